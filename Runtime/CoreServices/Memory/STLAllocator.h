@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
+
+// Routes a standard container's memory through the memory manager under a fixed label.
+template<class T, MemLabelIdentifier Label = kMemSTLId, int Alignment = kDefaultMemoryAlignment>
+class stl_allocator
+{
+public:
+    using value_type = T;
+
+    template<class U>
+    struct rebind { using other = stl_allocator<U, Label, Alignment>; };
+
+    stl_allocator() noexcept = default;
+    template<class U>
+    stl_allocator(const stl_allocator<U, Label, Alignment>&) noexcept {}
+
+    T* allocate(size_t count)
+    {
+        return static_cast<T*>(AllocateWithLabel(count * sizeof(T), Alignment, Label, kAllocateOptionNone, "", __LINE__));
+    }
+    void deallocate(T* ptr, size_t) noexcept { FreeWithLabelNoexcept(ptr, Label); }
+
+    template<class U>
+    bool operator==(const stl_allocator<U, Label, Alignment>&) const noexcept { return true; }
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <semaphore.h>
+
+// Counting semaphore without time-out; wake-ups are counted.
+class Semaphore
+{
+public:
+    Semaphore() { Create(); }
+    ~Semaphore() { Destroy(); }
+    Semaphore(const Semaphore&) = delete;
+    Semaphore& operator=(const Semaphore&) = delete;
+
+    void Create();
+    void Destroy();
+    void WaitForSignal();
+    void Signal();
+    // Discards pending signals.
+    void Reset();
+
+private:
+    sem_t m_Semaphore;
+    bool m_Created = false;
+};

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Configures and builds Zolva into build/ (or $ZOLVA_BUILD_DIR) with Ninja.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build_dir="${ZOLVA_BUILD_DIR:-$root/build}"
+
+# The compiler cache lives outside the clone so that clean clones reuse it.
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/zolva-ccache}"
+
+cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${ZOLVA_BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
+cmake --build "$build_dir"

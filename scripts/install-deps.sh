@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Zolva builds and runs with; installs only what is missing.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build ccache pkg-config
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  libmonoboehm-2.0-dev mono-mcs mono-runtime
+  libpng-dev libjpeg62-turbo-dev zlib1g-dev
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation
+  libbox2d-dev
+  libglu1-mesa-dev
+  liblzma-dev
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
+  libsdl2-dev xvfb xauth xdotool
+  libbullet-dev
+  libcurl4-openssl-dev nettle-dev
+  libsparsehash-dev flex bison
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo_cmd=(sudo)
+fi
+
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -q
+"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
