@@ -1,0 +1,107 @@
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+#include "Runtime/CoreServices/Jobs/JobQueue.h"
+#include "Runtime/CoreServices/Jobs/ThreadedStreamBuffer.h"
+
+namespace
+{
+void EmptyJob(void*) {}
+
+unsigned BenchmarkWorkerCount()
+{
+    return std::max(1u, std::thread::hardware_concurrency()) - 1;
+}
+
+void BM_TenThousandEmptyJobs(benchmark::State& state)
+{
+    JobQueue queue(BenchmarkWorkerCount(), -1, 0, "ZolvaWorker");
+    std::vector<JobFence> fences(10000);
+    for (auto _ : state)
+    {
+        for (JobFence& fence : fences)
+            queue.ScheduleJob(fence, EmptyJob, nullptr);
+        for (JobFence& fence : fences)
+            queue.SyncFence(fence);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(fences.size()));
+}
+BENCHMARK(BM_TenThousandEmptyJobs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+struct ParallelForData
+{
+    float* values;
+    JobRange ranges[16];
+};
+
+void ScaleRange(void* data, unsigned index)
+{
+    ParallelForData* forData = static_cast<ParallelForData*>(data);
+    const JobRange& range = forData->ranges[index];
+    for (uint64_t i = range.start; i < range.start + range.count; ++i)
+        forData->values[i] = forData->values[i] * 1.0001f + 0.5f;
+}
+
+const unsigned kParallelItems = 1000000;
+
+void BM_ParallelForMillionElements(benchmark::State& state)
+{
+    JobQueue queue(BenchmarkWorkerCount(), -1, 0, "ZolvaWorker");
+    std::vector<float> values(kParallelItems, 1.0f);
+    ParallelForData data{values.data(), {}};
+    unsigned jobs = SplitJobRanges(data.ranges, kParallelItems, CalculateJobCount(queue.GetWorkerCount(), kParallelItems, 1024));
+    for (auto _ : state)
+    {
+        JobFence fence;
+        queue.ScheduleJobForEach(fence, ScaleRange, &data, jobs, nullptr);
+        queue.SyncFence(fence);
+        benchmark::DoNotOptimize(values.data());
+    }
+}
+BENCHMARK(BM_ParallelForMillionElements)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_PlainLoopMillionElements(benchmark::State& state)
+{
+    std::vector<float> values(kParallelItems, 1.0f);
+    for (auto _ : state)
+    {
+        for (float& value : values)
+            value = value * 1.0001f + 0.5f;
+        benchmark::DoNotOptimize(values.data());
+    }
+}
+BENCHMARK(BM_PlainLoopMillionElements)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_StreamBufferThroughput(benchmark::State& state)
+{
+    const uint32_t messageSize = uint32_t(state.range(0));
+    const uint32_t ringSize = 1 << 20;
+    const uint64_t bytesPerIteration = 64ull << 20;
+    const uint32_t messages = uint32_t(bytesPerIteration / messageSize);
+    std::vector<char> message(messageSize, 'z');
+    for (auto _ : state)
+    {
+        ThreadedStreamBuffer buffer(ThreadedStreamBuffer::kModeThreaded, ringSize);
+        std::thread reader([&] {
+            for (uint32_t i = 0; i < messages; ++i)
+            {
+                benchmark::DoNotOptimize(buffer.GetReadDataPointer(messageSize, 4));
+                buffer.PublishReadPosition();
+            }
+        });
+        for (uint32_t i = 0; i < messages; ++i)
+        {
+            memcpy(buffer.GetWriteDataPointer(messageSize, 4), message.data(), messageSize);
+            buffer.PublishWritePosition();
+        }
+        reader.join();
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(bytesPerIteration));
+}
+BENCHMARK(BM_StreamBufferThroughput)->Arg(64)->Arg(64 * 1024)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK_MAIN();

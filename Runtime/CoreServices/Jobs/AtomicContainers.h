@@ -1,0 +1,68 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// Lock-free stack and queue over intrusive nodes. Each head is a {pointer, tag} pair swapped with
+// a 128-bit compare-and-swap; every successful change increments the tag, so a node that was
+// popped and pushed back is never mistaken for the state it left.
+
+struct AtomicNode
+{
+    AtomicNode* next;
+};
+
+// A queue node carries three payload words; a dequeue hands back the old dummy node with the
+// payload of the node that became the new dummy.
+struct AtomicQueueNode : AtomicNode
+{
+    void* data[3];
+};
+
+struct alignas(16) AtomicHead
+{
+    void* pointer;
+    uint64_t tag;
+};
+
+// 128-bit atomic access to a head.
+AtomicHead AtomicLoadHead(AtomicHead* head);
+bool AtomicCompareExchangeHead(AtomicHead* head, AtomicHead expected, AtomicHead desired);
+void AtomicStoreHead(AtomicHead* head, AtomicHead value);
+
+class AtomicStack
+{
+public:
+    AtomicStack();
+    AtomicStack(const AtomicStack&) = delete;
+    AtomicStack& operator=(const AtomicStack&) = delete;
+
+    void Push(AtomicNode* node);
+    // Pushes the chain first..last (linked through next) in one step.
+    void PushAll(AtomicNode* first, AtomicNode* last);
+    AtomicNode* Pop();
+    // Takes the whole stack; returns the old top.
+    AtomicNode* PopAll();
+
+private:
+    AtomicHead m_Head;
+};
+
+class AtomicQueue
+{
+public:
+    // The queue owns one dummy node at all times; it is handed in and taken back by the owner.
+    explicit AtomicQueue(AtomicQueueNode* dummy);
+    AtomicQueue(const AtomicQueue&) = delete;
+    AtomicQueue& operator=(const AtomicQueue&) = delete;
+
+    void Enqueue(AtomicQueueNode* node);
+    void EnqueueAll(AtomicQueueNode* first, AtomicQueueNode* last);
+    AtomicQueueNode* Dequeue();
+    // The current dummy; only meaningful once the queue is empty and no longer used.
+    AtomicQueueNode* GetDummy();
+
+private:
+    AtomicHead m_Head;
+    std::atomic<AtomicQueueNode*> m_Tail;
+};

@@ -1,0 +1,679 @@
+#include "Runtime/CoreServices/Jobs/JobQueue.h"
+
+#include <algorithm>
+#include <new>
+#include <sched.h>
+
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/System/SystemInfo.h"
+
+namespace
+{
+const int32_t kPendingBit = int32_t(0x80000000u);
+const int32_t kForEachBit = int32_t(0x80000000u);
+const unsigned kMaxWorkers = 128;
+
+JobQueue* g_JobQueue = nullptr;
+
+inline int32_t AddWrapping(std::atomic<int32_t>& value, int32_t delta)
+{
+    // Bit 31 is a flag, so the counter is added in unsigned arithmetic.
+    uint32_t old = uint32_t(value.fetch_add(delta, std::memory_order_acq_rel));
+    return int32_t(old + uint32_t(delta));
+}
+
+void RunJobFunction(JobInfo* job)
+{
+    if (job->index & kForEachBit)
+        reinterpret_cast<JobForEachFunction>(job->function)(job->userData, unsigned(job->index & 0x7fffffff));
+    else
+        reinterpret_cast<JobFunction>(job->function)(job->userData);
+}
+}
+
+JobQueue::JobQueue(unsigned workerCount, int firstProcessor, int flags, const char* threadName)
+    : m_PendingQueue(nullptr)
+    , m_DefaultGroup(nullptr)
+    , m_WorkerCount(std::min(workerCount, kMaxWorkers))
+    , m_Workers(nullptr)
+    , m_WakeCounter(0)
+    , m_QuitState(kRunning)
+    , m_ShutDown(false)
+{
+    AtomicQueueNode* dummy = static_cast<AtomicQueueNode*>(ZOLVA_MALLOC(kMemThread, sizeof(AtomicQueueNode)));
+    dummy->data[0] = dummy->data[1] = dummy->data[2] = nullptr;
+    m_PendingQueue = ZOLVA_NEW(AtomicQueue, kMemThread)(dummy);
+    m_DefaultGroup = CreateGroup(0, JobFence());
+
+    if (m_WorkerCount > 0)
+    {
+        m_Workers = new Thread[m_WorkerCount];
+        for (unsigned i = 0; i < m_WorkerCount; ++i)
+        {
+            uint32_t mask = firstProcessor >= 0 ? 1u << (firstProcessor + int(i)) : 0u;
+            m_Workers[i].SetName(threadName);
+            m_Workers[i].Run(WorkerLoop, this, 0, mask);
+        }
+    }
+}
+
+JobQueue::~JobQueue()
+{
+    Shutdown(kQuitNow);
+}
+
+void JobQueue::Shutdown(QuitState mode)
+{
+    if (m_ShutDown)
+        return;
+    m_ShutDown = true;
+    m_QuitState.store(mode, std::memory_order_seq_cst);
+    for (unsigned i = 0; i < m_WorkerCount; ++i)
+        m_WakeSemaphore.Signal();
+    for (unsigned i = 0; i < m_WorkerCount; ++i)
+        m_Workers[i].WaitForExit(true);
+    delete[] m_Workers;
+    m_Workers = nullptr;
+
+    m_FreeGroups.Push(m_DefaultGroup->node);
+    while (AtomicQueueNode* node = static_cast<AtomicQueueNode*>(m_FreeGroups.Pop()))
+    {
+        ZOLVA_DELETE(static_cast<JobGroup*>(node->data[0]), kMemThread);
+        ZOLVA_FREE(kMemThread, node);
+    }
+    while (AtomicNode* job = m_FreeJobs.Pop())
+        ZOLVA_DELETE(static_cast<JobInfo*>(job), kMemThread);
+    ZOLVA_FREE(kMemThread, m_PendingQueue->GetDummy());
+    ZOLVA_DELETE(m_PendingQueue, kMemThread);
+    m_PendingQueue = nullptr;
+}
+
+void JobQueue::SetThreadPriority(ThreadPriority priority)
+{
+    for (unsigned i = 0; i < m_WorkerCount; ++i)
+        m_Workers[i].SetPriority(priority);
+}
+
+int32_t JobQueue::GroupTag(JobGroup* group)
+{
+    return int32_t(AtomicLoadHead(&group->head).tag);
+}
+
+JobInfo* JobQueue::AllocateJob()
+{
+    if (JobInfo* job = static_cast<JobInfo*>(m_FreeJobs.Pop()))
+        return job;
+    return ZOLVA_NEW(JobInfo, kMemThread)();
+}
+
+JobGroup* JobQueue::CreateGroup(unsigned jobCount, const JobFence& dependency)
+{
+    JobGroup* group;
+    AtomicQueueNode* node = static_cast<AtomicQueueNode*>(m_FreeGroups.Pop());
+    if (node != nullptr)
+    {
+        group = static_cast<JobGroup*>(node->data[0]);
+    }
+    else
+    {
+        node = static_cast<AtomicQueueNode*>(ZOLVA_MALLOC(kMemThread, sizeof(AtomicQueueNode)));
+        group = ZOLVA_NEW(JobGroup, kMemThread)();
+        AtomicStoreHead(&group->head, AtomicHead{nullptr, 0});
+        node->data[0] = group;
+        node->data[1] = node->data[2] = nullptr;
+    }
+    group->node = node;
+    node->next = nullptr;
+
+    JobInfo* first = nullptr;
+    JobInfo* last = nullptr;
+    for (unsigned i = 0; i < jobCount; ++i)
+    {
+        JobInfo* job = AllocateJob();
+        job->group = group;
+        job->next = nullptr;
+        if (last != nullptr)
+            last->next = job;
+        else
+            first = job;
+        last = job;
+    }
+    group->remaining.store(int32_t(jobCount), std::memory_order_relaxed);
+    group->lastJob = last;
+    group->completion = nullptr;
+    group->completionData = nullptr;
+    group->dependency = dependency.group;
+    group->dependencyTag = dependency.tag;
+    uint64_t tag = AtomicLoadHead(&group->head).tag;
+    AtomicStoreHead(&group->head, AtomicHead{first, tag});
+    return group;
+}
+
+void JobQueue::ReleaseGroupNode(JobGroup* group)
+{
+    AtomicQueueNode* node = group->node;
+    node->data[0] = group;
+    m_FreeGroups.Push(node);
+}
+
+JobFence JobQueue::ScheduleGroup(JobGroup* group, int flags)
+{
+    int32_t jobCount = group->remaining.load(std::memory_order_relaxed);
+    AtomicHead head = AtomicLoadHead(&group->head);
+    if (jobCount == 0)
+    {
+        ReleaseGroupNode(group);
+        return JobFence();
+    }
+    JobFence fence{group, int32_t(head.tag) + 2};
+    if (flags & kJobHighPriority)
+    {
+        AtomicStoreHead(&group->head, AtomicHead{nullptr, head.tag + 1});
+        m_ReadyStack.PushAll(static_cast<JobInfo*>(head.pointer), group->lastJob);
+    }
+    else
+    {
+        AddWrapping(group->remaining, kPendingBit);
+        m_PendingQueue->Enqueue(group->node);
+    }
+    WakeWorkers(unsigned(jobCount));
+    return fence;
+}
+
+void JobQueue::ScheduleGroups(JobGroup* first, JobGroup* last)
+{
+    unsigned jobCount = 0;
+    for (AtomicQueueNode* node = first->node; node != nullptr; node = static_cast<AtomicQueueNode*>(node->next))
+    {
+        jobCount += unsigned(static_cast<JobGroup*>(node->data[0])->remaining.load(std::memory_order_relaxed) & 0x7fffffff);
+        if (node == last->node)
+            break;
+    }
+    m_PendingQueue->EnqueueAll(first->node, last->node);
+    WakeWorkers(jobCount);
+}
+
+JobFence JobQueue::DependencyFor(const JobFence& dependsOn, int flags) const
+{
+    if (!dependsOn.IsEmpty())
+        return dependsOn;
+    if (flags & kJobNoDefaultDependency)
+        return JobFence();
+    return GetDefaultFence();
+}
+
+void JobQueue::ScheduleJob(JobFence& fence, JobFunction function, void* userData, int flags)
+{
+    ScheduleJobDepends(fence, function, userData, JobFence(), flags);
+}
+
+void JobQueue::ScheduleJobDepends(JobFence& fence, JobFunction function, void* userData, const JobFence& dependsOn, int flags)
+{
+    JobBatchEntry entry{function, userData};
+    ScheduleJobBatchDepends(fence, &entry, 1, dependsOn, flags);
+}
+
+void JobQueue::ScheduleJobForEach(JobFence& fence, JobForEachFunction function, void* userData, unsigned count,
+                                  JobFunction completion, int flags)
+{
+    ScheduleJobForEachDepends(fence, function, userData, count, JobFence(), completion, flags);
+}
+
+void JobQueue::ScheduleJobForEachDepends(JobFence& fence, JobForEachFunction function, void* userData, unsigned count,
+                                         const JobFence& dependsOn, JobFunction completion, int flags)
+{
+    if (!fence.IsEmpty())
+        SyncFence(fence);
+    JobGroup* group = CreateGroup(count, DependencyFor(dependsOn, flags));
+    unsigned index = 0;
+    for (JobInfo* job = static_cast<JobInfo*>(AtomicLoadHead(&group->head).pointer); job != nullptr;
+         job = job == group->lastJob ? nullptr : static_cast<JobInfo*>(job->next), ++index)
+    {
+        job->function = reinterpret_cast<void*>(function);
+        job->userData = userData;
+        job->index = int32_t(index) | kForEachBit;
+    }
+    group->completion = completion;
+    group->completionData = userData;
+    fence = ScheduleGroup(group, flags);
+}
+
+void JobQueue::ScheduleJobBatch(JobFence& fence, const JobBatchEntry* jobs, unsigned count, int flags)
+{
+    ScheduleJobBatchDepends(fence, jobs, count, JobFence(), flags);
+}
+
+void JobQueue::ScheduleJobBatchDepends(JobFence& fence, const JobBatchEntry* jobs, unsigned count, const JobFence& dependsOn, int flags)
+{
+    if (count == 0)
+        return;
+    if (!fence.IsEmpty())
+        SyncFence(fence);
+    JobGroup* group = CreateGroup(count, DependencyFor(dependsOn, flags));
+    unsigned index = 0;
+    for (JobInfo* job = static_cast<JobInfo*>(AtomicLoadHead(&group->head).pointer); job != nullptr;
+         job = job == group->lastJob ? nullptr : static_cast<JobInfo*>(job->next), ++index)
+    {
+        job->function = reinterpret_cast<void*>(jobs[index].function);
+        job->userData = jobs[index].userData;
+        job->index = 0;
+    }
+    fence = ScheduleGroup(group, flags);
+}
+
+bool JobQueue::IsFenceDone(const JobFence& fence)
+{
+    if (fence.IsEmpty())
+        return true;
+    int32_t tag = GroupTag(fence.group);
+    return tag != fence.tag - 2 && tag != fence.tag - 1;
+}
+
+void JobQueue::SyncFence(JobFence& fence)
+{
+    if (fence.list != nullptr)
+    {
+        // A list that was never handed to ScheduleSyncFenceList: wait for its fences here.
+        JobFenceList* list = fence.list;
+        fence.list = nullptr;
+        for (int32_t i = 0; i < list->count; ++i)
+            SyncFence(list->Fences()[i]);
+        ZOLVA_FREE(kMemTempJobAlloc, list);
+    }
+    if (!fence.IsEmpty())
+        WaitForGroup(fence.group, fence.tag);
+    fence = JobFence();
+    if (m_WorkerCount == 0)
+        ReleasePendingGroup();
+}
+
+bool JobQueue::ExecuteOneJob()
+{
+    return ExecuteReadyJob() || ExecutePendingGroup();
+}
+
+void* JobQueue::WorkerLoop(void* argument)
+{
+    JobQueue* queue = static_cast<JobQueue*>(argument);
+    while (queue->m_QuitState.load(std::memory_order_acquire) != kQuitNow)
+    {
+        if (queue->ExecuteReadyJob() || queue->ExecutePendingGroup())
+            continue;
+        if (queue->m_QuitState.load(std::memory_order_acquire) == kQuitWhenIdle)
+            break;
+        queue->WaitForWork();
+    }
+    return nullptr;
+}
+
+bool JobQueue::ExecuteReadyJob()
+{
+    JobInfo* job = static_cast<JobInfo*>(m_ReadyStack.Pop());
+    if (job == nullptr)
+        return false;
+    ExecuteJob(job, AtomicLoadHead(&job->group->head).tag + 1, 1);
+    return true;
+}
+
+bool JobQueue::ExecutePendingGroup()
+{
+    AtomicQueueNode* node = m_PendingQueue->Dequeue();
+    if (node == nullptr)
+        return false;
+    JobGroup* group = static_cast<JobGroup*>(node->data[0]);
+    group->node = node;
+    AtomicHead head = AtomicLoadHead(&group->head);
+    if (head.pointer != nullptr)
+        ClaimAndRunGroup(group, static_cast<JobInfo*>(head.pointer), head.tag, int32_t(0x80000001u));
+    else
+        DropPendingReference(group);
+    return true;
+}
+
+void JobQueue::DropPendingReference(JobGroup* group)
+{
+    if (AddWrapping(group->remaining, kPendingBit) != 0)
+        return;
+    // The last job may still be finishing: its thread marks the group done before we recycle it.
+    while (GroupTag(group) & 1)
+        sched_yield();
+    ReleaseGroupNode(group);
+}
+
+int JobQueue::ClaimAndRunGroup(JobGroup* group, JobInfo* first, uint64_t tag, int32_t count)
+{
+    if (!AtomicCompareExchangeHead(&group->head, AtomicHead{first, tag}, AtomicHead{nullptr, tag + 1}))
+    {
+        if (count & kPendingBit)
+            DropPendingReference(group);
+        return 0;
+    }
+    int result = 1;
+    if (first != group->lastJob)
+    {
+        m_ReadyStack.PushAll(first->next, group->lastJob);
+        result = -1;
+    }
+    ExecuteJob(first, tag + 2, count);
+    return result;
+}
+
+bool JobQueue::ExecuteJob(JobInfo* job, uint64_t newTag, int32_t count)
+{
+    JobGroup* group = job->group;
+    if (group->dependency != nullptr && group->dependency != m_DefaultGroup)
+        WaitForDependency(group);
+
+    RunJobFunction(job);
+    m_FreeJobs.Push(job);
+
+    int32_t remaining = AddWrapping(group->remaining, -count);
+    bool finished = (remaining & 0x7fffffff) == 0;
+    if (finished)
+    {
+        if (group->completion != nullptr)
+            group->completion(group->completionData);
+        AtomicStoreHead(&group->head, AtomicHead{nullptr, newTag});
+        if (remaining == 0)
+            ReleaseGroupNode(group);
+    }
+    return finished;
+}
+
+void JobQueue::WaitForGroup(JobGroup* group, int32_t fenceTag)
+{
+    AtomicHead head = AtomicLoadHead(&group->head);
+    if (int32_t(head.tag) == fenceTag - 2 && head.pointer != nullptr)
+    {
+        if (ClaimAndRunGroup(group, static_cast<JobInfo*>(head.pointer), head.tag, 1) == 1)
+            return;
+        head = AtomicLoadHead(&group->head);
+    }
+    while (int32_t(head.tag) == fenceTag - 1)
+    {
+        JobInfo* job = PopReadyJobOfGroup(group, fenceTag);
+        if (job != nullptr)
+        {
+            if (ExecuteJob(job, head.tag + 1, 1))
+                return;
+        }
+        else
+        {
+            sched_yield();
+        }
+        head = AtomicLoadHead(&group->head);
+    }
+}
+
+void JobQueue::WaitForDependency(JobGroup* group)
+{
+    WaitForGroup(group->dependency, group->dependencyTag);
+}
+
+JobInfo* JobQueue::PopReadyJobOfGroup(JobGroup* group, int32_t fenceTag)
+{
+    JobInfo* found = nullptr;
+    JobInfo* asideFirst = nullptr;
+    JobInfo* asideLast = nullptr;
+    unsigned asideCount = 0;
+    while (JobInfo* job = static_cast<JobInfo*>(m_ReadyStack.Pop()))
+    {
+        if (job->group == group && GroupTag(group) == fenceTag - 1)
+        {
+            found = job;
+            break;
+        }
+        job->next = asideFirst;
+        asideFirst = job;
+        if (asideLast == nullptr)
+            asideLast = job;
+        ++asideCount;
+    }
+    if (asideFirst != nullptr)
+    {
+        m_ReadyStack.PushAll(asideFirst, asideLast);
+        WakeWorkers(asideCount);
+    }
+    return found;
+}
+
+void JobQueue::ReleasePendingGroup()
+{
+    AtomicQueueNode* node = m_PendingQueue->Dequeue();
+    if (node == nullptr)
+        return;
+    JobGroup* group = static_cast<JobGroup*>(node->data[0]);
+    group->node = node;
+    AtomicHead head = AtomicLoadHead(&group->head);
+    if (head.pointer != nullptr &&
+        AtomicCompareExchangeHead(&group->head, head, AtomicHead{nullptr, head.tag + 1}))
+    {
+        m_ReadyStack.PushAll(static_cast<JobInfo*>(head.pointer), group->lastJob);
+    }
+    DropPendingReference(group);
+}
+
+void JobQueue::WakeOne()
+{
+    int32_t value = m_WakeCounter.load(std::memory_order_acquire);
+    for (;;)
+    {
+        if (value == int32_t(m_WorkerCount))
+            return;
+        if (m_WakeCounter.compare_exchange_weak(value, value + 1, std::memory_order_acq_rel))
+        {
+            if (value < 0)
+                m_WakeSemaphore.Signal();
+            return;
+        }
+    }
+}
+
+void JobQueue::WakeWorkers(unsigned count)
+{
+    count = std::min(count, m_WorkerCount);
+    for (unsigned i = 0; i < count; ++i)
+        WakeOne();
+}
+
+void JobQueue::WaitForWork()
+{
+    int32_t value = m_WakeCounter.load(std::memory_order_acquire);
+    for (;;)
+    {
+        int32_t lowered = value > -2147483647 ? value - 1 : value;
+        if (m_WakeCounter.compare_exchange_weak(value, lowered, std::memory_order_acq_rel))
+            break;
+    }
+    if (value <= 0)
+        m_WakeSemaphore.WaitForSignal();
+}
+
+void CreateJobQueue()
+{
+    if (g_JobQueue != nullptr)
+        return;
+    unsigned workers = unsigned(std::max(GetPhysicalCPUCount() - 1, 0));
+    g_JobQueue = new JobQueue(std::min(workers, kMaxWorkers), -1, 0, "ZolvaWorker");
+}
+
+void DestroyJobQueue()
+{
+    if (g_JobQueue == nullptr)
+        return;
+    g_JobQueue->Shutdown(JobQueue::kQuitNow);
+    delete g_JobQueue;
+    g_JobQueue = nullptr;
+}
+
+JobQueue* GetJobQueue()
+{
+    return g_JobQueue;
+}
+
+unsigned GetJobQueueThreadCount()
+{
+    return g_JobQueue != nullptr ? g_JobQueue->GetWorkerCount() : 0;
+}
+
+void ScheduleJob(JobFence& fence, JobFunction function, void* userData, int flags)
+{
+    GetJobQueue()->ScheduleJob(fence, function, userData, flags);
+}
+
+void ScheduleJobDepends(JobFence& fence, JobFunction function, void* userData, const JobFence& dependsOn, int flags)
+{
+    GetJobQueue()->ScheduleJobDepends(fence, function, userData, dependsOn, flags);
+}
+
+void ScheduleJobForEach(JobFence& fence, JobForEachFunction function, void* userData, unsigned count, JobFunction completion, int flags)
+{
+    GetJobQueue()->ScheduleJobForEach(fence, function, userData, count, completion, flags);
+}
+
+void ScheduleJobForEachDepends(JobFence& fence, JobForEachFunction function, void* userData, unsigned count,
+                               const JobFence& dependsOn, JobFunction completion, int flags)
+{
+    GetJobQueue()->ScheduleJobForEachDepends(fence, function, userData, count, dependsOn, completion, flags);
+}
+
+void ScheduleJobBatch(JobFence& fence, const JobBatchEntry* jobs, unsigned count, int flags)
+{
+    GetJobQueue()->ScheduleJobBatch(fence, jobs, count, flags);
+}
+
+void ScheduleJobBatchDepends(JobFence& fence, const JobBatchEntry* jobs, unsigned count, const JobFence& dependsOn, int flags)
+{
+    GetJobQueue()->ScheduleJobBatchDepends(fence, jobs, count, dependsOn, flags);
+}
+
+void SyncFence(JobFence& fence)
+{
+    GetJobQueue()->SyncFence(fence);
+}
+
+bool ExecuteOneJob()
+{
+    return GetJobQueue()->ExecuteOneJob();
+}
+
+namespace
+{
+void SyncFenceListJob(void* userData)
+{
+    JobFenceList* list = static_cast<JobFenceList*>(userData);
+    for (int32_t i = 0; i < list->count; ++i)
+        SyncFence(list->Fences()[i]);
+    ZOLVA_FREE(kMemTempJobAlloc, list);
+}
+}
+
+void AllocateJobFenceList(JobFence& holder, int capacity)
+{
+    SyncFence(holder);
+    size_t bytes = sizeof(JobFenceList) + size_t(std::max(capacity, 0)) * sizeof(JobFence);
+    JobFenceList* list = static_cast<JobFenceList*>(ZOLVA_MALLOC(kMemTempJobAlloc, bytes));
+    list->capacity = capacity;
+    list->count = 0;
+    list->started = 0;
+    for (int i = 0; i < capacity; ++i)
+        new (&list->Fences()[i]) JobFence();
+    holder.list = list;
+}
+
+void JobFenceList::AddJobForEach(JobFence& holder, JobForEachFunction function, void* userData, unsigned count,
+                                 const JobFence& dependsOn, JobFunction completion, int flags)
+{
+    JobFenceList* list = holder.list;
+    JobFence fence;
+    ScheduleJobForEachDepends(fence, function, userData, count, dependsOn, completion, flags);
+    if (list == nullptr || list->count >= list->capacity)
+    {
+        // No room to keep the fence: wait for the work now rather than lose track of it.
+        ErrorString("Job fence list is full; waiting for the job group at once");
+        SyncFence(fence);
+        return;
+    }
+    list->Fences()[list->count++] = fence;
+}
+
+void ScheduleSyncFenceList(JobFence& holder, int flags)
+{
+    JobFenceList* list = holder.list;
+    if (list == nullptr)
+        return;
+    holder.list = nullptr;
+    list->started = 1;
+    ScheduleJob(holder, SyncFenceListJob, list, flags);
+}
+
+JobBatchDispatcher::JobBatchDispatcher(int flags, int batchSize, JobQueue* queue)
+    : m_Queue(queue != nullptr ? queue : GetJobQueue())
+    , m_DefaultDependency((flags & kJobNoDefaultDependency) ? JobFence() : m_Queue->GetDefaultFence())
+    , m_BatchSize(batchSize == kBatchSizeWorkerCount ? std::max(int(m_Queue->GetWorkerCount()), 1) : batchSize)
+{
+}
+
+JobBatchDispatcher::~JobBatchDispatcher()
+{
+    KickJobs();
+}
+
+void JobBatchDispatcher::ScheduleJob(JobFence& fence, JobFunction function, void* userData, const JobFence& dependsOn)
+{
+    if (!fence.IsEmpty())
+        m_Queue->SyncFence(fence);
+    JobGroup* group = m_Queue->CreateGroup(1, dependsOn.IsEmpty() ? m_DefaultDependency : dependsOn);
+    JobInfo* job = static_cast<JobInfo*>(AtomicLoadHead(&group->head).pointer);
+    job->function = reinterpret_cast<void*>(function);
+    job->userData = userData;
+    job->index = 0;
+    group->remaining.fetch_or(kPendingBit, std::memory_order_relaxed);
+    if (m_Last != nullptr)
+        m_Last->node->next = group->node;
+    else
+        m_First = group;
+    m_Last = group;
+    fence = JobFence{group, JobQueue::GroupTag(group) + 2};
+    if (m_BatchSize != kBatchSizeUnlimited && ++m_Collected >= m_BatchSize)
+        KickJobs();
+}
+
+void JobBatchDispatcher::KickJobs()
+{
+    if (m_First == nullptr)
+        return;
+    m_Queue->ScheduleGroups(m_First, m_Last);
+    m_First = m_Last = nullptr;
+    m_Collected = 0;
+}
+
+unsigned CalculateJobCount(unsigned workerCount, unsigned itemCount, unsigned minimumItemsPerJob)
+{
+    if (workerCount == 0)
+        return 1;
+    unsigned minimum = std::max(minimumItemsPerJob, 1u);
+    unsigned byItems = (itemCount + minimum - 1) / minimum;
+    return std::min({2 * workerCount + 2, byItems, 16u});
+}
+
+unsigned SplitJobRanges(JobRange* ranges, unsigned itemCount, unsigned jobCount)
+{
+    if (itemCount == 0)
+        return 0;
+    jobCount = std::max(jobCount, 1u);
+    unsigned perJob = (itemCount + jobCount - 1) / jobCount;
+    unsigned rangeCount = (itemCount + perJob - 1) / perJob;
+    for (unsigned i = 0; i < rangeCount; ++i)
+    {
+        uint64_t start = uint64_t(i) * perJob;
+        ranges[i] = JobRange{start, std::min<uint64_t>(perJob, itemCount - start), rangeCount};
+    }
+    return rangeCount;
+}
+
+unsigned CalculateJobRanges(JobRange* ranges, unsigned itemCount, unsigned minimumItemsPerJob)
+{
+    return SplitJobRanges(ranges, itemCount, CalculateJobCount(GetJobQueueThreadCount(), itemCount, minimumItemsPerJob));
+}

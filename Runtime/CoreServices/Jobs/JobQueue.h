@@ -1,0 +1,198 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "Runtime/CoreServices/Jobs/AtomicContainers.h"
+#include "Runtime/CoreServices/Threads/Semaphore.h"
+#include "Runtime/CoreServices/Threads/Thread.h"
+
+struct JobGroup;
+struct JobFenceList;
+
+using JobFunction = void (*)(void* userData);
+using JobForEachFunction = void (*)(void* userData, unsigned index);
+
+// Handle of a scheduled job group. A fence on a group with tag T carries T + 2 and is complete
+// once the group's tag is neither T nor T + 1; tags only grow, so a fence kept past the reuse of
+// its group reads as complete.
+struct JobFence
+{
+    JobGroup* group = nullptr;
+    int32_t tag = 0;
+    // Fences collected by AllocateJobFenceList until ScheduleSyncFenceList schedules their sync.
+    JobFenceList* list = nullptr;
+
+    bool IsEmpty() const { return group == nullptr; }
+};
+
+enum JobScheduleFlags
+{
+    kJobHighPriority = 1 << 0,        // straight onto the ready stack
+    kJobNoDefaultDependency = 1 << 1
+};
+
+struct JobBatchEntry
+{
+    JobFunction function;
+    void* userData;
+};
+
+struct JobInfo : AtomicNode
+{
+    void* function;
+    void* userData;
+    // Bit 31 marks a for-each job; the low bits are its index.
+    int32_t index;
+    JobGroup* group;
+};
+
+struct JobGroup
+{
+    // {first unclaimed job, tag}; the tag is the group's tag.
+    AtomicHead head;
+    // Jobs not yet finished in bits 0..30; bit 31 while the pending queue references the group.
+    std::atomic<int32_t> remaining;
+    JobInfo* lastJob;
+    JobFunction completion;
+    void* completionData;
+    AtomicQueueNode* node;
+    JobGroup* dependency;
+    int32_t dependencyTag;
+};
+
+// The worker pool. Workers take claimed jobs from a lock-free stack and scheduled groups from a
+// lock-free queue; a thread waiting on a fence runs the remaining jobs of the group it waits for.
+class JobQueue
+{
+public:
+    JobQueue(unsigned workerCount, int firstProcessor, int flags, const char* threadName);
+    ~JobQueue();
+    JobQueue(const JobQueue&) = delete;
+    JobQueue& operator=(const JobQueue&) = delete;
+
+    enum QuitState { kRunning = 0, kQuitNow = 1, kQuitWhenIdle = 2 };
+    void Shutdown(QuitState mode);
+
+    unsigned GetWorkerCount() const { return m_WorkerCount; }
+    void SetThreadPriority(ThreadPriority priority);
+
+    void ScheduleJob(JobFence& fence, JobFunction function, void* userData, int flags = 0);
+    void ScheduleJobDepends(JobFence& fence, JobFunction function, void* userData, const JobFence& dependsOn, int flags = 0);
+    void ScheduleJobForEach(JobFence& fence, JobForEachFunction function, void* userData, unsigned count,
+                            JobFunction completion, int flags = 0);
+    void ScheduleJobForEachDepends(JobFence& fence, JobForEachFunction function, void* userData, unsigned count,
+                                   const JobFence& dependsOn, JobFunction completion, int flags = 0);
+    void ScheduleJobBatch(JobFence& fence, const JobBatchEntry* jobs, unsigned count, int flags = 0);
+    void ScheduleJobBatchDepends(JobFence& fence, const JobBatchEntry* jobs, unsigned count, const JobFence& dependsOn, int flags = 0);
+
+    void SyncFence(JobFence& fence);
+    static bool IsFenceDone(const JobFence& fence);
+    bool ExecuteOneJob();
+
+    // Used by JobBatchDispatcher.
+    JobFence GetDefaultFence() const { return JobFence{m_DefaultGroup, GroupTag(m_DefaultGroup) + 2}; }
+    JobGroup* CreateGroup(unsigned jobCount, const JobFence& dependency);
+    void ScheduleGroups(JobGroup* first, JobGroup* last);
+    static int32_t GroupTag(JobGroup* group);
+
+private:
+    friend struct JobQueueTestAccess;
+
+    JobFence ScheduleGroup(JobGroup* group, int flags);
+    JobFence DependencyFor(const JobFence& dependsOn, int flags) const;
+    JobInfo* AllocateJob();
+    void ReleaseGroupNode(JobGroup* group);
+
+    static void* WorkerLoop(void* queue);
+    bool ExecuteReadyJob();
+    bool ExecutePendingGroup();
+    int ClaimAndRunGroup(JobGroup* group, JobInfo* first, uint64_t tag, int32_t count);
+    void DropPendingReference(JobGroup* group);
+    bool ExecuteJob(JobInfo* job, uint64_t newTag, int32_t count);
+    void WaitForGroup(JobGroup* group, int32_t fenceTag);
+    void WaitForDependency(JobGroup* group);
+    JobInfo* PopReadyJobOfGroup(JobGroup* group, int32_t fenceTag);
+    void ReleasePendingGroup();
+
+    void WakeOne();
+    void WakeWorkers(unsigned count);
+    void WaitForWork();
+
+    AtomicStack m_ReadyStack;
+    AtomicQueue* m_PendingQueue;
+    JobGroup* m_DefaultGroup;
+    unsigned m_WorkerCount;
+    Thread* m_Workers;
+    std::atomic<int32_t> m_WakeCounter;
+    Semaphore m_WakeSemaphore;
+    std::atomic<int32_t> m_QuitState;
+    bool m_ShutDown;
+    // Recycled records: a group stays attached to its queue node while it is free.
+    AtomicStack m_FreeGroups;
+    AtomicStack m_FreeJobs;
+};
+
+// The process-wide queue, created by the graphics start-up.
+void CreateJobQueue();
+void DestroyJobQueue();
+JobQueue* GetJobQueue();
+unsigned GetJobQueueThreadCount();
+
+void ScheduleJob(JobFence& fence, JobFunction function, void* userData, int flags = 0);
+void ScheduleJobDepends(JobFence& fence, JobFunction function, void* userData, const JobFence& dependsOn, int flags = 0);
+void ScheduleJobForEach(JobFence& fence, JobForEachFunction function, void* userData, unsigned count, JobFunction completion, int flags = 0);
+void ScheduleJobForEachDepends(JobFence& fence, JobForEachFunction function, void* userData, unsigned count,
+                               const JobFence& dependsOn, JobFunction completion, int flags = 0);
+void ScheduleJobBatch(JobFence& fence, const JobBatchEntry* jobs, unsigned count, int flags = 0);
+void ScheduleJobBatchDepends(JobFence& fence, const JobBatchEntry* jobs, unsigned count, const JobFence& dependsOn, int flags = 0);
+void SyncFence(JobFence& fence);
+bool ExecuteOneJob();
+
+// Many groups behind one fence.
+struct JobFenceList
+{
+    int32_t capacity;
+    int32_t count;
+    int32_t started;
+    JobFence* Fences() { return reinterpret_cast<JobFence*>(this + 1); }
+
+    static void AddJobForEach(JobFence& holder, JobForEachFunction function, void* userData, unsigned count,
+                              const JobFence& dependsOn, JobFunction completion, int flags = 0);
+};
+void AllocateJobFenceList(JobFence& holder, int capacity);
+void ScheduleSyncFenceList(JobFence& holder, int flags = 0);
+
+// Collects single-job groups and hands them to the queue in batches.
+class JobBatchDispatcher
+{
+public:
+    enum { kBatchSizeWorkerCount = -2, kBatchSizeUnlimited = -1 };
+
+    explicit JobBatchDispatcher(int flags = 0, int batchSize = kBatchSizeWorkerCount, JobQueue* queue = nullptr);
+    ~JobBatchDispatcher();
+    JobBatchDispatcher(const JobBatchDispatcher&) = delete;
+    JobBatchDispatcher& operator=(const JobBatchDispatcher&) = delete;
+
+    void ScheduleJob(JobFence& fence, JobFunction function, void* userData, const JobFence& dependsOn = JobFence());
+    void KickJobs();
+
+private:
+    JobQueue* m_Queue;
+    JobGroup* m_First = nullptr;
+    JobGroup* m_Last = nullptr;
+    JobFence m_DefaultDependency;
+    int m_BatchSize;
+    int m_Collected = 0;
+};
+
+// Work splitting.
+struct JobRange
+{
+    uint64_t start;
+    uint64_t count;
+    uint64_t rangeCount;
+};
+unsigned CalculateJobCount(unsigned workerCount, unsigned itemCount, unsigned minimumItemsPerJob);
+unsigned SplitJobRanges(JobRange* ranges, unsigned itemCount, unsigned jobCount);
+unsigned CalculateJobRanges(JobRange* ranges, unsigned itemCount, unsigned minimumItemsPerJob);

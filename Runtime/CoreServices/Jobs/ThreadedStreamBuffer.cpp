@@ -1,0 +1,296 @@
+#include "Runtime/CoreServices/Jobs/ThreadedStreamBuffer.h"
+
+#include <algorithm>
+
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/System/Ticks.h"
+#include "Runtime/CoreServices/Threads/Semaphore.h"
+
+namespace
+{
+inline uint32_t AlignUp(uint32_t value, uint32_t alignment)
+{
+    return alignment <= 1 ? value : (value + alignment - 1) / alignment * alignment;
+}
+
+// Space left relative to a base, from 32-bit running totals that may wrap.
+inline uint32_t ClampedAvailable(uint32_t total, uint32_t base, uint32_t size)
+{
+    int64_t available = int64_t(int32_t(total - base));
+    return uint32_t(std::clamp<int64_t>(available, 0, size));
+}
+}
+
+ThreadedStreamBuffer::ThreadedStreamBuffer()
+{
+    ResetFields();
+}
+
+ThreadedStreamBuffer::ThreadedStreamBuffer(Mode mode, uint32_t size)
+{
+    ResetFields();
+    Create(mode, size);
+}
+
+ThreadedStreamBuffer::~ThreadedStreamBuffer()
+{
+    Destroy();
+}
+
+void ThreadedStreamBuffer::ResetFields()
+{
+    m_Mode = kModeReadOnly;
+    m_Buffer = nullptr;
+    m_Size = 0;
+    m_GrowMinimum = kDefaultGrowMinimum;
+    m_SpinCount = kDefaultSpinCount;
+    for (Side* side : {&m_Reader, &m_Writer})
+    {
+        side->publishedTotal.store(0);
+        side->waiting.store(0);
+        side->position = side->limit = side->base = 0;
+        side->sleepSeconds = 0.0;
+        side->semaphore = nullptr;
+        side->waitCallback = nullptr;
+    }
+}
+
+void ThreadedStreamBuffer::Create(Mode mode, uint32_t size)
+{
+    m_Mode = mode;
+    m_Size = size;
+    if (size > 0)
+        m_Buffer = static_cast<char*>(ZOLVA_MALLOC_ALIGNED(kMemUtility, size, 64));
+    m_Reader.position = m_Reader.limit = m_Reader.base = 0;
+    m_Writer.position = m_Writer.base = 0;
+    m_Writer.limit = size;
+    m_Reader.publishedTotal.store(0);
+    m_Writer.publishedTotal.store(0);
+    if (mode == kModeThreaded)
+    {
+        m_Reader.semaphore = ZOLVA_NEW(Semaphore, kMemUtility)();
+        m_Writer.semaphore = ZOLVA_NEW(Semaphore, kMemUtility)();
+    }
+}
+
+void ThreadedStreamBuffer::CreateFromMemory(const void* data, uint32_t size)
+{
+    Destroy();
+    m_Mode = kModeReadOnly;
+    m_Buffer = static_cast<char*>(const_cast<void*>(data));
+    m_Size = size;
+    m_Reader.limit = size;
+    m_Writer.publishedTotal.store(size);
+}
+
+void ThreadedStreamBuffer::Destroy()
+{
+    if (m_Mode != kModeReadOnly && m_Buffer != nullptr)
+        ZOLVA_FREE(kMemUtility, m_Buffer);
+    ZOLVA_DELETE(m_Reader.semaphore, kMemUtility);
+    ZOLVA_DELETE(m_Writer.semaphore, kMemUtility);
+    ResetFields();
+}
+
+void ThreadedStreamBuffer::ResetGrowable()
+{
+    m_Reader.position = m_Reader.limit = m_Reader.base = 0;
+    m_Writer.position = m_Writer.base = 0;
+    m_Writer.limit = m_Size;
+    m_Reader.publishedTotal.store(0);
+    m_Writer.publishedTotal.store(0);
+}
+
+uint32_t ThreadedStreamBuffer::GetDataSize() const
+{
+    return m_Mode == kModeGrowable ? m_Writer.position : m_Size;
+}
+
+void* ThreadedStreamBuffer::GetWriteDataPointer(uint32_t size, uint32_t alignment)
+{
+    uint32_t start = AlignUp(m_Writer.position, alignment);
+    uint32_t end = start + AlignUp(size, alignment);
+    if (end > m_Writer.limit)
+        WaitForWriteSpace(start, end);
+    m_Writer.position = end;
+    return m_Buffer + start;
+}
+
+void ThreadedStreamBuffer::WriteValue(uint32_t value)
+{
+    memcpy(GetWriteDataPointer(4, 4), &value, 4);
+}
+
+void ThreadedStreamBuffer::PublishWritePosition()
+{
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    m_Writer.publishedTotal.store(m_Writer.base + m_Writer.position, std::memory_order_seq_cst);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    WakeReader();
+}
+
+const void* ThreadedStreamBuffer::GetReadDataPointer(uint32_t size, uint32_t alignment)
+{
+    uint32_t start = AlignUp(m_Reader.position, alignment);
+    uint32_t end = start + AlignUp(size, alignment);
+    if (end > m_Reader.limit)
+    {
+        if (m_Mode != kModeThreaded)
+        {
+            ErrorStringMsg("Read of %u bytes past the end of a %u-byte stream buffer", size, m_Size);
+            return nullptr;
+        }
+        WaitForReadData(start, end);
+    }
+    m_Reader.position = end;
+    return m_Buffer + start;
+}
+
+uint32_t ThreadedStreamBuffer::ReadValue()
+{
+    const void* data = GetReadDataPointer(4, 4);
+    uint32_t value = 0;
+    if (data != nullptr)
+        memcpy(&value, data, 4);
+    return value;
+}
+
+void ThreadedStreamBuffer::PublishReadPosition()
+{
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    m_Reader.publishedTotal.store(m_Reader.base + m_Reader.position, std::memory_order_seq_cst);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    WakeWriter();
+}
+
+uint32_t ThreadedStreamBuffer::WriterLimit() const
+{
+    return ClampedAvailable(m_Reader.publishedTotal.load(std::memory_order_acquire) + m_Size, m_Writer.base, m_Size);
+}
+
+uint32_t ThreadedStreamBuffer::ReaderLimit() const
+{
+    return ClampedAvailable(m_Writer.publishedTotal.load(std::memory_order_acquire), m_Reader.base, m_Size);
+}
+
+void ThreadedStreamBuffer::WaitForWriteSpace(uint32_t& start, uint32_t& end)
+{
+    if (m_Mode == kModeGrowable)
+    {
+        m_Size += std::max(end - start, m_GrowMinimum);
+        m_Buffer = static_cast<char*>(ZOLVA_REALLOC(kMemUtility, m_Buffer, m_Size));
+        m_Writer.limit = m_Size;
+        return;
+    }
+    if (end > m_Size)
+    {
+        end -= start;
+        start = 0;
+        m_Writer.position = 0;
+        m_Writer.base += m_Size;
+    }
+    m_Writer.limit = WriterLimit();
+    for (uint32_t spin = 0; end > m_Writer.limit && spin < m_SpinCount; ++spin)
+        m_Writer.limit = WriterLimit();
+    while (end > m_Writer.limit)
+    {
+        Sleep(m_Writer, m_Reader);
+        m_Writer.limit = WriterLimit();
+    }
+}
+
+void ThreadedStreamBuffer::WaitForReadData(uint32_t& start, uint32_t& end)
+{
+    if (end > m_Size)
+    {
+        end -= start;
+        start = 0;
+        m_Reader.position = 0;
+        m_Reader.base += m_Size;
+    }
+    m_Reader.limit = ReaderLimit();
+    for (uint32_t spin = 0; end > m_Reader.limit && spin < m_SpinCount; ++spin)
+        m_Reader.limit = ReaderLimit();
+    while (end > m_Reader.limit)
+    {
+        Sleep(m_Reader, m_Writer);
+        m_Reader.limit = ReaderLimit();
+    }
+}
+
+void ThreadedStreamBuffer::Sleep(Side& side, Side& other)
+{
+    uint32_t seenTotal = other.publishedTotal.load(std::memory_order_acquire);
+    side.waiting.fetch_add(1, std::memory_order_seq_cst);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // The other side published meanwhile: signal ourselves so the wait returns at once and the
+    // flag and semaphore stay balanced.
+    if (other.publishedTotal.load(std::memory_order_acquire) != seenTotal)
+        Wake(side);
+    // Never let both sides sleep at once.
+    Wake(other);
+    if (side.waitCallback != nullptr)
+        side.waitCallback(true);
+    uint64_t before = GetTicks();
+    side.semaphore->WaitForSignal();
+    side.sleepSeconds += double(float(double(TicksToNanoseconds(GetTicks() - before)) * 1e-9));
+    if (side.waitCallback != nullptr)
+        side.waitCallback(false);
+}
+
+void ThreadedStreamBuffer::Wake(Side& side)
+{
+    int32_t expected = 1;
+    if (side.waiting.compare_exchange_strong(expected, 0, std::memory_order_seq_cst) && side.semaphore != nullptr)
+        side.semaphore->Signal();
+}
+
+void ThreadedStreamBuffer::WakeReader()
+{
+    Wake(m_Reader);
+}
+
+void ThreadedStreamBuffer::WakeWriter()
+{
+    Wake(m_Writer);
+}
+
+void ThreadedStreamBuffer::WriteChunked(const void* data, uint32_t size, uint32_t alignment, uint32_t chunkSize)
+{
+    WriteValue(size);
+    const char* source = static_cast<const char*>(data);
+    uint32_t granule = std::max(4u, alignment);
+    for (uint32_t done = 0; done < size;)
+    {
+        uint32_t length = std::min(chunkSize, size - done);
+        if (alignment >= 5)
+            m_Writer.position = AlignUp(m_Writer.position, alignment);
+        memcpy(GetWriteDataPointer(AlignUp(length, granule), 1), source + done, length);
+        WriteValue(kChunkMarker);
+        PublishWritePosition();
+        done += length;
+    }
+    PublishWritePosition();
+}
+
+void ThreadedStreamBuffer::ReadChunked(void* destination, uint32_t size, uint32_t alignment, uint32_t chunkSize)
+{
+    ReadValue();
+    char* target = static_cast<char*>(destination);
+    uint32_t granule = std::max(4u, alignment);
+    for (uint32_t done = 0; done < size;)
+    {
+        uint32_t length = std::min(chunkSize, size - done);
+        if (alignment >= 5)
+            m_Reader.position = AlignUp(m_Reader.position, alignment);
+        const void* chunk = GetReadDataPointer(AlignUp(length, granule), 1);
+        if (chunk == nullptr)
+            return;
+        if (target != nullptr)
+            memcpy(target + done, chunk, length);
+        ReadValue();
+        PublishReadPosition();
+        done += length;
+    }
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+
+class Semaphore;
+
+// A byte ring through which one writer thread streams commands and data to one reader thread.
+// Each side keeps a private position and publishes a running total that the other side reads;
+// a side without data or space spins, then sleeps on its own semaphore until the other side
+// publishes. The same class also serves as a read-only view over memory and as a growable
+// single-threaded buffer.
+class ThreadedStreamBuffer
+{
+public:
+    enum Mode
+    {
+        kModeThreaded = 0,
+        kModeReadOnly = 1,
+        kModeGrowable = 2
+    };
+
+    enum
+    {
+        kDefaultGrowMinimum = 8192,
+        kDefaultSpinCount = 10000,
+        kChunkMarker = 1234
+    };
+
+    using WaitCallback = void (*)(bool startsWaiting);
+
+    ThreadedStreamBuffer();
+    ThreadedStreamBuffer(Mode mode, uint32_t size);
+    ~ThreadedStreamBuffer();
+    ThreadedStreamBuffer(const ThreadedStreamBuffer&) = delete;
+    ThreadedStreamBuffer& operator=(const ThreadedStreamBuffer&) = delete;
+
+    void Create(Mode mode, uint32_t size);
+    void CreateFromMemory(const void* data, uint32_t size);
+    void Destroy();
+    void ResetGrowable();
+
+    Mode GetMode() const { return m_Mode; }
+    uint32_t GetDataSize() const;
+    char* GetBuffer() const { return m_Buffer; }
+    uint32_t GetHalfSize() const { return m_Size / 2; }
+
+    // Writer side.
+    void* GetWriteDataPointer(uint32_t size, uint32_t alignment);
+    void WriteValue(uint32_t value);
+    template<class T>
+    void WriteValueType(const T& value)
+    {
+        memcpy(GetWriteDataPointer(sizeof(T), alignof(T) < 4 ? 4 : alignof(T)), &value, sizeof(T));
+    }
+    void PublishWritePosition();
+    void WriteChunked(const void* data, uint32_t size, uint32_t alignment, uint32_t chunkSize);
+
+    // Reader side. A read past the data of a read-only or growable buffer can never be satisfied:
+    // it logs an error and returns null (ReadValue returns 0).
+    const void* GetReadDataPointer(uint32_t size, uint32_t alignment);
+    uint32_t ReadValue();
+    template<class T>
+    bool ReadValueType(T& value)
+    {
+        const void* data = GetReadDataPointer(sizeof(T), alignof(T) < 4 ? 4 : alignof(T));
+        if (data == nullptr)
+            return false;
+        memcpy(&value, data, sizeof(T));
+        return true;
+    }
+    void PublishReadPosition();
+    // A null destination only consumes the data.
+    void ReadChunked(void* destination, uint32_t size, uint32_t alignment, uint32_t chunkSize);
+
+    void WakeReader();
+    void WakeWriter();
+
+    void SetReaderWaitCallback(WaitCallback callback) { m_Reader.waitCallback = callback; }
+    void SetWriterWaitCallback(WaitCallback callback) { m_Writer.waitCallback = callback; }
+    double GetReaderSleepSeconds() const { return m_Reader.sleepSeconds; }
+    double GetWriterSleepSeconds() const { return m_Writer.sleepSeconds; }
+
+    uint32_t GetReadPosition() const { return m_Reader.position; }
+    uint32_t GetWritePosition() const { return m_Writer.position; }
+
+private:
+    // One side's private state; the two sides live on separate cache lines.
+    struct alignas(64) Side
+    {
+        std::atomic<uint32_t> publishedTotal{0};
+        std::atomic<int32_t> waiting{0};
+        uint32_t position = 0;
+        uint32_t limit = 0;
+        uint32_t base = 0;
+        double sleepSeconds = 0.0;
+        Semaphore* semaphore = nullptr;
+        WaitCallback waitCallback = nullptr;
+    };
+
+    void ResetFields();
+    void WaitForWriteSpace(uint32_t& start, uint32_t& end);
+    void WaitForReadData(uint32_t& start, uint32_t& end);
+    uint32_t WriterLimit() const;
+    uint32_t ReaderLimit() const;
+    void Sleep(Side& side, Side& other);
+    static void Wake(Side& side);
+
+    Mode m_Mode;
+    char* m_Buffer;
+    uint32_t m_Size;
+    uint32_t m_GrowMinimum;
+    uint32_t m_SpinCount;
+    Side m_Reader;
+    Side m_Writer;
+};

@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "Runtime/CoreServices/Jobs/JobQueue.h"
+
+namespace
+{
+struct Counter
+{
+    std::atomic<int> value{0};
+};
+
+void Increment(void* data)
+{
+    static_cast<Counter*>(data)->value.fetch_add(1);
+}
+
+struct ForEachData
+{
+    std::atomic<int> hits[64];
+    std::atomic<int> jobsRun{0};
+    std::atomic<int> completions{0};
+    int jobsRunAtCompletion = -1;
+};
+
+void MarkIndex(void* data, unsigned index)
+{
+    ForEachData* forEach = static_cast<ForEachData*>(data);
+    forEach->hits[index].fetch_add(1);
+    forEach->jobsRun.fetch_add(1);
+}
+
+void Complete(void* data)
+{
+    ForEachData* forEach = static_cast<ForEachData*>(data);
+    forEach->jobsRunAtCompletion = forEach->jobsRun.load();
+    forEach->completions.fetch_add(1);
+}
+
+class JobQueueWorkers : public testing::TestWithParam<unsigned>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(WorkerCounts, JobQueueWorkers, testing::Values(0u, 1u, 3u));
+}
+
+TEST_P(JobQueueWorkers, PlainJobRunsAndSyncClearsTheFence)
+{
+    JobQueue queue(GetParam(), -1, 0, "ZolvaWorker");
+    Counter counter;
+    JobFence fence;
+    queue.ScheduleJob(fence, Increment, &counter);
+    EXPECT_FALSE(fence.IsEmpty());
+    queue.SyncFence(fence);
+    EXPECT_EQ(1, counter.value.load());
+    EXPECT_TRUE(fence.IsEmpty());
+    // A second sync of the cleared fence returns at once.
+    queue.SyncFence(fence);
+    EXPECT_EQ(1, counter.value.load());
+}
+
+TEST_P(JobQueueWorkers, ForEachRunsEveryIndexOnceAndCompletesAfterTheLastJob)
+{
+    JobQueue queue(GetParam(), -1, 0, "ZolvaWorker");
+    ForEachData data;
+    for (std::atomic<int>& hit : data.hits)
+        hit = 0;
+    JobFence fence;
+    queue.ScheduleJobForEach(fence, MarkIndex, &data, 10, Complete);
+    queue.SyncFence(fence);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(1, data.hits[i].load()) << "index " << i;
+    EXPECT_EQ(0, data.hits[10].load());
+    EXPECT_EQ(1, data.completions.load());
+    EXPECT_EQ(10, data.jobsRunAtCompletion);
+}
+
+TEST_P(JobQueueWorkers, BatchRunsEachJobWithItsOwnData)
+{
+    JobQueue queue(GetParam(), -1, 0, "ZolvaWorker");
+    Counter counters[5];
+    JobBatchEntry jobs[5];
+    for (int i = 0; i < 5; ++i)
+        jobs[i] = JobBatchEntry{Increment, &counters[i]};
+    JobFence fence;
+    queue.ScheduleJobBatch(fence, jobs, 5);
+    queue.SyncFence(fence);
+    for (Counter& counter : counters)
+        EXPECT_EQ(1, counter.value.load());
+}
+
+TEST_P(JobQueueWorkers, HighPriorityGroupIsFoundOnTheReadyStackByTheWaiter)
+{
+    JobQueue queue(GetParam(), -1, 0, "ZolvaWorker");
+    ForEachData data;
+    for (std::atomic<int>& hit : data.hits)
+        hit = 0;
+    JobFence fence;
+    queue.ScheduleJobForEach(fence, MarkIndex, &data, 4, Complete, kJobHighPriority);
+    queue.SyncFence(fence);
+    EXPECT_EQ(4, data.jobsRun.load());
+    EXPECT_EQ(1, data.completions.load());
+}
+
+namespace
+{
+struct Chain
+{
+    std::atomic<int> step{0};
+    int firstSawStep = -1;
+    int secondSawStep = -1;
+};
+
+void FirstStep(void* data)
+{
+    Chain* chain = static_cast<Chain*>(data);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    chain->firstSawStep = chain->step.fetch_add(1);
+}
+
+void SecondStep(void* data)
+{
+    Chain* chain = static_cast<Chain*>(data);
+    chain->secondSawStep = chain->step.fetch_add(1);
+}
+}
+
+TEST_P(JobQueueWorkers, DependentJobRunsAfterItsDependency)
+{
+    JobQueue queue(GetParam(), -1, 0, "ZolvaWorker");
+    Chain chain;
+    JobFence first;
+    JobFence second;
+    queue.ScheduleJob(first, FirstStep, &chain);
+    queue.ScheduleJobDepends(second, SecondStep, &chain, first);
+    queue.SyncFence(second);
+    EXPECT_EQ(0, chain.firstSawStep);
+    EXPECT_EQ(1, chain.secondSawStep);
+    EXPECT_TRUE(JobQueue::IsFenceDone(first));
+}
+
+TEST(JobQueue, ZeroWorkersRunNothingUntilSomeoneHelps)
+{
+    JobQueue queue(0, -1, 0, "ZolvaWorker");
+    Counter counter;
+    JobFence fence;
+    queue.ScheduleJob(fence, Increment, &counter);
+    EXPECT_EQ(0, counter.value.load());
+    EXPECT_TRUE(queue.ExecuteOneJob());
+    EXPECT_EQ(1, counter.value.load());
+    EXPECT_FALSE(queue.ExecuteOneJob());
+    EXPECT_TRUE(JobQueue::IsFenceDone(fence));
+}
+
+TEST(JobQueue, BatchOfZeroJobsLeavesTheFenceAlone)
+{
+    JobQueue queue(1, -1, 0, "ZolvaWorker");
+    Counter counter;
+    JobFence fence;
+    queue.ScheduleJob(fence, Increment, &counter);
+    JobFence before = fence;
+    queue.ScheduleJobBatch(fence, nullptr, 0);
+    EXPECT_EQ(before.group, fence.group);
+    EXPECT_EQ(before.tag, fence.tag);
+    queue.SyncFence(fence);
+    EXPECT_EQ(1, counter.value.load());
+}
+
+TEST(JobQueue, FenceOnARecycledGroupReadsAsComplete)
+{
+    JobQueue queue(0, -1, 0, "ZolvaWorker");
+    Counter counter;
+    JobFence first;
+    queue.ScheduleJob(first, Increment, &counter);
+    JobFence kept = first;
+    queue.SyncFence(first);
+
+    // The freed group is reused for the next schedule; the old fence must not wait for it.
+    JobFence second;
+    queue.ScheduleJob(second, Increment, &counter);
+    EXPECT_EQ(kept.group, second.group);
+    EXPECT_TRUE(JobQueue::IsFenceDone(kept));
+    EXPECT_FALSE(JobQueue::IsFenceDone(second));
+    queue.SyncFence(second);
+    EXPECT_EQ(2, counter.value.load());
+}
+
+TEST(JobQueue, ManyGroupsFromSeveralThreadsAllFinish)
+{
+    JobQueue queue(3, -1, 0, "ZolvaWorker");
+    Counter counter;
+    std::vector<std::thread> producers;
+    for (int t = 0; t < 4; ++t)
+    {
+        producers.emplace_back([&] {
+            for (int i = 0; i < 500; ++i)
+            {
+                JobFence fence;
+                queue.ScheduleJob(fence, Increment, &counter);
+                if (i % 3 == 0)
+                    queue.SyncFence(fence);
+                else
+                    while (!JobQueue::IsFenceDone(fence))
+                        queue.ExecuteOneJob();
+            }
+        });
+    }
+    for (std::thread& producer : producers)
+        producer.join();
+    EXPECT_EQ(2000, counter.value.load());
+}
+
+namespace
+{
+struct NestedData
+{
+    JobQueue* queue;
+    Counter inner;
+};
+
+void ScheduleAndWaitInner(void* data)
+{
+    NestedData* nested = static_cast<NestedData*>(data);
+    JobFence fence;
+    nested->queue->ScheduleJob(fence, Increment, &nested->inner);
+    nested->queue->SyncFence(fence);
+}
+}
+
+TEST(JobQueue, JobsMayScheduleAndWaitOnFurtherJobs)
+{
+    JobQueue queue(1, -1, 0, "ZolvaWorker");
+    NestedData data{&queue, {}};
+    JobFence fence;
+    JobBatchEntry jobs[4];
+    for (JobBatchEntry& job : jobs)
+        job = JobBatchEntry{ScheduleAndWaitInner, &data};
+    queue.ScheduleJobBatch(fence, jobs, 4);
+    queue.SyncFence(fence);
+    EXPECT_EQ(4, data.inner.value.load());
+}
+
+TEST(JobQueue, BatchDispatcherKicksFullBatchesAndTheRestOnDestruction)
+{
+    JobQueue queue(2, -1, 0, "ZolvaWorker");
+    Counter counter;
+    JobFence fences[5];
+    {
+        JobBatchDispatcher dispatcher(0, 2, &queue);
+        for (JobFence& fence : fences)
+            dispatcher.ScheduleJob(fence, Increment, &counter);
+    }
+    for (JobFence& fence : fences)
+        queue.SyncFence(fence);
+    EXPECT_EQ(5, counter.value.load());
+}
+
+TEST(JobQueue, FenceListSyncsEveryListedGroup)
+{
+    CreateJobQueue();
+    ForEachData data;
+    for (std::atomic<int>& hit : data.hits)
+        hit = 0;
+    JobFence holder;
+    AllocateJobFenceList(holder, 3);
+    for (int i = 0; i < 3; ++i)
+        JobFenceList::AddJobForEach(holder, MarkIndex, &data, 8, JobFence(), Complete);
+    ScheduleSyncFenceList(holder);
+    SyncFence(holder);
+    EXPECT_EQ(24, data.jobsRun.load());
+    EXPECT_EQ(3, data.completions.load());
+    DestroyJobQueue();
+}
+
+TEST(JobQueue, JobCountAndRanges)
+{
+    struct Case
+    {
+        unsigned workers, items, minimum, expected;
+    };
+    const Case cases[] = {
+        {3, 1000, 10, 8},
+        {8, 1000, 10, 16},
+        {0, 1000, 10, 1},
+        {3, 15, 10, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, CalculateJobCount(c.workers, c.items, c.minimum)) << c.workers << " workers, " << c.items << " items";
+
+    JobRange ranges[16];
+    ASSERT_EQ(3u, SplitJobRanges(ranges, 10, 3));
+    const JobRange expected[] = {{0, 4, 3}, {4, 4, 3}, {8, 2, 3}};
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(expected[i].start, ranges[i].start);
+        EXPECT_EQ(expected[i].count, ranges[i].count);
+        EXPECT_EQ(expected[i].rangeCount, ranges[i].rangeCount);
+    }
+    EXPECT_EQ(0u, SplitJobRanges(ranges, 0, 3));
+}

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "Runtime/CoreServices/Jobs/ThreadedStreamBuffer.h"
+
+TEST(ThreadedStreamBuffer, ReservationReachingTheEndDoesNotWrapOneByteMoreDoes)
+{
+    ThreadedStreamBuffer buffer(ThreadedStreamBuffer::kModeThreaded, 64);
+    char* start = buffer.GetBuffer();
+    EXPECT_EQ(start, buffer.GetWriteDataPointer(48, 4));
+    EXPECT_EQ(start + 48, buffer.GetWriteDataPointer(16, 4));
+    EXPECT_EQ(64u, buffer.GetWritePosition());
+    buffer.PublishWritePosition();
+
+    // Consume everything so the writer may wrap.
+    EXPECT_EQ(start, buffer.GetReadDataPointer(48, 4));
+    EXPECT_EQ(start + 48, buffer.GetReadDataPointer(16, 4));
+    buffer.PublishReadPosition();
+
+    ThreadedStreamBuffer second(ThreadedStreamBuffer::kModeThreaded, 64);
+    second.GetWriteDataPointer(48, 4);
+    second.PublishWritePosition();
+    second.GetReadDataPointer(48, 4);
+    second.PublishReadPosition();
+    // 48 + 20 passes the end: the reservation starts again at offset 0 and the tail is skipped.
+    EXPECT_EQ(second.GetBuffer(), second.GetWriteDataPointer(20, 4));
+    EXPECT_EQ(20u, second.GetWritePosition());
+    second.PublishWritePosition();
+    EXPECT_EQ(second.GetBuffer(), second.GetReadDataPointer(20, 4));
+}
+
+TEST(ThreadedStreamBuffer, ValuesCrossThreadsThroughASmallRingWithBothSidesSleeping)
+{
+    ThreadedStreamBuffer buffer(ThreadedStreamBuffer::kModeThreaded, 256);
+    const uint32_t kCount = 20000;
+    std::thread writer([&] {
+        for (uint32_t i = 0; i < kCount; ++i)
+        {
+            buffer.WriteValue(i * 7u);
+            if (i % 16 == 0)
+                buffer.PublishWritePosition();
+        }
+        buffer.PublishWritePosition();
+    });
+    bool inOrder = true;
+    for (uint32_t i = 0; i < kCount; ++i)
+    {
+        if (buffer.ReadValue() != i * 7u)
+            inOrder = false;
+        if (i % 16 == 0)
+            buffer.PublishReadPosition();
+        if (i == 100)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    buffer.PublishReadPosition();
+    writer.join();
+    EXPECT_TRUE(inOrder);
+    // The writer filled the ring while the reader paused and had to sleep.
+    EXPECT_GT(buffer.GetWriterSleepSeconds(), 0.0);
+}
+
+TEST(ThreadedStreamBuffer, ChunkedTransferOfABlockLargerThanTheRing)
+{
+    ThreadedStreamBuffer buffer(ThreadedStreamBuffer::kModeThreaded, 1024);
+    std::vector<uint8_t> source(10000);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = uint8_t(i * 31 + 7);
+    std::vector<uint8_t> received(source.size(), 0);
+
+    std::thread writer([&] {
+        buffer.WriteChunked(source.data(), uint32_t(source.size()), 4, 256);
+        buffer.WriteChunked(source.data(), uint32_t(source.size()), 16, 300);
+        buffer.WriteValue(0xfeedu);
+        buffer.PublishWritePosition();
+    });
+    buffer.ReadChunked(received.data(), uint32_t(received.size()), 4, 256);
+    // A null destination only consumes the second block.
+    buffer.ReadChunked(nullptr, uint32_t(source.size()), 16, 300);
+    uint32_t trailer = buffer.ReadValue();
+    buffer.PublishReadPosition();
+    writer.join();
+
+    EXPECT_EQ(source, received);
+    EXPECT_EQ(0xfeedu, trailer);
+}
+
+TEST(ThreadedStreamBuffer, GrowableBufferGrowsByAtLeastTheMinimum)
+{
+    ThreadedStreamBuffer buffer(ThreadedStreamBuffer::kModeGrowable, 16);
+    buffer.GetWriteDataPointer(12, 4);
+    uint8_t* block = static_cast<uint8_t*>(buffer.GetWriteDataPointer(100, 4));
+    block[99] = 0x5a;
+    EXPECT_EQ(16u + 8192u, static_cast<uint32_t>(buffer.GetHalfSize() * 2));
+    EXPECT_EQ(112u, buffer.GetDataSize());
+    EXPECT_EQ(0x5a, static_cast<uint8_t>(buffer.GetBuffer()[12 + 99]));
+}
+
+TEST(ThreadedStreamBuffer, ReadOnlyViewReadsEverythingAtOnceAndRefusesMore)
+{
+    uint32_t words[25];
+    for (uint32_t i = 0; i < 25; ++i)
+        words[i] = i + 1;
+    ThreadedStreamBuffer view;
+    view.CreateFromMemory(words, sizeof(words));
+    uint32_t sum = 0;
+    for (int i = 0; i < 25; ++i)
+        sum += view.ReadValue();
+    EXPECT_EQ(325u, sum);
+    EXPECT_EQ(nullptr, view.GetReadDataPointer(4, 4));
+    EXPECT_EQ(25u, words[24]);
+}
