@@ -21,7 +21,8 @@ function(zolva_add_library name)
 endfunction()
 
 # zolva_add_tests(<name> DIRECTORY <dir> DEPENDS <targets>...)
-# One GoogleTest binary from every .cpp in <dir>; registered with CTest.
+# One GoogleTest binary from every .cpp in <dir>; registered with CTest. A TestMain.cpp in <dir>
+# provides main(); otherwise GoogleTest's own is linked.
 function(zolva_add_tests name)
   if(NOT ZOLVA_BUILD_TESTS)
     return()
@@ -30,6 +31,9 @@ function(zolva_add_tests name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${ARG_DIRECTORY}/*.cpp")
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock Threads::Threads)
+  if(NOT EXISTS "${ARG_DIRECTORY}/TestMain.cpp")
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
   zolva_apply_warnings(${name})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)
