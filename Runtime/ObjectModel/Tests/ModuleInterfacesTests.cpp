@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Runtime/ObjectModel/Modules/GlobalRandom.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
+
+class IPhysics2D
+{
+public:
+    virtual ~IPhysics2D() = default;
+};
+
+TEST(ModuleInterfaces, AbsentModulesReadNullAndSettersStoreThePointer)
+{
+    EXPECT_EQ(nullptr, GetIPhysics());
+    EXPECT_EQ(nullptr, GetIAudio());
+    EXPECT_EQ(nullptr, GetGISceneManagerClient());
+    EXPECT_EQ(nullptr, GetFrameLoopHook());
+
+    IPhysics2D module;
+    SetIPhysics2D(&module);
+    EXPECT_EQ(&module, GetIPhysics2D());
+    SetIPhysics2D(nullptr);
+    EXPECT_EQ(nullptr, GetIPhysics2D());
+}
+
+TEST(GlobalRandom, SeedZeroGivesTheDocumentedStateAndXorshiftSequence)
+{
+    Rand random(0);
+    EXPECT_EQ(0u, random.x);
+    EXPECT_EQ(1u, random.y);
+    EXPECT_EQ(1812433254u, random.z);
+    EXPECT_EQ(1900727103u, random.w);
+
+    // Reference xorshift128 step, computed independently of the class.
+    uint32_t x = 0, y = 1, z = 1812433254u, w = 1900727103u;
+    for (int i = 0; i < 8; ++i)
+    {
+        uint32_t t = x ^ (x << 11);
+        x = y;
+        y = z;
+        z = w;
+        w = w ^ (w >> 19) ^ t ^ (t >> 8);
+        EXPECT_EQ(w, random.Get()) << "draw " << i;
+    }
+}
+
+TEST(GlobalRandom, FloatsStayInTheUnitInterval)
+{
+    Rand random(12345);
+    for (int i = 0; i < 10000; ++i)
+    {
+        float value = random.GetFloat();
+        ASSERT_GE(value, 0.0f);
+        ASSERT_LT(value, 1.0f);
+    }
+}
+
+TEST(PerlinNoise, ZeroOnTheGridAndSymmetricInSign)
+{
+    const float grid[][2] = {{0, 0}, {1, 0}, {3, 7}, {255, 256}, {-4, 9}};
+    for (const auto& point : grid)
+        EXPECT_FLOAT_EQ(0.0f, PerlinNoise2D(point[0], point[1])) << point[0] << ", " << point[1];
+
+    EXPECT_FLOAT_EQ(PerlinNoise2D(1.5f, 2.25f), PerlinNoise2D(-1.5f, 2.25f));
+    EXPECT_FLOAT_EQ(PerlinNoise2D(1.5f, 2.25f), PerlinNoise2D(1.5f, -2.25f));
+    EXPECT_NE(0.0f, PerlinNoise2D(1.5f, 2.25f));
+}
+
+TEST(PerlinNoise, StaysWithinItsRangeAndVariesSmoothly)
+{
+    float previous = PerlinNoise2D(0.0f, 0.5f);
+    for (int i = 1; i < 2000; ++i)
+    {
+        float value = PerlinNoise2D(i * 0.01f, 0.5f);
+        ASSERT_LE(std::fabs(value), 1.0f);
+        ASSERT_LT(std::fabs(value - previous), 0.1f) << "at step " << i;
+        previous = value;
+    }
+}
