@@ -34,16 +34,42 @@ enum LogType
     kLogTypeException = 4
 };
 
-LogType LogTypeFromMode(int mode);
+// Level of plain console printing (ConsolePrintf).
+enum { kConsolePrintLevel = 5 };
 
+LogType LogTypeFromMode(int mode);
+// 3 information, 2 warnings, 1 assertions, 0 errors and everything else.
+int ConsoleLevelFromMode(int mode);
+
+// The one entry point of every diagnostic. file may be empty; instanceID 0 means no context
+// object; the two extras go unchanged to the post-log hook. A message logged while the same
+// thread is already logging is dropped.
 void LogMessage(const char* message, int errorNum, const char* file, int line, int mode, int instanceID,
                 int extraInt = 0, void* extraPtr = nullptr);
+
+// LogMessage after the pre-process hook: stackTrace goes to the log callback and the post-log
+// hook, consoleStackTrace to the console. The scripting layer calls it directly for exceptions.
+void LogMessagePostprocessed(const char* message, const char* stackTrace, const char* consoleStackTrace,
+                             int errorNum, const char* file, int line, int mode, int instanceID,
+                             int extraInt = 0, void* extraPtr = nullptr);
 
 // printf-style form of LogMessage with error number 0 and an empty file name.
 void LogMessageFormat(int mode, int instanceID, int line, const char* format, ...) ZOLVA_PRINTF_FORMAT(4, 5);
 
+// Logs {message, mode, instanceID} once until ClearLogMessagesOnce. Until the runtime start-up
+// has created the set of logged messages, every call logs.
+void LogMessageOnce(const char* message, int mode, int instanceID);
+void ClearLogMessagesOnce();
+
+// Sees every console text before standard output; returning 0 swallows it.
+using ConsoleHook = int (*)(int level, const char* format, va_list args);
+void SetConsoleHook(ConsoleHook hook);
+
 void ConsolePrintf(const char* format, ...) ZOLVA_PRINTF_FORMAT(1, 2);
 void ConsolePrintWithLevel(int level, const char* format, va_list args);
+// Prints a long text line by line, each printed line at most maxLineLength characters
+// (-1: 1023); empty lines are skipped.
+void ConsolePrintLines(const char* text, int maxLineLength = -1);
 
 // Answers false: callers stop the program after logging a fatal condition.
 bool ShouldContinueAfterFatalError();

@@ -1,6 +1,6 @@
 #include "Runtime/CoreServices/Utilities/CommandLine.h"
 
-#include <strings.h>
+#include "Runtime/CoreServices/Utilities/StringUtilities.h"
 
 namespace
 {
@@ -12,7 +12,7 @@ bool g_RunUnitTests = false;
 
 bool IsSwitch(const char* argument, const char* name)
 {
-    return argument[0] == '-' && strcasecmp(argument + 1, name) == 0;
+    return argument[0] == '-' && StrICmp(argument + 1, name) == 0;
 }
 }
 
