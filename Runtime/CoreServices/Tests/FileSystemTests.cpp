@@ -53,7 +53,9 @@ TEST_F(FileSystemHandlerTests, ResolvesLocalMemoryAndArchivePaths)
         ASSERT_TRUE(entry.IsBound()) << path;
         EXPECT_STREQ(entry.m_Handler->GetName(), row.handler) << path;
         if (row.stored != nullptr)
+        {
             EXPECT_STREQ(entry.GetPath(), row.stored) << path;
+        }
     }
 }
 
