@@ -23,6 +23,15 @@ inline int32_t AddWrapping(std::atomic<int32_t>& value, int32_t delta)
     return int32_t(old + uint32_t(delta));
 }
 
+// Visits the unclaimed jobs of a group that was just created, in order.
+template<class Visit>
+void ForEachJobOfGroup(JobGroup* group, Visit visit)
+{
+    unsigned index = 0;
+    for (AtomicNode* job = static_cast<JobInfo*>(AtomicLoadHead(&group->head).pointer); job != nullptr; job = job->next)
+        visit(static_cast<JobInfo*>(job), index++);
+}
+
 void RunJobFunction(JobInfo* job)
 {
     if (job->index & kForEachBit)
@@ -226,14 +235,11 @@ void JobQueue::ScheduleJobForEachDepends(JobFence& fence, JobForEachFunction fun
     if (!fence.IsEmpty())
         SyncFence(fence);
     JobGroup* group = CreateGroup(count, DependencyFor(dependsOn, flags));
-    unsigned index = 0;
-    for (JobInfo* job = static_cast<JobInfo*>(AtomicLoadHead(&group->head).pointer); job != nullptr;
-         job = job == group->lastJob ? nullptr : static_cast<JobInfo*>(job->next), ++index)
-    {
+    ForEachJobOfGroup(group, [&](JobInfo* job, unsigned index) {
         job->function = reinterpret_cast<void*>(function);
         job->userData = userData;
         job->index = int32_t(index) | kForEachBit;
-    }
+    });
     group->completion = completion;
     group->completionData = userData;
     fence = ScheduleGroup(group, flags);
@@ -251,14 +257,11 @@ void JobQueue::ScheduleJobBatchDepends(JobFence& fence, const JobBatchEntry* job
     if (!fence.IsEmpty())
         SyncFence(fence);
     JobGroup* group = CreateGroup(count, DependencyFor(dependsOn, flags));
-    unsigned index = 0;
-    for (JobInfo* job = static_cast<JobInfo*>(AtomicLoadHead(&group->head).pointer); job != nullptr;
-         job = job == group->lastJob ? nullptr : static_cast<JobInfo*>(job->next), ++index)
-    {
+    ForEachJobOfGroup(group, [&](JobInfo* job, unsigned index) {
         job->function = reinterpret_cast<void*>(jobs[index].function);
         job->userData = jobs[index].userData;
         job->index = 0;
-    }
+    });
     fence = ScheduleGroup(group, flags);
 }
 

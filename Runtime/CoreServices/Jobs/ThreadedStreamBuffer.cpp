@@ -183,39 +183,33 @@ void ThreadedStreamBuffer::WaitForWriteSpace(uint32_t& start, uint32_t& end)
         m_Writer.limit = m_Size;
         return;
     }
-    if (end > m_Size)
-    {
-        end -= start;
-        start = 0;
-        m_Writer.position = 0;
-        m_Writer.base += m_Size;
-    }
-    m_Writer.limit = WriterLimit();
-    for (uint32_t spin = 0; end > m_Writer.limit && spin < m_SpinCount; ++spin)
-        m_Writer.limit = WriterLimit();
-    while (end > m_Writer.limit)
-    {
-        Sleep(m_Writer, m_Reader);
-        m_Writer.limit = WriterLimit();
-    }
+    WaitForRange(m_Writer, m_Reader, &ThreadedStreamBuffer::WriterLimit, start, end);
 }
 
 void ThreadedStreamBuffer::WaitForReadData(uint32_t& start, uint32_t& end)
 {
+    WaitForRange(m_Reader, m_Writer, &ThreadedStreamBuffer::ReaderLimit, start, end);
+}
+
+void ThreadedStreamBuffer::WaitForRange(Side& side, Side& other, uint32_t (ThreadedStreamBuffer::*limit)() const,
+                                        uint32_t& start, uint32_t& end)
+{
+    // Both sides make the same wrap decision from the same sizes: a range passing the end of the
+    // ring starts again at offset 0 and the tail of the lap is skipped.
     if (end > m_Size)
     {
         end -= start;
         start = 0;
-        m_Reader.position = 0;
-        m_Reader.base += m_Size;
+        side.position = 0;
+        side.base += m_Size;
     }
-    m_Reader.limit = ReaderLimit();
-    for (uint32_t spin = 0; end > m_Reader.limit && spin < m_SpinCount; ++spin)
-        m_Reader.limit = ReaderLimit();
-    while (end > m_Reader.limit)
+    side.limit = (this->*limit)();
+    for (uint32_t spin = 0; end > side.limit && spin < m_SpinCount; ++spin)
+        side.limit = (this->*limit)();
+    while (end > side.limit)
     {
-        Sleep(m_Reader, m_Writer);
-        m_Reader.limit = ReaderLimit();
+        Sleep(side, other);
+        side.limit = (this->*limit)();
     }
 }
 

@@ -102,6 +102,7 @@ private:
     void ResetFields();
     void WaitForWriteSpace(uint32_t& start, uint32_t& end);
     void WaitForReadData(uint32_t& start, uint32_t& end);
+    void WaitForRange(Side& side, Side& other, uint32_t (ThreadedStreamBuffer::*limit)() const, uint32_t& start, uint32_t& end);
     uint32_t WriterLimit() const;
     uint32_t ReaderLimit() const;
     void Sleep(Side& side, Side& other);

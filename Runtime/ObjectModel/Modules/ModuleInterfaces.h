@@ -20,25 +20,27 @@ class GISceneManagerClient;
 class FrameLoopHook;
 namespace TextRendering { class ITextRendering; }
 
-#define ZOLVA_MODULE_INTERFACE(Type, Name) \
-    Type* Get##Name();                      \
+// X(Type, Name) once per interface.
+#define ZOLVA_MODULE_INTERFACES(X)                                         \
+    X(IPhysics, IPhysics)                                                  \
+    X(IRaycast, IRaycast)                                                  \
+    X(IPhysics2D, IPhysics2D)                                              \
+    X(IAudio, IAudio)                                                      \
+    X(IAnimation, IAnimation)                                              \
+    X(IAnimationStateNetworkProvider, IAnimationStateNetworkProvider)      \
+    X(IParticleSystem, IParticleSystem)                                    \
+    X(ITerrainManager, ITerrainManager)                                    \
+    X(ITerrainPhysics, ITerrainPhysics)                                    \
+    X(TextRendering::ITextRendering, ITextRendering)                       \
+    X(IUmbra, IUmbra)                                                      \
+    X(IEnlighten, IEnlighten)                                              \
+    X(IVRDevice, IVRDevice)
+
+#define ZOLVA_DECLARE_MODULE_INTERFACE(Type, Name) \
+    Type* Get##Name();                              \
     void Set##Name(Type* instance);
-
-ZOLVA_MODULE_INTERFACE(IPhysics, IPhysics)
-ZOLVA_MODULE_INTERFACE(IRaycast, IRaycast)
-ZOLVA_MODULE_INTERFACE(IPhysics2D, IPhysics2D)
-ZOLVA_MODULE_INTERFACE(IAudio, IAudio)
-ZOLVA_MODULE_INTERFACE(IAnimation, IAnimation)
-ZOLVA_MODULE_INTERFACE(IAnimationStateNetworkProvider, IAnimationStateNetworkProvider)
-ZOLVA_MODULE_INTERFACE(IParticleSystem, IParticleSystem)
-ZOLVA_MODULE_INTERFACE(ITerrainManager, ITerrainManager)
-ZOLVA_MODULE_INTERFACE(ITerrainPhysics, ITerrainPhysics)
-ZOLVA_MODULE_INTERFACE(TextRendering::ITextRendering, ITextRendering)
-ZOLVA_MODULE_INTERFACE(IUmbra, IUmbra)
-ZOLVA_MODULE_INTERFACE(IEnlighten, IEnlighten)
-ZOLVA_MODULE_INTERFACE(IVRDevice, IVRDevice)
-
-#undef ZOLVA_MODULE_INTERFACE
+ZOLVA_MODULE_INTERFACES(ZOLVA_DECLARE_MODULE_INTERFACE)
+#undef ZOLVA_DECLARE_MODULE_INTERFACE
 
 // No module of this build provides these; they always read null.
 GISceneManagerClient* GetGISceneManagerClient();
