@@ -112,26 +112,22 @@ TEST(ScriptingObjects, CachedObjectLivesInItsRecordSlot)
 
 namespace
 {
-struct TrackedObject
+// Touches managed objects on a thread that ends before the next collection, so no stale copy of an
+// object's address stays on a stack or in a register the conservative collector scans.
+template<class Function>
+void RunOnShortLivedThread(Function function)
 {
-    ScriptingGCHandle handle = 0;
-};
-
-// Allocates on a thread that ends before the collection, so no stale copy of the object's address stays
-// on a stack the conservative collector scans.
-TrackedObject MakeTrackedObjectOnAnotherThread(int marker)
-{
-    TrackedObject tracked;
-    std::thread worker([&tracked, marker] {
+    std::thread worker([&function] {
         ASSERT_NE(ScriptingAttachCurrentThread(), nullptr);
-        ScriptingClass* klass = Class("Tracked");
-        ScriptingObject* object = ScriptingObjectNew(klass);
-        *reinterpret_cast<int*>(reinterpret_cast<char*>(object) + ScriptingFieldGetOffset(ScriptingClassGetField(klass, "marker"))) = marker;
-        tracked.handle = ScriptingGCHandleNew(object);
+        function();
         EXPECT_TRUE(ScriptingDetachCurrentThread());
     });
     worker.join();
-    return tracked;
+}
+
+int MarkerOffset()
+{
+    return ScriptingFieldGetOffset(ScriptingClassGetField(Class("Tracked"), "marker"));
 }
 
 int CollectAndCountFinalized()
@@ -145,17 +141,27 @@ int CollectAndCountFinalized()
 TEST(ScriptingObjects, GCHandleKeepsObjectAliveUntilFreed)
 {
     const int finalizedBefore = CollectAndCountFinalized();
-    TrackedObject tracked = MakeTrackedObjectOnAnotherThread(4242);
-    ASSERT_NE(tracked.handle, 0u);
+    ScriptingGCHandle handle = 0;
+    RunOnShortLivedThread([&handle] {
+        ScriptingObject* object = ScriptingObjectNew(Class("Tracked"));
+        *reinterpret_cast<int*>(reinterpret_cast<char*>(object) + MarkerOffset()) = 4242;
+        handle = ScriptingGCHandleNew(object);
+    });
+    ASSERT_NE(handle, 0u);
 
-    EXPECT_EQ(CollectAndCountFinalized(), finalizedBefore);
-    ScriptingObject* target = ScriptingGCHandleGetTarget(tracked.handle);
-    ASSERT_NE(target, nullptr);
-    const int markerOffset = ScriptingFieldGetOffset(ScriptingClassGetField(Class("Tracked"), "marker"));
-    EXPECT_EQ(*reinterpret_cast<int*>(reinterpret_cast<char*>(target) + markerOffset), 4242);
-    target = nullptr;
-
-    ScriptingGCHandleFree(tracked.handle);
-    EXPECT_EQ(CollectAndCountFinalized(), finalizedBefore + 1);
+    for (int collection = 0; collection < 3; ++collection)
+        EXPECT_EQ(CollectAndCountFinalized(), finalizedBefore);
+    RunOnShortLivedThread([handle] {
+        ScriptingObject* target = ScriptingGCHandleGetTarget(handle);
+        ASSERT_NE(target, nullptr);
+        EXPECT_EQ(*reinterpret_cast<int*>(reinterpret_cast<char*>(target) + MarkerOffset()), 4242);
+        ScriptingGCHandleFree(handle);
+    });
+    // A stale copy of the address in a scanned word can keep the object one more cycle; a few full
+    // collections clear such transient roots, while a live handle would keep it forever.
+    int finalized = finalizedBefore;
+    for (int attempt = 0; attempt < 5 && finalized == finalizedBefore; ++attempt)
+        finalized = CollectAndCountFinalized();
+    EXPECT_EQ(finalized, finalizedBefore + 1);
     EXPECT_EQ(ScriptingGCHandleGetTarget(0), nullptr);
 }
