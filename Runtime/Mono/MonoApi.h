@@ -53,7 +53,6 @@ void mono_add_internal_call(const char* name, const void* method);
 
 ScriptingImage* mono_get_corlib(void);
 ScriptingClass* mono_get_object_class(void);
-ScriptingDomain* mono_get_root_domain(void);
 ScriptingDomain* mono_domain_get(void);
 ScriptingAssembly* mono_domain_assembly_open(ScriptingDomain* domain, const char* name);
 ScriptingImage* mono_assembly_get_image(ScriptingAssembly* assembly);
@@ -97,9 +96,7 @@ void* mono_vtable_get_static_field_data(MonoVTable* vtable);
 ScriptingObject* mono_type_get_object(ScriptingDomain* domain, ScriptingType* type);
 ScriptingType* mono_reflection_type_get_type(ScriptingObject* reflectionType);
 int mono_type_get_type(ScriptingType* type);
-ScriptingClass* mono_type_get_class(ScriptingType* type);
 char* mono_type_get_name(ScriptingType* type);
-mono_bool mono_type_is_byref(ScriptingType* type);
 void mono_free(void* pointer);
 
 MonoCustomAttrInfo* mono_custom_attrs_from_class(ScriptingClass* klass);

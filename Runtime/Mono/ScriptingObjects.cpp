@@ -1,7 +1,7 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 
-#include <cstring>
 
+#include "Runtime/CoreServices/Utilities/UTF8.h"
 #include "Runtime/Mono/MonoApi.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -12,32 +12,6 @@ template<class T>
 T* FieldAt(ScriptingObject* object, int offset)
 {
     return reinterpret_cast<T*>(reinterpret_cast<char*>(object) + offset);
-}
-
-void AppendUTF8(std::string& out, uint32_t codePoint)
-{
-    if (codePoint < 0x80)
-    {
-        out += static_cast<char>(codePoint);
-    }
-    else if (codePoint < 0x800)
-    {
-        out += static_cast<char>(0xc0 | (codePoint >> 6));
-        out += static_cast<char>(0x80 | (codePoint & 0x3f));
-    }
-    else if (codePoint < 0x10000)
-    {
-        out += static_cast<char>(0xe0 | (codePoint >> 12));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (codePoint & 0x3f));
-    }
-    else
-    {
-        out += static_cast<char>(0xf0 | (codePoint >> 18));
-        out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (codePoint & 0x3f));
-    }
 }
 }
 
@@ -113,23 +87,11 @@ std::string ScriptingStringToStdString(ScriptingString* string)
     std::string out;
     if (string == nullptr)
         return out;
-    const uint16_t* units = mono_string_chars(string);
     const int length = mono_string_length(string);
-    out.reserve(static_cast<size_t>(length) * 4);
-    for (int i = 0; i < length; ++i)
-    {
-        uint32_t unit = units[i];
-        if (unit >= 0xd800 && unit <= 0xdbff && i + 1 < length && units[i + 1] >= 0xdc00 && units[i + 1] <= 0xdfff)
-        {
-            unit = 0x10000 + ((unit - 0xd800) << 10) + (units[i + 1] - 0xdc00);
-            ++i;
-        }
-        else if (unit >= 0xd800 && unit <= 0xdfff)
-        {
-            unit = 0xfffd;
-        }
-        AppendUTF8(out, unit);
-    }
+    out.resize(static_cast<size_t>(length) * 4);
+    int byteCount = 0;
+    UTF16ToUTF8(mono_string_chars(string), length, out.data(), byteCount);
+    out.resize(static_cast<size_t>(byteCount));
     return out;
 }
 

@@ -33,7 +33,7 @@ void ScriptingObjectSetCachedPtr(ScriptingObject* wrapper, void* cachedPtr);
 // Strings. Texts are UTF-8; managed strings hold UTF-16 code units.
 ScriptingString* ScriptingStringNew(const char* text);
 ScriptingString* ScriptingStringNewLength(const char* text, int byteCount);
-// "" for null. An unpaired surrogate becomes U+FFFD.
+// "" for null.
 std::string ScriptingStringToStdString(ScriptingString* string);
 inline std::string ScriptingStringFieldToStdString(ScriptingString* string) { return ScriptingStringToStdString(string); }
 inline std::string ScriptingStringArgToStdString(ScriptingString* string) { return ScriptingStringToStdString(string); }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Logging/LogHooks.h"
 #include "Runtime/CoreServices/Memory/STLAllocator.h"
 #include "Runtime/Mono/MonoApi.h"
 
@@ -95,6 +96,8 @@ void ShutdownScriptingRuntime()
 {
     if (s_State != kRuntimeRunning)
         return;
+    // The hook asks the runtime for stack traces; nothing may log through it once the runtime is gone.
+    SetLogPreprocessHook(nullptr);
     mono_jit_cleanup(s_RootDomain);
     s_RootDomain = nullptr;
     s_State = kRuntimeShutDown;
