@@ -1,0 +1,166 @@
+#include "Runtime/Mono/ScriptingRuntime.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Logging/LogHooks.h"
+#include "Runtime/CoreServices/Memory/STLAllocator.h"
+#include "Runtime/Mono/MonoApi.h"
+
+namespace
+{
+const char* const kRootDomainName = "Zolva Root Domain";
+const char* const kRuntimeVersion = "v4.0.30319";
+
+using RegistrationFunctionList = std::vector<InternalCallRegistrationFunction, stl_allocator<InternalCallRegistrationFunction, kMemMonoId>>;
+using PendingCall = std::pair<std::string, const void*>;
+using PendingCallList = std::vector<PendingCall, stl_allocator<PendingCall, kMemMonoId>>;
+
+enum RuntimeState
+{
+    kRuntimeNotStarted,
+    kRuntimeRunning,
+    kRuntimeShutDown
+};
+
+RuntimeState s_State = kRuntimeNotStarted;
+ScriptingDomain* s_RootDomain = nullptr;
+
+RegistrationFunctionList& RegistrationList()
+{
+    static RegistrationFunctionList list;
+    return list;
+}
+
+// Registrations made before the runtime could take them.
+PendingCallList& PendingInternalCalls()
+{
+    static PendingCallList list;
+    return list;
+}
+
+void ParseConfigFile(const std::string& path)
+{
+    FILE* file = fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return;
+    std::string text;
+    char buffer[4096];
+    size_t count;
+    while ((count = fread(buffer, 1, sizeof(buffer), file)) > 0)
+        text.append(buffer, count);
+    fclose(file);
+    mono_config_parse_memory(text.c_str());
+}
+}
+
+bool InitializeScriptingRuntime(const char* dataFolder, const char* configFolder, int argc, const char* argv[])
+{
+    if (s_State != kRuntimeNotStarted)
+    {
+        ErrorString("The managed runtime can only be started once per process");
+        return false;
+    }
+
+    // The runtime's default cooperative suspend mode aborts inside class initialisers of embedded code.
+    setenv("MONO_THREADS_SUSPEND", "preemptive", 1);
+
+    if (dataFolder != nullptr && dataFolder[0] != '\0')
+        mono_set_assemblies_path(dataFolder);
+    // The system configuration maps the class library's native libraries (System.Native and others).
+    mono_config_parse(nullptr);
+    if (configFolder != nullptr && configFolder[0] != '\0')
+        ParseConfigFile(std::string(configFolder) + "/config");
+    mono_jit_parse_options(argc, const_cast<char**>(argv));
+
+    s_RootDomain = mono_jit_init_version(kRootDomainName, kRuntimeVersion);
+    if (s_RootDomain == nullptr)
+    {
+        ErrorString("The managed runtime failed to start");
+        return false;
+    }
+    s_State = kRuntimeRunning;
+
+    for (const PendingCall& call : PendingInternalCalls())
+        mono_add_internal_call(call.first.c_str(), call.second);
+    PendingInternalCalls().clear();
+    RegisterAllInternalCalls();
+    return true;
+}
+
+void ShutdownScriptingRuntime()
+{
+    if (s_State != kRuntimeRunning)
+        return;
+    // The hook asks the runtime for stack traces; nothing may log through it once the runtime is gone.
+    SetLogPreprocessHook(nullptr);
+    mono_jit_cleanup(s_RootDomain);
+    s_RootDomain = nullptr;
+    s_State = kRuntimeShutDown;
+}
+
+bool IsScriptingRuntimeInitialized()
+{
+    return s_State == kRuntimeRunning;
+}
+
+void AddInternalCallRegistration(InternalCallRegistrationFunction registration)
+{
+    RegistrationList().push_back(registration);
+}
+
+void RegisterAllInternalCalls()
+{
+    for (InternalCallRegistrationFunction registration : RegistrationList())
+        registration();
+}
+
+void ScriptingRegisterInternalCall(const char* name, const void* function)
+{
+    if (s_State == kRuntimeRunning)
+    {
+        mono_add_internal_call(name, function);
+        return;
+    }
+    for (PendingCall& call : PendingInternalCalls())
+    {
+        if (call.first == name)
+        {
+            call.second = function;
+            return;
+        }
+    }
+    PendingInternalCalls().emplace_back(name, function);
+}
+
+ScriptingImage* ScriptingGetCoreLibraryImage()
+{
+    return mono_get_corlib();
+}
+
+ScriptingDomain* ScriptingGetRootDomain()
+{
+    return s_RootDomain;
+}
+
+ScriptingAssembly* ScriptingOpenAssembly(const char* path)
+{
+    ScriptingAssembly* assembly = mono_domain_assembly_open(s_RootDomain, path);
+    if (assembly == nullptr)
+        ErrorStringMsg("Failed to load managed assembly '%s'", path);
+    return assembly;
+}
+
+ScriptingImage* ScriptingAssemblyGetImage(ScriptingAssembly* assembly)
+{
+    return assembly != nullptr ? mono_assembly_get_image(assembly) : nullptr;
+}
+
+const char* ScriptingImageGetName(ScriptingImage* image)
+{
+    return mono_image_get_name(image);
+}
