@@ -1,0 +1,77 @@
+#pragma once
+
+#include "Runtime/ObjectModel/Object.h"
+
+// Base of the manager singletons held in the game-manager table.
+class GameManager : public Object
+{
+public:
+    explicit GameManager(MemLabelId label) : Object(label) {}
+    ~GameManager() override;
+    // Leaves every table slot that holds this manager.
+    void CleanupBeforeDestroy() override;
+    int GetClassIDVirtual() const override { return kGameManagerClassID; }
+
+    // Only the legacy networking managers override these.
+    virtual void NetworkOnApplicationQuit() {}
+    virtual void NetworkUpdate() {}
+
+    static void RegisterClass();
+    static void InstallClassCallbacks();
+};
+
+// Base of the project-wide managers; named after their class.
+class GlobalGameManager : public GameManager
+{
+public:
+    explicit GlobalGameManager(MemLabelId label) : GameManager(label) {}
+    ~GlobalGameManager() override;
+    const char* GetName() const override { return GetClassName(); }
+    int GetClassIDVirtual() const override { return kGlobalGameManagerClassID; }
+
+    // Field list of the serialization passes; the base has no field.
+    template<class TransferFunction>
+    void Transfer(TransferFunction&) {}
+
+    static void RegisterClass();
+    static void InstallClassCallbacks();
+};
+
+// Base of the per-scene managers; named after their class.
+class LevelGameManager : public GameManager
+{
+public:
+    explicit LevelGameManager(MemLabelId label) : GameManager(label) {}
+    ~LevelGameManager() override;
+    const char* GetName() const override { return GetClassName(); }
+    int GetClassIDVirtual() const override { return kLevelGameManagerClassID; }
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction&) {}
+
+    static void RegisterClass();
+    static void InstallClassCallbacks();
+};
+
+// The game-manager table: 24 fixed slots, 0-18 project-wide, 19-23 per scene.
+enum ManagerContextSlot
+{
+    kGameManagerSlotTagManager = 2,
+    kGameManagerSlotCount = 24
+};
+
+struct GameManagerTable
+{
+    Object* managers[kGameManagerSlotCount];
+    int classIDs[kGameManagerSlotCount];
+};
+
+GameManagerTable& GetGameManagerTable();
+Object* GetGameManagerAt(int slot);
+void SetGameManagerAt(int slot, Object* manager);
+bool HasGameManagerAt(int slot);
+// Looks up each slot's class by name; a slot whose class is not registered gets -1.
+void ResolveGameManagerTableClassIDs();
+
+// Process-wide play-mode flag; starts set and nothing in the player clears it.
+bool IsPlayMode();

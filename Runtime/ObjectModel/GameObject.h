@@ -1,0 +1,141 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/ObjectModel/Component.h"
+#include "Runtime/ObjectModel/ConstantString.h"
+#include "Runtime/ObjectModel/EditorExtension.h"
+
+class AwakeQueue;
+class GameObject;
+class Transform;
+
+// One entry of a game object's component list. The class ID is the component's class at the
+// time the pair was made; the consistency check refreshes it.
+struct ComponentPair
+{
+    int32_t classID;
+    Component* component;
+};
+
+// Link of a game object in one of the two active lists; owner is the game object itself.
+struct ActiveGameObjectNode
+{
+    ActiveGameObjectNode* next = nullptr;
+    ActiveGameObjectNode* previous = nullptr;
+    GameObject* owner = nullptr;
+
+    bool IsLinked() const { return next != nullptr; }
+    void Unlink();
+    void InsertAfter(ActiveGameObjectNode& head);
+};
+
+// Two circular lists with sentinel heads: game objects active in the hierarchy with a tag other
+// than 0, and those with tag 0. Exist between GameObject's class initialise and clean-up.
+struct ActiveGameObjectLists
+{
+    ActiveGameObjectNode tagged;
+    ActiveGameObjectNode untagged;
+};
+ActiveGameObjectLists* GetActiveGameObjectLists();
+
+// The scene's object: a name, a layer, a tag, an active flag and an ordered component list
+// whose first entry is the transform. The list refers to its components; it does not own them.
+class GameObject : public EditorExtension
+{
+public:
+    using ComponentList = std::vector<ComponentPair>;
+
+    enum EnsureTransformResult
+    {
+        kNoTransformFound,
+        kOneTransformFound,
+        kMultipleTransformsFound
+    };
+
+    explicit GameObject(MemLabelId label);
+    ~GameObject() override;
+
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    void CheckConsistency() override;
+    void SetDefaults() override;
+    const char* GetName() const override { return m_Name.c_str(); }
+    void SetName(const char* name) override;
+    void SetHideFlags(int flags) override;
+    int GetClassIDVirtual() const override { return kGameObjectClassID; }
+
+    // Component list queries; each walks the list from index 0 and returns the first match.
+    Transform* GetTransform() const;
+    Component* QueryComponentExactType(int classID) const;
+    Component* QueryComponentByType(int classID) const;
+    int CountDerivedComponents(int classID) const;
+    int GetComponentIndex(const Component* component) const;
+    int GetComponentCount() const { return int(m_Component.size()); }
+    Component& GetComponentAtIndex(int index) const { return *m_Component[index].component; }
+    int GetComponentClassIDAtIndex(int index) const { return m_Component[index].classID; }
+    ComponentList& GetComponentContainerInternal() { return m_Component; }
+
+    // List changes; requirement checks belong to the add-component path before these.
+    void AddComponentInternal(Component* component);
+    void AppendComponentRaw(Component* component);
+    void RemoveComponentAtIndex(int index);
+    void WillDestroyGameObject();
+    bool IsBeingDestroyed() const { return m_IsDestroying; }
+
+    uint32_t GetLayer() const { return m_Layer; }
+    void SetLayer(uint32_t layer);
+    uint32_t GetTag() const { return m_Tag; }
+    // The active list follows the tag the next time UpdateActiveGONode runs.
+    void SetTag(uint32_t tag) { m_Tag = uint16_t(tag); }
+
+    void SendMessageAny(const MessageIdentifier& message, MessageArgument& argument);
+    bool HasMessageReceiver(const MessageIdentifier& message) const;
+
+    uint32_t GetSupportedMessages() const { return m_SupportedMessages; }
+    void RecomputeSupportedMessages();
+    void SetSupportedMessagesDirty();
+
+    // Active in the hierarchy: its own flag and every parent's, and not an asset.
+    bool IsActive() const;
+    bool IsSelfActive() const { return m_IsActive; }
+    bool IsSelfActiveChain() const;
+    void Activate();
+    void Deactivate(int mode);
+    void SetActive(bool active);
+    void TransformParentHasChanged();
+    void ActivateAwakeRecursively(int mode);
+    bool UpdateActiveGONode();
+    const ActiveGameObjectNode& GetActiveGONode() const { return m_ActiveGONode; }
+
+    // Finds the transform-kind components, keeps one (merging the others into it) and puts it
+    // at index 0; adds a Transform when there is none.
+    EnsureTransformResult EnsureTransform(bool preferLater, bool allowPersistent);
+
+    static void RegisterClass();
+    static void InstallClassCallbacks();
+
+private:
+    enum : uint8_t { kActiveCacheDirty = 255 };
+
+    void ActivateAwakeRecursivelyInternal(int mode, AwakeQueue& queue);
+    void RemoveComponentPairAt(int index);
+    static void InitializeClass();
+    static void CleanupClass();
+
+    ComponentList m_Component;
+    uint32_t m_Layer;
+    uint16_t m_Tag;
+    bool m_IsActive;
+    mutable uint8_t m_IsActiveCached;
+    bool m_IsDestroying;
+    bool m_IsActivating;
+    uint32_t m_SupportedMessages;
+    ConstantString m_Name;
+    ActiveGameObjectNode m_ActiveGONode;
+};
+
+inline bool IsTransformClassID(int classID)
+{
+    return classID == kTransformClassID || classID == kRectTransformClassID;
+}

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
+#include "Runtime/ObjectModel/GameManager.h"
+#include "Runtime/ObjectModel/InstanceIDMap.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/ObjectModel/NamedObject.h"
+#include "Runtime/ObjectModel/TagManager.h"
+#include "Runtime/ObjectModel/Tests/ObjectModelTestSupport.h"
+#include "Runtime/ObjectModel/Transform.h"
+
+InstanceID g_FirstRunTimeIDs[2];
+size_t g_InitialBucketCount = 0;
+
+namespace
+{
+void RecordMessage(Object* receiver, int messageID, MessageArgument&)
+{
+    RecordedEvents().push_back(std::string("message:") + GetMessageHandler()->GetMessageName(messageID) + ":" +
+                               static_cast<RecorderComponent*>(receiver)->m_Label);
+}
+
+void StartObjectModel()
+{
+    RuntimeInitCallbacks::ExecuteInitializations();
+
+    GameObject::InstallClassCallbacks();
+    Component::InstallClassCallbacks();
+    LevelGameManager::InstallClassCallbacks();
+    Transform::InstallClassCallbacks();
+    GlobalGameManager::InstallClassCallbacks();
+    GameManager::InstallClassCallbacks();
+    EditorExtension::InstallClassCallbacks();
+    TagManager::InstallClassCallbacks();
+    NamedObject::InstallClassCallbacks();
+    Object::RegisterClassCallbacks(kTestAbstractComponentClassID, &TestAbstractComponent::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(kRecorderComponentClassID, &RecorderComponent::RegisterClass, nullptr, nullptr, nullptr);
+    Object::InitializeAllClasses();
+
+    MessageHandler::Create();
+    for (const MessageIdentifier* message : {&kLayersChanged, &kDidAddComponent, &kDidRemoveComponent})
+        GetMessageHandler()->RegisterMessageCallback(kRecorderComponentClassID, *message, &RecordMessage, message->parameterType);
+    GetMessageHandler()->Build();
+    ResolveGameManagerTableClassIDs();
+    Object::CallInitializeClass();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    StartObjectModel();
+
+    g_InitialBucketCount = InstanceIDMap::GetBucketCount();
+    // Instance IDs are process-wide and never reused: the first two are taken before any test.
+    for (InstanceID& id : g_FirstRunTimeIDs)
+    {
+        Object* object = Object::Produce(kEditorExtensionClassID, 0, kMemBaseObject, kCreateObjectDefault);
+        id = object->GetInstanceID();
+        DestroySingleObject(object);
+    }
+
+    int result = RUN_ALL_TESTS();
+    Object::CleanupAllClasses();
+    MessageHandler::Destroy();
+    RuntimeInitCallbacks::ExecuteCleanup();
+    return result;
+}
