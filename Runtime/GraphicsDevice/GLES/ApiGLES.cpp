@@ -786,7 +786,7 @@ void ApiGLES::BindIndexedBuffer(BufferTargetGLES target, GLuint* slots, int slot
         ErrorStringMsg("OpenGL ES: buffer binding slot %d is outside the %d cached slots", slot, slotCount);
         return;
     }
-    if (m_Caching && slots[slot] == buffer)
+    if (gl.glBindBufferBase == nullptr || (m_Caching && slots[slot] == buffer))
         return;
     slots[slot] = buffer;
     gl.glBindBufferBase(m_Translate.BufferTarget(target), GLuint(slot), buffer);
