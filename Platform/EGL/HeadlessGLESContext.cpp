@@ -42,6 +42,7 @@ bool HeadlessGLESContext::Create(int esMajorVersion)
 {
     Destroy();
     m_FailureReason.clear();
+    m_DisplayUnavailable = true;
     if (!HasClientExtension("EGL_MESA_platform_surfaceless") || !HasClientExtension("EGL_EXT_platform_base"))
     {
         m_FailureReason = "EGL has no surfaceless platform (EGL_MESA_platform_surfaceless)";
@@ -58,11 +59,13 @@ bool HeadlessGLESContext::Create(int esMajorVersion)
     if (!eglInitialize(display, &major, &minor))
         return Fail("eglInitialize");
     m_Display = display;
+    m_DisplayUnavailable = false;
     if (!eglBindAPI(EGL_OPENGL_ES_API))
         return Fail("eglBindAPI");
 
+    // The surfaceless platform offers no window configs; pbuffer ones stand for "no surface".
     const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, esMajorVersion >= 3 ? EGL_OPENGL_ES3_BIT : EGL_OPENGL_ES2_BIT,
-                                       EGL_NONE};
+                                       EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_NONE};
     EGLConfig config = nullptr;
     EGLint configCount = 0;
     if (!eglChooseConfig(display, configAttributes, &config, 1, &configCount) || configCount < 1)

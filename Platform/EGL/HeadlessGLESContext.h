@@ -28,6 +28,8 @@ public:
     // The EGL context handle (opaque), as eglGetCurrentContext reports it.
     void* GetNativeContext() const { return m_Context; }
     const std::string& GetFailureReason() const { return m_FailureReason; }
+    // After a failed Create: whether it failed already at opening the display.
+    bool IsDisplayUnavailable() const { return m_DisplayUnavailable; }
 
 private:
     bool Fail(const char* step);
@@ -35,4 +37,5 @@ private:
     void* m_Display = nullptr;
     void* m_Context = nullptr;
     std::string m_FailureReason;
+    bool m_DisplayUnavailable = false;
 };
