@@ -61,28 +61,6 @@ bool IsEntryLoaded(const EntryPointsGLES& gl, int index)
     }
 }
 
-// Prints a long text line by line, as the console cuts long lines: at most 1023
-// characters per line, runs of CR and LF skipped.
-void ConsolePrintLines(const char* text)
-{
-    const char* p = text;
-    while (*p)
-    {
-        while (*p == '\r' || *p == '\n')
-            ++p;
-        if (!*p)
-            break;
-        size_t length = strcspn(p, "\r\n");
-        while (length > 0)
-        {
-            const int chunk = int(std::min<size_t>(length, 1023));
-            ConsolePrintf("%.*s\n", chunk, p);
-            p += chunk;
-            length -= chunk;
-        }
-    }
-}
-
 const char* FramebufferStatusText(GLenum status)
 {
     switch (status)
@@ -485,12 +463,12 @@ bool ApiGLES::CheckShader(GLuint& shader)
             GLint type = 0;
             gl.glGetShaderiv(shader, GL_SHADER_TYPE, &type);
             ConsolePrintf("-------- Shader compilation failed\n");
-            ConsolePrintLines(source.c_str());
+            ConsolePrintLines(source.c_str(), -1);
             ConsolePrintf("-------- failed compiling:\n");
             ConsolePrintf("%s\n", TranslateGLES::ShaderStageName(int(TranslateGLES::StageFromGLStage(GLenum(type)))));
         }
         ConsolePrintf("-------- GLSL error:\n\n");
-        ConsolePrintLines(log.c_str());
+        ConsolePrintLines(log.c_str(), -1);
     }
     else
         ErrorString("GLSL compilation failed, no infolog provided");
