@@ -59,9 +59,11 @@ void BlockCacheReader::CheckBounds(uint64_t position, uint64_t size)
 {
     if (m_OutOfBounds)
         return;
-    if (position + size > m_Cacher->GetFileLength())
+    // Compared without forming position + size, which a count read from a file could wrap.
+    uint64_t length = m_Cacher->GetFileLength();
+    if (size > length || position > length - size)
         ReportCorrupted();
-    if (position + size > m_RangeEnd)
+    if (size > m_RangeEnd || position > m_RangeEnd - size)
         ReportCorrupted();
     if (position < m_RangeStart)
         ReportCorrupted();
