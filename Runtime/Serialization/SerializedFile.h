@@ -112,6 +112,10 @@ public:
     template<class T>
     bool ReadObjectData(int64_t pathID, T& data, MemLabelId label, const char* className);
 
+    // Set by the owner of a file loaded as an external stream, which keeps it open.
+    void SetIsExternalStream(bool isExternalStream) { m_IsExternalStream = isExternalStream; }
+    bool IsExternalStream() const { return m_IsExternalStream; }
+
     uint32_t GetFormatVersion() const { return m_FormatVersion; }
     uint8_t GetByteOrder() const { return m_ByteOrder; }
     int32_t GetTargetPlatform() const { return m_TargetPlatform; }
