@@ -86,7 +86,7 @@ struct SerializedFile::MetadataCursor
     // The text up to its 0 byte; a text that runs to the block end fails.
     bool ReadCString(std::string* text)
     {
-        const void* terminator = memchr(cur, 0, Remaining());
+        const void* terminator = Remaining() > 0 ? memchr(cur, 0, Remaining()) : nullptr;
         if (terminator == nullptr)
             return false;
         if (text != nullptr)

@@ -305,7 +305,7 @@ bool TypeTree::ValidatePackedNodes() const
 
 bool TypeTree::ReadNodeName(const uint8_t*& cursor, const uint8_t* end, uint32_t& offset)
 {
-    const void* terminator = memchr(cursor, 0, size_t(end - cursor));
+    const void* terminator = cursor < end ? memchr(cursor, 0, size_t(end - cursor)) : nullptr;
     // A name that runs to the block end fails the tree instead of reading past it.
     if (terminator == nullptr)
         return false;
