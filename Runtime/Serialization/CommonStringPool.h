@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The common type-name buffer shared by every type tree and every writer. Its bytes are part of
+// the serialized-file format: a tree refers to one of its names by the name's offset with bit 31 set.
+namespace CommonStringPool
+{
+enum : uint32_t
+{
+    kBufferSize = 1043,
+    // The buffer's last byte: the empty text.
+    kEmptyTextOffset = 1042,
+    kOffsetFlag = 0x80000000u
+};
+
+// The whole buffer, kBufferSize bytes.
+const char* GetBuffer();
+
+// The buffer's own copy of text, or null when text is not one of its names. Never allocates after
+// the first call.
+const char* Find(const char* text);
+
+// Whether ptr points at or after the buffer's first byte and before its end.
+bool Contains(const char* ptr);
+} // namespace CommonStringPool
