@@ -4,7 +4,7 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/Serialization/ByteSwap.h"
-#include "Runtime/Serialization/CommonStringPool.h"
+#include "Runtime/Serialization/CommonTypeNames.h"
 
 namespace
 {
@@ -39,10 +39,10 @@ bool ReadValue(const uint8_t*& cursor, const uint8_t* end, bool swap, T& value)
 
 const char* ResolveName(const TypeTree& tree, uint32_t offset)
 {
-    if (offset & CommonStringPool::kOffsetFlag)
+    if (offset & CommonTypeNames::kOffsetFlag)
     {
-        uint32_t common = offset & ~CommonStringPool::kOffsetFlag;
-        return common < CommonStringPool::kBufferSize ? CommonStringPool::GetBuffer() + common : nullptr;
+        uint32_t common = offset & ~CommonTypeNames::kOffsetFlag;
+        return common < CommonTypeNames::kBufferSize ? CommonTypeNames::GetBuffer() + common : nullptr;
     }
     const TypeTree::Array<char>& strings = tree.GetStrings();
     if (offset >= strings.size() || memchr(strings.data() + offset, 0, strings.size() - offset) == nullptr)
@@ -53,10 +53,10 @@ const char* ResolveName(const TypeTree& tree, uint32_t offset)
 // Names read by the recursive form that older writers spelled differently.
 void NormalizeLegacyTypeName(uint32_t& offset)
 {
-    static const uint32_t kSInt32 = uint32_t(CommonStringPool::Find("SInt32") - CommonStringPool::GetBuffer()) | CommonStringPool::kOffsetFlag;
-    static const uint32_t kUInt32 = uint32_t(CommonStringPool::Find("UInt32") - CommonStringPool::GetBuffer()) | CommonStringPool::kOffsetFlag;
-    static const uint32_t kInt = uint32_t(CommonStringPool::Find("int") - CommonStringPool::GetBuffer()) | CommonStringPool::kOffsetFlag;
-    static const uint32_t kUnsignedInt = uint32_t(CommonStringPool::Find("unsigned int") - CommonStringPool::GetBuffer()) | CommonStringPool::kOffsetFlag;
+    static const uint32_t kSInt32 = uint32_t(CommonTypeNames::Find("SInt32") - CommonTypeNames::GetBuffer()) | CommonTypeNames::kOffsetFlag;
+    static const uint32_t kUInt32 = uint32_t(CommonTypeNames::Find("UInt32") - CommonTypeNames::GetBuffer()) | CommonTypeNames::kOffsetFlag;
+    static const uint32_t kInt = uint32_t(CommonTypeNames::Find("int") - CommonTypeNames::GetBuffer()) | CommonTypeNames::kOffsetFlag;
+    static const uint32_t kUnsignedInt = uint32_t(CommonTypeNames::Find("unsigned int") - CommonTypeNames::GetBuffer()) | CommonTypeNames::kOffsetFlag;
     if (offset == kSInt32)
         offset = kInt;
     else if (offset == kUInt32)
@@ -167,7 +167,7 @@ bool TypeTreeNameEquals(const char* name, const char* text)
 {
     if (name == nullptr || text == nullptr)
         return name == text;
-    if (CommonStringPool::Contains(name) && CommonStringPool::Contains(text))
+    if (CommonTypeNames::Contains(name) && CommonTypeNames::Contains(text))
         return name == text;
     return strcmp(name, text) == 0;
 }
@@ -229,8 +229,8 @@ void TypeTree::SetNodeByteOffset(const TypeTreeIterator& it, int32_t offset)
 
 uint32_t TypeTree::InternString(const char* text)
 {
-    if (const char* common = CommonStringPool::Find(text))
-        return uint32_t(common - CommonStringPool::GetBuffer()) | CommonStringPool::kOffsetFlag;
+    if (const char* common = CommonTypeNames::Find(text))
+        return uint32_t(common - CommonTypeNames::GetBuffer()) | CommonTypeNames::kOffsetFlag;
     size_t length = strlen(text);
     for (size_t offset = 0; offset < m_Strings.size();)
     {

@@ -1,13 +1,13 @@
 #include "Runtime/Serialization/Tests/SerializationTestSupport.h"
 
-#include "Runtime/Serialization/CommonStringPool.h"
+#include "Runtime/Serialization/CommonTypeNames.h"
 #include "Runtime/Serialization/TypeTree.h"
 
 namespace
 {
 uint32_t Common(uint32_t offset)
 {
-    return offset | CommonStringPool::kOffsetFlag;
+    return offset | CommonTypeNames::kOffsetFlag;
 }
 
 // One recursive node with no children: type, name, byte size, the format's fields, child count.
@@ -44,15 +44,15 @@ TEST(CommonStringPool, BufferIsByteExact)
                           {"UInt32", 914}, {"unsigned int", 934}, {"vector", 981}, {"m_ScriptingClassIdentifier", 1015}, {"", 1042}};
     for (const Case& c : cases)
     {
-        const char* found = CommonStringPool::Find(c.name);
+        const char* found = CommonTypeNames::Find(c.name);
         ASSERT_NE(found, nullptr) << c.name;
-        EXPECT_EQ(uint32_t(found - CommonStringPool::GetBuffer()), c.offset) << c.name;
+        EXPECT_EQ(uint32_t(found - CommonTypeNames::GetBuffer()), c.offset) << c.name;
     }
-    EXPECT_EQ(CommonStringPool::GetBuffer()[1041], 0);
-    EXPECT_EQ(CommonStringPool::GetBuffer()[1042], 0);
-    EXPECT_EQ(CommonStringPool::Find("m_NotCommon"), nullptr);
-    EXPECT_TRUE(CommonStringPool::Contains(CommonStringPool::GetBuffer() + 1042));
-    EXPECT_FALSE(CommonStringPool::Contains(CommonStringPool::GetBuffer() + 1043));
+    EXPECT_EQ(CommonTypeNames::GetBuffer()[1041], 0);
+    EXPECT_EQ(CommonTypeNames::GetBuffer()[1042], 0);
+    EXPECT_EQ(CommonTypeNames::Find("m_NotCommon"), nullptr);
+    EXPECT_TRUE(CommonTypeNames::Contains(CommonTypeNames::GetBuffer() + 1042));
+    EXPECT_FALSE(CommonTypeNames::Contains(CommonTypeNames::GetBuffer() + 1043));
 }
 
 TEST(TypeTree, InternsCommonAndOwnNames)
@@ -262,5 +262,5 @@ TEST(TypeTree, EqualLayoutRules)
     EXPECT_TRUE(TypeTreeNameEquals(nullptr, nullptr));
     EXPECT_FALSE(TypeTreeNameEquals("int", nullptr));
     std::string ownInt = "int";
-    EXPECT_TRUE(TypeTreeNameEquals(ownInt.c_str(), CommonStringPool::Find("int")));
+    EXPECT_TRUE(TypeTreeNameEquals(ownInt.c_str(), CommonTypeNames::Find("int")));
 }

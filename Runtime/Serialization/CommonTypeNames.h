@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// The common type-name buffer shared by every type tree and every writer. Its bytes are part of
+// Type-tree access to the common-string blob shared by every type tree and every writer. Its bytes are part of
 // the serialized-file format: a tree refers to one of its names by the name's offset with bit 31 set.
-namespace CommonStringPool
+namespace CommonTypeNames
 {
 enum : uint32_t
 {
@@ -24,4 +24,4 @@ const char* Find(const char* text);
 
 // Whether ptr points at or after the buffer's first byte and before its end.
 bool Contains(const char* ptr);
-} // namespace CommonStringPool
+} // namespace CommonTypeNames
