@@ -29,6 +29,15 @@ MessageIdentifier* MessageIdentifier::GetFirstInList()
     return s_FirstIdentifier;
 }
 
+MessageIdentifier kTransformChanged("OnTransformChanged", kMessageParameterInt, 0);
+MessageIdentifier kBeforeTransformParentChanged("OnBeforeTransformParentChanged", kMessageParameterNone,
+                                                MessageIdentifier::kSendToScripts);
+MessageIdentifier kTransformParentChanged("OnTransformParentChanged", kMessageParameterNone, MessageIdentifier::kSendToScripts);
+MessageIdentifier kTransformChildrenChanged("OnTransformChildrenChanged", kMessageParameterNone,
+                                            MessageIdentifier::kSendToScripts);
 MessageIdentifier kLayersChanged("OnLayersChanged", kMessageParameterNone, 0);
 MessageIdentifier kDidAddComponent("OnDidAddComponent", kComponentClassID, 0);
 MessageIdentifier kDidRemoveComponent("OnDidRemoveComponent", kComponentClassID, 0);
+MessageIdentifier kRectTransformRemoved("OnRectTransformRemoved", kMessageParameterNone, MessageIdentifier::kSendToScripts);
+MessageIdentifier kRectTransformDimensionsChange("OnRectTransformDimensionsChange", kMessageParameterNone,
+                                                 MessageIdentifier::kSendToScripts);

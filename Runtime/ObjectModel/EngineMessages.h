@@ -58,3 +58,9 @@ struct MessageArgument
 extern MessageIdentifier kLayersChanged;
 extern MessageIdentifier kDidAddComponent;
 extern MessageIdentifier kDidRemoveComponent;
+extern MessageIdentifier kTransformChanged;
+extern MessageIdentifier kBeforeTransformParentChanged;
+extern MessageIdentifier kTransformParentChanged;
+extern MessageIdentifier kTransformChildrenChanged;
+extern MessageIdentifier kRectTransformRemoved;
+extern MessageIdentifier kRectTransformDimensionsChange;

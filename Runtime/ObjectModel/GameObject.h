@@ -82,6 +82,7 @@ public:
     void RemoveComponentAtIndex(int index);
     void WillDestroyGameObject();
     bool IsBeingDestroyed() const { return m_IsDestroying; }
+    bool IsActivating() const { return m_IsActivating; }
 
     uint32_t GetLayer() const { return m_Layer; }
     void SetLayer(uint32_t layer);

@@ -3,38 +3,218 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/CoreServices/Math/Matrix3x3.h"
+#include "Runtime/CoreServices/Math/Matrix4x4.h"
+#include "Runtime/CoreServices/Math/Quaternion.h"
+#include "Runtime/CoreServices/Math/Vector3.h"
 #include "Runtime/ObjectModel/Component.h"
+#include "Runtime/ObjectModel/PPtr.h"
 
-// The hierarchy part of a game object's transform: its parent and ordered children. The first
-// component of every game object.
+// Bits announced with every transform change; listeners get them as the int argument of
+// "OnTransformChanged". Bits callers add beyond these are passed through unchanged.
+enum TransformChangeMask
+{
+    kPositionChanged = 0x01,
+    kRotationChanged = 0x02,
+    kScaleChanged = 0x08,
+    kParentChanged = 0x20,
+    kRecalculated = 0x40,
+    kSiblingOrderChanged = 0x80
+};
+
+// Options of Transform::SetParent.
+enum SetParentOption
+{
+    kWorldPositionStays = 1,
+    kLocalPositionStays = 2,
+    kDisableTransformMessage = 8
+};
+
+// Scale classification of one transform and of a chain of them.
+enum TransformKind
+{
+    kNoScaleTransform = 0,
+    kUniformScaleTransform = 1,
+    kNonUniformScaleTransform = 2,
+    kOddNegativeScaleTransform = 4,
+    kNegativeScaleTransform = kNonUniformScaleTransform | kOddNegativeScaleTransform
+};
+
+// Places a game object in space and in the scene tree: the local pose relative to the parent,
+// the parent and the ordered children. The transform refers to its parent and children but
+// owns neither. Every change is announced through SendTransformChanged. Main thread only.
 class Transform : public Component
 {
 public:
-    explicit Transform(MemLabelId label) : Component(label) {}
-    ~Transform() override;
-    int GetClassIDVirtual() const override { return kTransformClassID; }
+    using TransformList = std::vector<Transform*>;
 
+    explicit Transform(MemLabelId label);
+    ~Transform() override;
+
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    void CheckConsistency() override;
+    void SetDefaults() override;
+    int GetClassIDVirtual() const override { return kTransformClassID; }
+    uint32_t GetSupportedMessages() override;
+    void SupportedMessagesDidChange(uint32_t mask) override;
+
+    // Hierarchy.
     Transform* GetParent() const { return m_Father; }
     int GetChildrenCount() const { return int(m_Children.size()); }
     Transform& GetChild(int index) const { return *m_Children[index]; }
-    uint8_t HasChangeListener() const { return m_HasChangeListener; }
-    void SetHasChangeListener(uint8_t value) { m_HasChangeListener = value; }
-
-    // Re-parents (null: to the root), appending to the new parent's children, then lets the
-    // game object recompute its activation. Refuses to parent to itself or a descendant.
-    bool SetParent(Transform* newParent);
+    const TransformList& GetChildren() const { return m_Children; }
+    TransformList::iterator FindChild(const Transform* child);
+    void RemoveChild(const Transform* child);
+    // Moves the transform to the end of newParent's children; no messages, no pose change.
+    void SetParentRaw(Transform* newParent);
+    // Refuses (false) a parent inside this transform's own subtree, a game object being
+    // destroyed, and a change while either parent's game object is being (de)activated; the
+    // last is logged. Returns true when newParent is the parent afterwards.
+    bool SetParent(Transform* newParent, int options = kWorldPositionStays);
+    // A negative or too large index moves the transform to the last place.
+    void SetSiblingIndex(int index, bool notify);
+    // Detaches the transform from its parent when its game object is destroyed. The parent link
+    // is cleared after the announcements, so a transform that survives holds no stale parent.
+    void RemoveFromParent(bool notify);
+    int GetHierarchyDepth() const;
+    static bool IsChildOrSameTransform(const Transform* transform, const Transform* root);
 
     // Moves `from`'s place in the hierarchy and its children onto `to` and leaves `from`
     // detached; used when duplicate transforms of one game object are merged.
     static void MergeHierarchy(Transform& from, Transform& to);
 
+    // Notification.
+    void SendTransformChanged(int mask);
+    void SendBeforeParentChanged();
+    void BroadcastMessageAny(const MessageIdentifier& message, MessageArgument& argument);
+    void InvalidateSubtree();
+    // Announces what the deferred setters stored, once per changed subtree.
+    void SendChangedToChildren();
+    uint8_t HasChangeListener() const { return m_HasChangeListener; }
+    void SetHasChangeListener(uint8_t value) { m_HasChangeListener = value; }
+    bool GetHasChanged() const { return m_HasChanged != 0; }
+    void SetHasChanged(bool changed) { m_HasChanged = changed; }
+    uint8_t GetPendingChanges() const { return m_PendingChanges; }
+
+    // Local pose.
+    const Vector3f& GetLocalPosition() const { return m_LocalPosition; }
+    const Quaternionf& GetLocalRotation() const { return m_LocalRotation; }
+    const Vector3f& GetLocalScale() const { return m_LocalScale; }
+    int GetScaleKind() const { return m_ScaleKind; }
+    void SetLocalPosition(const Vector3f& position);
+    void SetLocalRotation(const Quaternionf& rotation);
+    void SetLocalRotationRaw(const Quaternionf& rotation);
+    void SetLocalEulerAngles(const Vector3f& degrees);
+    Vector3f GetLocalEulerAngles() const;
+    void SetLocalScale(const Vector3f& scale);
+    void SetLocalTRS(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale);
+    void CopyLocalPose(const Transform& from);
+    void SetLocalPositionDeferred(const Vector3f& position);
+    void SetLocalRotationDeferred(const Quaternionf& rotation);
+    void SetLocalScaleDeferred(const Vector3f& scale);
+
+    // World pose, derived by walking up the parent chain.
+    Vector3f GetPosition() const;
+    Quaternionf GetRotation() const;
+    void GetPositionAndRotation(Vector3f& position, Quaternionf& rotation) const;
+    int GetPositionRotationScaleKind(Vector3f& position, Quaternionf& rotation) const;
+    Vector3f TransformPoint(const Vector3f& point) const;
+    Vector3f InverseTransformPoint(const Vector3f& point) const;
+    Vector3f TransformDirection(const Vector3f& direction) const;
+    Vector3f InverseTransformDirection(const Vector3f& direction) const;
+    void SetPosition(const Vector3f& position);
+    void SetRotation(const Quaternionf& rotation);
+    void SetRotationNormalized(const Quaternionf& rotation);
+    void SetPositionAndRotation(const Vector3f& position, const Quaternionf& rotation);
+    void SetPositionAndRotationWithoutNotification(const Vector3f& position, const Quaternionf& rotation);
+    void SetPositionWithoutNotification(const Vector3f& position);
+    void SetRotationWithoutNotification(const Quaternionf& rotation);
+    void MoveLocalPointTo(const Vector3f& localPoint, const Vector3f& worldTarget);
+    Vector3f GetPositionForLocalPointAt(const Vector3f& localPoint, const Vector3f& worldTarget) const;
+    Matrix3x3f GetWorldRotationAndScale() const;
+    Matrix3x3f GetWorldScale3x3() const;
+    Vector3f GetWorldScale() const;
+    // Chooses the diagonal local scale closest to the given world rotation-and-scale; no
+    // announcement. A singular world matrix of the chain keeps the current scale.
+    void SetScaleFromWorldMatrix(const Matrix3x3f& worldRotationAndScale);
+
+    // Matrices. The local-to-world matrix is cached per transform; the others are computed.
+    int CalculateTransformMatrix(Matrix4x4f& matrix) const;
+    Matrix4x4f GetLocalToWorldMatrix() const;
+    Matrix4x4f GetWorldToLocalMatrix() const;
+    Matrix4x4f GetLocalToWorldMatrixNoScale() const;
+    Matrix4x4f GetWorldToLocalMatrixNoScale() const;
+    int GetWorldScaleMatrix(Matrix4x4f& matrix) const;
+
+    // Combines the accumulated scale kinds of a chain: 0, 1, 2 or 6.
+    static int CombineTransformKind(int bits);
+    static int ClassifyScale(const Vector3f& scale);
+    void UpdateScaleKind() { m_ScaleKind = uint8_t(ClassifyScale(m_LocalScale)); }
+
+    // Field list of the serialization passes, base class fields excluded. The hierarchy links
+    // travel as references and are left out of cloning passes.
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
     static void RegisterClass();
     static void InstallClassCallbacks();
 
-private:
-    void RemoveChild(Transform& child);
+protected:
+    void SetLocalPositionWithoutNotification(const Vector3f& position) { m_LocalPosition = position; }
 
-    Transform* m_Father = nullptr;
-    std::vector<Transform*> m_Children;
+private:
+    enum { kCloneObjectTransferFlag = 0x4000, kReadFromFileTransferFlag = 0x800000 };
+    // Bit of the supported-messages mask for "OnTransformChanged" listeners.
+    enum { kSupportsTransformChanged = 8 };
+    enum { kChildrenMetaFlags = 0x10041, kFatherMetaFlags = 0x10001, kPoseMetaFlags = 0x800 };
+
+    void ComputeLocalMatrix(Matrix4x4f& matrix) const;
+    Quaternionf ToLocalRotation(const Quaternionf& worldRotation) const;
+    Vector3f ToLocalPosition(const Vector3f& worldPosition) const;
+
+    Quaternionf m_LocalRotation;
+    Vector3f m_LocalPosition;
+    Vector3f m_LocalScale;
+    mutable Matrix4x4f m_CachedLocalToWorld;
+    mutable uint8_t m_CachedTransformKind = 0;
+    mutable uint8_t m_IsCacheValid = 0;
+    uint8_t m_HasChanged = 1;
+    uint8_t m_PendingChanges = kPositionChanged | kRotationChanged | kScaleChanged;
+    uint8_t m_ScaleKind = 0;
     uint8_t m_HasChangeListener = 0;
+    TransformList m_Children;
+    Transform* m_Father = nullptr;
 };
+
+template<class TransferFunction>
+void Transform::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_LocalRotation, "m_LocalRotation", kPoseMetaFlags);
+    transfer.Transfer(m_LocalPosition, "m_LocalPosition", kPoseMetaFlags);
+    transfer.Transfer(m_LocalScale, "m_LocalScale", kPoseMetaFlags);
+    if ((transfer.GetFlags() & kCloneObjectTransferFlag) == 0)
+    {
+        std::vector<PPtr<Transform>> children;
+        PPtr<Transform> father;
+        if (!transfer.IsReading())
+        {
+            children.assign(m_Children.begin(), m_Children.end());
+            father = PPtr<Transform>(m_Father);
+        }
+        transfer.Transfer(children, "m_Children", kChildrenMetaFlags);
+        transfer.Transfer(father, "m_Father", kFatherMetaFlags);
+        if (!transfer.IsWriting())
+        {
+            // References are held as pointers in memory; a reference that cannot be resolved
+            // leaves a null child, which CheckConsistency removes.
+            bool threaded = transfer.IsReading() && (transfer.GetFlags() & kReadFromFileTransferFlag) != 0;
+            m_Children.resize(children.size());
+            for (size_t i = 0; i < children.size(); ++i)
+                m_Children[i] = static_cast<Transform*>(
+                    Object::InstanceIDToObjectLoadingIfNeeded(children[i].GetInstanceID(), threaded));
+            m_Father = static_cast<Transform*>(Object::InstanceIDToObjectLoadingIfNeeded(father.GetInstanceID(), threaded));
+        }
+    }
+    if (transfer.IsReading())
+        UpdateScaleKind();
+}

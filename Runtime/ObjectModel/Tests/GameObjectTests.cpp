@@ -63,15 +63,16 @@ TEST_F(GameObjectTest, AddAndRemoveSendMessagesAndAwake)
     go->AddComponentInternal(added);
     EXPECT_EQ(added->GetGameObjectPtr(), go);
     EXPECT_EQ(added->GetHideFlags(), 3);
-    EXPECT_EQ(go->GetSupportedMessages(), 0x4u);
-    EXPECT_EQ(existing->m_ToldMask, 0x4u);
+    // Recorders listen to "OnTransformChanged", so the transform asks for bit 8.
+    EXPECT_EQ(go->GetSupportedMessages(), 0xCu);
+    EXPECT_EQ(existing->m_ToldMask, 0xCu);
     EXPECT_EQ(RecordedEvents(), (std::vector<std::string>{"awake:added:8", "message:OnDidAddComponent:existing",
                                                           "message:OnDidAddComponent:added"}));
 
     RecordedEvents().clear();
     go->RemoveComponentAtIndex(go->GetComponentIndex(added));
     EXPECT_EQ(added->GetGameObjectPtr(), nullptr);
-    EXPECT_EQ(go->GetSupportedMessages(), 0u);
+    EXPECT_EQ(go->GetSupportedMessages(), 0x8u);
     EXPECT_EQ(RecordedEvents(), std::vector<std::string>{"message:OnDidRemoveComponent:existing"});
     DestroySingleObject(added);
 }
@@ -130,7 +131,8 @@ TEST_F(GameObjectTest, ReparentingUnderAnInactiveParentDeactivates)
     RecordedEvents().clear();
     child->GetTransform()->SetParent(parent->GetTransform());
     EXPECT_FALSE(child->IsActive());
-    EXPECT_EQ(RecordedEvents(), std::vector<std::string>{"deactivate:mover"});
+    EXPECT_EQ(RecordedEvents(), (std::vector<std::string>{"message:OnBeforeTransformParentChanged:mover", "deactivate:mover",
+                                                          "message:OnTransformParentChanged:mover"}));
 }
 
 TEST_F(GameObjectTest, PersistentGameObjectsAreNeverActive)

@@ -51,12 +51,13 @@ TEST(ClassRegistry, FindAllDerivedClassesListsConcreteClassesInIDOrder)
 {
     std::vector<int> components;
     Object::FindAllDerivedClasses(kComponentClassID, components, true);
-    EXPECT_EQ(components, (std::vector<int>{kComponentClassID, kTransformClassID, kRecorderComponentClassID}));
+    EXPECT_EQ(components, (std::vector<int>{kComponentClassID, kTransformClassID, kRectTransformClassID,
+                                            kRecorderComponentClassID}));
 
     std::vector<int> all;
     Object::FindAllDerivedClasses(kComponentClassID, all, false);
-    EXPECT_EQ(all, (std::vector<int>{kComponentClassID, kTransformClassID, kTestAbstractComponentClassID,
-                                     kRecorderComponentClassID}));
+    EXPECT_EQ(all, (std::vector<int>{kComponentClassID, kTransformClassID, kRectTransformClassID,
+                                     kTestAbstractComponentClassID, kRecorderComponentClassID}));
 
     std::vector<int> managers;
     Object::FindAllDerivedClasses(kGameManagerClassID, managers, true);

@@ -8,6 +8,7 @@
 #include "Runtime/ObjectModel/NamedObject.h"
 #include "Runtime/ObjectModel/TagManager.h"
 #include "Runtime/ObjectModel/Tests/ObjectModelTestSupport.h"
+#include "Runtime/ObjectModel/RectTransform.h"
 #include "Runtime/ObjectModel/Transform.h"
 
 InstanceID g_FirstRunTimeIDs[2];
@@ -15,10 +16,13 @@ size_t g_InitialBucketCount = 0;
 
 namespace
 {
-void RecordMessage(Object* receiver, int messageID, MessageArgument&)
+void RecordMessage(Object* receiver, int messageID, MessageArgument& argument)
 {
-    RecordedEvents().push_back(std::string("message:") + GetMessageHandler()->GetMessageName(messageID) + ":" +
-                               static_cast<RecorderComponent*>(receiver)->m_Label);
+    std::string event = std::string("message:") + GetMessageHandler()->GetMessageName(messageID) + ":" +
+                        static_cast<RecorderComponent*>(receiver)->m_Label;
+    if (argument.parameterType == kMessageParameterInt)
+        event += ":" + std::to_string(argument.intValue);
+    RecordedEvents().push_back(event);
 }
 
 void StartObjectModel()
@@ -29,6 +33,7 @@ void StartObjectModel()
     Component::InstallClassCallbacks();
     LevelGameManager::InstallClassCallbacks();
     Transform::InstallClassCallbacks();
+    RectTransform::InstallClassCallbacks();
     GlobalGameManager::InstallClassCallbacks();
     GameManager::InstallClassCallbacks();
     EditorExtension::InstallClassCallbacks();
@@ -39,11 +44,14 @@ void StartObjectModel()
     Object::InitializeAllClasses();
 
     MessageHandler::Create();
-    for (const MessageIdentifier* message : {&kLayersChanged, &kDidAddComponent, &kDidRemoveComponent})
+    for (const MessageIdentifier* message :
+         {&kLayersChanged, &kDidAddComponent, &kDidRemoveComponent, &kTransformChanged, &kBeforeTransformParentChanged,
+          &kTransformParentChanged, &kTransformChildrenChanged, &kRectTransformRemoved, &kRectTransformDimensionsChange})
         GetMessageHandler()->RegisterMessageCallback(kRecorderComponentClassID, *message, &RecordMessage, message->parameterType);
-    GetMessageHandler()->Build();
     ResolveGameManagerTableClassIDs();
+    // Class initialise callbacks register their message handlers, so the matrix is built after them.
     Object::CallInitializeClass();
+    GetMessageHandler()->Build();
 }
 } // namespace
 
