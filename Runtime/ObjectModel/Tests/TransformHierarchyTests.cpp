@@ -1,0 +1,467 @@
+#include <cmath>
+#include <limits>
+
+#include "Runtime/CoreServices/Math/Rotations.h"
+#include "Runtime/ObjectModel/Tests/TransformTestSupport.h"
+
+namespace
+{
+using Events = std::vector<std::string>;
+
+struct Pose
+{
+    Vector3f position;
+    Vector3f eulerDegrees;
+    Vector3f scale;
+};
+
+Quaternionf EulerDegrees(const Vector3f& degrees)
+{
+    return EulerToQuaternion(degrees * 0.017453294f);
+}
+
+// Local-to-world of a chain computed level by level, root first, independent of the cache.
+Matrix4x4f ReferenceMatrix(const std::vector<Pose>& chain)
+{
+    Matrix4x4f world;
+    world.SetIdentity();
+    for (const Pose& pose : chain)
+    {
+        Matrix4x4f local;
+        local.SetTRS(pose.position, EulerDegrees(pose.eulerDegrees), pose.scale);
+        world *= local;
+    }
+    return world;
+}
+
+TEST(TransformScaleKind, ClassifiesScales)
+{
+    struct Case
+    {
+        Vector3f scale;
+        int kind;
+    };
+    const Case cases[] = {
+        {{1, 1, 1}, kNoScaleTransform},           {{1, 1.00005f, 1}, kNoScaleTransform},
+        {{2, 2, 2}, kUniformScaleTransform},      {{-1, -1, -1}, kNegativeScaleTransform},
+        {{1, 2, 3}, kNonUniformScaleTransform},   {{-1, 2, 3}, kNegativeScaleTransform},
+        {{-1, -2, 3}, kNonUniformScaleTransform}, {{0, 1, 1}, kNonUniformScaleTransform},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Transform::ClassifyScale(c.scale), c.kind) << c.scale.x << "," << c.scale.y << "," << c.scale.z;
+}
+
+TEST_F(TransformHierarchyTest, CombinedKindOfAChain)
+{
+    struct Case
+    {
+        std::vector<Vector3f> scales; // root first
+        int kind;
+    };
+    const Case cases[] = {
+        {{{1, 1, 1}, {1, 1, 1}}, kNoScaleTransform},
+        {{{2, 2, 2}, {1, 1, 1}}, kUniformScaleTransform},
+        {{{2, 2, 2}, {1, 2, 1}}, kNonUniformScaleTransform},
+        {{{-1, -1, -1}, {1, 1, 1}}, kNegativeScaleTransform},
+        {{{-1, -1, -1}, {-1, -1, -1}}, kNonUniformScaleTransform},
+        {{{-1, -1, -1}, {2, 2, 2}, {-1, -1, -1}, {-1, 1, 1}}, kNegativeScaleTransform},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        Transform* parent = nullptr;
+        for (const Vector3f& scale : cases[i].scales)
+        {
+            parent = Make("Link", parent);
+            parent->SetLocalScale(scale);
+        }
+        Matrix4x4f matrix;
+        Vector3f position;
+        Quaternionf rotation;
+        EXPECT_EQ(parent->CalculateTransformMatrix(matrix), cases[i].kind) << "case " << i;
+        EXPECT_EQ(parent->GetPositionRotationScaleKind(position, rotation), cases[i].kind) << "case " << i;
+        // Cached on the second call.
+        EXPECT_EQ(parent->CalculateTransformMatrix(matrix), cases[i].kind) << "case " << i;
+    }
+}
+
+TEST_F(TransformHierarchyTest, WorldPoseThroughHierarchies)
+{
+    struct Case
+    {
+        std::vector<Pose> chain; // root first; the last is the leaf
+        Vector3f worldPosition;
+    };
+    const Case cases[] = {
+        {{{{1, 2, 3}, {0, 0, 0}, {1, 1, 1}}, {{1, 0, 0}, {0, 0, 0}, {1, 1, 1}}}, {2, 2, 3}},
+        {{{{0, 0, 0}, {0, 0, 90}, {1, 1, 1}}, {{1, 0, 0}, {0, 0, 0}, {1, 1, 1}}}, {0, 1, 0}},
+        {{{{0, 0, 0}, {0, 0, 0}, {2, 2, 2}}, {{1, 1, 0}, {0, 0, 0}, {1, 1, 1}}}, {2, 2, 0}},
+        {{{{0, 0, 5}, {0, 0, 90}, {2, 1, 1}}, {{1, 0, 0}, {0, 0, 0}, {1, 1, 1}}}, {0, 2, 5}},
+        {{{{10, 0, 0}, {0, 90, 0}, {1, 1, 1}}, {{0, 0, 1}, {0, 0, 90}, {3, 3, 3}}, {{1, 0, 0}, {0, 0, 0}, {1, 1, 1}}},
+         {11, 3, 0}},
+        {{{{0, 0, 0}, {0, 0, 0}, {-1, -1, -1}}, {{1, 2, 3}, {0, 0, 0}, {1, 1, 1}}}, {-1, -2, -3}},
+    };
+    const Vector3f probe(0.5f, -2.0f, 4.0f);
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const std::string label = "case " + std::to_string(i);
+        Transform* leaf = nullptr;
+        Quaternionf expectedRotation = Quaternionf::identity();
+        for (const Pose& pose : cases[i].chain)
+        {
+            leaf = Make("Link", leaf);
+            leaf->SetLocalTRS(pose.position, EulerDegrees(pose.eulerDegrees), pose.scale);
+            expectedRotation = expectedRotation * EulerDegrees(pose.eulerDegrees);
+        }
+        const Matrix4x4f reference = ReferenceMatrix(cases[i].chain);
+
+        ExpectNear(leaf->GetPosition(), cases[i].worldPosition, 1e-5f, label + " position");
+        const Quaternionf rotation = leaf->GetRotation();
+        EXPECT_NEAR(std::fabs(Dot(rotation, expectedRotation)), 1.0f, 1e-5f) << label;
+        ExpectMatrixNear(leaf->GetLocalToWorldMatrix(), reference, 1e-5f, label + " local-to-world");
+        ExpectNear(leaf->TransformPoint(probe), reference.MultiplyPoint3(probe), 1e-4f, label + " TransformPoint");
+        ExpectNear(leaf->InverseTransformPoint(leaf->TransformPoint(probe)), probe, 1e-4f, label + " round trip");
+
+        Matrix4x4f product;
+        MultiplyMatrices3x4(leaf->GetWorldToLocalMatrix(), leaf->GetLocalToWorldMatrix(), product);
+        EXPECT_TRUE(product.IsIdentity(1e-4f)) << label << " world-to-local";
+
+        ExpectNear(leaf->TransformDirection(Vector3f(1, 0, 0)), RotateVectorByQuat(expectedRotation, Vector3f(1, 0, 0)),
+                   1e-5f, label + " direction");
+        ExpectNear(leaf->InverseTransformDirection(leaf->TransformDirection(probe)), probe, 1e-4f, label + " direction back");
+    }
+}
+
+TEST_F(TransformHierarchyTest, MatrixCacheFollowsChangesThroughDeepChains)
+{
+    // Deeper than the walk's fixed stack, so the upper part goes through recursion.
+    std::vector<Pose> chain;
+    std::vector<Transform*> links;
+    Transform* parent = nullptr;
+    for (int level = 0; level < 40; ++level)
+    {
+        Pose pose{{0.1f * float(level), 1.0f, 0.0f}, {0.0f, 0.0f, float(level % 7)}, {1.0f, 1.0f, level % 10 == 0 ? 1.01f : 1.0f}};
+        parent = Make("Deep", parent);
+        parent->SetLocalTRS(pose.position, EulerDegrees(pose.eulerDegrees), pose.scale);
+        chain.push_back(pose);
+        links.push_back(parent);
+    }
+    ExpectMatrixNear(parent->GetLocalToWorldMatrix(), ReferenceMatrix(chain), 1e-3f, "fresh");
+
+    // A change in the middle reaches the leaf's cache through the announcement.
+    chain[20].position = Vector3f(5.0f, -3.0f, 2.0f);
+    links[20]->SetLocalPosition(chain[20].position);
+    ExpectMatrixNear(parent->GetLocalToWorldMatrix(), ReferenceMatrix(chain), 1e-3f, "after change");
+    ExpectNear(parent->GetPosition(), parent->GetLocalToWorldMatrix().GetPosition(), 1e-3f, "walk and matrix agree");
+}
+
+TEST_F(TransformHierarchyTest, SettersAnnounceTheirMasks)
+{
+    struct Case
+    {
+        const char* name;
+        void (*change)(Transform& root, Transform& child);
+        Events events;
+    };
+    const Case cases[] = {
+        {"position", [](Transform& root, Transform&) { root.SetLocalPosition(Vector3f(1, 0, 0)); },
+         {"message:OnTransformChanged:root:1", "message:OnTransformChanged:child:1", "message:OnTransformChanged:sibling:1"}},
+        {"same position", [](Transform& root, Transform&) { root.SetLocalPosition(Vector3f(0, 0, 0)); }, {}},
+        {"rotation", [](Transform& root, Transform&) { root.SetLocalRotation(EulerDegrees(Vector3f(0, 30, 0))); },
+         {"message:OnTransformChanged:root:2", "message:OnTransformChanged:child:3", "message:OnTransformChanged:sibling:3"}},
+        {"same rotation", [](Transform& root, Transform&) { root.SetLocalRotation(Quaternionf(0, 0, 0, 2)); }, {}},
+        {"scale", [](Transform& root, Transform&) { root.SetLocalScale(Vector3f(2, 2, 2)); },
+         {"message:OnTransformChanged:root:11", "message:OnTransformChanged:child:11",
+          "message:OnTransformChanged:sibling:11"}},
+        {"TRS keeping scale",
+         [](Transform& root, Transform&) { root.SetLocalTRS(Vector3f(1, 1, 1), Quaternionf::identity(), Vector3f(1, 1, 1)); },
+         {"message:OnTransformChanged:root:3", "message:OnTransformChanged:child:3", "message:OnTransformChanged:sibling:3"}},
+        {"TRS with scale",
+         [](Transform& root, Transform&) { root.SetLocalTRS(Vector3f(0, 0, 0), Quaternionf::identity(), Vector3f(1, 3, 1)); },
+         {"message:OnTransformChanged:root:11", "message:OnTransformChanged:child:11",
+          "message:OnTransformChanged:sibling:11"}},
+        {"world position and rotation",
+         [](Transform&, Transform& child) { child.SetPositionAndRotation(Vector3f(0, 0, 1), Quaternionf::identity()); },
+         {"message:OnTransformChanged:child:3"}},
+        {"deferred then flushed",
+         [](Transform& root, Transform& child) {
+             child.SetLocalRotationDeferred(EulerDegrees(Vector3f(10, 0, 0)));
+             root.SetLocalPositionDeferred(Vector3f(0, 0, 1e-6f)); // below the threshold: not stored
+             root.SendChangedToChildren();
+         },
+         {"message:OnTransformChanged:child:2"}},
+        {"deferred on both",
+         [](Transform& root, Transform& child) {
+             child.SetLocalScaleDeferred(Vector3f(2, 1, 1));
+             root.SetLocalPositionDeferred(Vector3f(0, 4, 0));
+             root.SendChangedToChildren();
+         },
+         {"message:OnTransformChanged:root:1", "message:OnTransformChanged:child:9", "message:OnTransformChanged:sibling:1"}},
+        {"sibling order", [](Transform&, Transform& child) { child.SetSiblingIndex(1, true); },
+         {"message:OnTransformChanged:child:128", "message:OnTransformParentChanged:child"}},
+    };
+    for (const Case& c : cases)
+    {
+        Transform* root = Make("root");
+        Transform* child = Make("child", root);
+        Make("sibling", root);
+        c.change(*root, *child);
+        EXPECT_EQ(RecordedEvents(), c.events) << c.name;
+        RecordedEvents().clear();
+    }
+}
+
+TEST_F(TransformHierarchyTest, UnchangedValuesLeaveTheChangedFlag)
+{
+    Transform* transform = Make("Still");
+    transform->SetLocalPosition(Vector3f(1, 2, 3));
+    transform->SetHasChanged(false);
+    transform->SetLocalPosition(Vector3f(1, 2, 3));
+    transform->SetLocalScale(Vector3f(1, 1, 1));
+    EXPECT_FALSE(transform->GetHasChanged());
+    transform->SetLocalPosition(Vector3f(1, 2, 4));
+    EXPECT_TRUE(transform->GetHasChanged());
+}
+
+TEST_F(TransformHierarchyTest, RotationsAreNormalisedOrReset)
+{
+    Transform* transform = Make("Spin");
+    transform->SetLocalRotation(Quaternionf(0, 0, 0, 0));
+    EXPECT_EQ(transform->GetLocalRotation(), Quaternionf::identity());
+    transform->SetLocalRotation(Quaternionf(0, 0, 2, 0));
+    EXPECT_EQ(transform->GetLocalRotation(), Quaternionf(0, 0, 1, 0));
+
+    transform->SetLocalEulerAngles(Vector3f(10, 20, 30));
+    ExpectNear(transform->GetLocalEulerAngles(), Vector3f(10, 20, 30), 1e-3f, "euler round trip");
+}
+
+TEST_F(TransformHierarchyTest, InverseOfAZeroScaleGivesZero)
+{
+    Transform* transform = Make("Flat");
+    transform->SetLocalScale(Vector3f(0, 1, 1));
+    transform->SetLocalPosition(Vector3f(1, 1, 1));
+    ExpectNear(transform->InverseTransformPoint(Vector3f(5, 3, 2)), Vector3f(0, 2, 1), 1e-6f, "point");
+    ExpectNear(transform->GetWorldToLocalMatrix().MultiplyPoint3(Vector3f(5, 3, 2)), Vector3f(0, 2, 1), 1e-6f, "matrix");
+}
+
+TEST_F(TransformHierarchyTest, WorldSettersAndScale)
+{
+    Transform* root = Make("root");
+    root->SetLocalTRS(Vector3f(1, 0, 0), EulerDegrees(Vector3f(0, 0, 90)), Vector3f(2, 3, 4));
+    Transform* child = Make("child", root);
+
+    child->SetPosition(Vector3f(1, 2, 0));
+    ExpectNear(child->GetLocalPosition(), Vector3f(1, 0, 0), 1e-5f, "SetPosition");
+    ExpectNear(child->GetPosition(), Vector3f(1, 2, 0), 1e-5f, "SetPosition back");
+
+    const Quaternionf target = EulerDegrees(Vector3f(0, 45, 0));
+    child->SetRotation(target);
+    EXPECT_NEAR(std::fabs(Dot(child->GetRotation(), target)), 1.0f, 1e-5f);
+
+    child->SetRotation(root->GetRotation());
+    ExpectNear(child->GetWorldScale(), Vector3f(2, 3, 4), 1e-4f, "world scale");
+
+    child->MoveLocalPointTo(Vector3f(1, 0, 0), Vector3f(7, 7, 7));
+    ExpectNear(child->TransformPoint(Vector3f(1, 0, 0)), Vector3f(7, 7, 7), 1e-4f, "MoveLocalPointTo");
+}
+
+TEST_F(TransformHierarchyTest, ReparentingKeepsWorldOrLocalPose)
+{
+    struct Case
+    {
+        int options;
+        bool keepsWorld;
+        Events events;
+    };
+    const Case cases[] = {
+        {kWorldPositionStays, true,
+         {"message:OnBeforeTransformParentChanged:mover", "message:OnBeforeTransformParentChanged:rider",
+          "message:OnTransformChanged:mover:32", "message:OnTransformParentChanged:mover",
+          "message:OnTransformChanged:rider:33", "message:OnTransformParentChanged:rider",
+          "message:OnTransformChildrenChanged:old", "message:OnTransformChildrenChanged:new"}},
+        {kLocalPositionStays, false,
+         {"message:OnBeforeTransformParentChanged:mover", "message:OnBeforeTransformParentChanged:rider",
+          "message:OnTransformChanged:mover:43", "message:OnTransformParentChanged:mover",
+          "message:OnTransformChanged:rider:43", "message:OnTransformParentChanged:rider",
+          "message:OnTransformChildrenChanged:old", "message:OnTransformChildrenChanged:new"}},
+        {kDisableTransformMessage | kWorldPositionStays, false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string label = "options " + std::to_string(c.options);
+        Transform* oldParent = Make("old");
+        oldParent->SetLocalTRS(Vector3f(1, 2, 3), EulerDegrees(Vector3f(0, 0, 30)), Vector3f(2, 2, 2));
+        Transform* newParent = Make("new");
+        newParent->SetLocalTRS(Vector3f(-4, 0, 1), EulerDegrees(Vector3f(0, 60, 0)), Vector3f(0.5f, 0.5f, 0.5f));
+        Transform* mover = Make("mover", oldParent);
+        mover->SetLocalTRS(Vector3f(1, 1, 0), EulerDegrees(Vector3f(15, 0, 0)), Vector3f(1, 3, 1));
+        Make("rider", mover);
+        const Vector3f worldPosition = mover->GetPosition();
+        const Quaternionf worldRotation = mover->GetRotation();
+        const Vector3f worldScale = mover->GetWorldScale();
+        const Vector3f localPosition = mover->GetLocalPosition();
+        RecordedEvents().clear();
+
+        ASSERT_TRUE(mover->SetParent(newParent, c.options)) << label;
+        EXPECT_EQ(mover->GetParent(), newParent) << label;
+        ASSERT_EQ(newParent->GetChildrenCount(), 1) << label;
+        EXPECT_EQ(oldParent->GetChildrenCount(), 0) << label;
+        EXPECT_EQ(RecordedEvents(), c.events) << label;
+        if (c.keepsWorld)
+        {
+            ExpectNear(mover->GetPosition(), worldPosition, 1e-4f, label + " world position");
+            EXPECT_NEAR(std::fabs(Dot(mover->GetRotation(), worldRotation)), 1.0f, 1e-5f) << label;
+            ExpectNear(mover->GetWorldScale(), worldScale, 1e-3f, label + " world scale");
+        }
+        else
+        {
+            ExpectNear(mover->GetLocalPosition(), localPosition, 0.0f, label + " local position");
+        }
+        // Caches were invalidated even without messages.
+        ExpectNear(mover->GetLocalToWorldMatrix().GetPosition(), mover->GetPosition(), 1e-4f, label + " matrix");
+    }
+}
+
+TEST_F(TransformHierarchyTest, ReparentingRefusals)
+{
+    Transform* root = Make("root");
+    Transform* child = Make("child", root);
+    Transform* grandchild = Make("grandchild", child);
+    Transform* dying = Make("dying");
+
+    struct Case
+    {
+        const char* name;
+        Transform* moved;
+        Transform* newParent;
+        bool result;
+    };
+    const Case cases[] = {
+        {"under itself", root, root, false},
+        {"under its child", root, child, false},
+        {"under its grandchild", root, grandchild, false},
+        {"to the current parent", grandchild, child, true},
+        {"under a game object being destroyed", child, dying, false},
+        {"a game object being destroyed", dying, root, false},
+    };
+    dying->GetGameObject().WillDestroyGameObject();
+    for (const Case& c : cases)
+    {
+        LogCapture capture;
+        EXPECT_EQ(c.moved->SetParent(c.newParent), c.result) << c.name;
+        EXPECT_EQ(capture.Take(), "") << c.name;
+        EXPECT_EQ(RecordedEvents(), Events{}) << c.name;
+    }
+    EXPECT_EQ(root->GetParent(), nullptr);
+    EXPECT_EQ(child->GetParent(), root);
+    EXPECT_EQ(grandchild->GetParent(), child);
+    EXPECT_EQ(dying->GetParent(), nullptr);
+    EXPECT_EQ(grandchild->GetHierarchyDepth(), 2);
+    EXPECT_TRUE(Transform::IsChildOrSameTransform(grandchild, root));
+    EXPECT_FALSE(Transform::IsChildOrSameTransform(root, grandchild));
+}
+
+TEST_F(TransformHierarchyTest, ReparentingUnderAFlatParentKeepsTheScale)
+{
+    Transform* flat = Make("flat");
+    flat->SetLocalScale(Vector3f(0, 0, 0));
+    Transform* mover = Make("mover");
+    mover->SetLocalScale(Vector3f(2, 3, 4));
+    ASSERT_TRUE(mover->SetParent(flat));
+    ExpectNear(mover->GetLocalScale(), Vector3f(2, 3, 4), 0.0f, "scale");
+    EXPECT_EQ(mover->GetScaleKind(), kNonUniformScaleTransform);
+}
+
+TEST_F(TransformHierarchyTest, SiblingOrder)
+{
+    struct Case
+    {
+        int index;
+        const char* order;
+        bool announced;
+    };
+    const Case cases[] = {
+        {0, "BACD", true}, {2, "ACBD", true}, {3, "ACDB", true}, {-1, "ACDB", true},
+        {99, "ACDB", true}, {1, "ABCD", false},
+    };
+    for (const Case& c : cases)
+    {
+        Transform* parent = Make("parent");
+        Transform* children[4];
+        const char* names[] = {"A", "B", "C", "D"};
+        for (int i = 0; i < 4; ++i)
+            children[i] = Make(names[i], parent);
+        children[1]->SetSiblingIndex(c.index, true);
+        std::string order;
+        for (int i = 0; i < parent->GetChildrenCount(); ++i)
+            order += parent->GetChild(i).GetGameObject().GetName();
+        EXPECT_EQ(order, c.order) << "index " << c.index;
+        EXPECT_EQ(RecordedEvents().size(), c.announced ? 2u : 0u) << "index " << c.index;
+        RecordedEvents().clear();
+
+        children[3]->SetSiblingIndex(0, false);
+        EXPECT_EQ(&parent->GetChild(0), children[3]);
+        EXPECT_EQ(RecordedEvents(), Events{});
+    }
+}
+
+TEST_F(TransformHierarchyTest, RemoveFromParentAnnouncesAndDetaches)
+{
+    Transform* parent = Make("parent");
+    Transform* child = Make("child", parent);
+    Transform* sibling = Make("sibling", parent);
+    child->RemoveFromParent(true);
+    EXPECT_EQ(RecordedEvents(), (Events{"message:OnBeforeTransformParentChanged:child", "message:OnTransformChanged:child:32",
+                                        "message:OnTransformParentChanged:child", "message:OnTransformChildrenChanged:parent"}));
+    EXPECT_EQ(child->GetParent(), nullptr);
+    ASSERT_EQ(parent->GetChildrenCount(), 1);
+    EXPECT_EQ(&parent->GetChild(0), sibling);
+
+    RecordedEvents().clear();
+    sibling->RemoveFromParent(false);
+    EXPECT_EQ(RecordedEvents(), Events{});
+    EXPECT_EQ(parent->GetChildrenCount(), 0);
+}
+
+TEST_F(TransformHierarchyTest, CheckConsistencyRepairsLinks)
+{
+    Transform* parent = Make("parent");
+    Transform* child = Make("child", parent);
+    Transform* stranger = Make("stranger");
+    Transform* orphan = Make("orphan");
+    Transform* elsewhere = Make("elsewhere", stranger);
+
+    // Break the links the way damaged data would: a parent link without the child entry,
+    // a duplicate entry, an entry of another parent's child and an unloadable child.
+    orphan->SetParentRaw(parent);
+    const_cast<Transform::TransformList&>(parent->GetChildren()).erase(parent->FindChild(orphan));
+    auto& children = const_cast<Transform::TransformList&>(parent->GetChildren());
+    children.push_back(child);
+    children.push_back(elsewhere);
+    children.push_back(nullptr);
+
+    LogCapture capture;
+    orphan->CheckConsistency();
+    parent->CheckConsistency();
+    const std::string log = capture.Take();
+    EXPECT_NE(log.find("CheckConsistency: Transform child can't be loaded"), std::string::npos);
+    EXPECT_NE(log.find("CheckConsistency: Transform child has another parent"), std::string::npos);
+    EXPECT_NE(log.find("CheckConsistency: Transform child is linked multiple times to parent; removed extraneous links from parent"),
+              std::string::npos);
+    EXPECT_EQ(parent->GetChildren(), (Transform::TransformList{child, orphan}));
+    EXPECT_EQ(&stranger->GetChild(0), elsewhere);
+}
+
+TEST_F(TransformHierarchyTest, CheckConsistencyClearsNonFinitePoses)
+{
+    Transform* transform = Make("broken");
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    transform->SetLocalPositionDeferred(Vector3f(nan, 1, infinity));
+    transform->SetLocalScaleDeferred(Vector3f(2, infinity, 2));
+    transform->SetLocalRotationDeferred(Quaternionf(nan, 0, 0, 2));
+    transform->CheckConsistency();
+    ExpectNear(transform->GetLocalPosition(), Vector3f(0, 1, 0), 0.0f, "position");
+    ExpectNear(transform->GetLocalScale(), Vector3f(2, 0, 2), 0.0f, "scale");
+    EXPECT_EQ(transform->GetLocalRotation(), Quaternionf::identity());
+}
+} // namespace
