@@ -27,6 +27,13 @@ public:
 
     bool operator==(const PPtr& other) const { return m_InstanceID == other.m_InstanceID; }
 
+    // In every pass a reference is its instance ID in memory; the pass encodes it.
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.TransferObjectReference(m_InstanceID);
+    }
+
 private:
     InstanceID m_InstanceID = 0;
 };
