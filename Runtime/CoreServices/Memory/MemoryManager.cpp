@@ -1,54 +1,418 @@
-// Interim system-heap implementation of the allocation entry points; the labelled
-// memory manager replaces it.
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <malloc.h>
 
-void* AllocateWithLabel(size_t size, size_t alignment, MemLabelId, int, const char*, int)
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Memory/DynamicHeapAllocator.h"
+#include "Runtime/CoreServices/Memory/IphoneNewLabelAllocator.h"
+#include "Runtime/CoreServices/Memory/StackAllocator.h"
+#include "Runtime/CoreServices/Memory/TLSAllocator.h"
+#include "Runtime/CoreServices/Memory/ThreadsafeLinearAllocator.h"
+#include "Runtime/CoreServices/Memory/ZolvaDefaultAllocator.h"
+#include "Runtime/CoreServices/Threads/Thread.h"
+
+namespace
+{
+using FallbackHeap = DynamicHeapAllocator<LowLevelAllocator>;
+using DefaultAllocator = ZolvaDefaultAllocator<LowLevelAllocator>;
+using ThreadTempAllocator = TLSAllocator<StackAllocator>;
+
+// Set while this thread prints an out-of-memory report: a failure inside the report (the
+// logging layer may allocate) stays silent instead of recursing.
+thread_local bool t_ReportingOutOfMemory = false;
+
+alignas(MemoryManager) unsigned char g_ManagerStorage[sizeof(MemoryManager)];
+}
+
+MemoryManager& GetMemoryManager()
+{
+    // Construction takes no heap memory, so the first allocation of the process may build it.
+    static MemoryManager* manager = new (g_ManagerStorage) MemoryManager();
+    return *manager;
+}
+
+template<class T, class... Args>
+T* MemoryManager::CreateBuiltIn(Args&&... args)
+{
+    size_t offset = AlignSize(m_BuiltInUsed, alignof(T));
+    if (offset + sizeof(T) > kBuiltInAreaSize)
+    {
+        fprintf(stderr, "MemoryManager: the built-in allocator area (%d bytes) is too small.\n", int(kBuiltInAreaSize));
+        abort();
+    }
+    m_BuiltInUsed = offset + sizeof(T);
+    return new (m_BuiltInArea + offset) T(static_cast<Args&&>(args)...);
+}
+
+MemoryManager::MemoryManager()
+{
+    m_ReportText[0] = '\0';
+    m_FallbackHeap = CreateBuiltIn<FallbackHeap>(size_t(kFallbackPoolSize), size_t(0), true, "ALLOC_FALLBACK");
+    ResetLabelTable();
+}
+
+MemoryManager::~MemoryManager()
+{
+    if (m_ThreadTemp != nullptr)
+        m_ThreadTemp->ThreadCleanup();
+    DestroyAllocators();
+    m_FallbackHeap->~FallbackHeap();
+}
+
+BaseAllocator* MemoryManager::GetFallbackAllocator() const
+{
+    return m_FallbackHeap;
+}
+
+void MemoryManager::ResetLabelTable()
+{
+    for (LabelEntry& entry : m_Labels)
+        entry = LabelEntry{m_FallbackHeap, 0};
+}
+
+BaseAllocator* MemoryManager::GetAllocator(MemLabelId label) const
+{
+    // Nothing registers custom allocators: custom labels are served like label 0.
+    if (label < 0 || label >= kMemLabelCount)
+        return m_Labels[kMemDefault].allocator;
+    return m_Labels[label].allocator;
+}
+
+void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line)
 {
     if (size == 0)
         size = 1;
-    alignment = ((alignment - 1) | 15) + 1;
-    void* ptr = nullptr;
-    if (posix_memalign(&ptr, alignment, size) != 0)
-        return nullptr;
+    alignment = NormalizeAlignment(alignment);
+    void* ptr;
+    if (!IsReady())
+    {
+        ptr = m_FallbackHeap->Allocate(size, alignment);
+    }
+    else
+    {
+        if (label == kMemTempAlloc)
+        {
+            if (void* temp = m_ThreadTemp->Allocate(size, alignment))
+                return temp;
+            label = kMemDefault;
+        }
+        ptr = GetAllocator(label)->Allocate(size, alignment);
+    }
+    if (ptr == nullptr && (options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
+        OutOfMemoryError(size, alignment, label, line, file);
     return ptr;
+}
+
+void MemoryManager::Deallocate(void* ptr, MemLabelId label)
+{
+    if (ptr == nullptr)
+        return;
+    if (!IsReady())
+    {
+        DeallocateFromOwner(ptr);
+        return;
+    }
+    if (label == kMemTempAlloc)
+    {
+        // A block of another thread's stack is refused here and reported by the owner search.
+        if (m_ThreadTemp->IsAvailable())
+        {
+            if (!m_ThreadTemp->TryDeallocate(ptr))
+                DeallocateFromOwner(ptr);
+            return;
+        }
+        label = kMemDefault;
+    }
+    // Temporary labels too are checked for ownership, so a block freed under a wrong one is
+    // never read as one of their headers.
+    if (!GetAllocator(label)->TryDeallocate(ptr))
+        DeallocateFromOwner(ptr);
+}
+
+void MemoryManager::DeallocateFromOwner(void* ptr)
+{
+    if (ptr == nullptr)
+        return;
+    if (BaseAllocator* owner = GetAllocatorContainingPtr(ptr))
+    {
+        owner->Deallocate(ptr);
+        return;
+    }
+    // Before start-up and after the final shutdown an unknown block may come from an
+    // allocator that is gone; it is left alone.
+    if (IsReady())
+        LogUnownedPointer(ptr, "freed");
+}
+
+void MemoryManager::LogUnownedPointer(const void* ptr, const char* action) const
+{
+    if (m_ThreadTemp != nullptr && m_ThreadTemp->IsInAnotherThreadsBlock(ptr))
+        ErrorStringMsg("A temporary allocation (%p) was %s on a thread that does not own it; it is left alone.", ptr, action);
+    else
+        ErrorStringMsg("A pointer (%p) that no allocator owns was %s; it is left alone.", ptr, action);
+}
+
+BaseAllocator* MemoryManager::GetAllocatorContainingPtr(const void* ptr) const
+{
+    for (int i = 0; i < m_RegisteredCount; ++i)
+    {
+        BaseAllocator* allocator = m_Registered[i];
+        if (allocator->IsAvailable() && allocator->Contains(ptr))
+            return allocator;
+    }
+    if (m_FallbackHeap->Contains(ptr))
+        return m_FallbackHeap;
+    if (m_ThreadTemp != nullptr && m_ThreadTemp->Contains(ptr))
+        return m_ThreadTemp;
+    return nullptr;
+}
+
+void* MemoryManager::Reallocate(void* ptr, size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line)
+{
+    if (ptr == nullptr)
+        return Allocate(size, alignment, label, options, file, line);
+    if (size == 0)
+    {
+        Deallocate(ptr, label);
+        return nullptr;
+    }
+    alignment = NormalizeAlignment(alignment);
+    bool reportFailure = (options & kAllocateOptionReturnNullIfOutOfMemory) == 0;
+
+    if (!IsReady())
+    {
+        if (!m_FallbackHeap->Contains(ptr))
+        {
+            LogUnownedPointer(ptr, "reallocated");
+            return nullptr;
+        }
+        void* result = m_FallbackHeap->Reallocate(ptr, size, alignment);
+        if (result == nullptr && reportFailure)
+            OutOfMemoryError(size, alignment, label, line, file);
+        return result;
+    }
+
+    if (label >= 0 && label < kMemLabelCount && (m_Labels[label].flags & kLabelFlagTemporary) != 0)
+    {
+        BaseAllocator* temporary = label == kMemTempAlloc ? m_ThreadTemp : GetAllocator(label);
+        if (temporary->Contains(ptr))
+        {
+            if (void* result = temporary->Reallocate(ptr, size, alignment))
+                return result;
+        }
+        label = kMemDefault;
+    }
+
+    BaseAllocator* allocator = GetAllocator(label);
+    if (allocator->Contains(ptr))
+    {
+        void* result = allocator->Reallocate(ptr, size, alignment);
+        if (result == nullptr && reportFailure)
+            OutOfMemoryError(size, alignment, label, line, file);
+        return result;
+    }
+
+    BaseAllocator* owner = GetAllocatorContainingPtr(ptr);
+    if (owner == nullptr)
+    {
+        LogUnownedPointer(ptr, "reallocated");
+        return nullptr;
+    }
+    void* result = Allocate(size, alignment, label, options, file, line);
+    if (result == nullptr)
+        return nullptr;
+    memcpy(result, ptr, std::min(owner->GetPtrSize(ptr), size));
+    owner->Deallocate(ptr);
+    return result;
+}
+
+void MemoryManager::RegisterAllocator(BaseAllocator* allocator)
+{
+    if (m_RegisteredCount >= kMaxRegisteredAllocators)
+    {
+        fprintf(stderr, "MemoryManager: more than %d allocators registered.\n", int(kMaxRegisteredAllocators));
+        abort();
+    }
+    m_Registered[m_RegisteredCount++] = allocator;
+}
+
+void MemoryManager::InitializeDefaultAllocators()
+{
+    BaseAllocator* defaultAllocator = CreateBuiltIn<DefaultAllocator>("ALLOC_DEFAULT");
+    RegisterAllocator(defaultAllocator);
+    for (LabelEntry& entry : m_Labels)
+        entry = LabelEntry{defaultAllocator, 0};
+
+    m_ThreadTemp = CreateBuiltIn<ThreadTempAllocator>("ALLOC_TEMP_THREAD", this);
+    m_Labels[kMemTempAlloc] = LabelEntry{m_ThreadTemp, kLabelFlagTemporary};
+
+    BaseAllocator* tempJob = CreateBuiltIn<ThreadsafeLinearAllocator>(int32_t(kTempJobBlockSize), int32_t(kTempJobMaxBlocks), "ALLOC_TEMP_JOB", this);
+    RegisterAllocator(tempJob);
+    m_Labels[kMemTempJobAlloc] = LabelEntry{tempJob, kLabelFlagTemporary};
+    m_Labels[kMemTempOverflow].flags = kLabelFlagTemporary;
+
+    BaseAllocator* newDelete = CreateBuiltIn<IphoneNewLabelAllocator>("IOS new_delete");
+    RegisterAllocator(newDelete);
+    m_Labels[kMemNewDelete].allocator = newDelete;
+
+    BaseAllocator* gameObject = CreateBuiltIn<DefaultAllocator>("ALLOC_GAMEOBJECT");
+    BaseAllocator* gfx = CreateBuiltIn<DefaultAllocator>("ALLOC_GFX");
+    BaseAllocator* profiler = CreateBuiltIn<DefaultAllocator>("ALLOC_PROFILER");
+    RegisterAllocator(gameObject);
+    RegisterAllocator(gfx);
+    RegisterAllocator(profiler);
+    for (MemLabelId label : {kMemDynamicGeometry, kMemVertexData, kMemImmediateGeometry, kMemGeometry, kMemBatchedGeometry, kMemTexture})
+        m_Labels[label].allocator = gfx;
+    m_Labels[kMemBaseObject].allocator = gameObject;
+    for (MemLabelId label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
+        m_Labels[label].allocator = profiler;
+
+    m_DefaultAllocatorsCreated = true;
+    m_Ready.store(true, std::memory_order_release);
+}
+
+void MemoryManager::ThreadInitialize(size_t size)
+{
+    size_t defaultSize = kThreadTempSize;
+    if (Thread::CurrentThreadIsMainThread() && !m_DefaultAllocatorsCreated)
+    {
+        InitializeDefaultAllocators();
+        defaultSize = kMainThreadTempSize;
+    }
+    // Before start-up and after the final shutdown there is no temporary allocator to join.
+    if (m_ThreadTemp == nullptr || m_ThreadTemp->IsAvailable())
+        return;
+    if (size == 0)
+        size = defaultSize;
+    void* memory = Allocate(sizeof(StackAllocator), kDefaultMemoryAlignment, kMemManager, kAllocateOptionNone, "", __LINE__);
+    if (memory == nullptr)
+        return;
+    m_ThreadTemp->ThreadInitialize(new (memory) StackAllocator(size, "ALLOC_TEMP_THREAD", this));
+}
+
+void MemoryManager::ThreadCleanup()
+{
+    for (int i = 0; i < m_RegisteredCount; ++i)
+        m_Registered[i]->ThreadCleanup();
+    if (m_ThreadTemp == nullptr)
+        return;
+    m_ThreadTemp->ThreadCleanup();
+    if (Thread::CurrentThreadIsMainThread())
+        DestroyAllocators();
+}
+
+// Final shutdown: every label goes back to the fallback heap. Blocks still held by the
+// destroyed allocators are left alone when freed later.
+void MemoryManager::DestroyAllocators()
+{
+    m_Ready.store(false, std::memory_order_release);
+    ResetLabelTable();
+    if (m_ThreadTemp != nullptr)
+    {
+        m_ThreadTemp->~ThreadTempAllocator();
+        m_ThreadTemp = nullptr;
+    }
+    while (m_RegisteredCount > 0)
+    {
+        BaseAllocator* allocator = m_Registered[--m_RegisteredCount];
+        m_Registered[m_RegisteredCount] = nullptr;
+        allocator->~BaseAllocator();
+    }
+}
+
+bool MemoryManager::ResizeThreadTempAllocator(size_t size)
+{
+    StackAllocator* stack = m_ThreadTemp != nullptr ? m_ThreadTemp->GetThreadAllocator() : nullptr;
+    return stack != nullptr && stack->ResizeBlock(size);
+}
+
+void MemoryManager::FrameMaintenance(bool cleanup)
+{
+    if (m_ThreadTemp != nullptr)
+        m_ThreadTemp->FrameMaintenance(cleanup);
+    for (int i = 0; i < m_RegisteredCount; ++i)
+        m_Registered[i]->FrameMaintenance(cleanup);
+}
+
+void MemoryManager::ThreadFrameMaintenance()
+{
+    if (m_ThreadTemp != nullptr)
+        m_ThreadTemp->FrameMaintenance(false);
+}
+
+void MemoryManager::AppendMemoryOverview(char* text, size_t capacity) const
+{
+    size_t length = strnlen(text, capacity);
+    auto append = [&](const char* format, auto... args) {
+        if (length + 1 >= capacity)
+            return;
+        int written = snprintf(text + length, capacity - length, format, args...);
+        if (written > 0)
+            length = std::min(capacity - 1, length + size_t(written));
+    };
+    append("%s", "Memory overview\n\n");
+    for (int i = 0; i < m_RegisteredCount; ++i)
+    {
+        const BaseAllocator* allocator = m_Registered[i];
+        append("[ %s ] used: %zuB | peak: %zuB | reserved: %zuB \n", allocator->GetName(), allocator->GetAllocatedMemorySize(),
+               allocator->GetPeakAllocatedMemorySize(), allocator->GetReservedMemorySize());
+    }
+}
+
+// Composed in the manager's own buffer, so reporting needs no memory while memory runs out.
+void MemoryManager::OutOfMemoryError(size_t size, size_t alignment, MemLabelId label, int line, const char* file)
+{
+    if (t_ReportingOutOfMemory)
+        return;
+    t_ReportingOutOfMemory = true;
+    {
+        MutexLock lock(m_ReportMutex);
+        snprintf(m_ReportText, sizeof(m_ReportText),
+                 "Could not allocate memory: System out of memory!\n"
+                 "Trying to allocate: %zuB with %d alignment. MemoryLabel: %s\n"
+                 "Allocation happend at: Line:%d in %s\n",
+                 size, int(alignment), GetMemLabelName(label), line, file);
+        AppendMemoryOverview(m_ReportText, sizeof(m_ReportText));
+        ConsolePrintf("%s", m_ReportText);
+        LogMessage(m_ReportText, 0, "", line, kLogModeFatal, 0);
+    }
+    t_ReportingOutOfMemory = false;
+}
+
+void* AllocateWithLabel(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line)
+{
+    return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
 }
 
 void* AllocateWithLabelNew(size_t size, MemLabelId label, bool, size_t alignment, const char* file, int line)
 {
-    return AllocateWithLabel(size, alignment, label, kAllocateOptionNone, file, line);
+    return GetMemoryManager().Allocate(size, alignment, label, kAllocateOptionNone, file, line);
 }
 
 void* ReallocateWithLabel(void* ptr, size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line)
 {
-    if (ptr == nullptr)
-        return AllocateWithLabel(size, alignment, label, options, file, line);
-    if (size == 0)
-    {
-        free(ptr);
-        return nullptr;
-    }
-    void* block = AllocateWithLabel(size, alignment, label, options, file, line);
-    if (block == nullptr)
-        return nullptr;
-    size_t old = malloc_usable_size(ptr);
-    memcpy(block, ptr, old < size ? old : size);
-    free(ptr);
-    return block;
+    return GetMemoryManager().Reallocate(ptr, size, alignment, label, options, file, line);
 }
 
-void FreeWithLabel(void* ptr, MemLabelId)
+void FreeWithLabel(void* ptr, MemLabelId label)
 {
-    free(ptr);
+    GetMemoryManager().Deallocate(ptr, label);
 }
 
-void FreeWithLabelNoexcept(void* ptr, MemLabelId) noexcept
+void FreeWithLabelNoexcept(void* ptr, MemLabelId label) noexcept
 {
-    free(ptr);
+    GetMemoryManager().Deallocate(ptr, label);
 }
 
-void InitializeThreadTempAllocator() {}
-void CleanupThreadTempAllocator() {}
+void InitializeThreadTempAllocator()
+{
+    GetMemoryManager().ThreadInitialize(0);
+}
+
+void CleanupThreadTempAllocator()
+{
+    GetMemoryManager().ThreadCleanup();
+}

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <new>
 #include <type_traits>
 
 #include "Runtime/CoreServices/Memory/MemoryLabels.h"
+#include "Runtime/CoreServices/Threads/Mutex.h"
 
 // Options word of an allocation request.
 enum AllocateOptions
@@ -15,6 +17,111 @@ enum AllocateOptions
 };
 
 enum { kDefaultMemoryAlignment = 16 };
+
+class BaseAllocator;
+class StackAllocator;
+template<class Allocator> class TLSAllocator;
+struct LowLevelAllocator;
+template<class LowLevel> class DynamicHeapAllocator;
+
+// Routes every allocation to the allocator that serves its label and frees a block through
+// the allocator that owns it. The process-wide instance (GetMemoryManager) is built on first
+// use in static storage and never destroyed; until the runtime start-up installs the default
+// allocators, and again after the final shutdown, everything goes to its fallback heap.
+// Any thread may allocate and free under any label: the router takes no lock and each
+// allocator locks itself. The label table is written only by the main thread at start-up and
+// final shutdown, while no other engine thread runs. Other instances may be built (tests);
+// each owns its allocators and its thread-temporary slot.
+class MemoryManager
+{
+public:
+    enum
+    {
+        kMaxRegisteredAllocators = 16,
+        kFallbackPoolSize = 1024 * 1024,
+        kMainThreadTempSize = 1024 * 1024,
+        kThreadTempSize = 64 * 1024,
+        kTempJobBlockSize = 256 * 1024,
+        kTempJobMaxBlocks = 64,
+        kReportCapacity = 30720,
+        // Label-table flag: frees under the label go straight to its allocator.
+        kLabelFlagTemporary = 2
+    };
+
+    MemoryManager();
+    // Only for instances other than the process-wide one: tears down what they still hold.
+    ~MemoryManager();
+    MemoryManager(const MemoryManager&) = delete;
+    MemoryManager& operator=(const MemoryManager&) = delete;
+
+    // Null on failure; the out-of-memory report is printed first unless options bit 0 is set.
+    void* Allocate(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line);
+    void Deallocate(void* ptr, MemLabelId label);
+    // On failure returns null and leaves the old block valid and owned as before.
+    void* Reallocate(void* ptr, size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line);
+    // A pointer no allocator claims is logged and leaked (never given to the system heap).
+    void DeallocateFromOwner(void* ptr);
+    BaseAllocator* GetAllocatorContainingPtr(const void* ptr) const;
+    BaseAllocator* GetAllocator(MemLabelId label) const;
+
+    // Per-thread set-up and release of the temporary allocator (label 94). On the main thread
+    // the first set-up installs the default allocators and the last clean-up tears them down.
+    void ThreadInitialize(size_t size = 0);
+    void ThreadCleanup();
+    // Only while the calling thread's temporary allocator holds nothing.
+    bool ResizeThreadTempAllocator(size_t size);
+    void FrameMaintenance(bool cleanup);
+    void ThreadFrameMaintenance();
+
+    void OutOfMemoryError(size_t size, size_t alignment, MemLabelId label, int line, const char* file);
+    // Appends the per-allocator overview to the zero-terminated text in `text` (capacity bytes).
+    void AppendMemoryOverview(char* text, size_t capacity) const;
+
+    // Notifications around an unused-object sweep; nothing to do for these allocators.
+    void CollectionStarted() {}
+    void CollectionFinished() {}
+
+    bool IsReady() const { return m_Ready.load(std::memory_order_acquire); }
+    int GetRegisteredAllocatorCount() const { return m_RegisteredCount; }
+    BaseAllocator* GetRegisteredAllocator(int index) const { return m_Registered[index]; }
+    BaseAllocator* GetFallbackAllocator() const;
+    TLSAllocator<StackAllocator>* GetThreadTempAllocator() const { return m_ThreadTemp; }
+
+private:
+    struct LabelEntry
+    {
+        BaseAllocator* allocator;
+        int32_t flags;
+    };
+
+    void InitializeDefaultAllocators();
+    void RegisterAllocator(BaseAllocator* allocator);
+    void ResetLabelTable();
+    void DestroyAllocators();
+    void LogUnownedPointer(const void* ptr, const char* action) const;
+    template<class T, class... Args>
+    T* CreateBuiltIn(Args&&... args);
+
+    int m_RegisteredCount = 0;
+    BaseAllocator* m_Registered[kMaxRegisteredAllocators] = {};
+    bool m_DefaultAllocatorsCreated = false;
+    std::atomic<bool> m_Ready{false};
+    TLSAllocator<StackAllocator>* m_ThreadTemp = nullptr;
+    DynamicHeapAllocator<LowLevelAllocator>* m_FallbackHeap = nullptr;
+    LabelEntry m_Labels[kMemLabelCount];
+
+    Mutex m_ReportMutex;
+    char m_ReportText[kReportCapacity];
+
+    // The built-in allocators are placed here, one after the other, never on the heap (the
+    // heap may not exist yet). The size covers the fallback heap and the seven defaults.
+    enum { kBuiltInAreaSize = 8192 };
+    size_t m_BuiltInUsed = 0;
+    alignas(64) unsigned char m_BuiltInArea[kBuiltInAreaSize];
+};
+
+// The process-wide manager: built on the first request, in static storage; never destroyed.
+MemoryManager& GetMemoryManager();
 
 void* AllocateWithLabel(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line);
 void* AllocateWithLabelNew(size_t size, MemLabelId label, bool unused, size_t alignment, const char* file, int line);
@@ -36,7 +143,10 @@ void CleanupThreadTempAllocator();
 // The engine's labelled new: ZOLVA_NEW(Type, label)(constructor arguments).
 inline void* operator new(size_t size, MemLabelId label, bool unused, size_t alignment, const char* file, int line)
 {
-    return AllocateWithLabelNew(size, label, unused, alignment, file, line);
+    void* ptr = AllocateWithLabelNew(size, label, unused, alignment, file, line);
+    if (ptr == nullptr)
+        throw std::bad_alloc();
+    return ptr;
 }
 inline void operator delete(void* ptr, MemLabelId label, bool, size_t, const char*, int)
 {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 
 // Routes a standard container's memory through the memory manager under a fixed label.
+// A failed allocation (reported by the manager) throws std::bad_alloc, as containers require.
 template<class T, MemLabelIdentifier Label = kMemSTLId, int Alignment = kDefaultMemoryAlignment>
 class stl_allocator
 {
@@ -20,7 +22,10 @@ public:
 
     T* allocate(size_t count)
     {
-        return static_cast<T*>(AllocateWithLabel(count * sizeof(T), Alignment, Label, kAllocateOptionNone, "", __LINE__));
+        void* ptr = AllocateWithLabel(count * sizeof(T), Alignment, Label, kAllocateOptionNone, "", __LINE__);
+        if (ptr == nullptr)
+            throw std::bad_alloc();
+        return static_cast<T*>(ptr);
     }
     void deallocate(T* ptr, size_t) noexcept { FreeWithLabelNoexcept(ptr, Label); }
 

@@ -4,28 +4,25 @@
 #include <cstdio>
 #include <cstdlib>
 
-// Plain static storage: registration runs before main, without the heap.
-RuntimeInitCallbacks::Entry RuntimeInitCallbacks::s_Entries[RuntimeInitCallbacks::kMaxEntries];
-int32_t RuntimeInitCallbacks::s_Count = 0;
+constinit RuntimeInitTable RuntimeInitCallbacks::s_Table;
 
-void RuntimeInitCallbacks::Register(Callback init, Callback cleanup, int32_t order, void* userData)
+void RuntimeInitTable::Register(Callback init, Callback cleanup, int32_t order, void* userData)
 {
-    if (s_Count >= kMaxEntries)
+    if (m_Count >= kMaxEntries)
     {
         // Static initialisation may run before the console is set up; write straight to stderr.
         fprintf(stderr, "RuntimeInitCallbacks: more than %d start-up callbacks registered; raise kMaxEntries.\n", int(kMaxEntries));
         abort();
     }
-    s_Entries[s_Count++] = Entry{order, userData, init, cleanup, false};
+    m_Entries[m_Count++] = Entry{order, userData, init, cleanup, false};
 }
 
-void RuntimeInitCallbacks::ExecuteInitializations()
+void RuntimeInitTable::ExecuteInitializations()
 {
-    // Stable: records of equal order keep their registration order.
-    std::stable_sort(s_Entries, s_Entries + s_Count, [](const Entry& a, const Entry& b) { return a.order < b.order; });
-    for (int32_t i = 0; i < s_Count; ++i)
+    std::stable_sort(m_Entries, m_Entries + m_Count, [](const Entry& a, const Entry& b) { return a.order < b.order; });
+    for (int32_t i = 0; i < m_Count; ++i)
     {
-        Entry& entry = s_Entries[i];
+        Entry& entry = m_Entries[i];
         if (entry.init != nullptr && !entry.done)
         {
             entry.init(entry.userData);
@@ -34,16 +31,11 @@ void RuntimeInitCallbacks::ExecuteInitializations()
     }
 }
 
-void RuntimeInitCallbacks::ExecuteCleanup()
+void RuntimeInitTable::ExecuteCleanup()
 {
-    for (int32_t i = s_Count - 1; i >= 0; --i)
+    for (int32_t i = m_Count - 1; i >= 0; --i)
     {
-        if (s_Entries[i].cleanup != nullptr)
-            s_Entries[i].cleanup(s_Entries[i].userData);
+        if (m_Entries[i].cleanup != nullptr)
+            m_Entries[i].cleanup(m_Entries[i].userData);
     }
-}
-
-int32_t RuntimeInitCallbacks::GetCount()
-{
-    return s_Count;
 }

@@ -1,7 +1,20 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/CoreServices/Startup/RuntimeInitialize.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The out-of-memory tests ask for impossible sizes and expect null, not a sanitizer stop.
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    InitializeRuntime();
+    int result = RUN_ALL_TESTS();
+    CleanupRuntime();
+    return result;
 }
