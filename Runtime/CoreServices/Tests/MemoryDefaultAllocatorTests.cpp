@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Runtime/CoreServices/Memory/AddressBitmap.h"
+#include "Runtime/CoreServices/Memory/IphoneNewLabelAllocator.h"
+#include "Runtime/CoreServices/Memory/ZolvaDefaultAllocator.h"
+
+namespace
+{
+// Hands out raw blocks at a chosen offset from a 16-byte boundary and moves every
+// reallocation, so that padding changes can be provoked.
+struct ShiftingLowLevel
+{
+    static inline size_t s_Shift = 0;
+    static inline bool s_Fail = false;
+
+    // [raw start ... size at -16, raw pointer at -8][block handed out]
+    static void* Malloc(size_t size)
+    {
+        if (s_Fail)
+            return nullptr;
+        char* raw = static_cast<char*>(malloc(size + 16 + s_Shift));
+        char* shifted = raw + 16 + s_Shift;
+        memcpy(shifted - 16, &size, sizeof(size));
+        memcpy(shifted - 8, &raw, sizeof(raw));
+        return shifted;
+    }
+    static void* Calloc(size_t count, size_t size) { return calloc(count, size); }
+    static void* Realloc(void* ptr, size_t size, size_t)
+    {
+        void* moved = Malloc(size);
+        if (moved == nullptr)
+            return nullptr;
+        size_t oldSize;
+        memcpy(&oldSize, static_cast<char*>(ptr) - 16, sizeof(oldSize));
+        memcpy(moved, ptr, std::min(size, oldSize));
+        Free(ptr, 0);
+        return moved;
+    }
+    static void Free(void* ptr, size_t)
+    {
+        if (ptr == nullptr)
+            return;
+        char* raw;
+        memcpy(&raw, static_cast<char*>(ptr) - 8, sizeof(raw));
+        free(raw);
+    }
+};
+
+class ShiftingAllocatorTest : public testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        ShiftingLowLevel::s_Shift = 0;
+        ShiftingLowLevel::s_Fail = false;
+    }
+};
+}
+
+TEST(ZolvaDefaultAllocator, BlocksAreAlignedAndRecordTheirSize)
+{
+    ZolvaDefaultAllocator<> allocator("test");
+    void* ptr = allocator.Allocate(40, 16);
+    ASSERT_NE(nullptr, ptr);
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(ptr) % 16);
+    EXPECT_EQ(40u, allocator.GetPtrSize(ptr));
+    allocator.Deallocate(ptr);
+}
+
+TEST_F(ShiftingAllocatorTest, PaddingBytesReadAAAndTheCountSitsBeforeTheHeader)
+{
+    ZolvaDefaultAllocator<ShiftingLowLevel> allocator("test");
+    // Raw address = 8 mod 16: no padding for 16-byte alignment.
+    ShiftingLowLevel::s_Shift = 8;
+    char* plain = static_cast<char*>(allocator.Allocate(10, 16));
+    uint64_t header;
+    memcpy(&header, plain - 8, sizeof(header));
+    EXPECT_EQ(uint64_t(10) << 1, header);
+
+    // Raw address = 4 mod 16 with 32-byte alignment: 4 or 20 bytes of padding.
+    ShiftingLowLevel::s_Shift = 4;
+    char* padded = static_cast<char*>(allocator.Allocate(10, 32));
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(padded) % 32);
+    memcpy(&header, padded - 8, sizeof(header));
+    ASSERT_EQ(1u, header & 1);
+    EXPECT_EQ(10u, header >> 1);
+    uint32_t padding;
+    memcpy(&padding, padded - 12, sizeof(padding));
+    const unsigned char* raw = reinterpret_cast<const unsigned char*>(padded - 8 - padding);
+    for (uint32_t i = 0; i + 4 < padding; ++i)
+        EXPECT_EQ(0xAA, raw[i]) << "padding byte " << i;
+    EXPECT_EQ((32 - ((reinterpret_cast<uintptr_t>(raw) + 8) % 32)) % 32, padding);
+    allocator.Deallocate(plain);
+    allocator.Deallocate(padded);
+}
+
+TEST_F(ShiftingAllocatorTest, ReallocationToADifferentPaddingKeepsThePayload)
+{
+    ZolvaDefaultAllocator<ShiftingLowLevel> allocator("test");
+    ShiftingLowLevel::s_Shift = 8;
+    unsigned char* ptr = static_cast<unsigned char*>(allocator.Allocate(100, 64));
+    for (int i = 0; i < 100; ++i)
+        ptr[i] = static_cast<unsigned char>(i * 7);
+    ShiftingLowLevel::s_Shift = 40;
+    unsigned char* grown = static_cast<unsigned char*>(allocator.Reallocate(ptr, 200, 64));
+    ASSERT_NE(nullptr, grown);
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(grown) % 64);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(static_cast<unsigned char>(i * 7), grown[i]) << i;
+    ShiftingLowLevel::s_Shift = 0;
+    unsigned char* shrunk = static_cast<unsigned char*>(allocator.Reallocate(grown, 30, 64));
+    for (int i = 0; i < 30; ++i)
+        ASSERT_EQ(static_cast<unsigned char>(i * 7), shrunk[i]) << i;
+    EXPECT_TRUE(allocator.Contains(shrunk));
+    EXPECT_EQ(30u, allocator.GetAllocatedMemorySize());
+    allocator.Deallocate(shrunk);
+}
+
+TEST_F(ShiftingAllocatorTest, FailedReallocationKeepsTheOldBlockRegistered)
+{
+    ZolvaDefaultAllocator<ShiftingLowLevel> allocator("test");
+    char* ptr = static_cast<char*>(allocator.Allocate(64, 16));
+    strcpy(ptr, "kept");
+    ShiftingLowLevel::s_Fail = true;
+    EXPECT_EQ(nullptr, allocator.Reallocate(ptr, 4096, 16));
+    EXPECT_EQ(nullptr, allocator.Allocate(16, 16));
+    EXPECT_TRUE(allocator.Contains(ptr));
+    EXPECT_STREQ("kept", ptr);
+    EXPECT_EQ(64u, allocator.GetAllocatedMemorySize());
+    ShiftingLowLevel::s_Fail = false;
+    allocator.Deallocate(ptr);
+}
+
+TEST(ZolvaDefaultAllocator, OwnershipIsExact)
+{
+    ZolvaDefaultAllocator<> allocator("test");
+    ZolvaDefaultAllocator<> other("other");
+    char* ptr = static_cast<char*>(allocator.Allocate(64, 16));
+    char* foreign = static_cast<char*>(malloc(64));
+    int onStack = 0;
+
+    EXPECT_TRUE(allocator.Contains(ptr));
+    EXPECT_FALSE(other.Contains(ptr));
+    EXPECT_FALSE(allocator.Contains(ptr + 16));
+    EXPECT_FALSE(allocator.Contains(ptr + 1));
+    EXPECT_FALSE(allocator.Contains(foreign));
+    EXPECT_FALSE(allocator.Contains(&onStack));
+    EXPECT_FALSE(allocator.Contains(reinterpret_cast<void*>(uintptr_t(0x7ff012345670))));
+    allocator.Deallocate(ptr);
+    EXPECT_FALSE(allocator.Contains(ptr));
+    free(foreign);
+}
+
+TEST(ZolvaDefaultAllocator, StatisticsReturnAfterFreeingExceptThePeak)
+{
+    ZolvaDefaultAllocator<> allocator("test");
+    size_t overhead = allocator.GetAllocatorOverheadSize();
+    std::vector<void*> blocks;
+    for (int i = 0; i < 20; ++i)
+        blocks.push_back(allocator.Allocate(100, 16));
+    EXPECT_EQ(2000u, allocator.GetAllocatedMemorySize());
+    EXPECT_EQ(20u * 123u, allocator.GetReservedMemorySize());
+    EXPECT_EQ(20u, allocator.GetNumberOfAllocations());
+    EXPECT_GT(allocator.GetAllocatorOverheadSize(), overhead + 20 * 23);
+    for (void* block : blocks)
+        allocator.Deallocate(block);
+    EXPECT_EQ(0u, allocator.GetAllocatedMemorySize());
+    EXPECT_EQ(0u, allocator.GetReservedMemorySize());
+    EXPECT_EQ(0u, allocator.GetNumberOfAllocations());
+    EXPECT_EQ(2000u, allocator.GetPeakAllocatedMemorySize());
+}
+
+TEST(AddressBitmap, FreeingTheLastBlockOfALeafReleasesTheLeaf)
+{
+    AddressBitmap bitmap;
+    const void* a = reinterpret_cast<const void*>(uintptr_t(0x5555'0000'1000));
+    const void* b = reinterpret_cast<const void*>(uintptr_t(0x5555'0000'1010));
+    ASSERT_TRUE(bitmap.Set(a));
+    size_t withLeaf = bitmap.GetTableBytes();
+    ASSERT_TRUE(bitmap.Set(b));
+    EXPECT_EQ(withLeaf, bitmap.GetTableBytes());
+    bitmap.Clear(a);
+    EXPECT_EQ(withLeaf, bitmap.GetTableBytes());
+    EXPECT_FALSE(bitmap.Test(a));
+    EXPECT_TRUE(bitmap.Test(b));
+    bitmap.Clear(b);
+    EXPECT_EQ(withLeaf - sizeof(AddressBitmap::Leaf), bitmap.GetTableBytes());
+}
+
+TEST(AddressBitmap, RegionsAreNotLimitedToFive)
+{
+    AddressBitmap bitmap;
+    std::vector<const void*> pointers;
+    for (uint64_t upper = 0; upper < 40; ++upper)
+        pointers.push_back(reinterpret_cast<const void*>((upper << 32) | 0x2000'0040));
+    for (const void* ptr : pointers)
+        ASSERT_TRUE(bitmap.Set(ptr));
+    for (const void* ptr : pointers)
+    {
+        EXPECT_TRUE(bitmap.Test(ptr)) << ptr;
+        EXPECT_FALSE(bitmap.Test(static_cast<const char*>(ptr) + 16)) << ptr;
+    }
+    for (const void* ptr : pointers)
+        bitmap.Clear(ptr);
+    for (const void* ptr : pointers)
+        EXPECT_FALSE(bitmap.Test(ptr));
+}
+
+TEST(IphoneNewLabelAllocator, ClaimsOnlyItsOwnBlocksAndKeepsCountersAtZero)
+{
+    IphoneNewLabelAllocator allocator("IOS new_delete");
+    void* ptr = allocator.Allocate(48, 16);
+    void* foreign = malloc(48);
+    EXPECT_TRUE(allocator.Contains(ptr));
+    EXPECT_FALSE(allocator.Contains(foreign));
+    EXPECT_FALSE(allocator.Contains(nullptr));
+    EXPECT_GE(allocator.GetPtrSize(ptr), 48u);
+    EXPECT_EQ(0u, allocator.GetAllocatedMemorySize());
+
+    memset(ptr, 0x5A, 48);
+    void* grown = allocator.Reallocate(ptr, 4000, 16);
+    ASSERT_NE(nullptr, grown);
+    EXPECT_EQ(0x5A, static_cast<unsigned char*>(grown)[47]);
+    EXPECT_TRUE(allocator.Contains(grown));
+    if (grown != ptr)
+    {
+        EXPECT_FALSE(allocator.Contains(ptr));
+    }
+    EXPECT_FALSE(allocator.TryDeallocate(foreign));
+    EXPECT_TRUE(allocator.TryDeallocate(grown));
+    EXPECT_FALSE(allocator.Contains(grown));
+    free(foreign);
+}

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "Runtime/CoreServices/Memory/DynamicHeapAllocator.h"
+#include "Runtime/CoreServices/Memory/TlsfHeap.h"
+
+namespace
+{
+const size_t kPool = 1024 * 1024;
+using Heap = DynamicHeapAllocator<LowLevelAllocator>;
+}
+
+TEST(TlsfHeap, PoolsBelowTheMinimumAreRefused)
+{
+    EXPECT_EQ(6576u, TlsfHeap::GetMinimumPoolSize());
+    std::vector<char> memory(8192);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(nullptr, TlsfHeap::Create(memory.data(), 6575));
+    EXPECT_EQ("tlsf_create: Pool size must be at least 6576 bytes.\n", testing::internal::GetCapturedStdout());
+    TlsfHeap* heap = TlsfHeap::Create(memory.data(), 6576);
+    ASSERT_NE(nullptr, heap);
+    void* block = heap->AllocateAligned(8, 24);
+    EXPECT_NE(nullptr, block);
+    EXPECT_EQ(nullptr, heap->AllocateAligned(8, 24));
+    heap->Free(block);
+    EXPECT_TRUE(heap->Check());
+}
+
+TEST(TlsfHeap, AlignedAllocationsReallocationAndCoalescing)
+{
+    std::vector<char> memory(64 * 1024);
+    TlsfHeap* heap = TlsfHeap::Create(memory.data(), memory.size());
+    ASSERT_NE(nullptr, heap);
+    std::vector<void*> blocks;
+    for (size_t alignment : {8, 16, 32, 64, 128, 256})
+    {
+        void* block = heap->AllocateAligned(alignment, 40);
+        ASSERT_NE(nullptr, block);
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(block) % alignment);
+        EXPECT_GE(TlsfHeap::GetBlockSize(block), 40u);
+        blocks.push_back(block);
+    }
+    EXPECT_TRUE(heap->Check());
+
+    char* grown = static_cast<char*>(heap->AllocateAligned(16, 100));
+    memset(grown, 0x3C, 100);
+    grown = static_cast<char*>(heap->ReallocateAligned(grown, 16, 5000));
+    ASSERT_NE(nullptr, grown);
+    EXPECT_EQ(0x3C, grown[99]);
+    EXPECT_EQ(nullptr, heap->ReallocateAligned(grown, 16, 0));
+    for (void* block : blocks)
+        heap->Free(block);
+    EXPECT_TRUE(heap->Check());
+
+    // Everything coalesced: one free block spans the pool again.
+    int blockCount = 0;
+    EXPECT_TRUE(heap->Walk(memory.size(), [](void*, size_t, bool used, void* data) {
+        EXPECT_FALSE(used);
+        ++*static_cast<int*>(data);
+    }, &blockCount));
+    EXPECT_EQ(1, blockCount);
+}
+
+TEST(DynamicHeapAllocator, RequestsAreRoundedBeforeTheSearch)
+{
+    struct Case
+    {
+        size_t size, alignment, rounded;
+    };
+    const Case cases[] = {{33, 16, 48}, {100, 16, 112}, {2000, 16, 2016}, {16, 16, 16}, {1, 64, 64}, {300000, 16, 303104}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.rounded, Heap::GetRoundedSize(c.size, c.alignment)) << c.size << " / " << c.alignment;
+}
+
+TEST(DynamicHeapAllocator, PoolThresholds)
+{
+    Heap heap(kPool, 0, true, "test");
+
+    // At least the pool size: a large block at once, no pool.
+    void* huge = heap.Allocate(2000000, 16);
+    ASSERT_NE(nullptr, huge);
+    EXPECT_EQ(2000000u, heap.GetReservedMemorySize());
+    EXPECT_EQ(2000000u, heap.GetPtrSize(huge));
+
+    // Below half the pool size: a new pool.
+    void* a = heap.Allocate(300000, 16);
+    EXPECT_EQ(2000000u + kPool, heap.GetReservedMemorySize());
+    void* b = heap.Allocate(300000, 16);
+    void* c = heap.Allocate(300000, 16);
+    EXPECT_EQ(2000000u + kPool, heap.GetReservedMemorySize());
+
+    // Between half and the whole pool size: the first pool only, then a large block.
+    void* big = heap.Allocate(600000, 16);
+    EXPECT_EQ(2000000u + kPool + 600000u, heap.GetReservedMemorySize());
+
+    // The first pool is full: a 300,000-byte request gets a second pool.
+    void* d = heap.Allocate(300000, 16);
+    EXPECT_EQ(2000000u + 2 * kPool + 600000u, heap.GetReservedMemorySize());
+    for (void* ptr : {huge, a, b, c, big, d})
+        EXPECT_TRUE(heap.Contains(ptr));
+    EXPECT_TRUE(heap.CheckIntegrity());
+
+    // Freeing the last block of a pool releases the pool.
+    heap.Deallocate(d);
+    EXPECT_EQ(2000000u + kPool + 600000u, heap.GetReservedMemorySize());
+    for (void* ptr : {huge, a, b, c, big})
+        heap.Deallocate(ptr);
+    EXPECT_EQ(0u, heap.GetReservedMemorySize());
+    EXPECT_EQ(0u, heap.GetAllocatedMemorySize());
+    EXPECT_EQ(0u, heap.GetNumberOfAllocations());
+    EXPECT_FALSE(heap.Contains(a));
+}
+
+TEST(DynamicHeapAllocator, SmallRequestsUseExistingPools)
+{
+    Heap heap(kPool, 0, true, "test");
+    void* first = heap.Allocate(400000, 16);
+    void* second = heap.Allocate(400000, 16);
+    void* third = heap.Allocate(400000, 16);
+    ASSERT_EQ(2 * kPool, heap.GetReservedMemorySize());
+    void* small = heap.Allocate(100, 16);
+    EXPECT_EQ(2 * kPool, heap.GetReservedMemorySize());
+    for (void* ptr : {first, second, third, small})
+        heap.Deallocate(ptr);
+    EXPECT_EQ(0u, heap.GetReservedMemorySize());
+}
+
+TEST(DynamicHeapAllocator, PoolsTooSmallForTheHeapAreNeverCreated)
+{
+    Heap heap(4096, 0, true, "test");
+    testing::internal::CaptureStdout();
+    void* ptr = heap.Allocate(100, 16);
+    std::string output = testing::internal::GetCapturedStdout();
+    ASSERT_NE(nullptr, ptr);
+    EXPECT_EQ("tlsf_create: Pool size must be at least 6576 bytes.\n", output);
+    EXPECT_EQ(100u, heap.GetReservedMemorySize());
+    EXPECT_EQ(100u, heap.GetPtrSize(ptr));
+    heap.Deallocate(ptr);
+    EXPECT_EQ(0u, heap.GetReservedMemorySize());
+}
+
+TEST(DynamicHeapAllocator, SplitSizeSeparatesTheLists)
+{
+    Heap heap(64 * 1024, 256, true, "test");
+    void* small = heap.Allocate(64, 16);
+    void* large = heap.Allocate(1024, 16);
+    // One pool per list.
+    EXPECT_EQ(2u * 64 * 1024, heap.GetReservedMemorySize());
+    heap.Deallocate(small);
+    heap.Deallocate(large);
+}
+
+TEST(DynamicHeapAllocator, RandomChurnKeepsContentsAndIntegrity)
+{
+    Heap heap(256 * 1024, 0, true, "test");
+    std::mt19937 random(1234);
+    struct Live
+    {
+        unsigned char* ptr;
+        size_t size;
+        unsigned char fill;
+    };
+    std::vector<Live> live;
+    for (int step = 0; step < 4000; ++step)
+    {
+        if (live.empty() || random() % 3 != 0)
+        {
+            size_t size = 1 + random() % (random() % 8 == 0 ? 100000 : 512);
+            size_t alignment = size_t(16) << (random() % 3);
+            unsigned char* ptr = static_cast<unsigned char*>(heap.Allocate(size, alignment));
+            ASSERT_NE(nullptr, ptr);
+            ASSERT_EQ(0u, reinterpret_cast<uintptr_t>(ptr) % alignment);
+            unsigned char fill = static_cast<unsigned char>(step);
+            memset(ptr, fill, size);
+            live.push_back({ptr, size, fill});
+        }
+        else
+        {
+            size_t index = random() % live.size();
+            Live entry = live[index];
+            if (random() % 2 == 0)
+            {
+                size_t size = 1 + random() % 4096;
+                unsigned char* moved = static_cast<unsigned char*>(heap.Reallocate(entry.ptr, size, 16));
+                ASSERT_NE(nullptr, moved);
+                for (size_t i = 0; i < std::min(size, entry.size); ++i)
+                    ASSERT_EQ(entry.fill, moved[i]);
+                memset(moved, entry.fill, size);
+                live[index] = {moved, size, entry.fill};
+                continue;
+            }
+            for (size_t i = 0; i < entry.size; ++i)
+                ASSERT_EQ(entry.fill, entry.ptr[i]);
+            heap.Deallocate(entry.ptr);
+            live[index] = live.back();
+            live.pop_back();
+        }
+    }
+    EXPECT_TRUE(heap.CheckIntegrity());
+    for (const Live& entry : live)
+        heap.Deallocate(entry.ptr);
+    EXPECT_EQ(0u, heap.GetReservedMemorySize());
+    EXPECT_EQ(0u, heap.GetNumberOfAllocations());
+}
