@@ -1,1 +1,89 @@
-int main() { return 0; }
+// Allocation throughput of the fallback heap (TLSF pools) and of a thread's temporary stack
+// against the system malloc, for small (16-256 B) and medium (4-64 KB) blocks, on one thread
+// and on four. Each iteration allocates a batch of blocks and frees it in reverse order.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "Runtime/CoreServices/Memory/DynamicHeapAllocator.h"
+#include "Runtime/CoreServices/Memory/StackAllocator.h"
+#include "Runtime/CoreServices/Startup/RuntimeInitialize.h"
+
+namespace
+{
+const int kBatch = 64;
+
+std::vector<size_t> MakeSizes(size_t minimum, size_t maximum)
+{
+    std::mt19937 random(7);
+    std::vector<size_t> sizes(kBatch);
+    for (size_t& size : sizes)
+        size = minimum + random() % (maximum - minimum + 1);
+    return sizes;
+}
+
+template<class Allocate, class Free>
+void RunBatches(benchmark::State& state, const std::vector<size_t>& sizes, Allocate allocate, Free free)
+{
+    void* blocks[kBatch];
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kBatch; ++i)
+            blocks[i] = allocate(sizes[i]);
+        benchmark::DoNotOptimize(blocks);
+        for (int i = kBatch - 1; i >= 0; --i)
+            free(blocks[i]);
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+// One heap shared by all benchmark threads, with locking on as the fallback heap has it.
+DynamicHeapAllocator<LowLevelAllocator>& SharedHeap()
+{
+    static DynamicHeapAllocator<LowLevelAllocator> heap(1024 * 1024, 0, true, "ALLOC_BENCHMARK");
+    return heap;
+}
+
+void SystemMalloc(benchmark::State& state)
+{
+    std::vector<size_t> sizes = MakeSizes(size_t(state.range(0)), size_t(state.range(1)));
+    RunBatches(state, sizes, [](size_t size) { return malloc(size); }, [](void* ptr) { free(ptr); });
+}
+
+void DynamicHeap(benchmark::State& state)
+{
+    std::vector<size_t> sizes = MakeSizes(size_t(state.range(0)), size_t(state.range(1)));
+    DynamicHeapAllocator<LowLevelAllocator>& heap = SharedHeap();
+    RunBatches(state, sizes, [&](size_t size) { return heap.Allocate(size, 16); }, [&](void* ptr) { heap.Deallocate(ptr); });
+}
+
+// Each thread has its own stack, as every engine thread does; 8 MB holds a medium batch.
+void ThreadStack(benchmark::State& state)
+{
+    std::vector<size_t> sizes = MakeSizes(size_t(state.range(0)), size_t(state.range(1)));
+    StackAllocator stack(8 * 1024 * 1024, "ALLOC_TEMP_THREAD");
+    RunBatches(state, sizes, [&](size_t size) { return stack.Allocate(size, 16); }, [&](void* ptr) { stack.TryDeallocate(ptr); });
+}
+
+void Ranges(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Args({16, 256})->Args({4096, 65536})->Threads(1)->Threads(4)->UseRealTime();
+}
+}
+
+BENCHMARK(SystemMalloc)->Apply(Ranges);
+BENCHMARK(DynamicHeap)->Apply(Ranges);
+BENCHMARK(ThreadStack)->Apply(Ranges);
+
+int main(int argc, char** argv)
+{
+    InitializeRuntime();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    CleanupRuntime();
+    return 0;
+}
