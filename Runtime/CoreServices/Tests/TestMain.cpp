@@ -14,7 +14,7 @@ int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     InitializeRuntime();
-    int result = RUN_ALL_TESTS();
-    CleanupRuntime();
-    return result;
+    // No CleanupRuntime: gtest's statics are destroyed after main, and blocks freed once the
+    // allocators are torn down are left alone, which the leak checker would report.
+    return RUN_ALL_TESTS();
 }
