@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/CoreServices/Startup/RuntimeInitialize.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The out-of-memory tests ask for impossible sizes and expect null, not a sanitizer stop.
@@ -13,8 +13,9 @@ extern "C" const char* __asan_default_options()
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    InitializeRuntime();
-    // No CleanupRuntime: gtest's statics are destroyed after main, and blocks freed once the
-    // allocators are torn down are left alone, which the leak checker would report.
+    // The default allocators, as the runtime start-up installs them; the start-up table is left
+    // to the tests that exercise it. No clean-up: gtest's statics are destroyed after main,
+    // and blocks freed once the allocators are torn down are left alone (reported as leaks).
+    InitializeThreadTempAllocator();
     return RUN_ALL_TESTS();
 }
