@@ -85,6 +85,20 @@ void JobQueue::Shutdown(QuitState mode)
     delete[] m_Workers;
     m_Workers = nullptr;
 
+    // Work nobody will run any more: groups still referenced by the pending queue (their jobs
+    // may have been claimed by waiters) and jobs left on the ready stack go back to the free lists.
+    while (AtomicQueueNode* node = m_PendingQueue->Dequeue())
+    {
+        JobGroup* group = static_cast<JobGroup*>(node->data[0]);
+        group->node = node;
+        AtomicHead head = AtomicLoadHead(&group->head);
+        if (head.pointer != nullptr)
+            m_FreeJobs.PushAll(static_cast<JobInfo*>(head.pointer), group->lastJob);
+        ReleaseGroupNode(group);
+    }
+    while (AtomicNode* job = m_ReadyStack.Pop())
+        m_FreeJobs.Push(job);
+
     m_FreeGroups.Push(m_DefaultGroup->node);
     while (AtomicQueueNode* node = static_cast<AtomicQueueNode*>(m_FreeGroups.Pop()))
     {
