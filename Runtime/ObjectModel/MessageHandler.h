@@ -32,6 +32,9 @@ public:
     static void Create();
     // Frees the handler; GetMessageHandler is null afterwards.
     static void Destroy();
+    // Numbers the messages of the global list (Create runs it); IDs follow the byte order of the
+    // names and are written into the static records.
+    void Initialize();
 
     // Registrations must come after numbering; a message kept out of the table is ignored.
     void RegisterMessageCallback(int classID, const MessageIdentifier& message, MessageCallback callback, int parameterType);
@@ -68,7 +71,6 @@ public:
 private:
     using CallbackArray = std::vector<ClassMessageCallbacks, stl_allocator<ClassMessageCallbacks, kMemBaseObjectId>>;
 
-    void Initialize();
     ClassMessageCallbacks& GetRegistration(int classID);
     void ResolveCallbacks();
 
