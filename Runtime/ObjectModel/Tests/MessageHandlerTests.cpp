@@ -12,10 +12,10 @@ namespace
 {
 enum
 {
-    kMessageBaseClassID = 270,
-    kMessageDerivedClassID = 271,
-    kMessageScriptedClassID = 272,
-    kMessageMismatchClassID = 273
+    kMessageBaseClassID = 250,
+    kMessageDerivedClassID = 251,
+    kMessageScriptedClassID = 252,
+    kMessageMismatchClassID = 253
 };
 
 // Components whose callbacks note "<tag>:<message>:<receiver label>:<int argument>".
@@ -249,7 +249,7 @@ TEST(MessageHandlerBuild, InheritanceOverridesDefaultCallbacksAndParameterChecks
     std::string output = log.Take();
 
     EXPECT_NE(std::string::npos,
-              output.find("The message: OnTransformChanged in the class with classID: 273 uses a parameter type that is "
+              output.find("The message: OnTransformChanged in the class with classID: 253 uses a parameter type that is "
                           "different from the message's parameter type: 100002 != 100000."))
         << output;
 

@@ -8,6 +8,11 @@ std::vector<std::string>& RecordedEvents()
     return events;
 }
 
+void RemoveSuiteClassIDs(std::vector<int>& classIDs)
+{
+    std::erase_if(classIDs, [](int classID) { return classID >= 250 && classID <= 296; });
+}
+
 void TestAbstractComponent::RegisterClass()
 {
     Object::RegisterClass(kTestAbstractComponentClassID, kComponentClassID, "TestAbstractComponent",

@@ -13,6 +13,10 @@ enum
     kRecorderComponentClassID = 299
 };
 
+// Class IDs 250 to 296 belong to classes that single suites register while they run; registry
+// queries that list classes leave them out with this.
+void RemoveSuiteClassIDs(std::vector<int>& classIDs);
+
 class TestAbstractComponent : public Component
 {
 public:

@@ -51,16 +51,19 @@ TEST(ClassRegistry, FindAllDerivedClassesListsConcreteClassesInIDOrder)
 {
     std::vector<int> components;
     Object::FindAllDerivedClasses(kComponentClassID, components, true);
+    RemoveSuiteClassIDs(components);
     EXPECT_EQ(components, (std::vector<int>{kComponentClassID, kTransformClassID, kRectTransformClassID,
                                             kRecorderComponentClassID}));
 
     std::vector<int> all;
     Object::FindAllDerivedClasses(kComponentClassID, all, false);
+    RemoveSuiteClassIDs(all);
     EXPECT_EQ(all, (std::vector<int>{kComponentClassID, kTransformClassID, kRectTransformClassID,
                                      kTestAbstractComponentClassID, kRecorderComponentClassID}));
 
     std::vector<int> managers;
     Object::FindAllDerivedClasses(kGameManagerClassID, managers, true);
+    RemoveSuiteClassIDs(managers);
     EXPECT_EQ(managers, std::vector<int>{kTagManagerClassID});
 }
 
