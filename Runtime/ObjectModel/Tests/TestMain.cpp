@@ -7,6 +7,7 @@
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/NamedObject.h"
 #include "Runtime/ObjectModel/TagManager.h"
+#include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/ObjectModel/Tests/ObjectModelTestSupport.h"
 #include "Runtime/ObjectModel/RectTransform.h"
 #include "Runtime/ObjectModel/Transform.h"
@@ -38,6 +39,7 @@ void StartObjectModel()
     GameManager::InstallClassCallbacks();
     EditorExtension::InstallClassCallbacks();
     TagManager::InstallClassCallbacks();
+    TimeManager::InstallClassCallbacks();
     NamedObject::InstallClassCallbacks();
     Object::RegisterClassCallbacks(kTestAbstractComponentClassID, &TestAbstractComponent::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(kRecorderComponentClassID, &RecorderComponent::RegisterClass, nullptr, nullptr, nullptr);
