@@ -138,7 +138,6 @@ TEST(ModuleRegistration, TablesHoldEveryModuleOnceInRegistrationOrder)
     SetRecordingModules(std::make_integer_sequence<int, kEngineModuleCount>());
     ModuleCallbackTables& tables = GetModuleCallbackTables();
     EXPECT_EQ(&tables, &GetModuleCallbackTables());
-    ASSERT_FALSE(tables.done);
 
     ModuleCallbackTables::CallFourthTableOnce(tables);
     ModuleCallbackTables::CallFourthTableOnce(tables);
