@@ -91,13 +91,6 @@ struct MessageArgument
         argument.boolValue = value;
         return argument;
     }
-    static MessageArgument Float(float value)
-    {
-        MessageArgument argument;
-        argument.parameterType = kMessageParameterFloat;
-        argument.floatValue = value;
-        return argument;
-    }
 };
 
 // The engine's message vocabulary, in definition order.

@@ -72,11 +72,6 @@ void SetEngineModuleRegistration(EngineModule module, const EngineModuleRegistra
         s_Modules[module] = registration;
 }
 
-const EngineModuleRegistration& GetEngineModuleRegistration(EngineModule module)
-{
-    return s_Modules[module];
-}
-
 ModuleCallbackTables& GetModuleCallbackTables()
 {
     if (s_Tables == nullptr)

@@ -37,7 +37,6 @@ struct EngineModuleRegistration
 };
 
 void SetEngineModuleRegistration(EngineModule module, const EngineModuleRegistration& registration);
-const EngineModuleRegistration& GetEngineModuleRegistration(EngineModule module);
 
 // The start-up and shut-down tables the modules fill; one block per process, made zero-filled on
 // first use and freed at run-time shutdown. Entries fill from index 0 upward; a null entry is
