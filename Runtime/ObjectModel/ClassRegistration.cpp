@@ -5,6 +5,7 @@
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/Modules/ModuleRegistration.h"
 #include "Runtime/ObjectModel/NamedObject.h"
+#include "Runtime/ObjectModel/RectTransform.h"
 #include "Runtime/ObjectModel/TagManager.h"
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/ObjectModel/Transform.h"
@@ -17,7 +18,7 @@ EngineClassEntry s_EngineClasses[] = {
     {2, "Component", &Component::InstallClassCallbacks},
     {3, "LevelGameManager", &LevelGameManager::InstallClassCallbacks},
     {4, "Transform", &Transform::InstallClassCallbacks},
-    {224, "RectTransform", nullptr},
+    {224, "RectTransform", &RectTransform::InstallClassCallbacks},
     {5, "TimeManager", &TimeManager::InstallClassCallbacks},
     {6, "GlobalGameManager", &GlobalGameManager::InstallClassCallbacks},
     {8, "Behaviour", nullptr},

@@ -59,12 +59,6 @@ void DerivedCallback(Object* receiver, int messageID, MessageArgument& argument)
 void ScriptCallback(Object* receiver, int messageID, MessageArgument& argument) { Note("script", receiver, messageID, argument); }
 bool ScriptCanHandle(Object* receiver, int) { return static_cast<MessageTestComponent*>(receiver)->m_WillHandle; }
 
-void RecordMessage(Object* receiver, int messageID, MessageArgument&)
-{
-    RecordedEvents().push_back(std::string("message:") + GetMessageHandler()->GetMessageName(messageID) + ":" +
-                               static_cast<RecorderComponent*>(receiver)->m_Label);
-}
-
 void RegisterMessageTestClasses()
 {
     Object::RegisterClass(kMessageBaseClassID, kComponentClassID, "MessageTestBase", sizeof(MessageTestComponent),
@@ -89,34 +83,29 @@ void RegisterTestCallbacks(MessageHandler& handler)
     handler.RegisterMessageCallback(kMessageMismatchClassID, kTransformChanged, &BaseCallback, kMessageParameterFloat);
 }
 
-// Swaps the process-wide handler for one that knows the test classes, and puts back the one the
-// test program starts with (recorders handle the layer and component-list messages).
+// Swaps the process-wide handler for one that also knows the test classes, and puts back one
+// built as the test program's start-up builds it.
 class ScopedTestMessageHandler
 {
 public:
     ScopedTestMessageHandler()
     {
         RegisterMessageTestClasses();
-        MessageHandler::Destroy();
-        MessageHandler::Create();
-        RegisterTestCallbacks(*GetMessageHandler());
-        RegisterRecorder();
-        LogCapture silence;
-        GetMessageHandler()->Build();
+        Rebuild(true);
     }
-    ~ScopedTestMessageHandler()
-    {
-        MessageHandler::Destroy();
-        MessageHandler::Create();
-        RegisterRecorder();
-        GetMessageHandler()->Build();
-    }
+    ~ScopedTestMessageHandler() { Rebuild(false); }
 
 private:
-    static void RegisterRecorder()
+    static void Rebuild(bool withTestClasses)
     {
-        for (const MessageIdentifier* message : {&kLayersChanged, &kDidAddComponent, &kDidRemoveComponent})
-            RegisterMessageCallback(kRecorderComponentClassID, *message, &RecordMessage, message->parameterType);
+        MessageHandler::Destroy();
+        MessageHandler::Create();
+        RegisterRecorderMessageCallbacks();
+        Object::CallInitializeClass();
+        if (withTestClasses)
+            RegisterTestCallbacks(*GetMessageHandler());
+        LogCapture silence;
+        GetMessageHandler()->Build();
     }
 };
 
@@ -301,9 +290,10 @@ TEST_F(MessageDeliveryTest, ReachesExactlyTheComponentsThatHandleItInListOrder)
     MessageArgument changeBits = MessageArgument::Int(0x21);
     gameObject->SendMessageAny(kTransformChanged, changeBits);
     EXPECT_EQ((std::vector<std::string>{"base:OnTransformChanged:a:33", "derived:OnTransformChanged:d:33"}), s_Deliveries);
-    EXPECT_TRUE(RecordedEvents().empty());
+    EXPECT_EQ((std::vector<std::string>{"message:OnTransformChanged:r:33"}), RecordedEvents());
 
     s_Deliveries.clear();
+    RecordedEvents().clear();
     MessageArgument none;
     gameObject->GetComponentAtIndex(1).SendMessageAny(kLayersChanged, none);
     EXPECT_EQ((std::vector<std::string>{"base:OnLayersChanged:a:0", "base:OnLayersChanged:d:0"}), s_Deliveries);

@@ -44,6 +44,10 @@ public:
     static void RegisterClass();
 };
 
+// Registers the recorders for the component-list, layer, transform and rect-transform messages
+// on the process-wide handler, before it is built.
+void RegisterRecorderMessageCallbacks();
+
 // Every recorder appends "awake:<label>:<mode>", "deactivate:<label>" or "message:<name>:<label>".
 std::vector<std::string>& RecordedEvents();
 

@@ -86,7 +86,7 @@ TEST(ClassRegistration, EngineClassListInRegistrationOrder)
         bool objectModelClass;
     };
     const Row rows[] = {{0, 1, "GameObject", true},       {1, 2, "Component", true},        {2, 3, "LevelGameManager", true},
-                        {3, 4, "Transform", true},        {5, 5, "TimeManager", true},      {6, 6, "GlobalGameManager", true},
+                        {3, 4, "Transform", true},        {4, 224, "RectTransform", true},        {5, 5, "TimeManager", true},      {6, 6, "GlobalGameManager", true},
                         {8, 9, "GameManager", true},      {10, 18, "EditorExtension", true}, {11, 20, "Camera", false},
                         {25, 78, "TagManager", true},     {48, 130, "NamedObject", true},   {54, 290, "AssetBundleManifest", false},
                         {57, 302, "CloudServiceHandlerBehaviour", false}, {80, 258, "LightProbes", false}};

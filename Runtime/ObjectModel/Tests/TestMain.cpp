@@ -17,15 +17,6 @@ size_t g_InitialBucketCount = 0;
 
 namespace
 {
-void RecordMessage(Object* receiver, int messageID, MessageArgument& argument)
-{
-    std::string event = std::string("message:") + GetMessageHandler()->GetMessageName(messageID) + ":" +
-                        static_cast<RecorderComponent*>(receiver)->m_Label;
-    if (argument.parameterType == kMessageParameterInt)
-        event += ":" + std::to_string(argument.intValue);
-    RecordedEvents().push_back(event);
-}
-
 void StartObjectModel()
 {
     RuntimeInitCallbacks::ExecuteInitializations();
@@ -46,10 +37,7 @@ void StartObjectModel()
     Object::InitializeAllClasses();
 
     MessageHandler::Create();
-    for (const MessageIdentifier* message :
-         {&kLayersChanged, &kDidAddComponent, &kDidRemoveComponent, &kTransformChanged, &kBeforeTransformParentChanged,
-          &kTransformParentChanged, &kTransformChildrenChanged, &kRectTransformRemoved, &kRectTransformDimensionsChange})
-        GetMessageHandler()->RegisterMessageCallback(kRecorderComponentClassID, *message, &RecordMessage, message->parameterType);
+    RegisterRecorderMessageCallbacks();
     ResolveGameManagerTableClassIDs();
     // Class initialise callbacks register their message handlers, so the matrix is built after them.
     Object::CallInitializeClass();
