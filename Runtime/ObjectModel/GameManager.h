@@ -56,7 +56,32 @@ public:
 // The game-manager table: 24 fixed slots, 0-18 project-wide, 19-23 per scene.
 enum ManagerContextSlot
 {
+    kGameManagerSlotPlayerSettings = 0,
+    kGameManagerSlotInputManager = 1,
     kGameManagerSlotTagManager = 2,
+    kGameManagerSlotAudioManager = 3,
+    kGameManagerSlotScriptMapper = 4,
+    kGameManagerSlotMonoManager = 5,
+    kGameManagerSlotGraphicsSettings = 6,
+    kGameManagerSlotTimeManager = 7,
+    kGameManagerSlotDelayedCallManager = 8,
+    kGameManagerSlotPhysicsManager = 9,
+    kGameManagerSlotBuildSettings = 10,
+    kGameManagerSlotQualitySettings = 11,
+    kGameManagerSlotResourceManager = 12,
+    kGameManagerSlotNetworkManager = 13,
+    kGameManagerSlotMasterServerInterface = 14,
+    kGameManagerSlotNavMeshAreas = 15,
+    kGameManagerSlotPhysics2DSettings = 16,
+    kGameManagerSlotRuntimeInitializeOnLoadManager = 17,
+    kGameManagerSlotCloudWebServicesManager = 18,
+    // Slots from here on hold per-scene managers.
+    kGameManagerSlotFirstLevelManager = 19,
+    kGameManagerSlotSceneSettings = 19,
+    kGameManagerSlotRenderSettings = 20,
+    kGameManagerSlotHaloManager = 21,
+    kGameManagerSlotLightmapSettings = 22,
+    kGameManagerSlotNavMeshSettings = 23,
     kGameManagerSlotCount = 24
 };
 

@@ -51,6 +51,7 @@ void GameObject::InitializeClass()
 
 void GameObject::CleanupClass()
 {
+    MessageHandler::Destroy();
     ZOLVA_DELETE(s_ActiveGameObjectLists, kMemBaseObject);
     s_ActiveGameObjectLists = nullptr;
 }
@@ -211,8 +212,8 @@ void GameObject::SendMessageAny(const MessageIdentifier& message, MessageArgumen
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
         const ComponentPair pair = m_Component[i];
-        if (handler->HasMessageCallback(pair.classID, message))
-            handler->Dispatch(pair.component, pair.classID, message.messageID, argument);
+        if (handler->HandlesMessage(pair.classID, message.messageID))
+            MessageHandler::Dispatch(handler->GetClassCallbacks(pair.classID), pair.component, message.messageID, argument);
     }
 }
 
@@ -223,7 +224,8 @@ bool GameObject::HasMessageReceiver(const MessageIdentifier& message) const
         return false;
     for (const ComponentPair& pair : m_Component)
     {
-        if (handler->WillHandleMessage(pair.component, pair.classID, message))
+        if (handler->HandlesMessage(pair.classID, message.messageID) &&
+            MessageHandler::WillHandleMessage(handler->GetClassCallbacks(pair.classID), pair.component, message))
             return true;
     }
     return false;

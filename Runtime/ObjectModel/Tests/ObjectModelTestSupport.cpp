@@ -2,10 +2,37 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/ObjectModel/MessageHandler.h"
+
 std::vector<std::string>& RecordedEvents()
 {
     static std::vector<std::string> events;
     return events;
+}
+
+namespace
+{
+void RecordMessage(Object* receiver, int messageID, MessageArgument& argument)
+{
+    std::string event = std::string("message:") + GetMessageHandler()->GetMessageName(messageID) + ":" +
+                        static_cast<RecorderComponent*>(receiver)->m_Label;
+    if (argument.parameterType == kMessageParameterInt)
+        event += ":" + std::to_string(argument.intValue);
+    RecordedEvents().push_back(event);
+}
+} // namespace
+
+void RegisterRecorderMessageCallbacks()
+{
+    for (const MessageIdentifier* message :
+         {&kLayersChanged, &kDidAddComponent, &kDidRemoveComponent, &kTransformChanged, &kBeforeTransformParentChanged,
+          &kTransformParentChanged, &kTransformChildrenChanged, &kRectTransformRemoved, &kRectTransformDimensionsChange})
+        GetMessageHandler()->RegisterMessageCallback(kRecorderComponentClassID, *message, &RecordMessage, message->parameterType);
+}
+
+void RemoveSuiteClassIDs(std::vector<int>& classIDs)
+{
+    std::erase_if(classIDs, [](int classID) { return classID >= 250 && classID <= 296; });
 }
 
 void TestAbstractComponent::RegisterClass()

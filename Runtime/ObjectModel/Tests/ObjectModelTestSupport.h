@@ -13,6 +13,10 @@ enum
     kRecorderComponentClassID = 299
 };
 
+// Class IDs 250 to 296 belong to classes that single suites register while they run; registry
+// queries that list classes leave them out with this.
+void RemoveSuiteClassIDs(std::vector<int>& classIDs);
+
 class TestAbstractComponent : public Component
 {
 public:
@@ -39,6 +43,10 @@ public:
 
     static void RegisterClass();
 };
+
+// Registers the recorders for the component-list, layer, transform and rect-transform messages
+// on the process-wide handler, before it is built.
+void RegisterRecorderMessageCallbacks();
 
 // Every recorder appends "awake:<label>:<mode>", "deactivate:<label>" or "message:<name>:<label>".
 std::vector<std::string>& RecordedEvents();

@@ -8,6 +8,7 @@
 #include "Runtime/ObjectModel/PPtr.h"
 #include "Runtime/ObjectModel/TagManager.h"
 #include "Runtime/ObjectModel/Tests/ObjectModelTestSupport.h"
+#include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/ObjectModel/Transform.h"
 
 namespace
@@ -51,17 +52,20 @@ TEST(ClassRegistry, FindAllDerivedClassesListsConcreteClassesInIDOrder)
 {
     std::vector<int> components;
     Object::FindAllDerivedClasses(kComponentClassID, components, true);
+    RemoveSuiteClassIDs(components);
     EXPECT_EQ(components, (std::vector<int>{kComponentClassID, kTransformClassID, kRectTransformClassID,
                                             kRecorderComponentClassID}));
 
     std::vector<int> all;
     Object::FindAllDerivedClasses(kComponentClassID, all, false);
+    RemoveSuiteClassIDs(all);
     EXPECT_EQ(all, (std::vector<int>{kComponentClassID, kTransformClassID, kRectTransformClassID,
                                      kTestAbstractComponentClassID, kRecorderComponentClassID}));
 
     std::vector<int> managers;
     Object::FindAllDerivedClasses(kGameManagerClassID, managers, true);
-    EXPECT_EQ(managers, std::vector<int>{kTagManagerClassID});
+    RemoveSuiteClassIDs(managers);
+    EXPECT_EQ(managers, (std::vector<int>{kTimeManagerClassID, kTagManagerClassID}));
 }
 
 void DoNothing()
@@ -356,7 +360,8 @@ TEST(GameManagers, NamesAndTableSlots)
     EXPECT_STREQ(tagManager->GetName(), "TagManager");
     EXPECT_TRUE(tagManager->IsBulkDataObject());
     EXPECT_EQ(GetGameManagerTable().classIDs[kGameManagerSlotTagManager], kTagManagerClassID);
-    EXPECT_EQ(GetGameManagerTable().classIDs[7], -1);
+    EXPECT_EQ(GetGameManagerTable().classIDs[kGameManagerSlotTimeManager], kTimeManagerClassID);
+    EXPECT_EQ(GetGameManagerTable().classIDs[kGameManagerSlotPhysicsManager], -1);
 
     SetGameManagerAt(kGameManagerSlotTagManager, tagManager);
     EXPECT_EQ(GetTagManager(), tagManager);

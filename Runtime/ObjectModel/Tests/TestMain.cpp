@@ -7,6 +7,7 @@
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/NamedObject.h"
 #include "Runtime/ObjectModel/TagManager.h"
+#include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/ObjectModel/Tests/ObjectModelTestSupport.h"
 #include "Runtime/ObjectModel/RectTransform.h"
 #include "Runtime/ObjectModel/Transform.h"
@@ -16,15 +17,6 @@ size_t g_InitialBucketCount = 0;
 
 namespace
 {
-void RecordMessage(Object* receiver, int messageID, MessageArgument& argument)
-{
-    std::string event = std::string("message:") + GetMessageHandler()->GetMessageName(messageID) + ":" +
-                        static_cast<RecorderComponent*>(receiver)->m_Label;
-    if (argument.parameterType == kMessageParameterInt)
-        event += ":" + std::to_string(argument.intValue);
-    RecordedEvents().push_back(event);
-}
-
 void StartObjectModel()
 {
     RuntimeInitCallbacks::ExecuteInitializations();
@@ -38,16 +30,14 @@ void StartObjectModel()
     GameManager::InstallClassCallbacks();
     EditorExtension::InstallClassCallbacks();
     TagManager::InstallClassCallbacks();
+    TimeManager::InstallClassCallbacks();
     NamedObject::InstallClassCallbacks();
     Object::RegisterClassCallbacks(kTestAbstractComponentClassID, &TestAbstractComponent::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(kRecorderComponentClassID, &RecorderComponent::RegisterClass, nullptr, nullptr, nullptr);
     Object::InitializeAllClasses();
 
     MessageHandler::Create();
-    for (const MessageIdentifier* message :
-         {&kLayersChanged, &kDidAddComponent, &kDidRemoveComponent, &kTransformChanged, &kBeforeTransformParentChanged,
-          &kTransformParentChanged, &kTransformChildrenChanged, &kRectTransformRemoved, &kRectTransformDimensionsChange})
-        GetMessageHandler()->RegisterMessageCallback(kRecorderComponentClassID, *message, &RecordMessage, message->parameterType);
+    RegisterRecorderMessageCallbacks();
     ResolveGameManagerTableClassIDs();
     // Class initialise callbacks register their message handlers, so the matrix is built after them.
     Object::CallInitializeClass();
