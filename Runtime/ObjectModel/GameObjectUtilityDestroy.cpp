@@ -32,10 +32,6 @@ GameObject* ParentGameObject(GameObject& gameObject)
     return parent != nullptr ? parent->GetGameObjectPtr() : nullptr;
 }
 
-void DetachForDestruction(Transform& transform)
-{
-    transform.SetParent(nullptr);
-}
 
 // Collects objects for deletion in batches of at most 256.
 class DeletionBatch
@@ -117,7 +113,7 @@ void Collect(GameObject& gameObject, DeletionBatch& batch)
     if (gameObject.IsActivating())
     {
         if (Transform* transform = gameObject.GetTransform())
-            DetachForDestruction(*transform);
+            transform->RemoveFromParent(true);
         LogError(kGameObjectActivating, gameObject.GetInstanceID());
         return;
     }
@@ -321,7 +317,7 @@ void DestroyGameObjectHierarchy(GameObject& gameObject)
     int count = 0;
     MarkForDestruction(gameObject, count);
     if (Transform* transform = gameObject.GetTransform())
-        DetachForDestruction(*transform);
+        transform->RemoveFromParent(true);
     if (count <= 0)
         return;
     DeletionBatch batch(count);

@@ -8,6 +8,7 @@
 #include "Runtime/CoreServices/System/Ticks.h"
 #include "Runtime/CoreServices/Utilities/StringConversions.h"
 #include "Runtime/ObjectModel/Behaviour.h"
+#include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/ObjectModel/Transform.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/ObjectModel/Behaviour.h"
+#include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/ObjectModel/GameObject.h"
 
 // Test-only classes for behaviours, requirements and destruction.
