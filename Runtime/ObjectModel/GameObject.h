@@ -69,6 +69,8 @@ public:
     Transform* GetTransform() const;
     Component* QueryComponentExactType(int classID) const;
     Component* QueryComponentByType(int classID) const;
+    // The first component deriving from a class of classID's conflict list (GameObjectUtility.cpp).
+    Component* QueryComponentOfAnyType(int classID) const;
     int CountDerivedComponents(int classID) const;
     int GetComponentIndex(const Component* component) const;
     int GetComponentCount() const { return int(m_Component.size()); }
@@ -112,6 +114,12 @@ public:
     // Finds the transform-kind components, keeps one (merging the others into it) and puts it
     // at index 0; adds a Transform when there is none.
     EnsureTransformResult EnsureTransform(bool preferLater, bool allowPersistent);
+
+    // Creation and search (GameObjectUtility.cpp, FindGameObjects.cpp).
+    void SetUpNewGameObject(const char* name);
+    // Adds each named component; the list ends with null. Failures are logged.
+    static void AddComponentsByName(GameObject& gameObject, const char* first, ...);
+    static Transform* Find(const char* path);
 
     static void RegisterClass();
     static void InstallClassCallbacks();

@@ -12,10 +12,10 @@ namespace
 {
 enum
 {
-    kMessageBaseClassID = 250,
-    kMessageDerivedClassID = 251,
-    kMessageScriptedClassID = 252,
-    kMessageMismatchClassID = 253
+    kMessageBaseClassID = 280,
+    kMessageDerivedClassID = 281,
+    kMessageScriptedClassID = 282,
+    kMessageMismatchClassID = 283
 };
 
 // Components whose callbacks note "<tag>:<message>:<receiver label>:<int argument>".
@@ -238,7 +238,7 @@ TEST(MessageHandlerBuild, InheritanceOverridesDefaultCallbacksAndParameterChecks
     std::string output = log.Take();
 
     EXPECT_NE(std::string::npos,
-              output.find("The message: OnTransformChanged in the class with classID: 253 uses a parameter type that is "
+              output.find("The message: OnTransformChanged in the class with classID: 283 uses a parameter type that is "
                           "different from the message's parameter type: 100002 != 100000."))
         << output;
 

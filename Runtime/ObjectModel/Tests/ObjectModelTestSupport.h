@@ -13,7 +13,8 @@ enum
     kRecorderComponentClassID = 299
 };
 
-// Class IDs 250 to 296 belong to classes that single suites register while they run; registry
+// Class IDs 250 to 296 belong to classes that single suites register while they run (252 and 290 to
+// 293 are taken by the behaviour suites for the whole run); registry
 // queries that list classes leave them out with this.
 void RemoveSuiteClassIDs(std::vector<int>& classIDs);
 

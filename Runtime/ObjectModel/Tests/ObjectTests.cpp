@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -48,17 +50,28 @@ TEST(ClassRegistry, NamesAndSuperClasses)
     EXPECT_EQ(Object::GetSuperClassID(7), 0);
 }
 
+// Other suites of this binary register further components; only these are looked at here.
+std::vector<int> WithoutOtherSuitesClasses(std::vector<int> classes)
+{
+    const std::vector<int> kept = {kComponentClassID, kTransformClassID, kRectTransformClassID,
+                                   kTestAbstractComponentClassID, kRecorderComponentClassID};
+    classes.erase(std::remove_if(classes.begin(), classes.end(),
+                                 [&](int classID) { return std::find(kept.begin(), kept.end(), classID) == kept.end(); }),
+                  classes.end());
+    return classes;
+}
+
 TEST(ClassRegistry, FindAllDerivedClassesListsConcreteClassesInIDOrder)
 {
     std::vector<int> components;
     Object::FindAllDerivedClasses(kComponentClassID, components, true);
-    RemoveSuiteClassIDs(components);
+    components = WithoutOtherSuitesClasses(components);
     EXPECT_EQ(components, (std::vector<int>{kComponentClassID, kTransformClassID, kRectTransformClassID,
                                             kRecorderComponentClassID}));
 
     std::vector<int> all;
     Object::FindAllDerivedClasses(kComponentClassID, all, false);
-    RemoveSuiteClassIDs(all);
+    all = WithoutOtherSuitesClasses(all);
     EXPECT_EQ(all, (std::vector<int>{kComponentClassID, kTransformClassID, kRectTransformClassID,
                                      kTestAbstractComponentClassID, kRecorderComponentClassID}));
 

@@ -2,12 +2,14 @@
 
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
+#include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/NamedObject.h"
 #include "Runtime/ObjectModel/TagManager.h"
 #include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/ObjectModel/Tests/BehaviourTestSupport.h"
 #include "Runtime/ObjectModel/Tests/ObjectModelTestSupport.h"
 #include "Runtime/ObjectModel/RectTransform.h"
 #include "Runtime/ObjectModel/Transform.h"
@@ -32,6 +34,8 @@ void StartObjectModel()
     TagManager::InstallClassCallbacks();
     TimeManager::InstallClassCallbacks();
     NamedObject::InstallClassCallbacks();
+    Behaviour::InstallClassCallbacks();
+    RegisterBehaviourTestClasses();
     Object::RegisterClassCallbacks(kTestAbstractComponentClassID, &TestAbstractComponent::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(kRecorderComponentClassID, &RecorderComponent::RegisterClass, nullptr, nullptr, nullptr);
     Object::InitializeAllClasses();

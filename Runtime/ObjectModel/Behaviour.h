@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/ObjectModel/Component.h"
+
+class Behaviour;
+
+// The two links of a circular update list; a list head is just this pair.
+struct BehaviourListLink
+{
+    BehaviourListLink* previous = nullptr;
+    BehaviourListLink* next = nullptr;
+
+    bool IsLinked() const { return next != nullptr; }
+    // Unlinking an unlinked node does nothing.
+    void Unlink();
+    // Links this (unlinked) node just before position; before a head means at the list's end.
+    void InsertBefore(BehaviourListLink& position);
+    void MakeEmptyHead() { previous = next = this; }
+    bool IsEmptyHead() const { return next == this; }
+};
+
+// One per update list a behaviour can join; lives inside the behaviour subclass.
+struct BehaviourListNode : BehaviourListLink
+{
+    explicit BehaviourListNode(Behaviour* owner) : owner(owner) {}
+    // A node still linked when its behaviour dies would leave a dangling entry in a manager.
+    ~BehaviourListNode() { Unlink(); }
+    BehaviourListNode(const BehaviourListNode&) = delete;
+    BehaviourListNode& operator=(const BehaviourListNode&) = delete;
+
+    Behaviour* owner;
+};
+
+// A component that can be switched on and off and takes part in the per-frame ticks. It is
+// registered with its update managers exactly while it is enabled and its game object is
+// active in the hierarchy; the subclass decides which managers (AddToManager).
+class Behaviour : public Component
+{
+public:
+    enum { kEnabledMetaFlags = 0x101 };
+
+    explicit Behaviour(MemLabelId label) : Component(label) {}
+    ~Behaviour() override;
+
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    int GetClassIDVirtual() const override { return kBehaviourClassID; }
+    void Deactivate(int mode) override;
+
+    virtual void Update() {}
+    virtual void FixedUpdate() {}
+    virtual void LateUpdate() {}
+    virtual void SetEnabled(bool enabled);
+    // The subclass links its nodes into the managers it uses, or unlinks them.
+    virtual void AddToManager() = 0;
+    virtual void RemoveFromManager() = 0;
+
+    bool GetEnabled() const { return m_Enabled != 0; }
+    bool IsAddedToManager() const { return m_IsAddedToManager != 0; }
+    void UpdateEnabledState(bool active);
+
+    // Field list of the serialization passes: one byte, then the stream aligns to 4.
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Enabled, "m_Enabled", kEnabledMetaFlags);
+        transfer.Align();
+    }
+
+    static void RegisterClass();
+    static void InstallClassCallbacks();
+
+private:
+    static void InitializeClass();
+    static void CleanupClass();
+
+    // New behaviours start enabled; loading overwrites it.
+    uint8_t m_Enabled = 1;
+    uint8_t m_IsAddedToManager = 0;
+};
