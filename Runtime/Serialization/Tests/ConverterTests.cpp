@@ -39,7 +39,7 @@ std::vector<uint8_t> Convert(const ConversionCase& c, bool bigEndian, bool* foun
         std::reverse(data.begin(), data.end());
     MemoryBlocks blocks(data, 16);
     MemoryCacherReadBlocks cacher = blocks.MakeCacher();
-    CheckedReader reader(tree.Root(), 0, data.size(), bigEndian ? TransferFlags::SwapEndian : 0, kMemBaseObject);
+    CheckedReader reader(tree.Root(), 0, data.size(), bigEndian ? uint32_t(TransferFlags::SwapEndian) : 0u, kMemBaseObject);
     reader.GetCacheReader().InitRead(cacher, 0, data.size());
     reader.BeginTransfer("Base", "Holder", nullptr, true);
     CheckedReader::ConversionFunction converter = nullptr;
