@@ -95,6 +95,11 @@ public:
             TransferValue(data.first);
             TransferValue(data.second);
         }
+        else if constexpr (IsSerializedPPtr<T>::value)
+        {
+            int32_t instanceID = data.GetInstanceID();
+            TransferObjectReference(instanceID);
+        }
         else
             data.Transfer(*this);
     }

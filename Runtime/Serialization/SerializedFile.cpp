@@ -5,7 +5,10 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/ObjectModel/Object.h"
 #include "Runtime/Serialization/ByteSwap.h"
+#include "Runtime/Serialization/CheckedReader.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Serialization/FileCacherRead.h"
 
 namespace
@@ -526,6 +529,77 @@ bool SerializedFile::GetObjectInfo(int64_t pathID, int& classID, ScriptReference
 SerializedType& SerializedFile::GetOrAddType(int32_t typeID)
 {
     return m_Types.try_emplace(typeID).first->second;
+}
+
+void SerializedFile::ReadObject(int64_t pathID, int readMode, bool persistent, const TypeTree** storedTree,
+                                bool* didCheckedRead, Object& object)
+{
+    if (didCheckedRead != nullptr)
+        *didCheckedRead = false;
+    if (storedTree != nullptr)
+        *storedTree = nullptr;
+    const SerializedObjectInfo* info = FindObjectInfo(pathID);
+    if (info == nullptr)
+        return;
+    SerializedType& type = GetOrAddType(info->typeID);
+
+    // Script types (type ID other than the class ID) are never compared and stay at -1.
+    if (m_HasTypeTrees && type.m_LayoutState == -1 && object.GetClassID() == info->typeID)
+    {
+        TypeTree current;
+        GenerateTypeTreeForObject(object, current, m_OpenFlags | TransferFlags::LayoutComparison);
+        type.m_LayoutState = type.m_Tree != nullptr && type.m_Tree->Root().EqualLayout(current.Root()) ? 0 : 1;
+    }
+
+    object.SetIsPersistentFlag(persistent);
+
+    uint32_t flags = m_OpenFlags | TransferFlags::FileReferences;
+    if (m_ByteOrder == 1)
+        flags |= TransferFlags::SwapEndian;
+    if (readMode == 1)
+        flags |= TransferFlags::ReadFromFile;
+    size_t position = m_StartOffset + info->byteStart;
+    const char* className = Object::ClassIDToString(info->classID);
+
+    if (type.m_Tree != nullptr && type.m_LayoutState != 0)
+    {
+        CheckedReader reader(type.m_Tree->Root(), position, info->byteSize, flags, object.GetMemoryLabel());
+        reader.GetCacheReader().InitRead(*m_Cacher, position, info->byteSize);
+        object.SetDefaults();
+        // The root always matches (a composite), so the class transfer always runs.
+        reader.BeginTransfer("Base", Object::ClassIDToString(object.GetClassID()), nullptr, true);
+        object.TransferChecked(reader);
+        reader.EndTransfer();
+        size_t consumed = reader.GetCacheReader().End() - position;
+        if (consumed > info->byteSize)
+            ReportSerializationLayoutMismatch(info->classID, className, int(info->byteSize), int(consumed));
+        if (didCheckedRead != nullptr)
+            *didCheckedRead = true;
+    }
+    else if (m_ByteOrder == 1)
+    {
+        SwappedStreamReader reader(flags, object.GetMemoryLabel());
+        reader.GetCacheReader().InitRead(*m_Cacher, position, info->byteSize);
+        object.TransferReadSwapped(reader);
+        size_t consumed = reader.GetCacheReader().End() - position;
+        if (consumed != info->byteSize)
+            ReportSerializationLayoutMismatch(info->classID, className, int(info->byteSize), int(consumed));
+    }
+    else
+    {
+        NativeStreamReader reader(flags, object.GetMemoryLabel());
+        reader.GetCacheReader().SetResourceImages(m_ResourceImages);
+        reader.GetCacheReader().InitRead(*m_Cacher, position, info->byteSize);
+        object.TransferRead(reader);
+        size_t consumed = reader.GetCacheReader().End() - position;
+        if (consumed != info->byteSize)
+            ReportSerializationLayoutMismatch(info->classID, className, int(info->byteSize), int(consumed));
+    }
+
+    if (storedTree != nullptr)
+        *storedTree = type.m_Tree;
+    if (m_OpenFlags & TransferFlags::BuiltinResourceFile)
+        object.SetHideFlags(0x3f);
 }
 
 void ReportSerializationLayoutMismatch(int classID, const char* className, int expectedBytes, int readBytes)

@@ -14,6 +14,7 @@
 #include "Runtime/Serialization/SwappedStreamReader.h"
 #include "Runtime/Serialization/TypeTree.h"
 
+class Object;
 class ResourceImage;
 
 // The engine version text written into every serialized file; files without type trees must carry it.
@@ -105,6 +106,16 @@ public:
     int64_t GetHighestPathID() const { return m_Objects.empty() ? 0 : m_Objects.back().first; }
     SerializedType& GetOrAddType(int32_t typeID);
     void AddExternalRef(const ExternalFileRef& ref) { m_Externals.push_back(ref); }
+
+    // Fills a produced object from its stored bytes. The first object of each type compares the
+    // type's stored tree with the class's current layout; the checked read (after
+    // Object::SetDefaults) serves a type that has a stored tree not found equal, the stream read of
+    // the file's byte order every other. Sets the persistent bit to persistent; readMode 1 reads
+    // references through the persistent manager without loading their targets. Outputs (each may
+    // be null): the type's stored tree, and whether the checked read ran. Nothing is read for an
+    // absent path ID.
+    void ReadObject(int64_t pathID, int readMode, bool persistent, const TypeTree** storedTree, bool* didCheckedRead,
+                    Object& object);
 
     // Reads one object's stored bytes into data with the stream pass of the file's byte order,
     // reporting a consumed size other than the stored one. False when the object is absent or

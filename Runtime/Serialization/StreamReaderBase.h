@@ -107,6 +107,12 @@ public:
             TransferValue(data.first);
             TransferValue(data.second);
         }
+        else if constexpr (IsSerializedPPtr<T>::value)
+        {
+            int32_t instanceID = data.GetInstanceID();
+            TransferObjectReference(instanceID);
+            data.SetInstanceID(instanceID);
+        }
         else
             data.Transfer(static_cast<Derived&>(*this));
     }

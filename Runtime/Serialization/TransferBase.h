@@ -14,6 +14,8 @@ public:
     void SetUserData(void* userData) { m_UserData = userData; }
     // Stream passes assume the current layout.
     void SetVersion(int) {}
+    // Only the checked reader meets stored data of an older layout.
+    bool IsOldVersion(int) const { return false; }
 
 protected:
     uint32_t m_Flags;

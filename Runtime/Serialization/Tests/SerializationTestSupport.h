@@ -129,6 +129,7 @@ struct TestPoint
 {
     int32_t m_X = 0;
     float m_Y = 0;
+    static const char* GetTypeString() { return "TestPoint"; }
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -141,6 +142,7 @@ struct TestPoint
 struct TestReference
 {
     int32_t m_InstanceID = 0;
+    static const char* GetTypeString() { return "PPtr<Object>"; }
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -161,6 +163,7 @@ struct TestRecord
     TestReference m_Reference;
     int64_t m_Big = 0;
     double m_Ratio = 0;
+    static const char* GetTypeString() { return "TestRecord"; }
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
