@@ -219,8 +219,8 @@ float AnimationCurveTpl<T>::WrapTime(float t) const
     return first + (w - length * std::floor(w / length));
 }
 
-template<class T>
-float AnimationCurveTpl<T>::Evaluate(float t) requires std::is_same_v<T, float>
+template<>
+float AnimationCurveTpl<float>::Evaluate(float t)
 {
     const int n = int(m_Curve.size());
     if (n == 1)
@@ -291,8 +291,8 @@ T AnimationCurveTpl<T>::EvaluateClamp(float t)
     return EvaluateCache(m_ClampCache, t);
 }
 
-template<class T>
-float AnimationCurveTpl<T>::EvaluateWrapped(float t) const requires std::is_same_v<T, float>
+template<>
+float AnimationCurveTpl<float>::EvaluateWrapped(float t) const
 {
     const int n = int(m_Curve.size());
     if (n == 0)
@@ -350,8 +350,8 @@ void AnimationCurveTpl<T>::RemoveKeys(int first, int last)
     InvalidateCache();
 }
 
-template<class T>
-void AnimationCurveTpl<T>::ScaleTime(float s) requires std::is_same_v<T, float>
+template<>
+void AnimationCurveTpl<float>::ScaleTime(float s)
 {
     for (KeyframeType& key : m_Curve)
     {

@@ -56,9 +56,9 @@ public:
 
     explicit AnimationCurveTpl(MemLabelId label = kMemAnimation);
 
-    float Evaluate(float t) requires std::is_same_v<T, float>;
+    float Evaluate(float t);
     T EvaluateClamp(float t);
-    float EvaluateWrapped(float t) const requires std::is_same_v<T, float>;
+    float EvaluateWrapped(float t) const;
     float WrapTime(float t) const;
 
     // The key pair around t, which lies within the key range.
@@ -71,7 +71,7 @@ public:
     int AddKey(const KeyframeType& key);
     void RemoveKeys(int first, int last);
     // Key times × s, slopes ÷ s. A factor of 0 is not refused.
-    void ScaleTime(float s) requires std::is_same_v<T, float>;
+    void ScaleTime(float s);
     void InvalidateCache();
 
     int GetKeyCount() const { return int(m_Curve.size()); }
@@ -98,6 +98,14 @@ private:
     int32_t m_PreInfinity;
     int32_t m_PostInfinity;
 };
+
+// Evaluation by time, wrapping and time scaling exist for float curves only.
+template<>
+float AnimationCurveTpl<float>::Evaluate(float t);
+template<>
+float AnimationCurveTpl<float>::EvaluateWrapped(float t) const;
+template<>
+void AnimationCurveTpl<float>::ScaleTime(float s);
 
 using AnimationCurve = AnimationCurveTpl<float>;
 using AnimationCurveVec3 = AnimationCurveTpl<Vector3f>;
