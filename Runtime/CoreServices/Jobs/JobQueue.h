@@ -150,7 +150,7 @@ void SyncFence(JobFence& fence);
 bool ExecuteOneJob();
 
 // Many groups behind one fence.
-struct JobFenceList
+struct alignas(JobFence) JobFenceList
 {
     int32_t capacity;
     int32_t count;

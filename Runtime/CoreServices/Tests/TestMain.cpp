@@ -2,7 +2,12 @@
 
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZOLVA_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(ZOLVA_ADDRESS_SANITIZER)
 // The out-of-memory tests ask for impossible sizes and expect null, not a sanitizer stop.
 extern "C" const char* __asan_default_options()
 {
