@@ -20,6 +20,8 @@ void BlockCacheWriter::CompleteWriting()
 
 void BlockCacheWriter::WriteBytes(const void* source, size_t size)
 {
+    if (size == 0)
+        return;
     if (size < size_t(m_End - m_Cur))
     {
         memcpy(m_Cur, source, size);
