@@ -1,11 +1,10 @@
 #pragma once
 
-#include "Runtime/Serialization/Tests/SerializationTestSupport.h"
+#include "Runtime/Serialization/Tests/CheckedTestSupport.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
@@ -34,6 +33,9 @@ public:
     void TransferWrite(NativeStreamWriter& transfer) override { Component::Transfer(transfer); }
     void TransferRead(NativeStreamReader& transfer) override { Component::Transfer(transfer); }
     void TransferReadSwapped(SwappedStreamReader& transfer) override { Component::Transfer(transfer); }
+    void TransferRemap(PPtrRemapper& transfer) override { Component::Transfer(transfer); }
+    void TransferTypeTree(TypeTreeBuilder& transfer) override { Component::Transfer(transfer); }
+    void TransferChecked(CheckedReader& transfer) override { Component::Transfer(transfer); }
 
     static void RegisterClass()
     {
@@ -55,25 +57,30 @@ public:
     }
 };
 
-// Starts the object model's tables and installs the passes of its classes, once per test binary.
+// The object model's classes join the class table that the checked-read environment builds, so
+// their callbacks are registered while static initialisers run, before any environment starts.
+inline const bool g_CoreObjectClassesRegistered = [] {
+    GameObject::InstallClassCallbacks();
+    Component::InstallClassCallbacks();
+    Transform::InstallClassCallbacks();
+    RectTransform::InstallClassCallbacks();
+    EditorExtension::InstallClassCallbacks();
+    NamedObject::InstallClassCallbacks();
+    GameManager::InstallClassCallbacks();
+    GlobalGameManager::InstallClassCallbacks();
+    LevelGameManager::InstallClassCallbacks();
+    Object::RegisterClassCallbacks(kTestPartComponentClassID, &TestPartComponent::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(kTestNamedAssetClassID, &TestNamedAsset::RegisterClass, nullptr, nullptr, nullptr);
+    return true;
+}();
+
+// Runs after the checked-read environment (defined before it in every file that includes this
+// one): initialises the classes and installs the passes of the object model's classes.
 class CoreObjectTestEnvironment : public testing::Environment
 {
 public:
     void SetUp() override
     {
-        RuntimeInitCallbacks::ExecuteInitializations();
-        GameObject::InstallClassCallbacks();
-        Component::InstallClassCallbacks();
-        Transform::InstallClassCallbacks();
-        RectTransform::InstallClassCallbacks();
-        EditorExtension::InstallClassCallbacks();
-        NamedObject::InstallClassCallbacks();
-        GameManager::InstallClassCallbacks();
-        GlobalGameManager::InstallClassCallbacks();
-        LevelGameManager::InstallClassCallbacks();
-        Object::RegisterClassCallbacks(kTestPartComponentClassID, &TestPartComponent::RegisterClass, nullptr, nullptr, nullptr);
-        Object::RegisterClassCallbacks(kTestNamedAssetClassID, &TestNamedAsset::RegisterClass, nullptr, nullptr, nullptr);
-        Object::InitializeAllClasses();
         MessageHandler::Create();
         Object::CallInitializeClass();
         GetMessageHandler()->Build();
@@ -83,7 +90,6 @@ public:
     {
         Object::CleanupAllClasses();
         MessageHandler::Destroy();
-        RuntimeInitCallbacks::ExecuteCleanup();
     }
 };
 inline testing::Environment* const g_CoreObjectTestEnvironment = testing::AddGlobalTestEnvironment(new CoreObjectTestEnvironment);
