@@ -109,7 +109,9 @@ TEST(ValueTypeTransfer, GradientLayoutAndSwappedRead)
         stored.Put<uint8_t>(3).Put<uint8_t>(2).Align4();
         ASSERT_EQ(stored.bytes.size(), 68u);
         if (!bigEndian)
+        {
             EXPECT_EQ(WriteValue(gradient), stored.bytes);
+        }
 
         Gradient back;
         EXPECT_EQ(ReadValue(back, stored.bytes, bigEndian), 68u);
@@ -177,7 +179,9 @@ TEST(ValueTypeTransfer, AnimationCurveStreamsKeysAndWrapModesAndEmptiesItsCaches
             stored.Put(value);
         stored.Put<int32_t>(0).Put<int32_t>(1);
         if (!bigEndian)
+        {
             EXPECT_EQ(WriteValue(curve), stored.bytes);
+        }
 
         AnimationCurve back;
         back.AddKey(Keyframe(7, 7));
@@ -216,7 +220,9 @@ TEST(ValueTypeTransfer, StreamedResourcePadsItsSourceToFourBytes)
             stored.PutRaw(std::vector<uint8_t>(row.source, row.source + strlen(row.source))).Align4();
             stored.Put<uint64_t>(resource.m_Offset).Put<uint64_t>(resource.m_Size);
             if (!bigEndian)
+            {
                 EXPECT_EQ(written, stored.bytes);
+            }
             StreamedResource back;
             EXPECT_EQ(ReadValue(back, stored.bytes, bigEndian), row.totalBytes);
             EXPECT_TRUE(back == resource) << bigEndian;
