@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/ObjectModel/Component.h"
+#include "Runtime/ObjectModel/GameObject.h"
 
 class Behaviour;
 
@@ -60,10 +61,12 @@ public:
     bool IsAddedToManager() const { return m_IsAddedToManager != 0; }
     void UpdateEnabledState(bool active);
 
-    // Field list of the serialization passes: one byte, then the stream aligns to 4.
+    // Field list of the serialization passes: Component's, then one byte and the stream aligns to 4.
+    static const char* GetTypeString() { return "Behaviour"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        Component::Transfer(transfer);
         transfer.Transfer(m_Enabled, "m_Enabled", kEnabledMetaFlags);
         transfer.Align();
     }

@@ -4,6 +4,8 @@
 
 #include "Runtime/ObjectModel/EditorExtension.h"
 #include "Runtime/ObjectModel/EngineMessages.h"
+#include "Runtime/ObjectModel/ObjectTransferHooks.h"
+#include "Runtime/ObjectModel/PPtr.h"
 
 class GameObject;
 
@@ -20,6 +22,7 @@ public:
     const char* GetName() const override;
     void SetName(const char* name) override;
     int GetClassIDVirtual() const override { return kComponentClassID; }
+    ZOLVA_OBJECT_TRANSFER_SLOTS(Component)
 
     // Bit mask of message features this component needs from its game object.
     virtual uint32_t GetSupportedMessages() { return 0; }
@@ -37,9 +40,17 @@ public:
     // Forwards to the owning game object; nothing while detached.
     void SendMessageAny(const MessageIdentifier& message, MessageArgument& argument);
 
+    // Field list of the passes: the owner link, left out of cloning passes. Defined in
+    // GameObject.h, where the owner's class is complete.
+    static const char* GetTypeString() { return "Component"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
     static void RegisterClass();
     static void InstallClassCallbacks();
 
 private:
+    enum : uint32_t { kOwnerLinkMetaFlags = 0x10041 };
+
     GameObject* m_GameObject = nullptr;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/ObjectModel/Object.h"
+#include "Runtime/ObjectModel/ObjectTransferHooks.h"
 
 // Base of the manager singletons held in the game-manager table.
 class GameManager : public Object
@@ -28,8 +29,10 @@ public:
     ~GlobalGameManager() override;
     const char* GetName() const override { return GetClassName(); }
     int GetClassIDVirtual() const override { return kGlobalGameManagerClassID; }
+    ZOLVA_OBJECT_TRANSFER_SLOTS(GlobalGameManager)
 
     // Field list of the serialization passes; the base has no field.
+    static const char* GetTypeString() { return "GlobalGameManager"; }
     template<class TransferFunction>
     void Transfer(TransferFunction&) {}
 
@@ -45,7 +48,9 @@ public:
     ~LevelGameManager() override;
     const char* GetName() const override { return GetClassName(); }
     int GetClassIDVirtual() const override { return kLevelGameManagerClassID; }
+    ZOLVA_OBJECT_TRANSFER_SLOTS(LevelGameManager)
 
+    static const char* GetTypeString() { return "LevelGameManager"; }
     template<class TransferFunction>
     void Transfer(TransferFunction&) {}
 

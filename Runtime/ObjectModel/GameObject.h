@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/ObjectModel/Component.h"
@@ -64,6 +66,7 @@ public:
     void SetName(const char* name) override;
     void SetHideFlags(int flags) override;
     int GetClassIDVirtual() const override { return kGameObjectClassID; }
+    ZOLVA_OBJECT_TRANSFER_SLOTS(GameObject)
 
     // Component list queries; each walks the list from index 0 and returns the first match.
     Transform* GetTransform() const;
@@ -121,11 +124,20 @@ public:
     static void AddComponentsByName(GameObject& gameObject, const char* first, ...);
     static Transform* Find(const char* path);
 
+    // Field list of the passes (class version 4). The component list is left out of cloning passes.
+    static const char* GetTypeString() { return "GameObject"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+    // The component list alone, as (class ID, reference) pairs.
+    template<class TransferFunction>
+    void TransferComponents(TransferFunction& transfer);
+
     static void RegisterClass();
     static void InstallClassCallbacks();
 
 private:
     enum : uint8_t { kActiveCacheDirty = 255 };
+    enum : uint32_t { kReferenceListMetaFlags = 0x10041 };
 
     void ActivateAwakeRecursivelyInternal(int mode, AwakeQueue& queue);
     void RemoveComponentPairAt(int index);
@@ -143,6 +155,54 @@ private:
     ConstantString m_Name;
     ActiveGameObjectNode m_ActiveGONode;
 };
+
+template<class TransferFunction>
+void Component::Transfer(TransferFunction& transfer)
+{
+    if (transfer.GetFlags() & kTransferCloneObject)
+        return;
+    PPtr<GameObject> owner(m_GameObject);
+    transfer.Transfer(owner, "m_GameObject", kOwnerLinkMetaFlags);
+    ResolveTransferredPointer(transfer, m_GameObject, owner.GetInstanceID());
+}
+
+template<class TransferFunction>
+void GameObject::TransferComponents(TransferFunction& transfer)
+{
+    std::vector<std::pair<int32_t, PPtr<Component>>> components;
+    components.reserve(m_Component.size());
+    for (const ComponentPair& pair : m_Component)
+        components.emplace_back(pair.classID, PPtr<Component>(pair.component));
+    transfer.Transfer(components, "m_Component", kReferenceListMetaFlags);
+    if (transfer.IsReading())
+        m_Component.resize(components.size(), ComponentPair{0, nullptr});
+    for (size_t i = 0; i < components.size(); ++i)
+    {
+        m_Component[i].classID = components[i].first;
+        ResolveTransferredPointer(transfer, m_Component[i].component, components[i].second.GetInstanceID());
+    }
+}
+
+template<class TransferFunction>
+void GameObject::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(4);
+    if ((transfer.GetFlags() & kTransferCloneObject) == 0)
+        TransferComponents(transfer);
+    transfer.Transfer(m_Layer, "m_Layer");
+    std::string name(m_Name.c_str());
+    transfer.Transfer(name, "m_Name");
+    if (transfer.IsReading())
+        m_Name.Assign(name.c_str(), kMemString);
+    transfer.Transfer(m_Tag, "m_Tag");
+    transfer.Transfer(m_IsActive, "m_IsActive");
+    // A file object stored with layout 3 or older always loads active.
+    if constexpr (requires { transfer.IsVersionSmallerOrEqual(3); })
+    {
+        if (transfer.IsVersionSmallerOrEqual(3) && IsPersistent())
+            m_IsActive = true;
+    }
+}
 
 inline bool IsTransformClassID(int classID)
 {

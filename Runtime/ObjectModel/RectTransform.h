@@ -44,6 +44,7 @@ public:
     void SetDefaults() override;
     void Reset() override;
     int GetClassIDVirtual() const override { return kRectTransformClassID; }
+    ZOLVA_OBJECT_TRANSFER_SLOTS(RectTransform)
     void SupportedMessagesDidChange(uint32_t mask) override;
     void Deactivate(int mode) override;
 
@@ -75,6 +76,7 @@ public:
     void SetDrivenByObject(Object*) {}
     void SetDrivenProperties(int) {}
 
+    static const char* GetTypeString() { return "RectTransform"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 

@@ -13,6 +13,7 @@ struct SortingLayerEntry
     std::string name;
     uint32_t uniqueID = 0;
 
+    static const char* GetTypeString() { return "SortingLayerEntry"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
@@ -41,6 +42,8 @@ public:
 
     bool IsBulkDataObject() const override { return true; }
     int GetClassIDVirtual() const override { return kTagManagerClassID; }
+    ZOLVA_OBJECT_TRANSFER_SLOTS(TagManager)
+    static const char* GetTypeString() { return "TagManager"; }
 
     // -1 when the name is not registered.
     int StringToTag(const std::string& name) const;

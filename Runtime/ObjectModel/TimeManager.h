@@ -38,6 +38,8 @@ public:
     // Fixed step into [0.0001, 10], then the maximum allowed timestep at least the fixed step.
     void CheckConsistency() override;
     int GetClassIDVirtual() const override { return kTimeManagerClassID; }
+    ZOLVA_OBJECT_TRANSFER_SLOTS(TimeManager)
+    static const char* GetTypeString() { return "TimeManager"; }
 
     // The per-frame advance; the player loop's frame-rate step calls it once per frame.
     virtual void Update();

@@ -8,6 +8,7 @@
 #include "Runtime/CoreServices/Math/Quaternion.h"
 #include "Runtime/CoreServices/Math/Vector3.h"
 #include "Runtime/ObjectModel/Component.h"
+#include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/PPtr.h"
 
 // Bits announced with every transform change; listeners get them as the int argument of
@@ -55,6 +56,7 @@ public:
     void CheckConsistency() override;
     void SetDefaults() override;
     int GetClassIDVirtual() const override { return kTransformClassID; }
+    ZOLVA_OBJECT_TRANSFER_SLOTS(Transform)
     uint32_t GetSupportedMessages() override;
     void SupportedMessagesDidChange(uint32_t mask) override;
 
@@ -151,8 +153,9 @@ public:
     static int ClassifyScale(const Vector3f& scale);
     void UpdateScaleKind() { m_ScaleKind = uint8_t(ClassifyScale(m_LocalScale)); }
 
-    // Field list of the serialization passes, base class fields excluded. The hierarchy links
-    // travel as references and are left out of cloning passes.
+    // Field list of the serialization passes after Component's. The hierarchy links travel as
+    // references and are left out of cloning passes.
+    static const char* GetTypeString() { return "Transform"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
@@ -163,7 +166,6 @@ protected:
     void SetLocalPositionWithoutNotification(const Vector3f& position) { m_LocalPosition = position; }
 
 private:
-    enum { kCloneObjectTransferFlag = 0x4000, kReadFromFileTransferFlag = 0x800000 };
     // Bit of the supported-messages mask for "OnTransformChanged" listeners.
     enum { kSupportsTransformChanged = 8 };
     enum { kChildrenMetaFlags = 0x10041, kFatherMetaFlags = 0x10001, kPoseMetaFlags = 0x800 };
@@ -189,31 +191,22 @@ private:
 template<class TransferFunction>
 void Transform::Transfer(TransferFunction& transfer)
 {
+    Component::Transfer(transfer);
     transfer.Transfer(m_LocalRotation, "m_LocalRotation", kPoseMetaFlags);
     transfer.Transfer(m_LocalPosition, "m_LocalPosition", kPoseMetaFlags);
     transfer.Transfer(m_LocalScale, "m_LocalScale", kPoseMetaFlags);
-    if ((transfer.GetFlags() & kCloneObjectTransferFlag) == 0)
+    if ((transfer.GetFlags() & kTransferCloneObject) == 0)
     {
-        std::vector<PPtr<Transform>> children;
-        PPtr<Transform> father;
-        if (!transfer.IsReading())
-        {
-            children.assign(m_Children.begin(), m_Children.end());
-            father = PPtr<Transform>(m_Father);
-        }
+        std::vector<PPtr<Transform>> children(m_Children.begin(), m_Children.end());
+        PPtr<Transform> father(m_Father);
         transfer.Transfer(children, "m_Children", kChildrenMetaFlags);
         transfer.Transfer(father, "m_Father", kFatherMetaFlags);
-        if (!transfer.IsWriting())
-        {
-            // References are held as pointers in memory; a reference that cannot be resolved
-            // leaves a null child, which CheckConsistency removes.
-            bool threaded = transfer.IsReading() && (transfer.GetFlags() & kReadFromFileTransferFlag) != 0;
-            m_Children.resize(children.size());
-            for (size_t i = 0; i < children.size(); ++i)
-                m_Children[i] = static_cast<Transform*>(
-                    Object::InstanceIDToObjectLoadingIfNeeded(children[i].GetInstanceID(), threaded));
-            m_Father = static_cast<Transform*>(Object::InstanceIDToObjectLoadingIfNeeded(father.GetInstanceID(), threaded));
-        }
+        // A child reference that cannot be resolved leaves a null child, which CheckConsistency removes.
+        if (transfer.IsReading())
+            m_Children.resize(children.size(), nullptr);
+        for (size_t i = 0; i < children.size(); ++i)
+            ResolveTransferredPointer(transfer, m_Children[i], children[i].GetInstanceID());
+        ResolveTransferredPointer(transfer, m_Father, father.GetInstanceID());
     }
     if (transfer.IsReading())
         UpdateScaleKind();

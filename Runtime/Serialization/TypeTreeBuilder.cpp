@@ -93,6 +93,12 @@ void TypeTreeBuilder::SetVersion(int version)
         Node(m_Open.back().index).m_Version = uint16_t(version);
 }
 
+void TypeTreeBuilder::AddMetaFlag(uint32_t metaFlags)
+{
+    if (!m_Open.empty())
+        Node(m_Open.back().index).m_MetaFlag |= metaFlags;
+}
+
 void TypeTreeBuilder::Align()
 {
     if (m_Open.empty() || m_Open.back().lastChild < 0)

@@ -38,6 +38,9 @@ public:
     void SetVersion(int version);
     // Marks the last finished child of the current node as aligned after; nothing without one.
     void Align();
+    // Adds flags to the current node; the children it gets afterwards inherit them. A value type
+    // whose node always carries a flag sets it this way from its own Transfer.
+    void AddMetaFlag(uint32_t metaFlags);
 
     template<class T>
     void Transfer(T& data, const char* name, uint32_t metaFlags = TransferMetaFlags::None)

@@ -20,6 +20,14 @@ struct AABB
     bool IsInside(const Vector3f& point) const;
     // True when this box lies entirely inside other; shared faces count as inside.
     bool ContainsAABB(const AABB& other) const;
+
+    static const char* GetTypeString() { return "AABB"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Center, "m_Center");
+        transfer.Transfer(m_Extent, "m_Extent");
+    }
 };
 
 struct MinMaxAABB

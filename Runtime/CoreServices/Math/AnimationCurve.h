@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "Runtime/CoreServices/Math/CurveKeyArray.h"
 #include "Runtime/CoreServices/Math/Quaternion.h"
@@ -19,6 +20,16 @@ struct KeyframeTpl
 
     KeyframeTpl() = default;
     KeyframeTpl(float inTime, const T& inValue) : time(inTime), value(inValue), inSlope(), outSlope() {}
+
+    static const char* GetTypeString() { return "Keyframe"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(time, "time");
+        transfer.Transfer(value, "value");
+        transfer.Transfer(inSlope, "inSlope");
+        transfer.Transfer(outSlope, "outSlope");
+    }
 };
 
 using Keyframe = KeyframeTpl<float>;
@@ -86,6 +97,25 @@ public:
 
     const Cache& GetCache() const { return m_Cache; }
     const Cache& GetClampCache() const { return m_ClampCache; }
+
+    // The keys travel through a standard vector, the form the passes know; a read replaces the
+    // keys and empties both caches.
+    static const char* GetTypeString() { return "AnimationCurve"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        std::vector<KeyframeType> keys(m_Curve.begin(), m_Curve.end());
+        transfer.Transfer(keys, "m_Curve");
+        transfer.Transfer(m_PreInfinity, "m_PreInfinity");
+        transfer.Transfer(m_PostInfinity, "m_PostInfinity");
+        if (transfer.IsReading())
+        {
+            m_Curve.clear();
+            m_Curve.insert(m_Curve.end(), keys.data(), keys.data() + keys.size());
+            InvalidateCache();
+        }
+    }
 
 private:
     T EvaluateCache(const Cache& cache, float t) const;

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+
+#include "Runtime/CoreServices/Math/ValueTransfer.h"
 
 struct ColorRGBA
 {
@@ -12,6 +15,17 @@ struct ColorRGBA
     float& operator[](int i) { return (&r)[i]; }
     const float& operator[](int i) const { return (&r)[i]; }
     bool operator==(const ColorRGBA& c) const { return r == c.r && g == c.g && b == c.b && a == c.a; }
+
+    static const char* GetTypeString() { return "ColorRGBA"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        AddValueMetaFlag(transfer, kVectorValueMetaFlag);
+        transfer.Transfer(r, "r", 1);
+        transfer.Transfer(g, "g", 1);
+        transfer.Transfer(b, "b", 1);
+        transfer.Transfer(a, "a", 1);
+    }
 };
 
 // r is the lowest-addressed byte: read as a little-endian word, r is bits 0-7 and a bits 24-31.
@@ -27,6 +41,27 @@ struct ColorRGBA32
     }
     constexpr uint32_t AsWord() const { return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(a) << 24; }
     bool operator==(const ColorRGBA32& c) const { return AsWord() == c.AsWord(); }
+
+    // Stored as one 32-bit word holding the four bytes in memory order, under the float colour's
+    // type name. A file of the other byte order also stores the bytes in memory order, so a read
+    // that reversed the word as a number reverses it back.
+    static const char* GetTypeString() { return "ColorRGBA"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        // Reversed on both sides of the read, so that a word the read leaves alone stays as it was.
+        const bool reverse = transfer.IsReading() && (transfer.GetFlags() & kSwapEndianTransferFlag) != 0;
+        uint32_t word;
+        std::memcpy(&word, this, sizeof(word));
+        if (reverse)
+            word = __builtin_bswap32(word);
+        transfer.Transfer(word, "rgba", 1);
+        if (reverse)
+            word = __builtin_bswap32(word);
+        if (transfer.IsReading())
+            std::memcpy(this, &word, sizeof(word));
+    }
 };
 
 static_assert(sizeof(ColorRGBA) == 16, "ColorRGBA is serialized and passed to scripts by layout");

@@ -31,6 +31,48 @@ struct Gradient
     Gradient();
 
     void GetMergedKeys(OptimizedGradient& out) const;
+
+    static const char* GetTypeString() { return "GradientNEW"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        static const char* const kKeyNames[8] = {"key0", "key1", "key2", "key3", "key4", "key5", "key6", "key7"};
+        static const char* const kColorTimeNames[8] = {"ctime0", "ctime1", "ctime2", "ctime3",
+                                                       "ctime4", "ctime5", "ctime6", "ctime7"};
+        static const char* const kAlphaTimeNames[8] = {"atime0", "atime1", "atime2", "atime3",
+                                                       "atime4", "atime5", "atime6", "atime7"};
+        for (int i = 0; i < 8; ++i)
+            transfer.Transfer(m_Keys[i], kKeyNames[i], 1);
+        for (int i = 0; i < 8; ++i)
+            transfer.Transfer(m_ColorTimes[i], kColorTimeNames[i], 1);
+        for (int i = 0; i < 8; ++i)
+            transfer.Transfer(m_AlphaTimes[i], kAlphaTimeNames[i], 1);
+        transfer.Transfer(m_NumColorKeys, "m_NumColorKeys", 1);
+        transfer.Transfer(m_NumAlphaKeys, "m_NumAlphaKeys", 1);
+        transfer.Align();
+        if (transfer.IsReading())
+            CompleteKeysAfterRead();
+    }
+
+private:
+    // Fewer than two keys of a kind become a constant ramp of key 0 over the whole range.
+    void CompleteKeysAfterRead()
+    {
+        if (m_NumColorKeys < 2)
+        {
+            m_NumColorKeys = 2;
+            m_Keys[1] = ColorRGBA32(m_Keys[0].r, m_Keys[0].g, m_Keys[0].b, m_Keys[1].a);
+            m_ColorTimes[0] = 0;
+            m_ColorTimes[1] = 65535;
+        }
+        if (m_NumAlphaKeys < 2)
+        {
+            m_NumAlphaKeys = 2;
+            m_Keys[1].a = m_Keys[0].a;
+            m_AlphaTimes[0] = 0;
+            m_AlphaTimes[1] = 65535;
+        }
+    }
 };
 
 static_assert(offsetof(Gradient, m_ColorTimes) == 32 && offsetof(Gradient, m_AlphaTimes) == 48 &&

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Runtime/CoreServices/Math/ValueTransfer.h"
 #include "Runtime/CoreServices/Math/Vector3.h"
 
 // (x, y, z) is the vector part and w the scalar part. The product q1 * q2 rotates by q2 first.
@@ -22,6 +23,17 @@ struct Quaternionf
     bool operator==(const Quaternionf& q) const { return x == q.x && y == q.y && z == q.z && w == q.w; }
 
     static constexpr Quaternionf identity() { return Quaternionf(0.0f, 0.0f, 0.0f, 1.0f); }
+
+    static const char* GetTypeString() { return "Quaternionf"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        AddValueMetaFlag(transfer, kVectorValueMetaFlag);
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+        transfer.Transfer(w, "w");
+    }
 };
 
 static_assert(sizeof(Quaternionf) == 16, "Quaternionf is serialized and passed to scripts by layout");

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "Runtime/CoreServices/Math/ValueTransfer.h"
+
 struct Vector2f
 {
     float x, y;
@@ -17,6 +19,15 @@ struct Vector2f
     Vector2f operator*(float s) const { return Vector2f(x * s, y * s); }
     Vector2f operator-() const { return Vector2f(-x, -y); }
     bool operator==(const Vector2f& v) const { return x == v.x && y == v.y; }
+
+    static const char* GetTypeString() { return "Vector2f"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        AddValueMetaFlag(transfer, kVectorValueMetaFlag);
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+    }
 };
 
 static_assert(sizeof(Vector2f) == 8, "Vector2f is serialized and passed to scripts by layout");

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "Runtime/CoreServices/Math/ValueTransfer.h"
+
 struct Vector3f
 {
     float x, y, z;
@@ -22,6 +24,16 @@ struct Vector3f
     Vector3f& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
     bool operator==(const Vector3f& v) const { return x == v.x && y == v.y && z == v.z; }
     bool operator!=(const Vector3f& v) const { return !(*this == v); }
+
+    static const char* GetTypeString() { return "Vector3f"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        AddValueMetaFlag(transfer, kVectorValueMetaFlag);
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+    }
 
     static constexpr Vector3f zero() { return Vector3f(0.0f, 0.0f, 0.0f); }
 };

@@ -1,0 +1,7 @@
+#pragma once
+
+// Installs the pass entry points of the object model's classes (GameObject, Component, Transform,
+// RectTransform, NamedObject, the two manager bases, TagManager and TimeManager), whose field lists are written once as
+// Transfer templates in their own headers. Called once at start-up before anything is read,
+// written or remapped; calling it again changes nothing.
+void InstallObjectModelTransfers();
