@@ -2,22 +2,27 @@
 
 #include <string>
 
+#include "Runtime/CoreServices/Files/AsyncReadManager.h"
 #include "Runtime/Serialization/CacheReaderBase.h"
-#include "Runtime/Serialization/CacherFileReader.h"
 
-// Reads a file in blocks through two slots, reading the next block ahead into the other slot.
-// Owned by its serialized file. Block reads are synchronous positioned reads for now; the slots
-// and their read order are those of the asynchronous reader that will serve them.
+// Reads a file of any mounted file system ("mem:/", "archive:/", local disk) in blocks through
+// the asynchronous reader: two block slots, the next block read ahead into the other slot while
+// the current one is parsed. Owned by its serialized file; used by one thread at a time, which
+// holds at most one block locked. Needs the file system and the asynchronous reader to exist
+// for its whole life; without them the file has no bytes.
 class FileCacherRead : public CacheReaderBase
 {
 public:
-    // Measures the file once; a missing file has length 0.
+    // Measures the file once; a missing file (or a directory) has length 0.
     FileCacherRead(const char* path, size_t blockSize);
+    // Waits for the slots' reads, then closes the reader's cached handle of the path.
     ~FileCacherRead() override;
     FileCacherRead(const FileCacherRead&) = delete;
     FileCacherRead& operator=(const FileCacherRead&) = delete;
 
     bool DirectRead(void* destination, size_t position, size_t size) override;
+    // A block whose read failed is handed out empty and logged: the slot's buffer may hold
+    // part of the read or an earlier block, neither of which may pass for file data.
     void LockCacheBlock(int blockIndex, const uint8_t** begin, const uint8_t** end) override;
     void UnlockCacheBlock(int blockIndex) override;
     size_t GetCacheSize() const override { return m_BlockSize; }
@@ -31,16 +36,17 @@ private:
         uint8_t* buffer = nullptr;
         int blockIndex = -1;
         bool locked = false;
-        // Bytes the last read delivered; only these are handed out.
-        size_t delivered = 0;
+        AsyncReadCommand command;
     };
 
     bool RequestBlock(int blockIndex, int slot);
     int FindOrRequestBlock(int blockIndex);
+    bool IsPending(int slot) const { return m_Slots[slot].command.status == AsyncReadCommand::kStatusPending; }
+    void ReportFailedRead(uint64_t position, uint64_t size) const;
 
     size_t m_BlockSize;
-    size_t m_FileLength;
+    size_t m_FileLength = 0;
     std::string m_Path;
-    CacherFileReader m_File;
     Slot m_Slots[kSlotCount];
+    AsyncReadCommand m_DirectCommand;
 };

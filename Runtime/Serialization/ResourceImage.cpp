@@ -1,7 +1,7 @@
 #include "Runtime/Serialization/ResourceImage.h"
 
+#include "Runtime/CoreServices/Files/FileUtilities.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
-#include "Runtime/Serialization/CacherFileReader.h"
 
 ResourceImage::ResourceImage(const char* path, bool streamed)
 {
@@ -10,14 +10,13 @@ ResourceImage::ResourceImage(const char* path, bool streamed)
         m_Path = path;
         return;
     }
-    CacherFileReader file(path);
-    size_t length = file.GetLength();
+    uint64_t length = GetFileLength(path);
     if (length == 0)
         return;
     m_Data = static_cast<uint8_t*>(ZOLVA_MALLOC_ALIGNED(kMemResource, length, 16));
     if (m_Data == nullptr)
         return;
-    if (file.Read(m_Data, 0, length) != length)
+    if (!ReadFromFile(path, m_Data, 0, length))
     {
         ZOLVA_FREE(kMemResource, m_Data);
         m_Data = nullptr;

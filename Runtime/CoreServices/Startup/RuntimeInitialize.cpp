@@ -1,5 +1,7 @@
 #include "Runtime/CoreServices/Startup/RuntimeInitialize.h"
 
+#include "Runtime/CoreServices/Files/FileSystem.h"
+#include "Runtime/CoreServices/Files/FileUtilities.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
@@ -23,6 +25,7 @@ void InitializeRuntime()
     g_RuntimeState = kRuntimeRunning;
     Thread::InitMainThreadID();
     InitializeThreadTempAllocator();
+    CreateFileSystem();
     RuntimeInitCallbacks::ExecuteInitializations();
 }
 
@@ -32,6 +35,8 @@ void CleanupRuntime()
         return;
     g_RuntimeState = kRuntimeCleanedUp;
     RuntimeInitCallbacks::ExecuteCleanup();
+    DestroyFileSystem();
+    ResetCurrentDirectory();
     GetMemoryManager().FrameMaintenance(true);
     CleanupThreadTempAllocator();
 }

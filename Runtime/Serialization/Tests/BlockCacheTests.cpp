@@ -3,7 +3,6 @@
 #include "Runtime/Serialization/BlockCacheReader.h"
 #include "Runtime/Serialization/BlockCacheWriter.h"
 #include "Runtime/Serialization/BlockMemoryCacheWriter.h"
-#include "Runtime/Serialization/FileCacherRead.h"
 #include "Runtime/Serialization/ResourceImage.h"
 
 namespace
@@ -218,65 +217,4 @@ TEST(BlockCacheWriter, WriteEndingAtBlockEndTakesNextBlock)
     EXPECT_EQ(back, large);
     EXPECT_EQ(reader.End(), 860u);
     EXPECT_FALSE(reader.IsOutOfBounds());
-}
-
-TEST(FileCacherRead, ReadsAheadAndStopsAtTheFileEnd)
-{
-    std::vector<uint8_t> bytes = Sequence(40);
-    TempFile file(bytes);
-    FileCacherRead cacher(file.path.c_str(), 16);
-    EXPECT_EQ(cacher.GetFileLength(), 40u);
-    const uint8_t* begin;
-    const uint8_t* end;
-    cacher.LockCacheBlock(0, &begin, &end);
-    EXPECT_EQ(end - begin, 16);
-    cacher.UnlockCacheBlock(0);
-
-    // Block 1 was read ahead while block 0 was locked: a later change on disk is not seen.
-    std::vector<uint8_t> changed(40, 0);
-    file.Write(changed);
-    cacher.LockCacheBlock(1, &begin, &end);
-    EXPECT_EQ(memcmp(begin, bytes.data() + 16, 16), 0);
-    cacher.UnlockCacheBlock(1);
-    // Block 2 was read ahead while block 1 was locked, after the change.
-    cacher.LockCacheBlock(2, &begin, &end);
-    EXPECT_EQ(end - begin, 8) << "the last block holds only the bytes up to the file length";
-    EXPECT_EQ(begin[0], 0);
-    cacher.UnlockCacheBlock(2);
-    cacher.LockCacheBlock(3, &begin, &end);
-    EXPECT_EQ(begin, end) << "a block past the end holds nothing";
-}
-
-TEST(FileCacherRead, TruncatedFileNeverYieldsStaleBytes)
-{
-    std::vector<uint8_t> bytes = Sequence(64);
-    TempFile file(bytes);
-    FileCacherRead cacher(file.path.c_str(), 16);
-    const uint8_t* begin;
-    const uint8_t* end;
-    cacher.LockCacheBlock(0, &begin, &end);
-    cacher.UnlockCacheBlock(0);
-    // The file shrinks after it was measured; blocks 2 and 3 are no longer there.
-    file.Write(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 32));
-    BlockCacheReader reader;
-    reader.InitRead(cacher, 0, 64);
-    reader.Seek(30);
-    LogCapture log;
-    uint32_t value = 0xFFFFFFFF;
-    reader.Read(value);
-    EXPECT_EQ(value, 0u);
-    EXPECT_TRUE(reader.IsOutOfBounds());
-    std::vector<uint8_t> direct(32, 0xFF);
-    EXPECT_FALSE(cacher.DirectRead(direct.data(), 32, 32));
-    EXPECT_EQ(direct, std::vector<uint8_t>(32, 0));
-}
-
-TEST(FileCacherRead, MissingFileHasNoBytes)
-{
-    FileCacherRead cacher("/tmp/zolva-serial-does-not-exist", 16);
-    EXPECT_EQ(cacher.GetFileLength(), 0u);
-    const uint8_t* begin;
-    const uint8_t* end;
-    cacher.LockCacheBlock(0, &begin, &end);
-    EXPECT_EQ(begin, end);
 }

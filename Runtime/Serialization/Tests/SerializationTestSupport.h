@@ -9,8 +9,28 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Runtime/CoreServices/Files/AsyncReadManager.h"
+#include "Runtime/CoreServices/Files/FileSystem.h"
 #include "Runtime/Serialization/ByteSwap.h"
 #include "Runtime/Serialization/MemoryCacherReadBlocks.h"
+
+// Serialized files are read through the file system and the asynchronous reader, as in the
+// player: both exist for the whole test binary.
+class FileServicesEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        CreateFileSystem();
+        CreateAsyncReadManager();
+    }
+    void TearDown() override
+    {
+        DestroyAsyncReadManager();
+        DestroyFileSystem();
+    }
+};
+inline testing::Environment* const g_FileServicesEnvironment = testing::AddGlobalTestEnvironment(new FileServicesEnvironment);
 
 // Bytes assembled by hand in either byte order, independent of the engine's writer.
 class FixtureBytes
