@@ -1,5 +1,6 @@
 #include "Runtime/ObjectModel/ClassRegistration.h"
 
+#include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/EditorExtension.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
@@ -45,7 +46,7 @@ EngineClassEntry s_EngineClasses[] = {
     {92, "GUILayer", nullptr},
     {94, "ScriptMapper", nullptr},
     {96, "TrailRenderer", nullptr},
-    {98, "DelayedCallManager", nullptr},
+    {98, "DelayedCallManager", &DelayedCallManager::InstallClassCallbacks},
     {108, "Light", nullptr},
     {109, "CGProgram", nullptr},
     {200, "ShaderVariantCollection", nullptr},

@@ -53,6 +53,8 @@ public:
     void SetFirstFrameAfterReset() { m_FirstFrameAfterReset = true; }
 
     double GetCurTime() const { return m_ActiveTime.currentTime; }
+    double GetFixedCurTime() const { return m_FixedTime.currentTime; }
+    double GetFrameCurTime() const { return m_FrameTime.currentTime; }
     float GetDeltaTime() const { return m_ActiveTime.deltaTime; }
     float GetInvDeltaTime() const { return m_ActiveTime.inverseDeltaTime; }
     float GetSmoothDeltaTime() const { return m_ActiveTime.smoothDeltaTime; }

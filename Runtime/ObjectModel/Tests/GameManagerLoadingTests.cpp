@@ -120,7 +120,7 @@ Object* FakeLoadObject(InstanceID instanceID)
 std::vector<FakeFileObject> MainDataWithout(std::initializer_list<int> omittedClassIDs)
 {
     std::vector<FakeFileObject> objects = {{1, 266}, {2, kGameObjectClassID}, {3, 78}, {4, 260}, {5, 5},
-                                           {6, 265}, {7, 261}, {8, 264}, {9, 263}, {10, 262}};
+                                           {6, 265}, {7, 261}, {8, 264}, {9, 263}, {10, 262}, {11, 98}};
     for (int omitted : omittedClassIDs)
         objects.erase(std::remove_if(objects.begin(), objects.end(),
                                      [omitted](const FakeFileObject& object) { return object.classID == omitted; }),
@@ -186,7 +186,7 @@ TEST_F(GameManagerLoadingTest, ManagerListHoldsTheFileProjectManagersSortedByCla
     std::vector<int> classIDs;
     for (const ManagerListEntry& entry : list)
         classIDs.push_back(entry.classID);
-    EXPECT_EQ((std::vector<int>{5, 78, 260, 261, 262, 263, 264, 265, 266}), classIDs);
+    EXPECT_EQ((std::vector<int>{5, 78, 98, 260, 261, 262, 263, 264, 265, 266}), classIDs);
     EXPECT_EQ(FakeInstanceID(5), list[0].instanceID);
 
     EXPECT_EQ(nullptr, FindManagerOfClass(list, 129));

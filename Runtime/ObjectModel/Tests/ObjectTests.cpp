@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/ObjectModel/ObjectModelHooks.h"
@@ -78,7 +79,7 @@ TEST(ClassRegistry, FindAllDerivedClassesListsConcreteClassesInIDOrder)
     std::vector<int> managers;
     Object::FindAllDerivedClasses(kGameManagerClassID, managers, true);
     RemoveSuiteClassIDs(managers);
-    EXPECT_EQ(managers, (std::vector<int>{kTimeManagerClassID, kTagManagerClassID}));
+    EXPECT_EQ(managers, (std::vector<int>{kTimeManagerClassID, kTagManagerClassID, kDelayedCallManagerClassID}));
 }
 
 void DoNothing()

@@ -3,6 +3,7 @@
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/ObjectModel/Behaviour.h"
+#include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
@@ -33,6 +34,7 @@ void StartObjectModel()
     EditorExtension::InstallClassCallbacks();
     TagManager::InstallClassCallbacks();
     TimeManager::InstallClassCallbacks();
+    DelayedCallManager::InstallClassCallbacks();
     NamedObject::InstallClassCallbacks();
     Behaviour::InstallClassCallbacks();
     RegisterBehaviourTestClasses();
