@@ -92,6 +92,15 @@ void GameObject::SetName(const char* name)
     m_Name.Assign(name, GetMemoryLabel());
 }
 
+void GameObject::CopyFieldsForClone(const GameObject& source)
+{
+    m_Layer = source.m_Layer;
+    m_Tag = source.m_Tag;
+    m_IsActive = source.m_IsActive;
+    m_Name.AssignShared(source.m_Name);
+    m_IsActiveCached = kActiveCacheDirty;
+}
+
 void GameObject::SetHideFlags(int flags)
 {
     Object::SetHideFlags(flags);

@@ -120,6 +120,9 @@ public:
 
     // Creation and search (GameObjectUtility.cpp, FindGameObjects.cpp).
     void SetUpNewGameObject(const char* name);
+    // A clone's own state: layer, tag, active flag and the source's shared name text. The
+    // active-in-hierarchy cache is left to be recomputed under the clone's new parent.
+    void CopyFieldsForClone(const GameObject& source);
     // Adds each named component; the list ends with null. Failures are logged.
     static void AddComponentsByName(GameObject& gameObject, const char* first, ...);
     static Transform* Find(const char* path);
