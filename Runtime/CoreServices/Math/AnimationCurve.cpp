@@ -339,8 +339,7 @@ int AnimationCurveTpl<T>::AddKey(const KeyframeType& key)
     }
     if (position != m_Curve.end() && position->time == key.time)
         return -1;
-    KeyframeType* inserted = m_Curve.insert(position, &key, &key + 1);
-    return inserted != nullptr ? int(inserted - m_Curve.begin()) : -1;
+    return int(m_Curve.insert(position, key) - m_Curve.begin());
 }
 
 template<class T>

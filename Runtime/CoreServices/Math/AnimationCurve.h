@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/CoreServices/Math/CurveKeyArray.h"
 #include "Runtime/CoreServices/Math/Quaternion.h"
 #include "Runtime/CoreServices/Math/Vector3.h"
+#include "Runtime/CoreServices/Memory/DynamicArray.h"
 
 // +infinity in a slope marks a stepped segment: the value holds at the left key.
 template<class T>
@@ -51,7 +51,7 @@ class AnimationCurveTpl
 {
 public:
     using KeyframeType = KeyframeTpl<T>;
-    using KeyArray = CurveKeyArray<KeyframeType>;
+    using KeyArray = dynamic_array<KeyframeType>;
 
     // One cached segment: value = ((coeff0·x + coeff1)·x + coeff2)·x + coeff3 with x = t - time,
     // valid on [time, timeEnd). time = +infinity means empty.

@@ -239,12 +239,12 @@ TEST(CurveAnimation, KeyStorageGrowsAndCopies)
     AnimationCurve curve(kMemDynamicArray);
     for (int i = 0; i < 5; ++i)
         curve.AddKey(Key(float(10 - i), float(i)));
-    EXPECT_EQ(curve.GetKeys().label(), kMemDynamicArray);
+    EXPECT_EQ(curve.GetKeys().get_memory_label(), kMemDynamicArray);
     EXPECT_EQ(curve.GetKeys().capacity(), 8u); // 1, 2, 4, 8
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(curve.GetKey(i).time, float(6 + i));
 
-    CurveKeyArray<Keyframe> keys(kMemAnimation);
+    dynamic_array<Keyframe> keys(kMemAnimation);
     const Keyframe many[3] = {Key(1, 1), Key(2, 2), Key(3, 3)};
     keys.insert(keys.end(), many, many + 1);
     Keyframe* inserted = keys.insert(keys.begin(), many + 1, many + 3);
