@@ -6,15 +6,6 @@
 #include "Runtime/CoreServices/Files/FileSystemHandler.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 
-void MemoryFileData::Release()
-{
-    if (m_RefCount.fetch_sub(1, std::memory_order_seq_cst) == 1)
-    {
-        MemLabelId label = m_Label;
-        ZOLVA_DELETE(this, label);
-    }
-}
-
 MultiBlocksMemoryFileData::MultiBlocksMemoryFileData(MemLabelId label, uint64_t blockSize)
     : MemoryFileData(label), m_BlockSize(blockSize)
 {
@@ -26,7 +17,7 @@ MultiBlocksMemoryFileData::~MultiBlocksMemoryFileData()
     for (uint8_t* block : m_Blocks)
     {
         if (block != nullptr)
-            ZOLVA_FREE(m_Label, block);
+            ZOLVA_FREE(GetMemoryLabel(), block);
     }
 }
 
@@ -77,7 +68,7 @@ uint64_t MultiBlocksMemoryFileData::Write(uint64_t position, uint64_t size, cons
         uint8_t*& block = m_Blocks[index];
         if (block == nullptr)
         {
-            block = static_cast<uint8_t*>(ZOLVA_MALLOC(m_Label, m_BlockSize));
+            block = static_cast<uint8_t*>(ZOLVA_MALLOC(GetMemoryLabel(), m_BlockSize));
             if (block == nullptr)
                 break;
             memset(block, 0, m_BlockSize);
@@ -96,7 +87,7 @@ void MultiBlocksMemoryFileData::SetSize(uint64_t size)
     while (m_Blocks.size() > needed)
     {
         if (m_Blocks.back() != nullptr)
-            ZOLVA_FREE(m_Label, m_Blocks.back());
+            ZOLVA_FREE(GetMemoryLabel(), m_Blocks.back());
         m_Blocks.pop_back();
     }
     if (m_Blocks.size() < needed)
@@ -131,13 +122,13 @@ bool MultiBlocksMemoryFileData::LockData(void** data)
     {
         if (m_Blocks[0] == nullptr)
         {
-            m_Blocks[0] = static_cast<uint8_t*>(ZOLVA_MALLOC(m_Label, m_BlockSize));
+            m_Blocks[0] = static_cast<uint8_t*>(ZOLVA_MALLOC(GetMemoryLabel(), m_BlockSize));
             memset(m_Blocks[0], 0, m_BlockSize);
         }
         *data = m_Blocks[0];
         return true;
     }
-    void* copy = ZOLVA_MALLOC(m_Label, m_Size);
+    void* copy = ZOLVA_MALLOC(GetMemoryLabel(), m_Size);
     Read(0, m_Size, copy);
     *data = copy;
     return true;
@@ -146,7 +137,7 @@ bool MultiBlocksMemoryFileData::LockData(void** data)
 void MultiBlocksMemoryFileData::UnlockData(void* data)
 {
     if (data != nullptr && (m_Blocks.empty() || data != m_Blocks[0]))
-        ZOLVA_FREE(m_Label, data);
+        ZOLVA_FREE(GetMemoryLabel(), data);
     m_Lock.Unlock();
 }
 
@@ -169,14 +160,14 @@ SingleBlockMemoryFileData::SingleBlockMemoryFileData(MemLabelId label, void* byt
 SingleBlockMemoryFileData::~SingleBlockMemoryFileData()
 {
     if (!m_Borrowed && m_Bytes != nullptr)
-        ZOLVA_FREE(m_Label, m_Bytes);
+        ZOLVA_FREE(GetMemoryLabel(), m_Bytes);
 }
 
 bool SingleBlockMemoryFileData::Reserve(uint64_t capacity)
 {
     if (capacity <= m_Capacity)
         return true;
-    void* grown = ZOLVA_REALLOC(m_Label, m_Bytes, capacity);
+    void* grown = ZOLVA_REALLOC(GetMemoryLabel(), m_Bytes, capacity);
     if (grown == nullptr)
         return false;
     m_Bytes = static_cast<uint8_t*>(grown);

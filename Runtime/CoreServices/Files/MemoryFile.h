@@ -1,9 +1,9 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/CoreServices/Handles/ThreadSharedObject.h"
 #include "Runtime/CoreServices/Memory/MemoryLabels.h"
 #include "Runtime/CoreServices/Memory/STLAllocator.h"
 #include "Runtime/CoreServices/Threads/Mutex.h"
@@ -25,22 +25,13 @@ public:
     virtual uint64_t Size() const = 0;
 };
 
-// The shared contents of a memory file. Reference counted with full barriers so an open
-// file keeps its bytes alive after the entry is deleted or replaced. Each implementation
-// serialises its own reads, writes and size changes.
-class MemoryFileData
+// The shared contents of a memory file. Reference counted so an open file keeps its bytes
+// alive after the entry is deleted or replaced; the last Release destroys it under its label.
+// Each implementation serialises its own reads, writes and size changes.
+class MemoryFileData : public ThreadSharedObject
 {
 public:
-    explicit MemoryFileData(MemLabelId label) : m_Label(label) {}
-    virtual ~MemoryFileData() = default;
-    MemoryFileData(const MemoryFileData&) = delete;
-    MemoryFileData& operator=(const MemoryFileData&) = delete;
-
-    void Retain() { m_RefCount.fetch_add(1, std::memory_order_seq_cst); }
-    // Destroys and frees the object (with its label) when the last reference goes.
-    void Release();
-    int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_seq_cst); }
-    MemLabelId GetLabel() const { return m_Label; }
+    explicit MemoryFileData(MemLabelId label) : ThreadSharedObject(label) {}
 
     // Holds the contents' lock until UnlockData; gives the bytes (null when empty).
     virtual bool LockData(void** data) = 0;
@@ -49,12 +40,6 @@ public:
     virtual uint64_t Write(uint64_t position, uint64_t size, const void* source) = 0;
     virtual void SetSize(uint64_t size) = 0;
     virtual uint64_t GetSize() = 0;
-
-protected:
-    MemLabelId m_Label;
-
-private:
-    std::atomic<int32_t> m_RefCount{1};
 };
 
 // Contents in fixed-size blocks, allocated when first written; unwritten blocks read as zeros.
