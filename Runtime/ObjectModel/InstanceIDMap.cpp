@@ -110,6 +110,24 @@ bool CheckMainThread(const char* function)
     return false;
 }
 
+// Counts the live objects derived from classID; with a result, appends pick(entry) for each.
+template<class T, class Pick>
+int CollectObjectsOfType(int classID, std::vector<T>* result, Pick pick)
+{
+    if (s_IDMap == nullptr)
+        return 0;
+    int count = 0;
+    for (const auto& entry : *s_IDMap)
+    {
+        if (!entry.second->IsDerivedFrom(classID))
+            continue;
+        ++count;
+        if (result != nullptr)
+            result->push_back(pick(entry));
+    }
+    return count;
+}
+
 Object* LookupInTable(InstanceID instanceID)
 {
     if (s_IDMap == nullptr || IsReservedKey(instanceID))
@@ -209,17 +227,7 @@ void Object::ResetInstanceIDFloor()
 
 int Object::FindObjectsOfType(int classID, std::vector<Object*>* result, bool sorted)
 {
-    if (s_IDMap == nullptr)
-        return 0;
-    int count = 0;
-    for (const auto& entry : *s_IDMap)
-    {
-        if (!entry.second->IsDerivedFrom(classID))
-            continue;
-        ++count;
-        if (result != nullptr)
-            result->push_back(entry.second);
-    }
+    int count = CollectObjectsOfType(classID, result, [](const IDMap::value_type& entry) { return entry.second; });
     if (sorted && result != nullptr)
         std::sort(result->begin(), result->end(),
                   [](const Object* a, const Object* b) { return a->GetInstanceID() < b->GetInstanceID(); });
@@ -228,17 +236,7 @@ int Object::FindObjectsOfType(int classID, std::vector<Object*>* result, bool so
 
 int Object::FindInstanceIDsOfType(int classID, std::vector<InstanceID>* result, bool sorted)
 {
-    if (s_IDMap == nullptr)
-        return 0;
-    int count = 0;
-    for (const auto& entry : *s_IDMap)
-    {
-        if (!entry.second->IsDerivedFrom(classID))
-            continue;
-        ++count;
-        if (result != nullptr)
-            result->push_back(entry.first);
-    }
+    int count = CollectObjectsOfType(classID, result, [](const IDMap::value_type& entry) { return entry.first; });
     if (sorted && result != nullptr)
         std::sort(result->begin(), result->end());
     return count;
