@@ -5,6 +5,7 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Utilities/ReadUnaligned.h"
 #include "Runtime/ObjectModel/Object.h"
 #include "Runtime/Serialization/ByteSwap.h"
 #include "Runtime/Serialization/CheckedReader.h"
@@ -20,9 +21,7 @@ const int kBuiltinScriptClassID = 218;
 template<class T>
 T ReadBigEndian(const uint8_t* bytes)
 {
-    T value;
-    memcpy(&value, bytes, sizeof(T));
-    return SwapEndianBytes(value);
+    return SwapEndianBytes(ReadUnaligned<T>(bytes));
 }
 
 int ResolveBuiltinScriptClass(const ExternalFileRef& ref, int64_t scriptPathID)
@@ -69,7 +68,7 @@ struct SerializedFile::MetadataCursor
     {
         if (Remaining() < sizeof(T))
             return false;
-        memcpy(&value, cur, sizeof(T));
+        value = ReadUnaligned<T>(cur);
         cur += sizeof(T);
         if (swap)
             value = SwapEndianBytes(value);
@@ -436,9 +435,8 @@ bool SerializedFile::ExtractScriptReferences()
             ErrorString("Script extraction failure");
             return false;
         }
-        int32_t fileID, pathID;
-        memcpy(&fileID, bytes, 4);
-        memcpy(&pathID, bytes + 4, 4);
+        int32_t fileID = ReadUnaligned<int32_t>(bytes);
+        int32_t pathID = ReadUnaligned<int32_t>(bytes + 4);
         if (m_ByteOrder == 1)
         {
             fileID = SwapEndianBytes(fileID);

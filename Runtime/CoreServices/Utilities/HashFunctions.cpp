@@ -1,23 +1,9 @@
 #include "Runtime/CoreServices/Utilities/HashFunctions.h"
 
-#include <cstring>
+#include "Runtime/CoreServices/Utilities/ReadUnaligned.h"
 
 namespace
 {
-inline uint32_t Read32(const uint8_t* bytes)
-{
-    uint32_t value;
-    memcpy(&value, bytes, sizeof(value));
-    return value;
-}
-
-inline uint64_t Read64(const uint8_t* bytes)
-{
-    uint64_t value;
-    memcpy(&value, bytes, sizeof(value));
-    return value;
-}
-
 const uint32_t kMurmur32Multiplier = 0x5bd1e995u;
 
 inline void MurmurMix(uint32_t& h, uint32_t k)
@@ -55,7 +41,7 @@ uint32_t MurmurHash2A(const void* data, int32_t length, uint32_t seed)
     uint32_t h = seed;
     while (length >= 4)
     {
-        MurmurMix(h, Read32(bytes));
+        MurmurMix(h, ReadUnaligned<uint32_t>(bytes));
         bytes += 4;
         length -= 4;
     }
@@ -86,7 +72,7 @@ uint64_t MurmurHash64A(const void* data, int32_t length, uint64_t seed)
     const uint8_t* end = bytes + (length / 8) * 8;
     for (; bytes != end; bytes += 8)
     {
-        uint64_t k = Read64(bytes);
+        uint64_t k = ReadUnaligned<uint64_t>(bytes);
         k *= m;
         k ^= k >> r;
         k *= m;

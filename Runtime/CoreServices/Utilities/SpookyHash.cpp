@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Runtime/CoreServices/Utilities/ReadUnaligned.h"
+
 namespace
 {
 const uint64_t kConst = 0xdeadbeefdeadbeefull;
@@ -12,20 +14,6 @@ const size_t kBufferSize = 2 * kBlockSize;
 inline uint64_t Rot64(uint64_t x, int k)
 {
     return (x << k) | (x >> (64 - k));
-}
-
-inline uint64_t Read64(const uint8_t* bytes)
-{
-    uint64_t value;
-    memcpy(&value, bytes, sizeof(value));
-    return value;
-}
-
-inline uint32_t Read32(const uint8_t* bytes)
-{
-    uint32_t value;
-    memcpy(&value, bytes, sizeof(value));
-    return value;
 }
 
 inline void Mix(const uint64_t* data, uint64_t* s)
@@ -115,16 +103,16 @@ void SpookyHash::Short(const void* message, size_t length, uint64_t* seed1, uint
         const uint8_t* end = p + (length / 32) * 32;
         for (; p < end; p += 32)
         {
-            c += Read64(p);
-            d += Read64(p + 8);
+            c += ReadUnaligned<uint64_t>(p);
+            d += ReadUnaligned<uint64_t>(p + 8);
             ShortMix(a, b, c, d);
-            a += Read64(p + 16);
-            b += Read64(p + 24);
+            a += ReadUnaligned<uint64_t>(p + 16);
+            b += ReadUnaligned<uint64_t>(p + 24);
         }
         if (remainder >= 16)
         {
-            c += Read64(p);
-            d += Read64(p + 8);
+            c += ReadUnaligned<uint64_t>(p);
+            d += ReadUnaligned<uint64_t>(p + 8);
             ShortMix(a, b, c, d);
             p += 16;
             remainder -= 16;
@@ -137,15 +125,15 @@ void SpookyHash::Short(const void* message, size_t length, uint64_t* seed1, uint
         case 15: d += uint64_t(p[14]) << 48; [[fallthrough]];
         case 14: d += uint64_t(p[13]) << 40; [[fallthrough]];
         case 13: d += uint64_t(p[12]) << 32; [[fallthrough]];
-        case 12: d += Read32(p + 8); c += Read64(p); break;
+        case 12: d += ReadUnaligned<uint32_t>(p + 8); c += ReadUnaligned<uint64_t>(p); break;
         case 11: d += uint64_t(p[10]) << 16; [[fallthrough]];
         case 10: d += uint64_t(p[9]) << 8; [[fallthrough]];
         case 9: d += uint64_t(p[8]); [[fallthrough]];
-        case 8: c += Read64(p); break;
+        case 8: c += ReadUnaligned<uint64_t>(p); break;
         case 7: c += uint64_t(p[6]) << 48; [[fallthrough]];
         case 6: c += uint64_t(p[5]) << 40; [[fallthrough]];
         case 5: c += uint64_t(p[4]) << 32; [[fallthrough]];
-        case 4: c += Read32(p); break;
+        case 4: c += ReadUnaligned<uint32_t>(p); break;
         case 3: c += uint64_t(p[2]) << 16; [[fallthrough]];
         case 2: c += uint64_t(p[1]) << 8; [[fallthrough]];
         case 1: c += uint64_t(p[0]); break;
