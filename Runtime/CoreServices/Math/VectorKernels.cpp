@@ -58,6 +58,17 @@ inline void TransformPoint(const float* m, const float* p, float* out)
     out[2] = m[2] * x + m[6] * y + m[10] * z + m[14];
 }
 
+// Stores the position read at in, transformed by m, at out; returns the byte after it.
+inline uint8_t* WriteTransformedPosition(const float* m, const uint8_t* in, uint8_t* out)
+{
+    float position[3];
+    std::memcpy(position, in, sizeof(position));
+    float transformed[3];
+    TransformPoint(m, position, transformed);
+    std::memcpy(out, transformed, sizeof(transformed));
+    return out + sizeof(transformed);
+}
+
 inline void TransformDirection(const float* m, const float* d, float* out)
 {
     float x = d[0], y = d[1], z = d[2];
@@ -78,16 +89,12 @@ void TransformVerticesKernel(const void* src, const void* srcEnd, const void* ex
     uint8_t* out = static_cast<uint8_t*>(dst);
     while (in != end)
     {
-        float position[3];
-        std::memcpy(position, in, sizeof(position));
-        float transformed[3];
-        TransformPoint(m, position, transformed);
-        std::memcpy(out, transformed, 12);
-        out += 12;
+        out = WriteTransformedPosition(m, in, out);
         if constexpr (Group >= 1)
         {
             float normal[3];
             std::memcpy(normal, in + 12, sizeof(normal));
+            float transformed[3];
             TransformDirection(m, normal, transformed);
             std::memcpy(out, transformed, 12);
             out += 12;
@@ -102,6 +109,7 @@ void TransformVerticesKernel(const void* src, const void* srcEnd, const void* ex
         {
             float t[4];
             std::memcpy(t, tangent, sizeof(t));
+            float transformed[3];
             TransformDirection(m, t, transformed);
             std::memcpy(out, transformed, 12);
             std::memcpy(out + 12, &t[3], 4);
@@ -130,12 +138,7 @@ void TransformSpriteVertices(const void* src, const void* srcEnd, const Matrix4x
     uint8_t* out = static_cast<uint8_t*>(dst);
     while (in != end)
     {
-        float position[3];
-        std::memcpy(position, in, sizeof(position));
-        float transformed[3];
-        TransformPoint(m, position, transformed);
-        std::memcpy(out, transformed, 12);
-        out += 12;
+        out = WriteTransformedPosition(m, in, out);
         if constexpr (Layout != kSpritePlain)
         {
             std::memcpy(out, normal, 12);
