@@ -9,6 +9,33 @@ std::string Call(const char* name, std::initializer_list<int64_t> args = {})
     return FormatCall(name, args);
 }
 
+// The render-state part of InitDefaultState, the same on every level.
+std::vector<std::string> DefaultRenderStateCalls()
+{
+    return {
+        Call("glDisable", {GL_DEPTH_TEST}), Call("glDisable", {GL_BLEND}), Call("glDisable", {GL_STENCIL_TEST}),
+        Call("glDisable", {GL_POLYGON_OFFSET_FILL}), Call("glDisable", {GL_SCISSOR_TEST}), Call("glEnable", {GL_DITHER}),
+        Call("glDepthFunc", {GL_NEVER}), Call("glDepthMask", {0}), Call("glColorMask", {1, 1, 1, 1}),
+        Call("glBlendFuncSeparate", {GL_ONE, GL_ZERO, GL_ONE, GL_ZERO}),
+        Call("glBlendEquationSeparate", {GL_FUNC_ADD, GL_FUNC_ADD}),
+        Call("glStencilFuncSeparate", {GL_FRONT, GL_ALWAYS, 0, 255}),
+        Call("glStencilOpSeparate", {GL_FRONT, GL_KEEP, GL_KEEP, GL_KEEP}),
+        Call("glStencilFuncSeparate", {GL_BACK, GL_ALWAYS, 0, 255}),
+        Call("glStencilOpSeparate", {GL_BACK, GL_KEEP, GL_KEEP, GL_KEEP}), Call("glStencilMask", {255}),
+        Call("glCullFace", {GL_BACK}), Call("glEnable", {GL_CULL_FACE}), Call("glFrontFace", {GL_CW})};
+}
+
+// Texture units unbound from the last down, then the unpack alignment.
+void AppendTextureUnitResets(std::vector<std::string>& calls)
+{
+    for (int unit = 3; unit >= 0; --unit)
+    {
+        calls.push_back(Call("glActiveTexture", {GL_TEXTURE0 + unit}));
+        calls.push_back(Call("glBindTexture", {GL_TEXTURE_2D, 0}));
+    }
+    calls.push_back(Call("glPixelStorei", {GL_UNPACK_ALIGNMENT, 1}));
+}
+
 struct CachedSetterCase
 {
     const char* label;
@@ -276,17 +303,7 @@ TEST_F(FakeGLTest, DefaultStateSequenceOnES3)
     fake.ClearCalls();
     api.InitDefaultState(7);
 
-    std::vector<std::string> expected = {
-        Call("glDisable", {GL_DEPTH_TEST}), Call("glDisable", {GL_BLEND}), Call("glDisable", {GL_STENCIL_TEST}),
-        Call("glDisable", {GL_POLYGON_OFFSET_FILL}), Call("glDisable", {GL_SCISSOR_TEST}), Call("glEnable", {GL_DITHER}),
-        Call("glDepthFunc", {GL_NEVER}), Call("glDepthMask", {0}), Call("glColorMask", {1, 1, 1, 1}),
-        Call("glBlendFuncSeparate", {GL_ONE, GL_ZERO, GL_ONE, GL_ZERO}),
-        Call("glBlendEquationSeparate", {GL_FUNC_ADD, GL_FUNC_ADD}),
-        Call("glStencilFuncSeparate", {GL_FRONT, GL_ALWAYS, 0, 255}),
-        Call("glStencilOpSeparate", {GL_FRONT, GL_KEEP, GL_KEEP, GL_KEEP}),
-        Call("glStencilFuncSeparate", {GL_BACK, GL_ALWAYS, 0, 255}),
-        Call("glStencilOpSeparate", {GL_BACK, GL_KEEP, GL_KEEP, GL_KEEP}), Call("glStencilMask", {255}),
-        Call("glCullFace", {GL_BACK}), Call("glEnable", {GL_CULL_FACE}), Call("glFrontFace", {GL_CW})};
+    std::vector<std::string> expected = DefaultRenderStateCalls();
     for (int unit = 0; unit < 4; ++unit)
         expected.push_back(Call("glBindSampler", {unit, 0}));
     for (GLenum target : {GL_ELEMENT_ARRAY_BUFFER, GL_ARRAY_BUFFER, GL_DRAW_INDIRECT_BUFFER, GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER})
@@ -301,12 +318,7 @@ TEST_F(FakeGLTest, DefaultStateSequenceOnES3)
         expected.push_back(Call("glBindBufferBase", {GL_ATOMIC_COUNTER_BUFFER, slot, 0}));
     expected.push_back(Call("glBindBuffer", {GL_DISPATCH_INDIRECT_BUFFER, 0}));
     expected.push_back(Call("glUseProgram", {0}));
-    for (int unit = 3; unit >= 0; --unit)
-    {
-        expected.push_back(Call("glActiveTexture", {GL_TEXTURE0 + unit}));
-        expected.push_back(Call("glBindTexture", {GL_TEXTURE_2D, 0}));
-    }
-    expected.push_back(Call("glPixelStorei", {GL_UNPACK_ALIGNMENT, 1}));
+    AppendTextureUnitResets(expected);
     expected.push_back(Call("glBindFramebuffer", {GL_DRAW_FRAMEBUFFER, 0}));
     expected.push_back(Call("glBindFramebuffer", {GL_READ_FRAMEBUFFER, 0}));
     expected.push_back(Call("glBindVertexArray", {7}));
@@ -326,25 +338,11 @@ TEST_F(FakeGLTest, DefaultStateSequenceOnES2)
     fake.ClearCalls();
     api.InitDefaultState(0);
 
-    std::vector<std::string> expected = {
-        Call("glDisable", {GL_DEPTH_TEST}), Call("glDisable", {GL_BLEND}), Call("glDisable", {GL_STENCIL_TEST}),
-        Call("glDisable", {GL_POLYGON_OFFSET_FILL}), Call("glDisable", {GL_SCISSOR_TEST}), Call("glEnable", {GL_DITHER}),
-        Call("glDepthFunc", {GL_NEVER}), Call("glDepthMask", {0}), Call("glColorMask", {1, 1, 1, 1}),
-        Call("glBlendFuncSeparate", {GL_ONE, GL_ZERO, GL_ONE, GL_ZERO}),
-        Call("glBlendEquationSeparate", {GL_FUNC_ADD, GL_FUNC_ADD}),
-        Call("glStencilFuncSeparate", {GL_FRONT, GL_ALWAYS, 0, 255}),
-        Call("glStencilOpSeparate", {GL_FRONT, GL_KEEP, GL_KEEP, GL_KEEP}),
-        Call("glStencilFuncSeparate", {GL_BACK, GL_ALWAYS, 0, 255}),
-        Call("glStencilOpSeparate", {GL_BACK, GL_KEEP, GL_KEEP, GL_KEEP}), Call("glStencilMask", {255}),
-        Call("glCullFace", {GL_BACK}), Call("glEnable", {GL_CULL_FACE}), Call("glFrontFace", {GL_CW}),
-        Call("glBindBuffer", {GL_ELEMENT_ARRAY_BUFFER, 0}), Call("glBindBuffer", {GL_ARRAY_BUFFER, 0}),
-        Call("glUseProgram", {0})};
-    for (int unit = 3; unit >= 0; --unit)
-    {
-        expected.push_back(Call("glActiveTexture", {GL_TEXTURE0 + unit}));
-        expected.push_back(Call("glBindTexture", {GL_TEXTURE_2D, 0}));
-    }
-    expected.push_back(Call("glPixelStorei", {GL_UNPACK_ALIGNMENT, 1}));
+    std::vector<std::string> expected = DefaultRenderStateCalls();
+    for (GLenum target : {GL_ELEMENT_ARRAY_BUFFER, GL_ARRAY_BUFFER})
+        expected.push_back(Call("glBindBuffer", {target, 0}));
+    expected.push_back(Call("glUseProgram", {0}));
+    AppendTextureUnitResets(expected);
     // One shared framebuffer target: the read slot is already bound with the draw slot.
     expected.push_back(Call("glBindFramebuffer", {GL_FRAMEBUFFER, 0}));
     for (int attrib = 0; attrib < 3; ++attrib)
