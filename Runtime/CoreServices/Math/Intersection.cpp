@@ -70,24 +70,30 @@ void InverseTransformAABB(const AABB& aabb, const Vector3f& position, const Quat
     TransformAABBByRotation(aabb, r, r.MultiplyVector3(aabb.m_Center - position), result);
 }
 
-void TransformAABBSlow(const AABB& aabb, const Matrix4x4f& m, AABB& result)
+namespace
+{
+// The bounds of the box's eight corners transformed by m.
+template<class Box>
+MinMaxAABB TransformedCornerBounds(const Box& aabb, const Matrix4x4f& m)
 {
     Vector3f corners[8];
     aabb.GetVertices(corners);
     MinMaxAABB bounds(Vector3f(kInfinity, kInfinity, kInfinity), Vector3f(-kInfinity, -kInfinity, -kInfinity));
     for (const Vector3f& corner : corners)
         bounds.Encapsulate(m.MultiplyPoint3(corner));
+    return bounds;
+}
+} // namespace
+
+void TransformAABBSlow(const AABB& aabb, const Matrix4x4f& m, AABB& result)
+{
+    const MinMaxAABB bounds = TransformedCornerBounds(aabb, m);
     result = AABB((bounds.m_Max + bounds.m_Min) * 0.5f, (bounds.m_Max - bounds.m_Min) * 0.5f);
 }
 
 void TransformAABBSlow(const MinMaxAABB& aabb, const Matrix4x4f& m, MinMaxAABB& result)
 {
-    Vector3f corners[8];
-    aabb.GetVertices(corners);
-    MinMaxAABB bounds(Vector3f(kInfinity, kInfinity, kInfinity), Vector3f(-kInfinity, -kInfinity, -kInfinity));
-    for (const Vector3f& corner : corners)
-        bounds.Encapsulate(m.MultiplyPoint3(corner));
-    result = bounds;
+    result = TransformedCornerBounds(aabb, m);
 }
 
 bool IntersectAABBAABB(const AABB& a, const AABB& b)
