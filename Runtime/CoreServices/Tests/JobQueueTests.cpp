@@ -20,7 +20,7 @@ void Increment(void* data)
 
 struct ForEachData
 {
-    std::atomic<int> hits[64];
+    std::atomic<int> hits[64] = {};
     std::atomic<int> jobsRun{0};
     std::atomic<int> completions{0};
     int jobsRunAtCompletion = -1;
@@ -66,8 +66,6 @@ TEST_P(JobQueueWorkers, ForEachRunsEveryIndexOnceAndCompletesAfterTheLastJob)
 {
     JobQueue queue(GetParam(), -1, 0, "ZolvaWorker");
     ForEachData data;
-    for (std::atomic<int>& hit : data.hits)
-        hit = 0;
     JobFence fence;
     queue.ScheduleJobForEach(fence, MarkIndex, &data, 10, Complete);
     queue.SyncFence(fence);
@@ -96,8 +94,6 @@ TEST_P(JobQueueWorkers, HighPriorityGroupIsFoundOnTheReadyStackByTheWaiter)
 {
     JobQueue queue(GetParam(), -1, 0, "ZolvaWorker");
     ForEachData data;
-    for (std::atomic<int>& hit : data.hits)
-        hit = 0;
     JobFence fence;
     queue.ScheduleJobForEach(fence, MarkIndex, &data, 4, Complete, kJobHighPriority);
     queue.SyncFence(fence);
@@ -262,8 +258,6 @@ TEST(JobQueue, FenceListSyncsEveryListedGroup)
 {
     CreateJobQueue();
     ForEachData data;
-    for (std::atomic<int>& hit : data.hits)
-        hit = 0;
     JobFence holder;
     AllocateJobFenceList(holder, 3);
     for (int i = 0; i < 3; ++i)
