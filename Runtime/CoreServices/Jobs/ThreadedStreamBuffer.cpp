@@ -203,23 +203,28 @@ void ThreadedStreamBuffer::WaitForRange(Side& side, Side& other, uint32_t (Threa
         side.position = 0;
         side.base += m_Size;
     }
+    // The total each limit was computed from: a publish after it must cut the coming sleep short.
+    uint32_t seenTotal = other.publishedTotal.load(std::memory_order_acquire);
     side.limit = (this->*limit)();
     for (uint32_t spin = 0; end > side.limit && spin < m_SpinCount; ++spin)
+    {
+        seenTotal = other.publishedTotal.load(std::memory_order_acquire);
         side.limit = (this->*limit)();
+    }
     while (end > side.limit)
     {
-        Sleep(side, other);
+        Sleep(side, other, seenTotal);
+        seenTotal = other.publishedTotal.load(std::memory_order_acquire);
         side.limit = (this->*limit)();
     }
 }
 
-void ThreadedStreamBuffer::Sleep(Side& side, Side& other)
+void ThreadedStreamBuffer::Sleep(Side& side, Side& other, uint32_t seenTotal)
 {
-    uint32_t seenTotal = other.publishedTotal.load(std::memory_order_acquire);
     side.waiting.fetch_add(1, std::memory_order_seq_cst);
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    // The other side published meanwhile: signal ourselves so the wait returns at once and the
-    // flag and semaphore stay balanced.
+    // The other side published since the limit was computed (its wake found no raised flag):
+    // signal ourselves so the wait returns at once and the flag and semaphore stay balanced.
     if (other.publishedTotal.load(std::memory_order_acquire) != seenTotal)
         Wake(side);
     // Never let both sides sleep at once.

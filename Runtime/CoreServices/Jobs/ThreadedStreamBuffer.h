@@ -105,7 +105,7 @@ private:
     void WaitForRange(Side& side, Side& other, uint32_t (ThreadedStreamBuffer::*limit)() const, uint32_t& start, uint32_t& end);
     uint32_t WriterLimit() const;
     uint32_t ReaderLimit() const;
-    void Sleep(Side& side, Side& other);
+    void Sleep(Side& side, Side& other, uint32_t seenTotal);
     static void Wake(Side& side);
 
     Mode m_Mode;

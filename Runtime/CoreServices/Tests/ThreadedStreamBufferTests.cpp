@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -59,6 +60,35 @@ TEST(ThreadedStreamBuffer, ValuesCrossThreadsThroughASmallRingWithBothSidesSleep
     EXPECT_TRUE(inOrder);
     // The writer filled the ring while the reader paused and had to sleep.
     EXPECT_GT(buffer.GetWriterSleepSeconds(), 0.0);
+}
+
+// Each value is published once and the writer then idles until the reader has it, so a publish
+// that lands while the reader is between computing its limit and going to sleep is the only wake
+// the reader gets: losing it would hang the reader.
+TEST(ThreadedStreamBuffer, ReaderWakesForASinglePublishWhileTheWriterIdles)
+{
+    ThreadedStreamBuffer buffer(ThreadedStreamBuffer::kModeThreaded, 256);
+    const uint32_t kCount = 3000;
+    std::atomic<uint32_t> acknowledged{0};
+    std::thread writer([&] {
+        for (uint32_t i = 1; i <= kCount; ++i)
+        {
+            buffer.WriteValue(i);
+            buffer.PublishWritePosition();
+            acknowledged.wait(i - 1);
+        }
+    });
+    bool inOrder = true;
+    for (uint32_t i = 1; i <= kCount; ++i)
+    {
+        if (buffer.ReadValue() != i)
+            inOrder = false;
+        buffer.PublishReadPosition();
+        acknowledged.store(i);
+        acknowledged.notify_one();
+    }
+    writer.join();
+    EXPECT_TRUE(inOrder);
 }
 
 TEST(ThreadedStreamBuffer, ChunkedTransferOfABlockLargerThanTheRing)
