@@ -519,10 +519,16 @@ GameObject::EnsureTransformResult GameObject::EnsureTransform(bool preferLater, 
         Transform& survivor = static_cast<Transform&>(*m_Component[survivorIndex].component);
         Transform& extra = static_cast<Transform&>(*m_Component[i].component);
         bool sameKind = m_Component[i].classID == m_Component[survivorIndex].classID;
-        if (sameKind || mergedDifferentKinds || (m_Component[survivorIndex].classID == kRectTransformClassID && !preferLater))
+        if (sameKind || mergedDifferentKinds)
         {
-            mergedDifferentKinds = mergedDifferentKinds || !sameKind;
-            Transform::MergeHierarchy(extra, survivor);
+            Transform::MergeHierarchy(extra, survivor, false);
+            RemoveComponentPairAt(int(i));
+            DestroySingleObject(&extra);
+        }
+        else if (m_Component[survivorIndex].classID == kRectTransformClassID && !preferLater)
+        {
+            mergedDifferentKinds = true;
+            Transform::MergeHierarchy(extra, survivor, true);
             RemoveComponentPairAt(int(i));
             DestroySingleObject(&extra);
         }
@@ -530,7 +536,7 @@ GameObject::EnsureTransformResult GameObject::EnsureTransform(bool preferLater, 
         {
             // The later transform replaces the survivor and takes its place in the hierarchy.
             mergedDifferentKinds = true;
-            Transform::MergeHierarchy(survivor, extra);
+            Transform::MergeHierarchy(survivor, extra, true);
             RemoveComponentPairAt(survivorIndex);
             DestroySingleObject(&survivor);
             survivorIndex = int(i) - 1;

@@ -1,6 +1,8 @@
 #include "Runtime/ObjectModel/Object.h"
 
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Memory/MemoryPool.h"
+#include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/ObjectModel/ObjectModelHooks.h"
 
@@ -15,16 +17,46 @@ namespace
 {
 bool s_DisableImmediateDestroy = false;
 
+// Event entries come from one pool; it is used from the main thread only and has no lock.
+MemoryPool* s_EventPool = nullptr;
+
+void CreateEventPool(void*)
+{
+    if (s_EventPool == nullptr)
+        s_EventPool = ZOLVA_NEW(MemoryPool, kMemPoolAlloc)(false, "EventManager", int(sizeof(ObjectEventEntry)), 4096,
+                                                         kMemPoolAlloc, 16);
+}
+
+void DestroyEventPool(void*)
+{
+    ZOLVA_DELETE(s_EventPool, kMemPoolAlloc);
+    s_EventPool = nullptr;
+}
+
+RuntimeInitCallbacks::Registration s_EventPoolInit(CreateEventPool, DestroyEventPool, 0);
+
 ObjectEventEntry* NewEventEntry(void* userData, ObjectEventEntry* next, ObjectEventCallback callback)
 {
-    return ZOLVA_NEW(ObjectEventEntry, kMemBaseObject){userData, next, callback};
+    CreateEventPool(nullptr);
+    void* block = s_EventPool->Allocate();
+    if (block == nullptr)
+        return nullptr;
+    return new (block) ObjectEventEntry{userData, next, callback};
 }
 
 void FreeEventEntry(ObjectEventEntry* entry)
 {
-    ZOLVA_DELETE(entry, kMemBaseObject);
+    if (s_EventPool != nullptr)
+        s_EventPool->Deallocate(entry);
 }
 } // namespace
+
+static_assert(sizeof(ObjectEventEntry) == 24, "an event entry fills one block of the event pool");
+
+const MemoryPool* GetObjectEventPool()
+{
+    return s_EventPool;
+}
 
 Object::Object(MemLabelId label)
     : m_InstanceID(0)
@@ -164,7 +196,9 @@ bool GetDisableImmediateDestroy()
 
 void Object::AddEvent(ObjectEventCallback callback, void* userData)
 {
-    m_EventList = NewEventEntry(userData, m_EventList, callback);
+    // An exhausted pool leaves the list as it was (the pool has logged it).
+    if (ObjectEventEntry* entry = NewEventEntry(userData, m_EventList, callback))
+        m_EventList = entry;
 }
 
 void Object::RemoveEvent(ObjectEventCallback callback, void* userData)

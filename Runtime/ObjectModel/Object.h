@@ -56,6 +56,10 @@ struct ClassRecord
 };
 
 struct ObjectEventEntry;
+class MemoryPool;
+
+// The process-wide pool of event entries ("EventManager"); null until the first entry is needed.
+const MemoryPool* GetObjectEventPool();
 
 // Base of every engine object. Objects are created only through a class factory
 // (Object::Produce) and destroyed only through DestroySingleObject / Object::DeleteObject,

@@ -68,6 +68,8 @@ public:
     void SetAnchorMin(const Vector2f& value);
     void SetAnchorMax(const Vector2f& value);
     void SetAnchoredPosition(const Vector2f& value);
+    // Stores the value without recomputing the rect (used while merging duplicate transforms).
+    void SetAnchoredPositionRaw(const Vector2f& value) { m_AnchoredPosition = value; }
     void SetSizeDelta(const Vector2f& value);
     void SetPivot(const Vector2f& value);
 

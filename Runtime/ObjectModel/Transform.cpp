@@ -233,7 +233,7 @@ bool Transform::IsChildOrSameTransform(const Transform* transform, const Transfo
     return false;
 }
 
-void Transform::MergeHierarchy(Transform& from, Transform& to)
+void Transform::MergeHierarchy(Transform& from, Transform& to, bool withPose)
 {
     to.m_HasChangeListener = from.m_HasChangeListener;
 
@@ -261,6 +261,16 @@ void Transform::MergeHierarchy(Transform& from, Transform& to)
         to.m_Children.push_back(child);
     }
     from.m_Children.clear();
+
+    if (!withPose)
+        return;
+    to.m_LocalPosition = from.m_LocalPosition;
+    to.m_LocalRotation = from.m_LocalRotation;
+    to.m_LocalScale = from.m_LocalScale;
+    if (to.GetClassID() == kRectTransformClassID)
+        static_cast<RectTransform&>(to).SetAnchoredPositionRaw(Vector2f(from.m_LocalPosition.x, from.m_LocalPosition.y));
+    to.m_PendingChanges |= kPositionChanged | kRotationChanged | kScaleChanged;
+    to.UpdateScaleKind();
 }
 
 // ---- Notification ----

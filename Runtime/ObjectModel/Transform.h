@@ -82,8 +82,10 @@ public:
     static bool IsChildOrSameTransform(const Transform* transform, const Transform* root);
 
     // Moves `from`'s place in the hierarchy and its children onto `to` and leaves `from`
-    // detached; used when duplicate transforms of one game object are merged.
-    static void MergeHierarchy(Transform& from, Transform& to);
+    // detached; used when duplicate transforms of one game object are merged. With the pose,
+    // `to` also takes `from`'s local pose (a rect transform its local x and y as anchored
+    // position) and records the pose as pending.
+    static void MergeHierarchy(Transform& from, Transform& to, bool withPose);
 
     // Notification.
     void SendTransformChanged(int mask);

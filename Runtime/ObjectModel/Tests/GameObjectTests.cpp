@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/ObjectModel/PPtr.h"
+#include "Runtime/ObjectModel/RectTransform.h"
 #include "Runtime/ObjectModel/Tests/ObjectModelTestSupport.h"
 #include "Runtime/ObjectModel/Transform.h"
 
@@ -217,6 +218,57 @@ TEST_F(GameObjectTest, CheckConsistencyMergesDuplicateTransforms)
     EXPECT_EQ(child->GetTransform()->GetParent(), survivor);
     ASSERT_EQ(survivor->GetChildrenCount(), 1);
     EXPECT_EQ(&survivor->GetChild(0), child->GetTransform());
+}
+
+TEST_F(GameObjectTest, MergingATransformIntoARectTransformCarriesThePose)
+{
+    struct Case
+    {
+        int first;
+        int second;
+    };
+    const Case cases[] = {{kTransformClassID, kRectTransformClassID}, {kRectTransformClassID, kTransformClassID}};
+    for (const Case& c : cases)
+    {
+        GameObject* go = Make("Mixed", {c.first, c.second});
+        GameObject* child = Make("Child", {kTransformClassID});
+        Transform* plain = static_cast<Transform*>(go->QueryComponentExactType(kTransformClassID));
+        auto* rect = static_cast<RectTransform*>(go->QueryComponentExactType(kRectTransformClassID));
+        plain->SetLocalTRS(Vector3f(3.0f, 4.0f, 5.0f), Quaternionf(0.0f, 0.0f, 0.7071068f, 0.7071068f),
+                           Vector3f(2.0f, 2.0f, 2.0f));
+        child->GetTransform()->SetParent(plain);
+        rect->SetHasChanged(false);
+
+        LogCapture capture;
+        go->CheckConsistency();
+        EXPECT_NE(capture.Take().find("GameObject has multiple Transform components! Merged into single one."),
+                  std::string::npos);
+        ASSERT_EQ(go->GetComponentCount(), 1);
+        EXPECT_EQ(go->GetTransform(), rect);
+        EXPECT_EQ(child->GetTransform()->GetParent(), rect);
+        EXPECT_FLOAT_EQ(rect->GetLocalPosition().x, 3.0f);
+        EXPECT_FLOAT_EQ(rect->GetLocalPosition().z, 5.0f);
+        EXPECT_FLOAT_EQ(rect->GetLocalRotation().z, 0.7071068f);
+        EXPECT_FLOAT_EQ(rect->GetLocalScale().y, 2.0f);
+        EXPECT_FLOAT_EQ(rect->GetAnchoredPosition().x, 3.0f);
+        EXPECT_FLOAT_EQ(rect->GetAnchoredPosition().y, 4.0f);
+        EXPECT_EQ(rect->GetPendingChanges() & 0x0B, 0x0B);
+        EXPECT_EQ(rect->GetScaleKind(), Transform::ClassifyScale(Vector3f(2.0f, 2.0f, 2.0f)));
+    }
+}
+
+TEST_F(GameObjectTest, MergingTransformsOfOneKindKeepsTheSurvivorsPose)
+{
+    GameObject* go = Make("Twins", {kTransformClassID, kTransformClassID});
+    Transform* survivor = static_cast<Transform*>(&go->GetComponentAtIndex(0));
+    Transform* extra = static_cast<Transform*>(&go->GetComponentAtIndex(1));
+    survivor->SetLocalPosition(Vector3f(1.0f, 0.0f, 0.0f));
+    extra->SetLocalPosition(Vector3f(9.0f, 9.0f, 9.0f));
+    LogCapture capture;
+    go->CheckConsistency();
+    ASSERT_EQ(go->GetTransform(), survivor);
+    EXPECT_FLOAT_EQ(survivor->GetLocalPosition().x, 1.0f);
+    EXPECT_FLOAT_EQ(survivor->GetLocalPosition().y, 0.0f);
 }
 
 TEST_F(GameObjectTest, CheckConsistencyRepairsTheComponentList)

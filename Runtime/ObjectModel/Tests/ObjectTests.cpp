@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "Runtime/CoreServices/Memory/MemoryPool.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/InstanceIDMap.h"
@@ -289,6 +290,36 @@ TEST(ObjectEvents, RemovedEntriesAreNotCalled)
     EXPECT_TRUE(log.calls.empty());
     DestroySingleObject(object);
     EXPECT_TRUE(log.calls.empty());
+}
+
+TEST(ObjectEvents, EntriesComeFromTheEventPoolAndAreReused)
+{
+    EventLog log;
+    Object* object = ProduceRunTime(kGameObjectClassID);
+    object->AddEvent(&FirstCallback, &log);
+    const MemoryPool* pool = GetObjectEventPool();
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(pool->GetBlockSize(), 24);
+    EXPECT_EQ(pool->GetBubbleSize(), 4096);
+
+    // Fill more than one bubble, free everything, and fill again: freed blocks are reused.
+    const int count = pool->GetBlocksPerBubble() + 1;
+    std::vector<int> userData(count);
+    for (int i = 0; i < count; ++i)
+        object->AddEvent(&FirstCallback, &userData[i]);
+    const size_t bubbles = pool->GetBubbleCount();
+    for (int i = 0; i < count; ++i)
+        object->RemoveEvent(&FirstCallback, &userData[i]);
+    for (int i = 0; i < count; ++i)
+        object->AddEvent(&FirstCallback, &userData[i]);
+    EXPECT_EQ(pool->GetBubbleCount(), bubbles);
+    for (int i = 0; i < count; ++i)
+        EXPECT_TRUE(object->HasEvent(&FirstCallback, &userData[i]));
+
+    for (int i = 0; i < count; ++i)
+        object->RemoveEvent(&FirstCallback, &userData[i]);
+    DestroySingleObject(object);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"first:2:live"}));
 }
 
 TEST(Destroy, NullIsIgnored)
