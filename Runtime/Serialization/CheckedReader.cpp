@@ -23,6 +23,12 @@ bool HasFixedSize(const TypeTreeNode& node)
     return node.m_ByteSize >= 0 && !(node.m_MetaFlag & TransferMetaFlags::HasAlignedContent);
 }
 
+// Only such a node may be addressed as plain bytes: no alignment inside it or after it.
+bool IsPlainFixedSize(const TypeTreeNode& node)
+{
+    return HasFixedSize(node) && !(node.m_MetaFlag & TransferMetaFlags::AlignAfter);
+}
+
 bool HasVariableElements(const TypeTreeNode& element)
 {
     return element.m_ByteSize < 0 || (element.m_MetaFlag & (TransferMetaFlags::AlignAfter | TransferMetaFlags::HasAlignedContent));
@@ -78,7 +84,7 @@ int CheckedReader::BeginTransfer(const char* name, const char* typeName, Convers
     const TypeTreeNode& node = *match.GetNode();
     const char* storedTypeName = match.GetTypeName();
     if (composite || (storedTypeName != nullptr && strcmp(storedTypeName, typeName) == 0))
-        return HasFixedSize(node) ? kMatchedFixedSize : kMatched;
+        return IsPlainFixedSize(node) ? kMatchedFixedSize : kMatched;
     if (converter != nullptr)
         *converter = FindTypeConverter(storedTypeName, typeName);
     return kNeedsConversion;

@@ -362,7 +362,8 @@ TEST(CheckedReader, BeginTransferResults)
     };
     const Lookup lookups[] = {
         {"m_Name", "string", false, CheckedReader::kMatched, false},
-        {"m_Byte", "UInt8", false, CheckedReader::kMatchedFixedSize, false},
+        // Aligned after: a fixed size, but not plain bytes.
+        {"m_Byte", "UInt8", false, CheckedReader::kMatched, false},
         {"m_Byte", "int", false, CheckedReader::kNeedsConversion, true},
         {"m_Byte", "float", false, CheckedReader::kNeedsConversion, false},
         {"m_Name", "SomethingElse", true, CheckedReader::kMatched, false},
