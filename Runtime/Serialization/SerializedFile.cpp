@@ -85,16 +85,15 @@ struct SerializedFile::MetadataCursor
         return true;
     }
 
-    // The text up to its 0 byte; a text that runs to the block end fails.
-    bool ReadCString(std::string* text)
+    // The text up to its 0 byte or the block end, whichever comes first; the cursor moves past
+    // the 0 byte, or to the block end. Whatever must follow the text then fails to fit.
+    void ReadCString(std::string* text)
     {
-        const void* terminator = Remaining() > 0 ? memchr(cur, 0, Remaining()) : nullptr;
-        if (terminator == nullptr)
-            return false;
+        const uint8_t* terminator = Remaining() > 0 ? static_cast<const uint8_t*>(memchr(cur, 0, Remaining())) : nullptr;
+        const uint8_t* textEnd = terminator != nullptr ? terminator : end;
         if (text != nullptr)
-            text->assign(reinterpret_cast<const char*>(cur));
-        cur = static_cast<const uint8_t*>(terminator) + 1;
-        return true;
+            text->assign(reinterpret_cast<const char*>(cur), size_t(textEnd - cur));
+        cur = terminator != nullptr ? terminator + 1 : end;
     }
 
     // Aligns to 4 counted from the metadata start.
@@ -224,8 +223,8 @@ int SerializedFile::ReadHeader()
 
 bool SerializedFile::ReadMetadata(MetadataCursor& cursor)
 {
-    if (m_FormatVersion >= 7 && !cursor.ReadCString(&m_VersionText))
-        return false;
+    if (m_FormatVersion >= 7)
+        cursor.ReadCString(&m_VersionText);
     if (m_FormatVersion >= 8)
     {
         if (!cursor.Read(m_TargetPlatform))
@@ -284,15 +283,14 @@ bool SerializedFile::ReadMetadata(MetadataCursor& cursor)
     m_Externals.resize(size_t(externalCount));
     for (ExternalFileRef& ref : m_Externals)
     {
-        if (m_FormatVersion >= 6 && !cursor.ReadCString(nullptr))
-            return false;
+        if (m_FormatVersion >= 6)
+            cursor.ReadCString(nullptr);
         if (m_FormatVersion >= 5 && (!cursor.ReadHash(ref.guid) || !cursor.Read(ref.type)))
             return false;
-        if (!cursor.ReadCString(&ref.path))
-            return false;
+        cursor.ReadCString(&ref.path);
     }
-    if (m_FormatVersion >= 5 && !cursor.ReadCString(nullptr))
-        return false;
+    if (m_FormatVersion >= 5)
+        cursor.ReadCString(nullptr);
     return true;
 }
 
