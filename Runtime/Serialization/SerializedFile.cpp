@@ -522,6 +522,17 @@ bool SerializedFile::GetObjectInfo(int64_t pathID, int& classID, ScriptReference
     return true;
 }
 
+void SerializedFile::CollectObjectIDs(std::vector<int64_t>& pathIDs) const
+{
+    pathIDs.reserve(pathIDs.size() + m_Objects.size());
+    for (const auto& entry : m_Objects)
+    {
+        const ClassRecord* record = Object::GetClassRecord(entry.second.classID);
+        if (record != nullptr && record->factory != nullptr)
+            pathIDs.push_back(entry.first);
+    }
+}
+
 SerializedType& SerializedFile::GetOrAddType(int32_t typeID)
 {
     return m_Types.try_emplace(typeID).first->second;

@@ -103,6 +103,8 @@ public:
     // False when absent; the script reference is (-1, 0) when the object has none.
     bool GetObjectInfo(int64_t pathID, int& classID, ScriptReference& script, MemLabelId& label) const;
     const SerializedObjectInfo* FindObjectInfo(int64_t pathID) const;
+    // Appends, in table order, the path ID of every object whose class has a factory.
+    void CollectObjectIDs(std::vector<int64_t>& pathIDs) const;
     int64_t GetHighestPathID() const { return m_Objects.empty() ? 0 : m_Objects.back().first; }
     SerializedType& GetOrAddType(int32_t typeID);
     void AddExternalRef(const ExternalFileRef& ref) { m_Externals.push_back(ref); }

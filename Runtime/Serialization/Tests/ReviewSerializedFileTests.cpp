@@ -88,3 +88,18 @@ TEST(ReviewSerializedFile, TextsEndAtTheirZeroByteOrAtTheMetadataEnd)
     OpenMetadata(cut.bytes, result);
     EXPECT_EQ(result, -1);
 }
+
+TEST(ReviewSerializedFile, CollectObjectIDsListsObjectsOfProducibleClasses)
+{
+    const uint16_t kUnregisteredClassID = 4000;
+    FixtureBytes meta = MetadataWithObjects({{2, kTestLinkObjectClassID}, {5, kUnregisteredClassID}, {9, kTestLinkObjectClassID}});
+    meta.PutCString("library/other.assets").PutCString("");
+    LogCapture log;
+    int result;
+    ReviewFilePtr file = OpenMetadata(meta.bytes, result, TransferFlags::BuiltinResourceFile);
+    ASSERT_EQ(result, 0);
+
+    std::vector<int64_t> ids = {77};
+    file->CollectObjectIDs(ids);
+    EXPECT_EQ(ids, (std::vector<int64_t>{77, 2, 9}));
+}
