@@ -155,8 +155,11 @@ void AsyncReadManager::Execute(AsyncReadCommand& command)
 void AsyncReadManager::SetStatus(AsyncReadCommand& command, int32_t status)
 {
     MutexLock lock(m_Lock);
+    // A caller that sees the new status without blocking may free the command at once, so it
+    // is only touched after the store when a waiter is blocked on it.
+    const bool waiting = command.waiting;
     command.status = status;
-    if (command.waiting)
+    if (waiting)
         command.done.Signal();
 }
 

@@ -162,4 +162,21 @@ TEST_F(AsyncReadTests, ShutdownNeverLeavesACommandPending)
     AsyncReadWaitDone(late);
     EXPECT_EQ(late.status, AsyncReadCommand::kStatusFailed);
 }
+
+TEST_F(AsyncReadTests, CommandFreedAsSoonAsItsStatusLeavesPending)
+{
+    // The owner may free a command the moment it sees a final status; the read thread must not
+    // touch it afterwards (the address sanitizer build turns a late access into a failure).
+    for (int i = 0; i < 2000; ++i)
+    {
+        AsyncReadCommand* command = new AsyncReadCommand();
+        command->path = Path("never-cached");
+        command->operation = AsyncReadCommand::kOperationCloseFile;
+        AsyncReadRequest(*command);
+        while (command->status == AsyncReadCommand::kStatusPending)
+            std::this_thread::yield();
+        ASSERT_EQ(command->status, AsyncReadCommand::kStatusDone);
+        delete command;
+    }
+}
 }
