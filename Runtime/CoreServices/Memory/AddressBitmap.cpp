@@ -1,7 +1,5 @@
 #include "Runtime/CoreServices/Memory/AddressBitmap.h"
 
-#include "Runtime/CoreServices/Memory/LowLevelAllocator.h"
-
 namespace
 {
 struct Path
@@ -21,20 +19,33 @@ uint32_t GetUpperWord(const void* ptr)
 }
 
 template<class T>
-T* CreateTable(size_t& tableBytes)
+bool FillSpare(T*& spare, const AddressBitmap::TableHeap& heap)
 {
-    T* table = static_cast<T*>(LowLevelAllocator::Calloc(1, sizeof(T)));
+    if (spare == nullptr)
+        spare = static_cast<T*>(heap.calloc(1, sizeof(T)));
+    return spare != nullptr;
+}
+}
+
+template<class T>
+T* AddressBitmap::CreateTable(T*& spare)
+{
+    T* table = static_cast<T*>(m_Heap.calloc(1, sizeof(T)));
+    if (table == nullptr)
+    {
+        table = spare;
+        spare = nullptr;
+    }
     if (table != nullptr)
-        tableBytes += sizeof(T);
+        m_TableBytes += sizeof(T);
     return table;
 }
 
 template<class T>
-void FreeTable(T* table, size_t& tableBytes)
+void AddressBitmap::FreeTable(T* table)
 {
-    LowLevelAllocator::Free(table, sizeof(T));
-    tableBytes -= sizeof(T);
-}
+    m_Heap.free(table, sizeof(T));
+    m_TableBytes -= sizeof(T);
 }
 
 AddressBitmap::~AddressBitmap()
@@ -55,15 +66,19 @@ AddressBitmap::~AddressBitmap()
                 for (Leaf* leaf : third->entries)
                 {
                     if (leaf != nullptr)
-                        FreeTable(leaf, m_TableBytes);
+                        FreeTable(leaf);
                 }
-                FreeTable(third, m_TableBytes);
+                FreeTable(third);
             }
-            FreeTable(second, m_TableBytes);
+            FreeTable(second);
         }
-        FreeTable(top, m_TableBytes);
+        FreeTable(top);
     }
-    LowLevelAllocator::Free(m_Regions, 0);
+    m_Heap.free(m_SpareTop, sizeof(TopLevel));
+    m_Heap.free(m_SpareSecond, sizeof(SecondLevel));
+    m_Heap.free(m_SpareThird, sizeof(ThirdLevel));
+    m_Heap.free(m_SpareLeaf, sizeof(Leaf));
+    m_Heap.free(m_Regions, m_RegionCapacity * sizeof(Region));
 }
 
 AddressBitmap::Region* AddressBitmap::FindRegion(uint32_t upperWord) const
@@ -76,22 +91,34 @@ AddressBitmap::Region* AddressBitmap::FindRegion(uint32_t upperWord) const
     return nullptr;
 }
 
+bool AddressBitmap::GrowRegions()
+{
+    int32_t capacity = m_RegionCapacity == 0 ? 8 : m_RegionCapacity * 2;
+    void* regions = m_Heap.realloc(m_Regions, capacity * sizeof(Region), m_RegionCapacity * sizeof(Region));
+    if (regions == nullptr)
+        return false;
+    m_TableBytes += (capacity - m_RegionCapacity) * sizeof(Region);
+    m_Regions = static_cast<Region*>(regions);
+    m_RegionCapacity = capacity;
+    return true;
+}
+
 AddressBitmap::Region* AddressBitmap::AddRegion(uint32_t upperWord)
 {
-    if (m_RegionCount == m_RegionCapacity)
-    {
-        int32_t capacity = m_RegionCapacity == 0 ? 8 : m_RegionCapacity * 2;
-        void* regions = LowLevelAllocator::Realloc(m_Regions, capacity * sizeof(Region), m_RegionCapacity * sizeof(Region));
-        if (regions == nullptr)
-            return nullptr;
-        m_TableBytes += (capacity - m_RegionCapacity) * sizeof(Region);
-        m_Regions = static_cast<Region*>(regions);
-        m_RegionCapacity = capacity;
-    }
+    if (m_RegionCount == m_RegionCapacity && !GrowRegions())
+        return nullptr;
     Region* region = &m_Regions[m_RegionCount++];
     region->upperWord = upperWord;
     region->table = nullptr;
     return region;
+}
+
+bool AddressBitmap::Reserve()
+{
+    if (m_RegionCount == m_RegionCapacity && !GrowRegions())
+        return false;
+    return FillSpare(m_SpareTop, m_Heap) && FillSpare(m_SpareSecond, m_Heap) && FillSpare(m_SpareThird, m_Heap) &&
+           FillSpare(m_SpareLeaf, m_Heap);
 }
 
 bool AddressBitmap::Set(const void* ptr)
@@ -102,19 +129,19 @@ bool AddressBitmap::Set(const void* ptr)
         region = AddRegion(upperWord);
     if (region == nullptr)
         return false;
-    if (region->table == nullptr && (region->table = CreateTable<TopLevel>(m_TableBytes)) == nullptr)
+    if (region->table == nullptr && (region->table = CreateTable(m_SpareTop)) == nullptr)
         return false;
 
     Path path = GetPath(ptr);
     TopLevel* top = region->table;
     SecondLevel*& second = top->entries[path.top];
-    if (second == nullptr && (second = CreateTable<SecondLevel>(m_TableBytes)) == nullptr)
+    if (second == nullptr && (second = CreateTable(m_SpareSecond)) == nullptr)
         return false;
     ThirdLevel*& third = second->entries[path.second];
-    if (third == nullptr && (third = CreateTable<ThirdLevel>(m_TableBytes)) == nullptr)
+    if (third == nullptr && (third = CreateTable(m_SpareThird)) == nullptr)
         return false;
     Leaf*& leaf = third->entries[path.third];
-    if (leaf == nullptr && (leaf = CreateTable<Leaf>(m_TableBytes)) == nullptr)
+    if (leaf == nullptr && (leaf = CreateTable(m_SpareLeaf)) == nullptr)
         return false;
 
     leaf->bits[path.word] |= 1u << path.bit;
@@ -149,7 +176,7 @@ void AddressBitmap::Clear(const void* ptr)
     third->count--;
     if (--leaf->count == 0)
     {
-        FreeTable(leaf, m_TableBytes);
+        FreeTable(leaf);
         third->entries[path.third] = nullptr;
     }
 }

@@ -53,20 +53,22 @@ void* IphoneNewLabelAllocator::Reallocate(void* ptr, size_t size, size_t alignme
         }
         return block;
     }
-    if (ptr != nullptr)
-        Forget(ptr);
+    if (ptr != nullptr && size == 0)
+    {
+        Deallocate(ptr);
+        return nullptr;
+    }
+    // Held across the system call: once realloc has moved the block the old one is gone, so
+    // recording the new address must not fail (the spare tables are reserved first).
+    MutexLock lock(m_Mutex);
+    if (!m_Blocks.Reserve())
+        return nullptr;
     void* block = realloc(ptr, size);
     if (block == nullptr)
-    {
-        if (ptr != nullptr && size != 0)
-            Record(ptr);
         return nullptr;
-    }
-    if (!Record(block))
-    {
-        free(block);
-        return nullptr;
-    }
+    if (ptr != nullptr)
+        m_Blocks.Clear(ptr);
+    m_Blocks.Set(block);
     return block;
 }
 

@@ -18,7 +18,7 @@ public:
     // Bookkeeping charged per block (header, padding bound, bitmap share).
     enum { kBlockOverhead = 23 };
 
-    explicit ZolvaDefaultAllocator(const char* name) : BaseAllocator(name) {}
+    explicit ZolvaDefaultAllocator(const char* name) : BaseAllocator(name), m_Blocks(AddressBitmap::TableHeap::Of<LowLevel>()) {}
     ~ZolvaDefaultAllocator() override = default;
 
     void* Allocate(size_t size, size_t alignment) override
@@ -44,25 +44,24 @@ public:
         size_t oldSize = AllocationHeader::GetSize(ptr);
         size_t oldPadding = AllocationHeader::GetPaddingOfUser(ptr);
         void* oldRaw = AllocationHeader::GetRaw(ptr);
-
-        // The old address leaves the bitmap before the system heap may hand it to another thread.
-        UnregisterBlock(ptr, oldSize);
         size_t rawSize = AllocationHeader::GetRawSize(size, alignment);
+
+        // Held across the system call: once the system heap has moved the block the old one is
+        // gone, so recording the new address must not fail (the spare tables are reserved
+        // first), and no other thread may record the freed old address before it leaves the
+        // bitmap.
+        MutexLock lock(m_Mutex);
+        if (!m_Blocks.Reserve())
+            return nullptr;
         char* raw = static_cast<char*>(LowLevel::Realloc(oldRaw, rawSize, oldSize));
         if (raw == nullptr)
-        {
-            RegisterBlock(ptr, oldSize);
             return nullptr;
-        }
         size_t padding = AllocationHeader::GetPadding(raw, alignment);
         if (padding != oldPadding)
             memmove(raw + padding + AllocationHeader::kHeaderSize, raw + oldPadding + AllocationHeader::kHeaderSize, std::min(oldSize, size));
         void* result = AllocationHeader::Write(raw, size, alignment);
-        if (!RegisterBlock(result, size))
-        {
-            LowLevel::Free(raw, rawSize);
-            return nullptr;
-        }
+        UnregisterBlockLocked(ptr, oldSize);
+        RegisterBlockLocked(result, size);
         return result;
     }
 
@@ -87,6 +86,17 @@ private:
     bool RegisterBlock(const void* ptr, size_t size)
     {
         MutexLock lock(m_Mutex);
+        return RegisterBlockLocked(ptr, size);
+    }
+
+    void UnregisterBlock(const void* ptr, size_t size)
+    {
+        MutexLock lock(m_Mutex);
+        UnregisterBlockLocked(ptr, size);
+    }
+
+    bool RegisterBlockLocked(const void* ptr, size_t size)
+    {
         size_t tableBytes = m_Blocks.GetTableBytes();
         bool recorded = m_Blocks.Set(ptr);
         m_OverheadBytes += m_Blocks.GetTableBytes() - tableBytes;
@@ -95,9 +105,8 @@ private:
         return recorded;
     }
 
-    void UnregisterBlock(const void* ptr, size_t size)
+    void UnregisterBlockLocked(const void* ptr, size_t size)
     {
-        MutexLock lock(m_Mutex);
         UnregisterUsed(size, kBlockOverhead, size + kBlockOverhead);
         size_t tableBytes = m_Blocks.GetTableBytes();
         m_Blocks.Clear(ptr);

@@ -11,11 +11,13 @@
 namespace
 {
 // Hands out raw blocks at a chosen offset from a 16-byte boundary and moves every
-// reallocation, so that padding changes can be provoked.
+// reallocation, so that padding changes can be provoked. The bitmap's tables come from it
+// too and can be refused separately.
 struct ShiftingLowLevel
 {
     static inline size_t s_Shift = 0;
     static inline bool s_Fail = false;
+    static inline bool s_FailTables = false;
 
     // [raw start ... size at -16, raw pointer at -8][block handed out]
     static void* Malloc(size_t size)
@@ -28,9 +30,19 @@ struct ShiftingLowLevel
         memcpy(shifted - 8, &raw, sizeof(raw));
         return shifted;
     }
-    static void* Calloc(size_t count, size_t size) { return calloc(count, size); }
+    static void* Calloc(size_t count, size_t size)
+    {
+        if (s_FailTables)
+            return nullptr;
+        void* table = Malloc(count * size);
+        if (table != nullptr)
+            memset(table, 0, count * size);
+        return table;
+    }
     static void* Realloc(void* ptr, size_t size, size_t)
     {
+        if (ptr == nullptr)
+            return Malloc(size);
         void* moved = Malloc(size);
         if (moved == nullptr)
             return nullptr;
@@ -57,6 +69,7 @@ protected:
     {
         ShiftingLowLevel::s_Shift = 0;
         ShiftingLowLevel::s_Fail = false;
+        ShiftingLowLevel::s_FailTables = false;
     }
 };
 }
@@ -132,6 +145,44 @@ TEST_F(ShiftingAllocatorTest, FailedReallocationKeepsTheOldBlockRegistered)
     EXPECT_STREQ("kept", ptr);
     EXPECT_EQ(64u, allocator.GetAllocatedMemorySize());
     ShiftingLowLevel::s_Fail = false;
+    allocator.Deallocate(ptr);
+}
+
+TEST_F(ShiftingAllocatorTest, AMovedBlockIsRecordedEvenWhenNoTableCanBeCreated)
+{
+    ZolvaDefaultAllocator<ShiftingLowLevel> allocator("test");
+    unsigned char* ptr = static_cast<unsigned char*>(allocator.Allocate(64, 16));
+    for (int i = 0; i < 64; ++i)
+        ptr[i] = static_cast<unsigned char>(i + 1);
+    // A first reallocation lays in the spare tables while the system heap still gives them.
+    ptr = static_cast<unsigned char*>(allocator.Reallocate(ptr, 80, 16));
+    ASSERT_NE(nullptr, ptr);
+
+    // Several megabytes land far from the small blocks, where the bitmap has no tables yet.
+    ShiftingLowLevel::s_FailTables = true;
+    unsigned char* moved = static_cast<unsigned char*>(allocator.Reallocate(ptr, 8 << 20, 16));
+    ASSERT_NE(nullptr, moved);
+    EXPECT_TRUE(allocator.Contains(moved));
+    EXPECT_FALSE(allocator.Contains(ptr));
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(static_cast<unsigned char>(i + 1), moved[i]) << i;
+    EXPECT_EQ(size_t(8) << 20, allocator.GetAllocatedMemorySize());
+    EXPECT_EQ(1u, allocator.GetNumberOfAllocations());
+    allocator.Deallocate(moved);
+    EXPECT_EQ(0u, allocator.GetNumberOfAllocations());
+}
+
+TEST_F(ShiftingAllocatorTest, ReallocationWithoutSpareTablesKeepsTheOldBlock)
+{
+    ZolvaDefaultAllocator<ShiftingLowLevel> allocator("test");
+    char* ptr = static_cast<char*>(allocator.Allocate(64, 16));
+    strcpy(ptr, "kept");
+    ShiftingLowLevel::s_FailTables = true;
+    EXPECT_EQ(nullptr, allocator.Reallocate(ptr, 8 << 20, 16));
+    EXPECT_TRUE(allocator.Contains(ptr));
+    EXPECT_STREQ("kept", ptr);
+    EXPECT_EQ(64u, allocator.GetAllocatedMemorySize());
+    ShiftingLowLevel::s_FailTables = false;
     allocator.Deallocate(ptr);
 }
 
