@@ -293,10 +293,9 @@ ScriptingField* GetListItemsField(ScriptingClass* klass)
 {
     if (!IsGenericListClass(klass))
         return nullptr;
-    void* iterator = nullptr;
-    if (mono_class_get_fields(klass, &iterator) == nullptr)
-        return nullptr;
-    return mono_class_get_fields(klass, &iterator);
+    // The items array is the list's second declared field; it is found by its name so that a class
+    // library that orders the fields differently still gives the array.
+    return mono_class_get_field_from_name(klass, "_items");
 }
 
 ScriptingMethod* ScriptingClassFindMethodFiltered(ScriptingClass* klass, const char* name, int parameterCount, int filter)
