@@ -118,7 +118,12 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t alignment)
     if (overflow != 0)
     {
         MutexLock lock(m_Mutex);
-        m_OverflowBlocks.Set(ptr);
+        // An overflow block this allocator cannot claim later would be leaked on free: refuse it.
+        if (!m_OverflowBlocks.Set(ptr))
+        {
+            m_Manager->Deallocate(raw, kMemTempOverflow);
+            return nullptr;
+        }
         m_OverflowAllocations.fetch_add(1);
     }
     return ptr;
