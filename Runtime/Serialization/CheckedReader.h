@@ -8,6 +8,7 @@
 #include "Runtime/CoreServices/Memory/MemoryLabels.h"
 #include "Runtime/Serialization/BlockCacheReader.h"
 #include "Runtime/Serialization/ByteSwap.h"
+#include "Runtime/Serialization/DynamicArrayTransfer.h"
 #include "Runtime/Serialization/SerializeTraits.h"
 #include "Runtime/Serialization/SerializedLocation.h"
 #include "Runtime/Serialization/TransferBase.h"
@@ -110,6 +111,8 @@ public:
             TransferString(data);
         else if constexpr (IsSerializedVector<T>::value)
             TransferVector(data);
+        else if constexpr (IsSerializedDynamicArray<T>::value)
+            data.TransferChecked(*this);
         else if constexpr (IsSerializedAssociative<T>::value)
             TransferAssociative(data);
         else if constexpr (IsSerializedPair<T>::value)
@@ -161,6 +164,22 @@ public:
 
     // Advances position over the stored data of node.
     void SkipNode(const TypeTreeIterator& node, size_t& position);
+
+    // An engine array stored as a vector. Once the stored count is known to fit, an array owning
+    // no memory yet takes the reader's label and a borrowed view becomes an owned copy; elements
+    // the file lacks keep their values.
+    template<class Array>
+    void TransferDynamicArray(Array& data)
+    {
+        using Element = typename Array::value_type;
+        int32_t count = int32_t(data.size());
+        if (!BeginArrayTransfer("Array", "Array", count))
+            return;
+        PrepareDynamicArrayForRead(data, m_MemLabel);
+        data.resize(size_t(count));
+        TransferArrayElements<Element>(count, [&](size_t i) -> Element& { return data[i]; });
+        EndArrayTransfer();
+    }
 
 private:
     struct PositionRecord

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Serialization/BlockCacheWriter.h"
+#include "Runtime/Serialization/DynamicArrayTransfer.h"
 #include "Runtime/Serialization/SerializeTraits.h"
 #include "Runtime/Serialization/SerializedLocation.h"
 #include "Runtime/Serialization/TransferBase.h"
@@ -73,14 +74,9 @@ public:
             m_Cache.Align4();
         }
         else if constexpr (IsSerializedVector<T>::value)
-        {
-            TransferBasicData(int32_t(data.size()));
-            if constexpr (kIsPlainSerializedData<typename T::value_type>)
-                m_Cache.WriteBytes(data.data(), data.size() * sizeof(typename T::value_type));
-            else
-                for (auto& element : data)
-                    TransferValue(element);
-        }
+            TransferArray(data);
+        else if constexpr (IsSerializedDynamicArray<T>::value)
+            data.TransferWrite(*this);
         else if constexpr (IsSerializedAssociative<T>::value)
         {
             TransferBasicData(int32_t(data.size()));
@@ -104,6 +100,26 @@ public:
             data.Transfer(*this);
     }
 
+    // An engine array has the stream form of a vector; a borrowed view is written like owned data.
+    template<class Array>
+    void TransferDynamicArray(Array& data)
+    {
+        TransferArray(data);
+    }
+
 private:
+    // The count, then the elements, in one piece for plain data.
+    template<class Array>
+    void TransferArray(Array& data)
+    {
+        using Element = typename Array::value_type;
+        TransferBasicData(int32_t(data.size()));
+        if constexpr (kIsPlainSerializedData<Element>)
+            m_Cache.WriteBytes(data.data(), data.size() * sizeof(Element));
+        else
+            for (Element& element : data)
+                TransferValue(element);
+    }
+
     BlockCacheWriter m_Cache;
 };

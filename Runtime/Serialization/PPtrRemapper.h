@@ -5,6 +5,7 @@
 
 #include "Runtime/CoreServices/Memory/STLAllocator.h"
 #include "Runtime/ObjectModel/InstanceID.h"
+#include "Runtime/Serialization/DynamicArrayTransfer.h"
 #include "Runtime/Serialization/GenerateIDFunctor.h"
 #include "Runtime/Serialization/SerializeTraits.h"
 #include "Runtime/Serialization/TransferBase.h"
@@ -60,14 +61,9 @@ public:
         if constexpr (std::is_arithmetic_v<T> || IsSerializedString<T>::value)
             return;
         else if constexpr (IsSerializedVector<T>::value)
-        {
-            using Element = typename T::value_type;
-            if constexpr (!std::is_arithmetic_v<Element> && !IsSerializedString<Element>::value)
-            {
-                for (Element& element : data)
-                    TransferValue(element);
-            }
-        }
+            TransferArray(data);
+        else if constexpr (IsSerializedDynamicArray<T>::value)
+            data.RemapPPtrs(*this);
         else if constexpr (IsSerializedAssociative<T>::value)
             TransferAssociative(data);
         else if constexpr (IsSerializedPair<T>::value)
@@ -85,7 +81,25 @@ public:
             data.Transfer(*this);
     }
 
+    // Every reference among an engine array's elements, with the array's flags around them all.
+    template<class Array>
+    void TransferDynamicArray(Array& data)
+    {
+        TransferArray(data);
+    }
+
 private:
+    template<class Array>
+    void TransferArray(Array& data)
+    {
+        using Element = typename Array::value_type;
+        if constexpr (!std::is_arithmetic_v<Element> && !IsSerializedString<Element>::value)
+        {
+            for (Element& element : data)
+                TransferValue(element);
+        }
+    }
+
     // Keys are const inside the container: elements are visited as copies, and a replacing walk
     // rebuilds the container from the visited copies.
     template<class Container>

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/CoreServices/Memory/DynamicArray.h"
 #include "Runtime/ObjectModel/PPtr.h"
 
 template<class T> struct IsSerializedString : std::false_type {};
@@ -26,6 +27,11 @@ template<class Traits, class Alloc> struct IsSerializedString<std::basic_string<
 template<class T> struct IsSerializedVector : std::false_type {};
 template<class T, class Alloc> struct IsSerializedVector<std::vector<T, Alloc>> : std::true_type {};
 template<class Alloc> struct IsSerializedVector<std::vector<bool, Alloc>> : std::false_type {};
+
+// The engine's dynamic_array: stored as a "vector", like a standard vector; read by the rules of
+// the engine array (the reading pass's memory label, resource-image views).
+template<class T> struct IsSerializedDynamicArray : std::false_type {};
+template<class T, size_t Alignment> struct IsSerializedDynamicArray<dynamic_array<T, Alignment>> : std::true_type {};
 
 template<class T> struct IsSerializedAssociative : std::false_type {};
 template<class K, class V, class C, class A> struct IsSerializedAssociative<std::map<K, V, C, A>> : std::true_type {};
@@ -58,8 +64,11 @@ constexpr size_t MinimumStreamSize()
 {
     if constexpr (std::is_arithmetic_v<T>)
         return sizeof(T);
-    else if constexpr (IsSerializedString<T>::value || IsSerializedVector<T>::value || IsSerializedAssociative<T>::value)
+    else if constexpr (IsSerializedString<T>::value || IsSerializedVector<T>::value || IsSerializedDynamicArray<T>::value ||
+                       IsSerializedAssociative<T>::value)
         return 4;
+    else if constexpr (IsSerializedPPtr<T>::value)
+        return 12;
     else if constexpr (IsSerializedPair<T>::value)
         return MinimumStreamSize<typename T::first_type>() + MinimumStreamSize<typename T::second_type>();
     else
@@ -112,7 +121,7 @@ const char* SerializedTypeName()
         return "double";
     else if constexpr (IsSerializedString<T>::value)
         return "string";
-    else if constexpr (IsSerializedVector<T>::value)
+    else if constexpr (IsSerializedVector<T>::value || IsSerializedDynamicArray<T>::value)
         return "vector";
     else if constexpr (IsSerializedMap<T>::value)
         return "map";

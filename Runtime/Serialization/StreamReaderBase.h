@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "Runtime/CoreServices/Memory/MemoryLabels.h"
 #include "Runtime/Serialization/BlockCacheReader.h"
 #include "Runtime/Serialization/ByteSwap.h"
+#include "Runtime/Serialization/DynamicArrayTransfer.h"
 #include "Runtime/Serialization/SerializeTraits.h"
 #include "Runtime/Serialization/SerializedLocation.h"
 #include "Runtime/Serialization/TransferBase.h"
@@ -100,6 +102,13 @@ public:
             TransferString(data);
         else if constexpr (IsSerializedVector<T>::value)
             TransferVector(data);
+        else if constexpr (IsSerializedDynamicArray<T>::value)
+        {
+            if constexpr (kSwap)
+                data.TransferReadSwapped(static_cast<Derived&>(*this));
+            else
+                data.TransferRead(static_cast<Derived&>(*this));
+        }
         else if constexpr (IsSerializedAssociative<T>::value)
             TransferAssociative(data);
         else if constexpr (IsSerializedPair<T>::value)
@@ -115,6 +124,34 @@ public:
         }
         else
             data.Transfer(static_cast<Derived&>(*this));
+    }
+
+    // An engine array: the count, then the elements, read in one piece for plain data in native
+    // order. With a pending resource image the array becomes a view of the image's bytes instead.
+    template<class Array>
+    void TransferDynamicArray(Array& data)
+    {
+        using Element = typename Array::value_type;
+        if (m_Cache.GetPendingResourceImage() != nullptr)
+        {
+            TransferResourceImageArray(data);
+            return;
+        }
+        int32_t count;
+        if (!ReadCount(count, MinimumStreamSize<Element>()))
+            return;
+        PrepareDynamicArrayForRead(data, m_MemLabel);
+        data.resize(size_t(count));
+        if constexpr (kIsPlainSerializedData<Element> && !kSwap)
+        {
+            if (count > 0)
+                static_cast<Derived&>(*this).ReadDirect(data.data(), size_t(count) * sizeof(Element));
+        }
+        else
+        {
+            for (Element& element : data)
+                TransferValue(element);
+        }
     }
 
 private:
@@ -137,6 +174,51 @@ private:
         TransferBasicData(offset);
         m_Cache.SetPendingResourceImage(nullptr);
         return true;
+    }
+
+    // The stream holds the element count and the byte offset of the elements in the pending image,
+    // which applies to this array only. Only plain data can be taken from the image as it is stored;
+    // other arrays keep their contents. The native read borrows the bytes in place when they are
+    // aligned for the element type (else it copies them); the swapped read copies and reverses
+    // each value, since the image is shared and never changed. A count or offset reaching past the
+    // image is refused by the fetch and leaves the array unchanged.
+    template<class Array>
+    void TransferResourceImageArray(Array& data)
+    {
+        using Element = typename Array::value_type;
+        bool available = m_Cache.CheckAvailable(8);
+        uint32_t count, offset;
+        TransferBasicData(count);
+        TransferBasicData(offset);
+        if constexpr (kIsPlainSerializedData<Element>)
+        {
+            const uint8_t* bytes = available ? m_Cache.FetchResourceImageData(offset, uint64_t(count) * sizeof(Element)) : nullptr;
+            if (bytes != nullptr)
+                AdoptResourceImageElements(data, bytes, count);
+        }
+        m_Cache.SetPendingResourceImage(nullptr);
+    }
+
+    template<class Array>
+    void AdoptResourceImageElements(Array& data, const uint8_t* bytes, uint32_t count)
+    {
+        using Element = typename Array::value_type;
+        if (!kSwap && reinterpret_cast<uintptr_t>(bytes) % alignof(Element) == 0)
+        {
+            Element* first = reinterpret_cast<Element*>(const_cast<uint8_t*>(bytes));
+            data.assign_external(first, first + count);
+            data.set_memory_label(m_MemLabel);
+            return;
+        }
+        PrepareDynamicArrayForRead(data, m_MemLabel);
+        data.resize(count);
+        if (count > 0)
+            memcpy(data.data(), bytes, size_t(count) * sizeof(Element));
+        if constexpr (kSwap)
+        {
+            for (Element& element : data)
+                element = SwapEndianBytes(element);
+        }
     }
 
     template<class String>

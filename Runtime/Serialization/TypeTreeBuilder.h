@@ -68,7 +68,7 @@ public:
             EndArrayTransfer();
             Align();
         }
-        else if constexpr (IsSerializedVector<T>::value || IsSerializedAssociative<T>::value)
+        else if constexpr (IsSerializedVector<T>::value || IsSerializedDynamicArray<T>::value || IsSerializedAssociative<T>::value)
         {
             // The element is a temporary: its fields lie outside the object and get no offset.
             BeginArrayTransfer("Array", "Array", nullptr, TransferMetaFlags::None);

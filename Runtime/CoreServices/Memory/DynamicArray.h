@@ -59,6 +59,13 @@ public:
     bool empty() const { return m_Size == 0; }
     bool owns_data() const { return (m_Capacity & kExternalBit) == 0; }
     MemLabelId get_memory_label() const { return m_Label; }
+    // Takes effect only while the array owns no block: an owned block is freed under the label it
+    // was allocated with, so the label cannot change under it.
+    void set_memory_label(MemLabelId label)
+    {
+        if (!owns_data() || m_Data == nullptr)
+            m_Label = label;
+    }
 
     T* data() { return m_Data; }
     const T* data() const { return m_Data; }
@@ -155,6 +162,15 @@ public:
         return m_Data + index;
     }
     T* erase(T* position) { return erase(position, position + 1); }
+
+    // Entry points of the serialization passes, one per pass, each taking that pass. They are
+    // defined with the passes (Runtime/Serialization/DynamicArrayTransfer.h), which the passes
+    // include; this container depends on none of them.
+    template<class TransferFunction> void TransferWrite(TransferFunction& transfer);
+    template<class TransferFunction> void TransferRead(TransferFunction& transfer);
+    template<class TransferFunction> void TransferReadSwapped(TransferFunction& transfer);
+    template<class TransferFunction> void TransferChecked(TransferFunction& transfer);
+    template<class TransferFunction> void RemapPPtrs(TransferFunction& transfer);
 
 private:
     T* InsertCopied(size_t index, const T* source, size_t count)
