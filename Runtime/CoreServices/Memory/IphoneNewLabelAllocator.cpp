@@ -63,11 +63,16 @@ void* IphoneNewLabelAllocator::Reallocate(void* ptr, size_t size, size_t alignme
     MutexLock lock(m_Mutex);
     if (!m_Blocks.Reserve())
         return nullptr;
-    void* block = realloc(ptr, size);
-    if (block == nullptr)
-        return nullptr;
     if (ptr != nullptr)
         m_Blocks.Clear(ptr);
+    void* block = realloc(ptr, size);
+    if (block == nullptr)
+    {
+        // The old block stays valid: record it again.
+        if (ptr != nullptr)
+            m_Blocks.Set(ptr);
+        return nullptr;
+    }
     m_Blocks.Set(block);
     return block;
 }
