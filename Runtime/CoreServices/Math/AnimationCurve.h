@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <type_traits>
 #include <utility>
-#include <vector>
+#include <utility>
 
 #include "Runtime/CoreServices/Math/Quaternion.h"
 #include "Runtime/CoreServices/Math/Vector3.h"
@@ -105,16 +105,11 @@ public:
     void Transfer(TransferFunction& transfer)
     {
         transfer.SetVersion(2);
-        std::vector<KeyframeType> keys(m_Curve.begin(), m_Curve.end());
-        transfer.Transfer(keys, "m_Curve");
+        transfer.Transfer(m_Curve, "m_Curve");
         transfer.Transfer(m_PreInfinity, "m_PreInfinity");
         transfer.Transfer(m_PostInfinity, "m_PostInfinity");
         if (transfer.IsReading())
-        {
-            m_Curve.clear();
-            m_Curve.insert(m_Curve.end(), keys.data(), keys.data() + keys.size());
             InvalidateCache();
-        }
     }
 
 private:
