@@ -172,28 +172,19 @@ inline size_t ReadObject(Object& object, const std::vector<uint8_t>& bytes, bool
 
 // A file's view of references: instance ID n lives at (file 3, path n * 2^32 + 7); instance ID
 // kUnfiledID has no file identity, and file 9 is not listed by the file being read.
-class FakeLocationConverter : public SerializedLocationConverter
+class FakeLocationConverter : public OffsetLocationConverter
 {
 public:
     static constexpr int32_t kUnfiledID = 1000001;
+
+    FakeLocationConverter() : OffsetLocationConverter(3, 7) {}
+
     void InstanceIDToSerializedLocation(int32_t instanceID, int32_t& fileID, int64_t& pathID) override
     {
         fileID = 0;
         pathID = 0;
         if (instanceID == 0 || instanceID == kUnfiledID)
             return;
-        fileID = 3;
-        pathID = int64_t(instanceID) * 0x100000000LL + 7;
+        OffsetLocationConverter::InstanceIDToSerializedLocation(instanceID, fileID, pathID);
     }
-    int32_t SerializedLocationToInstanceID(int32_t fileID, int64_t pathID) override
-    {
-        return fileID == 3 ? int32_t((pathID - 7) / 0x100000000LL) : 0;
-    }
-};
-
-class ScopedLocationConverter
-{
-public:
-    explicit ScopedLocationConverter(SerializedLocationConverter* converter) { SetSerializedLocationConverter(converter); }
-    ~ScopedLocationConverter() { SetSerializedLocationConverter(nullptr); }
 };

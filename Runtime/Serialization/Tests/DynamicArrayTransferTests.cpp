@@ -131,25 +131,10 @@ size_t StreamRead(const std::vector<uint8_t>& bytes, T& value, uint32_t flags = 
     return reader.GetCacheReader().End();
 }
 
-class FakeConverter : public SerializedLocationConverter
+class FakeConverter : public OffsetLocationConverter
 {
 public:
-    void InstanceIDToSerializedLocation(int32_t instanceID, int32_t& fileID, int64_t& pathID) override
-    {
-        fileID = 3;
-        pathID = int64_t(instanceID) * 0x100000000LL + 1;
-    }
-    int32_t SerializedLocationToInstanceID(int32_t fileID, int64_t pathID) override
-    {
-        return fileID == 3 ? int32_t((pathID - 1) / 0x100000000LL) : 0;
-    }
-};
-
-class ScopedConverter
-{
-public:
-    explicit ScopedConverter(SerializedLocationConverter* converter) { SetSerializedLocationConverter(converter); }
-    ~ScopedConverter() { SetSerializedLocationConverter(nullptr); }
+    FakeConverter() : OffsetLocationConverter(3, 1) {}
 };
 
 template<class T>
@@ -218,7 +203,7 @@ TEST(DynamicArrayTransfer, StreamReadersReadBothByteOrders)
 TEST(DynamicArrayTransfer, ReferenceArraysThroughTheirEntryPoints)
 {
     FakeConverter converter;
-    ScopedConverter scoped(&converter);
+    ScopedLocationConverter scoped(&converter);
     dynamic_array<PPtr<Object>> references;
     for (InstanceID id : {4, 0, 10})
         references.push_back(PPtr<Object>(id));

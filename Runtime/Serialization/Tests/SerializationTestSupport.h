@@ -13,6 +13,7 @@
 #include "Runtime/CoreServices/Files/FileSystem.h"
 #include "Runtime/Serialization/ByteSwap.h"
 #include "Runtime/Serialization/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialization/SerializedLocation.h"
 
 // Serialized files are read through the file system and the asynchronous reader, as in the
 // player: both exist for the whole test binary.
@@ -201,4 +202,35 @@ struct TestRecord
         transfer.Transfer(m_Big, "m_Big");
         transfer.Transfer(m_Ratio, "m_Ratio");
     }
+};
+
+// A file's view of references for tests: instance ID n lives at (file, path n * 2^32 + pathBase).
+class OffsetLocationConverter : public SerializedLocationConverter
+{
+public:
+    OffsetLocationConverter(int32_t fileID, int64_t pathBase) : m_FileID(fileID), m_PathBase(pathBase) {}
+
+    void InstanceIDToSerializedLocation(int32_t instanceID, int32_t& fileID, int64_t& pathID) override
+    {
+        fileID = m_FileID;
+        pathID = int64_t(instanceID) * 0x100000000LL + m_PathBase;
+    }
+    int32_t SerializedLocationToInstanceID(int32_t fileID, int64_t pathID) override
+    {
+        return fileID == m_FileID ? int32_t((pathID - m_PathBase) / 0x100000000LL) : 0;
+    }
+
+private:
+    int32_t m_FileID;
+    int64_t m_PathBase;
+};
+
+// Installs a converter for the life of the scope.
+class ScopedLocationConverter
+{
+public:
+    explicit ScopedLocationConverter(SerializedLocationConverter* converter) { SetSerializedLocationConverter(converter); }
+    ~ScopedLocationConverter() { SetSerializedLocationConverter(nullptr); }
+    ScopedLocationConverter(const ScopedLocationConverter&) = delete;
+    ScopedLocationConverter& operator=(const ScopedLocationConverter&) = delete;
 };

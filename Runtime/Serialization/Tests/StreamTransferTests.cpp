@@ -38,25 +38,10 @@ size_t ReadStream(const std::vector<uint8_t>& bytes, T& value, uint32_t flags = 
     return reader.GetCacheReader().End();
 }
 
-class FakeConverter : public SerializedLocationConverter
+class FakeConverter : public OffsetLocationConverter
 {
 public:
-    void InstanceIDToSerializedLocation(int32_t instanceID, int32_t& fileID, int64_t& pathID) override
-    {
-        fileID = 2;
-        pathID = int64_t(instanceID) * 0x100000000LL + 5;
-    }
-    int32_t SerializedLocationToInstanceID(int32_t fileID, int64_t pathID) override
-    {
-        return fileID == 2 ? int32_t((pathID - 5) / 0x100000000LL) : 0;
-    }
-};
-
-class ScopedConverter
-{
-public:
-    explicit ScopedConverter(SerializedLocationConverter* converter) { SetSerializedLocationConverter(converter); }
-    ~ScopedConverter() { SetSerializedLocationConverter(nullptr); }
+    FakeConverter() : OffsetLocationConverter(2, 5) {}
 };
 
 TestRecord MakeRecord()
@@ -241,7 +226,7 @@ TEST(StreamTransfer, ObjectReferenceRules)
     FakeConverter fake;
     for (const Case& c : cases)
     {
-        ScopedConverter scoped(c.converter ? &fake : nullptr);
+        ScopedLocationConverter scoped(c.converter ? &fake : nullptr);
         TestReference ref;
         ref.m_InstanceID = c.id;
         std::vector<uint8_t> bytes = WriteStream(ref, c.flags);
@@ -258,7 +243,7 @@ TEST(StreamTransfer, ObjectReferenceRules)
         EXPECT_EQ(back.m_InstanceID, c.readBack);
     }
     // A stored path ID of 0 reads as 0 whatever the file ID.
-    ScopedConverter scoped(&fake);
+    ScopedLocationConverter scoped(&fake);
     FixtureBytes stored;
     stored.Put(int32_t(2)).Put(int64_t(0));
     TestReference back;
