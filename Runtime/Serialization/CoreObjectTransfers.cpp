@@ -11,6 +11,7 @@
 #include "Runtime/Serialization/NativeStreamReader.h"
 #include "Runtime/Serialization/NativeStreamWriter.h"
 #include "Runtime/Serialization/PPtrRemapper.h"
+#include "Runtime/Serialization/RenamedFieldRegistry.h"
 #include "Runtime/Serialization/SwappedStreamReader.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 
@@ -41,4 +42,8 @@ void InstallObjectModelTransfers()
     InstallTransfers<LevelGameManager>();
     InstallTransfers<TagManager>();
     InstallTransfers<TimeManager>();
+    // Older files name the anchored position after the plain position. The object model cannot
+    // reach the registry from RectTransform's own initialise callback, so it is registered with
+    // the class's passes.
+    RegisterRenamedField("RectTransform", "m_Position", "m_AnchoredPosition");
 }
