@@ -177,13 +177,17 @@ void DelayedCallManager::ClearAll()
         Container calls;
         calls.swap(m_CallQueue);
         m_NextIterator = m_CallQueue.end();
+        // Every callback of the round runs before any clean-up, so no callback meets user data
+        // that another record's clean-up has already released.
         for (auto& [time, call] : calls)
         {
-            if (call.mode & kCallOnClearAll)
-            {
-                if (Object* object = FindLiveObject(call.object))
-                    call.call(object, call.userData);
-            }
+            if ((call.mode & kCallOnClearAll) == 0)
+                continue;
+            if (Object* object = FindLiveObject(call.object))
+                call.call(object, call.userData);
+        }
+        for (auto& [time, call] : calls)
+        {
             if (call.cleanup != nullptr)
                 call.cleanup(call.userData);
         }

@@ -322,7 +322,8 @@ TEST_F(DelayedCallTest, DestroyingTheManagerRunsClearAllCallbacksForLiveObjectsA
     s_Phase = "clear";
     DestroySingleObject(m_Calls);
     m_Calls = nullptr;
-    const std::vector<std::string> expected = {"cleanup:plain", "onClear@clear", "cleanup:onClear",
+    // The callbacks first, in time order, then every clean-up in time order.
+    const std::vector<std::string> expected = {"onClear@clear", "cleanup:plain", "cleanup:onClear",
                                                "cleanup:goneOnClear"};
     EXPECT_EQ(s_Log, expected);
     EXPECT_EQ(GetDelayedCallManager(), nullptr) << "the manager leaves its slot";
