@@ -27,6 +27,14 @@ inline int P(int index)
     return kPermutation[index & 255];
 }
 
+// The lattice cell of a non-negative coordinate's integer part, modulo 256. Wrapping in floating
+// point keeps coordinates beyond the int range defined; an infinite or NaN one lands on cell 0.
+inline int LatticeCell(float integerPart)
+{
+    float wrapped = std::fmod(integerPart, 256.0f);
+    return wrapped >= 0.0f ? int(wrapped) : 0;
+}
+
 inline float Fade(float t)
 {
     return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f);
@@ -57,8 +65,8 @@ float PerlinNoise2D(float x, float y)
     y = std::fabs(y);
     float floorX = std::floor(x);
     float floorY = std::floor(y);
-    int X = int(floorX) & 255;
-    int Y = int(floorY) & 255;
+    int X = LatticeCell(floorX);
+    int Y = LatticeCell(floorY);
     float fx = std::fmin(x - floorX, 1.0f);
     float fy = std::fmin(y - floorY, 1.0f);
     float u = Fade(fx);

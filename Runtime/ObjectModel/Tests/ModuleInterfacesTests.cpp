@@ -79,3 +79,13 @@ TEST(PerlinNoise, StaysWithinItsRangeAndVariesSmoothly)
         previous = value;
     }
 }
+
+TEST(PerlinNoise, LatticeWrapsEvenBeyondTheIntRange)
+{
+    // 16777254 lies 38 past a multiple of 256; floats from 2^31 on are all multiples of 256.
+    EXPECT_FLOAT_EQ(PerlinNoise2D(16777254.0f, 0.5f), PerlinNoise2D(38.0f, 0.5f));
+    EXPECT_FLOAT_EQ(PerlinNoise2D(4294967296.0f, 0.75f), PerlinNoise2D(0.0f, 0.75f));
+    EXPECT_FLOAT_EQ(PerlinNoise2D(0.75f, 1.0e12f), PerlinNoise2D(0.75f, 0.0f));
+    EXPECT_TRUE(std::isfinite(PerlinNoise2D(std::nanf(""), 0.5f)));
+    EXPECT_TRUE(std::isfinite(PerlinNoise2D(INFINITY, 0.5f)));
+}
