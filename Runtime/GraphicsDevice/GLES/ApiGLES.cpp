@@ -836,6 +836,19 @@ void ApiGLES::InitDefaultState(GLuint defaultVertexArray)
 
     m_PlatformContext = CurrentPlatform().getCurrentContext();
     m_Caching = false;
+    // A capability this layer turned on that the sequence below does not reset
+    // (alpha to coverage, rasterizer discard, ...) would stay on in GL while the
+    // cleared mask claims it off, and a later Disable would be skipped.
+    const uint64_t resetBelow = (uint64_t(1) << kCapDepthTest) | (uint64_t(1) << kCapBlend) |
+        (uint64_t(1) << kCapStencilTest) | (uint64_t(1) << kCapAlphaTest) | (uint64_t(1) << kCapPolygonOffsetFill) |
+        (uint64_t(1) << kCapScissorTest) | (uint64_t(1) << kCapDither) | (uint64_t(1) << kCapMultisample) |
+        (uint64_t(1) << kCapTextureCubeMapSeamless) | (uint64_t(1) << kCapCullFace);
+    const uint64_t leftOn = m_EnabledCaps & ~resetBelow;
+    for (int cap = 0; cap < kCapabilityCountGLES; ++cap)
+    {
+        if ((leftOn >> cap) & 1)
+            Disable(CapabilityGLES(cap));
+    }
     m_EnabledCaps = 0;
 
     Disable(kCapDepthTest);
