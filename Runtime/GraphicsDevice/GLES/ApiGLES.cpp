@@ -190,7 +190,8 @@ bool ApiGLES::LoadEntryPoints(GfxDeviceLevelGL level)
     {
         for (int i = kGLEntry_glProgramUniform1fv; i <= kGLEntry_glDrawArraysIndirect; ++i)
             LoadEntryByIndex(gl, i);
-        if (level == kGfxLevelES31 || level >= kGfxLevelES31AEP)
+        // Desktop profiles below 4.3 have no compute to order.
+        if (IsGfxLevelES31OrLater(level) || level >= kGfxLevelCore43)
             LoadEntry(gl.glMemoryBarrier, "glMemoryBarrier");
         if (level >= kGfxLevelES31AEP)
         {

@@ -34,3 +34,22 @@ TEST_F(FakeGLTest, DefaultStateTurnsOffCapabilitiesTheLayerLeftOn)
     api.Enable(kCapSampleAlphaToCoverage);
     EXPECT_EQ(std::vector<std::string>{Call("glEnable", {GL_SAMPLE_ALPHA_TO_COVERAGE})}, fake.calls);
 }
+
+TEST_F(FakeGLTest, MemoryBarrierIsLoadedOnlyWhereComputeIsCore)
+{
+    fake.extensions = {"GL_ARB_compute_shader", "GL_ARB_shader_image_load_store", "GL_ARB_shader_storage_buffer_object"};
+    struct Case { GfxDeviceLevelGL level; bool loaded; };
+    const Case cases[] = {{kGfxLevelES3, false}, {kGfxLevelES31, true}, {kGfxLevelES31AEP, true}, {kGfxLevelESLast, true},
+                          {kGfxLevelCore32, false}, {kGfxLevelCore42, false}, {kGfxLevelCore43, true}, {kGfxLevelCoreLast, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(int(c.level));
+        GetGraphicsCaps() = GraphicsCaps();
+        ApiGLES api;
+        ASSERT_TRUE(api.Init(c.level, c.level));
+        EXPECT_EQ(c.loaded, api.gl.glMemoryBarrier != nullptr);
+        // Compute needs the barrier; without it the capability is off.
+        if (c.level >= kGfxLevelCoreFirst)
+            EXPECT_EQ(c.loaded, GetGraphicsCaps().hasCompute);
+    }
+}
