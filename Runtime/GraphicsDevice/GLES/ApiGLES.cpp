@@ -287,6 +287,8 @@ bool ApiGLES::LoadEntryPoints(GfxDeviceLevelGL level)
             LoadEntry(gl.glMapBufferRange, "glMapBufferRangeEXT");
             LoadEntry(gl.glFlushMappedBufferRange, "glFlushMappedBufferRangeEXT");
             LoadEntry(gl.glUnmapBuffer, "glUnmapBufferOES");
+            if (gl.glUnmapBuffer == nullptr)
+                LoadEntry(gl.glUnmapBuffer, "glUnmapBufferEXT");
         }
     }
 

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "Runtime/GraphicsDevice/Tests/FakeGLTestFixture.h"
 
 namespace
@@ -52,4 +54,16 @@ TEST_F(FakeGLTest, MemoryBarrierIsLoadedOnlyWhereComputeIsCore)
         if (c.level >= kGfxLevelCoreFirst)
             EXPECT_EQ(c.loaded, GetGraphicsCaps().hasCompute);
     }
+}
+
+TEST_F(FakeGLTest, ES2MapBufferRangeFallsBackToTheEXTUnmap)
+{
+    fake.version = "OpenGL ES 2.0 Recorder";
+    fake.extensions = {"GL_EXT_map_buffer_range"};
+    fake.missing = {"glUnmapBufferOES"};
+    ApiGLES api;
+    ASSERT_TRUE(api.Init(kGfxLevelES2, kGfxLevelES2));
+    EXPECT_NE(std::find(fake.requested.begin(), fake.requested.end(), "glUnmapBufferEXT"), fake.requested.end());
+    EXPECT_NE(nullptr, api.gl.glUnmapBuffer);
+    EXPECT_TRUE(GetGraphicsCaps().gles.hasMapBufferRange);
 }
