@@ -139,7 +139,8 @@ bool ApiGLES::Init(GfxDeviceLevelGL level, GfxDeviceLevelGL type)
     m_UseNamedObjects = false;
 
     GraphicsCaps& caps = GetGraphicsCaps();
-    ProbeGraphicsCapsGLES(*this, caps, level);
+    // A concrete context type caps the level the capabilities are probed for.
+    ProbeGraphicsCapsGLES(*this, caps, GetDeviceLevel());
     ClearCapsWithoutEntryPointsGLES(*this, caps);
     m_UploadTarget = caps.gles.hasCopyBuffer ? kBufferTargetCopyWrite : kBufferTargetArray;
     // The format probe binds framebuffers, so the targets must be known first.

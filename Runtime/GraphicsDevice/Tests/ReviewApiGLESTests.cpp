@@ -67,3 +67,24 @@ TEST_F(FakeGLTest, ES2MapBufferRangeFallsBackToTheEXTUnmap)
     EXPECT_NE(nullptr, api.gl.glUnmapBuffer);
     EXPECT_TRUE(GetGraphicsCaps().gles.hasMapBufferRange);
 }
+
+TEST_F(FakeGLTest, CapabilitiesAreProbedForTheDeviceLevel)
+{
+    struct Case { GfxDeviceLevelGL level, type; int probed; int shaderLevel; int glsl; bool compute; };
+    const Case cases[] = {{kGfxLevelESLast, kGfxLevelESLast, kGfxLevelESLast, 50, 310, true},
+                          {kGfxLevelES31, kGfxLevelESLast, kGfxLevelES31, 50, 310, true},
+                          {kGfxLevelESLast, kGfxLevelES3, kGfxLevelES3, 40, 300, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(int(c.type));
+        GetGraphicsCaps() = GraphicsCaps();
+        ApiGLES api;
+        ASSERT_TRUE(api.Init(c.level, c.type));
+        const GraphicsCaps& caps = GetGraphicsCaps();
+        EXPECT_EQ(c.probed, api.GetDeviceLevel());
+        EXPECT_EQ(c.probed, caps.glApiLevel);
+        EXPECT_EQ(c.shaderLevel, caps.shaderLevel);
+        EXPECT_EQ(c.glsl, caps.gles.glslVersion);
+        EXPECT_EQ(c.compute, caps.hasCompute);
+    }
+}
