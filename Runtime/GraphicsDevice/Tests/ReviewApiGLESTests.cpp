@@ -52,7 +52,9 @@ TEST_F(FakeGLTest, MemoryBarrierIsLoadedOnlyWhereComputeIsCore)
         EXPECT_EQ(c.loaded, api.gl.glMemoryBarrier != nullptr);
         // Compute needs the barrier; without it the capability is off.
         if (c.level >= kGfxLevelCoreFirst)
+        {
             EXPECT_EQ(c.loaded, GetGraphicsCaps().hasCompute);
+        }
     }
 }
 
