@@ -3,24 +3,6 @@
 #include "Runtime/ObjectModel/BehaviourManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
 
-void BehaviourListLink::Unlink()
-{
-    if (!IsLinked())
-        return;
-    previous->next = next;
-    next->previous = previous;
-    previous = nullptr;
-    next = nullptr;
-}
-
-void BehaviourListLink::InsertBefore(BehaviourListLink& position)
-{
-    previous = position.previous;
-    next = &position;
-    position.previous->next = this;
-    position.previous = this;
-}
-
 Behaviour::~Behaviour() = default;
 
 void Behaviour::SetEnabled(bool enabled)

@@ -2,24 +2,15 @@
 
 #include <cstdint>
 
+#include "Runtime/CoreServices/Utilities/IntrusiveListLink.h"
 #include "Runtime/ObjectModel/Component.h"
 #include "Runtime/ObjectModel/GameObject.h"
 
 class Behaviour;
 
 // The two links of a circular update list; a list head is just this pair.
-struct BehaviourListLink
+struct BehaviourListLink : IntrusiveListLink<BehaviourListLink>
 {
-    BehaviourListLink* previous = nullptr;
-    BehaviourListLink* next = nullptr;
-
-    bool IsLinked() const { return next != nullptr; }
-    // Unlinking an unlinked node does nothing.
-    void Unlink();
-    // Links this (unlinked) node just before position; before a head means at the list's end.
-    void InsertBefore(BehaviourListLink& position);
-    void MakeEmptyHead() { previous = next = this; }
-    bool IsEmptyHead() const { return next == this; }
 };
 
 // One per update list a behaviour can join; lives inside the behaviour subclass.

@@ -14,24 +14,6 @@ ActiveGameObjectLists* s_ActiveGameObjectLists = nullptr;
 const int kHideFlagsOfOrphanedComponent = 61;
 } // namespace
 
-void ActiveGameObjectNode::Unlink()
-{
-    if (!IsLinked())
-        return;
-    previous->next = next;
-    next->previous = previous;
-    next = nullptr;
-    previous = nullptr;
-}
-
-void ActiveGameObjectNode::InsertAfter(ActiveGameObjectNode& head)
-{
-    next = head.next;
-    previous = &head;
-    head.next->previous = this;
-    head.next = this;
-}
-
 ActiveGameObjectLists* GetActiveGameObjectLists()
 {
     return s_ActiveGameObjectLists;
@@ -42,11 +24,8 @@ void GameObject::InitializeClass()
     if (s_ActiveGameObjectLists != nullptr)
         return;
     s_ActiveGameObjectLists = ZOLVA_NEW(ActiveGameObjectLists, kMemBaseObject)();
-    for (ActiveGameObjectNode* head : {&s_ActiveGameObjectLists->tagged, &s_ActiveGameObjectLists->untagged})
-    {
-        head->next = head;
-        head->previous = head;
-    }
+    s_ActiveGameObjectLists->tagged.MakeEmptyHead();
+    s_ActiveGameObjectLists->untagged.MakeEmptyHead();
 }
 
 void GameObject::CleanupClass()

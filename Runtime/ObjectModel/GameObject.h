@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/CoreServices/Utilities/IntrusiveListLink.h"
 #include "Runtime/ObjectModel/Component.h"
 #include "Runtime/ObjectModel/ConstantString.h"
 #include "Runtime/ObjectModel/EditorExtension.h"
@@ -22,15 +23,9 @@ struct ComponentPair
 };
 
 // Link of a game object in one of the two active lists; owner is the game object itself.
-struct ActiveGameObjectNode
+struct ActiveGameObjectNode : IntrusiveListLink<ActiveGameObjectNode>
 {
-    ActiveGameObjectNode* next = nullptr;
-    ActiveGameObjectNode* previous = nullptr;
     GameObject* owner = nullptr;
-
-    bool IsLinked() const { return next != nullptr; }
-    void Unlink();
-    void InsertAfter(ActiveGameObjectNode& head);
 };
 
 // Two circular lists with sentinel heads: game objects active in the hierarchy with a tag other
