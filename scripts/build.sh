@@ -6,6 +6,8 @@ build_dir="${ZOLVA_BUILD_DIR:-$root/build}"
 
 # The compiler cache lives outside the clone so that clean clones reuse it.
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/zolva-ccache}"
+# Paths are hashed relative to the tree, so other checkouts share the cache.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${ZOLVA_BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
 cmake --build "$build_dir" ${ZOLVA_BUILD_JOBS:+-j "$ZOLVA_BUILD_JOBS"}
