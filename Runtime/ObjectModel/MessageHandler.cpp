@@ -210,6 +210,17 @@ void MessageHandler::ResolveCallbacks()
     }
 }
 
+void MessageHandler::SetHandlesMessage(int classID, int messageID, bool handles)
+{
+    if (uint32_t(classID) >= uint32_t(m_ClassCount) || uint32_t(messageID) >= uint32_t(m_MessageCount))
+        return;
+    size_t bit = size_t(classID) + size_t(messageID) * size_t(m_ClassCount);
+    if (handles && HasMessageCallback(m_Classes[classID], m_Messages[messageID]))
+        m_Handles[bit >> 5] |= 1u << (bit & 31);
+    else if (!handles)
+        m_Handles[bit >> 5] &= ~(1u << (bit & 31));
+}
+
 bool MessageHandler::HasMessageCallback(const ClassMessageCallbacks& callbacks, const MessageIdentifier& message)
 {
     if (NativeCallback(callbacks, message.messageID) != nullptr)

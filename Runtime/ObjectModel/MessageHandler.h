@@ -57,6 +57,10 @@ public:
         size_t bit = size_t(classID) + size_t(messageID) * size_t(m_ClassCount);
         return (m_Handles[bit >> 5] >> (bit & 31)) & 1u;
     }
+    // Switches one matrix bit after Build, for a module that silences a message while it writes
+    // state its own handlers would react to. Only a class with a callback for the message can be
+    // switched on; classes or messages outside the matrix are ignored.
+    void SetHandlesMessage(int classID, int messageID, bool handles);
     // Valid for classes below GetClassCount once Build ran.
     const ClassMessageCallbacks& GetClassCallbacks(int classID) const { return m_Classes[classID]; }
 

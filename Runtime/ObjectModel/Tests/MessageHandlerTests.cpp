@@ -351,3 +351,28 @@ TEST_F(MessageDeliveryTest, SendToOneObjectAndReceiverQueries)
     DestroyGameObjectAndComponents(empty);
     EXPECT_TRUE(s_Deliveries.size() == 1);
 }
+
+TEST_F(MessageDeliveryTest, SwitchedOffMessagesAreNotDeliveredUntilSwitchedBackOn)
+{
+    GameObject* gameObject = MakeGameObject("Silenced", {kTransformClassID});
+    AddTestComponent(*gameObject, kMessageBaseClassID, "a");
+    MessageHandler& handler = *GetMessageHandler();
+    const int message = kTransformChanged.messageID;
+
+    handler.SetHandlesMessage(kMessageBaseClassID, message, false);
+    MessageArgument bits = MessageArgument::Int(1);
+    gameObject->SendMessageAny(kTransformChanged, bits);
+    EXPECT_TRUE(s_Deliveries.empty());
+
+    handler.SetHandlesMessage(kMessageBaseClassID, message, true);
+    gameObject->SendMessageAny(kTransformChanged, bits);
+    EXPECT_EQ((std::vector<std::string>{"base:OnTransformChanged:a:1"}), s_Deliveries);
+
+    // A class without a callback for the message cannot be switched on; out-of-range requests are ignored.
+    handler.SetHandlesMessage(kMessageBaseClassID, kApplicationQuit.messageID, true);
+    EXPECT_FALSE(handler.HandlesMessage(kMessageBaseClassID, kApplicationQuit.messageID));
+    handler.SetHandlesMessage(handler.GetClassCount(), message, false);
+    handler.SetHandlesMessage(kMessageBaseClassID, -1, false);
+    EXPECT_TRUE(handler.HandlesMessage(kMessageBaseClassID, message));
+    DestroyGameObjectAndComponents(gameObject);
+}
