@@ -1,0 +1,45 @@
+#include "Runtime/Physics2D/Physics2DModule.h"
+
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
+#include "Runtime/ObjectModel/Modules/ModuleRegistration.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Physics2D/Physics2DWorld.h"
+#include "Runtime/Physics2D/PhysicsMaterial2D.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
+
+void RegisterModuleClasses_Physics2D()
+{
+    Object::RegisterClassCallbacks(kPhysics2DSettingsClassID, &Physics2DSettings::RegisterClass,
+                                   &Physics2DSettings::InitializeClass, nullptr, &Physics2DSettings::CleanupClass);
+    Object::RegisterClassCallbacks(kRigidbody2DClassID, &Rigidbody2D::RegisterClass, &Rigidbody2D::InitializeClass,
+                                   nullptr, nullptr);
+    Object::RegisterClassCallbacks(kPhysicsMaterial2DClassID, &PhysicsMaterial2D::RegisterClass, nullptr, nullptr, nullptr);
+}
+
+void RegisterModuleCallbacks_Physics2D()
+{
+    EngineModuleRegistration registration;
+    registration.registerClasses = &RegisterModuleClasses_Physics2D;
+    registration.initialize = &Physics2DModule_Initialize;
+    registration.cleanup = &Physics2DModule_Cleanup;
+    SetEngineModuleRegistration(kEngineModulePhysics2D, registration);
+}
+
+void* Physics2DModule_Initialize(void* previous)
+{
+    SetIPhysics2D(ZOLVA_NEW(Physics2DManager, kMemPhysics2D)());
+    return previous;
+}
+
+void* Physics2DModule_Cleanup(void* previous)
+{
+    IPhysics2D* manager = GetIPhysics2D();
+    SetIPhysics2D(nullptr);
+    // The world outlives the module until its class clean-up; its hooks must not reach the freed manager.
+    if (Physics2DWorld* world = GetPhysics2DWorldRecord(); world != nullptr && world->manager == manager)
+        world->manager = nullptr;
+    ZOLVA_DELETE(manager, kMemPhysics2D);
+    return previous;
+}

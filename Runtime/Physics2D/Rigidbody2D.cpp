@@ -1,0 +1,340 @@
+#include "Runtime/Physics2D/Rigidbody2D.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Physics2D/Box2DAdapter.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/Physics2DTransfer.h"
+#include "Runtime/Physics2D/Physics2DWorld.h"
+
+ZOLVA_PHYSICS2D_DEFINE_TRANSFER_SLOTS(Rigidbody2D)
+
+namespace
+{
+constexpr float kRadiansToDegrees = 57.29578f;
+constexpr float kTeleportTolerance = 0.0001f;
+// The freeze joints let the body slide along their axis without a spring.
+constexpr float kFreezeJointDampingRatio = 0.7f;
+
+float ZAngle(const Quaternionf& rotation)
+{
+    return 2.0f * std::atan2(rotation.z, rotation.w);
+}
+} // namespace
+
+Rigidbody2D::Rigidbody2D(MemLabelId label) : Component(label), m_DepthNode(this), m_InterpolationNode(this)
+{
+    SetDefaults();
+}
+
+Rigidbody2D::~Rigidbody2D() = default;
+
+void Rigidbody2D::SetDefaults()
+{
+    m_Mass = 1.0f;
+    m_LinearDrag = 0.0f;
+    m_AngularDrag = 0.05f;
+    m_GravityScale = 1.0f;
+    m_IsKinematic = false;
+    m_Interpolate = kNoInterpolation;
+    m_SleepingMode = kStartAwake;
+    m_CollisionDetection = 0;
+    m_Constraints = 0;
+}
+
+void Rigidbody2D::CheckConsistency()
+{
+    Component::CheckConsistency();
+    m_Mass = std::clamp(m_Mass, 0.0001f, 1000000.0f);
+    m_LinearDrag = std::clamp(m_LinearDrag, 0.0f, 1000000.0f);
+    m_AngularDrag = std::clamp(m_AngularDrag, 0.0f, 1000000.0f);
+    m_GravityScale = std::clamp(m_GravityScale, -1000000.0f, 1000000.0f);
+    if (m_Interpolate > kExtrapolate)
+        m_Interpolate = kNoInterpolation;
+    if (m_SleepingMode > kStartAsleep)
+        m_SleepingMode = kStartAwake;
+    if (m_CollisionDetection > 1)
+        m_CollisionDetection = 0;
+}
+
+void Rigidbody2D::AwakeAfterLoad(AwakeFromLoadMode mode)
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject != nullptr && gameObject->IsActive() && m_Body == nullptr)
+        CreateBody();
+
+    if ((mode & (1 | kInstantiateOrCreateFromCodeAwakeFromLoad)) == 0)
+    {
+        m_Mass = std::clamp(m_Mass, 0.0001f, 1000000.0f);
+        if (m_Body != nullptr)
+            ResetMassData(m_Body);
+        m_LinearDrag = std::clamp(m_LinearDrag, 0.0f, 1000000.0f);
+        m_AngularDrag = std::clamp(m_AngularDrag, 0.0f, 1000000.0f);
+        if (m_Body != nullptr)
+        {
+            m_Body->SetLinearDamping(m_LinearDrag);
+            m_Body->SetAngularDamping(m_AngularDrag);
+        }
+        SetGravityScale(m_GravityScale);
+        SetIsKinematic(m_IsKinematic);
+        m_Interpolation.previousValid = false;
+        if (m_Body != nullptr)
+            m_Body->SetBullet(m_CollisionDetection == 1);
+        SetSleepingMode(m_SleepingMode);
+    }
+}
+
+void Rigidbody2D::CreateBody()
+{
+    b2World* world = GetPhysics2DWorld();
+    if (m_Body != nullptr || world == nullptr)
+        return;
+
+    b2BodyDef definition;
+    definition.type = m_IsKinematic ? b2_kinematicBody : b2_dynamicBody;
+    SetBodyRigidbody(definition, this);
+    definition.bullet = m_CollisionDetection == 1;
+    definition.linearDamping = m_LinearDrag;
+    definition.angularDamping = m_AngularDrag;
+    definition.gravityScale = m_GravityScale;
+    definition.fixedRotation = (m_Constraints & kFreezeRotation) != 0;
+    definition.allowSleep = m_SleepingMode != kNeverSleep;
+    definition.awake = m_SleepingMode != kStartAsleep;
+    definition.enabled = true;
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject != nullptr && gameObject->IsActive())
+    {
+        Transform& transform = *gameObject->GetTransform();
+        Vector3f position;
+        Quaternionf rotation;
+        transform.GetPositionAndRotation(position, rotation);
+        definition.position.Set(position.x, position.y);
+        definition.angle = ZAngle(rotation);
+        m_Interpolation.lastWrittenPosition = position;
+        m_Interpolation.lastWrittenRotation = rotation;
+    }
+    m_Body = world->CreateBody(&definition);
+    ResetMassData(m_Body);
+    m_Interpolation.previousValid = false;
+    if (Physics2DManager* manager = GetPhysics2DManager())
+        manager->UpdateRigidbodyDepth(*this);
+}
+
+void Rigidbody2D::Deactivate(int mode)
+{
+    if (m_Body == nullptr)
+        return;
+    UpdateConstraintJoints(true);
+    m_Body->GetWorld()->DestroyBody(m_Body);
+    m_Body = nullptr;
+    if (Physics2DManager* manager = GetPhysics2DManager())
+        manager->RemoveRigidbody(*this);
+}
+
+void Rigidbody2D::SetVelocity(const Vector2f& velocity)
+{
+    if (m_Body == nullptr || m_Body->GetType() == b2_staticBody)
+        return;
+    if (velocity.x != 0.0f || velocity.y != 0.0f)
+        m_Body->SetAwake(true);
+    m_Body->SetLinearVelocity(b2Vec2(velocity.x, velocity.y));
+}
+
+Vector2f Rigidbody2D::GetVelocity() const
+{
+    if (m_Body == nullptr)
+        return Vector2f(0.0f, 0.0f);
+    const b2Vec2& velocity = m_Body->GetLinearVelocity();
+    return Vector2f(velocity.x, velocity.y);
+}
+
+float Rigidbody2D::GetAngularVelocity() const
+{
+    return m_Body != nullptr ? m_Body->GetAngularVelocity() * kRadiansToDegrees : 0.0f;
+}
+
+void Rigidbody2D::AddForce(const Vector2f& force, int mode)
+{
+    if (m_Body == nullptr || m_Body->GetType() != b2_dynamicBody)
+        return;
+    m_Body->SetAwake(true);
+    if (mode == kForce)
+        m_Body->ApplyForceToCenter(b2Vec2(force.x, force.y), true);
+    else
+        m_Body->ApplyLinearImpulseToCenter(b2Vec2(force.x, force.y), true);
+}
+
+void Rigidbody2D::AddRelativeForce(const Vector2f& force, int mode)
+{
+    if (m_Body == nullptr)
+        return;
+    float angle = m_Body->GetAngle();
+    float c = std::cos(angle);
+    float s = std::sin(angle);
+    AddForce(Vector2f(c * force.x - s * force.y, s * force.x + c * force.y), mode);
+}
+
+void Rigidbody2D::AddTorque(int mode, float torque)
+{
+    if (m_Body == nullptr || m_Body->GetType() != b2_dynamicBody)
+        return;
+    m_Body->SetAwake(true);
+    if (mode == kForce)
+        m_Body->ApplyTorque(torque, true);
+    else
+        m_Body->ApplyAngularImpulse(torque, true);
+}
+
+void Rigidbody2D::SetIsKinematic(bool kinematic)
+{
+    m_IsKinematic = kinematic;
+    if (m_Body == nullptr)
+        return;
+    SetBodyType(m_Body, kinematic ? b2_kinematicBody : b2_dynamicBody);
+    m_Body->SetAwake(true);
+    if (!kinematic)
+        return;
+    m_Body->SetLinearVelocity(b2Vec2(0.0f, 0.0f));
+    if (!m_Body->IsFixedRotation())
+        m_Body->SetAngularVelocity(0.0f);
+}
+
+void Rigidbody2D::SetGravityScale(float scale)
+{
+    m_GravityScale = std::clamp(scale, -1000000.0f, 1000000.0f);
+    if (m_Body == nullptr)
+        return;
+    m_Body->SetGravityScale(m_GravityScale);
+    if (m_GravityScale != 0.0f && !m_Body->IsAwake())
+        m_Body->SetAwake(true);
+}
+
+void Rigidbody2D::SetSleepingMode(int mode)
+{
+    m_SleepingMode = uint8_t(mode);
+    if (m_Body == nullptr)
+        return;
+    // Box2D wakes the body when sleeping is no longer allowed.
+    m_Body->SetSleepingAllowed(mode != kNeverSleep);
+}
+
+bool Rigidbody2D::IsSleeping() const
+{
+    return m_Body != nullptr && !m_Body->IsAwake();
+}
+
+bool Rigidbody2D::IsBodyActive() const
+{
+    return m_Body != nullptr && m_Body->IsEnabled();
+}
+
+void Rigidbody2D::SetConstraints(int constraints)
+{
+    m_Constraints = constraints;
+    UpdateConstraintJoints(false);
+}
+
+void Rigidbody2D::UpdateConstraintJoints(bool destroyOnly)
+{
+    if (m_Body == nullptr)
+        return;
+    SetBodyFixedRotation(m_Body, (m_Constraints & kFreezeRotation) != 0);
+    b2World* world = m_Body->GetWorld();
+    for (b2Joint** joint : {&m_FreezeXJoint, &m_FreezeYJoint})
+    {
+        if (*joint != nullptr)
+            world->DestroyJoint(*joint);
+        *joint = nullptr;
+    }
+    b2Body* ground = GetPhysics2DGroundBody();
+    if (destroyOnly || ground == nullptr)
+        return;
+
+    // A wheel joint without a spring holds the body on one line through its centre of mass and
+    // leaves it free to turn.
+    auto createFreezeJoint = [&](const b2Vec2& axis) {
+        b2WheelJointDef definition;
+        definition.Initialize(ground, m_Body, m_Body->GetWorldCenter(), axis);
+        definition.stiffness = 0.0f;
+        definition.damping = 0.0f;
+        definition.enableMotor = false;
+        definition.collideConnected = true;
+        return world->CreateJoint(&definition);
+    };
+    if ((m_Constraints & kFreezePositionX) != 0)
+        m_FreezeXJoint = createFreezeJoint(b2Vec2(0.0f, 1.0f));
+    if ((m_Constraints & kFreezePositionY) != 0)
+        m_FreezeYJoint = createFreezeJoint(b2Vec2(1.0f, 0.0f));
+}
+
+void Rigidbody2D::OnTransformChangedMessage(Object* receiver, int messageID, MessageArgument& argument)
+{
+    static_cast<Rigidbody2D*>(receiver)->OnTransformChanged(argument.intValue);
+}
+
+void Rigidbody2D::OnTransformChanged(int changeMask)
+{
+    if (m_Body == nullptr)
+        return;
+    Physics2DManager* manager = GetPhysics2DManager();
+    bool moduleWriting = manager != nullptr && !manager->GetTransformMessagesEnabled();
+    // The module's own writes: this body's, and those of a parent to an awake dynamic body, which
+    // the simulation moves anyway.
+    if (moduleWriting && (m_Interpolation.writingTransform || (m_Body->GetType() == b2_dynamicBody && m_Body->IsAwake())))
+        return;
+
+    if ((changeMask & kParentChanged) != 0 && manager != nullptr)
+        manager->UpdateRigidbodyDepth(*this);
+
+    Transform& transform = *GetGameObject().GetTransform();
+    const bool positionChanged = (changeMask & kPositionChanged) != 0;
+    const bool rotationChanged = (changeMask & kRotationChanged) != 0;
+    Vector3f position;
+    Quaternionf rotation;
+    transform.GetPositionAndRotation(position, rotation);
+
+    bool teleport = false;
+    if (positionChanged)
+    {
+        if (!m_Interpolation.previousValid || m_Interpolate != kInterpolate)
+            teleport = true;
+        else
+            teleport = std::fabs(position.x - m_Interpolation.lastWrittenPosition.x) > kTeleportTolerance ||
+                       std::fabs(position.y - m_Interpolation.lastWrittenPosition.y) > kTeleportTolerance;
+    }
+    if (!positionChanged && !rotationChanged)
+        return;
+
+    m_Interpolation.lastWrittenPosition = position;
+    m_Interpolation.lastWrittenRotation = rotation;
+    b2Vec2 bodyPosition = positionChanged ? b2Vec2(position.x, position.y) : m_Body->GetPosition();
+    float bodyAngle = rotationChanged ? ZAngle(rotation) : m_Body->GetAngle();
+    if (rotationChanged || teleport)
+    {
+        m_Body->SetTransform(bodyPosition, bodyAngle);
+        m_Body->SetAwake(true);
+        UpdateConstraintJoints(false);
+    }
+    if (!moduleWriting && teleport)
+    {
+        m_Interpolation.previousValid = false;
+        m_Interpolation.previousPosition = m_Interpolation.currentPosition = position;
+        m_Interpolation.previousRotation = m_Interpolation.currentRotation = rotation;
+    }
+}
+
+void Rigidbody2D::RegisterClass()
+{
+    Object::RegisterClass(kRigidbody2DClassID, kComponentClassID, "Rigidbody2D", sizeof(Rigidbody2D),
+                          &Object::ProduceHelper<Rigidbody2D>, false);
+}
+
+void Rigidbody2D::InitializeClass()
+{
+    RegisterMessageCallback(kRigidbody2DClassID, kTransformChanged, &Rigidbody2D::OnTransformChangedMessage,
+                            kMessageParameterInt);
+}
