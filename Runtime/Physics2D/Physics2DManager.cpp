@@ -6,14 +6,13 @@
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 
 namespace
 {
-enum { kCollider2DClassID = 53 };
-
 // Iteration counts when no settings are loaded: the settings' defaults.
 constexpr int kDefaultVelocityIterations = 8;
 constexpr int kDefaultPositionIterations = 3;

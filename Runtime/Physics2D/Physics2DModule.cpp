@@ -3,10 +3,15 @@
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/Modules/ModuleRegistration.h"
+#include "Runtime/Physics2D/BoxCollider2D.h"
+#include "Runtime/Physics2D/CircleCollider2D.h"
+#include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/EdgeCollider2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
+#include "Runtime/Physics2D/PolygonCollider2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 
 void RegisterModuleClasses_Physics2D()
@@ -16,6 +21,12 @@ void RegisterModuleClasses_Physics2D()
     Object::RegisterClassCallbacks(kRigidbody2DClassID, &Rigidbody2D::RegisterClass, &Rigidbody2D::InitializeClass,
                                    nullptr, nullptr);
     Object::RegisterClassCallbacks(kPhysicsMaterial2DClassID, &PhysicsMaterial2D::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(kCollider2DClassID, &Collider2D::RegisterClass, &Collider2D::InitializeClass, nullptr, nullptr);
+    Object::RegisterClassCallbacks(kCircleCollider2DClassID, &CircleCollider2D::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(kPolygonCollider2DClassID, &PolygonCollider2D::RegisterClass,
+                                   &PolygonCollider2D::InitializeClass, nullptr, nullptr);
+    Object::RegisterClassCallbacks(kBoxCollider2DClassID, &BoxCollider2D::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(kEdgeCollider2DClassID, &EdgeCollider2D::RegisterClass, nullptr, nullptr, nullptr);
 }
 
 void RegisterModuleCallbacks_Physics2D()

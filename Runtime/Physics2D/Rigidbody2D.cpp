@@ -4,9 +4,11 @@
 #include <cmath>
 
 #include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/GameObjectUtilityFind.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Physics2D/Box2DAdapter.h"
+#include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DTransfer.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
@@ -86,6 +88,38 @@ void Rigidbody2D::AwakeAfterLoad(AwakeFromLoadMode mode)
             m_Body->SetBullet(m_CollisionDetection == 1);
         SetSleepingMode(m_SleepingMode);
     }
+    if ((mode & kInstantiateOrCreateFromCodeAwakeFromLoad) != 0)
+        RecreateColliders();
+}
+
+void Rigidbody2D::RecreateColliders()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return;
+    std::vector<Component*> colliders;
+    GetComponentsInChildrenActiveOnly(*gameObject, false, kCollider2DClassID, colliders);
+    for (Component* component : colliders)
+    {
+        auto* collider = static_cast<Collider2D*>(component);
+        if (collider->GetEnabled())
+            collider->Recreate(false, nullptr);
+    }
+}
+
+int Rigidbody2D::GetAttachedColliders(std::vector<Collider2D*>& colliders) const
+{
+    colliders.clear();
+    if (m_Body == nullptr)
+        return 0;
+    for (b2Fixture* fixture = m_Body->GetFixtureList(); fixture != nullptr; fixture = fixture->GetNext())
+    {
+        if (Collider2D* collider = GetFixtureCollider(fixture))
+            colliders.push_back(collider);
+    }
+    std::sort(colliders.begin(), colliders.end());
+    colliders.erase(std::unique(colliders.begin(), colliders.end()), colliders.end());
+    return int(colliders.size());
 }
 
 void Rigidbody2D::CreateBody()
@@ -128,6 +162,20 @@ void Rigidbody2D::Deactivate(int mode)
 {
     if (m_Body == nullptr)
         return;
+    if (m_Body->GetFixtureList() != nullptr)
+    {
+        std::vector<Collider2D*> colliders;
+        GetAttachedColliders(colliders);
+        GameObject* gameObject = GetGameObjectPtr();
+        const bool active = gameObject != nullptr && gameObject->IsActive();
+        for (Collider2D* collider : colliders)
+        {
+            if (active)
+                collider->Recreate(false, this);
+            else
+                collider->DestroyFixtures(false);
+        }
+    }
     UpdateConstraintJoints(true);
     m_Body->GetWorld()->DestroyBody(m_Body);
     m_Body = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include <box2d/box2d.h>
 
@@ -9,6 +10,8 @@
 #include "Runtime/Physics2D/Physics2DInterpolation.h"
 #include "Runtime/Physics2D/Physics2DTransferSlots.h"
 #include "Runtime/Physics2D/RigidbodyListNode.h"
+
+class Collider2D;
 
 enum { kRigidbody2DClassID = 50 };
 
@@ -35,11 +38,17 @@ public:
     int GetClassIDVirtual() const override { return kRigidbody2DClassID; }
     ZOLVA_PHYSICS2D_TRANSFER_SLOTS
     // Destroys the body (and its freeze joints) when the game object leaves the active hierarchy
-    // or the component is destroyed.
+    // or the component is destroyed; its colliders move to the next rigid body up or to the
+    // ground body while the game object stays active, and lose their fixtures otherwise.
     void Deactivate(int mode) override;
 
     // Creates the body at the transform's pose when there is none (nothing without a world).
     void CreateBody();
+    // Rebuilds the enabled colliders of the game object and its active descendants, so that those
+    // without a nearer rigid body move onto this one.
+    void RecreateColliders();
+    // The colliders with fixtures on the body, each once.
+    int GetAttachedColliders(std::vector<Collider2D*>& colliders) const;
     b2Body* GetBody() const { return m_Body; }
 
     void SetVelocity(const Vector2f& velocity);

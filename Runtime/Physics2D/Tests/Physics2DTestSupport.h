@@ -62,6 +62,15 @@ protected:
         return body;
     }
 
+    template<class Collider>
+    Collider* AddCollider(GameObject& gameObject, int classID)
+    {
+        std::string error;
+        auto* collider = static_cast<Collider*>(AddComponent(gameObject, classID, nullptr, &error));
+        EXPECT_NE(nullptr, collider) << error;
+        return collider;
+    }
+
     Physics2DManager& Manager() { return *GetPhysics2DManager(); }
 
     void Step(int count = 1)
