@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "Runtime/GraphicsDevice/GLES/GraphicsCapsGLES.h"
@@ -10,11 +11,18 @@ enum
     kRenderTextureFormatCount = 22
 };
 
+enum { kDepthFormatCount = 3 };
+
 // The process-wide capability record. A back end fills it once when its device
-// starts; every subsystem reads it afterwards.
+// starts; every subsystem reads it afterwards. The defaults are conservative so
+// that code running before any device (or on the null device) asks for little.
 struct GraphicsCaps
 {
     GraphicsCaps();
+
+    // Completes the derived flags once the back end has filled the record.
+    // systemMemoryMB 0 stands for "unknown".
+    void InitDerivedCaps(int systemMemoryMB);
 
     std::string rendererString;
     std::string vendorString;
@@ -76,13 +84,34 @@ struct GraphicsCaps
     bool hasTransformFeedback;
     bool hasHalfVertexFormat;
     bool isES2;
+    bool hasNativeQuads;
+    bool compressedNeedsPOT;
+    bool hasSRGBReadWrite;
+    // The device's clear stays inside the viewport, so partial-viewport clears may use it.
+    bool clearHonorsViewport;
+    bool supportsDeferredLighting;
+    bool supportsDeferredShading;
 
     bool supportsTextureFormat[kTextureFormatCount];
     bool supportsRenderTextureFormat[kRenderTextureFormatCount];
     bool supportsRandomWriteFormat[kRenderTextureFormatCount];
+    // Bit n set: n samples per pixel are supported. Indexed by render-texture format,
+    // its sRGB variant, and depth format (0 none, 1 16-bit, 2 with stencil).
+    int32_t renderTextureSampleMasks[kRenderTextureFormatCount];
+    int32_t renderTextureSRGBSampleMasks[kRenderTextureFormatCount];
+    int32_t depthSampleMasks[kDepthFormatCount];
 
     GraphicsCapsGLES gles;
 };
 
 // The process-wide record.
 GraphicsCaps& GetGraphicsCaps();
+
+// Physical memory in megabytes, 0 when unknown; read once and cached.
+int GetSystemMemorySizeMB();
+
+// Empty when the created context meets the API level of `renderer`
+// (GfxDeviceRenderer), otherwise the message to show the user. The one-argument
+// form asks about the current device's renderer.
+std::string GetGraphicsAPIRequirementMessage(const GraphicsCaps& caps, int renderer);
+std::string GetGraphicsAPIRequirementMessage(const GraphicsCaps& caps);

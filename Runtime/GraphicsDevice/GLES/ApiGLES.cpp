@@ -92,7 +92,7 @@ ApiGLES::ApiGLES()
       m_PlatformContext(nullptr), m_NoExtensions(false), m_HasDirectStateAccess(false), m_UseNamedObjects(false),
       m_Caching(false), m_VertexSetupDirty(nullptr), m_Program(kDeletedNameGLES), m_ProgramPatches(false),
       m_VertexArray(kDeletedNameGLES), m_DefaultVertexArray(0), m_EnabledVertexAttribs(0),
-      m_ActiveTextureUnit(kDeletedNameGLES), m_EnabledCaps(0), m_CullMode(-1), m_Wireframe(-1), m_PatchVertices(-1),
+      m_ActiveTextureUnit(kDeletedNameGLES), m_EnabledCaps(0), m_CullMode(-1), m_Wireframe(-1), m_StencilState(nullptr), m_StencilReference(-1), m_PatchVertices(-1),
       m_UploadTarget(kBufferTargetArray)
 {
     std::fill(std::begin(m_Framebuffers), std::end(m_Framebuffers), kDeletedNameGLES);
@@ -879,6 +879,7 @@ void ApiGLES::InitDefaultState(GLuint defaultVertexArray)
         gl.glStencilOpSeparate(face, GL_KEEP, GL_KEEP, GL_KEEP);
     }
     gl.glStencilMask(255);
+    m_StencilState = nullptr;
 
     enum { kCullBack = 2 };
     gl.glCullFace(GL_BACK);

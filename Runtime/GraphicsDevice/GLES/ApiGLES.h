@@ -7,9 +7,13 @@
 #include "Runtime/GraphicsDevice/GLES/GfxDeviceLevelGL.h"
 #include "Runtime/GraphicsDevice/GLES/TranslateGLES.h"
 
+struct DeviceStencilStateGLES;
+
 // GL object name of a deleted object; cached bindings also use it for "unset",
 // which makes the next setter always reach GL.
 constexpr GLuint kDeletedNameGLES = GLuint(-1);
+// A name GL handed out and that was not deleted since: neither 0 nor the deleted marker.
+inline bool IsValidNameGLES(GLuint name) { return name != 0 && name != kDeletedNameGLES; }
 
 enum FramebufferSlotGLES { kFramebufferDraw = 0, kFramebufferRead = 1 };
 
@@ -134,6 +138,28 @@ public:
     void ObjectLabel(ObjectLabelKindGLES kind, GLuint name, const char* text);
     std::string GetObjectLabel(ObjectLabelKindGLES kind, GLuint name);
 
+    // Render state of the device (cached).
+    void BindStencilState(const DeviceStencilStateGLES* state, int reference);
+    // 0 off, 1 front, 2 back.
+    void SetCullMode(int mode);
+    void SetPolygonMode(bool wireframe);
+    // bits: GL clear bits; only the values of the set bits reach GL.
+    void Clear(GLbitfield bits, const float color[4], int stencil, float depth);
+
+    // Vertex arrays and attributes.
+    GLuint CreateVertexArray();
+    // Sets the name to 0.
+    void DeleteVertexArray(GLuint& vertexArray);
+    void BindVertexArray(GLuint vertexArray);
+    // kind 0 float, 1 normalised, 2 integer; componentType a vertex channel format.
+    void EnableVertexArrayAttrib(GLuint attribute, GLuint buffer, int kind, int components, int componentType,
+                                 GLsizei stride, uintptr_t offset);
+    void DisableVertexArrayAttrib(GLuint attribute);
+
+    // Draws; topology a GfxPrimitiveType. Indices are always 16-bit.
+    void DrawArrays(int topology, GLint first, GLsizei count, GLsizei instances);
+    void DrawElements(int topology, uintptr_t byteOffset, GLsizei count, GLint baseVertex, GLsizei instances);
+
     // The resolved entry points. Call GL only through these.
     EntryPointsGLES gl;
 
@@ -188,6 +214,8 @@ private:
     uint64_t m_EnabledCaps;
     int m_CullMode;
     int m_Wireframe;
+    const DeviceStencilStateGLES* m_StencilState;
+    int m_StencilReference;
     int m_PatchVertices;
     BufferTargetGLES m_UploadTarget;
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <sstream>
-#include <unistd.h>
 #include <vector>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
@@ -16,16 +15,6 @@ int GetInteger(const ApiGLES& api, GLenum name)
     GLint value = 0;
     api.gl.glGetIntegerv(name, &value);
     return value;
-}
-
-int SystemMemorySizeMB()
-{
-    static const int s_SizeMB = [] {
-        const long pages = sysconf(_SC_PHYS_PAGES);
-        const long pageSize = sysconf(_SC_PAGE_SIZE);
-        return pages > 0 && pageSize > 0 ? int((int64_t(pages) * pageSize) >> 20) : 0;
-    }();
-    return s_SizeMB;
 }
 
 void ProbeMultisampling(ApiGLES& api, GraphicsCaps& caps, int level)
@@ -207,7 +196,7 @@ void ProbeGraphicsCapsGLES(ApiGLES& api, GraphicsCaps& caps, int level)
     gles.useInvalidateBeforeClear = gles.isAdreno;
     gles.clearOnLoad = gles.isPowerVR || gles.isMali;
     gles.canRenderToMipLevels = true;
-    caps.videoMemoryMB = VideoMemoryMBFromSystemMemory(SystemMemorySizeMB());
+    caps.videoMemoryMB = VideoMemoryMBFromSystemMemory(GetSystemMemorySizeMB());
     gles.dropWeakAlphaTest = gles.isPowerVR || gles.isAdreno;
     gles.hasKHRDebug = false;
     gles.hasDebugOutputEnabled = false;

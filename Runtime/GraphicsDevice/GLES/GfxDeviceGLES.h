@@ -1,0 +1,204 @@
+#pragma once
+
+#include <cstring>
+#include <memory>
+#include <set>
+
+#include "Runtime/GraphicsDevice/GLES/ApiGLES.h"
+#include "Runtime/GraphicsDevice/GLES/DrawBufferGLES.h"
+#include "Runtime/GraphicsDevice/GLES/GfxContextGLES.h"
+#include "Runtime/GraphicsDevice/GLES/RenderStateGLES.h"
+#include "Runtime/GraphicsDevice/GfxDevice.h"
+
+// The OpenGL ES back end of GfxDevice. It owns its ApiGLES (the only caller of GL), the
+// per-context state and the cached render state; state objects are deduplicated at
+// creation and applied by comparing with the current ones, so only changed GL state is
+// set. Created by CreateGfxDeviceGLES on the thread that owns the GL context and used only
+// there.
+//
+// Not built here yet: framebuffers and render targets, textures, GLSL programs with their
+// uniforms, the fixed-function program generator, compute and GPU skinning; their slots
+// keep the base behaviour.
+class GfxDeviceGLES : public GfxThreadableDevice
+{
+public:
+    GfxDeviceGLES();
+    ~GfxDeviceGLES() override;
+
+    // Takes the shell's context for `level`, loads GL and probes the capabilities. `type`
+    // is 5 (newest ES) or 15 (newest desktop) unless a concrete level is wanted.
+    bool Init(GfxDeviceLevelGL level, GfxDeviceLevelGL type);
+
+    void InvalidateState() override;
+    int GetDeviceLevel() const override { return m_Api.GetDeviceLevel(); }
+
+    void Clear(int flags, const float color[4], float depth, uint32_t stencil) override;
+    // The GLES device leaves projection flips to the render loops.
+    void SetInvertProjectionMatrix(bool invert) override {}
+    void BlendBarrier() override;
+
+    const DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
+    const DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
+    const DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
+    const DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
+    void SetBlendState(const DeviceBlendState* state, float alphaRef) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetSRGBWrite(bool enable) override {}
+    bool GetSRGBWrite() override { return false; }
+    void SetUserBackfaceMode(bool enable) override;
+    void SetForceCullMode(int cullMode) override;
+    void SetWireframe(bool wireframe) override {}
+    bool GetWireframe() const override { return false; }
+    void SetInvertCulling(bool invert) override;
+
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    void SetViewMatrix(const Matrix4x4f& matrix) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    const Matrix4x4f& GetWorldViewMatrix() override;
+    const Matrix4x4f& GetWorldMatrix() const override { return m_WorldMatrix; }
+    const Matrix4x4f& GetViewMatrix() const override { return m_BuiltinParamValues.matrices[kShaderMatView]; }
+    const Matrix4x4f& GetProjectionMatrix() const override { return m_ProjectionMatrix; }
+    const Matrix4x4f& GetDeviceProjectionMatrix() const override { return m_ProjectionMatrix; }
+
+    void SetLighting(bool on, bool separateSpecular, int colorMaterialMode) override;
+    void SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4], const float emissive[4],
+                     float shininess) override;
+    void SetColor(const float color[4]) override;
+    void EnableFog(const GfxFogParams& fog) override;
+    void DisableFog() override;
+
+    void SetViewport(const int rect[4]) override;
+    void GetViewport(int rect[4]) const override { memcpy(rect, m_Viewport, sizeof(m_Viewport)); }
+    void SetScissorRect(const int rect[4]) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() const override { return m_ScissorEnabled; }
+    void GetScissorRect(int rect[4]) const override { memcpy(rect, m_ScissorRect, sizeof(m_ScissorRect)); }
+
+    void DisableLights(int startIndex) override;
+    void SetLight(int index, const GfxVertexLight& light) override;
+    void SetAmbient(const float color[4]) override;
+
+    IndexBuffer* CreateIndexBuffer() override;
+    void UpdateIndexBuffer(IndexBuffer* buffer, int usage, int flags, int size, const void* data) override;
+    void* BeginIndexBufferWrite(IndexBuffer* buffer, int offset, int size) override;
+    void EndIndexBufferWrite(IndexBuffer* buffer, int bytesWritten) override;
+    void DeleteIndexBuffer(IndexBuffer* buffer) override;
+    VertexBuffer* CreateVertexBuffer() override;
+    void UpdateVertexBuffer(VertexBuffer* buffer, int usage, int flags, int size, const void* data) override;
+    void* BeginVertexBufferWrite(VertexBuffer* buffer, int offset, int size) override;
+    void EndVertexBufferWrite(VertexBuffer* buffer, int bytesWritten) override;
+    void DeleteVertexBuffer(VertexBuffer* buffer) override;
+    void SetIndexBufferName(IndexBuffer* buffer, const char* name) override;
+    void SetVertexBufferName(VertexBuffer* buffer, const char* name) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsLayout& layout) override;
+    // A draw without a declaration, or with a stream or index buffer that holds no GL
+    // buffer, is refused with an error and never reaches GL.
+    void DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                     const ChannelAssigns& channels) override;
+    void DrawProcedural(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+
+    bool IsDeviceReady() const override { return true; }
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentFrame() override;
+    bool IsValidState() override { return true; }
+    bool HandleInvalidState() override;
+    void FinishRendering() override;
+    void AcquireGraphicsContext() override;
+    void ReleaseGraphicsContext() override;
+    void BeforeDrawCall() override;
+    void RestoreDefaultState(uintptr_t contextKey) override;
+    void ReloadResources() override;
+
+    ApiGLES& GetApi() { return m_Api; }
+    GfxContextGLES* GetContext() const { return m_Context.get(); }
+
+    // Derived states: equal to `state` (the current one when null) except for one field.
+    const DeviceBlendStateGLES* BlendStateWithWriteMask(const DeviceBlendStateGLES* state, uint8_t mask);
+    const DeviceBlendStateGLES* BlendStateWithAlphaTest(const DeviceBlendStateGLES* state, int alphaTest);
+    const DeviceDepthStateGLES* DepthStateWithWrite(const DeviceDepthStateGLES* state, bool write);
+    const DeviceStencilStateGLES* StencilStateWithWriteMask(const DeviceStencilStateGLES* state, uint8_t mask);
+    const DeviceRasterStateGLES* RasterStateWithBias(const DeviceRasterStateGLES* state, int bias, float slopeBias);
+
+    const DeviceBlendStateGLES* GetCurrentBlendState() const { return m_CurrentBlend; }
+    const DeviceDepthStateGLES* GetCurrentDepthState() const { return m_CurrentDepth; }
+    const DeviceStencilStateGLES* GetCurrentStencilState() const { return m_CurrentStencil; }
+    const DeviceRasterStateGLES* GetCurrentRasterState() const { return m_CurrentRaster; }
+    size_t GetBlendStateCount() const { return m_BlendStates.size(); }
+
+private:
+    template<class T>
+    struct DescriptorLess
+    {
+        bool operator()(const T& a, const T& b) const
+        {
+            return memcmp(&a.sourceState, &b.sourceState, sizeof(a.sourceState)) < 0;
+        }
+    };
+
+    void ApplyBlendState(const DeviceBlendStateGLES* state, float alphaRef);
+    void ApplyDepthState(const DeviceDepthStateGLES* state);
+    void ApplyFrontFace();
+    // Makes the default state objects current without touching GL (GL is at its defaults).
+    void ResetDefaultStateObjects();
+    void ResetFixedFunctionParams();
+
+    ApiGLES m_Api;
+    std::unique_ptr<GfxContextGLES> m_Context;
+
+    std::set<DeviceBlendStateGLES, DescriptorLess<DeviceBlendStateGLES>> m_BlendStates;
+    std::set<DeviceDepthStateGLES, DescriptorLess<DeviceDepthStateGLES>> m_DepthStates;
+    std::set<DeviceStencilStateGLES, DescriptorLess<DeviceStencilStateGLES>> m_StencilStates;
+    std::set<DeviceRasterStateGLES, DescriptorLess<DeviceRasterStateGLES>> m_RasterStates;
+    const DeviceBlendStateGLES* m_CurrentBlend;
+    const DeviceDepthStateGLES* m_CurrentDepth;
+    const DeviceStencilStateGLES* m_CurrentStencil;
+    const DeviceRasterStateGLES* m_CurrentRaster;
+    // What SetRasterState was last asked for, before global bias and forced culling.
+    const DeviceRasterStateGLES* m_RequestedRaster;
+    const DeviceDepthStateGLES* m_DefaultDepth;
+    const DeviceBlendStateGLES* m_NoColorBlend;
+    const DeviceBlendStateGLES* m_DefaultBlend;
+    const DeviceStencilStateGLES* m_DefaultStencil;
+    const DeviceRasterStateGLES* m_DefaultRaster;
+    int m_StencilRef;
+    float m_AlphaRef;
+    bool m_InvertCulling;
+
+    int m_Viewport[4];
+    int m_ScissorRect[4];
+    bool m_ScissorEnabled;
+
+    enum { kWorldDirty = 1, kViewDirty = 2, kProjectionDirty = 4 };
+    Matrix4x4f m_WorldMatrix;
+    Matrix4x4f m_ProjectionMatrix;
+    Matrix4x4f m_WorldViewMatrix;
+    uint32_t m_TransformDirty;
+
+    struct FixedFunctionState
+    {
+        bool lighting = false;
+        bool separateSpecular = false;
+        int colorMaterial = 0;
+        float ambient[4] = {1, 1, 1, 1};
+        float diffuse[4] = {1, 1, 1, 1};
+        float specular[4] = {1, 1, 1, 1};
+        float emission[4] = {1, 1, 1, 1};
+        float shininess = 1.0f;
+        float color[4] = {1, 1, 1, 1};
+        int lightCount = 0;
+        int lightTypes[8] = {};
+        GfxFogParams fog;
+    };
+    FixedFunctionState m_FixedFunction;
+
+    VertexDeclarationCacheGLES m_VertexDeclarations;
+    uint32_t m_VertexSetupDirty;
+};
+
+// Creates and initialises the OpenGL ES device. Level 5 takes the level from the shell's
+// rendering API (2, 3, 4, 5 -> levels 1, 2, 3, 4, anything else 5); null when Init fails.
+GfxDeviceGLES* CreateGfxDeviceGLES(GfxDeviceLevelGL level);

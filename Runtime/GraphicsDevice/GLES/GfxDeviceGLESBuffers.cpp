@@ -1,0 +1,166 @@
+// GfxDeviceGLES: vertex and index buffers, vertex declarations and draws.
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/GraphicsDevice/GLES/GfxDeviceGLES.h"
+
+namespace
+{
+template<class Buffer>
+GLuint GLName(const Buffer* buffer)
+{
+    const DataBufferGLES* data = buffer->GetDataBuffer();
+    return data != nullptr ? data->GetName() : 0;
+}
+
+template<class Buffer>
+void LabelBuffer(ApiGLES& api, const Buffer* buffer, const char* name)
+{
+    const GLuint glName = GLName(buffer);
+    if (IsValidNameGLES(glName))
+        api.ObjectLabel(kObjectLabelBuffer, glName, name);
+}
+}
+
+IndexBuffer* GfxDeviceGLES::CreateIndexBuffer()
+{
+    IndexBufferGLES* buffer = ZOLVA_NEW(IndexBufferGLES, kMemGfxDevice)();
+    LinkIndexBuffer(buffer);
+    return buffer;
+}
+
+void GfxDeviceGLES::UpdateIndexBuffer(IndexBuffer* buffer, int usage, int flags, int size, const void* data)
+{
+    static_cast<IndexBufferGLES*>(buffer)->Update(usage, flags, size, data);
+}
+
+void* GfxDeviceGLES::BeginIndexBufferWrite(IndexBuffer* buffer, int offset, int size)
+{
+    return static_cast<IndexBufferGLES*>(buffer)->BeginWrite(offset, size);
+}
+
+void GfxDeviceGLES::EndIndexBufferWrite(IndexBuffer* buffer, int bytesWritten)
+{
+    static_cast<IndexBufferGLES*>(buffer)->EndWrite(bytesWritten);
+}
+
+void GfxDeviceGLES::DeleteIndexBuffer(IndexBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return;
+    UnlinkIndexBuffer(buffer);
+    ZOLVA_DELETE(static_cast<IndexBufferGLES*>(buffer), kMemGfxDevice);
+}
+
+VertexBuffer* GfxDeviceGLES::CreateVertexBuffer()
+{
+    VertexBufferGLES* buffer = ZOLVA_NEW(VertexBufferGLES, kMemGfxDevice)();
+    LinkVertexBuffer(buffer);
+    return buffer;
+}
+
+void GfxDeviceGLES::UpdateVertexBuffer(VertexBuffer* buffer, int usage, int flags, int size, const void* data)
+{
+    static_cast<VertexBufferGLES*>(buffer)->Update(usage, flags, size, data);
+}
+
+void* GfxDeviceGLES::BeginVertexBufferWrite(VertexBuffer* buffer, int offset, int size)
+{
+    return static_cast<VertexBufferGLES*>(buffer)->BeginWrite(offset, size);
+}
+
+void GfxDeviceGLES::EndVertexBufferWrite(VertexBuffer* buffer, int bytesWritten)
+{
+    static_cast<VertexBufferGLES*>(buffer)->EndWrite(bytesWritten);
+}
+
+void GfxDeviceGLES::DeleteVertexBuffer(VertexBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return;
+    UnlinkVertexBuffer(buffer);
+    ZOLVA_DELETE(static_cast<VertexBufferGLES*>(buffer), kMemGfxDevice);
+}
+
+void GfxDeviceGLES::SetIndexBufferName(IndexBuffer* buffer, const char* name)
+{
+    LabelBuffer(m_Api, static_cast<const IndexBufferGLES*>(buffer), name);
+}
+
+void GfxDeviceGLES::SetVertexBufferName(VertexBuffer* buffer, const char* name)
+{
+    LabelBuffer(m_Api, static_cast<const VertexBufferGLES*>(buffer), name);
+}
+
+VertexDeclaration* GfxDeviceGLES::GetVertexDeclaration(const VertexChannelsLayout& layout)
+{
+    return m_VertexDeclarations.GetVertexDeclaration(layout);
+}
+
+void GfxDeviceGLES::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                                const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                                const ChannelAssigns& channels)
+{
+    if (declaration == nullptr)
+    {
+        ErrorString("DrawBuffers: no vertex declaration; the draw is skipped");
+        return;
+    }
+    for (int i = 0; i < streamCount; ++i)
+    {
+        const VertexBufferGLES* stream = static_cast<const VertexBufferGLES*>(streams[i].buffer);
+        if (stream == nullptr || !IsValidNameGLES(GLName(stream)))
+        {
+            ErrorStringMsg("DrawBuffers: vertex stream %d has no buffer data; the draw is skipped", i);
+            return;
+        }
+    }
+    const IndexBufferGLES* indices = static_cast<const IndexBufferGLES*>(indexBuffer);
+    if (indices != nullptr && !IsValidNameGLES(GLName(indices)))
+    {
+        ErrorString("DrawBuffers: the index buffer has no data; the draw is skipped");
+        return;
+    }
+
+    const VertexDeclarationGLES* layout = static_cast<const VertexDeclarationGLES*>(declaration);
+    SetupVertexAttributesGLES(m_Api, channels, layout->GetLayout(), streams, streamCount);
+    BeforeDrawCall();
+
+    for (int i = 0; i < rangeCount; ++i)
+    {
+        const DrawBuffersRange& range = ranges[i];
+        int count;
+        if (indices != nullptr)
+        {
+            m_Api.BindElementArrayBuffer(GLName(indices));
+            m_Api.DrawElements(int(range.topology), range.firstIndexByte, GLsizei(range.indexCount), 0,
+                               GLsizei(range.instanceCount));
+            count = int(range.indexCount);
+        }
+        else
+        {
+            m_Api.DrawArrays(int(range.topology), GLint(range.firstVertex), GLsizei(range.vertexCount),
+                             GLsizei(range.instanceCount));
+            count = int(range.vertexCount);
+        }
+        // Quads reach GL as two triangles each where they can be drawn at all.
+        const int primitives = range.topology == kPrimitiveQuads ? (count / 4) * 2
+                                                                 : GetPrimitiveCount(count, int(range.topology));
+        ++m_Stats.drawCalls;
+        m_Stats.primitives1 += primitives;
+        m_Stats.primitives2 += primitives;
+        m_Stats.vertices += int(range.vertexCount);
+        if (i == 0)
+            ++m_Stats.drawRanges;
+    }
+
+    if (indices != nullptr)
+        indices->GetDataBuffer()->MarkUsed();
+    for (int i = 0; i < streamCount; ++i)
+        static_cast<const VertexBufferGLES*>(streams[i].buffer)->GetDataBuffer()->MarkUsed();
+}
+
+void GfxDeviceGLES::DrawProcedural(GfxPrimitiveType topology, int vertexCount, int instanceCount)
+{
+    BeforeDrawCall();
+    m_Api.DrawArrays(topology, 0, vertexCount, instanceCount);
+}

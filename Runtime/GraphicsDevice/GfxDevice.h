@@ -1,0 +1,277 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Runtime/CoreServices/Math/Matrix4x4.h"
+#include "Runtime/GraphicsDevice/BuiltinShaderParams.h"
+#include "Runtime/GraphicsDevice/GfxBuffers.h"
+#include "Runtime/GraphicsDevice/GfxDeviceStats.h"
+#include "Runtime/GraphicsDevice/GfxDeviceTypes.h"
+#include "Runtime/GraphicsDevice/GpuProgram.h"
+#include "Runtime/GraphicsDevice/TexEnv.h"
+
+class TextureIdMap;
+
+// The one interface through which the engine reaches the GPU. Renderers, cameras,
+// materials, text, lighting and the player loop get the current device with GetGfxDevice
+// and call it; nothing else talks to OpenGL ES or Metal. The device is created on the main
+// thread by InitializeGfxDevice and, without a render thread, used only there.
+//
+// The base keeps the state every back end shares: built-in shader parameter values,
+// statistics, depth bias and culling flags, and the lists of live buffers.
+class GfxDevice
+{
+public:
+    GfxDevice();
+    virtual ~GfxDevice();
+    GfxDevice(const GfxDevice&) = delete;
+    GfxDevice& operator=(const GfxDevice&) = delete;
+
+    // Forgets cached state; back ends extend it to re-apply their defaults.
+    virtual void InvalidateState();
+    virtual void AcquireThreadOwnership() { InvalidateState(); }
+    virtual void ReleaseThreadOwnership() { InvalidateState(); }
+    // OpenGL ES: the context level (1 = OpenGL ES 2.0); 0 elsewhere.
+    virtual int GetDeviceLevel() const { return 0; }
+    virtual void SetDeviceSetting(int value) { m_DeviceSetting = value; }
+
+    // flags: GfxClearFlags.
+    virtual void Clear(int flags, const float color[4], float depth, uint32_t stencil) = 0;
+    // Flips the y of the projection built-ins ("glstate_matrix_projection", "_ProjectionParams").
+    virtual void SetInvertProjectionMatrix(bool invert);
+    bool GetInvertProjectionMatrix() const { return m_InvertProjectionMatrix; }
+    virtual void BlendBarrier() {}
+
+    // Each returns the device's cached object for the descriptor; equal descriptors give
+    // the same object, valid as long as the device.
+    virtual const DeviceBlendState* CreateBlendState(const GfxBlendState& state) = 0;
+    virtual const DeviceDepthState* CreateDepthState(const GfxDepthState& state) = 0;
+    virtual const DeviceStencilState* CreateStencilState(const GfxStencilState& state) = 0;
+    virtual const DeviceRasterState* CreateRasterState(const GfxRasterState& state) = 0;
+    virtual void SetBlendState(const DeviceBlendState* state, float alphaRef) = 0;
+    virtual void SetRasterState(const DeviceRasterState* state) = 0;
+    virtual void SetDepthState(const DeviceDepthState* state) = 0;
+    virtual void SetStencilState(const DeviceStencilState* state, int stencilRef) = 0;
+    virtual void SetStencilRefBits(int bits) { m_StencilRefBits = bits; }
+    virtual void SetSRGBWrite(bool enable) = 0;
+    virtual bool GetSRGBWrite() = 0;
+    virtual void SetUserBackfaceMode(bool enable) = 0;
+    // -1 = not forced.
+    virtual void SetForceCullMode(int cullMode) = 0;
+    virtual void SetWireframe(bool wireframe) = 0;
+    virtual bool GetWireframe() const = 0;
+
+    // Bit 2 of transformType (an odd negative scale) inverts culling.
+    virtual void SetWorldMatrixAndType(const Matrix4x4f& matrix, uint32_t transformType);
+    virtual void SetWorldMatrix(const Matrix4x4f& matrix) = 0;
+    virtual void SetViewMatrix(const Matrix4x4f& matrix) = 0;
+    virtual void SetProjectionMatrix(const Matrix4x4f& matrix) = 0;
+    virtual const Matrix4x4f& GetWorldViewMatrix() = 0;
+    virtual const Matrix4x4f& GetWorldMatrix() const = 0;
+    virtual const Matrix4x4f& GetViewMatrix() const = 0;
+    virtual const Matrix4x4f& GetProjectionMatrix() const = 0;
+    virtual const Matrix4x4f& GetDeviceProjectionMatrix() const = 0;
+    virtual void SetLODFade(float fade);
+    virtual void SetLightmapST(const Vector4f& scaleOffset);
+    virtual void SetInvertCulling(bool invert) = 0;
+
+    // Fixed-function state; the base ignores it.
+    virtual void SetLighting(bool on, bool separateSpecular, int colorMaterialMode) {}
+    virtual void SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4],
+                             const float emissive[4], float shininess) {}
+    virtual void SetColor(const float color[4]) {}
+    virtual void EnableFog(const GfxFogParams& fog) {}
+    virtual void DisableFog() {}
+
+    // Rectangles are {x, y, width, height}.
+    virtual void SetViewport(const int rect[4]) = 0;
+    virtual void GetViewport(int rect[4]) const = 0;
+    // Enables scissoring.
+    virtual void SetScissorRect(const int rect[4]) = 0;
+    virtual void DisableScissor() = 0;
+    virtual bool IsScissorEnabled() const = 0;
+    virtual void GetScissorRect(int rect[4]) const = 0;
+
+    // Turns a program text into a program for this device, or null (see GetGpuProgramRequest).
+    virtual GpuProgram* CreateGpuProgram(const std::string& text, CreateGpuProgramOutput& output);
+    // Null is ignored.
+    virtual void DestroyGpuProgram(GpuProgram* program);
+    virtual void RegisterConstantBuffer(int nameId, int size) {}
+
+    virtual void DisableLights(int startIndex) = 0;
+    virtual void SetLight(int index, const GfxVertexLight& light) = 0;
+    virtual void SetAmbient(const float color[4]) = 0;
+
+    // Buffers: null when the back end has none. usage 0 = static (written once).
+    virtual IndexBuffer* CreateIndexBuffer() { return nullptr; }
+    virtual void UpdateIndexBuffer(IndexBuffer* buffer, int usage, int flags, int size, const void* data) {}
+    virtual void* BeginIndexBufferWrite(IndexBuffer* buffer, int offset, int size) { return nullptr; }
+    virtual void EndIndexBufferWrite(IndexBuffer* buffer, int bytesWritten) {}
+    virtual void DeleteIndexBuffer(IndexBuffer* buffer) {}
+    virtual VertexBuffer* CreateVertexBuffer() { return nullptr; }
+    virtual void UpdateVertexBuffer(VertexBuffer* buffer, int usage, int flags, int size, const void* data) {}
+    virtual void* BeginVertexBufferWrite(VertexBuffer* buffer, int offset, int size) { return nullptr; }
+    virtual void EndVertexBufferWrite(VertexBuffer* buffer, int bytesWritten) {}
+    virtual void DeleteVertexBuffer(VertexBuffer* buffer) {}
+    virtual void SetIndexBufferName(IndexBuffer* buffer, const char* name) {}
+    virtual void SetVertexBufferName(VertexBuffer* buffer, const char* name) {}
+    virtual VertexDeclaration* GetVertexDeclaration(const VertexChannelsLayout& layout) { return nullptr; }
+    // indexBuffer may be null (non-indexed draws). Statistics are counted per range.
+    virtual void DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                             const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                             const ChannelAssigns& channels) {}
+    virtual void DrawProcedural(GfxPrimitiveType topology, int vertexCount, int instanceCount) {}
+
+    // Adds {1 batch, drawCalls, primitives, vertices} to the static or dynamic batch counters.
+    virtual void AddBatchStats(int primitives, int vertices, int drawCalls);
+    virtual void AddDynamicBatchStats(int primitives, int vertices, int drawCalls);
+    virtual void IncrementSetPassCount() { ++m_Stats.setPassCalls; }
+
+    virtual bool IsRenderTargetSizeSupported(int width, int height) const;
+
+    // Texture IDs: process-wide, from 11 upwards, never reused; any thread may create them.
+    virtual TextureID CreateTextureID();
+    virtual void FreeTextureID(TextureID id) {}
+    // Adds or replaces the native texture of an ID in the texture-ID map.
+    virtual void RegisterNativeTexture(TextureID id, void* nativeTexture);
+    virtual void UnregisterNativeTexture(TextureID id);
+    virtual void* GetNativeTexturePointer(TextureID id) { return nullptr; }
+    // The registered native value, 0 when the ID has none.
+    virtual uint32_t GetNativeTextureID(TextureID id);
+
+    virtual bool IsDeviceReady() const = 0;
+    virtual void BeginFrame() = 0;
+    virtual void EndFrame() = 0;
+    virtual void PresentFrame() = 0;
+    virtual bool IsValidState() = 0;
+    // True when the device is usable again.
+    virtual bool HandleInvalidState() { return true; }
+    virtual void FinishRendering() = 0;
+    virtual void AcquireGraphicsContext() {}
+    virtual void ReleaseGraphicsContext() {}
+    // Brings pending state to GL or Metal before a draw.
+    virtual void BeforeDrawCall() = 0;
+    virtual void RestoreDefaultState(uintptr_t contextKey) {}
+
+    virtual void ResetFrameStats() { m_Stats.ResetFrameStats(); }
+    virtual void BeginFrameStats() { m_Stats.BeginFrameStats(); }
+    virtual void EndFrameStats() { m_Stats.EndFrameStats(); }
+    virtual void SaveStats();
+    virtual void RestoreStats();
+    virtual void SetGlobalDepthBias(float bias, float slopeBias);
+
+    // Leaves m unchanged with OpenGL conventions; otherwise flips y when asked and maps
+    // depth -1..1 to 0..1.
+    virtual void CalculateDeviceProjectionMatrix(Matrix4x4f& m, bool usesOpenGLConventions, bool invertY) const;
+    // Rebuilds every GPU resource after a lost context.
+    virtual void ReloadResources() = 0;
+    virtual int GetDefaultRTFormat() const { return 0; }
+    virtual int GetDefaultHDRRTFormat() const { return 2; }
+
+    // Compute-buffer IDs: process-wide, from 1 upwards.
+    virtual uint32_t CreateComputeBufferID();
+    virtual void FreeComputeBufferID(uint32_t id) {}
+
+    // Writes the vertex-light built-ins of light `index` (colour, view-space position,
+    // spot direction and attenuation) from the current view matrix.
+    void SetupVertexLightParams(int index, const GfxVertexLight& light);
+
+    // Every live buffer of the back end is linked in one of these; linking moves a buffer
+    // that is on another list.
+    void LinkIndexBuffer(IndexBuffer* buffer);
+    void UnlinkIndexBuffer(IndexBuffer* buffer) { buffer->Unlink(); }
+    void LinkVertexBuffer(VertexBuffer* buffer);
+    void UnlinkVertexBuffer(VertexBuffer* buffer) { buffer->Unlink(); }
+    int CountIndexBuffers() const;
+    int CountVertexBuffers() const;
+
+    int GetRenderer() const { return m_Renderer; }
+    bool UsesOpenGLConventions() const { return m_UsesOpenGLConventions; }
+    bool UsesHalfTexelOffset() const { return m_UsesHalfTexelOffset; }
+    bool IsInsideFrame() const { return m_InsideFrame; }
+    bool IsInitialised() const { return m_Initialised; }
+    int GetDeviceSetting() const { return m_DeviceSetting; }
+    int GetStencilRefBits() const { return m_StencilRefBits; }
+    float GetGlobalDepthBias() const { return m_GlobalDepthBias; }
+    float GetGlobalSlopeDepthBias() const { return m_GlobalSlopeDepthBias; }
+    bool GetUserBackfaceMode() const { return m_UserBackfaceMode; }
+    int GetForcedCullMode() const { return m_ForcedCullMode; }
+    const GfxFogParams& GetFogParams() const { return m_FogParams; }
+    int GetActiveCubeFace() const { return m_ActiveCubeFace; }
+
+    GfxDeviceStats& GetFrameStats() { return m_Stats; }
+    const GfxDeviceStats& GetFrameStats() const { return m_Stats; }
+    BuiltinShaderParamValues& GetBuiltinParamValues() { return m_BuiltinParamValues; }
+    const BuiltinShaderParamValues& GetBuiltinParamValues() const { return m_BuiltinParamValues; }
+
+protected:
+    // Builds the program class of a GLSL or Metal request from `source` (the text after the
+    // kind prefix for GLSL, the whole text for Metal); null when the back end has none.
+    virtual GpuProgram* CreateGpuProgramOfKind(GpuProgramRequest request, const char* source,
+                                               CreateGpuProgramOutput& output);
+
+    BuiltinShaderParamValues m_BuiltinParamValues;
+    GfxFogParams m_FogParams;
+    GfxDeviceStats m_Stats;
+    GfxDeviceStats m_SavedStats;
+    bool m_InsideFrame;
+    bool m_Initialised;
+    int m_ActiveCubeFace;
+    float m_GlobalDepthBias;
+    float m_GlobalSlopeDepthBias;
+    int m_StencilRefBits;
+    bool m_InvertProjectionMatrix;
+    bool m_UserBackfaceMode;
+    int m_ForcedCullMode;
+    int m_Renderer;
+    bool m_UsesOpenGLConventions;
+    bool m_UsesHalfTexelOffset;
+    int m_DeviceSetting;
+    int m_BackEndOption;
+
+private:
+    GfxBuffer m_IndexBufferList;
+    GfxBuffer m_VertexBufferList;
+};
+
+// A device that the threaded client may drive from a render thread.
+class GfxThreadableDevice : public GfxDevice
+{
+public:
+    // 0 when the client was created on the main thread, 1 on the render thread.
+    virtual void OnClientCreated(int phase) {}
+    virtual bool IsCombinerSupported(uint32_t stageDescription) const { return true; }
+};
+
+// The current device. Written only during start-up and shut-down on the main thread.
+GfxDevice& GetGfxDevice();
+GfxDevice& GetUncheckedGfxDevice();
+bool IsGfxDevice();
+void SetGfxDevice(GfxDevice* device);
+// The device that owns the GPU context: the real device when a threaded client is in use,
+// else the current device.
+GfxDevice& GetRealGfxDevice();
+GfxDevice& GetUncheckedRealGfxDevice();
+void SetRealGfxDevice(GfxDevice* device);
+void SetRealGfxDeviceThread();
+bool IsRealGfxDeviceThread();
+// Destroys and frees the real device (or, without one, the current device) and clears both.
+void DestroyRealGfxDevice();
+// 0 none, 1 threaded client, 2 client without a render thread.
+void SetGfxThreadingMode(int mode);
+int GetGfxThreadingMode();
+
+// Picks the renderer from the shell's rendering-API choice, creates the device on the
+// calling (main) thread, completes the capability record and creates the texture-ID map.
+// False when no device could be created.
+bool InitializeGfxDevice();
+// The renderer kind of a shell rendering-API value: 2 -> 8, 3 -> 11, 4 -> 16, else 4.
+int GetRendererForRenderingAPI(int renderingAPI);
+// 8, 11 and 17 create the OpenGL ES back end; anything else (no Metal here) null.
+GfxDevice* CreateRealGfxDevice(int renderer);
+
+// The process-wide texture-ID map; created with the device, null before.
+TextureIdMap* GetTextureIdMap();
+void CreateTextureIdMap();
+void DestroyTextureIdMap();

@@ -1,0 +1,33 @@
+#include "Runtime/GraphicsDevice/GfxShellInterface.h"
+
+#include "Runtime/GraphicsDevice/GLES/EntryPointsGLES.h"
+
+namespace
+{
+int NoRenderingAPI() { return 0; }
+// Headless runs and tests make their context current before the device starts.
+bool UseCurrentContext(int) { return GetDefaultPlatformFunctionsGLES().getCurrentContext() != nullptr; }
+bool AlwaysValid() { return true; }
+bool UsableWithoutReload(bool* reloadResources)
+{
+    *reloadResources = false;
+    return true;
+}
+bool AcquireNothing() { return true; }
+void ReleaseNothing() {}
+void PresentNothing() {}
+
+const GfxShellInterface kDefaultShell = {NoRenderingAPI, UseCurrentContext, AlwaysValid, UsableWithoutReload,
+                                         AcquireNothing, ReleaseNothing, PresentNothing};
+GfxShellInterface s_Shell = kDefaultShell;
+}
+
+void SetGfxShellInterface(const GfxShellInterface* shell)
+{
+    s_Shell = shell != nullptr ? *shell : kDefaultShell;
+}
+
+const GfxShellInterface& GetGfxShellInterface()
+{
+    return s_Shell;
+}
