@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include "Platform/EGL/HeadlessGLESContext.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Tests/LogCapture.h"
+#include "Runtime/GraphicsDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GraphicsDevice/GfxShellInterface.h"
+#include "Runtime/GraphicsDevice/GraphicsCaps.h"
+
+namespace
+{
+const char* const kVertexShader =
+    "#version 300 es\n"
+    "layout(location = 0) in vec3 position;\n"
+    "void main() { gl_Position = vec4(position, 1.0); }\n";
+const char* const kFragmentShader =
+    "#version 300 es\n"
+    "precision mediump float;\n"
+    "out vec4 color;\n"
+    "void main() { color = vec4(1.0, 0.0, 0.0, 1.0); }\n";
+
+// The GLES device on Mesa (surfaceless EGL), drawing into an offscreen 64 x 64 target.
+class MesaDeviceTest : public testing::Test
+{
+protected:
+    enum { kSize = 64 };
+
+    void SetUp() override
+    {
+        if (!m_Context.Create(3))
+        {
+            if (m_Context.IsDisplayUnavailable())
+                GTEST_SKIP() << "no EGL display for a headless context: " << m_Context.GetFailureReason();
+            FAIL() << m_Context.GetFailureReason();
+        }
+        ASSERT_TRUE(m_Context.MakeCurrent()) << m_Context.GetFailureReason();
+        GetGraphicsCaps() = GraphicsCaps();
+        ApiGLES::SetPlatformFunctions(nullptr);
+        SetGfxShellInterface(nullptr);
+        LogCapture log;
+        device = CreateGfxDeviceGLES(kGfxLevelESLast);
+        creationLog = log.Text();
+        ASSERT_NE(nullptr, device);
+    }
+
+    void TearDown() override
+    {
+        if (device != nullptr)
+        {
+            ApiGLES& api = device->GetApi();
+            api.DeleteProgram(program);
+            api.DeleteFramebuffer(framebuffer);
+            if (renderbuffer != 0)
+                api.gl.glDeleteRenderbuffers(1, &renderbuffer);
+            ZOLVA_DELETE(device, kMemGfxDevice);
+        }
+        m_Context.Destroy();
+    }
+
+    void MakeTargetAndProgram()
+    {
+        ApiGLES& api = device->GetApi();
+        api.gl.glGenRenderbuffers(1, &renderbuffer);
+        api.gl.glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+        api.gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kSize, kSize);
+        api.gl.glGenFramebuffers(1, &framebuffer);
+        api.BindFramebuffer(kFramebufferDraw, framebuffer);
+        api.gl.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+        ASSERT_TRUE(api.CheckFramebufferStatus(framebuffer, kFramebufferReportIncomplete));
+
+        GLuint vertex = api.CreateShader(0, kVertexShader);
+        ASSERT_TRUE(api.CheckShader(vertex));
+        GLuint fragment = api.CreateShader(4, kFragmentShader);
+        ASSERT_TRUE(api.CheckShader(fragment));
+        program = api.CreateGraphicsProgram(vertex, 0, 0, 0, fragment);
+        api.LinkProgram(program);
+        api.DeleteShader(vertex);
+        api.DeleteShader(fragment);
+        ASSERT_TRUE(api.CheckProgram(program));
+        api.BindProgram(program, false);
+
+        const int viewport[4] = {0, 0, kSize, kSize};
+        device->SetViewport(viewport);
+        GfxRasterState noCulling;
+        noCulling.cullMode = kCullOff;
+        device->SetRasterState(device->CreateRasterState(noCulling));
+        const float blue[4] = {0, 0, 1, 1};
+        device->Clear(kGfxClearColor, blue, 1.0f, 0);
+    }
+
+    uint32_t Pixel(int x, int y)
+    {
+        ApiGLES& api = device->GetApi();
+        api.BindFramebuffer(kFramebufferRead, framebuffer);
+        uint8_t rgba[4] = {};
+        api.gl.glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        return uint32_t(rgba[0]) << 24 | uint32_t(rgba[1]) << 16 | uint32_t(rgba[2]) << 8 | rgba[3];
+    }
+
+    HeadlessGLESContext m_Context;
+    GfxDeviceGLES* device = nullptr;
+    std::string creationLog;
+    GLuint framebuffer = 0;
+    GLuint renderbuffer = 0;
+    GLuint program = 0;
+};
+
+const uint32_t kRed = 0xFF0000FFu;
+const uint32_t kBlue = 0x0000FFFFu;
+}
+
+TEST_F(MesaDeviceTest, CreationLineCarriesTheRealVersion)
+{
+    const int version = device->GetApi().GetDriverVersion();
+    char line[128];
+    snprintf(line, sizeof(line), "OPENGL LOG: Creating OpenGL ES %d.%d graphics device\n", version / 10, version % 10);
+    EXPECT_NE(std::string::npos, creationLog.find(line)) << creationLog;
+    EXPECT_GE(version, 30);
+    EXPECT_EQ(kGfxRendererOpenGLES3x, device->GetRenderer());
+    EXPECT_EQ(GLenum(GL_NO_ERROR), device->GetApi().gl.glGetError());
+}
+
+TEST_F(MesaDeviceTest, TriangleDrawnAndReadBack)
+{
+    MakeTargetAndProgram();
+    const float triangle[9] = {-1, -1, 0, 1, -1, 0, -1, 1, 0};
+    VertexBuffer* vertices = device->CreateVertexBuffer();
+    device->UpdateVertexBuffer(vertices, 0, 0, sizeof(triangle), triangle);
+
+    VertexChannelsLayout layout{};
+    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
+    ChannelAssigns channels;
+    channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+    VertexStreamSource stream{vertices, 12};
+    DrawBuffersRange range;
+    range.vertexCount = 3;
+    device->ResetFrameStats();
+    device->DrawBuffers(nullptr, &stream, 1, &range, 1, device->GetVertexDeclaration(layout), channels);
+
+    EXPECT_EQ(kRed, Pixel(8, 8));
+    EXPECT_EQ(kBlue, Pixel(kSize - 4, kSize - 4));
+    EXPECT_EQ(1, device->GetFrameStats().drawCalls);
+    EXPECT_EQ(1, device->GetFrameStats().primitives1);
+    EXPECT_EQ(3, device->GetFrameStats().vertices);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), device->GetApi().gl.glGetError());
+    device->DeleteVertexBuffer(vertices);
+}
+
+TEST_F(MesaDeviceTest, IndexedQuadThroughMappedWrites)
+{
+    MakeTargetAndProgram();
+    ASSERT_TRUE(GetGraphicsCaps().gles.hasMapBufferRange);
+    // A quad over the right half of the target.
+    const float corners[12] = {0, -1, 0, 1, -1, 0, 1, 1, 0, 0, 1, 0};
+    const uint16_t quad[6] = {0, 1, 2, 0, 2, 3};
+    VertexBuffer* vertices = device->CreateVertexBuffer();
+    device->UpdateVertexBuffer(vertices, 1, 0, sizeof(corners), nullptr);
+    void* vertexWrite = device->BeginVertexBufferWrite(vertices, 0, 0);
+    ASSERT_NE(nullptr, vertexWrite);
+    memcpy(vertexWrite, corners, sizeof(corners));
+    device->EndVertexBufferWrite(vertices, sizeof(corners));
+    IndexBuffer* indices = device->CreateIndexBuffer();
+    device->UpdateIndexBuffer(indices, 1, 0, sizeof(quad), nullptr);
+    void* indexWrite = device->BeginIndexBufferWrite(indices, 0, sizeof(quad));
+    ASSERT_NE(nullptr, indexWrite);
+    memcpy(indexWrite, quad, sizeof(quad));
+    device->EndIndexBufferWrite(indices, sizeof(quad));
+
+    VertexChannelsLayout layout{};
+    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
+    ChannelAssigns channels;
+    channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+    VertexStreamSource stream{vertices, 12};
+    DrawBuffersRange range;
+    range.indexCount = 6;
+    range.vertexCount = 4;
+    device->DrawBuffers(indices, &stream, 1, &range, 1, device->GetVertexDeclaration(layout), channels);
+
+    EXPECT_EQ(kRed, Pixel(kSize - 4, kSize / 2));
+    EXPECT_EQ(kBlue, Pixel(4, kSize / 2));
+    EXPECT_EQ(GLenum(GL_NO_ERROR), device->GetApi().gl.glGetError());
+    device->DeleteIndexBuffer(indices);
+    device->DeleteVertexBuffer(vertices);
+}
+
+TEST_F(MesaDeviceTest, BufferPoolReusesAQuietBuffer)
+{
+    VertexBuffer* first = device->CreateVertexBuffer();
+    std::vector<uint8_t> data(4096, 7);
+    device->UpdateVertexBuffer(first, 0, 0, 4096, data.data());
+    const GLuint name = static_cast<VertexBufferGLES*>(first)->GetDataBuffer()->GetName();
+    static_cast<VertexBufferGLES*>(first)->GetDataBuffer()->MarkUsed();
+    device->DeleteVertexBuffer(first);
+    BufferManagerGLES& manager = GetBufferManagerGLES();
+    EXPECT_EQ(1u, manager.GetPendingCount());
+
+    // Frames pass; once the GPU can no longer read it the buffer is pooled and reused.
+    for (int frame = 0; frame < DataBufferGLES::kBusyFrames; ++frame)
+    {
+        device->BeginFrame();
+        device->EndFrame();
+    }
+    EXPECT_EQ(0u, manager.GetPendingCount());
+    EXPECT_EQ(1u, manager.GetPooledCount());
+    VertexBuffer* second = device->CreateVertexBuffer();
+    device->UpdateVertexBuffer(second, 0, 0, 3000, data.data());
+    EXPECT_EQ(name, static_cast<VertexBufferGLES*>(second)->GetDataBuffer()->GetName());
+    device->DeleteVertexBuffer(second);
+
+    // Left unused long enough, pooled buffers are deleted at a purge.
+    for (int frame = 0; frame < 70; ++frame)
+    {
+        device->BeginFrame();
+        device->EndFrame();
+    }
+    EXPECT_EQ(0u, manager.GetPooledCount());
+    EXPECT_EQ(GLenum(GL_NO_ERROR), device->GetApi().gl.glGetError());
+}
+
+TEST_F(MesaDeviceTest, InitializeCreatesTheRealDeviceDirectly)
+{
+    ZOLVA_DELETE(device, kMemGfxDevice);
+    device = nullptr;
+    GfxShellInterface shell = GetGfxShellInterface();
+    shell.getSelectedRenderingAPI = [] { return 3; };
+    SetGfxShellInterface(&shell);
+    ASSERT_TRUE(InitializeGfxDevice());
+    EXPECT_EQ(&GetGfxDevice(), &GetRealGfxDevice());
+    EXPECT_TRUE(IsRealGfxDeviceThread());
+    EXPECT_EQ(0, GetGfxThreadingMode());
+    EXPECT_EQ(kGfxRendererOpenGLES3x, GetGfxDevice().GetRenderer());
+    EXPECT_EQ(kGfxLevelES3, GetGfxDevice().GetDeviceLevel());
+    EXPECT_NE(nullptr, GetTextureIdMap());
+    EXPECT_EQ("", GetGraphicsAPIRequirementMessage(GetGraphicsCaps()));
+    DestroyRealGfxDevice();
+    DestroyTextureIdMap();
+    EXPECT_FALSE(IsGfxDevice());
+    SetGfxShellInterface(nullptr);
+}
