@@ -13,6 +13,7 @@
 #include "Runtime/ObjectModel/InstanceID.h"
 #include "Runtime/Serialization/InstanceIDRemapper.h"
 
+class InstanceIDQueue;
 class LoadedObjectQueue;
 class Object;
 class SerializedFile;
@@ -162,6 +163,8 @@ public:
     void QueueActivationObjects(const InstanceID* ids, int count, LoadedObjectQueue& queue);
     // The ID of every activation entry, in table order.
     void GetActivationIDs(std::vector<InstanceID>& ids);
+    // Pushes the ID of every activation entry to an operation's integration queue.
+    void CopyActivationIDsToQueue(InstanceIDQueue& queue);
 
     // Main-thread integration.
     // Caller holds the activation mutex; it is released on every path. Integrates the entry when

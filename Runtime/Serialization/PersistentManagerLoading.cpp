@@ -5,6 +5,7 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/ObjectModel/Object.h"
+#include "Runtime/Serialization/InstanceIDQueue.h"
 #include "Runtime/Serialization/LoadedObjectQueue.h"
 #include "Runtime/Serialization/LoadingClassIDs.h"
 #include "Runtime/Serialization/SerializedFile.h"
@@ -268,6 +269,13 @@ void PersistentManager::GetActivationIDs(std::vector<InstanceID>& ids)
     MutexLock activation(m_ActivationMutex);
     for (const ActivationTable::value_type& entry : m_ActivationTable)
         ids.push_back(entry.first);
+}
+
+void PersistentManager::CopyActivationIDsToQueue(InstanceIDQueue& queue)
+{
+    MutexLock activation(m_ActivationMutex);
+    for (const ActivationTable::value_type& entry : m_ActivationTable)
+        queue.Push(entry.first);
 }
 
 bool PersistentManager::ReloadFromDisk(Object& object)

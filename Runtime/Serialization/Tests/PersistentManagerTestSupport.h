@@ -4,9 +4,13 @@
 
 #include <cstdlib>
 #include <ftw.h>
+#include <thread>
 
 #include "Runtime/CoreServices/Files/AsyncReadManager.h"
+#include "Runtime/CoreServices/Threads/Thread.h"
 #include "Runtime/ObjectModel/Behaviour.h"
+#include "Runtime/ObjectModel/EngineMessages.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/Serialization/LoadedObjectQueue.h"
 #include "Runtime/Serialization/LoadingClassIDs.h"
@@ -22,6 +26,7 @@ struct LoadEvent
     InstanceID instanceID;
     int classID;
     int mode;
+    bool onMainThread;
 };
 inline std::vector<LoadEvent> g_LoadEvents;
 // When set, objects resolve their first link while their data is being read.
@@ -29,6 +34,10 @@ inline bool g_ResolveWhileReading = false;
 inline std::vector<Object*> g_ResolvedWhileReading;
 // When set, the next awakening destroys this object.
 inline InstanceID g_DestroyOnAwake = 0;
+// Called after every awakening, when set.
+inline void (*g_OnAwake)() = nullptr;
+// Every "OnLevelWasLoaded" a test component received: (instance ID, build index).
+inline std::vector<std::pair<InstanceID, int>> g_LevelWasLoaded;
 
 // The abstract base of the 2D collider stand-ins.
 inline void RegisterCollider2D()
@@ -48,7 +57,9 @@ public:
 
     void AwakeAfterLoad(AwakeFromLoadMode mode) override
     {
-        g_LoadEvents.push_back(LoadEvent{LoadEvent::kAwake, this->GetInstanceID(), kClassID, int(mode)});
+        g_LoadEvents.push_back(LoadEvent{LoadEvent::kAwake, this->GetInstanceID(), kClassID, int(mode), Thread::CurrentThreadIsMainThread()});
+        if (g_OnAwake != nullptr)
+            g_OnAwake();
         if (g_DestroyOnAwake != 0)
         {
             DestroySingleObject(FindLiveObject(g_DestroyOnAwake));
@@ -57,11 +68,11 @@ public:
     }
     void AwakeOnLoadingThread() override
     {
-        g_LoadEvents.push_back(LoadEvent{LoadEvent::kLoadingThread, this->GetInstanceID(), kClassID, 0});
+        g_LoadEvents.push_back(LoadEvent{LoadEvent::kLoadingThread, this->GetInstanceID(), kClassID, 0, Thread::CurrentThreadIsMainThread()});
     }
     void CheckConsistency() override
     {
-        g_LoadEvents.push_back(LoadEvent{LoadEvent::kCheck, this->GetInstanceID(), kClassID, 0});
+        g_LoadEvents.push_back(LoadEvent{LoadEvent::kCheck, this->GetInstanceID(), kClassID, 0, Thread::CurrentThreadIsMainThread()});
     }
 
     int32_t m_Value = 0;
@@ -128,8 +139,16 @@ inline const bool g_LoadTestClassesRegistered = [] {
                                    nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(kTexture2DClassID, [] { TestTexture2D::Register(kNamedObjectClassID, "Texture2D"); },
                                    nullptr, nullptr, nullptr);
-    Object::RegisterClassCallbacks(kTestLoadComponentClassID, [] { TestLoadComponent::Register(kComponentClassID, "TestLoadComponent"); },
-                                   nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(
+        kTestLoadComponentClassID, [] { TestLoadComponent::Register(kComponentClassID, "TestLoadComponent"); },
+        [] {
+            RegisterMessageCallback(kTestLoadComponentClassID, kLevelWasLoaded,
+                                    [](Object* receiver, int, MessageArgument& argument) {
+                                        g_LevelWasLoaded.emplace_back(receiver->GetInstanceID(), argument.intValue);
+                                    },
+                                    kMessageParameterInt);
+        },
+        nullptr, nullptr);
     Object::RegisterClassCallbacks(kRigidbody2DClassID, [] { TestRigidbody2D::Register(kComponentClassID, "Rigidbody2D"); },
                                    nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(kCollider2DClassID, &RegisterCollider2D, nullptr, nullptr, nullptr);
@@ -143,6 +162,25 @@ inline const bool g_LoadTestClassesRegistered = [] {
                                    nullptr, nullptr, nullptr);
     return true;
 }();
+
+// Records completion callbacks of operations.
+struct CallbackLog
+{
+    int calls = 0;
+    int cleanups = 0;
+    Object* target = nullptr;
+};
+
+inline void Called(Object* target, void* userData)
+{
+    static_cast<CallbackLog*>(userData)->calls++;
+    static_cast<CallbackLog*>(userData)->target = target;
+}
+
+inline void CleanedUp(void* userData)
+{
+    static_cast<CallbackLog*>(userData)->cleanups++;
+}
 
 // Links of fixture objects are written as file ID n / 1000 and path ID n % 1000 of the instance ID
 // n they hold, so a fixture names any (file, path) pair without a live target.
@@ -176,6 +214,8 @@ public:
         m_Objects.push_back(Entry{pathID, classID, object});
         return *object;
     }
+    // Any object; the fixture destroys it.
+    void AddObject(int64_t pathID, int classID, Object* object) { m_Objects.push_back(Entry{pathID, classID, object}); }
     // An object of a class without a factory, stored with the bytes of a stand-in.
     void AddUnproducible(int64_t pathID, int classID) { m_Unproducible.push_back(std::make_pair(pathID, classID)); }
     void AddExternal(const std::string& path)

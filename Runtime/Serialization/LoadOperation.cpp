@@ -1,0 +1,85 @@
+#include "Runtime/Serialization/LoadOperation.h"
+
+#include "Runtime/CoreServices/System/Ticks.h"
+#include "Runtime/ObjectModel/Object.h"
+#include "Runtime/Serialization/LoadingClassIDs.h"
+#include "Runtime/Serialization/PersistentManager.h"
+
+namespace
+{
+LoadIntegrationHooks s_Hooks;
+}
+
+void SetLoadIntegrationHooks(const LoadIntegrationHooks& hooks)
+{
+    s_Hooks = hooks;
+}
+
+const LoadIntegrationHooks& GetLoadIntegrationHooks()
+{
+    return s_Hooks;
+}
+
+uint64_t GetLoadIntegrationNanoseconds()
+{
+    return s_Hooks.nanoseconds != nullptr ? s_Hooks.nanoseconds() : TicksToNanoseconds(GetTicks());
+}
+
+LoadOperation::LoadOperation() : m_IntegrationQueue(kMemSerialization) {}
+
+LoadOperation::~LoadOperation() = default;
+
+void LoadOperation::PushIfSlicedAsset(Object& object, void* integrationQueue)
+{
+    if (object.IsDerivedFrom(kTextureClassID) || object.IsDerivedFrom(kMeshClassID) || object.IsDerivedFrom(kAnimationClipClassID))
+        static_cast<InstanceIDQueue*>(integrationQueue)->Push(object.GetInstanceID());
+}
+
+void LoadOperation::Perform()
+{
+    LoadProgress progress;
+    progress.output = &m_Progress;
+    progress.scale = 0.9f;
+    progress.total = float(m_InstanceIDs.size());
+    progress.callback = &PushIfSlicedAsset;
+    progress.userData = &m_IntegrationQueue;
+
+    PersistentManager& manager = GetPersistentManager();
+    manager.Lock();
+    manager.LoadObjectsThreaded(m_InstanceIDs.data(), int(m_InstanceIDs.size()), progress);
+    manager.CopyActivationIDsToQueue(m_IntegrationQueue);
+    manager.Unlock();
+    m_InstanceIDs.clear();
+    m_Progress = 1.0f;
+}
+
+bool LoadOperation::IntegrateTimeSliced(int budgetMs)
+{
+    if (m_IntegrationQueue.GetBytesQueued() == 0)
+        return true;
+
+    PersistentManager& manager = GetPersistentManager();
+    Mutex& activation = manager.GetActivationMutex();
+    if (!activation.TryLock())
+        return false;
+    const uint64_t start = GetLoadIntegrationNanoseconds();
+    while (int64_t((GetLoadIntegrationNanoseconds() - start) / 1000000) < budgetMs)
+    {
+        InstanceID instanceID;
+        if (!m_IntegrationQueue.Pop(instanceID))
+            break;
+        // Releases the activation mutex before awakening the object.
+        manager.IntegrateLoadedObject(instanceID);
+        if (!activation.TryLock())
+            return false;
+    }
+    activation.Unlock();
+    return false;
+}
+
+void LoadOperation::IntegrateMainThread()
+{
+    if (s_Hooks.uploadQueuedTextures != nullptr)
+        s_Hooks.uploadQueuedTextures();
+    m_IntegrationQueue.FreeAll();
+}

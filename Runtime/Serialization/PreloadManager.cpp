@@ -1,0 +1,224 @@
+#include "Runtime/Serialization/PreloadManager.h"
+
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/System/Ticks.h"
+#include "Runtime/Serialization/AsyncOperation.h"
+
+namespace
+{
+PreloadManager* s_PreloadManager = nullptr;
+PreloadThreadHooks s_ThreadHooks;
+
+const int kBudgetByPriority[] = {2, 4, 10, 4, 50};
+const int kDefaultBudgetMs = 4;
+const int kFinishAllPriority = 4;
+} // namespace
+
+void SetPreloadThreadHooks(const PreloadThreadHooks& hooks)
+{
+    s_ThreadHooks = hooks;
+}
+
+PreloadManager::PreloadManager()
+{
+    m_Thread.SetName("ZolvaPreload");
+}
+
+PreloadManager::~PreloadManager()
+{
+    Stop();
+}
+
+int PreloadManager::GetIntegrationBudgetMs(int priority)
+{
+    if (priority < 0 || priority >= int(sizeof(kBudgetByPriority) / sizeof(kBudgetByPriority[0])))
+        return kDefaultBudgetMs;
+    return kBudgetByPriority[priority];
+}
+
+void PreloadManager::AddToQueue(PreloadManagerOperation* operation)
+{
+    MutexLock lock(m_Lock);
+    operation->Retain();
+    m_Waiting.push_back(operation);
+    m_QueueSemaphore.Signal();
+}
+
+bool PreloadManager::HasPendingOperations()
+{
+    MutexLock lock(m_Lock);
+    return !m_Waiting.empty() || !m_Integrating.empty();
+}
+
+void* PreloadManager::ThreadMain(void* userData)
+{
+    PreloadManager& manager = *static_cast<PreloadManager*>(userData);
+    if (s_ThreadHooks.attachThread != nullptr)
+        s_ThreadHooks.attachThread(manager.m_ManagedDomain);
+    manager.m_ManagedDomain = nullptr;
+    for (;;)
+    {
+        manager.m_QueueSemaphore.WaitForSignal();
+        if (manager.m_Thread.IsQuitSignaled())
+            break;
+        manager.ProcessNextOperation();
+        GetMemoryManager().ThreadFrameMaintenance();
+    }
+    if (s_ThreadHooks.detachThread != nullptr)
+        s_ThreadHooks.detachThread();
+    return nullptr;
+}
+
+void PreloadManager::ProcessNextOperation()
+{
+    PreloadManagerOperation* operation = nullptr;
+    {
+        MutexLock lock(m_Lock);
+        std::vector<PreloadManagerOperation*>::iterator best = m_Waiting.end();
+        for (std::vector<PreloadManagerOperation*>::iterator it = m_Waiting.begin(); it != m_Waiting.end(); ++it)
+        {
+            if (best == m_Waiting.end() || (*it)->GetPriority() > (*best)->GetPriority())
+                best = it;
+        }
+        if (best == m_Waiting.end())
+            return;
+        operation = *best;
+        m_Waiting.erase(best);
+        m_Integrating.push_back(operation);
+    }
+    operation->Perform();
+    // Read before the status change: from then on the main thread may release the operation.
+    const bool parallel = operation->AllowsParallelIntegration();
+    operation->SetStatus(PreloadManagerOperation::kPerformed);
+    if (!parallel)
+        m_IntegrationSemaphore.WaitForSignal();
+}
+
+void PreloadManager::StartThreadIfNeeded(int flags)
+{
+    if (m_Thread.IsRunning() || (flags & kStopping) != 0)
+        return;
+    {
+        MutexLock lock(m_Lock);
+        if (m_Waiting.empty())
+            return;
+    }
+    m_ManagedDomain = s_ThreadHooks.getRootDomain != nullptr ? s_ThreadHooks.getRootDomain() : nullptr;
+    m_Thread.Run(&ThreadMain, this, kThreadStackSize);
+}
+
+void PreloadManager::Update()
+{
+    bool mustComplete = false;
+    {
+        MutexLock lock(m_Lock);
+        for (const std::vector<PreloadManagerOperation*>* queue : {&m_Waiting, &m_Integrating})
+        {
+            for (PreloadManagerOperation* operation : *queue)
+                mustComplete = mustComplete || operation->MustCompleteNextFrame();
+        }
+    }
+    if (mustComplete)
+        WaitForAllOperations();
+    else
+        IntegrateHead(0);
+}
+
+void PreloadManager::IntegrateHead(int flags)
+{
+    StartThreadIfNeeded(flags);
+    PreloadManagerOperation* head;
+    {
+        MutexLock lock(m_Lock);
+        if (m_Integrating.empty())
+            return;
+        head = m_Integrating.front();
+    }
+    // Only the main thread removes the head, so it stays valid without the lock.
+    const int status = head->GetStatus();
+    const uint64_t start = GetTicks();
+    const bool sliced = head->IntegrateTimeSliced(GetIntegrationBudgetMs(m_Priority));
+    head->AddIntegrationTime(GetTicks() - start);
+    if (!sliced || status != PreloadManagerOperation::kPerformed)
+        return;
+    if ((flags & (kStopping | kFinishAll)) == 0 && !head->GetAllowSceneActivation())
+        return;
+
+    {
+        MutexLock lock(m_Lock);
+        m_Integrating.erase(m_Integrating.begin());
+    }
+    head->IntegrateMainThread();
+    if (!head->AllowsParallelIntegration())
+        m_IntegrationSemaphore.Signal();
+    head->SetStatus(PreloadManagerOperation::kDone);
+    head->InvokeCompletionCallback();
+    head->Release();
+}
+
+void PreloadManager::WaitForAllOperations()
+{
+    const int saved = m_Priority;
+    m_Priority = kFinishAllPriority;
+    while (HasPendingOperations())
+    {
+        IntegrateHead(kFinishAll);
+        Thread::Sleep(0.010);
+        Thread::Sleep(0.001);
+    }
+    m_Priority = saved;
+}
+
+void PreloadManager::Stop()
+{
+    m_Thread.SignalQuit();
+    m_QueueSemaphore.Signal();
+    for (;;)
+    {
+        bool hasHead;
+        {
+            MutexLock lock(m_Lock);
+            hasHead = !m_Integrating.empty();
+        }
+        if (!m_Thread.IsRunning() && !hasHead)
+            break;
+        IntegrateHead(kStopping);
+        Thread::Sleep(0.010);
+    }
+    m_Thread.WaitForExit(false);
+    m_QueueSemaphore.Reset();
+
+    std::vector<PreloadManagerOperation*> cancelled;
+    {
+        MutexLock lock(m_Lock);
+        cancelled.swap(m_Waiting);
+        m_ManagedDomain = nullptr;
+    }
+    for (PreloadManagerOperation* operation : cancelled)
+    {
+        operation->CancelCompletionCallback();
+        operation->Release();
+    }
+}
+
+PreloadManager& GetPreloadManager()
+{
+    if (s_PreloadManager == nullptr)
+        s_PreloadManager = ZOLVA_NEW(PreloadManager, kMemSerialization)();
+    return *s_PreloadManager;
+}
+
+void CleanupPreloadManager()
+{
+    if (s_PreloadManager == nullptr)
+        return;
+    s_PreloadManager->Stop();
+    ZOLVA_DELETE(s_PreloadManager, kMemSerialization);
+    s_PreloadManager = nullptr;
+}
+
+void StopPreloadManager()
+{
+    if (s_PreloadManager != nullptr)
+        s_PreloadManager->Stop();
+}

@@ -1,0 +1,211 @@
+#include "Runtime/Serialization/SceneLoading.h"
+
+#include <set>
+
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/System/Ticks.h"
+#include "Runtime/ObjectModel/DelayedCallManager.h"
+#include "Runtime/ObjectModel/EngineMessages.h"
+#include "Runtime/ObjectModel/GameManagerLoading.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
+#include "Runtime/ObjectModel/InstanceIDMap.h"
+#include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Serialization/IDCollectorFunctor.h"
+#include "Runtime/Serialization/LoadedObjectQueue.h"
+
+namespace
+{
+SceneLoadHooks s_Hooks;
+
+// The hide flag a single-mode load puts on the objects it keeps.
+const int kKeepMark = 4;
+// Delayed calls that wait for a level load.
+const int kAfterLevelLoadDelayedCalls = 16;
+const int kSingleMode = 0;
+const int kFirstSceneMode = 2;
+
+void RunDelayedCallsAfterLevelLoad()
+{
+    if (DelayedCallManager* calls = GetDelayedCallManager())
+        calls->Update(kAfterLevelLoadDelayedCalls);
+}
+
+void SendLevelWasLoaded(int buildIndex)
+{
+    std::vector<InstanceID> active;
+    std::vector<Object*> gameObjects;
+    Object::FindObjectsOfType(kGameObjectClassID, &gameObjects, false);
+    for (Object* object : gameObjects)
+    {
+        if (static_cast<GameObject*>(object)->IsActive())
+            active.push_back(object->GetInstanceID());
+    }
+    // Receivers may destroy or deactivate others: each is looked up again.
+    for (InstanceID instanceID : active)
+    {
+        auto* gameObject = static_cast<GameObject*>(FindLiveObject(instanceID));
+        if (gameObject == nullptr || !gameObject->IsActive())
+            continue;
+        MessageArgument argument;
+        argument.parameterType = kMessageParameterInt;
+        argument.intValue = buildIndex;
+        gameObject->SendMessageAny(kLevelWasLoaded, argument);
+    }
+}
+} // namespace
+
+void SetSceneLoadHooks(const SceneLoadHooks& hooks)
+{
+    s_Hooks = hooks;
+}
+
+const SceneLoadHooks& GetSceneLoadHooks()
+{
+    return s_Hooks;
+}
+
+void IntegrateSceneObjects(const char* path, LoadedObjectQueue& queue, int mode)
+{
+    if (s_Hooks.beforeSceneIntegration != nullptr)
+        s_Hooks.beforeSceneIntegration(path, queue, mode);
+    queue.IntegrateAll();
+    if (s_Hooks.afterSceneIntegration != nullptr)
+        s_Hooks.afterSceneIntegration(path, queue, mode);
+}
+
+void IntegrateAdditiveLevel(const char* path, LoadedObjectQueue& queue, int mode)
+{
+    queue.RegisterInstanceIDs();
+    IntegrateSceneObjects(path, queue, mode);
+}
+
+void UnloadCurrentScene()
+{
+    const uint64_t start = GetTicks();
+    std::vector<InstanceID> doomed;
+    std::vector<Object*> gameObjects;
+    Object::FindObjectsOfType(kGameObjectClassID, &gameObjects, false);
+    for (Object* object : gameObjects)
+    {
+        if (!object->IsPersistent() && (object->GetHideFlags() & kKeepMark) == 0)
+            doomed.push_back(object->GetInstanceID());
+    }
+    // Roots first: destroying a root takes its children with it.
+    for (InstanceID instanceID : doomed)
+    {
+        auto* gameObject = static_cast<GameObject*>(FindLiveObject(instanceID));
+        if (gameObject == nullptr)
+            continue;
+        Transform* transform = gameObject->GetTransform();
+        if (transform == nullptr || transform->GetParent() == nullptr)
+            DestroyObjectImmediately(gameObject, false);
+    }
+    for (InstanceID instanceID : doomed)
+    {
+        if (Object* object = FindLiveObject(instanceID))
+            DestroyObjectImmediately(object, false);
+    }
+    DestroyLevelGameManagers();
+    if (s_Hooks.afterSceneUnload != nullptr)
+        s_Hooks.afterSceneUnload();
+    ConsolePrintf("UnloadTime: %f ms\n", double(TicksToNanoseconds(GetTicks() - start)) / 1000000.0);
+}
+
+void FinishLevelLoad()
+{
+    if (s_Hooks.levelLoaded != nullptr)
+        s_Hooks.levelLoaded();
+    if (s_Hooks.releaseUnusedTemporaryRenderTextures != nullptr)
+        s_Hooks.releaseUnusedTemporaryRenderTextures();
+    if (s_Hooks.invalidateDeviceState != nullptr)
+        s_Hooks.invalidateDeviceState();
+    ClearLogMessagesOnce();
+    if (s_Hooks.collectManagedGarbage != nullptr)
+        s_Hooks.collectManagedGarbage();
+    if (s_Hooks.updatePendingRenderers != nullptr)
+        s_Hooks.updatePendingRenderers();
+    if (s_Hooks.awakePhysicsManager != nullptr)
+        s_Hooks.awakePhysicsManager();
+    RunDelayedCallsAfterLevelLoad();
+    if (s_Hooks.reapplyQualityLevel != nullptr)
+        s_Hooks.reapplyQualityLevel();
+}
+
+void IntegrateSingleLevel(const char* path, LoadedObjectQueue& queue)
+{
+    queue.RegisterInstanceIDs();
+    CollectLevelGameManagersFromScene(queue);
+    IntegrateSceneObjects(path, queue, kSingleMode);
+    FinishLevelLoad();
+}
+
+void PlayerLoadLevel(int buildIndex, const std::string& path, LoadedObjectQueue& queue)
+{
+    if (s_Hooks.hideTouchScreenKeyboard != nullptr)
+        s_Hooks.hideTouchScreenKeyboard();
+
+    std::set<InstanceID> kept;
+    if (std::vector<InstanceID>* dontDestroy = s_Hooks.dontDestroyOnLoadList != nullptr ? s_Hooks.dontDestroyOnLoadList() : nullptr)
+    {
+        for (size_t i = 0; i < dontDestroy->size();)
+        {
+            Object* object = FindLiveObject((*dontDestroy)[i]);
+            if (object == nullptr)
+            {
+                (*dontDestroy)[i] = dontDestroy->back();
+                dontDestroy->pop_back();
+                continue;
+            }
+            CollectReferencedInstanceIDs(object, kept);
+            ++i;
+        }
+    }
+    std::vector<InstanceID> markedHere;
+    for (InstanceID instanceID : kept)
+    {
+        Object* object = FindLiveObject(instanceID);
+        if (object == nullptr || (object->GetHideFlags() & kKeepMark) != 0)
+            continue;
+        object->SetHideFlags(object->GetHideFlags() | kKeepMark);
+        markedHere.push_back(instanceID);
+    }
+
+    if (s_Hooks.pauseVideoTextures != nullptr)
+        s_Hooks.pauseVideoTextures();
+    UnloadCurrentScene();
+    for (InstanceID instanceID : markedHere)
+    {
+        if (Object* object = FindLiveObject(instanceID))
+            object->SetHideFlags(object->GetHideFlags() & ~kKeepMark);
+    }
+
+    if (s_Hooks.setLoadedLevel != nullptr)
+        s_Hooks.setLoadedLevel(buildIndex, path);
+    IntegrateSingleLevel(path.c_str(), queue);
+    SendLevelWasLoaded(buildIndex);
+    if (s_Hooks.setGlobalIlluminationScenePath != nullptr)
+        s_Hooks.setGlobalIlluminationScenePath(path.c_str());
+    if (s_Hooks.afterLevelLoadCompleted != nullptr)
+        s_Hooks.afterLevelLoadCompleted();
+    if (TimeManager* time = GetTimeManager())
+        time->DidFinishLoadingLevel();
+}
+
+void PlayerIntegrateLoadedLevel(LoadedObjectQueue& queue)
+{
+    DestroyLevelGameManagers();
+    queue.RegisterInstanceIDs();
+    CollectLevelGameManagersFromScene(queue);
+    IntegrateSceneObjects("mainData", queue, kFirstSceneMode);
+    if (s_Hooks.awakePhysicsManager != nullptr)
+        s_Hooks.awakePhysicsManager();
+    RunDelayedCallsAfterLevelLoad();
+    if (s_Hooks.reapplyQualityLevel != nullptr)
+        s_Hooks.reapplyQualityLevel();
+    if (s_Hooks.updatePendingRenderers != nullptr)
+        s_Hooks.updatePendingRenderers();
+    if (s_Hooks.setGlobalIlluminationScenePath != nullptr)
+        s_Hooks.setGlobalIlluminationScenePath("mainData");
+}
