@@ -700,6 +700,15 @@ void ApiGLES::DeleteBuffer(GLuint& buffer)
     const GraphicsCaps& caps = GetGraphicsCaps();
     UnbindDeletedBuffer(kBufferTargetArray, buffer);
     UnbindDeletedBuffer(kBufferTargetElementArray, buffer);
+    UnbindDeletedBuffer(kBufferTargetPixelPack, buffer);
+    UnbindDeletedBuffer(kBufferTargetPixelUnpack, buffer);
+    // GL detaches the buffer only from the bound vertex array; another one that names it keeps the
+    // dead object, which a new buffer of the same name must not be mistaken for.
+    for (auto& [vertexArray, elementArray] : m_ElementArrayBindings)
+    {
+        if (elementArray == buffer)
+            elementArray = kDeletedNameGLES;
+    }
     if (caps.gles.hasQueryBufferObject)
         UnbindDeletedBuffer(kBufferTargetQuery, buffer);
     if (caps.gles.hasIndirectParameters)
@@ -754,6 +763,74 @@ void ApiGLES::BindElementArrayBuffer(GLuint buffer)
     BindPlainBuffer(kBufferTargetElementArray, buffer);
     if (m_VertexSetupDirty != nullptr)
         *m_VertexSetupDirty |= kVertexSetupElementArrayDirtyBits;
+}
+
+void ApiGLES::BindPixelPackBuffer(GLuint buffer)
+{
+    BindPlainBuffer(kBufferTargetPixelPack, buffer);
+}
+
+void ApiGLES::BindPixelUnpackBuffer(GLuint buffer)
+{
+    BindPlainBuffer(kBufferTargetPixelUnpack, buffer);
+}
+
+void ApiGLES::ActivateTextureUnit(int unit)
+{
+    if (m_Caching && m_ActiveTextureUnit == GLuint(unit))
+        return;
+    gl.glActiveTexture(GL_TEXTURE0 + GLenum(unit));
+    m_ActiveTextureUnit = GLuint(unit);
+}
+
+void ApiGLES::BindTextureToActiveUnit(GLuint texture, int dimension)
+{
+    const GLenum target = m_Translate.TextureTarget(dimension);
+    // Before the default state the active unit is unknown, and so is the record to keep.
+    if (m_ActiveTextureUnit >= GLuint(kTextureUnitCount))
+    {
+        gl.glBindTexture(target, texture);
+        return;
+    }
+    TextureUnitCache& unit = m_TextureUnits[m_ActiveTextureUnit];
+    if (m_Caching && unit.texture == texture)
+        return;
+    gl.glBindTexture(target, texture);
+    unit.texture = texture;
+    unit.target = target;
+}
+
+void ApiGLES::BindTexture(int unit, GLuint texture, int dimension)
+{
+    ActivateTextureUnit(unit);
+    BindTextureToActiveUnit(texture, dimension);
+}
+
+GLuint ApiGLES::GenTexture(int)
+{
+    GLuint texture = 0;
+    gl.glGenTextures(1, &texture);
+    return texture;
+}
+
+void ApiGLES::DeleteTexture(GLuint& texture)
+{
+    if (texture == 0 || texture == kDeletedNameGLES)
+        return;
+    const GLuint previousUnit = m_ActiveTextureUnit;
+    for (int unit = 0; unit < kTextureUnitCount; ++unit)
+    {
+        TextureUnitCache& cached = m_TextureUnits[unit];
+        if (cached.texture != texture)
+            continue;
+        ActivateTextureUnit(unit);
+        gl.glBindTexture(cached.target, 0);
+        cached.texture = 0;
+    }
+    if (previousUnit != kDeletedNameGLES)
+        ActivateTextureUnit(int(previousUnit));
+    gl.glDeleteTextures(1, &texture);
+    texture = kDeletedNameGLES;
 }
 
 void ApiGLES::BindDrawIndirectBuffer(GLuint buffer)
@@ -959,12 +1036,16 @@ void ApiGLES::InitDefaultState(GLuint defaultVertexArray)
     BindFramebuffer(kFramebufferDraw, 0);
     BindFramebuffer(kFramebufferRead, 0);
 
+    // Vertex arrays belong to the context: none of the old records apply.
+    m_ElementArrayBindings.clear();
     m_DefaultVertexArray = defaultVertexArray;
     m_VertexArray = kDeletedNameGLES;
     if (caps.gles.hasVertexArrayObject)
     {
         gl.glBindVertexArray(defaultVertexArray);
         m_VertexArray = defaultVertexArray;
+        // The element-array binding set above belonged to the vertex array bound before.
+        m_BufferBindings[kBufferTargetElementArray] = kDeletedNameGLES;
     }
 
     m_EnabledVertexAttribs = 0;

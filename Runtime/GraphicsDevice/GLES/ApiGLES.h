@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "Runtime/GraphicsDevice/GLES/EntryPointsGLES.h"
 #include "Runtime/GraphicsDevice/GLES/GfxDeviceLevelGL.h"
@@ -123,6 +124,9 @@ public:
     void BindBuffer(GLuint buffer);
     void BindElementArrayBuffer(GLuint buffer);
     void BindDrawIndirectBuffer(GLuint buffer);
+    // Buffers of pixel transfers (ES 3 and desktop levels): read-back into and upload from a buffer.
+    void BindPixelPackBuffer(GLuint buffer);
+    void BindPixelUnpackBuffer(GLuint buffer);
     // Indexed binders; a slot outside the cache's table is refused with an error.
     void BindUniformBuffer(int slot, GLuint buffer);
     void BindTransformFeedbackBuffer(int slot, GLuint buffer);
@@ -133,6 +137,18 @@ public:
     BufferTargetGLES GetUploadTarget() const { return m_UploadTarget; }
 
     void SetPatchVertices(int count);
+
+    // Texture units and textures. dimension is the engine's texture dimension (2 = 2D, 3 = 3D,
+    // 4 = cube).
+    void ActivateTextureUnit(int unit);
+    // Skipped while caching is valid and the active unit holds name already.
+    void BindTextureToActiveUnit(GLuint texture, int dimension);
+    void BindTexture(int unit, GLuint texture, int dimension);
+    GLuint GenTexture(int dimension);
+    // Rebinds 0 on every unit holding the texture (re-activating the unit active before), then
+    // deletes it; names 0 and -1 are ignored; the name becomes -1.
+    void DeleteTexture(GLuint& texture);
+    GLuint GetBoundTexture(int unit) const { return m_TextureUnits[unit].texture; }
 
     // Debug names; only with GL_EXT_debug_label.
     void ObjectLabel(ObjectLabelKindGLES kind, GLuint name, const char* text);
@@ -146,11 +162,15 @@ public:
     // bits: GL clear bits; only the values of the set bits reach GL.
     void Clear(GLbitfield bits, const float color[4], int stencil, float depth);
 
-    // Vertex arrays and attributes.
+    // Vertex arrays and attributes. The element-array binding belongs to the bound vertex array,
+    // so the cache keeps one per vertex array and switches with it; a vertex array whose binding
+    // is unknown (the context's default one after InitDefaultState) reads as unset, so its first
+    // element-array bind reaches GL.
     GLuint CreateVertexArray();
-    // Sets the name to 0.
+    // Sets the name to 0; deleting the bound vertex array leaves vertex array 0 bound, as GL does.
     void DeleteVertexArray(GLuint& vertexArray);
     void BindVertexArray(GLuint vertexArray);
+    GLuint GetBoundVertexArray() const { return m_VertexArray; }
     // kind 0 float, 1 normalised, 2 integer; componentType a vertex channel format.
     void EnableVertexArrayAttrib(GLuint attribute, GLuint buffer, int kind, int components, int componentType,
                                  GLsizei stride, uintptr_t offset);
@@ -207,6 +227,8 @@ private:
     GLuint m_AtomicCounterBuffers[kAtomicCounterSlots];
     GLuint m_VertexArray;
     GLuint m_DefaultVertexArray;
+    // Element-array bindings of the vertex arrays not bound now, by vertex array name.
+    std::unordered_map<GLuint, GLuint> m_ElementArrayBindings;
     VertexAttribCache m_VertexAttribs[kVertexAttribCount];
     uint32_t m_EnabledVertexAttribs;
     GLuint m_ActiveTextureUnit;

@@ -75,8 +75,11 @@ void ApiGLES::Clear(GLbitfield bits, const float color[4], int stencil, float de
 GLuint ApiGLES::CreateVertexArray()
 {
     GLuint vertexArray = 0;
-    if (gl.glGenVertexArrays != nullptr)
-        gl.glGenVertexArrays(1, &vertexArray);
+    if (gl.glGenVertexArrays == nullptr)
+        return vertexArray;
+    gl.glGenVertexArrays(1, &vertexArray);
+    // A new vertex array has no element-array buffer.
+    m_ElementArrayBindings[vertexArray] = 0;
     return vertexArray;
 }
 
@@ -87,8 +90,16 @@ void ApiGLES::DeleteVertexArray(GLuint& vertexArray)
         vertexArray = 0;
         return;
     }
+    m_ElementArrayBindings.erase(vertexArray);
     if (m_VertexArray == vertexArray)
-        m_VertexArray = kDeletedNameGLES;
+    {
+        auto found = m_ElementArrayBindings.find(0);
+        m_VertexArray = 0;
+        m_BufferBindings[kBufferTargetElementArray] = found != m_ElementArrayBindings.end() ? found->second : kDeletedNameGLES;
+        m_ElementArrayBindings.erase(0);
+        if (m_VertexSetupDirty != nullptr)
+            *m_VertexSetupDirty |= kVertexSetupElementArrayDirtyBits;
+    }
     gl.glDeleteVertexArrays(1, &vertexArray);
     vertexArray = 0;
 }
@@ -97,10 +108,20 @@ void ApiGLES::BindVertexArray(GLuint vertexArray)
 {
     if (gl.glBindVertexArray == nullptr || (m_Caching && m_VertexArray == vertexArray))
         return;
-    m_VertexArray = vertexArray;
+    if (m_VertexArray != kDeletedNameGLES)
+        m_ElementArrayBindings[m_VertexArray] = m_BufferBindings[kBufferTargetElementArray];
     gl.glBindVertexArray(vertexArray);
-    // The element-array binding belongs to the vertex array: the cached one is unknown now.
-    m_BufferBindings[kBufferTargetElementArray] = kDeletedNameGLES;
+    m_VertexArray = vertexArray;
+    auto found = m_ElementArrayBindings.find(vertexArray);
+    if (found != m_ElementArrayBindings.end())
+    {
+        m_BufferBindings[kBufferTargetElementArray] = found->second;
+        m_ElementArrayBindings.erase(found);
+    }
+    else
+        m_BufferBindings[kBufferTargetElementArray] = kDeletedNameGLES;
+    if (m_VertexSetupDirty != nullptr)
+        *m_VertexSetupDirty |= kVertexSetupElementArrayDirtyBits;
 }
 
 void ApiGLES::EnableVertexArrayAttrib(GLuint attribute, GLuint buffer, int kind, int components, int componentType,

@@ -420,9 +420,10 @@ bool ProbeRenderTextureFormatGLES(ApiGLES& api, int renderTextureFormat)
     GLuint framebuffer = 0;
     api.gl.glGenFramebuffers(1, &framebuffer);
     api.BindFramebuffer(kFramebufferDraw, framebuffer);
-    GLuint texture = 0;
-    api.gl.glGenTextures(1, &texture);
-    api.gl.glBindTexture(GL_TEXTURE_2D, texture);
+    // Through the cache: the probe also runs while a frame's textures are bound.
+    const int kDimension2D = 2;
+    GLuint texture = api.GenTexture(kDimension2D);
+    api.BindTextureToActiveUnit(texture, kDimension2D);
     api.gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     api.gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     api.gl.glTexImage2D(GL_TEXTURE_2D, 0, imageFormat, 16, 16, 0, entry->externalFormat, type, nullptr);
@@ -430,7 +431,7 @@ bool ProbeRenderTextureFormatGLES(ApiGLES& api, int renderTextureFormat)
                                   GL_TEXTURE_2D, texture, 0);
     const bool complete = api.CheckFramebufferStatus(framebuffer, 0);
     api.BindFramebuffer(kFramebufferDraw, 0);
-    api.gl.glDeleteTextures(1, &texture);
+    api.DeleteTexture(texture);
     api.DeleteFramebuffer(framebuffer);
     return complete;
 }

@@ -361,3 +361,76 @@ TEST_F(FakeGLTest, ContextSwitchRebuildsTheCache)
     api.BindProgram(3, false);
     EXPECT_EQ(1u, fake.Count("glUseProgram(3)"));
 }
+
+TEST_F(FakeGLTest, DeletingABufferClearsThePixelTransferBindings)
+{
+    ApiGLES api;
+    Start(api);
+    GLuint buffer = 9;
+    api.BindPixelPackBuffer(9);
+    api.BindPixelUnpackBuffer(9);
+    fake.ClearCalls();
+    api.DeleteBuffer(buffer);
+    const std::vector<std::string> expected = {Call("glBindBuffer", {GL_PIXEL_PACK_BUFFER, 0}),
+                                               Call("glBindBuffer", {GL_PIXEL_UNPACK_BUFFER, 0}),
+                                               Call("glDeleteBuffers", {1, 0})};
+    EXPECT_EQ(expected, fake.calls);
+    fake.ClearCalls();
+    // A new buffer of the same name must reach GL on both targets.
+    api.BindPixelPackBuffer(9);
+    api.BindPixelUnpackBuffer(9);
+    EXPECT_EQ(2u, fake.Count("glBindBuffer("));
+}
+
+TEST_F(FakeGLTest, ElementArrayBindingFollowsTheVertexArray)
+{
+    ApiGLES api;
+    Start(api);
+    ASSERT_TRUE(GetGraphicsCaps().gles.hasVertexArrayObject);
+    fake.nextName = 40;
+    GLuint first = api.CreateVertexArray();
+    GLuint second = api.CreateVertexArray();
+    ASSERT_NE(first, second);
+
+    api.BindVertexArray(first);
+    api.BindElementArrayBuffer(5);
+    api.BindVertexArray(second);
+    fake.ClearCalls();
+    // The second vertex array has no element buffer yet: binding 5 there must reach GL.
+    api.BindElementArrayBuffer(5);
+    EXPECT_EQ(std::vector<std::string>{Call("glBindBuffer", {GL_ELEMENT_ARRAY_BUFFER, 5})}, fake.calls);
+    api.BindElementArrayBuffer(0);
+    api.BindVertexArray(first);
+    fake.ClearCalls();
+    // Back on the first one, which still holds 5.
+    api.BindElementArrayBuffer(5);
+    EXPECT_TRUE(fake.calls.empty());
+
+    // Deleting buffer 5 while the second vertex array is bound leaves the first one's record
+    // stale in GL: a new buffer 5 must be bound again there.
+    api.BindVertexArray(second);
+    GLuint buffer = 5;
+    api.DeleteBuffer(buffer);
+    api.BindVertexArray(first);
+    fake.ClearCalls();
+    api.BindElementArrayBuffer(5);
+    EXPECT_EQ(1u, fake.Count("glBindBuffer("));
+
+    // Deleting the bound vertex array leaves vertex array 0 bound.
+    api.DeleteVertexArray(first);
+    EXPECT_EQ(0u, first);
+    EXPECT_EQ(0u, api.GetBoundVertexArray());
+    api.DeleteVertexArray(second);
+}
+
+TEST_F(FakeGLTest, DefaultVertexArrayStartsWithAnUnknownElementArrayBinding)
+{
+    ApiGLES api;
+    ASSERT_TRUE(api.Init(kGfxLevelESLast, kGfxLevelESLast));
+    ASSERT_TRUE(GetGraphicsCaps().gles.hasVertexArrayObject);
+    api.InitDefaultState(3);
+    fake.ClearCalls();
+    // The 0 bound by the default state went to the vertex array bound before the default one.
+    api.BindElementArrayBuffer(0);
+    EXPECT_EQ(std::vector<std::string>{Call("glBindBuffer", {GL_ELEMENT_ARRAY_BUFFER, 0})}, fake.calls);
+}

@@ -278,6 +278,20 @@ TEST_F(FakeGLTest, FormatTablesFollowTheExtensions)
         EXPECT_EQ(i == 0 || i == 2 || i == 11 || i == 14 || i == 17 || i == 19, rw[i]) << i;
 }
 
+TEST_F(FakeGLTest, RenderTextureProbeKeepsTheTextureCacheTrue)
+{
+    ApiGLES api;
+    Start(api);
+    fake.nextName = 200;
+    api.BindTexture(0, 7, 2);
+    EXPECT_TRUE(ProbeRenderTextureFormatGLES(api, 4));
+    EXPECT_EQ(0u, api.GetBoundTexture(0));
+    fake.ClearCalls();
+    // The probe replaced texture 7 on the unit, so binding it again must reach GL.
+    api.BindTexture(0, 7, 2);
+    EXPECT_EQ(std::vector<std::string>{FormatCall("glBindTexture", {GL_TEXTURE_2D, 7})}, fake.calls);
+}
+
 TEST_F(FakeGLTest, RenderTextureProbeBuildsAndTearsDownAFramebuffer)
 {
     ApiGLES api;
@@ -295,6 +309,7 @@ TEST_F(FakeGLTest, RenderTextureProbeBuildsAndTearsDownAFramebuffer)
         FormatCall("glFramebufferTexture2D", {GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 101, 0}),
         FormatCall("glCheckFramebufferStatus", {GL_DRAW_FRAMEBUFFER}),
         FormatCall("glBindFramebuffer", {GL_DRAW_FRAMEBUFFER, 0}),
+        FormatCall("glBindTexture", {GL_TEXTURE_2D, 0}),
         FormatCall("glDeleteTextures", {1, 0}),
         FormatCall("glDeleteFramebuffers", {1, 0})};
     EXPECT_EQ(expected, fake.calls);

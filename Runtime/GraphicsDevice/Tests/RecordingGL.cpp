@@ -98,6 +98,7 @@ void GenNames(const char* call, GLsizei n, GLuint* names)
 
 void GL_APIENTRY FakeGenBuffers(GLsizei n, GLuint* names) { GenNames("glGenBuffers", n, names); }
 void GL_APIENTRY FakeGenTextures(GLsizei n, GLuint* names) { GenNames("glGenTextures", n, names); }
+void GL_APIENTRY FakeGenVertexArrays(GLsizei n, GLuint* names) { GenNames("glGenVertexArrays", n, names); }
 void GL_APIENTRY FakeGenFramebuffers(GLsizei n, GLuint* names) { GenNames("glGenFramebuffers", n, names); }
 
 GLuint GL_APIENTRY FakeCreateShader(GLenum type)
@@ -188,6 +189,7 @@ const std::map<std::string, void*>& Overrides()
         {"glGetIntegerv", reinterpret_cast<void*>(&FakeGetIntegerv)},
         {"glGenBuffers", reinterpret_cast<void*>(&FakeGenBuffers)},
         {"glGenTextures", reinterpret_cast<void*>(&FakeGenTextures)},
+        {"glGenVertexArrays", reinterpret_cast<void*>(&FakeGenVertexArrays)},
         {"glGenFramebuffers", reinterpret_cast<void*>(&FakeGenFramebuffers)},
         {"glCreateShader", reinterpret_cast<void*>(&FakeCreateShader)},
         {"glCreateProgram", reinterpret_cast<void*>(&FakeCreateProgram)},
