@@ -227,21 +227,90 @@ void TypeTree::SetNodeByteOffset(const TypeTreeIterator& it, int32_t offset)
     m_ByteOffsets[index] = offset;
 }
 
+namespace
+{
+uint32_t HashText(const char* text, size_t length)
+{
+    uint32_t hash = 2166136261u;
+    for (size_t i = 0; i < length; ++i)
+        hash = (hash ^ uint8_t(text[i])) * 16777619u;
+    return hash;
+}
+} // namespace
+
+size_t TypeTree::FindIndexSlot(const char* text, size_t length, uint32_t hash) const
+{
+    size_t mask = m_StringIndex.size() - 1;
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask)
+    {
+        uint32_t entry = m_StringIndex[slot];
+        if (entry == 0)
+            return slot;
+        const char* candidate = m_Strings.data() + (entry - 1);
+        if (strncmp(candidate, text, length) == 0 && candidate[length] == 0)
+            return slot;
+    }
+}
+
+void TypeTree::InsertIndexSlot(size_t offset, uint32_t hash)
+{
+    if ((m_IndexedCount + 1) * 2 > m_StringIndex.size())
+    {
+        Array<uint32_t> old;
+        old.swap(m_StringIndex);
+        m_StringIndex.assign(old.empty() ? 64 : old.size() * 2, 0);
+        for (uint32_t entry : old)
+        {
+            if (entry == 0)
+                continue;
+            const char* text = m_Strings.data() + (entry - 1);
+            size_t length = strlen(text);
+            m_StringIndex[FindIndexSlot(text, length, HashText(text, length))] = entry;
+        }
+    }
+    const char* text = m_Strings.data() + offset;
+    size_t length = strlen(text);
+    size_t slot = FindIndexSlot(text, length, hash);
+    // The first of equal texts keeps the slot.
+    if (m_StringIndex[slot] == 0)
+    {
+        m_StringIndex[slot] = uint32_t(offset + 1);
+        ++m_IndexedCount;
+    }
+}
+
+void TypeTree::IndexNewStrings()
+{
+    while (m_IndexedBytes < m_Strings.size())
+    {
+        const char* text = m_Strings.data() + m_IndexedBytes;
+        const void* terminator = memchr(text, 0, m_Strings.size() - m_IndexedBytes);
+        // Unterminated trailing bytes hold no name a node could use.
+        if (terminator == nullptr)
+            return;
+        size_t length = size_t(static_cast<const char*>(terminator) - text);
+        InsertIndexSlot(m_IndexedBytes, HashText(text, length));
+        m_IndexedBytes += length + 1;
+    }
+}
+
 uint32_t TypeTree::InternString(const char* text)
 {
     if (const char* common = CommonTypeNames::Find(text))
         return uint32_t(common - CommonTypeNames::GetBuffer()) | CommonTypeNames::kOffsetFlag;
+    IndexNewStrings();
     size_t length = strlen(text);
-    for (size_t offset = 0; offset < m_Strings.size();)
+    uint32_t hash = HashText(text, length);
+    if (!m_StringIndex.empty())
     {
-        const char* candidate = m_Strings.data() + offset;
-        size_t candidateLength = strlen(candidate);
-        if (candidateLength == length && memcmp(candidate, text, length) == 0)
-            return uint32_t(offset);
-        offset += candidateLength + 1;
+        uint32_t entry = m_StringIndex[FindIndexSlot(text, length, hash)];
+        if (entry != 0)
+            return entry - 1;
     }
     uint32_t offset = uint32_t(m_Strings.size());
     m_Strings.insert(m_Strings.end(), text, text + length + 1);
+    InsertIndexSlot(offset, hash);
+    m_IndexedBytes = m_Strings.size();
     return offset;
 }
 
@@ -267,6 +336,9 @@ bool TypeTree::ReadBlob(const uint8_t*& cursor, const uint8_t* end, bool swap)
     read += size_t(nodeCount) * sizeof(TypeTreeNode);
     m_Strings.assign(reinterpret_cast<const char*>(read), reinterpret_cast<const char*>(read) + stringCount);
     read += stringCount;
+    m_StringIndex.clear();
+    m_IndexedCount = 0;
+    m_IndexedBytes = 0;
     m_ByteOffsets.clear();
     if (swap)
     {

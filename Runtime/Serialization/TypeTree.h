@@ -77,7 +77,8 @@ public:
     void SetNodeName(const TypeTreeIterator& it, const char* text);
     void SetNodeByteOffset(const TypeTreeIterator& it, int32_t offset);
     // Common-buffer offset with bit 31, else the offset of an equal text in the tree's strings
-    // (appended when missing).
+    // (appended when missing). Amortised constant time: equal texts are found through a hash
+    // index of the strings, so reading a tree of many distinct names stays linear in its size.
     uint32_t InternString(const char* text);
 
     // Reads one stored tree at cursor (Read on a new tree only). Packed form for format 10 and for
@@ -97,8 +98,19 @@ private:
     bool ReadNode(size_t nodeIndex, const uint8_t*& cursor, const uint8_t* end, int formatVersion, bool swap, int depth);
     bool ReadNodeName(const uint8_t*& cursor, const uint8_t* end, uint32_t& offset);
     bool ValidatePackedNodes() const;
+    // Adds the strings appended since the last call (or copied in whole) to the hash index.
+    void IndexNewStrings();
+    // Slot of text in the index: the slot holding it, or the empty slot where it belongs.
+    size_t FindIndexSlot(const char* text, size_t length, uint32_t hash) const;
+    void InsertIndexSlot(size_t offset, uint32_t hash);
 
     Array<TypeTreeNode> m_Nodes;
     Array<char> m_Strings;
     Array<int32_t> m_ByteOffsets;
+    // Open-addressed hash index of the texts in m_Strings: each slot holds a text's offset plus 1
+    // (0 empty); the table size is a power of two kept at most half full. m_IndexedBytes is the
+    // prefix of m_Strings it covers.
+    Array<uint32_t> m_StringIndex;
+    size_t m_IndexedCount = 0;
+    size_t m_IndexedBytes = 0;
 };
