@@ -59,16 +59,30 @@ const DelayedCallManager::DelayedCall* DelayedCallManager::CallDelayed(CallbackF
 
     TimeManager* time = GetTimeManager();
     double base = DBL_MAX;
+    // A clock that is not finite (run by a NaN or infinite time scale) gives no usable key either;
+    // every reading is checked, since std::min would drop a NaN one.
+    bool finiteClock = true;
+    auto read = [&finiteClock](double clock) {
+        finiteClock = finiteClock && std::isfinite(clock);
+        return clock;
+    };
     if (time == nullptr)
         base = 0.0;
     else
     {
         if (mode & kRunFixedFrameRate)
-            base = time->GetFixedCurTime();
+            base = read(time->GetFixedCurTime());
         if (mode & kRunDynamicFrameRate)
-            base = std::min(base, time->GetFrameCurTime());
+            base = std::min(base, read(time->GetFrameCurTime()));
         if ((mode & (kRunFixedFrameRate | kRunDynamicFrameRate)) == 0)
-            base = time->GetCurTime();
+            base = read(time->GetCurTime());
+    }
+    if (!finiteClock)
+    {
+        ErrorStringObjectMsg(object, "Delayed call refused: the clock reads %f seconds, not a finite time", base);
+        if (cleanup != nullptr)
+            cleanup(userData);
+        return nullptr;
     }
 
     DelayedCall call;

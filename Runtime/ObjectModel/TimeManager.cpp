@@ -11,6 +11,7 @@ const float kNominalStep = 0.02f;
 const float kMinimumStep = 0.00001f;
 const float kMinimumFixedStep = 0.0001f;
 const float kMaximumFixedStep = 10.0f;
+const float kDefaultMaximumTimestep = 1.0f / 3.0f;
 
 double MonotonicSeconds()
 {
@@ -42,6 +43,14 @@ void TimeManager::AwakeAfterLoad(AwakeFromLoadMode)
 
 void TimeManager::CheckConsistency()
 {
+    // Clamping passes NaN through, and a NaN or infinite step or scale never lets the fixed clock
+    // pass the frame clock, so the fixed-step loop would not end: such values take their defaults.
+    if (!std::isfinite(m_FixedTime.deltaTime))
+        m_FixedTime.deltaTime = kNominalStep;
+    if (!std::isfinite(m_MaximumTimestep))
+        m_MaximumTimestep = kDefaultMaximumTimestep;
+    if (!std::isfinite(m_TimeScale))
+        m_TimeScale = 1.0f;
     m_FixedTime.deltaTime = std::clamp(m_FixedTime.deltaTime, kMinimumFixedStep, kMaximumFixedStep);
     m_MaximumTimestep = std::max(m_MaximumTimestep, m_FixedTime.deltaTime);
 }

@@ -35,7 +35,8 @@ public:
     ~TimeManager() override;
 
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
-    // Fixed step into [0.0001, 10], then the maximum allowed timestep at least the fixed step.
+    // Non-finite settings to their defaults, the fixed step into [0.0001, 10], then the maximum
+    // allowed timestep at least the fixed step.
     void CheckConsistency() override;
     int GetClassIDVirtual() const override { return kTimeManagerClassID; }
     ZOLVA_OBJECT_TRANSFER_SLOTS(TimeManager)

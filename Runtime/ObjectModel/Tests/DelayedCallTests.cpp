@@ -312,6 +312,29 @@ TEST_F(DelayedCallTest, NonFiniteDelaysAreRefusedAndCleanedUp)
     EXPECT_EQ(s_Log, (std::vector<std::string>{"cleanup:bad", "good@f1:update", "cleanup:good"}));
 }
 
+TEST_F(DelayedCallTest, ANonFiniteClockGivesNoKey)
+{
+    for (float scale : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+    {
+        SCOPED_TRACE(testing::Message() << "time scale " << scale);
+        m_Time->ResetTime(true);
+        m_Time->SetTimeScale(scale);
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            s_Now += 0.02;
+            m_Time->Update();
+        }
+        ASSERT_FALSE(std::isfinite(m_Time->GetCurTime()));
+        s_Log.clear();
+        LogCapture capture;
+        EXPECT_EQ(nullptr, Queue("late", kRunDynamicFrameRate, 1.0f));
+        EXPECT_NE(capture.Take().find("not a finite time"), std::string::npos);
+        EXPECT_EQ(s_Log, (std::vector<std::string>{"cleanup:late"}));
+        EXPECT_EQ(m_Calls->GetQueuedCount(), 0u);
+    }
+    m_Time->SetTimeScale(1.0f);
+}
+
 TEST_F(DelayedCallTest, DestroyingTheManagerRunsClearAllCallbacksForLiveObjectsAndEveryCleanup)
 {
     Object* gone = Object::Produce(kEditorExtensionClassID, 0, kMemBaseObject, kCreateObjectDefault);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,44 @@ TEST_F(TimeManagerTest, StoredSettingsAreTransferredAndRepaired)
         EXPECT_FLOAT_EQ(row.expectedFixedStep, m_Time->GetFixedDeltaTime()) << row.fixedStep;
         EXPECT_FLOAT_EQ(row.expectedMaximumStep, m_Time->GetMaximumTimestep()) << row.fixedStep;
         EXPECT_EQ(row.timeScale, m_Time->GetTimeScale());
+    }
+}
+
+TEST_F(TimeManagerTest, NonFiniteStoredSettingsTakeTheirDefaults)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float fixedStep, maximumStep, timeScale;
+        float expectedFixedStep, expectedMaximumStep, expectedTimeScale;
+    };
+    const Case cases[] = {{nan, 0.5f, 1.0f, 0.02f, 0.5f, 1.0f},
+                          {inf, 0.5f, 1.0f, 0.02f, 0.5f, 1.0f},
+                          {-inf, 0.5f, 1.0f, 0.02f, 0.5f, 1.0f},
+                          {0.05f, nan, 1.0f, 0.05f, 0.33333334f, 1.0f},
+                          {0.05f, inf, 1.0f, 0.05f, 0.33333334f, 1.0f},
+                          {0.02f, 0.5f, nan, 0.02f, 0.5f, 1.0f},
+                          {0.02f, 0.5f, -inf, 0.02f, 0.5f, 1.0f}};
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(testing::Message() << row.fixedStep << " " << row.maximumStep << " " << row.timeScale);
+        FieldReader reader;
+        reader.values = {row.fixedStep, row.maximumStep, row.timeScale};
+        m_Time->Transfer(reader);
+        m_Time->CheckConsistency();
+        m_Time->AwakeAfterLoad(kDefaultAwakeFromLoad);
+        EXPECT_FLOAT_EQ(row.expectedFixedStep, m_Time->GetFixedDeltaTime());
+        EXPECT_FLOAT_EQ(row.expectedMaximumStep, m_Time->GetMaximumTimestep());
+        EXPECT_EQ(row.expectedTimeScale, m_Time->GetTimeScale());
+
+        // The fixed-step loop of a frame ends: 0.1 s of frame time holds at most a few steps.
+        StartRunning();
+        UpdateAt(s_Now + 0.1);
+        int steps = 0;
+        while (m_Time->StepFixedTime() && steps < 1000)
+            ++steps;
+        EXPECT_LT(steps, 1000);
     }
 }
 
