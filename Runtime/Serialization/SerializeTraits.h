@@ -11,6 +11,7 @@
 // which is what a PPtr to the class is named after too ("PPtr<" name ">").
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -20,6 +21,7 @@
 
 #include "Runtime/CoreServices/Memory/DynamicArray.h"
 #include "Runtime/ObjectModel/PPtr.h"
+#include "Runtime/Serialization/TransferBase.h"
 
 template<class T> struct IsSerializedString : std::false_type {};
 template<class Traits, class Alloc> struct IsSerializedString<std::basic_string<char, Traits, Alloc>> : std::true_type {};
@@ -57,10 +59,40 @@ template<class A, class B> struct MutableElement<std::pair<const A, B>> { using 
 template<class T>
 inline constexpr bool kIsPlainSerializedData = std::is_arithmetic_v<T> && !std::is_same_v<T, bool>;
 
-// Fewest stream bytes one value of T can occupy; bounds element counts read from a file before
-// anything is sized by them. Classes are counted as one byte.
 template<class T>
-constexpr size_t MinimumStreamSize()
+size_t MinimumStreamSize();
+
+// Sums the fewest stream bytes of a class's fields by running its transfer on a default value.
+class MinimumStreamSizeCounter : public TransferBase
+{
+public:
+    MinimumStreamSizeCounter() : TransferBase(0) {}
+
+    static constexpr bool IsReading() { return false; }
+    static constexpr bool IsWriting() { return false; }
+
+    template<class T>
+    void Transfer(T&, const char*, uint32_t = 0)
+    {
+        m_Size += MinimumStreamSize<T>();
+    }
+    // Alignment only adds bytes; the minimum leaves it out.
+    void Align() {}
+    void TransferTypelessData(uint32_t, const char*, uint32_t = 0) { m_Size += 4; }
+    void TransferTypelessDataBytes(uint32_t, const void*) {}
+    void TransferObjectReference(int32_t&) { m_Size += 12; }
+
+    size_t GetSize() const { return m_Size; }
+
+private:
+    size_t m_Size = 0;
+};
+
+// Fewest stream bytes one value of T can occupy; bounds element counts read from a file before
+// anything is sized by them. A class counts the minimum of its fields, so that a count of class
+// elements cannot ask for more memory than the bytes left could describe.
+template<class T>
+size_t MinimumStreamSize()
 {
     if constexpr (std::is_arithmetic_v<T>)
         return sizeof(T);
@@ -72,7 +104,15 @@ constexpr size_t MinimumStreamSize()
     else if constexpr (IsSerializedPair<T>::value)
         return MinimumStreamSize<typename T::first_type>() + MinimumStreamSize<typename T::second_type>();
     else
-        return 1;
+    {
+        static const size_t size = [] {
+            T value{};
+            MinimumStreamSizeCounter counter;
+            value.Transfer(counter);
+            return counter.GetSize();
+        }();
+        return size;
+    }
 }
 
 // Whether a field of T is a structure as far as type names go: the checked reader does not compare

@@ -11,6 +11,7 @@
 #include "Runtime/Serialization/CheckedReader.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Serialization/FileCacherRead.h"
+#include "Runtime/Serialization/ResourceImage.h"
 
 namespace
 {
@@ -123,6 +124,8 @@ SerializedFile::SerializedFile() = default;
 SerializedFile::~SerializedFile()
 {
     ZOLVA_DELETE(m_Cacher, kMemFile);
+    for (ResourceImage* image : m_ResourceImages)
+        ZOLVA_DELETE(image, kMemResource);
 }
 
 void SerializedFile::Release()
@@ -450,18 +453,20 @@ bool SerializedFile::ExtractScriptReferences()
     return true;
 }
 
-// Indices the file stores into its own tables must name an entry of them.
+// Indices the file itself follows must name an entry of its tables: every object's script type
+// index, and the external index of a script reference that class patching looks up for a script
+// object. Other stored indices are left to whoever resolves them.
 bool SerializedFile::ValidateReferenceIndices() const
 {
     for (const auto& entry : m_Objects)
     {
-        int index = entry.second.scriptTypeIndex;
-        if (index < -1 || index >= int64_t(m_ScriptReferences.size()))
+        const SerializedObjectInfo& info = entry.second;
+        if (info.scriptTypeIndex < -1 || info.scriptTypeIndex >= int64_t(m_ScriptReferences.size()))
             return false;
-    }
-    for (const ScriptReference& ref : m_ScriptReferences)
-    {
-        if (ref.localFileIndex < 0 || uint64_t(ref.localFileIndex) > m_Externals.size())
+        if (info.classID != kMonoBehaviourClassID || info.scriptTypeIndex == -1)
+            continue;
+        int32_t fileIndex = m_ScriptReferences[size_t(info.scriptTypeIndex)].localFileIndex;
+        if (fileIndex >= 1 && uint64_t(fileIndex) > m_Externals.size())
             return false;
     }
     return true;

@@ -80,14 +80,16 @@ public:
     using ObjectTable = std::vector<std::pair<int64_t, SerializedObjectInfo>, stl_allocator<std::pair<int64_t, SerializedObjectInfo>, kMemSerializationId>>;
 
     SerializedFile();
-    // Destroys the owned cacher, types and tables; callers use Release() instead.
+    // Destroys the owned cacher, resource images, types and tables; callers use Release() instead.
     ~SerializedFile();
     SerializedFile(const SerializedFile&) = delete;
     SerializedFile& operator=(const SerializedFile&) = delete;
 
     // Opens path through a FileCacherRead with the given block size. size -1 means the whole file.
-    // Result 0 success, 1 a format newer than this reader, -1 any other failure. resourceImages
-    // (three, each may be null) are borrowed until the file is released.
+    // Result 0 success, 1 a format newer than this reader, -1 any other failure. The file takes
+    // over resourceImages (three, each null or made with ZOLVA_NEW(ResourceImage, kMemResource)),
+    // also on failure, and destroys them when it is destroyed; arrays read from them borrow their
+    // bytes only while the file lives.
     int InitializeRead(const char* path, ResourceImage* const resourceImages[3], size_t cacheBlockSize,
                        uint32_t options, size_t startOffset = 0, size_t size = size_t(-1));
     // The same over any cacher made with ZOLVA_NEW(..., kMemFile), which the file takes over (also on failure).
@@ -100,7 +102,9 @@ public:
     // -1 for a path ID the file does not hold.
     int GetClassIDOfObject(int64_t pathID) const;
     const TypeTree* FindTypeTreeOfObject(int64_t pathID);
-    // False when absent; the script reference is (-1, 0) when the object has none.
+    // False when absent; the script reference is (-1, 0) when the object has none. Its local file
+    // index is checked only for script objects (class 114); callers resolving another one check it
+    // against GetExternalRefs().
     bool GetObjectInfo(int64_t pathID, int& classID, ScriptReference& script, MemLabelId& label) const;
     const SerializedObjectInfo* FindObjectInfo(int64_t pathID) const;
     // Appends, in table order, the path ID of every object whose class has a factory.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -155,11 +156,13 @@ public:
     }
 
 private:
-    // A count, checked against the bytes left for count elements of minimumSize bytes each.
+    // A count, checked against the bytes left for count elements of minimumSize bytes each; an
+    // element of no stored bytes still counts one, so no count sizes a container beyond the bytes
+    // left.
     bool ReadCount(int32_t& count, size_t minimumSize)
     {
         TransferBasicData(count);
-        uint64_t bytes = count < 0 ? std::numeric_limits<uint64_t>::max() : uint64_t(count) * minimumSize;
+        uint64_t bytes = count < 0 ? std::numeric_limits<uint64_t>::max() : uint64_t(count) * std::max<size_t>(minimumSize, 1);
         return m_Cache.CheckAvailable(bytes);
     }
 

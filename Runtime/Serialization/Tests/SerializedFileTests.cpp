@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "Runtime/CoreServices/Memory/BaseAllocator.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/Serialization/ResourceImage.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
 
@@ -531,5 +533,59 @@ TEST(SerializedFile, ObjectTableCountsAndIndicesAreBounded)
         int result;
         OpenBytes(file.bytes, result, TransferFlags::BuiltinResourceFile);
         EXPECT_EQ(result, -1) << c.what;
+    }
+}
+
+TEST(SerializedFile, OnlyExternalIndicesThatClassPatchingFollowsAreChecked)
+{
+    // Script reference 0 names external file 5 of a file that lists one; an object of classID
+    // uses it.
+    struct Case { const char* what; uint16_t classID; int16_t scriptIndex; int expected; };
+    const Case cases[] = {{"no object uses the reference", 1, -1, 0},
+                          {"a non-script object uses the reference", 1, 0, 0},
+                          {"a script object uses the reference", 114, 0, -1}};
+    for (const Case& c : cases)
+    {
+        FixtureBytes meta;
+        meta.PutCString("v").Put(int32_t(9)).Put(uint8_t(0)).Put(int32_t(0)).Put(int32_t(1));
+        meta.Align4().Put(int64_t(1)).Put(uint32_t(0)).Put(uint32_t(0)).Put(int32_t(1)).Put(c.classID).Put(c.scriptIndex).Put(uint8_t(0));
+        meta.Put(int32_t(1)).Put(int32_t(5)).Align4().Put(int64_t(7));
+        meta.Put(int32_t(1)).PutCString("").Put(uint32_t(0)).Put(uint32_t(0)).Put(uint32_t(0)).Put(uint32_t(0)).Put(int32_t(0)).PutCString("other");
+        meta.PutCString("");
+        FixtureBytes file(true);
+        file.Put(uint32_t(meta.bytes.size())).Put(uint32_t(20 + meta.bytes.size())).Put(uint32_t(15)).Put(uint32_t(20 + meta.bytes.size())).Put(uint32_t(0));
+        file.PutRaw(meta.bytes);
+        LogCapture log;
+        int result;
+        FilePtr opened = OpenBytes(file.bytes, result, TransferFlags::BuiltinResourceFile);
+        EXPECT_EQ(result, c.expected) << c.what;
+    }
+}
+
+TEST(SerializedFile, ReleaseDestroysTheResourceImagesItWasGiven)
+{
+    TempFile imageFile(std::vector<uint8_t>(4096, 7));
+    TestPoint point{1, 2.0f};
+    SerializedFileWriter writer;
+    TypeTree pointTree = MakePointTree();
+    writer.AddType(1, &pointTree);
+    writer.AddObject(1, 1, 1, point);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(writer.WriteToMemory(bytes));
+    TempFile good(bytes);
+    TempFile bad(std::vector<uint8_t>(8, 0xFF));
+
+    BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemResource);
+    for (const TempFile* onDisk : {&good, &bad})
+    {
+        uint32_t allocationsBefore = allocator->GetNumberOfAllocations();
+        ResourceImage* images[3] = {ZOLVA_NEW(ResourceImage, kMemResource)(imageFile.path.c_str(), false), nullptr,
+                                    ZOLVA_NEW(ResourceImage, kMemResource)(imageFile.path.c_str(), true)};
+        ASSERT_NE(images[0]->GetData(), nullptr);
+        SerializedFile* file = ZOLVA_NEW(SerializedFile, kMemSerialization)();
+        int result = file->InitializeRead(onDisk->path.c_str(), images, 7168, 0);
+        EXPECT_EQ(result, onDisk == &good ? 0 : -1);
+        file->Release();
+        EXPECT_EQ(allocator->GetNumberOfAllocations(), allocationsBefore) << (onDisk == &good ? "opened" : "refused");
     }
 }

@@ -340,3 +340,46 @@ TEST(StreamTransfer, CorruptCountsAreRefusedBeforeSizing)
         EXPECT_EQ(CountOccurrences(log.Take(), "is corrupted!"), 2u) << c.what;
     }
 }
+
+TEST(StreamTransfer, CountsOfClassElementsAreBoundedByTheirStoredSize)
+{
+    // A TestPoint is 8 stored bytes: 10 of them cannot come from the 20 bytes after the count.
+    FixtureBytes tooMany;
+    tooMany.Put(int32_t(10));
+    tooMany.bytes.resize(24, 0);
+    FixtureBytes exact;
+    exact.Put(int32_t(2)).Put(int32_t(5)).Put(1.5f).Put(int32_t(-6)).Put(2.5f);
+    {
+        LogCapture log;
+        std::vector<TestPoint> points(1);
+        bool outOfBounds = false;
+        ReadStream<NativeStreamReader>(tooMany.bytes, points, 0, 16, nullptr, &outOfBounds);
+        EXPECT_TRUE(outOfBounds);
+        EXPECT_EQ(points.size(), 1u) << "a refused count leaves the field unchanged";
+        EXPECT_NE(log.Take().find("is corrupted!"), std::string::npos);
+
+        dynamic_array<TestPoint> array(kMemBaseObject);
+        ReadStream<NativeStreamReader>(tooMany.bytes, array, 0, 16, nullptr, &outOfBounds);
+        EXPECT_TRUE(outOfBounds);
+        EXPECT_TRUE(array.empty());
+
+        std::map<int32_t, TestPoint> table;
+        ReadStream<NativeStreamReader>(tooMany.bytes, table, 0, 16, nullptr, &outOfBounds);
+        EXPECT_TRUE(outOfBounds);
+        EXPECT_TRUE(table.empty());
+
+        FixtureBytes swapped(true);
+        swapped.Put(int32_t(10));
+        swapped.bytes.resize(24, 0);
+        ReadStream<SwappedStreamReader>(swapped.bytes, points, 0, 16, nullptr, &outOfBounds);
+        EXPECT_TRUE(outOfBounds);
+        EXPECT_EQ(points.size(), 1u);
+    }
+    std::vector<TestPoint> points;
+    bool outOfBounds = true;
+    EXPECT_EQ(ReadStream<NativeStreamReader>(exact.bytes, points, 0, 16, nullptr, &outOfBounds), exact.bytes.size());
+    EXPECT_FALSE(outOfBounds);
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[1].m_X, -6);
+    EXPECT_EQ(MinimumStreamSize<TestRecord>(), 4u + 1 + 1 + 4 + 4 + 4 + 4 + 12 + 8 + 8);
+}
