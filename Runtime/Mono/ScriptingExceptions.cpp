@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "Runtime/Mono/MonoApi.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -36,7 +37,7 @@ void FormatMessage(char (&message)[kScriptingExceptionMessageSize], const char* 
     TrimPartialCharacter(message);
 }
 
-[[noreturn]] void RaiseWithMessage(ScriptingImage* image, const char* nameSpace, const char* name, const char* message)
+void SetPendingWithMessage(ScriptingImage* image, const char* nameSpace, const char* name, const char* message)
 {
     if (image == nullptr || mono_class_from_name(image, nameSpace, name) == nullptr)
     {
@@ -47,6 +48,11 @@ void FormatMessage(char (&message)[kScriptingExceptionMessageSize], const char* 
     }
     ScriptingException* exception = mono_exception_from_name_msg(image, nameSpace, name, message);
     mono_runtime_set_pending_exception(exception, 1);
+}
+
+[[noreturn]] void RaiseWithMessage(ScriptingImage* image, const char* nameSpace, const char* name, const char* message)
+{
+    SetPendingWithMessage(image, nameSpace, name, message);
     throw ScriptingExceptionMarker();
 }
 
@@ -99,6 +105,16 @@ void RaiseSecurityException(const char* format, ...)
 {
     FORMAT_EXCEPTION_MESSAGE(message);
     RaiseWithMessage(mono_get_corlib(), "System.Security", "SecurityException", message);
+}
+
+void SetPendingExceptionForNativeFailure(const std::exception* error) noexcept
+{
+    if (dynamic_cast<const std::bad_alloc*>(error) != nullptr)
+        SetPendingWithMessage(mono_get_corlib(), "System", "OutOfMemoryException", error->what());
+    else if (error != nullptr)
+        SetPendingWithMessage(EngineImage(), "ZolvaEngine", "ZolvaException", error->what());
+    else
+        SetPendingWithMessage(EngineImage(), "ZolvaEngine", "ZolvaException", "An internal call failed with a native exception of unknown type");
 }
 
 void RaiseNullReferenceForWrapper()

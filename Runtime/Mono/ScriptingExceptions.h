@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <type_traits>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
@@ -44,8 +45,15 @@ T ThrowIfNullHandle(T handle)
     return handle;
 }
 
+// Makes a native exception that reached an internal call's shim pending as a managed one:
+// std::bad_alloc as System.OutOfMemoryException, any other std::exception as ZolvaException with its
+// what() text, and anything else (null) as a ZolvaException saying so. Does not throw.
+void SetPendingExceptionForNativeFailure(const std::exception* error) noexcept;
+
 // The entry point the runtime calls for an internal call bound to Function: it catches the raise marker
-// and returns a zero result, after which the runtime throws the pending managed exception.
+// and every other C++ exception (std::bad_alloc from operator new included), since none may unwind
+// into managed frames, and returns a zero result, after which the runtime throws the pending managed
+// exception.
 template<auto Function>
 struct ScriptingInternalCallShim;
 
@@ -60,9 +68,17 @@ struct ScriptingInternalCallShim<Function>
         }
         catch (const ScriptingExceptionMarker&)
         {
-            if constexpr (!std::is_void_v<Result>)
-                return Result();
         }
+        catch (const std::exception& error)
+        {
+            SetPendingExceptionForNativeFailure(&error);
+        }
+        catch (...)
+        {
+            SetPendingExceptionForNativeFailure(nullptr);
+        }
+        if constexpr (!std::is_void_v<Result>)
+            return Result();
     }
 };
 

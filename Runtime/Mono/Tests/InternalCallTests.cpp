@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "Runtime/Mono/ScriptingExceptions.h"
@@ -71,7 +73,10 @@ enum RaiseKind
     kRaiseNullForWrapper,
     kRaiseNullPointer,
     kRaiseNone,
-    kRaiseUTF8
+    kRaiseUTF8,
+    kThrowBadAlloc,
+    kThrowRuntimeError,
+    kThrowInteger
 };
 
 int Calls_Raise(int kind, int length)
@@ -102,6 +107,12 @@ int Calls_Raise(int kind, int length)
                 text += "\xc3\xa9";
             RaiseZolvaException("%s", text.c_str());
         }
+        case kThrowBadAlloc:
+            throw std::bad_alloc();
+        case kThrowRuntimeError:
+            throw std::runtime_error("native failure " + message);
+        case kThrowInteger:
+            throw length;
         default:
             return 41;
     }
@@ -223,6 +234,37 @@ TEST(InternalCalls, RaisedExceptionsReachTheManagedCallerAfterDestructorsRun)
         {
             EXPECT_EQ(message, "(null)");
         }
+        EXPECT_EQ(g_GuardsDestroyed, guardsBefore + 1);
+    }
+}
+
+TEST(InternalCalls, NativeExceptionsBecomeManagedOnesAtTheShim)
+{
+    struct Case
+    {
+        int kind;
+        const char* nameSpace;
+        const char* className;
+        const char* message;
+    };
+    const Case cases[] = {
+        { kThrowBadAlloc, "System", "OutOfMemoryException", "std::bad_alloc" },
+        { kThrowRuntimeError, "ZolvaEngine", "ZolvaException", "native failure xxx" },
+        { kThrowInteger, "ZolvaEngine", "ZolvaException", "An internal call failed with a native exception of unknown type" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind);
+        const int guardsBefore = g_GuardsDestroyed;
+        int kind = c.kind, length = 3;
+        void* args[] = { &kind, &length };
+        ScriptingException* exception = nullptr;
+        EXPECT_EQ(InvokeStatic("Calls", "CallRaise", 2, args, &exception), nullptr);
+        ASSERT_NE(exception, nullptr);
+        ScriptingClass* klass = ScriptingObjectGetClass(exception);
+        EXPECT_STREQ(ScriptingClassGetNamespace(klass), c.nameSpace);
+        EXPECT_STREQ(ScriptingClassGetName(klass), c.className);
+        EXPECT_EQ(ExceptionMessage(exception), c.message);
         EXPECT_EQ(g_GuardsDestroyed, guardsBefore + 1);
     }
 }
