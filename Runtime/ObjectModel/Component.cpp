@@ -1,6 +1,7 @@
 #include "Runtime/ObjectModel/Component.h"
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/ObjectModel/DependencyCollector.h"
 #include "Runtime/ObjectModel/GameObject.h"
 
 Component::~Component() = default;
@@ -47,4 +48,9 @@ void Component::RegisterClass()
 void Component::InstallClassCallbacks()
 {
     Object::RegisterClassCallbacks(kComponentClassID, &Component::RegisterClass, nullptr, nullptr, nullptr);
+}
+
+void Component::CollectDependencies(DependencyCollector& collector) const
+{
+    collector.MarkInstanceID(m_GameObject != nullptr ? m_GameObject->GetInstanceID() : 0);
 }

@@ -7,6 +7,7 @@
 #include "Runtime/ObjectModel/ObjectTransferHooks.h"
 #include "Runtime/ObjectModel/PPtr.h"
 
+class DependencyCollector;
 class GameObject;
 
 // A part attached to exactly one game object. The game object's list owns the attachment;
@@ -36,6 +37,9 @@ public:
     void SetGameObjectInternal(GameObject* gameObject) { m_GameObject = gameObject; }
     // Active in the hierarchy through its game object; false while detached.
     bool IsActive() const;
+
+    // Marks the owning game object (0 while detached) in the collector.
+    void CollectDependencies(DependencyCollector& collector) const;
 
     // Forwards to the owning game object; nothing while detached.
     void SendMessageAny(const MessageIdentifier& message, MessageArgument& argument);

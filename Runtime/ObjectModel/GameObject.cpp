@@ -3,6 +3,7 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/AwakeQueue.h"
+#include "Runtime/ObjectModel/DependencyCollector.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/Transform.h"
 
@@ -551,4 +552,10 @@ void GameObject::InstallClassCallbacks()
 {
     Object::RegisterClassCallbacks(kGameObjectClassID, &GameObject::RegisterClass, &GameObject::InitializeClass, nullptr,
                                    &GameObject::CleanupClass);
+}
+
+void GameObject::CollectDependencies(DependencyCollector& collector) const
+{
+    for (const ComponentPair& pair : m_Component)
+        collector.MarkInstanceID(pair.component->GetInstanceID());
 }

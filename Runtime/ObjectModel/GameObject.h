@@ -11,6 +11,7 @@
 #include "Runtime/ObjectModel/EditorExtension.h"
 
 class AwakeQueue;
+class DependencyCollector;
 class GameObject;
 class Transform;
 
@@ -75,6 +76,8 @@ public:
     Component& GetComponentAtIndex(int index) const { return *m_Component[index].component; }
     int GetComponentClassIDAtIndex(int index) const { return m_Component[index].classID; }
     ComponentList& GetComponentContainerInternal() { return m_Component; }
+    // Marks every component, in list order, in the collector.
+    void CollectDependencies(DependencyCollector& collector) const;
 
     // List changes; requirement checks belong to the add-component path before these.
     void AddComponentInternal(Component* component);

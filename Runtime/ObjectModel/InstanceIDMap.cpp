@@ -111,8 +111,8 @@ bool CheckMainThread(const char* function)
 }
 
 // Counts the live objects derived from classID; with a result, appends pick(entry) for each.
-template<class T, class Pick>
-int CollectObjectsOfType(int classID, std::vector<T>* result, Pick pick)
+template<class List, class Pick>
+int CollectObjectsOfType(int classID, List* result, Pick pick)
 {
     if (s_IDMap == nullptr)
         return 0;
@@ -226,6 +226,15 @@ void Object::ResetInstanceIDFloor()
 }
 
 int Object::FindObjectsOfType(int classID, std::vector<Object*>* result, bool sorted)
+{
+    int count = CollectObjectsOfType(classID, result, [](const IDMap::value_type& entry) { return entry.second; });
+    if (sorted && result != nullptr)
+        std::sort(result->begin(), result->end(),
+                  [](const Object* a, const Object* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+    return count;
+}
+
+int Object::CountObjectsOfType(int classID, dynamic_array<Object*>* result, bool sorted)
 {
     int count = CollectObjectsOfType(classID, result, [](const IDMap::value_type& entry) { return entry.second; });
     if (sorted && result != nullptr)

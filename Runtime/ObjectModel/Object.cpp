@@ -1,5 +1,7 @@
 #include "Runtime/ObjectModel/Object.h"
 
+#include <cstring>
+
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Memory/MemoryPool.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
@@ -64,9 +66,9 @@ Object::Object(MemLabelId label)
     , m_ScriptingObjectHandle(0)
     , m_ScriptingObject(nullptr)
 {
-    // The class ID is stamped once the object gets its instance ID; until then it reads as 0
-    // rather than whatever the fresh memory held.
-    m_Flags = uint32_t(label) & kMemLabelMask;
+    // The class-ID bits are left as they are: the class ID is stamped once the object gets its
+    // instance ID, and fresh factory memory is zero-filled.
+    m_Flags = (m_Flags & (~0u << kClassIDShift)) | (uint32_t(label) & kMemLabelMask);
 }
 
 Object::~Object() = default;
@@ -111,7 +113,15 @@ void Object::SetCachedScriptingObject(ScriptingObject* wrapper)
 
 void* Object::AllocateObjectMemory(size_t size, MemLabelId label)
 {
-    return ZOLVA_MALLOC_ALIGNED(label, size, 16);
+    void* memory = ZOLVA_MALLOC_ALIGNED(label, size, 16);
+    if (memory != nullptr)
+        memset(memory, 0, size);
+    return memory;
+}
+
+void Object::FreeObjectMemory(void* memory, MemLabelId label)
+{
+    ZOLVA_FREE(label, memory);
 }
 
 Object* Object::Produce(int classID, InstanceID instanceID, MemLabelId label, ObjectCreationMode mode)

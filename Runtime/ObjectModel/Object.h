@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "Runtime/CoreServices/Memory/DynamicArray.h"
 #include "Runtime/CoreServices/Memory/MemoryLabels.h"
 #include "Runtime/ObjectModel/ClassIDs.h"
 #include "Runtime/ObjectModel/InstanceID.h"
@@ -158,6 +159,9 @@ public:
     void SetInstanceID(InstanceID instanceID) { m_InstanceID = instanceID; }
 
     static int FindObjectsOfType(int classID, std::vector<Object*>* result, bool sorted);
+    // The same into an engine array: counts the live objects derived from classID and, with a
+    // list, appends them (sorted by ascending instance ID when asked). Takes no lock.
+    static int CountObjectsOfType(int classID, dynamic_array<Object*>* result, bool sorted);
     static int FindInstanceIDsOfType(int classID, std::vector<InstanceID>* result, bool sorted);
 
     // Reference resolution.
@@ -175,14 +179,27 @@ public:
     void InvokeEvent(int eventKind);
 
 protected:
-    // A factory for concrete classes: allocates under the label with 16-byte alignment.
+    // A factory for concrete classes: allocates under the label with 16-byte alignment. A
+    // constructor that throws gets its memory freed before the exception goes on.
     template<class T>
     static Object* ProduceHelper(MemLabelId label, ObjectCreationMode)
     {
         void* memory = AllocateObjectMemory(sizeof(T), label);
-        return memory != nullptr ? new (memory) T(label) : nullptr;
+        if (memory == nullptr)
+            return nullptr;
+        try
+        {
+            return new (memory) T(label);
+        }
+        catch (...)
+        {
+            FreeObjectMemory(memory, label);
+            throw;
+        }
     }
+    // Zero-filled, so that the class-ID bits the constructor keeps read as 0 until stamped.
     static void* AllocateObjectMemory(size_t size, MemLabelId label);
+    static void FreeObjectMemory(void* memory, MemLabelId label);
 
 private:
     enum : uint32_t

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/ObjectModel/DependencyCollector.h"
 #include "Runtime/ObjectModel/PPtr.h"
 #include "Runtime/ObjectModel/RectTransform.h"
 #include "Runtime/ObjectModel/Tests/ObjectModelTestSupport.h"
@@ -313,3 +314,33 @@ TEST_F(GameObjectTest, ComponentCheckConsistencyRelinksItself)
     EXPECT_EQ(go->GetComponentIndex(lost), 1);
 }
 } // namespace
+
+namespace
+{
+class RecordingCollector : public DependencyCollector
+{
+public:
+    void MarkInstanceID(InstanceID instanceID) override { marked.push_back(instanceID); }
+    std::vector<InstanceID> marked;
+};
+} // namespace
+
+TEST_F(GameObjectTest, CollectDependenciesMarksComponentsAndOwners)
+{
+    GameObject* go = Make("Collect", {kTransformClassID});
+    RecorderComponent* recorder = AddRecorder(*go, "a");
+    RecordingCollector fromGameObject;
+    go->CollectDependencies(fromGameObject);
+    EXPECT_EQ(fromGameObject.marked, (std::vector<InstanceID>{go->GetTransform()->GetInstanceID(), recorder->GetInstanceID()}));
+
+    RecordingCollector fromComponent;
+    recorder->CollectDependencies(fromComponent);
+    EXPECT_EQ(fromComponent.marked, (std::vector<InstanceID>{go->GetInstanceID()}));
+
+    auto* detached = static_cast<Component*>(Object::Produce(kRecorderComponentClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(detached, nullptr);
+    RecordingCollector fromDetached;
+    detached->CollectDependencies(fromDetached);
+    EXPECT_EQ(fromDetached.marked, (std::vector<InstanceID>{0}));
+    DestroySingleObject(detached);
+}

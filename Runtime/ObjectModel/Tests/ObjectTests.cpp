@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <thread>
 
+#include "Runtime/CoreServices/Memory/BaseAllocator.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Memory/MemoryPool.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameManager.h"
@@ -221,6 +224,70 @@ TEST(InstanceIDMap, FindObjectsOfTypeSortsByInstanceID)
 
     for (Object* object : {fileObject, older, newer, other})
         DestroySingleObject(object);
+}
+
+TEST(InstanceIDMap, CountObjectsOfTypeFillsAnEngineArray)
+{
+    Object* fileObject = Object::Produce(kTransformClassID, 5100, kMemBaseObject, kCreateObjectDefault);
+    Object* older = ProduceRunTime(kTransformClassID);
+    Object* newer = ProduceRunTime(kTransformClassID);
+    Object* other = ProduceRunTime(kGameObjectClassID);
+
+    dynamic_array<Object*> found(kMemTempAlloc);
+    EXPECT_EQ(Object::CountObjectsOfType(kComponentClassID, &found, true), 3);
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0], newer);
+    EXPECT_EQ(found[1], older);
+    EXPECT_EQ(found[2], fileObject);
+    EXPECT_EQ(Object::CountObjectsOfType(kGameObjectClassID, nullptr, false), 1);
+
+    for (Object* object : {fileObject, older, newer, other})
+        DestroySingleObject(object);
+}
+
+// Constructed only through the factory; its constructor may throw.
+class ThrowingObject : public Object
+{
+public:
+    explicit ThrowingObject(MemLabelId label) : Object(label)
+    {
+        if (s_Throw)
+            throw std::runtime_error("constructor failed");
+    }
+    static Object* Produce(MemLabelId label) { return ProduceHelper<ThrowingObject>(label, kCreateObjectDefault); }
+    // Runs the constructor again over a live object, as a reset in place does.
+    static void Reconstruct(Object* object) { new (object) ThrowingObject(object->GetMemoryLabel()); }
+    int GetClassIDVirtual() const override { return kTransformClassID; }
+
+    static bool s_Throw;
+    char m_Payload[4096];
+};
+bool ThrowingObject::s_Throw = false;
+
+TEST(Produce, AThrowingConstructorGetsItsMemoryFreed)
+{
+    BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemBaseObject);
+    const uint32_t allocationsBefore = allocator->GetNumberOfAllocations();
+    ThrowingObject::s_Throw = true;
+    EXPECT_THROW(ThrowingObject::Produce(kMemBaseObject), std::runtime_error);
+    ThrowingObject::s_Throw = false;
+    EXPECT_EQ(allocator->GetNumberOfAllocations(), allocationsBefore);
+}
+
+TEST(Produce, TheConstructorKeepsTheClassIDBits)
+{
+    Object* object = ThrowingObject::Produce(kMemBaseObject);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->GetClassID(), 0) << "fresh factory memory reads as no class";
+    object->StampClassID();
+    object->SetHideFlags(0x3f);
+    object->~Object();
+    ThrowingObject::Reconstruct(object);
+    EXPECT_EQ(object->GetClassID(), kTransformClassID);
+    EXPECT_EQ(object->GetHideFlags(), 0) << "bits 12-20 are cleared";
+    EXPECT_EQ(object->GetMemoryLabel(), kMemBaseObject);
+    object->~Object();
+    ZOLVA_FREE(kMemBaseObject, object);
 }
 
 TEST(InstanceIDMap, DestroyingARejectedDuplicateKeepsTheLiveEntry)
