@@ -1,40 +1,44 @@
 // Feeds arbitrary bytes to the serialized-file header, metadata and type-tree readers, then reads
-// every object it accepts as a small record.
+// every object the file accepts twice: as a plain record through the stream pass of the file's
+// byte order, and as a produced FuzzObject through SerializedFile::ReadObject, which compares the
+// stored tree with the class layout and takes the checked read and its type converters when
+// they differ. Rejected inputs print nothing.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <map>
-#include <string>
 #include <vector>
 
+#include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
+#include "Runtime/Serialization/Fuzz/FuzzObject.h"
 #include "Runtime/Serialization/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialization/SerializedFile.h"
+#include "Runtime/Serialization/TypeConverterRegistry.h"
 
 namespace
 {
-struct FuzzRecord
+int SilenceConsole(int, const char*, va_list)
 {
-    std::string m_Name;
-    std::vector<int16_t> m_Values;
-    std::map<std::string, int32_t> m_Table;
-    int64_t m_Big = 0;
+    return 0;
+}
 
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_Name, "m_Name");
-        transfer.Transfer(m_Values, "m_Values");
-        transfer.Align();
-        transfer.Transfer(m_Table, "m_Table");
-        transfer.Transfer(m_Big, "m_Big");
-    }
-};
+void StartRuntimeOnce()
+{
+    static const bool started = [] {
+        SetConsoleHook(&SilenceConsole);
+        RuntimeInitCallbacks::ExecuteInitializations();
+        Object::RegisterClassCallbacks(kFuzzObjectClassID, &FuzzObject::RegisterClass, nullptr, nullptr, nullptr);
+        Object::InitializeAllClasses();
+        RegisterDefaultTypeConverters();
+        return true;
+    }();
+    (void)started;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    StartRuntimeOnce();
     const size_t kBlockSize = 64;
     std::vector<std::vector<uint8_t>> blocks;
     std::vector<uint8_t*> pointers;
@@ -51,10 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         for (const auto& entry : file->GetObjects())
         {
-            FuzzRecord record;
-            file->ReadObjectData(entry.first, record, kMemBaseObject, "FuzzRecord");
-            if (const TypeTree* tree = file->FindTypeTreeOfObject(entry.first))
-                tree->Root().EqualLayout(tree->Root().FirstChild());
+            FuzzElement record;
+            file->ReadObjectData(entry.first, record, kMemBaseObject, "FuzzElement");
+            Object* object = Object::Produce(kFuzzObjectClassID, 0, kMemBaseObject, kCreateObjectDefault);
+            file->ReadObject(entry.first, 1, false, nullptr, nullptr, *object);
+            DestroySingleObject(object);
         }
     }
     file->Release();
