@@ -1,8 +1,40 @@
+#include <climits>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "Classes/PlayerInterface/EngineCalls.h"
+#include "Classes/ShellFlags.h"
+#include "Classes/ZolvaAppController.h"
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/SystemLog.h"
+#include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIKitBackend.h"
 
 namespace
 {
+struct ScriptedTap
+{
+    uint64_t frame;
+    double x, y;
+};
+
+struct PlayerOptions
+{
+    std::string dataFolder;
+    bool headless = false;
+    uint64_t frames = 0;
+    std::string screenshot;
+    std::vector<ScriptedTap> taps;
+};
+
+std::vector<ScriptedTap> s_Taps;
+const char kConstantData[] = "zolva";
+
 void PrintUsage(const char* program)
 {
     printf("Usage: %s [options]\n"
@@ -14,19 +46,149 @@ void PrintUsage(const char* program)
            "  -batchmode, -automated, -no-extensions\n",
            program);
 }
+
+bool ParseUnsigned(const char* text, uint64_t& value)
+{
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long parsed = strtoull(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || text[0] == '-')
+        return false;
+    value = parsed;
+    return true;
+}
+
+bool ParseTap(const char* text, ScriptedTap& tap)
+{
+    char* end = nullptr;
+    errno = 0;
+    if (text[0] == '-')
+        return false;
+    tap.frame = strtoull(text, &end, 10);
+    if (errno != 0 || end == text || *end != ':')
+        return false;
+    const char* rest = end + 1;
+    tap.x = strtod(rest, &end);
+    if (end == rest || *end != ':')
+        return false;
+    rest = end + 1;
+    tap.y = strtod(rest, &end);
+    return end != rest && *end == '\0';
+}
+
+// 0: parsed; 1: asked for help; 2: bad arguments.
+int ParseOptions(int argc, char** argv, PlayerOptions& options)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const char* arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0)
+            return 1;
+        if (strcmp(arg, "--headless") == 0)
+            options.headless = true;
+        else if (strcmp(arg, "--data") == 0 && hasValue)
+            options.dataFolder = argv[++i];
+        else if (strcmp(arg, "--frames") == 0 && hasValue)
+        {
+            if (!ParseUnsigned(argv[++i], options.frames))
+            {
+                fprintf(stderr, "zolva-player: --frames needs a whole number, not \"%s\"\n", argv[i]);
+                return 2;
+            }
+        }
+        else if (strcmp(arg, "--screenshot") == 0 && hasValue)
+            options.screenshot = argv[++i];
+        else if (strcmp(arg, "--tap") == 0 && hasValue)
+        {
+            ScriptedTap tap;
+            if (!ParseTap(argv[++i], tap))
+            {
+                fprintf(stderr, "zolva-player: --tap needs FRAME:X:Y, not \"%s\"\n", argv[i]);
+                return 2;
+            }
+            options.taps.push_back(tap);
+        }
+        else if (strncmp(arg, "--", 2) == 0)
+        {
+            fprintf(stderr, "zolva-player: unknown option \"%s\"\n", arg);
+            return 2;
+        }
+        // Single-dash switches belong to the engine's command line.
+    }
+    return 0;
+}
+
+// The bundle is the folder holding "Data"; without --data, the one built beside the player.
+std::string BundlePath(const PlayerOptions& options)
+{
+    std::string data = options.dataFolder;
+    if (data.empty())
+    {
+        char exe[PATH_MAX] = {};
+        const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+        std::string dir = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string(".");
+        dir = dir.substr(0, dir.find_last_of('/'));
+        return dir + "/../Bundle";
+    }
+    while (data.size() > 1 && data.back() == '/')
+        data.pop_back();
+    const size_t slash = data.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : data.substr(0, slash);
+}
+
+// Scripted taps enter through the platform like real ones: began before their frame, ended
+// before the next.
+void DeliverScriptedTaps(uint64_t frame)
+{
+    std::vector<UITouchInput> inputs;
+    for (size_t i = 0; i < s_Taps.size(); ++i)
+    {
+        const ScriptedTap& tap = s_Taps[i];
+        const int id = static_cast<int>(100 + i);
+        if (tap.frame == frame)
+            inputs.push_back({id, UITouchPhaseBegan, {tap.x, tap.y}});
+        else if (tap.frame + 1 == frame)
+            inputs.push_back({id, UITouchPhaseEnded, {tap.x, tap.y}});
+    }
+    if (!inputs.empty())
+        UIApplication::shared().SendTouches(inputs);
+}
 }
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i)
+    PlayerOptions options;
+    const int parsed = ParseOptions(argc, argv, options);
+    if (parsed != 0)
     {
-        if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0)
-        {
-            PrintUsage(argv[0]);
-            return 0;
-        }
+        PrintUsage(argv[0]);
+        return parsed == 1 ? 0 : 2;
     }
-    PrintUsage(argv[0]);
-    fprintf(stderr, "zolva-player: the engine start-up is not available in this build yet.\n");
+
+    ZolvaInitShell();
+    ZolvaStartRuntime(argc, argv);
+    SystemLog("Zolva: modules registered, constant data at %p", static_cast<const void*>(kConstantData));
+    gyroscopeEnabled = false;
+    signal(SIGPIPE, SIG_IGN);
+
+    Bundle::Main().Open(BundlePath(options));
+    s_Taps = options.taps;
+    ZolvaSetFrameObserver(DeliverScriptedTaps);
+    ZolvaSetFrameLimit(options.frames);
+
+    std::unique_ptr<UIKitBackend> backend = CreateUIKitBackend(options.headless ? "headless" : DefaultUIKitBackendName());
+    UIApplication& app = UIApplication::shared();
+    if (!app.Launch(std::make_unique<ZolvaAppController>(), backend.get()))
+    {
+        if (options.headless)
+            return 1;
+        fprintf(stderr, "zolva-player: no window; running headless\n");
+        backend = CreateUIKitBackend("headless");
+        if (!app.Launch(std::make_unique<ZolvaAppController>(), backend.get()))
+            return 1;
+    }
+    app.Run();
+    app.Terminate();
     return 0;
 }

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Platform/UIKit/UITouch.h"
+
+// The player entry points the shell calls; each forwards to the installed ShellEngine.
+void ZolvaStartRuntime(int argc, char** argv);
+void ZolvaStartEngineWithoutGraphics(const char* bundlePath);
+void ZolvaStartEngineGraphics();
+void ZolvaStartFirstScene();
+void ZolvaRunPlayerLoop();
+void ZolvaShutdownEngine();
+void ZolvaPausePlayer(bool paused);
+int ZolvaPlayerIsPaused();
+void ZolvaChangeFocus(bool focus);
+void ZolvaQueuePauseEvent();
+void ZolvaQueueResumeEvent();
+void ZolvaFinishActiveMovie();
+void ZolvaUpdateInputIfRunning();
+void ZolvaDispatchKeyboardEvents();
+void ZolvaUpdateDisplayList();
+int ZolvaCandidateRenderingAPIs(int capacity, int32_t* apis);
+void ZolvaStartFrameOnSurfaces(void* colorSurface, void* depthSurface);
+void ZolvaEndFrameCommit();
+void ZolvaBindRecreatedSurface(void* colorSurface, void* depthSurface);
+void ZolvaWaitForRenderingDone();
+int ZolvaTargetFrameRate();
+int ZolvaBackgroundBehaviorSetting();
+int ZolvaQualityAntiAliasing(int defaultValue);
+int ZolvaIsLinearColorSpace();
+int ZolvaDepthStencilDisabled();
+int ZolvaOSAutorotationSetting();
+void ZolvaTargetResolutionSize(unsigned* width, unsigned* height);
+void ZolvaRequestScreenResolution(unsigned width, unsigned height);
+int ZolvaUpdateScreenSize(unsigned width, unsigned height, int orientation);
+void ZolvaRenderingSize(int* width, int* height);
+int ZolvaOrientationAllowed(int orientation);
+int ZolvaGetRequestedOrientation();
+int ZolvaAutoRotationRequested();
+void ZolvaForwardTouchesBegan(const UITouchSet& touches, UIEvent* event);
+void ZolvaForwardTouchesMoved(const UITouchSet& touches, UIEvent* event);
+void ZolvaForwardTouchesEnded(const UITouchSet& touches, UIEvent* event);
+void ZolvaForwardTouchesCancelled(const UITouchSet& touches, UIEvent* event);

@@ -1,0 +1,130 @@
+#include "Classes/PlayerInterface/ShellEngine.h"
+
+#include "Classes/UI/ZolvaView.h"
+#include "Classes/ZolvaAppController.h"
+#include "Platform/UIKit/UIScreen.h"
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Startup/RuntimeInitialize.h"
+#include "Runtime/CoreServices/Utilities/CommandLine.h"
+#include "Runtime/Player/iOS/TouchTracking.h"
+
+namespace
+{
+ShellEngine s_StandIn;
+ShellEngine* s_Engine = nullptr;
+
+UIView* TouchMainView()
+{
+    return ZolvaGetMainView();
+}
+
+void TouchScreenSize(int& width, int& height)
+{
+    width = GetShellEngine().GetScreenWidth();
+    height = GetShellEngine().GetScreenHeight();
+}
+}
+
+void SetShellEngine(ShellEngine* engine)
+{
+    s_Engine = engine;
+}
+
+ShellEngine& GetShellEngine()
+{
+    return s_Engine ? *s_Engine : s_StandIn;
+}
+
+void ShellEngine::StartRuntime(int argc, char** argv)
+{
+    InitializeRuntime();
+    SetupCommandLine(argc, argv);
+}
+
+void ShellEngine::StartEngineWithoutGraphics(const char* bundlePath)
+{
+    SetTouchEnvironment({TouchMainView, TouchScreenSize});
+}
+
+void ShellEngine::StartEngineGraphics()
+{
+    ZolvaGfxInitedCallback();
+    InputInit();
+}
+
+void ShellEngine::UpdateInputIfRunning()
+{
+    if (!PlayerIsPaused())
+        AgeTouchesAndUpdateInput();
+}
+
+int ShellEngine::CandidateRenderingAPIs(int capacity, int32_t* apis)
+{
+    // No build settings are loaded: the list is empty, which selects OpenGL ES 2.
+    if (capacity < 1)
+        return 0;
+    apis[0] = 2;
+    return 1;
+}
+
+int ShellEngine::TargetFrameRate()
+{
+    if (m_TargetFrameRate <= 0)
+        return 30;
+    return m_TargetFrameRate > 60 ? 60 : m_TargetFrameRate;
+}
+
+void ShellEngine::TargetResolutionSize(unsigned& width, unsigned& height)
+{
+    const UIScreen& screen = UIScreen::mainScreen();
+    const CGRect bounds = screen.bounds();
+    width = static_cast<unsigned>(bounds.size.width * screen.scale());
+    height = static_cast<unsigned>(bounds.size.height * screen.scale());
+}
+
+void ShellEngine::RequestScreenResolution(unsigned width, unsigned height)
+{
+    ConsolePrintf("Requesting Resolution: %ux%u\n", width, height);
+}
+
+int ShellEngine::UpdateScreenSize(unsigned width, unsigned height, int orientation)
+{
+    m_ScreenWidth = static_cast<int>(width);
+    m_ScreenHeight = static_cast<int>(height);
+    if (orientation == 0)
+    {
+        m_ScreenOrientation = 0;
+        return 0;
+    }
+    if ((orientation == 1 || orientation == 2) && width > height)
+        orientation = orientation == 1 ? 3 : 4;
+    else if ((orientation == 3 || orientation == 4) && height > width)
+        orientation = orientation == 3 ? 2 : 1;
+    m_ScreenOrientation = orientation;
+    if (!AutoRotationRequested())
+        m_RequestedOrientation = orientation;
+    return orientation;
+}
+
+void ShellEngine::RenderingSize(int& width, int& height)
+{
+    width = m_RequestedWidth > 0 ? m_RequestedWidth : m_ScreenWidth;
+    height = m_RequestedHeight > 0 ? m_RequestedHeight : m_ScreenHeight;
+}
+
+void ShellEngine::ForwardTouches(const UITouchSet& touches, UIEvent* event)
+{
+    UpdateTouches(touches, event->allTouches());
+}
+
+void ShellEngine::SetTargetFrameRate(int rate)
+{
+    m_TargetFrameRate = rate;
+    ZolvaFramerateChangeCallback(rate);
+}
+
+void ShellEngine::SetEnabledOrientations(unsigned mask)
+{
+    m_EnabledOrientations = mask;
+    ZolvaAttemptRotation();
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Platform/UIKit/UITouch.h"
+
+// The engine as the shell sees it: every call the shell makes into the player goes through the
+// one installed ShellEngine (SetShellEngine). This base class is the engine stand-in used until
+// the player is plugged in: it starts no subsystem and runs no player loop, but keeps the state
+// the shell relies on between calls (pause state, target frame rate, the screen size and
+// orientation requests) and feeds touches to the touch pool. The player overrides what it owns.
+class ShellEngine
+{
+public:
+    virtual ~ShellEngine() = default;
+
+    // Life cycle.
+    virtual void StartRuntime(int argc, char** argv);
+    virtual void StartEngineWithoutGraphics(const char* bundlePath);
+    // Creates the graphics device, then tells the shell (ZolvaGfxInitedCallback) and resets the
+    // touch state.
+    virtual void StartEngineGraphics();
+    virtual void StartFirstScene() {}
+    virtual void RunPlayerLoop() {}
+    virtual void ShutdownEngine() {}
+    virtual void PausePlayer(bool paused) { m_Paused = paused; }
+    virtual bool PlayerIsPaused() { return m_Paused; }
+    virtual void ChangeFocus(bool focus) {}
+    virtual void QueuePauseEvent() {}
+    virtual void QueueResumeEvent() {}
+    virtual void FinishActiveMovie() {}
+    virtual void UpdateInputIfRunning();
+    virtual void DispatchKeyboardEvents() {}
+    virtual void UpdateDisplayList() {}
+
+    // Rendering.
+    virtual int CandidateRenderingAPIs(int capacity, int32_t* apis);
+    virtual void StartFrameOnSurfaces(void* colorSurface, void* depthSurface) {}
+    virtual void EndFrameCommit() {}
+    virtual void BindRecreatedSurface(void* colorSurface, void* depthSurface) {}
+    virtual void WaitForRenderingDone() {}
+
+    // Settings.
+    // The target frame rate as the display link takes it: 30 when 0 or less, at most 60.
+    virtual int TargetFrameRate();
+    virtual int BackgroundBehaviorSetting() { return m_BackgroundBehavior; }
+    virtual int QualityAntiAliasing(int defaultValue) { return defaultValue < 0 ? 0 : defaultValue > 4 ? 4 : defaultValue; }
+    virtual bool IsLinearColorSpace() { return false; }
+    virtual int DepthStencilDisabled() { return 0; }
+    virtual bool OSAutorotationSetting() { return false; }
+
+    // Screen and orientation.
+    virtual void TargetResolutionSize(unsigned& width, unsigned& height);
+    virtual void RequestScreenResolution(unsigned width, unsigned height);
+    // Stores the size and answers the orientation corrected for the aspect.
+    virtual int UpdateScreenSize(unsigned width, unsigned height, int orientation);
+    virtual void RenderingSize(int& width, int& height);
+    virtual bool OrientationAllowed(int orientation) { return (m_EnabledOrientations >> (orientation - 1)) & 1; }
+    virtual int GetRequestedOrientation() { return m_RequestedOrientation == 5 ? m_ScreenOrientation : m_RequestedOrientation; }
+    virtual bool AutoRotationRequested() { return m_RequestedOrientation == 5; }
+
+    // Touches (all four callbacks of the main view).
+    virtual void ForwardTouches(const UITouchSet& touches, UIEvent* event);
+
+    // The engine-side setters of the state above, as the player's settings and scripts use them.
+    // SetTargetFrameRate also tells the shell (ZolvaFramerateChangeCallback) with the raw value.
+    void SetTargetFrameRate(int rate);
+    void SetRequestedOrientation(int orientation) { m_RequestedOrientation = orientation; }
+    // Bit (orientation - 1) for each orientation auto-rotation may take; tells the shell to
+    // attempt a rotation (ZolvaAttemptRotation).
+    void SetEnabledOrientations(unsigned mask);
+    void SetBackgroundBehavior(int behavior) { m_BackgroundBehavior = behavior; }
+    void SetRequestedRenderingSize(int width, int height)
+    {
+        m_RequestedWidth = width;
+        m_RequestedHeight = height;
+    }
+    int GetScreenWidth() const { return m_ScreenWidth; }
+    int GetScreenHeight() const { return m_ScreenHeight; }
+    int GetScreenOrientation() const { return m_ScreenOrientation; }
+
+protected:
+    bool m_Paused = false;
+    int m_TargetFrameRate = -1;
+    int m_RequestedOrientation = 5;
+    unsigned m_EnabledOrientations = 0xF;
+    int m_BackgroundBehavior = 0;
+    int m_ScreenWidth = 0;
+    int m_ScreenHeight = 0;
+    int m_ScreenOrientation = 0;
+    int m_RequestedWidth = 0;
+    int m_RequestedHeight = 0;
+};
+
+// Installs the engine the shell calls (not owned; null restores the stand-in).
+void SetShellEngine(ShellEngine* engine);
+ShellEngine& GetShellEngine();

@@ -1,0 +1,235 @@
+#include "Classes/Tests/ShellTestSupport.h"
+
+#include "Platform/UIKit/CADisplayLink.h"
+
+using testing::ElementsAre;
+
+TEST_F(ShellTest, LaunchStartsTheEngineWithoutGraphicsAndGraphicsOnTheTurnAfterActivation)
+{
+    backend.SetActivateOnLaunch(false);
+    Launch();
+    EXPECT_THAT(engine.calls, ElementsAre("StartEngineWithoutGraphics"));
+    EXPECT_FALSE(graphicsReady);
+    EXPECT_EQ(apiOpenGLES2, ZolvaSelectedRenderingAPI());
+    EXPECT_NE(nullptr, ZolvaGetMainGLESContext());
+
+    UIApplication::shared().SendEvent(UIApplicationEvent::BecomeActive);
+    // The graphics start waits for a later turn of the run loop.
+    EXPECT_EQ(0, engine.Count("StartEngineGraphics"));
+    EXPECT_TRUE(startScheduled);
+
+    RunRefreshes(1);
+    EXPECT_THAT(engine.calls, ElementsAre("StartEngineWithoutGraphics", "StartEngineGraphics", "BindRecreatedSurface",
+                                          "StartFirstScene", "BindRecreatedSurface", "RunPlayerLoop", "RunPlayerLoop",
+                                          "ChangeFocus(1)"));
+    EXPECT_TRUE(graphicsReady);
+    EXPECT_TRUE(engineReady);
+    EXPECT_EQ(1, controller->mainDisplay()->surface()->screenshotSource);
+    // Of the two frames the game view's start runs, only the second is presented.
+    EXPECT_EQ(1u, controller->mainDisplay()->presentCount());
+    EXPECT_NE(nullptr, controller->displayLink());
+    EXPECT_NE(std::string::npos, ConsoleText().find("-> applicationDidFinishLaunching()\n"));
+    EXPECT_NE(std::string::npos, ConsoleText().find("-> applicationDidBecomeActive()\n"));
+}
+
+TEST_F(ShellTest, LaterActivationsNeverScheduleTheGraphicsStartAgain)
+{
+    LaunchAndStart();
+    for (int i = 0; i < 2; ++i)
+    {
+        UIApplication::shared().SendEvent(UIApplicationEvent::ResignActive);
+        UIApplication::shared().SendEvent(UIApplicationEvent::BecomeActive);
+        RunRefreshes(2);
+    }
+    EXPECT_EQ(1, engine.Count("StartEngineGraphics"));
+    EXPECT_EQ(1, engine.Count("StartFirstScene"));
+}
+
+TEST_F(ShellTest, ResignationBeforeTheFirstActivationOnlyMarksTheApplicationInactive)
+{
+    backend.SetActivateOnLaunch(false);
+    Launch();
+    controller->applicationWillResignActive(UIApplication::shared());
+    EXPECT_TRUE(resignedActive);
+    EXPECT_THAT(engine.calls, ElementsAre("StartEngineWithoutGraphics"));
+    RunRefreshes(2);
+    EXPECT_EQ(0, engine.Count("StartEngineGraphics"));
+
+    UIApplication::shared().SendEvent(UIApplicationEvent::BecomeActive);
+    RunRefreshes(1);
+    EXPECT_FALSE(resignedActive);
+    EXPECT_TRUE(engineReady);
+}
+
+TEST_F(ShellTest, ResignationPausesByBackgroundBehaviour)
+{
+    struct Row
+    {
+        int behaviour;
+        bool pauses;
+    };
+    const Row rows[] = {{0, true}, {1, true}, {-1, false}, {2, false}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.behaviour);
+        TearDown();
+        engine = RecordingEngine();
+        SetUp();
+        engine.SetBackgroundBehavior(row.behaviour);
+        LaunchAndStart();
+        const size_t mark = engine.calls.size();
+        UIApplication::shared().SendEvent(UIApplicationEvent::ResignActive);
+        if (row.pauses)
+        {
+            // The last frame runs after the pause event is queued, so scripts hear of it.
+            EXPECT_THAT(engine.Since(mark), ElementsAre("ChangeFocus(0)", "QueuePauseEvent", "RunPlayerLoop", "PausePlayer(1)"));
+            EXPECT_NE(nullptr, controller->snapshotView());
+        }
+        else
+        {
+            EXPECT_THAT(engine.Since(mark), ElementsAre("ChangeFocus(0)"));
+            EXPECT_EQ(nullptr, controller->snapshotView());
+        }
+        EXPECT_TRUE(resignedActive);
+
+        // While inactive the display link runs no frame.
+        const int frames = engine.Count("RunPlayerLoop");
+        RunRefreshes(4);
+        EXPECT_EQ(frames, engine.Count("RunPlayerLoop"));
+
+        const size_t resumeMark = engine.calls.size();
+        UIApplication::shared().SendEvent(UIApplicationEvent::BecomeActive);
+        if (row.pauses)
+            EXPECT_THAT(engine.Since(resumeMark), ElementsAre("PausePlayer(0)", "QueueResumeEvent", "ChangeFocus(1)"));
+        else
+            EXPECT_THAT(engine.Since(resumeMark), ElementsAre("ChangeFocus(1)"));
+        EXPECT_EQ(nullptr, controller->snapshotView());
+        EXPECT_FALSE(resignedActive);
+    }
+}
+
+TEST_F(ShellTest, QuitShutsTheEngineDownOnce)
+{
+    backend.AddEvent(5, UIApplicationEvent::Terminate);
+    Launch();
+    UIApplication::shared().Run();
+    EXPECT_EQ(5u, UIApplication::shared().refreshCount());
+    UIApplication::shared().Terminate();
+    EXPECT_EQ(1, engine.Count("ShutdownEngine"));
+    EXPECT_NE(std::string::npos, ConsoleText().find("-> applicationWillTerminate()\n"));
+}
+
+TEST_F(ShellTest, ForegroundAndMemoryWarningPrintTheirLines)
+{
+    LaunchAndStart();
+    const size_t mark = engine.calls.size();
+    UIApplication::shared().SendEvent(UIApplicationEvent::MemoryWarning);
+    UIApplication::shared().SendEvent(UIApplicationEvent::EnterBackground);
+    EXPECT_TRUE(engine.Since(mark).empty());
+    EXPECT_NE(std::string::npos, ConsoleText().find("WARNING -> applicationDidReceiveMemoryWarning()\n"));
+    EXPECT_NE(std::string::npos, ConsoleText().find("-> applicationDidEnterBackground()\n"));
+    UIApplication::shared().SendEvent(UIApplicationEvent::EnterForeground);
+    EXPECT_NE(std::string::npos, ConsoleText().find("-> applicationWillEnterForeground()\n"));
+}
+
+TEST_F(ShellTest, DisplayLinkIntervalAtCreationAndOnLaterChanges)
+{
+    struct Row
+    {
+        int rate;
+        int64_t atCreation;
+        int64_t onChange;
+    };
+    const Row rows[] = {{60, 1, 1}, {45, 1, 1}, {30, 2, 2}, {25, 2, 2}, {20, 3, 3},
+                        {120, 1, 1}, {-1, 2, 1}, {0, 2, 1}, {1, 60, 60}};
+    LaunchAndStart();
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.rate);
+        engine.SetTargetFrameRate(row.rate);
+        EXPECT_EQ(row.onChange, controller->displayLink()->frameInterval());
+        controller->createDisplayLink();
+        EXPECT_EQ(row.atCreation, controller->displayLink()->frameInterval());
+    }
+}
+
+TEST_F(ShellTest, DisplayLinkPacesFramesByItsInterval)
+{
+    LaunchAndStart();
+    engine.SetTargetFrameRate(20);  // every third refresh
+    const int before = engine.Count("RunPlayerLoop");
+    RunRefreshes(30);
+    const int frames = engine.Count("RunPlayerLoop") - before;
+    EXPECT_GE(frames, 7);
+    EXPECT_LE(frames, 10);
+}
+
+TEST_F(ShellTest, PausedPlayerRunsNoFrameButTheShellSteps)
+{
+    LaunchAndStart();
+    engine.PausePlayer(true);
+    const int before = engine.Count("RunPlayerLoop");
+    RunRefreshes(6);
+    EXPECT_EQ(before, engine.Count("RunPlayerLoop"));
+}
+
+TEST_F(ShellTest, RenderingApiSelection)
+{
+    struct Row
+    {
+        const char* version;
+        std::vector<int32_t> candidates;
+        int32_t selected;
+    };
+    const Row rows[] = {
+        {"7.1", {4, 2}, apiOpenGLES2},  // Metal needs 8.0
+        {"6.0", {3}, apiNone},          // OpenGL ES 3 needs 7.0
+        {"12.0", {3, 2}, apiOpenGLES3},
+        {"12.0", {4}, apiOpenGLES3},    // no Metal on this platform
+        {"12.0", {4, 2}, apiOpenGLES2},
+    };
+    Launch();
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.version);
+        UIDevice::current().setSystemVersion(row.version);
+        ComputeOSVersionFlags();
+        ZolvaResetRenderingState();
+        engine.candidateCount = static_cast<int>(row.candidates.size());
+        for (size_t i = 0; i < row.candidates.size(); ++i)
+            engine.candidates[i] = row.candidates[i];
+        controller->selectRenderingAPI();
+        EXPECT_EQ(row.selected, ZolvaSelectedRenderingAPI());
+        EXPECT_EQ(row.selected == apiOpenGLES2 || row.selected == apiOpenGLES3, ZolvaGetMainGLESContext() != nullptr);
+    }
+}
+
+TEST_F(ShellTest, NoRenderingApiEndsTheLaunch)
+{
+    engine.candidates[0] = 3;
+    UIDevice::current().setSystemVersion("6.0");
+    ComputeOSVersionFlags();
+    EXPECT_DEATH(Launch(), "renderingAPI\\] called before \\[ZolvaAppController selectRenderingApi\\]");
+}
+
+TEST_F(ShellTest, StartingTwiceIsAProgrammingError)
+{
+    LaunchAndStart();
+    EXPECT_DEATH(controller->startZolva(), "startZolva:\\] called after Zolva has been initialized");
+}
+
+TEST_F(ShellTest, PresentIsSkippedWhileSuppressedOrInactive)
+{
+    LaunchAndStart();
+    const uint64_t before = controller->mainDisplay()->presentCount();
+    ZolvaFrameStats stats{};
+    presentSuppressed = true;
+    controller->callbackPresent(&stats);
+    presentSuppressed = false;
+    resignedActive = true;
+    controller->callbackPresent(&stats);
+    resignedActive = false;
+    EXPECT_EQ(before, controller->mainDisplay()->presentCount());
+    controller->callbackPresent(&stats);
+    EXPECT_EQ(before + 1, controller->mainDisplay()->presentCount());
+}

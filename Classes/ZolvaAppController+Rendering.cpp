@@ -1,0 +1,259 @@
+#include <dlfcn.h>
+
+#include "Classes/Display/DisplayManager.h"
+#include "Classes/PlayerInterface/EngineCalls.h"
+#include "Classes/ShellFlags.h"
+#include "Classes/UI/ZolvaView.h"
+#include "Classes/ZolvaAppController.h"
+#include "Platform/UIKit/CADisplayLink.h"
+#include "Platform/UIKit/PlatformAssert.h"
+#include "Platform/UIKit/UIKitBackend.h"
+
+namespace
+{
+const char* const kFile = "Classes/ZolvaAppController+Rendering";
+
+int32_t s_SelectedAPI = apiNone;
+std::unique_ptr<GLESContext> s_MainGLESContext;
+void* s_MetalBundle = nullptr;
+void* s_MetalDevice = nullptr;
+uint64_t s_FrameCount = 0;
+uint64_t s_FrameLimit = 0;
+void (*s_FrameObserver)(uint64_t) = nullptr;
+
+bool CreateGLESContext(int api)
+{
+    UIKitBackend* backend = UIApplication::shared().backend();
+    if (!backend)
+        return false;
+    s_MainGLESContext = backend->CreateGLESContext(api);
+    return s_MainGLESContext != nullptr;
+}
+
+bool CreateMetalDevice()
+{
+    s_MetalBundle = dlopen("/System/Library/Frameworks/Metal.framework", RTLD_NOW);
+    using CreateDevice = void* (*)();
+    auto create = reinterpret_cast<CreateDevice>(dlsym(RTLD_DEFAULT, "MTLCreateSystemDefaultDevice"));
+    s_MetalDevice = create ? create() : nullptr;
+    if (!s_MetalDevice && s_MetalBundle)
+    {
+        dlclose(s_MetalBundle);
+        s_MetalBundle = nullptr;
+    }
+    return s_MetalDevice != nullptr;
+}
+
+int FrameInterval(int rate)
+{
+    return static_cast<int>(60.0 / rate);
+}
+}
+
+void ZolvaAppController::selectRenderingAPI()
+{
+    if (s_SelectedAPI != apiNone)
+        PlatformAssertionFailure(kFile, "[ZolvaAppController selectRenderingApi] called twice");
+
+    int32_t candidates[3] = {};
+    const int count = ZolvaCandidateRenderingAPIs(3, candidates);
+    bool askedForMetal = false;
+    for (int i = 0; i < count && s_SelectedAPI == apiNone; ++i)
+    {
+        switch (candidates[i])
+        {
+            case apiOpenGLES2:
+                if (CreateGLESContext(2))
+                    s_SelectedAPI = apiOpenGLES2;
+                break;
+            case apiOpenGLES3:
+                if (osAtLeast7_0 && CreateGLESContext(3))
+                    s_SelectedAPI = apiOpenGLES3;
+                break;
+            case apiMetal:
+                askedForMetal = true;
+                if (osAtLeast8_0 && CreateMetalDevice())
+                    s_SelectedAPI = apiMetal;
+                break;
+            default: break;
+        }
+    }
+    // This platform has no Metal: a build that asks only for Metal still runs, on OpenGL ES 3.
+    if (s_SelectedAPI == apiNone && askedForMetal && osAtLeast7_0 && CreateGLESContext(3))
+        s_SelectedAPI = apiOpenGLES3;
+}
+
+int32_t ZolvaAppController::renderingAPI()
+{
+    if (s_SelectedAPI == apiNone)
+        PlatformAssertionFailure(kFile, "[ZolvaAppController renderingAPI] called before [ZolvaAppController selectRenderingApi]");
+    return s_SelectedAPI;
+}
+
+void ZolvaAppController::createDisplayLink()
+{
+    const int interval = FrameInterval(ZolvaTargetFrameRate());
+    if (!(interval >= 1))
+        PlatformAssertionFailure(kFile, "animationFrameInterval >= 1");
+    m_DisplayLink = std::make_unique<CADisplayLink>([this](CADisplayLink*) { repaintDisplayLink(); });
+    m_DisplayLink->setFrameInterval(interval);
+    m_DisplayLink->addToRunLoop(UIApplication::shared());
+}
+
+void ZolvaAppController::repaintDisplayLink()
+{
+    // No further link callbacks while this frame waits, so frames never queue up.
+    m_DisplayLink->setPaused(true);
+    UIApplication::shared().performOnMainThread([this] {
+        if (!resignedActive)
+            repaint();
+        if (m_DisplayLink)
+            m_DisplayLink->setPaused(false);
+    });
+}
+
+void ZolvaAppController::repaint()
+{
+    checkOrientationRequest();
+    m_ZolvaView->recreateGLESSurfaceIfNeeded();
+    ZolvaDispatchKeyboardEvents();
+    if (!ZolvaPlayerIsPaused())
+        ZolvaRunFrame();
+}
+
+void ZolvaRunFrame()
+{
+    if (s_FrameObserver)
+        s_FrameObserver(s_FrameCount);
+    ZolvaUpdateInputIfRunning();
+    ZolvaStartFrameOnSurfaces(ZolvaGetMainDisplayColorSurface(), ZolvaGetMainDisplayDepthSurface());
+    ZolvaRunPlayerLoop();
+    DisplayManager::Instance().endFrameRendering();
+    ZolvaEndFrameCommit();
+    ++s_FrameCount;
+    if (s_FrameLimit != 0 && s_FrameCount >= s_FrameLimit)
+        UIApplication::shared().Stop();
+}
+
+void ZolvaAppController::callbackGfxInited()
+{
+    InitRenderingGLES();
+    graphicsReady = true;
+    shouldAttachRenderDelegate();
+    if (m_RenderDelegate)
+        m_RenderDelegate->mainDisplayInited(m_MainDisplay->surface());
+    m_ZolvaView->recreateGLESSurface();
+    m_MainDisplay->surface()->screenshotSource = 1;
+}
+
+void ZolvaAppController::callbackPresent(const ZolvaFrameStats*)
+{
+    if (!presentSuppressed && !resignedActive)
+        DisplayManager::Instance().present();
+}
+
+void ZolvaAppController::callbackFramerateChange(int32_t rate)
+{
+    int interval = 1;
+    if (rate >= 1)
+    {
+        interval = FrameInterval(rate);
+        if (interval < 1)
+            interval = 1;
+    }
+    if (m_DisplayLink)
+        m_DisplayLink->setFrameInterval(interval);
+}
+
+bool ZolvaAppController::paused()
+{
+    return ZolvaPlayerIsPaused() != 0;
+}
+
+void ZolvaAppController::setPaused(bool paused)
+{
+    ZolvaPausePlayer(paused);
+}
+
+void ZolvaGfxInitedCallback()
+{
+    if (ZolvaAppController* controller = GetAppController())
+        controller->callbackGfxInited();
+}
+
+void ZolvaPresentCallback(const ZolvaFrameStats* stats)
+{
+    if (ZolvaAppController* controller = GetAppController())
+        controller->callbackPresent(stats);
+}
+
+void ZolvaFramerateChangeCallback(int32_t rate)
+{
+    if (ZolvaAppController* controller = GetAppController())
+        controller->callbackFramerateChange(rate);
+}
+
+void ZolvaGetScreenSizeAndGLContext(unsigned* width, unsigned* height)
+{
+    unsigned w = 0, h = 0;
+    ZolvaTargetResolutionSize(&w, &h);
+    ZolvaRequestScreenResolution(w, h);
+    if (ZolvaAppController* controller = GetAppController())
+        controller->mainDisplay()->initRendering();
+    *width = w;
+    *height = h;
+}
+
+int32_t ZolvaSelectedRenderingAPI()
+{
+    return s_SelectedAPI;
+}
+
+GLESContext* ZolvaGetMainGLESContext()
+{
+    return s_MainGLESContext.get();
+}
+
+void* ZolvaGetMetalDevice()
+{
+    return s_MetalDevice;
+}
+
+void* ZolvaGetMainDisplayColorSurface()
+{
+    ZolvaAppController* controller = GetAppController();
+    ZolvaDisplaySurfaceBase* surface = controller ? controller->mainDisplay()->surface() : nullptr;
+    return surface ? surface->renderColorSurface : nullptr;
+}
+
+void* ZolvaGetMainDisplayDepthSurface()
+{
+    ZolvaAppController* controller = GetAppController();
+    ZolvaDisplaySurfaceBase* surface = controller ? controller->mainDisplay()->surface() : nullptr;
+    return surface ? surface->renderDepthSurface : nullptr;
+}
+
+void ZolvaSetFrameLimit(uint64_t frames)
+{
+    s_FrameLimit = frames;
+}
+
+void ZolvaSetFrameObserver(void (*observer)(uint64_t frame))
+{
+    s_FrameObserver = observer;
+}
+
+uint64_t ZolvaFrameCount()
+{
+    return s_FrameCount;
+}
+
+void ZolvaResetRenderingState()
+{
+    s_SelectedAPI = apiNone;
+    s_MainGLESContext.reset();
+    s_MetalDevice = nullptr;
+    s_FrameCount = 0;
+    s_FrameLimit = 0;
+    s_FrameObserver = nullptr;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+// The application bundle: its folder and the key/value pairs of its "Info.plist".
+// On this platform "Info.plist" is a text file of "Key = Value" lines; blank lines and lines
+// starting with '#' are skipped, and surrounding blanks are trimmed. Values stay text; the typed
+// readers convert them as the shell needs. A missing file is an empty dictionary.
+class Bundle
+{
+public:
+    static Bundle& Main();
+
+    // Sets the bundle folder and (re)reads its "Info.plist". False, with an error logged, when the
+    // file exists but cannot be read; the dictionary is then empty.
+    bool Open(const std::string& path);
+    const std::string& GetPath() const { return m_Path; }
+
+    void SetInfoValue(const std::string& key, const std::string& value) { m_Info[key] = value; }
+    void ClearInfo() { m_Info.clear(); }
+    std::optional<std::string> GetInfoString(const std::string& key) const;
+    // "YES", "true" and non-zero numbers are true; anything else false. Empty when absent.
+    std::optional<bool> GetInfoBool(const std::string& key) const;
+    // Empty when absent or not an integer.
+    std::optional<long> GetInfoInteger(const std::string& key) const;
+
+private:
+    std::string m_Path;
+    std::map<std::string, std::string> m_Info;
+};

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "Platform/UIKit/UIGeometry.h"
+#include "Platform/UIKit/UITouch.h"
+
+class CADisplayLink;
+class UIApplication;
+class UIKitBackend;
+class UIWindow;
+
+// The application delegate: the life-cycle messages the shell answers. Defaults do nothing.
+class UIApplicationDelegate
+{
+public:
+    virtual ~UIApplicationDelegate() = default;
+    virtual bool applicationWillFinishLaunching(UIApplication& app) { return true; }
+    virtual bool applicationDidFinishLaunching(UIApplication& app) { return true; }
+    virtual void applicationDidBecomeActive(UIApplication& app) {}
+    virtual void applicationWillResignActive(UIApplication& app) {}
+    virtual void applicationDidEnterBackground(UIApplication& app) {}
+    virtual void applicationWillEnterForeground(UIApplication& app) {}
+    virtual void applicationDidReceiveMemoryWarning(UIApplication& app) {}
+    virtual void applicationWillTerminate(UIApplication& app) {}
+    virtual uint32_t supportedInterfaceOrientationsForWindow(UIApplication& app, UIWindow* window)
+    {
+        return UIInterfaceOrientationMaskAll;
+    }
+};
+
+enum class UIApplicationEvent
+{
+    BecomeActive,
+    ResignActive,
+    EnterBackground,
+    EnterForeground,
+    MemoryWarning,
+    Terminate,
+};
+
+// One finger's change as a back end reports it, in window points.
+struct UITouchInput
+{
+    int id = 0;
+    UITouchPhase phase = UITouchPhaseBegan;
+    CGPoint location;
+};
+
+// The shared application: its delegate, key window, interface orientation and the main run loop.
+// The run loop turns once per display refresh: the back end's events first, then the work queued
+// for the main thread (zero-delay performs and main-queue blocks, in posting order; work queued
+// while it runs waits for the next turn), a layout pass, then the display links.
+// Main thread only.
+class UIApplication
+{
+public:
+    static UIApplication& shared();
+
+    UIApplicationDelegate* delegate() const { return m_Delegate.get(); }
+    UIWindow* keyWindow() const { return m_KeyWindow; }
+    void setKeyWindow(UIWindow* window) { m_KeyWindow = window; }
+    int64_t statusBarOrientation() const { return m_Orientation; }
+    // Turns the interface: the key window's bounds and its root view follow, then the back end.
+    void setStatusBarOrientation(int64_t orientation);
+    bool isActive() const { return m_Active; }
+    uint64_t refreshCount() const { return m_RefreshCount; }
+    double currentTime() const { return m_Time; }
+
+    // Work for a later turn of the main run loop (a zero-delay perform or a main-queue block).
+    void performOnMainThread(std::function<void()> work);
+    void AddDisplayLink(CADisplayLink* link);
+    void RemoveDisplayLink(CADisplayLink* link);
+
+    // Starts the application: the back end opens, the delegate receives the launch messages.
+    // False when the back end cannot open.
+    bool Launch(std::unique_ptr<UIApplicationDelegate> delegate, UIKitBackend* backend);
+    // One turn of the run loop (one display refresh). False once the application was stopped.
+    bool RunOneRefresh();
+    // Runs turns until stopped.
+    void Run();
+    // Ends the run loop after the current turn.
+    void Stop() { m_Stopped = true; }
+    bool isStopped() const { return m_Stopped; }
+    // Terminates: the delegate's termination message, the back end closes, state is cleared so
+    // a new Launch can follow (tests launch many times in one process).
+    void Terminate();
+
+    // Entry points of the back ends.
+    void SendEvent(UIApplicationEvent event);
+    void SendTouches(const std::vector<UITouchInput>& inputs);
+    UIKitBackend* backend() const { return m_Backend; }
+
+private:
+    void RunQueuedWork();
+    // One touch event: each finger appears at most once.
+    void DispatchTouches(const std::vector<UITouchInput>& inputs);
+
+    std::unique_ptr<UIApplicationDelegate> m_Delegate;
+    UIKitBackend* m_Backend = nullptr;
+    UIWindow* m_KeyWindow = nullptr;
+    int64_t m_Orientation = 1;
+    bool m_Active = false;
+    bool m_Stopped = false;
+    bool m_Launched = false;
+    uint64_t m_RefreshCount = 0;
+    double m_Time = 0;
+    std::deque<std::function<void()>> m_Queue;
+    std::vector<CADisplayLink*> m_DisplayLinks;
+    std::map<int, std::shared_ptr<UITouch>> m_ActiveTouches;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The device: its system version and physical orientation. This platform reports version
+// "12.0" unless a back end or a test sets another, so code gated on newer systems takes its
+// newer paths. Orientation changes are posted as "UIDeviceOrientationDidChangeNotification"
+// while notifications are being generated, and the key window then tries to follow them.
+class UIDevice
+{
+public:
+    static UIDevice& current();
+
+    const std::string& systemVersion() const { return m_SystemVersion; }
+    void setSystemVersion(std::string version) { m_SystemVersion = std::move(version); }
+
+    int64_t orientation() const { return m_Orientation; }
+    void setOrientation(int64_t orientation);
+
+    bool isGeneratingDeviceOrientationNotifications() const { return m_Generating > 0; }
+    void beginGeneratingDeviceOrientationNotifications() { ++m_Generating; }
+    void endGeneratingDeviceOrientationNotifications()
+    {
+        if (m_Generating > 0)
+            --m_Generating;
+    }
+
+private:
+    std::string m_SystemVersion = "12.0";
+    int64_t m_Orientation = 1;
+    int m_Generating = 0;
+};

@@ -1,0 +1,162 @@
+#include "Platform/UIKit/WindowBackend.h"
+
+#include <SDL.h>
+#include <string>
+
+#include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIDevice.h"
+#include "Platform/UIKit/UIScreen.h"
+
+namespace
+{
+const CGSize kPortraitSize{600, 800};
+const int kRefreshRate = 60;
+
+class WindowContext : public GLESContext
+{
+public:
+    WindowContext(SDL_Window* window, SDL_GLContext context, int api) : m_Window(window), m_Context(context), m_API(api) {}
+    ~WindowContext() override { SDL_GL_DeleteContext(m_Context); }
+    int GetAPI() const override { return m_API; }
+    bool MakeCurrent() override { return SDL_GL_MakeCurrent(m_Window, m_Context) == 0; }
+    void* GetNativeHandle() const override { return m_Context; }
+
+private:
+    SDL_Window* m_Window;
+    SDL_GLContext m_Context;
+    int m_API;
+};
+}
+
+bool WindowBackend::Open(UIApplication& app)
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return Fail(std::string("no video: ") + SDL_GetError());
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    m_Window = SDL_CreateWindow("Zolva", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(kPortraitSize.height),
+                                static_cast<int>(kPortraitSize.width), SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    if (!m_Window)
+    {
+        std::string reason = std::string("no window: ") + SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return Fail(reason);
+    }
+    UIScreen::mainScreen().Configure(kPortraitSize, 1.0);
+    app.setStatusBarOrientation(UIInterfaceOrientationLandscapeRight);
+    UIDevice::current().setOrientation(UIInterfaceOrientationLandscapeRight);
+    m_StartCounter = SDL_GetPerformanceCounter();
+    m_Refresh = 0;
+    m_Delivered = false;
+    m_MouseDown = false;
+    m_Fingers.clear();
+    return true;
+}
+
+void WindowBackend::Close()
+{
+    if (!m_Window)
+        return;
+    SDL_DestroyWindow(m_Window);
+    m_Window = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+double WindowBackend::WaitForRefresh()
+{
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    const double due = static_cast<double>(++m_Refresh) / kRefreshRate;
+    double now = static_cast<double>(SDL_GetPerformanceCounter() - m_StartCounter) / frequency;
+    if (now < due)
+    {
+        SDL_Delay(static_cast<Uint32>((due - now) * 1000.0));
+        now = static_cast<double>(SDL_GetPerformanceCounter() - m_StartCounter) / frequency;
+    }
+    return now;
+}
+
+void WindowBackend::DeliverEvents(UIApplication& app)
+{
+    // The platform activates an application right after its launch, focus or not.
+    if (!m_Delivered)
+    {
+        m_Delivered = true;
+        app.SendEvent(UIApplicationEvent::BecomeActive);
+    }
+    int width = 0, height = 0;
+    SDL_GetWindowSize(m_Window, &width, &height);
+    std::vector<UITouchInput> touches;
+    SDL_Event e;
+    while (SDL_PollEvent(&e))
+    {
+        switch (e.type)
+        {
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT)
+                    break;
+                if ((e.type == SDL_MOUSEBUTTONDOWN) == m_MouseDown)
+                    break;
+                m_MouseDown = e.type == SDL_MOUSEBUTTONDOWN;
+                touches.push_back({0, m_MouseDown ? UITouchPhaseBegan : UITouchPhaseEnded,
+                                   {static_cast<double>(e.button.x), static_cast<double>(e.button.y)}});
+                break;
+            case SDL_MOUSEMOTION:
+                if (e.motion.which != SDL_TOUCH_MOUSEID && m_MouseDown)
+                    touches.push_back({0, UITouchPhaseMoved, {static_cast<double>(e.motion.x), static_cast<double>(e.motion.y)}});
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP:
+            {
+                const CGPoint p{e.tfinger.x * width, e.tfinger.y * height};
+                if (e.type == SDL_FINGERDOWN)
+                {
+                    m_Fingers[e.tfinger.fingerId] = m_NextFingerId++;
+                    touches.push_back({m_Fingers[e.tfinger.fingerId], UITouchPhaseBegan, p});
+                    break;
+                }
+                auto it = m_Fingers.find(e.tfinger.fingerId);
+                if (it == m_Fingers.end())
+                    break;
+                touches.push_back({it->second, e.type == SDL_FINGERUP ? UITouchPhaseEnded : UITouchPhaseMoved, p});
+                if (e.type == SDL_FINGERUP)
+                    m_Fingers.erase(it);
+                break;
+            }
+            case SDL_WINDOWEVENT:
+                switch (e.window.event)
+                {
+                    case SDL_WINDOWEVENT_FOCUS_GAINED: app.SendEvent(UIApplicationEvent::BecomeActive); break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST: app.SendEvent(UIApplicationEvent::ResignActive); break;
+                    case SDL_WINDOWEVENT_MINIMIZED: app.SendEvent(UIApplicationEvent::EnterBackground); break;
+                    case SDL_WINDOWEVENT_RESTORED: app.SendEvent(UIApplicationEvent::EnterForeground); break;
+                    case SDL_WINDOWEVENT_CLOSE: app.SendEvent(UIApplicationEvent::Terminate); break;
+                    default: break;
+                }
+                break;
+            case SDL_QUIT: app.SendEvent(UIApplicationEvent::Terminate); break;
+            default: break;
+        }
+    }
+    if (!touches.empty())
+        app.SendTouches(touches);
+}
+
+void WindowBackend::OnInterfaceOrientationChanged(int64_t orientation)
+{
+    if (!m_Window)
+        return;
+    const CGRect bounds = UIScreen::mainScreen().boundsForOrientation(orientation);
+    SDL_SetWindowSize(m_Window, static_cast<int>(bounds.size.width), static_cast<int>(bounds.size.height));
+}
+
+std::unique_ptr<GLESContext> WindowBackend::CreateGLESContext(int api)
+{
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, api == 2 ? 2 : 3);
+    SDL_GLContext context = SDL_GL_CreateContext(m_Window);
+    if (!context)
+        return nullptr;
+    return std::make_unique<WindowContext>(m_Window, context, api);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <map>
+
+#include "Platform/UIKit/UIKitBackend.h"
+
+struct SDL_Window;
+
+// A real window (SDL2): the left mouse button and touch-screen fingers become touches, focus
+// becomes activation and resignation, minimising and restoring the background and foreground
+// transitions, and closing the window terminates. Refreshes are paced at 60 a second by the
+// clock. The screen is the window: 600x800 points in portrait, shown in landscape right
+// (800x600); the window takes the swapped size when the interface turns.
+class WindowBackend : public UIKitBackend
+{
+public:
+    const char* GetName() const override { return "window"; }
+    bool Open(UIApplication& app) override;
+    void Close() override;
+    double WaitForRefresh() override;
+    void DeliverEvents(UIApplication& app) override;
+    void OnInterfaceOrientationChanged(int64_t orientation) override;
+    std::unique_ptr<GLESContext> CreateGLESContext(int api) override;
+
+    SDL_Window* GetWindow() const { return m_Window; }
+
+private:
+    SDL_Window* m_Window = nullptr;
+    uint64_t m_StartCounter = 0;
+    uint64_t m_Refresh = 0;
+    bool m_Delivered = false;
+    bool m_MouseDown = false;
+    std::map<int64_t, int> m_Fingers;
+    int m_NextFingerId = 1;
+};

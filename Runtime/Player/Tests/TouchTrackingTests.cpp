@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <string>
+
+#include "Platform/UIKit/HeadlessBackend.h"
+#include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIWindow.h"
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/Player/iOS/TouchTracking.h"
+
+namespace
+{
+std::string s_Console;
+
+int CaptureConsole(int, const char* format, va_list args)
+{
+    char buffer[1024];
+    vsnprintf(buffer, sizeof(buffer), format, args);
+    s_Console += buffer;
+    return 0;
+}
+
+// A view that hands its touches to the pool, as the shell's main view does.
+class PoolView : public UIView
+{
+public:
+    using UIView::UIView;
+    void touchesBegan(const UITouchSet& t, UIEvent* e) override { UpdateTouches(t, e->allTouches()); }
+    void touchesMoved(const UITouchSet& t, UIEvent* e) override { UpdateTouches(t, e->allTouches()); }
+    void touchesEnded(const UITouchSet& t, UIEvent* e) override { UpdateTouches(t, e->allTouches()); }
+    void touchesCancelled(const UITouchSet& t, UIEvent* e) override { UpdateTouches(t, e->allTouches()); }
+};
+
+std::shared_ptr<PoolView> s_View;
+
+class TouchTrackingTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        backend.SetScreen({200, 400}, 1.0, 1);
+        backend.SetActivateOnLaunch(false);
+        ASSERT_TRUE(UIApplication::shared().Launch(std::make_unique<UIApplicationDelegate>(), &backend));
+        window = std::make_shared<UIWindow>(CGRect{{0, 0}, {200, 400}});
+        s_View = std::make_shared<PoolView>(CGRect{{0, 0}, {200, 400}});
+        window->addSubview(s_View);
+        window->makeKeyAndVisible();
+        // The engine renders at twice the view's size.
+        SetTouchEnvironment({[]() -> UIView* { return s_View.get(); },
+                             [](int& w, int& h) {
+                                 w = 400;
+                                 h = 800;
+                             }});
+        InputInit();
+        s_Console.clear();
+        SetConsoleHook(CaptureConsole);
+    }
+    void TearDown() override
+    {
+        SetConsoleHook(nullptr);
+        InputShutdown();
+        UIApplication::shared().Terminate();
+        s_View.reset();
+    }
+    void Send(std::vector<UITouchInput> inputs) { UIApplication::shared().SendTouches(inputs); }
+
+    HeadlessBackend backend;
+    std::shared_ptr<UIWindow> window;
+};
+}
+
+TEST_F(TouchTrackingTest, TapBeginsAndEndsBetweenFramesIsSeenInTwoFrames)
+{
+    Send({{1, UITouchPhaseBegan, {50, 100}}});
+    Send({{1, UITouchPhaseEnded, {50, 100}}});
+    AgeTouchesAndUpdateInput();
+    Touch touch{};
+    ASSERT_EQ(1u, GetActiveTouchCount());
+    ASSERT_TRUE(GetTouch(0, touch));
+    EXPECT_EQ(UITouchPhaseBegan, touch.phase);
+    // Engine pixels, origin bottom left: x * 400/200, (1 - y/400) * 800.
+    EXPECT_FLOAT_EQ(100.0f, touch.position.x);
+    EXPECT_FLOAT_EQ(600.0f, touch.position.y);
+    EXPECT_FLOAT_EQ(50.0f, touch.rawPosition.x);
+    EXPECT_EQ(0, touch.fingerId);
+
+    AgeTouchesAndUpdateInput();
+    ASSERT_TRUE(GetTouch(0, touch));
+    EXPECT_EQ(UITouchPhaseEnded, touch.phase);
+    EXPECT_FLOAT_EQ(0.0f, touch.deltaPosition.x);
+    EXPECT_EQ(0u, CountTouchesDown());
+
+    AgeTouchesAndUpdateInput();
+    EXPECT_EQ(0u, GetActiveTouchCount());
+}
+
+TEST_F(TouchTrackingTest, MovesWithinAFrameSumTheirDeltaAndHeldTouchesTurnStationary)
+{
+    Send({{1, UITouchPhaseBegan, {10, 10}}});
+    AgeTouchesAndUpdateInput();
+    Send({{1, UITouchPhaseMoved, {20, 10}}});
+    Send({{1, UITouchPhaseMoved, {30, 10}}});
+    AgeTouchesAndUpdateInput();
+    Touch touch{};
+    ASSERT_TRUE(GetTouch(0, touch));
+    EXPECT_EQ(UITouchPhaseMoved, touch.phase);
+    EXPECT_FLOAT_EQ(40.0f, touch.deltaPosition.x);  // 20 points at 2 pixels a point
+
+    AgeTouchesAndUpdateInput();
+    ASSERT_TRUE(GetTouch(0, touch));
+    EXPECT_EQ(UITouchPhaseStationary, touch.phase);
+    EXPECT_FLOAT_EQ(0.0f, touch.deltaPosition.x);
+}
+
+TEST_F(TouchTrackingTest, SecondFingerTakesLowestFreeSlotAndAThirdReusesTheFirst)
+{
+    Send({{1, UITouchPhaseBegan, {10, 10}}, {2, UITouchPhaseBegan, {20, 20}}});
+    AgeTouchesAndUpdateInput();
+    Send({{1, UITouchPhaseEnded, {10, 10}}});
+    AgeTouchesAndUpdateInput();
+    Send({{3, UITouchPhaseBegan, {30, 30}}});
+    AgeTouchesAndUpdateInput();
+    Touch first{}, second{};
+    ASSERT_EQ(2u, GetActiveTouchCount());
+    ASSERT_TRUE(GetTouch(0, first));
+    ASSERT_TRUE(GetTouch(1, second));
+    EXPECT_EQ(0, first.fingerId);
+    EXPECT_FLOAT_EQ(60.0f, first.position.x);
+    EXPECT_EQ(UITouchPhaseBegan, first.phase);
+    EXPECT_EQ(1, second.fingerId);
+}
+
+TEST_F(TouchTrackingTest, PoolOf128RefusesTheNextTouchWithAnError)
+{
+    std::vector<UITouchInput> inputs;
+    for (int i = 0; i < kMaxTouchCount + 1; ++i)
+        inputs.push_back({i, UITouchPhaseBegan, {1.0 + i, 1.0}});
+    Send(inputs);
+    EXPECT_NE(std::string::npos, s_Console.find("Out of free touches!"));
+    AgeTouchesAndUpdateInput();
+    EXPECT_EQ(static_cast<unsigned>(kMaxTouchCount), GetActiveTouchCount());
+}
+
+TEST_F(TouchTrackingTest, IgnoredViewChangesNothing)
+{
+    SetViewTouchProcessing(s_View.get(), 0);
+    Send({{1, UITouchPhaseBegan, {10, 10}}});
+    AgeTouchesAndUpdateInput();
+    EXPECT_EQ(0u, GetActiveTouchCount());
+    ResetViewTouchProcessing(s_View.get());
+}
+
+TEST_F(TouchTrackingTest, PressAndReleaseInOneDeliveryStillBeginsFirst)
+{
+    Send({{1, UITouchPhaseBegan, {50, 100}}, {1, UITouchPhaseEnded, {50, 100}}});
+    AgeTouchesAndUpdateInput();
+    Touch touch{};
+    ASSERT_TRUE(GetTouch(0, touch));
+    EXPECT_EQ(UITouchPhaseBegan, touch.phase);
+    AgeTouchesAndUpdateInput();
+    ASSERT_TRUE(GetTouch(0, touch));
+    EXPECT_EQ(UITouchPhaseEnded, touch.phase);
+}
