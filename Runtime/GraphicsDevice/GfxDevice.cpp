@@ -108,7 +108,8 @@ void GfxDevice::SetLightmapST(const Vector4f& scaleOffset)
 GpuProgram* GfxDevice::CreateGpuProgram(const std::string& text, CreateGpuProgramOutput& output)
 {
     const GraphicsCapsGLES& gles = GetGraphicsCaps().gles;
-    GfxDevice& real = GetRealGfxDevice();
+    // A device not yet installed as current decides for itself.
+    const GfxDevice& real = IsGfxDevice() ? GetRealGfxDevice() : *this;
     size_t prefixLength = 0;
     const GpuProgramRequest request =
         GetGpuProgramRequest(text, real.GetRenderer(), real.GetDeviceLevel(), gles.hasES2Compatibility,

@@ -151,6 +151,10 @@
     X(void, glDeleteSamplers, (GLsizei count, const GLuint* samplers)) \
     X(void, glBindSampler, (GLuint unit, GLuint sampler)) \
     X(void, glSamplerParameteri, (GLuint sampler, GLenum pname, GLint param)) \
+    X(void, glUniform1uiv, (GLint location, GLsizei count, const GLuint* value)) \
+    X(void, glUniform2uiv, (GLint location, GLsizei count, const GLuint* value)) \
+    X(void, glUniform3uiv, (GLint location, GLsizei count, const GLuint* value)) \
+    X(void, glUniform4uiv, (GLint location, GLsizei count, const GLuint* value)) \
     X(void, glGetInternalformativ, (GLenum target, GLenum internalformat, GLenum pname, GLsizei count, GLint* params)) \
     /* OpenGL ES 3.1 and later */ \
     X(void, glProgramUniform1fv, (GLuint program, GLint location, GLsizei count, const GLfloat* value)) \

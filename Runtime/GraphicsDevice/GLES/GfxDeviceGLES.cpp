@@ -53,7 +53,9 @@ GfxDeviceGLES::GfxDeviceGLES()
     : m_CurrentBlend(nullptr), m_CurrentDepth(nullptr), m_CurrentStencil(nullptr), m_CurrentRaster(nullptr),
       m_RequestedRaster(nullptr), m_DefaultDepth(nullptr), m_NoColorBlend(nullptr), m_DefaultBlend(nullptr),
       m_DefaultStencil(nullptr), m_DefaultRaster(nullptr), m_StencilRef(0), m_AlphaRef(0.0f), m_InvertCulling(false),
-      m_ScissorEnabled(false), m_TransformDirty(kWorldDirty | kViewDirty | kProjectionDirty), m_VertexSetupDirty(0)
+      m_ScissorEnabled(false), m_TransformDirty(kWorldDirty | kViewDirty | kProjectionDirty),
+      m_MatrixUploadDirty(kWorldDirty | kViewDirty | kProjectionDirty), m_CurrentProgram(nullptr),
+      m_CurrentParams(nullptr), m_VertexSetupDirty(0)
 {
     memset(m_Viewport, 0, sizeof(m_Viewport));
     memset(m_ScissorRect, 0, sizeof(m_ScissorRect));
@@ -147,6 +149,9 @@ void GfxDeviceGLES::InvalidateState()
 {
     GfxDevice::InvalidateState();
     m_TransformDirty = kWorldDirty | kViewDirty | kProjectionDirty;
+    m_MatrixUploadDirty = m_TransformDirty;
+    m_CurrentProgram = nullptr;
+    m_CurrentParams = nullptr;
     if (m_Context->GetCurrent() == nullptr)
         m_Context->MakeCurrent(GfxContextGLES::kMasterContextKey);
     else
@@ -462,12 +467,14 @@ void GfxDeviceGLES::SetWorldMatrix(const Matrix4x4f& matrix)
 {
     m_WorldMatrix = matrix;
     m_TransformDirty |= kWorldDirty;
+    m_MatrixUploadDirty |= kWorldDirty;
 }
 
 void GfxDeviceGLES::SetViewMatrix(const Matrix4x4f& matrix)
 {
     m_BuiltinParamValues.matrices[kShaderMatView] = matrix;
     m_TransformDirty |= kWorldDirty | kViewDirty;
+    m_MatrixUploadDirty |= kWorldDirty | kViewDirty;
     Matrix4x4f viewProjection = m_BuiltinParamValues.matrices[kShaderMatProj];
     viewProjection *= matrix;
     m_BuiltinParamValues.matrices[kShaderMatViewProj] = viewProjection;
@@ -479,6 +486,7 @@ void GfxDeviceGLES::SetProjectionMatrix(const Matrix4x4f& matrix)
     m_ProjectionMatrix = matrix;
     m_BuiltinParamValues.matrices[kShaderMatProj] = matrix;
     m_TransformDirty |= kProjectionDirty;
+    m_MatrixUploadDirty |= kProjectionDirty;
 }
 
 const Matrix4x4f& GfxDeviceGLES::GetWorldViewMatrix()
@@ -558,6 +566,7 @@ void GfxDeviceGLES::SetAmbient(const float color[4])
 
 void GfxDeviceGLES::BeforeDrawCall()
 {
+    const uint32_t dirty = m_MatrixUploadDirty;
     if (m_TransformDirty & (kWorldDirty | kViewDirty))
         GetWorldViewMatrix();
 
@@ -589,6 +598,106 @@ void GfxDeviceGLES::BeforeDrawCall()
             : Vector4f(density * 1.2011224f, density * 1.442695f, 0.0f, 0.0f);
     }
     vectors[kShaderVecFFAlphaTestRef] = Vector4f(m_AlphaRef, m_AlphaRef, m_AlphaRef, m_AlphaRef);
+
+    if (m_CurrentProgram != nullptr)
+        UploadBuiltinMatrices(dirty);
+    // The projection stays dirty once set: it is sent with every draw.
+    m_MatrixUploadDirty &= kProjectionDirty;
+}
+
+void GfxDeviceGLES::UploadBuiltinMatrices(uint32_t dirty)
+{
+    const BuiltinMatrixBinding* bindings = m_CurrentParams->GetBuiltinObjectMatrices();
+    const Matrix4x4f& modelView = m_WorldViewMatrix;
+    const bool worldOrView = (dirty & (kWorldDirty | kViewDirty)) != 0;
+    auto send = [this, bindings](int slot, const Matrix4x4f& matrix) {
+        const BuiltinMatrixBinding& binding = bindings[slot];
+        // Matrices inside uniform blocks need the constant-buffer list, which this device lacks.
+        if (binding.index < 0 || binding.bufferInfo != 0)
+            return;
+        m_Api.gl.glUniformMatrix4fv(binding.index, 1, GL_FALSE, matrix.m_Data);
+    };
+    if (dirty != 0)
+    {
+        Matrix4x4f mvp = m_ProjectionMatrix;
+        mvp *= modelView;
+        send(kObjectMatrixMVP, mvp);
+    }
+    if (worldOrView)
+    {
+        send(kObjectMatrixMV, modelView);
+        Matrix4x4f transposed = modelView;
+        send(kObjectMatrixTransposeMV, transposed.Transpose());
+        Matrix4x4f inverse;
+        Matrix4x4f::InvertAffine(modelView, inverse);
+        send(kObjectMatrixInverseTransposeMV, inverse.Transpose());
+        const BuiltinMatrixBinding& normal = bindings[kObjectMatrixNormal];
+        if (normal.index >= 0 && normal.bufferInfo == 0)
+        {
+            Matrix4x4f normalMatrix;
+            Matrix4x4f::InvertAffine(modelView, normalMatrix);
+            normalMatrix.Transpose();
+            const float upper[9] = {normalMatrix[0], normalMatrix[1], normalMatrix[2], normalMatrix[4], normalMatrix[5],
+                                    normalMatrix[6], normalMatrix[8], normalMatrix[9], normalMatrix[10]};
+            m_Api.gl.glUniformMatrix3fv(normal.index, 1, GL_FALSE, upper);
+        }
+    }
+    if (dirty & kWorldDirty)
+    {
+        send(kObjectMatrixObjectToWorld, m_WorldMatrix);
+        Matrix4x4f worldToObject;
+        Matrix4x4f::InvertAffine(m_WorldMatrix, worldToObject);
+        send(kObjectMatrixWorldToObject, worldToObject);
+    }
+}
+
+GpuProgram* GfxDeviceGLES::CreateGpuProgramOfKind(GpuProgramRequest request, const char* source,
+                                                  CreateGpuProgramOutput& output)
+{
+    if (request != kGpuProgramRequestGLSL)
+        return nullptr;
+    return ZOLVA_NEW(GlslGpuProgramGLES, kMemGfxDevice)(m_Api, source, output);
+}
+
+void GfxDeviceGLES::DestroyGpuProgram(GpuProgram* program)
+{
+    if (program != nullptr && program == m_CurrentProgram)
+    {
+        m_CurrentProgram = nullptr;
+        m_CurrentParams = nullptr;
+    }
+    GfxDevice::DestroyGpuProgram(program);
+}
+
+void GfxDeviceGLES::BindProgram(GlslGpuProgramGLES* program)
+{
+    m_Api.BindProgram(program->GetGLProgram(), program->UsesPatches());
+    if (program->UsesPatches())
+        m_Api.SetPatchVertices(program->GetPatchVertices());
+    // GL keeps uniforms per program: the new one has none of the matrices yet.
+    m_MatrixUploadDirty |= kWorldDirty | kViewDirty | kProjectionDirty;
+    m_VertexSetupDirty |= ApiGLES::kVertexSetupElementArrayDirtyBits;
+}
+
+void GfxDeviceGLES::SetShadersThreadable(GpuProgram* program, GpuProgramParameters* params, const uint8_t* values,
+                                         size_t valuesSize)
+{
+    GlslGpuProgramGLES* glsl = program != nullptr && program->GetProgramKind() == kGpuProgramKindGLSL
+        ? static_cast<GlslGpuProgramGLES*>(program)
+        : nullptr;
+    if (glsl == nullptr || params == nullptr || !IsValidNameGLES(glsl->GetGLProgram()))
+    {
+        m_CurrentProgram = nullptr;
+        m_CurrentParams = nullptr;
+        return;
+    }
+    if (glsl != m_CurrentProgram)
+        BindProgram(glsl);
+    m_CurrentProgram = glsl;
+    m_CurrentParams = params;
+    m_ParamValues.assign(values, values + (values != nullptr ? valuesSize : 0));
+    ApplyUniformValuesGLES(m_Api, glsl->GetUniformCache(), *params, m_BuiltinParamValues,
+                           values != nullptr ? m_ParamValues.data() : nullptr);
 }
 
 // Frames, contexts and resources.

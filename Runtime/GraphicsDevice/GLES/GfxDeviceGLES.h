@@ -7,6 +7,7 @@
 #include "Runtime/GraphicsDevice/GLES/ApiGLES.h"
 #include "Runtime/GraphicsDevice/GLES/DrawBufferGLES.h"
 #include "Runtime/GraphicsDevice/GLES/GfxContextGLES.h"
+#include "Runtime/GraphicsDevice/GLES/GlslGpuProgramGLES.h"
 #include "Runtime/GraphicsDevice/GLES/RenderStateGLES.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 
@@ -16,9 +17,9 @@
 // set. Created by CreateGfxDeviceGLES on the thread that owns the GL context and used only
 // there.
 //
-// Not built here yet: framebuffers and render targets, textures, GLSL programs with their
-// uniforms, the fixed-function program generator, compute and GPU skinning; their slots
-// keep the base behaviour.
+// Not built here yet: framebuffers and render targets, textures, constant buffers, the
+// fixed-function program generator, compute and GPU skinning; their slots keep the base
+// behaviour.
 class GfxDeviceGLES : public GfxThreadableDevice
 {
 public:
@@ -113,6 +114,14 @@ public:
     void RestoreDefaultState(uintptr_t contextKey) override;
     void ReloadResources() override;
 
+    // Makes a GLSL program of this device current and sends its values from `values` (the
+    // packed per-draw stream; null takes built-in values). Any other program, or null,
+    // leaves no program current.
+    void SetShadersThreadable(GpuProgram* program, GpuProgramParameters* params, const uint8_t* values,
+                              size_t valuesSize);
+    bool IsShaderActive() const { return m_CurrentProgram != nullptr; }
+    void DestroyGpuProgram(GpuProgram* program) override;
+
     ApiGLES& GetApi() { return m_Api; }
     GfxContextGLES* GetContext() const { return m_Context.get(); }
 
@@ -128,6 +137,10 @@ public:
     const DeviceStencilStateGLES* GetCurrentStencilState() const { return m_CurrentStencil; }
     const DeviceRasterStateGLES* GetCurrentRasterState() const { return m_CurrentRaster; }
     size_t GetBlendStateCount() const { return m_BlendStates.size(); }
+
+protected:
+    GpuProgram* CreateGpuProgramOfKind(GpuProgramRequest request, const char* source,
+                                       CreateGpuProgramOutput& output) override;
 
 private:
     template<class T>
@@ -145,6 +158,8 @@ private:
     // Makes the default state objects current without touching GL (GL is at its defaults).
     void ResetDefaultStateObjects();
     void ResetFixedFunctionParams();
+    void BindProgram(GlslGpuProgramGLES* program);
+    void UploadBuiltinMatrices(uint32_t dirty);
 
     ApiGLES m_Api;
     std::unique_ptr<GfxContextGLES> m_Context;
@@ -177,6 +192,13 @@ private:
     Matrix4x4f m_ProjectionMatrix;
     Matrix4x4f m_WorldViewMatrix;
     uint32_t m_TransformDirty;
+    // Matrices the current program has not received yet. Kept apart from m_TransformDirty,
+    // which GetWorldViewMatrix clears, so that a query between change and draw loses nothing.
+    uint32_t m_MatrixUploadDirty;
+
+    GlslGpuProgramGLES* m_CurrentProgram;
+    GpuProgramParameters* m_CurrentParams;
+    std::vector<uint8_t> m_ParamValues;
 
     struct FixedFunctionState
     {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "Platform/EGL/HeadlessGLESContext.h"
@@ -236,4 +237,123 @@ TEST_F(MesaDeviceTest, InitializeCreatesTheRealDeviceDirectly)
     DestroyTextureIdMap();
     EXPECT_FALSE(IsGfxDevice());
     SetGfxShellInterface(nullptr);
+}
+
+namespace
+{
+const char* const kShaderText =
+    "!!GLES3"
+    "#ifdef VERTEX\n"
+    "#version 300 es\n"
+    "in highp vec4 _glesVertex;\n"
+    "uniform highp mat4 glstate_matrix_mvp;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "#version 300 es\n"
+    "precision mediump float;\n"
+    "uniform vec4 _Tint;\n"
+    "uniform vec4 colors[3];\n"
+    "uniform int _Count;\n"
+    "out vec4 color;\n"
+    "void main() { color = _Tint + colors[1]; if (_Count == 2) color.b = 1.0; }\n"
+    "#endif\n";
+
+std::vector<std::string>& InternedNames()
+{
+    static std::vector<std::string> s_Names;
+    return s_Names;
+}
+
+int32_t InternForTest(const char* name)
+{
+    int32_t builtin = -1;
+    if (FindBuiltinParam(name, builtin))
+        return builtin;
+    std::vector<std::string>& names = InternedNames();
+    auto it = std::find(names.begin(), names.end(), name);
+    if (it == names.end())
+        it = names.insert(names.end(), name);
+    return int32_t(it - names.begin());
+}
+}
+
+TEST_F(MesaDeviceTest, GLSLProgramDrawsWithItsUniformsAndMatrices)
+{
+    MakeTargetAndProgram();
+    SetShaderPropertyNameInterner(InternForTest);
+    CreateGpuProgramOutput output;
+    output.shaderName = "Test/Tinted";
+    GpuProgram* program = device->CreateGpuProgram(kShaderText, output);
+    SetShaderPropertyNameInterner(nullptr);
+    ASSERT_NE(nullptr, program);
+    ASSERT_TRUE(program->IsSupported());
+    ASSERT_NE(nullptr, output.params);
+    ASSERT_NE(nullptr, output.channelAssigns);
+    EXPECT_EQ(kShaderChannelVertex, output.channelAssigns->GetSourceForTarget(kVertexCompVertex));
+    GpuProgramParameters& params = *output.params;
+    EXPECT_GE(params.GetBuiltinObjectMatrices()[kObjectMatrixMVP].index, 0);
+    for (const char* name : {"_Tint", "colors", "colors0", "colors1", "_Count"})
+        EXPECT_NE(nullptr, params.FindParam(InternForTest(name), nullptr)) << name;
+    // The driver trims the array after its last element in use.
+    EXPECT_EQ(nullptr, params.FindParam(InternForTest("colors2"), nullptr));
+    EXPECT_EQ(0, params.FindParam(InternForTest("colors"), nullptr)->columnCount);
+
+    // The per-draw stream, one 16-byte value per parameter in the parameters' order.
+    std::vector<uint8_t> stream;
+    for (const GpuProgramParameters::ValueParameter& param : params.GetValueParams())
+    {
+        float value[4] = {0, 0, 0, 0};
+        if (param.nameIndex == InternForTest("_Tint"))
+            value[0] = value[3] = 1.0f;
+        else if (param.nameIndex == InternForTest("colors1"))
+            value[1] = 1.0f;
+        else if (param.nameIndex == InternForTest("_Count"))
+            value[0] = 2.9f;
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(value);
+        stream.insert(stream.end(), bytes, bytes + 16);
+    }
+
+    Matrix4x4f identity, world;
+    identity.SetIdentity();
+    world.SetTranslate(Vector3f(1, 0, 0));
+    device->SetProjectionMatrix(identity);
+    device->SetViewMatrix(identity);
+    device->SetWorldMatrix(world);
+    static_cast<GfxDeviceGLES*>(device)->SetShadersThreadable(program, &params, stream.data(), stream.size());
+
+    const float triangle[9] = {-1, -1, 0, 1, -1, 0, -1, 1, 0};
+    VertexBuffer* vertices = device->CreateVertexBuffer();
+    device->UpdateVertexBuffer(vertices, 0, 0, sizeof(triangle), triangle);
+    VertexChannelsLayout layout{};
+    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
+    VertexStreamSource stream0{vertices, 12};
+    DrawBuffersRange range;
+    range.vertexCount = 3;
+    device->DrawBuffers(nullptr, &stream0, 1, &range, 1, device->GetVertexDeclaration(layout), *output.channelAssigns);
+
+    // Moved right by the world matrix, yellow from _Tint + colors[1], blue from _Count == 2.
+    EXPECT_EQ(0xFFFFFFFFu, Pixel(kSize / 2 + 8, 8));
+    EXPECT_EQ(kBlue, Pixel(8, 8));
+    GLint count = 0;
+    const GlslGpuProgramGLES* glsl = static_cast<const GlslGpuProgramGLES*>(program);
+    device->GetApi().gl.glGetUniformiv(glsl->GetGLProgram(), params.FindParam(InternForTest("_Count"), nullptr)->index,
+                                       &count);
+    EXPECT_EQ(2, count);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), device->GetApi().gl.glGetError());
+
+    device->DeleteVertexBuffer(vertices);
+    device->DestroyGpuProgram(program);
+}
+
+TEST_F(MesaDeviceTest, FailedProgramsStayUnsupported)
+{
+    CreateGpuProgramOutput output;
+    output.shaderName = "Broken";
+    LogCapture log;
+    GpuProgram* program = device->CreateGpuProgram("!!GLES3#ifdef VERTEX\nnot glsl\n#endif\n", output);
+    ASSERT_NE(nullptr, program);
+    EXPECT_FALSE(program->IsSupported());
+    EXPECT_NE(std::string::npos, log.Text().find("Note: Creation of internal variant of shader 'Broken' failed.\n"));
+    device->DestroyGpuProgram(program);
 }
