@@ -4,6 +4,7 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/GraphicsDevice/GLES/ProgramBinaryCacheGLES.h"
 #include "Runtime/GraphicsDevice/GfxShellInterface.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 
@@ -87,6 +88,7 @@ bool GfxDeviceGLES::Init(GfxDeviceLevelGL level, GfxDeviceLevelGL type)
     m_Context = std::make_unique<GfxContextGLES>(m_Api, level, type);
     if (!m_Api.Init(level, type))
         return false;
+    GetGraphicsCaps().gles.hasProgramBinaryCache = InitProgramBinaryCacheGLES(m_Api);
     m_Api.SetVertexSetupDirtyFlags(&m_VertexSetupDirty);
 
     const int deviceLevel = m_Api.GetDeviceLevel();

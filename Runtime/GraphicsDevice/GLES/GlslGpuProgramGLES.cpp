@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/GraphicsDevice/GLES/ProgramBinaryCacheGLES.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 
@@ -95,6 +96,12 @@ std::string WithPrecision(const std::string& text)
     SplitShaderPrefixGLES(text, prefix, rest);
     return prefix + PrecisionLine() + rest;
 }
+}
+
+GlslProgramStatsGLES& GetGlslProgramStatsGLES()
+{
+    static GlslProgramStatsGLES s_Stats;
+    return s_Stats;
 }
 
 void SplitShaderPrefixGLES(const std::string& text, std::string& prefix, std::string& rest)
@@ -379,6 +386,23 @@ bool GlslGpuProgramGLES::CompileProgram(const std::string (&texts)[kStageCount],
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
     const std::string& vertex = texts[kStageVertex];
+    const bool cached = caps.gles.hasProgramBinaryCache;
+    const std::string cachePath = cached ? ProgramBinaryCachePathGLES(texts, kStageCount) : std::string();
+    if (cached)
+    {
+        m_Program = m_Api.CreateProgram();
+        if (BindAttributeLocationsGLES(m_Api, vertex, channels, m_Program) &&
+            LoadProgramBinaryGLES(m_Api, m_Program, cachePath))
+        {
+            ++GetGlslProgramStatsGLES().loadedFromCache;
+            FinishLink(texts);
+            return true;
+        }
+        m_Api.DeleteProgram(m_Program);
+        m_Program = 0;
+        channels = ChannelAssigns();
+    }
+
     if (caps.gles.maxVertexTextureUnits == 0 && (Contains(vertex, "texture2D") || Contains(vertex, "tex2D")))
     {
         ErrorString("GLES20: vprog textures are used, but not supported.\n");
@@ -417,7 +441,15 @@ bool GlslGpuProgramGLES::CompileProgram(const std::string (&texts)[kStageCount],
     m_Api.LinkProgram(m_Program);
     if (!m_Api.CheckProgram(m_Program))
         return false;
+    ++GetGlslProgramStatsGLES().compiled;
+    if (cached)
+        StoreProgramBinaryGLES(m_Api, m_Program, cachePath);
+    FinishLink(texts);
+    return true;
+}
 
+void GlslGpuProgramGLES::FinishLink(const std::string (&texts)[kStageCount])
+{
     m_HasGeometry = !texts[kStageGeometry].empty();
     m_HasHull = !texts[kStageHull].empty();
     m_HasDomain = !texts[kStageDomain].empty();
@@ -425,7 +457,6 @@ bool GlslGpuProgramGLES::CompileProgram(const std::string (&texts)[kStageCount],
         m_Api.gl.glGetProgramiv(m_Program, GL_TESS_CONTROL_OUTPUT_VERTICES, &m_PatchVertices);
     if (m_HasGeometry)
         m_Api.gl.glGetProgramiv(m_Program, GL_GEOMETRY_INPUT_TYPE, &m_GeometryInputType);
-    return true;
 }
 
 void GlslGpuProgramGLES::InitParams(GpuProgramParameters& params)

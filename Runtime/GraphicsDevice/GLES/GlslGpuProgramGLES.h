@@ -32,6 +32,7 @@ public:
 private:
     bool Create(const std::string& source, ChannelAssigns& channels);
     bool CompileProgram(const std::string (&texts)[kStageCount], ChannelAssigns& channels);
+    void FinishLink(const std::string (&texts)[kStageCount]);
     void InitParams(GpuProgramParameters& params);
 
     ApiGLES& m_Api;
@@ -44,6 +45,14 @@ private:
     GLint m_PatchVertices;
     UniformCacheGLES m_UniformCache;
 };
+
+// Programs built since start-up: linked from text, and loaded from the binary cache.
+struct GlslProgramStatsGLES
+{
+    int compiled = 0;
+    int loadedFromCache = 0;
+};
+GlslProgramStatsGLES& GetGlslProgramStatsGLES();
 
 // The leading blank characters and whole "#" lines of a stage text, and the rest.
 void SplitShaderPrefixGLES(const std::string& text, std::string& prefix, std::string& rest);

@@ -1,10 +1,16 @@
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <set>
+#include <sys/stat.h>
 
 #include "Platform/EGL/HeadlessGLESContext.h"
+#include "Runtime/CoreServices/Files/PlatformFolders.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Tests/LogCapture.h"
 #include "Runtime/GraphicsDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GraphicsDevice/GLES/ProgramBinaryCacheGLES.h"
 #include "Runtime/GraphicsDevice/GfxShellInterface.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 
@@ -38,6 +44,11 @@ protected:
         GetGraphicsCaps() = GraphicsCaps();
         ApiGLES::SetPlatformFunctions(nullptr);
         SetGfxShellInterface(nullptr);
+        // Program binaries go to a scratch folder, never the user's cache.
+        char scratch[] = "/tmp/zolva-device-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(scratch));
+        m_Scratch = scratch;
+        SetPlatformFolder(kPlatformFolderCaches, m_Scratch + "/caches");
         LogCapture log;
         device = CreateGfxDeviceGLES(kGfxLevelESLast);
         creationLog = log.Text();
@@ -56,6 +67,9 @@ protected:
             ZOLVA_DELETE(device, kMemGfxDevice);
         }
         m_Context.Destroy();
+        SetPlatformFolder(kPlatformFolderCaches, "");
+        if (!m_Scratch.empty())
+            std::filesystem::remove_all(m_Scratch);
     }
 
     void MakeTargetAndProgram()
@@ -99,6 +113,7 @@ protected:
     }
 
     HeadlessGLESContext m_Context;
+    std::string m_Scratch;
     GfxDeviceGLES* device = nullptr;
     std::string creationLog;
     GLuint framebuffer = 0;
@@ -356,4 +371,65 @@ TEST_F(MesaDeviceTest, FailedProgramsStayUnsupported)
     EXPECT_FALSE(program->IsSupported());
     EXPECT_NE(std::string::npos, log.Text().find("Note: Creation of internal variant of shader 'Broken' failed.\n"));
     device->DestroyGpuProgram(program);
+}
+
+TEST_F(MesaDeviceTest, ProgramBinaryCacheWrittenThenReused)
+{
+    const std::string caches = m_Scratch + "/binaries";
+    SetPlatformFolder(kPlatformFolderCaches, caches);
+    // A cache folder left open to others is made private before use.
+    mkdir(caches.c_str(), 0755);
+    mkdir((caches + "/ZolvaShaderCache").c_str(), 0777);
+    chmod((caches + "/ZolvaShaderCache").c_str(), 0777);
+    ZOLVA_DELETE(device, kMemGfxDevice);
+    GetGraphicsCaps() = GraphicsCaps();
+    device = CreateGfxDeviceGLES(kGfxLevelESLast);
+    ASSERT_NE(nullptr, device);
+    if (!GetGraphicsCaps().gles.hasProgramBinaryCache)
+        GTEST_SKIP() << "the driver offers no program binaries";
+    const std::string folder = GetProgramBinaryCacheFolderGLES();
+    EXPECT_EQ(caches + "/ZolvaShaderCache/", folder);
+    struct stat info;
+    ASSERT_EQ(0, stat(folder.c_str(), &info));
+    EXPECT_EQ(0700u, info.st_mode & 0777);
+
+    auto build = [this] {
+        CreateGpuProgramOutput output;
+        GpuProgram* program = device->CreateGpuProgram(kShaderText, output);
+        const bool supported = program != nullptr && program->IsSupported() &&
+                               output.params->GetBuiltinObjectMatrices()[kObjectMatrixMVP].index >= 0;
+        device->DestroyGpuProgram(program);
+        return supported;
+    };
+    auto files = [&folder] {
+        std::set<std::string> contents;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            contents.insert(entry.path().filename().string());
+        return contents;
+    };
+
+    GlslProgramStatsGLES& stats = GetGlslProgramStatsGLES();
+    const GlslProgramStatsGLES before = stats;
+    ASSERT_TRUE(build());
+    EXPECT_EQ(before.compiled + 1, stats.compiled);
+    const std::set<std::string> written = files();
+    ASSERT_EQ(1u, written.size());
+    const std::string file = folder + *written.begin();
+    EXPECT_EQ(64u, written.begin()->size());
+
+    ASSERT_TRUE(build());
+    EXPECT_EQ(before.compiled + 1, stats.compiled);
+    EXPECT_EQ(before.loadedFromCache + 1, stats.loadedFromCache);
+
+    // Short and foreign files are ignored, rebuilt and replaced.
+    for (const std::string& damage : {std::string("\x01\x02\x03", 3), std::string(200, 'z')})
+    {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << damage;
+        const int compiled = stats.compiled;
+        ASSERT_TRUE(build());
+        EXPECT_EQ(compiled + 1, stats.compiled);
+        EXPECT_GT(std::filesystem::file_size(file), 200u);
+        EXPECT_EQ(1u, files().size());
+    }
+    EXPECT_EQ(GLenum(GL_NO_ERROR), device->GetApi().gl.glGetError());
 }
