@@ -1,0 +1,592 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "Platform/SoundKit/KitObjects.h"
+
+namespace SoundKit
+{
+namespace
+{
+ChannelObject& Self(Channel* channel)
+{
+    return *static_cast<ChannelObject*>(channel);
+}
+
+uint64_t Join(unsigned high, unsigned low)
+{
+    return uint64_t(high) << 32 | uint64_t(low);
+}
+
+float InverseRolloff(float distance, float minDistance, float maxDistance, float scale)
+{
+    float clamped = std::min(distance, maxDistance);
+    if (clamped <= minDistance || minDistance <= 0.0f)
+        return 1.0f;
+    return minDistance / (minDistance + scale * (clamped - minDistance));
+}
+} // namespace
+
+void ChannelObject::Generate(float* out, unsigned length, int outChannels, uint64_t start)
+{
+    if (ended.load(std::memory_order_relaxed) || sound == nullptr || sound->frames == 0 ||
+        sound->openState.load() != kOpenStateReady)
+        return;
+    if (paused || (group != nullptr && group->IsPausedInHierarchy()))
+        return;
+
+    float gain = mute ? 0.0f : volume;
+    if ((sound->mode & kMode3D) != 0)
+    {
+        float dx = position3D.x - system.listenerPosition.x;
+        float dy = position3D.y - system.listenerPosition.y;
+        float dz = position3D.z - system.listenerPosition.z;
+        float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+        gain *= system.rolloffCallback != nullptr ? system.rolloffCallback(this, distance)
+                                                  : InverseRolloff(distance, minDistance, maxDistance, system.rolloffScale);
+    }
+    float leftGain = gain * (pan > 0.0f ? 1.0f - pan : 1.0f);
+    float rightGain = gain * (pan < 0.0f ? 1.0f + pan : 1.0f);
+
+    const uint64_t startAt = Join(delayHigh[kDelayTypeDSPClockStart], delayLow[kDelayTypeDSPClockStart]);
+    const uint64_t endAt = Join(delayHigh[kDelayTypeDSPClockEnd], delayLow[kDelayTypeDSPClockEnd]);
+    const uint64_t pauseAt = Join(delayHigh[kDelayTypeDSPClockPause], delayLow[kDelayTypeDSPClockPause]);
+    const bool loop = (mode & kModeLoopNormal) != 0;
+    const double step = double(std::max(frequency, 0.0f)) / double(system.sampleRate);
+    const int sourceChannels = sound->channels;
+    const unsigned loopStart = sound->loopStart;
+    const unsigned loopEnd = sound->loopEnd;
+    const unsigned lastFrame = loop ? loopEnd : sound->frames - 1;
+    const float* samples = sound->samples.data();
+    bool counted = false;
+    bool audible = false;
+
+    for (unsigned frame = 0; frame < length; ++frame)
+    {
+        uint64_t now = start + frame;
+        if (endAt != 0 && now >= endAt)
+        {
+            ended.store(true, std::memory_order_relaxed);
+            return;
+        }
+        if (pauseAt != 0 && now >= pauseAt)
+        {
+            paused = true;
+            delayHigh[kDelayTypeDSPClockPause] = delayLow[kDelayTypeDSPClockPause] = 0;
+            return;
+        }
+        if (startAt != 0 && now < startAt)
+            continue;
+        if (!counted)
+        {
+            // Voices past the real-voice count keep their place but are not heard.
+            counted = true;
+            audible = system.audibleVoices++ < system.softwareChannels;
+        }
+        if (audible)
+        {
+            unsigned index = unsigned(position);
+            float fraction = system.resampler == kResamplerLinear ? float(position - double(index)) : 0.0f;
+            unsigned next = index < lastFrame ? index + 1 : (loop ? loopStart : index);
+            const float* a = samples + size_t(index) * size_t(sourceChannels);
+            const float* b = samples + size_t(next) * size_t(sourceChannels);
+            float left = a[0] + (b[0] - a[0]) * fraction;
+            float right = sourceChannels > 1 ? a[1] + (b[1] - a[1]) * fraction : left;
+            float* target = out + size_t(frame) * size_t(outChannels);
+            if (outChannels == 1)
+                target[0] += 0.5f * (left * leftGain + right * rightGain);
+            else
+            {
+                target[0] += left * leftGain;
+                target[1] += right * rightGain;
+            }
+        }
+        position += step;
+        if (position >= double(lastFrame) + 1.0)
+        {
+            if (!loop)
+            {
+                ended.store(true, std::memory_order_relaxed);
+                return;
+            }
+            position -= double(loopEnd - loopStart + 1);
+        }
+    }
+}
+
+Result System::playSound(int channelIndex, Sound* sound, bool paused, Channel** channel)
+{
+    if (Result result = EnterCall("System::playSound", "%d, %d", channelIndex, int(paused)))
+        return result;
+    if (channel == nullptr)
+        return kResultInvalidParam;
+    *channel = nullptr;
+    if (channelIndex != kChannelFree || sound == nullptr)
+        return kResultInvalidParam;
+    SystemObject& self = *static_cast<SystemObject*>(this);
+    if (!self.initialized)
+        return kResultUninitialized;
+    SoundObject& source = *static_cast<SoundObject*>(sound);
+    std::lock_guard<std::recursive_mutex> guard(self.lock);
+    OpenState state = source.openState.load();
+    if (state == kOpenStateLoading)
+        return kResultNotReady;
+    if (state == kOpenStateError)
+        return source.openResult;
+    // A stream has one read position: playing it again takes its channel over.
+    if (source.stream)
+    {
+        for (ChannelObject* playing : self.channels)
+            if (playing->sound == &source)
+            {
+                self.EndChannel(playing);
+                break;
+            }
+    }
+    if (int(self.channels.size()) >= self.maxChannels)
+        return kResultChannelAlloc;
+    ChannelObject* created = KitNew<ChannelObject>(kMemoryNormal, self);
+    DSPUnit* head = KitNew<DSPUnit>(kMemoryNormal, self, kDSPRoleChannelHead);
+    if (created == nullptr || head == nullptr)
+    {
+        KitDelete(created, kMemoryNormal);
+        KitDelete(head, kMemoryNormal);
+        return kResultMemory;
+    }
+    head->channel = created;
+    std::snprintf(head->description.name, sizeof(head->description.name), "Channel");
+    self.units.push_back(head);
+    created->head = head;
+    created->sound = &source;
+    created->mode = source.mode;
+    created->frequency = float(source.sampleRate);
+    created->paused = paused;
+    created->group = self.masterGroup;
+    self.Connect(self.masterGroup->mixTarget, head, nullptr);
+    self.masterGroup->channels.push_back(created);
+    self.channels.push_back(created);
+    *channel = created;
+    return kResultOK;
+}
+
+Result System::getChannelsPlaying(int* channels)
+{
+    if (Result result = EnterCall("System::getChannelsPlaying"))
+        return result;
+    if (channels == nullptr)
+        return kResultInvalidParam;
+    SystemObject& self = *static_cast<SystemObject*>(this);
+    std::lock_guard<std::recursive_mutex> guard(self.lock);
+    int playing = 0;
+    for (ChannelObject* channel : self.channels)
+        playing += channel->ended.load(std::memory_order_relaxed) ? 0 : 1;
+    *channels = playing;
+    return kResultOK;
+}
+
+Result Channel::stop()
+{
+    if (Result result = EnterCall("Channel::stop"))
+        return result;
+    SystemObject& system = Self(this).system;
+    std::lock_guard<std::recursive_mutex> guard(system.lock);
+    system.EndChannel(&Self(this));
+    return kResultOK;
+}
+
+Result Channel::isPlaying(bool* playing)
+{
+    if (Result result = EnterCall("Channel::isPlaying"))
+        return result;
+    if (playing == nullptr)
+        return kResultInvalidParam;
+    *playing = !Self(this).ended.load(std::memory_order_relaxed);
+    return kResultOK;
+}
+
+// The setters below change what the mixer reads, so each holds the kit lock.
+#define SOUNDKIT_CHANNEL_LOCK std::lock_guard<std::recursive_mutex> guard(Self(this).system.lock)
+
+Result Channel::setPaused(bool paused)
+{
+    if (Result result = EnterCall("Channel::setPaused", "%d", int(paused)))
+        return result;
+    SOUNDKIT_CHANNEL_LOCK;
+    Self(this).paused = paused;
+    return kResultOK;
+}
+
+Result Channel::getPaused(bool* paused)
+{
+    if (Result result = EnterCall("Channel::getPaused"))
+        return result;
+    if (paused == nullptr)
+        return kResultInvalidParam;
+    *paused = Self(this).paused;
+    return kResultOK;
+}
+
+Result Channel::setVolume(float volume)
+{
+    if (Result result = EnterCall("Channel::setVolume", "%g", volume))
+        return result;
+    SOUNDKIT_CHANNEL_LOCK;
+    Self(this).volume = volume;
+    return kResultOK;
+}
+
+Result Channel::getVolume(float* volume)
+{
+    if (Result result = EnterCall("Channel::getVolume"))
+        return result;
+    if (volume == nullptr)
+        return kResultInvalidParam;
+    *volume = Self(this).volume;
+    return kResultOK;
+}
+
+Result Channel::setFrequency(float frequency)
+{
+    if (Result result = EnterCall("Channel::setFrequency", "%g", frequency))
+        return result;
+    if (!(frequency >= 0.0f))
+        return kResultInvalidParam;
+    SOUNDKIT_CHANNEL_LOCK;
+    Self(this).frequency = frequency;
+    return kResultOK;
+}
+
+Result Channel::getFrequency(float* frequency)
+{
+    if (Result result = EnterCall("Channel::getFrequency"))
+        return result;
+    if (frequency == nullptr)
+        return kResultInvalidParam;
+    *frequency = Self(this).frequency;
+    return kResultOK;
+}
+
+Result Channel::setPan(float pan)
+{
+    if (Result result = EnterCall("Channel::setPan", "%g", pan))
+        return result;
+    if (!(pan >= -1.0f && pan <= 1.0f))
+        return kResultInvalidParam;
+    SOUNDKIT_CHANNEL_LOCK;
+    Self(this).pan = pan;
+    return kResultOK;
+}
+
+Result Channel::getPan(float* pan)
+{
+    if (Result result = EnterCall("Channel::getPan"))
+        return result;
+    if (pan == nullptr)
+        return kResultInvalidParam;
+    *pan = Self(this).pan;
+    return kResultOK;
+}
+
+Result Channel::setMute(bool mute)
+{
+    if (Result result = EnterCall("Channel::setMute", "%d", int(mute)))
+        return result;
+    SOUNDKIT_CHANNEL_LOCK;
+    Self(this).mute = mute;
+    return kResultOK;
+}
+
+Result Channel::getMute(bool* mute)
+{
+    if (Result result = EnterCall("Channel::getMute"))
+        return result;
+    if (mute == nullptr)
+        return kResultInvalidParam;
+    *mute = Self(this).mute;
+    return kResultOK;
+}
+
+Result Channel::setPriority(int priority)
+{
+    if (Result result = EnterCall("Channel::setPriority", "%d", priority))
+        return result;
+    if (priority < 0 || priority > 256)
+        return kResultInvalidParam;
+    Self(this).priority = priority;
+    return kResultOK;
+}
+
+Result Channel::getPriority(int* priority)
+{
+    if (Result result = EnterCall("Channel::getPriority"))
+        return result;
+    if (priority == nullptr)
+        return kResultInvalidParam;
+    *priority = Self(this).priority;
+    return kResultOK;
+}
+
+Result Channel::setPosition(unsigned position, TimeUnit unit)
+{
+    if (Result result = EnterCall("Channel::setPosition", "%u, %u", position, unsigned(unit)))
+        return result;
+    ChannelObject& self = Self(this);
+    bool valid = false;
+    unsigned frames = SoundFramesFromUnit(*self.sound, position, unit, &valid);
+    if (!valid || frames >= self.sound->frames)
+        return kResultInvalidParam;
+    SOUNDKIT_CHANNEL_LOCK;
+    self.position = double(frames);
+    return kResultOK;
+}
+
+Result Channel::getPosition(unsigned* position, TimeUnit unit)
+{
+    if (Result result = EnterCall("Channel::getPosition", "%u", unsigned(unit)))
+        return result;
+    if (position == nullptr)
+        return kResultInvalidParam;
+    ChannelObject& self = Self(this);
+    SOUNDKIT_CHANNEL_LOCK;
+    bool valid = false;
+    *position = SoundFramesToUnit(*self.sound, unsigned(self.position), unit, &valid);
+    return valid ? kResultOK : kResultInvalidParam;
+}
+
+Result Channel::setMode(unsigned mode)
+{
+    if (Result result = EnterCall("Channel::setMode", "0x%x", mode))
+        return result;
+    const unsigned kLoopBits = kModeLoopOff | kModeLoopNormal;
+    SOUNDKIT_CHANNEL_LOCK;
+    ChannelObject& self = Self(this);
+    self.mode = (self.mode & ~kLoopBits) | (mode & kLoopBits);
+    return kResultOK;
+}
+
+Result Channel::getMode(unsigned* mode)
+{
+    if (Result result = EnterCall("Channel::getMode"))
+        return result;
+    if (mode == nullptr)
+        return kResultInvalidParam;
+    *mode = Self(this).mode;
+    return kResultOK;
+}
+
+Result Channel::setDelay(DelayType type, unsigned high, unsigned low)
+{
+    if (Result result = EnterCall("Channel::setDelay", "%d, %u, %u", int(type), high, low))
+        return result;
+    if (int(type) < 0 || int(type) >= kDelayTypeCount)
+        return kResultInvalidParam;
+    SOUNDKIT_CHANNEL_LOCK;
+    Self(this).delayHigh[type] = high;
+    Self(this).delayLow[type] = low;
+    return kResultOK;
+}
+
+Result Channel::getDelay(DelayType type, unsigned* high, unsigned* low)
+{
+    if (Result result = EnterCall("Channel::getDelay", "%d", int(type)))
+        return result;
+    if (int(type) < 0 || int(type) >= kDelayTypeCount)
+        return kResultInvalidParam;
+    if (high != nullptr)
+        *high = Self(this).delayHigh[type];
+    if (low != nullptr)
+        *low = Self(this).delayLow[type];
+    return kResultOK;
+}
+
+Result Channel::setChannelGroup(ChannelGroup* group)
+{
+    if (Result result = EnterCall("Channel::setChannelGroup"))
+        return result;
+    ChannelObject& self = Self(this);
+    SystemObject& system = self.system;
+    SOUNDKIT_CHANNEL_LOCK;
+    // None means the master group.
+    ChannelGroupObject* target = group != nullptr ? static_cast<ChannelGroupObject*>(group) : system.masterGroup;
+    if (target == self.group)
+        return kResultOK;
+    system.Detach(self.head);
+    if (self.group != nullptr)
+        self.group->channels.erase(std::remove(self.group->channels.begin(), self.group->channels.end(), &self),
+                                   self.group->channels.end());
+    system.Connect(target->mixTarget, self.head, nullptr);
+    target->channels.push_back(&self);
+    self.group = target;
+    return kResultOK;
+}
+
+Result Channel::getChannelGroup(ChannelGroup** group)
+{
+    if (Result result = EnterCall("Channel::getChannelGroup"))
+        return result;
+    if (group == nullptr)
+        return kResultInvalidParam;
+    *group = Self(this).group;
+    return kResultOK;
+}
+
+Result Channel::setReverbProperties(const ReverbChannelProperties* properties)
+{
+    if (Result result = EnterCall("Channel::setReverbProperties"))
+        return result;
+    if (properties == nullptr)
+        return kResultInvalidParam;
+    SOUNDKIT_CHANNEL_LOCK;
+    Self(this).reverb = *properties;
+    return kResultOK;
+}
+
+Result Channel::getReverbProperties(ReverbChannelProperties* properties)
+{
+    if (Result result = EnterCall("Channel::getReverbProperties"))
+        return result;
+    if (properties == nullptr)
+        return kResultInvalidParam;
+    *properties = Self(this).reverb;
+    return kResultOK;
+}
+
+Result Channel::set3DAttributes(const Vector* position, const Vector* velocity)
+{
+    if (Result result = EnterCall("Channel::set3DAttributes", "%g, %g, %g", position != nullptr ? position->x : 0.0f,
+                                  position != nullptr ? position->y : 0.0f, position != nullptr ? position->z : 0.0f))
+        return result;
+    SOUNDKIT_CHANNEL_LOCK;
+    if (position != nullptr)
+        Self(this).position3D = *position;
+    if (velocity != nullptr)
+        Self(this).velocity3D = *velocity;
+    return kResultOK;
+}
+
+Result Channel::get3DAttributes(Vector* position, Vector* velocity)
+{
+    if (Result result = EnterCall("Channel::get3DAttributes"))
+        return result;
+    if (position != nullptr)
+        *position = Self(this).position3D;
+    if (velocity != nullptr)
+        *velocity = Self(this).velocity3D;
+    return kResultOK;
+}
+
+Result Channel::set3DConeOrientation(Vector* orientation)
+{
+    if (Result result = EnterCall("Channel::set3DConeOrientation"))
+        return result;
+    if (orientation == nullptr)
+        return kResultInvalidParam;
+    SOUNDKIT_CHANNEL_LOCK;
+    Self(this).coneOrientation = *orientation;
+    return kResultOK;
+}
+
+Result Channel::set3DConeSettings(float insideConeAngle, float outsideConeAngle, float outsideVolume)
+{
+    if (Result result = EnterCall("Channel::set3DConeSettings", "%g, %g, %g", insideConeAngle, outsideConeAngle, outsideVolume))
+        return result;
+    if (insideConeAngle > outsideConeAngle || outsideVolume < 0.0f || outsideVolume > 1.0f)
+        return kResultInvalidParam;
+    SOUNDKIT_CHANNEL_LOCK;
+    Self(this).coneInside = insideConeAngle;
+    Self(this).coneOutside = outsideConeAngle;
+    Self(this).coneOutsideVolume = outsideVolume;
+    return kResultOK;
+}
+
+Result Channel::set3DDopplerLevel(float level)
+{
+    if (Result result = EnterCall("Channel::set3DDopplerLevel", "%g", level))
+        return result;
+    if (!(level >= 0.0f && level <= 5.0f))
+        return kResultInvalidParam;
+    SOUNDKIT_CHANNEL_LOCK;
+    Self(this).dopplerLevel = level;
+    return kResultOK;
+}
+
+Result Channel::set3DMinMaxDistance(float minDistance, float maxDistance)
+{
+    if (Result result = EnterCall("Channel::set3DMinMaxDistance", "%g, %g", minDistance, maxDistance))
+        return result;
+    if (!(minDistance >= 0.0f) || !(maxDistance >= minDistance))
+        return kResultInvalidParam;
+    SOUNDKIT_CHANNEL_LOCK;
+    Self(this).minDistance = minDistance;
+    Self(this).maxDistance = maxDistance;
+    return kResultOK;
+}
+
+Result Channel::set3DPanLevel(float level)
+{
+    if (Result result = EnterCall("Channel::set3DPanLevel", "%g", level))
+        return result;
+    if (!(level >= 0.0f && level <= 1.0f))
+        return kResultInvalidParam;
+    SOUNDKIT_CHANNEL_LOCK;
+    Self(this).panLevel3D = level;
+    return kResultOK;
+}
+
+Result Channel::set3DSpread(float angle)
+{
+    if (Result result = EnterCall("Channel::set3DSpread", "%g", angle))
+        return result;
+    if (!(angle >= 0.0f && angle <= 360.0f))
+        return kResultInvalidParam;
+    SOUNDKIT_CHANNEL_LOCK;
+    Self(this).spread = angle;
+    return kResultOK;
+}
+
+Result Channel::setCallback(ChannelCallback callback)
+{
+    if (Result result = EnterCall("Channel::setCallback"))
+        return result;
+    Self(this).callback = callback;
+    return kResultOK;
+}
+
+Result Channel::setUserData(void* userData)
+{
+    if (Result result = EnterCall("Channel::setUserData"))
+        return result;
+    Self(this).userData = userData;
+    return kResultOK;
+}
+
+Result Channel::getUserData(void** userData)
+{
+    if (Result result = EnterCall("Channel::getUserData"))
+        return result;
+    if (userData == nullptr)
+        return kResultInvalidParam;
+    *userData = Self(this).userData;
+    return kResultOK;
+}
+
+Result Channel::getCurrentSound(Sound** sound)
+{
+    if (Result result = EnterCall("Channel::getCurrentSound"))
+        return result;
+    if (sound == nullptr)
+        return kResultInvalidParam;
+    *sound = Self(this).sound;
+    return kResultOK;
+}
+
+Result Channel::getDSPHead(DSP** dsp)
+{
+    if (Result result = EnterCall("Channel::getDSPHead"))
+        return result;
+    if (dsp == nullptr)
+        return kResultInvalidParam;
+    *dsp = Self(this).head;
+    return kResultOK;
+}
+} // namespace SoundKit

@@ -1,0 +1,263 @@
+#pragma once
+
+// The kit's objects behind the public handle classes. Internal to SoundKit.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Platform/SoundKit/KitMemory.h"
+#include "Platform/SoundKit/SoundKit.h"
+
+namespace SoundKit
+{
+class SystemObject;
+class ChannelGroupObject;
+class ChannelObject;
+class SoundObject;
+class DSPUnit;
+class OutputBackend;
+
+template<class T>
+using KitVector = std::vector<T, KitAllocator<T>>;
+
+// The kit's calls check here first: a result injected for the call name is returned (and the
+// call does nothing); with a call log installed the call and its arguments are appended.
+Result EnterCall(const char* call);
+Result EnterCall(const char* call, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+class DSPConnectionObject : public DSPConnection
+{
+public:
+    DSPUnit* input = nullptr;
+    DSPUnit* output = nullptr;
+    float mix = 1.0f;
+};
+
+enum DSPRole
+{
+    kDSPRoleCustom,
+    kDSPRoleBuiltIn,
+    kDSPRoleGroupHead,
+    kDSPRoleSystemOutput,
+    kDSPRoleChannelHead
+};
+
+class DSPUnit : public DSP
+{
+public:
+    DSPUnit(SystemObject& system, DSPRole role);
+    ~DSPUnit();
+
+    // Mixer thread, under the kit lock: this unit's output for the block being mixed; null when
+    // no buffer could be had (silence).
+    const float* Process(unsigned length, int channels, uint64_t block);
+    // The description's release callback, at most once.
+    void CallRelease();
+
+    SystemObject& system;
+    DSPRole role;
+    DSPType type = kDSPTypeUnknown;
+    DSPDescription description = {};
+    DSPState state = {};
+    void* userData = nullptr;
+    bool active = true;
+    bool bypass = false;
+    KitVector<float> parameters;
+    KitVector<DSPConnectionObject*> inputs;
+    KitVector<DSPConnectionObject*> outputs;
+    ChannelGroupObject* group = nullptr;
+    ChannelObject* channel = nullptr;
+    std::atomic<Result> lastReadResult{kResultOK};
+
+private:
+    // Grows a block buffer to at least `count` floats; false when memory ran out.
+    static bool Reserve(float*& buffer, size_t& capacity, size_t count);
+
+    bool m_Released = false;
+    uint64_t m_ProcessedBlock = UINT64_MAX;
+    bool m_Processing = false;
+    float* m_Input = nullptr;
+    size_t m_InputCapacity = 0;
+    float* m_Output = nullptr;
+    size_t m_OutputCapacity = 0;
+};
+
+class ChannelGroupObject : public ChannelGroup
+{
+public:
+    ChannelGroupObject(SystemObject& system, const char* name);
+
+    bool IsPausedInHierarchy() const;
+
+    SystemObject& system;
+    char name[64] = {};
+    DSPUnit* head = nullptr;
+    // Where children and channels connect: the first unit added with addDSP, else the head.
+    DSPUnit* mixTarget = nullptr;
+    ChannelGroupObject* parent = nullptr;
+    KitVector<ChannelGroupObject*> children;
+    KitVector<ChannelObject*> channels;
+    float volume = 1.0f;
+    bool paused = false;
+    bool mute = false;
+};
+
+class SoundObject : public Sound
+{
+public:
+    explicit SoundObject(SystemObject& system) : system(system) {}
+
+    SystemObject& system;
+    unsigned mode = 0;
+    bool stream = false;
+    std::atomic<OpenState> openState{kOpenStateReady};
+    Result openResult = kResultOK;
+    // A non-blocking open waiting for System::update.
+    std::string pendingPath;
+    unsigned pendingOffset = 0;
+    unsigned pendingLength = 0;
+    SoundType pendingType = kSoundTypeUnknown;
+
+    SoundType type = kSoundTypeWAV;
+    SoundFormat format = kSoundFormatNone;
+    int channels = 0;
+    int bits = 0;
+    int sampleRate = 0;
+    unsigned frames = 0;
+    unsigned loopStart = 0;
+    unsigned loopEnd = 0;
+    std::vector<float, KitAllocator<float, kMemorySampleData>> samples;
+    void* userData = nullptr;
+};
+
+class ChannelObject : public Channel
+{
+public:
+    explicit ChannelObject(SystemObject& system) : system(system) {}
+
+    // Mixer thread: adds this voice's output for the block starting at clock `start`.
+    void Generate(float* out, unsigned length, int channels, uint64_t start);
+
+    SystemObject& system;
+    SoundObject* sound = nullptr;
+    DSPUnit* head = nullptr;
+    ChannelGroupObject* group = nullptr;
+    ChannelCallback callback = nullptr;
+    void* userData = nullptr;
+    unsigned mode = 0;
+    float volume = 1.0f;
+    float frequency = 0.0f;
+    float pan = 0.0f;
+    int priority = 128;
+    bool mute = false;
+    bool paused = false;
+    // Source frame position, fractional while resampling.
+    double position = 0.0;
+    unsigned delayHigh[kDelayTypeCount] = {};
+    unsigned delayLow[kDelayTypeCount] = {};
+    ReverbChannelProperties reverb = {};
+    Vector position3D = {};
+    Vector velocity3D = {};
+    Vector coneOrientation = {0.0f, 0.0f, 1.0f};
+    float coneInside = 360.0f;
+    float coneOutside = 360.0f;
+    float coneOutsideVolume = 1.0f;
+    float dopplerLevel = 1.0f;
+    float minDistance = 1.0f;
+    float maxDistance = 10000.0f;
+    float panLevel3D = 1.0f;
+    float spread = 0.0f;
+    // Set by the mixer when the voice ran out or met its end delay; the next update ends it.
+    std::atomic<bool> ended{false};
+    // Inside EndChannel: a stop from the end callback does nothing.
+    bool ending = false;
+};
+
+class SystemObject : public System
+{
+public:
+    SystemObject();
+    ~SystemObject();
+
+    // The one lock of the graph and the voices (see SoundKit.h).
+    std::recursive_mutex lock;
+
+    // Stops the output and frees every group, unit, sound and channel.
+    void Close();
+    // Mixes `frames` frames into out (frames x outputChannels floats), advancing the DSP clock.
+    void Mix(float* out, unsigned frames);
+    // Ends a channel: calls its end callback, then frees it. Under the lock.
+    void EndChannel(ChannelObject* channel);
+    void FreeUnit(DSPUnit* unit);
+    // Takes a user unit out of the paths it sits in: its inputs join its outputs, and a group
+    // whose mix target it was mixes into the unit above it.
+    void SpliceOut(DSPUnit* unit);
+    // Disconnects a group or channel head from whatever it feeds.
+    void Detach(DSPUnit* head);
+    void Connect(DSPUnit* output, DSPUnit* input, DSPConnectionObject** connection, float mix = 1.0f);
+    void Disconnect(DSPConnectionObject* connection);
+    bool Reaches(DSPUnit* from, DSPUnit* target) const;
+    // Opens a sound from a file range; blocking.
+    Result OpenSound(SoundObject& sound, const char* path, unsigned offset, unsigned length, SoundType hint);
+    void ReleaseSound(SoundObject* sound);
+    int GetOutputChannels() const;
+    uint64_t GetClock() const { return clock.load(std::memory_order_relaxed); }
+
+    bool initialized = false;
+    OutputType outputType = kOutputTypeAutoDetect;
+    OutputBackend* output = nullptr;
+    int driver = 0;
+    SpeakerMode speakerMode = kSpeakerModeStereo;
+    unsigned dspBufferLength = 1024;
+    int dspNumBuffers = 4;
+    int sampleRate = 48000;
+    SoundFormat format = kSoundFormatPCMFloat;
+    int maxInputChannels = 6;
+    Resampler resampler = kResamplerLinear;
+    int softwareChannels = 64;
+    int maxChannels = 0;
+    unsigned streamBufferSize = 16384;
+    FileOpenCallback fileOpen = nullptr;
+    FileCloseCallback fileClose = nullptr;
+    FileReadCallback fileRead = nullptr;
+    FileSeekCallback fileSeek = nullptr;
+    SystemCallback systemCallback = nullptr;
+    RolloffCallback rolloffCallback = nullptr;
+    float dopplerScale = 1.0f;
+    float distanceFactor = 1.0f;
+    float rolloffScale = 1.0f;
+    Vector listenerPosition = {};
+    Vector listenerVelocity = {};
+    Vector listenerForward = {0.0f, 0.0f, 1.0f};
+    Vector listenerUp = {0.0f, 1.0f, 0.0f};
+    void* userData = nullptr;
+
+    std::atomic<uint64_t> clock{0};
+    uint64_t blockCounter = 0;
+    // Voices mixed audibly in the block being mixed (the rest run silently).
+    int audibleVoices = 0;
+    DSPUnit* outputUnit = nullptr;
+    ChannelGroupObject* masterGroup = nullptr;
+    KitVector<ChannelGroupObject*> groups;
+    KitVector<DSPUnit*> units;
+    KitVector<SoundObject*> sounds;
+    KitVector<ChannelObject*> channels;
+};
+
+// Converts between a sound's frames and a time unit; *valid is false for an unsupported unit.
+unsigned SoundFramesFromUnit(const SoundObject& sound, unsigned value, TimeUnit unit, bool* valid);
+unsigned SoundFramesToUnit(const SoundObject& sound, unsigned frames, TimeUnit unit, bool* valid);
+
+// The process-wide device simulation and hooks (SoundKitHooks.cpp).
+int GetDriverCountOverride();
+SpeakerMode GetDeviceSpeakerMode();
+bool TakeDeviceListChanged();
+bool AreNonBlockingOpensHeld();
+const char* GetPreferredOutputName();
+const char* GetCaptureFile();
+std::vector<float>& CapturedSamples();
+void SetCaptureFormat(int channels, int sampleRate);
+} // namespace SoundKit

@@ -1,0 +1,28 @@
+#include "Runtime/Audio/AudioEngineHooks.h"
+
+namespace
+{
+AudioPlayerSettings g_PlayerSettings;
+AudioConfigurationChangedInvoker g_ConfigurationChangedInvoker = nullptr;
+} // namespace
+
+void SetAudioPlayerSettings(const AudioPlayerSettings& settings)
+{
+    g_PlayerSettings = settings;
+}
+
+const AudioPlayerSettings& GetAudioPlayerSettings()
+{
+    return g_PlayerSettings;
+}
+
+void SetAudioConfigurationChangedInvoker(AudioConfigurationChangedInvoker invoker)
+{
+    g_ConfigurationChangedInvoker = invoker;
+}
+
+void InvokeAudioConfigurationChanged(bool deviceWasChanged)
+{
+    if (g_ConfigurationChangedInvoker != nullptr)
+        g_ConfigurationChangedInvoker(deviceWasChanged);
+}

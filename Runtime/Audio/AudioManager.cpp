@@ -1,0 +1,436 @@
+#include "Runtime/Audio/AudioManager.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "Runtime/Audio/AudioEffectPlugin.h"
+#include "Runtime/Audio/AudioEngineHooks.h"
+#include "Runtime/Audio/DSPTickState.h"
+#include "Runtime/Audio/SoundKitCallbacks.h"
+#include "Runtime/Audio/SoundKitReport.h"
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Utilities/CommandLine.h"
+#include "Runtime/CoreServices/Utilities/StringConversions.h"
+#include "Runtime/Serialization/CheckedReader.h"
+#include "Runtime/Serialization/NativeStreamReader.h"
+#include "Runtime/Serialization/NativeStreamWriter.h"
+#include "Runtime/Serialization/PPtrRemapper.h"
+#include "Runtime/Serialization/SwappedStreamReader.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
+
+#define SOUNDKIT_REPORT_SOURCE "Runtime/Audio/AudioManager"
+
+using namespace SoundKit;
+
+namespace
+{
+// The type tree marks the volume field with this meta flag.
+constexpr uint32_t kVolumeFieldMetaFlags = 0x800;
+
+// The session data the kit's init takes on a phone: category 4 play and record, 2 solo
+// ambient, 1 ambient. This kit accepts and ignores it.
+struct AudioSessionData
+{
+    int category;
+    bool forceSpeakerOutput;
+    bool forceMixWithOthers;
+};
+
+// Counts mixed frames on the kit's mixer thread and passes the audio through.
+int32_t MasterDSPRead(AudioEffectState* state, float* inBuffer, float* outBuffer, uint32_t length, int inChannels, int outChannels)
+{
+    GetDSPTickState().tick.fetch_add(length, std::memory_order_relaxed);
+    std::memcpy(outBuffer, inBuffer, sizeof(float) * size_t(length) * size_t(inChannels));
+    return 0;
+}
+
+void RefreshTickStateFromKit(System* system)
+{
+    int rate = 0;
+    SOUNDKIT_CHECK(system->getSoftwareFormat(&rate, NULL, NULL, NULL, NULL, NULL));
+    GetDSPTickState().sampleRate.store(rate, std::memory_order_relaxed);
+}
+} // namespace
+
+AudioManager* GetAudioManagerPointer()
+{
+    return static_cast<AudioManager*>(GetGameManagerAt(kGameManagerSlotAudioManager));
+}
+
+AudioManager& GetAudioManager()
+{
+    return *GetAudioManagerPointer();
+}
+
+AudioManager::AudioManager(MemLabelId label) : GlobalGameManager(label)
+{
+}
+
+AudioManager::~AudioManager() = default;
+
+template<class TransferFunction>
+void AudioManager::Transfer(TransferFunction& transfer)
+{
+    GlobalGameManager::Transfer(transfer);
+    transfer.Transfer(m_Volume, "m_Volume", kVolumeFieldMetaFlags);
+    transfer.Transfer(m_RolloffScale, "Rolloff Scale");
+    transfer.Transfer(m_DopplerFactor, "Doppler Factor");
+    transfer.Transfer(m_DefaultSpeakerMode, "Default Speaker Mode");
+    transfer.Transfer(m_SampleRate, "m_SampleRate");
+    transfer.Transfer(m_DSPBufferSize, "m_DSPBufferSize");
+    transfer.Transfer(m_VirtualVoiceCount, "m_VirtualVoiceCount");
+    transfer.Transfer(m_RealVoiceCount, "m_RealVoiceCount");
+    transfer.Transfer(m_DisableAudio, "m_DisableAudio");
+    transfer.Align();
+}
+
+void AudioManager::TransferWrite(NativeStreamWriter& transfer) { Transfer(transfer); }
+void AudioManager::TransferRead(NativeStreamReader& transfer) { Transfer(transfer); }
+void AudioManager::TransferRemap(PPtrRemapper& transfer) { Transfer(transfer); }
+void AudioManager::TransferTypeTree(TypeTreeBuilder& transfer) { Transfer(transfer); }
+void AudioManager::TransferReadSwapped(SwappedStreamReader& transfer) { Transfer(transfer); }
+void AudioManager::TransferChecked(CheckedReader& transfer) { Transfer(transfer); }
+
+void AudioManager::RegisterClass()
+{
+    if (Object::GetClassRecord(kGlobalGameManagerClassID) == nullptr)
+        GlobalGameManager::RegisterClass();
+    Object::RegisterClass(kAudioManagerClassID, kGlobalGameManagerClassID, "AudioManager", sizeof(AudioManager),
+                          &Object::ProduceHelper<AudioManager>, false);
+}
+
+void AudioManager::InstallClassCallbacks()
+{
+    Object::RegisterClassCallbacks(kAudioManagerClassID, &AudioManager::RegisterClass, nullptr, nullptr, nullptr);
+}
+
+void AudioManager::CheckConsistency()
+{
+    m_Volume = std::clamp(m_Volume, 0.0f, 1.0f);
+    m_RolloffScale = std::clamp(m_RolloffScale, 0.0f, 10.0f);
+    m_DopplerFactor = std::clamp(m_DopplerFactor, 0.0f, 10.0f);
+    m_DefaultSpeakerMode = std::clamp(m_DefaultSpeakerMode, 1, 7);
+    m_SampleRate = std::clamp(m_SampleRate, 0, 96000);
+    m_DSPBufferSize = std::clamp(m_DSPBufferSize, 0, 8192);
+    m_VirtualVoiceCount = std::clamp(m_VirtualVoiceCount, 1, 4095);
+    m_RealVoiceCount = std::clamp(m_RealVoiceCount, 1, 255);
+}
+
+AudioManager::OutputSettings AudioManager::GetSerializedOutputSettings() const
+{
+    return OutputSettings{m_DefaultSpeakerMode, m_SampleRate, m_DSPBufferSize, m_VirtualVoiceCount, m_RealVoiceCount};
+}
+
+bool AudioManager::ValidateSoundKitResult(Result result, const char* message)
+{
+    if (result == kResultOK)
+        return true;
+    m_LastErrorText = GetSoundKitErrorText(result);
+    m_LastErrorCode = int(result);
+    std::string text = std::string(message) + m_LastErrorText;
+    ErrorString(text.c_str());
+    return false;
+}
+
+uint64_t AudioManager::GetDSPClock() const
+{
+    if (m_System == nullptr)
+        return 0;
+    unsigned high = 0, low = 0;
+    SOUNDKIT_CHECK(m_System->getDSPClock(&high, &low));
+    return uint64_t(high) << 32 | uint64_t(low);
+}
+
+void AudioManager::ClearGroupHandles()
+{
+    m_ChannelGroup_SoundKitMaster = nullptr;
+    m_ChannelGroup_FX_IgnoreVol = nullptr;
+    m_ChannelGroup_FX_UseVol = nullptr;
+    m_ChannelGroup_NoFX_IgnoreVol = nullptr;
+    m_ChannelGroup_NoFX_UseVol = nullptr;
+}
+
+bool AudioManager::AbandonStartUp()
+{
+    // Releasing the system frees every group and unit made so far.
+    SOUNDKIT_CHECK(m_System->release());
+    m_System = nullptr;
+    ClearGroupHandles();
+    return false;
+}
+
+bool AudioManager::InitSoundKit()
+{
+    if (m_DisableAudio)
+        return false;
+
+    std::string debugLevel = GetCommandLineValue("soundkitdebuglevel");
+    Debug_SetLevel(unsigned(std::atoi(debugLevel.c_str())));
+
+    if (m_System == nullptr)
+    {
+        SOUNDKIT_CHECK(Memory_Initialize(NULL, 0, &SoundKitMemoryAlloc, &SoundKitMemoryRealloc, &SoundKitMemoryFree, kMemoryAll));
+        if (!ValidateSoundKitResult(System_Create(&m_System), "SoundKit failed to initialize ... "))
+        {
+            m_System = nullptr;
+            return false;
+        }
+        SOUNDKIT_CHECK(m_System->setFileSystem(&SoundKitFileOpen, &SoundKitFileClose, &SoundKitFileRead, &SoundKitFileSeek, -1));
+    }
+
+    if (!InitOutput())
+        return AbandonStartUp();
+    if (!ValidateSoundKitResult(m_System->setStreamBufferSize(64000, kTimeUnitRawBytes), "SoundKit failed to initialize ... "))
+        return AbandonStartUp();
+    if (!ValidateSoundKitResult(m_System->setCallback(&AudioManager::OnDeviceListChanged), "SoundKit failed to setup system callbacks ... "))
+        return AbandonStartUp();
+    if (!ValidateSoundKitResult(m_System->getMasterChannelGroup(&m_ChannelGroup_SoundKitMaster), "SoundKit failed to setup channel groups ... "))
+        return AbandonStartUp();
+
+    RefreshTickStateFromKit(m_System);
+    unsigned high = 0, low = 0;
+    SOUNDKIT_CHECK(m_System->getDSPClock(&high, &low));
+    GetDSPTickState().tick.store(uint64_t(high) << 32 | uint64_t(low), std::memory_order_relaxed);
+
+    {
+        AudioEffectDefinition definition = {};
+        definition.structSize = sizeof(AudioEffectDefinition);
+        definition.paramStructSize = sizeof(AudioEffectParameterDefinition);
+        std::strcpy(definition.name, "MasterDSP");
+        definition.process = &MasterDSPRead;
+        AudioEffectPlugin plugin(definition, false);
+        DSP* masterDSP = plugin.CreateDSP(m_System, NULL, NULL);
+        SOUNDKIT_CHECK(m_ChannelGroup_SoundKitMaster->addDSP(masterDSP, NULL));
+    }
+
+    const char* const kGroupsMessage = "SoundKit failed to setup channel groups ... ";
+    if (!ValidateSoundKitResult(m_System->createChannelGroup("FX_IgnoreVol", &m_ChannelGroup_FX_IgnoreVol), kGroupsMessage) ||
+        !ValidateSoundKitResult(m_System->createChannelGroup("FX_UseVol", &m_ChannelGroup_FX_UseVol), kGroupsMessage) ||
+        !ValidateSoundKitResult(m_System->createChannelGroup("NoFX_IgnoreVol", &m_ChannelGroup_NoFX_IgnoreVol), kGroupsMessage) ||
+        !ValidateSoundKitResult(m_System->createChannelGroup("NoFX_UseVol", &m_ChannelGroup_NoFX_UseVol), kGroupsMessage))
+        return AbandonStartUp();
+    if (!ValidateSoundKitResult(m_ChannelGroup_SoundKitMaster->addGroup(m_ChannelGroup_FX_IgnoreVol), kGroupsMessage) ||
+        !ValidateSoundKitResult(m_ChannelGroup_FX_IgnoreVol->addGroup(m_ChannelGroup_FX_UseVol), kGroupsMessage) ||
+        !ValidateSoundKitResult(m_ChannelGroup_SoundKitMaster->addGroup(m_ChannelGroup_NoFX_IgnoreVol), kGroupsMessage) ||
+        !ValidateSoundKitResult(m_ChannelGroup_NoFX_IgnoreVol->addGroup(m_ChannelGroup_NoFX_UseVol), kGroupsMessage))
+        return AbandonStartUp();
+
+    RerouteSFXReverb();
+    m_ActiveOutputSettings = GetSerializedOutputSettings();
+    return true;
+}
+
+bool AudioManager::InitOutput()
+{
+    int numDrivers = 0;
+    if (!ValidateSoundKitResult(m_System->getNumDrivers(&numDrivers), "SoundKit failed to get number of drivers ... "))
+        return false;
+    if (numDrivers == 0 &&
+        !ValidateSoundKitResult(m_System->setOutput(kOutputTypeNoSound), "SoundKit failed to initialize nosound device ... "))
+        return false;
+
+    int driver = 0;
+    SOUNDKIT_CHECK(m_System->getDriver(&driver));
+    SpeakerMode deviceSpeakerMode = kSpeakerModeStereo;
+    if (!ValidateSoundKitResult(m_System->getDriverCaps(driver, &m_DriverCaps, NULL, &deviceSpeakerMode),
+                                "SoundKit failed to get driver capabilities ... "))
+        return false;
+    m_DeviceSpeakerMode = int(deviceSpeakerMode);
+
+    m_ActiveOutputSettings = GetSerializedOutputSettings();
+    if (m_DeviceSpeakerMode < m_ActiveOutputSettings.speakerMode && m_ActiveOutputSettings.speakerMode != kSpeakerModeMatrix)
+        m_ActiveOutputSettings.speakerMode = m_DeviceSpeakerMode;
+
+    unsigned flags = HasCommandLineArgument("soundkitprofiler") ? kInitEnableProfile : kInitNormal;
+
+    const AudioPlayerSettings& playerSettings = GetAudioPlayerSettings();
+    AudioSessionData session;
+    session.category = playerSettings.prepareIOSForRecording ? 4 : playerSettings.overrideIPodMusic ? 2 : 1;
+    session.forceSpeakerOutput = false;
+    session.forceMixWithOthers = !playerSettings.overrideIPodMusic;
+
+    if (m_System->setSpeakerMode(SpeakerMode(m_ActiveOutputSettings.speakerMode)) != kResultOK)
+    {
+        WarningString("SoundKit could not set speaker mode to the one specified in the project settings. Falling back to stereo.");
+        if (!ValidateSoundKitResult(m_System->setSpeakerMode(kSpeakerModeStereo), "SoundKit failed to set speaker mode ... "))
+            return false;
+    }
+
+    if (m_DSPBufferSize != 0)
+    {
+        int numBuffers = 0;
+        if (!ValidateSoundKitResult(m_System->getDSPBufferSize(NULL, &numBuffers), "SoundKit failed to get DSP Buffer size ... "))
+            return false;
+        if (!ValidateSoundKitResult(m_System->setDSPBufferSize(unsigned(m_DSPBufferSize), numBuffers), "SoundKit failed to set DSP Buffer size ... "))
+            return false;
+    }
+
+    int rate = 0;
+    SoundFormat format = kSoundFormatNone;
+    Resampler resampler = kResamplerLinear;
+    if (!ValidateSoundKitResult(m_System->getSoftwareFormat(&rate, &format, NULL, NULL, &resampler, NULL),
+                                "SoundKit failed to get driver capabilities ... "))
+        return false;
+    Result formatResult = m_System->setSoftwareFormat(m_SampleRate != 0 ? m_SampleRate : rate, format, 0, 8, resampler);
+    if (formatResult == kResultInvalidParam)
+        formatResult = m_System->setSoftwareFormat(rate, format, 0, 8, resampler);
+    if (!ValidateSoundKitResult(formatResult, "SoundKit failed to get driver capabilities ... "))
+        return false;
+
+    SOUNDKIT_CHECK(m_System->setSoftwareChannels(m_RealVoiceCount));
+
+    Result initResult = m_System->init(m_VirtualVoiceCount, flags, &session);
+    if (initResult == kResultSocketError)
+    {
+        flags = kInitNormal;
+        initResult = m_System->init(m_VirtualVoiceCount, flags, &session);
+    }
+    if (initResult != kResultOK)
+    {
+        ErrorString("SoundKit failed to initialize the output device, attempting to initialize the null output.");
+        SOUNDKIT_CHECK(m_System->setOutput(kOutputTypeNoSound));
+        initResult = m_System->init(m_VirtualVoiceCount, flags, &session);
+    }
+    if (!ValidateSoundKitResult(initResult, "SoundKit failed to initialize ... "))
+        return false;
+
+    m_ProfilerEnabled = (flags & kInitEnableProfile) != 0;
+    return true;
+}
+
+void AudioManager::RerouteSFXReverb()
+{
+    SOUNDKIT_CHECK(m_System->update());
+    DSP* dspMaster = NULL;
+    SOUNDKIT_CHECK(m_ChannelGroup_SoundKitMaster->getDSPHead(&dspMaster));
+    if (dspMaster == NULL)
+        return;
+    DSP* dspMasterParent = NULL;
+    SOUNDKIT_CHECK(dspMaster->getOutput(0, &dspMasterParent, NULL));
+    if (dspMasterParent == NULL)
+        return;
+    DSP* dspTarget = NULL;
+    SOUNDKIT_CHECK(dspMaster->getInput(0, &dspTarget, NULL));
+    if (dspTarget == NULL)
+        return;
+    SOUNDKIT_CHECK(dspTarget->getInput(0, &dspTarget, NULL));
+    if (dspTarget == NULL)
+        return;
+
+    int numInputs = 0;
+    SOUNDKIT_CHECK(dspMasterParent->getNumInputs(&numInputs));
+    for (int n = 0; n < numInputs; n++)
+    {
+        DSP* dspToBeRerouted = NULL;
+        SOUNDKIT_CHECK(dspMasterParent->getInput(n, &dspToBeRerouted, NULL));
+        if (dspToBeRerouted == NULL)
+            continue;
+        char namebuf[32] = {};
+        SOUNDKIT_CHECK(dspToBeRerouted->getInfo(namebuf, NULL, NULL, NULL, NULL));
+        if (std::strcmp(namebuf, "SFX Reverb") != 0)
+            continue;
+        SOUNDKIT_CHECK(dspToBeRerouted->disconnectAll(false, true));
+        SOUNDKIT_CHECK(dspTarget->addInput(dspToBeRerouted, NULL));
+        // The moved unit left the parent's inputs: the next one now sits at this index.
+        --n;
+        --numInputs;
+    }
+}
+
+void AudioManager::AwakeAfterLoad(AwakeFromLoadMode mode)
+{
+    if (m_DisableAudio)
+        return;
+    if (m_System == nullptr)
+    {
+        InitSoundKit();
+        if (m_System == nullptr)
+            return;
+    }
+    if (!(GetSerializedOutputSettings() == m_ActiveOutputSettings))
+    {
+        ResetSoundSystem();
+        if (m_System == nullptr)
+            return;
+    }
+    m_AppliedVolume = m_Volume;
+    SOUNDKIT_CHECK(m_ChannelGroup_FX_UseVol->setVolume(m_AppliedVolume));
+    SOUNDKIT_CHECK(m_ChannelGroup_NoFX_UseVol->setVolume(m_AppliedVolume));
+    SOUNDKIT_CHECK(m_System->set3DSettings(m_DopplerFactor, 1.0f, m_RolloffScale));
+}
+
+void AudioManager::CloseSoundKit()
+{
+    if (m_System == nullptr)
+        return;
+    SOUNDKIT_CHECK(m_ChannelGroup_FX_IgnoreVol->release());
+    SOUNDKIT_CHECK(m_ChannelGroup_NoFX_IgnoreVol->release());
+    SOUNDKIT_CHECK(m_ChannelGroup_FX_UseVol->release());
+    SOUNDKIT_CHECK(m_ChannelGroup_NoFX_UseVol->release());
+    ClearGroupHandles();
+    SOUNDKIT_CHECK(m_System->close());
+}
+
+void AudioManager::ResetSoundSystem()
+{
+    if (m_System == nullptr)
+        return;
+    CloseSoundKit();
+    InitSoundKit();
+    m_ConfigurationChanged = true;
+    DispatchAudioConfigurationChanged();
+}
+
+Result AudioManager::OnDeviceListChanged(System* system, SystemCallbackType type, void* data1, void* data2)
+{
+    if (type != kSystemCallbackDeviceListChanged)
+        return kResultOK;
+    int numDrivers = 0;
+    if (Result result = system->getNumDrivers(&numDrivers))
+        return result;
+    if (numDrivers == 0)
+        return kResultOK;
+    Result result = system->setDriver(0);
+    AudioManager* manager = GetAudioManagerPointer();
+    if (manager != nullptr)
+    {
+        manager->m_ConfigurationChanged = true;
+        manager->m_DeviceWasChanged = true;
+    }
+    if (result != kResultOK)
+    {
+        WarningStringMsg("Default audio device was changed, but the audio system failed to initialize it (%s). Attempting to reset sound system.",
+                         GetSoundKitErrorText(result));
+        if (manager != nullptr)
+            manager->m_ResetRequested = true;
+    }
+    return result;
+}
+
+void AudioManager::DispatchAudioConfigurationChanged()
+{
+    if (!m_ConfigurationChanged)
+        return;
+    m_ConfigurationChanged = false;
+    bool deviceWasChanged = m_DeviceWasChanged;
+    m_DeviceWasChanged = false;
+    int depth = m_NotificationDepth++;
+    if (depth < 2)
+        InvokeAudioConfigurationChanged(deviceWasChanged);
+    else
+        ErrorString("It appears that OnAudioConfigurationChanged is being called recursively and therefore the calls have been aborted after two recursions. Use the deviceWasChanged argument to only call AudioSettings.SetConfiguration in response to device changes.");
+    --m_NotificationDepth;
+}
+
+void AudioManager::CleanupBeforeDestroy()
+{
+    if (m_System != nullptr)
+    {
+        CloseSoundKit();
+        SOUNDKIT_CHECK(m_System->release());
+        m_System = nullptr;
+    }
+    GlobalGameManager::CleanupBeforeDestroy();
+}

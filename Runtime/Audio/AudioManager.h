@@ -1,0 +1,130 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Platform/SoundKit/SoundKit.h"
+#include "Runtime/ObjectModel/GameManager.h"
+
+enum
+{
+    kAudioManagerClassID = 11
+};
+
+// The project-wide audio settings manager (game-manager slot 3). It owns the process's one
+// sound-kit system, the kit's master group with the "MasterDSP" unit that counts mixed frames,
+// and the four engine groups every sound plays through:
+//   master <- "FX_IgnoreVol" <- "FX_UseVol",  master <- "NoFX_IgnoreVol" <- "NoFX_UseVol".
+// The "UseVol" groups carry the master volume. A system handle always means a started kit with
+// this graph built: a start-up that fails after creating the system releases it again.
+// Main thread only, except the kit callbacks named in SoundKitCallbacks.h.
+class AudioManager : public GlobalGameManager
+{
+public:
+    explicit AudioManager(MemLabelId label);
+    ~AudioManager() override;
+
+    // Shuts the kit down and releases the system.
+    void CleanupBeforeDestroy() override;
+    // Starts the kit on first call; later calls reset it when an output setting changed, and
+    // re-apply the volume and the 3D settings. The mode is ignored.
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    void CheckConsistency() override;
+    int GetClassIDVirtual() const override { return kAudioManagerClassID; }
+    void TransferWrite(NativeStreamWriter& transfer) override;
+    void TransferRead(NativeStreamReader& transfer) override;
+    void TransferRemap(PPtrRemapper& transfer) override;
+    void TransferTypeTree(TypeTreeBuilder& transfer) override;
+    void TransferReadSwapped(SwappedStreamReader& transfer) override;
+    void TransferChecked(CheckedReader& transfer) override;
+
+    static const char* GetTypeString() { return "AudioManager"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    static void RegisterClass();
+    static void InstallClassCallbacks();
+
+    // Start-up of the kit; false (nothing started) on the first failing step.
+    bool InitSoundKit();
+    // Output, driver and format set-up and System::init; only InitSoundKit calls it.
+    bool InitOutput();
+    // 0 -> true. Otherwise keeps the kit's text and code, logs message + text, returns false.
+    bool ValidateSoundKitResult(SoundKit::Result result, const char* message);
+    // Moves "SFX Reverb" units from beside the master group into the effect branch.
+    void RerouteSFXReverb();
+    // Releases the groups and closes the system; the handle stays.
+    void CloseSoundKit();
+    // Close and start again, then tell scripts.
+    void ResetSoundSystem();
+    void DispatchAudioConfigurationChanged();
+    // The kit's system callback (runs inside System::update on the main thread).
+    static SoundKit::Result OnDeviceListChanged(SoundKit::System* system, SoundKit::SystemCallbackType type, void* data1,
+                                                void* data2);
+
+    // The kit's DSP clock; 0 without a system.
+    uint64_t GetDSPClock() const;
+    SoundKit::System* GetSoundKitSystem() const { return m_System; }
+    SoundKit::ChannelGroup* GetChannelGroup_SoundKitMaster() const { return m_ChannelGroup_SoundKitMaster; }
+    SoundKit::ChannelGroup* GetChannelGroup_FX_IgnoreVolume() const { return m_ChannelGroup_FX_IgnoreVol; }
+    SoundKit::ChannelGroup* GetChannelGroup_FX_UseVolume() const { return m_ChannelGroup_FX_UseVol; }
+    SoundKit::ChannelGroup* GetChannelGroup_NoFX_IgnoreVolume() const { return m_ChannelGroup_NoFX_IgnoreVol; }
+    SoundKit::ChannelGroup* GetChannelGroup_NoFX_UseVolume() const { return m_ChannelGroup_NoFX_UseVol; }
+
+    bool IsAudioDisabled() const { return m_DisableAudio; }
+    const std::string& GetLastErrorText() const { return m_LastErrorText; }
+    int GetLastErrorCode() const { return m_LastErrorCode; }
+    bool IsProfilerEnabled() const { return m_ProfilerEnabled; }
+    int GetDeviceSpeakerMode() const { return m_DeviceSpeakerMode; }
+    float GetAppliedVolume() const { return m_AppliedVolume; }
+
+    // Serialized settings.
+    float m_Volume = 1.0f;
+    float m_RolloffScale = 1.0f;
+    float m_DopplerFactor = 1.0f;
+    int m_DefaultSpeakerMode = 2;
+    int m_SampleRate = 0;
+    int m_DSPBufferSize = 0;
+    int m_VirtualVoiceCount = 512;
+    int m_RealVoiceCount = 32;
+    bool m_DisableAudio = false;
+
+private:
+    // The five output settings a running kit was started with.
+    struct OutputSettings
+    {
+        int speakerMode = 2;
+        int sampleRate = 0;
+        int dspBufferSize = 0;
+        int virtualVoiceCount = 512;
+        int realVoiceCount = 32;
+        bool operator==(const OutputSettings& other) const = default;
+    };
+
+    OutputSettings GetSerializedOutputSettings() const;
+    // Releases a system whose start-up failed part way; returns false for the caller.
+    bool AbandonStartUp();
+    void ClearGroupHandles();
+
+    SoundKit::System* m_System = nullptr;
+    SoundKit::ChannelGroup* m_ChannelGroup_SoundKitMaster = nullptr;
+    SoundKit::ChannelGroup* m_ChannelGroup_FX_IgnoreVol = nullptr;
+    SoundKit::ChannelGroup* m_ChannelGroup_FX_UseVol = nullptr;
+    SoundKit::ChannelGroup* m_ChannelGroup_NoFX_IgnoreVol = nullptr;
+    SoundKit::ChannelGroup* m_ChannelGroup_NoFX_UseVol = nullptr;
+    OutputSettings m_ActiveOutputSettings;
+    float m_AppliedVolume = 1.0f;
+    unsigned m_DriverCaps = 0;
+    int m_DeviceSpeakerMode = 2;
+    std::string m_LastErrorText;
+    int m_LastErrorCode = 0;
+    bool m_ProfilerEnabled = false;
+    bool m_ConfigurationChanged = false;
+    bool m_DeviceWasChanged = false;
+    bool m_ResetRequested = false;
+    int m_NotificationDepth = 0;
+};
+
+// The manager in game-manager slot 3, or null.
+AudioManager* GetAudioManagerPointer();
+AudioManager& GetAudioManager();

@@ -1,0 +1,7 @@
+#include "Runtime/Audio/DSPTickState.h"
+
+DSPTickState& GetDSPTickState()
+{
+    static DSPTickState state;
+    return state;
+}

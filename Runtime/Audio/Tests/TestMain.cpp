@@ -1,0 +1,25 @@
+#include <gtest/gtest.h>
+
+#include "Platform/SoundKit/SoundKitHooks.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
+#include "Runtime/CoreServices/Threads/Thread.h"
+#include "Runtime/ObjectModel/GameManager.h"
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    Thread::InitMainThreadID();
+    RuntimeInitCallbacks::ExecuteInitializations();
+    GameManager::InstallClassCallbacks();
+    GlobalGameManager::InstallClassCallbacks();
+    AudioManager::InstallClassCallbacks();
+    Object::InitializeAllClasses();
+    ResolveGameManagerTableClassIDs();
+
+    int result = RUN_ALL_TESTS();
+
+    Object::CleanupAllClasses();
+    RuntimeInitCallbacks::ExecuteCleanup();
+    return result;
+}
