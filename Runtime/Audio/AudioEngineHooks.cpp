@@ -4,6 +4,7 @@ namespace
 {
 AudioPlayerSettings g_PlayerSettings;
 AudioConfigurationChangedInvoker g_ConfigurationChangedInvoker = nullptr;
+AudioPlayerPauseQuery g_PlayerPauseQuery = nullptr;
 } // namespace
 
 void SetAudioPlayerSettings(const AudioPlayerSettings& settings)
@@ -25,4 +26,14 @@ void InvokeAudioConfigurationChanged(bool deviceWasChanged)
 {
     if (g_ConfigurationChangedInvoker != nullptr)
         g_ConfigurationChangedInvoker(deviceWasChanged);
+}
+
+void SetAudioPlayerPauseQuery(AudioPlayerPauseQuery query)
+{
+    g_PlayerPauseQuery = query;
+}
+
+bool GetAudioPlayerPaused()
+{
+    return g_PlayerPauseQuery != nullptr && g_PlayerPauseQuery();
 }

@@ -13,6 +13,11 @@ struct AudioPlayerSettings
 void SetAudioPlayerSettings(const AudioPlayerSettings& settings);
 const AudioPlayerSettings& GetAudioPlayerSettings();
 
+// The player's pause state, installed by the player; not paused without it.
+using AudioPlayerPauseQuery = bool (*)();
+void SetAudioPlayerPauseQuery(AudioPlayerPauseQuery query);
+bool GetAudioPlayerPaused();
+
 // The managed static that tells scripts the output configuration changed:
 // ZolvaEngine.AudioSettings.InvokeConfigurationChanged(bool deviceWasChanged) in "ZolvaEngine.dll".
 inline constexpr const char* kAudioSettingsAssembly = "ZolvaEngine.dll";

@@ -10,6 +10,7 @@
 #include "Runtime/Audio/DSPTickState.h"
 #include "Runtime/Audio/SoundKitCallbacks.h"
 #include "Runtime/Audio/SoundKitReport.h"
+#include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Utilities/CommandLine.h"
 #include "Runtime/CoreServices/Utilities/StringConversions.h"
@@ -219,6 +220,7 @@ bool AudioManager::InitSoundKit()
 
     RerouteSFXReverb();
     m_ActiveOutputSettings = GetSerializedOutputSettings();
+    m_SoundManager = ZOLVA_NEW(SoundManager, kMemAudio)();
     return true;
 }
 
@@ -346,6 +348,7 @@ void AudioManager::AwakeAfterLoad(AwakeFromLoadMode mode)
     if (m_System == nullptr)
     {
         InitSoundKit();
+        m_ListenerPaused = false;
         if (m_System == nullptr)
             return;
     }
@@ -370,6 +373,9 @@ void AudioManager::CloseSoundKit()
     SOUNDKIT_CHECK(m_ChannelGroup_FX_UseVol->release());
     SOUNDKIT_CHECK(m_ChannelGroup_NoFX_UseVol->release());
     ClearGroupHandles();
+    // Its destructor drains it: every record is released while the kit is still open.
+    ZOLVA_DELETE(m_SoundManager, kMemAudio);
+    m_SoundManager = nullptr;
     SOUNDKIT_CHECK(m_System->close());
 }
 
@@ -422,6 +428,69 @@ void AudioManager::DispatchAudioConfigurationChanged()
     else
         ErrorString("It appears that OnAudioConfigurationChanged is being called recursively and therefore the calls have been aborted after two recursions. Use the deviceWasChanged argument to only call AudioSettings.SetConfiguration in response to device changes.");
     --m_NotificationDepth;
+}
+
+void AudioManager::Update()
+{
+    if (m_System == nullptr)
+        return;
+    RefreshTickStateFromKit(m_System);
+    DSPTickState& tickState = GetDSPTickState();
+    uint32_t flags = tickState.flags.load(std::memory_order_relaxed) | DSPTickState::kFlagUpdated;
+    if (GetAudioPlayerPaused())
+        flags |= DSPTickState::kFlagPlayerPaused;
+    else
+        flags &= ~uint32_t(DSPTickState::kFlagPlayerPaused);
+    tickState.flags.store(flags, std::memory_order_relaxed);
+    SOUNDKIT_CHECK(m_System->update());
+    if (m_ResetRequested)
+    {
+        m_ResetRequested = false;
+        ResetSoundSystem();
+    }
+    DispatchAudioConfigurationChanged();
+}
+
+void AudioManager::SetPause(bool pause)
+{
+    if (pause == m_ListenerPaused)
+        return;
+    m_ListenerPaused = pause;
+    UpdatePauseState();
+}
+
+void AudioManager::SetApplicationPause(bool pause)
+{
+    if (pause == m_ApplicationPaused)
+        return;
+    m_ApplicationPaused = pause;
+    UpdatePauseState();
+}
+
+bool AudioManager::IsPaused(bool ignoreListenerPause) const
+{
+    return m_ApplicationPaused || (m_ListenerPaused && !ignoreListenerPause);
+}
+
+void AudioManager::UpdatePauseState()
+{
+    if (m_System == nullptr)
+        return;
+    uint64_t now = GetDSPClock();
+    if (m_ListenerPaused || m_ApplicationPaused)
+    {
+        if (!m_PauseRecorded)
+        {
+            m_PauseStartDSPClock = now;
+            m_PauseRecorded = true;
+        }
+    }
+    else if (m_PauseRecorded)
+    {
+        m_PausedDSPTicks += now - m_PauseStartDSPClock;
+        m_PauseStartDSPClock = 0;
+        m_PauseRecorded = false;
+    }
 }
 
 void AudioManager::CleanupBeforeDestroy()

@@ -6,6 +6,8 @@
 #include "Platform/SoundKit/SoundKit.h"
 #include "Runtime/ObjectModel/GameManager.h"
 
+class SoundManager;
+
 enum
 {
     kAudioManagerClassID = 11
@@ -61,6 +63,20 @@ public:
     // The kit's system callback (runs inside System::update on the main thread).
     static SoundKit::Result OnDeviceListChanged(SoundKit::System* system, SoundKit::SystemCallbackType type, void* data1,
                                                 void* data2);
+
+    // Once per frame: the tick state, the kit's update, a requested reset and the notification.
+    // Nothing without a system.
+    void Update();
+    // The listener pause and the application pause; a value equal to the current one does
+    // nothing.
+    void SetPause(bool pause);
+    void SetApplicationPause(bool pause);
+    bool IsPaused(bool ignoreListenerPause) const;
+    // Starts or ends the paused span on the DSP clock. Nothing without a system.
+    void UpdatePauseState();
+    // DSP ticks that elapsed while either pause was set.
+    uint64_t GetPausedDSPTicks() const { return m_PausedDSPTicks; }
+    SoundManager* GetSoundManager() const { return m_SoundManager; }
 
     // The kit's DSP clock; 0 without a system.
     uint64_t GetDSPClock() const;
@@ -123,6 +139,14 @@ private:
     bool m_DeviceWasChanged = false;
     bool m_ResetRequested = false;
     int m_NotificationDepth = 0;
+    SoundManager* m_SoundManager = nullptr;
+    bool m_ListenerPaused = false;
+    bool m_ApplicationPaused = false;
+    // The DSP clock when the current pause began, while m_PauseRecorded. A flag of its own, so
+    // that a pause beginning at clock 0 is counted too.
+    uint64_t m_PauseStartDSPClock = 0;
+    bool m_PauseRecorded = false;
+    uint64_t m_PausedDSPTicks = 0;
 };
 
 // The manager in game-manager slot 3, or null.

@@ -114,7 +114,7 @@ TEST_F(AudioManagerTest, EachFallbackOfTheStartUp)
          "", kOutputTypeAutoDetect, kSpeakerModeStereo, 48000},
         {"profiler socket error",
          [](AudioManager&) {
-             const char* arguments[] = {"test", "-soundkitprofiler"};
+             static const char* const arguments[] = {"test", "-soundkitprofiler"};
              SetupCommandLine(2, arguments);
          },
          "", kOutputTypeAutoDetect, kSpeakerModeStereo, 48000},

@@ -46,7 +46,7 @@ protected:
         SoundKit::SetPreferredOutput("capture");
         SetAudioPlayerSettings(AudioPlayerSettings());
         SetAudioConfigurationChangedInvoker(nullptr);
-        const char* arguments[] = {"test"};
+        static const char* const arguments[] = {"test"};
         SetupCommandLine(1, arguments);
         m_Manager = static_cast<AudioManager*>(Object::Produce(kAudioManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
         ASSERT_NE(m_Manager, nullptr);
@@ -59,7 +59,7 @@ protected:
         DestroyManager();
         SetAudioConfigurationChangedInvoker(nullptr);
         SoundKit::ResetHooks();
-        const char* arguments[] = {"test"};
+        static const char* const arguments[] = {"test"};
         SetupCommandLine(1, arguments);
     }
 

@@ -1,0 +1,70 @@
+#include "Runtime/Audio/AudioModule.h"
+
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/sound/SoundManager.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
+#include "Runtime/ObjectModel/Modules/ModuleRegistration.h"
+
+void AudioModule::SetPause(bool pause)
+{
+    if (AudioManager* manager = GetAudioManagerPointer())
+        manager->SetPause(pause);
+}
+
+void AudioModule::SetApplicationPause(bool pause)
+{
+    if (AudioManager* manager = GetAudioManagerPointer())
+        manager->SetApplicationPause(pause);
+}
+
+void AudioModule::Update()
+{
+    AudioManager* manager = GetAudioManagerPointer();
+    if (manager == nullptr)
+        return;
+    manager->Update();
+    if (SoundManager* soundManager = manager->GetSoundManager())
+        soundManager->Update();
+}
+
+SoundKit::Result AudioModule::SetDSPBypass(SoundKit::DSP* dsp, bool bypass)
+{
+    return dsp->setBypass(bypass);
+}
+
+void AudioModule::ApplyAudioManagerSettings(int loadMode)
+{
+    if (AudioManager* manager = GetAudioManagerPointer())
+        manager->AwakeAfterLoad(AwakeFromLoadMode(loadMode));
+}
+
+void RegisterModuleClasses_Audio()
+{
+    AudioManager::InstallClassCallbacks();
+}
+
+namespace
+{
+void* InitializeAudioModule(void* previous)
+{
+    SetIAudio(ZOLVA_NEW(AudioModule, kMemAudio)());
+    return previous;
+}
+
+void* CleanupAudioModule(void* previous)
+{
+    ZOLVA_DELETE(static_cast<AudioModule*>(GetIAudio()), kMemAudio);
+    SetIAudio(nullptr);
+    return previous;
+}
+} // namespace
+
+void RegisterModuleCallbacks_Audio()
+{
+    EngineModuleRegistration registration;
+    registration.registerClasses = &RegisterModuleClasses_Audio;
+    registration.initialize = &InitializeAudioModule;
+    registration.cleanup = &CleanupAudioModule;
+    SetEngineModuleRegistration(kEngineModuleAudio, registration);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Runtime/Audio/IAudio.h"
+
+// The one IAudio of the process, created by the module's initialise callback and deleted by
+// its clean-up callback.
+class AudioModule : public IAudio
+{
+public:
+    void SetPause(bool pause) override;
+    void SetApplicationPause(bool pause) override;
+    void Update() override;
+    SoundKit::Result SetDSPBypass(SoundKit::DSP* dsp, bool bypass) override;
+    void ApplyAudioManagerSettings(int loadMode) override;
+};
+
+// Registers the audio classes with the class registry, in their fixed order.
+void RegisterModuleClasses_Audio();
+// Hands the module's class registration and its initialise and clean-up callbacks to the
+// engine's module tables; called once before the engine starts.
+void RegisterModuleCallbacks_Audio();

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Platform/SoundKit/SoundKit.h"
+
+// How the rest of the engine reaches the audio module (GetIAudio, null when the module is not
+// loaded; every caller tests it). No virtual destructor: the module deletes its AudioModule.
+class IAudio
+{
+public:
+    // The listener pause.
+    virtual void SetPause(bool pause) = 0;
+    virtual void SetApplicationPause(bool pause) = 0;
+    // Once per frame after the scripts' late update: the audio manager, then the sound manager.
+    virtual void Update() = 0;
+    virtual SoundKit::Result SetDSPBypass(SoundKit::DSP* dsp, bool bypass) = 0;
+    // The audio manager's AwakeAfterLoad.
+    virtual void ApplyAudioManagerSettings(int loadMode) = 0;
+
+protected:
+    ~IAudio() = default;
+};
