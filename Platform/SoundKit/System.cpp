@@ -547,7 +547,10 @@ Result System::get3DSettings(float* dopplerScale, float* distanceFactor, float* 
 Result System::set3DListenerAttributes(int listener, const Vector* position, const Vector* velocity, const Vector* forward,
                                        const Vector* up)
 {
-    if (Result result = EnterCall("System::set3DListenerAttributes", "%d", listener))
+    if (Result result = EnterCall("System::set3DListenerAttributes", "%d, forward %g %g %g, up %g %g %g", listener,
+                                  forward != nullptr ? forward->x : 0.0f, forward != nullptr ? forward->y : 0.0f,
+                                  forward != nullptr ? forward->z : 0.0f, up != nullptr ? up->x : 0.0f,
+                                  up != nullptr ? up->y : 0.0f, up != nullptr ? up->z : 0.0f))
         return result;
     if (listener != 0)
         return kResultInvalidParam;

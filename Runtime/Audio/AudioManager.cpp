@@ -451,6 +451,13 @@ void AudioManager::Update()
     DispatchAudioConfigurationChanged();
 }
 
+Result AudioManager::SetListenerAttributes(const Vector& position, const Vector& velocity, const Vector& up, const Vector& forward)
+{
+    if (m_System == nullptr)
+        return kResultOK;
+    return m_System->set3DListenerAttributes(0, &position, &velocity, &forward, &up);
+}
+
 void AudioManager::SetPause(bool pause)
 {
     if (pause == m_ListenerPaused)

@@ -77,6 +77,10 @@ public:
     // DSP ticks that elapsed while either pause was set.
     uint64_t GetPausedDSPTicks() const { return m_PausedDSPTicks; }
     SoundManager* GetSoundManager() const { return m_SoundManager; }
+    // Listener 0's 3D attributes (note the kit's order: forward before up); the kit result, or
+    // success doing nothing without a system.
+    SoundKit::Result SetListenerAttributes(const SoundKit::Vector& position, const SoundKit::Vector& velocity,
+                                           const SoundKit::Vector& up, const SoundKit::Vector& forward);
 
     // The kit's DSP clock; 0 without a system.
     uint64_t GetDSPClock() const;

@@ -135,3 +135,18 @@ TEST_F(AudioManagerTest, TheModuleForwardsAndSkipsWhatIsMissing)
     module.SetApplicationPause(true);
     EXPECT_TRUE(m_Manager->IsPaused(true));
 }
+
+TEST_F(AudioManagerTest, ListenerAttributesReachTheKitWithForwardBeforeUp)
+{
+    const Vector position = {1, 2, 3}, velocity = {4, 5, 6}, up = {0, 1, 0}, forward = {0, 0, 1};
+    EXPECT_EQ(m_Manager->SetListenerAttributes(position, velocity, up, forward), kResultOK);
+    Start();
+    std::vector<std::string> log;
+    SetCallLog(&log);
+    InjectResult("System::set3DListenerAttributes", kResultInvalidParam);
+    EXPECT_EQ(m_Manager->SetListenerAttributes(position, velocity, up, forward), kResultInvalidParam);
+    SetCallLog(nullptr);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0], "System::set3DListenerAttributes(0, forward 0 0 1, up 0 1 0)");
+    EXPECT_EQ(m_Manager->SetListenerAttributes(position, velocity, up, forward), kResultOK);
+}
