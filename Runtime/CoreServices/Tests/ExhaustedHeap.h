@@ -57,4 +57,17 @@ inline void RunAndExit(int (*body)())
     _exit(result);
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZOLVA_TESTS_UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(ZOLVA_TESTS_UNDER_ADDRESS_SANITIZER)
+// The sanitizer's allocator reserves its address space up front, so a capped address space does
+// not exhaust it: filling it would take all of the machine's memory instead.
+#define EXPECT_SUCCEEDS_IN_CHILD(body) \
+    static_cast<void>(body);           \
+    GTEST_SKIP() << "The system heap cannot be exhausted under the address sanitizer"
+#else
 #define EXPECT_SUCCEEDS_IN_CHILD(body) EXPECT_EXIT(RunAndExit(body), testing::ExitedWithCode(0), "")
+#endif
