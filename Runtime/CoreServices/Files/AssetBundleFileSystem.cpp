@@ -73,15 +73,16 @@ bool AssetBundleFileSystem::MapPath(const char* path, const char* target)
         ErrorStringMsg("Cannot redirect the archive name '%s'", path);
         return false;
     }
-    bool mountNow = false;
+    // Mounted before the lock is released, so no thread sees the redirect while entries are still
+    // resolved without this handler. Until a file system exists there is nothing to mount in: a
+    // later redirect mounts then.
+    MutexLock lock(m_Lock);
+    m_Redirects->map[key] = target;
+    if (!m_MountedYet && IsFileSystemCreated())
     {
-        MutexLock lock(m_Lock);
-        m_Redirects->map[key] = target;
-        mountNow = !m_MountedYet;
+        GetFileSystem().Mount(this);
         m_MountedYet = true;
     }
-    if (mountNow && IsFileSystemCreated())
-        GetFileSystem().Mount(this);
     return true;
 }
 

@@ -62,8 +62,8 @@ uint64_t File::ReadAt(uint64_t position, void* buffer, uint64_t size)
     if (m_Accessor == nullptr)
         return 0;
     uint64_t count = 0;
-    if (!m_Accessor->ReadAt(position, size, buffer, &count))
-        count = 0;
+    // The count is what the accessor reports, also when the read fails part-way.
+    m_Accessor->ReadAt(position, size, buffer, &count);
     m_Position = position + count;
     return count;
 }
@@ -73,8 +73,8 @@ uint64_t File::Read(void* buffer, uint64_t size)
     if (m_Accessor == nullptr)
         return 0;
     uint64_t count = 0;
-    if (!m_Accessor->Read(size, buffer, &count))
-        count = 0;
+    // The count is what the accessor reports, also when the read fails part-way.
+    m_Accessor->Read(size, buffer, &count);
     m_Position += count;
     return count;
 }

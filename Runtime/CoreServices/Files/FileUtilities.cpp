@@ -99,11 +99,11 @@ bool CreateDirectoryRecursive(const char* path)
         std::string parent = DeleteLastPathNameComponent(text);
         if (parent.empty() && !text.empty() && text[0] == '/')
             parent.assign(1, '/');
-        // A single relative component: its parent is the current folder.
-        if (parent.empty())
-            return CreateDirectory(text.c_str());
         if (IsDirectoryCreated(parent.c_str()))
             return !IsFileCreated(text.c_str()) && CreateDirectory(text.c_str());
+        // Without a '/' there is no folder above to create first: nothing is created.
+        if (text.find('/') == std::string::npos)
+            return true;
         if (parent.size() >= text.size() || !CreateDirectoryRecursive(parent.c_str()))
             return false;
     }

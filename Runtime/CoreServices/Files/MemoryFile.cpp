@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "Runtime/CoreServices/Files/FileSystemHandler.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
@@ -48,14 +49,23 @@ uint64_t MultiBlocksMemoryFileData::Read(uint64_t position, uint64_t size, void*
 uint64_t MultiBlocksMemoryFileData::Write(uint64_t position, uint64_t size, const void* source)
 {
     MutexLock lock(m_Lock);
-    if (size == 0)
+    uint64_t end;
+    if (size == 0 || __builtin_add_overflow(position, size, &end))
         return 0;
-    uint64_t slots = (position + size) / m_BlockSize + 1;
+    uint64_t slots = end / m_BlockSize + 1;
     if (slots > m_Blocks.size())
     {
-        if (slots > m_Blocks.capacity())
-            m_Blocks.reserve(std::max<uint64_t>(slots, m_Blocks.capacity() * 2));
-        m_Blocks.resize(slots, nullptr);
+        // A table too large for memory (the manager reports it) refuses the write.
+        try
+        {
+            if (slots > m_Blocks.capacity())
+                m_Blocks.reserve(std::max<uint64_t>(slots, m_Blocks.capacity() * 2));
+            m_Blocks.resize(slots, nullptr);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return 0;
+        }
     }
     const uint8_t* in = static_cast<const uint8_t*>(source);
     uint64_t done = 0;
@@ -83,15 +93,25 @@ uint64_t MultiBlocksMemoryFileData::Write(uint64_t position, uint64_t size, cons
 void MultiBlocksMemoryFileData::SetSize(uint64_t size)
 {
     MutexLock lock(m_Lock);
-    uint64_t needed = (size + m_BlockSize - 1) / m_BlockSize;
+    uint64_t needed = size / m_BlockSize + (size % m_BlockSize != 0 ? 1 : 0);
+    if (m_Blocks.size() < needed)
+    {
+        // A length whose block table does not fit in memory (reported by the manager) is refused.
+        try
+        {
+            m_Blocks.resize(needed, nullptr);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return;
+        }
+    }
     while (m_Blocks.size() > needed)
     {
         if (m_Blocks.back() != nullptr)
             ZOLVA_FREE(GetMemoryLabel(), m_Blocks.back());
         m_Blocks.pop_back();
     }
-    if (m_Blocks.size() < needed)
-        m_Blocks.resize(needed, nullptr);
     // Bytes past the new end of a kept block must read as zeros if the file grows again.
     if (size < m_Size && needed > 0 && size % m_BlockSize != 0 && m_Blocks[needed - 1] != nullptr)
         memset(m_Blocks[needed - 1] + size % m_BlockSize, 0, m_BlockSize - size % m_BlockSize);
@@ -194,9 +214,9 @@ uint64_t SingleBlockMemoryFileData::Write(uint64_t position, uint64_t size, cons
             return 0;
         size = std::min(size, m_Capacity - position);
     }
-    if (size == 0)
+    uint64_t end;
+    if (size == 0 || __builtin_add_overflow(position, size, &end))
         return 0;
-    uint64_t end = position + size;
     if (end > m_Capacity && !Reserve(std::max(m_Capacity * 2, end)))
         return 0;
     if (position > m_Length)

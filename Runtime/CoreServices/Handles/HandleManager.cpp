@@ -17,23 +17,31 @@ HandleManager::~HandleManager()
     Clear();
 }
 
-void HandleManager::AppendSlot(uint32_t word)
+bool HandleManager::AppendSlot(uint32_t word)
 {
     if (m_Count == m_Capacity)
     {
         uint32_t capacity = m_Capacity == 0 ? 16 : m_Capacity * 2;
-        m_Slots = static_cast<uint32_t*>(ReallocateWithLabel(m_Slots, capacity * sizeof(uint32_t), kDefaultMemoryAlignment,
-                                                             m_Label, kAllocateOptionNone, "", __LINE__));
+        // A failed reallocation (reported by the memory manager) keeps the old table.
+        void* slots = ReallocateWithLabel(m_Slots, capacity * sizeof(uint32_t), kDefaultMemoryAlignment, m_Label,
+                                          kAllocateOptionNone, "", __LINE__);
+        if (slots == nullptr)
+            return false;
+        m_Slots = static_cast<uint32_t*>(slots);
         m_Capacity = capacity;
     }
     m_Slots[m_Count++] = word;
+    return true;
 }
 
 uint32_t HandleManager::Allocate()
 {
+    // Slot 0 is reserved first (the constructor may not have got memory for it).
+    if (m_Count == 0 && !AppendSlot(kIndexMask))
+        return 0;
     uint32_t index = m_FreeHead;
-    if (index == m_Count)
-        AppendSlot((index + 1) & kIndexMask);
+    if (index == m_Count && !AppendSlot((index + 1) & kIndexMask))
+        return 0;
     uint32_t word = m_Slots[index];
     m_FreeHead = word & kIndexMask;
     uint32_t generation = ((word >> kGenerationShift) + 1) & 0xff;

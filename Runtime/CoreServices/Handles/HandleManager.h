@@ -21,6 +21,7 @@ public:
     HandleManager(const HandleManager&) = delete;
     HandleManager& operator=(const HandleManager&) = delete;
 
+    // 0 (never a valid handle) when the slot table cannot grow.
     uint32_t Allocate();
     uint32_t AllocateIndex() { return Allocate() & kIndexMask; }
     void Free(uint32_t handle) { FreeIndex(handle & kIndexMask); }
@@ -33,7 +34,7 @@ public:
     uint32_t GetSlotCount() const { return m_Count; }
 
 private:
-    void AppendSlot(uint32_t word);
+    bool AppendSlot(uint32_t word);
 
     MemLabelId m_Label;
     uint32_t* m_Slots;

@@ -219,7 +219,8 @@ void JobQueue::ScheduleGroups(JobGroup* first, JobGroup* last)
 
 JobFence JobQueue::DependencyFor(const JobFence& dependsOn, int flags) const
 {
-    if (!dependsOn.IsEmpty())
+    // A fence list is no group to wait for; only the fence ScheduleSyncFenceList leaves is.
+    if (!dependsOn.IsEmpty() && !dependsOn.IsList())
         return dependsOn;
     if (flags & kJobNoDefaultDependency)
         return JobFence();
@@ -283,17 +284,25 @@ bool JobQueue::IsFenceDone(const JobFence& fence)
 {
     if (fence.IsEmpty())
         return true;
+    if (JobFenceList* list = fence.GetList())
+    {
+        for (int32_t i = 0; i < list->count; ++i)
+        {
+            if (!IsFenceDone(list->Fences()[i]))
+                return false;
+        }
+        return true;
+    }
     int32_t tag = GroupTag(fence.group);
     return tag != fence.tag - 2 && tag != fence.tag - 1;
 }
 
 void JobQueue::SyncFence(JobFence& fence)
 {
-    if (fence.list != nullptr)
+    if (JobFenceList* list = fence.GetList())
     {
         // A list that was never handed to ScheduleSyncFenceList: wait for its fences here.
-        JobFenceList* list = fence.list;
-        fence.list = nullptr;
+        fence = JobFence();
         for (int32_t i = 0; i < list->count; ++i)
             SyncFence(list->Fences()[i]);
         ZOLVA_FREE(kMemTempJobAlloc, list);
@@ -591,18 +600,21 @@ void AllocateJobFenceList(JobFence& holder, int capacity)
     SyncFence(holder);
     size_t bytes = sizeof(JobFenceList) + size_t(std::max(capacity, 0)) * sizeof(JobFence);
     JobFenceList* list = static_cast<JobFenceList*>(ZOLVA_MALLOC(kMemTempJobAlloc, bytes));
+    // Without a list (the failure is reported) every group added is waited for at once.
+    if (list == nullptr)
+        return;
     list->capacity = capacity;
     list->count = 0;
     list->started = 0;
     for (int i = 0; i < capacity; ++i)
         new (&list->Fences()[i]) JobFence();
-    holder.list = list;
+    holder = JobFence{reinterpret_cast<JobGroup*>(list), JobFence::kJobFenceListTag};
 }
 
 void JobFenceList::AddJobForEach(JobFence& holder, JobForEachFunction function, void* userData, unsigned count,
                                  const JobFence& dependsOn, JobFunction completion, int flags)
 {
-    JobFenceList* list = holder.list;
+    JobFenceList* list = holder.GetList();
     JobFence fence;
     ScheduleJobForEachDepends(fence, function, userData, count, dependsOn, completion, flags);
     if (list == nullptr || list->count >= list->capacity)
@@ -617,10 +629,10 @@ void JobFenceList::AddJobForEach(JobFence& holder, JobForEachFunction function, 
 
 void ScheduleSyncFenceList(JobFence& holder, int flags)
 {
-    JobFenceList* list = holder.list;
+    JobFenceList* list = holder.GetList();
     if (list == nullptr)
         return;
-    holder.list = nullptr;
+    holder = JobFence();
     list->started = 1;
     ScheduleJob(holder, SyncFenceListJob, list, flags);
 }
@@ -641,7 +653,7 @@ void JobBatchDispatcher::ScheduleJob(JobFence& fence, JobFunction function, void
 {
     if (!fence.IsEmpty())
         m_Queue->SyncFence(fence);
-    JobGroup* group = m_Queue->CreateGroup(1, dependsOn.IsEmpty() ? m_DefaultDependency : dependsOn);
+    JobGroup* group = m_Queue->CreateGroup(1, dependsOn.IsEmpty() || dependsOn.IsList() ? m_DefaultDependency : dependsOn);
     JobInfo* job = static_cast<JobInfo*>(AtomicLoadHead(&group->head).pointer);
     job->function = reinterpret_cast<void*>(function);
     job->userData = userData;

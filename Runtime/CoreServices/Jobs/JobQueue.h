@@ -15,15 +15,20 @@ using JobForEachFunction = void (*)(void* userData, unsigned index);
 
 // Handle of a scheduled job group. A fence on a group with tag T carries T + 2 and is complete
 // once the group's tag is neither T nor T + 1; tags only grow, so a fence kept past the reuse of
-// its group reads as complete.
+// its group reads as complete. Group tags are always even, so an odd tag cannot be a group's:
+// kJobFenceListTag marks a holder that carries a JobFenceList (AllocateJobFenceList) in place
+// of the group. Such a holder is not empty, so it is synced (its fences and list with it)
+// before anything replaces it.
 struct JobFence
 {
+    enum : int32_t { kJobFenceListTag = -1 };
+
     JobGroup* group = nullptr;
     int32_t tag = 0;
-    // Fences collected by AllocateJobFenceList until ScheduleSyncFenceList schedules their sync.
-    JobFenceList* list = nullptr;
 
     bool IsEmpty() const { return group == nullptr; }
+    bool IsList() const { return group != nullptr && tag == kJobFenceListTag; }
+    JobFenceList* GetList() const { return IsList() ? reinterpret_cast<JobFenceList*>(group) : nullptr; }
 };
 
 enum JobScheduleFlags

@@ -9,7 +9,8 @@
 
 namespace
 {
-inline uint32_t AlignUp(uint32_t value, uint32_t alignment)
+template<class T>
+inline T AlignUp(T value, uint32_t alignment)
 {
     return alignment <= 1 ? value : (value + alignment - 1) / alignment * alignment;
 }
@@ -109,17 +110,36 @@ uint32_t ThreadedStreamBuffer::GetDataSize() const
 
 void* ThreadedStreamBuffer::GetWriteDataPointer(uint32_t size, uint32_t alignment)
 {
-    uint32_t start = AlignUp(m_Writer.position, alignment);
-    uint32_t end = start + AlignUp(size, alignment);
-    if (end > m_Writer.limit)
-        WaitForWriteSpace(start, end);
+    uint64_t wideStart = AlignUp(uint64_t(m_Writer.position), alignment);
+    uint64_t wideEnd = wideStart + AlignUp(uint64_t(size), alignment);
+    uint32_t start = uint32_t(wideStart);
+    uint32_t end = uint32_t(wideEnd);
+    if (wideEnd > m_Writer.limit)
+    {
+        if (m_Mode == kModeReadOnly)
+        {
+            ErrorStringMsg("Write of %u bytes to a read-only stream buffer", size);
+            return nullptr;
+        }
+        if (wideEnd > UINT32_MAX)
+        {
+            ErrorStringMsg("Write of %u bytes passes the 4 GB limit of a stream buffer", size);
+            return nullptr;
+        }
+        if (!WaitForWriteSpace(start, end))
+            return nullptr;
+    }
     m_Writer.position = end;
     return m_Buffer + start;
 }
 
-void ThreadedStreamBuffer::WriteValue(uint32_t value)
+bool ThreadedStreamBuffer::WriteValue(uint32_t value)
 {
-    memcpy(GetWriteDataPointer(4, 4), &value, 4);
+    void* data = GetWriteDataPointer(4, 4);
+    if (data == nullptr)
+        return false;
+    memcpy(data, &value, 4);
+    return true;
 }
 
 void ThreadedStreamBuffer::PublishWritePosition()
@@ -132,11 +152,13 @@ void ThreadedStreamBuffer::PublishWritePosition()
 
 const void* ThreadedStreamBuffer::GetReadDataPointer(uint32_t size, uint32_t alignment)
 {
-    uint32_t start = AlignUp(m_Reader.position, alignment);
-    uint32_t end = start + AlignUp(size, alignment);
-    if (end > m_Reader.limit)
+    uint64_t wideStart = AlignUp(uint64_t(m_Reader.position), alignment);
+    uint64_t wideEnd = wideStart + AlignUp(uint64_t(size), alignment);
+    uint32_t start = uint32_t(wideStart);
+    uint32_t end = uint32_t(wideEnd);
+    if (wideEnd > m_Reader.limit)
     {
-        if (m_Mode != kModeThreaded)
+        if (m_Mode != kModeThreaded || wideEnd > UINT32_MAX)
         {
             ErrorStringMsg("Read of %u bytes past the end of a %u-byte stream buffer", size, m_Size);
             return nullptr;
@@ -174,16 +196,27 @@ uint32_t ThreadedStreamBuffer::ReaderLimit() const
     return ClampedAvailable(m_Writer.publishedTotal.load(std::memory_order_acquire), m_Reader.base, m_Size);
 }
 
-void ThreadedStreamBuffer::WaitForWriteSpace(uint32_t& start, uint32_t& end)
+bool ThreadedStreamBuffer::WaitForWriteSpace(uint32_t& start, uint32_t& end)
 {
     if (m_Mode == kModeGrowable)
     {
-        m_Size += std::max(end - start, m_GrowMinimum);
-        m_Buffer = static_cast<char*>(ZOLVA_REALLOC(kMemUtility, m_Buffer, m_Size));
+        uint64_t size = uint64_t(m_Size) + std::max(end - start, m_GrowMinimum);
+        if (size > UINT32_MAX)
+        {
+            ErrorStringMsg("A growable stream buffer cannot grow past 4 GB (%u bytes held)", m_Size);
+            return false;
+        }
+        // A refused reallocation (reported by the memory manager) keeps the old buffer.
+        void* buffer = ZOLVA_REALLOC(kMemUtility, m_Buffer, size);
+        if (buffer == nullptr)
+            return false;
+        m_Buffer = static_cast<char*>(buffer);
+        m_Size = uint32_t(size);
         m_Writer.limit = m_Size;
-        return;
+        return true;
     }
     WaitForRange(m_Writer, m_Reader, &ThreadedStreamBuffer::WriterLimit, start, end);
+    return true;
 }
 
 void ThreadedStreamBuffer::WaitForReadData(uint32_t& start, uint32_t& end)
@@ -255,9 +288,10 @@ void ThreadedStreamBuffer::WakeWriter()
     Wake(m_Writer);
 }
 
-void ThreadedStreamBuffer::WriteChunked(const void* data, uint32_t size, uint32_t alignment, uint32_t chunkSize)
+bool ThreadedStreamBuffer::WriteChunked(const void* data, uint32_t size, uint32_t alignment, uint32_t chunkSize)
 {
-    WriteValue(size);
+    if (!WriteValue(size))
+        return false;
     const char* source = static_cast<const char*>(data);
     uint32_t granule = std::max(4u, alignment);
     for (uint32_t done = 0; done < size;)
@@ -265,12 +299,17 @@ void ThreadedStreamBuffer::WriteChunked(const void* data, uint32_t size, uint32_
         uint32_t length = std::min(chunkSize, size - done);
         if (alignment >= 5)
             m_Writer.position = AlignUp(m_Writer.position, alignment);
-        memcpy(GetWriteDataPointer(AlignUp(length, granule), 1), source + done, length);
-        WriteValue(kChunkMarker);
+        void* chunk = GetWriteDataPointer(AlignUp(length, granule), 1);
+        if (chunk == nullptr)
+            return false;
+        memcpy(chunk, source + done, length);
+        if (!WriteValue(kChunkMarker))
+            return false;
         PublishWritePosition();
         done += length;
     }
     PublishWritePosition();
+    return true;
 }
 
 void ThreadedStreamBuffer::ReadChunked(void* destination, uint32_t size, uint32_t alignment, uint32_t chunkSize)

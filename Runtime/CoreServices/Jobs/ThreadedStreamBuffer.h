@@ -46,16 +46,22 @@ public:
     char* GetBuffer() const { return m_Buffer; }
     uint32_t GetHalfSize() const { return m_Size / 2; }
 
-    // Writer side.
+    // Writer side. A write that can never be stored (into a read-only view or an empty buffer, or
+    // growing a growable buffer past 4 GB or past what memory allows) logs an error and returns
+    // null (false), leaving the buffer as it was.
     void* GetWriteDataPointer(uint32_t size, uint32_t alignment);
-    void WriteValue(uint32_t value);
+    bool WriteValue(uint32_t value);
     template<class T>
-    void WriteValueType(const T& value)
+    bool WriteValueType(const T& value)
     {
-        memcpy(GetWriteDataPointer(sizeof(T), alignof(T) < 4 ? 4 : alignof(T)), &value, sizeof(T));
+        void* data = GetWriteDataPointer(sizeof(T), alignof(T) < 4 ? 4 : alignof(T));
+        if (data == nullptr)
+            return false;
+        memcpy(data, &value, sizeof(T));
+        return true;
     }
     void PublishWritePosition();
-    void WriteChunked(const void* data, uint32_t size, uint32_t alignment, uint32_t chunkSize);
+    bool WriteChunked(const void* data, uint32_t size, uint32_t alignment, uint32_t chunkSize);
 
     // Reader side. A read past the data of a read-only or growable buffer can never be satisfied:
     // it logs an error and returns null (ReadValue returns 0).
@@ -100,7 +106,7 @@ private:
     };
 
     void ResetFields();
-    void WaitForWriteSpace(uint32_t& start, uint32_t& end);
+    bool WaitForWriteSpace(uint32_t& start, uint32_t& end);
     void WaitForReadData(uint32_t& start, uint32_t& end);
     void WaitForRange(Side& side, Side& other, uint32_t (ThreadedStreamBuffer::*limit)() const, uint32_t& start, uint32_t& end);
     uint32_t WriterLimit() const;

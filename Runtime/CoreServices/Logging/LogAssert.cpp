@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "Runtime/CoreServices/Logging/LogHooks.h"
@@ -122,10 +123,21 @@ void LogMessage(const char* message, int errorNum, const char* file, int line, i
         LogMessagePostprocessed(message, "", "", errorNum, file, line, mode, instanceID, extraInt, extraPtr);
         return;
     }
+    // The hook works on strings; when memory has run out (the out-of-memory report itself comes
+    // through here) the message still goes out, without the stack texts.
     std::string stackTrace;
     std::string consoleStackTrace;
-    std::string fileString(file);
-    preprocess(message, stackTrace, consoleStackTrace, errorNum, fileString, line, mode, instanceID);
+    std::string fileString;
+    try
+    {
+        fileString = file;
+        preprocess(message, stackTrace, consoleStackTrace, errorNum, fileString, line, mode, instanceID);
+    }
+    catch (const std::bad_alloc&)
+    {
+        LogMessagePostprocessed(message, "", "", errorNum, file, line, mode, instanceID, extraInt, extraPtr);
+        return;
+    }
     LogMessagePostprocessed(message, stackTrace.c_str(), consoleStackTrace.c_str(), errorNum, fileString.c_str(), line,
                             mode, instanceID, extraInt, extraPtr);
 }
@@ -144,29 +156,33 @@ void LogMessagePostprocessed(const char* message, const char* stackTrace, const 
     if (callback != nullptr && (g_ThreadedLogging || Thread::CurrentThreadIsMainThread()))
         callback(message, stackTrace, type);
 
-    std::string consoleText(message);
-    consoleText += '\n';
-    consoleText += consoleStackTrace;
-
     if (errorNum != 0)
         CallLogHandlers(type, "%s (Error: %d)\n\n", message, errorNum);
     else
         CallLogHandlers(type, "%s\n\n", message);
 
-    // The console text always holds a line break, so the location stands on its own line.
+    // The console text is the message, a line break and the console stack text, so the location
+    // always stands on its own line. It is printed in pieces rather than joined first: this path
+    // must not allocate, since it reports running out of memory.
     int level = ConsoleLevelFromMode(mode);
     if (errorNum != 0)
-        ConsolePrintfWithLevel(level, "%s \n(Error: %i Filename: %s Line: %i)\n\n", consoleText.c_str(), errorNum, file, line);
+        ConsolePrintfWithLevel(level, "%s\n%s \n(Error: %i Filename: %s Line: %i)\n\n", message, consoleStackTrace, errorNum, file, line);
     else
-        ConsolePrintfWithLevel(level, "%s \n(Filename: %s Line: %i)\n\n", consoleText.c_str(), file, line);
+        ConsolePrintfWithLevel(level, "%s\n%s \n(Filename: %s Line: %i)\n\n", message, consoleStackTrace, file, line);
 
     PostLogHook postLog = g_PostLogHook;
     if (postLog != nullptr)
     {
-        std::string hookText(message);
-        hookText += '\n';
-        hookText += stackTrace;
-        postLog(hookText.c_str(), errorNum, file, line, mode, instanceID, extraInt, extraPtr);
+        std::string hookText;
+        try
+        {
+            hookText.append(message).append(1, '\n').append(stackTrace);
+        }
+        catch (const std::bad_alloc&)
+        {
+            hookText.clear();
+        }
+        postLog(hookText.empty() ? message : hookText.c_str(), errorNum, file, line, mode, instanceID, extraInt, extraPtr);
     }
 
     t_InsideLog = false;

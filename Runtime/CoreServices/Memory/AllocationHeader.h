@@ -11,9 +11,12 @@ namespace AllocationHeader
 {
 enum { kHeaderSize = 8, kPaddingByte = 0xAA };
 
-inline size_t GetRawSize(size_t size, size_t alignment)
+// The system block a request needs. False when the sum does not fit in a size or the size does
+// not fit in the header: such a request can never be met.
+inline bool GetRawSize(size_t size, size_t alignment, size_t& rawSize)
 {
-    return size + alignment - 1 + kHeaderSize;
+    return size <= (SIZE_MAX >> 1) && !__builtin_add_overflow(size, alignment - 1, &rawSize) &&
+           !__builtin_add_overflow(rawSize, size_t(kHeaderSize), &rawSize);
 }
 
 inline size_t GetPadding(const void* raw, size_t alignment)

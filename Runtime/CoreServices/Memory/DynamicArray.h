@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -184,14 +185,19 @@ private:
 
     void Grow(size_t newCapacity)
     {
+        // A capacity whose byte count does not fit (or that would reach the borrowed-memory bit)
+        // asks for the largest size, which no allocator meets: the failure is reported as usual.
+        size_t bytes;
+        if (newCapacity >= kExternalBit || __builtin_mul_overflow(newCapacity, sizeof(T), &bytes))
+            bytes = SIZE_MAX;
         T* data;
         if (owns_data())
         {
-            data = static_cast<T*>(ReallocateWithLabel(m_Data, newCapacity * sizeof(T), Alignment, m_Label, kAllocateOptionNone, "", __LINE__));
+            data = static_cast<T*>(ReallocateWithLabel(m_Data, bytes, Alignment, m_Label, kAllocateOptionNone, "", __LINE__));
         }
         else
         {
-            data = static_cast<T*>(AllocateWithLabel(newCapacity * sizeof(T), Alignment, m_Label, kAllocateOptionNone, "", __LINE__));
+            data = static_cast<T*>(AllocateWithLabel(bytes, Alignment, m_Label, kAllocateOptionNone, "", __LINE__));
             if (data != nullptr && m_Size > 0)
                 memcpy(data, m_Data, m_Size * sizeof(T));
         }

@@ -64,6 +64,10 @@ public:
     void* Allocate(size_t size, size_t alignment) override
     {
         alignment = NormalizeAlignment(alignment);
+        // Also bounds the rounding below: a request whose block size does not fit is refused.
+        size_t rawSize;
+        if (!AllocationHeader::GetRawSize(size, alignment, rawSize))
+            return nullptr;
         OptionalLock lock(*this, m_UseLocking);
         size_t rounded = GetRoundedSize(size, alignment);
         PoolList& list = m_SplitSize > rounded ? m_SmallPools : m_LargePools;
@@ -94,7 +98,7 @@ public:
                 ReleasePool(list, pool);
             }
         }
-        return AllocateLargeBlock(size, alignment);
+        return AllocateLargeBlock(size, alignment, rawSize);
     }
 
     void* Reallocate(void* ptr, size_t size, size_t alignment) override
@@ -107,6 +111,9 @@ public:
             return nullptr;
         }
         alignment = NormalizeAlignment(alignment);
+        size_t rawSize;
+        if (!AllocationHeader::GetRawSize(size, alignment, rawSize))
+            return nullptr;
         OptionalLock lock(*this, m_UseLocking);
         size_t oldSize;
         if (Pool* pool = FindPool(ptr))
@@ -330,10 +337,9 @@ private:
         LowLevel::Free(pool, sizeof(Pool));
     }
 
-    void* AllocateLargeBlock(size_t size, size_t alignment)
+    void* AllocateLargeBlock(size_t size, size_t alignment, size_t rawSize)
     {
         LargeBlock* block = static_cast<LargeBlock*>(LowLevel::Malloc(sizeof(LargeBlock)));
-        size_t rawSize = AllocationHeader::GetRawSize(size, alignment);
         void* raw = block != nullptr ? LowLevel::Malloc(rawSize) : nullptr;
         if (raw == nullptr)
         {

@@ -20,8 +20,8 @@ using FallbackHeap = DynamicHeapAllocator<LowLevelAllocator>;
 using DefaultAllocator = ZolvaDefaultAllocator<LowLevelAllocator>;
 using ThreadTempAllocator = TLSAllocator<StackAllocator>;
 
-// Set while this thread prints an out-of-memory report: a failure inside the report (the
-// logging layer may allocate) stays silent instead of recursing.
+// Set while this thread prints an out-of-memory report: a failure inside the report (a log
+// hook may allocate) stays silent instead of recursing.
 thread_local bool t_ReportingOutOfMemory = false;
 
 alignas(MemoryManager) unsigned char g_ManagerStorage[sizeof(MemoryManager)];
@@ -367,7 +367,11 @@ void MemoryManager::OutOfMemoryError(size_t size, size_t alignment, MemLabelId l
 {
     if (t_ReportingOutOfMemory)
         return;
-    t_ReportingOutOfMemory = true;
+    struct ReportingGuard
+    {
+        ReportingGuard() { t_ReportingOutOfMemory = true; }
+        ~ReportingGuard() { t_ReportingOutOfMemory = false; }
+    } reporting;
     {
         MutexLock lock(m_ReportMutex);
         snprintf(m_ReportText, sizeof(m_ReportText),
@@ -379,7 +383,6 @@ void MemoryManager::OutOfMemoryError(size_t size, size_t alignment, MemLabelId l
         ConsolePrintf("%s", m_ReportText);
         LogMessage(m_ReportText, 0, "", line, kLogModeFatal, 0);
     }
-    t_ReportingOutOfMemory = false;
 }
 
 void* AllocateWithLabel(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line)

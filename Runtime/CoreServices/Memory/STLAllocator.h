@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
@@ -22,7 +23,11 @@ public:
 
     T* allocate(size_t count)
     {
-        void* ptr = AllocateWithLabel(count * sizeof(T), Alignment, Label, kAllocateOptionNone, "", __LINE__);
+        // A count whose byte size does not fit asks for the largest size, which fails as usual.
+        size_t bytes;
+        if (__builtin_mul_overflow(count, sizeof(T), &bytes))
+            bytes = SIZE_MAX;
+        void* ptr = AllocateWithLabel(bytes, Alignment, Label, kAllocateOptionNone, "", __LINE__);
         if (ptr == nullptr)
             throw std::bad_alloc();
         return static_cast<T*>(ptr);

@@ -47,6 +47,12 @@ bool StackAllocator::IsInBlock(const void* ptr) const
     return bytes >= m_Block && bytes < m_Block + m_BlockSize;
 }
 
+bool StackAllocator::IsInBlockOfOtherThread(const void* ptr) const
+{
+    MutexLock lock(m_BlockLock);
+    return IsInBlock(ptr);
+}
+
 void* StackAllocator::Allocate(size_t size, size_t alignment)
 {
     char* start = AlignPointer(GetFreeStart(), alignment);
@@ -178,10 +184,13 @@ void StackAllocator::FrameMaintenance(bool)
     char* block = static_cast<char*>(LowLevelAllocator::Malloc(size));
     if (block == nullptr)
         return;
-    LowLevelAllocator::Free(m_Block, m_BlockSize);
-    m_Block = block;
-    m_BlockSize = size;
-    m_ReservedBytes = size;
+    {
+        MutexLock lock(m_BlockLock);
+        LowLevelAllocator::Free(m_Block, m_BlockSize);
+        m_Block = block;
+        m_BlockSize = size;
+        m_ReservedBytes = size;
+    }
     m_OverflowBytes = 0;
     m_OverflowPeak = 0;
 }
@@ -193,6 +202,7 @@ bool StackAllocator::ResizeBlock(size_t blockSize)
         ErrorStringMsg("Cannot resize the temporary allocator \"%s\" while it holds allocations.", m_Name);
         return false;
     }
+    MutexLock lock(m_BlockLock);
     char* block = static_cast<char*>(LowLevelAllocator::Realloc(m_Block, blockSize, m_BlockSize));
     if (block == nullptr)
         return false;

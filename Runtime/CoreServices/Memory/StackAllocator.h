@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/CoreServices/Memory/BaseAllocator.h"
+#include "Runtime/CoreServices/Threads/Mutex.h"
 
 class MemoryManager;
 
@@ -30,8 +31,11 @@ public:
     // heap refuses.
     bool ResizeBlock(size_t blockSize);
 
-    // Address test on the block alone, for telling which thread's stack a block came from.
+    // Address test on the block alone, for telling which thread's stack a block came from. Only
+    // the owning thread may call IsInBlock; other threads use IsInBlockOfOtherThread, which reads
+    // the block under the lock the owner takes to replace it.
     bool IsInBlock(const void* ptr) const;
+    bool IsInBlockOfOtherThread(const void* ptr) const;
     bool IsEmpty() const { return m_Top == nullptr; }
     size_t GetBlockSize() const { return m_BlockSize; }
     ptrdiff_t GetOverflowBytes() const { return m_OverflowBytes; }
@@ -55,6 +59,8 @@ private:
 
     char* m_Block;
     size_t m_BlockSize;
+    // Held by the owner while it replaces the block, and by other threads reading it.
+    mutable Mutex m_BlockLock;
     char* m_Top = nullptr;
     ptrdiff_t m_OverflowBytes = 0;
     ptrdiff_t m_OverflowPeak = 0;

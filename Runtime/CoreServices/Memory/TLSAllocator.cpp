@@ -154,7 +154,7 @@ bool TLSAllocator<Allocator>::IsInAnotherThreadsBlock(const void* ptr) const
     MutexLock lock(m_TableMutex);
     for (Allocator* allocator : m_ThreadAllocators)
     {
-        if (allocator != nullptr && allocator != own && allocator->IsInBlock(ptr))
+        if (allocator != nullptr && allocator != own && allocator->IsInBlockOfOtherThread(ptr))
             return true;
     }
     return false;

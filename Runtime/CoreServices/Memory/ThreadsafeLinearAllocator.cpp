@@ -67,7 +67,9 @@ bool ThreadsafeLinearAllocator::ChooseBlock()
 void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t alignment)
 {
     alignment = NormalizeAlignment(alignment);
-    size_t needed = size + alignment + 15;
+    size_t needed;
+    if (__builtin_add_overflow(size, alignment + 15, &needed) || alignment + 15 < alignment)
+        return nullptr;
     char* raw = nullptr;
     int32_t blockIndex = -1;
     while (needed < size_t(m_BlockSize))

@@ -24,13 +24,16 @@ public:
     void* Allocate(size_t size, size_t alignment) override
     {
         alignment = NormalizeAlignment(alignment);
-        void* raw = LowLevel::Malloc(AllocationHeader::GetRawSize(size, alignment));
+        size_t rawSize;
+        if (!AllocationHeader::GetRawSize(size, alignment, rawSize))
+            return nullptr;
+        void* raw = LowLevel::Malloc(rawSize);
         if (raw == nullptr)
             return nullptr;
         void* ptr = AllocationHeader::Write(raw, size, alignment);
         if (!RegisterBlock(ptr, size))
         {
-            LowLevel::Free(raw, AllocationHeader::GetRawSize(size, alignment));
+            LowLevel::Free(raw, rawSize);
             return nullptr;
         }
         return ptr;
@@ -41,10 +44,12 @@ public:
         if (ptr == nullptr)
             return Allocate(size, alignment);
         alignment = NormalizeAlignment(alignment);
+        size_t rawSize;
+        if (!AllocationHeader::GetRawSize(size, alignment, rawSize))
+            return nullptr;
         size_t oldSize = AllocationHeader::GetSize(ptr);
         size_t oldPadding = AllocationHeader::GetPaddingOfUser(ptr);
         void* oldRaw = AllocationHeader::GetRaw(ptr);
-        size_t rawSize = AllocationHeader::GetRawSize(size, alignment);
 
         // Held across the system call: once the system heap has moved the block the old one is
         // gone, so recording the new address must not fail (the spare tables are reserved

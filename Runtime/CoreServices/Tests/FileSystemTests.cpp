@@ -269,6 +269,22 @@ TEST_F(FileSystemHandlerTests, ArchiveNameWithoutRedirectNeverReachesTheDisk)
     EXPECT_FALSE(GetAssetBundleFileSystem()->LookupRedirect("archive:/<>", target));
 }
 
+TEST_F(FileSystemHandlerTests, RedirectsMadeBeforeTheFileSystemExistsResolveOnceOneIsMounted)
+{
+    DestroyFileSystem();
+    GetAssetBundleFileSystem()->MapPath("archive:/early", "mem:/cache/early");
+    CreateFileSystem();
+    GetFileSystem().MountMemoryFileSystem();
+    GetAssetBundleFileSystem()->MapPath("archive:/CAB-1/data", "mem:/cache/data");
+    for (const char* path : {"archive:/early", "archive:/CAB-1/data"})
+    {
+        FileEntry entry(path);
+        ASSERT_TRUE(entry.IsBound()) << path;
+        EXPECT_STREQ(entry.m_Handler->GetName(), "Memory") << path;
+    }
+    EXPECT_STREQ(FileEntry("archive:/early").GetPath(), "mem:/cache/early");
+}
+
 TEST_F(FileSystemHandlerTests, ArchiveRedirectsAreSafeFromManyThreads)
 {
     AssetBundleFileSystem* archive = GetAssetBundleFileSystem();

@@ -3,11 +3,13 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 #include "Runtime/CoreServices/Files/File.h"
 #include "Runtime/CoreServices/Files/FileEntry.h"
 #include "Runtime/CoreServices/Files/FileSystem.h"
 #include "Runtime/CoreServices/Files/FileUtilities.h"
+#include "Runtime/CoreServices/Files/MemoryFileSystem.h"
 #include "Runtime/CoreServices/Tests/FileTestFixture.h"
 
 namespace
@@ -30,6 +32,59 @@ TEST_F(FileUtilityTests, FilePositionsFollowTheTransfers)
     EXPECT_EQ(file.ReadAt(200, buffer, 4), 0u);
     EXPECT_TRUE(file.Close());
     EXPECT_FALSE(file.IsOpen());
+}
+
+// Memory files whose reads deliver their bytes but report failure, as a read that breaks off
+// part-way does.
+class FailingReadFileSystem : public MemoryFileSystem
+{
+public:
+    FailingReadFileSystem() : MemoryFileSystem("failing:/") {}
+    bool ReadAt(FileEntry& entry, uint64_t position, uint64_t size, void* buffer, uint64_t* count) override
+    {
+        MemoryFileSystem::ReadAt(entry, position, size, buffer, count);
+        return false;
+    }
+    bool Read(FileEntry& entry, uint64_t size, void* buffer, uint64_t* count) override
+    {
+        MemoryFileSystem::Read(entry, size, buffer, count);
+        return false;
+    }
+};
+
+TEST_F(FileUtilityTests, FailedReadsStillCountTheBytesTheyDelivered)
+{
+    FailingReadFileSystem failing;
+    GetFileSystem().Mount(&failing);
+    ASSERT_TRUE(WriteToFile("0123456789", 10, "failing:/f"));
+    File file;
+    ASSERT_TRUE(file.Open("failing:/f", kFilePermissionRead));
+    char buffer[8];
+    EXPECT_EQ(file.ReadAt(6, buffer, 8), 4u);
+    EXPECT_EQ(std::string(buffer, 4), "6789");
+    EXPECT_EQ(file.GetPosition(), 10u);
+    EXPECT_EQ(file.ReadAt(0, buffer, 3), 3u);
+    EXPECT_EQ(file.Read(buffer, 2), 2u);
+    EXPECT_EQ(std::string(buffer, 2), "34");
+    EXPECT_EQ(file.GetPosition(), 5u);
+    EXPECT_TRUE(file.Close());
+    GetFileSystem().Unmount(&failing);
+}
+
+TEST_F(FileUtilityTests, CreateDirectoryRecursiveCreatesNothingForANameWithoutAFolderAbove)
+{
+    char saved[4096];
+    ASSERT_NE(getcwd(saved, sizeof(saved)), nullptr);
+    ASSERT_EQ(chdir(m_Root.c_str()), 0);
+    // Relative to the process folder, and relative to a current folder that does not exist.
+    ResetCurrentDirectory();
+    EXPECT_TRUE(CreateDirectoryRecursive("lonely"));
+    SetCurrentDirectory(Path("missing").c_str());
+    EXPECT_TRUE(CreateDirectoryRecursive("lonely"));
+    ResetCurrentDirectory();
+    EXPECT_EQ(chdir(saved), 0);
+    EXPECT_FALSE(DiskExists("lonely"));
+    EXPECT_FALSE(DiskExists("missing"));
 }
 
 TEST_F(FileUtilityTests, RetriedOpenWaitsForAWriterToLetGo)

@@ -2,6 +2,37 @@
 
 #include "Runtime/CoreServices/Handles/HandleManager.h"
 #include "Runtime/CoreServices/Handles/ThreadSharedObject.h"
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Tests/ExhaustedHeap.h"
+
+namespace
+{
+int Swallow(int, const char*, va_list)
+{
+    return 0;
+}
+
+// Allocates until the slot table cannot grow: the refusal is handle 0 and the handles already
+// given out stay valid.
+int AllocateUntilTheTableCannotGrow()
+{
+    SetConsoleHook(&Swallow);
+    HandleManager handles(kMemDefault);
+    uint32_t first = handles.Allocate();
+    ExhaustSystemHeap();
+    for (int i = 0; i < 1 << 24; ++i)
+    {
+        if (handles.Allocate() == 0)
+            return handles.IsValid(first) && handles.GetSlotCount() >= 16 ? 0 : 1;
+    }
+    return 2;
+}
+}
+
+TEST(HandleManager, RefusesHandlesWhenTheSlotTableCannotGrow)
+{
+    EXPECT_SUCCEEDS_IN_CHILD(AllocateUntilTheTableCannotGrow);
+}
 
 TEST(HandleManager, GenerationsGrowOnReuseAndStaleHandlesAreInvalid)
 {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -266,6 +267,40 @@ TEST(JobQueue, FenceListSyncsEveryListedGroup)
     SyncFence(holder);
     EXPECT_EQ(24, data.jobsRun.load());
     EXPECT_EQ(3, data.completions.load());
+    DestroyJobQueue();
+}
+
+namespace
+{
+void MarkIndexSlowly(void* data, unsigned index)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    MarkIndex(data, index);
+}
+}
+
+TEST(JobQueue, AFenceListHolderIsSyncedBeforeItIsReplaced)
+{
+    CreateJobQueue();
+    ForEachData data;
+    Counter counter;
+    JobFence holder;
+    AllocateJobFenceList(holder, 2);
+    EXPECT_FALSE(holder.IsEmpty());
+    for (int i = 0; i < 2; ++i)
+        JobFenceList::AddJobForEach(holder, MarkIndexSlowly, &data, 2, JobFence(), Complete);
+    // Never handed to ScheduleSyncFenceList: scheduling into the holder waits for the listed
+    // groups first instead of dropping the list.
+    ScheduleJob(holder, Increment, &counter);
+    EXPECT_EQ(2, data.completions.load());
+    SyncFence(holder);
+    EXPECT_EQ(1, counter.value.load());
+
+    AllocateJobFenceList(holder, 1);
+    JobFenceList::AddJobForEach(holder, MarkIndexSlowly, &data, 1, JobFence(), Complete);
+    SyncFence(holder);
+    EXPECT_EQ(3, data.completions.load());
+    EXPECT_TRUE(holder.IsEmpty());
     DestroyJobQueue();
 }
 

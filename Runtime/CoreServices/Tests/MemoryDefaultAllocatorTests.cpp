@@ -24,8 +24,12 @@ struct ShiftingLowLevel
     {
         if (s_Fail)
             return nullptr;
-        char* raw = static_cast<char*>(malloc(size + 16 + s_Shift));
-        char* shifted = raw + 16 + s_Shift;
+        return MallocShifted(size, s_Shift);
+    }
+    static void* MallocShifted(size_t size, size_t shift)
+    {
+        char* raw = static_cast<char*>(malloc(size + 16 + shift));
+        char* shifted = raw + 16 + shift;
         memcpy(shifted - 16, &size, sizeof(size));
         memcpy(shifted - 8, &raw, sizeof(raw));
         return shifted;
@@ -34,7 +38,8 @@ struct ShiftingLowLevel
     {
         if (s_FailTables)
             return nullptr;
-        void* table = Malloc(count * size);
+        // Tables are read as words: only the blocks handed out are shifted.
+        void* table = s_Fail ? nullptr : MallocShifted(count * size, 0);
         if (table != nullptr)
             memset(table, 0, count * size);
         return table;

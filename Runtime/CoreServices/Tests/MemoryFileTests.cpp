@@ -185,6 +185,44 @@ TEST_F(MemoryFileTests, ReservedSingleBlockStaysEmptyUntilWritten)
     EXPECT_TRUE(view.Close());
 }
 
+TEST_F(MemoryFileTests, WritesWhoseEndPassesTheLargestOffsetAreRefused)
+{
+    char reserved[16] = {};
+    ASSERT_TRUE(m_Memory->SetFileData("mem:/single", nullptr, 100, false));
+    ASSERT_TRUE(m_Memory->SetFileData("mem:/borrowed", reserved, sizeof(reserved), false));
+    Put("mem:/blocks", "0123456789");
+    struct Case
+    {
+        uint64_t position;
+        uint64_t size;
+    };
+    const Case cases[] = {
+        {UINT64_MAX - 4, 10},
+        {UINT64_MAX, 1},
+        {UINT64_MAX - 4095, 8192},
+        {uint64_t(1) << 63, 10},
+    };
+    for (const char* path : {"mem:/single", "mem:/borrowed", "mem:/blocks"})
+    {
+        FileAccessor file;
+        ASSERT_TRUE(file.Open(path, kFilePermissionReadWrite));
+        uint64_t size = file.Size();
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(testing::Message() << path << " at " << test.position);
+            std::string bytes(test.size, 'w');
+            uint64_t count = 99;
+            testing::internal::CaptureStdout();
+            EXPECT_TRUE(file.WriteAt(test.position, test.size, bytes.data(), &count));
+            testing::internal::GetCapturedStdout();
+            EXPECT_EQ(0u, count);
+            EXPECT_EQ(size, file.Size());
+        }
+        EXPECT_TRUE(file.Close());
+    }
+    EXPECT_EQ(Get("mem:/blocks"), "0123456789");
+}
+
 TEST_F(MemoryFileTests, OpenFilesOutliveDeletedEntries)
 {
     Put("mem:/gone", "still here");

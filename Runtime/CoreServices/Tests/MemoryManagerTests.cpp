@@ -5,10 +5,12 @@
 #include <string>
 #include <thread>
 
+#include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/AllocationHeader.h"
 #include "Runtime/CoreServices/Memory/BaseAllocator.h"
 #include "Runtime/CoreServices/Memory/StackAllocator.h"
 #include "Runtime/CoreServices/Memory/TLSAllocator.h"
+#include "Runtime/CoreServices/Tests/ExhaustedHeap.h"
 #include "Runtime/CoreServices/Tests/MemoryTestManager.h"
 
 namespace
@@ -237,6 +239,44 @@ TEST(MemoryManager, OutOfMemoryReportTextAndOrder)
         ASSERT_NE(std::string::npos, found) << name;
         position = found;
     }
+}
+
+namespace
+{
+int g_ReportPrints = 0;
+int g_ReportLogs = 0;
+
+int CountReportsHook(int level, const char* format, va_list args)
+{
+    va_list copy;
+    va_copy(copy, args);
+    const char* text = va_arg(copy, const char*);
+    va_end(copy);
+    if (strncmp(text, "Could not allocate memory: System out of memory!\n", 49) == 0)
+        ++(level == kConsolePrintLevel ? g_ReportPrints : g_ReportLogs);
+    return 0;
+}
+
+// Every failure is reported, printed and logged, and returns null: the report's own logging
+// needs no memory, so nothing escapes and the next failure is reported again.
+int ReportTwiceWithoutMemory()
+{
+    SetConsoleHook(&CountReportsHook);
+    ExhaustSystemHeap();
+    for (int i = 0; i < 3; ++i)
+    {
+        if (AllocateWithLabel(size_t(1) << 40, 16, kMemDefault, kAllocateOptionNone, "", 11) != nullptr)
+            return 1;
+        if (AllocateWithLabel(64, 16, kMemNewDelete, kAllocateOptionNone, "", 12) != nullptr)
+            return 2;
+    }
+    return g_ReportPrints == 6 && g_ReportLogs == 6 ? 0 : 3;
+}
+}
+
+TEST(MemoryManager, OutOfMemoryReportNeedsNoMemory)
+{
+    EXPECT_SUCCEEDS_IN_CHILD(ReportTwiceWithoutMemory);
 }
 
 TEST(MemoryManager, SilentNullWithOptionBit0)

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Jobs/ThreadedStreamBuffer.h"
+#include "Runtime/CoreServices/Tests/ExhaustedHeap.h"
+#include "Runtime/CoreServices/Tests/LogCapture.h"
 
 TEST(ThreadedStreamBuffer, ReservationReachingTheEndDoesNotWrapOneByteMoreDoes)
 {
@@ -140,4 +142,65 @@ TEST(ThreadedStreamBuffer, ReadOnlyViewReadsEverythingAtOnceAndRefusesMore)
     EXPECT_EQ(325u, sum);
     EXPECT_EQ(nullptr, view.GetReadDataPointer(4, 4));
     EXPECT_EQ(25u, words[24]);
+}
+
+TEST(ThreadedStreamBuffer, WritesThatCanNeverBeStoredAreRefused)
+{
+    LogCapture capture;
+    ThreadedStreamBuffer empty;
+    EXPECT_EQ(nullptr, empty.GetWriteDataPointer(4, 4));
+    EXPECT_FALSE(empty.WriteValue(1));
+    EXPECT_FALSE(empty.WriteChunked("abcdefgh", 8, 4, 4));
+
+    uint32_t words[4] = {1, 2, 3, 4};
+    ThreadedStreamBuffer view;
+    view.CreateFromMemory(words, sizeof(words));
+    EXPECT_FALSE(view.WriteValue(0xdead));
+    EXPECT_FALSE(view.WriteValueType(uint64_t(0xdeaddead)));
+    EXPECT_EQ(1u, words[0]);
+    EXPECT_EQ(2u, words[1]);
+    EXPECT_EQ(0u, view.GetWritePosition());
+    // A read whose end passes 4 GB never wraps back into the view.
+    EXPECT_EQ(1u, view.ReadValue());
+    EXPECT_EQ(nullptr, view.GetReadDataPointer(0xfffffff0u, 4));
+    EXPECT_EQ(4u, view.GetReadPosition());
+
+    ThreadedStreamBuffer growable(ThreadedStreamBuffer::kModeGrowable, 16);
+    ASSERT_TRUE(growable.WriteValue(0x600d));
+    EXPECT_EQ(nullptr, growable.GetWriteDataPointer(0xfffffff0u, 4));
+    EXPECT_EQ(4u, growable.GetDataSize());
+    EXPECT_EQ(8u, growable.GetHalfSize());
+    EXPECT_TRUE(growable.WriteValue(0x700d));
+    EXPECT_EQ(8u, growable.GetDataSize());
+
+    std::string text = LogCapture::Text();
+    EXPECT_NE(std::string::npos, text.find("Write of 4 bytes to a read-only stream buffer"));
+    EXPECT_NE(std::string::npos, text.find("A growable stream buffer cannot grow past 4 GB (16 bytes held)"));
+}
+
+namespace
+{
+int Swallow(int, const char*, va_list)
+{
+    return 0;
+}
+
+// The buffer cannot grow: the write is refused and what was written stays.
+int GrowWithoutMemory()
+{
+    SetConsoleHook(&Swallow);
+    ThreadedStreamBuffer growable(ThreadedStreamBuffer::kModeGrowable, 16);
+    growable.WriteValue(0x600d);
+    ExhaustSystemHeap();
+    if (growable.GetWriteDataPointer(1024 * 1024, 4) != nullptr)
+        return 1;
+    uint32_t first = 0;
+    memcpy(&first, growable.GetBuffer(), 4);
+    return first == 0x600d && growable.GetDataSize() == 4 && growable.GetHalfSize() == 8 ? 0 : 2;
+}
+}
+
+TEST(ThreadedStreamBuffer, GrowableBufferKeepsItsDataWhenMemoryRunsOut)
+{
+    EXPECT_SUCCEEDS_IN_CHILD(GrowWithoutMemory);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -157,11 +158,17 @@ TEST(ScriptingObjects, GCHandleKeepsObjectAliveUntilFreed)
         EXPECT_EQ(*reinterpret_cast<int*>(reinterpret_cast<char*>(target) + MarkerOffset()), 4242);
         ScriptingGCHandleFree(handle);
     });
-    // A stale copy of the address in a scanned word can keep the object one more cycle; a few full
-    // collections clear such transient roots, while a live handle would keep it forever.
-    int finalized = finalizedBefore;
-    for (int attempt = 0; attempt < 5 && finalized == finalizedBefore; ++attempt)
+    // WaitForPendingFinalizers returns once the finalizer queue is empty, which it already is while
+    // the finalizer thread is still running the finalizer it took; and a stale copy of the address
+    // in a scanned word can keep the object one more cycle. So collect and look again until the
+    // finalizer has run, for up to ten seconds; a live handle would keep the object forever.
+    int finalized = CollectAndCountFinalized();
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         finalized == finalizedBefore && std::chrono::steady_clock::now() < deadline;)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
         finalized = CollectAndCountFinalized();
+    }
     EXPECT_EQ(finalized, finalizedBefore + 1);
     EXPECT_EQ(ScriptingGCHandleGetTarget(0), nullptr);
 }
