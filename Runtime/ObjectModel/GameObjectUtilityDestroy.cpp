@@ -222,6 +222,11 @@ void SetDestroyHooks(const DestroyHooks& hooks)
     s_DestroyHooks = hooks;
 }
 
+const DestroyHooks& GetDestroyHooks()
+{
+    return s_DestroyHooks;
+}
+
 Behaviour* CastToMonoBehaviour(Object* object)
 {
     if (object == nullptr || !object->IsDerivedFrom(kMonoBehaviourClassID))

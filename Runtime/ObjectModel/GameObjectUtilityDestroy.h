@@ -18,6 +18,7 @@ struct DestroyHooks
 };
 
 void SetDestroyHooks(const DestroyHooks& hooks);
+const DestroyHooks& GetDestroyHooks();
 
 // The single entry for destroying an object at once. Refusals (a component others depend on,
 // a transform, objects in the middle of activation, a second destruction, destruction inside

@@ -8,6 +8,7 @@
 #include "Runtime/Serialization/PreloadData.h"
 #include "Runtime/Serialization/PreloadManager.h"
 #include "Runtime/Serialization/SceneLoading.h"
+#include "Runtime/Serialization/UnloadUnusedAssetsOperation.h"
 
 namespace
 {
@@ -164,5 +165,8 @@ LoadSceneOperation* CreateLoadSceneOperation(const std::string& scenePath, const
     LoadSceneOperation* operation =
         ZOLVA_NEW(LoadSceneOperation, kMemSerialization)(scenePath, assetPath, buildIndex, loadMode, mustCompleteNextFrame);
     GetPreloadManager().AddToQueue(operation);
+    // The previous scene's assets go once the new scene is in; the queue keeps its own reference.
+    if (loadMode == LoadSceneOperation::kSingle || loadMode == LoadSceneOperation::kUnloadAssetsOnly)
+        CreateUnloadUnusedAssetsOperation(1)->Release();
     return operation;
 }

@@ -44,6 +44,7 @@ private:
     LoadedObjectQueue m_LoadedObjects;
 };
 
-// Creates a scene load and queues it on the preload manager; the caller owns the returned reference.
+// Creates a scene load and queues it on the preload manager; the caller owns the returned
+// reference. Single-mode loads (and mode 3) queue an unused-asset clean-up behind it.
 LoadSceneOperation* CreateLoadSceneOperation(const std::string& scenePath, const std::string& assetPath, int buildIndex,
                                              int loadMode, bool mustCompleteNextFrame);

@@ -48,11 +48,15 @@ inline void RegisterCollider2D()
 }
 
 // A recording stand-in for a class of another subsystem (or a test class) with a value and links.
+// Destructors of stand-ins run so far, on any thread.
+inline std::atomic<int> g_RecorderDestructions{0};
+
 template<int kClassID, class Base>
 class LoadRecorder : public Base
 {
 public:
     explicit LoadRecorder(MemLabelId label) : Base(label) {}
+    ~LoadRecorder() override { g_RecorderDestructions.fetch_add(1); }
     int GetClassIDVirtual() const override { return kClassID; }
 
     void AwakeAfterLoad(AwakeFromLoadMode mode) override
