@@ -14,6 +14,7 @@
 #include "Platform/Foundation/SystemLog.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIKitBackend.h"
+#include "Runtime/CoreServices/Files/PlatformFolders.h"
 
 namespace
 {
@@ -173,6 +174,7 @@ int main(int argc, char** argv)
     signal(SIGPIPE, SIG_IGN);
 
     Bundle::Main().Open(BundlePath(options));
+    SetPlatformFolder(kPlatformFolderBundle, Bundle::Main().GetPath());
     s_Taps = options.taps;
     ZolvaSetFrameObserver(DeliverScriptedTaps);
     ZolvaSetFrameLimit(options.frames);

@@ -6,6 +6,7 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitialize.h"
 #include "Runtime/CoreServices/Utilities/CommandLine.h"
+#include "Runtime/Player/iOS/PlayerPrefs.h"
 #include "Runtime/Player/iOS/TouchTracking.h"
 
 namespace
@@ -50,6 +51,12 @@ void ShellEngine::StartEngineGraphics()
 {
     ZolvaGfxInitedCallback();
     InputInit();
+}
+
+void ShellEngine::PausePlayer(bool paused)
+{
+    m_Paused = paused;
+    PlayerPrefs::Sync();
 }
 
 void ShellEngine::UpdateInputIfRunning()

@@ -23,7 +23,8 @@ public:
     virtual void StartFirstScene() {}
     virtual void RunPlayerLoop() {}
     virtual void ShutdownEngine() {}
-    virtual void PausePlayer(bool paused) { m_Paused = paused; }
+    // Also writes the player preferences to disk.
+    virtual void PausePlayer(bool paused);
     virtual bool PlayerIsPaused() { return m_Paused; }
     virtual void ChangeFocus(bool focus) {}
     virtual void QueuePauseEvent() {}

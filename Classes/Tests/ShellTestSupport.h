@@ -94,6 +94,9 @@ class ShellTest : public testing::Test
 protected:
     void SetUp() override
     {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        // Preferences written on pause stay out of the user's folders.
+        setenv("XDG_DATA_HOME", "/tmp/zolva-shell-tests", 1);
         ConsoleText().clear();
         SetConsoleHook(CaptureConsole);
         UIDevice::current().setSystemVersion(systemVersion);
