@@ -25,6 +25,7 @@ public:
     virtual void mainDisplayInited(ZolvaDisplaySurfaceBase* surface) {}
     virtual void onBeforeMainDisplaySurfaceRecreate(RenderingSurfaceParams* params) {}
     virtual void onAfterMainDisplaySurfaceRecreate() {}
+    virtual void onFrameResolved() {}
 };
 
 // The application delegate: owns the window, the main engine view, the root view and root

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Classes/Display/DisplayManager.h"
 #include "Classes/PlayerInterface/EngineCalls.h"
 #include "Classes/ShellFlags.h"
 #include "Classes/ZolvaAppController.h"
@@ -14,6 +15,7 @@
 #include "Platform/Foundation/SystemLog.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIKitBackend.h"
+#include "Runtime/CoreServices/Files/PlatformFolders.h"
 
 namespace
 {
@@ -173,6 +175,7 @@ int main(int argc, char** argv)
     signal(SIGPIPE, SIG_IGN);
 
     Bundle::Main().Open(BundlePath(options));
+    SetPlatformFolder(kPlatformFolderBundle, Bundle::Main().GetPath());
     s_Taps = options.taps;
     ZolvaSetFrameObserver(DeliverScriptedTaps);
     ZolvaSetFrameLimit(options.frames);
@@ -189,6 +192,12 @@ int main(int argc, char** argv)
             return 1;
     }
     app.Run();
+    int status = 0;
+    if (!options.screenshot.empty() && !ZolvaWriteLastFrame(options.screenshot.c_str()))
+    {
+        fprintf(stderr, "zolva-player: no frame written to %s\n", options.screenshot.c_str());
+        status = 1;
+    }
     app.Terminate();
-    return 0;
+    return status;
 }

@@ -52,22 +52,31 @@ struct RenderingSurfaceParams
 
 // The main screen's connection: its window, its view and its surface record. This platform has
 // one screen, so the manager holds exactly one connection.
+struct ZolvaDisplaySurfaceGLES;
+
 class DisplayConnection
 {
 public:
     DisplayConnection();
+    // Frees the surface record and its GL objects.
     ~DisplayConnection();
 
     // Stores both and takes the view's size in pixels as the screen size.
     void createWithWindow(UIWindow* window, UIView* view);
-    // Creates the surface record when there is none.
+    // Creates the surface record when there is none (on the engine's main context).
     void initRendering();
-    void recreateSurface(const RenderingSurfaceParams& params);
+    // Remakes what the request and the view's current size change. False, with an error logged,
+    // when the framebuffer the engine renders into is not complete afterwards.
+    bool recreateSurface(const RenderingSurfaceParams& params);
+    // Prepares and presents the frame, then applies a pending rendering-resolution request.
     void present();
+    // Takes effect at the end of the next present.
+    void requestRenderingResolution(double width, double height);
+    ZolvaDisplaySurfaceGLES* surfaceGLES() const;
 
     UIWindow* window() const { return m_Window; }
     UIView* view() const { return m_View; }
-    ZolvaDisplaySurfaceBase* surface() const { return m_Surface.get(); }
+    ZolvaDisplaySurfaceBase* surface() const;
     double screenWidth() const { return m_ScreenWidth; }
     double screenHeight() const { return m_ScreenHeight; }
     uint64_t presentCount() const { return m_PresentCount; }
@@ -77,8 +86,11 @@ private:
     UIView* m_View = nullptr;
     double m_ScreenWidth = 0;
     double m_ScreenHeight = 0;
-    std::unique_ptr<ZolvaDisplaySurfaceBase> m_Surface;
+    std::unique_ptr<ZolvaDisplaySurfaceGLES> m_Surface;
     uint64_t m_PresentCount = 0;
+    bool m_NeedRecreateSurface = false;
+    double m_RequestedWidth = -1;
+    double m_RequestedHeight = -1;
 };
 
 class DisplayManager
@@ -103,4 +115,8 @@ private:
 
 // Multisampling is available on the main display's context (set by InitRenderingGLES).
 bool IsMultisampleSupported();
+// Sets the capability flags from the selected API and its extensions; the API must be OpenGL ES.
 void InitRenderingGLES();
+// Writes the frame last presented on the main display to a PNG file; false when there is no
+// frame or the file could not be written.
+bool ZolvaWriteLastFrame(const char* path);

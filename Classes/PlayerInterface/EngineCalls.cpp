@@ -22,6 +22,8 @@ void ZolvaStartFrameOnSurfaces(void* c, void* d) { GetShellEngine().StartFrameOn
 void ZolvaEndFrameCommit() { GetShellEngine().EndFrameCommit(); }
 void ZolvaBindRecreatedSurface(void* c, void* d) { GetShellEngine().BindRecreatedSurface(c, d); }
 void ZolvaWaitForRenderingDone() { GetShellEngine().WaitForRenderingDone(); }
+int ZolvaScreenshotPending() { return GetShellEngine().ScreenshotPending() ? 1 : 0; }
+void ZolvaCaptureScreenshot() { GetShellEngine().CaptureScreenshot(); }
 int ZolvaTargetFrameRate() { return GetShellEngine().TargetFrameRate(); }
 int ZolvaBackgroundBehaviorSetting() { return GetShellEngine().BackgroundBehaviorSetting(); }
 int ZolvaQualityAntiAliasing(int defaultValue) { return GetShellEngine().QualityAntiAliasing(defaultValue); }

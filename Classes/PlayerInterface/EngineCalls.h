@@ -25,6 +25,8 @@ void ZolvaStartFrameOnSurfaces(void* colorSurface, void* depthSurface);
 void ZolvaEndFrameCommit();
 void ZolvaBindRecreatedSurface(void* colorSurface, void* depthSurface);
 void ZolvaWaitForRenderingDone();
+int ZolvaScreenshotPending();
+void ZolvaCaptureScreenshot();
 int ZolvaTargetFrameRate();
 int ZolvaBackgroundBehaviorSetting();
 int ZolvaQualityAntiAliasing(int defaultValue);

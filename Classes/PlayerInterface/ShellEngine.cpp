@@ -1,11 +1,17 @@
 #include "Classes/PlayerInterface/ShellEngine.h"
 
+#include <GLES3/gl3.h>
+
+#include "Classes/Display/DisplayManager.h"
+#include "Classes/Display/GlesHelper.h"
 #include "Classes/UI/ZolvaView.h"
 #include "Classes/ZolvaAppController.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitialize.h"
 #include "Runtime/CoreServices/Utilities/CommandLine.h"
+#include "Runtime/Player/iOS/PlayerPrefs.h"
+#include "Runtime/Player/iOS/Screenshot.h"
 #include "Runtime/Player/iOS/TouchTracking.h"
 
 namespace
@@ -50,6 +56,35 @@ void ShellEngine::StartEngineGraphics()
 {
     ZolvaGfxInitedCallback();
     InputInit();
+}
+
+void ShellEngine::PausePlayer(bool paused)
+{
+    m_Paused = paused;
+    PlayerPrefs::Sync();
+}
+
+void ShellEngine::StartFrameOnSurfaces(void*, void*)
+{
+    ZolvaAppController* controller = GetAppController();
+    ZolvaDisplaySurfaceGLES* surface = controller ? controller->mainDisplay()->surfaceGLES() : nullptr;
+    if (!surface || !surface->systemFramebuffer)
+        return;
+    ZolvaBindFramebufferGLES(0, RenderingFramebufferGLES(surface));
+    glViewport(0, 0, static_cast<GLsizei>(surface->renderWidth), static_cast<GLsizei>(surface->renderHeight));
+}
+
+bool ShellEngine::ScreenshotPending()
+{
+    return IsScreenshotPending();
+}
+
+void ShellEngine::CaptureScreenshot()
+{
+    ZolvaAppController* controller = GetAppController();
+    const ZolvaDisplaySurfaceBase* surface = controller ? controller->mainDisplay()->surface() : nullptr;
+    if (surface)
+        CaptureScreenshotIfRequested(0, 0, static_cast<int>(surface->renderWidth), static_cast<int>(surface->renderHeight));
 }
 
 void ShellEngine::UpdateInputIfRunning()

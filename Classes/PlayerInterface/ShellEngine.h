@@ -23,7 +23,8 @@ public:
     virtual void StartFirstScene() {}
     virtual void RunPlayerLoop() {}
     virtual void ShutdownEngine() {}
-    virtual void PausePlayer(bool paused) { m_Paused = paused; }
+    // Also writes the player preferences to disk.
+    virtual void PausePlayer(bool paused);
     virtual bool PlayerIsPaused() { return m_Paused; }
     virtual void ChangeFocus(bool focus) {}
     virtual void QueuePauseEvent() {}
@@ -35,10 +36,15 @@ public:
 
     // Rendering.
     virtual int CandidateRenderingAPIs(int capacity, int32_t* apis);
-    virtual void StartFrameOnSurfaces(void* colorSurface, void* depthSurface) {}
+    // Without the engine's render surfaces, the stand-in renders into the main display's
+    // rendering framebuffer.
+    virtual void StartFrameOnSurfaces(void* colorSurface, void* depthSurface);
     virtual void EndFrameCommit() {}
     virtual void BindRecreatedSurface(void* colorSurface, void* depthSurface) {}
     virtual void WaitForRenderingDone() {}
+    virtual bool ScreenshotPending();
+    // Reads the pending screenshot from the bound read framebuffer at the rendering size.
+    virtual void CaptureScreenshot();
 
     // Settings.
     // The target frame rate as the display link takes it: 30 when 0 or less, at most 60.

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <GLES3/gl3.h>
 #include <cstdarg>
 #include <string>
 #include <vector>
@@ -26,6 +27,12 @@ class RecordingEngine : public ShellEngine
 public:
     std::vector<std::string> calls;
     int32_t candidates[3] = {2, 0, 0};
+    // Each frame clears the bound framebuffer to the colour, and the top half (by scissor) to
+    // topColor, as a renderer would.
+    bool clearEachFrame = false;
+    float color[4] = {0.2f, 0.4f, 0.6f, 1.0f};
+    float topColor[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    void ClearFrame();
     int candidateCount = 1;
 
     void StartEngineWithoutGraphics(const char* bundlePath) override
@@ -42,6 +49,8 @@ public:
     void RunPlayerLoop() override
     {
         calls.push_back("RunPlayerLoop");
+        if (clearEachFrame)
+            ClearFrame();
         ZolvaFrameStats stats{};
         ZolvaPresentCallback(&stats);
     }
@@ -74,6 +83,19 @@ public:
     std::vector<std::string> Since(size_t mark) const { return {calls.begin() + static_cast<long>(mark), calls.end()}; }
 };
 
+inline void RecordingEngine::ClearFrame()
+{
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glClearColor(color[0], color[1], color[2], color[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, viewport[3] / 2, viewport[2], viewport[3] - viewport[3] / 2);
+    glClearColor(topColor[0], topColor[1], topColor[2], topColor[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+}
+
 inline std::string& ConsoleText()
 {
     static std::string text;
@@ -94,6 +116,9 @@ class ShellTest : public testing::Test
 protected:
     void SetUp() override
     {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        // Preferences written on pause stay out of the user's folders.
+        setenv("XDG_DATA_HOME", "/tmp/zolva-shell-tests", 1);
         ConsoleText().clear();
         SetConsoleHook(CaptureConsole);
         UIDevice::current().setSystemVersion(systemVersion);

@@ -121,7 +121,12 @@ void ZolvaView::recreateGLESSurface()
         if (ZolvaRenderDelegate* delegate = controller->renderDelegate())
             delegate->onBeforeMainDisplaySurfaceRecreate(&params);
         DisplayConnection* display = controller->mainDisplay();
-        display->recreateSurface(params);
+        // An incomplete surface is not handed to the engine as its back buffer.
+        if (!display->recreateSurface(params))
+        {
+            m_RecreateView = false;
+            return;
+        }
         ZolvaBindRecreatedSurface(display->surface()->renderColorSurface, display->surface()->renderDepthSurface);
         if (ZolvaRenderDelegate* delegate = controller->renderDelegate())
             delegate->onAfterMainDisplaySurfaceRecreate();

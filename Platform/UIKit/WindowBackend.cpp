@@ -1,5 +1,6 @@
 #include "Platform/UIKit/WindowBackend.h"
 
+#include <GLES3/gl3.h>
 #include <SDL.h>
 #include <string>
 
@@ -159,4 +160,15 @@ std::unique_ptr<GLESContext> WindowBackend::CreateGLESContext(int api)
     if (!context)
         return nullptr;
     return std::make_unique<WindowContext>(m_Window, context, api);
+}
+
+void WindowBackend::PresentFramebuffer(uint32_t framebuffer, uint32_t width, uint32_t height)
+{
+    int drawableWidth = 0, drawableHeight = 0;
+    SDL_GL_GetDrawableSize(m_Window, &drawableWidth, &drawableHeight);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, static_cast<GLint>(width), static_cast<GLint>(height), 0, 0, drawableWidth, drawableHeight,
+                      GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    SDL_GL_SwapWindow(m_Window);
 }

@@ -21,6 +21,8 @@ public:
     void DeliverEvents(UIApplication& app) override;
     void OnInterfaceOrientationChanged(int64_t orientation) override;
     std::unique_ptr<GLESContext> CreateGLESContext(int api) override;
+    // Copies the framebuffer onto the window's own (scaled to the drawable) and swaps.
+    void PresentFramebuffer(uint32_t framebuffer, uint32_t width, uint32_t height) override;
 
     SDL_Window* GetWindow() const { return m_Window; }
 

@@ -1,0 +1,292 @@
+#include "Classes/Display/GlesHelper.h"
+
+#include <GLES3/gl3.h>
+#include <GLES2/gl2ext.h>
+#include <cstring>
+
+#include "Classes/PlayerInterface/EngineCalls.h"
+#include "Classes/ZolvaAppController.h"
+#include "Platform/UIKit/PlatformAssert.h"
+#include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIKitBackend.h"
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+
+#define GLES_CHK(call)                                  \
+    do                                                  \
+    {                                                   \
+        call;                                           \
+        CheckErrorGLES("Classes/Zolva/GlesHelper", __LINE__); \
+    } while (0)
+
+namespace
+{
+bool s_Discard = false;
+bool s_Multisample = false;
+bool s_PackedDepthStencil = false;
+
+bool HasExtension(const char* name)
+{
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    return extensions && strstr(extensions, name) != nullptr;
+}
+
+bool IsES3(const ZolvaDisplaySurfaceGLES* surface)
+{
+    return surface->context && surface->context->GetAPI() > 2;
+}
+
+void Invalidate(const ZolvaDisplaySurfaceGLES* surface, GLenum target, const GLenum* attachments, GLsizei count)
+{
+    if (IsES3(surface))
+        GLES_CHK(glInvalidateFramebuffer(target, count, attachments));
+}
+
+// Makes the record's context current. Each display shares the engine's one context on this
+// platform, so there is no other context to restore afterwards.
+class ContextScopeGLES
+{
+public:
+    explicit ContextScopeGLES(GLESContext* context)
+    {
+        if (context)
+            context->MakeCurrent();
+    }
+};
+}
+
+bool IsMultisampleSupported()
+{
+    return s_Multisample;
+}
+
+bool IsDiscardSupported()
+{
+    return s_Discard;
+}
+
+bool IsPackedDepthStencilSupported()
+{
+    return s_PackedDepthStencil;
+}
+
+void CheckErrorGLES(const char* file, int line)
+{
+    const GLenum error = glGetError();
+    if (error != GL_NO_ERROR)
+        ConsolePrintf("OpenGLES error 0x%04X in %s:%i\n", error, file, line);
+}
+
+void InitRenderingGLES()
+{
+    const int32_t api = ZolvaSelectedRenderingAPI();
+    if (!(api == apiOpenGLES2 || api == apiOpenGLES3))
+        PlatformAssertionFailure("Classes/Zolva/GlesHelper", "api == apiOpenGLES2 || api == apiOpenGLES3");
+    if (api == apiOpenGLES3)
+    {
+        s_Discard = s_Multisample = s_PackedDepthStencil = true;
+        return;
+    }
+    s_Discard = HasExtension("GL_EXT_discard_framebuffer");
+    s_Multisample = HasExtension("GL_APPLE_framebuffer_multisample");
+    s_PackedDepthStencil = HasExtension("GL_OES_packed_depth_stencil");
+}
+
+void ZolvaBindFramebufferGLES(int slot, uint32_t framebuffer)
+{
+    GLES_CHK(glBindFramebuffer(slot == 1 ? GL_READ_FRAMEBUFFER : GL_DRAW_FRAMEBUFFER, framebuffer));
+}
+
+void FreeSystemBufferGLES(ZolvaDisplaySurfaceGLES* s)
+{
+    GLES_CHK(glBindRenderbuffer(GL_RENDERBUFFER, 0));
+    ZolvaBindFramebufferGLES(0, 0);
+    if (s->systemColorRenderbuffer)
+    {
+        GLES_CHK(glDeleteRenderbuffers(1, &s->systemColorRenderbuffer));
+        s->systemColorRenderbuffer = 0;
+    }
+    if (!s->targetFramebuffer && !s->msaaFramebuffer && s->depthRenderbuffer)
+    {
+        GLES_CHK(glDeleteRenderbuffers(1, &s->depthRenderbuffer));
+        s->depthRenderbuffer = 0;
+    }
+    if (s->systemFramebuffer)
+    {
+        GLES_CHK(glDeleteFramebuffers(1, &s->systemFramebuffer));
+        s->systemFramebuffer = 0;
+    }
+}
+
+void MakeSystemBufferGLES(ZolvaDisplaySurfaceGLES* s)
+{
+    ContextScopeGLES scope(s->context);
+    FreeSystemBufferGLES(s);
+    s->colorFormat = GL_RGBA8_OES;
+    GLES_CHK(glGenRenderbuffers(1, &s->systemColorRenderbuffer));
+    GLES_CHK(glBindRenderbuffer(GL_RENDERBUFFER, s->systemColorRenderbuffer));
+    GLES_CHK(glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, static_cast<GLsizei>(s->systemWidth), static_cast<GLsizei>(s->systemHeight)));
+    GLES_CHK(glGenFramebuffers(1, &s->systemFramebuffer));
+    ZolvaBindFramebufferGLES(0, s->systemFramebuffer);
+    GLES_CHK(glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s->systemColorRenderbuffer));
+    // A new buffer shows opaque black rather than whatever the memory held.
+    GLES_CHK(glClearColor(0, 0, 0, 1));
+    GLES_CHK(glClear(GL_COLOR_BUFFER_BIT));
+}
+
+void FreeRenderBufferGLES(ZolvaDisplaySurfaceGLES* s)
+{
+    if (s->targetColorRT)
+        GLES_CHK(glDeleteTextures(1, &s->targetColorRT));
+    s->targetColorRT = 0;
+    ZolvaBindFramebufferGLES(0, 0);
+    ZolvaBindFramebufferGLES(1, 0);
+    s->cvTextureCache = s->cvTextureCacheTexture = s->cvPixelBuffer = nullptr;
+    for (uint32_t* framebuffer : {&s->targetFramebuffer, &s->msaaFramebuffer})
+    {
+        if (*framebuffer)
+            GLES_CHK(glDeleteFramebuffers(1, framebuffer));
+        *framebuffer = 0;
+    }
+    if (s->msaaColorRenderbuffer)
+        GLES_CHK(glDeleteRenderbuffers(1, &s->msaaColorRenderbuffer));
+    s->msaaColorRenderbuffer = 0;
+}
+
+void MakeRenderBufferGLES(ZolvaDisplaySurfaceGLES* s)
+{
+    ContextScopeGLES scope(s->context);
+    FreeRenderBufferGLES(s);
+    const GLsizei width = static_cast<GLsizei>(s->renderWidth);
+    const GLsizei height = static_cast<GLsizei>(s->renderHeight);
+    if (s->renderWidth != s->systemWidth || s->renderHeight != s->systemHeight || s->useCVTextureCache)
+    {
+        GLint saved = 0;
+        GLES_CHK(glGetIntegerv(GL_TEXTURE_BINDING_2D, &saved));
+        GLES_CHK(glGenTextures(1, &s->targetColorRT));
+        GLES_CHK(glBindTexture(GL_TEXTURE_2D, s->targetColorRT));
+        GLES_CHK(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR));
+        GLES_CHK(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR));
+        GLES_CHK(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE));
+        GLES_CHK(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE));
+        GLES_CHK(glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr));
+        GLES_CHK(glGenFramebuffers(1, &s->targetFramebuffer));
+        ZolvaBindFramebufferGLES(0, s->targetFramebuffer);
+        GLES_CHK(glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s->targetColorRT, 0));
+        GLES_CHK(glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(saved)));
+    }
+    // Multisampled storage needs the ES 3 call on this platform; a record without it gets no
+    // multisampled buffer rather than one without storage.
+    if (s_Multisample && s->msaaSamples > 1 && IsES3(s))
+    {
+        GLES_CHK(glGenRenderbuffers(1, &s->msaaColorRenderbuffer));
+        GLES_CHK(glBindRenderbuffer(GL_RENDERBUFFER, s->msaaColorRenderbuffer));
+        GLES_CHK(glGenFramebuffers(1, &s->msaaFramebuffer));
+        ZolvaBindFramebufferGLES(0, s->msaaFramebuffer);
+        GLES_CHK(glRenderbufferStorageMultisample(GL_RENDERBUFFER, s->msaaSamples, s->colorFormat, width, height));
+        GLES_CHK(glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s->msaaColorRenderbuffer));
+    }
+}
+
+void FreeDepthBufferGLES(ZolvaDisplaySurfaceGLES* s)
+{
+    if (s->depthRenderbuffer)
+        GLES_CHK(glDeleteRenderbuffers(1, &s->depthRenderbuffer));
+    s->depthRenderbuffer = 0;
+}
+
+void MakeDepthBufferGLES(ZolvaDisplaySurfaceGLES* s)
+{
+    ContextScopeGLES scope(s->context);
+    FreeDepthBufferGLES(s);
+    if (s->noDepthStencil)
+        return;
+    s->depthFormat = s_PackedDepthStencil ? GL_DEPTH24_STENCIL8_OES : GL_DEPTH_COMPONENT24_OES;
+    GLES_CHK(glGenRenderbuffers(1, &s->depthRenderbuffer));
+    GLES_CHK(glBindRenderbuffer(GL_RENDERBUFFER, s->depthRenderbuffer));
+    const GLsizei width = static_cast<GLsizei>(s->renderWidth);
+    const GLsizei height = static_cast<GLsizei>(s->renderHeight);
+    if (s->msaaFramebuffer)
+        GLES_CHK(glRenderbufferStorageMultisample(GL_RENDERBUFFER, s->msaaSamples, s->depthFormat, width, height));
+    else
+        GLES_CHK(glRenderbufferStorage(GL_RENDERBUFFER, s->depthFormat, width, height));
+    ZolvaBindFramebufferGLES(0, RenderingFramebufferGLES(s));
+    GLES_CHK(glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, s->depthRenderbuffer));
+    if (s_PackedDepthStencil)
+        GLES_CHK(glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, s->depthRenderbuffer));
+}
+
+bool CheckFramebufferGLES(ZolvaDisplaySurfaceGLES* s)
+{
+    ContextScopeGLES scope(s->context);
+    for (uint32_t framebuffer : {RenderingFramebufferGLES(s), s->systemFramebuffer})
+    {
+        ZolvaBindFramebufferGLES(0, framebuffer);
+        const GLenum status = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER);
+        if (status != GL_FRAMEBUFFER_COMPLETE)
+        {
+            ErrorStringMsg("OpenGLES framebuffer %u is incomplete (status 0x%04X)", framebuffer, status);
+            return false;
+        }
+    }
+    return true;
+}
+
+uint32_t RenderingFramebufferGLES(const ZolvaDisplaySurfaceGLES* s)
+{
+    if (s->msaaFramebuffer)
+        return s->msaaFramebuffer;
+    return s->targetFramebuffer ? s->targetFramebuffer : s->systemFramebuffer;
+}
+
+void PreparePresentGLES(ZolvaDisplaySurfaceGLES* s)
+{
+    ContextScopeGLES scope(s->context);
+    const GLsizei rw = static_cast<GLsizei>(s->renderWidth);
+    const GLsizei rh = static_cast<GLsizei>(s->renderHeight);
+    if (s->msaaFramebuffer)
+    {
+        ZolvaBindFramebufferGLES(1, s->msaaFramebuffer);
+        ZolvaBindFramebufferGLES(0, s->targetFramebuffer ? s->targetFramebuffer : s->systemFramebuffer);
+        const GLenum depthStencil[] = {GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
+        Invalidate(s, GL_READ_FRAMEBUFFER, depthStencil, 2);
+        GLES_CHK(glBlitFramebuffer(0, 0, rw, rh, 0, 0, rw, rh, GL_COLOR_BUFFER_BIT, GL_NEAREST));
+    }
+    if (s->screenshotSource && ZolvaScreenshotPending())
+    {
+        ZolvaBindFramebufferGLES(1, s->targetFramebuffer ? s->targetFramebuffer : s->systemFramebuffer);
+        ZolvaCaptureScreenshot();
+    }
+    if (ZolvaAppController* controller = GetAppController(); controller && controller->renderDelegate())
+        controller->renderDelegate()->onFrameResolved();
+    if (s->targetColorRT)
+    {
+        // The engine's copy onto the system buffer: a linear blit of the whole target.
+        ZolvaBindFramebufferGLES(1, s->targetFramebuffer);
+        ZolvaBindFramebufferGLES(0, s->systemFramebuffer);
+        GLES_CHK(glBlitFramebuffer(0, 0, rw, rh, 0, 0, static_cast<GLint>(s->systemWidth), static_cast<GLint>(s->systemHeight),
+                                   GL_COLOR_BUFFER_BIT, GL_LINEAR));
+    }
+    if (s_Discard)
+    {
+        const GLenum all[] = {GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
+        if (s->msaaFramebuffer)
+            Invalidate(s, GL_READ_FRAMEBUFFER, all, 3);
+        if (s->targetFramebuffer)
+        {
+            ZolvaBindFramebufferGLES(0, s->targetFramebuffer);
+            Invalidate(s, GL_DRAW_FRAMEBUFFER, all, 3);
+        }
+        ZolvaBindFramebufferGLES(0, s->systemFramebuffer);
+        Invalidate(s, GL_DRAW_FRAMEBUFFER, all + 1, 2);
+    }
+}
+
+void PresentFrameGLES(ZolvaDisplaySurfaceGLES* s)
+{
+    if (!s->context || !s->systemColorRenderbuffer)
+        return;
+    ContextScopeGLES scope(s->context);
+    GLES_CHK(glBindRenderbuffer(GL_RENDERBUFFER, s->systemColorRenderbuffer));
+    if (UIKitBackend* backend = UIApplication::shared().backend())
+        backend->PresentFramebuffer(s->systemFramebuffer, s->systemWidth, s->systemHeight);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Classes/Display/DisplayManager.h"
+
+class GLESContext;
+
+// The OpenGL ES record of a display: the base fields, then the GL objects behind them.
+// On this platform there is no drawable layer: the presentable colour buffer is an ordinary
+// renderbuffer of the system size. Presenting copies it to the window (when there is one);
+// headless, the frame stays in it for read-back.
+struct ZolvaDisplaySurfaceGLES : ZolvaDisplaySurfaceBase
+{
+    void* layer;
+    GLESContext* context;
+    uint32_t systemFramebuffer;
+    uint32_t systemColorRenderbuffer;
+    uint32_t targetFramebuffer;
+    uint32_t targetColorRT;
+    uint32_t msaaFramebuffer;
+    uint32_t msaaColorRenderbuffer;
+    uint32_t depthRenderbuffer;
+    uint32_t colorFormat;
+    uint32_t depthFormat;
+};
+
+// Capability flags, set by InitRenderingGLES.
+bool IsDiscardSupported();
+bool IsPackedDepthStencilSupported();
+
+// Binds a framebuffer to slot 0 (draw) or 1 (read).
+void ZolvaBindFramebufferGLES(int slot, uint32_t framebuffer);
+
+void MakeSystemBufferGLES(ZolvaDisplaySurfaceGLES* surface);
+void FreeSystemBufferGLES(ZolvaDisplaySurfaceGLES* surface);
+void MakeRenderBufferGLES(ZolvaDisplaySurfaceGLES* surface);
+void FreeRenderBufferGLES(ZolvaDisplaySurfaceGLES* surface);
+void MakeDepthBufferGLES(ZolvaDisplaySurfaceGLES* surface);
+void FreeDepthBufferGLES(ZolvaDisplaySurfaceGLES* surface);
+// Whether the rendering and system framebuffers are complete; logs an error naming the status
+// of the first that is not.
+bool CheckFramebufferGLES(ZolvaDisplaySurfaceGLES* surface);
+// The framebuffer the engine renders the frame into.
+uint32_t RenderingFramebufferGLES(const ZolvaDisplaySurfaceGLES* surface);
+// Resolves multisampling, takes a pending screenshot, copies an off-screen target onto the
+// system buffer and discards what is not presented.
+void PreparePresentGLES(ZolvaDisplaySurfaceGLES* surface);
+void PresentFrameGLES(ZolvaDisplaySurfaceGLES* surface);
+// Prints "OpenGLES error 0x%04X in %s:%i\n" when GL reports an error; nothing else happens.
+void CheckErrorGLES(const char* file, int line);

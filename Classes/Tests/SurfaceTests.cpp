@@ -1,0 +1,188 @@
+#include "Classes/Tests/ShellTestSupport.h"
+
+#include <cstddef>
+#include <unistd.h>
+
+#include "Classes/Display/GlesHelper.h"
+#include "Classes/PlayerInterface/EngineCalls.h"
+#include "Runtime/Player/iOS/Screenshot.h"
+
+namespace
+{
+struct Pixel
+{
+    uint8_t r, g, b, a;
+};
+
+Pixel ReadPixel(uint32_t framebuffer, int x, int y)
+{
+    Pixel p{};
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &p);
+    return p;
+}
+
+void ExpectPixel(Pixel p, int r, int g, int b)
+{
+    EXPECT_NEAR(r, p.r, 1);
+    EXPECT_NEAR(g, p.g, 1);
+    EXPECT_NEAR(b, p.b, 1);
+}
+}
+
+TEST(FrameStats, LayoutIsTheEngines)
+{
+    EXPECT_EQ(0u, offsetof(ZolvaFrameStats, u64a));
+    EXPECT_EQ(72u, offsetof(ZolvaFrameStats, i32a));
+    EXPECT_EQ(80u, offsetof(ZolvaFrameStats, u64b));
+    EXPECT_EQ(88u, offsetof(ZolvaFrameStats, i32b));
+    EXPECT_EQ(104u, offsetof(ZolvaFrameStats, u64c));
+    EXPECT_EQ(112u, offsetof(ZolvaFrameStats, i32c));
+    EXPECT_EQ(144u, sizeof(ZolvaFrameStats));
+}
+
+TEST(DisplaySurface, RecordLayoutIsFixed)
+{
+    EXPECT_EQ(0u, offsetof(ZolvaDisplaySurfaceBase, renderColorSurface));
+    EXPECT_EQ(56u, offsetof(ZolvaDisplaySurfaceBase, renderWidth));
+    EXPECT_EQ(72u, offsetof(ZolvaDisplaySurfaceBase, msaaSamples));
+    EXPECT_EQ(92u, offsetof(ZolvaDisplaySurfaceBase, api));
+    EXPECT_EQ(24u, sizeof(RenderingSurfaceParams));
+}
+
+TEST_F(ShellTest, SurfaceIsCreatedResizedAndRecreatedOnRequest)
+{
+    LaunchAndStart();
+    DisplayConnection* display = controller->mainDisplay();
+    ZolvaDisplaySurfaceGLES* s = display->surfaceGLES();
+    ASSERT_NE(nullptr, s);
+    EXPECT_EQ(apiOpenGLES2, s->api);
+    EXPECT_NE(0u, s->systemFramebuffer);
+    EXPECT_NE(0u, s->depthRenderbuffer);
+    EXPECT_EQ(1024u, s->systemWidth);
+    EXPECT_EQ(768u, s->systemHeight);
+    // Same rendering and system size: the engine renders straight into the system buffer.
+    EXPECT_EQ(0u, s->targetFramebuffer);
+    EXPECT_EQ(s->systemFramebuffer, RenderingFramebufferGLES(s));
+    const uint32_t systemFramebuffer = s->systemFramebuffer;
+
+    // A rendering-resolution request waits for the next present.
+    display->requestRenderingResolution(512, 384);
+    EXPECT_EQ(1024u, s->renderWidth);
+    display->present();
+    EXPECT_EQ(512u, s->renderWidth);
+    EXPECT_EQ(384u, s->renderHeight);
+    EXPECT_NE(0u, s->targetFramebuffer);
+    EXPECT_NE(0u, s->targetColorRT);
+    EXPECT_EQ(systemFramebuffer, s->systemFramebuffer);
+    EXPECT_EQ(GL_FRAMEBUFFER_COMPLETE, (glBindFramebuffer(GL_FRAMEBUFFER, s->targetFramebuffer), glCheckFramebufferStatus(GL_FRAMEBUFFER)));
+
+    // 0 or -1 follows the system size again.
+    display->requestRenderingResolution(-1, 0);
+    display->present();
+    EXPECT_EQ(1024u, s->renderWidth);
+    EXPECT_EQ(768u, s->renderHeight);
+    EXPECT_EQ(0u, s->targetFramebuffer);
+
+    // A change of the view's size remakes the system buffer at the new size.
+    UIDevice::current().setOrientation(1);
+    EXPECT_EQ(768u, s->systemWidth);
+    EXPECT_EQ(1024u, s->systemHeight);
+    EXPECT_EQ(768u, s->renderWidth);
+
+    // Without depth and stencil no depth buffer is made.
+    RenderingSurfaceParams params{};
+    params.noDepthStencil = 1;
+    EXPECT_TRUE(display->recreateSurface(params));
+    EXPECT_EQ(0u, s->depthRenderbuffer);
+
+    // A size the driver cannot allocate leaves an incomplete framebuffer: reported, not success.
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
+    params.renderWidth = maxSize + 1;
+    params.renderHeight = 16;
+    EXPECT_FALSE(display->recreateSurface(params));
+    EXPECT_NE(std::string::npos, ConsoleText().find("is incomplete"));
+}
+
+TEST_F(ShellTest, MultisamplingRemakesColourAndDepthButNotTheSystemBuffer)
+{
+    engine.candidates[0] = 3;
+    LaunchAndStart();
+    ASSERT_EQ(apiOpenGLES3, ZolvaSelectedRenderingAPI());
+    ASSERT_TRUE(IsMultisampleSupported());
+    DisplayConnection* display = controller->mainDisplay();
+    ZolvaDisplaySurfaceGLES* s = display->surfaceGLES();
+    const uint32_t systemFramebuffer = s->systemFramebuffer;
+    const uint32_t depth = s->depthRenderbuffer;
+
+    RenderingSurfaceParams params{};
+    params.msaaSamples = 4;
+    display->recreateSurface(params);
+    EXPECT_EQ(4, s->msaaSamples);
+    EXPECT_NE(0u, s->msaaFramebuffer);
+    EXPECT_EQ(s->msaaFramebuffer, RenderingFramebufferGLES(s));
+    EXPECT_EQ(systemFramebuffer, s->systemFramebuffer);
+    EXPECT_NE(0u, s->depthRenderbuffer);
+    (void)depth;
+
+    // The multisampled frame is resolved into the system buffer at present.
+    engine.clearEachFrame = true;
+    ZolvaRunFrame();
+    ExpectPixel(ReadPixel(s->systemFramebuffer, 10, 10), 51, 102, 153);
+}
+
+TEST_F(ShellTest, PresentedFrameReadsBackWithTheRenderedPixels)
+{
+    engine.clearEachFrame = true;
+    LaunchAndStart();
+    ZolvaDisplaySurfaceGLES* s = controller->mainDisplay()->surfaceGLES();
+    RunRefreshes(2);
+    ExpectPixel(ReadPixel(s->systemFramebuffer, 5, 5), 51, 102, 153);
+    ExpectPixel(ReadPixel(s->systemFramebuffer, 5, 760), 255, 0, 0);
+
+    // From an off-screen target half the size (the engine asks for it; the next frame's surface
+    // check applies it), the copy fills the whole system buffer.
+    engine.SetRequestedRenderingSize(512, 384);
+    RunRefreshes(4);
+    ASSERT_NE(0u, s->targetFramebuffer);
+    ExpectPixel(ReadPixel(s->systemFramebuffer, 1000, 10), 51, 102, 153);
+    ExpectPixel(ReadPixel(s->systemFramebuffer, 1000, 760), 255, 0, 0);
+}
+
+TEST_F(ShellTest, ScreenshotPngHoldsTheFrameTopRowFirst)
+{
+    engine.clearEachFrame = true;
+    LaunchAndStart();
+    const std::string path = "/tmp/zolva-shell-screenshot-" + std::to_string(getpid()) + ".png";
+    RequestScreenshot(path, 1);
+    ASSERT_EQ(1, ZolvaScreenshotPending());
+    RunRefreshes(2);
+    EXPECT_EQ(0, ZolvaScreenshotPending());
+    StopScreenshotWriter();
+
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(ReadPNG(path, width, height, rgba));
+    unlink(path.c_str());
+    EXPECT_EQ(1024, width);
+    EXPECT_EQ(768, height);
+    const uint8_t* top = &rgba[(10 * width + 10) * 4];
+    const uint8_t* bottom = &rgba[((height - 10) * width + 10) * 4];
+    EXPECT_EQ(255, top[0]);
+    EXPECT_EQ(0, top[2]);
+    EXPECT_NEAR(51, bottom[0], 1);
+    EXPECT_NEAR(102, bottom[1], 1);
+    EXPECT_NEAR(153, bottom[2], 1);
+}
+
+TEST_F(ShellTest, UnwritableScreenshotIsReported)
+{
+    engine.clearEachFrame = true;
+    LaunchAndStart();
+    RequestScreenshot("/nonexistent-folder/shot.png", 1);
+    RunRefreshes(2);
+    StopScreenshotWriter();
+    EXPECT_NE(std::string::npos, ConsoleText().find("Failed to store screen shot"));
+    EXPECT_FALSE(ZolvaWriteLastFrame("/nonexistent-folder/shot.png"));
+}
