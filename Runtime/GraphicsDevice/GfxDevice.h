@@ -93,6 +93,23 @@ public:
     virtual bool IsScissorEnabled() const = 0;
     virtual void GetScissorRect(int rect[4]) const = 0;
 
+    // Textures by ID. dimension: TextureDimension; filter 0 point, 1 bilinear, 2 trilinear;
+    // wrap 0 repeat, 1 clamp; colorSpace 1 or 2 selects sRGB storage. Upload slots read at most
+    // dataSize bytes; data shorter than the image is refused.
+    virtual void SetTexture(int stage, int unit, int samplerUnit, TextureID texture, int dimension, float mipBias) = 0;
+    virtual void SetTextureParams(TextureID texture, int dimension, int filter, int wrap, int anisoLevel, bool hasMips,
+                                  int colorSpace) = 0;
+    virtual void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, int dataSize, int width,
+                                 int height, int format, int mipCount, uint32_t flags, int usage, int colorSpace) = 0;
+    virtual void UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int mip, int x, int y,
+                                        int width, int height, int format, int colorSpace) = 0;
+    virtual void UploadTextureCube(TextureID texture, const uint8_t* data, int dataSize, int faceDataSize, int size,
+                                   int format, int mipCount, uint32_t flags, int colorSpace) = 0;
+    virtual void UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height,
+                                 int depth, int format, int mipCount, uint32_t flags) = 0;
+    virtual void DeleteTexture(TextureID texture) = 0;
+    virtual void SetTextureName(TextureID texture, const char* name) {}
+
     // Turns a program text into a program for this device, or null (see GetGpuProgramRequest).
     virtual GpuProgram* CreateGpuProgram(const std::string& text, CreateGpuProgramOutput& output);
     // Null is ignored.

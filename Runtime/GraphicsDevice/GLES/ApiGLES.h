@@ -176,6 +176,15 @@ public:
                                  GLsizei stride, uintptr_t offset);
     void DisableVertexArrayAttrib(GLuint attribute);
 
+    // Sampling state and samplers; dimension a TextureDimension (2 2D, 3 3D, 4 cube).
+    // On the texture bound to the dimension's target of the active unit.
+    // filter 0 point, 1 bilinear, 2 trilinear; wrap 0 repeat, 1 clamp.
+    void SetTextureSampling(int dimension, int filter, int wrap, int anisotropy, bool hasMips);
+    GLuint CreateSampler(int filter, int wrap, int anisotropy);
+    void DeleteSampler(GLuint& sampler);
+    void BindSampler(int unit, GLuint sampler);
+    int GetActiveTextureUnit() const { return int(m_ActiveTextureUnit); }
+
     // Draws; topology a GfxPrimitiveType. Indices are always 16-bit.
     void DrawArrays(int topology, GLint first, GLsizei count, GLsizei instances);
     void DrawElements(int topology, uintptr_t byteOffset, GLsizei count, GLint baseVertex, GLsizei instances);

@@ -56,7 +56,7 @@ GfxDeviceGLES::GfxDeviceGLES()
       m_DefaultStencil(nullptr), m_DefaultRaster(nullptr), m_StencilRef(0), m_AlphaRef(0.0f), m_InvertCulling(false),
       m_ScissorEnabled(false), m_TransformDirty(kWorldDirty | kViewDirty | kProjectionDirty),
       m_MatrixUploadDirty(kWorldDirty | kViewDirty | kProjectionDirty), m_CurrentProgram(nullptr),
-      m_CurrentParams(nullptr), m_VertexSetupDirty(0)
+      m_CurrentParams(nullptr), m_ActiveUnit(-1), m_UnitsUsed(0), m_Samplers{0, 0, 0, 0}, m_VertexSetupDirty(0)
 {
     memset(m_Viewport, 0, sizeof(m_Viewport));
     memset(m_ScissorRect, 0, sizeof(m_ScissorRect));
@@ -70,6 +70,11 @@ GfxDeviceGLES::~GfxDeviceGLES()
     m_VertexDeclarations.Clear();
     if (GetActiveApiGLES() == &m_Api)
     {
+        for (GLuint& sampler : m_Samplers)
+        {
+            if (sampler != 0)
+                m_Api.DeleteSampler(sampler);
+        }
         // Pooled GL buffers belong to this device's context; they cannot outlive it.
         GetBufferManagerGLES().Clear();
         m_Context.reset();
@@ -89,6 +94,7 @@ bool GfxDeviceGLES::Init(GfxDeviceLevelGL level, GfxDeviceLevelGL type)
     if (!m_Api.Init(level, type))
         return false;
     GetGraphicsCaps().gles.hasProgramBinaryCache = InitProgramBinaryCacheGLES(m_Api);
+    CreateTextureIdMap();
     m_Api.SetVertexSetupDirtyFlags(&m_VertexSetupDirty);
 
     const int deviceLevel = m_Api.GetDeviceLevel();
@@ -159,6 +165,7 @@ void GfxDeviceGLES::InvalidateState()
     else
         m_Api.InitDefaultState(m_Context->GetCurrent()->defaultVertexArray);
     ResetDefaultStateObjects();
+    ResetTextureUnits();
     m_FixedFunction = FixedFunctionState();
     ApplyFrontFace();
     ResetFixedFunctionParams();

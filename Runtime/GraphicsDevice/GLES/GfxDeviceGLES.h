@@ -101,6 +101,27 @@ public:
                      const ChannelAssigns& channels) override;
     void DrawProcedural(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
 
+    void SetTexture(int stage, int unit, int samplerUnit, TextureID texture, int dimension, float mipBias) override;
+    void SetTextureParams(TextureID texture, int dimension, int filter, int wrap, int anisoLevel, bool hasMips,
+                          int colorSpace) override;
+    void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, int dataSize, int width, int height,
+                         int format, int mipCount, uint32_t flags, int usage, int colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int mip, int x, int y, int width,
+                                int height, int format, int colorSpace) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, int dataSize, int faceDataSize, int size, int format,
+                           int mipCount, uint32_t flags, int colorSpace) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height, int depth,
+                         int format, int mipCount, uint32_t flags) override;
+    void DeleteTexture(TextureID texture) override;
+    void SetTextureName(TextureID texture, const char* name) override;
+    // The native value of these is the GL texture name.
+    void RegisterNativeTexture(TextureID texture, void* nativeTexture) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    void* GetNativeTexturePointer(TextureID texture) override;
+    uint32_t GetNativeTextureID(TextureID texture) override;
+    // Binds a GL texture on a unit with a sampler kind (0-3 shared samplers, 4 none).
+    void BindTexture(GLuint texture, int dimension, int unit, int samplerKind);
+
     bool IsDeviceReady() const override { return true; }
     void BeginFrame() override;
     void EndFrame() override;
@@ -158,6 +179,11 @@ private:
     // Makes the default state objects current without touching GL (GL is at its defaults).
     void ResetDefaultStateObjects();
     void ResetFixedFunctionParams();
+    void ResetTextureUnits();
+    struct TextureGLES* FindTexture(TextureID texture);
+    struct TextureGLES& GetOrCreateTexture(TextureID texture);
+    void UploadFull(TextureID texture, int dimension, const uint8_t* data, int dataSize, int faceStride, int width,
+                    int height, int depth, int format, int mipCount, int colorSpace);
     void BindProgram(GlslGpuProgramGLES* program);
     void UploadBuiltinMatrices(uint32_t dirty);
 
@@ -216,6 +242,17 @@ private:
         GfxFogParams fog;
     };
     FixedFunctionState m_FixedFunction;
+
+    struct TextureUnitGLES
+    {
+        GLuint texture = kDeletedNameGLES;
+        int samplerKind = 4;
+        int dimension = 0;
+    };
+    TextureUnitGLES m_TextureUnits[ApiGLES::kTextureUnitCount];
+    int m_ActiveUnit;
+    int m_UnitsUsed;
+    GLuint m_Samplers[4];
 
     VertexDeclarationCacheGLES m_VertexDeclarations;
     uint32_t m_VertexSetupDirty;

@@ -13,6 +13,7 @@
 #include "Runtime/GraphicsDevice/GLES/ProgramBinaryCacheGLES.h"
 #include "Runtime/GraphicsDevice/GfxShellInterface.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
+#include "Runtime/GraphicsDevice/Tests/TextureServicesForTests.h"
 
 namespace
 {
@@ -432,4 +433,32 @@ TEST_F(MesaDeviceTest, ProgramBinaryCacheWrittenThenReused)
         EXPECT_EQ(1u, files().size());
     }
     EXPECT_EQ(GLenum(GL_NO_ERROR), device->GetApi().gl.glGetError());
+}
+
+TEST_F(MesaDeviceTest, TextureUploadedConvertedAndReadBack)
+{
+    ScopedTextureServices services;
+    // ARGB32 texels; the device uploads them as RGBA32.
+    const uint8_t argb[2 * 2 * 4] = {255, 10, 20, 30, 128, 40, 50, 60, 255, 70, 80, 90, 0, 100, 110, 120};
+    const TextureID id = device->CreateTextureID();
+    device->UploadTexture2D(id, kTexDim2D, argb, sizeof(argb), 2, 2, kTexFormatARGB32, 1, 0, 0, 0);
+    const GLuint name = device->GetNativeTextureID(id);
+    ASSERT_NE(0u, name);
+
+    ApiGLES& api = device->GetApi();
+    api.gl.glGenFramebuffers(1, &framebuffer);
+    api.BindFramebuffer(kFramebufferRead, framebuffer);
+    api.gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+    uint8_t rgba[16] = {};
+    api.gl.glReadPixels(0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    const uint8_t expected[16] = {10, 20, 30, 255, 40, 50, 60, 128, 70, 80, 90, 255, 100, 110, 120, 0};
+    EXPECT_EQ(0, memcmp(expected, rgba, sizeof(expected)));
+
+    // A sub-rectangle replaces one texel.
+    const uint8_t texel[4] = {9, 8, 7, 6};
+    device->UploadTextureSubData2D(id, texel, 4, 0, 1, 1, 1, 1, kTexFormatRGBA32, 0);
+    api.gl.glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    EXPECT_EQ(0, memcmp(texel, rgba, 4));
+    EXPECT_EQ(GLenum(GL_NO_ERROR), api.gl.glGetError());
+    device->DeleteTexture(id);
 }

@@ -52,6 +52,13 @@ public:
     void DisableLights(int) override {}
     void SetLight(int index, const GfxVertexLight& light) override { SetupVertexLightParams(index, light); }
     void SetAmbient(const float*) override {}
+    void SetTexture(int, int, int, TextureID, int, float) override {}
+    void SetTextureParams(TextureID, int, int, int, int, bool, int) override {}
+    void UploadTexture2D(TextureID, int, const uint8_t*, int, int, int, int, int, uint32_t, int, int) override {}
+    void UploadTextureSubData2D(TextureID, const uint8_t*, int, int, int, int, int, int, int, int) override {}
+    void UploadTextureCube(TextureID, const uint8_t*, int, int, int, int, int, uint32_t, int) override {}
+    void UploadTexture3D(TextureID, const uint8_t*, int, int, int, int, int, int, uint32_t) override {}
+    void DeleteTexture(TextureID) override {}
     bool IsDeviceReady() const override { return true; }
     void BeginFrame() override {}
     void EndFrame() override {}

@@ -1,0 +1,121 @@
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Tests/LogCapture.h"
+#include "Runtime/GraphicsDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GraphicsDevice/GfxShellInterface.h"
+#include "Runtime/GraphicsDevice/Tests/FakeGLTestFixture.h"
+#include "Runtime/GraphicsDevice/Tests/TextureServicesForTests.h"
+
+namespace
+{
+class TextureGLESTest : public FakeGLTest
+{
+protected:
+    void SetUp() override
+    {
+        FakeGLTest::SetUp();
+        GfxShellInterface shell = GetGfxShellInterface();
+        shell.createContextGLES = [](int) { return true; };
+        SetGfxShellInterface(&shell);
+        device = CreateGfxDeviceGLES(kGfxLevelESLast);
+        ASSERT_NE(nullptr, device);
+        fake.ClearCalls();
+    }
+
+    void TearDown() override
+    {
+        ZOLVA_DELETE(device, kMemGfxDevice);
+        SetGfxShellInterface(nullptr);
+        FakeGLTest::TearDown();
+    }
+
+    std::string Parameter(GLenum name, GLint value)
+    {
+        return FormatCall("glTexParameteri", {GL_TEXTURE_2D, name, value});
+    }
+
+    ScopedTextureServices services;
+    GfxDeviceGLES* device = nullptr;
+};
+}
+
+TEST_F(TextureGLESTest, StorageLevelsStopAtTheFormatsSmallestBlock)
+{
+    std::vector<uint8_t> data(256 * 256 * 4 * 2);
+    const TextureID rgba = device->CreateTextureID();
+    device->UploadTexture2D(rgba, kTexDim2D, data.data(), int(data.size()), 256, 256, kTexFormatRGBA32, 9, 0, 0, 0);
+    EXPECT_EQ(1u, fake.Count(FormatCall("glTexStorage2D", {GL_TEXTURE_2D, 8, GL_RGBA8, 256, 256})));
+    EXPECT_EQ(1u, fake.Count(Parameter(GL_TEXTURE_MAX_LEVEL, 7)));
+    EXPECT_EQ(8u, fake.Count("glTexSubImage2D("));
+    EXPECT_NE(0u, device->GetNativeTextureID(rgba));
+
+    GetGraphicsCaps().supportsTextureFormat[kTexFormatDXT5] = true;
+    fake.ClearCalls();
+    device->UploadTexture2D(device->CreateTextureID(), kTexDim2D, data.data(), int(data.size()), 256, 256,
+                            kTexFormatDXT5, 9, 0, 0, 0);
+    EXPECT_EQ(1u, fake.Count(FormatCall("glTexStorage2D", {GL_TEXTURE_2D, 7, 0x83F3, 256, 256})));
+    EXPECT_EQ(7u, fake.Count("glCompressedTexSubImage2D("));
+
+    GetGraphicsCaps().gles.hasTextureStorage = false;
+    fake.ClearCalls();
+    device->UploadTexture2D(device->CreateTextureID(), kTexDim2D, data.data(), int(data.size()), 256, 256,
+                            kTexFormatRGBA32, 9, 0, 0, 0);
+    EXPECT_EQ(0u, fake.Count("glTexStorage2D"));
+    EXPECT_EQ(9u, fake.Count("glTexImage2D(" + std::to_string(GL_TEXTURE_2D)));
+}
+
+TEST_F(TextureGLESTest, ShortDataAndMissingServicesAreRefused)
+{
+    std::vector<uint8_t> data(64 * 64 * 4);
+    LogCapture log;
+    device->UploadTexture2D(device->CreateTextureID(), kTexDim2D, data.data(), int(data.size()), 64, 64,
+                            kTexFormatRGBA32, 2, 0, 0, 0);
+    EXPECT_NE(std::string::npos, log.Text().find("the upload is skipped"));
+    device->UploadTextureSubData2D(device->CreateTextureID(), data.data(), 16, 0, 0, 0, 4, 4, kTexFormatRGBA32, 0);
+    SetTextureFormatServices(nullptr);
+    device->UploadTexture2D(device->CreateTextureID(), kTexDim2D, data.data(), int(data.size()), 64, 64,
+                            kTexFormatRGBA32, 1, 0, 0, 0);
+    EXPECT_NE(std::string::npos, log.Text().find("no texture format services"));
+    EXPECT_EQ(0u, fake.Count("glTex"));
+}
+
+TEST_F(TextureGLESTest, TrilinearWithoutMipsSamplesBilinear)
+{
+    const TextureID id = device->CreateTextureID();
+    device->SetTextureParams(id, kTexDim2D, 2, 1, 0, false, 0);
+    EXPECT_EQ(1u, fake.Count(Parameter(GL_TEXTURE_MIN_FILTER, GL_LINEAR)));
+    EXPECT_EQ(1u, fake.Count(Parameter(GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE)));
+    fake.ClearCalls();
+    device->SetTextureParams(id, kTexDim2D, 2, 0, 0, true, 0);
+    EXPECT_EQ(1u, fake.Count(Parameter(GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR)));
+}
+
+TEST_F(TextureGLESTest, BindsAndDeletesThroughTheUnitRecords)
+{
+    const TextureID missing = device->CreateTextureID();
+    device->SetTexture(0, 1, 1, missing, kTexDim2D, 0.0f);
+    EXPECT_EQ(0u, device->GetApi().GetBoundTexture(1));
+    fake.ClearCalls();
+    device->SetTexture(0, 1, 1, missing, kTexDim2D, 0.0f);
+    EXPECT_TRUE(fake.calls.empty());
+
+    const TextureID id = device->CreateTextureID();
+    device->SetTextureParams(id, kTexDim2D, 1, 0, 0, false, 0);
+    const GLuint name = device->GetNativeTextureID(id);
+    device->SetTexture(0, 0, 0, id, kTexDim2D, 0.0f);
+    device->SetTexture(0, 3, 3, id, kTexDim2D, 0.0f);
+    device->SetTexture(0, 1, 1, missing, kTexDim2D, 0.0f);
+    fake.ClearCalls();
+    device->DeleteTexture(id);
+    EXPECT_EQ(2u, fake.Count(FormatCall("glBindTexture", {GL_TEXTURE_2D, 0})));
+    EXPECT_EQ(GLuint(GL_TEXTURE0 + 1), GLuint(GL_TEXTURE0 + device->GetApi().GetActiveTextureUnit()));
+    EXPECT_EQ(1u, fake.Count("glDeleteTextures"));
+    EXPECT_EQ(0u, device->GetNativeTextureID(id));
+    // The unit records were reset: binding the same name again reaches GL.
+    fake.ClearCalls();
+    device->RegisterNativeTexture(id, reinterpret_cast<void*>(uintptr_t(name)));
+    device->SetTexture(0, 3, 3, id, kTexDim2D, 0.0f);
+    EXPECT_EQ(1u, fake.Count(FormatCall("glBindTexture", {GL_TEXTURE_2D, int64_t(name)})));
+    device->UnregisterNativeTexture(id);
+    EXPECT_EQ(0u, fake.Count("glDeleteTextures"));
+    EXPECT_EQ(0u, device->GetNativeTextureID(id));
+}

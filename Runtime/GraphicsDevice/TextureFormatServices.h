@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+// The pixel-format knowledge the device needs from the texture subsystem, which sits above
+// the device layer and installs these when it registers. Without them the device cannot size
+// or convert image data, and texture uploads are refused with an error.
+struct TextureFormatServices
+{
+    // Bytes of one width x height image of a TextureFormat (blocks rounded up).
+    int32_t (*calculateImageSize)(int32_t width, int32_t height, int32_t format);
+    // The smallest edge the format allows.
+    int32_t (*getMinimumTextureSize)(int32_t format);
+    // Converts a tightly packed image between uncompressed formats; false when it cannot.
+    bool (*convertImage)(int32_t width, int32_t height, int32_t sourceFormat, const void* source,
+                         int32_t destinationFormat, void* destination);
+};
+
+// The table is copied; null removes it.
+void SetTextureFormatServices(const TextureFormatServices* services);
+// Null until installed.
+const TextureFormatServices* GetTextureFormatServices();
