@@ -11,7 +11,7 @@
 namespace
 {
 // Pictures above this many pixels are only opened, so the fuzzer's memory limit holds.
-const int64_t kMaxDecodedPixels = 4096 * 4096;
+const int64_t kMaxDecodedPixels = 1024 * 1024;
 
 void DecodeAll(ImageDecoder& decoder, const uint8_t* data, size_t size, int32_t format, int32_t bytesPerPixel)
 {
