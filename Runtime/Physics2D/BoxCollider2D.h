@@ -1,9 +1,8 @@
 #pragma once
 
+#include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Physics2DTransferSlots.h"
-
-enum { kBoxCollider2DClassID = 61 };
 
 // A rectangle of m_Size around m_Offset in collider space, as one polygon fixture.
 class BoxCollider2D : public Collider2D

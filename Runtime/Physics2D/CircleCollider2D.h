@@ -1,9 +1,8 @@
 #pragma once
 
+#include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Physics2DTransferSlots.h"
-
-enum { kCircleCollider2DClassID = 58 };
 
 // A circle of m_Radius around m_Offset in collider space, as one circle fixture; its radius
 // follows the largest of the transform's x and y world scales.

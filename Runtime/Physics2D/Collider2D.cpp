@@ -92,6 +92,8 @@ void Collider2D::Deactivate(int mode)
 {
     Behaviour::Deactivate(mode);
     DestroyFixtures(false);
+    if (CollisionListener2D* listener = GetPhysics2DCollisionListener())
+        listener->DestroyColliderContacts(this);
 }
 
 void Collider2D::GetShapeTransform(b2Body*& body, Matrix4x4f& matrix, Rigidbody2D* ignoredRigidbody) const
@@ -191,8 +193,15 @@ void Collider2D::Recreate(bool rebuilt, Rigidbody2D* ignoredRigidbody)
 
 void Collider2D::DestroyFixtures(bool rebuilt)
 {
+    CollisionListener2D* listener = GetPhysics2DCollisionListener();
+    if (!m_Fixtures.empty() && listener != nullptr)
+        listener->RemoveColliderContacts(this, rebuilt ? kContactRebuilt : kContactNone);
     for (b2Fixture* fixture : m_Fixtures)
+    {
+        if (listener != nullptr)
+            listener->FixtureWillBeDestroyed(fixture);
         DestroyBodyFixture(fixture->GetBody(), fixture);
+    }
     m_Fixtures.clear();
     m_InvalidShape = false;
     m_ShapeMatrix.SetIdentity();

@@ -9,12 +9,11 @@
 #include "Runtime/CoreServices/Math/Vector2.h"
 #include "Runtime/CoreServices/Math/Vector3.h"
 #include "Runtime/ObjectModel/Behaviour.h"
+#include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/ObjectModel/PPtr.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
 
 class Rigidbody2D;
-
-enum { kCollider2DClassID = 53 };
 
 // Base of the 2D colliders. Owns the collider's Box2D fixtures, all on one body: that of the
 // nearest active Rigidbody2D on the game object or its ancestors, else the world's static ground

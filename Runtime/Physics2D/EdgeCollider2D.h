@@ -2,10 +2,9 @@
 
 #include <vector>
 
+#include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Physics2DTransferSlots.h"
-
-enum { kEdgeCollider2DClassID = 68 };
 
 // An open chain of points in collider space. Box2D 2.4.1's chains collide on one side only, so the
 // chain is built as one two-sided edge fixture per segment; points closer than about 0.0071 units

@@ -73,6 +73,9 @@ void Physics2DManager::Simulate(float timeStep)
     world->Step(timeStep, settings != nullptr ? settings->GetVelocityIterations() : kDefaultVelocityIterations,
                 settings != nullptr ? settings->GetPositionIterations() : kDefaultPositionIterations);
 
+    Physics2DWorld& record = *GetPhysics2DWorldRecord();
+    record.listener.UpdateKinematicContacts(*world, record.filter);
+
     SetTransformMessagesEnabled(false);
     const bool rebuildInterpolationList = m_InterpolationListStale;
     if (rebuildInterpolationList)
@@ -91,6 +94,12 @@ void Physics2DManager::Simulate(float timeStep)
     }
     m_InterpolationListStale = false;
     SetTransformMessagesEnabled(true);
+
+    // Scripts reacting to contacts destroy objects only after the report.
+    const bool immediateDestroyWasDisabled = GetDisableImmediateDestroy();
+    SetDisableImmediateDestroy(true);
+    record.listener.ReportContacts();
+    SetDisableImmediateDestroy(immediateDestroyWasDisabled);
 }
 
 void Physics2DManager::Interpolate()

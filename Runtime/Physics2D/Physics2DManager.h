@@ -2,9 +2,12 @@
 
 #include <vector>
 
+#include "Runtime/CoreServices/Math/Vector2.h"
+
 #include "Runtime/ObjectModel/Modules/IPhysics2D.h"
 #include "Runtime/Physics2D/RigidbodyListNode.h"
 
+class Collider2D;
 class Rigidbody2D;
 
 // The module object of 2D physics and its IPhysics2D: files the rigid bodies by hierarchy depth so
@@ -24,9 +27,29 @@ public:
     // One fixed step with the time manager's fixed timestep; nothing without a world or time manager.
     void FixedUpdate() override;
     void Interpolate() override;
+    bool GetRayIntersection(const Ray& ray, float distance, int layerMask, RaycastHit2D& hit) override;
+    GameObject* GetHitGameObject(const RaycastHit2D& hit) override;
+
+    // Queries (Physics2DQueries.cpp). Each answers its number of hits or colliders; depth ranges
+    // are normalised (infinite ends clamped, a reversed range swapped).
+    // The colliders the segment crosses, nearest first, one hit each.
+    int Linecast(const Vector2f& start, const Vector2f& end, int layerMask, float minDepth, float maxDepth,
+                 std::vector<RaycastHit2D>& hits);
+    // Along the normalised direction up to distance (100000 when infinite, the fractions then
+    // being distances); Raycast copies at most maxHits.
+    int Raycast(const Vector2f& origin, const Vector2f& direction, float distance, int layerMask, float minDepth,
+                float maxDepth, RaycastHit2D* hits, int maxHits);
+    int RaycastAll(const Vector2f& origin, const Vector2f& direction, float distance, int layerMask, float minDepth,
+                   float maxDepth, std::vector<RaycastHit2D>& hits);
+    // The colliders containing the point, by ascending depth.
+    int OverlapPointAll(const Vector2f& point, int layerMask, float minDepth, float maxDepth,
+                        std::vector<Collider2D*>& colliders);
+    // The colliders a 3D ray meets where it crosses their depth, in the order the ray meets them.
+    int GetRayIntersectionAll(const Ray& ray, float distance, int layerMask, std::vector<RaycastHit2D>& hits);
 
     // The fixed step with an explicit timestep: step the world, write the poses back (parents
-    // first), rebuild the interpolation list when it went stale.
+    // first), rebuild the interpolation list when it went stale, then send the contacts' messages
+    // with immediate destruction deferred.
     void Simulate(float timeStep);
     // The interpolation with explicit clocks: frameTime is the current frame time, fixedTime the
     // time of the last fixed step.

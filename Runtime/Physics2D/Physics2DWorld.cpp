@@ -49,6 +49,8 @@ void Physics2DWorld::ResetIfEmpty()
 void Physics2DWorld::CreateBox2DWorld(const b2Vec2& gravity)
 {
     world = ZOLVA_NEW(b2World, kMemPhysics2D)(gravity);
+    world->SetContactListener(&listener);
+    world->SetContactFilter(&filter);
     b2BodyDef groundDefinition;
     groundBody = world->CreateBody(&groundDefinition);
 }
@@ -76,6 +78,11 @@ b2World* GetPhysics2DWorld()
 b2Body* GetPhysics2DGroundBody()
 {
     return s_World != nullptr ? s_World->groundBody : nullptr;
+}
+
+CollisionListener2D* GetPhysics2DCollisionListener()
+{
+    return s_World != nullptr ? &s_World->listener : nullptr;
 }
 
 Physics2DManager* GetPhysics2DManager()

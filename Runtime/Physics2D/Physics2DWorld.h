@@ -2,6 +2,9 @@
 
 #include <box2d/box2d.h>
 
+#include "Runtime/Physics2D/CollisionListener2D.h"
+#include "Runtime/Physics2D/ContactFilter2D.h"
+
 class IPhysics2D;
 class Physics2DManager;
 
@@ -14,6 +17,8 @@ struct Physics2DWorld
     IPhysics2D* manager = nullptr;
     b2World* world = nullptr;
     b2Body* groundBody = nullptr;
+    CollisionListener2D listener;
+    ContactFilter2D filter;
 
     static void Create();
     // Destroys the ground body, the world and the record; nothing when there is none.
@@ -30,6 +35,7 @@ struct Physics2DWorld
 Physics2DWorld* GetPhysics2DWorldRecord();
 b2World* GetPhysics2DWorld();
 b2Body* GetPhysics2DGroundBody();
+CollisionListener2D* GetPhysics2DCollisionListener();
 // The module object the record holds; null without a world or module.
 Physics2DManager* GetPhysics2DManager();
 

@@ -2,11 +2,10 @@
 
 #include <vector>
 
+#include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Physics2DTransferSlots.h"
 #include "Runtime/Physics2D/Polygon2D.h"
-
-enum { kPolygonCollider2DClassID = 60 };
 
 // Closed paths of any shape, concave or self-crossing, split at every creation into convex pieces
 // of at most 8 points (odd winding: overlaps cut holes), one polygon fixture per piece.

@@ -176,6 +176,9 @@ void Rigidbody2D::Deactivate(int mode)
                 collider->DestroyFixtures(false);
         }
     }
+    // Its contacts disappear without exit messages.
+    if (CollisionListener2D* listener = GetPhysics2DCollisionListener())
+        listener->RemoveRigidbodyContacts(this);
     UpdateConstraintJoints(true);
     m_Body->GetWorld()->DestroyBody(m_Body);
     m_Body = nullptr;

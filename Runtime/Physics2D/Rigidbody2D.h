@@ -7,13 +7,12 @@
 
 #include "Runtime/CoreServices/Math/Vector2.h"
 #include "Runtime/ObjectModel/Component.h"
+#include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/Physics2D/Physics2DInterpolation.h"
 #include "Runtime/Physics2D/Physics2DTransferSlots.h"
 #include "Runtime/Physics2D/RigidbodyListNode.h"
 
 class Collider2D;
-
-enum { kRigidbody2DClassID = 50 };
 
 // Gives its game object a Box2D body in the 2D world and keeps the body's type, mass, drags,
 // gravity scale, sleeping, bullet and rotation settings in step with the serialized fields; moves

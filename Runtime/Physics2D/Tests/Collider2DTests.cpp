@@ -143,8 +143,7 @@ TEST_F(Collider2DTest, ALayerChangeFiltersTheExistingContactsAgain)
     mover->SetLayer(4);
     Step();
     EXPECT_GT(filter.calls, afterFirstStep);
-    static b2ContactFilter s_DefaultFilter;
-    GetPhysics2DWorld()->SetContactFilter(&s_DefaultFilter);
+    GetPhysics2DWorld()->SetContactFilter(&GetPhysics2DWorldRecord()->filter);
 }
 
 TEST_F(Collider2DTest, TwoBoxesKeepTheBodyMassWithTheirShapeWeightedCentreAndATriggerChangesNothing)

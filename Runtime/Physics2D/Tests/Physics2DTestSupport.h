@@ -17,6 +17,7 @@
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Physics2D/Tests/ContactRecorder.h"
 #include "Runtime/Serialization/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialization/CheckedReader.h"
 #include "Runtime/Serialization/MemoryCacherReadBlocks.h"
@@ -69,6 +70,13 @@ protected:
         auto* collider = static_cast<Collider*>(AddComponent(gameObject, classID, nullptr, &error));
         EXPECT_NE(nullptr, collider) << error;
         return collider;
+    }
+
+    ContactRecorder* AddRecorder(GameObject& gameObject, const char* label)
+    {
+        auto* recorder = static_cast<ContactRecorder*>(AddComponent(gameObject, kContactRecorderClassID, nullptr, nullptr));
+        recorder->m_Label = label;
+        return recorder;
     }
 
     Physics2DManager& Manager() { return *GetPhysics2DManager(); }

@@ -11,6 +11,7 @@
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Physics2D/Tests/ContactRecorder.h"
 #include "Runtime/Serialization/CoreObjectTransfers.h"
 #include "Runtime/Serialization/TypeConverterRegistry.h"
 
@@ -34,6 +35,8 @@ void StartEngine()
     Behaviour::InstallClassCallbacks();
     RegisterModuleCallbacks_Physics2D();
     RegisterModuleClasses();
+    Object::RegisterClassCallbacks(kContactRecorderClassID, &ContactRecorder::RegisterClass, &ContactRecorder::InitializeClass,
+                                   nullptr, nullptr);
     Object::InitializeAllClasses();
     RegisterDefaultTypeConverters();
 

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <box2d/box2d.h>
+
+#include "Runtime/CoreServices/Math/Vector2.h"
+
+class Collider2D;
+class Rigidbody2D;
+
+// The state of a collider pair's contact between two reports.
+enum ContactState2D : int32_t
+{
+    kContactNone = 0,
+    kContactEnter = 1,
+    kContactExit = 2,
+    kContactStay = 3,
+    // A collider of the pair was rebuilt: the next begin continues the contact as stay, no begin
+    // ends it as exit.
+    kContactRebuilt = 4
+};
+
+// One pair of colliders in contact; collision messages carry it (parameter type 100007).
+struct Collision2DRecord
+{
+    Rigidbody2D* rigidbodyA = nullptr;
+    Rigidbody2D* rigidbodyB = nullptr;
+    Collider2D* colliderA = nullptr;
+    Collider2D* colliderB = nullptr;
+    int32_t pointCount = 0;
+    // Touching Box2D contacts between the two colliders (a collider may have several fixtures).
+    int32_t fixtureContactCount = 0;
+    // From A to B, at the last pre-solve.
+    Vector2f normal = Vector2f(0.0f, 0.0f);
+    Vector2f points[2] = {Vector2f(0.0f, 0.0f), Vector2f(0.0f, 0.0f)};
+    // Velocity of B minus velocity of A at the first point.
+    Vector2f relativeVelocity = Vector2f(0.0f, 0.0f);
+    int32_t state = kContactNone;
+    // True while the record is being sent to side A.
+    bool flipped = false;
+    bool isTrigger = false;
+    bool reported = false;
+    bool enabled = false;
+};
+
+// Keeps one record per pair of colliders in contact from Box2D's callbacks inside the step, and
+// turns the records into the engine's collision and trigger messages after it (ReportContacts).
+// Box2D 2.4.1 never pairs two non-dynamic bodies, so after each step UpdateKinematicContacts
+// finds the overlaps of kinematic bodies' fixtures with static or kinematic ones where a trigger
+// is among them and feeds their begin and end into the same records. Owned by the world record;
+// main thread only.
+class CollisionListener2D : public b2ContactListener
+{
+public:
+    CollisionListener2D() = default;
+    CollisionListener2D(const CollisionListener2D&) = delete;
+    CollisionListener2D& operator=(const CollisionListener2D&) = delete;
+
+    void BeginContact(b2Contact* contact) override;
+    void EndContact(b2Contact* contact) override;
+    void PreSolve(b2Contact* contact, const b2Manifold* oldManifold) override;
+
+    // After each step: begins and ends the contacts of kinematic bodies with non-dynamic partners.
+    void UpdateKinematicContacts(b2World& world, b2ContactFilter& filter);
+    // Sends the step's messages: enter, stay and exit, trigger or collision.
+    void ReportContacts();
+
+    // The collider's records get the state (rebuilt or none); pending reports of it are cancelled.
+    void RemoveColliderContacts(Collider2D* collider, int state);
+    // Erases the collider's records; pending reports of it are cancelled.
+    void DestroyColliderContacts(Collider2D* collider);
+    // Erases the records of the rigid body's contacts; pending reports of it are cancelled.
+    void RemoveRigidbodyContacts(Rigidbody2D* rigidbody);
+    // Ends the kinematic-pass contacts of a fixture about to be destroyed.
+    void FixtureWillBeDestroyed(b2Fixture* fixture);
+
+    // For tests and diagnostics: the record of a pair, or null.
+    const Collision2DRecord* FindRecord(Collider2D* a, Collider2D* b) const;
+    size_t GetRecordCount() const { return m_Records.size(); }
+
+private:
+    using Key = std::pair<Collider2D*, Collider2D*>;
+    struct KeyHash
+    {
+        size_t operator()(const Key& key) const;
+    };
+
+    static Key MakeKey(Collider2D* a, Collider2D* b);
+    void Begin(b2Fixture* fixtureA, b2Fixture* fixtureB, bool enabled);
+    void End(b2Fixture* fixtureA, b2Fixture* fixtureB);
+    void SendRecord(Collision2DRecord& record);
+    void CancelReports(Collider2D* collider, Rigidbody2D* rigidbody);
+
+    std::unordered_map<Key, Collision2DRecord, KeyHash> m_Records;
+    std::vector<Collision2DRecord> m_ReportList;
+    // The touching pairs found by the kinematic pass, fixture A first.
+    std::vector<std::pair<b2Fixture*, b2Fixture*>> m_KinematicContacts;
+};

@@ -1,0 +1,236 @@
+#include "Runtime/Physics2D/Tests/Physics2DTestSupport.h"
+
+#include <algorithm>
+
+#include "Runtime/Physics2D/BoxCollider2D.h"
+#include "Runtime/Physics2D/PolygonCollider2D.h"
+
+namespace
+{
+// One field of the 2D settings as a file would store it.
+template<class T>
+struct SettingsField
+{
+    const char* name;
+    T value;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(value, name);
+    }
+};
+
+// Sets one field of the running 2D settings the way a loaded file would.
+template<class T>
+void SetSettingsField(const char* name, T value)
+{
+    SettingsField<T> field{name, value};
+    CheckedReadFrom(field, *GetPhysics2DSettings());
+}
+
+class ContactsTest : public Physics2DTest
+{
+protected:
+    void SetUp() override { ContactMessages().clear(); }
+    void TearDown() override
+    {
+        SetSettingsField("m_ChangeStopsCallbacks", false);
+        Physics2DTest::TearDown();
+    }
+
+    BoxCollider2D* AddBox(GameObject& gameObject, const Vector2f& size, bool trigger)
+    {
+        auto* box = AddCollider<BoxCollider2D>(gameObject, kBoxCollider2DClassID);
+        box->SetSize(size);
+        box->SetIsTrigger(trigger);
+        box->Recreate(false, nullptr);
+        return box;
+    }
+
+    // A body without gravity moving at velocity, with a box and a recorder.
+    Rigidbody2D* MakeMover(const char* name, const Vector3f& position, const Vector2f& velocity, bool kinematic = false)
+    {
+        GameObject* gameObject = MakeObject(name, position);
+        Rigidbody2D* body = AddBody(*gameObject);
+        body->SetGravityScale(0.0f);
+        body->SetIsKinematic(kinematic);
+        AddBox(*gameObject, Vector2f(1.0f, 1.0f), false);
+        AddRecorder(*gameObject, name);
+        body->SetVelocity(velocity);
+        return body;
+    }
+
+    static Collider2D* ColliderOf(Component& component)
+    {
+        return static_cast<Collider2D*>(component.GetGameObject().QueryComponentByType(kCollider2DClassID));
+    }
+
+    static int Count(const std::string& message)
+    {
+        return int(std::count(ContactMessages().begin(), ContactMessages().end(), message));
+    }
+};
+
+TEST_F(ContactsTest, ATwoFixtureColliderThroughATriggerGetsOneEnterStaysAndOneExit)
+{
+    GameObject* runner = MakeObject("Runner", Vector3f(-3.0f, 0.0f, 0.0f));
+    Rigidbody2D* body = AddBody(*runner);
+    body->SetGravityScale(0.0f);
+    auto* compound = AddCollider<PolygonCollider2D>(*runner, kPolygonCollider2DClassID);
+    compound->GetPolygon().ResizePathList(2);
+    compound->GetPolygon().ReplacePath(0, {{-0.5f, -0.5f}, {-0.1f, -0.5f}, {-0.1f, 0.5f}, {-0.5f, 0.5f}});
+    compound->GetPolygon().ReplacePath(1, {{0.1f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {0.1f, 0.5f}});
+    compound->Recreate(false, nullptr);
+    ASSERT_EQ(2u, compound->GetFixtures().size());
+    AddRecorder(*runner, "runner");
+    GameObject* gate = MakeObject("Gate", Vector3f(0.0f, 0.0f, 0.0f));
+    AddBox(*gate, Vector2f(0.3f, 3.0f), true);
+    AddRecorder(*gate, "gate");
+
+    body->SetVelocity(Vector2f(5.0f, 0.0f));
+    Step(60);
+    EXPECT_EQ(1, Count("OnTriggerEnter2D:runner:Gate"));
+    EXPECT_EQ(1, Count("OnTriggerExit2D:runner:Gate"));
+    EXPECT_EQ(1, Count("OnTriggerEnter2D:gate:Runner"));
+    EXPECT_EQ(1, Count("OnTriggerExit2D:gate:Runner"));
+    EXPECT_GE(Count("OnTriggerStay2D:runner:Gate"), 5);
+    // Both sides hear the enter first and the exit last.
+    const auto& messages = ContactMessages();
+    ASSERT_GE(messages.size(), 4u);
+    for (size_t i : {size_t(0), size_t(1)})
+        EXPECT_EQ(0u, messages[i].find("OnTriggerEnter2D")) << messages[i];
+    for (size_t i : {messages.size() - 2, messages.size() - 1})
+        EXPECT_EQ(0u, messages[i].find("OnTriggerExit2D")) << messages[i];
+}
+
+TEST_F(ContactsTest, AContactThatBeginsAndEndsBetweenTwoReportsSendsNothing)
+{
+    Rigidbody2D* mover = MakeMover("Mover", Vector3f(0.0f, 0.0f, 0.0f), Vector2f(0.0f, 0.0f));
+    GameObject* zone = MakeObject("Zone", Vector3f(0.0f, 0.0f, 0.0f));
+    Collider2D* zoneBox = AddBox(*zone, Vector2f(2.0f, 2.0f), true);
+    b2World& world = *GetPhysics2DWorld();
+    world.Step(kStep, 8, 3);
+    ASSERT_NE(nullptr, GetPhysics2DCollisionListener()->FindRecord(zoneBox, ColliderOf(*mover)));
+    mover->GetBody()->SetTransform(b2Vec2(50.0f, 0.0f), 0.0f);
+    world.Step(kStep, 8, 3);
+    GetPhysics2DCollisionListener()->ReportContacts();
+    EXPECT_TRUE(ContactMessages().empty());
+    EXPECT_EQ(0u, GetPhysics2DCollisionListener()->GetRecordCount());
+}
+
+TEST_F(ContactsTest, SleepingPairsSendNoStayWhileAStaticSideKeepsStaying)
+{
+    GameObject* ground = MakeObject("Ground", Vector3f(0.0f, -1.0f, 0.0f));
+    AddBox(*ground, Vector2f(10.0f, 1.0f), false);
+    GameObject* lower = MakeObject("Lower", Vector3f(0.0f, 0.0f, 0.0f));
+    Rigidbody2D* lowerBody = AddBody(*lower);
+    AddBox(*lower, Vector2f(1.0f, 1.0f), false);
+    AddRecorder(*lower, "lower");
+    GameObject* upper = MakeObject("Upper", Vector3f(0.0f, 1.0f, 0.0f));
+    Rigidbody2D* upperBody = AddBody(*upper);
+    AddBox(*upper, Vector2f(1.0f, 1.0f), false);
+    Step(250);
+    ASSERT_TRUE(lowerBody->IsSleeping());
+    ASSERT_TRUE(upperBody->IsSleeping());
+    ContactMessages().clear();
+    Step();
+    EXPECT_EQ(std::vector<std::string>{"OnCollisionStay2D:lower:Ground"}, ContactMessages());
+}
+
+TEST_F(ContactsTest, KinematicBodiesTriggerStaticTriggersButSolidNonDynamicCollidersNeverTouch)
+{
+    GameObject* trigger = MakeObject("Trigger", Vector3f(0.0f, 0.0f, 0.0f));
+    AddBox(*trigger, Vector2f(1.0f, 1.0f), true);
+    MakeMover("Kinematic", Vector3f(-2.0f, 0.0f, 0.0f), Vector2f(5.0f, 0.0f), true);
+    // Solid pairs without a dynamic body, and two triggers on the ground body.
+    MakeMover("SolidA", Vector3f(10.0f, 0.0f, 0.0f), Vector2f(0.0f, 0.0f), true);
+    MakeMover("SolidB", Vector3f(10.5f, 0.0f, 0.0f), Vector2f(0.0f, 0.0f), true);
+    AddBox(*MakeObject("Wall", Vector3f(10.2f, 0.2f, 0.0f)), Vector2f(1.0f, 1.0f), false);
+    GameObject* groundTrigger = MakeObject("GroundTrigger", Vector3f(20.0f, 0.0f, 0.0f));
+    AddBox(*groundTrigger, Vector2f(1.0f, 1.0f), true);
+    AddRecorder(*groundTrigger, "groundTrigger");
+    AddBox(*MakeObject("OtherTrigger", Vector3f(20.2f, 0.0f, 0.0f)), Vector2f(1.0f, 1.0f), true);
+
+    Step(40);
+    EXPECT_EQ(1, Count("OnTriggerEnter2D:Kinematic:Trigger"));
+    EXPECT_EQ(1, Count("OnTriggerExit2D:Kinematic:Trigger"));
+    for (const std::string& message : ContactMessages())
+    {
+        EXPECT_EQ(std::string::npos, message.find("Solid")) << message;
+        EXPECT_EQ(std::string::npos, message.find("groundTrigger")) << message;
+    }
+}
+
+TEST_F(ContactsTest, ABodyAndColliderOnOneObjectGetEachMessageOnce)
+{
+    MakeMover("Player", Vector3f(0.0f, 0.0f, 0.0f), Vector2f(0.0f, 0.0f));
+    AddBox(*MakeObject("Coin", Vector3f(0.2f, 0.0f, 0.0f)), Vector2f(0.5f, 0.5f), true);
+    Step();
+    EXPECT_EQ(std::vector<std::string>{"OnTriggerEnter2D:Player:Coin"}, ContactMessages());
+}
+
+TEST_F(ContactsTest, ARebuildDuringAContactContinuesItAndDisablingEndsItSilently)
+{
+    Rigidbody2D* player = MakeMover("Player", Vector3f(0.0f, 0.0f, 0.0f), Vector2f(0.0f, 0.0f));
+    AddBox(*MakeObject("Zone", Vector3f(0.0f, 0.0f, 0.0f)), Vector2f(3.0f, 3.0f), true);
+    Step();
+    ASSERT_EQ(std::vector<std::string>{"OnTriggerEnter2D:Player:Zone"}, ContactMessages());
+    ContactMessages().clear();
+    ColliderOf(*player)->SetOffset(Vector2f(0.1f, 0.0f));
+    Step();
+    EXPECT_EQ(std::vector<std::string>{"OnTriggerStay2D:Player:Zone"}, ContactMessages());
+
+    ContactMessages().clear();
+    ColliderOf(*player)->SetEnabled(false);
+    Step(2);
+    EXPECT_TRUE(ContactMessages().empty());
+}
+
+TEST_F(ContactsTest, WithChangeStopsCallbacksAReactionThatDisablesAColliderStopsTheRestOfTheEntry)
+{
+    for (bool changeStops : {false, true})
+    {
+        SetSettingsField("m_ChangeStopsCallbacks", changeStops);
+        ContactMessages().clear();
+        Rigidbody2D* player = MakeMover("Player", Vector3f(0.0f, 0.0f, 0.0f), Vector2f(0.0f, 0.0f));
+        GameObject* spike = MakeObject("Spike", Vector3f(0.0f, 0.0f, 0.0f));
+        Collider2D* spikeBox = AddBox(*spike, Vector2f(1.0f, 1.0f), true);
+        // Whichever side hears first disables the spike.
+        auto disableSpike = [spikeBox] { spikeBox->SetEnabled(false); };
+        AddRecorder(*spike, "spike")->m_Reaction = disableSpike;
+        static_cast<ContactRecorder*>(player->GetGameObject().QueryComponentByType(kContactRecorderClassID))->m_Reaction =
+            disableSpike;
+        Step();
+        // The other side hears of the cancelled entry, as stay, only while changes do not stop callbacks.
+        const std::vector<std::string>& heard = ContactMessages();
+        ASSERT_EQ(changeStops ? 1u : 2u, heard.size()) << "change stops " << changeStops;
+        EXPECT_EQ(0u, heard[0].find("OnTriggerEnter2D:"));
+        if (!changeStops)
+        {
+            EXPECT_EQ(0u, heard[1].find("OnTriggerStay2D:"));
+        }
+        DestroyObjectImmediately(&player->GetGameObject(), false);
+        DestroyObjectImmediately(spike, false);
+    }
+}
+
+TEST_F(ContactsTest, APairIsRefusedWhenEitherMatrixEntryIgnoresTheOtherLayer)
+{
+    std::vector<uint32_t>& matrix = GetPhysics2DSettings()->GetLayerCollisionMatrix();
+    matrix[3] &= ~(1u << 5);
+    for (uint32_t bodyLayer : {3u, 5u})
+    {
+        ContactMessages().clear();
+        Rigidbody2D* player = MakeMover("Player", Vector3f(0.0f, 0.0f, 0.0f), Vector2f(0.0f, 0.0f));
+        player->GetGameObject().SetLayer(bodyLayer);
+        GameObject* zone = MakeObject("Zone", Vector3f(0.0f, 0.0f, 0.0f));
+        zone->SetLayer(bodyLayer == 3u ? 5u : 3u);
+        AddBox(*zone, Vector2f(2.0f, 2.0f), true);
+        Step(2);
+        EXPECT_TRUE(ContactMessages().empty()) << "body layer " << bodyLayer;
+        DestroyObjectImmediately(&player->GetGameObject(), false);
+        DestroyObjectImmediately(zone, false);
+    }
+    matrix[3] = 0xFFFFFFFFu;
+}
+} // namespace
