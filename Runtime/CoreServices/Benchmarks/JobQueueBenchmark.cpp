@@ -31,6 +31,19 @@ void BM_TenThousandEmptyJobs(benchmark::State& state)
 }
 BENCHMARK(BM_TenThousandEmptyJobs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Latency of one job: scheduled, then synced at once.
+void BM_OneEmptyJobScheduledAndSynced(benchmark::State& state)
+{
+    JobQueue queue(BenchmarkWorkerCount(), -1, 0, "ZolvaWorker");
+    for (auto _ : state)
+    {
+        JobFence fence;
+        queue.ScheduleJob(fence, EmptyJob, nullptr);
+        queue.SyncFence(fence);
+    }
+}
+BENCHMARK(BM_OneEmptyJobScheduledAndSynced)->UseRealTime();
+
 struct ParallelForData
 {
     float* values;

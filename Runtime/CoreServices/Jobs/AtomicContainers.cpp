@@ -141,3 +141,9 @@ AtomicQueueNode* AtomicQueue::GetDummy()
 {
     return static_cast<AtomicQueueNode*>(AtomicLoadHead(&m_Head).pointer);
 }
+
+bool AtomicQueue::MayHaveItems() const
+{
+    const AtomicQueueNode* dummy = static_cast<const AtomicQueueNode*>(__atomic_load_n(&m_Head.pointer, __ATOMIC_ACQUIRE));
+    return dummy != nullptr && __atomic_load_n(&dummy->next, __ATOMIC_RELAXED) != nullptr;
+}

@@ -43,6 +43,8 @@ public:
     AtomicNode* Pop();
     // Takes the whole stack; returns the old top.
     AtomicNode* PopAll();
+    // A hint without a locked operation: whether the stack held a node a moment ago.
+    bool MayHaveItems() const { return __atomic_load_n(&m_Head.pointer, __ATOMIC_RELAXED) != nullptr; }
 
 private:
     AtomicHead m_Head;
@@ -61,6 +63,8 @@ public:
     AtomicQueueNode* Dequeue();
     // The current dummy; only meaningful once the queue is empty and no longer used.
     AtomicQueueNode* GetDummy();
+    // A hint without a locked operation: whether the queue held a node a moment ago.
+    bool MayHaveItems() const;
 
 private:
     AtomicHead m_Head;

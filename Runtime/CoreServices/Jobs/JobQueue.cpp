@@ -13,6 +13,17 @@ namespace
 const int32_t kPendingBit = int32_t(0x80000000u);
 const int32_t kForEachBit = int32_t(0x80000000u);
 const unsigned kMaxWorkers = 128;
+// About 20 to 100 microseconds of polling, depending on the processor's pause.
+const int kWorkerSpinPolls = 2000;
+
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
 
 JobQueue* g_JobQueue = nullptr;
 
@@ -328,9 +339,25 @@ void* JobQueue::WorkerLoop(void* argument)
             continue;
         if (queue->m_QuitState.load(std::memory_order_acquire) == kQuitWhenIdle)
             break;
-        queue->WaitForWork();
+        if (!queue->SpinForWork())
+            queue->WaitForWork();
     }
     return nullptr;
+}
+
+// A worker that ran out of work polls for a short while before it sleeps: work scheduled within
+// a few microseconds (the next job of a frame, the next batch of a loop) is taken without a sleep
+// and a wake-up on either side. The polls read without locked operations.
+bool JobQueue::SpinForWork()
+{
+    for (int poll = 0; poll < kWorkerSpinPolls; ++poll)
+    {
+        CpuRelax();
+        if (m_ReadyStack.MayHaveItems() || m_PendingQueue->MayHaveItems() ||
+            m_QuitState.load(std::memory_order_relaxed) == kQuitNow)
+            return true;
+    }
+    return false;
 }
 
 bool JobQueue::ExecuteReadyJob()

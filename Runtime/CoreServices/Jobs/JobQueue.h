@@ -122,6 +122,7 @@ private:
 
     void WakeOne();
     void WakeWorkers(unsigned count);
+    bool SpinForWork();
     void WaitForWork();
 
     AtomicStack m_ReadyStack;
