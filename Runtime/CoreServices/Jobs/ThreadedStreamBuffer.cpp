@@ -142,11 +142,12 @@ bool ThreadedStreamBuffer::WriteValue(uint32_t value)
     return true;
 }
 
+// The sequentially consistent store is the full barrier publishing needs: the data written before
+// it is visible with the total, and it is ordered before the read of the other side's waiting
+// flag in Wake, which pairs with the flag a sleeper raises before it reads this total again.
 void ThreadedStreamBuffer::PublishWritePosition()
 {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     m_Writer.publishedTotal.store(m_Writer.base + m_Writer.position, std::memory_order_seq_cst);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     WakeReader();
 }
 
@@ -180,9 +181,7 @@ uint32_t ThreadedStreamBuffer::ReadValue()
 
 void ThreadedStreamBuffer::PublishReadPosition()
 {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     m_Reader.publishedTotal.store(m_Reader.base + m_Reader.position, std::memory_order_seq_cst);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     WakeWriter();
 }
 
@@ -273,6 +272,10 @@ void ThreadedStreamBuffer::Sleep(Side& side, Side& other, uint32_t seenTotal)
 
 void ThreadedStreamBuffer::Wake(Side& side)
 {
+    // A plain read first: the side is awake nearly always, and a locked operation on a line the
+    // other side writes would cost every publish.
+    if (side.waiting.load(std::memory_order_seq_cst) != 1)
+        return;
     int32_t expected = 1;
     if (side.waiting.compare_exchange_strong(expected, 0, std::memory_order_seq_cst) && side.semaphore != nullptr)
         side.semaphore->Signal();
