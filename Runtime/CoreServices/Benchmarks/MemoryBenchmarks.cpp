@@ -1,6 +1,11 @@
 // Allocation throughput of the fallback heap (TLSF pools) and of a thread's temporary stack
 // against the system malloc, for small (16-256 B) and medium (4-64 KB) blocks, on one thread
-// and on four. Each iteration allocates a batch of blocks and frees it in reverse order.
+// and on four; and of the paths the engine takes (AllocateWithLabel under the default, the
+// temporary and the temporary-job labels, and the global new and delete) on 1, 4 and 8
+// threads. Each iteration allocates a batch of blocks and frees it in reverse order.
+// Run with the system heap's trim and mmap thresholds raised, so malloc does not hand memory
+// back to the system after every batch:
+//   GLIBC_TUNABLES=glibc.malloc.trim_threshold=268435456:glibc.malloc.mmap_threshold=33554432
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -9,6 +14,7 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Memory/DynamicHeapAllocator.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Memory/StackAllocator.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitialize.h"
 
@@ -72,11 +78,62 @@ void Ranges(benchmark::internal::Benchmark* benchmark)
 {
     benchmark->Args({16, 256})->Args({4096, 65536})->Threads(1)->Threads(4)->UseRealTime();
 }
+
+// Gives a benchmark thread its temporary allocator for the run, as every engine thread has one.
+class EngineThreadScope
+{
+public:
+    EngineThreadScope() : m_Joined(!GetMemoryManager().GetAllocator(kMemTempAlloc)->IsAvailable())
+    {
+        if (m_Joined)
+            GetMemoryManager().ThreadInitialize(0);
+    }
+    ~EngineThreadScope()
+    {
+        if (m_Joined)
+            GetMemoryManager().ThreadCleanup();
+    }
+
+private:
+    bool m_Joined;
+};
+
+template<MemLabelId Label>
+void AllocateWithLabelSmall(benchmark::State& state)
+{
+    EngineThreadScope scope;
+    std::vector<size_t> sizes = MakeSizes(16, 256);
+    MemLabelId label = Label;
+    RunBatches(state, sizes, [label](size_t size) { return AllocateWithLabel(size, 16, label, kAllocateOptionNone, "", __LINE__); },
+               [label](void* ptr) { FreeWithLabel(ptr, label); });
+}
+
+void GlobalNewDeleteSmall(benchmark::State& state)
+{
+    std::vector<size_t> sizes = MakeSizes(16, 256);
+    RunBatches(state, sizes, [](size_t size) { return ::operator new(size); }, [](void* ptr) { ::operator delete(ptr); });
+}
+
+void SystemMallocSmall(benchmark::State& state)
+{
+    std::vector<size_t> sizes = MakeSizes(16, 256);
+    RunBatches(state, sizes, [](size_t size) { return malloc(size); }, [](void* ptr) { free(ptr); });
+}
+
+void EngineThreads(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Threads(1)->Threads(4)->Threads(8)->UseRealTime();
+}
 }
 
 BENCHMARK(SystemMalloc)->Apply(Ranges);
 BENCHMARK(DynamicHeap)->Apply(Ranges);
 BENCHMARK(ThreadStack)->Apply(Ranges);
+BENCHMARK(SystemMallocSmall)->Apply(EngineThreads);
+BENCHMARK(GlobalNewDeleteSmall)->Apply(EngineThreads);
+BENCHMARK_TEMPLATE(AllocateWithLabelSmall, kMemDefault)->Name("AllocateWithLabelSmall/Default")->Apply(EngineThreads);
+BENCHMARK_TEMPLATE(AllocateWithLabelSmall, kMemTempAlloc)->Name("AllocateWithLabelSmall/TempAlloc")->Apply(EngineThreads);
+BENCHMARK_TEMPLATE(AllocateWithLabelSmall, kMemTempJobAlloc)->Name("AllocateWithLabelSmall/TempJobAlloc")->Apply(EngineThreads);
 
 int main(int argc, char** argv)
 {
