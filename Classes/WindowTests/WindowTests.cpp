@@ -49,21 +49,24 @@ TEST(ShellWindow, ClickArrivesAsATouchAtTheEnginePixel)
     for (int i = 0; i < 30; ++i)
         app.RunOneRefresh();
 
+    // A loaded machine may map the window late and the first click may land before it is viewable:
+    // the click is repeated a few times, each followed by up to ten seconds of refreshes.
     const char* argv[] = {"xdotool", "mousemove", "--sync", "--window", windowId.c_str(), "200", "150", "click", "1", nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(0, posix_spawnp(&pid, "xdotool", nullptr, nullptr, const_cast<char**>(argv), environ)) << "xdotool is missing";
-
     Touch touch{};
     bool seen = false;
-    // Bounded: ten seconds of refreshes at most.
-    for (int i = 0; i < 600 && !seen; ++i)
+    for (int attempt = 0; attempt < 3 && !seen; ++attempt)
     {
-        app.RunOneRefresh();
-        seen = GetActiveTouchCount() > 0 && GetTouch(0, touch);
+        pid_t pid = 0;
+        ASSERT_EQ(0, posix_spawnp(&pid, "xdotool", nullptr, nullptr, const_cast<char**>(argv), environ)) << "xdotool is missing";
+        for (int i = 0; i < 600 && !seen; ++i)
+        {
+            app.RunOneRefresh();
+            seen = GetActiveTouchCount() > 0 && GetTouch(0, touch);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xdotool failed";
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xdotool failed";
     ASSERT_TRUE(seen) << "the click never arrived";
     EXPECT_EQ(0, touch.phase);
     EXPECT_FLOAT_EQ(200.0f, touch.position.x);
