@@ -192,7 +192,8 @@ int GrowWithoutMemory()
     ThreadedStreamBuffer growable(ThreadedStreamBuffer::kModeGrowable, 16);
     growable.WriteValue(0x600d);
     ExhaustSystemHeap();
-    if (growable.GetWriteDataPointer(1024 * 1024, 4) != nullptr)
+    // Larger than any free space the capped address space can still hold.
+    if (growable.GetWriteDataPointer(64 * 1024 * 1024, 4) != nullptr)
         return 1;
     uint32_t first = 0;
     memcpy(&first, growable.GetBuffer(), 4);
