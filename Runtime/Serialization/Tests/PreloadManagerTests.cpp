@@ -18,12 +18,25 @@ inline const bool g_PreloadDataRegistered = [] {
 
 // Records the order in which the thread performs operations and the main thread completes them.
 std::vector<std::string> g_OperationLog;
+// An asset that a collection should delete, and whether it was still live when the next
+// operation was performed.
+InstanceID g_UnusedAssetID = 0;
+std::atomic<bool> g_UnusedAliveWhenPerformed{false};
 
 class RecordingOperation : public PreloadManagerOperation
 {
 public:
     RecordingOperation(const char* name, int priority) : m_Name(name) { SetPriority(priority); }
-    void Perform() override { g_OperationLog.push_back(std::string("perform ") + m_Name); }
+    void Perform() override
+    {
+        g_OperationLog.push_back(std::string("perform ") + m_Name);
+        if (g_UnusedAssetID != 0)
+        {
+            LockObjectCreation();
+            g_UnusedAliveWhenPerformed = FindLiveObject(g_UnusedAssetID) != nullptr;
+            UnlockObjectCreation();
+        }
+    }
     void IntegrateMainThread() override { g_OperationLog.push_back(std::string("integrate ") + m_Name); }
     bool GetAllowSceneActivation() const override { return m_Allow.load(); }
     void SetAllowSceneActivation(bool allow) override { m_Allow.store(allow); }
@@ -48,6 +61,7 @@ protected:
         g_OperationLog.clear();
         g_LevelWasLoaded.clear();
         g_DontDestroyOnLoad.clear();
+        g_UnusedAssetID = 0;
         GameManagerTable& table = GetGameManagerTable();
         m_SavedTable = table;
         for (int slot = 0; slot < kGameManagerSlotCount; ++slot)
@@ -296,4 +310,32 @@ TEST_F(PreloadManagerTest, MissingSceneFailsAndKeepsTheCurrentScene)
     EXPECT_TRUE(IsLive(currentID));
     EXPECT_TRUE(g_LevelWasLoaded.empty());
     operation->Release();
+}
+
+// A single-mode load queues an unused-asset clean-up behind the scene; the thread starts nothing
+// else until the main thread has run the collection.
+TEST_F(PreloadManagerTest, SingleModeLoadQueuesACleanupThatHoldsTheThread)
+{
+    const std::string scene = PathOf("level4");
+    const std::string assets = PathOf("sharedassets4.assets");
+    WriteScene(scene, assets);
+    const std::string other = PathOf("other.assets");
+    {
+        FixtureFile file;
+        file.Add<TestLoadAsset>(1, kTestLoadAssetClassID, 1);
+        file.WriteTo(other);
+    }
+    Object* unused = Resolve(other, 1);
+    ASSERT_NE(unused, nullptr);
+    g_UnusedAssetID = unused->GetInstanceID();
+
+    LoadSceneOperation* operation = CreateLoadSceneOperation(scene, assets, 4, LoadSceneOperation::kSingle, false);
+    auto* after = ZOLVA_NEW(RecordingOperation, kMemSerialization)("after", 0);
+    GetPreloadManager().AddToQueue(after);
+    ASSERT_TRUE(RunFramesUntilDone(*after));
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_FALSE(IsLive(g_UnusedAssetID));
+    EXPECT_FALSE(g_UnusedAliveWhenPerformed) << "the next operation waited for the collection";
+    operation->Release();
+    after->Release();
 }
