@@ -7,12 +7,14 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Logging/LogHooks.h"
 #include "Runtime/Mono/ManagedExceptionLog.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/MonoTransfer.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 
@@ -157,6 +159,8 @@ MonoScript* ScriptingManager::FindScriptByClass(ScriptingClass* klass)
 MonoManager::~MonoManager()
 {
     SetLogPreprocessHook(nullptr);
+    RemoveScriptComponentHooks();
+    RemoveScriptingObjectHooks();
 }
 
 void MonoManager::AwakeAfterLoad(AwakeFromLoadMode)
@@ -164,6 +168,8 @@ void MonoManager::AwakeAfterLoad(AwakeFromLoadMode)
     LoadAssemblies();
     FillCommonScriptingClasses(m_CommonClasses, *this);
     RebuildClassIDTables();
+    InstallScriptingObjectHooks();
+    InstallScriptComponentHooks();
     SetLogPreprocessHook(&LogCallbackWithManagedStackTrace);
 }
 
@@ -302,4 +308,5 @@ void RegisterScriptingClasses()
     SetClassInstaller(TextAsset::kClassID, &TextAsset::InstallClassCallbacks);
     SetClassInstaller(MonoScript::kClassID, &MonoScript::InstallClassCallbacks);
     SetClassInstaller(MonoManager::kClassID, &MonoManager::InstallClassCallbacks);
+    SetClassInstaller(MonoBehaviour::kClassID, &MonoBehaviour::InstallClassCallbacks);
 }

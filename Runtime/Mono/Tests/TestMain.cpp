@@ -4,6 +4,7 @@
 
 #include "Runtime/CoreServices/Logging/LogHooks.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
@@ -18,6 +19,8 @@ namespace
 {
 // The scripting layer's engine classes join the class table the checked-read environment builds.
 const bool g_ScriptingClassesRegistered = [] {
+    Behaviour::InstallClassCallbacks();
+    MonoBehaviour::InstallClassCallbacks();
     TextAsset::InstallClassCallbacks();
     MonoScript::InstallClassCallbacks();
     MonoManager::InstallClassCallbacks();
