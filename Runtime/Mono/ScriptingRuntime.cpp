@@ -29,6 +29,7 @@ enum RuntimeState
 
 RuntimeState s_State = kRuntimeNotStarted;
 ScriptingDomain* s_RootDomain = nullptr;
+std::string s_DataFolder;
 
 RegistrationFunctionList& RegistrationList()
 {
@@ -70,7 +71,10 @@ bool InitializeScriptingRuntime(const char* dataFolder, const char* configFolder
     setenv("MONO_THREADS_SUSPEND", "preemptive", 1);
 
     if (dataFolder != nullptr && dataFolder[0] != '\0')
+    {
+        s_DataFolder = dataFolder;
         mono_set_assemblies_path(dataFolder);
+    }
     // The system configuration maps the class library's native libraries (System.Native and others).
     mono_config_parse(nullptr);
     if (configFolder != nullptr && configFolder[0] != '\0')
@@ -135,6 +139,11 @@ void ScriptingRegisterInternalCall(const char* name, const void* function)
         }
     }
     PendingInternalCalls().emplace_back(name, function);
+}
+
+const char* ScriptingGetDataFolder()
+{
+    return s_DataFolder.c_str();
 }
 
 ScriptingImage* ScriptingGetCoreLibraryImage()

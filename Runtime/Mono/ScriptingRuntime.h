@@ -36,6 +36,8 @@ void ScriptingRegisterInternalCall(const char* name, const void* function);
 
 ScriptingImage* ScriptingGetCoreLibraryImage();
 ScriptingDomain* ScriptingGetRootDomain();
+// The folder the runtime was started with, where the project's assemblies lie; "" when none was given.
+const char* ScriptingGetDataFolder();
 
 // Opens an assembly file into the root domain; null (logged) when it cannot be loaded.
 ScriptingAssembly* ScriptingOpenAssembly(const char* path);

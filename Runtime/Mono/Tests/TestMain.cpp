@@ -1,15 +1,47 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Serialization/Tests/CoreObjectTestSupport.h"
+
+#include "Runtime/CoreServices/Logging/LogHooks.h"
+#include "Runtime/CoreServices/Threads/Thread.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/Tests/ScriptingManagerTestSupport.h"
 #include "Runtime/Mono/Tests/ScriptingTestEnvironment.h"
 
 void RegisterTestInternalCalls();
 
 namespace
 {
+// The scripting layer's engine classes join the class table the checked-read environment builds.
+const bool g_ScriptingClassesRegistered = [] {
+    Behaviour::InstallClassCallbacks();
+    MonoBehaviour::InstallClassCallbacks();
+    TextAsset::InstallClassCallbacks();
+    MonoScript::InstallClassCallbacks();
+    MonoManager::InstallClassCallbacks();
+    return true;
+}();
+
 ScriptingImage* s_Image = nullptr;
+MonoManager* s_Manager = nullptr;
+std::vector<RecordedLogEntry> s_ManagerStartupLog;
+LogRecorder* s_ActiveRecorder = nullptr;
+
+void RecordLogEntry(const char* text, int errorNum, const char* file, int line, int mode, int instanceID, int, void*)
+{
+    if (s_ActiveRecorder != nullptr)
+        s_ActiveRecorder->entries.push_back(RecordedLogEntry { text, file, line, mode, instanceID, errorNum });
+}
+
+int SilenceConsole(int, const char*, va_list)
+{
+    return 0;
+}
 ScriptingImage* s_EngineImage = nullptr;
 
 class ScriptingRuntimeEnvironment : public testing::Environment
@@ -24,14 +56,63 @@ public:
         s_Image = ScriptingAssemblyGetImage(ScriptingOpenAssembly(ZOLVA_MANAGED_DIR "/ScriptingTests.dll"));
         ASSERT_NE(s_EngineImage, nullptr);
         ASSERT_NE(s_Image, nullptr);
+
+        // The stack-trace hook attaches managed traces on the main thread only.
+        Thread::InitMainThreadID();
+        s_Manager = static_cast<MonoManager*>(Object::Produce(MonoManager::kClassID, 0, kMemManager, kCreateObjectDefault));
+        ASSERT_NE(s_Manager, nullptr);
+        s_Manager->GetAssemblyNames() = { "ZolvaEngine.dll", "", "ScriptingTests.dll", "Missing.dll" };
+        LogRecorder recorder;
+        s_Manager->AwakeAfterLoad(kDefaultAwakeFromLoad);
+        s_ManagerStartupLog = recorder.entries;
     }
 
-    void TearDown() override { ShutdownScriptingRuntime(); }
+    void TearDown() override
+    {
+        DestroySingleObject(s_Manager);
+        s_Manager = nullptr;
+        ShutdownScriptingRuntime();
+    }
 };
+}
+
+LogRecorder::LogRecorder()
+{
+    s_ActiveRecorder = this;
+    SetPostLogHook(&RecordLogEntry);
+    SetConsoleHook(&SilenceConsole);
+}
+
+LogRecorder::~LogRecorder()
+{
+    SetConsoleHook(nullptr);
+    SetPostLogHook(nullptr);
+    s_ActiveRecorder = nullptr;
+}
+
+std::vector<RecordedLogEntry> LogRecorder::Matching(const std::string& needle) const
+{
+    std::vector<RecordedLogEntry> found;
+    for (const RecordedLogEntry& entry : entries)
+    {
+        if (entry.text.find(needle) != std::string::npos)
+            found.push_back(entry);
+    }
+    return found;
 }
 
 namespace ScriptingTest
 {
+MonoManager& Manager()
+{
+    return *s_Manager;
+}
+
+const std::vector<RecordedLogEntry>& ManagerStartupLog()
+{
+    return s_ManagerStartupLog;
+}
+
 ScriptingImage* Image()
 {
     return s_Image;

@@ -1,0 +1,28 @@
+using System.Runtime.InteropServices;
+
+namespace ZolvaEngine
+{
+    // Base of every component wrapper.
+    [StructLayout(LayoutKind.Sequential)]
+    public class Component : Object
+    {
+    }
+
+    // A component that can be switched on and off.
+    [StructLayout(LayoutKind.Sequential)]
+    public class Behaviour : Component
+    {
+    }
+
+    // Base of the script components; the engine calls their message methods by name.
+    [StructLayout(LayoutKind.Sequential)]
+    public class MonoBehaviour : Behaviour
+    {
+    }
+
+    // Base of script objects that live without a game object.
+    [StructLayout(LayoutKind.Sequential)]
+    public class ScriptableObject : Object
+    {
+    }
+}

@@ -1,0 +1,590 @@
+#include "Runtime/Mono/MonoBehaviour.h"
+
+#include <cstring>
+
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/Mono/ManagedExceptionLog.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/MonoTransfer.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingMetadata.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/ObjectModel/BehaviourManager.h"
+#include "Runtime/ObjectModel/DelayedCallManager.h"
+#include "Runtime/ObjectModel/GameManager.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/InstanceIDMap.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
+
+namespace
+{
+enum : uint32_t
+{
+    kNameMetaFlags = 0x1
+};
+
+enum
+{
+    kAwakeAnimationWroteProperties = 0x10,
+    // Fixed-step, after-update and timed passes: the first of them after the one the call was
+    // queued in runs the deferred Start.
+    kDelayedStartMode = 7
+};
+
+const float kDelayedStartDelay = -10.0f;
+
+struct SupportedMessageBit
+{
+    const char* name;
+    uint32_t bit;
+};
+
+const SupportedMessageBit kSupportedMessageBits[] = {
+    { "OnCollisionStay", 0x1 },     { "OnCollisionEnter", 0x2 },   { "OnCollisionExit", 0x2 },
+    { "OnWillRenderObject", 0x10 }, { "OnAnimatorMove", 0x40 },    { "OnAnimatorIK", 0x80 },
+    { "OnCollisionEnter2D", 0x100 }, { "OnCollisionExit2D", 0x100 }, { "OnCollisionStay2D", 0x100 },
+    { "OnTriggerStay", 0x200 },
+};
+}
+
+MonoBehaviour::MonoBehaviour(MemLabelId label) : Behaviour(label)
+{
+}
+
+MonoBehaviour::~MonoBehaviour() = default;
+
+const char* MonoBehaviour::GetName() const
+{
+    if (GameObject* gameObject = GetGameObjectPtr())
+        return gameObject->GetName();
+    return m_Name.c_str();
+}
+
+void MonoBehaviour::SetName(const char* name)
+{
+    if (GameObject* gameObject = GetGameObjectPtr())
+        gameObject->SetName(name);
+    else
+        m_Name = name != nullptr ? name : "";
+}
+
+ScriptingClass* MonoBehaviour::GetClass() const
+{
+    return m_ScriptCache != nullptr ? m_ScriptCache->GetClass() : nullptr;
+}
+
+int MonoBehaviour::GetScriptType() const
+{
+    return m_ScriptCache != nullptr ? m_ScriptCache->GetScriptType() : kScriptTypeNotInitialized;
+}
+
+std::string MonoBehaviour::GetScriptFullName() const
+{
+    if (MonoScript* script = m_Script.Resolve())
+        return script->GetScriptFullClassName();
+    ScriptingClass* klass = GetClass();
+    if (klass == nullptr)
+        return std::string();
+    const std::string nameSpace = ScriptingClassGetNamespace(klass);
+    return nameSpace.empty() ? ScriptingClassGetName(klass) : nameSpace + "." + ScriptingClassGetName(klass);
+}
+
+ScriptingMethod* MonoBehaviour::GetCachedMethod(int index) const
+{
+    if (m_ScriptCache == nullptr || !IsValidScriptType(m_ScriptCache->GetScriptType()))
+        return nullptr;
+    return m_ScriptCache->GetMethod(index);
+}
+
+ScriptingMethod* MonoBehaviour::FindMethod(const char* name) const
+{
+    ScriptingClass* klass = GetInstance() != nullptr ? GetClass() : nullptr;
+    return klass != nullptr ? ScriptingClassFindMethod(klass, name, -1) : nullptr;
+}
+
+bool MonoBehaviour::IsStateMachineTemplate() const
+{
+    return m_ScriptCache != nullptr && m_ScriptCache->IsStateMachineBehaviour() && !m_ScriptCache->IsSharedBetweenAnimators() &&
+           IsPersistent();
+}
+
+bool MonoBehaviour::IsInstanceDestroyed() const
+{
+    ScriptingObject* instance = GetInstance();
+    return instance == nullptr || ScriptingObjectGetCachedPtr(instance) == nullptr;
+}
+
+bool MonoBehaviour::HasStartMethod() const
+{
+    return GetCachedMethod(kScriptMessageCoroutineStart) != nullptr || GetCachedMethod(kScriptMessageCoroutineMain) != nullptr;
+}
+
+bool MonoBehaviour::CallMethodNoArgs(ScriptingMethod* method)
+{
+    ScriptingInvocationNoArgs invocation(method);
+    invocation.object = GetInstance();
+    invocation.logInstanceID = GetInstanceID();
+    invocation.InvokeIgnoringException();
+    return invocation.exception == nullptr;
+}
+
+ScriptingObject* MonoBehaviour::CallMethodAndStartCoroutine(ScriptingMethod* method, ScriptingObject* argument)
+{
+    ScriptingInvocation invocation(method);
+    invocation.object = GetInstance();
+    invocation.logInstanceID = GetInstanceID();
+    if (ScriptingMethodGetParamCount(method) == 1)
+        invocation.arguments.AddObject(argument);
+    return invocation.InvokeIgnoringException();
+}
+
+void MonoBehaviour::WarnIfScriptMissing()
+{
+    if (IsPlayMode() && (m_ScriptCache == nullptr || m_ScriptCache->GetClass() == nullptr))
+        WarningStringObject("The referenced script on this Behaviour is missing!", GetInstanceID());
+}
+
+void MonoBehaviour::SetScript(const PPtr<MonoScript>& script, ScriptingObject* existing)
+{
+    if (script == m_Script)
+    {
+        WarnIfScriptMissing();
+        return;
+    }
+    m_Script = script;
+    MonoScript* resolved = m_Script.Resolve();
+    RebuildManagedInstance(resolved != nullptr ? resolved->GetClass() : nullptr, existing);
+}
+
+void MonoBehaviour::RebuildManagedInstance(ScriptingClass* klass, ScriptingObject* existing)
+{
+    if (IsAddedToManager())
+        RemoveFromManager();
+    CreateManagedInstance(klass, existing, m_Script.Resolve());
+    if (IsAddedToManager())
+        AddToManager();
+}
+
+void MonoBehaviour::ReleaseManagedInstance()
+{
+    if (GetInstance() != nullptr)
+        SetCachedScriptingObject(nullptr);
+    if (m_ScriptCache != nullptr)
+        MonoScriptCache::Release(m_ScriptCache);
+    m_ScriptCache = nullptr;
+}
+
+void MonoBehaviour::CreateManagedInstance(ScriptingClass* klass, ScriptingObject* existing, MonoScript* script)
+{
+    ReleaseManagedInstance();
+
+    ScriptingClass* cacheClass = script != nullptr ? script->GetClass() : klass;
+    m_ScriptCache = MonoScriptCache::Build(cacheClass, this);
+    MonoScriptCache::Retain(m_ScriptCache);
+
+    const int scriptType = m_ScriptCache->GetScriptType();
+    if (!IsValidScriptType(scriptType))
+    {
+        if (IsPlayMode())
+            WarningStringObject(GetScriptTypeErrorMessage(scriptType, GetScriptFullName().c_str()).c_str(), GetInstanceID());
+        return;
+    }
+
+    if (existing != nullptr)
+    {
+        BindScriptingWrapper(existing, this);
+        return;
+    }
+    ScriptingObject* instance = ScriptingObjectNew(m_ScriptCache->GetClass());
+    if (instance == nullptr)
+    {
+        if (IsPlayMode())
+            WarningStringObject(("The script behaviour '" + GetScriptFullName() + "' could not be instantiated!").c_str(), GetInstanceID());
+        return;
+    }
+    BindScriptingWrapper(instance, this);
+    ScriptingException* exception = nullptr;
+    ScriptingObjectInvokeCtor(instance, &exception);
+    if (exception != nullptr)
+        LogManagedException(exception, GetInstanceID(), "");
+}
+
+void MonoBehaviour::CallAwake()
+{
+    m_DidAwake = 1;
+    ScriptingMethod* awake = GetCachedMethod(kScriptMessageAwake);
+    if (awake != nullptr && !CallMethodNoArgs(awake))
+        SetEnabled(false);
+}
+
+void MonoBehaviour::AwakeAfterLoad(AwakeFromLoadMode mode)
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject != nullptr)
+        gameObject->SetSupportedMessagesDirty();
+    if (GetInstance() == nullptr)
+    {
+        Behaviour::AwakeAfterLoad(mode);
+        return;
+    }
+    const bool active = gameObject != nullptr && gameObject->IsActive();
+    const bool isTemplate = IsStateMachineTemplate();
+    if ((int(mode) & kAwakeAnimationWroteProperties) != 0 && active && !isTemplate)
+    {
+        if (ScriptingMethod* applied = GetCachedMethod(kScriptMessageDidApplyAnimationProperties))
+            CallMethodNoArgs(applied);
+    }
+    if (!isTemplate && GetEnabled() && active)
+    {
+        Behaviour::AwakeAfterLoad(mode);
+        return;
+    }
+
+    const bool awakeNow = !isTemplate && !IsAwake() && active;
+    bool direct = false;
+    if (!IsAwake() && m_ScriptCache != nullptr)
+    {
+        if (!m_ScriptCache->IsStateMachineBehaviour())
+            direct = m_ScriptCache->GetScriptType() == kScriptTypeScriptableObject;
+        else
+            direct = m_ScriptCache->IsSharedBetweenAnimators() || !IsPersistent();
+    }
+    if (awakeNow || direct)
+    {
+        CallAwake();
+        if (IsInstanceDestroyed())
+            return;
+    }
+    if (direct)
+    {
+        if (ScriptingMethod* onEnable = GetCachedMethod(kScriptMessageEnable))
+        {
+            CallMethodNoArgs(onEnable);
+            if (IsInstanceDestroyed())
+                return;
+        }
+    }
+    Behaviour::AwakeAfterLoad(mode);
+}
+
+void MonoBehaviour::AddToManager()
+{
+    if (GetInstance() == nullptr || IsStateMachineTemplate())
+        return;
+    if (HasStartMethod())
+    {
+        if (DelayedCallManager* delayed = GetDelayedCallManager())
+            delayed->CallDelayed(&MonoBehaviour::CallDelayedStart, GetInstanceID(), nullptr, nullptr, kDelayedStartMode, kDelayedStartDelay, 0.0f);
+    }
+
+    MonoScript* script = m_Script.Resolve();
+    const int executionOrder = script != nullptr ? script->GetExecutionOrder() : 0;
+    if (GetCachedMethod(kScriptMessageUpdate) != nullptr)
+        GetBehaviourManager().AddBehaviour(m_UpdateNode, executionOrder);
+    if (GetCachedMethod(kScriptMessageFixedUpdate) != nullptr)
+        GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, executionOrder);
+    if (GetCachedMethod(kScriptMessageLateUpdate) != nullptr)
+        GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, executionOrder);
+
+    if (!IsAwake())
+    {
+        CallAwake();
+        if (IsInstanceDestroyed() || !GetEnabled())
+            return;
+    }
+    GameObject* gameObject = GetGameObjectPtr();
+    ScriptingMethod* onEnable = GetCachedMethod(kScriptMessageEnable);
+    if (onEnable != nullptr && gameObject != nullptr && gameObject->IsActive())
+        CallMethodNoArgs(onEnable);
+}
+
+void MonoBehaviour::RemoveFromManager()
+{
+    m_UpdateNode.Unlink();
+    m_FixedUpdateNode.Unlink();
+    m_LateUpdateNode.Unlink();
+    if (IsStateMachineTemplate() || GetInstance() == nullptr)
+        return;
+    if (IsAwake())
+    {
+        if (ScriptingMethod* onDisable = GetCachedMethod(kScriptMessageDisable); onDisable != nullptr && !IsInstanceDestroyed())
+            CallMethodNoArgs(onDisable);
+        if (ScriptingMethod* internal = GetCachedMethod(kScriptMessageDisableInternal); internal != nullptr && !IsInstanceDestroyed())
+            CallMethodNoArgs(internal);
+    }
+    if (!IsInstanceDestroyed() && HasStartMethod())
+    {
+        if (DelayedCallManager* delayed = GetDelayedCallManager())
+            delayed->CancelCallDelayed(GetInstanceID(), &MonoBehaviour::CallDelayedStart, nullptr, nullptr);
+    }
+}
+
+void MonoBehaviour::CallStartIfNeeded()
+{
+    if (IsStarted())
+        return;
+    m_DidStart = 1;
+    for (int index : { int(kScriptMessageCoroutineMain), int(kScriptMessageCoroutineStart) })
+    {
+        ScriptingMethod* method = GetCachedMethod(index);
+        if (method == nullptr)
+            continue;
+        if (IsInstanceDestroyed())
+            return;
+        CallMethodAndStartCoroutine(method, nullptr);
+    }
+}
+
+void MonoBehaviour::CallDelayedStart(Object* object, void*)
+{
+    auto* behaviour = static_cast<MonoBehaviour*>(object);
+    if (behaviour->GetInstance() != nullptr)
+        behaviour->CallStartIfNeeded();
+}
+
+void MonoBehaviour::CallUpdateMethod(int index)
+{
+    if (IsStateMachineTemplate() || GetInstance() == nullptr)
+        return;
+    CallStartIfNeeded();
+    if (IsInstanceDestroyed())
+        return;
+    GameObject* gameObject = GetGameObjectPtr();
+    ScriptingMethod* method = GetCachedMethod(index);
+    if (method != nullptr && gameObject != nullptr && gameObject->IsActive())
+        CallMethodNoArgs(method);
+}
+
+void MonoBehaviour::Update()
+{
+    CallUpdateMethod(kScriptMessageUpdate);
+}
+
+void MonoBehaviour::FixedUpdate()
+{
+    CallUpdateMethod(kScriptMessageFixedUpdate);
+}
+
+void MonoBehaviour::LateUpdate()
+{
+    CallUpdateMethod(kScriptMessageLateUpdate);
+}
+
+void MonoBehaviour::WillBeDestroyed()
+{
+    if (IsDestroying())
+    {
+        ErrorStringObject("DestroyImmediate should not be called on the same game object when destroying a MonoBehaviour", GetInstanceID());
+        return;
+    }
+    m_IsDestroying = 1;
+    if (GetInstance() == nullptr || !IsAwake())
+        return;
+    if (GetScriptType() == kScriptTypeScriptableObject)
+    {
+        for (int index : { int(kScriptMessageDisable), int(kScriptMessageDisableInternal) })
+        {
+            ScriptingMethod* method = GetCachedMethod(index);
+            if (method != nullptr && !IsInstanceDestroyed())
+                CallMethodNoArgs(method);
+        }
+    }
+    ScriptingMethod* onDestroy = GetCachedMethod(kScriptMessageDestroy);
+    if (onDestroy != nullptr && !IsInstanceDestroyed())
+        CallMethodNoArgs(onDestroy);
+}
+
+void MonoBehaviour::CleanupBeforeDestroy()
+{
+    m_UpdateNode.Unlink();
+    m_FixedUpdateNode.Unlink();
+    m_LateUpdateNode.Unlink();
+    if (m_ScriptCache != nullptr)
+        MonoScriptCache::Release(m_ScriptCache);
+    m_ScriptCache = nullptr;
+    Behaviour::CleanupBeforeDestroy();
+}
+
+uint32_t MonoBehaviour::GetSupportedMessages()
+{
+    MessageHandler* handler = GetMessageHandler();
+    if (GetInstance() == nullptr || handler == nullptr)
+        return 0;
+    uint32_t mask = 0;
+    for (const SupportedMessageBit& entry : kSupportedMessageBits)
+    {
+        const int messageID = handler->GetMessageID(entry.name);
+        if (messageID >= 0 && GetCachedMethod(kScriptMessageCount + messageID) != nullptr)
+            mask |= entry.bit;
+    }
+    return mask;
+}
+
+bool MonoBehaviour::CanHandleMessage(Object* receiver, int messageID)
+{
+    auto* behaviour = static_cast<MonoBehaviour*>(receiver);
+    return behaviour->GetInstance() != nullptr && behaviour->GetCachedMethod(kScriptMessageCount + messageID) != nullptr;
+}
+
+void MonoBehaviour::HandleMessage(Object* receiver, int messageID, MessageArgument& argument)
+{
+    auto* behaviour = static_cast<MonoBehaviour*>(receiver);
+    if (behaviour->IsStateMachineTemplate() || behaviour->GetInstance() == nullptr)
+        return;
+    ScriptingMethod* method = behaviour->GetCachedMethod(kScriptMessageCount + messageID);
+    MessageHandler* handler = GetMessageHandler();
+    if (method == nullptr || handler == nullptr)
+        return;
+    if (!behaviour->GetEnabled() && (handler->GetMessageIdentifier(messageID).options & MessageIdentifier::kDontSendToDisabled) != 0)
+        return;
+
+    ScriptingInvocation invocation(method);
+    invocation.object = behaviour->GetInstance();
+    invocation.logInstanceID = behaviour->GetInstanceID();
+    const bool takesArgument = ScriptingMethodGetParamCount(method) == 1;
+    switch (argument.parameterType)
+    {
+        case kMessageParameterNone:
+            break;
+        case kMessageParameterInt:
+            invocation.arguments.AddInt(argument.intValue);
+            break;
+        case kMessageParameterBool:
+            invocation.arguments.AddBoolean(argument.boolValue);
+            break;
+        case kMessageParameterFloat:
+            invocation.arguments.AddFloat(argument.floatValue);
+            break;
+        case kMessageParameterScriptingObject:
+        {
+            ScriptingObject* object = argument.scriptingObject;
+            ScriptingType* parameterType = takesArgument ? ScriptingMethodGetParamType(method, 0) : nullptr;
+            ScriptingClass* expected = parameterType != nullptr ? ScriptingClassFromType(parameterType) : nullptr;
+            if (object != nullptr && expected != nullptr && !ScriptingClassIsSubclassOf(ScriptingObjectGetClass(object), expected))
+            {
+                ErrorStringMsg("%s couldn't be called because the expected parameter %s doesn't match %s.", ScriptingMethodGetName(method),
+                               ScriptingClassGetName(expected), ScriptingClassGetName(ScriptingObjectGetClass(object)));
+                return;
+            }
+            invocation.arguments.AddObject(object);
+            break;
+        }
+        case kMessageParameterCollision:
+        case kMessageParameterCollision2D:
+            // The physics modules turn their collisions into managed objects; without one the
+            // message cannot be delivered.
+            return;
+        default:
+            invocation.arguments.AddObject(GetOrCreateScriptingWrapper(static_cast<Object*>(argument.pointerValue)));
+            break;
+    }
+    invocation.AdjustArgumentCountToMethod();
+    invocation.InvokeIgnoringException();
+}
+
+template<class TransferFunction>
+void MonoBehaviour::TransferNativeFields(TransferFunction& transfer)
+{
+    Behaviour::Transfer(transfer);
+    transfer.Transfer(m_Script, "m_Script");
+    transfer.Transfer(m_Name, "m_Name", kNameMetaFlags);
+    transfer.Align();
+}
+
+// The script read may differ from the bound one: the behaviour is rebound to it.
+template<class TransferFunction>
+void MonoBehaviour::ReadAndRebind(TransferFunction& transfer)
+{
+    const PPtr<MonoScript> before = m_Script;
+    TransferNativeFields(transfer);
+    const PPtr<MonoScript> read = m_Script;
+    m_Script = before;
+    SetScript(read);
+}
+
+void MonoBehaviour::TransferWrite(NativeStreamWriter& transfer) { TransferNativeFields(transfer); }
+void MonoBehaviour::TransferRead(NativeStreamReader& transfer) { ReadAndRebind(transfer); }
+void MonoBehaviour::TransferRemap(PPtrRemapper& transfer) { ReadAndRebind(transfer); }
+void MonoBehaviour::TransferTypeTree(TypeTreeBuilder& transfer) { TransferNativeFields(transfer); }
+void MonoBehaviour::TransferReadSwapped(SwappedStreamReader& transfer) { ReadAndRebind(transfer); }
+void MonoBehaviour::TransferChecked(CheckedReader& transfer) { ReadAndRebind(transfer); }
+
+void MonoBehaviour::InitializeClass()
+{
+    if (MessageHandler* handler = GetMessageHandler())
+        handler->SetDefaultCallback(kClassID, &MonoBehaviour::HandleMessage, &MonoBehaviour::CanHandleMessage);
+}
+
+void MonoBehaviour::RegisterClass()
+{
+    if (Object::GetClassRecord(kBehaviourClassID) == nullptr)
+        Behaviour::RegisterClass();
+    Object::RegisterClass(kClassID, kBehaviourClassID, "MonoBehaviour", sizeof(MonoBehaviour), &Object::ProduceHelper<MonoBehaviour>, false);
+}
+
+void MonoBehaviour::InstallClassCallbacks()
+{
+    Object::RegisterClassCallbacks(kClassID, &MonoBehaviour::RegisterClass, &MonoBehaviour::InitializeClass, nullptr, nullptr);
+}
+
+bool SendMessageToScripts(GameObject& gameObject, const char* methodName, ScriptingObject* argument)
+{
+    if (!gameObject.IsActive() || gameObject.GetComponentCount() == 0)
+        return false;
+    const InstanceID gameObjectID = gameObject.GetInstanceID();
+    bool found = false;
+    // A script may add or destroy components: the count is read again after every call.
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        if (gameObject.GetComponentClassIDAtIndex(i) != MonoBehaviour::kClassID)
+            continue;
+        auto& behaviour = static_cast<MonoBehaviour&>(gameObject.GetComponentAtIndex(i));
+        if (behaviour.GetInstance() == nullptr)
+            continue;
+        ScriptingMethod* method = behaviour.FindMethod(methodName);
+        if (method == nullptr)
+            continue;
+        behaviour.CallMethodAndStartCoroutine(method, argument);
+        found = true;
+        if (FindLiveObject(gameObjectID) == nullptr)
+            return true;
+    }
+    return found;
+}
+
+void InstallScriptComponentHooks()
+{
+    ScriptComponentHooks hooks;
+    hooks.findScriptByClass = [](ScriptingClass* klass) -> MonoScript* {
+        ScriptingManager* manager = GetScriptingManagerPtr();
+        return manager != nullptr ? manager->FindScriptByClass(klass) : nullptr;
+    };
+    hooks.findScriptByClassName = [](const char* name) -> MonoScript* {
+        ScriptingManager* manager = GetScriptingManagerPtr();
+        return manager != nullptr ? manager->FindScriptByClassName(name) : nullptr;
+    };
+    hooks.getScriptClass = [](MonoScript* script) { return script->GetClass(); };
+    hooks.getClassForClassID = [](int classID) -> ScriptingClass* {
+        ScriptingManager* manager = GetScriptingManagerPtr();
+        if (manager == nullptr || classID < 0 || classID >= manager->GetClassTableSize())
+            return nullptr;
+        return manager->GetClassForClassID(classID);
+    };
+    hooks.getComponentScriptClass = [](Component* component) -> ScriptingClass* {
+        auto* behaviour = static_cast<MonoBehaviour*>(component);
+        return behaviour->GetInstance() != nullptr ? behaviour->GetClass() : nullptr;
+    };
+    hooks.isBeingDestroyed = [](Component* component) { return static_cast<MonoBehaviour*>(component)->IsDestroying(); };
+    hooks.getScriptFullName = [](Component* component) { return static_cast<MonoBehaviour*>(component)->GetScriptFullName(); };
+    hooks.getOrCreateWrapper = &GetOrCreateScriptingWrapper;
+    SetScriptComponentHooks(hooks);
+}
+
+void RemoveScriptComponentHooks()
+{
+    SetScriptComponentHooks(ScriptComponentHooks());
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+// The six serialization slots of this library's engine classes, each running the class's Transfer
+// template. Define them in the class's source file, which includes this header.
+
+#include "Runtime/Serialization/CheckedReader.h"
+#include "Runtime/Serialization/NativeStreamReader.h"
+#include "Runtime/Serialization/NativeStreamWriter.h"
+#include "Runtime/Serialization/PPtrRemapper.h"
+#include "Runtime/Serialization/SwappedStreamReader.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
+
+#define ZOLVA_MONO_DEFINE_TRANSFER_SLOTS(Class)                                                        \
+    void Class::TransferWrite(NativeStreamWriter& transfer) { Transfer(transfer); }                   \
+    void Class::TransferRead(NativeStreamReader& transfer) { Transfer(transfer); }                    \
+    void Class::TransferRemap(PPtrRemapper& transfer) { Transfer(transfer); }                         \
+    void Class::TransferTypeTree(TypeTreeBuilder& transfer) { Transfer(transfer); }                   \
+    void Class::TransferReadSwapped(SwappedStreamReader& transfer) { Transfer(transfer); }            \
+    void Class::TransferChecked(CheckedReader& transfer) { Transfer(transfer); }

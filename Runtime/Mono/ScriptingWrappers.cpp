@@ -1,0 +1,87 @@
+#include "Runtime/Mono/ScriptingWrappers.h"
+
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/ObjectModel/Object.h"
+#include "Runtime/ObjectModel/ObjectModelHooks.h"
+#include "Runtime/ObjectModel/PPtr.h"
+
+namespace
+{
+void SetWrapperCachedPtr(ScriptingObject* wrapper, Object* native)
+{
+    ScriptingObjectSetCachedPtr(wrapper, native);
+}
+
+void SetWrapperInstanceID(ScriptingObject* wrapper, InstanceID instanceID)
+{
+    ScriptingObjectSetInstanceID(wrapper, instanceID);
+}
+}
+
+ScriptingObject* GetOrCreateScriptingWrapper(Object* object)
+{
+    if (object == nullptr)
+        return nullptr;
+    if (ScriptingObject* cached = object->GetCachedScriptingObject())
+        return cached;
+    if (object->GetClassID() == kMonoBehaviourClassID)
+        return nullptr;
+    ScriptingObject* wrapper = InstantiateWrapperForClassID(object->GetClassID());
+    if (wrapper == nullptr)
+        return nullptr;
+    return BindScriptingWrapper(wrapper, object);
+}
+
+ScriptingObject* InstantiateWrapperForClassID(int classID)
+{
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    if (manager == nullptr)
+        return nullptr;
+    for (int current = classID; current >= 0 && current < manager->GetClassTableSize();)
+    {
+        if (ScriptingClass* klass = manager->GetClassForClassID(current))
+            return ScriptingObjectNew(klass);
+        if (current == kObjectClassID)
+            break;
+        current = Object::GetSuperClassID(current);
+    }
+    return nullptr;
+}
+
+ScriptingObject* BindScriptingWrapper(ScriptingObject* wrapper, Object* object)
+{
+    LockObjectCreation();
+    ScriptingObject* bound = object->GetCachedScriptingObject();
+    if (bound == nullptr)
+    {
+        ScriptingObjectSetCachedPtr(wrapper, object);
+        ScriptingObjectSetInstanceID(wrapper, object->GetInstanceID());
+        object->SetCachedScriptingObject(wrapper);
+        bound = wrapper;
+    }
+    UnlockObjectCreation();
+    return bound;
+}
+
+ScriptingObject* InstanceIDToScriptingObject(InstanceID instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    return GetOrCreateScriptingWrapper(PPtr<Object>(instanceID).Resolve());
+}
+
+void InstallScriptingObjectHooks()
+{
+    ScriptingHooks hooks;
+    hooks.gcHandleNew = &ScriptingGCHandleNew;
+    hooks.gcHandleFree = &ScriptingGCHandleFree;
+    hooks.setCachedPtr = &SetWrapperCachedPtr;
+    hooks.setInstanceID = &SetWrapperInstanceID;
+    SetScriptingHooks(hooks);
+}
+
+void RemoveScriptingObjectHooks()
+{
+    SetScriptingHooks(ScriptingHooks());
+}
