@@ -1,0 +1,308 @@
+#include "Runtime/Player/Loop/PlayerLoop.h"
+
+#include <cmath>
+
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/System/Ticks.h"
+#include "Runtime/GraphicsDevice/GfxDevice.h"
+#include "Runtime/ObjectModel/BehaviourManager.h"
+#include "Runtime/ObjectModel/DelayedCallManager.h"
+#include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/Serialization/PreloadManager.h"
+
+namespace
+{
+PlayerLoopCallbacks s_Callbacks = {};
+FrameTimingStats s_Timing = {};
+int s_TargetFrameRate = -1;
+
+bool s_InPlayerLoop = false;
+bool s_RenderedNotPresented = false;
+bool s_PresentedOnce = false;
+
+// Quality settings are not part of this build: no vertical-sync count and no screen refresh rate.
+const int kVSyncCount = 0;
+const int kRefreshRate = 0;
+
+void Call(PlayerLoopCallbacks::Callback callback)
+{
+    if (callback)
+        callback();
+}
+
+// Adds the host-clock duration of its scope to one counter.
+class TimedStep
+{
+public:
+    explicit TimedStep(uint64_t& counter) : m_Counter(counter), m_Start(GetTicks()) {}
+    ~TimedStep() { m_Counter += GetTicks() - m_Start; }
+    TimedStep(const TimedStep&) = delete;
+    TimedStep& operator=(const TimedStep&) = delete;
+
+private:
+    uint64_t& m_Counter;
+    uint64_t m_Start;
+};
+
+void RunDelayedCalls(int mask)
+{
+    TimedStep timed(s_Timing.delayedCallTicks);
+    if (DelayedCallManager* calls = GetDelayedCallManager())
+        calls->Update(mask);
+}
+
+// Without a device (a player that never started graphics) there is nothing to lose or present.
+bool DeviceIsValid()
+{
+    return !IsGfxDevice() || GetGfxDevice().IsValidState();
+}
+
+void ResetDeviceFrameStats()
+{
+    if (IsGfxDevice())
+        GetGfxDevice().ResetFrameStats();
+}
+
+void RunFixedSteps(TimeManager& time)
+{
+    const PlayerLoopCallbacks& callbacks = s_Callbacks;
+    uint32_t steps = 0;
+    while (time.StepFixedTime())
+    {
+        if (steps == 0)
+            Call(callbacks.physicsFirstFixedStep);
+        {
+            TimedStep timed(s_Timing.fixedBehaviourTicks);
+            GetFixedBehaviourManager().Update();
+        }
+        {
+            TimedStep timed(s_Timing.animationTicks);
+            Call(callbacks.animatorFixedFirstPass);
+            Call(callbacks.legacyAnimationUpdate);
+        }
+        {
+            TimedStep timed(s_Timing.physicsTicks);
+            Call(callbacks.physicsSimulate);
+            Call(callbacks.physics2DFixedUpdate);
+        }
+        Call(callbacks.animatorFixedSecondPass);
+        RunDelayedCalls(kRunFixedFrameRate);
+        ++steps;
+    }
+    s_Timing.fixedStepCount = steps;
+}
+} // namespace
+
+PlayerLoopCallbacks& GetPlayerLoopCallbacks()
+{
+    return s_Callbacks;
+}
+
+const FrameTimingStats& GetFrameTimingStats()
+{
+    return s_Timing;
+}
+
+void SetTargetFrameRate(int rate)
+{
+    s_TargetFrameRate = rate;
+}
+
+int GetTargetFrameRate()
+{
+    return s_TargetFrameRate;
+}
+
+bool IsPlayerInLoop()
+{
+    return s_InPlayerLoop;
+}
+
+bool IsFrameRenderedNotPresented()
+{
+    return s_RenderedNotPresented;
+}
+
+bool WasFramePresentedOnce()
+{
+    return s_PresentedOnce;
+}
+
+float ComputeSyncedFrameRate(int vSyncCount, int refreshRate, int targetFrameRate)
+{
+    float rate;
+    if (vSyncCount >= 1)
+        rate = static_cast<float>(refreshRate > 0 ? refreshRate : 60) / static_cast<float>(vSyncCount);
+    else
+        rate = static_cast<float>(targetFrameRate);
+    if (!(rate > 0.0f) || rate > 1000.0f)
+        rate = 1000.0f;
+    return rate;
+}
+
+void SyncTargetFrameRateWithVSync()
+{
+    const float rate = ComputeSyncedFrameRate(kVSyncCount, kRefreshRate, s_TargetFrameRate);
+    TimeManager* time = GetTimeManager();
+    if (!time)
+        return;
+    time->SetTargetFrameRate(kVSyncCount > 0 ? static_cast<int>(rate) : 0);
+    time->Update();
+}
+
+void PlayerPresentFrame()
+{
+    if (IsGfxDevice())
+        GetGfxDevice().PresentFrame();
+    s_RenderedNotPresented = false;
+    s_Timing = {};
+}
+
+void PlayerPresentAfterRender(int readyState)
+{
+    if (readyState == 1 || (readyState == 0 && !s_PresentedOnce))
+        PlayerPresentFrame();
+    s_PresentedOnce = true;
+}
+
+void PlayerEndOfFrameCallbacks()
+{
+    if (DelayedCallManager* calls = GetDelayedCallManager())
+        calls->Update(kEndOfFrame);
+    Call(s_Callbacks.endOfFrame);
+}
+
+void PlayerRender(bool presentNow)
+{
+    if (!IsGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    while (!device.IsValidState())
+    {
+        if (!device.HandleInvalidState())
+        {
+            LogMessage("Skipped rendering frame because GfxDevice is in invalid state (device lost)", 0, "", __LINE__,
+                       kLogModeLog, 0);
+            return;
+        }
+    }
+    if (!device.IsInsideFrame())
+        device.BeginFrame();
+    Call(s_Callbacks.canvasRenderOverlays);
+    s_RenderedNotPresented = true;
+    if (presentNow)
+    {
+        device.EndFrame();
+        device.PresentFrame();
+        s_RenderedNotPresented = false;
+    }
+}
+
+void PlayerLoop(bool batchMode, bool updateScene)
+{
+    const PlayerLoopCallbacks& callbacks = s_Callbacks;
+
+    SyncTargetFrameRateWithVSync();
+    Call(callbacks.frameStartB);
+    Call(callbacks.frameStartA);
+
+    if (s_InPlayerLoop)
+    {
+        ErrorString("PlayerLoop called recursively!");
+        return;
+    }
+    s_InPlayerLoop = true;
+
+    Call(callbacks.vrFrameStart);
+
+    if (IsGfxDevice() && !GetGfxDevice().IsValidState() && !GetGfxDevice().HandleInvalidState())
+    {
+        LogMessage("Skipped frame because GfxDevice is in invalid state (device lost)", 0, "", __LINE__, kLogModeLog, 0);
+        s_InPlayerLoop = false;
+        return;
+    }
+
+    Call(callbacks.cloudServicesUpdate);
+
+    // Every device of this build presents immediately; a deferred present would happen here.
+    const int readyState = 1;
+
+    GetPreloadManager().Update();
+
+    Call(callbacks.textPreUpdate);
+    Call(callbacks.canvasPreUpdate);
+
+    RunDelayedCalls(kRunStartupFrame);
+
+    TimeManager* time = GetTimeManager();
+    if (time && std::fabs(time->GetTimeScale()) <= 1e-6f)
+        Call(callbacks.physicsZeroTimeScale);
+
+    if (time)
+        RunFixedSteps(*time);
+    else
+        s_Timing.fixedStepCount = 0;
+
+    Call(callbacks.physicsInterpolate);
+    Call(callbacks.physics2DInterpolate);
+
+    Call(callbacks.navigationUpdate);
+    Call(callbacks.windUpdate);
+
+    {
+        TimedStep timed(s_Timing.updateTicks);
+        GetBehaviourManager().Update();
+    }
+    RunDelayedCalls(kRunDynamicFrameRate);
+
+    Call(callbacks.navigationPostUpdate);
+
+    {
+        TimedStep timed(s_Timing.animationTicks);
+        Call(callbacks.animatorFirstPass);
+        Call(callbacks.legacyAnimationUpdate);
+        Call(callbacks.animatorSecondPass);
+    }
+
+    Call(callbacks.particlesScheduleJobs);
+
+    {
+        TimedStep timed(s_Timing.updateTicks);
+        GetLateBehaviourManager().Update();
+        Call(callbacks.afterLateUpdateA);
+        Call(callbacks.afterLateUpdateB);
+    }
+    RunDelayedCalls(kRunDynamicFrameRate);
+
+    Call(callbacks.legacyParticlesUpdate);
+
+    if (updateScene && DeviceIsValid())
+        Call(callbacks.physicsClothPrepare);
+
+    Call(callbacks.particlesCompleteJobs);
+    Call(callbacks.globalIlluminationUpdate);
+
+    GetUpdateManager().Update();
+
+    Call(callbacks.canvasUpdateRenderModeOne);
+    Call(callbacks.canvasSendWillRender);
+    Call(callbacks.canvasBatchesRenderModeTwo);
+    Call(callbacks.canvasBatchesRenderModeOne);
+
+    if (updateScene)
+    {
+        TimedStep timed(s_Timing.renderTicks);
+        if (!batchMode)
+            PlayerRender(false);
+        PlayerEndOfFrameCallbacks();
+        if (!batchMode && IsGfxDevice())
+        {
+            GetGfxDevice().EndFrame();
+            PlayerPresentAfterRender(readyState);
+        }
+    }
+
+    if (readyState)
+        ResetDeviceFrameStats();
+    s_InPlayerLoop = false;
+}

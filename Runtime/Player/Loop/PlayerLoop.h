@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+
+// The optional per-frame entries of the engine modules. A module writes its entries once while it
+// registers; the loop reads each entry at its call point and skips it when it is null, so an absent
+// module costs one test per call point. The declared order is part of the module contract.
+struct PlayerLoopCallbacks
+{
+    using Callback = void (*)();
+
+    Callback navigationUpdate;
+    Callback navigationPostUpdate;
+    Callback animatorFixedSecondPass;
+    Callback animatorSecondPass;
+    Callback animatorFirstPass;
+    Callback animatorFixedFirstPass;
+    Callback physicsSimulate;
+    Callback physicsInterpolate;
+    Callback physicsZeroTimeScale;
+    Callback physicsClothPrepare;
+    Callback physicsFirstFixedStep;
+    Callback physics2DInterpolate;
+    Callback physics2DFixedUpdate;
+    // Filled by legacy animation but called by nobody; kept so the entry layout stays fixed.
+    Callback legacyAnimationSpare;
+    Callback legacyAnimationUpdate;
+    Callback canvasBatchesRenderModeTwo;
+    Callback canvasBatchesRenderModeOne;
+    Callback canvasRenderOverlays;
+    Callback canvasPreUpdate;
+    Callback canvasUpdateRenderModeOne;
+    Callback canvasSendWillRender;
+    Callback frameStartA;
+    Callback frameStartB;
+    Callback textPreUpdate;
+    Callback particlesScheduleJobs;
+    Callback particlesCompleteJobs;
+    Callback legacyParticlesUpdate;
+    Callback windUpdate;
+    Callback globalIlluminationUpdate;
+    Callback cloudServicesUpdate;
+    Callback spareEntry;
+    Callback afterLateUpdateA;
+    Callback vrFrameStart;
+    Callback afterLateUpdateB;
+    Callback endOfFrame;
+};
+static_assert(sizeof(PlayerLoopCallbacks) == 35 * sizeof(void (*)()), "the loop has 35 module entries");
+
+// The process-wide table, all null until the modules register.
+PlayerLoopCallbacks& GetPlayerLoopCallbacks();
+
+// Host-clock tick counters of the timed steps and the fixed steps taken, reset by each present.
+struct FrameTimingStats
+{
+    uint64_t fixedBehaviourTicks;
+    uint64_t physicsTicks;
+    uint64_t updateTicks;
+    uint64_t delayedCallTicks;
+    uint64_t skinningTicks;
+    uint64_t animationTicks;
+    uint64_t renderTicks;
+    uint32_t fixedStepCount;
+};
+
+const FrameTimingStats& GetFrameTimingStats();
+
+// One frame on the main thread. The shell passes (false, true), batch mode (true, false).
+void PlayerLoop(bool batchMode, bool updateScene);
+void PlayerRender(bool presentNow);
+void PlayerPresentFrame();
+void PlayerPresentAfterRender(int readyState);
+void PlayerEndOfFrameCallbacks();
+void SyncTargetFrameRateWithVSync();
+
+// The frame rate the loop runs at: the screen refresh rate (60 when unknown) divided by the
+// vertical-sync count when that is at least 1, otherwise the target frame rate; anything not in
+// (0, 1000] means unlimited, 1000.
+float ComputeSyncedFrameRate(int vSyncCount, int refreshRate, int targetFrameRate);
+
+// -1, unlimited, until the game sets one.
+void SetTargetFrameRate(int rate);
+int GetTargetFrameRate();
+
+// Player frame state, for the shell's resolution handling and for tests.
+bool IsPlayerInLoop();
+bool IsFrameRenderedNotPresented();
+bool WasFramePresentedOnce();

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
+#include "Runtime/ObjectModel/Behaviour.h"
+#include "Runtime/ObjectModel/DelayedCallManager.h"
+#include "Runtime/ObjectModel/GameManager.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
+
+namespace
+{
+std::vector<std::string> s_Calls;
+std::string s_Console;
+double s_Now = 0.0;
+
+double FakeClock()
+{
+    return s_Now;
+}
+
+int RecordConsole(int, const char* format, va_list args)
+{
+    char line[512];
+    vsnprintf(line, sizeof(line), format, args);
+    s_Console += line;
+    return 0;
+}
+
+#define ZOLVA_LOOP_ENTRIES(X)                                                                                        \
+    X(navigationUpdate) X(navigationPostUpdate) X(animatorFixedSecondPass) X(animatorSecondPass) X(animatorFirstPass) \
+    X(animatorFixedFirstPass) X(physicsSimulate) X(physicsInterpolate) X(physicsZeroTimeScale) X(physicsClothPrepare) \
+    X(physicsFirstFixedStep) X(physics2DInterpolate) X(physics2DFixedUpdate) X(legacyAnimationSpare)                 \
+    X(legacyAnimationUpdate) X(canvasBatchesRenderModeTwo) X(canvasBatchesRenderModeOne) X(canvasRenderOverlays)      \
+    X(canvasPreUpdate) X(canvasUpdateRenderModeOne) X(canvasSendWillRender) X(frameStartA) X(frameStartB)            \
+    X(textPreUpdate) X(particlesScheduleJobs) X(particlesCompleteJobs) X(legacyParticlesUpdate) X(windUpdate)        \
+    X(globalIlluminationUpdate) X(cloudServicesUpdate) X(spareEntry) X(afterLateUpdateA) X(vrFrameStart)              \
+    X(afterLateUpdateB) X(endOfFrame)
+
+#define ZOLVA_DEFINE_RECORDER(name) \
+    void Record_##name() { s_Calls.push_back(#name); }
+ZOLVA_LOOP_ENTRIES(ZOLVA_DEFINE_RECORDER)
+#undef ZOLVA_DEFINE_RECORDER
+
+void FillInstrumentedTable()
+{
+    PlayerLoopCallbacks& callbacks = GetPlayerLoopCallbacks();
+#define ZOLVA_INSTALL_RECORDER(name) callbacks.name = &Record_##name;
+    ZOLVA_LOOP_ENTRIES(ZOLVA_INSTALL_RECORDER)
+#undef ZOLVA_INSTALL_RECORDER
+}
+
+class ObjectModelEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        RuntimeInitCallbacks::ExecuteInitializations();
+        GameObject::InstallClassCallbacks();
+        Component::InstallClassCallbacks();
+        GlobalGameManager::InstallClassCallbacks();
+        GameManager::InstallClassCallbacks();
+        EditorExtension::InstallClassCallbacks();
+        TimeManager::InstallClassCallbacks();
+        DelayedCallManager::InstallClassCallbacks();
+        Behaviour::InstallClassCallbacks();
+        Object::InitializeAllClasses();
+        MessageHandler::Create();
+        ResolveGameManagerTableClassIDs();
+        Object::CallInitializeClass();
+        GetMessageHandler()->Build();
+    }
+    void TearDown() override
+    {
+        Object::CleanupAllClasses();
+        MessageHandler::Destroy();
+        RuntimeInitCallbacks::ExecuteCleanup();
+    }
+};
+testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new ObjectModelEnvironment);
+
+class PlayerLoopTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        s_Calls.clear();
+        s_Console.clear();
+        s_Now = 100.0;
+        TimeManager::SetRealtimeClock(&FakeClock);
+        m_Time = static_cast<TimeManager*>(Object::Produce(kTimeManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        ASSERT_NE(nullptr, m_Time);
+        SetGameManagerAt(7, m_Time);
+        m_Time->ResetTime(true);
+        SetConsoleHook(&RecordConsole);
+    }
+    void TearDown() override
+    {
+        SetConsoleHook(nullptr);
+        GetPlayerLoopCallbacks() = {};
+        SetGameManagerAt(7, nullptr);
+        DestroySingleObject(m_Time);
+        TimeManager::SetRealtimeClock(nullptr);
+    }
+
+    static std::vector<std::string> Repeat(const std::vector<std::string>& part, int times)
+    {
+        std::vector<std::string> result;
+        for (int i = 0; i < times; ++i)
+            result.insert(result.end(), part.begin(), part.end());
+        return result;
+    }
+
+    // The entries one frame calls, given its fixed steps and arguments.
+    static std::vector<std::string> ExpectedFrame(int fixedSteps, bool zeroTimeScale, bool updateScene)
+    {
+        std::vector<std::string> calls = {"frameStartB", "frameStartA", "vrFrameStart", "cloudServicesUpdate",
+                                          "textPreUpdate", "canvasPreUpdate"};
+        if (zeroTimeScale)
+            calls.push_back("physicsZeroTimeScale");
+        if (fixedSteps > 0)
+            calls.push_back("physicsFirstFixedStep");
+        const std::vector<std::string> fixedStep = {"animatorFixedFirstPass", "legacyAnimationUpdate", "physicsSimulate",
+                                                    "physics2DFixedUpdate", "animatorFixedSecondPass"};
+        for (const std::string& call : Repeat(fixedStep, fixedSteps))
+            calls.push_back(call);
+        for (const char* call : {"physicsInterpolate", "physics2DInterpolate", "navigationUpdate", "windUpdate",
+                                 "navigationPostUpdate", "animatorFirstPass", "legacyAnimationUpdate",
+                                 "animatorSecondPass", "particlesScheduleJobs", "afterLateUpdateA", "afterLateUpdateB",
+                                 "legacyParticlesUpdate"})
+            calls.push_back(call);
+        if (updateScene)
+            calls.push_back("physicsClothPrepare");
+        for (const char* call : {"particlesCompleteJobs", "globalIlluminationUpdate", "canvasUpdateRenderModeOne",
+                                 "canvasSendWillRender", "canvasBatchesRenderModeTwo", "canvasBatchesRenderModeOne"})
+            calls.push_back(call);
+        if (updateScene)
+            calls.push_back("endOfFrame");
+        return calls;
+    }
+
+    TimeManager* m_Time = nullptr;
+};
+} // namespace
+
+TEST_F(PlayerLoopTest, EntriesRunInTheFixedOrderWithTheGrantedFixedSteps)
+{
+    struct Case
+    {
+        const char* name;
+        int captureFramerate;
+        float timeScale;
+        bool updateScene;
+        bool framesBefore;
+        int fixedSteps;
+    };
+    // The fixed step is 0.02 s: a 1/20 s frame after a reset takes three steps; once the fixed
+    // clock has caught up, a frozen frame clock grants none.
+    const Case cases[] = {
+        {"three steps", 20, 1.0f, false, false, 3},
+        {"three steps, scene update", 20, 1.0f, true, false, 3},
+        {"frozen clock", 20, 0.0f, false, true, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        s_Calls.clear();
+        m_Time->ResetTime(true);
+        m_Time->SetCaptureFramerate(c.captureFramerate);
+        GetPlayerLoopCallbacks() = {};
+        if (c.framesBefore)
+            PlayerLoop(true, false);
+        m_Time->SetTimeScale(c.timeScale);
+        FillInstrumentedTable();
+
+        PlayerLoop(true, c.updateScene);
+
+        EXPECT_EQ(ExpectedFrame(c.fixedSteps, c.timeScale == 0.0f, c.updateScene), s_Calls);
+        EXPECT_EQ(static_cast<uint32_t>(c.fixedSteps), GetFrameTimingStats().fixedStepCount);
+        EXPECT_FALSE(IsPlayerInLoop());
+    }
+}
+
+TEST_F(PlayerLoopTest, AnEmptyTableIsSkippedAndTheFrameStillAdvancesTheClock)
+{
+    m_Time->SetCaptureFramerate(20);
+    const int frames = m_Time->GetFrameCount();
+    PlayerLoop(true, true);
+    PlayerLoop(true, true);
+    EXPECT_EQ(frames + 2, m_Time->GetFrameCount());
+    EXPECT_EQ(3u, GetFrameTimingStats().fixedStepCount) << "1/20 s per frame at 0.02 s steps";
+    EXPECT_FALSE(IsPlayerInLoop());
+}
+
+TEST_F(PlayerLoopTest, ARecursiveCallRunsTheFrameStartOnlyAndLogsTheError)
+{
+    m_Time->SetCaptureFramerate(20);
+    FillInstrumentedTable();
+    static bool s_Reentered;
+    s_Reentered = false;
+    GetPlayerLoopCallbacks().navigationUpdate = [] {
+        s_Calls.push_back("navigationUpdate");
+        if (s_Reentered)
+            return;
+        s_Reentered = true;
+        const size_t before = s_Calls.size();
+        PlayerLoop(true, false);
+        const std::vector<std::string> inner(s_Calls.begin() + static_cast<std::ptrdiff_t>(before), s_Calls.end());
+        EXPECT_EQ((std::vector<std::string>{"frameStartB", "frameStartA"}), inner);
+        EXPECT_TRUE(IsPlayerInLoop()) << "the guard stays set for the outer frame";
+    };
+    const int frames = m_Time->GetFrameCount();
+
+    PlayerLoop(true, false);
+
+    EXPECT_TRUE(s_Reentered);
+    EXPECT_NE(std::string::npos, s_Console.find("PlayerLoop called recursively!")) << s_Console;
+    EXPECT_EQ(frames + 2, m_Time->GetFrameCount()) << "the refused call still advanced the frame clock";
+    EXPECT_EQ("canvasBatchesRenderModeOne", s_Calls.back()) << "the outer frame ran to its end";
+    EXPECT_FALSE(IsPlayerInLoop());
+}
+
+TEST_F(PlayerLoopTest, TheTargetFrameRateDefaultsToUnlimited)
+{
+    EXPECT_EQ(-1, GetTargetFrameRate());
+}
+
+TEST(PlayerLoopFrameRate, SyncedRateFollowsVSyncOrTheTarget)
+{
+    struct Case
+    {
+        int vSyncCount, refreshRate, target;
+        float rate;
+    };
+    const Case cases[] = {
+        {0, 60, -1, 1000.0f},  // unlimited
+        {2, 60, -1, 30.0f},    // every second refresh of a 60 Hz screen
+        {1, 0, 45, 60.0f},     // unknown refresh rate counts as 60
+        {1, 120, 30, 120.0f},  // vertical sync wins over the target
+        {0, 60, 30, 30.0f},
+        {0, 60, 0, 1000.0f},
+        {0, 60, 5000, 1000.0f},
+        {0, 60, 1000, 1000.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(c.rate, ComputeSyncedFrameRate(c.vSyncCount, c.refreshRate, c.target))
+            << c.vSyncCount << " " << c.refreshRate << " " << c.target;
+}
