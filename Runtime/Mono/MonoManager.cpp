@@ -11,6 +11,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/MonoTransfer.h"
+#include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -309,4 +310,5 @@ void RegisterScriptingClasses()
     SetClassInstaller(MonoScript::kClassID, &MonoScript::InstallClassCallbacks);
     SetClassInstaller(MonoManager::kClassID, &MonoManager::InstallClassCallbacks);
     SetClassInstaller(MonoBehaviour::kClassID, &MonoBehaviour::InstallClassCallbacks);
+    SetClassInstaller(RuntimeInitializeOnLoadManager::kClassID, &RuntimeInitializeOnLoadManager::InstallClassCallbacks);
 }

@@ -7,6 +7,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -24,6 +25,7 @@ const bool g_ScriptingClassesRegistered = [] {
     TextAsset::InstallClassCallbacks();
     MonoScript::InstallClassCallbacks();
     MonoManager::InstallClassCallbacks();
+    RuntimeInitializeOnLoadManager::InstallClassCallbacks();
     return true;
 }();
 
