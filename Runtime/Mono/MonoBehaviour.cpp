@@ -93,6 +93,14 @@ std::string MonoBehaviour::GetScriptFullName() const
     return nameSpace.empty() ? ScriptingClassGetName(klass) : nameSpace + "." + ScriptingClassGetName(klass);
 }
 
+std::string MonoBehaviour::GetScriptClassName() const
+{
+    if (MonoScript* script = m_Script.Resolve())
+        return script->GetScriptClassName();
+    ScriptingClass* klass = GetClass();
+    return klass != nullptr ? ScriptingClassGetName(klass) : std::string();
+}
+
 ScriptingMethod* MonoBehaviour::GetCachedMethod(int index) const
 {
     if (m_ScriptCache == nullptr || !IsValidScriptType(m_ScriptCache->GetScriptType()))
@@ -211,6 +219,44 @@ void MonoBehaviour::CreateManagedInstance(ScriptingClass* klass, ScriptingObject
     ScriptingObjectInvokeCtor(instance, &exception);
     if (exception != nullptr)
         LogManagedException(exception, GetInstanceID(), "");
+}
+
+void MonoBehaviour::CopyScriptFrom(const MonoBehaviour& other)
+{
+    if (other.m_Script.Resolve() != nullptr)
+        SetScript(other.m_Script);
+    else
+        CreateScriptableObjectInstance(*this, other.GetClass(), nullptr);
+}
+
+void CreateScriptableObjectInstance(MonoBehaviour& behaviour, ScriptingClass* klass, ScriptingObject* existing)
+{
+    if (klass == nullptr)
+    {
+        behaviour.WarnIfScriptMissing();
+        return;
+    }
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    if (MonoScript* script = manager != nullptr ? manager->FindScriptByClass(klass) : nullptr)
+    {
+        if (!IsValidScriptType(script->GetScriptType()))
+            ErrorStringMsg("Instance of %s couldn't be created. The the script class needs to derive from ScriptableObject.", ScriptingClassGetName(klass));
+        else if (script->GetClass() != nullptr)
+        {
+            behaviour.SetScript(PPtr<MonoScript>(script), existing);
+            return;
+        }
+        else
+            ErrorStringMsg("Instance of %s couldn't be created. All script needs to successfully compile first!", ScriptingClassGetName(klass));
+    }
+    behaviour.RebuildManagedInstance(klass, existing);
+}
+
+void FinishObjectCreatedFromCode(Object& object)
+{
+    object.SetDefaults();
+    object.Reset();
+    object.AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
 }
 
 void MonoBehaviour::CallAwake()
@@ -581,6 +627,36 @@ void InstallScriptComponentHooks()
     hooks.isBeingDestroyed = [](Component* component) { return static_cast<MonoBehaviour*>(component)->IsDestroying(); };
     hooks.getScriptFullName = [](Component* component) { return static_cast<MonoBehaviour*>(component)->GetScriptFullName(); };
     hooks.getOrCreateWrapper = &GetOrCreateScriptingWrapper;
+    hooks.getScriptTypeCode = [](MonoScript* script) {
+        const int type = script->GetScriptType();
+        if (type == kScriptTypeMonoBehaviour || type < 0)
+            return type;
+        return int(kScriptTypeClassNotDerived);
+    };
+    hooks.isEditorScript = [](MonoScript* script) { return script->IsEditorScript(); };
+    hooks.getScriptName = [](MonoScript* script) { return script->GetScriptClassName(); };
+    hooks.getScriptClassName = [](Component* component) { return static_cast<MonoBehaviour*>(component)->GetScriptClassName(); };
+    hooks.isSubclassOf = &ScriptingClassIsSubclassOf;
+    hooks.getClassName = [](ScriptingClass* klass) { return std::string(ScriptingClassGetName(klass)); };
+    hooks.getClassNamespace = [](ScriptingClass* klass) { return std::string(ScriptingClassGetNamespace(klass)); };
+    hooks.classFromSystemType = &ScriptingClassFromSystemType;
+    hooks.isMonoBehaviourClass = [](ScriptingClass* klass) {
+        ScriptingManager* manager = GetScriptingManagerPtr();
+        ScriptingClass* monoBehaviour = manager != nullptr ? manager->GetCommonClasses().monoBehaviour : nullptr;
+        return monoBehaviour != nullptr && ScriptingClassIsSubclassOf(klass, monoBehaviour);
+    };
+    hooks.getOrCreateScriptForClass = [](ScriptingClass* klass) -> MonoScript* {
+        ScriptingManager* manager = GetScriptingManagerPtr();
+        MonoScript* script = manager != nullptr ? manager->FindScriptByClass(klass) : nullptr;
+        return script != nullptr ? script : CreateMonoScriptForClass(klass);
+    };
+    hooks.bindScript = [](Component* component, MonoScript* script, ScriptingClass* klass) {
+        auto* behaviour = static_cast<MonoBehaviour*>(component);
+        if (script != nullptr)
+            behaviour->SetScript(PPtr<MonoScript>(script));
+        else
+            CreateScriptableObjectInstance(*behaviour, klass, nullptr);
+    };
     SetScriptComponentHooks(hooks);
 }
 

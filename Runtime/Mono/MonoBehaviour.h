@@ -54,6 +54,8 @@ public:
     // Releases the old instance and cache, takes the cache of the class (the script's when given)
     // and creates or adopts the managed instance when the script type is valid.
     void CreateManagedInstance(ScriptingClass* klass, ScriptingObject* existing, MonoScript* script);
+    // Binds to the other behaviour's script, or to its class when the script is gone.
+    void CopyScriptFrom(const MonoBehaviour& other);
 
     // The managed instance; null without a valid script.
     ScriptingObject* GetInstance() const { return GetCachedScriptingObject(); }
@@ -62,6 +64,8 @@ public:
     // -1 without a cache.
     int GetScriptType() const;
     std::string GetScriptFullName() const;
+    // The class name the loaded script asset stores, else the managed class's; empty without either.
+    std::string GetScriptClassName() const;
     // A cached message method (ScriptMessage, or kScriptMessageCount + engine message ID); null
     // while no valid script is bound.
     ScriptingMethod* GetCachedMethod(int index) const;
@@ -78,6 +82,8 @@ public:
     bool IsAwake() const { return m_DidAwake != 0; }
     bool IsStarted() const { return m_DidStart != 0; }
     bool IsDestroying() const { return m_IsDestroying != 0; }
+    // In play mode, warns when no script class is bound.
+    void WarnIfScriptMissing();
 
     static const char* GetTypeString() { return "MonoBehaviour"; }
 
@@ -96,7 +102,6 @@ private:
     static void InitializeClass();
 
     void ReleaseManagedInstance();
-    void WarnIfScriptMissing();
     bool IsStateMachineTemplate() const;
     // The instance is gone, or a script call destroyed the behaviour.
     bool IsInstanceDestroyed() const;
@@ -115,6 +120,13 @@ private:
     uint8_t m_DidStart = 0;
     uint8_t m_IsDestroying = 0;
 };
+
+// Binds the behaviour to the loaded script asset of the class when there is one and it fits, else
+// to the bare class (logging why the asset did not fit). A null class only warns when the script
+// is missing. existing, when given, becomes the managed instance.
+void CreateScriptableObjectInstance(MonoBehaviour& behaviour, ScriptingClass* klass, ScriptingObject* existing);
+// Finishes an object made from code: defaults, reset, then awake as created from code.
+void FinishObjectCreatedFromCode(Object& object);
 
 // Calls the named method on every script component of an active game object, in component order,
 // with the argument when the method takes one. Stops when a call destroys the game object. True

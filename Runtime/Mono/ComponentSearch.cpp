@@ -1,0 +1,194 @@
+#include "Runtime/Mono/ComponentSearch.h"
+
+#include <vector>
+
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Memory/STLAllocator.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingMetadata.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/Transform.h"
+
+namespace
+{
+using ComponentList = std::vector<Component*, stl_allocator<Component*, kMemTempAllocId>>;
+
+// Engine classes match by class ID; every other managed type by the script's class.
+struct ComponentQuery
+{
+    int classID = -1;
+    ScriptingClass* scriptClass = nullptr;
+
+    bool Matches(GameObject& gameObject, int index) const
+    {
+        const int componentClassID = gameObject.GetComponentClassIDAtIndex(index);
+        if (classID != -1)
+            return Object::IsDerivedFromClassID(componentClassID, classID);
+        if (componentClassID != MonoBehaviour::kClassID)
+            return false;
+        ScriptingClass* klass = static_cast<MonoBehaviour&>(gameObject.GetComponentAtIndex(index)).GetClass();
+        return klass != nullptr && ScriptingClassIsSubclassOf(klass, scriptClass);
+    }
+};
+
+class ComponentCollector
+{
+public:
+    ComponentCollector(const ComponentSearchRequest& request, const ComponentQuery& query) : m_Request(request), m_Query(query) {}
+
+    // False once a first-only search has its match.
+    bool Visit(GameObject& gameObject)
+    {
+        if (!m_Request.includeInactive && !gameObject.IsActive())
+            return true;
+        for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+        {
+            if (!m_Query.Matches(gameObject, i))
+                continue;
+            if (m_Found.empty())
+                m_Found.reserve(10);
+            m_Found.push_back(&gameObject.GetComponentAtIndex(i));
+            if (m_Request.firstOnly)
+                return false;
+        }
+        return true;
+    }
+
+    // Depth first, each game object before its children.
+    bool VisitChildren(Transform& transform)
+    {
+        for (int i = 0; i < transform.GetChildrenCount(); ++i)
+        {
+            Transform& child = transform.GetChild(i);
+            GameObject* childObject = child.GetGameObjectPtr();
+            if (childObject != nullptr && !Visit(*childObject))
+                return false;
+            if (!VisitChildren(child))
+                return false;
+        }
+        return true;
+    }
+
+    const ComponentList& Found() const { return m_Found; }
+
+private:
+    const ComponentSearchRequest& m_Request;
+    const ComponentQuery& m_Query;
+    ComponentList m_Found;
+};
+
+ComponentQuery MakeQuery(ScriptingClass* klass)
+{
+    ComponentQuery query;
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    query.classID = manager != nullptr ? manager->GetClassIDForClass(klass) : -1;
+    if (query.classID == -1)
+        query.scriptClass = klass;
+    return query;
+}
+
+void Search(const ComponentSearchRequest& request, ComponentCollector& collector)
+{
+    GameObject& start = *request.gameObject;
+    if (!collector.Visit(start) || !request.recursive)
+        return;
+    Transform* transform = start.GetTransform();
+    if (transform == nullptr)
+        return;
+    if (request.direction == 0)
+    {
+        collector.VisitChildren(*transform);
+        return;
+    }
+    for (Transform* parent = transform->GetParent(); parent != nullptr; parent = parent->GetParent())
+    {
+        GameObject* parentObject = parent->GetGameObjectPtr();
+        if (parentObject != nullptr && !collector.Visit(*parentObject))
+            return;
+    }
+}
+
+ScriptingClass* ResultElementClass(const ComponentSearchRequest& request, ScriptingClass* requested)
+{
+    if (request.typedResult)
+        return requested;
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    return manager != nullptr ? manager->GetClassForClassID(kComponentClassID) : nullptr;
+}
+
+template<class T>
+T& FieldAt(ScriptingObject* object, ScriptingField* field)
+{
+    return *reinterpret_cast<T*>(reinterpret_cast<char*>(object) + ScriptingFieldGetOffset(field));
+}
+
+// The list's internals are found by field name: their offsets differ between class libraries.
+void FillList(ScriptingObject* list, const ComponentList& found, ScriptingClass* elementClass)
+{
+    ScriptingClass* listClass = ScriptingObjectGetClass(list);
+    ScriptingField* itemsField = GetListItemsField(listClass);
+    ScriptingField* sizeField = ScriptingClassGetField(listClass, "_size");
+    ScriptingField* versionField = ScriptingClassGetField(listClass, "_version");
+    if (itemsField == nullptr || sizeField == nullptr || versionField == nullptr)
+    {
+        ErrorStringMsg("GetComponents: the result list of class %s is not a System.Collections.Generic.List", ScriptingClassGetName(listClass));
+        return;
+    }
+    const int count = int(found.size());
+    ScriptingArray*& items = FieldAt<ScriptingArray*>(list, itemsField);
+    if (ScriptingArrayLength(items) < count)
+        items = ScriptingArrayNew(elementClass, kScriptingReferenceSize, count);
+    const int length = ScriptingArrayLength(items);
+    for (int i = 0; i < length; ++i)
+        ScriptingArraySetRef(items, i, i < count ? GetOrCreateScriptingWrapper(found[size_t(i)]) : nullptr);
+    FieldAt<int32_t>(list, sizeField) = count;
+    ++FieldAt<int32_t>(list, versionField);
+}
+}
+
+ScriptingObject* GetComponentsImplementation(const ComponentSearchRequest& request)
+{
+    ScriptingClass* klass = ScriptingClassFromSystemType(request.type);
+    if (klass == nullptr)
+        RaiseArgumentException("Type cannot be null.");
+
+    const ComponentQuery query = MakeQuery(klass);
+    ComponentCollector collector(request, query);
+    Search(request, collector);
+    const ComponentList& found = collector.Found();
+
+    if (request.firstOnly)
+        return found.empty() ? nullptr : GetOrCreateScriptingWrapper(found.front());
+
+    ScriptingClass* elementClass = ResultElementClass(request, klass);
+    if (request.resultList != nullptr)
+    {
+        FillList(request.resultList, found, elementClass);
+        return nullptr;
+    }
+    ScriptingArray* result = ScriptingArrayNew(elementClass, kScriptingReferenceSize, int(found.size()));
+    for (size_t i = 0; i < found.size(); ++i)
+        ScriptingArraySetRef(result, int(i), GetOrCreateScriptingWrapper(found[i]));
+    return result;
+}
+
+ScriptingObject* GetComponentFastPathImplementation(GameObject& gameObject, ScriptingObject* type)
+{
+    ScriptingClass* klass = ScriptingClassFromSystemType(type);
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    const int classID = klass != nullptr && manager != nullptr ? manager->GetClassIDForClass(klass) : -1;
+    if (classID != -1)
+        return GetOrCreateScriptingWrapper(gameObject.QueryComponentByType(classID));
+
+    ComponentSearchRequest request;
+    request.gameObject = &gameObject;
+    request.type = type;
+    request.firstOnly = true;
+    request.includeInactive = true;
+    request.typedResult = true;
+    return GetComponentsImplementation(request);
+}

@@ -1,0 +1,62 @@
+using System;
+using System.Collections.Generic;
+using System.Runtime.CompilerServices;
+using System.Text;
+using ZolvaEngine;
+
+namespace ScriptingTests
+{
+    public interface IQueryMarker
+    {
+    }
+
+    public class MarkedScript : MonoBehaviour, IQueryMarker
+    {
+    }
+
+    public class UnmarkedScript : MonoBehaviour
+    {
+    }
+
+    // A scriptable object that records the calls it gets.
+    public class RecordingAsset : ScriptableObject
+    {
+        static StringBuilder log = new StringBuilder();
+
+        void Awake() { log.Append("Awake;"); }
+        void OnEnable() { log.Append("OnEnable;"); }
+        void OnDisable() { log.Append("OnDisable;"); }
+        void OnDestroy() { log.Append("OnDestroy;"); }
+
+        public static string Drain()
+        {
+            string text = log.ToString();
+            log.Length = 0;
+            return text;
+        }
+    }
+
+    public static class Queries
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern object SearchWithoutType();
+
+        public static string CatchSearchWithoutType()
+        {
+            try
+            {
+                SearchWithoutType();
+                return "no exception";
+            }
+            catch (ArgumentException e)
+            {
+                return e.Message;
+            }
+        }
+
+        public static List<Component> MakeList(int capacity)
+        {
+            return new List<Component>(capacity);
+        }
+    }
+}
