@@ -34,11 +34,8 @@ void BoxCollider2D::CheckConsistency()
 
 void BoxCollider2D::Reset()
 {
-    const Collider2DRendererHooks& hooks = GetCollider2DRendererHooks();
     AABB bounds;
-    GameObject* gameObject = GetGameObjectPtr();
-    if (gameObject == nullptr || hooks.calculateLocalAABBOfRenderer == nullptr ||
-        !hooks.calculateLocalAABBOfRenderer(*gameObject, bounds))
+    if (!GetRendererLocalBounds(bounds))
         return;
     m_Size = Vector2f(2.0f * bounds.m_Extent.x, 2.0f * bounds.m_Extent.y);
     m_Offset = Vector2f(bounds.m_Center.x, bounds.m_Center.y);
@@ -46,8 +43,7 @@ void BoxCollider2D::Reset()
 
 void BoxCollider2D::Create(Rigidbody2D* ignoredRigidbody)
 {
-    GameObject* gameObject = GetGameObjectPtr();
-    if (gameObject == nullptr || !gameObject->IsActive())
+    if (!IsOnActiveGameObject())
         return;
     b2Body* body = nullptr;
     Matrix4x4f matrix;

@@ -40,11 +40,8 @@ void CircleCollider2D::CheckConsistency()
 
 void CircleCollider2D::Reset()
 {
-    const Collider2DRendererHooks& hooks = GetCollider2DRendererHooks();
     AABB bounds;
-    GameObject* gameObject = GetGameObjectPtr();
-    if (gameObject == nullptr || hooks.calculateLocalAABBOfRenderer == nullptr ||
-        !hooks.calculateLocalAABBOfRenderer(*gameObject, bounds))
+    if (!GetRendererLocalBounds(bounds))
         return;
     m_Radius = std::clamp(std::max(bounds.m_Extent.x, bounds.m_Extent.y), kMinimumRadius, kMaximumRadius);
     m_Offset = Vector2f(bounds.m_Center.x, bounds.m_Center.y);

@@ -6,6 +6,7 @@
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Physics2D/Box2DAdapter.h"
+#include "Runtime/Physics2D/ColliderShapes.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
@@ -134,6 +135,20 @@ Vector2f Collider2D::TransformPoint2D(const Matrix4x4f& matrix, const Vector2f& 
 {
     return Vector2f(matrix.Get(0, 0) * point.x + matrix.Get(0, 1) * point.y + matrix.Get(0, 3),
                     matrix.Get(1, 0) * point.x + matrix.Get(1, 1) * point.y + matrix.Get(1, 3));
+}
+
+bool Collider2D::IsOnActiveGameObject() const
+{
+    const GameObject* gameObject = GetGameObjectPtr();
+    return gameObject != nullptr && gameObject->IsActive();
+}
+
+bool Collider2D::GetRendererLocalBounds(AABB& bounds) const
+{
+    const Collider2DRendererHooks& hooks = GetCollider2DRendererHooks();
+    GameObject* gameObject = GetGameObjectPtr();
+    return gameObject != nullptr && hooks.calculateLocalAABBOfRenderer != nullptr &&
+           hooks.calculateLocalAABBOfRenderer(*gameObject, bounds);
 }
 
 void Collider2D::FinalizeCreate(const Matrix4x4f& matrix, b2FixtureDef& definition, b2Body* body,

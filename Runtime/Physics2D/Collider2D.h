@@ -5,6 +5,7 @@
 
 #include <box2d/box2d.h>
 
+#include "Runtime/CoreServices/Math/AABB.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/CoreServices/Math/Vector2.h"
 #include "Runtime/CoreServices/Math/Vector3.h"
@@ -84,6 +85,11 @@ protected:
     void SetInvalidShape() { m_InvalidShape = true; }
     // A point of collider space carried into body space by the affine 2D part of matrix.
     static Vector2f TransformPoint2D(const Matrix4x4f& matrix, const Vector2f& point);
+    // Shapes are built only for a collider on an active game object.
+    bool IsOnActiveGameObject() const;
+    // The local bounds of the game object's renderer, which Reset fits the shape to; false without
+    // a game object, a renderer or the renderer hook.
+    bool GetRendererLocalBounds(AABB& bounds) const;
 
     PPtr<PhysicsMaterial2D> m_Material;
     bool m_IsTrigger = false;

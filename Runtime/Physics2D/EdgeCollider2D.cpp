@@ -23,11 +23,8 @@ void EdgeCollider2D::SetDefaults()
 
 void EdgeCollider2D::Reset()
 {
-    const Collider2DRendererHooks& hooks = GetCollider2DRendererHooks();
     AABB bounds;
-    GameObject* gameObject = GetGameObjectPtr();
-    if (gameObject == nullptr || hooks.calculateLocalAABBOfRenderer == nullptr ||
-        !hooks.calculateLocalAABBOfRenderer(*gameObject, bounds))
+    if (!GetRendererLocalBounds(bounds))
         return;
     const Vector3f& c = bounds.m_Center;
     const Vector3f& e = bounds.m_Extent;
@@ -69,8 +66,7 @@ int EdgeCollider2D::TransformPoints(const Matrix4x4f& matrix, std::vector<Vector
 
 void EdgeCollider2D::Create(Rigidbody2D* ignoredRigidbody)
 {
-    GameObject* gameObject = GetGameObjectPtr();
-    if (gameObject == nullptr || !gameObject->IsActive())
+    if (!IsOnActiveGameObject())
         return;
     if (m_Points.size() < 2)
     {

@@ -35,9 +35,8 @@ void PolygonCollider2D::Reset()
         m_Points.FillFromSpriteOutline(*gameObject, Vector2f(0.0f, 0.0f));
         if (m_Points.GetPathCount() > 0)
             return;
-        const Collider2DRendererHooks& hooks = GetCollider2DRendererHooks();
         AABB bounds;
-        if (hooks.calculateLocalAABBOfRenderer != nullptr && hooks.calculateLocalAABBOfRenderer(*gameObject, bounds))
+        if (GetRendererLocalBounds(bounds))
         {
             float radius = std::max(bounds.m_Extent.x, bounds.m_Extent.y);
             if (!(radius > 0.0f))
@@ -152,8 +151,7 @@ std::vector<b2PolygonShape> PolygonCollider2D::DecomposePaths(const Matrix4x4f& 
 
 void PolygonCollider2D::Create(Rigidbody2D* ignoredRigidbody)
 {
-    GameObject* gameObject = GetGameObjectPtr();
-    if (gameObject == nullptr || !gameObject->IsActive())
+    if (!IsOnActiveGameObject())
         return;
     if (m_Points.GetPathCount() == 0 || m_Points.GetPath(0).size() < 3)
     {
