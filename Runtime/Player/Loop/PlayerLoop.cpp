@@ -8,6 +8,8 @@
 #include "Runtime/ObjectModel/BehaviourManager.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/ShellEvents.h"
 #include "Runtime/Serialization/PreloadManager.h"
 
 namespace
@@ -232,9 +234,14 @@ void PlayerLoop(bool batchMode, bool updateScene)
     Call(callbacks.textPreUpdate);
     Call(callbacks.canvasPreUpdate);
 
-    RunDelayedCalls(kRunStartupFrame);
-
     TimeManager* time = GetTimeManager();
+    InputManager* input = GetInputManager();
+    if (input && IsPlayMode())
+        input->ProcessInput(time ? time->GetDeltaTime() : 0.0f);
+
+    RunDelayedCalls(kRunStartupFrame);
+    PumpPendingMainThreadEvents();
+
     if (time && std::fabs(time->GetTimeScale()) <= 1e-6f)
         Call(callbacks.physicsZeroTimeScale);
 
@@ -245,6 +252,9 @@ void PlayerLoop(bool batchMode, bool updateScene)
 
     Call(callbacks.physicsInterpolate);
     Call(callbacks.physics2DInterpolate);
+
+    // Remembered before the GUI handles the frame's input events.
+    const bool guiRequestedInputReset = input && input->GetGUIRequestsInputReset();
 
     Call(callbacks.navigationUpdate);
     Call(callbacks.windUpdate);
@@ -301,6 +311,11 @@ void PlayerLoop(bool batchMode, bool updateScene)
             PlayerPresentAfterRender(readyState);
         }
     }
+
+    if (input)
+        input->ResetThisFrame();
+    if (input && input->GetGUIRequestsInputReset() && !guiRequestedInputReset)
+        input->ResetInputAxes();
 
     if (readyState)
         ResetDeviceFrameStats();

@@ -6,6 +6,7 @@
 
 #include "Platform/UIKit/UIView.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/Player/iOS/MouseEmulation.h"
 
 namespace
 {
@@ -227,6 +228,7 @@ void AgeTouchesAndUpdateInput()
     for (uint32_t i = 0; i < s.usedSlots; ++i)
         s.frameTouches[i] = s.pool[i];
     s.inputFrame = frame + 1;
+    EmulateMouseWithTouches();
 }
 
 void SetViewTouchProcessing(UIView* view, int mode)

@@ -9,9 +9,9 @@ class UIView;
 
 // Turns the platform's touch callbacks into the per-frame touch list scripts read: a pool of
 // 128 slots with positions in engine pixels (origin bottom left), aged and frozen into a
-// per-frame snapshot before each player loop. Main thread only.
-// Not here yet: the mouse emulation and the game-controller poll that follow the snapshot, and
-// the motion-sensor stores.
+// per-frame snapshot before each player loop, which then drives the mouse emulation. Main thread
+// only. Not here yet: the game-controller poll that follows the snapshot and the motion-sensor
+// stores.
 
 // The record scripts receive; its layout is shared with the managed side.
 struct Touch

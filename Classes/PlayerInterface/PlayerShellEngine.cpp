@@ -1,0 +1,265 @@
+#include "Classes/PlayerInterface/PlayerShellEngine.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "Classes/Display/DisplayManager.h"
+#include "Classes/PlayerInterface/RegistrationLists.h"
+#include "Classes/UI/ZolvaView.h"
+#include "Classes/ZolvaAppController.h"
+#include "Platform/UIKit/UIKitBackend.h"
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/GraphicsDevice/GfxShellInterface.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Player/ShellEvents.h"
+#include "Runtime/Player/iOS/PlayerPrefs.h"
+#include "Runtime/Player/iOS/TouchScreenKeyboard.h"
+#include "Runtime/Player/iOS/TouchTracking.h"
+
+namespace
+{
+UIView* TouchMainView()
+{
+    return ZolvaGetMainView();
+}
+
+void TouchScreenSize(int& width, int& height)
+{
+    ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    width = screen != nullptr ? screen->GetWidth() : 0;
+    height = screen != nullptr ? screen->GetHeight() : 0;
+}
+
+bool MakeMainContextCurrent(int)
+{
+    GLESContext* context = ZolvaGetMainGLESContext();
+    return context != nullptr && context->MakeCurrent();
+}
+
+void PresentThroughShell()
+{
+    ZolvaPresentCallback(nullptr);
+}
+
+void InstallGfxShellInterface()
+{
+    GfxShellInterface shell = GetGfxShellInterface();
+    shell.getSelectedRenderingAPI = [] { return int(ZolvaSelectedRenderingAPI()); };
+    shell.createContextGLES = &MakeMainContextCurrent;
+    shell.acquireContextForThreadGLES = [] { return MakeMainContextCurrent(0); };
+    shell.presentFrameGLES = &PresentThroughShell;
+    SetGfxShellInterface(&shell);
+}
+
+bool StartupAnchorRequested()
+{
+    const char* workload = getenv("ANCHOR_WORKLOAD");
+    return workload != nullptr && strcmp(workload, "startup") == 0;
+}
+
+void PrintStartupAnchor()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const long long micros = static_cast<long long>(now.tv_sec) * 1000000LL + now.tv_nsec / 1000;
+    printf("ANCHOR workload=startup engine=zolva first_frame_epoch_us=%lld\n", micros);
+    fflush(stdout);
+}
+
+const PlayerSettings* Settings()
+{
+    return GetPlayerSettingsPtr();
+}
+} // namespace
+
+void PlayerShellEngine::StartRuntime(int argc, char** argv)
+{
+    ShellEngine::StartRuntime(argc, argv);
+    m_Argc = argc;
+    m_Argv = argv;
+    RegisterProjectLists();
+}
+
+void PlayerShellEngine::StartEngineWithoutGraphics(const char* bundlePath)
+{
+    SetTouchEnvironment({TouchMainView, TouchScreenSize});
+    ScreenManagerHooks screenHooks;
+    screenHooks.attemptRotation = &ZolvaAttemptRotation;
+    SetScreenManagerHooks(screenHooks);
+    PlayerStartManagedRuntime(bundlePath, m_Argc, const_cast<const char**>(m_Argv));
+    PlayerStartEngineNoGraphics(bundlePath);
+}
+
+void PlayerShellEngine::StartEngineGraphics()
+{
+    InstallGfxShellInterface();
+    PlayerStartEngineGraphics(&ZolvaGfxInitedCallback);
+}
+
+void PlayerShellEngine::StartFirstScene()
+{
+    PlayerLoadFirstSceneAndBeginStats();
+}
+
+void PlayerShellEngine::RunPlayerLoop()
+{
+    PlayerLoop(false, true);
+    if (!m_FramePresented && WasFramePresentedOnce())
+    {
+        m_FramePresented = true;
+        if (StartupAnchorRequested())
+        {
+            PrintStartupAnchor();
+            if (InputManager* input = GetInputManager())
+                input->SetQuitRequested(true);
+        }
+    }
+    PlayerExitIfQuitRequested();
+}
+
+void PlayerShellEngine::ShutdownEngine()
+{
+    PlayerShutdown();
+}
+
+void PlayerShellEngine::PausePlayer(bool paused)
+{
+    SetPlayerPause(paused ? 2 : 0);
+    PlayerPrefs::Sync();
+}
+
+bool PlayerShellEngine::PlayerIsPaused()
+{
+    return GetPlayerPause() == 2;
+}
+
+void PlayerShellEngine::ChangeFocus(bool focus)
+{
+    SetPlayerFocus(focus);
+}
+
+void PlayerShellEngine::QueuePauseEvent()
+{
+    GetPendingShellEvents().willPause = true;
+}
+
+void PlayerShellEngine::QueueResumeEvent()
+{
+    GetPendingShellEvents().didResume = true;
+}
+
+void PlayerShellEngine::UpdateInputIfRunning()
+{
+    if (GetPlayerPause() == 0)
+        AgeTouchesAndUpdateInput();
+}
+
+void PlayerShellEngine::DispatchKeyboardEvents()
+{
+    KeyboardRepaintHook();
+}
+
+void PlayerShellEngine::UpdateDisplayList()
+{
+    GetPendingShellEvents().displaysChanged = true;
+}
+
+int PlayerShellEngine::CandidateRenderingAPIs(int capacity, int32_t* apis)
+{
+    const BuildSettings* settings = GetBuildSettings();
+    std::vector<int> codes(capacity > 0 ? size_t(capacity) : 1);
+    const int count = GetRenderingAPIsFromBuildSettings(settings != nullptr ? settings->m_GraphicsAPIs : std::vector<int>(),
+                                                        capacity, codes.data());
+    for (int i = 0; i < count; ++i)
+        apis[i] = codes[size_t(i)];
+    return count;
+}
+
+void PlayerShellEngine::BindRecreatedSurface(void* colorSurface, void* depthSurface)
+{
+    ZolvaAppController* controller = GetAppController();
+    const ZolvaDisplaySurfaceBase* surface = controller ? controller->mainDisplay()->surface() : nullptr;
+    if (surface != nullptr && GetScreenManagerPtr() != nullptr)
+        GetScreenManager().SetCurrentSize(surface->renderWidth, surface->renderHeight);
+}
+
+int PlayerShellEngine::TargetFrameRate()
+{
+    const int rate = GetTargetFrameRate();
+    if (rate <= 0)
+        return 30;
+    return rate > 60 ? 60 : rate;
+}
+
+int PlayerShellEngine::BackgroundBehaviorSetting()
+{
+    return Settings() != nullptr ? Settings()->iosAppInBackgroundBehavior : 0;
+}
+
+bool PlayerShellEngine::IsLinearColorSpace()
+{
+    return GetActiveColorSpace() == 1;
+}
+
+int PlayerShellEngine::DepthStencilDisabled()
+{
+    return Settings() != nullptr && Settings()->disableDepthAndStencilBuffers ? 1 : 0;
+}
+
+bool PlayerShellEngine::OSAutorotationSetting()
+{
+    return Settings() != nullptr && Settings()->useOSAutorotation;
+}
+
+void PlayerShellEngine::RequestScreenResolution(unsigned width, unsigned height)
+{
+    ConsolePrintf("Requesting Resolution: %ux%u\n", width, height);
+    if (ScreenManagerIPhone* screen = GetScreenManagerPtr())
+        screen->RequestResolution(int32_t(width), int32_t(height), 1, -1);
+}
+
+int PlayerShellEngine::UpdateScreenSize(unsigned width, unsigned height, int orientation)
+{
+    ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    return screen != nullptr ? screen->OnSurfaceSizeChanged(width, height, orientation) : orientation;
+}
+
+void PlayerShellEngine::RenderingSize(int& width, int& height)
+{
+    const IPhoneScreenState& state = GetIPhoneScreenState();
+    width = state.requestedWidth > 0 ? state.requestedWidth : state.width;
+    height = state.requestedHeight > 0 ? state.requestedHeight : state.height;
+}
+
+bool PlayerShellEngine::OrientationAllowed(int orientation)
+{
+    ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    if (screen == nullptr || orientation < 1 || orientation > 4)
+        return false;
+    return (screen->GetAutorotationMask() & (1 << (orientation - 1))) != 0;
+}
+
+int PlayerShellEngine::GetRequestedOrientation()
+{
+    ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    return screen != nullptr ? screen->GetOrientationToApply() : 0;
+}
+
+bool PlayerShellEngine::AutoRotationRequested()
+{
+    ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    return screen != nullptr && screen->IsAutorotationRequested();
+}
+
+void InstallPlayerShellEngine()
+{
+    static PlayerShellEngine engine;
+    SetShellEngine(&engine);
+}

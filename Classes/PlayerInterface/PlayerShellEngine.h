@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Classes/PlayerInterface/ShellEngine.h"
+
+// The real engine behind the shell's entry points: the registration lists, the engine start-up
+// stages with their exits, the player loop, pause, focus and quit, and the settings and screen
+// state the shell reads, all from the player.
+class PlayerShellEngine : public ShellEngine
+{
+public:
+    void StartRuntime(int argc, char** argv) override;
+    void StartEngineWithoutGraphics(const char* bundlePath) override;
+    void StartEngineGraphics() override;
+    void StartFirstScene() override;
+    // One frame; with ANCHOR_WORKLOAD=startup the first presented frame prints the anchor line
+    // and quits.
+    void RunPlayerLoop() override;
+    void ShutdownEngine() override;
+    void PausePlayer(bool paused) override;
+    bool PlayerIsPaused() override;
+    void ChangeFocus(bool focus) override;
+    void QueuePauseEvent() override;
+    void QueueResumeEvent() override;
+    void UpdateInputIfRunning() override;
+    void DispatchKeyboardEvents() override;
+    void UpdateDisplayList() override;
+
+    int CandidateRenderingAPIs(int capacity, int32_t* apis) override;
+    void BindRecreatedSurface(void* colorSurface, void* depthSurface) override;
+
+    int TargetFrameRate() override;
+    int BackgroundBehaviorSetting() override;
+    bool IsLinearColorSpace() override;
+    int DepthStencilDisabled() override;
+    bool OSAutorotationSetting() override;
+
+    void RequestScreenResolution(unsigned width, unsigned height) override;
+    int UpdateScreenSize(unsigned width, unsigned height, int orientation) override;
+    void RenderingSize(int& width, int& height) override;
+    bool OrientationAllowed(int orientation) override;
+    int GetRequestedOrientation() override;
+    bool AutoRotationRequested() override;
+
+private:
+    int m_Argc = 0;
+    char** m_Argv = nullptr;
+    bool m_FramePresented = false;
+};
+
+// Installs the player's engine with SetShellEngine (it runs the project's registration lists
+// when the runtime starts); call once before ZolvaStartRuntime.
+void InstallPlayerShellEngine();

@@ -1,0 +1,65 @@
+#include "Classes/PlayerInterface/RegistrationLists.h"
+
+#include "Runtime/Audio/AudioModule.h"
+#include "Runtime/Audio/IAudio.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/ObjectModel/Behaviour.h"
+#include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
+#include "Runtime/Physics2D/Physics2DModule.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Serialization/PreloadData.h"
+
+namespace
+{
+struct ClassInstaller
+{
+    int classID;
+    ClassCallback install;
+};
+
+// One line per engine class of a landed library; the object model's own classes are already
+// in its list.
+const ClassInstaller kProjectClasses[] = {
+    {kBehaviourClassID, &Behaviour::InstallClassCallbacks},
+    {kInputManagerClassID, &InputManager::InstallClassCallbacks},
+    {kPlayerSettingsClassID, &PlayerSettings::InstallClassCallbacks},
+    {kBuildSettingsClassID, &BuildSettings::InstallClassCallbacks},
+    {PreloadData::kClassID, &PreloadData::InstallClassCallbacks},
+};
+
+void SetAudioApplicationPause(bool paused)
+{
+    if (IAudio* audio = GetIAudio())
+        audio->SetApplicationPause(paused);
+}
+} // namespace
+
+void RegisterProjectClasses()
+{
+    for (const ClassInstaller& entry : kProjectClasses)
+        SetClassInstaller(entry.classID, entry.install);
+    RegisterScriptingClasses();
+}
+
+void RegisterProjectModules()
+{
+    RegisterModuleCallbacks_Physics2D();
+    RegisterModuleCallbacks_Audio();
+}
+
+void RegisterProjectSubsystemHooks()
+{
+    PlayerSubsystemHooks& hooks = GetPlayerSubsystemHooks();
+    hooks.setAudioApplicationPause = &SetAudioApplicationPause;
+}
+
+void RegisterProjectLists()
+{
+    RegisterProjectClasses();
+    RegisterProjectModules();
+    RegisterProjectSubsystemHooks();
+}

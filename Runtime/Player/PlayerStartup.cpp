@@ -1,0 +1,522 @@
+#include "Runtime/Player/PlayerStartup.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "Runtime/CoreServices/Files/AsyncReadManager.h"
+#include "Runtime/CoreServices/Files/FileSystem.h"
+#include "Runtime/CoreServices/Files/FileUtilities.h"
+#include "Runtime/CoreServices/Jobs/JobQueue.h"
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Startup/RuntimeInitialize.h"
+#include "Runtime/CoreServices/Threads/Thread.h"
+#include "Runtime/CoreServices/Utilities/StringConversions.h"
+#include "Runtime/GraphicsDevice/GfxDevice.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/ObjectModel/EngineMessages.h"
+#include "Runtime/ObjectModel/GameManager.h"
+#include "Runtime/ObjectModel/GameManagerLoading.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
+#include "Runtime/ObjectModel/GameObjectUtilityFind.h"
+#include "Runtime/ObjectModel/InstanceIDMap.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/ObjectModel/Modules/ModuleRegistration.h"
+#include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/PlayerTransfers.h"
+#include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Player/iOS/PlayerPrefs.h"
+#include "Runtime/Player/iOS/TouchScreenKeyboard.h"
+#include "Runtime/Player/iOS/TouchTracking.h"
+#include "Runtime/Serialization/BatchDelete.h"
+#include "Runtime/Serialization/BuiltinResourceManager.h"
+#include "Runtime/Serialization/CoreObjectTransfers.h"
+#include "Runtime/Serialization/LoadSceneOperation.h"
+#include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Serialization/PreloadManager.h"
+#include "Runtime/Serialization/SceneLoading.h"
+
+const char* const kEngineVersion = "5.3.4f1";
+const char* const kFocusMessageRelease = "4.5.0f1";
+
+namespace
+{
+// Hide flag that keeps an object out of the first destruction passes.
+const int kDontSaveHideFlag = 4;
+const int kRuntimePlatformCode = 8;
+
+PlayerLevelState s_LevelState;
+PlayerSubsystemHooks s_Hooks;
+bool s_EngineInitialized = false;
+bool s_EngineGraphicsInitialized = false;
+int s_PauseState = 0;
+std::string s_DataPath;
+
+void Call(void (*hook)())
+{
+    if (hook != nullptr)
+        hook();
+}
+
+void SetLoadedLevel(int buildIndex, const std::string& path)
+{
+    s_LevelState.levelIndex = buildIndex;
+    s_LevelState.levelPath = path;
+    s_LevelState.hasCustomName = !s_LevelState.pendingCustomName.empty();
+    s_LevelState.customName = s_LevelState.pendingCustomName;
+    s_LevelState.pendingCustomName.clear();
+}
+
+void InstallSceneLoadHooks()
+{
+    SceneLoadHooks hooks = GetSceneLoadHooks();
+    hooks.hideTouchScreenKeyboard = &HideTouchScreenKeyboard;
+    hooks.dontDestroyOnLoadList = [] { return &s_LevelState.dontDestroyOnLoad; };
+    hooks.setLoadedLevel = &SetLoadedLevel;
+    SetSceneLoadHooks(hooks);
+}
+
+std::vector<Object*> LiveObjectsOf(int classID)
+{
+    std::vector<Object*> objects;
+    Object::FindObjectsOfType(classID, &objects, false);
+    return objects;
+}
+
+bool IsDontSave(const Object& object)
+{
+    return (object.GetHideFlags() & kDontSaveHideFlag) != 0;
+}
+
+void DestroyAllObjects()
+{
+    Call(s_Hooks.updateGlobalIlluminationClients);
+
+    for (bool spareDontSave : {true, false})
+    {
+        for (Object* object : LiveObjectsOf(kGameObjectClassID))
+        {
+            // An earlier destruction may have taken this one with its hierarchy.
+            if (FindLiveObject(object->GetInstanceID()) != object || object->IsPersistent())
+                continue;
+            if (spareDontSave && IsDontSave(*object))
+                continue;
+            DestroyObjectImmediately(object, true);
+        }
+    }
+
+    LockObjectCreation();
+    Call(s_Hooks.cleanupTextRendering);
+    Call(s_Hooks.releaseTemporaryRenderTextures);
+    UnlockObjectCreation();
+
+    for (bool spareDontSave : {true, false})
+    {
+        for (Object* object : LiveObjectsOf(kObjectClassID))
+        {
+            if (FindLiveObject(object->GetInstanceID()) != object || object->IsDerivedFrom(kGameManagerClassID))
+                continue;
+            if (spareDontSave && IsDontSave(*object))
+                continue;
+            DestroySingleObject(object);
+        }
+    }
+
+    // The player settings stay to the very end.
+    for (int slot = kGameManagerSlotCount - 1; slot >= 1; --slot)
+    {
+        Object* manager = GetGameManagerAt(slot);
+        if (manager == nullptr)
+            continue;
+        if (PersistentManager* persistent = GetPersistentManagerPtr())
+            persistent->MakeObjectUnpersistent(manager->GetInstanceID(), 0);
+        SetGameManagerAt(slot, nullptr);
+        DestroySingleObject(manager);
+    }
+
+    for (Object* object : LiveObjectsOf(kObjectClassID))
+    {
+        if (FindLiveObject(object->GetInstanceID()) == object)
+            DestroySingleObject(object);
+    }
+    Call(s_Hooks.clearMaterialPropertySheets);
+}
+
+void CleanupEngine()
+{
+    if (IsGfxDevice())
+        GetGfxDevice().FinishRendering();
+    DestroyAllObjects();
+    Object::CleanupAllClasses();
+    ModuleCallbackTables::CallCleanupCallbacks();
+    Call(s_Hooks.releaseSkyboxResources);
+    Call(s_Hooks.cleanupImmediateGUI);
+    if (s_EngineGraphicsInitialized)
+    {
+        Call(s_Hooks.destroyShaders);
+        DestroyBuiltinResourceManager();
+        s_EngineGraphicsInitialized = false;
+    }
+    CleanupBatchDelete();
+    DestroyJobQueue();
+    ResetCursorRecord();
+    CleanupScreenManager();
+    MessageHandler::Destroy();
+    s_EngineInitialized = false;
+}
+
+// Prints a fatal start-up message in the console printer's indented form and ends the process.
+[[noreturn]] void FailStartup(const char* message)
+{
+    ConsolePrintf("   %s\n", message);
+    exit(1);
+}
+
+bool ProjectGetsFocusMessages()
+{
+    static const bool gets = [] {
+        const BuildSettings* settings = GetBuildSettings();
+        return settings != nullptr && settings->GetVersionNumber() > VersionStringToNumber(kFocusMessageRelease);
+    }();
+    return gets;
+}
+
+void SendToAllGameObjects(const MessageIdentifier& message, bool value)
+{
+    MessageArgument argument = MessageArgument::Bool(value);
+    SendMessageToAllActiveGameObjects(message, argument);
+}
+} // namespace
+
+PlayerLevelState& GetPlayerLevelState()
+{
+    return s_LevelState;
+}
+
+PlayerSubsystemHooks& GetPlayerSubsystemHooks()
+{
+    return s_Hooks;
+}
+
+bool IsEngineInitialized()
+{
+    return s_EngineInitialized;
+}
+
+bool IsEngineGraphicsInitialized()
+{
+    return s_EngineGraphicsInitialized;
+}
+
+int GetRuntimePlatform()
+{
+    return kRuntimePlatformCode;
+}
+
+bool InitializeEngine()
+{
+    Thread::InitMainThreadID();
+    InitBatchDelete();
+    RegisterAllClasses();
+    Object::InitializeAllClasses();
+    if (GetAsyncReadManager() == nullptr)
+        CreateAsyncReadManager();
+    MessageHandler::Create();
+    ResolveGameManagerTableClassIDs();
+    InstallObjectModelTransfers();
+    InstallPlayerTransfers();
+    InstallSceneLoadHooks();
+    ModuleCallbackTables::CallInitializeCallbacks();
+    InitializeScreenManager();
+    Call(s_Hooks.initializeImmediateGUI);
+    Object::CallInitializeClass();
+    s_EngineInitialized = true;
+    return true;
+}
+
+bool PlayerInitEngineNoGraphics(const std::string& dataPath, const std::string& bundlePath)
+{
+    const std::string mainData = dataPath + "mainData";
+    if (!IsFileCreated(mainData.c_str()))
+    {
+        ConsolePrintf("No mainData file was found, quitting player!\n");
+        return false;
+    }
+    s_DataPath = dataPath;
+    PersistentManager* persistent = CreatePathNamePersistentManager();
+    SetCurrentDirectory(dataPath);
+    persistent->AddPathRemap("library/zolva default resources", (bundlePath + "/Data/zolva default resources").c_str());
+    // The lower-cased spelling, since path lookups arrive lower-cased.
+    persistent->AddPathRemap("resources/zolva_builtin_extra", "Resources/zolva_builtin_extra");
+
+    if (!InitializeEngine())
+    {
+        ConsolePrintf("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
+        return false;
+    }
+    const std::string error = PreloadGlobalGameManagers(mainData.c_str());
+    if (!error.empty())
+    {
+        ConsolePrintf("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+        return false;
+    }
+    Call(s_Hooks.afterProjectManagersLoaded);
+    return true;
+}
+
+bool InitializeEngineGraphics()
+{
+    if (s_EngineGraphicsInitialized)
+        return true;
+    ConsolePrintf("Initialize engine version: %s\n", kEngineVersion);
+    if (GetJobQueue() == nullptr)
+        CreateJobQueue();
+    Call(s_Hooks.initializeShaderRuntime);
+    Object::CallPostInitializeClass();
+    GetMessageHandler()->Build();
+    CreateBuiltinResourceManager();
+    GetBuiltinResourceManager().Initialize();
+    Call(s_Hooks.initializeShaders);
+    if (HasGameManagerAt(kGameManagerSlotGraphicsSettings))
+        Call(s_Hooks.loadAlwaysIncludedShaders);
+    Call(s_Hooks.resetDefaultGUIFont);
+    s_EngineGraphicsInitialized = true;
+    Call(s_Hooks.afterGraphicsInitialized);
+    return true;
+}
+
+bool PlayerInitEngineGraphics()
+{
+    if (!InitializeEngineGraphics())
+    {
+        ConsolePrintf("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        return false;
+    }
+    const std::string requirement = s_Hooks.gpuRequirementText != nullptr ? s_Hooks.gpuRequirementText() : std::string();
+    if (!requirement.empty())
+    {
+        ConsolePrintf("PlayerInitEngineGraphics: GPU not supported; %s\n", requirement.c_str());
+        return false;
+    }
+    Call(s_Hooks.sendHardwareStatistics);
+    const std::string error = LoadGlobalGameManagers((s_DataPath + "mainData").c_str());
+    if (!error.empty())
+    {
+        ConsolePrintf("PlayerInitEngineGraphics: %s\n", error.c_str());
+        return false;
+    }
+    Call(s_Hooks.setupShaderTimeParameters);
+    return true;
+}
+
+void PlayerLoadFirstScene()
+{
+    s_LevelState = PlayerLevelState();
+    s_LevelState.levelIndex = 0;
+    if (TimeManager* time = GetTimeManager())
+        time->ResetTime(true);
+    LoadSceneOperation* operation =
+        CreateLoadSceneOperation((s_DataPath + "mainData").c_str(), (s_DataPath + "sharedassets0.assets").c_str(), 0,
+                                 LoadSceneOperation::kFirstScene, true);
+    GetPreloadManager().WaitForAllOperations();
+    operation->Release();
+}
+
+void PlayerStartFirstScene()
+{
+    // Managers absent from "mainData" are made from code.
+    for (int slot = 0; slot < kGameManagerSlotCount; ++slot)
+    {
+        const int classID = GetGameManagerTable().classIDs[slot];
+        if (classID == -1 || HasGameManagerAt(slot))
+            continue;
+        Object* manager = Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault);
+        if (manager == nullptr)
+            continue;
+        manager->SetDefaults();
+        manager->AwakeAfterLoad(kDefaultAwakeFromLoad);
+        SetGameManagerAt(slot, manager);
+    }
+    PlayerLoadFirstScene();
+    Call(s_Hooks.executeLoadTimeScriptMethods);
+}
+
+void SetPlayerPause(int state)
+{
+    if (state == s_PauseState || (s_PauseState == 2 && state == 1) || GetBuildSettings() == nullptr)
+        return;
+    if (s_Hooks.setAudioApplicationPause != nullptr)
+        s_Hooks.setAudioApplicationPause(state != 0);
+    if (TimeManager* time = GetTimeManager())
+        time->SetFirstFrameAfterReset();
+    if (state == 2)
+    {
+        if (ScreenManager* screen = GetScreenManagerPtr())
+        {
+            screen->SetCursorInWindow(false);
+            screen->SetCursorLockAllowed(false);
+        }
+    }
+    s_PauseState = state;
+    if ((state == 0 || state == 2) && s_Hooks.setVRPaused != nullptr)
+        s_Hooks.setVRPaused(state == 2);
+}
+
+int GetPlayerPause()
+{
+    return s_PauseState;
+}
+
+void SetPlayerFocus(bool focus)
+{
+    if (GetBuildSettings() == nullptr || !ProjectGetsFocusMessages())
+        return;
+    SendToAllGameObjects(kApplicationFocus, focus);
+}
+
+bool NotifyPlayerQuit(bool forceQuit)
+{
+    if (GetPlayerSettingsPtr() == nullptr)
+        return true;
+    InputManager* input = GetInputManager();
+    if (input != nullptr)
+        input->SetQuitRequested(true);
+    MessageArgument argument;
+    SendMessageToAllActiveGameObjects(kApplicationQuit, argument);
+    if (!forceQuit && input != nullptr && !input->GetQuitRequested())
+        return false;
+    Call(s_Hooks.stopVideoTextures);
+    Call(s_Hooks.disconnectLegacyNetwork);
+    if (ScreenManager* screen = GetScreenManagerPtr())
+    {
+        screen->SetCursorVisible(true);
+        screen->SetCursorInWindow(false);
+        screen->SetCursorLockMode(0);
+        screen->SetCursorLockAllowed(false);
+    }
+    StopPreloadManager();
+    return true;
+}
+
+bool PlayerCleanup(bool forceQuit)
+{
+    s_PauseState = 2;
+    if (!NotifyPlayerQuit(forceQuit))
+    {
+        s_PauseState = 0;
+        return false;
+    }
+    Call(s_Hooks.beforeQuit);
+    CleanupPreloadManager();
+    PlayerPrefs::Sync();
+    if (s_EngineInitialized)
+        CleanupEngine();
+    Call(s_Hooks.removeManagedLogCallback);
+    InputShutdown();
+    DestroyPersistentManager();
+    Call(s_Hooks.releaseHardwareStatistics);
+    return true;
+}
+
+void MarkDontDestroyOnLoad(Object& object)
+{
+    s_LevelState.dontDestroyOnLoad.push_back(object.GetInstanceID());
+}
+
+bool ResolveLevel(const std::string& name, int index, std::string& scenePath, std::string& assetPath, int& buildIndex)
+{
+    if (index == -1 && s_Hooks.findBundleScenePath != nullptr && s_Hooks.findBundleScenePath(name, scenePath))
+    {
+        assetPath = scenePath + ".sharedAssets";
+        buildIndex = -1;
+        s_LevelState.pendingCustomName = name;
+        return true;
+    }
+    const BuildSettings* settings = GetBuildSettings();
+    int resolved = index;
+    if (settings != nullptr && index == -1)
+        resolved = settings->GetLevelIndex(name);
+    const std::string file = settings != nullptr ? settings->GetLevelPathName(resolved) : std::string();
+    if (!file.empty() && IsFileCreated((s_DataPath + file).c_str()))
+    {
+        scenePath = s_DataPath + file;
+        assetPath = Format("%ssharedassets%d.assets", s_DataPath.c_str(), resolved);
+        buildIndex = resolved;
+        return true;
+    }
+    ErrorStringMsg("Level '%s' (%d) couldn't be loaded because it has not been added to the build settings.\nTo add a "
+                   "level to the build settings use the menu File->Build Settings...",
+                   name.c_str(), index);
+    return false;
+}
+
+std::string GetLoadedLevelName()
+{
+    if (s_LevelState.levelIndex >= 0)
+    {
+        const BuildSettings* settings = GetBuildSettings();
+        return settings != nullptr ? settings->GetLevelName(s_LevelState.levelIndex) : std::string();
+    }
+    return s_LevelState.hasCustomName ? s_LevelState.customName : std::string();
+}
+
+void PlayerStartManagedRuntime(const std::string& bundlePath, int argc, const char** argv)
+{
+    const std::string managedPath = bundlePath + "/Data/Managed";
+    if (!InitializeScriptingRuntime(managedPath.c_str(), managedPath.c_str(), argc, argv))
+        FailStartup("The managed runtime could not be initialized.");
+}
+
+void PlayerStartEngineNoGraphics(const std::string& bundlePath)
+{
+    const std::string dataPath = bundlePath + "/Data/";
+    if (!PlayerInitEngineNoGraphics(dataPath, bundlePath))
+        FailStartup("engine intialization failed");
+    ApplyOrientationFromPlayerSettings();
+}
+
+void PlayerStartEngineGraphics(void (*deviceCreated)())
+{
+    if (!InitializeGfxDevice())
+        FailStartup("gfx device intialization failed");
+    if (deviceCreated != nullptr)
+        deviceCreated();
+    if (!PlayerInitEngineGraphics())
+        FailStartup("gfx intialization failed");
+    InputInit();
+}
+
+void PlayerLoadFirstSceneAndBeginStats()
+{
+    PlayerStartFirstScene();
+    if (IsGfxDevice())
+        GetGfxDevice().BeginFrameStats();
+}
+
+void PlayerRunFrame(bool batchMode)
+{
+    PlayerLoop(batchMode, !batchMode);
+    PlayerExitIfQuitRequested();
+}
+
+void PlayerExitIfQuitRequested()
+{
+    const InputManager* input = GetInputManager();
+    if (input != nullptr && input->GetQuitRequested())
+    {
+        PlayerCleanup(true);
+        CleanupRuntime();
+        exit(0);
+    }
+}
+
+void PlayerShutdown()
+{
+    PlayerCleanup(true);
+    CleanupRuntime();
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Runtime/ObjectModel/InstanceID.h"
+
+class Object;
+
+// The engine side of the process's life: the engine without graphics, the graphics, the first
+// scene, pause, focus and the orderly quit. Main thread only.
+
+// The scene the player shows and the objects that outlive a single-mode load.
+struct PlayerLevelState
+{
+    int levelIndex = -1;
+    std::string levelPath;
+    std::vector<InstanceID> dontDestroyOnLoad;
+    bool hasCustomName = false;
+    std::string customName;
+    std::string pendingCustomName;
+};
+PlayerLevelState& GetPlayerLevelState();
+
+// What start-up and shut-down do in subsystems above the player. The project's registration
+// lists fill it before the engine starts; a null entry is a subsystem that is not in the build.
+struct PlayerSubsystemHooks
+{
+    // Global callback lists: after the project managers are loaded, after graphics start-up,
+    // before quitting.
+    void (*afterProjectManagersLoaded)() = nullptr;
+    void (*afterGraphicsInitialized)() = nullptr;
+    void (*beforeQuit)() = nullptr;
+    void (*initializeImmediateGUI)() = nullptr;
+    void (*cleanupImmediateGUI)() = nullptr;
+    // The shader runtime, before the classes' post-initialisation; shaders after the built-in
+    // resources; the always-included shaders of the graphics settings.
+    void (*initializeShaderRuntime)() = nullptr;
+    void (*initializeShaders)() = nullptr;
+    void (*loadAlwaysIncludedShaders)() = nullptr;
+    void (*resetDefaultGUIFont)() = nullptr;
+    // Non-empty when the GPU cannot run the shaders.
+    std::string (*gpuRequirementText)() = nullptr;
+    void (*sendHardwareStatistics)() = nullptr;
+    void (*releaseHardwareStatistics)() = nullptr;
+    void (*setupShaderTimeParameters)() = nullptr;
+    void (*executeLoadTimeScriptMethods)() = nullptr;
+    void (*setAudioApplicationPause)(bool paused) = nullptr;
+    void (*stopVideoTextures)() = nullptr;
+    void (*disconnectLegacyNetwork)() = nullptr;
+    void (*setVRPaused)(bool paused) = nullptr;
+    // The scene path an open asset bundle holds under the name; false when none does.
+    bool (*findBundleScenePath)(const std::string& name, std::string& scenePath) = nullptr;
+    void (*removeManagedLogCallback)() = nullptr;
+    // Engine clean-up, in its order.
+    void (*updateGlobalIlluminationClients)() = nullptr;
+    void (*cleanupTextRendering)() = nullptr;
+    void (*releaseTemporaryRenderTextures)() = nullptr;
+    void (*clearMaterialPropertySheets)() = nullptr;
+    void (*releaseSkyboxResources)() = nullptr;
+    void (*destroyShaders)() = nullptr;
+};
+PlayerSubsystemHooks& GetPlayerSubsystemHooks();
+
+// dataPath ends with the folder separator; "mainData" is looked up in it.
+bool PlayerInitEngineNoGraphics(const std::string& dataPath, const std::string& bundlePath);
+bool InitializeEngine();
+bool PlayerInitEngineGraphics();
+bool InitializeEngineGraphics();
+void PlayerStartFirstScene();
+void PlayerLoadFirstScene();
+// False when a quit that is not forced was cancelled by a script.
+bool PlayerCleanup(bool forceQuit);
+bool IsEngineInitialized();
+bool IsEngineGraphicsInitialized();
+
+// 0 running, 1 pausing, 2 paused.
+void SetPlayerPause(int state);
+int GetPlayerPause();
+void SetPlayerFocus(bool focus);
+bool NotifyPlayerQuit(bool forceQuit);
+
+void MarkDontDestroyOnLoad(Object& object);
+// Finds the files of a scene by bundle name, build-settings name or build index; false with an
+// error when the scene is in none of them.
+bool ResolveLevel(const std::string& name, int index, std::string& scenePath, std::string& assetPath, int& buildIndex);
+std::string GetLoadedLevelName();
+// This player's runtime platform code.
+int GetRuntimePlatform();
+
+// The engine version text printed at graphics start-up, and the release before which projects
+// never receive focus messages.
+extern const char* const kEngineVersion;
+extern const char* const kFocusMessageRelease;
+
+// The shell-facing stages with their exits: a failed stage prints its lines and ends the process
+// with exit code 1. The engine without graphics is the managed runtime (assemblies in the data
+// folder's "Managed" folder), then the engine over the data folder bundlePath + "/Data/".
+void PlayerStartManagedRuntime(const std::string& bundlePath, int argc, const char** argv);
+void PlayerStartEngineNoGraphics(const std::string& bundlePath);
+// Creates the graphics device (the shell's rendering API must be chosen), tells the shell through
+// deviceCreated, then starts the engine's graphics and the touch input.
+void PlayerStartEngineGraphics(void (*deviceCreated)());
+void PlayerLoadFirstSceneAndBeginStats();
+// One frame; when a quit was requested during it, shuts down and ends the process with exit code 0.
+void PlayerRunFrame(bool batchMode);
+// The check after every frame: a requested quit shuts down and exits with code 0.
+void PlayerExitIfQuitRequested();
+void PlayerShutdown();

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <string>
+
+// The on-screen keyboard as scripts see it: thin handles on the one platform keyboard, which
+// keeps the text and the active, done and cancelled states. Main thread only.
+class TouchScreenKeyboard
+{
+public:
+    // Configures the platform keyboard and asks for it to be shown at the next repaint.
+    TouchScreenKeyboard(const std::string& text, int keyboardType, bool autocorrection, bool multiline, bool secure,
+                        bool alert, const std::string& placeholder);
+    ~TouchScreenKeyboard() = default;
+
+    bool IsActive() const;
+    bool IsDone() const;
+    bool WasCanceled() const;
+    void SetInputHidden(bool hidden);
+    std::string GetText() const;
+    void SetText(const std::string& text);
+    void SetActive(bool active);
+
+    int GetKeyboardType() const { return m_KeyboardType; }
+    const std::string& GetPlaceholder() const { return m_Placeholder; }
+
+private:
+    int m_KeyboardType;
+    std::string m_Placeholder;
+    bool m_Autocorrection;
+    bool m_Multiline;
+    bool m_Secure;
+    bool m_Alert;
+};
+
+// Hides the platform keyboard; every single-mode level load starts with it.
+void HideTouchScreenKeyboard();
+
+// The platform keyboard. This build has no system keyboard: the stand-in holds the text a shell
+// (or a test) types into it and reports the states scripts ask for. Show and hide without a
+// created keyboard do nothing; the queries then answer 0.
+void KeyboardCreate(int keyboardType, bool autocorrection, bool multiline, bool secure, bool alert, const char* text,
+                    const char* placeholder);
+void KeyboardShow();
+void KeyboardHide();
+int KeyboardIsActive();
+int KeyboardIsDone();
+int KeyboardWasCanceled();
+void KeyboardSetInputHidden(bool hidden);
+std::string KeyboardGetText();
+// Creates the keyboard when none exists.
+void KeyboardSetText(const char* text);
+// What a user does on the keyboard: finishes or cancels the input.
+void KeyboardFinish(bool cancelled);
+// Forgets the keyboard (process shut-down and tests).
+void KeyboardDestroy();
+
+// The pending show request that the next repaint (ZolvaRepaintHook) turns into KeyboardShow.
+void RequestKeyboardShow();
+bool IsKeyboardShowRequested();
+// Shows the keyboard when a show was requested, and clears the request.
+void KeyboardRepaintHook();
