@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cstdarg>
 #include <string>
 
@@ -7,6 +8,9 @@
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Player/iOS/MouseEmulation.h"
 #include "Runtime/Player/iOS/TouchTracking.h"
 
 namespace
@@ -161,4 +165,132 @@ TEST_F(TouchTrackingTest, PressAndReleaseInOneDeliveryStillBeginsFirst)
     AgeTouchesAndUpdateInput();
     ASSERT_TRUE(GetTouch(0, touch));
     EXPECT_EQ(UITouchPhaseEnded, touch.phase);
+}
+
+namespace
+{
+// The pool with the mouse emulation behind it: an input manager in its slot and a screen of
+// 400 x 800 pixels.
+class MouseEmulationTest : public TouchTrackingTest
+{
+protected:
+    void SetUp() override
+    {
+        TouchTrackingTest::SetUp();
+        if (Object::GetClassRecord(kInputManagerClassID) == nullptr)
+            InputManager::RegisterClass();
+        InputManager::InitializeClass();
+        input = static_cast<InputManager*>(Object::Produce(kInputManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        SetGameManagerAt(kGameManagerSlotInputManager, input);
+        InitializeScreenManager();
+        GetIPhoneScreenState().width = 400;
+        GetIPhoneScreenState().height = 800;
+        ResetMouseEmulationState();
+        GUIEventManager::Get().Clear();
+    }
+    void TearDown() override
+    {
+        SetGameManagerAt(kGameManagerSlotInputManager, nullptr);
+        DestroySingleObject(input);
+        CleanupScreenManager();
+        ResetIPhoneScreenState();
+        GUIEventManager::Get().Clear();
+        TouchTrackingTest::TearDown();
+    }
+    // One frame: the snapshot and emulation, then the scripts' view, then the end-of-frame reset.
+    std::vector<InputEvent> Frame()
+    {
+        AgeTouchesAndUpdateInput();
+        down = input->GetMouseButtonDown(0);
+        up = input->GetMouseButtonUp(0);
+        held = input->GetMouseButton(0);
+        position = input->GetMousePosition();
+        input->ResetThisFrame();
+        return GUIEventManager::Get().TakeEvents();
+    }
+
+    InputManager* input = nullptr;
+    bool down = false;
+    bool up = false;
+    bool held = false;
+    Vector2f position{0, 0};
+};
+
+struct ExpectedEvent
+{
+    int type;
+    float x;
+    float y;
+    int button;
+};
+
+void ExpectEvents(const std::vector<InputEvent>& events, const std::vector<ExpectedEvent>& expected)
+{
+    ASSERT_EQ(expected.size(), events.size());
+    for (size_t i = 0; i < events.size(); ++i)
+    {
+        EXPECT_EQ(expected[i].type, events[i].type) << i;
+        EXPECT_FLOAT_EQ(expected[i].x, events[i].mousePosition.x) << i;
+        EXPECT_FLOAT_EQ(expected[i].y, events[i].mousePosition.y) << i;
+        EXPECT_EQ(expected[i].button, events[i].button) << i;
+    }
+}
+} // namespace
+
+TEST_F(MouseEmulationTest, TapPressesMouseButtonZeroForOneFrameWithItsGUIEvents)
+{
+    Send({{1, UITouchPhaseBegan, {50, 100}}});
+    Send({{1, UITouchPhaseEnded, {50, 100}}});
+
+    std::vector<InputEvent> events = Frame();
+    EXPECT_TRUE(down);
+    EXPECT_TRUE(held);
+    EXPECT_FLOAT_EQ(100.0f, position.x);
+    EXPECT_FLOAT_EQ(600.0f, position.y);
+    // GUI coordinates have their origin at the top left: y = 800 - 600.
+    ExpectEvents(events, {{InputEvent::kMouseMove, 100, 200, 0}, {InputEvent::kMouseDown, 100, 200, 0}});
+    EXPECT_EQ(1, events[1].clickCount);
+    EXPECT_FLOAT_EQ(1.0f, events[1].pressure);
+
+    events = Frame();
+    EXPECT_FALSE(down);
+    EXPECT_TRUE(up);
+    EXPECT_FALSE(held);
+    EXPECT_FLOAT_EQ(600.0f, position.y) << "the mouse stays at the tap";
+    ExpectEvents(events, {{InputEvent::kMouseUp, 100, 200, 0}, {InputEvent::kMouseUp, FLT_MAX, FLT_MAX, 0}});
+
+    events = Frame();
+    EXPECT_FALSE(up);
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(MouseEmulationTest, TwoFingersPressTwoButtonsAtTheirMidpointAndAHeldFingerIsNotPressedAgain)
+{
+    Send({{1, UITouchPhaseBegan, {50, 100}}, {2, UITouchPhaseBegan, {150, 100}}});
+    Frame();
+    EXPECT_TRUE(input->GetMouseButton(1));
+    EXPECT_FLOAT_EQ(200.0f, position.x);
+
+    Send({{2, UITouchPhaseEnded, {150, 100}}});
+    Frame();
+    EXPECT_FALSE(down) << "button 0 stays held";
+    EXPECT_TRUE(held);
+    EXPECT_FALSE(input->GetMouseButton(1));
+
+    // Held still: no movement, so no move event, and no new press.
+    Frame();
+    const std::vector<InputEvent> events = Frame();
+    EXPECT_FALSE(down);
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(MouseEmulationTest, WithoutSimulationOnlyThePositionAndEventsChange)
+{
+    input->SetSimulateMouseWithTouches(false);
+    Send({{1, UITouchPhaseBegan, {50, 100}}});
+    const std::vector<InputEvent> events = Frame();
+    EXPECT_FALSE(held);
+    EXPECT_FLOAT_EQ(100.0f, position.x);
+    ExpectEvents(events, {{InputEvent::kMouseMove, 100, 200, 0}, {InputEvent::kMouseDown, 100, 200, 0}});
 }
