@@ -10,6 +10,7 @@
 #include "Classes/UI/ZolvaView.h"
 #include "Classes/ZolvaAppController.h"
 #include "Platform/UIKit/UIKitBackend.h"
+#include "Platform/UIKit/WindowBackend.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/GraphicsDevice/GfxShellInterface.h"
 #include "Runtime/Player/BuildSettings.h"
@@ -73,6 +74,12 @@ void PrintStartupAnchor()
     fflush(stdout);
 }
 
+void SetKeyFromWindow(int keyCode, bool pressed)
+{
+    if (InputManager* input = GetInputManager())
+        input->SetKeyState(keyCode, pressed);
+}
+
 const PlayerSettings* Settings()
 {
     return GetPlayerSettingsPtr();
@@ -90,6 +97,7 @@ void PlayerShellEngine::StartRuntime(int argc, char** argv)
 void PlayerShellEngine::StartEngineWithoutGraphics(const char* bundlePath)
 {
     SetTouchEnvironment({TouchMainView, TouchScreenSize});
+    SetWindowKeyHandler(&SetKeyFromWindow);
     ScreenManagerHooks screenHooks;
     screenHooks.attemptRotation = &ZolvaAttemptRotation;
     SetScreenManagerHooks(screenHooks);

@@ -6,7 +6,15 @@
 
 struct SDL_Window;
 
-// A real window (SDL2): the left mouse button and touch-screen fingers become touches, focus
+// The engine key code of an SDL key code: printable ASCII keys keep their code, the others take
+// the engine's numbers (keypad 256-272, arrows and navigation 273-281, F1-F15 282-296, modifiers
+// 300-313 and the rest); 0 for keys the engine has no code for.
+int EngineKeyCodeForSDLKey(int sdlKey);
+// Receives the window's key presses and releases as engine key codes (null: keys are dropped).
+void SetWindowKeyHandler(void (*handler)(int keyCode, bool pressed));
+
+// A real window (SDL2): the left mouse button and touch-screen fingers become touches, keys go
+// to the key handler as engine key codes (repeats dropped), focus
 // becomes activation and resignation, minimising and restoring the background and foreground
 // transitions, and closing the window terminates. Refreshes are paced at 60 a second by the
 // clock. The screen is the window: 600x800 points in portrait, shown in landscape right
