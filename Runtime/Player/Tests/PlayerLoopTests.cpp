@@ -13,7 +13,9 @@
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Player/ShellEvents.h"
 
 namespace
 {
@@ -252,4 +254,36 @@ TEST(PlayerLoopFrameRate, SyncedRateFollowsVSyncOrTheTarget)
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(c.rate, ComputeSyncedFrameRate(c.vSyncCount, c.refreshRate, c.target))
             << c.vSyncCount << " " << c.refreshRate << " " << c.target;
+}
+
+// The loop updates the axes at its start, delivers the shell's pause events, and forgets the
+// frame's presses at its end.
+TEST_F(PlayerLoopTest, InputAxesUpdateAtTheStartAndPressesEndWithTheFrame)
+{
+    if (Object::GetClassRecord(kInputManagerClassID) == nullptr)
+        InputManager::RegisterClass();
+    InputManager::InitializeClass();
+    auto* input = static_cast<InputManager*>(Object::Produce(kInputManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    SetGameManagerAt(kGameManagerSlotInputManager, input);
+    PlayerLoop(true, false);
+
+    input->SetKeyState(StringToKey("space"), true);
+    s_Now += 1.0 / 60.0;
+    GetPendingShellEvents().willPause = true;
+    GetPendingShellEvents().didResume = true;
+    PlayerLoop(true, false);
+    EXPECT_FLOAT_EQ(1.0f, input->GetAxis("Jump")) << "updated with the frame's delta time";
+    EXPECT_FALSE(input->GetKeyDown(StringToKey("space"))) << "the press ended with the frame";
+    EXPECT_TRUE(input->GetKey(StringToKey("space")));
+    EXPECT_FALSE(GetPendingShellEvents().willPause);
+    EXPECT_FALSE(GetPendingShellEvents().didResume);
+
+    // A GUI that asks for an input reset during a frame gets every key released at its end.
+    input->SetGUIRequestsInputReset(false);
+    GetPlayerLoopCallbacks().canvasSendWillRender = [] { GetInputManager()->SetGUIRequestsInputReset(true); };
+    PlayerLoop(true, false);
+    EXPECT_FALSE(input->GetKey(StringToKey("space")));
+
+    SetGameManagerAt(kGameManagerSlotInputManager, nullptr);
+    DestroySingleObject(input);
 }
