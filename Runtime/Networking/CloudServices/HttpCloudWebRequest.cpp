@@ -1,0 +1,180 @@
+#include "Runtime/Networking/CloudServices/HttpCloudWebRequest.h"
+
+#include <curl/curl.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+
+namespace ZolvaEngine::CloudWebService
+{
+namespace
+{
+void InitializeCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string Trim(const char* begin, const char* end)
+{
+    while (begin < end && (*begin == ' ' || *begin == '\t'))
+        ++begin;
+    while (end > begin && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r' || end[-1] == '\n'))
+        --end;
+    return std::string(begin, end);
+}
+} // namespace
+
+HttpCloudWebRequest::HttpCloudWebRequest(size_t maxResponseBytes) : m_MaxResponseBytes(maxResponseBytes)
+{
+    m_Thread.SetName("CloudWebRequest");
+}
+
+HttpCloudWebRequest::~HttpCloudWebRequest()
+{
+    Reset();
+}
+
+void HttpCloudWebRequest::Reset()
+{
+    if (!m_Running)
+        return;
+    m_Abort.store(true, std::memory_order_relaxed);
+    m_Thread.WaitForExit(false);
+    m_Running = false;
+}
+
+bool HttpCloudWebRequest::Start(const std::string& url, const HeaderMap& headers, const void* body, size_t bodyLength)
+{
+    if (m_Running)
+    {
+        if (!IsDone())
+            return false;
+        m_Thread.WaitForExit(false);
+        m_Running = false;
+    }
+    InitializeCurlOnce();
+    m_Url = url;
+    m_RequestHeaders = headers;
+    m_Body = body;
+    m_BodyLength = bodyLength;
+    m_Done.store(false, std::memory_order_relaxed);
+    m_Abort.store(false, std::memory_order_relaxed);
+    m_Succeeded = false;
+    m_BodyTooLarge = false;
+    m_StatusCode = 0;
+    m_ResponseHeaders.clear();
+    m_ResponseBody.clear();
+    m_Running = true;
+    m_Thread.Run(&HttpCloudWebRequest::Perform, this);
+    return true;
+}
+
+const void* HttpCloudWebRequest::GetResponseData(size_t& length)
+{
+    length = m_ResponseBody.size();
+    return m_ResponseBody.empty() ? nullptr : m_ResponseBody.data();
+}
+
+bool HttpCloudWebRequest::GetResponse(HeaderMap& headers, uint32_t& statusCode)
+{
+    headers = m_ResponseHeaders;
+    statusCode = m_StatusCode;
+    return m_Succeeded;
+}
+
+void* HttpCloudWebRequest::Perform(void* userData)
+{
+    HttpCloudWebRequest& self = *static_cast<HttpCloudWebRequest*>(userData);
+    CURL* curl = curl_easy_init();
+    curl_slist* headerList = nullptr;
+    if (curl == nullptr)
+    {
+        ErrorString("Cloud web request: the HTTP transport could not be created");
+        self.m_Done.store(true, std::memory_order_release);
+        return nullptr;
+    }
+    for (const auto& [name, value] : self.m_RequestHeaders)
+        headerList = curl_slist_append(headerList, (name + ": " + value).c_str());
+    curl_easy_setopt(curl, CURLOPT_URL, self.m_Url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList);
+    if (self.m_Body != nullptr)
+    {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, self.m_Body);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(self.m_BodyLength));
+    }
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &HttpCloudWebRequest::WriteBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &self);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &HttpCloudWebRequest::WriteHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &self);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &HttpCloudWebRequest::Progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &self);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+
+    CURLcode result = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    if (result == CURLE_OK)
+    {
+        self.m_StatusCode = uint32_t(status);
+        self.m_Succeeded = (status >= 200 && status < 300) || status == 304;
+    }
+    else
+    {
+        // A cut-off body must never pass for the response; nothing of it is kept.
+        self.m_StatusCode = 0;
+        self.m_ResponseBody.clear();
+        if (self.m_BodyTooLarge)
+            ErrorStringMsg("Cloud web request to %s: the response body exceeds %zu bytes", self.m_Url.c_str(), self.m_MaxResponseBytes);
+    }
+    curl_slist_free_all(headerList);
+    curl_easy_cleanup(curl);
+    self.m_Done.store(true, std::memory_order_release);
+    return nullptr;
+}
+
+size_t HttpCloudWebRequest::WriteBody(char* data, size_t size, size_t count, void* userData)
+{
+    HttpCloudWebRequest& self = *static_cast<HttpCloudWebRequest*>(userData);
+    size_t bytes = size * count;
+    if (bytes > self.m_MaxResponseBytes - self.m_ResponseBody.size())
+    {
+        self.m_BodyTooLarge = true;
+        return 0;
+    }
+    self.m_ResponseBody.insert(self.m_ResponseBody.end(), data, data + bytes);
+    return bytes;
+}
+
+size_t HttpCloudWebRequest::WriteHeader(char* data, size_t size, size_t count, void* userData)
+{
+    HttpCloudWebRequest& self = *static_cast<HttpCloudWebRequest*>(userData);
+    size_t bytes = size * count;
+    const char* end = data + bytes;
+    // Each status line starts a new response (redirects, "100 Continue"); only the last counts.
+    if (bytes >= 5 && std::memcmp(data, "HTTP/", 5) == 0)
+    {
+        self.m_ResponseHeaders.clear();
+        return bytes;
+    }
+    const char* colon = static_cast<const char*>(std::memchr(data, ':', bytes));
+    if (colon != nullptr)
+        self.m_ResponseHeaders[Trim(data, colon)] = Trim(colon + 1, end);
+    return bytes;
+}
+
+int HttpCloudWebRequest::Progress(void* userData, int64_t, int64_t, int64_t, int64_t)
+{
+    HttpCloudWebRequest& self = *static_cast<HttpCloudWebRequest*>(userData);
+    return self.m_Abort.load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+ICloudWebRequest* CreateHttpCloudWebRequest()
+{
+    return new HttpCloudWebRequest();
+}
+} // namespace ZolvaEngine::CloudWebService

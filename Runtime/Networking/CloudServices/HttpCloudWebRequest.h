@@ -1,0 +1,52 @@
+#pragma once
+
+#include <atomic>
+#include <vector>
+
+#include "Runtime/CoreServices/Threads/Thread.h"
+#include "Runtime/Networking/CloudServices/ICloudWebRequest.h"
+
+namespace ZolvaEngine::CloudWebService
+{
+// HTTP and HTTPS over libcurl; any other scheme is refused by the transfer. The transfer runs on
+// a thread of its own, so IsDone only reads a flag. A body larger than the bound ends the
+// transfer as failed (logged) instead of growing without limit.
+class HttpCloudWebRequest : public ICloudWebRequest
+{
+public:
+    enum : size_t { kDefaultMaxResponseBytes = 32u * 1024u * 1024u };
+
+    explicit HttpCloudWebRequest(size_t maxResponseBytes = kDefaultMaxResponseBytes);
+    ~HttpCloudWebRequest() override;
+
+    void Reset() override;
+    bool Start(const std::string& url, const HeaderMap& headers, const void* body, size_t bodyLength) override;
+    bool IsDone() override { return m_Done.load(std::memory_order_acquire); }
+    const void* GetResponseData(size_t& length) override;
+    bool GetResponse(HeaderMap& headers, uint32_t& statusCode) override;
+
+private:
+    static void* Perform(void* self);
+    static size_t WriteBody(char* data, size_t size, size_t count, void* self);
+    static size_t WriteHeader(char* data, size_t size, size_t count, void* self);
+    static int Progress(void* self, int64_t, int64_t, int64_t, int64_t);
+
+    Thread m_Thread;
+    size_t m_MaxResponseBytes;
+    std::string m_Url;
+    HeaderMap m_RequestHeaders;
+    const void* m_Body = nullptr;
+    size_t m_BodyLength = 0;
+
+    std::atomic<bool> m_Done{false};
+    std::atomic<bool> m_Abort{false};
+    bool m_Running = false;
+    bool m_Succeeded = false;
+    bool m_BodyTooLarge = false;
+    uint32_t m_StatusCode = 0;
+    HeaderMap m_ResponseHeaders;
+    std::vector<uint8_t> m_ResponseBody;
+};
+
+ICloudWebRequest* CreateHttpCloudWebRequest();
+} // namespace ZolvaEngine::CloudWebService

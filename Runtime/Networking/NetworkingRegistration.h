@@ -1,0 +1,6 @@
+#pragma once
+
+// Hands the engine class list the installers of this subsystem's classes (the cloud web services
+// manager and handler). The manager puts its frame tick into the player loop's cloud-services
+// entry itself when it is created. Call once before the engine registers its classes.
+void RegisterNetworkingClassInstallers();

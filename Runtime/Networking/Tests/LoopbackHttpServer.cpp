@@ -1,0 +1,122 @@
+#include "Runtime/Networking/Tests/LoopbackHttpServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+
+namespace
+{
+const size_t kMaxRequestHead = 16 * 1024;
+const int kIdleLimitMilliseconds = 10000;
+
+const char* ReasonFor(int status)
+{
+    switch (status)
+    {
+    case 200: return "OK";
+    case 304: return "Not Modified";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+void SendAll(int socket, const std::string& data)
+{
+    size_t sent = 0;
+    while (sent < data.size())
+    {
+        ssize_t n = send(socket, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        sent += size_t(n);
+    }
+}
+} // namespace
+
+LoopbackHttpServer::LoopbackHttpServer(std::vector<Response> script, int maxRequests)
+    : m_Script(std::move(script)), m_MaxRequests(maxRequests)
+{
+    m_Listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    bind(m_Listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    listen(m_Listener, 8);
+    socklen_t length = sizeof(address);
+    getsockname(m_Listener, reinterpret_cast<sockaddr*>(&address), &length);
+    m_Port = ntohs(address.sin_port);
+    m_Thread = std::thread([this] { Serve(); });
+}
+
+LoopbackHttpServer::~LoopbackHttpServer()
+{
+    m_Stop = true;
+    m_Thread.join();
+    close(m_Listener);
+}
+
+std::string LoopbackHttpServer::Url(const std::string& path) const
+{
+    return "http://127.0.0.1:" + std::to_string(m_Port) + path;
+}
+
+std::vector<std::string> LoopbackHttpServer::Requests() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Requests;
+}
+
+void LoopbackHttpServer::Serve()
+{
+    int served = 0;
+    auto lastActivity = std::chrono::steady_clock::now();
+    while (!m_Stop && served < m_MaxRequests)
+    {
+        pollfd listener{m_Listener, POLLIN, 0};
+        if (poll(&listener, 1, 50) <= 0)
+        {
+            auto idle = std::chrono::steady_clock::now() - lastActivity;
+            if (std::chrono::duration_cast<std::chrono::milliseconds>(idle).count() > kIdleLimitMilliseconds)
+                return;
+            continue;
+        }
+        int connection = accept(m_Listener, nullptr, nullptr);
+        if (connection < 0)
+            continue;
+        std::string head;
+        char buffer[1024];
+        while (head.find("\r\n\r\n") == std::string::npos && head.size() < kMaxRequestHead)
+        {
+            pollfd peer{connection, POLLIN, 0};
+            if (poll(&peer, 1, 2000) <= 0)
+                break;
+            ssize_t n = recv(connection, buffer, sizeof(buffer), 0);
+            if (n <= 0)
+                break;
+            head.append(buffer, size_t(n));
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Requests.push_back(head);
+        }
+        const Response& response = m_Script[std::min(size_t(served), m_Script.size() - 1)];
+        std::string reply = "HTTP/1.1 " + std::to_string(response.status) + " " + ReasonFor(response.status) + "\r\n";
+        for (const auto& [name, value] : response.headers)
+            reply += name + ": " + value + "\r\n";
+        if (response.status != 304)
+            reply += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+        reply += "Connection: close\r\n\r\n";
+        if (response.status != 304)
+            reply += response.body;
+        SendAll(connection, reply);
+        close(connection);
+        ++served;
+        lastActivity = std::chrono::steady_clock::now();
+    }
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A small HTTP/1.1 server on 127.0.0.1 for the web request tests: answers each connection with
+// the next scripted response (the last one repeats), then closes it. It serves at most
+// maxRequests connections and stops by itself after a few seconds without traffic or when
+// destroyed; request heads are bounded and recorded.
+class LoopbackHttpServer
+{
+public:
+    struct Response
+    {
+        int status = 200;
+        std::string body;
+        std::map<std::string, std::string> headers;
+    };
+
+    LoopbackHttpServer(std::vector<Response> script, int maxRequests);
+    ~LoopbackHttpServer();
+
+    std::string Url(const std::string& path) const;
+    // The head (request line and headers) of each request served so far.
+    std::vector<std::string> Requests() const;
+
+private:
+    void Serve();
+
+    std::vector<Response> m_Script;
+    int m_MaxRequests;
+    int m_Listener = -1;
+    int m_Port = 0;
+    std::atomic<bool> m_Stop{false};
+    mutable std::mutex m_Mutex;
+    std::vector<std::string> m_Requests;
+    std::thread m_Thread;
+};
