@@ -4,25 +4,25 @@ namespace ZolvaEngine
 {
     // Base of every component wrapper.
     [StructLayout(LayoutKind.Sequential)]
-    public class Component : Object
+    public partial class Component : Object
     {
     }
 
     // A component that can be switched on and off.
     [StructLayout(LayoutKind.Sequential)]
-    public class Behaviour : Component
+    public partial class Behaviour : Component
     {
     }
 
     // Base of the script components; the engine calls their message methods by name.
     [StructLayout(LayoutKind.Sequential)]
-    public class MonoBehaviour : Behaviour
+    public partial class MonoBehaviour : Behaviour
     {
     }
 
     // Base of script objects that live without a game object.
     [StructLayout(LayoutKind.Sequential)]
-    public class ScriptableObject : Object
+    public partial class ScriptableObject : Object
     {
     }
 }

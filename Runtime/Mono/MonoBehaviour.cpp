@@ -53,9 +53,13 @@ const SupportedMessageBit kSupportedMessageBits[] = {
 
 MonoBehaviour::MonoBehaviour(MemLabelId label) : Behaviour(label)
 {
+    m_Coroutines.MakeEmptyHead();
 }
 
-MonoBehaviour::~MonoBehaviour() = default;
+MonoBehaviour::~MonoBehaviour()
+{
+    DetachCoroutines();
+}
 
 const char* MonoBehaviour::GetName() const
 {
@@ -111,7 +115,7 @@ ScriptingMethod* MonoBehaviour::GetCachedMethod(int index) const
 ScriptingMethod* MonoBehaviour::FindMethod(const char* name) const
 {
     ScriptingClass* klass = GetInstance() != nullptr ? GetClass() : nullptr;
-    return klass != nullptr ? ScriptingClassFindMethod(klass, name, -1) : nullptr;
+    return klass != nullptr ? ScriptingClassFindMethodInHierarchy(klass, name, kScriptingMethodInstanceOnly) : nullptr;
 }
 
 bool MonoBehaviour::IsStateMachineTemplate() const
@@ -138,16 +142,6 @@ bool MonoBehaviour::CallMethodNoArgs(ScriptingMethod* method)
     invocation.logInstanceID = GetInstanceID();
     invocation.InvokeIgnoringException();
     return invocation.exception == nullptr;
-}
-
-ScriptingObject* MonoBehaviour::CallMethodAndStartCoroutine(ScriptingMethod* method, ScriptingObject* argument)
-{
-    ScriptingInvocation invocation(method);
-    invocation.object = GetInstance();
-    invocation.logInstanceID = GetInstanceID();
-    if (ScriptingMethodGetParamCount(method) == 1)
-        invocation.arguments.AddObject(argument);
-    return invocation.InvokeIgnoringException();
 }
 
 void MonoBehaviour::WarnIfScriptMissing()
@@ -529,7 +523,10 @@ void MonoBehaviour::HandleMessage(Object* receiver, int messageID, MessageArgume
             break;
     }
     invocation.AdjustArgumentCountToMethod();
-    invocation.InvokeIgnoringException();
+    ScriptingObject* result = invocation.InvokeIgnoringException();
+    // A message method may be a coroutine.
+    if (result != nullptr && invocation.exception == nullptr)
+        behaviour->StartCoroutineIfEnumerator(method, result);
 }
 
 template<class TransferFunction>

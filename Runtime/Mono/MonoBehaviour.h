@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/EngineMessages.h"
@@ -44,6 +45,9 @@ public:
     void LateUpdate() override;
     void AddToManager() override;
     void RemoveFromManager() override;
+    // Stops every coroutine, then deactivates: coroutines end with the game object's activity, not
+    // with the enabled flag.
+    void Deactivate(int mode) override;
 
     // Binds the behaviour to a script asset; existing, when given, becomes the managed instance
     // without its constructor running. Setting the current script again only warns when it is missing.
@@ -69,15 +73,42 @@ public:
     // A cached message method (ScriptMessage, or kScriptMessageCount + engine message ID); null
     // while no valid script is bound.
     ScriptingMethod* GetCachedMethod(int index) const;
-    // A method of the script class by name, any parameter count.
+    // An instance method of the script class or its bases by name, any parameter count; none
+    // without a managed instance.
     ScriptingMethod* FindMethod(const char* name) const;
 
     // Calls a method of the instance without arguments, logging an escaped exception against the
     // behaviour; false when one escaped.
     bool CallMethodNoArgs(ScriptingMethod* method);
-    // Calls a method with no argument or with one object argument (when the method takes one).
-    // A returned enumerator is not run: coroutines are not available yet.
-    ScriptingObject* CallMethodAndStartCoroutine(ScriptingMethod* method, ScriptingObject* argument);
+    // Calls the method with no argument, or with the argument when it takes one parameter: a boxed
+    // primitive of the parameter's kind (or one of the int/float/double conversions), a string, a
+    // value of exactly the parameter's struct class or an object of its class is passed natively;
+    // anything else goes through the managed SetupCoroutine.InvokeMember. A method that needs more
+    // parameters than given is not called (logged). The escaped exception is returned, not logged.
+    ScriptingObject* CallMethodWithArgument(ScriptingMethod* method, ScriptingObject* argument, ScriptingException** exceptionOut);
+    // CallMethodWithArgument, logging an exception; a returned IEnumerator becomes a coroutine,
+    // which is answered when it is still running.
+    Coroutine* CallMethodAndStartCoroutine(ScriptingMethod* method, ScriptingObject* argument);
+    // Calls the parameterless method of that name (static or instance) of the script class or its
+    // bases; false, silently, when there is none.
+    bool CallMethodByName(const char* name);
+    // Calls the named method after delay seconds, then every repeatRate seconds unless it is 0.
+    // A repeat rate that is neither 0 nor above 0.00001 raises ZolvaException, so this runs inside
+    // an internal call only.
+    void InvokeDelayed(ScriptingString* methodName, float delay, float repeatRate);
+
+    // Coroutines. A start answers the coroutine while it still runs after its first step, else null.
+    Coroutine* CreateCoroutine(ScriptingObject* enumerator, ScriptingMethod* method);
+    ScriptingObject* StartCoroutineFromEnumeratorManaged(ScriptingObject* enumerator);
+    Coroutine* StartCoroutineByName(const char* methodName, ScriptingObject* argument);
+    ScriptingObject* StartCoroutineByNameManaged(const char* methodName, ScriptingObject* argument);
+    // Only a method declared to return System.Collections.IEnumerator starts a coroutine.
+    Coroutine* StartCoroutineIfEnumerator(ScriptingMethod* method, ScriptingObject* returned);
+    // Every queued continuation of coroutines of that name ends them; of the others, the oldest stops.
+    void StopCoroutineByName(const char* methodName);
+    void StopCoroutineByEnumerator(ScriptingObject* enumerator);
+    void StopCoroutine(Coroutine* coroutine);
+    void StopAllCoroutines();
 
     bool IsAwake() const { return m_DidAwake != 0; }
     bool IsStarted() const { return m_DidStart != 0; }
@@ -92,6 +123,7 @@ public:
     static void HandleMessage(Object* receiver, int messageID, MessageArgument& argument);
     static bool CanHandleMessage(Object* receiver, int messageID);
     static void CallDelayedStart(Object* object, void* userData);
+    static void InvokeDelayedCallback(Object* object, void* methodName);
 
 private:
     template<class TransferFunction>
@@ -110,8 +142,12 @@ private:
     void CallStartIfNeeded();
     void CallUpdateMethod(int index);
 
+    void DetachCoroutines();
+
     PPtr<MonoScript> m_Script;
     std::string m_Name;
+    // In start order; the records are owned by their references (Coroutine).
+    CoroutineListLink m_Coroutines;
     MonoScriptCache* m_ScriptCache = nullptr;
     BehaviourListNode m_UpdateNode{this};
     BehaviourListNode m_FixedUpdateNode{this};

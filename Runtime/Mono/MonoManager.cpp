@@ -12,6 +12,7 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/MonoTransfer.h"
 #include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Mono/ScriptObjectBindings.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -311,4 +312,5 @@ void RegisterScriptingClasses()
     SetClassInstaller(MonoManager::kClassID, &MonoManager::InstallClassCallbacks);
     SetClassInstaller(MonoBehaviour::kClassID, &MonoBehaviour::InstallClassCallbacks);
     SetClassInstaller(RuntimeInitializeOnLoadManager::kClassID, &RuntimeInitializeOnLoadManager::InstallClassCallbacks);
+    RegisterScriptObjectBindings();
 }

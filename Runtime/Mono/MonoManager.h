@@ -144,5 +144,6 @@ ScriptingMethod* RequireScriptingMethod(const char* assembly, const char* nameSp
 // registered class that is a script class exactly when the managed class is one; -1 when none.
 int ScriptClassToNativeClassID(ScriptingClass* klass);
 
-// Installs the class callbacks of this library's engine classes in the class registration list.
+// Installs the class callbacks of this library's engine classes in the class registration list and
+// registers the internal calls of script objects (coroutines, Invoke, scriptable objects).
 void RegisterScriptingClasses();

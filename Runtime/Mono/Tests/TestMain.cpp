@@ -8,9 +8,12 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Mono/ScriptObjectBindings.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/ObjectModel/DelayedCallManager.h"
+#include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/Mono/Tests/ScriptingManagerTestSupport.h"
 #include "Runtime/Mono/Tests/ScriptingTestEnvironment.h"
 
@@ -26,6 +29,8 @@ const bool g_ScriptingClassesRegistered = [] {
     MonoScript::InstallClassCallbacks();
     MonoManager::InstallClassCallbacks();
     RuntimeInitializeOnLoadManager::InstallClassCallbacks();
+    TimeManager::InstallClassCallbacks();
+    DelayedCallManager::InstallClassCallbacks();
     return true;
 }();
 
@@ -52,6 +57,7 @@ public:
     void SetUp() override
     {
         RegisterTestInternalCalls();
+        RegisterScriptObjectBindings();
         const char* argv[] = { "" };
         ASSERT_TRUE(InitializeScriptingRuntime(ZOLVA_MANAGED_DIR, ZOLVA_MANAGED_DIR, 1, argv));
         s_EngineImage = ScriptingAssemblyGetImage(ScriptingOpenAssembly(ZOLVA_MANAGED_DIR "/ZolvaEngine.dll"));

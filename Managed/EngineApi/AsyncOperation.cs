@@ -1,0 +1,15 @@
+using System;
+using System.Runtime.InteropServices;
+
+namespace ZolvaEngine
+{
+    // Work that completes later; a coroutine that yields it resumes when it is done. The engine keeps
+    // the native operation's address in the first field.
+    [StructLayout(LayoutKind.Sequential)]
+    public class AsyncOperation : YieldInstruction
+    {
+#pragma warning disable 649
+        internal IntPtr m_Ptr;
+#pragma warning restore 649
+    }
+}

@@ -1,0 +1,132 @@
+#include "Runtime/Mono/ScriptObjectBindings.h"
+
+#include <cstring>
+#include <string>
+
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptObjectUtility.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+
+namespace
+{
+// The receiver; a null or destroyed one raises the null reference of a wrapper.
+MonoBehaviour& ToBehaviour(ScriptingObject* self)
+{
+    void* native = ScriptingObjectGetCachedPtr(self);
+    if (native == nullptr)
+        RaiseNullReferenceForWrapper();
+    return *static_cast<MonoBehaviour*>(static_cast<Object*>(native));
+}
+
+// Coroutines belong to script objects only; the managed type alone does not prove it.
+MonoBehaviour& ToScriptObject(ScriptingObject* self, const char* refusal)
+{
+    MonoBehaviour& behaviour = ToBehaviour(self);
+    if (behaviour.GetInstanceID() == 0 || !behaviour.IsDerivedFrom(MonoBehaviour::kClassID))
+        RaiseArgumentException("%s", refusal);
+    return behaviour;
+}
+
+const char* const kStartRefusal = "Coroutines can only be started from a MonoBehaviour";
+const char* const kStopRefusal = "Coroutines can only be stopped on a MonoBehaviour";
+
+Coroutine* NativeCoroutine(ScriptingObject* coroutine)
+{
+    Coroutine* native = nullptr;
+    if (coroutine != nullptr)
+        native = *reinterpret_cast<Coroutine**>(reinterpret_cast<char*>(coroutine) + kScriptingObjectHeaderSize);
+    return native;
+}
+
+void MonoBehaviour_Invoke(ScriptingObject* self, ScriptingString* methodName, float time)
+{
+    ToBehaviour(self).InvokeDelayed(methodName, time, 0.0f);
+}
+
+ScriptingObject* MonoBehaviour_StartCoroutine_Auto(ScriptingObject* self, ScriptingObject* routine)
+{
+    ThrowIfNullPointer(routine);
+    return ToScriptObject(self, kStartRefusal).StartCoroutineFromEnumeratorManaged(routine);
+}
+
+ScriptingObject* MonoBehaviour_StartCoroutine(ScriptingObject* self, ScriptingString* methodName, ScriptingObject* value)
+{
+    ThrowIfNullHandle(methodName);
+    MonoBehaviour& behaviour = ToScriptObject(self, kStartRefusal);
+    const std::string name = ScriptingStringToStdString(methodName);
+    return behaviour.StartCoroutineByNameManaged(name.c_str(), value);
+}
+
+void MonoBehaviour_StopCoroutine(ScriptingObject* self, ScriptingString* methodName)
+{
+    MonoBehaviour& behaviour = ToBehaviour(self);
+    const std::string name = ScriptingStringToStdString(methodName);
+    behaviour.StopCoroutineByName(name.c_str());
+}
+
+void MonoBehaviour_StopCoroutineViaEnumerator_Auto(ScriptingObject* self, ScriptingObject* routine)
+{
+    ThrowIfNullPointer(routine);
+    ToScriptObject(self, kStopRefusal).StopCoroutineByEnumerator(routine);
+}
+
+void MonoBehaviour_StopCoroutine_Auto(ScriptingObject* self, ScriptingObject* routine)
+{
+    Coroutine* coroutine = ThrowIfNullHandle(NativeCoroutine(routine));
+    ToScriptObject(self, kStopRefusal).StopCoroutine(coroutine);
+}
+
+// Runs in the managed object's finalizer: it never raises. The object forgets the record, which
+// may be freed now: a later use of the object sees no coroutine instead of freed memory.
+void Coroutine_ReleaseCoroutine(ScriptingObject* self)
+{
+    Coroutine* coroutine = NativeCoroutine(self);
+    if (coroutine == nullptr)
+        return;
+    memset(reinterpret_cast<char*>(self) + kScriptingObjectHeaderSize, 0, sizeof(Coroutine*));
+    Coroutine::ReleaseFromManaged(coroutine);
+}
+
+void ScriptableObject_Internal_CreateScriptableObject(ScriptingObject* self)
+{
+    CreateScriptableObjectForWrapper(self);
+}
+
+ScriptingObject* ScriptableObject_CreateInstance(ScriptingString* className)
+{
+    const std::string name = ScriptingStringToStdString(className);
+    return CreateScriptableObjectFromName(name.c_str());
+}
+
+ScriptingObject* ScriptableObject_CreateInstanceFromType(ScriptingObject* type)
+{
+    return CreateScriptableObjectFromType(type);
+}
+
+struct Binding
+{
+    const char* name;
+    const void* function;
+};
+}
+
+void RegisterScriptObjectBindings()
+{
+    const Binding bindings[] = {
+        { "ZolvaEngine.Coroutine::ReleaseCoroutine", ScriptingInternalCallEntry<&Coroutine_ReleaseCoroutine>() },
+        { "ZolvaEngine.MonoBehaviour::Invoke", ScriptingInternalCallEntry<&MonoBehaviour_Invoke>() },
+        { "ZolvaEngine.MonoBehaviour::StartCoroutine", ScriptingInternalCallEntry<&MonoBehaviour_StartCoroutine>() },
+        { "ZolvaEngine.MonoBehaviour::StartCoroutine_Auto", ScriptingInternalCallEntry<&MonoBehaviour_StartCoroutine_Auto>() },
+        { "ZolvaEngine.MonoBehaviour::StopCoroutine", ScriptingInternalCallEntry<&MonoBehaviour_StopCoroutine>() },
+        { "ZolvaEngine.MonoBehaviour::StopCoroutine_Auto", ScriptingInternalCallEntry<&MonoBehaviour_StopCoroutine_Auto>() },
+        { "ZolvaEngine.MonoBehaviour::StopCoroutineViaEnumerator_Auto", ScriptingInternalCallEntry<&MonoBehaviour_StopCoroutineViaEnumerator_Auto>() },
+        { "ZolvaEngine.ScriptableObject::CreateInstance", ScriptingInternalCallEntry<&ScriptableObject_CreateInstance>() },
+        { "ZolvaEngine.ScriptableObject::CreateInstanceFromType", ScriptingInternalCallEntry<&ScriptableObject_CreateInstanceFromType>() },
+        { "ZolvaEngine.ScriptableObject::Internal_CreateScriptableObject", ScriptingInternalCallEntry<&ScriptableObject_Internal_CreateScriptableObject>() },
+    };
+    for (const Binding& binding : bindings)
+        ScriptingRegisterInternalCall(binding.name, binding.function);
+}
