@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Mono/ScriptingTypes.h"
+
+// The table of every internal call the engine implements for ZolvaEngine.dll, its registration, and
+// the start-up check that no internal call of the managed API is left without an engine function.
+
+// One internal call: the managed class's full name, "::" and the method name, without a parameter
+// list (overloads of one managed name share the function), and the function's registered entry.
+struct InternalCallBinding
+{
+    const char* name;
+    const void* function;
+};
+using InternalCallBindingList = std::vector<InternalCallBinding>;
+
+// Every binding of every family, grouped by managed class.
+const InternalCallBindingList& GetAllInternalCallBindings();
+
+// Adds the registration of every binding to the list the runtime runs when it starts. Call once,
+// before InitializeScriptingRuntime.
+void RegisterScriptingBindings();
+
+// The internal-call methods declared in image (the managed API's assembly) for which no binding of
+// this table exists, as "Namespace.Class::Method", in declaration order.
+std::vector<std::string> FindUnregisteredInternalCalls(ScriptingImage* image);
+
+// Logs one error per internal call of image without an engine function ("Internal call %s has no
+// engine function") and answers how many there are. Run at start-up once the managed API's assembly
+// is open; any answer but 0 is a build fault, which CI catches through the bindings tests.
+int ReportUnregisteredInternalCalls(ScriptingImage* image);
+
+// The families, each appending its bindings; the table above concatenates them.
+void AppendDebugBindings(InternalCallBindingList& bindings);
+void AppendGameObjectBindings(InternalCallBindingList& bindings);
+void AppendInputBindings(InternalCallBindingList& bindings);
+void AppendMathBindings(InternalCallBindingList& bindings);
+void AppendObjectBindings(InternalCallBindingList& bindings);
+void AppendTimeBindings(InternalCallBindingList& bindings);
+void AppendTransformBindings(InternalCallBindingList& bindings);
