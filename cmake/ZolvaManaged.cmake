@@ -20,7 +20,7 @@ function(zolva_add_managed_assembly name)
   add_custom_command(
     OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${ZOLVA_MANAGED_OUTPUT_DIR}
-    COMMAND ${ZOLVA_MCS} -langversion:7.2 -target:library -nologo -optimize+ -debug- -warnaserror+
+    COMMAND ${ZOLVA_MCS} -langversion:7.2 -target:library -nologo -optimize+ -debug- -warnaserror+ -unsafe
             -out:${output} ${reference_args} ${sources}
     DEPENDS ${sources} ${reference_files}
     COMMENT "Compiling managed assembly ${ARG_OUTPUT}"

@@ -1,4 +1,6 @@
 using System;
+using System.Collections;
+using System.Collections.Generic;
 using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
@@ -61,6 +63,85 @@ namespace ZolvaEngine
         public GameObject gameObject
         {
             get { return this; }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern Component GetComponent(Type type);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern void GetComponentFastPath(Type type, IntPtr oneFurtherThanResultValue);
+
+        // One engine call and no allocation: the engine writes the component into the slot.
+        public unsafe T GetComponent<T>()
+        {
+            CastHelper<T> castHelper = new CastHelper<T>();
+            GetComponentFastPath(typeof(T), new IntPtr(&castHelper.onePointerFurtherThanT));
+            return castHelper.t;
+        }
+
+        // Depth first: this game object when active, then each child's hierarchy in sibling order.
+        public Component GetComponentInChildren(Type type)
+        {
+            if (activeInHierarchy)
+            {
+                Component component = GetComponent(type);
+                if (component)
+                    return component;
+            }
+            Transform self = transform;
+            if (!self)
+                return null;
+            IEnumerator children = self.GetEnumerator();
+            try
+            {
+                while (children.MoveNext())
+                {
+                    Transform child = (Transform)children.Current;
+                    Component found = child.gameObject.GetComponentInChildren(type);
+                    if (found)
+                        return found;
+                }
+            }
+            finally
+            {
+                IDisposable disposable = children as IDisposable;
+                if (disposable != null)
+                    disposable.Dispose();
+            }
+            return null;
+        }
+
+        public T GetComponentInChildren<T>()
+        {
+            return (T)(object)GetComponentInChildren(typeof(T));
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern Array GetComponentsInternal(Type type, bool useSearchTypeAsArrayReturnType, bool recursive, bool includeInactive, bool reverse, object resultList);
+
+        public Component[] GetComponents(Type type)
+        {
+            return (Component[])GetComponentsInternal(type, false, false, true, false, null);
+        }
+
+        public T[] GetComponents<T>()
+        {
+            return (T[])GetComponentsInternal(typeof(T), true, false, true, false, null);
+        }
+
+        public void GetComponents<T>(List<T> results)
+        {
+            GetComponentsInternal(typeof(T), false, false, true, false, results);
+        }
+
+        public void GetComponentsInChildren<T>(bool includeInactive, List<T> results)
+        {
+            GetComponentsInternal(typeof(T), true, true, includeInactive, false, results);
+        }
+
+        public void GetComponentsInParent<T>(bool includeInactive, List<T> results)
+        {
+            GetComponentsInternal(typeof(T), true, true, includeInactive, true, results);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]

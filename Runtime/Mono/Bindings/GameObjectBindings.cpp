@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Mono/ComponentSearch.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/ObjectModel/Behaviour.h"
@@ -54,6 +55,44 @@ ScriptingObject* Component_get_gameObject(ScriptingObject* self)
     return GetOrCreateScriptingWrapper(ScriptingObjectToEngineObject<Component>(self).GetGameObjectPtr());
 }
 
+// The generic accessors pass the address just past a result slot of their own: the answer goes into
+// the 8 bytes before it, so the managed side reads it without a cast or an allocation. The slot is
+// cleared before a null receiver raises, so the caller never sees a stale value there.
+void StoreFastPathResult(void* slotEnd, ScriptingObject* result)
+{
+    *(reinterpret_cast<ScriptingObject**>(slotEnd) - 1) = result;
+}
+
+ScriptingObject* GetComponentFastPath(GameObject* gameObject, ScriptingObject* type, void* slotEnd)
+{
+    if (gameObject == nullptr)
+    {
+        StoreFastPathResult(slotEnd, nullptr);
+        RaiseNullReferenceForWrapper();
+    }
+    ScriptingObject* result = GetComponentFastPathImplementation(*gameObject, type);
+    StoreFastPathResult(slotEnd, result);
+    return result;
+}
+
+void Component_GetComponentFastPath(ScriptingObject* self, ScriptingObject* type, void* slotEnd)
+{
+    Component* component = ScriptingObjectToEngineObjectOrNull<Component>(self);
+    GetComponentFastPath(component != nullptr ? component->GetGameObjectPtr() : nullptr, type, slotEnd);
+}
+
+void Component_GetComponentsForListInternal(ScriptingObject* self, ScriptingObject* type, ScriptingObject* list)
+{
+    ComponentSearchRequest request;
+    request.gameObject = ScriptingObjectToEngineObject<Component>(self).GetGameObjectPtr();
+    if (request.gameObject == nullptr)
+        RaiseNullReferenceForWrapper();
+    request.type = type;
+    request.resultList = list;
+    request.includeInactive = true;
+    GetComponentsImplementation(request);
+}
+
 ScriptingBool Component_CompareTag(ScriptingObject* self, ScriptingString* tag)
 {
     Component& component = ScriptingObjectToEngineObject<Component>(self);
@@ -75,6 +114,38 @@ void Behaviour_set_enabled(ScriptingObject* self, ScriptingBool enabled)
 ScriptingBool Behaviour_get_isActiveAndEnabled(ScriptingObject* self)
 {
     return ToScriptingBool(ScriptingObjectToEngineObject<Behaviour>(self).IsAddedToManager());
+}
+
+ScriptingObject* GameObject_GetComponent(ScriptingObject* self, ScriptingObject* type)
+{
+    ComponentSearchRequest request;
+    request.gameObject = &ScriptingObjectToEngineObject<GameObject>(self);
+    request.type = type;
+    request.firstOnly = true;
+    request.includeInactive = true;
+    request.typedResult = true;
+    return GetComponentsImplementation(request);
+}
+
+void GameObject_GetComponentFastPath(ScriptingObject* self, ScriptingObject* type, void* slotEnd)
+{
+    GetComponentFastPath(ScriptingObjectToEngineObjectOrNull<GameObject>(self), type, slotEnd);
+}
+
+// The switches in the managed parameter order; with a list the list is filled and null returned.
+ScriptingObject* GameObject_GetComponentsInternal(ScriptingObject* self, ScriptingObject* type, ScriptingBool typedResult,
+                                                  ScriptingBool recursive, ScriptingBool includeInactive, ScriptingBool reverse,
+                                                  ScriptingObject* resultList)
+{
+    ComponentSearchRequest request;
+    request.gameObject = &ScriptingObjectToEngineObject<GameObject>(self);
+    request.type = type;
+    request.resultList = resultList;
+    request.typedResult = typedResult != 0;
+    request.recursive = recursive != 0;
+    request.includeInactive = includeInactive != 0;
+    request.direction = reverse != 0 ? 1 : 0;
+    return GetComponentsImplementation(request);
 }
 
 ScriptingObject* GameObject_get_transform(ScriptingObject* self)
@@ -170,6 +241,11 @@ void AppendGameObjectBindings(InternalCallBindingList& bindings)
         { "ZolvaEngine.Component::get_transform", ScriptingInternalCallEntry<&Component_get_transform>() },
         { "ZolvaEngine.Component::get_gameObject", ScriptingInternalCallEntry<&Component_get_gameObject>() },
         { "ZolvaEngine.Component::CompareTag", ScriptingInternalCallEntry<&Component_CompareTag>() },
+        { "ZolvaEngine.Component::GetComponentFastPath", ScriptingInternalCallEntry<&Component_GetComponentFastPath>() },
+        { "ZolvaEngine.Component::GetComponentsForListInternal", ScriptingInternalCallEntry<&Component_GetComponentsForListInternal>() },
+        { "ZolvaEngine.GameObject::GetComponent", ScriptingInternalCallEntry<&GameObject_GetComponent>() },
+        { "ZolvaEngine.GameObject::GetComponentFastPath", ScriptingInternalCallEntry<&GameObject_GetComponentFastPath>() },
+        { "ZolvaEngine.GameObject::GetComponentsInternal", ScriptingInternalCallEntry<&GameObject_GetComponentsInternal>() },
         { "ZolvaEngine.GameObject::get_transform", ScriptingInternalCallEntry<&GameObject_get_transform>() },
         { "ZolvaEngine.GameObject::get_layer", ScriptingInternalCallEntry<&GameObject_get_layer>() },
         { "ZolvaEngine.GameObject::set_layer", ScriptingInternalCallEntry<&GameObject_set_layer>() },

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
+#include "Runtime/Mono/ScriptObjectUtility.h"
 #include "Runtime/ObjectModel/GameObjectUtilityFind.h"
 #include "Runtime/ObjectModel/Object.h"
 #include "Runtime/Serialization/CloneObject.h"
@@ -16,10 +16,20 @@ ScriptingObject* Object_Internal_CloneSingle(ScriptingObject* source)
     return GetOrCreateScriptingWrapper(InstantiateObject(&original));
 }
 
+void Object_Destroy(ScriptingObject* object, float delay)
+{
+    DestroyObjectFromScript(ScriptingObjectGetInstanceID(object), delay);
+}
+
 // The managed flag asks to allow destroying assets; scripts in the player never may, so it is unused.
 void Object_DestroyImmediate(ScriptingObject* object, ScriptingBool)
 {
-    DestroyObjectImmediately(ScriptingObjectToEngineObjectOrNull<Object>(object), false);
+    DestroyObjectImmediateFromScript(ScriptingObjectToEngineObjectOrNull<Object>(object));
+}
+
+ScriptingArray* Object_FindObjectsOfType(ScriptingObject* type)
+{
+    return FindObjectsOfType(type);
 }
 
 ScriptingString* Object_get_name(ScriptingObject* self)
@@ -50,7 +60,9 @@ void AppendObjectBindings(InternalCallBindingList& bindings)
 {
     bindings.insert(bindings.end(), {
         { "ZolvaEngine.Object::Internal_CloneSingle", ScriptingInternalCallEntry<&Object_Internal_CloneSingle>() },
+        { "ZolvaEngine.Object::Destroy", ScriptingInternalCallEntry<&Object_Destroy>() },
         { "ZolvaEngine.Object::DestroyImmediate", ScriptingInternalCallEntry<&Object_DestroyImmediate>() },
+        { "ZolvaEngine.Object::FindObjectsOfType", ScriptingInternalCallEntry<&Object_FindObjectsOfType>() },
         { "ZolvaEngine.Object::get_name", ScriptingInternalCallEntry<&Object_get_name>() },
         { "ZolvaEngine.Object::set_name", ScriptingInternalCallEntry<&Object_set_name>() },
         { "ZolvaEngine.Object::set_hideFlags", ScriptingInternalCallEntry<&Object_set_hideFlags>() },
