@@ -96,13 +96,13 @@ ScriptingObject* Transform_get_parentInternal(ScriptingObject* self)
 // A parent whose engine object is gone counts as none: the transform becomes a root.
 void Transform_set_parentInternal(ScriptingObject* self, ScriptingObject* parent)
 {
-    Self(self).SetParent(ScriptingObjectToEngineObjectOrNull<Transform>(parent), Transform::kWorldPositionStays);
+    Self(self).SetParent(ScriptingObjectToEngineObjectOrNull<Transform>(parent), kWorldPositionStays);
 }
 
 void Transform_SetParent(ScriptingObject* self, ScriptingObject* parent, ScriptingBool worldPositionStays)
 {
     Self(self).SetParent(ScriptingObjectToEngineObjectOrNull<Transform>(parent),
-                         worldPositionStays != 0 ? Transform::kWorldPositionStays : Transform::kLocalPositionStays);
+                         worldPositionStays != 0 ? kWorldPositionStays : kLocalPositionStays);
 }
 
 void Transform_INTERNAL_get_worldToLocalMatrix(ScriptingObject* self, Matrix4x4f* value)

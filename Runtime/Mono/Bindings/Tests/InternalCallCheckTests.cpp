@@ -28,7 +28,8 @@ TEST(InternalCallCheck, AnUnboundCallIsReportedByName)
     BindingsLogRecorder recorder;
     EXPECT_EQ(ReportUnregisteredInternalCalls(TestImage()), 1);
     ASSERT_EQ(recorder.entries.size(), 1u);
-    EXPECT_EQ(recorder.entries[0].text, "Internal call BindingsTests.Unbound::NeverRegistered has no engine function");
+    const std::string& text = recorder.entries[0].text;
+    EXPECT_EQ(text.substr(0, text.find('\n')), "Internal call BindingsTests.Unbound::NeverRegistered has no engine function");
     EXPECT_EQ(recorder.entries[0].mode, 1);
 }
 

@@ -165,7 +165,7 @@ TEST(MathBindings, MatricesAgreeWithTheNativeMath)
         Matrix4x4f m = cases[i];
         Matrix4x4f expected;
         const bool invertible = Matrix4x4f::Invert_Full(m, expected);
-        EXPECT_TRUE(SameFloats(Unbox<Matrix4x4f>(CallOk("MathCalls", "Inverse", { &m })), expected));
+        EXPECT_TRUE(SameFloats(Unbox<Matrix4x4f>(CallOk("MathCalls", "InverseMatrix", { &m })), expected));
 
         Matrix4x4f inverted;
         memset(&inverted, 0x7f, sizeof(inverted));
@@ -179,7 +179,7 @@ TEST(MathBindings, MatricesAgreeWithTheNativeMath)
     }
     // A singular matrix inverts to all zeros.
     Matrix4x4f zero = cases[1];
-    EXPECT_TRUE(SameFloats(Unbox<Matrix4x4f>(CallOk("MathCalls", "Inverse", { &zero })), cases[1]));
+    EXPECT_TRUE(SameFloats(Unbox<Matrix4x4f>(CallOk("MathCalls", "InverseMatrix", { &zero })), cases[1]));
 
     Vector3f position(1, 2, 3), scale(2, kHuge, kNaN);
     Quaternionf rotation(0.0f, 0.70710677f, 0.0f, 0.70710677f);

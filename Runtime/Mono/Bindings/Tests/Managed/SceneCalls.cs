@@ -208,7 +208,7 @@ namespace BindingsTests
             return Quaternion.Euler(degrees);
         }
 
-        public static Matrix4x4 Inverse(Matrix4x4 m)
+        public static Matrix4x4 InverseMatrix(Matrix4x4 m)
         {
             return Matrix4x4.Inverse(m);
         }
@@ -359,6 +359,59 @@ namespace BindingsTests
         public static int FrameCount()
         {
             return ZolvaEngine.Time.frameCount;
+        }
+    }
+}
+
+namespace BindingsTests
+{
+    public static class QueryCalls
+    {
+        public static ZolvaEngine.Transform FastTransform(ZolvaEngine.GameObject gameObject)
+        {
+            return gameObject.GetComponent<ZolvaEngine.Transform>();
+        }
+
+        public static ZolvaEngine.RectTransform FastRect(ZolvaEngine.Component component)
+        {
+            return component.GetComponent<ZolvaEngine.RectTransform>();
+        }
+
+        public static int CountComponents(ZolvaEngine.GameObject gameObject)
+        {
+            return gameObject.GetComponents(typeof(ZolvaEngine.Component)).Length;
+        }
+
+        public static int CountTransformsBelow(ZolvaEngine.Component component, bool includeInactive)
+        {
+            System.Collections.Generic.List<ZolvaEngine.Transform> found = new System.Collections.Generic.List<ZolvaEngine.Transform>();
+            component.GetComponentsInChildren<ZolvaEngine.Transform>(includeInactive, found);
+            return found.Count;
+        }
+
+        public static ZolvaEngine.Component InChildren(ZolvaEngine.GameObject gameObject)
+        {
+            return gameObject.GetComponentInChildren(typeof(ZolvaEngine.RectTransform));
+        }
+
+        public static ZolvaEngine.Transform[] TypedArray(ZolvaEngine.GameObject gameObject)
+        {
+            return gameObject.GetComponents<ZolvaEngine.Transform>();
+        }
+
+        public static bool FindsTransform(ZolvaEngine.Transform transform)
+        {
+            foreach (ZolvaEngine.Object found in ZolvaEngine.Object.FindObjectsOfType(typeof(ZolvaEngine.Transform)))
+            {
+                if (found == transform)
+                    return true;
+            }
+            return false;
+        }
+
+        public static void DestroyNull()
+        {
+            ZolvaEngine.Object.Destroy(null);
         }
     }
 }
