@@ -2,6 +2,7 @@
 
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Audio/IAudio.h"
+#include "Runtime/Mono/Bindings/InternalCallBindings.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
@@ -31,6 +32,11 @@ const ClassInstaller kProjectClasses[] = {
     {PreloadData::kClassID, &PreloadData::InstallClassCallbacks},
 };
 
+void CheckInternalCallBindings()
+{
+    ReportUnregisteredEngineInternalCalls();
+}
+
 void SetAudioApplicationPause(bool paused)
 {
     if (IAudio* audio = GetIAudio())
@@ -55,6 +61,7 @@ void RegisterProjectSubsystemHooks()
 {
     PlayerSubsystemHooks& hooks = GetPlayerSubsystemHooks();
     hooks.setAudioApplicationPause = &SetAudioApplicationPause;
+    hooks.afterProjectManagersLoaded = &CheckInternalCallBindings;
 }
 
 void RegisterProjectLists()
@@ -62,4 +69,5 @@ void RegisterProjectLists()
     RegisterProjectClasses();
     RegisterProjectModules();
     RegisterProjectSubsystemHooks();
+    RegisterScriptingBindings();
 }

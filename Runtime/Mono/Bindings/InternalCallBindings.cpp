@@ -5,6 +5,7 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoApi.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 
 extern "C" ScriptingClass* mono_class_get_nesting_type(ScriptingClass* klass);
@@ -92,4 +93,11 @@ int ReportUnregisteredInternalCalls(ScriptingImage* image)
     for (const std::string& name : missing)
         ErrorStringMsg("Internal call %s has no engine function", name.c_str());
     return static_cast<int>(missing.size());
+}
+
+int ReportUnregisteredEngineInternalCalls()
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    ScriptingImage* image = manager != nullptr ? manager->GetCommonClasses().engineImage : nullptr;
+    return image != nullptr ? ReportUnregisteredInternalCalls(image) : 0;
 }

@@ -33,6 +33,10 @@ std::vector<std::string> FindUnregisteredInternalCalls(ScriptingImage* image);
 // is open; any answer but 0 is a build fault, which CI catches through the bindings tests.
 int ReportUnregisteredInternalCalls(ScriptingImage* image);
 
+// The same check of the awake scripting manager's ZolvaEngine.dll; 0 without one. The player runs it
+// once the project managers are loaded.
+int ReportUnregisteredEngineInternalCalls();
+
 // The families, each appending its bindings; the table above concatenates them.
 void AppendDebugBindings(InternalCallBindingList& bindings);
 void AppendGameObjectBindings(InternalCallBindingList& bindings);
