@@ -2,6 +2,9 @@
 
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Audio/IAudio.h"
+#include "Classes/Display/DisplayManager.h"
+#include "Classes/ZolvaAppController.h"
+#include "Runtime/Mono/Bindings/DisplayBindingHooks.h"
 #include "Runtime/Mono/Bindings/InternalCallBindings.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/ObjectModel/Behaviour.h"
@@ -37,6 +40,27 @@ void CheckInternalCallBindings()
     ReportUnregisteredEngineInternalCalls();
 }
 
+// The one screen's surface; none before the main display is up.
+ZolvaDisplaySurfaceBase* MainDisplaySurface()
+{
+    ZolvaAppController* controller = GetAppController();
+    return controller != nullptr && controller->mainDisplay() != nullptr ? controller->mainDisplay()->surface() : nullptr;
+}
+
+void MainDisplayRenderingResolution(void*, int& width, int& height)
+{
+    const ZolvaDisplaySurfaceBase* surface = MainDisplaySurface();
+    width = surface != nullptr ? int(surface->renderWidth) : 0;
+    height = surface != nullptr ? int(surface->renderHeight) : 0;
+}
+
+void MainDisplayNativeSurfaces(void*, void*& colorSurface, void*& depthSurface)
+{
+    const ZolvaDisplaySurfaceBase* surface = MainDisplaySurface();
+    colorSurface = surface != nullptr ? surface->renderColorSurface : nullptr;
+    depthSurface = surface != nullptr ? surface->renderDepthSurface : nullptr;
+}
+
 void SetAudioApplicationPause(bool paused)
 {
     if (IAudio* audio = GetIAudio())
@@ -70,4 +94,8 @@ void RegisterProjectLists()
     RegisterProjectModules();
     RegisterProjectSubsystemHooks();
     RegisterScriptingBindings();
+    DisplayBindingHooks displayHooks;
+    displayHooks.renderingResolution = &MainDisplayRenderingResolution;
+    displayHooks.nativeSurfaces = &MainDisplayNativeSurfaces;
+    SetDisplayBindingHooks(displayHooks);
 }

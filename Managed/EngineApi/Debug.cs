@@ -39,6 +39,12 @@ namespace ZolvaEngine
             Internal_Log(1, message.ToString(), context);
         }
 
+        public static extern bool isDebugBuild
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
         public static void LogException(Exception exception)
         {
             Internal_LogException(exception, null);

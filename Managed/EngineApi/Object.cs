@@ -65,6 +65,9 @@ namespace ZolvaEngine
             return objects.Length > 0 ? objects[0] : null;
         }
 
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DontDestroyOnLoad(Object target);
+
         public extern string name
         {
             [MethodImpl(MethodImplOptions.InternalCall)]

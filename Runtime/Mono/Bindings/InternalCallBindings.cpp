@@ -41,8 +41,10 @@ const InternalCallBindingList& GetAllInternalCallBindings()
 {
     static const InternalCallBindingList s_Bindings = [] {
         InternalCallBindingList bindings;
+        AppendApplicationBindings(bindings);
         AppendDebugBindings(bindings);
         AppendGameObjectBindings(bindings);
+        AppendGradientBindings(bindings);
         AppendInputBindings(bindings);
         AppendMathBindings(bindings);
         AppendObjectBindings(bindings);

@@ -38,8 +38,10 @@ int ReportUnregisteredInternalCalls(ScriptingImage* image);
 int ReportUnregisteredEngineInternalCalls();
 
 // The families, each appending its bindings; the table above concatenates them.
+void AppendApplicationBindings(InternalCallBindingList& bindings);
 void AppendDebugBindings(InternalCallBindingList& bindings);
 void AppendGameObjectBindings(InternalCallBindingList& bindings);
+void AppendGradientBindings(InternalCallBindingList& bindings);
 void AppendInputBindings(InternalCallBindingList& bindings);
 void AppendMathBindings(InternalCallBindingList& bindings);
 void AppendObjectBindings(InternalCallBindingList& bindings);

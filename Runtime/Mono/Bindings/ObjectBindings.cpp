@@ -6,6 +6,7 @@
 #include "Runtime/Mono/ScriptObjectUtility.h"
 #include "Runtime/ObjectModel/GameObjectUtilityFind.h"
 #include "Runtime/ObjectModel/Object.h"
+#include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Serialization/CloneObject.h"
 
 namespace
@@ -30,6 +31,13 @@ void Object_DestroyImmediate(ScriptingObject* object, ScriptingBool)
 ScriptingArray* Object_FindObjectsOfType(ScriptingObject* type)
 {
     return FindObjectsOfType(type);
+}
+
+// A null or destroyed target has nothing to keep.
+void Object_DontDestroyOnLoad(ScriptingObject* target)
+{
+    if (Object* object = ScriptingObjectToEngineObjectOrNull<Object>(target))
+        MarkDontDestroyOnLoad(*object);
 }
 
 ScriptingString* Object_get_name(ScriptingObject* self)
@@ -63,6 +71,7 @@ void AppendObjectBindings(InternalCallBindingList& bindings)
         { "ZolvaEngine.Object::Destroy", ScriptingInternalCallEntry<&Object_Destroy>() },
         { "ZolvaEngine.Object::DestroyImmediate", ScriptingInternalCallEntry<&Object_DestroyImmediate>() },
         { "ZolvaEngine.Object::FindObjectsOfType", ScriptingInternalCallEntry<&Object_FindObjectsOfType>() },
+        { "ZolvaEngine.Object::DontDestroyOnLoad", ScriptingInternalCallEntry<&Object_DontDestroyOnLoad>() },
         { "ZolvaEngine.Object::get_name", ScriptingInternalCallEntry<&Object_get_name>() },
         { "ZolvaEngine.Object::set_name", ScriptingInternalCallEntry<&Object_set_name>() },
         { "ZolvaEngine.Object::set_hideFlags", ScriptingInternalCallEntry<&Object_set_hideFlags>() },

@@ -168,12 +168,12 @@ TEST_F(MonoBehaviourTest, WrappersAreCreatedOnceAndCompareEqualToNullOnceDestroy
     ASSERT_NE(wrapper, nullptr);
     EXPECT_EQ(GetOrCreateScriptingWrapper(gameObject), wrapper);
     EXPECT_EQ(InstanceIDToScriptingObject(gameObject->GetInstanceID()), wrapper);
-    EXPECT_EQ(ScriptingObjectGetClass(wrapper), ScriptingClassFromName(EngineImage(), "ZolvaEngine", "Object"));
+    EXPECT_EQ(ScriptingObjectGetClass(wrapper), ScriptingClassFromName(EngineImage(), "ZolvaEngine", "GameObject"));
     EXPECT_EQ(ScriptingObjectGetInstanceID(wrapper), gameObject->GetInstanceID());
     EXPECT_EQ(ScriptingObjectGetCachedPtr(wrapper), gameObject);
 
     ScriptingObject* transform = GetOrCreateScriptingWrapper(&gameObject->GetComponentAtIndex(0));
-    EXPECT_EQ(ScriptingObjectGetClass(transform), ScriptingClassFromName(EngineImage(), "ZolvaEngine", "Component"));
+    EXPECT_EQ(ScriptingObjectGetClass(transform), ScriptingClassFromName(EngineImage(), "ZolvaEngine", "Transform"));
     EXPECT_EQ(GetOrCreateScriptingWrapper(behaviour), behaviour->GetInstance()) << "a script component's wrapper is its instance";
 
     auto isNull = [](ScriptingObject* object) {

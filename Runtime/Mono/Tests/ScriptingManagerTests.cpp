@@ -59,7 +59,6 @@ TEST(ScriptingManager, LogsEachMissingRequiredEntryOnceAndOptionalOnesNever)
     };
     const Row rows[] = {
         { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.Camera", 1 },
-        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.Rendering.SphericalHarmonicsL2", 1 },
         { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.SocialPlatforms.GameCenter.GcScoreData", 1 },
         { "Unable to find method InvokeTextureRebuilt_Internal in [ZolvaEngine.dll]ZolvaEngine.Font", 1 },
         { "Mono Class SerializePrivateVariables couldn't be found! This might lead to random crashes later on!", 1 },
@@ -68,6 +67,7 @@ TEST(ScriptingManager, LogsEachMissingRequiredEntryOnceAndOptionalOnesNever)
         { "Unable to find type [mscorlib.dll]System.Collections.IEnumerator", 0 },
         { "Unable to find method ExtractStackTrace in [ZolvaEngine.dll]ZolvaEngine.StackTraceUtility", 0 },
         { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.RaycastHit", 0 },
+        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.Rendering.SphericalHarmonicsL2", 0 },
         { "Mono Class FormerlySerializedAsAttribute couldn't be found! This might lead to random crashes later on!", 0 },
     };
     for (const Row& row : rows)
@@ -109,9 +109,10 @@ TEST(ScriptingManager, ClassTableFallsBackToTheNearestBaseWithAManagedClass)
     const Row rows[] = {
         { kObjectClassID, object },
         { kComponentClassID, component },
-        // Transform has no wrapper of its own: Component's.
-        { kTransformClassID, component },
-        { kGameObjectClassID, object },
+        { kTransformClassID, EngineClass("Transform") },
+        // The test component has no wrapper of its own: Component's.
+        { kTestPartComponentClassID, component },
+        { kGameObjectClassID, EngineClass("GameObject") },
         // The managed NamedObject does not derive from ZolvaEngine.Object.
         { kNamedObjectClassID, object },
         // Found only in ZolvaEngine.Audio.

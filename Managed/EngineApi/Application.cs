@@ -1,0 +1,98 @@
+using System.Runtime.CompilerServices;
+
+namespace ZolvaEngine
+{
+    // The engine's log types, in its order.
+    public enum LogType
+    {
+        Error = 0,
+        Assert = 1,
+        Warning = 2,
+        Log = 3,
+        Exception = 4
+    }
+
+    public enum RuntimePlatform
+    {
+        IPhonePlayer = 8
+    }
+
+    public enum NetworkReachability
+    {
+        NotReachable = 0,
+        ReachableViaCarrierDataNetwork = 1,
+        ReachableViaLocalAreaNetwork = 2
+    }
+
+    // The application's state, paths and frame-rate target.
+    public sealed class Application
+    {
+        public delegate void LogCallback(string condition, string stackTrace, LogType type);
+
+        // Nothing in the API assigns the handlers yet; the engine's entry point already reads them.
+#pragma warning disable 649
+        static volatile LogCallback s_LogCallbackHandler;
+        static volatile LogCallback s_LogCallbackHandlerThreaded;
+#pragma warning restore 649
+
+        public static extern bool isPlaying
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public static extern bool isEditor
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public static extern RuntimePlatform platform
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public static extern string persistentDataPath
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public static extern string zolvaVersion
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public static extern string cloudProjectId
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public static extern int targetFrameRate
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public static extern NetworkReachability internetReachability
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        // The engine hands log messages to scripts here, from any thread; the main-thread handler
+        // runs only for messages logged on the main thread.
+        static void CallLogCallback(string logString, string stackTrace, LogType type, bool invokedOnMainThread)
+        {
+            LogCallback handler = s_LogCallbackHandler;
+            if (invokedOnMainThread && handler != null)
+                handler(logString, stackTrace, type);
+            LogCallback threaded = s_LogCallbackHandlerThreaded;
+            if (threaded != null)
+                threaded(logString, stackTrace, type);
+        }
+    }
+}
