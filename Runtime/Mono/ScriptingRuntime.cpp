@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,13 @@ RegistrationFunctionList& RegistrationList()
 {
     static RegistrationFunctionList list;
     return list;
+}
+
+// Every name registered so far, for the start-up check of the managed API's internal calls.
+std::unordered_set<std::string>& RegisteredNames()
+{
+    static std::unordered_set<std::string> names;
+    return names;
 }
 
 // Registrations made before the runtime could take them.
@@ -125,6 +133,7 @@ void RegisterAllInternalCalls()
 
 void ScriptingRegisterInternalCall(const char* name, const void* function)
 {
+    RegisteredNames().insert(name);
     if (s_State == kRuntimeRunning)
     {
         mono_add_internal_call(name, function);
@@ -139,6 +148,11 @@ void ScriptingRegisterInternalCall(const char* name, const void* function)
         }
     }
     PendingInternalCalls().emplace_back(name, function);
+}
+
+bool ScriptingIsInternalCallRegistered(const char* name)
+{
+    return RegisteredNames().count(name) != 0;
 }
 
 const char* ScriptingGetDataFolder()

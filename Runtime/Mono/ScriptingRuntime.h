@@ -33,6 +33,8 @@ void RegisterAllInternalCalls();
 // then without. Registering a name again replaces the function. A registration made before the runtime
 // starts is kept and handed to the runtime when it starts. The name is copied.
 void ScriptingRegisterInternalCall(const char* name, const void* function);
+// True once a function was registered under exactly this name.
+bool ScriptingIsInternalCallRegistered(const char* name);
 
 ScriptingImage* ScriptingGetCoreLibraryImage();
 ScriptingDomain* ScriptingGetRootDomain();

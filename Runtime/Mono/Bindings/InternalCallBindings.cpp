@@ -1,7 +1,6 @@
 #include "Runtime/Mono/Bindings/InternalCallBindings.h"
 
 #include <string>
-#include <unordered_set>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoApi.h"
@@ -62,10 +61,6 @@ void RegisterScriptingBindings()
 
 std::vector<std::string> FindUnregisteredInternalCalls(ScriptingImage* image)
 {
-    std::unordered_set<std::string> registered;
-    for (const InternalCallBinding& binding : GetAllInternalCallBindings())
-        registered.insert(binding.name);
-
     std::vector<std::string> missing;
     const int rows = mono_image_get_table_rows(image, kMonoTableTypeDef);
     // Row 1 is the assembly's <Module> pseudo-class.
@@ -82,7 +77,7 @@ std::vector<std::string> FindUnregisteredInternalCalls(ScriptingImage* image)
             if ((implFlags & kMethodImplInternalCall) == 0)
                 continue;
             std::string name = ManagedClassName(klass) + "::" + mono_method_get_name(method);
-            if (registered.count(name) == 0)
+            if (!ScriptingIsInternalCallRegistered(name.c_str()))
                 missing.push_back(std::move(name));
         }
     }

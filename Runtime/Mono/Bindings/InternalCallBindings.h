@@ -24,8 +24,9 @@ const InternalCallBindingList& GetAllInternalCallBindings();
 // before InitializeScriptingRuntime.
 void RegisterScriptingBindings();
 
-// The internal-call methods declared in image (the managed API's assembly) for which no binding of
-// this table exists, as "Namespace.Class::Method", in declaration order.
+// The internal-call methods declared in image (the managed API's assembly) for which no engine
+// function has been registered under the short name, by this table or by any other registration,
+// as "Namespace.Class::Method", in declaration order.
 std::vector<std::string> FindUnregisteredInternalCalls(ScriptingImage* image);
 
 // Logs one error per internal call of image without an engine function ("Internal call %s has no
