@@ -35,6 +35,15 @@ namespace ZolvaEngine
         static volatile LogCallback s_LogCallbackHandlerThreaded;
 #pragma warning restore 649
 
+        public static AsyncOperation LoadLevelAsync(string levelName)
+        {
+            return LoadLevelAsync(levelName, -1, false, false);
+        }
+
+        // Null when the level is not in the build.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern AsyncOperation LoadLevelAsync(string levelName, int index, bool additive, bool mustCompleteNextFrame);
+
         public static extern bool isPlaying
         {
             [MethodImpl(MethodImplOptions.InternalCall)]

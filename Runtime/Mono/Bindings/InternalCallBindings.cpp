@@ -41,6 +41,7 @@ const InternalCallBindingList& GetAllInternalCallBindings()
     static const InternalCallBindingList s_Bindings = [] {
         InternalCallBindingList bindings;
         AppendApplicationBindings(bindings);
+        AppendAsyncOperationBindings(bindings);
         AppendDebugBindings(bindings);
         AppendGameObjectBindings(bindings);
         AppendGradientBindings(bindings);

@@ -64,3 +64,19 @@ namespace BindingsTests
         }
     }
 }
+
+namespace BindingsTests
+{
+    public static class LoadCalls
+    {
+        public static bool LoadMissingLevel()
+        {
+            return ZolvaEngine.Application.LoadLevelAsync("NoSuchLevel") == null;
+        }
+
+        public static ZolvaEngine.AsyncOperation MakeOperation()
+        {
+            return new ZolvaEngine.AsyncOperation();
+        }
+    }
+}
