@@ -11,6 +11,7 @@
 #include "Classes/ZolvaAppController.h"
 #include "Platform/UIKit/UIKitBackend.h"
 #include "Platform/UIKit/WindowBackend.h"
+#include "Runtime/Mono/Bindings/DeferredNativeRelease.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/GraphicsDevice/GfxShellInterface.h"
 #include "Runtime/Player/BuildSettings.h"
@@ -119,6 +120,7 @@ void PlayerShellEngine::StartFirstScene()
 void PlayerShellEngine::RunPlayerLoop()
 {
     PlayerLoop(false, true);
+    ProcessDeferredNativeReleases();
     if (!m_FramePresented && WasFramePresentedOnce())
     {
         m_FramePresented = true;

@@ -6,6 +6,7 @@
 #include "Classes/ZolvaAppController.h"
 #include "Runtime/Mono/Bindings/DisplayBindingHooks.h"
 #include "Runtime/Mono/Bindings/InternalCallBindings.h"
+#include "Runtime/Mono/Bindings/ScriptingCulture.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
@@ -94,6 +95,7 @@ void RegisterProjectLists()
     RegisterProjectModules();
     RegisterProjectSubsystemHooks();
     RegisterScriptingBindings();
+    UseInvariantCultureForScripts();
     DisplayBindingHooks displayHooks;
     displayHooks.renderingResolution = &MainDisplayRenderingResolution;
     displayHooks.nativeSurfaces = &MainDisplayNativeSurfaces;

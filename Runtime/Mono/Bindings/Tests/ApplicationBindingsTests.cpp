@@ -69,3 +69,8 @@ TEST(ApplicationBindings, PlayerPreferences)
     PlayerPrefs::SetStore(nullptr);
     std::remove(path.c_str());
 }
+
+TEST(ScriptingCulture, NumbersFormatTheSameOnEveryMachine)
+{
+    EXPECT_EQ(ToString(CallOk("CultureCalls", "Formatted", {})), "|1.5|2.25");
+}

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "Runtime/Serialization/Tests/CoreObjectTestSupport.h"
 
 #include "Runtime/CoreServices/Logging/LogHooks.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
 #include "Runtime/Mono/Bindings/InternalCallBindings.h"
+#include "Runtime/Mono/Bindings/ScriptingCulture.h"
 #include "Runtime/Mono/Bindings/Tests/BindingsTestSupport.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -55,6 +58,9 @@ public:
     {
         RegisterScriptingBindings();
         RegisterScriptObjectBindings();
+        // A machine locale with a decimal comma: scripts must not see it.
+        setenv("LANG", "de_DE.UTF-8", 1);
+        UseInvariantCultureForScripts();
         const char* argv[] = { "" };
         ASSERT_TRUE(InitializeScriptingRuntime(ZOLVA_MANAGED_DIR, ZOLVA_MANAGED_DIR, 1, argv));
         Thread::InitMainThreadID();

@@ -80,3 +80,14 @@ namespace BindingsTests
         }
     }
 }
+
+namespace BindingsTests
+{
+    public static class CultureCalls
+    {
+        public static string Formatted()
+        {
+            return System.Globalization.CultureInfo.CurrentCulture.Name + "|" + (1.5).ToString() + "|" + float.Parse("2.25").ToString();
+        }
+    }
+}
