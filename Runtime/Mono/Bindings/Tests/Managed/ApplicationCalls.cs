@@ -73,11 +73,6 @@ namespace BindingsTests
         {
             return ZolvaEngine.Application.LoadLevelAsync("NoSuchLevel") == null;
         }
-
-        public static ZolvaEngine.AsyncOperation MakeOperation()
-        {
-            return new ZolvaEngine.AsyncOperation();
-        }
     }
 }
 
