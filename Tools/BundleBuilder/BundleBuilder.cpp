@@ -1,0 +1,992 @@
+#include "Tools/BundleBuilder/BundleBuilder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "Runtime/CoreServices/Logging/LogHooks.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
+#include "Runtime/CoreServices/Threads/Thread.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/ObjectModel/GameManager.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/InstanceIDMap.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/Player/InputManager.h"
+#include "Runtime/Serialization/BlockMemoryCacheWriter.h"
+#include "Runtime/Serialization/BuiltinResourceTable.h"
+#include "Runtime/Serialization/CheckedReader.h"
+#include "Runtime/Serialization/CoreObjectTransfers.h"
+#include "Runtime/Serialization/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialization/PPtrRemapper.h"
+#include "Runtime/Serialization/PreloadData.h"
+#include "Runtime/Serialization/SerializedFile.h"
+#include "Runtime/Serialization/SerializedFileWriter.h"
+#include "Runtime/Serialization/SerializedLocation.h"
+#include "Runtime/Serialization/SwappedStreamReader.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Tools/BundleBuilder/BundleOutput.h"
+#include "Tools/BundleBuilder/FieldEncoder.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+const char kProjectFileName[] = "ProjectSettings.txt";
+const char kMonoScriptClassName[] = "MonoScript";
+
+// Where one object goes and what the sources say about it.
+struct BuiltObject
+{
+    Object* object = nullptr;
+    InstanceID instanceID = 0;
+    int classID = 0;
+    // Source file and line of the block that made the object, for errors.
+    std::string path;
+    int line = 0;
+    std::vector<SourceField> fields;
+    int fileIndex = -1;
+    int64_t pathID = 0;
+    // The scene whose names the object's references resolve in; -1 for project objects.
+    int scene = -1;
+
+    const SourceField* FindField(const char* name) const
+    {
+        for (const SourceField& field : fields)
+        {
+            if (field.name == name)
+                return &field;
+        }
+        return nullptr;
+    }
+};
+
+struct SceneGameObject
+{
+    size_t object;
+    std::vector<size_t> components;
+};
+
+struct Scene
+{
+    std::string sourcePath;
+    std::map<std::string, SceneGameObject> gameObjects;
+    // Assets the scene's objects refer to, in first-use order.
+    std::vector<size_t> usedAssets;
+};
+
+struct OutputFile
+{
+    std::string name;
+    std::vector<size_t> objects;
+};
+
+SourceValue ObjectValue(InstanceID instanceID)
+{
+    SourceValue value;
+    value.kind = SourceValue::kObject;
+    value.text = std::to_string(instanceID);
+    return value;
+}
+
+SourceValue StringValue(const std::string& text)
+{
+    SourceValue value;
+    value.kind = SourceValue::kString;
+    value.text = text;
+    return value;
+}
+
+SourceField MakeField(const char* name, SourceValue value)
+{
+    SourceField field;
+    field.name = name;
+    field.value = std::move(value);
+    return field;
+}
+
+// Errors the engine logs while the builder fills or writes objects fail the build.
+std::vector<std::string>* s_LoggedErrors = nullptr;
+
+void RecordLoggedError(const char* text, int, const char*, int, int mode, int, int, void*)
+{
+    const bool isError = (mode & 0x20000) != 0 || (mode & 0x102951) != 0 || (mode & 0x200002) != 0;
+    if (isError && s_LoggedErrors != nullptr)
+        s_LoggedErrors->push_back(text);
+}
+
+class LoggedErrorScope
+{
+public:
+    explicit LoggedErrorScope(std::vector<std::string>& errors)
+    {
+        s_LoggedErrors = &errors;
+        SetPostLogHook(&RecordLoggedError);
+    }
+    ~LoggedErrorScope()
+    {
+        SetPostLogHook(nullptr);
+        s_LoggedErrors = nullptr;
+    }
+};
+
+// References of the objects being filled are (0, instance ID); references of the file being
+// written point at the object's file and path ID, through an external reference when the
+// target lies in another file.
+class BuilderLocationConverter : public SerializedLocationConverter
+{
+public:
+    BuilderLocationConverter(const std::vector<BuiltObject>& objects, const std::vector<OutputFile>& files)
+        : m_Objects(objects), m_Files(files)
+    {
+        for (size_t i = 0; i < objects.size(); ++i)
+            m_ByInstanceID[objects[i].instanceID] = i;
+    }
+
+    void BeginFile(int fileIndex, SerializedFileWriter* writer)
+    {
+        m_FileIndex = fileIndex;
+        m_Writer = writer;
+        m_Externals.clear();
+    }
+
+    void InstanceIDToSerializedLocation(int32_t instanceID, int32_t& fileID, int64_t& pathID) override
+    {
+        fileID = 0;
+        pathID = 0;
+        if (instanceID == 0 || m_Writer == nullptr)
+            return;
+        std::map<InstanceID, size_t>::const_iterator found = m_ByInstanceID.find(instanceID);
+        if (found == m_ByInstanceID.end())
+        {
+            m_Dangling.push_back(instanceID);
+            return;
+        }
+        const BuiltObject& target = m_Objects[found->second];
+        pathID = target.pathID;
+        if (target.fileIndex == m_FileIndex)
+            return;
+        std::map<int, int32_t>::const_iterator external = m_Externals.find(target.fileIndex);
+        if (external == m_Externals.end())
+        {
+            ExternalFileRef reference;
+            reference.path = m_Files[size_t(target.fileIndex)].name;
+            m_Writer->AddExternalRef(reference);
+            external = m_Externals.emplace(target.fileIndex, int32_t(m_Externals.size() + 1)).first;
+        }
+        fileID = external->second;
+    }
+
+    int32_t SerializedLocationToInstanceID(int32_t fileID, int64_t pathID) override
+    {
+        return fileID == 0 ? int32_t(pathID) : 0;
+    }
+
+    // Instance IDs written that belong to no object of the bundle.
+    std::vector<InstanceID> m_Dangling;
+
+private:
+    const std::vector<BuiltObject>& m_Objects;
+    const std::vector<OutputFile>& m_Files;
+    std::map<InstanceID, size_t> m_ByInstanceID;
+    std::map<int, int32_t> m_Externals;
+    int m_FileIndex = -1;
+    SerializedFileWriter* m_Writer = nullptr;
+};
+
+class ScopedLocationConverter
+{
+public:
+    explicit ScopedLocationConverter(SerializedLocationConverter* converter) : m_Previous(GetSerializedLocationConverter())
+    {
+        SetSerializedLocationConverter(converter);
+    }
+    ~ScopedLocationConverter() { SetSerializedLocationConverter(m_Previous); }
+
+private:
+    SerializedLocationConverter* m_Previous;
+};
+
+std::vector<uint8_t> WriteObjectBytes(Object& object)
+{
+    BlockMemoryCacheWriter memory(kMemSerialization);
+    NativeStreamWriter writer(TransferFlags::FileReferences);
+    writer.GetCacheWriter().InitWrite(memory);
+    object.TransferWrite(writer);
+    writer.GetCacheWriter().CompleteWriting();
+    std::vector<uint8_t> bytes(memory.GetFileLength());
+    for (size_t offset = 0; offset < bytes.size(); offset += BlockMemoryCacheWriter::kBlockSize)
+        memcpy(bytes.data() + offset, memory.GetCacheBlocks()[offset / BlockMemoryCacheWriter::kBlockSize],
+               std::min<size_t>(BlockMemoryCacheWriter::kBlockSize, bytes.size() - offset));
+    return bytes;
+}
+
+class Builder
+{
+public:
+    explicit Builder(const BundleBuildOptions& options) : m_Options(options) {}
+    ~Builder()
+    {
+        if (m_ScriptingManagerSeated)
+            SetGameManagerAt(kGameManagerSlotMonoManager, nullptr);
+        DestroyObjects();
+    }
+
+    bool Build(std::string& error)
+    {
+        std::vector<std::string> loggedErrors;
+        LoggedErrorScope scope(loggedErrors);
+        m_LoggedErrors = &loggedErrors;
+        if (!ReadProject() || !ReadScenes() || !MakeManagers() || !MakeBuiltinResources() || !PlaceObjects() ||
+            !FillObjects() || !WriteFiles())
+        {
+            error = m_Error;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    bool Fail(const std::string& message)
+    {
+        if (m_Error.empty())
+            m_Error = message;
+        return false;
+    }
+    bool FailAt(const std::string& path, int line, const std::string& message) { return Fail(SourceError(path, line, message)); }
+
+    // The project file: build block, managers and assets.
+    bool ReadProject()
+    {
+        m_ProjectPath = m_Options.assetsFolder + "/" + kProjectFileName;
+        std::string error;
+        if (!ReadSourceDocument(m_ProjectPath, m_Project, error))
+            return Fail(error);
+        const SourceBlock* build = nullptr;
+        for (const SourceBlock& block : m_Project.blocks)
+        {
+            if (block.keyword == "build")
+            {
+                if (build != nullptr)
+                    return FailAt(m_ProjectPath, block.line, "a second build block (the first is on line " + std::to_string(build->line) + ")");
+                build = &block;
+                if (!ReadBuildBlock(block))
+                    return false;
+            }
+            else if (block.keyword == "manager")
+            {
+                if (!CheckBlockShape(m_ProjectPath, block, true, false))
+                    return false;
+            }
+            else if (block.keyword == "asset")
+            {
+                if (!CheckBlockShape(m_ProjectPath, block, true, true) || !MakeProjectAsset(block))
+                    return false;
+            }
+            else
+                return FailAt(m_ProjectPath, block.line, "unknown block '" + block.keyword + "' (expected build, manager or asset)");
+        }
+        if (build == nullptr)
+            return Fail(m_ProjectPath + ": no build block names the scenes");
+        return true;
+    }
+
+    bool CheckBlockShape(const std::string& path, const SourceBlock& block, bool needsClass, bool needsName)
+    {
+        if (needsClass && block.className.empty())
+            return FailAt(path, block.line, "'" + block.keyword + "' needs a class name");
+        if (!needsClass && !block.className.empty())
+            return FailAt(path, block.line, "'" + block.keyword + "' takes no class name");
+        if (needsName && !block.hasName)
+            return FailAt(path, block.line, "'" + block.keyword + "' needs a name in double quotes");
+        if (!needsName && block.hasName)
+            return FailAt(path, block.line, "'" + block.keyword + "' takes no name");
+        if (block.keyword != "gameobject" && !block.children.empty())
+            return FailAt(path, block.children[0].line, "'" + block.keyword + "' holds no blocks");
+        return true;
+    }
+
+    bool ReadStringList(const std::string& path, const SourceField& field, std::vector<std::pair<std::string, int>>& out)
+    {
+        if (field.value.kind != SourceValue::kList)
+            return FailAt(path, field.line, "'" + field.name + "' takes a list of strings");
+        for (const SourceValue& item : field.value.items)
+        {
+            if (item.kind != SourceValue::kString || item.text.empty())
+                return FailAt(path, item.line, "'" + field.name + "' takes a list of non-empty strings");
+            out.emplace_back(item.text, item.line);
+        }
+        return true;
+    }
+
+    bool ReadBuildBlock(const SourceBlock& block)
+    {
+        if (!CheckBlockShape(m_ProjectPath, block, false, false))
+            return false;
+        for (const SourceField& field : block.fields)
+        {
+            if (field.name == "scenes")
+            {
+                if (!ReadStringList(m_ProjectPath, field, m_ScenePaths))
+                    return false;
+            }
+            else if (field.name == "assemblies")
+            {
+                if (!ReadStringList(m_ProjectPath, field, m_Assemblies))
+                    return false;
+            }
+            else
+                return FailAt(m_ProjectPath, field.line, "the build block has no field '" + field.name + "' (expected scenes or assemblies)");
+        }
+        if (m_ScenePaths.empty())
+            return FailAt(m_ProjectPath, block.line, "the build names no scene");
+        for (const std::pair<std::string, int>& assembly : m_Assemblies)
+        {
+            if (assembly.first.find('/') != std::string::npos || assembly.first == "." || assembly.first == "..")
+                return FailAt(m_ProjectPath, assembly.second, "an assembly is named by its file name alone");
+            if (!fs::is_regular_file(m_Options.managedFolder + "/" + assembly.first))
+                return FailAt(m_ProjectPath, assembly.second,
+                              "the assembly " + assembly.first + " is not in " + m_Options.managedFolder);
+        }
+        return true;
+    }
+
+    // The class a block names, which must derive from base; -1 after failing.
+    int BlockClass(const std::string& path, const SourceBlock& block, int baseClassID, const char* what)
+    {
+        const int classID = Object::StringToClassID(block.className.c_str());
+        const ClassRecord* record = classID < 0 ? nullptr : Object::GetClassRecord(classID);
+        if (record == nullptr)
+        {
+            FailAt(path, block.line, "no engine class is named " + block.className);
+            return -1;
+        }
+        if (!Object::IsDerivedFromClassID(classID, baseClassID) || record->isAbstract || record->factory == nullptr)
+        {
+            FailAt(path, block.line, block.className + " is not " + what);
+            return -1;
+        }
+        return classID;
+    }
+
+    size_t Produce(int classID, const std::string& path, int line, int scene)
+    {
+        BuiltObject built;
+        built.object = Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault);
+        built.object->SetDefaults();
+        built.instanceID = built.object->GetInstanceID();
+        built.classID = classID;
+        built.path = path;
+        built.line = line;
+        built.scene = scene;
+        m_Objects.push_back(std::move(built));
+        return m_Objects.size() - 1;
+    }
+
+    // Fields of a block, refusing the ones the builder sets itself.
+    bool TakeFields(const std::string& path, const SourceBlock& block, std::initializer_list<const char*> reserved, BuiltObject& built)
+    {
+        for (const SourceField& field : block.fields)
+        {
+            for (const char* name : reserved)
+            {
+                if (field.name == name)
+                    return FailAt(path, field.line, "'" + field.name + "' is set by the builder and cannot be given");
+            }
+            built.fields.push_back(field);
+        }
+        return true;
+    }
+
+    bool MakeProjectAsset(const SourceBlock& block)
+    {
+        const int classID = BlockClass(m_ProjectPath, block, kNamedObjectClassID, "an asset class");
+        if (classID < 0)
+            return false;
+        for (size_t index : m_Assets)
+        {
+            if (m_Objects[index].classID == classID && m_Objects[index].object->GetName() == block.name)
+                return FailAt(m_ProjectPath, block.line, "a second " + block.className + " named \"" + block.name + "\"");
+        }
+        const size_t index = Produce(classID, m_ProjectPath, block.line, -1);
+        m_Objects[index].object->SetName(block.name.c_str());
+        if (!TakeFields(m_ProjectPath, block, {"m_Name"}, m_Objects[index]))
+            return false;
+        m_Objects[index].fields.push_back(MakeField("m_Name", StringValue(block.name)));
+        m_Assets.push_back(index);
+        return true;
+    }
+
+    bool ReadScenes()
+    {
+        for (size_t i = 0; i < m_ScenePaths.size(); ++i)
+        {
+            const std::string& relative = m_ScenePaths[i].first;
+            if (relative.find("..") != std::string::npos || relative[0] == '/')
+                return FailAt(m_ProjectPath, m_ScenePaths[i].second, "a scene path stays inside the assets folder");
+            Scene scene;
+            scene.sourcePath = m_Options.assetsFolder + "/" + relative;
+            SourceDocument document;
+            std::string error;
+            if (!fs::is_regular_file(scene.sourcePath))
+                return FailAt(m_ProjectPath, m_ScenePaths[i].second, "the scene " + relative + " does not exist");
+            if (!ReadSourceDocument(scene.sourcePath, document, error))
+                return Fail(error);
+            m_Scenes.push_back(std::move(scene));
+            if (!MakeSceneObjects(int(i), document))
+                return false;
+        }
+        return true;
+    }
+
+    bool MakeSceneObjects(int sceneIndex, const SourceDocument& document)
+    {
+        Scene& scene = m_Scenes[size_t(sceneIndex)];
+        const std::string& path = scene.sourcePath;
+        for (const SourceBlock& block : document.blocks)
+        {
+            if (block.keyword != "gameobject")
+                return FailAt(path, block.line, "unknown block '" + block.keyword + "' (a scene holds gameobject blocks)");
+            if (!CheckBlockShape(path, block, false, true))
+                return false;
+            if (scene.gameObjects.count(block.name) != 0)
+                return FailAt(path, block.line, "a second game object named \"" + block.name + "\"");
+            SceneGameObject entry;
+            entry.object = Produce(kGameObjectClassID, path, block.line, sceneIndex);
+            if (!TakeFields(path, block, {"m_Component"}, m_Objects[entry.object]))
+                return false;
+            if (block.FindField("m_Name") == nullptr)
+                m_Objects[entry.object].fields.push_back(MakeField("m_Name", StringValue(block.name)));
+
+            for (const SourceBlock& child : block.children)
+            {
+                if (child.keyword != "component")
+                    return FailAt(path, child.line, "unknown block '" + child.keyword + "' (a game object holds component blocks)");
+                if (!CheckBlockShape(path, child, true, false))
+                    return false;
+                const int classID = BlockClass(path, child, kComponentClassID, "a component class");
+                if (classID < 0)
+                    return false;
+                if (entry.components.empty() != Object::IsDerivedFromClassID(classID, kTransformClassID))
+                    return FailAt(path, child.line, entry.components.empty() ? "the first component of a game object is its Transform"
+                                                                             : "a game object has one Transform");
+                const size_t component = Produce(classID, path, child.line, sceneIndex);
+                if (!TakeFields(path, child, {"m_GameObject", "m_Children"}, m_Objects[component]))
+                    return false;
+                m_Objects[component].fields.push_back(MakeField("m_GameObject", ObjectValue(m_Objects[entry.object].instanceID)));
+                entry.components.push_back(component);
+            }
+            if (entry.components.empty())
+                return FailAt(path, block.line, "the game object \"" + block.name + "\" has no Transform component");
+            scene.gameObjects.emplace(block.name, std::move(entry));
+        }
+
+        // The component lists, and each transform's children from the fathers the sources name.
+        std::map<size_t, std::vector<size_t>> children;
+        std::vector<std::pair<int, const SceneGameObject*>> ordered;
+        for (const std::pair<const std::string, SceneGameObject>& named : scene.gameObjects)
+            ordered.emplace_back(m_Objects[named.second.object].line, &named.second);
+        std::sort(ordered.begin(), ordered.end(),
+                  [](const std::pair<int, const SceneGameObject*>& a, const std::pair<int, const SceneGameObject*>& b) { return a.first < b.first; });
+        for (const std::pair<int, const SceneGameObject*>& item : ordered)
+        {
+            const SceneGameObject& gameObject = *item.second;
+            SourceValue list;
+            list.kind = SourceValue::kList;
+            for (size_t component : gameObject.components)
+            {
+                SourceValue pair;
+                pair.kind = SourceValue::kTuple;
+                SourceValue classID;
+                classID.kind = SourceValue::kNumber;
+                classID.text = std::to_string(m_Objects[component].classID);
+                pair.items.push_back(classID);
+                pair.items.push_back(ObjectValue(m_Objects[component].instanceID));
+                list.items.push_back(pair);
+            }
+            m_Objects[gameObject.object].fields.push_back(MakeField("m_Component", list));
+
+            const size_t transform = gameObject.components[0];
+            for (const SourceField& field : m_Objects[transform].fields)
+            {
+                if (field.name != "m_Father" || field.value.kind == SourceValue::kNull)
+                    continue;
+                if (field.value.kind != SourceValue::kReference)
+                    return FailAt(path, field.line, "'m_Father' takes a reference to a game object (@\"Name\") or null");
+                std::map<std::string, SceneGameObject>::const_iterator father = scene.gameObjects.find(field.value.text);
+                if (father == scene.gameObjects.end())
+                    return FailAt(path, field.line, "no game object named \"" + field.value.text + "\" in this scene");
+                // A chain of fathers that comes back to this object would never reach a root.
+                const SceneGameObject* step = &father->second;
+                for (size_t hops = 0; hops <= scene.gameObjects.size(); ++hops)
+                {
+                    if (step == &gameObject)
+                        return FailAt(path, field.line, "the parents of \"" + field.value.text + "\" lead back to itself");
+                    const SourceField* next = m_Objects[step->components[0]].FindField("m_Father");
+                    if (next == nullptr || next->value.kind != SourceValue::kReference)
+                        break;
+                    std::map<std::string, SceneGameObject>::const_iterator up = scene.gameObjects.find(next->value.text);
+                    if (up == scene.gameObjects.end())
+                        break;
+                    step = &up->second;
+                }
+                children[father->second.components[0]].push_back(transform);
+            }
+        }
+        for (const std::pair<const size_t, std::vector<size_t>>& entry : children)
+        {
+            SourceValue list;
+            list.kind = SourceValue::kList;
+            for (size_t child : entry.second)
+                list.items.push_back(ObjectValue(m_Objects[child].instanceID));
+            m_Objects[entry.first].fields.push_back(MakeField("m_Children", list));
+        }
+        return true;
+    }
+
+    // Every project-wide manager whose class exists, in slot order, with the fields the project
+    // file gives it; the scripting manager and the build settings also get the build's lists.
+    bool MakeManagers()
+    {
+        const GameManagerTable& table = GetGameManagerTable();
+        std::map<int, const SourceBlock*> blocks;
+        for (const SourceBlock& block : m_Project.blocks)
+        {
+            if (block.keyword != "manager")
+                continue;
+            const int classID = BlockClass(m_ProjectPath, block, kGlobalGameManagerClassID, "a project-wide manager class");
+            if (classID < 0)
+                return false;
+            bool seated = false;
+            for (int slot = 0; slot < kGameManagerSlotFirstLevelManager; ++slot)
+                seated = seated || table.classIDs[slot] == classID;
+            if (!seated)
+                return FailAt(m_ProjectPath, block.line, block.className + " has no slot of the game-manager table");
+            if (!blocks.emplace(classID, &block).second)
+                return FailAt(m_ProjectPath, block.line, "a second block for the manager " + block.className);
+        }
+
+        for (int slot = 0; slot < kGameManagerSlotFirstLevelManager; ++slot)
+        {
+            const int classID = table.classIDs[slot];
+            const ClassRecord* record = classID < 0 ? nullptr : Object::GetClassRecord(classID);
+            if (record == nullptr || record->isAbstract || record->factory == nullptr)
+                continue;
+            std::map<int, const SourceBlock*>::const_iterator block = blocks.find(classID);
+            const size_t index = Produce(classID, m_ProjectPath, block != blocks.end() ? block->second->line : 0, -1);
+            if (block != blocks.end() && !TakeFields(m_ProjectPath, *block->second, {}, m_Objects[index]))
+                return false;
+            m_Managers.push_back(index);
+            if (classID == MonoManager::kClassID)
+                AddBuildListField(index, "m_AssemblyNames", "m_Scripts");
+            else if (Object::ClassIDToString(classID) == std::string("BuildSettings"))
+                AddBuildListField(index, "scenes", nullptr);
+        }
+        return true;
+    }
+
+    // The build block's lists go to the managers that store them, unless the manager's block
+    // gives them itself.
+    void AddBuildListField(size_t index, const char* listField, const char* scriptsField)
+    {
+        BuiltObject& built = m_Objects[index];
+        if (built.FindField(listField) == nullptr)
+        {
+            SourceValue list;
+            list.kind = SourceValue::kList;
+            const std::vector<std::pair<std::string, int>>& names = scriptsField != nullptr ? m_Assemblies : m_ScenePaths;
+            for (const std::pair<std::string, int>& name : names)
+                list.items.push_back(StringValue(name.first));
+            built.fields.push_back(MakeField(listField, list));
+        }
+        if (scriptsField != nullptr && built.FindField(scriptsField) == nullptr)
+        {
+            SourceValue list;
+            list.kind = SourceValue::kList;
+            for (size_t asset : m_Assets)
+            {
+                if (m_Objects[asset].classID == Object::StringToClassID(kMonoScriptClassName))
+                    list.items.push_back(ObjectValue(m_Objects[asset].instanceID));
+            }
+            built.fields.push_back(MakeField(scriptsField, list));
+        }
+    }
+
+    // The built-in resource file's rows whose classes exist and can be described by name alone.
+    bool MakeBuiltinResources()
+    {
+        size_t count = 0;
+        const BuiltinResourceRow* rows = GetBuiltinResourceRows(count);
+        const int scriptClassID = Object::StringToClassID(kMonoScriptClassName);
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (scriptClassID < 0 || strcmp(rows[i].className, kMonoScriptClassName) != 0)
+                continue;
+            const size_t index = Produce(scriptClassID, kBuiltinResourcesFileName, 0, -1);
+            BuiltObject& built = m_Objects[index];
+            built.object->SetName(rows[i].name);
+            built.fields.push_back(MakeField("m_Name", StringValue(rows[i].name)));
+            built.fields.push_back(MakeField("m_ClassName", StringValue(rows[i].name)));
+            built.fields.push_back(MakeField("m_Namespace", StringValue("ZolvaEngine")));
+            built.fields.push_back(MakeField("m_AssemblyName", StringValue("ZolvaEngine.dll")));
+            built.pathID = rows[i].localFileID;
+            m_Builtins.push_back(index);
+        }
+        return true;
+    }
+
+    // Files and path IDs: managers, then the first scene, in "mainData"; each later scene in
+    // "level<N-1>"; a shared-assets file per scene, led by its preload list.
+    bool PlaceObjects()
+    {
+        for (size_t i = 0; i < m_Scenes.size(); ++i)
+        {
+            OutputFile scene;
+            scene.name = i == 0 ? "mainData" : "level" + std::to_string(i - 1);
+            m_Files.push_back(scene);
+            OutputFile shared;
+            shared.name = "sharedassets" + std::to_string(i) + ".assets";
+            m_Files.push_back(shared);
+        }
+        OutputFile builtin;
+        builtin.name = kBuiltinResourcesPath;
+        m_Files.push_back(builtin);
+        m_BuiltinFileIndex = int(m_Files.size() - 1);
+
+        for (size_t index : m_Managers)
+            Place(index, 0);
+        for (size_t i = 0; i < m_Objects.size(); ++i)
+        {
+            if (m_Objects[i].scene >= 0)
+                Place(i, m_Objects[i].scene * 2);
+        }
+        for (size_t i = 0; i < m_Scenes.size(); ++i)
+        {
+            const size_t preload = Produce(PreloadData::kClassID, m_Scenes[i].sourcePath, 0, int(i));
+            m_Preloads.push_back(preload);
+            Place(preload, int(i) * 2 + 1);
+        }
+        for (size_t index : m_Assets)
+            Place(index, 1);
+        for (size_t index : m_Builtins)
+        {
+            m_Objects[index].fileIndex = m_BuiltinFileIndex;
+            m_Files[size_t(m_BuiltinFileIndex)].objects.push_back(index);
+        }
+        return true;
+    }
+
+    void Place(size_t index, int fileIndex)
+    {
+        OutputFile& file = m_Files[size_t(fileIndex)];
+        m_Objects[index].fileIndex = fileIndex;
+        m_Objects[index].pathID = int64_t(file.objects.size() + 1);
+        file.objects.push_back(index);
+    }
+
+    bool ResolveReference(const BuiltObject& from, const SourceValue& reference, const std::string& targetClass, int32_t& instanceID,
+                          std::string& message)
+    {
+        const int targetClassID = Object::StringToClassID(targetClass.c_str());
+        if (targetClassID < 0)
+        {
+            message = "references to " + targetClass + " cannot be given";
+            return false;
+        }
+        const bool sceneTarget = targetClassID == kGameObjectClassID || Object::IsDerivedFromClassID(targetClassID, kComponentClassID) ||
+                                 targetClassID == kObjectClassID;
+        if (sceneTarget && from.scene >= 0)
+        {
+            Scene& scene = m_Scenes[size_t(from.scene)];
+            std::map<std::string, SceneGameObject>::const_iterator found = scene.gameObjects.find(reference.text);
+            if (found != scene.gameObjects.end())
+            {
+                int wanted = targetClassID;
+                if (!reference.member.empty())
+                {
+                    wanted = Object::StringToClassID(reference.member.c_str());
+                    if (wanted < 0 || !Object::IsDerivedFromClassID(wanted, targetClassID))
+                    {
+                        message = reference.member + " is not a " + targetClass;
+                        return false;
+                    }
+                }
+                if (wanted == kGameObjectClassID || (wanted == kObjectClassID && reference.member.empty()))
+                {
+                    instanceID = m_Objects[found->second.object].instanceID;
+                    return true;
+                }
+                for (size_t component : found->second.components)
+                {
+                    if (Object::IsDerivedFromClassID(m_Objects[component].classID, wanted))
+                    {
+                        instanceID = m_Objects[component].instanceID;
+                        return true;
+                    }
+                }
+                message = "the game object \"" + reference.text + "\" has no " + Object::ClassIDToString(wanted);
+                return false;
+            }
+            if (targetClassID != kObjectClassID)
+            {
+                message = "no game object named \"" + reference.text + "\" in this scene";
+                return false;
+            }
+        }
+        for (size_t asset : m_Assets)
+        {
+            const BuiltObject& built = m_Objects[asset];
+            if (built.object->GetName() != reference.text || !Object::IsDerivedFromClassID(built.classID, targetClassID) ||
+                (!reference.member.empty() && reference.member != Object::ClassIDToString(built.classID)))
+                continue;
+            instanceID = built.instanceID;
+            if (from.scene >= 0)
+            {
+                std::vector<size_t>& used = m_Scenes[size_t(from.scene)].usedAssets;
+                if (std::find(used.begin(), used.end(), asset) == used.end())
+                    used.push_back(asset);
+            }
+            return true;
+        }
+        message = "no " + targetClass + " named \"" + reference.text + "\"";
+        return false;
+    }
+
+    // Each object takes its source fields through the engine's checked read of a stored object
+    // holding just those fields.
+    // The managers first: the scripting manager then opens the build's assemblies, so script
+    // components bind to their classes as they are filled, as they do when the player loads them.
+    bool FillObjects()
+    {
+        BuilderLocationConverter converter(m_Objects, m_Files);
+        ScopedLocationConverter installed(&converter);
+        for (size_t index : m_Managers)
+        {
+            if (!FillObject(m_Objects[index]))
+                return false;
+        }
+        if (!StartScripting())
+            return false;
+        for (size_t i = 0; i < m_Objects.size(); ++i)
+        {
+            BuiltObject& built = m_Objects[i];
+            if (built.classID == PreloadData::kClassID || std::find(m_Managers.begin(), m_Managers.end(), i) != m_Managers.end())
+                continue;
+            if (!FillObject(built))
+                return false;
+            // Assets awaken as loading awakens them (a script asset finds its class); scene objects
+            // and managers stay asleep, since awakening them would start them.
+            if (std::find(m_Assets.begin(), m_Assets.end(), i) != m_Assets.end())
+                built.object->AwakeAfterLoad(kDefaultAwakeFromLoad);
+            if (built.classID == MonoBehaviour::kClassID && static_cast<MonoBehaviour*>(built.object)->GetInstance() == nullptr)
+            {
+                const SourceField* script = built.FindField("m_Script");
+                return FailAt(built.path, script != nullptr ? script->line : built.line,
+                              "the script of this behaviour names no class of the build's assemblies");
+            }
+        }
+        // The preload lists are what the scenes' references used.
+        for (size_t i = 0; i < m_Preloads.size(); ++i)
+        {
+            SourceValue list;
+            list.kind = SourceValue::kList;
+            for (size_t asset : m_Scenes[i].usedAssets)
+                list.items.push_back(ObjectValue(m_Objects[asset].instanceID));
+            m_Objects[m_Preloads[i]].fields.push_back(MakeField("m_Assets", list));
+            if (!FillObject(m_Objects[m_Preloads[i]]))
+                return false;
+        }
+        return true;
+    }
+
+    // The managed runtime starts once per process, over the folder holding the assemblies.
+    bool StartScripting()
+    {
+        if (!IsScriptingRuntimeInitialized())
+        {
+            const char* argv[] = {"zolva-bundle-builder"};
+            if (!InitializeScriptingRuntime(m_Options.managedFolder.c_str(), m_Options.managedFolder.c_str(), 1, argv))
+                return Fail("the managed runtime could not start over " + m_Options.managedFolder);
+        }
+        else if (m_Options.managedFolder != ScriptingGetDataFolder())
+            return Fail("the managed runtime of this process already runs over " + std::string(ScriptingGetDataFolder()));
+        for (size_t index : m_Managers)
+        {
+            if (m_Objects[index].classID != MonoManager::kClassID)
+                continue;
+            SetGameManagerAt(kGameManagerSlotMonoManager, m_Objects[index].object);
+            m_ScriptingManagerSeated = true;
+            // What the manager reports about the engine's own assembly is the player's start-up
+            // output too, not a fault of the sources.
+            const size_t errorsBefore = m_LoggedErrors->size();
+            m_Objects[index].object->AwakeAfterLoad(kDefaultAwakeFromLoad);
+            m_LoggedErrors->resize(errorsBefore);
+        }
+        return true;
+    }
+
+    bool FillObject(BuiltObject& built)
+    {
+        if (built.fields.empty())
+            return true;
+        FieldEncoder encoder([this, &built](const SourceValue& reference, const std::string& targetClass, int32_t& instanceID,
+                                            std::string& message) {
+            return ResolveReference(built, reference, targetClass, instanceID, message);
+        });
+        TypeTree classTree;
+        GenerateTypeTreeForObject(*built.object, classTree, 0);
+        TypeTree storedTree;
+        std::vector<uint8_t> bytes;
+        std::string message;
+        int line = 0;
+        if (!encoder.EncodeObject(classTree, built.fields, storedTree, bytes, message, line))
+            return FailAt(built.path, line != 0 ? line : built.line, message);
+
+        SerializedFileWriter writer;
+        writer.AddType(built.classID, &storedTree);
+        writer.AddObjectData(1, built.classID, built.classID, bytes.data(), bytes.size());
+        std::vector<uint8_t> file;
+        if (!writer.WriteToMemory(file))
+            return FailAt(built.path, built.line, "the engine could not store this object");
+
+        const size_t errorsBefore = m_LoggedErrors->size();
+        uint8_t* block = file.data();
+        CacheReaderBase* cacher = ZOLVA_NEW(MemoryCacherReadBlocks, kMemFile)(&block, file.size(), file.size());
+        SerializedFile* stored = ZOLVA_NEW(SerializedFile, kMemSerialization)();
+        ResourceImage* images[3] = {nullptr, nullptr, nullptr};
+        const int opened = stored->InitializeRead(cacher, images, 0);
+        if (opened == 0)
+            stored->ReadObject(1, 0, false, nullptr, nullptr, *built.object);
+        stored->Release();
+        if (opened != 0)
+            return FailAt(built.path, built.line, "the engine could not read this object back");
+        if (m_LoggedErrors->size() != errorsBefore)
+            return FailAt(built.path, built.line, "the engine refused this object: " + m_LoggedErrors->at(errorsBefore));
+        return true;
+    }
+
+    bool WriteFiles()
+    {
+        BundleOutput output(m_Options.dataFolder);
+        std::string error;
+        if (!output.Begin(error))
+            return Fail(error);
+
+        BuilderLocationConverter converter(m_Objects, m_Files);
+        ScopedLocationConverter installed(&converter);
+        for (size_t f = 0; f < m_Files.size(); ++f)
+        {
+            const OutputFile& file = m_Files[f];
+            if (int(f) == m_BuiltinFileIndex && file.objects.empty())
+                continue;
+            SerializedFileWriter writer;
+            converter.BeginFile(int(f), &writer);
+            std::set<int> types;
+            for (size_t index : file.objects)
+            {
+                BuiltObject& built = m_Objects[index];
+                if (types.insert(built.classID).second)
+                {
+                    TypeTree tree;
+                    GenerateTypeTreeForObject(*built.object, tree, 0);
+                    writer.AddType(built.classID, &tree);
+                }
+                std::vector<uint8_t> bytes = WriteObjectBytes(*built.object);
+                if (!writer.AddObjectData(built.pathID, built.classID, built.classID, bytes.data(), bytes.size()))
+                    return Fail("the object of " + built.path + ":" + std::to_string(built.line) + " could not be stored");
+            }
+            if (!converter.m_Dangling.empty())
+                return Fail("an object of " + file.name + " refers to an object that is not part of the bundle");
+            std::vector<uint8_t> bytes;
+            if (!writer.WriteToMemory(bytes))
+                return Fail("the engine could not store " + file.name);
+            const std::string name = int(f) == m_BuiltinFileIndex ? kBuiltinResourcesFileName : file.name;
+            if (!output.WriteFile(name, bytes, error))
+                return Fail(error);
+            Progress(name, bytes.size());
+        }
+        for (const std::pair<std::string, int>& assembly : m_Assemblies)
+        {
+            uint64_t size = 0;
+            const std::string name = "Managed/" + assembly.first;
+            if (!output.CopyFile(m_Options.managedFolder + "/" + assembly.first, name, size, error))
+                return Fail(error);
+            Progress(name, size);
+        }
+        if (!m_LoggedErrors->empty())
+            return Fail("the engine reported an error while writing: " + m_LoggedErrors->front());
+        if (!output.Commit(error))
+            return Fail(error);
+        return true;
+    }
+
+    void Progress(const std::string& name, uint64_t size)
+    {
+        if (m_Options.printProgress)
+            printf("zolva-bundle-builder: %s (%llu bytes)\n", name.c_str(), static_cast<unsigned long long>(size));
+    }
+
+    // Components before their game objects, so no destruction reaches an object already gone.
+    void DestroyObjects()
+    {
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            for (const BuiltObject& built : m_Objects)
+            {
+                if ((built.classID == kGameObjectClassID) != (pass == 1))
+                    continue;
+                if (Object* object = FindLiveObject(built.instanceID))
+                    DestroySingleObject(object);
+            }
+        }
+        m_Objects.clear();
+    }
+
+    const BundleBuildOptions& m_Options;
+    std::string m_Error;
+    std::string m_ProjectPath;
+    SourceDocument m_Project;
+    std::vector<std::pair<std::string, int>> m_ScenePaths;
+    std::vector<std::pair<std::string, int>> m_Assemblies;
+    std::vector<BuiltObject> m_Objects;
+    std::vector<Scene> m_Scenes;
+    std::vector<size_t> m_Managers;
+    std::vector<size_t> m_Assets;
+    std::vector<size_t> m_Builtins;
+    std::vector<size_t> m_Preloads;
+    std::vector<OutputFile> m_Files;
+    int m_BuiltinFileIndex = -1;
+    bool m_ScriptingManagerSeated = false;
+    std::vector<std::string>* m_LoggedErrors = nullptr;
+};
+} // namespace
+
+void StartBundleBuilderEngine()
+{
+    RuntimeInitCallbacks::ExecuteInitializations();
+    Thread::InitMainThreadID();
+    RegisterScriptingClasses();
+    SetClassInstaller(kInputManagerClassID, &InputManager::InstallClassCallbacks);
+    SetClassInstaller(PreloadData::kClassID, &PreloadData::InstallClassCallbacks);
+    RegisterAllClasses();
+    InstallInputManagerTransfers();
+    Object::InitializeAllClasses();
+    MessageHandler::Create();
+    Object::CallInitializeClass();
+    GetMessageHandler()->Build();
+    InstallObjectModelTransfers();
+    ResolveGameManagerTableClassIDs();
+}
+
+bool BuildBundle(const BundleBuildOptions& options, std::string& error)
+{
+    Builder builder(options);
+    return builder.Build(error);
+}

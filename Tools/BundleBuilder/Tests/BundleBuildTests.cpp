@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "Runtime/CoreServices/Files/AsyncReadManager.h"
+#include "Runtime/CoreServices/Files/FileSystem.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/ObjectModel/GameManager.h"
+#include "Runtime/ObjectModel/GameManagerLoading.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/InstanceIDMap.h"
+#include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Serialization/PreloadData.h"
+#include "Runtime/Serialization/SerializedFile.h"
+#include "Tools/BundleBuilder/BundleBuilder.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+void WriteText(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream file(path);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+const char kProject[] =
+    "build\n"
+    "  scenes = [\"first.scene\", \"second.scene\"]\n"
+    "  assemblies = [\"ZolvaEngine.dll\", \"GameScripts.dll\"]\n"
+    "end\n"
+    "manager TimeManager\n"
+    "  \"Fixed Timestep\" = 0.05\n"
+    "end\n"
+    "asset MonoScript \"LifecycleLogger\"\n"
+    "  m_ClassName = \"LifecycleLogger\"\n"
+    "  m_Namespace = \"\"\n"
+    "  m_AssemblyName = \"GameScripts.dll\"\n"
+    "end\n";
+
+const char kFirstScene[] =
+    "gameobject \"Root\"\n"
+    "  component Transform\n"
+    "  end\n"
+    "end\n"
+    "gameobject \"Child\"\n"
+    "  m_Layer = 3\n"
+    "  component Transform\n"
+    "    m_LocalPosition = (1, 2, 3)\n"
+    "    m_Father = @\"Root\"\n"
+    "  end\n"
+    "  component MonoBehaviour\n"
+    "    m_Enabled = true\n"
+    "    m_Script = @LifecycleLogger\n"
+    "  end\n"
+    "end\n";
+
+const char kSecondScene[] =
+    "gameobject \"Alone\"\n"
+    "  component Transform\n"
+    "  end\n"
+    "end\n";
+
+// A temporary assets folder with the fixture sources, and the data folder beside it.
+class BundleBuildTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/zolva-bundle-XXXXXX";
+        m_Root = mkdtemp(pattern);
+        WriteText(m_Root / "Assets/ProjectSettings.txt", kProject);
+        WriteText(m_Root / "Assets/first.scene", kFirstScene);
+        WriteText(m_Root / "Assets/second.scene", kSecondScene);
+        m_Options.assetsFolder = (m_Root / "Assets").string();
+        m_Options.dataFolder = (m_Root / "Bundle/Data").string();
+        m_Options.managedFolder = ZOLVA_MANAGED_DIR;
+        m_Options.printProgress = false;
+    }
+
+    void TearDown() override { fs::remove_all(m_Root); }
+
+    fs::path m_Root;
+    BundleBuildOptions m_Options;
+};
+
+TEST_F(BundleBuildTest, WritesEveryFileOfTheBundle)
+{
+    std::string error;
+    ASSERT_TRUE(BuildBundle(m_Options, error)) << error;
+    const fs::path data = m_Options.dataFolder;
+    for (const char* name : {"mainData", "level0", "sharedassets0.assets", "sharedassets1.assets", "zolva default resources",
+                             "Managed/ZolvaEngine.dll", "Managed/GameScripts.dll"})
+        EXPECT_TRUE(fs::is_regular_file(data / name)) << name;
+    EXPECT_FALSE(fs::exists(m_Options.dataFolder + ".building"));
+}
+
+// What the builder writes loads through the persistent manager like any bundle.
+TEST_F(BundleBuildTest, TheBundleLoadsThroughThePersistentManager)
+{
+    std::string error;
+    ASSERT_TRUE(BuildBundle(m_Options, error)) << error;
+
+    const std::string previousDirectory = SetCurrentDirectory(m_Options.dataFolder);
+    CreateAsyncReadManager();
+    PersistentManager* manager = CreatePathNamePersistentManager();
+    {
+        ManagerList managers;
+        CollectManagersFromFile("mainData", managers);
+        std::vector<int> classIDs;
+        for (const ManagerListEntry& entry : managers)
+            classIDs.push_back(entry.classID);
+        const GameManagerTable& table = GetGameManagerTable();
+        for (int slot : {kGameManagerSlotInputManager, kGameManagerSlotMonoManager, kGameManagerSlotTimeManager})
+            EXPECT_NE(std::find(classIDs.begin(), classIDs.end(), table.classIDs[slot]), classIDs.end()) << "slot " << slot;
+
+        TimeManager* time = static_cast<TimeManager*>(FindManagerOfClass(managers, table.classIDs[kGameManagerSlotTimeManager]));
+        ASSERT_NE(time, nullptr);
+        EXPECT_FLOAT_EQ(time->GetFixedDeltaTime(), 0.05f);
+        MonoManager* scripting = static_cast<MonoManager*>(FindManagerOfClass(managers, MonoManager::kClassID));
+        ASSERT_NE(scripting, nullptr);
+        EXPECT_EQ(scripting->GetAssemblyNames(), (std::vector<std::string>{"ZolvaEngine.dll", "GameScripts.dll"}));
+
+        // The player loads a scene's shared assets first; its objects then bind to their scripts.
+        PreloadData* preload = static_cast<PreloadData*>(PPtr<Object>(manager->GetInstanceIDForPath("sharedassets0.assets", 1)).Resolve());
+        ASSERT_NE(preload, nullptr);
+        ASSERT_EQ(preload->GetClassID(), PreloadData::kClassID);
+        ASSERT_EQ(preload->m_Assets.size(), 1u);
+        MonoScript* script = static_cast<MonoScript*>(preload->m_Assets[0].Resolve());
+        ASSERT_NE(script, nullptr);
+        EXPECT_STREQ(script->GetName(), "LifecycleLogger");
+        EXPECT_EQ(script->GetAssemblyName(), "GameScripts.dll");
+
+        // The scene objects follow the managers in mainData; find the game objects by class.
+        std::vector<int64_t> pathIDs;
+        std::vector<int32_t> fileClassIDs;
+        manager->GetPathIDsAndClassIDsOfFile("mainData", pathIDs, fileClassIDs);
+        std::vector<GameObject*> gameObjects;
+        for (size_t i = 0; i < pathIDs.size(); ++i)
+        {
+            if (fileClassIDs[i] == kGameObjectClassID)
+                gameObjects.push_back(static_cast<GameObject*>(PPtr<Object>(manager->GetInstanceIDForPath("mainData", pathIDs[i])).Resolve()));
+        }
+        ASSERT_EQ(gameObjects.size(), 2u);
+        GameObject* child = std::string(gameObjects[0]->GetName()) == "Child" ? gameObjects[0] : gameObjects[1];
+        GameObject* root = child == gameObjects[0] ? gameObjects[1] : gameObjects[0];
+        EXPECT_STREQ(root->GetName(), "Root");
+        EXPECT_EQ(child->GetLayer(), 3u);
+        ASSERT_EQ(child->GetComponentCount(), 2);
+        Transform* transform = child->GetTransform();
+        ASSERT_NE(transform, nullptr);
+        EXPECT_EQ(transform->GetLocalPosition(), Vector3f(1, 2, 3));
+        EXPECT_EQ(transform->GetParent(), root->GetTransform());
+        ASSERT_EQ(root->GetTransform()->GetChildrenCount(), 1);
+        EXPECT_EQ(&root->GetTransform()->GetChild(0), transform);
+        EXPECT_EQ(&transform->GetGameObject(), child);
+
+        // The behaviour's script is the one in the first scene's shared assets.
+        ASSERT_EQ(child->GetComponentClassIDAtIndex(1), MonoBehaviour::kClassID);
+        MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(child->GetComponentAtIndex(1));
+        EXPECT_EQ(behaviour.GetScript().GetInstanceID(), script->GetInstanceID());
+        EXPECT_TRUE(behaviour.GetEnabled());
+
+        // The second scene is "level0".
+        GameObject* alone = nullptr;
+        manager->GetPathIDsAndClassIDsOfFile("level0", pathIDs, fileClassIDs);
+        for (size_t i = 0; i < pathIDs.size(); ++i)
+        {
+            if (fileClassIDs[i] == kGameObjectClassID)
+                alone = static_cast<GameObject*>(PPtr<Object>(manager->GetInstanceIDForPath("level0", pathIDs[i])).Resolve());
+        }
+        ASSERT_NE(alone, nullptr);
+        EXPECT_STREQ(alone->GetName(), "Alone");
+        EXPECT_EQ(alone->GetTransform()->GetParent(), nullptr);
+
+        std::vector<Object*> loaded;
+        Object::FindObjectsOfType(kObjectClassID, &loaded, false);
+        for (Object* object : loaded)
+        {
+            if (object->IsPersistent() && object->GetClassID() != kGameObjectClassID)
+                DestroySingleObject(object);
+        }
+        for (GameObject* gameObject : {root, child, alone})
+            DestroySingleObject(gameObject);
+    }
+    DestroyPersistentManager();
+    SetCurrentDirectory(previousDirectory);
+}
+
+TEST_F(BundleBuildTest, ASuccessfulBuildReplacesThePreviousFolder)
+{
+    WriteText(fs::path(m_Options.dataFolder) / "stale", "old");
+    std::string error;
+    ASSERT_TRUE(BuildBundle(m_Options, error)) << error;
+    EXPECT_FALSE(fs::exists(fs::path(m_Options.dataFolder) / "stale"));
+    EXPECT_TRUE(fs::exists(fs::path(m_Options.dataFolder) / "mainData"));
+}
+
+// Each bad source is refused with its file and line, and the previous data folder stays whole.
+TEST_F(BundleBuildTest, BadSourcesNameTheirFileAndLineAndKeepThePreviousFolder)
+{
+    struct Case
+    {
+        const char* file;
+        std::string text;
+        const char* error;
+    };
+    const std::string project = kProject;
+    const Case cases[] = {
+        {"first.scene", "gameobject \"A\"\n  component Transform\n    m_LocalPosition = (1, 2)\n  end\nend\n",
+         "first.scene:3: 'm_LocalPosition' of type Vector3f takes 3 values, not 2"},
+        {"first.scene", "gameobject \"A\"\n  component Transform\n    m_Father = @\"Nobody\"\n  end\nend\n",
+         "first.scene:3: no game object named \"Nobody\" in this scene"},
+        {"first.scene", "gameobject \"A\"\n  component MonoBehaviour\n  end\nend\n",
+         "first.scene:2: the first component of a game object is its Transform"},
+        {"first.scene", "gameobject \"A\"\nend\n", "first.scene:1: the game object \"A\" has no Transform component"},
+        {"first.scene", "gameobject \"A\"\n  component Transform\n  end\n  component Teapot\n  end\nend\n",
+         "first.scene:4: no engine class is named Teapot"},
+        {"first.scene", "gameobject \"A\"\n  component Transform\n  end\nend\ngameobject \"A\"\n  component Transform\n  end\nend\n",
+         "first.scene:5: a second game object named \"A\""},
+        {"first.scene",
+         "gameobject \"A\"\n  component Transform\n    m_Father = @\"B\"\n  end\nend\n"
+         "gameobject \"B\"\n  component Transform\n    m_Father = @\"A\"\n  end\nend\n",
+         "first.scene:3: the parents of \"B\" lead back to itself"},
+        {"first.scene", "gameobject \"A\"\n  component Transform\n  end\n  component MonoBehaviour\n    m_Script = @Missing\n  end\nend\n",
+         "first.scene:5: no MonoScript named \"Missing\""},
+        {"first.scene", "gameobject \"A\"\n  component Transform\n    m_GameObject = null\n  end\nend\n",
+         "first.scene:3: 'm_GameObject' is set by the builder and cannot be given"},
+        {"first.scene", "gameobject \"A\"\n  m_Layer = \n", "first.scene:2: expected a value, found the end of the line"},
+        {"ProjectSettings.txt", project + "manager GameObject\nend\n", "ProjectSettings.txt:13: GameObject is not a project-wide manager class"},
+        {"ProjectSettings.txt", project + "manager TimeManager\nend\n", "ProjectSettings.txt:13: a second block for the manager TimeManager"},
+        {"ProjectSettings.txt", project + "asset MonoScript \"Broken\"\n  m_ClassName = \"NoSuchClass\"\nend\n", ""},
+        {"ProjectSettings.txt", "build\n  scenes = [\"nowhere.scene\"]\nend\n", "ProjectSettings.txt:2: the scene nowhere.scene does not exist"},
+        {"ProjectSettings.txt", "build\n  scenes = [\"first.scene\"]\n  assemblies = [\"Absent.dll\"]\nend\n",
+         "ProjectSettings.txt:3: the assembly Absent.dll is not in " ZOLVA_MANAGED_DIR},
+        {"ProjectSettings.txt", "thing\nend\n", "ProjectSettings.txt:1: unknown block 'thing' (expected build, manager or asset)"},
+    };
+
+    std::string error;
+    ASSERT_TRUE(BuildBundle(m_Options, error)) << error;
+    const fs::path mainData = fs::path(m_Options.dataFolder) / "mainData";
+    std::string before = ReadText(mainData);
+    for (const Case& c : cases)
+    {
+        const fs::path source = m_Root / "Assets" / c.file;
+        const std::string original = ReadText(source);
+        WriteText(source, c.text);
+        const bool built = BuildBundle(m_Options, error);
+        WriteText(source, original);
+        if (c.error[0] == '\0')
+        {
+            // An unused script asset whose class is absent is no fault of the build.
+            EXPECT_TRUE(built) << error;
+            before = ReadText(mainData);
+            continue;
+        }
+        EXPECT_FALSE(built) << c.text;
+        EXPECT_EQ(error, (m_Root / "Assets").string() + "/" + c.error) << c.text;
+        EXPECT_TRUE(ReadText(mainData) == before) << c.text;
+        EXPECT_FALSE(fs::exists(m_Options.dataFolder + ".building")) << c.text;
+    }
+}
+} // namespace
