@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 
+#include "Classes/PlayerInterface/RegistrationLists.h"
 #include "Runtime/CoreServices/Logging/LogHooks.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
@@ -19,18 +20,15 @@
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
-#include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/PlayerTransfers.h"
 #include "Runtime/Serialization/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialization/BuiltinResourceTable.h"
-#include "Runtime/Serialization/CheckedReader.h"
 #include "Runtime/Serialization/CoreObjectTransfers.h"
 #include "Runtime/Serialization/MemoryCacherReadBlocks.h"
-#include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Serialization/PreloadData.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
 #include "Runtime/Serialization/SerializedLocation.h"
-#include "Runtime/Serialization/SwappedStreamReader.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Tools/BundleBuilder/BundleOutput.h"
 #include "Tools/BundleBuilder/FieldEncoder.h"
@@ -972,17 +970,17 @@ void StartBundleBuilderEngine()
 {
     RuntimeInitCallbacks::ExecuteInitializations();
     Thread::InitMainThreadID();
-    RegisterScriptingClasses();
-    SetClassInstaller(kInputManagerClassID, &InputManager::InstallClassCallbacks);
-    SetClassInstaller(PreloadData::kClassID, &PreloadData::InstallClassCallbacks);
+    // The player's own lists, so the builder knows exactly the classes the player can load.
+    RegisterProjectClasses();
+    RegisterProjectModules();
     RegisterAllClasses();
-    InstallInputManagerTransfers();
     Object::InitializeAllClasses();
     MessageHandler::Create();
+    ResolveGameManagerTableClassIDs();
+    InstallObjectModelTransfers();
+    InstallPlayerTransfers();
     Object::CallInitializeClass();
     GetMessageHandler()->Build();
-    InstallObjectModelTransfers();
-    ResolveGameManagerTableClassIDs();
 }
 
 bool BuildBundle(const BundleBuildOptions& options, std::string& error)
