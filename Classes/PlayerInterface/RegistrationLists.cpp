@@ -1,13 +1,16 @@
 #include "Classes/PlayerInterface/RegistrationLists.h"
 
-#include "Runtime/Audio/AudioModule.h"
-#include "Runtime/Audio/IAudio.h"
 #include "Classes/Display/DisplayManager.h"
 #include "Classes/ZolvaAppController.h"
+#include "Runtime/Audio/AudioModule.h"
+#include "Runtime/Audio/IAudio.h"
+#include "Runtime/Cameras/CamerasRegistration.h"
+#include "Runtime/Lighting/LightingRegistration.h"
 #include "Runtime/Mono/Bindings/DisplayBindingHooks.h"
 #include "Runtime/Mono/Bindings/InternalCallBindings.h"
 #include "Runtime/Mono/Bindings/ScriptingCulture.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Networking/NetworkingRegistration.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
@@ -74,6 +77,9 @@ void RegisterProjectClasses()
     for (const ClassInstaller& entry : kProjectClasses)
         SetClassInstaller(entry.classID, entry.install);
     RegisterScriptingClasses();
+    RegisterCamerasClassInstallers();
+    RegisterLightingClassInstallers();
+    RegisterNetworkingClassInstallers();
 }
 
 void RegisterProjectModules()
