@@ -132,5 +132,26 @@ namespace ZolvaEngine
         {
             get { return true; }
         }
+
+        public static extern IMECompositionMode imeCompositionMode
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public static extern string compositionString
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        // Where the input method's candidate window goes.
+        public static Vector2 compositionCursorPos
+        {
+            set { INTERNAL_set_compositionCursorPos(ref value); }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_set_compositionCursorPos(ref Vector2 value);
     }
 }

@@ -81,6 +81,14 @@ public:
     void SetMouseScrollDelta(const Vector2f& delta) { mouseScrollDelta = delta; }
     bool GetSimulateMouseWithTouches() const { return simulateMouseWithTouches; }
     void SetSimulateMouseWithTouches(bool simulate) { simulateMouseWithTouches = simulate; }
+    // Text composition of the input method: the text being composed, where its candidate window
+    // goes and the mode scripts ask for (0 auto, 1 on, 2 off).
+    const std::string& GetCompositionString() const { return compositionString; }
+    void SetCompositionString(const std::string& text) { compositionString = text; }
+    const Vector2f& GetCompositionCursorPos() const { return compositionCursorPos; }
+    void SetCompositionCursorPos(const Vector2f& position) { compositionCursorPos = position; }
+    int GetIMECompositionMode() const { return imeCompositionMode; }
+    void SetIMECompositionMode(int mode) { imeCompositionMode = mode; }
     bool GetQuitRequested() const { return quitRequested; }
     void SetQuitRequested(bool requested) { quitRequested = requested; }
 
@@ -103,6 +111,9 @@ private:
     Vector2f mouseDelta{0, 0};
     Vector2f mouseScrollDelta{0, 0};
     Vector2f mousePosition{0, 0};
+    std::string compositionString;
+    Vector2f compositionCursorPos{0, 0};
+    int imeCompositionMode = 0;
     float joystickAxes[kJoystickRowCount][kJoystickAxisCount] = {};
     bool guiRequestsInputReset = false;
     bool quitRequested = false;

@@ -119,6 +119,25 @@ int Input_get_touchCount()
 {
     return static_cast<int>(GetActiveTouchCount());
 }
+
+void Input_set_imeCompositionMode(int mode)
+{
+    if (InputManager* input = GetInputManager())
+        input->SetIMECompositionMode(mode);
+}
+
+ScriptingString* Input_get_compositionString()
+{
+    InputManager* input = GetInputManager();
+    const std::string text = input != nullptr ? input->GetCompositionString() : std::string();
+    return ScriptingStringNewLength(text.data(), static_cast<int>(text.size()));
+}
+
+void Input_INTERNAL_set_compositionCursorPos(Vector2f* position)
+{
+    if (InputManager* input = GetInputManager())
+        input->SetCompositionCursorPos(*position);
+}
 }
 
 void AppendInputBindings(InternalCallBindingList& bindings)
@@ -137,5 +156,8 @@ void AppendInputBindings(InternalCallBindingList& bindings)
         { "ZolvaEngine.Input::get_mousePresent", ScriptingInternalCallEntry<&Input_get_mousePresent>() },
         { "ZolvaEngine.Input::GetTouch", ScriptingInternalCallEntry<&Input_GetTouch>() },
         { "ZolvaEngine.Input::get_touchCount", ScriptingInternalCallEntry<&Input_get_touchCount>() },
+        { "ZolvaEngine.Input::set_imeCompositionMode", ScriptingInternalCallEntry<&Input_set_imeCompositionMode>() },
+        { "ZolvaEngine.Input::get_compositionString", ScriptingInternalCallEntry<&Input_get_compositionString>() },
+        { "ZolvaEngine.Input::INTERNAL_set_compositionCursorPos", ScriptingInternalCallEntry<&Input_INTERNAL_set_compositionCursorPos>() },
     });
 }

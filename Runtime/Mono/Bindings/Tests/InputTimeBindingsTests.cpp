@@ -97,6 +97,17 @@ TEST_F(InputBindingsTest, MouseButtonsMapOntoKeyCodes)
     EXPECT_EQ(Unbox<float>(CallOk("InputCalls", "Axis", { ScriptingStringNew("No Such Axis") })), 0.0f);
 }
 
+TEST_F(InputBindingsTest, TextCompositionState)
+{
+    m_Input->SetCompositionString("ka\xe3\x81\x8b");
+    int mode = 1;
+    float x = 10.0f, y = 20.0f;
+    EXPECT_EQ(ToString(CallOk("InputCalls", "Composition", { &mode, &x, &y })), "ka\xe3\x81\x8b");
+    EXPECT_EQ(m_Input->GetIMECompositionMode(), 1);
+    EXPECT_EQ(m_Input->GetCompositionCursorPos().x, 10.0f);
+    EXPECT_EQ(m_Input->GetCompositionCursorPos().y, 20.0f);
+}
+
 namespace
 {
 class PoolView : public UIView

@@ -328,6 +328,13 @@ namespace BindingsTests
             return ZolvaEngine.Input.GetAxisRaw(name);
         }
 
+        public static string Composition(int mode, float x, float y)
+        {
+            ZolvaEngine.Input.imeCompositionMode = (ZolvaEngine.IMECompositionMode)mode;
+            ZolvaEngine.Input.compositionCursorPos = new ZolvaEngine.Vector2(x, y);
+            return ZolvaEngine.Input.compositionString;
+        }
+
         public static bool MousePresent()
         {
             return ZolvaEngine.Input.mousePresent;
