@@ -83,16 +83,16 @@ std::string ManagedPPtrTypeName(ScriptingClass* klass)
     return std::string("PPtr<$") + (klass != nullptr ? ScriptingClassGetName(klass) : "") + ">";
 }
 
-// One engine-object reference in the pass's form; data is where the reference lives in the object.
+// One engine-object reference in the pass's form. Its type-tree node records no offset.
 template<class Transfer>
-void TransferReference(Transfer& transfer, int32_t& instanceID, const char* name, ScriptingClass* klass, uint32_t metaFlags, const void* data)
+void TransferReference(Transfer& transfer, int32_t& instanceID, const char* name, ScriptingClass* klass, uint32_t metaFlags)
 {
     if constexpr (kIsStreamReader<Transfer> || kIsWriter<Transfer>)
         transfer.TransferObjectReference(instanceID);
     else if constexpr (kIsTypeTree<Transfer>)
     {
         const std::string typeName = ManagedPPtrTypeName(klass);
-        transfer.BeginTransfer(name, typeName.c_str(), data, metaFlags);
+        transfer.BeginTransfer(name, typeName.c_str(), nullptr, metaFlags);
         transfer.TransferObjectReference(instanceID);
         transfer.EndTransfer();
     }
@@ -129,7 +129,7 @@ void TransferField(const ManagedSerializationCommand& command, ManagedTransferCo
         int32_t instanceID = 0;
         if constexpr (kIsWriter<Transfer> || kIsRemapper<Transfer>)
             instanceID = slot != nullptr ? ScriptingObjectGetInstanceID(*slot) : 0;
-        TransferReference(transfer, instanceID, command.name, command.valueClass, command.metaFlags, address);
+        TransferReference(transfer, instanceID, command.name, command.valueClass, command.metaFlags);
         // The wrapper must be of the field's class: anything else in the field would break managed
         // type safety, so the remap applies the same test as the reads.
         if constexpr (kIsReader<Transfer> || kIsRemapper<Transfer>)
@@ -188,6 +188,29 @@ void TransferElementArray(const ManagedSerializationCommand& command, ManagedTra
         }
         return;
     }
+    else if constexpr (kIsTypeTree<Transfer>)
+    {
+        // Described from a scratch element, so no node records an offset. A byte array marks its
+        // "Array" node aligned as well; references are typed by the managed element class.
+        transfer.BeginTransfer(command.name, "vector", nullptr, command.metaFlags);
+        transfer.BeginArrayTransfer("Array", "Array", nullptr, 0);
+        if constexpr (std::is_same_v<Element, PPtr<Object>>)
+        {
+            int32_t instanceID = 0;
+            TransferReference(transfer, instanceID, "data", command.valueClass, 0);
+        }
+        else
+        {
+            Element element{};
+            transfer.Transfer(element, "data");
+        }
+        transfer.EndArrayTransfer();
+        if constexpr (std::is_same_v<Element, uint8_t>)
+            transfer.Align();
+        transfer.EndTransfer();
+        if constexpr (sizeof(Element) < 4)
+            transfer.Align();
+    }
     else
     {
         if constexpr (kIsWriter<Transfer>)
@@ -239,9 +262,8 @@ ScriptingObject* GetOrCreateSlotObject(ScriptingObject** slot, ScriptingClass* k
 }
 
 // The context the children of a nested-class field run with: a struct in place inside its holder,
-// a class through the object in the field (created when null; the type tree only describes and
-// never creates one).
-template<class Transfer>
+// a class through the object in the field, created and stored when null (in every pass, so even
+// describing an object fills its null nested fields).
 ManagedTransferContext NestedClassTarget(const ManagedSerializationCommand& command, const ManagedTransferContext& context)
 {
     ManagedTransferContext target{1, nullptr, command.fieldClass, nullptr, context.transfer, nullptr};
@@ -254,11 +276,7 @@ ManagedTransferContext NestedClassTarget(const ManagedSerializationCommand& comm
         target.base = address;
         return target;
     }
-    ScriptingObject** slot = reinterpret_cast<ScriptingObject**>(address);
-    if constexpr (kIsTypeTree<Transfer>)
-        target.base = *slot;
-    else
-        target.base = GetOrCreateSlotObject(slot, command.fieldClass);
+    target.base = GetOrCreateSlotObject(reinterpret_cast<ScriptingObject**>(address), command.fieldClass);
     return target;
 }
 
@@ -267,17 +285,17 @@ void TransferNestedClass(const ManagedSerializationCommand& command, ManagedTran
 {
     Transfer& transfer = PassOf<Transfer>(context);
     ManagedCommandIterator children = TakeChildren(command, context);
-    ManagedTransferContext target = NestedClassTarget<Transfer>(command, context);
+    ManagedTransferContext target = NestedClassTarget(command, context);
     if constexpr (kIsTypeTree<Transfer>)
     {
-        transfer.BeginTransfer(command.name, command.typeName, context.base != nullptr ? FieldAddress(context, command) : nullptr, command.metaFlags);
+        transfer.BeginTransfer(command.name, command.typeName, nullptr, command.metaFlags);
         ExecuteChildManagedCommands(children, target);
         transfer.EndTransfer();
     }
     else if constexpr (kIsCheckedReader<Transfer>)
     {
         CheckedReader::ConversionFunction converter = nullptr;
-        const int result = transfer.BeginTransfer(command.name, command.typeName, &converter, false);
+        const int result = transfer.BeginTransfer(command.name, command.typeName, &converter, true);
         if (result == CheckedReader::kNotFound)
             return;
         if (result > 0)
@@ -373,7 +391,7 @@ void TransferNestedClassArray(const ManagedSerializationCommand& command, Manage
         const int result = transfer.BeginTransfer(command.name, command.elementTypeName, &converter, true);
         if (result == CheckedReader::kNotFound)
             return;
-        int32_t count = 0;
+        int32_t count = ref.length < 0 ? 0 : ref.length;
         if (result > 0 && transfer.BeginArrayTransfer("Array", "Array", count))
         {
             if (ref.array == nullptr || ref.length != count)

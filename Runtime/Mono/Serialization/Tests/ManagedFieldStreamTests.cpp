@@ -161,21 +161,8 @@ TEST(ManagedFieldStreamTest, ArraysAndListsHaveCountElementsAndPadding)
     MonoBehaviour* behaviour = behaviours.Make("Arrays");
     InvokeStatic("Arrays", "Fill", {behaviour->GetInstance()});
 
-    FixtureBytes expected;
-    expected.Put<int32_t>(5).PutRaw({1, 2, 3, 4, 5}).Align4();
-    expected.Put<int32_t>(1).PutRaw({1}).Align4();
-    expected.Put<int32_t>(0);
-    expected.Put<int32_t>(3).Put<int16_t>(-1).Put<int16_t>(2).Put<int16_t>(-3).Align4();
-    expected.Put<int32_t>(3).Put<int32_t>(3).PutRaw({'o', 'n', 'e'}).Align4().Put<int32_t>(0).Put<int32_t>(5).PutRaw({'t', 'h', 'r', 'e', 'e'}).Align4();
-    expected.Put<int32_t>(2).Put<float>(1).Put<float>(2).Put<float>(3).Put<float>(-1).Put<float>(0).Put<float>(0);
-    expected.Put<int32_t>(1);
-    for (int i = 0; i < 16; ++i)
-        expected.Put<float>(i == 1 ? 5.0f : 0.0f);
-    expected.Put<int32_t>(2).Put<int32_t>(10).Put<int32_t>(20);
-    expected.Put<int32_t>(2).Put<int32_t>(1).PutRaw({'a'}).Align4().Put<int32_t>(2).PutRaw({'b', 'c'}).Align4();
-    expected.Put<int32_t>(2).Put<int32_t>(7).Put<int32_t>(-3);
     const std::vector<uint8_t> bytes = WriteManaged(*behaviour);
-    EXPECT_EQ(bytes, expected.bytes);
+    EXPECT_EQ(bytes, FilledArraysBytes(false));
 
     MonoBehaviour* copy = behaviours.Make("Arrays");
     bool outOfBounds = true;
