@@ -8,6 +8,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/MonoTransfer.h"
+#include "Runtime/Mono/Serialization/ManagedSerialization.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingObjects.h"
@@ -547,12 +548,28 @@ void MonoBehaviour::ReadAndRebind(TransferFunction& transfer)
     const PPtr<MonoScript> read = m_Script;
     m_Script = before;
     SetScript(read);
+    TransferManagedFields(transfer);
 }
 
-void MonoBehaviour::TransferWrite(NativeStreamWriter& transfer) { TransferNativeFields(transfer); }
+template<class TransferFunction>
+void MonoBehaviour::TransferManagedFields(TransferFunction& transfer)
+{
+    if (GetInstance() != nullptr)
+        RunManagedCommands(transfer, GetInstance(), GetClass(), m_ScriptCache);
+}
+
+void MonoBehaviour::TransferWrite(NativeStreamWriter& transfer)
+{
+    TransferNativeFields(transfer);
+    TransferManagedFields(transfer);
+}
 void MonoBehaviour::TransferRead(NativeStreamReader& transfer) { ReadAndRebind(transfer); }
 void MonoBehaviour::TransferRemap(PPtrRemapper& transfer) { ReadAndRebind(transfer); }
-void MonoBehaviour::TransferTypeTree(TypeTreeBuilder& transfer) { TransferNativeFields(transfer); }
+void MonoBehaviour::TransferTypeTree(TypeTreeBuilder& transfer)
+{
+    TransferNativeFields(transfer);
+    TransferManagedFields(transfer);
+}
 void MonoBehaviour::TransferReadSwapped(SwappedStreamReader& transfer) { ReadAndRebind(transfer); }
 void MonoBehaviour::TransferChecked(CheckedReader& transfer) { ReadAndRebind(transfer); }
 

@@ -130,6 +130,9 @@ private:
     void TransferNativeFields(TransferFunction& transfer);
     template<class TransferFunction>
     void ReadAndRebind(TransferFunction& transfer);
+    // The managed instance's serialized fields, after the native ones.
+    template<class TransferFunction>
+    void TransferManagedFields(TransferFunction& transfer);
 
     static void InitializeClass();
 

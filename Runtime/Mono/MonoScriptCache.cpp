@@ -8,6 +8,7 @@
 #include "Runtime/CoreServices/Utilities/HashFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
+#include "Runtime/Mono/Serialization/ManagedCommands.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/Object.h"
 
@@ -209,6 +210,11 @@ MonoScriptCache::MonoScriptCache(ScriptingClass* klass, uint32_t keyHash)
     : m_RefCount(1), m_Class(klass), m_ScriptType(kScriptTypeNotInitialized), m_KeyHash(keyHash),
       m_IsStateMachineBehaviour(false), m_IsSharedBetweenAnimators(false)
 {
+}
+
+MonoScriptCache::~MonoScriptCache()
+{
+    ManagedSerializationCommandCache::Destroy(m_SerializationCommands.load());
 }
 
 std::string MonoScriptCache::GetClassKey(ScriptingClass* klass)

@@ -7,6 +7,7 @@
 #include "Runtime/CoreServices/Memory/DynamicArray.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 
+class ManagedSerializationCommandCache;
 class Object;
 
 // What a script class is, or why it cannot be one.
@@ -85,6 +86,9 @@ public:
     // class has no usable method there.
     ScriptingMethod* GetMethod(int index) const { return size_t(index) < m_Methods.size() ? m_Methods[size_t(index)] : nullptr; }
     int GetMethodCount() const { return int(m_Methods.size()); }
+    // The class's managed-field command lists, installed once by the field serialization and
+    // destroyed with the cache.
+    std::atomic<ManagedSerializationCommandCache*>& GetSerializationCommandCacheSlot() { return m_SerializationCommands; }
 
     // The class key ("ClassNotFound" without a class) and its hash.
     static std::string GetClassKey(ScriptingClass* klass);
@@ -92,6 +96,7 @@ public:
 
 private:
     MonoScriptCache(ScriptingClass* klass, uint32_t keyHash);
+    ~MonoScriptCache();
     void FillMethods(const Object* context);
 
     std::atomic<int32_t> m_RefCount;
@@ -101,6 +106,7 @@ private:
     uint32_t m_KeyHash;
     bool m_IsStateMachineBehaviour;
     bool m_IsSharedBetweenAnimators;
+    std::atomic<ManagedSerializationCommandCache*> m_SerializationCommands{nullptr};
 };
 
 // Called with every remote-callable method of a class when its cache is built; null when none.

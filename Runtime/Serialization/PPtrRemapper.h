@@ -23,6 +23,8 @@ public:
 
     void SetGenerateIDFunctor(GenerateIDFunctor* functor) { m_Functor = functor; }
     GenerateIDFunctor* GetGenerateIDFunctor() const { return m_Functor; }
+    // Whether the functor's answers are stored back.
+    bool IsReplacing() const { return m_Replace; }
 
     static constexpr bool IsReading() { return false; }
     static constexpr bool IsWriting() { return false; }
