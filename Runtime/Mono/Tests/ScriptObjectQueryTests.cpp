@@ -7,6 +7,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptObjectUtility.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
@@ -306,4 +307,24 @@ TEST_F(ScriptSceneTest, DestroyWithoutDelayStopsTheBehavioursOfTheObjectAndItsDi
     EXPECT_EQ(GetBehaviourFromInstanceID(scripts[2]->GetInstanceID()), scripts[2]);
     EXPECT_EQ(GetBehaviourFromInstanceID(root->GetInstanceID()), nullptr);
     DestroyObjectFromScript(0, 0.0f);
+}
+
+TEST_F(ScriptSceneTest, ScriptableObjectsAreCreatedThroughTheManagedApi)
+{
+    Script("RecordingAsset");
+    DrainAssetLog();
+    LogRecorder recorder;
+    auto* assets = static_cast<ScriptingArray*>(InvokeStatic("Queries", "CreateAssets", 0, nullptr, nullptr));
+    ASSERT_EQ(ScriptingArrayLength(assets), 3);
+    for (ScriptingObject* asset : Elements(assets))
+    {
+        ASSERT_NE(ScriptingObjectGetCachedPtr(asset), nullptr);
+        auto* behaviour = static_cast<MonoBehaviour*>(ScriptingObjectGetCachedPtr(asset));
+        Track(behaviour);
+        EXPECT_EQ(behaviour->GetInstance(), asset);
+        EXPECT_EQ(behaviour->GetScriptType(), kScriptTypeScriptableObject);
+    }
+    EXPECT_EQ(DrainAssetLog(), "Awake;OnEnable;Awake;OnEnable;Awake;OnEnable;");
+    ASSERT_EQ(recorder.entries.size(), 1u) << "only the object made with new warns";
+    EXPECT_TRUE(StartsWith(recorder.entries[0].text, "ScriptingTests.RecordingAsset must be instantiated using"));
 }

@@ -54,6 +54,16 @@ namespace ScriptingTests
             }
         }
 
+        // The three managed ways of making a scriptable object; the last one warns.
+        public static RecordingAsset[] CreateAssets()
+        {
+            return new RecordingAsset[] {
+                (RecordingAsset)ScriptableObject.CreateInstance("RecordingAsset"),
+                ScriptableObject.CreateInstance<RecordingAsset>(),
+                new RecordingAsset(),
+            };
+        }
+
         public static List<Component> MakeList(int capacity)
         {
             return new List<Component>(capacity);
