@@ -6,6 +6,7 @@
 #include "Runtime/Mono/ManagedExceptionLog.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoBehaviourPropertyBinding.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/MonoTransfer.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
@@ -560,6 +561,12 @@ void MonoBehaviour::InitializeClass()
 {
     if (MessageHandler* handler = GetMessageHandler())
         handler->SetDefaultCallback(kClassID, &MonoBehaviour::HandleMessage, &MonoBehaviour::CanHandleMessage);
+    RegisterMonoBehaviourPropertyBinding();
+}
+
+void MonoBehaviour::CleanupClass()
+{
+    UnregisterMonoBehaviourPropertyBinding();
 }
 
 void MonoBehaviour::RegisterClass()
@@ -571,7 +578,7 @@ void MonoBehaviour::RegisterClass()
 
 void MonoBehaviour::InstallClassCallbacks()
 {
-    Object::RegisterClassCallbacks(kClassID, &MonoBehaviour::RegisterClass, &MonoBehaviour::InitializeClass, nullptr, nullptr);
+    Object::RegisterClassCallbacks(kClassID, &MonoBehaviour::RegisterClass, &MonoBehaviour::InitializeClass, nullptr, &MonoBehaviour::CleanupClass);
 }
 
 bool SendMessageToScripts(GameObject& gameObject, const char* methodName, ScriptingObject* argument)

@@ -132,6 +132,7 @@ private:
     void ReadAndRebind(TransferFunction& transfer);
 
     static void InitializeClass();
+    static void CleanupClass();
 
     void ReleaseManagedInstance();
     bool IsStateMachineTemplate() const;
