@@ -221,6 +221,8 @@ TEST_F(CoroutineTest, EachYieldKindResumesAtItsPointInTheFrame)
     Frame();
     EXPECT_EQ(TakeTrace(), "0update:A0; 2start:A1; 3afterUpdate:A2; ");
     EXPECT_EQ(operation->GetReferenceCount(), 1) << "the finished coroutine let go of the operation";
+    // This wrapper was given no reference of its own, so its finalizer must find it empty.
+    *reinterpret_cast<AsyncOperation**>(reinterpret_cast<char*>(wrapper) + kScriptingObjectHeaderSize) = nullptr;
     operation->Release();
 }
 
