@@ -247,6 +247,31 @@ void CreateScriptableObjectInstance(MonoBehaviour& behaviour, ScriptingClass* kl
     behaviour.RebuildManagedInstance(klass, existing);
 }
 
+namespace
+{
+// A static method of the managed attribute helper, called with the class's System.Type object.
+ScriptingObject* AskAttributeHelper(ScriptingMethod* CommonScriptingClasses::*method, ScriptingClass* klass)
+{
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    ScriptingMethod* helper = manager != nullptr ? manager->GetCommonClasses().*method : nullptr;
+    if (helper == nullptr || klass == nullptr)
+        return nullptr;
+    ScriptingInvocation invocation(helper);
+    invocation.arguments.AddObject(ScriptingClassGetSystemType(klass));
+    return invocation.InvokeIgnoringException();
+}
+}
+
+ScriptingArray* GetRequiredComponentsOfScriptClass(ScriptingClass* klass)
+{
+    return static_cast<ScriptingArray*>(AskAttributeHelper(&CommonScriptingClasses::getRequiredComponents, klass));
+}
+
+ScriptingClass* GetParentTypeDisallowingMultipleInclusion(ScriptingClass* klass)
+{
+    return ScriptingClassFromSystemType(AskAttributeHelper(&CommonScriptingClasses::getParentTypeDisallowingMultipleInclusion, klass));
+}
+
 void FinishObjectCreatedFromCode(Object& object)
 {
     object.SetDefaults();
@@ -654,6 +679,15 @@ void InstallScriptComponentHooks()
         MonoScript* script = manager != nullptr ? manager->FindScriptByClass(klass) : nullptr;
         return script != nullptr ? script : CreateMonoScriptForClass(klass);
     };
+    hooks.getRequiredComponents = [](ScriptingClass* klass, std::vector<ScriptingClass*>& result) {
+        ScriptingArray* types = GetRequiredComponentsOfScriptClass(klass);
+        for (int i = 0; i < ScriptingArrayLength(types); ++i)
+        {
+            if (ScriptingClass* required = ScriptingClassFromSystemType(ScriptingArrayGetSystemType(types, i)))
+                result.push_back(required);
+        }
+    };
+    hooks.getParentTypeDisallowingMultipleInclusion = &GetParentTypeDisallowingMultipleInclusion;
     hooks.bindScript = [](Component* component, MonoScript* script, ScriptingClass* klass) {
         auto* behaviour = static_cast<MonoBehaviour*>(component);
         if (script != nullptr)

@@ -328,3 +328,29 @@ TEST_F(ScriptSceneTest, ScriptableObjectsAreCreatedThroughTheManagedApi)
     ASSERT_EQ(recorder.entries.size(), 1u) << "only the object made with new warns";
     EXPECT_TRUE(StartsWith(recorder.entries[0].text, "ScriptingTests.RecordingAsset must be instantiated using"));
 }
+
+TEST_F(ScriptSceneTest, AddingScriptComponentsHonoursTheirRequirementAttributes)
+{
+    GameObject* holder = MakeGameObject("holder");
+    // A required script joins only when it has a script asset.
+    Script("MarkedScript");
+    LogRecorder recorder;
+    ScriptingObject* added = ScriptingAddComponent(*holder, TypeOf(Class("NeedsMarkedScript")));
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(ScriptingObjectGetClass(added), Class("NeedsMarkedScript"));
+    ASSERT_EQ(holder->GetComponentCount(), 3);
+    auto& required = static_cast<MonoBehaviour&>(holder->GetComponentAtIndex(1));
+    EXPECT_EQ(required.GetClass(), Class("MarkedScript")) << "the required script comes first";
+    EXPECT_EQ(holder->GetComponentAtIndex(2).GetCachedScriptingObject(), added);
+
+    EXPECT_NE(ScriptingAddComponent(*holder, TypeOf(Class("SingleScript"))), nullptr);
+    EXPECT_EQ(ScriptingAddComponent(*holder, TypeOf(Class("SingleScript"))), nullptr);
+    EXPECT_EQ(holder->GetComponentCount(), 4);
+    EXPECT_EQ(recorder.Matching("Can't add 'SingleScript' to holder because a 'SingleScript' is already added to the game object!").size(), 1u);
+
+    EXPECT_EQ(ScriptingArrayLength(GetRequiredComponentsOfScriptClass(Class("UnmarkedScript"))), 0);
+    EXPECT_EQ(GetParentTypeDisallowingMultipleInclusion(Class("UnmarkedScript")), nullptr);
+    EXPECT_EQ(GetParentTypeDisallowingMultipleInclusion(Class("SingleScript")), Class("SingleScript"));
+    for (const char* name : { "NeedsMarkedScript", "SingleScript" })
+        m_Scripts.push_back(Manager().FindScriptByClass(Class(name)));
+}

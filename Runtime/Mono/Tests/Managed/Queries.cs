@@ -18,6 +18,16 @@ namespace ScriptingTests
     {
     }
 
+    [RequireComponent(typeof(MarkedScript))]
+    public class NeedsMarkedScript : MonoBehaviour
+    {
+    }
+
+    [DisallowMultipleComponent]
+    public class SingleScript : MonoBehaviour
+    {
+    }
+
     // A scriptable object that records the calls it gets.
     public class RecordingAsset : ScriptableObject
     {
