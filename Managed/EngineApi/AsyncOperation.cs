@@ -1,4 +1,5 @@
 using System;
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace ZolvaEngine
@@ -11,5 +12,14 @@ namespace ZolvaEngine
 #pragma warning disable 649
         internal IntPtr m_Ptr;
 #pragma warning restore 649
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void InternalDestroy();
+
+        // Drops the operation's reference on the main thread; never throws.
+        ~AsyncOperation()
+        {
+            InternalDestroy();
+        }
     }
 }

@@ -6,6 +6,7 @@
 #include "Runtime/Mono/ManagedExceptionLog.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoBehaviourPropertyBinding.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/MonoTransfer.h"
 #include "Runtime/Mono/Serialization/ManagedSerialization.h"
@@ -245,6 +246,31 @@ void CreateScriptableObjectInstance(MonoBehaviour& behaviour, ScriptingClass* kl
             ErrorStringMsg("Instance of %s couldn't be created. All script needs to successfully compile first!", ScriptingClassGetName(klass));
     }
     behaviour.RebuildManagedInstance(klass, existing);
+}
+
+namespace
+{
+// A static method of the managed attribute helper, called with the class's System.Type object.
+ScriptingObject* AskAttributeHelper(ScriptingMethod* CommonScriptingClasses::*method, ScriptingClass* klass)
+{
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    ScriptingMethod* helper = manager != nullptr ? manager->GetCommonClasses().*method : nullptr;
+    if (helper == nullptr || klass == nullptr)
+        return nullptr;
+    ScriptingInvocation invocation(helper);
+    invocation.arguments.AddObject(ScriptingClassGetSystemType(klass));
+    return invocation.InvokeIgnoringException();
+}
+}
+
+ScriptingArray* GetRequiredComponentsOfScriptClass(ScriptingClass* klass)
+{
+    return static_cast<ScriptingArray*>(AskAttributeHelper(&CommonScriptingClasses::getRequiredComponents, klass));
+}
+
+ScriptingClass* GetParentTypeDisallowingMultipleInclusion(ScriptingClass* klass)
+{
+    return ScriptingClassFromSystemType(AskAttributeHelper(&CommonScriptingClasses::getParentTypeDisallowingMultipleInclusion, klass));
 }
 
 void FinishObjectCreatedFromCode(Object& object)
@@ -577,6 +603,12 @@ void MonoBehaviour::InitializeClass()
 {
     if (MessageHandler* handler = GetMessageHandler())
         handler->SetDefaultCallback(kClassID, &MonoBehaviour::HandleMessage, &MonoBehaviour::CanHandleMessage);
+    RegisterMonoBehaviourPropertyBinding();
+}
+
+void MonoBehaviour::CleanupClass()
+{
+    UnregisterMonoBehaviourPropertyBinding();
 }
 
 void MonoBehaviour::RegisterClass()
@@ -588,7 +620,7 @@ void MonoBehaviour::RegisterClass()
 
 void MonoBehaviour::InstallClassCallbacks()
 {
-    Object::RegisterClassCallbacks(kClassID, &MonoBehaviour::RegisterClass, &MonoBehaviour::InitializeClass, nullptr, nullptr);
+    Object::RegisterClassCallbacks(kClassID, &MonoBehaviour::RegisterClass, &MonoBehaviour::InitializeClass, nullptr, &MonoBehaviour::CleanupClass);
 }
 
 bool SendMessageToScripts(GameObject& gameObject, const char* methodName, ScriptingObject* argument)
@@ -664,6 +696,15 @@ void InstallScriptComponentHooks()
         MonoScript* script = manager != nullptr ? manager->FindScriptByClass(klass) : nullptr;
         return script != nullptr ? script : CreateMonoScriptForClass(klass);
     };
+    hooks.getRequiredComponents = [](ScriptingClass* klass, std::vector<ScriptingClass*>& result) {
+        ScriptingArray* types = GetRequiredComponentsOfScriptClass(klass);
+        for (int i = 0; i < ScriptingArrayLength(types); ++i)
+        {
+            if (ScriptingClass* required = ScriptingClassFromSystemType(ScriptingArrayGetSystemType(types, i)))
+                result.push_back(required);
+        }
+    };
+    hooks.getParentTypeDisallowingMultipleInclusion = &GetParentTypeDisallowingMultipleInclusion;
     hooks.bindScript = [](Component* component, MonoScript* script, ScriptingClass* klass) {
         auto* behaviour = static_cast<MonoBehaviour*>(component);
         if (script != nullptr)

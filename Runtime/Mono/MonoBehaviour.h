@@ -135,6 +135,7 @@ private:
     void TransferManagedFields(TransferFunction& transfer);
 
     static void InitializeClass();
+    static void CleanupClass();
 
     void ReleaseManagedInstance();
     bool IsStateMachineTemplate() const;
@@ -166,6 +167,13 @@ private:
 void CreateScriptableObjectInstance(MonoBehaviour& behaviour, ScriptingClass* klass, ScriptingObject* existing);
 // Finishes an object made from code: defaults, reset, then awake as created from code.
 void FinishObjectCreatedFromCode(Object& object);
+
+// The component types a script class requires (the managed attribute helper's answer: an array of
+// System.Type objects, or null); an exception is logged and gives null.
+ScriptingArray* GetRequiredComponentsOfScriptClass(ScriptingClass* klass);
+// The class up the script class's chain that allows one component per game object; null for none or
+// after a logged exception.
+ScriptingClass* GetParentTypeDisallowingMultipleInclusion(ScriptingClass* klass);
 
 // Calls the named method on every script component of an active game object, in component order,
 // with the argument when the method takes one. Stops when a call destroys the game object. True

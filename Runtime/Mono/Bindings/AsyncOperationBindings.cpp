@@ -1,4 +1,5 @@
 #include "Runtime/Mono/Bindings/BindingsCommon.h"
+#include "Runtime/Mono/Bindings/DeferredNativeRelease.h"
 #include "Runtime/Mono/Bindings/InternalCallBindings.h"
 
 #include <string>
@@ -8,8 +9,8 @@
 #include "Runtime/Serialization/AsyncOperation.h"
 #include "Runtime/Serialization/LoadSceneOperation.h"
 
-// Scene loads for scripts. The ZolvaEngine.AsyncOperation returned keeps the operation in its first
-// field, with the reference its creation gave.
+// Scene loads for scripts and the release of the operations behind ZolvaEngine.AsyncOperation,
+// which keeps its native operation in the first field and one reference to it.
 namespace
 {
 struct AsyncOperationWrapper
@@ -21,6 +22,11 @@ struct AsyncOperationWrapper
 AsyncOperationWrapper* AsWrapper(ScriptingObject* object)
 {
     return reinterpret_cast<AsyncOperationWrapper*>(object);
+}
+
+void ReleaseOperation(void* operation)
+{
+    static_cast<AsyncOperation*>(operation)->Release();
 }
 
 ScriptingObject* Application_LoadLevelAsync(ScriptingString* levelName, int index, ScriptingBool additive, ScriptingBool mustCompleteNextFrame)
@@ -39,11 +45,24 @@ ScriptingObject* Application_LoadLevelAsync(ScriptingString* levelName, int inde
     AsWrapper(wrapper)->operation = CreateLoadSceneOperation(scenePath, assetPath, buildIndex, mode, mustCompleteNextFrame != 0);
     return wrapper;
 }
+
+// Runs from the finalizer, so it never raises: a handle without an operation has nothing to
+// release. The field is cleared first so that the reference is dropped once, and the release
+// itself, which may delete the operation, happens on the main thread.
+void AsyncOperation_InternalDestroy(ScriptingObject* self)
+{
+    if (self == nullptr)
+        return;
+    AsyncOperation* operation = AsWrapper(self)->operation;
+    AsWrapper(self)->operation = nullptr;
+    ReleaseOnMainThread(&ReleaseOperation, operation);
+}
 }
 
 void AppendAsyncOperationBindings(InternalCallBindingList& bindings)
 {
     bindings.insert(bindings.end(), {
         { "ZolvaEngine.Application::LoadLevelAsync", ScriptingInternalCallEntry<&Application_LoadLevelAsync>() },
+        { "ZolvaEngine.AsyncOperation::InternalDestroy", ScriptingInternalCallEntry<&AsyncOperation_InternalDestroy>() },
     });
 }

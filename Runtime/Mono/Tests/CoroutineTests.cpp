@@ -221,6 +221,8 @@ TEST_F(CoroutineTest, EachYieldKindResumesAtItsPointInTheFrame)
     Frame();
     EXPECT_EQ(TakeTrace(), "0update:A0; 2start:A1; 3afterUpdate:A2; ");
     EXPECT_EQ(operation->GetReferenceCount(), 1) << "the finished coroutine let go of the operation";
+    // This wrapper was given no reference of its own, so its finalizer must find it empty.
+    *reinterpret_cast<AsyncOperation**>(reinterpret_cast<char*>(wrapper) + kScriptingObjectHeaderSize) = nullptr;
     operation->Release();
 }
 
@@ -452,4 +454,26 @@ TEST_F(CoroutineTest, NamedCallsPassTheirArgumentByTheParameterKind)
     EXPECT_TRUE(behaviour->CallMethodByName("StaticPing"));
     EXPECT_FALSE(behaviour->CallMethodByName("NeedsValue"));
     EXPECT_EQ(DrainLog(), "StaticPing;");
+}
+
+TEST_F(CoroutineTest, EnumeratorStopsAndScriptObjectChecksThroughTheManagedApi)
+{
+    MonoBehaviour* behaviour = MakeBehaviour();
+    Frame([&] { Call(*behaviour, "StartKept", nullptr); });
+    Call(*behaviour, "StopKept", nullptr);
+    Frame();
+    EXPECT_EQ(TakeTrace(), "0update:A0; ");
+    EXPECT_EQ(m_Calls->GetQueuedCount(), 0u);
+
+    // A wrapper of the script's class over an engine object that is not a script object.
+    ObjectScope scope;
+    Object* part = scope.Produce<Object>(kTestPartComponentClassID);
+    ScriptingObject* impostor = ScriptingObjectNew(Class("CoroutineScript"));
+    ScriptingObjectSetCachedPtr(impostor, part);
+    ScriptingObjectSetInstanceID(impostor, part->GetInstanceID());
+    ScriptingInvocationNoArgs refused(impostor, "CatchStartAndStop");
+    ScriptingObject* messages = refused.InvokeIgnoringException();
+    EXPECT_EQ(ScriptingStringToStdString(static_cast<ScriptingString*>(messages)),
+              "Coroutines can only be started from a MonoBehaviour;Coroutines can only be stopped on a MonoBehaviour;");
+    ScriptingObjectSetCachedPtr(impostor, nullptr);
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoBehaviourPropertyBinding.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
@@ -16,6 +17,7 @@
 #include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
 #include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/Serialization/Tests/CoreObjectTestSupport.h"
 
 using namespace ScriptingTest;
@@ -186,4 +188,67 @@ TEST_F(MonoBehaviourTest, WrappersAreCreatedOnceAndCompareEqualToNullOnceDestroy
     EXPECT_TRUE(isNull(transform));
     EXPECT_EQ(ScriptingObjectGetInstanceID(wrapper), 0);
     EXPECT_EQ(ScriptingObjectGetCachedPtr(wrapper), nullptr);
+}
+
+namespace
+{
+class RecordingAnimation : public IAnimation
+{
+public:
+    void RegisterAnimationBinding(int classID, int bindingType, IAnimationBinding* binding) override
+    {
+        registered.push_back({ classID, bindingType, binding });
+    }
+
+    struct Entry
+    {
+        int classID;
+        int bindingType;
+        IAnimationBinding* binding;
+    };
+    std::vector<Entry> registered;
+};
+}
+
+TEST_F(MonoBehaviourTest, AnimationBindsTheEnabledFlagOnlyWhenTheModuleIsThere)
+{
+    RegisterMonoBehaviourPropertyBinding();
+    UnregisterMonoBehaviourPropertyBinding();
+
+    RecordingAnimation animation;
+    SetIAnimation(&animation);
+    RegisterMonoBehaviourPropertyBinding();
+    SetIAnimation(nullptr);
+    ASSERT_EQ(animation.registered.size(), 1u);
+    EXPECT_EQ(animation.registered[0].classID, 114);
+    EXPECT_EQ(animation.registered[0].bindingType, 24);
+    const IAnimationBinding& binding = *animation.registered[0].binding;
+
+    GenericBinding generic;
+    EXPECT_TRUE(binding.GenerateBinding("m_Enabled", false, generic));
+    EXPECT_FALSE(binding.GenerateBinding("m_enabled", false, generic));
+    EXPECT_FALSE(binding.GenerateBinding("m_Enabled", true, generic));
+
+    GameObject* gameObject = MakeGameObject("animated");
+    MonoBehaviour* behaviour = AddBehaviour(*gameObject);
+    uint32_t boundData = 0;
+    EXPECT_EQ(binding.BindValue(*behaviour, generic, boundData), 100001);
+    BoundCurve bound;
+    bound.targetObject = behaviour;
+    EXPECT_EQ(binding.GetFloatValue(bound), 1.0f);
+    struct Row
+    {
+        float value;
+        bool enabled;
+    };
+    const Row rows[] = { { 0.0005f, false }, { -0.5f, true }, { 0.0f, false }, { 0.002f, true }, { -0.0009f, false } };
+    for (const Row& row : rows)
+    {
+        binding.SetFloatValue(bound, row.value);
+        EXPECT_EQ(behaviour->GetEnabled(), row.enabled) << row.value;
+        EXPECT_EQ(binding.GetFloatValue(bound), row.enabled ? 1.0f : 0.0f) << row.value;
+    }
+    EXPECT_EQ(binding.GetPPtrValue(bound), 0);
+    EXPECT_EQ(binding.SerializedPropertyPathToCurveAttribute(*behaviour, "m_Enabled"), "");
+    UnregisterMonoBehaviourPropertyBinding();
 }

@@ -7,6 +7,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptObjectUtility.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
@@ -306,4 +307,50 @@ TEST_F(ScriptSceneTest, DestroyWithoutDelayStopsTheBehavioursOfTheObjectAndItsDi
     EXPECT_EQ(GetBehaviourFromInstanceID(scripts[2]->GetInstanceID()), scripts[2]);
     EXPECT_EQ(GetBehaviourFromInstanceID(root->GetInstanceID()), nullptr);
     DestroyObjectFromScript(0, 0.0f);
+}
+
+TEST_F(ScriptSceneTest, ScriptableObjectsAreCreatedThroughTheManagedApi)
+{
+    Script("RecordingAsset");
+    DrainAssetLog();
+    LogRecorder recorder;
+    auto* assets = static_cast<ScriptingArray*>(InvokeStatic("Queries", "CreateAssets", 0, nullptr, nullptr));
+    ASSERT_EQ(ScriptingArrayLength(assets), 3);
+    for (ScriptingObject* asset : Elements(assets))
+    {
+        ASSERT_NE(ScriptingObjectGetCachedPtr(asset), nullptr);
+        auto* behaviour = static_cast<MonoBehaviour*>(ScriptingObjectGetCachedPtr(asset));
+        Track(behaviour);
+        EXPECT_EQ(behaviour->GetInstance(), asset);
+        EXPECT_EQ(behaviour->GetScriptType(), kScriptTypeScriptableObject);
+    }
+    EXPECT_EQ(DrainAssetLog(), "Awake;OnEnable;Awake;OnEnable;Awake;OnEnable;");
+    ASSERT_EQ(recorder.entries.size(), 1u) << "only the object made with new warns";
+    EXPECT_TRUE(StartsWith(recorder.entries[0].text, "ScriptingTests.RecordingAsset must be instantiated using"));
+}
+
+TEST_F(ScriptSceneTest, AddingScriptComponentsHonoursTheirRequirementAttributes)
+{
+    GameObject* holder = MakeGameObject("holder");
+    // A required script joins only when it has a script asset.
+    Script("MarkedScript");
+    LogRecorder recorder;
+    ScriptingObject* added = ScriptingAddComponent(*holder, TypeOf(Class("NeedsMarkedScript")));
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(ScriptingObjectGetClass(added), Class("NeedsMarkedScript"));
+    ASSERT_EQ(holder->GetComponentCount(), 3);
+    auto& required = static_cast<MonoBehaviour&>(holder->GetComponentAtIndex(1));
+    EXPECT_EQ(required.GetClass(), Class("MarkedScript")) << "the required script comes first";
+    EXPECT_EQ(holder->GetComponentAtIndex(2).GetCachedScriptingObject(), added);
+
+    EXPECT_NE(ScriptingAddComponent(*holder, TypeOf(Class("SingleScript"))), nullptr);
+    EXPECT_EQ(ScriptingAddComponent(*holder, TypeOf(Class("SingleScript"))), nullptr);
+    EXPECT_EQ(holder->GetComponentCount(), 4);
+    EXPECT_EQ(recorder.Matching("Can't add 'SingleScript' to holder because a 'SingleScript' is already added to the game object!").size(), 1u);
+
+    EXPECT_EQ(ScriptingArrayLength(GetRequiredComponentsOfScriptClass(Class("UnmarkedScript"))), 0);
+    EXPECT_EQ(GetParentTypeDisallowingMultipleInclusion(Class("UnmarkedScript")), nullptr);
+    EXPECT_EQ(GetParentTypeDisallowingMultipleInclusion(Class("SingleScript")), Class("SingleScript"));
+    for (const char* name : { "NeedsMarkedScript", "SingleScript" })
+        m_Scripts.push_back(Manager().FindScriptByClass(Class(name)));
 }

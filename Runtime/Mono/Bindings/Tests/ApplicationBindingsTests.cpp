@@ -58,6 +58,9 @@ TEST(ApplicationBindings, PlayerPreferences)
     EXPECT_EQ(ToString(CallOk("ApplicationCalls", "GetString", { ScriptingStringNew("missing") })), "");
     EXPECT_EQ(ToString(CallOk("ApplicationCalls", "GetStringWithDefault", { ScriptingStringNew("missing"), nullptr })), "");
     EXPECT_EQ(ToString(CallOk("ApplicationCalls", "GetString", { ScriptingStringNew("words") })), "text");
+    // Built from text and length, a string result keeps a zero byte inside it.
+    store.SetString("zero", std::string("a\0b", 3));
+    EXPECT_EQ(ToString(CallOk("ApplicationCalls", "GetString", { ScriptingStringNew("zero") })), std::string("a\0b", 3));
 
     CallOk("ApplicationCalls", "Save", {});
     UserDefaults reloaded(path);

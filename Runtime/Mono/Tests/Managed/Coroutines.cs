@@ -136,6 +136,33 @@ namespace ScriptingTests
             }
         }
 
+        IEnumerator kept;
+
+        public void StartKept() { kept = YieldValue(5); StartCoroutine(kept); }
+        public void StopKept() { StopCoroutine(kept); }
+
+        public string CatchStartAndStop()
+        {
+            string result = "";
+            try
+            {
+                StartCoroutine(YieldValue(5));
+            }
+            catch (ArgumentException e)
+            {
+                result += e.Message + ";";
+            }
+            try
+            {
+                StopCoroutine(YieldValue(5));
+            }
+            catch (ArgumentException e)
+            {
+                result += e.Message + ";";
+            }
+            return result;
+        }
+
         public string CatchStopLast()
         {
             try

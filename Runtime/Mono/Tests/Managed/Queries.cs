@@ -18,6 +18,16 @@ namespace ScriptingTests
     {
     }
 
+    [RequireComponent(typeof(MarkedScript))]
+    public class NeedsMarkedScript : MonoBehaviour
+    {
+    }
+
+    [DisallowMultipleComponent]
+    public class SingleScript : MonoBehaviour
+    {
+    }
+
     // A scriptable object that records the calls it gets.
     public class RecordingAsset : ScriptableObject
     {
@@ -52,6 +62,16 @@ namespace ScriptingTests
             {
                 return e.Message;
             }
+        }
+
+        // The three managed ways of making a scriptable object; the last one warns.
+        public static RecordingAsset[] CreateAssets()
+        {
+            return new RecordingAsset[] {
+                (RecordingAsset)ScriptableObject.CreateInstance("RecordingAsset"),
+                ScriptableObject.CreateInstance<RecordingAsset>(),
+                new RecordingAsset(),
+            };
         }
 
         public static List<Component> MakeList(int capacity)

@@ -73,6 +73,11 @@ namespace BindingsTests
         {
             return ZolvaEngine.Application.LoadLevelAsync("NoSuchLevel") == null;
         }
+
+        public static ZolvaEngine.AsyncOperation MakeOperation()
+        {
+            return new ZolvaEngine.AsyncOperation();
+        }
     }
 }
 
