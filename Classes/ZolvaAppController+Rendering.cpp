@@ -123,6 +123,9 @@ void ZolvaAppController::repaint()
 
 void ZolvaRunFrame()
 {
+    // A rotation can ask for a frame in the same run-loop turn as the last one; the limit holds.
+    if (s_FrameLimit != 0 && s_FrameCount >= s_FrameLimit)
+        return;
     if (s_FrameObserver)
         s_FrameObserver(s_FrameCount);
     ZolvaUpdateInputIfRunning();

@@ -9,6 +9,7 @@
 
 #include "Classes/Display/DisplayManager.h"
 #include "Classes/PlayerInterface/EngineCalls.h"
+#include "Classes/PlayerInterface/PlayerShellEngine.h"
 #include "Classes/ShellFlags.h"
 #include "Classes/ZolvaAppController.h"
 #include "Platform/Foundation/Bundle.h"
@@ -169,6 +170,7 @@ int main(int argc, char** argv)
     }
 
     ZolvaInitShell();
+    InstallPlayerShellEngine();
     ZolvaStartRuntime(argc, argv);
     SystemLog("Zolva: modules registered, constant data at %p", static_cast<const void*>(kConstantData));
     gyroscopeEnabled = false;

@@ -10,6 +10,8 @@
 #include "Runtime/Mono/Bindings/InternalCallBindings.h"
 #include "Runtime/Mono/Bindings/ScriptingCulture.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/Networking/NetworkingRegistration.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
@@ -20,6 +22,7 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Serialization/PreloadData.h"
+#include "Runtime/Serialization/PreloadManager.h"
 
 namespace
 {
@@ -65,6 +68,19 @@ void MainDisplayNativeSurfaces(void*, void*& colorSurface, void*& depthSurface)
     depthSurface = surface != nullptr ? surface->renderDepthSurface : nullptr;
 }
 
+// The preload thread reads script assets, which look their classes up in the managed runtime,
+// so it stays attached for its whole life.
+void AttachPreloadThread(void*)
+{
+    ScriptingThreadAttach();
+}
+
+void DetachPreloadThread()
+{
+    if (ScriptingThread* thread = ScriptingThreadCurrent())
+        ScriptingThreadDetach(thread);
+}
+
 void SetAudioApplicationPause(bool paused)
 {
     if (IAudio* audio = GetIAudio())
@@ -93,6 +109,12 @@ void RegisterProjectSubsystemHooks()
     PlayerSubsystemHooks& hooks = GetPlayerSubsystemHooks();
     hooks.setAudioApplicationPause = &SetAudioApplicationPause;
     hooks.afterProjectManagersLoaded = &CheckInternalCallBindings;
+
+    PreloadThreadHooks preload;
+    preload.getRootDomain = [] { return static_cast<void*>(ScriptingGetRootDomain()); };
+    preload.attachThread = &AttachPreloadThread;
+    preload.detachThread = &DetachPreloadThread;
+    SetPreloadThreadHooks(preload);
 }
 
 void RegisterProjectLists()

@@ -21,6 +21,7 @@
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/Serialization/PersistentManager.h"
 
 namespace
 {
@@ -150,6 +151,22 @@ void MonoBehaviour::WarnIfScriptMissing()
 {
     if (IsPlayMode() && (m_ScriptCache == nullptr || m_ScriptCache->GetClass() == nullptr))
         WarningStringObject("The referenced script on this Behaviour is missing!", GetInstanceID());
+}
+
+// A behaviour produced from a file takes its script before its fields are read, so the read finds
+// it bound and never dereferences the script while the file is being loaded (the scene's preload
+// list brought the script in first; a script not read yet leaves the behaviour without instance).
+static void BindScriptComponentWhileLoading(Object& component, InstanceID scriptInstanceID, Object* script)
+{
+    MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(component);
+    MonoScript* monoScript = static_cast<MonoScript*>(script);
+    behaviour.BindLoadedScript(PPtr<MonoScript>(scriptInstanceID), monoScript);
+}
+
+void MonoBehaviour::BindLoadedScript(const PPtr<MonoScript>& script, MonoScript* loaded)
+{
+    m_Script = script;
+    CreateManagedInstance(loaded != nullptr ? loaded->GetClass() : nullptr, nullptr, loaded);
 }
 
 void MonoBehaviour::SetScript(const PPtr<MonoScript>& script, ScriptingObject* existing)
@@ -713,9 +730,11 @@ void InstallScriptComponentHooks()
             CreateScriptableObjectInstance(*behaviour, klass, nullptr);
     };
     SetScriptComponentHooks(hooks);
+    SetScriptComponentBinder(&BindScriptComponentWhileLoading);
 }
 
 void RemoveScriptComponentHooks()
 {
+    SetScriptComponentBinder(nullptr);
     SetScriptComponentHooks(ScriptComponentHooks());
 }

@@ -52,6 +52,9 @@ public:
     // Binds the behaviour to a script asset; existing, when given, becomes the managed instance
     // without its constructor running. Setting the current script again only warns when it is missing.
     void SetScript(const PPtr<MonoScript>& script, ScriptingObject* existing = nullptr);
+    // Binds a behaviour produced from a file, before its fields are read, to its script as loading
+    // found it (null when not read yet); nothing is dereferenced.
+    void BindLoadedScript(const PPtr<MonoScript>& script, MonoScript* loaded);
     PPtr<MonoScript> GetScript() const { return m_Script; }
     // Leaves the managers around CreateManagedInstance while the behaviour is in them.
     void RebuildManagedInstance(ScriptingClass* klass, ScriptingObject* existing);

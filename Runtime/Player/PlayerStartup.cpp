@@ -259,7 +259,9 @@ bool PlayerInitEngineNoGraphics(const std::string& dataPath, const std::string& 
         ConsolePrintf("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
         return false;
     }
-    const std::string error = PreloadGlobalGameManagers(mainData.c_str());
+    // Files of the data folder go by their names alone, relative to the current directory, as the
+    // references between them do; an absolute spelling would open the same file a second time.
+    const std::string error = PreloadGlobalGameManagers("mainData");
     if (!error.empty())
     {
         ConsolePrintf("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
@@ -304,7 +306,7 @@ bool PlayerInitEngineGraphics()
         return false;
     }
     Call(s_Hooks.sendHardwareStatistics);
-    const std::string error = LoadGlobalGameManagers((s_DataPath + "mainData").c_str());
+    const std::string error = LoadGlobalGameManagers("mainData");
     if (!error.empty())
     {
         ConsolePrintf("PlayerInitEngineGraphics: %s\n", error.c_str());
@@ -321,7 +323,7 @@ void PlayerLoadFirstScene()
     if (TimeManager* time = GetTimeManager())
         time->ResetTime(true);
     LoadSceneOperation* operation =
-        CreateLoadSceneOperation((s_DataPath + "mainData").c_str(), (s_DataPath + "sharedassets0.assets").c_str(), 0,
+        CreateLoadSceneOperation("mainData", "sharedassets0.assets", 0,
                                  LoadSceneOperation::kFirstScene, true);
     GetPreloadManager().WaitForAllOperations();
     operation->Release();
@@ -444,8 +446,8 @@ bool ResolveLevel(const std::string& name, int index, std::string& scenePath, st
     const std::string file = settings != nullptr ? settings->GetLevelPathName(resolved) : std::string();
     if (!file.empty() && IsFileCreated((s_DataPath + file).c_str()))
     {
-        scenePath = s_DataPath + file;
-        assetPath = Format("%ssharedassets%d.assets", s_DataPath.c_str(), resolved);
+        scenePath = file;
+        assetPath = Format("sharedassets%d.assets", resolved);
         buildIndex = resolved;
         return true;
     }

@@ -462,6 +462,14 @@ private:
                 return false;
             if (block.FindField("m_Name") == nullptr)
                 m_Objects[entry.object].fields.push_back(MakeField("m_Name", StringValue(block.name)));
+            // A game object a scene describes is active unless it says otherwise.
+            if (block.FindField("m_IsActive") == nullptr)
+            {
+                SourceValue active;
+                active.kind = SourceValue::kBool;
+                active.text = "true";
+                m_Objects[entry.object].fields.push_back(MakeField("m_IsActive", active));
+            }
 
             for (const SourceBlock& child : block.children)
             {
@@ -887,17 +895,40 @@ private:
             SerializedFileWriter writer;
             converter.BeginFile(int(f), &writer);
             std::set<int> types;
+            // Script components name their script in the file's script table and get one stored
+            // type per script (negative type IDs), since their fields depend on the script.
+            std::map<InstanceID, int16_t> scriptTypes;
             for (size_t index : file.objects)
             {
                 BuiltObject& built = m_Objects[index];
-                if (types.insert(built.classID).second)
+                int32_t typeID = built.classID;
+                int16_t scriptTypeIndex = -1;
+                const InstanceID script =
+                    built.classID == MonoBehaviour::kClassID ? static_cast<MonoBehaviour*>(built.object)->GetScript().GetInstanceID() : 0;
+                if (script != 0)
+                {
+                    std::map<InstanceID, int16_t>::const_iterator known = scriptTypes.find(script);
+                    if (known == scriptTypes.end())
+                    {
+                        ScriptReference reference;
+                        converter.InstanceIDToSerializedLocation(script, reference.localFileIndex, reference.pathID);
+                        writer.AddScriptReference(reference);
+                        known = scriptTypes.emplace(script, int16_t(scriptTypes.size())).first;
+                        TypeTree tree;
+                        GenerateTypeTreeForObject(*built.object, tree, 0);
+                        writer.AddType(-1 - known->second, &tree);
+                    }
+                    scriptTypeIndex = known->second;
+                    typeID = -1 - known->second;
+                }
+                else if (types.insert(built.classID).second)
                 {
                     TypeTree tree;
                     GenerateTypeTreeForObject(*built.object, tree, 0);
                     writer.AddType(built.classID, &tree);
                 }
                 std::vector<uint8_t> bytes = WriteObjectBytes(*built.object);
-                if (!writer.AddObjectData(built.pathID, built.classID, built.classID, bytes.data(), bytes.size()))
+                if (!writer.AddObjectData(built.pathID, typeID, built.classID, bytes.data(), bytes.size(), scriptTypeIndex))
                     return Fail("the object of " + built.path + ":" + std::to_string(built.line) + " could not be stored");
             }
             if (!converter.m_Dangling.empty())

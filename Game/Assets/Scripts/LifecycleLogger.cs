@@ -1,4 +1,3 @@
-using System;
 using ZolvaEngine;
 
 // Reports the behaviour life cycle the player drives: one line from Awake, one from Start and
@@ -9,17 +8,17 @@ public class LifecycleLogger : MonoBehaviour
 
     void Awake()
     {
-        Console.WriteLine("LifecycleLogger: Awake");
+        Debug.Log("LifecycleLogger: Awake");
     }
 
     void Start()
     {
-        Console.WriteLine("LifecycleLogger: Start");
+        Debug.Log("LifecycleLogger: Start");
     }
 
     void Update()
     {
         m_Updates++;
-        Console.WriteLine("LifecycleLogger: Update " + m_Updates);
+        Debug.Log("LifecycleLogger: Update " + m_Updates);
     }
 }

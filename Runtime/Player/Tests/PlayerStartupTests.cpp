@@ -328,6 +328,6 @@ TEST_F(PlayerStartupTest, PauseFocusAndLevelsFollowTheBuildSettings)
             exit(0);
         },
         testing::ExitedWithCode(0),
-        "Data/level0\\|.*Data/sharedassets1.assets\\|1\n.*Level 'Shop' \\(-1\\) couldn't be loaded because it has not been "
+        "level0\\|sharedassets1.assets\\|1\n.*Level 'Shop' \\(-1\\) couldn't be loaded because it has not been "
         "added to the build settings.\nTo add a level to the build settings use the menu File->Build Settings...");
 }
