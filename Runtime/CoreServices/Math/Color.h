@@ -40,6 +40,20 @@ struct ColorRGBA32
         return ColorRGBA32(uint8_t(word), uint8_t(word >> 8), uint8_t(word >> 16), uint8_t(word >> 24));
     }
     constexpr uint32_t AsWord() const { return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(a) << 24; }
+    // Per channel: below 0 (or NaN) gives 0, above 1 gives 255, otherwise value * 255 + 0.5 truncated.
+    static void FromFloat(ColorRGBA32& destination, const ColorRGBA& source)
+    {
+        destination = ColorRGBA32(ChannelFromFloat(source.r), ChannelFromFloat(source.g), ChannelFromFloat(source.b),
+                                  ChannelFromFloat(source.a));
+    }
+    static uint8_t ChannelFromFloat(float value)
+    {
+        if (!(value >= 0.0f))
+            return 0;
+        if (value > 1.0f)
+            return 255;
+        return uint8_t(value * 255.0f + 0.5f);
+    }
     bool operator==(const ColorRGBA32& c) const { return AsWord() == c.AsWord(); }
 
     // Stored as one 32-bit word holding the four bytes in memory order, under the float colour's

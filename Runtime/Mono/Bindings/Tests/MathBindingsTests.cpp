@@ -246,3 +246,22 @@ TEST(MathBindings, HalfFloatTruncates)
     for (const Case& c : cases)
         EXPECT_EQ(FloatToHalf(c.value), c.half) << c.value;
 }
+
+TEST(MathBindings, FloatColourToBytes)
+{
+    struct Case
+    {
+        ColorRGBA source;
+        ColorRGBA32 expected;
+    };
+    const Case cases[] = {
+        { ColorRGBA(-0.5f, 0.5f, 1.0f, 2.0f), ColorRGBA32(0, 128, 255, 255) },
+        { ColorRGBA(kNaN, 0.0f, 0.002f, 0.998f), ColorRGBA32(0, 0, 1, 254) },
+    };
+    for (const Case& c : cases)
+    {
+        ColorRGBA32 bytes;
+        ColorRGBA32::FromFloat(bytes, c.source);
+        EXPECT_EQ(bytes.AsWord(), c.expected.AsWord()) << c.source.r << "," << c.source.g << "," << c.source.b << "," << c.source.a;
+    }
+}
