@@ -218,6 +218,11 @@ int GetRuntimePlatform()
     return kRuntimePlatformCode;
 }
 
+const char* GetEngineVersion()
+{
+    return kEngineVersion;
+}
+
 bool InitializeEngine()
 {
     Thread::InitMainThreadID();

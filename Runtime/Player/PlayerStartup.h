@@ -87,6 +87,8 @@ bool ResolveLevel(const std::string& name, int index, std::string& scenePath, st
 std::string GetLoadedLevelName();
 // This player's runtime platform code.
 int GetRuntimePlatform();
+// The engine's version text, a constant of the build.
+const char* GetEngineVersion();
 
 // The engine version text printed at graphics start-up, and the release before which projects
 // never receive focus messages.

@@ -18,8 +18,6 @@
 // preferences, for scripts.
 namespace
 {
-const char* const kEngineVersion = "1.0.0";
-
 DisplayBindingHooks s_DisplayHooks;
 
 ScriptingString* NewString(const std::string& text)
@@ -49,7 +47,7 @@ ScriptingString* Application_get_persistentDataPath()
 
 ScriptingString* Application_get_zolvaVersion()
 {
-    return ScriptingStringNew(kEngineVersion);
+    return ScriptingStringNew(GetEngineVersion());
 }
 
 ScriptingString* Application_get_cloudProjectId()

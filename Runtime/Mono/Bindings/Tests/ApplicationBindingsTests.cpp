@@ -8,13 +8,14 @@
 #include "Runtime/Mono/Bindings/DisplayBindingHooks.h"
 #include "Runtime/Mono/Bindings/Tests/BindingsTestSupport.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/iOS/PlayerPrefs.h"
 
 using namespace BindingsTest;
 
 TEST(ApplicationBindings, PlayerFacts)
 {
-    EXPECT_EQ(ToString(CallOk("ApplicationCalls", "Facts", {})), "playing/-/8/-/version");
+    EXPECT_EQ(ToString(CallOk("ApplicationCalls", "Facts", {})), std::string("playing/-/8/-/") + GetEngineVersion());
 }
 
 TEST(ApplicationBindings, DisplaySystemAndRenderingSizesAgree)

@@ -8,7 +8,7 @@ namespace BindingsTests
         {
             return (Application.isPlaying ? "playing" : "-") + "/" + (Application.isEditor ? "editor" : "-") + "/" +
                    (int)Application.platform + "/" + (Debug.isDebugBuild ? "debug" : "-") + "/" +
-                   (Application.zolvaVersion.Length > 0 ? "version" : "-");
+                   Application.zolvaVersion;
         }
 
         public static string DisplaySizes()
