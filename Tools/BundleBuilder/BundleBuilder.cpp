@@ -838,9 +838,33 @@ private:
         return true;
     }
 
+    // A script component's stored layout depends on its script: the fields its class stores
+    // natively (the script among them) go first, then every field against the layout the bound
+    // script gives.
     bool FillObject(BuiltObject& built)
     {
-        if (built.fields.empty())
+        if (built.classID != MonoBehaviour::kClassID)
+            return FillObjectFields(built, built.fields);
+        TypeTree nativeTree;
+        GenerateTypeTreeForObject(*built.object, nativeTree, 0);
+        std::vector<SourceField> native;
+        for (const SourceField& field : built.fields)
+        {
+            for (TypeTreeIterator child = nativeTree.Root().FirstChild(); !child.IsNull(); child = child.NextSibling())
+            {
+                if (field.name == child.GetName())
+                {
+                    native.push_back(field);
+                    break;
+                }
+            }
+        }
+        return FillObjectFields(built, native) && (native.size() == built.fields.size() || FillObjectFields(built, built.fields));
+    }
+
+    bool FillObjectFields(BuiltObject& built, const std::vector<SourceField>& fields)
+    {
+        if (fields.empty())
             return true;
         FieldEncoder encoder([this, &built](const SourceValue& reference, const std::string& targetClass, int32_t& instanceID,
                                             std::string& message) {
@@ -852,7 +876,7 @@ private:
         std::vector<uint8_t> bytes;
         std::string message;
         int line = 0;
-        if (!encoder.EncodeObject(classTree, built.fields, storedTree, bytes, message, line))
+        if (!encoder.EncodeObject(classTree, fields, storedTree, bytes, message, line))
             return FailAt(built.path, line != 0 ? line : built.line, message);
 
         SerializedFileWriter writer;
