@@ -876,7 +876,10 @@ private:
         std::vector<uint8_t> bytes;
         std::string message;
         int line = 0;
-        if (!encoder.EncodeObject(classTree, fields, storedTree, bytes, message, line))
+        std::string owner;
+        if (built.classID == MonoBehaviour::kClassID && static_cast<MonoBehaviour*>(built.object)->GetInstance() != nullptr)
+            owner = "the script " + static_cast<MonoBehaviour*>(built.object)->GetScriptFullName();
+        if (!encoder.EncodeObject(classTree, fields, storedTree, bytes, message, line, owner))
             return FailAt(built.path, line != 0 ? line : built.line, message);
 
         SerializedFileWriter writer;

@@ -141,7 +141,7 @@ void FieldEncoder::AlignIfFlagged(const TypeTreeIterator& node)
 }
 
 bool FieldEncoder::EncodeObject(const TypeTree& classTree, const std::vector<SourceField>& fields, TypeTree& storedTree,
-                                std::vector<uint8_t>& bytes, std::string& message, int& line)
+                                std::vector<uint8_t>& bytes, std::string& message, int& line, const std::string& owner)
 {
     m_Message.clear();
     m_Line = 0;
@@ -160,7 +160,8 @@ bool FieldEncoder::EncodeObject(const TypeTree& classTree, const std::vector<Sou
             known = field.name == child.GetName();
         if (!known)
         {
-            ok = Fail(field.line, "the class " + std::string(root.GetTypeName()) + " has no field '" + field.name + "'");
+            ok = Fail(field.line, (owner.empty() ? "the class " + std::string(root.GetTypeName()) : owner) + " has no field '" +
+                                      field.name + "'");
             break;
         }
     }

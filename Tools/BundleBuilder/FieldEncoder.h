@@ -26,9 +26,9 @@ public:
     explicit FieldEncoder(ReferenceResolver resolver) : m_Resolver(std::move(resolver)) {}
 
     // classTree is the class's full tree (root "Base"). False with the message and the line of
-    // the offending value.
+    // the offending value. owner names the fields' owner in messages ("the class X" when empty).
     bool EncodeObject(const TypeTree& classTree, const std::vector<SourceField>& fields, TypeTree& storedTree,
-                      std::vector<uint8_t>& bytes, std::string& message, int& line);
+                      std::vector<uint8_t>& bytes, std::string& message, int& line, const std::string& owner = std::string());
 
 private:
     bool EncodeNode(const TypeTreeIterator& node, const SourceValue& value, TypeTree* tree, const TypeTreeIterator& parent,

@@ -4,11 +4,14 @@ using ZolvaEngine;
 // one from every Update.
 public class LifecycleLogger : MonoBehaviour
 {
+    // Set by the scene, so the run shows the field arrived through the bundle.
+    public string greeting = "unset";
+
     int m_Updates;
 
     void Awake()
     {
-        Debug.Log("LifecycleLogger: Awake");
+        Debug.Log("LifecycleLogger: Awake " + greeting);
     }
 
     void Start()

@@ -64,6 +64,7 @@ const char kFirstScene[] =
     "  component MonoBehaviour\n"
     "    m_Enabled = true\n"
     "    m_Script = @LifecycleLogger\n"
+    "    greeting = \"hello from the fixture\"\n"
     "  end\n"
     "end\n";
 
@@ -199,6 +200,41 @@ TEST_F(BundleBuildTest, TheBundleLoadsThroughThePersistentManager)
     SetCurrentDirectory(previousDirectory);
 }
 
+// A script component is stored with its script's fields: the stored type carries them and the
+// value follows the native fields.
+TEST_F(BundleBuildTest, ScriptComponentsCarryTheirScriptsFields)
+{
+    std::string error;
+    ASSERT_TRUE(BuildBundle(m_Options, error)) << error;
+    CreateAsyncReadManager();
+    SerializedFile* file = ZOLVA_NEW(SerializedFile, kMemSerialization)();
+    ResourceImage* images[3] = {nullptr, nullptr, nullptr};
+    ASSERT_EQ(file->InitializeRead((m_Options.dataFolder + "/mainData").c_str(), images, PersistentManager::kCacheBlockSize, 0), 0);
+    int behaviours = 0;
+    for (const auto& object : file->GetObjects())
+    {
+        if (object.second.classID != MonoBehaviour::kClassID)
+            continue;
+        ++behaviours;
+        EXPECT_LT(object.second.typeID, 0);
+        EXPECT_EQ(object.second.scriptTypeIndex, 0);
+        const TypeTree* tree = file->FindTypeTreeOfObject(object.first);
+        ASSERT_NE(tree, nullptr);
+        const TypeTreeIterator greeting = tree->Root().FindChildByPath("greeting");
+        ASSERT_FALSE(greeting.IsNull());
+        EXPECT_STREQ(greeting.GetTypeName(), "string");
+        std::vector<char> bytes(object.second.byteSize);
+        ASSERT_TRUE(file->GetCacher()->DirectRead(bytes.data(), object.second.byteStart, bytes.size()));
+        const std::string text(bytes.begin(), bytes.end());
+        EXPECT_NE(text.find("hello from the fixture"), std::string::npos);
+    }
+    EXPECT_EQ(behaviours, 1);
+    ASSERT_EQ(file->GetScriptReferences().size(), 1u);
+    EXPECT_EQ(file->GetScriptReferences()[0].localFileIndex, 1);
+    file->Release();
+    DestroyAsyncReadManager();
+}
+
 TEST_F(BundleBuildTest, ASuccessfulBuildReplacesThePreviousFolder)
 {
     WriteText(fs::path(m_Options.dataFolder) / "stale", "old");
@@ -239,6 +275,12 @@ TEST_F(BundleBuildTest, BadSourcesNameTheirFileAndLineAndKeepThePreviousFolder)
         {"first.scene", "gameobject \"A\"\n  component Transform\n    m_GameObject = null\n  end\nend\n",
          "first.scene:3: 'm_GameObject' is set by the builder and cannot be given"},
         {"first.scene", "gameobject \"A\"\n  m_Layer = \n", "first.scene:2: expected a value, found the end of the line"},
+        {"first.scene", "gameobject \"A\"\n  component Transform\n  end\n  component MonoBehaviour\n    m_Script = @LifecycleLogger\n"
+                        "    greeting = 5\n  end\nend\n",
+         "first.scene:6: 'greeting' takes a string, not a number"},
+        {"first.scene", "gameobject \"A\"\n  component Transform\n  end\n  component MonoBehaviour\n    m_Script = @LifecycleLogger\n"
+                        "    farewell = \"x\"\n  end\nend\n",
+         "first.scene:6: the script LifecycleLogger has no field 'farewell'"},
         {"ProjectSettings.txt", project + "manager GameObject\nend\n", "ProjectSettings.txt:13: GameObject is not a project-wide manager class"},
         {"ProjectSettings.txt", project + "manager TimeManager\nend\n", "ProjectSettings.txt:13: a second block for the manager TimeManager"},
         {"ProjectSettings.txt", project + "asset MonoScript \"Broken\"\n  m_ClassName = \"NoSuchClass\"\nend\n", ""},
