@@ -28,5 +28,8 @@ struct BundleBuildOptions
 void StartBundleBuilderEngine();
 
 // False with an error naming the source file and line (or the file that could not be written);
-// the data folder is then left as it was.
+// the data folder is then left as it was. An error the engine logs while an object is filled or
+// written fails the build too: the build holds the post-log hook while it runs and clears it
+// after. The managed runtime starts over options.managedFolder on the first build and stays up,
+// so every build of a process uses the same managed folder.
 bool BuildBundle(const BundleBuildOptions& options, std::string& error);

@@ -238,10 +238,13 @@ TEST_F(BundleBuildTest, ScriptComponentsCarryTheirScriptsFields)
 TEST_F(BundleBuildTest, ASuccessfulBuildReplacesThePreviousFolder)
 {
     WriteText(fs::path(m_Options.dataFolder) / "stale", "old");
+    // What a build that was killed half-way left beside the folder.
+    WriteText(fs::path(m_Options.dataFolder + ".building") / "mainData", "partial");
     std::string error;
     ASSERT_TRUE(BuildBundle(m_Options, error)) << error;
     EXPECT_FALSE(fs::exists(fs::path(m_Options.dataFolder) / "stale"));
-    EXPECT_TRUE(fs::exists(fs::path(m_Options.dataFolder) / "mainData"));
+    EXPECT_NE(ReadText(fs::path(m_Options.dataFolder) / "mainData"), "partial");
+    EXPECT_FALSE(fs::exists(m_Options.dataFolder + ".building"));
 }
 
 // Each bad source is refused with its file and line, and the previous data folder stays whole.
