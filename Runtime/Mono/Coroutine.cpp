@@ -132,7 +132,11 @@ void Coroutine::HandleYieldValue(ScriptingObject* value)
         if (other == nullptr)
             QueueContinuation(kNextFrameMode, 0.0f);
         else if (other->m_Finished)
-            ContinueCoroutine(m_Behaviour, this);
+        {
+            // get_Current ran script code, which may have stopped this coroutine meanwhile.
+            if (m_Behaviour != nullptr)
+                Run(this);
+        }
         else if (other->m_Waiter != nullptr)
             LogMessage("Another coroutine is already waiting for this coroutine!\nCurrently only one coroutine can wait for another coroutine!", 0,
                        "", __LINE__, kLogModeLog, ContextOf(*this));

@@ -13,21 +13,27 @@
 namespace
 {
 // The receiver; a null or destroyed one raises the null reference of a wrapper.
-MonoBehaviour& ToBehaviour(ScriptingObject* self)
+Object& ToEngineObject(ScriptingObject* self)
 {
     void* native = ScriptingObjectGetCachedPtr(self);
     if (native == nullptr)
         RaiseNullReferenceForWrapper();
-    return *static_cast<MonoBehaviour*>(static_cast<Object*>(native));
+    return *static_cast<Object*>(native);
 }
 
-// Coroutines belong to script objects only; the managed type alone does not prove it.
+// The managed type of the receiver vouches for its class.
+MonoBehaviour& ToBehaviour(ScriptingObject* self)
+{
+    return static_cast<MonoBehaviour&>(ToEngineObject(self));
+}
+
+// Coroutines belong to script objects only; here the engine object's class is checked too.
 MonoBehaviour& ToScriptObject(ScriptingObject* self, const char* refusal)
 {
-    MonoBehaviour& behaviour = ToBehaviour(self);
-    if (behaviour.GetInstanceID() == 0 || !behaviour.IsDerivedFrom(MonoBehaviour::kClassID))
+    Object& object = ToEngineObject(self);
+    if (object.GetInstanceID() == 0 || !object.IsDerivedFrom(MonoBehaviour::kClassID))
         RaiseArgumentException("%s", refusal);
-    return behaviour;
+    return static_cast<MonoBehaviour&>(object);
 }
 
 const char* const kStartRefusal = "Coroutines can only be started from a MonoBehaviour";

@@ -166,6 +166,16 @@ protected:
     int m_Frame = 0;
 };
 
+// Takes the record out of its managed object, as the object's release does, so that the object's
+// finalizer later finds nothing to release.
+Coroutine* TakeRecord(ScriptingObject* handle)
+{
+    auto** slot = reinterpret_cast<Coroutine**>(reinterpret_cast<char*>(handle) + kScriptingObjectHeaderSize);
+    Coroutine* record = *slot;
+    *slot = nullptr;
+    return record;
+}
+
 ScriptingObject* WrapOperation(AsyncOperation* operation)
 {
     ScriptingObject* wrapper = ScriptingObjectNew(Manager().GetCommonClasses().asyncOperation);
@@ -398,19 +408,19 @@ TEST_F(CoroutineTest, ManagedReleasesFromOtherThreadsWaitForTheMainThread)
     MonoBehaviour* behaviour = MakeBehaviour();
     Coroutine* running = behaviour->StartCoroutineByName("YieldValue", StaticObject("MakeYield", 1));
     ASSERT_NE(running, nullptr);
-    WrapCoroutine(running);
+    ScriptingObject* runningHandle = WrapCoroutine(running);
     ASSERT_TRUE(running->m_HeldByManagedObject);
-    std::thread finalizer([running] { Coroutine::ReleaseFromManaged(running); });
+    std::thread finalizer([runningHandle] { Coroutine::ReleaseFromManaged(TakeRecord(runningHandle)); });
     finalizer.join();
     EXPECT_TRUE(running->m_HeldByManagedObject) << "nothing changes off the main thread";
     Coroutine::ProcessPendingManagedReleases();
     EXPECT_FALSE(running->m_HeldByManagedObject) << "a running coroutine is left to its last release";
 
     Coroutine* finished = behaviour->StartCoroutineByName("YieldValue", StaticObject("MakeYield", 1));
-    WrapCoroutine(finished);
+    ScriptingObject* finishedHandle = WrapCoroutine(finished);
     behaviour->StopAllCoroutines();
     EXPECT_TRUE(finished->m_Finished);
-    Coroutine::ReleaseFromManaged(finished);
+    Coroutine::ReleaseFromManaged(TakeRecord(finishedHandle));
     DrainLog();
 }
 
@@ -476,4 +486,19 @@ TEST_F(CoroutineTest, EnumeratorStopsAndScriptObjectChecksThroughTheManagedApi)
     EXPECT_EQ(ScriptingStringToStdString(static_cast<ScriptingString*>(messages)),
               "Coroutines can only be started from a MonoBehaviour;Coroutines can only be stopped on a MonoBehaviour;");
     ScriptingObjectSetCachedPtr(impostor, nullptr);
+}
+
+TEST_F(CoroutineTest, YieldingAFinishedCoroutineContinuesWithinTheSameStep)
+{
+    MonoBehaviour* behaviour = MakeBehaviour();
+    ScriptingObject* handle = nullptr;
+    Frame([&] { handle = WrapCoroutine(behaviour->StartCoroutineByName("YieldValue", StaticObject("MakeYield", 1))); });
+    Frame();
+    Frame();
+    ASSERT_NE(handle, nullptr);
+    Coroutine* finished = *reinterpret_cast<Coroutine**>(reinterpret_cast<char*>(handle) + kScriptingObjectHeaderSize);
+    EXPECT_TRUE(finished->m_Finished) << "the record outlives the coroutine while its managed object lives";
+    Frame([&] { EXPECT_EQ(behaviour->StartCoroutineByName("YieldValue", handle), nullptr); });
+    EXPECT_EQ(TakeTrace(), "0update:A0; 1afterUpdate:A1; 2afterUpdate:A2; 3update:A0;A1;A2; ");
+    Coroutine::ReleaseFromManaged(TakeRecord(handle));
 }
