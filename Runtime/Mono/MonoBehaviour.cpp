@@ -482,6 +482,21 @@ void MonoBehaviour::WillBeDestroyed()
         CallMethodNoArgs(onDestroy);
 }
 
+bool MonoBehaviour::WillUnloadScriptObject()
+{
+    if (GetInstance() == nullptr || m_Script.Resolve() == nullptr || m_ScriptCache == nullptr)
+        return !IsInstanceDestroyed();
+    const bool stateMachine = m_ScriptCache->IsStateMachineBehaviour() && (m_ScriptCache->IsSharedBetweenAnimators() || !IsPersistent());
+    if (GetScriptType() == kScriptTypeScriptableObject || stateMachine)
+    {
+        if (ScriptingMethod* onDisable = GetCachedMethod(kScriptMessageDisable))
+            CallMethodNoArgs(onDisable);
+        if (ScriptingMethod* internal = GetCachedMethod(kScriptMessageDisableInternal); internal != nullptr && !IsInstanceDestroyed())
+            CallMethodNoArgs(internal);
+    }
+    return !IsInstanceDestroyed();
+}
+
 void MonoBehaviour::CleanupBeforeDestroy()
 {
     m_UpdateNode.Unlink();

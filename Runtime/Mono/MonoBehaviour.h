@@ -48,6 +48,10 @@ public:
     // Stops every coroutine, then deactivates: coroutines end with the game object's activity, not
     // with the enabled flag.
     void Deactivate(int mode) override;
+    // Before the unused-asset collection deletes it: a scriptable object, or a state-machine
+    // behaviour that is shared or made at run time, gets OnDisable and OnDisableINTERNAL. True while
+    // the managed instance is alive afterwards.
+    bool WillUnloadScriptObject();
 
     // Binds the behaviour to a script asset; existing, when given, becomes the managed instance
     // without its constructor running. Setting the current script again only warns when it is missing.

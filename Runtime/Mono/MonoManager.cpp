@@ -161,6 +161,7 @@ MonoScript* ScriptingManager::FindScriptByClass(ScriptingClass* klass)
 MonoManager::~MonoManager()
 {
     SetLogPreprocessHook(nullptr);
+    RemoveManagedLivenessHooks();
     RemoveScriptComponentHooks();
     RemoveScriptingObjectHooks();
 }
@@ -172,6 +173,7 @@ void MonoManager::AwakeAfterLoad(AwakeFromLoadMode)
     RebuildClassIDTables();
     InstallScriptingObjectHooks();
     InstallScriptComponentHooks();
+    InstallManagedLivenessHooks();
     SetLogPreprocessHook(&LogCallbackWithManagedStackTrace);
 }
 

@@ -1,10 +1,13 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingLiveness.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/ObjectModel/Object.h"
 #include "Runtime/ObjectModel/ObjectModelHooks.h"
 #include "Runtime/ObjectModel/PPtr.h"
+#include "Runtime/Serialization/UnloadUnusedAssets.h"
 
 namespace
 {
@@ -84,4 +87,25 @@ void InstallScriptingObjectHooks()
 void RemoveScriptingObjectHooks()
 {
     SetScriptingHooks(ScriptingHooks());
+}
+
+void InstallManagedLivenessHooks()
+{
+    ManagedLivenessHooks hooks;
+    hooks.begin = [](int maxCount, ManagedLivenessHooks::MarkCallback callback, void* userData) -> void* {
+        ScriptingManager* manager = GetScriptingManagerPtr();
+        ScriptingClass* wrapperClass = manager != nullptr ? manager->GetCommonClasses().engineObject : nullptr;
+        return wrapperClass != nullptr ? ScriptingLivenessBegin(wrapperClass, maxCount, callback, userData) : nullptr;
+    };
+    hooks.scanStatics = [](void* state) { ScriptingLivenessScanStatics(static_cast<ScriptingLivenessState*>(state)); };
+    hooks.scanFromRoot = [](ScriptingObject* root, void* state) { ScriptingLivenessScanFromRoot(root, static_cast<ScriptingLivenessState*>(state)); };
+    hooks.finish = [](void* state) { ScriptingLivenessFinish(static_cast<ScriptingLivenessState*>(state)); };
+    hooks.getInstanceID = [](ScriptingObject* wrapper) -> InstanceID { return ScriptingObjectGetInstanceID(wrapper); };
+    hooks.notifyBeforeUnload = [](Object& scriptComponent) { static_cast<MonoBehaviour&>(scriptComponent).WillUnloadScriptObject(); };
+    SetManagedLivenessHooks(hooks);
+}
+
+void RemoveManagedLivenessHooks()
+{
+    SetManagedLivenessHooks(ManagedLivenessHooks());
 }

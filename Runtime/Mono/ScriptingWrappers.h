@@ -24,3 +24,8 @@ ScriptingObject* InstanceIDToScriptingObject(InstanceID instanceID);
 // a scripting manager is awake.
 void InstallScriptingObjectHooks();
 void RemoveScriptingObjectHooks();
+
+// Lets the unused-asset collection see which engine objects managed code still reaches, and tell
+// script objects it is about to unload them. Installed while a scripting manager is awake.
+void InstallManagedLivenessHooks();
+void RemoveManagedLivenessHooks();

@@ -20,6 +20,7 @@
 #include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
 #include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/Serialization/Tests/CoreObjectTestSupport.h"
+#include "Runtime/Serialization/UnloadUnusedAssets.h"
 
 using namespace ScriptingTest;
 
@@ -353,4 +354,27 @@ TEST_F(ScriptSceneTest, AddingScriptComponentsHonoursTheirRequirementAttributes)
     EXPECT_EQ(GetParentTypeDisallowingMultipleInclusion(Class("SingleScript")), Class("SingleScript"));
     for (const char* name : { "NeedsMarkedScript", "SingleScript" })
         m_Scripts.push_back(Manager().FindScriptByClass(Class(name)));
+}
+
+TEST_F(ScriptSceneTest, UnloadingUnusedAssetsKeepsWhatScriptsReachAndWarnsScriptableObjectsFirst)
+{
+    MonoScript* script = Script("RecordingAsset");
+    ScopedUnloadRoot keepScript(script);
+    ScriptingObject* reached = CreateScriptableObjectFromName("RecordingAsset");
+    ScriptingObject* dropped = CreateScriptableObjectFromName("RecordingAsset");
+    const InstanceID reachedID = ScriptingObjectGetInstanceID(reached);
+    const InstanceID droppedID = ScriptingObjectGetInstanceID(dropped);
+    void* arguments[] = { reached };
+    InvokeStatic("Queries", "Keep", 1, arguments, nullptr);
+    DrainAssetLog();
+
+    UnloadUnusedObjects(true);
+    EXPECT_NE(FindLiveObject(reachedID), nullptr) << "a managed static field reaches it";
+    EXPECT_EQ(FindLiveObject(droppedID), nullptr);
+    EXPECT_EQ(DrainAssetLog().rfind("OnDisable;", 0), 0u) << "the script object hears of the unload before it goes";
+
+    void* none[] = { nullptr };
+    InvokeStatic("Queries", "Keep", 1, none, nullptr);
+    DestroyObjectImmediately(FindLiveObject(reachedID), false);
+    DrainAssetLog();
 }

@@ -48,6 +48,10 @@ namespace ScriptingTests
 
     public static class Queries
     {
+        public static object kept;
+
+        public static void Keep(object value) { kept = value; }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern object SearchWithoutType();
 
