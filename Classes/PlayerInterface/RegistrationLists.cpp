@@ -10,6 +10,7 @@
 #include "Runtime/Mono/Bindings/InternalCallBindings.h"
 #include "Runtime/Mono/Bindings/ScriptingCulture.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/Networking/NetworkingRegistration.h"
@@ -81,6 +82,12 @@ void DetachPreloadThread()
         ScriptingThreadDetach(thread);
 }
 
+void ExecuteLoadTimeScriptMethods()
+{
+    if (RuntimeInitializeOnLoadManager* manager = GetRuntimeInitializeOnLoadManager())
+        manager->ExecuteMethods();
+}
+
 void SetAudioApplicationPause(bool paused)
 {
     if (IAudio* audio = GetIAudio())
@@ -108,6 +115,7 @@ void RegisterProjectSubsystemHooks()
 {
     PlayerSubsystemHooks& hooks = GetPlayerSubsystemHooks();
     hooks.setAudioApplicationPause = &SetAudioApplicationPause;
+    hooks.executeLoadTimeScriptMethods = &ExecuteLoadTimeScriptMethods;
     hooks.afterProjectManagersLoaded = &CheckInternalCallBindings;
 
     PreloadThreadHooks preload;
