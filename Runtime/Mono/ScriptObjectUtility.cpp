@@ -175,9 +175,3 @@ void DestroyObjectImmediateFromScript(Object* object)
 {
     DestroyObjectImmediately(object, false);
 }
-
-Behaviour* GetBehaviourFromInstanceID(InstanceID instanceID)
-{
-    Object* object = FindLiveObject(instanceID);
-    return object != nullptr && object->IsDerivedFrom(kBehaviourClassID) ? static_cast<Behaviour*>(object) : nullptr;
-}

@@ -3,7 +3,6 @@
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/ObjectModel/InstanceID.h"
 
-class Behaviour;
 class GameObject;
 class Object;
 
@@ -30,5 +29,3 @@ void DestroyObjectFromScript(InstanceID instanceID, float delay);
 void DestroyObjectImmediateFromScript(Object* object);
 // Disables every behaviour of the game object, re-reading the component list after each one.
 void DisableBehavioursOfGameObject(GameObject& gameObject);
-// The live object when its class derives from Behaviour; null otherwise.
-Behaviour* GetBehaviourFromInstanceID(InstanceID instanceID);

@@ -305,8 +305,6 @@ TEST_F(ScriptSceneTest, DestroyWithoutDelayStopsTheBehavioursOfTheObjectAndItsDi
 
     DestroyObjectFromScript(scripts[2]->GetInstanceID(), 0.0f);
     EXPECT_FALSE(scripts[2]->GetEnabled());
-    EXPECT_EQ(GetBehaviourFromInstanceID(scripts[2]->GetInstanceID()), scripts[2]);
-    EXPECT_EQ(GetBehaviourFromInstanceID(root->GetInstanceID()), nullptr);
     DestroyObjectFromScript(0, 0.0f);
 }
 
