@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <csignal>
 #include <cstdlib>
 #include <spawn.h>
 #include <string>
@@ -63,8 +64,15 @@ TEST(ShellWindow, ClickArrivesAsATouchAtTheEnginePixel)
             app.RunOneRefresh();
             seen = GetActiveTouchCount() > 0 && GetTouch(0, touch);
         }
+        // With --sync, xdotool waits for the pointer to move, which never happens while the window
+        // is not yet viewable: such an attempt is ended and the click made again.
         int status = 0;
-        waitpid(pid, &status, 0);
+        if (waitpid(pid, &status, WNOHANG) == 0)
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            continue;
+        }
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xdotool failed";
     }
     ASSERT_TRUE(seen) << "the click never arrived";
