@@ -83,8 +83,11 @@ void FillCommonScriptingClasses(CommonScriptingClasses& c, MonoManager& manager)
     c.serializeField = Required("SerializeField");
 
     c.serializePrivateVariables = manager.GetEngineClass("SerializePrivateVariables", false);
-    c.formerlySerializedAsAttribute = manager.GetEngineClass("FormerlySerializedAsAttribute", true);
     c.engineImage = c.engineObject != nullptr ? ScriptingClassGetImage(c.engineObject) : nullptr;
+    // The attribute lives in the engine assembly's serialization namespace.
+    c.formerlySerializedAsAttribute = c.engineImage != nullptr
+        ? ScriptingClassFromName(c.engineImage, "ZolvaEngine.Serialization", "FormerlySerializedAsAttribute")
+        : nullptr;
 
     c.serializationCallbackReceiver = Required("ISerializationCallbackReceiver");
     c.onBeforeSerialize = RequiredMethod("ISerializationCallbackReceiver", "OnBeforeSerialize");

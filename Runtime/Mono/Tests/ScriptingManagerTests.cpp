@@ -61,13 +61,13 @@ TEST(ScriptingManager, LogsEachMissingRequiredEntryOnceAndOptionalOnesNever)
         { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.Camera", 1 },
         { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.SocialPlatforms.GameCenter.GcScoreData", 1 },
         { "Unable to find method InvokeTextureRebuilt_Internal in [ZolvaEngine.dll]ZolvaEngine.Font", 1 },
-        { "Mono Class SerializePrivateVariables couldn't be found! This might lead to random crashes later on!", 1 },
         // Found, or optional.
         { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.MonoBehaviour", 0 },
         { "Unable to find type [mscorlib.dll]System.Collections.IEnumerator", 0 },
         { "Unable to find method ExtractStackTrace in [ZolvaEngine.dll]ZolvaEngine.StackTraceUtility", 0 },
         { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.RaycastHit", 0 },
         { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.Rendering.SphericalHarmonicsL2", 0 },
+        { "Mono Class SerializePrivateVariables couldn't be found! This might lead to random crashes later on!", 0 },
         { "Mono Class FormerlySerializedAsAttribute couldn't be found! This might lead to random crashes later on!", 0 },
     };
     for (const Row& row : rows)

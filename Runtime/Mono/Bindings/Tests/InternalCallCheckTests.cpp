@@ -5,6 +5,8 @@
 
 #include "Runtime/Mono/Bindings/InternalCallBindings.h"
 #include "Runtime/Mono/Bindings/Tests/BindingsTestSupport.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/MonoManager.h"
 
 using namespace BindingsTest;
 
@@ -45,4 +47,25 @@ TEST(InternalCallCheck, EveryBindingNameIsUniqueAndWellFormed)
         EXPECT_EQ(name.find('('), std::string::npos) << name;
         EXPECT_NE(binding.function, nullptr) << name;
     }
+}
+
+// The classes the engine looks up by name in its assembly, each where the assembly declares it.
+TEST(InternalCallCheck, TheEngineFindsItsScriptingClassesInTheEngineAssembly)
+{
+    ASSERT_NE(nullptr, GetMonoManagerPtr());
+    const CommonScriptingClasses& classes = GetMonoManagerPtr()->GetCommonClasses();
+    const struct
+    {
+        const char* name;
+        ScriptingClass* klass;
+    } expected[] = {
+        {"MonoBehaviour", classes.monoBehaviour},
+        {"ScriptableObject", classes.scriptableObject},
+        {"SerializeField", classes.serializeField},
+        {"SerializePrivateVariables", classes.serializePrivateVariables},
+        {"FormerlySerializedAsAttribute", classes.formerlySerializedAsAttribute},
+        {"ISerializationCallbackReceiver", classes.serializationCallbackReceiver},
+    };
+    for (const auto& entry : expected)
+        EXPECT_NE(nullptr, entry.klass) << entry.name;
 }
