@@ -10,6 +10,7 @@
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIKitBackend.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/GraphicsDevice/GLES/ApiGLES.h"
 
 #define GLES_CHK(call)                                  \
     do                                                  \
@@ -93,7 +94,12 @@ void InitRenderingGLES()
 
 void ZolvaBindFramebufferGLES(int slot, uint32_t framebuffer)
 {
-    GLES_CHK(glBindFramebuffer(slot == 1 ? GL_READ_FRAMEBUFFER : GL_DRAW_FRAMEBUFFER, framebuffer));
+    // Through the device's binding cache: a bind it did not see would leave it believing its
+    // own framebuffer is still bound, so it would skip its next bind and work on ours.
+    if (ApiGLES* api = GetActiveApiGLES())
+        GLES_CHK(api->BindFramebuffer(slot == 1 ? kFramebufferRead : kFramebufferDraw, framebuffer));
+    else
+        GLES_CHK(glBindFramebuffer(slot == 1 ? GL_READ_FRAMEBUFFER : GL_DRAW_FRAMEBUFFER, framebuffer));
 }
 
 void FreeSystemBufferGLES(ZolvaDisplaySurfaceGLES* s)

@@ -5,6 +5,10 @@
 
 #include "Classes/Display/GlesHelper.h"
 #include "Classes/PlayerInterface/EngineCalls.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/GraphicsDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GraphicsDevice/GfxShellInterface.h"
+#include "Runtime/GraphicsDevice/GraphicsCaps.h"
 #include "Runtime/Player/iOS/Screenshot.h"
 
 namespace
@@ -185,4 +189,77 @@ TEST_F(ShellTest, UnwritableScreenshotIsReported)
     StopScreenshotWriter();
     EXPECT_NE(std::string::npos, ConsoleText().find("Failed to store screen shot"));
     EXPECT_FALSE(ZolvaWriteLastFrame("/nonexistent-folder/shot.png"));
+}
+
+namespace
+{
+// The engine's OpenGL ES device on the shell's context, ending every frame as the player does
+// (its end of frame binds its back buffer and invalidates its depth and stencil).
+class DeviceEngine : public RecordingEngine
+{
+public:
+    GfxDeviceGLES* device = nullptr;
+
+    void StartEngineGraphics() override
+    {
+        GfxShellInterface shell = GetGfxShellInterface();
+        shell.getSelectedRenderingAPI = [] { return int(ZolvaSelectedRenderingAPI()); };
+        shell.createContextGLES = [](int) { return ZolvaGetMainGLESContext()->MakeCurrent(); };
+        SetGfxShellInterface(&shell);
+        GetGraphicsCaps() = GraphicsCaps();
+        device = CreateGfxDeviceGLES(kGfxLevelESLast);
+        RecordingEngine::StartEngineGraphics();
+    }
+    void RunPlayerLoop() override
+    {
+        device->BeginFrame();
+        device->EndFrame();
+        ZolvaFrameStats stats{};
+        ZolvaPresentCallback(&stats);
+    }
+};
+
+class ShellDeviceTest : public ShellTest
+{
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        deviceEngine.candidates[0] = 3;
+        SetShellEngine(&deviceEngine);
+    }
+    void TearDown() override
+    {
+        if (deviceEngine.device != nullptr)
+            ZOLVA_DELETE(deviceEngine.device, kMemGfxDevice);
+        SetGfxShellInterface(nullptr);
+        ShellTest::TearDown();
+    }
+    DeviceEngine deviceEngine;
+};
+}
+
+TEST_F(ShellDeviceTest, ShellFramebufferBindsKeepTheDeviceCacheTrue)
+{
+    LaunchAndStart();
+    ASSERT_NE(nullptr, deviceEngine.device);
+    ApiGLES& api = deviceEngine.device->GetApi();
+    ZolvaDisplaySurfaceGLES* s = controller->mainDisplay()->surfaceGLES();
+    // A resolution request gives the surface an off-screen target, so presenting binds both
+    // slots to different framebuffers.
+    deviceEngine.SetRequestedRenderingSize(512, 384);
+    RunRefreshes(6);
+    ASSERT_NE(0u, s->targetFramebuffer);
+
+    ZolvaStartFrameOnSurfaces(nullptr, nullptr);
+    GLint draw = -1, read = -1;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    EXPECT_EQ(GLuint(draw), api.GetFramebufferBinding(kFramebufferDraw));
+    EXPECT_EQ(GLuint(read), api.GetFramebufferBinding(kFramebufferRead));
+    EXPECT_EQ(s->targetFramebuffer, GLuint(draw));
+
+    // Frames of the device between the shell's binds raise no GL error.
+    EXPECT_EQ(std::string::npos, ConsoleText().find("OpenGLES error")) << ConsoleText();
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }

@@ -41,7 +41,8 @@ public:
     virtual void OnInterfaceOrientationChanged(int64_t orientation) {}
 
     // Shows the frame held by the framebuffer (of the current context) on the screen; headless,
-    // nothing happens and the frame stays where it is for read-back.
+    // nothing happens and the frame stays where it is for read-back. The framebuffer bindings
+    // are left as they were found.
     virtual void PresentFramebuffer(uint32_t framebuffer, uint32_t width, uint32_t height) {}
 
     // An OpenGL ES context of major version 2 or 3, or null when none can be made.

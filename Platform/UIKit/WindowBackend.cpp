@@ -221,9 +221,15 @@ void WindowBackend::PresentFramebuffer(uint32_t framebuffer, uint32_t width, uin
 {
     int drawableWidth = 0, drawableHeight = 0;
     SDL_GL_GetDrawableSize(m_Window, &drawableWidth, &drawableHeight);
+    // The engine's graphics device caches the framebuffer bindings; they are put back as found.
+    GLint savedRead = 0, savedDraw = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &savedRead);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &savedDraw);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, static_cast<GLint>(width), static_cast<GLint>(height), 0, 0, drawableWidth, drawableHeight,
                       GL_COLOR_BUFFER_BIT, GL_LINEAR);
     SDL_GL_SwapWindow(m_Window);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(savedRead));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(savedDraw));
 }
