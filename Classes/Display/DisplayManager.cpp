@@ -27,6 +27,7 @@ DisplayConnection::~DisplayConnection()
     FreeSystemBufferGLES(m_Surface.get());
     FreeRenderBufferGLES(m_Surface.get());
     FreeDepthBufferGLES(m_Surface.get());
+    FreeEngineSurfacesGLES(m_Surface.get());
 }
 
 ZolvaDisplaySurfaceBase* DisplayConnection::surface() const
@@ -97,7 +98,12 @@ bool DisplayConnection::recreateSurface(const RenderingSurfaceParams& p)
         MakeRenderBufferGLES(&s);
     if (remakeDepth)
         MakeDepthBufferGLES(&s);
-    return CheckFramebufferGLES(&s);
+    if (!CheckFramebufferGLES(&s))
+        return false;
+    // A new depth buffer needs its wrapper too, or the engine keeps the deleted one.
+    if (remakeColor || remakeSystem || remakeDepth)
+        WrapEngineSurfacesGLES(&s);
+    return true;
 }
 
 void DisplayConnection::present()

@@ -20,6 +20,7 @@ public:
     ~WindowContext() override { SDL_GL_DeleteContext(m_Context); }
     int GetAPI() const override { return m_API; }
     bool MakeCurrent() override { return SDL_GL_MakeCurrent(m_Window, m_Context) == 0; }
+    void ReleaseCurrent() override { SDL_GL_MakeCurrent(m_Window, nullptr); }
     void* GetNativeHandle() const override { return m_Context; }
 
 private:
@@ -206,6 +207,14 @@ void WindowBackend::OnInterfaceOrientationChanged(int64_t orientation)
         return;
     const CGRect bounds = UIScreen::mainScreen().boundsForOrientation(orientation);
     SDL_SetWindowSize(m_Window, static_cast<int>(bounds.size.width), static_cast<int>(bounds.size.height));
+}
+
+void WindowBackend::OnIdleTimerChanged(bool disabled)
+{
+    if (disabled)
+        SDL_DisableScreenSaver();
+    else
+        SDL_EnableScreenSaver();
 }
 
 std::unique_ptr<GLESContext> WindowBackend::CreateGLESContext(int api)
