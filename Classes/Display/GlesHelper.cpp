@@ -358,6 +358,11 @@ void PresentFrameGLES(ZolvaDisplaySurfaceGLES* s)
         return;
     ContextScopeGLES scope(s->context);
     GLES_CHK(glBindRenderbuffer(GL_RENDERBUFFER, s->systemColorRenderbuffer));
+    // Only the main screen has a window to show frames in here; another screen's frame stays in
+    // its buffer.
+    ZolvaAppController* controller = GetAppController();
+    if (!controller || controller->mainDisplay()->surfaceGLES() != s)
+        return;
     if (UIKitBackend* backend = UIApplication::shared().backend())
         backend->PresentFramebuffer(s->systemFramebuffer, s->systemWidth, s->systemHeight);
 }

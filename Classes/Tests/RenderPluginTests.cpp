@@ -73,8 +73,8 @@ protected:
 TEST_F(RenderPluginTest, PluginAddingOneHandlerIsSubscribedToThatNotificationOnly)
 {
     auto plugin = std::make_shared<ActivationPlugin>();
-    const size_t before = NotificationCenter::Default().ObserverCount();
     Launch();
+    const size_t before = NotificationCenter::Default().ObserverCount();
     controller->setRenderDelegate(plugin);
     for (int i = 0; i < 3 && !engineReady; ++i)
         UIApplication::shared().RunOneRefresh();
