@@ -1,6 +1,7 @@
 #include <dlfcn.h>
 
 #include "Classes/Display/DisplayManager.h"
+#include "Classes/Display/GlesGlue.h"
 #include "Classes/PlayerInterface/EngineCalls.h"
 #include "Classes/ShellFlags.h"
 #include "Classes/UI/ZolvaView.h"
@@ -254,6 +255,7 @@ uint64_t ZolvaFrameCount()
 void ZolvaResetRenderingState()
 {
     s_SelectedAPI = apiNone;
+    ResetGLESGlue();
     s_MainGLESContext.reset();
     s_MetalDevice = nullptr;
     s_FrameCount = 0;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "Classes/Display/RenderPluginDelegate.h"
 #include "Platform/UIKit/UIApplication.h"
 
 class CADisplayLink;
@@ -15,18 +16,6 @@ class ZolvaView;
 struct RenderingSurfaceParams;
 struct ZolvaDisplaySurfaceBase;
 struct ZolvaFrameStats;
-
-// Receives the render plug-in messages about the main display. Every message is optional: the
-// defaults do nothing, which is what a delegate that does not answer one gets.
-class ZolvaRenderDelegate
-{
-public:
-    virtual ~ZolvaRenderDelegate() = default;
-    virtual void mainDisplayInited(ZolvaDisplaySurfaceBase* surface) {}
-    virtual void onBeforeMainDisplaySurfaceRecreate(RenderingSurfaceParams* params) {}
-    virtual void onAfterMainDisplaySurfaceRecreate() {}
-    virtual void onFrameResolved() {}
-};
 
 // The application delegate: owns the window, the main engine view, the root view and root
 // controllers, the main display and the display link, starts the engine in two halves (without

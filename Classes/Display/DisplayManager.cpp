@@ -1,5 +1,6 @@
 #include "Classes/Display/DisplayManager.h"
 
+#include <GLES3/gl3.h>
 #include <cmath>
 
 #include <unistd.h>
@@ -8,17 +9,28 @@
 #include "Classes/PlayerInterface/EngineCalls.h"
 #include "Classes/UI/ZolvaView.h"
 #include "Classes/ZolvaAppController.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/PlatformAssert.h"
 #include "Platform/UIKit/UIKitBackend.h"
+#include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIView.h"
+#include "Platform/UIKit/UIWindow.h"
 #include "Runtime/Player/iOS/Screenshot.h"
 
 namespace
 {
+const char* const kFile = "Classes/Display/DisplayManager";
 std::unique_ptr<DisplayManager> s_Manager;
 }
 
-DisplayConnection::DisplayConnection() = default;
+DisplayConnection::DisplayConnection(UIScreen* screen) : m_Screen(screen)
+{
+    // This platform's screens have one mode and no overscan: the current mode's size is the
+    // screen's size in pixels.
+    const CGRect bounds = screen->bounds();
+    m_ScreenWidth = bounds.size.width * screen->scale();
+    m_ScreenHeight = bounds.size.height * screen->scale();
+}
 
 DisplayConnection::~DisplayConnection()
 {
@@ -27,6 +39,7 @@ DisplayConnection::~DisplayConnection()
     FreeSystemBufferGLES(m_Surface.get());
     FreeRenderBufferGLES(m_Surface.get());
     FreeDepthBufferGLES(m_Surface.get());
+    FreeEngineSurfacesGLES(m_Surface.get());
 }
 
 ZolvaDisplaySurfaceBase* DisplayConnection::surface() const
@@ -48,6 +61,38 @@ void DisplayConnection::createWithWindow(UIWindow* window, UIView* view)
     m_ScreenHeight = std::round(static_cast<float>(view->bounds().size.height)) * scale;
 }
 
+void DisplayConnection::createView(bool useForRendering, bool show)
+{
+    if (m_Screen->isMain())
+        PlatformAssertionFailure(kFile, "DisplayConnection for mainScreen should be created with createWithWindow:andView:");
+    if (m_View)
+        return;
+    const CGRect bounds = m_Screen->bounds();
+    m_OwnWindow = std::make_shared<UIWindow>(bounds);
+    m_OwnWindow->setScreen(m_Screen);
+    if (useForRendering)
+        m_OwnView = std::make_shared<ZolvaRenderingView>(bounds);
+    else
+        m_OwnView = std::make_shared<UIView>(bounds);
+    m_OwnView->setContentScaleFactor(ZolvaScreenScale(m_Screen));
+    createWithWindow(m_OwnWindow.get(), m_OwnView.get());
+    if (show)
+    {
+        m_OwnWindow->addSubview(m_OwnView);
+        // Shown without taking the key status: the key window carries the main screen's
+        // interface orientation here.
+        m_OwnWindow->setHidden(false);
+    }
+}
+
+void DisplayConnection::shouldShowWindow(bool show)
+{
+    if (!m_Window)
+        return;
+    m_Window->setHidden(!show);
+    m_Window->setScreen(show ? m_Screen : nullptr);
+}
+
 void DisplayConnection::initRendering()
 {
     if (m_Surface)
@@ -57,12 +102,11 @@ void DisplayConnection::initRendering()
     m_Surface->context = ZolvaGetMainGLESContext();
     m_Surface->api = ZolvaSelectedRenderingAPI();
 }
-
 bool DisplayConnection::recreateSurface(const RenderingSurfaceParams& p)
 {
     initRendering();
     ZolvaDisplaySurfaceGLES& s = *m_Surface;
-    const double scale = ZolvaScreenScale();
+    const double scale = ZolvaScreenScale(m_Screen);
     const double width = m_View ? m_View->bounds().size.width * scale : 0;
     const double height = m_View ? m_View->bounds().size.height * scale : 0;
     m_ScreenWidth = width;
@@ -97,7 +141,12 @@ bool DisplayConnection::recreateSurface(const RenderingSurfaceParams& p)
         MakeRenderBufferGLES(&s);
     if (remakeDepth)
         MakeDepthBufferGLES(&s);
-    return CheckFramebufferGLES(&s);
+    if (!CheckFramebufferGLES(&s))
+        return false;
+    // A new depth buffer needs its wrapper too, or the engine keeps the deleted one.
+    if (remakeColor || remakeSystem || remakeDepth)
+        WrapEngineSurfacesGLES(&s);
+    return true;
 }
 
 void DisplayConnection::present()
@@ -133,7 +182,7 @@ void DisplayManager::Initialize()
 {
     if (s_Manager)
     {
-        PlatformAssertionFailure("Classes/Display/DisplayManager", "[DisplayManager Initialize] called after creating handler");
+        PlatformAssertionFailure(kFile, "[DisplayManager Initialize] called after creating handler");
         return;
     }
     s_Manager = std::make_unique<DisplayManager>();
@@ -151,15 +200,73 @@ void DisplayManager::Destroy()
     s_Manager.reset();
 }
 
+DisplayManager::DisplayManager()
+{
+    NotificationCenter& center = NotificationCenter::Default();
+    center.AddObserver(this, UIScreenDidConnectNotification,
+                       [this](const Notification& n) { screenDidConnect(static_cast<UIScreen*>(const_cast<void*>(n.object))); });
+    center.AddObserver(this, UIScreenDidDisconnectNotification, [this](const Notification& n) {
+        screenDidDisconnect(static_cast<UIScreen*>(const_cast<void*>(n.object)));
+    });
+    for (UIScreen* screen : UIScreen::screens())
+        registerScreen(screen);
+    m_Main = display(&UIScreen::mainScreen());
+}
+
+DisplayManager::~DisplayManager()
+{
+    NotificationCenter::Default().RemoveObserver(this);
+}
+
+void DisplayManager::registerScreen(UIScreen* screen)
+{
+    m_Displays[screen] = std::make_unique<DisplayConnection>(screen);
+    if (screen->isMain())
+        m_Main = m_Displays[screen].get();
+}
+
+DisplayConnection* DisplayManager::display(UIScreen* screen) const
+{
+    const auto it = m_Displays.find(screen);
+    return it != m_Displays.end() ? it->second.get() : nullptr;
+}
+
+void DisplayManager::enumerateDisplays(const std::function<void(DisplayConnection*)>& block) const
+{
+    for (const auto& [screen, connection] : m_Displays)
+    {
+        if (connection->surface())
+            block(connection.get());
+    }
+}
+
 void DisplayManager::present()
 {
-    if (m_Main.surface())
-        m_Main.present();
+    enumerateDisplays([](DisplayConnection* connection) { connection->present(); });
 }
 
 void DisplayManager::updateDisplayListInZolva()
 {
     ZolvaUpdateDisplayList();
+}
+
+void DisplayManager::screenDidConnect(UIScreen* screen)
+{
+    registerScreen(screen);
+    updateDisplayListInZolva();
+}
+
+void DisplayManager::screenDidDisconnect(UIScreen* screen)
+{
+    const auto it = m_Displays.find(screen);
+    if (it == m_Displays.end())
+        return;
+    // Cameras that render into the screen's surfaces would go back to the back buffer here;
+    // no camera targets a display surface in this engine yet.
+    if (it->second->surface())
+        glFinish();
+    m_Displays.erase(it);
+    updateDisplayListInZolva();
 }
 
 bool ZolvaWriteLastFrame(const char* path)
@@ -173,4 +280,81 @@ bool ZolvaWriteLastFrame(const char* path)
     CaptureScreenshotIfRequested(0, 0, static_cast<int>(surface->systemWidth), static_cast<int>(surface->systemHeight));
     StopScreenshotWriter();
     return access(path, F_OK) == 0;
+}
+
+int ZolvaDisplayCount()
+{
+    return DisplayManager::Instance().displayCount();
+}
+
+int ZolvaDisplayAvailable(UIScreen* screen)
+{
+    return DisplayManager::Instance().displayAvailable(screen) ? 1 : 0;
+}
+
+void ZolvaEnsureDisplayInitialized(DisplayConnection* display)
+{
+    if (!display->view())
+        display->createView(true);
+    const ZolvaDisplaySurfaceGLES* surface = display->surfaceGLES();
+    if (surface && surface->systemFramebuffer)
+        return;
+    RenderingSurfaceParams params{};
+    params.renderWidth = -1;
+    params.renderHeight = -1;
+    params.noDepthStencil = ZolvaDepthStencilDisabled();
+    display->recreateSurface(params);
+    if (GLESContext* context = ZolvaMainDisplayContextGLES())
+        context->MakeCurrent();
+}
+
+void ZolvaDisplaySystemResolution(UIScreen* screen, int* width, int* height)
+{
+    DisplayConnection* display = DisplayManager::Instance().display(screen);
+    if (!display)
+        return;
+    ZolvaEnsureDisplayInitialized(display);
+    *width = static_cast<int>(display->surface()->systemWidth);
+    *height = static_cast<int>(display->surface()->systemHeight);
+}
+
+void ZolvaDisplayRenderingSurfaces(UIScreen* screen, void** colorSurface, void** depthSurface)
+{
+    DisplayConnection* display = DisplayManager::Instance().display(screen);
+    if (!display)
+        return;
+    ZolvaEnsureDisplayInitialized(display);
+    if (colorSurface)
+        *colorSurface = display->surface()->renderColorSurface;
+    if (depthSurface)
+        *depthSurface = display->surface()->renderDepthSurface;
+}
+
+void ZolvaSetDisplayRenderingResolution(UIScreen* screen, int width, int height)
+{
+    DisplayConnection* display = DisplayManager::Instance().display(screen);
+    if (!display)
+        return;
+    ZolvaEnsureDisplayInitialized(display);
+    if (screen->isMain())
+        ZolvaRequestScreenResolution(static_cast<unsigned>(width), static_cast<unsigned>(height));
+    else
+        display->requestRenderingResolution(width, height);
+}
+
+GLESContext* ZolvaMainDisplayContextGLES()
+{
+    const DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+    const ZolvaDisplaySurfaceGLES* surface = main ? main->surfaceGLES() : nullptr;
+    return surface ? surface->context : nullptr;
+}
+
+GLESContext* ZolvaContextForThreadGLES()
+{
+    return ZolvaMainDisplayContextGLES();
+}
+
+void ZolvaStartFrameRendering()
+{
+    DisplayManager::Instance().startFrameRendering();
 }

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 
+class UIScreen;
 class UIView;
 class UIWindow;
 class GLESContext;
@@ -50,19 +53,26 @@ struct RenderingSurfaceParams
     int32_t useCVTextureCache;
 };
 
-// The main screen's connection: its window, its view and its surface record. This platform has
-// one screen, so the manager holds exactly one connection.
 struct ZolvaDisplaySurfaceGLES;
 
+// One screen's connection: its window, its view and its surface record. The main screen's is
+// wired to the shell's main window and view at launch; another screen gets a window and a
+// rendering view of its own the first time the engine asks for it. Main thread only.
 class DisplayConnection
 {
 public:
-    DisplayConnection();
-    // Frees the surface record and its GL objects.
+    explicit DisplayConnection(UIScreen* screen);
+    // Frees the surface record, its GL objects and the engine's surfaces over them.
     ~DisplayConnection();
 
-    // Stores both and takes the view's size in pixels as the screen size.
+    // Stores both (borrowed) and takes the view's size in pixels as the screen size.
     void createWithWindow(UIWindow* window, UIView* view);
+    // For a screen other than the main one: a window on the screen's bounds and a view (a
+    // rendering view when asked) at the screen's scale, shown at once when asked. A connection
+    // that has a view keeps it. The main screen's connection must use createWithWindow.
+    void createView(bool useForRendering, bool show = true);
+    // Shows or hides the connection's window.
+    void shouldShowWindow(bool show);
     // Creates the surface record when there is none (on the engine's main context).
     void initRendering();
     // Remakes what the request and the view's current size change. False, with an error logged,
@@ -74,16 +84,23 @@ public:
     void requestRenderingResolution(double width, double height);
     ZolvaDisplaySurfaceGLES* surfaceGLES() const;
 
+    UIScreen* screen() const { return m_Screen; }
     UIWindow* window() const { return m_Window; }
     UIView* view() const { return m_View; }
     ZolvaDisplaySurfaceBase* surface() const;
     double screenWidth() const { return m_ScreenWidth; }
     double screenHeight() const { return m_ScreenHeight; }
     uint64_t presentCount() const { return m_PresentCount; }
+    double requestedWidth() const { return m_RequestedWidth; }
+    double requestedHeight() const { return m_RequestedHeight; }
 
 private:
+    UIScreen* m_Screen;
     UIWindow* m_Window = nullptr;
     UIView* m_View = nullptr;
+    // A secondary screen's own window and view.
+    std::shared_ptr<UIWindow> m_OwnWindow;
+    std::shared_ptr<UIView> m_OwnView;
     double m_ScreenWidth = 0;
     double m_ScreenHeight = 0;
     std::unique_ptr<ZolvaDisplaySurfaceGLES> m_Surface;
@@ -93,6 +110,8 @@ private:
     double m_RequestedHeight = -1;
 };
 
+// The connections of all screens, one per screen, kept from the screen's connection until it
+// disconnects. Listens to the screens' connection notifications. Main thread only.
 class DisplayManager
 {
 public:
@@ -102,15 +121,32 @@ public:
     // Drops the singleton (a new launch in the same process, as tests do).
     static void Destroy();
 
-    DisplayConnection* mainDisplay() { return &m_Main; }
-    int displayCount() const { return 1; }
+    // Registers every connected screen.
+    DisplayManager();
+    ~DisplayManager();
+
+    // Creates the screen's connection, replacing an earlier one.
+    void registerScreen(UIScreen* screen);
+    int displayCount() const { return static_cast<int>(m_Displays.size()); }
+    // The screen's connection; null when it has none.
+    DisplayConnection* display(UIScreen* screen) const;
+    bool displayAvailable(UIScreen* screen) const { return display(screen) != nullptr; }
+    DisplayConnection* mainDisplay() const { return m_Main; }
+    // Every connection that has a surface.
+    void enumerateDisplays(const std::function<void(DisplayConnection*)>& block) const;
+    // The per-display frame steps; nothing is needed under OpenGL ES.
     void startFrameRendering() {}
     void endFrameRendering() {}
+    // Presents every display that has a surface.
     void present();
     void updateDisplayListInZolva();
+    void screenDidConnect(UIScreen* screen);
+    // Drains the GPU before a connection with a surface goes, so no frame still uses it.
+    void screenDidDisconnect(UIScreen* screen);
 
 private:
-    DisplayConnection m_Main;
+    std::map<UIScreen*, std::unique_ptr<DisplayConnection>> m_Displays;
+    DisplayConnection* m_Main = nullptr;
 };
 
 // Multisampling is available on the main display's context (set by InitRenderingGLES).
@@ -120,3 +156,20 @@ void InitRenderingGLES();
 // Writes the frame last presented on the main display to a PNG file; false when there is no
 // frame or the file could not be written.
 bool ZolvaWriteLastFrame(const char* path);
+
+// The engine's view of the displays. A screen without a connection makes these do nothing and
+// leave their outputs untouched.
+int ZolvaDisplayCount();
+int ZolvaDisplayAvailable(UIScreen* screen);
+// Gives the connection a view (shown at once) and a surface at the system size when it has
+// none, then makes the main display's context current again.
+void ZolvaEnsureDisplayInitialized(DisplayConnection* display);
+void ZolvaDisplaySystemResolution(UIScreen* screen, int* width, int* height);
+// Null out pointers are skipped.
+void ZolvaDisplayRenderingSurfaces(UIScreen* screen, void** colorSurface, void** depthSurface);
+// The main screen asks the engine's screen manager; another screen takes it at its next present.
+void ZolvaSetDisplayRenderingResolution(UIScreen* screen, int width, int height);
+// The OpenGL ES context of the main display's record (both answer the same); null without one.
+GLESContext* ZolvaMainDisplayContextGLES();
+GLESContext* ZolvaContextForThreadGLES();
+void ZolvaStartFrameRendering();

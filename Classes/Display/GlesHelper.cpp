@@ -4,12 +4,16 @@
 #include <GLES2/gl2ext.h>
 #include <cstring>
 
+#include "Classes/Display/GlesGlue.h"
 #include "Classes/PlayerInterface/EngineCalls.h"
 #include "Classes/ZolvaAppController.h"
 #include "Platform/UIKit/PlatformAssert.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIKitBackend.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/GraphicsDevice/GLES/ApiGLES.h"
+#include "Runtime/GraphicsDevice/GLES/RenderSurfaceGLES.h"
+#include "Runtime/GraphicsDevice/GraphicsCaps.h"
 
 #define GLES_CHK(call)                                  \
     do                                                  \
@@ -93,7 +97,19 @@ void InitRenderingGLES()
 
 void ZolvaBindFramebufferGLES(int slot, uint32_t framebuffer)
 {
+    // Through the device's binding cache: a bind it did not see would leave it believing its
+    // own framebuffer is still bound, so it would skip its next bind and work on ours.
+    ApiGLES* api = GetActiveApiGLES();
+    if (api && GetGraphicsCaps().gles.hasSeparateReadDrawFramebuffer)
+    {
+        GLES_CHK(api->BindFramebuffer(slot == 1 ? kFramebufferRead : kFramebufferDraw, framebuffer));
+        return;
+    }
+    // A device at the ES 2 level binds read and draw together, but the copies here need them
+    // apart: the slot is bound alone and the device's next bind goes through whatever it cached.
     GLES_CHK(glBindFramebuffer(slot == 1 ? GL_READ_FRAMEBUFFER : GL_DRAW_FRAMEBUFFER, framebuffer));
+    if (api)
+        api->ForgetFramebufferBindings();
 }
 
 void FreeSystemBufferGLES(ZolvaDisplaySurfaceGLES* s)
@@ -215,6 +231,61 @@ void MakeDepthBufferGLES(ZolvaDisplaySurfaceGLES* s)
         GLES_CHK(glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, s->depthRenderbuffer));
 }
 
+void WrapEngineSurfacesGLES(ZolvaDisplaySurfaceGLES* s)
+{
+    if (!ZolvaEngineSurfacesAvailableGLES())
+        return;
+    GLuint framebuffer = s->systemFramebuffer;
+    GLuint texture = 0;
+    GLuint renderbuffer = s->systemColorRenderbuffer;
+    if (s->msaaFramebuffer)
+    {
+        framebuffer = s->msaaFramebuffer;
+        renderbuffer = s->msaaColorRenderbuffer;
+    }
+    else if (s->targetFramebuffer)
+    {
+        framebuffer = s->targetFramebuffer;
+        texture = s->targetColorRT;
+        renderbuffer = 0;
+    }
+    const RenderSurfaceDesc rendering{static_cast<int32_t>(s->renderWidth), static_cast<int32_t>(s->renderHeight), 1,
+                                      s->msaaSamples, true};
+    s->renderColorSurface = ZolvaCreateExternalSurfaceGLES(s->renderColorSurface, true, texture, renderbuffer, s->colorFormat, rendering);
+    if (s->depthRenderbuffer)
+        s->renderDepthSurface =
+            ZolvaCreateExternalSurfaceGLES(s->renderDepthSurface, false, 0, s->depthRenderbuffer, s->depthFormat, rendering);
+    else
+        s->renderDepthSurface = ZolvaCreateDummySurface(s->renderDepthSurface, false, rendering);
+    ZolvaSetFramebufferSurfaces(s->renderColorSurface, s->renderDepthSurface, framebuffer);
+
+    if (s->msaaFramebuffer || s->targetFramebuffer)
+    {
+        const RenderSurfaceDesc system{static_cast<int32_t>(s->systemWidth), static_cast<int32_t>(s->systemHeight), 1, 1, true};
+        s->systemColorBuffer =
+            ZolvaCreateExternalSurfaceGLES(s->systemColorBuffer, true, 0, s->systemColorRenderbuffer, s->colorFormat, system);
+        s->systemDepthBuffer = ZolvaCreateDummySurface(s->systemDepthBuffer, false, system);
+        ZolvaSetFramebufferSurfaces(s->systemColorBuffer, s->systemDepthBuffer, s->systemFramebuffer);
+    }
+    else
+    {
+        // Wrappers left from an earlier off-screen target are freed, not just dropped.
+        ZolvaDestroyExternalSurface(s->systemColorBuffer);
+        ZolvaDestroyExternalSurface(s->systemDepthBuffer);
+        s->systemColorBuffer = s->systemDepthBuffer = nullptr;
+    }
+}
+
+void FreeEngineSurfacesGLES(ZolvaDisplaySurfaceGLES* s)
+{
+    ZolvaDestroyExternalSurface(s->renderColorSurface);
+    ZolvaDestroyExternalSurface(s->systemColorBuffer);
+    s->renderColorSurface = s->systemColorBuffer = nullptr;
+    ZolvaDestroyExternalSurface(s->renderDepthSurface);
+    ZolvaDestroyExternalSurface(s->systemDepthBuffer);
+    s->renderDepthSurface = s->systemDepthBuffer = nullptr;
+}
+
 bool CheckFramebufferGLES(ZolvaDisplaySurfaceGLES* s)
 {
     ContextScopeGLES scope(s->context);
@@ -287,6 +358,11 @@ void PresentFrameGLES(ZolvaDisplaySurfaceGLES* s)
         return;
     ContextScopeGLES scope(s->context);
     GLES_CHK(glBindRenderbuffer(GL_RENDERBUFFER, s->systemColorRenderbuffer));
+    // Only the main screen has a window to show frames in here; another screen's frame stays in
+    // its buffer.
+    ZolvaAppController* controller = GetAppController();
+    if (!controller || controller->mainDisplay()->surfaceGLES() != s)
+        return;
     if (UIKitBackend* backend = UIApplication::shared().backend())
         backend->PresentFramebuffer(s->systemFramebuffer, s->systemWidth, s->systemHeight);
 }

@@ -29,7 +29,8 @@ struct ZolvaDisplaySurfaceGLES : ZolvaDisplaySurfaceBase
 bool IsDiscardSupported();
 bool IsPackedDepthStencilSupported();
 
-// Binds a framebuffer to slot 0 (draw) or 1 (read).
+// Binds a framebuffer to slot 0 (draw) or 1 (read), through the graphics device's binding cache
+// once a device exists, so the device always knows what the shell bound.
 void ZolvaBindFramebufferGLES(int slot, uint32_t framebuffer);
 
 void MakeSystemBufferGLES(ZolvaDisplaySurfaceGLES* surface);
@@ -38,6 +39,13 @@ void MakeRenderBufferGLES(ZolvaDisplaySurfaceGLES* surface);
 void FreeRenderBufferGLES(ZolvaDisplaySurfaceGLES* surface);
 void MakeDepthBufferGLES(ZolvaDisplaySurfaceGLES* surface);
 void FreeDepthBufferGLES(ZolvaDisplaySurfaceGLES* surface);
+// The engine's render surfaces over the record's buffers: the rendering colour and depth pair
+// (bound to the framebuffer the engine renders into) and, when the engine renders elsewhere
+// (off-screen target or multisampled buffer), the system pair (bound to the system
+// framebuffer); else the system pair is null. Existing records are reused. Nothing is made
+// without the engine's OpenGL ES device.
+void WrapEngineSurfacesGLES(ZolvaDisplaySurfaceGLES* surface);
+void FreeEngineSurfacesGLES(ZolvaDisplaySurfaceGLES* surface);
 // Whether the rendering and system framebuffers are complete; logs an error naming the status
 // of the first that is not.
 bool CheckFramebufferGLES(ZolvaDisplaySurfaceGLES* surface);

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "Classes/Display/DisplayManager.h"
+#include "Classes/Display/GlesGlue.h"
 #include "Classes/PlayerInterface/RegistrationLists.h"
 #include "Classes/UI/ZolvaView.h"
 #include "Classes/ZolvaAppController.h"
@@ -13,7 +14,6 @@
 #include "Platform/UIKit/WindowBackend.h"
 #include "Runtime/Mono/Bindings/DeferredNativeRelease.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
-#include "Runtime/GraphicsDevice/GfxShellInterface.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
@@ -37,27 +37,6 @@ void TouchScreenSize(int& width, int& height)
     ScreenManagerIPhone* screen = GetScreenManagerPtr();
     width = screen != nullptr ? screen->GetWidth() : 0;
     height = screen != nullptr ? screen->GetHeight() : 0;
-}
-
-bool MakeMainContextCurrent(int)
-{
-    GLESContext* context = ZolvaGetMainGLESContext();
-    return context != nullptr && context->MakeCurrent();
-}
-
-void PresentThroughShell()
-{
-    ZolvaPresentCallback(nullptr);
-}
-
-void InstallGfxShellInterface()
-{
-    GfxShellInterface shell = GetGfxShellInterface();
-    shell.getSelectedRenderingAPI = [] { return int(ZolvaSelectedRenderingAPI()); };
-    shell.createContextGLES = &MakeMainContextCurrent;
-    shell.acquireContextForThreadGLES = [] { return MakeMainContextCurrent(0); };
-    shell.presentFrameGLES = &PresentThroughShell;
-    SetGfxShellInterface(&shell);
 }
 
 bool StartupAnchorRequested()
@@ -108,7 +87,7 @@ void PlayerShellEngine::StartEngineWithoutGraphics(const char* bundlePath)
 
 void PlayerShellEngine::StartEngineGraphics()
 {
-    InstallGfxShellInterface();
+    InstallGLESGlue();
     PlayerStartEngineGraphics(&ZolvaGfxInitedCallback);
 }
 

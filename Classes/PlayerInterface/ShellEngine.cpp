@@ -3,6 +3,7 @@
 #include <GLES3/gl3.h>
 
 #include "Classes/Display/DisplayManager.h"
+#include "Classes/Display/GlesGlue.h"
 #include "Classes/Display/GlesHelper.h"
 #include "Classes/UI/ZolvaView.h"
 #include "Classes/ZolvaAppController.h"
@@ -54,6 +55,8 @@ void ShellEngine::StartEngineWithoutGraphics(const char* bundlePath)
 
 void ShellEngine::StartEngineGraphics()
 {
+    // As the device's creation does: the screen size, and with it the main display's record.
+    GLESContextGlue::Create();
     ZolvaGfxInitedCallback();
     InputInit();
 }

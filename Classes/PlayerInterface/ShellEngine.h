@@ -17,8 +17,8 @@ public:
     // Life cycle.
     virtual void StartRuntime(int argc, char** argv);
     virtual void StartEngineWithoutGraphics(const char* bundlePath);
-    // Creates the graphics device, then tells the shell (ZolvaGfxInitedCallback) and resets the
-    // touch state.
+    // Creates the graphics device (the stand-in only takes the context as the device would),
+    // then tells the shell (ZolvaGfxInitedCallback) and resets the touch state.
     virtual void StartEngineGraphics();
     virtual void StartFirstScene() {}
     virtual void RunPlayerLoop() {}

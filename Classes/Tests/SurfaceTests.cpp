@@ -5,6 +5,11 @@
 
 #include "Classes/Display/GlesHelper.h"
 #include "Classes/PlayerInterface/EngineCalls.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/GraphicsDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GraphicsDevice/GLES/RenderSurfaceGLES.h"
+#include "Runtime/GraphicsDevice/GfxShellInterface.h"
+#include "Runtime/GraphicsDevice/GraphicsCaps.h"
 #include "Runtime/Player/iOS/Screenshot.h"
 
 namespace
@@ -185,4 +190,190 @@ TEST_F(ShellTest, UnwritableScreenshotIsReported)
     StopScreenshotWriter();
     EXPECT_NE(std::string::npos, ConsoleText().find("Failed to store screen shot"));
     EXPECT_FALSE(ZolvaWriteLastFrame("/nonexistent-folder/shot.png"));
+}
+
+namespace
+{
+// The engine's OpenGL ES device on the shell's context, ending every frame as the player does
+// (its end of frame binds its back buffer and invalidates its depth and stencil).
+class DeviceEngine : public RecordingEngine
+{
+public:
+    GfxDeviceGLES* device = nullptr;
+
+    void StartEngineGraphics() override
+    {
+        GfxShellInterface shell = GetGfxShellInterface();
+        shell.getSelectedRenderingAPI = [] { return int(ZolvaSelectedRenderingAPI()); };
+        shell.createContextGLES = [](int) { return ZolvaGetMainGLESContext()->MakeCurrent(); };
+        SetGfxShellInterface(&shell);
+        GetGraphicsCaps() = GraphicsCaps();
+        device = CreateGfxDeviceGLES(kGfxLevelESLast);
+        SetGfxDevice(device);
+        RecordingEngine::StartEngineGraphics();
+    }
+    void RunPlayerLoop() override
+    {
+        device->BeginFrame();
+        device->EndFrame();
+        ZolvaFrameStats stats{};
+        ZolvaPresentCallback(&stats);
+    }
+};
+
+class ShellDeviceTest : public ShellTest
+{
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        deviceEngine.candidates[0] = 3;
+        SetShellEngine(&deviceEngine);
+    }
+    void TearDown() override
+    {
+        SetGfxDevice(nullptr);
+        if (deviceEngine.device != nullptr)
+            ZOLVA_DELETE(deviceEngine.device, kMemGfxDevice);
+        SetGfxShellInterface(nullptr);
+        ShellTest::TearDown();
+    }
+    DeviceEngine deviceEngine;
+};
+}
+
+TEST_F(ShellDeviceTest, ShellFramebufferBindsKeepTheDeviceCacheTrue)
+{
+    LaunchAndStart();
+    ASSERT_NE(nullptr, deviceEngine.device);
+    ApiGLES& api = deviceEngine.device->GetApi();
+    ZolvaDisplaySurfaceGLES* s = controller->mainDisplay()->surfaceGLES();
+    // A resolution request gives the surface an off-screen target, so presenting binds both
+    // slots to different framebuffers.
+    deviceEngine.SetRequestedRenderingSize(512, 384);
+    RunRefreshes(6);
+    ASSERT_NE(0u, s->targetFramebuffer);
+
+    ZolvaStartFrameOnSurfaces(nullptr, nullptr);
+    GLint draw = -1, read = -1;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    EXPECT_EQ(GLuint(draw), api.GetFramebufferBinding(kFramebufferDraw));
+    EXPECT_EQ(GLuint(read), api.GetFramebufferBinding(kFramebufferRead));
+    EXPECT_EQ(s->targetFramebuffer, GLuint(draw));
+
+    // Frames of the device between the shell's binds raise no GL error.
+    EXPECT_EQ(std::string::npos, ConsoleText().find("OpenGLES error")) << ConsoleText();
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
+
+TEST_F(ShellDeviceTest, ShellBindsUnderADeviceThatKeepsReadAndDrawTogether)
+{
+    // The ES 2 level device binds both slots at once; the shell's copies still need them apart.
+    deviceEngine.candidates[0] = 2;
+    LaunchAndStart();
+    ASSERT_FALSE(GetGraphicsCaps().gles.hasSeparateReadDrawFramebuffer);
+    ApiGLES& api = deviceEngine.device->GetApi();
+    ZolvaDisplaySurfaceGLES* s = controller->mainDisplay()->surfaceGLES();
+    deviceEngine.SetRequestedRenderingSize(512, 384);
+    RunRefreshes(6);
+    ASSERT_NE(0u, s->targetFramebuffer);
+    EXPECT_EQ(std::string::npos, ConsoleText().find("OpenGLES error")) << ConsoleText();
+
+    // After a shell bind, the device's own bind is sent even to the name it bound last.
+    ZolvaBindFramebufferGLES(0, s->targetFramebuffer);
+    api.BindFramebuffer(kFramebufferDraw, 0);
+    GLint draw = -1;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    EXPECT_EQ(0, draw);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
+
+namespace
+{
+RenderSurfaceGLES* Surface(void* record)
+{
+    return static_cast<RenderSurfaceGLES*>(record);
+}
+
+// The framebuffer the device recorded for a colour and depth pair; -1 when none.
+GLuint FramebufferOf(GfxDeviceGLES& device, void* colour, void* depth)
+{
+    FramebufferSetupGLES setup;
+    InitFramebufferSetupGLES(setup, Surface(colour), Surface(depth));
+    GLuint framebuffer = 0;
+    return device.GetFramebufferCache().FindFramebufferName(setup, framebuffer) ? framebuffer : GLuint(-1);
+}
+}
+
+TEST_F(ShellDeviceTest, EngineSurfacesWrapTheShellsBuffers)
+{
+    LaunchAndStart();
+    GfxDeviceGLES& device = *deviceEngine.device;
+    ZolvaDisplaySurfaceGLES* s = controller->mainDisplay()->surfaceGLES();
+    RenderSurfaceGLES* color = Surface(s->renderColorSurface);
+    RenderSurfaceGLES* depth = Surface(s->renderDepthSurface);
+    ASSERT_NE(nullptr, color);
+    ASSERT_NE(nullptr, depth);
+
+    // Rendering at the system size: the pair is the system buffer's, and there is no system pair.
+    EXPECT_EQ(s->systemColorRenderbuffer, color->renderbuffer);
+    EXPECT_EQ(0u, color->textureID);
+    EXPECT_EQ(GLenum(s->colorFormat), color->format);
+    EXPECT_EQ(1024, color->width);
+    EXPECT_EQ(768, color->height);
+    EXPECT_TRUE(color->colorSurface);
+    EXPECT_TRUE(color->backBuffer);
+    EXPECT_EQ(s->depthRenderbuffer, depth->renderbuffer);
+    EXPECT_EQ(GLenum(s->depthFormat), depth->format);
+    EXPECT_FALSE(depth->colorSurface);
+    EXPECT_EQ(nullptr, s->systemColorBuffer);
+    EXPECT_EQ(nullptr, s->systemDepthBuffer);
+    EXPECT_EQ(s->systemFramebuffer, FramebufferOf(device, color, depth));
+
+    // An off-screen target: the colour surface stands for its texture, the system pair appears.
+    deviceEngine.SetRequestedRenderingSize(512, 384);
+    RunRefreshes(6);
+    ASSERT_NE(0u, s->targetColorRT);
+    EXPECT_EQ(color, s->renderColorSurface) << "records are reused";
+    ASSERT_NE(0u, color->textureID);
+    const uint64_t targetID = color->textureID;
+    EXPECT_EQ(s->targetColorRT, device.GetNativeTextureID(targetID));
+    EXPECT_EQ(512, color->width);
+    EXPECT_EQ(384, color->height);
+    EXPECT_EQ(s->targetFramebuffer, FramebufferOf(device, color, depth));
+    RenderSurfaceGLES* systemColor = Surface(s->systemColorBuffer);
+    RenderSurfaceGLES* systemDepth = Surface(s->systemDepthBuffer);
+    ASSERT_NE(nullptr, systemColor);
+    ASSERT_NE(nullptr, systemDepth);
+    EXPECT_EQ(s->systemColorRenderbuffer, systemColor->renderbuffer);
+    EXPECT_EQ(1024, systemColor->width);
+    EXPECT_EQ(1, systemColor->samples);
+    EXPECT_EQ(uint32_t(kSurfaceNoStorage), systemDepth->flags);
+    EXPECT_EQ(s->systemFramebuffer, FramebufferOf(device, systemColor, systemDepth));
+
+    // Back at the system size without depth: the target's texture leaves the device's map, the
+    // system pair is freed and forgotten, and the depth surface has no storage.
+    deviceEngine.SetRequestedRenderingSize(0, 0);
+    RenderingSurfaceParams params{};
+    params.noDepthStencil = 1;
+    ASSERT_TRUE(controller->mainDisplay()->recreateSurface(params));
+    EXPECT_EQ(0u, s->targetColorRT);
+    EXPECT_EQ(0u, color->textureID);
+    EXPECT_EQ(0u, device.GetNativeTextureID(targetID));
+    EXPECT_EQ(s->systemColorRenderbuffer, color->renderbuffer);
+    EXPECT_EQ(nullptr, s->systemColorBuffer);
+    EXPECT_EQ(nullptr, s->systemDepthBuffer);
+    EXPECT_EQ(uint32_t(kSurfaceNoStorage), Surface(s->renderDepthSurface)->flags);
+    EXPECT_EQ(s->systemFramebuffer, FramebufferOf(device, color, s->renderDepthSurface));
+    EXPECT_EQ(1u, device.GetFramebufferCache().GetCount());
+}
+
+TEST_F(ShellTest, WithoutTheEnginesDeviceNoSurfacesAreWrapped)
+{
+    LaunchAndStart();
+    const ZolvaDisplaySurfaceBase* s = controller->mainDisplay()->surface();
+    EXPECT_EQ(nullptr, s->renderColorSurface);
+    EXPECT_EQ(nullptr, s->renderDepthSurface);
+    EXPECT_EQ(nullptr, s->systemColorBuffer);
 }

@@ -30,6 +30,11 @@ float ZolvaScreenScale()
     return static_cast<float>(UIScreen::mainScreen().scale());
 }
 
+float ZolvaScreenScale(const UIScreen* screen)
+{
+    return static_cast<float>(screen->nativeScale());
+}
+
 ZolvaView::ZolvaView(CGRect frame, double scale) : ZolvaRenderingView(frame)
 {
     initImpl(frame, scale);

@@ -5,6 +5,8 @@
 
 #include "Platform/UIKit/UIView.h"
 
+class UIScreen;
+
 // The base of every rendering view: its backing layer matches the selected rendering API.
 class ZolvaRenderingView : public UIView
 {
@@ -58,3 +60,5 @@ private:
 
 // The screen's scale (this platform has no separate native scale).
 float ZolvaScreenScale();
+// The screen's native scale.
+float ZolvaScreenScale(const UIScreen* screen);

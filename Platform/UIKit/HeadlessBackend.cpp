@@ -13,6 +13,7 @@ public:
     bool Create() { return m_Context.Create(m_API == 2 ? 2 : 3) && m_Context.MakeCurrent(); }
     int GetAPI() const override { return m_API; }
     bool MakeCurrent() override { return m_Context.MakeCurrent(); }
+    void ReleaseCurrent() override { m_Context.ReleaseCurrent(); }
     void* GetNativeHandle() const override { return m_Context.GetNativeContext(); }
 
 private:

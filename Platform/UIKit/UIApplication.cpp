@@ -3,11 +3,28 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/CADisplayLink.h"
 #include "Platform/UIKit/UIKitBackend.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIView.h"
 #include "Platform/UIKit/UIWindow.h"
+
+const char* const UIApplicationDidFinishLaunchingNotification = "UIApplicationDidFinishLaunchingNotification";
+const char* const UIApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
+const char* const UIApplicationWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
+const char* const UIApplicationDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
+const char* const UIApplicationWillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
+const char* const UIApplicationDidReceiveMemoryWarningNotification = "UIApplicationDidReceiveMemoryWarningNotification";
+const char* const UIApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
+
+namespace
+{
+void PostApplicationNotification(const char* name, UIApplication* app)
+{
+    NotificationCenter::Default().Post(name, app);
+}
+}
 
 UIApplication& UIApplication::shared()
 {
@@ -28,6 +45,13 @@ void UIApplication::setStatusBarOrientation(int64_t orientation)
     }
     if (m_Backend)
         m_Backend->OnInterfaceOrientationChanged(orientation);
+}
+
+void UIApplication::setIdleTimerDisabled(bool disabled)
+{
+    m_IdleTimerDisabled = disabled;
+    if (m_Backend)
+        m_Backend->OnIdleTimerChanged(disabled);
 }
 
 void UIApplication::performOnMainThread(std::function<void()> work)
@@ -61,8 +85,10 @@ bool UIApplication::Launch(std::unique_ptr<UIApplicationDelegate> delegate, UIKi
     }
     m_Delegate = std::move(delegate);
     m_Launched = true;
+    backend->OnIdleTimerChanged(m_IdleTimerDisabled);
     m_Delegate->applicationWillFinishLaunching(*this);
     m_Delegate->applicationDidFinishLaunching(*this);
+    PostApplicationNotification(UIApplicationDidFinishLaunchingNotification, this);
     return true;
 }
 
@@ -112,6 +138,7 @@ void UIApplication::Terminate()
     if (!m_Launched)
         return;
     m_Delegate->applicationWillTerminate(*this);
+    PostApplicationNotification(UIApplicationWillTerminateNotification, this);
     m_Backend->Close();
     for (CADisplayLink* link : std::vector<CADisplayLink*>(m_DisplayLinks))
         link->invalidate();
@@ -137,16 +164,27 @@ void UIApplication::SendEvent(UIApplicationEvent event)
                 return;
             m_Active = true;
             m_Delegate->applicationDidBecomeActive(*this);
+            PostApplicationNotification(UIApplicationDidBecomeActiveNotification, this);
             break;
         case UIApplicationEvent::ResignActive:
             if (!m_Active)
                 return;
             m_Active = false;
             m_Delegate->applicationWillResignActive(*this);
+            PostApplicationNotification(UIApplicationWillResignActiveNotification, this);
             break;
-        case UIApplicationEvent::EnterBackground: m_Delegate->applicationDidEnterBackground(*this); break;
-        case UIApplicationEvent::EnterForeground: m_Delegate->applicationWillEnterForeground(*this); break;
-        case UIApplicationEvent::MemoryWarning: m_Delegate->applicationDidReceiveMemoryWarning(*this); break;
+        case UIApplicationEvent::EnterBackground:
+            m_Delegate->applicationDidEnterBackground(*this);
+            PostApplicationNotification(UIApplicationDidEnterBackgroundNotification, this);
+            break;
+        case UIApplicationEvent::EnterForeground:
+            m_Delegate->applicationWillEnterForeground(*this);
+            PostApplicationNotification(UIApplicationWillEnterForegroundNotification, this);
+            break;
+        case UIApplicationEvent::MemoryWarning:
+            m_Delegate->applicationDidReceiveMemoryWarning(*this);
+            PostApplicationNotification(UIApplicationDidReceiveMemoryWarningNotification, this);
+            break;
         case UIApplicationEvent::Terminate: Stop(); break;
     }
 }

@@ -44,6 +44,16 @@ enum class UIApplicationEvent
     Terminate,
 };
 
+// Posted on the default notification centre, with the application as object, right after the
+// delegate received the matching message.
+extern const char* const UIApplicationDidFinishLaunchingNotification;
+extern const char* const UIApplicationDidBecomeActiveNotification;
+extern const char* const UIApplicationWillResignActiveNotification;
+extern const char* const UIApplicationDidEnterBackgroundNotification;
+extern const char* const UIApplicationWillEnterForegroundNotification;
+extern const char* const UIApplicationDidReceiveMemoryWarningNotification;
+extern const char* const UIApplicationWillTerminateNotification;
+
 // One finger's change as a back end reports it, in window points.
 struct UITouchInput
 {
@@ -69,6 +79,9 @@ public:
     // Turns the interface: the key window's bounds and its root view follow, then the back end.
     void setStatusBarOrientation(int64_t orientation);
     bool isActive() const { return m_Active; }
+    // While disabled the display is kept from sleeping (the back end is told at once).
+    bool isIdleTimerDisabled() const { return m_IdleTimerDisabled; }
+    void setIdleTimerDisabled(bool disabled);
     uint64_t refreshCount() const { return m_RefreshCount; }
     double currentTime() const { return m_Time; }
 
@@ -108,6 +121,7 @@ private:
     bool m_Active = false;
     bool m_Stopped = false;
     bool m_Launched = false;
+    bool m_IdleTimerDisabled = false;
     uint64_t m_RefreshCount = 0;
     double m_Time = 0;
     std::deque<std::function<void()>> m_Queue;

@@ -15,6 +15,14 @@ public:
     const std::string& systemVersion() const { return m_SystemVersion; }
     void setSystemVersion(std::string version) { m_SystemVersion = std::move(version); }
 
+    // The device's identifier for the application's vendor (the bundle identifier without its
+    // last component) as an upper-case UUID text; empty when the machine has no identifier.
+    // It is derived from the machine's identifier with a one-way hash, so vendors get different
+    // identifiers and the machine's own never leaves this call.
+    std::string identifierForVendor() const;
+    // The derivation, for a machine identifier and a vendor.
+    static std::string IdentifierForVendor(const std::string& machineId, const std::string& vendor);
+
     int64_t orientation() const { return m_Orientation; }
     void setOrientation(int64_t orientation);
 

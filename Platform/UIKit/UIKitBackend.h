@@ -16,6 +16,8 @@ public:
     virtual ~GLESContext() = default;
     virtual int GetAPI() const = 0;
     virtual bool MakeCurrent() = 0;
+    // Makes no context current on the calling thread.
+    virtual void ReleaseCurrent() = 0;
     // The platform context handle (opaque).
     virtual void* GetNativeHandle() const = 0;
 };
@@ -41,8 +43,12 @@ public:
     virtual void OnInterfaceOrientationChanged(int64_t orientation) {}
 
     // Shows the frame held by the framebuffer (of the current context) on the screen; headless,
-    // nothing happens and the frame stays where it is for read-back.
+    // nothing happens and the frame stays where it is for read-back. The framebuffer bindings
+    // are left as they were found.
     virtual void PresentFramebuffer(uint32_t framebuffer, uint32_t width, uint32_t height) {}
+
+    // The application's idle timer changed: while disabled the screen saver is held off.
+    virtual void OnIdleTimerChanged(bool disabled) {}
 
     // An OpenGL ES context of major version 2 or 3, or null when none can be made.
     virtual std::unique_ptr<GLESContext> CreateGLESContext(int api) = 0;

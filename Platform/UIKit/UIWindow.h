@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIView.h"
 #include "Platform/UIKit/UIViewController.h"
 
@@ -22,6 +23,11 @@ public:
     void makeKeyAndVisible();
     bool isKeyWindow() const { return m_Key; }
     bool isHidden() const { return !m_Visible; }
+    // Shows or hides the window; the key window stays as it is.
+    void setHidden(bool hidden) { m_Visible = !hidden; }
+    // The screen the window is shown on (the main screen unless set; null for none).
+    UIScreen* screen() const { return m_Screen; }
+    void setScreen(UIScreen* screen) { m_Screen = screen; }
 
     // Rotates the interface to the device orientation when it differs from the current one and
     // the root controller autorotates and supports it; sends the controller the rotation
@@ -34,4 +40,5 @@ private:
     std::shared_ptr<UIViewController> m_RootViewController;
     bool m_Key = false;
     bool m_Visible = false;
+    UIScreen* m_Screen = &UIScreen::mainScreen();
 };

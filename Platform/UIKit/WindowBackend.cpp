@@ -20,6 +20,7 @@ public:
     ~WindowContext() override { SDL_GL_DeleteContext(m_Context); }
     int GetAPI() const override { return m_API; }
     bool MakeCurrent() override { return SDL_GL_MakeCurrent(m_Window, m_Context) == 0; }
+    void ReleaseCurrent() override { SDL_GL_MakeCurrent(m_Window, nullptr); }
     void* GetNativeHandle() const override { return m_Context; }
 
 private:
@@ -208,6 +209,14 @@ void WindowBackend::OnInterfaceOrientationChanged(int64_t orientation)
     SDL_SetWindowSize(m_Window, static_cast<int>(bounds.size.width), static_cast<int>(bounds.size.height));
 }
 
+void WindowBackend::OnIdleTimerChanged(bool disabled)
+{
+    if (disabled)
+        SDL_DisableScreenSaver();
+    else
+        SDL_EnableScreenSaver();
+}
+
 std::unique_ptr<GLESContext> WindowBackend::CreateGLESContext(int api)
 {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, api == 2 ? 2 : 3);
@@ -221,9 +230,15 @@ void WindowBackend::PresentFramebuffer(uint32_t framebuffer, uint32_t width, uin
 {
     int drawableWidth = 0, drawableHeight = 0;
     SDL_GL_GetDrawableSize(m_Window, &drawableWidth, &drawableHeight);
+    // The engine's graphics device caches the framebuffer bindings; they are put back as found.
+    GLint savedRead = 0, savedDraw = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &savedRead);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &savedDraw);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, static_cast<GLint>(width), static_cast<GLint>(height), 0, 0, drawableWidth, drawableHeight,
                       GL_COLOR_BUFFER_BIT, GL_LINEAR);
     SDL_GL_SwapWindow(m_Window);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(savedRead));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(savedDraw));
 }

@@ -28,6 +28,7 @@ public:
     double WaitForRefresh() override;
     void DeliverEvents(UIApplication& app) override;
     void OnInterfaceOrientationChanged(int64_t orientation) override;
+    void OnIdleTimerChanged(bool disabled) override;
     std::unique_ptr<GLESContext> CreateGLESContext(int api) override;
     // Copies the framebuffer onto the window's own (scaled to the drawable) and swaps.
     void PresentFramebuffer(uint32_t framebuffer, uint32_t width, uint32_t height) override;

@@ -581,6 +581,12 @@ void ApiGLES::BindFramebuffer(FramebufferSlotGLES slot, GLuint framebuffer)
     }
 }
 
+void ApiGLES::ForgetFramebufferBindings()
+{
+    m_Framebuffers[kFramebufferDraw] = kDeletedNameGLES;
+    m_Framebuffers[kFramebufferRead] = kDeletedNameGLES;
+}
+
 void ApiGLES::PrintFramebufferAttachment(const char* attachmentName, GLenum attachment)
 {
     const GLenum target = m_Translate.FramebufferTarget(kFramebufferDraw);

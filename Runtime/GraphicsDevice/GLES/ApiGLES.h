@@ -108,6 +108,9 @@ public:
     // Framebuffers.
     void BindFramebuffer(FramebufferSlotGLES slot, GLuint framebuffer);
     GLuint GetFramebufferBinding(FramebufferSlotGLES slot) const { return m_Framebuffers[slot]; }
+    // Someone else bound framebuffers in a way the cache cannot record (one slot alone while
+    // the cache keeps both together): the next bind of either slot is always sent.
+    void ForgetFramebufferBindings();
     bool CheckFramebufferStatus(GLuint framebuffer, int flags);
     void DeleteFramebuffer(GLuint& framebuffer);
 

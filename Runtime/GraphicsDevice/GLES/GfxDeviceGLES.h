@@ -9,6 +9,7 @@
 #include "Runtime/GraphicsDevice/GLES/GfxContextGLES.h"
 #include "Runtime/GraphicsDevice/GLES/GlslGpuProgramGLES.h"
 #include "Runtime/GraphicsDevice/GLES/RenderStateGLES.h"
+#include "Runtime/GraphicsDevice/GLES/RenderSurfaceGLES.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 
 // The OpenGL ES back end of GfxDevice. It owns its ApiGLES (the only caller of GL), the
@@ -17,7 +18,8 @@
 // set. Created by CreateGfxDeviceGLES on the thread that owns the GL context and used only
 // there.
 //
-// Not built here yet: framebuffers and render targets, textures, constant buffers, the
+// Not built here yet: render targets (only the render-surface records and the framebuffer
+// cache the shell fills exist), textures, constant buffers, the
 // fixed-function program generator, compute and GPU skinning; their slots keep the base
 // behaviour.
 class GfxDeviceGLES : public GfxThreadableDevice
@@ -145,6 +147,8 @@ public:
 
     ApiGLES& GetApi() { return m_Api; }
     GfxContextGLES* GetContext() const { return m_Context.get(); }
+    // Which framebuffer renders to which surfaces; the shell records its own framebuffers here.
+    FramebufferCacheGLES& GetFramebufferCache() { return m_FramebufferCache; }
 
     // Derived states: equal to `state` (the current one when null) except for one field.
     const DeviceBlendStateGLES* BlendStateWithWriteMask(const DeviceBlendStateGLES* state, uint8_t mask);
@@ -189,6 +193,7 @@ private:
 
     ApiGLES m_Api;
     std::unique_ptr<GfxContextGLES> m_Context;
+    FramebufferCacheGLES m_FramebufferCache;
 
     std::set<DeviceBlendStateGLES, DescriptorLess<DeviceBlendStateGLES>> m_BlendStates;
     std::set<DeviceDepthStateGLES, DescriptorLess<DeviceDepthStateGLES>> m_DepthStates;

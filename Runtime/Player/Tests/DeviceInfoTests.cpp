@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <unistd.h>
 
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIDevice.h"
 #include "Runtime/Player/iOS/DeviceInfo.h"
 
 TEST(DeviceInfo, GenerationTable)
@@ -83,4 +89,66 @@ TEST(DeviceInfo, SystemAndPaths)
     EXPECT_EQ(ZolvaCachesPath(), ZolvaCachesPath());
     EXPECT_TRUE(SetFileBackupFlag("/nonexistent/file", 0x2, 0x1));
     EXPECT_FALSE(SetFileBackupFlag("/nonexistent/file", 0x1, 0x1));
+}
+
+TEST(DeviceInfo, VendorIdentifierIsAStableUuidPerVendor)
+{
+    const std::string a = UIDevice::IdentifierForVendor("0123456789abcdef0123456789abcdef", "com.example");
+    ASSERT_EQ(36u, a.size());
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        if (i == 8 || i == 13 || i == 18 || i == 23)
+            EXPECT_EQ('-', a[i]) << a;
+        else
+            EXPECT_TRUE(isdigit(a[i]) || (a[i] >= 'A' && a[i] <= 'F')) << a;
+    }
+    EXPECT_EQ('8', a[14]) << "version";
+    EXPECT_NE(std::string::npos, std::string("89AB").find(a[19])) << "variant";
+    EXPECT_EQ(a, UIDevice::IdentifierForVendor("0123456789abcdef0123456789abcdef", "com.example"));
+    EXPECT_NE(a, UIDevice::IdentifierForVendor("0123456789abcdef0123456789abcdef", "org.other"));
+    EXPECT_NE(a, UIDevice::IdentifierForVendor("fedcba9876543210fedcba9876543210", "com.example"));
+    EXPECT_EQ("", UIDevice::IdentifierForVendor("", "com.example"));
+
+    // The process answer is cached: the same text every time.
+    const char* identifier = GetDeviceUniqueIdentifier();
+    EXPECT_EQ(identifier, GetDeviceUniqueIdentifier());
+    if (identifier != nullptr)
+    {
+        EXPECT_EQ(36u, strlen(identifier));
+    }
+}
+
+TEST(DeviceInfo, SystemFontsAndFontFiles)
+{
+    const char* const expected[] = {"Hiragino Kaku Gothic ProN", ".Hiragino Kaku Gothic Interface", "Heiti TC",
+                                    ".Sukhumvit Set UI", "AppleGothic", ".LastResort"};
+    const char* const* names = GetSystemFontNames();
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_STREQ(expected[i], names[i]);
+    EXPECT_EQ(nullptr, names[6]);
+
+    // fonts-dejavu-core is a build dependency; any letter case of its family name matches.
+    const std::string path = GetFontFilePath("DejaVu Sans");
+    EXPECT_NE(std::string::npos, path.find("DejaVuSans")) << path;
+    EXPECT_EQ(path, GetFontFilePath("dejavu sans"));
+    EXPECT_EQ(0, access(path.c_str(), R_OK));
+    EXPECT_EQ("", GetFontFilePath("No Such Font Zolva"));
+    EXPECT_EQ("", GetFontFilePath(nullptr));
+}
+
+TEST(DeviceInfo, IdleTimerAndLaunchStoryboard)
+{
+    EXPECT_TRUE(IsIdleTimerEnabled());
+    SetIdleTimerEnabled(false);
+    EXPECT_FALSE(IsIdleTimerEnabled());
+    EXPECT_TRUE(UIApplication::shared().isIdleTimerDisabled());
+    SetIdleTimerEnabled(true);
+    EXPECT_TRUE(IsIdleTimerEnabled());
+
+    // Asked once: a later change of the bundle is not seen.
+    Bundle::Main().SetInfoValue("UILaunchStoryboardName", "LaunchScreen");
+    ASSERT_NE(nullptr, GetLaunchStoryboardName());
+    EXPECT_STREQ("LaunchScreen", GetLaunchStoryboardName());
+    Bundle::Main().ClearInfo();
+    EXPECT_STREQ("LaunchScreen", GetLaunchStoryboardName());
 }

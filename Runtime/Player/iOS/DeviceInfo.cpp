@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/UIKit/FontDescriptor.h"
+#include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIDevice.h"
 #include "Runtime/CoreServices/Files/PlatformFolders.h"
 
 namespace
@@ -217,6 +220,47 @@ int32_t GetInternetReachability()
     }
     freeifaddrs(list);
     return ReachabilityFromFlags(flags);
+}
+
+const char* GetDeviceUniqueIdentifier()
+{
+    static const char* identifier = nullptr;
+    return CachedCopy(identifier, UIDevice::current().identifierForVendor());
+}
+
+const char* const* GetSystemFontNames()
+{
+    static const char* const kNames[] = {"Hiragino Kaku Gothic ProN", ".Hiragino Kaku Gothic Interface", "Heiti TC",
+                                         ".Sukhumvit Set UI", "AppleGothic", ".LastResort", nullptr};
+    return kNames;
+}
+
+std::string GetFontFilePath(const char* fontName)
+{
+    return fontName ? FontDescriptorFilePath(fontName) : std::string();
+}
+
+bool IsIdleTimerEnabled()
+{
+    return !UIApplication::shared().isIdleTimerDisabled();
+}
+
+void SetIdleTimerEnabled(bool enabled)
+{
+    UIApplication::shared().setIdleTimerDisabled(!enabled);
+}
+
+const char* GetLaunchStoryboardName()
+{
+    static bool asked = false;
+    static const char* name = nullptr;
+    if (!asked)
+    {
+        asked = true;
+        if (const std::optional<std::string> value = Bundle::Main().GetInfoString("UILaunchStoryboardName"))
+            name = strdup(value->c_str());
+    }
+    return name;
 }
 
 const char* ZolvaDataPath()

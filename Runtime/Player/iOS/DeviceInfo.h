@@ -34,6 +34,20 @@ uint32_t GetSystemMemorySize();
 // one named like a carrier modem (wwan*, ppp*, rmnet*) counts as the carrier network.
 int32_t GetInternetReachability();
 
+// The device's identifier for the application's vendor as a UUID text (cached); null when the
+// machine has none.
+const char* GetDeviceUniqueIdentifier();
+// The fallback font names of the font system, in order, ending with null.
+const char* const* GetSystemFontNames();
+// The file of the installed font with that name; "" when there is none.
+std::string GetFontFilePath(const char* fontName);
+// Whether the display may sleep when the player is idle; SetIdleTimerEnabled(false) keeps it
+// awake.
+bool IsIdleTimerEnabled();
+void SetIdleTimerEnabled(bool enabled);
+// The bundle's "UILaunchStoryboardName"; null when absent. Asked once only.
+const char* GetLaunchStoryboardName();
+
 // Folders (cached): the bundle, and the platform's documents and caches folders
 // (GetPlatformFolder); Library is a folder inside the documents folder.
 const char* ZolvaDataPath();
