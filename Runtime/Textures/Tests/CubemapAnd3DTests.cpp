@@ -176,6 +176,9 @@ TEST_F(TextureTest, Texture3DRoundTripAndStoredSizeChecks)
     ReadObject<NativeStreamReader>(bytes, *copy);
     EXPECT_EQ(source->GetDataSize(), copy->GetDataSize());
     EXPECT_EQ(bytes, WriteObject(*copy));
+    auto* checked = Make<Texture3D>(kTexture3DClassID);
+    CheckedReadObject(*source, *checked);
+    EXPECT_EQ(bytes, WriteObject(*checked));
 
     // Name (4 + "volume" padded to 8), then width, height, depth, format, mip flag, size.
     const size_t base = 12;

@@ -2,6 +2,7 @@
 
 #include "Runtime/Serialization/ByteSwap.h"
 #include "Runtime/Textures/Tests/TextureTestSupport.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture2D.h"
 
 namespace
@@ -270,6 +271,26 @@ TEST_F(TextureTest, WriteThenReadIsByteExact)
         EXPECT_EQ(2, target->GetSettings().m_FilterMode);
         EXPECT_EQ(bytes, WriteObject(*target));
     }
+}
+
+TEST_F(TextureTest, CheckedReadMatchesTheStreamRead)
+{
+    for (int format : {kTexFormatRGBA32, kTexFormatAlpha8})
+    {
+        auto* source = MakePatternTexture(*this, Make<Texture2D>(kTexture2DClassID), format, 8, 4);
+        source->GetSettings().m_WrapMode = 1;
+        auto* target = Make<Texture2D>(kTexture2DClassID);
+        CheckedReadObject(*source, *target);
+        ASSERT_NE(nullptr, target->GetTextureData()) << format;
+        EXPECT_EQ(1, target->GetSettings().m_WrapMode);
+        EXPECT_EQ(WriteObject(*source), WriteObject(*target)) << format;
+    }
+    auto* cube = Make<Cubemap>(kCubemapClassID);
+    ASSERT_TRUE(cube->InitTexture(4, 4, kTexFormatRGBA32, 0, 6));
+    auto* cubeCopy = Make<Cubemap>(kCubemapClassID);
+    CheckedReadObject(*cube, *cubeCopy);
+    EXPECT_EQ(6, cubeCopy->GetImageCount());
+    EXPECT_EQ(WriteObject(*cube), WriteObject(*cubeCopy));
 }
 
 TEST_F(TextureTest, TextureWithoutPixelsWritesZeros)

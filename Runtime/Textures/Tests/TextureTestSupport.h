@@ -216,3 +216,27 @@ void ReadObject(const std::vector<uint8_t>& bytes, T& object)
     else
         object.TransferReadSwapped(reader);
 }
+
+// Reads target through the checked reader from source's type tree and written bytes, as a file
+// stored with source's layout is read.
+template<class T>
+void CheckedReadObject(T& source, T& target)
+{
+    TypeTree tree;
+    {
+        TypeTreeBuilder builder(0, tree, &source, sizeof(T));
+        builder.BeginTransfer("Base", target.GetClassName(), &source, 0);
+        source.TransferTypeTree(builder);
+        builder.EndTransfer();
+    }
+    const std::vector<uint8_t> bytes = WriteObject(source);
+    std::vector<uint8_t> block(bytes);
+    block.resize(bytes.size() + 16, 0);
+    uint8_t* blocks[] = {block.data()};
+    MemoryCacherReadBlocks cacher(blocks, bytes.size(), block.size());
+    CheckedReader reader(tree.Root(), 0, bytes.size(), 0, kMemBaseObject);
+    reader.GetCacheReader().InitRead(cacher, 0, bytes.size());
+    reader.BeginTransfer("Base", target.GetClassName(), nullptr, true);
+    target.TransferChecked(reader);
+    reader.EndTransfer();
+}
