@@ -61,6 +61,17 @@ public:
     void UpdateImageDataDontTouchMipmap() { UploadTexture(false); }
     virtual void RebuildMipMap();
 
+    // Decodes PNG (first byte 0x89, into ARGB32) or JPEG (0xFF, into RGB24) bytes into the texture,
+    // re-initialising it when the size or format changes, and uploads it. Anything undecodable
+    // gives the 8x8 placeholder picture. With markNonReadable the CPU copy is dropped and the GPU
+    // copy kept. False when the texture cannot be initialised, and when compression is asked of a
+    // device with DXT textures (no compressor exists: the texture is left in format 12, not
+    // uploaded).
+    bool LoadImage(const uint8_t* data, size_t size, bool compress, bool markNonReadable);
+    // Makes the storage ready for a width x height picture in format and gives the view to decode
+    // into: the level-0 image, or with compress an RGBA32 scratch image.
+    bool PrepareForDecode(int format, int width, int height, bool compress, ImageReference& view, dynamic_array<uint8_t>& scratch);
+
     // Makes the pixel block this texture's own before a CPU write.
     void UnshareTextureData();
     // A writable view of one level of one image; false without a block.
@@ -131,6 +142,14 @@ protected:
 // two for compressed formats when the device needs it, and to a power of two when the device
 // cannot sample this size.
 int CalculateGLTextureSize(int size, bool hasMipMaps, int format);
+
+// One decoder's part of Texture2D::LoadImage: decodes into the texture (bottom-up rows) in
+// defaultFormat, or into the RGBA32 scratch with compress. False when the picture cannot be
+// decoded or the texture prepared; nothing is uploaded.
+bool LoadJPEGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bool compress, int defaultFormat,
+                         dynamic_array<uint8_t>& scratch);
+bool LoadPNGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bool compress, int defaultFormat,
+                        dynamic_array<uint8_t>& scratch);
 
 // The bytes an image of this description needs: a full mip chain with mipMap, else one level.
 // 0 when the size does not fit 32 bits or a side is negative.
