@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Math/Color.h"
 #include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/TextureTransfer.h"
@@ -72,6 +73,22 @@ public:
     // into: the level-0 image, or with compress an RGBA32 scratch image.
     bool PrepareForDecode(int format, int width, int height, bool compress, ImageReference& view, dynamic_array<uint8_t>& scratch);
 
+    // Pixel access (readable textures). True when there is a pixel block; otherwise logs why not.
+    bool CheckReadable() const;
+    // Writes a rectangle of a level; the caller uploads with Apply.
+    void SetPixels(int x, int y, int width, int height, int64_t arraySize, const ColorRGBA* colors, int mipLevel, int image);
+    bool GetPixels(int x, int y, int width, int height, int mipLevel, ColorRGBA32* colors, int image) const;
+    // (1, 1, 1, 1) when the texture is not readable or has no such image.
+    ColorRGBA GetPixelBilinear(int image, float u, float v) const;
+    // A whole level of image 0; compressed levels are decoded (sides rounded up to the format's
+    // minimum when they are not multiples of it).
+    bool GetPixels32(int mipLevel, ColorRGBA32* colors, int64_t capacity) const;
+    void SetPixels32(int mipLevel, const ColorRGBA32* colors, int64_t count);
+    // Re-initialises the storage (contents are not kept); refused for unreadable textures and
+    // compressed formats.
+    bool Resize(int width, int height, int format, bool hasMipMaps);
+    void Apply(bool updateMipmaps, bool makeNoLongerReadable);
+
     // Makes the pixel block this texture's own before a CPU write.
     void UnshareTextureData();
     // A writable view of one level of one image; false without a block.
@@ -120,6 +137,9 @@ protected:
     void PrepareUploadData(SharedTextureData*& main, SharedTextureData*& secondary);
     SharedTextureData* CreateGLSizedData(int format) const;
     void SetTextureData(SharedTextureData* data) { m_TexData = data; }
+    // The first byte of a level of an image and the level's sides; null when the block does not
+    // hold that level.
+    uint8_t* GetLevelData(int image, int mipLevel, int& width, int& height) const;
     // Sets the sizes and derived state of a freshly read or created block.
     void AdoptReadData(SharedTextureData* data, int width, int height, bool mipMap);
 
