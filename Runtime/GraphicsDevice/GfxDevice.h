@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Runtime/CoreServices/Handles/ThreadSharedObject.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/GraphicsDevice/BuiltinShaderParams.h"
 #include "Runtime/GraphicsDevice/GfxBuffers.h"
@@ -109,6 +110,9 @@ public:
                                  int depth, int format, int mipCount, uint32_t flags) = 0;
     virtual void DeleteTexture(TextureID texture) = 0;
     virtual void SetTextureName(TextureID texture, const char* name) {}
+    // Drops the reference an upload took on a texture's shared pixel block; without a render
+    // thread nothing reads the block after the upload returns, so it goes at once.
+    virtual void ReleaseSharedTextureData(ThreadSharedObject* data) { data->Release(); }
 
     // Turns a program text into a program for this device, or null (see GetGpuProgramRequest).
     virtual GpuProgram* CreateGpuProgram(const std::string& text, CreateGpuProgramOutput& output);

@@ -12,6 +12,7 @@ struct TexEnv
     int32_t requiredDimension = 5;  // what the property asks for (5 any)
     TextureID texture = 0;  // 0 none
     const void* owner = nullptr;  // the texture object behind `texture`, borrowed
+    int32_t userIndex = -1;  // this slot's place in the owner's list of users, -1 when detached
     float texelSizeFactorX = 1.0f;
     float texelSizeFactorY = 1.0f;
     float mipBias = 0.0f;
@@ -20,4 +21,12 @@ struct TexEnv
     float offsetX = 0.0f;
     float offsetY = 0.0f;
     int32_t propertyName = -1;  // interned shader property name, -1 not set
+
+    // Called by the texture when its UV scale or mip bias changes.
+    void SetTexelSize(float x, float y)
+    {
+        texelSizeFactorX = x;
+        texelSizeFactorY = y;
+    }
+    void SetMipBias(float bias) { mipBias = bias; }
 };

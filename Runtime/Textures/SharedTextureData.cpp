@@ -20,6 +20,17 @@ int32_t LevelSide(int32_t side, int32_t level)
     return std::max(level < 31 ? side >> level : 0, 1);
 }
 
+// Sizes of the 4x4 block formats are counted in bits per pixel, not whole blocks, so a side that is
+// not a multiple of 4 stores fewer bytes than the decoders and block copies read. The largest
+// shortfall is the first level's; that much spare keeps every whole-block read inside the block.
+int64_t WholeBlockShortfall(int32_t width, int32_t height, int32_t format)
+{
+    if (GetCompressedBlockDimension(format) != 4 || width <= 0 || height <= 0)
+        return 0;
+    const int64_t whole = int64_t((width + 3) / 4) * ((height + 3) / 4) * CalculateImageSize(4, 4, format);
+    return std::max<int64_t>(whole - CalculateImageSize(width, height, format), 0);
+}
+
 int32_t RoundUpToBlock(int32_t side)
 {
     return std::max((side + 3) & ~3, 4);
@@ -44,7 +55,8 @@ SharedTextureData::SharedTextureData(MemLabelId memoryLabel, int32_t width, int3
       m_ImageCount(imageCount),
       m_HasMipMaps(hasMipMaps)
 {
-    const int64_t size = int64_t(std::max(imageSize, 0)) * std::max(imageCount, 0) + GetUncompressedBytesPerPixel(format);
+    const int64_t size = int64_t(std::max(imageSize, 0)) * std::max(imageCount, 0) +
+                         std::max<int64_t>(GetUncompressedBytesPerPixel(format), WholeBlockShortfall(width, height, format));
     m_Pixels.resize(size_t(size), fill ? uint8_t(0xCD) : uint8_t(0));
 }
 

@@ -1,11 +1,48 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
+#include "Runtime/ObjectModel/EditorExtension.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/ObjectModel/NamedObject.h"
+#include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/Texture3D.h"
+
+namespace
+{
+// The classes of this library on top of the object model's named assets, as the engine's
+// start-up registers and initialises them.
+void StartTextureClasses()
+{
+    RuntimeInitCallbacks::ExecuteInitializations();
+    EditorExtension::InstallClassCallbacks();
+    NamedObject::InstallClassCallbacks();
+    Texture::InstallClassCallbacks();
+    Texture2D::InstallClassCallbacks();
+    Cubemap::InstallClassCallbacks();
+    Texture3D::InstallClassCallbacks();
+    SparseTexture::InstallClassCallbacks();
+    Object::InitializeAllClasses();
+    MessageHandler::Create();
+    Object::CallInitializeClass();
+    GetMessageHandler()->Build();
+}
+
+void StopTextureClasses()
+{
+    Object::CleanupAllClasses();
+    MessageHandler::Destroy();
+    RuntimeInitCallbacks::ExecuteCleanup();
+}
+}
 
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     // The default allocators, as the runtime start-up installs them.
     InitializeThreadTempAllocator();
-    return RUN_ALL_TESTS();
+    StartTextureClasses();
+    const int result = RUN_ALL_TESTS();
+    StopTextureClasses();
+    return result;
 }

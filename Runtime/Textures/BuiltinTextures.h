@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Runtime/Textures/Texture.h"
+
+class Cubemap;
+
+// The small textures the engine generates at start-up: constant colours for unset texture
+// properties, a neutral normal map, lookup tables, a random-rotation pattern, dither masks and
+// one default texture per dimension. They are hidden objects referred to by instance ID; the
+// getters resolve them on every call (null before Create).
+namespace BuiltinTextures
+{
+// Creates them once (later calls do nothing) and binds them to the device's built-in texture
+// slots. Needs the graphics device; the render settings class runs it after start-up.
+void Create();
+// Assigns the textures to the current device's built-in texture slots with their texel-size and
+// decode vectors.
+void BindToDevice();
+}
+
+Texture* GetWhiteTexture();
+Texture* GetBlackTexture();
+Texture* GetAttenuationTexture();
+Texture* GetHaloTexture();
+Cubemap* GetBlackCubeTexture();
+TextureID GetBlackTextureID();
+TextureID GetBlackCubeTextureID();
+// The default texture of a TextureDimension (0..5; 0 for none, 1 and without 3D support 3).
+TextureID GetDefaultTextureForDimension(int dimension);
+
+// Binds texture to a texture slot (moving the slot between textures' user lists) and writes the
+// texture's texel-size vector (1/width, 1/height, width, height) and decode values into the
+// device's built-in vectors at the two indices (-1 writes nothing). A null texture clears the slot.
+void AssignTextureToSlot(TexEnv& slot, Texture* texture, int texelSizeIndex, int decodeIndex);

@@ -1,0 +1,36 @@
+#include "Runtime/Textures/TexturesRegistration.h"
+
+#include "Runtime/GraphicsDevice/TextureFormatServices.h"
+#include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/Texture3D.h"
+
+namespace
+{
+bool ConvertImage(int32_t width, int32_t height, int32_t sourceFormat, const void* source, int32_t destinationFormat, void* destination)
+{
+    if (GetBlitPixelFormat(sourceFormat).flags == 0 || GetBlitPixelFormat(destinationFormat).flags == 0)
+        return false;
+    const ImageReference from(width, height, GetRowBytesFromWidthAndFormat(width, sourceFormat), sourceFormat, const_cast<void*>(source));
+    const ImageReference to(width, height, GetRowBytesFromWidthAndFormat(width, destinationFormat), destinationFormat, destination);
+    BlitImageData(from, to, 0);
+    return true;
+}
+}
+
+void RegisterTexturesClassInstallers()
+{
+    SetClassInstaller(kTextureClassID, &Texture::InstallClassCallbacks);
+    SetClassInstaller(kTexture2DClassID, &Texture2D::InstallClassCallbacks);
+    SetClassInstaller(kCubemapClassID, &Cubemap::InstallClassCallbacks);
+    SetClassInstaller(kTexture3DClassID, &Texture3D::InstallClassCallbacks);
+    SetClassInstaller(kSparseTextureClassID, &SparseTexture::InstallClassCallbacks);
+    InstallTextureFormatServices();
+}
+
+void InstallTextureFormatServices()
+{
+    const TextureFormatServices services = {&CalculateImageSize, &GetMinimumTextureSizeForFormat, &ConvertImage};
+    SetTextureFormatServices(&services);
+}

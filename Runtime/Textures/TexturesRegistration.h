@@ -1,0 +1,10 @@
+#pragma once
+
+// Hands the engine class list the installers of the texture classes (Texture, Texture2D, Cubemap,
+// Texture3D, SparseTexture) and gives the graphics device the pixel-format services it needs to
+// size and convert uploads. Call once before the engine registers its classes.
+void RegisterTexturesClassInstallers();
+
+// The device's pixel-format services (sizes, minimum edges, conversion between uncompressed
+// formats) answered by this library.
+void InstallTextureFormatServices();
