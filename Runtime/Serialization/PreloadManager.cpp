@@ -53,6 +53,7 @@ bool PreloadManager::HasPendingOperations()
 void* PreloadManager::ThreadMain(void* userData)
 {
     PreloadManager& manager = *static_cast<PreloadManager*>(userData);
+    GetMemoryManager().ResizeThreadTempAllocator(kThreadTempAllocatorSize);
     if (s_ThreadHooks.attachThread != nullptr)
         s_ThreadHooks.attachThread(manager.m_ManagedDomain);
     manager.m_ManagedDomain = nullptr;

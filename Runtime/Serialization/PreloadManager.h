@@ -29,8 +29,9 @@ class PreloadManager
 {
 public:
     enum IntegrateFlags { kStopping = 1, kFinishAll = 2 };
-    // Deep object graphs transfer recursively: the stack is sized for them.
-    enum { kThreadStackSize = 1024 * 1024 };
+    // Deep object graphs transfer recursively: the stack is sized for them. Loading fills large
+    // scratch arrays on the thread's temporary allocator, which gets more than a worker's.
+    enum { kThreadStackSize = 1024 * 1024, kThreadTempAllocatorSize = 256 * 1024 };
 
     PreloadManager();
     ~PreloadManager();

@@ -48,6 +48,7 @@ const InternalCallBindingList& GetAllInternalCallBindings()
         AppendInputBindings(bindings);
         AppendMathBindings(bindings);
         AppendObjectBindings(bindings);
+        AppendSerializedValueTypeBindings(bindings);
         AppendTimeBindings(bindings);
         AppendTransformBindings(bindings);
         return bindings;

@@ -47,5 +47,6 @@ void AppendGradientBindings(InternalCallBindingList& bindings);
 void AppendInputBindings(InternalCallBindingList& bindings);
 void AppendMathBindings(InternalCallBindingList& bindings);
 void AppendObjectBindings(InternalCallBindingList& bindings);
+void AppendSerializedValueTypeBindings(InternalCallBindingList& bindings);
 void AppendTimeBindings(InternalCallBindingList& bindings);
 void AppendTransformBindings(InternalCallBindingList& bindings);

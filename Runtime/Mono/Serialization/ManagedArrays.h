@@ -10,6 +10,7 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Mono/Serialization/ManagedCommands.h"
+#include "Runtime/Mono/Serialization/ManagedEngineBackedValues.h"
 #include "Runtime/ObjectModel/PPtr.h"
 
 class Object;
@@ -53,7 +54,8 @@ template<class Element>
 using ElementBuffer = std::vector<Element, stl_allocator<Element, kMemTempAllocId>>;
 
 // Managed element -> engine element: value types byte for byte, strings as UTF-8, references as
-// instance IDs.
+// instance IDs, engine-backed objects as copies of their engine values (a null one leaves the
+// default value).
 template<class Element>
 void CopyManagedArrayToElementBuffer(ElementBuffer<Element>& buffer, const ManagedArrayRef& ref)
 {
@@ -67,6 +69,11 @@ void CopyManagedArrayToElementBuffer(ElementBuffer<Element>& buffer, const Manag
             buffer[size_t(i)] = ManagedStringToString(ScriptingArrayGetString(ref.array, i));
         else if constexpr (std::is_same_v<Element, PPtr<Object>>)
             buffer[size_t(i)].SetInstanceID(ScriptingObjectGetInstanceID(*ScriptingArrayElementRef(ref.array, i)));
+        else if constexpr (kIsEngineBackedValue<Element>)
+        {
+            if (const Element* engine = GetEngineValue<Element>(*ScriptingArrayElementRef(ref.array, i)))
+                buffer[size_t(i)] = *engine;
+        }
         else
             memcpy(&buffer[size_t(i)], ScriptingArrayElementAddress(ref.array, i, sizeof(Element)), sizeof(Element));
     }
@@ -76,14 +83,16 @@ void CopyManagedArrayToElementBuffer(ElementBuffer<Element>& buffer, const Manag
 ScriptingObject* ManagedWrapperOfClass(int32_t instanceID, uint32_t transferFlags, ScriptingClass* expected);
 
 // Engine elements -> managed array: the array is reused when its length equals the buffer's count,
-// else replaced in ref by a new one of exactly that count; every element is then overwritten.
+// else replaced in ref by a new one of exactly that count; every element is then overwritten (an
+// engine-backed element is copied into the object in its slot, a new constructed one when null).
 template<class Element>
 void CopyElementBufferToManagedArray(const ElementBuffer<Element>& buffer, ManagedArrayRef& ref, ScriptingClass* elementClass, uint32_t transferFlags)
 {
     const int32_t count = int32_t(buffer.size());
     if (ref.array == nullptr || ref.length != count)
     {
-        ScriptingArray* array = ScriptingArrayNew(elementClass, int(sizeof(Element)), count);
+        const int elementSize = kIsEngineBackedValue<Element> ? int(sizeof(ScriptingObject*)) : int(sizeof(Element));
+        ScriptingArray* array = ScriptingArrayNew(elementClass, elementSize, count);
         if (array == nullptr)
             return;
         ref = ManagedArrayRef{array, count, ref.changed};
@@ -94,6 +103,8 @@ void CopyElementBufferToManagedArray(const ElementBuffer<Element>& buffer, Manag
             ScriptingArraySetRef(ref.array, i, ScriptingStringNew(buffer[size_t(i)].c_str()));
         else if constexpr (std::is_same_v<Element, PPtr<Object>>)
             ScriptingArraySetRef(ref.array, i, ManagedWrapperOfClass(buffer[size_t(i)].GetInstanceID(), transferFlags, elementClass));
+        else if constexpr (kIsEngineBackedValue<Element>)
+            EngineToManagedValue(elementClass, buffer[size_t(i)], *ScriptingArrayElementRef(ref.array, i));
         else
             memcpy(ScriptingArrayElementAddress(ref.array, i, sizeof(Element)), &buffer[size_t(i)], sizeof(Element));
     }

@@ -72,14 +72,6 @@ bool IsSerializableNestedClass(ScriptingClass* klass)
     return manager != nullptr && manager->GetAssemblyIndex(image) != -1;
 }
 
-// AnimationCurve, Gradient, RectOffset and GUIStyle keep their data in an engine value the managed
-// object points to; without that engine side their fields are not serialized.
-bool IsEngineBackedClass(ScriptingClass* klass, const CommonScriptingClasses& classes)
-{
-    return klass != nullptr &&
-           (klass == classes.animationCurve || klass == classes.gradient || klass == classes.rectOffset || klass == classes.guiStyle);
-}
-
 void ReportDepthLimit(ManagedSerializationCommandList& list, ScriptingClass* declaringClass)
 {
     if (list.depthLimitReported)
@@ -173,8 +165,7 @@ void AddManagedArrayFieldCommand(const BuildContext& context, ManagedSerializati
         command.valueKind = elementKind;
         return;
     }
-    if ((elementKind != kScriptingTypeValueType && elementKind != kScriptingTypeClass) || IsEngineBackedClass(elementClass, classes) ||
-        !IsSerializableNestedClass(elementClass))
+    if ((elementKind != kScriptingTypeValueType && elementKind != kScriptingTypeClass) || !IsSerializableNestedClass(elementClass))
         return;
     // A cycle through an array reports in the element list only: its flag is never passed back.
     ManagedSerializationCommandList children;
@@ -216,8 +207,7 @@ void AddManagedFieldCommand(const BuildContext& context, ManagedSerializationCom
         command.valueKind = kind;
         return;
     }
-    if ((kind != kScriptingTypeValueType && kind != kScriptingTypeClass) || IsEngineBackedClass(fieldClass, classes) ||
-        !IsSerializableNestedClass(fieldClass))
+    if ((kind != kScriptingTypeValueType && kind != kScriptingTypeClass) || !IsSerializableNestedClass(fieldClass))
         return;
     ManagedSerializationCommandList children;
     children.depthLimitReported = list.depthLimitReported;
@@ -357,7 +347,24 @@ ManagedValueType ClassifyManagedValue(int kind, ScriptingClass* klass, const Com
         LogMessage(FormatUnsupportedEnumMessage(field).c_str(), 0, "", 190, kLogModeError, 0);
         return kManagedValueNone;
     }
-    if (kind == kScriptingTypeClass && !IsEngineBackedClass(klass, classes) && IsSubclassOfEntry(klass, classes.engineObject))
+    const struct
+    {
+        ScriptingClass* klass;
+        ManagedValueType type;
+    } kEngineBackedClasses[] = {
+        {classes.animationCurve, kManagedValueAnimationCurve}, {classes.gradient, kManagedValueGradient},
+        {classes.rectOffset, kManagedValueRectOffset}, {classes.guiStyle, kManagedValueGUIStyle},
+    };
+    for (const auto& entry : kEngineBackedClasses)
+    {
+        if (entry.klass != nullptr && entry.klass == klass)
+        {
+            // A style holds its background textures and its font.
+            holdsReferences = entry.type == kManagedValueGUIStyle;
+            return entry.type;
+        }
+    }
+    if (kind == kScriptingTypeClass && IsSubclassOfEntry(klass, classes.engineObject))
     {
         holdsReferences = true;
         return kManagedValueReference;

@@ -33,6 +33,11 @@ enum ManagedValueType
     kManagedValueColor32,
     kManagedValueLayerMask,
     kManagedValueReference,
+    // Engine-backed classes: transferred through the engine value behind the managed object.
+    kManagedValueAnimationCurve,
+    kManagedValueGradient,
+    kManagedValueRectOffset,
+    kManagedValueGUIStyle,
     kManagedValueTypeCount
 };
 
@@ -59,8 +64,8 @@ struct ManagedPassHandlers
 const ManagedPassHandlers& GetManagedPassHandlers(ManagedTransferPass pass);
 
 // The stored form of a value of this kind and class (kind codes first, then the engine value types
-// by class, then enums, then engine-object references); kManagedValueNone when it has none. Adds the
-// boolean or char meta flag; holdsReferences tells whether the value can hold an engine-object
-// reference. An enum over another underlying type logs the unsupported-enum error for field.
+// by class, then enums, then the engine-backed classes, then engine-object references);
+// kManagedValueNone when it has none. Adds the boolean or char meta flag; holdsReferences tells
+// whether the value can hold an engine-object reference (references and GUI styles). An enum over another underlying type logs the unsupported-enum error for field.
 ManagedValueType ClassifyManagedValue(int kind, ScriptingClass* klass, const CommonScriptingClasses& classes, ScriptingField* field,
                                       uint32_t& metaFlags, bool& holdsReferences);

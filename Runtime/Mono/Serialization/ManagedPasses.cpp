@@ -11,7 +11,6 @@
 #include "Runtime/CoreServices/Math/Vector2.h"
 #include "Runtime/CoreServices/Math/Vector3.h"
 #include "Runtime/CoreServices/Math/Vector4.h"
-#include "Runtime/Mono/ManagedExceptionLog.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
@@ -20,6 +19,7 @@
 #include "Runtime/Mono/Serialization/ManagedArrays.h"
 #include "Runtime/Mono/Serialization/ManagedBitField.h"
 #include "Runtime/Mono/Serialization/ManagedCommands.h"
+#include "Runtime/Mono/Serialization/ManagedEngineBackedValues.h"
 #include "Runtime/Mono/Serialization/ManagedFieldHandlers.h"
 #include "Runtime/Mono/Serialization/ManagedSerialization.h"
 #include "Runtime/ObjectModel/Object.h"
@@ -40,10 +40,11 @@ template<class T> inline constexpr bool kIsTypeTree = std::is_same_v<T, TypeTree
 template<class T> inline constexpr bool kIsRemapper = std::is_same_v<T, PPtrRemapper>;
 
 // The stored form of each ManagedValueType, in its order. The managed value types have the memory
-// layout of these engine types, so their values are transferred in place.
+// layout of these engine types, so their values are transferred in place; the engine-backed classes
+// go through a temporary engine value.
 using ManagedStoredTypes = std::tuple<uint8_t, int8_t, uint16_t, int16_t, int32_t, uint32_t, int64_t, uint64_t, float, double, std::string,
                                       Vector2f, Vector3f, Vector4f, Rectf, Quaternionf, Matrix4x4f, AABB, ColorRGBA, ColorRGBA32,
-                                      ManagedBitField, PPtr<Object>>;
+                                      ManagedBitField, PPtr<Object>, AnimationCurve, Gradient, RectOffset, GUIStyle>;
 static_assert(std::tuple_size_v<ManagedStoredTypes> == kManagedValueTypeCount, "one stored type per ManagedValueType");
 
 template<class Transfer>
@@ -117,7 +118,53 @@ void TransferReference(Transfer& transfer, int32_t& instanceID, const char* name
     }
 }
 
-// A plain field: a number, a string, an engine value type or an engine-object reference.
+// A field of an engine-backed class, through a temporary engine value: the reads fill it from the
+// data and copy it into the object in the field (a new one when the field is null); the write copies
+// it out of the object, or of a new one left unstored when the field is null; the type tree
+// describes a default value. Only styles hold references: the remap passes a style's through the
+// remapper and stores the style back, so a null style field holds a new style afterwards.
+template<class Transfer, class Value>
+void TransferEngineBackedField(const ManagedSerializationCommand& command, ManagedTransferContext& context, uint8_t* address)
+{
+    Transfer& transfer = PassOf<Transfer>(context);
+    ScriptingObject** slot = reinterpret_cast<ScriptingObject**>(address);
+    Value value;
+    if constexpr (kIsRemapper<Transfer>)
+    {
+        if constexpr (std::is_same_v<Value, GUIStyle>)
+        {
+            if (slot == nullptr)
+                return;
+            ScriptingObject* object = *slot;
+            ManagedToEngineValue(command.valueClass, object, value);
+            transfer.Transfer(value, command.name, command.metaFlags);
+            EngineToManagedValue(command.valueClass, value, object);
+            *slot = object;
+            InvokeOnAfterDeserialize(object, command.valueClass);
+        }
+    }
+    else if constexpr (kIsWriter<Transfer>)
+    {
+        ScriptingObject* object = slot != nullptr ? *slot : nullptr;
+        ManagedToEngineValue(command.valueClass, object, value);
+        transfer.Transfer(value, command.name, command.metaFlags);
+    }
+    else
+    {
+        transfer.Transfer(value, command.name, command.metaFlags);
+        if constexpr (kIsReader<Transfer>)
+        {
+            if (slot == nullptr || !DidReadField(transfer))
+                return;
+            EngineToManagedValue(command.valueClass, value, *slot);
+            if constexpr (std::is_same_v<Value, GUIStyle>)
+                InvokeOnAfterDeserialize(*slot, command.valueClass);
+        }
+    }
+}
+
+// A plain field: a number, a string, an engine value type, an engine-object reference or an
+// engine-backed class.
 template<class Transfer, class Stored>
 void TransferField(const ManagedSerializationCommand& command, ManagedTransferContext& context)
 {
@@ -138,6 +185,8 @@ void TransferField(const ManagedSerializationCommand& command, ManagedTransferCo
                 *slot = ManagedWrapperOfClass(instanceID, transfer.GetFlags(), command.valueClass);
         }
     }
+    else if constexpr (kIsEngineBackedValue<Stored>)
+        TransferEngineBackedField<Transfer, Stored>(command, context, address);
     else if constexpr (kIsRemapper<Transfer>)
         return;
     else if constexpr (std::is_same_v<Stored, std::string>)
@@ -166,6 +215,13 @@ void TransferField(const ManagedSerializationCommand& command, ManagedTransferCo
     }
 }
 
+// "InternalOnAfterDeserialize" on every style of an array that was filled from data.
+void NotifyStyles(const ManagedArrayRef& ref, ScriptingClass* styleClass)
+{
+    for (int32_t i = 0; i < ref.length; ++i)
+        InvokeOnAfterDeserialize(*ScriptingArrayElementRef(ref.array, i), styleClass);
+}
+
 // The element handler of an array or list of Element values.
 template<class Transfer, class Element>
 void TransferElementArray(const ManagedSerializationCommand& command, ManagedTransferContext& context)
@@ -185,6 +241,18 @@ void TransferElementArray(const ManagedSerializationCommand& command, ManagedTra
             if (command.metaFlags != 0)
                 transfer.PopMetaFlag();
             CopyElementBufferToManagedArray(buffer, ref, command.valueClass, transfer.GetFlags());
+        }
+        else if constexpr (std::is_same_v<Element, GUIStyle>)
+        {
+            CopyManagedArrayToElementBuffer(buffer, ref);
+            if (command.metaFlags != 0)
+                transfer.PushMetaFlag(command.metaFlags);
+            for (GUIStyle& style : buffer)
+                transfer.TransferValue(style);
+            if (command.metaFlags != 0)
+                transfer.PopMetaFlag();
+            CopyElementBufferToManagedArray(buffer, ref, command.valueClass, transfer.GetFlags());
+            NotifyStyles(ref, command.valueClass);
         }
         return;
     }
@@ -225,6 +293,8 @@ void TransferElementArray(const ManagedSerializationCommand& command, ManagedTra
             {
                 CopyElementBufferToManagedArray(buffer, ref, command.valueClass, transfer.GetFlags());
                 ref.changed = 1;
+                if constexpr (std::is_same_v<Element, GUIStyle>)
+                    NotifyStyles(ref, command.valueClass);
             }
         }
     }
@@ -240,24 +310,11 @@ ManagedCommandIterator TakeChildren(const ManagedSerializationCommand& command, 
     return ManagedCommandIterator{first, first, first + command.childCount, command.childCount, command.childCount};
 }
 
-// A new instance of klass with its parameterless constructor run; an escaped exception is logged.
-ScriptingObject* NewConstructedObject(ScriptingClass* klass)
-{
-    ScriptingObject* object = ScriptingObjectNew(klass);
-    if (object == nullptr)
-        return nullptr;
-    ScriptingException* exception = nullptr;
-    ScriptingObjectInvokeCtor(object, &exception);
-    if (exception != nullptr)
-        LogManagedException(exception, 0, "");
-    return object;
-}
-
 // The object held in a class-typed slot, created (and stored) when the slot is null.
 ScriptingObject* GetOrCreateSlotObject(ScriptingObject** slot, ScriptingClass* klass)
 {
     if (*slot == nullptr)
-        *slot = NewConstructedObject(klass);
+        *slot = NewConstructedManagedObject(klass);
     return *slot;
 }
 

@@ -21,9 +21,10 @@ class TypeTreeBuilder;
 // Which fields are serialized: instance fields that are public, or carry SerializeField, or belong to
 // a class marked SerializePrivateVariables; never static, readonly or NonSerialized ones, delegates or
 // names holding '.'. Types: the primitives, strings, enums over int and byte, the engine value types
-// (Vector2/3/4, Rect, Quaternion, Matrix4x4, Bounds, Color, Color32, LayerMask), references to engine
-// objects, serializable classes and structs of the project's assemblies (nested up to depth 8), and
-// single-dimension arrays and List<T> of all of these.
+// (Vector2/3/4, Rect, Quaternion, Matrix4x4, Bounds, Color, Color32, LayerMask), the engine-backed
+// classes (AnimationCurve, Gradient, RectOffset, GUIStyle: stored as the engine value they own),
+// references to engine objects, serializable classes and structs of the project's assemblies (nested
+// up to depth 8), and single-dimension arrays and List<T> of all of these.
 
 // One entry point per pass, called by MonoBehaviour's transfers after the behaviour's own fields,
 // with its managed instance, the script class and the class's script cache (may be null: the list is

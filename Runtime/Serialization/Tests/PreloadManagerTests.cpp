@@ -1,5 +1,8 @@
 #include "Runtime/Serialization/Tests/PersistentManagerTestSupport.h"
 
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Memory/StackAllocator.h"
+#include "Runtime/CoreServices/Memory/TLSAllocator.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
@@ -235,6 +238,38 @@ TEST_F(PreloadManagerTest, OperationsRunByPriorityAndBlockedActivationHoldsTheQu
 
     for (RecordingOperation* operation : {low, same, high, blocked, behind})
         operation->Release();
+}
+
+// Records the size of the temporary allocator of the thread that performs it.
+class TempAllocatorProbe : public RecordingOperation
+{
+public:
+    TempAllocatorProbe() : RecordingOperation("probe", 0) {}
+    void Perform() override
+    {
+        StackAllocator* stack = GetMemoryManager().GetThreadTempAllocator()->GetThreadAllocator();
+        m_BlockSize = stack != nullptr ? stack->GetBlockSize() : 0;
+    }
+    std::atomic<size_t> m_BlockSize{0};
+};
+
+// Temporary allocators exist once the main thread has set up the default allocators, which this
+// test process otherwise never does: the check runs in a process of its own.
+TEST_F(PreloadManagerTest, ThreadHasAQuarterMegabyteTemporaryAllocator)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Thread::InitMainThreadID();
+            InitializeThreadTempAllocator();
+            auto* probe = ZOLVA_NEW(TempAllocatorProbe, kMemSerialization)();
+            GetPreloadManager().AddToQueue(probe);
+            const bool done = RunFramesUntilDone(*probe);
+            const size_t blockSize = probe->m_BlockSize.load();
+            fprintf(stderr, "preload temporary allocator: %zu bytes\n", blockSize);
+            std::_Exit(done && blockSize == size_t(PreloadManager::kThreadTempAllocatorSize) ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "preload temporary allocator: 262144 bytes");
 }
 
 TEST_F(PreloadManagerTest, StoppingCancelsWaitingOperations)

@@ -3,6 +3,7 @@
 #include "Runtime/Serialization/Tests/CoreObjectTestSupport.h"
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/Mono/Bindings/InternalCallBindings.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -48,6 +49,7 @@ void UseFixtureClasses(CommonScriptingClasses& classes)
     classes.layerMask = fixture("LayerMask");
     classes.serializeField = fixture("SerializeField");
     classes.serializePrivateVariables = fixture("SerializePrivateVariables");
+    classes.guiStyle = fixture("NotifiedStyle");
     classes.serializationCallbackReceiver = fixture("ISerializationCallbackReceiver");
     classes.onBeforeSerialize = ScriptingClassFindMethod(classes.serializationCallbackReceiver, "OnBeforeSerialize", 0);
     classes.onAfterDeserialize = ScriptingClassFindMethod(classes.serializationCallbackReceiver, "OnAfterDeserialize", 0);
@@ -59,6 +61,8 @@ public:
     void SetUp() override
     {
         const char* argv[] = {""};
+        // The engine-backed classes' constructors make their engine values through internal calls.
+        RegisterScriptingBindings();
         ASSERT_TRUE(InitializeScriptingRuntime(ZOLVA_MANAGED_DIR, ZOLVA_MANAGED_DIR, 1, argv));
         ASSERT_NE(ScriptingOpenAssembly(ZOLVA_MANAGED_DIR "/ZolvaEngine.dll"), nullptr);
         s_Image = ScriptingAssemblyGetImage(ScriptingOpenAssembly(ZOLVA_MANAGED_DIR "/ManagedSerializationTests.dll"));
