@@ -23,6 +23,7 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Serialization/PreloadData.h"
+#include "Runtime/Textures/TexturesRegistration.h"
 #include "Runtime/Serialization/PreloadManager.h"
 
 namespace
@@ -103,6 +104,7 @@ void RegisterProjectClasses()
     RegisterCamerasClassInstallers();
     RegisterLightingClassInstallers();
     RegisterNetworkingClassInstallers();
+    RegisterTexturesClassInstallers();
 }
 
 void RegisterProjectModules()

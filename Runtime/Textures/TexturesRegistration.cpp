@@ -2,8 +2,10 @@
 
 #include "Runtime/GraphicsDevice/TextureFormatServices.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/Serialization/LoadOperation.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"
 
 namespace
@@ -27,6 +29,9 @@ void RegisterTexturesClassInstallers()
     SetClassInstaller(kTexture3DClassID, &Texture3D::InstallClassCallbacks);
     SetClassInstaller(kSparseTextureClassID, &SparseTexture::InstallClassCallbacks);
     InstallTextureFormatServices();
+    LoadIntegrationHooks hooks = GetLoadIntegrationHooks();
+    hooks.uploadQueuedTextures = &Texture2D::ProcessQueuedUploads;
+    SetLoadIntegrationHooks(hooks);
 }
 
 void InstallTextureFormatServices()

@@ -1,8 +1,9 @@
 #pragma once
 
 // Hands the engine class list the installers of the texture classes (Texture, Texture2D, Cubemap,
-// Texture3D, SparseTexture) and gives the graphics device the pixel-format services it needs to
-// size and convert uploads. Call once before the engine registers its classes.
+// Texture3D, SparseTexture), gives the graphics device the pixel-format services it needs to
+// size and convert uploads, and has load integration upload the textures the loading thread
+// queued. Call once before the engine registers its classes.
 void RegisterTexturesClassInstallers();
 
 // The device's pixel-format services (sizes, minimum edges, conversion between uncompressed

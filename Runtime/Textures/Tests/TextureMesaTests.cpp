@@ -7,6 +7,7 @@
 #include "Runtime/GraphicsDevice/GfxShellInterface.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/TextureFormatServices.h"
+#include "Runtime/Serialization/LoadOperation.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TexturesRegistration.h"
 
@@ -24,6 +25,16 @@ TEST(TexturesRegistrationTest, FormatServicesSizeAndConvert)
     ASSERT_TRUE(services->convertImage(1, 1, kTexFormatARGB32, argb, kTexFormatRGBA32, rgba));
     EXPECT_EQ((std::vector<uint8_t>{1, 2, 3, 200}), std::vector<uint8_t>(rgba, rgba + 4));
     EXPECT_FALSE(services->convertImage(4, 4, kTexFormatETC2_RGB, argb, kTexFormatRGBA32, rgba));
+    SetTextureFormatServices(nullptr);
+}
+
+TEST(TexturesRegistrationTest, LoadIntegrationUploadsQueuedTextures)
+{
+    const LoadIntegrationHooks saved = GetLoadIntegrationHooks();
+    RegisterTexturesClassInstallers();
+    EXPECT_EQ(&Texture2D::ProcessQueuedUploads, GetLoadIntegrationHooks().uploadQueuedTextures);
+    EXPECT_NE(nullptr, GetTextureFormatServices());
+    SetLoadIntegrationHooks(saved);
     SetTextureFormatServices(nullptr);
 }
 
