@@ -134,6 +134,14 @@ std::string BundlePath(const PlayerOptions& options)
         dir = dir.substr(0, dir.find_last_of('/'));
         return dir + "/../Bundle";
     }
+    // The engine makes the data folder its working directory, so a relative path would no longer
+    // name the same folder afterwards.
+    if (data.front() != '/')
+    {
+        char cwd[PATH_MAX] = {};
+        if (getcwd(cwd, sizeof(cwd)) != nullptr)
+            data = std::string(cwd) + "/" + data;
+    }
     while (data.size() > 1 && data.back() == '/')
         data.pop_back();
     const size_t slash = data.find_last_of('/');
