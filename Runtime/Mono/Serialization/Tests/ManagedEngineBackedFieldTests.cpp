@@ -25,31 +25,6 @@ using namespace FieldTest;
 
 namespace
 {
-class Behaviours
-{
-public:
-    ~Behaviours()
-    {
-        for (MonoBehaviour* behaviour : m_Behaviours)
-            DestroyBehaviour(behaviour);
-    }
-    MonoBehaviour* Make(const char* className)
-    {
-        m_Behaviours.push_back(NewBehaviour(className));
-        return m_Behaviours.back();
-    }
-
-private:
-    std::vector<MonoBehaviour*> m_Behaviours;
-};
-
-std::vector<uint8_t> WriteManaged(MonoBehaviour& behaviour)
-{
-    return WriteWith(0, [&](NativeStreamWriter& writer) {
-        RunManagedCommands(writer, behaviour.GetInstance(), behaviour.GetClass(), behaviour.GetScriptCache());
-    });
-}
-
 void ReadManaged(MonoBehaviour& behaviour, const std::vector<uint8_t>& bytes)
 {
     bool outOfBounds = true;

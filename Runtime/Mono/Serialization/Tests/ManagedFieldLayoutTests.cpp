@@ -21,31 +21,6 @@ using namespace FieldTest;
 
 namespace
 {
-class Behaviours
-{
-public:
-    ~Behaviours()
-    {
-        for (MonoBehaviour* behaviour : m_Behaviours)
-            DestroyBehaviour(behaviour);
-    }
-    MonoBehaviour* Make(const char* className)
-    {
-        m_Behaviours.push_back(NewBehaviour(className));
-        return m_Behaviours.back();
-    }
-
-private:
-    std::vector<MonoBehaviour*> m_Behaviours;
-};
-
-std::vector<uint8_t> WriteManaged(MonoBehaviour& behaviour)
-{
-    return WriteWith(0, [&](NativeStreamWriter& writer) {
-        RunManagedCommands(writer, behaviour.GetInstance(), behaviour.GetClass(), behaviour.GetScriptCache());
-    });
-}
-
 // The managed fields' tree under a "Base" root, as the behaviour's own transfer opens it.
 TypeTree DescribeManaged(MonoBehaviour& behaviour)
 {

@@ -21,32 +21,6 @@ using namespace FieldTest;
 
 namespace
 {
-// Destroys its behaviours when the test ends.
-class Behaviours
-{
-public:
-    ~Behaviours()
-    {
-        for (MonoBehaviour* behaviour : m_Behaviours)
-            DestroyBehaviour(behaviour);
-    }
-    MonoBehaviour* Make(const char* className)
-    {
-        m_Behaviours.push_back(NewBehaviour(className));
-        return m_Behaviours.back();
-    }
-
-private:
-    std::vector<MonoBehaviour*> m_Behaviours;
-};
-
-std::vector<uint8_t> WriteManaged(MonoBehaviour& behaviour, uint32_t flags = 0)
-{
-    return WriteWith(flags, [&](NativeStreamWriter& writer) {
-        RunManagedCommands(writer, behaviour.GetInstance(), behaviour.GetClass(), behaviour.GetScriptCache());
-    });
-}
-
 size_t ReadManaged(MonoBehaviour& behaviour, const std::vector<uint8_t>& bytes, bool* outOfBounds = nullptr)
 {
     return ReadWith<NativeStreamReader>(

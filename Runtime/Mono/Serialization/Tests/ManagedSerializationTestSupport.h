@@ -28,6 +28,31 @@ bool BoolResult(ScriptingObject* result);
 MonoBehaviour* NewBehaviour(const char* className);
 void DestroyBehaviour(MonoBehaviour* behaviour);
 
+// Destroys its behaviours when the test ends.
+class Behaviours
+{
+public:
+    Behaviours() = default;
+    Behaviours(const Behaviours&) = delete;
+    Behaviours& operator=(const Behaviours&) = delete;
+    ~Behaviours()
+    {
+        for (MonoBehaviour* behaviour : m_Behaviours)
+            DestroyBehaviour(behaviour);
+    }
+    MonoBehaviour* Make(const char* className)
+    {
+        m_Behaviours.push_back(NewBehaviour(className));
+        return m_Behaviours.back();
+    }
+
+private:
+    std::vector<MonoBehaviour*> m_Behaviours;
+};
+
+// The behaviour's managed fields as the write pass stores them.
+std::vector<uint8_t> WriteManaged(MonoBehaviour& behaviour, uint32_t flags = 0);
+
 // The address of a field of a managed object, searched through its bases.
 uint8_t* FieldAddress(ScriptingObject* object, const char* name);
 template<class T>

@@ -11,7 +11,9 @@
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/Serialization/ManagedSerialization.h"
 #include "Runtime/Mono/Serialization/Tests/ManagedSerializationTestSupport.h"
+#include "Runtime/Serialization/NativeStreamWriter.h"
 
 namespace
 {
@@ -133,6 +135,13 @@ MonoBehaviour* NewBehaviour(const char* className)
 void DestroyBehaviour(MonoBehaviour* behaviour)
 {
     DestroySingleObject(behaviour);
+}
+
+std::vector<uint8_t> WriteManaged(MonoBehaviour& behaviour, uint32_t flags)
+{
+    return WriteWith(flags, [&](NativeStreamWriter& writer) {
+        RunManagedCommands(writer, behaviour.GetInstance(), behaviour.GetClass(), behaviour.GetScriptCache());
+    });
 }
 
 uint8_t* FieldAddress(ScriptingObject* object, const char* name)
