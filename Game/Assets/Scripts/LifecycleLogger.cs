@@ -1,7 +1,7 @@
 using ZolvaEngine;
 
-// Reports the behaviour life cycle the player drives: one line from Awake, one from Start and
-// one from every Update.
+// Reports the behaviour life cycle the player drives: one line from Awake, OnEnable and Start,
+// and one from every Update.
 public class LifecycleLogger : MonoBehaviour
 {
     // Set by the scene, so the run shows the field arrived through the bundle.
@@ -12,6 +12,11 @@ public class LifecycleLogger : MonoBehaviour
     void Awake()
     {
         Debug.Log("LifecycleLogger: Awake " + greeting);
+    }
+
+    void OnEnable()
+    {
+        Debug.Log("LifecycleLogger: OnEnable");
     }
 
     void Start()
