@@ -42,6 +42,7 @@ void WriteBackBodyPose(Rigidbody2D& body)
         if (!box2DBody->IsFixedRotation())
             box2DBody->SetAngularVelocity(0.0f);
         body.UpdateConstraintJoints(false);
+        body.RecreateJoints();
         position = box2DBody->GetPosition();
         angle = box2DBody->GetAngle();
     }

@@ -87,6 +87,7 @@ void Physics2DManager::Simulate(float timeStep)
             Rigidbody2D& body = *node->owner;
             if (!body.IsBodyActive())
                 continue;
+            body.RestoreAngularVelocity();
             if (rebuildInterpolationList && IsInterpolating(body))
                 body.m_InterpolationNode.InsertBefore(m_InterpolationList);
             WriteBackBodyPose(body);

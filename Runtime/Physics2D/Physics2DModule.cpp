@@ -6,13 +6,20 @@
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/CircleCollider2D.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/ConstantForce2D.h"
+#include "Runtime/Physics2D/DistanceJoint2D.h"
 #include "Runtime/Physics2D/EdgeCollider2D.h"
+#include "Runtime/Physics2D/HingeJoint2D.h"
+#include "Runtime/Physics2D/Joint2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
 #include "Runtime/Physics2D/PolygonCollider2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Physics2D/SliderJoint2D.h"
+#include "Runtime/Physics2D/SpringJoint2D.h"
+#include "Runtime/Physics2D/WheelJoint2D.h"
 
 void RegisterModuleClasses_Physics2D()
 {
@@ -27,6 +34,16 @@ void RegisterModuleClasses_Physics2D()
                                    &PolygonCollider2D::InitializeClass, nullptr, nullptr);
     Object::RegisterClassCallbacks(kBoxCollider2DClassID, &BoxCollider2D::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(kEdgeCollider2DClassID, &EdgeCollider2D::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(kJoint2DClassID, &Joint2D::RegisterClass, &Joint2D::InitializeClass, nullptr, nullptr);
+    Object::RegisterClassCallbacks(kAnchoredJoint2DClassID, &AnchoredJoint2D::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(kSpringJoint2DClassID, &SpringJoint2D::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(kDistanceJoint2DClassID, &DistanceJoint2D::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(kHingeJoint2DClassID, &HingeJoint2D::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(kSliderJoint2DClassID, &SliderJoint2D::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(kWheelJoint2DClassID, &WheelJoint2D::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(kPhysicsUpdateBehaviour2DClassID, &PhysicsUpdateBehaviour2D::RegisterClass, nullptr,
+                                   nullptr, nullptr);
+    Object::RegisterClassCallbacks(kConstantForce2DClassID, &ConstantForce2D::RegisterClass, nullptr, nullptr, nullptr);
 }
 
 void RegisterModuleCallbacks_Physics2D()

@@ -2,6 +2,7 @@
 
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
+#include "Runtime/Physics2D/Joint2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 
@@ -51,6 +52,7 @@ void Physics2DWorld::CreateBox2DWorld(const b2Vec2& gravity)
     world = ZOLVA_NEW(b2World, kMemPhysics2D)(gravity);
     world->SetContactListener(&listener);
     world->SetContactFilter(&filter);
+    world->SetDestructionListener(&destructionListener);
     b2BodyDef groundDefinition;
     groundBody = world->CreateBody(&groundDefinition);
 }
@@ -63,6 +65,12 @@ void Physics2DWorld::DestroyBox2DWorld()
     groundBody = nullptr;
     ZOLVA_DELETE(world, kMemPhysics2D);
     world = nullptr;
+}
+
+void JointDestructionListener2D::SayGoodbye(b2Joint* joint)
+{
+    if (Joint2D* component = GetJointComponent(joint))
+        component->ForgetDestroyedJoint();
 }
 
 Physics2DWorld* GetPhysics2DWorldRecord()

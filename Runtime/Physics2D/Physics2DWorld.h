@@ -12,6 +12,14 @@ class Physics2DManager;
 // without a rigid body live. Created by the class initialisation of Physics2DSettings, after the
 // module's initialise callback registered the IPhysics2D (the record copies that pointer),
 // destroyed by its class clean-up. Main thread only.
+// Clears the pointer of a joint component whose Box2D joint the library destroys with a body.
+class JointDestructionListener2D : public b2DestructionListener
+{
+public:
+    void SayGoodbye(b2Joint* joint) override;
+    void SayGoodbye(b2Fixture*) override {}
+};
+
 struct Physics2DWorld
 {
     IPhysics2D* manager = nullptr;
@@ -19,6 +27,7 @@ struct Physics2DWorld
     b2Body* groundBody = nullptr;
     CollisionListener2D listener;
     ContactFilter2D filter;
+    JointDestructionListener2D destructionListener;
 
     static void Create();
     // Destroys the ground body, the world and the record; nothing when there is none.

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "Runtime/Physics2D/Box2DAdapter.h"
+#include "Runtime/Physics2D/Joint2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 
 namespace
@@ -69,4 +70,9 @@ void ResetMassData(b2Body* body)
     }
     if (rigidbody != nullptr)
         rigidbody->UpdateConstraintJoints(false);
+    for (b2JointEdge* edge = body->GetJointList(); edge != nullptr; edge = edge->next)
+    {
+        if (Joint2D* joint = GetJointComponent(edge->joint))
+            joint->UpdateStiffness();
+    }
 }

@@ -8,10 +8,14 @@
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Physics2D/Box2DAdapter.h"
+#include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Joint2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DTransfer.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
+#include "Runtime/Physics2D/RootMotionData.h"
 
 ZOLVA_PHYSICS2D_DEFINE_TRANSFER_SLOTS(Rigidbody2D)
 
@@ -79,7 +83,9 @@ void Rigidbody2D::AwakeAfterLoad(AwakeFromLoadMode mode)
         if (m_Body != nullptr)
         {
             m_Body->SetLinearDamping(m_LinearDrag);
-            m_Body->SetAngularDamping(m_AngularDrag);
+            // Root motion zeroes the damping for the step it drives the spin.
+            if (!m_AngularVelocityDriven)
+                m_Body->SetAngularDamping(m_AngularDrag);
         }
         SetGravityScale(m_GravityScale);
         SetIsKinematic(m_IsKinematic);
@@ -180,6 +186,14 @@ void Rigidbody2D::Deactivate(int mode)
     if (CollisionListener2D* listener = GetPhysics2DCollisionListener())
         listener->RemoveRigidbodyContacts(this);
     UpdateConstraintJoints(true);
+    std::vector<Joint2D*> joints;
+    for (b2JointEdge* edge = m_Body->GetJointList(); edge != nullptr; edge = edge->next)
+    {
+        if (Joint2D* joint = GetJointComponent(edge->joint))
+            joints.push_back(joint);
+    }
+    for (Joint2D* joint : joints)
+        joint->DestroyJoint(false);
     m_Body->GetWorld()->DestroyBody(m_Body);
     m_Body = nullptr;
     if (Physics2DManager* manager = GetPhysics2DManager())
@@ -205,7 +219,9 @@ Vector2f Rigidbody2D::GetVelocity() const
 
 float Rigidbody2D::GetAngularVelocity() const
 {
-    return m_Body != nullptr ? m_Body->GetAngularVelocity() * kRadiansToDegrees : 0.0f;
+    if (m_Body == nullptr)
+        return 0.0f;
+    return (m_AngularVelocityDriven ? m_SavedAngularVelocity : m_Body->GetAngularVelocity()) * kRadiansToDegrees;
 }
 
 void Rigidbody2D::AddForce(const Vector2f& force, int mode)
@@ -249,6 +265,11 @@ void Rigidbody2D::SetIsKinematic(bool kinematic)
     m_Body->SetAwake(true);
     if (!kinematic)
         return;
+    if (m_AngularVelocityDriven)
+    {
+        m_SavedAngularVelocity = 0.0f;
+        return;
+    }
     m_Body->SetLinearVelocity(b2Vec2(0.0f, 0.0f));
     if (!m_Body->IsFixedRotation())
         m_Body->SetAngularVelocity(0.0f);
@@ -358,7 +379,11 @@ void Rigidbody2D::OnTransformChanged(int changeMask)
                        std::fabs(position.y - m_Interpolation.lastWrittenPosition.y) > kTeleportTolerance;
     }
     if (!positionChanged && !rotationChanged)
+    {
+        if ((changeMask & kScaleChanged) != 0)
+            RecreateJoints();
         return;
+    }
 
     m_Interpolation.lastWrittenPosition = position;
     m_Interpolation.lastWrittenRotation = rotation;
@@ -376,6 +401,107 @@ void Rigidbody2D::OnTransformChanged(int changeMask)
         m_Interpolation.previousPosition = m_Interpolation.currentPosition = position;
         m_Interpolation.previousRotation = m_Interpolation.currentRotation = rotation;
     }
+    if (!moduleWriting && rotationChanged)
+        RestoreAngularVelocity();
+    RecreateJoints();
+}
+
+void Rigidbody2D::RecreateJoints()
+{
+    if (m_Body == nullptr)
+        return;
+    std::vector<Joint2D*> joints;
+    for (b2JointEdge* edge = m_Body->GetJointList(); edge != nullptr; edge = edge->next)
+    {
+        if (Joint2D* joint = GetJointComponent(edge->joint))
+            joints.push_back(joint);
+    }
+    for (Joint2D* joint : joints)
+        joint->RebuildJoint(false);
+}
+
+void Rigidbody2D::OnAnimatorMoveMessage(Object* receiver, int, MessageArgument& argument)
+{
+    static_cast<Rigidbody2D*>(receiver)->ApplyRootMotion(*static_cast<RootMotionData*>(argument.pointerValue));
+}
+
+void Rigidbody2D::ApplyRootMotion(RootMotionData& motion)
+{
+    if (m_Body == nullptr || motion.handled)
+        return;
+    const float targetAngle = ZAngle(motion.rotation);
+    if (m_Body->GetType() == b2_kinematicBody)
+    {
+        b2Vec2 position = m_Body->GetPosition();
+        m_Body->SetTransform(b2Vec2(position.x + motion.deltaPosition.x, position.y + motion.deltaPosition.y), targetAngle);
+    }
+    else if (m_Body->GetType() == b2_dynamicBody)
+    {
+        const float gravityWeight = motion.gravityWeight;
+        if (m_GravityScale > 0.0f)
+        {
+            Physics2DSettings* settings = GetPhysics2DSettings();
+            Vector2f gravity = settings != nullptr ? settings->GetGravity() : Vector2f(0.0f, 0.0f);
+            const float scale = -(1.0f - gravityWeight) * m_GravityScale * m_Mass;
+            AddForce(Vector2f(gravity.x * scale, gravity.y * scale), kForce);
+        }
+        TimeManager* time = GetTimeManager();
+        const float inverseDeltaTime = time != nullptr ? time->GetInvDeltaTime() : 0.0f;
+        // With time stopped the inverse delta time is not finite; the velocity then stays.
+        if (std::isfinite(inverseDeltaTime))
+        {
+            Quaternionf rootRotation = GetGameObject().GetTransform()->GetRotation();
+            Quaternionf inverse = Conjugate(rootRotation);
+            Vector3f animated = RotateVectorByQuat(inverse, motion.deltaPosition * inverseDeltaTime);
+            const b2Vec2& current = m_Body->GetLinearVelocity();
+            Vector3f own = RotateVectorByQuat(inverse, Vector3f(current.x, current.y, 0.0f));
+            Vector3f local(animated.x, gravityWeight * own.y + (1.0f - gravityWeight) * animated.y, animated.z);
+            Vector3f velocity = RotateVectorByQuat(rootRotation, local);
+            if (velocity.x != 0.0f || velocity.y != 0.0f)
+                m_Body->SetAwake(true);
+            m_Body->SetLinearVelocity(b2Vec2(velocity.x, velocity.y));
+        }
+        DriveAngularVelocity(targetAngle);
+    }
+    m_Body->SetAwake(true);
+    motion.handled = true;
+}
+
+void Rigidbody2D::DriveAngularVelocity(float targetAngle)
+{
+    if (m_Body == nullptr)
+        return;
+    const float difference = targetAngle - m_Body->GetAngle();
+    const float turn = std::atan2(std::sin(difference), std::cos(difference));
+    if (!m_AngularVelocityDriven)
+        m_SavedAngularVelocity = m_Body->GetAngularVelocity();
+    if (!m_Body->IsFixedRotation())
+    {
+        TimeManager* time = GetTimeManager();
+        const float fixedStep = time != nullptr ? time->GetFixedDeltaTime() : 0.0f;
+        const float angularVelocity = fixedStep > 0.0f ? turn / fixedStep : 0.0f;
+        if (angularVelocity != 0.0f && !m_Body->IsAwake())
+            m_Body->SetAwake(true);
+        m_Body->SetAngularVelocity(angularVelocity);
+    }
+    m_Body->SetAngularDamping(0.0f);
+    m_AngularVelocityDriven = true;
+}
+
+void Rigidbody2D::RestoreAngularVelocity()
+{
+    if (!m_AngularVelocityDriven)
+        return;
+    m_AngularVelocityDriven = false;
+    if (m_Body == nullptr)
+        return;
+    if (!m_Body->IsFixedRotation())
+    {
+        if (m_SavedAngularVelocity != 0.0f && !m_Body->IsAwake())
+            m_Body->SetAwake(true);
+        m_Body->SetAngularVelocity(m_SavedAngularVelocity);
+    }
+    m_Body->SetAngularDamping(m_AngularDrag);
 }
 
 void Rigidbody2D::RegisterClass()
@@ -388,4 +514,6 @@ void Rigidbody2D::InitializeClass()
 {
     RegisterMessageCallback(kRigidbody2DClassID, kTransformChanged, &Rigidbody2D::OnTransformChangedMessage,
                             kMessageParameterInt);
+    RegisterMessageCallback(kRigidbody2DClassID, kAnimatorMoveBuiltin, &Rigidbody2D::OnAnimatorMoveMessage,
+                            kMessageParameterRootMotion);
 }

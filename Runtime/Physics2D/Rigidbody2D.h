@@ -13,6 +13,7 @@
 #include "Runtime/Physics2D/RigidbodyListNode.h"
 
 class Collider2D;
+struct RootMotionData;
 
 // Gives its game object a Box2D body in the 2D world and keeps the body's type, mass, drags,
 // gravity scale, sleeping, bullet and rotation settings in step with the serialized fields; moves
@@ -52,7 +53,7 @@ public:
 
     void SetVelocity(const Vector2f& velocity);
     Vector2f GetVelocity() const;
-    // Degrees per second; 0 without a body.
+    // Degrees per second (the saved value while root motion drives the spin); 0 without a body.
     float GetAngularVelocity() const;
     // Dynamic bodies only; always wakes the body. An impulse acts at the centre of mass.
     void AddForce(const Vector2f& force, int mode);
@@ -75,6 +76,18 @@ public:
     // destroyOnly only removes the joints.
     void UpdateConstraintJoints(bool destroyOnly);
 
+    // Destroys every Joint2D's Box2D joint on the body and creates those that are enabled and
+    // active again.
+    void RecreateJoints();
+
+    // The handler of "OnAnimatorMoveBuiltin": moves a kinematic body, turns the motion into
+    // velocities for a dynamic one. Nothing without a body or for a handled record.
+    void ApplyRootMotion(RootMotionData& motion);
+    // Spins the body to the target angle (radians) within one fixed step, the shortest way round,
+    // saving the angular velocity it had; RestoreAngularVelocity puts it back after the step.
+    void DriveAngularVelocity(float targetAngle);
+    void RestoreAngularVelocity();
+
     Physics2DInterpolationRecord& GetInterpolationRecord() { return m_Interpolation; }
 
     static const char* GetTypeString() { return "Rigidbody2D"; }
@@ -89,6 +102,7 @@ private:
 
     static void OnTransformChangedMessage(Object* receiver, int messageID, MessageArgument& argument);
     void OnTransformChanged(int changeMask);
+    static void OnAnimatorMoveMessage(Object* receiver, int messageID, MessageArgument& argument);
 
     float m_Mass;
     float m_LinearDrag;
@@ -108,6 +122,9 @@ private:
     // The depth list the depth node is in; -1 when in none.
     int m_DepthListIndex = -1;
     Physics2DInterpolationRecord m_Interpolation;
+    // Radians per second, put aside while root motion drives the spin for one step.
+    float m_SavedAngularVelocity = 0.0f;
+    bool m_AngularVelocityDriven = false;
 };
 
 template<class TransferFunction>

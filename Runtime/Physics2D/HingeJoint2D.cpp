@@ -1,0 +1,71 @@
+#include "Runtime/Physics2D/HingeJoint2D.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "Runtime/Physics2D/Physics2DTransfer.h"
+
+ZOLVA_PHYSICS2D_DEFINE_TRANSFER_SLOTS(HingeJoint2D)
+
+namespace
+{
+constexpr float kDegreesToRadians = 0.017453292f;
+}
+
+void HingeJoint2D::CheckConsistency()
+{
+    AnchoredJoint2D::CheckConsistency();
+    m_Motor.m_MotorSpeed = std::clamp(m_Motor.m_MotorSpeed, -1000000.0f, 1000000.0f);
+    m_Motor.m_MaximumMotorForce = std::clamp(m_Motor.m_MaximumMotorForce, 0.0f, 1000000.0f);
+    m_AngleLimits.m_LowerAngle = std::clamp(m_AngleLimits.m_LowerAngle, -1000000.0f, 1000000.0f);
+    m_AngleLimits.m_UpperAngle = std::clamp(m_AngleLimits.m_UpperAngle, -1000000.0f, 1000000.0f);
+}
+
+void HingeJoint2D::SetDefaults()
+{
+    AnchoredJoint2D::SetDefaults();
+    m_UseMotor = false;
+    m_Motor = JointMotor2D();
+    m_UseLimits = false;
+    m_AngleLimits = JointAngleLimits2D();
+}
+
+void HingeJoint2D::Create()
+{
+    if (!CanCreate())
+        return;
+    b2Body* bodyA = GetBodyA();
+    b2Body* bodyB = GetBodyB();
+    if (bodyA == nullptr || bodyB == nullptr)
+        return;
+    b2RevoluteJointDef definition;
+    definition.referenceAngle = m_ReferenceAngle.Get(bodyA, bodyB);
+    definition.enableLimit = m_UseLimits;
+    definition.lowerAngle = m_AngleLimits.m_LowerAngle * kDegreesToRadians;
+    definition.upperAngle = m_AngleLimits.m_UpperAngle * kDegreesToRadians;
+    if (definition.lowerAngle > definition.upperAngle)
+        std::swap(definition.lowerAngle, definition.upperAngle);
+    definition.enableMotor = m_UseMotor;
+    definition.motorSpeed = m_Motor.m_MotorSpeed * kDegreesToRadians;
+    definition.maxMotorTorque = m_Motor.m_MaximumMotorForce;
+    SetAnchors(definition.localAnchorA, definition.localAnchorB);
+    CreateBox2DJoint(definition);
+}
+
+void HingeJoint2D::DestroyJoint(bool forget)
+{
+    if (forget)
+        m_ReferenceAngle.valid = false;
+    else if (m_Joint != nullptr)
+    {
+        m_ReferenceAngle.angle = static_cast<b2RevoluteJoint*>(m_Joint)->GetReferenceAngle();
+        m_ReferenceAngle.valid = true;
+    }
+    AnchoredJoint2D::DestroyJoint(forget);
+}
+
+void HingeJoint2D::RegisterClass()
+{
+    Object::RegisterClass(kHingeJoint2DClassID, kAnchoredJoint2DClassID, "HingeJoint2D", sizeof(HingeJoint2D),
+                          &Object::ProduceHelper<HingeJoint2D>, false);
+}
