@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/SoundKitReport.h"
 #include "Runtime/Audio/sound/AssertMainThread.h"
@@ -186,6 +187,18 @@ void SoundManager::DynamicUnload(SoundHandleInstance* record)
     record->Dispose();
 }
 
+void SoundManager::RegisterModifiedClip(SampleClip* clip)
+{
+    m_ModifiedClips.push_back(clip->m_ModifiedNode);
+}
+
+void SoundManager::UnloadDynamicClip(SampleClip* clip)
+{
+    if (SoundHandleInstance* record = clip->GetSoundHandle().GetInstance())
+        DynamicUnload(record);
+    clip->m_ModifiedNode.RemoveFromList();
+}
+
 void SoundManager::FlushDisposedSounds()
 {
     AssertMainThread("void SoundManager::FlushDisposedSounds()");
@@ -296,6 +309,10 @@ void SoundManager::Update()
         guard.Check(__LINE__);
         ListNode<SoundHandleInstance>* next = node->next;
         SoundHandleInstance* record = node->owner;
+        // Nothing else polls a record disposed while loading: without this it would never be freed.
+        if (record->m_LoadState == SoundHandle::kLoadStateLoadingContainer ||
+            record->m_LoadState == SoundHandle::kLoadStateLoadingSubSound)
+            record->UpdateLoadState();
         if (record->m_LoadState == SoundHandle::kLoadStateLoaded || record->m_LoadState == SoundHandle::kLoadStateFailed)
             ZOLVA_DELETE(record, kMemAudio);
         node = next;
