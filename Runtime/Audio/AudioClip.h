@@ -134,6 +134,7 @@ public:
         m_LoadInBackground = background;
     }
     int GetFrequency() const { return m_Frequency; }
+    int GetCompressionFormat() const { return m_CompressionFormat; }
     int GetChannelCount() const { return m_Channels; }
 
     static const char* GetTypeString() { return "AudioClip"; }

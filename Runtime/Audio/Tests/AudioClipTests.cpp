@@ -160,6 +160,35 @@ TEST_F(AudioClipTest, ATrackerClipInMemoryGetsASoundPerChannel)
     EXPECT_EQ(original->m_SiblingNext, clip->GetSoundHandle().GetInstance());
 }
 
+TEST_F(AudioClipTest, CompressionFormat7LoopsPastTheLeadInOfSoundsMadeForTheClip)
+{
+    struct Row
+    {
+        int compression;
+        unsigned loopStart;
+        unsigned loopEnd;
+    };
+    // 0.01 s at 48 kHz: the loop ends at 480 + 2112 samples.
+    const Row rows[] = {{7, 2112, 2592}, {0, 0, 3 * kFrames - 1}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.compression);
+        std::vector<int16_t> samples(3 * kFrames, int16_t(100));
+        std::string path = TempPath("audio_clip_long.wav");
+        WriteWav16(path, samples, 48000);
+        AudioClip* clip = MakeClip();
+        clip->SetFormat(48000, 1, 16, 0.01f);
+        clip->SetLoadSettings(kAudioClipDecompressOnLoad, row.compression, false, true, false);
+        SoundHandle handle;
+        ASSERT_EQ(GetSoundManager()->createSound(path.c_str(), kModeCreateSample, nullptr, handle, 0, clip->GetInstanceID()),
+                  kResultOK);
+        unsigned start = 0, end = 0;
+        ASSERT_EQ(handle.GetInstance()->m_Sound->getLoopPoints(&start, kTimeUnitPCM, &end, kTimeUnitPCM), kResultOK);
+        EXPECT_EQ(start, row.loopStart);
+        EXPECT_EQ(end, row.loopEnd);
+    }
+}
+
 TEST_F(AudioClipTest, ClipsThatDoNotPreloadLoadAndUnloadOnDemand)
 {
     AudioClip* clip = MakeClip(false);

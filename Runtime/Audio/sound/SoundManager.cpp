@@ -57,6 +57,24 @@ SoundKit::System* SoundManager::GetSystem() const
     return GetAudioManager().GetSoundKitSystem();
 }
 
+namespace
+{
+// Clips of compression format 7 loop past the encoder's 2112 lead-in samples; the result is
+// ignored (a sound not ready yet, or one shorter than the range, keeps its loop).
+void ApplyLoopPointRule(Sound* sound, InstanceID clipID)
+{
+    Object* object = Object::IDToPointer(clipID, 0);
+    if (sound == nullptr || object == nullptr || object->GetClassIDVirtual() != kAudioClipClassID)
+        return;
+    AudioClip& clip = *static_cast<AudioClip*>(object);
+    if (clip.GetCompressionFormat() != 7)
+        return;
+    const unsigned kLeadIn = 2112;
+    float end = clip.GetLength() * float(clip.GetFrequency()) + float(kLeadIn);
+    sound->setLoopPoints(kLeadIn, kTimeUnitPCM, unsigned(end), kTimeUnitPCM);
+}
+} // namespace
+
 SoundHandle SoundManager::GetHandle(const SoundResource& resource, int subSoundIndex, unsigned mode, uint32_t flags,
                                     InstanceID clip, bool forceNew)
 {
@@ -105,7 +123,10 @@ SoundHandle SoundManager::GetHandle(const SoundResource& resource, int subSoundI
         return SoundHandle();
     }
     if (nonBlocking || AwaitLoading(record))
+    {
+        ApplyLoopPointRule(record->m_Container, clip);
         return SoundHandle(record);
+    }
     ZOLVA_DELETE(record, kMemAudio);
     return SoundHandle();
 }
@@ -129,6 +150,7 @@ Result SoundManager::createSound(const char* name, unsigned mode, CreateSoundExI
     }
     if (nonBlocking || AwaitLoading(record))
     {
+        ApplyLoopPointRule(record->m_Sound, clip);
         handle = SoundHandle(record);
         return kResultOK;
     }
