@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Platform/SoundKit/KitObjects.h"
+#include "Platform/SoundKit/WavReader.h"
 
 namespace SoundKit
 {
@@ -11,16 +12,6 @@ namespace
 SoundObject& Self(Sound* sound)
 {
     return *static_cast<SoundObject*>(sound);
-}
-
-uint32_t ReadU32(const unsigned char* bytes)
-{
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-}
-
-uint16_t ReadU16(const unsigned char* bytes)
-{
-    return uint16_t(bytes[0] | bytes[1] << 8);
 }
 
 // The bytes of a file range, through the system's file callbacks when it has them.
@@ -85,77 +76,29 @@ private:
     void* m_UserData = nullptr;
 };
 
-float DecodeSample(const unsigned char* bytes, int bits, bool isFloat)
-{
-    if (isFloat)
-    {
-        float value;
-        std::memcpy(&value, bytes, sizeof(value));
-        return value;
-    }
-    switch (bits)
-    {
-    case 8:
-        return (float(bytes[0]) - 128.0f) / 128.0f;
-    case 16:
-        return float(int16_t(ReadU16(bytes))) / 32768.0f;
-    case 24:
-        return float(int32_t(uint32_t(bytes[0]) << 8 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 24) >> 8) / 8388608.0f;
-    default:
-        return float(double(int32_t(ReadU32(bytes))) / 2147483648.0);
-    }
-}
-
-// Parses a RIFF WAVE image into the sound: PCM of 8, 16, 24 or 32 bits or 32-bit float.
+// Fills the sound from a RIFF WAVE image.
 Result DecodeWav(SoundObject& sound, const unsigned char* data, size_t size)
 {
-    if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0)
-        return kResultFormat;
-    int channels = 0, rate = 0, bits = 0;
-    bool isFloat = false;
-    const unsigned char* samples = nullptr;
-    size_t sampleBytes = 0;
-    for (size_t offset = 12; offset + 8 <= size;)
-    {
-        const unsigned char* chunk = data + offset;
-        size_t chunkSize = ReadU32(chunk + 4);
-        size_t available = std::min(chunkSize, size - offset - 8);
-        if (std::memcmp(chunk, "fmt ", 4) == 0 && available >= 16)
-        {
-            uint16_t tag = ReadU16(chunk + 8);
-            channels = ReadU16(chunk + 10);
-            rate = int(ReadU32(chunk + 12));
-            bits = ReadU16(chunk + 22);
-            if (tag == 0xFFFE && available >= 26)
-                tag = ReadU16(chunk + 32);
-            if (tag != 1 && tag != 3)
-                return kResultFormat;
-            isFloat = tag == 3;
-        }
-        else if (std::memcmp(chunk, "data", 4) == 0)
-        {
-            samples = chunk + 8;
-            sampleBytes = available;
-        }
-        offset += 8 + chunkSize + (chunkSize & 1);
-    }
-    bool validBits = isFloat ? bits == 32 : (bits == 8 || bits == 16 || bits == 24 || bits == 32);
-    if (channels < 1 || channels > 32 || rate <= 0 || !validBits || samples == nullptr)
-        return kResultFormat;
-    size_t frameBytes = size_t(channels) * size_t(bits / 8);
-    size_t frames = sampleBytes / frameBytes;
-    sound.samples.resize(frames * size_t(channels));
-    for (size_t index = 0; index < frames * size_t(channels); ++index)
-        sound.samples[index] = DecodeSample(samples + index * size_t(bits / 8), bits, isFloat);
+    WavInfo wav;
+    if (Result result = ParseWav(data, size, &wav))
+        return result;
+    size_t count = wav.frames * size_t(wav.channels);
+    size_t sampleBytes = size_t(wav.bits / 8);
+    sound.samples.resize(count);
+    for (size_t index = 0; index < count; ++index)
+        sound.samples[index] = DecodeWavSample(wav.samples + index * sampleBytes, wav.bits, wav.isFloat);
     sound.type = kSoundTypeWAV;
-    sound.channels = channels;
-    sound.sampleRate = rate;
-    sound.bits = bits;
-    sound.format = isFloat ? kSoundFormatPCMFloat
-                           : bits == 8 ? kSoundFormatPCM8 : bits == 16 ? kSoundFormatPCM16 : bits == 24 ? kSoundFormatPCM24 : kSoundFormatPCM32;
-    sound.frames = unsigned(frames);
+    sound.channels = wav.channels;
+    sound.sampleRate = wav.sampleRate;
+    sound.bits = wav.bits;
+    sound.format = wav.isFloat        ? kSoundFormatPCMFloat
+                   : wav.bits == 8  ? kSoundFormatPCM8
+                   : wav.bits == 16 ? kSoundFormatPCM16
+                   : wav.bits == 24 ? kSoundFormatPCM24
+                                    : kSoundFormatPCM32;
+    sound.frames = unsigned(wav.frames);
     sound.loopStart = 0;
-    sound.loopEnd = frames > 0 ? unsigned(frames - 1) : 0;
+    sound.loopEnd = wav.frames > 0 ? unsigned(wav.frames - 1) : 0;
     return kResultOK;
 }
 

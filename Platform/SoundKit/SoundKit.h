@@ -125,8 +125,13 @@ enum Mode : unsigned
     kModeLoopNormal = 0x2,
     kMode2D = 0x8,
     kMode3D = 0x10,
+    kModeHardware = 0x20,
+    kModeSoftware = 0x40,
     kModeCreateStream = 0x80,
     kModeCreateSample = 0x100,
+    // Kept encoded and decoded while playing; this kit decodes PCM at open, so it is a sample.
+    kModeCreateCompressedSample = 0x200,
+    kModeAccurateTime = 0x4000,
     kModeNonBlocking = 0x10000
 };
 

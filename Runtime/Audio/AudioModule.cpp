@@ -1,5 +1,6 @@
 #include "Runtime/Audio/AudioModule.h"
 
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
@@ -42,6 +43,7 @@ void AudioModule::ApplyAudioManagerSettings(int loadMode)
 void RegisterModuleClasses_Audio()
 {
     AudioManager::InstallClassCallbacks();
+    AudioClip::InstallClassCallbacks();
 }
 
 namespace

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/SoundKitReport.h"
 #include "Runtime/Audio/sound/AssertMainThread.h"
@@ -56,6 +57,24 @@ SoundKit::System* SoundManager::GetSystem() const
     return GetAudioManager().GetSoundKitSystem();
 }
 
+namespace
+{
+// Clips of compression format 7 loop past the encoder's 2112 lead-in samples; the result is
+// ignored (a sound not ready yet, or one shorter than the range, keeps its loop).
+void ApplyLoopPointRule(Sound* sound, InstanceID clipID)
+{
+    Object* object = Object::IDToPointer(clipID, 0);
+    if (sound == nullptr || object == nullptr || object->GetClassIDVirtual() != kAudioClipClassID)
+        return;
+    AudioClip& clip = *static_cast<AudioClip*>(object);
+    if (clip.GetCompressionFormat() != 7)
+        return;
+    const unsigned kLeadIn = 2112;
+    float end = clip.GetLength() * float(clip.GetFrequency()) + float(kLeadIn);
+    sound->setLoopPoints(kLeadIn, kTimeUnitPCM, unsigned(end), kTimeUnitPCM);
+}
+} // namespace
+
 SoundHandle SoundManager::GetHandle(const SoundResource& resource, int subSoundIndex, unsigned mode, uint32_t flags,
                                     InstanceID clip, bool forceNew)
 {
@@ -104,7 +123,10 @@ SoundHandle SoundManager::GetHandle(const SoundResource& resource, int subSoundI
         return SoundHandle();
     }
     if (nonBlocking || AwaitLoading(record))
+    {
+        ApplyLoopPointRule(record->m_Container, clip);
         return SoundHandle(record);
+    }
     ZOLVA_DELETE(record, kMemAudio);
     return SoundHandle();
 }
@@ -128,6 +150,7 @@ Result SoundManager::createSound(const char* name, unsigned mode, CreateSoundExI
     }
     if (nonBlocking || AwaitLoading(record))
     {
+        ApplyLoopPointRule(record->m_Sound, clip);
         handle = SoundHandle(record);
         return kResultOK;
     }
@@ -184,6 +207,18 @@ void SoundManager::DynamicUnload(SoundHandleInstance* record)
         record->m_SiblingNext->Dispose();
     }
     record->Dispose();
+}
+
+void SoundManager::RegisterModifiedClip(SampleClip* clip)
+{
+    m_ModifiedClips.push_back(clip->m_ModifiedNode);
+}
+
+void SoundManager::UnloadDynamicClip(SampleClip* clip)
+{
+    if (SoundHandleInstance* record = clip->GetSoundHandle().GetInstance())
+        DynamicUnload(record);
+    clip->m_ModifiedNode.RemoveFromList();
 }
 
 void SoundManager::FlushDisposedSounds()
@@ -296,6 +331,10 @@ void SoundManager::Update()
         guard.Check(__LINE__);
         ListNode<SoundHandleInstance>* next = node->next;
         SoundHandleInstance* record = node->owner;
+        // Nothing else polls a record disposed while loading: without this it would never be freed.
+        if (record->m_LoadState == SoundHandle::kLoadStateLoadingContainer ||
+            record->m_LoadState == SoundHandle::kLoadStateLoadingSubSound)
+            record->UpdateLoadState();
         if (record->m_LoadState == SoundHandle::kLoadStateLoaded || record->m_LoadState == SoundHandle::kLoadStateFailed)
             ZOLVA_DELETE(record, kMemAudio);
         node = next;

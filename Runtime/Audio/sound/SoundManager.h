@@ -11,6 +11,8 @@
 // loads, starts channels asked for before their sound loaded, and frees records once disposed
 // and no longer loading. Created by the audio manager's kit start-up and destroyed before the
 // kit closes. Main thread only (asserted).
+class SampleClip;
+
 class SoundManager
 {
 public:
@@ -36,6 +38,10 @@ public:
     // Disposes the record and every per-channel copy of it.
     void DynamicUnload(SoundHandleInstance* record);
     void FlushDisposedSounds();
+    // Clips whose data was loaded on demand are listed until unloaded or destroyed.
+    void RegisterModifiedClip(SampleClip* clip);
+    // Unloads the clip's record with its per-channel copies and unlists the clip.
+    void UnloadDynamicClip(SampleClip* clip);
     void UpdateChannels();
     void Update();
 
@@ -43,6 +49,7 @@ public:
     List<SoundHandleInstance> m_Loading;
     List<SoundHandleInstance> m_Loaded;
     List<SoundHandleInstance> m_Disposed;
+    List<SampleClip> m_ModifiedClips;
 
 private:
     struct PendingOutcome
