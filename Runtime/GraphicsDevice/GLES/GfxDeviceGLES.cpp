@@ -734,6 +734,13 @@ void GfxDeviceGLES::PresentFrame()
     GetGfxShellInterface().presentFrameGLES();
 }
 
+bool GfxDeviceGLES::CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32)
+{
+    m_Api.BindFramebuffer(kFramebufferRead, m_Api.GetFramebufferBinding(kFramebufferDraw));
+    m_Api.gl.glReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
+    return true;
+}
+
 bool GfxDeviceGLES::HandleInvalidState()
 {
     bool reload = false;

@@ -128,6 +128,9 @@ public:
     void BeginFrame() override;
     void EndFrame() override;
     void PresentFrame() override;
+    // Reads RGBA8 pixels of the framebuffer bound for drawing into rgba32 (width * height * 4
+    // bytes, bottom row first). Always true.
+    bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32);
     bool IsValidState() override { return true; }
     bool HandleInvalidState() override;
     void FinishRendering() override;

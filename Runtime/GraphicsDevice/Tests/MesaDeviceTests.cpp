@@ -9,6 +9,7 @@
 #include "Runtime/CoreServices/Files/PlatformFolders.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Tests/LogCapture.h"
+#include "Runtime/GraphicsDevice/GLES/BlitShaderGLES.h"
 #include "Runtime/GraphicsDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GraphicsDevice/GLES/ProgramBinaryCacheGLES.h"
 #include "Runtime/GraphicsDevice/GfxShellInterface.h"
@@ -460,5 +461,49 @@ TEST_F(MesaDeviceTest, TextureUploadedConvertedAndReadBack)
     api.gl.glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     EXPECT_EQ(0, memcmp(texel, rgba, 4));
     EXPECT_EQ(GLenum(GL_NO_ERROR), api.gl.glGetError());
+    device->DeleteTexture(id);
+}
+
+TEST_F(MesaDeviceTest, BlitShaderCopiesATextureOverTheTargetWithOpaqueAlpha)
+{
+    ScopedTextureServices services;
+    MakeTargetAndProgram();
+    // Bottom row red, green; top row blue, white; every alpha below 1.
+    const uint8_t rgba[2 * 2 * 4] = {255, 0, 0, 0, 0, 255, 0, 64, 0, 0, 255, 128, 255, 255, 255, 200};
+    const TextureID id = device->CreateTextureID();
+    device->UploadTexture2D(id, kTexDim2D, rgba, sizeof(rgba), 2, 2, kTexFormatRGBA32, 1, 0, 0, 0);
+    device->SetTextureParams(id, kTexDim2D, 0, 1, 1, false, 0);
+
+    BlitShaderGLES blit;
+    ASSERT_TRUE(blit.Create(*device));
+    const GLuint program = blit.GetProgram();
+    EXPECT_TRUE(blit.Create(*device));
+    EXPECT_EQ(program, blit.GetProgram());
+
+    // Leave a different framebuffer bound for reading: the capture reads the draw target.
+    device->GetApi().BindFramebuffer(kFramebufferRead, 0);
+    blit.Draw(*device, id);
+    uint8_t pixels[kSize * kSize * 4] = {};
+    EXPECT_TRUE(device->CaptureScreenshot(0, 0, kSize, kSize, pixels));
+    auto at = [&](int x, int y) {
+        const uint8_t* p = pixels + (y * kSize + x) * 4;
+        return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    };
+    EXPECT_EQ(0xFF0000FFu, at(8, 8));
+    EXPECT_EQ(0x00FF00FFu, at(kSize - 8, 8));
+    EXPECT_EQ(0x0000FFFFu, at(8, kSize - 8));
+    EXPECT_EQ(0xFFFFFFFFu, at(kSize - 8, kSize - 8));
+    EXPECT_EQ(GLenum(GL_NO_ERROR), device->GetApi().gl.glGetError());
+
+    // A texture ID without a GL texture is refused and the target keeps its pixels.
+    {
+        LogCapture log;
+        blit.Draw(*device, device->CreateTextureID());
+        EXPECT_NE(std::string::npos, log.Text().find("has no GL texture")) << log.Text();
+    }
+    EXPECT_EQ(0xFF0000FFu, Pixel(8, 8));
+
+    blit.Destroy(*device);
+    EXPECT_EQ(0u, blit.GetProgram());
     device->DeleteTexture(id);
 }
