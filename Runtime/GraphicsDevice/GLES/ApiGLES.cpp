@@ -635,6 +635,28 @@ void ApiGLES::DeleteFramebuffer(GLuint& framebuffer)
     framebuffer = kDeletedNameGLES;
 }
 
+GLuint ApiGLES::CreateRenderbuffer(int samples, GLenum internalFormat, int width, int height)
+{
+    GLuint renderbuffer = 0;
+    gl.glGenRenderbuffers(1, &renderbuffer);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    if (samples > 1 && GetGraphicsCaps().hasMultiSample)
+        gl.glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, internalFormat, width, height);
+    else
+        gl.glRenderbufferStorage(GL_RENDERBUFFER, internalFormat, width, height);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    return renderbuffer;
+}
+
+void ApiGLES::DeleteRenderbuffer(GLuint& renderbuffer)
+{
+    if (!IsValidNameGLES(renderbuffer))
+        return;
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    gl.glDeleteRenderbuffers(1, &renderbuffer);
+    renderbuffer = kDeletedNameGLES;
+}
+
 GLuint ApiGLES::CreateBuffer(GLsizeiptr size, const void* data, GLenum usage)
 {
     GLuint buffer = 0;

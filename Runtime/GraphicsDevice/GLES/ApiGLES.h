@@ -113,6 +113,11 @@ public:
     void ForgetFramebufferBindings();
     bool CheckFramebufferStatus(GLuint framebuffer, int flags);
     void DeleteFramebuffer(GLuint& framebuffer);
+    // Multisampled storage only when samples > 1 and multisampling exists; leaves no
+    // renderbuffer bound.
+    GLuint CreateRenderbuffer(int samples, GLenum internalFormat, int width, int height);
+    // Names 0 and -1 are ignored; the name becomes -1.
+    void DeleteRenderbuffer(GLuint& renderbuffer);
 
     // Buffers; uploads and mappings go through the upload target.
     GLuint CreateBuffer(GLsizeiptr size, const void* data, GLenum usage);

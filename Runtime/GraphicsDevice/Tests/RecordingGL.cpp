@@ -100,6 +100,7 @@ void GL_APIENTRY FakeGenBuffers(GLsizei n, GLuint* names) { GenNames("glGenBuffe
 void GL_APIENTRY FakeGenTextures(GLsizei n, GLuint* names) { GenNames("glGenTextures", n, names); }
 void GL_APIENTRY FakeGenVertexArrays(GLsizei n, GLuint* names) { GenNames("glGenVertexArrays", n, names); }
 void GL_APIENTRY FakeGenFramebuffers(GLsizei n, GLuint* names) { GenNames("glGenFramebuffers", n, names); }
+void GL_APIENTRY FakeGenRenderbuffers(GLsizei n, GLuint* names) { GenNames("glGenRenderbuffers", n, names); }
 
 GLuint GL_APIENTRY FakeCreateShader(GLenum type)
 {
@@ -191,6 +192,7 @@ const std::map<std::string, void*>& Overrides()
         {"glGenTextures", reinterpret_cast<void*>(&FakeGenTextures)},
         {"glGenVertexArrays", reinterpret_cast<void*>(&FakeGenVertexArrays)},
         {"glGenFramebuffers", reinterpret_cast<void*>(&FakeGenFramebuffers)},
+        {"glGenRenderbuffers", reinterpret_cast<void*>(&FakeGenRenderbuffers)},
         {"glCreateShader", reinterpret_cast<void*>(&FakeCreateShader)},
         {"glCreateProgram", reinterpret_cast<void*>(&FakeCreateProgram)},
         {"glGetShaderiv", reinterpret_cast<void*>(&FakeGetShaderiv)},

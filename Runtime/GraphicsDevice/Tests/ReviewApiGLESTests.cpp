@@ -90,3 +90,46 @@ TEST_F(FakeGLTest, CapabilitiesAreProbedForTheDeviceLevel)
         EXPECT_EQ(c.compute, caps.hasCompute);
     }
 }
+
+TEST_F(FakeGLTest, RenderbufferStorageIsMultisampledOnlyWhenAskedAndAvailable)
+{
+    struct Case { int samples; bool multisampling; const char* storage; };
+    const Case cases[] = {{1, true, "glRenderbufferStorage"},
+                          {4, true, "glRenderbufferStorageMultisample"},
+                          {4, false, "glRenderbufferStorage"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.samples);
+        ApiGLES api;
+        Start(api);
+        GetGraphicsCaps().hasMultiSample = c.multisampling;
+        const GLuint name = api.CreateRenderbuffer(c.samples, GL_RGBA8, 32, 16);
+        EXPECT_TRUE(IsValidNameGLES(name));
+        std::vector<std::string> expected = {Call("glGenRenderbuffers", {1}),
+                                             Call("glBindRenderbuffer", {GL_RENDERBUFFER, name})};
+        if (c.samples > 1 && c.multisampling)
+            expected.push_back(Call(c.storage, {GL_RENDERBUFFER, c.samples, GL_RGBA8, 32, 16}));
+        else
+            expected.push_back(Call(c.storage, {GL_RENDERBUFFER, GL_RGBA8, 32, 16}));
+        expected.push_back(Call("glBindRenderbuffer", {GL_RENDERBUFFER, 0}));
+        EXPECT_EQ(expected, fake.calls);
+    }
+}
+
+TEST_F(FakeGLTest, DeletingARenderbufferUnbindsItAndMarksTheNameDeleted)
+{
+    ApiGLES api;
+    Start(api);
+    for (GLuint ignored : {GLuint(0), kDeletedNameGLES})
+    {
+        api.DeleteRenderbuffer(ignored);
+        EXPECT_TRUE(fake.calls.empty());
+    }
+    GLuint name = api.CreateRenderbuffer(1, GL_DEPTH24_STENCIL8, 8, 8);
+    fake.ClearCalls();
+    api.DeleteRenderbuffer(name);
+    EXPECT_EQ(kDeletedNameGLES, name);
+    ASSERT_EQ(2u, fake.calls.size());
+    EXPECT_EQ(Call("glBindRenderbuffer", {GL_RENDERBUFFER, 0}), fake.calls[0]);
+    EXPECT_EQ(0u, fake.calls[1].rfind("glDeleteRenderbuffers", 0)) << fake.calls[1];
+}
