@@ -6,6 +6,8 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/ObjectModel/Object.h"
 
 void ScriptingArguments::Clear()
 {
@@ -153,4 +155,12 @@ bool InvokeReturningBool(ScriptingInvocationNoArgs& invocation)
     if (exception != nullptr || result == nullptr)
         return false;
     return *reinterpret_cast<uint8_t*>(reinterpret_cast<char*>(result) + kScriptingBoxedValueOffset) != 0;
+}
+
+ScriptingObject* InvokeWithObjectArgument(ScriptingMethod* method, Object& object)
+{
+    ScriptingInvocation invocation(method);
+    invocation.arguments.AddObject(GetOrCreateScriptingWrapper(&object));
+    invocation.logInstanceID = object.GetInstanceID();
+    return invocation.InvokeIgnoringException();
 }

@@ -18,6 +18,8 @@ enum ScriptingArgumentKind
 
 // Up to kMaxArguments arguments of a managed call. A primitive is kept in the block's own slot, so
 // the block must stay where it is while the call runs; the add operations do not check the limit.
+class Object;
+
 class ScriptingArguments
 {
 public:
@@ -118,3 +120,7 @@ public:
 
 // True when no exception escaped and the method answered a boxed true.
 bool InvokeReturningBool(ScriptingInvocationNoArgs& invocation);
+
+// Calls a managed static method with the engine object's managed wrapper as its one argument; an
+// escaping exception is logged against the object. The result, or null.
+ScriptingObject* InvokeWithObjectArgument(ScriptingMethod* method, Object& object);

@@ -13,6 +13,8 @@
 #include "Runtime/Mono/Tests/ScriptingManagerTestSupport.h"
 #include "Runtime/Mono/Tests/ScriptingTestEnvironment.h"
 #include "Runtime/ObjectModel/GameManager.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/Serialization/Tests/CoreObjectTestSupport.h"
 
 using namespace ScriptingTest;
@@ -201,6 +203,20 @@ TEST(ScriptingInvocation, ArgumentsReachTheMethodAndCheckedCallsNeedTheRightCoun
     EXPECT_EQ(ScriptingStringToStdString(static_cast<ScriptingString*>(concat.InvokeChecked())), "ab-");
     EXPECT_EQ(concat.arguments.GetKind(0), kScriptingArgumentString);
     EXPECT_EQ(concat.arguments.GetKind(1), kScriptingArgumentBoolean);
+}
+
+TEST(ScriptingInvocation, ObjectArgumentIsTheEngineObjectsWrapperAndExceptionsNameTheObject)
+{
+    GameObject* gameObject = CreateGameObject("camera holder", "Transform", nullptr);
+    ScriptingObject* typeName = InvokeWithObjectArgument(ScriptingClassFindMethod(Class("Throwers"), "TypeNameOf", 1), *gameObject);
+    EXPECT_EQ(ScriptingStringToStdString(static_cast<ScriptingString*>(typeName)), "ZolvaEngine.GameObject");
+
+    LogRecorder recorder;
+    EXPECT_EQ(InvokeWithObjectArgument(ScriptingClassFindMethod(Class("Throwers"), "ThrowWith", 1), *gameObject), nullptr);
+    ASSERT_EQ(recorder.entries.size(), 1u);
+    EXPECT_EQ(recorder.entries[0].instanceID, gameObject->GetInstanceID());
+    EXPECT_EQ(recorder.entries[0].text.rfind("InvalidOperationException: thrown with ZolvaEngine.GameObject\n", 0), 0u) << recorder.entries[0].text;
+    DestroySingleObject(gameObject);
 }
 
 namespace

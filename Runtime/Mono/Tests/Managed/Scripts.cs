@@ -131,6 +131,16 @@ namespace ScriptingTests
         {
             return a + (flag ? "+" : "-");
         }
+
+        public static string TypeNameOf(object value)
+        {
+            return value == null ? "null" : value.GetType().FullName;
+        }
+
+        public static void ThrowWith(object value)
+        {
+            throw new InvalidOperationException("thrown with " + TypeNameOf(value));
+        }
     }
 }
 
