@@ -29,4 +29,6 @@ if(ZOLVA_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   target_compile_options(ShaderLanguageFuzz PRIVATE -fsanitize=fuzzer)
   target_link_options(ShaderLanguageFuzz PRIVATE -fsanitize=fuzzer)
   zolva_apply_warnings(ShaderLanguageFuzz)
+  # Coverage feedback from the library the text goes through.
+  target_compile_options(Shaders PRIVATE -fsanitize=fuzzer-no-link)
 endif()
