@@ -22,8 +22,9 @@ if(TARGET ShadersTests)
   target_sources(ShadersTests PRIVATE ${shader_language_tests})
 endif()
 
-# Text-to-records fuzzing under the sanitizers: configure with clang and -DZOLVA_SANITIZE=ON.
-if(ZOLVA_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+# Text-to-records fuzzing under the sanitizers, like the other fuzz targets:
+# CXX=clang++ -DZOLVA_FUZZ=ON -DZOLVA_SANITIZE=ON.
+if(ZOLVA_FUZZ)
   add_executable(ShaderLanguageFuzz ${shader_language_dir}/Fuzz/ShaderLanguageFuzz.cpp)
   target_link_libraries(ShaderLanguageFuzz PRIVATE Shaders)
   target_compile_options(ShaderLanguageFuzz PRIVATE -fsanitize=fuzzer)
