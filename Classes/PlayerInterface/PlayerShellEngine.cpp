@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "Classes/Display/DisplayManager.h"
 #include "Classes/Display/GlesGlue.h"
@@ -13,6 +14,7 @@
 #include "Platform/UIKit/UIKitBackend.h"
 #include "Platform/UIKit/WindowBackend.h"
 #include "Runtime/Mono/Bindings/DeferredNativeRelease.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/InputManager.h"
@@ -60,6 +62,14 @@ void SetKeyFromWindow(int keyCode, bool pressed)
         input->SetKeyState(keyCode, pressed);
 }
 
+// The assemblies live in the data folder's "Managed" folder.
+void StartManagedRuntime(const std::string& bundlePath, int argc, const char** argv)
+{
+    const std::string managedPath = bundlePath + "/Data/Managed";
+    if (!InitializeScriptingRuntime(managedPath.c_str(), managedPath.c_str(), argc, argv))
+        FailStartup("The managed runtime could not be initialized.");
+}
+
 const PlayerSettings* Settings()
 {
     return GetPlayerSettingsPtr();
@@ -81,7 +91,7 @@ void PlayerShellEngine::StartEngineWithoutGraphics(const char* bundlePath)
     ScreenManagerHooks screenHooks;
     screenHooks.attemptRotation = &ZolvaAttemptRotation;
     SetScreenManagerHooks(screenHooks);
-    PlayerStartManagedRuntime(bundlePath, m_Argc, const_cast<const char**>(m_Argv));
+    StartManagedRuntime(bundlePath, m_Argc, const_cast<const char**>(m_Argv));
     PlayerStartEngineNoGraphics(bundlePath);
 }
 
@@ -162,13 +172,9 @@ void PlayerShellEngine::UpdateDisplayList()
 
 int PlayerShellEngine::CandidateRenderingAPIs(int capacity, int32_t* apis)
 {
+    static const std::vector<int> kNoAPIs;
     const BuildSettings* settings = GetBuildSettings();
-    std::vector<int> codes(capacity > 0 ? size_t(capacity) : 1);
-    const int count = GetRenderingAPIsFromBuildSettings(settings != nullptr ? settings->m_GraphicsAPIs : std::vector<int>(),
-                                                        capacity, codes.data());
-    for (int i = 0; i < count; ++i)
-        apis[i] = codes[size_t(i)];
-    return count;
+    return GetRenderingAPIsFromBuildSettings(settings != nullptr ? settings->m_GraphicsAPIs : kNoAPIs, capacity, apis);
 }
 
 void PlayerShellEngine::BindRecreatedSurface(void* colorSurface, void* depthSurface)
@@ -181,10 +187,7 @@ void PlayerShellEngine::BindRecreatedSurface(void* colorSurface, void* depthSurf
 
 int PlayerShellEngine::TargetFrameRate()
 {
-    const int rate = GetTargetFrameRate();
-    if (rate <= 0)
-        return 30;
-    return rate > 60 ? 60 : rate;
+    return DisplayLinkFrameRate(GetTargetFrameRate());
 }
 
 int PlayerShellEngine::BackgroundBehaviorSetting()

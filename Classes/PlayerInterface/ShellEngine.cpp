@@ -107,9 +107,14 @@ int ShellEngine::CandidateRenderingAPIs(int capacity, int32_t* apis)
 
 int ShellEngine::TargetFrameRate()
 {
-    if (m_TargetFrameRate <= 0)
+    return DisplayLinkFrameRate(m_TargetFrameRate);
+}
+
+int ShellEngine::DisplayLinkFrameRate(int rate)
+{
+    if (rate <= 0)
         return 30;
-    return m_TargetFrameRate > 60 ? 60 : m_TargetFrameRate;
+    return rate > 60 ? 60 : rate;
 }
 
 void ShellEngine::TargetResolutionSize(unsigned& width, unsigned& height)

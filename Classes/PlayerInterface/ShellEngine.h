@@ -86,6 +86,9 @@ public:
     int GetScreenOrientation() const { return m_ScreenOrientation; }
 
 protected:
+    // A target frame rate as the display link takes it: 30 when 0 or less, at most 60.
+    static int DisplayLinkFrameRate(int rate);
+
     bool m_Paused = false;
     int m_TargetFrameRate = -1;
     int m_RequestedOrientation = 5;

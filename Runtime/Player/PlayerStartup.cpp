@@ -12,7 +12,6 @@
 #include "Runtime/CoreServices/Threads/Thread.h"
 #include "Runtime/CoreServices/Utilities/StringConversions.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
-#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/EngineMessages.h"
 #include "Runtime/ObjectModel/GameManager.h"
@@ -170,12 +169,6 @@ void CleanupEngine()
     s_EngineInitialized = false;
 }
 
-// Prints a fatal start-up message in the console printer's indented form and ends the process.
-[[noreturn]] void FailStartup(const char* message)
-{
-    ConsolePrintf("   %s\n", message);
-    exit(1);
-}
 
 bool ProjectGetsFocusMessages()
 {
@@ -472,11 +465,10 @@ std::string GetLoadedLevelName()
     return s_LevelState.hasCustomName ? s_LevelState.customName : std::string();
 }
 
-void PlayerStartManagedRuntime(const std::string& bundlePath, int argc, const char** argv)
+void FailStartup(const char* message)
 {
-    const std::string managedPath = bundlePath + "/Data/Managed";
-    if (!InitializeScriptingRuntime(managedPath.c_str(), managedPath.c_str(), argc, argv))
-        FailStartup("The managed runtime could not be initialized.");
+    ConsolePrintf("   %s\n", message);
+    exit(1);
 }
 
 void PlayerStartEngineNoGraphics(const std::string& bundlePath)

@@ -95,10 +95,12 @@ const char* GetEngineVersion();
 extern const char* const kEngineVersion;
 extern const char* const kFocusMessageRelease;
 
+// Prints a fatal start-up message in the console printer's indented form and ends the process
+// with exit code 1.
+[[noreturn]] void FailStartup(const char* message);
 // The shell-facing stages with their exits: a failed stage prints its lines and ends the process
-// with exit code 1. The engine without graphics is the managed runtime (assemblies in the data
-// folder's "Managed" folder), then the engine over the data folder bundlePath + "/Data/".
-void PlayerStartManagedRuntime(const std::string& bundlePath, int argc, const char** argv);
+// with exit code 1. The engine without graphics runs over the data folder bundlePath + "/Data/",
+// once the shell has started the managed runtime.
 void PlayerStartEngineNoGraphics(const std::string& bundlePath);
 // Creates the graphics device (the shell's rendering API must be chosen), tells the shell through
 // deviceCreated, then starts the engine's graphics and the touch input.
