@@ -43,7 +43,7 @@ void BoxCollider2D::Reset()
 
 void BoxCollider2D::Create(Rigidbody2D* ignoredRigidbody)
 {
-    if (!IsOnActiveGameObject())
+    if (!IsActive())
         return;
     b2Body* body = nullptr;
     Matrix4x4f matrix;

@@ -137,12 +137,6 @@ Vector2f Collider2D::TransformPoint2D(const Matrix4x4f& matrix, const Vector2f& 
                     matrix.Get(1, 0) * point.x + matrix.Get(1, 1) * point.y + matrix.Get(1, 3));
 }
 
-bool Collider2D::IsOnActiveGameObject() const
-{
-    const GameObject* gameObject = GetGameObjectPtr();
-    return gameObject != nullptr && gameObject->IsActive();
-}
-
 bool Collider2D::GetRendererLocalBounds(AABB& bounds) const
 {
     const Collider2DRendererHooks& hooks = GetCollider2DRendererHooks();

@@ -85,8 +85,6 @@ protected:
     void SetInvalidShape() { m_InvalidShape = true; }
     // A point of collider space carried into body space by the affine 2D part of matrix.
     static Vector2f TransformPoint2D(const Matrix4x4f& matrix, const Vector2f& point);
-    // Shapes are built only for a collider on an active game object.
-    bool IsOnActiveGameObject() const;
     // The local bounds of the game object's renderer, which Reset fits the shape to; false without
     // a game object, a renderer or the renderer hook.
     bool GetRendererLocalBounds(AABB& bounds) const;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Runtime/ObjectModel/BehaviourManager.h"
+#include "Runtime/Physics2D/AngleUnits.h"
 #include "Runtime/Physics2D/Physics2DTransfer.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 
@@ -10,7 +11,6 @@ ZOLVA_PHYSICS2D_DEFINE_TRANSFER_SLOTS(ConstantForce2D)
 
 namespace
 {
-constexpr float kDegreesToRadians = 0.017453292f;
 constexpr int kFixedUpdateExecutionOrder = -1;
 } // namespace
 

@@ -66,7 +66,7 @@ int EdgeCollider2D::TransformPoints(const Matrix4x4f& matrix, std::vector<Vector
 
 void EdgeCollider2D::Create(Rigidbody2D* ignoredRigidbody)
 {
-    if (!IsOnActiveGameObject())
+    if (!IsActive())
         return;
     if (m_Points.size() < 2)
     {

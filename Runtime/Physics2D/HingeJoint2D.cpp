@@ -3,14 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "Runtime/Physics2D/AngleUnits.h"
 #include "Runtime/Physics2D/Physics2DTransfer.h"
 
 ZOLVA_PHYSICS2D_DEFINE_TRANSFER_SLOTS(HingeJoint2D)
-
-namespace
-{
-constexpr float kDegreesToRadians = 0.017453292f;
-}
 
 void HingeJoint2D::CheckConsistency()
 {

@@ -16,12 +16,6 @@ ZOLVA_PHYSICS2D_DEFINE_TRANSFER_SLOTS(AnchoredJoint2D)
 
 namespace
 {
-bool IsActiveGameObject(const Component& component)
-{
-    const GameObject* gameObject = component.GetGameObjectPtr();
-    return gameObject != nullptr && gameObject->IsActive();
-}
-
 bool IsFinite(const Vector2f& value)
 {
     return std::isfinite(value.x) && std::isfinite(value.y);
@@ -77,7 +71,7 @@ void Joint2D::DestroyJoint(bool)
 void Joint2D::RebuildJoint(bool forget)
 {
     DestroyJoint(forget);
-    if (IsActiveGameObject(*this) && GetEnabled())
+    if (IsActive() && GetEnabled())
         Create();
 }
 
@@ -102,11 +96,11 @@ b2Body* Joint2D::GetBodyB() const
 
 bool Joint2D::CanCreate() const
 {
-    if (!IsActiveGameObject(*this))
+    if (!IsActive())
         return false;
     // A connected body on an inactive game object gets its joint at a later re-creation.
     Rigidbody2D* connected = GetConnectedRigidbody();
-    return connected == nullptr || IsActiveGameObject(*connected);
+    return connected == nullptr || connected->IsActive();
 }
 
 Vector2f Joint2D::GetOwnScale() const
@@ -127,7 +121,7 @@ Vector2f Joint2D::GetConnectedScale() const
 void Joint2D::CreateBox2DJoint(b2JointDef& definition)
 {
     b2World* world = GetPhysics2DWorld();
-    if (!IsActiveGameObject(*this) || world == nullptr)
+    if (!IsActive() || world == nullptr)
         return;
     b2Body* bodyA = GetBodyA();
     b2Body* bodyB = GetBodyB();

@@ -4,6 +4,7 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Utilities/StringConversions.h"
+#include "Runtime/Physics2D/AngleUnits.h"
 #include "Runtime/Physics2D/Box2DAdapter.h"
 #include "Runtime/Physics2D/Physics2DTransfer.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
@@ -13,7 +14,6 @@ ZOLVA_PHYSICS2D_DEFINE_TRANSFER_SLOTS(Physics2DSettings)
 
 namespace
 {
-constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kTuningMinimum = 0.0001f;
 constexpr float kTuningMaximum = 1000000.0f;
 } // namespace

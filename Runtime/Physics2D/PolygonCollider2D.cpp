@@ -151,7 +151,7 @@ std::vector<b2PolygonShape> PolygonCollider2D::DecomposePaths(const Matrix4x4f& 
 
 void PolygonCollider2D::Create(Rigidbody2D* ignoredRigidbody)
 {
-    if (!IsOnActiveGameObject())
+    if (!IsActive())
         return;
     if (m_Points.GetPathCount() == 0 || m_Points.GetPath(0).size() < 3)
     {

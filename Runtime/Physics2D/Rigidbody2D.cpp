@@ -7,6 +7,7 @@
 #include "Runtime/ObjectModel/GameObjectUtilityFind.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Physics2D/AngleUnits.h"
 #include "Runtime/Physics2D/Box2DAdapter.h"
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/Physics2D/Collider2D.h"
@@ -21,7 +22,6 @@ ZOLVA_PHYSICS2D_DEFINE_TRANSFER_SLOTS(Rigidbody2D)
 
 namespace
 {
-constexpr float kRadiansToDegrees = 57.29578f;
 constexpr float kTeleportTolerance = 0.0001f;
 // The freeze joints let the body slide along their axis without a spring.
 constexpr float kFreezeJointDampingRatio = 0.7f;

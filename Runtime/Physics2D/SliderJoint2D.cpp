@@ -4,14 +4,10 @@
 #include <cmath>
 #include <utility>
 
+#include "Runtime/Physics2D/AngleUnits.h"
 #include "Runtime/Physics2D/Physics2DTransfer.h"
 
 ZOLVA_PHYSICS2D_DEFINE_TRANSFER_SLOTS(SliderJoint2D)
-
-namespace
-{
-constexpr float kDegreesToRadians = 0.017453292f;
-}
 
 void SliderJoint2D::CheckConsistency()
 {

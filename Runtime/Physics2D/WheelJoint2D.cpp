@@ -4,15 +4,11 @@
 #include <cmath>
 
 #include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/Physics2D/AngleUnits.h"
 #include "Runtime/Physics2D/Physics2DTransfer.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 
 ZOLVA_PHYSICS2D_DEFINE_TRANSFER_SLOTS(WheelJoint2D)
-
-namespace
-{
-constexpr float kDegreesToRadians = 0.017453292f;
-}
 
 void WheelJoint2D::CheckConsistency()
 {
