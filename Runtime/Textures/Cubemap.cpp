@@ -4,14 +4,6 @@
 
 ZOLVA_TEXTURES_DEFINE_TRANSFER_SLOTS(Cubemap)
 
-namespace
-{
-bool IsPowerOfTwo(int value)
-{
-    return (value & (value - 1)) == 0;
-}
-}
-
 Cubemap::Cubemap(MemLabelId label) : Texture2D(label), m_SourceTextures(6)
 {
 }

@@ -48,6 +48,12 @@ struct GLTextureSettings
     }
 };
 
+// True for zero as well.
+inline bool IsPowerOfTwo(int value)
+{
+    return (value & (value - 1)) == 0;
+}
+
 // Abstract base of every texture asset. Owns the device texture ID (taken at construction and
 // freed at destruction), the sampling settings and the list of material texture slots that show
 // it; process-wide it keeps the master texture limit, the anisotropy mode and the map from

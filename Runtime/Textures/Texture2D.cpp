@@ -26,11 +26,6 @@ std::vector<Texture2D*>& UploadQueue()
     return queue;
 }
 
-bool IsPowerOfTwo(int value)
-{
-    return (value & (value - 1)) == 0;
-}
-
 int NextPowerOfTwo(int value)
 {
     int result = 1;

@@ -2,6 +2,7 @@
 
 #include "Runtime/Textures/ImagePixelAccess.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TextureFormat.h"
 
 uint8_t* Texture2D::GetLevelData(int image, int mipLevel, int& width, int& height) const
 {
@@ -159,10 +160,7 @@ void Texture2D::Apply(bool updateMipmaps, bool makeNoLongerReadable)
         m_KeptOnDevice = true;
     }
     const int format = GetTextureData() != nullptr ? GetTextureFormat() : kTexFormatARGB32;
-    const bool blockCompressed = (format >= 10 && format <= 12) || (format >= 30 && format <= 36) || (format >= 41 && format <= 47);
-    if (blockCompressed)
-        UpdateImageDataDontTouchMipmap();
-    else if (updateMipmaps && !(format >= 48 && format <= 59))
+    if (updateMipmaps && !IsAnyCompressedTextureFormat(format))
         UpdateImageData();
     else
         UpdateImageDataDontTouchMipmap();

@@ -10,14 +10,6 @@
 ZOLVA_TEXTURES_DEFINE_TRANSFER_SLOTS(Texture3D)
 ZOLVA_TEXTURES_DEFINE_TRANSFER_SLOTS(SparseTexture)
 
-namespace
-{
-bool IsPowerOfTwo(int value)
-{
-    return (value & (value - 1)) == 0;
-}
-}
-
 Texture3D::Texture3D(MemLabelId label) : Texture(label)
 {
 }
