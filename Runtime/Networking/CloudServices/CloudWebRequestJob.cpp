@@ -142,16 +142,7 @@ void RunCloudWebRequestJob(void* job)
 
 const std::string* FindHeader(const HeaderMap& headers, const std::string& name)
 {
-    auto found = headers.find(name);
-    if (found != headers.end())
-        return &found->second;
-    std::string upper = name;
-    for (char& c : upper)
-    {
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    }
-    found = headers.find(upper);
+    const auto found = headers.find(name);
     return found != headers.end() ? &found->second : nullptr;
 }
 } // namespace ZolvaEngine::CloudWebService

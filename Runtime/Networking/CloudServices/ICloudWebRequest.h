@@ -5,9 +5,16 @@
 #include <map>
 #include <string>
 
+#include "Runtime/CoreServices/Utilities/StringUtilities.h"
+
 namespace ZolvaEngine::CloudWebService
 {
-using HeaderMap = std::map<std::string, std::string>;
+// HTTP header names compare without regard to case (HTTP/2 servers send them in lower case).
+struct HeaderNameLess
+{
+    bool operator()(const std::string& a, const std::string& b) const { return StrICmp(a.c_str(), b.c_str()) < 0; }
+};
+using HeaderMap = std::map<std::string, std::string, HeaderNameLess>;
 
 // The transport of one web request at a time. Start begins the transfer and returns at once;
 // IsDone turns true when it ended, successfully or not. The body given to Start is borrowed and

@@ -218,15 +218,17 @@ TEST_F(CloudWebRequestJobTest, StoppedExecutorEndsWaitsAsFailed)
     }
 }
 
-TEST(CloudHeaderLookupTest, NameThenUpperCase)
+TEST(CloudHeaderLookupTest, NamesMatchWithoutRegardToCase)
 {
     HeaderMap headers = {{"ETAG", "upper"}, {"Content-Type", "text/plain"}};
     ASSERT_NE(FindHeader(headers, "ETag"), nullptr);
     EXPECT_EQ(*FindHeader(headers, "ETag"), "upper");
     headers["ETag"] = "exact";
+    EXPECT_EQ(headers.size(), 2u) << "one header whatever the spelling";
     EXPECT_EQ(*FindHeader(headers, "ETag"), "exact");
-    EXPECT_EQ(*FindHeader(headers, "Content-Type"), "text/plain");
+    EXPECT_EQ(*FindHeader(headers, "content-type"), "text/plain");
     EXPECT_EQ(FindHeader(headers, "If-None-Match"), nullptr);
-    // Only the name as given and its upper-case form are tried.
-    EXPECT_EQ(FindHeader(HeaderMap{{"etag", "lower"}}, "ETag"), nullptr);
+    // HTTP/2 responses name their headers in lower case.
+    ASSERT_NE(FindHeader(HeaderMap{{"etag", "lower"}}, "ETag"), nullptr);
+    EXPECT_EQ(*FindHeader(HeaderMap{{"etag", "lower"}}, "ETag"), "lower");
 }
