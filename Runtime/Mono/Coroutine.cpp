@@ -30,12 +30,6 @@ enum
 std::mutex s_PendingReleasesLock;
 std::vector<Coroutine*> s_PendingReleases;
 
-const CommonScriptingClasses* CommonClasses()
-{
-    ScriptingManager* manager = GetScriptingManagerPtr();
-    return manager != nullptr ? &manager->GetCommonClasses() : nullptr;
-}
-
 // The first field of a managed object: a float for WaitForSeconds, a native pointer for the
 // handle classes.
 template<class T>
@@ -103,7 +97,7 @@ void Coroutine::ProcessCurrent()
 
 void Coroutine::HandleYieldValue(ScriptingObject* value)
 {
-    const CommonScriptingClasses* common = CommonClasses();
+    const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
     ScriptingClass* klass = ScriptingObjectGetClass(value);
     if (common == nullptr)
     {
@@ -300,7 +294,7 @@ bool Coroutine::IsSameCoroutine(void* userData, void* other)
 
 ScriptingObject* WrapCoroutine(Coroutine* coroutine)
 {
-    const CommonScriptingClasses* common = CommonClasses();
+    const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
     if (coroutine == nullptr || common == nullptr || common->coroutine == nullptr)
         return nullptr;
     ScriptingObject* wrapper = ScriptingObjectNew(common->coroutine);

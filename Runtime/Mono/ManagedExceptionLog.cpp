@@ -20,12 +20,6 @@ enum : int
     kLogModeStackTraceWithoutLocation = 0x4000
 };
 
-const CommonScriptingClasses* CommonClasses()
-{
-    ScriptingManager* manager = GetScriptingManagerPtr();
-    return manager != nullptr ? &manager->GetCommonClasses() : nullptr;
-}
-
 // The stripping uses the project folder the managed side was told once.
 void TellProjectFolderOnce(const CommonScriptingClasses& common)
 {
@@ -44,7 +38,7 @@ void TellProjectFolderOnce(const CommonScriptingClasses& common)
 ManagedExceptionRecord ExtractExceptionText(ScriptingException* exception)
 {
     ManagedExceptionRecord record;
-    const CommonScriptingClasses* common = CommonClasses();
+    const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
     if (common != nullptr && common->extractStringFromExceptionInternal != nullptr)
     {
         ScriptingString* message = nullptr;
@@ -82,7 +76,7 @@ void LogManagedException(ScriptingException* exception, int instanceID, const ch
 
 std::string PostprocessStackTrace(const std::string& stackTrace)
 {
-    const CommonScriptingClasses* common = CommonClasses();
+    const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
     if (common == nullptr)
         return std::string();
     TellProjectFolderOnce(*common);

@@ -24,12 +24,6 @@ enum
 
 const float kMinimumRepeatRate = 0.00001f;
 
-const CommonScriptingClasses* CommonClasses()
-{
-    ScriptingManager* manager = GetScriptingManagerPtr();
-    return manager != nullptr ? &manager->GetCommonClasses() : nullptr;
-}
-
 bool IsPrimitiveKind(int kind)
 {
     return kind >= kScriptingTypeBoolean && kind <= kScriptingTypeR8;
@@ -144,7 +138,7 @@ ScriptingObject* MonoBehaviour::CallMethodWithArgument(ScriptingMethod* method, 
         return invocation.Invoke(exceptionOut);
 
     // The managed layer converts what the engine does not.
-    const CommonScriptingClasses* common = CommonClasses();
+    const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
     if (common == nullptr || common->invokeMember == nullptr)
         return nullptr;
     ScriptingInvocation invokeMember(common->invokeMember);
@@ -199,7 +193,7 @@ void MonoBehaviour::InvokeDelayedCallback(Object* object, void* methodName)
 Coroutine* MonoBehaviour::CreateCoroutine(ScriptingObject* enumerator, ScriptingMethod* method)
 {
     Coroutine::ProcessPendingManagedReleases();
-    const CommonScriptingClasses* common = CommonClasses();
+    const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
     ScriptingMethod* moveNext = nullptr;
     ScriptingMethod* current = nullptr;
     if (common != nullptr && common->enumeratorMoveNext != nullptr && common->enumeratorGetCurrent != nullptr)
@@ -264,7 +258,7 @@ ScriptingObject* MonoBehaviour::StartCoroutineByNameManaged(const char* methodNa
 
 Coroutine* MonoBehaviour::StartCoroutineIfEnumerator(ScriptingMethod* method, ScriptingObject* returned)
 {
-    const CommonScriptingClasses* common = CommonClasses();
+    const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
     if (returned == nullptr || common == nullptr || common->iEnumerator == nullptr)
         return nullptr;
     if (ScriptingClassFromType(ScriptingMethodGetReturnType(method)) != common->iEnumerator)

@@ -250,6 +250,12 @@ ScriptingManager* GetScriptingManagerPtr()
     return static_cast<ScriptingManager*>(GetGameManagerAt(kGameManagerSlotMonoManager));
 }
 
+const CommonScriptingClasses* GetCommonScriptingClassesPtr()
+{
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    return manager != nullptr ? &manager->GetCommonClasses() : nullptr;
+}
+
 MonoManager* GetMonoManagerPtr()
 {
     return static_cast<MonoManager*>(GetGameManagerAt(kGameManagerSlotMonoManager));

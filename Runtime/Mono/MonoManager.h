@@ -129,6 +129,8 @@ private:
 
 // The manager in game-manager slot 5, or null; never creates one.
 ScriptingManager* GetScriptingManagerPtr();
+// The scripting manager's common classes; null before the manager exists.
+const CommonScriptingClasses* GetCommonScriptingClassesPtr();
 MonoManager* GetMonoManagerPtr();
 
 // Searches the manager's assemblies by namespace and name (the assembly name is not used); null
