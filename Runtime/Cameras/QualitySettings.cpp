@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/iOS/PlayerPrefs.h"
 #include "Runtime/Serialization/CheckedReader.h"
 #include "Runtime/Serialization/NativeStreamReader.h"
@@ -196,9 +197,19 @@ void QualitySettings::RegisterClass()
                           &Object::ProduceHelper<QualitySettings>, false);
 }
 
+namespace
+{
+int CurrentVSyncCount()
+{
+    const QualitySettings* settings = GetQualitySettingsPtr();
+    return settings ? settings->GetCurrent().vSyncCount : 0;
+}
+} // namespace
+
 void QualitySettings::InstallClassCallbacks()
 {
     Object::RegisterClassCallbacks(kQualitySettingsClassID, &QualitySettings::RegisterClass, nullptr, nullptr, nullptr);
+    SetVSyncCountQuery(&CurrentVSyncCount);
 }
 
 QualitySettings* GetQualitySettingsPtr()

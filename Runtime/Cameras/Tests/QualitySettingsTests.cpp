@@ -9,6 +9,9 @@
 #include "Runtime/Cameras/CamerasRegistration.h"
 #include "Runtime/Cameras/QualitySettings.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/ObjectModel/GameManager.h"
+#include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/iOS/PlayerPrefs.h"
 
 namespace
@@ -16,6 +19,7 @@ namespace
 const bool g_QualityClassInstalled = [] {
     RegisterCamerasClassInstallers();
     QualitySettings::InstallClassCallbacks();
+    TimeManager::InstallClassCallbacks();
     return true;
 }();
 
@@ -268,6 +272,31 @@ TEST_F(QualitySettingsTest, ScreenIsReappliedOnlyWhenSamplesOrSyncChange)
         m_Settings->ApplySettings(row.previous, row.checkScreen);
         EXPECT_EQ(s_Applied.screenReapplied, row.expectedCalls);
     }
+}
+
+TEST_F(QualitySettingsTest, PlayerFrameRateFollowsTheCurrentLevelsVSyncCount)
+{
+    TimeManager* time = static_cast<TimeManager*>(Object::Produce(kTimeManagerClassID, 0, kMemManager, kCreateObjectDefault));
+    ASSERT_NE(time, nullptr);
+    SetGameManagerAt(kGameManagerSlotTimeManager, time);
+    m_Settings->SetDefaults();
+
+    // No manager in its slot: not synchronised, the target frame rate rules.
+    SyncTargetFrameRateWithVSync();
+    EXPECT_EQ(time->GetTargetFrameRate(), 0);
+
+    SetGameManagerAt(kGameManagerSlotQualitySettings, m_Settings);
+    const int rows[][2] = {{0, 0}, {1, 60}, {2, 30}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row[0]);
+        m_Settings->GetLevelsForEditing()[size_t(m_Settings->GetCurrentIndex())].vSyncCount = row[0];
+        SyncTargetFrameRateWithVSync();
+        EXPECT_EQ(time->GetTargetFrameRate(), row[1]);
+    }
+    SetGameManagerAt(kGameManagerSlotQualitySettings, nullptr);
+    SetGameManagerAt(kGameManagerSlotTimeManager, nullptr);
+    DestroySingleObject(time);
 }
 
 TEST_F(QualitySettingsTest, ShadowDistanceSetterTouchesOnlyTheCurrentLevel)

@@ -22,8 +22,9 @@ bool s_InPlayerLoop = false;
 bool s_RenderedNotPresented = false;
 bool s_PresentedOnce = false;
 
-// Quality settings are not part of this build: no vertical-sync count and no screen refresh rate.
-const int kVSyncCount = 0;
+VSyncCountQuery s_VSyncCountQuery = nullptr;
+
+// The shell reports no refresh rate; the synced rate assumes 60 Hz.
 const int kRefreshRate = 0;
 
 void Call(PlayerLoopCallbacks::Callback callback)
@@ -142,13 +143,19 @@ float ComputeSyncedFrameRate(int vSyncCount, int refreshRate, int targetFrameRat
     return rate;
 }
 
+void SetVSyncCountQuery(VSyncCountQuery query)
+{
+    s_VSyncCountQuery = query;
+}
+
 void SyncTargetFrameRateWithVSync()
 {
-    const float rate = ComputeSyncedFrameRate(kVSyncCount, kRefreshRate, s_TargetFrameRate);
+    const int vSyncCount = s_VSyncCountQuery ? s_VSyncCountQuery() : 0;
+    const float rate = ComputeSyncedFrameRate(vSyncCount, kRefreshRate, s_TargetFrameRate);
     TimeManager* time = GetTimeManager();
     if (!time)
         return;
-    time->SetTargetFrameRate(kVSyncCount > 0 ? static_cast<int>(rate) : 0);
+    time->SetTargetFrameRate(vSyncCount > 0 ? static_cast<int>(rate) : 0);
     time->Update();
 }
 

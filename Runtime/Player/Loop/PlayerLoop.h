@@ -79,6 +79,11 @@ void SyncTargetFrameRateWithVSync();
 // (0, 1000] means unlimited, 1000.
 float ComputeSyncedFrameRate(int vSyncCount, int refreshRate, int targetFrameRate);
 
+// The quality settings live above the player: they hand the loop a query for their current
+// vertical-sync count. Without one the count is 0 (the target frame rate rules).
+using VSyncCountQuery = int (*)();
+void SetVSyncCountQuery(VSyncCountQuery query);
+
 // -1, unlimited, until the game sets one.
 void SetTargetFrameRate(int rate);
 int GetTargetFrameRate();
