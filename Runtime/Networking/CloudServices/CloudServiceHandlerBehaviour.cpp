@@ -1,13 +1,12 @@
 #include "Runtime/Networking/CloudServices/CloudServiceHandlerBehaviour.h"
 
-#include "Runtime/CoreServices/Files/File.h"
-#include "Runtime/CoreServices/Files/FileSystemHandler.h"
 #include "Runtime/CoreServices/Files/FileUtilities.h"
 #include "Runtime/CoreServices/Files/PathNameUtility.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Networking/CloudServices/CloudServiceFiles.h"
 #include "Runtime/Networking/CloudServices/CloudWebServicesManager.h"
 #include "Runtime/Serialization/CheckedReader.h"
 #include "Runtime/Serialization/NativeStreamReader.h"
@@ -17,12 +16,6 @@
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 
 using namespace ZolvaEngine::CloudWebService;
-
-namespace
-{
-// Flag 8 keeps the file out of device backups; flag 2 has no effect here.
-const uint32_t kSavedFileFlags = 2 | 8;
-} // namespace
 
 bool IsContainedFileName(const std::string& fileName)
 {
@@ -86,6 +79,8 @@ bool CloudServiceHandlerBehaviour::Initialize(int key, const std::string& dataFo
     m_DataFolder = dataFolder;
     m_Config = config;
     m_Scheduler.Initialize();
+    m_Sender.scheduler = &m_Scheduler;
+    m_Sender.running.store(1, std::memory_order_release);
     m_Initialized.store(1, std::memory_order_release);
     manager->AddHandler(key, this);
     manager->AddToUpdateList(this);
@@ -119,6 +114,7 @@ bool CloudServiceHandlerBehaviour::UpdateService()
     if (!IsInitialized())
         return false;
     DeliverFinishedJobs();
+    m_DataBlockStore.Tick();
     return true;
 }
 
@@ -129,6 +125,9 @@ void CloudServiceHandlerBehaviour::Shutdown()
     m_Initialized.store(0, std::memory_order_release);
     if (CloudWebServicesManager* manager = GetCloudWebServicesManager())
         manager->RemoveFromUpdateList(this);
+    m_Sender.running.store(0, std::memory_order_release);
+    m_DataBlockStore.Stop();
+    m_DataDispatcher.Stop();
     // Jobs still waiting would hold the queues' shut-down for their whole retry table, and a job
     // freed while its queue runs it would be used after free: stop them all, then join the queues.
     for (const JobPointer& job : m_PendingJobs)
@@ -165,15 +164,7 @@ bool CloudServiceHandlerBehaviour::SaveResponseData(const std::string& fileName,
         ErrorStringMsg("Cloud service handler: refusing to save \"%s\" outside its data folder", fileName.c_str());
         return false;
     }
-    std::string path = AppendPathName(m_DataFolder, fileName);
-    if (!EnsureFileExists(path.c_str()))
-        return false;
-    SetFileFlags(path.c_str(), kSavedFileFlags, kSavedFileFlags);
-    File file;
-    if (!file.Open(path.c_str(), kFilePermissionWrite))
-        return false;
-    bool written = length == 0 || file.WriteAt(0, data, length);
-    return file.Close() && written;
+    return SaveCloudServiceFile(AppendPathName(m_DataFolder, fileName), data, length);
 }
 
 size_t CloudServiceHandlerBehaviour::CountDoneJobs() const

@@ -9,18 +9,14 @@
 
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Networking/CloudServices/CloudJobScheduler.h"
+#include "Runtime/Networking/CloudServices/CloudServiceHandlerConfig.h"
 #include "Runtime/Networking/CloudServices/CloudWebRequestJob.h"
+#include "Runtime/Networking/CloudServices/DataDispatcher.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 
 enum
 {
     kCloudServiceHandlerBehaviourClassID = 302
-};
-
-struct CloudServiceHandlerConfig
-{
-    // Seconds to wait before each retry of a failed request; empty means no retry.
-    std::vector<uint32_t> retryDelays;
 };
 
 // A cloud service client component: while initialised it owns a job scheduler, runs download
@@ -63,10 +59,12 @@ public:
                        ScriptingObject* receiver, const std::string& methodName);
 
     // The manager's frame tick (the behaviour update stays unused): false when not initialised;
-    // else delivers the finished downloads in list order and answers true.
+    // else delivers the finished downloads in list order, ticks the data block store and answers
+    // true.
     bool UpdateService();
-    // Back to idle: stops every job, shuts the scheduler down (waiting for the running jobs) and
-    // frees the jobs undelivered. Nothing when idle.
+    // Back to idle: stops the sender, the data block store, the dispatcher and every job, shuts the
+    // scheduler down (waiting for the running jobs) and frees the jobs undelivered. Nothing when
+    // idle.
     void Shutdown();
 
     // Job thread: decides whether the body is saved and marks the job done.
@@ -84,6 +82,13 @@ public:
     // The platform services new jobs use; the defaults until replaced.
     void SetRequestServices(const ZolvaEngine::CloudWebService::CloudRequestServices& services) { m_Services = services; }
 
+    // Event collection and posting; configured and started by their user, stopped with the handler.
+    ZolvaEngine::CloudWebService::DataBlockStore& GetDataBlockStore() { return m_DataBlockStore; }
+    ZolvaEngine::CloudWebService::DataDispatcher& GetDataDispatcher() { return m_DataDispatcher; }
+    // Posts through the handler's web-request queue while the handler runs.
+    ZolvaEngine::CloudWebService::CloudServiceSender& GetSender() { return m_Sender; }
+    ZolvaEngine::CloudWebService::ICloudJobScheduler& GetScheduler() { return m_Scheduler; }
+
     static void RegisterClass();
     static void InstallClassCallbacks();
 
@@ -96,6 +101,9 @@ private:
     CloudServiceHandlerConfig m_Config;
     ZolvaEngine::CloudWebService::CloudJobScheduler m_Scheduler;
     ZolvaEngine::CloudWebService::CloudRequestServices m_Services;
+    ZolvaEngine::CloudWebService::CloudServiceSender m_Sender;
+    ZolvaEngine::CloudWebService::DataBlockStore m_DataBlockStore;
+    ZolvaEngine::CloudWebService::DataDispatcher m_DataDispatcher;
     std::atomic<uint32_t> m_Initialized{0};
     struct JobDeleter
     {

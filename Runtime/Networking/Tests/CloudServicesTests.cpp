@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "Runtime/Serialization/Tests/SerializationTestSupport.h"
@@ -147,6 +148,39 @@ TEST_F(CloudServicesTest, IdleHandlerLeavesTheUpdateList)
     CloudServiceHandlerConfig config;
     EXPECT_FALSE(running->Initialize(1, m_Root, config));
     EXPECT_NE(capture.Take().find("already running"), std::string::npos);
+}
+
+TEST_F(CloudServicesTest, HandlerTicksItsBlockStoreAndStopsItsPostingWithIt)
+{
+    CloudServiceHandlerBehaviour* handler = StartHandler(4);
+    EXPECT_EQ(handler->GetSender().running.load(), 1u);
+    EXPECT_EQ(handler->GetSender().scheduler, &handler->GetScheduler());
+
+    // An idle time of 0: the first tick that sees the change flushes the block, on the handler's
+    // file-system queue, which saves it.
+    const std::string blocks = m_Root + "/blocks";
+    ASSERT_TRUE(CreateDirectoryRecursive(blocks.c_str()));
+    DataBlockStore& store = handler->GetDataBlockStore();
+    store.Configure(blocks, 0, &handler->GetScheduler(), nullptr);
+    store.SetState(DataBlockStore::kActive);
+    DataBlock& block = store.GetBlock(0);
+    block.AddEvent("{}", 0);
+    block.closed = true;
+    store.MarkChanged(0);
+    EXPECT_TRUE(handler->UpdateService());
+    std::set<std::string> saved;
+    for (int i = 0; i < 1000 && saved.empty(); ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        GetFolderContentsAtPath(blocks.c_str(), saved);
+    }
+    EXPECT_EQ(saved.size(), 1u);
+
+    handler->GetDataDispatcher().SetState(DataDispatcher::kActive);
+    handler->Shutdown();
+    EXPECT_EQ(handler->GetSender().running.load(), 0u);
+    EXPECT_FALSE(store.Stop());
+    EXPECT_FALSE(handler->GetDataDispatcher().Stop());
 }
 
 TEST_F(CloudServicesTest, SchedulerStartsAndStopsOnce)
