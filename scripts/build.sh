@@ -6,8 +6,10 @@ build_dir="${ZOLVA_BUILD_DIR:-$root/build}"
 
 # The compiler cache lives outside the clone so that clean clones reuse it.
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/zolva-ccache}"
-# Paths are hashed relative to the tree, so other checkouts share the cache.
+# Paths are hashed relative to the tree and the working directory is left out of the hash (it
+# only names the debug information's compile folder), so other checkouts share the cache.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${ZOLVA_BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
 cmake --build "$build_dir" ${ZOLVA_BUILD_JOBS:+-j "$ZOLVA_BUILD_JOBS"}
