@@ -21,6 +21,8 @@
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/ObjectModel/Modules/IPhysics2D.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/Serialization/PersistentManager.h"
 
 namespace
@@ -573,10 +575,17 @@ void MonoBehaviour::HandleMessage(Object* receiver, int messageID, MessageArgume
             break;
         }
         case kMessageParameterCollision:
-        case kMessageParameterCollision2D:
-            // The physics modules turn their collisions into managed objects; without one the
-            // message cannot be delivered.
+            // No 3D physics module turns its collisions into managed objects in this build.
             return;
+        case kMessageParameterCollision2D:
+        {
+            IPhysics2D* physics = GetIPhysics2D();
+            if (physics == nullptr)
+                return;
+            if (takesArgument)
+                invocation.arguments.AddObject(physics->CreateScriptCollision2D(*static_cast<const Collision2DRecord*>(argument.pointerValue)));
+            break;
+        }
         default:
             invocation.arguments.AddObject(GetOrCreateScriptingWrapper(static_cast<Object*>(argument.pointerValue)));
             break;

@@ -10,10 +10,9 @@
 
 #include "Runtime/CoreServices/Memory/STLAllocator.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/PPtr.h"
-
-enum { kMonoBehaviourClassID = 114 };
 
 class MonoScript;
 class MonoScriptCache;

@@ -84,11 +84,12 @@ CollisionListener2D::Key CollisionListener2D::MakeKey(Collider2D* a, Collider2D*
 
 void CollisionListener2D::BeginContact(b2Contact* contact)
 {
-    Begin(contact->GetFixtureA(), contact->GetFixtureB(), contact->IsEnabled());
+    Begin(contact->GetFixtureA(), contact->GetFixtureB(), contact);
 }
 
-void CollisionListener2D::Begin(b2Fixture* fixtureA, b2Fixture* fixtureB, bool enabled)
+void CollisionListener2D::Begin(b2Fixture* fixtureA, b2Fixture* fixtureB, b2Contact* contact)
 {
+    const bool enabled = contact == nullptr || contact->IsEnabled();
     Collider2D* colliderA = GetFixtureCollider(fixtureA);
     Collider2D* colliderB = GetFixtureCollider(fixtureB);
     if (colliderA == nullptr || colliderB == nullptr)
@@ -119,6 +120,8 @@ void CollisionListener2D::Begin(b2Fixture* fixtureA, b2Fixture* fixtureB, bool e
 
 void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold* oldManifold)
 {
+    if (m_DisabledUntilEnd.count(contact) != 0)
+        contact->SetEnabled(false);
     Collider2D* colliderA = GetFixtureCollider(contact->GetFixtureA());
     Collider2D* colliderB = GetFixtureCollider(contact->GetFixtureB());
     if (colliderA == nullptr || colliderB == nullptr)
@@ -149,11 +152,12 @@ void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold* oldMani
 
 void CollisionListener2D::EndContact(b2Contact* contact)
 {
+    m_DisabledUntilEnd.erase(contact);
     contact->SetEnabled(true);
-    End(contact->GetFixtureA(), contact->GetFixtureB());
+    End(contact->GetFixtureA(), contact->GetFixtureB(), contact);
 }
 
-void CollisionListener2D::End(b2Fixture* fixtureA, b2Fixture* fixtureB)
+void CollisionListener2D::End(b2Fixture* fixtureA, b2Fixture* fixtureB, b2Contact* contact)
 {
     Collider2D* colliderA = GetFixtureCollider(fixtureA);
     Collider2D* colliderB = GetFixtureCollider(fixtureB);
@@ -181,6 +185,12 @@ void CollisionListener2D::End(b2Fixture* fixtureA, b2Fixture* fixtureB)
         else
             m_Records.erase(entry);
     }
+}
+
+void CollisionListener2D::DisableContactUntilEnd(b2Contact* contact)
+{
+    contact->SetEnabled(false);
+    m_DisabledUntilEnd.insert(contact);
 }
 
 void CollisionListener2D::UpdateKinematicContacts(b2World& world, b2ContactFilter& filter)
@@ -218,9 +228,9 @@ void CollisionListener2D::UpdateKinematicContacts(b2World& world, b2ContactFilte
                         std::back_inserter(begun));
     m_KinematicContacts = std::move(touching);
     for (const auto& pair : ended)
-        End(pair.first, pair.second);
+        End(pair.first, pair.second, nullptr);
     for (const auto& pair : begun)
-        Begin(pair.first, pair.second, true);
+        Begin(pair.first, pair.second, nullptr);
 }
 
 void CollisionListener2D::FixtureWillBeDestroyed(b2Fixture* fixture)
@@ -231,7 +241,7 @@ void CollisionListener2D::FixtureWillBeDestroyed(b2Fixture* fixture)
     std::vector<std::pair<b2Fixture*, b2Fixture*>> ended(first, m_KinematicContacts.end());
     m_KinematicContacts.erase(first, m_KinematicContacts.end());
     for (const auto& pair : ended)
-        End(pair.first, pair.second);
+        End(pair.first, pair.second, nullptr);
 }
 
 void CollisionListener2D::ReportContacts()

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -78,6 +79,11 @@ public:
     // Ends the kinematic-pass contacts of a fixture about to be destroyed.
     void FixtureWillBeDestroyed(b2Fixture* fixture);
 
+    // Keeps the contact disabled until it ends: Box2D re-enables every contact before each
+    // pre-solve, so the contact is disabled again there, and forgotten at its end.
+    void DisableContactUntilEnd(b2Contact* contact);
+    bool IsContactDisabledUntilEnd(b2Contact* contact) const { return m_DisabledUntilEnd.count(contact) != 0; }
+
     // For tests and diagnostics: the record of a pair, or null.
     const Collision2DRecord* FindRecord(Collider2D* a, Collider2D* b) const;
     size_t GetRecordCount() const { return m_Records.size(); }
@@ -90,8 +96,9 @@ private:
     };
 
     static Key MakeKey(Collider2D* a, Collider2D* b);
-    void Begin(b2Fixture* fixtureA, b2Fixture* fixtureB, bool enabled);
-    void End(b2Fixture* fixtureA, b2Fixture* fixtureB);
+    // A null contact is a pair of the kinematic pass.
+    void Begin(b2Fixture* fixtureA, b2Fixture* fixtureB, b2Contact* contact);
+    void End(b2Fixture* fixtureA, b2Fixture* fixtureB, b2Contact* contact);
     void SendRecord(Collision2DRecord& record);
     void CancelReports(Collider2D* collider, Rigidbody2D* rigidbody);
 
@@ -99,4 +106,6 @@ private:
     std::vector<Collision2DRecord> m_ReportList;
     // The touching pairs found by the kinematic pass, fixture A first.
     std::vector<std::pair<b2Fixture*, b2Fixture*>> m_KinematicContacts;
+    // Box2D 2.4.1's contact flags have no room for the engine's mark, so the marked contacts are kept here.
+    std::unordered_set<b2Contact*> m_DisabledUntilEnd;
 };

@@ -29,6 +29,8 @@ public:
     void Interpolate() override;
     bool GetRayIntersection(const Ray& ray, float distance, int layerMask, RaycastHit2D& hit) override;
     GameObject* GetHitGameObject(const RaycastHit2D& hit) override;
+    // Physics2DBindings.cpp.
+    ScriptingObject* CreateScriptCollision2D(const Collision2DRecord& record) override;
 
     // Queries (Physics2DQueries.cpp). Each answers its number of hits or colliders; depth ranges
     // are normalised (infinite ends clamped, a reversed range swapped).

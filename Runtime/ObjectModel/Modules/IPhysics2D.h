@@ -5,6 +5,8 @@
 
 class Collider2D;
 class GameObject;
+struct Collision2DRecord;
+struct ScriptingObject;
 
 // One hit of a 2D query; the managed value type of the same name has this layout with the
 // collider as a managed reference.
@@ -39,4 +41,8 @@ public:
     virtual bool GetRayIntersection(const Ray& ray, float distance, int layerMask, RaycastHit2D& hit) = 0;
     // The game object a hit reports: the attached rigid body's, else the collider's; null without one.
     virtual GameObject* GetHitGameObject(const RaycastHit2D& hit) = 0;
+    // The managed Collision2D a script receives with a 2D collision message (parameter type
+    // 100007), seen from the side the record's flipped flag names; null when the managed classes
+    // are not loaded.
+    virtual ScriptingObject* CreateScriptCollision2D(const Collision2DRecord& record) = 0;
 };

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
+#include "Runtime/CoreServices/Threads/Thread.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
@@ -33,6 +39,10 @@ void StartEngine()
     TagManager::InstallClassCallbacks();
     TimeManager::InstallClassCallbacks();
     Behaviour::InstallClassCallbacks();
+    MonoBehaviour::InstallClassCallbacks();
+    TextAsset::InstallClassCallbacks();
+    MonoScript::InstallClassCallbacks();
+    MonoManager::InstallClassCallbacks();
     RegisterModuleCallbacks_Physics2D();
     RegisterModuleClasses();
     Object::RegisterClassCallbacks(kContactRecorderClassID, &ContactRecorder::RegisterClass, &ContactRecorder::InitializeClass,
@@ -53,6 +63,25 @@ void StartEngine()
     SetGameManagerAt(kGameManagerSlotPhysics2DSettings, settings);
 }
 
+// The managed runtime with the engine's assembly and the test scripts; it boots once per process.
+MonoManager* StartScripting()
+{
+    const char* argv[] = {""};
+    if (!InitializeScriptingRuntime(ZOLVA_MANAGED_DIR, ZOLVA_MANAGED_DIR, 1, argv))
+        return nullptr;
+    Thread::InitMainThreadID();
+    auto* manager = static_cast<MonoManager*>(Object::Produce(MonoManager::kClassID, 0, kMemManager, kCreateObjectDefault));
+    manager->GetAssemblyNames() = {"ZolvaEngine.dll", "Physics2DTests.dll"};
+    manager->AwakeAfterLoad(kDefaultAwakeFromLoad);
+    return manager;
+}
+
+void StopScripting(MonoManager* manager)
+{
+    DestroySingleObject(manager);
+    ShutdownScriptingRuntime();
+}
+
 void StopEngine()
 {
     for (int slot : {kGameManagerSlotPhysics2DSettings, kGameManagerSlotTimeManager})
@@ -68,7 +97,11 @@ int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     StartEngine();
+    MonoManager* scripting = StartScripting();
+    if (scripting == nullptr)
+        return 1;
     int result = RUN_ALL_TESTS();
+    StopScripting(scripting);
     StopEngine();
     return result;
 }

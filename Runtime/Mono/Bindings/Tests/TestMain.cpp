@@ -18,6 +18,7 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/ObjectModel/TagManager.h"
 #include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/Physics2D/Physics2DBindings.h"
 #include "Runtime/Player/InputManager.h"
 
 namespace
@@ -58,6 +59,7 @@ public:
     {
         RegisterScriptingBindings();
         RegisterScriptObjectBindings();
+        RegisterPhysics2DBindings();
         // A machine locale with a decimal comma: scripts must not see it.
         setenv("LANG", "de_DE.UTF-8", 1);
         UseInvariantCultureForScripts();
