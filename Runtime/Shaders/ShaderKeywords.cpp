@@ -7,6 +7,7 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/Shaders/ShaderGlobalState.h"
 
 namespace
 {
@@ -18,7 +19,13 @@ struct NameLess
 using KeywordMap = std::map<const char*, ShaderKeyword, NameLess>;
 
 KeywordMap* s_Keywords = nullptr;
-int s_WordCount = 1;
+
+// The count lives in the global shader state, which the runtime start-up creates first.
+void SetWordCount(int count)
+{
+    if (ShaderGlobalState* state = GetShaderGlobalStatePtr())
+        state->keywordWordCount = count;
+}
 
 // Logged once per distinct text, through the error path.
 const int kKeywordOverflowLogMode = 0x100;
@@ -38,7 +45,7 @@ void InitShaderKeywords()
     if (s_Keywords != nullptr)
         return;
     s_Keywords = ZOLVA_NEW(KeywordMap, kMemShader)();
-    s_WordCount = 1;
+    SetWordCount(1);
     for (const char* name : kBuiltinKeywordNames)
         CreateShaderKeyword(name);
 }
@@ -51,7 +58,7 @@ void CleanupShaderKeywords()
         ZOLVA_FREE(kMemShader, const_cast<char*>(entry.first));
     ZOLVA_DELETE(s_Keywords, kMemShader);
     s_Keywords = nullptr;
-    s_WordCount = 1;
+    SetWordCount(1);
 }
 
 ShaderKeyword CreateShaderKeyword(const char* name)
@@ -67,7 +74,7 @@ ShaderKeyword CreateShaderKeyword(const char* name)
         char* copy = static_cast<char*>(ZOLVA_MALLOC(kMemShader, length));
         std::memcpy(copy, name, length);
         s_Keywords->emplace(copy, count);
-        s_WordCount = count / 64 + 1;
+        SetWordCount(count / 64 + 1);
         return count;
     }
 
@@ -101,7 +108,8 @@ const char* GetShaderKeywordName(ShaderKeyword index)
 
 int GetShaderKeywordWordCount()
 {
-    return s_WordCount;
+    const ShaderGlobalState* state = GetShaderGlobalStatePtr();
+    return state != nullptr ? state->keywordWordCount : 1;
 }
 
 void ShaderKeywordSetFromString(const std::string& text, ShaderKeywordSet& set)

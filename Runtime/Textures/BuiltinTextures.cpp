@@ -385,12 +385,14 @@ void AssignTextureToSlot(TexEnv& slot, Texture* texture, int texelSizeIndex, int
     if (texture == nullptr)
     {
         slot.texture = 0;
+        slot.resolvedTexture = 0;
         slot.textureDimension = kTexDimNone;
         return;
     }
     if (slot.owner == nullptr)
         texture->AttachUser(&slot);
     slot.texture = texture->GetTextureID();
+    slot.resolvedTexture = slot.texture;
     slot.textureDimension = texture->GetDimension();
     BuiltinShaderParamValues& values = GetGfxDevice().GetBuiltinParamValues();
     const float width = float(texture->GetGLWidth()), height = float(texture->GetGLHeight());

@@ -167,7 +167,7 @@ void Texture::DetachAllUsers()
 void Texture::NotifyTexelSizeChanged()
 {
     for (TexEnv* user : m_Users)
-        user->SetTexelSize(m_UVScaleX, m_UVScaleY);
+        user->SetUVScale(m_UVScaleX, m_UVScaleY);
 }
 
 void Texture::NotifyMipBiasChanged()

@@ -100,7 +100,7 @@ TEST(GfxDeviceBase, ConstructionDefaults)
     EXPECT_EQ(0.0f, values.matrices[kShaderMatProj][0]);
     EXPECT_EQ(kTexDimNone, values.texEnvs[3].textureDimension);
     EXPECT_EQ(kTexDimAny, values.texEnvs[3].requiredDimension);
-    EXPECT_EQ(-1, values.texEnvs[3].propertyName);
+    EXPECT_EQ(-1, values.texEnvs[3].defaultName);
     EXPECT_EQ(-1, device.GetForcedCullMode());
     EXPECT_EQ(-1, device.GetActiveCubeFace());
     EXPECT_EQ(1, device.GetDeviceSetting());

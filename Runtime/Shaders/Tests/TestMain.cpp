@@ -4,8 +4,15 @@
 
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
+#include "Runtime/ObjectModel/EditorExtension.h"
+#include "Runtime/ObjectModel/GameManager.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/ObjectModel/NamedObject.h"
+#include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Tests/StaticNames.h"
+#include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/Texture3D.h"
 
 // Built while static initialisers run, before the registry exists: its request waits in the
 // start-up queue.
@@ -17,16 +24,49 @@ int32_t g_StaticFirstAfterStartup = 0;
 int32_t g_StaticSecondAfterStartup = 0;
 std::string g_StaticFirstNameAfterStartup;
 
+namespace
+{
+// The object classes sheets and time built-ins work with: textures and the time manager.
+void StartObjectClasses()
+{
+    EditorExtension::InstallClassCallbacks();
+    NamedObject::InstallClassCallbacks();
+    GlobalGameManager::InstallClassCallbacks();
+    GameManager::InstallClassCallbacks();
+    TimeManager::InstallClassCallbacks();
+    Texture::InstallClassCallbacks();
+    Texture2D::InstallClassCallbacks();
+    Cubemap::InstallClassCallbacks();
+    Texture3D::InstallClassCallbacks();
+    SparseTexture::InstallClassCallbacks();
+    Object::InitializeAllClasses();
+    MessageHandler::Create();
+    Object::CallInitializeClass();
+    GetMessageHandler()->Build();
+}
+
+void StopObjectClasses()
+{
+    Object::CleanupAllClasses();
+    MessageHandler::Destroy();
+}
+}
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     InitializeThreadTempAllocator();
     g_StaticFirstBeforeStartup = g_StaticFirstName.index;
     g_StaticSecondBeforeStartup = g_StaticSecondName.index;
-    // The runtime start-up: creates the name registry and the log-once memory.
+    // The runtime start-up: creates the global shader state, the name registry and the log-once
+    // memory.
     RuntimeInitCallbacks::ExecuteInitializations();
     g_StaticFirstAfterStartup = g_StaticFirstName.index;
     g_StaticSecondAfterStartup = g_StaticSecondName.index;
     g_StaticFirstNameAfterStartup = g_StaticFirstName.GetName();
-    return RUN_ALL_TESTS();
+    StartObjectClasses();
+    const int result = RUN_ALL_TESTS();
+    StopObjectClasses();
+    RuntimeInitCallbacks::ExecuteCleanup();
+    return result;
 }
