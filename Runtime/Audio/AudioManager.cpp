@@ -397,7 +397,7 @@ void AudioManager::CloseSoundKit()
 {
     if (m_System == nullptr)
         return;
-    for (AudioSource* source : FindObjects<AudioSource>(kAudioSourceClassID))
+    for (AudioSource* source : FindObjects<AudioSource>(AudioSource::kClassID))
         source->Cleanup();
     SOUNDKIT_CHECK(m_ChannelGroup_FX_IgnoreVol->release());
     SOUNDKIT_CHECK(m_ChannelGroup_NoFX_IgnoreVol->release());
@@ -423,7 +423,7 @@ void AudioManager::ResetSoundSystem()
         clip->m_ModifiedNode.RemoveFromList();
         clip->ReloadSound();
     }
-    for (AudioSource* source : FindObjects<AudioSource>(kAudioSourceClassID))
+    for (AudioSource* source : FindObjects<AudioSource>(AudioSource::kClassID))
         source->AwakeAfterLoad(kDefaultAwakeFromLoad);
     m_ConfigurationChanged = true;
     DispatchAudioConfigurationChanged();

@@ -83,7 +83,7 @@ void AudioBehaviour::RegisterClass()
 {
     if (Object::GetClassRecord(kBehaviourClassID) == nullptr)
         Behaviour::RegisterClass();
-    Object::RegisterClass(kAudioBehaviourClassID, kBehaviourClassID, "AudioBehaviour", sizeof(AudioBehaviour), nullptr, true);
+    Object::RegisterClass(AudioBehaviour::kClassID, kBehaviourClassID, "AudioBehaviour", sizeof(AudioBehaviour), nullptr, true);
 }
 
 AudioSource::AudioSource(MemLabelId label) : AudioBehaviour(label)
@@ -145,16 +145,16 @@ void AudioSource::TransferChecked(CheckedReader& transfer) { Transfer(transfer);
 
 void AudioSource::RegisterClass()
 {
-    if (Object::GetClassRecord(kAudioBehaviourClassID) == nullptr)
+    if (Object::GetClassRecord(AudioBehaviour::kClassID) == nullptr)
         AudioBehaviour::RegisterClass();
-    Object::RegisterClass(kAudioSourceClassID, kAudioBehaviourClassID, "AudioSource", sizeof(AudioSource),
+    Object::RegisterClass(AudioSource::kClassID, AudioBehaviour::kClassID, "AudioSource", sizeof(AudioSource),
                           &Object::ProduceHelper<AudioSource>, false);
 }
 
 void AudioSource::InstallClassCallbacks()
 {
-    Object::RegisterClassCallbacks(kAudioSourceClassID, &AudioSource::RegisterClass, nullptr, nullptr, nullptr);
-    Object::RegisterClassCallbacks(kAudioBehaviourClassID, &AudioBehaviour::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(AudioSource::kClassID, &AudioSource::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(AudioBehaviour::kClassID, &AudioBehaviour::RegisterClass, nullptr, nullptr, nullptr);
 }
 
 void AudioSource::SetDefaults()

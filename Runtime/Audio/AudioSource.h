@@ -8,7 +8,6 @@
 #include "Runtime/Audio/sound/SoundList.h"
 #include "Runtime/CoreServices/Math/AnimationCurve.h"
 #include "Runtime/ObjectModel/Behaviour.h"
-#include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/ObjectModel/PPtr.h"
 
 class AudioClip;
@@ -17,9 +16,11 @@ class AudioClip;
 class AudioBehaviour : public Behaviour
 {
 public:
+    enum { kClassID = 180 };
+
     explicit AudioBehaviour(MemLabelId label) : Behaviour(label) {}
 
-    int GetClassIDVirtual() const override { return kAudioBehaviourClassID; }
+    int GetClassIDVirtual() const override { return kClassID; }
 
     static const char* GetTypeString() { return "AudioBehaviour"; }
     static void RegisterClass();
@@ -33,6 +34,8 @@ public:
 class AudioSource : public AudioBehaviour, public SoundChannelOwner
 {
 public:
+    enum { kClassID = 82 };
+
     explicit AudioSource(MemLabelId label);
     // Leaves the manager's lists, drops the main channel and frees the one-shot records.
     ~AudioSource() override;
@@ -40,7 +43,7 @@ public:
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
     void CheckConsistency() override;
     void SetDefaults() override;
-    int GetClassIDVirtual() const override { return kAudioSourceClassID; }
+    int GetClassIDVirtual() const override { return kClassID; }
     void TransferWrite(NativeStreamWriter& transfer) override;
     void TransferRead(NativeStreamReader& transfer) override;
     void TransferRemap(PPtrRemapper& transfer) override;

@@ -109,7 +109,7 @@ protected:
         m_Objects.push_back(gameObject);
         gameObject->SetActive(false);
         std::string error;
-        auto* source = static_cast<AudioSource*>(AddComponent(*gameObject, kAudioSourceClassID, nullptr, &error));
+        auto* source = static_cast<AudioSource*>(AddComponent(*gameObject, AudioSource::kClassID, nullptr, &error));
         EXPECT_NE(source, nullptr) << error;
         source->SetPlayOnAwake(false);
         source->SetClip(clip);

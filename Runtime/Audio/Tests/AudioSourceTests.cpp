@@ -426,7 +426,7 @@ TEST_F(AudioSourceTest, ResettingTheKitRebuildsTheSourcesGroupsAndKeepsTheClipsP
 TEST_F(AudioSourceTest, DefaultsConsistencyAndTheSerializedForm)
 {
     // A new source pans in 3D; one added to an object (and so reset) pans in 2D.
-    auto* produced = static_cast<AudioSource*>(Object::Produce(kAudioSourceClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    auto* produced = static_cast<AudioSource*>(Object::Produce(AudioSource::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
     ASSERT_EQ(produced->GetPanLevelCurve().GetKeyCount(), 1);
     EXPECT_FLOAT_EQ(produced->GetPanLevelCurve().GetKey(0).value, 1.0f);
     EXPECT_EQ(produced->GetRolloffCurve().GetKeyCount(), 0);
