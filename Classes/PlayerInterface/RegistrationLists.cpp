@@ -4,6 +4,7 @@
 #include "Classes/ZolvaAppController.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Audio/IAudio.h"
+#include "Runtime/Audio/ScriptBindings/AudioBindings.h"
 #include "Runtime/Cameras/CamerasRegistration.h"
 #include "Runtime/Lighting/LightingRegistration.h"
 #include "Runtime/Mono/Bindings/DisplayBindingHooks.h"
@@ -133,6 +134,7 @@ void RegisterProjectLists()
     RegisterProjectModules();
     RegisterProjectSubsystemHooks();
     RegisterScriptingBindings();
+    RegisterAudioScriptingBindings();
     UseInvariantCultureForScripts();
     DisplayBindingHooks displayHooks;
     displayHooks.renderingResolution = &MainDisplayRenderingResolution;

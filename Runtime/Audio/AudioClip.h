@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "Runtime/Audio/sound/SoundChannel.h"
@@ -113,6 +114,8 @@ public:
     // Seconds: the serialized length.
     float GetLength() const;
     bool ReloadSound();
+    // Drops the clip's handle on its sound record.
+    void ReleaseSound() { m_Sound.Release(); }
     SoundHandle CreateSound();
     void LoadSoundFromResource();
 
@@ -136,10 +139,17 @@ public:
     int GetFrequency() const { return m_Frequency; }
     int GetCompressionFormat() const { return m_CompressionFormat; }
     int GetChannelCount() const { return m_Channels; }
+    int GetLoadType() const { return m_LoadType; }
+    // How often sources started a channel of the clip; sources may count from any thread.
+    void IncrementPlayCount() { m_PlayCount.fetch_add(1, std::memory_order_relaxed); }
+    int GetPlayCount() const { return m_PlayCount.load(std::memory_order_relaxed); }
 
     static const char* GetTypeString() { return "AudioClip"; }
     static void RegisterClass();
     static void InstallClassCallbacks();
+
+private:
+    std::atomic<int> m_PlayCount{0};
 };
 
 // The sound type of a lower-cased extension.

@@ -19,11 +19,11 @@ void SetAudioPlayerPauseQuery(AudioPlayerPauseQuery query);
 bool GetAudioPlayerPaused();
 
 // The managed static that tells scripts the output configuration changed:
-// ZolvaEngine.AudioSettings.InvokeConfigurationChanged(bool deviceWasChanged) in "ZolvaEngine.dll".
+// ZolvaEngine.AudioSettings.InvokeOnAudioConfigurationChanged(bool deviceWasChanged) in "ZolvaEngine.dll".
 inline constexpr const char* kAudioSettingsAssembly = "ZolvaEngine.dll";
 inline constexpr const char* kAudioSettingsNamespace = "ZolvaEngine";
 inline constexpr const char* kAudioSettingsClass = "AudioSettings";
-inline constexpr const char* kAudioSettingsConfigurationChanged = "InvokeConfigurationChanged";
+inline constexpr const char* kAudioSettingsConfigurationChanged = "InvokeOnAudioConfigurationChanged";
 
 // Installed by the scripting layer; runs the managed static with the argument.
 using AudioConfigurationChangedInvoker = void (*)(bool deviceWasChanged);

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "Runtime/Audio/AudioEffectPlugin.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioEngineHooks.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/DSPTickState.h"
 #include "Runtime/Audio/SoundKitCallbacks.h"
 #include "Runtime/Audio/SoundKitReport.h"
@@ -14,6 +16,9 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Utilities/CommandLine.h"
 #include "Runtime/CoreServices/Utilities/StringConversions.h"
+#include "Runtime/ObjectModel/ComponentRequirements.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Serialization/CheckedReader.h"
 #include "Runtime/Serialization/NativeStreamReader.h"
 #include "Runtime/Serialization/NativeStreamWriter.h"
@@ -52,6 +57,30 @@ void RefreshTickStateFromKit(System* system)
     int rate = 0;
     SOUNDKIT_CHECK(system->getSoftwareFormat(&rate, NULL, NULL, NULL, NULL, NULL));
     GetDSPTickState().sampleRate.store(rate, std::memory_order_relaxed);
+}
+// Calls f on every owner in list order; the successor is read before each call, so the call
+// may unlink its own node.
+template<class T, class Function>
+void ForEachInList(List<T>& list, Function f)
+{
+    for (ListNode<T>* node = list.begin(); node != list.end();)
+    {
+        ListNode<T>* next = node->next;
+        f(*node->owner);
+        node = next;
+    }
+}
+
+// Live objects of a class, in instance-ID order.
+template<class T>
+std::vector<T*> FindObjects(int classID)
+{
+    std::vector<Object*> objects;
+    Object::FindObjectsOfType(classID, &objects, true);
+    std::vector<T*> result;
+    for (Object* object : objects)
+        result.push_back(static_cast<T*>(object));
+    return result;
 }
 } // namespace
 
@@ -368,11 +397,15 @@ void AudioManager::CloseSoundKit()
 {
     if (m_System == nullptr)
         return;
+    for (AudioSource* source : FindObjects<AudioSource>(AudioSource::kClassID))
+        source->Cleanup();
     SOUNDKIT_CHECK(m_ChannelGroup_FX_IgnoreVol->release());
     SOUNDKIT_CHECK(m_ChannelGroup_NoFX_IgnoreVol->release());
     SOUNDKIT_CHECK(m_ChannelGroup_FX_UseVol->release());
     SOUNDKIT_CHECK(m_ChannelGroup_NoFX_UseVol->release());
     ClearGroupHandles();
+    for (AudioClip* clip : FindObjects<AudioClip>(kAudioClipClassID))
+        clip->ReleaseSound();
     // Its destructor drains it: every record is released while the kit is still open.
     ZOLVA_DELETE(m_SoundManager, kMemAudio);
     m_SoundManager = nullptr;
@@ -385,6 +418,13 @@ void AudioManager::ResetSoundSystem()
         return;
     CloseSoundKit();
     InitSoundKit();
+    for (AudioClip* clip : FindObjects<AudioClip>(kAudioClipClassID))
+    {
+        clip->m_ModifiedNode.RemoveFromList();
+        clip->ReloadSound();
+    }
+    for (AudioSource* source : FindObjects<AudioSource>(AudioSource::kClassID))
+        source->AwakeAfterLoad(kDefaultAwakeFromLoad);
     m_ConfigurationChanged = true;
     DispatchAudioConfigurationChanged();
 }
@@ -434,6 +474,10 @@ void AudioManager::Update()
 {
     if (m_System == nullptr)
         return;
+    ProcessScheduledSources();
+    ForEachInList(m_Listeners, [](Behaviour& listener) { listener.Update(); });
+    ForEachInList(m_Sources, [](AudioSource& source) { source.Update(); });
+    ForEachInList(m_ReverbZones, [](Behaviour& zone) { zone.Update(); });
     RefreshTickStateFromKit(m_System);
     DSPTickState& tickState = GetDSPTickState();
     uint32_t flags = tickState.flags.load(std::memory_order_relaxed) | DSPTickState::kFlagUpdated;
@@ -479,6 +523,99 @@ bool AudioManager::IsPaused(bool ignoreListenerPause) const
     return m_ApplicationPaused || (m_ListenerPaused && !ignoreListenerPause);
 }
 
+void AudioManager::FixedUpdate()
+{
+    if (m_System == nullptr)
+        return;
+    ForEachInList(m_Listeners, [](Behaviour& listener) { listener.FixedUpdate(); });
+    ForEachInList(m_Sources, [](AudioSource& source) { source.FixedUpdate(); });
+}
+
+void AudioManager::AddActiveSource(AudioSource* source)
+{
+    m_Sources.push_back(source->m_ActiveNode);
+}
+
+void AudioManager::RemoveSource(AudioSource* source)
+{
+    source->m_ActiveNode.RemoveFromList();
+    source->m_ScheduledNode.RemoveFromList();
+}
+
+void AudioManager::ScheduleSource(AudioSource* source, double time)
+{
+    source->m_ScheduledNode.RemoveFromList();
+    source->SetScheduledTime(time);
+    m_ScheduledSources.push_back(source->m_ScheduledNode);
+}
+
+void AudioManager::UnscheduleSource(AudioSource* source)
+{
+    source->m_ScheduledNode.RemoveFromList();
+}
+
+void AudioManager::ProcessScheduledSources()
+{
+    if (m_System == nullptr)
+        return;
+    unsigned high = 0;
+    unsigned low = 0;
+    SOUNDKIT_CHECK(m_System->getDSPClock(&high, &low));
+    const uint64_t now = (uint64_t(high) << 32) | low;
+    ForEachInList(m_ScheduledSources, [&](AudioSource& source) {
+        double time = source.GetScheduledTime();
+        if (time != 0.0)
+        {
+            int rate = 0;
+            SOUNDKIT_CHECK(m_System->getSoftwareFormat(&rate, NULL, NULL, NULL, NULL, NULL));
+            uint64_t start = time > 0.0 ? uint64_t(time * rate) + m_PausedDSPTicks : uint64_t(-time * rate) + now;
+            source.SetScheduledStartDelay(start);
+        }
+        AddActiveSource(&source);
+        source.UpdatePauseState();
+    });
+    m_ScheduledSources.clear();
+}
+
+void AudioManager::AddListener(ListNode<Behaviour>& node)
+{
+    if (m_Listeners.back() != &node)
+        m_Listeners.push_back(node);
+}
+
+void AudioManager::RemoveListener(ListNode<Behaviour>& node)
+{
+    node.RemoveFromList();
+}
+
+Behaviour* AudioManager::GetActiveListener()
+{
+    ListNode<Behaviour>* last = m_Listeners.back();
+    return last != nullptr ? last->owner : nullptr;
+}
+
+void AudioManager::AddReverbZone(ListNode<Behaviour>& node)
+{
+    if (m_ReverbZones.back() != &node)
+        m_ReverbZones.push_back(node);
+}
+
+void AudioManager::RemoveReverbZone(ListNode<Behaviour>& node)
+{
+    node.RemoveFromList();
+}
+
+int AudioManager::GetAutomaticUpdateMode(GameObject* gameObject)
+{
+    if (gameObject->QueryComponentExactType(kRigidbodyClassID) != nullptr)
+        return 1;
+    Transform* transform = gameObject->GetTransform();
+    for (Transform* parent = transform != nullptr ? transform->GetParent() : nullptr; parent != nullptr; parent = parent->GetParent())
+        if (parent->GetGameObject().QueryComponentExactType(kRigidbodyClassID) != nullptr)
+            return 1;
+    return 2;
+}
+
 void AudioManager::UpdatePauseState()
 {
     if (m_System == nullptr)
@@ -498,10 +635,15 @@ void AudioManager::UpdatePauseState()
         m_PauseStartDSPClock = 0;
         m_PauseRecorded = false;
     }
+    ForEachInList(m_Sources, [](AudioSource& source) { source.UpdatePauseState(); });
 }
 
 void AudioManager::CleanupBeforeDestroy()
 {
+    m_Sources.clear();
+    m_ScheduledSources.clear();
+    m_Listeners.clear();
+    m_ReverbZones.clear();
     if (m_System != nullptr)
     {
         CloseSoundKit();

@@ -4,8 +4,12 @@
 #include <string>
 
 #include "Platform/SoundKit/SoundKit.h"
+#include "Runtime/Audio/sound/SoundList.h"
 #include "Runtime/ObjectModel/GameManager.h"
 
+class AudioSource;
+class Behaviour;
+class GameObject;
 class SoundManager;
 
 enum
@@ -64,9 +68,34 @@ public:
     static SoundKit::Result OnDeviceListChanged(SoundKit::System* system, SoundKit::SystemCallbackType type, void* data1,
                                                 void* data2);
 
-    // Once per frame: the tick state, the kit's update, a requested reset and the notification.
-    // Nothing without a system.
+    // Once per frame: scheduled starts, the listeners', sources' and reverb zones' updates, the
+    // tick state, the kit's update, a requested reset and the notification. Nothing without a
+    // system.
     void Update();
+    // Once per fixed step: the listeners' and sources' fixed updates. Nothing without a system.
+    void FixedUpdate();
+
+    // Registries of the enabled audio components. A component is in each list at most once;
+    // adding moves it to the end. Walks read the successor before each call, so a component
+    // may leave its list from inside its own update. Main thread only.
+    void AddActiveSource(AudioSource* source);
+    // Leaves both the active and the scheduled list.
+    void RemoveSource(AudioSource* source);
+    // Stores the play time in the source and lists it for the next Update (time 0 too).
+    void ScheduleSource(AudioSource* source, double time);
+    void UnscheduleSource(AudioSource* source);
+    // Turns each scheduled time into a DSP-clock start on the source's main channel, then moves
+    // every scheduled source into the active list.
+    void ProcessScheduledSources();
+    // Listeners and reverb zones embed a node owned by the component; the last listener added
+    // is the active one.
+    void AddListener(ListNode<Behaviour>& node);
+    void RemoveListener(ListNode<Behaviour>& node);
+    Behaviour* GetActiveListener();
+    void AddReverbZone(ListNode<Behaviour>& node);
+    void RemoveReverbZone(ListNode<Behaviour>& node);
+    // 1 (velocity per fixed step) when the object or an ancestor has a Rigidbody, else 2.
+    static int GetAutomaticUpdateMode(GameObject* gameObject);
     // The listener pause and the application pause; a value equal to the current one does
     // nothing.
     void SetPause(bool pause);
@@ -151,6 +180,10 @@ private:
     uint64_t m_PauseStartDSPClock = 0;
     bool m_PauseRecorded = false;
     uint64_t m_PausedDSPTicks = 0;
+    List<AudioSource> m_Sources;
+    List<AudioSource> m_ScheduledSources;
+    List<Behaviour> m_Listeners;
+    List<Behaviour> m_ReverbZones;
 };
 
 // The manager in game-manager slot 3, or null.

@@ -2,6 +2,7 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
@@ -17,6 +18,12 @@ void AudioModule::SetApplicationPause(bool pause)
 {
     if (AudioManager* manager = GetAudioManagerPointer())
         manager->SetApplicationPause(pause);
+}
+
+void AudioModule::FixedUpdate()
+{
+    if (AudioManager* manager = GetAudioManagerPointer())
+        manager->FixedUpdate();
 }
 
 void AudioModule::Update()
@@ -43,6 +50,7 @@ void AudioModule::ApplyAudioManagerSettings(int loadMode)
 void RegisterModuleClasses_Audio()
 {
     AudioManager::InstallClassCallbacks();
+    AudioSource::InstallClassCallbacks();
     AudioClip::InstallClassCallbacks();
 }
 

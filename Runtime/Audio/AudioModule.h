@@ -9,6 +9,7 @@ class AudioModule : public IAudio
 public:
     void SetPause(bool pause) override;
     void SetApplicationPause(bool pause) override;
+    void FixedUpdate() override;
     void Update() override;
     SoundKit::Result SetDSPBypass(SoundKit::DSP* dsp, bool bypass) override;
     void ApplyAudioManagerSettings(int loadMode) override;

@@ -10,6 +10,8 @@ public:
     // The listener pause.
     virtual void SetPause(bool pause) = 0;
     virtual void SetApplicationPause(bool pause) = 0;
+    // Once per fixed step, before the scripts' fixed update.
+    virtual void FixedUpdate() = 0;
     // Once per frame after the scripts' late update: the audio manager, then the sound manager.
     virtual void Update() = 0;
     virtual SoundKit::Result SetDSPBypass(SoundKit::DSP* dsp, bool bypass) = 0;

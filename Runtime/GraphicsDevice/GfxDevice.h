@@ -118,6 +118,10 @@ public:
     virtual GpuProgram* CreateGpuProgram(const std::string& text, CreateGpuProgramOutput& output);
     // Null is ignored.
     virtual void DestroyGpuProgram(GpuProgram* program);
+    virtual void SetGpuProgramName(GpuProgram* program, const char* name) {}
+    // Runs destroy(subProgram) for the shader system, after the work recorded before it on a
+    // device that forwards to a render thread; at once otherwise.
+    virtual void DestroySubProgram(void (*destroy)(void* subProgram), void* subProgram) { destroy(subProgram); }
     virtual void RegisterConstantBuffer(int nameId, int size) {}
 
     virtual void DisableLights(int startIndex) = 0;

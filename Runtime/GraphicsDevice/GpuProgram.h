@@ -163,6 +163,9 @@ struct CreateGpuProgramOutput
 
     GpuProgramParameters* params = nullptr;
     ChannelAssigns* channelAssigns = nullptr;
+    // The requesting pass's property set (borrowed, may be null): the names the program's
+    // parameters read are added to it.
+    GpuProgramNameSet* usedProperties = nullptr;
     std::string shaderName;
 };
 

@@ -5,7 +5,15 @@
 #include "Runtime/CoreServices/Files/FileSystem.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
+#include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/GameManager.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/ObjectModel/NamedObject.h"
+#include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Serialization/CoreObjectTransfers.h"
 
 int main(int argc, char** argv)
 {
@@ -14,15 +22,29 @@ int main(int argc, char** argv)
     RuntimeInitCallbacks::ExecuteInitializations();
     // The kit reads sound files through the engine's file system.
     CreateFileSystem();
+    GameObject::InstallClassCallbacks();
+    Component::InstallClassCallbacks();
+    Transform::InstallClassCallbacks();
+    EditorExtension::InstallClassCallbacks();
+    NamedObject::InstallClassCallbacks();
+    Behaviour::InstallClassCallbacks();
     GameManager::InstallClassCallbacks();
     GlobalGameManager::InstallClassCallbacks();
+    TimeManager::InstallClassCallbacks();
     AudioManager::InstallClassCallbacks();
+    AudioSource::InstallClassCallbacks();
+    AudioClip::InstallClassCallbacks();
     Object::InitializeAllClasses();
+    MessageHandler::Create();
     ResolveGameManagerTableClassIDs();
+    InstallObjectModelTransfers();
+    Object::CallInitializeClass();
+    GetMessageHandler()->Build();
 
     int result = RUN_ALL_TESTS();
 
     Object::CleanupAllClasses();
+    MessageHandler::Destroy();
     DestroyFileSystem();
     RuntimeInitCallbacks::ExecuteCleanup();
     return result;

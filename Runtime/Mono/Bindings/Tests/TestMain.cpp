@@ -4,6 +4,7 @@
 
 #include "Runtime/Serialization/Tests/CoreObjectTestSupport.h"
 
+#include "Runtime/Audio/ScriptBindings/AudioBindings.h"
 #include "Runtime/CoreServices/Logging/LogHooks.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
 #include "Runtime/Mono/Bindings/InternalCallBindings.h"
@@ -60,6 +61,7 @@ public:
         RegisterScriptingBindings();
         RegisterScriptObjectBindings();
         RegisterPhysics2DBindings();
+        RegisterAudioScriptingBindings();
         // A machine locale with a decimal comma: scripts must not see it.
         setenv("LANG", "de_DE.UTF-8", 1);
         UseInvariantCultureForScripts();

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Audio/Tests/AudioSourceTestSupport.h"
+#include "Runtime/Mono/ScriptingMetadata.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/ScriptingTypes.h"
+
+namespace AudioBindingsTest
+{
+// Calls a static method of AudioBindingsTests.AudioCalls; an escaping managed exception goes to
+// exception (the result is then null).
+ScriptingObject* Call(const char* method, std::vector<void*> arguments, ScriptingException** exception);
+// "Namespace.Class" of an exception; "<none>" for null.
+std::string ExceptionClass(ScriptingException* exception);
+
+template<class T>
+T Unbox(ScriptingObject* boxed)
+{
+    return *reinterpret_cast<T*>(reinterpret_cast<char*>(boxed) + kScriptingBoxedValueOffset);
+}
+} // namespace AudioBindingsTest

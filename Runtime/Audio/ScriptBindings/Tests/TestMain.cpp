@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include "Platform/SoundKit/SoundKitHooks.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/ScriptBindings/AudioBindings.h"
+#include "Runtime/Audio/ScriptBindings/Tests/AudioBindingsTestSupport.h"
+#include "Runtime/CoreServices/Files/FileSystem.h"
+#include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
+#include "Runtime/CoreServices/Threads/Thread.h"
+#include "Runtime/Mono/Bindings/InternalCallBindings.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptObjectBindings.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/ObjectModel/Behaviour.h"
+#include "Runtime/ObjectModel/GameManager.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/ObjectModel/NamedObject.h"
+#include "Runtime/ObjectModel/TagManager.h"
+#include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Serialization/CoreObjectTransfers.h"
+
+namespace
+{
+ScriptingImage* s_TestImage = nullptr;
+MonoManager* s_Manager = nullptr;
+
+// The one managed runtime of the process, with every internal call registered, ZolvaEngine.dll
+// and AudioBindingsTests.dll open and the object model's classes known to the scripting manager.
+class AudioBindingsEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        Thread::InitMainThreadID();
+        RuntimeInitCallbacks::ExecuteInitializations();
+        CreateFileSystem();
+        GameObject::InstallClassCallbacks();
+        Component::InstallClassCallbacks();
+        Transform::InstallClassCallbacks();
+        EditorExtension::InstallClassCallbacks();
+        NamedObject::InstallClassCallbacks();
+        Behaviour::InstallClassCallbacks();
+        GameManager::InstallClassCallbacks();
+        GlobalGameManager::InstallClassCallbacks();
+        TimeManager::InstallClassCallbacks();
+        TagManager::InstallClassCallbacks();
+        MonoBehaviour::InstallClassCallbacks();
+        TextAsset::InstallClassCallbacks();
+        MonoScript::InstallClassCallbacks();
+        MonoManager::InstallClassCallbacks();
+        AudioManager::InstallClassCallbacks();
+        AudioSource::InstallClassCallbacks();
+        AudioClip::InstallClassCallbacks();
+        Object::InitializeAllClasses();
+        MessageHandler::Create();
+        ResolveGameManagerTableClassIDs();
+        InstallObjectModelTransfers();
+        Object::CallInitializeClass();
+        GetMessageHandler()->Build();
+
+        RegisterScriptingBindings();
+        RegisterScriptObjectBindings();
+        RegisterAudioScriptingBindings();
+        const char* argv[] = {""};
+        ASSERT_TRUE(InitializeScriptingRuntime(ZOLVA_MANAGED_DIR, ZOLVA_MANAGED_DIR, 1, argv));
+        s_Manager = static_cast<MonoManager*>(Object::Produce(MonoManager::kClassID, 0, kMemManager, kCreateObjectDefault));
+        ASSERT_NE(s_Manager, nullptr);
+        s_Manager->GetAssemblyNames() = {"ZolvaEngine.dll", "AudioBindingsTests.dll"};
+        {
+            AudioLogRecorder quiet;
+            s_Manager->AwakeAfterLoad(kDefaultAwakeFromLoad);
+        }
+        s_TestImage = ScriptingAssemblyGetImage(ScriptingOpenAssembly(ZOLVA_MANAGED_DIR "/AudioBindingsTests.dll"));
+        ASSERT_NE(s_TestImage, nullptr);
+    }
+
+    void TearDown() override
+    {
+        DestroySingleObject(s_Manager);
+        s_Manager = nullptr;
+        ShutdownScriptingRuntime();
+        Object::CleanupAllClasses();
+        MessageHandler::Destroy();
+        DestroyFileSystem();
+        RuntimeInitCallbacks::ExecuteCleanup();
+    }
+};
+} // namespace
+
+namespace AudioBindingsTest
+{
+ScriptingObject* Call(const char* method, std::vector<void*> arguments, ScriptingException** exception)
+{
+    ScriptingClass* klass = ScriptingClassFromName(s_TestImage, "AudioBindingsTests", "AudioCalls");
+    EXPECT_NE(klass, nullptr);
+    ScriptingMethod* found = klass != nullptr ? ScriptingClassFindMethod(klass, method, int(arguments.size())) : nullptr;
+    EXPECT_NE(found, nullptr) << method;
+    *exception = nullptr;
+    if (found == nullptr)
+        return nullptr;
+    return ScriptingMethodInvoke(found, nullptr, arguments.empty() ? nullptr : arguments.data(), exception);
+}
+
+std::string ExceptionClass(ScriptingException* exception)
+{
+    if (exception == nullptr)
+        return "<none>";
+    ScriptingClass* klass = ScriptingObjectGetClass(exception);
+    return std::string(ScriptingClassGetNamespace(klass)) + "." + ScriptingClassGetName(klass);
+}
+} // namespace AudioBindingsTest
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    testing::AddGlobalTestEnvironment(new AudioBindingsEnvironment);
+    return RUN_ALL_TESTS();
+}

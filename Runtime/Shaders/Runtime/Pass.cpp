@@ -1,0 +1,118 @@
+#include "Runtime/Shaders/Runtime/Pass.h"
+
+#include <algorithm>
+#include <cctype>
+#include <strings.h>
+
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/Shaders/Language/ShaderTags.h"
+
+namespace Quorvel
+{
+namespace
+{
+const char* const kLightModeNames[kLightModeCount] = {
+    "ALWAYS", "VERTEX", "VERTEXLM", "VERTEXLMRGBM", "FORWARDBASE", "FORWARDADD",
+    "PREPASSBASE", "PREPASSFINAL", "SHADOWCASTER", "SHADOWCOLLECTOR", "DEFERRED", "META"};
+
+const int kLightModePaths[kLightModeCount] = {
+    kPathNone, kPathVertex, kPathVertexLightmapped, kPathVertexLightmapped, kPathForward, kPathForward,
+    kPathLightPrepass, kPathLightPrepass, kPathNone, kPathNone, kPathDeferred, kPathNone};
+}
+
+const char* GetLightModeName(int lightMode)
+{
+    return kLightModeNames[lightMode];
+}
+
+int GetLightModePath(int lightMode)
+{
+    return kLightModePaths[lightMode];
+}
+
+int FindLightMode(const std::string& text)
+{
+    for (int mode = 0; mode < kLightModeCount; ++mode)
+    {
+        if (strcasecmp(text.c_str(), kLightModeNames[mode]) == 0)
+            return mode;
+    }
+    return -1;
+}
+
+TextureCombinerDesc::Combiner TextureCombinerDesc::UnpackCombiner(uint32_t word)
+{
+    Combiner c;
+    c.sources[0] = (word >> 16) & 3;
+    c.operands[0] = (word >> 18) & 0x3F;
+    c.sources[1] = word & 3;
+    c.operands[1] = (word >> 2) & 0x3F;
+    c.scale = (word >> 24) & 0xFF;
+    if ((word & 0x8000) == 0)
+    {
+        c.operation = (word >> 8) & 0xFF;
+        c.sources[2] = 0;
+        c.operands[2] = 0;
+    }
+    else
+    {
+        c.operation = (word & 0x6000) != 0 ? 8 : 5;
+        c.sources[2] = (word >> 8) & 3;
+        c.operands[2] = ((word >> 10) & 6) | 1;
+    }
+    return c;
+}
+
+Pass::Pass(int kind_)
+    : kind(kind_)
+    , requiredOptions(0)
+    , grabTextureName(-1)
+    , m_Combiners(kMemShader)
+    , m_RefCount(1)
+{
+}
+
+Pass::~Pass() = default;
+
+void Pass::Release()
+{
+    if (--m_RefCount == 0)
+        ZOLVA_DELETE(this, kMemShader);
+}
+
+void Pass::SetCombiners(const TextureCombinerDesc* combiners, int count)
+{
+    m_Combiners.assign(combiners, combiners + count);
+}
+
+void Pass::ReadTags()
+{
+    ShaderTagMap::const_iterator it = tags.find(kShaderTagLightMode);
+    if (it != tags.end())
+    {
+        const std::string value = GetShaderTagName(it->second);
+        const int mode = FindLightMode(value);
+        if (mode < 0)
+            LogMessageFormat(kLogModeError, 0, __LINE__, "Invalid lightMode: %s", value.c_str());
+        state.lightMode = mode < 0 ? kLightModeAlways : mode;
+    }
+    else
+        state.lightMode = state.lighting ? kLightModeVertex : kLightModeAlways;
+
+    requiredOptions = 0;
+    it = tags.find(kShaderTagRequireOptions);
+    if (it != tags.end())
+    {
+        std::string value = GetShaderTagName(it->second);
+        std::transform(value.begin(), value.end(), value.begin(), [](unsigned char c) { return char(toupper(c)); });
+        if (value.find("SOFTVEGETATION") != std::string::npos)
+            requiredOptions = kRenderOptionSoftVegetation;
+    }
+}
+
+bool Pass::IsShadowPass() const
+{
+    ShaderTagMap::const_iterator it = tags.find(kShaderTagLightMode);
+    return it != tags.end() && (it->second == kShaderTagShadowCaster || it->second == kShaderTagShadowCollector);
+}
+}
