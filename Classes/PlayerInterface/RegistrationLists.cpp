@@ -3,7 +3,7 @@
 #include "Classes/Display/DisplayManager.h"
 #include "Classes/ZolvaAppController.h"
 #include "Runtime/Audio/AudioModule.h"
-#include "Runtime/Audio/IAudio.h"
+#include "Runtime/ObjectModel/Modules/IAudio.h"
 #include "Runtime/Audio/ScriptBindings/AudioBindings.h"
 #include "Runtime/Cameras/CamerasRegistration.h"
 #include "Runtime/Lighting/LightingRegistration.h"

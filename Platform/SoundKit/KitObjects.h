@@ -120,6 +120,11 @@ public:
     unsigned pendingOffset = 0;
     unsigned pendingLength = 0;
     SoundType pendingType = kSoundTypeUnknown;
+    // The sound's own file callbacks; null: the system's.
+    FileOpenCallback fileOpen = nullptr;
+    FileCloseCallback fileClose = nullptr;
+    FileReadCallback fileRead = nullptr;
+    FileSeekCallback fileSeek = nullptr;
 
     SoundType type = kSoundTypeWAV;
     SoundFormat format = kSoundFormatNone;
@@ -131,6 +136,26 @@ public:
     unsigned loopEnd = 0;
     std::vector<float, KitAllocator<float, kMemorySampleData>> samples;
     void* userData = nullptr;
+
+    // User sounds. A user stream keeps one decoded block in `samples`: frames
+    // [blockStart, blockStart + blockFrames) of the sound.
+    SoundPCMReadCallback pcmRead = nullptr;
+    SoundPCMSetPositionCallback pcmSetPosition = nullptr;
+    bool userStream = false;
+    unsigned decodeFrames = 0;
+    unsigned blockStart = 0;
+    unsigned blockFrames = 0;
+    std::vector<unsigned char, KitAllocator<unsigned char, kMemoryStreamDecode>> readBlock;
+
+    // Creates a user sound from exinfo; the sample's data or a stream's first block is read.
+    Result OpenUser(const CreateSoundExInfo& exinfo);
+    // The first sample of a frame; a user stream reads the block holding it first.
+    const float* FrameData(unsigned frame);
+
+private:
+    // Reads `count` frames from the callback into `target`, converting to float.
+    Result ReadFrames(float* target, unsigned count);
+    void FillBlock(unsigned frame);
 };
 
 class ChannelObject : public Channel

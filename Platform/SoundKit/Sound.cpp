@@ -18,13 +18,20 @@ SoundObject& Self(Sound* sound)
 class RangeReader
 {
 public:
-    explicit RangeReader(SystemObject& system) : m_System(system) {}
+    // The sound's own file callbacks when it has them, else the system's.
+    explicit RangeReader(SystemObject& system, const SoundObject& sound)
+        : m_FileOpen(sound.fileOpen != nullptr ? sound.fileOpen : system.fileOpen),
+          m_FileClose(sound.fileOpen != nullptr ? sound.fileClose : system.fileClose),
+          m_FileRead(sound.fileOpen != nullptr ? sound.fileRead : system.fileRead),
+          m_FileSeek(sound.fileOpen != nullptr ? sound.fileSeek : system.fileSeek)
+    {
+    }
     ~RangeReader() { Close(); }
 
     Result Open(const char* path, unsigned* size)
     {
-        if (m_System.fileOpen != nullptr)
-            return m_System.fileOpen(path, 0, size, &m_Handle, &m_UserData);
+        if (m_FileOpen != nullptr)
+            return m_FileOpen(path, 0, size, &m_Handle, &m_UserData);
         FILE* file = std::fopen(path, "rb");
         if (file == nullptr)
             return kResultFileNotFound;
@@ -41,11 +48,11 @@ public:
     Result Read(unsigned position, void* buffer, unsigned size)
     {
         unsigned read = 0;
-        if (m_System.fileOpen != nullptr)
+        if (m_FileOpen != nullptr)
         {
-            if (Result sought = m_System.fileSeek(m_Handle, position, m_UserData))
+            if (Result sought = m_FileSeek(m_Handle, position, m_UserData))
                 return sought;
-            Result result = m_System.fileRead(m_Handle, buffer, size, &read, m_UserData);
+            Result result = m_FileRead(m_Handle, buffer, size, &read, m_UserData);
             if (result != kResultOK && result != kResultFileEOF)
                 return result;
         }
@@ -63,18 +70,65 @@ public:
     {
         if (m_Handle == nullptr)
             return;
-        if (m_System.fileOpen != nullptr)
-            m_System.fileClose(m_Handle, m_UserData);
+        if (m_FileOpen != nullptr)
+            m_FileClose(m_Handle, m_UserData);
         else
             std::fclose(static_cast<FILE*>(m_Handle));
         m_Handle = nullptr;
     }
 
 private:
-    SystemObject& m_System;
+    FileOpenCallback m_FileOpen;
+    FileCloseCallback m_FileClose;
+    FileReadCallback m_FileRead;
+    FileSeekCallback m_FileSeek;
     void* m_Handle = nullptr;
     void* m_UserData = nullptr;
 };
+
+int RawBytesPerSample(SoundFormat format)
+{
+    switch (format)
+    {
+    case kSoundFormatPCM8:
+        return 1;
+    case kSoundFormatPCM16:
+        return 2;
+    case kSoundFormatPCM24:
+        return 3;
+    case kSoundFormatPCM32:
+    case kSoundFormatPCMFloat:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+// Fills the sound from headerless PCM in the format, channel count and rate already set on it;
+// a trailing partial frame is dropped.
+Result DecodeRaw(SoundObject& sound, const unsigned char* data, size_t size)
+{
+    const int bytesPerSample = RawBytesPerSample(sound.format);
+    if (bytesPerSample == 0 || sound.channels < 1 || sound.channels > 32 || sound.sampleRate <= 0)
+        return kResultFormat;
+    const size_t frameBytes = size_t(bytesPerSample) * size_t(sound.channels);
+    const size_t frames = size / frameBytes;
+    if (frames > 0xFFFFFFFFu)
+        return kResultFormat;
+    const bool isFloat = sound.format == kSoundFormatPCMFloat;
+    sound.bits = bytesPerSample * 8;
+    sound.samples.resize(frames * size_t(sound.channels));
+    for (size_t index = 0; index < sound.samples.size(); ++index)
+    {
+        const unsigned char* bytes = data + index * size_t(bytesPerSample);
+        sound.samples[index] = bytesPerSample == 1 ? float(int8_t(bytes[0])) / 128.0f : DecodeWavSample(bytes, sound.bits, isFloat);
+    }
+    sound.type = kSoundTypeUnknown;
+    sound.frames = unsigned(frames);
+    sound.loopStart = 0;
+    sound.loopEnd = frames > 0 ? unsigned(frames - 1) : 0;
+    return kResultOK;
+}
 
 // Fills the sound from a RIFF WAVE image.
 Result DecodeWav(SoundObject& sound, const unsigned char* data, size_t size)
@@ -105,7 +159,9 @@ Result DecodeWav(SoundObject& sound, const unsigned char* data, size_t size)
 Result CreateSoundCommon(System* system, const char* call, const char* name, unsigned mode, CreateSoundExInfo* exinfo,
                          Sound** sound)
 {
-    if (Result result = EnterCall(call, "%s, 0x%x", name != nullptr ? name : "", mode))
+    // With its own file callbacks the "name" is whatever those take, not text.
+    const bool userFile = exinfo != nullptr && exinfo->cbsize == int(sizeof(CreateSoundExInfo)) && exinfo->useropen != nullptr;
+    if (Result result = EnterCall(call, "%s, 0x%x", name != nullptr && !userFile ? name : "", mode))
         return result;
     if (sound == nullptr)
         return kResultInvalidParam;
@@ -122,10 +178,37 @@ Result CreateSoundCommon(System* system, const char* call, const char* name, uns
     created->mode = mode;
     created->stream = (mode & kModeCreateStream) != 0;
     created->userData = exinfo != nullptr ? exinfo->userdata : nullptr;
+    if (userFile)
+    {
+        if (exinfo->userclose == nullptr || exinfo->userread == nullptr || exinfo->userseek == nullptr)
+        {
+            KitDelete(created, kMemoryNormal);
+            return kResultInvalidParam;
+        }
+        created->fileOpen = exinfo->useropen;
+        created->fileClose = exinfo->userclose;
+        created->fileRead = exinfo->userread;
+        created->fileSeek = exinfo->userseek;
+    }
     unsigned offset = exinfo != nullptr ? exinfo->fileoffset : 0;
     unsigned length = exinfo != nullptr ? exinfo->length : 0;
     SoundType hint = exinfo != nullptr ? exinfo->suggestedsoundtype : kSoundTypeUnknown;
-    if ((mode & kModeNonBlocking) != 0)
+    if ((mode & kModeOpenRaw) != 0 && exinfo != nullptr)
+    {
+        created->format = exinfo->format;
+        created->channels = exinfo->numchannels;
+        created->sampleRate = exinfo->defaultfrequency;
+    }
+    if ((mode & kModeOpenUser) != 0)
+    {
+        Result opened = exinfo != nullptr ? created->OpenUser(*exinfo) : kResultInvalidParam;
+        if (opened != kResultOK)
+        {
+            KitDelete(created, kMemoryNormal);
+            return opened;
+        }
+    }
+    else if ((mode & kModeNonBlocking) != 0)
     {
         created->pendingPath = name;
         created->pendingOffset = offset;
@@ -191,9 +274,9 @@ unsigned SoundFramesToUnit(const SoundObject& sound, unsigned frames, TimeUnit u
 Result SystemObject::OpenSound(SoundObject& sound, const char* path, unsigned offset, unsigned length, SoundType hint)
 {
     // Plain files only: a container hint does not match them.
-    if (hint != kSoundTypeUnknown && hint != kSoundTypeWAV)
+    if ((sound.mode & kModeOpenRaw) == 0 && hint != kSoundTypeUnknown && hint != kSoundTypeWAV)
         return kResultFormat;
-    RangeReader reader(*this);
+    RangeReader reader(*this, sound);
     unsigned fileSize = 0;
     if (Result opened = reader.Open(path, &fileSize))
         return opened;
@@ -205,9 +288,82 @@ Result SystemObject::OpenSound(SoundObject& sound, const char* path, unsigned of
         return kResultMemory;
     Result result = reader.Read(offset, bytes, size);
     if (result == kResultOK)
-        result = DecodeWav(sound, bytes, size);
+        result = (sound.mode & kModeOpenRaw) != 0 ? DecodeRaw(sound, bytes, size) : DecodeWav(sound, bytes, size);
     KitFree(bytes, sound.stream ? kMemoryStreamFile : kMemoryNormal);
     return result;
+}
+
+namespace
+{
+// Frames read per call while a user sample is created.
+const unsigned kUserSampleReadFrames = 4096;
+} // namespace
+
+Result SoundObject::OpenUser(const CreateSoundExInfo& exinfo)
+{
+    const int bytesPerSample = RawBytesPerSample(exinfo.format);
+    if (exinfo.pcmreadcallback == nullptr || exinfo.numchannels < 1 || exinfo.numchannels > 32 ||
+        exinfo.defaultfrequency <= 0 || bytesPerSample == 0)
+        return kResultInvalidParam;
+    type = kSoundTypeUnknown;
+    format = exinfo.format;
+    channels = exinfo.numchannels;
+    bits = bytesPerSample * 8;
+    sampleRate = exinfo.defaultfrequency;
+    frames = exinfo.length / unsigned(channels * bytesPerSample);
+    loopStart = 0;
+    loopEnd = frames > 0 ? frames - 1 : 0;
+    pcmRead = exinfo.pcmreadcallback;
+    pcmSetPosition = exinfo.pcmsetposcallback;
+    if (stream)
+    {
+        userStream = true;
+        decodeFrames = std::min(exinfo.decodebuffersize != 0 ? exinfo.decodebuffersize : 4096u, frames);
+        samples.assign(size_t(decodeFrames) * size_t(channels), 0.0f);
+        if (frames > 0)
+            FillBlock(0);
+        return kResultOK;
+    }
+    samples.assign(size_t(frames) * size_t(channels), 0.0f);
+    for (unsigned frame = 0; frame < frames; frame += kUserSampleReadFrames)
+        ReadFrames(samples.data() + size_t(frame) * size_t(channels), std::min(kUserSampleReadFrames, frames - frame));
+    return kResultOK;
+}
+
+Result SoundObject::ReadFrames(float* target, unsigned count)
+{
+    const size_t sampleCount = size_t(count) * size_t(channels);
+    const int bytesPerSample = bits / 8;
+    // Silence first: whatever the reader leaves unwritten plays as silence.
+    readBlock.assign(sampleCount * size_t(bytesPerSample), 0);
+    Result result = pcmRead(this, readBlock.data(), unsigned(readBlock.size()));
+    const bool isFloat = format == kSoundFormatPCMFloat;
+    for (size_t index = 0; index < sampleCount; ++index)
+    {
+        const unsigned char* bytes = readBlock.data() + index * size_t(bytesPerSample);
+        // The kit's 8-bit format is signed, unlike 8-bit WAV data.
+        target[index] = bits == 8 ? float(int8_t(bytes[0])) / 128.0f : DecodeWavSample(bytes, bits, isFloat);
+    }
+    return result;
+}
+
+void SoundObject::FillBlock(unsigned frame)
+{
+    if (frame != blockStart + blockFrames && pcmSetPosition != nullptr)
+        pcmSetPosition(this, 0, frame, kTimeUnitPCM);
+    const unsigned count = std::min(decodeFrames, frames - frame);
+    ReadFrames(samples.data(), count);
+    blockStart = frame;
+    blockFrames = count;
+}
+
+const float* SoundObject::FrameData(unsigned frame)
+{
+    if (!userStream)
+        return samples.data() + size_t(frame) * size_t(channels);
+    if (frame < blockStart || frame >= blockStart + blockFrames)
+        FillBlock(frame);
+    return samples.data() + size_t(frame - blockStart) * size_t(channels);
 }
 
 void SystemObject::ReleaseSound(SoundObject* sound)

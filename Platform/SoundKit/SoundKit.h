@@ -131,8 +131,15 @@ enum Mode : unsigned
     kModeCreateSample = 0x100,
     // Kept encoded and decoded while playing; this kit decodes PCM at open, so it is a sample.
     kModeCreateCompressedSample = 0x200,
+    // No file: the sound's data comes from CreateSoundExInfo's read callback.
+    kModeOpenUser = 0x400,
+    // The file is headerless PCM in CreateSoundExInfo's format, channels and rate.
+    kModeOpenRaw = 0x1000,
     kModeAccurateTime = 0x4000,
-    kModeNonBlocking = 0x10000
+    // Tag handling of compressed formats; PCM has no tags, so both are accepted and change nothing.
+    kModeMPEGSearch = 0x8000,
+    kModeNonBlocking = 0x10000,
+    kModeIgnoreTags = 0x2000000
 };
 
 enum SoundType : int
@@ -259,16 +266,39 @@ struct DSPDescription
     void* userData;
 };
 
+// A user sound's data source. The read fills exactly `length` bytes of `data` in the sound's
+// format; the kit fills the block with silence first, so bytes a reader leaves unwritten are
+// silent. A sample is read whole while it is created; a stream is read one decode block at a
+// time while it plays (on the mixer thread, under the kit lock), after a set-position call
+// whenever the next block does not follow the last one.
+using SoundPCMReadCallback = Result (*)(Sound* sound, void* data, unsigned length);
+using SoundPCMSetPositionCallback = Result (*)(Sound* sound, int subSound, unsigned position, TimeUnit unit);
+
 struct CreateSoundExInfo
 {
     // sizeof(CreateSoundExInfo); anything else is refused.
     int cbsize;
-    // Bytes of the file that hold the sound (0: to the end), starting at fileoffset.
+    // Bytes of the file that hold the sound (0: to the end), starting at fileoffset. For a user
+    // sound: its size in bytes of its format.
     unsigned length;
     unsigned fileoffset;
     SoundType suggestedsoundtype;
     // Becomes the sound's user data.
     void* userdata;
+    // User sounds (kModeOpenUser): channel count, rate, sample format and the callbacks. The
+    // decode block of a stream is decodebuffersize frames (0: 4096).
+    int numchannels;
+    int defaultfrequency;
+    SoundFormat format;
+    unsigned decodebuffersize;
+    SoundPCMReadCallback pcmreadcallback;
+    SoundPCMSetPositionCallback pcmsetposcallback;
+    // File callbacks of this sound alone, used instead of the system's when useropen is set; the
+    // name given to createSound goes to useropen unread.
+    FileOpenCallback useropen;
+    FileCloseCallback userclose;
+    FileReadCallback userread;
+    FileSeekCallback userseek;
 };
 
 // Process-wide set-up; only while no system exists. Every kit allocation goes through the

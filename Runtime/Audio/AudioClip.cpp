@@ -1,9 +1,20 @@
 #include "Runtime/Audio/AudioClip.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/DownloadSoundFile.h"
+#include "Runtime/Audio/ScriptBufferCache.h"
 #include "Runtime/Audio/SoundKitReport.h"
 #include "Runtime/Audio/sound/SoundManager.h"
+#include "Runtime/CoreServices/Files/PathNameUtility.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingMetadata.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/ScriptingThreads.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Serialization/CheckedReader.h"
 #include "Runtime/Serialization/NativeStreamReader.h"
 #include "Runtime/Serialization/NativeStreamWriter.h"
@@ -65,11 +76,20 @@ void SampleClip::RegisterClass()
                           &Object::ProduceHelper<SampleClip>, false);
 }
 
-AudioClip::~AudioClip() = default;
+AudioClip::~AudioClip()
+{
+    ZOLVA_DELETE(m_LegacyData, kMemAudio);
+}
 
 void AudioClip::CleanupBeforeDestroy()
 {
     m_Sound.Release();
+    if (m_LegacyData != nullptr && m_LegacyData->download != nullptr)
+    {
+        m_LegacyData->download->SetAudioClip(nullptr);
+        m_LegacyData->download->Release();
+        m_LegacyData->download = nullptr;
+    }
     SampleClip::CleanupBeforeDestroy();
 }
 
@@ -210,6 +230,8 @@ SoundChannel AudioClip::CreateChannel(bool paused, unsigned long long startTime)
 
 float AudioClip::GetLength() const
 {
+    if (m_LegacyData != nullptr && !IsAudioDisabled())
+        return m_Sound->GetLengthMS() * 0.001f;
     return m_Length;
 }
 
@@ -222,8 +244,206 @@ bool AudioClip::ReloadSound()
 
 SoundHandle AudioClip::CreateSound()
 {
-    LoadSoundFromResource();
+    SoundManager* soundManager = ActiveSoundManager();
+    if (m_LegacyData != nullptr && m_LegacyData->hasExternalSource)
+    {
+        if (soundManager == nullptr)
+            return SoundHandle();
+        AudioDownload* download = m_LegacyData->download;
+        if (download == nullptr)
+            return m_Sound;
+        if (!m_LegacyData->downloadStream && download->GetProgress() != 1.0f)
+            return SoundHandle();
+        Sound* sound = GetAudioManager().CreateSoundKitSoundFromWWW(
+            download, m_LegacyData->audioType, m_LegacyData->soundFormat, m_Frequency, m_Channels,
+            m_LegacyData->downloadStream, m_LegacyData->downloadCompressed);
+        m_Sound = soundManager->GetHandleFromSoundKitSound(sound, 0, GetInstanceID());
+        return m_Sound;
+    }
+    if (m_LegacyData == nullptr || !m_LegacyData->madeByScript)
+    {
+        LoadSoundFromResource();
+        return m_Sound;
+    }
+    if (soundManager == nullptr)
+        return SoundHandle();
+    CreateSoundExInfo exinfo = {};
+    exinfo.cbsize = sizeof(exinfo);
+    exinfo.suggestedsoundtype = SoundType(m_LegacyData->audioType);
+    exinfo.format = SoundFormat(m_LegacyData->soundFormat);
+    exinfo.defaultfrequency = m_Frequency;
+    exinfo.numchannels = m_Channels;
+    exinfo.length = unsigned(m_Channels) * unsigned(m_LegacyData->lengthSamples) * 4u;
+    exinfo.pcmreadcallback = &AudioClip::ScriptPCMReadCallback;
+    exinfo.pcmsetposcallback = &AudioClip::ScriptPCMSetPositionCallback;
+    unsigned mode = kModeOpenUser | kModeSoftware | kMode3D | kModeLoopNormal |
+                    (m_LegacyData->scriptStream ? kModeCreateStream : kModeCreateSample);
+    SOUNDKIT_CHECK(GetSoundManager()->createSound(GetName(), mode, &exinfo, m_Sound, 0, GetInstanceID()));
     return m_Sound;
+}
+
+AudioClip::LegacyData& AudioClip::EnsureLegacyData()
+{
+    if (m_LegacyData == nullptr)
+        m_LegacyData = ZOLVA_NEW(LegacyData, kMemAudio)();
+    return *m_LegacyData;
+}
+
+bool AudioClip::CreateUserSound(int lengthSamples, int channels, int frequency, bool stream)
+{
+    LegacyData& legacy = EnsureLegacyData();
+    legacy.madeByScript = true;
+    legacy.lengthSamples = lengthSamples;
+    legacy.scriptStream = stream;
+    legacy.soundFormat = kSoundFormatPCMFloat;
+    m_Channels = channels;
+    m_Frequency = frequency;
+    m_BitsPerSample = 32;
+    m_Length = frequency > 0 ? float(lengthSamples) / float(frequency) : 0.0f;
+    if (ScriptingObject* wrapper = GetOrCreateScriptingWrapper(this))
+    {
+        ScriptingClass* klass = ScriptingObjectGetClass(wrapper);
+        legacy.pcmReaderMethod = ScriptingClassFindMethod(klass, "InvokePCMReaderCallback_Internal", 1);
+        legacy.pcmSetPositionMethod = ScriptingClassFindMethod(klass, "InvokePCMSetPositionCallback_Internal", 1);
+    }
+    return ReloadSound();
+}
+
+bool AudioClip::InitFromDownload(AudioDownload* download, void* data, bool stream, bool compressed, int audioType)
+{
+    LegacyData& legacy = EnsureLegacyData();
+    if (download != nullptr)
+    {
+        const std::string url = download->GetURL() != nullptr ? download->GetURL() : "";
+        std::string extension = GetPathNameExtension(url);
+        for (char& c : extension)
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        if (audioType == kAudioTypeUnknown)
+            audioType = AudioTypeFromExtension(extension);
+        legacy.audioType = audioType;
+        if (audioType == kAudioTypeUnknown)
+        {
+            ErrorStringMsg("Unable to determine the audio type from the URL (%s) . Please specify the type.", url.c_str());
+            return false;
+        }
+        const bool tracker = audioType == kAudioTypeIT || audioType == kAudioTypeMOD || audioType == kAudioTypeS3M ||
+                             audioType == kAudioTypeXM;
+        if (stream && tracker)
+        {
+            ErrorString("Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded before "
+                        "they can play.");
+            return false;
+        }
+        if (audioType == kAudioTypeOggVorbis)
+        {
+            ErrorStringMsg("Streaming of '%s' on this platform is not supported", extension.c_str());
+            return false;
+        }
+        download->Retain();
+        download->SetAudioClip(this);
+        legacy.download = download;
+        legacy.hasExternalSource = true;
+        legacy.downloadStream = stream;
+        legacy.downloadCompressed = compressed;
+        ReloadSound();
+    }
+    legacy.queuedSource = data;
+    if (data != nullptr)
+    {
+        legacy.hasExternalSource = true;
+        ReloadSound();
+    }
+    return true;
+}
+
+namespace
+{
+// The clip of a script-fed sound, from the record its user data names; null when the user data
+// is not a record's or the record has no clip.
+AudioClip* ClipOfUserSound(Sound* sound)
+{
+    void* userData = nullptr;
+    if (sound->getUserData(&userData) != kResultOK || userData == nullptr)
+        return nullptr;
+    SoundHandleInstance* record = static_cast<SoundUserDataGeneric*>(userData)->GetOwner<SoundHandleInstance>();
+    return record != nullptr ? static_cast<AudioClip*>(record->m_Clip) : nullptr;
+}
+
+// Attaches the calling kit thread to the managed runtime for the length of a script call;
+// a thread already attached (the main thread) stays attached.
+class ScopedScriptingThread
+{
+public:
+    ScopedScriptingThread() : m_Attached(ScriptingThreadCurrent() == nullptr ? ScriptingThreadAttach() : nullptr) {}
+    ~ScopedScriptingThread()
+    {
+        if (m_Attached != nullptr)
+            ScriptingThreadDetach(m_Attached);
+    }
+    ScopedScriptingThread(const ScopedScriptingThread&) = delete;
+    ScopedScriptingThread& operator=(const ScopedScriptingThread&) = delete;
+
+private:
+    ScriptingThread* m_Attached;
+};
+} // namespace
+
+Result AudioClip::ScriptPCMReadCallback(Sound* sound, void* data, unsigned length)
+{
+    AudioClip* clip = ClipOfUserSound(sound);
+    if (clip == nullptr)
+        return kResultFileEOF;
+    if (clip->m_LegacyData == nullptr)
+    {
+        ErrorStringMsg("Trying to call %s on non-legacy AudioClip!",
+                       "static SoundKit::Result AudioClip::ScriptPCMReadCallback(SoundKit::Sound *, void *, unsigned int)");
+        return kResultFileEOF;
+    }
+    ScopedScriptingThread attach;
+    ScriptBufferCache& cache = GetAudioManager().GetScriptBufferCache();
+    MutexLock lock(cache.GetReaderLock());
+    ScriptingArray* array = cache.GetReaderArray(int(length / sizeof(float)));
+    ScriptingObject* wrapper = clip->GetCachedScriptingObject();
+    if (array == nullptr || wrapper == nullptr || clip->m_LegacyData->pcmReaderMethod == nullptr)
+        return kResultOK;
+    ScriptingInvocation invocation(clip->m_LegacyData->pcmReaderMethod);
+    invocation.object = wrapper;
+    invocation.logInstanceID = clip->GetInstanceID();
+    invocation.arguments.AddArray(array);
+    ScriptingException* exception = nullptr;
+    invocation.Invoke(&exception);
+    if (exception != nullptr)
+        return kResultOK;
+    // Never more than the array holds: a length that is not a whole number of floats leaves the
+    // tail as the kit prepared it.
+    const size_t arrayBytes = size_t(ScriptingArrayLength(array)) * sizeof(float);
+    std::memcpy(data, ScriptingArrayElementAddress(array, 0, sizeof(float)), std::min(size_t(length), arrayBytes));
+    return kResultOK;
+}
+
+Result AudioClip::ScriptPCMSetPositionCallback(Sound* sound, int subSound, unsigned position, TimeUnit unit)
+{
+    AudioClip* clip = ClipOfUserSound(sound);
+    if (clip == nullptr)
+        return kResultFileBad;
+    if (clip->m_LegacyData == nullptr)
+    {
+        ErrorStringMsg("Trying to call %s on non-legacy AudioClip!",
+                       "static SoundKit::Result AudioClip::ScriptPCMSetPositionCallback(SoundKit::Sound *, int, unsigned int, SoundKit::TimeUnit)");
+        return kResultFileBad;
+    }
+    ScopedScriptingThread attach;
+    ScriptingObject* wrapper = clip->GetCachedScriptingObject();
+    if (wrapper == nullptr || clip->m_LegacyData->pcmSetPositionMethod == nullptr)
+        return kResultOK;
+    ScriptingInvocation invocation(clip->m_LegacyData->pcmSetPositionMethod);
+    invocation.object = wrapper;
+    invocation.logInstanceID = clip->GetInstanceID();
+    invocation.arguments.AddInt(int32_t(position));
+    ScriptingException* exception = nullptr;
+    invocation.Invoke(&exception);
+    return kResultOK;
 }
 
 int AudioTypeFromExtension(const std::string& extension)

@@ -7,6 +7,7 @@
 #include "Runtime/Audio/sound/SoundHandle.h"
 #include "Runtime/Audio/sound/SoundList.h"
 #include "Runtime/CoreServices/Files/StreamedResource.h"
+#include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/ObjectModel/NamedObject.h"
 
 enum
@@ -23,6 +24,8 @@ enum AudioType
     kAudioTypeMOD = 12,
     kAudioTypeMPEG = 13,
     kAudioTypeOggVorbis = 14,
+    // Headerless PCM in the format the caller gives.
+    kAudioTypeRaw = 16,
     kAudioTypeS3M = 17,
     kAudioTypeWAV = 20,
     kAudioTypeXM = 21
@@ -84,12 +87,38 @@ protected:
 
 // The sound asset read from a scene or resource file: its data is a WAV image in a resource
 // file range, opened through the sound manager with a kit mode its load type decides.
+class AudioDownload;
+
 class AudioClip : public SampleClip
 {
 public:
+    // What a clip made at run time carries besides the serialized fields: a script-fed clip's
+    // reader, or the download a clip plays from.
+    struct LegacyData
+    {
+        // The kit's sound type and sample format.
+        int audioType = 0;
+        int soundFormat = 0;
+        bool madeByScript = false;
+        // Frames per channel.
+        int lengthSamples = 0;
+        bool scriptStream = true;
+        // The wrapper's methods that run its reader and position delegates.
+        ScriptingMethod* pcmReaderMethod = nullptr;
+        ScriptingMethod* pcmSetPositionMethod = nullptr;
+        // Referenced while the clip lives.
+        AudioDownload* download = nullptr;
+        bool hasExternalSource = false;
+        void* queuedSource = nullptr;
+        bool downloadStream = false;
+        bool downloadCompressed = false;
+    };
+
     explicit AudioClip(MemLabelId label) : SampleClip(label) {}
+    // Frees the legacy data.
     ~AudioClip() override;
 
+    // Releases the sound and the download.
     void CleanupBeforeDestroy() override;
     // Unless the mode has bit 0x20, reloads the sound.
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
@@ -111,13 +140,32 @@ public:
     // A channel of the clip's sound, loading it first when needed; a start time other than 0
     // delays the start to that DSP clock.
     SoundChannel CreateChannel(bool paused, unsigned long long startTime);
-    // Seconds: the serialized length.
+    // Seconds: the sound's length for a run-time clip, else the serialized length.
     float GetLength() const;
     bool ReloadSound();
     // Drops the clip's handle on its sound record.
     void ReleaseSound() { m_Sound.Release(); }
     SoundHandle CreateSound();
     void LoadSoundFromResource();
+
+    LegacyData& EnsureLegacyData();
+    const LegacyData* GetLegacyData() const { return m_LegacyData; }
+    // Makes this clip a 32-bit float sound of lengthSamples frames of channels samples at
+    // frequency, read from the managed wrapper's PCM reader: whole now, or block by block while
+    // it plays when stream is set. False when the kit could not create it.
+    bool CreateUserSound(int lengthSamples, int channels, int frequency, bool stream);
+    // Sets the clip up over a download: the audio type from the URL's extension unless given.
+    // False, with the error logged, for an unknown type, a streamed tracker file or Ogg Vorbis.
+    // A non-stream clip gets its sound once the download is complete (the next reload).
+    bool InitFromDownload(AudioDownload* download, void* data, bool stream, bool compressed, int audioType);
+
+    // Kit read and set-position callbacks of script-fed clips, on the kit's stream or mixer
+    // threads. The read hands the script a managed float array of length / 4 elements and copies
+    // back at most the array's bytes; after a managed exception the block stays as the kit
+    // prepared it (silent).
+    static SoundKit::Result ScriptPCMReadCallback(SoundKit::Sound* sound, void* data, unsigned length);
+    static SoundKit::Result ScriptPCMSetPositionCallback(SoundKit::Sound* sound, int subSound, unsigned position,
+                                                         SoundKit::TimeUnit unit);
 
     // Test and loader access to the serialized fields.
     void SetResource(const StreamedResource& resource) { m_Resource = resource; }
@@ -150,6 +198,7 @@ public:
 
 private:
     std::atomic<int> m_PlayCount{0};
+    LegacyData* m_LegacyData = nullptr;
 };
 
 // The sound type of a lower-cased extension.

@@ -10,6 +10,8 @@
 #include "Runtime/Audio/AudioEngineHooks.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/DSPTickState.h"
+#include "Runtime/Audio/DownloadSoundFile.h"
+#include "Runtime/Audio/ScriptBufferCache.h"
 #include "Runtime/Audio/SoundKitCallbacks.h"
 #include "Runtime/Audio/SoundKitReport.h"
 #include "Runtime/Audio/sound/SoundManager.h"
@@ -638,6 +640,47 @@ void AudioManager::UpdatePauseState()
     ForEachInList(m_Sources, [](AudioSource& source) { source.UpdatePauseState(); });
 }
 
+Sound* AudioManager::CreateSoundKitSoundFromWWW(AudioDownload* download, int audioType, int soundFormat, int frequency,
+                                                int channels, bool stream, bool compressed)
+{
+    if (m_System == nullptr)
+        return nullptr;
+    CreateSoundExInfo exinfo = {};
+    exinfo.cbsize = sizeof(exinfo);
+    exinfo.decodebuffersize = 16384;
+    exinfo.suggestedsoundtype = SoundType(audioType);
+    exinfo.defaultfrequency = frequency;
+    exinfo.format = SoundFormat(soundFormat);
+    exinfo.numchannels = channels;
+    exinfo.userdata = download;
+    exinfo.useropen = &WWWSoundFileOpen;
+    exinfo.userclose = &WWWSoundFileClose;
+    exinfo.userread = &WWWSoundFileRead;
+    exinfo.userseek = &WWWSoundFileSeek;
+    unsigned mode = kModeLoopNormal | kMode3D | kModeSoftware;
+    mode |= stream ? kModeCreateStream : compressed ? kModeCreateCompressedSample : kModeCreateSample;
+    mode |= audioType == kAudioTypeMPEG ? kModeMPEGSearch : kModeIgnoreTags;
+    if (audioType == kAudioTypeRaw)
+        mode |= kModeOpenRaw;
+    Sound* sound = nullptr;
+    Result result = m_System->createSound(reinterpret_cast<const char*>(download), mode, &exinfo, &sound);
+    if (result != kResultOK)
+    {
+        m_LastErrorText = GetSoundKitErrorText(result);
+        m_LastErrorCode = int(result);
+        return nullptr;
+    }
+    SOUNDKIT_CHECK(sound->setMode(kModeLoopOff));
+    return sound;
+}
+
+ScriptBufferCache& AudioManager::GetScriptBufferCache()
+{
+    if (m_ScriptBufferCache == nullptr)
+        m_ScriptBufferCache = ZOLVA_NEW(ScriptBufferCache, kMemAudio)();
+    return *m_ScriptBufferCache;
+}
+
 void AudioManager::CleanupBeforeDestroy()
 {
     m_Sources.clear();
@@ -650,5 +693,7 @@ void AudioManager::CleanupBeforeDestroy()
         SOUNDKIT_CHECK(m_System->release());
         m_System = nullptr;
     }
+    ZOLVA_DELETE(m_ScriptBufferCache, kMemAudio);
+    m_ScriptBufferCache = nullptr;
     GlobalGameManager::CleanupBeforeDestroy();
 }

@@ -7,7 +7,9 @@
 #include "Runtime/Audio/sound/SoundList.h"
 #include "Runtime/ObjectModel/GameManager.h"
 
+class AudioDownload;
 class AudioSource;
+class ScriptBufferCache;
 class Behaviour;
 class GameObject;
 class SoundManager;
@@ -106,6 +108,13 @@ public:
     // DSP ticks that elapsed while either pause was set.
     uint64_t GetPausedDSPTicks() const { return m_PausedDSPTicks; }
     SoundManager* GetSoundManager() const { return m_SoundManager; }
+    // A kit sound read from a download through the download file callbacks, looping off; null
+    // without a system or when the kit refuses it (its text and code are kept, not logged).
+    SoundKit::Sound* CreateSoundKitSoundFromWWW(AudioDownload* download, int audioType, int soundFormat, int frequency,
+                                                int channels, bool stream, bool compressed);
+    // The managed arrays of script-fed clips, created on first use (with the managed runtime up)
+    // and kept until the manager goes.
+    ScriptBufferCache& GetScriptBufferCache();
     // Listener 0's 3D attributes (note the kit's order: forward before up); the kit result, or
     // success doing nothing without a system.
     SoundKit::Result SetListenerAttributes(const SoundKit::Vector& position, const SoundKit::Vector& velocity,
@@ -180,6 +189,7 @@ private:
     uint64_t m_PauseStartDSPClock = 0;
     bool m_PauseRecorded = false;
     uint64_t m_PausedDSPTicks = 0;
+    ScriptBufferCache* m_ScriptBufferCache = nullptr;
     List<AudioSource> m_Sources;
     List<AudioSource> m_ScheduledSources;
     List<Behaviour> m_Listeners;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Audio/IAudio.h"
+#include "Runtime/ObjectModel/Modules/IAudio.h"
 
 // The one IAudio of the process, created by the module's initialise callback and deleted by
 // its clean-up callback.

@@ -7,6 +7,8 @@
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/ObjectModel/BehaviourManager.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
+#include "Runtime/ObjectModel/Modules/IAudio.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/ShellEvents.h"
@@ -74,6 +76,8 @@ void RunFixedSteps(TimeManager& time)
     {
         if (steps == 0)
             Call(callbacks.physicsFirstFixedStep);
+        if (IAudio* audio = GetIAudio())
+            audio->FixedUpdate();
         {
             TimedStep timed(s_Timing.fixedBehaviourTicks);
             GetFixedBehaviourManager().Update();
@@ -290,6 +294,9 @@ void PlayerLoop(bool batchMode, bool updateScene)
         Call(callbacks.afterLateUpdateB);
     }
     RunDelayedCalls(kRunDynamicFrameRate);
+
+    if (IAudio* audio = GetIAudio())
+        audio->Update();
 
     Call(callbacks.legacyParticlesUpdate);
 

@@ -12,6 +12,8 @@
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/ObjectModel/Modules/IAudio.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
@@ -58,6 +60,18 @@ void FillInstrumentedTable()
     ZOLVA_LOOP_ENTRIES(ZOLVA_INSTALL_RECORDER)
 #undef ZOLVA_INSTALL_RECORDER
 }
+
+// Records the audio module's fixed-step and per-frame updates in the call list.
+class RecordingAudio : public IAudio
+{
+public:
+    void SetPause(bool) override {}
+    void SetApplicationPause(bool) override {}
+    void FixedUpdate() override { s_Calls.push_back("audioFixedUpdate"); }
+    void Update() override { s_Calls.push_back("audioUpdate"); }
+    SoundKit::Result SetDSPBypass(SoundKit::DSP*, bool) override { return SoundKit::kResultOK; }
+    void ApplyAudioManagerSettings(int) override {}
+};
 
 class ObjectModelEnvironment : public testing::Environment
 {
@@ -286,4 +300,25 @@ TEST_F(PlayerLoopTest, InputAxesUpdateAtTheStartAndPressesEndWithTheFrame)
 
     SetGameManagerAt(kGameManagerSlotInputManager, nullptr);
     DestroySingleObject(input);
+}
+
+TEST_F(PlayerLoopTest, TheAudioModuleUpdatesBeforeEachFixedStepsScriptsAndAfterTheLateUpdate)
+{
+    m_Time->SetCaptureFramerate(20);
+    FillInstrumentedTable();
+    RecordingAudio audio;
+    SetIAudio(&audio);
+    PlayerLoop(true, false);
+    SetIAudio(nullptr);
+
+    std::vector<std::string> expected;
+    for (const std::string& call : ExpectedFrame(3, false, false))
+    {
+        if (call == "animatorFixedFirstPass")
+            expected.push_back("audioFixedUpdate");
+        expected.push_back(call);
+        if (call == "afterLateUpdateB")
+            expected.push_back("audioUpdate");
+    }
+    EXPECT_EQ(expected, s_Calls);
 }

@@ -13,6 +13,8 @@ namespace AudioBindingsTest
 // Calls a static method of AudioBindingsTests.AudioCalls; an escaping managed exception goes to
 // exception (the result is then null).
 ScriptingObject* Call(const char* method, std::vector<void*> arguments, ScriptingException** exception);
+// The same for a static method of another class of the "AudioBindingsTests" namespace.
+ScriptingObject* CallIn(const char* className, const char* method, std::vector<void*> arguments, ScriptingException** exception);
 // "Namespace.Class" of an exception; "<none>" for null.
 std::string ExceptionClass(ScriptingException* exception);
 

@@ -97,8 +97,13 @@ namespace AudioBindingsTest
 {
 ScriptingObject* Call(const char* method, std::vector<void*> arguments, ScriptingException** exception)
 {
-    ScriptingClass* klass = ScriptingClassFromName(s_TestImage, "AudioBindingsTests", "AudioCalls");
-    EXPECT_NE(klass, nullptr);
+    return CallIn("AudioCalls", method, std::move(arguments), exception);
+}
+
+ScriptingObject* CallIn(const char* className, const char* method, std::vector<void*> arguments, ScriptingException** exception)
+{
+    ScriptingClass* klass = ScriptingClassFromName(s_TestImage, "AudioBindingsTests", className);
+    EXPECT_NE(klass, nullptr) << className;
     ScriptingMethod* found = klass != nullptr ? ScriptingClassFindMethod(klass, method, int(arguments.size())) : nullptr;
     EXPECT_NE(found, nullptr) << method;
     *exception = nullptr;

@@ -3,7 +3,8 @@
 #include "Platform/SoundKit/SoundKit.h"
 
 // How the rest of the engine reaches the audio module (GetIAudio, null when the module is not
-// loaded; every caller tests it). No virtual destructor: the module deletes its AudioModule.
+// loaded; every caller tests it). The player loop calls FixedUpdate and Update. No virtual
+// destructor: the module deletes its AudioModule.
 class IAudio
 {
 public:

@@ -1,0 +1,150 @@
+#include "Runtime/Audio/Tests/AudioSourceTestSupport.h"
+
+#include <deque>
+#include <fstream>
+#include <iterator>
+
+#include "Runtime/Audio/DownloadSoundFile.h"
+
+using namespace SoundKit;
+
+namespace
+{
+// A download double holding its bytes, counting references and remembering its clip.
+class FakeClipDownload : public AudioDownload
+{
+public:
+    const char* GetURL() override { return url.c_str(); }
+    void Retain() override { ++references; }
+    void Release() override { --references; }
+    void SetAudioClip(AudioClip* audioClip) override { clip = audioClip; }
+    void LockPartialData() override {}
+    void UnlockPartialData() override {}
+    size_t GetPartialSize() override { return bytes.size(); }
+    const uint8_t* GetPartialData() override { return bytes.data(); }
+    float GetProgress() override { return progress; }
+
+    std::string url;
+    std::vector<uint8_t> bytes;
+    float progress = 1.0f;
+    int references = 1;
+    AudioClip* clip = nullptr;
+};
+
+class AudioClipDownloadTest : public AudioSourceTest
+{
+protected:
+    // Downloads outlive the clips reading them, which the fixture destroys at the end.
+    FakeClipDownload& MakeDownload(const char* url)
+    {
+        m_Downloads.emplace_back();
+        m_Downloads.back().url = url;
+        return m_Downloads.back();
+    }
+
+    AudioClip* MakeRuntimeClip()
+    {
+        auto* clip = static_cast<AudioClip*>(Object::Produce(kAudioClipClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        clip->SetDefaults();
+        m_Clips.push_back(clip);
+        return clip;
+    }
+
+    // The bytes of the test's WAV file.
+    std::vector<uint8_t> WavBytes() const
+    {
+        std::ifstream file(m_Path, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+
+    std::deque<FakeClipDownload> m_Downloads;
+};
+} // namespace
+
+TEST_F(AudioClipDownloadTest, TheAudioTypeComesFromTheURLAndBadTypesAreRefusedWithTheirErrors)
+{
+    struct Row
+    {
+        const char* url;
+        bool stream;
+        int type;
+        bool accepted;
+        int storedType;
+        const char* error;
+    };
+    const Row rows[] = {
+        {"http://host/a/voice.WAV", false, 0, true, kAudioTypeWAV, nullptr},
+        {"http://host/a/song.MP3", false, 0, true, kAudioTypeMPEG, nullptr},
+        {"http://host/a/tune.xm", false, 0, true, kAudioTypeXM, nullptr},
+        {"http://host/a/sound.aiff", false, 0, false, 0,
+         "Unable to determine the audio type from the URL (http://host/a/sound.aiff) . Please specify the type."},
+        {"http://host/a/sound.aiff", false, kAudioTypeWAV, true, kAudioTypeWAV, nullptr},
+        {"http://host/a/tune.mod", true, 0, false, kAudioTypeMOD,
+         "Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded before they can play."},
+        {"http://host/a/music.OGG", false, 0, false, kAudioTypeOggVorbis, "Streaming of 'ogg' on this platform is not supported"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.url);
+        FakeClipDownload download;
+        download.url = row.url;
+        AudioClip* clip = MakeRuntimeClip();
+        AudioLogRecorder recorder;
+        EXPECT_EQ(clip->InitFromDownload(&download, nullptr, row.stream, false, row.type), row.accepted);
+        ASSERT_NE(clip->GetLegacyData(), nullptr);
+        EXPECT_EQ(clip->GetLegacyData()->audioType, row.storedType);
+        EXPECT_EQ(download.references, row.accepted ? 2 : 1);
+        EXPECT_EQ(download.clip, row.accepted ? clip : nullptr);
+        if (row.error != nullptr)
+        {
+            ASSERT_EQ(recorder.entries.size(), 1u);
+            EXPECT_EQ(recorder.entries[0].text.substr(0, recorder.entries[0].text.find('\n')), row.error);
+            EXPECT_EQ(recorder.entries[0].mode, kLogModeError);
+        }
+        m_Clips.pop_back();
+        DestroySingleObject(clip);
+        EXPECT_EQ(download.references, 1);
+        EXPECT_EQ(download.clip, nullptr);
+    }
+}
+
+TEST_F(AudioClipDownloadTest, ACompleteWavDownloadPlaysAndAnIncompleteOneWaitsForTheNextReload)
+{
+    FakeClipDownload& download = MakeDownload("http://host/voice.wav");
+    download.bytes = WavBytes();
+    download.progress = 0.5f;
+    AudioClip* clip = MakeRuntimeClip();
+    ASSERT_TRUE(clip->InitFromDownload(&download, nullptr, false, false, 0));
+    EXPECT_TRUE(clip->GetSoundHandle().IsNull());
+
+    download.progress = 1.0f;
+    ASSERT_TRUE(clip->ReloadSound());
+    // The sound's length in whole milliseconds: 1000 frames at 48 kHz are 20 ms.
+    EXPECT_FLOAT_EQ(clip->GetLength(), 0.020f);
+    AudioSource* source = MakeSource(clip);
+    source->Play(0.0);
+    EXPECT_FLOAT_EQ(RenderOne(), kClipLevel);
+}
+
+TEST_F(AudioClipDownloadTest, RawDownloadsAreReadInTheGivenFormatAndUndecodableOnesKeepTheKitError)
+{
+    FakeClipDownload& raw = MakeDownload("http://host/pcm.bin");
+    for (int frame = 0; frame < 500; ++frame)
+        raw.bytes.insert(raw.bytes.end(), {0x00, 0x40});
+    AudioClip* clip = MakeRuntimeClip();
+    clip->SetFormat(48000, 1, 16, 0.0f);
+    AudioClip::LegacyData& legacy = clip->EnsureLegacyData();
+    legacy.soundFormat = kSoundFormatPCM16;
+    ASSERT_TRUE(clip->InitFromDownload(&raw, nullptr, false, false, kAudioTypeRaw));
+    AudioSource* source = MakeSource(clip);
+    source->Play(0.0);
+    EXPECT_FLOAT_EQ(RenderOne(), 0.5f);
+
+    // No decoder for MPEG data: the clip has no sound and the manager keeps the kit's answer.
+    FakeClipDownload& mpeg = MakeDownload("http://host/song.mp3");
+    mpeg.bytes = {0xFF, 0xFB, 0x90, 0x00};
+    AudioClip* song = MakeRuntimeClip();
+    ASSERT_TRUE(song->InitFromDownload(&mpeg, nullptr, false, false, 0));
+    EXPECT_TRUE(song->GetSoundHandle().IsNull());
+    EXPECT_EQ(m_Manager->GetLastErrorCode(), int(kResultFormat));
+}
