@@ -259,6 +259,14 @@ void FramebufferManagerGLES::BindPendingRenderTarget()
     m_Bound = true;
 }
 
+void FramebufferManagerGLES::DropLoadActions()
+{
+    if (m_Pending.color[0] != nullptr)
+        m_Pending.color[0]->loadAction = kSurfaceLoadKeep;
+    if (m_Pending.depth != nullptr)
+        m_Pending.depth->loadAction = kSurfaceLoadKeep;
+}
+
 void FramebufferManagerGLES::Clear(int flags, const float color[4], float depth, uint32_t stencil)
 {
     RenderSurfaceBase* target = m_Pending.color[0];

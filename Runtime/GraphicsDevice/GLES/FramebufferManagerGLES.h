@@ -44,6 +44,8 @@ public:
     void SetRenderTargetsKind(SlotKind kind, bool markClear);
     void MakeSetupCurrent(SlotKind kind);
     void BindPendingRenderTarget();
+    // The pending set-up's colour 0 and depth need not be cleared when bound.
+    void DropLoadActions();
     // flags: GfxClearFlags. Binds the target and drops the parts a dummy surface cannot hold.
     void Clear(int flags, const float color[4], float depth, uint32_t stencil);
     void SetViewport(const int rect[4]);

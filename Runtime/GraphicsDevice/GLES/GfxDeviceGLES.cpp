@@ -749,8 +749,10 @@ void GfxDeviceGLES::EndFrame()
 {
     if (GetGraphicsCaps().gles.hasInvalidateFramebuffer && m_Api.gl.glInvalidateFramebuffer != nullptr)
     {
-        // Tilers then need not write the back buffer's depth and stencil to memory.
+        // Tilers then need not write the back buffer's depth and stencil to memory. A frame that
+        // drew nothing through the device keeps what the shell put there: no clear on this bind.
         m_Framebuffers.SetRenderTargetsKind(FramebufferManagerGLES::kSlotDefault, false);
+        m_Framebuffers.DropLoadActions();
         m_Framebuffers.BindPendingRenderTarget();
         m_Framebuffers.InvalidateAttachments(0, true);
     }

@@ -203,8 +203,6 @@ TEST_F(MesaDeviceTest, IndexedQuadThroughMappedWrites)
 
 TEST_F(MesaDeviceTest, BufferPoolReusesAQuietBuffer)
 {
-    // Frames clear their back buffer on first use; the surfaceless context has none of its own.
-    MakeTargetAndProgram();
     VertexBuffer* first = device->CreateVertexBuffer();
     std::vector<uint8_t> data(4096, 7);
     device->UpdateVertexBuffer(first, 0, 0, 4096, data.data());

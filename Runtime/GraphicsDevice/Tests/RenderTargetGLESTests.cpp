@@ -199,6 +199,17 @@ TEST_F(RenderTargetGLESTest, ClearOnLoadBeforeTheFirstDrawKeepsTheDrawsState)
     EXPECT_EQ(0u, fake.Count("glClear"));
 }
 
+TEST_F(RenderTargetGLESTest, AFrameWithoutDrawsIsNotClearedAtItsEnd)
+{
+    GetGraphicsCaps().gles.clearOnLoad = true;
+    GetGraphicsCaps().gles.hasInvalidateFramebuffer = true;
+    device->BeginFrame();
+    fake.ClearCalls();
+    device->EndFrame();
+    EXPECT_EQ(0u, fake.Count("glClear"));
+    EXPECT_EQ(1u, fake.Count("glInvalidateFramebuffer(36009, 2, 0)"));
+}
+
 TEST_F(RenderTargetGLESTest, AFullTargetClearReplacesTheClearOnLoad)
 {
     GetGraphicsCaps().gles.clearOnLoad = true;

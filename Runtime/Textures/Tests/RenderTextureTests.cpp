@@ -314,6 +314,26 @@ TEST_F(RenderTextureTest, ReleasingTheActiveTextureTargetsTheBackBufferFirst)
     EXPECT_EQ("destroy", targets.events.back());
 }
 
+TEST_F(RenderTextureTest, ReleaseAllReturnsToTheBackBufferAndReleasesEveryTexture)
+{
+    const int before = RenderTexture::CountRenderTextures();
+    RenderTexture* first = MakeTarget(32, 32);
+    RenderTexture* second = MakeTarget(64, 64);
+    EXPECT_EQ(before + 2, RenderTexture::CountRenderTextures());
+    ASSERT_TRUE(second->Create());
+    ASSERT_TRUE(RenderTexture::SetActive(first, 0, -1, 0));
+    LogCapture log;
+    RenderTexture::ReleaseAll();
+    EXPECT_EQ("", log.Text());
+    EXPECT_EQ(nullptr, RenderTexture::GetActive());
+    EXPECT_EQ(&targets.backColor, targets.current.color[0]);
+    EXPECT_FALSE(first->IsCreated());
+    EXPECT_FALSE(second->IsCreated());
+    EXPECT_EQ(0, targets.GetRenderTextureBytes());
+    DestroySingleObject(second);
+    EXPECT_EQ(before + 1, RenderTexture::CountRenderTextures());
+}
+
 TEST_F(RenderTextureTest, ActivationChecksAndFallsBack)
 {
     RenderTexture* texture = MakeTarget();
