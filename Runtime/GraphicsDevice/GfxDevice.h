@@ -10,8 +10,10 @@
 #include "Runtime/GraphicsDevice/GfxDeviceStats.h"
 #include "Runtime/GraphicsDevice/GfxDeviceTypes.h"
 #include "Runtime/GraphicsDevice/GpuProgram.h"
+#include "Runtime/GraphicsDevice/RenderSurface.h"
 #include "Runtime/GraphicsDevice/TexEnv.h"
 
+class RenderTexture;
 class TextureIdMap;
 
 // The one interface through which the engine reaches the GPU. Renderers, cameras,
@@ -155,6 +157,42 @@ public:
 
     virtual bool IsRenderTargetSizeSupported(int width, int height) const;
 
+    // Render surfaces. Back ends without render targets hand out none. dimension: TextureDimension;
+    // format a render-texture format, depthFormat 0 none, 1 16-bit, 2 with stencil; flags
+    // RenderSurfaceFlags. Destroying nulls the handle.
+    virtual RenderSurfaceBase* CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int depth,
+                                                        int dimension, int format, uint32_t flags) { return nullptr; }
+    virtual RenderSurfaceBase* CreateRenderDepthSurface(TextureID texture, int width, int height, int samples,
+                                                        int dimension, int depthFormat, uint32_t flags) { return nullptr; }
+    virtual void DestroyRenderSurface(RenderSurfaceBase*& surface) {}
+    virtual void SetRenderTargets(const RenderTargetSetup& setup) {}
+    virtual void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) {}
+    virtual void DiscardContents(RenderSurfaceBase*& surface) {}
+    virtual void ResolveDepthIntoTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth) {}
+    virtual RenderSurfaceBase* GetActiveRenderColorSurface(int index) const { return nullptr; }
+    virtual RenderSurfaceBase* GetActiveRenderDepthSurface() const { return nullptr; }
+    virtual int GetActiveRenderTargetCount() const { return 0; }
+    virtual void SetSurfaceFlags(RenderSurfaceBase* surface, int setBits, int keepMask) {}
+    virtual void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) {}
+    RenderSurfaceBase* GetBackBufferColorSurface() const { return m_BackBufferColor; }
+    RenderSurfaceBase* GetBackBufferDepthSurface() const { return m_BackBufferDepth; }
+    void SetBackBufferColorSurface(RenderSurfaceBase* surface) { m_BackBufferColor = surface; }
+    void SetBackBufferDepthSurface(RenderSurfaceBase* surface) { m_BackBufferDepth = surface; }
+    // Reads RGBA8 pixels of the target bound for drawing, bottom row first.
+    virtual bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32) { return false; }
+    // Reads a rectangle of the current target into the image at (destinationX, destinationY).
+    virtual bool ReadbackImage(const ReadbackImageDesc& image, int left, int bottom, int width, int height,
+                               int destinationX, int destinationY) { return false; }
+    // Copies a rectangle of the current target into the surface's texture at (0, 0).
+    virtual void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width,
+                                       int height) {}
+    // The render texture engine code made the target (null: the back buffer). The device only keeps it.
+    RenderTexture* GetActiveRenderTexture() const { return m_ActiveRenderTexture; }
+    void SetActiveRenderTexture(RenderTexture* texture) { m_ActiveRenderTexture = texture; }
+    // Bytes of the live render textures, kept by the render-texture code.
+    int64_t GetRenderTextureBytes() const { return m_RenderTextureBytes; }
+    void AddRenderTextureBytes(int64_t bytes) { m_RenderTextureBytes += bytes; }
+
     // Texture IDs: process-wide, from 11 upwards, never reused; any thread may create them.
     virtual TextureID CreateTextureID();
     virtual void FreeTextureID(TextureID id) {}
@@ -254,6 +292,10 @@ protected:
     bool m_UsesHalfTexelOffset;
     int m_DeviceSetting;
     int m_BackEndOption;
+    RenderSurfaceBase* m_BackBufferColor = nullptr;
+    RenderSurfaceBase* m_BackBufferDepth = nullptr;
+    RenderTexture* m_ActiveRenderTexture = nullptr;
+    int64_t m_RenderTextureBytes = 0;
 
 private:
     GfxBuffer m_IndexBufferList;

@@ -28,7 +28,9 @@ GraphicsCaps::GraphicsCaps()
       hasDepthCubemap(false), hasShadowComparison(false), hasShadowCascades(false), isMobileGPU(false),
       isPowerVRRenderer(false), hasTwoSidedStencil(false), isDesktopGL(false), hasTransformFeedback(false),
       hasHalfVertexFormat(false), isES2(false), hasNativeQuads(false), compressedNeedsPOT(false),
-      hasSRGBReadWrite(false), clearHonorsViewport(true), supportsDeferredLighting(false),
+      hasSRGBReadWrite(false), hasHalfFloatFilter(false), hasRenderTextureDepthTexture(false),
+      buggyRenderTextureDepthTexture(false), buggyMipMappedCubeRenderTextures(false),
+      buggyMipMappedVolumeRenderTextures(false), clearHonorsViewport(true), supportsDeferredLighting(false),
       supportsDeferredShading(false)
 {
     for (int i = 0; i < kTextureFormatCount; ++i)

@@ -87,6 +87,15 @@ struct GraphicsCaps
     bool hasNativeQuads;
     bool compressedNeedsPOT;
     bool hasSRGBReadWrite;
+    // Linear filtering of half-float textures.
+    bool hasHalfFloatFilter;
+    // A colour render texture's depth buffer can be sampled as a texture, unless a driver
+    // limitation forbids it.
+    bool hasRenderTextureDepthTexture;
+    bool buggyRenderTextureDepthTexture;
+    // Driver limitations of mip-mapped cube and volume render textures.
+    bool buggyMipMappedCubeRenderTextures;
+    bool buggyMipMappedVolumeRenderTextures;
     // The device's clear stays inside the viewport, so partial-viewport clears may use it.
     bool clearHonorsViewport;
     bool supportsDeferredLighting;

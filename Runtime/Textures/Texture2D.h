@@ -84,6 +84,10 @@ public:
     // minimum when they are not multiples of it).
     bool GetPixels32(int mipLevel, ColorRGBA32* colors, int64_t capacity) const;
     void SetPixels32(int mipLevel, const ColorRGBA32* colors, int64_t count);
+    // Copies a rectangle of the current render target (the window on the back buffer) into level 0
+    // at the destination; the caller uploads with Apply.
+    void ReadPixels(int image, int x, int y, int width, int height, int destinationX, int destinationY,
+                    bool flipVertically, bool rebuildMipMaps);
     // Re-initialises the storage (contents are not kept); refused for unreadable textures and
     // compressed formats.
     bool Resize(int width, int height, int format, bool hasMipMaps);

@@ -1,6 +1,11 @@
+#include <algorithm>
 #include <cstring>
 
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/Textures/ImagePixelAccess.h"
+#include "Runtime/Textures/RenderManagerServices.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
 
@@ -164,4 +169,72 @@ void Texture2D::Apply(bool updateMipmaps, bool makeNoLongerReadable)
         UpdateImageData();
     else
         UpdateImageDataDontTouchMipmap();
+}
+
+void Texture2D::ReadPixels(int image, int x, int y, int width, int height, int destinationX, int destinationY,
+                           bool flipVertically, bool rebuildMipMaps)
+{
+    const InstanceID id = GetInstanceID();
+    if (destinationX < 0 || destinationY < 0 || destinationX >= GetDataWidth() || destinationY >= GetDataHeight())
+    {
+        ErrorStringObject("Trying to read pixels out of bounds", id);
+        return;
+    }
+    if (width < 0 || height < 0)
+    {
+        ErrorStringObject("Negative read pixels rectangle width|height", id);
+        return;
+    }
+    GfxDevice& device = GetGfxDevice();
+    const bool backBuffer = RenderTexture::GetActive() == nullptr;
+    if (!device.IsInsideFrame() && backBuffer)
+        ErrorStringObject("ReadPixels was called to read pixels from system frame buffer, while not inside drawing frame.", id);
+    const int imageCount = GetImageCount();
+    if (image < 0 || image >= imageCount)
+    {
+        ErrorStringObjectMsg(id, "ReadPixels called on undefined image %d (valid values are 0 - %d", image, imageCount - 1);
+        return;
+    }
+    const int format = GetTextureFormat();
+    const int renderer = device.GetRenderer();
+    const bool alphaReadable = renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x ||
+                               renderer == kGfxRendererMetal;
+    if (format != kTexFormatRGB24 && format != kTexFormatARGB32 && format != 6 && format != kTexFormatRGBAHalf &&
+        format != kTexFormatRGBAFloat && !(format == kTexFormatAlpha8 && alphaReadable))
+    {
+        ErrorStringObject("Unsupported texture format for ReadPixels - needs to be ARGB32, RGB24, RGBAFloat or RGBAHalf", id);
+        return;
+    }
+    ImageReference level;
+    if (!GetWriteImageReference(level, image, 0))
+    {
+        ErrorStringObject("Unable to retrieve image reference", id);
+        return;
+    }
+    if (backBuffer)
+    {
+        if (const RenderManagerServices* services = GetRenderManagerServices())
+        {
+            float window[4];
+            services->getWindowRect(window);
+            x += int(window[0]);
+            y += int(window[1]);
+        }
+    }
+    if (x < 0)
+        width += x;
+    if (y < 0)
+        height += y;
+    width = std::min(width, GetDataWidth() - destinationX);
+    height = std::min(height, GetDataHeight() - destinationY);
+    if (width > 0 && height > 0)
+    {
+        const ReadbackImageDesc view{level.GetImageData(), level.GetWidth(), level.GetHeight(), level.GetRowBytes(),
+                                     level.GetFormat()};
+        device.ReadbackImage(view, std::max(x, 0), std::max(y, 0), width, height, destinationX, destinationY);
+        if (flipVertically)
+            level.ClipImage(destinationX, destinationY, width, height).FlipImageY();
+    }
+    if (rebuildMipMaps && HasMipMap())
+        RebuildMipMap();
 }

@@ -5,6 +5,8 @@
 #include "Runtime/Serialization/LoadOperation.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/TempRenderTextureManager.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"
 
@@ -28,6 +30,8 @@ void RegisterTexturesClassInstallers()
     SetClassInstaller(kCubemapClassID, &Cubemap::InstallClassCallbacks);
     SetClassInstaller(kTexture3DClassID, &Texture3D::InstallClassCallbacks);
     SetClassInstaller(kSparseTextureClassID, &SparseTexture::InstallClassCallbacks);
+    SetClassInstaller(kRenderTextureClassID, &RenderTexture::InstallClassCallbacks);
+    TempRenderTextureManager::Create();
     InstallTextureFormatServices();
     LoadIntegrationHooks hooks = GetLoadIntegrationHooks();
     hooks.uploadQueuedTextures = &Texture2D::ProcessQueuedUploads;

@@ -118,6 +118,22 @@ public:
     GLuint CreateRenderbuffer(int samples, GLenum internalFormat, int width, int height);
     // Names 0 and -1 are ignored; the name becomes -1.
     void DeleteRenderbuffer(GLuint& renderbuffer);
+    // Copies a rectangle between framebuffers; a scaled copy out of a multisampled source
+    // resolves into `intermediate` first. kind: 0 colour, 1 depth, 2 stencil, 3 colour and depth.
+    // The read and draw bindings are restored.
+    void BlitFramebuffer(GLuint source, GLuint destination, GLuint intermediate, int sourceX, int sourceY,
+                         int sourceWidth, int sourceHeight, int destinationX, int destinationY, int destinationWidth,
+                         int destinationHeight, int kind);
+    // The whole width x height of a multisampled framebuffer into a single-sample one; nothing
+    // without framebuffer blits or the APPLE resolve.
+    void ResolveFramebuffer(GLuint source, GLuint destination, int width, int height, int kind);
+    struct FramebufferInfo
+    {
+        GLint redBits, greenBits, blueBits, alphaBits, depthBits, stencilBits;
+        GLint samples, sampleBuffers, coverageSamples, coverageBuffers;
+    };
+    // Of the framebuffer bound for drawing; what the context cannot report is 0.
+    FramebufferInfo GetFramebufferInfo();
 
     // Buffers; uploads and mappings go through the upload target.
     GLuint CreateBuffer(GLsizeiptr size, const void* data, GLenum usage);

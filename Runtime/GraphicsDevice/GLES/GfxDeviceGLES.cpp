@@ -51,7 +51,7 @@ GfxDeviceGLES* CreateGfxDeviceGLES(GfxDeviceLevelGL level)
 }
 
 GfxDeviceGLES::GfxDeviceGLES()
-    : m_CurrentBlend(nullptr), m_CurrentDepth(nullptr), m_CurrentStencil(nullptr), m_CurrentRaster(nullptr),
+    : m_Framebuffers(*this), m_CurrentBlend(nullptr), m_CurrentDepth(nullptr), m_CurrentStencil(nullptr), m_CurrentRaster(nullptr),
       m_RequestedRaster(nullptr), m_DefaultDepth(nullptr), m_NoColorBlend(nullptr), m_DefaultBlend(nullptr),
       m_DefaultStencil(nullptr), m_DefaultRaster(nullptr), m_StencilRef(0), m_AlphaRef(0.0f), m_InvertCulling(false),
       m_ScissorEnabled(false), m_TransformDirty(kWorldDirty | kViewDirty | kProjectionDirty),
@@ -166,6 +166,7 @@ void GfxDeviceGLES::InvalidateState()
         m_Api.InitDefaultState(m_Context->GetCurrent()->defaultVertexArray);
     ResetDefaultStateObjects();
     ResetTextureUnits();
+    m_Framebuffers.ResetState();
     m_FixedFunction = FixedFunctionState();
     ApplyFrontFace();
     ResetFixedFunctionParams();
@@ -256,7 +257,10 @@ const DeviceRasterStateGLES* GfxDeviceGLES::RasterStateWithBias(const DeviceRast
 void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state, float alphaRef)
 {
     const DeviceBlendStateGLES* chosen = static_cast<const DeviceBlendStateGLES*>(state);
-    if (DescriptorWord(chosen->sourceState) == 0)
+    const RenderSurfaceBase* target = m_Framebuffers.GetSetup(FramebufferManagerGLES::kSlotPending).color[0];
+    if (target != nullptr && (target->flags & kSurfaceNoStorage))
+        chosen = BlendStateWithWriteMask(chosen, 0);
+    else if (DescriptorWord(chosen->sourceState) == 0)
     {
         const int alphaTest = chosen->sourceState.alphaTest;
         chosen = alphaTest != 0 ? BlendStateWithAlphaTest(m_NoColorBlend, alphaTest) : m_NoColorBlend;
@@ -322,6 +326,9 @@ void GfxDeviceGLES::ApplyBlendState(const DeviceBlendStateGLES* state, float alp
 
 void GfxDeviceGLES::SetDepthState(const DeviceDepthState* state)
 {
+    const RenderSurfaceBase* depth = m_Framebuffers.GetSetup(FramebufferManagerGLES::kSlotPending).depth;
+    if (depth != nullptr && (depth->flags & kSurfaceNoStorage))
+        state = m_DefaultDepth;
     ApplyDepthState(static_cast<const DeviceDepthStateGLES*>(state));
 }
 
@@ -417,6 +424,24 @@ void GfxDeviceGLES::SetInvertCulling(bool invert)
 
 void GfxDeviceGLES::Clear(int flags, const float color[4], float depth, uint32_t stencil)
 {
+    m_Framebuffers.Clear(flags, color, depth, stencil);
+}
+
+void GfxDeviceGLES::ClearOnLoad(int flags)
+{
+    const DeviceBlendStateGLES* blend = m_CurrentBlend;
+    const DeviceDepthStateGLES* depthState = m_CurrentDepth;
+    const DeviceStencilStateGLES* stencilState = m_CurrentStencil;
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    ClearBuffers(flags, black, 1.0f, 0);
+    // The clear happens on the way to a draw, which must keep the state it asked for.
+    ApplyBlendState(blend, m_AlphaRef);
+    ApplyDepthState(depthState);
+    SetStencilState(stencilState, m_StencilRef);
+}
+
+void GfxDeviceGLES::ClearBuffers(int flags, const float color[4], float depth, uint32_t stencil)
+{
     GLbitfield bits = 0;
     if (flags & kGfxClearColor)
     {
@@ -448,7 +473,7 @@ void GfxDeviceGLES::BlendBarrier()
 void GfxDeviceGLES::SetViewport(const int rect[4])
 {
     memcpy(m_Viewport, rect, sizeof(m_Viewport));
-    m_Api.gl.glViewport(rect[0], rect[1], rect[2], rect[3]);
+    m_Framebuffers.SetViewport(rect);
 }
 
 void GfxDeviceGLES::SetScissorRect(const int rect[4])
@@ -459,7 +484,7 @@ void GfxDeviceGLES::SetScissorRect(const int rect[4])
         m_ScissorEnabled = true;
     }
     memcpy(m_ScissorRect, rect, sizeof(m_ScissorRect));
-    m_Api.gl.glScissor(rect[0], rect[1], rect[2], rect[3]);
+    m_Framebuffers.SetScissor(rect);
 }
 
 void GfxDeviceGLES::DisableScissor()
@@ -575,6 +600,7 @@ void GfxDeviceGLES::SetAmbient(const float color[4])
 
 void GfxDeviceGLES::BeforeDrawCall()
 {
+    m_Framebuffers.BindPendingRenderTarget();
     const uint32_t dirty = m_MatrixUploadDirty;
     if (m_TransformDirty & (kWorldDirty | kViewDirty))
         GetWorldViewMatrix();
@@ -714,17 +740,23 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* program, GpuProgramParamete
 void GfxDeviceGLES::BeginFrame()
 {
     m_InsideFrame = true;
+    // The shell has bound this frame's framebuffer; nothing the back buffer had need be loaded.
+    m_Framebuffers.ForgetPlatformFramebuffer();
+    m_Framebuffers.SetRenderTargetsKind(FramebufferManagerGLES::kSlotDefault, true);
 }
 
 void GfxDeviceGLES::EndFrame()
 {
     if (GetGraphicsCaps().gles.hasInvalidateFramebuffer && m_Api.gl.glInvalidateFramebuffer != nullptr)
     {
-        // Tilers then need not write the back buffer's depth and stencil to memory.
-        m_Api.BindFramebuffer(kFramebufferDraw, 0);
-        const GLenum attachments[2] = {GL_DEPTH, GL_STENCIL};
-        m_Api.gl.glInvalidateFramebuffer(m_Api.GetTranslate().FramebufferTarget(kFramebufferDraw), 2, attachments);
+        // Tilers then need not write the back buffer's depth and stencil to memory. A frame that
+        // drew nothing through the device keeps what the shell put there: no clear on this bind.
+        m_Framebuffers.SetRenderTargetsKind(FramebufferManagerGLES::kSlotDefault, false);
+        m_Framebuffers.DropLoadActions();
+        m_Framebuffers.BindPendingRenderTarget();
+        m_Framebuffers.InvalidateAttachments(0, true);
     }
+    m_Framebuffers.SetRenderTargetsKind(FramebufferManagerGLES::kSlotDefault, false);
     GetBufferManagerGLES().AdvanceFrame();
     m_InsideFrame = false;
 }
@@ -732,13 +764,6 @@ void GfxDeviceGLES::EndFrame()
 void GfxDeviceGLES::PresentFrame()
 {
     GetGfxShellInterface().presentFrameGLES();
-}
-
-bool GfxDeviceGLES::CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32)
-{
-    m_Api.BindFramebuffer(kFramebufferRead, m_Api.GetFramebufferBinding(kFramebufferDraw));
-    m_Api.gl.glReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
-    return true;
 }
 
 bool GfxDeviceGLES::HandleInvalidState()
@@ -772,6 +797,9 @@ void GfxDeviceGLES::RestoreDefaultState(uintptr_t contextKey)
     m_Context->MakeCurrent(contextKey);
     ResetDefaultStateObjects();
     m_FixedFunction = FixedFunctionState();
+    m_Framebuffers.ResetState();
+    SetBackBufferColorSurface(m_Framebuffers.GetDefaultColor());
+    SetBackBufferDepthSurface(m_Framebuffers.GetDefaultDepth());
 }
 
 void GfxDeviceGLES::ReloadResources()
@@ -779,5 +807,6 @@ void GfxDeviceGLES::ReloadResources()
     // The lost context took every GL object with it; the pool's names are stale.
     GetBufferManagerGLES().Clear();
     m_Context->ReleaseContexts();
+    m_Framebuffers.Forget();
     InvalidateState();
 }

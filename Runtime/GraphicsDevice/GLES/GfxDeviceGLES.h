@@ -6,6 +6,7 @@
 
 #include "Runtime/GraphicsDevice/GLES/ApiGLES.h"
 #include "Runtime/GraphicsDevice/GLES/DrawBufferGLES.h"
+#include "Runtime/GraphicsDevice/GLES/FramebufferManagerGLES.h"
 #include "Runtime/GraphicsDevice/GLES/GfxContextGLES.h"
 #include "Runtime/GraphicsDevice/GLES/GlslGpuProgramGLES.h"
 #include "Runtime/GraphicsDevice/GLES/RenderStateGLES.h"
@@ -18,10 +19,8 @@
 // set. Created by CreateGfxDeviceGLES on the thread that owns the GL context and used only
 // there.
 //
-// Not built here yet: render targets (only the render-surface records and the framebuffer
-// cache the shell fills exist), textures, constant buffers, the
-// fixed-function program generator, compute and GPU skinning; their slots keep the base
-// behaviour.
+// Not built here yet: constant buffers, the fixed-function program generator, compute and GPU
+// skinning; their slots keep the base behaviour.
 class GfxDeviceGLES : public GfxThreadableDevice
 {
 public:
@@ -128,9 +127,36 @@ public:
     void BeginFrame() override;
     void EndFrame() override;
     void PresentFrame() override;
-    // Reads RGBA8 pixels of the framebuffer bound for drawing into rgba32 (width * height * 4
-    // bytes, bottom row first). Always true.
-    bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32);
+    // Always true.
+    bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32) override;
+
+    // Render targets (GfxDeviceGLESRenderTargets.cpp).
+    RenderSurfaceBase* CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int depth,
+                                                int dimension, int format, uint32_t flags) override;
+    RenderSurfaceBase* CreateRenderDepthSurface(TextureID texture, int width, int height, int samples, int dimension,
+                                                int depthFormat, uint32_t flags) override;
+    void DestroyRenderSurface(RenderSurfaceBase*& surface) override;
+    void SetRenderTargets(const RenderTargetSetup& setup) override;
+    void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    void DiscardContents(RenderSurfaceBase*& surface) override;
+    void ResolveDepthIntoTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
+    RenderSurfaceBase* GetActiveRenderColorSurface(int index) const override;
+    RenderSurfaceBase* GetActiveRenderDepthSurface() const override;
+    int GetActiveRenderTargetCount() const override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
+    // The rectangle is clipped to the current target and to the image.
+    bool ReadbackImage(const ReadbackImageDesc& image, int left, int bottom, int width, int height, int destinationX,
+                       int destinationY) override;
+    void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width,
+                               int height) override;
+    int GetDefaultRTFormat() const override;
+    int GetDefaultHDRRTFormat() const override;
+    // Clears the bound target with the device's state objects; flags GfxClearFlags.
+    void ClearBuffers(int flags, const float color[4], float depth, uint32_t stencil);
+    // The clear a load action asks for: black, depth 1, stencil 0; the state objects stay as they were.
+    void ClearOnLoad(int flags);
+    // The GL name of a texture ID, generated (for the dimension) when its record has none.
+    GLuint EnsureTextureName(TextureID texture, int dimension);
     bool IsValidState() override { return true; }
     bool HandleInvalidState() override;
     void FinishRendering() override;
@@ -151,7 +177,8 @@ public:
     ApiGLES& GetApi() { return m_Api; }
     GfxContextGLES* GetContext() const { return m_Context.get(); }
     // Which framebuffer renders to which surfaces; the shell records its own framebuffers here.
-    FramebufferCacheGLES& GetFramebufferCache() { return m_FramebufferCache; }
+    FramebufferCacheGLES& GetFramebufferCache() { return m_Framebuffers.GetCache(); }
+    FramebufferManagerGLES& GetFramebuffers() { return m_Framebuffers; }
 
     // Derived states: equal to `state` (the current one when null) except for one field.
     const DeviceBlendStateGLES* BlendStateWithWriteMask(const DeviceBlendStateGLES* state, uint8_t mask);
@@ -196,7 +223,7 @@ private:
 
     ApiGLES m_Api;
     std::unique_ptr<GfxContextGLES> m_Context;
-    FramebufferCacheGLES m_FramebufferCache;
+    FramebufferManagerGLES m_Framebuffers;
 
     std::set<DeviceBlendStateGLES, DescriptorLess<DeviceBlendStateGLES>> m_BlendStates;
     std::set<DeviceDepthStateGLES, DescriptorLess<DeviceDepthStateGLES>> m_DepthStates;

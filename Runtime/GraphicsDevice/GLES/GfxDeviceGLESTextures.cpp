@@ -6,16 +6,10 @@
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/GraphicsDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GraphicsDevice/GLES/TextureFormatsGLES.h"
+#include "Runtime/GraphicsDevice/GLES/TextureGLES.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/TextureFormatServices.h"
 #include "Runtime/GraphicsDevice/TextureIdMap.h"
-
-// The device's record of one texture ID; its GL name is created on first use.
-struct TextureGLES
-{
-    GLuint name = 0;
-    uint64_t writeEpoch = 0;
-};
 
 namespace
 {
@@ -50,12 +44,22 @@ int MipCountOf(int width, int height, int depth)
     }
     return count;
 }
+}
 
-// Allocates immutable storage on the bound texture; returns the number of levels to upload.
+bool UsesTextureStorageGLES(ApiGLES& api, GLenum internalFormat)
+{
+    return UsesStorage(internalFormat) && api.gl.glTexStorage2D != nullptr;
+}
+
+int MipCountGLES(int width, int height, int depth)
+{
+    return MipCountOf(width, height, depth);
+}
+
 int AllocateTextureStorageGLES(ApiGLES& api, int dimension, GLenum internalFormat, int width, int height, int depth,
                                int mipCount)
 {
-    if (!UsesStorage(internalFormat) || api.gl.glTexStorage2D == nullptr)
+    if (!UsesTextureStorageGLES(api, internalFormat))
         return mipCount;
     const GLenum target = api.GetTranslate().TextureTarget(dimension);
     GLint immutable = 0;
@@ -79,6 +83,8 @@ int AllocateTextureStorageGLES(ApiGLES& api, int dimension, GLenum internalForma
     return levels;
 }
 
+namespace
+{
 void UploadSubLevel(ApiGLES& api, int dimension, GLenum target, GLenum internalFormat, int level, int x, int y,
                     int width, int height, int depth, const void* data, int imageSize)
 {

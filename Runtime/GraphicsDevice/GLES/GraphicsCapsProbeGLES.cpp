@@ -256,6 +256,7 @@ void ProbeGraphicsCapsGLES(ApiGLES& api, GraphicsCaps& caps, int level)
     caps.has3DTextures = es2 ? ext("GL_OES_texture_3D") : true;
     gles.hasSizedInternalFormats = !es2;
     gles.hasHalfFloatLinearFilter = es2 ? ext("GL_OES_texture_half_float_linear") : true;
+    caps.hasHalfFloatFilter = gles.hasHalfFloatLinearFilter;
     gles.hasSeamlessCubemap = desktop;
     gles.hasStencilTexturing = es31 || (desktop && ext("GL_ARB_stencil_texturing"));
     gles.hasSamplerObjects = desktop ? ext("GL_ARB_sampler_objects") : es3x;
@@ -494,6 +495,7 @@ void ProbeTextureFormatsGLES(ApiGLES& api, GraphicsCaps& caps)
         caps.hasShadowComparison = true;
     }
     caps.hasShadowCascades = IsGfxLevelCore(level);
+    caps.hasRenderTextureDepthTexture = caps.hasNativeDepthTexture;
     caps.hasNativeShadowMap = caps.hasShadowComparison;
 
     const bool halfColorBuffer = ext("GL_EXT_color_buffer_half_float") || ext("GL_ARB_texture_float");

@@ -3,36 +3,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "Runtime/GraphicsDevice/GLES/IncludesGLES.h"
+#include "Runtime/GraphicsDevice/RenderSurface.h"
+#include "Runtime/GraphicsDevice/TexEnv.h"
 
+class ApiGLES;
 class GfxDeviceGLES;
-
-// Creation flags of a render surface.
-enum RenderSurfaceFlags : uint32_t
-{
-    kSurfaceMipMaps = 0x2,
-    kSurfaceSRGB = 0x4,
-    kSurfaceShadowMap = 0x8,
-    kSurfaceNoStorage = 0x40,
-    kSurfaceAutoGenerateMips = 0x80,
-};
-
-// A colour or depth surface handed out by the device. The shell and render plug-ins only store
-// pointers to it and pass them back.
-struct RenderSurfaceBase
-{
-    uint64_t textureID;  // engine texture ID whose native texture is the storage; 0 for none
-    int32_t width;
-    int32_t height;
-    int32_t depth;
-    int32_t samples;
-    uint32_t flags;
-    uint8_t loadAction;  // 0 none, 2 clear at first bind
-    uint8_t storeAction;  // 0 keep, 1 discard at the end of rendering
-    bool colorSurface;
-    bool backBuffer;
-};
 
 // The OpenGL ES form: the storage is the texture of textureID, or a renderbuffer, or nothing.
 struct RenderSurfaceGLES : RenderSurfaceBase
@@ -76,7 +55,35 @@ struct FramebufferSetupGLES
     int32_t colorCount;
     int32_t mipLevel;
     int32_t cubeFace;
+    // Copies of the surfaces' load actions, made when a frame begins.
+    uint8_t colorLoadAction;
+    uint8_t depthLoadAction;
 };
+
+// The size and sample count asked of a new surface.
+struct RenderSurfaceSize
+{
+    int32_t width;
+    int32_t height;
+    int32_t depth;
+    int32_t samples;
+};
+
+// Internal format of a render-texture format (0 for the depth and placeholder formats).
+GLenum RenderTextureFormatToGLES(int format);
+// The render-texture format of a colour storage format; 0 when none matches.
+int RenderTextureFormatFromGLES(GLenum internalFormat);
+// Storage format of a depth format: 0 none, 2 with stencil (or the best depth-only format),
+// anything else 16 bits.
+GLenum DepthFormatGLES(int depthFormat);
+
+// Surfaces with storage of their own (a texture of `textureID`, created when its record has no
+// GL name, or a new renderbuffer); a dummy flag gives a record without storage. Null only when
+// no record could be made.
+RenderSurfaceGLES* CreateColorSurfaceGLES(GfxDeviceGLES& device, int format, TextureID textureID, int dimension,
+                                          uint32_t flags, const RenderSurfaceSize& size);
+RenderSurfaceGLES* CreateDepthSurfaceGLES(GfxDeviceGLES& device, int depthFormat, TextureID textureID, int dimension,
+                                          uint32_t flags, const RenderSurfaceSize& size);
 
 // Zeroes the set-up: colour attachment 0 (counted when not null), depth, level 0, face -1.
 void InitFramebufferSetupGLES(FramebufferSetupGLES& setup, RenderSurfaceBase* color, RenderSurfaceBase* depth);
@@ -92,7 +99,15 @@ public:
     bool FindFramebufferName(const FramebufferSetupGLES& setup, GLuint& framebuffer) const;
     // Drops every set-up that uses the surface.
     void Forget(const RenderSurfaceBase* surface);
+    // The set-ups that use the surface, with their framebuffers.
+    std::vector<std::pair<FramebufferSetupGLES, GLuint>> SetupsUsing(const RenderSurfaceBase* surface) const;
+    void Clear() { m_Framebuffers.clear(); }
     size_t GetCount() const { return m_Framebuffers.size(); }
+    // Whether two set-ups name the same attachments (load actions aside).
+    static bool SameSetup(const FramebufferSetupGLES& a, const FramebufferSetupGLES& b)
+    {
+        return !SetupLess()(a, b) && !SetupLess()(b, a);
+    }
 
 private:
     // Fewer colour attachments first, then the colour pointers in order, the depth pointer,

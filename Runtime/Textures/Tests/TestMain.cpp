@@ -6,6 +6,7 @@
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/NamedObject.h"
 #include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture3D.h"
 
 namespace
@@ -22,6 +23,7 @@ void StartTextureClasses()
     Cubemap::InstallClassCallbacks();
     Texture3D::InstallClassCallbacks();
     SparseTexture::InstallClassCallbacks();
+    RenderTexture::InstallClassCallbacks();
     Object::InitializeAllClasses();
     MessageHandler::Create();
     Object::CallInitializeClass();
