@@ -7,6 +7,7 @@
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Physics2D/Box2DAdapter.h"
 #include "Runtime/Physics2D/ColliderShapes.h"
+#include "Runtime/Physics2D/Effector2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
@@ -242,6 +243,19 @@ void Collider2D::SetIsTrigger(bool trigger)
     m_IsTrigger = trigger;
     if (!m_Fixtures.empty())
         Recreate(true, nullptr);
+}
+
+void Collider2D::SetUsedByEffector(bool used)
+{
+    m_UsedByEffector = used;
+    for (b2Fixture* fixture : m_Fixtures)
+        fixture->Refilter();
+}
+
+Effector2D* Collider2D::GetEffector() const
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    return gameObject != nullptr ? static_cast<Effector2D*>(gameObject->QueryComponentByType(kEffector2DClassID)) : nullptr;
 }
 
 void Collider2D::SetOffset(const Vector2f& offset)

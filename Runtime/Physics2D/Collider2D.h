@@ -14,6 +14,7 @@
 #include "Runtime/ObjectModel/PPtr.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
 
+class Effector2D;
 class Rigidbody2D;
 
 // Base of the 2D colliders. Owns the collider's Box2D fixtures, all on one body: that of the
@@ -64,6 +65,12 @@ public:
     void SetIsTrigger(bool trigger);
     void SetOffset(const Vector2f& offset);
     void SetMaterial(PPtr<PhysicsMaterial2D> material);
+    bool GetUsedByEffector() const { return m_UsedByEffector; }
+    // Refilters the fixtures, so Box2D asks the contact filter again at the next step.
+    void SetUsedByEffector(bool used);
+    // The first Effector2D of the game object, looked up when asked so that it is never one that
+    // was removed; null without one.
+    Effector2D* GetEffector() const;
 
     static const char* GetTypeString() { return "Collider2D"; }
     template<class TransferFunction>

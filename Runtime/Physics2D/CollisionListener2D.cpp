@@ -5,6 +5,7 @@
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/Physics2D/Box2DAdapter.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Effector2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
@@ -89,6 +90,7 @@ void CollisionListener2D::BeginContact(b2Contact* contact)
 
 void CollisionListener2D::Begin(b2Fixture* fixtureA, b2Fixture* fixtureB, b2Contact* contact)
 {
+    Effector2D::OnBeginContact(fixtureA, fixtureB, contact);
     const bool enabled = contact == nullptr || contact->IsEnabled();
     Collider2D* colliderA = GetFixtureCollider(fixtureA);
     Collider2D* colliderB = GetFixtureCollider(fixtureB);
@@ -122,6 +124,8 @@ void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold* oldMani
 {
     if (m_DisabledUntilEnd.count(contact) != 0)
         contact->SetEnabled(false);
+    else
+        Effector2D::OnPreSolve(contact);
     Collider2D* colliderA = GetFixtureCollider(contact->GetFixtureA());
     Collider2D* colliderB = GetFixtureCollider(contact->GetFixtureB());
     if (colliderA == nullptr || colliderB == nullptr)
@@ -159,6 +163,7 @@ void CollisionListener2D::EndContact(b2Contact* contact)
 
 void CollisionListener2D::End(b2Fixture* fixtureA, b2Fixture* fixtureB, b2Contact* contact)
 {
+    Effector2D::OnEndContact(fixtureA, fixtureB, contact);
     Collider2D* colliderA = GetFixtureCollider(fixtureA);
     Collider2D* colliderB = GetFixtureCollider(fixtureB);
     if (colliderA == nullptr || colliderB == nullptr)

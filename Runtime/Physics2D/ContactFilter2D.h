@@ -3,8 +3,9 @@
 #include <box2d/box2d.h>
 
 // Decides which fixture pairs may touch: never two non-dynamic bodies unless a trigger is among
-// them, never a disabled collider, and the layer-collision matrix of the 2D settings (asked with
-// fixture A's layer first, and the other way round).
+// them, never a disabled collider, then the collider mask of an effector that uses one, else the
+// layer-collision matrix of the 2D settings (asked with fixture A's layer first, and the other way
+// round).
 class ContactFilter2D : public b2ContactFilter
 {
 public:

@@ -28,6 +28,7 @@ Physics2DManager::Physics2DManager()
     for (RigidbodyListNode& head : m_DepthLists)
         head.MakeEmptyHead();
     m_InterpolationList.MakeEmptyHead();
+    m_EffectorList.MakeEmptyHead();
     Object::FindAllDerivedClasses(kCollider2DClassID, m_ColliderClassIDs, true);
 }
 
@@ -39,6 +40,8 @@ Physics2DManager::~Physics2DManager()
             head.next->Unlink();
     }
     ClearInterpolationList();
+    while (!m_EffectorList.IsEmptyHead())
+        m_EffectorList.next->Unlink();
 }
 
 void Physics2DManager::FixedUpdate()
@@ -54,6 +57,15 @@ void Physics2DManager::Simulate(float timeStep)
     b2World* world = GetPhysics2DWorld();
     if (world == nullptr)
         return;
+
+    for (EffectorListNode* node = m_EffectorList.next; node != &m_EffectorList;)
+    {
+        // An effector's step may not unlink the effector, but the next one is taken first anyway.
+        EffectorListNode* next = node->next;
+        if (!node->owner->GetContacts().empty())
+            node->owner->FixedUpdateEffector(timeStep);
+        node = next;
+    }
 
     for (RigidbodyListNode* node = m_InterpolationList.next; node != &m_InterpolationList; node = node->next)
     {
@@ -101,6 +113,12 @@ void Physics2DManager::Simulate(float timeStep)
     SetDisableImmediateDestroy(true);
     record.listener.ReportContacts();
     SetDisableImmediateDestroy(immediateDestroyWasDisabled);
+}
+
+void Physics2DManager::AddEffector(Effector2D& effector)
+{
+    effector.m_EffectorNode.Unlink();
+    effector.m_EffectorNode.InsertBefore(m_EffectorList);
 }
 
 void Physics2DManager::Interpolate()

@@ -5,6 +5,7 @@
 #include "Runtime/CoreServices/Math/Vector2.h"
 
 #include "Runtime/ObjectModel/Modules/IPhysics2D.h"
+#include "Runtime/Physics2D/Effector2D.h"
 #include "Runtime/Physics2D/RigidbodyListNode.h"
 
 class Collider2D;
@@ -49,7 +50,8 @@ public:
     // The colliders a 3D ray meets where it crosses their depth, in the order the ray meets them.
     int GetRayIntersectionAll(const Ray& ray, float distance, int layerMask, std::vector<RaycastHit2D>& hits);
 
-    // The fixed step with an explicit timestep: step the world, write the poses back (parents
+    // The fixed step with an explicit timestep: step the effectors with contacts, step the world,
+    // write the poses back (parents
     // first), rebuild the interpolation list when it went stale, then send the contacts' messages
     // with immediate destruction deferred.
     void Simulate(float timeStep);
@@ -64,6 +66,8 @@ public:
     // Files the body by its transform's depth (63 and deeper share the last list).
     void UpdateRigidbodyDepth(Rigidbody2D& body);
     void RemoveRigidbody(Rigidbody2D& body);
+    // Links the effector at the end of the effector list (the effector unlinks itself).
+    void AddEffector(Effector2D& effector);
 
     // For tests and diagnostics: the bodies of one depth list or of the interpolation list, in order.
     std::vector<Rigidbody2D*> GetDepthList(int depth) const;
@@ -75,6 +79,8 @@ private:
 
     RigidbodyListNode m_DepthLists[kDepthListCount];
     RigidbodyListNode m_InterpolationList;
+    // Effectors stepped before each world step while they have contacts, in order of addition.
+    EffectorListNode m_EffectorList;
     std::vector<int> m_ColliderClassIDs;
     bool m_TransformMessagesEnabled = true;
     bool m_InterpolationListStale = true;

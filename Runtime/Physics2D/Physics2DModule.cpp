@@ -3,12 +3,14 @@
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/Modules/ModuleRegistration.h"
+#include "Runtime/Physics2D/AreaEffector2D.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/CircleCollider2D.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/ConstantForce2D.h"
 #include "Runtime/Physics2D/DistanceJoint2D.h"
 #include "Runtime/Physics2D/EdgeCollider2D.h"
+#include "Runtime/Physics2D/Effector2D.h"
 #include "Runtime/Physics2D/HingeJoint2D.h"
 #include "Runtime/Physics2D/Joint2D.h"
 #include "Runtime/Physics2D/Physics2DBindings.h"
@@ -16,10 +18,13 @@
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
+#include "Runtime/Physics2D/PlatformEffector2D.h"
+#include "Runtime/Physics2D/PointEffector2D.h"
 #include "Runtime/Physics2D/PolygonCollider2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Physics2D/SliderJoint2D.h"
 #include "Runtime/Physics2D/SpringJoint2D.h"
+#include "Runtime/Physics2D/SurfaceEffector2D.h"
 #include "Runtime/Physics2D/WheelJoint2D.h"
 
 void RegisterModuleClasses_Physics2D()
@@ -45,6 +50,13 @@ void RegisterModuleClasses_Physics2D()
     Object::RegisterClassCallbacks(kPhysicsUpdateBehaviour2DClassID, &PhysicsUpdateBehaviour2D::RegisterClass, nullptr,
                                    nullptr, nullptr);
     Object::RegisterClassCallbacks(kConstantForce2DClassID, &ConstantForce2D::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(kEffector2DClassID, &Effector2D::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(kAreaEffector2DClassID, &AreaEffector2D::RegisterClass, &AreaEffector2D::InitializeClass,
+                                   nullptr, nullptr);
+    Object::RegisterClassCallbacks(kPointEffector2DClassID, &PointEffector2D::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(kPlatformEffector2DClassID, &PlatformEffector2D::RegisterClass,
+                                   &PlatformEffector2D::InitializeClass, nullptr, nullptr);
+    Object::RegisterClassCallbacks(kSurfaceEffector2DClassID, &SurfaceEffector2D::RegisterClass, nullptr, nullptr, nullptr);
 }
 
 void RegisterModuleCallbacks_Physics2D()
