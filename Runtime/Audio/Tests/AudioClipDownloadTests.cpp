@@ -174,3 +174,14 @@ TEST_F(AudioClipDownloadTest, TheModuleMakesClipsOverDownloadsAndAnswersForExten
     for (const char* unsupported : {"ogg", "aiff", "", "WAV"})
         EXPECT_FALSE(module.IsFormatSupported(unsupported)) << unsupported;
 }
+
+TEST_F(AudioClipDownloadTest, AClipOverQueuedDataHasNoLengthYet)
+{
+    AudioClip* clip = MakeRuntimeClip();
+    clip->SetFormat(22050, 1, 16, 3.0f);
+    int marker = 0;
+    ASSERT_TRUE(clip->InitFromDownload(nullptr, &marker, false, false, 0));
+    ASSERT_NE(clip->GetLegacyData(), nullptr);
+    EXPECT_TRUE(clip->GetLegacyData()->hasExternalSource);
+    EXPECT_EQ(clip->GetLength(), 0.0f);
+}
