@@ -231,7 +231,7 @@ SoundChannel AudioClip::CreateChannel(bool paused, unsigned long long startTime)
 float AudioClip::GetLength() const
 {
     if (m_LegacyData != nullptr && !IsAudioDisabled())
-        return m_Sound->GetLengthMS() * 0.001f;
+        return m_LegacyData->queuedSource != nullptr ? 0.0f : m_Sound->GetLengthMS() * 0.001f;
     return m_Length;
 }
 

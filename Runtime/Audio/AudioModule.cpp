@@ -36,6 +36,26 @@ void AudioModule::Update()
         soundManager->Update();
 }
 
+AudioClip* AudioModule::CreateAudioClipFromWWW(AudioDownload* download, bool stream, bool compressed, int audioType)
+{
+    auto* clip = static_cast<AudioClip*>(Object::Produce(kAudioClipClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    if (clip == nullptr)
+        return nullptr;
+    clip->EnsureLegacyData();
+    clip->SetDefaults();
+    if (!clip->InitFromDownload(download, nullptr, stream, compressed, audioType))
+    {
+        DestroySingleObject(clip);
+        return nullptr;
+    }
+    return clip;
+}
+
+bool AudioModule::IsFormatSupported(const char* extension)
+{
+    return IsSupportedAudioExtension(extension != nullptr ? extension : "");
+}
+
 SoundKit::Result AudioModule::SetDSPBypass(SoundKit::DSP* dsp, bool bypass)
 {
     return dsp->setBypass(bypass);

@@ -11,6 +11,8 @@ public:
     void SetApplicationPause(bool pause) override;
     void FixedUpdate() override;
     void Update() override;
+    AudioClip* CreateAudioClipFromWWW(AudioDownload* download, bool stream, bool compressed, int audioType) override;
+    bool IsFormatSupported(const char* extension) override;
     SoundKit::Result SetDSPBypass(SoundKit::DSP* dsp, bool bypass) override;
     void ApplyAudioManagerSettings(int loadMode) override;
 };

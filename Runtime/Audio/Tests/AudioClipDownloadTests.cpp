@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Audio/DownloadSoundFile.h"
 
 using namespace SoundKit;
@@ -147,4 +148,40 @@ TEST_F(AudioClipDownloadTest, RawDownloadsAreReadInTheGivenFormatAndUndecodableO
     ASSERT_TRUE(song->InitFromDownload(&mpeg, nullptr, false, false, 0));
     EXPECT_TRUE(song->GetSoundHandle().IsNull());
     EXPECT_EQ(m_Manager->GetLastErrorCode(), int(kResultFormat));
+}
+
+TEST_F(AudioClipDownloadTest, TheModuleMakesClipsOverDownloadsAndAnswersForExtensions)
+{
+    AudioModule module;
+    FakeClipDownload& refused = MakeDownload("http://host/music.ogg");
+    {
+        AudioLogRecorder recorder;
+        EXPECT_EQ(module.CreateAudioClipFromWWW(&refused, false, false, 0), nullptr);
+        EXPECT_EQ(recorder.Starting("Streaming of 'ogg' on this platform is not supported").size(), 1u);
+    }
+    EXPECT_EQ(refused.references, 1);
+
+    FakeClipDownload& download = MakeDownload("http://host/voice.wav");
+    download.bytes = WavBytes();
+    AudioClip* clip = module.CreateAudioClipFromWWW(&download, false, false, 0);
+    ASSERT_NE(clip, nullptr);
+    m_Clips.push_back(clip);
+    EXPECT_EQ(download.clip, clip);
+    EXPECT_EQ(clip->GetLoadState(), SoundHandle::kLoadStateLoaded);
+
+    for (const char* supported : {"wav", "mp3", "mp2", "it", "xm", "s3m", "mod"})
+        EXPECT_TRUE(module.IsFormatSupported(supported)) << supported;
+    for (const char* unsupported : {"ogg", "aiff", "", "WAV"})
+        EXPECT_FALSE(module.IsFormatSupported(unsupported)) << unsupported;
+}
+
+TEST_F(AudioClipDownloadTest, AClipOverQueuedDataHasNoLengthYet)
+{
+    AudioClip* clip = MakeRuntimeClip();
+    clip->SetFormat(22050, 1, 16, 3.0f);
+    int marker = 0;
+    ASSERT_TRUE(clip->InitFromDownload(nullptr, &marker, false, false, 0));
+    ASSERT_NE(clip->GetLegacyData(), nullptr);
+    EXPECT_TRUE(clip->GetLegacyData()->hasExternalSource);
+    EXPECT_EQ(clip->GetLength(), 0.0f);
 }

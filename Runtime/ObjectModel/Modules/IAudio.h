@@ -2,6 +2,9 @@
 
 #include "Platform/SoundKit/SoundKit.h"
 
+class AudioClip;
+class AudioDownload;
+
 // How the rest of the engine reaches the audio module (GetIAudio, null when the module is not
 // loaded; every caller tests it). The player loop calls FixedUpdate and Update. No virtual
 // destructor: the module deletes its AudioModule.
@@ -15,6 +18,11 @@ public:
     virtual void FixedUpdate() = 0;
     // Once per frame after the scripts' late update: the audio manager, then the sound manager.
     virtual void Update() = 0;
+    // A new clip playing from the download; null, with the error logged, when the download's
+    // audio type is refused.
+    virtual AudioClip* CreateAudioClipFromWWW(AudioDownload* download, bool stream, bool compressed, int audioType) = 0;
+    // Whether a lower-case file extension names an audio type the module plays.
+    virtual bool IsFormatSupported(const char* extension) = 0;
     virtual SoundKit::Result SetDSPBypass(SoundKit::DSP* dsp, bool bypass) = 0;
     // The audio manager's AwakeAfterLoad.
     virtual void ApplyAudioManagerSettings(int loadMode) = 0;

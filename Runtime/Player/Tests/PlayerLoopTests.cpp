@@ -69,6 +69,8 @@ public:
     void SetApplicationPause(bool) override {}
     void FixedUpdate() override { s_Calls.push_back("audioFixedUpdate"); }
     void Update() override { s_Calls.push_back("audioUpdate"); }
+    AudioClip* CreateAudioClipFromWWW(AudioDownload*, bool, bool, int) override { return nullptr; }
+    bool IsFormatSupported(const char*) override { return false; }
     SoundKit::Result SetDSPBypass(SoundKit::DSP*, bool) override { return SoundKit::kResultOK; }
     void ApplyAudioManagerSettings(int) override {}
 };
