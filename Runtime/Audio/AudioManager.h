@@ -8,6 +8,7 @@
 #include "Runtime/ObjectModel/GameManager.h"
 
 class AudioDownload;
+class AudioMixer;
 class AudioSource;
 class ScriptBufferCache;
 class Behaviour;
@@ -129,6 +130,13 @@ public:
     SoundKit::ChannelGroup* GetChannelGroup_NoFX_IgnoreVolume() const { return m_ChannelGroup_NoFX_IgnoreVol; }
     SoundKit::ChannelGroup* GetChannelGroup_NoFX_UseVolume() const { return m_ChannelGroup_NoFX_UseVol; }
 
+    // The mixers listed by their AwakeAfterLoad, which the manager updates, routes and shuts down.
+    void AddMixer(AudioMixer& mixer);
+    void RemoveMixer(AudioMixer& mixer);
+    List<AudioMixer>& GetMixers() { return m_Mixers; }
+    // Releases the runtime and constant of every listed mixer whose output group belongs to mixer.
+    void ReleaseMixersOutputtingTo(AudioMixer& mixer);
+
     bool IsAudioDisabled() const { return m_DisableAudio; }
     const std::string& GetLastErrorText() const { return m_LastErrorText; }
     int GetLastErrorCode() const { return m_LastErrorCode; }
@@ -194,6 +202,7 @@ private:
     List<AudioSource> m_ScheduledSources;
     List<Behaviour> m_Listeners;
     List<Behaviour> m_ReverbZones;
+    List<AudioMixer> m_Mixers;
 };
 
 // The manager in game-manager slot 3, or null.

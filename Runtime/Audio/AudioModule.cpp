@@ -3,6 +3,7 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/Mixer/AudioMixer.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
@@ -72,6 +73,9 @@ void RegisterModuleClasses_Audio()
     AudioManager::InstallClassCallbacks();
     AudioSource::InstallClassCallbacks();
     AudioClip::InstallClassCallbacks();
+    AudioMixer::InstallClassCallbacks();
+    AudioMixerGroup::InstallClassCallbacks();
+    AudioMixerSnapshot::InstallClassCallbacks();
 }
 
 namespace
