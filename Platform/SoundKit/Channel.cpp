@@ -52,7 +52,8 @@ void ChannelObject::Generate(float* out, unsigned length, int outChannels, uint6
     const uint64_t endAt = Join(delayHigh[kDelayTypeDSPClockEnd], delayLow[kDelayTypeDSPClockEnd]);
     const uint64_t pauseAt = Join(delayHigh[kDelayTypeDSPClockPause], delayLow[kDelayTypeDSPClockPause]);
     const bool loop = (mode & kModeLoopNormal) != 0;
-    const double step = double(std::max(frequency, 0.0f)) / double(system.sampleRate);
+    const double pitch = group != nullptr ? double(group->GetPitchInHierarchy()) : 1.0;
+    const double step = double(std::max(frequency, 0.0f)) * pitch / double(system.sampleRate);
     const int sourceChannels = sound->channels;
     const unsigned loopStart = sound->loopStart;
     const unsigned loopEnd = sound->loopEnd;

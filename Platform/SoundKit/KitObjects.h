@@ -91,6 +91,8 @@ public:
     ChannelGroupObject(SystemObject& system, const char* name);
 
     bool IsPausedInHierarchy() const;
+    // The product of the pitches of this group and its parents.
+    float GetPitchInHierarchy() const;
 
     SystemObject& system;
     char name[64] = {};
@@ -101,6 +103,7 @@ public:
     KitVector<ChannelGroupObject*> children;
     KitVector<ChannelObject*> channels;
     float volume = 1.0f;
+    float pitch = 1.0f;
     bool paused = false;
     bool mute = false;
 };

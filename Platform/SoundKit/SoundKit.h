@@ -390,6 +390,10 @@ public:
     Result getMute(bool* mute);
     Result getName(char* name, int nameLength);
     Result getNumChannels(int* numChannels);
+    // The group's pitch multiplies the playback rate of every channel in it and below it.
+    Result setPitch(float pitch);
+    Result getPitch(float* pitch);
+    Result getChannel(int index, Channel** channel);
 
 protected:
     ChannelGroup() = default;

@@ -18,6 +18,7 @@ using AudioEffectProcessCallback = int32_t (*)(AudioEffectState* state, float* i
 using AudioEffectSetPositionCallback = int32_t (*)(AudioEffectState* state, uint32_t position);
 using AudioEffectSetParameterCallback = int32_t (*)(AudioEffectState* state, int index, float value);
 using AudioEffectGetParameterCallback = int32_t (*)(AudioEffectState* state, int index, float* value, char* valueText);
+using AudioEffectGetFloatBufferCallback = int32_t (*)(AudioEffectState* state, const char* name, float* buffer, int count);
 
 struct AudioEffectParameterDefinition
 {
@@ -55,7 +56,8 @@ struct AudioEffectDefinition
     AudioEffectParameterDefinition* paramDefs;
     AudioEffectSetParameterCallback setParameter;
     AudioEffectGetParameterCallback getParameter;
-    uint8_t reserved2[8];
+    // Metering for a host that shows it; carried, never called by the engine.
+    AudioEffectGetFloatBufferCallback getFloatBuffer;
 };
 static_assert(sizeof(AudioEffectDefinition) == 136, "plug-in definition record");
 static_assert(offsetof(AudioEffectDefinition, paramCount) == 20 && offsetof(AudioEffectDefinition, name) == 32 &&

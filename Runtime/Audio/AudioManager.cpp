@@ -401,6 +401,7 @@ void AudioManager::CloseSoundKit()
         return;
     for (AudioSource* source : FindObjects<AudioSource>(AudioSource::kClassID))
         source->Cleanup();
+    ReleaseMixerRuntimes();
     SOUNDKIT_CHECK(m_ChannelGroup_FX_IgnoreVol->release());
     SOUNDKIT_CHECK(m_ChannelGroup_NoFX_IgnoreVol->release());
     SOUNDKIT_CHECK(m_ChannelGroup_FX_UseVol->release());
@@ -476,6 +477,7 @@ void AudioManager::Update()
 {
     if (m_System == nullptr)
         return;
+    UpdateMixers();
     ProcessScheduledSources();
     ForEachInList(m_Listeners, [](Behaviour& listener) { listener.Update(); });
     ForEachInList(m_Sources, [](AudioSource& source) { source.Update(); });

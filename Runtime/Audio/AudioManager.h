@@ -136,6 +136,12 @@ public:
     List<AudioMixer>& GetMixers() { return m_Mixers; }
     // Releases the runtime and constant of every listed mixer whose output group belongs to mixer.
     void ReleaseMixersOutputtingTo(AudioMixer& mixer);
+    // Every listed mixer re-attaches its output.
+    void RefreshOutputRouting();
+    // Every listed mixer advances by the frame's delta time.
+    void UpdateMixers();
+    // Every mixer object lets go of its kit graph (the kit is closing).
+    void ReleaseMixerRuntimes();
 
     bool IsAudioDisabled() const { return m_DisableAudio; }
     const std::string& GetLastErrorText() const { return m_LastErrorText; }

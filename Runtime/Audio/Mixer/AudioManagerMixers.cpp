@@ -2,6 +2,10 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/Mixer/AudioMixer.h"
 
+#include <vector>
+
+#include "Runtime/ObjectModel/TimeManager.h"
+
 void AudioManager::AddMixer(AudioMixer& mixer)
 {
     if (!mixer.m_ManagerNode.IsInList())
@@ -22,4 +26,27 @@ void AudioManager::ReleaseMixersOutputtingTo(AudioMixer& mixer)
         if (group != nullptr && group->m_AudioMixer.GetInstanceID() == mixer.GetInstanceID())
             other->ReleaseRuntimeAndConstant();
     }
+}
+
+void AudioManager::RefreshOutputRouting()
+{
+    // A mixer built during the walk re-routes every mixer itself; the list does not change.
+    for (ListNode<AudioMixer>* node = m_Mixers.begin(); node != m_Mixers.end(); node = node->next)
+        node->owner->ConnectOutput();
+}
+
+void AudioManager::UpdateMixers()
+{
+    TimeManager* time = GetTimeManager();
+    const float deltaTime = time != nullptr ? time->GetDeltaTime() : 0.0f;
+    for (ListNode<AudioMixer>* node = m_Mixers.begin(); node != m_Mixers.end(); node = node->next)
+        node->owner->Update(deltaTime);
+}
+
+void AudioManager::ReleaseMixerRuntimes()
+{
+    std::vector<Object*> mixers;
+    Object::FindObjectsOfType(kAudioMixerClassID, &mixers, false);
+    for (Object* mixer : mixers)
+        static_cast<AudioMixer*>(mixer)->ReleaseRuntime();
 }

@@ -47,6 +47,8 @@ void AudioMixer::CheckConsistency()
 
 void AudioMixer::PrepareConstantForRead()
 {
+    // The runtime borrows the constant being replaced.
+    ReleaseRuntime();
     FreeMixerConstant(m_Constant, m_Allocator);
     m_Constant = CreateEmptyMixerConstant(m_Allocator);
 }
@@ -149,6 +151,7 @@ void AudioMixer::ReleaseRuntimeAndConstant()
     if (m_Releasing)
         return;
     m_Releasing = true;
+    ReleaseRuntime();
     FreeMixerConstant(m_Constant, m_Allocator);
     m_Constant = nullptr;
     if (AudioManager* manager = GetAudioManagerPointer())
