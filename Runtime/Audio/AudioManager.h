@@ -136,7 +136,8 @@ public:
     List<AudioMixer>& GetMixers() { return m_Mixers; }
     // Releases the runtime and constant of every listed mixer whose output group belongs to mixer.
     void ReleaseMixersOutputtingTo(AudioMixer& mixer);
-    // Every listed mixer re-attaches its output.
+    // Every active source re-wires its output groups, then every listed mixer re-attaches its
+    // output.
     void RefreshOutputRouting();
     // Every listed mixer advances by the frame's delta time.
     void UpdateMixers();

@@ -5,6 +5,7 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/Mixer/AudioMixer.h"
 #include "Runtime/Audio/SoundKitReport.h"
 #include "Runtime/Audio/sound/AssertMainThread.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
@@ -77,6 +78,20 @@ void EnsureCurve(AnimationCurve& curve, float emptyValue, float maxSingleValue)
 }
 
 const unsigned kAwakeModesSettingPosition = 0x1 | 0x4 | 0x8;
+
+// The mixer group the source plays into, or null when the reference names none.
+AudioMixerGroup* ResolveOutputMixerGroup(const PPtr<Object>& output)
+{
+    return ResolveMixerGroup(PPtr<AudioMixerGroup>(output.GetInstanceID()));
+}
+
+// Readies the mixer of the output group, and those it outputs into, for playback.
+void WakeOutputMixer(const PPtr<Object>& output)
+{
+    if (AudioMixerGroup* group = ResolveOutputMixerGroup(output))
+        if (AudioMixer* mixer = ResolveMixer(group->m_AudioMixer))
+            mixer->WakeUp();
+}
 } // namespace
 
 void AudioBehaviour::RegisterClass()
@@ -277,10 +292,17 @@ void AudioSource::ApplyOutputRouting()
         return;
     AudioManager& manager = GetAudioManager();
     ChannelGroup* newParentGroup = nullptr;
-    if (m_BypassListenerEffects)
-        newParentGroup = m_IgnoreListenerVolume ? manager.GetChannelGroup_NoFX_IgnoreVolume() : manager.GetChannelGroup_NoFX_UseVolume();
-    else
-        newParentGroup = m_IgnoreListenerVolume ? manager.GetChannelGroup_FX_IgnoreVolume() : manager.GetChannelGroup_FX_UseVolume();
+    AudioMixerGroup* mixerGroup = ResolveOutputMixerGroup(m_OutputAudioMixerGroup);
+    AudioMixer* mixer = mixerGroup != nullptr ? ResolveMixer(mixerGroup->m_AudioMixer) : nullptr;
+    if (mixer != nullptr)
+        newParentGroup = mixer->GetGroupChannelGroup(mixerGroup->m_GroupID);
+    if (newParentGroup == nullptr)
+    {
+        if (m_BypassListenerEffects)
+            newParentGroup = m_IgnoreListenerVolume ? manager.GetChannelGroup_NoFX_IgnoreVolume() : manager.GetChannelGroup_NoFX_UseVolume();
+        else
+            newParentGroup = m_IgnoreListenerVolume ? manager.GetChannelGroup_FX_IgnoreVolume() : manager.GetChannelGroup_FX_UseVolume();
+    }
     if (newParentGroup == nullptr)
         return;
     ChannelGroup* parentGroup = nullptr;
@@ -327,6 +349,7 @@ void AudioSource::Play(double time)
         return;
     }
     CreateChannelGroups();
+    WakeOutputMixer(m_OutputAudioMixerGroup);
     AudioClip* clip = GetClip();
     if (clip != nullptr && clip->GetLoadState() == 0)
         clip->LoadAudioData();
@@ -377,6 +400,7 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
         return;
     }
     CreateChannelGroups();
+    WakeOutputMixer(m_OutputAudioMixerGroup);
     if (clip.GetLoadState() == 0)
         clip.LoadAudioData();
 

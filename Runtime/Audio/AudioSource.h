@@ -102,6 +102,8 @@ public:
     void SetBypassEffects(bool bypass) { m_BypassEffects = bypass; }
     void SetBypassListenerEffects(bool bypass) { m_BypassListenerEffects = bypass; }
     void SetIgnoreListenerVolume(bool ignore) { m_IgnoreListenerVolume = ignore; }
+    // The mixer group the source plays into (an AudioMixerGroup), or none for the manager's groups.
+    void SetOutputAudioMixerGroup(PPtr<Object> group) { m_OutputAudioMixerGroup = group; }
 
     // Pushes every stored setting to the channels, after the routing.
     void ApplyParameters();

@@ -1,5 +1,6 @@
 // The audio manager's mixer list, kept beside the mixer code it serves.
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Mixer/AudioMixer.h"
 
 #include <vector>
@@ -30,7 +31,9 @@ void AudioManager::ReleaseMixersOutputtingTo(AudioMixer& mixer)
 
 void AudioManager::RefreshOutputRouting()
 {
-    // A mixer built during the walk re-routes every mixer itself; the list does not change.
+    // A mixer built during the walks re-routes everything itself; the lists do not change.
+    for (ListNode<AudioSource>* node = m_Sources.begin(); node != m_Sources.end(); node = node->next)
+        node->owner->ApplyOutputRouting();
     for (ListNode<AudioMixer>* node = m_Mixers.begin(); node != m_Mixers.end(); node = node->next)
         node->owner->ConnectOutput();
 }
