@@ -1,12 +1,12 @@
-// Feeds arbitrary bytes to an AudioMixer's three read passes (native, byte-swapped, and checked
-// against the class's own type tree), then uses whatever constant survived its checks: every
-// lookup, every name and every index the runtime follows, and a write of it. Rejected inputs
-// print nothing.
+// Feeds arbitrary bytes to the mixer constant's three read passes (native, byte-swapped, and
+// checked against the constant's own type tree), each followed by the checks that decide whether
+// a mixer keeps it. A constant that passes is walked along every index the runtime follows and
+// written back; every constant is freed. Rejected inputs print nothing.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/Audio/Mixer/AudioMixer.h"
+#include "Runtime/Audio/Mixer/AudioMixerConstant.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/Serialization/BlockMemoryCacheWriter.h"
@@ -31,17 +31,12 @@ void StartRuntimeOnce()
     static const bool started = [] {
         SetConsoleHook(&SilenceConsole);
         RuntimeInitCallbacks::ExecuteInitializations();
-        AudioMixer::InstallClassCallbacks();
-        AudioMixerGroup::InstallClassCallbacks();
-        AudioMixerSnapshot::InstallClassCallbacks();
-        Object::InitializeAllClasses();
-        Object* mixer = Object::Produce(kAudioMixerClassID, 0, kMemBaseObject, kCreateObjectDefault);
+        AudioMixerConstant empty;
         g_Tree = new TypeTree();
-        TypeTreeBuilder builder(0, *g_Tree, mixer, sizeof(AudioMixer));
-        builder.BeginTransfer("Base", "AudioMixer", mixer, 0);
-        mixer->TransferTypeTree(builder);
+        TypeTreeBuilder builder(0, *g_Tree);
+        builder.BeginTransfer("Base", "AudioMixerConstant", &empty, 0);
+        empty.Transfer(builder);
         builder.EndTransfer();
-        DestroySingleObject(mixer);
         return true;
     }();
     (void)started;
@@ -53,16 +48,16 @@ uint32_t Walk(const AudioMixerConstant& constant)
     uint32_t sum = constant.GetParameterCount();
     for (uint32_t group = 0; group < constant.groupCount; ++group)
     {
-        sum += constant.groups[group].volumeIndex + constant.groupGUIDs[group].data[0];
+        sum += constant.groups[group].volumeIndex + constant.groups[group].pitchIndex;
         for (int32_t walk = int32_t(group); walk >= 0; walk = constant.groups[walk].parentConstantIndex)
             ++sum;
-        if (const char* name = GetGroupName(constant, group))
-            sum += uint32_t(name[0]);
+        sum += uint32_t(GetGroupName(constant, group)[0]);
         sum += uint32_t(FindGroupByGUID(constant, constant.groupGUIDs[group]));
     }
     for (uint32_t effect = 0; effect < constant.effectCount; ++effect)
     {
         const EffectConstant& record = constant.effects[effect];
+        sum += constant.groups[record.groupConstantIndex].volumeIndex;
         for (uint32_t parameter = 0; parameter < record.parameterCount; ++parameter)
             sum += record.parameterIndices[parameter];
         if (const char* name = GetPluginEffectName(constant, record.type))
@@ -75,17 +70,12 @@ uint32_t Walk(const AudioMixerConstant& constant)
     return sum;
 }
 
-void UseConstant(AudioMixer& mixer)
+void WriteBack(AudioMixerConstant& constant)
 {
-    const AudioMixerConstant* constant = mixer.GetConstant();
-    if (constant == nullptr)
-        return;
-    volatile uint32_t sink = Walk(*constant);
-    (void)sink;
     BlockMemoryCacheWriter memory(kMemSerialization);
     NativeStreamWriter writer(0);
     writer.GetCacheWriter().InitWrite(memory);
-    mixer.TransferWrite(writer);
+    constant.Transfer(writer);
     writer.GetCacheWriter().CompleteWriting();
 }
 } // namespace
@@ -97,31 +87,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     block.resize(size + 16, 0);
     uint8_t* blocks[] = {block.data()};
     MemoryCacherReadBlocks cacher(blocks, size, block.size());
+    TorvaneAllocator allocator(kMemAudio);
     for (int pass = 0; pass < 3; ++pass)
     {
-        AudioMixer* mixer = static_cast<AudioMixer*>(Object::Produce(kAudioMixerClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        AudioMixerConstant* constant = CreateEmptyMixerConstant(allocator);
+        MixerConstantTransferContext context;
+        context.allocator = &allocator;
         if (pass == 0)
         {
-            NativeStreamReader reader(0, kMemBaseObject);
+            NativeStreamReader reader(0, kMemAudio);
             reader.GetCacheReader().InitRead(cacher, 0, size);
-            mixer->TransferRead(reader);
+            reader.SetUserData(&context);
+            constant->Transfer(reader);
         }
         else if (pass == 1)
         {
-            SwappedStreamReader reader(TransferFlags::SwapEndian, kMemBaseObject);
+            SwappedStreamReader reader(TransferFlags::SwapEndian, kMemAudio);
             reader.GetCacheReader().InitRead(cacher, 0, size);
-            mixer->TransferReadSwapped(reader);
+            reader.SetUserData(&context);
+            constant->Transfer(reader);
         }
         else
         {
-            CheckedReader reader(g_Tree->Root(), 0, size, 0, kMemBaseObject);
+            CheckedReader reader(g_Tree->Root(), 0, size, 0, kMemAudio);
             reader.GetCacheReader().InitRead(cacher, 0, size);
-            reader.BeginTransfer("Base", "AudioMixer", nullptr, true);
-            mixer->TransferChecked(reader);
+            reader.SetUserData(&context);
+            reader.BeginTransfer("Base", "AudioMixerConstant", nullptr, true);
+            constant->Transfer(reader);
             reader.EndTransfer();
         }
-        UseConstant(*mixer);
-        DestroySingleObject(mixer);
+        if (ValidateMixerConstant(*constant, context.pairedLengthsDiffer).empty())
+        {
+            volatile uint32_t sink = Walk(*constant);
+            (void)sink;
+            WriteBack(*constant);
+        }
+        FreeMixerConstant(constant, allocator);
     }
     return 0;
 }
