@@ -19,10 +19,12 @@ AudioManager* ActiveAudioManager()
     return manager;
 }
 
+// Mixer operations need the sound kit: they do nothing while audio is disabled or the kit did
+// not start.
 bool IsAudioDisabled()
 {
     AudioManager* manager = GetAudioManagerPointer();
-    return manager != nullptr && manager->IsAudioDisabled();
+    return manager == nullptr || manager->IsAudioDisabled() || manager->GetSoundKitSystem() == nullptr;
 }
 
 void ReportNotInitialized()
@@ -50,8 +52,6 @@ bool AudioMixer::EnsureRuntime()
     if (m_Constant == nullptr || m_Constant->groupCount == 0)
         return false;
     AudioManager* manager = GetAudioManagerPointer();
-    if (manager == nullptr || manager->GetSoundKitSystem() == nullptr)
-        return false;
     m_Runtime = CreateMixerRuntime(*m_Constant, manager->GetSoundKitSystem(), m_Allocator, GetStartSnapshotIndex(), m_EnableSuspend);
     if (m_Runtime == nullptr)
         return false;
@@ -154,9 +154,9 @@ void AudioMixer::ApplyEffectBypass()
 
 void AudioMixer::Update(float deltaTime)
 {
-    AudioManager* manager = ActiveAudioManager();
-    if (manager == nullptr)
+    if (IsAudioDisabled())
         return;
+    AudioManager* manager = GetAudioManagerPointer();
     if (!EnsureRuntime())
     {
         ReportNotInitialized();

@@ -407,3 +407,19 @@ TEST_F(MixerAssetTest, GroupsAndSnapshotsKeepStoredGUIDsAndGetFreshOnesFromCode)
     EXPECT_STREQ(tree.Root().FindChildByPath("m_GroupID").GetTypeName(), "GUID");
     EXPECT_STREQ(tree.Root().FindChildByPath("m_Children.Array.data").GetTypeName(), "PPtr<AudioMixerGroup>");
 }
+
+TEST_F(MixerAssetTest, WithoutARunningKitMixerOperationsDoNothing)
+{
+    AudioMixer* mixer = ReadMixer(SampleMixer());
+    GUID master;
+    master.data[0] = 1, master.data[1] = 2, master.data[2] = 3, master.data[3] = 4;
+    ConsoleCapture console;
+    EXPECT_FALSE(mixer->EnsureRuntime());
+    EXPECT_EQ(mixer->GetGroupChannelGroup(master), nullptr);
+    EXPECT_FALSE(mixer->SetExposedParameter("MusicVolume", 1.0f));
+    mixer->ConnectOutput();
+    mixer->WakeUp();
+    mixer->Update(0.016f);
+    EXPECT_EQ(mixer->GetRuntime(), nullptr);
+    EXPECT_EQ(console.Text(), "");
+}
