@@ -25,6 +25,29 @@ bool FillSpare(T*& spare, const AddressBitmap::TableHeap& heap)
         spare = static_cast<T*>(heap.calloc(1, sizeof(T)));
     return spare != nullptr;
 }
+
+template<class T>
+void ReleaseSpare(T*& spare, const AddressBitmap::TableHeap& heap)
+{
+    if (spare != nullptr)
+        heap.free(spare, sizeof(T));
+    spare = nullptr;
+}
+}
+
+bool AddressBitmap::Fill(Reservation& spares, const TableHeap& heap)
+{
+    return FillSpare(spares.chunk, heap) && FillSpare(spares.top, heap) && FillSpare(spares.second, heap) &&
+           FillSpare(spares.third, heap) && FillSpare(spares.leaf, heap);
+}
+
+void AddressBitmap::Release(Reservation& spares, const TableHeap& heap)
+{
+    ReleaseSpare(spares.chunk, heap);
+    ReleaseSpare(spares.top, heap);
+    ReleaseSpare(spares.second, heap);
+    ReleaseSpare(spares.third, heap);
+    ReleaseSpare(spares.leaf, heap);
 }
 
 template<class T>
@@ -50,98 +73,96 @@ void AddressBitmap::FreeTable(T* table)
 
 AddressBitmap::~AddressBitmap()
 {
-    for (int32_t r = 0; r < m_RegionCount; ++r)
+    for (RegionChunk* chunk = &m_FirstChunk; chunk != nullptr; chunk = chunk->next)
     {
-        TopLevel* top = m_Regions[r].table;
-        if (top == nullptr)
-            continue;
-        for (SecondLevel* second : top->entries)
+        for (int32_t r = 0; r < chunk->count; ++r)
         {
-            if (second == nullptr)
+            TopLevel* top = chunk->regions[r].table;
+            if (top == nullptr)
                 continue;
-            for (ThirdLevel* third : second->entries)
+            for (SecondLevel* second : top->entries)
             {
-                if (third == nullptr)
+                if (second == nullptr)
                     continue;
-                for (Leaf* leaf : third->entries)
+                for (ThirdLevel* third : second->entries)
                 {
-                    if (leaf != nullptr)
-                        FreeTable(leaf);
+                    if (third == nullptr)
+                        continue;
+                    for (Leaf* leaf : third->entries)
+                    {
+                        if (leaf != nullptr)
+                            FreeTable(leaf);
+                    }
+                    FreeTable(third);
                 }
-                FreeTable(third);
+                FreeTable(second);
             }
-            FreeTable(second);
+            FreeTable(top);
         }
-        FreeTable(top);
     }
-    m_Heap.free(m_SpareTop, sizeof(TopLevel));
-    m_Heap.free(m_SpareSecond, sizeof(SecondLevel));
-    m_Heap.free(m_SpareThird, sizeof(ThirdLevel));
-    m_Heap.free(m_SpareLeaf, sizeof(Leaf));
-    m_Heap.free(m_Regions, m_RegionCapacity * sizeof(Region));
+    RegionChunk* chunk = m_FirstChunk.next;
+    while (chunk != nullptr)
+    {
+        RegionChunk* next = chunk->next;
+        FreeTable(chunk);
+        chunk = next;
+    }
+    Release(m_Spares, m_Heap);
 }
 
 AddressBitmap::Region* AddressBitmap::FindRegion(uint32_t upperWord) const
 {
-    for (int32_t r = 0; r < m_RegionCount; ++r)
+    for (const RegionChunk* chunk = &m_FirstChunk; chunk != nullptr; chunk = chunk->next)
     {
-        if (m_Regions[r].upperWord == upperWord)
-            return &m_Regions[r];
+        for (int32_t r = 0; r < chunk->count; ++r)
+        {
+            if (chunk->regions[r].upperWord == upperWord)
+                return const_cast<Region*>(&chunk->regions[r]);
+        }
     }
     return nullptr;
 }
 
-bool AddressBitmap::GrowRegions()
+AddressBitmap::Region* AddressBitmap::AddRegion(uint32_t upperWord, Reservation& spares)
 {
-    int32_t capacity = m_RegionCapacity == 0 ? 8 : m_RegionCapacity * 2;
-    void* regions = m_Heap.realloc(m_Regions, capacity * sizeof(Region), m_RegionCapacity * sizeof(Region));
-    if (regions == nullptr)
-        return false;
-    m_TableBytes += (capacity - m_RegionCapacity) * sizeof(Region);
-    m_Regions = static_cast<Region*>(regions);
-    m_RegionCapacity = capacity;
-    return true;
-}
-
-AddressBitmap::Region* AddressBitmap::AddRegion(uint32_t upperWord)
-{
-    if (m_RegionCount == m_RegionCapacity && !GrowRegions())
-        return nullptr;
-    Region* region = &m_Regions[m_RegionCount++];
+    RegionChunk* last = &m_FirstChunk;
+    while (last->next != nullptr)
+        last = last->next;
+    if (last->count == kRegionsPerChunk)
+    {
+        RegionChunk* chunk = CreateTable(spares.chunk);
+        if (chunk == nullptr)
+            return nullptr;
+        last->next = chunk;
+        last = chunk;
+    }
+    Region* region = &last->regions[last->count++];
     region->upperWord = upperWord;
     region->table = nullptr;
     return region;
 }
 
-bool AddressBitmap::Reserve()
-{
-    if (m_RegionCount == m_RegionCapacity && !GrowRegions())
-        return false;
-    return FillSpare(m_SpareTop, m_Heap) && FillSpare(m_SpareSecond, m_Heap) && FillSpare(m_SpareThird, m_Heap) &&
-           FillSpare(m_SpareLeaf, m_Heap);
-}
-
-bool AddressBitmap::Set(const void* ptr)
+bool AddressBitmap::Set(const void* ptr, Reservation& spares)
 {
     uint32_t upperWord = GetUpperWord(ptr);
     Region* region = FindRegion(upperWord);
     if (region == nullptr)
-        region = AddRegion(upperWord);
+        region = AddRegion(upperWord, spares);
     if (region == nullptr)
         return false;
-    if (region->table == nullptr && (region->table = CreateTable(m_SpareTop)) == nullptr)
+    if (region->table == nullptr && (region->table = CreateTable(spares.top)) == nullptr)
         return false;
 
     Path path = GetPath(ptr);
     TopLevel* top = region->table;
     SecondLevel*& second = top->entries[path.top];
-    if (second == nullptr && (second = CreateTable(m_SpareSecond)) == nullptr)
+    if (second == nullptr && (second = CreateTable(spares.second)) == nullptr)
         return false;
     ThirdLevel*& third = second->entries[path.second];
-    if (third == nullptr && (third = CreateTable(m_SpareThird)) == nullptr)
+    if (third == nullptr && (third = CreateTable(spares.third)) == nullptr)
         return false;
     Leaf*& leaf = third->entries[path.third];
-    if (leaf == nullptr && (leaf = CreateTable(m_SpareLeaf)) == nullptr)
+    if (leaf == nullptr && (leaf = CreateTable(spares.leaf)) == nullptr)
         return false;
 
     leaf->bits[path.word] |= 1u << path.bit;
@@ -149,36 +170,39 @@ bool AddressBitmap::Set(const void* ptr)
     third->count++;
     second->count++;
     top->count++;
+    m_Count++;
     return true;
 }
 
-void AddressBitmap::Clear(const void* ptr)
+bool AddressBitmap::Clear(const void* ptr)
 {
     Region* region = FindRegion(GetUpperWord(ptr));
     if (region == nullptr || region->table == nullptr)
-        return;
+        return false;
     Path path = GetPath(ptr);
     TopLevel* top = region->table;
     SecondLevel* second = top->entries[path.top];
     if (second == nullptr)
-        return;
+        return false;
     ThirdLevel* third = second->entries[path.second];
     if (third == nullptr)
-        return;
+        return false;
     Leaf* leaf = third->entries[path.third];
     uint32_t mask = 1u << path.bit;
     if (leaf == nullptr || (leaf->bits[path.word] & mask) == 0)
-        return;
+        return false;
 
     leaf->bits[path.word] &= ~mask;
     top->count--;
     second->count--;
     third->count--;
+    m_Count--;
     if (--leaf->count == 0)
     {
         FreeTable(leaf);
         third->entries[path.third] = nullptr;
     }
+    return true;
 }
 
 bool AddressBitmap::Test(const void* ptr) const

@@ -1,26 +1,26 @@
 #include "Runtime/CoreServices/Memory/IphoneNewLabelAllocator.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
 
-bool IphoneNewLabelAllocator::Record(void* ptr)
+namespace
 {
-    MutexLock lock(m_Mutex);
-    return m_Blocks.Set(ptr);
+// malloc's own alignment: requests up to it need no aligned allocation.
+constexpr size_t kMallocAlignment = alignof(std::max_align_t);
 }
 
-void IphoneNewLabelAllocator::Forget(void* ptr)
+IphoneNewLabelAllocator::IphoneNewLabelAllocator(const char* name)
+    : BaseAllocator(name), m_Blocks(AddressBitmap::TableHeap::Of<LowLevelAllocator>())
 {
-    MutexLock lock(m_Mutex);
-    m_Blocks.Clear(ptr);
 }
 
 void* IphoneNewLabelAllocator::Allocate(size_t size, size_t alignment)
 {
     void* ptr = nullptr;
-    if (alignment > 8)
+    if (alignment > kMallocAlignment)
     {
         if (posix_memalign(&ptr, alignment, size) != 0)
             return nullptr;
@@ -31,7 +31,7 @@ void* IphoneNewLabelAllocator::Allocate(size_t size, size_t alignment)
         if (ptr == nullptr)
             return nullptr;
     }
-    if (!Record(ptr))
+    if (!m_Blocks.Set(ptr))
     {
         free(ptr);
         return nullptr;
@@ -41,7 +41,7 @@ void* IphoneNewLabelAllocator::Allocate(size_t size, size_t alignment)
 
 void* IphoneNewLabelAllocator::Reallocate(void* ptr, size_t size, size_t alignment)
 {
-    if (alignment > 8 && size != 0)
+    if (alignment > kMallocAlignment && size != 0)
     {
         void* block = Allocate(size, alignment);
         if (block == nullptr)
@@ -58,11 +58,15 @@ void* IphoneNewLabelAllocator::Reallocate(void* ptr, size_t size, size_t alignme
         Deallocate(ptr);
         return nullptr;
     }
-    // Held across the system call: once realloc has moved the block the old one is gone, so
-    // recording the new address must not fail (the spare tables are reserved first).
-    MutexLock lock(m_Mutex);
-    if (!m_Blocks.Reserve())
+    // Once realloc has moved the block the old one is gone, so recording the new address must
+    // not fail: spare tables are taken first. The old address leaves the map before the call,
+    // so no other thread that gets it from the system heap finds it still recorded.
+    AddressBitmap::Reservation spares;
+    if (!m_Blocks.TakeReservation(spares))
+    {
+        m_Blocks.ReturnReservation(spares);
         return nullptr;
+    }
     if (ptr != nullptr)
         m_Blocks.Clear(ptr);
     void* block = realloc(ptr, size);
@@ -70,10 +74,12 @@ void* IphoneNewLabelAllocator::Reallocate(void* ptr, size_t size, size_t alignme
     {
         // The old block stays valid: record it again.
         if (ptr != nullptr)
-            m_Blocks.Set(ptr);
+            m_Blocks.Set(ptr, spares);
+        m_Blocks.ReturnReservation(spares);
         return nullptr;
     }
-    m_Blocks.Set(block);
+    m_Blocks.Set(block, spares);
+    m_Blocks.ReturnReservation(spares);
     return block;
 }
 
@@ -81,15 +87,22 @@ void IphoneNewLabelAllocator::Deallocate(void* ptr)
 {
     if (ptr == nullptr)
         return;
-    Forget(ptr);
+    m_Blocks.Clear(ptr);
     free(ptr);
+}
+
+bool IphoneNewLabelAllocator::TryDeallocate(void* ptr)
+{
+    if (ptr == nullptr || !m_Blocks.Clear(ptr))
+        return false;
+    free(ptr);
+    return true;
 }
 
 bool IphoneNewLabelAllocator::Contains(const void* ptr) const
 {
     if (ptr == nullptr)
         return false;
-    MutexLock lock(m_Mutex);
     return m_Blocks.Test(ptr);
 }
 

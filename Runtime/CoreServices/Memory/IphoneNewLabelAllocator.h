@@ -1,28 +1,25 @@
 #pragma once
 
-#include "Runtime/CoreServices/Memory/AddressBitmap.h"
 #include "Runtime/CoreServices/Memory/BaseAllocator.h"
-#include "Runtime/CoreServices/Threads/Mutex.h"
+#include "Runtime/CoreServices/Memory/ShardedAddressMap.h"
 
 // Serves the global operators new and delete straight from the system heap. Its blocks are
-// recorded in an address bitmap: ownership is never asked of the system heap, which cannot
-// answer for pointers it did not hand out. Its usage counters stay 0.
+// recorded in an address map: ownership is never asked of the system heap, which cannot
+// answer for pointers it did not hand out. Its usage counters stay 0. No lock is held across
+// a system-heap call.
 class IphoneNewLabelAllocator : public BaseAllocator
 {
 public:
-    explicit IphoneNewLabelAllocator(const char* name) : BaseAllocator(name) {}
+    explicit IphoneNewLabelAllocator(const char* name);
     ~IphoneNewLabelAllocator() override = default;
 
     void* Allocate(size_t size, size_t alignment) override;
     void* Reallocate(void* ptr, size_t size, size_t alignment) override;
     void Deallocate(void* ptr) override;
+    bool TryDeallocate(void* ptr) override;
     bool Contains(const void* ptr) const override;
     size_t GetPtrSize(const void* ptr) const override;
 
 private:
-    bool Record(void* ptr);
-    void Forget(void* ptr);
-
-    AddressBitmap m_Blocks;
-    mutable Mutex m_Mutex;
+    ShardedAddressMap m_Blocks;
 };

@@ -1,16 +1,18 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
-#include "Runtime/CoreServices/Memory/AddressBitmap.h"
 #include "Runtime/CoreServices/Memory/AllocationHeader.h"
 #include "Runtime/CoreServices/Memory/BaseAllocator.h"
 #include "Runtime/CoreServices/Memory/LowLevelAllocator.h"
-#include "Runtime/CoreServices/Threads/Mutex.h"
+#include "Runtime/CoreServices/Memory/ShardedAddressMap.h"
 
 // General-purpose allocator on the system heap: a small header in front of every block and
-// an address bitmap of live blocks, so ownership is answered exactly. Any thread may call it.
+// an address map of live blocks, so ownership is answered exactly. Any thread may call it;
+// the system heap is thread-safe itself, so no lock is held across its calls, and the address
+// map and counters let threads proceed independently.
 template<class LowLevel = LowLevelAllocator>
 class ZolvaDefaultAllocator : public BaseAllocator
 {
@@ -31,11 +33,12 @@ public:
         if (raw == nullptr)
             return nullptr;
         void* ptr = AllocationHeader::Write(raw, size, alignment);
-        if (!RegisterBlock(ptr, size))
+        if (!m_Blocks.Set(ptr))
         {
             LowLevel::Free(raw, rawSize);
             return nullptr;
         }
+        RegisterBlock(size);
         return ptr;
     }
 
@@ -51,22 +54,32 @@ public:
         size_t oldPadding = AllocationHeader::GetPaddingOfUser(ptr);
         void* oldRaw = AllocationHeader::GetRaw(ptr);
 
-        // Held across the system call: once the system heap has moved the block the old one is
-        // gone, so recording the new address must not fail (the spare tables are reserved
-        // first), and no other thread may record the freed old address before it leaves the
-        // bitmap.
-        MutexLock lock(m_Mutex);
-        if (!m_Blocks.Reserve())
+        // Once the system heap has moved the block the old one is gone, so recording the new
+        // address must not fail: spare tables are taken first. The old address leaves the map
+        // before the system call, so no other thread that gets it from the system heap finds
+        // it still recorded.
+        AddressBitmap::Reservation spares;
+        if (!m_Blocks.TakeReservation(spares))
+        {
+            m_Blocks.ReturnReservation(spares);
             return nullptr;
+        }
+        m_Blocks.Clear(ptr);
         char* raw = static_cast<char*>(LowLevel::Realloc(oldRaw, rawSize, oldSize));
         if (raw == nullptr)
+        {
+            m_Blocks.Set(ptr, spares);
+            m_Blocks.ReturnReservation(spares);
             return nullptr;
+        }
         size_t padding = AllocationHeader::GetPadding(raw, alignment);
         if (padding != oldPadding)
             memmove(raw + padding + AllocationHeader::kHeaderSize, raw + oldPadding + AllocationHeader::kHeaderSize, std::min(oldSize, size));
         void* result = AllocationHeader::Write(raw, size, alignment);
-        UnregisterBlockLocked(ptr, oldSize);
-        RegisterBlockLocked(result, size);
+        m_Blocks.Set(result, spares);
+        m_Blocks.ReturnReservation(spares);
+        UnregisterBlock(oldSize);
+        RegisterBlock(size);
         return result;
     }
 
@@ -75,49 +88,50 @@ public:
         if (ptr == nullptr)
             return;
         size_t size = AllocationHeader::GetSize(ptr);
-        UnregisterBlock(ptr, size);
+        m_Blocks.Clear(ptr);
+        UnregisterBlock(size);
         LowLevel::Free(AllocationHeader::GetRaw(ptr), size);
     }
 
-    bool Contains(const void* ptr) const override
+    // Asks the map once: the test and the release of the address are one step.
+    bool TryDeallocate(void* ptr) override
     {
-        MutexLock lock(m_Mutex);
-        return m_Blocks.Test(ptr);
+        if (ptr == nullptr || !m_Blocks.Clear(ptr))
+            return false;
+        size_t size = AllocationHeader::GetSize(ptr);
+        UnregisterBlock(size);
+        LowLevel::Free(AllocationHeader::GetRaw(ptr), size);
+        return true;
     }
+
+    bool Contains(const void* ptr) const override { return m_Blocks.Test(ptr); }
 
     size_t GetPtrSize(const void* ptr) const override { return AllocationHeader::GetSize(ptr); }
 
+    size_t GetAllocatedMemorySize() const override { return m_Used.load(std::memory_order_relaxed); }
+    size_t GetReservedMemorySize() const override { return m_Used.load(std::memory_order_relaxed) + size_t(kBlockOverhead) * GetNumberOfAllocations(); }
+    size_t GetPeakAllocatedMemorySize() const override { return m_Peak.load(std::memory_order_relaxed); }
+    size_t GetAllocatorOverheadSize() const override { return size_t(kBlockOverhead) * GetNumberOfAllocations() + m_Blocks.GetTableBytes(); }
+    uint32_t GetNumberOfAllocations() const override { return uint32_t(m_Blocks.GetCount()); }
+
 private:
-    bool RegisterBlock(const void* ptr, size_t size)
+    void RegisterBlock(size_t size)
     {
-        MutexLock lock(m_Mutex);
-        return RegisterBlockLocked(ptr, size);
+        size_t used = m_Used.fetch_add(size, std::memory_order_relaxed) + size;
+        size_t peak = m_Peak.load(std::memory_order_relaxed);
+        while (used > peak && !m_Peak.compare_exchange_weak(peak, used, std::memory_order_relaxed))
+        {
+        }
     }
 
-    void UnregisterBlock(const void* ptr, size_t size)
+    void UnregisterBlock(size_t size)
     {
-        MutexLock lock(m_Mutex);
-        UnregisterBlockLocked(ptr, size);
+        m_Used.fetch_sub(size, std::memory_order_relaxed);
     }
 
-    bool RegisterBlockLocked(const void* ptr, size_t size)
-    {
-        size_t tableBytes = m_Blocks.GetTableBytes();
-        bool recorded = m_Blocks.Set(ptr);
-        m_OverheadBytes += m_Blocks.GetTableBytes() - tableBytes;
-        if (recorded)
-            RegisterUsed(size, kBlockOverhead, size + kBlockOverhead);
-        return recorded;
-    }
-
-    void UnregisterBlockLocked(const void* ptr, size_t size)
-    {
-        UnregisterUsed(size, kBlockOverhead, size + kBlockOverhead);
-        size_t tableBytes = m_Blocks.GetTableBytes();
-        m_Blocks.Clear(ptr);
-        m_OverheadBytes -= tableBytes - m_Blocks.GetTableBytes();
-    }
-
-    AddressBitmap m_Blocks;
-    mutable Mutex m_Mutex;
+    ShardedAddressMap m_Blocks;
+    // Shared by all threads, read without a lock (statistics only). The block count is the
+    // map's own; the byte count is kept here since the peak needs the total at every step.
+    alignas(64) std::atomic<size_t> m_Used{0};
+    std::atomic<size_t> m_Peak{0};
 };
