@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "Runtime/CoreServices/Memory/AddressBitmap.h"
 #include "Runtime/CoreServices/Memory/IphoneNewLabelAllocator.h"
+#include "Runtime/CoreServices/Memory/ShardedAddressMap.h"
 #include "Runtime/CoreServices/Memory/ZolvaDefaultAllocator.h"
 
 namespace
@@ -290,4 +293,145 @@ TEST(IphoneNewLabelAllocator, ClaimsOnlyItsOwnBlocksAndKeepsCountersAtZero)
     EXPECT_TRUE(allocator.TryDeallocate(grown));
     EXPECT_FALSE(allocator.Contains(grown));
     free(foreign);
+}
+
+namespace
+{
+// A system heap whose realloc has another thread use the allocator before it returns: it
+// finishes only when no lock of the allocator is held across the system call.
+struct ReenteringLowLevel
+{
+    static inline BaseAllocator* s_Allocator = nullptr;
+    static inline bool s_OtherThreadDone = false;
+
+    static void* Malloc(size_t size) { return malloc(size); }
+    static void* Calloc(size_t count, size_t size) { return calloc(count, size); }
+    static void* Realloc(void* ptr, size_t size, size_t)
+    {
+        std::thread other([] {
+            void* block = s_Allocator->Allocate(32, 16);
+            s_OtherThreadDone = block != nullptr && s_Allocator->Contains(block);
+            s_Allocator->Deallocate(block);
+        });
+        other.join();
+        return realloc(ptr, size);
+    }
+    static void Free(void* ptr, size_t) { free(ptr); }
+};
+}
+
+TEST(ZolvaDefaultAllocator, NoLockIsHeldAcrossTheSystemRealloc)
+{
+    ZolvaDefaultAllocator<ReenteringLowLevel> allocator("test");
+    ReenteringLowLevel::s_Allocator = &allocator;
+    char* ptr = static_cast<char*>(allocator.Allocate(64, 16));
+    strcpy(ptr, "kept");
+    char* grown = static_cast<char*>(allocator.Reallocate(ptr, 100000, 16));
+    ASSERT_NE(nullptr, grown);
+    EXPECT_TRUE(ReenteringLowLevel::s_OtherThreadDone);
+    EXPECT_STREQ("kept", grown);
+    EXPECT_TRUE(allocator.Contains(grown));
+    EXPECT_EQ(100000u, allocator.GetAllocatedMemorySize());
+    EXPECT_EQ(1u, allocator.GetNumberOfAllocations());
+    allocator.Deallocate(grown);
+}
+
+// Threads allocate, grow, check and free blocks at once; every block stays owned by exactly
+// its allocator and the counters return to zero.
+template<class Allocator>
+void RunConcurrentBlocks(Allocator& allocator, bool checkCounters)
+{
+    const int kThreads = 8;
+    const int kRounds = 2000;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&, t] {
+            std::vector<unsigned char*> blocks;
+            for (int round = 0; round < kRounds; ++round)
+            {
+                size_t size = 32 + (round * 37 + t * 11) % 300;
+                auto* block = static_cast<unsigned char*>(allocator.Allocate(size, 16));
+                if (block == nullptr)
+                {
+                    failures++;
+                    continue;
+                }
+                if (!allocator.Contains(block) || allocator.Contains(block + 16))
+                    failures++;
+                memset(block, t, size);
+                if (round % 7 == 0)
+                {
+                    auto* grown = static_cast<unsigned char*>(allocator.Reallocate(block, size * 3, 16));
+                    if (grown == nullptr || !allocator.Contains(grown) || grown[size - 1] != t)
+                        failures++;
+                    if (grown != nullptr)
+                        block = grown;
+                }
+                blocks.push_back(block);
+                if (blocks.size() > 32)
+                {
+                    unsigned char* oldest = blocks.front();
+                    blocks.erase(blocks.begin());
+                    if (allocator.TryDeallocate(oldest + 16) || !allocator.TryDeallocate(oldest))
+                        failures++;
+                }
+            }
+            for (unsigned char* block : blocks)
+                allocator.Deallocate(block);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(0, failures.load());
+    if (checkCounters)
+    {
+        EXPECT_EQ(0u, allocator.GetAllocatedMemorySize());
+        EXPECT_EQ(0u, allocator.GetNumberOfAllocations());
+        EXPECT_GT(allocator.GetPeakAllocatedMemorySize(), 0u);
+    }
+}
+
+TEST(ZolvaDefaultAllocator, ManyThreadsKeepOwnershipAndCounters)
+{
+    ZolvaDefaultAllocator<> allocator("test");
+    RunConcurrentBlocks(allocator, true);
+}
+
+TEST(IphoneNewLabelAllocator, ManyThreadsKeepOwnership)
+{
+    IphoneNewLabelAllocator allocator("IOS new_delete");
+    RunConcurrentBlocks(allocator, false);
+}
+
+TEST(ShardedAddressMap, EveryAddressHasOneShardAndInteriorPointersClearNothing)
+{
+    ShardedAddressMap map(AddressBitmap::TableHeap::Of<LowLevelAllocator>());
+    std::vector<const char*> pointers;
+    // One address in each shard, and one beyond the first 4 GB region.
+    for (uintptr_t shard = 0; shard < ShardedAddressMap::kShardCount; ++shard)
+        pointers.push_back(reinterpret_cast<const char*>(uintptr_t(0x5555'0000'0040) + (shard << ShardedAddressMap::kShardShift)));
+    pointers.push_back(reinterpret_cast<const char*>(uintptr_t(0x7f00'1234'5670)));
+    for (const char* ptr : pointers)
+        ASSERT_TRUE(map.Set(ptr));
+    EXPECT_EQ(pointers.size(), map.GetCount());
+    for (const char* ptr : pointers)
+    {
+        EXPECT_TRUE(map.Test(ptr)) << static_cast<const void*>(ptr);
+        EXPECT_FALSE(map.Test(ptr + 16));
+        EXPECT_FALSE(map.Clear(ptr + 8));
+        EXPECT_FALSE(map.Clear(ptr + 16));
+        EXPECT_TRUE(map.Test(ptr));
+    }
+    size_t tableBytes = map.GetTableBytes();
+    for (const char* ptr : pointers)
+        EXPECT_TRUE(map.Clear(ptr));
+    EXPECT_EQ(0u, map.GetCount());
+    EXPECT_LT(map.GetTableBytes(), tableBytes);
+    for (const char* ptr : pointers)
+    {
+        EXPECT_FALSE(map.Test(ptr));
+        EXPECT_FALSE(map.Clear(ptr));
+    }
 }
