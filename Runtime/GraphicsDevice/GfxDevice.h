@@ -12,6 +12,7 @@
 #include "Runtime/GraphicsDevice/GpuProgram.h"
 #include "Runtime/GraphicsDevice/RenderSurface.h"
 #include "Runtime/GraphicsDevice/TexEnv.h"
+#include "Runtime/GraphicsDevice/TextureCombiners.h"
 
 class RenderTexture;
 class TextureIdMap;
@@ -86,6 +87,13 @@ public:
     virtual void SetColor(const float color[4]) {}
     virtual void EnableFog(const GfxFogParams& fog) {}
     virtual void DisableFog() {}
+    // Null when the device cannot run `count` stages; the stages are copied.
+    virtual TextureCombiners* CreateTextureCombiners(int count, const TextureStageDescription* stages)
+    {
+        return nullptr;
+    }
+    // Accepts null; clears the pointer.
+    virtual void DeleteTextureCombiners(TextureCombiners*& combiners) { combiners = nullptr; }
 
     // Rectangles are {x, y, width, height}.
     virtual void SetViewport(const int rect[4]) = 0;
@@ -309,6 +317,13 @@ public:
     // 0 when the client was created on the main thread, 1 on the render thread.
     virtual void OnClientCreated(int phase) {}
     virtual bool IsCombinerSupported(uint32_t stageDescription) const { return true; }
+    // Binds each stage's texture and records its scale-offset, constant colour and combine
+    // modes for the fixed-function draws that follow; no program is current afterwards.
+    // The arrays hold one entry per stage of `combiners`.
+    virtual void SetTextureCombinersThreadable(TextureCombiners* combiners, const TextureCombinerBinding* textures,
+                                               const Vector4f* scaleOffsets, const Vector4f* colors)
+    {
+    }
 };
 
 // The current device. Written only during start-up and shut-down on the main thread.
