@@ -16,6 +16,8 @@
 
 class RenderTexture;
 class TextureIdMap;
+class DynamicVBO;
+struct BatchVertexSource;
 
 // The one interface through which the engine reaches the GPU. Renderers, cameras,
 // materials, text, lighting and the player loop get the current device with GetGfxDevice
@@ -157,6 +159,25 @@ public:
                              const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
                              const ChannelAssigns& channels) {}
     virtual void DrawProcedural(GfxPrimitiveType topology, int vertexCount, int instanceCount) {}
+
+    // The device's dynamic vertex buffer, created on first use; null when the back end has
+    // none. Back ends release it in their destructor, while their buffer slots still work.
+    DynamicVBO* GetDynamicVBO();
+    void ReleaseDynamicVBO();
+    virtual DynamicVBO* CreateDynamicVBO() { return nullptr; }
+
+    // Dynamic batching: the pieces appended between Begin and End are transformed to world
+    // space on the CPU and drawn from the dynamic vertex buffer with one call per chunk of
+    // maxVertices / maxIndices (quads count 4 indices each); a piece that does not fit starts
+    // a new chunk. One batch at a time in the process.
+    virtual void BeginDynamicBatching(const ChannelAssigns& channels, uint32_t channelMask, uint32_t stride,
+                                      VertexDeclaration* declaration, int maxVertices, int maxIndices,
+                                      GfxPrimitiveType topology);
+    // flags: kBatchTransformNormalize. Indices address the source's vertices.
+    virtual void DynamicBatchMesh(const Matrix4x4f& world, const BatchVertexSource& source, uint32_t firstVertex,
+                                  uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
+                                  uint32_t transformFlags);
+    virtual void EndDynamicBatching(uint32_t transformType);
 
     // Adds {1 batch, drawCalls, primitives, vertices} to the static or dynamic batch counters.
     virtual void AddBatchStats(int primitives, int vertices, int drawCalls);
@@ -306,6 +327,10 @@ protected:
     int64_t m_RenderTextureBytes = 0;
 
 private:
+    bool OpenDynamicBatchChunk(uint32_t vertices, uint32_t indices);
+    void DrawDynamicBatchChunk(uint32_t transformType);
+
+    DynamicVBO* m_DynamicVBO = nullptr;
     GfxBuffer m_IndexBufferList;
     GfxBuffer m_VertexBufferList;
 };

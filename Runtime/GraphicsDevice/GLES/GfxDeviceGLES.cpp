@@ -68,6 +68,7 @@ GfxDeviceGLES::GfxDeviceGLES()
 
 GfxDeviceGLES::~GfxDeviceGLES()
 {
+    ReleaseDynamicVBO();
     m_VertexDeclarations.Clear();
     if (GetActiveApiGLES() == &m_Api)
     {
@@ -834,6 +835,7 @@ void GfxDeviceGLES::RestoreDefaultState(uintptr_t contextKey)
 void GfxDeviceGLES::ReloadResources()
 {
     // The lost context took every GL object with it; the pool's names are stale.
+    ReleaseDynamicVBO();
     GetBufferManagerGLES().Clear();
     FixedFunctionCachesClear(m_Api);
     m_ConstantBuffers.Clear(m_Api);

@@ -108,6 +108,8 @@ public:
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
                      const ChannelAssigns& channels) override;
     void DrawProcedural(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+    // A GenericDynamicVBO whose buffers take exactly the size of each chunk.
+    DynamicVBO* CreateDynamicVBO() override;
 
     void SetTexture(int stage, int unit, int samplerUnit, TextureID texture, int dimension, float mipBias) override;
     void SetTextureParams(TextureID texture, int dimension, int filter, int wrap, int anisoLevel, bool hasMips,
