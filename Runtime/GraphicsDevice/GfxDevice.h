@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "Runtime/CoreServices/Handles/ThreadSharedObject.h"
@@ -17,6 +18,7 @@
 class RenderTexture;
 class TextureIdMap;
 class DynamicVBO;
+class ImmediateModeData;
 struct BatchVertexSource;
 
 // The one interface through which the engine reaches the GPU. Renderers, cameras,
@@ -159,6 +161,35 @@ public:
                              const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
                              const ChannelAssigns& channels) {}
     virtual void DrawProcedural(GfxPrimitiveType topology, int vertexCount, int instanceCount) {}
+    // Draws triangles with `indices` copied into the device's custom index buffer.
+    virtual void DrawCustomIndexed(const uint16_t* indices, uint32_t indexCount, const VertexStreamSource* streams,
+                                   int streamCount, int firstVertex, int vertexCount, VertexDeclaration* declaration,
+                                   const ChannelAssigns& channels);
+    // The device's index buffer for custom draws, grown to a power of two of at least `bytes`;
+    // null when the back end has no buffers.
+    IndexBuffer* GetCustomIndexBuffer(int bytes);
+    // A static buffer of at least max(vertexCount, 1) 8-byte elements that stands in for a
+    // channel a mesh lacks (read with stride 8): kind 0 holds 00 00 00 00 FF FF FF FF, kind 1
+    // FF 00 00 00 00 00 FF 00. Null for other kinds or without buffers.
+    VertexBuffer* GetDefaultVertexBuffer(int kind, int vertexCount);
+    // Deletes the immediate-mode, custom index and default vertex buffers; back ends call it
+    // in their destructor, while their buffer slots still work.
+    void ReleaseHelperBuffers();
+
+    // Immediate mode: vertices given one at a time with the current normal, colour and
+    // texture coordinates, drawn at ImmediateEnd (and every 768 vertices). Null channels use
+    // position, normal, colour and texture coordinates 0-3 on their usual inputs.
+    // Calls outside Begin/End other than the attribute setters are ignored.
+    virtual void ImmediateBegin(GfxPrimitiveType type, const ChannelAssigns* channels);
+    virtual void ImmediateVertex(float x, float y, float z);
+    virtual void ImmediateNormal(float x, float y, float z);
+    virtual void ImmediateColor(float r, float g, float b, float a);
+    virtual void ImmediateTexCoordAll(float s, float t, float r);
+    // Units other than 0-3 are ignored.
+    virtual void ImmediateTexCoord(int unit, float s, float t, float r);
+    virtual void ImmediateEnd();
+    // Shape 0 a cube of half-edge `size`, 1 a sphere of radius `size` (as a dodecahedron).
+    virtual void ImmediateShape(int shape, float x, float y, float z, float size);
 
     // The device's dynamic vertex buffer, created on first use; null when the back end has
     // none. Back ends release it in their destructor, while their buffer slots still work.
@@ -298,6 +329,9 @@ public:
     const BuiltinShaderParamValues& GetBuiltinParamValues() const { return m_BuiltinParamValues; }
 
 protected:
+    // Immediate mode then writes into the dynamic vertex buffer; call from the constructor.
+    void UseDynamicVBOForImmediateMode();
+
     // Builds the program class of a GLSL or Metal request from `source` (the text after the
     // kind prefix for GLSL, the whole text for Metal); null when the back end has none.
     virtual GpuProgram* CreateGpuProgramOfKind(GpuProgramRequest request, const char* source,
@@ -331,6 +365,11 @@ private:
     void DrawDynamicBatchChunk(uint32_t transformType);
 
     DynamicVBO* m_DynamicVBO = nullptr;
+    std::unique_ptr<ImmediateModeData> m_Immediate;
+    IndexBuffer* m_CustomIndexBuffer = nullptr;
+    uint32_t m_CustomIndexBufferSize = 0;
+    VertexBuffer* m_DefaultVertexBuffers[2] = {nullptr, nullptr};
+    uint32_t m_DefaultVertexBufferSizes[2] = {0, 0};
     GfxBuffer m_IndexBufferList;
     GfxBuffer m_VertexBufferList;
 };

@@ -68,6 +68,7 @@ GfxDeviceGLES::GfxDeviceGLES()
 
 GfxDeviceGLES::~GfxDeviceGLES()
 {
+    ReleaseHelperBuffers();
     ReleaseDynamicVBO();
     m_VertexDeclarations.Clear();
     if (GetActiveApiGLES() == &m_Api)
@@ -561,6 +562,7 @@ void GfxDeviceGLES::SetMaterial(const float ambient[4], const float diffuse[4], 
 void GfxDeviceGLES::SetColor(const float color[4])
 {
     memcpy(m_FixedFunction.color, color, sizeof(m_FixedFunction.color));
+    ImmediateColor(color[0], color[1], color[2], color[3]);
 }
 
 void GfxDeviceGLES::EnableFog(const GfxFogParams& fog)

@@ -114,3 +114,24 @@ TEST_F(DynamicBatchingMesaTest, BatchedMeshesMatchSingleDrawsPixelForPixel)
         device->DeleteVertexBuffer(buffer);
     device->DeleteIndexBuffer(indices);
 }
+
+TEST_F(DynamicBatchingMesaTest, ImmediateQuadsDrawThroughTheQuadIndexBuffer)
+{
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device->SetWorldMatrix(identity);
+    device->ImmediateBegin(kPrimitiveQuads, nullptr);
+    device->ImmediateColor(0, 1, 0, 1);
+    // The right half of the target, then a second batch over the top-left quarter.
+    const float quads[2][4][2] = {{{0, -1}, {1, -1}, {1, 1}, {0, 1}}, {{-1, 0}, {0, 0}, {0, 1}, {-1, 1}}};
+    for (const auto& quad : quads)
+    {
+        for (const auto& corner : quad)
+            device->ImmediateVertex(corner[0], corner[1], 0);
+    }
+    device->ImmediateEnd();
+    EXPECT_EQ(0x00FF00FFu, Pixel(kSize - 4, 4));
+    EXPECT_EQ(0x00FF00FFu, Pixel(4, kSize - 4));
+    EXPECT_EQ(kClearColor, Pixel(4, 4));
+    EXPECT_EQ(GLenum(GL_NO_ERROR), device->GetApi().gl.glGetError());
+}

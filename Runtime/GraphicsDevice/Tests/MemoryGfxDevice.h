@@ -28,11 +28,23 @@ public:
         std::vector<uint8_t> vertices;  // the whole vertex buffer at the time of the draw
     };
 
-    explicit MemoryGfxDevice(int vboUsage = 1, uint32_t vboVertexBytes = 0, uint32_t vboIndexBytes = 0)
+    explicit MemoryGfxDevice(int vboUsage = 1, uint32_t vboVertexBytes = 0, uint32_t vboIndexBytes = 0,
+                             bool immediateInDynamicVBO = false)
         : m_VboUsage(vboUsage), m_VboVertexBytes(vboVertexBytes), m_VboIndexBytes(vboIndexBytes)
     {
+        if (immediateInDynamicVBO)
+            UseDynamicVBOForImmediateMode();
     }
-    ~MemoryGfxDevice() override { ReleaseDynamicVBO(); }
+    ~MemoryGfxDevice() override
+    {
+        ReleaseHelperBuffers();
+        ReleaseDynamicVBO();
+    }
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsLayout& layout) override
+    {
+        declaredLayouts.push_back(layout);
+        return nullptr;
+    }
 
     IndexBuffer* CreateIndexBuffer() override
     {
@@ -88,6 +100,7 @@ public:
     static size_t SizeOf(const IndexBuffer* buffer) { return static_cast<const MemoryIndexBuffer*>(buffer)->data.size(); }
 
     std::vector<Draw> draws;
+    std::vector<VertexChannelsLayout> declaredLayouts;
 
 private:
     static void Resize(std::vector<uint8_t>& storage, int size, const void* data)
