@@ -3,13 +3,16 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "Runtime/CoreServices/Handles/HandleManager.h"
 #include "Runtime/CoreServices/Handles/ThreadSharedObject.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/GraphicsDevice/BuiltinShaderParams.h"
 #include "Runtime/GraphicsDevice/GfxBuffers.h"
 #include "Runtime/GraphicsDevice/GfxDeviceStats.h"
 #include "Runtime/GraphicsDevice/GfxDeviceTypes.h"
+#include "Runtime/GraphicsDevice/GeometryJobs.h"
 #include "Runtime/GraphicsDevice/GpuProgram.h"
 #include "Runtime/GraphicsDevice/RenderSurface.h"
 #include "Runtime/GraphicsDevice/TexEnv.h"
@@ -210,6 +213,16 @@ public:
                                   uint32_t transformFlags);
     virtual void EndDynamicBatching(uint32_t transformType);
 
+    // Geometry jobs: each instruction's buffer range is mapped here and filled by `function`
+    // on a job-queue worker; the buffer is unmapped when its fence is ended. Fences come from
+    // CreateGeometryJobFence (0 when none can be had); ending a fence twice does nothing.
+    uint32_t CreateGeometryJobFence();
+    virtual void ScheduleGeometryJobs(JobFunction function, const GeometryJobInstruction* instructions, int count);
+    virtual void EndGeometryJob(uint32_t fence);
+    // Ends every pending job and returns every fence; back ends call it first in their
+    // destructor.
+    virtual void EndGeometryJobs();
+
     // Adds {1 batch, drawCalls, primitives, vertices} to the static or dynamic batch counters.
     virtual void AddBatchStats(int primitives, int vertices, int drawCalls);
     virtual void AddDynamicBatchStats(int primitives, int vertices, int drawCalls);
@@ -362,6 +375,7 @@ protected:
 
 private:
     bool OpenDynamicBatchChunk(uint32_t vertices, uint32_t indices);
+    void FinishGeometryJob(uint32_t slot);
     void DrawDynamicBatchChunk(uint32_t transformType);
 
     DynamicVBO* m_DynamicVBO = nullptr;
@@ -370,6 +384,8 @@ private:
     uint32_t m_CustomIndexBufferSize = 0;
     VertexBuffer* m_DefaultVertexBuffers[2] = {nullptr, nullptr};
     uint32_t m_DefaultVertexBufferSizes[2] = {0, 0};
+    std::vector<GeometryJobEntry> m_GeometryJobs;
+    HandleManager m_GeometryJobFences{kMemGfxDevice};
     GfxBuffer m_IndexBufferList;
     GfxBuffer m_VertexBufferList;
 };

@@ -68,6 +68,7 @@ GfxDeviceGLES::GfxDeviceGLES()
 
 GfxDeviceGLES::~GfxDeviceGLES()
 {
+    EndGeometryJobs();
     ReleaseHelperBuffers();
     ReleaseDynamicVBO();
     m_VertexDeclarations.Clear();

@@ -229,3 +229,76 @@ TEST_F(DynamicVBOTest, BatchesBeyondTheirChunkAreSplitNotTruncated)
     EXPECT_EQ(30u, indices);
     EXPECT_EQ(5, device.GetFrameStats().dynamicBatch.batchedDraws);
 }
+
+namespace
+{
+// A fill job's data: the device puts the mapped pointer first.
+struct FillJob
+{
+    void* mapped;
+    uint8_t value;
+    uint32_t bytes;
+};
+
+void Fill(void* data)
+{
+    FillJob* job = static_cast<FillJob*>(data);
+    if (job->mapped != nullptr)
+        memset(job->mapped, job->value, job->bytes);
+}
+
+class GeometryJobTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (GetJobQueue() == nullptr)
+        {
+            CreateJobQueue();
+            m_OwnsQueue = true;
+        }
+    }
+    void TearDown() override
+    {
+        if (m_OwnsQueue)
+            DestroyJobQueue();
+    }
+
+private:
+    bool m_OwnsQueue = false;
+};
+}
+
+TEST_F(GeometryJobTest, BuffersAreFilledOnWorkersAndUnmappedOnceWhenEnded)
+{
+    MemoryGfxDevice device;
+    VertexBuffer* buffer = device.CreateVertexBuffer();
+    device.UpdateVertexBuffer(buffer, 1, 0, 64, nullptr);
+    FillJob jobs[2] = {{nullptr, 0xAB, 32}, {nullptr, 0xCD, 32}};
+    GeometryJobInstruction instructions[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        instructions[i].fence = device.CreateGeometryJobFence();
+        instructions[i].data = &jobs[i];
+        instructions[i].target = buffer;
+        instructions[i].writeOffset = uint32_t(32 * i);
+        instructions[i].writeSize = 32;
+    }
+    device.ScheduleGeometryJobs(Fill, instructions, 2);
+
+    device.EndGeometryJob(instructions[0].fence);
+    EXPECT_EQ(std::vector<int>({32}), device.endedVertexWrites);
+    const std::vector<uint8_t>& data = static_cast<MemoryGfxDevice::MemoryVertexBuffer*>(buffer)->data;
+    EXPECT_EQ(0xAB, data[0]);
+    EXPECT_EQ(0xAB, data[31]);
+    // An ended fence is ignored: the buffer is not unmapped twice.
+    device.EndGeometryJob(instructions[0].fence);
+    EXPECT_EQ(1u, device.endedVertexWrites.size());
+
+    device.EndGeometryJobs();
+    EXPECT_EQ(std::vector<int>({32, 32}), device.endedVertexWrites);
+    EXPECT_EQ(0xCD, data[63]);
+    device.EndGeometryJob(instructions[1].fence);
+    EXPECT_EQ(2u, device.endedVertexWrites.size());
+    device.DeleteVertexBuffer(buffer);
+}

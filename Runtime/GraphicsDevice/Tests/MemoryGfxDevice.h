@@ -37,6 +37,7 @@ public:
     }
     ~MemoryGfxDevice() override
     {
+        EndGeometryJobs();
         ReleaseHelperBuffers();
         ReleaseDynamicVBO();
     }
@@ -75,6 +76,7 @@ public:
     {
         return Window(static_cast<MemoryVertexBuffer*>(buffer)->data, offset, size);
     }
+    void EndVertexBufferWrite(VertexBuffer*, int bytesWritten) override { endedVertexWrites.push_back(bytesWritten); }
     void DeleteVertexBuffer(VertexBuffer* buffer) override { delete static_cast<MemoryVertexBuffer*>(buffer); }
     void DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* streams, int, const DrawBuffersRange* ranges,
                      int rangeCount, VertexDeclaration*, const ChannelAssigns&) override
@@ -101,6 +103,7 @@ public:
 
     std::vector<Draw> draws;
     std::vector<VertexChannelsLayout> declaredLayouts;
+    std::vector<int> endedVertexWrites;
 
 private:
     static void Resize(std::vector<uint8_t>& storage, int size, const void* data)
