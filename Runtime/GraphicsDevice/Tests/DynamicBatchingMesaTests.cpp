@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <memory>
 #include <vector>
 
+#include "Runtime/GraphicsDevice/BatchedMeshDrawing.h"
 #include "Runtime/GraphicsDevice/DynamicBatching.h"
+#include "Runtime/GraphicsDevice/Tests/FakeBatchMesh.h"
 #include "Runtime/GraphicsDevice/Tests/MesaTargetFixture.h"
 
 namespace
@@ -133,5 +136,43 @@ TEST_F(DynamicBatchingMesaTest, ImmediateQuadsDrawThroughTheQuadIndexBuffer)
     EXPECT_EQ(0x00FF00FFu, Pixel(kSize - 4, 4));
     EXPECT_EQ(0x00FF00FFu, Pixel(4, kSize - 4));
     EXPECT_EQ(kClearColor, Pixel(4, 4));
+    EXPECT_EQ(GLenum(GL_NO_ERROR), device->GetApi().gl.glGetError());
+}
+
+TEST_F(DynamicBatchingMesaTest, RenderMeshBatchMatchesDrawingOneByOne)
+{
+    std::vector<std::unique_ptr<FakeMesh>> quadMeshes;
+    std::vector<std::unique_ptr<FakeRenderer>> renderers;
+    std::vector<BatchInstance> instances;
+    const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int q = 0; q < kQuads; ++q)
+    {
+        const uint8_t color[4] = {uint8_t(q * 4), uint8_t(255 - q * 3), 90, 255};
+        quadMeshes.push_back(std::make_unique<FakeMesh>(*device, 4, std::vector<int>{6}, true, color));
+        quadMeshes.back()->SetFirstSubMeshIndices({0, 1, 2, 0, 2, 3});
+        for (int v = 0; v < 4; ++v)
+            quadMeshes.back()->SetPosition(v, corners[v][0], corners[v][1], 0);
+        renderers.push_back(std::make_unique<FakeRenderer>(quadMeshes.back().get()));
+        BatchInstance instance;
+        instance.world = worlds[size_t(q)];
+        instance.renderer = renderers.back().get();
+        instance.subMeshIndex = 0;
+        instance.transformType = 0;
+        instances.push_back(instance);
+    }
+    device->ResetFrameStats();
+    RenderMeshBatch(*device, MeshBatch{instances.data(), uint32_t(kQuads), 0}, channels);
+    EXPECT_EQ(kQuads, device->GetFrameStats().drawCalls);
+    const std::vector<uint8_t> single = AllPixels();
+
+    ClearTarget();
+    device->ResetFrameStats();
+    RenderMeshBatch(*device, MeshBatch{instances.data(), uint32_t(kQuads), 1}, channels);
+    EXPECT_EQ(1, device->GetFrameStats().drawCalls);
+    EXPECT_EQ(kQuads, device->GetFrameStats().dynamicBatch.batchedDraws);
+    EXPECT_TRUE(single == AllPixels());
+    uint8_t corner[4];
+    PixelBytes(1, 1, corner);
+    EXPECT_EQ(255, corner[1]);
     EXPECT_EQ(GLenum(GL_NO_ERROR), device->GetApi().gl.glGetError());
 }

@@ -81,6 +81,7 @@ public:
     void DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* streams, int, const DrawBuffersRange* ranges,
                      int rangeCount, VertexDeclaration*, const ChannelAssigns&) override
     {
+        ++drawBuffersCalls;
         for (int i = 0; i < rangeCount; ++i)
         {
             Draw draw{indexBuffer, streams[0], ranges[i], {}, static_cast<MemoryVertexBuffer*>(streams[0].buffer)->data};
@@ -104,6 +105,7 @@ public:
     std::vector<Draw> draws;
     std::vector<VertexChannelsLayout> declaredLayouts;
     std::vector<int> endedVertexWrites;
+    int drawBuffersCalls = 0;
 
 private:
     static void Resize(std::vector<uint8_t>& storage, int size, const void* data)
