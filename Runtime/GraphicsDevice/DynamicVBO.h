@@ -48,12 +48,8 @@ public:
     VertexBuffer* GetVertexBuffer() const { return m_VertexBuffer; }
     IndexBuffer* GetIndexBuffer() const { return m_IndexBuffer; }
     uint32_t GetVertexBufferSize() const { return m_VertexBufferSize; }
-    uint32_t GetIndexBufferSize() const { return m_IndexBufferSize; }
     uint32_t GetVertexWriteOffset() const { return m_VertexWriteOffset; }
     uint32_t GetChunkVertexOffset() const { return m_ChunkVertexOffset; }
-    uint32_t GetChunkIndexOffset() const { return m_ChunkIndexOffset; }
-    uint32_t GetChunkIndexCount() const { return m_IndexCount; }
-    GfxPrimitiveType GetChunkTopology() const { return m_Topology; }
     bool IsLocked() const { return m_Locked; }
 
 private:

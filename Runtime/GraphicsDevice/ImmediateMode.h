@@ -44,7 +44,6 @@ public:
 
     ImmediateVertex& Current() { return m_Current; }
     bool IsOpen() const { return m_WritePointer != nullptr; }
-    uint32_t GetVertexCount() const { return m_VertexCount; }
     // The layout of ImmediateVertex.
     static VertexChannelsLayout GetLayout();
 

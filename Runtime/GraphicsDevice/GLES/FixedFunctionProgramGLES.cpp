@@ -29,7 +29,7 @@ GLuint CompileCached(ApiGLES& api, int stage, const std::string& text)
 
 FixedFunctionProgramGLES::FixedFunctionProgramGLES(ApiGLES& api, GLuint vertexShader, GLuint fragmentShader,
                                                    ConstantBufferListGLES& buffers)
-    : m_Api(api), m_Program(0), m_VertexShader(vertexShader), m_FragmentShader(fragmentShader)
+    : m_Api(api), m_Program(0)
 {
     GLuint program = api.CreateGraphicsProgram(vertexShader, 0, 0, 0, fragmentShader);
     BindEngineAttributeLocationsGLES(api, program);

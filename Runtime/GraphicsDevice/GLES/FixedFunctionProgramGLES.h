@@ -25,8 +25,6 @@ public:
     FixedFunctionProgramGLES& operator=(const FixedFunctionProgramGLES&) = delete;
 
     GLuint GetGLProgram() const { return m_Program; }
-    GLuint GetVertexShader() const { return m_VertexShader; }
-    GLuint GetFragmentShader() const { return m_FragmentShader; }
     GpuProgramParameters& GetParams() { return m_Params; }
     UniformCacheGLES& GetUniformCache() { return m_UniformCache; }
 
@@ -34,8 +32,6 @@ private:
     ApiGLES& m_Api;
     UniformCacheGLES m_UniformCache;
     GLuint m_Program;
-    GLuint m_VertexShader;
-    GLuint m_FragmentShader;
     GpuProgramParameters m_Params;
 };
 

@@ -20,6 +20,9 @@
 // set. Created by CreateGfxDeviceGLES on the thread that owns the GL context and used only
 // there.
 //
+// Draws without a GLSL program (after texture combiners are set, or the program is cleared)
+// use programs generated for the fixed-function state (FixedFunctionProgramGLES.h).
+//
 // Not built here yet: compute and GPU skinning; their slots keep the base behaviour. Uniform
 // buffers carry the built-in matrices only.
 class GfxDeviceGLES : public GfxThreadableDevice

@@ -37,7 +37,7 @@ protected:
         layout.channels[kShaderChannelColor] = ChannelInfo{0, 12, kChannelFormatColor, 4};
         channels.Bind(kShaderChannelVertex, kVertexCompVertex);
         channels.Bind(kShaderChannelColor, kVertexCompColor);
-        const float pixel = 2.0f / kSize;
+        const float pixel = 2.0f / float(kSize);
         for (int q = 0; q < kQuads; ++q)
         {
             std::vector<ColoredVertex> mesh(4);
