@@ -9,6 +9,7 @@
 #include "Runtime/GraphicsDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GraphicsDevice/GfxShellInterface.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
+#include "Runtime/GraphicsDevice/ImmediateMode.h"
 #include "Runtime/GraphicsDevice/TextureIdMap.h"
 
 namespace
@@ -46,6 +47,7 @@ GfxDevice::GfxDevice()
       m_ForcedCullMode(-1), m_Renderer(kGfxRendererNull), m_UsesOpenGLConventions(true), m_UsesHalfTexelOffset(false),
       m_DeviceSetting(1), m_BackEndOption(0)
 {
+    m_Immediate = std::make_unique<ImmediateModeData>(*this, false);
     m_Stats.ResetFrameStats();
     m_SavedStats.ResetFrameStats();
     m_IndexBufferList.MakeEmptyHead();
@@ -68,6 +70,12 @@ void GfxDevice::InvalidateState()
     m_UserBackfaceMode = false;
     m_ForcedCullMode = -1;
     m_FogParams = GfxFogParams();
+    m_Immediate->ResetCurrentVertex();
+}
+
+void GfxDevice::UseDynamicVBOForImmediateMode()
+{
+    m_Immediate = std::make_unique<ImmediateModeData>(*this, true);
 }
 
 void GfxDevice::SetInvertProjectionMatrix(bool invert)

@@ -1,20 +1,28 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "Runtime/CoreServices/Handles/HandleManager.h"
 #include "Runtime/CoreServices/Handles/ThreadSharedObject.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/GraphicsDevice/BuiltinShaderParams.h"
 #include "Runtime/GraphicsDevice/GfxBuffers.h"
 #include "Runtime/GraphicsDevice/GfxDeviceStats.h"
 #include "Runtime/GraphicsDevice/GfxDeviceTypes.h"
+#include "Runtime/GraphicsDevice/GeometryJobs.h"
 #include "Runtime/GraphicsDevice/GpuProgram.h"
 #include "Runtime/GraphicsDevice/RenderSurface.h"
 #include "Runtime/GraphicsDevice/TexEnv.h"
+#include "Runtime/GraphicsDevice/TextureCombiners.h"
 
 class RenderTexture;
 class TextureIdMap;
+class DynamicVBO;
+class ImmediateModeData;
+struct BatchVertexSource;
 
 // The one interface through which the engine reaches the GPU. Renderers, cameras,
 // materials, text, lighting and the player loop get the current device with GetGfxDevice
@@ -86,6 +94,13 @@ public:
     virtual void SetColor(const float color[4]) {}
     virtual void EnableFog(const GfxFogParams& fog) {}
     virtual void DisableFog() {}
+    // Null when the device cannot run `count` stages; the stages are copied.
+    virtual TextureCombiners* CreateTextureCombiners(int count, const TextureStageDescription* stages)
+    {
+        return nullptr;
+    }
+    // Accepts null; clears the pointer.
+    virtual void DeleteTextureCombiners(TextureCombiners*& combiners) { combiners = nullptr; }
 
     // Rectangles are {x, y, width, height}.
     virtual void SetViewport(const int rect[4]) = 0;
@@ -149,6 +164,64 @@ public:
                              const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
                              const ChannelAssigns& channels) {}
     virtual void DrawProcedural(GfxPrimitiveType topology, int vertexCount, int instanceCount) {}
+    // Draws triangles with `indices` copied into the device's custom index buffer.
+    virtual void DrawCustomIndexed(const uint16_t* indices, uint32_t indexCount, const VertexStreamSource* streams,
+                                   int streamCount, int firstVertex, int vertexCount, VertexDeclaration* declaration,
+                                   const ChannelAssigns& channels);
+    // The device's index buffer for custom draws, grown to a power of two of at least `bytes`;
+    // null when the back end has no buffers.
+    IndexBuffer* GetCustomIndexBuffer(int bytes);
+    // A static buffer of at least max(vertexCount, 1) 8-byte elements that stands in for a
+    // channel a mesh lacks (read with stride 8): kind 0 holds 00 00 00 00 FF FF FF FF, kind 1
+    // FF 00 00 00 00 00 FF 00. Null for other kinds or without buffers.
+    VertexBuffer* GetDefaultVertexBuffer(int kind, int vertexCount);
+    // Deletes the immediate-mode, custom index and default vertex buffers; back ends call it
+    // in their destructor, while their buffer slots still work.
+    void ReleaseHelperBuffers();
+
+    // Immediate mode: vertices given one at a time with the current normal, colour and
+    // texture coordinates, drawn at ImmediateEnd (and every 768 vertices). Null channels use
+    // position, normal, colour and texture coordinates 0-3 on their usual inputs.
+    // Calls outside Begin/End other than the attribute setters are ignored.
+    virtual void ImmediateBegin(GfxPrimitiveType type, const ChannelAssigns* channels);
+    virtual void ImmediateVertex(float x, float y, float z);
+    virtual void ImmediateNormal(float x, float y, float z);
+    virtual void ImmediateColor(float r, float g, float b, float a);
+    virtual void ImmediateTexCoordAll(float s, float t, float r);
+    // Units other than 0-3 are ignored.
+    virtual void ImmediateTexCoord(int unit, float s, float t, float r);
+    virtual void ImmediateEnd();
+    // Shape 0 a cube of half-edge `size`, 1 a sphere of radius `size` (as a dodecahedron).
+    virtual void ImmediateShape(int shape, float x, float y, float z, float size);
+
+    // The device's dynamic vertex buffer, created on first use; null when the back end has
+    // none. Back ends release it in their destructor, while their buffer slots still work.
+    DynamicVBO* GetDynamicVBO();
+    void ReleaseDynamicVBO();
+    virtual DynamicVBO* CreateDynamicVBO() { return nullptr; }
+
+    // Dynamic batching: the pieces appended between Begin and End are transformed to world
+    // space on the CPU and drawn from the dynamic vertex buffer with one call per chunk of
+    // maxVertices / maxIndices (quads count 4 indices each); a piece that does not fit starts
+    // a new chunk. One batch at a time in the process.
+    virtual void BeginDynamicBatching(const ChannelAssigns& channels, uint32_t channelMask, uint32_t stride,
+                                      VertexDeclaration* declaration, int maxVertices, int maxIndices,
+                                      GfxPrimitiveType topology);
+    // flags: kBatchTransformNormalize. Indices address the source's vertices.
+    virtual void DynamicBatchMesh(const Matrix4x4f& world, const BatchVertexSource& source, uint32_t firstVertex,
+                                  uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
+                                  uint32_t transformFlags);
+    virtual void EndDynamicBatching(uint32_t transformType);
+
+    // Geometry jobs: each instruction's buffer range is mapped here and filled by `function`
+    // on a job-queue worker; the buffer is unmapped when its fence is ended. Fences come from
+    // CreateGeometryJobFence (0 when none can be had); ending a fence twice does nothing.
+    uint32_t CreateGeometryJobFence();
+    virtual void ScheduleGeometryJobs(JobFunction function, const GeometryJobInstruction* instructions, int count);
+    virtual void EndGeometryJob(uint32_t fence);
+    // Ends every pending job and returns every fence; back ends call it first in their
+    // destructor.
+    virtual void EndGeometryJobs();
 
     // Adds {1 batch, drawCalls, primitives, vertices} to the static or dynamic batch counters.
     virtual void AddBatchStats(int primitives, int vertices, int drawCalls);
@@ -269,6 +342,9 @@ public:
     const BuiltinShaderParamValues& GetBuiltinParamValues() const { return m_BuiltinParamValues; }
 
 protected:
+    // Immediate mode then writes into the dynamic vertex buffer; call from the constructor.
+    void UseDynamicVBOForImmediateMode();
+
     // Builds the program class of a GLSL or Metal request from `source` (the text after the
     // kind prefix for GLSL, the whole text for Metal); null when the back end has none.
     virtual GpuProgram* CreateGpuProgramOfKind(GpuProgramRequest request, const char* source,
@@ -298,6 +374,18 @@ protected:
     int64_t m_RenderTextureBytes = 0;
 
 private:
+    bool OpenDynamicBatchChunk(uint32_t vertices, uint32_t indices);
+    void FinishGeometryJob(uint32_t slot);
+    void DrawDynamicBatchChunk(uint32_t transformType);
+
+    DynamicVBO* m_DynamicVBO = nullptr;
+    std::unique_ptr<ImmediateModeData> m_Immediate;
+    IndexBuffer* m_CustomIndexBuffer = nullptr;
+    uint32_t m_CustomIndexBufferSize = 0;
+    VertexBuffer* m_DefaultVertexBuffers[2] = {nullptr, nullptr};
+    uint32_t m_DefaultVertexBufferSizes[2] = {0, 0};
+    std::vector<GeometryJobEntry> m_GeometryJobs;
+    HandleManager m_GeometryJobFences{kMemGfxDevice};
     GfxBuffer m_IndexBufferList;
     GfxBuffer m_VertexBufferList;
 };
@@ -309,6 +397,13 @@ public:
     // 0 when the client was created on the main thread, 1 on the render thread.
     virtual void OnClientCreated(int phase) {}
     virtual bool IsCombinerSupported(uint32_t stageDescription) const { return true; }
+    // Binds each stage's texture and records its scale-offset, constant colour and combine
+    // modes for the fixed-function draws that follow; no program is current afterwards.
+    // The arrays hold one entry per stage of `combiners`.
+    virtual void SetTextureCombinersThreadable(TextureCombiners* combiners, const TextureCombinerBinding* textures,
+                                               const Vector4f* scaleOffsets, const Vector4f* colors)
+    {
+    }
 };
 
 // The current device. Written only during start-up and shut-down on the main thread.

@@ -4,6 +4,7 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/GraphicsDevice/GLES/FixedFunctionProgramGLES.h"
 #include "Runtime/GraphicsDevice/GLES/ProgramBinaryCacheGLES.h"
 #include "Runtime/GraphicsDevice/GfxShellInterface.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
@@ -67,6 +68,9 @@ GfxDeviceGLES::GfxDeviceGLES()
 
 GfxDeviceGLES::~GfxDeviceGLES()
 {
+    EndGeometryJobs();
+    ReleaseHelperBuffers();
+    ReleaseDynamicVBO();
     m_VertexDeclarations.Clear();
     if (GetActiveApiGLES() == &m_Api)
     {
@@ -75,8 +79,11 @@ GfxDeviceGLES::~GfxDeviceGLES()
             if (sampler != 0)
                 m_Api.DeleteSampler(sampler);
         }
-        // Pooled GL buffers belong to this device's context; they cannot outlive it.
+        // Pooled GL buffers and generated programs belong to this device's context; they
+        // cannot outlive it.
         GetBufferManagerGLES().Clear();
+        FixedFunctionCachesClear(m_Api);
+        m_ConstantBuffers.Clear(m_Api);
         m_Context.reset();
     }
 }
@@ -556,6 +563,7 @@ void GfxDeviceGLES::SetMaterial(const float ambient[4], const float diffuse[4], 
 void GfxDeviceGLES::SetColor(const float color[4])
 {
     memcpy(m_FixedFunction.color, color, sizeof(m_FixedFunction.color));
+    ImmediateColor(color[0], color[1], color[2], color[3]);
 }
 
 void GfxDeviceGLES::EnableFog(const GfxFogParams& fog)
@@ -601,7 +609,6 @@ void GfxDeviceGLES::SetAmbient(const float color[4])
 void GfxDeviceGLES::BeforeDrawCall()
 {
     m_Framebuffers.BindPendingRenderTarget();
-    const uint32_t dirty = m_MatrixUploadDirty;
     if (m_TransformDirty & (kWorldDirty | kViewDirty))
         GetWorldViewMatrix();
 
@@ -634,23 +641,39 @@ void GfxDeviceGLES::BeforeDrawCall()
     }
     vectors[kShaderVecFFAlphaTestRef] = Vector4f(m_AlphaRef, m_AlphaRef, m_AlphaRef, m_AlphaRef);
 
-    if (m_CurrentProgram != nullptr)
-        UploadBuiltinMatrices(dirty);
+    GpuProgramParameters* params = m_CurrentParams;
+    if (m_CurrentProgram == nullptr && ff.active)
+        params = PrepareFixedFunctionDraw();
+    const uint32_t dirty = m_MatrixUploadDirty;
+    if (params != nullptr)
+        UploadBuiltinMatrices(*params, dirty);
+    m_ConstantBuffers.Upload(m_Api);
     // The projection stays dirty once set: it is sent with every draw.
     m_MatrixUploadDirty &= kProjectionDirty;
 }
 
-void GfxDeviceGLES::UploadBuiltinMatrices(uint32_t dirty)
+void GfxDeviceGLES::UploadBuiltinMatrices(const GpuProgramParameters& params, uint32_t dirty)
 {
-    const BuiltinMatrixBinding* bindings = m_CurrentParams->GetBuiltinObjectMatrices();
+    const BuiltinMatrixBinding* bindings = params.GetBuiltinObjectMatrices();
     const Matrix4x4f& modelView = m_WorldViewMatrix;
     const bool worldOrView = (dirty & (kWorldDirty | kViewDirty)) != 0;
-    auto send = [this, bindings](int slot, const Matrix4x4f& matrix) {
+    // A matrix inside a uniform block goes into the device buffer of that block, at its offset.
+    auto bufferOf = [this, &params](const BuiltinMatrixBinding& binding) {
+        for (const GpuProgramParameters::ConstantBuffer& buffer : params.GetConstantBuffers())
+        {
+            if (buffer.bindIndex == (binding.bufferInfo & 0xFFFF) && buffer.size == (binding.bufferInfo >> 16))
+                return m_ConstantBuffers.FindIndex(buffer.nameIndex, buffer.size, -1);
+        }
+        return -1;
+    };
+    auto send = [this, bindings, &bufferOf](int slot, const Matrix4x4f& matrix) {
         const BuiltinMatrixBinding& binding = bindings[slot];
-        // Matrices inside uniform blocks need the constant-buffer list, which this device lacks.
-        if (binding.index < 0 || binding.bufferInfo != 0)
+        if (binding.index < 0)
             return;
-        m_Api.gl.glUniformMatrix4fv(binding.index, 1, GL_FALSE, matrix.m_Data);
+        if (binding.bufferInfo != 0)
+            m_ConstantBuffers.Write(bufferOf(binding), binding.index, matrix.m_Data, int(sizeof(matrix.m_Data)));
+        else
+            m_Api.gl.glUniformMatrix4fv(binding.index, 1, GL_FALSE, matrix.m_Data);
     };
     if (dirty != 0)
     {
@@ -667,14 +690,22 @@ void GfxDeviceGLES::UploadBuiltinMatrices(uint32_t dirty)
         Matrix4x4f::InvertAffine(modelView, inverse);
         send(kObjectMatrixInverseTransposeMV, inverse.Transpose());
         const BuiltinMatrixBinding& normal = bindings[kObjectMatrixNormal];
-        if (normal.index >= 0 && normal.bufferInfo == 0)
+        if (normal.index >= 0)
         {
             Matrix4x4f normalMatrix;
             Matrix4x4f::InvertAffine(modelView, normalMatrix);
             normalMatrix.Transpose();
             const float upper[9] = {normalMatrix[0], normalMatrix[1], normalMatrix[2], normalMatrix[4], normalMatrix[5],
                                     normalMatrix[6], normalMatrix[8], normalMatrix[9], normalMatrix[10]};
-            m_Api.gl.glUniformMatrix3fv(normal.index, 1, GL_FALSE, upper);
+            if (normal.bufferInfo == 0)
+                m_Api.gl.glUniformMatrix3fv(normal.index, 1, GL_FALSE, upper);
+            else
+            {
+                // A block lays a mat3 out as three columns of four floats.
+                const float padded[12] = {upper[0], upper[1], upper[2], 0.0f, upper[3], upper[4],
+                                          upper[5], 0.0f, upper[6], upper[7], upper[8], 0.0f};
+                m_ConstantBuffers.Write(bufferOf(normal), normal.index, padded, int(sizeof(padded)));
+            }
         }
     }
     if (dirty & kWorldDirty)
@@ -724,8 +755,10 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* program, GpuProgramParamete
     {
         m_CurrentProgram = nullptr;
         m_CurrentParams = nullptr;
+        m_FixedFunction.active = true;
         return;
     }
+    m_FixedFunction.active = false;
     if (glsl != m_CurrentProgram)
         BindProgram(glsl);
     m_CurrentProgram = glsl;
@@ -805,7 +838,10 @@ void GfxDeviceGLES::RestoreDefaultState(uintptr_t contextKey)
 void GfxDeviceGLES::ReloadResources()
 {
     // The lost context took every GL object with it; the pool's names are stale.
+    ReleaseDynamicVBO();
     GetBufferManagerGLES().Clear();
+    FixedFunctionCachesClear(m_Api);
+    m_ConstantBuffers.Clear(m_Api);
     m_Context->ReleaseContexts();
     m_Framebuffers.Forget();
     InvalidateState();

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "Runtime/GraphicsDevice/GLES/ApiGLES.h"
+#include "Runtime/GraphicsDevice/GLES/ConstantBufferGLES.h"
 #include "Runtime/GraphicsDevice/GLES/DrawBufferGLES.h"
 #include "Runtime/GraphicsDevice/GLES/FramebufferManagerGLES.h"
 #include "Runtime/GraphicsDevice/GLES/GfxContextGLES.h"
@@ -19,8 +20,11 @@
 // set. Created by CreateGfxDeviceGLES on the thread that owns the GL context and used only
 // there.
 //
-// Not built here yet: constant buffers, the fixed-function program generator, compute and GPU
-// skinning; their slots keep the base behaviour.
+// Draws without a GLSL program (after texture combiners are set, or the program is cleared)
+// use programs generated for the fixed-function state (FixedFunctionProgramGLES.h).
+//
+// Not built here yet: compute and GPU skinning; their slots keep the base behaviour. Uniform
+// buffers carry the built-in matrices only.
 class GfxDeviceGLES : public GfxThreadableDevice
 {
 public:
@@ -70,6 +74,12 @@ public:
     void SetColor(const float color[4]) override;
     void EnableFog(const GfxFogParams& fog) override;
     void DisableFog() override;
+    // Null when count + 3 reaches the vertex attribute limit.
+    TextureCombiners* CreateTextureCombiners(int count, const TextureStageDescription* stages) override;
+    void DeleteTextureCombiners(TextureCombiners*& combiners) override;
+    void SetTextureCombinersThreadable(TextureCombiners* combiners, const TextureCombinerBinding* textures,
+                                       const Vector4f* scaleOffsets, const Vector4f* colors) override;
+    void RegisterConstantBuffer(int nameId, int size) override;
 
     void SetViewport(const int rect[4]) override;
     void GetViewport(int rect[4]) const override { memcpy(rect, m_Viewport, sizeof(m_Viewport)); }
@@ -101,6 +111,8 @@ public:
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
                      const ChannelAssigns& channels) override;
     void DrawProcedural(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+    // A GenericDynamicVBO whose buffers take exactly the size of each chunk.
+    DynamicVBO* CreateDynamicVBO() override;
 
     void SetTexture(int stage, int unit, int samplerUnit, TextureID texture, int dimension, float mipBias) override;
     void SetTextureParams(TextureID texture, int dimension, int filter, int wrap, int anisoLevel, bool hasMips,
@@ -219,7 +231,10 @@ private:
     void UploadFull(TextureID texture, int dimension, const uint8_t* data, int dataSize, int faceStride, int width,
                     int height, int depth, int format, int mipCount, int colorSpace);
     void BindProgram(GlslGpuProgramGLES* program);
-    void UploadBuiltinMatrices(uint32_t dirty);
+    void UploadBuiltinMatrices(const GpuProgramParameters& params, uint32_t dirty);
+    // Fixed-function draws: writes the emulation's built-in values, makes the generated
+    // program of the current state current and returns its parameters (null without one).
+    GpuProgramParameters* PrepareFixedFunctionDraw();
 
     ApiGLES m_Api;
     std::unique_ptr<GfxContextGLES> m_Context;
@@ -265,7 +280,7 @@ private:
     {
         bool lighting = false;
         bool separateSpecular = false;
-        int colorMaterial = 0;
+        int colorMaterial = 255;  // none set yet
         float ambient[4] = {1, 1, 1, 1};
         float diffuse[4] = {1, 1, 1, 1};
         float specular[4] = {1, 1, 1, 1};
@@ -273,8 +288,17 @@ private:
         float shininess = 1.0f;
         float color[4] = {1, 1, 1, 1};
         int lightCount = 0;
-        int lightTypes[8] = {};
+        int lightTypes[8] = {1, 1, 1, 1, 1, 1, 1, 1};
         GfxFogParams fog;
+        // Draws without a current program use the generated fixed-function programs; set by
+        // the combiners and by clearing the program, so that a device nobody set up yet
+        // draws with whatever GL program is bound.
+        bool active = false;
+        bool vertexColor = true;  // false: "_glesFFColor" replaces the vertex colour
+        int stageCount = 0;
+        uint32_t lightmapStages = 0;
+        Vector4f stageScaleOffsets[4];
+        Vector4f stageColors[4];
     };
     FixedFunctionState m_FixedFunction;
 
@@ -283,12 +307,15 @@ private:
         GLuint texture = kDeletedNameGLES;
         int samplerKind = 4;
         int dimension = 0;
+        int colorCombiner = -1;
+        int alphaCombiner = -1;
     };
     TextureUnitGLES m_TextureUnits[ApiGLES::kTextureUnitCount];
     int m_ActiveUnit;
     int m_UnitsUsed;
     GLuint m_Samplers[4];
 
+    ConstantBufferListGLES m_ConstantBuffers;
     VertexDeclarationCacheGLES m_VertexDeclarations;
     uint32_t m_VertexSetupDirty;
 };

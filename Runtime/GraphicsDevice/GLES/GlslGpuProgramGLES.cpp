@@ -178,6 +178,16 @@ bool BindAttributeLocationsGLES(ApiGLES& api, const std::string& vertexText, Cha
     return true;
 }
 
+void BindEngineAttributeLocationsGLES(ApiGLES& api, GLuint program)
+{
+    const int maxAttributes = GetGraphicsCaps().gles.maxVertexAttribs;
+    for (const AttributeRow& attribute : kAttributes)
+    {
+        if (attribute.location >= 0 && attribute.location < maxAttributes)
+            api.gl.glBindAttribLocation(program, GLuint(attribute.location), attribute.engineName);
+    }
+}
+
 void FillProgramParametersGLES(ApiGLES& api, GLuint program, GpuProgramParameters& params, bool bindSamplers)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();

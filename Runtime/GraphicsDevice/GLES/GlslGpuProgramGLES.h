@@ -60,6 +60,9 @@ void SplitShaderPrefixGLES(const std::string& text, std::string& prefix, std::st
 // records their channels. False (logged) when an attribute exceeds the device's limit.
 bool BindAttributeLocationsGLES(ApiGLES& api, const std::string& vertexText, ChannelAssigns& channels,
                                 GLuint program);
+// Binds the engine's twelve attribute names ("_glesVertex" .. "_glesMultiTexCoord7") to their
+// fixed locations, skipping locations the device lacks; for generated programs.
+void BindEngineAttributeLocationsGLES(ApiGLES& api, GLuint program);
 // Registers the uniforms, samplers (bound to successive units when bindSamplers) and
 // uniform blocks of a linked, bound program.
 void FillProgramParametersGLES(ApiGLES& api, GLuint program, GpuProgramParameters& params, bool bindSamplers);

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/CoreServices/Math/Matrix4x4.h"
+#include "Runtime/GraphicsDevice/GfxBuffers.h"
+
+// The CPU copy of one mesh's vertices as dynamic batching reads them: one interleaved
+// stream with the layout's channel offsets. Positions are three floats; normals three floats
+// and tangents four floats when batched; the colour and texture-coordinate channels the batch
+// carries lie next to each other in the stream (in channel order) and are copied as one block.
+struct BatchVertexSource
+{
+    const uint8_t* data = nullptr;  // borrowed for the call
+    uint32_t stride = 0;
+    VertexChannelsLayout layout{};
+};
+
+enum
+{
+    kBatchChannelExtraMask = 0x7C,  // colour and texture coordinates 0-3
+    kBatchTransformNormalize = 16  // normalise transformed normals and tangents (scaled transforms)
+};
+
+// Bytes one vertex of a channel takes.
+uint32_t GetChannelByteSize(const ChannelInfo& channel);
+// Bytes per vertex of the batched layout of channelMask with the source's formats: position,
+// normal, the colour and texture-coordinate block, tangent, in that order.
+uint32_t GetBatchStride(const VertexChannelsLayout& source, uint32_t channelMask);
+// The batched layout itself (stream 0, offsets as GetBatchStride lays them out).
+VertexChannelsLayout BuildBatchChannelLayout(const VertexChannelsLayout& source, uint32_t channelMask);
+
+// Writes src[i] + baseVertex - firstVertex. With joinStrips and a base vertex above 0 two
+// degenerate indices first repeat the previous last index (dst[-1]) and the first new one, and
+// an odd count repeats the last index once more, keeping the strip's winding. Returns the
+// indices written.
+uint32_t CopyIndicesWithOffset(uint16_t* dst, const uint16_t* src, uint32_t count, uint32_t firstVertex,
+                               uint32_t baseVertex, bool joinStrips);
+
+// Transforms `vertexCount` vertices of `source` (from firstVertex) into `dst` in the batched
+// layout of channelMask: positions (and normals, tangents when in the mask) by `world`, the
+// colour and texture-coordinate block copied unchanged. flags: kBatchTransformNormalize.
+void TransformBatchVertices(uint8_t* dst, const Matrix4x4f& world, const BatchVertexSource& source,
+                            uint32_t firstVertex, uint32_t vertexCount, uint32_t channelMask, uint32_t flags);

@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+#include <vector>
+
+#include "Runtime/CoreServices/Tests/LogCapture.h"
+#include "Runtime/GraphicsDevice/DynamicBatching.h"
+#include "Runtime/GraphicsDevice/DynamicVBO.h"
+#include "Runtime/GraphicsDevice/GraphicsCaps.h"
+#include "Runtime/GraphicsDevice/Tests/MemoryGfxDevice.h"
+
+namespace
+{
+using Indices = std::vector<uint16_t>;
+
+GenericDynamicVBO& VBO(MemoryGfxDevice& device)
+{
+    return *static_cast<GenericDynamicVBO*>(device.GetDynamicVBO());
+}
+
+// A mesh of position and colour, as small batched meshes look.
+struct SourceVertex
+{
+    float position[3];
+    uint8_t color[4];
+};
+
+BatchVertexSource Source(const std::vector<SourceVertex>& vertices)
+{
+    BatchVertexSource source;
+    source.data = reinterpret_cast<const uint8_t*>(vertices.data());
+    source.stride = sizeof(SourceVertex);
+    source.layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
+    source.layout.channels[kShaderChannelColor] = ChannelInfo{0, 12, kChannelFormatColor, 4};
+    return source;
+}
+
+const uint32_t kPositionColor = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor);
+
+class DynamicVBOTest : public testing::Test
+{
+protected:
+    void SetUp() override { GetGraphicsCaps() = GraphicsCaps(); }
+    void TearDown() override { GetGraphicsCaps() = GraphicsCaps(); }
+};
+}
+
+TEST_F(DynamicVBOTest, ZeroVerticesGiveNoChunk)
+{
+    MemoryGfxDevice device;
+    void* vertices = nullptr;
+    uint16_t* indices = nullptr;
+    EXPECT_FALSE(VBO(device).GetChunk(12, 0, 6, kPrimitiveTriangles, &vertices, &indices));
+    EXPECT_FALSE(VBO(device).IsLocked());
+    EXPECT_EQ(nullptr, vertices);
+    EXPECT_EQ(0u, MemoryGfxDevice::SizeOf(VBO(device).GetVertexBuffer()));
+}
+
+TEST_F(DynamicVBOTest, RingChunksStartOnTheirStride)
+{
+    MemoryGfxDevice device(2, 1024, 256);
+    GenericDynamicVBO& vbo = VBO(device);
+    void* vertices = nullptr;
+    ASSERT_TRUE(vbo.GetChunk(4, 25, 0, kPrimitiveTriangles, &vertices, nullptr));
+    vbo.ReleaseChunk(25, 0);
+    EXPECT_EQ(100u, vbo.GetVertexWriteOffset());
+    ASSERT_TRUE(vbo.GetChunk(12, 2, 0, kPrimitiveTriangles, &vertices, nullptr));
+    vbo.ReleaseChunk(2, 0);
+    EXPECT_EQ(108u, vbo.GetChunkVertexOffset());
+
+    // A request beyond the ring's size grows it to the next power of two.
+    ASSERT_TRUE(vbo.GetChunk(4, 70000 / 4, 0, kPrimitiveTriangles, &vertices, nullptr));
+    vbo.ReleaseChunk(1, 0);
+    EXPECT_EQ(131072u, vbo.GetVertexBufferSize());
+    EXPECT_EQ(131072u, MemoryGfxDevice::SizeOf(vbo.GetVertexBuffer()));
+}
+
+TEST_F(DynamicVBOTest, QuadsBecomeTrianglesAtRelease)
+{
+    struct Row
+    {
+        const char* name;
+        Indices quadIndices;  // empty: a non-indexed chunk
+        uint32_t vertices;
+        Indices expected;
+    };
+    const std::vector<Row> rows = {
+        {"four vertices", {}, 4, {0, 1, 2, 0, 2, 3}},
+        {"eight vertices", {}, 8, {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}},
+        {"five indices", {3, 2, 1, 0, 9}, 4, {3, 2, 1, 3, 1, 0}},
+    };
+    for (const Row& row : rows)
+    {
+        MemoryGfxDevice device;
+        GenericDynamicVBO& vbo = VBO(device);
+        void* vertices = nullptr;
+        uint16_t* indices = nullptr;
+        const uint32_t indexCount = uint32_t(row.quadIndices.size());
+        ASSERT_TRUE(vbo.GetChunk(12, row.vertices, indexCount, kPrimitiveQuads, &vertices, &indices)) << row.name;
+        if (indexCount != 0)
+            std::copy(row.quadIndices.begin(), row.quadIndices.end(), indices);
+        vbo.ReleaseChunk(row.vertices, indexCount);
+        // The vertices written stay: exact-size buffers are not resized for the indices' sake.
+        EXPECT_EQ(row.vertices * 12u, MemoryGfxDevice::SizeOf(vbo.GetVertexBuffer())) << row.name;
+        vbo.DrawChunk(ChannelAssigns(), nullptr);
+        ASSERT_EQ(1u, device.draws.size()) << row.name;
+        EXPECT_EQ(uint32_t(kPrimitiveTriangles), device.draws[0].range.topology) << row.name;
+        EXPECT_EQ(row.expected, device.draws[0].indices) << row.name;
+        EXPECT_EQ(row.vertices, device.draws[0].range.vertexCount) << row.name;
+    }
+}
+
+TEST_F(DynamicVBOTest, EmptyChunksDrawNothing)
+{
+    MemoryGfxDevice device;
+    GenericDynamicVBO& vbo = VBO(device);
+    void* vertices = nullptr;
+    uint16_t* indices = nullptr;
+    ASSERT_TRUE(vbo.GetChunk(12, 3, 3, kPrimitiveTriangles, &vertices, &indices));
+    vbo.ReleaseChunk(3, 0);
+    vbo.DrawChunk(ChannelAssigns(), nullptr);
+    EXPECT_TRUE(device.draws.empty());
+}
+
+TEST(CopyIndicesWithOffsetTest, JoinsAndRebases)
+{
+    struct Row
+    {
+        const char* name;
+        Indices previous;  // already in the destination
+        Indices source;
+        uint32_t firstVertex;
+        uint32_t baseVertex;
+        bool join;
+        Indices written;
+    };
+    const std::vector<Row> rows = {
+        {"first strip never joins", {}, {0, 1, 2, 3}, 0, 0, true, {0, 1, 2, 3}},
+        {"odd strip keeps its parity", {0, 1, 2, 3}, {0, 1, 2}, 0, 4, true, {3, 4, 4, 5, 6, 6}},
+        {"list rebased", {}, {5, 6, 7}, 5, 10, false, {10, 11, 12}},
+        {"odd list not padded", {1}, {0, 1, 2}, 0, 3, false, {3, 4, 5}},
+    };
+    for (const Row& row : rows)
+    {
+        Indices buffer(row.previous);
+        buffer.resize(row.previous.size() + row.source.size() + 3);
+        const uint32_t written = CopyIndicesWithOffset(buffer.data() + row.previous.size(), row.source.data(),
+                                                       uint32_t(row.source.size()), row.firstVertex, row.baseVertex,
+                                                       row.join);
+        ASSERT_EQ(row.written.size(), written) << row.name;
+        EXPECT_EQ(row.written, Indices(buffer.begin() + long(row.previous.size()),
+                                       buffer.begin() + long(row.previous.size() + written)))
+            << row.name;
+    }
+}
+
+TEST_F(DynamicVBOTest, BatchedMeshesAreMovedToWorldSpaceAndDrawnOnce)
+{
+    MemoryGfxDevice device;
+    std::vector<SourceVertex> mesh = {{{0, 0, 0}, {255, 0, 0, 255}}, {{1, 0, 0}, {0, 255, 0, 255}},
+                                      {{1, 1, 0}, {0, 0, 255, 255}}, {{0, 1, 0}, {9, 9, 9, 9}}};
+    const Indices quad = {0, 1, 2, 3};
+    const BatchVertexSource source = Source(mesh);
+    const uint32_t stride = GetBatchStride(source.layout, kPositionColor);
+    ASSERT_EQ(16u, stride);
+
+    device.BeginDynamicBatching(ChannelAssigns(), kPositionColor, stride, nullptr, 64, 64, kPrimitiveQuads);
+    Matrix4x4f world;
+    for (int i = 0; i < 2; ++i)
+    {
+        world.SetTranslate(Vector3f(10.0f * float(i), 0, 0));
+        device.DynamicBatchMesh(world, source, 0, 4, quad.data(), 4, 0);
+    }
+    device.EndDynamicBatching(0);
+
+    ASSERT_EQ(1u, device.draws.size());
+    const MemoryGfxDevice::Draw& draw = device.draws[0];
+    EXPECT_EQ(Indices({0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}), draw.indices);
+    EXPECT_EQ(8u, draw.range.vertexCount);
+    float x = 0;
+    memcpy(&x, draw.vertices.data() + 5 * stride, sizeof(x));
+    EXPECT_EQ(11.0f, x);
+    EXPECT_EQ(0, memcmp(draw.vertices.data() + 6 * stride + 12, mesh[2].color, 4));
+    const GfxDeviceStats::BatchStats& stats = device.GetFrameStats().dynamicBatch;
+    EXPECT_EQ(1, stats.batches);
+    EXPECT_EQ(2, stats.batchedDraws);
+    EXPECT_EQ(4, stats.primitives);
+    EXPECT_EQ(8, stats.vertices);
+}
+
+TEST_F(DynamicVBOTest, StripsAreJoinedWithDegenerateTriangles)
+{
+    MemoryGfxDevice device;
+    std::vector<SourceVertex> mesh(4, SourceVertex{{0, 0, 0}, {0, 0, 0, 0}});
+    const BatchVertexSource source = Source(mesh);
+    const Indices four = {0, 1, 2, 3};
+    const Indices three = {0, 1, 2};
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device.BeginDynamicBatching(ChannelAssigns(), kPositionColor, 16, nullptr, 64, 64, kPrimitiveTriangleStrip);
+    device.DynamicBatchMesh(identity, source, 0, 4, four.data(), 4, 0);
+    device.DynamicBatchMesh(identity, source, 0, 3, three.data(), 3, 0);
+    device.EndDynamicBatching(0);
+    ASSERT_EQ(1u, device.draws.size());
+    EXPECT_EQ(Indices({0, 1, 2, 3, 3, 4, 4, 5, 6, 6}), device.draws[0].indices);
+}
+
+TEST_F(DynamicVBOTest, BatchesBeyondTheirChunkAreSplitNotTruncated)
+{
+    MemoryGfxDevice device;
+    std::vector<SourceVertex> mesh(4, SourceVertex{{1, 2, 3}, {1, 2, 3, 4}});
+    const BatchVertexSource source = Source(mesh);
+    const Indices quad = {0, 1, 2, 3};
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    // Room for two quads per chunk; five quads need three chunks.
+    device.BeginDynamicBatching(ChannelAssigns(), kPositionColor, 16, nullptr, 8, 8, kPrimitiveQuads);
+    for (int i = 0; i < 5; ++i)
+        device.DynamicBatchMesh(identity, source, 0, 4, quad.data(), 4, 0);
+    device.EndDynamicBatching(0);
+    ASSERT_EQ(3u, device.draws.size());
+    uint32_t vertices = 0, indices = 0;
+    for (const MemoryGfxDevice::Draw& draw : device.draws)
+    {
+        vertices += draw.range.vertexCount;
+        indices += draw.range.indexCount;
+        for (uint16_t index : draw.indices)
+            EXPECT_LT(index, draw.range.vertexCount);
+    }
+    EXPECT_EQ(20u, vertices);
+    EXPECT_EQ(30u, indices);
+    EXPECT_EQ(5, device.GetFrameStats().dynamicBatch.batchedDraws);
+}
+
+namespace
+{
+// A fill job's data: the device puts the mapped pointer first.
+struct FillJob
+{
+    void* mapped;
+    uint8_t value;
+    uint32_t bytes;
+};
+
+void Fill(void* data)
+{
+    FillJob* job = static_cast<FillJob*>(data);
+    if (job->mapped != nullptr)
+        memset(job->mapped, job->value, job->bytes);
+}
+
+class GeometryJobTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (GetJobQueue() == nullptr)
+        {
+            CreateJobQueue();
+            m_OwnsQueue = true;
+        }
+    }
+    void TearDown() override
+    {
+        if (m_OwnsQueue)
+            DestroyJobQueue();
+    }
+
+private:
+    bool m_OwnsQueue = false;
+};
+}
+
+TEST_F(GeometryJobTest, BuffersAreFilledOnWorkersAndUnmappedOnceWhenEnded)
+{
+    MemoryGfxDevice device;
+    VertexBuffer* buffer = device.CreateVertexBuffer();
+    device.UpdateVertexBuffer(buffer, 1, 0, 64, nullptr);
+    FillJob jobs[2] = {{nullptr, 0xAB, 32}, {nullptr, 0xCD, 32}};
+    GeometryJobInstruction instructions[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        instructions[i].fence = device.CreateGeometryJobFence();
+        instructions[i].data = &jobs[i];
+        instructions[i].target = buffer;
+        instructions[i].writeOffset = uint32_t(32 * i);
+        instructions[i].writeSize = 32;
+    }
+    device.ScheduleGeometryJobs(Fill, instructions, 2);
+
+    device.EndGeometryJob(instructions[0].fence);
+    EXPECT_EQ(std::vector<int>({32}), device.endedVertexWrites);
+    const std::vector<uint8_t>& data = static_cast<MemoryGfxDevice::MemoryVertexBuffer*>(buffer)->data;
+    EXPECT_EQ(0xAB, data[0]);
+    EXPECT_EQ(0xAB, data[31]);
+    // An ended fence is ignored: the buffer is not unmapped twice.
+    device.EndGeometryJob(instructions[0].fence);
+    EXPECT_EQ(1u, device.endedVertexWrites.size());
+
+    device.EndGeometryJobs();
+    EXPECT_EQ(std::vector<int>({32, 32}), device.endedVertexWrites);
+    EXPECT_EQ(0xCD, data[63]);
+    device.EndGeometryJob(instructions[1].fence);
+    EXPECT_EQ(2u, device.endedVertexWrites.size());
+    device.DeleteVertexBuffer(buffer);
+}
