@@ -88,13 +88,14 @@ void ChannelObject::Generate(float* out, unsigned length, int outChannels, uint6
             unsigned index = unsigned(position);
             float fraction = system.resampler == kResamplerLinear ? float(position - double(index)) : 0.0f;
             unsigned next = index < lastFrame ? index + 1 : (loop ? loopStart : index);
-            // Copied before the next frame is asked for: a user stream may read a new block for it.
             const float* a = sound->FrameData(index);
-            const float a0 = a[0];
-            const float a1 = sourceChannels > 1 ? a[1] : a0;
-            const float* b = fraction != 0.0f ? sound->FrameData(next) : a;
-            float left = a0 + (b[0] - a0) * fraction;
-            float right = sourceChannels > 1 ? a1 + (b[1] - a1) * fraction : left;
+            if (a == nullptr)
+                return;
+            // A user stream reads its next block only when the voice gets there, so the last
+            // frame of a block is not interpolated towards the next one.
+            const float* b = fraction != 0.0f && sound->HasFrameReady(next) ? sound->FrameData(next) : a;
+            float left = a[0] + (b[0] - a[0]) * fraction;
+            float right = sourceChannels > 1 ? a[1] + (b[1] - a[1]) * fraction : left;
             float* target = out + size_t(frame) * size_t(outChannels);
             if (outChannels == 1)
                 target[0] += 0.5f * (left * leftGain + right * rightGain);

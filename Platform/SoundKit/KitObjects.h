@@ -152,13 +152,20 @@ public:
 
     // Creates a user sound from exinfo; the sample's data or a stream's first block is read.
     Result OpenUser(const CreateSoundExInfo& exinfo);
-    // The first sample of a frame; a user stream reads the block holding it first.
+    // The first sample of a frame; a user stream reads the block holding it first. Null while
+    // the reader answers not ready (kResultNotReady): the voice then waits where it is.
     const float* FrameData(unsigned frame);
+    // Whether FrameData can answer the frame without reading.
+    bool HasFrameReady(unsigned frame) const
+    {
+        return !userStream || (frame >= blockStart && frame - blockStart < blockFrames);
+    }
 
 private:
     // Reads `count` frames from the callback into `target`, converting to float.
     Result ReadFrames(float* target, unsigned count);
-    void FillBlock(unsigned frame);
+    // False when the reader was not ready.
+    bool FillBlock(unsigned frame);
 };
 
 class ChannelObject : public Channel

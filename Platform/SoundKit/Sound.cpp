@@ -347,22 +347,24 @@ Result SoundObject::ReadFrames(float* target, unsigned count)
     return result;
 }
 
-void SoundObject::FillBlock(unsigned frame)
+bool SoundObject::FillBlock(unsigned frame)
 {
     if (frame != blockStart + blockFrames && pcmSetPosition != nullptr)
         pcmSetPosition(this, 0, frame, kTimeUnitPCM);
     const unsigned count = std::min(decodeFrames, frames - frame);
-    ReadFrames(samples.data(), count);
+    const Result result = ReadFrames(samples.data(), count);
     blockStart = frame;
-    blockFrames = count;
+    // A reader without the data yet is asked for the same block again next time.
+    blockFrames = result == kResultNotReady ? 0 : count;
+    return blockFrames != 0;
 }
 
 const float* SoundObject::FrameData(unsigned frame)
 {
     if (!userStream)
         return samples.data() + size_t(frame) * size_t(channels);
-    if (frame < blockStart || frame >= blockStart + blockFrames)
-        FillBlock(frame);
+    if ((frame < blockStart || frame >= blockStart + blockFrames) && !FillBlock(frame))
+        return nullptr;
     return samples.data() + size_t(frame - blockStart) * size_t(channels);
 }
 

@@ -251,7 +251,13 @@ SoundHandle AudioClip::CreateSound()
             return SoundHandle();
         AudioDownload* download = m_LegacyData->download;
         if (download == nullptr)
+        {
+            if (m_LegacyData->queuedSource == nullptr)
+                return m_Sound;
+            m_Sound = soundManager->GetHandleFromSoundKitSound(GetAudioManager().CreateQueuedAudioSound(this), 0,
+                                                               GetInstanceID());
             return m_Sound;
+        }
         if (!m_LegacyData->downloadStream && download->GetProgress() != 1.0f)
             return SoundHandle();
         Sound* sound = GetAudioManager().CreateSoundKitSoundFromWWW(
@@ -346,6 +352,10 @@ bool AudioClip::InitFromDownload(AudioDownload* download, void* data, bool strea
         legacy.hasExternalSource = true;
         legacy.downloadStream = stream;
         legacy.downloadCompressed = compressed;
+        {
+            MutexLock lock(GetQueuedAudioDataLock());
+            legacy.queuedData.reserve(65536);
+        }
         ReloadSound();
     }
     legacy.queuedSource = data;
@@ -355,6 +365,40 @@ bool AudioClip::InitFromDownload(AudioDownload* download, void* data, bool strea
         ReloadSound();
     }
     return true;
+}
+
+Mutex& GetQueuedAudioDataLock()
+{
+    static Mutex s_Lock;
+    return s_Lock;
+}
+
+bool AudioClip::GetQueuedAudioData(void** destination, unsigned length)
+{
+    if (m_LegacyData == nullptr)
+    {
+        ErrorStringMsg("Trying to call %s on non-legacy AudioClip!", "bool AudioClip::GetQueuedAudioData(void **, unsigned int)");
+        return false;
+    }
+    MutexLock lock(GetQueuedAudioDataLock());
+    auto& queued = m_LegacyData->queuedData;
+    if (queued.size() < length)
+        return false;
+    std::memcpy(*destination, queued.data(), length);
+    queued.erase(queued.begin(), queued.begin() + length);
+    return true;
+}
+
+Result AudioClip::pcmread(Sound* sound, void* data, unsigned length)
+{
+    void* userData = nullptr;
+    if (sound->getUserData(&userData) != kResultOK || userData == nullptr)
+        return kResultFileNotFound;
+    AudioClip* clip = static_cast<AudioClip*>(userData);
+    if (clip->m_LegacyData == nullptr)
+        ErrorStringMsg("Trying to call %s on non-legacy AudioClip!",
+                       "static SoundKit::Result AudioClip::pcmread(SoundKit::Sound *, void *, unsigned int)");
+    return clip->GetQueuedAudioData(&data, length) ? kResultOK : kResultNotReady;
 }
 
 namespace

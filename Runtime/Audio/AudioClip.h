@@ -1,12 +1,16 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <vector>
 #include <string>
 
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Audio/sound/SoundHandle.h"
 #include "Runtime/Audio/sound/SoundList.h"
 #include "Runtime/CoreServices/Files/StreamedResource.h"
+#include "Runtime/CoreServices/Memory/STLAllocator.h"
+#include "Runtime/CoreServices/Threads/Mutex.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/ObjectModel/NamedObject.h"
 
@@ -106,6 +110,9 @@ public:
         // The wrapper's methods that run its reader and position delegates.
         ScriptingMethod* pcmReaderMethod = nullptr;
         ScriptingMethod* pcmSetPositionMethod = nullptr;
+        // Sample bytes a producer queues for a clip over a queued source; guarded by the
+        // queued-data lock.
+        std::vector<uint8_t, stl_allocator<uint8_t, kMemAudioDataId>> queuedData;
         // Referenced while the clip lives.
         AudioDownload* download = nullptr;
         bool hasExternalSource = false;
@@ -159,6 +166,13 @@ public:
     // A non-stream clip gets its sound once the download is complete (the next reload).
     bool InitFromDownload(AudioDownload* download, void* data, bool stream, bool compressed, int audioType);
 
+    // Moves the first length queued bytes to destination; false (nothing moved) while fewer are
+    // queued, and for a clip without legacy data (logged). Takes the queued-data lock.
+    bool GetQueuedAudioData(void** destination, unsigned length);
+    // The kit read callback of a queued sound (its user data is the clip): not ready (54) until
+    // enough bytes are queued.
+    static SoundKit::Result pcmread(SoundKit::Sound* sound, void* data, unsigned length);
+
     // Kit read and set-position callbacks of script-fed clips, on the kit's stream or mixer
     // threads. The read hands the script a managed float array of length / 4 elements and copies
     // back at most the array's bytes; after a managed exception the block stays as the kit
@@ -200,6 +214,9 @@ private:
     std::atomic<int> m_PlayCount{0};
     LegacyData* m_LegacyData = nullptr;
 };
+
+// The one lock of every clip's queued bytes: producers hold it while they append.
+Mutex& GetQueuedAudioDataLock();
 
 // The sound type of a lower-cased extension.
 int AudioTypeFromExtension(const std::string& extension);

@@ -676,6 +676,32 @@ Sound* AudioManager::CreateSoundKitSoundFromWWW(AudioDownload* download, int aud
     return sound;
 }
 
+Sound* AudioManager::CreateQueuedAudioSound(AudioClip* clip)
+{
+    if (m_System == nullptr)
+        return nullptr;
+    CreateSoundExInfo exinfo = {};
+    exinfo.cbsize = sizeof(exinfo);
+    exinfo.length = 0xFFFFFFFFu;
+    exinfo.decodebuffersize = 4096;
+    exinfo.format = kSoundFormatPCM16;
+    exinfo.defaultfrequency = 22050;
+    exinfo.numchannels = 1;
+    exinfo.pcmreadcallback = &AudioClip::pcmread;
+    exinfo.userdata = clip;
+    const unsigned mode = kModeOpenUser | kModeCreateStream | kModeSoftware | kMode3D | kModeLoopNormal | kModeIgnoreTags;
+    Sound* sound = nullptr;
+    Result result = m_System->createSound("", mode, &exinfo, &sound);
+    if (result != kResultOK)
+    {
+        m_LastErrorText = GetSoundKitErrorText(result);
+        m_LastErrorCode = int(result);
+        return nullptr;
+    }
+    SOUNDKIT_CHECK(sound->setMode(kModeLoopOff));
+    return sound;
+}
+
 ScriptBufferCache& AudioManager::GetScriptBufferCache()
 {
     if (m_ScriptBufferCache == nullptr)

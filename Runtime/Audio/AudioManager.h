@@ -7,6 +7,7 @@
 #include "Runtime/Audio/sound/SoundList.h"
 #include "Runtime/ObjectModel/GameManager.h"
 
+class AudioClip;
 class AudioDownload;
 class AudioMixer;
 class AudioSource;
@@ -113,6 +114,9 @@ public:
     // without a system or when the kit refuses it (its text and code are kept, not logged).
     SoundKit::Sound* CreateSoundKitSoundFromWWW(AudioDownload* download, int audioType, int soundFormat, int frequency,
                                                 int channels, bool stream, bool compressed);
+    // A never-ending 16-bit mono 22050 Hz stream fed from the clip's queued bytes (AudioClip::
+    // pcmread), looping off; null as above.
+    SoundKit::Sound* CreateQueuedAudioSound(AudioClip* clip);
     // The managed arrays of script-fed clips, created on first use (with the managed runtime up)
     // and kept until the manager goes.
     ScriptBufferCache& GetScriptBufferCache();

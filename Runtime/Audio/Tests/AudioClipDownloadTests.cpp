@@ -175,7 +175,7 @@ TEST_F(AudioClipDownloadTest, TheModuleMakesClipsOverDownloadsAndAnswersForExten
         EXPECT_FALSE(module.IsFormatSupported(unsupported)) << unsupported;
 }
 
-TEST_F(AudioClipDownloadTest, AClipOverQueuedDataHasNoLengthYet)
+TEST_F(AudioClipDownloadTest, AQueuedClipWaitsForItsBytesAndPlaysThemInOrder)
 {
     AudioClip* clip = MakeRuntimeClip();
     clip->SetFormat(22050, 1, 16, 3.0f);
@@ -184,4 +184,49 @@ TEST_F(AudioClipDownloadTest, AClipOverQueuedDataHasNoLengthYet)
     ASSERT_NE(clip->GetLegacyData(), nullptr);
     EXPECT_TRUE(clip->GetLegacyData()->hasExternalSource);
     EXPECT_EQ(clip->GetLength(), 0.0f);
+    ASSERT_EQ(clip->GetLoadState(), SoundHandle::kLoadStateLoaded);
+
+    AudioSource* source = MakeSource(clip);
+    source->Play(0.0);
+    EXPECT_FLOAT_EQ(RenderOne(), 0.0f);
+    unsigned position = 1;
+    ASSERT_EQ(source->GetMainChannel()->GetSoundKitChannel()->getPosition(&position, kTimeUnitPCM), kResultOK);
+    EXPECT_EQ(position, 0u);
+
+    // Two blocks of 4096 frames at 0.5, queued by a producer.
+    {
+        MutexLock lock(GetQueuedAudioDataLock());
+        auto& queued = clip->EnsureLegacyData().queuedData;
+        for (int frame = 0; frame < 2 * 4096; ++frame)
+            queued.insert(queued.end(), {0x00, 0x40});
+    }
+    EXPECT_FLOAT_EQ(RenderOne(), 0.5f);
+    ASSERT_EQ(source->GetMainChannel()->GetSoundKitChannel()->getPosition(&position, kTimeUnitPCM), kResultOK);
+    EXPECT_GT(position, 0u);
+    // One decode block of 4096 16-bit frames was taken; the second waits for the voice.
+    EXPECT_EQ(clip->GetLegacyData()->queuedData.size(), 2u * 4096u);
+}
+
+TEST_F(AudioClipDownloadTest, QueuedDataMovesOnlyWhenEnoughIsThere)
+{
+    AudioClip* plain = MakeRuntimeClip();
+    uint8_t buffer[8] = {};
+    void* destination = buffer;
+    {
+        AudioLogRecorder recorder;
+        EXPECT_FALSE(plain->GetQueuedAudioData(&destination, 4));
+        ASSERT_EQ(recorder.entries.size(), 1u);
+        EXPECT_EQ(recorder.entries[0].text.substr(0, recorder.entries[0].text.find('\n')),
+                  "Trying to call bool AudioClip::GetQueuedAudioData(void **, unsigned int) on non-legacy AudioClip!");
+    }
+    AudioClip* clip = MakeRuntimeClip();
+    auto& queued = clip->EnsureLegacyData().queuedData;
+    queued = {1, 2, 3, 4, 5, 6};
+    EXPECT_FALSE(clip->GetQueuedAudioData(&destination, 8));
+    EXPECT_EQ(queued.size(), 6u);
+    EXPECT_TRUE(clip->GetQueuedAudioData(&destination, 4));
+    EXPECT_EQ(buffer[0], 1);
+    EXPECT_EQ(buffer[3], 4);
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_EQ(queued[0], 5);
 }
