@@ -158,7 +158,7 @@ int tessTesselate(TESStesselator* tess, int windingRule, int elementType, int po
     if (tess == nullptr)
         return 0;
     ClearResults(*tess);
-    if (windingRule != TESS_WINDING_ODD || elementType != TESS_POLYGONS || polySize < 3 || vertexSize != 2)
+    if ((windingRule != TESS_WINDING_ODD && windingRule != TESS_WINDING_NONZERO) || elementType != TESS_POLYGONS || polySize < 3 || vertexSize != 2)
         return 0;
     if (normal != nullptr && (normal[0] != 0.0f || normal[1] != 0.0f || normal[2] <= 0.0f))
         return 0;
@@ -170,7 +170,7 @@ int tessTesselate(TESStesselator* tess, int windingRule, int elementType, int po
     GLUtesselator* glu = gluNewTess();
     if (glu == nullptr)
         return 0;
-    gluTessProperty(glu, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_ODD);
+    gluTessProperty(glu, GLU_TESS_WINDING_RULE, windingRule == TESS_WINDING_ODD ? GLU_TESS_WINDING_ODD : GLU_TESS_WINDING_NONZERO);
     gluTessNormal(glu, 0.0, 0.0, 1.0);
     gluTessCallback(glu, GLU_TESS_BEGIN_DATA, reinterpret_cast<_GLUfuncptr>(&OnBegin));
     gluTessCallback(glu, GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(&OnVertex));

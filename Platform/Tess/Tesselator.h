@@ -3,7 +3,7 @@
 // The 2D tessellator: splits closed contours into convex polygons.
 //
 // Implements: tessNewTess with the default allocator only, tessAddContour with 2-D points,
-// tessTesselate with the odd winding rule into convex polygons of at most polySize points
+// tessTesselate with the odd or non-zero winding rule into convex polygons of at most polySize points
 // (vertex size 2, normal (0, 0, 1) or none), tessGetVertices, tessGetVertexCount, tessGetElements,
 // tessGetElementCount, tessDeleteTess. Not implemented: other winding rules, element types and
 // vertex sizes (tessTesselate answers 0), custom allocators.
@@ -18,7 +18,8 @@ typedef struct TESSalloc TESSalloc;
 
 enum TessWindingRule
 {
-    TESS_WINDING_ODD
+    TESS_WINDING_ODD,
+    TESS_WINDING_NONZERO
 };
 
 enum TessElementType

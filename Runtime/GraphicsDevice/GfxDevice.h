@@ -284,6 +284,11 @@ public:
     // True when the device is usable again.
     virtual bool HandleInvalidState() { return true; }
     virtual void FinishRendering() = 0;
+    // CPU fences order the freeing of CPU data that queued draws still read. Without a render
+    // thread draws never outlive the call, so fences are 0 and waiting returns at once.
+    virtual uint32_t InsertCPUFence() { return 0; }
+    virtual uint32_t GetNextCPUFence() { return 0; }
+    virtual void WaitOnCPUFence(uint32_t fence) {}
     virtual void AcquireGraphicsContext() {}
     virtual void ReleaseGraphicsContext() {}
     // Brings pending state to GL or Metal before a draw.

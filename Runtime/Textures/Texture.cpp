@@ -8,6 +8,7 @@
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Textures/Sprites/Sprite.h"
 #include "Runtime/Textures/TextureFormat.h"
 
 namespace
@@ -198,6 +199,7 @@ void Texture::SetMasterTextureLimit(int limit, bool reupload)
         texture->UnloadFromGfxDevice(false);
         texture->UploadToGfxDevice();
     }
+    Sprite::MarkAllUVsDirty();
 }
 
 int Texture::GetAnisotropicMode()
@@ -271,6 +273,7 @@ void Texture::ReloadAllToGfxDevice(bool unload, bool reload, bool argument, bool
         if (reload)
             texture->UploadToGfxDevice();
     }
+    Sprite::MarkAllUVsDirty();
 }
 
 void Texture::RegisterClass()

@@ -5,6 +5,7 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Math/Color.h"
+#include "Runtime/CoreServices/Math/Rect.h"
 #include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/TextureTransfer.h"
@@ -92,6 +93,21 @@ public:
     // compressed formats.
     bool Resize(int width, int height, int format, bool hasMipMaps);
     void Apply(bool updateMipmaps, bool makeNoLongerReadable);
+
+    // Makes this texture an atlas of the given textures (null entries allowed, each distinct one
+    // placed once) no larger than maximumAtlasSize or the device's limit; outRects receives one
+    // rectangle per input in texture coordinates, (0, 0, 0, 0) for null. Textures that do not fit
+    // are scaled down. False when they cannot be packed (the rectangles of non-null inputs are
+    // left as they were) or the atlas cannot be created. With rebuildMipMaps the atlas is finished
+    // by RebuildMipMapAndUpload.
+    bool PackTextures(int maximumAtlasSize, int textureCount, Texture2D* const* textures, Rectf* outRects, int padding,
+                      bool rebuildMipMaps, bool makeNoLongerReadable);
+    // The packing of distinct, non-null textures.
+    bool PackTexturesImpl(int maximumAtlasSize, int textureCount, Texture2D* const* textures, Rectf* outRects, int padding,
+                          bool extraMipMaps);
+    // Rebuilds the mip maps (unless the pixels are block-compressed) and uploads. With
+    // makeNoLongerReadable the CPU copy is dropped after the upload and the device copy kept.
+    void RebuildMipMapAndUpload(bool makeNoLongerReadable);
 
     // Makes the pixel block this texture's own before a CPU write.
     void UnshareTextureData();

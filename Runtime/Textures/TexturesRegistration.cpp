@@ -9,6 +9,7 @@
 #include "Runtime/Textures/TempRenderTextureManager.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"
+#include "Runtime/Textures/Sprites/Sprite.h"
 
 namespace
 {
@@ -31,6 +32,7 @@ void RegisterTexturesClassInstallers()
     SetClassInstaller(kTexture3DClassID, &Texture3D::InstallClassCallbacks);
     SetClassInstaller(kSparseTextureClassID, &SparseTexture::InstallClassCallbacks);
     SetClassInstaller(kRenderTextureClassID, &RenderTexture::InstallClassCallbacks);
+    SetClassInstaller(kSpriteClassID, &Sprite::InstallClassCallbacks);
     TempRenderTextureManager::Create();
     InstallTextureFormatServices();
     LoadIntegrationHooks hooks = GetLoadIntegrationHooks();

@@ -1,7 +1,7 @@
 #pragma once
 
 // Hands the engine class list the installers of the texture classes (Texture, Texture2D, Cubemap,
-// Texture3D, SparseTexture), gives the graphics device the pixel-format services it needs to
+// Texture3D, SparseTexture, Sprite), gives the graphics device the pixel-format services it needs to
 // size and convert uploads, and has load integration upload the textures the loading thread
 // queued. Call once before the engine registers its classes.
 void RegisterTexturesClassInstallers();

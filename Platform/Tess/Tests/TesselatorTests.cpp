@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -15,14 +16,14 @@ using Contour = std::vector<Point>;
 using Piece = std::vector<Point>;
 
 // Tessellates the contours into convex pieces of at most maxPoints points; empty on failure.
-std::vector<Piece> Tessellate(const std::vector<Contour>& contours, int maxPoints = 8)
+std::vector<Piece> Tessellate(const std::vector<Contour>& contours, int maxPoints = 8, int windingRule = TESS_WINDING_ODD)
 {
     TESStesselator* tess = tessNewTess(nullptr);
     for (const Contour& contour : contours)
         tessAddContour(tess, 2, contour.data(), sizeof(Point), int(contour.size()));
     const TESSreal normal[3] = {0.0f, 0.0f, 1.0f};
     std::vector<Piece> pieces;
-    if (tessTesselate(tess, TESS_WINDING_ODD, TESS_POLYGONS, maxPoints, 2, normal))
+    if (tessTesselate(tess, windingRule, TESS_POLYGONS, maxPoints, 2, normal))
     {
         const TESSreal* vertices = tessGetVertices(tess);
         const TESSindex* elements = tessGetElements(tess);
@@ -123,6 +124,52 @@ TEST(Tesselator, OddWindingCutsTheOverlapOfTwoSquaresAndTheHoleOfARing)
             EXPECT_EQ(1, CoverCount(pieces, p)) << row.name << " at " << p.x << ", " << p.y;
         for (Point p : row.empty)
             EXPECT_EQ(0, CoverCount(pieces, p)) << row.name << " at " << p.x << ", " << p.y;
+    }
+}
+
+TEST(Tesselator, NonZeroWindingFillsAnOverlapOnceAndKeepsAReversedHole)
+{
+    Contour hole = Square(1, 1, 3, 3);
+    std::reverse(hole.begin(), hole.end());
+    struct Row
+    {
+        const char* name;
+        std::vector<Contour> contours;
+        std::vector<Point> covered;
+        std::vector<Point> empty;
+    };
+    const Row rows[] = {
+        {"overlapping squares", {Square(0, 0, 2, 2), Square(1, 1, 3, 3)}, {{0.5f, 0.7f}, {1.5f, 1.6f}, {2.6f, 2.3f}}, {{0.5f, 2.5f}}},
+        {"ring with a clockwise hole", {Square(0, 0, 4, 4), hole}, {{0.5f, 2.1f}, {3.6f, 3.3f}}, {{2.0f, 2.1f}, {1.2f, 2.7f}}},
+    };
+    for (const Row& row : rows)
+    {
+        std::vector<Piece> pieces = Tessellate(row.contours, 3, TESS_WINDING_NONZERO);
+        ExpectConvexWithin(pieces, 3);
+        for (Point p : row.covered)
+            EXPECT_EQ(1, CoverCount(pieces, p)) << row.name << " at " << p.x << ", " << p.y;
+        for (Point p : row.empty)
+            EXPECT_EQ(0, CoverCount(pieces, p)) << row.name << " at " << p.x << ", " << p.y;
+    }
+}
+
+TEST(Tesselator, AnLShapeMergesIntoConvexPiecesOfTheAskedSize)
+{
+    // An L of arms 3 long and 1 wide: no single convex piece covers it, two quadrilaterals can.
+    const Contour shape = {{0, 0}, {3, 0}, {3, 1}, {1, 1}, {1, 3}, {0, 3}};
+    for (int maxPoints : {3, 4, 8})
+    {
+        std::vector<Piece> pieces = Tessellate({shape}, maxPoints, TESS_WINDING_NONZERO);
+        ExpectConvexWithin(pieces, size_t(maxPoints));
+        EXPECT_EQ(maxPoints == 3 ? 4u : 2u, pieces.size()) << maxPoints;
+        double area = 0.0;
+        for (const Piece& piece : pieces)
+            for (size_t i = 1; i + 1 < piece.size(); ++i)
+                area += 0.5 * Cross(piece[0], piece[i], piece[i + 1]);
+        EXPECT_NEAR(5.0, area, 1e-6) << maxPoints;
+        for (Point p : {Point{0.3f, 0.6f}, Point{2.6f, 0.4f}, Point{0.4f, 2.7f}})
+            EXPECT_EQ(1, CoverCount(pieces, p)) << maxPoints;
+        EXPECT_EQ(0, CoverCount(pieces, {1.5f, 1.5f})) << maxPoints;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture3D.h"
+#include "Runtime/Textures/Sprites/Sprite.h"
 
 namespace
 {
@@ -24,6 +25,7 @@ void StartTextureClasses()
     Texture3D::InstallClassCallbacks();
     SparseTexture::InstallClassCallbacks();
     RenderTexture::InstallClassCallbacks();
+    Sprite::InstallClassCallbacks();
     Object::InitializeAllClasses();
     MessageHandler::Create();
     Object::CallInitializeClass();
