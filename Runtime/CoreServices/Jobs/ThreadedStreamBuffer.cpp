@@ -1,6 +1,9 @@
 #include "Runtime/CoreServices/Jobs/ThreadedStreamBuffer.h"
 
 #include <algorithm>
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
@@ -20,6 +23,34 @@ inline uint32_t ClampedAvailable(uint32_t total, uint32_t base, uint32_t size)
 {
     int64_t available = int64_t(int32_t(total - base));
     return uint32_t(std::clamp<int64_t>(available, 0, size));
+}
+
+// Publishing runs for every message and sleeping is rare. Where the system offers a barrier run
+// on every thread of the process, the sleeper pays for the ordering between a publish and the
+// read of the waiting flag after it: the barrier splits each publisher's program order, so either
+// the publish is visible to the sleeper's next read or the publisher reads the raised flag.
+bool HasProcessBarrier()
+{
+    static const bool available = [] {
+        long commands = syscall(SYS_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
+        return commands > 0 && (commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED) != 0 &&
+               syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+    }();
+    return available;
+}
+
+void Publish(std::atomic<uint32_t>& total, uint32_t value)
+{
+    if (HasProcessBarrier())
+    {
+        total.store(value, std::memory_order_release);
+        // Keeps the compiler from moving the flag read in the wake before the store.
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    }
+    else
+    {
+        total.store(value, std::memory_order_seq_cst);
+    }
 }
 }
 
@@ -142,12 +173,13 @@ bool ThreadedStreamBuffer::WriteValue(uint32_t value)
     return true;
 }
 
-// The sequentially consistent store is the full barrier publishing needs: the data written before
-// it is visible with the total, and it is ordered before the read of the other side's waiting
-// flag in Wake, which pairs with the flag a sleeper raises before it reads this total again.
+// The data written before the publish is visible with the total. The publish is ordered before
+// the read of the other side's waiting flag in Wake (by a full barrier here, or by the process
+// barrier a sleeper runs), which pairs with the flag a sleeper raises before it reads this total
+// again.
 void ThreadedStreamBuffer::PublishWritePosition()
 {
-    m_Writer.publishedTotal.store(m_Writer.base + m_Writer.position, std::memory_order_seq_cst);
+    Publish(m_Writer.publishedTotal, m_Writer.base + m_Writer.position);
     WakeReader();
 }
 
@@ -181,7 +213,7 @@ uint32_t ThreadedStreamBuffer::ReadValue()
 
 void ThreadedStreamBuffer::PublishReadPosition()
 {
-    m_Reader.publishedTotal.store(m_Reader.base + m_Reader.position, std::memory_order_seq_cst);
+    Publish(m_Reader.publishedTotal, m_Reader.base + m_Reader.position);
     WakeWriter();
 }
 
@@ -255,6 +287,8 @@ void ThreadedStreamBuffer::Sleep(Side& side, Side& other, uint32_t seenTotal)
 {
     side.waiting.fetch_add(1, std::memory_order_seq_cst);
     std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (HasProcessBarrier())
+        syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
     // The other side published since the limit was computed (its wake found no raised flag):
     // signal ourselves so the wait returns at once and the flag and semaphore stay balanced.
     if (other.publishedTotal.load(std::memory_order_acquire) != seenTotal)
