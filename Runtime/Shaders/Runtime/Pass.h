@@ -110,6 +110,10 @@ public:
     // or any other kind. shader is the asset queued for the deferred checks when variants fail.
     const ChannelAssigns* ApplyPass(int32_t stateKey, const PropertySheet* localSheet, ShaderGlobalState& globalState,
                                     Shader* shader, int passIndex);
+    // A hash of everything the pass's programs would read for the keywords: the pass itself,
+    // the keywords and the current values of each program's matching variant.
+    uint32_t ComputeParameterHash(const ShaderKeywordSet& keywords, const PropertySheet* localSheet,
+                                  const ShaderGlobalState& globalState, Shader* shader);
     // Takes a copy of the stages.
     void SetCombiners(const TextureCombinerDesc* combiners, int count);
     const TextureCombinerDesc* GetCombiners() const { return m_Combiners.data(); }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/CoreServices/Memory/DynamicArray.h"
+#include "Runtime/CoreServices/Utilities/HashFunctions.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Runtime/Pass.h"
@@ -27,6 +28,8 @@ struct GrabTextureEntry
 dynamic_array<GrabTextureEntry> s_GrabTextures(kMemDynamicArray);
 
 const int kMaxVariantRetries = 10;
+const uint32_t kParameterHashSeed = 0x9747b28c;
+const size_t kStackHashBytes = 1999 - 15;
 const int kGrabDepthBits = 2;
 const int kRenderTextureFormatDefault = 7;
 const int kRenderTextureFormatDefaultHDR = 9;
@@ -366,6 +369,46 @@ void ResetGrabTextures()
 
 namespace Quorvel
 {
+uint32_t Pass::ComputeParameterHash(const ShaderKeywordSet& keywords, const PropertySheet* localSheet,
+                                    const ShaderGlobalState& globalState, Shader* shader)
+{
+    SubProgram* variants[kShaderStageCount] = {};
+    size_t length = sizeof(Pass*) + sizeof(ShaderKeywordSet);
+    for (int slot = 0; slot < kShaderStageCount; ++slot)
+    {
+        if (!state.programs[slot])
+            continue;
+        ShaderKeywordSet matched;
+        int status = Program::kLookupOK;
+        variants[slot] = state.programs[slot]->FindSubProgram(shader, this, keywords, matched, status);
+        if (variants[slot])
+            length += size_t(variants[slot]->GetParameters().GetValuesSize());
+    }
+    uint8_t stackBuffer[kStackHashBytes];
+    uint8_t* buffer = length <= sizeof(stackBuffer) ? stackBuffer
+                                                    : static_cast<uint8_t*>(ZOLVA_MALLOC(kMemTempAlloc, length));
+    memset(buffer, 0, length);
+    const Pass* identity = this;
+    memcpy(buffer, &identity, sizeof(identity));
+    memcpy(buffer + sizeof(identity), &keywords, sizeof(keywords));
+    size_t offset = sizeof(identity) + sizeof(keywords);
+    // Slot 0 never holds a program, so its value buffer is free to serve as scratch here.
+    dynamic_array<uint8_t>& values = s_ParameterValues[0];
+    for (SubProgram* variant : variants)
+    {
+        if (!variant)
+            continue;
+        WriteParameterValues(variant->GetParameters(), localSheet, globalState, values);
+        if (!values.empty())
+            memcpy(buffer + offset, values.data(), values.size());
+        offset += values.size();
+    }
+    const uint32_t hash = MurmurHash2A(buffer, int32_t(length), kParameterHashSeed);
+    if (buffer != stackBuffer)
+        ZOLVA_FREE(kMemTempAlloc, buffer);
+    return hash;
+}
+
 const ChannelAssigns* Pass::ApplyPass(int32_t stateKey, const PropertySheet* localSheet, ShaderGlobalState& globalState,
                                       Shader* shader, int passIndex)
 {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/CoreServices/Utilities/HashFunctions.h"
 #include "Runtime/ObjectModel/Object.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/PropertySheet.h"
@@ -425,4 +426,38 @@ TEST_F(PassApplyTest, GrabWithoutCameraOrTextureDoesNothing)
     EXPECT_EQ(1u, environment.grabs.size());
     EXPECT_EQ(2u, environment.requests.size()) << "one failed request, one made texture, none after";
     grab->Release();
+}
+
+TEST_F(PassApplyTest, ParameterHashFollowsThePassTheKeywordsAndTheValues)
+{
+    Program* vertex = MakeProgram(kShaderStageVertex, "!!GLES3 hashed", {Keywords({}), Keywords({kKeywordFogExp})});
+    SetShaderPropertyNameInterner(&FastPropertyName::FindOrInit);
+    vertex->GetSubProgram(0)->GetParameters().AddVectorParam(0, 0, 4, "_HashedColor", -1, nullptr);
+    SetShaderPropertyNameInterner(nullptr);
+    Pass* pass = NewPass();
+    Pass* other = NewPass();
+    pass->state.AddProgram(kShaderStageVertex, vertex);
+    other->state.AddProgram(kShaderStageVertex, vertex);
+    vertex->Release();
+
+    const ShaderKeywordSet plain = Keywords({});
+    local->SetVector(FastPropertyName("_HashedColor"), Vector4f(1, 0, 0, 1));
+    const uint32_t red = pass->ComputeParameterHash(plain, local, global, kShaderAsset);
+    EXPECT_EQ(red, pass->ComputeParameterHash(plain, local, global, kShaderAsset));
+    EXPECT_NE(red, other->ComputeParameterHash(plain, local, global, kShaderAsset)) << "the pass is part of the hash";
+    EXPECT_NE(red, pass->ComputeParameterHash(Keywords({kKeywordFogExp}), local, global, kShaderAsset));
+
+    // The pass's address, the keywords and the one 16-byte value, in that order.
+    uint8_t expected[8 + 16 + 16] = {};
+    const Pass* identity = pass;
+    memcpy(expected, &identity, 8);
+    memcpy(expected + 8, &plain, 16);
+    const float value[4] = {1, 0, 0, 1};
+    memcpy(expected + 24, value, 16);
+    EXPECT_EQ(MurmurHash2A(expected, sizeof(expected), 0x9747b28c), red);
+
+    local->SetVector(FastPropertyName("_HashedColor"), Vector4f(0, 1, 0, 1));
+    EXPECT_NE(red, pass->ComputeParameterHash(plain, local, global, kShaderAsset));
+    pass->Release();
+    other->Release();
 }
