@@ -322,5 +322,19 @@ TEST_F(ShaderStateTest, FixedFunctionChannelsCompleteThePassBindings)
     EXPECT_EQ(-1, generic->channels.GetSourceForTarget(kVertexCompTexCoord));
     EXPECT_EQ(kShaderChannelVertex, generic->channels.GetSourceForTarget(kVertexCompVertex));
     generic->Release();
+
+    // With a vertex program only the generic coordinate target is dropped.
+    Pass* programmed = ZOLVA_NEW(Pass, kMemShader)(Pass::kKindNormal);
+    Program* vertex = ZOLVA_NEW(Program, kMemShader)(1, kShaderStageVertex);
+    vertex->AddSubProgram(ZOLVA_NEW(SubProgram, kMemShader)("!!GLES3 channels", nullptr));
+    programmed->state.AddProgram(kShaderStageVertex, vertex);
+    vertex->Release();
+    programmed->channels.Bind(kShaderChannelTexCoord1, kVertexCompTexCoord);
+    programmed->channels.Bind(kShaderChannelNormal, kVertexCompNormal);
+    programmed->SetupFixedFunctionChannels(*defaults);
+    EXPECT_EQ(-1, programmed->channels.GetSourceForTarget(kVertexCompTexCoord));
+    EXPECT_EQ(kShaderChannelNormal, programmed->channels.GetSourceForTarget(kVertexCompNormal));
+    EXPECT_EQ(-1, programmed->channels.GetSourceForTarget(kVertexCompVertex));
+    programmed->Release();
     defaults->Release();
 }
