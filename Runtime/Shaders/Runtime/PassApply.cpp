@@ -11,6 +11,7 @@
 #include "Runtime/Shaders/Runtime/Pass.h"
 #include "Runtime/Shaders/Runtime/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderGlobalState.h"
+#include "Runtime/Shaders/TexEnvBinding.h"
 #include "Runtime/Textures/Texture.h"
 
 namespace
@@ -177,6 +178,28 @@ void ChooseSubPrograms(Shader* shader, Quorvel::Pass& pass, const ShaderKeywordS
         FallBackToErrorShader(shader, retried, out);
 }
 
+// Each texture a chosen program samples, from the sheets or the device's built-ins; a name
+// bound nowhere gives the default texture of its dimension.
+void BindTextures(Quorvel::SubProgram* chosen[Quorvel::kShaderStageCount], const Quorvel::PropertySheet* local,
+                  const ShaderGlobalState& global, GfxDevice& device)
+{
+    for (int slot = 0; slot < Quorvel::kShaderStageCount; ++slot)
+    {
+        if (!chosen[slot])
+            continue;
+        for (const GpuProgramParameters::TextureParameter& param : chosen[slot]->GetParameters().GetTextureParams())
+        {
+            PropertySource source;
+            TexEnv* texEnv =
+                Quorvel::PropertySheet::FindTexEnv(local, global, Name(param.nameIndex), param.dimension, source);
+            TexEnvDeviceBinding binding;
+            TexEnvGetDeviceBinding(*texEnv, binding);
+            device.SetTexture(slot, param.index, param.samplerIndex, binding.texture, binding.flags & 0xF,
+                              binding.mipBias);
+        }
+    }
+}
+
 void BindSubPrograms(Quorvel::SubProgram* chosen[Quorvel::kShaderStageCount], const Quorvel::PropertySheet* local,
                      const ShaderGlobalState& global)
 {
@@ -198,7 +221,9 @@ void BindSubPrograms(Quorvel::SubProgram* chosen[Quorvel::kShaderStageCount], co
         values[slot] = s_ParameterValues[slot].empty() ? nullptr : s_ParameterValues[slot].data();
         sizes[slot] = s_ParameterValues[slot].size();
     }
-    GetGfxDevice().SetShaders(programs, params, values, sizes);
+    GfxDevice& device = GetGfxDevice();
+    device.SetShaders(programs, params, values, sizes);
+    BindTextures(chosen, local, global, device);
 }
 
 void ToArray(const Vector4f& v, float out[4])

@@ -149,7 +149,9 @@ TEST_F(PassApplyTest, VertexProgramIsBoundWithItsValuesAndGivesItsChannels)
     Program* vertex = MakeProgram(kShaderStageVertex, "!!GLES3 vertex", {Keywords({}), Keywords({kKeywordFogExp})});
     SetShaderPropertyNameInterner(&FastPropertyName::FindOrInit);
     vertex->GetSubProgram(1)->GetParameters().AddVectorParam(0, 0, 4, "_TintForApply", -1, nullptr);
+    vertex->GetSubProgram(1)->GetParameters().AddTextureParam(5, 5, "_DetailForApply", kTexDim2D, nullptr);
     SetShaderPropertyNameInterner(nullptr);
+    local->SetTextureID(FastPropertyName("_DetailForApply"), 4242, 8, 8, 0.125f, 0.125f, 1.0f, 1.0f);
     vertex->GetSubProgram(1)->channels.Bind(kShaderChannelTexCoord1, kVertexCompTexCoord0);
     pass->state.AddProgram(kShaderStageVertex, vertex);
     vertex->Release();
@@ -161,11 +163,16 @@ TEST_F(PassApplyTest, VertexProgramIsBoundWithItsValuesAndGivesItsChannels)
     ASSERT_NE(nullptr, channels);
     EXPECT_EQ(kShaderChannelTexCoord1, channels->GetSourceForTarget(kVertexCompTexCoord0));
     EXPECT_EQ(vertex->GetSubProgram(1)->GetGpuProgram(), device.boundPrograms[kShaderStageVertex]);
-    ASSERT_EQ(16u, device.boundValues[kShaderStageVertex].size());
+    ASSERT_EQ(32u, device.boundValues[kShaderStageVertex].size()) << "a vector and a texture slot";
     float values[4];
     memcpy(values, device.boundValues[kShaderStageVertex].data(), 16);
     EXPECT_EQ(3.0f, values[2]);
     EXPECT_EQ(0, CountOf(device.calls, "lightingOff")) << "no fixed-function state with a vertex program";
+    ASSERT_EQ(1u, device.textureBinds.size());
+    EXPECT_EQ(kShaderStageVertex, device.textureBinds[0].stage);
+    EXPECT_EQ(5, device.textureBinds[0].unit);
+    EXPECT_EQ(TextureID(4242), device.textureBinds[0].texture);
+    EXPECT_EQ(kTexDim2D, device.textureBinds[0].dimension);
     EXPECT_EQ(1, CountOf(device.calls, "stencil"));
     pass->Release();
 }

@@ -66,6 +66,10 @@ public:
         }
     }
     bool IsShaderActive(int slot) const override { return boundPrograms[slot] != nullptr; }
+    void SetTexture(int stage, int unit, int, TextureID texture, int dimension, float) override
+    {
+        textureBinds.push_back({stage, unit, texture, dimension});
+    }
     void SetBlendState(const DeviceBlendState* state, float alphaRef) override
     {
         calls.push_back("blend");
@@ -123,6 +127,13 @@ public:
     std::vector<std::string> createdShaderNames;
     std::vector<std::string> programNames;
     std::vector<std::string> calls;
+    struct TextureBind
+    {
+        int stage, unit;
+        TextureID texture;
+        int dimension;
+    };
+    std::vector<TextureBind> textureBinds;
     GpuProgram* boundPrograms[kGpuProgramSlotCount] = {};
     std::vector<uint8_t> boundValues[kGpuProgramSlotCount];
     const DeviceBlendState* blend = nullptr;
