@@ -136,6 +136,13 @@ public:
     // Null is ignored.
     virtual void DestroyGpuProgram(GpuProgram* program);
     virtual void SetGpuProgramName(GpuProgram* program, const char* name) {}
+    // Binds a pass's programs by slot (kGpuProgramSlotCount; null: none) with their parameter
+    // layouts and the values laid out by them (null: built-in values only). The base binds
+    // nothing.
+    virtual void SetShaders(GpuProgram* const programs[], GpuProgramParameters* const params[],
+                            const uint8_t* const values[], const size_t valueSizes[]) {}
+    // Whether a program is bound for the slot.
+    virtual bool IsShaderActive(int slot) const { return false; }
     // Runs destroy(subProgram) for the shader system, after the work recorded before it on a
     // device that forwards to a render thread; at once otherwise.
     virtual void DestroySubProgram(void (*destroy)(void* subProgram), void* subProgram) { destroy(subProgram); }

@@ -7,6 +7,10 @@
 
 #include "Runtime/GraphicsDevice/BuiltinShaderParams.h"
 
+// Program slots of a pass, by shader stage: 0 unused, 1 vertex, 2 fragment, 3 geometry,
+// 4 hull, 5 domain.
+enum { kGpuProgramSlotCount = 6 };
+
 // Kind of a GPU program, as set by the class that implements it.
 enum GpuProgramKind
 {

@@ -184,6 +184,13 @@ public:
     void SetShadersThreadable(GpuProgram* program, GpuProgramParameters* params, const uint8_t* values,
                               size_t valuesSize);
     bool IsShaderActive() const { return m_CurrentProgram != nullptr; }
+    // One GLSL program carries the vertex and fragment stages: it comes in the vertex slot.
+    void SetShaders(GpuProgram* const programs[], GpuProgramParameters* const params[], const uint8_t* const values[],
+                    const size_t valueSizes[]) override
+    {
+        SetShadersThreadable(programs[1], params[1], values[1], valueSizes[1]);
+    }
+    bool IsShaderActive(int slot) const override { return (slot == 1 || slot == 2) && m_CurrentProgram != nullptr; }
     void DestroyGpuProgram(GpuProgram* program) override;
 
     ApiGLES& GetApi() { return m_Api; }

@@ -6,6 +6,7 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/Shaders/Language/ShaderTags.h"
+#include "Runtime/Shaders/PropertySheet.h"
 
 namespace Quorvel
 {
@@ -114,5 +115,38 @@ bool Pass::IsShadowPass() const
 {
     ShaderTagMap::const_iterator it = tags.find(kShaderTagLightMode);
     return it != tags.end() && (it->second == kShaderTagShadowCaster || it->second == kShaderTagShadowCollector);
+}
+
+void Pass::SetupFixedFunctionChannels(const PropertySheet& defaultSheet)
+{
+    if (channels.targetMap == 0)
+    {
+        channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+        if (state.lighting)
+            channels.Bind(kShaderChannelNormal, kVertexCompNormal);
+        if (state.colorMaterial != 0)
+            channels.Bind(kShaderChannelColor, kVertexCompColor);
+        for (int stage = 0; stage < GetCombinerCount(); ++stage)
+            channels.Bind(kShaderChannelTexCoord0, kVertexCompTexCoord0 + stage);
+        return;
+    }
+    if (state.programs[kShaderStageVertex])
+    {
+        channels.Unbind(kVertexCompTexCoord);
+        return;
+    }
+    const int source = channels.GetSourceForTarget(kVertexCompTexCoord);
+    if (source != -1)
+    {
+        for (int stage = 0; stage < GetCombinerCount(); ++stage)
+        {
+            FastPropertyName texture;
+            texture.index = m_Combiners[stage].textureProperty;
+            if (defaultSheet.GetTextures().count(texture) != 0)
+                channels.Bind(source, kVertexCompTexCoord0 + stage);
+        }
+        channels.Unbind(kVertexCompTexCoord);
+    }
+    channels.Bind(kShaderChannelVertex, kVertexCompVertex);
 }
 }

@@ -8,6 +8,8 @@
 #include "Runtime/Shaders/Language/ParserRecords.h"
 #include "Runtime/Shaders/Runtime/ShaderState.h"
 
+class Shader;
+
 namespace Quorvel
 {
 // A pass's "LightMode" tag value, matched case-insensitively.
@@ -97,6 +99,21 @@ public:
     // "Invalid lightMode: <value>" and counts as ALWAYS.
     void ReadTags();
     bool IsShadowPass() const;
+    // Completes the pass's own vertex bindings, used when it has no vertex program: position,
+    // and normal, colour and texture coordinates as lighting, colour material and the texture
+    // stages need them.
+    void SetupFixedFunctionChannels(const PropertySheet& defaultSheet);
+    // Binds the pass to the device (PassApply.h): the GPU program variants for the global
+    // keywords with their values, the fixed-function state when there is no vertex program,
+    // and the cached device states of the state key. A grab pass copies the current target
+    // into a texture instead. Returns the vertex bindings to draw with; null for a grab pass
+    // or any other kind. shader is the asset queued for the deferred checks when variants fail.
+    const ChannelAssigns* ApplyPass(int32_t stateKey, const PropertySheet* localSheet, ShaderGlobalState& globalState,
+                                    Shader* shader, int passIndex);
+    // A hash of everything the pass's programs would read for the keywords: the pass itself,
+    // the keywords and the current values of each program's matching variant.
+    uint32_t ComputeParameterHash(const ShaderKeywordSet& keywords, const PropertySheet* localSheet,
+                                  const ShaderGlobalState& globalState, Shader* shader);
     // Takes a copy of the stages.
     void SetCombiners(const TextureCombinerDesc* combiners, int count);
     const TextureCombinerDesc* GetCombiners() const { return m_Combiners.data(); }

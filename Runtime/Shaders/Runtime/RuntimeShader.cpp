@@ -8,6 +8,7 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/Shaders/Language/ShaderTags.h"
+#include "Runtime/Shaders/PropertySheet.h"
 
 namespace
 {
@@ -173,12 +174,15 @@ RuntimeShader::RuntimeShader()
     , batchingMode(kBatchingAllowed)
     , hasLitSubShader(false)
     , stateProperties(kMemDynamicArray)
+    , defaultProperties(nullptr)
 {
     std::fill(pathSubShader, pathSubShader + kLightingPathCount, -1);
 }
 
 RuntimeShader::~RuntimeShader()
 {
+    if (defaultProperties)
+        defaultProperties->Release();
     for (SubShader* subShader : subShaders)
         delete subShader;
 }
@@ -294,5 +298,21 @@ void RuntimeShader::PostLoad()
 bool RuntimeShader::IsBatchingDisabled(float lodFade) const
 {
     return batchingMode == kBatchingDisabled || (batchingMode == kBatchingDisabledWhileFading && lodFade != 0.0f);
+}
+
+PropertySheet* RuntimeShader::CreatePropertySheet() const
+{
+    return defaultProperties ? ZOLVA_NEW(PropertySheet, kMemShader)(*defaultProperties)
+                             : ZOLVA_NEW(PropertySheet, kMemShader)();
+}
+
+void RuntimeShader::PrepareStateObjects(int32_t stateKey, const PropertySheet* localSheet,
+                                        const ShaderGlobalState& globalState)
+{
+    for (SubShader* subShader : subShaders)
+    {
+        for (Pass* pass : subShader->passes)
+            pass->state.GetOrCreateDeviceStates(stateKey, localSheet, globalState);
+    }
 }
 }

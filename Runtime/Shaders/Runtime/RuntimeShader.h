@@ -65,7 +65,7 @@ public:
     };
 
     RuntimeShader();
-    // Destroys every subshader.
+    // Releases the default sheet and destroys every subshader.
     ~RuntimeShader();
     RuntimeShader(const RuntimeShader&) = delete;
     RuntimeShader& operator=(const RuntimeShader&) = delete;
@@ -85,6 +85,11 @@ public:
     void PostLoad();
     // Whether draws must not be batched at this LOD fade value.
     bool IsBatchingDisabled(float lodFade) const;
+    // A new sheet copied from the defaults (an empty one without defaults); the caller owns
+    // its reference.
+    PropertySheet* CreatePropertySheet() const;
+    // Makes sure every pass has device state objects for the key.
+    void PrepareStateObjects(int32_t stateKey, const PropertySheet* localSheet, const ShaderGlobalState& globalState);
 
     std::vector<SubShader*> subShaders;
     int32_t pathSubShader[kLightingPathCount];
@@ -95,6 +100,7 @@ public:
     int32_t batchingMode;
     bool hasLitSubShader;
     dynamic_array<int32_t> stateProperties;
+    PropertySheet* defaultProperties;  // one reference, or null
     std::string customEditor;
     std::string fallbackName;
     std::vector<std::pair<std::string, std::string>> dependencies;

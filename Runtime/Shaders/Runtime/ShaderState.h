@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/CoreServices/Math/Vector4.h"
 #include "Runtime/CoreServices/Memory/DynamicArray.h"
 #include "Runtime/GraphicsDevice/GfxDeviceTypes.h"
 #include "Runtime/Shaders/Language/ParserRecords.h"
@@ -55,6 +56,28 @@ public:
     // Drops from every program the variants whose sets are in failedKeywordSets.
     void RemoveFailedVariants();
 
+    // Rebuilds stateProperties (the material properties the device states read, each once)
+    // and keyedByCurrentValues (one of them is not declared by the shader), and adds the ids
+    // to the shader's list.
+    void CollectStateProperties(const PropertySheet& defaultSheet, dynamic_array<int32_t>& shaderProperties);
+    // The hash of the current values of the properties, in list order; 0 for an empty list.
+    static int32_t ComputeStateKey(const dynamic_array<int32_t>& propertyIds, const PropertySheet* localSheet,
+                                   const ShaderGlobalState& globalState);
+    // The cache entry of the key, created with the device's state objects when missing.
+    const DeviceStateSet& GetOrCreateDeviceStates(int32_t key, const PropertySheet* localSheet,
+                                                  const ShaderGlobalState& globalState);
+    // The entry of the key, else the first entry; null while the cache is empty.
+    const DeviceStateSet* FindDeviceStates(int32_t key) const;
+    // Resolve the bound values into device descriptors, each value truncated and clamped to
+    // its range. The stencil faces depend on the cull mode of the raster descriptor.
+    void BuildBlendDesc(const PropertySheet* localSheet, const ShaderGlobalState& globalState, GfxBlendState& desc) const;
+    void BuildDepthDesc(const PropertySheet* localSheet, const ShaderGlobalState& globalState, GfxDepthState& desc) const;
+    void BuildRasterDesc(const PropertySheet* localSheet, const ShaderGlobalState& globalState, GfxRasterState& desc) const;
+    void BuildStencilDesc(const PropertySheet* localSheet, const ShaderGlobalState& globalState, int cullMode,
+                          GfxStencilState& desc) const;
+    // Whether the device can blend as the first cached state asks; false with an invalid program.
+    bool IsDeviceSupported() const;
+
     dynamic_array<DeviceStateSet> deviceStates;
     BoundFloat alphaTestRef;
     BoundFloat shininess;
@@ -94,4 +117,12 @@ public:
 
 // (r, g, b, a) literals.
 BoundVector MakeBoundVector(float x, float y, float z, float w);
+
+// The literal, or the property's current value from the local sheet, the global sheet or the
+// device's built-ins.
+float ResolveBoundFloat(const BoundFloat& value, const PropertySheet* localSheet, const ShaderGlobalState& globalState);
+Vector4f ResolveBoundVector(const BoundVector& value, const PropertySheet* localSheet, const ShaderGlobalState& globalState);
+// Truncation toward zero with NaN read as 0 and values beyond int32 saturated, so that a
+// property value never makes the conversion undefined.
+int SaturatingFloatToInt(float value);
 }

@@ -7,6 +7,7 @@
 #include "Runtime/CoreServices/Tests/LogCapture.h"
 #include "Runtime/Shaders/Language/ShaderTags.h"
 #include "Runtime/Shaders/Runtime/RuntimeShader.h"
+#include "Runtime/Shaders/Runtime/ShaderLanguageStartup.h"
 #include "Runtime/Shaders/Tests/ShaderTestDevice.h"
 
 using namespace Quorvel;
@@ -333,4 +334,18 @@ TEST(TextureCombiner, UnpacksTwoAndThreeArgumentWords)
     EXPECT_EQ(((lerp >> 10) & 6) | 1, uint32_t(three.operands[2]));
     EXPECT_EQ(2, three.scale);
     EXPECT_EQ(8, TextureCombinerDesc::UnpackCombiner(lerp | 0x2000).operation);
+}
+
+TEST(ShaderLanguageStartup, RegistriesExistAfterRuntimeStartupAndComeBackWithTheirBuiltinNames)
+{
+    // The test binary ran the runtime start-up: both registries are there.
+    EXPECT_STREQ("SHADOWS_SCREEN", GetShaderKeywordName(kKeywordShadowsScreen));
+    EXPECT_EQ("SHADOWSUPPORT", GetShaderTagName(kShaderTagShadowSupport));
+
+    CleanupShaderLanguage();
+    EXPECT_EQ("<unknown tag>", GetShaderTagName(kShaderTagShadowSupport));
+    InitShaderLanguage();
+    EXPECT_STREQ("FOG_EXP", GetShaderKeywordName(kKeywordFogExp));
+    EXPECT_EQ(kShaderTagQueue, GetShaderTagID("Queue"));
+    EXPECT_EQ(kBuiltinShaderTagCount, GetShaderTagID("FirstTagAfterRestart"));
 }
