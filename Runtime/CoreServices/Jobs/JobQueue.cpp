@@ -15,6 +15,8 @@ const int32_t kForEachBit = int32_t(0x80000000u);
 const unsigned kMaxWorkers = 128;
 // About 20 to 100 microseconds of polling, depending on the processor's pause.
 const int kWorkerSpinPolls = 2000;
+// A waiter whose group runs on other threads polls this long before it gives up its core.
+const int kWaiterSpinPolls = 1000;
 
 inline void CpuRelax()
 {
@@ -26,6 +28,26 @@ inline void CpuRelax()
 }
 
 JobQueue* g_JobQueue = nullptr;
+
+// The tag word of a group's head, read without the locked operation a full head read takes, so
+// polling it does not pull the line away from the thread about to finish the group.
+inline int32_t PeekGroupTag(const JobGroup* group)
+{
+    return int32_t(__atomic_load_n(&group->head.tag, __ATOMIC_ACQUIRE));
+}
+
+// The group's remaining jobs run on other threads: a short job ends within the polls, and the
+// waiter returns without a trip through the scheduler.
+void WaitBrieflyForGroup(const JobGroup* group, int32_t claimedTag)
+{
+    for (int poll = 0; poll < kWaiterSpinPolls; ++poll)
+    {
+        if (PeekGroupTag(group) != claimedTag)
+            return;
+        CpuRelax();
+    }
+    sched_yield();
+}
 
 inline int32_t AddWrapping(std::atomic<int32_t>& value, int32_t delta)
 {
@@ -453,11 +475,12 @@ void JobQueue::WaitForGroup(JobGroup* group, int32_t fenceTag)
         }
         else
         {
-            sched_yield();
+            WaitBrieflyForGroup(group, fenceTag - 1);
         }
         head = AtomicLoadHead(&group->head);
     }
 }
+
 
 void JobQueue::WaitForDependency(JobGroup* group)
 {
