@@ -10,6 +10,7 @@
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/GraphicsDevice/BuiltinShaderParams.h"
+#include "Runtime/GraphicsDevice/GpuProgram.h"
 
 namespace
 {
@@ -167,10 +168,13 @@ void InitializeFastPropertyNames()
     s_OverflowCapacity = 0;
     std::free(s_Overflow);
     s_Overflow = nullptr;
+    // Program parameters name their properties through the registry from now on.
+    SetShaderPropertyNameInterner(&FastPropertyName::FindOrInit);
 }
 
 void CleanupFastPropertyNames()
 {
+    SetShaderPropertyNameInterner(nullptr);
     if (s_Names != nullptr)
     {
         for (const NameMap::value_type& entry : *s_Names)

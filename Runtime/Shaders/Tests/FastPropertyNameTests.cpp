@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GraphicsDevice/GpuProgram.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Tests/StaticNames.h"
 
@@ -50,6 +51,15 @@ TEST_F(FastPropertyNameTest, UserNamesAreNumberedInOrderOfFirstRegistration)
     FastPropertyName name;
     name.index = 2;
     EXPECT_STREQ(name.GetName(), "c");
+}
+
+TEST_F(FastPropertyNameTest, ProgramParametersAreNamedThroughTheRegistryWhileItLives)
+{
+    EXPECT_EQ(InternShaderPropertyName("_Tint"), 0);
+    EXPECT_EQ(Intern("_Tint"), 0);
+    CleanupFastPropertyNames();
+    EXPECT_EQ(InternShaderPropertyName("_Tint"), -1);
+    InitializeFastPropertyNames();
 }
 
 TEST_F(FastPropertyNameTest, BuiltinNamesEncodeTheirTableAndReadBackThePrimaryName)
