@@ -340,7 +340,8 @@ void DestroyMixerRuntime(AudioMixerRuntime* runtime, System* system, TorvaneAllo
     }
     if (runtime->muteGroup != nullptr)
         MIXER_KIT_CHECK(runtime->muteGroup->release());
-    MIXER_KIT_CHECK(system->update());
+    if (system != nullptr)
+        MIXER_KIT_CHECK(system->update());
     FreeRuntimeArrays(runtime, allocator);
 }
 
