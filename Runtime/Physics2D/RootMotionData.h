@@ -7,9 +7,9 @@
 // applies the motion sets handled, and the animator then leaves the transform alone.
 struct RootMotionData
 {
-    Vector3f deltaPosition;
+    Vector3f deltaPosition{0.0f, 0.0f, 0.0f};
     // The target world rotation of the root.
-    Quaternionf rotation;
+    Quaternionf rotation{0.0f, 0.0f, 0.0f, 1.0f};
     // 0 to 1: how much gravity still acts on the body.
     float gravityWeight = 1.0f;
     bool handled = false;
