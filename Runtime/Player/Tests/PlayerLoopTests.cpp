@@ -73,6 +73,11 @@ public:
     bool IsFormatSupported(const char*) override { return false; }
     SoundKit::Result SetDSPBypass(SoundKit::DSP*, bool) override { return SoundKit::kResultOK; }
     void ApplyAudioManagerSettings(int) override {}
+    void StopVideoTextures() override {}
+    void UpdateVideoTextures() override {}
+    void PauseVideoTextures() override {}
+    void SuspendVideoTextures() override {}
+    void ResumeVideoTextures() override {}
 };
 
 class ObjectModelEnvironment : public testing::Environment
