@@ -5,6 +5,7 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Mixer/AudioMixer.h"
 #include "Runtime/Audio/Video/BaseVideoTexture.h"
+#include "Runtime/Audio/Video/WebCamTexture.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
@@ -93,6 +94,7 @@ void RegisterModuleClasses_Audio()
     AudioMixerGroup::InstallClassCallbacks();
     AudioMixerSnapshot::InstallClassCallbacks();
     BaseVideoTexture::InstallClassCallbacks();
+    WebCamTexture::InstallClassCallbacks();
 }
 
 namespace

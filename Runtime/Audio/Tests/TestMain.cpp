@@ -14,6 +14,7 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Video/BaseVideoTexture.h"
+#include "Runtime/Audio/Video/WebCamTexture.h"
 #include "Runtime/Serialization/CoreObjectTransfers.h"
 
 int main(int argc, char** argv)
@@ -37,6 +38,7 @@ int main(int argc, char** argv)
     AudioClip::InstallClassCallbacks();
     Texture::InstallClassCallbacks();
     BaseVideoTexture::InstallClassCallbacks();
+    WebCamTexture::InstallClassCallbacks();
     Object::InitializeAllClasses();
     MessageHandler::Create();
     ResolveGameManagerTableClassIDs();
