@@ -26,6 +26,7 @@
 #include "Runtime/Serialization/PreloadData.h"
 #include "Runtime/Textures/TexturesRegistration.h"
 #include "Runtime/Serialization/PreloadManager.h"
+#include "Runtime/Serialization/SceneLoading.h"
 
 namespace
 {
@@ -118,6 +119,16 @@ void RegisterProjectSubsystemHooks()
 {
     PlayerSubsystemHooks& hooks = GetPlayerSubsystemHooks();
     hooks.setAudioApplicationPause = &SetAudioApplicationPause;
+    hooks.stopVideoTextures = [] {
+        if (IAudio* audio = GetIAudio())
+            audio->StopVideoTextures();
+    };
+    SceneLoadHooks sceneHooks = GetSceneLoadHooks();
+    sceneHooks.pauseVideoTextures = [] {
+        if (IAudio* audio = GetIAudio())
+            audio->PauseVideoTextures();
+    };
+    SetSceneLoadHooks(sceneHooks);
     hooks.executeLoadTimeScriptMethods = &ExecuteLoadTimeScriptMethods;
     hooks.afterProjectManagersLoaded = &CheckInternalCallBindings;
 

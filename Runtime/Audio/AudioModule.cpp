@@ -4,6 +4,8 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Mixer/AudioMixer.h"
+#include "Runtime/Audio/Video/BaseVideoTexture.h"
+#include "Runtime/Audio/Video/WebCamTexture.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
@@ -68,6 +70,21 @@ void AudioModule::ApplyAudioManagerSettings(int loadMode)
         manager->AwakeAfterLoad(AwakeFromLoadMode(loadMode));
 }
 
+void AudioModule::StopVideoTextures()
+{
+    BaseVideoTexture::StopAllVideoTextures();
+}
+
+void AudioModule::UpdateVideoTextures()
+{
+    BaseVideoTexture::UpdateAllVideoTextures();
+}
+
+void AudioModule::PauseVideoTextures()
+{
+    BaseVideoTexture::PauseAllVideoTextures();
+}
+
 void RegisterModuleClasses_Audio()
 {
     AudioManager::InstallClassCallbacks();
@@ -76,6 +93,8 @@ void RegisterModuleClasses_Audio()
     AudioMixer::InstallClassCallbacks();
     AudioMixerGroup::InstallClassCallbacks();
     AudioMixerSnapshot::InstallClassCallbacks();
+    BaseVideoTexture::InstallClassCallbacks();
+    WebCamTexture::InstallClassCallbacks();
 }
 
 namespace

@@ -15,6 +15,12 @@ public:
     bool IsFormatSupported(const char* extension) override;
     SoundKit::Result SetDSPBypass(SoundKit::DSP* dsp, bool bypass) override;
     void ApplyAudioManagerSettings(int loadMode) override;
+    void StopVideoTextures() override;
+    void UpdateVideoTextures() override;
+    void PauseVideoTextures() override;
+    // Video textures have no suspended state: both do nothing.
+    void SuspendVideoTextures() override {}
+    void ResumeVideoTextures() override {}
 };
 
 // Registers the audio classes with the class registry, in their fixed order.

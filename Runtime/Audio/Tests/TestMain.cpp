@@ -13,6 +13,8 @@
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/Video/BaseVideoTexture.h"
+#include "Runtime/Audio/Video/WebCamTexture.h"
 #include "Runtime/Serialization/CoreObjectTransfers.h"
 
 int main(int argc, char** argv)
@@ -34,6 +36,9 @@ int main(int argc, char** argv)
     AudioManager::InstallClassCallbacks();
     AudioSource::InstallClassCallbacks();
     AudioClip::InstallClassCallbacks();
+    Texture::InstallClassCallbacks();
+    BaseVideoTexture::InstallClassCallbacks();
+    WebCamTexture::InstallClassCallbacks();
     Object::InitializeAllClasses();
     MessageHandler::Create();
     ResolveGameManagerTableClassIDs();

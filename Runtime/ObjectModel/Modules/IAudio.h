@@ -26,6 +26,15 @@ public:
     virtual SoundKit::Result SetDSPBypass(SoundKit::DSP* dsp, bool bypass) = 0;
     // The audio manager's AwakeAfterLoad.
     virtual void ApplyAudioManagerSettings(int loadMode) = 0;
+    // At quit: stops and unloads every video texture.
+    virtual void StopVideoTextures() = 0;
+    // Once per frame after the update manager: clears each video texture's updated-this-frame
+    // flag and updates the playing ones.
+    virtual void UpdateVideoTextures() = 0;
+    // Before a level loads.
+    virtual void PauseVideoTextures() = 0;
+    virtual void SuspendVideoTextures() = 0;
+    virtual void ResumeVideoTextures() = 0;
 
 protected:
     ~IAudio() = default;

@@ -308,6 +308,12 @@ void PlayerLoop(bool batchMode, bool updateScene)
 
     GetUpdateManager().Update();
 
+    if (updateScene && DeviceIsValid())
+    {
+        if (IAudio* audio = GetIAudio())
+            audio->UpdateVideoTextures();
+    }
+
     Call(callbacks.canvasUpdateRenderModeOne);
     Call(callbacks.canvasSendWillRender);
     Call(callbacks.canvasBatchesRenderModeTwo);

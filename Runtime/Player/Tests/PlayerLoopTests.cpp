@@ -73,6 +73,11 @@ public:
     bool IsFormatSupported(const char*) override { return false; }
     SoundKit::Result SetDSPBypass(SoundKit::DSP*, bool) override { return SoundKit::kResultOK; }
     void ApplyAudioManagerSettings(int) override {}
+    void StopVideoTextures() override {}
+    void UpdateVideoTextures() override { s_Calls.push_back("audioUpdateVideoTextures"); }
+    void PauseVideoTextures() override {}
+    void SuspendVideoTextures() override {}
+    void ResumeVideoTextures() override {}
 };
 
 class ObjectModelEnvironment : public testing::Environment
@@ -323,4 +328,34 @@ TEST_F(PlayerLoopTest, TheAudioModuleUpdatesBeforeEachFixedStepsScriptsAndAfterT
             expected.push_back("audioUpdate");
     }
     EXPECT_EQ(expected, s_Calls);
+}
+
+TEST_F(PlayerLoopTest, VideoTexturesUpdateAfterTheUpdateManagerWhenTheSceneUpdates)
+{
+    RecordingAudio audio;
+    for (bool updateScene : {false, true})
+    {
+        SCOPED_TRACE(updateScene);
+        s_Calls.clear();
+        m_Time->ResetTime(true);
+        m_Time->SetCaptureFramerate(20);
+        GetPlayerLoopCallbacks() = {};
+        FillInstrumentedTable();
+        SetIAudio(&audio);
+        PlayerLoop(true, updateScene);
+        SetIAudio(nullptr);
+
+        std::vector<std::string> expected;
+        for (const std::string& call : ExpectedFrame(3, false, updateScene))
+        {
+            if (call == "animatorFixedFirstPass")
+                expected.push_back("audioFixedUpdate");
+            if (call == "canvasUpdateRenderModeOne" && updateScene)
+                expected.push_back("audioUpdateVideoTextures");
+            expected.push_back(call);
+            if (call == "afterLateUpdateB")
+                expected.push_back("audioUpdate");
+        }
+        EXPECT_EQ(expected, s_Calls);
+    }
 }

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// The shell's camera capture. This platform has no camera: there are no devices unless a test
+// scripts them (CameraKitScript), and scripted frames reach the engine on the main queue, each
+// as a native texture handed to the frame handler with the capture's user data. Main thread only.
+
+using ZolvaCameraCaptureEnumerateCallback = void (*)(void* context, const char* name, int frontFacing);
+using ZolvaCameraCaptureFrameHandler = void (*)(void* nativeTexture, void* userData);
+
+// Calls callback once per device, in order, with its UTF-8 name and whether it faces the user.
+void ZolvaCameraCaptureEnumerate(void* context, ZolvaCameraCaptureEnumerateCallback callback);
+// A capture controller on the device at index, owned by the caller until ZolvaCameraCaptureStop;
+// null for an index without a device or a device that refuses to capture.
+void* ZolvaCameraCaptureInit(int32_t device, int32_t width, int32_t height, int32_t frameRate, void* userData);
+void ZolvaCameraCaptureStart(void* capture);
+void ZolvaCameraCapturePause(void* capture);
+// Stops the capture and releases the controller.
+void ZolvaCameraCaptureStop(void* capture);
+// The size of the last delivered frame; 0 × 0 before the first.
+void ZolvaCameraCaptureTextureSize(void* capture, uint32_t* width, uint32_t* height);
+// Copies the current frame, 4 bytes a pixel, bottom row first, rows packed. Width and height
+// must equal the frame size: a mismatch is a programming error that stops the process.
+void ZolvaCameraCaptureReadToMemory(void* capture, void* destination, int32_t width, int32_t height);
+// The image rotation the interface orientation asks for, in degrees.
+int ZolvaCameraCaptureVideoRotationDeg(void* capture);
+int ZolvaCameraCaptureIsFlipped(void* capture);
+// Where frames go; the engine installs it with its video textures.
+void ZolvaCameraCaptureSetFrameHandler(ZolvaCameraCaptureFrameHandler handler);
+
+// The scripting side of the stand-in, for tests.
+namespace CameraKitScript
+{
+// A device; one that cannot capture makes ZolvaCameraCaptureInit answer null.
+void AddDevice(const char* name, bool frontFacing, bool canCapture = true);
+// Forgets the devices and the frames not yet delivered.
+void Reset();
+// Queues a frame (BGRA, top row first) on the main queue; it reaches the frame handler when the
+// main queue runs and the capture is still alive and running.
+void PostFrame(void* capture, int width, int height, const std::vector<uint8_t>& pixels, bool flipped);
+// Runs the frames queued for the main thread (the application's run loop does this each turn).
+void RunMainQueue();
+bool IsRunning(void* capture);
+int GetLiveCaptureCount();
+// The live capture at index in creation order; null past the end.
+void* GetLiveCapture(int index);
+// The parameters ZolvaCameraCaptureInit received: device, width, height, frame rate.
+std::vector<int32_t> GetInitParameters(void* capture);
+} // namespace CameraKitScript
