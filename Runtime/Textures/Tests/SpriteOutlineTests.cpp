@@ -119,7 +119,9 @@ TEST_F(SpriteTest, OnePixelOfOverhangIsAcceptedAndNoMore)
         const SpriteOutlinePaths paths = Outline(texture, row.rect);
         EXPECT_EQ(row.produces, !Untouched(paths)) << row.name;
         if (row.produces)
+        {
             EXPECT_EQ(1u, paths.size()) << row.name;
+        }
     }
     EXPECT_TRUE(Untouched(Outline(nullptr, Rectf(0.0f, 0.0f, 15.0f, 15.0f)))) << "no texture";
 }
