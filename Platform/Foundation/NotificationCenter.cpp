@@ -4,8 +4,10 @@
 
 NotificationCenter& NotificationCenter::Default()
 {
-    static NotificationCenter center;
-    return center;
+    // Never destroyed: observers held by other statics unregister during exit, in whatever order
+    // those statics go.
+    static NotificationCenter* center = new NotificationCenter();
+    return *center;
 }
 
 void NotificationCenter::AddObserver(const void* observer, const std::string& name, Handler handler)
