@@ -1,40 +1,17 @@
-#include <filesystem>
 #include <gtest/gtest.h>
 
-#include "Platform/EGL/HeadlessGLESContext.h"
-#include "Runtime/CoreServices/Files/PlatformFolders.h"
-#include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Tests/LogCapture.h"
-#include "Runtime/GraphicsDevice/GLES/GfxDeviceGLES.h"
-#include "Runtime/GraphicsDevice/GfxShellInterface.h"
-#include "Runtime/GraphicsDevice/GraphicsCaps.h"
-#include "Runtime/GraphicsDevice/TextureFormatServices.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Tests/MesaTextureDevice.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "Runtime/Textures/TexturesRegistration.h"
 
 // A render texture drawn into by the OpenGL ES device on Mesa and read back with ReadPixels.
 TEST(RenderTextureMesaTest, DrawnRenderTextureIsReadBackWithReadPixels)
 {
-    HeadlessGLESContext context;
-    if (!context.Create(3))
-    {
-        if (context.IsDisplayUnavailable())
-            GTEST_SKIP() << "no EGL display for a headless context: " << context.GetFailureReason();
-        FAIL() << context.GetFailureReason();
-    }
-    ASSERT_TRUE(context.MakeCurrent()) << context.GetFailureReason();
-    const GraphicsCaps savedCaps = GetGraphicsCaps();
-    GetGraphicsCaps() = GraphicsCaps();
-    ApiGLES::SetPlatformFunctions(nullptr);
-    SetGfxShellInterface(nullptr);
-    char scratch[] = "/tmp/zolva-rendertexture-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(scratch));
-    SetPlatformFolder(kPlatformFolderCaches, std::string(scratch) + "/caches");
-    InstallTextureFormatServices();
-    GfxDeviceGLES* device = CreateGfxDeviceGLES(kGfxLevelESLast);
-    ASSERT_NE(nullptr, device);
-    SetGfxDevice(device);
+    MesaTextureDevice mesa;
+    if (!mesa.Start())
+        return;
+    GfxDeviceGLES* device = mesa.device;
 
     auto* target = static_cast<RenderTexture*>(Object::Produce(kRenderTextureClassID, 0, kMemBaseObject, kCreateObjectDefault));
     target->SetWidth(16);
@@ -71,11 +48,4 @@ TEST(RenderTextureMesaTest, DrawnRenderTextureIsReadBackWithReadPixels)
     RenderTexture::SetActive(nullptr, 0, -1, 0);
     DestroySingleObject(texture);
     DestroySingleObject(target);
-    SetGfxDevice(nullptr);
-    ZOLVA_DELETE(device, kMemGfxDevice);
-    SetTextureFormatServices(nullptr);
-    GetGraphicsCaps() = savedCaps;
-    context.Destroy();
-    SetPlatformFolder(kPlatformFolderCaches, "");
-    std::filesystem::remove_all(scratch);
 }

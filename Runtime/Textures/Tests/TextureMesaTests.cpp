@@ -1,13 +1,7 @@
-#include <filesystem>
 #include <gtest/gtest.h>
 
-#include "Platform/EGL/HeadlessGLESContext.h"
-#include "Runtime/CoreServices/Files/PlatformFolders.h"
-#include "Runtime/GraphicsDevice/GLES/GfxDeviceGLES.h"
-#include "Runtime/GraphicsDevice/GfxShellInterface.h"
-#include "Runtime/GraphicsDevice/GraphicsCaps.h"
-#include "Runtime/GraphicsDevice/TextureFormatServices.h"
 #include "Runtime/Serialization/LoadOperation.h"
+#include "Runtime/Textures/Tests/MesaTextureDevice.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TexturesRegistration.h"
 
@@ -41,25 +35,10 @@ TEST(TexturesRegistrationTest, LoadIntegrationUploadsQueuedTextures)
 // A Texture2D uploaded through the OpenGL ES device on Mesa (surfaceless EGL) and read back.
 TEST(TextureMesaTest, Texture2DUploadReadsBack)
 {
-    HeadlessGLESContext context;
-    if (!context.Create(3))
-    {
-        if (context.IsDisplayUnavailable())
-            GTEST_SKIP() << "no EGL display for a headless context: " << context.GetFailureReason();
-        FAIL() << context.GetFailureReason();
-    }
-    ASSERT_TRUE(context.MakeCurrent()) << context.GetFailureReason();
-    const GraphicsCaps savedCaps = GetGraphicsCaps();
-    GetGraphicsCaps() = GraphicsCaps();
-    ApiGLES::SetPlatformFunctions(nullptr);
-    SetGfxShellInterface(nullptr);
-    char scratch[] = "/tmp/zolva-textures-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(scratch));
-    SetPlatformFolder(kPlatformFolderCaches, std::string(scratch) + "/caches");
-    InstallTextureFormatServices();
-    GfxDeviceGLES* device = CreateGfxDeviceGLES(kGfxLevelESLast);
-    ASSERT_NE(nullptr, device);
-    SetGfxDevice(device);
+    MesaTextureDevice mesa;
+    if (!mesa.Start())
+        return;
+    GfxDeviceGLES* device = mesa.device;
 
     auto* texture = static_cast<Texture2D*>(Object::Produce(kTexture2DClassID, 0, kMemBaseObject, kCreateObjectDefault));
     ASSERT_TRUE(texture->InitTexture(3, 2, kTexFormatARGB32, 0, 1));
@@ -74,16 +53,9 @@ TEST(TextureMesaTest, Texture2DUploadReadsBack)
     texture->SetIsReadable(false);
     texture->UploadTexture(false);
     EXPECT_EQ(nullptr, texture->GetTextureData());
-    const GLuint name = device->GetNativeTextureID(texture->GetTextureID());
-    ASSERT_NE(0u, name);
+    ASSERT_NE(0u, device->GetNativeTextureID(texture->GetTextureID()));
 
-    ApiGLES& api = device->GetApi();
-    GLuint framebuffer = 0;
-    api.gl.glGenFramebuffers(1, &framebuffer);
-    api.BindFramebuffer(kFramebufferRead, framebuffer);
-    api.gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
-    uint8_t rgba[6 * 4] = {};
-    api.gl.glReadPixels(0, 0, 3, 2, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    const std::vector<uint8_t> rgba = mesa.ReadTexture(texture->GetTextureID(), 3, 2);
     for (int i = 0; i < 6; ++i)
     {
         EXPECT_EQ(i * 40, rgba[i * 4 + 0]) << i;
@@ -91,16 +63,8 @@ TEST(TextureMesaTest, Texture2DUploadReadsBack)
         EXPECT_EQ(7, rgba[i * 4 + 2]) << i;
         EXPECT_EQ(255, rgba[i * 4 + 3]) << i;
     }
-    EXPECT_EQ(GLenum(GL_NO_ERROR), api.gl.glGetError());
-    api.DeleteFramebuffer(framebuffer);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), device->GetApi().gl.glGetError());
 
     DestroySingleObject(texture);
-    SetGfxDevice(nullptr);
-    ZOLVA_DELETE(device, kMemGfxDevice);
-    SetTextureFormatServices(nullptr);
-    context.Destroy();
-    GetGraphicsCaps() = savedCaps;
-    SetPlatformFolder(kPlatformFolderCaches, "");
-    std::filesystem::remove_all(scratch);
 }
 } // namespace
