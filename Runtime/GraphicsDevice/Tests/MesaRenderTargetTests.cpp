@@ -1,13 +1,7 @@
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <vector>
 
-#include "Platform/EGL/HeadlessGLESContext.h"
-#include "Runtime/CoreServices/Files/PlatformFolders.h"
-#include "Runtime/CoreServices/Memory/MemoryManager.h"
-#include "Runtime/GraphicsDevice/GLES/GfxDeviceGLES.h"
-#include "Runtime/GraphicsDevice/GfxShellInterface.h"
-#include "Runtime/GraphicsDevice/GraphicsCaps.h"
+#include "Runtime/GraphicsDevice/Tests/MesaTargetFixture.h"
 #include "Runtime/GraphicsDevice/Tests/TextureServicesForTests.h"
 
 namespace
@@ -19,40 +13,14 @@ constexpr uint32_t kYellow = 0xFFFF00FFu;
 
 // Render targets of the GLES device on Mesa. The test's own framebuffer stands for the
 // platform's back buffer.
-class MesaRenderTargetTest : public testing::Test
+class MesaRenderTargetTest : public MesaTargetFixtureOf<64>
 {
 protected:
-    enum { kSize = 64 };
-
     void SetUp() override
     {
-        if (!m_Context.Create(3))
-        {
-            if (m_Context.IsDisplayUnavailable())
-                GTEST_SKIP() << "no EGL display for a headless context: " << m_Context.GetFailureReason();
-            FAIL() << m_Context.GetFailureReason();
-        }
-        ASSERT_TRUE(m_Context.MakeCurrent()) << m_Context.GetFailureReason();
-        GetGraphicsCaps() = GraphicsCaps();
-        ApiGLES::SetPlatformFunctions(nullptr);
-        SetGfxShellInterface(nullptr);
-        char scratch[] = "/tmp/zolva-targets-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(scratch));
-        m_Scratch = scratch;
-        SetPlatformFolder(kPlatformFolderCaches, m_Scratch + "/caches");
-        device = CreateGfxDeviceGLES(kGfxLevelESLast);
-        ASSERT_NE(nullptr, device);
-
-        ApiGLES& api = device->GetApi();
-        api.gl.glGenRenderbuffers(1, &m_Renderbuffer);
-        api.gl.glBindRenderbuffer(GL_RENDERBUFFER, m_Renderbuffer);
-        api.gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kSize, kSize);
-        api.gl.glGenFramebuffers(1, &m_Framebuffer);
-        api.BindFramebuffer(kFramebufferDraw, m_Framebuffer);
-        api.gl.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_Renderbuffer);
-        const int viewport[4] = {0, 0, kSize, kSize};
-        device->SetViewport(viewport);
-        Clear(0, 0, 1);
+        MesaTargetFixtureOf<64>::SetUp();
+        if (!IsSkipped() && !HasFatalFailure())
+            Clear(0, 0, 1);
     }
 
     void TearDown() override
@@ -61,15 +29,8 @@ protected:
         {
             for (RenderSurfaceBase*& surface : m_Surfaces)
                 device->DestroyRenderSurface(surface);
-            ApiGLES& api = device->GetApi();
-            api.DeleteFramebuffer(m_Framebuffer);
-            api.gl.glDeleteRenderbuffers(1, &m_Renderbuffer);
-            ZOLVA_DELETE(device, kMemGfxDevice);
         }
-        m_Context.Destroy();
-        SetPlatformFolder(kPlatformFolderCaches, "");
-        if (!m_Scratch.empty())
-            std::filesystem::remove_all(m_Scratch);
+        MesaTargetFixtureOf<64>::TearDown();
     }
 
     void Clear(float r, float g, float b)
@@ -118,11 +79,6 @@ protected:
     }
 
     ScopedTextureServices m_Services;
-    HeadlessGLESContext m_Context;
-    std::string m_Scratch;
-    GfxDeviceGLES* device = nullptr;
-    GLuint m_Framebuffer = 0;
-    GLuint m_Renderbuffer = 0;
     std::vector<RenderSurfaceBase*> m_Surfaces;
 };
 }
@@ -143,7 +99,7 @@ TEST_F(MesaRenderTargetTest, RenderTextureIsDrawnReadBackAndThePlatformTargetCom
 
     BackBuffer();
     EXPECT_EQ(std::vector<uint32_t>(4, kBlue), Read(kSize - 2, kSize - 2, 2, 2, 2, 2));
-    EXPECT_EQ(m_Framebuffer, device->GetApi().GetFramebufferBinding(kFramebufferDraw));
+    EXPECT_EQ(GetTargetFramebuffer(), device->GetApi().GetFramebufferBinding(kFramebufferDraw));
 
     // The texture itself holds the red the target was cleared to.
     const GLuint texture = device->GetNativeTextureID(TextureID(color->textureID));

@@ -13,12 +13,13 @@
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 
 // A GLES device on Mesa (surfaceless EGL) drawing into an offscreen RGBA8 target of
-// kSize x kSize, cleared to kClearColor, with identity matrices and no culling. Skips when
-// the machine has no EGL display.
-class MesaTargetFixture : public testing::Test
+// kSize x kSize, cleared to kClearColor, with identity matrices and no culling; the graphics
+// capabilities are restored afterwards. Skips when the machine has no EGL display.
+template<int Size>
+class MesaTargetFixtureOf : public testing::Test
 {
 protected:
-    enum { kSize = 32 };
+    enum { kSize = Size };
     static constexpr uint32_t kClearColor = 0x000000FFu;  // opaque black, 0xRRGGBBAA
 
     void SetUp() override
@@ -30,6 +31,8 @@ protected:
             FAIL() << m_Context.GetFailureReason();
         }
         ASSERT_TRUE(m_Context.MakeCurrent()) << m_Context.GetFailureReason();
+        m_SavedCaps = GetGraphicsCaps();
+        m_CapsSaved = true;
         GetGraphicsCaps() = GraphicsCaps();
         ApiGLES::SetPlatformFunctions(nullptr);
         SetGfxShellInterface(nullptr);
@@ -72,6 +75,8 @@ protected:
             ZOLVA_DELETE(device, kMemGfxDevice);
         }
         m_Context.Destroy();
+        if (m_CapsSaved)
+            GetGraphicsCaps() = m_SavedCaps;
         SetPlatformFolder(kPlatformFolderCaches, "");
         if (!m_Scratch.empty())
             std::filesystem::remove_all(m_Scratch);
@@ -105,11 +110,18 @@ protected:
         return pixels;
     }
 
+    // The offscreen target's framebuffer, standing for the platform's back buffer.
+    GLuint GetTargetFramebuffer() const { return m_Framebuffer; }
+
     GfxDeviceGLES* device = nullptr;
 
 private:
     HeadlessGLESContext m_Context;
+    GraphicsCaps m_SavedCaps;
+    bool m_CapsSaved = false;
     std::string m_Scratch;
     GLuint m_Framebuffer = 0;
     GLuint m_Renderbuffer = 0;
 };
+
+using MesaTargetFixture = MesaTargetFixtureOf<32>;

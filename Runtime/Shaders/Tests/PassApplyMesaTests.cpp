@@ -1,10 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Platform/EGL/HeadlessGLESContext.h"
-#include "Runtime/CoreServices/Tests/LogCapture.h"
-#include "Runtime/GraphicsDevice/GLES/GfxDeviceGLES.h"
-#include "Runtime/GraphicsDevice/GfxShellInterface.h"
-#include "Runtime/GraphicsDevice/GraphicsCaps.h"
+#include "Runtime/GraphicsDevice/Tests/MesaTargetFixture.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Runtime/Pass.h"
@@ -31,71 +27,21 @@ const char* const kTintedProgram =
 
 // A real pass on the GLES device over Mesa: the variant is compiled on first use, its
 // uniform comes from the material's sheet, and the cached blend state masks a channel.
-class PassApplyMesaTest : public testing::Test
+class PassApplyMesaTest : public MesaTargetFixtureOf<16>
 {
 protected:
-    enum { kSize = 16 };
-
     void SetUp() override
     {
-        if (!m_Context.Create(3))
-        {
-            if (m_Context.IsDisplayUnavailable())
-                GTEST_SKIP() << "no EGL display for a headless context: " << m_Context.GetFailureReason();
-            FAIL() << m_Context.GetFailureReason();
-        }
-        ASSERT_TRUE(m_Context.MakeCurrent()) << m_Context.GetFailureReason();
-        m_SavedCaps = GetGraphicsCaps();
-        GetGraphicsCaps() = GraphicsCaps();
-        ApiGLES::SetPlatformFunctions(nullptr);
-        SetGfxShellInterface(nullptr);
-        LogCapture log;
-        device = CreateGfxDeviceGLES(kGfxLevelESLast);
-        ASSERT_NE(nullptr, device);
-        SetGfxDevice(device);
-
-        ApiGLES& api = device->GetApi();
-        api.gl.glGenRenderbuffers(1, &m_Renderbuffer);
-        api.gl.glBindRenderbuffer(GL_RENDERBUFFER, m_Renderbuffer);
-        api.gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kSize, kSize);
-        api.gl.glGenFramebuffers(1, &m_Framebuffer);
-        api.BindFramebuffer(kFramebufferDraw, m_Framebuffer);
-        api.gl.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_Renderbuffer);
-        const int viewport[4] = {0, 0, kSize, kSize};
-        device->SetViewport(viewport);
-        const float black[4] = {0, 0, 0, 1};
-        device->Clear(kGfxClearColor, black, 1.0f, 0);
+        MesaTargetFixtureOf<16>::SetUp();
+        if (device != nullptr)
+            SetGfxDevice(device);
     }
 
     void TearDown() override
     {
-        if (device)
-        {
-            device->GetApi().DeleteFramebuffer(m_Framebuffer);
-            device->GetApi().gl.glDeleteRenderbuffers(1, &m_Renderbuffer);
-            SetGfxDevice(nullptr);
-            ZOLVA_DELETE(device, kMemGfxDevice);
-            GetGraphicsCaps() = m_SavedCaps;
-        }
-        m_Context.Destroy();
+        SetGfxDevice(nullptr);
+        MesaTargetFixtureOf<16>::TearDown();
     }
-
-    uint32_t Pixel(int x, int y)
-    {
-        ApiGLES& api = device->GetApi();
-        api.BindFramebuffer(kFramebufferRead, m_Framebuffer);
-        uint8_t rgba[4] = {};
-        api.gl.glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-        return uint32_t(rgba[0]) << 24 | uint32_t(rgba[1]) << 16 | uint32_t(rgba[2]) << 8 | rgba[3];
-    }
-
-    GfxDeviceGLES* device = nullptr;
-
-private:
-    HeadlessGLESContext m_Context;
-    GraphicsCaps m_SavedCaps;
-    GLuint m_Framebuffer = 0;
-    GLuint m_Renderbuffer = 0;
 };
 }
 
@@ -120,10 +66,8 @@ TEST_F(PassApplyMesaTest, AppliedPassDrawsWithTheSheetsTintAndItsColorMask)
     const int32_t key = ShaderState::ComputeStateKey(shaderProperties, material, global);
     pass->state.GetOrCreateDeviceStates(key, material, global);
 
-    // Program parameters are named through the property registry while the variant compiles.
-    SetShaderPropertyNameInterner(&FastPropertyName::FindOrInit);
+    // Program parameters are named through the live property registry while the variant compiles.
     const ChannelAssigns* channels = pass->ApplyPass(key, material, global, nullptr, 0);
-    SetShaderPropertyNameInterner(nullptr);
     ASSERT_NE(nullptr, channels);
     ASSERT_NE(nullptr, vertex->GetSubProgram(0)->GetGpuProgram());
     EXPECT_TRUE(device->IsShaderActive(kShaderStageVertex));
