@@ -10,6 +10,7 @@
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/CoreServices/Files/PathNameUtility.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Utilities/StringUtilities.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingObjects.h"
@@ -321,10 +322,7 @@ bool AudioClip::InitFromDownload(AudioDownload* download, void* data, bool strea
     if (download != nullptr)
     {
         const std::string url = download->GetURL() != nullptr ? download->GetURL() : "";
-        std::string extension = GetPathNameExtension(url);
-        for (char& c : extension)
-            if (c >= 'A' && c <= 'Z')
-                c = char(c - 'A' + 'a');
+        const std::string extension = ToLowerASCII(GetPathNameExtension(url));
         if (audioType == kAudioTypeUnknown)
             audioType = AudioTypeFromExtension(extension);
         legacy.audioType = audioType;

@@ -1,6 +1,6 @@
 #include "Runtime/Serialization/PathNamePersistentManager.h"
 
-#include "Runtime/Serialization/AsciiCase.h"
+#include "Runtime/CoreServices/Utilities/StringUtilities.h"
 #include "Runtime/Serialization/SerializedFile.h"
 
 int32_t PathNamePersistentManager::InsertExternalReference(const ExternalFileRef& reference, bool create)

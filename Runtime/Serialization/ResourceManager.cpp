@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Runtime/Serialization/AsciiCase.h"
+#include "Runtime/CoreServices/Utilities/StringUtilities.h"
 #include "Runtime/Serialization/CheckedReader.h"
 #include "Runtime/Serialization/LoadingClassIDs.h"
 #include "Runtime/Serialization/NativeStreamReader.h"

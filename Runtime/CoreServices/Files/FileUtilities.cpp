@@ -7,20 +7,10 @@
 #include "Runtime/CoreServices/Files/PathNameUtility.h"
 #include "Runtime/CoreServices/Files/PlatformFolders.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Utilities/StringUtilities.h"
 
 namespace
 {
-std::string ToLowerASCII(const std::string& text)
-{
-    std::string result = text;
-    for (char& c : result)
-    {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    }
-    return result;
-}
-
 std::string PreparedFolder(PlatformFolder folder)
 {
     std::string path = GetPlatformFolder(folder);

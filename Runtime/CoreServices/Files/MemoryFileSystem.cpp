@@ -6,6 +6,7 @@
 #include "Runtime/CoreServices/Files/MemoryFile.h"
 #include "Runtime/CoreServices/Files/PathNameUtility.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Utilities/StringUtilities.h"
 
 namespace
 {
@@ -45,13 +46,7 @@ std::string MemoryFileSystem::KeyOf(const char* path) const
     const char* key = SkipPrefix(path, m_Prefix.c_str(), m_Prefix.size(), false);
     while (*key == '/')
         ++key;
-    std::string result = key;
-    for (char& c : result)
-    {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    }
-    return result;
+    return ToLowerASCII(key);
 }
 
 MemoryFileSystem::Entry* MemoryFileSystem::Find(const std::string& key)

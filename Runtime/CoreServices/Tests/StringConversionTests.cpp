@@ -104,6 +104,8 @@ TEST(StringCompare, ComparesBytesAndIgnoresAsciiCase)
     EXPECT_EQ(0, StrICmp("BatchMode", "batchmode"));
     EXPECT_NE(0, StrICmp("\xC9", "\xE9"));
     EXPECT_NE(0, StrICmp("batch", "batchmode"));
+    // Only ASCII letters change case; other bytes stay.
+    EXPECT_EQ("mp3/\xC9z_9", ToLowerASCII("MP3/\xC9Z_9"));
     EXPECT_TRUE(BeginsWith("archive:/x", "archive:/"));
     EXPECT_TRUE(BeginsWith("abc", ""));
     EXPECT_FALSE(BeginsWith("ab", "abc"));

@@ -2,7 +2,7 @@
 
 namespace
 {
-inline unsigned char ToLowerASCII(unsigned char c)
+inline unsigned char LowerASCII(unsigned char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
 }
@@ -34,12 +34,12 @@ int StrICmp(const char* a, const char* b)
 {
     const unsigned char* left = reinterpret_cast<const unsigned char*>(a);
     const unsigned char* right = reinterpret_cast<const unsigned char*>(b);
-    while (*left != '\0' && ToLowerASCII(*left) == ToLowerASCII(*right))
+    while (*left != '\0' && LowerASCII(*left) == LowerASCII(*right))
     {
         ++left;
         ++right;
     }
-    return int(ToLowerASCII(*left)) - int(ToLowerASCII(*right));
+    return int(LowerASCII(*left)) - int(LowerASCII(*right));
 }
 
 std::string Concat(const char* a, const char* b)
@@ -90,4 +90,12 @@ void Split(std::string_view text, char separator, std::vector<std::string>& piec
     }
     if (pieceStart < text.size())
         pieces.emplace_back(text.substr(pieceStart));
+}
+
+std::string ToLowerASCII(std::string_view text)
+{
+    std::string lower(text);
+    for (char& c : lower)
+        c = char(LowerASCII(static_cast<unsigned char>(c)));
+    return lower;
 }

@@ -15,6 +15,9 @@ bool BeginsWith(const char* text, const char* prefix);
 int StrCmp(const char* a, const char* b);
 // StrCmp after mapping ASCII A to Z onto a to z.
 int StrICmp(const char* a, const char* b);
+// text with the ASCII letters A to Z turned into a to z; every other byte as it is. Paths,
+// resource names and file extensions compare this way, whatever the locale.
+std::string ToLowerASCII(std::string_view text);
 
 std::string Concat(const char* a, const char* b);
 std::string Concat(const std::string& a, const char* b);
