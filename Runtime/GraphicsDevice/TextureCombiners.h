@@ -24,6 +24,37 @@ struct TextureStageDescription
 };
 static_assert(sizeof(TextureStageDescription) == 52);
 
+// One combiner word decoded: source A bits 16-17 with its operand in 18-23, source B bits 0-1
+// with its operand in 2-7, scale in 24-31; bit 15 adds a third source (bits 8-9, operand from
+// bits 11-12) and makes the operation interpolate (5) or, with bit 13 or 14, multiply-add (8);
+// otherwise the operation is bits 8-15.
+struct UnpackedTextureCombiner
+{
+    int operation;
+    int sources[3];
+    int operands[3];
+    int scale;
+};
+
+inline UnpackedTextureCombiner UnpackTextureCombiner(uint32_t word)
+{
+    UnpackedTextureCombiner c{};
+    c.sources[0] = int((word >> 16) & 3);
+    c.operands[0] = int((word >> 18) & 0x3F);
+    c.sources[1] = int(word & 3);
+    c.operands[1] = int((word >> 2) & 0x3F);
+    c.scale = int(word >> 24);
+    if ((word & 0x8000) != 0)
+    {
+        c.operation = (word & 0x6000) != 0 ? 8 : 5;
+        c.sources[2] = int((word >> 8) & 3);
+        c.operands[2] = int(((word >> 11) & 3) << 1) | 1;
+    }
+    else
+        c.operation = int((word >> 8) & 0xFF);
+    return c;
+}
+
 // Device-side combiners made by GfxDevice::CreateTextureCombiners; the creating device owns
 // them and frees them in GfxDevice::DeleteTextureCombiners.
 class TextureCombiners

@@ -4,40 +4,10 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
+#include "Runtime/GraphicsDevice/TextureCombiners.h"
 
 namespace
 {
-// The combiner word as the shader system encodes it: source A bits 16-17 with its operand
-// in 18-23, source B bits 0-1 with its operand in 2-7, scale in 24-31; bit 15 adds a third
-// source (bits 8-9, operand from bits 11-12) and makes the operation interpolate (5) or,
-// with bit 13 or 14, multiply-add (8); otherwise the operation is bits 8-15.
-struct DecodedCombiner
-{
-    int operation;
-    int scale;
-    int source[3];
-    int operand[3];
-};
-
-DecodedCombiner DecodeCombiner(uint32_t combiner)
-{
-    DecodedCombiner d{};
-    d.source[0] = int((combiner >> 16) & 3);
-    d.operand[0] = int((combiner >> 18) & 0x3F);
-    d.source[1] = int(combiner & 3);
-    d.operand[1] = int((combiner >> 2) & 0x3F);
-    d.scale = int(combiner >> 24);
-    if (combiner & 0x8000)
-    {
-        d.source[2] = int((combiner >> 8) & 3);
-        d.operand[2] = int(((combiner >> 11) & 3) << 1) | 1;
-        d.operation = (combiner & 0x6000) != 0 ? 8 : 5;
-    }
-    else
-        d.operation = int((combiner >> 8) & 0xFF);
-    return d;
-}
-
 const char* PartType(CombinerPartGLES part)
 {
     switch (part)
@@ -325,12 +295,12 @@ std::string GenerateFixedFunctionFragmentShaderGLES(const FixedFunctionStateGLES
 
 void WriteCombinerGLES(std::string& out, int unit, uint32_t combiner, CombinerPartGLES part)
 {
-    const DecodedCombiner d = DecodeCombiner(combiner);
+    const UnpackedTextureCombiner d = UnpackTextureCombiner(combiner);
     out += "        color";
     out += part == kCombinerRGB ? ".rgb" : (part == kCombinerAlpha ? ".a" : "");
     out += " = ";
     auto source = [&](int argument, CombinerPartGLES at) {
-        WriteCombinerSourceGLES(out, unit, at, d.operand[argument], d.source[argument]);
+        WriteCombinerSourceGLES(out, unit, at, d.operands[argument], d.sources[argument]);
     };
     switch (d.operation)
     {

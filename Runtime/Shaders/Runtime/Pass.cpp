@@ -41,29 +41,6 @@ int FindLightMode(const std::string& text)
     return -1;
 }
 
-TextureCombinerDesc::Combiner TextureCombinerDesc::UnpackCombiner(uint32_t word)
-{
-    Combiner c;
-    c.sources[0] = (word >> 16) & 3;
-    c.operands[0] = (word >> 18) & 0x3F;
-    c.sources[1] = word & 3;
-    c.operands[1] = (word >> 2) & 0x3F;
-    c.scale = (word >> 24) & 0xFF;
-    if ((word & 0x8000) == 0)
-    {
-        c.operation = (word >> 8) & 0xFF;
-        c.sources[2] = 0;
-        c.operands[2] = 0;
-    }
-    else
-    {
-        c.operation = (word & 0x6000) != 0 ? 8 : 5;
-        c.sources[2] = (word >> 8) & 3;
-        c.operands[2] = ((word >> 10) & 6) | 1;
-    }
-    return c;
-}
-
 Pass::Pass(int kind_)
     : kind(kind_)
     , requiredOptions(0)

@@ -5,6 +5,7 @@
 
 #include "Runtime/GraphicsDevice/BuiltinShaderParams.h"
 #include "Runtime/GraphicsDevice/GpuProgram.h"
+#include "Runtime/GraphicsDevice/TextureCombiners.h"
 #include "Runtime/Shaders/Language/ParserRecords.h"
 #include "Runtime/Shaders/Runtime/ShaderState.h"
 
@@ -55,17 +56,11 @@ enum RenderOption
 // One fixed-function texture stage.
 struct TextureCombinerDesc
 {
-    struct Combiner
-    {
-        int operation;
-        int sources[3];
-        int operands[3];
-        int scale;
-    };
+    using Combiner = UnpackedTextureCombiner;
     enum Source { kSourcePrevious = 0, kSourceTexture, kSourceConstant, kSourcePrimaryColor };
     enum Operand { kOperandColor = 0, kOperandAlpha, kOperandOneMinusColor, kOperandOneMinusAlpha };
 
-    static Combiner UnpackCombiner(uint32_t word);
+    static Combiner UnpackCombiner(uint32_t word) { return UnpackTextureCombiner(word); }
 
     int32_t textureProperty = -1;
     uint32_t colorCombiner = 0;
