@@ -22,6 +22,7 @@
 #include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Serialization/SwappedStreamReader.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Runtime/Serialization/TransferSlots.h"
 
 #define SOUNDKIT_REPORT_SOURCE "Runtime/Audio/AudioClip"
 
@@ -122,12 +123,7 @@ void AudioClip::Transfer(TransferFunction& transfer)
     transfer.Align();
 }
 
-void AudioClip::TransferWrite(NativeStreamWriter& transfer) { Transfer(transfer); }
-void AudioClip::TransferRead(NativeStreamReader& transfer) { Transfer(transfer); }
-void AudioClip::TransferRemap(PPtrRemapper& transfer) { Transfer(transfer); }
-void AudioClip::TransferTypeTree(TypeTreeBuilder& transfer) { Transfer(transfer); }
-void AudioClip::TransferReadSwapped(SwappedStreamReader& transfer) { Transfer(transfer); }
-void AudioClip::TransferChecked(CheckedReader& transfer) { Transfer(transfer); }
+ZOLVA_DEFINE_TRANSFER_SLOTS(AudioClip)
 
 void AudioClip::RegisterClass()
 {

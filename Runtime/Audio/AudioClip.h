@@ -13,6 +13,7 @@
 #include "Runtime/CoreServices/Threads/Mutex.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/ObjectModel/NamedObject.h"
+#include "Runtime/ObjectModel/TransferSlots.h"
 
 enum
 {
@@ -53,12 +54,7 @@ public:
 
     void CleanupBeforeDestroy() override;
     int GetClassIDVirtual() const override { return kSampleClipClassID; }
-    void TransferWrite(NativeStreamWriter& transfer) override;
-    void TransferRead(NativeStreamReader& transfer) override;
-    void TransferRemap(PPtrRemapper& transfer) override;
-    void TransferTypeTree(TypeTreeBuilder& transfer) override;
-    void TransferReadSwapped(SwappedStreamReader& transfer) override;
-    void TransferChecked(CheckedReader& transfer) override;
+    ZOLVA_TRANSFER_SLOTS
 
     // 0 when audio is disabled, else the load state of the clip's sound record.
     virtual int GetLoadState() const;
@@ -130,12 +126,7 @@ public:
     // Unless the mode has bit 0x20, reloads the sound.
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
     int GetClassIDVirtual() const override { return kAudioClipClassID; }
-    void TransferWrite(NativeStreamWriter& transfer) override;
-    void TransferRead(NativeStreamReader& transfer) override;
-    void TransferRemap(PPtrRemapper& transfer) override;
-    void TransferTypeTree(TypeTreeBuilder& transfer) override;
-    void TransferReadSwapped(SwappedStreamReader& transfer) override;
-    void TransferChecked(CheckedReader& transfer) override;
+    ZOLVA_TRANSFER_SLOTS
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);

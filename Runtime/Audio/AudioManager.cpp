@@ -27,6 +27,7 @@
 #include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Serialization/SwappedStreamReader.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Runtime/Serialization/TransferSlots.h"
 
 #define SOUNDKIT_REPORT_SOURCE "Runtime/Audio/AudioManager"
 
@@ -118,12 +119,7 @@ void AudioManager::Transfer(TransferFunction& transfer)
     transfer.Align();
 }
 
-void AudioManager::TransferWrite(NativeStreamWriter& transfer) { Transfer(transfer); }
-void AudioManager::TransferRead(NativeStreamReader& transfer) { Transfer(transfer); }
-void AudioManager::TransferRemap(PPtrRemapper& transfer) { Transfer(transfer); }
-void AudioManager::TransferTypeTree(TypeTreeBuilder& transfer) { Transfer(transfer); }
-void AudioManager::TransferReadSwapped(SwappedStreamReader& transfer) { Transfer(transfer); }
-void AudioManager::TransferChecked(CheckedReader& transfer) { Transfer(transfer); }
+ZOLVA_DEFINE_TRANSFER_SLOTS(AudioManager)
 
 void AudioManager::RegisterClass()
 {

@@ -6,6 +6,7 @@
 #include "Platform/SoundKit/SoundKit.h"
 #include "Runtime/Audio/sound/SoundList.h"
 #include "Runtime/ObjectModel/GameManager.h"
+#include "Runtime/ObjectModel/TransferSlots.h"
 
 class AudioClip;
 class AudioDownload;
@@ -41,12 +42,7 @@ public:
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
     void CheckConsistency() override;
     int GetClassIDVirtual() const override { return kAudioManagerClassID; }
-    void TransferWrite(NativeStreamWriter& transfer) override;
-    void TransferRead(NativeStreamReader& transfer) override;
-    void TransferRemap(PPtrRemapper& transfer) override;
-    void TransferTypeTree(TypeTreeBuilder& transfer) override;
-    void TransferReadSwapped(SwappedStreamReader& transfer) override;
-    void TransferChecked(CheckedReader& transfer) override;
+    ZOLVA_TRANSFER_SLOTS
 
     static const char* GetTypeString() { return "AudioManager"; }
     template<class TransferFunction>

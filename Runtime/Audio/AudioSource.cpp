@@ -20,6 +20,7 @@
 #include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Serialization/SwappedStreamReader.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Runtime/Serialization/TransferSlots.h"
 
 #define SOUNDKIT_REPORT_SOURCE "Runtime/Audio/AudioSource"
 
@@ -151,12 +152,7 @@ void AudioSource::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_ReverbZoneMixCustomCurve, "reverbZoneMixCustomCurve");
 }
 
-void AudioSource::TransferWrite(NativeStreamWriter& transfer) { Transfer(transfer); }
-void AudioSource::TransferRead(NativeStreamReader& transfer) { Transfer(transfer); }
-void AudioSource::TransferRemap(PPtrRemapper& transfer) { Transfer(transfer); }
-void AudioSource::TransferTypeTree(TypeTreeBuilder& transfer) { Transfer(transfer); }
-void AudioSource::TransferReadSwapped(SwappedStreamReader& transfer) { Transfer(transfer); }
-void AudioSource::TransferChecked(CheckedReader& transfer) { Transfer(transfer); }
+ZOLVA_DEFINE_TRANSFER_SLOTS(AudioSource)
 
 void AudioSource::RegisterClass()
 {

@@ -10,6 +10,7 @@
 #include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Serialization/SwappedStreamReader.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Runtime/Serialization/TransferSlots.h"
 
 namespace
 {
@@ -123,12 +124,7 @@ QualitySettings::QualitySettings(MemLabelId label) : GlobalGameManager(label)
 
 QualitySettings::~QualitySettings() = default;
 
-void QualitySettings::TransferWrite(NativeStreamWriter& transfer) { Transfer(transfer); }
-void QualitySettings::TransferRead(NativeStreamReader& transfer) { Transfer(transfer); }
-void QualitySettings::TransferRemap(PPtrRemapper& transfer) { Transfer(transfer); }
-void QualitySettings::TransferTypeTree(TypeTreeBuilder& transfer) { Transfer(transfer); }
-void QualitySettings::TransferReadSwapped(SwappedStreamReader& transfer) { Transfer(transfer); }
-void QualitySettings::TransferChecked(CheckedReader& transfer) { Transfer(transfer); }
+ZOLVA_DEFINE_TRANSFER_SLOTS(QualitySettings)
 
 void QualitySettings::SetDefaults()
 {

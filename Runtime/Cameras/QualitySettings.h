@@ -6,6 +6,7 @@
 
 #include "Runtime/CoreServices/Math/Vector3.h"
 #include "Runtime/ObjectModel/GameManager.h"
+#include "Runtime/ObjectModel/TransferSlots.h"
 
 enum
 {
@@ -88,12 +89,7 @@ public:
     void SetDefaults() override;
     int GetClassIDVirtual() const override { return kQualitySettingsClassID; }
 
-    void TransferWrite(NativeStreamWriter& transfer) override;
-    void TransferRead(NativeStreamReader& transfer) override;
-    void TransferRemap(PPtrRemapper& transfer) override;
-    void TransferTypeTree(TypeTreeBuilder& transfer) override;
-    void TransferReadSwapped(SwappedStreamReader& transfer) override;
-    void TransferChecked(CheckedReader& transfer) override;
+    ZOLVA_TRANSFER_SLOTS
 
     static const char* GetTypeString() { return "QualitySettings"; }
     // Version 5; older stored versions are upgraded by the checked read.

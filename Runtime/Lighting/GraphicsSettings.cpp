@@ -6,6 +6,7 @@
 #include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Serialization/SwappedStreamReader.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Runtime/Serialization/TransferSlots.h"
 
 GraphicsSettings::GraphicsSettings(MemLabelId label) : GlobalGameManager(label)
 {
@@ -19,12 +20,7 @@ void GraphicsSettings::Reset()
     m_LegacyDeferred.m_Mode = 1;
 }
 
-void GraphicsSettings::TransferWrite(NativeStreamWriter& transfer) { Transfer(transfer); }
-void GraphicsSettings::TransferRead(NativeStreamReader& transfer) { Transfer(transfer); }
-void GraphicsSettings::TransferRemap(PPtrRemapper& transfer) { Transfer(transfer); }
-void GraphicsSettings::TransferTypeTree(TypeTreeBuilder& transfer) { Transfer(transfer); }
-void GraphicsSettings::TransferReadSwapped(SwappedStreamReader& transfer) { Transfer(transfer); }
-void GraphicsSettings::TransferChecked(CheckedReader& transfer) { Transfer(transfer); }
+ZOLVA_DEFINE_TRANSFER_SLOTS(GraphicsSettings)
 
 void GraphicsSettings::RegisterClass()
 {

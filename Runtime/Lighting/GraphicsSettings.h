@@ -7,6 +7,7 @@
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/PPtr.h"
 #include "Runtime/Serialization/SerializeTraits.h"
+#include "Runtime/ObjectModel/TransferSlots.h"
 
 class Shader;
 class ShaderVariantCollection;
@@ -54,12 +55,7 @@ public:
     void Reset() override;
     int GetClassIDVirtual() const override { return kGraphicsSettingsClassID; }
 
-    void TransferWrite(NativeStreamWriter& transfer) override;
-    void TransferRead(NativeStreamReader& transfer) override;
-    void TransferRemap(PPtrRemapper& transfer) override;
-    void TransferTypeTree(TypeTreeBuilder& transfer) override;
-    void TransferReadSwapped(SwappedStreamReader& transfer) override;
-    void TransferChecked(CheckedReader& transfer) override;
+    ZOLVA_TRANSFER_SLOTS
 
     static const char* GetTypeString() { return "GraphicsSettings"; }
     // Version 3.

@@ -8,7 +8,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoBehaviourPropertyBinding.h"
 #include "Runtime/Mono/MonoScriptCache.h"
-#include "Runtime/Mono/MonoTransfer.h"
+#include "Runtime/Serialization/TransferSlots.h"
 #include "Runtime/Mono/Serialization/ManagedSerialization.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingMetadata.h"

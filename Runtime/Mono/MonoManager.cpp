@@ -10,7 +10,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
-#include "Runtime/Mono/MonoTransfer.h"
+#include "Runtime/Serialization/TransferSlots.h"
 #include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/ScriptObjectBindings.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
@@ -231,7 +231,7 @@ void MonoManager::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_AssemblyNames, "m_AssemblyNames");
 }
 
-ZOLVA_MONO_DEFINE_TRANSFER_SLOTS(MonoManager)
+ZOLVA_DEFINE_TRANSFER_SLOTS(MonoManager)
 
 void MonoManager::RegisterClass()
 {

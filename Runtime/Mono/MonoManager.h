@@ -13,6 +13,7 @@
 #include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/PPtr.h"
+#include "Runtime/ObjectModel/TransferSlots.h"
 
 class MonoScript;
 class MonoScriptCache;
@@ -94,12 +95,7 @@ public:
     // Opens the assemblies, fills the common classes, builds the class tables and installs the
     // log hook that attaches managed stack traces.
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
-    void TransferWrite(NativeStreamWriter& transfer) override;
-    void TransferRead(NativeStreamReader& transfer) override;
-    void TransferRemap(PPtrRemapper& transfer) override;
-    void TransferTypeTree(TypeTreeBuilder& transfer) override;
-    void TransferReadSwapped(SwappedStreamReader& transfer) override;
-    void TransferChecked(CheckedReader& transfer) override;
+    ZOLVA_TRANSFER_SLOTS
 
     static const char* GetTypeString() { return "MonoManager"; }
     template<class TransferFunction>

@@ -3,7 +3,7 @@
 #include "Runtime/CoreServices/Files/PathNameUtility.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
-#include "Runtime/Mono/MonoTransfer.h"
+#include "Runtime/Serialization/TransferSlots.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
 
 namespace

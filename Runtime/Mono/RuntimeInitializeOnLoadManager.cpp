@@ -2,7 +2,7 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/MonoTransfer.h"
+#include "Runtime/Serialization/TransferSlots.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
 

@@ -1,6 +1,6 @@
 #include "Runtime/Mono/TextAsset.h"
 
-#include "Runtime/Mono/MonoTransfer.h"
+#include "Runtime/Serialization/TransferSlots.h"
 
 namespace
 {

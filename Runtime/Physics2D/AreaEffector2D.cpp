@@ -6,10 +6,10 @@
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Physics2D/AngleUnits.h"
-#include "Runtime/Physics2D/Physics2DTransfer.h"
+#include "Runtime/Serialization/TransferSlots.h"
 #include "Runtime/Serialization/RenamedFieldRegistry.h"
 
-ZOLVA_PHYSICS2D_DEFINE_TRANSFER_SLOTS(AreaEffector2D)
+ZOLVA_DEFINE_TRANSFER_SLOTS(AreaEffector2D)
 
 void AreaEffector2D::CheckConsistency()
 {

@@ -14,7 +14,7 @@ public:
     void CheckConsistency() override;
     void SetDefaults() override;
     int GetClassIDVirtual() const override { return kAreaEffector2DClassID; }
-    ZOLVA_PHYSICS2D_TRANSFER_SLOTS
+    ZOLVA_TRANSFER_SLOTS
     void OnContactBegin(EffectorContact2D&) override {}
     void OnContactPreSolve(EffectorContact2D&) override {}
     void FixedUpdateEffector(float timeStep) override;

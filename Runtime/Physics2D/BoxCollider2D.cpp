@@ -5,9 +5,9 @@
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/Physics2D/Box2DAdapter.h"
 #include "Runtime/Physics2D/ColliderShapes.h"
-#include "Runtime/Physics2D/Physics2DTransfer.h"
+#include "Runtime/Serialization/TransferSlots.h"
 
-ZOLVA_PHYSICS2D_DEFINE_TRANSFER_SLOTS(BoxCollider2D)
+ZOLVA_DEFINE_TRANSFER_SLOTS(BoxCollider2D)
 
 BoxCollider2D::~BoxCollider2D() = default;
 

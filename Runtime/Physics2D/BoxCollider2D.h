@@ -2,7 +2,7 @@
 
 #include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/Physics2D/Collider2D.h"
-#include "Runtime/Physics2D/Physics2DTransferSlots.h"
+#include "Runtime/ObjectModel/TransferSlots.h"
 
 // A rectangle of m_Size around m_Offset in collider space, as one polygon fixture.
 class BoxCollider2D : public Collider2D
@@ -17,7 +17,7 @@ public:
     // Fits the box to the renderer's bounds; keeps the values without a renderer.
     void Reset() override;
     int GetClassIDVirtual() const override { return kBoxCollider2DClassID; }
-    ZOLVA_PHYSICS2D_TRANSFER_SLOTS
+    ZOLVA_TRANSFER_SLOTS
     void Create(Rigidbody2D* ignoredRigidbody) override;
 
     const Vector2f& GetSize() const { return m_Size; }

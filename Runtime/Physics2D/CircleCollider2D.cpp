@@ -6,9 +6,9 @@
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Physics2D/ColliderShapes.h"
-#include "Runtime/Physics2D/Physics2DTransfer.h"
+#include "Runtime/Serialization/TransferSlots.h"
 
-ZOLVA_PHYSICS2D_DEFINE_TRANSFER_SLOTS(CircleCollider2D)
+ZOLVA_DEFINE_TRANSFER_SLOTS(CircleCollider2D)
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/Physics2D/Collider2D.h"
-#include "Runtime/Physics2D/Physics2DTransferSlots.h"
+#include "Runtime/ObjectModel/TransferSlots.h"
 
 // A circle of m_Radius around m_Offset in collider space, as one circle fixture; its radius
 // follows the largest of the transform's x and y world scales.
@@ -17,7 +17,7 @@ public:
     void SetDefaults() override;
     void Reset() override;
     int GetClassIDVirtual() const override { return kCircleCollider2DClassID; }
-    ZOLVA_PHYSICS2D_TRANSFER_SLOTS
+    ZOLVA_TRANSFER_SLOTS
     void Create(Rigidbody2D* ignoredRigidbody) override;
 
     float GetRadius() const { return m_Radius; }

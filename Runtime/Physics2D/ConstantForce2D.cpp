@@ -4,10 +4,10 @@
 
 #include "Runtime/ObjectModel/BehaviourManager.h"
 #include "Runtime/Physics2D/AngleUnits.h"
-#include "Runtime/Physics2D/Physics2DTransfer.h"
+#include "Runtime/Serialization/TransferSlots.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 
-ZOLVA_PHYSICS2D_DEFINE_TRANSFER_SLOTS(ConstantForce2D)
+ZOLVA_DEFINE_TRANSFER_SLOTS(ConstantForce2D)
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include "Runtime/CoreServices/Math/Vector2.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/ComponentRequirements.h"
-#include "Runtime/Physics2D/Physics2DTransferSlots.h"
+#include "Runtime/ObjectModel/TransferSlots.h"
 
 // A behaviour acting once per fixed step, before that step's 2D simulation: it sits in the fixed
 // behaviour manager at execution order -1 while enabled and active.
@@ -33,7 +33,7 @@ public:
     void CheckConsistency() override;
     void SetDefaults() override;
     int GetClassIDVirtual() const override { return kConstantForce2DClassID; }
-    ZOLVA_PHYSICS2D_TRANSFER_SLOTS
+    ZOLVA_TRANSFER_SLOTS
     void FixedUpdate() override;
 
     void SetForce(const Vector2f& force) { m_Force = force; }

@@ -11,7 +11,7 @@ public:
     void CheckConsistency() override;
     void SetDefaults() override;
     int GetClassIDVirtual() const override { return kDistanceJoint2DClassID; }
-    ZOLVA_PHYSICS2D_TRANSFER_SLOTS
+    ZOLVA_TRANSFER_SLOTS
     void Create() override;
 
     void SetDistance(float distance) { m_Distance = distance; }

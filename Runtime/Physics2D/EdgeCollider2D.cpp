@@ -3,9 +3,9 @@
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/Physics2D/Box2DAdapter.h"
 #include "Runtime/Physics2D/ColliderShapes.h"
-#include "Runtime/Physics2D/Physics2DTransfer.h"
+#include "Runtime/Serialization/TransferSlots.h"
 
-ZOLVA_PHYSICS2D_DEFINE_TRANSFER_SLOTS(EdgeCollider2D)
+ZOLVA_DEFINE_TRANSFER_SLOTS(EdgeCollider2D)
 
 namespace
 {

@@ -4,7 +4,7 @@
 
 #include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/Physics2D/Collider2D.h"
-#include "Runtime/Physics2D/Physics2DTransferSlots.h"
+#include "Runtime/ObjectModel/TransferSlots.h"
 
 // An open chain of points in collider space. Box2D 2.4.1's chains collide on one side only, so the
 // chain is built as one two-sided edge fixture per segment; points closer than about 0.0071 units
@@ -18,7 +18,7 @@ public:
     void SetDefaults() override;
     void Reset() override;
     int GetClassIDVirtual() const override { return kEdgeCollider2DClassID; }
-    ZOLVA_PHYSICS2D_TRANSFER_SLOTS
+    ZOLVA_TRANSFER_SLOTS
     void Create(Rigidbody2D* ignoredRigidbody) override;
 
     // False and no change for fewer than 2 points; otherwise replaces the points and recreates.

@@ -6,13 +6,13 @@
 #include "Runtime/CoreServices/Utilities/StringConversions.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/Transform.h"
-#include "Runtime/Physics2D/Physics2DTransfer.h"
+#include "Runtime/Serialization/TransferSlots.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Serialization/RenamedFieldRegistry.h"
 
-ZOLVA_PHYSICS2D_DEFINE_TRANSFER_SLOTS(Joint2D)
-ZOLVA_PHYSICS2D_DEFINE_TRANSFER_SLOTS(AnchoredJoint2D)
+ZOLVA_DEFINE_TRANSFER_SLOTS(Joint2D)
+ZOLVA_DEFINE_TRANSFER_SLOTS(AnchoredJoint2D)
 
 namespace
 {

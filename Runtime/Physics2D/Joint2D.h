@@ -6,7 +6,7 @@
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/ObjectModel/PPtr.h"
-#include "Runtime/Physics2D/Physics2DTransferSlots.h"
+#include "Runtime/ObjectModel/TransferSlots.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 
 
@@ -27,7 +27,7 @@ public:
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
     void SetDefaults() override;
     int GetClassIDVirtual() const override { return kJoint2DClassID; }
-    ZOLVA_PHYSICS2D_TRANSFER_SLOTS
+    ZOLVA_TRANSFER_SLOTS
     void Deactivate(int mode) override;
     void AddToManager() override;
     void RemoveFromManager() override;
@@ -95,7 +95,7 @@ public:
     void CheckConsistency() override;
     void SetDefaults() override;
     int GetClassIDVirtual() const override { return kAnchoredJoint2DClassID; }
-    ZOLVA_PHYSICS2D_TRANSFER_SLOTS
+    ZOLVA_TRANSFER_SLOTS
 
     // Store, and rebuild a joint that exists.
     void SetAnchor(const Vector2f& anchor);

@@ -6,11 +6,11 @@
 #include "Runtime/CoreServices/Utilities/StringConversions.h"
 #include "Runtime/Physics2D/AngleUnits.h"
 #include "Runtime/Physics2D/Box2DAdapter.h"
-#include "Runtime/Physics2D/Physics2DTransfer.h"
+#include "Runtime/Serialization/TransferSlots.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
 #include "Runtime/Serialization/RenamedFieldRegistry.h"
 
-ZOLVA_PHYSICS2D_DEFINE_TRANSFER_SLOTS(Physics2DSettings)
+ZOLVA_DEFINE_TRANSFER_SLOTS(Physics2DSettings)
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include "Runtime/CoreServices/Math/Vector2.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/PPtr.h"
-#include "Runtime/Physics2D/Physics2DTransferSlots.h"
+#include "Runtime/ObjectModel/TransferSlots.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
 
 enum { kPhysics2DSettingsClassID = 19 };
@@ -28,7 +28,7 @@ public:
     void CheckConsistency() override;
     void SetDefaults() override;
     int GetClassIDVirtual() const override { return kPhysics2DSettingsClassID; }
-    ZOLVA_PHYSICS2D_TRANSFER_SLOTS
+    ZOLVA_TRANSFER_SLOTS
 
     // True when layer1 ignores layer2 (bit layer2 of entry layer1 clear); the lookup is one-sided.
     // Layers outside 0 to 31 log an error and count as colliding (false).

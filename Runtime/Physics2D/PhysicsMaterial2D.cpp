@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "Runtime/Physics2D/Physics2DTransfer.h"
+#include "Runtime/Serialization/TransferSlots.h"
 
-ZOLVA_PHYSICS2D_DEFINE_TRANSFER_SLOTS(PhysicsMaterial2D)
+ZOLVA_DEFINE_TRANSFER_SLOTS(PhysicsMaterial2D)
 
 PhysicsMaterial2D::~PhysicsMaterial2D() = default;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Runtime/ObjectModel/NamedObject.h"
-#include "Runtime/Physics2D/Physics2DTransferSlots.h"
+#include "Runtime/ObjectModel/TransferSlots.h"
 
 enum { kPhysicsMaterial2DClassID = 62 };
 
@@ -18,7 +18,7 @@ public:
     void CheckConsistency() override;
     void SetDefaults() override;
     int GetClassIDVirtual() const override { return kPhysicsMaterial2DClassID; }
-    ZOLVA_PHYSICS2D_TRANSFER_SLOTS
+    ZOLVA_TRANSFER_SLOTS
 
     float GetFriction() const { return m_Friction; }
     float GetBounciness() const { return m_Bounciness; }

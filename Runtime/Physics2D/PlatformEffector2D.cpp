@@ -8,11 +8,11 @@
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Physics2D/AngleUnits.h"
 #include "Runtime/Physics2D/Collider2D.h"
-#include "Runtime/Physics2D/Physics2DTransfer.h"
+#include "Runtime/Serialization/TransferSlots.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
 #include "Runtime/Serialization/RenamedFieldRegistry.h"
 
-ZOLVA_PHYSICS2D_DEFINE_TRANSFER_SLOTS(PlatformEffector2D)
+ZOLVA_DEFINE_TRANSFER_SLOTS(PlatformEffector2D)
 
 namespace
 {

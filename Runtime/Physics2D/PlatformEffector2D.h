@@ -13,7 +13,7 @@ public:
     void CheckConsistency() override;
     void SetDefaults() override;
     int GetClassIDVirtual() const override { return kPlatformEffector2DClassID; }
-    ZOLVA_PHYSICS2D_TRANSFER_SLOTS
+    ZOLVA_TRANSFER_SLOTS
     void OnContactBegin(EffectorContact2D& record) override;
     void OnContactPreSolve(EffectorContact2D&) override {}
     void FixedUpdateEffector(float) override {}

@@ -5,9 +5,9 @@
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Physics2D/Collider2D.h"
-#include "Runtime/Physics2D/Physics2DTransfer.h"
+#include "Runtime/Serialization/TransferSlots.h"
 
-ZOLVA_PHYSICS2D_DEFINE_TRANSFER_SLOTS(PointEffector2D)
+ZOLVA_DEFINE_TRANSFER_SLOTS(PointEffector2D)
 
 namespace
 {

@@ -17,7 +17,7 @@ public:
     void CheckConsistency() override;
     void SetDefaults() override;
     int GetClassIDVirtual() const override { return kPointEffector2DClassID; }
-    ZOLVA_PHYSICS2D_TRANSFER_SLOTS
+    ZOLVA_TRANSFER_SLOTS
     void OnContactBegin(EffectorContact2D&) override {}
     void OnContactPreSolve(EffectorContact2D&) override {}
     void FixedUpdateEffector(float timeStep) override;

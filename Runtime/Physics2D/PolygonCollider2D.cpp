@@ -6,10 +6,10 @@
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/Physics2D/Box2DAdapter.h"
 #include "Runtime/Physics2D/ColliderShapes.h"
-#include "Runtime/Physics2D/Physics2DTransfer.h"
+#include "Runtime/Serialization/TransferSlots.h"
 #include "Runtime/Serialization/RenamedFieldRegistry.h"
 
-ZOLVA_PHYSICS2D_DEFINE_TRANSFER_SLOTS(PolygonCollider2D)
+ZOLVA_DEFINE_TRANSFER_SLOTS(PolygonCollider2D)
 
 namespace
 {

@@ -4,7 +4,7 @@
 
 #include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/Physics2D/Collider2D.h"
-#include "Runtime/Physics2D/Physics2DTransferSlots.h"
+#include "Runtime/ObjectModel/TransferSlots.h"
 #include "Runtime/Physics2D/Polygon2D.h"
 
 // Closed paths of any shape, concave or self-crossing, split at every creation into convex pieces
@@ -20,7 +20,7 @@ public:
     // The sprite's outline, else a pentagon fitted to the renderer's bounds, else the default.
     void Reset() override;
     int GetClassIDVirtual() const override { return kPolygonCollider2DClassID; }
-    ZOLVA_PHYSICS2D_TRANSFER_SLOTS
+    ZOLVA_TRANSFER_SLOTS
     void Create(Rigidbody2D* ignoredRigidbody) override;
 
     Polygon2D& GetPolygon() { return m_Points; }

@@ -13,12 +13,12 @@
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Joint2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
-#include "Runtime/Physics2D/Physics2DTransfer.h"
+#include "Runtime/Serialization/TransferSlots.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
 #include "Runtime/Physics2D/RootMotionData.h"
 
-ZOLVA_PHYSICS2D_DEFINE_TRANSFER_SLOTS(Rigidbody2D)
+ZOLVA_DEFINE_TRANSFER_SLOTS(Rigidbody2D)
 
 namespace
 {

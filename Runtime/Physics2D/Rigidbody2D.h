@@ -9,7 +9,7 @@
 #include "Runtime/ObjectModel/Component.h"
 #include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/Physics2D/Physics2DInterpolation.h"
-#include "Runtime/Physics2D/Physics2DTransferSlots.h"
+#include "Runtime/ObjectModel/TransferSlots.h"
 #include "Runtime/Physics2D/RigidbodyListNode.h"
 
 class Collider2D;
@@ -36,7 +36,7 @@ public:
     void CheckConsistency() override;
     void SetDefaults() override;
     int GetClassIDVirtual() const override { return kRigidbody2DClassID; }
-    ZOLVA_PHYSICS2D_TRANSFER_SLOTS
+    ZOLVA_TRANSFER_SLOTS
     // Destroys the body (and its freeze joints) when the game object leaves the active hierarchy
     // or the component is destroyed; its colliders move to the next rigid body up or to the
     // ground body while the game object stays active, and lose their fixtures otherwise.

@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "Runtime/Physics2D/AngleUnits.h"
-#include "Runtime/Physics2D/Physics2DTransfer.h"
+#include "Runtime/Serialization/TransferSlots.h"
 
-ZOLVA_PHYSICS2D_DEFINE_TRANSFER_SLOTS(SliderJoint2D)
+ZOLVA_DEFINE_TRANSFER_SLOTS(SliderJoint2D)
 
 void SliderJoint2D::CheckConsistency()
 {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "Runtime/Physics2D/Physics2DTransfer.h"
+#include "Runtime/Serialization/TransferSlots.h"
 
-ZOLVA_PHYSICS2D_DEFINE_TRANSFER_SLOTS(SpringJoint2D)
+ZOLVA_DEFINE_TRANSFER_SLOTS(SpringJoint2D)
 
 void SpringJoint2D::CheckConsistency()
 {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "Runtime/Physics2D/Physics2DTransfer.h"
+#include "Runtime/Serialization/TransferSlots.h"
 
-ZOLVA_PHYSICS2D_DEFINE_TRANSFER_SLOTS(SurfaceEffector2D)
+ZOLVA_DEFINE_TRANSFER_SLOTS(SurfaceEffector2D)
 
 void SurfaceEffector2D::CheckConsistency()
 {

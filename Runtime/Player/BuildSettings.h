@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/ObjectModel/GameManager.h"
+#include "Runtime/ObjectModel/TransferSlots.h"
 
 enum { kBuildSettingsClassID = 141 };
 
@@ -32,12 +33,7 @@ public:
     int GetClassIDVirtual() const override { return kBuildSettingsClassID; }
     // Rebuilds the scene file names and the version number.
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
-    void TransferWrite(NativeStreamWriter& transfer) override;
-    void TransferRead(NativeStreamReader& transfer) override;
-    void TransferRemap(PPtrRemapper& transfer) override;
-    void TransferTypeTree(TypeTreeBuilder& transfer) override;
-    void TransferReadSwapped(SwappedStreamReader& transfer) override;
-    void TransferChecked(CheckedReader& transfer) override;
+    ZOLVA_TRANSFER_SLOTS
 
     static const char* GetTypeString() { return "BuildSettings"; }
     // Version 2.

@@ -6,6 +6,7 @@
 #include "Runtime/CoreServices/Math/Vector2.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/PPtr.h"
+#include "Runtime/ObjectModel/TransferSlots.h"
 
 enum { kPlayerSettingsClassID = 129 };
 
@@ -44,12 +45,7 @@ public:
     // Out-of-range rendering path and colour space are clamped.
     void CheckConsistency() override;
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
-    void TransferWrite(NativeStreamWriter& transfer) override;
-    void TransferRead(NativeStreamReader& transfer) override;
-    void TransferRemap(PPtrRemapper& transfer) override;
-    void TransferTypeTree(TypeTreeBuilder& transfer) override;
-    void TransferReadSwapped(SwappedStreamReader& transfer) override;
-    void TransferChecked(CheckedReader& transfer) override;
+    ZOLVA_TRANSFER_SLOTS
 
     static const char* GetTypeString() { return "PlayerSettings"; }
     // Version 7.

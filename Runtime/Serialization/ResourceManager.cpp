@@ -11,38 +11,11 @@
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/SwappedStreamReader.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Runtime/Serialization/TransferSlots.h"
 
 ResourceManager::~ResourceManager() = default;
 
-void ResourceManager::TransferWrite(NativeStreamWriter& transfer)
-{
-    Transfer(transfer);
-}
-
-void ResourceManager::TransferRead(NativeStreamReader& transfer)
-{
-    Transfer(transfer);
-}
-
-void ResourceManager::TransferRemap(PPtrRemapper& transfer)
-{
-    Transfer(transfer);
-}
-
-void ResourceManager::TransferTypeTree(TypeTreeBuilder& transfer)
-{
-    Transfer(transfer);
-}
-
-void ResourceManager::TransferReadSwapped(SwappedStreamReader& transfer)
-{
-    Transfer(transfer);
-}
-
-void ResourceManager::TransferChecked(CheckedReader& transfer)
-{
-    Transfer(transfer);
-}
+ZOLVA_DEFINE_TRANSFER_SLOTS(ResourceManager)
 
 void ResourceManager::SortDependencies()
 {

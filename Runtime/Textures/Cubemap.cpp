@@ -2,7 +2,7 @@
 
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 
-ZOLVA_TEXTURES_DEFINE_TRANSFER_SLOTS(Cubemap)
+ZOLVA_DEFINE_TRANSFER_SLOTS(Cubemap)
 
 Cubemap::Cubemap(MemLabelId label) : Texture2D(label), m_SourceTextures(6)
 {

@@ -16,7 +16,7 @@ public:
 
     int GetClassIDVirtual() const override { return kCubemapClassID; }
     int GetDimension() const override { return kTexDimCube; }
-    ZOLVA_TEXTURES_TRANSFER_SLOTS
+    ZOLVA_TRANSFER_SLOTS
 
     // Refuses non-power-of-two and non-square faces; the image count is always 6.
     bool InitTexture(int width, int height, int format, int flags, int imageCount, void* nativeTexture = nullptr) override;

@@ -11,7 +11,7 @@
 #include "Runtime/Textures/RenderManagerServices.h"
 #include "Runtime/Textures/TextureFormat.h"
 
-ZOLVA_TEXTURES_DEFINE_TRANSFER_SLOTS(RenderTexture)
+ZOLVA_DEFINE_TRANSFER_SLOTS(RenderTexture)
 
 namespace
 {

@@ -31,7 +31,7 @@ public:
     // antiAliasing times the estimate of its own size.
     int GetRuntimeMemorySize() const override;
     int GetClassIDVirtual() const override { return kRenderTextureClassID; }
-    ZOLVA_TEXTURES_TRANSFER_SLOTS
+    ZOLVA_TRANSFER_SLOTS
 
     int GetDimension() const override { return m_Dimension; }
     bool ExtractImage(const ImageReference&, int) const override { return false; }

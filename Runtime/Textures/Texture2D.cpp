@@ -9,7 +9,7 @@
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 #include "Runtime/Serialization/PersistentManager.h"
 
-ZOLVA_TEXTURES_DEFINE_TRANSFER_SLOTS(Texture2D)
+ZOLVA_DEFINE_TRANSFER_SLOTS(Texture2D)
 
 namespace
 {

@@ -36,7 +36,7 @@ public:
     void AwakeOnLoadingThread() override;
     int GetRuntimeMemorySize() const override { return int(sizeof(Texture2D)); }
     int GetClassIDVirtual() const override { return kTexture2DClassID; }
-    ZOLVA_TEXTURES_TRANSFER_SLOTS
+    ZOLVA_TRANSFER_SLOTS
 
     int GetDimension() const override { return m_TextureDimension; }
     bool ExtractImage(const ImageReference& destination, int frame) const override;

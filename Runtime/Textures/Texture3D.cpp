@@ -7,8 +7,8 @@
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 #include "Runtime/Textures/Image.h"
 
-ZOLVA_TEXTURES_DEFINE_TRANSFER_SLOTS(Texture3D)
-ZOLVA_TEXTURES_DEFINE_TRANSFER_SLOTS(SparseTexture)
+ZOLVA_DEFINE_TRANSFER_SLOTS(Texture3D)
+ZOLVA_DEFINE_TRANSFER_SLOTS(SparseTexture)
 
 Texture3D::Texture3D(MemLabelId label) : Texture(label)
 {

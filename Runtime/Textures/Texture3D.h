@@ -19,7 +19,7 @@ public:
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
     int GetRuntimeMemorySize() const override { return int(m_DataSize); }
     int GetClassIDVirtual() const override { return kTexture3DClassID; }
-    ZOLVA_TEXTURES_TRANSFER_SLOTS
+    ZOLVA_TRANSFER_SLOTS
 
     int GetDimension() const override { return kTexDim3D; }
     // Bilinear copy of the first slice.
@@ -140,7 +140,7 @@ public:
 
     void CleanupBeforeDestroy() override;
     int GetClassIDVirtual() const override { return kSparseTextureClassID; }
-    ZOLVA_TEXTURES_TRANSFER_SLOTS
+    ZOLVA_TRANSFER_SLOTS
 
     int GetDimension() const override { return kTexDim2D; }
     bool ExtractImage(const ImageReference&, int) const override { return false; }

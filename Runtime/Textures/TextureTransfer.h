@@ -10,26 +10,8 @@
 #include "Runtime/Serialization/NativeStreamWriter.h"
 #include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Serialization/SwappedStreamReader.h"
+#include "Runtime/Serialization/TransferSlots.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
-
-// The six serialization slots of a texture class, each running the class's Transfer template.
-// Declare them in the class with ZOLVA_TEXTURES_TRANSFER_SLOTS; define them in its source file
-// with ZOLVA_TEXTURES_DEFINE_TRANSFER_SLOTS.
-#define ZOLVA_TEXTURES_TRANSFER_SLOTS                                  \
-    void TransferWrite(NativeStreamWriter& transfer) override;         \
-    void TransferRead(NativeStreamReader& transfer) override;          \
-    void TransferRemap(PPtrRemapper& transfer) override;               \
-    void TransferTypeTree(TypeTreeBuilder& transfer) override;         \
-    void TransferReadSwapped(SwappedStreamReader& transfer) override;  \
-    void TransferChecked(CheckedReader& transfer) override;
-
-#define ZOLVA_TEXTURES_DEFINE_TRANSFER_SLOTS(Class)                                          \
-    void Class::TransferWrite(NativeStreamWriter& transfer) { Transfer(transfer); }          \
-    void Class::TransferRead(NativeStreamReader& transfer) { Transfer(transfer); }           \
-    void Class::TransferRemap(PPtrRemapper& transfer) { Transfer(transfer); }                \
-    void Class::TransferTypeTree(TypeTreeBuilder& transfer) { Transfer(transfer); }          \
-    void Class::TransferReadSwapped(SwappedStreamReader& transfer) { Transfer(transfer); }   \
-    void Class::TransferChecked(CheckedReader& transfer) { Transfer(transfer); }
 
 // Reads the bytes of a raw block whose stored count was just read: at most capacity bytes go to
 // buffer (none when it is null), the rest of the stored bytes are skipped. Returns the bytes copied.

@@ -11,6 +11,7 @@
 #include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Serialization/SwappedStreamReader.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Runtime/Serialization/TransferSlots.h"
 
 AudioMixer::AudioMixer(MemLabelId label) : NamedObject(label), m_Allocator(label)
 {
@@ -121,12 +122,7 @@ void AudioMixer::Transfer(TransferFunction& transfer)
     TransferConstant(transfer);
 }
 
-void AudioMixer::TransferWrite(NativeStreamWriter& transfer) { Transfer(transfer); }
-void AudioMixer::TransferRead(NativeStreamReader& transfer) { Transfer(transfer); }
-void AudioMixer::TransferRemap(PPtrRemapper& transfer) { Transfer(transfer); }
-void AudioMixer::TransferTypeTree(TypeTreeBuilder& transfer) { Transfer(transfer); }
-void AudioMixer::TransferReadSwapped(SwappedStreamReader& transfer) { Transfer(transfer); }
-void AudioMixer::TransferChecked(CheckedReader& transfer) { Transfer(transfer); }
+ZOLVA_DEFINE_TRANSFER_SLOTS(AudioMixer)
 
 int AudioMixer::GetStartSnapshotIndex()
 {

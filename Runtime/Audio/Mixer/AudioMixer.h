@@ -7,6 +7,7 @@
 #include "Runtime/CoreServices/Memory/TorvaneAllocator.h"
 #include "Runtime/ObjectModel/NamedObject.h"
 #include "Runtime/ObjectModel/PPtr.h"
+#include "Runtime/ObjectModel/TransferSlots.h"
 
 struct AudioMixerRuntime;
 namespace SoundKit { class ChannelGroup; }
@@ -35,12 +36,7 @@ public:
     // A start snapshot that names nothing becomes the first snapshot, when there is one.
     void CheckConsistency() override;
     int GetClassIDVirtual() const override { return kAudioMixerClassID; }
-    void TransferWrite(NativeStreamWriter& transfer) override;
-    void TransferRead(NativeStreamReader& transfer) override;
-    void TransferRemap(PPtrRemapper& transfer) override;
-    void TransferTypeTree(TypeTreeBuilder& transfer) override;
-    void TransferReadSwapped(SwappedStreamReader& transfer) override;
-    void TransferChecked(CheckedReader& transfer) override;
+    ZOLVA_TRANSFER_SLOTS
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 

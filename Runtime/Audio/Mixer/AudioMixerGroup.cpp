@@ -7,6 +7,7 @@
 #include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Serialization/SwappedStreamReader.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Runtime/Serialization/TransferSlots.h"
 
 namespace
 {
@@ -58,12 +59,7 @@ void AudioMixerGroup::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Children, "m_Children");
 }
 
-void AudioMixerGroup::TransferWrite(NativeStreamWriter& transfer) { Transfer(transfer); }
-void AudioMixerGroup::TransferRead(NativeStreamReader& transfer) { Transfer(transfer); }
-void AudioMixerGroup::TransferRemap(PPtrRemapper& transfer) { Transfer(transfer); }
-void AudioMixerGroup::TransferTypeTree(TypeTreeBuilder& transfer) { Transfer(transfer); }
-void AudioMixerGroup::TransferReadSwapped(SwappedStreamReader& transfer) { Transfer(transfer); }
-void AudioMixerGroup::TransferChecked(CheckedReader& transfer) { Transfer(transfer); }
+ZOLVA_DEFINE_TRANSFER_SLOTS(AudioMixerGroup)
 
 void AudioMixerGroup::RegisterClass()
 {
@@ -95,12 +91,7 @@ void AudioMixerSnapshot::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_SnapshotID, "m_SnapshotID");
 }
 
-void AudioMixerSnapshot::TransferWrite(NativeStreamWriter& transfer) { Transfer(transfer); }
-void AudioMixerSnapshot::TransferRead(NativeStreamReader& transfer) { Transfer(transfer); }
-void AudioMixerSnapshot::TransferRemap(PPtrRemapper& transfer) { Transfer(transfer); }
-void AudioMixerSnapshot::TransferTypeTree(TypeTreeBuilder& transfer) { Transfer(transfer); }
-void AudioMixerSnapshot::TransferReadSwapped(SwappedStreamReader& transfer) { Transfer(transfer); }
-void AudioMixerSnapshot::TransferChecked(CheckedReader& transfer) { Transfer(transfer); }
+ZOLVA_DEFINE_TRANSFER_SLOTS(AudioMixerSnapshot)
 
 void AudioMixerSnapshot::RegisterClass()
 {

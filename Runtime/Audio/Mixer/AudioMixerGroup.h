@@ -4,6 +4,7 @@
 #include "Runtime/CoreServices/Memory/DynamicArray.h"
 #include "Runtime/ObjectModel/NamedObject.h"
 #include "Runtime/ObjectModel/PPtr.h"
+#include "Runtime/ObjectModel/TransferSlots.h"
 
 class AudioMixer;
 
@@ -25,12 +26,7 @@ public:
     // An object created from code gets a fresh GUID; a loaded one keeps its stored GUID.
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
     int GetClassIDVirtual() const override { return kAudioMixerGroupClassID; }
-    void TransferWrite(NativeStreamWriter& transfer) override;
-    void TransferRead(NativeStreamReader& transfer) override;
-    void TransferRemap(PPtrRemapper& transfer) override;
-    void TransferTypeTree(TypeTreeBuilder& transfer) override;
-    void TransferReadSwapped(SwappedStreamReader& transfer) override;
-    void TransferChecked(CheckedReader& transfer) override;
+    ZOLVA_TRANSFER_SLOTS
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
@@ -54,12 +50,7 @@ public:
     // An object created from code gets a fresh GUID; a loaded one keeps its stored GUID.
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
     int GetClassIDVirtual() const override { return kAudioMixerSnapshotClassID; }
-    void TransferWrite(NativeStreamWriter& transfer) override;
-    void TransferRead(NativeStreamReader& transfer) override;
-    void TransferRemap(PPtrRemapper& transfer) override;
-    void TransferTypeTree(TypeTreeBuilder& transfer) override;
-    void TransferReadSwapped(SwappedStreamReader& transfer) override;
-    void TransferChecked(CheckedReader& transfer) override;
+    ZOLVA_TRANSFER_SLOTS
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 

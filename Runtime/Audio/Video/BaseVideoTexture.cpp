@@ -12,7 +12,7 @@
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/TextureFormat.h"
 
-ZOLVA_TEXTURES_DEFINE_TRANSFER_SLOTS(BaseVideoTexture)
+ZOLVA_DEFINE_TRANSFER_SLOTS(BaseVideoTexture)
 
 namespace
 {

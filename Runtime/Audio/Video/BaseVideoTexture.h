@@ -25,7 +25,7 @@ public:
     void CleanupBeforeDestroy() override;
     int GetRuntimeMemorySize() const override { return m_TextureWidth * m_TextureHeight * 4; }
     int GetClassIDVirtual() const override { return kBaseVideoTextureClassID; }
-    ZOLVA_TEXTURES_TRANSFER_SLOTS
+    ZOLVA_TRANSFER_SLOTS
 
     int GetDimension() const override { return kTexDim2D; }
     // An exact copy (converted as needed) of the frame buffer's image; false without one.

@@ -9,7 +9,7 @@
 #include "Runtime/GraphicsDevice/GfxShellInterface.h"
 #include "Runtime/Textures/TextureFormat.h"
 
-ZOLVA_TEXTURES_DEFINE_TRANSFER_SLOTS(WebCamTexture)
+ZOLVA_DEFINE_TRANSFER_SLOTS(WebCamTexture)
 
 namespace
 {

@@ -27,7 +27,7 @@ public:
     ~WebCamTexture() override;
 
     int GetClassIDVirtual() const override { return kWebCamTextureClassID; }
-    ZOLVA_TEXTURES_TRANSFER_SLOTS
+    ZOLVA_TRANSFER_SLOTS
 
     // Reads the camera at most once per delivered frame; the buffer follows the capture size.
     uint32_t* GetFrameBuffer() override;

@@ -5,7 +5,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
-#include "Runtime/Mono/MonoTransfer.h"
+#include "Runtime/Serialization/TransferSlots.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Mono/Tests/ScriptingManagerTestSupport.h"

@@ -13,6 +13,7 @@
 #include "Runtime/Networking/CloudServices/CloudWebRequestJob.h"
 #include "Runtime/Networking/CloudServices/DataDispatcher.h"
 #include "Runtime/ObjectModel/Behaviour.h"
+#include "Runtime/ObjectModel/TransferSlots.h"
 
 enum
 {
@@ -38,12 +39,7 @@ public:
     void AddToManager() override {}
     void RemoveFromManager() override {}
 
-    void TransferWrite(NativeStreamWriter& transfer) override;
-    void TransferRead(NativeStreamReader& transfer) override;
-    void TransferRemap(PPtrRemapper& transfer) override;
-    void TransferTypeTree(TypeTreeBuilder& transfer) override;
-    void TransferReadSwapped(SwappedStreamReader& transfer) override;
-    void TransferChecked(CheckedReader& transfer) override;
+    ZOLVA_TRANSFER_SLOTS
     static const char* GetTypeString() { return "CloudServiceHandlerBehaviour"; }
 
     // Starts the service: the key in the manager's map, the folder downloads are saved in (created

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "Runtime/ObjectModel/GameManager.h"
+#include "Runtime/ObjectModel/TransferSlots.h"
 
 class CloudServiceHandlerBehaviour;
 
@@ -26,12 +27,7 @@ public:
     ~CloudWebServicesManager() override;
 
     int GetClassIDVirtual() const override { return kCloudWebServicesManagerClassID; }
-    void TransferWrite(NativeStreamWriter& transfer) override;
-    void TransferRead(NativeStreamReader& transfer) override;
-    void TransferRemap(PPtrRemapper& transfer) override;
-    void TransferTypeTree(TypeTreeBuilder& transfer) override;
-    void TransferReadSwapped(SwappedStreamReader& transfer) override;
-    void TransferChecked(CheckedReader& transfer) override;
+    ZOLVA_TRANSFER_SLOTS
     static const char* GetTypeString() { return "CloudWebServicesManager"; }
 
     // Ticks every handler of the update list; a handler that is not initialised leaves the list.

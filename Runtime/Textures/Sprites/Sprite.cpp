@@ -8,7 +8,7 @@
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/Serialization/ByteSwap.h"
 
-ZOLVA_TEXTURES_DEFINE_TRANSFER_SLOTS(Sprite)
+ZOLVA_DEFINE_TRANSFER_SLOTS(Sprite)
 
 namespace
 {

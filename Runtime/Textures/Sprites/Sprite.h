@@ -28,7 +28,7 @@ public:
     void CleanupBeforeDestroy() override;
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
     int GetClassIDVirtual() const override { return kSpriteClassID; }
-    ZOLVA_TEXTURES_TRANSFER_SLOTS
+    ZOLVA_TRANSFER_SLOTS
 
     SpriteRenderData& GetRenderData() { return m_RD; }
     const SpriteRenderData& GetRenderData() const { return m_RD; }

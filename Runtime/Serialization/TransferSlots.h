@@ -1,0 +1,18 @@
+#pragma once
+
+#include "Runtime/ObjectModel/TransferSlots.h"
+#include "Runtime/Serialization/CheckedReader.h"
+#include "Runtime/Serialization/NativeStreamReader.h"
+#include "Runtime/Serialization/NativeStreamWriter.h"
+#include "Runtime/Serialization/PPtrRemapper.h"
+#include "Runtime/Serialization/SwappedStreamReader.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
+
+// Defines the six slots ZOLVA_TRANSFER_SLOTS declares, each running the class's Transfer template.
+#define ZOLVA_DEFINE_TRANSFER_SLOTS(Class)                                                \
+    void Class::TransferWrite(NativeStreamWriter& transfer) { Transfer(transfer); }        \
+    void Class::TransferRead(NativeStreamReader& transfer) { Transfer(transfer); }         \
+    void Class::TransferRemap(PPtrRemapper& transfer) { Transfer(transfer); }              \
+    void Class::TransferTypeTree(TypeTreeBuilder& transfer) { Transfer(transfer); }        \
+    void Class::TransferReadSwapped(SwappedStreamReader& transfer) { Transfer(transfer); } \
+    void Class::TransferChecked(CheckedReader& transfer) { Transfer(transfer); }
