@@ -16,6 +16,7 @@ packages=(
   libbullet-dev
   libcurl4-openssl-dev nettle-dev
   libsparsehash-dev flex bison
+  libmpg123-dev libxmp-dev libmp3lame-dev libtwolame-dev
 )
 
 missing=()

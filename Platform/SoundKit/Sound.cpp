@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Platform/SoundKit/Decoders.h"
 #include "Platform/SoundKit/KitObjects.h"
 #include "Platform/SoundKit/WavReader.h"
 
@@ -273,8 +274,11 @@ unsigned SoundFramesToUnit(const SoundObject& sound, unsigned frames, TimeUnit u
 
 Result SystemObject::OpenSound(SoundObject& sound, const char* path, unsigned offset, unsigned length, SoundType hint)
 {
-    // Plain files only: a container hint does not match them.
-    if ((sound.mode & kModeOpenRaw) == 0 && hint != kSoundTypeUnknown && hint != kSoundTypeWAV)
+    // The hint picks the decoder; a container or Ogg Vorbis has none.
+    const bool raw = (sound.mode & kModeOpenRaw) != 0;
+    const bool mpeg = hint == kSoundTypeMPEG;
+    const bool tracker = hint == kSoundTypeIT || hint == kSoundTypeMOD || hint == kSoundTypeS3M || hint == kSoundTypeXM;
+    if (!raw && !mpeg && !tracker && hint != kSoundTypeUnknown && hint != kSoundTypeWAV)
         return kResultFormat;
     RangeReader reader(*this, sound);
     unsigned fileSize = 0;
@@ -288,7 +292,19 @@ Result SystemObject::OpenSound(SoundObject& sound, const char* path, unsigned of
         return kResultMemory;
     Result result = reader.Read(offset, bytes, size);
     if (result == kResultOK)
-        result = (sound.mode & kModeOpenRaw) != 0 ? DecodeRaw(sound, bytes, size) : DecodeWav(sound, bytes, size);
+    {
+        if (raw)
+            result = DecodeRaw(sound, bytes, size);
+        else if (mpeg)
+            result = DecodeMpeg(sound, bytes, size);
+        else if (tracker)
+        {
+            result = DecodeTracker(sound, bytes, size, sampleRate);
+            sound.type = hint;
+        }
+        else
+            result = DecodeWav(sound, bytes, size);
+    }
     KitFree(bytes, sound.stream ? kMemoryStreamFile : kMemoryNormal);
     return result;
 }

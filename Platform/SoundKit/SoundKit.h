@@ -6,10 +6,12 @@
 // (SDL2 audio, a clock-paced null output, a capture output that mixes on request and writes a
 // WAV file), drivers, speaker modes and the software format, a DSP graph of channel groups,
 // custom and built-in DSP units and their connections, sounds read from WAV files (whole or as
-// a byte range of a bigger file, as samples or streams, blocking or not), channels with every
-// voice parameter, DSP-clock delays and end callbacks, and a DSP clock counting mixed frames.
-// What it does not: no compressed formats, no containers with sub-sounds, no hardware voices,
-// no profiler (asking for one answers kResultSocketError), no recording.
+// a byte range of a bigger file, as samples or streams, blocking or not), MPEG audio (layers 1
+// to 3) and tracker modules (IT, XM, S3M, MOD) when the sound type hint names them, channels
+// with every voice parameter, DSP-clock delays and end callbacks, and a DSP clock counting
+// mixed frames. Every format is decoded whole when the sound opens, streams included.
+// What it does not: no Ogg Vorbis, no containers with sub-sounds, no hardware voices, no
+// profiler (asking for one answers kResultSocketError), no recording.
 //
 // Graph shape. The system's output unit sums its inputs: input 0 is the master group's head,
 // later inputs are system-level units. A channel group owns a head unit; ChannelGroup::addDSP
@@ -136,7 +138,8 @@ enum Mode : unsigned
     // The file is headerless PCM in CreateSoundExInfo's format, channels and rate.
     kModeOpenRaw = 0x1000,
     kModeAccurateTime = 0x4000,
-    // Tag handling of compressed formats; PCM has no tags, so both are accepted and change nothing.
+    // Tag handling of MPEG data: the decoder skips tags and finds the first frame either way, so
+    // both are accepted and change nothing.
     kModeMPEGSearch = 0x8000,
     kModeNonBlocking = 0x10000,
     kModeIgnoreTags = 0x2000000
@@ -146,7 +149,12 @@ enum SoundType : int
 {
     kSoundTypeUnknown = 0,
     kSoundTypeContainer = 8,
-    kSoundTypeWAV = 20
+    kSoundTypeIT = 10,
+    kSoundTypeMOD = 12,
+    kSoundTypeMPEG = 13,
+    kSoundTypeS3M = 17,
+    kSoundTypeWAV = 20,
+    kSoundTypeXM = 21
 };
 
 enum OpenState : int

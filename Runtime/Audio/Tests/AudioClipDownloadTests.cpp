@@ -6,6 +6,7 @@
 
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Audio/DownloadSoundFile.h"
+#include "Platform/SoundKit/Tests/EncodedFixtures.h"
 
 using namespace SoundKit;
 
@@ -141,13 +142,50 @@ TEST_F(AudioClipDownloadTest, RawDownloadsAreReadInTheGivenFormatAndUndecodableO
     source->Play(0.0);
     EXPECT_FLOAT_EQ(RenderOne(), 0.5f);
 
-    // No decoder for MPEG data: the clip has no sound and the manager keeps the kit's answer.
+    // MPEG data without a single whole frame: the clip has no sound and the manager keeps the
+    // kit's answer.
     FakeClipDownload& mpeg = MakeDownload("http://host/song.mp3");
     mpeg.bytes = {0xFF, 0xFB, 0x90, 0x00};
     AudioClip* song = MakeRuntimeClip();
     ASSERT_TRUE(song->InitFromDownload(&mpeg, nullptr, false, false, 0));
     EXPECT_TRUE(song->GetSoundHandle().IsNull());
     EXPECT_EQ(m_Manager->GetLastErrorCode(), int(kResultFormat));
+}
+
+TEST_F(AudioClipDownloadTest, DownloadedMpegAndTrackerClipsDecodeAndPlayAtTheirLength)
+{
+    using namespace EncodedFixtures;
+    struct Row
+    {
+        const char* url;
+        std::vector<unsigned char> bytes;
+        float seconds;
+        float minimumLevel;
+    };
+    const Row rows[] = {
+        {"http://host/tone.mp3", EncodeMp3(Tones(48000, 1, 24000), 48000, 1), 0.5f, 0.3f},
+        // Layer 2 ends on a whole frame of 1152 samples.
+        {"http://host/tone.MP2", EncodeMp2(Tones(48000, 1, 24000), 48000, 1), 0.5f + 1152.0f / 48000.0f, 0.3f},
+        {"http://host/square.mod", MakeModule(16), 0.32f, 0.05f},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.url);
+        FakeClipDownload& download = MakeDownload(row.url);
+        download.bytes = row.bytes;
+        AudioClip* clip = MakeRuntimeClip();
+        ASSERT_TRUE(clip->InitFromDownload(&download, nullptr, false, false, 0));
+        ASSERT_FALSE(clip->GetSoundHandle().IsNull());
+        EXPECT_NEAR(clip->GetLength(), row.seconds, 0.025f);
+        AudioSource* source = MakeSource(clip);
+        source->Play(0.0);
+        std::vector<float> left = Render(4800);
+        double sum = 0.0;
+        for (size_t index = left.size() - 4800; index < left.size(); ++index)
+            sum += double(left[index]) * left[index];
+        EXPECT_GT(std::sqrt(sum / 4800.0), row.minimumLevel);
+        source->Stop(true);
+    }
 }
 
 TEST_F(AudioClipDownloadTest, TheModuleMakesClipsOverDownloadsAndAnswersForExtensions)
