@@ -15,7 +15,10 @@
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIView.h"
 #include "Platform/UIKit/UIWindow.h"
+#include "Runtime/GraphicsDevice/GfxDevice.h"
+#include "Runtime/GraphicsDevice/TextureIdMap.h"
 #include "Runtime/Player/iOS/Screenshot.h"
+#include "Runtime/Textures/LowerResBlitTexture.h"
 
 namespace
 {
@@ -357,4 +360,29 @@ GLESContext* ZolvaContextForThreadGLES()
 void ZolvaStartFrameRendering()
 {
     DisplayManager::Instance().startFrameRendering();
+}
+
+void ZolvaSetBlitTextureSource(LowerResBlitTexture* texture, int32_t api, void* nativeTexture, int width, int height)
+{
+    texture->SetSize(width, height);
+    const float flip = api == apiMetal ? -1.0f : 1.0f;
+    texture->SetTexelSize(1.0f / static_cast<float>(width), flip / static_cast<float>(height));
+    const TextureID textureID = texture->GetTextureID();
+    if (api == apiMetal)
+    {
+        if (IsGfxDevice())
+            GetRealGfxDevice().RegisterNativeTexture(textureID, nativeTexture);
+        return;
+    }
+    TextureIdMap* map = GetTextureIdMap();
+    if (!map)
+        return;
+    TextureIdMap::Bucket* entry = map->Find(textureID);
+    if (entry != map->End())
+    {
+        entry->value = nativeTexture;
+        return;
+    }
+    map->Resize(1, TextureIdMap::kMinimumBuckets);
+    map->Insert(textureID, nativeTexture);
 }

@@ -9,6 +9,7 @@ class UIScreen;
 class UIView;
 class UIWindow;
 class GLESContext;
+class LowerResBlitTexture;
 
 // Rendering API values of the shell.
 enum
@@ -173,3 +174,8 @@ void ZolvaSetDisplayRenderingResolution(UIScreen* screen, int width, int height)
 GLESContext* ZolvaMainDisplayContextGLES();
 GLESContext* ZolvaContextForThreadGLES();
 void ZolvaStartFrameRendering();
+// Points the blit texture at a rendering surface's native texture before it is drawn: its size
+// and texel size become the surface's (the vertical texel size negative under Metal), and its
+// texture ID stands for `nativeTexture` in the device's texture-ID map (under OpenGL ES a
+// texture record of the device, replacing any earlier value).
+void ZolvaSetBlitTextureSource(LowerResBlitTexture* texture, int32_t api, void* nativeTexture, int width, int height);

@@ -4,16 +4,23 @@
 #include "Classes/Display/GlesHelper.h"
 #include "Classes/ZolvaAppController.h"
 #include "Platform/UIKit/UIKitBackend.h"
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/GraphicsDevice/GLES/BlitShaderGLES.h"
 #include "Runtime/GraphicsDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GraphicsDevice/GLES/RenderSurfaceGLES.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/GraphicsDevice/GfxShellInterface.h"
+#include "Runtime/GraphicsDevice/TextureIdMap.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Textures/LowerResBlitTexture.h"
 
 namespace
 {
 GLESContext* s_MainContext = nullptr;
 GLESContext* s_RenderingContext = nullptr;
+BlitShaderGLES s_BlitShader;
+// The device the copy program was made on; its GL names and state objects are that device's.
+GfxDeviceGLES* s_BlitShaderDevice = nullptr;
 
 GLESContext* LookUpRenderingContext()
 {
@@ -110,6 +117,7 @@ void InstallGLESGlue()
     shell.acquireContextForThreadGLES = &GLESContextGlue::AcquireForThread;
     shell.releaseContextForThreadGLES = &GLESContextGlue::ReleaseForThread;
     shell.presentFrameGLES = &GLESPresentFrame;
+    shell.releaseBlitShaderGLES = &ReleaseBlitShaderGLES;
     SetGfxShellInterface(&shell);
 }
 
@@ -156,4 +164,80 @@ void ZolvaSetFramebufferSurfaces(void* colour, void* depth, uint32_t framebuffer
     InitFramebufferSetupGLES(setup, static_cast<RenderSurfaceBase*>(static_cast<RenderSurfaceGLES*>(colour)),
                              static_cast<RenderSurfaceBase*>(static_cast<RenderSurfaceGLES*>(depth)));
     device->GetFramebufferCache().SetFramebufferName(setup, framebuffer);
+}
+
+bool ZolvaSetBackBufferSurfacesGLES(void* colour, void* depth)
+{
+    GfxDeviceGLES* device = DeviceGLES();
+    if (!device || !colour)
+        return false;
+    auto* colourSurface = static_cast<RenderSurfaceGLES*>(colour);
+    auto* depthSurface = static_cast<RenderSurfaceGLES*>(depth);
+    FramebufferSetupGLES setup;
+    InitFramebufferSetupGLES(setup, colourSurface, depthSurface);
+    GLuint framebuffer = 0;
+    if (!device->GetFramebufferCache().FindFramebufferName(setup, framebuffer))
+        return false;
+    device->GetFramebuffers().SetBackBuffer(colourSurface, depthSurface, framebuffer);
+    return true;
+}
+
+bool ZolvaBlitToSystemSurfacesGLES(void* source, void* systemColour, void* systemDepth, LowerResBlitTexture* blitTexture)
+{
+    GfxDeviceGLES* device = DeviceGLES();
+    const auto* sourceSurface = static_cast<const RenderSurfaceGLES*>(source);
+    const GLuint sourceTexture = device && sourceSurface ? device->GetNativeTextureID(sourceSurface->textureID) : 0;
+    TextureIdMap* map = GetTextureIdMap();
+    if (!IsValidNameGLES(sourceTexture) || !systemColour || !blitTexture || !map)
+    {
+        ErrorString("The rendering surface has no texture to copy onto the display");
+        return false;
+    }
+    // The blit texture's own record takes the source's GL name; the record is what the blit
+    // texture's ID stands for in the device's map.
+    const TextureID blitID = blitTexture->GetTextureID();
+    device->RegisterNativeTexture(blitID, reinterpret_cast<void*>(uintptr_t(sourceTexture)));
+    ZolvaSetBlitTextureSource(blitTexture, ZolvaSelectedRenderingAPI(), map->Find(blitID)->value, sourceSurface->width,
+                              sourceSurface->height);
+
+    RenderTargetSetup setup{};
+    setup.color[0] = static_cast<RenderSurfaceBase*>(static_cast<RenderSurfaceGLES*>(systemColour));
+    setup.colorCount = 1;
+    setup.depth = static_cast<RenderSurfaceBase*>(static_cast<RenderSurfaceGLES*>(systemDepth));
+    setup.cubeFace = -1;
+    device->SetRenderTargets(setup);
+    device->DisableScissor();
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    device->Clear(kGfxClearColor, black, 1.0f, 0);
+    if (s_BlitShaderDevice != device)
+    {
+        // Whatever was made on an earlier device went with it.
+        s_BlitShader = BlitShaderGLES();
+        s_BlitShaderDevice = device;
+    }
+    s_BlitShader.Create(*device);
+    s_BlitShader.Draw(*device, blitID);
+    // The copy program was bound behind the device's program cache: the next draw binds its own.
+    device->SetShadersThreadable(nullptr, nullptr, nullptr, 0);
+
+    // The system pair belongs to the display, which may free it before the next frame.
+    RenderTargetSetup backBuffer{};
+    backBuffer.color[0] = device->GetBackBufferColorSurface();
+    backBuffer.colorCount = 1;
+    backBuffer.depth = device->GetBackBufferDepthSurface();
+    backBuffer.cubeFace = -1;
+    device->SetRenderTargets(backBuffer);
+    return true;
+}
+
+void ReleaseBlitShaderGLES(GfxDevice& device)
+{
+    if (s_BlitShaderDevice == nullptr || static_cast<GfxDevice*>(s_BlitShaderDevice) != &device)
+        return;
+    // Without the device's context current its GL names cannot be deleted; they go with it.
+    if (GetActiveApiGLES() == &s_BlitShaderDevice->GetApi())
+        s_BlitShader.Destroy(*s_BlitShaderDevice);
+    else
+        s_BlitShader = BlitShaderGLES();
+    s_BlitShaderDevice = nullptr;
 }

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
+class GfxDevice;
 class GLESContext;
+class LowerResBlitTexture;
 struct RenderSurfaceDesc;
 
 // The OpenGL ES glue between the engine's GLES graphics device and the shell: the context the
@@ -51,3 +53,15 @@ void* ZolvaCreateDummySurface(void* surface, bool colour, const RenderSurfaceDes
 void ZolvaDestroyExternalSurface(void* surface);
 // Records in the device that the colour and depth pair is rendered through that framebuffer.
 void ZolvaSetFramebufferSurfaces(void* colour, void* depth, uint32_t framebuffer);
+
+// Makes the colour and depth pair the device's back buffer, rendered through the framebuffer
+// recorded for the pair (ZolvaSetFramebufferSurfaces). False, with nothing changed, without the
+// engine's device or such a framebuffer.
+bool ZolvaSetBackBufferSurfacesGLES(void* colour, void* depth);
+// Draws the source surface's texture over the system pair with the device's copy program. The
+// blit texture is pointed at the source's GL texture first (ZolvaSetBlitTextureSource); the
+// device renders to its back buffer again afterwards. False, with an error logged, when there
+// is nothing to copy from.
+bool ZolvaBlitToSystemSurfacesGLES(void* source, void* systemColour, void* systemDepth, LowerResBlitTexture* blitTexture);
+// Destroys the copy program when it was made on this device (the device is going away).
+void ReleaseBlitShaderGLES(GfxDevice& device);

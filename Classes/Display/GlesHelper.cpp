@@ -331,11 +331,21 @@ void PreparePresentGLES(ZolvaDisplaySurfaceGLES* s)
         controller->renderDelegate()->onFrameResolved();
     if (s->targetColorRT)
     {
-        // The engine's copy onto the system buffer: a linear blit of the whole target.
-        ZolvaBindFramebufferGLES(1, s->targetFramebuffer);
-        ZolvaBindFramebufferGLES(0, s->systemFramebuffer);
-        GLES_CHK(glBlitFramebuffer(0, 0, rw, rh, 0, 0, static_cast<GLint>(s->systemWidth), static_cast<GLint>(s->systemHeight),
-                                   GL_COLOR_BUFFER_BIT, GL_LINEAR));
+        if (ZolvaEngineSurfacesAvailableGLES())
+        {
+            ContextScopeGLES mainScope(ZolvaMainDisplayContextGLES());
+            if (!(s->systemColorBuffer != nullptr && s->systemDepthBuffer != nullptr))
+                PlatformAssertionFailure("Classes/Zolva/GlesHelper", "surface->systemColorBuffer != 0 && surface->systemDepthBuffer != 0");
+            ZolvaBlitToSystemSurfaces(s->renderColorSurface, s->systemColorBuffer, s->systemDepthBuffer);
+        }
+        else
+        {
+            // The stand-in engine has no device to draw with: a linear blit of the whole target.
+            ZolvaBindFramebufferGLES(1, s->targetFramebuffer);
+            ZolvaBindFramebufferGLES(0, s->systemFramebuffer);
+            GLES_CHK(glBlitFramebuffer(0, 0, rw, rh, 0, 0, static_cast<GLint>(s->systemWidth),
+                                       static_cast<GLint>(s->systemHeight), GL_COLOR_BUFFER_BIT, GL_LINEAR));
+        }
     }
     if (s_Discard)
     {

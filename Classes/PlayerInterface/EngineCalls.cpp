@@ -21,6 +21,7 @@ int ZolvaCandidateRenderingAPIs(int capacity, int32_t* apis) { return GetShellEn
 void ZolvaStartFrameOnSurfaces(void* c, void* d) { GetShellEngine().StartFrameOnSurfaces(c, d); }
 void ZolvaEndFrameCommit() { GetShellEngine().EndFrameCommit(); }
 void ZolvaBindRecreatedSurface(void* c, void* d) { GetShellEngine().BindRecreatedSurface(c, d); }
+void ZolvaBlitToSystemSurfaces(void* s, void* c, void* d) { GetShellEngine().BlitToSystemSurfaces(s, c, d); }
 void ZolvaWaitForRenderingDone() { GetShellEngine().WaitForRenderingDone(); }
 int ZolvaScreenshotPending() { return GetShellEngine().ScreenshotPending() ? 1 : 0; }
 void ZolvaCaptureScreenshot() { GetShellEngine().CaptureScreenshot(); }

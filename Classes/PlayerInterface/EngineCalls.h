@@ -24,6 +24,7 @@ int ZolvaCandidateRenderingAPIs(int capacity, int32_t* apis);
 void ZolvaStartFrameOnSurfaces(void* colorSurface, void* depthSurface);
 void ZolvaEndFrameCommit();
 void ZolvaBindRecreatedSurface(void* colorSurface, void* depthSurface);
+void ZolvaBlitToSystemSurfaces(void* sourceSurface, void* systemColorSurface, void* systemDepthSurface);
 void ZolvaWaitForRenderingDone();
 int ZolvaScreenshotPending();
 void ZolvaCaptureScreenshot();

@@ -26,6 +26,7 @@
 #include "Runtime/Player/iOS/PlayerPrefs.h"
 #include "Runtime/Player/iOS/TouchScreenKeyboard.h"
 #include "Runtime/Player/iOS/TouchTracking.h"
+#include "Runtime/Textures/LowerResBlitTexture.h"
 
 namespace
 {
@@ -90,6 +91,7 @@ void PlayerShellEngine::StartEngineWithoutGraphics(const char* bundlePath)
     SetWindowKeyHandler(&SetKeyFromWindow);
     ScreenManagerHooks screenHooks;
     screenHooks.attemptRotation = &ZolvaAttemptRotation;
+    screenHooks.createLowerResBlitTexture = &CreateScreenBlitTexture;
     SetScreenManagerHooks(screenHooks);
     StartManagedRuntime(bundlePath, m_Argc, const_cast<const char**>(m_Argv));
     PlayerStartEngineNoGraphics(bundlePath);
@@ -183,6 +185,13 @@ void PlayerShellEngine::BindRecreatedSurface(void* colorSurface, void* depthSurf
     const ZolvaDisplaySurfaceBase* surface = controller ? controller->mainDisplay()->surface() : nullptr;
     if (surface != nullptr && GetScreenManagerPtr() != nullptr)
         GetScreenManager().SetCurrentSize(surface->renderWidth, surface->renderHeight);
+    ShellEngine::BindRecreatedSurface(colorSurface, depthSurface);
+}
+
+LowerResBlitTexture* PlayerShellEngine::BlitTexture()
+{
+    ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    return screen != nullptr ? screen->GetLowerResBlitTexture() : nullptr;
 }
 
 int PlayerShellEngine::TargetFrameRate()

@@ -27,6 +27,8 @@ public:
 
     int CandidateRenderingAPIs(int capacity, int32_t* apis) override;
     void BindRecreatedSurface(void* colorSurface, void* depthSurface) override;
+    // The screen manager's.
+    LowerResBlitTexture* BlitTexture() override;
 
     int TargetFrameRate() override;
     int BackgroundBehaviorSetting() override;

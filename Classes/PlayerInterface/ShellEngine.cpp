@@ -11,6 +11,8 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitialize.h"
 #include "Runtime/CoreServices/Utilities/CommandLine.h"
+#include "Runtime/GraphicsDevice/GfxDevice.h"
+#include "Runtime/GraphicsDevice/RenderSurface.h"
 #include "Runtime/Player/iOS/PlayerPrefs.h"
 #include "Runtime/Player/iOS/Screenshot.h"
 #include "Runtime/Player/iOS/TouchTracking.h"
@@ -67,14 +69,39 @@ void ShellEngine::PausePlayer(bool paused)
     PlayerPrefs::Sync();
 }
 
-void ShellEngine::StartFrameOnSurfaces(void*, void*)
+void ShellEngine::StartFrameOnSurfaces(void* colorSurface, void* depthSurface)
 {
+    if (ZolvaSetBackBufferSurfacesGLES(colorSurface, depthSurface))
+    {
+        ZolvaStartFrameRendering();
+        return;
+    }
     ZolvaAppController* controller = GetAppController();
     ZolvaDisplaySurfaceGLES* surface = controller ? controller->mainDisplay()->surfaceGLES() : nullptr;
     if (!surface || !surface->systemFramebuffer)
         return;
     ZolvaBindFramebufferGLES(0, RenderingFramebufferGLES(surface));
     glViewport(0, 0, static_cast<GLsizei>(surface->renderWidth), static_cast<GLsizei>(surface->renderHeight));
+}
+
+void ShellEngine::BindRecreatedSurface(void* colorSurface, void* depthSurface)
+{
+    if (!ZolvaSetBackBufferSurfacesGLES(colorSurface, depthSurface))
+        return;
+    // The device's records of the back buffer, not the display's: the display frees its own
+    // when it is recreated again.
+    GfxDevice& device = GetGfxDevice();
+    RenderTargetSetup setup{};
+    setup.color[0] = device.GetBackBufferColorSurface();
+    setup.colorCount = 1;
+    setup.depth = device.GetBackBufferDepthSurface();
+    setup.cubeFace = -1;
+    device.SetRenderTargets(setup);
+}
+
+void ShellEngine::BlitToSystemSurfaces(void* sourceSurface, void* systemColorSurface, void* systemDepthSurface)
+{
+    ZolvaBlitToSystemSurfacesGLES(sourceSurface, systemColorSurface, systemDepthSurface, BlitTexture());
 }
 
 bool ShellEngine::ScreenshotPending()

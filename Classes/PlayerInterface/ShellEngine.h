@@ -4,6 +4,8 @@
 
 #include "Platform/UIKit/UITouch.h"
 
+class LowerResBlitTexture;
+
 // The engine as the shell sees it: every call the shell makes into the player goes through the
 // one installed ShellEngine (SetShellEngine). This base class is the engine stand-in used until
 // the player is plugged in: it starts no subsystem and runs no player loop, but keeps the state
@@ -36,11 +38,18 @@ public:
 
     // Rendering.
     virtual int CandidateRenderingAPIs(int capacity, int32_t* apis);
-    // Without the engine's render surfaces, the stand-in renders into the main display's
-    // rendering framebuffer.
+    // Makes the pair the OpenGL ES device's back buffer and starts the displays' frame. Without
+    // the engine's render surfaces, the stand-in renders into the main display's rendering
+    // framebuffer.
     virtual void StartFrameOnSurfaces(void* colorSurface, void* depthSurface);
     virtual void EndFrameCommit() {}
-    virtual void BindRecreatedSurface(void* colorSurface, void* depthSurface) {}
+    // Makes the recreated pair the device's back buffer and its render target.
+    virtual void BindRecreatedSurface(void* colorSurface, void* depthSurface);
+    // The copy of a lower-resolution rendering onto the display's system pair, drawn by the
+    // device's copy program through BlitTexture.
+    virtual void BlitToSystemSurfaces(void* sourceSurface, void* systemColorSurface, void* systemDepthSurface);
+    // The texture the copy draws with; the stand-in has none.
+    virtual LowerResBlitTexture* BlitTexture() { return nullptr; }
     virtual void WaitForRenderingDone() {}
     virtual bool ScreenshotPending();
     // Reads the pending screenshot from the bound read framebuffer at the rendering size.

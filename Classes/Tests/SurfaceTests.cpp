@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <unistd.h>
 
+#include "Classes/Display/GlesGlue.h"
 #include "Classes/Display/GlesHelper.h"
 #include "Classes/PlayerInterface/EngineCalls.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
@@ -10,7 +11,10 @@
 #include "Runtime/GraphicsDevice/GLES/RenderSurfaceGLES.h"
 #include "Runtime/GraphicsDevice/GfxShellInterface.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
+#include "Runtime/GraphicsDevice/TextureIdMap.h"
+#include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/iOS/Screenshot.h"
+#include "Runtime/Textures/LowerResBlitTexture.h"
 
 namespace
 {
@@ -195,29 +199,54 @@ TEST_F(ShellTest, UnwritableScreenshotIsReported)
 namespace
 {
 // The engine's OpenGL ES device on the shell's context, ending every frame as the player does
-// (its end of frame binds its back buffer and invalidates its depth and stencil).
+// (its end of frame binds its back buffer and invalidates its depth and stencil). With
+// drawEachFrame the device clears its back buffer to the colour and the top half to topColor.
 class DeviceEngine : public RecordingEngine
 {
 public:
     GfxDeviceGLES* device = nullptr;
+    LowerResBlitTexture* blitTexture = nullptr;
+    bool drawEachFrame = false;
 
     void StartEngineGraphics() override
     {
         GfxShellInterface shell = GetGfxShellInterface();
         shell.getSelectedRenderingAPI = [] { return int(ZolvaSelectedRenderingAPI()); };
         shell.createContextGLES = [](int) { return ZolvaGetMainGLESContext()->MakeCurrent(); };
+        shell.releaseBlitShaderGLES = &ReleaseBlitShaderGLES;
         SetGfxShellInterface(&shell);
         GetGraphicsCaps() = GraphicsCaps();
         device = CreateGfxDeviceGLES(kGfxLevelESLast);
         SetGfxDevice(device);
+        CreateTextureIdMap();
         RecordingEngine::StartEngineGraphics();
     }
     void RunPlayerLoop() override
     {
         device->BeginFrame();
+        if (drawEachFrame)
+        {
+            device->Clear(kGfxClearColor, color, 1.0f, 0);
+            const RenderSurfaceBase* target = device->GetBackBufferColorSurface();
+            const int top[4] = {0, target->height / 2, target->width, target->height - target->height / 2};
+            device->SetScissorRect(top);
+            device->Clear(kGfxClearColor, topColor, 1.0f, 0);
+            device->DisableScissor();
+        }
         device->EndFrame();
         ZolvaFrameStats stats{};
         ZolvaPresentCallback(&stats);
+    }
+    void BindRecreatedSurface(void* colour, void* depth) override
+    {
+        RecordingEngine::BindRecreatedSurface(colour, depth);
+        ShellEngine::BindRecreatedSurface(colour, depth);
+    }
+    LowerResBlitTexture* BlitTexture() override
+    {
+        if (blitTexture == nullptr)
+            blitTexture = LowerResBlitTexture::Create(kInstantiateOrCreateFromCodeAwakeFromLoad, kMemTexture);
+        return blitTexture;
     }
 };
 
@@ -232,9 +261,12 @@ protected:
     }
     void TearDown() override
     {
+        if (deviceEngine.blitTexture != nullptr)
+            Object::DeleteObject(deviceEngine.blitTexture);
         SetGfxDevice(nullptr);
         if (deviceEngine.device != nullptr)
             ZOLVA_DELETE(deviceEngine.device, kMemGfxDevice);
+        DestroyTextureIdMap();
         SetGfxShellInterface(nullptr);
         ShellTest::TearDown();
     }
@@ -376,4 +408,142 @@ TEST_F(ShellTest, WithoutTheEnginesDeviceNoSurfacesAreWrapped)
     EXPECT_EQ(nullptr, s->renderColorSurface);
     EXPECT_EQ(nullptr, s->renderDepthSurface);
     EXPECT_EQ(nullptr, s->systemColorBuffer);
+}
+
+TEST_F(ShellDeviceTest, DeviceRendersIntoTheShellsBuffersAndTheCopyProgramPresentsTheTarget)
+{
+    deviceEngine.drawEachFrame = true;
+    LaunchAndStart();
+    GfxDeviceGLES& device = *deviceEngine.device;
+    ZolvaDisplaySurfaceGLES* s = controller->mainDisplay()->surfaceGLES();
+    RunRefreshes(2);
+    // The device's back buffer is the display's system buffer: its clears land there.
+    EXPECT_EQ(1024, device.GetBackBufferColorSurface()->width);
+    EXPECT_EQ(s->systemColorRenderbuffer, static_cast<RenderSurfaceGLES*>(device.GetBackBufferColorSurface())->renderbuffer);
+    ExpectPixel(ReadPixel(s->systemFramebuffer, 5, 5), 51, 102, 153);
+    ExpectPixel(ReadPixel(s->systemFramebuffer, 5, 760), 255, 0, 0);
+
+    // At a lower resolution the device renders into the off-screen target, and the copy program
+    // fills the whole system buffer from it, with opaque alpha whatever the target holds.
+    deviceEngine.color[3] = 0.5f;
+    deviceEngine.SetRequestedRenderingSize(512, 384);
+    RunRefreshes(6);
+    ASSERT_NE(0u, s->targetFramebuffer);
+    EXPECT_EQ(512, device.GetBackBufferColorSurface()->width);
+    EXPECT_EQ(s->targetColorRT, device.GetNativeTextureID(device.GetBackBufferColorSurface()->textureID));
+    const Pixel target = ReadPixel(s->targetFramebuffer, 5, 5);
+    EXPECT_NEAR(128, target.a, 1);
+    const Pixel bottom = ReadPixel(s->systemFramebuffer, 1000, 10);
+    ExpectPixel(bottom, 51, 102, 153);
+    EXPECT_EQ(255, bottom.a);
+    ExpectPixel(ReadPixel(s->systemFramebuffer, 1000, 760), 255, 0, 0);
+
+    // The blit texture stands for the target's texture at its size; the device is back on its
+    // back buffer for the next frame.
+    LowerResBlitTexture* blit = deviceEngine.blitTexture;
+    ASSERT_NE(nullptr, blit);
+    EXPECT_EQ(s->targetColorRT, device.GetNativeTextureID(blit->GetTextureID()));
+    EXPECT_EQ(512, blit->GetDataWidth());
+    EXPECT_EQ(384, blit->GetDataHeight());
+    EXPECT_FLOAT_EQ(1.0f / 512.0f, blit->GetTexelSizeX());
+    EXPECT_FLOAT_EQ(1.0f / 384.0f, blit->GetTexelSizeY());
+    EXPECT_EQ(device.GetBackBufferColorSurface(), device.GetActiveRenderColorSurface(0));
+    EXPECT_EQ(std::string::npos, ConsoleText().find("OpenGLES error")) << ConsoleText();
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+
+    // The blit texture only borrows the target's texture: its entry goes with it, the texture stays.
+    const TextureID blitID = blit->GetTextureID();
+    Object::DeleteObject(blit);
+    deviceEngine.blitTexture = nullptr;
+    EXPECT_EQ(GetTextureIdMap()->End(), GetTextureIdMap()->Find(blitID));
+    EXPECT_EQ(GL_TRUE, glIsTexture(s->targetColorRT));
+}
+
+TEST_F(ShellDeviceTest, TargetsOnTheDisplaysFreedSurfacesFallBackToTheBackBuffer)
+{
+    LaunchAndStart();
+    GfxDeviceGLES& device = *deviceEngine.device;
+    ZolvaDisplaySurfaceGLES* s = controller->mainDisplay()->surfaceGLES();
+    deviceEngine.SetRequestedRenderingSize(512, 384);
+    RunRefreshes(6);
+    ASSERT_NE(nullptr, s->systemColorBuffer);
+
+    // The engine renders to the system pair, which the display then frees on its way back to
+    // the system size: the device must not keep pointing at the freed records.
+    RenderTargetSetup setup{};
+    setup.color[0] = static_cast<RenderSurfaceBase*>(Surface(s->systemColorBuffer));
+    setup.colorCount = 1;
+    setup.depth = static_cast<RenderSurfaceBase*>(Surface(s->systemDepthBuffer));
+    setup.cubeFace = -1;
+    device.SetRenderTargets(setup);
+    const float red[4] = {1, 0, 0, 1};
+    device.Clear(kGfxClearColor, red, 1.0f, 0);
+    deviceEngine.SetRequestedRenderingSize(0, 0);
+    ASSERT_TRUE(controller->mainDisplay()->recreateSurface(RenderingSurfaceParams{}));
+    ASSERT_EQ(nullptr, s->systemColorBuffer);
+    EXPECT_EQ(device.GetBackBufferColorSurface(), device.GetActiveRenderColorSurface(0));
+    EXPECT_EQ(device.GetBackBufferDepthSurface(), device.GetActiveRenderDepthSurface());
+
+    // The next clear reaches the system framebuffer, the back buffer again.
+    ZolvaBindRecreatedSurface(s->renderColorSurface, s->renderDepthSurface);
+    const float green[4] = {0, 1, 0, 1};
+    device.Clear(kGfxClearColor, green, 1.0f, 0);
+    ExpectPixel(ReadPixel(s->systemFramebuffer, 3, 3), 0, 255, 0);
+}
+
+namespace
+{
+struct BlitSourceCase
+{
+    int32_t api;
+    float texelY;
+};
+}
+
+TEST_F(ShellDeviceTest, BlitTextureSourceReplacesItsOneMapEntry)
+{
+    LaunchAndStart();
+    LowerResBlitTexture* blit = deviceEngine.BlitTexture();
+    ASSERT_NE(nullptr, blit);
+    TextureIdMap& map = *GetTextureIdMap();
+    const size_t entries = map.GetLiveCount();
+    int first = 0, second = 0;
+    ZolvaSetBlitTextureSource(blit, apiOpenGLES3, &first, 64, 32);
+    EXPECT_EQ(entries + 1, map.GetLiveCount());
+    ZolvaSetBlitTextureSource(blit, apiOpenGLES3, &second, 128, 16);
+    EXPECT_EQ(entries + 1, map.GetLiveCount());
+    EXPECT_EQ(&second, map.Find(blit->GetTextureID())->value);
+    EXPECT_EQ(128, blit->GetDataWidth());
+    EXPECT_EQ(16, blit->GetDataHeight());
+
+    // Only Metal flips the vertical texel size.
+    for (const BlitSourceCase& c : {BlitSourceCase{apiOpenGLES2, 1.0f / 16}, BlitSourceCase{apiOpenGLES3, 1.0f / 16},
+                                    BlitSourceCase{apiMetal, -1.0f / 16}})
+    {
+        ZolvaSetBlitTextureSource(blit, c.api, &second, 128, 16);
+        EXPECT_FLOAT_EQ(1.0f / 128, blit->GetTexelSizeX()) << c.api;
+        EXPECT_FLOAT_EQ(c.texelY, blit->GetTexelSizeY()) << c.api;
+    }
+    // The values here are not the device's records: the entry goes before the texture does.
+    map.Remove(blit->GetTextureID());
+}
+
+TEST_F(ShellDeviceTest, ScreenManagerMakesItsBlitTextureOnce)
+{
+    LaunchAndStart();
+    InitializeScreenManager();
+    ScreenManagerHooks hooks;
+    hooks.createLowerResBlitTexture = &CreateScreenBlitTexture;
+    SetScreenManagerHooks(hooks);
+    LowerResBlitTexture* blit = GetScreenManager().GetLowerResBlitTexture();
+    ASSERT_NE(nullptr, blit);
+    EXPECT_EQ(blit, GetScreenManager().GetLowerResBlitTexture());
+    EXPECT_EQ(61, blit->GetHideFlags());
+    EXPECT_LT(blit->GetInstanceID(), 0) << "a run-time object";
+    EXPECT_NE(0u, blit->GetTextureID());
+    EXPECT_EQ(int(kTexDim2D), blit->GetDimension());
+    EXPECT_EQ(1, blit->CountMipmaps());
+    Object::DeleteObject(blit);
+    SetScreenManagerHooks(ScreenManagerHooks());
+    CleanupScreenManager();
 }

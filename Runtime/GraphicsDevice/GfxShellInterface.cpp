@@ -16,9 +16,10 @@ bool UsableWithoutReload(bool* reloadResources)
 bool AcquireNothing() { return true; }
 void ReleaseNothing() {}
 void PresentNothing() {}
+void NoBlitShader(GfxDevice&) {}
 
 const GfxShellInterface kDefaultShell = {NoRenderingAPI, UseCurrentContext, AlwaysValid, UsableWithoutReload,
-                                         AcquireNothing, ReleaseNothing, PresentNothing};
+                                         AcquireNothing, ReleaseNothing, PresentNothing, NoBlitShader};
 GfxShellInterface s_Shell = kDefaultShell;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+class GfxDevice;
+
 // What the graphics device needs of the application shell. The shell installs its table at
 // start-up; until then (and in tests) the defaults describe a headless process whose
 // caller made a GL context current itself: no rendering API chosen, the current context
@@ -19,6 +21,8 @@ struct GfxShellInterface
     void (*releaseContextForThreadGLES)();
     // Reports the frame statistics and presents the display surface.
     void (*presentFrameGLES)();
+    // The device goes away: the shell destroys the copy program it made on this device.
+    void (*releaseBlitShaderGLES)(GfxDevice& device);
 };
 
 // Null restores the defaults. The table is copied.

@@ -226,6 +226,13 @@ void ScreenManagerIPhone::MatchRequestedSizeToOrientation(int32_t orientation)
         std::swap(s_State.requestedWidth, s_State.requestedHeight);
 }
 
+LowerResBlitTexture* ScreenManager::GetLowerResBlitTexture()
+{
+    if (lowerResBlitTexture == nullptr && s_Hooks.createLowerResBlitTexture != nullptr)
+        lowerResBlitTexture = s_Hooks.createLowerResBlitTexture();
+    return lowerResBlitTexture;
+}
+
 void SetScreenManagerHooks(const ScreenManagerHooks& hooks)
 {
     s_Hooks = hooks;

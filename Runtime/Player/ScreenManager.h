@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+class LowerResBlitTexture;
+
 enum Orientation
 {
     kOrientationUnknown = 0,
@@ -62,6 +64,9 @@ public:
     // 0, 1, 2, 3 request Portrait, PortraitUpsideDown, LandscapeRight, LandscapeLeft; other values
     // request nothing.
     void RequestOrientationFromPlayerSettings(int32_t value);
+    // The texture a lower-resolution rendering is drawn onto the display with: made on the first
+    // request (through the hooks; null while none is installed) and never destroyed.
+    LowerResBlitTexture* GetLowerResBlitTexture();
 
 protected:
     int32_t requestedWidth = -1;
@@ -76,6 +81,7 @@ protected:
     int32_t autorotationMask = 0;
     int32_t screenOrientation = kPortrait;
     int32_t requestedOrientation = 0;
+    LowerResBlitTexture* lowerResBlitTexture = nullptr;
 };
 
 // The size and orientation record the shell reads and writes when its view changes.
@@ -126,6 +132,8 @@ struct ScreenManagerHooks
     void (*attemptRotation)() = nullptr;
     void (*setIdleTimerEnabled)(bool enabled) = nullptr;
     void (*setWindowRect)(float x, float y, float width, float height) = nullptr;
+    // Makes the blit texture (the texture classes sit above the screen manager).
+    LowerResBlitTexture* (*createLowerResBlitTexture)() = nullptr;
 };
 void SetScreenManagerHooks(const ScreenManagerHooks& hooks);
 

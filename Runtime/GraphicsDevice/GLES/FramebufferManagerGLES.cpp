@@ -105,6 +105,32 @@ void FramebufferManagerGLES::Init(GLuint framebuffer)
     m_CurrentFramebuffer = framebuffer;
 }
 
+void FramebufferManagerGLES::SetBackBuffer(const RenderSurfaceGLES* color, const RenderSurfaceGLES* depth,
+                                           GLuint framebuffer)
+{
+    const bool pendingIsDefault = FramebufferCacheGLES::SameSetup(m_Pending, m_Default);
+    const bool currentIsDefault = FramebufferCacheGLES::SameSetup(m_Current, m_Default);
+    if (color != nullptr)
+        m_BackBufferColor = *color;
+    if (depth != nullptr)
+        m_BackBufferDepth = *depth;
+    InitFramebufferSetupGLES(m_Default, &m_BackBufferColor, &m_BackBufferDepth);
+    m_DefaultFramebuffer = framebuffer;
+    if (pendingIsDefault)
+    {
+        m_Pending = m_Default;
+        m_PendingFramebuffer = framebuffer;
+        m_Bound = false;
+    }
+    if (currentIsDefault)
+    {
+        m_Current = m_Default;
+        // Whatever GL has bound, the next bind of the default set-up must reach the new name.
+        m_CurrentFramebuffer = framebuffer;
+        m_Bound = false;
+    }
+}
+
 FramebufferSetupGLES* FramebufferManagerGLES::Slot(SlotKind kind)
 {
     return kind == kSlotDefault ? &m_Default : kind == kSlotPending ? &m_Pending : &m_Current;
@@ -512,6 +538,24 @@ void FramebufferManagerGLES::DestroySurface(RenderSurfaceGLES* surface, bool fre
     api.DeleteRenderbuffer(surface->renderbuffer);
     if (freeRecord)
         ZOLVA_DELETE(surface, kMemGfxDevice);
+}
+
+void FramebufferManagerGLES::ForgetExternalSurface(const RenderSurfaceGLES* surface)
+{
+    m_Cache.Forget(surface);
+    // No GL call: the owner may be tearing its objects down; the next bind sends the default.
+    if (Uses(m_Pending, surface))
+    {
+        m_Pending = m_Default;
+        m_PendingFramebuffer = m_DefaultFramebuffer;
+        m_Bound = false;
+    }
+    if (Uses(m_Current, surface))
+    {
+        m_Current = m_Default;
+        m_CurrentFramebuffer = m_DefaultFramebuffer;
+        m_Bound = false;
+    }
 }
 
 void FramebufferManagerGLES::DiscardContents(RenderSurfaceGLES* surface)

@@ -30,6 +30,10 @@ public:
     // Builds the default set-up from the two built-in back-buffer records (reset first) rendering
     // to `framebuffer`, and makes it pending and current.
     void Init(GLuint framebuffer);
+    // The platform's own surfaces become the back buffer: the records are copied into the two
+    // built-in ones, and the default set-up renders to `framebuffer` from then on. A pending or
+    // current default set-up follows at its next bind.
+    void SetBackBuffer(const RenderSurfaceGLES* color, const RenderSurfaceGLES* depth, GLuint framebuffer);
     RenderSurfaceGLES* GetDefaultColor() { return &m_BackBufferColor; }
     RenderSurfaceGLES* GetDefaultDepth() { return &m_BackBufferDepth; }
 
@@ -59,6 +63,9 @@ public:
 
     // Drops the surface's framebuffers and storage; the record is freed when asked.
     void DestroySurface(RenderSurfaceGLES* surface, bool freeRecord);
+    // A surface whose storage belongs to someone else goes away: its cached framebuffers are
+    // forgotten (not deleted) and a set-up that still uses it falls back to the default one.
+    void ForgetExternalSurface(const RenderSurfaceGLES* surface);
     void DiscardContents(RenderSurfaceGLES* surface);
     // Render-texture format of the current colour target (0 for a dummy).
     int CurrentRenderTargetFormat() const;

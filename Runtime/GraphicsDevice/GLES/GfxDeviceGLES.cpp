@@ -68,6 +68,8 @@ GfxDeviceGLES::GfxDeviceGLES()
 
 GfxDeviceGLES::~GfxDeviceGLES()
 {
+    // The shell's copy program holds this device's state objects and GL names.
+    GetGfxShellInterface().releaseBlitShaderGLES(*this);
     EndGeometryJobs();
     ReleaseHelperBuffers();
     ReleaseDynamicVBO();

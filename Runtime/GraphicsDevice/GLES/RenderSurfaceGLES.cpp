@@ -215,7 +215,7 @@ void DestroyExternalRenderSurfaceGLES(GfxDeviceGLES* device, RenderSurfaceGLES* 
     {
         if (surface->textureID != 0)
             device->UnregisterNativeTexture(surface->textureID);
-        device->GetFramebufferCache().Forget(surface);
+        device->GetFramebuffers().ForgetExternalSurface(surface);
     }
     ZOLVA_DELETE(surface, kMemGfxDevice);
 }

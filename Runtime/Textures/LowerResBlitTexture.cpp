@@ -1,0 +1,36 @@
+#include "Runtime/Textures/LowerResBlitTexture.h"
+
+#include "Runtime/GraphicsDevice/GfxDevice.h"
+
+namespace
+{
+// Hidden in the hierarchy and the inspector, never saved.
+constexpr int kScreenBlitTextureHideFlags = 61;
+}
+
+void LowerResBlitTexture::CleanupBeforeDestroy()
+{
+    // Before the base forgets the ID: the entry must not outlive this object.
+    if (m_TextureID != 0 && IsGfxDevice())
+        GetUncheckedRealGfxDevice().UnregisterNativeTexture(m_TextureID);
+    Texture::CleanupBeforeDestroy();
+}
+
+LowerResBlitTexture* LowerResBlitTexture::Create(AwakeFromLoadMode awakeMode, MemLabelId label)
+{
+    auto* texture = static_cast<LowerResBlitTexture*>(ProduceHelper<LowerResBlitTexture>(label, kCreateObjectDefault));
+    if (texture == nullptr)
+        return nullptr;
+    AssignNewInstanceID(texture);
+    texture->SetDefaults();
+    texture->AwakeAfterLoad(awakeMode);
+    return texture;
+}
+
+LowerResBlitTexture* CreateScreenBlitTexture()
+{
+    LowerResBlitTexture* texture = LowerResBlitTexture::Create(kInstantiateOrCreateFromCodeAwakeFromLoad, kMemTexture);
+    if (texture != nullptr)
+        texture->SetHideFlags(kScreenBlitTextureHideFlags);
+    return texture;
+}
