@@ -17,14 +17,6 @@ uint64_t Join(unsigned high, unsigned low)
 {
     return uint64_t(high) << 32 | uint64_t(low);
 }
-
-float InverseRolloff(float distance, float minDistance, float maxDistance, float scale)
-{
-    float clamped = std::min(distance, maxDistance);
-    if (clamped <= minDistance || minDistance <= 0.0f)
-        return 1.0f;
-    return minDistance / (minDistance + scale * (clamped - minDistance));
-}
 } // namespace
 
 void ChannelObject::Generate(float* out, unsigned length, int outChannels, uint64_t start)
@@ -35,25 +27,16 @@ void ChannelObject::Generate(float* out, unsigned length, int outChannels, uint6
     if (paused || (group != nullptr && group->IsPausedInHierarchy()))
         return;
 
-    float gain = mute ? 0.0f : volume;
-    if ((sound->mode & kMode3D) != 0)
-    {
-        float dx = position3D.x - system.listenerPosition.x;
-        float dy = position3D.y - system.listenerPosition.y;
-        float dz = position3D.z - system.listenerPosition.z;
-        float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
-        gain *= system.rolloffCallback != nullptr ? system.rolloffCallback(this, distance)
-                                                  : InverseRolloff(distance, minDistance, maxDistance, system.rolloffScale);
-    }
-    float leftGain = gain * (pan > 0.0f ? 1.0f - pan : 1.0f);
-    float rightGain = gain * (pan < 0.0f ? 1.0f + pan : 1.0f);
+    float gain = mute ? 0.0f : volume * gain3D;
+    float leftGain = gain * (pan3D > 0.0f ? 1.0f - pan3D : 1.0f);
+    float rightGain = gain * (pan3D < 0.0f ? 1.0f + pan3D : 1.0f);
 
     const uint64_t startAt = Join(delayHigh[kDelayTypeDSPClockStart], delayLow[kDelayTypeDSPClockStart]);
     const uint64_t endAt = Join(delayHigh[kDelayTypeDSPClockEnd], delayLow[kDelayTypeDSPClockEnd]);
     const uint64_t pauseAt = Join(delayHigh[kDelayTypeDSPClockPause], delayLow[kDelayTypeDSPClockPause]);
     const bool loop = (mode & kModeLoopNormal) != 0;
     const double pitch = group != nullptr ? double(group->GetPitchInHierarchy()) : 1.0;
-    const double step = double(std::max(frequency, 0.0f)) * pitch / double(system.sampleRate);
+    const double step = double(std::max(frequency, 0.0f)) * pitch * double(dopplerRatio) / double(system.sampleRate);
     const int sourceChannels = sound->channels;
     const unsigned loopStart = sound->loopStart;
     const unsigned loopEnd = sound->loopEnd;
@@ -166,6 +149,7 @@ Result System::playSound(int channelIndex, Sound* sound, bool paused, Channel** 
     created->frequency = float(source.sampleRate);
     created->paused = paused;
     created->group = self.masterGroup;
+    created->Update3D();
     self.Connect(self.masterGroup->mixTarget, head, nullptr);
     self.masterGroup->channels.push_back(created);
     self.channels.push_back(created);
@@ -278,6 +262,7 @@ Result Channel::setPan(float pan)
         return kResultInvalidParam;
     SOUNDKIT_CHANNEL_LOCK;
     Self(this).pan = pan;
+    Self(this).Update3D();
     return kResultOK;
 }
 
@@ -442,6 +427,7 @@ Result Channel::setReverbProperties(const ReverbChannelProperties* properties)
         return kResultInvalidParam;
     SOUNDKIT_CHANNEL_LOCK;
     Self(this).reverb = *properties;
+    Self(this).Update3D();
     return kResultOK;
 }
 
@@ -465,6 +451,7 @@ Result Channel::set3DAttributes(const Vector* position, const Vector* velocity)
         Self(this).position3D = *position;
     if (velocity != nullptr)
         Self(this).velocity3D = *velocity;
+    Self(this).Update3D();
     return kResultOK;
 }
 
@@ -487,6 +474,7 @@ Result Channel::set3DConeOrientation(Vector* orientation)
         return kResultInvalidParam;
     SOUNDKIT_CHANNEL_LOCK;
     Self(this).coneOrientation = *orientation;
+    Self(this).Update3D();
     return kResultOK;
 }
 
@@ -500,6 +488,7 @@ Result Channel::set3DConeSettings(float insideConeAngle, float outsideConeAngle,
     Self(this).coneInside = insideConeAngle;
     Self(this).coneOutside = outsideConeAngle;
     Self(this).coneOutsideVolume = outsideVolume;
+    Self(this).Update3D();
     return kResultOK;
 }
 
@@ -511,6 +500,7 @@ Result Channel::set3DDopplerLevel(float level)
         return kResultInvalidParam;
     SOUNDKIT_CHANNEL_LOCK;
     Self(this).dopplerLevel = level;
+    Self(this).Update3D();
     return kResultOK;
 }
 
@@ -523,6 +513,7 @@ Result Channel::set3DMinMaxDistance(float minDistance, float maxDistance)
     SOUNDKIT_CHANNEL_LOCK;
     Self(this).minDistance = minDistance;
     Self(this).maxDistance = maxDistance;
+    Self(this).Update3D();
     return kResultOK;
 }
 
@@ -534,6 +525,7 @@ Result Channel::set3DPanLevel(float level)
         return kResultInvalidParam;
     SOUNDKIT_CHANNEL_LOCK;
     Self(this).panLevel3D = level;
+    Self(this).Update3D();
     return kResultOK;
 }
 
@@ -545,6 +537,7 @@ Result Channel::set3DSpread(float angle)
         return kResultInvalidParam;
     SOUNDKIT_CHANNEL_LOCK;
     Self(this).spread = angle;
+    Self(this).Update3D();
     return kResultOK;
 }
 

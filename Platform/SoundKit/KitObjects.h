@@ -175,6 +175,9 @@ public:
 
     // Mixer thread: adds this voice's output for the block starting at clock `start`.
     void Generate(float* out, unsigned length, int channels, uint64_t start);
+    // Main thread, under the lock: recomputes the 3D results below from the voice's 3D settings
+    // and the listener, calling the rolloff callback (Channel3D.cpp).
+    void Update3D();
 
     SystemObject& system;
     SoundObject* sound = nullptr;
@@ -205,6 +208,11 @@ public:
     float maxDistance = 10000.0f;
     float panLevel3D = 1.0f;
     float spread = 0.0f;
+    // What the mixer applies: attenuation, pan, playback-rate factor and reverb send level.
+    float gain3D = 1.0f;
+    float pan3D = 0.0f;
+    float dopplerRatio = 1.0f;
+    float reverbSend = 0.0f;
     // Set by the mixer when the voice ran out or met its end delay; the next update ends it.
     std::atomic<bool> ended{false};
     // Inside EndChannel: a stop from the end callback does nothing.
@@ -226,6 +234,8 @@ public:
     void Mix(float* out, unsigned frames);
     // Ends a channel: calls its end callback, then frees it. Under the lock.
     void EndChannel(ChannelObject* channel);
+    // Every voice's Update3D. Under the lock.
+    void Update3D();
     void FreeUnit(DSPUnit* unit);
     // Takes a user unit out of the paths it sits in: its inputs join its outputs, and a group
     // whose mix target it was mixes into the unit above it.

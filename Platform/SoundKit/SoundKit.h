@@ -225,7 +225,9 @@ using FileSeekCallback = Result (*)(void* handle, unsigned position, void* userD
 
 using SystemCallback = Result (*)(System* system, SystemCallbackType type, void* data1, void* data2);
 using ChannelCallback = Result (*)(Channel* channel, ChannelCallbackType type, void* data1, void* data2);
-// Gain for a 3D channel at a distance; called on the mixer thread.
+// Gain for a 3D channel at a distance. Called inside System::update and the channel's 3D setters,
+// on their caller's thread and under the kit lock, never while mixing: the mixer applies the
+// last answer.
 using RolloffCallback = float (*)(Channel* channel, float distance);
 
 // What a custom unit's callbacks receive. plugindata is the unit's own slot.

@@ -489,6 +489,7 @@ Result System::update()
             sound->openState.store(opened == kResultOK ? kOpenStateReady : kOpenStateError);
         }
     }
+    self.Update3D();
     // End callbacks may release or start channels: walk a snapshot.
     KitVector<ChannelObject*> ended;
     for (ChannelObject* channel : self.channels)
@@ -547,7 +548,10 @@ Result System::get3DSettings(float* dopplerScale, float* distanceFactor, float* 
 Result System::set3DListenerAttributes(int listener, const Vector* position, const Vector* velocity, const Vector* forward,
                                        const Vector* up)
 {
-    if (Result result = EnterCall("System::set3DListenerAttributes", "%d, forward %g %g %g, up %g %g %g", listener,
+    if (Result result = EnterCall("System::set3DListenerAttributes", "%d, position %g %g %g, velocity %g %g %g, forward %g %g %g, up %g %g %g",
+                                  listener, position != nullptr ? position->x : 0.0f, position != nullptr ? position->y : 0.0f,
+                                  position != nullptr ? position->z : 0.0f, velocity != nullptr ? velocity->x : 0.0f,
+                                  velocity != nullptr ? velocity->y : 0.0f, velocity != nullptr ? velocity->z : 0.0f,
                                   forward != nullptr ? forward->x : 0.0f, forward != nullptr ? forward->y : 0.0f,
                                   forward != nullptr ? forward->z : 0.0f, up != nullptr ? up->x : 0.0f,
                                   up != nullptr ? up->y : 0.0f, up != nullptr ? up->z : 0.0f))

@@ -193,6 +193,9 @@ public:
     int GetCompressionFormat() const { return m_CompressionFormat; }
     int GetChannelCount() const { return m_Channels; }
     int GetLoadType() const { return m_LoadType; }
+    // Whether the clip was imported as a 3D sound (older sources read it when upgrading).
+    bool IsLegacy3D() const { return m_Legacy3D; }
+    void SetLegacy3D(bool legacy3D) { m_Legacy3D = legacy3D; }
     // How often sources started a channel of the clip; sources may count from any thread.
     void IncrementPlayCount() { m_PlayCount.fetch_add(1, std::memory_order_relaxed); }
     int GetPlayCount() const { return m_PlayCount.load(std::memory_order_relaxed); }

@@ -7,6 +7,7 @@
 
 #include "Runtime/Audio/AudioEffectPlugin.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioEngineHooks.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/DSPTickState.h"
@@ -20,6 +21,7 @@
 #include "Runtime/CoreServices/Utilities/StringConversions.h"
 #include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Serialization/CheckedReader.h"
 #include "Runtime/Serialization/NativeStreamReader.h"
@@ -213,6 +215,8 @@ bool AudioManager::InitSoundKit()
     if (!ValidateSoundKitResult(m_System->setStreamBufferSize(64000, kTimeUnitRawBytes), "SoundKit failed to initialize ... "))
         return AbandonStartUp();
     if (!ValidateSoundKitResult(m_System->setCallback(&AudioManager::OnDeviceListChanged), "SoundKit failed to setup system callbacks ... "))
+        return AbandonStartUp();
+    if (!ValidateSoundKitResult(m_System->set3DRolloffCallback(&AudioSourceRolloffCallback), "SoundKit failed to setup channel callbacks ... "))
         return AbandonStartUp();
     if (!ValidateSoundKitResult(m_System->getMasterChannelGroup(&m_ChannelGroup_SoundKitMaster), "SoundKit failed to setup channel groups ... "))
         return AbandonStartUp();
@@ -475,7 +479,7 @@ void AudioManager::Update()
         return;
     UpdateMixers();
     ProcessScheduledSources();
-    ForEachInList(m_Listeners, [](Behaviour& listener) { listener.Update(); });
+    ForEachInList(m_Listeners, [](AudioListener& listener) { listener.Update(); });
     ForEachInList(m_Sources, [](AudioSource& source) { source.Update(); });
     ForEachInList(m_ReverbZones, [](Behaviour& zone) { zone.Update(); });
     RefreshTickStateFromKit(m_System);
@@ -527,7 +531,7 @@ void AudioManager::FixedUpdate()
 {
     if (m_System == nullptr)
         return;
-    ForEachInList(m_Listeners, [](Behaviour& listener) { listener.FixedUpdate(); });
+    ForEachInList(m_Listeners, [](AudioListener& listener) { listener.FixedUpdate(); });
     ForEachInList(m_Sources, [](AudioSource& source) { source.FixedUpdate(); });
 }
 
@@ -577,20 +581,20 @@ void AudioManager::ProcessScheduledSources()
     m_ScheduledSources.clear();
 }
 
-void AudioManager::AddListener(ListNode<Behaviour>& node)
+void AudioManager::AddListener(AudioListener& listener)
 {
-    if (m_Listeners.back() != &node)
-        m_Listeners.push_back(node);
+    if (m_Listeners.back() != &listener.m_Node)
+        m_Listeners.push_back(listener.m_Node);
 }
 
-void AudioManager::RemoveListener(ListNode<Behaviour>& node)
+void AudioManager::RemoveListener(AudioListener& listener)
 {
-    node.RemoveFromList();
+    listener.m_Node.RemoveFromList();
 }
 
-Behaviour* AudioManager::GetActiveListener()
+AudioListener* AudioManager::GetActiveListener()
 {
-    ListNode<Behaviour>* last = m_Listeners.back();
+    ListNode<AudioListener>* last = m_Listeners.back();
     return last != nullptr ? last->owner : nullptr;
 }
 
@@ -614,6 +618,12 @@ int AudioManager::GetAutomaticUpdateMode(GameObject* gameObject)
         if (parent->GetGameObject().QueryComponentExactType(kRigidbodyClassID) != nullptr)
             return 1;
     return 2;
+}
+
+float AudioManager::GetInverseDeltaTime()
+{
+    TimeManager* time = GetTimeManager();
+    return time != nullptr ? time->GetInvDeltaTime() : 0.0f;
 }
 
 void AudioManager::UpdatePauseState()

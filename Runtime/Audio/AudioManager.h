@@ -10,6 +10,7 @@
 
 class AudioClip;
 class AudioDownload;
+class AudioListener;
 class AudioMixer;
 class AudioSource;
 class ScriptBufferCache;
@@ -89,13 +90,16 @@ public:
     void ProcessScheduledSources();
     // Listeners and reverb zones embed a node owned by the component; the last listener added
     // is the active one.
-    void AddListener(ListNode<Behaviour>& node);
-    void RemoveListener(ListNode<Behaviour>& node);
-    Behaviour* GetActiveListener();
+    void AddListener(AudioListener& listener);
+    void RemoveListener(AudioListener& listener);
+    AudioListener* GetActiveListener();
     void AddReverbZone(ListNode<Behaviour>& node);
     void RemoveReverbZone(ListNode<Behaviour>& node);
     // 1 (velocity per fixed step) when the object or an ancestor has a Rigidbody, else 2.
     static int GetAutomaticUpdateMode(GameObject* gameObject);
+    // The time manager's current inverse delta time, the inverse fixed delta inside a fixed step;
+    // 0 without a time manager.
+    static float GetInverseDeltaTime();
     // The listener pause and the application pause; a value equal to the current one does
     // nothing.
     void SetPause(bool pause);
@@ -207,7 +211,7 @@ private:
     ScriptBufferCache* m_ScriptBufferCache = nullptr;
     List<AudioSource> m_Sources;
     List<AudioSource> m_ScheduledSources;
-    List<Behaviour> m_Listeners;
+    List<AudioListener> m_Listeners;
     List<Behaviour> m_ReverbZones;
     List<AudioMixer> m_Mixers;
 };

@@ -1,6 +1,7 @@
 #include "Runtime/Audio/AudioModule.h"
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Mixer/AudioMixer.h"
@@ -88,6 +89,7 @@ void AudioModule::PauseVideoTextures()
 void RegisterModuleClasses_Audio()
 {
     AudioManager::InstallClassCallbacks();
+    AudioListener::InstallClassCallbacks();
     AudioSource::InstallClassCallbacks();
     AudioClip::InstallClassCallbacks();
     AudioMixer::InstallClassCallbacks();

@@ -126,7 +126,29 @@ template<class TransferFunction>
 void AudioSource::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(4);
+    const bool version1 = transfer.IsOldVersion(1);
+    const bool version2 = transfer.IsOldVersion(2);
+    if (version1 || version2 || transfer.IsOldVersion(3))
+        m_Upgraded = true;
     Behaviour::Transfer(transfer);
+    if (version1)
+    {
+        // The first layout had volume limits and a rolloff factor instead of curves.
+        float minVolume = 0.0f;
+        float maxVolume = 1.0f;
+        float rolloffFactor = 1.0f;
+        transfer.Transfer(m_AudioClip, "m_audioClip");
+        transfer.Transfer(m_PlayOnAwake, "m_PlayOnAwake");
+        transfer.Transfer(m_Volume, "m_Volume");
+        transfer.Transfer(m_Pitch, "m_Pitch");
+        transfer.Transfer(minVolume, "m_MinVolume");
+        transfer.Transfer(maxVolume, "m_MaxVolume");
+        transfer.Transfer(rolloffFactor, "m_RolloffFactor");
+        transfer.Transfer(m_Loop, "Loop");
+        ConvertLegacyRolloff(rolloffFactor, minVolume, maxVolume);
+        m_RolloffMode = 2;
+        return;
+    }
     transfer.Transfer(m_OutputAudioMixerGroup, "OutputAudioMixerGroup");
     transfer.Transfer(m_AudioClip, "m_audioClip");
     transfer.Transfer(m_PlayOnAwake, "m_PlayOnAwake", 2048);
@@ -150,6 +172,14 @@ void AudioSource::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_PanLevelCustomCurve, "panLevelCustomCurve");
     transfer.Transfer(m_SpreadCustomCurve, "spreadCustomCurve");
     transfer.Transfer(m_ReverbZoneMixCustomCurve, "reverbZoneMixCustomCurve");
+    // The second layout kept its curves over absolute distances. A maximum distance of 0 would
+    // scale every key time to infinity, so such curves stay as stored.
+    if (version2 && m_MaxDistance > 0.0f)
+    {
+        m_RolloffCustomCurve.ScaleTime(1.0f / m_MaxDistance);
+        m_PanLevelCustomCurve.ScaleTime(1.0f / m_MaxDistance);
+        m_SpreadCustomCurve.ScaleTime(1.0f / m_MaxDistance);
+    }
 }
 
 ZOLVA_DEFINE_TRANSFER_SLOTS(AudioSource)
@@ -214,6 +244,19 @@ void AudioSource::CheckConsistency()
     EnsureCurve(m_PanLevelCustomCurve, 0.0f, 1.0f);
     EnsureCurve(m_SpreadCustomCurve, 0.0f, 1.0f);
     EnsureCurve(m_ReverbZoneMixCustomCurve, 1.0f, 1.1f);
+
+    // Older data played 2D clips without 3D settings: keep them unpositioned and dry.
+    AudioClip* clip = GetClip();
+    if (m_Upgraded && clip != nullptr && m_PanLevelCustomCurve.GetKeyCount() == 1 && !clip->IsLegacy3D())
+    {
+        m_PanLevelCustomCurve.GetKeys()[0].value = 0.0f;
+        m_PanLevelCustomCurve.InvalidateCache();
+        if (m_ReverbZoneMixCustomCurve.GetKeyCount() == 1)
+        {
+            m_ReverbZoneMixCustomCurve.GetKeys()[0].value = 0.0f;
+            m_ReverbZoneMixCustomCurve.InvalidateCache();
+        }
+    }
 }
 
 void AudioSource::AwakeAfterLoad(AwakeFromLoadMode mode)
@@ -379,6 +422,7 @@ void AudioSource::Play(double time)
 
     instance->setChannelGroup(m_dryGroup);
     ApplyParameters();
+    UpdateChannel3D(*instance);
     instance->SetPositionPCM(m_StartSample);
     manager->ScheduleSource(this, time);
     m_UserPaused = false;

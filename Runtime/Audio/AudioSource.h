@@ -46,6 +46,10 @@ public:
     void SetDefaults() override;
     int GetClassIDVirtual() const override { return kClassID; }
     ZOLVA_TRANSFER_SLOTS
+    // The 3D update of every live channel, once per frame or once per fixed step: the fixed step
+    // when the object or an ancestor has a Rigidbody (decided on the first call, for good).
+    void Update() override;
+    void FixedUpdate() override;
     // Plays on awake in play mode.
     void AddToManager() override;
     // Stops everything and releases the groups.
@@ -112,6 +116,23 @@ public:
     void Cleanup();
     void OnChannelDestroyed(SoundChannelInstance* channel) override;
 
+    // 3D. Curves are sampled at the distance to the active listener over MaxDistance.
+    // UpdateChannel3D: position, velocity, cone orientation, and with a listener the pan level,
+    // reverb send, spread and a low-pass filter's cutoff; false, changing nothing, when the kit
+    // has lost the channel.
+    void Update3D();
+    bool UpdateChannel3D(SoundChannelInstance& channel);
+    // The gain in [0, 1] the rolloff mode gives at a distance. Reads only the distances, the
+    // mode, the custom rolloff curve and the manager's rolloff scale.
+    float CalculateRolloff(float distance);
+    // Version-1 data: a custom rolloff curve in absolute distances that reproduces the old
+    // rolloff factor between the minimum and maximum volumes.
+    void ConvertLegacyRolloff(float rolloffFactor, float minVolume, float maxVolume);
+    void SetRolloffMode(int mode) { m_RolloffMode = mode; }
+    int GetRolloffMode() const { return m_RolloffMode; }
+    void SetBypassReverbZones(bool bypass) { m_BypassReverbZones = bypass; }
+    bool IsUpgraded() const { return m_Upgraded; }
+
     // For the audio manager's scheduled-start step.
     double GetScheduledTime() const { return m_ScheduledTime; }
     void SetScheduledTime(double time) { m_ScheduledTime = time; }
@@ -128,6 +149,11 @@ public:
     const AnimationCurve& GetReverbZoneMixCurve() const { return m_ReverbZoneMixCustomCurve; }
     const AnimationCurve& GetSpreadCurve() const { return m_SpreadCustomCurve; }
     const AnimationCurve& GetRolloffCurve() const { return m_RolloffCustomCurve; }
+    AnimationCurve& GetPanLevelCurve() { return m_PanLevelCustomCurve; }
+    AnimationCurve& GetReverbZoneMixCurve() { return m_ReverbZoneMixCustomCurve; }
+    AnimationCurve& GetSpreadCurve() { return m_SpreadCustomCurve; }
+    AnimationCurve& GetRolloffCurve() { return m_RolloffCustomCurve; }
+    const Vector3f& GetLastPosition() const { return m_LastPosition; }
 
     ListNode<AudioSource> m_ActiveNode{this};
     ListNode<AudioSource> m_ScheduledNode{this};
@@ -181,6 +207,7 @@ private:
     bool m_PlayOnAwake = true;
     bool m_HasScheduledStartDelay = false;
     bool m_HasScheduledEndDelay = false;
+    int m_VelocityUpdateMode = 0;
     Vector3f m_LastPosition = Vector3f(0.0f, 0.0f, 0.0f);
     // The DSP clock when a manager pause began, while m_PauseRecorded (a pause may begin at
     // clock 0).
@@ -188,4 +215,9 @@ private:
     bool m_PauseRecorded = false;
     uint32_t m_StartSample = 0;
     bool m_UserPaused = true;
+    bool m_Upgraded = false;
 };
+
+// The kit's rolloff callback: the owning source's CalculateRolloff for a channel the engine
+// plays, else 1.
+float AudioSourceRolloffCallback(SoundKit::Channel* channel, float distance);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Serialization/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialization/CheckedReader.h"
 #include "Runtime/Serialization/MemoryCacherReadBlocks.h"
@@ -380,17 +381,19 @@ TEST_F(AudioSourceTest, FixedUpdateAndListenerRegistriesFollowTheirOrder)
     AudioClip* clip = MakeClip();
     AudioSource* first = MakeSource(clip);
     AudioSource* second = MakeSource(clip);
-    ListNode<Behaviour> firstNode(first);
-    ListNode<Behaviour> secondNode(second);
+    auto* firstListener = static_cast<AudioListener*>(Object::Produce(AudioListener::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    auto* secondListener = static_cast<AudioListener*>(Object::Produce(AudioListener::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
     EXPECT_EQ(m_Manager->GetActiveListener(), nullptr);
-    m_Manager->AddListener(firstNode);
-    m_Manager->AddListener(secondNode);
-    m_Manager->AddListener(secondNode);
-    EXPECT_EQ(m_Manager->GetActiveListener(), second);
-    m_Manager->RemoveListener(secondNode);
-    EXPECT_EQ(m_Manager->GetActiveListener(), first);
-    m_Manager->RemoveListener(firstNode);
+    m_Manager->AddListener(*firstListener);
+    m_Manager->AddListener(*secondListener);
+    m_Manager->AddListener(*secondListener);
+    EXPECT_EQ(m_Manager->GetActiveListener(), secondListener);
+    m_Manager->RemoveListener(*secondListener);
+    EXPECT_EQ(m_Manager->GetActiveListener(), firstListener);
+    m_Manager->RemoveListener(*firstListener);
     EXPECT_EQ(m_Manager->GetActiveListener(), nullptr);
+    DestroySingleObject(firstListener);
+    DestroySingleObject(secondListener);
 
     // Stopping a source from inside a walk is safe: the walk has read its successor.
     first->Play(0.0);

@@ -147,6 +147,6 @@ TEST_F(AudioManagerTest, ListenerAttributesReachTheKitWithForwardBeforeUp)
     EXPECT_EQ(m_Manager->SetListenerAttributes(position, velocity, up, forward), kResultInvalidParam);
     SetCallLog(nullptr);
     ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0], "System::set3DListenerAttributes(0, forward 0 0 1, up 0 1 0)");
+    EXPECT_EQ(log[0], "System::set3DListenerAttributes(0, position 1 2 3, velocity 4 5 6, forward 0 0 1, up 0 1 0)");
     EXPECT_EQ(m_Manager->SetListenerAttributes(position, velocity, up, forward), kResultOK);
 }

@@ -6,16 +6,36 @@
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
 #include "Runtime/ObjectModel/Behaviour.h"
+#include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/NamedObject.h"
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Video/BaseVideoTexture.h"
 #include "Runtime/Audio/Video/WebCamTexture.h"
 #include "Runtime/Serialization/CoreObjectTransfers.h"
+
+namespace
+{
+// 3D physics is another module; its Rigidbody (class 54) stands in here as a plain component.
+class RigidbodyStandIn : public Component
+{
+public:
+    explicit RigidbodyStandIn(MemLabelId label) : Component(label) {}
+    int GetClassIDVirtual() const override { return kRigidbodyClassID; }
+    static ObjectFactory Factory() { return &Object::ProduceHelper<RigidbodyStandIn>; }
+};
+
+void RegisterRigidbodyStandIn()
+{
+    Object::RegisterClass(kRigidbodyClassID, kComponentClassID, "Rigidbody", sizeof(RigidbodyStandIn),
+                          RigidbodyStandIn::Factory(), false);
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -35,6 +55,8 @@ int main(int argc, char** argv)
     TimeManager::InstallClassCallbacks();
     AudioManager::InstallClassCallbacks();
     AudioSource::InstallClassCallbacks();
+    AudioListener::InstallClassCallbacks();
+    Object::RegisterClassCallbacks(kRigidbodyClassID, &RegisterRigidbodyStandIn, nullptr, nullptr, nullptr);
     AudioClip::InstallClassCallbacks();
     Texture::InstallClassCallbacks();
     BaseVideoTexture::InstallClassCallbacks();

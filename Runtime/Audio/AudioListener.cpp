@@ -1,0 +1,102 @@
+#include "Runtime/Audio/AudioListener.h"
+
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/SoundKitReport.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Serialization/CheckedReader.h"
+#include "Runtime/Serialization/NativeStreamReader.h"
+#include "Runtime/Serialization/NativeStreamWriter.h"
+#include "Runtime/Serialization/PPtrRemapper.h"
+#include "Runtime/Serialization/SwappedStreamReader.h"
+#include "Runtime/Serialization/TransferSlots.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
+
+#define SOUNDKIT_REPORT_SOURCE "Runtime/Audio/AudioListener"
+
+using namespace SoundKit;
+
+namespace
+{
+// A transformed axis of unit length, or zero when the transform collapses it.
+Vector ToKitDirection(const Transform& transform, const Vector3f& localAxis)
+{
+    Vector3f direction = transform.TransformDirection(localAxis);
+    float length = Magnitude(direction);
+    if (length > 0.00001f)
+        direction = direction / length;
+    else
+        direction = Vector3f(0.0f, 0.0f, 0.0f);
+    return Vector{direction.x, direction.y, direction.z};
+}
+} // namespace
+
+AudioListener::~AudioListener()
+{
+    m_Node.RemoveFromList();
+}
+
+template<class TransferFunction>
+void AudioListener::Transfer(TransferFunction& transfer)
+{
+    Behaviour::Transfer(transfer);
+}
+
+ZOLVA_DEFINE_TRANSFER_SLOTS(AudioListener)
+
+void AudioListener::RegisterClass()
+{
+    if (Object::GetClassRecord(AudioBehaviour::kClassID) == nullptr)
+        AudioBehaviour::RegisterClass();
+    Object::RegisterClass(AudioListener::kClassID, AudioBehaviour::kClassID, "AudioListener", sizeof(AudioListener),
+                          &Object::ProduceHelper<AudioListener>, false);
+}
+
+void AudioListener::InstallClassCallbacks()
+{
+    Object::RegisterClassCallbacks(AudioListener::kClassID, &AudioListener::RegisterClass, nullptr, nullptr, nullptr);
+}
+
+void AudioListener::Update()
+{
+    if (m_VelocityUpdateMode == 0)
+        m_VelocityUpdateMode = AudioManager::GetAutomaticUpdateMode(&GetGameObject());
+    if (m_VelocityUpdateMode == 2)
+        Update3D();
+}
+
+void AudioListener::FixedUpdate()
+{
+    if (m_VelocityUpdateMode == 0)
+        m_VelocityUpdateMode = AudioManager::GetAutomaticUpdateMode(&GetGameObject());
+    if (m_VelocityUpdateMode == 1)
+        Update3D();
+}
+
+void AudioListener::Update3D()
+{
+    Transform* transform = GetGameObject().GetTransform();
+    if (transform == nullptr)
+        return;
+    const Vector3f position = transform->GetPosition();
+    const Vector3f velocity = (position - m_LastPosition) * AudioManager::GetInverseDeltaTime();
+    const Vector up = ToKitDirection(*transform, Vector3f(0.0f, 1.0f, 0.0f));
+    const Vector forward = ToKitDirection(*transform, Vector3f(0.0f, 0.0f, 1.0f));
+    GetAudioManager().SetListenerAttributes(Vector{position.x, position.y, position.z},
+                                            Vector{velocity.x, velocity.y, velocity.z}, up, forward);
+    m_LastPosition = position;
+}
+
+void AudioListener::AddToManager()
+{
+    if (Transform* transform = GetGameObject().GetTransform())
+        m_LastPosition = transform->GetPosition();
+    if (AudioManager* manager = GetAudioManagerPointer())
+        manager->AddListener(*this);
+}
+
+void AudioListener::RemoveFromManager()
+{
+    if (AudioManager* manager = GetAudioManagerPointer())
+        manager->RemoveListener(*this);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/sound/SoundList.h"
+#include "Runtime/CoreServices/Math/Vector3.h"
+#include "Runtime/ObjectModel/TransferSlots.h"
+
+// The ears of the scene: while enabled in an active game object it sits in the audio manager's
+// listener list, where the last one added is the active listener the sources measure their
+// distance to. Its position, velocity and orientation become the kit's listener 0, and the filter
+// components of its game object act on every sound routed through "FX_IgnoreVol". Main thread only.
+class AudioListener : public AudioBehaviour
+{
+public:
+    enum { kClassID = 81 };
+
+    explicit AudioListener(MemLabelId label) : AudioBehaviour(label) {}
+    ~AudioListener() override;
+
+    int GetClassIDVirtual() const override { return kClassID; }
+    ZOLVA_TRANSFER_SLOTS
+    // The velocity comes from position differences over the step it is updated in: the fixed
+    // step when the object or an ancestor has a Rigidbody, else the frame.
+    void Update() override;
+    void FixedUpdate() override;
+    // Joins the listener list, becoming the active listener.
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    static const char* GetTypeString() { return "AudioListener"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    // Sends position, velocity, forward and up to the kit's listener 0.
+    void Update3D();
+
+    const Vector3f& GetLastPosition() const { return m_LastPosition; }
+
+    ListNode<AudioListener> m_Node{this};
+
+    static void RegisterClass();
+    static void InstallClassCallbacks();
+
+private:
+    Vector3f m_LastPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    int m_VelocityUpdateMode = 0;
+};
