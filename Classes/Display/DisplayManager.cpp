@@ -166,6 +166,7 @@ void DisplayConnection::present()
         params.renderWidth = static_cast<int32_t>(m_RequestedWidth);
         params.renderHeight = static_cast<int32_t>(m_RequestedHeight);
         params.noDepthStencil = m_Surface->noDepthStencil;
+        params.useCVTextureCache = m_Surface->cvTextureCache != nullptr;
         params.srgb = m_Surface->srgb;
         recreateSurface(params);
         m_NeedRecreateSurface = false;

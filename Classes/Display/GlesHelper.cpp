@@ -4,12 +4,14 @@
 #include <GLES2/gl2ext.h>
 #include <cstring>
 
+#include "Classes/Display/CMVideoSampling.h"
 #include "Classes/Display/GlesGlue.h"
 #include "Classes/PlayerInterface/EngineCalls.h"
 #include "Classes/ZolvaAppController.h"
 #include "Platform/UIKit/PlatformAssert.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIKitBackend.h"
+#include "Platform/VideoBufferKit/VideoBufferKit.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/GraphicsDevice/GLES/ApiGLES.h"
 #include "Runtime/GraphicsDevice/GLES/RenderSurfaceGLES.h"
@@ -37,6 +39,15 @@ bool HasExtension(const char* name)
 bool IsES3(const ZolvaDisplaySurfaceGLES* surface)
 {
     return surface->context && surface->context->GetAPI() > 2;
+}
+
+// Releases the texture, the pixel buffer and the cache behind an off-screen target.
+void ReleaseTargetCache(ZolvaDisplaySurfaceGLES* s)
+{
+    VideoBufferRelease(static_cast<CacheTexture*>(s->cvTextureCacheTexture));
+    VideoBufferRelease(static_cast<PixelBuffer*>(s->cvPixelBuffer));
+    VideoBufferRelease(static_cast<TextureCache*>(s->cvTextureCache));
+    s->cvTextureCacheTexture = s->cvPixelBuffer = s->cvTextureCache = nullptr;
 }
 
 void Invalidate(const ZolvaDisplaySurfaceGLES* surface, GLenum target, const GLenum* attachments, GLsizei count)
@@ -151,12 +162,13 @@ void MakeSystemBufferGLES(ZolvaDisplaySurfaceGLES* s)
 
 void FreeRenderBufferGLES(ZolvaDisplaySurfaceGLES* s)
 {
-    if (s->targetColorRT)
+    // A cache texture's name is the cache texture's: it goes when that is released.
+    if (s->targetColorRT && !s->cvTextureCache)
         GLES_CHK(glDeleteTextures(1, &s->targetColorRT));
     s->targetColorRT = 0;
     ZolvaBindFramebufferGLES(0, 0);
     ZolvaBindFramebufferGLES(1, 0);
-    s->cvTextureCache = s->cvTextureCacheTexture = s->cvPixelBuffer = nullptr;
+    ReleaseTargetCache(s);
     for (uint32_t* framebuffer : {&s->targetFramebuffer, &s->msaaFramebuffer})
     {
         if (*framebuffer)
@@ -176,15 +188,32 @@ void MakeRenderBufferGLES(ZolvaDisplaySurfaceGLES* s)
     const GLsizei height = static_cast<GLsizei>(s->renderHeight);
     if (s->renderWidth != s->systemWidth || s->renderHeight != s->systemHeight || s->useCVTextureCache)
     {
+        if (s->useCVTextureCache)
+            s->cvTextureCache = MakeCVTextureCache();
+        if (s->cvTextureCache)
+        {
+            PixelBuffer* pixelBuffer = nullptr;
+            CacheTexture* texture = MakeCVTextureWithNewPixelBuffer(static_cast<TextureCache*>(s->cvTextureCache), width,
+                                                                    height, &pixelBuffer);
+            s->cvPixelBuffer = pixelBuffer;
+            s->cvTextureCacheTexture = texture;
+            s->targetColorRT = GetGLTextureFromCVTextureCache(texture);
+            // A cache that could not wrap a buffer is dropped for an ordinary texture, as a
+            // cache that could not be made is.
+            if (!texture)
+                ReleaseTargetCache(s);
+        }
         GLint saved = 0;
         GLES_CHK(glGetIntegerv(GL_TEXTURE_BINDING_2D, &saved));
-        GLES_CHK(glGenTextures(1, &s->targetColorRT));
+        if (!s->cvTextureCache)
+            GLES_CHK(glGenTextures(1, &s->targetColorRT));
         GLES_CHK(glBindTexture(GL_TEXTURE_2D, s->targetColorRT));
         GLES_CHK(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR));
         GLES_CHK(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR));
         GLES_CHK(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE));
         GLES_CHK(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE));
-        GLES_CHK(glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr));
+        if (!s->cvTextureCache)
+            GLES_CHK(glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr));
         GLES_CHK(glGenFramebuffers(1, &s->targetFramebuffer));
         ZolvaBindFramebufferGLES(0, s->targetFramebuffer);
         GLES_CHK(glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s->targetColorRT, 0));

@@ -3,9 +3,11 @@
 #include <cstddef>
 #include <unistd.h>
 
+#include "Classes/Display/CMVideoSampling.h"
 #include "Classes/Display/GlesGlue.h"
 #include "Classes/Display/GlesHelper.h"
 #include "Classes/PlayerInterface/EngineCalls.h"
+#include "Platform/VideoBufferKit/VideoBufferKit.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/GraphicsDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GraphicsDevice/GLES/RenderSurfaceGLES.h"
@@ -546,4 +548,42 @@ TEST_F(ShellDeviceTest, ScreenManagerMakesItsBlitTextureOnce)
     Object::DeleteObject(blit);
     SetScreenManagerHooks(ScreenManagerHooks());
     CleanupScreenManager();
+}
+
+TEST_F(ShellDeviceTest, PixelBufferTargetRendersAndPresentsThroughTheCopy)
+{
+    deviceEngine.drawEachFrame = true;
+    LaunchAndStart();
+    ZolvaDisplaySurfaceGLES* s = controller->mainDisplay()->surfaceGLES();
+    // At the system size a pixel-buffer target still renders off screen.
+    RenderingSurfaceParams params{};
+    params.useCVTextureCache = 1;
+    ASSERT_TRUE(controller->mainDisplay()->recreateSurface(params));
+    ZolvaBindRecreatedSurface(s->renderColorSurface, s->renderDepthSurface);
+    ASSERT_NE(nullptr, s->cvTextureCache);
+    ASSERT_NE(nullptr, s->cvPixelBuffer);
+    ASSERT_NE(nullptr, s->cvTextureCacheTexture);
+    EXPECT_EQ(CacheTextureGetName(static_cast<CacheTexture*>(s->cvTextureCacheTexture)), s->targetColorRT);
+    EXPECT_EQ(1024, static_cast<PixelBuffer*>(s->cvPixelBuffer)->width);
+    EXPECT_EQ(s->targetColorRT, deviceEngine.device->GetNativeTextureID(Surface(s->renderColorSurface)->textureID));
+    RunRefreshes(2);
+    ExpectPixel(ReadPixel(s->targetFramebuffer, 5, 5), 51, 102, 153);
+    ExpectPixel(ReadPixel(s->systemFramebuffer, 5, 5), 51, 102, 153);
+    ExpectPixel(ReadPixel(s->systemFramebuffer, 5, 760), 255, 0, 0);
+
+    // A pending resolution change keeps the pixel-buffer target.
+    controller->mainDisplay()->requestRenderingResolution(512, 384);
+    controller->mainDisplay()->present();
+    ASSERT_NE(nullptr, s->cvTextureCache);
+    EXPECT_EQ(512, static_cast<PixelBuffer*>(s->cvPixelBuffer)->width);
+
+    // Without it the cache's texture goes with the cache, not as a texture of the display's.
+    const GLuint cacheTexture = s->targetColorRT;
+    ASSERT_TRUE(controller->mainDisplay()->recreateSurface(RenderingSurfaceParams{}));
+    EXPECT_EQ(nullptr, s->cvTextureCache);
+    EXPECT_EQ(nullptr, s->cvPixelBuffer);
+    EXPECT_EQ(nullptr, s->cvTextureCacheTexture);
+    EXPECT_EQ(0u, s->targetColorRT);
+    EXPECT_EQ(GL_FALSE, glIsTexture(cacheTexture));
+    EXPECT_EQ(std::string::npos, ConsoleText().find("OpenGLES error")) << ConsoleText();
 }

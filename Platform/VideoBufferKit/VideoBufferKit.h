@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+
+class GLESContext;
+
+// The shell's video buffers: pixel buffers, sample buffers carrying them, and texture caches that
+// turn a pixel buffer into a GL texture on a context. This platform has no shared video memory:
+// a cache texture is a GL texture filled from the pixel buffer when it is made, and the two
+// are not kept in step afterwards. Objects are reference counted (VideoBufferRetain/Release);
+// every creation hands out one reference. Main thread only.
+
+enum VideoBufferResult : int32_t
+{
+    kVideoBufferSuccess = 0,
+    kVideoBufferInvalidArgument = -6661,
+    kVideoBufferAllocationFailed = -6662,
+    kVideoBufferUnsupported = -6663,
+};
+
+// 32-bit BGRA, the four characters "BGRA".
+constexpr uint32_t kVideoBufferPixelFormat32BGRA = (uint32_t('B') << 24) | (uint32_t('G') << 16) | (uint32_t('R') << 8) | 'A';
+
+class VideoBufferObject
+{
+public:
+    virtual ~VideoBufferObject() = default;
+
+private:
+    friend void VideoBufferRetain(VideoBufferObject* object);
+    friend void VideoBufferRelease(VideoBufferObject* object);
+    int m_References = 1;
+};
+
+// Both accept null.
+void VideoBufferRetain(VideoBufferObject* object);
+// Frees the object with its last reference.
+void VideoBufferRelease(VideoBufferObject* object);
+
+struct PixelBufferAttributes
+{
+    uint32_t pixelFormat = kVideoBufferPixelFormat32BGRA;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool openGLESCompatible = false;
+    bool metalCompatible = false;
+    bool surfaceBacked = false;
+};
+
+// Rows top first, 4 bytes a pixel, zero-filled at creation.
+class PixelBuffer : public VideoBufferObject
+{
+public:
+    int32_t width = 0;
+    int32_t height = 0;
+    uint32_t pixelFormat = 0;
+    PixelBufferAttributes attributes;
+    uint8_t* pixels = nullptr;
+    ~PixelBuffer() override;
+    int32_t BytesPerRow() const { return width * 4; }
+};
+
+// Only 32-bit BGRA of a positive size; *buffer is null on failure.
+VideoBufferResult PixelBufferCreate(const PixelBufferAttributes& attributes, PixelBuffer** buffer);
+// 0 for null.
+int32_t PixelBufferGetWidth(const PixelBuffer* buffer);
+int32_t PixelBufferGetHeight(const PixelBuffer* buffer);
+
+// A media sample: the image it carries (retained), or none.
+class SampleBuffer : public VideoBufferObject
+{
+public:
+    PixelBuffer* imageBuffer = nullptr;
+    ~SampleBuffer() override;
+};
+
+// The sample takes its own reference to the image, which may be null.
+SampleBuffer* SampleBufferCreateForImageBuffer(PixelBuffer* image);
+// Borrowed; null for a sample without an image (or a null sample).
+PixelBuffer* SampleBufferGetImageBuffer(const SampleBuffer* sample);
+
+// Texture caches over a GL context.
+class TextureCache : public VideoBufferObject
+{
+public:
+    GLESContext* context = nullptr;
+    uint64_t flushCount = 0;
+};
+
+// A texture made from a pixel buffer; releasing its last reference deletes the GL texture.
+class CacheTexture : public VideoBufferObject
+{
+public:
+    GLESContext* context = nullptr;
+    uint32_t target = 0;
+    uint32_t name = 0;
+    ~CacheTexture() override;
+};
+
+// *cache is null on failure (no context).
+VideoBufferResult TextureCacheCreate(GLESContext* context, TextureCache** cache);
+// Forgets nothing here (the textures are the caller's to release); counted for tests.
+void TextureCacheFlush(TextureCache* cache, uint64_t options);
+// A texture of the image's pixels. The image must be a BGRA buffer of exactly width × height,
+// plane 0; internal format GL_RGBA or GL_BGRA_EXT with format GL_BGRA_EXT and type
+// GL_UNSIGNED_BYTE. The cache's context is made current. *texture is null on failure.
+VideoBufferResult TextureCacheCreateTextureFromImage(TextureCache* cache, PixelBuffer* image, uint32_t target,
+                                                     int32_t internalFormat, int32_t width, int32_t height,
+                                                     uint32_t format, uint32_t type, int32_t plane,
+                                                     CacheTexture** texture);
+uint32_t CacheTextureGetName(const CacheTexture* texture);
+uint32_t CacheTextureGetTarget(const CacheTexture* texture);
+// Rows keep the buffer's order: never flipped here.
+bool CacheTextureIsFlipped(const CacheTexture* texture);
