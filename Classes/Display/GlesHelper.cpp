@@ -198,10 +198,6 @@ void MakeRenderBufferGLES(ZolvaDisplaySurfaceGLES* s)
             s->cvPixelBuffer = pixelBuffer;
             s->cvTextureCacheTexture = texture;
             s->targetColorRT = GetGLTextureFromCVTextureCache(texture);
-            // A cache that could not wrap a buffer is dropped for an ordinary texture, as a
-            // cache that could not be made is.
-            if (!texture)
-                ReleaseTargetCache(s);
         }
         GLint saved = 0;
         GLES_CHK(glGetIntegerv(GL_TEXTURE_BINDING_2D, &saved));

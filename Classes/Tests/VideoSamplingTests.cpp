@@ -138,6 +138,12 @@ TEST_F(ShellTest, CacheTexturesAnswerOnlyForTheSelectedAPI)
     EXPECT_EQ(GetGLTextureFromCVTextureCache(texture), NativeTextureOfCVCacheTexture(texture));
     EXPECT_FALSE(IsCVTextureFlipped(texture));
     EXPECT_DEATH(GetMetalTextureFromCVTextureCache(texture), "ZolvaSelectedRenderingAPI\\(\\) == apiMetal");
+
+    // An empty buffer cannot be made, so nothing is wrapped.
+    PixelBuffer* none = nullptr;
+    EXPECT_EQ(nullptr, MakeCVTextureWithNewPixelBuffer(cache, 0, 4, &none));
+    EXPECT_EQ(nullptr, none);
+    EXPECT_NE(std::string::npos, ConsoleText().find("Error at CVOpenGLESTextureCacheCreateTextureFromImage"));
     VideoBufferRelease(texture);
     VideoBufferRelease(buffer);
     VideoBufferRelease(cache);
