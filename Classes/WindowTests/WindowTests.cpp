@@ -1,21 +1,30 @@
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-#include <SDL_syswm.h>
-#include <csignal>
-#include <cstdlib>
-#include <spawn.h>
-#include <string>
-#include <sys/wait.h>
-
+// The engine's headers come before the X11 ones, whose macros (Status, None) clash with them.
 #include "Classes/Display/DisplayManager.h"
+#include "Classes/Display/GlesGlue.h"
+#include "Classes/Display/GlesHelper.h"
 #include "Classes/PlayerInterface/ShellEngine.h"
 #include "Classes/ShellFlags.h"
 #include "Classes/UI/ZolvaViewControllerBase.h"
 #include "Classes/ZolvaAppController.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/WindowBackend.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/GraphicsDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GraphicsDevice/GfxShellInterface.h"
+#include "Runtime/GraphicsDevice/GraphicsCaps.h"
 #include "Runtime/Player/iOS/TouchTracking.h"
+#include "Runtime/Textures/LowerResBlitTexture.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xutil.h>
+#include <csignal>
+#include <cstdlib>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
 
 extern char** environ;
 
@@ -81,4 +90,110 @@ TEST(ShellWindow, ClickArrivesAsATouchAtTheEnginePixel)
     EXPECT_FLOAT_EQ(450.0f, touch.position.y);
 
     app.Terminate();
+}
+
+namespace
+{
+// The engine's OpenGL ES device clearing its back buffer blue with a red top half each frame.
+class DrawingEngine : public ShellEngine
+{
+public:
+    GfxDeviceGLES* device = nullptr;
+    LowerResBlitTexture* blitTexture = nullptr;
+
+    void StartEngineGraphics() override
+    {
+        InstallGLESGlue();
+        GfxShellInterface shell = GetGfxShellInterface();
+        shell.createContextGLES = [](int) { return ZolvaGetMainGLESContext()->MakeCurrent(); };
+        SetGfxShellInterface(&shell);
+        GetGraphicsCaps() = GraphicsCaps();
+        device = CreateGfxDeviceGLES(kGfxLevelESLast);
+        SetGfxDevice(device);
+        CreateTextureIdMap();
+        ShellEngine::StartEngineGraphics();
+    }
+    void RunPlayerLoop() override
+    {
+        const float blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+        const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+        device->BeginFrame();
+        device->Clear(kGfxClearColor, blue, 1.0f, 0);
+        const RenderSurfaceBase* target = device->GetBackBufferColorSurface();
+        const int top[4] = {0, target->height / 2, target->width, target->height - target->height / 2};
+        device->SetScissorRect(top);
+        device->Clear(kGfxClearColor, red, 1.0f, 0);
+        device->DisableScissor();
+        device->EndFrame();
+        device->PresentFrame();
+    }
+    LowerResBlitTexture* BlitTexture() override
+    {
+        if (blitTexture == nullptr)
+            blitTexture = LowerResBlitTexture::Create(kInstantiateOrCreateFromCodeAwakeFromLoad, kMemTexture);
+        return blitTexture;
+    }
+};
+
+// The window's pixel as the X server shows it, top-left origin.
+unsigned long WindowPixel(SDL_Window* window, int x, int y)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info))
+        return ~0ul;
+    XImage* image = XGetImage(info.info.x11.display, info.info.x11.window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return ~0ul;
+    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+    XDestroyImage(image);
+    return pixel;
+}
+}
+
+// The device renders into the display's buffers; at a lower rendering resolution its copy
+// program draws the frame onto the system buffer, which the window shows.
+TEST(ShellWindow, DeviceFramesReachTheWindowThroughTheCopyProgram)
+{
+    const char* display = getenv("DISPLAY");
+    if (!display || !*display)
+        GTEST_SKIP() << "no X server";
+
+    ResetShellFlags();
+    ComputeOSVersionFlags();
+    ZolvaResetRenderingState();
+    ZolvaViewControllerBase::ResetCachedAnswers();
+    DisplayManager::Destroy();
+    DrawingEngine engine;
+    SetShellEngine(&engine);
+    WindowBackend backend;
+    UIApplication& app = UIApplication::shared();
+    ASSERT_TRUE(app.Launch(std::make_unique<ZolvaAppController>(), &backend)) << backend.GetFailureReason();
+    for (int i = 0; i < 100 && !engineReady; ++i)
+        app.RunOneRefresh();
+    ASSERT_TRUE(engineReady);
+    engine.SetRequestedRenderingSize(400, 300);
+    const ZolvaDisplaySurfaceGLES* surface = GetAppController()->mainDisplay()->surfaceGLES();
+    // The window may be mapped late on a loaded machine: its pixels are awaited.
+    bool shown = false;
+    for (int i = 0; i < 600 && !shown; ++i)
+    {
+        app.RunOneRefresh();
+        shown = surface->targetColorRT != 0 && WindowPixel(backend.GetWindow(), 10, 590) == 0x0000FF;
+    }
+    EXPECT_TRUE(shown) << "the window never showed the frame";
+    EXPECT_NE(0u, surface->targetColorRT);
+    EXPECT_EQ(400u, surface->renderWidth);
+    EXPECT_EQ(0xFF0000ul, WindowPixel(backend.GetWindow(), 10, 10));
+    EXPECT_EQ(0xFF0000ul, WindowPixel(backend.GetWindow(), 790, 10));
+    EXPECT_EQ(0x0000FFul, WindowPixel(backend.GetWindow(), 790, 590));
+
+    app.Terminate();
+    if (engine.blitTexture != nullptr)
+        Object::DeleteObject(engine.blitTexture);
+    SetGfxDevice(nullptr);
+    ZOLVA_DELETE(engine.device, kMemGfxDevice);
+    DestroyTextureIdMap();
+    SetGfxShellInterface(nullptr);
+    SetShellEngine(nullptr);
 }
