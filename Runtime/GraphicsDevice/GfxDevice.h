@@ -9,6 +9,7 @@
 #include "Runtime/CoreServices/Handles/ThreadSharedObject.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/GraphicsDevice/BuiltinShaderParams.h"
+#include "Runtime/GraphicsDevice/ComputeTypes.h"
 #include "Runtime/GraphicsDevice/GfxBuffers.h"
 #include "Runtime/GraphicsDevice/GfxDeviceStats.h"
 #include "Runtime/GraphicsDevice/GfxDeviceTypes.h"
@@ -320,6 +321,50 @@ public:
     // Compute-buffer IDs: process-wide, from 1 upwards.
     virtual uint32_t CreateComputeBufferID();
     virtual void FreeComputeBufferID(uint32_t id) {}
+
+    // Compute (ComputeTypes.h). The base runs no compute work: it makes no programs or buffers
+    // and ignores the rest. Buffer IDs without a buffer make every buffer call do nothing.
+    virtual void SetComputeBufferData(ComputeBufferID buffer, const void* data, int size) {}
+    virtual void GetComputeBufferData(ComputeBufferID buffer, void* destination, int size) {}
+    // Copies the 4-byte counter of `source` into `destination` at the byte offset.
+    virtual void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, int offset) {}
+    // Targets shaders of later draws may write, slots 0-7; setting one kind in a slot clears the other.
+    virtual void SetRandomWriteTargetTexture(int index, TextureID texture) {}
+    virtual void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) {}
+    virtual void ClearRandomWriteTargets() {}
+    // Null when the device cannot run compute or the code does not compile.
+    virtual ComputeProgram* CreateComputeProgram(const uint8_t* code, int size) { return nullptr; }
+    // Accepts null; clears the pointer.
+    virtual void DestroyComputeProgram(ComputeProgram*& program) { program = nullptr; }
+    // Reads the program's resources into the kernel's lists, adds its constant buffers (by name)
+    // to `constantBuffers` and appends its loose uniforms; with `updateOnly` the kernel's
+    // existing entries only get the program's bind points.
+    virtual void ResolveComputeProgramResources(ComputeProgram* program, ComputeKernelResources& kernel,
+                                                std::vector<ComputeConstantBufferLayout>& constantBuffers,
+                                                std::vector<ComputeUniformInfo>& uniforms, bool updateOnly)
+    {
+    }
+    // One device buffer per size into `buffers`; the device may leave them null.
+    virtual void CreateComputeConstantBuffers(int count, const int sizes[], ComputeConstantBuffer* buffers[]) {}
+    // Destroys the non-null buffers among the first `count` and nulls them.
+    virtual void DestroyComputeConstantBuffers(int count, ComputeConstantBuffer* buffers[]) {}
+    // count elements of stride bytes, zero-filled; flags ComputeBufferFlags.
+    virtual void CreateComputeBuffer(ComputeBufferID buffer, int count, int stride, uint32_t flags) {}
+    virtual void DestroyComputeBuffer(ComputeBufferID buffer) {}
+    virtual void SetComputeUniform(ComputeProgram* program, const ComputeUniformInfo& info, int byteCount,
+                                   const void* data) {}
+    // For each buffer with a binding slot that is not negative: a buffer whose bit is set in
+    // dirtyMask receives sizes[i] bytes from data + offsets[i]; then it is bound at the slot.
+    virtual void UpdateComputeResources(int count, ComputeConstantBuffer* const buffers[], uint32_t dirtyMask,
+                                        const uint8_t* data, const int sizes[], const int offsets[],
+                                        const int bindSlots[]) {}
+    virtual void SetComputeTextures(const ComputeTextureBinding* textures, int textureCount,
+                                    const ComputeBufferBinding* buffers, int bufferCount,
+                                    const ComputeImageBinding* images, int imageCount) {}
+    virtual void BindComputeProgram(ComputeProgram*& program) {}
+    virtual void DispatchComputeProgram(ComputeProgram*& program, int x, int y, int z) {}
+    // Draws with the arguments stored in the buffer at argsOffset.
+    virtual void DrawProceduralIndirect(GfxPrimitiveType topology, ComputeBufferID buffer, int argsOffset) {}
 
     // Writes the vertex-light built-ins of light `index` (colour, view-space position,
     // spot direction and attenuation) from the current view matrix.

@@ -212,6 +212,8 @@ public:
     // Draws; topology a GfxPrimitiveType. Indices are always 16-bit.
     void DrawArrays(int topology, GLint first, GLsizei count, GLsizei instances);
     void DrawElements(int topology, uintptr_t byteOffset, GLsizei count, GLint baseVertex, GLsizei instances);
+    // Non-indexed draw with its arguments at byteOffset in the bound draw-indirect buffer.
+    void DrawIndirect(int topology, uintptr_t byteOffset);
 
     // The resolved entry points. Call GL only through these.
     EntryPointsGLES gl;

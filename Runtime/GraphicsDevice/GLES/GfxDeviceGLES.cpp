@@ -74,6 +74,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     ReleaseHelperBuffers();
     ReleaseDynamicVBO();
     m_VertexDeclarations.Clear();
+    ReleaseComputeBuffers();
     if (GetActiveApiGLES() == &m_Api)
     {
         for (GLuint& sampler : m_Samplers)
@@ -123,6 +124,8 @@ bool GfxDeviceGLES::Init(GfxDeviceLevelGL level, GfxDeviceLevelGL type)
     m_DefaultStencil = static_cast<const DeviceStencilStateGLES*>(CreateStencilState(GfxStencilState()));
     m_DefaultRaster = static_cast<const DeviceRasterStateGLES*>(CreateRasterState(GfxRasterState()));
     ResetDefaultStateObjects();
+    ClearRandomWriteTargets();
+    m_Compute.barriers.Reset();
 
     InvalidateState();
     m_UsesOpenGLConventions = true;
@@ -652,6 +655,7 @@ void GfxDeviceGLES::BeforeDrawCall()
     m_ConstantBuffers.Upload(m_Api);
     // The projection stays dirty once set: it is sent with every draw.
     m_MatrixUploadDirty &= kProjectionDirty;
+    PrepareComputeForDraw();
 }
 
 void GfxDeviceGLES::UploadBuiltinMatrices(const GpuProgramParameters& params, uint32_t dirty)

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "Runtime/GraphicsDevice/GLES/ApiGLES.h"
+#include "Runtime/GraphicsDevice/GLES/ComputeGLES.h"
 #include "Runtime/GraphicsDevice/GLES/ConstantBufferGLES.h"
 #include "Runtime/GraphicsDevice/GLES/DrawBufferGLES.h"
 #include "Runtime/GraphicsDevice/GLES/FramebufferManagerGLES.h"
@@ -23,8 +24,8 @@
 // Draws without a GLSL program (after texture combiners are set, or the program is cleared)
 // use programs generated for the fixed-function state (FixedFunctionProgramGLES.h).
 //
-// Not built here yet: compute and GPU skinning; their slots keep the base behaviour. Uniform
-// buffers carry the built-in matrices only.
+// Not built here yet: GPU skinning; its slots keep the base behaviour. Uniform buffers carry
+// the built-in matrices only.
 class GfxDeviceGLES : public GfxThreadableDevice
 {
 public:
@@ -193,6 +194,35 @@ public:
     bool IsShaderActive(int slot) const override { return (slot == 1 || slot == 2) && m_CurrentProgram != nullptr; }
     void DestroyGpuProgram(GpuProgram* program) override;
 
+    // Compute, random-write targets and memory barriers (GfxDeviceGLESCompute.cpp); without
+    // compute support no program or buffer is made.
+    void SetComputeBufferData(ComputeBufferID buffer, const void* data, int size) override;
+    void GetComputeBufferData(ComputeBufferID buffer, void* destination, int size) override;
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, int offset) override;
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    ComputeProgram* CreateComputeProgram(const uint8_t* code, int size) override;
+    void DestroyComputeProgram(ComputeProgram*& program) override;
+    void ResolveComputeProgramResources(ComputeProgram* program, ComputeKernelResources& kernel,
+                                        std::vector<ComputeConstantBufferLayout>& constantBuffers,
+                                        std::vector<ComputeUniformInfo>& uniforms, bool updateOnly) override;
+    void CreateComputeConstantBuffers(int count, const int sizes[], ComputeConstantBuffer* buffers[]) override;
+    void DestroyComputeConstantBuffers(int count, ComputeConstantBuffer* buffers[]) override;
+    void CreateComputeBuffer(ComputeBufferID buffer, int count, int stride, uint32_t flags) override;
+    void DestroyComputeBuffer(ComputeBufferID buffer) override;
+    void SetComputeUniform(ComputeProgram* program, const ComputeUniformInfo& info, int byteCount,
+                           const void* data) override;
+    void UpdateComputeResources(int count, ComputeConstantBuffer* const buffers[], uint32_t dirtyMask,
+                                const uint8_t* data, const int sizes[], const int offsets[],
+                                const int bindSlots[]) override;
+    void SetComputeTextures(const ComputeTextureBinding* textures, int textureCount, const ComputeBufferBinding* buffers,
+                            int bufferCount, const ComputeImageBinding* images, int imageCount) override;
+    void DispatchComputeProgram(ComputeProgram*& program, int x, int y, int z) override;
+    void DrawProceduralIndirect(GfxPrimitiveType topology, ComputeBufferID buffer, int argsOffset) override;
+    MemoryBarriersGLES& GetMemoryBarriers() { return m_Compute.barriers; }
+    const ComputeStateGLES& GetComputeState() const { return m_Compute; }
+
     ApiGLES& GetApi() { return m_Api; }
     GfxContextGLES* GetContext() const { return m_Context.get(); }
     // Which framebuffer renders to which surfaces; the shell records its own framebuffers here.
@@ -325,6 +355,14 @@ private:
     ConstantBufferListGLES m_ConstantBuffers;
     VertexDeclarationCacheGLES m_VertexDeclarations;
     uint32_t m_VertexSetupDirty;
+
+    // Binds the random-write targets and issues the pending barriers before a draw.
+    void PrepareComputeForDraw();
+    void BindImageTexture(TextureID texture, int unit);
+    void BindStorageBuffer(ComputeBufferID buffer, int binding, int counterBinding, bool resetCounter, bool read,
+                           bool write);
+    void ReleaseComputeBuffers();
+    ComputeStateGLES m_Compute;
 };
 
 // Creates and initialises the OpenGL ES device. Level 5 takes the level from the shell's

@@ -191,6 +191,9 @@ void GfxDeviceGLES::BindTexture(GLuint texture, int dimension, int unit, int sam
 void GfxDeviceGLES::SetTexture(int stage, int unit, int samplerUnit, TextureID texture, int dimension, float mipBias)
 {
     const TextureGLES* record = FindTexture(texture);
+    // Sampling a texture a shader wrote needs the writes to land first.
+    if (record != nullptr)
+        m_Compute.barriers.Require(record->writeEpoch, kBarrierTextureFetch);
     BindTexture(record != nullptr ? record->name : 0, dimension, unit, 4);
 }
 

@@ -1,0 +1,236 @@
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/CoreServices/Tests/LogCapture.h"
+#include "Runtime/GraphicsDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GraphicsDevice/GpuProgram.h"
+#include "Runtime/GraphicsDevice/Tests/MesaTargetFixture.h"
+
+namespace
+{
+// Compute on Mesa: real dispatches read back through the device.
+class MesaComputeTest : public MesaTargetFixtureOf<4>
+{
+protected:
+    void SetUp() override
+    {
+        MesaTargetFixtureOf<4>::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (!GetGraphicsCaps().hasCompute)
+            GTEST_SKIP() << "the context has no compute shaders";
+    }
+
+    void TearDown() override
+    {
+        if (device != nullptr)
+        {
+            device->DestroyComputeProgram(program);
+            for (ComputeBufferID id : buffers)
+                device->DestroyComputeBuffer(id);
+        }
+        SetRenderTextureFormatLookup(nullptr);
+        MesaTargetFixtureOf<4>::TearDown();
+    }
+
+    ComputeProgram* Compile(const std::string& source)
+    {
+        return device->CreateComputeProgram(reinterpret_cast<const uint8_t*>(source.data()), int(source.size()));
+    }
+
+    ComputeBufferID MakeBuffer(int count, int stride, uint32_t flags = 0)
+    {
+        const ComputeBufferID id = device->CreateComputeBufferID();
+        device->CreateComputeBuffer(id, count, stride, flags);
+        buffers.push_back(id);
+        return id;
+    }
+
+    static const ComputeResourceBinding* Find(const std::vector<ComputeResourceBinding>& list, const char* name)
+    {
+        const int32_t index = InternShaderPropertyName(name);
+        for (const ComputeResourceBinding& entry : list)
+        {
+            if (entry.nameIndex == index)
+                return &entry;
+        }
+        return nullptr;
+    }
+
+    ComputeProgram* program = nullptr;
+    std::vector<ComputeBufferID> buffers;
+};
+
+const char kWriteIndices[] =
+    "#version 310 es\n"
+    "layout(local_size_x = 4) in;\n"
+    "layout(std430, binding = 2) buffer Values { uint values[]; };\n"
+    "uniform uint scale;\n"
+    "void main() { values[gl_GlobalInvocationID.x] = gl_GlobalInvocationID.x * scale + 1u; }\n";
+}
+
+TEST_F(MesaComputeTest, DispatchWritesABufferThatReadsBack)
+{
+    // The code is handed over without a terminating zero; what follows it would not compile.
+    std::string code = kWriteIndices;
+    code += "this is not GLSL";
+    program = device->CreateComputeProgram(reinterpret_cast<const uint8_t*>(code.data()),
+                                           int(sizeof(kWriteIndices) - 1));
+    ASSERT_NE(nullptr, program);
+
+    ComputeKernelResources kernel;
+    std::vector<ComputeConstantBufferLayout> constantBuffers;
+    std::vector<ComputeUniformInfo> uniforms;
+    device->ResolveComputeProgramResources(program, kernel, constantBuffers, uniforms, false);
+    const ComputeResourceBinding* values = Find(kernel.inBuffers, "Values");
+    ASSERT_NE(nullptr, values);
+    EXPECT_EQ(2, values->bindPoint);
+    EXPECT_EQ(-1, values->secondaryBindPoint);
+    ASSERT_EQ(1u, uniforms.size());
+    EXPECT_EQ(InternShaderPropertyName("scale"), uniforms[0].nameIndex);
+    EXPECT_EQ(2, uniforms[0].type);
+    EXPECT_EQ(1, uniforms[0].rows);
+    EXPECT_TRUE(constantBuffers.empty());
+
+    const uint32_t scale = 3;
+    device->SetComputeUniform(program, uniforms[0], 4, &scale);
+    const ComputeBufferID id = MakeBuffer(8, 4);
+    const ComputeImageBinding output{id, 0, values->bindPoint, -1};
+    device->SetComputeTextures(nullptr, 0, nullptr, 0, &output, 1);
+    device->DispatchComputeProgram(program, 2, 1, 1);
+
+    uint32_t result[8] = {};
+    device->GetComputeBufferData(id, result, sizeof(result));
+    for (uint32_t i = 0; i < 8; ++i)
+        EXPECT_EQ(i * 3 + 1, result[i]) << i;
+    // Reading the data waited for the shader's writes once; the epoch moved past them.
+    EXPECT_GT(device->GetMemoryBarriers().GetLastBarrier(kBarrierBufferUpdate), 0u);
+}
+
+TEST_F(MesaComputeTest, ConstantBufferFromTheProgramFeedsTheDispatch)
+{
+    program = Compile("#version 310 es\n"
+                      "layout(local_size_x = 4) in;\n"
+                      "layout(std140, binding = 1) uniform Params { vec4 offset; float gain; };\n"
+                      "layout(std430, binding = 0) buffer Result { float result[]; };\n"
+                      "void main() { uint i = gl_GlobalInvocationID.x; result[i] = offset[i] * gain; }\n");
+    ASSERT_NE(nullptr, program);
+    ComputeKernelResources kernel;
+    std::vector<ComputeConstantBufferLayout> constantBuffers;
+    std::vector<ComputeUniformInfo> uniforms;
+    device->ResolveComputeProgramResources(program, kernel, constantBuffers, uniforms, false);
+    ASSERT_EQ(1u, constantBuffers.size());
+    const ComputeConstantBufferLayout& params = constantBuffers[0];
+    EXPECT_EQ(InternShaderPropertyName("Params"), params.nameIndex);
+    EXPECT_EQ(32, params.byteSize);
+    ASSERT_EQ(2u, params.params.size());
+    EXPECT_EQ(0, params.params[0].offset);
+    EXPECT_EQ(4, params.params[0].rowCount);
+    EXPECT_EQ(16, params.params[1].offset);
+    ASSERT_EQ(1u, kernel.cbs.size());
+    EXPECT_EQ(1, kernel.cbs[0].bindPoint);
+    EXPECT_TRUE(uniforms.empty());
+
+    // A second resolve keeps the layout and only refreshes the bindings.
+    device->ResolveComputeProgramResources(program, kernel, constantBuffers, uniforms, true);
+    EXPECT_EQ(1u, constantBuffers.size());
+    EXPECT_EQ(1u, kernel.cbs.size());
+    ASSERT_NE(nullptr, Find(kernel.inBuffers, "Result"));
+
+    ComputeConstantBuffer* cb[1] = {};
+    const int sizes[1] = {32};
+    device->CreateComputeConstantBuffers(1, sizes, cb);
+    ASSERT_NE(nullptr, cb[0]);
+    float data[8] = {1, 2, 3, 4, 0.5f, 0, 0, 0};
+    const int offsets[1] = {0};
+    const int slots[1] = {kernel.cbs[0].bindPoint};
+    device->UpdateComputeResources(1, cb, 1, reinterpret_cast<const uint8_t*>(data), sizes, offsets, slots);
+
+    const ComputeBufferID id = MakeBuffer(4, 4);
+    const ComputeImageBinding output{id, 0, 0, -1};
+    device->SetComputeTextures(nullptr, 0, nullptr, 0, &output, 1);
+    device->DispatchComputeProgram(program, 1, 1, 1);
+    float result[4] = {};
+    device->GetComputeBufferData(id, result, sizeof(result));
+    EXPECT_FLOAT_EQ(0.5f, result[0]);
+    EXPECT_FLOAT_EQ(1.0f, result[1]);
+    EXPECT_FLOAT_EQ(1.5f, result[2]);
+    EXPECT_FLOAT_EQ(2.0f, result[3]);
+    device->DestroyComputeConstantBuffers(1, cb);
+}
+
+TEST_F(MesaComputeTest, DataUploadedToABufferReachesTheShader)
+{
+    program = Compile("#version 310 es\n"
+                      "layout(local_size_x = 4) in;\n"
+                      "layout(std430, binding = 0) readonly buffer Source { int source[]; };\n"
+                      "layout(std430, binding = 1) buffer Target { int target[]; };\n"
+                      "void main() { uint i = gl_GlobalInvocationID.x; target[i] = source[3u - i] * 10; }\n");
+    ASSERT_NE(nullptr, program);
+    const ComputeBufferID source = MakeBuffer(4, 4);
+    const ComputeBufferID target = MakeBuffer(4, 4);
+    const int32_t input[4] = {1, 2, 3, 4};
+    device->SetComputeBufferData(source, input, sizeof(input));
+    const ComputeBufferBinding read{source, 0, -1};
+    const ComputeImageBinding write{target, 0, 1, -1};
+    device->SetComputeTextures(nullptr, 0, &read, 1, &write, 1);
+    device->DispatchComputeProgram(program, 1, 1, 1);
+    int32_t result[4] = {};
+    device->GetComputeBufferData(target, result, sizeof(result));
+    EXPECT_EQ(40, result[0]);
+    EXPECT_EQ(30, result[1]);
+    EXPECT_EQ(20, result[2]);
+    EXPECT_EQ(10, result[3]);
+}
+
+TEST_F(MesaComputeTest, ImageWritesReachARenderTexture)
+{
+    static TextureID s_Texture;
+    s_Texture = device->CreateTextureID();
+    SetRenderTextureFormatLookup([](TextureID texture) { return texture == s_Texture ? 0 : -1; });
+    if (!GetGraphicsCaps().supportsRandomWriteFormat[0])
+        GTEST_SKIP() << "RGBA8 is no image format here";
+    RenderSurfaceBase* surface = device->CreateRenderColorSurface(s_Texture, 4, 4, 1, 1, kTexDim2D, 0, 0);
+    ASSERT_NE(nullptr, surface);
+    program = Compile("#version 310 es\n"
+                      "layout(local_size_x = 4, local_size_y = 4) in;\n"
+                      "layout(rgba8, binding = 3) writeonly uniform highp image2D target;\n"
+                      "void main() { imageStore(target, ivec2(gl_GlobalInvocationID.xy), vec4(1.0, 0.0, 1.0, 1.0)); }\n");
+    ASSERT_NE(nullptr, program);
+    ComputeKernelResources kernel;
+    std::vector<ComputeConstantBufferLayout> constantBuffers;
+    std::vector<ComputeUniformInfo> uniforms;
+    device->ResolveComputeProgramResources(program, kernel, constantBuffers, uniforms, false);
+    const ComputeResourceBinding* image = Find(kernel.outBuffers, "target");
+    ASSERT_NE(nullptr, image);
+    EXPECT_EQ(3, image->bindPoint);
+
+    const ComputeImageBinding write{0, s_Texture, int32_t(0x80000000u | uint32_t(image->bindPoint)), -1};
+    device->SetComputeTextures(nullptr, 0, nullptr, 0, &write, 1);
+    device->DispatchComputeProgram(program, 1, 1, 1);
+
+    RenderTargetSetup setup;
+    memset(&setup, 0, sizeof(setup));
+    setup.color[0] = surface;
+    setup.colorCount = 1;
+    setup.cubeFace = -1;
+    device->SetRenderTargets(setup);
+    // Reading the texture through a framebuffer waits for the image writes.
+    device->GetApi().gl.glMemoryBarrier(GL_FRAMEBUFFER_BARRIER_BIT);
+    uint8_t pixels[4 * 4 * 4] = {};
+    ReadbackImageDesc readback{};
+    readback.width = 4;
+    readback.height = 4;
+    readback.rowBytes = 16;
+    readback.format = 4;
+    readback.data = pixels;
+    ASSERT_TRUE(device->ReadbackImage(readback, 0, 0, 4, 4, 0, 0));
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_EQ(255, pixels[i * 4 + 0]) << i;
+        EXPECT_EQ(0, pixels[i * 4 + 1]) << i;
+        EXPECT_EQ(255, pixels[i * 4 + 2]) << i;
+    }
+    device->DestroyRenderSurface(surface);
+}
