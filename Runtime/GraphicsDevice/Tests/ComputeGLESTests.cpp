@@ -316,3 +316,44 @@ TEST_F(ComputeGLESTest, ConstantBuffersUploadDirtyOnesAndBindEverySlot)
     for (ComputeConstantBuffer* buffer : buffers)
         EXPECT_EQ(nullptr, buffer);
 }
+
+TEST_F(ComputeGLESTest, RandomWriteTexturesBindAsImagesAtEveryDrawAndNeedAFetchBarrier)
+{
+    static TextureID s_Texture;
+    s_Texture = device->CreateTextureID();
+    device->SetTextureParams(s_Texture, kTexDim2D, 0, 1, 0, false, 0);
+    device->SetRandomWriteTargetTexture(1, s_Texture);
+    {
+        // Without a render-texture format the texture cannot be an image.
+        LogCapture log;
+        fake.ClearCalls();
+        device->BeforeDrawCall();
+        EXPECT_TRUE(Logged("Bad render texture format for random writes: Not supported as GL image unit format."));
+        EXPECT_EQ(0u, fake.Count("glBindImageTexture"));
+    }
+    SetRenderTextureFormatLookup([](TextureID texture) { return texture == s_Texture ? 0 : -1; });
+    GetGraphicsCaps().supportsRandomWriteFormat[0] = true;
+    const GLuint name = device->GetNativeTextureID(s_Texture);
+    fake.ClearCalls();
+    device->BeforeDrawCall();
+    EXPECT_EQ(1u, CountCall("glBindImageTexture", {1, name, 0, GL_TRUE, 0, GL_READ_WRITE, GL_RGBA8}));
+    EXPECT_EQ(0u, fake.Count("glMemoryBarrier"));
+
+    // The next draw writes the image again after the first: the writes are ordered.
+    fake.ClearCalls();
+    device->BeforeDrawCall();
+    EXPECT_EQ(1u, CountCall("glMemoryBarrier", {GL_SHADER_IMAGE_ACCESS_BARRIER_BIT}));
+
+    // Sampling what the draws wrote waits for the writes.
+    device->ClearRandomWriteTargets();
+    device->SetTexture(2, 0, 0, s_Texture, kTexDim2D, 0.0f);
+    fake.ClearCalls();
+    device->BeforeDrawCall();
+    EXPECT_EQ(1u, CountCall("glMemoryBarrier", {GL_TEXTURE_FETCH_BARRIER_BIT}));
+    fake.ClearCalls();
+    device->SetTexture(2, 0, 0, s_Texture, kTexDim2D, 0.0f);
+    device->BeforeDrawCall();
+    EXPECT_EQ(0u, fake.Count("glMemoryBarrier"));
+    SetRenderTextureFormatLookup(nullptr);
+    device->DeleteTexture(s_Texture);
+}
