@@ -23,7 +23,9 @@
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Serialization/AssetBundle.h"
 #include "Runtime/Serialization/PreloadData.h"
+#include "Runtime/Serialization/ResourceManager.h"
 #include "Runtime/Textures/TexturesRegistration.h"
 #include "Runtime/Serialization/PreloadManager.h"
 #include "Runtime/Serialization/SceneLoading.h"
@@ -44,6 +46,8 @@ const ClassInstaller kProjectClasses[] = {
     {kPlayerSettingsClassID, &PlayerSettings::InstallClassCallbacks},
     {kBuildSettingsClassID, &BuildSettings::InstallClassCallbacks},
     {PreloadData::kClassID, &PreloadData::InstallClassCallbacks},
+    {ResourceManager::kClassID, &RegisterResourceManagerClass},
+    {AssetBundle::kClassID, &AssetBundle::InstallClassCallbacks},
 };
 
 void CheckInternalCallBindings()

@@ -25,6 +25,17 @@ uint64_t GetLoadIntegrationNanoseconds()
     return s_Hooks.nanoseconds != nullptr ? s_Hooks.nanoseconds() : TicksToNanoseconds(GetTicks());
 }
 
+bool IsProceduralLoadPending()
+{
+    return s_Hooks.isProceduralLoadFinished != nullptr && !s_Hooks.isProceduralLoadFinished();
+}
+
+void BeginProceduralLoad()
+{
+    if (s_Hooks.beginProceduralLoad != nullptr)
+        s_Hooks.beginProceduralLoad();
+}
+
 LoadOperation::LoadOperation() : m_IntegrationQueue(kMemSerialization) {}
 
 LoadOperation::~LoadOperation() = default;
@@ -35,8 +46,14 @@ void LoadOperation::PushIfSlicedAsset(Object& object, void* integrationQueue)
         static_cast<InstanceIDQueue*>(integrationQueue)->Push(object.GetInstanceID());
 }
 
+bool LoadOperation::IsDone() const
+{
+    return PreloadManagerOperation::IsDone() && !IsProceduralLoadPending();
+}
+
 void LoadOperation::Perform()
 {
+    BeginProceduralLoad();
     LoadProgress progress;
     progress.output = &m_Progress;
     progress.scale = 0.9f;

@@ -18,6 +18,9 @@ public:
     ~LoadOperation() override;
 
     void Perform() override;
+    // Done once integrated and the procedural-material system, when there is one, has finished the
+    // work of the current load.
+    bool IsDone() const override;
     // Integrates queued objects until the budget is spent; never waits for the activation mutex.
     bool IntegrateTimeSliced(int budgetMs) override;
     void IntegrateMainThread() override;
@@ -41,7 +44,17 @@ struct LoadIntegrationHooks
     void (*uploadQueuedTextures)() = nullptr;
     // The clock that bounds time slices, in nanoseconds; null for the monotonic clock.
     uint64_t (*nanoseconds)() = nullptr;
+    // The procedural-material system, installed together while it exists: a load starts (preload
+    // thread), whether the work of the current load is finished, and its update (discarding the
+    // submitted work while the preload manager stops). Without it loads never wait for one.
+    void (*beginProceduralLoad)() = nullptr;
+    bool (*isProceduralLoadFinished)() = nullptr;
+    void (*updateProcedural)(bool discardSubmitted) = nullptr;
 };
 void SetLoadIntegrationHooks(const LoadIntegrationHooks& hooks);
 const LoadIntegrationHooks& GetLoadIntegrationHooks();
 uint64_t GetLoadIntegrationNanoseconds();
+// Whether a procedural-material system exists and still works on the current load.
+bool IsProceduralLoadPending();
+// Tells the procedural-material system, when there is one, that a load starts.
+void BeginProceduralLoad();

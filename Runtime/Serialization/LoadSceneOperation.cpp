@@ -3,6 +3,7 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/InstanceIDMap.h"
+#include "Runtime/Serialization/AssetBundleManager.h"
 #include "Runtime/Serialization/LoadingClassIDs.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/PreloadData.h"
@@ -44,6 +45,7 @@ LoadSceneOperation::~LoadSceneOperation() = default;
 
 void LoadSceneOperation::Perform()
 {
+    BeginProceduralLoad();
     PersistentManager& manager = GetPersistentManager();
 
     if (!m_AssetPath.empty())
@@ -60,8 +62,11 @@ void LoadSceneOperation::Perform()
         }
         if (preload != nullptr && preload->GetClassID() == PreloadData::kClassID)
         {
-            for (const PPtr<Object>& asset : static_cast<PreloadData*>(preload)->m_Assets)
+            const PreloadData& data = *static_cast<PreloadData*>(preload);
+            for (const PPtr<Object>& asset : data.m_Assets)
                 m_PreloadIDs.push_back(asset.GetInstanceID());
+            if (AssetBundleManager* bundles = GetAssetBundleManager())
+                bundles->CollectPreloadObjects(data.m_Dependencies, m_PreloadIDs, false);
         }
     }
 

@@ -3,6 +3,7 @@
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/System/Ticks.h"
 #include "Runtime/Serialization/AsyncOperation.h"
+#include "Runtime/Serialization/LoadOperation.h"
 
 namespace
 {
@@ -128,6 +129,11 @@ void PreloadManager::Update()
 void PreloadManager::IntegrateHead(int flags)
 {
     StartThreadIfNeeded(flags);
+    const LoadIntegrationHooks& hooks = GetLoadIntegrationHooks();
+    if (hooks.uploadQueuedTextures != nullptr)
+        hooks.uploadQueuedTextures();
+    if (IsProceduralLoadPending() && hooks.updateProcedural != nullptr)
+        hooks.updateProcedural((flags & kStopping) != 0);
     PreloadManagerOperation* head;
     {
         MutexLock lock(m_Lock);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Serialization/AssetBundle.h"
 #include "Runtime/Serialization/BatchDelete.h"
 #include "Runtime/Serialization/GenerateIDFunctor.h"
 #include "Runtime/Serialization/LoadingClassIDs.h"
@@ -24,8 +26,8 @@ namespace
 {
 ManagedLivenessHooks s_Hooks;
 std::multiset<InstanceID> s_NativeRoots;
+std::map<int, UnusedObjectVisitFunction> s_ClassVisits;
 
-const int kAssetBundleClassID = 142;
 const int kKeepHideFlag = 32;
 const int kLeafClasses[] = {27, 28, 43, 78, 84, 89, 115, 117, 142, 147, 149, 150, 158, 171};
 
@@ -118,18 +120,38 @@ public:
                 Mark(parent->GetInstanceID(), ownStack);
             return;
         }
+        std::map<int, UnusedObjectVisitFunction>::const_iterator visit = s_ClassVisits.find(record.classID);
+        if (visit != s_ClassVisits.end())
+        {
+            if (record.persistent && Object::IsDerivedFromClassID(record.classID, kComponentClassID))
+                MarkGameObjectOf(object);
+            visit->second(object, &MarkFromVisit, this);
+            ScanManagedReferences(record);
+            return;
+        }
 
         PPtrRemapper remapper(TransferFlags::LayoutComparison | TransferFlags::CollectGarbage, false);
         remapper.SetGenerateIDFunctor(this);
         object.TransferRemap(remapper);
-        if (record.classID == kMonoBehaviourClassID && managedState != nullptr)
-        {
-            ScriptingObject* instance = object.GetCachedScriptingObject();
-            if (instance != nullptr && s_Hooks.scanFromRoot != nullptr)
-                s_Hooks.scanFromRoot(instance, managedState);
-            if (s_Hooks.scanAdditionalReferences != nullptr)
-                s_Hooks.scanAdditionalReferences(object, managedState);
-        }
+        ScanManagedReferences(record);
+    }
+
+    // A script component also keeps what its managed instance and its extra managed references reach.
+    void ScanManagedReferences(const Record& record)
+    {
+        if (record.classID != kMonoBehaviourClassID || managedState == nullptr)
+            return;
+        ScriptingObject* instance = record.object->GetCachedScriptingObject();
+        if (instance != nullptr && s_Hooks.scanFromRoot != nullptr)
+            s_Hooks.scanFromRoot(instance, managedState);
+        if (s_Hooks.scanAdditionalReferences != nullptr)
+            s_Hooks.scanAdditionalReferences(*record.object, managedState);
+    }
+
+    static void MarkFromVisit(InstanceID instanceID, void* scan)
+    {
+        UnusedObjectScan& self = *static_cast<UnusedObjectScan*>(scan);
+        self.Mark(instanceID, self.ownStack);
     }
 };
 
@@ -154,6 +176,16 @@ bool IsRoot(const Record& record)
 void SetManagedLivenessHooks(const ManagedLivenessHooks& hooks)
 {
     s_Hooks = hooks;
+}
+
+void RegisterUnusedObjectVisit(int classID, UnusedObjectVisitFunction visit)
+{
+    s_ClassVisits[classID] = visit;
+}
+
+void UnregisterUnusedObjectVisit(int classID)
+{
+    s_ClassVisits.erase(classID);
 }
 
 ScopedUnloadRoot::ScopedUnloadRoot(const Object* object) : m_InstanceID(object != nullptr ? object->GetInstanceID() : 0)
@@ -181,7 +213,7 @@ void UnloadUnusedObjects(bool managedScan)
     {
         const int classID = object->GetClassID();
         const bool persistent = object->IsPersistent();
-        if ((!persistent && (classID == kGameObjectClassID || classID == kTransformClassID)) || classID == kAssetBundleClassID)
+        if ((!persistent && (classID == kGameObjectClassID || classID == kTransformClassID)) || classID == AssetBundle::kClassID)
             continue;
         Record record{object, classID, false, persistent, (object->GetHideFlags() & kKeepHideFlag) != 0};
         if (IsRoot(record))

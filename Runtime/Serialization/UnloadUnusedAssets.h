@@ -25,6 +25,16 @@ struct ManagedLivenessHooks
 };
 void SetManagedLivenessHooks(const ManagedLivenessHooks& hooks);
 
+// A class's own list of the references the collection follows from its objects, in place of every
+// reference its remap pass reports. The visit calls mark(instanceID, scan) once per reference; for
+// a component the collection itself first follows the game object of a persistent one. Classes of
+// higher subsystems register theirs when their class initialises and unregister when it cleans
+// up. Main thread, outside a collection.
+using UnusedObjectMarkFunction = void (*)(InstanceID instanceID, void* scan);
+using UnusedObjectVisitFunction = void (*)(Object& object, UnusedObjectMarkFunction mark, void* scan);
+void RegisterUnusedObjectVisit(int classID, UnusedObjectVisitFunction visit);
+void UnregisterUnusedObjectVisit(int classID);
+
 // Deletes every engine object that nothing in use reaches: roots are the scene's components, the
 // project managers, objects whose hide flag 32 is set, what managed code reaches (with
 // managedScan) and the objects held by a ScopedUnloadRoot. Main thread only, while no load runs.

@@ -12,6 +12,7 @@
 #include "Runtime/ObjectModel/EngineMessages.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/InstanceIDMap.h"
+#include "Runtime/Serialization/AssetBundle.h"
 #include "Runtime/Serialization/LoadedObjectQueue.h"
 #include "Runtime/Serialization/LoadingClassIDs.h"
 #include "Runtime/Serialization/PersistentManager.h"
@@ -164,6 +165,7 @@ inline const bool g_LoadTestClassesRegistered = [] {
                                    nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(kTestLoadManagerClassID, [] { TestLoadManager::Register(kGlobalGameManagerClassID, "TestLoadManager"); },
                                    nullptr, nullptr, nullptr);
+    AssetBundle::InstallClassCallbacks();
     return true;
 }();
 

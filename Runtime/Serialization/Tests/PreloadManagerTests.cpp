@@ -7,6 +7,7 @@
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Serialization/AssetBundleManager.h"
 #include "Runtime/Serialization/LoadSceneOperation.h"
 #include "Runtime/Serialization/PreloadData.h"
 #include "Runtime/Serialization/PreloadManager.h"
@@ -373,4 +374,97 @@ TEST_F(PreloadManagerTest, SingleModeLoadQueuesACleanupThatHoldsTheThread)
     EXPECT_FALSE(g_UnusedAliveWhenPerformed) << "the next operation waited for the collection";
     operation->Release();
     after->Release();
+}
+
+TEST_F(PreloadManagerTest, PreloadListGainsWhatDependencyBundlesListForItsAssets)
+{
+    const std::string scene = PathOf("level1");
+    const std::string assets = PathOf("sharedassets1.assets");
+    const std::string shared = PathOf("shared.assets");
+    FixtureFile sharedFile;
+    sharedFile.Add<TestLoadAsset>(3, kTestLoadAssetClassID, 33);
+    sharedFile.Add<TestMonoScript>(5, kMonoScriptClassID, 35);
+    sharedFile.WriteTo(shared);
+    FixtureFile sceneFile;
+    sceneFile.Add<TestLoadComponent>(1, kTestLoadComponentClassID, 11);
+    sceneFile.WriteTo(scene);
+    FixtureFile assetFile;
+    PreloadData* preload = ProduceTestObject<PreloadData>(PreloadData::kClassID);
+    preload->m_Assets.push_back(PPtr<Object>(FixtureLink(0, 2)));
+    preload->m_Dependencies = {"absent", "shared"};
+    assetFile.AddObject(1, PreloadData::kClassID, preload);
+    assetFile.Add<TestLoadAsset>(2, kTestLoadAssetClassID, 22);
+    assetFile.WriteTo(assets);
+
+    const InstanceID listed = m_Manager->GetInstanceIDForPath(assets.c_str(), 2);
+    const InstanceID needed = m_Manager->GetInstanceIDForPath(shared.c_str(), 3);
+    const InstanceID script = m_Manager->GetInstanceIDForPath(shared.c_str(), 5);
+    AssetBundle* bundle = ProduceTestObject<AssetBundle>(AssetBundle::kClassID);
+    bundle->m_PreloadTable.push_back(PPtr<Object>(needed));
+    bundle->m_PreloadTable.push_back(PPtr<Object>(script));
+    bundle->m_Container.insert(AssetBundle::Container::value_type("listed", AssetInfo{0, 2, PPtr<Object>(listed)}));
+    ASSERT_TRUE(GetAssetBundleManager()->AddBundle("shared", bundle));
+
+    LoadSceneOperation* operation = CreateLoadSceneOperation(scene, assets, 1, LoadSceneOperation::kAdditive, false);
+    ASSERT_TRUE(RunFramesUntilDone(*operation));
+    operation->Release();
+    DestroySingleObject(bundle);
+
+    auto* asset = static_cast<TestLoadAsset*>(FindLiveObject(needed));
+    ASSERT_NE(asset, nullptr) << "the bundle's preload object for the listed asset";
+    EXPECT_EQ(asset->m_Value, 33);
+    EXPECT_TRUE(IsLive(listed));
+    std::vector<InstanceID> loadedOnThread;
+    for (const LoadEvent& event : g_LoadEvents)
+    {
+        if (event.kind == LoadEvent::kLoadingThread && (event.instanceID == needed || event.instanceID == script || event.instanceID == listed))
+            loadedOnThread.push_back(event.instanceID);
+    }
+    EXPECT_EQ(loadedOnThread, (std::vector<InstanceID>{script, listed, needed})) << "scripts first, then file by file";
+}
+
+namespace
+{
+std::atomic<int> g_ProceduralLoads{0};
+std::atomic<bool> g_ProceduralFinished{true};
+std::vector<bool> g_ProceduralUpdates;
+} // namespace
+
+TEST_F(PreloadManagerTest, ProceduralMaterialWorkHoldsTheLoadUntilItFinishes)
+{
+    const LoadIntegrationHooks saved = GetLoadIntegrationHooks();
+    LoadIntegrationHooks hooks = saved;
+    hooks.beginProceduralLoad = [] { g_ProceduralLoads.fetch_add(1); };
+    hooks.isProceduralLoadFinished = [] { return g_ProceduralFinished.load(); };
+    hooks.updateProcedural = [](bool discardSubmitted) { g_ProceduralUpdates.push_back(discardSubmitted); };
+    SetLoadIntegrationHooks(hooks);
+    g_ProceduralLoads = 0;
+    g_ProceduralUpdates.clear();
+    g_ProceduralFinished = false;
+
+    const std::string scene = PathOf("mainData");
+    const std::string assets = PathOf("sharedassets0.assets");
+    WriteScene(scene, assets);
+    LoadSceneOperation* operation = CreateLoadSceneOperation(scene, assets, 0, LoadSceneOperation::kFirstScene, false);
+    for (int frame = 0; frame < 2000 && operation->GetStatus() != PreloadManagerOperation::kDone; ++frame)
+    {
+        GetPreloadManager().Update();
+        Thread::Sleep(0.001);
+    }
+    ASSERT_EQ(operation->GetStatus(), PreloadManagerOperation::kDone);
+    EXPECT_EQ(g_ProceduralLoads.load(), 1) << "the load told the system it started";
+    EXPECT_FALSE(operation->IsDone()) << "procedural work of the load is still running";
+    ASSERT_FALSE(g_ProceduralUpdates.empty());
+    EXPECT_FALSE(g_ProceduralUpdates.back()) << "frames keep the submitted work";
+    g_ProceduralFinished = true;
+    EXPECT_TRUE(operation->IsDone());
+    operation->Release();
+
+    g_ProceduralFinished = false;
+    g_ProceduralUpdates.clear();
+    GetPreloadManager().Stop();
+    ASSERT_FALSE(g_ProceduralUpdates.empty());
+    EXPECT_TRUE(g_ProceduralUpdates.back()) << "stopping discards the submitted work";
+    g_ProceduralFinished = true;
+    SetLoadIntegrationHooks(saved);
 }

@@ -3,6 +3,7 @@
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
+#include "Runtime/Serialization/AssetBundle.h"
 #include "Runtime/Serialization/BatchDelete.h"
 #include "Runtime/Serialization/UnloadUnusedAssets.h"
 
@@ -55,6 +56,14 @@ ManagedLivenessHooks FakeLiveness()
     hooks.finish = [](void* state) { delete static_cast<FakeScan*>(state); };
     hooks.getInstanceID = [](ScriptingObject* wrapper) { return reinterpret_cast<FakeManaged*>(wrapper)->wrapped; };
     return hooks;
+}
+
+// A class's own visit that follows only the second link.
+void VisitSecondLinkOnly(Object& object, UnusedObjectMarkFunction mark, void* scan)
+{
+    const TestLoadComponent& component = static_cast<TestLoadComponent&>(object);
+    if (component.m_Links.size() > 1)
+        mark(component.m_Links[1].GetInstanceID(), scan);
 }
 
 class UnloadUnusedAssetsTest : public PersistentManagerTest
@@ -239,4 +248,45 @@ TEST_F(UnloadUnusedAssetsTest, LoadDuringTheCollectionIsReportedAndDeletesNothin
     EXPECT_TRUE(IsLive(unused));
     EXPECT_EQ(text.find("Unloading "), std::string::npos);
     g_DuringStaticScan = nullptr;
+}
+
+TEST_F(UnloadUnusedAssetsTest, AssetBundlesStayAndKeepNoneOfTheirAssets)
+{
+    const std::string bundlePath = PathOf("bundle.assets");
+    {
+        FixtureFile file;
+        file.AddObject(1, AssetBundle::kClassID, ProduceTestObject<AssetBundle>(AssetBundle::kClassID));
+        file.WriteTo(bundlePath);
+    }
+    Object* loaded = Resolve(bundlePath, 1);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_TRUE(loaded->IsPersistent());
+    const InstanceID loadedID = loaded->GetInstanceID();
+    const InstanceID onlyInBundle = Load(3);
+    auto* made = ProduceTestObject<AssetBundle>(AssetBundle::kClassID);
+    made->m_Container.insert(AssetBundle::Container::value_type("a", AssetInfo{0, 0, PPtr<Object>(onlyInBundle)}));
+    const InstanceID madeID = made->GetInstanceID();
+    KeepForCleanup(madeID);
+
+    const std::string text = Collect();
+    EXPECT_TRUE(IsLive(loadedID)) << "a loaded bundle nothing references";
+    EXPECT_TRUE(IsLive(madeID)) << "a bundle made at run time";
+    EXPECT_FALSE(IsLive(onlyInBundle)) << "bundles are not followed";
+    EXPECT_NE(text.find("Unloading 1 unused Assets"), std::string::npos) << text;
+}
+
+TEST_F(UnloadUnusedAssetsTest, AClassVisitReplacesTheGenericReferenceVisit)
+{
+    const InstanceID first = Load(3);
+    const InstanceID second = Load(4);
+    SceneComponent({first, second});
+    RegisterUnusedObjectVisit(kTestLoadComponentClassID, &VisitSecondLinkOnly);
+    Collect();
+    UnregisterUnusedObjectVisit(kTestLoadComponentClassID);
+    EXPECT_FALSE(IsLive(first)) << "the class's visit does not list it";
+    EXPECT_TRUE(IsLive(second));
+
+    const InstanceID again = Load(3);
+    Collect();
+    EXPECT_TRUE(IsLive(again)) << "unregistered: every reference is followed again";
 }

@@ -1,0 +1,133 @@
+#include "Runtime/Serialization/AssetBundleManager.h"
+
+#include <algorithm>
+#include <cstring>
+#include <tuple>
+
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
+#include "Runtime/Serialization/AssetBundle.h"
+#include "Runtime/Serialization/InstanceIDRemapper.h"
+#include "Runtime/Serialization/LoadingClassIDs.h"
+#include "Runtime/Serialization/PersistentManager.h"
+
+namespace
+{
+AssetBundleManager* s_Manager = nullptr;
+
+void CreateAssetBundleManager(void*)
+{
+    s_Manager = ZOLVA_NEW(AssetBundleManager, kMemSerialization)();
+}
+
+void DestroyAssetBundleManager(void*)
+{
+    ZOLVA_DELETE(s_Manager, kMemSerialization);
+    s_Manager = nullptr;
+}
+
+RuntimeInitCallbacks::Registration g_AssetBundleManagerRegistration(&CreateAssetBundleManager, &DestroyAssetBundleManager, 1);
+
+// One object to load and where it lies.
+struct LoadOrderRecord
+{
+    InstanceID instanceID;
+    int32_t fileIndex;
+    int64_t localIdentifier;
+    int32_t scriptFlag;
+};
+
+bool NameLess(const std::pair<std::string, AssetBundle*>& entry, const char* name)
+{
+    return strcmp(entry.first.c_str(), name) < 0;
+}
+} // namespace
+
+AssetBundleManager* GetAssetBundleManager()
+{
+    return s_Manager;
+}
+
+bool AssetBundleManager::AddBundle(const char* name, AssetBundle* bundle)
+{
+    std::vector<std::pair<std::string, AssetBundle*>>::iterator position =
+        std::lower_bound(m_BundlesByName.begin(), m_BundlesByName.end(), name, &NameLess);
+    if (position != m_BundlesByName.end() && position->first == name)
+        return false;
+    m_BundlesByName.insert(position, std::make_pair(std::string(name), bundle));
+    return true;
+}
+
+void AssetBundleManager::RemoveBundle(const AssetBundle* bundle)
+{
+    m_BundlesByName.erase(std::remove_if(m_BundlesByName.begin(), m_BundlesByName.end(),
+                                         [bundle](const std::pair<std::string, AssetBundle*>& entry) { return entry.second == bundle; }),
+                          m_BundlesByName.end());
+}
+
+AssetBundle* AssetBundleManager::FindBundleByName(const char* name) const
+{
+    std::vector<std::pair<std::string, AssetBundle*>>::const_iterator position =
+        std::lower_bound(m_BundlesByName.begin(), m_BundlesByName.end(), name, &NameLess);
+    return position != m_BundlesByName.end() && position->first == name ? position->second : nullptr;
+}
+
+void AssetBundleManager::CollectDependencyObjects(const std::vector<std::string>& dependencies,
+                                                  const std::vector<InstanceID>& list, std::set<InstanceID>& visited) const
+{
+    std::vector<InstanceID> scratch;
+    for (InstanceID instanceID : list)
+    {
+        if (!visited.insert(instanceID).second)
+            continue;
+        for (const std::string& name : dependencies)
+        {
+            AssetBundle* bundle = FindBundleByName(name.c_str());
+            if (bundle == nullptr || !bundle->AppendPreloadObjectsOfAsset(instanceID, scratch))
+                continue;
+            std::vector<std::string> names;
+            for (const ConstantString& dependency : bundle->GetDependencies())
+                names.emplace_back(dependency.c_str());
+            CollectDependencyObjects(names, scratch, visited);
+            scratch.clear();
+            break;
+        }
+    }
+}
+
+void AssetBundleManager::CollectPreloadObjects(const std::vector<std::string>& dependencies, std::vector<InstanceID>& list,
+                                               bool scriptsOnly) const
+{
+    if (list.empty())
+        return;
+    // Without a persistent manager no object has a location; they keep their relative order.
+    PersistentManager* persistent = GetPersistentManagerPtr();
+    std::vector<LoadOrderRecord> records;
+    auto addRecord = [&](InstanceID instanceID) {
+        const bool isScript = persistent != nullptr && persistent->GetSerializedClassID(instanceID) == kMonoScriptClassID;
+        if (scriptsOnly && !isScript)
+            return;
+        FileIdentifier location;
+        if (persistent != nullptr)
+            persistent->GetFileIdentifier(instanceID, location);
+        records.push_back(LoadOrderRecord{instanceID, location.fileIndex, location.pathID, isScript ? -1 : 0});
+    };
+    if (dependencies.empty())
+    {
+        for (InstanceID instanceID : list)
+            addRecord(instanceID);
+    }
+    else
+    {
+        std::set<InstanceID> visited;
+        CollectDependencyObjects(dependencies, list, visited);
+        for (InstanceID instanceID : visited)
+            addRecord(instanceID);
+    }
+    std::stable_sort(records.begin(), records.end(), [](const LoadOrderRecord& a, const LoadOrderRecord& b) {
+        return std::tie(a.scriptFlag, a.fileIndex, a.localIdentifier) < std::tie(b.scriptFlag, b.fileIndex, b.localIdentifier);
+    });
+    list.clear();
+    for (const LoadOrderRecord& record : records)
+        list.push_back(record.instanceID);
+}
