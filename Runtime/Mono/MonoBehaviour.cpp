@@ -9,6 +9,7 @@
 #include "Runtime/Mono/MonoBehaviourPropertyBinding.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Serialization/TransferSlots.h"
+#include "Runtime/Serialization/UnloadUnusedAssets.h"
 #include "Runtime/Mono/Serialization/ManagedSerialization.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
@@ -640,8 +641,20 @@ void MonoBehaviour::TransferTypeTree(TypeTreeBuilder& transfer)
 void MonoBehaviour::TransferReadSwapped(SwappedStreamReader& transfer) { ReadAndRebind(transfer); }
 void MonoBehaviour::TransferChecked(CheckedReader& transfer) { ReadAndRebind(transfer); }
 
+namespace
+{
+// What unloading follows from a script component besides its game object and what its managed
+// instance reaches: the script asset. Its serialized fields are managed memory, which the managed
+// scan covers, so the remap pass (which would rebind the script) does not run.
+void MarkScriptOfBehaviour(Object& object, UnusedObjectMarkFunction mark, void* scan)
+{
+    mark(static_cast<MonoBehaviour&>(object).GetScript().GetInstanceID(), scan);
+}
+}
+
 void MonoBehaviour::InitializeClass()
 {
+    RegisterUnusedObjectVisit(kClassID, &MarkScriptOfBehaviour);
     if (MessageHandler* handler = GetMessageHandler())
         handler->SetDefaultCallback(kClassID, &MonoBehaviour::HandleMessage, &MonoBehaviour::CanHandleMessage);
     RegisterMonoBehaviourPropertyBinding();
@@ -649,6 +662,7 @@ void MonoBehaviour::InitializeClass()
 
 void MonoBehaviour::CleanupClass()
 {
+    UnregisterUnusedObjectVisit(kClassID);
     UnregisterMonoBehaviourPropertyBinding();
 }
 

@@ -3,10 +3,12 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingLiveness.h"
+#include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/ObjectModel/Object.h"
 #include "Runtime/ObjectModel/ObjectModelHooks.h"
 #include "Runtime/ObjectModel/PPtr.h"
+#include "Runtime/Serialization/AssetBundle.h"
 #include "Runtime/Serialization/UnloadUnusedAssets.h"
 
 namespace
@@ -74,6 +76,18 @@ ScriptingObject* InstanceIDToScriptingObject(InstanceID instanceID)
     return GetOrCreateScriptingWrapper(PPtr<Object>(instanceID).Resolve());
 }
 
+namespace
+{
+// An object fits a managed type through its wrapper's class.
+bool WrapperIsOfType(Object& object, ScriptingClass* type)
+{
+    if (type == nullptr)
+        return false;
+    ScriptingObject* wrapper = GetOrCreateScriptingWrapper(&object);
+    return wrapper != nullptr && ScriptingClassIsSubclassOf(ScriptingObjectGetClass(wrapper), type);
+}
+}
+
 void InstallScriptingObjectHooks()
 {
     ScriptingHooks hooks;
@@ -82,11 +96,13 @@ void InstallScriptingObjectHooks()
     hooks.setCachedPtr = &SetWrapperCachedPtr;
     hooks.setInstanceID = &SetWrapperInstanceID;
     SetScriptingHooks(hooks);
+    SetAssetTypeTestFunction(&WrapperIsOfType);
 }
 
 void RemoveScriptingObjectHooks()
 {
     SetScriptingHooks(ScriptingHooks());
+    SetAssetTypeTestFunction(nullptr);
 }
 
 void InstallManagedLivenessHooks()

@@ -41,6 +41,7 @@ const InternalCallBindingList& GetAllInternalCallBindings()
     static const InternalCallBindingList s_Bindings = [] {
         InternalCallBindingList bindings;
         AppendApplicationBindings(bindings);
+        AppendAssetBundleBindings(bindings);
         AppendAsyncOperationBindings(bindings);
         AppendDebugBindings(bindings);
         AppendGameObjectBindings(bindings);

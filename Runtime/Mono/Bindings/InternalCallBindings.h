@@ -40,6 +40,7 @@ int ReportUnregisteredEngineInternalCalls();
 
 // The families, each appending its bindings; the table above concatenates them.
 void AppendApplicationBindings(InternalCallBindingList& bindings);
+void AppendAssetBundleBindings(InternalCallBindingList& bindings);
 void AppendAsyncOperationBindings(InternalCallBindingList& bindings);
 void AppendDebugBindings(InternalCallBindingList& bindings);
 void AppendGameObjectBindings(InternalCallBindingList& bindings);

@@ -376,3 +376,29 @@ TEST_F(ScriptSceneTest, UnloadingUnusedAssetsKeepsWhatScriptsReachAndWarnsScript
     DestroyObjectImmediately(FindLiveObject(reachedID), false);
     DrainAssetLog();
 }
+
+TEST_F(ScriptSceneTest, UnloadingFollowsAnAttachedScriptComponentToItsScriptAndItsFields)
+{
+    GameObject* holder = MakeGameObject("holder");
+    MonoBehaviour* behaviour = AddScript(*holder, "HoldingScript");
+    MonoScript* holdingScript = behaviour->GetScript();
+    ASSERT_NE(behaviour->GetInstance(), nullptr);
+    MonoScript* assetScript = Script("RecordingAsset");
+    ScriptingObject* held = CreateScriptableObjectFromName("RecordingAsset");
+    ScriptingObject* dropped = CreateScriptableObjectFromName("RecordingAsset");
+    const InstanceID heldID = ScriptingObjectGetInstanceID(held);
+    const InstanceID droppedID = ScriptingObjectGetInstanceID(dropped);
+    void* arguments[] = { behaviour->GetInstance(), held };
+    InvokeStatic("HoldingScript", "Hold", 2, arguments, nullptr);
+
+    UnloadUnusedObjects(true);
+    EXPECT_NE(FindLiveObject(holdingScript->GetInstanceID()), nullptr) << "the component's script asset";
+    EXPECT_NE(FindLiveObject(heldID), nullptr) << "held by the component's managed field";
+    EXPECT_NE(FindLiveObject(assetScript->GetInstanceID()), nullptr) << "the held object's script asset";
+    EXPECT_EQ(FindLiveObject(droppedID), nullptr);
+
+    void* none[] = { behaviour->GetInstance(), nullptr };
+    InvokeStatic("HoldingScript", "Hold", 2, none, nullptr);
+    DestroyObjectImmediately(FindLiveObject(heldID), false);
+    DrainAssetLog();
+}

@@ -21,6 +21,7 @@
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/Physics2D/Physics2DBindings.h"
 #include "Runtime/Player/InputManager.h"
+#include "Runtime/Serialization/AssetBundle.h"
 
 namespace
 {
@@ -33,6 +34,7 @@ const bool g_ScriptingClassesRegistered = [] {
     TagManager::InstallClassCallbacks();
     TimeManager::InstallClassCallbacks();
     InputManager::InstallClassCallbacks();
+    AssetBundle::InstallClassCallbacks();
     return true;
 }();
 

@@ -28,6 +28,14 @@ namespace ScriptingTests
     {
     }
 
+    // A script component whose field holds an engine object.
+    public class HoldingScript : MonoBehaviour
+    {
+        public ZolvaEngine.Object held;
+
+        public static void Hold(HoldingScript script, ZolvaEngine.Object value) { script.held = value; }
+    }
+
     // A scriptable object that records the calls it gets.
     public class RecordingAsset : ScriptableObject
     {
