@@ -267,6 +267,9 @@ void WrapEngineSurfacesGLES(ZolvaDisplaySurfaceGLES* s)
     {
         framebuffer = s->msaaFramebuffer;
         renderbuffer = s->msaaColorRenderbuffer;
+        // The frame is resolved into the off-screen target when there is one: the copy onto the
+        // system buffer draws from that texture.
+        texture = s->targetColorRT;
     }
     else if (s->targetFramebuffer)
     {

@@ -209,6 +209,9 @@ public:
     GfxDeviceGLES* device = nullptr;
     LowerResBlitTexture* blitTexture = nullptr;
     bool drawEachFrame = false;
+    int antiAliasing = 0;
+
+    int QualityAntiAliasing(int) override { return antiAliasing; }
 
     void StartEngineGraphics() override
     {
@@ -586,4 +589,27 @@ TEST_F(ShellDeviceTest, PixelBufferTargetRendersAndPresentsThroughTheCopy)
     EXPECT_EQ(0u, s->targetColorRT);
     EXPECT_EQ(GL_FALSE, glIsTexture(cacheTexture));
     EXPECT_EQ(std::string::npos, ConsoleText().find("OpenGLES error")) << ConsoleText();
+}
+
+// Read literally, the multisampled colour surface has no texture and the copy has nothing to draw.
+TEST_F(ShellDeviceTest, MultisampledLowerResolutionFramesAreResolvedThenCopied)
+{
+    deviceEngine.drawEachFrame = true;
+    deviceEngine.antiAliasing = 4;
+    LaunchAndStart();
+    ZolvaDisplaySurfaceGLES* s = controller->mainDisplay()->surfaceGLES();
+    RunRefreshes(2);
+    // New colours from the lower resolution on, so that frames drawn before cannot pass.
+    deviceEngine.color[0] = 0.0f;
+    deviceEngine.topColor[1] = 1.0f;
+    deviceEngine.SetRequestedRenderingSize(512, 384);
+    RunRefreshes(6);
+    ASSERT_NE(0u, s->msaaFramebuffer);
+    ASSERT_NE(0u, s->targetFramebuffer);
+    EXPECT_EQ(s->targetColorRT, deviceEngine.device->GetNativeTextureID(Surface(s->renderColorSurface)->textureID));
+    EXPECT_EQ(s->msaaColorRenderbuffer, Surface(s->renderColorSurface)->renderbuffer);
+    ExpectPixel(ReadPixel(s->targetFramebuffer, 5, 5), 0, 102, 153);
+    ExpectPixel(ReadPixel(s->systemFramebuffer, 1000, 10), 0, 102, 153);
+    ExpectPixel(ReadPixel(s->systemFramebuffer, 1000, 760), 255, 255, 0);
+    EXPECT_EQ(std::string::npos, ConsoleText().find("no texture to copy")) << ConsoleText();
 }

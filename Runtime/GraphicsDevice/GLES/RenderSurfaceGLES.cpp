@@ -193,17 +193,14 @@ RenderSurfaceGLES* CreateExternalRenderSurfaceGLES(GfxDeviceGLES& device, Render
     surface->backBuffer = desc.backBuffer;
     surface->format = format;
     surface->dimension = 2;
+    surface->renderbuffer = renderbuffer;
     if (texture != 0)
     {
         surface->textureID = textureID != 0 ? textureID : device.CreateTextureID();
         device.RegisterNativeTexture(surface->textureID, reinterpret_cast<void*>(uintptr_t(texture)));
     }
-    else
-    {
-        if (textureID != 0)
-            device.UnregisterNativeTexture(textureID);
-        surface->renderbuffer = renderbuffer;
-    }
+    else if (textureID != 0)
+        device.UnregisterNativeTexture(textureID);
     return surface;
 }
 

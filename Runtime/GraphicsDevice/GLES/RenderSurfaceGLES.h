@@ -37,6 +37,8 @@ RenderSurfaceGLES* CreateDummyRenderSurfaceGLES(RenderSurfaceGLES* surface, bool
 
 // A surface over a GL texture (registered under a new texture ID, or the record's own when it
 // has one) or a renderbuffer that somebody else made and keeps; `surface` is reused when given.
+// Given both, the renderbuffer is what is rendered to (multisampled) and the texture what it is
+// resolved into.
 // The sample count is the smaller of the device's maximum and the description's.
 RenderSurfaceGLES* CreateExternalRenderSurfaceGLES(GfxDeviceGLES& device, RenderSurfaceGLES* surface, bool colour,
                                                    GLuint texture, GLuint renderbuffer, GLenum format,
