@@ -613,3 +613,27 @@ TEST_F(ShellDeviceTest, MultisampledLowerResolutionFramesAreResolvedThenCopied)
     ExpectPixel(ReadPixel(s->systemFramebuffer, 1000, 760), 255, 255, 0);
     EXPECT_EQ(std::string::npos, ConsoleText().find("no texture to copy")) << ConsoleText();
 }
+
+TEST_F(ShellDeviceTest, NamingTheBackBufferLeavesAnotherPendingTargetAlone)
+{
+    LaunchAndStart();
+    GfxDeviceGLES& device = *deviceEngine.device;
+    ZolvaDisplaySurfaceGLES* s = controller->mainDisplay()->surfaceGLES();
+    RenderSurfaceBase* texture = device.CreateRenderColorSurface(device.CreateTextureID(), 16, 16, 1, 1, kTexDim2D, 0, 0);
+    RenderTargetSetup setup{};
+    setup.color[0] = texture;
+    setup.colorCount = 1;
+    setup.cubeFace = -1;
+    device.SetRenderTargets(setup);
+    ZolvaStartFrameOnSurfaces(s->renderColorSurface, s->renderDepthSurface);
+    EXPECT_EQ(texture, device.GetActiveRenderColorSurface(0));
+
+    // Back on the back buffer, a clear reaches the display's framebuffer.
+    setup.color[0] = device.GetBackBufferColorSurface();
+    setup.depth = device.GetBackBufferDepthSurface();
+    device.SetRenderTargets(setup);
+    const float green[4] = {0, 1, 0, 1};
+    device.Clear(kGfxClearColor, green, 1.0f, 0);
+    ExpectPixel(ReadPixel(s->systemFramebuffer, 7, 7), 0, 255, 0);
+    device.DestroyRenderSurface(texture);
+}
