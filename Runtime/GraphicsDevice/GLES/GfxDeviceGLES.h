@@ -362,6 +362,8 @@ private:
     void BindStorageBuffer(ComputeBufferID buffer, int binding, int counterBinding, bool resetCounter, bool read,
                            bool write);
     void ReleaseComputeBuffers();
+    // Copies into a texture a shader wrote wait for the writes.
+    void IssueFramebufferBarrierFor(TextureID texture);
     ComputeStateGLES m_Compute;
 };
 

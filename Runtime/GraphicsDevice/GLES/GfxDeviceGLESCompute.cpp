@@ -588,6 +588,12 @@ void GfxDeviceGLES::DrawProceduralIndirect(GfxPrimitiveType topology, ComputeBuf
     m_Api.DrawIndirect(topology, uintptr_t(argsOffset));
 }
 
+void GfxDeviceGLES::IssueFramebufferBarrierFor(TextureID texture)
+{
+    if (const TextureGLES* record = FindTexture(texture))
+        m_Compute.barriers.IssueIfNeeded(m_Api, record->writeEpoch, kBarrierFramebuffer);
+}
+
 void GfxDeviceGLES::PrepareComputeForDraw()
 {
     if (!GetGraphicsCaps().hasCompute)

@@ -90,6 +90,7 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurface
         WarningString("RenderTexture: Resolving NULL buffers.");
         return;
     }
+    IssueFramebufferBarrierFor(TextureID(destination->textureID));
     m_Framebuffers.BindPendingRenderTarget();
     m_Framebuffers.ResolveInto(AsGLES(source), AsGLES(destination));
 }
@@ -104,6 +105,7 @@ void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurfaceBase* color, RenderSurf
 {
     if (depth == nullptr || !IsValidNameGLES(GetNativeTextureID(TextureID(depth->textureID))))
         return;
+    IssueFramebufferBarrierFor(TextureID(depth->textureID));
     m_Framebuffers.BindPendingRenderTarget();
     m_Framebuffers.ResolveDepthInto(AsGLES(depth));
 }
@@ -186,6 +188,7 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfac
     // Only a surface with a texture of its own can take the copy.
     if (color == nullptr || color->textureID == 0 || (color->flags & kSurfaceNoStorage))
         return;
+    IssueFramebufferBarrierFor(TextureID(color->textureID));
     m_Framebuffers.BindPendingRenderTarget();
     m_Framebuffers.GrabIntoSurface(AsGLES(color), x, y, width, height);
 }

@@ -11,7 +11,7 @@
 // attributes bound by name, uniforms and samplers registered in the output's parameters.
 // Created by the device for the OpenGL ES program kinds; destroyed through
 // GfxDevice::DestroyGpuProgram. A failed program stays "not supported".
-// Images, atomic counters and storage blocks of compute-capable programs are not discovered.
+// Image uniforms are not recorded: the parameters keep no list of images.
 class GlslGpuProgramGLES : public GpuProgram
 {
 public:

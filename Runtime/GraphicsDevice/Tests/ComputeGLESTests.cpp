@@ -357,3 +357,30 @@ TEST_F(ComputeGLESTest, RandomWriteTexturesBindAsImagesAtEveryDrawAndNeedAFetchB
     SetRenderTextureFormatLookup(nullptr);
     device->DeleteTexture(s_Texture);
 }
+
+TEST_F(ComputeGLESTest, CopyingIntoATextureAShaderWroteWaitsForTheWrites)
+{
+    static TextureID s_Texture;
+    s_Texture = device->CreateTextureID();
+    SetRenderTextureFormatLookup([](TextureID texture) { return texture == s_Texture ? 0 : -1; });
+    GetGraphicsCaps().supportsRandomWriteFormat[0] = true;
+    RenderSurfaceBase* surface = device->CreateRenderColorSurface(s_Texture, 8, 8, 1, 1, kTexDim2D, 0, 0);
+    ASSERT_NE(nullptr, surface);
+
+    // Nothing wrote the texture yet: the copy needs no barrier.
+    fake.ClearCalls();
+    device->GrabIntoRenderTexture(surface, nullptr, 0, 0, 8, 8);
+    EXPECT_EQ(0u, fake.Count("glMemoryBarrier"));
+
+    device->SetRandomWriteTargetTexture(0, s_Texture);
+    device->BeforeDrawCall();
+    device->ClearRandomWriteTargets();
+    for (int copy = 0; copy < 2; ++copy)
+    {
+        fake.ClearCalls();
+        device->GrabIntoRenderTexture(surface, nullptr, 0, 0, 8, 8);
+        EXPECT_EQ(copy == 0 ? 1u : 0u, CountCall("glMemoryBarrier", {GL_FRAMEBUFFER_BARRIER_BIT})) << copy;
+    }
+    device->DestroyRenderSurface(surface);
+    SetRenderTextureFormatLookup(nullptr);
+}

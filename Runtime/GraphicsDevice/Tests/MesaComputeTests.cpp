@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +10,16 @@
 
 namespace
 {
+// Names interned in order of first use, so that resources are told apart by name.
+int32_t InternComputeName(const char* name)
+{
+    static std::vector<std::string> s_Names;
+    auto it = std::find(s_Names.begin(), s_Names.end(), name);
+    if (it == s_Names.end())
+        it = s_Names.insert(s_Names.end(), name);
+    return int32_t(it - s_Names.begin());
+}
+
 // Compute on Mesa: real dispatches read back through the device.
 class MesaComputeTest : public MesaTargetFixtureOf<4>
 {
@@ -20,6 +31,7 @@ protected:
             return;
         if (!GetGraphicsCaps().hasCompute)
             GTEST_SKIP() << "the context has no compute shaders";
+        SetShaderPropertyNameInterner(InternComputeName);
     }
 
     void TearDown() override
@@ -31,6 +43,7 @@ protected:
                 device->DestroyComputeBuffer(id);
         }
         SetRenderTextureFormatLookup(nullptr);
+        SetShaderPropertyNameInterner(nullptr);
         MesaTargetFixtureOf<4>::TearDown();
     }
 
@@ -233,4 +246,49 @@ TEST_F(MesaComputeTest, ImageWritesReachARenderTexture)
         EXPECT_EQ(255, pixels[i * 4 + 2]) << i;
     }
     device->DestroyRenderSurface(surface);
+}
+
+TEST_F(MesaComputeTest, GraphicsProgramsRecordTheirStorageBlocksWithTheirCounters)
+{
+    const char* text = "!!GLES31\n"
+                       "#ifdef VERTEX\n"
+                       "#version 310 es\n"
+                       "in highp vec4 _glesVertex;\n"
+                       "void main() { gl_Position = _glesVertex; }\n"
+                       "#endif\n"
+                       "#ifdef FRAGMENT\n"
+                       "#version 310 es\n"
+                       "precision highp float;\n"
+                       "layout(std430, binding = 3) readonly buffer Colors { vec4 colors[]; };\n"
+                       "layout(std430, binding = 5) buffer Hits { uint hits[]; };\n"
+                       "layout(binding = 1, offset = 0) uniform atomic_uint Hits_counter;\n"
+                       "out vec4 color;\n"
+                       "void main() { hits[atomicCounterIncrement(Hits_counter)] = 1u; color = colors[0]; }\n"
+                       "#endif\n";
+    GLint fragmentCounters = 0;
+    device->GetApi().gl.glGetIntegerv(GL_MAX_FRAGMENT_ATOMIC_COUNTERS, &fragmentCounters);
+    if (fragmentCounters == 0)
+        GTEST_SKIP() << "no atomic counters in fragment shaders";
+    CreateGpuProgramOutput output;
+    GpuProgram* graphics = device->CreateGpuProgram(text, output);
+    ASSERT_NE(nullptr, graphics);
+    ASSERT_TRUE(graphics->IsSupported());
+    const std::vector<GpuProgramParameters::BufferParameter>& buffers = output.params->GetBufferParams();
+    auto find = [&](const char* name) -> const GpuProgramParameters::BufferParameter* {
+        for (const GpuProgramParameters::BufferParameter& buffer : buffers)
+        {
+            if (buffer.nameIndex == InternShaderPropertyName(name))
+                return &buffer;
+        }
+        return nullptr;
+    };
+    const GpuProgramParameters::BufferParameter* colors = find("Colors");
+    const GpuProgramParameters::BufferParameter* hits = find("Hits");
+    ASSERT_NE(nullptr, colors);
+    ASSERT_NE(nullptr, hits);
+    EXPECT_EQ(3, colors->index);
+    EXPECT_EQ(-1, colors->value);
+    EXPECT_EQ(5, hits->index);
+    EXPECT_EQ(1, hits->value);
+    device->DestroyGpuProgram(graphics);
 }
