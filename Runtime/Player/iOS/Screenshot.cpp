@@ -26,7 +26,18 @@ struct WriteJob
 };
 
 ScreenshotRequest s_Request;
+ScreenshotRenderHooks s_RenderHooks{};
 std::thread s_Writer;
+
+bool ReadFramePixels(int x, int y, int width, int height, uint8_t* rgba)
+{
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return glGetError() == GL_NO_ERROR;
+}
 
 void WriteScreenshot(std::unique_ptr<WriteJob> job)
 {
@@ -60,24 +71,37 @@ bool IsScreenshotPending()
     return s_Request.pending;
 }
 
+void SetScreenshotRenderHooks(const ScreenshotRenderHooks* hooks)
+{
+    s_RenderHooks = hooks ? *hooks : ScreenshotRenderHooks{};
+}
+
 void CaptureScreenshotIfRequested(int x, int y, int width, int height)
 {
     if (!s_Request.pending)
         return;
+    if (s_RenderHooks.getWindowRect)
+    {
+        float window[4];
+        s_RenderHooks.getWindowRect(window);
+        x = static_cast<int>(window[0]);
+        y = static_cast<int>(window[1]);
+        width = static_cast<int>(window[2]);
+        height = static_cast<int>(window[3]);
+    }
+    const int factor = s_RenderHooks.captureSuperSize && s_Request.superSize >= 2 ? s_Request.superSize : 1;
     auto job = std::make_unique<WriteJob>();
     job->path = s_Request.path;
-    job->width = width;
-    job->height = height;
+    job->width = width * factor;
+    job->height = height * factor;
     bool captured = width > 0 && height > 0;
     if (captured)
     {
-        job->rgba.resize(static_cast<size_t>(width) * height * 4);
-        while (glGetError() != GL_NO_ERROR)
-        {
-        }
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, job->rgba.data());
-        captured = glGetError() == GL_NO_ERROR;
+        job->rgba.resize(static_cast<size_t>(job->width) * job->height * 4);
+        if (factor >= 2)
+            captured = s_RenderHooks.captureSuperSize(factor, x, y, width, height, job->rgba.data());
+        else
+            captured = ReadFramePixels(x, y, width, height, job->rgba.data());
     }
     if (captured)
     {

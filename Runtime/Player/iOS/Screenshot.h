@@ -6,13 +6,29 @@
 
 // Screenshot capture: a request names a PNG file; the capture reads the frame just rendered
 // from the bound read framebuffer on the main thread, and a writer thread converts it to RGB
-// and writes the PNG. At most one write runs at a time. Super-size factors above 1 need the
-// render loops and are taken as 1 until those exist.
+// and writes the PNG. At most one write runs at a time. A super-size factor n of 2 or more renders
+// the scene n × n times into an image n times as wide and high; without cameras (no render hooks)
+// the plain frame is captured instead.
 void RequestScreenshot(const std::string& path, int superSize);
 bool IsScreenshotPending();
 // Reads the rectangle (origin bottom left, GL rows) and hands it to the writer; logs "Failed to
-// capture screen shot" when the read fails. Clears the request either way.
+// capture screen shot" when the read fails. Clears the request either way. The render manager's
+// window rectangle, when the render hooks have one, takes the place of the given rectangle.
 void CaptureScreenshotIfRequested(int x, int y, int width, int height);
+
+// What the capture needs of the cameras and render loops, which sit above the player and
+// install these while they exist. Null entries are missing services.
+struct ScreenshotRenderHooks
+{
+    // The render manager's window rectangle: x, y, width, height.
+    void (*getWindowRect)(float rect[4]);
+    // Renders factor × factor jittered tiles of the rectangle and interleaves them into rgba, an
+    // image (width · factor) × (height · factor) of 4-byte pixels, bottom row first; false when a
+    // tile could not be read back.
+    bool (*captureSuperSize)(int factor, int x, int y, int width, int height, uint8_t* rgba);
+};
+// The table is copied; null removes it.
+void SetScreenshotRenderHooks(const ScreenshotRenderHooks* hooks);
 // Waits for the running write to finish.
 void StopScreenshotWriter();
 
