@@ -416,6 +416,19 @@ bool RenderTexture::Create()
     return true;
 }
 
+int RenderTexture::GetColorFormatOfTextureID(TextureID textureID)
+{
+    Texture* texture = FindTextureByID(textureID);
+    if (texture == nullptr || texture->GetClassIDVirtual() != kRenderTextureClassID || texture->GetTextureID() != textureID)
+        return -1;
+    const int format = static_cast<RenderTexture*>(texture)->m_ColorFormat;
+    if (format == kDefaultHDRRTFormat)
+        return GetGfxDevice().GetDefaultHDRRTFormat();
+    if (format == kDefaultRTFormat)
+        return GetGfxDevice().GetDefaultRTFormat();
+    return format;
+}
+
 RenderTexture* RenderTexture::EnsureCreated()
 {
     Create();

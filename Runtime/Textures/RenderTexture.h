@@ -102,6 +102,11 @@ public:
     static int EstimateMemorySize(int width, int height, int volumeDepth, int colorFormat, int depthFormat,
                                   int dimension, bool mipMap);
     static int CountRenderTextures();
+    // The colour format (0-21, defaults resolved as on creation) of the render texture whose
+    // colour texture ID this is, or -1 for any other ID (depth IDs and other textures included).
+    // Answered from the texture-ID registry, which holds a render texture from its first
+    // creation until it is destroyed.
+    static int GetColorFormatOfTextureID(TextureID textureID);
 
     static void RegisterClass();
     static void InstallClassCallbacks();

@@ -1,5 +1,6 @@
 #include "Runtime/Textures/TexturesRegistration.h"
 
+#include "Runtime/GraphicsDevice/ComputeTypes.h"
 #include "Runtime/GraphicsDevice/TextureFormatServices.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Serialization/LoadOperation.h"
@@ -44,4 +45,5 @@ void InstallTextureFormatServices()
 {
     const TextureFormatServices services = {&CalculateImageSize, &GetMinimumTextureSizeForFormat, &ConvertImage};
     SetTextureFormatServices(&services);
+    SetRenderTextureFormatLookup(&RenderTexture::GetColorFormatOfTextureID);
 }

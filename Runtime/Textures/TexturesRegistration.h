@@ -7,5 +7,5 @@
 void RegisterTexturesClassInstallers();
 
 // The device's pixel-format services (sizes, minimum edges, conversion between uncompressed
-// formats) answered by this library.
+// formats) and its render-texture format lookup for image units, answered by this library.
 void InstallTextureFormatServices();

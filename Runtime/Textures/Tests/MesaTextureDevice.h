@@ -34,6 +34,7 @@ public:
             SetGfxDevice(nullptr);
             ZOLVA_DELETE(device, kMemGfxDevice);
             SetTextureFormatServices(nullptr);
+            SetRenderTextureFormatLookup(nullptr);
         }
         m_Context.Destroy();
         if (m_CapsSaved)

@@ -2,9 +2,12 @@
 #include <functional>
 #include <memory>
 
+#include "Runtime/GraphicsDevice/ComputeTypes.h"
+#include "Runtime/GraphicsDevice/TextureFormatServices.h"
 #include "Runtime/Textures/RenderManagerServices.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempRenderTextureManager.h"
+#include "Runtime/Textures/TexturesRegistration.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Tests/TextureTestSupport.h"
 
@@ -332,6 +335,51 @@ TEST_F(RenderTextureTest, ReleaseAllReturnsToTheBackBufferAndReleasesEveryTextur
     EXPECT_EQ(0, targets.GetRenderTextureBytes());
     DestroySingleObject(second);
     EXPECT_EQ(before + 1, RenderTexture::CountRenderTextures());
+}
+
+TEST_F(RenderTextureTest, ImageFormatLookupAnswersColorTextureIDsOfRegisteredTextures)
+{
+    targets.defaultFormat = 14;
+    InstallTextureFormatServices();
+    struct Uninstall
+    {
+        ~Uninstall()
+        {
+            SetRenderTextureFormatLookup(nullptr);
+            SetTextureFormatServices(nullptr);
+        }
+    } uninstall;
+    struct Case
+    {
+        int colorFormat;
+        int expected;
+    };
+    // Defaults resolve as creation resolves them (the device's default and default HDR formats).
+    const Case cases[] = {{0, 0}, {2, 2}, {11, 11}, {7, 14}, {9, 2}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.colorFormat);
+        RenderTexture* texture = MakeTarget(32, 32);
+        texture->SetColorFormat(c.colorFormat);
+        // Not yet created: the registry does not know the ID.
+        EXPECT_EQ(-1, LookupRenderTextureFormat(texture->GetTextureID()));
+        ASSERT_TRUE(texture->Create());
+        ASSERT_TRUE(texture->IsDepthTextureInUse());
+        EXPECT_EQ(c.expected, LookupRenderTextureFormat(texture->GetTextureID()));
+        EXPECT_EQ(-1, LookupRenderTextureFormat(texture->GetDepthTextureID()));
+        // A released texture keeps its ID registered and is created again on its next use.
+        texture->Release();
+        EXPECT_EQ(c.expected, LookupRenderTextureFormat(texture->GetTextureID()));
+        const TextureID id = texture->GetTextureID();
+        DestroySingleObject(texture);
+        EXPECT_EQ(-1, LookupRenderTextureFormat(id));
+    }
+
+    Texture2D* plain = Make<Texture2D>(kTexture2DClassID);
+    ASSERT_TRUE(plain->InitTexture(4, 4, kTexFormatARGB32, 0, 1));
+    plain->Apply(false, false);
+    ASSERT_EQ(plain, FindTextureByID(plain->GetTextureID()));
+    EXPECT_EQ(-1, LookupRenderTextureFormat(plain->GetTextureID()));
 }
 
 TEST_F(RenderTextureTest, ActivationChecksAndFallsBack)
