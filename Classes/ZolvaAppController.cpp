@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "Classes/Display/CMVideoSampling.h"
 #include "Classes/Display/DisplayManager.h"
 #include "Classes/PlayerInterface/EngineCalls.h"
 #include "Classes/ShellFlags.h"
@@ -81,6 +82,7 @@ bool ZolvaAppController::applicationDidFinishLaunching(UIApplication& app)
     DisplayManager::Initialize();
     m_MainDisplay = DisplayManager::Instance().mainDisplay();
     m_MainDisplay->createWithWindow(m_Window.get(), m_ZolvaView.get());
+    InstallCameraCaptureSampling();
 
     createUI();
     preStartZolva();

@@ -6,6 +6,7 @@
 #include "Classes/Display/DisplayManager.h"
 #include "Classes/Display/GlesHelper.h"
 #include "Classes/ZolvaAppController.h"
+#include "Platform/CameraKit/CameraCapture.h"
 #include "Platform/UIKit/PlatformAssert.h"
 #include "Platform/VideoBufferKit/VideoBufferKit.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
@@ -151,4 +152,23 @@ uint64_t SampleVideoBuffer(CMVideoSampling* sampling, SampleBuffer* sampleBuffer
 uint64_t CurrentVideoSampleTexture(CMVideoSampling* sampling)
 {
     return sampling->cvTextureCacheTexture ? NativeTextureOfCVCacheTexture(sampling->cvTextureCacheTexture) : 0;
+}
+
+void InstallCameraCaptureSampling()
+{
+    ZolvaCameraCaptureSampler sampler{};
+    sampler.create = []() -> void* {
+        auto* sampling = new CMVideoSampling;
+        InitVideoSampling(sampling);
+        return sampling;
+    };
+    sampler.destroy = [](void* state) {
+        auto* sampling = static_cast<CMVideoSampling*>(state);
+        FreeVideoSampling(sampling);
+        delete sampling;
+    };
+    sampler.sample = [](void* state, SampleBuffer* sample, int* width, int* height) {
+        return SampleVideoBuffer(static_cast<CMVideoSampling*>(state), sample, width, height);
+    };
+    ZolvaCameraCaptureSetSampler(&sampler);
 }

@@ -47,3 +47,7 @@ void FreeVideoSampling(CMVideoSampling* sampling);
 uint64_t SampleVideoBuffer(CMVideoSampling* sampling, SampleBuffer* sampleBuffer, int* width, int* height);
 // 0 before the first frame.
 uint64_t CurrentVideoSampleTexture(CMVideoSampling* sampling);
+
+// Camera frames go through a video sampling of their own per capture, so each reaches the engine
+// as a GL texture of its pixels. Called once the main display exists.
+void InstallCameraCaptureSampling();

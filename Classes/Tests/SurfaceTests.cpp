@@ -7,6 +7,7 @@
 #include "Classes/Display/GlesGlue.h"
 #include "Classes/Display/GlesHelper.h"
 #include "Classes/PlayerInterface/EngineCalls.h"
+#include "Platform/CameraKit/CameraCapture.h"
 #include "Platform/VideoBufferKit/VideoBufferKit.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/GraphicsDevice/GLES/GfxDeviceGLES.h"
@@ -15,6 +16,7 @@
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/TextureIdMap.h"
 #include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Audio/Video/WebCamTexture.h"
 #include "Runtime/Player/iOS/Screenshot.h"
 #include "Runtime/Textures/LowerResBlitTexture.h"
 
@@ -636,4 +638,64 @@ TEST_F(ShellDeviceTest, NamingTheBackBufferLeavesAnotherPendingTargetAlone)
     device.Clear(kGfxClearColor, green, 1.0f, 0);
     ExpectPixel(ReadPixel(s->systemFramebuffer, 7, 7), 0, 255, 0);
     device.DestroyRenderSurface(texture);
+}
+
+TEST_F(ShellDeviceTest, WebCamFramesReachTheDeviceAsTexturesOfTheirPixels)
+{
+    LaunchAndStart();
+    ASSERT_NE(nullptr, deviceEngine.device);
+    if (Object::GetClassRecord(kWebCamTextureClassID) == nullptr)
+        WebCamTexture::RegisterClass();
+    ZolvaCameraCaptureSetFrameHandler(&WebCamTexture::SetPlaybackFrame);
+    CameraKitScript::Reset();
+    CameraKitScript::AddDevice("Back Camera", false);
+    auto* webcam = static_cast<WebCamTexture*>(Object::Produce(kWebCamTextureClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(nullptr, webcam);
+    webcam->Play();
+    ASSERT_TRUE(webcam->IsCaptureCreated());
+    void* capture = CameraKitScript::GetLiveCapture(0);
+    ASSERT_NE(nullptr, capture);
+
+    for (const int seed : {10, 70})
+    {
+        SCOPED_TRACE(seed);
+        // BGRA, top row first: pixel i is (b, g, r, a) = (seed + i, 100 + i, 200 - seed - i, 255).
+        std::vector<uint8_t> frame(3 * 2 * 4);
+        for (int i = 0; i < 6; ++i)
+        {
+            const uint8_t pixel[4] = {uint8_t(seed + i), uint8_t(100 + i), uint8_t(200 - seed - i), 255};
+            memcpy(frame.data() + i * 4, pixel, 4);
+        }
+        CameraKitScript::PostFrame(capture, 3, 2, frame, false);
+        CameraKitScript::RunMainQueue();
+
+        const GLuint name = deviceEngine.device->GetNativeTextureID(webcam->GetTextureID());
+        ASSERT_NE(0u, name);
+        ASSERT_EQ(GL_TRUE, glIsTexture(name));
+        GLuint framebuffer = 0;
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+        std::vector<uint8_t> rgba(3 * 2 * 4);
+        glReadPixels(0, 0, 3, 2, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &framebuffer);
+        for (int i = 0; i < 6; ++i)
+        {
+            EXPECT_EQ(200 - seed - i, rgba[size_t(i) * 4 + 0]) << i;
+            EXPECT_EQ(100 + i, rgba[size_t(i) * 4 + 1]) << i;
+            EXPECT_EQ(seed + i, rgba[size_t(i) * 4 + 2]) << i;
+        }
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    }
+
+    // The frame's texture belongs to the capture's cache, which frees it when the capture stops;
+    // the device must forget the name then, or destroying the web camera would delete it again
+    // after it may have gone to another texture.
+    webcam->Stop();
+    EXPECT_EQ(0, CameraKitScript::GetLiveCaptureCount());
+    EXPECT_EQ(0u, deviceEngine.device->GetNativeTextureID(webcam->GetTextureID()));
+    DestroySingleObject(webcam);
+    ZolvaCameraCaptureSetFrameHandler(nullptr);
+    CameraKitScript::Reset();
 }

@@ -8,6 +8,7 @@
 
 #include "Platform/UIKit/PlatformAssert.h"
 #include "Platform/UIKit/UIApplication.h"
+#include "Platform/VideoBufferKit/VideoBufferKit.h"
 
 namespace
 {
@@ -27,7 +28,16 @@ struct Capture
     uint64_t width = 0;
     uint64_t height = 0;
     bool flipped = false;
-    std::vector<uint8_t> pixels;  // top row first
+    PixelBuffer* image = nullptr;  // the last frame, rows top first
+    ZolvaCameraCaptureSampler sampler{};
+    void* samplerState = nullptr;
+
+    ~Capture()
+    {
+        if (sampler.destroy)
+            sampler.destroy(samplerState);
+        VideoBufferRelease(image);
+    }
 };
 
 struct PendingFrame
@@ -43,6 +53,7 @@ std::vector<Device> s_Devices;
 std::vector<std::unique_ptr<Capture>> s_Captures;
 std::deque<PendingFrame> s_Pending;
 ZolvaCameraCaptureFrameHandler s_FrameHandler = nullptr;
+ZolvaCameraCaptureSampler s_Sampler{};
 
 bool IsLive(const Capture* capture)
 {
@@ -69,6 +80,9 @@ void* ZolvaCameraCaptureInit(int32_t device, int32_t width, int32_t height, int3
     capture->device = s_Devices[size_t(device)];
     capture->parameters = {device, width, height, frameRate};
     capture->userData = userData;
+    capture->sampler = s_Sampler;
+    if (capture->sampler.create)
+        capture->samplerState = capture->sampler.create();
     s_Captures.push_back(std::move(capture));
     return s_Captures.back().get();
 }
@@ -99,10 +113,12 @@ void ZolvaCameraCaptureReadToMemory(void* capture, void* destination, int32_t wi
     const Capture& source = *AsCapture(capture);
     if (uint64_t(width) != source.width || uint64_t(height) != source.height)
         PlatformAssertionFailure(__FILE__, "w == controller->_width && h == controller->_height");
+    if (source.image == nullptr)
+        return;
     const size_t rowBytes = size_t(width) * 4;
     auto* rows = static_cast<uint8_t*>(destination);
     for (int32_t row = 0; row < height; ++row)
-        std::memcpy(rows + size_t(row) * rowBytes, source.pixels.data() + size_t(height - 1 - row) * rowBytes, rowBytes);
+        std::memcpy(rows + size_t(row) * rowBytes, source.image->pixels + size_t(height - 1 - row) * rowBytes, rowBytes);
 }
 
 int ZolvaCameraCaptureVideoRotationDeg(void* capture)
@@ -131,6 +147,11 @@ int ZolvaCameraCaptureIsFlipped(void* capture)
 void ZolvaCameraCaptureSetFrameHandler(ZolvaCameraCaptureFrameHandler handler)
 {
     s_FrameHandler = handler;
+}
+
+void ZolvaCameraCaptureSetSampler(const ZolvaCameraCaptureSampler* sampler)
+{
+    s_Sampler = sampler ? *sampler : ZolvaCameraCaptureSampler{};
 }
 
 namespace CameraKitScript
@@ -164,11 +185,30 @@ void RunMainQueue()
         Capture& capture = *frame.capture;
         capture.width = uint64_t(frame.width);
         capture.height = uint64_t(frame.height);
-        capture.pixels = std::move(frame.pixels);
-        capture.pixels.resize(size_t(frame.width) * size_t(frame.height) * 4);
         capture.flipped = frame.flipped;
+        VideoBufferRelease(capture.image);
+        capture.image = nullptr;
+        PixelBufferAttributes attributes;
+        attributes.width = frame.width;
+        attributes.height = frame.height;
+        attributes.openGLESCompatible = true;
+        if (PixelBufferCreate(attributes, &capture.image) == kVideoBufferSuccess)
+        {
+            const size_t size = size_t(frame.width) * size_t(frame.height) * 4;
+            std::memcpy(capture.image->pixels, frame.pixels.data(), std::min(size, frame.pixels.size()));
+        }
+        // The frame's texture, as the camera's sample-buffer delegate makes it.
+        uint64_t texture = 0;
+        if (capture.sampler.sample)
+        {
+            SampleBuffer* sample = SampleBufferCreateForImageBuffer(capture.image);
+            int width = 0;
+            int height = 0;
+            texture = capture.sampler.sample(capture.samplerState, sample, &width, &height);
+            VideoBufferRelease(sample);
+        }
         if (s_FrameHandler != nullptr)
-            s_FrameHandler(&capture.pixels, capture.userData);
+            s_FrameHandler(reinterpret_cast<void*>(uintptr_t(texture)), capture.userData);
     }
 }
 

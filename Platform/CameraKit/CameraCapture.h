@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+class SampleBuffer;
+
 // The shell's camera capture. This platform has no camera: there are no devices unless a test
 // scripts them (CameraKitScript), and scripted frames reach the engine on the main queue, each
 // as a native texture handed to the frame handler with the capture's user data. Main thread only.
@@ -29,6 +31,21 @@ int ZolvaCameraCaptureVideoRotationDeg(void* capture);
 int ZolvaCameraCaptureIsFlipped(void* capture);
 // Where frames go; the engine installs it with its video textures.
 void ZolvaCameraCaptureSetFrameHandler(ZolvaCameraCaptureFrameHandler handler);
+
+// What turns each captured sample into the native texture handed to the frame handler (a GL
+// texture name under OpenGL ES). The shell installs its video texture caches here; without a
+// sampler a frame carries no texture (null).
+struct ZolvaCameraCaptureSampler
+{
+    // Per-capture state, made with the capture and released when it stops.
+    void* (*create)();
+    void (*destroy)(void* state);
+    // The texture of the sample's image, 0 when none could be made; the image's size goes to the
+    // out parameters.
+    uint64_t (*sample)(void* state, SampleBuffer* sample, int* width, int* height);
+};
+// The table is copied; null removes it. A capture keeps the sampler it was made with.
+void ZolvaCameraCaptureSetSampler(const ZolvaCameraCaptureSampler* sampler);
 
 // The scripting side of the stand-in, for tests.
 namespace CameraKitScript

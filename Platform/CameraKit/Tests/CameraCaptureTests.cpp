@@ -6,6 +6,7 @@
 
 #include "Platform/CameraKit/CameraCapture.h"
 #include "Platform/UIKit/UIApplication.h"
+#include "Platform/VideoBufferKit/VideoBufferKit.h"
 
 namespace
 {
@@ -76,6 +77,7 @@ TEST_F(CameraCaptureTest, FramesArriveOnTheMainQueueWhileRunningAndReadBottomRow
     EXPECT_TRUE(s_Frames.empty()) << "frames wait for the main queue";
     CameraKitScript::RunMainQueue();
     ASSERT_EQ(1u, s_Frames.size());
+    EXPECT_EQ(nullptr, s_Frames[0].first) << "no sampler, no texture";
     EXPECT_EQ(&user, s_Frames[0].second);
     uint32_t width = 0, height = 0;
     ZolvaCameraCaptureTextureSize(capture, &width, &height);
@@ -116,3 +118,73 @@ TEST_F(CameraCaptureTest, RotationFollowsOrientationAndFacing)
     ZolvaCameraCaptureStop(front);
 }
 } // namespace
+
+namespace
+{
+// A sampler that numbers its states and answers, per sample, a texture made of the state and the
+// image's first byte, keeping the images it saw.
+struct FakeSampling
+{
+    int created = 0;
+    std::vector<int> destroyed;
+    std::vector<std::vector<uint8_t>> images;  // top row first, as sampled
+    std::vector<std::pair<int, int>> sizes;
+};
+FakeSampling s_Sampling;
+
+ZolvaCameraCaptureSampler FakeSampler()
+{
+    ZolvaCameraCaptureSampler sampler{};
+    sampler.create = []() -> void* { return reinterpret_cast<void*>(uintptr_t(++s_Sampling.created)); };
+    sampler.destroy = [](void* state) { s_Sampling.destroyed.push_back(int(reinterpret_cast<uintptr_t>(state))); };
+    sampler.sample = [](void* state, SampleBuffer* sample, int* width, int* height) -> uint64_t {
+        const PixelBuffer* image = SampleBufferGetImageBuffer(sample);
+        *width = PixelBufferGetWidth(image);
+        *height = PixelBufferGetHeight(image);
+        s_Sampling.sizes.emplace_back(*width, *height);
+        s_Sampling.images.emplace_back(image->pixels, image->pixels + size_t(*width) * size_t(*height) * 4);
+        return uint64_t(reinterpret_cast<uintptr_t>(state)) * 1000 + image->pixels[0];
+    };
+    return sampler;
+}
+} // namespace
+
+TEST_F(CameraCaptureTest, FramesGoThroughTheSamplerOfTheirCapture)
+{
+    s_Sampling = FakeSampling();
+    const ZolvaCameraCaptureSampler sampler = FakeSampler();
+    ZolvaCameraCaptureSetSampler(&sampler);
+    CameraKitScript::AddDevice("Cam", false);
+    int first = 0;
+    int second = 0;
+    void* one = ZolvaCameraCaptureInit(0, 64, 48, 30, &first);
+    void* two = ZolvaCameraCaptureInit(0, 64, 48, 30, &second);
+    ASSERT_NE(nullptr, one);
+    ASSERT_NE(nullptr, two);
+    EXPECT_EQ(2, s_Sampling.created);
+    // Captures made from now on have none; the two keep theirs.
+    ZolvaCameraCaptureSetSampler(nullptr);
+    ZolvaCameraCaptureStart(one);
+    ZolvaCameraCaptureStart(two);
+
+    const std::vector<uint8_t> pixels = {7, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4};
+    CameraKitScript::PostFrame(one, 2, 2, pixels, false);
+    CameraKitScript::PostFrame(two, 1, 2, {9, 0, 0, 0, 8, 0, 0, 0}, false);
+    CameraKitScript::RunMainQueue();
+    ASSERT_EQ(2u, s_Frames.size());
+    EXPECT_EQ(reinterpret_cast<void*>(uintptr_t(1007)), s_Frames[0].first);
+    EXPECT_EQ(&first, s_Frames[0].second);
+    EXPECT_EQ(reinterpret_cast<void*>(uintptr_t(2009)), s_Frames[1].first);
+    EXPECT_EQ(&second, s_Frames[1].second);
+    ASSERT_EQ(2u, s_Sampling.images.size());
+    EXPECT_EQ(pixels, s_Sampling.images[0]);
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{2, 2}, {1, 2}}), s_Sampling.sizes);
+    std::vector<uint8_t> read(16, 0);
+    ZolvaCameraCaptureReadToMemory(one, read.data(), 2, 2);
+    EXPECT_EQ((std::vector<uint8_t>{3, 3, 3, 3, 4, 4, 4, 4, 7, 1, 1, 1, 2, 2, 2, 2}), read);
+
+    ZolvaCameraCaptureStop(one);
+    EXPECT_EQ(std::vector<int>{1}, s_Sampling.destroyed);
+    ZolvaCameraCaptureStop(two);
+    EXPECT_EQ((std::vector<int>{1, 2}), s_Sampling.destroyed);
+}

@@ -86,6 +86,9 @@ void WebCamTexture::ReleaseCapture()
 {
     if (m_Capture == nullptr)
         return;
+    // The frame texture is the capture's and goes with it: the device must not keep the name.
+    if (IsGfxDevice())
+        GetGfxDevice().UnregisterNativeTexture(m_TextureID);
     ZolvaCameraCaptureStop(m_Capture->controller);
     ZOLVA_DELETE(m_Capture, kMemTexture);
     m_Capture = nullptr;
