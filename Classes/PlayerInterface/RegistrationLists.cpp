@@ -29,6 +29,7 @@
 #include "Runtime/Textures/TexturesRegistration.h"
 #include "Runtime/Serialization/PreloadManager.h"
 #include "Runtime/Serialization/SceneLoading.h"
+#include "Runtime/Shaders/ShadersRegistration.h"
 
 namespace
 {
@@ -111,6 +112,7 @@ void RegisterProjectClasses()
     RegisterLightingClassInstallers();
     RegisterNetworkingClassInstallers();
     RegisterTexturesClassInstallers();
+    RegisterShadersClassInstallers();
 }
 
 void RegisterProjectModules()
