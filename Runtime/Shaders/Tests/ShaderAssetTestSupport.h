@@ -68,9 +68,42 @@ inline Quorvel::RuntimeShader* Build(const std::string& text, ShaderErrors& erro
     return shader;
 }
 
+// The built-in resources while in scope, and the error shader made from text under its
+// built-in name. Leaving the scope empties the deferred queues and destroys the error shader's
+// runtime shader and the built-in objects.
+class ScopedBuiltinResources
+{
+public:
+    ScopedBuiltinResources()
+    {
+        CreatePathNamePersistentManager();
+        CreateBuiltinResourceManager();
+        GetBuiltinResourceManager().Initialize();
+    }
+    ~ScopedBuiltinResources()
+    {
+        Shader::ProcessDeferredChecks();
+        Shader::CleanupShaders();
+        GetBuiltinResourceManager().DestroyAllResources();
+        DestroyBuiltinResourceManager();
+        DestroyPersistentManager();
+    }
+    ScopedBuiltinResources(const ScopedBuiltinResources&) = delete;
+    ScopedBuiltinResources& operator=(const ScopedBuiltinResources&) = delete;
+
+    static Shader* LoadErrorShader(const std::string& text)
+    {
+        const InstanceID id = GetBuiltinResourceManager().FindInstanceID(Shader::kClassID, "Internal-ErrorShader.shader");
+        Shader* shader = static_cast<Shader*>(Object::Produce(Shader::kClassID, id, kMemShader, kCreateObjectDefault));
+        LogCapture quiet;
+        shader->SetScriptText(text);
+        return Shader::GetDefault();
+    }
+};
+
 // The engine side a shader test stands on: a recording device that runs no programs of its
-// own (every program text is usable), the built-in resources with the real error shader
-// text loaded under its built-in name, and a shader name map in game-manager slot 4.
+// own (every program text is usable), the built-in resources, and a shader name map in
+// game-manager slot 4.
 class ShaderAssetTest : public testing::Test
 {
 protected:
@@ -78,9 +111,6 @@ protected:
 
     void SetUp() override
     {
-        CreatePathNamePersistentManager();
-        CreateBuiltinResourceManager();
-        GetBuiltinResourceManager().Initialize();
         mapper = static_cast<ScriptMapper*>(Object::Produce(ScriptMapper::kClassID, 0, kMemShader, kCreateObjectDefault));
         SetGameManagerAt(kGameManagerSlotScriptMapper, mapper);
     }
@@ -93,19 +123,10 @@ protected:
             DestroySingleObject(object);
         SetGameManagerAt(kGameManagerSlotScriptMapper, nullptr);
         DestroySingleObject(mapper);
-        GetBuiltinResourceManager().DestroyAllResources();
-        DestroyBuiltinResourceManager();
-        DestroyPersistentManager();
     }
 
-    // The error shader under its built-in resource name, built from the shipped text.
-    Shader* LoadErrorShader()
-    {
-        const InstanceID id = GetBuiltinResourceManager().FindInstanceID(Shader::kClassID, "Internal-ErrorShader.shader");
-        Shader* shader = static_cast<Shader*>(Object::Produce(Shader::kClassID, id, kMemShader, kCreateObjectDefault));
-        shader->SetScriptText(ReadBuiltinShader("Internal-ErrorShader.shader"));
-        return Shader::GetDefault();
-    }
+    // The error shader built from the shipped text.
+    Shader* LoadErrorShader() { return ScopedBuiltinResources::LoadErrorShader(ReadBuiltinShader("Internal-ErrorShader.shader")); }
 
     Shader* MakeShader(const std::string& text, bool registerName = false)
     {
@@ -121,6 +142,7 @@ protected:
     }
 
     ScopedShaderTestDevice scopedDevice;
+    ScopedBuiltinResources resources;
     ScriptMapper* mapper = nullptr;
     std::vector<Object*> objects;
 };
