@@ -136,6 +136,7 @@ void RegisterProjectSubsystemHooks()
     };
     SetSceneLoadHooks(sceneHooks);
     hooks.executeLoadTimeScriptMethods = &ExecuteLoadTimeScriptMethods;
+    RegisterShadersPlayerHooks();
     hooks.afterProjectManagersLoaded = &CheckInternalCallBindings;
 
     PreloadThreadHooks preload;
