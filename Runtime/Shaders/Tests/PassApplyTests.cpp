@@ -161,10 +161,8 @@ TEST_F(PassApplyTest, VertexProgramIsBoundWithItsValuesAndGivesItsChannels)
 {
     Pass* pass = NewPass();
     Program* vertex = MakeProgram(kShaderStageVertex, "!!GLES3 vertex", {Keywords({}), Keywords({kKeywordFogExp})});
-    SetShaderPropertyNameInterner(&FastPropertyName::FindOrInit);
     vertex->GetSubProgram(1)->GetParameters().AddVectorParam(0, 0, 4, "_TintForApply", -1, nullptr);
     vertex->GetSubProgram(1)->GetParameters().AddTextureParam(5, 5, "_DetailForApply", kTexDim2D, nullptr);
-    SetShaderPropertyNameInterner(nullptr);
     local->SetTextureID(FastPropertyName("_DetailForApply"), 4242, 8, 8, 0.125f, 0.125f, 1.0f, 1.0f);
     vertex->GetSubProgram(1)->channels.Bind(kShaderChannelTexCoord1, kVertexCompTexCoord0);
     pass->state.AddProgram(kShaderStageVertex, vertex);
@@ -449,9 +447,7 @@ TEST_F(PassApplyTest, GrabWithoutCameraOrTextureDoesNothing)
 TEST_F(PassApplyTest, ParameterHashFollowsThePassTheKeywordsAndTheValues)
 {
     Program* vertex = MakeProgram(kShaderStageVertex, "!!GLES3 hashed", {Keywords({}), Keywords({kKeywordFogExp})});
-    SetShaderPropertyNameInterner(&FastPropertyName::FindOrInit);
     vertex->GetSubProgram(0)->GetParameters().AddVectorParam(0, 0, 4, "_HashedColor", -1, nullptr);
-    SetShaderPropertyNameInterner(nullptr);
     Pass* pass = NewPass();
     Pass* other = NewPass();
     pass->state.AddProgram(kShaderStageVertex, vertex);
