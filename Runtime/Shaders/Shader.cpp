@@ -46,10 +46,11 @@ Shader* FindLiveShader(InstanceID instanceID)
     return object != nullptr && object->IsDerivedFrom(Shader::kClassID) ? static_cast<Shader*>(object) : nullptr;
 }
 
+// In instance-ID order, so that a reload parses shaders in a repeatable order.
 std::vector<Shader*> FindLiveShaders()
 {
     std::vector<Object*> objects;
-    Object::FindObjectsOfType(Shader::kClassID, &objects, false);
+    Object::FindObjectsOfType(Shader::kClassID, &objects, true);
     std::vector<Shader*> shaders;
     for (Object* object : objects)
         shaders.push_back(static_cast<Shader*>(object));

@@ -265,3 +265,81 @@ TEST_F(ShaderAssetTest, SkipFlagLeavesOutOnlyTheShaderMap)
     mapper->SetPreloadShaders(true);
     EXPECT_EQ(full, WriteBytes(kTransferSkipShaderMap, [&](NativeStreamWriter& writer) { mapper->TransferWrite(writer); }).size());
 }
+
+TEST_F(ShaderAssetTest, ShaderLoadedOnTheLoadingThreadIsParsedByItsFirstLookup)
+{
+    ASSERT_NE(nullptr, LoadErrorShader());
+    Shader* shader = MakeShader("Shader \"Late\" {", true);
+    ASSERT_EQ(Shader::GetErrorRuntimeShader(), shader->GetRuntimeShader());
+    shader->AwakeOnLoadingThread();
+    EXPECT_TRUE(shader->NeedsParse());
+    EXPECT_EQ(nullptr, shader->GetRuntimeShader());
+
+    // The text the loading thread read: stored without building, as a read pass stores it.
+    shader->TextAsset::SetScriptText(ShaderText("Late", {ProgramPass()}));
+    std::vector<PPtr<Shader>> dependencies;
+    EXPECT_EQ(shader, FindShaderForDependency("Late", dependencies, false));
+    EXPECT_FALSE(shader->NeedsParse());
+    EXPECT_TRUE(shader->IsSupported());
+}
+
+TEST_F(ShaderAssetTest, ReloadRebuildsEveryShaderButTheErrorShaderAndDirtiesMaterials)
+{
+    Shader* error = LoadErrorShader();
+    RuntimeShader* errorRuntime = Shader::GetErrorRuntimeShader();
+    Shader* good = MakeShader(ShaderText("Good", {ProgramPass()}));
+    Shader* failed = MakeShader("Shader \"Failed\" {");
+    RuntimeShader* before = good->GetRuntimeShader();
+    ASSERT_FALSE(failed->IsSupported());
+    failed->TextAsset::SetScriptText(ShaderText("Failed", {ProgramPass()}));
+
+    static int s_DirtyCalls = 0;
+    s_DirtyCalls = 0;
+    SetMaterialStateKeysDirtyCallback([] { ++s_DirtyCalls; });
+    Shader::ReloadAllShaders();
+    SetMaterialStateKeysDirtyCallback(nullptr);
+
+    EXPECT_EQ(1, s_DirtyCalls);
+    EXPECT_TRUE(good->IsSupported());
+    EXPECT_NE(before, good->GetRuntimeShader()) << "rebuilt from its text";
+    EXPECT_TRUE(failed->IsSupported()) << "shaders that had failed are built again";
+    EXPECT_EQ(errorRuntime, error->GetRuntimeShader());
+    EXPECT_EQ(errorRuntime, Shader::GetErrorRuntimeShader());
+}
+
+TEST_F(ShaderAssetTest, CleanupForgetsTheErrorRuntimeShaderInEveryShaderSharingIt)
+{
+    Shader* error = LoadErrorShader();
+    Shader* failed = MakeShader("Shader \"Failed\" {");
+    ASSERT_EQ(Shader::GetErrorRuntimeShader(), failed->GetRuntimeShader());
+    Shader::CleanupShaders();
+    EXPECT_EQ(nullptr, Shader::GetErrorRuntimeShader());
+    EXPECT_EQ(nullptr, failed->GetRuntimeShader());
+    EXPECT_EQ(nullptr, error->GetRuntimeShader());
+    EXPECT_EQ(error, Shader::GetDefault()) << "the error shader object stays cached";
+}
+
+TEST_F(ShaderAssetTest, FallbackChainsThatParseFurtherShadersAreDepthBounded)
+{
+    // Shaders the loading thread left unparsed, each falling back to the next: the first
+    // lookup parses them one inside the other.
+    const int kChain = 24;
+    std::vector<Shader*> chain;
+    for (int i = 0; i < kChain; ++i)
+    {
+        Shader* shader = static_cast<Shader*>(Object::Produce(Shader::kClassID, 0, kMemShader, kCreateObjectDefault));
+        objects.push_back(shader);
+        shader->AwakeOnLoadingThread();
+        const std::string next = i + 1 < kChain ? "Fallback \"Chain" + std::to_string(i + 1) + "\"\n" : "";
+        shader->TextAsset::SetScriptText(ShaderText("Chain" + std::to_string(i), {ProgramPass()}, next));
+        mapper->AddShader(shader, "Chain" + std::to_string(i));
+        chain.push_back(shader);
+    }
+    ASSERT_TRUE(chain[0]->NeedsParse());
+    std::vector<PPtr<Shader>> dependencies;
+    LogCapture log;
+    EXPECT_EQ(chain[0], FindShaderForDependency("Chain0", dependencies, false));
+    EXPECT_NE(std::string::npos, LogCapture::Text().find("Shader 'Chain15': fallback shader 'Chain16' not found\n"));
+    EXPECT_TRUE(chain[0]->IsSupported());
+    EXPECT_TRUE(chain[kChain - 1]->NeedsParse()) << "beyond the bound nothing was parsed";
+}
