@@ -9,6 +9,7 @@
 #include "Runtime/Serialization/NativeStreamWriter.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Shaders/CGProgram.h"
+#include "Runtime/Shaders/Language/ShaderTags.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ShaderGlobalState.h"
 #include "Runtime/Shaders/Tests/ShaderAssetTestSupport.h"
@@ -342,4 +343,21 @@ TEST_F(ShaderAssetTest, FallbackChainsThatParseFurtherShadersAreDepthBounded)
     EXPECT_NE(std::string::npos, LogCapture::Text().find("Shader 'Chain15': fallback shader 'Chain16' not found\n"));
     EXPECT_TRUE(chain[0]->IsSupported());
     EXPECT_TRUE(chain[kChain - 1]->NeedsParse()) << "beyond the bound nothing was parsed";
+}
+
+TEST_F(ShaderAssetTest, QueriesAnswerFromTheRuntimeShader)
+{
+    Shader* billboard = MakeShader(ShaderText("Billboard", {ProgramPass()}), true);
+    const std::string dependencies = "Dependency \"BillboardShader\" = \"Billboard\"\nDependency \"Empty\" = \"\"\n";
+    Shader* shader = MakeShader(ShaderText("Tree", {"Tags { \"DisableBatching\" = \"LodFading\" \"Kind\" = \"Leaf\" }\n" + ProgramPass(),
+                                                    "Tags { \"Kind\" = \"Bark\" }\n" + ProgramPass()},
+                                           dependencies));
+    ASSERT_TRUE(shader->IsSupported());
+    EXPECT_EQ(billboard, shader->GetDependency("BillboardShader"));
+    EXPECT_EQ(nullptr, shader->GetDependency("Empty"));
+    EXPECT_EQ(nullptr, shader->GetDependency("Missing"));
+    EXPECT_EQ(1, shader->GetSubShaderWithTagValue(GetShaderTagID("Kind"), GetShaderTagID("Bark")));
+    EXPECT_EQ(-1, shader->GetSubShaderWithTagValue(GetShaderTagID("Kind"), GetShaderTagID("Trunk")));
+    EXPECT_FALSE(shader->IsBatchingDisabled(0.0f));
+    EXPECT_TRUE(shader->IsBatchingDisabled(0.5f));
 }
