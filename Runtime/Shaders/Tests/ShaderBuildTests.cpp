@@ -289,3 +289,22 @@ TEST_F(ShaderAssetTest, FallbackAppendsCopiesSharingTheFallbacksPasses)
     EXPECT_EQ("Shader 'Lonely': fallback shader 'Nowhere' not found\n", LogCapture::Text());
     delete shader;
 }
+
+TEST_F(ShaderAssetTest, KeptShadowPassWithMoreStagesThanInputsBindsOnlyExistingInputs)
+{
+    // Too many stages make the pass unsupported, yet a shadow pass stays reachable and its
+    // channels are still set up: stages past the last vertex input bind nothing.
+    std::string stages;
+    for (int i = 0; i < 30; ++i)
+        stages += "SetTexture [_MainTex] { combine texture }\n";
+    const std::string shadow = "Pass { " + std::string(kShadowCasterTags) + " " + stages + "}\n";
+    ShaderErrors errors;
+    LogCapture quiet;
+    RuntimeShader* shader = Build(ShaderText("Stages", {shadow + ProgramPass()}), errors);
+    ASSERT_NE(nullptr, shader);
+    const Pass& kept = *shader->subShaders[0]->passes[0];
+    ASSERT_EQ(30, kept.GetCombinerCount());
+    EXPECT_EQ(kShaderChannelTexCoord0, kept.channels.GetSourceForTarget(kVertexCompCount - 1));
+    EXPECT_EQ(kShaderChannelVertex, kept.channels.GetSourceForTarget(kVertexCompVertex));
+    delete shader;
+}
