@@ -29,6 +29,7 @@
 #include "Runtime/Textures/TexturesRegistration.h"
 #include "Runtime/Serialization/PreloadManager.h"
 #include "Runtime/Serialization/SceneLoading.h"
+#include "Runtime/Shaders/ShadersRegistration.h"
 
 namespace
 {
@@ -111,6 +112,7 @@ void RegisterProjectClasses()
     RegisterLightingClassInstallers();
     RegisterNetworkingClassInstallers();
     RegisterTexturesClassInstallers();
+    RegisterShadersClassInstallers();
 }
 
 void RegisterProjectModules()
@@ -134,6 +136,7 @@ void RegisterProjectSubsystemHooks()
     };
     SetSceneLoadHooks(sceneHooks);
     hooks.executeLoadTimeScriptMethods = &ExecuteLoadTimeScriptMethods;
+    RegisterShadersPlayerHooks();
     hooks.afterProjectManagersLoaded = &CheckInternalCallBindings;
 
     PreloadThreadHooks preload;

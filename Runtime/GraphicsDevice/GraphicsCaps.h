@@ -100,6 +100,9 @@ struct GraphicsCaps
     bool clearHonorsViewport;
     bool supportsDeferredLighting;
     bool supportsDeferredShading;
+    // A pipeline that draws passes without shader programs; the OpenGL ES and Metal devices
+    // have none (passes without programs are dropped or replaced when shaders are built).
+    bool hasFixedFunction = false;
 
     bool supportsTextureFormat[kTextureFormatCount];
     bool supportsRenderTextureFormat[kRenderTextureFormatCount];

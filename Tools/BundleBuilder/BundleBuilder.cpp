@@ -39,6 +39,21 @@ namespace
 {
 const char kProjectFileName[] = "ProjectSettings.txt";
 const char kMonoScriptClassName[] = "MonoScript";
+const char kShaderClassName[] = "Shader";
+
+// The text of an engine shader shipped in the built-in resources; false when the engine has no
+// text of that name.
+bool ReadBuiltinShaderText(const char* name, std::string& text)
+{
+    FILE* file = fopen((std::string(ZOLVA_BUILTIN_SHADERS_DIR) + "/" + name).c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    char buffer[4096];
+    for (size_t read = 0; (read = fread(buffer, 1, sizeof(buffer), file)) > 0;)
+        text.append(buffer, read);
+    fclose(file);
+    return true;
+}
 
 // Where one object goes and what the sources say about it.
 struct BuiltObject
@@ -625,14 +640,28 @@ private:
         }
     }
 
-    // The built-in resource file's rows whose classes exist and can be described by name alone.
+    // The built-in resource file's rows whose classes exist and can be described by name alone,
+    // and the engine shaders whose texts the engine ships.
     bool MakeBuiltinResources()
     {
         size_t count = 0;
         const BuiltinResourceRow* rows = GetBuiltinResourceRows(count);
         const int scriptClassID = Object::StringToClassID(kMonoScriptClassName);
+        const int shaderClassID = Object::StringToClassID(kShaderClassName);
         for (size_t i = 0; i < count; ++i)
         {
+            std::string shaderText;
+            if (shaderClassID >= 0 && strcmp(rows[i].className, kShaderClassName) == 0 && ReadBuiltinShaderText(rows[i].name, shaderText))
+            {
+                const size_t index = Produce(shaderClassID, kBuiltinResourcesFileName, 0, -1);
+                BuiltObject& built = m_Objects[index];
+                built.object->SetName(rows[i].name);
+                built.fields.push_back(MakeField("m_Name", StringValue(rows[i].name)));
+                built.fields.push_back(MakeField("m_Script", StringValue(shaderText)));
+                built.pathID = rows[i].localFileID;
+                m_Builtins.push_back(index);
+                continue;
+            }
             if (scriptClassID < 0 || strcmp(rows[i].className, kMonoScriptClassName) != 0)
                 continue;
             const size_t index = Produce(scriptClassID, kBuiltinResourcesFileName, 0, -1);

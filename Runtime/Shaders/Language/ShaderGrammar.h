@@ -19,3 +19,6 @@ int GetPassStateDepth();
 // Pushes a copy of state as a new bottom-level entry (the defaults of a build).
 void PushPassState(const Quorvel::ParserPassState& state);
 void ClearPassStates();
+
+// The renderer whose sub-programs are kept; -1 (the default) asks the current device.
+void SetGrammarRendererType(int rendererType);

@@ -45,6 +45,8 @@ std::vector<ParserTextureStage> s_Stages;
 ParserTextureStage s_Stage;
 ParserGrabPass* s_GrabPass = nullptr;
 ParserChannelBindings s_Bindings;
+// -1: the current device's.
+int s_RendererType = -1;
 
 void ClearProgramSlots()
 {
@@ -199,7 +201,7 @@ void EndProgramBlock(char* nameText)
 
 void BeginSubProgram(char* renderers)
 {
-    int renderer = IsGfxDevice() ? GetGfxDevice().GetRenderer() : kGfxRendererNull;
+    int renderer = s_RendererType != -1 ? s_RendererType : IsGfxDevice() ? GetGfxDevice().GetRenderer() : kGfxRendererNull;
     bool skip = renderers && RendererNotListed(renderer, renderers);
     FreeTokenText(renderers);
     s_SubProgram = skip ? nullptr : new ParserSubProgram();
@@ -905,6 +907,11 @@ ParserPassState& CurrentPassState()
 int GetPassStateDepth()
 {
     return int(s_PassStates.size());
+}
+
+void SetGrammarRendererType(int rendererType)
+{
+    s_RendererType = rendererType;
 }
 
 void ClearPassStates()

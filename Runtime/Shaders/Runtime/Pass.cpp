@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/Shaders/Language/ShaderTags.h"
 #include "Runtime/Shaders/PropertySheet.h"
 
@@ -45,12 +46,17 @@ Pass::Pass(int kind_)
     : kind(kind_)
     , requiredOptions(0)
     , grabTextureName(-1)
+    , deviceCombiners(nullptr)
     , m_Combiners(kMemShader)
     , m_RefCount(1)
 {
 }
 
-Pass::~Pass() = default;
+Pass::~Pass()
+{
+    if (deviceCombiners && IsGfxDevice())
+        GetGfxDevice().DeleteTextureCombiners(deviceCombiners);
+}
 
 void Pass::Release()
 {
@@ -103,7 +109,8 @@ void Pass::SetupFixedFunctionChannels(const PropertySheet& defaultSheet)
             channels.Bind(kShaderChannelNormal, kVertexCompNormal);
         if (state.colorMaterial != 0)
             channels.Bind(kShaderChannelColor, kVertexCompColor);
-        for (int stage = 0; stage < GetCombinerCount(); ++stage)
+        // A kept unsupported shadow pass may have more stages than there are inputs.
+        for (int stage = 0; stage < GetCombinerCount() && kVertexCompTexCoord0 + stage < kVertexCompCount; ++stage)
             channels.Bind(kShaderChannelTexCoord0, kVertexCompTexCoord0 + stage);
         return;
     }
@@ -115,7 +122,7 @@ void Pass::SetupFixedFunctionChannels(const PropertySheet& defaultSheet)
     const int source = channels.GetSourceForTarget(kVertexCompTexCoord);
     if (source != -1)
     {
-        for (int stage = 0; stage < GetCombinerCount(); ++stage)
+        for (int stage = 0; stage < GetCombinerCount() && kVertexCompTexCoord0 + stage < kVertexCompCount; ++stage)
         {
             FastPropertyName texture;
             texture.index = m_Combiners[stage].textureProperty;

@@ -94,6 +94,9 @@ public:
     // "Invalid lightMode: <value>" and counts as ALWAYS.
     void ReadTags();
     bool IsShadowPass() const;
+    // Whether this device can run the pass; the first supported check creates the device's
+    // texture combiners. Prints why not where there is something to say.
+    bool IsSupported(const PropertySheet& defaultSheet);
     // Completes the pass's own vertex bindings, used when it has no vertex program: position,
     // and normal, colour and texture coordinates as lighting, colour material and the texture
     // stages need them.
@@ -122,6 +125,7 @@ public:
     ShaderTagMap tags;
     int32_t grabTextureName;  // -1: the shared "_GrabTexture"
     GpuProgramNameSet usedProperties;
+    TextureCombiners* deviceCombiners;  // owned; null until IsSupported made them
 
 private:
     template<class T>

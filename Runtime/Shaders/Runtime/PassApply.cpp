@@ -10,6 +10,7 @@
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Runtime/Pass.h"
 #include "Runtime/Shaders/Runtime/RuntimeShader.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderGlobalState.h"
 #include "Runtime/Shaders/TexEnvBinding.h"
 #include "Runtime/Textures/Texture.h"
@@ -87,14 +88,12 @@ void ClearOutputs(Quorvel::SubProgram* out[Quorvel::kShaderStageCount])
 }
 
 // The error shader's first-pass programs, first variant of each, or nothing without an error
-// shader; the shader is queued for the deferred checks either way.
+// shader; the shader is queued for the deferred checks either way: re-checked when variants
+// were retried, otherwise replaced by the error shader.
 void FallBackToErrorShader(Shader* shader, bool retried, Quorvel::SubProgram* out[Quorvel::kShaderStageCount])
 {
     ClearOutputs(out);
-    IPassApplyEnvironment* environment = s_Environment;
-    if (!environment)
-        return;
-    Quorvel::RuntimeShader* errorShader = environment->GetErrorShader();
+    Quorvel::RuntimeShader* errorShader = Shader::GetErrorRuntimeShader();
     if (errorShader && !errorShader->subShaders.empty())
     {
         const int active = std::max(0, errorShader->activeSubShader);
@@ -113,9 +112,9 @@ void FallBackToErrorShader(Shader* shader, bool retried, Quorvel::SubProgram* ou
         }
     }
     if (retried)
-        environment->QueueShaderRecheck(shader);
+        Shader::QueueRecheck(shader);
     else
-        environment->QueueShaderErrorReplacement(shader);
+        Shader::QueueReplaceWithErrorShader(shader);
 }
 
 void ChooseSubPrograms(Shader* shader, Quorvel::Pass& pass, const ShaderKeywordSet& keywords,

@@ -4,13 +4,7 @@
 
 #include "Runtime/CoreServices/Math/Rect.h"
 
-class Shader;
 class Texture;
-
-namespace Quorvel
-{
-class RuntimeShader;
-}
 
 // The camera a grab pass copies from.
 struct GrabPassCamera
@@ -20,9 +14,9 @@ struct GrabPassCamera
 };
 
 // What applying a pass needs of systems built above the shaders: the current camera, the
-// scene's fog, temporary render textures and the shader asset's error handling. Installed as
-// one global pointer; without it grab passes do nothing, fog follows the pass alone and a
-// failing pass binds no programs.
+// scene's fog and temporary render textures. Installed as one global pointer; without it grab
+// passes do nothing and fog follows the pass alone. A pass whose variants fail draws with the
+// error shader (Shader::GetErrorRuntimeShader) and queues its shader for the deferred checks.
 class IPassApplyEnvironment
 {
 public:
@@ -42,12 +36,6 @@ public:
     // Copies the rectangle of the current render target into the texture and flips its vertical
     // texel size unless the device's texture origin is at the top.
     virtual void GrabPixels(Texture* texture, int x, int y, int width, int height) = 0;
-    // The error shader's runtime shader; null when none is loaded.
-    virtual Quorvel::RuntimeShader* GetErrorShader() = 0;
-    // The shader's passes failed at draw time: re-check them (retried) or replace the shader by
-    // the error shader, at the next processing.
-    virtual void QueueShaderRecheck(Shader* shader) = 0;
-    virtual void QueueShaderErrorReplacement(Shader* shader) = 0;
 };
 
 void SetPassApplyEnvironment(IPassApplyEnvironment* environment);

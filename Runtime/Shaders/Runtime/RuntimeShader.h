@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Memory/DynamicArray.h"
+#include "Runtime/ObjectModel/PPtr.h"
 #include "Runtime/Shaders/Language/ParserRecords.h"
 #include "Runtime/Shaders/Runtime/Pass.h"
 
@@ -15,6 +16,8 @@ int GetGlobalShaderMaximumLOD();
 // True and the queue value when text names a render queue ("Geometry+1" is 2001); the
 // offset is summed in 64 bits and a result outside int32 is no queue.
 bool ParseShaderQueue(const std::string& text, int& queue);
+
+class Shader;
 
 namespace Quorvel
 {
@@ -37,6 +40,12 @@ public:
     void PostLoad();
     // The tag's value id, or -1.
     int GetTag(int tagId) const;
+    // Drops the passes this device cannot run (a lighting path goes whole) and reports them;
+    // false when the subshader cannot run at all. shadowSeen: a shadow pass was met earlier in
+    // the walk over the shader's subshaders.
+    bool RemoveUnsupportedPasses(const PropertySheet& defaultSheet, bool& shadowSeen);
+    // Completes every pass's vertex bindings for drawing without a vertex program.
+    void SetupChannels(const PropertySheet& defaultSheet);
 
     dynamic_array<Pass*> passes;
     int32_t passCount;
@@ -69,6 +78,14 @@ public:
     ~RuntimeShader();
     RuntimeShader(const RuntimeShader&) = delete;
     RuntimeShader& operator=(const RuntimeShader&) = delete;
+
+    // Appends, after the own subshaders, copies of the fallback shader's subshaders sharing its
+    // passes. dependencies and isBaked: the shader asset's lookup list (ShaderBuild.h).
+    void ResolveFallback(std::vector<PPtr<Shader>>& dependencies, bool isBaked);
+    // Checks the named dependencies, removes what cannot run and prepares the survivors.
+    void Link(std::vector<PPtr<Shader>>& dependencyShaders, bool isBaked);
+    // Destroys the subshaders that cannot run, checked from the last to the first.
+    void RemoveUnsupportedSubShaders();
 
     // Takes ownership.
     void AddSubShader(SubShader* subShader) { subShaders.push_back(subShader); }

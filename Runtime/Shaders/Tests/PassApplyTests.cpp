@@ -11,15 +11,15 @@
 #include "Runtime/Shaders/Runtime/PassApply.h"
 #include "Runtime/Shaders/Runtime/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderGlobalState.h"
-#include "Runtime/Shaders/Tests/ShaderTestDevice.h"
+#include "Runtime/Shaders/Tests/ShaderAssetTestSupport.h"
 #include "Runtime/Textures/Texture2D.h"
 
 using namespace Quorvel;
 
 namespace
 {
-// The systems above the shaders as a pass sees them: a camera, pooled textures (plain 2D
-// textures standing in for render textures), the error shader and the deferred queues.
+// The systems above the shaders as a pass sees them: a camera and pooled textures (plain 2D
+// textures standing in for render textures).
 class FakePassEnvironment : public IPassApplyEnvironment
 {
 public:
@@ -57,9 +57,6 @@ public:
     {
         grabs.push_back({texture, x, y, width, height});
     }
-    RuntimeShader* GetErrorShader() override { return errorShader; }
-    void QueueShaderRecheck(Shader* shader) override { rechecks.push_back(shader); }
-    void QueueShaderErrorReplacement(Shader* shader) override { replacements.push_back(shader); }
 
     struct Request
     {
@@ -76,13 +73,10 @@ public:
     bool renderTextureActive = false;
     bool poolEmpty = false;
     int sceneFogMode = 0;
-    RuntimeShader* errorShader = nullptr;
     std::vector<Request> requests;
     std::vector<Texture*> made;
     std::vector<Texture*> released;
     std::vector<GrabRecord> grabs;
-    std::vector<Shader*> rechecks;
-    std::vector<Shader*> replacements;
 };
 
 ShaderKeywordSet Keywords(std::initializer_list<ShaderKeyword> keywords)
@@ -112,21 +106,39 @@ Pass* NewPass(int kind = Pass::kKindNormal)
     return ZOLVA_NEW(Pass, kMemShader)(kind);
 }
 
-Shader* const kShaderAsset = reinterpret_cast<Shader*>(0x1234);
+// An error shader of one pass whose vertex program the tests can recognise.
+const char* const kErrorShaderText =
+    "Shader \"Error\" { SubShader { Pass { Program \"vp\" { SubProgram { \"error vertex\" } } "
+    "Program \"fp\" { SubProgram { \"error fragment\" } } } } }";
+const char* const kAssetText =
+    "Shader \"Asset\" { SubShader { Pass { Program \"vp\" { SubProgram { \"asset vertex\" } } "
+    "Program \"fp\" { SubProgram { \"asset fragment\" } } } } }";
 
 class PassApplyTest : public testing::Test
 {
 protected:
-    PassApplyTest() : local(ZOLVA_NEW(PropertySheet, kMemShader)()) { SetPassApplyEnvironment(&environment); }
+    PassApplyTest()
+        : local(ZOLVA_NEW(PropertySheet, kMemShader)())
+        , asset(static_cast<Shader*>(Object::Produce(Shader::kClassID, 0, kMemShader, kCreateObjectDefault)))
+    {
+        SetPassApplyEnvironment(&environment);
+        asset->SetScriptText(kAssetText);
+    }
     ~PassApplyTest() override
     {
         ResetGrabTextures();
         SetPassApplyEnvironment(nullptr);
         SetPassStencilEnabled(true);
         local->Release();
+        DestroySingleObject(asset);
     }
 
-    const ChannelAssigns* Apply(Pass& pass, int32_t key = 0) { return pass.ApplyPass(key, local, global, kShaderAsset, 0); }
+    const ChannelAssigns* Apply(Pass& pass, int32_t key = 0) { return pass.ApplyPass(key, local, global, asset, 0); }
+    // The first variant of the error shader's vertex program, as a failing pass draws it.
+    static GpuProgram* ErrorVertexProgram()
+    {
+        return Shader::GetErrorRuntimeShader()->subShaders[0]->passes[0]->state.programs[kShaderStageVertex]->GetSubProgram(0)->GetGpuProgram();
+    }
     static int CountOf(const std::vector<std::string>& calls, const char* name)
     {
         int count = 0;
@@ -137,9 +149,11 @@ protected:
 
     ScopedShaderTestDevice scope;
     ShaderTestDevice& device = scope.device;
+    ScopedBuiltinResources resources;
     FakePassEnvironment environment;
     ShaderGlobalState global;
     PropertySheet* local;
+    Shader* asset;
 };
 }
 
@@ -147,10 +161,8 @@ TEST_F(PassApplyTest, VertexProgramIsBoundWithItsValuesAndGivesItsChannels)
 {
     Pass* pass = NewPass();
     Program* vertex = MakeProgram(kShaderStageVertex, "!!GLES3 vertex", {Keywords({}), Keywords({kKeywordFogExp})});
-    SetShaderPropertyNameInterner(&FastPropertyName::FindOrInit);
     vertex->GetSubProgram(1)->GetParameters().AddVectorParam(0, 0, 4, "_TintForApply", -1, nullptr);
     vertex->GetSubProgram(1)->GetParameters().AddTextureParam(5, 5, "_DetailForApply", kTexDim2D, nullptr);
-    SetShaderPropertyNameInterner(nullptr);
     local->SetTextureID(FastPropertyName("_DetailForApply"), 4242, 8, 8, 0.125f, 0.125f, 1.0f, 1.0f);
     vertex->GetSubProgram(1)->channels.Bind(kShaderChannelTexCoord1, kVertexCompTexCoord0);
     pass->state.AddProgram(kShaderStageVertex, vertex);
@@ -218,44 +230,27 @@ TEST_F(PassApplyTest, WithoutVertexProgramTheFixedFunctionStateIsSet)
 
 TEST_F(PassApplyTest, FragmentProgramNeedingAVertexProgramFallsBackToTheErrorShader)
 {
-    RuntimeShader errorShader;
-    SubShader* errorSub = new SubShader();
-    Pass* errorPass = NewPass();
-    Program* errorVertex = MakeProgram(kShaderStageVertex, "!!GLES3 error", {Keywords({})});
-    errorPass->state.AddProgram(kShaderStageVertex, errorVertex);
-    errorVertex->Release();
-    errorSub->AddPass(errorPass);
-    errorShader.AddSubShader(errorSub);
-    environment.errorShader = &errorShader;
-
+    ASSERT_NE(nullptr, ScopedBuiltinResources::LoadErrorShader(kErrorShaderText));
     Pass* pass = NewPass();
     Program* fragment = MakeProgram(kShaderStageFragment, "!!GLES3 fragment", {Keywords({})});
     pass->state.AddProgram(kShaderStageFragment, fragment);
     fragment->Release();
     pass->state.GetOrCreateDeviceStates(0, local, global);
     Apply(*pass);
-    EXPECT_NE(nullptr, device.boundPrograms[kShaderStageVertex]);
-    EXPECT_EQ(errorPass->state.programs[kShaderStageVertex]->GetSubProgram(0)->GetGpuProgram(),
-              device.boundPrograms[kShaderStageVertex]);
-    EXPECT_EQ(nullptr, device.boundPrograms[kShaderStageFragment]);
-    ASSERT_EQ(1u, environment.replacements.size());
-    EXPECT_EQ(kShaderAsset, environment.replacements[0]);
-    EXPECT_TRUE(environment.rechecks.empty());
+    ASSERT_NE(nullptr, device.boundPrograms[kShaderStageVertex]);
+    EXPECT_EQ(ErrorVertexProgram(), device.boundPrograms[kShaderStageVertex]);
+
+    // Queued for replacement: the asset draws with the error shader after the deferred checks,
+    // although its own passes are fine.
+    ASSERT_TRUE(asset->IsSupported());
+    Shader::ProcessDeferredChecks();
+    EXPECT_EQ(Shader::GetErrorRuntimeShader(), asset->GetRuntimeShader());
     pass->Release();
 }
 
 TEST_F(PassApplyTest, RetryLimitDrawsTheErrorShaderAndQueuesARecheck)
 {
-    RuntimeShader errorShader;
-    SubShader* errorSub = new SubShader();
-    Pass* errorPass = NewPass();
-    Program* errorVertex = MakeProgram(kShaderStageVertex, "!!GLES3 error", {Keywords({})});
-    errorPass->state.AddProgram(kShaderStageVertex, errorVertex);
-    errorVertex->Release();
-    errorSub->AddPass(errorPass);
-    errorShader.AddSubShader(errorSub);
-    environment.errorShader = &errorShader;
-
+    ASSERT_NE(nullptr, ScopedBuiltinResources::LoadErrorShader(kErrorShaderText));
     // Twelve variants that all fail to compile: ten retries exclude ten of them, then the
     // pass gives up.
     Program* vertex = ZOLVA_NEW(Program, kMemShader)(12, kShaderStageVertex);
@@ -271,13 +266,21 @@ TEST_F(PassApplyTest, RetryLimitDrawsTheErrorShaderAndQueuesARecheck)
     pass->state.GetOrCreateDeviceStates(0, local, global);
 
     Apply(*pass);
-    EXPECT_EQ(errorPass->state.programs[kShaderStageVertex]->GetSubProgram(0)->GetGpuProgram(),
-              device.boundPrograms[kShaderStageVertex]);
-    ASSERT_EQ(1u, environment.rechecks.size());
-    EXPECT_EQ(kShaderAsset, environment.rechecks[0]);
-    EXPECT_TRUE(environment.replacements.empty());
+    EXPECT_EQ(ErrorVertexProgram(), device.boundPrograms[kShaderStageVertex]);
     EXPECT_EQ(2, vertex->GetSubProgramCount()) << "the ten failed variants were removed";
     EXPECT_FALSE(pass->state.hasInvalidProgram);
+
+    // Queued for a re-check, not a replacement: the asset keeps its runtime shader while its
+    // passes run, and loses it once they cannot.
+    Shader::ProcessDeferredChecks();
+    EXPECT_TRUE(asset->IsSupported());
+    Apply(*pass);
+    asset->GetRuntimeShader()->subShaders[0]->passes[0]->state.hasInvalidProgram = true;
+    {
+        LogCapture quiet;
+        Shader::ProcessDeferredChecks();
+    }
+    EXPECT_EQ(Shader::GetErrorRuntimeShader(), asset->GetRuntimeShader());
     vertex->Release();
     pass->Release();
 }
@@ -296,7 +299,13 @@ TEST_F(PassApplyTest, FallbackWithoutAnErrorShaderBindsNothing)
     EXPECT_TRUE(pass->state.hasInvalidProgram);
     for (GpuProgram* program : device.boundPrograms)
         EXPECT_EQ(nullptr, program);
-    ASSERT_EQ(1u, environment.rechecks.size());
+    // Still queued: a re-check that empties the asset leaves it without a runtime shader.
+    asset->GetRuntimeShader()->subShaders[0]->passes[0]->state.hasInvalidProgram = true;
+    {
+        LogCapture quiet;
+        Shader::ProcessDeferredChecks();
+    }
+    EXPECT_EQ(nullptr, asset->GetRuntimeShader());
     pass->Release();
 }
 
@@ -438,9 +447,7 @@ TEST_F(PassApplyTest, GrabWithoutCameraOrTextureDoesNothing)
 TEST_F(PassApplyTest, ParameterHashFollowsThePassTheKeywordsAndTheValues)
 {
     Program* vertex = MakeProgram(kShaderStageVertex, "!!GLES3 hashed", {Keywords({}), Keywords({kKeywordFogExp})});
-    SetShaderPropertyNameInterner(&FastPropertyName::FindOrInit);
     vertex->GetSubProgram(0)->GetParameters().AddVectorParam(0, 0, 4, "_HashedColor", -1, nullptr);
-    SetShaderPropertyNameInterner(nullptr);
     Pass* pass = NewPass();
     Pass* other = NewPass();
     pass->state.AddProgram(kShaderStageVertex, vertex);
@@ -449,10 +456,10 @@ TEST_F(PassApplyTest, ParameterHashFollowsThePassTheKeywordsAndTheValues)
 
     const ShaderKeywordSet plain = Keywords({});
     local->SetVector(FastPropertyName("_HashedColor"), Vector4f(1, 0, 0, 1));
-    const uint32_t red = pass->ComputeParameterHash(plain, local, global, kShaderAsset);
-    EXPECT_EQ(red, pass->ComputeParameterHash(plain, local, global, kShaderAsset));
-    EXPECT_NE(red, other->ComputeParameterHash(plain, local, global, kShaderAsset)) << "the pass is part of the hash";
-    EXPECT_NE(red, pass->ComputeParameterHash(Keywords({kKeywordFogExp}), local, global, kShaderAsset));
+    const uint32_t red = pass->ComputeParameterHash(plain, local, global, asset);
+    EXPECT_EQ(red, pass->ComputeParameterHash(plain, local, global, asset));
+    EXPECT_NE(red, other->ComputeParameterHash(plain, local, global, asset)) << "the pass is part of the hash";
+    EXPECT_NE(red, pass->ComputeParameterHash(Keywords({kKeywordFogExp}), local, global, asset));
 
     // The pass's address, the keywords and the one 16-byte value, in that order.
     uint8_t expected[8 + 16 + 16] = {};
@@ -464,7 +471,7 @@ TEST_F(PassApplyTest, ParameterHashFollowsThePassTheKeywordsAndTheValues)
     EXPECT_EQ(MurmurHash2A(expected, sizeof(expected), 0x9747b28c), red);
 
     local->SetVector(FastPropertyName("_HashedColor"), Vector4f(0, 1, 0, 1));
-    EXPECT_NE(red, pass->ComputeParameterHash(plain, local, global, kShaderAsset));
+    EXPECT_NE(red, pass->ComputeParameterHash(plain, local, global, asset));
     pass->Release();
     other->Release();
 }

@@ -9,6 +9,9 @@
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/NamedObject.h"
 #include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/Shaders/CGProgram.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Tests/StaticNames.h"
 #include "Runtime/Textures/Cubemap.h"
@@ -26,7 +29,8 @@ std::string g_StaticFirstNameAfterStartup;
 
 namespace
 {
-// The object classes sheets and time built-ins work with: textures and the time manager.
+// The object classes sheets and time built-ins work with (textures and the time manager), and
+// this library's own.
 void StartObjectClasses()
 {
     EditorExtension::InstallClassCallbacks();
@@ -39,6 +43,10 @@ void StartObjectClasses()
     Cubemap::InstallClassCallbacks();
     Texture3D::InstallClassCallbacks();
     SparseTexture::InstallClassCallbacks();
+    TextAsset::InstallClassCallbacks();
+    Shader::InstallClassCallbacks();
+    ScriptMapper::InstallClassCallbacks();
+    CGProgram::InstallClassCallbacks();
     Object::InitializeAllClasses();
     MessageHandler::Create();
     Object::CallInitializeClass();
