@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "Runtime/GraphicsDevice/ComputeTypes.h"
 #include "Runtime/GraphicsDevice/GLES/IncludesGLES.h"
@@ -73,19 +76,25 @@ struct ComputeBufferGLES
     uint64_t writeEpoch = 0;
 };
 
+// The source is kept so that a reload after a lost context can build the program again.
 class ComputeProgramGLES : public ComputeProgram
 {
 public:
-    explicit ComputeProgramGLES(GLuint name) : program(name) {}
+    ComputeProgramGLES(GLuint name, std::string code) : program(name), source(std::move(code)) {}
     // kDeletedNameGLES after a failed link.
     GLuint program;
+    std::string source;
 };
 
 class ComputeConstantBufferGLES : public ComputeConstantBuffer
 {
 public:
-    explicit ComputeConstantBufferGLES(DataBufferGLES* buffer) : data(buffer) {}
+    ComputeConstantBufferGLES(DataBufferGLES* buffer, int bytes) : data(buffer), size(bytes) {}
     DataBufferGLES* data;
+    int size;
+    // Set when a reload gave the buffer fresh storage: the next update uploads it whole, dirty
+    // or not.
+    bool needsUpload = false;
 };
 
 // What the GLES device keeps for compute: barriers, buffers and the random-write targets that
@@ -96,6 +105,10 @@ struct ComputeStateGLES
 
     MemoryBarriersGLES barriers;
     std::map<ComputeBufferID, ComputeBufferGLES> buffers;
+    // Programs and constant buffers are owned by their compute shaders; the device lists the
+    // live ones so that a reload can make their GL objects again.
+    std::set<ComputeProgramGLES*> programs;
+    std::set<ComputeConstantBufferGLES*> constantBuffers;
     TextureID randomWriteTextures[kRandomWriteTargetCount] = {};
     ComputeBufferID randomWriteBuffers[kRandomWriteTargetCount] = {};
     int randomWriteHighest = -1;

@@ -845,10 +845,14 @@ void GfxDeviceGLES::ReloadResources()
 {
     // The lost context took every GL object with it; the pool's names are stale.
     ReleaseDynamicVBO();
+    ReleaseComputeObjectsForReload();
     GetBufferManagerGLES().Clear();
     FixedFunctionCachesClear(m_Api);
     m_ConstantBuffers.Clear(m_Api);
     m_Context->ReleaseContexts();
     m_Framebuffers.Forget();
     InvalidateState();
+    // Compute records outlive the reload, their owners keep using them; new names are made only
+    // now, so that no deletion of a stale name above can hit one of them.
+    RecreateComputeObjects();
 }

@@ -362,6 +362,10 @@ private:
     void BindStorageBuffer(ComputeBufferID buffer, int binding, int counterBinding, bool resetCounter, bool read,
                            bool write);
     void ReleaseComputeBuffers();
+    // Around a reload: the first gives the compute GL objects up before the pools are emptied,
+    // the second makes them again once every stale name has been deleted.
+    void ReleaseComputeObjectsForReload();
+    void RecreateComputeObjects();
     // Copies into a texture a shader wrote wait for the writes.
     void IssueFramebufferBarrierFor(TextureID texture);
     ComputeStateGLES m_Compute;

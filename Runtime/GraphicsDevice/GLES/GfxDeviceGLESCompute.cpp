@@ -47,6 +47,42 @@ void ReleaseBuffer(DataBufferGLES*& buffer)
         GetBufferManagerGLES().Release(buffer);
     buffer = nullptr;
 }
+
+// Zero-filled storage for the record's data and, for append and counter buffers, its counter.
+void CreateBufferStorage(ComputeBufferGLES& record)
+{
+    const int bytes = record.count * record.stride;
+    record.data = GetBufferManagerGLES().Acquire(bytes, kUsageComputeData);
+    ZeroFill(*record.data, bytes);
+    if (record.flags & (kComputeBufferAppend | kComputeBufferCounter))
+    {
+        record.counter = GetBufferManagerGLES().Acquire(4, kUsageComputeCounter);
+        ZeroFill(*record.counter, 4);
+    }
+    record.writeEpoch = 0;
+}
+
+DataBufferGLES* CreateConstantBufferStorage(int size)
+{
+    DataBufferGLES* data = GetBufferManagerGLES().Acquire(size, kUsageConstantBuffer);
+    data->Allocate(size, nullptr);
+    return data;
+}
+
+// The linked program of the source: 0 when the shader does not compile, kDeletedNameGLES when
+// the program does not link. Failures are logged.
+GLuint BuildComputeProgram(ApiGLES& api, const std::string& source)
+{
+    GLuint shader = api.CreateShader(kComputeShaderStage, source.c_str());
+    if (!api.CheckShader(shader))
+        return 0;
+    GLuint program = api.CreateComputeProgram(shader);
+    // The program keeps the attached shader alive as long as it needs it.
+    api.DeleteShader(shader);
+    if (!api.CheckProgram(program))
+        ErrorString("ERROR: Unable to link compute shader!");
+    return program;
+}
 }
 
 void MemoryBarriersGLES::Reset()
@@ -186,16 +222,13 @@ ComputeProgram* GfxDeviceGLES::CreateComputeProgram(const uint8_t* code, int siz
     // The source ends at its first zero byte or at `size`, whichever comes first; code
     // without a terminating zero is read from a terminated copy.
     const char* text = reinterpret_cast<const char*>(code);
-    const std::string source(text, strnlen(text, size_t(size)));
-    GLuint shader = m_Api.CreateShader(kComputeShaderStage, source.c_str());
-    if (!m_Api.CheckShader(shader))
+    std::string source(text, strnlen(text, size_t(size)));
+    const GLuint program = BuildComputeProgram(m_Api, source);
+    if (program == 0)
         return nullptr;
-    GLuint program = m_Api.CreateComputeProgram(shader);
-    // The program keeps the attached shader alive as long as it needs it.
-    m_Api.DeleteShader(shader);
-    if (!m_Api.CheckProgram(program))
-        ErrorString("ERROR: Unable to link compute shader!");
-    return ZOLVA_NEW(ComputeProgramGLES, kMemGfxDevice)(program);
+    ComputeProgramGLES* record = ZOLVA_NEW(ComputeProgramGLES, kMemGfxDevice)(program, std::move(source));
+    m_Compute.programs.insert(record);
+    return record;
 }
 
 void GfxDeviceGLES::DestroyComputeProgram(ComputeProgram*& program)
@@ -203,6 +236,7 @@ void GfxDeviceGLES::DestroyComputeProgram(ComputeProgram*& program)
     if (program != nullptr)
     {
         ComputeProgramGLES* glesProgram = static_cast<ComputeProgramGLES*>(program);
+        m_Compute.programs.erase(glesProgram);
         m_Api.DeleteProgram(glesProgram->program);
         ZOLVA_DELETE(glesProgram, kMemGfxDevice);
     }
@@ -331,9 +365,10 @@ void GfxDeviceGLES::CreateComputeConstantBuffers(int count, const int sizes[], C
         buffers[i] = nullptr;
         if (!compute || sizes[i] <= 0)
             continue;
-        DataBufferGLES* data = GetBufferManagerGLES().Acquire(sizes[i], kUsageConstantBuffer);
-        data->Allocate(sizes[i], nullptr);
-        buffers[i] = ZOLVA_NEW(ComputeConstantBufferGLES, kMemGfxDevice)(data);
+        ComputeConstantBufferGLES* buffer =
+            ZOLVA_NEW(ComputeConstantBufferGLES, kMemGfxDevice)(CreateConstantBufferStorage(sizes[i]), sizes[i]);
+        m_Compute.constantBuffers.insert(buffer);
+        buffers[i] = buffer;
     }
 }
 
@@ -344,6 +379,7 @@ void GfxDeviceGLES::DestroyComputeConstantBuffers(int count, ComputeConstantBuff
         if (buffers[i] == nullptr)
             continue;
         ComputeConstantBufferGLES* buffer = static_cast<ComputeConstantBufferGLES*>(buffers[i]);
+        m_Compute.constantBuffers.erase(buffer);
         ReleaseBuffer(buffer->data);
         ZOLVA_DELETE(buffer, kMemGfxDevice);
         buffers[i] = nullptr;
@@ -366,13 +402,7 @@ void GfxDeviceGLES::CreateComputeBuffer(ComputeBufferID id, int count, int strid
     record.count = count;
     record.stride = stride;
     record.flags = flags;
-    record.data = GetBufferManagerGLES().Acquire(int(bytes), kUsageComputeData);
-    ZeroFill(*record.data, int(bytes));
-    if (flags & (kComputeBufferAppend | kComputeBufferCounter))
-    {
-        record.counter = GetBufferManagerGLES().Acquire(4, kUsageComputeCounter);
-        ZeroFill(*record.counter, 4);
-    }
+    CreateBufferStorage(record);
     m_Compute.buffers[id] = record;
 }
 
@@ -394,6 +424,44 @@ void GfxDeviceGLES::ReleaseComputeBuffers()
         ReleaseBuffer(entry.second.counter);
     }
     m_Compute.buffers.clear();
+}
+
+void GfxDeviceGLES::ReleaseComputeObjectsForReload()
+{
+    // The record keeps its stale name until it is rebuilt, as the mark of a program that linked.
+    for (ComputeProgramGLES* program : m_Compute.programs)
+    {
+        GLuint name = program->program;
+        if (IsValidNameGLES(name))
+            m_Api.DeleteProgram(name);
+    }
+    for (ComputeConstantBufferGLES* buffer : m_Compute.constantBuffers)
+        ReleaseBuffer(buffer->data);
+    for (auto& entry : m_Compute.buffers)
+    {
+        ReleaseBuffer(entry.second.data);
+        ReleaseBuffer(entry.second.counter);
+    }
+}
+
+void GfxDeviceGLES::RecreateComputeObjects()
+{
+    // Programs that never linked stay unusable; the others are built again from their source.
+    for (ComputeProgramGLES* program : m_Compute.programs)
+    {
+        if (program->program == kDeletedNameGLES)
+            continue;
+        const GLuint name = BuildComputeProgram(m_Api, program->source);
+        program->program = name != 0 ? name : kDeletedNameGLES;
+    }
+    for (ComputeConstantBufferGLES* buffer : m_Compute.constantBuffers)
+    {
+        buffer->data = CreateConstantBufferStorage(buffer->size);
+        buffer->needsUpload = true;
+    }
+    // The contents went with the context: buffers come back zero-filled, as when created.
+    for (auto& entry : m_Compute.buffers)
+        CreateBufferStorage(entry.second);
 }
 
 void GfxDeviceGLES::SetComputeUniform(ComputeProgram* program, const ComputeUniformInfo& info, int byteCount,
@@ -481,7 +549,8 @@ void GfxDeviceGLES::UpdateComputeResources(int count, ComputeConstantBuffer* con
         ComputeConstantBufferGLES* buffer = static_cast<ComputeConstantBufferGLES*>(buffers[i]);
         if (buffer == nullptr || bindSlots[i] < 0)
             continue;
-        if (i < 32 && (dirtyMask & (1u << i)) && data != nullptr)
+        const bool dirty = (i < 32 && (dirtyMask & (1u << i))) || buffer->needsUpload;
+        if (dirty && data != nullptr)
         {
             if (buffer->data->IsBusy())
             {
@@ -492,6 +561,7 @@ void GfxDeviceGLES::UpdateComputeResources(int count, ComputeConstantBuffer* con
             }
             const int bytes = std::min(sizes[i], buffer->data->GetSize());
             buffer->data->Upload(0, bytes, data + offsets[i]);
+            buffer->needsUpload = false;
         }
         m_Api.BindUniformBuffer(bindSlots[i], buffer->data->GetName());
     }

@@ -384,3 +384,85 @@ TEST_F(ComputeGLESTest, CopyingIntoATextureAShaderWroteWaitsForTheWrites)
     device->DestroyRenderSurface(surface);
     SetRenderTextureFormatLookup(nullptr);
 }
+
+TEST_F(ComputeGLESTest, ReloadMakesEveryComputeObjectAgainAfterTheStaleNamesAreGone)
+{
+    program = MakeProgram();
+    ASSERT_NE(nullptr, program);
+    const ComputeProgramGLES& glesProgram = *static_cast<ComputeProgramGLES*>(program);
+    const GLuint oldProgram = glesProgram.program;
+    ComputeProgram* unlinked = nullptr;
+    {
+        LogCapture log;
+        fake.linkStatus = 0;
+        unlinked = MakeProgram();
+        fake.linkStatus = 1;
+    }
+    ASSERT_NE(nullptr, unlinked);
+
+    device->CreateComputeBuffer(3, 4, 4, kComputeBufferCounter);
+    const ComputeStateGLES& state = device->GetComputeState();
+    const ComputeBufferGLES& record = state.buffers.at(3);
+    const uint32_t written[4] = {1, 2, 3, 4};
+    device->SetComputeBufferData(3, written, sizeof(written));
+    const GLuint oldData = record.data->GetName();
+    const GLuint oldCounter = record.counter->GetName();
+
+    int sizes[1] = {16};
+    ComputeConstantBuffer* constants[1] = {};
+    device->CreateComputeConstantBuffers(1, sizes, constants);
+    ASSERT_NE(nullptr, constants[0]);
+    const ComputeConstantBufferGLES& constantBuffer = *static_cast<ComputeConstantBufferGLES*>(constants[0]);
+    const std::vector<uint8_t> values(16, 9);
+    const int offsets[1] = {0};
+    const int slots[1] = {2};
+    device->UpdateComputeResources(1, constants, 0x1, values.data(), sizes, offsets, slots);
+    const GLuint oldConstants = constantBuffer.data->GetName();
+
+    fake.ClearCalls();
+    device->ReloadResources();
+    EXPECT_EQ(1u, CountCall("glDeleteProgram", {int64_t(oldProgram)}));
+    // Names are handed out again only after the last stale one was deleted (a shader deleted
+    // once its program is linked is a new name, not a stale one).
+    size_t lastDelete = 0, firstCreate = fake.calls.size();
+    for (size_t i = 0; i < fake.calls.size(); ++i)
+    {
+        const std::string& call = fake.calls[i];
+        if (call.rfind("glDelete", 0) == 0 && call.rfind("glDeleteShader", 0) != 0)
+            lastDelete = i;
+        if (firstCreate == fake.calls.size() && (call.rfind("glGenBuffers", 0) == 0 || call.rfind("glCreateProgram", 0) == 0))
+            firstCreate = i;
+    }
+    EXPECT_LT(lastDelete, firstCreate);
+    EXPECT_EQ(1u, fake.Count("glCreateProgram"));
+
+    EXPECT_TRUE(IsValidNameGLES(glesProgram.program));
+    EXPECT_NE(oldProgram, glesProgram.program);
+    EXPECT_EQ(kDeletedNameGLES, static_cast<ComputeProgramGLES*>(unlinked)->program);
+    ASSERT_NE(nullptr, record.data);
+    ASSERT_NE(nullptr, record.counter);
+    EXPECT_NE(oldData, record.data->GetName());
+    EXPECT_NE(oldCounter, record.counter->GetName());
+    EXPECT_EQ(16, record.data->GetSize());
+    EXPECT_EQ(4, record.counter->GetSize());
+    EXPECT_EQ(0u, record.writeEpoch);
+    EXPECT_NE(oldConstants, constantBuffer.data->GetName());
+    EXPECT_EQ(16, constantBuffer.data->GetSize());
+
+    // The constant buffer lost its contents: the next update uploads it although nothing is
+    // dirty, and the one after that does not.
+    fake.ClearCalls();
+    device->UpdateComputeResources(1, constants, 0, values.data(), sizes, offsets, slots);
+    device->UpdateComputeResources(1, constants, 0, values.data(), sizes, offsets, slots);
+    EXPECT_EQ(1u, fake.Count("glBufferSubData"));
+
+    fake.ClearCalls();
+    device->DispatchComputeProgram(program, 1, 1, 1);
+    EXPECT_EQ(1u, CountCall("glUseProgram", {int64_t(glesProgram.program)}));
+    EXPECT_EQ(1u, fake.Count("glDispatchCompute"));
+
+    device->DestroyComputeConstantBuffers(1, constants);
+    device->DestroyComputeProgram(unlinked);
+    device->DestroyComputeBuffer(3);
+    EXPECT_TRUE(state.programs.size() == 1 && state.constantBuffers.empty());
+}

@@ -173,6 +173,51 @@ TEST_F(MesaComputeTest, ConstantBufferFromTheProgramFeedsTheDispatch)
     device->DestroyComputeConstantBuffers(1, cb);
 }
 
+TEST_F(MesaComputeTest, AReloadKeepsProgramsAndBuffersUsable)
+{
+    program = Compile("#version 310 es\n"
+                      "layout(local_size_x = 4) in;\n"
+                      "layout(std140, binding = 1) uniform Params { vec4 offset; };\n"
+                      "layout(std430, binding = 0) buffer Result { float result[]; };\n"
+                      "void main() { uint i = gl_GlobalInvocationID.x; result[i] += offset[i]; }\n");
+    ASSERT_NE(nullptr, program);
+    ComputeConstantBuffer* cb[1] = {};
+    const int sizes[1] = {16};
+    device->CreateComputeConstantBuffers(1, sizes, cb);
+    ASSERT_NE(nullptr, cb[0]);
+    const float offset[4] = {1, 2, 3, 4};
+    const int offsets[1] = {0};
+    const int slots[1] = {1};
+    const ComputeBufferID id = MakeBuffer(4, 4);
+    const ComputeImageBinding output{id, 0, 0, -1};
+    auto dispatch = [&](uint32_t dirty) {
+        device->UpdateComputeResources(1, cb, dirty, reinterpret_cast<const uint8_t*>(offset), sizes, offsets, slots);
+        device->SetComputeTextures(nullptr, 0, nullptr, 0, &output, 1);
+        device->DispatchComputeProgram(program, 1, 1, 1);
+    };
+    dispatch(1);
+    dispatch(0);
+    float result[4] = {};
+    device->GetComputeBufferData(id, result, sizeof(result));
+    EXPECT_FLOAT_EQ(8.0f, result[3]);
+
+    {
+        LogCapture log;
+        device->ReloadResources();
+        EXPECT_EQ("", log.Text());
+    }
+    // The buffer comes back empty, and the constants reach the shader without being marked dirty.
+    device->GetComputeBufferData(id, result, sizeof(result));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(0.0f, result[i]) << i;
+    dispatch(0);
+    device->GetComputeBufferData(id, result, sizeof(result));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(offset[i], result[i]) << i;
+    EXPECT_EQ(GLenum(GL_NO_ERROR), device->GetApi().gl.glGetError());
+    device->DestroyComputeConstantBuffers(1, cb);
+}
+
 TEST_F(MesaComputeTest, DataUploadedToABufferReachesTheShader)
 {
     program = Compile("#version 310 es\n"
