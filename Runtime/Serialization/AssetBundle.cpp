@@ -13,15 +13,6 @@ namespace
 {
 AssetTypeTestFunction s_AssetTypeTest = nullptr;
 WebStreamReleaseFunction s_WebStreamRelease = nullptr;
-
-std::vector<std::string> DependencyNames(const std::vector<ConstantString>& dependencies)
-{
-    std::vector<std::string> names;
-    names.reserve(dependencies.size());
-    for (const ConstantString& dependency : dependencies)
-        names.emplace_back(dependency.c_str());
-    return names;
-}
 } // namespace
 
 void SetAssetTypeTestFunction(AssetTypeTestFunction function)
@@ -56,6 +47,15 @@ void AssetBundle::CleanupBeforeDestroy()
 void AssetBundle::SetAssetBundleName(const char* name)
 {
     m_AssetBundleName.Assign(name, GetMemoryLabel());
+}
+
+std::vector<std::string> AssetBundle::GetDependencyNames() const
+{
+    std::vector<std::string> names;
+    names.reserve(m_Dependencies.size());
+    for (const ConstantString& dependency : m_Dependencies)
+        names.emplace_back(dependency.c_str());
+    return names;
 }
 
 void AssetBundle::SetDependencies(const std::vector<std::string>& names)
@@ -195,7 +195,7 @@ void AssetBundle::LoadPreloadRange(const AssetInfo& info, bool scriptsOnly)
     for (size_t i = span.first; i < span.second; ++i)
         list.push_back(m_PreloadTable[i].GetInstanceID());
     if (AssetBundleManager* manager = GetAssetBundleManager())
-        manager->CollectPreloadObjects(DependencyNames(m_Dependencies), list, scriptsOnly);
+        manager->CollectPreloadObjects(GetDependencyNames(), list, scriptsOnly);
     for (InstanceID instanceID : list)
         PPtr<Object>(instanceID).Resolve();
 }

@@ -85,6 +85,7 @@ public:
     const void* GetFileLink() const { return m_FileLink; }
 
     const std::vector<ConstantString>& GetDependencies() const { return m_Dependencies; }
+    std::vector<std::string> GetDependencyNames() const;
     const char* GetAssetBundleName() const { return m_AssetBundleName.c_str(); }
 
     uint32_t m_RuntimeCompatibility = 1;
@@ -130,10 +131,7 @@ private:
     {
         std::string name = m_AssetBundleName.c_str();
         transfer.Transfer(name, "m_AssetBundleName");
-        std::vector<std::string> dependencies;
-        dependencies.reserve(m_Dependencies.size());
-        for (const ConstantString& dependency : m_Dependencies)
-            dependencies.emplace_back(dependency.c_str());
+        std::vector<std::string> dependencies = GetDependencyNames();
         transfer.Transfer(dependencies, "m_Dependencies");
         if (transfer.IsReading())
         {

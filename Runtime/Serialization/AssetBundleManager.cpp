@@ -85,10 +85,7 @@ void AssetBundleManager::CollectDependencyObjects(const std::vector<std::string>
             AssetBundle* bundle = FindBundleByName(name.c_str());
             if (bundle == nullptr || !bundle->AppendPreloadObjectsOfAsset(instanceID, scratch))
                 continue;
-            std::vector<std::string> names;
-            for (const ConstantString& dependency : bundle->GetDependencies())
-                names.emplace_back(dependency.c_str());
-            CollectDependencyObjects(names, scratch, visited);
+            CollectDependencyObjects(bundle->GetDependencyNames(), scratch, visited);
             scratch.clear();
             break;
         }
