@@ -7,6 +7,7 @@
 
 #include "Runtime/CoreServices/Handles/HandleManager.h"
 #include "Runtime/CoreServices/Handles/ThreadSharedObject.h"
+#include "Runtime/CoreServices/Math/Color.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/GraphicsDevice/BuiltinShaderParams.h"
 #include "Runtime/GraphicsDevice/ComputeTypes.h"
@@ -25,6 +26,7 @@ class TextureIdMap;
 class DynamicVBO;
 class ImmediateModeData;
 struct BatchVertexSource;
+struct BatchSpriteVertex;
 class GPUSkinPoseBuffer;
 
 // The one interface through which the engine reaches the GPU. Renderers, cameras,
@@ -222,6 +224,10 @@ public:
                                   uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
                                   uint32_t transformFlags);
     virtual void EndDynamicBatching(uint32_t transformType);
+    // Appends a sprite's vertices, placed by `world` and coloured with `color`, to a batch of
+    // sprite vertices (GetSpriteBatchStride of its normal and tangent bits); triangle indices.
+    virtual void DynamicBatchSprite(const Matrix4x4f& world, const BatchSpriteVertex* vertices, uint32_t vertexCount,
+                                    const uint16_t* indices, uint32_t indexCount, ColorRGBA32 color);
 
     // Geometry jobs: each instruction's buffer range is mapped here and filled by `function`
     // on a job-queue worker; the buffer is unmapped when its fence is ended. Fences come from
