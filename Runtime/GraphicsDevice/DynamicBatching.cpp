@@ -207,6 +207,57 @@ void TransformBatchVertices(uint8_t* dst, const Matrix4x4f& world, const BatchVe
     }
 }
 
+uint32_t GetSpriteBatchStride(bool withNormal, bool withTangent)
+{
+    if (!withNormal)
+        return 24;
+    return withTangent ? 52 : 36;
+}
+
+void TransformSpriteBatchVertices(uint8_t* dst, const Matrix4x4f& world, const BatchSpriteVertex* vertices,
+                                  uint32_t vertexCount, ColorRGBA32 color, bool withNormal, bool withTangent)
+{
+    const Vector3f z = world.GetAxisZ();
+    const Vector3f normal(-z.x, -z.y, -z.z);
+    const Vector3f x = world.GetAxisX();
+    const float tangent[4] = {x.x, x.y, x.z, -1.0f};
+    const uint32_t packed = color.AsWord();
+    for (uint32_t v = 0; v < vertexCount; ++v)
+    {
+        const BatchSpriteVertex& vertex = vertices[v];
+        WriteVector3(dst, world.MultiplyPoint3(Vector3f(vertex.position[0], vertex.position[1], vertex.position[2])));
+        dst += 12;
+        if (withNormal)
+        {
+            WriteVector3(dst, normal);
+            dst += 12;
+        }
+        memcpy(dst, &packed, 4);
+        memcpy(dst + 4, vertex.uv, 8);
+        dst += 12;
+        if (withNormal && withTangent)
+        {
+            memcpy(dst, tangent, sizeof(tangent));
+            dst += 16;
+        }
+    }
+}
+
+uint32_t CopyBatchedMeshData(uint8_t* vertexDst, uint16_t* indexDst, uint32_t channelMask, const Matrix4x4f& world,
+                             const BatchSpriteVertex* vertices, uint32_t vertexCount, const uint16_t* indices,
+                             uint32_t indexCount, ColorRGBA32 color, uint32_t baseVertex)
+{
+    const bool withNormal = (channelMask & (1u << kShaderChannelNormal)) != 0;
+    const bool withTangent = (channelMask & (1u << kShaderChannelTangent)) != 0;
+    TransformSpriteBatchVertices(vertexDst, world, vertices, vertexCount, color, withNormal, withTangent);
+    if (baseVertex == 0)
+    {
+        memcpy(indexDst, indices, size_t(indexCount) * sizeof(uint16_t));
+        return indexCount;
+    }
+    return CopyIndicesWithOffset(indexDst, indices, indexCount, 0, baseVertex, false);
+}
+
 DynamicVBO* GfxDevice::GetDynamicVBO()
 {
     if (m_DynamicVBO == nullptr)
@@ -314,6 +365,40 @@ void GfxDevice::DynamicBatchMesh(const Matrix4x4f& world, const BatchVertexSourc
                            vertexCount, state.channelMask, transformFlags);
     state.vertexCount += vertexCount;
     state.indexCount += written;
+    ++state.meshCount;
+}
+
+void GfxDevice::DynamicBatchSprite(const Matrix4x4f& world, const BatchSpriteVertex* vertices, uint32_t vertexCount,
+                                   const uint16_t* indices, uint32_t indexCount, ColorRGBA32 color)
+{
+    DynamicBatchState& state = BatchState();
+    const bool withNormal = (state.channelMask & (1u << kShaderChannelNormal)) != 0;
+    const bool withTangent = (state.channelMask & (1u << kShaderChannelTangent)) != 0;
+    // Sprite vertices have one fixed layout; a batch opened for another would be written past
+    // its vertices.
+    if (state.stride != GetSpriteBatchStride(withNormal, withTangent))
+    {
+        ErrorStringMsg("Dynamic batching: a sprite cannot join a batch of %u-byte vertices", state.stride);
+        return;
+    }
+    if (state.chunkOpen &&
+        (state.vertexCount + vertexCount > state.maxVertices || state.indexCount + indexCount > state.maxIndices))
+    {
+        const uint32_t maxVertices = state.maxVertices;
+        const uint32_t maxIndices = state.maxIndices;
+        DrawDynamicBatchChunk(0);
+        OpenDynamicBatchChunk(std::max(maxVertices, vertexCount), std::max(maxIndices, indexCount));
+    }
+    if (!state.chunkOpen || vertexCount > kMaxChunkVertices)
+    {
+        if (vertexCount > kMaxChunkVertices)
+            ErrorStringMsg("Dynamic batching: a sprite of %u vertices cannot be batched", vertexCount);
+        return;
+    }
+    state.indexCount += CopyBatchedMeshData(state.vertexWrite + size_t(state.vertexCount) * state.stride,
+                                            state.indexWrite + state.indexCount, state.channelMask, world, vertices,
+                                            vertexCount, indices, indexCount, color, state.vertexCount);
+    state.vertexCount += vertexCount;
     ++state.meshCount;
 }
 

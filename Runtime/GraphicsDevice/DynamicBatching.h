@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/CoreServices/Math/Color.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/GraphicsDevice/GfxBuffers.h"
 
@@ -42,3 +43,27 @@ uint32_t CopyIndicesWithOffset(uint16_t* dst, const uint16_t* src, uint32_t coun
 // colour and texture-coordinate block copied unchanged. flags: kBatchTransformNormalize.
 void TransformBatchVertices(uint8_t* dst, const Matrix4x4f& world, const BatchVertexSource& source,
                             uint32_t firstVertex, uint32_t vertexCount, uint32_t channelMask, uint32_t flags);
+
+// One vertex as sprites keep them: position and texture coordinate.
+struct BatchSpriteVertex
+{
+    float position[3];
+    float uv[2];
+};
+static_assert(sizeof(BatchSpriteVertex) == 20);
+
+// Bytes per batched sprite vertex: position, colour and uv (24), with a normal (36), with a
+// normal and a tangent (52). A tangent is written only together with a normal.
+uint32_t GetSpriteBatchStride(bool withNormal, bool withTangent);
+
+// Writes `vertexCount` sprite vertices: position by `world`, then with a normal the negated z
+// axis of `world`, the colour, the uv, and with a normal and a tangent the x axis of `world`
+// with w -1.
+void TransformSpriteBatchVertices(uint8_t* dst, const Matrix4x4f& world, const BatchSpriteVertex* vertices,
+                                  uint32_t vertexCount, ColorRGBA32 color, bool withNormal, bool withTangent);
+
+// The sprite path of a batch: the vertices in the layout of channelMask (normal bit 1, tangent
+// bit 7), then the indices plus baseVertex. Returns the indices written.
+uint32_t CopyBatchedMeshData(uint8_t* vertexDst, uint16_t* indexDst, uint32_t channelMask, const Matrix4x4f& world,
+                             const BatchSpriteVertex* vertices, uint32_t vertexCount, const uint16_t* indices,
+                             uint32_t indexCount, ColorRGBA32 color, uint32_t baseVertex);

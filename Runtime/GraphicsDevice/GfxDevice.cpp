@@ -11,6 +11,8 @@
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/ImmediateMode.h"
 #include "Runtime/GraphicsDevice/TextureIdMap.h"
+#include "Runtime/ObjectModel/Modules/IVRDevice.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 
 namespace
 {
@@ -243,6 +245,55 @@ void GfxDevice::CalculateDeviceProjectionMatrix(Matrix4x4f& m, bool usesOpenGLCo
 uint32_t GfxDevice::CreateComputeBufferID()
 {
     return g_ComputeBufferIdCounter.fetch_add(1, std::memory_order_seq_cst) + 1;
+}
+
+void GfxDevice::RecordSetBlendState(const DeviceBlendState* state, const GfxFloatProperty& alphaRef,
+                                    const GfxPropertyLookup& properties)
+{
+    ErrorString("GfxDevice does not support recording");
+}
+
+void GfxDevice::RecordSetMaterial(const GfxColorProperty& ambient, const GfxColorProperty& diffuse,
+                                  const GfxColorProperty& specular, const GfxColorProperty& emissive,
+                                  const GfxFloatProperty& shininess, const GfxPropertyLookup& properties)
+{
+    ErrorString("GfxDevice does not support recording");
+}
+
+void GfxDevice::RecordSetColor(const GfxColorProperty& color, const GfxPropertyLookup& properties)
+{
+    ErrorString("GfxDevice does not support recording");
+}
+
+void GfxDevice::RecordEnableFog(int fogMode, const GfxFloatProperty& start, const GfxFloatProperty& end,
+                                const GfxFloatProperty& density, const GfxColorProperty& color,
+                                const GfxPropertyLookup& properties)
+{
+    ErrorString("GfxDevice does not support recording");
+}
+
+void GfxThreadableDevice::SetShadersMainThread(GpuProgram* const programs[], GpuProgramParameters* const params[],
+                                               const GfxPropertyLookup& properties)
+{
+    ErrorString("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead");
+}
+
+void GfxDevice::StereoHookA(int value)
+{
+    if (IVRDevice* vr = GetIVRDevice())
+        vr->StereoHookFirst(value);
+}
+
+void GfxDevice::StereoHookB(int value)
+{
+    if (IVRDevice* vr = GetIVRDevice())
+        vr->StereoHookThird(value);
+}
+
+void GfxDevice::StereoHookC(int value)
+{
+    if (IVRDevice* vr = GetIVRDevice())
+        vr->StereoHookSecond(value);
 }
 
 void GfxDevice::SetupVertexLightParams(int index, const GfxVertexLight& light)

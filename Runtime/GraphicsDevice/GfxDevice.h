@@ -7,12 +7,14 @@
 
 #include "Runtime/CoreServices/Handles/HandleManager.h"
 #include "Runtime/CoreServices/Handles/ThreadSharedObject.h"
+#include "Runtime/CoreServices/Math/Color.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/GraphicsDevice/BuiltinShaderParams.h"
 #include "Runtime/GraphicsDevice/ComputeTypes.h"
 #include "Runtime/GraphicsDevice/GfxBuffers.h"
 #include "Runtime/GraphicsDevice/GfxDeviceStats.h"
 #include "Runtime/GraphicsDevice/GfxDeviceTypes.h"
+#include "Runtime/GraphicsDevice/GfxPropertyLookup.h"
 #include "Runtime/GraphicsDevice/GeometryJobs.h"
 #include "Runtime/GraphicsDevice/GpuProgram.h"
 #include "Runtime/GraphicsDevice/RenderSurface.h"
@@ -24,6 +26,8 @@ class TextureIdMap;
 class DynamicVBO;
 class ImmediateModeData;
 struct BatchVertexSource;
+struct BatchSpriteVertex;
+class GPUSkinPoseBuffer;
 
 // The one interface through which the engine reaches the GPU. Renderers, cameras,
 // materials, text, lighting and the player loop get the current device with GetGfxDevice
@@ -220,6 +224,10 @@ public:
                                   uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
                                   uint32_t transformFlags);
     virtual void EndDynamicBatching(uint32_t transformType);
+    // Appends a sprite's vertices, placed by `world` and coloured with `color`, to a batch of
+    // sprite vertices (GetSpriteBatchStride of its normal and tangent bits); triangle indices.
+    virtual void DynamicBatchSprite(const Matrix4x4f& world, const BatchSpriteVertex* vertices, uint32_t vertexCount,
+                                    const uint16_t* indices, uint32_t indexCount, ColorRGBA32 color);
 
     // Geometry jobs: each instruction's buffer range is mapped here and filled by `function`
     // on a job-queue worker; the buffer is unmapped when its fence is ended. Fences come from
@@ -366,6 +374,51 @@ public:
     // Draws with the arguments stored in the buffer at argsOffset.
     virtual void DrawProceduralIndirect(GfxPrimitiveType topology, ComputeBufferID buffer, int argsOffset) {}
 
+    // Display-list recording of fixed-function state whose values are still property
+    // references. Only a recording client can keep them; these devices log "GfxDevice does not
+    // support recording" and do nothing.
+    virtual void RecordSetBlendState(const DeviceBlendState* state, const GfxFloatProperty& alphaRef,
+                                     const GfxPropertyLookup& properties);
+    virtual void RecordSetMaterial(const GfxColorProperty& ambient, const GfxColorProperty& diffuse,
+                                   const GfxColorProperty& specular, const GfxColorProperty& emissive,
+                                   const GfxFloatProperty& shininess, const GfxPropertyLookup& properties);
+    virtual void RecordSetColor(const GfxColorProperty& color, const GfxPropertyLookup& properties);
+    virtual void RecordEnableFog(int fogMode, const GfxFloatProperty& start, const GfxFloatProperty& end,
+                                 const GfxFloatProperty& density, const GfxColorProperty& color,
+                                 const GfxPropertyLookup& properties);
+    // Binds the stages of `combiners` with their textures, placements and constant colours as
+    // `properties` hold them now. Null combiners do nothing; the base ignores the call.
+    virtual void SetTextureCombiners(TextureCombiners* combiners, const GfxPropertyLookup& properties) {}
+    // Binds a pass's programs by slot (kGpuProgramSlotCount) and sets their parameters from
+    // `properties`, for devices that cannot take values laid out in advance. Threadable devices
+    // refuse it with an error: they take SetShaders.
+    virtual void SetShadersMainThread(GpuProgram* const programs[], GpuProgramParameters* const params[],
+                                      const GfxPropertyLookup& properties) = 0;
+
+    // GPU skinning: bone matrices go into a pose buffer, and SkinOnGPU writes the skinned
+    // vertices of `source` (weights and bone indices in `boneWeights`; channelMask bit 0
+    // position, 1 normal, 7 tangent) into `destination`, the queued requests drawn when
+    // flushNow is set. A device without GPU skinning hands out no pose buffers.
+    virtual GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() { return nullptr; }
+    virtual void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) {}
+    virtual void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int boneCount) {}
+    virtual void SkinOnGPU(const VertexStreamSource& source, VertexBuffer* destination, GPUSkinPoseBuffer* pose,
+                           const VertexStreamSource& boneWeights, int vertexCount, int bonesPerVertex,
+                           uint32_t channelMask, bool flushNow)
+    {
+    }
+
+    // Stereo rendering. The three hooks reach the registered VR device, when there is one.
+    virtual void SetStereoActiveEye(int eye) {}
+    virtual void StereoHookA(int value);
+    virtual void StereoHookB(int value);
+    virtual void StereoHookC(int value);
+    virtual bool StereoHookD() { return true; }
+    // Changes whenever a recording client's device state does; 0 on a real device.
+    virtual uint32_t GetDeviceStateKey() const { return 0; }
+    virtual int StereoHookE() { return 0; }
+    virtual bool StereoHookF(int value) { return false; }
+
     // Writes the vertex-light built-ins of light `index` (colour, view-space position,
     // spot direction and attenuation) from the current view matrix.
     void SetupVertexLightParams(int index, const GfxVertexLight& light);
@@ -451,6 +504,9 @@ private:
 class GfxThreadableDevice : public GfxDevice
 {
 public:
+    // Logs "Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead".
+    void SetShadersMainThread(GpuProgram* const programs[], GpuProgramParameters* const params[],
+                              const GfxPropertyLookup& properties) override;
     // 0 when the client was created on the main thread, 1 on the render thread.
     virtual void OnClientCreated(int phase) {}
     virtual bool IsCombinerSupported(uint32_t stageDescription) const { return true; }

@@ -343,6 +343,114 @@ const GpuProgramParameters::TextureParameter* GpuProgramParameters::FindTextureP
     return nullptr;
 }
 
+static_assert(sizeof(void*) == 8, "a buffer handle takes 8 bytes of a values buffer");
+
+namespace
+{
+// Values the material's own sheet gives are baked; the others may change before a replay.
+bool IsPatchedSource(GfxPropertySource source)
+{
+    return source == kGfxPropertySourceGlobal || source == kGfxPropertySourceBuiltin ||
+           source == kGfxPropertySourceNotFound;
+}
+
+void AddValuePatch(std::vector<GfxPatchInfo::ValuePatch>& list, int32_t nameIndex, GfxPropertySource source,
+                   const void* value, size_t offset)
+{
+    if (IsPatchedSource(source))
+        list.push_back({nameIndex, source == kGfxPropertySourceNotFound ? nullptr : value, uint32_t(offset)});
+}
+
+uint8_t* WriteValueParams(const std::vector<GpuProgramParameters::ValueParameter>& params,
+                          const GfxPropertyLookup& properties, uint8_t* write, const uint8_t* bufferStart,
+                          GfxPatchInfo* patches)
+{
+    for (const GpuProgramParameters::ValueParameter& param : params)
+    {
+        GfxPropertySource source = kGfxPropertySourceNotFound;
+        if (param.isMatrix || param.arraySize > 1)
+        {
+            const Matrix4x4f* matrix = properties.FindMatrix(param.nameIndex, source);
+            const uint32_t count = 16;
+            memcpy(write, &count, sizeof(count));
+            memcpy(write + 4, matrix->m_Data, 64);
+            if (patches != nullptr)
+                AddValuePatch(patches->matrices, param.nameIndex, source, matrix, size_t(write + 4 - bufferStart));
+            write += 68;
+        }
+        else if (param.columnCount == 1)
+        {
+            const float* value = properties.FindFloat(param.nameIndex, source);
+            const float padded[4] = {*value, 0.0f, 0.0f, 0.0f};
+            memcpy(write, padded, sizeof(padded));
+            if (patches != nullptr)
+                AddValuePatch(patches->floats, param.nameIndex, source, value, size_t(write - bufferStart));
+            write += 16;
+        }
+        else
+        {
+            const Vector4f* value = properties.FindVector(param.nameIndex, source);
+            memcpy(write, value, 16);
+            if (patches != nullptr)
+                AddValuePatch(patches->vectors, param.nameIndex, source, value, size_t(write - bufferStart));
+            write += 16;
+        }
+    }
+    return write;
+}
+}
+
+void GfxPatchInfo::Reset()
+{
+    floats.clear();
+    vectors.clear();
+    matrices.clear();
+    buffers.clear();
+    textures.clear();
+}
+
+uint8_t* GpuProgramParameters::PrepareValues(const GfxPropertyLookup& properties, uint8_t* write,
+                                             const uint8_t* bufferStart, GfxPatchInfo* patches, bool* missingTexture)
+{
+    if (m_Status == kStatusChanged)
+        MakeReady();
+    write = WriteValueParams(m_ValueParams, properties, write, bufferStart, patches);
+    for (const ConstantBuffer& buffer : m_ConstantBuffers)
+        write = WriteValueParams(buffer.valueParams, properties, write, bufferStart, patches);
+
+    for (const TextureParameter& param : m_TextureParams)
+    {
+        GfxPropertySource source = kGfxPropertySourceNotFound;
+        TexEnv* texEnv = properties.FindTexEnv(param.nameIndex, param.dimension, source);
+        properties.ResolveDefaultTexture(*texEnv);
+        GpuTextureValue value;
+        memcpy(&value, write, sizeof(value));
+        value.texture = texEnv->resolvedTexture;
+        value.mipBias = texEnv->mipBias;
+        value.flags = uint8_t((value.flags & 0xF0) | (texEnv->textureDimension & 0x0F));
+        memcpy(write, &value, sizeof(value));
+        if (patches != nullptr)
+        {
+            if (source == kGfxPropertySourceGlobal || source == kGfxPropertySourceBuiltin)
+                patches->textures.push_back({texEnv, param.dimension, uint32_t(write - bufferStart)});
+            else if (source == kGfxPropertySourceNotFound && missingTexture != nullptr)
+                *missingTexture = true;
+        }
+        write += sizeof(value);
+    }
+
+    for (const BufferParameter& param : m_BufferParams)
+    {
+        GfxPropertySource source = kGfxPropertySourceNotFound;
+        void* const* handle = properties.FindBuffer(param.nameIndex, source);
+        memcpy(write, handle, 8);
+        if (patches != nullptr)
+            AddValuePatch(patches->buffers, param.nameIndex, source, handle, size_t(write - bufferStart));
+        write += 8;
+    }
+    return write;
+}
+
 GpuProgramParameters& CreateGpuProgramOutput::CreateParams()
 {
     if (params == nullptr)

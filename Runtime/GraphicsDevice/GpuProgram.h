@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/GraphicsDevice/BuiltinShaderParams.h"
+#include "Runtime/GraphicsDevice/GfxPropertyLookup.h"
 
 // Program slots of a pass, by shader stage: 0 unused, 1 vertex, 2 fragment, 3 geometry,
 // 4 hull, 5 domain.
@@ -30,6 +31,44 @@ enum GpuProgramRequest
 };
 
 class GpuProgramParameters;
+
+// One texture of a values buffer.
+struct GpuTextureValue
+{
+    uint64_t texture;  // TextureID
+    float mipBias;
+    uint8_t flags;  // low four bits: TextureDimension; the high four belong to whoever wrote them
+    uint8_t padding[3];
+};
+static_assert(sizeof(GpuTextureValue) == 16);
+
+// Where a recorded values buffer takes values that may change before it is replayed: everything
+// not read from the material's own sheet. Offsets count from the start of the values buffer; a
+// matrix's offset points past its count word.
+struct GfxPatchInfo
+{
+    struct ValuePatch
+    {
+        int32_t nameIndex;
+        const void* source;  // null when the property was not found
+        uint32_t offset;
+    };
+    struct TexturePatch
+    {
+        TexEnv* texEnv;
+        int32_t dimension;
+        uint32_t offset;
+    };
+
+    // Empties the lists and keeps their memory.
+    void Reset();
+
+    std::vector<ValuePatch> floats;
+    std::vector<ValuePatch> vectors;
+    std::vector<ValuePatch> matrices;
+    std::vector<ValuePatch> buffers;
+    std::vector<TexturePatch> textures;
+};
 
 // A compiled GPU program; created by the device (GfxDevice::CreateGpuProgram), destroyed
 // by GfxDevice::DestroyGpuProgram.
@@ -128,6 +167,14 @@ public:
     // Null when absent or before MakeReady; bufferIndex (may be null) receives the buffer's index.
     const ValueParameter* FindParam(int32_t nameIndex, int* bufferIndex) const;
     const TextureParameter* FindTextureParam(int32_t nameIndex, int dimension) const;
+    // Writes the current values at `write`, GetValuesSize() bytes: the uniforms outside buffers,
+    // then each constant buffer's (a matrix as a float count of 16 and 64 bytes, a float as
+    // (value, 0, 0, 0), a vector as four floats), one GpuTextureValue per texture (a slot
+    // without a texture binds the default one of its dimension) and one handle per buffer.
+    // With patches, values not from the material's sheet are listed, and a texture found
+    // nowhere sets *missingTexture. Returns the position after the values.
+    uint8_t* PrepareValues(const GfxPropertyLookup& properties, uint8_t* write, const uint8_t* bufferStart,
+                           GfxPatchInfo* patches, bool* missingTexture);
 
     const std::vector<ValueParameter>& GetValueParams() const { return m_ValueParams; }
     const std::vector<TextureParameter>& GetTextureParams() const { return m_TextureParams; }

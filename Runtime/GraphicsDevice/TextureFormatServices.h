@@ -14,6 +14,10 @@ struct TextureFormatServices
     // Converts a tightly packed image between uncompressed formats; false when it cannot.
     bool (*convertImage)(int32_t width, int32_t height, int32_t sourceFormat, const void* source,
                          int32_t destinationFormat, void* destination);
+    // Decodes one width x height image of a compressed format into tightly packed 8-bit RGBA.
+    // sourceSize bytes are readable from source. False, writing nothing, for formats it cannot decode.
+    bool (*decompressImage)(int32_t width, int32_t height, int32_t format, const void* source, int32_t sourceSize,
+                            void* destination);
 };
 
 // The table is copied; null removes it.

@@ -1,5 +1,8 @@
 #include "Runtime/Textures/TexturesRegistration.h"
 
+#include <cstring>
+#include <vector>
+
 #include "Runtime/GraphicsDevice/ComputeTypes.h"
 #include "Runtime/GraphicsDevice/TextureFormatServices.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
@@ -10,6 +13,7 @@
 #include "Runtime/Textures/TempRenderTextureManager.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"
+#include "Runtime/Textures/TextureDecompression.h"
 #include "Runtime/Textures/Sprites/Sprite.h"
 
 namespace
@@ -22,6 +26,29 @@ bool ConvertImage(int32_t width, int32_t height, int32_t sourceFormat, const voi
     const ImageReference to(width, height, GetRowBytesFromWidthAndFormat(width, destinationFormat), destinationFormat, destination);
     BlitImageData(from, to, 0);
     return true;
+}
+
+// ETC1 blocks are ETC2 RGB blocks that never use the added modes, so the ETC2 decoder reads them.
+bool DecompressImage(int32_t width, int32_t height, int32_t format, const void* source, int32_t sourceSize, void* destination)
+{
+    const int32_t decoderFormat = format == kTexFormatETC_RGB4 ? kTexFormatETC2_RGB : format;
+    const bool pvrtc = decoderFormat >= kTexFormatPVRTC_RGB2 && decoderFormat <= kTexFormatPVRTC_RGBA4;
+    const bool etc2 = decoderFormat >= kTexFormatETC2_RGB && decoderFormat <= kTexFormatETC2_RGBA8;
+    if ((!pvrtc && !etc2) || width <= 0 || height <= 0 || source == nullptr || sourceSize < 0)
+        return false;
+    // Sizes count bits per pixel, so a side that is not a multiple of 4 stores less than the whole
+    // blocks the decoder reads; what the caller cannot supply reads as zero.
+    const int64_t needed = etc2 ? int64_t((width + 3) / 4) * ((height + 3) / 4) * CalculateImageSize(4, 4, decoderFormat)
+                                : CalculateImageSize(width, height, decoderFormat);
+    const uint8_t* blocks = static_cast<const uint8_t*>(source);
+    std::vector<uint8_t> padded;
+    if (sourceSize < needed)
+    {
+        padded.assign(size_t(needed), 0);
+        memcpy(padded.data(), source, size_t(sourceSize));
+        blocks = padded.data();
+    }
+    return DecompressPVRTC(decoderFormat, width, height, blocks, width, height, static_cast<uint8_t*>(destination));
 }
 }
 
@@ -43,7 +70,8 @@ void RegisterTexturesClassInstallers()
 
 void InstallTextureFormatServices()
 {
-    const TextureFormatServices services = {&CalculateImageSize, &GetMinimumTextureSizeForFormat, &ConvertImage};
+    const TextureFormatServices services = {&CalculateImageSize, &GetMinimumTextureSizeForFormat, &ConvertImage,
+                                                 &DecompressImage};
     SetTextureFormatServices(&services);
     SetRenderTextureFormatLookup(&RenderTexture::GetColorFormatOfTextureID);
 }

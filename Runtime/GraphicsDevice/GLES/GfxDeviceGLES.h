@@ -81,6 +81,11 @@ public:
     void SetTextureCombinersThreadable(TextureCombiners* combiners, const TextureCombinerBinding* textures,
                                        const Vector4f* scaleOffsets, const Vector4f* colors) override;
     void RegisterConstantBuffer(int nameId, int size) override;
+    // Reads each stage's texture, placement and constant colour from `properties` (at most four
+    // stages), then binds them as SetTextureCombinersThreadable does.
+    void SetTextureCombiners(TextureCombiners* combiners, const GfxPropertyLookup& properties) override;
+    // Off: fixed-function draws take the colour given to SetColor instead of the vertex colour.
+    void SetVertexColorEnabled(bool enabled) { m_FixedFunction.vertexColor = enabled; }
 
     void SetViewport(const int rect[4]) override;
     void GetViewport(int rect[4]) const override { memcpy(rect, m_Viewport, sizeof(m_Viewport)); }

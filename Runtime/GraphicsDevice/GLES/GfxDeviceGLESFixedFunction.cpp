@@ -69,6 +69,28 @@ void GfxDeviceGLES::SetTextureCombinersThreadable(TextureCombiners* combiners, c
     }
 }
 
+void GfxDeviceGLES::SetTextureCombiners(TextureCombiners* combiners, const GfxPropertyLookup& properties)
+{
+    if (combiners == nullptr)
+        return;
+    const TextureCombinersGLES& record = *static_cast<const TextureCombinersGLES*>(combiners);
+    const int count = std::min(int(record.stages.size()), int(FixedFunctionStateGLES::kMaxUnits));
+    TextureCombinerBinding textures[FixedFunctionStateGLES::kMaxUnits];
+    Vector4f scaleOffsets[FixedFunctionStateGLES::kMaxUnits];
+    Vector4f colors[FixedFunctionStateGLES::kMaxUnits];
+    for (int stage = 0; stage < count; ++stage)
+    {
+        const TextureStageDescription& description = record.stages[size_t(stage)];
+        GfxPropertySource source = kGfxPropertySourceNotFound;
+        TexEnv* texEnv = properties.FindTexEnv(description.textureName, kTexDimAny, source);
+        properties.ResolveDefaultTexture(*texEnv);
+        textures[stage] = TextureCombinerBinding{texEnv->resolvedTexture, texEnv->textureDimension, texEnv->mipBias};
+        scaleOffsets[stage] = texEnv->GetScaleOffset();
+        colors[stage] = ResolveColorProperty(description.constantColor, properties);
+    }
+    SetTextureCombinersThreadable(combiners, textures, scaleOffsets, colors);
+}
+
 void GfxDeviceGLES::RegisterConstantBuffer(int nameId, int size)
 {
     m_ConstantBuffers.Register(m_Api, nameId, size);

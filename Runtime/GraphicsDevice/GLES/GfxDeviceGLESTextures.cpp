@@ -1,5 +1,6 @@
 // GfxDeviceGLES: textures, samplers and texture uploads.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
@@ -128,6 +129,18 @@ bool IsSRGB(int colorSpace)
 {
     return colorSpace == 1 || colorSpace == 2;
 }
+
+// Decodes one slice to RGBA32; a format the texture subsystem cannot decode leaves the slice
+// transparent black, so the texture is still complete and samples as blank.
+bool DecompressSlice(const TextureFormatServices& services, int width, int height, int format, const uint8_t* source,
+                     int sourceSize, uint8_t* destination)
+{
+    if (services.decompressImage != nullptr &&
+        services.decompressImage(width, height, format, source, sourceSize, destination))
+        return true;
+    memset(destination, 0, size_t(width) * size_t(height) * 4);
+    return false;
+}
 }
 
 void GfxDeviceGLES::ResetTextureUnits()
@@ -215,11 +228,6 @@ void GfxDeviceGLES::UploadFull(TextureID texture, int dimension, const uint8_t* 
         return;
     if (dimension != kTexDim2D && dimension != kTexDim3D && dimension != kTexDimCube)
         return;
-    if (NeedsDecompressionGLES(format))
-    {
-        ErrorStringMsg("Texture upload: format %d cannot be decompressed by this device; the upload is skipped", format);
-        return;
-    }
     const int faces = dimension == kTexDimCube ? 6 : 1;
     // Refuse data shorter than the chain it claims, so no level is read past its end.
     int64_t chainBytes = 0;
@@ -237,6 +245,7 @@ void GfxDeviceGLES::UploadFull(TextureID texture, int dimension, const uint8_t* 
     if (record.name == 0)
         record.name = m_Api.GenTexture(dimension);
     BindTexture(record.name, dimension, 0, 4);
+    const bool decompress = NeedsDecompressionGLES(format);
     const int uploadFormat = UploadFormatGLES(format);
     const GLenum internalFormat = InternalFormatGLES(uploadFormat, IsSRGB(colorSpace));
     if (internalFormat == 0)
@@ -247,6 +256,7 @@ void GfxDeviceGLES::UploadFull(TextureID texture, int dimension, const uint8_t* 
     const int levels = std::min(mipCount, AllocateTextureStorageGLES(m_Api, dimension, internalFormat, width, height,
                                                                      depth, mipCount));
     std::vector<uint8_t> converted;
+    bool undecoded = false;
     for (int face = 0; face < faces; ++face)
     {
         const uint8_t* source = data + int64_t(face) * faceStride;
@@ -256,7 +266,21 @@ void GfxDeviceGLES::UploadFull(TextureID texture, int dimension, const uint8_t* 
             const int sourceSlice = services->calculateImageSize(w, h, format);
             const uint8_t* levelData = source;
             int imageSize = sourceSlice * d;
-            if (uploadFormat != format)
+            if (decompress)
+            {
+                const size_t slice = size_t(w) * size_t(h) * 4;
+                converted.resize(slice * size_t(d));
+                for (int z = 0; z < d; ++z)
+                {
+                    const uint8_t* blocks = source + int64_t(z) * sourceSlice;
+                    if (!DecompressSlice(*services, w, h, format, blocks, int(dataSize - (blocks - data)),
+                                         converted.data() + slice * size_t(z)))
+                        undecoded = true;
+                }
+                levelData = converted.data();
+                imageSize = int(slice) * d;
+            }
+            else if (uploadFormat != format)
             {
                 const int slice = services->calculateImageSize(w, h, uploadFormat);
                 converted.resize(size_t(slice) * size_t(d));
@@ -271,6 +295,8 @@ void GfxDeviceGLES::UploadFull(TextureID texture, int dimension, const uint8_t* 
             source += int64_t(sourceSlice) * d;
         }
     }
+    if (undecoded)
+        ErrorStringMsg("Texture upload: format %d cannot be decoded on the CPU; the texture is uploaded blank", format);
 }
 
 void GfxDeviceGLES::UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, int dataSize, int width,
@@ -307,8 +333,18 @@ void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* dat
     if (record.name == 0)
         record.name = m_Api.GenTexture(kTexDim2D);
     BindTexture(record.name, kTexDim2D, 0, 4);
+    const bool decompress = NeedsDecompressionGLES(format);
     const int uploadFormat = UploadFormatGLES(format);
     const GLenum internalFormat = InternalFormatGLES(uploadFormat, IsSRGB(colorSpace));
+    if (decompress)
+    {
+        std::vector<uint8_t> decoded(size_t(width) * size_t(height) * 4);
+        if (!DecompressSlice(*services, width, height, format, data, dataSize, decoded.data()))
+            ErrorStringMsg("Texture upload: format %d cannot be decoded on the CPU; the rectangle is uploaded blank",
+                           format);
+        UploadSubLevel(m_Api, kTexDim2D, GL_TEXTURE_2D, internalFormat, mip, x, y, width, height, 1, decoded.data(), 0);
+        return;
+    }
     if (uploadFormat == format)
     {
         UploadSubLevel(m_Api, kTexDim2D, GL_TEXTURE_2D, internalFormat, mip, x, y, width, height, 1, data,

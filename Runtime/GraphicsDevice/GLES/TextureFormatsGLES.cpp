@@ -176,10 +176,18 @@ bool IsCompressedTextureFormat(int format)
     return (format >= 10 && format <= 12) || (format >= 30 && format <= 36) || (format >= 41 && format <= 59);
 }
 
+namespace
+{
+bool IsDecompressedOnUpload(int format)
+{
+    return IsCompressedTextureFormat(format) && format < kTextureFormatCount &&
+           !GetGraphicsCaps().supportsTextureFormat[format];
+}
+}
+
 bool NeedsDecompressionGLES(int format)
 {
-    if (!IsCompressedTextureFormat(format) || format >= kTextureFormatCount ||
-        GetGraphicsCaps().supportsTextureFormat[format])
+    if (!IsDecompressedOnUpload(format))
         return false;
     if (format >= 30 && format <= 33)
         ConsolePrintf("WARNING: PVRTC texture format is not supported, decompressing texture\n");
@@ -195,6 +203,8 @@ bool NeedsDecompressionGLES(int format)
 int UploadFormatGLES(int format)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
+    if (IsDecompressedOnUpload(format))
+        return 4;
     switch (format)
     {
     case 2: return 13;

@@ -302,3 +302,87 @@ TEST_F(GeometryJobTest, BuffersAreFilledOnWorkersAndUnmappedOnceWhenEnded)
     EXPECT_EQ(2u, device.endedVertexWrites.size());
     device.DeleteVertexBuffer(buffer);
 }
+
+namespace
+{
+// A sprite quad of two triangles.
+const BatchSpriteVertex kSpriteQuad[4] = {
+    {{0, 0, 0}, {0, 0}}, {{0, 1, 0}, {0, 1}}, {{1, 1, 0}, {1, 1}}, {{1, 0, 0}, {1, 0}}};
+const uint16_t kSpriteIndices[6] = {0, 1, 2, 2, 3, 0};
+const uint32_t kSpriteChannels =
+    (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
+
+Vector4f FloatsAt(const uint8_t* at, int count)
+{
+    float v[4] = {};
+    memcpy(v, at, sizeof(float) * size_t(count));
+    return Vector4f(v[0], v[1], v[2], v[3]);
+}
+}
+
+TEST(SpriteBatchVerticesTest, LayoutsWithAndWithoutNormalAndTangent)
+{
+    struct Row
+    {
+        bool normal, tangent;
+        uint32_t stride;
+        int colorOffset;
+    };
+    const Row rows[] = {{false, false, 24, 12}, {true, false, 36, 24}, {true, true, 52, 24}, {false, true, 24, 12}};
+    Matrix4x4f world;
+    world.SetTranslate(Vector3f(5, 6, 7));
+    const ColorRGBA32 color(10, 20, 30, 40);
+    for (const Row& row : rows)
+    {
+        ASSERT_EQ(row.stride, GetSpriteBatchStride(row.normal, row.tangent));
+        std::vector<uint8_t> out(row.stride * 4 + 1, 0xEE);
+        TransformSpriteBatchVertices(out.data(), world, kSpriteQuad, 4, color, row.normal, row.tangent);
+        EXPECT_EQ(0xEE, out.back()) << row.stride;
+        const uint8_t* third = out.data() + 2 * row.stride;
+        EXPECT_EQ(Vector4f(6, 7, 7, 0), FloatsAt(third, 3)) << row.stride;
+        if (row.normal)
+            EXPECT_EQ(Vector4f(0, 0, -1, 0), FloatsAt(third + 12, 3));
+        EXPECT_EQ(0, memcmp(third + row.colorOffset, &color, 4));
+        EXPECT_EQ(Vector4f(1, 1, 0, 0), FloatsAt(third + row.colorOffset + 4, 2));
+        if (row.stride == 52)
+            EXPECT_EQ(Vector4f(1, 0, 0, -1), FloatsAt(third + 36, 4));
+    }
+}
+
+TEST_F(DynamicVBOTest, SpritesAreBatchedIntoOneDrawAndSplitWhenTheChunkIsFull)
+{
+    MemoryGfxDevice device;
+    const ColorRGBA32 color(255, 128, 0, 255);
+    Matrix4x4f world;
+    // Room for two sprites per chunk; three sprites need two chunks.
+    device.BeginDynamicBatching(ChannelAssigns(), kSpriteChannels, 24, nullptr, 8, 12, kPrimitiveTriangles);
+    for (int i = 0; i < 3; ++i)
+    {
+        world.SetTranslate(Vector3f(10.0f * float(i), 0, 0));
+        device.DynamicBatchSprite(world, kSpriteQuad, 4, kSpriteIndices, 6, color);
+    }
+    device.EndDynamicBatching(0);
+    ASSERT_EQ(2u, device.draws.size());
+    EXPECT_EQ(Indices({0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4}), device.draws[0].indices);
+    EXPECT_EQ(Indices({0, 1, 2, 2, 3, 0}), device.draws[1].indices);
+    const MemoryGfxDevice::Draw& first = device.draws[0];
+    EXPECT_EQ(Vector4f(11, 1, 0, 0), FloatsAt(first.vertices.data() + 6 * 24, 3)) << "second sprite, third vertex";
+    EXPECT_EQ(0, memcmp(first.vertices.data() + 6 * 24 + 12, &color, 4));
+    const GfxDeviceStats::BatchStats& stats = device.GetFrameStats().dynamicBatch;
+    EXPECT_EQ(2, stats.batches);
+    EXPECT_EQ(3, stats.batchedDraws);
+    EXPECT_EQ(6, stats.primitives);
+}
+
+TEST_F(DynamicVBOTest, SpriteRefusedByABatchOfAnotherLayout)
+{
+    MemoryGfxDevice device;
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    LogCapture log;
+    device.BeginDynamicBatching(ChannelAssigns(), kSpriteChannels, 16, nullptr, 8, 12, kPrimitiveTriangles);
+    device.DynamicBatchSprite(identity, kSpriteQuad, 4, kSpriteIndices, 6, ColorRGBA32(1, 2, 3, 4));
+    device.EndDynamicBatching(0);
+    EXPECT_NE(std::string::npos, log.Text().find("a sprite cannot join a batch of 16-byte vertices"));
+    EXPECT_TRUE(device.draws.empty()) << "nothing was appended";
+}

@@ -464,6 +464,45 @@ TEST_F(MesaDeviceTest, TextureUploadedConvertedAndReadBack)
     device->DeleteTexture(id);
 }
 
+TEST_F(MesaDeviceTest, CompressedTextureTheGPUCannotSampleIsDecodedOnUpload)
+{
+    ScopedTextureServices services;
+    // Mesa samples ETC1 itself; pretend it cannot, so the blocks are decoded on the CPU.
+    GetGraphicsCaps().supportsTextureFormat[kTexFormatETC_RGB4] = false;
+    // Differential mode, base (31, 0, 0), no deltas, table 0, every texel index 2 (-2): (253, 0, 0).
+    const uint8_t block[8] = {0xF8, 0x00, 0x00, 0x02, 0xFF, 0xFF, 0x00, 0x00};
+    // 8 x 8 with its four levels: four blocks, then one block for each smaller level. RGBA32 storage
+    // keeps the levels down to 2 x 2.
+    std::vector<uint8_t> data;
+    for (int i = 0; i < 7; ++i)
+        data.insert(data.end(), block, block + 8);
+    LogCapture log;
+    const TextureID id = device->CreateTextureID();
+    device->UploadTexture2D(id, kTexDim2D, data.data(), int(data.size()), 8, 8, kTexFormatETC_RGB4, 4, 0, 0, 0);
+    EXPECT_NE(std::string::npos, log.Text().find("WARNING: ETC texture format is not supported, decompressing texture\n"));
+
+    ApiGLES& api = device->GetApi();
+    api.gl.glGenFramebuffers(1, &framebuffer);
+    api.BindFramebuffer(kFramebufferRead, framebuffer);
+    for (int level = 0; level < 3; ++level)
+    {
+        api.gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                                      device->GetNativeTextureID(id), level);
+        const int side = 8 >> level;
+        std::vector<uint8_t> rgba(size_t(side) * side * 4);
+        api.gl.glReadPixels(0, 0, side, side, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        for (int texel = 0; texel < side * side; ++texel)
+        {
+            ASSERT_EQ(253, rgba[texel * 4]) << level << " " << texel;
+            ASSERT_EQ(0, rgba[texel * 4 + 1]);
+            ASSERT_EQ(0, rgba[texel * 4 + 2]);
+            ASSERT_EQ(255, rgba[texel * 4 + 3]);
+        }
+    }
+    EXPECT_EQ(GLenum(GL_NO_ERROR), api.gl.glGetError());
+    device->DeleteTexture(id);
+}
+
 TEST_F(MesaDeviceTest, BlitShaderCopiesATextureOverTheTargetWithOpaqueAlpha)
 {
     ScopedTextureServices services;

@@ -119,3 +119,50 @@ TEST_F(TextureGLESTest, BindsAndDeletesThroughTheUnitRecords)
     EXPECT_EQ(0u, fake.Count("glDeleteTextures"));
     EXPECT_EQ(0u, device->GetNativeTextureID(id));
 }
+
+TEST_F(TextureGLESTest, FormatsTheGPUCannotSampleAreUploadedAsDecodedRGBA)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.supportsTextureFormat[kTexFormatPVRTC_RGB4] = false;
+    caps.supportsTextureFormat[kTexFormatASTC_RGB_4x4] = false;
+    caps.supportsTextureFormat[kTexFormatETC2_RGB] = false;
+    LogCapture log;
+    // 16 x 16 PVRTC at 4 bits per pixel with its five levels, the smaller ones stored at 8 x 8; as RGBA32
+    // storage stops at 2 x 2.
+    std::vector<uint8_t> pvrtc(128 + 4 * 32);
+    device->UploadTexture2D(device->CreateTextureID(), kTexDim2D, pvrtc.data(), int(pvrtc.size()), 16, 16,
+                            kTexFormatPVRTC_RGB4, 5, 0, 0, 0);
+    const std::string warning = "WARNING: PVRTC texture format is not supported, decompressing texture\n";
+    ASSERT_NE(std::string::npos, log.Text().find(warning));
+    EXPECT_EQ(std::string::npos, log.Text().find(warning, log.Text().find(warning) + 1));
+    EXPECT_EQ(1u, fake.Count(FormatCall("glTexStorage2D", {GL_TEXTURE_2D, 4, GL_RGBA8, 16, 16})));
+    EXPECT_EQ(4u, fake.Count("glTexSubImage2D("));
+    for (int level = 0; level < 4; ++level)
+    {
+        const int side = 16 >> level;
+        EXPECT_EQ(1u, fake.Count(FormatCall("glTexSubImage2D",
+                                            {GL_TEXTURE_2D, level, 0, 0, side, side, GL_RGBA, GL_UNSIGNED_BYTE, 0})))
+            << level;
+    }
+    EXPECT_EQ(0u, fake.Count("glCompressedTex"));
+    EXPECT_EQ(std::string::npos, log.Text().find("uploaded blank"));
+
+    // Without a decoder for the format the texture still gets its RGBA storage, blank, and says so.
+    fake.ClearCalls();
+    std::vector<uint8_t> astc(64);
+    device->UploadTexture2D(device->CreateTextureID(), kTexDim2D, astc.data(), int(astc.size()), 8, 8,
+                            kTexFormatASTC_RGB_4x4, 1, 0, 0, 0);
+    EXPECT_EQ(1u, fake.Count(FormatCall("glTexStorage2D", {GL_TEXTURE_2D, 1, GL_RGBA8, 8, 8})));
+    EXPECT_EQ(1u, fake.Count(FormatCall("glTexSubImage2D", {GL_TEXTURE_2D, 0, 0, 0, 8, 8, GL_RGBA, GL_UNSIGNED_BYTE, 0})));
+    EXPECT_NE(std::string::npos, log.Text().find("format 48 cannot be decoded on the CPU; the texture is uploaded blank"));
+
+    // A rectangle of an ETC2 texture goes up decoded too.
+    fake.ClearCalls();
+    log.Clear();
+    const TextureID etc = device->CreateTextureID();
+    std::vector<uint8_t> blocks(8 * 8 / 2);
+    device->UploadTextureSubData2D(etc, blocks.data(), int(blocks.size()), 0, 4, 0, 8, 8, kTexFormatETC2_RGB, 0);
+    EXPECT_EQ(1u, fake.Count(FormatCall("glTexSubImage2D", {GL_TEXTURE_2D, 0, 4, 0, 8, 8, GL_RGBA, GL_UNSIGNED_BYTE, 0})));
+    EXPECT_EQ(0u, fake.Count("glCompressedTexSubImage2D"));
+    EXPECT_EQ(std::string::npos, log.Text().find("uploaded blank"));
+}

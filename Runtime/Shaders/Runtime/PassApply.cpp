@@ -12,6 +12,7 @@
 #include "Runtime/Shaders/Runtime/RuntimeShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderGlobalState.h"
+#include "Runtime/Shaders/SheetPropertyLookup.h"
 #include "Runtime/Shaders/TexEnvBinding.h"
 #include "Runtime/Textures/Texture.h"
 
@@ -50,35 +51,17 @@ FastPropertyName Name(int32_t id)
     return name;
 }
 
-// Lays the current values out as the device reads them: 16 bytes per vector, a 4-byte float
-// count and the matrix for each matrix; texture and buffer slots stay zero.
-void WriteParameterValues(const GpuProgramParameters& params, const Quorvel::PropertySheet* local,
+// Lays the current values out as the device reads them.
+void WriteParameterValues(GpuProgramParameters& params, const Quorvel::PropertySheet* local,
                           const ShaderGlobalState& global, dynamic_array<uint8_t>& out)
 {
     out.resize(size_t(params.GetValuesSize()));
     if (out.empty())
         return;
+    // Zeroed so that the bytes no value covers hash alike.
     memset(out.data(), 0, out.size());
-    uint8_t* cursor = out.data();
-    uint8_t* const end = out.data() + out.size();
-    for (const GpuProgramParameters::ValueParameter& param : params.GetValueParams())
-    {
-        PropertySource source;
-        if (param.isMatrix)
-        {
-            if (cursor + 68 > end)
-                break;
-            const uint32_t count = 16;
-            memcpy(cursor, &count, 4);
-            memcpy(cursor + 4, Quorvel::PropertySheet::FindMatrix(local, global, Name(param.nameIndex), source)->m_Data, 64);
-            cursor += 68;
-            continue;
-        }
-        if (cursor + 16 > end)
-            break;
-        memcpy(cursor, Quorvel::PropertySheet::FindVector(local, global, Name(param.nameIndex), source), 16);
-        cursor += 16;
-    }
+    const SheetPropertyLookup properties(local, global);
+    params.PrepareValues(properties, out.data(), out.data(), nullptr, nullptr);
 }
 
 void ClearOutputs(Quorvel::SubProgram* out[Quorvel::kShaderStageCount])

@@ -189,6 +189,35 @@ TEST_F(PassApplyTest, VertexProgramIsBoundWithItsValuesAndGivesItsChannels)
     pass->Release();
 }
 
+TEST_F(PassApplyTest, FloatUniformsReadFloatPropertiesAndTexturesCarryTheirBinding)
+{
+    Pass* pass = NewPass();
+    Program* vertex = MakeProgram(kShaderStageVertex, "!!GLES3 vertex", {Keywords({})});
+    SetShaderPropertyNameInterner(&FastPropertyName::FindOrInit);
+    GpuProgramParameters& params = vertex->GetSubProgram(0)->GetParameters();
+    params.AddVectorParam(0, 0, 1, "_CutoffForApply", -1, nullptr);
+    params.AddTextureParam(1, 1, "_MainForApply", kTexDim2D, nullptr);
+    SetShaderPropertyNameInterner(nullptr);
+    pass->state.AddProgram(kShaderStageVertex, vertex);
+    vertex->Release();
+    pass->state.GetOrCreateDeviceStates(0, local, global);
+    local->SetFloat(FastPropertyName("_CutoffForApply"), 0.625f);
+    local->SetTextureID(FastPropertyName("_MainForApply"), 4343, 8, 8, 1.0f, 1.0f, 1.0f, 1.0f);
+
+    ASSERT_NE(nullptr, Apply(*pass));
+    const std::vector<uint8_t>& values = device.boundValues[kShaderStageVertex];
+    ASSERT_EQ(32u, values.size());
+    float cutoff[4];
+    memcpy(cutoff, values.data(), sizeof(cutoff));
+    EXPECT_EQ(0.625f, cutoff[0]) << "a float property, not a vector of that name";
+    EXPECT_EQ(0.0f, cutoff[1]);
+    GpuTextureValue texture;
+    memcpy(&texture, values.data() + 16, sizeof(texture));
+    EXPECT_EQ(4343u, texture.texture);
+    EXPECT_EQ(kTexDim2D, texture.flags & 0x0F);
+    pass->Release();
+}
+
 TEST_F(PassApplyTest, WithoutVertexProgramTheFixedFunctionStateIsSet)
 {
     Pass* pass = NewPass();
