@@ -30,8 +30,8 @@ TextureStageDescription ToStageDescription(const TextureCombinerDesc& desc)
     stage.colorCombiner = desc.colorCombiner;
     stage.alphaCombiner = desc.alphaCombiner;
     for (int i = 0; i < 4; ++i)
-        stage.constantColor[i] = {desc.constantColor.components[i].value, desc.constantColor.components[i].property};
-    stage.constantColorVector = desc.constantColor.vectorProperty;
+        stage.constantColor.components[i] = {desc.constantColor.components[i].value, desc.constantColor.components[i].property};
+    stage.constantColor.vectorName = desc.constantColor.vectorProperty;
     stage.flags = desc.usesLightmapMatrix ? 0x100u : 0u;
     return stage;
 }
