@@ -9,6 +9,7 @@
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/NamedObject.h"
 #include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Tests/StaticNames.h"
 #include "Runtime/Textures/Cubemap.h"
@@ -34,6 +35,7 @@ void StartObjectClasses()
     GlobalGameManager::InstallClassCallbacks();
     GameManager::InstallClassCallbacks();
     TimeManager::InstallClassCallbacks();
+    PlayerSettings::InstallClassCallbacks();
     Texture::InstallClassCallbacks();
     Texture2D::InstallClassCallbacks();
     Cubemap::InstallClassCallbacks();
