@@ -18,6 +18,7 @@
 #include "Runtime/GraphicsDevice/GeometryJobs.h"
 #include "Runtime/GraphicsDevice/GpuProgram.h"
 #include "Runtime/GraphicsDevice/RenderSurface.h"
+#include "Runtime/GraphicsDevice/ShaderPropertyBlockEntry.h"
 #include "Runtime/GraphicsDevice/TexEnv.h"
 #include "Runtime/GraphicsDevice/TextureCombiners.h"
 
@@ -148,6 +149,11 @@ public:
                             const uint8_t* const values[], const size_t valueSizes[]) {}
     // Whether a program is bound for the slot.
     virtual bool IsShaderActive(int slot) const { return false; }
+    // Overrides values and textures of the bound programs with a per-renderer property block for
+    // the draws that follow (entries and their value words; no reference is retained). The base
+    // has no programs to override.
+    virtual void SetShaderPropertyBlock(const ShaderPropertyBlockEntry* entries, size_t entryCount,
+                                        const uint32_t* values, size_t valueCount) {}
     // Runs destroy(subProgram) for the shader system, after the work recorded before it on a
     // device that forwards to a render thread; at once otherwise.
     virtual void DestroySubProgram(void (*destroy)(void* subProgram), void* subProgram) { destroy(subProgram); }

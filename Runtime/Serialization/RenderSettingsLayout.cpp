@@ -35,17 +35,6 @@ void SetActiveColorSpaceFunction(ActiveColorSpaceFunction function)
     s_ActiveColorSpace = function;
 }
 
-float LinearToGammaSpace(float value)
-{
-    if (value <= 0.0f)
-        return 0.0f;
-    if (value <= 0.0031308f)
-        return 12.92f * value;
-    if (value < 1.0f)
-        return 1.055f * std::pow(value, 0.41666f) - 0.055f;
-    return std::pow(value, 0.45454547f);
-}
-
 void RenderSettingsData::TransferChecked(CheckedReader& transfer)
 {
     Transfer(transfer);

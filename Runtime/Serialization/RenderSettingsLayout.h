@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/CoreServices/Math/Color.h"
+#include "Runtime/CoreServices/Math/ColorSpaceConversion.h"
 #include "Runtime/ObjectModel/PPtr.h"
 #include "Runtime/Serialization/TransferFlags.h"
 
@@ -105,9 +106,6 @@ struct RenderSettingsData
     // The checked read: the fields by name, then the upgrade of an older stored version.
     void TransferChecked(CheckedReader& transfer);
 };
-
-// The linear-to-gamma curve of stored intensities.
-float LinearToGammaSpace(float value);
 
 // The project's colour space (1 linear, 0 gamma, -1 unknown) that the upgrade of older render
 // settings consults; installed by the player. Without it the colour space is unknown.

@@ -3,17 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/CoreServices/Math/ColorSpaceConversion.h"
+
 namespace
 {
-float LinearizeValue(float value)
-{
-    if (value <= 0.04045f)
-        return value / 12.92f;
-    if (value < 1.0f)
-        return std::pow((value + 0.055f) / 1.055f, 2.4f);
-    return std::pow(value, 2.2f);
-}
-
 // The float 0x3C23D70A.
 float OneHundredth()
 {
@@ -30,14 +23,14 @@ Vector4f GetTextureDecodeValues(int usageMode, int colorSpace, float intensity)
     switch (usageMode)
     {
     case 0:
-        return Vector4f(colorSpace != 0 ? LinearizeValue(intensity) : intensity, hundredth, 0.0f, 0.0f);
+        return Vector4f(colorSpace != 0 ? GammaToLinearSpace(intensity) : intensity, hundredth, 0.0f, 0.0f);
     case 1:
     case 7:
         return Vector4f(2.0f * intensity, hundredth, 0.0f, 0.0f);
     case 2:
     case 5:
         if (colorSpace != 0)
-            return Vector4f(LinearizeValue(intensity) * 34.493244f, 2.2f, 0.0f, 0.0f);
+            return Vector4f(GammaToLinearSpace(intensity) * 34.493244f, 2.2f, 0.0f, 0.0f);
         return Vector4f(5.0f * intensity, 1.0f, 0.0f, 0.0f);
     case 4:
         return Vector4f(2.0f, hundredth, -1.0f, 0.0f);

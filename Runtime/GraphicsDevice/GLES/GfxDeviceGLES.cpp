@@ -1,6 +1,8 @@
 #include "Runtime/GraphicsDevice/GLES/GfxDeviceGLES.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
@@ -772,6 +774,51 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* program, GpuProgramParamete
     m_ParamValues.assign(values, values + (values != nullptr ? valuesSize : 0));
     ApplyUniformValuesGLES(m_Api, glsl->GetUniformCache(), *params, m_BuiltinParamValues,
                            values != nullptr ? m_ParamValues.data() : nullptr);
+}
+
+void GfxDeviceGLES::SetShaderPropertyBlock(const ShaderPropertyBlockEntry* entries, size_t entryCount,
+                                           const uint32_t* values, size_t valueCount)
+{
+    if (m_CurrentProgram == nullptr || m_CurrentParams == nullptr)
+        return;
+    GpuProgramParameters& params = *m_CurrentParams;
+    if (params.GetStatus() != GpuProgramParameters::kStatusReady)
+        params.MakeReady();
+    for (size_t i = 0; i < entryCount; ++i)
+    {
+        const ShaderPropertyBlockEntry& entry = entries[i];
+        const size_t words = size_t(entry.rows) * entry.cols * size_t(std::max(entry.arraySize, 0));
+        // A block read back from a command stream is not trusted to stay inside its values.
+        if (entry.offset < 0 || size_t(entry.offset) + words > valueCount || words == 0)
+            continue;
+        const uint32_t* data = values + entry.offset;
+        if (entry.textureDimension != 0)
+        {
+            const GpuProgramParameters::TextureParameter* texture =
+                params.FindTextureParam(entry.name, entry.textureDimension);
+            if (texture != nullptr)
+                SetTexture(2, texture->index, texture->samplerIndex, data[0], texture->dimension,
+                           std::numeric_limits<float>::infinity());
+            continue;
+        }
+        int bufferIndex = -1;
+        const GpuProgramParameters::ValueParameter* param = params.FindParam(entry.name, &bufferIndex);
+        if (param == nullptr || bufferIndex >= 0)
+            continue;
+        const int kind = param->isMatrix ? 4 : 1;
+        if (kind != entry.rows)
+            continue;
+        // Components the entry lacks read as 0.
+        float value[16] = {};
+        memcpy(value, data, std::min(words, size_t(16)) * sizeof(float));
+        if (kind == 4)
+        {
+            if (words >= 16)
+                m_Api.gl.glUniformMatrix4fv(param->index, 1, GL_FALSE, value);
+            continue;
+        }
+        m_CurrentProgram->GetUniformCache().Set(m_Api, param->type, param->index, value, param->columnCount);
+    }
 }
 
 // Frames, contexts and resources.

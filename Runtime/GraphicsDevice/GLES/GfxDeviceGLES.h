@@ -197,6 +197,11 @@ public:
         SetShadersThreadable(programs[1], params[1], values[1], valueSizes[1]);
     }
     bool IsShaderActive(int slot) const override { return (slot == 1 || slot == 2) && m_CurrentProgram != nullptr; }
+    // Only with a current program: textures bind to the program's sampler of that name and
+    // dimension; values set the program's uniform of that name when both are matrices or both
+    // vectors. Anything the program lacks, or holds in a uniform block, is skipped.
+    void SetShaderPropertyBlock(const ShaderPropertyBlockEntry* entries, size_t entryCount, const uint32_t* values,
+                                size_t valueCount) override;
     void DestroyGpuProgram(GpuProgram* program) override;
 
     // Compute, random-write targets and memory barriers (GfxDeviceGLESCompute.cpp); without

@@ -363,6 +363,67 @@ TEST_F(MesaDeviceTest, GLSLProgramDrawsWithItsUniformsAndMatrices)
     device->DestroyGpuProgram(program);
 }
 
+TEST_F(MesaDeviceTest, PropertyBlockOverridesTheCurrentProgramsUniforms)
+{
+    MakeTargetAndProgram();
+    SetShaderPropertyNameInterner(InternForTest);
+    CreateGpuProgramOutput output;
+    output.shaderName = "Test/Tinted";
+    GpuProgram* program = device->CreateGpuProgram(kShaderText, output);
+    SetShaderPropertyNameInterner(nullptr);
+    ASSERT_NE(nullptr, program);
+    ASSERT_NE(nullptr, output.params);
+    GpuProgramParameters& params = *output.params;
+
+    // The program's own values: red, nothing else.
+    std::vector<uint8_t> stream;
+    for (const GpuProgramParameters::ValueParameter& param : params.GetValueParams())
+    {
+        float value[4] = {0, 0, 0, 0};
+        if (param.nameIndex == InternForTest("_Tint"))
+            value[0] = value[3] = 1.0f;
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(value);
+        stream.insert(stream.end(), bytes, bytes + 16);
+    }
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device->SetProjectionMatrix(identity);
+    device->SetViewMatrix(identity);
+    device->SetWorldMatrix(identity);
+    device->SetShadersThreadable(program, &params, stream.data(), stream.size());
+
+    // _Tint becomes green and the integer _Count 2 (from a float entry); a matrix entry of a
+    // vector uniform, an unknown name and an entry past the values are skipped.
+    const float green[4] = {0, 1, 0, 1};
+    const float two = 2.0f;
+    std::vector<uint32_t> values(4 + 1 + 16);
+    memcpy(values.data(), green, sizeof(green));
+    memcpy(&values[4], &two, sizeof(two));
+    const ShaderPropertyBlockEntry entries[] = {
+        {InternForTest("_Tint"), 1, 4, 0, 0, 1, 0},
+        {InternForTest("_Count"), 1, 1, 0, 0, 1, 4},
+        {InternForTest("_Tint"), 4, 4, 0, 0, 1, 5},
+        {InternForTest("_Unknown"), 1, 4, 0, 0, 1, 0},
+        {InternForTest("_Tint"), 1, 4, 0, 0, 1, 20}};
+    device->SetShaderPropertyBlock(entries, 5, values.data(), values.size());
+
+    const float quad[18] = {-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
+    VertexBuffer* vertices = device->CreateVertexBuffer();
+    device->UpdateVertexBuffer(vertices, 0, 0, sizeof(quad), quad);
+    VertexChannelsLayout layout{};
+    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
+    VertexStreamSource stream0{vertices, 12};
+    DrawBuffersRange range;
+    range.vertexCount = 6;
+    device->DrawBuffers(nullptr, &stream0, 1, &range, 1, device->GetVertexDeclaration(layout), *output.channelAssigns);
+
+    EXPECT_EQ(0x00FFFFFFu, Pixel(kSize / 2, kSize / 2));
+    EXPECT_EQ(GLenum(GL_NO_ERROR), device->GetApi().gl.glGetError());
+
+    device->DeleteVertexBuffer(vertices);
+    device->DestroyGpuProgram(program);
+}
+
 TEST_F(MesaDeviceTest, FailedProgramsStayUnsupported)
 {
     CreateGpuProgramOutput output;

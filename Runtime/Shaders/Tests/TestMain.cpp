@@ -9,6 +9,7 @@
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/NamedObject.h"
 #include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Shaders/CGProgram.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -38,6 +39,7 @@ void StartObjectClasses()
     GlobalGameManager::InstallClassCallbacks();
     GameManager::InstallClassCallbacks();
     TimeManager::InstallClassCallbacks();
+    PlayerSettings::InstallClassCallbacks();
     Texture::InstallClassCallbacks();
     Texture2D::InstallClassCallbacks();
     Cubemap::InstallClassCallbacks();
