@@ -193,11 +193,9 @@ TEST_F(PassApplyTest, FloatUniformsReadFloatPropertiesAndTexturesCarryTheirBindi
 {
     Pass* pass = NewPass();
     Program* vertex = MakeProgram(kShaderStageVertex, "!!GLES3 vertex", {Keywords({})});
-    SetShaderPropertyNameInterner(&FastPropertyName::FindOrInit);
     GpuProgramParameters& params = vertex->GetSubProgram(0)->GetParameters();
     params.AddVectorParam(0, 0, 1, "_CutoffForApply", -1, nullptr);
     params.AddTextureParam(1, 1, "_MainForApply", kTexDim2D, nullptr);
-    SetShaderPropertyNameInterner(nullptr);
     pass->state.AddProgram(kShaderStageVertex, vertex);
     vertex->Release();
     pass->state.GetOrCreateDeviceStates(0, local, global);
