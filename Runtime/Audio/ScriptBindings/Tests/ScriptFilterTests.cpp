@@ -1,3 +1,5 @@
+#include <thread>
+
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioModule.h"
@@ -150,4 +152,21 @@ TEST_F(ScriptFilterTest, AScriptOnTheListenerFiltersEverythingInTheEffectBranch)
     m_Manager->ResetSoundSystem();
     source->Play(0.0);
     EXPECT_FLOAT_EQ(RenderOne(), kClipLevel * 0.5f);
+}
+
+TEST_F(ScriptFilterTest, AMixerThreadAttachesToTheManagedRuntimeForTheScript)
+{
+    AudioSource* source = MakeSource(MakeClip());
+    AddScript(source->GetGameObject(), "HalvingFilter");
+    source->SetLoop(true);
+    source->Play(0.0);
+    // The capture mixes on whichever thread asks; here one the managed runtime has never seen.
+    Result rendered = kResultInternal;
+    std::thread mixer([&] { rendered = RenderFrames(System(), 2048); });
+    mixer.join();
+    EXPECT_EQ(rendered, kResultOK);
+    EXPECT_EQ(RunInt("Calls"), 2);
+    const std::vector<float>& samples = GetCapturedSamples(nullptr, nullptr);
+    ASSERT_FALSE(samples.empty());
+    EXPECT_FLOAT_EQ(samples.back(), kClipLevel * 0.5f);
 }
