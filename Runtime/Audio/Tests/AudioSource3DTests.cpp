@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -199,6 +200,10 @@ TEST_F(Audio3DTest, ARigidbodyOnTheParentMovesTheUpdateToTheFixedStepWithPositio
     source->SetLoop(true);
     listener->GetGameObject().GetTransform()->SetParent(body->GetTransform());
     source->GetGameObject().GetTransform()->SetParent(body->GetTransform());
+    // The children go with the body.
+    m_Objects.erase(std::remove_if(m_Objects.begin(), m_Objects.end(),
+                                   [&](GameObject* gameObject) { return gameObject != body; }),
+                    m_Objects.end());
     source->Play(0.0);
     SoundChannelInstance* channel = source->GetMainChannel().Get();
     ASSERT_NE(channel, nullptr);
