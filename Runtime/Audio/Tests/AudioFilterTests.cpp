@@ -328,3 +328,13 @@ TEST_F(AudioFilterTest, ResettingTheKitReleasesTheFilterUnitsAndTheListenerTakes
     EXPECT_NE(echo->GetExistingDSP(), nullptr);
     EXPECT_EQ(FirstAddedUnit(source->GetWetGroup()), echo->GetExistingDSP());
 }
+
+TEST_F(AudioFilterTest, ASourceWithoutAClipDoesNotPlayABuiltInFiltersUnit)
+{
+    AudioSource* source = MakeSource(nullptr, true, "Silent");
+    AddFilter<AudioLowPassFilter>(source->GetGameObject());
+    AudioLogRecorder log;
+    source->Play(0.0);
+    EXPECT_TRUE(source->GetMainChannel().IsNull());
+    EXPECT_EQ(log.Starting("Only custom filters can be played. Please add a custom filter or an audioclip to the audiosource (Silent).").size(), 1u);
+}

@@ -354,3 +354,15 @@ TEST_F(Audio3DTest, TheLastEnabledListenerIsActiveAndDisablingItRestoresTheOther
     m_Manager->Update();
     EXPECT_NEAR(RenderOne(), kClipLevel * 0.5f, 1e-4f);
 }
+
+TEST_F(Audio3DTest, VersionTwoCurvesWithoutAMaximumDistanceKeepTheirKeyTimes)
+{
+    SourceVersion2 stored;
+    stored.maxDistance = 0.0f;
+    stored.rolloff.AddKey(Keyframe(0.0f, 1.0f));
+    stored.rolloff.AddKey(Keyframe(250.0f, 0.5f));
+    AudioSource* source = MakeSource(nullptr);
+    ReadStored(stored, *source, "AudioSource");
+    ASSERT_EQ(source->GetRolloffCurve().GetKeyCount(), 2);
+    EXPECT_FLOAT_EQ(source->GetRolloffCurve().GetKey(1).time, 250.0f);
+}
