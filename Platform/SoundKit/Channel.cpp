@@ -30,6 +30,8 @@ void ChannelObject::Generate(float* out, unsigned length, int outChannels, uint6
     float gain = mute ? 0.0f : volume * gain3D;
     float leftGain = gain * (pan3D > 0.0f ? 1.0f - pan3D : 1.0f);
     float rightGain = gain * (pan3D < 0.0f ? 1.0f + pan3D : 1.0f);
+    const float sendGain = mute ? 0.0f : volume * reverbSend;
+    float* send = sendGain > 0.0f ? system.ReverbSendTarget(size_t(length) * size_t(outChannels)) : nullptr;
 
     const uint64_t startAt = Join(delayHigh[kDelayTypeDSPClockStart], delayLow[kDelayTypeDSPClockStart]);
     const uint64_t endAt = Join(delayHigh[kDelayTypeDSPClockEnd], delayLow[kDelayTypeDSPClockEnd]);
@@ -87,6 +89,17 @@ void ChannelObject::Generate(float* out, unsigned length, int outChannels, uint6
                 target[0] += left * leftGain;
                 target[1] += right * rightGain;
             }
+            if (send != nullptr)
+            {
+                float* sendFrame = send + size_t(frame) * size_t(outChannels);
+                if (outChannels == 1)
+                    sendFrame[0] += 0.5f * (left + right) * sendGain;
+                else
+                {
+                    sendFrame[0] += left * sendGain;
+                    sendFrame[1] += right * sendGain;
+                }
+            }
         }
         position += step;
         if (position >= double(lastFrame) + 1.0)
@@ -99,6 +112,85 @@ void ChannelObject::Generate(float* out, unsigned length, int outChannels, uint6
             position -= double(loopEnd - loopStart + 1);
         }
     }
+}
+
+void ChannelObject::ShapeUnitOutput(float* out, unsigned length, int outChannels)
+{
+    const size_t count = size_t(length) * size_t(outChannels);
+    if (ended.load(std::memory_order_relaxed) || paused || (group != nullptr && group->IsPausedInHierarchy()))
+    {
+        std::fill(out, out + count, 0.0f);
+        return;
+    }
+    float gain = mute ? 0.0f : volume * gain3D;
+    float leftGain = gain * (pan3D > 0.0f ? 1.0f - pan3D : 1.0f);
+    float rightGain = gain * (pan3D < 0.0f ? 1.0f + pan3D : 1.0f);
+    for (unsigned frame = 0; frame < length; ++frame)
+    {
+        float* target = out + size_t(frame) * size_t(outChannels);
+        if (outChannels == 1)
+            target[0] *= 0.5f * (leftGain + rightGain);
+        else
+        {
+            target[0] *= leftGain;
+            target[1] *= rightGain;
+        }
+    }
+}
+
+namespace
+{
+// A new channel at the end of the master group, its head made; null when memory ran out.
+ChannelObject* CreateChannel(SystemObject& system)
+{
+    ChannelObject* created = KitNew<ChannelObject>(kMemoryNormal, system);
+    DSPUnit* head = KitNew<DSPUnit>(kMemoryNormal, system, kDSPRoleChannelHead);
+    if (created == nullptr || head == nullptr)
+    {
+        KitDelete(created, kMemoryNormal);
+        KitDelete(head, kMemoryNormal);
+        return nullptr;
+    }
+    head->channel = created;
+    std::snprintf(head->description.name, sizeof(head->description.name), "Channel");
+    system.units.push_back(head);
+    created->head = head;
+    created->group = system.masterGroup;
+    system.Connect(system.masterGroup->mixTarget, head, nullptr);
+    system.masterGroup->channels.push_back(created);
+    system.channels.push_back(created);
+    return created;
+}
+} // namespace
+
+Result System::playDSP(int channelIndex, DSP* dsp, bool paused, Channel** channel)
+{
+    if (Result result = EnterCall("System::playDSP", "%d, %d", channelIndex, int(paused)))
+        return result;
+    if (channel == nullptr)
+        return kResultInvalidParam;
+    *channel = nullptr;
+    if (channelIndex != kChannelFree || dsp == nullptr)
+        return kResultInvalidParam;
+    SystemObject& self = *static_cast<SystemObject*>(this);
+    if (!self.initialized)
+        return kResultUninitialized;
+    DSPUnit& unit = *static_cast<DSPUnit*>(dsp);
+    std::lock_guard<std::recursive_mutex> guard(self.lock);
+    if ((unit.role != kDSPRoleCustom && unit.role != kDSPRoleBuiltIn) || !unit.outputs.empty())
+        return kResultInvalidParam;
+    if (int(self.channels.size()) >= self.maxChannels)
+        return kResultChannelAlloc;
+    ChannelObject* created = CreateChannel(self);
+    if (created == nullptr)
+        return kResultMemory;
+    created->dsp = &unit;
+    created->frequency = float(self.sampleRate);
+    created->paused = paused;
+    self.Connect(created->head, &unit, nullptr);
+    created->Update3D();
+    *channel = created;
+    return kResultOK;
 }
 
 Result System::playSound(int channelIndex, Sound* sound, bool paused, Channel** channel)
@@ -132,27 +224,14 @@ Result System::playSound(int channelIndex, Sound* sound, bool paused, Channel** 
     }
     if (int(self.channels.size()) >= self.maxChannels)
         return kResultChannelAlloc;
-    ChannelObject* created = KitNew<ChannelObject>(kMemoryNormal, self);
-    DSPUnit* head = KitNew<DSPUnit>(kMemoryNormal, self, kDSPRoleChannelHead);
-    if (created == nullptr || head == nullptr)
-    {
-        KitDelete(created, kMemoryNormal);
-        KitDelete(head, kMemoryNormal);
+    ChannelObject* created = CreateChannel(self);
+    if (created == nullptr)
         return kResultMemory;
-    }
-    head->channel = created;
-    std::snprintf(head->description.name, sizeof(head->description.name), "Channel");
-    self.units.push_back(head);
-    created->head = head;
     created->sound = &source;
     created->mode = source.mode;
     created->frequency = float(source.sampleRate);
     created->paused = paused;
-    created->group = self.masterGroup;
     created->Update3D();
-    self.Connect(self.masterGroup->mixTarget, head, nullptr);
-    self.masterGroup->channels.push_back(created);
-    self.channels.push_back(created);
     *channel = created;
     return kResultOK;
 }
@@ -320,6 +399,9 @@ Result Channel::setPosition(unsigned position, TimeUnit unit)
     if (Result result = EnterCall("Channel::setPosition", "%u, %u", position, unsigned(unit)))
         return result;
     ChannelObject& self = Self(this);
+    // A unit has no position to move to.
+    if (self.sound == nullptr)
+        return kResultOK;
     bool valid = false;
     unsigned frames = SoundFramesFromUnit(*self.sound, position, unit, &valid);
     if (!valid || frames >= self.sound->frames)
@@ -337,6 +419,11 @@ Result Channel::getPosition(unsigned* position, TimeUnit unit)
         return kResultInvalidParam;
     ChannelObject& self = Self(this);
     SOUNDKIT_CHANNEL_LOCK;
+    if (self.sound == nullptr)
+    {
+        *position = 0;
+        return kResultOK;
+    }
     bool valid = false;
     *position = SoundFramesToUnit(*self.sound, unsigned(self.position), unit, &valid);
     return valid ? kResultOK : kResultInvalidParam;
@@ -347,9 +434,14 @@ Result Channel::setMode(unsigned mode)
     if (Result result = EnterCall("Channel::setMode", "0x%x", mode))
         return result;
     const unsigned kLoopBits = kModeLoopOff | kModeLoopNormal;
+    const unsigned kPositionBits = kMode2D | kMode3D;
     SOUNDKIT_CHANNEL_LOCK;
     ChannelObject& self = Self(this);
     self.mode = (self.mode & ~kLoopBits) | (mode & kLoopBits);
+    // 2D or 3D changes only when one of them is given.
+    if ((mode & kPositionBits) != 0)
+        self.mode = (self.mode & ~kPositionBits) | (mode & kPositionBits);
+    self.Update3D();
     return kResultOK;
 }
 

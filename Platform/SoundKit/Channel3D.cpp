@@ -111,5 +111,6 @@ void SystemObject::Update3D()
 {
     for (ChannelObject* channel : channels)
         channel->Update3D();
+    UpdateReverbUnit();
 }
 } // namespace SoundKit

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "Platform/SoundKit/KitObjects.h"
@@ -20,6 +21,7 @@ DSPUnit::DSPUnit(SystemObject& system, DSPRole role) : system(system), role(role
 
 DSPUnit::~DSPUnit()
 {
+    DestroyBuiltInEffect(effect);
     KitFree(m_Input, kMemoryDSPBuffer);
     KitFree(m_Output, kMemoryDSPBuffer);
 }
@@ -61,6 +63,9 @@ const float* DSPUnit::Process(unsigned length, int channels, uint64_t block)
     }
     m_Processing = true;
     std::memset(m_Input, 0, count * sizeof(float));
+    if (reverbSend)
+        if (const float* send = system.ReverbSendSource(count))
+            std::memcpy(m_Input, send, count * sizeof(float));
     for (DSPConnectionObject* connection : inputs)
     {
         const float* in = connection->input->Process(length, channels, block);
@@ -71,7 +76,12 @@ const float* DSPUnit::Process(unsigned length, int channels, uint64_t block)
             m_Input[index] += in[index] * mix;
     }
     if (role == kDSPRoleChannelHead)
-        channel->Generate(m_Input, length, channels, system.GetClock());
+    {
+        if (channel->dsp != nullptr)
+            channel->ShapeUnitOutput(m_Input, length, channels);
+        else
+            channel->Generate(m_Input, length, channels, system.GetClock());
+    }
     else if (role == kDSPRoleGroupHead && !bypass)
     {
         float gain = group->mute ? 0.0f : group->volume;
@@ -81,6 +91,8 @@ const float* DSPUnit::Process(unsigned length, int channels, uint64_t block)
     std::memcpy(m_Output, m_Input, count * sizeof(float));
     if (role == kDSPRoleCustom && !bypass && description.read != nullptr)
         lastReadResult.store(description.read(&state, m_Input, m_Output, length, channels, channels), std::memory_order_relaxed);
+    else if (effect != nullptr && !bypass)
+        effect->Process(parameters.data(), m_Input, m_Output, length, channels, system.sampleRate);
     m_Processing = false;
     return m_Output;
 }
@@ -99,6 +111,23 @@ Result DSP::release()
     self.CallRelease();
     system.SpliceOut(&self);
     system.FreeUnit(&self);
+    return kResultOK;
+}
+
+Result DSP::remove()
+{
+    if (Result result = EnterCall("DSP::remove", "%s", Self(this).description.name))
+        return result;
+    DSPUnit& self = Self(this);
+    if (self.role != kDSPRoleCustom && self.role != kDSPRoleBuiltIn)
+        return kResultInvalidParam;
+    SystemObject& system = self.system;
+    std::lock_guard<std::recursive_mutex> guard(system.lock);
+    system.SpliceOut(&self);
+    while (!self.inputs.empty())
+        system.Disconnect(self.inputs.back());
+    while (!self.outputs.empty())
+        system.Disconnect(self.outputs.back());
     return kResultOK;
 }
 
@@ -251,6 +280,8 @@ Result DSP::reset()
     std::lock_guard<std::recursive_mutex> guard(self.system.lock);
     if (self.role == kDSPRoleCustom && self.description.reset != nullptr)
         return self.description.reset(&self.state);
+    if (self.effect != nullptr)
+        self.effect->Reset();
     return kResultOK;
 }
 
@@ -263,7 +294,14 @@ Result DSP::setParameter(int index, float value)
         return kResultInvalidParam;
     std::lock_guard<std::recursive_mutex> guard(self.system.lock);
     const DSPParameterDesc& parameter = self.description.paramDesc[index];
-    if (value < parameter.min || value > parameter.max)
+    // Built-in units take any value within their range; user units refuse one outside it.
+    if (self.role == kDSPRoleBuiltIn)
+    {
+        if (std::isnan(value))
+            return kResultInvalidParam;
+        value = std::clamp(value, parameter.min, parameter.max);
+    }
+    else if (value < parameter.min || value > parameter.max)
         return kResultInvalidParam;
     self.parameters[index] = value;
     if (self.description.setParameter != nullptr)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/SoundKit/BuiltInEffects.h"
 #include "Platform/SoundKit/KitMemory.h"
 #include "Platform/SoundKit/SoundKit.h"
 
@@ -19,6 +20,7 @@ class ChannelObject;
 class SoundObject;
 class DSPUnit;
 class OutputBackend;
+class ReverbObject;
 
 template<class T>
 using KitVector = std::vector<T, KitAllocator<T>>;
@@ -70,6 +72,10 @@ public:
     KitVector<DSPConnectionObject*> outputs;
     ChannelGroupObject* group = nullptr;
     ChannelObject* channel = nullptr;
+    // The processing of a built-in type; null for the mixer type and the other roles.
+    BuiltInEffect* effect = nullptr;
+    // The system's "SFX Reverb": its input is the channels' reverb send of the block before.
+    bool reverbSend = false;
     std::atomic<Result> lastReadResult{kResultOK};
 
 private:
@@ -173,14 +179,18 @@ class ChannelObject : public Channel
 public:
     explicit ChannelObject(SystemObject& system) : system(system) {}
 
-    // Mixer thread: adds this voice's output for the block starting at clock `start`.
+    // Mixer thread: adds this voice's output for the block starting at clock `start`; a channel
+    // playing a unit instead scales the unit's output already in `out`.
     void Generate(float* out, unsigned length, int channels, uint64_t start);
+    void ShapeUnitOutput(float* out, unsigned length, int channels);
     // Main thread, under the lock: recomputes the 3D results below from the voice's 3D settings
     // and the listener, calling the rolloff callback (Channel3D.cpp).
     void Update3D();
 
     SystemObject& system;
+    // What plays: a sound, or (System::playDSP) a unit feeding the head.
     SoundObject* sound = nullptr;
+    DSPUnit* dsp = nullptr;
     DSPUnit* head = nullptr;
     ChannelGroupObject* group = nullptr;
     ChannelCallback callback = nullptr;
@@ -219,6 +229,19 @@ public:
     bool ending = false;
 };
 
+class ReverbObject : public Reverb
+{
+public:
+    explicit ReverbObject(SystemObject& system) : system(system) {}
+
+    SystemObject& system;
+    bool active = true;
+    Vector position = {};
+    float minDistance = 0.0f;
+    float maxDistance = 0.0f;
+    ReverbProperties properties = {};
+};
+
 class SystemObject : public System
 {
 public:
@@ -234,9 +257,18 @@ public:
     void Mix(float* out, unsigned frames);
     // Ends a channel: calls its end callback, then frees it. Under the lock.
     void EndChannel(ChannelObject* channel);
-    // Every voice's Update3D. Under the lock.
+    // Every voice's Update3D, then the "SFX Reverb" parameters from the reverbs around the
+    // listener. Under the lock.
     void Update3D();
+    void UpdateReverbUnit();
+    // The channels' reverb send of the block being mixed (written) and of the block before
+    // (read by "SFX Reverb"), each length x channels floats.
+    float* ReverbSendTarget(size_t count);
+    const float* ReverbSendSource(size_t count) const;
     void FreeUnit(DSPUnit* unit);
+    // A built-in unit of the type (the mixer type included) with its default parameters, listed
+    // in units; null when memory ran out.
+    DSPUnit* CreateBuiltInUnit(DSPType type);
     // Takes a user unit out of the paths it sits in: its inputs join its outputs, and a group
     // whose mix target it was mixes into the unit above it.
     void SpliceOut(DSPUnit* unit);
@@ -290,6 +322,10 @@ public:
     KitVector<DSPUnit*> units;
     KitVector<SoundObject*> sounds;
     KitVector<ChannelObject*> channels;
+    KitVector<ReverbObject*> reverbs;
+    DSPUnit* sfxReverb = nullptr;
+    std::vector<float, KitAllocator<float, kMemoryDSPBuffer>> reverbSendBuffers[2];
+    int reverbSendCurrent = 0;
 };
 
 // Converts between a sound's frames and a time unit; *valid is false for an unsupported unit.

@@ -8,8 +8,10 @@
 // custom and built-in DSP units and their connections, sounds read from WAV files (whole or as
 // a byte range of a bigger file, as samples or streams, blocking or not), MPEG audio (layers 1
 // to 3) and tracker modules (IT, XM, S3M, MOD) when the sound type hint names them, channels
-// with every voice parameter, DSP-clock delays and end callbacks, and a DSP clock counting
-// mixed frames. Every format is decoded whole when the sound opens, streams included.
+// with every voice parameter, DSP-clock delays and end callbacks, 3D voices (distance rolloff,
+// pan, pan level, spread, cone, Doppler, reverb send) around listener 0, built-in low-pass,
+// high-pass, echo, distortion, chorus and reverb units, 3D reverb regions, and a DSP clock
+// counting mixed frames. Every format is decoded whole when the sound opens, streams included.
 // What it does not: no Ogg Vorbis, no containers with sub-sounds, no hardware voices, no
 // profiler (asking for one answers kResultSocketError), no recording.
 //
@@ -186,11 +188,31 @@ enum ChannelCallbackType : int
     kChannelCallbackEnd = 0
 };
 
+// Built-in units. Their parameters (index: name, range, default) are fixed per type; setParameter
+// clamps a value into its range.
 enum DSPType : int
 {
     kDSPTypeUnknown = 0,
     // Passes its input unchanged.
-    kDSPTypeMixer = 1
+    kDSPTypeMixer = 1,
+    // 0 "Cutoff freq" 10..22000 Hz (5000), 1 "Resonance" 1..10 (1).
+    kDSPTypeLowPass = 3,
+    // As the low-pass.
+    kDSPTypeHighPass = 5,
+    // 0 "Delay" 10..5000 ms (500), 1 "Decay" 0..1 (0.5), 2 "Max channels" 0..16 (0), 3 "Drymix" 0..1
+    // (1), 4 "Wetmix" 0..1 (1).
+    kDSPTypeEcho = 6,
+    // 0 "Level" 0..1 (0.5).
+    kDSPTypeDistortion = 8,
+    // 0 "Dry mix", 1..3 "Wet mix tap 1".."Wet mix tap 3" 0..1 (0.5), 4 "Delay" 0.1..100 ms (40),
+    // 5 "Rate" 0..20 Hz (0.8), 6 "Depth" 0..1 (0.03), 7 "Feedback" 0..1 (0).
+    kDSPTypeChorus = 12,
+    // 0 "Dry Level", 1 "Room", 2 "Room HF" -10000..0 mB (0, -10000, 0), 3 "Decay Time" 0.1..20 s (1),
+    // 4 "Decay HF Ratio" 0.1..2 (0.5), 5 "Reflections" -10000..1000 mB (-10000), 6 "Reflect Delay"
+    // 0..0.3 s (0.02), 7 "Reverb" -10000..2000 mB (0), 8 "Reverb Delay" 0..0.1 s (0.04), 9
+    // "Diffusion" and 10 "Density" 0..100 % (100), 11 "HF Reference" 20..20000 Hz (5000), 12 "Room
+    // LF" -10000..0 mB (0), 13 "LF Reference" 20..1000 Hz (250).
+    kDSPTypeSFXReverb = 17
 };
 
 struct Vector
@@ -198,6 +220,33 @@ struct Vector
     float x, y, z;
 };
 
+// A reverb's character; integers are millibels. Instance, Environment, EnvDiffusion, the LF and
+// modulation members and Flags are kept but do not change this kit's reverb.
+struct ReverbProperties
+{
+    int instance;
+    int environment;
+    float envDiffusion;
+    int room;
+    int roomHF;
+    int roomLF;
+    float decayTime;
+    float decayHFRatio;
+    float decayLFRatio;
+    int reflections;
+    float reflectionsDelay;
+    int reverb;
+    float reverbDelay;
+    float modulationTime;
+    float modulationDepth;
+    float hfReference;
+    float lfReference;
+    float diffusion;
+    float density;
+    unsigned flags;
+};
+
+// A channel's send to the 3D reverbs: room is the send level in millibels (-10000 silent).
 struct ReverbChannelProperties
 {
     int direct;
@@ -213,6 +262,7 @@ class Channel;
 class ChannelGroup;
 class DSP;
 class DSPConnection;
+class Reverb;
 
 using MemoryAllocCallback = void* (*)(unsigned size, MemoryType type, const char* source);
 using MemoryReallocCallback = void* (*)(void* ptr, unsigned size, MemoryType type, const char* source);
@@ -367,12 +417,20 @@ public:
     Result createDSP(const DSPDescription* description, DSP** dsp);
     Result createDSPByType(DSPType type, DSP** dsp);
     Result getDSPHead(DSP** dsp);
+    // A 3D reverb region. Active regions around listener 0 are blended by distance (full inside
+    // the minimum distance, none beyond the maximum) into one unit named "SFX Reverb", made with
+    // the first reverb as an input of the output unit beside the master group, which every
+    // channel feeds at its reverb send level (one DSP block late).
+    Result createReverb(Reverb** reverb);
 
     // nameOrData is a file path. With exinfo the sound is the byte range (fileoffset, length).
     Result createSound(const char* nameOrData, unsigned mode, CreateSoundExInfo* exinfo, Sound** sound);
     Result createStream(const char* nameOrData, unsigned mode, CreateSoundExInfo* exinfo, Sound** sound);
     // The channel starts paused when asked to; channelIndex must be kChannelFree.
     Result playSound(int channelIndex, Sound* sound, bool paused, Channel** channel);
+    // A channel whose signal is the unit's output (the unit must be out of every path, see
+    // DSP::remove); stopping the channel leaves the unit alive and unconnected.
+    Result playDSP(int channelIndex, DSP* dsp, bool paused, Channel** channel);
     Result getChannelsPlaying(int* channels);
 
     Result setUserData(void* userData);
@@ -413,6 +471,9 @@ class DSP
 {
 public:
     Result release();
+    // Takes the unit out of the paths it sits in, joining its inputs to its outputs; the unit
+    // stays alive. A unit in no path is left as it is.
+    Result remove();
     Result addInput(DSP* target, DSPConnection** connection);
     Result disconnectFrom(DSP* target);
     Result disconnectAll(bool inputs, bool outputs);
@@ -436,6 +497,21 @@ public:
 
 protected:
     DSP() = default;
+};
+
+class Reverb
+{
+public:
+    Result release();
+    Result setActive(bool active);
+    Result getActive(bool* active);
+    Result set3DAttributes(const Vector* position, float minDistance, float maxDistance);
+    Result get3DAttributes(Vector* position, float* minDistance, float* maxDistance);
+    Result setProperties(const ReverbProperties* properties);
+    Result getProperties(ReverbProperties* properties);
+
+protected:
+    Reverb() = default;
 };
 
 class DSPConnection

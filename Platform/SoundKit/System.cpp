@@ -58,6 +58,9 @@ void SystemObject::Mix(float* out, unsigned frames)
         unsigned length = std::min(frames - done, dspBufferLength);
         float* target = out + size_t(done) * size_t(outputChannels);
         audibleVoices = 0;
+        // This block's sends start silent; "SFX Reverb" reads the previous block's.
+        reverbSendCurrent ^= 1;
+        std::fill(reverbSendBuffers[reverbSendCurrent].begin(), reverbSendBuffers[reverbSendCurrent].end(), 0.0f);
         const float* mixed = outputUnit != nullptr ? outputUnit->Process(length, outputChannels, ++blockCounter) : nullptr;
         if (mixed != nullptr)
             std::memcpy(target, mixed, sizeof(float) * length * size_t(outputChannels));
@@ -66,6 +69,34 @@ void SystemObject::Mix(float* out, unsigned frames)
         clock.fetch_add(length, std::memory_order_relaxed);
         done += length;
     }
+}
+
+DSPUnit* SystemObject::CreateBuiltInUnit(DSPType type)
+{
+    DSPUnit* unit = KitNew<DSPUnit>(kMemoryNormal, *this, kDSPRoleBuiltIn);
+    if (unit == nullptr)
+        return nullptr;
+    unit->type = type;
+    if (const BuiltInType* builtIn = FindBuiltInType(type))
+    {
+        unit->effect = CreateBuiltInEffect(type);
+        if (unit->effect == nullptr)
+        {
+            KitDelete(unit, kMemoryNormal);
+            return nullptr;
+        }
+        std::strncpy(unit->description.name, builtIn->name, sizeof(unit->description.name) - 1);
+        unit->description.numParameters = builtIn->numParameters;
+        unit->description.paramDesc = const_cast<DSPParameterDesc*>(builtIn->parameters);
+        for (int index = 0; index < builtIn->numParameters; ++index)
+            unit->parameters.push_back(builtIn->parameters[index].defaultValue);
+    }
+    else
+    {
+        std::strcpy(unit->description.name, "Mixer");
+    }
+    units.push_back(unit);
+    return unit;
 }
 
 void SystemObject::Connect(DSPUnit* output, DSPUnit* input, DSPConnectionObject** connection, float mix)
@@ -433,6 +464,10 @@ void SystemObject::Close()
         self.EndChannel(self.channels.back());
     while (!self.sounds.empty())
         self.ReleaseSound(self.sounds.back());
+    for (ReverbObject* reverb : self.reverbs)
+        KitDelete(reverb, kMemoryNormal);
+    self.reverbs.clear();
+    self.sfxReverb = nullptr;
     // User units first, so their release callbacks still see a complete system.
     for (;;)
     {
@@ -655,16 +690,16 @@ Result System::createDSPByType(DSPType type, DSP** dsp)
     if (dsp == nullptr)
         return kResultInvalidParam;
     *dsp = nullptr;
-    if (type != kDSPTypeMixer)
+    const BuiltInType* builtIn = FindBuiltInType(type);
+    if (type != kDSPTypeMixer && builtIn == nullptr)
         return kResultInvalidParam;
     SystemObject& self = Self(this);
+    if (!self.initialized)
+        return kResultUninitialized;
     std::lock_guard<std::recursive_mutex> guard(self.lock);
-    DSPUnit* unit = KitNew<DSPUnit>(kMemoryNormal, self, kDSPRoleBuiltIn);
+    DSPUnit* unit = self.CreateBuiltInUnit(type);
     if (unit == nullptr)
         return kResultMemory;
-    unit->type = type;
-    std::strcpy(unit->description.name, "Mixer");
-    self.units.push_back(unit);
     *dsp = unit;
     return kResultOK;
 }

@@ -14,7 +14,7 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingObjects.h"
-#include "Runtime/Mono/ScriptingThreads.h"
+#include "Runtime/Audio/ScopedScriptingThread.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Serialization/CheckedReader.h"
 #include "Runtime/Serialization/NativeStreamReader.h"
@@ -408,23 +408,6 @@ AudioClip* ClipOfUserSound(Sound* sound)
     return record != nullptr ? static_cast<AudioClip*>(record->m_Clip) : nullptr;
 }
 
-// Attaches the calling kit thread to the managed runtime for the length of a script call;
-// a thread already attached (the main thread) stays attached.
-class ScopedScriptingThread
-{
-public:
-    ScopedScriptingThread() : m_Attached(ScriptingThreadCurrent() == nullptr ? ScriptingThreadAttach() : nullptr) {}
-    ~ScopedScriptingThread()
-    {
-        if (m_Attached != nullptr)
-            ScriptingThreadDetach(m_Attached);
-    }
-    ScopedScriptingThread(const ScopedScriptingThread&) = delete;
-    ScopedScriptingThread& operator=(const ScopedScriptingThread&) = delete;
-
-private:
-    ScriptingThread* m_Attached;
-};
 } // namespace
 
 Result AudioClip::ScriptPCMReadCallback(Sound* sound, void* data, unsigned length)

@@ -1,8 +1,14 @@
 #include "Runtime/Audio/AudioListener.h"
 
+#include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/SoundKitReport.h"
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Serialization/CheckedReader.h"
 #include "Runtime/Serialization/NativeStreamReader.h"
@@ -52,9 +58,65 @@ void AudioListener::RegisterClass()
                           &Object::ProduceHelper<AudioListener>, false);
 }
 
+void AudioListener::InitializeClass()
+{
+    RegisterMessageCallback(AudioListener::kClassID, kDidAddComponent, &AudioListener::OnDidAddComponent, kComponentClassID);
+}
+
+void AudioListener::OnDidAddComponent(Object* receiver, int, MessageArgument&)
+{
+    static_cast<AudioListener*>(receiver)->ApplyFilters();
+}
+
 void AudioListener::InstallClassCallbacks()
 {
-    Object::RegisterClassCallbacks(AudioListener::kClassID, &AudioListener::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(AudioListener::kClassID, &AudioListener::RegisterClass, &AudioListener::InitializeClass,
+                                   nullptr, nullptr);
+}
+
+void AudioListener::ApplyFilters()
+{
+    AudioManager* manager = GetAudioManagerPointer();
+    if (manager == nullptr || manager->GetChannelGroup_FX_IgnoreVolume() == nullptr)
+        return;
+    GameObject& gameObject = GetGameObject();
+    for (int index = 0; index < gameObject.GetComponentCount(); ++index)
+    {
+        const int classID = gameObject.GetComponentClassIDAtIndex(index);
+        DSP* dsp = nullptr;
+        if (Object::IsDerivedFromClassID(classID, AudioFilter::kClassID))
+            dsp = static_cast<AudioFilter&>(gameObject.GetComponentAtIndex(index)).GetDSP();
+        else if (Object::IsDerivedFromClassID(classID, kMonoBehaviourClassID))
+            dsp = static_cast<MonoBehaviour&>(gameObject.GetComponentAtIndex(index)).GetOrCreateAudioCustomFilter();
+        if (dsp == nullptr)
+            continue;
+        void* userData = nullptr;
+        dsp->getUserData(&userData);
+        if (Object::IsDerivedFromClassID(classID, kMonoBehaviourClassID) && userData != nullptr)
+        {
+            AudioCustomFilter* filter = static_cast<AudioCustomFilter*>(userData);
+            if (filter->GetPlayingSource() != nullptr)
+            {
+                WarningStringObject("GameObject has both an AudioSource and an AudioListener attached. While built-in filters like "
+                                    "lowpass are instantiated separately, the custom script DSP filter components may only be used "
+                                    "by either the AudioSource or AudioListener at a time. In this case it was attached to the "
+                                    "AudioListener first, so it remains connected to this.",
+                                    GetInstanceID());
+                continue;
+            }
+            filter->SetListener(this);
+        }
+        SOUNDKIT_CHECK(dsp->remove());
+        SOUNDKIT_CHECK(GetAudioManager().GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, 0));
+    }
+}
+
+void AudioListener::ReleaseFilterDSPs()
+{
+    GameObject& gameObject = GetGameObject();
+    for (int index = 0; index < gameObject.GetComponentCount(); ++index)
+        if (Object::IsDerivedFromClassID(gameObject.GetComponentClassIDAtIndex(index), AudioFilter::kClassID))
+            static_cast<AudioFilter&>(gameObject.GetComponentAtIndex(index)).ReleaseDSP();
 }
 
 void AudioListener::Update()
@@ -93,6 +155,7 @@ void AudioListener::AddToManager()
         m_LastPosition = transform->GetPosition();
     if (AudioManager* manager = GetAudioManagerPointer())
         manager->AddListener(*this);
+    ApplyFilters();
 }
 
 void AudioListener::RemoveFromManager()

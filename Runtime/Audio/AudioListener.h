@@ -23,7 +23,7 @@ public:
     // step when the object or an ancestor has a Rigidbody, else the frame.
     void Update() override;
     void FixedUpdate() override;
-    // Joins the listener list, becoming the active listener.
+    // Joins the listener list (becoming the active listener) and takes the object's filters.
     void AddToManager() override;
     void RemoveFromManager() override;
 
@@ -33,6 +33,11 @@ public:
 
     // Sends position, velocity, forward and up to the kit's listener 0.
     void Update3D();
+    // Moves the game object's filter units (built-in and script, in component order) into
+    // "FX_IgnoreVol". A script filter that a source on the object plays stays with the source.
+    void ApplyFilters();
+    // Releases the units of the object's built-in filters (the kit output is about to go).
+    void ReleaseFilterDSPs();
 
     const Vector3f& GetLastPosition() const { return m_LastPosition; }
 
@@ -42,6 +47,9 @@ public:
     static void InstallClassCallbacks();
 
 private:
+    static void InitializeClass();
+    static void OnDidAddComponent(Object* receiver, int messageID, MessageArgument& argument);
+
     Vector3f m_LastPosition = Vector3f(0.0f, 0.0f, 0.0f);
     int m_VelocityUpdateMode = 0;
 };

@@ -7,7 +7,9 @@
 
 #include "Runtime/Audio/AudioEffectPlugin.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioEngineHooks.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/DSPTickState.h"
@@ -19,6 +21,7 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Utilities/CommandLine.h"
 #include "Runtime/CoreServices/Utilities/StringConversions.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/TimeManager.h"
@@ -399,8 +402,27 @@ void AudioManager::CloseSoundKit()
 {
     if (m_System == nullptr)
         return;
+    for (MonoBehaviour* behaviour : FindObjects<MonoBehaviour>(kMonoBehaviourClassID))
+    {
+        DSP* dsp = behaviour->GetAudioCustomFilterDSP();
+        if (dsp == nullptr)
+            continue;
+        AudioCustomFilter* customFilter = nullptr;
+        Result result = SOUNDKIT_CHECK(dsp->getUserData((void**)&customFilter));
+        if (result == kResultOK && customFilter != nullptr)
+            result = SOUNDKIT_CHECK(dsp->getBypass(&customFilter->m_SavedBypassState));
+    }
     for (AudioSource* source : FindObjects<AudioSource>(AudioSource::kClassID))
         source->Cleanup();
+    for (AudioListener* listener : FindObjects<AudioListener>(AudioListener::kClassID))
+        listener->ReleaseFilterDSPs();
+    for (AudioReverbZone* zone : FindObjects<AudioReverbZone>(AudioReverbZone::kClassID))
+        zone->ReleaseReverb();
+    // Closing frees every unit: script filters on a listener's object (which releases only the
+    // built-in ones) let go of theirs too rather than keep a freed unit.
+    for (MonoBehaviour* behaviour : FindObjects<MonoBehaviour>(kMonoBehaviourClassID))
+        if (AudioCustomFilter* customFilter = behaviour->GetAudioCustomFilter())
+            customFilter->Cleanup();
     ReleaseMixerRuntimes();
     SOUNDKIT_CHECK(m_ChannelGroup_FX_IgnoreVol->release());
     SOUNDKIT_CHECK(m_ChannelGroup_NoFX_IgnoreVol->release());
@@ -428,6 +450,19 @@ void AudioManager::ResetSoundSystem()
     }
     for (AudioSource* source : FindObjects<AudioSource>(AudioSource::kClassID))
         source->AwakeAfterLoad(kDefaultAwakeFromLoad);
+    ForEachInList(m_Listeners, [](AudioListener& listener) { listener.ApplyFilters(); });
+    for (MonoBehaviour* behaviour : FindObjects<MonoBehaviour>(kMonoBehaviourClassID))
+    {
+        DSP* dsp = behaviour->GetOrCreateAudioCustomFilter();
+        if (dsp == nullptr)
+            continue;
+        AudioCustomFilter* customFilter = nullptr;
+        if (SOUNDKIT_CHECK(dsp->getUserData((void**)&customFilter)) == kResultOK && customFilter != nullptr)
+            SOUNDKIT_CHECK(dsp->setBypass(customFilter->m_SavedBypassState));
+        else
+            SOUNDKIT_CHECK(dsp->setBypass(!behaviour->GetEnabled()));
+    }
+    ForEachInList(m_ReverbZones, [](AudioReverbZone& zone) { zone.Init(); });
     m_ConfigurationChanged = true;
     DispatchAudioConfigurationChanged();
 }
@@ -481,7 +516,7 @@ void AudioManager::Update()
     ProcessScheduledSources();
     ForEachInList(m_Listeners, [](AudioListener& listener) { listener.Update(); });
     ForEachInList(m_Sources, [](AudioSource& source) { source.Update(); });
-    ForEachInList(m_ReverbZones, [](Behaviour& zone) { zone.Update(); });
+    ForEachInList(m_ReverbZones, [](AudioReverbZone& zone) { zone.Update(); });
     RefreshTickStateFromKit(m_System);
     DSPTickState& tickState = GetDSPTickState();
     uint32_t flags = tickState.flags.load(std::memory_order_relaxed) | DSPTickState::kFlagUpdated;
@@ -598,15 +633,15 @@ AudioListener* AudioManager::GetActiveListener()
     return last != nullptr ? last->owner : nullptr;
 }
 
-void AudioManager::AddReverbZone(ListNode<Behaviour>& node)
+void AudioManager::AddReverbZone(AudioReverbZone& zone)
 {
-    if (m_ReverbZones.back() != &node)
-        m_ReverbZones.push_back(node);
+    if (m_ReverbZones.back() != &zone.m_Node)
+        m_ReverbZones.push_back(zone.m_Node);
 }
 
-void AudioManager::RemoveReverbZone(ListNode<Behaviour>& node)
+void AudioManager::RemoveReverbZone(AudioReverbZone& zone)
 {
-    node.RemoveFromList();
+    zone.m_Node.RemoveFromList();
 }
 
 int AudioManager::GetAutomaticUpdateMode(GameObject* gameObject)

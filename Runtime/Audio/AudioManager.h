@@ -11,6 +11,7 @@
 class AudioClip;
 class AudioDownload;
 class AudioListener;
+class AudioReverbZone;
 class AudioMixer;
 class AudioSource;
 class ScriptBufferCache;
@@ -60,9 +61,12 @@ public:
     bool ValidateSoundKitResult(SoundKit::Result result, const char* message);
     // Moves "SFX Reverb" units from beside the master group into the effect branch.
     void RerouteSFXReverb();
-    // Releases the groups and closes the system; the handle stays.
+    // Saves the script filters' bypass, releases every component's kit resources (sources,
+    // listeners' and all built-in filters' units, script filters' units, reverb zones, mixers),
+    // the groups and the clips' sounds, and closes the system; the handle stays.
     void CloseSoundKit();
-    // Close and start again, then tell scripts.
+    // Close and start again, reload clips, re-awaken sources, give the listeners their filters,
+    // re-make script filters with their saved bypass and the zones' reverbs, then tell scripts.
     void ResetSoundSystem();
     void DispatchAudioConfigurationChanged();
     // The kit's system callback (runs inside System::update on the main thread).
@@ -93,8 +97,8 @@ public:
     void AddListener(AudioListener& listener);
     void RemoveListener(AudioListener& listener);
     AudioListener* GetActiveListener();
-    void AddReverbZone(ListNode<Behaviour>& node);
-    void RemoveReverbZone(ListNode<Behaviour>& node);
+    void AddReverbZone(AudioReverbZone& zone);
+    void RemoveReverbZone(AudioReverbZone& zone);
     // 1 (velocity per fixed step) when the object or an ancestor has a Rigidbody, else 2.
     static int GetAutomaticUpdateMode(GameObject* gameObject);
     // The time manager's current inverse delta time, the inverse fixed delta inside a fixed step;
@@ -212,7 +216,7 @@ private:
     List<AudioSource> m_Sources;
     List<AudioSource> m_ScheduledSources;
     List<AudioListener> m_Listeners;
-    List<Behaviour> m_ReverbZones;
+    List<AudioReverbZone> m_ReverbZones;
     List<AudioMixer> m_Mixers;
 };
 

@@ -1,7 +1,10 @@
 #include "Runtime/Audio/AudioModule.h"
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Mixer/AudioMixer.h"
@@ -60,6 +63,26 @@ bool AudioModule::IsFormatSupported(const char* extension)
     return IsSupportedAudioExtension(extension != nullptr ? extension : "");
 }
 
+SoundKit::DSP* AudioModule::GetOrCreateCustomFilterDSP(AudioCustomFilter* filter)
+{
+    return filter->GetOrCreateDSP();
+}
+
+AudioCustomFilter* AudioModule::CreateAudioCustomFilter(MonoBehaviour* behaviour)
+{
+    return ZOLVA_NEW(AudioCustomFilter, kMemAudio)(behaviour);
+}
+
+void AudioModule::DestroyAudioCustomFilter(AudioCustomFilter* filter)
+{
+    ZOLVA_DELETE(filter, kMemAudio);
+}
+
+SoundKit::DSP* AudioModule::GetCustomFilterDSP(AudioCustomFilter* filter)
+{
+    return filter->GetDSP();
+}
+
 SoundKit::Result AudioModule::SetDSPBypass(SoundKit::DSP* dsp, bool bypass)
 {
     return dsp->setBypass(bypass);
@@ -92,6 +115,8 @@ void RegisterModuleClasses_Audio()
     AudioListener::InstallClassCallbacks();
     AudioSource::InstallClassCallbacks();
     AudioClip::InstallClassCallbacks();
+    InstallAudioFilterClassCallbacks();
+    AudioReverbZone::InstallClassCallbacks();
     AudioMixer::InstallClassCallbacks();
     AudioMixerGroup::InstallClassCallbacks();
     AudioMixerSnapshot::InstallClassCallbacks();

@@ -13,6 +13,10 @@ public:
     void Update() override;
     AudioClip* CreateAudioClipFromWWW(AudioDownload* download, bool stream, bool compressed, int audioType) override;
     bool IsFormatSupported(const char* extension) override;
+    SoundKit::DSP* GetOrCreateCustomFilterDSP(AudioCustomFilter* filter) override;
+    AudioCustomFilter* CreateAudioCustomFilter(MonoBehaviour* behaviour) override;
+    void DestroyAudioCustomFilter(AudioCustomFilter* filter) override;
+    SoundKit::DSP* GetCustomFilterDSP(AudioCustomFilter* filter) override;
     SoundKit::Result SetDSPBypass(SoundKit::DSP* dsp, bool bypass) override;
     void ApplyAudioManagerSettings(int loadMode) override;
     void StopVideoTextures() override;

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/Mixer/AudioMixer.h"
 #include "Runtime/Audio/SoundKitReport.h"
@@ -11,8 +13,12 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Memory/STLAllocator.h"
+#include "Runtime/CoreServices/Utilities/StringConversions.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Serialization/CheckedReader.h"
 #include "Runtime/Serialization/NativeStreamReader.h"
@@ -79,6 +85,24 @@ void EnsureCurve(AnimationCurve& curve, float emptyValue, float maxSingleValue)
 }
 
 const unsigned kAwakeModesSettingPosition = 0x1 | 0x4 | 0x8;
+
+// A script behaviour's filter unit: made when asked to create, else only an existing one.
+DSP* GetScriptFilterDSP(Component& component, bool create)
+{
+    MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(component);
+    return create ? behaviour.GetOrCreateAudioCustomFilter() : behaviour.GetAudioCustomFilterDSP();
+}
+
+void CleanupScriptFilter(Component& component)
+{
+    if (AudioCustomFilter* filter = static_cast<MonoBehaviour&>(component).GetAudioCustomFilter())
+        filter->Cleanup();
+}
+
+const char* const kListenerConflictWarning =
+    "GameObject has both an AudioSource and an AudioListener attached. While built-in filters like lowpass are instantiated "
+    "separately, the custom script DSP filter components may only be used by either the AudioSource or AudioListener at a "
+    "time. In this case it was attached to the AudioListener first, so it remains connected to this.";
 
 // The mixer group the source plays into, or null when the reference names none.
 AudioMixerGroup* ResolveOutputMixerGroup(const PPtr<Object>& output)
@@ -192,9 +216,19 @@ void AudioSource::RegisterClass()
                           &Object::ProduceHelper<AudioSource>, false);
 }
 
+void AudioSource::InitializeClass()
+{
+    RegisterMessageCallback(AudioSource::kClassID, kDidAddComponent, &AudioSource::OnDidAddComponent, kComponentClassID);
+}
+
+void AudioSource::OnDidAddComponent(Object* receiver, int, MessageArgument&)
+{
+    static_cast<AudioSource*>(receiver)->ApplyFilters();
+}
+
 void AudioSource::InstallClassCallbacks()
 {
-    Object::RegisterClassCallbacks(AudioSource::kClassID, &AudioSource::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(AudioSource::kClassID, &AudioSource::RegisterClass, &AudioSource::InitializeClass, nullptr, nullptr);
     Object::RegisterClassCallbacks(AudioBehaviour::kClassID, &AudioBehaviour::RegisterClass, nullptr, nullptr, nullptr);
 }
 
@@ -350,14 +384,61 @@ void AudioSource::ApplyOutputRouting()
         SOUNDKIT_CHECK(m_dryGroup->getParentGroup(&parentGroup));
         if (parentGroup != newParentGroup)
             SOUNDKIT_CHECK(newParentGroup->addGroup(m_dryGroup));
-        return;
     }
-    SOUNDKIT_CHECK(m_dryGroup->getParentGroup(&parentGroup));
-    if (parentGroup != m_wetGroup)
-        SOUNDKIT_CHECK(m_wetGroup->addGroup(m_dryGroup));
-    SOUNDKIT_CHECK(m_wetGroup->getParentGroup(&parentGroup));
-    if (parentGroup != newParentGroup)
-        SOUNDKIT_CHECK(newParentGroup->addGroup(m_wetGroup));
+    else
+    {
+        SOUNDKIT_CHECK(m_dryGroup->getParentGroup(&parentGroup));
+        if (parentGroup != m_wetGroup)
+            SOUNDKIT_CHECK(m_wetGroup->addGroup(m_dryGroup));
+        SOUNDKIT_CHECK(m_wetGroup->getParentGroup(&parentGroup));
+        if (parentGroup != newParentGroup)
+            SOUNDKIT_CHECK(newParentGroup->addGroup(m_wetGroup));
+    }
+    ApplyFilterActivity();
+}
+
+void AudioSource::ApplyFilterActivity()
+{
+    GameObject& gameObject = GetGameObject();
+    for (int index = 0; index < gameObject.GetComponentCount(); ++index)
+    {
+        if (!Object::IsDerivedFromClassID(gameObject.GetComponentClassIDAtIndex(index), AudioFilter::kClassID))
+            continue;
+        if (DSP* dsp = static_cast<AudioFilter&>(gameObject.GetComponentAtIndex(index)).GetDSP())
+            SOUNDKIT_CHECK(dsp->setActive(!m_BypassEffects));
+    }
+}
+
+bool AudioSource::GetFilterDSPs(std::vector<DSP*>& dsps, bool create)
+{
+    GameObject& gameObject = GetGameObject();
+    for (int index = 0; index < gameObject.GetComponentCount(); ++index)
+    {
+        const int classID = gameObject.GetComponentClassIDAtIndex(index);
+        DSP* dsp = nullptr;
+        if (Object::IsDerivedFromClassID(classID, AudioFilter::kClassID))
+            dsp = static_cast<AudioFilter&>(gameObject.GetComponentAtIndex(index)).GetDSP();
+        else if (Object::IsDerivedFromClassID(classID, kMonoBehaviourClassID))
+            dsp = GetScriptFilterDSP(gameObject.GetComponentAtIndex(index), create);
+        if (dsp != nullptr)
+            dsps.push_back(dsp);
+    }
+    return !dsps.empty();
+}
+
+void AudioSource::ApplyFilters()
+{
+    if (m_wetGroup == nullptr)
+        return;
+    std::vector<DSP*> dsps;
+    GetFilterDSPs(dsps, true);
+    for (DSP* dsp : dsps)
+    {
+        if (dsp == m_PlayingDSP)
+            continue;
+        SOUNDKIT_CHECK(dsp->remove());
+        SOUNDKIT_CHECK(m_wetGroup->addDSP(dsp, 0));
+    }
 }
 
 void AudioSource::ApplyParameters()
@@ -406,27 +487,93 @@ void AudioSource::Play(double time)
         Stop(false);
     }
 
-    if (clip == nullptr)
+    if (clip != nullptr)
     {
-        // Without a clip only a script filter could be played, and none is attached.
-        WarningStringMsg("Only custom filters can be played. Please add a custom filter or an audioclip to the audiosource (%s).",
-                         GetGameObject().GetName());
+        m_Channel = clip->CreateChannel(true, 0);
+        if (SoundChannelInstance* created = m_Channel.operator->())
+        {
+            clip->IncrementPlayCount();
+            created->m_Owner = this;
+        }
+    }
+    else if (!PlayScriptFilter())
+    {
         return;
     }
-    m_Channel = clip->CreateChannel(true, 0);
     SoundChannelInstance* instance = m_Channel.operator->();
     if (instance == nullptr)
         return;
-    clip->IncrementPlayCount();
-    instance->m_Owner = this;
 
     instance->setChannelGroup(m_dryGroup);
+    ApplyFilters();
     ApplyParameters();
     UpdateChannel3D(*instance);
     instance->SetPositionPCM(m_StartSample);
     manager->ScheduleSource(this, time);
     m_UserPaused = false;
     UpdatePauseState();
+}
+
+bool AudioSource::PlayScriptFilter()
+{
+    std::vector<DSP*> dsps;
+    if (!GetFilterDSPs(dsps, true))
+    {
+        WarningStringMsg("Only custom filters can be played. Please add a custom filter or an audioclip to the audiosource (%s).",
+                         GetGameObject().GetName());
+        return false;
+    }
+    DSP* dsp = dsps[0];
+    void* userData = nullptr;
+    SOUNDKIT_CHECK(dsp->getUserData(&userData));
+    // The first unit may be a built-in filter's, whose user data is no script filter.
+    AudioCustomFilter* filter = nullptr;
+    GameObject& gameObject = GetGameObject();
+    for (int index = 0; index < gameObject.GetComponentCount() && filter == nullptr; ++index)
+        if (Object::IsDerivedFromClassID(gameObject.GetComponentClassIDAtIndex(index), kMonoBehaviourClassID))
+        {
+            AudioCustomFilter* candidate = static_cast<MonoBehaviour&>(gameObject.GetComponentAtIndex(index)).GetAudioCustomFilter();
+            if (candidate != nullptr && candidate == userData)
+                filter = candidate;
+        }
+    if (filter == nullptr)
+    {
+        WarningStringMsg("Only custom filters can be played. Please add a custom filter or an audioclip to the audiosource (%s).",
+                         GetGameObject().GetName());
+        return false;
+    }
+    if (filter->GetListener() != nullptr)
+    {
+        WarningStringObject(kListenerConflictWarning, GetInstanceID());
+        return false;
+    }
+    filter->SetPlayingSource(this);
+    m_PlayingDSP = dsp;
+    SOUNDKIT_CHECK(dsp->remove());
+    Channel* soundKitChannel = nullptr;
+    Result result = GetAudioManager().GetSoundKitSystem()->playDSP(kChannelFree, dsp, true, &soundKitChannel);
+    if (result == kResultChannelAlloc)
+    {
+        WarningStringObject("Ran out of virtual channels. Sound will not be played.", GetInstanceID());
+        return false;
+    }
+    if (result != kResultOK)
+    {
+        ErrorStringObject(Format("Sound could not be played. SoundKit Error: %s", GetSoundKitErrorText(result)).c_str(), GetInstanceID());
+        return false;
+    }
+    const unsigned mode = kModeSoftware | kMode3D | kModeLoopNormal;
+    SOUNDKIT_CHECK(soundKitChannel->setMode (mode));
+    int samplerate = 0;
+    SOUNDKIT_CHECK(GetAudioManager().GetSoundKitSystem()->getSoftwareFormat(&samplerate, NULL, NULL, NULL, NULL, NULL));
+    SOUNDKIT_CHECK(soundKitChannel->setFrequency(samplerate));
+    m_Channel = SoundChannel::Create(SoundHandle(), true);
+    if (SoundChannelInstance* instance = m_Channel.operator->())
+    {
+        instance->SetSoundKitChannel(soundKitChannel);
+        instance->m_Owner = this;
+    }
+    return true;
 }
 
 void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
@@ -458,6 +605,7 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
     instance->UpdateVolume();
     instance->SetLoop(false);
     instance->m_Owner = this;
+    ApplyFilters();
     if (m_dryGroup != nullptr)
         instance->setChannelGroup(m_dryGroup);
     Vector3f position(0.0f, 0.0f, 0.0f);
@@ -495,9 +643,24 @@ void AudioSource::Stop(bool stopOneShots)
             stopList.Add(node->owner->channel);
         stopList.StopAll();
     }
+    if (m_PlayingDSP != nullptr)
+    {
+        SOUNDKIT_CHECK(m_PlayingDSP->remove());
+        AudioCustomFilter* filter = nullptr;
+        SOUNDKIT_CHECK(m_PlayingDSP->getUserData((void**)&filter));
+        if (filter != nullptr)
+            filter->SetPlayingSource(nullptr);
+        m_PlayingDSP = nullptr;
+    }
     if (m_OneShots.empty())
+    {
+        std::vector<DSP*> dsps;
+        GetFilterDSPs(dsps, false);
+        for (DSP* dsp : dsps)
+            SOUNDKIT_CHECK(dsp->remove());
         if (AudioManager* manager = GetAudioManagerPointer())
             manager->RemoveSource(this);
+    }
 }
 
 void AudioSource::UpdatePauseState()
@@ -572,6 +735,15 @@ void AudioSource::OnChannelDestroyed(SoundChannelInstance* channel)
 void AudioSource::Cleanup()
 {
     Stop(true);
+    GameObject& gameObject = GetGameObject();
+    for (int index = 0; index < gameObject.GetComponentCount(); ++index)
+    {
+        const int classID = gameObject.GetComponentClassIDAtIndex(index);
+        if (Object::IsDerivedFromClassID(classID, AudioFilter::kClassID))
+            static_cast<AudioFilter&>(gameObject.GetComponentAtIndex(index)).ReleaseDSP();
+        else if (Object::IsDerivedFromClassID(classID, kMonoBehaviourClassID))
+            CleanupScriptFilter(gameObject.GetComponentAtIndex(index));
+    }
     if (m_dryGroup != nullptr)
         SOUNDKIT_CHECK(m_dryGroup->release());
     if (m_wetGroup != nullptr)

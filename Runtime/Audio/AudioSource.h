@@ -107,8 +107,16 @@ public:
 
     // Pushes every stored setting to the channels, after the routing.
     void ApplyParameters();
-    // Hangs the groups below the output group the routing switches choose.
+    // Hangs the groups below the output group the routing switches choose; the built-in filters'
+    // units are active exactly when effects are not bypassed.
     void ApplyOutputRouting();
+    // The filter units of the object's components in component order: every built-in filter's
+    // (made when missing) and every script filter's (made only when create is set). True when
+    // any was found.
+    bool GetFilterDSPs(std::vector<SoundKit::DSP*>& dsps, bool create);
+    // Moves the filter units (but the one played in place of a clip) into the wet group, in
+    // component order. Nothing before the groups exist.
+    void ApplyFilters();
     // Pause = own pause or the manager's; a manager pause ending shifts scheduled starts by
     // the time it lasted.
     void UpdatePauseState();
@@ -162,6 +170,9 @@ public:
     static void InstallClassCallbacks();
 
 private:
+    static void InitializeClass();
+    static void OnDidAddComponent(Object* receiver, int messageID, MessageArgument& argument);
+
     struct OneShot
     {
         ListNode<OneShot> node{this};
@@ -169,6 +180,11 @@ private:
     };
 
     void CreateChannelGroups();
+    // Each built-in filter's unit is active exactly when effects are not bypassed.
+    void ApplyFilterActivity();
+    // Plays the first script filter's unit in place of a clip; false (warned) when there is none
+    // or it cannot be played.
+    bool PlayScriptFilter();
     void ShiftScheduledTimes(uint64_t offset);
     // Calls f on the main channel's instance when alive and on every live one-shot instance.
     template<class Function>
@@ -215,6 +231,8 @@ private:
     bool m_PauseRecorded = false;
     uint32_t m_StartSample = 0;
     bool m_UserPaused = true;
+    // A script filter's unit played in place of a clip.
+    SoundKit::DSP* m_PlayingDSP = nullptr;
     bool m_Upgraded = false;
 };
 

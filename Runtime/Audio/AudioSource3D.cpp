@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
@@ -110,6 +111,18 @@ bool AudioSource::UpdateChannel3D(SoundChannelInstance& channel)
 
         if (GetClip() != nullptr)
             channel.set3DSpread(SampleCurve(m_SpreadCustomCurve, t) * 360.0f);
+
+        if (Component* component = GetGameObject().QueryComponentByType(AudioLowPassFilter::kClassID))
+        {
+            AudioLowPassFilter& lowPass = static_cast<AudioLowPassFilter&>(*component);
+            AnimationCurve& curve = lowPass.GetCustomCurve();
+            if (curve.GetKeyCount() > 1)
+            {
+                std::pair<float, float> range = curve.GetRange();
+                lowPass.SetCutoffFrequency(curve.Evaluate(std::clamp(t, range.first, range.second)) * -21990.0f + 22000.0f);
+                lowPass.Update();
+            }
+        }
     }
     m_LastPosition = position;
     return true;

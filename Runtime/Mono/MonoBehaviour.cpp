@@ -22,6 +22,7 @@
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/ObjectModel/Modules/IAudio.h"
 #include "Runtime/ObjectModel/Modules/IPhysics2D.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/Serialization/PersistentManager.h"
@@ -358,8 +359,39 @@ void MonoBehaviour::AwakeAfterLoad(AwakeFromLoadMode mode)
     Behaviour::AwakeAfterLoad(mode);
 }
 
+SoundKit::DSP* MonoBehaviour::GetAudioCustomFilterDSP() const
+{
+    IAudio* audio = GetIAudio();
+    return audio != nullptr && m_AudioCustomFilter != nullptr ? audio->GetCustomFilterDSP(m_AudioCustomFilter) : nullptr;
+}
+
+SoundKit::DSP* MonoBehaviour::GetOrCreateAudioCustomFilter()
+{
+    IAudio* audio = GetIAudio();
+    if (audio == nullptr)
+        return nullptr;
+    if (m_AudioCustomFilter == nullptr)
+    {
+        GameObject* gameObject = GetGameObjectPtr();
+        if (GetCachedMethod(kScriptMessageAudioFilterRead) == nullptr || gameObject == nullptr || !gameObject->IsActive())
+            return nullptr;
+        m_AudioCustomFilter = audio->CreateAudioCustomFilter(this);
+        if (m_AudioCustomFilter == nullptr)
+            return nullptr;
+        // A new filter starts bypassed; an enabled behaviour switches it on now, as enabling it
+        // later would.
+        SoundKit::DSP* created = audio->GetOrCreateCustomFilterDSP(m_AudioCustomFilter);
+        if (created != nullptr && GetEnabled())
+            audio->SetDSPBypass(created, false);
+        return created;
+    }
+    return audio->GetOrCreateCustomFilterDSP(m_AudioCustomFilter);
+}
+
 void MonoBehaviour::AddToManager()
 {
+    if (SoundKit::DSP* filter = GetAudioCustomFilterDSP())
+        GetIAudio()->SetDSPBypass(filter, false);
     if (GetInstance() == nullptr || IsStateMachineTemplate())
         return;
     if (HasStartMethod())
@@ -391,6 +423,8 @@ void MonoBehaviour::AddToManager()
 
 void MonoBehaviour::RemoveFromManager()
 {
+    if (SoundKit::DSP* filter = GetAudioCustomFilterDSP())
+        GetIAudio()->SetDSPBypass(filter, true);
     m_UpdateNode.Unlink();
     m_FixedUpdateNode.Unlink();
     m_LateUpdateNode.Unlink();
@@ -502,6 +536,12 @@ bool MonoBehaviour::WillUnloadScriptObject()
 
 void MonoBehaviour::CleanupBeforeDestroy()
 {
+    if (m_AudioCustomFilter != nullptr)
+    {
+        if (IAudio* audio = GetIAudio())
+            audio->DestroyAudioCustomFilter(m_AudioCustomFilter);
+        m_AudioCustomFilter = nullptr;
+    }
     m_UpdateNode.Unlink();
     m_FixedUpdateNode.Unlink();
     m_LateUpdateNode.Unlink();

@@ -10,8 +10,10 @@
 #include "Runtime/ObjectModel/PPtr.h"
 #include "Runtime/ObjectModel/TransferSlots.h"
 
+class AudioCustomFilter;
 class MonoScript;
 class MonoScriptCache;
+namespace SoundKit { class DSP; }
 
 // The script component: an engine behaviour whose work is done by a managed instance of the class
 // its script asset names. The object model's events (activation, enabling, the per-frame ticks,
@@ -113,6 +115,13 @@ public:
     void StopCoroutine(Coroutine* coroutine);
     void StopAllCoroutines();
 
+    // The script filter of a class with "OnAudioFilterRead", made through the audio module: the
+    // existing filter's kit unit (null without one), or the unit of a filter made now when the
+    // class has the method and the game object is active. The enabled state bypasses the unit.
+    SoundKit::DSP* GetAudioCustomFilterDSP() const;
+    SoundKit::DSP* GetOrCreateAudioCustomFilter();
+    AudioCustomFilter* GetAudioCustomFilter() const { return m_AudioCustomFilter; }
+
     bool IsAwake() const { return m_DidAwake != 0; }
     bool IsStarted() const { return m_DidStart != 0; }
     bool IsDestroying() const { return m_IsDestroying != 0; }
@@ -156,6 +165,7 @@ private:
     // In start order; the records are owned by their references (Coroutine).
     CoroutineListLink m_Coroutines;
     MonoScriptCache* m_ScriptCache = nullptr;
+    AudioCustomFilter* m_AudioCustomFilter = nullptr;
     BehaviourListNode m_UpdateNode{this};
     BehaviourListNode m_FixedUpdateNode{this};
     BehaviourListNode m_LateUpdateNode{this};

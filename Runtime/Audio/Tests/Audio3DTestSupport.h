@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,11 @@
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Serialization/BlockMemoryCacheWriter.h"
+#include "Runtime/Serialization/CheckedReader.h"
+#include "Runtime/Serialization/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialization/NativeStreamWriter.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
 
 // 3D physics is another module: class 54 stands in for its Rigidbody and this for its interface.
 class FakePhysics : public IPhysics
@@ -75,4 +81,33 @@ inline std::vector<std::string> CallArguments(const std::vector<std::string>& lo
         if (entry.rfind(call + "(", 0) == 0)
             found.push_back(entry.substr(call.size() + 1, entry.size() - call.size() - 2));
     return found;
+}
+
+// Writes an older stored layout (a struct with its own Transfer and version) and reads it back
+// into the object through the checked reader, as loading a file of that layout does.
+template<class Stored, class Target>
+void ReadStored(Stored& stored, Target& target, const char* typeName)
+{
+    TypeTree tree;
+    {
+        TypeTreeBuilder builder(0, tree, &stored, sizeof(Stored));
+        builder.BeginTransfer("Base", typeName, &stored, 0);
+        stored.Transfer(builder);
+        builder.EndTransfer();
+    }
+    BlockMemoryCacheWriter memory(kMemSerialization);
+    NativeStreamWriter writer(0);
+    writer.GetCacheWriter().InitWrite(memory);
+    stored.Transfer(writer);
+    writer.GetCacheWriter().CompleteWriting();
+    size_t length = memory.GetFileLength();
+    std::vector<uint8_t> block(BlockMemoryCacheWriter::kBlockSize, 0);
+    std::memcpy(block.data(), memory.GetCacheBlocks()[0], length);
+    uint8_t* blocks[] = {block.data()};
+    MemoryCacherReadBlocks cacher(blocks, length, block.size());
+    CheckedReader reader(tree.Root(), 0, length, 0, kMemBaseObject);
+    reader.GetCacheReader().InitRead(cacher, 0, length);
+    reader.BeginTransfer("Base", typeName, nullptr, true);
+    target.TransferChecked(reader);
+    reader.EndTransfer();
 }

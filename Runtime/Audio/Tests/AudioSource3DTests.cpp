@@ -1,12 +1,8 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "Runtime/Audio/Tests/Audio3DTestSupport.h"
-#include "Runtime/Serialization/BlockMemoryCacheWriter.h"
-#include "Runtime/Serialization/CheckedReader.h"
-#include "Runtime/Serialization/MemoryCacherReadBlocks.h"
-#include "Runtime/Serialization/NativeStreamWriter.h"
-#include "Runtime/Serialization/TypeTreeBuilder.h"
 
 using namespace SoundKit;
 
@@ -69,33 +65,6 @@ struct SourceVersion2
     }
 };
 
-// Writes the stored layout and reads it back into the source through the checked reader.
-template<class Stored>
-void ReadStored(Stored& stored, AudioSource& target)
-{
-    TypeTree tree;
-    {
-        TypeTreeBuilder builder(0, tree, &stored, sizeof(Stored));
-        builder.BeginTransfer("Base", "AudioSource", &stored, 0);
-        stored.Transfer(builder);
-        builder.EndTransfer();
-    }
-    BlockMemoryCacheWriter memory(kMemSerialization);
-    NativeStreamWriter writer(0);
-    writer.GetCacheWriter().InitWrite(memory);
-    stored.Transfer(writer);
-    writer.GetCacheWriter().CompleteWriting();
-    size_t length = memory.GetFileLength();
-    std::vector<uint8_t> block(BlockMemoryCacheWriter::kBlockSize, 0);
-    std::memcpy(block.data(), memory.GetCacheBlocks()[0], length);
-    uint8_t* blocks[] = {block.data()};
-    MemoryCacherReadBlocks cacher(blocks, length, block.size());
-    CheckedReader reader(tree.Root(), 0, length, 0, kMemBaseObject);
-    reader.GetCacheReader().InitRead(cacher, 0, length);
-    reader.BeginTransfer("Base", "AudioSource", nullptr, true);
-    target.TransferChecked(reader);
-    reader.EndTransfer();
-}
 } // namespace
 
 TEST_F(Audio3DTest, EachRolloffModeGivesItsGainAtTheEdgeDistances)
@@ -231,6 +200,10 @@ TEST_F(Audio3DTest, ARigidbodyOnTheParentMovesTheUpdateToTheFixedStepWithPositio
     source->SetLoop(true);
     listener->GetGameObject().GetTransform()->SetParent(body->GetTransform());
     source->GetGameObject().GetTransform()->SetParent(body->GetTransform());
+    // The children go with the body.
+    m_Objects.erase(std::remove_if(m_Objects.begin(), m_Objects.end(),
+                                   [&](GameObject* gameObject) { return gameObject != body; }),
+                    m_Objects.end());
     source->Play(0.0);
     SoundChannelInstance* channel = source->GetMainChannel().Get();
     ASSERT_NE(channel, nullptr);
@@ -282,7 +255,7 @@ TEST_F(Audio3DTest, VersionTwoCurvesAreRescaledToTheMaximumDistance)
     stored.reverbMix.AddKey(Keyframe(0.0f, 1.0f));
     stored.reverbMix.AddKey(Keyframe(250.0f, 0.0f));
     AudioSource* source = MakeSource(nullptr);
-    ReadStored(stored, *source);
+    ReadStored(stored, *source, "AudioSource");
     EXPECT_TRUE(source->IsUpgraded());
     ASSERT_EQ(source->GetRolloffCurve().GetKeyCount(), 2);
     EXPECT_FLOAT_EQ(source->GetRolloffCurve().GetKey(1).time, 0.5f);
@@ -296,7 +269,7 @@ TEST_F(Audio3DTest, VersionOneDataBuildsACustomRolloffFromTheLegacyKeys)
 {
     SourceVersion1 stored;
     AudioSource* source = MakeSource(nullptr);
-    ReadStored(stored, *source);
+    ReadStored(stored, *source, "AudioSource");
     EXPECT_TRUE(source->IsUpgraded());
     EXPECT_EQ(source->GetRolloffMode(), 2);
     EXPECT_FLOAT_EQ(source->GetVolume(), 0.8f);
@@ -323,7 +296,7 @@ TEST_F(Audio3DTest, AnUpgradedSourceWithA2DClipPlaysUnpositionedAndDry)
     AudioClip* clip = MakeClip();
     AudioSource* source = MakeSource(clip);
     SourceVersion2 stored;
-    ReadStored(stored, *source);
+    ReadStored(stored, *source, "AudioSource");
     source->GetPanLevelCurve().GetKeys().clear();
     source->GetPanLevelCurve().AddKey(Keyframe(0.0f, 1.0f));
     source->CheckConsistency();
@@ -380,4 +353,16 @@ TEST_F(Audio3DTest, TheLastEnabledListenerIsActiveAndDisablingItRestoresTheOther
     source->Play(0.0);
     m_Manager->Update();
     EXPECT_NEAR(RenderOne(), kClipLevel * 0.5f, 1e-4f);
+}
+
+TEST_F(Audio3DTest, VersionTwoCurvesWithoutAMaximumDistanceKeepTheirKeyTimes)
+{
+    SourceVersion2 stored;
+    stored.maxDistance = 0.0f;
+    stored.rolloff.AddKey(Keyframe(0.0f, 1.0f));
+    stored.rolloff.AddKey(Keyframe(250.0f, 0.5f));
+    AudioSource* source = MakeSource(nullptr);
+    ReadStored(stored, *source, "AudioSource");
+    ASSERT_EQ(source->GetRolloffCurve().GetKeyCount(), 2);
+    EXPECT_FLOAT_EQ(source->GetRolloffCurve().GetKey(1).time, 250.0f);
 }

@@ -482,8 +482,12 @@ TEST_F(AudioSourceTest, DefaultsConsistencyAndTheSerializedForm)
     CheckedReader reader(tree.Root(), 0, length, 0, kMemBaseObject);
     reader.GetCacheReader().InitRead(cacher, 0, length);
     reader.BeginTransfer("Base", "AudioSource", nullptr, true);
+    GameObject& targetObject = target->GetGameObject();
     target->TransferChecked(reader);
     reader.EndTransfer();
+    // The data names the writer's own game object; the target stays on its own.
+    EXPECT_EQ(&target->GetGameObject(), &source->GetGameObject());
+    target->SetGameObjectInternal(&targetObject);
     EXPECT_FLOAT_EQ(target->GetVolume(), 0.25f);
     EXPECT_EQ(target->GetPriority(), 7);
     EXPECT_TRUE(target->GetLoop());

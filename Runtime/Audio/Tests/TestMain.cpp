@@ -13,7 +13,9 @@
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Video/BaseVideoTexture.h"
 #include "Runtime/Audio/Video/WebCamTexture.h"
@@ -56,6 +58,8 @@ int main(int argc, char** argv)
     AudioManager::InstallClassCallbacks();
     AudioSource::InstallClassCallbacks();
     AudioListener::InstallClassCallbacks();
+    InstallAudioFilterClassCallbacks();
+    AudioReverbZone::InstallClassCallbacks();
     Object::RegisterClassCallbacks(kRigidbodyClassID, &RegisterRigidbodyStandIn, nullptr, nullptr, nullptr);
     AudioClip::InstallClassCallbacks();
     Texture::InstallClassCallbacks();

@@ -3,7 +3,9 @@
 #include "Platform/SoundKit/SoundKit.h"
 
 class AudioClip;
+class AudioCustomFilter;
 class AudioDownload;
+class MonoBehaviour;
 
 // How the rest of the engine reaches the audio module (GetIAudio, null when the module is not
 // loaded; every caller tests it). The player loop calls FixedUpdate and Update. No virtual
@@ -23,6 +25,13 @@ public:
     virtual AudioClip* CreateAudioClipFromWWW(AudioDownload* download, bool stream, bool compressed, int audioType) = 0;
     // Whether a lower-case file extension names an audio type the module plays.
     virtual bool IsFormatSupported(const char* extension) = 0;
+    // Script filters of behaviours with "OnAudioFilterRead": the behaviour keeps the filter the
+    // module creates and hands it back for deletion (null does nothing). The unit is made on
+    // first need; null while audio is disabled.
+    virtual SoundKit::DSP* GetOrCreateCustomFilterDSP(AudioCustomFilter* filter) = 0;
+    virtual AudioCustomFilter* CreateAudioCustomFilter(MonoBehaviour* behaviour) = 0;
+    virtual void DestroyAudioCustomFilter(AudioCustomFilter* filter) = 0;
+    virtual SoundKit::DSP* GetCustomFilterDSP(AudioCustomFilter* filter) = 0;
     virtual SoundKit::Result SetDSPBypass(SoundKit::DSP* dsp, bool bypass) = 0;
     // The audio manager's AwakeAfterLoad.
     virtual void ApplyAudioManagerSettings(int loadMode) = 0;

@@ -71,6 +71,10 @@ public:
     void Update() override { s_Calls.push_back("audioUpdate"); }
     AudioClip* CreateAudioClipFromWWW(AudioDownload*, bool, bool, int) override { return nullptr; }
     bool IsFormatSupported(const char*) override { return false; }
+    SoundKit::DSP* GetOrCreateCustomFilterDSP(AudioCustomFilter*) override { return nullptr; }
+    AudioCustomFilter* CreateAudioCustomFilter(MonoBehaviour*) override { return nullptr; }
+    void DestroyAudioCustomFilter(AudioCustomFilter*) override {}
+    SoundKit::DSP* GetCustomFilterDSP(AudioCustomFilter*) override { return nullptr; }
     SoundKit::Result SetDSPBypass(SoundKit::DSP*, bool) override { return SoundKit::kResultOK; }
     void ApplyAudioManagerSettings(int) override {}
     void StopVideoTextures() override {}

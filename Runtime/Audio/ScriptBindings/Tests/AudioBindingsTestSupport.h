@@ -15,6 +15,8 @@ namespace AudioBindingsTest
 ScriptingObject* Call(const char* method, std::vector<void*> arguments, ScriptingException** exception);
 // The same for a static method of another class of the "AudioBindingsTests" namespace.
 ScriptingObject* CallIn(const char* className, const char* method, std::vector<void*> arguments, ScriptingException** exception);
+// A class of the "AudioBindingsTests" namespace.
+ScriptingClass* TestClass(const char* className);
 // "Namespace.Class" of an exception; "<none>" for null.
 std::string ExceptionClass(ScriptingException* exception);
 

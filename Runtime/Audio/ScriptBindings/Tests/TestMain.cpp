@@ -2,6 +2,9 @@
 
 #include "Platform/SoundKit/SoundKitHooks.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioFilter.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/ScriptBindings/AudioBindings.h"
@@ -57,6 +60,9 @@ public:
         AudioManager::InstallClassCallbacks();
         AudioSource::InstallClassCallbacks();
         AudioClip::InstallClassCallbacks();
+        AudioListener::InstallClassCallbacks();
+        InstallAudioFilterClassCallbacks();
+        AudioReverbZone::InstallClassCallbacks();
         Object::InitializeAllClasses();
         MessageHandler::Create();
         ResolveGameManagerTableClassIDs();
@@ -110,6 +116,11 @@ ScriptingObject* CallIn(const char* className, const char* method, std::vector<v
     if (found == nullptr)
         return nullptr;
     return ScriptingMethodInvoke(found, nullptr, arguments.empty() ? nullptr : arguments.data(), exception);
+}
+
+ScriptingClass* TestClass(const char* className)
+{
+    return ScriptingClassFromName(s_TestImage, "AudioBindingsTests", className);
 }
 
 std::string ExceptionClass(ScriptingException* exception)
