@@ -16,7 +16,8 @@ std::string WriteBytes(const char* name, const std::vector<unsigned char>& bytes
     EXPECT_NE(file, nullptr);
     if (file != nullptr)
     {
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        if (!bytes.empty())
+            std::fwrite(bytes.data(), 1, bytes.size(), file);
         std::fclose(file);
     }
     return path;
