@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "Runtime/GraphicsDevice/Tests/MesaTargetFixture.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -8,6 +9,7 @@
 #include "Runtime/Shaders/Runtime/RuntimeShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderGlobalState.h"
+#include "Runtime/Shaders/Tests/ShaderAssetTestSupport.h"
 
 namespace
 {
@@ -38,6 +40,46 @@ void main() { color = _Color; }
 	}
 }
 })";
+
+// Probes of what a clear left behind, at the middle of the depth range. Pass 0 sets red where
+// the depth buffer holds more than that, pass 1 sets green where the stencil is 0; neither
+// writes depth or stencil. Programs for both OpenGL ES levels.
+const char* const kProbePrograms = R"(
+		Program "vp" {
+			SubProgram "gles " { "!!GLES
+#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+uniform highp mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; gl_Position.z = 0.0; }
+#endif
+#ifdef FRAGMENT
+void main() { gl_FragData[0] = vec4(1.0); }
+#endif
+" }
+			SubProgram "gles3 " { "!!GLES3#ifdef VERTEX
+#version 300 es
+in highp vec4 _glesVertex;
+uniform highp mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; gl_Position.z = 0.0; }
+#endif
+#ifdef FRAGMENT
+#version 300 es
+precision mediump float;
+out vec4 color;
+void main() { color = vec4(1.0); }
+#endif
+" }
+		}
+		Program "fp" { SubProgram "gles " { "!!GLES" } SubProgram "gles3 " { "!!GLES3" } }
+)";
+
+std::string ClearProbeShaderText()
+{
+    return std::string("Shader \"Tests/ClearProbe\" {\nSubShader {\n") +
+           "\tPass {\n\t\tCull Off ZTest LEqual ZWrite Off ColorMask R" + kProbePrograms + "\t}\n" +
+           "\tPass {\n\t\tCull Off ZTest Always ZWrite Off ColorMask G Stencil { Ref 0 Comp Equal }" + kProbePrograms +
+           "\t}\n}\n}\n";
+}
 
 class ShaderAssetMesaTest : public MesaTargetFixtureOf<16>
 {
@@ -93,3 +135,127 @@ TEST_F(ShaderAssetMesaTest, BuiltSpriteLikeShaderBlendsItsTintOverTheTarget)
     material->Release();
     DestroySingleObject(shader);
 }
+
+namespace
+{
+// The target gains a depth-stencil buffer, and draws go through the full-screen orthographic
+// projection that clearing with geometry uses.
+class ClearShaderMesaTest : public ShaderAssetMesaTest, public testing::WithParamInterface<int>
+{
+protected:
+    void SetUp() override
+    {
+        ShaderAssetMesaTest::SetUp();
+        if (device == nullptr || HasFatalFailure() || IsSkipped())
+            return;
+        // Each OpenGL ES level takes its own programs, so the device is made again at the level
+        // under test; the target's framebuffer belongs to the context and survives.
+        SetGfxDevice(nullptr);
+        ZOLVA_DELETE(device, kMemGfxDevice);
+        device = CreateGfxDeviceGLES(GfxDeviceLevelGL(GetParam()));
+        ASSERT_NE(nullptr, device);
+        SetGfxDevice(device);
+        const int viewport[4] = {0, 0, kSize, kSize};
+        device->SetViewport(viewport);
+        ApiGLES& api = device->GetApi();
+        api.gl.glGenRenderbuffers(1, &m_DepthStencil);
+        api.gl.glBindRenderbuffer(GL_RENDERBUFFER, m_DepthStencil);
+        api.gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kSize, kSize);
+        api.BindFramebuffer(kFramebufferDraw, GetTargetFramebuffer());
+        api.gl.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_DepthStencil);
+        ASSERT_TRUE(api.CheckFramebufferStatus(GetTargetFramebuffer(), kFramebufferReportIncomplete));
+        Matrix4x4f ortho, identity;
+        ortho.SetOrtho(0, 1, 0, 1, -1, 100);
+        identity.SetIdentity();
+        device->SetProjectionMatrix(ortho);
+        device->SetViewMatrix(identity);
+        device->SetWorldMatrix(identity);
+    }
+
+    void TearDown() override
+    {
+        if (device != nullptr && m_DepthStencil != 0)
+            device->GetApi().gl.glDeleteRenderbuffers(1, &m_DepthStencil);
+        ShaderAssetMesaTest::TearDown();
+    }
+
+    Shader* MakeShader(const std::string& text)
+    {
+        Shader* shader = static_cast<Shader*>(Object::Produce(Shader::kClassID, 0, kMemShader, kCreateObjectDefault));
+        EXPECT_TRUE(shader->SetScriptText(text));
+        return shader;
+    }
+
+    // The quad clearing with geometry draws: the unit square at depth -100, in one colour.
+    void DrawPass(Shader* shader, int pass, Quorvel::PropertySheet* sheet, const float color[4])
+    {
+        const ChannelAssigns* channels = shader->ApplyPass(shader->GetActiveSubShaderIndex(), pass, 0, sheet, GetShaderGlobalState());
+        ASSERT_NE(nullptr, channels);
+        device->ImmediateBegin(kPrimitiveQuads, channels);
+        device->ImmediateColor(color[0], color[1], color[2], color[3]);
+        device->ImmediateVertex(0, 0, -100);
+        device->ImmediateVertex(0, 1, -100);
+        device->ImmediateVertex(1, 1, -100);
+        device->ImmediateVertex(1, 0, -100);
+        device->ImmediateEnd();
+    }
+
+    // Every pixel equal to the first one, which is returned.
+    uint32_t UniformPixel()
+    {
+        const std::vector<uint8_t> pixels = AllPixels();
+        for (size_t i = 4; i < pixels.size(); i += 4)
+        {
+            if (!std::equal(pixels.begin(), pixels.begin() + 4, pixels.begin() + i))
+            {
+                ADD_FAILURE() << "pixel " << i / 4 << " differs from the first";
+                break;
+            }
+        }
+        return uint32_t(pixels[0]) << 24 | uint32_t(pixels[1]) << 16 | uint32_t(pixels[2]) << 8 | pixels[3];
+    }
+
+private:
+    GLuint m_DepthStencil = 0;
+};
+}
+
+TEST_P(ClearShaderMesaTest, EachPassWritesExactlyTheTargetPartsItsClearFlagsName)
+{
+    if (device == nullptr)
+        GTEST_SKIP() << "no Mesa device";
+    Shader* clear = MakeShader(ReadBuiltinShader("Internal-Clear.shader"));
+    Shader* probe = MakeShader(ClearProbeShaderText());
+    ASSERT_EQ(8, int(clear->GetRuntimeShader()->subShaders[clear->GetActiveSubShaderIndex()]->passes.size()));
+    Quorvel::PropertySheet* sheet = clear->CreatePropertySheet();
+
+    // 0.2, 0.4, 0.6, 0.8 as bytes; the old contents are black, depth 0 and stencil 5.
+    const float clearColor[4] = {0.2f, 0.4f, 0.6f, 0.8f};
+    const uint32_t clearedColor = 0x336699CCu;
+    const float black[4] = {0, 0, 0, 1};
+    const float white[4] = {1, 1, 1, 1};
+    for (int flags = 0; flags < 8; ++flags)
+    {
+        SCOPED_TRACE(flags);
+        device->Clear(kGfxClearAll, black, 0.0f, 5);
+        DrawPass(clear, flags, sheet, clearColor);
+        const uint32_t colour = UniformPixel();
+        EXPECT_EQ((flags & kGfxClearColor) ? clearedColor : 0x000000FFu, colour);
+
+        DrawPass(probe, 0, sheet, white);
+        DrawPass(probe, 1, sheet, white);
+        const uint32_t probed = UniformPixel();
+        const bool depthCleared = (probed >> 24) == 0xFF;
+        const bool stencilCleared = ((probed >> 16) & 0xFF) == 0xFF;
+        EXPECT_EQ((flags & kGfxClearDepth) != 0, depthCleared);
+        EXPECT_EQ((flags & kGfxClearStencil) != 0, stencilCleared);
+        EXPECT_EQ(colour & 0xFFFFu, probed & 0xFFFFu) << "blue and alpha untouched by the probes";
+    }
+    EXPECT_EQ(GLenum(GL_NO_ERROR), device->GetApi().gl.glGetError());
+
+    sheet->Release();
+    DestroySingleObject(probe);
+    DestroySingleObject(clear);
+}
+
+INSTANTIATE_TEST_SUITE_P(DeviceLevels, ClearShaderMesaTest, testing::Values(int(kGfxLevelES2), int(kGfxLevelESLast)));

@@ -70,6 +70,38 @@ TEST_F(ShaderAssetTest, ErrorShaderBuildsFromItsShippedText)
     EXPECT_EQ(error, Shader::GetDefault()) << "cached";
 }
 
+TEST_F(ShaderAssetTest, ClearShaderBuildsFromItsShippedTextWithOnePassPerClearFlagCombination)
+{
+    const InstanceID id = GetBuiltinResourceManager().FindInstanceID(Shader::kClassID, "Internal-Clear.shader");
+    ASSERT_NE(0, id);
+    Shader* clear = static_cast<Shader*>(Object::Produce(Shader::kClassID, id, kMemShader, kCreateObjectDefault));
+    objects.push_back(clear);
+    ASSERT_TRUE(clear->SetScriptText(ReadBuiltinShader("Internal-Clear.shader")));
+    EXPECT_EQ(clear, Shader::GetClearShader());
+    EXPECT_EQ(clear, Shader::GetClearShader()) << "cached";
+    EXPECT_EQ("Hidden/InternalClear", std::string(clear->GetName()));
+    ASSERT_NE(clear->GetRuntimeShader(), Shader::GetErrorRuntimeShader());
+
+    const RuntimeShader* runtime = clear->GetRuntimeShader();
+    ASSERT_EQ(1u, runtime->subShaders.size());
+    ASSERT_EQ(8u, runtime->subShaders[0]->passes.size());
+    for (int flags = 0; flags < 8; ++flags)
+    {
+        SCOPED_TRACE(flags);
+        const ShaderState& state = runtime->subShaders[0]->passes[flags]->state;
+        EXPECT_NE(nullptr, state.programs[kShaderStageVertex]);
+        EXPECT_NE(nullptr, state.programs[kShaderStageFragment]);
+        EXPECT_EQ(kFuncAlways, int(state.zTest.value));
+        EXPECT_EQ((flags & 1) ? 15.0f : 0.0f, state.colorMask.value);
+        EXPECT_EQ((flags & 2) ? 1.0f : 0.0f, state.zWrite.value);
+        EXPECT_EQ((flags & 4) != 0, !state.stencil.IsDefault());
+    }
+    const StencilOps& stencil = runtime->subShaders[0]->passes[4]->state.stencil;
+    EXPECT_EQ(kStencilOpReplace, int(stencil.pass.value));
+    EXPECT_EQ(0.0f, runtime->subShaders[0]->passes[4]->state.stencilRef.value);
+    EXPECT_EQ(255.0f, runtime->subShaders[0]->passes[4]->state.stencilWriteMask.value);
+}
+
 TEST_F(ShaderAssetTest, MissingErrorShaderLeavesFailedShadersWithoutARuntimeShader)
 {
     GetBuiltinResourceManager().DestroyAllResources();
