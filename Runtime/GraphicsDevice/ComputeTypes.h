@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -11,6 +12,10 @@
 // Compute buffers are named by process-wide IDs (GfxDevice::CreateComputeBufferID); the device
 // keeps its own record per ID.
 using ComputeBufferID = uint32_t;
+
+// In the values laid out for a program, a buffer parameter's handle holds the ID of the compute
+// buffer to bind at the parameter's binding, as a 64-bit integer; 0 leaves the binding as it is.
+constexpr size_t kBufferParameterHandleSize = 8;
 
 // Flags of GfxDevice::CreateComputeBuffer.
 enum ComputeBufferFlags

@@ -774,6 +774,8 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* program, GpuProgramParamete
     m_ParamValues.assign(values, values + (values != nullptr ? valuesSize : 0));
     ApplyUniformValuesGLES(m_Api, glsl->GetUniformCache(), *params, m_BuiltinParamValues,
                            values != nullptr ? m_ParamValues.data() : nullptr);
+    if (values != nullptr)
+        BindBufferParameters(*params, m_ParamValues.data(), m_ParamValues.size());
 }
 
 void GfxDeviceGLES::SetShaderPropertyBlock(const ShaderPropertyBlockEntry* entries, size_t entryCount,

@@ -372,6 +372,8 @@ private:
     void BindStorageBuffer(ComputeBufferID buffer, int binding, int counterBinding, bool resetCounter, bool read,
                            bool write);
     void ReleaseComputeBuffers();
+    // Binds the compute buffers a program's values name for its storage blocks.
+    void BindBufferParameters(const GpuProgramParameters& params, const uint8_t* values, size_t size);
     // Around a reload: the first gives the compute GL objects up before the pools are emptied,
     // the second makes them again once every stale name has been deleted.
     void ReleaseComputeObjectsForReload();

@@ -10,6 +10,7 @@
 #include "Runtime/GraphicsDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GraphicsDevice/GLES/RenderSurfaceGLES.h"
 #include "Runtime/GraphicsDevice/GLES/TextureGLES.h"
+#include "Runtime/GraphicsDevice/GpuProgram.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 
 namespace
@@ -608,6 +609,25 @@ void GfxDeviceGLES::BindStorageBuffer(ComputeBufferID id, int binding, int count
             record->counter->Upload(0, 4, &zero);
         }
         m_Api.BindAtomicCounterBuffer(counterBinding, record->counter->GetName());
+    }
+}
+
+void GfxDeviceGLES::BindBufferParameters(const GpuProgramParameters& params, const uint8_t* values, size_t size)
+{
+    const std::vector<GpuProgramParameters::BufferParameter>& buffers = params.GetBufferParams();
+    const size_t layoutSize = size_t(params.GetValuesSize());
+    const size_t handleBytes = buffers.size() * kBufferParameterHandleSize;
+    if (buffers.empty() || !GetGraphicsCaps().hasCompute || layoutSize > size || handleBytes > layoutSize)
+        return;
+    // The handles close the values, one per buffer parameter in order.
+    const uint8_t* handle = values + layoutSize - handleBytes;
+    for (const GpuProgramParameters::BufferParameter& buffer : buffers)
+    {
+        uint64_t id = 0;
+        memcpy(&id, handle, sizeof(id));
+        handle += kBufferParameterHandleSize;
+        if (id != 0)
+            BindStorageBuffer(ComputeBufferID(id), buffer.index, buffer.value, false, true, false);
     }
 }
 

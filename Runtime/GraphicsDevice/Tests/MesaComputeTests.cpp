@@ -293,47 +293,114 @@ TEST_F(MesaComputeTest, ImageWritesReachARenderTexture)
     device->DestroyRenderSurface(surface);
 }
 
+const char kStorageBlockProgram[] = "!!GLES31\n"
+                                   "#ifdef VERTEX\n"
+                                   "#version 310 es\n"
+                                   "in highp vec4 _glesVertex;\n"
+                                   "void main() { gl_Position = _glesVertex; }\n"
+                                   "#endif\n"
+                                   "#ifdef FRAGMENT\n"
+                                   "#version 310 es\n"
+                                   "precision highp float;\n"
+                                   "layout(std430, binding = 3) readonly buffer Colors { vec4 colors[]; };\n"
+                                   "layout(std430, binding = 5) buffer Hits { uint hits[]; };\n"
+                                   "layout(binding = 1, offset = 0) uniform atomic_uint Hits_counter;\n"
+                                   "out vec4 color;\n"
+                                   "void main() { hits[atomicCounterIncrement(Hits_counter)] = 1u; color = colors[0]; }\n"
+                                   "#endif\n";
+
+// The position of a program's buffer parameter by name, or -1.
+int FindBufferParam(const GpuProgramParameters& params, const char* name)
+{
+    const std::vector<GpuProgramParameters::BufferParameter>& buffers = params.GetBufferParams();
+    for (size_t i = 0; i < buffers.size(); ++i)
+    {
+        if (buffers[i].nameIndex == InternShaderPropertyName(name))
+            return int(i);
+    }
+    return -1;
+}
+
+bool HasFragmentAtomicCounters(GfxDeviceGLES& device)
+{
+    GLint fragmentCounters = 0;
+    device.GetApi().gl.glGetIntegerv(GL_MAX_FRAGMENT_ATOMIC_COUNTERS, &fragmentCounters);
+    return fragmentCounters > 0;
+}
+
 TEST_F(MesaComputeTest, GraphicsProgramsRecordTheirStorageBlocksWithTheirCounters)
 {
-    const char* text = "!!GLES31\n"
-                       "#ifdef VERTEX\n"
-                       "#version 310 es\n"
-                       "in highp vec4 _glesVertex;\n"
-                       "void main() { gl_Position = _glesVertex; }\n"
-                       "#endif\n"
-                       "#ifdef FRAGMENT\n"
-                       "#version 310 es\n"
-                       "precision highp float;\n"
-                       "layout(std430, binding = 3) readonly buffer Colors { vec4 colors[]; };\n"
-                       "layout(std430, binding = 5) buffer Hits { uint hits[]; };\n"
-                       "layout(binding = 1, offset = 0) uniform atomic_uint Hits_counter;\n"
-                       "out vec4 color;\n"
-                       "void main() { hits[atomicCounterIncrement(Hits_counter)] = 1u; color = colors[0]; }\n"
-                       "#endif\n";
-    GLint fragmentCounters = 0;
-    device->GetApi().gl.glGetIntegerv(GL_MAX_FRAGMENT_ATOMIC_COUNTERS, &fragmentCounters);
-    if (fragmentCounters == 0)
+    if (!HasFragmentAtomicCounters(*device))
         GTEST_SKIP() << "no atomic counters in fragment shaders";
     CreateGpuProgramOutput output;
-    GpuProgram* graphics = device->CreateGpuProgram(text, output);
+    GpuProgram* graphics = device->CreateGpuProgram(kStorageBlockProgram, output);
     ASSERT_NE(nullptr, graphics);
     ASSERT_TRUE(graphics->IsSupported());
     const std::vector<GpuProgramParameters::BufferParameter>& buffers = output.params->GetBufferParams();
-    auto find = [&](const char* name) -> const GpuProgramParameters::BufferParameter* {
-        for (const GpuProgramParameters::BufferParameter& buffer : buffers)
-        {
-            if (buffer.nameIndex == InternShaderPropertyName(name))
-                return &buffer;
-        }
-        return nullptr;
-    };
-    const GpuProgramParameters::BufferParameter* colors = find("Colors");
-    const GpuProgramParameters::BufferParameter* hits = find("Hits");
+    const int colorsIndex = FindBufferParam(*output.params, "Colors");
+    const int hitsIndex = FindBufferParam(*output.params, "Hits");
+    ASSERT_GE(colorsIndex, 0);
+    ASSERT_GE(hitsIndex, 0);
+    const GpuProgramParameters::BufferParameter* colors = &buffers[size_t(colorsIndex)];
+    const GpuProgramParameters::BufferParameter* hits = &buffers[size_t(hitsIndex)];
     ASSERT_NE(nullptr, colors);
     ASSERT_NE(nullptr, hits);
     EXPECT_EQ(3, colors->index);
     EXPECT_EQ(-1, colors->value);
     EXPECT_EQ(5, hits->index);
     EXPECT_EQ(1, hits->value);
+    device->DestroyGpuProgram(graphics);
+}
+
+TEST_F(MesaComputeTest, SettingAProgramBindsTheBuffersItsValuesName)
+{
+    if (!HasFragmentAtomicCounters(*device))
+        GTEST_SKIP() << "no atomic counters in fragment shaders";
+    // As the process device, the GLES device has its programs' buffer parameters laid out by
+    // binding, with empty ones filling the bindings below the highest.
+    SetGfxDevice(device);
+    struct Unset
+    {
+        ~Unset() { SetGfxDevice(nullptr); }
+    } unset;
+    CreateGpuProgramOutput output;
+    GpuProgram* graphics = device->CreateGpuProgram(kStorageBlockProgram, output);
+    ASSERT_NE(nullptr, graphics);
+    GpuProgramParameters& params = *output.params;
+    ASSERT_EQ(6u, params.GetBufferParams().size());
+    const int colorsIndex = FindBufferParam(params, "Colors");
+    const int hitsIndex = FindBufferParam(params, "Hits");
+    ASSERT_GE(colorsIndex, 0);
+    ASSERT_GE(hitsIndex, 0);
+    const ComputeBufferID colors = MakeBuffer(4, 16);
+    const ComputeBufferID hits = MakeBuffer(8, 4, kComputeBufferCounter);
+    const ComputeStateGLES& state = device->GetComputeState();
+
+    // The handles close the values; the empty parameters (binding 0 among them) bind nothing.
+    std::vector<uint8_t> values(size_t(params.GetValuesSize()), 0);
+    const size_t handles = values.size() - params.GetBufferParams().size() * kBufferParameterHandleSize;
+    const uint64_t colorsHandle = colors, hitsHandle = hits;
+    memcpy(&values[handles + size_t(colorsIndex) * 8], &colorsHandle, 8);
+    memcpy(&values[handles + size_t(hitsIndex) * 8], &hitsHandle, 8);
+    GpuProgram* programs[kGpuProgramSlotCount] = {nullptr, graphics};
+    GpuProgramParameters* layouts[kGpuProgramSlotCount] = {nullptr, &params};
+    const uint8_t* data[kGpuProgramSlotCount] = {nullptr, values.data()};
+    auto bound = [&](GLenum target, GLuint index) {
+        GLint name = -1;
+        device->GetApi().gl.glGetIntegeri_v(target, index, &name);
+        return GLuint(name);
+    };
+    // Values shorter than the layout have no handles to read.
+    const size_t shortSizes[kGpuProgramSlotCount] = {0, values.size() - 1};
+    device->SetShaders(programs, layouts, data, shortSizes);
+    EXPECT_EQ(0u, bound(GL_SHADER_STORAGE_BUFFER_BINDING, 3));
+
+    const size_t sizes[kGpuProgramSlotCount] = {0, values.size()};
+    device->SetShaders(programs, layouts, data, sizes);
+    EXPECT_EQ(state.buffers.at(colors).data->GetName(), bound(GL_SHADER_STORAGE_BUFFER_BINDING, 3));
+    EXPECT_EQ(state.buffers.at(hits).data->GetName(), bound(GL_SHADER_STORAGE_BUFFER_BINDING, 5));
+    EXPECT_EQ(state.buffers.at(hits).counter->GetName(), bound(GL_ATOMIC_COUNTER_BUFFER_BINDING, 1));
+    EXPECT_EQ(0u, bound(GL_SHADER_STORAGE_BUFFER_BINDING, 0));
+    EXPECT_EQ(GLenum(GL_NO_ERROR), device->GetApi().gl.glGetError());
     device->DestroyGpuProgram(graphics);
 }
