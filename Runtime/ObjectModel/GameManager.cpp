@@ -95,3 +95,8 @@ bool IsPlayMode()
 {
     return s_IsPlayMode;
 }
+
+void SetIsPlayMode(bool playMode)
+{
+    s_IsPlayMode = playMode;
+}

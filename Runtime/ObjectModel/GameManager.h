@@ -103,5 +103,7 @@ bool HasGameManagerAt(int slot);
 // Looks up each slot's class by name; a slot whose class is not registered gets -1.
 void ResolveGameManagerTableClassIDs();
 
-// Process-wide play-mode flag; starts set and nothing in the player clears it.
+// Process-wide play-mode flag; starts set and nothing in the player clears it (tools and tests
+// may).
 bool IsPlayMode();
+void SetIsPlayMode(bool playMode);

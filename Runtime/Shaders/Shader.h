@@ -65,6 +65,8 @@ public:
     // The pass that renders shadows for the subshader, or null when it casts none; passIndex
     // receives its index within its own subshader.
     Quorvel::Pass* GetShadowCasterPassToUse(int subShaderIndex, int& passIndex) const;
+    // The first SHADOWCASTER pass over all subshaders, or null.
+    Quorvel::Pass* GetShadowCasterPass() const { return m_ShadowCasterPass; }
     const ChannelAssigns* ApplyPass(int subShaderIndex, int passIndex, int32_t stateKey,
                                     const Quorvel::PropertySheet* localSheet, ShaderGlobalState& globalState);
     // A new sheet with the shader's default values; the caller owns its reference.

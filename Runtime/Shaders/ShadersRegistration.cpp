@@ -3,6 +3,7 @@
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Shaders/CGProgram.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 
@@ -11,6 +12,7 @@ void RegisterShadersClassInstallers()
     SetClassInstaller(Shader::kClassID, &Shader::InstallClassCallbacks);
     SetClassInstaller(ScriptMapper::kClassID, &ScriptMapper::InstallClassCallbacks);
     SetClassInstaller(CGProgram::kClassID, &CGProgram::InstallClassCallbacks);
+    SetClassInstaller(Material::kClassID, &Material::InstallClassCallbacks);
 }
 
 void RegisterShadersPlayerHooks()

@@ -11,6 +11,7 @@
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Shaders/CGProgram.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -49,6 +50,7 @@ void StartObjectClasses()
     Shader::InstallClassCallbacks();
     ScriptMapper::InstallClassCallbacks();
     CGProgram::InstallClassCallbacks();
+    Material::InstallClassCallbacks();
     Object::InitializeAllClasses();
     MessageHandler::Create();
     Object::CallInitializeClass();
