@@ -6,6 +6,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
 
 void RegisterShadersClassInstallers()
 {
@@ -13,6 +14,7 @@ void RegisterShadersClassInstallers()
     SetClassInstaller(ScriptMapper::kClassID, &ScriptMapper::InstallClassCallbacks);
     SetClassInstaller(CGProgram::kClassID, &CGProgram::InstallClassCallbacks);
     SetClassInstaller(Material::kClassID, &Material::InstallClassCallbacks);
+    SetClassInstaller(ShaderVariantCollection::kClassID, &ShaderVariantCollection::InstallClassCallbacks);
 }
 
 void RegisterShadersPlayerHooks()

@@ -12,6 +12,7 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Shaders/CGProgram.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -51,6 +52,7 @@ void StartObjectClasses()
     ScriptMapper::InstallClassCallbacks();
     CGProgram::InstallClassCallbacks();
     Material::InstallClassCallbacks();
+    ShaderVariantCollection::InstallClassCallbacks();
     Object::InitializeAllClasses();
     MessageHandler::Create();
     Object::CallInitializeClass();

@@ -1,0 +1,184 @@
+#include "Runtime/Shaders/ShaderVariantCollection.h"
+
+#include <cstring>
+
+#include "Runtime/GraphicsDevice/DynamicVBO.h"
+#include "Runtime/GraphicsDevice/GfxDevice.h"
+#include "Runtime/Serialization/TransferSlots.h"
+#include "Runtime/Shaders/Runtime/RuntimeShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderGlobalState.h"
+
+namespace
+{
+// The warm-up triangle's vertex: position, normal, colour, texture coordinates 0 and 1 and
+// tangent, 60 bytes.
+const uint32_t kWarmUpChannelMask = 159;
+const uint32_t kWarmUpVertexStride = 60;
+const uint32_t kWarmUpVertexCount = 3;
+const int kLightModeCount = 12;
+
+WarmUpVertexDeclarationFunction s_VertexDeclarationFunction = nullptr;
+
+// The device's world, view and projection matrices, written back when the scope ends.
+class DeviceMatrixScope
+{
+public:
+    explicit DeviceMatrixScope(GfxDevice& device)
+        : m_Device(device), m_World(device.GetWorldMatrix()), m_View(device.GetViewMatrix()),
+          m_Projection(device.GetProjectionMatrix())
+    {
+    }
+    ~DeviceMatrixScope()
+    {
+        m_Device.SetViewMatrix(m_View);
+        m_Device.SetWorldMatrix(m_World);
+        m_Device.SetProjectionMatrix(m_Projection);
+    }
+    DeviceMatrixScope(const DeviceMatrixScope&) = delete;
+    DeviceMatrixScope& operator=(const DeviceMatrixScope&) = delete;
+
+private:
+    GfxDevice& m_Device;
+    Matrix4x4f m_World;
+    Matrix4x4f m_View;
+    Matrix4x4f m_Projection;
+};
+
+// An orthographic projection over 0..1 in x and y with an identity view and world.
+void LoadFullScreenOrthoMatrix(GfxDevice& device, float nearPlane, float farPlane)
+{
+    Matrix4x4f matrix;
+    matrix.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, nearPlane, farPlane);
+    device.SetProjectionMatrix(matrix);
+    matrix.SetIdentity();
+    device.SetViewMatrix(matrix);
+    device.SetWorldMatrix(matrix);
+}
+
+Shader* ResolveShader(const PPtr<Shader>& reference)
+{
+    Object* object = InstanceIDToObject(reference.GetInstanceID());
+    return object != nullptr && object->IsDerivedFrom(Shader::kClassID) ? static_cast<Shader*>(object) : nullptr;
+}
+}
+
+void SetWarmUpVertexDeclarationFunction(WarmUpVertexDeclarationFunction function)
+{
+    s_VertexDeclarationFunction = function;
+}
+
+ShaderVariantCollection::ShaderVariantCollection(MemLabelId label) : NamedObject(label), m_WarmedUp(false)
+{
+}
+
+ShaderVariantCollection::~ShaderVariantCollection() = default;
+
+ZOLVA_DEFINE_TRANSFER_SLOTS(ShaderVariantCollection)
+
+template<class Function>
+void ShaderVariantCollection::ForEachVariantPass(Function&& draw)
+{
+    const int lodLimit = GetGlobalShaderMaximumLOD();
+    for (const auto& entry : m_Shaders)
+    {
+        Shader* shader = ResolveShader(entry.first);
+        Quorvel::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+        if (runtime == nullptr)
+            continue;
+        for (const VariantInfo& variant : entry.second.variants)
+        {
+            if (uint32_t(variant.passType) >= uint32_t(kLightModeCount))
+                continue;
+            Quorvel::Pass* found = nullptr;
+            for (Quorvel::SubShader* subShader : runtime->subShaders)
+            {
+                if (subShader->lod > lodLimit)
+                    continue;
+                for (Quorvel::Pass* pass : subShader->passes)
+                {
+                    if (pass->state.lightMode == variant.passType)
+                    {
+                        found = pass;
+                        break;
+                    }
+                }
+                if (found != nullptr)
+                    break;
+            }
+            if (found != nullptr && found->kind == Quorvel::Pass::kKindNormal)
+                draw(*shader, *runtime, *found, variant.keywords);
+        }
+    }
+}
+
+void ShaderVariantCollection::WarmUp()
+{
+    if (m_WarmedUp)
+        return;
+    m_WarmedUp = true;
+    if (m_Shaders.empty())
+        return;
+
+    GfxDevice& device = GetGfxDevice();
+    const bool beganFrame = !device.IsInsideFrame();
+    if (beganFrame)
+    {
+        device.BeginFrame();
+        if (!device.IsValidState())
+        {
+            device.EndFrame();
+            return;
+        }
+    }
+
+    DynamicVBO* vbo = device.GetRenderer() != kGfxRendererNull ? device.GetDynamicVBO() : nullptr;
+    void* vertices = nullptr;
+    if (vbo != nullptr &&
+        vbo->GetChunk(kWarmUpVertexStride, kWarmUpVertexCount, 0, kPrimitiveTriangleStrip, &vertices, nullptr))
+    {
+        memset(vertices, 0, kWarmUpVertexStride * kWarmUpVertexCount);
+        vbo->ReleaseChunk(kWarmUpVertexCount, 0);
+
+        DeviceMatrixScope matrices(device);
+        LoadFullScreenOrthoMatrix(device, -1.0f, 100.0f);
+        ShaderGlobalState& globalState = GetShaderGlobalState();
+        const ShaderKeywordSet savedKeywords = globalState.keywords;
+        ForEachVariantPass([&](Shader& shader, Quorvel::RuntimeShader& runtime, Quorvel::Pass& pass,
+                               const ShaderKeywordSet& keywords) {
+            globalState.keywords = keywords;
+            const ChannelAssigns* channels = pass.ApplyPass(0, runtime.defaultProperties, globalState, &shader, 0);
+            if (channels == nullptr || s_VertexDeclarationFunction == nullptr)
+                return;
+            VertexDeclaration* declaration = s_VertexDeclarationFunction(kWarmUpChannelMask, *channels);
+            vbo->DrawChunk(*channels, declaration);
+        });
+        globalState.keywords = savedKeywords;
+    }
+
+    if (beganFrame)
+        device.EndFrame();
+}
+
+void WarmUpShaderVariantCollections(const std::vector<PPtr<ShaderVariantCollection>>& collections)
+{
+    for (const PPtr<ShaderVariantCollection>& reference : collections)
+    {
+        Object* object = InstanceIDToObject(reference.GetInstanceID());
+        if (object != nullptr && object->IsDerivedFrom(ShaderVariantCollection::kClassID))
+            static_cast<ShaderVariantCollection*>(object)->WarmUp();
+    }
+}
+
+void ShaderVariantCollection::RegisterClass()
+{
+    if (Object::GetClassRecord(kNamedObjectClassID) == nullptr)
+        NamedObject::RegisterClass();
+    Object::RegisterClass(kClassID, kNamedObjectClassID, "ShaderVariantCollection", sizeof(ShaderVariantCollection),
+                          &Object::ProduceHelper<ShaderVariantCollection>, false);
+}
+
+void ShaderVariantCollection::InstallClassCallbacks()
+{
+    Object::RegisterClassCallbacks(kClassID, &ShaderVariantCollection::RegisterClass, nullptr, nullptr, nullptr);
+}
