@@ -6,6 +6,7 @@
 #include "Runtime/ObjectModel/Modules/IAudio.h"
 #include "Runtime/Audio/ScriptBindings/AudioBindings.h"
 #include "Runtime/Cameras/CamerasRegistration.h"
+#include "Runtime/Lighting/GraphicsSettings.h"
 #include "Runtime/Lighting/LightingRegistration.h"
 #include "Runtime/Mono/Bindings/DisplayBindingHooks.h"
 #include "Runtime/Mono/Bindings/InternalCallBindings.h"
@@ -137,6 +138,10 @@ void RegisterProjectSubsystemHooks()
     SetSceneLoadHooks(sceneHooks);
     hooks.executeLoadTimeScriptMethods = &ExecuteLoadTimeScriptMethods;
     RegisterShadersPlayerHooks();
+    hooks.warmUpPreloadedShaders = [] {
+        if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
+            settings->WarmUpPreloadedShaders();
+    };
     hooks.afterProjectManagersLoaded = &CheckInternalCallBindings;
 
     PreloadThreadHooks preload;

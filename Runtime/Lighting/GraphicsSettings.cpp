@@ -1,5 +1,6 @@
 #include "Runtime/Lighting/GraphicsSettings.h"
 
+#include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/Serialization/CheckedReader.h"
 #include "Runtime/Serialization/NativeStreamReader.h"
 #include "Runtime/Serialization/NativeStreamWriter.h"
@@ -7,6 +8,8 @@
 #include "Runtime/Serialization/SwappedStreamReader.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Serialization/TransferSlots.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Runtime/RuntimeShader.h"
 
 GraphicsSettings::GraphicsSettings(MemLabelId label) : GlobalGameManager(label)
 {
@@ -21,6 +24,40 @@ void GraphicsSettings::Reset()
 }
 
 ZOLVA_DEFINE_TRANSFER_SLOTS(GraphicsSettings)
+
+void GraphicsSettings::ValidateRenderPathShader(const BuiltinShaderSettings& settings, Material*& material,
+                                                int minimumPasses)
+{
+    Object* object = InstanceIDToObject(settings.m_Shader.GetInstanceID());
+    Shader* shader = object != nullptr && object->IsDerivedFrom(Shader::kClassID) ? static_cast<Shader*>(object) : nullptr;
+    if (shader == nullptr)
+        return;
+    const Quorvel::RuntimeShader* runtime = shader->GetRuntimeShader();
+    const int active = runtime != nullptr ? runtime->activeSubShader : -1;
+    if (runtime == nullptr || active < 0 || active >= int(runtime->subShaders.size()) ||
+        runtime->subShaders[size_t(active)]->passCount < minimumPasses)
+    {
+        ErrorStringObjectMsg(shader->GetInstanceID(), "This custom render path shader needs to have at least %i passes.",
+                             minimumPasses);
+        return;
+    }
+    // Hidden and never saved: the render loop owns it.
+    const int kHiddenUnsaved = 61;
+    if (material == nullptr)
+        material = Material::CreateMaterialFromShader(shader, kHiddenUnsaved);
+    else if (material->GetShader() != shader)
+        material->SetShader(shader);
+}
+
+void GraphicsSettings::WarmUpPreloadedShaders()
+{
+    for (const PPtr<ShaderVariantCollection>& reference : m_PreloadedShaders)
+    {
+        Object* object = InstanceIDToObject(reference.GetInstanceID());
+        if (object != nullptr && object->IsDerivedFrom(ShaderVariantCollection::kClassID))
+            static_cast<ShaderVariantCollection*>(object)->WarmUp();
+    }
+}
 
 void GraphicsSettings::RegisterClass()
 {

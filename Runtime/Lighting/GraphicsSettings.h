@@ -9,12 +9,10 @@
 #include "Runtime/Serialization/SerializeTraits.h"
 #include "Runtime/ObjectModel/TransferSlots.h"
 
-class Shader;
-class ShaderVariantCollection;
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
 
-// Stored names of the referenced classes, which the shader subsystem defines.
-template<> struct SerializedClassName<Shader> { static const char* Get() { return "Shader"; } };
-template<> struct SerializedClassName<ShaderVariantCollection> { static const char* Get() { return "ShaderVariantCollection"; } };
+class Material;
 
 enum
 {
@@ -66,6 +64,14 @@ public:
     BuiltinShaderSettings m_LegacyDeferred;
     RendererVector<PPtr<Shader>> m_AlwaysIncludedShaders;
     RendererVector<PPtr<ShaderVariantCollection>> m_PreloadedShaders;
+
+    // Points a render loop's material slot at a hidden material of the custom shader when the
+    // shader's active subshader has at least minimumPasses passes; a missing shader leaves the
+    // slot alone, too few passes are logged and leave it alone too. The slot's material belongs
+    // to the caller.
+    static void ValidateRenderPathShader(const BuiltinShaderSettings& settings, Material*& material, int minimumPasses);
+    // Warms up every preloaded collection that resolves; each only once.
+    void WarmUpPreloadedShaders();
 
     static void RegisterClass();
     // Register callback only: the render manager the class start-up creates and its clean-up

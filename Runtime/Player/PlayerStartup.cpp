@@ -283,7 +283,10 @@ bool InitializeEngineGraphics()
     GetBuiltinResourceManager().Initialize();
     Call(s_Hooks.initializeShaders);
     if (HasGameManagerAt(kGameManagerSlotGraphicsSettings))
+    {
         Call(s_Hooks.loadAlwaysIncludedShaders);
+        Call(s_Hooks.warmUpPreloadedShaders);
+    }
     Call(s_Hooks.resetDefaultGUIFont);
     s_EngineGraphicsInitialized = true;
     Call(s_Hooks.afterGraphicsInitialized);

@@ -38,6 +38,8 @@ struct PlayerSubsystemHooks
     void (*initializeShaderRuntime)() = nullptr;
     void (*initializeShaders)() = nullptr;
     void (*loadAlwaysIncludedShaders)() = nullptr;
+    // The graphics settings' preloaded shader variant collections, after the shaders.
+    void (*warmUpPreloadedShaders)() = nullptr;
     void (*resetDefaultGUIFont)() = nullptr;
     // Non-empty when the GPU cannot run the shaders.
     std::string (*gpuRequirementText)() = nullptr;

@@ -160,16 +160,6 @@ void ShaderVariantCollection::WarmUp()
         device.EndFrame();
 }
 
-void WarmUpShaderVariantCollections(const std::vector<PPtr<ShaderVariantCollection>>& collections)
-{
-    for (const PPtr<ShaderVariantCollection>& reference : collections)
-    {
-        Object* object = InstanceIDToObject(reference.GetInstanceID());
-        if (object != nullptr && object->IsDerivedFrom(ShaderVariantCollection::kClassID))
-            static_cast<ShaderVariantCollection*>(object)->WarmUp();
-    }
-}
-
 void ShaderVariantCollection::RegisterClass()
 {
     if (Object::GetClassRecord(kNamedObjectClassID) == nullptr)

@@ -120,10 +120,6 @@ private:
     bool m_WarmedUp;
 };
 
-// Warms up every collection of the graphics settings' preloaded list; the settings layer
-// installs it in the player's graphics start-up.
-void WarmUpShaderVariantCollections(const std::vector<PPtr<ShaderVariantCollection>>& collections);
-
 template<class TransferFunction>
 void VariantInfo::Transfer(TransferFunction& transfer)
 {

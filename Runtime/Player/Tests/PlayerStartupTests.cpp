@@ -263,6 +263,10 @@ TEST_F(PlayerStartupTest, StartsLoadsTheManagersRunsFramesAndQuitsAfterTheFrame)
     EXPECT_EXIT(
         {
             StartChild(-1);
+            // The graphics stage warms the preloaded shaders once, after the always-included ones.
+            static std::string s_ShaderSteps;
+            GetPlayerSubsystemHooks().loadAlwaysIncludedShaders = [] { s_ShaderSteps += "included "; };
+            GetPlayerSubsystemHooks().warmUpPreloadedShaders = [] { s_ShaderSteps += "warm-up "; };
             PlayerStartEngineNoGraphics(bundle);
             PlayerSettings* settings = GetPlayerSettingsPtr();
             if (settings == nullptr || settings->productName != "Fixture" || settings->targetResolution != 6)
@@ -274,6 +278,8 @@ TEST_F(PlayerStartupTest, StartsLoadsTheManagersRunsFramesAndQuitsAfterTheFrame)
                 exit(12);
             if (!PlayerInitEngineGraphics())
                 exit(13);
+            if (s_ShaderSteps != "included warm-up ")
+                exit(16);
             if (GetTimeManager() == nullptr || !HasGameManagerAt(kGameManagerSlotTagManager))
                 exit(14);
             InputInit();

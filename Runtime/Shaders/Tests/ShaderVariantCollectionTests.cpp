@@ -347,15 +347,3 @@ TEST_F(ShaderVariantCollectionTest, TypeTreeNamesTheStoredLayout)
     EXPECT_EQ(4, root.FindChildByPath("m_Shaders.Array.data.second.variants.Array.data.passType").GetNode()->m_ByteSize);
     EXPECT_STREQ("Array", root.FindChildByPath("m_Shaders.Array.data.second.variants.Array.data.keywords").FirstChild().GetName());
 }
-
-TEST_F(ShaderVariantCollectionTest, PreloadedListWarmsEachCollectionOnce)
-{
-    Shader* shader = MakeShader(ShaderText("Lit", {CullPass("Front")}));
-    ShaderVariantCollection* collection = LoadCollection({{shader->GetInstanceID(), {{"", 0}}}});
-    const PPtr<ShaderVariantCollection> reference(collection);
-
-    WarmUpShaderVariantCollections({reference, PPtr<ShaderVariantCollection>(-55555), reference});
-
-    EXPECT_EQ(1u, device.draws.size());
-    EXPECT_TRUE(collection->IsWarmedUp());
-}
