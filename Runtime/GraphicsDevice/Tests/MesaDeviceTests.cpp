@@ -363,28 +363,46 @@ TEST_F(MesaDeviceTest, GLSLProgramDrawsWithItsUniformsAndMatrices)
     device->DestroyGpuProgram(program);
 }
 
-TEST_F(MesaDeviceTest, PropertyBlockOverridesTheCurrentProgramsUniforms)
+namespace
 {
+const char* const kBlockShaderText =
+    "!!GLES3"
+    "#ifdef VERTEX\n"
+    "#version 300 es\n"
+    "in highp vec4 _glesVertex;\n"
+    "uniform highp mat4 glstate_matrix_mvp;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "#version 300 es\n"
+    "precision mediump float;\n"
+    "uniform vec4 _Tint;\n"
+    "uniform int _Count;\n"
+    "uniform sampler2D _MainTex;\n"
+    "out vec4 color;\n"
+    "void main() { color = _Tint + texture(_MainTex, vec2(0.5)); if (_Count == 2) color.b = 1.0; }\n"
+    "#endif\n";
+}
+
+TEST_F(MesaDeviceTest, PropertyBlockOverridesTheCurrentProgramsUniformsAndTextures)
+{
+    ScopedTextureServices services;
     MakeTargetAndProgram();
     SetShaderPropertyNameInterner(InternForTest);
     CreateGpuProgramOutput output;
-    output.shaderName = "Test/Tinted";
-    GpuProgram* program = device->CreateGpuProgram(kShaderText, output);
+    output.shaderName = "Test/Block";
+    GpuProgram* program = device->CreateGpuProgram(kBlockShaderText, output);
     SetShaderPropertyNameInterner(nullptr);
     ASSERT_NE(nullptr, program);
     ASSERT_NE(nullptr, output.params);
     GpuProgramParameters& params = *output.params;
+    const uint8_t red[4] = {255, 0, 0, 255};
+    const TextureID texture = device->CreateTextureID();
+    device->UploadTexture2D(texture, kTexDim2D, red, sizeof(red), 1, 1, kTexFormatRGBA32, 1, 0, 0, 0);
+    device->SetTextureParams(texture, kTexDim2D, 0, 1, 1, false, 0);
 
-    // The program's own values: red, nothing else.
-    std::vector<uint8_t> stream;
-    for (const GpuProgramParameters::ValueParameter& param : params.GetValueParams())
-    {
-        float value[4] = {0, 0, 0, 0};
-        if (param.nameIndex == InternForTest("_Tint"))
-            value[0] = value[3] = 1.0f;
-        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(value);
-        stream.insert(stream.end(), bytes, bytes + 16);
-    }
+    // The program's own values: no tint, _Count 0, no texture bound.
+    std::vector<uint8_t> stream(params.GetValueParams().size() * 16, 0);
     Matrix4x4f identity;
     identity.SetIdentity();
     device->SetProjectionMatrix(identity);
@@ -392,20 +410,24 @@ TEST_F(MesaDeviceTest, PropertyBlockOverridesTheCurrentProgramsUniforms)
     device->SetWorldMatrix(identity);
     device->SetShadersThreadable(program, &params, stream.data(), stream.size());
 
-    // _Tint becomes green and the integer _Count 2 (from a float entry); a matrix entry of a
-    // vector uniform, an unknown name and an entry past the values are skipped.
-    const float green[4] = {0, 1, 0, 1};
+    // _Tint becomes green, the integer _Count 2 (from a float entry) and _MainTex the red
+    // texture; a matrix entry of a vector uniform, an unknown name, a texture of another
+    // dimension and an entry past the values are skipped.
+    const float green[4] = {0, 1, 0, 0};
     const float two = 2.0f;
-    std::vector<uint32_t> values(4 + 1 + 16);
+    std::vector<uint32_t> values(4 + 1 + 16 + 2);
     memcpy(values.data(), green, sizeof(green));
     memcpy(&values[4], &two, sizeof(two));
+    values[21] = texture;
     const ShaderPropertyBlockEntry entries[] = {
         {InternForTest("_Tint"), 1, 4, 0, 0, 1, 0},
         {InternForTest("_Count"), 1, 1, 0, 0, 1, 4},
         {InternForTest("_Tint"), 4, 4, 0, 0, 1, 5},
         {InternForTest("_Unknown"), 1, 4, 0, 0, 1, 0},
-        {InternForTest("_Tint"), 1, 4, 0, 0, 1, 20}};
-    device->SetShaderPropertyBlock(entries, 5, values.data(), values.size());
+        {InternForTest("_MainTex"), 1, 1, kTexDimCube, 0, 2, 21},
+        {InternForTest("_MainTex"), 1, 1, kTexDim2D, 0, 2, 21},
+        {InternForTest("_Tint"), 1, 4, 0, 0, 1, 22}};
+    device->SetShaderPropertyBlock(entries, 7, values.data(), values.size());
 
     const float quad[18] = {-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
     VertexBuffer* vertices = device->CreateVertexBuffer();
@@ -417,11 +439,12 @@ TEST_F(MesaDeviceTest, PropertyBlockOverridesTheCurrentProgramsUniforms)
     range.vertexCount = 6;
     device->DrawBuffers(nullptr, &stream0, 1, &range, 1, device->GetVertexDeclaration(layout), *output.channelAssigns);
 
-    EXPECT_EQ(0x00FFFFFFu, Pixel(kSize / 2, kSize / 2));
+    EXPECT_EQ(0xFFFFFFFFu, Pixel(kSize / 2, kSize / 2));
     EXPECT_EQ(GLenum(GL_NO_ERROR), device->GetApi().gl.glGetError());
 
     device->DeleteVertexBuffer(vertices);
     device->DestroyGpuProgram(program);
+    device->DeleteTexture(texture);
 }
 
 TEST_F(MesaDeviceTest, FailedProgramsStayUnsupported)
