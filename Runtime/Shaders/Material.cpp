@@ -313,6 +313,7 @@ const ChannelAssigns* Material::SetShadowCasterPass(Shader* shader, ShaderGlobal
     }
     GetGfxDevice().IncrementSetPassCount();
     MaterialKeywordScope keywords(globalState, m_ShaderKeywordSet);
+    EnsurePropertiesBuilt();
     if (m_StateKeyDirty)
         UpdateStateKey();
     return ApplyShadowCasterPass(shader, globalState, subShaderIndex);

@@ -281,6 +281,11 @@ TEST_F(MaterialTest, ShadowCasterPassWithoutAPassAppliesNothing)
     EXPECT_EQ(nullptr, material->SetShadowCasterPass(unlit, global, 0));
     Material* unlitMaterial = MakeMaterial(unlit);
     EXPECT_EQ(nullptr, unlitMaterial->SetShadowCasterPass(unlit, global, 0));
+
+    // Another shader's caster with this material's values: the sheet is built first.
+    unlitMaterial->ClearPropertySheet();
+    EXPECT_NE(nullptr, unlitMaterial->SetShadowCasterPass(lit, global, 0));
+    EXPECT_NE(nullptr, unlitMaterial->GetPropertySheet());
 }
 
 TEST_F(MaterialTest, RenderQueueOverrideAndTags)
