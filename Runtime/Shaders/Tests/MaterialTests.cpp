@@ -604,3 +604,23 @@ TEST_F(MaterialTest, ReloadingShadersDirtiesEveryMaterial)
     }
     EXPECT_TRUE(material->IsStateKeyDirty());
 }
+
+TEST_F(MaterialTest, ProcessMaterialsAreHiddenAndMadeOnce)
+{
+    Shader* standard = MakeShader(ShaderText("Standard", {ProgramPass()}), true);
+    Material* material = GetDefaultStandardMaterial();
+    ASSERT_NE(nullptr, material);
+    EXPECT_EQ(standard, material->GetShader());
+    EXPECT_EQ(61, material->GetHideFlags());
+    EXPECT_EQ(material, GetDefaultStandardMaterial());
+
+    // A null material instantiates the standard one.
+    Material* copy = Keep(Material::GetInstantiatedMaterial(nullptr, 99, true));
+    EXPECT_STREQ("Standard (Instance)", copy->GetName());
+
+    Material* fallback = Material::GetDefault();
+    ASSERT_NE(nullptr, fallback);
+    EXPECT_EQ(61, fallback->GetHideFlags());
+    EXPECT_EQ(GetDefaultShader(), fallback->GetShader());
+    EXPECT_EQ(fallback, Material::GetDefault());
+}
