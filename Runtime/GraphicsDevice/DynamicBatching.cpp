@@ -402,6 +402,43 @@ void GfxDevice::DynamicBatchSprite(const Matrix4x4f& world, const BatchSpriteVer
     ++state.meshCount;
 }
 
+namespace
+{
+BillboardBatchFillFunction s_BillboardBatchFill = nullptr;
+}
+
+void SetBillboardBatchFillFunction(BillboardBatchFillFunction function)
+{
+    s_BillboardBatchFill = function;
+}
+
+BillboardBatchFillFunction GetBillboardBatchFillFunction()
+{
+    return s_BillboardBatchFill;
+}
+
+void GfxDevice::DynamicBatchBillboards(const BillboardInstanceList* const* lists, int listCount, int instanceCount,
+                                       int flags)
+{
+    DynamicBatchState& state = BatchState();
+    if (s_BillboardBatchFill == nullptr)
+    {
+        ErrorString("Dynamic batching: billboards cannot be batched without the billboard module");
+        return;
+    }
+    if (!state.chunkOpen)
+        return;
+    uint32_t vertices = 0;
+    uint32_t indices = 0;
+    const uint32_t instances =
+        s_BillboardBatchFill(state.vertexWrite + size_t(state.vertexCount) * state.stride,
+                             state.indexWrite + state.indexCount, state.vertexCount, lists, listCount, instanceCount,
+                             flags, &vertices, &indices);
+    state.vertexCount += vertices;
+    state.indexCount += indices;
+    state.meshCount += instances;
+}
+
 void GfxDevice::EndDynamicBatching(uint32_t transformType)
 {
     DynamicBatchState& state = BatchState();

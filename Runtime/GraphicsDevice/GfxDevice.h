@@ -28,6 +28,7 @@ class DynamicVBO;
 class ImmediateModeData;
 struct BatchVertexSource;
 struct BatchSpriteVertex;
+struct BillboardInstanceList;
 class GPUSkinPoseBuffer;
 
 // The one interface through which the engine reaches the GPU. Renderers, cameras,
@@ -234,6 +235,9 @@ public:
     // sprite vertices (GetSpriteBatchStride of its normal and tangent bits); triangle indices.
     virtual void DynamicBatchSprite(const Matrix4x4f& world, const BatchSpriteVertex* vertices, uint32_t vertexCount,
                                     const uint16_t* indices, uint32_t indexCount, ColorRGBA32 color);
+    // Appends billboard quads through the billboard module's batch writer.
+    virtual void DynamicBatchBillboards(const BillboardInstanceList* const* lists, int listCount, int instanceCount,
+                                        int flags);
 
     // Geometry jobs: each instruction's buffer range is mapped here and filled by `function`
     // on a job-queue worker; the buffer is unmapped when its fence is ended. Fences come from

@@ -341,11 +341,15 @@ TEST(SpriteBatchVerticesTest, LayoutsWithAndWithoutNormalAndTangent)
         const uint8_t* third = out.data() + 2 * row.stride;
         EXPECT_EQ(Vector4f(6, 7, 7, 0), FloatsAt(third, 3)) << row.stride;
         if (row.normal)
+        {
             EXPECT_EQ(Vector4f(0, 0, -1, 0), FloatsAt(third + 12, 3));
+        }
         EXPECT_EQ(0, memcmp(third + row.colorOffset, &color, 4));
         EXPECT_EQ(Vector4f(1, 1, 0, 0), FloatsAt(third + row.colorOffset + 4, 2));
         if (row.stride == 52)
+        {
             EXPECT_EQ(Vector4f(1, 0, 0, -1), FloatsAt(third + 36, 4));
+        }
     }
 }
 
@@ -385,4 +389,60 @@ TEST_F(DynamicVBOTest, SpriteRefusedByABatchOfAnotherLayout)
     device.EndDynamicBatching(0);
     EXPECT_NE(std::string::npos, log.Text().find("a sprite cannot join a batch of 16-byte vertices"));
     EXPECT_TRUE(device.draws.empty()) << "nothing was appended";
+}
+
+namespace
+{
+// Stands for the billboard module: every instance is one quad of 24-byte vertices whose first
+// float is the instance's number within the call.
+uint32_t FillQuads(uint8_t* vertexWrite, uint16_t* indexWrite, uint32_t vertexBase, const BillboardInstanceList* const*,
+                   int, int instanceCount, int, uint32_t* outVertices, uint32_t* outIndices)
+{
+    const uint16_t quad[6] = {0, 1, 2, 2, 3, 0};
+    for (int instance = 0; instance < instanceCount; ++instance)
+    {
+        for (int vertex = 0; vertex < 4; ++vertex)
+        {
+            const float number = float(instance);
+            memcpy(vertexWrite + size_t(instance * 4 + vertex) * 24, &number, 4);
+        }
+        for (int i = 0; i < 6; ++i)
+            indexWrite[instance * 6 + i] = uint16_t(vertexBase + uint32_t(instance) * 4 + quad[i]);
+    }
+    *outVertices = uint32_t(instanceCount) * 4;
+    *outIndices = uint32_t(instanceCount) * 6;
+    return uint32_t(instanceCount);
+}
+}
+
+TEST_F(DynamicVBOTest, BillboardsAreWrittenByTheBillboardModuleAndCountedPerInstance)
+{
+    {
+        MemoryGfxDevice unfilled;
+        LogCapture log;
+        unfilled.BeginDynamicBatching(ChannelAssigns(), kSpriteChannels, 24, nullptr, 16, 24, kPrimitiveTriangles);
+        unfilled.DynamicBatchBillboards(nullptr, 0, 2, 0);
+        unfilled.EndDynamicBatching(0);
+        EXPECT_NE(std::string::npos, log.Text().find("billboards cannot be batched without the billboard module"));
+        EXPECT_TRUE(unfilled.draws.empty());
+    }
+
+    MemoryGfxDevice device;
+
+    SetBillboardBatchFillFunction(&FillQuads);
+    device.BeginDynamicBatching(ChannelAssigns(), kSpriteChannels, 24, nullptr, 16, 24, kPrimitiveTriangles);
+    device.DynamicBatchBillboards(nullptr, 1, 1, 0);
+    device.DynamicBatchBillboards(nullptr, 1, 2, 0);
+    device.EndDynamicBatching(0);
+    SetBillboardBatchFillFunction(nullptr);
+
+    ASSERT_EQ(1u, device.draws.size());
+    EXPECT_EQ(Indices({0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4, 8, 9, 10, 10, 11, 8}), device.draws[0].indices)
+        << "the second call's quads follow the first's vertices";
+    ASSERT_GE(device.draws[0].vertices.size(), 12u * 24u);
+    EXPECT_EQ(Vector4f(1, 0, 0, 0), FloatsAt(device.draws[0].vertices.data() + 8 * 24, 1)) << "second call, second quad";
+    const GfxDeviceStats::BatchStats& stats = device.GetFrameStats().dynamicBatch;
+    EXPECT_EQ(1, stats.batches);
+    EXPECT_EQ(3, stats.batchedDraws) << "one draw per instance written";
+    EXPECT_EQ(6, stats.primitives);
 }
