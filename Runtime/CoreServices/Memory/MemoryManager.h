@@ -115,7 +115,7 @@ private:
 
     // The built-in allocators are placed here, one after the other, never on the heap (the
     // heap may not exist yet). The size covers the fallback heap and the seven defaults.
-    enum { kBuiltInAreaSize = 8192 };
+    enum { kBuiltInAreaSize = 16384 };
     size_t m_BuiltInUsed = 0;
     alignas(64) unsigned char m_BuiltInArea[kBuiltInAreaSize];
 };

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <new>
 
+// The steps of allocate and free are small and called from both; inlined, a request is one
+// straight run of code with no calls.
+#define ZOLVA_TLSF_HOT inline __attribute__((always_inline))
+
 namespace
 {
 using Block = TlsfHeap::BlockHeader;
@@ -107,6 +111,9 @@ size_t AdjustRequestSize(size_t size, size_t alignment)
 }
 }
 
+// The list heads are left unset: a head is read only while its bitmap bit says the list holds
+// blocks, and the first insertion sets it. A pool is made whenever a heap's last block goes and
+// a new one comes, so not writing 800 heads each time matters.
 TlsfHeap::TlsfHeap()
 {
     m_BlockNull.prevPhysical = nullptr;
@@ -115,11 +122,7 @@ TlsfHeap::TlsfHeap()
     m_BlockNull.prevFree = &m_BlockNull;
     m_FlBitmap = 0;
     for (int i = 0; i < kFlIndexCount; ++i)
-    {
         m_SlBitmap[i] = 0;
-        for (int j = 0; j < kSlIndexCount; ++j)
-            m_Blocks[i][j] = &m_BlockNull;
-    }
 }
 
 size_t TlsfHeap::GetMinimumPoolSize()
@@ -157,7 +160,7 @@ void TlsfHeap::AddPool(void* memory, size_t bytes)
     SetPrevFree(sentinel);
 }
 
-void TlsfHeap::MappingInsert(size_t size, int* fl, int* sl)
+ZOLVA_TLSF_HOT void TlsfHeap::MappingInsert(size_t size, int* fl, int* sl)
 {
     if (size < kSmallBlockSize)
     {
@@ -172,7 +175,7 @@ void TlsfHeap::MappingInsert(size_t size, int* fl, int* sl)
     }
 }
 
-void TlsfHeap::MappingSearch(size_t size, int* fl, int* sl)
+ZOLVA_TLSF_HOT void TlsfHeap::MappingSearch(size_t size, int* fl, int* sl)
 {
     // Round up to the next class so every block of the found class is large enough.
     if (size >= kSmallBlockSize)
@@ -180,7 +183,7 @@ void TlsfHeap::MappingSearch(size_t size, int* fl, int* sl)
     MappingInsert(size, fl, sl);
 }
 
-TlsfHeap::BlockHeader* TlsfHeap::SearchSuitableBlock(int* fl, int* sl)
+ZOLVA_TLSF_HOT TlsfHeap::BlockHeader* TlsfHeap::SearchSuitableBlock(int* fl, int* sl)
 {
     uint32_t slMap = m_SlBitmap[*fl] & (~0u << *sl);
     if (slMap == 0)
@@ -195,7 +198,7 @@ TlsfHeap::BlockHeader* TlsfHeap::SearchSuitableBlock(int* fl, int* sl)
     return m_Blocks[*fl][*sl];
 }
 
-void TlsfHeap::RemoveFreeBlock(BlockHeader* block, int fl, int sl)
+ZOLVA_TLSF_HOT void TlsfHeap::RemoveFreeBlock(BlockHeader* block, int fl, int sl)
 {
     Block* previous = block->prevFree;
     Block* next = block->nextFree;
@@ -213,9 +216,9 @@ void TlsfHeap::RemoveFreeBlock(BlockHeader* block, int fl, int sl)
     }
 }
 
-void TlsfHeap::InsertFreeBlock(BlockHeader* block, int fl, int sl)
+ZOLVA_TLSF_HOT void TlsfHeap::InsertFreeBlock(BlockHeader* block, int fl, int sl)
 {
-    Block* current = m_Blocks[fl][sl];
+    Block* current = (m_SlBitmap[fl] & (1u << sl)) != 0 ? m_Blocks[fl][sl] : &m_BlockNull;
     block->nextFree = current;
     block->prevFree = &m_BlockNull;
     current->prevFree = block;
@@ -224,21 +227,21 @@ void TlsfHeap::InsertFreeBlock(BlockHeader* block, int fl, int sl)
     m_SlBitmap[fl] |= 1u << sl;
 }
 
-void TlsfHeap::RemoveBlock(BlockHeader* block)
+ZOLVA_TLSF_HOT void TlsfHeap::RemoveBlock(BlockHeader* block)
 {
     int fl, sl;
     MappingInsert(BlockSize(block), &fl, &sl);
     RemoveFreeBlock(block, fl, sl);
 }
 
-void TlsfHeap::InsertBlock(BlockHeader* block)
+ZOLVA_TLSF_HOT void TlsfHeap::InsertBlock(BlockHeader* block)
 {
     int fl, sl;
     MappingInsert(BlockSize(block), &fl, &sl);
     InsertFreeBlock(block, fl, sl);
 }
 
-TlsfHeap::BlockHeader* TlsfHeap::MergePrevious(BlockHeader* block)
+ZOLVA_TLSF_HOT TlsfHeap::BlockHeader* TlsfHeap::MergePrevious(BlockHeader* block)
 {
     if (IsPrevFree(block))
     {
@@ -249,7 +252,7 @@ TlsfHeap::BlockHeader* TlsfHeap::MergePrevious(BlockHeader* block)
     return block;
 }
 
-TlsfHeap::BlockHeader* TlsfHeap::MergeNext(BlockHeader* block)
+ZOLVA_TLSF_HOT TlsfHeap::BlockHeader* TlsfHeap::MergeNext(BlockHeader* block)
 {
     Block* next = NextBlock(block);
     if (IsFree(next))
@@ -260,7 +263,7 @@ TlsfHeap::BlockHeader* TlsfHeap::MergeNext(BlockHeader* block)
     return block;
 }
 
-void TlsfHeap::TrimFree(BlockHeader* block, size_t size)
+ZOLVA_TLSF_HOT void TlsfHeap::TrimFree(BlockHeader* block, size_t size)
 {
     if (CanSplit(block, size))
     {
@@ -282,7 +285,7 @@ void TlsfHeap::TrimUsed(BlockHeader* block, size_t size)
     }
 }
 
-TlsfHeap::BlockHeader* TlsfHeap::TrimFreeLeading(BlockHeader* block, size_t size)
+ZOLVA_TLSF_HOT TlsfHeap::BlockHeader* TlsfHeap::TrimFreeLeading(BlockHeader* block, size_t size)
 {
     Block* remaining = block;
     if (CanSplit(block, size))
@@ -295,7 +298,7 @@ TlsfHeap::BlockHeader* TlsfHeap::TrimFreeLeading(BlockHeader* block, size_t size
     return remaining;
 }
 
-TlsfHeap::BlockHeader* TlsfHeap::LocateFree(size_t size)
+ZOLVA_TLSF_HOT TlsfHeap::BlockHeader* TlsfHeap::LocateFree(size_t size)
 {
     if (size == 0)
         return nullptr;
@@ -310,7 +313,7 @@ TlsfHeap::BlockHeader* TlsfHeap::LocateFree(size_t size)
     return block;
 }
 
-void* TlsfHeap::PrepareUsed(BlockHeader* block, size_t size)
+ZOLVA_TLSF_HOT void* TlsfHeap::PrepareUsed(BlockHeader* block, size_t size)
 {
     if (block == nullptr)
         return nullptr;
@@ -319,11 +322,32 @@ void* TlsfHeap::PrepareUsed(BlockHeader* block, size_t size)
     return ToPointer(block);
 }
 
+// Twice the granularity is the alignment every engine request asks for. A block sized so that
+// the block after it starts on that alignment too (its size word included) keeps a heap of
+// such blocks aligned throughout, so a free block's memory needs no leading gap: without this
+// every other request would split off a gap block and every free merge it back.
+size_t TlsfHeap::SpacedSize(size_t adjusted)
+{
+    const size_t alignment = 2 * kAlignSize;
+    return ((adjusted + kBlockOverhead + alignment - 1) & ~(alignment - 1)) - kBlockOverhead;
+}
+
 void* TlsfHeap::AllocateAligned(size_t alignment, size_t size)
 {
     size_t adjusted = AdjustRequestSize(size, kAlignSize);
     if (adjusted == 0)
         return nullptr;
+    if (alignment == 2 * kAlignSize)
+    {
+        size_t spaced = SpacedSize(adjusted);
+        if (Block* block = LocateFree(spaced))
+        {
+            if ((reinterpret_cast<uintptr_t>(ToPointer(block)) & (alignment - 1)) == 0)
+                return PrepareUsed(block, spaced);
+            // A block left unaligned by a request of another alignment: the general way.
+            InsertBlock(block);
+        }
+    }
     // A leading gap must hold a free block, so a larger gap than asked may be needed.
     const size_t gapMinimum = sizeof(Block);
     size_t sizeWithGap = AdjustRequestSize(adjusted + alignment + gapMinimum, alignment);
@@ -376,6 +400,8 @@ void* TlsfHeap::ReallocateAligned(void* ptr, size_t alignment, size_t size)
     size_t adjusted = AdjustRequestSize(size, kAlignSize);
     if (adjusted == 0)
         return nullptr;
+    if (alignment == 2 * kAlignSize)
+        adjusted = SpacedSize(adjusted);
 
     bool aligned = (reinterpret_cast<uintptr_t>(ptr) & (alignment - 1)) == 0;
     bool fits = adjusted <= currentSize || (IsFree(next) && adjusted <= combined);
@@ -412,15 +438,12 @@ bool TlsfHeap::Check() const
         {
             bool flBit = (m_FlBitmap & (1u << i)) != 0;
             bool slBit = (m_SlBitmap[i] & (1u << j)) != 0;
-            const Block* block = m_Blocks[i][j];
             if (!flBit && m_SlBitmap[i] != 0)
                 sound = false;
+            // An empty list's head is not kept.
             if (!slBit)
-            {
-                if (block != &m_BlockNull)
-                    sound = false;
                 continue;
-            }
+            const Block* block = m_Blocks[i][j];
             if (block == &m_BlockNull)
                 sound = false;
             for (; block != &m_BlockNull; block = block->nextFree)

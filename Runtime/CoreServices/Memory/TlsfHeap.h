@@ -57,6 +57,7 @@ public:
 private:
     TlsfHeap();
 
+    static size_t SpacedSize(size_t adjusted);
     static void MappingInsert(size_t size, int* fl, int* sl);
     static void MappingSearch(size_t size, int* fl, int* sl);
     BlockHeader* SearchSuitableBlock(int* fl, int* sl);

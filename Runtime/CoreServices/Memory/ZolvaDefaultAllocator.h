@@ -1,13 +1,13 @@
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 #include "Runtime/CoreServices/Memory/AllocationHeader.h"
 #include "Runtime/CoreServices/Memory/BaseAllocator.h"
 #include "Runtime/CoreServices/Memory/LowLevelAllocator.h"
 #include "Runtime/CoreServices/Memory/ShardedAddressMap.h"
+#include "Runtime/CoreServices/Memory/PerThreadByteCounter.h"
 
 // General-purpose allocator on the system heap: a small header in front of every block and
 // an address map of live blocks, so ownership is answered exactly. Any thread may call it;
@@ -108,30 +108,18 @@ public:
 
     size_t GetPtrSize(const void* ptr) const override { return AllocationHeader::GetSize(ptr); }
 
-    size_t GetAllocatedMemorySize() const override { return m_Used.load(std::memory_order_relaxed); }
-    size_t GetReservedMemorySize() const override { return m_Used.load(std::memory_order_relaxed) + size_t(kBlockOverhead) * GetNumberOfAllocations(); }
-    size_t GetPeakAllocatedMemorySize() const override { return m_Peak.load(std::memory_order_relaxed); }
+    size_t GetAllocatedMemorySize() const override { return m_Used.GetLive(); }
+    size_t GetReservedMemorySize() const override { return m_Used.GetLive() + size_t(kBlockOverhead) * GetNumberOfAllocations(); }
+    // Exact while one thread at a time allocates; see PerThreadByteCounter for the bound otherwise.
+    size_t GetPeakAllocatedMemorySize() const override { return m_Used.GetPeak(); }
     size_t GetAllocatorOverheadSize() const override { return size_t(kBlockOverhead) * GetNumberOfAllocations() + m_Blocks.GetTableBytes(); }
     uint32_t GetNumberOfAllocations() const override { return uint32_t(m_Blocks.GetCount()); }
 
 private:
-    void RegisterBlock(size_t size)
-    {
-        size_t used = m_Used.fetch_add(size, std::memory_order_relaxed) + size;
-        size_t peak = m_Peak.load(std::memory_order_relaxed);
-        while (used > peak && !m_Peak.compare_exchange_weak(peak, used, std::memory_order_relaxed))
-        {
-        }
-    }
-
-    void UnregisterBlock(size_t size)
-    {
-        m_Used.fetch_sub(size, std::memory_order_relaxed);
-    }
+    void RegisterBlock(size_t size) { m_Used.Add(size); }
+    void UnregisterBlock(size_t size) { m_Used.Subtract(size); }
 
     ShardedAddressMap m_Blocks;
-    // Shared by all threads, read without a lock (statistics only). The block count is the
-    // map's own; the byte count is kept here since the peak needs the total at every step.
-    alignas(64) std::atomic<size_t> m_Used{0};
-    std::atomic<size_t> m_Peak{0};
+    // The block count is the map's own; the bytes are counted per thread.
+    PerThreadByteCounter m_Used;
 };
