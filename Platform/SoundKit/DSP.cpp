@@ -12,6 +12,18 @@ DSPUnit& Self(DSP* dsp)
 {
     return *static_cast<DSPUnit*>(dsp);
 }
+
+// Entry to the calls that take a unit out of the graph: only units a caller created may go,
+// since heads belong to their group, channel or system.
+Result EnterDetachCall(DSP* dsp, const char* call)
+{
+    if (Result result = EnterCall(call, "%s", Self(dsp).description.name))
+        return result;
+    const DSPUnit& unit = Self(dsp);
+    if (unit.role != kDSPRoleCustom && unit.role != kDSPRoleBuiltIn)
+        return kResultInvalidParam;
+    return kResultOK;
+}
 } // namespace
 
 DSPUnit::DSPUnit(SystemObject& system, DSPRole role) : system(system), role(role)
@@ -99,12 +111,9 @@ const float* DSPUnit::Process(unsigned length, int channels, uint64_t block)
 
 Result DSP::release()
 {
-    if (Result result = EnterCall("DSP::release", "%s", Self(this).description.name))
+    if (Result result = EnterDetachCall(this, "DSP::release"))
         return result;
     DSPUnit& self = Self(this);
-    // Heads belong to their group, channel or system.
-    if (self.role != kDSPRoleCustom && self.role != kDSPRoleBuiltIn)
-        return kResultInvalidParam;
     SystemObject& system = self.system;
     // Taking the lock waits for a block being mixed, so no read callback runs past this point.
     std::lock_guard<std::recursive_mutex> guard(system.lock);
@@ -116,11 +125,9 @@ Result DSP::release()
 
 Result DSP::remove()
 {
-    if (Result result = EnterCall("DSP::remove", "%s", Self(this).description.name))
+    if (Result result = EnterDetachCall(this, "DSP::remove"))
         return result;
     DSPUnit& self = Self(this);
-    if (self.role != kDSPRoleCustom && self.role != kDSPRoleBuiltIn)
-        return kResultInvalidParam;
     SystemObject& system = self.system;
     std::lock_guard<std::recursive_mutex> guard(system.lock);
     system.SpliceOut(&self);

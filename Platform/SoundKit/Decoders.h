@@ -13,6 +13,11 @@ namespace SoundKit
 // stereo at 48 kHz, 512 MB); a longer one is refused with kResultMemory rather than cut short.
 const size_t kMaxDecodedSamples = size_t(1) << 27;
 
+// The common end of a decode: trims sound.samples to whole frames of `channels` and describes
+// them as one 16-bit PCM sound at `sampleRate` looping over all of it. kResultFormat when not one
+// frame remains.
+Result FinishDecodedSound(SoundObject& sound, int channels, int sampleRate);
+
 // MPEG audio, layers 1 to 3 (MP1, MP2, MP3): tags are skipped and the encoder's delay and
 // padding removed when the stream carries them. Decoding ends at the first change of rate or
 // channel count (what follows would play at the wrong speed), and at data that no longer

@@ -114,19 +114,9 @@ Result DecodeMpeg(SoundObject& sound, const unsigned char* data, size_t size)
         samples.shrink_to_fit();
         return kResultFormat;
     }
-    const size_t frames = samples.size() / size_t(channels);
-    samples.resize(frames * size_t(channels));
-    samples.shrink_to_fit();
-    if (frames == 0)
-        return kResultFormat;
+    if (Result result = FinishDecodedSound(sound, channels, int(rate)))
+        return result;
     sound.type = kSoundTypeMPEG;
-    sound.channels = channels;
-    sound.sampleRate = int(rate);
-    sound.bits = 16;
-    sound.format = kSoundFormatPCM16;
-    sound.frames = unsigned(frames);
-    sound.loopStart = 0;
-    sound.loopEnd = unsigned(frames - 1);
     return kResultOK;
 }
 } // namespace SoundKit

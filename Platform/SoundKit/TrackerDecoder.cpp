@@ -80,18 +80,6 @@ Result DecodeTracker(SoundObject& sound, const unsigned char* data, size_t size,
         for (size_t index = 0; index < count; ++index)
             samples.push_back(float(rendered[index]) / 32768.0f);
     }
-    const size_t frames = samples.size() / 2;
-    samples.resize(frames * 2);
-    samples.shrink_to_fit();
-    if (frames == 0)
-        return kResultFormat;
-    sound.channels = 2;
-    sound.sampleRate = rate;
-    sound.bits = 16;
-    sound.format = kSoundFormatPCM16;
-    sound.frames = unsigned(frames);
-    sound.loopStart = 0;
-    sound.loopEnd = unsigned(frames - 1);
-    return kResultOK;
+    return FinishDecodedSound(sound, 2, rate);
 }
 } // namespace SoundKit
