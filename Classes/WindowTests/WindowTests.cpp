@@ -28,19 +28,33 @@
 
 extern char** environ;
 
-// A real window under an X server: a click made by xdotool arrives in the engine as a touch.
-// Skipped only when no X server is reachable (ctest runs this binary under xvfb-run).
-TEST(ShellWindow, ClickArrivesAsATouchAtTheEnginePixel)
+namespace
+{
+bool HasXServer()
 {
     const char* display = getenv("DISPLAY");
-    if (!display || !*display)
-        GTEST_SKIP() << "no X server";
+    return display != nullptr && *display != '\0';
+}
 
+// Clears what an earlier test left in the shell's process-wide state.
+void ResetShellState()
+{
     ResetShellFlags();
     ComputeOSVersionFlags();
     ZolvaResetRenderingState();
     ZolvaViewControllerBase::ResetCachedAnswers();
     DisplayManager::Destroy();
+}
+}
+
+// A real window under an X server: a click made by xdotool arrives in the engine as a touch.
+// Skipped only when no X server is reachable (ctest runs this binary under xvfb-run).
+TEST(ShellWindow, ClickArrivesAsATouchAtTheEnginePixel)
+{
+    if (!HasXServer())
+        GTEST_SKIP() << "no X server";
+
+    ResetShellState();
     WindowBackend backend;
     UIApplication& app = UIApplication::shared();
     ASSERT_TRUE(app.Launch(std::make_unique<ZolvaAppController>(), &backend)) << backend.GetFailureReason();
@@ -155,15 +169,10 @@ unsigned long WindowPixel(SDL_Window* window, int x, int y)
 // program draws the frame onto the system buffer, which the window shows.
 TEST(ShellWindow, DeviceFramesReachTheWindowThroughTheCopyProgram)
 {
-    const char* display = getenv("DISPLAY");
-    if (!display || !*display)
+    if (!HasXServer())
         GTEST_SKIP() << "no X server";
 
-    ResetShellFlags();
-    ComputeOSVersionFlags();
-    ZolvaResetRenderingState();
-    ZolvaViewControllerBase::ResetCachedAnswers();
-    DisplayManager::Destroy();
+    ResetShellState();
     DrawingEngine engine;
     SetShellEngine(&engine);
     WindowBackend backend;

@@ -2,11 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Tests/LogCapture.h"
-#include "Runtime/GraphicsDevice/GLES/GfxDeviceGLES.h"
-#include "Runtime/GraphicsDevice/GfxShellInterface.h"
-#include "Runtime/GraphicsDevice/Tests/FakeGLTestFixture.h"
+#include "Runtime/GraphicsDevice/Tests/GLESDeviceTestFixture.h"
 
 namespace
 {
@@ -16,27 +13,22 @@ bool Logged(const char* text)
 }
 
 // Compute slots of the GLES device on the recording GL (an ES 3.2 context, so compute exists).
-class ComputeGLESTest : public FakeGLTest
+class ComputeGLESTest : public GLESDeviceTest
 {
 protected:
     void SetUp() override
     {
-        FakeGLTest::SetUp();
-        GfxShellInterface shell = GetGfxShellInterface();
-        shell.createContextGLES = [](int) { return true; };
-        SetGfxShellInterface(&shell);
-        device = CreateGfxDeviceGLES(kGfxLevelESLast);
-        ASSERT_NE(nullptr, device);
+        GLESDeviceTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(GetGraphicsCaps().hasCompute);
-        fake.ClearCalls();
     }
 
     void TearDown() override
     {
-        device->DestroyComputeProgram(program);
-        ZOLVA_DELETE(device, kMemGfxDevice);
-        SetGfxShellInterface(nullptr);
-        FakeGLTest::TearDown();
+        if (device != nullptr)
+            device->DestroyComputeProgram(program);
+        GLESDeviceTest::TearDown();
     }
 
     ComputeProgram* MakeProgram()
@@ -54,7 +46,6 @@ protected:
         return count;
     }
 
-    GfxDeviceGLES* device = nullptr;
     ComputeProgram* program = nullptr;
 };
 }

@@ -1,34 +1,18 @@
 #include <memory>
 
-#include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Tests/LogCapture.h"
-#include "Runtime/GraphicsDevice/GLES/GfxDeviceGLES.h"
-#include "Runtime/GraphicsDevice/GfxShellInterface.h"
-#include "Runtime/GraphicsDevice/Tests/FakeGLTestFixture.h"
+#include "Runtime/GraphicsDevice/Tests/GLESDeviceTestFixture.h"
 
 namespace
 {
-class DrawGLESTest : public FakeGLTest
+class DrawGLESTest : public GLESDeviceTest
 {
 protected:
     void SetUp() override
     {
-        FakeGLTest::SetUp();
-        GfxShellInterface shell = GetGfxShellInterface();
-        shell.createContextGLES = [](int) { return true; };
-        SetGfxShellInterface(&shell);
-        device = CreateGfxDeviceGLES(kGfxLevelESLast);
-        ASSERT_NE(nullptr, device);
+        GLESDeviceTest::SetUp();
         layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
         channels.Bind(kShaderChannelVertex, kVertexCompVertex);
-        fake.ClearCalls();
-    }
-
-    void TearDown() override
-    {
-        ZOLVA_DELETE(device, kMemGfxDevice);
-        SetGfxShellInterface(nullptr);
-        FakeGLTest::TearDown();
     }
 
     VertexBuffer* MakeVertices(int size)
@@ -39,7 +23,6 @@ protected:
         return buffer;
     }
 
-    GfxDeviceGLES* device = nullptr;
     VertexChannelsLayout layout{};
     ChannelAssigns channels;
 };

@@ -1,40 +1,18 @@
-#include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Tests/LogCapture.h"
-#include "Runtime/GraphicsDevice/GLES/GfxDeviceGLES.h"
-#include "Runtime/GraphicsDevice/GfxShellInterface.h"
-#include "Runtime/GraphicsDevice/Tests/FakeGLTestFixture.h"
+#include "Runtime/GraphicsDevice/Tests/GLESDeviceTestFixture.h"
 #include "Runtime/GraphicsDevice/Tests/TextureServicesForTests.h"
 
 namespace
 {
-class TextureGLESTest : public FakeGLTest
+class TextureGLESTest : public GLESDeviceTest
 {
 protected:
-    void SetUp() override
-    {
-        FakeGLTest::SetUp();
-        GfxShellInterface shell = GetGfxShellInterface();
-        shell.createContextGLES = [](int) { return true; };
-        SetGfxShellInterface(&shell);
-        device = CreateGfxDeviceGLES(kGfxLevelESLast);
-        ASSERT_NE(nullptr, device);
-        fake.ClearCalls();
-    }
-
-    void TearDown() override
-    {
-        ZOLVA_DELETE(device, kMemGfxDevice);
-        SetGfxShellInterface(nullptr);
-        FakeGLTest::TearDown();
-    }
-
     std::string Parameter(GLenum name, GLint value)
     {
         return FormatCall("glTexParameteri", {GL_TEXTURE_2D, name, value});
     }
 
     ScopedTextureServices services;
-    GfxDeviceGLES* device = nullptr;
 };
 }
 

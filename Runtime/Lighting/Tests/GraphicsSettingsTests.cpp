@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Serialization/Tests/CheckedTestSupport.h"
+#include "Runtime/Serialization/Tests/VisitRecordingFunctor.h"
 
 #include "Runtime/Lighting/GraphicsSettings.h"
 #include "Runtime/Lighting/LightingRegistration.h"
@@ -29,18 +30,6 @@ void Fill(GraphicsSettings& settings)
     settings.m_AlwaysIncludedShaders.emplace_back(14);
     settings.m_PreloadedShaders.emplace_back(15);
 }
-
-// Records every reference the remap pass visits, in order.
-class RecordingFunctor : public GenerateIDFunctor
-{
-public:
-    InstanceID GenerateInstanceID(InstanceID instanceID, uint32_t) override
-    {
-        visited.push_back(instanceID);
-        return instanceID;
-    }
-    std::vector<InstanceID> visited;
-};
 } // namespace
 
 TEST(GraphicsSettingsTest, FactoryManagerIsEmptyWithModeOne)
@@ -134,7 +123,7 @@ TEST(GraphicsSettingsTest, StreamRoundTripAndRemapOrder)
     ASSERT_EQ(copy->m_PreloadedShaders.size(), 1u);
     EXPECT_EQ(copy->m_PreloadedShaders[0].GetInstanceID(), 15);
 
-    RecordingFunctor functor;
+    VisitRecordingFunctor functor;
     PPtrRemapper remapper(0, false);
     remapper.SetGenerateIDFunctor(&functor);
     settings->TransferRemap(remapper);

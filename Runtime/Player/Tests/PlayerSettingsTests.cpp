@@ -18,6 +18,7 @@
 #include "Runtime/Serialization/NativeStreamWriter.h"
 #include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Serialization/SwappedStreamReader.h"
+#include "Runtime/Serialization/Tests/StreamWriteSupport.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 
 namespace
@@ -29,21 +30,6 @@ struct Stored
     std::vector<uint8_t> bytes;
 };
 
-template<class Write>
-std::vector<uint8_t> WriteBytes(Write write)
-{
-    BlockMemoryCacheWriter memory(kMemSerialization);
-    NativeStreamWriter writer(0);
-    writer.GetCacheWriter().InitWrite(memory);
-    write(writer);
-    writer.GetCacheWriter().CompleteWriting();
-    std::vector<uint8_t> bytes(memory.GetFileLength());
-    for (size_t offset = 0; offset < bytes.size(); offset += BlockMemoryCacheWriter::kBlockSize)
-        memcpy(bytes.data() + offset, memory.GetCacheBlocks()[offset / BlockMemoryCacheWriter::kBlockSize],
-               std::min<size_t>(BlockMemoryCacheWriter::kBlockSize, bytes.size() - offset));
-    return bytes;
-}
-
 // An older layout, stored under the given root type.
 template<class T>
 Stored StoreLayout(T& value, const char* rootType)
@@ -53,7 +39,7 @@ Stored StoreLayout(T& value, const char* rootType)
     builder.BeginTransfer("Base", rootType, &value, 0);
     value.Transfer(builder);
     builder.EndTransfer();
-    stored.bytes = WriteBytes([&](NativeStreamWriter& writer) { value.Transfer(writer); });
+    stored.bytes = WriteWith(0, [&](NativeStreamWriter& writer) { value.Transfer(writer); });
     return stored;
 }
 
@@ -61,7 +47,7 @@ Stored StoreObject(Object& object)
 {
     Stored stored;
     GenerateTypeTreeForObject(object, stored.tree, 0);
-    stored.bytes = WriteBytes([&](NativeStreamWriter& writer) { object.TransferWrite(writer); });
+    stored.bytes = WriteWith(0, [&](NativeStreamWriter& writer) { object.TransferWrite(writer); });
     return stored;
 }
 

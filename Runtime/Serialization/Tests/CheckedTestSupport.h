@@ -12,6 +12,7 @@
 #include "Runtime/Serialization/NativeStreamWriter.h"
 #include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Serialization/SwappedStreamReader.h"
+#include "Runtime/Serialization/Tests/StreamWriteSupport.h"
 #include "Runtime/Serialization/TypeConverterRegistry.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 
@@ -97,16 +98,7 @@ TypeTree BuildTree(T& value, const char* rootType, uint32_t flags = 0)
 template<class T>
 std::vector<uint8_t> WriteFields(T& value, uint32_t flags = 0)
 {
-    BlockMemoryCacheWriter memory(kMemSerialization);
-    NativeStreamWriter writer(flags);
-    writer.GetCacheWriter().InitWrite(memory);
-    value.Transfer(writer);
-    writer.GetCacheWriter().CompleteWriting();
-    std::vector<uint8_t> bytes(memory.GetFileLength());
-    for (size_t offset = 0; offset < bytes.size(); offset += BlockMemoryCacheWriter::kBlockSize)
-        memcpy(bytes.data() + offset, memory.GetCacheBlocks()[offset / BlockMemoryCacheWriter::kBlockSize],
-               std::min<size_t>(BlockMemoryCacheWriter::kBlockSize, bytes.size() - offset));
-    return bytes;
+    return WriteWith(flags, [&](NativeStreamWriter& writer) { value.Transfer(writer); });
 }
 
 // Reads value through the checked reader from bytes described by tree; answers the bytes consumed.

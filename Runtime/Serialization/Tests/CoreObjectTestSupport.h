@@ -16,6 +16,7 @@
 #include "Runtime/Serialization/NativeStreamReader.h"
 #include "Runtime/Serialization/NativeStreamWriter.h"
 #include "Runtime/Serialization/SwappedStreamReader.h"
+#include "Runtime/Serialization/Tests/StreamWriteSupport.h"
 
 // Test-only classes of the object model: a component without fields of its own and a named asset.
 enum
@@ -124,22 +125,6 @@ public:
 private:
     std::vector<Object*> m_Objects;
 };
-
-// Runs body with a NativeStreamWriter and answers the bytes written.
-template<class Body>
-std::vector<uint8_t> WriteWith(uint32_t flags, Body&& body)
-{
-    BlockMemoryCacheWriter memory(kMemSerialization);
-    NativeStreamWriter writer(flags);
-    writer.GetCacheWriter().InitWrite(memory);
-    body(writer);
-    writer.GetCacheWriter().CompleteWriting();
-    std::vector<uint8_t> bytes(memory.GetFileLength());
-    for (size_t offset = 0; offset < bytes.size(); offset += BlockMemoryCacheWriter::kBlockSize)
-        memcpy(bytes.data() + offset, memory.GetCacheBlocks()[offset / BlockMemoryCacheWriter::kBlockSize],
-               std::min<size_t>(BlockMemoryCacheWriter::kBlockSize, bytes.size() - offset));
-    return bytes;
-}
 
 inline std::vector<uint8_t> WriteObject(Object& object, uint32_t flags = 0)
 {

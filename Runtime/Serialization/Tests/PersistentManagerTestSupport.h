@@ -289,16 +289,8 @@ private:
 
     static std::vector<uint8_t> ObjectBytes(Object& object)
     {
-        BlockMemoryCacheWriter memory(kMemSerialization);
-        NativeStreamWriter writer(TransferFlags::FileReferences);
-        writer.GetCacheWriter().InitWrite(memory);
-        object.TransferWrite(writer);
-        writer.GetCacheWriter().CompleteWriting();
-        std::vector<uint8_t> bytes(memory.GetFileLength());
-        for (size_t offset = 0; offset < bytes.size(); offset += BlockMemoryCacheWriter::kBlockSize)
-            memcpy(bytes.data() + offset, memory.GetCacheBlocks()[offset / BlockMemoryCacheWriter::kBlockSize],
-                   std::min<size_t>(BlockMemoryCacheWriter::kBlockSize, bytes.size() - offset));
-        return bytes;
+        return WriteWith(TransferFlags::FileReferences,
+                         [&](NativeStreamWriter& writer) { object.TransferWrite(writer); });
     }
 
     std::vector<Entry> m_Objects;

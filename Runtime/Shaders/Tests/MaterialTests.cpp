@@ -4,8 +4,8 @@
 
 #include "Runtime/CoreServices/Utilities/CRC32.h"
 #include "Runtime/ObjectModel/GameManager.h"
-#include "Runtime/Serialization/GenerateIDFunctor.h"
 #include "Runtime/Serialization/PPtrRemapper.h"
+#include "Runtime/Serialization/Tests/VisitRecordingFunctor.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Runtime/RuntimeShader.h"
@@ -95,18 +95,6 @@ protected:
 
     Shader* lit = nullptr;
     Shader* unlit = nullptr;
-};
-
-// Records every reference a remap pass visits, in order.
-class RecordingFunctor : public GenerateIDFunctor
-{
-public:
-    InstanceID GenerateInstanceID(InstanceID instanceID, uint32_t) override
-    {
-        visited.push_back(instanceID);
-        return instanceID;
-    }
-    std::vector<InstanceID> visited;
 };
 
 std::vector<uint8_t> WriteMaterial(Material& material)
@@ -586,7 +574,7 @@ TEST_F(MaterialTest, RemapVisitsTheShaderThenTheSavedTextures)
     ASSERT_TRUE(texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1));
     material->SetTexture(Name("_MainTex"), texture);
 
-    RecordingFunctor functor;
+    VisitRecordingFunctor functor;
     PPtrRemapper remapper(0, false);
     remapper.SetGenerateIDFunctor(&functor);
     material->TransferRemap(remapper);

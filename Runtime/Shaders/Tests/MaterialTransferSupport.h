@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Serialization/BlockMemoryCacheWriter.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Serialization/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialization/NativeStreamReader.h"
 #include "Runtime/Serialization/NativeStreamWriter.h"
+#include "Runtime/Serialization/Tests/StreamWriteSupport.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 
 // Runs a value's field transfer through the stream passes in memory, so that layouts and
@@ -20,16 +22,7 @@ namespace MaterialTransfer
 template<class Body>
 std::vector<uint8_t> Write(Body&& body)
 {
-    BlockMemoryCacheWriter memory(kMemSerialization);
-    NativeStreamWriter writer(0);
-    writer.GetCacheWriter().InitWrite(memory);
-    body(writer);
-    writer.GetCacheWriter().CompleteWriting();
-    std::vector<uint8_t> bytes(memory.GetFileLength());
-    for (size_t offset = 0; offset < bytes.size(); offset += BlockMemoryCacheWriter::kBlockSize)
-        memcpy(bytes.data() + offset, memory.GetCacheBlocks()[offset / BlockMemoryCacheWriter::kBlockSize],
-               std::min<size_t>(BlockMemoryCacheWriter::kBlockSize, bytes.size() - offset));
-    return bytes;
+    return WriteWith(0, std::forward<Body>(body));
 }
 
 // The bytes cut into small blocks, so that values also straddle block ends.

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/GraphicsDevice/Tests/MesaTargetFixture.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Runtime/Pass.h"
 #include "Runtime/Shaders/ShaderGlobalState.h"
+#include "Runtime/Shaders/Tests/MesaCurrentDeviceFixture.h"
 
 using namespace Quorvel;
 
@@ -27,21 +27,8 @@ const char* const kTintedProgram =
 
 // A real pass on the GLES device over Mesa: the variant is compiled on first use, its
 // uniform comes from the material's sheet, and the cached blend state masks a channel.
-class PassApplyMesaTest : public MesaTargetFixtureOf<16>
+class PassApplyMesaTest : public MesaCurrentDeviceTest
 {
-protected:
-    void SetUp() override
-    {
-        MesaTargetFixtureOf<16>::SetUp();
-        if (device != nullptr)
-            SetGfxDevice(device);
-    }
-
-    void TearDown() override
-    {
-        SetGfxDevice(nullptr);
-        MesaTargetFixtureOf<16>::TearDown();
-    }
 };
 }
 
@@ -72,15 +59,7 @@ TEST_F(PassApplyMesaTest, AppliedPassDrawsWithTheSheetsTintAndItsColorMask)
     ASSERT_NE(nullptr, vertex->GetSubProgram(0)->GetGpuProgram());
     EXPECT_TRUE(device->IsShaderActive(kShaderStageVertex));
 
-    const float triangle[9] = {-1, -1, 0, 3, -1, 0, -1, 3, 0};
-    VertexBuffer* vertices = device->CreateVertexBuffer();
-    device->UpdateVertexBuffer(vertices, 0, 0, sizeof(triangle), triangle);
-    VertexChannelsLayout layout{};
-    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
-    VertexStreamSource stream{vertices, 12};
-    DrawBuffersRange range;
-    range.vertexCount = 3;
-    device->DrawBuffers(nullptr, &stream, 1, &range, 1, device->GetVertexDeclaration(layout), *channels);
+    VertexBuffer* vertices = DrawCoveringTriangle(*channels);
 
     // Yellow tint with green masked off: red over the black clear.
     EXPECT_EQ(0xFF0000FFu, Pixel(kSize / 2, kSize / 2));

@@ -3,12 +3,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "Runtime/GraphicsDevice/Tests/MesaTargetFixture.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Runtime/RuntimeShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderGlobalState.h"
+#include "Runtime/Shaders/Tests/MesaCurrentDeviceFixture.h"
 #include "Runtime/Shaders/Tests/ShaderAssetTestSupport.h"
 
 namespace
@@ -81,21 +81,8 @@ std::string ClearProbeShaderText()
            "\t}\n}\n}\n";
 }
 
-class ShaderAssetMesaTest : public MesaTargetFixtureOf<16>
+class ShaderAssetMesaTest : public MesaCurrentDeviceTest
 {
-protected:
-    void SetUp() override
-    {
-        MesaTargetFixtureOf<16>::SetUp();
-        if (device != nullptr)
-            SetGfxDevice(device);
-    }
-
-    void TearDown() override
-    {
-        SetGfxDevice(nullptr);
-        MesaTargetFixtureOf<16>::TearDown();
-    }
 };
 }
 
@@ -112,15 +99,7 @@ TEST_F(ShaderAssetMesaTest, BuiltSpriteLikeShaderBlendsItsTintOverTheTarget)
     const ChannelAssigns* channels = shader->ApplyPass(0, 0, 0, material, GetShaderGlobalState());
     ASSERT_NE(nullptr, channels);
 
-    const float triangle[9] = {-1, -1, 0, 3, -1, 0, -1, 3, 0};
-    VertexBuffer* vertices = device->CreateVertexBuffer();
-    device->UpdateVertexBuffer(vertices, 0, 0, sizeof(triangle), triangle);
-    VertexChannelsLayout layout{};
-    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
-    VertexStreamSource stream{vertices, 12};
-    DrawBuffersRange range;
-    range.vertexCount = 3;
-    device->DrawBuffers(nullptr, &stream, 1, &range, 1, device->GetVertexDeclaration(layout), *channels);
+    VertexBuffer* vertices = DrawCoveringTriangle(*channels);
 
     // Half-transparent premultiplied red over opaque black.
     uint8_t rgba[4];

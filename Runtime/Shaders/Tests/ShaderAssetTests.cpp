@@ -7,6 +7,7 @@
 #include "Runtime/Serialization/CheckedReader.h"
 #include "Runtime/Serialization/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialization/NativeStreamWriter.h"
+#include "Runtime/Serialization/Tests/StreamWriteSupport.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Shaders/CGProgram.h"
 #include "Runtime/Shaders/Language/ShaderTags.h"
@@ -20,20 +21,6 @@ namespace
 {
 const char* const kShadowCasterTags = "Tags { \"LightMode\" = \"ShadowCaster\" }";
 
-template<class Write>
-std::vector<uint8_t> WriteBytes(uint32_t flags, Write write)
-{
-    BlockMemoryCacheWriter memory(kMemSerialization);
-    NativeStreamWriter writer(flags);
-    writer.GetCacheWriter().InitWrite(memory);
-    write(writer);
-    writer.GetCacheWriter().CompleteWriting();
-    std::vector<uint8_t> bytes(memory.GetFileLength());
-    for (size_t offset = 0; offset < bytes.size(); offset += BlockMemoryCacheWriter::kBlockSize)
-        memcpy(bytes.data() + offset, memory.GetCacheBlocks()[offset / BlockMemoryCacheWriter::kBlockSize],
-               std::min<size_t>(BlockMemoryCacheWriter::kBlockSize, bytes.size() - offset));
-    return bytes;
-}
 }
 
 TEST(ShaderClasses, AreRegisteredUnderTheirNamesAndBases)
@@ -146,7 +133,7 @@ TEST_F(ShaderAssetTest, WrittenShaderReadsBackBaked)
     ASSERT_FALSE(written->IsBaked());
     TypeTree tree;
     GenerateTypeTreeForObject(*written, tree, 0);
-    const std::vector<uint8_t> bytes = WriteBytes(0, [&](NativeStreamWriter& writer) { written->TransferWrite(writer); });
+    const std::vector<uint8_t> bytes = WriteWith(0, [&](NativeStreamWriter& writer) { written->TransferWrite(writer); });
 
     Shader* read = static_cast<Shader*>(Object::Produce(Shader::kClassID, 0, kMemShader, kCreateObjectDefault));
     objects.push_back(read);
@@ -291,12 +278,12 @@ TEST_F(ShaderAssetTest, DependencyLookupKeepsTheCurrentShaderName)
 TEST_F(ShaderAssetTest, SkipFlagLeavesOutOnlyTheShaderMap)
 {
     MakeShader(ShaderText("Mapped", {ProgramPass()}), true);
-    const size_t full = WriteBytes(0, [&](NativeStreamWriter& writer) { mapper->TransferWrite(writer); }).size();
-    const size_t skipped = WriteBytes(kTransferSkipShaderMap, [&](NativeStreamWriter& writer) { mapper->TransferWrite(writer); }).size();
+    const size_t full = WriteWith(0, [&](NativeStreamWriter& writer) { mapper->TransferWrite(writer); }).size();
+    const size_t skipped = WriteWith(kTransferSkipShaderMap, [&](NativeStreamWriter& writer) { mapper->TransferWrite(writer); }).size();
     EXPECT_EQ(1u, skipped) << "m_PreloadShaders alone";
     EXPECT_GT(full, skipped);
     mapper->SetPreloadShaders(true);
-    EXPECT_EQ(full, WriteBytes(kTransferSkipShaderMap, [&](NativeStreamWriter& writer) { mapper->TransferWrite(writer); }).size());
+    EXPECT_EQ(full, WriteWith(kTransferSkipShaderMap, [&](NativeStreamWriter& writer) { mapper->TransferWrite(writer); }).size());
 }
 
 TEST_F(ShaderAssetTest, ShaderLoadedOnTheLoadingThreadIsParsedByItsFirstLookup)

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Serialization/BlockMemoryCacheWriter.h"
+#include "Runtime/Serialization/NativeStreamWriter.h"
+
+// Runs body with a NativeStreamWriter and answers the bytes written.
+template<class Body>
+std::vector<uint8_t> WriteWith(uint32_t flags, Body&& body)
+{
+    BlockMemoryCacheWriter memory(kMemSerialization);
+    NativeStreamWriter writer(flags);
+    writer.GetCacheWriter().InitWrite(memory);
+    body(writer);
+    writer.GetCacheWriter().CompleteWriting();
+    std::vector<uint8_t> bytes(memory.GetFileLength());
+    for (size_t offset = 0; offset < bytes.size(); offset += BlockMemoryCacheWriter::kBlockSize)
+        memcpy(bytes.data() + offset, memory.GetCacheBlocks()[offset / BlockMemoryCacheWriter::kBlockSize],
+               std::min<size_t>(BlockMemoryCacheWriter::kBlockSize, bytes.size() - offset));
+    return bytes;
+}
