@@ -8,13 +8,15 @@
 #include "Runtime/CoreServices/Memory/BaseAllocator.h"
 #include "Runtime/CoreServices/Memory/LowLevelAllocator.h"
 #include "Runtime/CoreServices/Memory/TlsfHeap.h"
-#include "Runtime/CoreServices/Threads/Mutex.h"
+#include "Runtime/CoreServices/Threads/SpinLock.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
 
 // A pool heap: requests are carved out of large system blocks ("pools") by a TLSF heap each;
 // requests too large for a pool get a system block of their own. Requests whose rounded size
 // is below the split size use the first pool list, others the second. With the locking flag
-// every operation runs under the allocator's recursive mutex and any thread may call it.
+// every operation takes the allocator's spin lock and any thread may call it; the lock is held only
+// for the pool and list work, never across a copy, a system block of a large request or a log line,
+// and no locked step calls back into the allocator (the lock is not recursive).
 template<class LowLevel = LowLevelAllocator>
 class DynamicHeapAllocator : public BaseAllocator
 {
@@ -26,7 +28,7 @@ public:
 
     ~DynamicHeapAllocator() override
     {
-        MutexLock lock(m_Mutex);
+        SpinLockScope lock(m_Lock);
         for (PoolList* list : {&m_SmallPools, &m_LargePools})
         {
             while (list->head != nullptr)
@@ -68,35 +70,11 @@ public:
         size_t rawSize;
         if (!AllocationHeader::GetRawSize(size, alignment, rawSize))
             return nullptr;
-        OptionalLock lock(*this, m_UseLocking);
         size_t rounded = GetRoundedSize(size, alignment);
-        PoolList& list = m_SplitSize > rounded ? m_SmallPools : m_LargePools;
-
-        if (size < m_PoolSize && list.head != nullptr)
         {
-            if (void* ptr = AllocateInPool(list.head, rounded, alignment))
+            OptionalLock lock(*this, m_UseLocking);
+            if (void* ptr = AllocateInPools(size, rounded, alignment))
                 return ptr;
-        }
-        if (size < m_PoolSize / 4)
-        {
-            for (Pool* pool = list.tail; pool != nullptr; pool = pool->previous)
-            {
-                if (void* ptr = AllocateInPool(pool, rounded, alignment))
-                {
-                    Unlink(list, pool);
-                    PushFront(list, pool);
-                    return ptr;
-                }
-            }
-        }
-        if (size < m_PoolSize / 2)
-        {
-            if (Pool* pool = CreatePool(list, size))
-            {
-                if (void* ptr = AllocateInPool(pool, rounded, alignment))
-                    return ptr;
-                ReleasePool(list, pool);
-            }
         }
         return AllocateLargeBlock(size, alignment, rawSize);
     }
@@ -114,23 +92,26 @@ public:
         size_t rawSize;
         if (!AllocationHeader::GetRawSize(size, alignment, rawSize))
             return nullptr;
-        OptionalLock lock(*this, m_UseLocking);
         size_t oldSize;
-        if (Pool* pool = FindPool(ptr))
         {
-            oldSize = TlsfHeap::GetBlockSize(ptr);
-            if (void* resized = pool->heap->ReallocateAligned(ptr, alignment, GetRoundedSize(size, alignment)))
+            OptionalLock lock(*this, m_UseLocking);
+            if (Pool* pool = FindPool(ptr))
             {
-                m_UsedBytes += TlsfHeap::GetBlockSize(resized);
-                m_UsedBytes -= oldSize;
-                m_PeakUsedBytes = std::max(m_PeakUsedBytes, m_UsedBytes);
-                return resized;
+                oldSize = TlsfHeap::GetBlockSize(ptr);
+                if (void* resized = pool->heap->ReallocateAligned(ptr, alignment, GetRoundedSize(size, alignment)))
+                {
+                    m_UsedBytes += TlsfHeap::GetBlockSize(resized);
+                    m_UsedBytes -= oldSize;
+                    m_PeakUsedBytes = std::max(m_PeakUsedBytes, m_UsedBytes);
+                    return resized;
+                }
+            }
+            else
+            {
+                oldSize = AllocationHeader::GetSize(ptr);
             }
         }
-        else
-        {
-            oldSize = AllocationHeader::GetSize(ptr);
-        }
+        // The caller owns the block, so it stays put while the move takes the lock afresh.
         void* moved = Allocate(size, alignment);
         if (moved == nullptr)
             return nullptr;
@@ -145,33 +126,39 @@ public:
     {
         if (ptr == nullptr)
             return true;
-        OptionalLock lock(*this, m_UseLocking);
-        for (PoolList* list : {&m_SmallPools, &m_LargePools})
+        LargeBlock* unlinked = nullptr;
         {
-            for (Pool* pool = list->head; pool != nullptr; pool = pool->next)
+            OptionalLock lock(*this, m_UseLocking);
+            for (PoolList* list : {&m_SmallPools, &m_LargePools})
             {
-                if (!PoolContains(pool, ptr))
+                for (Pool* pool = list->head; pool != nullptr; pool = pool->next)
+                {
+                    if (!PoolContains(pool, ptr))
+                        continue;
+                    m_UsedBytes -= TlsfHeap::GetBlockSize(ptr);
+                    m_AllocationCount--;
+                    pool->heap->Free(ptr);
+                    if (--pool->liveAllocations == 0)
+                        ReleasePool(*list, pool);
+                    return true;
+                }
+            }
+            LargeBlock** link = &m_LargeBlocks;
+            for (LargeBlock* block = m_LargeBlocks; block != nullptr; link = &block->next, block = block->next)
+            {
+                if (block->user != ptr)
                     continue;
-                m_UsedBytes -= TlsfHeap::GetBlockSize(ptr);
-                m_AllocationCount--;
-                pool->heap->Free(ptr);
-                if (--pool->liveAllocations == 0)
-                    ReleasePool(*list, pool);
-                return true;
+                *link = block->next;
+                UnregisterUsed(block->size, block->rawSize - block->size, block->size);
+                unlinked = block;
+                break;
             }
         }
-        LargeBlock** link = &m_LargeBlocks;
-        for (LargeBlock* block = m_LargeBlocks; block != nullptr; link = &block->next, block = block->next)
-        {
-            if (block->user != ptr)
-                continue;
-            *link = block->next;
-            UnregisterUsed(block->size, block->rawSize - block->size, block->size);
-            LowLevel::Free(block->raw, block->rawSize);
-            LowLevel::Free(block, sizeof(LargeBlock));
-            return true;
-        }
-        return false;
+        if (unlinked == nullptr)
+            return false;
+        LowLevel::Free(unlinked->raw, unlinked->rawSize);
+        LowLevel::Free(unlinked, sizeof(LargeBlock));
+        return true;
     }
 
     bool Contains(const void* ptr) const override
@@ -197,7 +184,7 @@ public:
 
     bool CheckIntegrity() override
     {
-        MutexLock lock(m_Mutex);
+        SpinLockScope lock(m_Lock);
         bool sound = true;
         for (const PoolList* list : {&m_SmallPools, &m_LargePools})
         {
@@ -239,21 +226,21 @@ private:
     class OptionalLock
     {
     public:
-        OptionalLock(const DynamicHeapAllocator& allocator, bool lock) : m_Mutex(lock ? &allocator.m_Mutex : nullptr)
+        OptionalLock(const DynamicHeapAllocator& allocator, bool lock) : m_Lock(lock ? &allocator.m_Lock : nullptr)
         {
-            if (m_Mutex != nullptr)
-                m_Mutex->Lock();
+            if (m_Lock != nullptr)
+                m_Lock->Lock();
         }
         ~OptionalLock()
         {
-            if (m_Mutex != nullptr)
-                m_Mutex->Unlock();
+            if (m_Lock != nullptr)
+                m_Lock->Unlock();
         }
         OptionalLock(const OptionalLock&) = delete;
         OptionalLock& operator=(const OptionalLock&) = delete;
 
     private:
-        Mutex* m_Mutex;
+        SpinLock* m_Lock;
     };
 
     static bool PoolContains(const Pool* pool, const void* ptr)
@@ -289,6 +276,41 @@ private:
         pool->next = list.head;
         (list.head != nullptr ? list.head->previous : list.tail) = pool;
         list.head = pool;
+    }
+
+    // The pool part of a request, under the lock: the front pool, then (for a small request) every
+    // pool from the oldest, then a new pool. Null sends the request to a system block of its own.
+    void* AllocateInPools(size_t size, size_t rounded, size_t alignment)
+    {
+        PoolList& list = m_SplitSize > rounded ? m_SmallPools : m_LargePools;
+
+        if (size < m_PoolSize && list.head != nullptr)
+        {
+            if (void* ptr = AllocateInPool(list.head, rounded, alignment))
+                return ptr;
+        }
+        if (size < m_PoolSize / 4)
+        {
+            for (Pool* pool = list.tail; pool != nullptr; pool = pool->previous)
+            {
+                if (void* ptr = AllocateInPool(pool, rounded, alignment))
+                {
+                    Unlink(list, pool);
+                    PushFront(list, pool);
+                    return ptr;
+                }
+            }
+        }
+        if (size < m_PoolSize / 2)
+        {
+            if (Pool* pool = CreatePool(list, size))
+            {
+                if (void* ptr = AllocateInPool(pool, rounded, alignment))
+                    return ptr;
+                ReleasePool(list, pool);
+            }
+        }
+        return nullptr;
     }
 
     void* AllocateInPool(Pool* pool, size_t rounded, size_t alignment)
@@ -337,6 +359,7 @@ private:
         LowLevel::Free(pool, sizeof(Pool));
     }
 
+    // Runs outside the lock: only linking the block and counting it take it.
     void* AllocateLargeBlock(size_t size, size_t alignment, size_t rawSize)
     {
         LargeBlock* block = static_cast<LargeBlock*>(LowLevel::Malloc(sizeof(LargeBlock)));
@@ -348,6 +371,7 @@ private:
             return nullptr;
         }
         void* user = AllocationHeader::Write(raw, size, alignment);
+        OptionalLock lock(*this, m_UseLocking);
         *block = LargeBlock{m_LargeBlocks, raw, user, rawSize, size};
         m_LargeBlocks = block;
         RegisterUsed(size, rawSize - size, size);
@@ -357,7 +381,8 @@ private:
     size_t m_SplitSize;
     PoolList m_SmallPools;
     PoolList m_LargePools;
-    mutable Mutex m_Mutex;
+    // On a line of its own, so waiters spinning on it do not take the holder's pool and counter lines.
+    alignas(64) mutable SpinLock m_Lock;
     bool m_UseLocking;
     size_t m_PoolSize;
     LargeBlock* m_LargeBlocks = nullptr;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "Runtime/CoreServices/Memory/DynamicHeapAllocator.h"
@@ -204,4 +205,91 @@ TEST(DynamicHeapAllocator, RandomChurnKeepsContentsAndIntegrity)
         heap.Deallocate(entry.ptr);
     EXPECT_EQ(0u, heap.GetReservedMemorySize());
     EXPECT_EQ(0u, heap.GetNumberOfAllocations());
+}
+
+// Threads sharing one heap race on pools being created and released and on system blocks of
+// large requests; every block keeps its contents and the counters add up exactly afterwards.
+TEST(DynamicHeapAllocator, ThreadsSharingOneHeapKeepContentsAndExactCounters)
+{
+    Heap heap(64 * 1024, 0, true, "test");
+    const int kThreads = 4;
+    struct Live
+    {
+        unsigned char* ptr;
+        size_t size;
+        unsigned char fill;
+    };
+    std::vector<std::vector<Live>> kept(kThreads);
+    std::vector<int> faults(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&, t] {
+            std::mt19937 random(77 + t);
+            std::vector<Live>& live = kept[t];
+            for (int step = 0; step < 20000; ++step)
+            {
+                if (live.size() < 64 && (live.empty() || random() % 3 != 0))
+                {
+                    size_t size = 1 + random() % (random() % 16 == 0 ? 40000 : 512);
+                    unsigned char* ptr = static_cast<unsigned char*>(heap.Allocate(size, 16));
+                    if (ptr == nullptr)
+                    {
+                        faults[t]++;
+                        continue;
+                    }
+                    unsigned char fill = static_cast<unsigned char>(t * 64 + step);
+                    memset(ptr, fill, size);
+                    live.push_back({ptr, size, fill});
+                    continue;
+                }
+                size_t index = random() % live.size();
+                Live entry = live[index];
+                for (size_t i = 0; i < entry.size; ++i)
+                    faults[t] += entry.ptr[i] != entry.fill;
+                if (random() % 2 == 0)
+                {
+                    size_t size = 1 + random() % 4096;
+                    unsigned char* moved = static_cast<unsigned char*>(heap.Reallocate(entry.ptr, size, 16));
+                    if (moved == nullptr)
+                    {
+                        faults[t]++;
+                        continue;
+                    }
+                    memset(moved, entry.fill, size);
+                    live[index] = {moved, size, entry.fill};
+                    continue;
+                }
+                heap.Deallocate(entry.ptr);
+                live[index] = live.back();
+                live.pop_back();
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(0, faults[t]) << "thread " << t;
+
+    size_t liveCount = 0;
+    size_t liveBytes = 0;
+    for (const std::vector<Live>& live : kept)
+    {
+        for (const Live& entry : live)
+        {
+            liveCount++;
+            liveBytes += heap.GetPtrSize(entry.ptr);
+        }
+    }
+    EXPECT_EQ(liveCount, heap.GetNumberOfAllocations());
+    EXPECT_EQ(liveBytes, heap.GetAllocatedMemorySize());
+    EXPECT_TRUE(heap.CheckIntegrity());
+    for (const std::vector<Live>& live : kept)
+    {
+        for (const Live& entry : live)
+            heap.Deallocate(entry.ptr);
+    }
+    EXPECT_EQ(0u, heap.GetNumberOfAllocations());
+    EXPECT_EQ(0u, heap.GetAllocatedMemorySize());
+    EXPECT_EQ(0u, heap.GetReservedMemorySize());
 }
