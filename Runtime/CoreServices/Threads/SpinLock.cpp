@@ -14,15 +14,20 @@ inline void Pause()
 }
 }
 
+// A waiter doubles its pause between attempts. Under sustained contention the holder then runs
+// many sections in a row on lines that stay in its cache, instead of every release being met by
+// all waiters at once; the cap bounds the extra wait of one attempt (4096 pauses, tens of
+// microseconds), and a waiter that still finds the lock taken yields its core.
 void SpinLock::LockContended()
 {
     for (;;)
     {
-        for (int spin = 0; spin < 128; ++spin)
+        for (int backoff = 1; backoff <= 4096; backoff *= 2)
         {
             if (TryLock())
                 return;
-            Pause();
+            for (int i = 0; i < backoff; ++i)
+                Pause();
         }
         sched_yield();
     }

@@ -3,8 +3,8 @@
 #include <atomic>
 
 // A lock for critical sections of a few dozen instructions: taking it free costs one atomic
-// exchange and releasing it one store. A waiter spins briefly, then yields its core, so a
-// holder that lost its core gets it back. Not recursive.
+// exchange and releasing it one store. A waiter spins with a growing pause between attempts,
+// then yields its core, so a holder that lost its core gets it back. Not recursive.
 class SpinLock
 {
 public:
