@@ -29,6 +29,13 @@ struct FastPropertyName
     const char* GetName() const;
     // The index of name, registering it when new. Needs the registry to exist.
     static int32_t FindOrInit(const char* name);
+    // The name whose index is already known (a device parameter's name index, a stored ID).
+    static FastPropertyName FromIndex(int32_t index)
+    {
+        FastPropertyName name;
+        name.index = index;
+        return name;
+    }
 
     bool IsValid() const { return index != -1; }
     bool IsBuiltin() const { return index != -1 && (uint32_t(index) & 0xC0000000u) != 0; }

@@ -10,21 +10,6 @@
 
 namespace
 {
-// Positions in the device's built-in vector table.
-enum
-{
-    kVecTime = 68,
-    kVecSinTime = 69,
-    kVecCosTime = 70,
-    kVecPiTime = 71,
-    kVecDeltaTime = 72,
-    kVecColorSpaceGrey = 82,
-    kVecColorSpaceDouble = 83,
-    kVecColorSpaceLuminance = 84,
-    kVecLightGammaCorrectionConsts = 85,
-    kVecColorSpaceDielectricSpec = 96
-};
-
 struct ColorSpaceConstants
 {
     float grey;
@@ -58,17 +43,17 @@ void SetupGlobalShaderTimeParams(float time)
     const float pi = 3.1415927f;
 
     Vector4f* vectors = GetGfxDevice().GetBuiltinParamValues().vectors;
-    vectors[kVecTime] = Vector4f(t * 0.05f, t, t * 2.0f, t * 3.0f);
-    vectors[kVecSinTime] = Vector4f(std::sin(t / 8.0f), std::sin(t / 4.0f), std::sin(t / 2.0f), std::sin(t));
-    vectors[kVecCosTime] = Vector4f(std::cos(t / 8.0f), std::cos(t / 4.0f), std::cos(t / 2.0f), std::cos(t));
-    vectors[kVecPiTime] = Vector4f(std::fmod(t, pi), std::fmod(t * 2.0f, pi), std::fmod(t * 3.0f, pi), std::fmod(t * 4.0f, pi));
-    vectors[kVecDeltaTime] = Vector4f(dt, 1.0f / dt, sdt, 1.0f / sdt);
+    vectors[kShaderVecTime] = Vector4f(t * 0.05f, t, t * 2.0f, t * 3.0f);
+    vectors[kShaderVecSinTime] = Vector4f(std::sin(t / 8.0f), std::sin(t / 4.0f), std::sin(t / 2.0f), std::sin(t));
+    vectors[kShaderVecCosTime] = Vector4f(std::cos(t / 8.0f), std::cos(t / 4.0f), std::cos(t / 2.0f), std::cos(t));
+    vectors[kShaderVecPiTime] = Vector4f(std::fmod(t, pi), std::fmod(t * 2.0f, pi), std::fmod(t * 3.0f, pi), std::fmod(t * 4.0f, pi));
+    vectors[kShaderVecDeltaTime] = Vector4f(dt, 1.0f / dt, sdt, 1.0f / sdt);
 
     const ColorSpaceConstants& c = GetActiveColorSpace() == 1 ? kLinearConstants : kGammaConstants;
-    vectors[kVecColorSpaceGrey] = Vector4f(c.grey, c.grey, c.grey, 0.5f);
-    vectors[kVecColorSpaceDouble] = Vector4f(c.doubleValue, c.doubleValue, c.doubleValue, 2.0f);
-    vectors[kVecColorSpaceLuminance] = c.luminance;
-    vectors[kVecLightGammaCorrectionConsts] = c.lightGammaCorrection;
-    vectors[kVecColorSpaceDielectricSpec] = Vector4f(c.dielectricSpecular, c.dielectricSpecular, c.dielectricSpecular,
+    vectors[kShaderVecColorSpaceGrey] = Vector4f(c.grey, c.grey, c.grey, 0.5f);
+    vectors[kShaderVecColorSpaceDouble] = Vector4f(c.doubleValue, c.doubleValue, c.doubleValue, 2.0f);
+    vectors[kShaderVecColorSpaceLuminance] = c.luminance;
+    vectors[kShaderVecLightGammaCorrectionConsts] = c.lightGammaCorrection;
+    vectors[kShaderVecColorSpaceDielectricSpec] = Vector4f(c.dielectricSpecular, c.dielectricSpecular, c.dielectricSpecular,
                                                      1.0f - c.dielectricSpecular);
 }

@@ -5,13 +5,6 @@
 
 namespace
 {
-FastPropertyName Name(int32_t index)
-{
-    FastPropertyName name;
-    name.index = index;
-    return name;
-}
-
 static_assert(int(kPropertySourceLocal) == int(kGfxPropertySourceMaterial) &&
               int(kPropertySourceGlobal) == int(kGfxPropertySourceGlobal) &&
               int(kPropertySourceBuiltin) == int(kGfxPropertySourceBuiltin) &&
@@ -27,7 +20,7 @@ GfxPropertySource ToGfx(PropertySource source)
 const float* SheetPropertyLookup::FindFloat(int32_t name, GfxPropertySource& source) const
 {
     PropertySource found = kPropertySourceNotFound;
-    const float* value = Quorvel::PropertySheet::FindFloat(m_Local, m_Global, Name(name), found);
+    const float* value = Quorvel::PropertySheet::FindFloat(m_Local, m_Global, FastPropertyName::FromIndex(name), found);
     source = ToGfx(found);
     return value;
 }
@@ -35,7 +28,7 @@ const float* SheetPropertyLookup::FindFloat(int32_t name, GfxPropertySource& sou
 const Vector4f* SheetPropertyLookup::FindVector(int32_t name, GfxPropertySource& source) const
 {
     PropertySource found = kPropertySourceNotFound;
-    const Vector4f* value = Quorvel::PropertySheet::FindVector(m_Local, m_Global, Name(name), found);
+    const Vector4f* value = Quorvel::PropertySheet::FindVector(m_Local, m_Global, FastPropertyName::FromIndex(name), found);
     source = ToGfx(found);
     return value;
 }
@@ -43,7 +36,7 @@ const Vector4f* SheetPropertyLookup::FindVector(int32_t name, GfxPropertySource&
 const Matrix4x4f* SheetPropertyLookup::FindMatrix(int32_t name, GfxPropertySource& source) const
 {
     PropertySource found = kPropertySourceNotFound;
-    const Matrix4x4f* value = Quorvel::PropertySheet::FindMatrix(m_Local, m_Global, Name(name), found);
+    const Matrix4x4f* value = Quorvel::PropertySheet::FindMatrix(m_Local, m_Global, FastPropertyName::FromIndex(name), found);
     source = ToGfx(found);
     return value;
 }
@@ -51,7 +44,7 @@ const Matrix4x4f* SheetPropertyLookup::FindMatrix(int32_t name, GfxPropertySourc
 TexEnv* SheetPropertyLookup::FindTexEnv(int32_t name, int dimension, GfxPropertySource& source) const
 {
     PropertySource found = kPropertySourceNotFound;
-    TexEnv* value = Quorvel::PropertySheet::FindTexEnv(m_Local, m_Global, Name(name), dimension, found);
+    TexEnv* value = Quorvel::PropertySheet::FindTexEnv(m_Local, m_Global, FastPropertyName::FromIndex(name), dimension, found);
     source = ToGfx(found);
     return value;
 }
@@ -59,7 +52,7 @@ TexEnv* SheetPropertyLookup::FindTexEnv(int32_t name, int dimension, GfxProperty
 void* const* SheetPropertyLookup::FindBuffer(int32_t name, GfxPropertySource& source) const
 {
     PropertySource found = kPropertySourceNotFound;
-    const ComputeBufferHandle* value = Quorvel::PropertySheet::FindBuffer(m_Local, m_Global, Name(name), found);
+    const ComputeBufferHandle* value = Quorvel::PropertySheet::FindBuffer(m_Local, m_Global, FastPropertyName::FromIndex(name), found);
     source = ToGfx(found);
     return value;
 }

@@ -44,13 +44,6 @@ dynamic_array<uint8_t> s_ParameterValues[Quorvel::kShaderStageCount] = {
     dynamic_array<uint8_t>(kMemShader), dynamic_array<uint8_t>(kMemShader), dynamic_array<uint8_t>(kMemShader),
     dynamic_array<uint8_t>(kMemShader), dynamic_array<uint8_t>(kMemShader), dynamic_array<uint8_t>(kMemShader)};
 
-FastPropertyName Name(int32_t id)
-{
-    FastPropertyName name;
-    name.index = id;
-    return name;
-}
-
 // Lays the current values out as the device reads them.
 void WriteParameterValues(GpuProgramParameters& params, const Quorvel::PropertySheet* local,
                           const ShaderGlobalState& global, dynamic_array<uint8_t>& out)
@@ -173,7 +166,7 @@ void BindTextures(Quorvel::SubProgram* chosen[Quorvel::kShaderStageCount], const
         {
             PropertySource source;
             TexEnv* texEnv =
-                Quorvel::PropertySheet::FindTexEnv(local, global, Name(param.nameIndex), param.dimension, source);
+                Quorvel::PropertySheet::FindTexEnv(local, global, FastPropertyName::FromIndex(param.nameIndex), param.dimension, source);
             TexEnvDeviceBinding binding;
             TexEnvGetDeviceBinding(*texEnv, binding);
             device.SetTexture(slot, param.index, param.samplerIndex, binding.texture, binding.flags & 0xF,
@@ -328,7 +321,7 @@ void ApplyGrabPass(const Quorvel::Pass& pass, ShaderGlobalState& global)
     texture->SetFilterMode(kFilterBilinear);
     // Looked up per grab rather than kept: grab passes are rare, and a kept index would not
     // survive the name registry being rebuilt.
-    const FastPropertyName name = pass.grabTextureName == -1 ? FastPropertyName("_GrabTexture") : Name(pass.grabTextureName);
+    const FastPropertyName name = pass.grabTextureName == -1 ? FastPropertyName("_GrabTexture") : FastPropertyName::FromIndex(pass.grabTextureName);
     global.sheet.SetTextureWithPlacement(name, texture, 1.0f, 1.0f, 0.0f, 0.0f);
 }
 }

@@ -139,17 +139,6 @@ uint8_t ToClampedByte(float value, int maximum)
     return uint8_t(std::clamp(SaturatingFloatToInt(value), 0, maximum));
 }
 
-bool IsMaterialProperty(int32_t id)
-{
-    return id != -1 && (uint32_t(id) & kBuiltinTexEnvBits) == 0;
-}
-
-FastPropertyName Name(int32_t id)
-{
-    FastPropertyName name;
-    name.index = id;
-    return name;
-}
 }
 
 int SaturatingFloatToInt(float value)
@@ -168,7 +157,7 @@ float ResolveBoundFloat(const BoundFloat& value, const PropertySheet* local, con
     if (value.property == -1)
         return value.value;
     PropertySource source;
-    return *PropertySheet::FindFloat(local, global, Name(value.property), source);
+    return *PropertySheet::FindFloat(local, global, FastPropertyName::FromIndex(value.property), source);
 }
 
 Vector4f ResolveBoundVector(const BoundVector& value, const PropertySheet* local, const ShaderGlobalState& global)
@@ -176,7 +165,7 @@ Vector4f ResolveBoundVector(const BoundVector& value, const PropertySheet* local
     if (value.vectorProperty != -1)
     {
         PropertySource source;
-        return *PropertySheet::FindVector(local, global, Name(value.vectorProperty), source);
+        return *PropertySheet::FindVector(local, global, FastPropertyName::FromIndex(value.vectorProperty), source);
     }
     return Vector4f(ResolveBoundFloat(value.components[0], local, global),
                     ResolveBoundFloat(value.components[1], local, global),
@@ -197,12 +186,13 @@ void ShaderState::CollectStateProperties(const PropertySheet& defaultSheet, dyna
     for (const BoundFloat* value : values)
     {
         const int32_t id = value->property;
-        if (!IsMaterialProperty(id))
+        const FastPropertyName name = FastPropertyName::FromIndex(id);
+        if (!name.IsValid() || name.IsBuiltin())
             continue;
         if (std::find(stateProperties.begin(), stateProperties.end(), id) == stateProperties.end())
             stateProperties.push_back(id);
         // A value the shader does not declare may change under the material's key.
-        if (defaultSheet.GetFloats().count(Name(id)) == 0)
+        if (defaultSheet.GetFloats().count(FastPropertyName::FromIndex(id)) == 0)
             keyedByCurrentValues = true;
     }
     for (int32_t id : stateProperties)
@@ -225,7 +215,7 @@ int32_t ShaderState::ComputeStateKey(const dynamic_array<int32_t>& propertyIds, 
     for (size_t i = 0; i < count; ++i)
     {
         PropertySource source;
-        values[i] = *PropertySheet::FindFloat(local, global, Name(propertyIds[i]), source);
+        values[i] = *PropertySheet::FindFloat(local, global, FastPropertyName::FromIndex(propertyIds[i]), source);
     }
     const uint32_t key = MurmurHash2A(values, int32_t(count * sizeof(float)), kStateKeySeed);
     if (values != stackValues)
