@@ -40,6 +40,7 @@ enum Result : int
     kResultOK = 0,
     kResultChannelAlloc = 10,
     kResultFileBad = 19,
+    kResultFileCouldNotSeek = 20,
     kResultFileEOF = 22,
     kResultFileNotFound = 23,
     kResultFormat = 25,

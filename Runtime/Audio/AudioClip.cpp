@@ -447,12 +447,12 @@ Result AudioClip::ScriptPCMSetPositionCallback(Sound* sound, int subSound, unsig
 {
     AudioClip* clip = ClipOfUserSound(sound);
     if (clip == nullptr)
-        return kResultFileBad;
+        return kResultFileCouldNotSeek;
     if (clip->m_LegacyData == nullptr)
     {
         ErrorStringMsg("Trying to call %s on non-legacy AudioClip!",
                        "static SoundKit::Result AudioClip::ScriptPCMSetPositionCallback(SoundKit::Sound *, int, unsigned int, SoundKit::TimeUnit)");
-        return kResultFileBad;
+        return kResultFileCouldNotSeek;
     }
     ScopedScriptingThread attach;
     ScriptingObject* wrapper = clip->GetCachedScriptingObject();

@@ -790,6 +790,8 @@ void AudioSource::SetPitch(float pitch)
                             GetInstanceID());
         return;
     }
+    if (clip != nullptr && clip->GetLegacyData() != nullptr && clip->GetLegacyData()->download != nullptr)
+        pitch = std::clamp(pitch, 0.0f, 3.0f);
     m_Pitch = pitch;
     ForEachChannel([&](SoundChannelInstance& instance) {
         instance.m_Pitch = m_Pitch;

@@ -17,8 +17,6 @@ struct DownloadFile
     unsigned size;
 };
 
-const Result kResultFileCouldNotSeek = Result(20);
-
 // received / progress, saturated to 32 bits; unknown progress gives the largest size.
 unsigned EstimateSize(size_t received, float progress)
 {

@@ -268,3 +268,23 @@ TEST_F(AudioClipDownloadTest, QueuedDataMovesOnlyWhenEnoughIsThere)
     ASSERT_EQ(queued.size(), 2u);
     EXPECT_EQ(queued[0], 5);
 }
+
+TEST_F(AudioClipDownloadTest, APitchOverADownloadIsClampedToZeroToThree)
+{
+    FakeClipDownload& download = MakeDownload("http://host/voice.wav");
+    download.bytes = WavBytes();
+    download.progress = 1.0f;
+    AudioClip* clip = MakeRuntimeClip();
+    ASSERT_TRUE(clip->InitFromDownload(&download, nullptr, false, false, 0));
+    AudioSource* source = MakeSource(clip);
+    const struct
+    {
+        float requested;
+        float stored;
+    } rows[] = {{5.0f, 3.0f}, {-1.0f, 0.0f}, {1.5f, 1.5f}};
+    for (const auto& row : rows)
+    {
+        source->SetPitch(row.requested);
+        EXPECT_FLOAT_EQ(source->GetPitch(), row.stored) << row.requested;
+    }
+}

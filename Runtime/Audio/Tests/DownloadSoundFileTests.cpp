@@ -113,7 +113,7 @@ TEST(DownloadSoundFile, ReadsCopyWhatHasArrivedAndSeeksStayWithinIt)
     EXPECT_EQ(buffer[0], uint8_t(100));
 
     // Beyond the received bytes: refused, the position stays at 116.
-    EXPECT_EQ(WWWSoundFileSeek(file.handle, 3001, file.userData), Result(20));
+    EXPECT_EQ(WWWSoundFileSeek(file.handle, 3001, file.userData), kResultFileCouldNotSeek);
     EXPECT_EQ(WWWSoundFileRead(file.handle, buffer.data(), 1, &read, file.userData), kResultOK);
     EXPECT_EQ(buffer[0], uint8_t(116));
 

@@ -91,7 +91,7 @@ TEST_F(ScriptClipTest, ASoundOfAnotherClipIsNotFedByTheScriptCallbacks)
     ASSERT_NE(sound, nullptr);
     float block[16] = {};
     EXPECT_EQ(AudioClip::ScriptPCMReadCallback(sound, block, sizeof(block)), kResultFileEOF);
-    EXPECT_EQ(AudioClip::ScriptPCMSetPositionCallback(sound, 0, 0, kTimeUnitPCM), kResultFileBad);
+    EXPECT_EQ(AudioClip::ScriptPCMSetPositionCallback(sound, 0, 0, kTimeUnitPCM), kResultFileCouldNotSeek) << "the read answers end of file, the seek cannot-seek";
     ASSERT_EQ(recorder.entries.size(), 2u);
     EXPECT_EQ(recorder.entries[0].text.substr(0, recorder.entries[0].text.find('\n')),
               "Trying to call static SoundKit::Result AudioClip::ScriptPCMReadCallback(SoundKit::Sound *, void *, unsigned "
