@@ -322,28 +322,36 @@ void GfxDevice::BeginDynamicBatching(const ChannelAssigns& channels, uint32_t ch
     OpenDynamicBatchChunk(std::min(uint32_t(std::max(maxVertices, 0)), kMaxChunkVertices), indices);
 }
 
+// A piece too large for any chunk is refused before anything is drawn; a piece that does not
+// fit the open chunk closes it and starts another, so the batch is split, never written past
+// its chunk.
+bool GfxDevice::MakeRoomInDynamicBatch(uint32_t vertexCount, uint32_t indexCount, const char* what)
+{
+    DynamicBatchState& state = BatchState();
+    if (vertexCount > kMaxChunkVertices)
+    {
+        ErrorStringMsg("Dynamic batching: a %s of %u vertices cannot be batched", what, vertexCount);
+        return false;
+    }
+    if (state.chunkOpen &&
+        (state.vertexCount + vertexCount > state.maxVertices || state.indexCount + indexCount > state.maxIndices))
+    {
+        const uint32_t maxVertices = state.maxVertices;
+        const uint32_t maxIndices = state.maxIndices;
+        DrawDynamicBatchChunk(0);
+        OpenDynamicBatchChunk(std::max(maxVertices, vertexCount), std::max(maxIndices, indexCount));
+    }
+    return state.chunkOpen;
+}
+
 void GfxDevice::DynamicBatchMesh(const Matrix4x4f& world, const BatchVertexSource& source, uint32_t firstVertex,
                                  uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
                                  uint32_t transformFlags)
 {
     DynamicBatchState& state = BatchState();
     const uint32_t needed = IndicesNeeded(state.primitiveType, indexCount);
-    // A piece that does not fit closes the chunk and starts another: the batch is split,
-    // never written past its chunk.
-    if (state.chunkOpen &&
-        (state.vertexCount + vertexCount > state.maxVertices || state.indexCount + needed > state.maxIndices))
-    {
-        const uint32_t maxVertices = state.maxVertices;
-        const uint32_t maxIndices = state.maxIndices;
-        DrawDynamicBatchChunk(0);
-        OpenDynamicBatchChunk(std::max(maxVertices, vertexCount), std::max(maxIndices, needed));
-    }
-    if (!state.chunkOpen || vertexCount > kMaxChunkVertices)
-    {
-        if (vertexCount > kMaxChunkVertices)
-            ErrorStringMsg("Dynamic batching: a mesh of %u vertices cannot be batched", vertexCount);
+    if (!MakeRoomInDynamicBatch(vertexCount, needed, "mesh"))
         return;
-    }
 
     uint16_t* indexWrite = state.indexWrite + state.indexCount;
     const bool strips = state.primitiveType == kPrimitiveTriangleStrip;
@@ -381,20 +389,8 @@ void GfxDevice::DynamicBatchSprite(const Matrix4x4f& world, const BatchSpriteVer
         ErrorStringMsg("Dynamic batching: a sprite cannot join a batch of %u-byte vertices", state.stride);
         return;
     }
-    if (state.chunkOpen &&
-        (state.vertexCount + vertexCount > state.maxVertices || state.indexCount + indexCount > state.maxIndices))
-    {
-        const uint32_t maxVertices = state.maxVertices;
-        const uint32_t maxIndices = state.maxIndices;
-        DrawDynamicBatchChunk(0);
-        OpenDynamicBatchChunk(std::max(maxVertices, vertexCount), std::max(maxIndices, indexCount));
-    }
-    if (!state.chunkOpen || vertexCount > kMaxChunkVertices)
-    {
-        if (vertexCount > kMaxChunkVertices)
-            ErrorStringMsg("Dynamic batching: a sprite of %u vertices cannot be batched", vertexCount);
+    if (!MakeRoomInDynamicBatch(vertexCount, indexCount, "sprite"))
         return;
-    }
     state.indexCount += CopyBatchedMeshData(state.vertexWrite + size_t(state.vertexCount) * state.stride,
                                             state.indexWrite + state.indexCount, state.channelMask, world, vertices,
                                             vertexCount, indices, indexCount, color, state.vertexCount);

@@ -497,6 +497,8 @@ private:
     bool OpenDynamicBatchChunk(uint32_t vertices, uint32_t indices);
     void FinishGeometryJob(uint32_t slot);
     void DrawDynamicBatchChunk(uint32_t transformType);
+    // Room in the open chunk for a piece; false when it cannot be batched.
+    bool MakeRoomInDynamicBatch(uint32_t vertexCount, uint32_t indexCount, const char* what);
 
     DynamicVBO* m_DynamicVBO = nullptr;
     std::unique_ptr<ImmediateModeData> m_Immediate;

@@ -446,3 +446,21 @@ TEST_F(DynamicVBOTest, BillboardsAreWrittenByTheBillboardModuleAndCountedPerInst
     EXPECT_EQ(3, stats.batchedDraws) << "one draw per instance written";
     EXPECT_EQ(6, stats.primitives);
 }
+
+TEST_F(DynamicVBOTest, APieceTooLargeForAnyChunkIsRefusedWithoutSplittingTheBatch)
+{
+    MemoryGfxDevice device;
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    const ColorRGBA32 color(1, 2, 3, 4);
+    LogCapture log;
+    device.BeginDynamicBatching(ChannelAssigns(), kSpriteChannels, 24, nullptr, 8, 12, kPrimitiveTriangles);
+    device.DynamicBatchSprite(identity, kSpriteQuad, 4, kSpriteIndices, 6, color);
+    // Refused before its vertices are read.
+    device.DynamicBatchSprite(identity, kSpriteQuad, 70000, kSpriteIndices, 6, color);
+    device.DynamicBatchSprite(identity, kSpriteQuad, 4, kSpriteIndices, 6, color);
+    device.EndDynamicBatching(0);
+    EXPECT_NE(std::string::npos, log.Text().find("a sprite of 70000 vertices cannot be batched"));
+    ASSERT_EQ(1u, device.draws.size()) << "the open chunk was not closed for the refused piece";
+    EXPECT_EQ(Indices({0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4}), device.draws[0].indices);
+}
