@@ -7,6 +7,7 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/System/SystemInfo.h"
+#include "Runtime/CoreServices/Threads/SpinLock.h"
 
 namespace
 {
@@ -17,15 +18,6 @@ const unsigned kMaxWorkers = 128;
 const int kWorkerSpinPolls = 2000;
 // A waiter whose group runs on other threads polls this long before it gives up its core.
 const int kWaiterSpinPolls = 1000;
-
-inline void CpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
 
 JobQueue* g_JobQueue = nullptr;
 
@@ -44,7 +36,7 @@ void WaitBrieflyForGroup(const JobGroup* group, int32_t claimedTag)
     {
         if (PeekGroupTag(group) != claimedTag)
             return;
-        CpuRelax();
+        CpuPause();
     }
     sched_yield();
 }
@@ -374,7 +366,7 @@ bool JobQueue::SpinForWork()
 {
     for (int poll = 0; poll < kWorkerSpinPolls; ++poll)
     {
-        CpuRelax();
+        CpuPause();
         if (m_ReadyStack.MayHaveItems() || m_PendingQueue->MayHaveItems() ||
             m_QuitState.load(std::memory_order_relaxed) == kQuitNow)
             return true;
@@ -480,7 +472,6 @@ void JobQueue::WaitForGroup(JobGroup* group, int32_t fenceTag)
         head = AtomicLoadHead(&group->head);
     }
 }
-
 
 void JobQueue::WaitForDependency(JobGroup* group)
 {

@@ -2,18 +2,6 @@
 
 #include <sched.h>
 
-namespace
-{
-inline void Pause()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
-}
-
 // A waiter doubles its pause between attempts. Under sustained contention the holder then runs
 // many sections in a row on lines that stay in its cache, instead of every release being met by
 // all waiters at once; the cap bounds the extra wait of one attempt (4096 pauses, tens of
@@ -27,7 +15,7 @@ void SpinLock::LockContended()
             if (TryLock())
                 return;
             for (int i = 0; i < backoff; ++i)
-                Pause();
+                CpuPause();
         }
         sched_yield();
     }

@@ -2,6 +2,16 @@
 
 #include <atomic>
 
+// One processor pause inside a polling loop: eases the sibling hyper-thread and the memory bus.
+inline void CpuPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
 // A lock for critical sections of a few dozen instructions: taking it free costs one atomic
 // exchange and releasing it one store. A waiter spins with a growing pause between attempts,
 // then yields its core, so a holder that lost its core gets it back. Not recursive.
