@@ -332,11 +332,7 @@ bool RenderTexture::Create()
     }
     const bool mips = caps.hasMipMappedRenderTextures && m_MipMap &&
                       !(m_Dimension == kTexDimCube && caps.buggyMipMappedCubeRenderTextures);
-    int format = m_ColorFormat;
-    if (format == kDefaultHDRRTFormat)
-        format = device.GetDefaultHDRRTFormat();
-    else if (format == kDefaultRTFormat)
-        format = device.GetDefaultRTFormat();
+    const int format = ResolveDefaultFormat(m_ColorFormat);
 
     int samples = std::clamp(m_AntiAliasing, 1, 8);
     if (!caps.hasMultiSample)
@@ -421,7 +417,11 @@ int RenderTexture::GetColorFormatOfTextureID(TextureID textureID)
     Texture* texture = FindTextureByID(textureID);
     if (texture == nullptr || texture->GetClassIDVirtual() != kRenderTextureClassID || texture->GetTextureID() != textureID)
         return -1;
-    const int format = static_cast<RenderTexture*>(texture)->m_ColorFormat;
+    return ResolveDefaultFormat(static_cast<RenderTexture*>(texture)->m_ColorFormat);
+}
+
+int RenderTexture::ResolveDefaultFormat(int format)
+{
     if (format == kDefaultHDRRTFormat)
         return GetGfxDevice().GetDefaultHDRRTFormat();
     if (format == kDefaultRTFormat)

@@ -107,6 +107,8 @@ public:
     // Answered from the texture-ID registry, which holds a render texture from its first
     // creation until it is destroyed.
     static int GetColorFormatOfTextureID(TextureID textureID);
+    // The device's format for the two default formats (7 and 9, HDR); other formats as given.
+    static int ResolveDefaultFormat(int format);
 
     static void RegisterClass();
     static void InstallClassCallbacks();

@@ -50,10 +50,7 @@ RenderTexture* TempRenderTextureManager::GetTempBuffer(int width, int height, in
 {
     GfxDevice& device = GetGfxDevice();
     const int hdrFormat = device.GetDefaultHDRRTFormat();
-    if (colorFormat == 9)
-        colorFormat = hdrFormat;
-    else if (colorFormat == 7)
-        colorFormat = device.GetDefaultRTFormat();
+    colorFormat = RenderTexture::ResolveDefaultFormat(colorFormat);
     const int dimension = (flags & kTempCubemap) ? kTexDimCube : kTexDim2D;
     const bool linear = GetActiveColorSpace() == 1;
     const bool wantSRGB = (readWrite == kReadWriteSRGB || (readWrite == kReadWriteDefault && linear)) &&
