@@ -221,13 +221,18 @@ bool ZolvaBlitToSystemSurfacesGLES(void* source, void* systemColour, void* syste
     device->SetShadersThreadable(nullptr, nullptr, nullptr, 0);
 
     // The system pair belongs to the display, which may free it before the next frame.
-    RenderTargetSetup backBuffer{};
-    backBuffer.color[0] = device->GetBackBufferColorSurface();
-    backBuffer.colorCount = 1;
-    backBuffer.depth = device->GetBackBufferDepthSurface();
-    backBuffer.cubeFace = -1;
-    device->SetRenderTargets(backBuffer);
+    ZolvaRenderToBackBufferGLES(*device);
     return true;
+}
+
+void ZolvaRenderToBackBufferGLES(GfxDevice& device)
+{
+    RenderTargetSetup setup{};
+    setup.color[0] = device.GetBackBufferColorSurface();
+    setup.colorCount = 1;
+    setup.depth = device.GetBackBufferDepthSurface();
+    setup.cubeFace = -1;
+    device.SetRenderTargets(setup);
 }
 
 void ReleaseBlitShaderGLES(GfxDevice& device)

@@ -58,6 +58,9 @@ void ZolvaSetFramebufferSurfaces(void* colour, void* depth, uint32_t framebuffer
 // recorded for the pair (ZolvaSetFramebufferSurfaces). False, with nothing changed, without the
 // engine's device or such a framebuffer.
 bool ZolvaSetBackBufferSurfacesGLES(void* colour, void* depth);
+// Renders into the device's own records of its back buffer (not the display's, which the
+// display frees when it recreates them).
+void ZolvaRenderToBackBufferGLES(GfxDevice& device);
 // Draws the source surface's texture over the system pair with the device's copy program. The
 // blit texture is pointed at the source's GL texture first (ZolvaSetBlitTextureSource); the
 // device renders to its back buffer again afterwards. False, with an error logged, when there

@@ -88,15 +88,7 @@ void ShellEngine::BindRecreatedSurface(void* colorSurface, void* depthSurface)
 {
     if (!ZolvaSetBackBufferSurfacesGLES(colorSurface, depthSurface))
         return;
-    // The device's records of the back buffer, not the display's: the display frees its own
-    // when it is recreated again.
-    GfxDevice& device = GetGfxDevice();
-    RenderTargetSetup setup{};
-    setup.color[0] = device.GetBackBufferColorSurface();
-    setup.colorCount = 1;
-    setup.depth = device.GetBackBufferDepthSurface();
-    setup.cubeFace = -1;
-    device.SetRenderTargets(setup);
+    ZolvaRenderToBackBufferGLES(GetGfxDevice());
 }
 
 void ShellEngine::BlitToSystemSurfaces(void* sourceSurface, void* systemColorSurface, void* systemDepthSurface)
