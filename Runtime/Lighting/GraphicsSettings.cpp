@@ -28,8 +28,7 @@ ZOLVA_DEFINE_TRANSFER_SLOTS(GraphicsSettings)
 void GraphicsSettings::ValidateRenderPathShader(const BuiltinShaderSettings& settings, Material*& material,
                                                 int minimumPasses)
 {
-    Object* object = InstanceIDToObject(settings.m_Shader.GetInstanceID());
-    Shader* shader = object != nullptr && object->IsDerivedFrom(Shader::kClassID) ? static_cast<Shader*>(object) : nullptr;
+    Shader* shader = InstanceIDToObjectOfClass<Shader>(settings.m_Shader.GetInstanceID(), Shader::kClassID);
     if (shader == nullptr)
         return;
     const Quorvel::RuntimeShader* runtime = shader->GetRuntimeShader();
@@ -53,9 +52,9 @@ void GraphicsSettings::WarmUpPreloadedShaders()
 {
     for (const PPtr<ShaderVariantCollection>& reference : m_PreloadedShaders)
     {
-        Object* object = InstanceIDToObject(reference.GetInstanceID());
-        if (object != nullptr && object->IsDerivedFrom(ShaderVariantCollection::kClassID))
-            static_cast<ShaderVariantCollection*>(object)->WarmUp();
+        if (auto* collection = InstanceIDToObjectOfClass<ShaderVariantCollection>(reference.GetInstanceID(),
+                                                                                   ShaderVariantCollection::kClassID))
+            collection->WarmUp();
     }
 }
 

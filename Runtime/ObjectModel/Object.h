@@ -9,6 +9,7 @@
 #include "Runtime/CoreServices/Memory/MemoryLabels.h"
 #include "Runtime/ObjectModel/ClassIDs.h"
 #include "Runtime/ObjectModel/InstanceID.h"
+#include "Runtime/ObjectModel/PPtr.h"
 
 class Object;
 struct ScriptingObject;
@@ -219,6 +220,15 @@ private:
     uint32_t m_ScriptingObjectHandle;
     ScriptingObject* m_ScriptingObject;
 };
+
+// The object of the instance ID (InstanceIDToObject) when its class is classID or derives from
+// it; null otherwise.
+template<class T>
+T* InstanceIDToObjectOfClass(InstanceID instanceID, int classID)
+{
+    Object* object = InstanceIDToObject(instanceID);
+    return object != nullptr && object->IsDerivedFrom(classID) ? static_cast<T*>(object) : nullptr;
+}
 
 // Destroys an object through the one destroy path; null does nothing.
 void DestroySingleObject(Object* object);

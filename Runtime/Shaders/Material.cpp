@@ -54,8 +54,7 @@ bool IsLinearColorSpace()
 
 Texture* ResolveTexture(InstanceID instanceID)
 {
-    Object* object = InstanceIDToObject(instanceID);
-    return object != nullptr && object->IsDerivedFrom(kTextureClassID) ? static_cast<Texture*>(object) : nullptr;
+    return InstanceIDToObjectOfClass<Texture>(instanceID, kTextureClassID);
 }
 
 void MarkEveryMaterialStateKeyDirty()
@@ -237,8 +236,7 @@ Material* Material::GetInstantiatedMaterial(Material* material, InstanceID rende
 
 Shader* Material::ResolveShader() const
 {
-    Object* object = InstanceIDToObject(m_Shader.GetInstanceID());
-    return object != nullptr && object->IsDerivedFrom(Shader::kClassID) ? static_cast<Shader*>(object) : nullptr;
+    return InstanceIDToObjectOfClass<Shader>(m_Shader.GetInstanceID(), Shader::kClassID);
 }
 
 Shader* Material::GetShader() const

@@ -93,8 +93,7 @@ const std::vector<OldShaderName>& OldShaderNames()
 
 Shader* ResolveShader(const PPtr<Shader>& reference)
 {
-    Object* object = InstanceIDToObject(reference.GetInstanceID());
-    return object != nullptr && object->IsDerivedFrom(Shader::kClassID) ? static_cast<Shader*>(object) : nullptr;
+    return InstanceIDToObjectOfClass<Shader>(reference.GetInstanceID(), Shader::kClassID);
 }
 
 Shader* FindBakedDependency(const std::string& name, const std::vector<PPtr<Shader>>& dependencies)

@@ -58,8 +58,7 @@ void LoadFullScreenOrthoMatrix(GfxDevice& device, float nearPlane, float farPlan
 
 Shader* ResolveShader(const PPtr<Shader>& reference)
 {
-    Object* object = InstanceIDToObject(reference.GetInstanceID());
-    return object != nullptr && object->IsDerivedFrom(Shader::kClassID) ? static_cast<Shader*>(object) : nullptr;
+    return InstanceIDToObjectOfClass<Shader>(reference.GetInstanceID(), Shader::kClassID);
 }
 }
 

@@ -21,8 +21,7 @@ bool IsTextureAuxiliaryVector(const Quorvel::PropertySheet& sheet, const Vector4
 
 Texture* ResolveTexture(const PPtr<Texture>& reference)
 {
-    Object* object = InstanceIDToObject(reference.GetInstanceID());
-    return object != nullptr && object->IsDerivedFrom(kTextureClassID) ? static_cast<Texture*>(object) : nullptr;
+    return InstanceIDToObjectOfClass<Texture>(reference.GetInstanceID(), kTextureClassID);
 }
 }
 
