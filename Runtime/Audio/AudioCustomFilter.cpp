@@ -13,6 +13,11 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 
+const char* const kFilterOwnerConflictWarning =
+    "GameObject has both an AudioSource and an AudioListener attached. While built-in filters like lowpass are instantiated "
+    "separately, the custom script DSP filter components may only be used by either the AudioSource or AudioListener at a "
+    "time. In this case it was attached to the AudioListener first, so it remains connected to this.";
+
 #define SOUNDKIT_REPORT_SOURCE "Runtime/Audio/AudioCustomFilter"
 
 using namespace SoundKit;

@@ -3,6 +3,9 @@
 #include "Platform/SoundKit/SoundKit.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 
+// Warned when a source and a listener on one game object both claim a script filter.
+extern const char* const kFilterOwnerConflictWarning;
+
 class AudioListener;
 class AudioSource;
 class MonoBehaviour;

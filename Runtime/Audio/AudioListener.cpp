@@ -97,11 +97,7 @@ void AudioListener::ApplyFilters()
             AudioCustomFilter* filter = static_cast<AudioCustomFilter*>(userData);
             if (filter->GetPlayingSource() != nullptr)
             {
-                WarningStringObject("GameObject has both an AudioSource and an AudioListener attached. While built-in filters like "
-                                    "lowpass are instantiated separately, the custom script DSP filter components may only be used "
-                                    "by either the AudioSource or AudioListener at a time. In this case it was attached to the "
-                                    "AudioListener first, so it remains connected to this.",
-                                    GetInstanceID());
+                WarningStringObject(kFilterOwnerConflictWarning, GetInstanceID());
                 continue;
             }
             filter->SetListener(this);

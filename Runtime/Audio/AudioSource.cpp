@@ -99,11 +99,6 @@ void CleanupScriptFilter(Component& component)
         filter->Cleanup();
 }
 
-const char* const kListenerConflictWarning =
-    "GameObject has both an AudioSource and an AudioListener attached. While built-in filters like lowpass are instantiated "
-    "separately, the custom script DSP filter components may only be used by either the AudioSource or AudioListener at a "
-    "time. In this case it was attached to the AudioListener first, so it remains connected to this.";
-
 // The mixer group the source plays into, or null when the reference names none.
 AudioMixerGroup* ResolveOutputMixerGroup(const PPtr<Object>& output)
 {
@@ -544,7 +539,7 @@ bool AudioSource::PlayScriptFilter()
     }
     if (filter->GetListener() != nullptr)
     {
-        WarningStringObject(kListenerConflictWarning, GetInstanceID());
+        WarningStringObject(kFilterOwnerConflictWarning, GetInstanceID());
         return false;
     }
     filter->SetPlayingSource(this);

@@ -42,7 +42,7 @@ void AreaEffector2D::FixedUpdateEffector(float timeStep)
     if (!m_UseGlobalAngle)
     {
         const Quaternionf rotation = GetGameObject().GetTransform()->GetRotation();
-        angle += 2.0f * std::atan2(rotation.z, rotation.w);
+        angle += ZAngle(rotation);
     }
     const b2Vec2 force(magnitude * std::cos(angle), magnitude * std::sin(angle));
     // Once per record: a body touching with two fixtures is pushed twice.

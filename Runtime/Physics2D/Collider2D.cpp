@@ -1,3 +1,4 @@
+#include "Runtime/Physics2D/AngleUnits.h"
 #include "Runtime/Physics2D/Collider2D.h"
 
 #include <cmath>
@@ -18,11 +19,6 @@ namespace
 constexpr float kDefaultFriction = 0.4f;
 constexpr float kDefaultBounciness = 0.0f;
 constexpr float kPlacementTolerance = 0.00001f;
-
-float ZAngle(const Quaternionf& rotation)
-{
-    return 2.0f * std::atan2(rotation.z, rotation.w);
-}
 
 // The rotation by -angle about z, as a matrix without translation.
 Matrix4x4f InverseZRotation(float angle)

@@ -26,10 +26,6 @@ constexpr float kTeleportTolerance = 0.0001f;
 // The freeze joints let the body slide along their axis without a spring.
 constexpr float kFreezeJointDampingRatio = 0.7f;
 
-float ZAngle(const Quaternionf& rotation)
-{
-    return 2.0f * std::atan2(rotation.z, rotation.w);
-}
 } // namespace
 
 Rigidbody2D::Rigidbody2D(MemLabelId label) : Component(label), m_DepthNode(this), m_InterpolationNode(this)
