@@ -8,6 +8,7 @@
 //   GLIBC_TUNABLES=glibc.malloc.trim_threshold=268435456:glibc.malloc.mmap_threshold=33554432
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -120,6 +121,24 @@ void SystemMallocSmall(benchmark::State& state)
     RunBatches(state, sizes, [](size_t size) { return malloc(size); }, [](void* ptr) { free(ptr); });
 }
 
+// The floor of an allocator that records every block in state any thread may touch: malloc and
+// free plus one uncontended atomic read-modify-write per call (a lock taken free, or one bit set).
+void SystemMallocWithOneAtomicPerCall(benchmark::State& state)
+{
+    alignas(64) static thread_local std::atomic<uint32_t> record{0};
+    std::vector<size_t> sizes = MakeSizes(16, 256);
+    RunBatches(
+        state, sizes,
+        [](size_t size) {
+            record.fetch_add(1, std::memory_order_acquire);
+            return malloc(size);
+        },
+        [](void* ptr) {
+            record.fetch_sub(1, std::memory_order_acquire);
+            free(ptr);
+        });
+}
+
 void EngineThreads(benchmark::internal::Benchmark* benchmark)
 {
     benchmark->Threads(1)->Threads(4)->Threads(8)->UseRealTime();
@@ -130,6 +149,7 @@ BENCHMARK(SystemMalloc)->Apply(Ranges);
 BENCHMARK(DynamicHeap)->Apply(Ranges);
 BENCHMARK(ThreadStack)->Apply(Ranges);
 BENCHMARK(SystemMallocSmall)->Apply(EngineThreads);
+BENCHMARK(SystemMallocWithOneAtomicPerCall)->Apply(EngineThreads);
 BENCHMARK(GlobalNewDeleteSmall)->Apply(EngineThreads);
 BENCHMARK_TEMPLATE(AllocateWithLabelSmall, kMemDefault)->Name("AllocateWithLabelSmall/Default")->Apply(EngineThreads);
 BENCHMARK_TEMPLATE(AllocateWithLabelSmall, kMemTempAlloc)->Name("AllocateWithLabelSmall/TempAlloc")->Apply(EngineThreads);

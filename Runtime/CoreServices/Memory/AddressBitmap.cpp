@@ -71,6 +71,27 @@ void AddressBitmap::FreeTable(T* table)
     m_TableBytes -= sizeof(T);
 }
 
+AddressBitmap::Leaf* AddressBitmap::CreateLeaf(Leaf*& spare)
+{
+    if (m_IdleLeaf == nullptr)
+        return CreateTable(spare);
+    Leaf* leaf = m_IdleLeaf;
+    m_IdleLeaf = nullptr;
+    m_TableBytes += sizeof(Leaf);
+    return leaf;
+}
+
+void AddressBitmap::ReleaseLeaf(Leaf* leaf)
+{
+    if (m_IdleLeaf != nullptr)
+    {
+        FreeTable(leaf);
+        return;
+    }
+    m_IdleLeaf = leaf;
+    m_TableBytes -= sizeof(Leaf);
+}
+
 AddressBitmap::~AddressBitmap()
 {
     for (RegionChunk* chunk = &m_FirstChunk; chunk != nullptr; chunk = chunk->next)
@@ -108,6 +129,8 @@ AddressBitmap::~AddressBitmap()
         chunk = next;
     }
     Release(m_Spares, m_Heap);
+    if (m_IdleLeaf != nullptr)
+        m_Heap.free(m_IdleLeaf, sizeof(Leaf));
 }
 
 AddressBitmap::Region* AddressBitmap::FindRegion(uint32_t upperWord) const
@@ -162,7 +185,7 @@ bool AddressBitmap::Set(const void* ptr, Reservation& spares)
     if (third == nullptr && (third = CreateTable(spares.third)) == nullptr)
         return false;
     Leaf*& leaf = third->entries[path.third];
-    if (leaf == nullptr && (leaf = CreateTable(spares.leaf)) == nullptr)
+    if (leaf == nullptr && (leaf = CreateLeaf(spares.leaf)) == nullptr)
         return false;
 
     leaf->bits[path.word] |= 1u << path.bit;
@@ -199,7 +222,7 @@ bool AddressBitmap::Clear(const void* ptr)
     m_Count--;
     if (--leaf->count == 0)
     {
-        FreeTable(leaf);
+        ReleaseLeaf(leaf);
         third->entries[path.third] = nullptr;
     }
     return true;

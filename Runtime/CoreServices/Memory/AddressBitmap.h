@@ -106,9 +106,14 @@ private:
     T* CreateTable(T*& spare);
     template<class T>
     void FreeTable(T* table);
+    Leaf* CreateLeaf(Leaf*& spare);
+    void ReleaseLeaf(Leaf* leaf);
 
     TableHeap m_Heap;
     Reservation m_Spares;
+    // The last released leaf, kept for the next one needed: blocks of one stretch of the heap come
+    // and go together, and a released leaf is already clear. Not counted in the table bytes.
+    Leaf* m_IdleLeaf = nullptr;
     // The first chunk lives here, so most bitmaps take no heap memory for their region list.
     RegionChunk m_FirstChunk{};
     size_t m_TableBytes = 0;

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+constinit thread_local std::atomic<int64_t>* PerThreadByteCounterDetail::t_Slots = nullptr;
+
 namespace
 {
 // One thread's slots, a slot per counter number. Blocks are never freed: a thread that exits
@@ -14,10 +16,9 @@ struct ThreadSlots
 };
 
 std::atomic<ThreadSlots*> g_Threads{nullptr};
+using PerThreadByteCounterDetail::t_Slots;
 std::atomic<PerThreadByteCounter*> g_Counters[PerThreadByteCounter::kMaxCounters];
 
-// Constant-initialised, so they work on any thread from its first allocation on.
-thread_local ThreadSlots* t_Slots = nullptr;
 thread_local bool t_Exited = false;
 
 void ClearSlots(int id)
@@ -72,7 +73,7 @@ ThreadSlots* AttachThread()
             slots->next = head;
         while (!g_Threads.compare_exchange_weak(head, slots, std::memory_order_release, std::memory_order_relaxed));
     }
-    t_Slots = slots;
+    t_Slots = slots->pending;
     t_Exit.slots = slots;
     return slots;
 }
@@ -100,14 +101,10 @@ PerThreadByteCounter::~PerThreadByteCounter()
     g_Counters[m_Id].store(nullptr, std::memory_order_release);
 }
 
-std::atomic<int64_t>* PerThreadByteCounter::GetSlot() const
+std::atomic<int64_t>* PerThreadByteCounter::AttachSlot() const
 {
-    if (m_Id < 0)
-        return nullptr;
-    ThreadSlots* slots = t_Slots;
-    if (slots == nullptr && (slots = AttachThread()) == nullptr)
-        return nullptr;
-    return &slots->pending[m_Id];
+    ThreadSlots* slots = AttachThread();
+    return slots != nullptr ? &slots->pending[m_Id] : nullptr;
 }
 
 size_t PerThreadByteCounter::GetLive() const

@@ -4,6 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace PerThreadByteCounterDetail
+{
+// The calling thread's slots, a slot per counter number; null until the thread first counts.
+// Constant-initialised, so it works on any thread from its first allocation on.
+extern constinit thread_local std::atomic<int64_t>* t_Slots;
+}
+
 // Live bytes and their peak for an allocator that any thread calls, without a counter that
 // every call of every thread writes. Each thread counts into a slot of its own with plain
 // stores and moves its slot into the shared total only once the slot reaches kPublishBytes
@@ -84,7 +91,15 @@ public:
 private:
     // The calling thread's slot of this counter; null when the counter has no slot number or the
     // thread has no slots (none could be made, or it is exiting).
-    std::atomic<int64_t>* GetSlot() const;
+    std::atomic<int64_t>* GetSlot() const
+    {
+        if (m_Id < 0)
+            return nullptr;
+        if (std::atomic<int64_t>* slots = PerThreadByteCounterDetail::t_Slots)
+            return slots + m_Id;
+        return AttachSlot();
+    }
+    std::atomic<int64_t>* AttachSlot() const;
 
     int m_Id = -1;
     alignas(64) std::atomic<int64_t> m_Total{0};

@@ -17,10 +17,8 @@ ShardedAddressMap::~ShardedAddressMap()
     AddressBitmap::Release(m_Spares, m_Heap);
 }
 
-ShardedAddressMap::Shard* ShardedAddressMap::GetOrCreateShards()
+ShardedAddressMap::Shard* ShardedAddressMap::CreateShards()
 {
-    if (Shard* shards = m_Shards.load(std::memory_order_acquire))
-        return shards;
     void* block = m_Heap.calloc(1, kShardBlockSize);
     if (block == nullptr)
         return nullptr;
@@ -42,27 +40,6 @@ ShardedAddressMap::Shard* ShardedAddressMap::GetOrCreateShards()
     return expected;
 }
 
-// Plain stores under the shard's lock: the hot path takes no further atomic read-modify-write.
-void ShardedAddressMap::Publish(Shard& shard)
-{
-    size_t bytes = shard.bitmap.GetTableBytes();
-    if (shard.tableBytes.load(std::memory_order_relaxed) != bytes)
-        shard.tableBytes.store(bytes, std::memory_order_relaxed);
-    shard.count.store(shard.bitmap.GetCount(), std::memory_order_relaxed);
-}
-
-bool ShardedAddressMap::Set(const void* ptr)
-{
-    Shard* shards = GetOrCreateShards();
-    if (shards == nullptr)
-        return false;
-    Shard& shard = shards[ShardIndex(ptr)];
-    SpinLockScope lock(shard.lock);
-    bool recorded = shard.bitmap.Set(ptr);
-    Publish(shard);
-    return recorded;
-}
-
 bool ShardedAddressMap::Set(const void* ptr, AddressBitmap::Reservation& spares)
 {
     // Taking the reservation made the shards.
@@ -71,29 +48,6 @@ bool ShardedAddressMap::Set(const void* ptr, AddressBitmap::Reservation& spares)
     bool recorded = shard.bitmap.Set(ptr, spares);
     Publish(shard);
     return recorded;
-}
-
-bool ShardedAddressMap::Clear(const void* ptr)
-{
-    // Blocks start on granules: an interior pointer must not clear the block it lies in.
-    Shard* shards = m_Shards.load(std::memory_order_acquire);
-    if (shards == nullptr || (reinterpret_cast<uintptr_t>(ptr) & 15) != 0)
-        return false;
-    Shard& shard = shards[ShardIndex(ptr)];
-    SpinLockScope lock(shard.lock);
-    bool cleared = shard.bitmap.Clear(ptr);
-    Publish(shard);
-    return cleared;
-}
-
-bool ShardedAddressMap::Test(const void* ptr) const
-{
-    Shard* shards = m_Shards.load(std::memory_order_acquire);
-    if (shards == nullptr)
-        return false;
-    Shard& shard = shards[ShardIndex(ptr)];
-    SpinLockScope lock(shard.lock);
-    return shard.bitmap.Test(ptr);
 }
 
 size_t ShardedAddressMap::GetTableBytes() const

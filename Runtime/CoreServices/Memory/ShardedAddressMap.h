@@ -22,12 +22,41 @@ public:
     ShardedAddressMap& operator=(const ShardedAddressMap&) = delete;
 
     // False when a table could not be created (the address is then not recorded).
-    bool Set(const void* ptr);
+    bool Set(const void* ptr)
+    {
+        Shard* shards = GetOrCreateShards();
+        if (shards == nullptr)
+            return false;
+        Shard& shard = shards[ShardIndex(ptr)];
+        SpinLockScope lock(shard.lock);
+        bool recorded = shard.bitmap.Set(ptr);
+        Publish(shard);
+        return recorded;
+    }
     // Takes missing tables from `spares` when the heap refuses them.
     bool Set(const void* ptr, AddressBitmap::Reservation& spares);
     // Answers whether the address was recorded (and is no longer).
-    bool Clear(const void* ptr);
-    bool Test(const void* ptr) const;
+    bool Clear(const void* ptr)
+    {
+        // Blocks start on granules: an interior pointer must not clear the block it lies in.
+        Shard* shards = m_Shards.load(std::memory_order_acquire);
+        if (shards == nullptr || (reinterpret_cast<uintptr_t>(ptr) & 15) != 0)
+            return false;
+        Shard& shard = shards[ShardIndex(ptr)];
+        SpinLockScope lock(shard.lock);
+        bool cleared = shard.bitmap.Clear(ptr);
+        Publish(shard);
+        return cleared;
+    }
+    bool Test(const void* ptr) const
+    {
+        Shard* shards = m_Shards.load(std::memory_order_acquire);
+        if (shards == nullptr)
+            return false;
+        Shard& shard = shards[ShardIndex(ptr)];
+        SpinLockScope lock(shard.lock);
+        return shard.bitmap.Test(ptr);
+    }
     size_t GetTableBytes() const;
     // Addresses recorded; read without the locks (statistics only).
     size_t GetCount() const;
@@ -53,8 +82,21 @@ private:
     static size_t ShardIndex(const void* ptr) { return (reinterpret_cast<uintptr_t>(ptr) >> kShardShift) & (kShardCount - 1); }
     // The shards are made on the first Set, so an owner built before the heap is usable takes
     // no heap memory; null when the heap refuses them.
-    Shard* GetOrCreateShards();
-    static void Publish(Shard& shard);
+    Shard* GetOrCreateShards()
+    {
+        if (Shard* shards = m_Shards.load(std::memory_order_acquire))
+            return shards;
+        return CreateShards();
+    }
+    Shard* CreateShards();
+    // Plain stores under the shard's lock: the hot path takes no further atomic read-modify-write.
+    static void Publish(Shard& shard)
+    {
+        size_t bytes = shard.bitmap.GetTableBytes();
+        if (shard.tableBytes.load(std::memory_order_relaxed) != bytes)
+            shard.tableBytes.store(bytes, std::memory_order_relaxed);
+        shard.count.store(shard.bitmap.GetCount(), std::memory_order_relaxed);
+    }
 
     enum { kShardBlockSize = kShardCount * sizeof(Shard) + alignof(Shard) };
 

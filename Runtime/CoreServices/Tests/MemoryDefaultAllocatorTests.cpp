@@ -250,6 +250,29 @@ TEST(AddressBitmap, FreeingTheLastBlockOfALeafReleasesTheLeaf)
     EXPECT_EQ(withLeaf - sizeof(AddressBitmap::Leaf), bitmap.GetTableBytes());
 }
 
+TEST(AddressBitmap, AReleasedLeafServesAnotherStretchOfAddressesClear)
+{
+    AddressBitmap bitmap;
+    const void* a = reinterpret_cast<const void*>(uintptr_t(0x5555'0000'1000));
+    const void* aNeighbour = reinterpret_cast<const void*>(uintptr_t(0x5555'0000'1030));
+    // Another leaf's stretch, at the same offsets within it.
+    const void* b = reinterpret_cast<const void*>(uintptr_t(0x5555'0004'1000));
+    const void* bNeighbour = reinterpret_cast<const void*>(uintptr_t(0x5555'0004'1030));
+    ASSERT_TRUE(bitmap.Set(a));
+    ASSERT_TRUE(bitmap.Set(aNeighbour));
+    size_t oneLeaf = bitmap.GetTableBytes();
+    bitmap.Clear(a);
+    bitmap.Clear(aNeighbour);
+    ASSERT_TRUE(bitmap.Set(b));
+    EXPECT_TRUE(bitmap.Test(b));
+    EXPECT_FALSE(bitmap.Test(bNeighbour));
+    EXPECT_FALSE(bitmap.Test(a));
+    EXPECT_EQ(1u, bitmap.GetCount());
+    EXPECT_EQ(oneLeaf + sizeof(AddressBitmap::ThirdLevel), bitmap.GetTableBytes());
+    EXPECT_TRUE(bitmap.Clear(b));
+    EXPECT_FALSE(bitmap.Clear(bNeighbour));
+}
+
 TEST(AddressBitmap, RegionsAreNotLimitedToFive)
 {
     AddressBitmap bitmap;
