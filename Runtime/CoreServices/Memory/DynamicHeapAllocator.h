@@ -1,26 +1,47 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/AllocationHeader.h"
 #include "Runtime/CoreServices/Memory/BaseAllocator.h"
 #include "Runtime/CoreServices/Memory/LowLevelAllocator.h"
+#include "Runtime/CoreServices/Memory/OwnerBiasedLock.h"
 #include "Runtime/CoreServices/Memory/TlsfHeap.h"
 #include "Runtime/CoreServices/Threads/SpinLock.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
 
+// Hands out the heap part each thread allocates in: round robin, fixed for the thread's life.
+inline std::atomic<uint32_t> g_DynamicHeapNextPart{0};
+inline thread_local uint32_t t_DynamicHeapPart = UINT32_MAX;
+
 // A pool heap: requests are carved out of large system blocks ("pools") by a TLSF heap each;
 // requests too large for a pool get a system block of their own. Requests whose rounded size
-// is below the split size use the first pool list, others the second. With the locking flag
-// every operation takes the allocator's spin lock and any thread may call it; the lock is held only
-// for the pool and list work, never across a copy, a system block of a large request or a log line,
-// and no locked step calls back into the allocator (the lock is not recursive).
+// is below the split size use the first pool list, others the second.
+//
+// With the locking flag any thread may call it. The heap is then split into kPartCount parts,
+// each with its own two pool lists, counters and lock: a thread allocates in its own part (or,
+// when another thread holds that one, in the first free one after it), so threads do not meet
+// on one lock. A block is freed into the part whose pool holds it: the calling thread's part is
+// searched first, then a sorted table of every pool's address range. A thread that keeps to its
+// part takes its lock without an atomic instruction (OwnerBiasedLock). Locks are held only for
+// pool and list work, never across a copy, a large request's system block or a log line, and no
+// locked step calls back into the allocator. Without the locking flag one part serves everything.
+//
+// Counters are exact whenever no call runs: each part counts its own blocks and pool bytes, large
+// blocks count under their own lock. The peak is the highest total a thread saw after an
+// allocation: the shared total plus what its part has not yet moved into it (parts move their
+// bytes in steps of kPublishBytes). That is exact while one part at a time changes; with several
+// threads it is off by at most (parts - 1) x kPublishBytes.
 template<class LowLevel = LowLevelAllocator>
 class DynamicHeapAllocator : public BaseAllocator
 {
 public:
+    enum { kPartCount = 8 };
+    static const int64_t kPublishBytes = 16 * 1024;
+
     DynamicHeapAllocator(size_t poolSize, size_t splitSize, bool useLocking, const char* name)
         : BaseAllocator(name), m_SplitSize(splitSize), m_UseLocking(useLocking), m_PoolSize(poolSize)
     {
@@ -28,18 +49,22 @@ public:
 
     ~DynamicHeapAllocator() override
     {
-        SpinLockScope lock(m_Lock);
-        for (PoolList* list : {&m_SmallPools, &m_LargePools})
+        for (Part& part : m_Parts)
         {
-            while (list->head != nullptr)
+            PartLock lock(*this, part);
+            for (PoolList* list : {&part.smallPools, &part.largePools})
             {
-                Pool* pool = list->head;
-                Unlink(*list, pool);
-                pool->heap->Destroy();
-                LowLevel::Free(pool->memory, pool->size);
-                LowLevel::Free(pool, sizeof(Pool));
+                while (list->head != nullptr)
+                {
+                    Pool* pool = list->head;
+                    Unlink(*list, pool);
+                    pool->heap->Destroy();
+                    LowLevel::Free(pool->memory, pool->size);
+                    LowLevel::Free(pool, sizeof(Pool));
+                }
             }
         }
+        LowLevel::Free(m_Directory, m_DirectoryCapacity * sizeof(Pool*));
         while (m_LargeBlocks != nullptr)
         {
             LargeBlock* block = m_LargeBlocks;
@@ -70,10 +95,20 @@ public:
         size_t rawSize;
         if (!AllocationHeader::GetRawSize(size, alignment, rawSize))
             return nullptr;
-        size_t rounded = GetRoundedSize(size, alignment);
+        // A request of a pool's size or more never goes to a pool.
+        if (size < m_PoolSize)
         {
-            OptionalLock lock(*this, m_UseLocking);
-            if (void* ptr = AllocateInPools(size, rounded, alignment))
+            size_t rounded = GetRoundedSize(size, alignment);
+            PartLock lock(*this);
+            Part& part = lock.GetPart();
+            PoolList& list = ListFor(part, rounded);
+            // Most requests fit in the front pool; the rest of the search stays out of line.
+            if (list.head != nullptr)
+            {
+                if (void* ptr = AllocateInPool(part, list.head, rounded, alignment))
+                    return ptr;
+            }
+            if (void* ptr = AllocateInOtherPools(part, list, size, rounded, alignment))
                 return ptr;
         }
         return AllocateLargeBlock(size, alignment, rawSize);
@@ -92,26 +127,33 @@ public:
         size_t rawSize;
         if (!AllocationHeader::GetRawSize(size, alignment, rawSize))
             return nullptr;
+        size_t rounded = GetRoundedSize(size, alignment);
         size_t oldSize;
+        bool inOwnPart;
         {
-            OptionalLock lock(*this, m_UseLocking);
-            if (Pool* pool = FindPool(ptr))
+            PartLock lock(*this, m_Parts[GetOwnPartIndex()]);
+            Pool* pool = FindPoolInPart(lock.GetPart(), ptr);
+            inOwnPart = pool != nullptr;
+            if (inOwnPart)
             {
-                oldSize = TlsfHeap::GetBlockSize(ptr);
-                if (void* resized = pool->heap->ReallocateAligned(ptr, alignment, GetRoundedSize(size, alignment)))
-                {
-                    m_UsedBytes += TlsfHeap::GetBlockSize(resized);
-                    m_UsedBytes -= oldSize;
-                    m_PeakUsedBytes = std::max(m_PeakUsedBytes, m_UsedBytes);
+                if (void* resized = ResizeInPool(lock.GetPart(), pool, ptr, rounded, alignment, oldSize))
                     return resized;
-                }
+            }
+        }
+        if (!inOwnPart)
+        {
+            if (Pool* pool = m_UseLocking ? FindPoolInDirectory(ptr, true) : nullptr)
+            {
+                PartLock lock(*this, *pool->part);
+                if (void* resized = ResizeInPool(*pool->part, pool, ptr, rounded, alignment, oldSize))
+                    return resized;
             }
             else
             {
                 oldSize = AllocationHeader::GetSize(ptr);
             }
         }
-        // The caller owns the block, so it stays put while the move takes the lock afresh.
+        // The caller owns the block, so it stays put while the move takes the locks afresh.
         void* moved = Allocate(size, alignment);
         if (moved == nullptr)
             return nullptr;
@@ -126,46 +168,33 @@ public:
     {
         if (ptr == nullptr)
             return true;
-        LargeBlock* unlinked = nullptr;
         {
-            OptionalLock lock(*this, m_UseLocking);
-            for (PoolList* list : {&m_SmallPools, &m_LargePools})
+            PartLock lock(*this, m_Parts[GetOwnPartIndex()]);
+            if (Pool* pool = FindPoolInPart(lock.GetPart(), ptr))
             {
-                for (Pool* pool = list->head; pool != nullptr; pool = pool->next)
-                {
-                    if (!PoolContains(pool, ptr))
-                        continue;
-                    m_UsedBytes -= TlsfHeap::GetBlockSize(ptr);
-                    m_AllocationCount--;
-                    pool->heap->Free(ptr);
-                    if (--pool->liveAllocations == 0)
-                        ReleasePool(*list, pool);
-                    return true;
-                }
-            }
-            LargeBlock** link = &m_LargeBlocks;
-            for (LargeBlock* block = m_LargeBlocks; block != nullptr; link = &block->next, block = block->next)
-            {
-                if (block->user != ptr)
-                    continue;
-                *link = block->next;
-                UnregisterUsed(block->size, block->rawSize - block->size, block->size);
-                unlinked = block;
-                break;
+                FreeInPool(lock.GetPart(), pool, ptr);
+                return true;
             }
         }
-        if (unlinked == nullptr)
-            return false;
-        LowLevel::Free(unlinked->raw, unlinked->rawSize);
-        LowLevel::Free(unlinked, sizeof(LargeBlock));
-        return true;
+        // Without locking every pool is in the one part searched above.
+        if (m_UseLocking)
+        {
+            if (Pool* pool = FindPoolInDirectory(ptr, true))
+            {
+                PartLock lock(*this, *pool->part);
+                FreeInPool(*pool->part, pool, ptr);
+                return true;
+            }
+        }
+        return FreeLargeBlock(ptr);
     }
 
     bool Contains(const void* ptr) const override
     {
-        OptionalLock lock(*this, m_UseLocking || !Thread::CurrentThreadIsMainThread());
-        if (FindPool(ptr) != nullptr)
+        bool lock = m_UseLocking || !Thread::CurrentThreadIsMainThread();
+        if (FindPoolInDirectory(ptr, lock) != nullptr)
             return true;
+        OptionalSpinLock largeLock(m_LargeLock, lock);
         for (LargeBlock* block = m_LargeBlocks; block != nullptr; block = block->next)
         {
             if (block->user == ptr)
@@ -176,28 +205,63 @@ public:
 
     size_t GetPtrSize(const void* ptr) const override
     {
-        OptionalLock lock(*this, m_UseLocking || !Thread::CurrentThreadIsMainThread());
-        if (FindPool(ptr) != nullptr)
+        if (Pool* pool = FindPoolInDirectory(ptr, m_UseLocking || !Thread::CurrentThreadIsMainThread()))
+        {
+            PartLock lock(*this, *pool->part);
             return TlsfHeap::GetBlockSize(ptr);
+        }
         return AllocationHeader::GetSize(ptr);
     }
 
     bool CheckIntegrity() override
     {
-        SpinLockScope lock(m_Lock);
         bool sound = true;
-        for (const PoolList* list : {&m_SmallPools, &m_LargePools})
+        for (Part& part : m_Parts)
         {
-            for (Pool* pool = list->head; pool != nullptr; pool = pool->next)
+            PartLock lock(*this, part);
+            for (const PoolList* list : {&part.smallPools, &part.largePools})
             {
-                sound = pool->heap->Check() && sound;
-                sound = pool->heap->Walk(pool->size, [](void*, size_t, bool, void*) {}, nullptr) && sound;
+                for (Pool* pool = list->head; pool != nullptr; pool = pool->next)
+                {
+                    sound = pool->heap->Check() && sound;
+                    sound = pool->heap->Walk(pool->size, [](void*, size_t, bool, void*) {}, nullptr) && sound;
+                }
             }
         }
         return sound;
     }
 
+    size_t GetAllocatedMemorySize() const override
+    {
+        size_t used = m_LargeUsed.load(std::memory_order_relaxed);
+        for (const Part& part : m_Parts)
+            used += part.used.load(std::memory_order_relaxed);
+        return used;
+    }
+
+    size_t GetReservedMemorySize() const override
+    {
+        size_t reserved = m_LargeUsed.load(std::memory_order_relaxed);
+        for (const Part& part : m_Parts)
+            reserved += part.reserved.load(std::memory_order_relaxed);
+        return reserved;
+    }
+
+    uint32_t GetNumberOfAllocations() const override
+    {
+        uint32_t count = m_LargeCount.load(std::memory_order_relaxed);
+        for (const Part& part : m_Parts)
+            count += part.count.load(std::memory_order_relaxed);
+        return count;
+    }
+
+    size_t GetPeakAllocatedMemorySize() const override { return m_Peak.load(std::memory_order_relaxed); }
+    size_t GetAllocatorOverheadSize() const override { return m_LargeOverhead.load(std::memory_order_relaxed); }
+
 private:
+    struct Part;
+    struct PoolList;
+
     struct Pool
     {
         Pool* previous;
@@ -206,12 +270,28 @@ private:
         void* memory;
         uint32_t size;
         uint32_t liveAllocations;
+        Part* part;
+        PoolList* list;
     };
 
     struct PoolList
     {
         Pool* head = nullptr;
         Pool* tail = nullptr;
+    };
+
+    // Each on lines of its own, so threads in different parts do not share cache lines. The
+    // counters are written only under the part's lock and read by the statistics from any thread.
+    struct alignas(64) Part
+    {
+        OwnerBiasedLock lock;
+        PoolList smallPools;
+        PoolList largePools;
+        std::atomic<uint32_t> count{0};
+        std::atomic<size_t> used{0};
+        std::atomic<size_t> reserved{0};
+        // Used bytes not yet moved into the shared total (negative after frees).
+        std::atomic<int64_t> unpublished{0};
     };
 
     struct LargeBlock
@@ -223,25 +303,77 @@ private:
         size_t size;
     };
 
-    class OptionalLock
+    // Holds a part's lock for a scope; takes nothing without the locking flag.
+    class PartLock
     {
     public:
-        OptionalLock(const DynamicHeapAllocator& allocator, bool lock) : m_Lock(lock ? &allocator.m_Lock : nullptr)
+        PartLock(const DynamicHeapAllocator& heap, Part& part) : m_Part(&part), m_Locked(heap.m_UseLocking)
+        {
+            if (m_Locked)
+                m_Mode = part.lock.Lock();
+        }
+        // The calling thread's part, or when another thread holds it, the first free one after it.
+        explicit PartLock(DynamicHeapAllocator& heap) : m_Locked(heap.m_UseLocking)
+        {
+            uint32_t own = heap.GetOwnPartIndex();
+            m_Part = &heap.m_Parts[own];
+            if (!m_Locked || m_Part->lock.TryLock(m_Mode))
+                return;
+            for (uint32_t i = 1; i < kPartCount; ++i)
+            {
+                Part& other = heap.m_Parts[(own + i) % kPartCount];
+                if (other.lock.TryLock(m_Mode))
+                {
+                    m_Part = &other;
+                    return;
+                }
+            }
+            m_Mode = m_Part->lock.Lock();
+        }
+        ~PartLock()
+        {
+            if (m_Locked)
+                m_Part->lock.Unlock(m_Mode);
+        }
+        PartLock(const PartLock&) = delete;
+        PartLock& operator=(const PartLock&) = delete;
+
+        Part& GetPart() const { return *m_Part; }
+
+    private:
+        Part* m_Part;
+        bool m_Locked;
+        OwnerBiasedLock::Mode m_Mode = OwnerBiasedLock::kShared;
+    };
+
+    class OptionalSpinLock
+    {
+    public:
+        OptionalSpinLock(SpinLock& lock, bool take) : m_Lock(take ? &lock : nullptr)
         {
             if (m_Lock != nullptr)
                 m_Lock->Lock();
         }
-        ~OptionalLock()
+        ~OptionalSpinLock()
         {
             if (m_Lock != nullptr)
                 m_Lock->Unlock();
         }
-        OptionalLock(const OptionalLock&) = delete;
-        OptionalLock& operator=(const OptionalLock&) = delete;
+        OptionalSpinLock(const OptionalSpinLock&) = delete;
+        OptionalSpinLock& operator=(const OptionalSpinLock&) = delete;
 
     private:
         SpinLock* m_Lock;
     };
+
+    uint32_t GetOwnPartIndex() const
+    {
+        if (!m_UseLocking)
+            return 0;
+        if (t_DynamicHeapPart == UINT32_MAX)
+            t_DynamicHeapPart = g_DynamicHeapNextPart.fetch_add(1, std::memory_order_relaxed) % kPartCount;
+        return t_DynamicHeapPart;
+    }
 
     static bool PoolContains(const Pool* pool, const void* ptr)
     {
@@ -250,17 +382,72 @@ private:
         return bytes >= memory && bytes < memory + pool->size;
     }
 
-    Pool* FindPool(const void* ptr) const
+    static Pool* FindPoolInList(Pool* pool, const void* ptr)
     {
-        for (const PoolList* list : {&m_SmallPools, &m_LargePools})
+        for (; pool != nullptr; pool = pool->next)
         {
-            for (Pool* pool = list->head; pool != nullptr; pool = pool->next)
-            {
-                if (PoolContains(pool, ptr))
-                    return pool;
-            }
+            if (PoolContains(pool, ptr))
+                return pool;
         }
         return nullptr;
+    }
+
+    static Pool* FindPoolInPart(const Part& part, const void* ptr)
+    {
+        if (Pool* pool = FindPoolInList(part.largePools.head, ptr))
+            return pool;
+        return FindPoolInList(part.smallPools.head, ptr);
+    }
+
+    // The pool whose memory holds the pointer, from the table of all pools sorted by address. The
+    // record stays valid after the lock while the caller owns a block in it.
+    Pool* FindPoolInDirectory(const void* ptr, bool lock) const
+    {
+        OptionalSpinLock directoryLock(m_DirectoryLock, lock);
+        Pool** end = m_Directory + m_DirectoryCount;
+        Pool** after = std::upper_bound(m_Directory, end, ptr, [](const void* value, const Pool* pool) {
+            return static_cast<const char*>(value) < static_cast<const char*>(pool->memory);
+        });
+        if (after == m_Directory || !PoolContains(after[-1], ptr))
+            return nullptr;
+        return after[-1];
+    }
+
+    Pool** DirectorySlot(const Pool* pool)
+    {
+        return std::lower_bound(m_Directory, m_Directory + m_DirectoryCount, pool, [](const Pool* entry, const Pool* value) {
+            return static_cast<const char*>(entry->memory) < static_cast<const char*>(value->memory);
+        });
+    }
+
+    bool AddToDirectory(Pool* pool)
+    {
+        OptionalSpinLock lock(m_DirectoryLock, m_UseLocking);
+        if (m_DirectoryCount == m_DirectoryCapacity)
+        {
+            size_t capacity = std::max<size_t>(16, m_DirectoryCapacity * 2);
+            Pool** grown = static_cast<Pool**>(LowLevel::Malloc(capacity * sizeof(Pool*)));
+            if (grown == nullptr)
+                return false;
+            if (m_DirectoryCount != 0)
+                memcpy(grown, m_Directory, m_DirectoryCount * sizeof(Pool*));
+            LowLevel::Free(m_Directory, m_DirectoryCapacity * sizeof(Pool*));
+            m_Directory = grown;
+            m_DirectoryCapacity = capacity;
+        }
+        Pool** slot = DirectorySlot(pool);
+        memmove(slot + 1, slot, size_t(m_Directory + m_DirectoryCount - slot) * sizeof(Pool*));
+        *slot = pool;
+        m_DirectoryCount++;
+        return true;
+    }
+
+    void RemoveFromDirectory(Pool* pool)
+    {
+        OptionalSpinLock lock(m_DirectoryLock, m_UseLocking);
+        Pool** slot = DirectorySlot(pool);
+        memmove(slot, slot + 1, size_t(m_Directory + m_DirectoryCount - slot - 1) * sizeof(Pool*));
+        m_DirectoryCount--;
     }
 
     static void Unlink(PoolList& list, Pool* pool)
@@ -278,22 +465,55 @@ private:
         list.head = pool;
     }
 
-    // The pool part of a request, under the lock: the front pool, then (for a small request) every
-    // pool from the oldest, then a new pool. Null sends the request to a system block of its own.
-    void* AllocateInPools(size_t size, size_t rounded, size_t alignment)
-    {
-        PoolList& list = m_SplitSize > rounded ? m_SmallPools : m_LargePools;
+    PoolList& ListFor(Part& part, size_t rounded) const { return m_SplitSize > rounded ? part.smallPools : part.largePools; }
 
-        if (size < m_PoolSize && list.head != nullptr)
+    // Counter updates under the part's lock: plain loads and stores, read racily by the statistics.
+    template<class T, class U>
+    static void Add(std::atomic<T>& counter, U delta)
+    {
+        counter.store(T(counter.load(std::memory_order_relaxed) + T(delta)), std::memory_order_relaxed);
+    }
+
+    void RaisePeak(int64_t total)
+    {
+        size_t seen = total > 0 ? size_t(total) : 0;
+        size_t peak = m_Peak.load(std::memory_order_relaxed);
+        while (seen > peak && !m_Peak.compare_exchange_weak(peak, seen, std::memory_order_relaxed))
         {
-            if (void* ptr = AllocateInPool(list.head, rounded, alignment))
-                return ptr;
         }
+    }
+
+    // Used bytes of a part change by `delta`; they reach the shared total once they add up to a
+    // step either way, so parts meet there once per step, not once per call.
+    void CountUsed(Part& part, int64_t delta)
+    {
+        Add(part.used, delta);
+        int64_t pending = part.unpublished.load(std::memory_order_relaxed) + delta;
+        int64_t total;
+        if (pending >= kPublishBytes || pending <= -kPublishBytes)
+        {
+            total = m_Published.fetch_add(pending, std::memory_order_relaxed) + pending;
+            pending = 0;
+        }
+        else
+        {
+            total = m_Published.load(std::memory_order_relaxed) + pending;
+        }
+        part.unpublished.store(pending, std::memory_order_relaxed);
+        if (delta > 0)
+            RaisePeak(total);
+    }
+
+    // The rest of a request's pool search under the part's lock, after the front pool refused it:
+    // (for a small request) every pool from the oldest, then a new pool. Null sends the request to
+    // a system block of its own.
+    __attribute__((noinline)) void* AllocateInOtherPools(Part& part, PoolList& list, size_t size, size_t rounded, size_t alignment)
+    {
         if (size < m_PoolSize / 4)
         {
             for (Pool* pool = list.tail; pool != nullptr; pool = pool->previous)
             {
-                if (void* ptr = AllocateInPool(pool, rounded, alignment))
+                if (void* ptr = AllocateInPool(part, pool, rounded, alignment))
                 {
                     Unlink(list, pool);
                     PushFront(list, pool);
@@ -303,30 +523,48 @@ private:
         }
         if (size < m_PoolSize / 2)
         {
-            if (Pool* pool = CreatePool(list, size))
+            if (Pool* pool = CreatePool(part, list, size))
             {
-                if (void* ptr = AllocateInPool(pool, rounded, alignment))
+                if (void* ptr = AllocateInPool(part, pool, rounded, alignment))
                     return ptr;
-                ReleasePool(list, pool);
+                ReleasePool(part, list, pool);
             }
         }
         return nullptr;
     }
 
-    void* AllocateInPool(Pool* pool, size_t rounded, size_t alignment)
+    __attribute__((always_inline)) void* AllocateInPool(Part& part, Pool* pool, size_t rounded, size_t alignment)
     {
         void* ptr = pool->heap->AllocateAligned(alignment, rounded);
         if (ptr == nullptr)
             return nullptr;
         pool->liveAllocations++;
-        m_AllocationCount++;
-        m_UsedBytes += TlsfHeap::GetBlockSize(ptr);
-        m_PeakUsedBytes = std::max(m_PeakUsedBytes, m_UsedBytes);
+        Add(part.count, 1);
+        CountUsed(part, int64_t(TlsfHeap::GetBlockSize(ptr)));
         return ptr;
     }
 
+    void FreeInPool(Part& part, Pool* pool, void* ptr)
+    {
+        CountUsed(part, -int64_t(TlsfHeap::GetBlockSize(ptr)));
+        Add(part.count, -1);
+        pool->heap->Free(ptr);
+        if (--pool->liveAllocations == 0)
+            ReleasePool(part, *pool->list, pool);
+    }
+
+    // Under the part's lock. Null when the pool cannot resize the block; `oldSize` is set either way.
+    void* ResizeInPool(Part& part, Pool* pool, void* ptr, size_t rounded, size_t alignment, size_t& oldSize)
+    {
+        oldSize = TlsfHeap::GetBlockSize(ptr);
+        void* resized = pool->heap->ReallocateAligned(ptr, alignment, rounded);
+        if (resized != nullptr)
+            CountUsed(part, int64_t(TlsfHeap::GetBlockSize(resized)) - int64_t(oldSize));
+        return resized;
+    }
+
     // A refused pool is retried at half the size while it stays above twice the request.
-    Pool* CreatePool(PoolList& list, size_t size)
+    Pool* CreatePool(Part& part, PoolList& list, size_t size)
     {
         size_t poolBytes = m_PoolSize;
         void* memory = LowLevel::Malloc(poolBytes);
@@ -339,27 +577,36 @@ private:
             return nullptr;
         TlsfHeap* heap = TlsfHeap::Create(memory, poolBytes);
         Pool* pool = heap != nullptr ? static_cast<Pool*>(LowLevel::Malloc(sizeof(Pool))) : nullptr;
+        if (pool != nullptr)
+        {
+            *pool = Pool{nullptr, nullptr, heap, memory, uint32_t(poolBytes), 0, &part, &list};
+            if (!AddToDirectory(pool))
+            {
+                LowLevel::Free(pool, sizeof(Pool));
+                pool = nullptr;
+            }
+        }
         if (pool == nullptr)
         {
             LowLevel::Free(memory, poolBytes);
             return nullptr;
         }
-        *pool = Pool{nullptr, nullptr, heap, memory, uint32_t(poolBytes), 0};
-        m_ReservedBytes += poolBytes;
+        Add(part.reserved, poolBytes);
         PushFront(list, pool);
         return pool;
     }
 
-    void ReleasePool(PoolList& list, Pool* pool)
+    void ReleasePool(Part& part, PoolList& list, Pool* pool)
     {
         Unlink(list, pool);
+        RemoveFromDirectory(pool);
         pool->heap->Destroy();
-        m_ReservedBytes -= pool->size;
+        Add(part.reserved, -int64_t(pool->size));
         LowLevel::Free(pool->memory, pool->size);
         LowLevel::Free(pool, sizeof(Pool));
     }
 
-    // Runs outside the lock: only linking the block and counting it take it.
+    // Runs outside the parts' locks: only linking the block and counting it take the large-block lock.
     void* AllocateLargeBlock(size_t size, size_t alignment, size_t rawSize)
     {
         LargeBlock* block = static_cast<LargeBlock*>(LowLevel::Malloc(sizeof(LargeBlock)));
@@ -371,19 +618,65 @@ private:
             return nullptr;
         }
         void* user = AllocationHeader::Write(raw, size, alignment);
-        OptionalLock lock(*this, m_UseLocking);
-        *block = LargeBlock{m_LargeBlocks, raw, user, rawSize, size};
-        m_LargeBlocks = block;
-        RegisterUsed(size, rawSize - size, size);
+        int64_t total;
+        {
+            OptionalSpinLock lock(m_LargeLock, m_UseLocking);
+            *block = LargeBlock{m_LargeBlocks, raw, user, rawSize, size};
+            m_LargeBlocks = block;
+            Add(m_LargeCount, 1);
+            Add(m_LargeUsed, size);
+            Add(m_LargeOverhead, rawSize - size);
+            total = m_Published.fetch_add(int64_t(size), std::memory_order_relaxed) + int64_t(size);
+        }
+        for (const Part& part : m_Parts)
+            total += part.unpublished.load(std::memory_order_relaxed);
+        RaisePeak(total);
         return user;
     }
 
+    bool FreeLargeBlock(void* ptr)
+    {
+        LargeBlock* unlinked = nullptr;
+        {
+            OptionalSpinLock lock(m_LargeLock, m_UseLocking);
+            LargeBlock** link = &m_LargeBlocks;
+            for (LargeBlock* block = m_LargeBlocks; block != nullptr; link = &block->next, block = block->next)
+            {
+                if (block->user != ptr)
+                    continue;
+                *link = block->next;
+                Add(m_LargeCount, -1);
+                Add(m_LargeUsed, -int64_t(block->size));
+                Add(m_LargeOverhead, -int64_t(block->rawSize - block->size));
+                m_Published.fetch_sub(int64_t(block->size), std::memory_order_relaxed);
+                unlinked = block;
+                break;
+            }
+        }
+        if (unlinked == nullptr)
+            return false;
+        LowLevel::Free(unlinked->raw, unlinked->rawSize);
+        LowLevel::Free(unlinked, sizeof(LargeBlock));
+        return true;
+    }
+
     size_t m_SplitSize;
-    PoolList m_SmallPools;
-    PoolList m_LargePools;
-    // On a line of its own, so waiters spinning on it do not take the holder's pool and counter lines.
-    alignas(64) mutable SpinLock m_Lock;
     bool m_UseLocking;
     size_t m_PoolSize;
+    mutable Part m_Parts[kPartCount];
+
+    // Every pool of every part, sorted by address, for frees from other threads and Contains.
+    alignas(64) mutable SpinLock m_DirectoryLock;
+    Pool** m_Directory = nullptr;
+    size_t m_DirectoryCount = 0;
+    size_t m_DirectoryCapacity = 0;
+
+    alignas(64) mutable SpinLock m_LargeLock;
     LargeBlock* m_LargeBlocks = nullptr;
+    std::atomic<uint32_t> m_LargeCount{0};
+    std::atomic<size_t> m_LargeUsed{0};
+    std::atomic<size_t> m_LargeOverhead{0};
+
+    alignas(64) std::atomic<int64_t> m_Published{0};
+    alignas(64) std::atomic<size_t> m_Peak{0};
 };

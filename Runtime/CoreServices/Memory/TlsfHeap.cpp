@@ -13,8 +13,8 @@ namespace
 {
 using Block = TlsfHeap::BlockHeader;
 
-const size_t kFreeBit = 1;
-const size_t kPrevFreeBit = 2;
+const size_t kFreeBit = TlsfHeap::kFreeBit;
+const size_t kPrevFreeBit = TlsfHeap::kPrevFreeBit;
 // The visible overhead of a used block: its size word (the previous-block link lives in the
 // previous block's tail).
 const size_t kBlockOverhead = sizeof(size_t);
@@ -22,65 +22,65 @@ const size_t kBlockStartOffset = offsetof(Block, size) + sizeof(size_t);
 const size_t kBlockSizeMin = sizeof(Block) - sizeof(Block*);
 const size_t kBlockSizeMax = size_t(1) << TlsfHeap::kFlIndexMax;
 
-int FindLastSet(size_t value)
+ZOLVA_TLSF_HOT int FindLastSet(size_t value)
 {
     return value == 0 ? -1 : 63 - __builtin_clzll(value);
 }
 
-int FindFirstSet(uint32_t value)
+ZOLVA_TLSF_HOT int FindFirstSet(uint32_t value)
 {
     return value == 0 ? -1 : __builtin_ctz(value);
 }
 
-size_t BlockSize(const Block* block) { return block->size & ~(kFreeBit | kPrevFreeBit); }
-void SetBlockSize(Block* block, size_t size) { block->size = size | (block->size & (kFreeBit | kPrevFreeBit)); }
-bool IsLast(const Block* block) { return BlockSize(block) == 0; }
-bool IsFree(const Block* block) { return (block->size & kFreeBit) != 0; }
-void SetFree(Block* block) { block->size |= kFreeBit; }
-void SetUsed(Block* block) { block->size &= ~kFreeBit; }
-bool IsPrevFree(const Block* block) { return (block->size & kPrevFreeBit) != 0; }
-void SetPrevFree(Block* block) { block->size |= kPrevFreeBit; }
-void SetPrevUsed(Block* block) { block->size &= ~kPrevFreeBit; }
+ZOLVA_TLSF_HOT size_t BlockSize(const Block* block) { return block->size & ~(kFreeBit | kPrevFreeBit); }
+ZOLVA_TLSF_HOT void SetBlockSize(Block* block, size_t size) { block->size = size | (block->size & (kFreeBit | kPrevFreeBit)); }
+ZOLVA_TLSF_HOT bool IsLast(const Block* block) { return BlockSize(block) == 0; }
+ZOLVA_TLSF_HOT bool IsFree(const Block* block) { return (block->size & kFreeBit) != 0; }
+ZOLVA_TLSF_HOT void SetFree(Block* block) { block->size |= kFreeBit; }
+ZOLVA_TLSF_HOT void SetUsed(Block* block) { block->size &= ~kFreeBit; }
+ZOLVA_TLSF_HOT bool IsPrevFree(const Block* block) { return (block->size & kPrevFreeBit) != 0; }
+ZOLVA_TLSF_HOT void SetPrevFree(Block* block) { block->size |= kPrevFreeBit; }
+ZOLVA_TLSF_HOT void SetPrevUsed(Block* block) { block->size &= ~kPrevFreeBit; }
 
-Block* FromPointer(const void* ptr)
+ZOLVA_TLSF_HOT Block* FromPointer(const void* ptr)
 {
     return reinterpret_cast<Block*>(const_cast<char*>(static_cast<const char*>(ptr)) - kBlockStartOffset);
 }
-void* ToPointer(const Block* block)
+ZOLVA_TLSF_HOT void* ToPointer(const Block* block)
 {
     return const_cast<char*>(reinterpret_cast<const char*>(block)) + kBlockStartOffset;
 }
-Block* OffsetToBlock(const void* ptr, ptrdiff_t offset)
+ZOLVA_TLSF_HOT Block* OffsetToBlock(const void* ptr, ptrdiff_t offset)
 {
     return reinterpret_cast<Block*>(const_cast<char*>(static_cast<const char*>(ptr)) + offset);
 }
-Block* NextBlock(const Block* block)
+ZOLVA_TLSF_HOT Block* NextBlock(const Block* block)
 {
     return OffsetToBlock(ToPointer(block), ptrdiff_t(BlockSize(block)) - ptrdiff_t(kBlockOverhead));
 }
-Block* LinkNext(Block* block)
+ZOLVA_TLSF_HOT Block* LinkNext(Block* block)
 {
     Block* next = NextBlock(block);
     next->prevPhysical = block;
     return next;
 }
-void MarkAsFree(Block* block)
+ZOLVA_TLSF_HOT void MarkAsFree(Block* block)
 {
     Block* next = LinkNext(block);
     SetPrevFree(next);
     SetFree(block);
 }
-void MarkAsUsed(Block* block)
+ZOLVA_TLSF_HOT void MarkAsUsed(Block* block)
 {
     Block* next = NextBlock(block);
     SetPrevUsed(next);
     SetUsed(block);
 }
-bool CanSplit(const Block* block, size_t size)
+ZOLVA_TLSF_HOT bool CanSplit(const Block* block, size_t size)
 {
     return BlockSize(block) >= sizeof(Block) + size;
 }
-Block* Split(Block* block, size_t size)
+ZOLVA_TLSF_HOT Block* Split(Block* block, size_t size)
 {
     Block* remaining = OffsetToBlock(ToPointer(block), ptrdiff_t(size) - ptrdiff_t(kBlockOverhead));
     size_t remainingSize = BlockSize(block) - (size + kBlockOverhead);
@@ -89,18 +89,18 @@ Block* Split(Block* block, size_t size)
     MarkAsFree(remaining);
     return remaining;
 }
-Block* Absorb(Block* previous, Block* block)
+ZOLVA_TLSF_HOT Block* Absorb(Block* previous, Block* block)
 {
     previous->size += BlockSize(block) + kBlockOverhead;
     LinkNext(previous);
     return previous;
 }
-char* AlignPointerTo(char* ptr, size_t alignment)
+ZOLVA_TLSF_HOT char* AlignPointerTo(char* ptr, size_t alignment)
 {
     return reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(ptr) + alignment - 1) & ~(uintptr_t(alignment) - 1));
 }
 
-size_t AdjustRequestSize(size_t size, size_t alignment)
+ZOLVA_TLSF_HOT size_t AdjustRequestSize(size_t size, size_t alignment)
 {
     if (size == 0)
         return 0;
@@ -326,7 +326,7 @@ ZOLVA_TLSF_HOT void* TlsfHeap::PrepareUsed(BlockHeader* block, size_t size)
 // the block after it starts on that alignment too (its size word included) keeps a heap of
 // such blocks aligned throughout, so a free block's memory needs no leading gap: without this
 // every other request would split off a gap block and every free merge it back.
-size_t TlsfHeap::SpacedSize(size_t adjusted)
+ZOLVA_TLSF_HOT size_t TlsfHeap::SpacedSize(size_t adjusted)
 {
     const size_t alignment = 2 * kAlignSize;
     return ((adjusted + kBlockOverhead + alignment - 1) & ~(alignment - 1)) - kBlockOverhead;
@@ -422,11 +422,6 @@ void* TlsfHeap::ReallocateAligned(void* ptr, size_t alignment, size_t size)
     }
     TrimUsed(block, adjusted);
     return ptr;
-}
-
-size_t TlsfHeap::GetBlockSize(const void* ptr)
-{
-    return BlockSize(FromPointer(ptr));
 }
 
 bool TlsfHeap::Check() const

@@ -22,6 +22,8 @@ public:
         kFlIndexCount = kFlIndexMax - kFlIndexShift + 1,
         kSmallBlockSize = 1 << kFlIndexShift
     };
+    // Flag bits of a block's size word.
+    enum { kFreeBit = 1, kPrevFreeBit = 2 };
 
     struct BlockHeader
     {
@@ -45,7 +47,12 @@ public:
     // Resizes in place when the pointer already has the alignment and the block (with a free
     // follower) fits; otherwise moves. Size 0 frees; failure returns null and keeps the block.
     void* ReallocateAligned(void* ptr, size_t alignment, size_t size);
-    static size_t GetBlockSize(const void* ptr);
+    // Inline: every allocation and free of the pool heap asks it.
+    static size_t GetBlockSize(const void* ptr)
+    {
+        const BlockHeader* block = reinterpret_cast<const BlockHeader*>(static_cast<const char*>(ptr) - offsetof(BlockHeader, nextFree));
+        return block->size & ~size_t(kFreeBit | kPrevFreeBit);
+    }
 
     // Consistency of the free lists and bitmaps with the blocks; true when sound.
     bool Check() const;

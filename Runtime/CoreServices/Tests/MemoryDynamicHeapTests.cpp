@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -292,4 +294,177 @@ TEST(DynamicHeapAllocator, ThreadsSharingOneHeapKeepContentsAndExactCounters)
     EXPECT_EQ(0u, heap.GetNumberOfAllocations());
     EXPECT_EQ(0u, heap.GetAllocatedMemorySize());
     EXPECT_EQ(0u, heap.GetReservedMemorySize());
+}
+
+// One thread: every counter follows each step exactly, the peak included, through pool blocks,
+// blocks of their own and reallocations in place, within a pool and out of it.
+TEST(DynamicHeapAllocator, OneThreadKeepsEveryCounterAndThePeakExact)
+{
+    const size_t kSmallPool = 64 * 1024;
+    Heap heap(kSmallPool, 0, true, "test");
+    struct Step
+    {
+        int slot;
+        size_t size; // 0 frees the slot
+        bool reallocate;
+    };
+    // Sizes below a quarter, below half and above the pool size; growing and shrinking. A move
+    // holds both blocks for a moment, so moves happen below the peak.
+    const Step steps[] = {{0, 100, false}, {1, 20000, false}, {2, 100000, false}, {3, 5000, false}, {0, 3000, true},
+                          {3, 200, true},  {1, 0, false},     {4, 70000, false},  {4, 0, false},    {2, 50, true},
+                          {5, 30000, false}, {0, 0, false},   {6, 16, false},     {5, 0, false},    {3, 0, false},
+                          {2, 0, false},   {6, 0, false}};
+    void* slots[7] = {};
+    size_t peak = 0;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(testing::Message() << "slot " << step.slot << " size " << step.size);
+        if (step.size == 0)
+        {
+            heap.Deallocate(slots[step.slot]);
+            slots[step.slot] = nullptr;
+        }
+        else
+        {
+            slots[step.slot] = step.reallocate ? heap.Reallocate(slots[step.slot], step.size, 16) : heap.Allocate(step.size, 16);
+            ASSERT_NE(nullptr, slots[step.slot]);
+        }
+        size_t used = 0;
+        uint32_t count = 0;
+        for (void* ptr : slots)
+        {
+            if (ptr == nullptr)
+                continue;
+            EXPECT_TRUE(heap.Contains(ptr));
+            used += heap.GetPtrSize(ptr);
+            count++;
+        }
+        peak = std::max(peak, used);
+        EXPECT_EQ(used, heap.GetAllocatedMemorySize());
+        EXPECT_EQ(count, heap.GetNumberOfAllocations());
+        EXPECT_EQ(peak, heap.GetPeakAllocatedMemorySize());
+        EXPECT_TRUE(heap.CheckIntegrity());
+    }
+    EXPECT_EQ(0u, heap.GetReservedMemorySize());
+    EXPECT_EQ(0u, heap.GetAllocatorOverheadSize());
+}
+
+// Blocks made on one thread are reallocated and freed on another, so frees reach parts of the heap
+// other than the freeing thread's own, taken from threads that had been using them alone.
+TEST(DynamicHeapAllocator, BlocksFreedOnOtherThreadsLeaveExactCountersAndASoundHeap)
+{
+    const size_t kSmallPool = 64 * 1024;
+    Heap heap(kSmallPool, 0, true, "test");
+    const int kThreads = 4;
+    const int kBlocks = 300;
+    struct Block
+    {
+        unsigned char* ptr;
+        size_t size;
+        unsigned char fill;
+    };
+    std::vector<std::vector<Block>> made(kThreads);
+    std::vector<int> faults(kThreads, 0);
+    std::atomic<int> arrived{0};
+    std::atomic<bool> freeing{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&, t] {
+            std::mt19937 random(500 + t);
+            // Long enough alone in its part for the part's lock to be this thread's.
+            for (int i = 0; i < 6000; ++i)
+                heap.Deallocate(heap.Allocate(1 + random() % 256, 16));
+            for (int i = 0; i < kBlocks; ++i)
+            {
+                size_t size = 1 + random() % (i % 50 == 0 ? 100000 : 2000);
+                unsigned char fill = static_cast<unsigned char>(t * 61 + i);
+                unsigned char* ptr = static_cast<unsigned char*>(heap.Allocate(size, 16));
+                if (ptr == nullptr)
+                {
+                    faults[t]++;
+                    continue;
+                }
+                memset(ptr, fill, size);
+                made[t].push_back({ptr, size, fill});
+            }
+            arrived.fetch_add(1);
+            while (!freeing.load())
+                std::this_thread::yield();
+            for (Block& block : made[(t + 1) % kThreads])
+            {
+                faults[t] += !heap.Contains(block.ptr) || heap.GetPtrSize(block.ptr) < block.size;
+                for (size_t i = 0; i < block.size; ++i)
+                    faults[t] += block.ptr[i] != block.fill;
+                if (block.size % 3 == 0)
+                {
+                    size_t size = block.size / 2 + 1 + random() % (2 * block.size);
+                    unsigned char* moved = static_cast<unsigned char*>(heap.Reallocate(block.ptr, size, 16));
+                    if (moved == nullptr)
+                    {
+                        faults[t]++;
+                        continue;
+                    }
+                    for (size_t i = 0; i < std::min(size, block.size); ++i)
+                        faults[t] += moved[i] != block.fill;
+                    block.ptr = moved;
+                }
+                heap.Deallocate(block.ptr);
+            }
+        });
+    }
+    while (arrived.load() < kThreads)
+        std::this_thread::yield();
+
+    // Every block is live: the counters add up, whichever thread made the block.
+    size_t liveBytes = 0;
+    size_t requested = 0;
+    uint32_t liveCount = 0;
+    for (const std::vector<Block>& blocks : made)
+    {
+        for (const Block& block : blocks)
+        {
+            liveBytes += heap.GetPtrSize(block.ptr);
+            requested += block.size;
+            liveCount++;
+        }
+    }
+    EXPECT_EQ(liveCount, heap.GetNumberOfAllocations());
+    EXPECT_EQ(liveBytes, heap.GetAllocatedMemorySize());
+    EXPECT_TRUE(heap.CheckIntegrity());
+    // The peak is at least this total, short of at most what the other parts had not yet counted.
+    const size_t bound = (Heap::kPartCount - 1) * size_t(Heap::kPublishBytes);
+    EXPECT_GE(heap.GetPeakAllocatedMemorySize() + bound, liveBytes);
+
+    freeing.store(true);
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(0, faults[t]) << "thread " << t;
+    EXPECT_GE(liveBytes, requested);
+    EXPECT_EQ(0u, heap.GetNumberOfAllocations());
+    EXPECT_EQ(0u, heap.GetAllocatedMemorySize());
+    EXPECT_EQ(0u, heap.GetReservedMemorySize());
+    EXPECT_EQ(0u, heap.GetAllocatorOverheadSize());
+    EXPECT_TRUE(heap.CheckIntegrity());
+}
+
+// Without the locking flag one part holds every pool: a block is found and freed through it.
+TEST(DynamicHeapAllocator, WithoutLockingEveryPoolIsInOnePart)
+{
+    Heap heap(64 * 1024, 256, false, "test");
+    std::vector<void*> blocks;
+    for (size_t size : {10, 300, 20000, 40, 100000, 600})
+        blocks.push_back(heap.Allocate(size, 16));
+    EXPECT_EQ(2u * 64 * 1024 + 100000, heap.GetReservedMemorySize());
+    for (void* ptr : blocks)
+    {
+        EXPECT_TRUE(heap.Contains(ptr));
+        EXPECT_TRUE(heap.TryDeallocate(ptr));
+    }
+    int local = 0;
+    EXPECT_FALSE(heap.Contains(&local));
+    EXPECT_FALSE(heap.TryDeallocate(&local));
+    EXPECT_EQ(0u, heap.GetReservedMemorySize());
+    EXPECT_EQ(0u, heap.GetNumberOfAllocations());
 }

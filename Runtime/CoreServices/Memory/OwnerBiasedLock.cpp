@@ -1,0 +1,88 @@
+#include "Runtime/CoreServices/Memory/OwnerBiasedLock.h"
+
+#include <linux/membarrier.h>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "Runtime/CoreServices/Threads/SpinLock.h"
+
+namespace
+{
+long Membarrier(int command)
+{
+    return syscall(__NR_membarrier, command, 0, 0);
+}
+
+// 1 once the process is registered for expedited barriers, -1 when the kernel refuses.
+std::atomic<int> g_BarrierState{0};
+
+bool BarrierAvailable()
+{
+    int state = g_BarrierState.load(std::memory_order_acquire);
+    if (state == 0)
+    {
+        state = Membarrier(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0 ? 1 : -1;
+        g_BarrierState.store(state, std::memory_order_release);
+    }
+    return state > 0;
+}
+
+// A full barrier on every running thread of the process. Only a forked child, whose other threads
+// are gone, can find its registration lost; it registers again.
+void BarrierOnEveryThread()
+{
+    if (Membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED) != 0 && Membarrier(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0)
+        Membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED);
+}
+
+// Pauses that grow between looks, then the core is yielded, so a holder that lost its core
+// gets it back.
+template<class Busy>
+void WaitWhile(Busy busy)
+{
+    for (;;)
+    {
+        for (int backoff = 1; backoff <= 4096; backoff *= 2)
+        {
+            if (!busy())
+                return;
+            for (int i = 0; i < backoff; ++i)
+                CpuPause();
+        }
+        sched_yield();
+    }
+}
+} // namespace
+
+void OwnerBiasedLock::LockContended()
+{
+    WaitWhile([this] { return m_Locked.load(std::memory_order_relaxed) || m_Locked.exchange(true, std::memory_order_acquire); });
+}
+
+void OwnerBiasedLock::EnterShared(uintptr_t self)
+{
+    uintptr_t owner = m_Owner.load(std::memory_order_relaxed);
+    // The owner itself found the lock word taken and waited for it: it keeps its bias.
+    if (owner == self)
+        return;
+    if (owner != 0)
+    {
+        BarrierOnEveryThread();
+        WaitWhile([this] { return m_OwnerInside.load(std::memory_order_acquire); });
+        m_Owner.store(0, std::memory_order_relaxed);
+        m_Run = 0;
+    }
+    if (m_LastTaker == self)
+        m_Run++;
+    else
+    {
+        m_LastTaker = self;
+        m_Run = 1;
+    }
+    if (m_Run >= kBiasAfter && BarrierAvailable())
+    {
+        m_Owner.store(self, std::memory_order_relaxed);
+        m_Run = 0;
+    }
+}

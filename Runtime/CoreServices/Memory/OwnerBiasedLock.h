@@ -1,0 +1,89 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// A lock that one thread, its owner, takes and releases with plain stores and loads. Even an
+// uncontended atomic exchange costs as much as a small heap operation, so a heap that one thread
+// uses almost alone should not pay it twice per block.
+//
+// Every other thread takes the lock word with an atomic exchange. A thread that finds the lock
+// biased to another thread first forces a memory barrier on every running thread of the process
+// (the kernel's expedited membarrier), which makes the owner's "inside" flag visible or makes the
+// owner see the taken lock word; it then waits for the owner to leave and removes the bias. That
+// costs tens of microseconds, so the bias goes only to a thread that took the lock
+// kBiasAfter times in a row, and it is lost to the first other taker. Where the kernel offers
+// no such barrier the lock is never biased.
+class OwnerBiasedLock
+{
+public:
+    enum Mode : uint8_t { kOwner, kShared };
+    enum { kBiasAfter = 4096 };
+
+    Mode Lock()
+    {
+        uintptr_t self = CurrentThreadTag();
+        if (TryOwnerLock(self))
+            return kOwner;
+        if (m_Locked.exchange(true, std::memory_order_acquire))
+            LockContended();
+        EnterShared(self);
+        return kShared;
+    }
+
+    // Fails at once when the lock is taken or biased to another thread (taking it from the
+    // owner is slow).
+    bool TryLock(Mode& mode)
+    {
+        uintptr_t self = CurrentThreadTag();
+        if (TryOwnerLock(self))
+        {
+            mode = kOwner;
+            return true;
+        }
+        uintptr_t owner = m_Owner.load(std::memory_order_relaxed);
+        if ((owner != 0 && owner != self) || m_Locked.load(std::memory_order_relaxed) ||
+            m_Locked.exchange(true, std::memory_order_acquire))
+            return false;
+        EnterShared(self);
+        mode = kShared;
+        return true;
+    }
+
+    void Unlock(Mode mode)
+    {
+        if (mode == kOwner)
+            m_OwnerInside.store(false, std::memory_order_release);
+        else
+            m_Locked.store(false, std::memory_order_release);
+    }
+
+    // Unique among the live threads; the thread's control block address.
+    static uintptr_t CurrentThreadTag() { return reinterpret_cast<uintptr_t>(__builtin_thread_pointer()); }
+
+private:
+    bool TryOwnerLock(uintptr_t self)
+    {
+        if (m_Owner.load(std::memory_order_relaxed) != self)
+            return false;
+        m_OwnerInside.store(true, std::memory_order_relaxed);
+        // Keeps the compiler from moving the flag's store after the loads; the processor may
+        // still do so, which the other side's barrier covers.
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        // The second look at the owner catches a bias removed by a holder that has since left.
+        if (!m_Locked.load(std::memory_order_acquire) && m_Owner.load(std::memory_order_acquire) == self)
+            return true;
+        m_OwnerInside.store(false, std::memory_order_release);
+        return false;
+    }
+
+    void LockContended();
+    // Under the lock word: removes another thread's bias, or counts this thread's run of takes.
+    void EnterShared(uintptr_t self);
+
+    std::atomic<bool> m_Locked{false};
+    std::atomic<bool> m_OwnerInside{false};
+    uint32_t m_Run = 0;
+    uintptr_t m_LastTaker = 0;
+    std::atomic<uintptr_t> m_Owner{0};
+};
