@@ -1,47 +1,32 @@
 #include "Runtime/CoreServices/Jobs/AtomicContainers.h"
 
-#include <cstring>
-
 namespace
 {
 using Head128 = unsigned __int128;
-
-inline Head128 Pack(AtomicHead head)
-{
-    Head128 value;
-    memcpy(&value, &head, sizeof(value));
-    return value;
-}
-
-inline AtomicHead Unpack(Head128 value)
-{
-    AtomicHead head;
-    memcpy(&head, &value, sizeof(head));
-    return head;
-}
-
-inline Head128* AsWord(AtomicHead* head)
-{
-    return reinterpret_cast<Head128*>(head);
-}
 }
 
 AtomicHead AtomicLoadHead(AtomicHead* head)
 {
     // A compare-and-swap with equal operands is the only lock-free 16-byte atomic read on x86-64.
-    return Unpack(__sync_val_compare_and_swap(AsWord(head), Head128(0), Head128(0)));
+    return __builtin_bit_cast(AtomicHead, __sync_val_compare_and_swap(reinterpret_cast<Head128*>(head), Head128(0), Head128(0)));
 }
 
-bool AtomicCompareExchangeHead(AtomicHead* head, AtomicHead expected, AtomicHead desired)
+bool AtomicCompareExchangeHead(AtomicHead* head, AtomicHead& expected, AtomicHead desired)
 {
-    return __sync_bool_compare_and_swap(AsWord(head), Pack(expected), Pack(desired));
+    Head128 wanted = __builtin_bit_cast(Head128, expected);
+    Head128 found = __sync_val_compare_and_swap(reinterpret_cast<Head128*>(head), wanted, __builtin_bit_cast(Head128, desired));
+    if (found == wanted)
+        return true;
+    expected = __builtin_bit_cast(AtomicHead, found);
+    return false;
 }
 
 void AtomicStoreHead(AtomicHead* head, AtomicHead value)
 {
-    AtomicHead current = AtomicLoadHead(head);
+    AtomicHead current = AtomicPeekHead(head);
     while (!AtomicCompareExchangeHead(head, current, value))
-        current = AtomicLoadHead(head);
+    {
+    }
 }
 
 AtomicStack::AtomicStack()
@@ -56,20 +41,18 @@ void AtomicStack::Push(AtomicNode* node)
 
 void AtomicStack::PushAll(AtomicNode* first, AtomicNode* last)
 {
-    AtomicHead current = AtomicLoadHead(&m_Head);
+    AtomicHead current = AtomicPeekHead(&m_Head);
     for (;;)
     {
         last->next = static_cast<AtomicNode*>(current.pointer);
-        AtomicHead desired{first, current.tag + 1};
-        if (AtomicCompareExchangeHead(&m_Head, current, desired))
+        if (AtomicCompareExchangeHead(&m_Head, current, AtomicHead{first, current.tag + 1}))
             return;
-        current = AtomicLoadHead(&m_Head);
     }
 }
 
 AtomicNode* AtomicStack::Pop()
 {
-    AtomicHead current = AtomicLoadHead(&m_Head);
+    AtomicHead current = AtomicPeekHead(&m_Head);
     for (;;)
     {
         AtomicNode* top = static_cast<AtomicNode*>(current.pointer);
@@ -77,23 +60,21 @@ AtomicNode* AtomicStack::Pop()
             return nullptr;
         // Nodes are recycled, never returned to the heap while the stack lives, so reading the
         // next word of a node another thread just took is safe; the tag rejects the stale value.
-        AtomicHead desired{top->next, current.tag + 1};
-        if (AtomicCompareExchangeHead(&m_Head, current, desired))
+        AtomicNode* next = __atomic_load_n(&top->next, __ATOMIC_RELAXED);
+        if (AtomicCompareExchangeHead(&m_Head, current, AtomicHead{next, current.tag + 1}))
             return top;
-        current = AtomicLoadHead(&m_Head);
     }
 }
 
 AtomicNode* AtomicStack::PopAll()
 {
-    AtomicHead current = AtomicLoadHead(&m_Head);
+    AtomicHead current = AtomicPeekHead(&m_Head);
     for (;;)
     {
         if (current.pointer == nullptr)
             return nullptr;
         if (AtomicCompareExchangeHead(&m_Head, current, AtomicHead{nullptr, current.tag + 1}))
             return static_cast<AtomicNode*>(current.pointer);
-        current = AtomicLoadHead(&m_Head);
     }
 }
 
@@ -118,7 +99,7 @@ void AtomicQueue::EnqueueAll(AtomicQueueNode* first, AtomicQueueNode* last)
 
 AtomicQueueNode* AtomicQueue::Dequeue()
 {
-    AtomicHead current = AtomicLoadHead(&m_Head);
+    AtomicHead current = AtomicPeekHead(&m_Head);
     for (;;)
     {
         AtomicQueueNode* head = static_cast<AtomicQueueNode*>(current.pointer);
@@ -133,7 +114,6 @@ AtomicQueueNode* AtomicQueue::Dequeue()
             head->data[2] = payload[2];
             return head;
         }
-        current = AtomicLoadHead(&m_Head);
     }
 }
 

@@ -27,8 +27,18 @@ struct alignas(16) AtomicHead
 
 // 128-bit atomic access to a head.
 AtomicHead AtomicLoadHead(AtomicHead* head);
-bool AtomicCompareExchangeHead(AtomicHead* head, AtomicHead expected, AtomicHead desired);
 void AtomicStoreHead(AtomicHead* head, AtomicHead value);
+
+// On failure, expected receives the head's current value.
+bool AtomicCompareExchangeHead(AtomicHead* head, AtomicHead& expected, AtomicHead desired);
+
+// Reads the two words separately, without a locked operation: the pair may be torn, so it only
+// serves as the expected value of a compare-and-swap (which rejects a torn pair) or where each
+// word is used on its own.
+inline AtomicHead AtomicPeekHead(const AtomicHead* head)
+{
+    return AtomicHead{__atomic_load_n(&head->pointer, __ATOMIC_ACQUIRE), __atomic_load_n(&head->tag, __ATOMIC_ACQUIRE)};
+}
 
 class AtomicStack
 {

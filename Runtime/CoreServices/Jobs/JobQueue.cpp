@@ -1,8 +1,12 @@
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 
 #include <algorithm>
+#include <chrono>
+#include <linux/futex.h>
 #include <new>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
@@ -14,8 +18,10 @@ namespace
 const int32_t kPendingBit = int32_t(0x80000000u);
 const int32_t kForEachBit = int32_t(0x80000000u);
 const unsigned kMaxWorkers = 128;
-// About 20 to 100 microseconds of polling, depending on the processor's pause.
-const int kWorkerSpinPolls = 2000;
+// How long a worker that ran out of work polls before it sleeps: long enough to bridge the gap
+// between the batches of a frame, short enough that an idle worker soon gives its core back.
+const std::chrono::nanoseconds kWorkerPollTime = std::chrono::microseconds(10);
+const int kPollsPerClockRead = 32;
 // A waiter whose group runs on other threads polls this long before it gives up its core.
 const int kWaiterSpinPolls = 1000;
 
@@ -26,6 +32,17 @@ JobQueue* g_JobQueue = nullptr;
 inline int32_t PeekGroupTag(const JobGroup* group)
 {
     return int32_t(__atomic_load_n(&group->head.tag, __ATOMIC_ACQUIRE));
+}
+
+void FutexWait(std::atomic<uint32_t>& word, uint32_t expected)
+{
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+}
+
+// One system call wakes up to count sleepers.
+void FutexWake(std::atomic<uint32_t>& word, uint32_t count)
+{
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, int(count), nullptr, nullptr, 0);
 }
 
 // The group's remaining jobs run on other threads: a short job ends within the polls, and the
@@ -53,7 +70,7 @@ template<class Visit>
 void ForEachJobOfGroup(JobGroup* group, Visit visit)
 {
     unsigned index = 0;
-    for (AtomicNode* job = static_cast<JobInfo*>(AtomicLoadHead(&group->head).pointer); job != nullptr; job = job->next)
+    for (AtomicNode* job = static_cast<JobInfo*>(group->head.pointer); job != nullptr; job = job->next)
         visit(static_cast<JobInfo*>(job), index++);
 }
 
@@ -71,9 +88,11 @@ JobQueue::JobQueue(unsigned workerCount, int firstProcessor, int flags, const ch
     , m_DefaultGroup(nullptr)
     , m_WorkerCount(std::min(workerCount, kMaxWorkers))
     , m_Workers(nullptr)
-    , m_WakeCounter(0)
     , m_QuitState(kRunning)
     , m_ShutDown(false)
+    , m_WakeCounter(0)
+    , m_Polling(0)
+    , m_WakeTokens(0)
 {
     AtomicQueueNode* dummy = static_cast<AtomicQueueNode*>(ZOLVA_MALLOC(kMemThread, sizeof(AtomicQueueNode)));
     dummy->data[0] = dummy->data[1] = dummy->data[2] = nullptr;
@@ -103,8 +122,8 @@ void JobQueue::Shutdown(QuitState mode)
         return;
     m_ShutDown = true;
     m_QuitState.store(mode, std::memory_order_seq_cst);
-    for (unsigned i = 0; i < m_WorkerCount; ++i)
-        m_WakeSemaphore.Signal();
+    m_WakeTokens.fetch_add(m_WorkerCount, std::memory_order_release);
+    FutexWake(m_WakeTokens, m_WorkerCount);
     for (unsigned i = 0; i < m_WorkerCount; ++i)
         m_Workers[i].WaitForExit(true);
     delete[] m_Workers;
@@ -145,7 +164,7 @@ void JobQueue::SetThreadPriority(ThreadPriority priority)
 
 int32_t JobQueue::GroupTag(JobGroup* group)
 {
-    return int32_t(AtomicLoadHead(&group->head).tag);
+    return PeekGroupTag(group);
 }
 
 JobInfo* JobQueue::AllocateJob()
@@ -193,8 +212,9 @@ JobGroup* JobQueue::CreateGroup(unsigned jobCount, const JobFence& dependency)
     group->completionData = nullptr;
     group->dependency = dependency.group;
     group->dependencyTag = dependency.tag;
-    uint64_t tag = AtomicLoadHead(&group->head).tag;
-    AtomicStoreHead(&group->head, AtomicHead{first, tag});
+    // The tag is kept and nobody swaps the head of a free group (every claim expects a first
+    // job), so publishing the first job is one store.
+    __atomic_store_n(&group->head.pointer, static_cast<void*>(first), __ATOMIC_RELEASE);
     return group;
 }
 
@@ -208,7 +228,7 @@ void JobQueue::ReleaseGroupNode(JobGroup* group)
 JobFence JobQueue::ScheduleGroup(JobGroup* group, int flags)
 {
     int32_t jobCount = group->remaining.load(std::memory_order_relaxed);
-    AtomicHead head = AtomicLoadHead(&group->head);
+    AtomicHead head = AtomicPeekHead(&group->head);
     if (jobCount == 0)
     {
         ReleaseGroupNode(group);
@@ -359,19 +379,37 @@ void* JobQueue::WorkerLoop(void* argument)
     return nullptr;
 }
 
+bool JobQueue::MayHaveWork() const
+{
+    return m_ReadyStack.MayHaveItems() || m_PendingQueue->MayHaveItems() ||
+           m_QuitState.load(std::memory_order_relaxed) == kQuitNow;
+}
+
 // A worker that ran out of work polls for a short while before it sleeps: work scheduled within
 // a few microseconds (the next job of a frame, the next batch of a loop) is taken without a sleep
 // and a wake-up on either side. The polls read without locked operations.
 bool JobQueue::SpinForWork()
 {
-    for (int poll = 0; poll < kWorkerSpinPolls; ++poll)
+    m_Polling.fetch_add(1, std::memory_order_seq_cst);
+    bool found = false;
+    const auto deadline = std::chrono::steady_clock::now() + kWorkerPollTime;
+    while (!found)
     {
-        CpuPause();
-        if (m_ReadyStack.MayHaveItems() || m_PendingQueue->MayHaveItems() ||
-            m_QuitState.load(std::memory_order_relaxed) == kQuitNow)
-            return true;
+        for (int poll = 0; poll < kPollsPerClockRead && !found; ++poll)
+        {
+            CpuPause();
+            found = MayHaveWork();
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
     }
-    return false;
+    m_Polling.fetch_sub(1, std::memory_order_seq_cst);
+    if (found)
+        return true;
+    // A scheduler that still counted this worker as polling did not wake anyone for its work:
+    // after leaving the count, look once more (pairs with the fence in WakeWorkers).
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    return MayHaveWork();
 }
 
 bool JobQueue::ExecuteReadyJob()
@@ -379,7 +417,7 @@ bool JobQueue::ExecuteReadyJob()
     JobInfo* job = static_cast<JobInfo*>(m_ReadyStack.Pop());
     if (job == nullptr)
         return false;
-    ExecuteJob(job, AtomicLoadHead(&job->group->head).tag + 1, 1);
+    ExecuteJob(job, uint64_t(PeekGroupTag(job->group)) + 1, 1);
     return true;
 }
 
@@ -390,7 +428,7 @@ bool JobQueue::ExecutePendingGroup()
         return false;
     JobGroup* group = static_cast<JobGroup*>(node->data[0]);
     group->node = node;
-    AtomicHead head = AtomicLoadHead(&group->head);
+    AtomicHead head = AtomicPeekHead(&group->head);
     if (head.pointer != nullptr)
         ClaimAndRunGroup(group, static_cast<JobInfo*>(head.pointer), head.tag, int32_t(0x80000001u));
     else
@@ -410,7 +448,8 @@ void JobQueue::DropPendingReference(JobGroup* group)
 
 int JobQueue::ClaimAndRunGroup(JobGroup* group, JobInfo* first, uint64_t tag, int32_t count)
 {
-    if (!AtomicCompareExchangeHead(&group->head, AtomicHead{first, tag}, AtomicHead{nullptr, tag + 1}))
+    AtomicHead expected{first, tag};
+    if (!AtomicCompareExchangeHead(&group->head, expected, AtomicHead{nullptr, tag + 1}))
     {
         if (count & kPendingBit)
             DropPendingReference(group);
@@ -441,7 +480,8 @@ bool JobQueue::ExecuteJob(JobInfo* job, uint64_t newTag, int32_t count)
     {
         if (group->completion != nullptr)
             group->completion(group->completionData);
-        AtomicStoreHead(&group->head, AtomicHead{nullptr, newTag});
+        // The head's pointer is already null (claimed), so marking the group done is one store.
+        __atomic_store_n(&group->head.tag, newTag, __ATOMIC_RELEASE);
         if (remaining == 0)
             ReleaseGroupNode(group);
     }
@@ -450,12 +490,14 @@ bool JobQueue::ExecuteJob(JobInfo* job, uint64_t newTag, int32_t count)
 
 void JobQueue::WaitForGroup(JobGroup* group, int32_t fenceTag)
 {
-    AtomicHead head = AtomicLoadHead(&group->head);
+    // The pointer is read before the tag, and a head only moves from {first, T} to {null, T + 1}
+    // to {null, T + 2}: a null pointer is never seen with the unclaimed tag.
+    AtomicHead head = AtomicPeekHead(&group->head);
     if (int32_t(head.tag) == fenceTag - 2 && head.pointer != nullptr)
     {
         if (ClaimAndRunGroup(group, static_cast<JobInfo*>(head.pointer), head.tag, 1) == 1)
             return;
-        head = AtomicLoadHead(&group->head);
+        head = AtomicPeekHead(&group->head);
     }
     while (int32_t(head.tag) == fenceTag - 1)
     {
@@ -469,7 +511,7 @@ void JobQueue::WaitForGroup(JobGroup* group, int32_t fenceTag)
         {
             WaitBrieflyForGroup(group, fenceTag - 1);
         }
-        head = AtomicLoadHead(&group->head);
+        head = AtomicPeekHead(&group->head);
     }
 }
 
@@ -512,36 +554,47 @@ void JobQueue::ReleasePendingGroup()
         return;
     JobGroup* group = static_cast<JobGroup*>(node->data[0]);
     group->node = node;
-    AtomicHead head = AtomicLoadHead(&group->head);
+    AtomicHead head = AtomicPeekHead(&group->head);
+    AtomicHead expected = head;
     if (head.pointer != nullptr &&
-        AtomicCompareExchangeHead(&group->head, head, AtomicHead{nullptr, head.tag + 1}))
+        AtomicCompareExchangeHead(&group->head, expected, AtomicHead{nullptr, head.tag + 1}))
     {
         m_ReadyStack.PushAll(static_cast<JobInfo*>(head.pointer), group->lastJob);
     }
     DropPendingReference(group);
 }
 
-void JobQueue::WakeOne()
-{
-    int32_t value = m_WakeCounter.load(std::memory_order_acquire);
-    for (;;)
-    {
-        if (value == int32_t(m_WorkerCount))
-            return;
-        if (m_WakeCounter.compare_exchange_weak(value, value + 1, std::memory_order_acq_rel))
-        {
-            if (value < 0)
-                m_WakeSemaphore.Signal();
-            return;
-        }
-    }
-}
-
 void JobQueue::WakeWorkers(unsigned count)
 {
     count = std::min(count, m_WorkerCount);
-    for (unsigned i = 0; i < count; ++i)
-        WakeOne();
+    if (count == 0)
+        return;
+    // The work is published; pairs with the fence a worker passes after it stops polling, so
+    // either that worker sees the work or this sees it no longer polling.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    unsigned polling = unsigned(std::max(m_Polling.load(std::memory_order_relaxed), 0));
+    if (polling >= count)
+        return;
+    count -= polling;
+
+    // As many wake-ups as one at a time would bank. Waking a sleeper costs the waker several
+    // microseconds, so this thread wakes one sleeper and that one wakes the others still owed:
+    // the scheduling thread goes back to its own work (or to syncing) at once.
+    int32_t value = m_WakeCounter.load(std::memory_order_acquire);
+    int32_t added;
+    int32_t sleepers;
+    do
+    {
+        added = std::min(int32_t(count), int32_t(m_WorkerCount) - value);
+        if (added <= 0)
+            return;
+        sleepers = value < 0 ? std::min(added, -value) : 0;
+    } while (!m_WakeCounter.compare_exchange_weak(value, value + added, std::memory_order_acq_rel));
+    if (sleepers > 0)
+    {
+        m_WakeTokens.fetch_add(uint32_t(sleepers), std::memory_order_release);
+        FutexWake(m_WakeTokens, 1);
+    }
 }
 
 void JobQueue::WaitForWork()
@@ -553,8 +606,24 @@ void JobQueue::WaitForWork()
         if (m_WakeCounter.compare_exchange_weak(value, lowered, std::memory_order_acq_rel))
             break;
     }
-    if (value <= 0)
-        m_WakeSemaphore.WaitForSignal();
+    if (value > 0)
+        return;
+    for (;;)
+    {
+        uint32_t tokens = m_WakeTokens.load(std::memory_order_acquire);
+        while (tokens > 0)
+        {
+            if (m_WakeTokens.compare_exchange_weak(tokens, tokens - 1, std::memory_order_acq_rel))
+            {
+                // The first worker woken for several owed wake-ups passes the rest on in one call;
+                // a worker woken after the tokens are gone simply sleeps again.
+                if (tokens > 1)
+                    FutexWake(m_WakeTokens, tokens - 1);
+                return;
+            }
+        }
+        FutexWait(m_WakeTokens, 0);
+    }
 }
 
 void CreateJobQueue()
@@ -695,7 +764,7 @@ void JobBatchDispatcher::ScheduleJob(JobFence& fence, JobFunction function, void
     if (!fence.IsEmpty())
         m_Queue->SyncFence(fence);
     JobGroup* group = m_Queue->CreateGroup(1, dependsOn.IsEmpty() || dependsOn.IsList() ? m_DefaultDependency : dependsOn);
-    JobInfo* job = static_cast<JobInfo*>(AtomicLoadHead(&group->head).pointer);
+    JobInfo* job = static_cast<JobInfo*>(group->head.pointer);
     job->function = reinterpret_cast<void*>(function);
     job->userData = userData;
     job->index = 0;

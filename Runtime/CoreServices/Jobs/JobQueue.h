@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "Runtime/CoreServices/Jobs/AtomicContainers.h"
-#include "Runtime/CoreServices/Threads/Semaphore.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
 
 struct JobGroup;
@@ -120,23 +119,28 @@ private:
     JobInfo* PopReadyJobOfGroup(JobGroup* group, int32_t fenceTag);
     void ReleasePendingGroup();
 
-    void WakeOne();
     void WakeWorkers(unsigned count);
+    bool MayHaveWork() const;
     bool SpinForWork();
     void WaitForWork();
 
-    AtomicStack m_ReadyStack;
+    // Lines written by every thread are kept apart, so traffic on one does not slow the others.
+    alignas(64) AtomicStack m_ReadyStack;
     AtomicQueue* m_PendingQueue;
     JobGroup* m_DefaultGroup;
     unsigned m_WorkerCount;
     Thread* m_Workers;
-    std::atomic<int32_t> m_WakeCounter;
-    Semaphore m_WakeSemaphore;
     std::atomic<int32_t> m_QuitState;
     bool m_ShutDown;
+    // Banked wake-ups when positive, sleeping workers when negative (at most the worker count).
+    alignas(64) std::atomic<int32_t> m_WakeCounter;
+    // Workers polling for work right now: work scheduled meanwhile needs no wake-up for them.
+    std::atomic<int32_t> m_Polling;
+    // Wake-ups handed to sleeping workers; the word they sleep on.
+    std::atomic<uint32_t> m_WakeTokens;
     // Recycled records: a group stays attached to its queue node while it is free.
-    AtomicStack m_FreeGroups;
-    AtomicStack m_FreeJobs;
+    alignas(64) AtomicStack m_FreeGroups;
+    alignas(64) AtomicStack m_FreeJobs;
 };
 
 // The process-wide queue, created by the graphics start-up.

@@ -330,3 +330,122 @@ TEST(JobQueue, JobCountAndRanges)
     }
     EXPECT_EQ(0u, SplitJobRanges(ranges, 0, 3));
 }
+
+namespace
+{
+// Waits for a fence without helping, so only a worker can complete it; false if none did in time.
+bool WaitForWorkersToFinish(const JobFence& fence, std::chrono::steady_clock::time_point deadline)
+{
+    while (!JobQueue::IsFenceDone(fence))
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+void PauseFor(std::chrono::nanoseconds duration)
+{
+    const auto end = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < end)
+    {
+    }
+}
+}
+
+TEST(JobQueue, WorkScheduledWhileWorkersStopPollingIsNotLost)
+{
+    // The gaps between jobs sweep across the moment a worker gives up polling and sleeps, so
+    // some jobs arrive while a worker polls, some while it goes to sleep and some while it sleeps.
+    for (unsigned workers : {1u, 3u})
+    {
+        JobQueue queue(workers, -1, 0, "ZolvaWorker");
+        Counter counter;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const int jobs = 1500;
+        for (int i = 0; i < jobs; ++i)
+        {
+            PauseFor(std::chrono::microseconds(i % 60));
+            JobFence fence;
+            queue.ScheduleJob(fence, Increment, &counter);
+            ASSERT_TRUE(WaitForWorkersToFinish(fence, deadline)) << workers << " workers, job " << i << " never ran";
+            queue.SyncFence(fence);
+        }
+        EXPECT_EQ(jobs, counter.value.load());
+    }
+}
+
+TEST(JobQueue, ForEachGroupWakesEnoughWorkersWithoutHelp)
+{
+    // Every index of a group scheduled on sleeping workers runs without the scheduling thread.
+    JobQueue queue(3, -1, 0, "ZolvaWorker");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int round = 0; round < 200; ++round)
+    {
+        std::this_thread::sleep_for(std::chrono::microseconds(round % 4 == 0 ? 200 : 0));
+        ForEachData data;
+        JobFence fence;
+        queue.ScheduleJobForEach(fence, MarkIndex, &data, 16, Complete);
+        ASSERT_TRUE(WaitForWorkersToFinish(fence, deadline)) << "round " << round;
+        queue.SyncFence(fence);
+        for (int i = 0; i < 16; ++i)
+            ASSERT_EQ(1, data.hits[i].load()) << "round " << round << ", index " << i;
+        ASSERT_EQ(1, data.completions.load());
+    }
+}
+
+namespace
+{
+struct NestedForEach
+{
+    JobQueue* queue;
+    std::atomic<int> outer{0};
+    std::atomic<int> inner{0};
+};
+
+void CountInner(void* data)
+{
+    static_cast<NestedForEach*>(data)->inner.fetch_add(1);
+}
+
+void ScheduleAndSyncChild(void* data, unsigned)
+{
+    NestedForEach* nested = static_cast<NestedForEach*>(data);
+    JobFence child;
+    nested->queue->ScheduleJob(child, CountInner, nested);
+    nested->queue->SyncFence(child);
+    nested->outer.fetch_add(1);
+}
+}
+
+TEST(JobQueue, ManySchedulersAndSyncersWithNestedWaitsAllFinish)
+{
+    JobQueue queue(3, -1, 0, "ZolvaWorker");
+    NestedForEach nested{&queue};
+    const int threads = 4;
+    const int groupsPerThread = 100;
+    const unsigned jobsPerGroup = 8;
+    std::vector<std::thread> schedulers;
+    for (int t = 0; t < threads; ++t)
+    {
+        schedulers.emplace_back([&, t] {
+            JobFence previous;
+            for (int i = 0; i < groupsPerThread; ++i)
+            {
+                // Each group depends on the thread's previous one; every other group is not
+                // synced at all, only waited for through the next group's dependency.
+                JobFence fence;
+                queue.ScheduleJobForEachDepends(fence, ScheduleAndSyncChild, &nested, jobsPerGroup, previous, nullptr);
+                if ((i + t) % 2 == 0)
+                    queue.SyncFence(fence);
+                previous = fence;
+            }
+            queue.SyncFence(previous);
+        });
+    }
+    for (std::thread& scheduler : schedulers)
+        scheduler.join();
+    EXPECT_EQ(threads * groupsPerThread * int(jobsPerGroup), nested.outer.load());
+    EXPECT_EQ(threads * groupsPerThread * int(jobsPerGroup), nested.inner.load());
+}
