@@ -11,8 +11,7 @@ ZOLVA_DEFINE_TRANSFER_SLOTS(HingeJoint2D)
 void HingeJoint2D::CheckConsistency()
 {
     AnchoredJoint2D::CheckConsistency();
-    m_Motor.m_MotorSpeed = std::clamp(m_Motor.m_MotorSpeed, -1000000.0f, 1000000.0f);
-    m_Motor.m_MaximumMotorForce = std::clamp(m_Motor.m_MaximumMotorForce, 0.0f, 1000000.0f);
+    m_Motor.Clamp();
     m_AngleLimits.m_LowerAngle = std::clamp(m_AngleLimits.m_LowerAngle, -1000000.0f, 1000000.0f);
     m_AngleLimits.m_UpperAngle = std::clamp(m_AngleLimits.m_UpperAngle, -1000000.0f, 1000000.0f);
 }
@@ -50,13 +49,7 @@ void HingeJoint2D::Create()
 
 void HingeJoint2D::DestroyJoint(bool forget)
 {
-    if (forget)
-        m_ReferenceAngle.valid = false;
-    else if (m_Joint != nullptr)
-    {
-        m_ReferenceAngle.angle = static_cast<b2RevoluteJoint*>(m_Joint)->GetReferenceAngle();
-        m_ReferenceAngle.valid = true;
-    }
+    m_ReferenceAngle.Keep<b2RevoluteJoint>(m_Joint, forget);
     AnchoredJoint2D::DestroyJoint(forget);
 }
 

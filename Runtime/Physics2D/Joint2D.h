@@ -140,4 +140,18 @@ struct KeptReferenceAngle
     {
         return valid ? angle : bodyB->GetAngle() - bodyA->GetAngle();
     }
+
+    // Before the joint's destruction: forgets the angle, or keeps the one of joint (a Box2DJoint,
+    // or null when none was created).
+    template<class Box2DJoint>
+    void Keep(const b2Joint* joint, bool forget)
+    {
+        if (forget)
+            valid = false;
+        else if (joint != nullptr)
+        {
+            angle = static_cast<const Box2DJoint*>(joint)->GetReferenceAngle();
+            valid = true;
+        }
+    }
 };

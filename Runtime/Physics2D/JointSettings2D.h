@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 
 #include "Runtime/CoreServices/Math/Vector2.h"
@@ -11,6 +12,12 @@ struct JointMotor2D
     // Degrees per second for hinge and wheel, units per second for the slider.
     float m_MotorSpeed = 0.0f;
     float m_MaximumMotorForce = 10000.0f;
+
+    void Clamp()
+    {
+        m_MotorSpeed = std::clamp(m_MotorSpeed, -1000000.0f, 1000000.0f);
+        m_MaximumMotorForce = std::clamp(m_MaximumMotorForce, 0.0f, 1000000.0f);
+    }
 
     static const char* GetTypeString() { return "JointMotor2D"; }
     template<class TransferFunction>

@@ -12,8 +12,7 @@ ZOLVA_DEFINE_TRANSFER_SLOTS(SliderJoint2D)
 void SliderJoint2D::CheckConsistency()
 {
     AnchoredJoint2D::CheckConsistency();
-    m_Motor.m_MotorSpeed = std::clamp(m_Motor.m_MotorSpeed, -1000000.0f, 1000000.0f);
-    m_Motor.m_MaximumMotorForce = std::clamp(m_Motor.m_MaximumMotorForce, 0.0f, 1000000.0f);
+    m_Motor.Clamp();
     JointTranslationLimits2D& limits = m_TranslationLimits;
     limits.m_LowerTranslation = std::clamp(limits.m_LowerTranslation, -1000000.0f, 1000000.0f);
     limits.m_UpperTranslation = std::clamp(limits.m_UpperTranslation, -1000000.0f, 1000000.0f);
@@ -57,13 +56,7 @@ void SliderJoint2D::Create()
 
 void SliderJoint2D::DestroyJoint(bool forget)
 {
-    if (forget)
-        m_ReferenceAngle.valid = false;
-    else if (m_Joint != nullptr)
-    {
-        m_ReferenceAngle.angle = static_cast<b2PrismaticJoint*>(m_Joint)->GetReferenceAngle();
-        m_ReferenceAngle.valid = true;
-    }
+    m_ReferenceAngle.Keep<b2PrismaticJoint>(m_Joint, forget);
     AnchoredJoint2D::DestroyJoint(forget);
 }
 

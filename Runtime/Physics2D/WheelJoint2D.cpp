@@ -13,8 +13,7 @@ ZOLVA_DEFINE_TRANSFER_SLOTS(WheelJoint2D)
 void WheelJoint2D::CheckConsistency()
 {
     AnchoredJoint2D::CheckConsistency();
-    m_Motor.m_MotorSpeed = std::clamp(m_Motor.m_MotorSpeed, -1000000.0f, 1000000.0f);
-    m_Motor.m_MaximumMotorForce = std::clamp(m_Motor.m_MaximumMotorForce, 0.0f, 1000000.0f);
+    m_Motor.Clamp();
     m_Suspension.m_DampingRatio = std::clamp(m_Suspension.m_DampingRatio, 0.0f, 1.0f);
     m_Suspension.m_Frequency = std::clamp(m_Suspension.m_Frequency, 0.0f, 1000000.0f);
     m_Suspension.m_Angle = std::clamp(m_Suspension.m_Angle, -1000000.0f, 1000000.0f);
