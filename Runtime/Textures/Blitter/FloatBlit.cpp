@@ -133,11 +133,10 @@ uint64_t CommonHeight(const BitmapView& a, const BitmapView& b)
     return std::min(a.height, b.height);
 }
 
-// Direct conversion from a byte layout.
-void ConvertBytesToFloat(const BitmapView& destination, const BitmapView& source)
+// Calls convert(sourcePixel, destinationPixel) for each pixel of the region both bitmaps cover.
+template<class Convert>
+void ForEachCommonPixel(const BitmapView& destination, const BitmapView& source, Convert&& convert)
 {
-    const ChannelSlots bytes(source.format, 8);
-    const ComponentAccess out(destination.format);
     const uint64_t sourceStep = source.format.BytesPerPixel();
     const uint64_t destinationStep = destination.format.BytesPerPixel();
     const uint64_t width = CommonWidth(destination, source);
@@ -145,28 +144,36 @@ void ConvertBytesToFloat(const BitmapView& destination, const BitmapView& source
     for (uint64_t y = 0; y < height; ++y)
     {
         const uint8_t* in = source.Row(y);
-        uint8_t* pixel = destination.Row(y);
-        for (uint64_t x = 0; x < width; ++x, in += sourceStep, pixel += destinationStep)
-        {
-            uint32_t channel[4];
-            for (int c = 0; c < 4; ++c)
-                channel[c] = bytes.slot[c] == kNoChannel ? 255 : in[bytes.slot[c]];
-            if (bytes.grey)
-                channel[kBlitRed] = channel[kBlitGreen] = channel[kBlitBlue];
-            if (out.IsGrey())
-            {
-                const float grey = float(channel[kBlitRed]) / 255.0f * 0.299f +
-                                   (float(channel[kBlitGreen]) / 255.0f * 0.587f + float(channel[kBlitBlue]) / 255.0f * 0.114f);
-                out.Write(pixel, kBlitBlue, {grey, -1});
-                out.Write(pixel, kBlitAlpha, {float(channel[kBlitAlpha]) / 255.0f, -1});
-            }
-            else
-            {
-                for (int c = 0; c < 4; ++c)
-                    out.Write(pixel, c, {float(channel[c]) * kInverse255, -1});
-            }
-        }
+        uint8_t* out = destination.Row(y);
+        for (uint64_t x = 0; x < width; ++x, in += sourceStep, out += destinationStep)
+            convert(in, out);
     }
+}
+
+// Direct conversion from a byte layout.
+void ConvertBytesToFloat(const BitmapView& destination, const BitmapView& source)
+{
+    const ChannelSlots bytes(source.format, 8);
+    const ComponentAccess out(destination.format);
+    ForEachCommonPixel(destination, source, [&](const uint8_t* in, uint8_t* pixel) {
+        uint32_t channel[4];
+        for (int c = 0; c < 4; ++c)
+            channel[c] = bytes.slot[c] == kNoChannel ? 255 : in[bytes.slot[c]];
+        if (bytes.grey)
+            channel[kBlitRed] = channel[kBlitGreen] = channel[kBlitBlue];
+        if (out.IsGrey())
+        {
+            const float grey = float(channel[kBlitRed]) / 255.0f * 0.299f +
+                               (float(channel[kBlitGreen]) / 255.0f * 0.587f + float(channel[kBlitBlue]) / 255.0f * 0.114f);
+            out.Write(pixel, kBlitBlue, {grey, -1});
+            out.Write(pixel, kBlitAlpha, {float(channel[kBlitAlpha]) / 255.0f, -1});
+        }
+        else
+        {
+            for (int c = 0; c < 4; ++c)
+                out.Write(pixel, c, {float(channel[c]) * kInverse255, -1});
+        }
+    });
 }
 
 // Direct conversion into a byte layout.
@@ -174,30 +181,20 @@ void ConvertFloatToBytes(const BitmapView& destination, const BitmapView& source
 {
     const ComponentAccess in(source.format);
     const ChannelSlots bytes(destination.format, 8);
-    const uint64_t sourceStep = source.format.BytesPerPixel();
-    const uint64_t destinationStep = destination.format.BytesPerPixel();
-    const uint64_t width = CommonWidth(destination, source);
-    const uint64_t height = CommonHeight(destination, source);
-    for (uint64_t y = 0; y < height; ++y)
-    {
-        const uint8_t* pixel = source.Row(y);
-        uint8_t* out = destination.Row(y);
-        for (uint64_t x = 0; x < width; ++x, pixel += sourceStep, out += destinationStep)
+    ForEachCommonPixel(destination, source, [&](const uint8_t* pixel, uint8_t* out) {
+        float channel[4];
+        for (int c = 0; c < 4; ++c)
+            channel[c] = in.Read(pixel, c).value;
+        if (in.IsGrey())
+            channel[kBlitRed] = channel[kBlitGreen] = channel[kBlitBlue];
+        if (bytes.grey)
+            channel[kBlitBlue] = LuminanceOf(channel[kBlitRed], channel[kBlitGreen], channel[kBlitBlue]);
+        for (int c = 0; c < 4; ++c)
         {
-            float channel[4];
-            for (int c = 0; c < 4; ++c)
-                channel[c] = in.Read(pixel, c).value;
-            if (in.IsGrey())
-                channel[kBlitRed] = channel[kBlitGreen] = channel[kBlitBlue];
-            if (bytes.grey)
-                channel[kBlitBlue] = LuminanceOf(channel[kBlitRed], channel[kBlitGreen], channel[kBlitBlue]);
-            for (int c = 0; c < 4; ++c)
-            {
-                if (bytes.slot[c] != kNoChannel)
-                    out[bytes.slot[c]] = FloatToByte(channel[c]);
-            }
+            if (bytes.slot[c] != kNoChannel)
+                out[bytes.slot[c]] = FloatToByte(channel[c]);
         }
-    }
+    });
 }
 
 void LogOnlyRGBAFloat()
@@ -252,27 +249,17 @@ void ConvertFloatBitmap(const BitmapView& destination, const BitmapView& source)
         return;
     const ComponentAccess in(source.format);
     const ComponentAccess out(destination.format);
-    const uint64_t sourceStep = source.format.BytesPerPixel();
-    const uint64_t destinationStep = destination.format.BytesPerPixel();
-    const uint64_t width = CommonWidth(destination, source);
-    const uint64_t height = CommonHeight(destination, source);
-    for (uint64_t y = 0; y < height; ++y)
-    {
-        const uint8_t* pixel = source.Row(y);
-        uint8_t* target = destination.Row(y);
-        for (uint64_t x = 0; x < width; ++x, pixel += sourceStep, target += destinationStep)
-        {
-            Component channel[4];
-            for (int c = 0; c < 4; ++c)
-                channel[c] = in.Read(pixel, c);
-            if (in.IsGrey() && !out.IsGrey())
-                channel[kBlitRed] = channel[kBlitGreen] = channel[kBlitBlue];
-            else if (!in.IsGrey() && out.IsGrey())
-                channel[kBlitBlue] = {LuminanceOf(channel[kBlitRed].value, channel[kBlitGreen].value, channel[kBlitBlue].value), -1};
-            for (int c = 0; c < 4; ++c)
-                out.Write(target, c, channel[c]);
-        }
-    }
+    ForEachCommonPixel(destination, source, [&](const uint8_t* pixel, uint8_t* target) {
+        Component channel[4];
+        for (int c = 0; c < 4; ++c)
+            channel[c] = in.Read(pixel, c);
+        if (in.IsGrey() && !out.IsGrey())
+            channel[kBlitRed] = channel[kBlitGreen] = channel[kBlitBlue];
+        else if (!in.IsGrey() && out.IsGrey())
+            channel[kBlitBlue] = {LuminanceOf(channel[kBlitRed].value, channel[kBlitGreen].value, channel[kBlitBlue].value), -1};
+        for (int c = 0; c < 4; ++c)
+            out.Write(target, c, channel[c]);
+    });
 }
 
 void BlitBitmapFloat(const BitmapView& destination, const BitmapView& source, int mode)
