@@ -12,13 +12,12 @@
 
 #include "Runtime/Audio/Mixer/AudioMixer.h"
 #include "Runtime/Audio/Mixer/AudioMixerGroup.h"
-#include "Runtime/Serialization/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialization/ByteSwap.h"
 #include "Runtime/Serialization/CheckedReader.h"
 #include "Runtime/Serialization/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialization/NativeStreamReader.h"
-#include "Runtime/Serialization/NativeStreamWriter.h"
 #include "Runtime/Serialization/SwappedStreamReader.h"
+#include "Runtime/Serialization/Tests/StreamWriteSupport.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 
 namespace mixertest
@@ -186,26 +185,6 @@ inline std::string NameBuffer(const std::vector<std::string>& names)
 inline Words GUIDWords(const GUID& guid)
 {
     return Words{guid.data[0], guid.data[1], guid.data[2], guid.data[3]};
-}
-
-// The bytes of object's write pass.
-template<class T>
-std::vector<uint8_t> WriteObject(T& object)
-{
-    BlockMemoryCacheWriter memory(kMemSerialization);
-    NativeStreamWriter writer(0);
-    writer.GetCacheWriter().InitWrite(memory);
-    object.TransferWrite(writer);
-    writer.GetCacheWriter().CompleteWriting();
-    std::vector<uint8_t> bytes;
-    const size_t length = memory.GetFileLength();
-    for (size_t offset = 0; offset < length; offset += BlockMemoryCacheWriter::kBlockSize)
-    {
-        const size_t count = std::min<size_t>(BlockMemoryCacheWriter::kBlockSize, length - offset);
-        const uint8_t* block = memory.GetCacheBlocks()[offset / BlockMemoryCacheWriter::kBlockSize];
-        bytes.insert(bytes.end(), block, block + count);
-    }
-    return bytes;
 }
 
 // Runs object's read pass (native, or swapped for big-endian bytes) over bytes.

@@ -126,11 +126,6 @@ private:
     std::vector<Object*> m_Objects;
 };
 
-inline std::vector<uint8_t> WriteObject(Object& object, uint32_t flags = 0)
-{
-    return WriteWith(flags, [&](NativeStreamWriter& writer) { object.TransferWrite(writer); });
-}
-
 // Runs body with a reader of the given pass over bytes; answers the bytes consumed. Small blocks
 // make values straddle block boundaries.
 template<class Reader, class Body>

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/ObjectModel/Object.h"
 #include "Runtime/Serialization/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialization/NativeStreamWriter.h"
 
@@ -21,4 +22,10 @@ std::vector<uint8_t> WriteWith(uint32_t flags, Body&& body)
         memcpy(bytes.data() + offset, memory.GetCacheBlocks()[offset / BlockMemoryCacheWriter::kBlockSize],
                std::min<size_t>(BlockMemoryCacheWriter::kBlockSize, bytes.size() - offset));
     return bytes;
+}
+
+// The bytes of object's write pass.
+inline std::vector<uint8_t> WriteObject(Object& object, uint32_t flags = 0)
+{
+    return WriteWith(flags, [&](NativeStreamWriter& writer) { object.TransferWrite(writer); });
 }

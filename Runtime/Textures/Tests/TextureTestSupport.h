@@ -9,8 +9,8 @@
 #include "Runtime/CoreServices/Tests/LogCapture.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
-#include "Runtime/Serialization/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialization/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialization/Tests/StreamWriteSupport.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/TextureTransfer.h"
 
@@ -180,26 +180,6 @@ private:
     GraphicsCaps m_SavedCaps;
     std::vector<InstanceID> m_Objects;
 };
-
-// The bytes of object's write pass.
-template<class T>
-std::vector<uint8_t> WriteObject(T& object)
-{
-    BlockMemoryCacheWriter memory(kMemSerialization);
-    NativeStreamWriter writer(0);
-    writer.GetCacheWriter().InitWrite(memory);
-    object.TransferWrite(writer);
-    writer.GetCacheWriter().CompleteWriting();
-    std::vector<uint8_t> bytes;
-    const size_t length = memory.GetFileLength();
-    for (size_t offset = 0; offset < length; offset += BlockMemoryCacheWriter::kBlockSize)
-    {
-        const size_t count = std::min<size_t>(BlockMemoryCacheWriter::kBlockSize, length - offset);
-        const uint8_t* block = memory.GetCacheBlocks()[offset / BlockMemoryCacheWriter::kBlockSize];
-        bytes.insert(bytes.end(), block, block + count);
-    }
-    return bytes;
-}
 
 // Runs object's read pass (native or swapped) over bytes.
 template<class Reader, class T>
