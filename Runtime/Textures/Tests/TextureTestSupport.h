@@ -9,13 +9,14 @@
 #include "Runtime/CoreServices/Tests/LogCapture.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
+#include "Runtime/GraphicsDevice/Tests/TestGfxDevice.h"
 #include "Runtime/Serialization/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialization/Tests/StreamWriteSupport.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/TextureTransfer.h"
 
-// A device that draws nothing and records every texture call.
-class RecordingTextureDevice : public GfxThreadableDevice
+// The device that draws nothing, recording every texture call as well.
+class RecordingTextureDevice : public TestGfxDevice
 {
 public:
     struct Upload
@@ -40,45 +41,6 @@ public:
         int colorSpace;
     };
 
-    RecordingTextureDevice()
-    {
-        m_Identity.SetIdentity();
-    }
-
-    void Clear(int, const float*, float, uint32_t) override {}
-    const DeviceBlendState* CreateBlendState(const GfxBlendState&) override { return nullptr; }
-    const DeviceDepthState* CreateDepthState(const GfxDepthState&) override { return nullptr; }
-    const DeviceStencilState* CreateStencilState(const GfxStencilState&) override { return nullptr; }
-    const DeviceRasterState* CreateRasterState(const GfxRasterState&) override { return nullptr; }
-    void SetBlendState(const DeviceBlendState*, float) override {}
-    void SetRasterState(const DeviceRasterState*) override {}
-    void SetDepthState(const DeviceDepthState*) override {}
-    void SetStencilState(const DeviceStencilState*, int) override {}
-    void SetSRGBWrite(bool) override {}
-    bool GetSRGBWrite() override { return false; }
-    void SetUserBackfaceMode(bool) override {}
-    void SetForceCullMode(int) override {}
-    void SetWireframe(bool) override {}
-    bool GetWireframe() const override { return false; }
-    void SetWorldMatrix(const Matrix4x4f&) override {}
-    void SetViewMatrix(const Matrix4x4f&) override {}
-    void SetProjectionMatrix(const Matrix4x4f&) override {}
-    const Matrix4x4f& GetWorldViewMatrix() override { return m_Identity; }
-    const Matrix4x4f& GetWorldMatrix() const override { return m_Identity; }
-    const Matrix4x4f& GetViewMatrix() const override { return m_Identity; }
-    const Matrix4x4f& GetProjectionMatrix() const override { return m_Identity; }
-    const Matrix4x4f& GetDeviceProjectionMatrix() const override { return m_Identity; }
-    void SetInvertCulling(bool) override {}
-    void SetViewport(const int*) override {}
-    void GetViewport(int* rect) const override { rect[0] = rect[1] = rect[2] = rect[3] = 0; }
-    void SetScissorRect(const int*) override {}
-    void DisableScissor() override {}
-    bool IsScissorEnabled() const override { return false; }
-    void GetScissorRect(int* rect) const override { rect[0] = rect[1] = rect[2] = rect[3] = 0; }
-    void DisableLights(int) override {}
-    void SetLight(int, const GfxVertexLight&) override {}
-    void SetAmbient(const float*) override {}
-    void SetTexture(int, int, int, TextureID, int, float) override {}
     void SetTextureParams(TextureID texture, int dimension, int filter, int wrap, int aniso, bool hasMips, int colorSpace) override
     {
         params.push_back({texture, dimension, filter, wrap, aniso, hasMips, colorSpace});
@@ -88,7 +50,6 @@ public:
     {
         uploads.push_back({texture, dimension, data, Copy(data, dataSize), dataSize, width, height, 1, format, mipCount, flags, colorSpace, 0});
     }
-    void UploadTextureSubData2D(TextureID, const uint8_t*, int, int, int, int, int, int, int, int) override {}
     void UploadTextureCube(TextureID texture, const uint8_t* data, int dataSize, int faceDataSize, int size, int format, int mipCount,
                            uint32_t flags, int colorSpace) override
     {
@@ -107,14 +68,6 @@ public:
         ++releasedBlocks;
         GfxThreadableDevice::ReleaseSharedTextureData(data);
     }
-    bool IsDeviceReady() const override { return true; }
-    void BeginFrame() override {}
-    void EndFrame() override {}
-    void PresentFrame() override {}
-    bool IsValidState() override { return true; }
-    void FinishRendering() override {}
-    void BeforeDrawCall() override {}
-    void ReloadResources() override {}
 
     void Reset()
     {
@@ -136,8 +89,6 @@ private:
     {
         return data != nullptr && size > 0 && size <= (1 << 20) ? std::vector<uint8_t>(data, data + size) : std::vector<uint8_t>();
     }
-
-    Matrix4x4f m_Identity;
 };
 
 // Installs a recording device and resets the capability fields and process-wide texture state the
