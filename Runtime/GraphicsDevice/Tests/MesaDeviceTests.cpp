@@ -5,7 +5,6 @@
 #include <set>
 #include <sys/stat.h>
 
-#include "Platform/EGL/HeadlessGLESContext.h"
 #include "Runtime/CoreServices/Files/PlatformFolders.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Tests/LogCapture.h"
@@ -14,6 +13,7 @@
 #include "Runtime/GraphicsDevice/GLES/ProgramBinaryCacheGLES.h"
 #include "Runtime/GraphicsDevice/GfxShellInterface.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
+#include "Runtime/GraphicsDevice/Tests/MesaTestContext.h"
 #include "Runtime/GraphicsDevice/Tests/TextureServicesForTests.h"
 
 namespace
@@ -36,21 +36,8 @@ protected:
 
     void SetUp() override
     {
-        if (!m_Context.Create(3))
-        {
-            if (m_Context.IsDisplayUnavailable())
-                GTEST_SKIP() << "no EGL display for a headless context: " << m_Context.GetFailureReason();
-            FAIL() << m_Context.GetFailureReason();
-        }
-        ASSERT_TRUE(m_Context.MakeCurrent()) << m_Context.GetFailureReason();
-        GetGraphicsCaps() = GraphicsCaps();
-        ApiGLES::SetPlatformFunctions(nullptr);
-        SetGfxShellInterface(nullptr);
-        // Program binaries go to a scratch folder, never the user's cache.
-        char scratch[] = "/tmp/zolva-device-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(scratch));
-        m_Scratch = scratch;
-        SetPlatformFolder(kPlatformFolderCaches, m_Scratch + "/caches");
+        if (!m_Mesa.Start())
+            return;
         LogCapture log;
         device = CreateGfxDeviceGLES(kGfxLevelESLast);
         creationLog = log.Text();
@@ -68,10 +55,7 @@ protected:
                 api.gl.glDeleteRenderbuffers(1, &renderbuffer);
             ZOLVA_DELETE(device, kMemGfxDevice);
         }
-        m_Context.Destroy();
-        SetPlatformFolder(kPlatformFolderCaches, "");
-        if (!m_Scratch.empty())
-            std::filesystem::remove_all(m_Scratch);
+        m_Mesa.Stop();
     }
 
     void MakeTargetAndProgram()
@@ -114,8 +98,7 @@ protected:
         return uint32_t(rgba[0]) << 24 | uint32_t(rgba[1]) << 16 | uint32_t(rgba[2]) << 8 | rgba[3];
     }
 
-    HeadlessGLESContext m_Context;
-    std::string m_Scratch;
+    MesaDeviceTestContext m_Mesa;
     GfxDeviceGLES* device = nullptr;
     std::string creationLog;
     GLuint framebuffer = 0;
@@ -461,7 +444,7 @@ TEST_F(MesaDeviceTest, FailedProgramsStayUnsupported)
 
 TEST_F(MesaDeviceTest, ProgramBinaryCacheWrittenThenReused)
 {
-    const std::string caches = m_Scratch + "/binaries";
+    const std::string caches = m_Mesa.GetScratchFolder() + "/binaries";
     SetPlatformFolder(kPlatformFolderCaches, caches);
     // A cache folder left open to others is made private before use.
     mkdir(caches.c_str(), 0755);

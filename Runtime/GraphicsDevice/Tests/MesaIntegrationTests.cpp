@@ -2,10 +2,10 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "Platform/EGL/HeadlessGLESContext.h"
 #include "Runtime/CoreServices/Utilities/CommandLine.h"
 #include "Runtime/GraphicsDevice/GLES/ApiGLES.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
+#include "Runtime/GraphicsDevice/Tests/MesaTestContext.h"
 
 // Runs the layer on a real ES 3 context (Mesa, surfaceless EGL).
 class MesaGLESTest : public testing::Test
@@ -13,13 +13,8 @@ class MesaGLESTest : public testing::Test
 protected:
     void SetUp() override
     {
-        if (!m_Context.Create(3))
-        {
-            if (m_Context.IsDisplayUnavailable())
-                GTEST_SKIP() << "no EGL display for a headless context: " << m_Context.GetFailureReason();
-            FAIL() << m_Context.GetFailureReason();
-        }
-        ASSERT_TRUE(m_Context.MakeCurrent()) << m_Context.GetFailureReason();
+        if (!m_Mesa.Start())
+            return;
         GetGraphicsCaps() = GraphicsCaps();
         ApiGLES::SetPlatformFunctions(nullptr);
     }
@@ -27,7 +22,7 @@ protected:
     void TearDown() override
     {
         SetupCommandLine(0, nullptr);
-        m_Context.Destroy();
+        m_Mesa.Destroy();
     }
 
     void InitApi(GfxDeviceLevelGL level = kGfxLevelESLast)
@@ -44,7 +39,7 @@ protected:
         return value;
     }
 
-    HeadlessGLESContext m_Context;
+    MesaTestContext m_Mesa;
     ApiGLES m_Api;
 };
 
@@ -53,7 +48,7 @@ TEST_F(MesaGLESTest, ProbeReadsTheDriver)
     InitApi();
     const GraphicsCaps& caps = GetGraphicsCaps();
     EXPECT_EQ(g_GraphicsCapsGLES, &caps.gles);
-    EXPECT_EQ(m_Context.GetNativeContext(), m_Api.GetPlatformContext());
+    EXPECT_EQ(m_Mesa.GetContext().GetNativeContext(), m_Api.GetPlatformContext());
     EXPECT_FALSE(caps.rendererString.empty());
     EXPECT_EQ(0u, caps.versionString.find("OpenGL ES 3."));
     EXPECT_EQ(caps.versionString, caps.deviceVersionString);

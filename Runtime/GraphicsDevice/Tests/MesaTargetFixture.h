@@ -1,16 +1,11 @@
 #pragma once
 
-#include <cstdlib>
-#include <filesystem>
 #include <gtest/gtest.h>
-#include <string>
+#include <vector>
 
-#include "Platform/EGL/HeadlessGLESContext.h"
-#include "Runtime/CoreServices/Files/PlatformFolders.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/GraphicsDevice/GLES/GfxDeviceGLES.h"
-#include "Runtime/GraphicsDevice/GfxShellInterface.h"
-#include "Runtime/GraphicsDevice/GraphicsCaps.h"
+#include "Runtime/GraphicsDevice/Tests/MesaTestContext.h"
 
 // A GLES device on Mesa (surfaceless EGL) drawing into an offscreen RGBA8 target of
 // kSize x kSize, cleared to kClearColor, with identity matrices and no culling; the graphics
@@ -24,22 +19,8 @@ protected:
 
     void SetUp() override
     {
-        if (!m_Context.Create(3))
-        {
-            if (m_Context.IsDisplayUnavailable())
-                GTEST_SKIP() << "no EGL display for a headless context: " << m_Context.GetFailureReason();
-            FAIL() << m_Context.GetFailureReason();
-        }
-        ASSERT_TRUE(m_Context.MakeCurrent()) << m_Context.GetFailureReason();
-        m_SavedCaps = GetGraphicsCaps();
-        m_CapsSaved = true;
-        GetGraphicsCaps() = GraphicsCaps();
-        ApiGLES::SetPlatformFunctions(nullptr);
-        SetGfxShellInterface(nullptr);
-        char scratch[] = "/tmp/zolva-mesa-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(scratch));
-        m_Scratch = scratch;
-        SetPlatformFolder(kPlatformFolderCaches, m_Scratch + "/caches");
+        if (!m_Mesa.Start())
+            return;
         device = CreateGfxDeviceGLES(kGfxLevelESLast);
         ASSERT_NE(nullptr, device);
 
@@ -74,12 +55,7 @@ protected:
                 api.gl.glDeleteRenderbuffers(1, &m_Renderbuffer);
             ZOLVA_DELETE(device, kMemGfxDevice);
         }
-        m_Context.Destroy();
-        if (m_CapsSaved)
-            GetGraphicsCaps() = m_SavedCaps;
-        SetPlatformFolder(kPlatformFolderCaches, "");
-        if (!m_Scratch.empty())
-            std::filesystem::remove_all(m_Scratch);
+        m_Mesa.Stop();
     }
 
     void ClearTarget()
@@ -116,10 +92,7 @@ protected:
     GfxDeviceGLES* device = nullptr;
 
 private:
-    HeadlessGLESContext m_Context;
-    GraphicsCaps m_SavedCaps;
-    bool m_CapsSaved = false;
-    std::string m_Scratch;
+    MesaDeviceTestContext m_Mesa;
     GLuint m_Framebuffer = 0;
     GLuint m_Renderbuffer = 0;
 };

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "Platform/EGL/HeadlessGLESContext.h"
+#include "Runtime/GraphicsDevice/Tests/MesaTestContext.h"
 #include "Runtime/Textures/TextureDecompression.h"
 #include "Runtime/Textures/TextureFormat.h"
 
@@ -26,13 +26,8 @@ class ETC2Oracle : public testing::Test
 protected:
     void SetUp() override
     {
-        if (!m_Context.Create(3))
-        {
-            if (m_Context.IsDisplayUnavailable())
-                GTEST_SKIP() << "no EGL display for a headless context: " << m_Context.GetFailureReason();
-            FAIL() << m_Context.GetFailureReason();
-        }
-        ASSERT_TRUE(m_Context.MakeCurrent()) << m_Context.GetFailureReason();
+        if (!m_Mesa.Start())
+            return;
         m_Program = glCreateProgram();
         for (auto [type, text] : {std::pair{GLenum(GL_VERTEX_SHADER), kVertexShader}, std::pair{GLenum(GL_FRAGMENT_SHADER), kFragmentShader}})
         {
@@ -54,12 +49,12 @@ protected:
 
     void TearDown() override
     {
-        if (m_Context.IsCreated())
+        if (m_Mesa.GetContext().IsCreated())
         {
             glDeleteVertexArrays(1, &m_VertexArray);
             glDeleteProgram(m_Program);
         }
-        m_Context.Destroy();
+        m_Mesa.Destroy();
     }
 
     // The driver's texels of a compressed image, row 0 first.
@@ -102,7 +97,7 @@ protected:
         return pixels;
     }
 
-    HeadlessGLESContext m_Context;
+    MesaTestContext m_Mesa;
     GLuint m_Program = 0;
     GLuint m_VertexArray = 0;
 };

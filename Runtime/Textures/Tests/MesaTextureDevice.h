@@ -1,16 +1,11 @@
 #pragma once
 
-#include <filesystem>
 #include <gtest/gtest.h>
-#include <string>
 #include <vector>
 
-#include "Platform/EGL/HeadlessGLESContext.h"
-#include "Runtime/CoreServices/Files/PlatformFolders.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/GraphicsDevice/GLES/GfxDeviceGLES.h"
-#include "Runtime/GraphicsDevice/GfxShellInterface.h"
-#include "Runtime/GraphicsDevice/GraphicsCaps.h"
+#include "Runtime/GraphicsDevice/Tests/MesaTestContext.h"
 #include "Runtime/GraphicsDevice/TextureFormatServices.h"
 #include "Runtime/Textures/TexturesRegistration.h"
 
@@ -36,14 +31,7 @@ public:
             SetTextureFormatServices(nullptr);
             SetRenderTextureFormatLookup(nullptr);
         }
-        m_Context.Destroy();
-        if (m_CapsSaved)
-            GetGraphicsCaps() = m_SavedCaps;
-        if (!m_Scratch.empty())
-        {
-            SetPlatformFolder(kPlatformFolderCaches, "");
-            std::filesystem::remove_all(m_Scratch);
-        }
+        m_Mesa.Stop();
     }
 
     // Records a skip or a failure in the running test when there is no device.
@@ -73,30 +61,13 @@ public:
 private:
     void StartOrReport()
     {
-        if (!m_Context.Create(3))
-        {
-            if (m_Context.IsDisplayUnavailable())
-                GTEST_SKIP() << "no EGL display for a headless context: " << m_Context.GetFailureReason();
-            FAIL() << m_Context.GetFailureReason();
-        }
-        ASSERT_TRUE(m_Context.MakeCurrent()) << m_Context.GetFailureReason();
-        m_SavedCaps = GetGraphicsCaps();
-        m_CapsSaved = true;
-        GetGraphicsCaps() = GraphicsCaps();
-        ApiGLES::SetPlatformFunctions(nullptr);
-        SetGfxShellInterface(nullptr);
-        char scratch[] = "/tmp/zolva-mesa-textures-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(scratch));
-        m_Scratch = scratch;
-        SetPlatformFolder(kPlatformFolderCaches, m_Scratch + "/caches");
+        if (!m_Mesa.Start())
+            return;
         InstallTextureFormatServices();
         device = CreateGfxDeviceGLES(kGfxLevelESLast);
         ASSERT_NE(nullptr, device);
         SetGfxDevice(device);
     }
 
-    HeadlessGLESContext m_Context;
-    GraphicsCaps m_SavedCaps;
-    bool m_CapsSaved = false;
-    std::string m_Scratch;
+    MesaDeviceTestContext m_Mesa;
 };
