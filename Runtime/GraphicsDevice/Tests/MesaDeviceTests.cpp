@@ -89,6 +89,21 @@ protected:
         device->Clear(kGfxClearColor, blue, 1.0f, 0);
     }
 
+    // Draws positions (three floats a vertex) as a triangle list; the caller deletes the answered
+    // vertex buffer.
+    VertexBuffer* DrawTriangles(const float* positions, int vertexCount, const ChannelAssigns& channels)
+    {
+        VertexBuffer* vertices = device->CreateVertexBuffer();
+        device->UpdateVertexBuffer(vertices, 0, 0, vertexCount * 12, positions);
+        VertexChannelsLayout layout{};
+        layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
+        VertexStreamSource stream{vertices, 12};
+        DrawBuffersRange range;
+        range.vertexCount = vertexCount;
+        device->DrawBuffers(nullptr, &stream, 1, &range, 1, device->GetVertexDeclaration(layout), channels);
+        return vertices;
+    }
+
     uint32_t Pixel(int x, int y)
     {
         ApiGLES& api = device->GetApi();
@@ -125,18 +140,10 @@ TEST_F(MesaDeviceTest, TriangleDrawnAndReadBack)
 {
     MakeTargetAndProgram();
     const float triangle[9] = {-1, -1, 0, 1, -1, 0, -1, 1, 0};
-    VertexBuffer* vertices = device->CreateVertexBuffer();
-    device->UpdateVertexBuffer(vertices, 0, 0, sizeof(triangle), triangle);
-
-    VertexChannelsLayout layout{};
-    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
     ChannelAssigns channels;
     channels.Bind(kShaderChannelVertex, kVertexCompVertex);
-    VertexStreamSource stream{vertices, 12};
-    DrawBuffersRange range;
-    range.vertexCount = 3;
     device->ResetFrameStats();
-    device->DrawBuffers(nullptr, &stream, 1, &range, 1, device->GetVertexDeclaration(layout), channels);
+    VertexBuffer* vertices = DrawTriangles(triangle, 3, channels);
 
     EXPECT_EQ(kRed, Pixel(8, 8));
     EXPECT_EQ(kBlue, Pixel(kSize - 4, kSize - 4));
@@ -323,14 +330,7 @@ TEST_F(MesaDeviceTest, GLSLProgramDrawsWithItsUniformsAndMatrices)
     static_cast<GfxDeviceGLES*>(device)->SetShadersThreadable(program, &params, stream.data(), stream.size());
 
     const float triangle[9] = {-1, -1, 0, 1, -1, 0, -1, 1, 0};
-    VertexBuffer* vertices = device->CreateVertexBuffer();
-    device->UpdateVertexBuffer(vertices, 0, 0, sizeof(triangle), triangle);
-    VertexChannelsLayout layout{};
-    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
-    VertexStreamSource stream0{vertices, 12};
-    DrawBuffersRange range;
-    range.vertexCount = 3;
-    device->DrawBuffers(nullptr, &stream0, 1, &range, 1, device->GetVertexDeclaration(layout), *output.channelAssigns);
+    VertexBuffer* vertices = DrawTriangles(triangle, 3, *output.channelAssigns);
 
     // Moved right by the world matrix, yellow from _Tint + colors[1], blue from _Count == 2.
     EXPECT_EQ(0xFFFFFFFFu, Pixel(kSize / 2 + 8, 8));
@@ -413,14 +413,7 @@ TEST_F(MesaDeviceTest, PropertyBlockOverridesTheCurrentProgramsUniformsAndTextur
     device->SetShaderPropertyBlock(entries, 7, values.data(), values.size());
 
     const float quad[18] = {-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
-    VertexBuffer* vertices = device->CreateVertexBuffer();
-    device->UpdateVertexBuffer(vertices, 0, 0, sizeof(quad), quad);
-    VertexChannelsLayout layout{};
-    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
-    VertexStreamSource stream0{vertices, 12};
-    DrawBuffersRange range;
-    range.vertexCount = 6;
-    device->DrawBuffers(nullptr, &stream0, 1, &range, 1, device->GetVertexDeclaration(layout), *output.channelAssigns);
+    VertexBuffer* vertices = DrawTriangles(quad, 6, *output.channelAssigns);
 
     EXPECT_EQ(0xFFFFFFFFu, Pixel(kSize / 2, kSize / 2));
     EXPECT_EQ(GLenum(GL_NO_ERROR), device->GetApi().gl.glGetError());
