@@ -22,17 +22,6 @@ using namespace FieldTest;
 
 namespace
 {
-// Names of the commands of a class's list for a pass, children included, in list order.
-std::vector<std::string> CommandNames(const char* className, ManagedTransferPass pass)
-{
-    ManagedSerializationCommandList list;
-    BuildManagedCommands(Class(className), Manager().GetCommonClasses(), GetManagedCommandListKey(pass), list);
-    std::vector<std::string> names;
-    for (const ManagedSerializationCommand& command : list.commands)
-        names.push_back(command.name);
-    return names;
-}
-
 const ManagedSerializationCommand* FindCommand(const ManagedSerializationCommandList& list, const char* name)
 {
     for (const ManagedSerializationCommand& command : list.commands)

@@ -36,41 +36,6 @@ void ReadManaged(MonoBehaviour& behaviour, const std::vector<uint8_t>& bytes)
     EXPECT_EQ(end, bytes.size());
 }
 
-void ReadSwapped(MonoBehaviour& behaviour, const std::vector<uint8_t>& bytes)
-{
-    bool outOfBounds = true;
-    const size_t end = ReadWith<SwappedStreamReader>(
-        bytes, TransferFlags::SwapEndian,
-        [&](SwappedStreamReader& reader) { RunManagedCommands(reader, behaviour.GetInstance(), behaviour.GetClass(), behaviour.GetScriptCache()); },
-        &outOfBounds);
-    EXPECT_FALSE(outOfBounds);
-    EXPECT_EQ(end, bytes.size());
-}
-
-TypeTree DescribeManaged(MonoBehaviour& behaviour)
-{
-    TypeTree tree;
-    TypeTreeBuilder builder(0, tree, &behaviour, sizeof(MonoBehaviour));
-    builder.BeginTransfer("Base", "MonoBehaviour", &behaviour, 0);
-    RunManagedCommands(builder, behaviour.GetInstance(), behaviour.GetClass(), behaviour.GetScriptCache());
-    builder.EndTransfer();
-    return tree;
-}
-
-bool ReadChecked(MonoBehaviour& behaviour, const TypeTree& tree, const std::vector<uint8_t>& bytes)
-{
-    MemoryBlocks blocks(bytes, 8);
-    MemoryCacherReadBlocks cacher = blocks.MakeCacher();
-    CheckedReader reader(tree.Root(), 0, bytes.size(), 0, kMemBaseObject);
-    reader.GetCacheReader().InitRead(cacher, 0, bytes.size());
-    reader.BeginTransfer("Base", "MonoBehaviour", nullptr, true);
-    RunManagedCommands(reader, behaviour.GetInstance(), behaviour.GetClass(), behaviour.GetScriptCache());
-    reader.EndTransfer();
-    const bool outOfBounds = reader.GetCacheReader().IsOutOfBounds();
-    reader.GetCacheReader().End();
-    return outOfBounds;
-}
-
 template<class Value>
 Value& Engine(ScriptingObject* object)
 {
@@ -361,16 +326,6 @@ public:
         return instanceID == 0 ? 0 : instanceID + 1000;
     }
 };
-
-std::vector<std::string> CommandNames(const char* className, ManagedTransferPass pass)
-{
-    ManagedSerializationCommandList list;
-    BuildManagedCommands(Class(className), Manager().GetCommonClasses(), GetManagedCommandListKey(pass), list);
-    std::vector<std::string> names;
-    for (const ManagedSerializationCommand& command : list.commands)
-        names.push_back(command.name);
-    return names;
-}
 
 TEST(ManagedEngineBackedFieldTest, OnlyStylesAreRemapped)
 {

@@ -21,43 +21,6 @@ using namespace FieldTest;
 
 namespace
 {
-// The managed fields' tree under a "Base" root, as the behaviour's own transfer opens it.
-TypeTree DescribeManaged(MonoBehaviour& behaviour)
-{
-    TypeTree tree;
-    TypeTreeBuilder builder(0, tree, &behaviour, sizeof(MonoBehaviour));
-    builder.BeginTransfer("Base", "MonoBehaviour", &behaviour, 0);
-    RunManagedCommands(builder, behaviour.GetInstance(), behaviour.GetClass(), behaviour.GetScriptCache());
-    builder.EndTransfer();
-    return tree;
-}
-
-// Reads bytes stored with the tree into the behaviour; answers whether the data was out of bounds.
-bool ReadChecked(MonoBehaviour& behaviour, const TypeTree& tree, const std::vector<uint8_t>& bytes)
-{
-    MemoryBlocks blocks(bytes, 8);
-    MemoryCacherReadBlocks cacher = blocks.MakeCacher();
-    CheckedReader reader(tree.Root(), 0, bytes.size(), 0, kMemBaseObject);
-    reader.GetCacheReader().InitRead(cacher, 0, bytes.size());
-    reader.BeginTransfer("Base", "MonoBehaviour", nullptr, true);
-    RunManagedCommands(reader, behaviour.GetInstance(), behaviour.GetClass(), behaviour.GetScriptCache());
-    reader.EndTransfer();
-    const bool outOfBounds = reader.GetCacheReader().IsOutOfBounds();
-    reader.GetCacheReader().End();
-    return outOfBounds;
-}
-
-void ReadSwapped(MonoBehaviour& behaviour, const std::vector<uint8_t>& bytes)
-{
-    bool outOfBounds = true;
-    const size_t end = ReadWith<SwappedStreamReader>(
-        bytes, TransferFlags::SwapEndian,
-        [&](SwappedStreamReader& reader) { RunManagedCommands(reader, behaviour.GetInstance(), behaviour.GetClass(), behaviour.GetScriptCache()); },
-        &outOfBounds);
-    EXPECT_FALSE(outOfBounds);
-    EXPECT_EQ(end, bytes.size());
-}
-
 // The fields of the Values fixture after Values.Fill, in either byte order.
 std::vector<uint8_t> FilledValuesBytes(bool bigEndian)
 {

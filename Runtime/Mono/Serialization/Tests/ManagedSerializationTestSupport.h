@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Mono/Serialization/ManagedCommands.h"
+#include "Runtime/Serialization/TypeTree.h"
 #include "Runtime/Serialization/Tests/SerializationTestSupport.h"
 
 class MonoBehaviour;
@@ -52,6 +54,19 @@ private:
 
 // The behaviour's managed fields as the write pass stores them.
 std::vector<uint8_t> WriteManaged(MonoBehaviour& behaviour, uint32_t flags = 0);
+
+// Reads the behaviour's managed fields from big-endian bytes, expecting every byte read and
+// none past the end.
+void ReadSwapped(MonoBehaviour& behaviour, const std::vector<uint8_t>& bytes);
+
+// The managed fields' tree under a "Base" root, as the behaviour's own transfer opens it.
+TypeTree DescribeManaged(MonoBehaviour& behaviour);
+
+// Reads bytes stored with the tree into the behaviour; answers whether the data was out of bounds.
+bool ReadChecked(MonoBehaviour& behaviour, const TypeTree& tree, const std::vector<uint8_t>& bytes);
+
+// Names of the commands of a class's list for a pass, children included, in list order.
+std::vector<std::string> CommandNames(const char* className, ManagedTransferPass pass);
 
 // The address of a field of a managed object, searched through its bases.
 uint8_t* FieldAddress(ScriptingObject* object, const char* name);

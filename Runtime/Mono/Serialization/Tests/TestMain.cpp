@@ -144,6 +144,51 @@ std::vector<uint8_t> WriteManaged(MonoBehaviour& behaviour, uint32_t flags)
     });
 }
 
+void ReadSwapped(MonoBehaviour& behaviour, const std::vector<uint8_t>& bytes)
+{
+    bool outOfBounds = true;
+    const size_t end = ReadWith<SwappedStreamReader>(
+        bytes, TransferFlags::SwapEndian,
+        [&](SwappedStreamReader& reader) { RunManagedCommands(reader, behaviour.GetInstance(), behaviour.GetClass(), behaviour.GetScriptCache()); },
+        &outOfBounds);
+    EXPECT_FALSE(outOfBounds);
+    EXPECT_EQ(end, bytes.size());
+}
+
+TypeTree DescribeManaged(MonoBehaviour& behaviour)
+{
+    TypeTree tree;
+    TypeTreeBuilder builder(0, tree, &behaviour, sizeof(MonoBehaviour));
+    builder.BeginTransfer("Base", "MonoBehaviour", &behaviour, 0);
+    RunManagedCommands(builder, behaviour.GetInstance(), behaviour.GetClass(), behaviour.GetScriptCache());
+    builder.EndTransfer();
+    return tree;
+}
+
+bool ReadChecked(MonoBehaviour& behaviour, const TypeTree& tree, const std::vector<uint8_t>& bytes)
+{
+    MemoryBlocks blocks(bytes, 8);
+    MemoryCacherReadBlocks cacher = blocks.MakeCacher();
+    CheckedReader reader(tree.Root(), 0, bytes.size(), 0, kMemBaseObject);
+    reader.GetCacheReader().InitRead(cacher, 0, bytes.size());
+    reader.BeginTransfer("Base", "MonoBehaviour", nullptr, true);
+    RunManagedCommands(reader, behaviour.GetInstance(), behaviour.GetClass(), behaviour.GetScriptCache());
+    reader.EndTransfer();
+    const bool outOfBounds = reader.GetCacheReader().IsOutOfBounds();
+    reader.GetCacheReader().End();
+    return outOfBounds;
+}
+
+std::vector<std::string> CommandNames(const char* className, ManagedTransferPass pass)
+{
+    ManagedSerializationCommandList list;
+    BuildManagedCommands(Class(className), Manager().GetCommonClasses(), GetManagedCommandListKey(pass), list);
+    std::vector<std::string> names;
+    for (const ManagedSerializationCommand& command : list.commands)
+        names.push_back(command.name);
+    return names;
+}
+
 uint8_t* FieldAddress(ScriptingObject* object, const char* name)
 {
     ScriptingField* field = ScriptingClassGetField(ScriptingObjectGetClass(object), name);
