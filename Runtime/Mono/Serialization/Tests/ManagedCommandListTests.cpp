@@ -32,43 +32,11 @@ const ManagedSerializationCommand* FindCommand(const ManagedSerializationCommand
     return nullptr;
 }
 
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        s_Active = this;
-        SetPostLogHook(&Record);
-        SetConsoleHook([](int, const char*, va_list) { return 0; });
-    }
-    ~LogCapture()
-    {
-        SetConsoleHook(nullptr);
-        SetPostLogHook(nullptr);
-        s_Active = nullptr;
-    }
-    struct Entry
-    {
-        std::string text;
-        std::string file;
-        int line;
-        int mode;
-    };
-    std::vector<Entry> entries;
-
-private:
-    static void Record(const char* text, int, const char* file, int line, int mode, int, int, void*)
-    {
-        s_Active->entries.push_back(Entry{text, file, line, mode});
-    }
-    static inline LogCapture* s_Active = nullptr;
-};
-
 using Names = std::vector<std::string>;
 
 TEST(ManagedCommandListTest, FieldRulesSelectTheSerializedFields)
 {
-    LogCapture log;
+    LogRecorder log;
     EXPECT_EQ(CommandNames("Selection", kManagedNativeRead),
               (Names{"publicField", "serializedPrivate", "sameClassReference", "byteEnum", "intEnum", "intList", "intArray"}));
     ASSERT_EQ(log.entries.size(), 1u) << "only the enum over a 64-bit integer is reported";
@@ -104,7 +72,7 @@ TEST(ManagedCommandListTest, RemapListKeepsOnlyReferenceHolders)
 
 TEST(ManagedCommandListTest, CompositionCycleIsCutAtDepthEightAndReportedOncePerCache)
 {
-    LogCapture log;
+    LogRecorder log;
     MonoBehaviour* behaviour = NewBehaviour("Cycle");
     const std::vector<uint8_t> bytes = WriteWith(0, [&](NativeStreamWriter& writer) {
         RunManagedCommands(writer, behaviour->GetInstance(), behaviour->GetClass(), behaviour->GetScriptCache());

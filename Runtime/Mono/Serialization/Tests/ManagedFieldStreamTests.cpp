@@ -40,42 +40,6 @@ ScriptingArray* NewIntArray(int length)
     return ScriptingArrayNew(int32, 4, length);
 }
 
-// Records log entries and keeps the console quiet while it lives.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        s_Active = this;
-        SetPostLogHook(&Record);
-        SetConsoleHook([](int, const char*, va_list) { return 0; });
-    }
-    ~LogCapture()
-    {
-        SetConsoleHook(nullptr);
-        SetPostLogHook(nullptr);
-        s_Active = nullptr;
-    }
-    int Count(const std::string& needle) const
-    {
-        int count = 0;
-        for (const std::string& text : texts)
-            count += text.find(needle) != std::string::npos ? 1 : 0;
-        return count;
-    }
-
-    std::vector<std::string> texts;
-    std::vector<int> lines;
-
-private:
-    static void Record(const char* text, int, const char*, int line, int, int, int, void*)
-    {
-        s_Active->texts.push_back(text);
-        s_Active->lines.push_back(line);
-    }
-    static inline LogCapture* s_Active = nullptr;
-};
-
 TEST(ManagedFieldStreamTest, SmallFieldsAreEachAlignedToFour)
 {
     Behaviours behaviours;
@@ -301,7 +265,7 @@ TEST(ManagedFieldStreamTest, CountsBeyondTheDataAreRefusedBeforeAllocating)
     ScriptingArray* array = NewIntArray(2);
     Field<ScriptingArray*>(instance, "array") = array;
     {
-        LogCapture quiet;
+        LogRecorder quiet;
         bool outOfBounds = false;
         ReadManaged(*behaviour, FixtureBytes().Put<int32_t>(0).Put<int32_t>(0x7FFFFFFF).Put<int32_t>(1).bytes, &outOfBounds);
         EXPECT_TRUE(outOfBounds);
@@ -310,7 +274,7 @@ TEST(ManagedFieldStreamTest, CountsBeyondTheDataAreRefusedBeforeAllocating)
 
     MonoBehaviour* nested = behaviours.Make("Nested");
     {
-        LogCapture quiet;
+        LogRecorder quiet;
         bool outOfBounds = false;
         FixtureBytes data;
         data.Put<int32_t>(1).Put<int32_t>(0).Put<int16_t>(0).Align4().Put<float>(0).Put<float>(0).Put<float>(0).Put<int32_t>(-1);

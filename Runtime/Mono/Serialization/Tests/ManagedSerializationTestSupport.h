@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Logging/LogHooks.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Mono/Serialization/ManagedCommands.h"
 #include "Runtime/Serialization/TypeTree.h"
@@ -50,6 +53,39 @@ public:
 
 private:
     std::vector<MonoBehaviour*> m_Behaviours;
+};
+
+// Records log entries and keeps the console quiet while it lives.
+class LogRecorder
+{
+public:
+    LogRecorder()
+    {
+        s_Active = this;
+        SetPostLogHook(&Record);
+        SetConsoleHook([](int, const char*, va_list) { return 0; });
+    }
+    ~LogRecorder()
+    {
+        SetConsoleHook(nullptr);
+        SetPostLogHook(nullptr);
+        s_Active = nullptr;
+    }
+    struct Entry
+    {
+        std::string text;
+        std::string file;
+        int line;
+        int mode;
+    };
+    std::vector<Entry> entries;
+
+private:
+    static void Record(const char* text, int, const char* file, int line, int mode, int, int, void*)
+    {
+        s_Active->entries.push_back(Entry{text, file, line, mode});
+    }
+    static inline LogRecorder* s_Active = nullptr;
 };
 
 // The behaviour's managed fields as the write pass stores them.
