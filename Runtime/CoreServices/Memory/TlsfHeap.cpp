@@ -5,111 +5,7 @@
 #include <cstring>
 #include <new>
 
-// The steps of allocate and free are small and called from both; inlined, a request is one
-// straight run of code with no calls.
-#define ZOLVA_TLSF_HOT inline __attribute__((always_inline))
-
-namespace
-{
 using Block = TlsfHeap::BlockHeader;
-
-const size_t kFreeBit = TlsfHeap::kFreeBit;
-const size_t kPrevFreeBit = TlsfHeap::kPrevFreeBit;
-// The visible overhead of a used block: its size word (the previous-block link lives in the
-// previous block's tail).
-const size_t kBlockOverhead = sizeof(size_t);
-const size_t kBlockStartOffset = offsetof(Block, size) + sizeof(size_t);
-const size_t kBlockSizeMin = sizeof(Block) - sizeof(Block*);
-const size_t kBlockSizeMax = size_t(1) << TlsfHeap::kFlIndexMax;
-
-ZOLVA_TLSF_HOT int FindLastSet(size_t value)
-{
-    return value == 0 ? -1 : 63 - __builtin_clzll(value);
-}
-
-ZOLVA_TLSF_HOT int FindFirstSet(uint32_t value)
-{
-    return value == 0 ? -1 : __builtin_ctz(value);
-}
-
-ZOLVA_TLSF_HOT size_t BlockSize(const Block* block) { return block->size & ~(kFreeBit | kPrevFreeBit); }
-ZOLVA_TLSF_HOT void SetBlockSize(Block* block, size_t size) { block->size = size | (block->size & (kFreeBit | kPrevFreeBit)); }
-ZOLVA_TLSF_HOT bool IsLast(const Block* block) { return BlockSize(block) == 0; }
-ZOLVA_TLSF_HOT bool IsFree(const Block* block) { return (block->size & kFreeBit) != 0; }
-ZOLVA_TLSF_HOT void SetFree(Block* block) { block->size |= kFreeBit; }
-ZOLVA_TLSF_HOT void SetUsed(Block* block) { block->size &= ~kFreeBit; }
-ZOLVA_TLSF_HOT bool IsPrevFree(const Block* block) { return (block->size & kPrevFreeBit) != 0; }
-ZOLVA_TLSF_HOT void SetPrevFree(Block* block) { block->size |= kPrevFreeBit; }
-ZOLVA_TLSF_HOT void SetPrevUsed(Block* block) { block->size &= ~kPrevFreeBit; }
-
-ZOLVA_TLSF_HOT Block* FromPointer(const void* ptr)
-{
-    return reinterpret_cast<Block*>(const_cast<char*>(static_cast<const char*>(ptr)) - kBlockStartOffset);
-}
-ZOLVA_TLSF_HOT void* ToPointer(const Block* block)
-{
-    return const_cast<char*>(reinterpret_cast<const char*>(block)) + kBlockStartOffset;
-}
-ZOLVA_TLSF_HOT Block* OffsetToBlock(const void* ptr, ptrdiff_t offset)
-{
-    return reinterpret_cast<Block*>(const_cast<char*>(static_cast<const char*>(ptr)) + offset);
-}
-ZOLVA_TLSF_HOT Block* NextBlock(const Block* block)
-{
-    return OffsetToBlock(ToPointer(block), ptrdiff_t(BlockSize(block)) - ptrdiff_t(kBlockOverhead));
-}
-ZOLVA_TLSF_HOT Block* LinkNext(Block* block)
-{
-    Block* next = NextBlock(block);
-    next->prevPhysical = block;
-    return next;
-}
-ZOLVA_TLSF_HOT void MarkAsFree(Block* block)
-{
-    Block* next = LinkNext(block);
-    SetPrevFree(next);
-    SetFree(block);
-}
-ZOLVA_TLSF_HOT void MarkAsUsed(Block* block)
-{
-    Block* next = NextBlock(block);
-    SetPrevUsed(next);
-    SetUsed(block);
-}
-ZOLVA_TLSF_HOT bool CanSplit(const Block* block, size_t size)
-{
-    return BlockSize(block) >= sizeof(Block) + size;
-}
-ZOLVA_TLSF_HOT Block* Split(Block* block, size_t size)
-{
-    Block* remaining = OffsetToBlock(ToPointer(block), ptrdiff_t(size) - ptrdiff_t(kBlockOverhead));
-    size_t remainingSize = BlockSize(block) - (size + kBlockOverhead);
-    SetBlockSize(remaining, remainingSize);
-    SetBlockSize(block, size);
-    MarkAsFree(remaining);
-    return remaining;
-}
-ZOLVA_TLSF_HOT Block* Absorb(Block* previous, Block* block)
-{
-    previous->size += BlockSize(block) + kBlockOverhead;
-    LinkNext(previous);
-    return previous;
-}
-ZOLVA_TLSF_HOT char* AlignPointerTo(char* ptr, size_t alignment)
-{
-    return reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(ptr) + alignment - 1) & ~(uintptr_t(alignment) - 1));
-}
-
-ZOLVA_TLSF_HOT size_t AdjustRequestSize(size_t size, size_t alignment)
-{
-    if (size == 0)
-        return 0;
-    size_t aligned = (size + alignment - 1) & ~(alignment - 1);
-    if (aligned >= kBlockSizeMax)
-        return 0;
-    return std::max(aligned, kBlockSizeMin);
-}
-}
 
 // The list heads are left unset: a head is read only while its bitmap bit says the list holds
 // blocks, and the first insertion sets it. A pool is made whenever a heap's last block goes and
@@ -148,111 +44,40 @@ void TlsfHeap::AddPool(void* memory, size_t bytes)
     // The first block's previous-block link would lie before the pool; it is never read
     // because the block is marked as having a used predecessor.
     Block* block = OffsetToBlock(memory, -ptrdiff_t(kBlockOverhead));
-    block->size = 0;
-    SetBlockSize(block, poolBytes);
-    SetFree(block);
-    SetPrevUsed(block);
+    block->size = poolBytes | kFreeBit;
     InsertBlock(block);
 
     Block* sentinel = LinkNext(block);
-    sentinel->size = 0;
-    SetUsed(sentinel);
-    SetPrevFree(sentinel);
+    sentinel->size = kPrevFreeBit;
 }
 
-ZOLVA_TLSF_HOT void TlsfHeap::MappingInsert(size_t size, int* fl, int* sl)
+TlsfHeap::BlockHeader* TlsfHeap::LinkNext(BlockHeader* block)
 {
-    if (size < kSmallBlockSize)
-    {
-        *fl = 0;
-        *sl = int(size) / (kSmallBlockSize / kSlIndexCount);
-    }
-    else
-    {
-        int f = FindLastSet(size);
-        *sl = int(size >> (f - kSlIndexCountLog2)) ^ (1 << kSlIndexCountLog2);
-        *fl = f - (kFlIndexShift - 1);
-    }
+    Block* next = NextBlock(block);
+    next->prevPhysical = block;
+    return next;
 }
 
-ZOLVA_TLSF_HOT void TlsfHeap::MappingSearch(size_t size, int* fl, int* sl)
+// Splits off what lies beyond `size` as a free block (not yet filed) and returns it.
+TlsfHeap::BlockHeader* TlsfHeap::Split(BlockHeader* block, size_t size)
 {
-    // Round up to the next class so every block of the found class is large enough.
-    if (size >= kSmallBlockSize)
-        size += (size_t(1) << (FindLastSet(size) - kSlIndexCountLog2)) - 1;
-    MappingInsert(size, fl, sl);
+    Block* remaining = OffsetToBlock(ToPointer(block), ptrdiff_t(size) - ptrdiff_t(kBlockOverhead));
+    size_t remainingSize = BlockSize(block) - (size + kBlockOverhead);
+    SetBlockSize(remaining, remainingSize);
+    SetBlockSize(block, size);
+    SetPrevFree(LinkNext(remaining));
+    SetFree(remaining);
+    return remaining;
 }
 
-ZOLVA_TLSF_HOT TlsfHeap::BlockHeader* TlsfHeap::SearchSuitableBlock(int* fl, int* sl)
+TlsfHeap::BlockHeader* TlsfHeap::Absorb(BlockHeader* previous, BlockHeader* block)
 {
-    uint32_t slMap = m_SlBitmap[*fl] & (~0u << *sl);
-    if (slMap == 0)
-    {
-        uint32_t flMap = *fl + 1 >= 32 ? 0 : m_FlBitmap & (~0u << (*fl + 1));
-        if (flMap == 0)
-            return nullptr;
-        *fl = FindFirstSet(flMap);
-        slMap = m_SlBitmap[*fl];
-    }
-    *sl = FindFirstSet(slMap);
-    return m_Blocks[*fl][*sl];
+    previous->size += BlockSize(block) + kBlockOverhead;
+    LinkNext(previous);
+    return previous;
 }
 
-ZOLVA_TLSF_HOT void TlsfHeap::RemoveFreeBlock(BlockHeader* block, int fl, int sl)
-{
-    Block* previous = block->prevFree;
-    Block* next = block->nextFree;
-    next->prevFree = previous;
-    previous->nextFree = next;
-    if (m_Blocks[fl][sl] == block)
-    {
-        m_Blocks[fl][sl] = next;
-        if (next == &m_BlockNull)
-        {
-            m_SlBitmap[fl] &= ~(1u << sl);
-            if (m_SlBitmap[fl] == 0)
-                m_FlBitmap &= ~(1u << fl);
-        }
-    }
-}
-
-ZOLVA_TLSF_HOT void TlsfHeap::InsertFreeBlock(BlockHeader* block, int fl, int sl)
-{
-    Block* current = (m_SlBitmap[fl] & (1u << sl)) != 0 ? m_Blocks[fl][sl] : &m_BlockNull;
-    block->nextFree = current;
-    block->prevFree = &m_BlockNull;
-    current->prevFree = block;
-    m_Blocks[fl][sl] = block;
-    m_FlBitmap |= 1u << fl;
-    m_SlBitmap[fl] |= 1u << sl;
-}
-
-ZOLVA_TLSF_HOT void TlsfHeap::RemoveBlock(BlockHeader* block)
-{
-    int fl, sl;
-    MappingInsert(BlockSize(block), &fl, &sl);
-    RemoveFreeBlock(block, fl, sl);
-}
-
-ZOLVA_TLSF_HOT void TlsfHeap::InsertBlock(BlockHeader* block)
-{
-    int fl, sl;
-    MappingInsert(BlockSize(block), &fl, &sl);
-    InsertFreeBlock(block, fl, sl);
-}
-
-ZOLVA_TLSF_HOT TlsfHeap::BlockHeader* TlsfHeap::MergePrevious(BlockHeader* block)
-{
-    if (IsPrevFree(block))
-    {
-        Block* previous = block->prevPhysical;
-        RemoveBlock(previous);
-        block = Absorb(previous, block);
-    }
-    return block;
-}
-
-ZOLVA_TLSF_HOT TlsfHeap::BlockHeader* TlsfHeap::MergeNext(BlockHeader* block)
+TlsfHeap::BlockHeader* TlsfHeap::MergeNext(BlockHeader* block)
 {
     Block* next = NextBlock(block);
     if (IsFree(next))
@@ -263,20 +88,9 @@ ZOLVA_TLSF_HOT TlsfHeap::BlockHeader* TlsfHeap::MergeNext(BlockHeader* block)
     return block;
 }
 
-ZOLVA_TLSF_HOT void TlsfHeap::TrimFree(BlockHeader* block, size_t size)
-{
-    if (CanSplit(block, size))
-    {
-        Block* remaining = Split(block, size);
-        LinkNext(block);
-        SetPrevFree(remaining);
-        InsertBlock(remaining);
-    }
-}
-
 void TlsfHeap::TrimUsed(BlockHeader* block, size_t size)
 {
-    if (CanSplit(block, size))
+    if (BlockSize(block) >= sizeof(Block) + size)
     {
         Block* remaining = Split(block, size);
         SetPrevUsed(remaining);
@@ -285,10 +99,10 @@ void TlsfHeap::TrimUsed(BlockHeader* block, size_t size)
     }
 }
 
-ZOLVA_TLSF_HOT TlsfHeap::BlockHeader* TlsfHeap::TrimFreeLeading(BlockHeader* block, size_t size)
+TlsfHeap::BlockHeader* TlsfHeap::TrimFreeLeading(BlockHeader* block, size_t size)
 {
     Block* remaining = block;
-    if (CanSplit(block, size))
+    if (BlockSize(block) >= sizeof(Block) + size)
     {
         remaining = Split(block, size - kBlockOverhead);
         SetPrevFree(remaining);
@@ -298,10 +112,8 @@ ZOLVA_TLSF_HOT TlsfHeap::BlockHeader* TlsfHeap::TrimFreeLeading(BlockHeader* blo
     return remaining;
 }
 
-ZOLVA_TLSF_HOT TlsfHeap::BlockHeader* TlsfHeap::LocateFree(size_t size)
+TlsfHeap::BlockHeader* TlsfHeap::LocateFree(size_t size)
 {
-    if (size == 0)
-        return nullptr;
     int fl = 0, sl = 0;
     MappingSearch(size, &fl, &sl);
     if (fl >= kFlIndexCount)
@@ -313,47 +125,30 @@ ZOLVA_TLSF_HOT TlsfHeap::BlockHeader* TlsfHeap::LocateFree(size_t size)
     return block;
 }
 
-ZOLVA_TLSF_HOT void* TlsfHeap::PrepareUsed(BlockHeader* block, size_t size)
+namespace
 {
-    if (block == nullptr)
-        return nullptr;
-    TrimFree(block, size);
-    MarkAsUsed(block);
-    return ToPointer(block);
+char* AlignPointerTo(char* ptr, size_t alignment)
+{
+    return reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(ptr) + alignment - 1) & ~(uintptr_t(alignment) - 1));
+}
 }
 
-// Twice the granularity is the alignment every engine request asks for. A block sized so that
-// the block after it starts on that alignment too (its size word included) keeps a heap of
-// such blocks aligned throughout, so a free block's memory needs no leading gap: without this
-// every other request would split off a gap block and every free merge it back.
-ZOLVA_TLSF_HOT size_t TlsfHeap::SpacedSize(size_t adjusted)
+// The general way: a block large enough for the request after a leading gap up to the alignment,
+// the gap split off as a free block of its own.
+void* TlsfHeap::AllocateAlignedWithGap(size_t alignment, size_t size)
 {
-    const size_t alignment = 2 * kAlignSize;
-    return ((adjusted + kBlockOverhead + alignment - 1) & ~(alignment - 1)) - kBlockOverhead;
-}
-
-void* TlsfHeap::AllocateAligned(size_t alignment, size_t size)
-{
-    size_t adjusted = AdjustRequestSize(size, kAlignSize);
-    if (adjusted == 0)
+    if (size == 0 || size >= kBlockSizeMax - kAlignSize)
         return nullptr;
-    if (alignment == 2 * kAlignSize)
-    {
-        size_t spaced = SpacedSize(adjusted);
-        if (Block* block = LocateFree(spaced))
-        {
-            if ((reinterpret_cast<uintptr_t>(ToPointer(block)) & (alignment - 1)) == 0)
-                return PrepareUsed(block, spaced);
-            // A block left unaligned by a request of another alignment: the general way.
-            InsertBlock(block);
-        }
-    }
+    size_t adjusted = AdjustRequestSize(size);
     // A leading gap must hold a free block, so a larger gap than asked may be needed.
     const size_t gapMinimum = sizeof(Block);
-    size_t sizeWithGap = AdjustRequestSize(adjusted + alignment + gapMinimum, alignment);
-    size_t alignedSize = alignment > kAlignSize ? sizeWithGap : adjusted;
-    if (alignedSize == 0)
-        return nullptr;
+    size_t alignedSize = adjusted;
+    if (alignment > kAlignSize)
+    {
+        alignedSize = (adjusted + alignment + gapMinimum + alignment - 1) & ~(alignment - 1);
+        if (alignedSize >= kBlockSizeMax)
+            return nullptr;
+    }
 
     Block* block = LocateFree(alignedSize);
     if (block == nullptr)
@@ -369,18 +164,7 @@ void* TlsfHeap::AllocateAligned(size_t alignment, size_t size)
     }
     if (gap != 0)
         block = TrimFreeLeading(block, gap);
-    return PrepareUsed(block, adjusted);
-}
-
-void TlsfHeap::Free(void* ptr)
-{
-    if (ptr == nullptr)
-        return;
-    Block* block = FromPointer(ptr);
-    MarkAsFree(block);
-    block = MergePrevious(block);
-    block = MergeNext(block);
-    InsertBlock(block);
+    return UseFreeBlock(block, adjusted);
 }
 
 void* TlsfHeap::ReallocateAligned(void* ptr, size_t alignment, size_t size)
@@ -397,9 +181,9 @@ void* TlsfHeap::ReallocateAligned(void* ptr, size_t alignment, size_t size)
     Block* next = NextBlock(block);
     size_t currentSize = BlockSize(block);
     size_t combined = currentSize + BlockSize(next) + kBlockOverhead;
-    size_t adjusted = AdjustRequestSize(size, kAlignSize);
-    if (adjusted == 0)
+    if (size >= kBlockSizeMax - kAlignSize)
         return nullptr;
+    size_t adjusted = AdjustRequestSize(size);
     if (alignment == 2 * kAlignSize)
         adjusted = SpacedSize(adjusted);
 
@@ -418,7 +202,8 @@ void* TlsfHeap::ReallocateAligned(void* ptr, size_t alignment, size_t size)
     if (adjusted > currentSize)
     {
         MergeNext(block);
-        MarkAsUsed(block);
+        SetUsed(block);
+        SetPrevUsed(NextBlock(block));
     }
     TrimUsed(block, adjusted);
     return ptr;

@@ -67,6 +67,65 @@ TEST(TlsfHeap, AlignedAllocationsReallocationAndCoalescing)
     EXPECT_EQ(1, blockCount);
 }
 
+// Random requests of every alignment, frees in random order and reallocations: the free lists
+// stay consistent with the blocks at every step, and once everything is freed the whole pool is
+// one free block again that the lists can hand out whole.
+TEST(TlsfHeap, RandomChurnKeepsTheListsConsistentAndCoalescesFully)
+{
+    std::vector<char> memory(256 * 1024);
+    TlsfHeap* heap = TlsfHeap::Create(memory.data(), memory.size());
+    ASSERT_NE(nullptr, heap);
+    size_t whole = 0;
+    heap->Walk(memory.size(), [](void*, size_t size, bool, void* data) { *static_cast<size_t*>(data) = size; }, &whole);
+    std::mt19937 random(99);
+    std::vector<void*> live;
+    for (int step = 0; step < 20000; ++step)
+    {
+        unsigned choice = random() % 8;
+        if (choice < 4 || live.empty())
+        {
+            size_t alignment = size_t(8) << (random() % 4 == 0 ? random() % 5 : 1);
+            size_t size = 1 + random() % (random() % 10 == 0 ? 8000 : 300);
+            if (void* ptr = heap->AllocateAligned(alignment, size))
+            {
+                ASSERT_EQ(0u, reinterpret_cast<uintptr_t>(ptr) % alignment);
+                ASSERT_GE(TlsfHeap::GetBlockSize(ptr), size);
+                live.push_back(ptr);
+            }
+        }
+        else
+        {
+            size_t index = random() % live.size();
+            if (choice == 7)
+            {
+                if (void* moved = heap->ReallocateAligned(live[index], 16, 1 + random() % 2000))
+                    live[index] = moved;
+                continue;
+            }
+            heap->Free(live[index]);
+            live[index] = live.back();
+            live.pop_back();
+        }
+        if (step % 64 == 0)
+        {
+            ASSERT_TRUE(heap->Check()) << step;
+        }
+    }
+    for (void* ptr : live)
+        heap->Free(ptr);
+    EXPECT_TRUE(heap->Check());
+    int blocks = 0;
+    EXPECT_TRUE(heap->Walk(memory.size(), [](void*, size_t, bool used, void* data) {
+        EXPECT_FALSE(used);
+        ++*static_cast<int*>(data);
+    }, &blocks));
+    EXPECT_EQ(1, blocks);
+    // A search rounds the request up to the next size class, so not quite the whole pool.
+    void* most = heap->AllocateAligned(8, whole / 16 * 15);
+    EXPECT_NE(nullptr, most);
+    heap->Free(most);
+}
+
 TEST(DynamicHeapAllocator, RequestsAreRoundedBeforeTheSearch)
 {
     struct Case
