@@ -91,12 +91,9 @@ public:
     void* Allocate(size_t size, size_t alignment) override
     {
         alignment = NormalizeAlignment(alignment);
-        // Also bounds the rounding below: a request whose block size does not fit is refused.
-        size_t rawSize;
-        if (!AllocationHeader::GetRawSize(size, alignment, rawSize))
-            return nullptr;
-        // A request of a pool's size or more never goes to a pool.
-        if (size < m_PoolSize)
+        // A request of a pool's size or more never goes to a pool; nor does one whose alignment
+        // alone would not leave it room in one.
+        if (size < m_PoolSize && alignment < m_PoolSize)
         {
             size_t rounded = GetRoundedSize(size, alignment);
             PartLock lock(*this);
@@ -111,6 +108,10 @@ public:
             if (void* ptr = AllocateInOtherPools(part, list, size, rounded, alignment))
                 return ptr;
         }
+        // Also refuses a request whose block size does not fit.
+        size_t rawSize;
+        if (!AllocationHeader::GetRawSize(size, alignment, rawSize))
+            return nullptr;
         return AllocateLargeBlock(size, alignment, rawSize);
     }
 
@@ -158,36 +159,12 @@ public:
         if (moved == nullptr)
             return nullptr;
         memcpy(moved, ptr, std::min(oldSize, size));
-        TryDeallocate(ptr);
+        Free(ptr);
         return moved;
     }
 
-    void Deallocate(void* ptr) override { TryDeallocate(ptr); }
-
-    bool TryDeallocate(void* ptr) override
-    {
-        if (ptr == nullptr)
-            return true;
-        {
-            PartLock lock(*this, m_Parts[GetOwnPartIndex()]);
-            if (Pool* pool = FindPoolInPart(lock.GetPart(), ptr))
-            {
-                FreeInPool(lock.GetPart(), pool, ptr);
-                return true;
-            }
-        }
-        // Without locking every pool is in the one part searched above.
-        if (m_UseLocking)
-        {
-            if (Pool* pool = FindPoolInDirectory(ptr, true))
-            {
-                PartLock lock(*this, *pool->part);
-                FreeInPool(*pool->part, pool, ptr);
-                return true;
-            }
-        }
-        return FreeLargeBlock(ptr);
-    }
+    void Deallocate(void* ptr) override { Free(ptr); }
+    bool TryDeallocate(void* ptr) override { return Free(ptr); }
 
     bool Contains(const void* ptr) const override
     {
@@ -233,10 +210,10 @@ public:
 
     size_t GetAllocatedMemorySize() const override
     {
-        size_t used = m_LargeUsed.load(std::memory_order_relaxed);
+        int64_t used = m_Published.load(std::memory_order_relaxed);
         for (const Part& part : m_Parts)
-            used += part.used.load(std::memory_order_relaxed);
-        return used;
+            used += part.unpublished.load(std::memory_order_relaxed);
+        return used > 0 ? size_t(used) : 0;
     }
 
     size_t GetReservedMemorySize() const override
@@ -288,9 +265,8 @@ private:
         PoolList smallPools;
         PoolList largePools;
         std::atomic<uint32_t> count{0};
-        std::atomic<size_t> used{0};
         std::atomic<size_t> reserved{0};
-        // Used bytes not yet moved into the shared total (negative after frees).
+        // Used bytes of the part not yet moved into the shared total (negative after frees).
         std::atomic<int64_t> unpublished{0};
     };
 
@@ -317,18 +293,8 @@ private:
         {
             uint32_t own = heap.GetOwnPartIndex();
             m_Part = &heap.m_Parts[own];
-            if (!m_Locked || m_Part->lock.TryLock(m_Mode))
-                return;
-            for (uint32_t i = 1; i < kPartCount; ++i)
-            {
-                Part& other = heap.m_Parts[(own + i) % kPartCount];
-                if (other.lock.TryLock(m_Mode))
-                {
-                    m_Part = &other;
-                    return;
-                }
-            }
-            m_Mode = m_Part->lock.Lock();
+            if (m_Locked && !m_Part->lock.TryLock(m_Mode))
+                m_Part = heap.LockAnotherPart(own, m_Mode);
         }
         ~PartLock()
         {
@@ -365,6 +331,45 @@ private:
     private:
         SpinLock* m_Lock;
     };
+
+    // Deallocate and TryDeallocate without a second virtual call.
+    bool Free(void* ptr)
+    {
+        if (ptr == nullptr)
+            return true;
+        {
+            PartLock lock(*this, m_Parts[GetOwnPartIndex()]);
+            if (Pool* pool = FindPoolInPart(lock.GetPart(), ptr))
+            {
+                FreeInPool(lock.GetPart(), pool, ptr);
+                return true;
+            }
+        }
+        // Without locking every pool is in the one part searched above.
+        if (m_UseLocking)
+        {
+            if (Pool* pool = FindPoolInDirectory(ptr, true))
+            {
+                PartLock lock(*this, *pool->part);
+                FreeInPool(*pool->part, pool, ptr);
+                return true;
+            }
+        }
+        return FreeLargeBlock(ptr);
+    }
+
+    // Out of line: the calling thread's part was taken.
+    __attribute__((noinline)) Part* LockAnotherPart(uint32_t own, OwnerBiasedLock::Mode& mode)
+    {
+        for (uint32_t i = 1; i < kPartCount; ++i)
+        {
+            Part& other = m_Parts[(own + i) % kPartCount];
+            if (other.lock.TryLock(mode))
+                return &other;
+        }
+        mode = m_Parts[own].lock.Lock();
+        return &m_Parts[own];
+    }
 
     uint32_t GetOwnPartIndex() const
     {
@@ -483,14 +488,13 @@ private:
         }
     }
 
-    // Used bytes of a part change by `delta`; they reach the shared total once they add up to a
-    // step either way, so parts meet there once per step, not once per call.
-    void CountUsed(Part& part, int64_t delta)
+    // A part's used bytes reach the shared total once they add up to a step either way, so parts
+    // meet there once per step, not once per call.
+    void CountAllocated(Part& part, size_t bytes)
     {
-        Add(part.used, delta);
-        int64_t pending = part.unpublished.load(std::memory_order_relaxed) + delta;
+        int64_t pending = part.unpublished.load(std::memory_order_relaxed) + int64_t(bytes);
         int64_t total;
-        if (pending >= kPublishBytes || pending <= -kPublishBytes)
+        if (pending >= kPublishBytes)
         {
             total = m_Published.fetch_add(pending, std::memory_order_relaxed) + pending;
             pending = 0;
@@ -500,8 +504,18 @@ private:
             total = m_Published.load(std::memory_order_relaxed) + pending;
         }
         part.unpublished.store(pending, std::memory_order_relaxed);
-        if (delta > 0)
-            RaisePeak(total);
+        RaisePeak(total);
+    }
+
+    void CountFreed(Part& part, size_t bytes)
+    {
+        int64_t pending = part.unpublished.load(std::memory_order_relaxed) - int64_t(bytes);
+        if (pending <= -kPublishBytes)
+        {
+            m_Published.fetch_add(pending, std::memory_order_relaxed);
+            pending = 0;
+        }
+        part.unpublished.store(pending, std::memory_order_relaxed);
     }
 
     // The rest of a request's pool search under the part's lock, after the front pool refused it:
@@ -540,13 +554,13 @@ private:
             return nullptr;
         pool->liveAllocations++;
         Add(part.count, 1);
-        CountUsed(part, int64_t(TlsfHeap::GetBlockSize(ptr)));
+        CountAllocated(part, TlsfHeap::GetBlockSize(ptr));
         return ptr;
     }
 
     void FreeInPool(Part& part, Pool* pool, void* ptr)
     {
-        CountUsed(part, -int64_t(TlsfHeap::GetBlockSize(ptr)));
+        CountFreed(part, TlsfHeap::GetBlockSize(ptr));
         Add(part.count, -1);
         pool->heap->Free(ptr);
         if (--pool->liveAllocations == 0)
@@ -558,8 +572,13 @@ private:
     {
         oldSize = TlsfHeap::GetBlockSize(ptr);
         void* resized = pool->heap->ReallocateAligned(ptr, alignment, rounded);
-        if (resized != nullptr)
-            CountUsed(part, int64_t(TlsfHeap::GetBlockSize(resized)) - int64_t(oldSize));
+        if (resized == nullptr)
+            return nullptr;
+        size_t newSize = TlsfHeap::GetBlockSize(resized);
+        if (newSize >= oldSize)
+            CountAllocated(part, newSize - oldSize);
+        else
+            CountFreed(part, oldSize - newSize);
         return resized;
     }
 

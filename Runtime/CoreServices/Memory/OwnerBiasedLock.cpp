@@ -55,9 +55,22 @@ void WaitWhile(Busy busy)
 }
 } // namespace
 
-void OwnerBiasedLock::LockContended()
+void OwnerBiasedLock::LockShared()
 {
-    WaitWhile([this] { return m_Locked.load(std::memory_order_relaxed) || m_Locked.exchange(true, std::memory_order_acquire); });
+    if (m_Locked.exchange(true, std::memory_order_acquire))
+        WaitWhile([this] { return m_Locked.load(std::memory_order_relaxed) || m_Locked.exchange(true, std::memory_order_acquire); });
+    EnterShared(CurrentThreadTag());
+}
+
+bool OwnerBiasedLock::TryLockShared()
+{
+    uintptr_t self = CurrentThreadTag();
+    uintptr_t owner = m_Owner.load(std::memory_order_relaxed);
+    if ((owner != 0 && owner != self) || m_Locked.load(std::memory_order_relaxed) ||
+        m_Locked.exchange(true, std::memory_order_acquire))
+        return false;
+    EnterShared(self);
+    return true;
 }
 
 void OwnerBiasedLock::EnterShared(uintptr_t self)

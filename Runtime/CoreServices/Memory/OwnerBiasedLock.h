@@ -22,12 +22,9 @@ public:
 
     Mode Lock()
     {
-        uintptr_t self = CurrentThreadTag();
-        if (TryOwnerLock(self))
+        if (TryOwnerLock(CurrentThreadTag()))
             return kOwner;
-        if (m_Locked.exchange(true, std::memory_order_acquire))
-            LockContended();
-        EnterShared(self);
+        LockShared();
         return kShared;
     }
 
@@ -35,19 +32,13 @@ public:
     // owner is slow).
     bool TryLock(Mode& mode)
     {
-        uintptr_t self = CurrentThreadTag();
-        if (TryOwnerLock(self))
+        if (TryOwnerLock(CurrentThreadTag()))
         {
             mode = kOwner;
             return true;
         }
-        uintptr_t owner = m_Owner.load(std::memory_order_relaxed);
-        if ((owner != 0 && owner != self) || m_Locked.load(std::memory_order_relaxed) ||
-            m_Locked.exchange(true, std::memory_order_acquire))
-            return false;
-        EnterShared(self);
         mode = kShared;
-        return true;
+        return TryLockShared();
     }
 
     void Unlock(Mode mode)
@@ -77,13 +68,15 @@ private:
         return false;
     }
 
-    void LockContended();
+    // Out of line: the owner's way is all that callers inline.
+    void LockShared();
+    bool TryLockShared();
     // Under the lock word: removes another thread's bias, or counts this thread's run of takes.
     void EnterShared(uintptr_t self);
 
     std::atomic<bool> m_Locked{false};
-    std::atomic<bool> m_OwnerInside{false};
     uint32_t m_Run = 0;
     uintptr_t m_LastTaker = 0;
     std::atomic<uintptr_t> m_Owner{0};
+    alignas(8) std::atomic<bool> m_OwnerInside{false};
 };

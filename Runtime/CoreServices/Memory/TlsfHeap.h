@@ -77,8 +77,9 @@ public:
         }
         BlockHeader* next = OffsetToBlock(ToPointer(block), ptrdiff_t(size) - ptrdiff_t(kBlockOverhead));
         BlockHeader* replaced = nullptr;
+        bool mergedNext = IsFree(next);
         int fl, sl;
-        if (IsFree(next))
+        if (mergedNext)
         {
             MappingInsert(BlockSize(next), &fl, &sl);
             replaced = m_Blocks[fl][sl] == next ? next : nullptr;
@@ -87,10 +88,12 @@ public:
             size += BlockSize(next) + kBlockOverhead;
             next = OffsetToBlock(ToPointer(block), ptrdiff_t(size) - ptrdiff_t(kBlockOverhead));
         }
-        // Free blocks never touch, so the merged block's predecessor is in use.
+        // Free blocks never touch, so the merged block's predecessor is in use; a merged free
+        // follower had already marked the block after it.
         block->size = size | kFreeBit;
         next->prevPhysical = block;
-        next->size |= kPrevFreeBit;
+        if (!mergedNext)
+            next->size |= kPrevFreeBit;
         int mergedFl, mergedSl;
         MappingInsert(size, &mergedFl, &mergedSl);
         if (replaced != nullptr && mergedFl == fl && mergedSl == sl)
