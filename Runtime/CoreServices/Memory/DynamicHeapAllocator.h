@@ -40,7 +40,7 @@ class DynamicHeapAllocator : public BaseAllocator
 {
 public:
     enum { kPartCount = 8 };
-    static const int64_t kPublishBytes = 16 * 1024;
+    static const int64_t kPublishBytes = 64 * 1024;
 
     DynamicHeapAllocator(size_t poolSize, size_t splitSize, bool useLocking, const char* name)
         : BaseAllocator(name), m_SplitSize(splitSize), m_UseLocking(useLocking), m_PoolSize(poolSize)
