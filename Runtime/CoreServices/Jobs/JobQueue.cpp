@@ -404,10 +404,14 @@ bool JobQueue::SpinForWork()
             break;
     }
     m_Polling.fetch_sub(1, std::memory_order_seq_cst);
+    // A scheduler that still counted this worker as polling left the sleepers' wake-ups to it
+    // (pairs with the token count and the polling count in WakeWorkers).
+    if (uint32_t tokens = m_WakeTokens.load(std::memory_order_seq_cst))
+        FutexWake(m_WakeTokens, tokens);
     if (found)
         return true;
-    // A scheduler that still counted this worker as polling did not wake anyone for its work:
-    // after leaving the count, look once more (pairs with the fence in WakeWorkers).
+    // Nor did such a scheduler wake anyone for its work: look once more (pairs with the fence in
+    // WakeWorkers).
     std::atomic_thread_fence(std::memory_order_seq_cst);
     return MayHaveWork();
 }
@@ -578,8 +582,8 @@ void JobQueue::WakeWorkers(unsigned count)
     count -= polling;
 
     // As many wake-ups as one at a time would bank. Waking a sleeper costs the waker several
-    // microseconds, so this thread wakes one sleeper and that one wakes the others still owed:
-    // the scheduling thread goes back to its own work (or to syncing) at once.
+    // microseconds, so this thread wakes at most one sleeper and that one wakes the others still
+    // owed: the scheduling thread goes back to its own work (or to syncing) at once.
     int32_t value = m_WakeCounter.load(std::memory_order_acquire);
     int32_t added;
     int32_t sleepers;
@@ -590,11 +594,12 @@ void JobQueue::WakeWorkers(unsigned count)
             return;
         sleepers = value < 0 ? std::min(added, -value) : 0;
     } while (!m_WakeCounter.compare_exchange_weak(value, value + added, std::memory_order_acq_rel));
-    if (sleepers > 0)
-    {
-        m_WakeTokens.fetch_add(uint32_t(sleepers), std::memory_order_release);
+    if (sleepers == 0)
+        return;
+    m_WakeTokens.fetch_add(uint32_t(sleepers), std::memory_order_seq_cst);
+    // A worker still polling passes the wake-ups on when it stops, so no call is needed here.
+    if (m_Polling.load(std::memory_order_seq_cst) == 0)
         FutexWake(m_WakeTokens, 1);
-    }
 }
 
 void JobQueue::WaitForWork()
