@@ -18,6 +18,8 @@ namespace
 const int32_t kPendingBit = int32_t(0x80000000u);
 const int32_t kForEachBit = int32_t(0x80000000u);
 const unsigned kMaxWorkers = 128;
+// The most jobs a split parallel loop makes (CalculateJobCount).
+const unsigned kMaxKeptJobs = 16;
 // How long a worker that ran out of work polls before it sleeps: long enough to bridge the gap
 // between the batches of a frame, short enough that an idle worker soon gives its core back.
 const std::chrono::nanoseconds kWorkerPollTime = std::chrono::microseconds(10);
@@ -130,23 +132,38 @@ void JobQueue::Shutdown(QuitState mode)
     m_Workers = nullptr;
 
     // Work nobody will run any more: groups still referenced by the pending queue (their jobs
-    // may have been claimed by waiters) and jobs left on the ready stack go back to the free lists.
+    // may have been claimed by waiters) and jobs left on the ready stack go back to the free lists
+    // (records a group keeps go with their group).
     while (AtomicQueueNode* node = m_PendingQueue->Dequeue())
     {
         JobGroup* group = static_cast<JobGroup*>(node->data[0]);
         group->node = node;
         AtomicHead head = AtomicLoadHead(&group->head);
-        if (head.pointer != nullptr)
-            m_FreeJobs.PushAll(static_cast<JobInfo*>(head.pointer), group->lastJob);
+        for (AtomicNode* job = static_cast<JobInfo*>(head.pointer); job != nullptr;)
+        {
+            AtomicNode* next = job->next;
+            if (!static_cast<JobInfo*>(job)->kept)
+                m_FreeJobs.Push(job);
+            job = next;
+        }
         ReleaseGroupNode(group);
     }
     while (AtomicNode* job = m_ReadyStack.Pop())
-        m_FreeJobs.Push(job);
+    {
+        if (!static_cast<JobInfo*>(job)->kept)
+            m_FreeJobs.Push(job);
+    }
 
     m_FreeGroups.Push(m_DefaultGroup->node);
     while (AtomicQueueNode* node = static_cast<AtomicQueueNode*>(m_FreeGroups.Pop()))
     {
-        ZOLVA_DELETE(static_cast<JobGroup*>(node->data[0]), kMemThread);
+        JobGroup* group = static_cast<JobGroup*>(node->data[0]);
+        while (JobInfo* job = group->keptJobs)
+        {
+            group->keptJobs = job->nextKept;
+            ZOLVA_DELETE(job, kMemThread);
+        }
+        ZOLVA_DELETE(group, kMemThread);
         ZOLVA_FREE(kMemThread, node);
     }
     while (AtomicNode* job = m_FreeJobs.Pop())
@@ -195,10 +212,24 @@ JobGroup* JobQueue::CreateGroup(unsigned jobCount, const JobFence& dependency)
 
     JobInfo* first = nullptr;
     JobInfo* last = nullptr;
+    JobInfo** keptLink = &group->keptJobs;
     for (unsigned i = 0; i < jobCount; ++i)
     {
-        JobInfo* job = AllocateJob();
-        job->group = group;
+        JobInfo* job = *keptLink;
+        if (job == nullptr)
+        {
+            job = AllocateJob();
+            job->group = group;
+            job->kept = group->keptCount < kMaxKeptJobs;
+            if (job->kept)
+            {
+                job->nextKept = nullptr;
+                *keptLink = job;
+                ++group->keptCount;
+            }
+        }
+        if (job->kept)
+            keptLink = &job->nextKept;
         job->next = nullptr;
         if (last != nullptr)
             last->next = job;
@@ -476,7 +507,8 @@ bool JobQueue::ExecuteJob(JobInfo* job, uint64_t newTag, int32_t count)
         WaitForDependency(group);
 
     RunJobFunction(job);
-    m_FreeJobs.Push(job);
+    if (!job->kept)
+        m_FreeJobs.Push(job);
 
     int32_t remaining = AddWrapping(group->remaining, -count);
     bool finished = (remaining & 0x7fffffff) == 0;

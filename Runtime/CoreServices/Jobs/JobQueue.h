@@ -48,7 +48,10 @@ struct JobInfo : AtomicNode
     void* userData;
     // Bit 31 marks a for-each job; the low bits are its index.
     int32_t index;
+    // Whether the record is one its group keeps for its next use instead of the shared free list.
+    bool kept = false;
     JobGroup* group;
+    JobInfo* nextKept = nullptr;
 };
 
 struct JobGroup
@@ -63,6 +66,10 @@ struct JobGroup
     AtomicQueueNode* node;
     JobGroup* dependency;
     int32_t dependencyTag;
+    // Job records that stay with the group from one use to the next (at most kMaxKeptJobs), so
+    // the common small groups neither take records from nor return them to the shared list.
+    JobInfo* keptJobs = nullptr;
+    unsigned keptCount = 0;
 };
 
 // The worker pool. Workers take claimed jobs from a lock-free stack and scheduled groups from a

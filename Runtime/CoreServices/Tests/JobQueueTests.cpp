@@ -102,6 +102,40 @@ TEST_P(JobQueueWorkers, HighPriorityGroupIsFoundOnTheReadyStackByTheWaiter)
     EXPECT_EQ(1, data.completions.load());
 }
 
+TEST_P(JobQueueWorkers, GroupsOfChangingSizesRunEveryIndexOnce)
+{
+    // A group keeps up to 16 job records between uses; larger groups take the rest from the
+    // shared list, so sizes around that limit and shrinking again are the cases to cover.
+    JobQueue queue(GetParam(), -1, 0, "ZolvaWorker");
+    for (unsigned count : {1u, 16u, 17u, 40u, 5u, 64u, 16u, 2u})
+    {
+        ForEachData data;
+        JobFence fences[3];
+        for (JobFence& fence : fences)
+            queue.ScheduleJobForEach(fence, MarkIndex, &data, count, Complete);
+        for (JobFence& fence : fences)
+            queue.SyncFence(fence);
+        for (unsigned i = 0; i < 64; ++i)
+            ASSERT_EQ(i < count ? 3 : 0, data.hits[i].load()) << count << " jobs, index " << i;
+        ASSERT_EQ(3, data.completions.load()) << count << " jobs";
+    }
+}
+
+TEST(JobQueue, ShutdownReleasesGroupsThatNeverRan)
+{
+    // Without workers nothing runs unless a thread helps: the records of the pending groups
+    // (kept and shared ones) are released by the shutdown, which the leak checker verifies.
+    ForEachData data;
+    {
+        JobQueue queue(0, -1, 0, "ZolvaWorker");
+        JobFence small;
+        JobFence large;
+        queue.ScheduleJobForEach(small, MarkIndex, &data, 3, Complete);
+        queue.ScheduleJobForEach(large, MarkIndex, &data, 40, Complete);
+    }
+    EXPECT_EQ(0, data.jobsRun.load());
+}
+
 namespace
 {
 struct Chain
