@@ -50,17 +50,34 @@ struct ParallelForData
     JobRange ranges[16];
 };
 
+inline float Scale(float value)
+{
+    return value * 1.0001f + 0.5f;
+}
+
+// Eight dependent steps per element: the same 4 MB pass with eight times the arithmetic, so
+// the dispatch cost and the memory traffic weigh far less than in the one-step loop.
+inline float ScaleEightTimes(float value)
+{
+    for (int step = 0; step < 8; ++step)
+        value = Scale(value);
+    return value;
+}
+
+template<float (*Step)(float)>
 void ScaleRange(void* data, unsigned index)
 {
     ParallelForData* forData = static_cast<ParallelForData*>(data);
     const JobRange& range = forData->ranges[index];
     for (uint64_t i = range.start; i < range.start + range.count; ++i)
-        forData->values[i] = forData->values[i] * 1.0001f + 0.5f;
+        forData->values[i] = Step(forData->values[i]);
 }
 
 const unsigned kParallelItems = 1000000;
 
-void BM_ParallelForMillionElements(benchmark::State& state)
+// Split the way engine code splits its loops: CalculateJobCount (16 jobs with 7 workers).
+template<float (*Step)(float)>
+void ParallelFor(benchmark::State& state)
 {
     JobQueue queue(BenchmarkWorkerCount(), -1, 0, "ZolvaWorker");
     std::vector<float> values(kParallelItems, 1.0f);
@@ -69,24 +86,47 @@ void BM_ParallelForMillionElements(benchmark::State& state)
     for (auto _ : state)
     {
         JobFence fence;
-        queue.ScheduleJobForEach(fence, ScaleRange, &data, jobs, nullptr);
+        queue.ScheduleJobForEach(fence, ScaleRange<Step>, &data, jobs, nullptr);
         queue.SyncFence(fence);
         benchmark::DoNotOptimize(values.data());
     }
 }
-BENCHMARK(BM_ParallelForMillionElements)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void BM_PlainLoopMillionElements(benchmark::State& state)
+template<float (*Step)(float)>
+void PlainLoop(benchmark::State& state)
 {
     std::vector<float> values(kParallelItems, 1.0f);
     for (auto _ : state)
     {
         for (float& value : values)
-            value = value * 1.0001f + 0.5f;
+            value = Step(value);
         benchmark::DoNotOptimize(values.data());
     }
 }
+
+void BM_ParallelForMillionElements(benchmark::State& state)
+{
+    ParallelFor<Scale>(state);
+}
+BENCHMARK(BM_ParallelForMillionElements)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_PlainLoopMillionElements(benchmark::State& state)
+{
+    PlainLoop<Scale>(state);
+}
 BENCHMARK(BM_PlainLoopMillionElements)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_ParallelForMillionElementsEightSteps(benchmark::State& state)
+{
+    ParallelFor<ScaleEightTimes>(state);
+}
+BENCHMARK(BM_ParallelForMillionElementsEightSteps)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_PlainLoopMillionElementsEightSteps(benchmark::State& state)
+{
+    PlainLoop<ScaleEightTimes>(state);
+}
+BENCHMARK(BM_PlainLoopMillionElementsEightSteps)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_StreamBufferThroughput(benchmark::State& state)
 {
