@@ -1,11 +1,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 #include <vector>
 
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Jobs/ThreadedStreamBuffer.h"
+#include "Runtime/CoreServices/Threads/SpinLock.h"
 
 namespace
 {
@@ -115,6 +117,58 @@ void BM_PlainLoopMillionElements(benchmark::State& state)
     PlainLoop<Scale>(state);
 }
 BENCHMARK(BM_PlainLoopMillionElements)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// What the machine gives at best: the same 16 ranges over the calling thread and 7 threads that
+// poll without ever sleeping, each range claimed with one atomic add. No job system can beat it.
+void BM_ParallelForMillionElementsPollingThreads(benchmark::State& state)
+{
+    std::vector<float> values(kParallelItems, 1.0f);
+    ParallelForData data{values.data(), {}};
+    const unsigned workers = BenchmarkWorkerCount();
+    const int jobs = int(SplitJobRanges(data.ranges, kParallelItems, CalculateJobCount(workers, kParallelItems, 1024)));
+    std::atomic<int> round{0};
+    std::atomic<int> nextJob{jobs};
+    std::atomic<int> jobsDone{0};
+    std::atomic<bool> quit{false};
+    auto runJobs = [&] {
+        for (int job = nextJob.fetch_add(1); job < jobs; job = nextJob.fetch_add(1))
+        {
+            ScaleRange<Scale>(&data, unsigned(job));
+            jobsDone.fetch_add(1);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (unsigned i = 0; i < workers; ++i)
+    {
+        threads.emplace_back([&] {
+            int seen = 0;
+            while (!quit.load(std::memory_order_relaxed))
+            {
+                if (round.load(std::memory_order_acquire) == seen)
+                {
+                    CpuPause();
+                    continue;
+                }
+                ++seen;
+                runJobs();
+            }
+        });
+    }
+    for (auto _ : state)
+    {
+        jobsDone.store(0);
+        nextJob.store(0);
+        round.fetch_add(1);
+        runJobs();
+        while (jobsDone.load() < jobs)
+            CpuPause();
+        benchmark::DoNotOptimize(values.data());
+    }
+    quit.store(true);
+    for (std::thread& thread : threads)
+        thread.join();
+}
+BENCHMARK(BM_ParallelForMillionElementsPollingThreads)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_ParallelForMillionElementsEightSteps(benchmark::State& state)
 {
