@@ -1,6 +1,7 @@
 #include "Runtime/Serialization/Tests/CheckedTestSupport.h"
 
 #include "Runtime/Serialization/CommonTypeNames.h"
+#include "Runtime/Serialization/Tests/TypeTreeTestSupport.h"
 
 namespace
 {
@@ -42,17 +43,7 @@ struct FlaggedClass
 };
 
 // The expected tree of FlaggedClass, node by node: (level, type, name, byte size, meta flags, is array).
-struct ExpectedNode
-{
-    int level;
-    const char* type;
-    const char* name;
-    int32_t byteSize;
-    uint32_t metaFlags;
-    int isArray;
-};
-
-const ExpectedNode kFlaggedNodes[] = {
+const ExpectedTreeNode kFlaggedNodes[] = {
     {0, "FlaggedClass", "Base", -1, 0x8000, 0},
     {1, "bool", "m_Flag", 1, 0, 0},
     {1, "UInt8", "m_Byte", 1, 0x1000 | 0x4000, 0},
@@ -73,20 +64,9 @@ TEST(TypeTreeBuilder, NodesSizesAndInheritedFlags)
 {
     FlaggedClass value;
     TypeTree tree = BuildTree(value, FlaggedClass::GetTypeString());
-    ASSERT_EQ(tree.GetNodes().size(), std::size(kFlaggedNodes));
+    ASSERT_NO_FATAL_FAILURE(ExpectTreeNodes(tree, kFlaggedNodes));
     for (size_t i = 0; i < std::size(kFlaggedNodes); ++i)
-    {
-        const ExpectedNode& expected = kFlaggedNodes[i];
-        TypeTreeIterator it(&tree, i);
-        const TypeTreeNode& node = *it.GetNode();
-        EXPECT_EQ(node.m_Level, expected.level) << "node " << i;
-        EXPECT_STREQ(it.GetTypeName(), expected.type) << "node " << i;
-        EXPECT_STREQ(it.GetName(), expected.name) << "node " << i;
-        EXPECT_EQ(node.m_ByteSize, expected.byteSize) << "node " << i;
-        EXPECT_EQ(node.m_MetaFlag, expected.metaFlags) << "node " << i;
-        EXPECT_EQ(node.m_IsArray, expected.isArray) << "node " << i;
-        EXPECT_EQ(node.m_Index, int32_t(i)) << "without the skip flag every node is numbered";
-    }
+        EXPECT_EQ(TypeTreeIterator(&tree, i).GetNode()->m_Index, int32_t(i)) << "without the skip flag every node is numbered";
     EXPECT_EQ(tree.Root().GetNode()->m_Version, 3);
     // Common names cost no string bytes; only the class and field names do.
     EXPECT_EQ(tree.Root().FirstChild().GetNode()->m_TypeStrOffset & CommonTypeNames::kOffsetFlag, uint32_t(CommonTypeNames::kOffsetFlag));

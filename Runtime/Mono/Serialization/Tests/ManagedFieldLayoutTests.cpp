@@ -14,6 +14,7 @@
 #include "Runtime/Mono/Serialization/Tests/ManagedSerializationTestSupport.h"
 #include "Runtime/Serialization/CheckedReader.h"
 #include "Runtime/Serialization/RenamedFieldRegistry.h"
+#include "Runtime/Serialization/Tests/TypeTreeTestSupport.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 
@@ -90,17 +91,7 @@ TEST(ManagedFieldSwappedReadTest, NestedClassesReadFromTheOtherByteOrder)
     EXPECT_EQ(*static_cast<int16_t*>(ScriptingArrayElementAddress(items, 0, 16)), 9);
 }
 
-struct ExpectedNode
-{
-    int level;
-    const char* type;
-    const char* name;
-    int32_t byteSize;
-    uint32_t metaFlags;
-    int isArray;
-};
-
-const ExpectedNode kDescribedNodes[] = {
+const ExpectedTreeNode kDescribedNodes[] = {
     {0, "MonoBehaviour", "Base", -1, 0x8000, 0},
     {1, "int", "a", 4, 0x800, 0},
     {1, "UInt8", "b", 1, 0x4900, 0},
@@ -160,19 +151,7 @@ TEST(ManagedFieldTypeTreeTest, DescribesEveryFieldKindNodeForNode)
     Behaviours behaviours;
     MonoBehaviour* behaviour = behaviours.Make("Described");
     const TypeTree tree = DescribeManaged(*behaviour);
-    ASSERT_EQ(tree.GetNodes().size(), std::size(kDescribedNodes));
-    for (size_t i = 0; i < std::size(kDescribedNodes); ++i)
-    {
-        const ExpectedNode& expected = kDescribedNodes[i];
-        TypeTreeIterator it(&tree, i);
-        const TypeTreeNode& node = *it.GetNode();
-        EXPECT_EQ(node.m_Level, expected.level) << "node " << i;
-        EXPECT_STREQ(it.GetTypeName(), expected.type) << "node " << i;
-        EXPECT_STREQ(it.GetName(), expected.name) << "node " << i;
-        EXPECT_EQ(node.m_ByteSize, expected.byteSize) << "node " << i;
-        EXPECT_EQ(node.m_MetaFlag, expected.metaFlags) << "node " << i;
-        EXPECT_EQ(node.m_IsArray, expected.isArray) << "node " << i;
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectTreeNodes(tree, kDescribedNodes));
     for (const char* path : {"rect", "color32", "mask"})
         EXPECT_EQ(tree.Root().FindChildByPath(path).GetNode()->m_Version, 2) << path;
     EXPECT_EQ(tree.Root().FindChildByPath("c").GetNode()->m_Version, 1);
