@@ -210,13 +210,7 @@ TEST(DynamicArrayTransfer, ReferenceArraysThroughTheirEntryPoints)
 
     for (uint32_t flags : {uint32_t(TransferFlags::None), uint32_t(TransferFlags::FileReferences)})
     {
-        BlockMemoryCacheWriter memory(kMemSerialization);
-        NativeStreamWriter writer(flags);
-        writer.GetCacheWriter().InitWrite(memory);
-        references.TransferWrite(writer);
-        writer.GetCacheWriter().CompleteWriting();
-        std::vector<uint8_t> bytes(memory.GetFileLength());
-        memcpy(bytes.data(), memory.GetCacheBlocks()[0], bytes.size());
+        const std::vector<uint8_t> bytes = WriteWith(flags, [&](NativeStreamWriter& writer) { references.TransferWrite(writer); });
 
         FixtureBytes expected;
         expected.Put(int32_t(3));

@@ -1,25 +1,17 @@
 #include "Runtime/Serialization/Tests/SerializationTestSupport.h"
 
-#include "Runtime/Serialization/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialization/NativeStreamReader.h"
 #include "Runtime/Serialization/NativeStreamWriter.h"
 #include "Runtime/Serialization/ResourceImage.h"
 #include "Runtime/Serialization/SwappedStreamReader.h"
+#include "Runtime/Serialization/Tests/StreamWriteSupport.h"
 
 namespace
 {
 template<class T>
 std::vector<uint8_t> WriteStream(T& value, uint32_t flags = 0)
 {
-    BlockMemoryCacheWriter memory(kMemSerialization);
-    NativeStreamWriter writer(flags);
-    writer.GetCacheWriter().InitWrite(memory);
-    writer.TransferValue(value);
-    writer.GetCacheWriter().CompleteWriting();
-    std::vector<uint8_t> bytes(memory.GetFileLength());
-    for (size_t offset = 0; offset < bytes.size(); offset += BlockMemoryCacheWriter::kBlockSize)
-        memcpy(bytes.data() + offset, memory.GetCacheBlocks()[offset / 256], std::min<size_t>(256, bytes.size() - offset));
-    return bytes;
+    return WriteWith(flags, [&](NativeStreamWriter& writer) { writer.TransferValue(value); });
 }
 
 // Reads value from bytes with the given pass; answers the bytes consumed.
