@@ -16,3 +16,13 @@
     void Class::TransferTypeTree(TypeTreeBuilder& transfer) { Transfer(transfer); }        \
     void Class::TransferReadSwapped(SwappedStreamReader& transfer) { Transfer(transfer); } \
     void Class::TransferChecked(CheckedReader& transfer) { Transfer(transfer); }
+
+// The six slots declared and defined in the class body, for a class kept whole in one header or
+// test file (test and fuzz objects).
+#define ZOLVA_INLINE_TRANSFER_SLOTS                                                          \
+    void TransferWrite(NativeStreamWriter& transfer) override { Transfer(transfer); }        \
+    void TransferRead(NativeStreamReader& transfer) override { Transfer(transfer); }         \
+    void TransferRemap(PPtrRemapper& transfer) override { Transfer(transfer); }              \
+    void TransferTypeTree(TypeTreeBuilder& transfer) override { Transfer(transfer); }        \
+    void TransferReadSwapped(SwappedStreamReader& transfer) override { Transfer(transfer); } \
+    void TransferChecked(CheckedReader& transfer) override { Transfer(transfer); }

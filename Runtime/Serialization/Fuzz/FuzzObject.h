@@ -11,12 +11,7 @@
 #include "Runtime/CoreServices/Memory/DynamicArray.h"
 #include "Runtime/ObjectModel/Object.h"
 #include "Runtime/ObjectModel/PPtr.h"
-#include "Runtime/Serialization/CheckedReader.h"
-#include "Runtime/Serialization/NativeStreamReader.h"
-#include "Runtime/Serialization/NativeStreamWriter.h"
-#include "Runtime/Serialization/PPtrRemapper.h"
-#include "Runtime/Serialization/SwappedStreamReader.h"
-#include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Runtime/Serialization/TransferSlots.h"
 
 enum
 {
@@ -76,12 +71,7 @@ public:
         transfer.Transfer(m_Big, "m_Big");
     }
 
-    void TransferWrite(NativeStreamWriter& transfer) override { Transfer(transfer); }
-    void TransferRead(NativeStreamReader& transfer) override { Transfer(transfer); }
-    void TransferRemap(PPtrRemapper& transfer) override { Transfer(transfer); }
-    void TransferTypeTree(TypeTreeBuilder& transfer) override { Transfer(transfer); }
-    void TransferReadSwapped(SwappedStreamReader& transfer) override { Transfer(transfer); }
-    void TransferChecked(CheckedReader& transfer) override { Transfer(transfer); }
+    ZOLVA_INLINE_TRANSFER_SLOTS
 
     static void RegisterClass()
     {

@@ -13,6 +13,7 @@
 #include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Serialization/SwappedStreamReader.h"
 #include "Runtime/Serialization/Tests/StreamWriteSupport.h"
+#include "Runtime/Serialization/TransferSlots.h"
 #include "Runtime/Serialization/TypeConverterRegistry.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 
@@ -45,12 +46,7 @@ public:
         transfer.Transfer(m_Weak, "m_Weak");
     }
 
-    void TransferWrite(NativeStreamWriter& transfer) override { Transfer(transfer); }
-    void TransferRead(NativeStreamReader& transfer) override { Transfer(transfer); }
-    void TransferRemap(PPtrRemapper& transfer) override { Transfer(transfer); }
-    void TransferTypeTree(TypeTreeBuilder& transfer) override { Transfer(transfer); }
-    void TransferReadSwapped(SwappedStreamReader& transfer) override { Transfer(transfer); }
-    void TransferChecked(CheckedReader& transfer) override { Transfer(transfer); }
+    ZOLVA_INLINE_TRANSFER_SLOTS
 
     static void RegisterClass()
     {

@@ -38,12 +38,7 @@ public:
         transfer.Transfer(m_Target, "m_Target");
         transfer.Transfer(m_Asset, "m_Asset");
     }
-    void TransferWrite(NativeStreamWriter& transfer) override { Transfer(transfer); }
-    void TransferRead(NativeStreamReader& transfer) override { Transfer(transfer); }
-    void TransferReadSwapped(SwappedStreamReader& transfer) override { Transfer(transfer); }
-    void TransferRemap(PPtrRemapper& transfer) override { Transfer(transfer); }
-    void TransferTypeTree(TypeTreeBuilder& transfer) override { Transfer(transfer); }
-    void TransferChecked(CheckedReader& transfer) override { Transfer(transfer); }
+    ZOLVA_INLINE_TRANSFER_SLOTS
 
     static void RegisterClass()
     {
