@@ -558,7 +558,7 @@ private:
         return ptr;
     }
 
-    void FreeInPool(Part& part, Pool* pool, void* ptr)
+    __attribute__((always_inline)) void FreeInPool(Part& part, Pool* pool, void* ptr)
     {
         CountFreed(part, TlsfHeap::GetBlockSize(ptr));
         Add(part.count, -1);

@@ -82,7 +82,8 @@ public:
         if (mergedNext)
         {
             MappingInsert(BlockSize(next), &fl, &sl);
-            replaced = m_Blocks[fl][sl] == next ? next : nullptr;
+            // Only a list's head links back to the null block.
+            replaced = next->prevFree == &m_BlockNull ? next : nullptr;
             if (replaced == nullptr)
                 RemoveFreeBlock(next, fl, sl);
             size += BlockSize(next) + kBlockOverhead;
@@ -296,7 +297,7 @@ private:
 
     // UseFreeBlock for the head of list (fl, sl), still on it: a remainder of the same class takes
     // its place (a large free block serving many small requests stays in its class for long).
-    void* UseListHead(BlockHeader* block, int fl, int sl, size_t size)
+    __attribute__((always_inline)) void* UseListHead(BlockHeader* block, int fl, int sl, size_t size)
     {
         size_t blockSize = BlockSize(block);
         if (blockSize >= sizeof(BlockHeader) + size)
