@@ -25,16 +25,17 @@ inline thread_local uint32_t t_DynamicHeapPart = UINT32_MAX;
 // each with its own two pool lists, counters and lock: a thread allocates in its own part (or,
 // when another thread holds that one, in the first free one after it), so threads do not meet
 // on one lock. A block is freed into the part whose pool holds it: the calling thread's part is
-// searched first, then a sorted table of every pool's address range. A thread that keeps to its
-// part takes its lock without an atomic instruction (OwnerBiasedLock). Locks are held only for
+// searched first, then each part's table of its pools sorted by address. A thread that keeps to
+// its part takes its lock without an atomic instruction (OwnerBiasedLock). Locks are held only for
 // pool and list work, never across a copy, a large request's system block or a log line, and no
 // locked step calls back into the allocator. Without the locking flag one part serves everything.
 //
 // Counters are exact whenever no call runs: each part counts its own blocks and pool bytes, large
 // blocks count under their own lock. The peak is the highest total a thread saw after an
 // allocation: the shared total plus what its part has not yet moved into it (parts move their
-// bytes in steps of kPublishBytes). That is exact while one part at a time changes; with several
-// threads it is off by at most (parts - 1) x kPublishBytes.
+// bytes in steps of kPublishBytes). That is exact while the unmoved bytes sit in one part (one
+// thread using the heap, as before start-up and after shutdown); otherwise it is off by at most
+// (parts - 1) x kPublishBytes, an exact peak needing every call ordered through one counter.
 template<class LowLevel = LowLevelAllocator>
 class DynamicHeapAllocator : public BaseAllocator
 {
@@ -64,7 +65,8 @@ public:
                 }
             }
         }
-        LowLevel::Free(m_Directory, m_DirectoryCapacity * sizeof(Pool*));
+        for (Part& part : m_Parts)
+            LowLevel::Free(part.table.pools, part.table.capacity * sizeof(Pool*));
         while (m_LargeBlocks != nullptr)
         {
             LargeBlock* block = m_LargeBlocks;
@@ -143,7 +145,7 @@ public:
         }
         if (!inOwnPart)
         {
-            if (Pool* pool = m_UseLocking ? FindPoolInDirectory(ptr, true) : nullptr)
+            if (Pool* pool = m_UseLocking ? FindPoolInTables(ptr, true) : nullptr)
             {
                 PartLock lock(*this, *pool->part);
                 if (void* resized = ResizeInPool(*pool->part, pool, ptr, rounded, alignment, oldSize))
@@ -169,7 +171,7 @@ public:
     bool Contains(const void* ptr) const override
     {
         bool lock = m_UseLocking || !Thread::CurrentThreadIsMainThread();
-        if (FindPoolInDirectory(ptr, lock) != nullptr)
+        if (FindPoolInTables(ptr, lock) != nullptr)
             return true;
         OptionalSpinLock largeLock(m_LargeLock, lock);
         for (LargeBlock* block = m_LargeBlocks; block != nullptr; block = block->next)
@@ -182,7 +184,7 @@ public:
 
     size_t GetPtrSize(const void* ptr) const override
     {
-        if (Pool* pool = FindPoolInDirectory(ptr, m_UseLocking || !Thread::CurrentThreadIsMainThread()))
+        if (Pool* pool = FindPoolInTables(ptr, m_UseLocking || !Thread::CurrentThreadIsMainThread()))
         {
             PartLock lock(*this, *pool->part);
             return TlsfHeap::GetBlockSize(ptr);
@@ -257,6 +259,16 @@ private:
         Pool* tail = nullptr;
     };
 
+    // A part's pools sorted by address, for frees from other threads and Contains. Changed under
+    // the part's lock and its own; read under its own, so readers leave the part's lock alone.
+    struct PoolTable
+    {
+        mutable SpinLock lock;
+        Pool** pools = nullptr;
+        size_t count = 0;
+        size_t capacity = 0;
+    };
+
     // Each on lines of its own, so threads in different parts do not share cache lines. The
     // counters are written only under the part's lock and read by the statistics from any thread.
     struct alignas(64) Part
@@ -268,6 +280,7 @@ private:
         std::atomic<size_t> reserved{0};
         // Used bytes of the part not yet moved into the shared total (negative after frees).
         std::atomic<int64_t> unpublished{0};
+        alignas(64) PoolTable table;
     };
 
     struct LargeBlock
@@ -348,7 +361,7 @@ private:
         // Without locking every pool is in the one part searched above.
         if (m_UseLocking)
         {
-            if (Pool* pool = FindPoolInDirectory(ptr, true))
+            if (Pool* pool = FindPoolInTables(ptr, true))
             {
                 PartLock lock(*this, *pool->part);
                 FreeInPool(*pool->part, pool, ptr);
@@ -404,55 +417,59 @@ private:
         return FindPoolInList(part.smallPools.head, ptr);
     }
 
-    // The pool whose memory holds the pointer, from the table of all pools sorted by address. The
-    // record stays valid after the lock while the caller owns a block in it.
-    Pool* FindPoolInDirectory(const void* ptr, bool lock) const
+    // The pool whose memory holds the pointer, from the parts' tables of pools sorted by address.
+    // The record stays valid after the lock while the caller owns a block in it.
+    Pool* FindPoolInTables(const void* ptr, bool lock) const
     {
-        OptionalSpinLock directoryLock(m_DirectoryLock, lock);
-        Pool** end = m_Directory + m_DirectoryCount;
-        Pool** after = std::upper_bound(m_Directory, end, ptr, [](const void* value, const Pool* pool) {
-            return static_cast<const char*>(value) < static_cast<const char*>(pool->memory);
-        });
-        if (after == m_Directory || !PoolContains(after[-1], ptr))
-            return nullptr;
-        return after[-1];
+        for (const Part& part : m_Parts)
+        {
+            const PoolTable& table = part.table;
+            OptionalSpinLock tableLock(table.lock, lock);
+            Pool** end = table.pools + table.count;
+            Pool** after = std::upper_bound(table.pools, end, ptr, [](const void* value, const Pool* pool) {
+                return static_cast<const char*>(value) < static_cast<const char*>(pool->memory);
+            });
+            if (after != table.pools && PoolContains(after[-1], ptr))
+                return after[-1];
+        }
+        return nullptr;
     }
 
-    Pool** DirectorySlot(const Pool* pool)
+    static Pool** TableSlot(const PoolTable& table, const Pool* pool)
     {
-        return std::lower_bound(m_Directory, m_Directory + m_DirectoryCount, pool, [](const Pool* entry, const Pool* value) {
+        return std::lower_bound(table.pools, table.pools + table.count, pool, [](const Pool* entry, const Pool* value) {
             return static_cast<const char*>(entry->memory) < static_cast<const char*>(value->memory);
         });
     }
 
-    bool AddToDirectory(Pool* pool)
+    bool AddToTable(PoolTable& table, Pool* pool)
     {
-        OptionalSpinLock lock(m_DirectoryLock, m_UseLocking);
-        if (m_DirectoryCount == m_DirectoryCapacity)
+        OptionalSpinLock lock(table.lock, m_UseLocking);
+        if (table.count == table.capacity)
         {
-            size_t capacity = std::max<size_t>(16, m_DirectoryCapacity * 2);
+            size_t capacity = std::max<size_t>(16, table.capacity * 2);
             Pool** grown = static_cast<Pool**>(LowLevel::Malloc(capacity * sizeof(Pool*)));
             if (grown == nullptr)
                 return false;
-            if (m_DirectoryCount != 0)
-                memcpy(grown, m_Directory, m_DirectoryCount * sizeof(Pool*));
-            LowLevel::Free(m_Directory, m_DirectoryCapacity * sizeof(Pool*));
-            m_Directory = grown;
-            m_DirectoryCapacity = capacity;
+            if (table.count != 0)
+                memcpy(grown, table.pools, table.count * sizeof(Pool*));
+            LowLevel::Free(table.pools, table.capacity * sizeof(Pool*));
+            table.pools = grown;
+            table.capacity = capacity;
         }
-        Pool** slot = DirectorySlot(pool);
-        memmove(slot + 1, slot, size_t(m_Directory + m_DirectoryCount - slot) * sizeof(Pool*));
+        Pool** slot = TableSlot(table, pool);
+        memmove(slot + 1, slot, size_t(table.pools + table.count - slot) * sizeof(Pool*));
         *slot = pool;
-        m_DirectoryCount++;
+        table.count++;
         return true;
     }
 
-    void RemoveFromDirectory(Pool* pool)
+    void RemoveFromTable(PoolTable& table, Pool* pool)
     {
-        OptionalSpinLock lock(m_DirectoryLock, m_UseLocking);
-        Pool** slot = DirectorySlot(pool);
-        memmove(slot, slot + 1, size_t(m_Directory + m_DirectoryCount - slot - 1) * sizeof(Pool*));
-        m_DirectoryCount--;
+        OptionalSpinLock lock(table.lock, m_UseLocking);
+        Pool** slot = TableSlot(table, pool);
+        memmove(slot, slot + 1, size_t(table.pools + table.count - slot - 1) * sizeof(Pool*));
+        table.count--;
     }
 
     static void Unlink(PoolList& list, Pool* pool)
@@ -599,7 +616,7 @@ private:
         if (pool != nullptr)
         {
             *pool = Pool{nullptr, nullptr, heap, memory, uint32_t(poolBytes), 0, &part, &list};
-            if (!AddToDirectory(pool))
+            if (!AddToTable(part.table, pool))
             {
                 LowLevel::Free(pool, sizeof(Pool));
                 pool = nullptr;
@@ -618,7 +635,7 @@ private:
     void ReleasePool(Part& part, PoolList& list, Pool* pool)
     {
         Unlink(list, pool);
-        RemoveFromDirectory(pool);
+        RemoveFromTable(part.table, pool);
         pool->heap->Destroy();
         Add(part.reserved, -int64_t(pool->size));
         LowLevel::Free(pool->memory, pool->size);
@@ -683,12 +700,6 @@ private:
     bool m_UseLocking;
     size_t m_PoolSize;
     mutable Part m_Parts[kPartCount];
-
-    // Every pool of every part, sorted by address, for frees from other threads and Contains.
-    alignas(64) mutable SpinLock m_DirectoryLock;
-    Pool** m_Directory = nullptr;
-    size_t m_DirectoryCount = 0;
-    size_t m_DirectoryCapacity = 0;
 
     alignas(64) mutable SpinLock m_LargeLock;
     LargeBlock* m_LargeBlocks = nullptr;
