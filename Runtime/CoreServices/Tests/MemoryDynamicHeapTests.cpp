@@ -527,3 +527,35 @@ TEST(DynamicHeapAllocator, WithoutLockingEveryPoolIsInOnePart)
     EXPECT_EQ(0u, heap.GetReservedMemorySize());
     EXPECT_EQ(0u, heap.GetNumberOfAllocations());
 }
+
+// Enough pools in one part for its address table to grow; another thread finds each block's pool
+// through the table, in shuffled order, and every pool is returned once empty.
+TEST(DynamicHeapAllocator, ManyPoolsStayFindableFromOtherThreads)
+{
+    const size_t kSmallPool = 64 * 1024;
+    Heap heap(kSmallPool, 0, true, "test");
+    std::vector<void*> blocks;
+    // Between a quarter and half a pool: two to a pool (beside the heap's control record), a new
+    // pool when the front one is full.
+    for (int i = 0; i < 60; ++i)
+        blocks.push_back(heap.Allocate(20000, 16));
+    EXPECT_EQ(30u * kSmallPool, heap.GetReservedMemorySize());
+    std::shuffle(blocks.begin(), blocks.end(), std::mt19937(3));
+    int faults = 0;
+    std::thread other([&] {
+        int local = 0;
+        faults += heap.Contains(&local);
+        for (void* ptr : blocks)
+        {
+            faults += !heap.Contains(ptr) || heap.GetPtrSize(ptr) < 20000;
+            faults += !heap.TryDeallocate(ptr);
+        }
+        for (void* ptr : blocks)
+            faults += heap.Contains(ptr);
+    });
+    other.join();
+    EXPECT_EQ(0, faults);
+    EXPECT_EQ(0u, heap.GetReservedMemorySize());
+    EXPECT_EQ(0u, heap.GetNumberOfAllocations());
+    EXPECT_TRUE(heap.CheckIntegrity());
+}
