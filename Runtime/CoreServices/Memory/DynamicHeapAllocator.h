@@ -100,14 +100,13 @@ public:
             size_t rounded = GetRoundedSize(size, alignment);
             PartLock lock(*this);
             Part& part = lock.GetPart();
-            PoolList& list = ListFor(part, rounded);
             // Most requests fit in the front pool; the rest of the search stays out of line.
-            if (list.head != nullptr)
+            if (Pool* front = ListFor(part, rounded).head)
             {
-                if (void* ptr = AllocateInPool(part, list.head, rounded, alignment))
+                if (void* ptr = AllocateInPool(part, front, rounded, alignment))
                     return ptr;
             }
-            if (void* ptr = AllocateInOtherPools(part, list, size, rounded, alignment))
+            if (void* ptr = AllocateInOtherPools(part, size, rounded, alignment))
                 return ptr;
         }
         // Also refuses a request whose block size does not fit.
@@ -538,8 +537,9 @@ private:
     // The rest of a request's pool search under the part's lock, after the front pool refused it:
     // (for a small request) every pool from the oldest, then a new pool. Null sends the request to
     // a system block of its own.
-    __attribute__((noinline)) void* AllocateInOtherPools(Part& part, PoolList& list, size_t size, size_t rounded, size_t alignment)
+    __attribute__((noinline)) void* AllocateInOtherPools(Part& part, size_t size, size_t rounded, size_t alignment)
     {
+        PoolList& list = ListFor(part, rounded);
         if (size < m_PoolSize / 4)
         {
             for (Pool* pool = list.tail; pool != nullptr; pool = pool->previous)
