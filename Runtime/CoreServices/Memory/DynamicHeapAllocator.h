@@ -7,24 +7,21 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/AllocationHeader.h"
 #include "Runtime/CoreServices/Memory/BaseAllocator.h"
+#include "Runtime/CoreServices/Memory/HeapPartIndex.h"
 #include "Runtime/CoreServices/Memory/LowLevelAllocator.h"
 #include "Runtime/CoreServices/Memory/OwnerBiasedLock.h"
 #include "Runtime/CoreServices/Memory/TlsfHeap.h"
 #include "Runtime/CoreServices/Threads/SpinLock.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
 
-// Hands out the heap part each thread allocates in: round robin, fixed for the thread's life.
-inline std::atomic<uint32_t> g_DynamicHeapNextPart{0};
-inline thread_local uint32_t t_DynamicHeapPart = UINT32_MAX;
-
 // A pool heap: requests are carved out of large system blocks ("pools") by a TLSF heap each;
 // requests too large for a pool get a system block of their own. Requests whose rounded size
 // is below the split size use the first pool list, others the second.
 //
 // With the locking flag any thread may call it. The heap is then split into kPartCount parts,
-// each with its own two pool lists, counters and lock: a thread allocates in its own part (or,
-// when another thread holds that one, in the first free one after it), so threads do not meet
-// on one lock. A block is freed into the part whose pool holds it: the calling thread's part is
+// each with its own two pool lists, counters and lock: a thread allocates in its own part
+// (HeapPartIndex; or, when another thread holds that one, in the first free one after it), so
+// threads do not meet on one lock. A block is freed into the part whose pool holds it: the calling thread's part is
 // searched first, then each part's table of its pools sorted by address. A thread that keeps to
 // its part takes its lock without an atomic instruction (OwnerBiasedLock). Locks are held only for
 // pool and list work, never across a copy, a large request's system block or a log line, and no
@@ -40,7 +37,7 @@ template<class LowLevel = LowLevelAllocator>
 class DynamicHeapAllocator : public BaseAllocator
 {
 public:
-    enum { kPartCount = 8 };
+    enum { kPartCount = kHeapPartCount };
     static const int64_t kPublishBytes = 64 * 1024;
 
     DynamicHeapAllocator(size_t poolSize, size_t splitSize, bool useLocking, const char* name)
@@ -383,14 +380,7 @@ private:
         return &m_Parts[own];
     }
 
-    uint32_t GetOwnPartIndex() const
-    {
-        if (!m_UseLocking)
-            return 0;
-        if (t_DynamicHeapPart == UINT32_MAX)
-            t_DynamicHeapPart = g_DynamicHeapNextPart.fetch_add(1, std::memory_order_relaxed) % kPartCount;
-        return t_DynamicHeapPart;
-    }
+    uint32_t GetOwnPartIndex() const { return m_UseLocking ? GetHeapPart() : 0; }
 
     static bool PoolContains(const Pool* pool, const void* ptr)
     {
