@@ -131,9 +131,10 @@ private:
     bool SpinForWork();
     void WaitForWork();
 
-    // Lines written by every thread are kept apart, so traffic on one does not slow the others.
+    // Lines written by every thread are kept apart, from each other and from the fields every
+    // thread only reads, so traffic on one does not slow the others.
     alignas(64) AtomicStack m_ReadyStack;
-    AtomicQueue* m_PendingQueue;
+    alignas(64) AtomicQueue* m_PendingQueue;
     JobGroup* m_DefaultGroup;
     unsigned m_WorkerCount;
     Thread* m_Workers;
