@@ -20,9 +20,11 @@ const int32_t kForEachBit = int32_t(0x80000000u);
 const unsigned kMaxWorkers = 128;
 // The most jobs a split parallel loop makes (CalculateJobCount).
 const unsigned kMaxKeptJobs = 16;
-// How long a worker that ran out of work polls before it sleeps: long enough to bridge the gap
-// between the batches of a frame, short enough that an idle worker soon gives its core back.
-const std::chrono::nanoseconds kWorkerPollTime = std::chrono::microseconds(10);
+// How long a worker that ran out of work polls before it sleeps: about what a sleep and the
+// wake-up after it cost (on a virtual machine a woken worker runs some 20 microseconds after the
+// call). Work that follows within the window, such as the next batch of a loop, starts at once,
+// and a worker that finds none has spent about what one wake-up would have cost anyway.
+const std::chrono::nanoseconds kWorkerPollTime = std::chrono::microseconds(30);
 const int kPollsPerClockRead = 32;
 // A waiter whose group runs on other threads polls this long before it gives up its core.
 const int kWaiterSpinPolls = 1000;
