@@ -68,7 +68,7 @@ struct ComputeShaderKernel
     std::vector<ComputeShaderResource> inBuffers;
     std::vector<ComputeShaderResource> outBuffers;
     // The program for the variant's renderer; for the OpenGL types compute-shader source text.
-    dynamic_array<uint8_t> code;
+    dynamic_array<uint8_t> code{kMemDynamicArray};
 
     static const char* GetTypeString() { return "ComputeShaderKernel"; }
     template<class TransferFunction>
