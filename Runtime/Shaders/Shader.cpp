@@ -95,20 +95,27 @@ void Shader::DestroyRuntimeShader()
     if (m_RuntimeShader != s_ErrorRuntimeShader)
         delete m_RuntimeShader;
     m_RuntimeShader = nullptr;
+    // The cached pass lives in the runtime shader just freed.
+    m_ShadowCasterPass = nullptr;
+    m_ShadowCasterPassIndex = 0;
+}
+
+void Shader::ParseScriptText()
+{
+    Parse(GetScriptText().data(), GetScriptText().size());
+    PostLoad();
 }
 
 void Shader::CleanupBeforeDestroy()
 {
     DestroyRuntimeShader();
-    m_ShadowCasterPass = nullptr;
     TextAsset::CleanupBeforeDestroy();
 }
 
 void Shader::AwakeAfterLoad(AwakeFromLoadMode mode)
 {
     TextAsset::AwakeAfterLoad(mode);
-    Parse(GetScriptText().data(), GetScriptText().size());
-    PostLoad();
+    ParseScriptText();
 }
 
 void Shader::AwakeOnLoadingThread()
@@ -124,10 +131,7 @@ void Shader::AwakeOnLoadingThread()
 bool Shader::SetScriptText(const std::string& text)
 {
     TextAsset::SetScriptText(text);
-    m_ShadowCasterPass = nullptr;
-    m_ShadowCasterPassIndex = 0;
-    Parse(GetScriptText().data(), GetScriptText().size());
-    PostLoad();
+    ParseScriptText();
     return IsSupported();
 }
 
@@ -142,8 +146,6 @@ void Shader::Parse(const char* text, size_t length)
     m_RuntimeShader = ParseAndBuildShader(text, length, m_Dependencies, m_ShaderIsBaked, parsed, errors, renderer, this);
     if (parsed)
         ZOLVA_DELETE(parsed, kMemShader);
-    m_ShadowCasterPass = nullptr;
-    m_ShadowCasterPassIndex = 0;
     m_ShaderName = GetCurrentShaderName();
 
     if (!GetGraphicsCaps().hasFixedFunction && m_RuntimeShader && s_ErrorRuntimeShader && !m_RuntimeShader->subShaders.empty() &&
@@ -193,8 +195,7 @@ void Shader::EnsureParsed()
     if (!m_NeedsParse)
         return;
     const std::string currentName = GetCurrentShaderName();
-    Parse(GetScriptText().data(), GetScriptText().size());
-    PostLoad();
+    ParseScriptText();
     SetCurrentShaderName(currentName);
 }
 
@@ -324,16 +325,13 @@ void Shader::ReloadAllShaders()
         if (shader->m_RuntimeShader == s_ErrorRuntimeShader)
             continue;
         shader->DestroyRuntimeShader();
-        shader->m_ShadowCasterPass = nullptr;
-        shader->m_ShadowCasterPassIndex = 0;
         shader->m_NeedsParse = true;
     }
     for (Shader* shader : shaders)
     {
         if (shader == s_ErrorShader)
             continue;
-        shader->Parse(shader->GetScriptText().data(), shader->GetScriptText().size());
-        shader->PostLoad();
+        shader->ParseScriptText();
     }
     if (s_MaterialStateKeysDirty)
         s_MaterialStateKeysDirty();
@@ -377,8 +375,6 @@ void Shader::ProcessDeferredChecks()
             continue;
         shader->DestroyRuntimeShader();
         shader->m_RuntimeShader = s_ErrorRuntimeShader;
-        shader->m_ShadowCasterPass = nullptr;
-        shader->m_ShadowCasterPassIndex = 0;
     }
     s_ReplaceQueue.clear();
 }

@@ -113,7 +113,9 @@ private:
     // m_Dependencies and m_ShaderIsBaked, after the text asset's fields.
     template<class TransferFunction>
     void TransferOwnFields(TransferFunction& transfer);
+    // Frees the runtime shader (unless it is the error shader's) and forgets the shadow-caster pass.
     void DestroyRuntimeShader();
+    void ParseScriptText();
 
     Quorvel::RuntimeShader* m_RuntimeShader;
     Quorvel::Pass* m_ShadowCasterPass;
