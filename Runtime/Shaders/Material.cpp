@@ -274,9 +274,7 @@ const ChannelAssigns* Material::SetPass(int passIndex, ShaderGlobalState& global
 {
     MaterialKeywordScope keywords(globalState, m_ShaderKeywordSet);
     Shader* shader = GetShader();
-    EnsurePropertiesBuilt();
-    if (m_StateKeyDirty)
-        UpdateStateKey();
+    PrepareForPass();
     GetGfxDevice().IncrementSetPassCount();
     if (shader == nullptr)
         return nullptr;
@@ -289,9 +287,7 @@ const ChannelAssigns* Material::SetPassWithShader(int passIndex, Shader* shader,
     if (shader == ResolveShader())
         return SetPass(passIndex, globalState, subShaderIndex);
     MaterialKeywordScope keywords(globalState, m_ShaderKeywordSet);
-    EnsurePropertiesBuilt();
-    if (m_StateKeyDirty)
-        UpdateStateKey();
+    PrepareForPass();
     if (shader == nullptr)
         return nullptr;
     return shader->ApplyPass(subShaderIndex, passIndex, int32_t(m_StateKey), m_Properties, globalState);
@@ -299,27 +295,12 @@ const ChannelAssigns* Material::SetPassWithShader(int passIndex, Shader* shader,
 
 const ChannelAssigns* Material::SetShadowCasterPass(Shader* shader, ShaderGlobalState& globalState, int subShaderIndex)
 {
-    if (shader == ResolveShader())
-    {
-        MaterialKeywordScope keywords(globalState, m_ShaderKeywordSet);
-        Shader* own = GetShader();
-        EnsurePropertiesBuilt();
-        if (m_StateKeyDirty)
-            UpdateStateKey();
-        GetGfxDevice().IncrementSetPassCount();
-        return ApplyShadowCasterPass(own, globalState, subShaderIndex);
-    }
-    GetGfxDevice().IncrementSetPassCount();
     MaterialKeywordScope keywords(globalState, m_ShaderKeywordSet);
-    EnsurePropertiesBuilt();
-    if (m_StateKeyDirty)
-        UpdateStateKey();
-    return ApplyShadowCasterPass(shader, globalState, subShaderIndex);
-}
-
-const ChannelAssigns* Material::ApplyShadowCasterPass(Shader* shader, ShaderGlobalState& globalState,
-                                                      int subShaderIndex)
-{
+    // The material's own shader, with the default standing in when it does not resolve.
+    if (shader == ResolveShader())
+        shader = GetShader();
+    PrepareForPass();
+    GetGfxDevice().IncrementSetPassCount();
     if (shader == nullptr)
         return nullptr;
     int passIndex = 0;
@@ -374,6 +355,13 @@ void Material::EnsurePropertiesBuilt()
 {
     if (m_Properties == nullptr)
         BuildProperties();
+}
+
+void Material::PrepareForPass()
+{
+    EnsurePropertiesBuilt();
+    if (m_StateKeyDirty)
+        UpdateStateKey();
 }
 
 void Material::AddShaderDefaultsToSavedProperties()

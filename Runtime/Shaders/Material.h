@@ -154,13 +154,14 @@ private:
     void AddShaderDefaultsToSavedProperties();
     void BuildProperties();
     void EnsurePropertiesBuilt();
+    // Properties built and the state key current, before a pass is applied.
+    void PrepareForPass();
     void ReleaseProperties();
     void UpdateStateKey();
     void NotePropertyChanged(FastPropertyName name);
     bool IsLinearGammaProperty(FastPropertyName name) const;
     // The keyword text follows the set.
     void StoreKeywordSet(const ShaderKeywordSet& keywords);
-    const ChannelAssigns* ApplyShadowCasterPass(Shader* shader, ShaderGlobalState& globalState, int subShaderIndex);
 
     PPtr<Shader> m_Shader;
     Quorvel::PropertySheet* m_Properties;
