@@ -57,14 +57,6 @@ Texture* ResolveTexture(InstanceID instanceID)
     return InstanceIDToObjectOfClass<Texture>(instanceID, kTextureClassID);
 }
 
-void MarkEveryMaterialStateKeyDirty()
-{
-    std::vector<Object*> materials;
-    Object::FindObjectsOfType(Material::kClassID, &materials, false);
-    for (Object* material : materials)
-        static_cast<Material*>(material)->SetStateKeyDirty();
-}
-
 template<class T>
 void FeedCRC(uint32_t& crc, const T& value)
 {
@@ -664,13 +656,7 @@ void Material::RegisterClass()
 
 void Material::InstallClassCallbacks()
 {
-    Object::RegisterClassCallbacks(kClassID, &Material::RegisterClass, &Material::InitializeClass, nullptr,
-                                   &Material::CleanupClass);
-}
-
-void Material::InitializeClass()
-{
-    SetMaterialStateKeysDirtyCallback(&MarkEveryMaterialStateKeyDirty);
+    Object::RegisterClassCallbacks(kClassID, &Material::RegisterClass, nullptr, nullptr, &Material::CleanupClass);
 }
 
 void Material::CleanupClass()
@@ -678,5 +664,4 @@ void Material::CleanupClass()
     // The objects themselves go with the object system.
     s_DefaultMaterial = nullptr;
     s_DefaultStandardMaterial = nullptr;
-    SetMaterialStateKeysDirtyCallback(nullptr);
 }

@@ -145,7 +145,6 @@ public:
     static void InstallClassCallbacks();
 
 private:
-    static void InitializeClass();
     static void CleanupClass();
 
     // The referenced shader when it resolves to a shader, without the default standing in.

@@ -13,6 +13,7 @@
 #include "Runtime/Shaders/Language/ParserRecords.h"
 #include "Runtime/Shaders/Language/ShaderErrors.h"
 #include "Runtime/Shaders/Language/ShaderTags.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Runtime/RuntimeShader.h"
 #include "Runtime/Shaders/Runtime/ShaderBuild.h"
@@ -30,7 +31,6 @@ PPtr<Shader> s_ClearShader;
 bool s_ClearShaderLooked = false;
 dynamic_array<InstanceID> s_RecheckQueue(kMemShader);
 dynamic_array<InstanceID> s_ReplaceQueue(kMemShader);
-ShaderReloadCallback s_MaterialStateKeysDirty = nullptr;
 RuntimeInitCallbacks::Registration s_Registration(nullptr, [](void*) { Shader::CleanupDeferredChecks(); }, 0);
 
 // "WARNING: Shader Unsupported: '<name>' - <what>", printed in two parts.
@@ -333,8 +333,11 @@ void Shader::ReloadAllShaders()
             continue;
         shader->ParseScriptText();
     }
-    if (s_MaterialStateKeysDirty)
-        s_MaterialStateKeysDirty();
+    // Cached state keys index the old shaders' state objects.
+    std::vector<Object*> materials;
+    Object::FindObjectsOfType(Material::kClassID, &materials, false);
+    for (Object* material : materials)
+        static_cast<Material*>(material)->SetStateKeyDirty();
 }
 
 void Shader::QueueRecheck(Shader* shader)
@@ -452,9 +455,4 @@ void Shader::InstallClassCallbacks()
 Shader* GetDefaultShader()
 {
     return Shader::GetDefault();
-}
-
-void SetMaterialStateKeysDirtyCallback(ShaderReloadCallback callback)
-{
-    s_MaterialStateKeysDirty = callback;
 }

@@ -128,8 +128,3 @@ private:
 
 // The error shader (Shader::GetDefault).
 Shader* GetDefaultShader();
-
-// Set by the materials layer: marks every live material's cached state keys dirty after the
-// shaders were rebuilt. Null until materials register it.
-using ShaderReloadCallback = void (*)();
-void SetMaterialStateKeysDirtyCallback(ShaderReloadCallback callback);

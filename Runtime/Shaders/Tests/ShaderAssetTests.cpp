@@ -11,6 +11,7 @@
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Shaders/CGProgram.h"
 #include "Runtime/Shaders/Language/ShaderTags.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ShaderGlobalState.h"
 #include "Runtime/Shaders/Tests/ShaderAssetTestSupport.h"
@@ -313,13 +314,14 @@ TEST_F(ShaderAssetTest, ReloadRebuildsEveryShaderButTheErrorShaderAndDirtiesMate
     ASSERT_FALSE(failed->IsSupported());
     failed->TextAsset::SetScriptText(ShaderText("Failed", {ProgramPass()}));
 
-    static int s_DirtyCalls = 0;
-    s_DirtyCalls = 0;
-    SetMaterialStateKeysDirtyCallback([] { ++s_DirtyCalls; });
+    Material* material = CreateMaterialObject(kInstantiateOrCreateFromCodeAwakeFromLoad, kMemBaseObject);
+    // Materials go before the shaders they reference.
+    objects.insert(objects.begin(), material);
+    material->SetShader(good);
+    ASSERT_FALSE(material->IsStateKeyDirty());
     Shader::ReloadAllShaders();
-    SetMaterialStateKeysDirtyCallback(nullptr);
 
-    EXPECT_EQ(1, s_DirtyCalls);
+    EXPECT_TRUE(material->IsStateKeyDirty());
     EXPECT_TRUE(good->IsSupported());
     EXPECT_NE(before, good->GetRuntimeShader()) << "rebuilt from its text";
     EXPECT_TRUE(failed->IsSupported()) << "shaders that had failed are built again";
