@@ -33,13 +33,6 @@ dynamic_array<InstanceID> s_RecheckQueue(kMemShader);
 dynamic_array<InstanceID> s_ReplaceQueue(kMemShader);
 RuntimeInitCallbacks::Registration s_Registration(nullptr, [](void*) { Shader::CleanupDeferredChecks(); }, 0);
 
-// "WARNING: Shader Unsupported: '<name>' - <what>", printed in two parts.
-void PrintUnsupported(const std::string& shaderName, const char* what)
-{
-    ConsolePrintf("WARNING: Shader ");
-    ConsolePrintf("Unsupported: '%s' - %s\n", shaderName.c_str(), what);
-}
-
 Shader* FindLiveShader(InstanceID instanceID)
 {
     Object* object = FindLiveObject(instanceID);
@@ -155,13 +148,13 @@ void Shader::Parse(const char* text, size_t length)
         const int active = error.activeSubShader;
         if (active >= 0 && active < int(error.subShaders.size()) && !error.subShaders[active]->passes.empty())
         {
-            PrintUnsupported(m_ShaderName, "Inserting default pass.");
+            Quorvel::PrintUnsupported(m_ShaderName, "Inserting default pass.");
             m_RuntimeShader->subShaders[0]->InsertPass(error.subShaders[active]->passes[0]);
         }
     }
     if (!m_RuntimeShader)
     {
-        PrintUnsupported(m_ShaderName, "Setting to default shader.");
+        Quorvel::PrintUnsupported(m_ShaderName, "Setting to default shader.");
         m_RuntimeShader = s_ErrorRuntimeShader;
     }
 }

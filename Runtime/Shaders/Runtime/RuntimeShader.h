@@ -122,4 +122,7 @@ public:
     std::string fallbackName;
     std::vector<std::pair<std::string, std::string>> dependencies;
 };
+
+// "WARNING: Shader Unsupported: '<shaderName>' - <what>", printed in two parts.
+void PrintUnsupported(const std::string& shaderName, const std::string& what);
 }

@@ -12,16 +12,15 @@
 
 namespace Quorvel
 {
+void PrintUnsupported(const std::string& shaderName, const std::string& what)
+{
+    ConsolePrintf("WARNING: Shader ");
+    ConsolePrintf("Unsupported: '%s' - %s\n", shaderName.c_str(), what.c_str());
+}
+
 namespace
 {
 const int kMaxCombinerStages = 4;
-
-// "WARNING: Shader Unsupported: '<shader>' - <what>", printed in two parts.
-void PrintUnsupported(const std::string& what)
-{
-    ConsolePrintf("WARNING: Shader ");
-    ConsolePrintf("Unsupported: '%s' - %s\n", GetCurrentShaderName().c_str(), what.c_str());
-}
 
 TextureStageDescription ToStageDescription(const TextureCombinerDesc& desc)
 {
@@ -59,7 +58,7 @@ bool Pass::IsSupported(const PropertySheet&)
         return false;
     if (!caps.hasFixedFunction && (!state.programs[kShaderStageVertex] || !state.programs[kShaderStageFragment]))
     {
-        PrintUnsupported("Pass '" + name + "' has no shader programs (Fixed-Function not supported)");
+        PrintUnsupported(GetCurrentShaderName(), "Pass '" + name + "' has no shader programs (Fixed-Function not supported)");
         return false;
     }
     if (!state.IsDeviceSupported())
@@ -67,7 +66,8 @@ bool Pass::IsSupported(const PropertySheet&)
     const int count = GetCombinerCount();
     if (count > kMaxCombinerStages)
     {
-        PrintUnsupported("Too many SetTexture combiners used (maximum is " + std::to_string(kMaxCombinerStages) + ")");
+        PrintUnsupported(GetCurrentShaderName(),
+                         "Too many SetTexture combiners used (maximum is " + std::to_string(kMaxCombinerStages) + ")");
         return false;
     }
     if (deviceCombiners || count == 0)
@@ -78,7 +78,7 @@ bool Pass::IsSupported(const PropertySheet&)
     deviceCombiners = GetGfxDevice().CreateTextureCombiners(count, stages);
     if (!deviceCombiners)
     {
-        PrintUnsupported("Invalid texture combiner");
+        PrintUnsupported(GetCurrentShaderName(), "Invalid texture combiner");
         return false;
     }
     return true;
@@ -121,7 +121,7 @@ bool SubShader::RemoveUnsupportedPasses(const PropertySheet& defaultSheet, bool&
         {
             if (fixedFunction)
                 return false;
-            PrintUnsupported("Pass '" + pass.name + "' removed.");
+            PrintUnsupported(GetCurrentShaderName(), "Pass '" + pass.name + "' removed.");
             RemovePassAt(*this, i);
             removedWithWarning = true;
             continue;
@@ -142,7 +142,7 @@ bool SubShader::RemoveUnsupportedPasses(const PropertySheet& defaultSheet, bool&
     }
     if (passes.empty())
     {
-        PrintUnsupported("All passes removed");
+        PrintUnsupported(GetCurrentShaderName(), "All passes removed");
         return false;
     }
     if (removedWithWarning)
@@ -152,7 +152,7 @@ bool SubShader::RemoveUnsupportedPasses(const PropertySheet& defaultSheet, bool&
             onlyShadowPasses &= pass->IsShadowPass();
         if (!onlyShadowPasses)
         {
-            PrintUnsupported("Has unsupported passes");
+            PrintUnsupported(GetCurrentShaderName(), "Has unsupported passes");
             return false;
         }
         hasUnsupportedPasses = true;
