@@ -46,7 +46,8 @@ int CurrentRendererType()
 // Material properties only: built-in values belong to the device, unbound values to nobody.
 void RecordUsed(GpuProgramNameSet& used, int32_t property, int bytes)
 {
-    if (property == -1 || (uint32_t(property) & 0xC0000000u) != 0)
+    const FastPropertyName name = FastPropertyName::FromIndex(property);
+    if (!name.IsValid() || name.IsBuiltin())
         return;
     if (used.names.insert(property).second)
         used.byteTotal += bytes;
@@ -199,6 +200,15 @@ bool CheckParameters(const ParserSubProgram& parsed, std::string& bad)
     return true;
 }
 
+// The source channel of every target (255: none) and both masks.
+void AssignChannels(ChannelAssigns& channels, const ParserChannelBindings& bindings)
+{
+    for (int target = 0; target < kParserChannelTargetCount; ++target)
+        channels.channelForTarget[target] = bindings.source[target] == -1 ? 255 : uint8_t(bindings.source[target]);
+    channels.targetMap = bindings.targetMask;
+    channels.sourceMap = bindings.sourceMask;
+}
+
 SubProgram* BuildSubProgram(const ParserSubProgram& parsed, GpuProgramNameSet& used, ShaderErrors& errors)
 {
     std::string bad;
@@ -212,13 +222,9 @@ SubProgram* BuildSubProgram(const ParserSubProgram& parsed, GpuProgramNameSet& u
 
     if (variant->channels.targetMap == 0)
     {
-        ChannelAssigns& channels = variant->channels;
-        for (int target = 0; target < kParserChannelTargetCount; ++target)
-            channels.channelForTarget[target] = parsed.channels.source[target] == -1 ? 255 : uint8_t(parsed.channels.source[target]);
-        channels.targetMap = parsed.channels.targetMask;
-        channels.sourceMap = parsed.channels.sourceMask;
-        if (channels.targetMap == 0)
-            channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+        AssignChannels(variant->channels, parsed.channels);
+        if (variant->channels.targetMap == 0)
+            variant->channels.Bind(kShaderChannelVertex, kVertexCompVertex);
     }
 
     GpuProgramParameters& params = variant->GetParameters();
@@ -283,11 +289,7 @@ Pass* BuildPass(const ParserPass& parsed, ShaderErrors& errors)
     pass->usedProperties = GpuProgramNameSet();
     BuildShaderState(parsed.state, *pass);
 
-    const ParserChannelBindings& bindings = parsed.state.channelBindings;
-    for (int target = 0; target < kParserChannelTargetCount; ++target)
-        pass->channels.channelForTarget[target] = bindings.source[target] == -1 ? 255 : uint8_t(bindings.source[target]);
-    pass->channels.targetMap = bindings.targetMask;
-    pass->channels.sourceMap = bindings.sourceMask;
+    AssignChannels(pass->channels, parsed.state.channelBindings);
     pass->tags = parsed.state.tags;
     pass->name = parsed.state.name;
 
