@@ -18,8 +18,8 @@ namespace
 const int32_t kPendingBit = int32_t(0x80000000u);
 const int32_t kForEachBit = int32_t(0x80000000u);
 const unsigned kMaxWorkers = 128;
-// The most jobs a split parallel loop makes (CalculateJobCount).
-const unsigned kMaxKeptJobs = 16;
+// The most jobs a split parallel loop makes; a group keeps that many for its next run.
+const unsigned kMaxSplitJobs = 16;
 // How long a worker that ran out of work polls before it sleeps: about what a sleep and the
 // wake-up after it cost (on a virtual machine a woken worker runs some 20 microseconds after the
 // call). Work that follows within the window, such as the next batch of a loop, starts at once,
@@ -222,7 +222,7 @@ JobGroup* JobQueue::CreateGroup(unsigned jobCount, const JobFence& dependency)
         {
             job = AllocateJob();
             job->group = group;
-            job->kept = group->keptCount < kMaxKeptJobs;
+            job->kept = group->keptCount < kMaxSplitJobs;
             if (job->kept)
             {
                 job->nextKept = nullptr;
@@ -833,7 +833,7 @@ unsigned CalculateJobCount(unsigned workerCount, unsigned itemCount, unsigned mi
         return 1;
     unsigned minimum = std::max(minimumItemsPerJob, 1u);
     unsigned byItems = (itemCount + minimum - 1) / minimum;
-    return std::min({2 * workerCount + 2, byItems, 16u});
+    return std::min({2 * workerCount + 2, byItems, kMaxSplitJobs});
 }
 
 unsigned SplitJobRanges(JobRange* ranges, unsigned itemCount, unsigned jobCount)
