@@ -120,11 +120,20 @@ ScriptingArray* FindObjectsOfType(ScriptingObject* systemType)
         Object* object = PPtr<Object>(id).Resolve();
         if (object == nullptr || !IsFindable(*object))
             continue;
-        ScriptingObject* wrapper = GetOrCreateScriptingWrapper(object);
-        if (wrapper != nullptr && ScriptingClassIsSubclassOf(ScriptingObjectGetClass(wrapper), klass))
+        if (ScriptingObject* wrapper = GetScriptingWrapperOfType(*object, klass))
             kept.push_back(wrapper);
     }
     return ScriptingArrayFromObjects(kept.data(), int(kept.size()), klass);
+}
+
+ScriptingObject* GetScriptingWrapperOfType(Object& object, ScriptingClass* type)
+{
+    if (type == nullptr)
+        return nullptr;
+    ScriptingObject* wrapper = GetOrCreateScriptingWrapper(&object);
+    if (wrapper == nullptr || !ScriptingClassIsSubclassOf(ScriptingObjectGetClass(wrapper), type))
+        return nullptr;
+    return wrapper;
 }
 
 void DisableBehavioursOfGameObject(GameObject& gameObject)

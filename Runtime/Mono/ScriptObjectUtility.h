@@ -22,6 +22,9 @@ void CreateScriptableObjectForWrapper(ScriptingObject* wrapper);
 // are active (scriptable objects need no game object), never objects loaded from files or hidden
 // from lookups. Null (logged) for a null type or one that does not derive from ZolvaEngine.Object.
 ScriptingArray* FindObjectsOfType(ScriptingObject* systemType);
+// The object's wrapper (made on first use) when its class is the type or derives from it; null
+// otherwise or for a null type.
+ScriptingObject* GetScriptingWrapperOfType(Object& object, ScriptingClass* type);
 
 // Destroys the object after delay seconds; with no delay its behaviours stop at once (a game
 // object's and its direct children's). Nothing for an ID that resolves to no object.

@@ -2,6 +2,7 @@
 
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptObjectUtility.h"
 #include "Runtime/Mono/ScriptingLiveness.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingObjects.h"
@@ -81,10 +82,7 @@ namespace
 // An object fits a managed type through its wrapper's class.
 bool WrapperIsOfType(Object& object, ScriptingClass* type)
 {
-    if (type == nullptr)
-        return false;
-    ScriptingObject* wrapper = GetOrCreateScriptingWrapper(&object);
-    return wrapper != nullptr && ScriptingClassIsSubclassOf(ScriptingObjectGetClass(wrapper), type);
+    return GetScriptingWrapperOfType(object, type) != nullptr;
 }
 }
 
