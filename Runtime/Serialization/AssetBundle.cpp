@@ -195,7 +195,7 @@ void AssetBundle::LoadPreloadRange(const AssetInfo& info, bool scriptsOnly)
     for (size_t i = span.first; i < span.second; ++i)
         list.push_back(m_PreloadTable[i].GetInstanceID());
     if (AssetBundleManager* manager = GetAssetBundleManager())
-        manager->CollectPreloadObjects(GetDependencyNames(), list, scriptsOnly);
+        manager->CollectPreloadObjects(m_Dependencies, list, scriptsOnly);
     for (InstanceID instanceID : list)
         PPtr<Object>(instanceID).Resolve();
 }

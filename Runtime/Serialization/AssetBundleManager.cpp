@@ -37,6 +37,30 @@ struct LoadOrderRecord
     int32_t scriptFlag;
 };
 
+// Scripts first, then by file and by local identifier within a file; leaves out non-scripts when
+// asked. Without a persistent manager no object has a location; they keep their relative order.
+void OrderForLoading(std::vector<InstanceID>& list, bool scriptsOnly)
+{
+    PersistentManager* persistent = GetPersistentManagerPtr();
+    std::vector<LoadOrderRecord> records;
+    for (InstanceID instanceID : list)
+    {
+        const bool isScript = persistent != nullptr && persistent->GetSerializedClassID(instanceID) == kMonoScriptClassID;
+        if (scriptsOnly && !isScript)
+            continue;
+        FileIdentifier location;
+        if (persistent != nullptr)
+            persistent->GetFileIdentifier(instanceID, location);
+        records.push_back(LoadOrderRecord{instanceID, location.fileIndex, location.pathID, isScript ? -1 : 0});
+    }
+    std::stable_sort(records.begin(), records.end(), [](const LoadOrderRecord& a, const LoadOrderRecord& b) {
+        return std::tie(a.scriptFlag, a.fileIndex, a.localIdentifier) < std::tie(b.scriptFlag, b.fileIndex, b.localIdentifier);
+    });
+    list.clear();
+    for (const LoadOrderRecord& record : records)
+        list.push_back(record.instanceID);
+}
+
 bool NameLess(const std::pair<std::string, AssetBundle*>& entry, const char* name)
 {
     return strcmp(entry.first.c_str(), name) < 0;
@@ -72,59 +96,40 @@ AssetBundle* AssetBundleManager::FindBundleByName(const char* name) const
     return position != m_BundlesByName.end() && position->first == name ? position->second : nullptr;
 }
 
-void AssetBundleManager::CollectDependencyObjects(const std::vector<std::string>& dependencies,
-                                                  const std::vector<InstanceID>& list, std::set<InstanceID>& visited) const
+template<class Names>
+void AssetBundleManager::CollectDependencyObjects(const Names& dependencies, const std::vector<InstanceID>& list,
+                                                  std::set<InstanceID>& visited) const
 {
     std::vector<InstanceID> scratch;
     for (InstanceID instanceID : list)
     {
         if (!visited.insert(instanceID).second)
             continue;
-        for (const std::string& name : dependencies)
+        for (const auto& name : dependencies)
         {
             AssetBundle* bundle = FindBundleByName(name.c_str());
             if (bundle == nullptr || !bundle->AppendPreloadObjectsOfAsset(instanceID, scratch))
                 continue;
-            CollectDependencyObjects(bundle->GetDependencyNames(), scratch, visited);
+            CollectDependencyObjects(bundle->GetDependencies(), scratch, visited);
             scratch.clear();
             break;
         }
     }
 }
 
-void AssetBundleManager::CollectPreloadObjects(const std::vector<std::string>& dependencies, std::vector<InstanceID>& list,
-                                               bool scriptsOnly) const
+template<class Names>
+void AssetBundleManager::CollectPreloadObjects(const Names& dependencies, std::vector<InstanceID>& list, bool scriptsOnly) const
 {
     if (list.empty())
         return;
-    // Without a persistent manager no object has a location; they keep their relative order.
-    PersistentManager* persistent = GetPersistentManagerPtr();
-    std::vector<LoadOrderRecord> records;
-    auto addRecord = [&](InstanceID instanceID) {
-        const bool isScript = persistent != nullptr && persistent->GetSerializedClassID(instanceID) == kMonoScriptClassID;
-        if (scriptsOnly && !isScript)
-            return;
-        FileIdentifier location;
-        if (persistent != nullptr)
-            persistent->GetFileIdentifier(instanceID, location);
-        records.push_back(LoadOrderRecord{instanceID, location.fileIndex, location.pathID, isScript ? -1 : 0});
-    };
-    if (dependencies.empty())
-    {
-        for (InstanceID instanceID : list)
-            addRecord(instanceID);
-    }
-    else
+    if (!dependencies.empty())
     {
         std::set<InstanceID> visited;
         CollectDependencyObjects(dependencies, list, visited);
-        for (InstanceID instanceID : visited)
-            addRecord(instanceID);
+        list.assign(visited.begin(), visited.end());
     }
-    std::stable_sort(records.begin(), records.end(), [](const LoadOrderRecord& a, const LoadOrderRecord& b) {
-        return std::tie(a.scriptFlag, a.fileIndex, a.localIdentifier) < std::tie(b.scriptFlag, b.fileIndex, b.localIdentifier);
-    });
-    list.clear();
-    for (const LoadOrderRecord& record : records)
-        list.push_back(record.instanceID);
+    OrderForLoading(list, scriptsOnly);
 }
+
+template void AssetBundleManager::CollectPreloadObjects(const std::vector<std::string>&, std::vector<InstanceID>&, bool) const;
+template void AssetBundleManager::CollectPreloadObjects(const std::vector<ConstantString>&, std::vector<InstanceID>&, bool) const;

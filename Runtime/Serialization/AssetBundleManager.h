@@ -8,6 +8,7 @@
 #include "Runtime/ObjectModel/InstanceID.h"
 
 class AssetBundle;
+class ConstantString;
 
 // The process-wide registry of loaded bundles, consulted for the objects a bundle's assets need
 // from the bundles it depends on. Created at runtime start-up, destroyed at shut-down.
@@ -28,12 +29,18 @@ public:
     // identifier within a file, so that each file is read front to back. With dependency names the
     // preload objects of the listed assets in those bundles (and theirs, recursively) join the
     // list and every object occurs once; without, duplicates stay. scriptsOnly keeps only script
-    // assets. Any thread.
+    // assets. Any thread. The names are a vector of std::string or, a bundle's own, of ConstantString.
+    template<class Names>
+    void CollectPreloadObjects(const Names& dependencies, std::vector<InstanceID>& list, bool scriptsOnly) const;
     void CollectPreloadObjects(const std::vector<std::string>& dependencies, std::vector<InstanceID>& list,
-                               bool scriptsOnly) const;
+                               bool scriptsOnly) const
+    {
+        CollectPreloadObjects<std::vector<std::string>>(dependencies, list, scriptsOnly);
+    }
 
 private:
-    void CollectDependencyObjects(const std::vector<std::string>& dependencies, const std::vector<InstanceID>& list,
+    template<class Names>
+    void CollectDependencyObjects(const Names& dependencies, const std::vector<InstanceID>& list,
                                   std::set<InstanceID>& visited) const;
 
     std::vector<std::pair<std::string, AssetBundle*>> m_BundlesByName;
