@@ -41,18 +41,26 @@ const char kProjectFileName[] = "ProjectSettings.txt";
 const char kMonoScriptClassName[] = "MonoScript";
 const char kShaderClassName[] = "Shader";
 
-// The text of an engine shader shipped in the built-in resources; false when the engine has no
-// text of that name.
-bool ReadBuiltinShaderText(const char* name, std::string& text)
+enum class ShaderText
 {
-    FILE* file = fopen((std::string(ZOLVA_BUILTIN_SHADERS_DIR) + "/" + name).c_str(), "rb");
+    kAbsent,
+    kRead,
+    kUnreadable
+};
+
+// The text of an engine shader shipped in the built-in resources; absent when the engine has no
+// text of that name.
+ShaderText ReadBuiltinShaderText(const std::string& path, std::string& text)
+{
+    FILE* file = fopen(path.c_str(), "rb");
     if (file == nullptr)
-        return false;
+        return ShaderText::kAbsent;
     char buffer[4096];
     for (size_t read = 0; (read = fread(buffer, 1, sizeof(buffer), file)) > 0;)
         text.append(buffer, read);
+    const bool failed = ferror(file) != 0;
     fclose(file);
-    return true;
+    return failed ? ShaderText::kUnreadable : ShaderText::kRead;
 }
 
 // Where one object goes and what the sources say about it.
@@ -650,31 +658,37 @@ private:
         const int shaderClassID = Object::StringToClassID(kShaderClassName);
         for (size_t i = 0; i < count; ++i)
         {
-            std::string shaderText;
-            if (shaderClassID >= 0 && strcmp(rows[i].className, kShaderClassName) == 0 && ReadBuiltinShaderText(rows[i].name, shaderText))
+            if (shaderClassID >= 0 && strcmp(rows[i].className, kShaderClassName) == 0)
             {
-                const size_t index = Produce(shaderClassID, kBuiltinResourcesFileName, 0, -1);
-                BuiltObject& built = m_Objects[index];
-                built.object->SetName(rows[i].name);
-                built.fields.push_back(MakeField("m_Name", StringValue(rows[i].name)));
-                built.fields.push_back(MakeField("m_Script", StringValue(shaderText)));
-                built.pathID = rows[i].localFileID;
-                m_Builtins.push_back(index);
+                const std::string path = std::string(ZOLVA_BUILTIN_SHADERS_DIR) + "/" + rows[i].name;
+                std::string shaderText;
+                const ShaderText result = ReadBuiltinShaderText(path, shaderText);
+                if (result == ShaderText::kUnreadable)
+                    return Fail(path + ": cannot be read");
+                if (result == ShaderText::kRead)
+                    AddBuiltin(shaderClassID, rows[i]).fields.push_back(MakeField("m_Script", StringValue(shaderText)));
                 continue;
             }
             if (scriptClassID < 0 || strcmp(rows[i].className, kMonoScriptClassName) != 0)
                 continue;
-            const size_t index = Produce(scriptClassID, kBuiltinResourcesFileName, 0, -1);
-            BuiltObject& built = m_Objects[index];
-            built.object->SetName(rows[i].name);
-            built.fields.push_back(MakeField("m_Name", StringValue(rows[i].name)));
+            BuiltObject& built = AddBuiltin(scriptClassID, rows[i]);
             built.fields.push_back(MakeField("m_ClassName", StringValue(rows[i].name)));
             built.fields.push_back(MakeField("m_Namespace", StringValue("ZolvaEngine")));
             built.fields.push_back(MakeField("m_AssemblyName", StringValue("ZolvaEngine.dll")));
-            built.pathID = rows[i].localFileID;
-            m_Builtins.push_back(index);
         }
         return true;
+    }
+
+    // A built-in resource object of the class, named after the row and at its local identifier.
+    BuiltObject& AddBuiltin(int classID, const BuiltinResourceRow& row)
+    {
+        const size_t index = Produce(classID, kBuiltinResourcesFileName, 0, -1);
+        BuiltObject& built = m_Objects[index];
+        built.object->SetName(row.name);
+        built.fields.push_back(MakeField("m_Name", StringValue(row.name)));
+        built.pathID = row.localFileID;
+        m_Builtins.push_back(index);
+        return built;
     }
 
     // Files and path IDs: managers, then the first scene, in "mainData"; each later scene in
