@@ -128,8 +128,13 @@ public:
     // UpdateChannel3D: position, velocity, cone orientation, and with a listener the pan level,
     // reverb send, spread and a low-pass filter's cutoff; false, changing nothing, when the kit
     // has lost the channel.
+    // Update3D gives every channel the same motion; the one-channel form reads the motion itself
+    // and records the position.
     void Update3D();
     bool UpdateChannel3D(SoundChannelInstance& channel);
+    bool UpdateChannel3D(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity);
+    // Position and velocity (the rigidbody's, else from the last position); false without a transform.
+    bool GetMotion(Vector3f& position, Vector3f& velocity);
     // The gain in [0, 1] the rolloff mode gives at a distance. Reads only the distances, the
     // mode, the custom rolloff curve and the manager's rolloff scale.
     float CalculateRolloff(float distance);

@@ -60,30 +60,50 @@ void AudioSource::Update3D()
 {
     if (!GetEnabled() || !IsActive())
         return;
+    Vector3f position, velocity;
+    if (!GetMotion(position, velocity))
+        return;
+    // Every channel gets the same motion: the last position moves only once all have it, or the
+    // channels after the first would see no movement.
+    bool updated = false;
     for (SoundChannelInstance* instance : GetOneShotChannels())
-        UpdateChannel3D(*instance);
+        updated |= UpdateChannel3D(*instance, position, velocity);
     if (SoundChannelInstance* instance = m_Channel.operator->())
-        UpdateChannel3D(*instance);
+        updated |= UpdateChannel3D(*instance, position, velocity);
+    if (updated)
+        m_LastPosition = position;
 }
 
-bool AudioSource::UpdateChannel3D(SoundChannelInstance& channel)
+bool AudioSource::GetMotion(Vector3f& position, Vector3f& velocity)
 {
-    bool playing = false;
-    if (channel.isPlaying(&playing) == kResultInvalidHandle)
-        return false;
     Transform* transform = GetGameObject().GetTransform();
     if (transform == nullptr)
         return false;
-    const Vector3f position = transform->GetPosition();
-
-    Vector3f velocity;
+    position = transform->GetPosition();
     Component* body = GetGameObject().QueryComponentExactType(kRigidbodyClassID);
     IPhysics* physics = GetIPhysics();
     if (body != nullptr && physics != nullptr)
         velocity = physics->GetRigidbodyVelocity(*body);
     else
         velocity = (position - m_LastPosition) * AudioManager::GetInverseDeltaTime();
+    return true;
+}
 
+bool AudioSource::UpdateChannel3D(SoundChannelInstance& channel)
+{
+    Vector3f position, velocity;
+    if (!GetMotion(position, velocity) || !UpdateChannel3D(channel, position, velocity))
+        return false;
+    m_LastPosition = position;
+    return true;
+}
+
+bool AudioSource::UpdateChannel3D(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity)
+{
+    bool playing = false;
+    if (channel.isPlaying(&playing) == kResultInvalidHandle)
+        return false;
+    Transform* transform = GetGameObject().GetTransform();
     Vector3f forward = transform->TransformDirection(Vector3f(0.0f, 0.0f, 1.0f));
     float length = Magnitude(forward);
     forward = length > 0.00001f ? forward / length : Vector3f(0.0f, 0.0f, 0.0f);
@@ -124,7 +144,6 @@ bool AudioSource::UpdateChannel3D(SoundChannelInstance& channel)
             }
         }
     }
-    m_LastPosition = position;
     return true;
 }
 

@@ -166,6 +166,31 @@ TEST_F(Audio3DTest, WithoutAListenerOnlyOrientationPositionAndVelocityAreSent)
     EXPECT_FLOAT_EQ(source->GetLastPosition().x, 3.0f);
 }
 
+TEST_F(Audio3DTest, AOneShotDoesNotTakeTheMainChannelsVelocity)
+{
+    ASSERT_TRUE(m_Time->StepFixedTime());
+    ASSERT_FLOAT_EQ(m_Time->GetInvDeltaTime(), 50.0f);
+    for (bool withOneShot : {false, true})
+    {
+        SCOPED_TRACE(withOneShot ? "with a one-shot" : "alone");
+        AudioClip* clip = MakeClip();
+        AudioSource* source = Make3DSource(clip);
+        source->SetLoop(true);
+        source->Play(0.0);
+        if (withOneShot)
+        {
+            source->PlayOneShot(*clip, 1.0f);
+            ASSERT_EQ(source->GetOneShotChannels().size(), 1u);
+        }
+        MoveTo(*source, Vector3f(3.0f, 0.0f, 0.0f));
+        source->Update3D();
+        EXPECT_FLOAT_EQ(KitVelocityX(source->GetMainChannel().Get()), 150.0f);
+        if (withOneShot)
+            EXPECT_FLOAT_EQ(KitVelocityX(source->GetOneShotChannels()[0]), 150.0f);
+        EXPECT_FLOAT_EQ(source->GetLastPosition().x, 3.0f);
+    }
+}
+
 TEST_F(Audio3DTest, AZeroMaximumDistanceSamplesTheCurvesAtDistanceZero)
 {
     MakeListener();
