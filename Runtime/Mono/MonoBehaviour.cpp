@@ -378,20 +378,18 @@ SoundKit::DSP* MonoBehaviour::GetOrCreateAudioCustomFilter()
         m_AudioCustomFilter = audio->CreateAudioCustomFilter(this);
         if (m_AudioCustomFilter == nullptr)
             return nullptr;
-        // A new filter starts bypassed; an enabled behaviour switches it on now, as enabling it
-        // later would.
-        SoundKit::DSP* created = audio->GetOrCreateCustomFilterDSP(m_AudioCustomFilter);
-        if (created != nullptr && GetEnabled())
-            audio->SetDSPBypass(created, false);
-        return created;
     }
     return audio->GetOrCreateCustomFilterDSP(m_AudioCustomFilter);
 }
 
+void MonoBehaviour::SetAudioFilterBypass(bool bypass)
+{
+    if (SoundKit::DSP* filter = GetOrCreateAudioCustomFilter())
+        GetIAudio()->SetDSPBypass(filter, bypass);
+}
+
 void MonoBehaviour::AddToManager()
 {
-    if (SoundKit::DSP* filter = GetAudioCustomFilterDSP())
-        GetIAudio()->SetDSPBypass(filter, false);
     if (GetInstance() == nullptr || IsStateMachineTemplate())
         return;
     if (HasStartMethod())
@@ -418,13 +416,18 @@ void MonoBehaviour::AddToManager()
     GameObject* gameObject = GetGameObjectPtr();
     ScriptingMethod* onEnable = GetCachedMethod(kScriptMessageEnable);
     if (onEnable != nullptr && gameObject != nullptr && gameObject->IsActive())
+    {
         CallMethodNoArgs(onEnable);
+        if (IsInstanceDestroyed() || !GetEnabled())
+            return;
+    }
+    // A new filter starts bypassed; only a behaviour that came through Awake and OnEnable enabled
+    // switches it on.
+    SetAudioFilterBypass(false);
 }
 
 void MonoBehaviour::RemoveFromManager()
 {
-    if (SoundKit::DSP* filter = GetAudioCustomFilterDSP())
-        GetIAudio()->SetDSPBypass(filter, true);
     m_UpdateNode.Unlink();
     m_FixedUpdateNode.Unlink();
     m_LateUpdateNode.Unlink();
@@ -442,6 +445,8 @@ void MonoBehaviour::RemoveFromManager()
         if (DelayedCallManager* delayed = GetDelayedCallManager())
             delayed->CancelCallDelayed(GetInstanceID(), &MonoBehaviour::CallDelayedStart, nullptr, nullptr);
     }
+    if (!IsInstanceDestroyed())
+        SetAudioFilterBypass(true);
 }
 
 void MonoBehaviour::CallStartIfNeeded()

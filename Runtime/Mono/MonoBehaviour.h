@@ -117,9 +117,11 @@ public:
 
     // The script filter of a class with "OnAudioFilterRead", made through the audio module: the
     // existing filter's kit unit (null without one), or the unit of a filter made now when the
-    // class has the method and the game object is active. The enabled state bypasses the unit.
+    // class has the method and the game object is active. A new unit starts bypassed; joining the
+    // managers switches it on and leaving them bypasses it.
     SoundKit::DSP* GetAudioCustomFilterDSP() const;
     SoundKit::DSP* GetOrCreateAudioCustomFilter();
+    void SetAudioFilterBypass(bool bypass);
     AudioCustomFilter* GetAudioCustomFilter() const { return m_AudioCustomFilter; }
 
     bool IsAwake() const { return m_DidAwake != 0; }
