@@ -4,6 +4,8 @@
 
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/Serialization/CheckedReader.h"
 #include "Runtime/Serialization/NativeStreamReader.h"
@@ -31,6 +33,27 @@ void RegisterFilterClass(int classID, const char* name, int size, ObjectFactory 
     Object::RegisterClass(classID, AudioFilter::kClassID, name, size, factory, false);
 }
 } // namespace
+
+bool CollectFilterDSPs(GameObject& gameObject, std::vector<DSP*>& dsps, bool create)
+{
+    for (int index = 0; index < gameObject.GetComponentCount(); ++index)
+    {
+        const int classID = gameObject.GetComponentClassIDAtIndex(index);
+        DSP* dsp = nullptr;
+        if (Object::IsDerivedFromClassID(classID, AudioFilter::kClassID))
+        {
+            dsp = static_cast<AudioFilter&>(gameObject.GetComponentAtIndex(index)).GetDSP();
+        }
+        else if (Object::IsDerivedFromClassID(classID, kMonoBehaviourClassID))
+        {
+            MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(gameObject.GetComponentAtIndex(index));
+            dsp = create ? behaviour.GetOrCreateAudioCustomFilter() : behaviour.GetAudioCustomFilterDSP();
+        }
+        if (dsp != nullptr)
+            dsps.push_back(dsp);
+    }
+    return !dsps.empty();
+}
 
 void AudioFilter::RegisterClass()
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "Platform/SoundKit/SoundKit.h"
 #include "Runtime/CoreServices/Math/AnimationCurve.h"
 #include "Runtime/ObjectModel/Behaviour.h"
@@ -43,6 +45,11 @@ protected:
     int m_DSPType;
     SoundKit::DSP* m_DSP = nullptr;
 };
+
+// The filter units of the object's components in component order: every built-in filter's (made
+// when missing) and every script filter's (made only when create is set). Only a script filter's
+// unit carries user data, its AudioCustomFilter. True when any was found.
+bool CollectFilterDSPs(GameObject& gameObject, std::vector<SoundKit::DSP*>& dsps, bool create);
 
 // The low-pass filter: kit type 3. Its distance curve (value v at the source's normalized distance
 // gives a cutoff of 22000 - 21990 v Hz) lets a source on the same object drive the cutoff.

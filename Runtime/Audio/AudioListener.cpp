@@ -5,7 +5,6 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/SoundKitReport.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
-#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
@@ -79,22 +78,14 @@ void AudioListener::ApplyFilters()
     AudioManager* manager = GetAudioManagerPointer();
     if (manager == nullptr || manager->GetChannelGroup_FX_IgnoreVolume() == nullptr)
         return;
-    GameObject& gameObject = GetGameObject();
-    for (int index = 0; index < gameObject.GetComponentCount(); ++index)
+    std::vector<DSP*> dsps;
+    CollectFilterDSPs(GetGameObject(), dsps, true);
+    for (DSP* dsp : dsps)
     {
-        const int classID = gameObject.GetComponentClassIDAtIndex(index);
-        DSP* dsp = nullptr;
-        if (Object::IsDerivedFromClassID(classID, AudioFilter::kClassID))
-            dsp = static_cast<AudioFilter&>(gameObject.GetComponentAtIndex(index)).GetDSP();
-        else if (Object::IsDerivedFromClassID(classID, kMonoBehaviourClassID))
-            dsp = static_cast<MonoBehaviour&>(gameObject.GetComponentAtIndex(index)).GetOrCreateAudioCustomFilter();
-        if (dsp == nullptr)
-            continue;
         void* userData = nullptr;
         dsp->getUserData(&userData);
-        if (Object::IsDerivedFromClassID(classID, kMonoBehaviourClassID) && userData != nullptr)
+        if (AudioCustomFilter* filter = static_cast<AudioCustomFilter*>(userData))
         {
-            AudioCustomFilter* filter = static_cast<AudioCustomFilter*>(userData);
             if (filter->GetPlayingSource() != nullptr)
             {
                 WarningStringObject(kFilterOwnerConflictWarning, GetInstanceID());

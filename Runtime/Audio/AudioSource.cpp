@@ -86,13 +86,6 @@ void EnsureCurve(AnimationCurve& curve, float emptyValue, float maxSingleValue)
 
 const unsigned kAwakeModesSettingPosition = 0x1 | 0x4 | 0x8;
 
-// A script behaviour's filter unit: made when asked to create, else only an existing one.
-DSP* GetScriptFilterDSP(Component& component, bool create)
-{
-    MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(component);
-    return create ? behaviour.GetOrCreateAudioCustomFilter() : behaviour.GetAudioCustomFilterDSP();
-}
-
 void CleanupScriptFilter(Component& component)
 {
     if (AudioCustomFilter* filter = static_cast<MonoBehaviour&>(component).GetAudioCustomFilter())
@@ -406,19 +399,7 @@ void AudioSource::ApplyFilterActivity()
 
 bool AudioSource::GetFilterDSPs(std::vector<DSP*>& dsps, bool create)
 {
-    GameObject& gameObject = GetGameObject();
-    for (int index = 0; index < gameObject.GetComponentCount(); ++index)
-    {
-        const int classID = gameObject.GetComponentClassIDAtIndex(index);
-        DSP* dsp = nullptr;
-        if (Object::IsDerivedFromClassID(classID, AudioFilter::kClassID))
-            dsp = static_cast<AudioFilter&>(gameObject.GetComponentAtIndex(index)).GetDSP();
-        else if (Object::IsDerivedFromClassID(classID, kMonoBehaviourClassID))
-            dsp = GetScriptFilterDSP(gameObject.GetComponentAtIndex(index), create);
-        if (dsp != nullptr)
-            dsps.push_back(dsp);
-    }
-    return !dsps.empty();
+    return CollectFilterDSPs(GetGameObject(), dsps, create);
 }
 
 void AudioSource::ApplyFilters()
@@ -519,18 +500,10 @@ bool AudioSource::PlayScriptFilter()
         return false;
     }
     DSP* dsp = dsps[0];
+    // The first unit may be a built-in filter's, which carries no user data.
     void* userData = nullptr;
     SOUNDKIT_CHECK(dsp->getUserData(&userData));
-    // The first unit may be a built-in filter's, whose user data is no script filter.
-    AudioCustomFilter* filter = nullptr;
-    GameObject& gameObject = GetGameObject();
-    for (int index = 0; index < gameObject.GetComponentCount() && filter == nullptr; ++index)
-        if (Object::IsDerivedFromClassID(gameObject.GetComponentClassIDAtIndex(index), kMonoBehaviourClassID))
-        {
-            AudioCustomFilter* candidate = static_cast<MonoBehaviour&>(gameObject.GetComponentAtIndex(index)).GetAudioCustomFilter();
-            if (candidate != nullptr && candidate == userData)
-                filter = candidate;
-        }
+    AudioCustomFilter* filter = static_cast<AudioCustomFilter*>(userData);
     if (filter == nullptr)
     {
         WarningStringMsg("Only custom filters can be played. Please add a custom filter or an audioclip to the audiosource (%s).",

@@ -110,9 +110,7 @@ public:
     // Hangs the groups below the output group the routing switches choose; the built-in filters'
     // units are active exactly when effects are not bypassed.
     void ApplyOutputRouting();
-    // The filter units of the object's components in component order: every built-in filter's
-    // (made when missing) and every script filter's (made only when create is set). True when
-    // any was found.
+    // The filter units of the object's components (CollectFilterDSPs).
     bool GetFilterDSPs(std::vector<SoundKit::DSP*>& dsps, bool create);
     // Moves the filter units (but the one played in place of a clip) into the wet group, in
     // component order. Nothing before the groups exist.
