@@ -63,6 +63,12 @@ void CreateBufferStorage(ComputeBufferGLES& record)
     record.writeEpoch = 0;
 }
 
+void ReleaseBufferStorage(ComputeBufferGLES& record)
+{
+    ReleaseBuffer(record.data);
+    ReleaseBuffer(record.counter);
+}
+
 DataBufferGLES* CreateConstantBufferStorage(int size)
 {
     DataBufferGLES* data = GetBufferManagerGLES().Acquire(size, kUsageConstantBuffer);
@@ -412,18 +418,14 @@ void GfxDeviceGLES::DestroyComputeBuffer(ComputeBufferID id)
     auto it = m_Compute.buffers.find(id);
     if (it == m_Compute.buffers.end())
         return;
-    ReleaseBuffer(it->second.data);
-    ReleaseBuffer(it->second.counter);
+    ReleaseBufferStorage(it->second);
     m_Compute.buffers.erase(it);
 }
 
 void GfxDeviceGLES::ReleaseComputeBuffers()
 {
     for (auto& entry : m_Compute.buffers)
-    {
-        ReleaseBuffer(entry.second.data);
-        ReleaseBuffer(entry.second.counter);
-    }
+        ReleaseBufferStorage(entry.second);
     m_Compute.buffers.clear();
 }
 
@@ -439,10 +441,7 @@ void GfxDeviceGLES::ReleaseComputeObjectsForReload()
     for (ComputeConstantBufferGLES* buffer : m_Compute.constantBuffers)
         ReleaseBuffer(buffer->data);
     for (auto& entry : m_Compute.buffers)
-    {
-        ReleaseBuffer(entry.second.data);
-        ReleaseBuffer(entry.second.counter);
-    }
+        ReleaseBufferStorage(entry.second);
 }
 
 void GfxDeviceGLES::RecreateComputeObjects()
@@ -555,10 +554,8 @@ void GfxDeviceGLES::UpdateComputeResources(int count, ComputeConstantBuffer* con
         {
             if (buffer->data->IsBusy())
             {
-                const int size = buffer->data->GetSize();
                 ReleaseBuffer(buffer->data);
-                buffer->data = GetBufferManagerGLES().Acquire(size, kUsageConstantBuffer);
-                buffer->data->Allocate(size, nullptr);
+                buffer->data = CreateConstantBufferStorage(buffer->size);
             }
             const int bytes = std::min(sizes[i], buffer->data->GetSize());
             buffer->data->Upload(0, bytes, data + offsets[i]);
