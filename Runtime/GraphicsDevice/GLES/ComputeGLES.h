@@ -145,3 +145,16 @@ struct ComputeProgramResourcesGLES
 
 // Introspects a linked compute program (made current by the caller).
 void ReadComputeProgramResourcesGLES(ApiGLES& api, GLuint program, ComputeProgramResourcesGLES& resources);
+
+// A storage block of a linked program, with the binding of its "<block>_counter" atomic counter (-1 for none).
+struct StorageBlockGLES
+{
+    std::string name;
+    int32_t nameIndex;
+    GLint binding;
+    GLint counterBinding;
+};
+
+// Lists the program's storage blocks in resource order (ES 3.1 program interface queries). With
+// firstElementNames, arrays are named after their first element ("[0]" cut) as compute programs bind them.
+void ReadStorageBlocksGLES(ApiGLES& api, GLuint program, bool firstElementNames, std::vector<StorageBlockGLES>& blocks);

@@ -68,14 +68,14 @@ bool IsImageType(GLenum type)
     }
 }
 
-std::string ResourceName(ApiGLES& api, GLuint program, GLenum interface, GLuint index)
+std::string ResourceName(ApiGLES& api, GLuint program, GLenum interface, GLuint index, bool firstElementNames = true)
 {
     char name[kNameBufferSize] = {};
     GLsizei length = 0;
     api.gl.glGetProgramResourceName(program, interface, index, kNameBufferSize, &length, name);
     std::string text(name, size_t(std::max<GLsizei>(length, 0)));
     // Arrays are named after their first element.
-    if (text.size() > 3 && text.compare(text.size() - 3, 3, "[0]") == 0)
+    if (firstElementNames && text.size() > 3 && text.compare(text.size() - 3, 3, "[0]") == 0)
         text.resize(text.size() - 3);
     return text;
 }
@@ -107,13 +107,11 @@ void ReadComputeProgramResourcesGLES(ApiGLES& api, GLuint program, ComputeProgra
         resources.uniformBlocks.push_back(block);
     }
 
-    // Counters are matched to their storage block by name: "<block>_counter".
-    std::map<int32_t, int32_t> counterBindings;
     const GLint uniformCount = ActiveResources(api, program, GL_UNIFORM);
     for (GLint i = 0; i < uniformCount; ++i)
     {
         const GLuint index = GLuint(i);
-        std::string name = ResourceName(api, program, GL_UNIFORM, index);
+        const std::string name = ResourceName(api, program, GL_UNIFORM, index);
         if (name.compare(0, 3, "gl_") == 0)
             continue;
         const GLenum type = GLenum(ResourceProperty(api, program, GL_UNIFORM, index, GL_TYPE));
@@ -133,17 +131,6 @@ void ReadComputeProgramResourcesGLES(ApiGLES& api, GLuint program, ComputeProgra
             param.rowCount = rows;
             param.colCount = columns;
             resources.uniformBlocks[size_t(blockIndex)].members.push_back(param);
-        }
-        else if (type == GL_UNSIGNED_INT_ATOMIC_COUNTER)
-        {
-            const char kSuffix[] = "_counter";
-            const size_t suffixLength = sizeof(kSuffix) - 1;
-            if (name.size() < 9 || name.compare(name.size() - suffixLength, suffixLength, kSuffix) != 0)
-                continue;
-            name.resize(name.size() - suffixLength);
-            const GLint buffer = ResourceProperty(api, program, GL_UNIFORM, index, GL_ATOMIC_COUNTER_BUFFER_INDEX);
-            counterBindings[InternShaderPropertyName(name.c_str())] =
-                ResourceProperty(api, program, GL_ATOMIC_COUNTER_BUFFER, GLuint(buffer), GL_BUFFER_BINDING);
         }
         else if (IsSamplerType(type) || IsImageType(type))
         {
@@ -173,15 +160,46 @@ void ReadComputeProgramResourcesGLES(ApiGLES& api, GLuint program, ComputeProgra
                          });
     }
 
+    std::vector<StorageBlockGLES> storageBlocks;
+    ReadStorageBlocksGLES(api, program, true, storageBlocks);
+    for (const StorageBlockGLES& block : storageBlocks)
+        resources.storageBuffers.push_back({block.nameIndex, block.binding, block.counterBinding});
+}
+
+void ReadStorageBlocksGLES(ApiGLES& api, GLuint program, bool firstElementNames, std::vector<StorageBlockGLES>& blocks)
+{
+    // Counters are matched to their storage block by name: "<block>_counter".
+    std::map<int32_t, GLint> counterBindings;
+    const GLint counterBufferCount = ActiveResources(api, program, GL_ATOMIC_COUNTER_BUFFER);
+    const GLint uniformCount = ActiveResources(api, program, GL_UNIFORM);
+    for (GLint i = 0; i < uniformCount; ++i)
+    {
+        const GLuint index = GLuint(i);
+        if (GLenum(ResourceProperty(api, program, GL_UNIFORM, index, GL_TYPE)) != GL_UNSIGNED_INT_ATOMIC_COUNTER)
+            continue;
+        std::string name = ResourceName(api, program, GL_UNIFORM, index, firstElementNames);
+        const char kSuffix[] = "_counter";
+        const size_t suffixLength = sizeof(kSuffix) - 1;
+        if (name.size() < 9 || name.compare(name.size() - suffixLength, suffixLength, kSuffix) != 0)
+            continue;
+        name.resize(name.size() - suffixLength);
+        const GLint buffer = ResourceProperty(api, program, GL_UNIFORM, index, GL_ATOMIC_COUNTER_BUFFER_INDEX);
+        if (buffer < 0 || buffer >= counterBufferCount)
+            continue;
+        counterBindings[InternShaderPropertyName(name.c_str())] =
+            ResourceProperty(api, program, GL_ATOMIC_COUNTER_BUFFER, GLuint(buffer), GL_BUFFER_BINDING);
+    }
+
     const GLint storageCount = ActiveResources(api, program, GL_SHADER_STORAGE_BLOCK);
     for (GLint i = 0; i < storageCount; ++i)
     {
-        const int32_t nameIndex =
-            InternShaderPropertyName(ResourceName(api, program, GL_SHADER_STORAGE_BLOCK, GLuint(i)).c_str());
-        const GLint binding = ResourceProperty(api, program, GL_SHADER_STORAGE_BLOCK, GLuint(i), GL_BUFFER_BINDING);
-        auto counter = counterBindings.find(nameIndex);
-        resources.storageBuffers.push_back(
-            {nameIndex, binding, counter != counterBindings.end() ? counter->second : -1});
+        StorageBlockGLES block;
+        block.name = ResourceName(api, program, GL_SHADER_STORAGE_BLOCK, GLuint(i), firstElementNames);
+        block.nameIndex = InternShaderPropertyName(block.name.c_str());
+        block.binding = ResourceProperty(api, program, GL_SHADER_STORAGE_BLOCK, GLuint(i), GL_BUFFER_BINDING);
+        auto counter = counterBindings.find(block.nameIndex);
+        block.counterBinding = counter != counterBindings.end() ? counter->second : -1;
+        blocks.push_back(block);
     }
 }
 

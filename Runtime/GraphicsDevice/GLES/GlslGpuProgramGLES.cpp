@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
+#include <vector>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/GraphicsDevice/GLES/ComputeGLES.h"
 #include "Runtime/GraphicsDevice/GLES/ProgramBinaryCacheGLES.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
@@ -209,24 +210,6 @@ void FillProgramParametersGLES(ApiGLES& api, GLuint program, GpuProgramParameter
         }
     }
 
-    // Bindings of the atomic-counter buffers, and the counter binding of each storage block
-    // that has a "<block>_counter".
-    std::vector<GLint> atomicBindings;
-    std::map<int32_t, GLint> blockCounters;
-    if (caps.hasCompute)
-    {
-        GLint buffers = 0;
-        api.gl.glGetProgramInterfaceiv(program, GL_ATOMIC_COUNTER_BUFFER, GL_ACTIVE_RESOURCES, &buffers);
-        for (GLint buffer = 0; buffer < buffers; ++buffer)
-        {
-            const GLenum property = GL_BUFFER_BINDING;
-            GLint binding = -1;
-            api.gl.glGetProgramResourceiv(program, GL_ATOMIC_COUNTER_BUFFER, GLuint(buffer), 1, &property, 1, nullptr,
-                                          &binding);
-            atomicBindings.push_back(binding);
-        }
-    }
-
     GLint uniforms = 0;
     api.gl.glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &uniforms);
     int textureUnit = 0;
@@ -252,21 +235,9 @@ void FillProgramParametersGLES(ApiGLES& api, GLuint program, GpuProgramParameter
             api.gl.glGetActiveUniformsiv(program, 1, &index, GL_UNIFORM_BLOCK_INDEX, &block);
         }
 
+        // Atomic counters only count for their storage block, read below.
         if (type == GL_UNSIGNED_INT_ATOMIC_COUNTER)
-        {
-            const size_t length = strlen(name);
-            const size_t suffix = sizeof("_counter") - 1;
-            if (caps.hasCompute && length >= 9 && strcmp(name + length - suffix, "_counter") == 0)
-            {
-                const GLenum property = GL_ATOMIC_COUNTER_BUFFER_INDEX;
-                GLint buffer = -1;
-                api.gl.glGetProgramResourceiv(program, GL_UNIFORM, GLuint(uniform), 1, &property, 1, nullptr, &buffer);
-                if (buffer >= 0 && buffer < GLint(atomicBindings.size()))
-                    blockCounters[InternShaderPropertyName(std::string(name, length - suffix).c_str())] =
-                        atomicBindings[size_t(buffer)];
-            }
             continue;
-        }
 
         size_t nameLength = strlen(name);
         bool indexed = false;
@@ -370,21 +341,10 @@ void FillProgramParametersGLES(ApiGLES& api, GLuint program, GpuProgramParameter
 
     if (caps.hasCompute)
     {
-        GLint blocks = 0;
-        api.gl.glGetProgramInterfaceiv(program, GL_SHADER_STORAGE_BLOCK, GL_ACTIVE_RESOURCES, &blocks);
-        for (GLint block = 0; block < blocks; ++block)
-        {
-            GLsizei length = 0;
-            name[0] = '\0';
-            api.gl.glGetProgramResourceName(program, GL_SHADER_STORAGE_BLOCK, GLuint(block), GLsizei(sizeof(name)),
-                                            &length, name);
-            const GLenum property = GL_BUFFER_BINDING;
-            GLint binding = 0;
-            api.gl.glGetProgramResourceiv(program, GL_SHADER_STORAGE_BLOCK, GLuint(block), 1, &property, 1, nullptr,
-                                          &binding);
-            auto counter = blockCounters.find(InternShaderPropertyName(name));
-            params.AddBufferParam(binding, name, nullptr, counter != blockCounters.end() ? counter->second : -1);
-        }
+        std::vector<StorageBlockGLES> blocks;
+        ReadStorageBlocksGLES(api, program, false, blocks);
+        for (const StorageBlockGLES& block : blocks)
+            params.AddBufferParam(block.binding, block.name.c_str(), nullptr, block.counterBinding);
     }
 }
 
