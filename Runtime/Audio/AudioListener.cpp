@@ -21,21 +21,6 @@
 
 using namespace SoundKit;
 
-namespace
-{
-// A transformed axis of unit length, or zero when the transform collapses it.
-Vector ToKitDirection(const Transform& transform, const Vector3f& localAxis)
-{
-    Vector3f direction = transform.TransformDirection(localAxis);
-    float length = Magnitude(direction);
-    if (length > 0.00001f)
-        direction = direction / length;
-    else
-        direction = Vector3f(0.0f, 0.0f, 0.0f);
-    return Vector{direction.x, direction.y, direction.z};
-}
-} // namespace
-
 AudioListener::~AudioListener()
 {
     m_Node.RemoveFromList();
@@ -104,22 +89,6 @@ void AudioListener::ReleaseFilterDSPs()
     for (int index = 0; index < gameObject.GetComponentCount(); ++index)
         if (Object::IsDerivedFromClassID(gameObject.GetComponentClassIDAtIndex(index), AudioFilter::kClassID))
             static_cast<AudioFilter&>(gameObject.GetComponentAtIndex(index)).ReleaseDSP();
-}
-
-void AudioListener::Update()
-{
-    if (m_VelocityUpdateMode == 0)
-        m_VelocityUpdateMode = AudioManager::GetAutomaticUpdateMode(&GetGameObject());
-    if (m_VelocityUpdateMode == 2)
-        Update3D();
-}
-
-void AudioListener::FixedUpdate()
-{
-    if (m_VelocityUpdateMode == 0)
-        m_VelocityUpdateMode = AudioManager::GetAutomaticUpdateMode(&GetGameObject());
-    if (m_VelocityUpdateMode == 1)
-        Update3D();
 }
 
 void AudioListener::Update3D()

@@ -19,10 +19,6 @@ public:
 
     int GetClassIDVirtual() const override { return kClassID; }
     ZOLVA_TRANSFER_SLOTS
-    // The velocity comes from position differences over the step it is updated in: the fixed
-    // step when the object or an ancestor has a Rigidbody, else the frame.
-    void Update() override;
-    void FixedUpdate() override;
     // Joins the listener list (becoming the active listener) and takes the object's filters.
     void AddToManager() override;
     void RemoveFromManager() override;
@@ -31,8 +27,9 @@ public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
-    // Sends position, velocity, forward and up to the kit's listener 0.
-    void Update3D();
+    // Sends position, velocity, forward and up to the kit's listener 0; the velocity comes from
+    // position differences over the step it is updated in.
+    void Update3D() override;
     // Moves the game object's filter units (built-in and script, in component order) into
     // "FX_IgnoreVol". A script filter that a source on the object plays stays with the source.
     void ApplyFilters();
@@ -51,5 +48,4 @@ private:
     static void OnDidAddComponent(Object* receiver, int messageID, MessageArgument& argument);
 
     Vector3f m_LastPosition = Vector3f(0.0f, 0.0f, 0.0f);
-    int m_VelocityUpdateMode = 0;
 };

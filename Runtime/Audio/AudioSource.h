@@ -12,8 +12,11 @@
 #include "Runtime/ObjectModel/TransferSlots.h"
 
 class AudioClip;
+class Transform;
 
-// The base of the audio components; no fields of its own.
+// The base of sources and listeners. Their 3D update runs once per frame or once per fixed step:
+// the fixed step when the object or an ancestor has a Rigidbody (decided on the first call, for
+// good).
 class AudioBehaviour : public Behaviour
 {
 public:
@@ -22,10 +25,20 @@ public:
     explicit AudioBehaviour(MemLabelId label) : Behaviour(label) {}
 
     int GetClassIDVirtual() const override { return kClassID; }
+    void Update() override;
+    void FixedUpdate() override;
+    virtual void Update3D() = 0;
 
     static const char* GetTypeString() { return "AudioBehaviour"; }
     static void RegisterClass();
+
+private:
+    // 0 until decided, then 1 for the fixed step or 2 for the frame.
+    int m_VelocityUpdateMode = 0;
 };
+
+// A transformed axis of unit length in kit form, or zero when the transform collapses it.
+SoundKit::Vector ToKitDirection(const Transform& transform, const Vector3f& localAxis);
 
 // The component that plays sound: its clip on one main channel (Play), further clips on top as
 // one-shots (PlayOneShot). It owns two kit groups, "ASrcDryGroup" inside "ASrcWetGroup", which
@@ -46,10 +59,6 @@ public:
     void SetDefaults() override;
     int GetClassIDVirtual() const override { return kClassID; }
     ZOLVA_TRANSFER_SLOTS
-    // The 3D update of every live channel, once per frame or once per fixed step: the fixed step
-    // when the object or an ancestor has a Rigidbody (decided on the first call, for good).
-    void Update() override;
-    void FixedUpdate() override;
     // Plays on awake in play mode.
     void AddToManager() override;
     // Stops everything and releases the groups.
@@ -128,7 +137,7 @@ public:
     // has lost the channel.
     // Update3D gives every channel the same motion; the one-channel form reads the motion itself
     // and records the position.
-    void Update3D();
+    void Update3D() override;
     bool UpdateChannel3D(SoundChannelInstance& channel);
     bool UpdateChannel3D(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity);
     // Position and velocity (the rigidbody's, else from the last position); false without a transform.
@@ -226,7 +235,6 @@ private:
     bool m_PlayOnAwake = true;
     bool m_HasScheduledStartDelay = false;
     bool m_HasScheduledEndDelay = false;
-    int m_VelocityUpdateMode = 0;
     Vector3f m_LastPosition = Vector3f(0.0f, 0.0f, 0.0f);
     // The DSP clock when a manager pause began, while m_PauseRecorded (a pause may begin at
     // clock 0).

@@ -40,7 +40,7 @@ int ReverbRoomFromMix(float mix)
 }
 } // namespace
 
-void AudioSource::Update()
+void AudioBehaviour::Update()
 {
     if (m_VelocityUpdateMode == 0)
         m_VelocityUpdateMode = AudioManager::GetAutomaticUpdateMode(&GetGameObject());
@@ -48,12 +48,23 @@ void AudioSource::Update()
         Update3D();
 }
 
-void AudioSource::FixedUpdate()
+void AudioBehaviour::FixedUpdate()
 {
     if (m_VelocityUpdateMode == 0)
         m_VelocityUpdateMode = AudioManager::GetAutomaticUpdateMode(&GetGameObject());
     if (m_VelocityUpdateMode == 1)
         Update3D();
+}
+
+Vector ToKitDirection(const Transform& transform, const Vector3f& localAxis)
+{
+    Vector3f direction = transform.TransformDirection(localAxis);
+    float length = Magnitude(direction);
+    if (length > 0.00001f)
+        direction = direction / length;
+    else
+        direction = Vector3f(0.0f, 0.0f, 0.0f);
+    return Vector{direction.x, direction.y, direction.z};
 }
 
 void AudioSource::Update3D()
@@ -103,11 +114,7 @@ bool AudioSource::UpdateChannel3D(SoundChannelInstance& channel, const Vector3f&
     bool playing = false;
     if (channel.isPlaying(&playing) == kResultInvalidHandle)
         return false;
-    Transform* transform = GetGameObject().GetTransform();
-    Vector3f forward = transform->TransformDirection(Vector3f(0.0f, 0.0f, 1.0f));
-    float length = Magnitude(forward);
-    forward = length > 0.00001f ? forward / length : Vector3f(0.0f, 0.0f, 0.0f);
-    Vector orientation{forward.x, forward.y, forward.z};
+    Vector orientation = ToKitDirection(*GetGameObject().GetTransform(), Vector3f(0.0f, 0.0f, 1.0f));
     channel.set3DConeOrientation(&orientation);
     const Vector kitPosition{position.x, position.y, position.z};
     const Vector kitVelocity{velocity.x, velocity.y, velocity.z};
@@ -138,8 +145,7 @@ bool AudioSource::UpdateChannel3D(SoundChannelInstance& channel, const Vector3f&
             AnimationCurve& curve = lowPass.GetCustomCurve();
             if (curve.GetKeyCount() > 1)
             {
-                std::pair<float, float> range = curve.GetRange();
-                lowPass.SetCutoffFrequency(curve.Evaluate(std::clamp(t, range.first, range.second)) * -21990.0f + 22000.0f);
+                lowPass.SetCutoffFrequency(SampleCurve(curve, t) * -21990.0f + 22000.0f);
                 lowPass.Update();
             }
         }
