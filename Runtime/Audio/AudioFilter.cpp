@@ -19,13 +19,6 @@ using namespace SoundKit;
 
 namespace
 {
-// The manager when audio runs; null when it is missing or disabled.
-AudioManager* RunningAudioManager()
-{
-    AudioManager* manager = GetAudioManagerPointer();
-    return manager != nullptr && !manager->IsAudioDisabled() && manager->GetSoundKitSystem() != nullptr ? manager : nullptr;
-}
-
 void RegisterFilterClass(int classID, const char* name, int size, ObjectFactory factory)
 {
     if (Object::GetClassRecord(AudioFilter::kClassID) == nullptr)
@@ -76,7 +69,7 @@ void AudioFilter::AwakeAfterLoad(AwakeFromLoadMode mode)
 
 void AudioFilter::AddToManager()
 {
-    if (RunningAudioManager() == nullptr)
+    if (GetRunningAudioManager() == nullptr)
         return;
     if (m_DSP == nullptr)
         CreateDSP();
@@ -100,7 +93,7 @@ DSP* AudioFilter::GetDSP()
 
 void AudioFilter::CreateDSP()
 {
-    AudioManager* manager = RunningAudioManager();
+    AudioManager* manager = GetRunningAudioManager();
     if (manager == nullptr || m_DSP != nullptr || m_DSPType == kNoDSPType)
         return;
     // A refused unit leaves the filter without one; what needs it then does nothing.

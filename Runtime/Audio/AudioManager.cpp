@@ -102,6 +102,12 @@ AudioManager& GetAudioManager()
     return *GetAudioManagerPointer();
 }
 
+AudioManager* GetRunningAudioManager()
+{
+    AudioManager* manager = GetAudioManagerPointer();
+    return manager != nullptr && !manager->IsAudioDisabled() && manager->GetSoundKitSystem() != nullptr ? manager : nullptr;
+}
+
 AudioManager::AudioManager(MemLabelId label) : GlobalGameManager(label)
 {
 }

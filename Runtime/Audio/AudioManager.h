@@ -223,3 +223,5 @@ private:
 // The manager in game-manager slot 3, or null.
 AudioManager* GetAudioManagerPointer();
 AudioManager& GetAudioManager();
+// The manager when audio runs: present, not disabled and with a started kit; else null.
+AudioManager* GetRunningAudioManager();

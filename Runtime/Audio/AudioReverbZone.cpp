@@ -18,16 +18,6 @@
 
 using namespace SoundKit;
 
-namespace
-{
-// The manager when audio runs; null when it is missing, disabled or without a kit.
-AudioManager* RunningAudioManager()
-{
-    AudioManager* manager = GetAudioManagerPointer();
-    return manager != nullptr && !manager->IsAudioDisabled() && manager->GetSoundKitSystem() != nullptr ? manager : nullptr;
-}
-} // namespace
-
 AudioReverbZone::AudioReverbZone(MemLabelId label) : Behaviour(label)
 {
     ApplyPreset();
@@ -181,7 +171,7 @@ void AudioReverbZone::UpdateReverb()
 
 void AudioReverbZone::Init()
 {
-    AudioManager* manager = RunningAudioManager();
+    AudioManager* manager = GetRunningAudioManager();
     if (manager == nullptr)
         return;
     if (m_KitReverb == nullptr)
@@ -210,7 +200,7 @@ void AudioReverbZone::ReleaseReverb()
 
 void AudioReverbZone::Update()
 {
-    if (RunningAudioManager() == nullptr || m_KitReverb == nullptr)
+    if (GetRunningAudioManager() == nullptr || m_KitReverb == nullptr)
         return;
     Vector3f position(0.0f, 0.0f, 0.0f);
     if (Transform* transform = GetGameObject().GetTransform())

@@ -34,13 +34,6 @@ using namespace SoundKit;
 
 namespace
 {
-// The manager when audio runs; null when it is missing or disabled.
-AudioManager* ActiveAudioManager()
-{
-    AudioManager* manager = GetAudioManagerPointer();
-    return manager != nullptr && !manager->IsAudioDisabled() ? manager : nullptr;
-}
-
 // The distinct channels of the one-shots, stopped after the walk: stopping a channel destroys
 // it, which frees its record and so changes the list being walked.
 class SoundChannelStopList
@@ -436,8 +429,8 @@ void AudioSource::ApplyParameters()
 
 void AudioSource::Play(double time)
 {
-    AudioManager* manager = ActiveAudioManager();
-    if (manager == nullptr || manager->GetSoundKitSystem() == nullptr)
+    AudioManager* manager = GetRunningAudioManager();
+    if (manager == nullptr)
         return;
     if (!GetEnabled() || !IsActive())
     {
@@ -546,8 +539,8 @@ bool AudioSource::PlayScriptFilter()
 
 void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
 {
-    AudioManager* manager = ActiveAudioManager();
-    if (manager == nullptr || manager->GetSoundKitSystem() == nullptr)
+    AudioManager* manager = GetRunningAudioManager();
+    if (manager == nullptr)
         return;
     if (!GetEnabled() || !IsActive())
     {

@@ -11,20 +11,11 @@
 
 namespace
 {
-AudioManager* ActiveAudioManager()
-{
-    AudioManager* manager = GetAudioManagerPointer();
-    if (manager == nullptr || manager->IsAudioDisabled())
-        return nullptr;
-    return manager;
-}
-
 // Mixer operations need the sound kit: they do nothing while audio is disabled or the kit did
 // not start.
 bool IsAudioDisabled()
 {
-    AudioManager* manager = GetAudioManagerPointer();
-    return manager == nullptr || manager->IsAudioDisabled() || manager->GetSoundKitSystem() == nullptr;
+    return GetRunningAudioManager() == nullptr;
 }
 
 void ReportNotInitialized()
@@ -142,7 +133,7 @@ void AudioMixer::ApplyMuteSolo()
             met = anySolo ? constant.groups[walk].solo : constant.groups[walk].mute;
         SetGroupMuted(constant, *m_Runtime, group, anySolo ? !met : met);
     }
-    if (AudioManager* manager = ActiveAudioManager())
+    if (AudioManager* manager = GetRunningAudioManager())
         manager->RefreshOutputRouting();
 }
 
