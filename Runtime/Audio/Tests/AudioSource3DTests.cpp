@@ -186,7 +186,9 @@ TEST_F(Audio3DTest, AOneShotDoesNotTakeTheMainChannelsVelocity)
         source->Update3D();
         EXPECT_FLOAT_EQ(KitVelocityX(source->GetMainChannel().Get()), 150.0f);
         if (withOneShot)
+        {
             EXPECT_FLOAT_EQ(KitVelocityX(source->GetOneShotChannels()[0]), 150.0f);
+        }
         EXPECT_FLOAT_EQ(source->GetLastPosition().x, 3.0f);
     }
 }
