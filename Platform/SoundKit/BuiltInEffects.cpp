@@ -77,11 +77,6 @@ const BuiltInType kTypes[] = {
     {kDSPTypeSFXReverb, "SFX Reverb", Count(kSFXReverbParameters), kSFXReverbParameters},
 };
 
-float FromMillibels(float millibels)
-{
-    return millibels <= -10000.0f ? 0.0f : std::pow(10.0f, millibels / 2000.0f);
-}
-
 // A delay line growing on demand, in kit DSP memory.
 using DelayBuffer = std::vector<float, KitAllocator<float, kMemoryDSPBuffer>>;
 
@@ -363,6 +358,16 @@ private:
     size_t m_AllpassPositions[kBuiltInMaxChannels][kAllpasses] = {};
 };
 } // namespace
+
+float FromMillibels(float millibels)
+{
+    return millibels <= -10000.0f ? 0.0f : std::pow(10.0f, millibels / 2000.0f);
+}
+
+float ToMillibels(float gain)
+{
+    return gain <= 0.0f ? -10000.0f : std::max(-10000.0f, 2000.0f * std::log10(gain));
+}
 
 const BuiltInType* FindBuiltInType(DSPType type)
 {

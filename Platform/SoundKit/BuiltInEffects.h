@@ -35,6 +35,10 @@ public:
     virtual void Reset() = 0;
 };
 
+// Levels in millibels: -10000 and below is silence.
+float FromMillibels(float millibels);
+float ToMillibels(float gain);
+
 // A new effect of a built-in type, or null when the type has none or memory ran out.
 BuiltInEffect* CreateBuiltInEffect(DSPType type);
 void DestroyBuiltInEffect(BuiltInEffect* effect);

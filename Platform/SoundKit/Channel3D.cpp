@@ -12,7 +12,6 @@ namespace SoundKit
 namespace
 {
 constexpr float kSpeedOfSound = 340.0f;
-constexpr float kSilentMillibels = -10000.0f;
 
 float Dot(const Vector& a, const Vector& b)
 {
@@ -104,7 +103,7 @@ void ChannelObject::Update3D()
         dopplerRatio = (speed - listenerSpeed) / (speed - sourceSpeed);
     }
 
-    reverbSend = float(reverb.room) <= kSilentMillibels ? 0.0f : std::pow(10.0f, float(reverb.room) / 2000.0f) * gain3D;
+    reverbSend = FromMillibels(float(reverb.room)) * gain3D;
 }
 
 void SystemObject::Update3D()

@@ -15,16 +15,6 @@ ReverbObject& Self(Reverb* reverb)
     return *static_cast<ReverbObject*>(reverb);
 }
 
-float FromMillibels(float millibels)
-{
-    return millibels <= -10000.0f ? 0.0f : std::pow(10.0f, millibels / 2000.0f);
-}
-
-float ToMillibels(float gain)
-{
-    return gain <= 0.0f ? -10000.0f : std::max(-10000.0f, 2000.0f * std::log10(gain));
-}
-
 // How much of a region the listener is in: all inside the minimum distance, none beyond the
 // maximum, linear between.
 float Presence(const ReverbObject& reverb, const Vector& listener)
