@@ -1,11 +1,8 @@
 #include "Runtime/CoreServices/Memory/OwnerBiasedLock.h"
 
 #include <linux/membarrier.h>
-#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-
-#include "Runtime/CoreServices/Threads/SpinLock.h"
 
 namespace
 {
@@ -35,30 +32,11 @@ void BarrierOnEveryThread()
     if (Membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED) != 0 && Membarrier(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0)
         Membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED);
 }
-
-// Pauses that grow between looks, then the core is yielded, so a holder that lost its core
-// gets it back.
-template<class Busy>
-void WaitWhile(Busy busy)
-{
-    for (;;)
-    {
-        for (int backoff = 1; backoff <= 4096; backoff *= 2)
-        {
-            if (!busy())
-                return;
-            for (int i = 0; i < backoff; ++i)
-                CpuPause();
-        }
-        sched_yield();
-    }
-}
 } // namespace
 
 void OwnerBiasedLock::LockShared()
 {
-    if (m_Locked.exchange(true, std::memory_order_acquire))
-        WaitWhile([this] { return m_Locked.load(std::memory_order_relaxed) || m_Locked.exchange(true, std::memory_order_acquire); });
+    m_SharedLock.Lock();
     EnterShared(CurrentThreadTag());
 }
 
@@ -66,8 +44,7 @@ bool OwnerBiasedLock::TryLockShared()
 {
     uintptr_t self = CurrentThreadTag();
     uintptr_t owner = m_Owner.load(std::memory_order_relaxed);
-    if ((owner != 0 && owner != self) || m_Locked.load(std::memory_order_relaxed) ||
-        m_Locked.exchange(true, std::memory_order_acquire))
+    if ((owner != 0 && owner != self) || !m_SharedLock.TryLock())
         return false;
     EnterShared(self);
     return true;
@@ -82,7 +59,7 @@ void OwnerBiasedLock::EnterShared(uintptr_t self)
     if (owner != 0)
     {
         BarrierOnEveryThread();
-        WaitWhile([this] { return m_OwnerInside.load(std::memory_order_acquire); });
+        BackOffWhile([this] { return m_OwnerInside.load(std::memory_order_acquire); });
         m_Owner.store(0, std::memory_order_relaxed);
         m_Run = 0;
     }

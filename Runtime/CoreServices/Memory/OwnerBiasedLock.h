@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Runtime/CoreServices/Threads/SpinLock.h"
+
 // A lock that one thread, its owner, takes and releases with plain stores and loads. Even an
 // uncontended atomic exchange costs as much as a small heap operation, so a heap that one thread
 // uses almost alone should not pay it twice per block.
@@ -46,7 +48,7 @@ public:
         if (mode == kOwner)
             m_OwnerInside.store(false, std::memory_order_release);
         else
-            m_Locked.store(false, std::memory_order_release);
+            m_SharedLock.Unlock();
     }
 
     // Unique among the live threads; the thread's control block address.
@@ -62,7 +64,7 @@ private:
         // still do so, which the other side's barrier covers.
         std::atomic_signal_fence(std::memory_order_seq_cst);
         // The second look at the owner catches a bias removed by a holder that has since left.
-        if (!m_Locked.load(std::memory_order_acquire) && m_Owner.load(std::memory_order_acquire) == self)
+        if (!m_SharedLock.IsLocked() && m_Owner.load(std::memory_order_acquire) == self)
             return true;
         m_OwnerInside.store(false, std::memory_order_release);
         return false;
@@ -74,9 +76,9 @@ private:
     // Under the lock word: removes another thread's bias, or counts this thread's run of takes.
     void EnterShared(uintptr_t self);
 
-    std::atomic<bool> m_Locked{false};
+    SpinLock m_SharedLock;
     uint32_t m_Run = 0;
     uintptr_t m_LastTaker = 0;
     std::atomic<uintptr_t> m_Owner{0};
-    alignas(8) std::atomic<bool> m_OwnerInside{false};
+    std::atomic<bool> m_OwnerInside{false};
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <sched.h>
 
 // One processor pause inside a polling loop: eases the sibling hyper-thread and the memory bus.
 inline void CpuPause()
@@ -10,6 +11,27 @@ inline void CpuPause()
 #elif defined(__aarch64__)
     asm volatile("yield");
 #endif
+}
+
+// Polls until busy() returns false. A poller doubles its pause between looks: under sustained
+// contention the holder then runs many sections in a row on lines that stay in its cache, instead
+// of every release being met by all pollers at once. The cap bounds the extra wait of one look
+// (4096 pauses, tens of microseconds); a poller that still finds busy yields its core, so a holder
+// that lost its core gets it back.
+template<class Busy>
+void BackOffWhile(Busy busy)
+{
+    for (;;)
+    {
+        for (int backoff = 1; backoff <= 4096; backoff *= 2)
+        {
+            if (!busy())
+                return;
+            for (int i = 0; i < backoff; ++i)
+                CpuPause();
+        }
+        sched_yield();
+    }
 }
 
 // A lock for critical sections of a few dozen instructions: taking it free costs one atomic
@@ -26,6 +48,8 @@ public:
     }
     bool TryLock() { return !m_Locked.load(std::memory_order_relaxed) && !m_Locked.exchange(true, std::memory_order_acquire); }
     void Unlock() { m_Locked.store(false, std::memory_order_release); }
+    // Acquire: a reader that finds the lock free sees what the last holder wrote.
+    bool IsLocked() const { return m_Locked.load(std::memory_order_acquire); }
 
 private:
     void LockContended();
