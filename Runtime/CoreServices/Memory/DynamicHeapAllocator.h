@@ -10,6 +10,7 @@
 #include "Runtime/CoreServices/Memory/HeapPartIndex.h"
 #include "Runtime/CoreServices/Memory/LowLevelAllocator.h"
 #include "Runtime/CoreServices/Memory/OwnerBiasedLock.h"
+#include "Runtime/CoreServices/Memory/PerThreadByteCounter.h"
 #include "Runtime/CoreServices/Memory/TlsfHeap.h"
 #include "Runtime/CoreServices/Threads/SpinLock.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
@@ -28,11 +29,9 @@
 // locked step calls back into the allocator. Without the locking flag one part serves everything.
 //
 // Counters are exact whenever no call runs: each part counts its own blocks and pool bytes, large
-// blocks count under their own lock. The peak is the highest total a thread saw after an
-// allocation: the shared total plus what its part has not yet moved into it (parts move their
-// bytes in steps of kPublishBytes). That is exact while the unmoved bytes sit in one part (one
-// thread using the heap, as before start-up and after shutdown); otherwise it is off by at most
-// (parts - 1) x kPublishBytes, an exact peak needing every call ordered through one counter.
+// blocks count under their own lock. Used bytes are a SteppedByteTotal with a slot per part and a
+// step of kPublishBytes; its peak is exact while one thread uses the heap, as before start-up and
+// after shutdown.
 template<class LowLevel = LowLevelAllocator>
 class DynamicHeapAllocator : public BaseAllocator
 {
@@ -208,7 +207,7 @@ public:
 
     size_t GetAllocatedMemorySize() const override
     {
-        int64_t used = m_Published.load(std::memory_order_relaxed);
+        int64_t used = m_Used.GetShared();
         for (const Part& part : m_Parts)
             used += part.unpublished.load(std::memory_order_relaxed);
         return used > 0 ? size_t(used) : 0;
@@ -230,7 +229,7 @@ public:
         return count;
     }
 
-    size_t GetPeakAllocatedMemorySize() const override { return m_Peak.load(std::memory_order_relaxed); }
+    size_t GetPeakAllocatedMemorySize() const override { return m_Used.GetPeak(); }
     size_t GetAllocatorOverheadSize() const override { return m_LargeOverhead.load(std::memory_order_relaxed); }
 
 private:
@@ -485,44 +484,9 @@ private:
         counter.store(T(counter.load(std::memory_order_relaxed) + T(delta)), std::memory_order_relaxed);
     }
 
-    void RaisePeak(int64_t total)
-    {
-        size_t seen = total > 0 ? size_t(total) : 0;
-        size_t peak = m_Peak.load(std::memory_order_relaxed);
-        while (seen > peak && !m_Peak.compare_exchange_weak(peak, seen, std::memory_order_relaxed))
-        {
-        }
-    }
-
-    // A part's used bytes reach the shared total once they add up to a step either way, so parts
-    // meet there once per step, not once per call.
-    void CountAllocated(Part& part, size_t bytes)
-    {
-        int64_t pending = part.unpublished.load(std::memory_order_relaxed) + int64_t(bytes);
-        int64_t total;
-        if (pending >= kPublishBytes)
-        {
-            total = m_Published.fetch_add(pending, std::memory_order_relaxed) + pending;
-            pending = 0;
-        }
-        else
-        {
-            total = m_Published.load(std::memory_order_relaxed) + pending;
-        }
-        part.unpublished.store(pending, std::memory_order_relaxed);
-        RaisePeak(total);
-    }
-
-    void CountFreed(Part& part, size_t bytes)
-    {
-        int64_t pending = part.unpublished.load(std::memory_order_relaxed) - int64_t(bytes);
-        if (pending <= -kPublishBytes)
-        {
-            m_Published.fetch_add(pending, std::memory_order_relaxed);
-            pending = 0;
-        }
-        part.unpublished.store(pending, std::memory_order_relaxed);
-    }
+    // A part's used bytes reach the shared total once they add up to a step either way.
+    void CountAllocated(Part& part, size_t bytes) { m_Used.Add(part.unpublished, bytes, kPublishBytes); }
+    void CountFreed(Part& part, size_t bytes) { m_Used.Subtract(part.unpublished, bytes, kPublishBytes); }
 
     // The rest of a request's pool search under the part's lock, after the front pool refused it:
     // (for a small request) every pool from the oldest, then a new pool. Null sends the request to
@@ -652,11 +616,11 @@ private:
             Add(m_LargeCount, 1);
             Add(m_LargeUsed, size);
             Add(m_LargeOverhead, rawSize - size);
-            total = m_Published.fetch_add(int64_t(size), std::memory_order_relaxed) + int64_t(size);
+            total = m_Used.AddShared(int64_t(size));
         }
         for (const Part& part : m_Parts)
             total += part.unpublished.load(std::memory_order_relaxed);
-        RaisePeak(total);
+        m_Used.RaisePeak(total);
         return user;
     }
 
@@ -674,7 +638,7 @@ private:
                 Add(m_LargeCount, -1);
                 Add(m_LargeUsed, -int64_t(block->size));
                 Add(m_LargeOverhead, -int64_t(block->rawSize - block->size));
-                m_Published.fetch_sub(int64_t(block->size), std::memory_order_relaxed);
+                m_Used.AddShared(-int64_t(block->size));
                 unlinked = block;
                 break;
             }
@@ -697,6 +661,5 @@ private:
     std::atomic<size_t> m_LargeUsed{0};
     std::atomic<size_t> m_LargeOverhead{0};
 
-    alignas(64) std::atomic<int64_t> m_Published{0};
-    alignas(64) std::atomic<size_t> m_Peak{0};
+    SteppedByteTotal m_Used;
 };

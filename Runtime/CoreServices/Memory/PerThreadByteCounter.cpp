@@ -109,7 +109,7 @@ std::atomic<int64_t>* PerThreadByteCounter::AttachSlot() const
 
 size_t PerThreadByteCounter::GetLive() const
 {
-    int64_t total = m_Total.load(std::memory_order_relaxed);
+    int64_t total = m_Total.GetShared();
     if (m_Id >= 0)
     {
         for (ThreadSlots* slots = g_Threads.load(std::memory_order_acquire); slots != nullptr; slots = slots->next)

@@ -11,19 +11,69 @@ namespace PerThreadByteCounterDetail
 extern constinit thread_local std::atomic<int64_t>* t_Slots;
 }
 
-// Live bytes and their peak for an allocator that any thread calls, without a counter that
-// every call of every thread writes. Each thread counts into a slot of its own with plain
-// stores and moves its slot into the shared total only once the slot reaches kPublishBytes
-// either way, so threads meet on the shared total once per that many bytes, not once per call.
-// A thread's slot is moved into the total when the thread exits.
+// A byte total and its peak shared by writers that each count into a slot of their own (only its
+// writer stores to a slot; readers load it) and move the slot into the shared total once it
+// reaches a step either way, so writers meet on the shared total once per step, not once per call.
 //
-// The live total is exact whenever no Add or Subtract is running: the shared total plus every
-// slot. The peak is the highest total a thread saw after an Add: the shared total plus its own
-// slot. That is the exact peak while one thread at a time moves bytes (the other threads' slots
-// then hold nothing, having been moved or never used); with several threads it is off by at
-// most what their slots hold unmoved, (threads - 1) x kPublishBytes, up or down. An exact peak
-// needs every allocation of every thread ordered through one shared counter, which is the
-// contention this avoids.
+// The live total is exact whenever no call runs: the shared total plus every slot. The peak is the
+// highest total a writer saw after an Add: the shared total plus its own slot. That is exact while
+// only one slot holds unmoved bytes; otherwise it is off by at most what the other slots hold,
+// (slots - 1) x step, up or down. An exact peak needs every call ordered through one shared
+// counter, which is the contention this avoids.
+class SteppedByteTotal
+{
+public:
+    void Add(std::atomic<int64_t>& slot, size_t bytes, int64_t step)
+    {
+        int64_t pending = slot.load(std::memory_order_relaxed) + int64_t(bytes);
+        int64_t total;
+        if (pending >= step)
+        {
+            total = AddShared(pending);
+            pending = 0;
+        }
+        else
+            total = GetShared() + pending;
+        slot.store(pending, std::memory_order_relaxed);
+        RaisePeak(total);
+    }
+
+    void Subtract(std::atomic<int64_t>& slot, size_t bytes, int64_t step)
+    {
+        // A block freed by another writer than the one that made it can leave a slot negative.
+        int64_t pending = slot.load(std::memory_order_relaxed) - int64_t(bytes);
+        if (pending <= -step)
+        {
+            AddShared(pending);
+            pending = 0;
+        }
+        slot.store(pending, std::memory_order_relaxed);
+    }
+
+    // Straight onto the shared total (exact, contended); the new shared total.
+    int64_t AddShared(int64_t bytes) { return m_Shared.fetch_add(bytes, std::memory_order_relaxed) + bytes; }
+    int64_t GetShared() const { return m_Shared.load(std::memory_order_relaxed); }
+
+    void RaisePeak(int64_t total)
+    {
+        size_t seen = total > 0 ? size_t(total) : 0;
+        size_t peak = m_Peak.load(std::memory_order_relaxed);
+        while (seen > peak && !m_Peak.compare_exchange_weak(peak, seen, std::memory_order_relaxed))
+        {
+        }
+    }
+    size_t GetPeak() const { return m_Peak.load(std::memory_order_relaxed); }
+
+private:
+    alignas(64) std::atomic<int64_t> m_Shared{0};
+    alignas(64) std::atomic<size_t> m_Peak{0};
+};
+
+// Live bytes and their peak for an allocator that any thread calls, without a counter that every
+// call of every thread writes: a SteppedByteTotal whose slots are per thread, with a step of
+// kPublishBytes. A thread's slot is moved into the total when the thread exits. The peak is
+// exact while one thread at a time moves bytes (the other threads' slots then hold nothing,
+// having been moved or never used).
 //
 // Up to kMaxCounters counters use thread slots at once; any further one counts on its shared
 // total directly (exact, contended).
@@ -40,53 +90,25 @@ public:
 
     void Add(size_t bytes)
     {
-        std::atomic<int64_t>* slot = GetSlot();
-        int64_t total;
-        if (slot == nullptr)
-            total = m_Total.fetch_add(int64_t(bytes), std::memory_order_relaxed) + int64_t(bytes);
+        if (std::atomic<int64_t>* slot = GetSlot())
+            m_Total.Add(*slot, bytes, kPublishBytes);
         else
-        {
-            // Only this thread writes its slot; readers load it.
-            int64_t pending = slot->load(std::memory_order_relaxed) + int64_t(bytes);
-            if (pending >= kPublishBytes)
-            {
-                total = m_Total.fetch_add(pending, std::memory_order_relaxed) + pending;
-                pending = 0;
-            }
-            else
-                total = m_Total.load(std::memory_order_relaxed) + pending;
-            slot->store(pending, std::memory_order_relaxed);
-        }
-        size_t seen = total > 0 ? size_t(total) : 0;
-        size_t peak = m_Peak.load(std::memory_order_relaxed);
-        while (seen > peak && !m_Peak.compare_exchange_weak(peak, seen, std::memory_order_relaxed))
-        {
-        }
+            m_Total.RaisePeak(m_Total.AddShared(int64_t(bytes)));
     }
 
     void Subtract(size_t bytes)
     {
-        std::atomic<int64_t>* slot = GetSlot();
-        if (slot == nullptr)
-        {
-            m_Total.fetch_sub(int64_t(bytes), std::memory_order_relaxed);
-            return;
-        }
-        // A block freed on another thread than the one that made it can leave a slot negative.
-        int64_t pending = slot->load(std::memory_order_relaxed) - int64_t(bytes);
-        if (pending <= -kPublishBytes)
-        {
-            m_Total.fetch_add(pending, std::memory_order_relaxed);
-            pending = 0;
-        }
-        slot->store(pending, std::memory_order_relaxed);
+        if (std::atomic<int64_t>* slot = GetSlot())
+            m_Total.Subtract(*slot, bytes, kPublishBytes);
+        else
+            m_Total.AddShared(-int64_t(bytes));
     }
 
     size_t GetLive() const;
-    size_t GetPeak() const { return m_Peak.load(std::memory_order_relaxed); }
+    size_t GetPeak() const { return m_Total.GetPeak(); }
 
     // Thread exit: moves what the thread's slot of this counter holds into the total.
-    void Absorb(int64_t bytes) { m_Total.fetch_add(bytes, std::memory_order_relaxed); }
+    void Absorb(int64_t bytes) { m_Total.AddShared(bytes); }
 
 private:
     // The calling thread's slot of this counter; null when the counter has no slot number or the
@@ -102,6 +124,5 @@ private:
     std::atomic<int64_t>* AttachSlot() const;
 
     int m_Id = -1;
-    alignas(64) std::atomic<int64_t> m_Total{0};
-    alignas(64) std::atomic<size_t> m_Peak{0};
+    SteppedByteTotal m_Total;
 };
