@@ -41,9 +41,8 @@ void GraphicsSettings::ValidateRenderPathShader(const BuiltinShaderSettings& set
         return;
     }
     // Hidden and never saved: the render loop owns it.
-    const int kHiddenUnsaved = 61;
     if (material == nullptr)
-        material = Material::CreateMaterialFromShader(shader, kHiddenUnsaved);
+        material = Material::CreateMaterialFromShader(shader, Object::kHideAndDontSave);
     else if (material->GetShader() != shader)
         material->SetShader(shader);
 }

@@ -10,9 +10,6 @@
 namespace
 {
 ActiveGameObjectLists* s_ActiveGameObjectLists = nullptr;
-
-// Hide flags given to a component that another game object claims, before it is dropped.
-const int kHideFlagsOfOrphanedComponent = 61;
 } // namespace
 
 ActiveGameObjectLists* GetActiveGameObjectLists()
@@ -452,7 +449,7 @@ void GameObject::CheckConsistency()
         }
         if (pair.component != nullptr)
         {
-            pair.component->SetHideFlags(kHideFlagsOfOrphanedComponent);
+            pair.component->SetHideFlags(Object::kHideAndDontSave);
             ErrorStringObjectMsg(GetInstanceID(), "Failed to load component (%s)! Removing it!", pair.component->GetClassName());
         }
         else

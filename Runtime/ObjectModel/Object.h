@@ -104,6 +104,8 @@ public:
     int GetClassID() const { return int(m_Flags >> kClassIDShift); }
     MemLabelId GetMemoryLabel() const { return MemLabelId(m_Flags & kMemLabelMask); }
     int GetHideFlags() const { return int((m_Flags >> kHideFlagsShift) & kHideFlagsMask); }
+    // Hide flags of an object the engine makes for its own use: hidden and never saved.
+    static constexpr int kHideAndDontSave = 61;
     bool IsPersistent() const { return (m_Flags & kPersistentBit) != 0; }
     const char* GetClassName() const { return ClassIDToString(GetClassID()); }
     bool IsDerivedFrom(int baseClassID) const { return IsDerivedFromClassID(GetClassID(), baseClassID); }

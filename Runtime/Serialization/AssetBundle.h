@@ -39,7 +39,7 @@ struct AssetInfo
 class AssetBundle : public NamedObject
 {
 public:
-    enum { kClassID = 142, kVersion = 3, kHideAndDontSave = 61 };
+    enum { kClassID = 142, kVersion = 3 };
     // Keys ordered byte-wise; entries under one key keep their insertion (file) order.
     using Container = std::multimap<std::string, AssetInfo>;
     using Range = std::pair<Container::const_iterator, Container::const_iterator>;

@@ -20,9 +20,6 @@
 
 namespace
 {
-// Materials the engine itself holds for the process; hidden, unsaved and never unloaded.
-const int kProcessMaterialHideFlags = 61;
-
 Material* s_DefaultMaterial = nullptr;
 Material* s_DefaultStandardMaterial = nullptr;
 
@@ -172,7 +169,7 @@ Material* Material::GetDefault()
     {
         s_DefaultMaterial = CreateMaterialObject(kInstantiateOrCreateFromCodeAwakeFromLoad, kMemBaseObject);
         if (s_DefaultMaterial != nullptr)
-            s_DefaultMaterial->SetHideFlags(kProcessMaterialHideFlags);
+            s_DefaultMaterial->SetHideFlags(Object::kHideAndDontSave);
     }
     return s_DefaultMaterial;
 }
@@ -187,7 +184,7 @@ Material* GetDefaultStandardMaterial()
         shader = GetDefaultShader();
     if (shader == nullptr)
         return nullptr;
-    s_DefaultStandardMaterial = Material::CreateMaterialFromShader(shader, kProcessMaterialHideFlags);
+    s_DefaultStandardMaterial = Material::CreateMaterialFromShader(shader, Object::kHideAndDontSave);
     return s_DefaultStandardMaterial;
 }
 

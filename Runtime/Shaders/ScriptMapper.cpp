@@ -8,8 +8,6 @@
 
 namespace
 {
-// Hidden and not saved: such shaders lose to any other of the same name.
-const int kHideAndDontSave = 61;
 // Lookups that load and parse further shaders nest through fallbacks, UsePass and
 // dependencies; a chain this deep is a cycle or a mistake, not a shader to draw with.
 const int kMaxDependencyDepth = 16;
@@ -172,7 +170,8 @@ Shader* ScriptMapper::FindShaderByExactName(const std::string& name)
         Shader* shader = ResolveShader(it->second);
         if (!shader)
             continue;
-        if (!result || (shader->GetHideFlags() & kHideAndDontSave) != kHideAndDontSave)
+        // Hidden unsaved shaders lose to any other of the same name.
+        if (!result || (shader->GetHideFlags() & Object::kHideAndDontSave) != Object::kHideAndDontSave)
             result = shader;
     }
     return result;

@@ -14,7 +14,6 @@ namespace
 {
 enum
 {
-    kHiddenObjectFlags = 61,
     kLinear = 0,
     kSRGB = 1
 };
@@ -112,7 +111,7 @@ T* CreateHiddenObject(int classID)
     T* object = static_cast<T*>(Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault));
     object->SetDefaults();
     object->AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
-    object->SetHideFlags(kHiddenObjectFlags);
+    object->SetHideFlags(Object::kHideAndDontSave);
     return object;
 }
 

@@ -2,12 +2,6 @@
 
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 
-namespace
-{
-// Hidden in the hierarchy and the inspector, never saved.
-constexpr int kScreenBlitTextureHideFlags = 61;
-}
-
 void LowerResBlitTexture::CleanupBeforeDestroy()
 {
     // Before the base forgets the ID: the entry must not outlive this object.
@@ -31,6 +25,6 @@ LowerResBlitTexture* CreateScreenBlitTexture()
 {
     LowerResBlitTexture* texture = LowerResBlitTexture::Create(kInstantiateOrCreateFromCodeAwakeFromLoad, kMemTexture);
     if (texture != nullptr)
-        texture->SetHideFlags(kScreenBlitTextureHideFlags);
+        texture->SetHideFlags(Object::kHideAndDontSave);
     return texture;
 }

@@ -14,8 +14,6 @@ namespace
 {
 TempRenderTextureManager* s_Manager = nullptr;
 
-constexpr int kHiddenDontSave = 61;
-
 RenderTexture* Resolve(InstanceID texture)
 {
     return PPtr<RenderTexture>(texture).Resolve();
@@ -100,7 +98,7 @@ RenderTexture* TempRenderTextureManager::GetTempBuffer(int width, int height, in
     RenderTexture* texture =
         static_cast<RenderTexture*>(Object::Produce(kRenderTextureClassID, 0, kMemBaseObject, kCreateObjectDefault));
     texture->SetDefaults();
-    texture->SetHideFlags(kHiddenDontSave);
+    texture->SetHideFlags(Object::kHideAndDontSave);
     char name[64];
     snprintf(name, sizeof(name), "TempBuffer %d %ix%i", m_CreatedCount, width, height);
     texture->SetName(name);
