@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "Platform/SoundKit/SoundKit.h"
 #include "Platform/SoundKit/SoundKitHooks.h"
 
@@ -95,7 +97,9 @@ inline void WriteWav16(const std::string& path, const std::vector<int16_t>& samp
     std::fclose(file);
 }
 
+// Named per process: test programs that run at once (the audio and the audio bindings tests share
+// fixtures) must not rewrite each other's files while one reads them.
 inline std::string TempPath(const char* name)
 {
-    return std::string(testing::TempDir()) + name;
+    return std::string(testing::TempDir()) + "zolva-" + std::to_string(getpid()) + "-" + name;
 }
