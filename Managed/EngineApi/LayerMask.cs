@@ -1,3 +1,4 @@
+using System;
 using System.Runtime.CompilerServices;
 
 namespace ZolvaEngine
@@ -30,5 +31,20 @@ namespace ZolvaEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern int NameToLayer(string layerName);
+
+        // Bit n for every name of layer n, layer 0 included; a name that names no layer adds nothing.
+        public static int GetMask(params string[] layerNames)
+        {
+            if (layerNames == null)
+                throw new NullReferenceException("The layer names must not be null.");
+            int mask = 0;
+            foreach (string name in layerNames)
+            {
+                int layer = NameToLayer(name);
+                if (layer >= 0)
+                    mask |= 1 << layer;
+            }
+            return mask;
+        }
     }
 }

@@ -150,6 +150,13 @@ int iOS_Device_get_generation()
     return static_cast<int>(GetDeviceGeneration());
 }
 
+// Null on a machine without an identifier.
+ScriptingString* SystemInfo_get_deviceUniqueIdentifier()
+{
+    const char* identifier = GetDeviceUniqueIdentifier();
+    return identifier != nullptr ? ScriptingStringNew(identifier) : nullptr;
+}
+
 ScriptingBool PlayerPrefs_TrySetInt(ScriptingString* key, int value)
 {
     return ToScriptingBool(PlayerPrefs::SetInt(ScriptingStringArgToStdString(key), value));
@@ -209,5 +216,6 @@ void AppendApplicationBindings(InternalCallBindingList& bindings)
         { "ZolvaEngine.Screen::get_width", ScriptingInternalCallEntry<&Screen_get_width>() },
         { "ZolvaEngine.Screen::get_height", ScriptingInternalCallEntry<&Screen_get_height>() },
         { "ZolvaEngine.Screen::get_dpi", ScriptingInternalCallEntry<&Screen_get_dpi>() },
+        { "ZolvaEngine.SystemInfo::get_deviceUniqueIdentifier", ScriptingInternalCallEntry<&SystemInfo_get_deviceUniqueIdentifier>() },
     });
 }

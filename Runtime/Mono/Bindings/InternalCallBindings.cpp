@@ -49,6 +49,7 @@ const InternalCallBindingList& GetAllInternalCallBindings()
         AppendInputBindings(bindings);
         AppendMathBindings(bindings);
         AppendObjectBindings(bindings);
+        AppendResourcesBindings(bindings);
         AppendSerializedValueTypeBindings(bindings);
         AppendTimeBindings(bindings);
         AppendTransformBindings(bindings);

@@ -48,6 +48,7 @@ void AppendGradientBindings(InternalCallBindingList& bindings);
 void AppendInputBindings(InternalCallBindingList& bindings);
 void AppendMathBindings(InternalCallBindingList& bindings);
 void AppendObjectBindings(InternalCallBindingList& bindings);
+void AppendResourcesBindings(InternalCallBindingList& bindings);
 void AppendSerializedValueTypeBindings(InternalCallBindingList& bindings);
 void AppendTimeBindings(InternalCallBindingList& bindings);
 void AppendTransformBindings(InternalCallBindingList& bindings);

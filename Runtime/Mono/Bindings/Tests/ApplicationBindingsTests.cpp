@@ -9,6 +9,7 @@
 #include "Runtime/Mono/Bindings/Tests/BindingsTestSupport.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/iOS/DeviceInfo.h"
 #include "Runtime/Player/iOS/PlayerPrefs.h"
 
 using namespace BindingsTest;
@@ -77,4 +78,37 @@ TEST(ApplicationBindings, PlayerPreferences)
 TEST(ScriptingCulture, NumbersFormatTheSameOnEveryMachine)
 {
     EXPECT_EQ(ToString(CallOk("CultureCalls", "Formatted", {})), "|1.5|2.25");
+}
+
+TEST(ApplicationBindings, LogHandlersByThread)
+{
+    struct Case
+    {
+        bool mainSet, threadedSet, onMainThread;
+        const char* ran;
+    };
+    const Case cases[] = {
+        { false, false, true, "" },
+        { true, false, true, "main(message,Warning);" },
+        { true, false, false, "" },
+        { false, true, false, "any(message,Warning);" },
+        { true, true, true, "main(message,Warning);any(message,Warning);" },
+        { true, true, false, "any(message,Warning);" },
+    };
+    for (const Case& c : cases)
+    {
+        uint8_t mainSet = c.mainSet, threadedSet = c.threadedSet, onMainThread = c.onMainThread;
+        EXPECT_EQ(ToString(CallOk("ApiBodyCalls", "LogHandlers", { &mainSet, &threadedSet, &onMainThread })), c.ran)
+            << c.mainSet << c.threadedSet << c.onMainThread;
+    }
+}
+
+TEST(ApplicationBindings, DeviceIdentifierIsTheShellsCachedOne)
+{
+    const char* identifier = GetDeviceUniqueIdentifier();
+    ScriptingObject* answer = CallOk("ApiBodyCalls", "DeviceIdentifier", {});
+    if (identifier == nullptr)
+        EXPECT_EQ(answer, nullptr);
+    else
+        EXPECT_EQ(ToString(answer), identifier);
 }

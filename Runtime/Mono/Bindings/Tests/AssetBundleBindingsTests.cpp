@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/Mono/Bindings/Tests/BindingsTestSupport.h"
+#include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/ObjectModel/GameObject.h"
@@ -65,6 +66,11 @@ ScriptingString* Str(const char* text)
 {
     return ScriptingStringNew(text);
 }
+
+ScriptingObject* TypeOf(const char* nameSpace, const char* name)
+{
+    return ScriptingClassGetSystemType(ScriptingClassFromName(EngineImage(), nameSpace, name));
+}
 }
 
 TEST_F(AssetBundleBindingsTest, LoadAssetAnswersTheFirstEntryOfTheType)
@@ -110,4 +116,44 @@ TEST_F(AssetBundleBindingsTest, ArgumentsAndReceiverAreChecked)
     ScriptingException* exception = nullptr;
     Call("AssetBundleCalls", "LoadAny", { wrapper, Str("hero") }, &exception);
     EXPECT_EQ(Describe(exception), "System.NullReferenceException: ") << "a destroyed bundle";
+}
+
+TEST_F(AssetBundleBindingsTest, ArgumentsAreRefusedBeforeTheEngineIsAsked)
+{
+    ScriptingObject* wrapper = Wrapper();
+    ScriptingObject* anyType = TypeOf("ZolvaEngine", "Object");
+    // A destroyed bundle would raise an empty null reference in the engine: these never get there.
+    DestroySingleObject(m_Bundle);
+    EXPECT_EQ(ToString(CallOk("ApiBodyCalls", "BundleLoad", { wrapper, Str(""), anyType })), "ArgumentException");
+    EXPECT_EQ(ToString(CallOk("ApiBodyCalls", "BundleLoad", { wrapper, nullptr, anyType })), "NullReferenceException");
+    EXPECT_EQ(ToString(CallOk("ApiBodyCalls", "BundleLoad", { wrapper, Str("hero"), nullptr })), "NullReferenceException");
+}
+
+TEST_F(AssetBundleBindingsTest, RequestLoadsItsAssetOnAsking)
+{
+    ScriptingObject* wrapper = Wrapper();
+    struct Case
+    {
+        bool withBundle;
+        const char* name;
+        const char* typeName;
+        bool all;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { true, "prefabs/hero.prefab", "Transform", false, "Transform" },
+        { true, "prefabs/other.prefab", "Transform", false, "null" },
+        { true, "", "Object", false, "ArgumentException" },
+        { false, "prefabs/hero.prefab", "Object", false, "NullReferenceException" },
+        { true, "prefabs/hero.prefab", "Object", true, "GameObject;Transform;" },
+        { true, "", "GameObject", true, "GameObject;GameObject;" },
+        { false, "", "Object", true, "NullReferenceException" },
+    };
+    for (const Case& c : cases)
+    {
+        uint8_t all = c.all;
+        ScriptingObject* answer = CallOk("ApiBodyCalls", "BundleRequest",
+                                         { c.withBundle ? wrapper : nullptr, Str(c.name), TypeOf("ZolvaEngine", c.typeName), &all });
+        EXPECT_EQ(ToString(answer), c.expected) << c.name << " " << c.typeName << (c.all ? " all" : "");
+    }
 }

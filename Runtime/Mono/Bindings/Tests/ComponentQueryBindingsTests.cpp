@@ -97,3 +97,35 @@ TEST_F(ComponentQueryBindingsTest, FindObjectsOfTypeAndDestroyOfNull)
     EXPECT_NE(Unbox<uint8_t>(CallOk("QueryCalls", "FindsTransform", { Wrap(gameObject->GetTransform()) })), 0);
     CallOk("QueryCalls", "DestroyNull", {});
 }
+
+TEST_F(ComponentQueryBindingsTest, ManagedComponentBodies)
+{
+    GameObject* root = Make("Root");
+    GameObject* child = Make("Child", "RectTransform");
+    child->GetTransform()->SetParent(root->GetTransform());
+    struct Case
+    {
+        const char* call;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "GetComponent<RectTransform>", "null" },
+        { "Component.GetComponent<Transform>", "Transform" },
+        { "Component.GetComponent(type)", "Transform" },
+        { "GetComponentInChildren<RectTransform>", "RectTransform" },
+        { "GetComponentInChildren<NeedsTransform>", "null" },
+        { "GetComponentInChildren<IEnumerable>", "null" },
+        { "GetComponents<Transform>", "Transform[]" },
+        { "GetComponents(type)", "Component[]" },
+        { "Component.GetComponents<Transform>", "Transform[]" },
+        // The engine refuses a second transform: the typed form answers null rather than raising.
+        { "AddComponent<Transform>", "null" },
+        { "AddComponent(type)", "null" },
+        { "gameObject", "self" },
+    };
+    for (const Case& c : cases)
+    {
+        BindingsLogRecorder quiet;
+        EXPECT_EQ(ToString(CallOk("ApiBodyCalls", "Components", { Wrap(root), ScriptingStringNew(c.call) })), c.expected) << c.call;
+    }
+}

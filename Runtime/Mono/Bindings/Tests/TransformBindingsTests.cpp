@@ -49,6 +49,14 @@ void ExpectNear(const Vector3f& actual, const Vector3f& expected)
     EXPECT_NEAR(actual.y, expected.y, 1e-4f);
     EXPECT_NEAR(actual.z, expected.z, 1e-4f);
 }
+
+void ExpectNear(const Quaternionf& actual, const Quaternionf& expected)
+{
+    EXPECT_NEAR(actual.x, expected.x, 1e-4f);
+    EXPECT_NEAR(actual.y, expected.y, 1e-4f);
+    EXPECT_NEAR(actual.z, expected.z, 1e-4f);
+    EXPECT_NEAR(actual.w, expected.w, 1e-4f);
+}
 }
 
 TEST_F(TransformBindingsTest, PositionCrossesInPlace)
@@ -214,4 +222,47 @@ TEST_F(TransformBindingsTest, DestroyedOrNullReceiverRaisesNullReference)
     // A null receiver is refused by the managed call itself, before the engine is reached.
     Call("TransformCalls", "Position", { nullptr }, &exception);
     EXPECT_EQ(Describe(exception).rfind("System.NullReferenceException: ", 0), 0u);
+}
+
+TEST_F(TransformBindingsTest, EnumeratorReadsTheChildCountAtEveryStep)
+{
+    Transform* root = Make("Root");
+    for (const char* name : { "A", "B", "C" })
+        Make(name)->SetParent(root);
+    uint8_t keep = 0, detach = 1;
+    EXPECT_EQ(ToString(CallOk("ApiBodyCalls", "WalkChildren", { Wrap(root), &keep })), "A;B;C;");
+    // Detaching the visited child moves the next one onto the visited index, so the walk skips it.
+    EXPECT_EQ(ToString(CallOk("ApiBodyCalls", "WalkChildren", { Wrap(root), &detach })), "A;C;");
+    EXPECT_EQ(root->GetChildrenCount(), 1);
+    EXPECT_EQ(ToString(CallOk("ApiBodyCalls", "CurrentBeforeMoveNext", { Wrap(root) })), "ZolvaException");
+}
+
+TEST_F(TransformBindingsTest, RotateTakesOnlyOneAsTheOwnAxes)
+{
+    // Turned 90 degrees about y, then 90 degrees about x: about its own x axis the turn comes after
+    // the existing rotation, about the world's before it.
+    const Quaternionf turned(0.0f, 0.70710677f, 0.0f, 0.70710677f);
+    const Quaternionf ownAxes(0.5f, 0.5f, -0.5f, 0.5f);
+    const Quaternionf worldAxes(0.5f, 0.5f, 0.5f, 0.5f);
+    struct Case
+    {
+        int space;
+        Quaternionf expected;
+    };
+    const Case cases[] = { { 1, ownAxes }, { 0, worldAxes }, { 7, worldAxes }, { -1, worldAxes } };
+    Vector3f angles(90.0f, 0.0f, 0.0f);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.space);
+        Transform* turner = Make("Turner");
+        turner->SetRotation(turned);
+        int space = c.space;
+        ExpectNear(Unbox<Quaternionf>(CallOk("ApiBodyCalls", "Rotate", { Wrap(turner), &angles, &space })), c.expected);
+    }
+    Transform* byDefault = Make("ByDefault");
+    byDefault->SetRotation(turned);
+    ExpectNear(Unbox<Quaternionf>(CallOk("ApiBodyCalls", "RotateByDefault", { Wrap(byDefault), &angles })), ownAxes);
+    byDefault->SetRotation(turned);
+    Vector3f step(0.0f, 0.0f, 1.0f);
+    ExpectNear(Unbox<Vector3f>(CallOk("ApiBodyCalls", "TranslateByDefault", { Wrap(byDefault), &step })), Vector3f(1.0f, 0.0f, 0.0f));
 }
