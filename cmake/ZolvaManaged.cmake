@@ -3,12 +3,16 @@
 find_program(ZOLVA_MCS mcs REQUIRED)
 set(ZOLVA_MANAGED_OUTPUT_DIR ${CMAKE_BINARY_DIR}/Managed)
 
-# zolva_add_managed_assembly(<target> OUTPUT <file.dll> DIRECTORY <dir> [REFERENCES <targets>...])
-# Compiles every .cs under <dir> into ${CMAKE_BINARY_DIR}/Managed/<file.dll>. REFERENCES names other
+# zolva_add_managed_assembly(<target> OUTPUT <file.dll> DIRECTORY <dir>... [REFERENCES <targets>...])
+# Compiles every .cs under the <dir>s into ${CMAKE_BINARY_DIR}/Managed/<file.dll>. REFERENCES names other
 # managed assembly targets; the assembly is rebuilt when one of them or one of its sources changes.
 function(zolva_add_managed_assembly name)
-  cmake_parse_arguments(ARG "" "OUTPUT;DIRECTORY" "REFERENCES" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${ARG_DIRECTORY}/*.cs")
+  cmake_parse_arguments(ARG "" "OUTPUT" "DIRECTORY;REFERENCES" ${ARGN})
+  set(sources)
+  foreach(directory IN LISTS ARG_DIRECTORY)
+    file(GLOB_RECURSE directory_sources CONFIGURE_DEPENDS "${directory}/*.cs")
+    list(APPEND sources ${directory_sources})
+  endforeach()
   set(output ${ZOLVA_MANAGED_OUTPUT_DIR}/${ARG_OUTPUT})
   set(reference_args)
   set(reference_files)

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Mono/ScriptingTypes.h"
+
+// The one managed runtime of the game tests: ZolvaEngine.dll, GameScripts.dll and GameTests.dll open,
+// every binding registered, the "Sound" tag defined, and the persistent data folder in a temporary
+// folder of the process.
+namespace GameTest
+{
+// Calls a static method of GameTests.GameDataCalls; an escaping managed exception goes to exception.
+ScriptingObject* Call(const char* method, std::vector<void*> arguments, ScriptingException** exception);
+// The same, failing the test on an exception.
+ScriptingObject* CallOk(const char* method, std::vector<void*> arguments = {});
+std::string CallText(const char* method, std::vector<void*> arguments = {});
+
+template<class T>
+T Unbox(ScriptingObject* boxed)
+{
+    return *reinterpret_cast<T*>(reinterpret_cast<char*>(boxed) + kScriptingBoxedValueOffset);
+}
+
+ScriptingString* Str(const char* text);
+// "Namespace.Class" of an exception; "<none>" for null.
+std::string ExceptionClass(ScriptingException* exception);
+
+// The number of the "Sound" tag.
+int SoundTag();
+
+// Records every log entry's text and silences the console while alive. One at a time.
+class LogRecorder
+{
+public:
+    LogRecorder();
+    ~LogRecorder();
+    LogRecorder(const LogRecorder&) = delete;
+    LogRecorder& operator=(const LogRecorder&) = delete;
+
+    std::vector<std::string> entries;
+};
+}

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "Game/Tests/GameTestSupport.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/ScriptBindings/AudioBindings.h"
+#include "Runtime/CoreServices/Files/FileSystem.h"
+#include "Runtime/CoreServices/Logging/LogHooks.h"
+#include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
+#include "Runtime/CoreServices/Threads/Thread.h"
+#include "Runtime/Mono/Bindings/InternalCallBindings.h"
+#include "Runtime/Mono/Bindings/ScriptingCulture.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptObjectBindings.h"
+#include "Runtime/Mono/ScriptingMetadata.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/ObjectModel/Behaviour.h"
+#include "Runtime/ObjectModel/GameManager.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/ObjectModel/NamedObject.h"
+#include "Runtime/ObjectModel/TagManager.h"
+#include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Serialization/CoreObjectTransfers.h"
+
+namespace
+{
+// A user tag's number; the built-in tags use the numbers below 20000.
+const int kSoundTag = 20000;
+
+ScriptingImage* s_TestImage = nullptr;
+MonoManager* s_Manager = nullptr;
+TagManager* s_Tags = nullptr;
+std::string s_DataHome;
+GameTest::LogRecorder* s_Recorder = nullptr;
+
+void RecordLogEntry(const char* text, int, const char*, int, int, int, int, void*)
+{
+    if (s_Recorder != nullptr)
+        s_Recorder->entries.push_back(text);
+}
+
+int SilenceConsole(int, const char*, va_list)
+{
+    return 0;
+}
+
+class GameEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        char folder[] = "/tmp/zolva-game-tests-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        s_DataHome = folder;
+        setenv("XDG_DATA_HOME", folder, 1);
+
+        Thread::InitMainThreadID();
+        RuntimeInitCallbacks::ExecuteInitializations();
+        CreateFileSystem();
+        GameObject::InstallClassCallbacks();
+        Component::InstallClassCallbacks();
+        Transform::InstallClassCallbacks();
+        EditorExtension::InstallClassCallbacks();
+        NamedObject::InstallClassCallbacks();
+        Behaviour::InstallClassCallbacks();
+        GameManager::InstallClassCallbacks();
+        GlobalGameManager::InstallClassCallbacks();
+        TimeManager::InstallClassCallbacks();
+        TagManager::InstallClassCallbacks();
+        MonoBehaviour::InstallClassCallbacks();
+        TextAsset::InstallClassCallbacks();
+        MonoScript::InstallClassCallbacks();
+        MonoManager::InstallClassCallbacks();
+        AudioManager::InstallClassCallbacks();
+        AudioSource::InstallClassCallbacks();
+        AudioClip::InstallClassCallbacks();
+        AudioListener::InstallClassCallbacks();
+        Object::InitializeAllClasses();
+        MessageHandler::Create();
+        ResolveGameManagerTableClassIDs();
+        InstallObjectModelTransfers();
+        Object::CallInitializeClass();
+        GetMessageHandler()->Build();
+
+        RegisterScriptingBindings();
+        RegisterScriptObjectBindings();
+        RegisterAudioScriptingBindings();
+        UseInvariantCultureForScripts();
+        const char* argv[] = { "" };
+        ASSERT_TRUE(InitializeScriptingRuntime(ZOLVA_MANAGED_DIR, ZOLVA_MANAGED_DIR, 1, argv));
+        s_Manager = static_cast<MonoManager*>(Object::Produce(MonoManager::kClassID, 0, kMemManager, kCreateObjectDefault));
+        ASSERT_NE(s_Manager, nullptr);
+        s_Manager->GetAssemblyNames() = { "ZolvaEngine.dll", "GameScripts.dll", "GameTests.dll" };
+        {
+            GameTest::LogRecorder quiet;
+            s_Manager->AwakeAfterLoad(kDefaultAwakeFromLoad);
+        }
+        s_TestImage = ScriptingAssemblyGetImage(ScriptingOpenAssembly(ZOLVA_MANAGED_DIR "/GameTests.dll"));
+        ASSERT_NE(s_TestImage, nullptr);
+
+        s_Tags = static_cast<TagManager*>(Object::Produce(kTagManagerClassID, 0, kMemManager, kCreateObjectDefault));
+        s_Tags->RegisterDefaultTagsAndLayers();
+        s_Tags->RegisterTag(kSoundTag, "Sound");
+        SetGameManagerAt(kGameManagerSlotTagManager, s_Tags);
+    }
+
+    void TearDown() override
+    {
+        SetGameManagerAt(kGameManagerSlotTagManager, nullptr);
+        DestroySingleObject(s_Tags);
+        DestroySingleObject(s_Manager);
+        s_Manager = nullptr;
+        ShutdownScriptingRuntime();
+        Object::CleanupAllClasses();
+        MessageHandler::Destroy();
+        DestroyFileSystem();
+        RuntimeInitCallbacks::ExecuteCleanup();
+        std::error_code ignored;
+        std::filesystem::remove_all(s_DataHome, ignored);
+    }
+};
+}
+
+namespace GameTest
+{
+ScriptingObject* Call(const char* method, std::vector<void*> arguments, ScriptingException** exception)
+{
+    ScriptingClass* klass = ScriptingClassFromName(s_TestImage, "GameTests", "GameDataCalls");
+    EXPECT_NE(klass, nullptr);
+    ScriptingMethod* found = klass != nullptr ? ScriptingClassFindMethod(klass, method, int(arguments.size())) : nullptr;
+    EXPECT_NE(found, nullptr) << method;
+    *exception = nullptr;
+    if (found == nullptr)
+        return nullptr;
+    return ScriptingMethodInvoke(found, nullptr, arguments.empty() ? nullptr : arguments.data(), exception);
+}
+
+ScriptingObject* CallOk(const char* method, std::vector<void*> arguments)
+{
+    ScriptingException* exception = nullptr;
+    ScriptingObject* result = Call(method, std::move(arguments), &exception);
+    EXPECT_EQ(exception, nullptr) << method << " threw " << ExceptionClass(exception);
+    return result;
+}
+
+std::string CallText(const char* method, std::vector<void*> arguments)
+{
+    return ScriptingStringToStdString(static_cast<ScriptingString*>(CallOk(method, std::move(arguments))));
+}
+
+ScriptingString* Str(const char* text)
+{
+    return ScriptingStringNew(text);
+}
+
+std::string ExceptionClass(ScriptingException* exception)
+{
+    if (exception == nullptr)
+        return "<none>";
+    ScriptingClass* klass = ScriptingObjectGetClass(exception);
+    return std::string(ScriptingClassGetNamespace(klass)) + "." + ScriptingClassGetName(klass);
+}
+
+int SoundTag()
+{
+    return kSoundTag;
+}
+
+LogRecorder::LogRecorder()
+{
+    s_Recorder = this;
+    SetPostLogHook(&RecordLogEntry);
+    SetConsoleHook(&SilenceConsole);
+}
+
+LogRecorder::~LogRecorder()
+{
+    SetConsoleHook(nullptr);
+    SetPostLogHook(nullptr);
+    s_Recorder = nullptr;
+}
+}
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    testing::AddGlobalTestEnvironment(new GameEnvironment);
+    return RUN_ALL_TESTS();
+}
