@@ -1,27 +1,36 @@
 namespace ZolvaEngine
 {
-    // Origin then direction, six floats.
+    // A half-line: origin then a unit direction, six floats.
     public struct Ray
     {
         Vector3 m_Origin;
         Vector3 m_Direction;
 
+        // A direction of length 1e-5 or less becomes zero, which planes report as parallel.
         public Ray(Vector3 origin, Vector3 direction)
         {
             m_Origin = origin;
-            m_Direction = direction;
+            m_Direction = Vector3.Normalize(direction);
         }
 
         public Vector3 origin
         {
             get { return m_Origin; }
-            set { m_Origin = value; }
         }
 
         public Vector3 direction
         {
             get { return m_Direction; }
-            set { m_Direction = value; }
+        }
+
+        public Vector3 GetPoint(float distance)
+        {
+            return m_Origin + m_Direction * distance;
+        }
+
+        public override string ToString()
+        {
+            return ZolvaString.Format("Origin: {0}, Dir: {1}", m_Origin, m_Direction);
         }
     }
 }

@@ -69,6 +69,7 @@ TEST(ScriptingManager, LogsEachMissingRequiredEntryOnceAndOptionalOnesNever)
         { "Unable to find method ExtractStackTrace in [ZolvaEngine.dll]ZolvaEngine.StackTraceUtility", 0 },
         { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.RaycastHit", 0 },
         { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.Rendering.SphericalHarmonicsL2", 0 },
+        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.Color32", 0 },
         { "Mono Class SerializePrivateVariables couldn't be found! This might lead to random crashes later on!", 0 },
         { "Mono Class FormerlySerializedAsAttribute couldn't be found! This might lead to random crashes later on!", 0 },
     };

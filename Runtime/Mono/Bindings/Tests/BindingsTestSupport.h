@@ -1,8 +1,14 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 
 // The one managed runtime of the bindings test process: booted with every binding registered,
@@ -25,6 +31,43 @@ T Unbox(ScriptingObject* boxed)
 }
 
 std::string ToString(ScriptingObject* string);
+
+// Equal bit for bit, or both NaN.
+inline bool Same(float a, float b)
+{
+    if (std::isnan(a) || std::isnan(b))
+        return std::isnan(a) && std::isnan(b);
+    uint32_t ba, bb;
+    memcpy(&ba, &a, 4);
+    memcpy(&bb, &b, 4);
+    return ba == bb;
+}
+
+// A matrix from its 16 floats in storage order (column by column).
+inline Matrix4x4f MatrixFrom(std::initializer_list<float> values)
+{
+    Matrix4x4f m;
+    size_t i = 0;
+    for (float v : values)
+        m.m_Data[i++] = v;
+    return m;
+}
+
+// Every float of two records the same by Same.
+template<class T>
+::testing::AssertionResult SameFloats(const T& actual, const T& expected)
+{
+    constexpr size_t count = sizeof(T) / sizeof(float);
+    float a[count], e[count];
+    memcpy(a, &actual, sizeof(T));
+    memcpy(e, &expected, sizeof(T));
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (!Same(a[i], e[i]))
+            return ::testing::AssertionFailure() << "float " << i << ": " << a[i] << " != " << e[i];
+    }
+    return ::testing::AssertionSuccess();
+}
 // "Namespace.Class: message" of an exception; "<none>" for null.
 std::string Describe(ScriptingException* exception);
 }

@@ -21,41 +21,6 @@ namespace
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kHuge = 3e38f;
 
-// Equal bit for bit, or both NaN.
-bool Same(float a, float b)
-{
-    if (std::isnan(a) || std::isnan(b))
-        return std::isnan(a) && std::isnan(b);
-    uint32_t ba, bb;
-    memcpy(&ba, &a, 4);
-    memcpy(&bb, &b, 4);
-    return ba == bb;
-}
-
-template<class T>
-::testing::AssertionResult SameFloats(const T& actual, const T& expected)
-{
-    constexpr size_t count = sizeof(T) / sizeof(float);
-    float a[count], e[count];
-    memcpy(a, &actual, sizeof(T));
-    memcpy(e, &expected, sizeof(T));
-    for (size_t i = 0; i < count; ++i)
-    {
-        if (!Same(a[i], e[i]))
-            return ::testing::AssertionFailure() << "float " << i << ": " << a[i] << " != " << e[i];
-    }
-    return ::testing::AssertionSuccess();
-}
-
-Matrix4x4f MatrixFrom(std::initializer_list<float> values)
-{
-    Matrix4x4f m;
-    size_t i = 0;
-    for (float v : values)
-        m.m_Data[i++] = v;
-    return m;
-}
-
 const Quaternionf kIdentity(0.0f, 0.0f, 0.0f, 1.0f);
 }
 
