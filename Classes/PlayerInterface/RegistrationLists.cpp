@@ -8,6 +8,7 @@
 #include "Runtime/Cameras/CamerasRegistration.h"
 #include "Runtime/Lighting/GraphicsSettings.h"
 #include "Runtime/Lighting/LightingRegistration.h"
+#include "Runtime/Meshes/MeshesRegistration.h"
 #include "Runtime/Mono/Bindings/DisplayBindingHooks.h"
 #include "Runtime/Mono/Bindings/InternalCallBindings.h"
 #include "Runtime/Mono/Bindings/ScriptingCulture.h"
@@ -114,6 +115,7 @@ void RegisterProjectClasses()
     RegisterNetworkingClassInstallers();
     RegisterTexturesClassInstallers();
     RegisterShadersClassInstallers();
+    RegisterMeshesClassInstallers();
 }
 
 void RegisterProjectModules()

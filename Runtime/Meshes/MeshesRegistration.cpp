@@ -1,0 +1,19 @@
+#include "Runtime/Meshes/MeshesRegistration.h"
+
+#include "Runtime/Meshes/VertexData/VertexFormat.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
+
+namespace
+{
+VertexDeclaration* WarmUpVertexDeclaration(uint32_t channelMask, const ChannelAssigns& channels)
+{
+    MeshVertexFormatManager* manager = GetMeshVertexFormatManager();
+    return manager != nullptr ? manager->GetVertexFormat(channelMask)->GetVertexDeclaration(channels.sourceMap)
+                              : nullptr;
+}
+}
+
+void RegisterMeshesClassInstallers()
+{
+    SetWarmUpVertexDeclarationFunction(&WarmUpVertexDeclaration);
+}

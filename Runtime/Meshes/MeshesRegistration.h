@@ -1,0 +1,6 @@
+#pragma once
+
+// Hands the engine class list the installers of this subsystem's classes, and gives the shader
+// warm-up the shared vertex formats to draw with. Call once before the engine registers its
+// classes.
+void RegisterMeshesClassInstallers();
