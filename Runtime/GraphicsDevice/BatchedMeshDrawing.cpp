@@ -212,10 +212,8 @@ void RenderMeshBatch(GfxDevice& device, const MeshBatch& batch, const ChannelAss
             BatchVertexSource source;
             ResolveInstance(instances[i], m, mesh);
             mesh.info.mesh->GetVertexStreamInfo(source);
-            const uint32_t flags = (instances[i].transformType & kBatchTransformScaled) &&
-                                           (m & (1u << kShaderChannelNormal))
-                ? kBatchTransformNormalize
-                : 0;
+            const uint32_t flags =
+                (instances[i].transformType & kBatchTransformScaled) ? uint32_t(kBatchTransformNonUniformScale) : 0u;
             device.DynamicBatchMesh(instances[i].world, source, mesh.range.firstVertex, mesh.range.vertexCount,
                                     mesh.info.mesh->GetSubMeshIndexData(mesh.subMesh), mesh.range.indexCount, flags);
         }

@@ -3,10 +3,11 @@
 #include "Runtime/GraphicsDevice/DynamicBatching.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Math/Matrix3x3.h"
+#include "Runtime/CoreServices/Math/VectorKernels.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/System/Ticks.h"
 #include "Runtime/GraphicsDevice/DynamicVBO.h"
@@ -67,16 +68,35 @@ Vector3f ReadVector3(const uint8_t* at)
     return Vector3f(v[0], v[1], v[2]);
 }
 
-void WriteVector3(uint8_t* at, const Vector3f& v)
+uint8_t* WriteVector3(uint8_t* at, const Vector3f& v)
 {
     const float values[3] = {v.x, v.y, v.z};
     memcpy(at, values, sizeof(values));
+    return at + sizeof(values);
 }
 
-Vector3f Normalized(const Vector3f& v)
+// The matrix that carries normals: the upper 3x3, or its inverse transpose under a non-uniform
+// scale, as a 4x4 with the same arithmetic as the kernels' direction transform.
+Matrix4x4f NormalMatrix(const Matrix4x4f& matrix, uint32_t flags)
 {
-    const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    return length > 0.0f ? Vector3f(v.x / length, v.y / length, v.z / length) : v;
+    if (!(flags & kBatchTransformNonUniformScale))
+        return matrix;
+    Matrix3x3f upper(matrix);
+    upper.InvertTranspose();
+    Matrix4x4f normal;
+    normal.SetIdentity();
+    for (int column = 0; column < 3; ++column)
+        for (int row = 0; row < 3; ++row)
+            normal.m_Data[row + 4 * column] = upper.Get(row, column);
+    return normal;
+}
+
+bool CanUseTransformKernel(int normalOffset, int tangentOffset, uint32_t sourceStride, const uint8_t* copySource,
+                           uint32_t copyStride, uint32_t copyByteCount, uint32_t flags)
+{
+    // The kernels read the normal from the 12 bytes after the position and copy whole words.
+    return copyByteCount <= 23 && copyByteCount % 4 == 0 && (copySource == nullptr || copyStride == sourceStride) &&
+           flags == 0 && (tangentOffset < 0 || normalOffset >= 0) && (normalOffset < 0 || normalOffset == 12);
 }
 
 // The source offset and size of the colour and texture-coordinate block of channelMask.
@@ -171,38 +191,51 @@ uint32_t CopyIndicesWithOffset(uint16_t* dst, const uint16_t* src, uint32_t coun
     return uint32_t(out - dst);
 }
 
-void TransformBatchVertices(uint8_t* dst, const Matrix4x4f& world, const BatchVertexSource& source,
-                            uint32_t firstVertex, uint32_t vertexCount, uint32_t channelMask, uint32_t flags)
+void TransformBatchVertices(uint8_t* dst, const Matrix4x4f& matrix, uint32_t vertexCount, const uint8_t* source,
+                            int normalOffset, int tangentOffset, uint32_t sourceStride, const uint8_t* copySource,
+                            uint32_t copyStride, uint32_t copyByteCount, uint32_t flags)
 {
-    const VertexChannelsLayout& layout = source.layout;
-    const bool normals = (channelMask & (1u << kShaderChannelNormal)) != 0;
-    const bool tangents = (channelMask & (1u << kShaderChannelTangent)) != 0;
-    const bool normalize = (flags & kBatchTransformNormalize) != 0;
-    uint32_t extraOffset = 0, extraBytes = 0;
-    ExtraBlock(layout, channelMask, extraOffset, extraBytes);
-    const uint8_t* src = source.data + size_t(firstVertex) * source.stride;
-    for (uint32_t v = 0; v < vertexCount; ++v, src += source.stride)
+    if (vertexCount == 0)
+        return;
+    if (copySource == nullptr)
+        copyByteCount = 0;
+    if (CanUseTransformKernel(normalOffset, tangentOffset, sourceStride, copySource, copyStride, copyByteCount, flags))
     {
-        WriteVector3(dst, world.MultiplyPoint3(ReadVector3(src + layout.channels[kShaderChannelVertex].offset)));
-        dst += 12;
-        if (normals)
+        const int group = tangentOffset >= 0 ? 2 : normalOffset >= 0 ? 1 : 0;
+        kTransformVertices[group][copyByteCount / 4](source, source + size_t(sourceStride) * vertexCount, copySource,
+                                                     matrix, dst, sourceStride,
+                                                     tangentOffset >= 0 ? source + tangentOffset : nullptr);
+        return;
+    }
+    TransformBatchVerticesPortable(dst, matrix, vertexCount, source, normalOffset, tangentOffset, sourceStride,
+                                   copySource, copyStride, copyByteCount, flags);
+}
+
+void TransformBatchVerticesPortable(uint8_t* dst, const Matrix4x4f& matrix, uint32_t vertexCount,
+                                    const uint8_t* source, int normalOffset, int tangentOffset, uint32_t sourceStride,
+                                    const uint8_t* copySource, uint32_t copyStride, uint32_t copyByteCount,
+                                    uint32_t flags)
+{
+    if (copySource == nullptr)
+        copyByteCount = 0;
+    const Matrix4x4f normalMatrix = NormalMatrix(matrix, flags);
+    for (uint32_t v = 0; v < vertexCount; ++v, source += sourceStride)
+    {
+        dst = WriteVector3(dst, matrix.MultiplyPoint3(ReadVector3(source)));
+        if (normalOffset >= 0)
+            dst = WriteVector3(dst, normalMatrix.MultiplyVector3(ReadVector3(source + normalOffset)));
+        if (copyByteCount != 0)
         {
-            const Vector3f normal = world.MultiplyVector3(ReadVector3(src + layout.channels[kShaderChannelNormal].offset));
-            WriteVector3(dst, normalize ? Normalized(normal) : normal);
-            dst += 12;
+            memcpy(dst, copySource, copyByteCount);
+            dst += copyByteCount;
+            copySource += copyStride;
         }
-        if (extraBytes != 0)
+        if (tangentOffset >= 0)
         {
-            memcpy(dst, src + extraOffset, extraBytes);
-            dst += extraBytes;
-        }
-        if (tangents)
-        {
-            const uint8_t* tangent = src + layout.channels[kShaderChannelTangent].offset;
-            const Vector3f direction = world.MultiplyVector3(ReadVector3(tangent));
-            WriteVector3(dst, normalize ? Normalized(direction) : direction);
-            memcpy(dst + 12, tangent + 12, 4);
-            dst += 16;
+            const uint8_t* tangent = source + tangentOffset;
+            dst = WriteVector3(dst, matrix.MultiplyVector3(ReadVector3(tangent)));
+            memcpy(dst, tangent + 12, 4);
+            dst += 4;
         }
     }
 }
@@ -214,33 +247,16 @@ uint32_t GetSpriteBatchStride(bool withNormal, bool withTangent)
     return withTangent ? 52 : 36;
 }
 
-void TransformSpriteBatchVertices(uint8_t* dst, const Matrix4x4f& world, const BatchSpriteVertex* vertices,
-                                  uint32_t vertexCount, ColorRGBA32 color, bool withNormal, bool withTangent)
+void TransformSpriteBatchVertices(uint8_t* dst, const Matrix4x4f& world, uint32_t sourceBytes,
+                                  const BatchSpriteVertex* vertices, ColorRGBA32 color, bool withNormal,
+                                  bool withTangent)
 {
-    const Vector3f z = world.GetAxisZ();
-    const Vector3f normal(-z.x, -z.y, -z.z);
-    const Vector3f x = world.GetAxisX();
-    const float tangent[4] = {x.x, x.y, x.z, -1.0f};
-    const uint32_t packed = color.AsWord();
-    for (uint32_t v = 0; v < vertexCount; ++v)
-    {
-        const BatchSpriteVertex& vertex = vertices[v];
-        WriteVector3(dst, world.MultiplyPoint3(Vector3f(vertex.position[0], vertex.position[1], vertex.position[2])));
-        dst += 12;
-        if (withNormal)
-        {
-            WriteVector3(dst, normal);
-            dst += 12;
-        }
-        memcpy(dst, &packed, 4);
-        memcpy(dst + 4, vertex.uv, 8);
-        dst += 12;
-        if (withNormal && withTangent)
-        {
-            memcpy(dst, tangent, sizeof(tangent));
-            dst += 16;
-        }
-    }
+    const TransformPoints3Func transform = !withNormal ? &TransformPoints3
+                                           : withTangent ? &TransformPoints3WithNormalTangent
+                                                         : &TransformPoints3WithNormal;
+    const uint8_t* begin = reinterpret_cast<const uint8_t*>(vertices);
+    transform(begin, begin + sourceBytes / sizeof(BatchSpriteVertex) * sizeof(BatchSpriteVertex), world, dst,
+              color.AsWord());
 }
 
 uint32_t CopyBatchedMeshData(uint8_t* vertexDst, uint16_t* indexDst, uint32_t channelMask, const Matrix4x4f& world,
@@ -249,7 +265,8 @@ uint32_t CopyBatchedMeshData(uint8_t* vertexDst, uint16_t* indexDst, uint32_t ch
 {
     const bool withNormal = (channelMask & (1u << kShaderChannelNormal)) != 0;
     const bool withTangent = (channelMask & (1u << kShaderChannelTangent)) != 0;
-    TransformSpriteBatchVertices(vertexDst, world, vertices, vertexCount, color, withNormal, withTangent);
+    TransformSpriteBatchVertices(vertexDst, world, vertexCount * uint32_t(sizeof(BatchSpriteVertex)), vertices, color,
+                                 withNormal, withTangent);
     if (baseVertex == 0)
     {
         memcpy(indexDst, indices, size_t(indexCount) * sizeof(uint16_t));
@@ -369,8 +386,18 @@ void GfxDevice::DynamicBatchMesh(const Matrix4x4f& world, const BatchVertexSourc
     else
         written = CopyIndicesWithOffset(indexWrite, indices, indexCount, firstVertex, state.vertexCount, strips);
 
-    TransformBatchVertices(state.vertexWrite + size_t(state.vertexCount) * state.stride, world, source, firstVertex,
-                           vertexCount, state.channelMask, transformFlags);
+    // Positions lead their stream; the colour and texture coordinates lie in it together.
+    const VertexChannelsLayout& layout = source.layout;
+    const uint8_t* first = source.data + size_t(firstVertex) * source.stride;
+    uint32_t copyOffset = 0, copyBytes = 0;
+    ExtraBlock(layout, state.channelMask, copyOffset, copyBytes);
+    const bool normals = (state.channelMask & (1u << kShaderChannelNormal)) != 0;
+    const bool tangents = (state.channelMask & (1u << kShaderChannelTangent)) != 0;
+    TransformBatchVertices(state.vertexWrite + size_t(state.vertexCount) * state.stride, world, vertexCount,
+                           first,
+                           normals ? int(layout.channels[kShaderChannelNormal].offset) : -1,
+                           tangents ? int(layout.channels[kShaderChannelTangent].offset) : -1, source.stride,
+                           copyBytes != 0 ? first + copyOffset : nullptr, source.stride, copyBytes, transformFlags);
     state.vertexCount += vertexCount;
     state.indexCount += written;
     ++state.meshCount;

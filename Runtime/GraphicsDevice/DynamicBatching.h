@@ -20,7 +20,8 @@ struct BatchVertexSource
 enum
 {
     kBatchChannelExtraMask = 0x7C,  // colour and texture coordinates 0-3
-    kBatchTransformNormalize = 16  // normalise transformed normals and tangents (scaled transforms)
+    // The matrix scales non-uniformly: normals go through its inverse transpose.
+    kBatchTransformNonUniformScale = 0x10
 };
 
 // Bytes one vertex of a channel takes.
@@ -38,11 +39,21 @@ VertexChannelsLayout BuildBatchChannelLayout(const VertexChannelsLayout& source,
 uint32_t CopyIndicesWithOffset(uint16_t* dst, const uint16_t* src, uint32_t count, uint32_t firstVertex,
                                uint32_t baseVertex, bool joinStrips);
 
-// Transforms `vertexCount` vertices of `source` (from firstVertex) into `dst` in the batched
-// layout of channelMask: positions (and normals, tangents when in the mask) by `world`, the
-// colour and texture-coordinate block copied unchanged. flags: kBatchTransformNormalize.
-void TransformBatchVertices(uint8_t* dst, const Matrix4x4f& world, const BatchVertexSource& source,
-                            uint32_t firstVertex, uint32_t vertexCount, uint32_t channelMask, uint32_t flags);
+// Writes vertexCount vertices packed into dst: the position (three floats at the start of each
+// source vertex) by matrix; the normal (three floats at normalOffset, -1 none) by matrix's upper
+// 3x3, or by its inverse transpose with kBatchTransformNonUniformScale; copyByteCount bytes
+// carried unchanged from copySource (null: none), which advances by copyStride; the tangent (four
+// floats at tangentOffset, -1 none) with xyz by the upper 3x3 and w kept. Nothing is
+// renormalised. Positions with normals right after them, at most five carried words in the
+// source's own stream and no flags go through the vector kernels.
+void TransformBatchVertices(uint8_t* dst, const Matrix4x4f& matrix, uint32_t vertexCount, const uint8_t* source,
+                            int normalOffset, int tangentOffset, uint32_t sourceStride, const uint8_t* copySource,
+                            uint32_t copyStride, uint32_t copyByteCount, uint32_t flags);
+// The same without the vector kernels, for the cases they do not cover.
+void TransformBatchVerticesPortable(uint8_t* dst, const Matrix4x4f& matrix, uint32_t vertexCount,
+                                    const uint8_t* source, int normalOffset, int tangentOffset, uint32_t sourceStride,
+                                    const uint8_t* copySource, uint32_t copyStride, uint32_t copyByteCount,
+                                    uint32_t flags);
 
 // One vertex as sprites keep them: position and texture coordinate.
 struct BatchSpriteVertex
@@ -56,11 +67,12 @@ static_assert(sizeof(BatchSpriteVertex) == 20);
 // normal and a tangent (52). A tangent is written only together with a normal.
 uint32_t GetSpriteBatchStride(bool withNormal, bool withTangent);
 
-// Writes `vertexCount` sprite vertices: position by `world`, then with a normal the negated z
-// axis of `world`, the colour, the uv, and with a normal and a tangent the x axis of `world`
-// with w -1.
-void TransformSpriteBatchVertices(uint8_t* dst, const Matrix4x4f& world, const BatchSpriteVertex* vertices,
-                                  uint32_t vertexCount, ColorRGBA32 color, bool withNormal, bool withTangent);
+// Writes the sprite vertices of the sourceBytes bytes at vertices: position by `world`, then with
+// a normal the negated z axis of `world`, the colour, the uv, and with a normal and a tangent the
+// x axis of `world` with w -1.
+void TransformSpriteBatchVertices(uint8_t* dst, const Matrix4x4f& world, uint32_t sourceBytes,
+                                  const BatchSpriteVertex* vertices, ColorRGBA32 color, bool withNormal,
+                                  bool withTangent);
 
 // The sprite path of a batch: the vertices in the layout of channelMask (normal bit 1, tangent
 // bit 7), then the indices plus baseVertex. Returns the indices written.

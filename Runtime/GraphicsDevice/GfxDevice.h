@@ -226,7 +226,7 @@ public:
     virtual void BeginDynamicBatching(const ChannelAssigns& channels, uint32_t channelMask, uint32_t stride,
                                       VertexDeclaration* declaration, int maxVertices, int maxIndices,
                                       GfxPrimitiveType topology);
-    // flags: kBatchTransformNormalize. Indices address the source's vertices.
+    // flags: kBatchTransformNonUniformScale. Indices address the source's vertices.
     virtual void DynamicBatchMesh(const Matrix4x4f& world, const BatchVertexSource& source, uint32_t firstVertex,
                                   uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
                                   uint32_t transformFlags);

@@ -3,6 +3,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 
 void CopyMatrix4x4(const Matrix4x4f& src, Matrix4x4f& dst)
@@ -136,6 +140,46 @@ void TransformSpriteVertices(const void* src, const void* srcEnd, const Matrix4x
     const uint8_t* in = static_cast<const uint8_t*>(src);
     const uint8_t* end = static_cast<const uint8_t*>(srcEnd);
     uint8_t* out = static_cast<uint8_t*>(dst);
+#if defined(__SSE2__)
+    // One 16-byte load per vertex (position and the first uv component) and the products summed in
+    // the portable order, so the results are the portable ones bit for bit.
+    const __m128 c0 = _mm_loadu_ps(m), c1 = _mm_loadu_ps(m + 4), c2 = _mm_loadu_ps(m + 8), c3 = _mm_loadu_ps(m + 12);
+    float normalAndColor[4] = {normal[0], normal[1], normal[2], 0.0f};
+    std::memcpy(&normalAndColor[3], &color, 4);
+    const __m128 normalColor = _mm_loadu_ps(normalAndColor);
+    const __m128 tangentVector = _mm_loadu_ps(tangent);
+    while (in != end)
+    {
+        const __m128 p = _mm_loadu_ps(reinterpret_cast<const float*>(in));
+        __m128 r = _mm_mul_ps(c0, _mm_shuffle_ps(p, p, _MM_SHUFFLE(0, 0, 0, 0)));
+        r = _mm_add_ps(r, _mm_mul_ps(c1, _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1))));
+        r = _mm_add_ps(r, _mm_mul_ps(c2, _mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 2, 2, 2))));
+        r = _mm_add_ps(r, c3);
+        if constexpr (Layout == kSpritePlain)
+        {
+            // The colour overwrites the position store's fourth lane.
+            _mm_storeu_ps(reinterpret_cast<float*>(out), r);
+            std::memcpy(out + 12, &color, 4);
+            std::memcpy(out + 16, in + 12, 8);
+            out += 24;
+        }
+        else
+        {
+            // The second store overwrites the first one's fourth lane.
+            _mm_storeu_ps(reinterpret_cast<float*>(out), r);
+            _mm_storeu_ps(reinterpret_cast<float*>(out + 12), normalColor);
+            std::memcpy(out + 28, in + 12, 8);
+            if constexpr (Layout == kSpriteNormalTangent)
+            {
+                _mm_storeu_ps(reinterpret_cast<float*>(out + 36), tangentVector);
+                out += 52;
+            }
+            else
+                out += 36;
+        }
+        in += 20;
+    }
+#else
     while (in != end)
     {
         out = WriteTransformedPosition(m, in, out);
@@ -154,6 +198,7 @@ void TransformSpriteVertices(const void* src, const void* srcEnd, const Matrix4x
         }
         in += 20;
     }
+#endif
 }
 
 template<SkinBoneCount Bones>

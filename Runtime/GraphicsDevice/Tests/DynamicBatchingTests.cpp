@@ -71,6 +71,13 @@ TEST_F(DynamicVBOTest, RingChunksStartOnTheirStride)
     vbo.ReleaseChunk(1, 0);
     EXPECT_EQ(131072u, vbo.GetVertexBufferSize());
     EXPECT_EQ(131072u, MemoryGfxDevice::SizeOf(vbo.GetVertexBuffer()));
+
+    // So does the index buffer: 70000 bytes of indices in a 65536-byte ring.
+    MemoryGfxDevice indexed(2, 1024, 65536);
+    uint16_t* indices = nullptr;
+    ASSERT_TRUE(VBO(indexed).GetChunk(4, 3, 35000, kPrimitiveTriangles, &vertices, &indices));
+    VBO(indexed).ReleaseChunk(3, 35000);
+    EXPECT_EQ(131072u, MemoryGfxDevice::SizeOf(VBO(indexed).GetIndexBuffer()));
 }
 
 TEST_F(DynamicVBOTest, QuadsBecomeTrianglesAtRelease)
@@ -336,7 +343,8 @@ TEST(SpriteBatchVerticesTest, LayoutsWithAndWithoutNormalAndTangent)
     {
         ASSERT_EQ(row.stride, GetSpriteBatchStride(row.normal, row.tangent));
         std::vector<uint8_t> out(row.stride * 4 + 1, 0xEE);
-        TransformSpriteBatchVertices(out.data(), world, kSpriteQuad, 4, color, row.normal, row.tangent);
+        TransformSpriteBatchVertices(out.data(), world, 4 * sizeof(BatchSpriteVertex), kSpriteQuad, color, row.normal,
+                                     row.tangent);
         EXPECT_EQ(0xEE, out.back()) << row.stride;
         const uint8_t* third = out.data() + 2 * row.stride;
         EXPECT_EQ(Vector4f(6, 7, 7, 0), FloatsAt(third, 3)) << row.stride;
@@ -463,4 +471,108 @@ TEST_F(DynamicVBOTest, APieceTooLargeForAnyChunkIsRefusedWithoutSplittingTheBatc
     EXPECT_NE(std::string::npos, log.Text().find("a sprite of 70000 vertices cannot be batched"));
     ASSERT_EQ(1u, device.draws.size()) << "the open chunk was not closed for the refused piece";
     EXPECT_EQ(Indices({0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4}), device.draws[0].indices);
+}
+
+namespace
+{
+// Output floats of a packed batch vertex.
+std::vector<float> OutputFloats(const std::vector<uint8_t>& out, size_t first, size_t count)
+{
+    std::vector<float> values(count);
+    memcpy(values.data(), out.data() + 4 * first, 4 * count);
+    return values;
+}
+
+Matrix4x4f ScaledRotated()
+{
+    // A rotation about z (cos 0.6, sin 0.8) after a scale of (2, 0.5, 3), then a translation.
+    Matrix4x4f world;
+    world.SetPositionAndAxes(Vector3f(1.5f, -2.0f, 7.25f), Vector3f(1.2f, 1.6f, 0), Vector3f(-0.4f, 0.3f, 0),
+                             Vector3f(0, 0, 3));
+    return world;
+}}
+
+TEST(BatchVertexTransformTest, NormalsFollowTheUpperMatrixOrItsInverseTransposeUnrenormalised)
+{
+    const float vertex[6] = {1, 1, 1, 1, 0, 0};  // position, normal
+    Matrix4x4f scale;
+    scale.SetScale(Vector3f(2, 1, 1));
+    struct Row
+    {
+        uint32_t flags;
+        std::vector<float> normal;
+    };
+    for (const Row& row : {Row{0, {2, 0, 0}}, Row{kBatchTransformNonUniformScale, {0.5f, 0, 0}}})
+    {
+        std::vector<uint8_t> out(24);
+        TransformBatchVertices(out.data(), scale, 1, reinterpret_cast<const uint8_t*>(vertex), 12, -1, 24, nullptr, 0,
+                               0, row.flags);
+        EXPECT_EQ((std::vector<float>{2, 1, 1}), OutputFloats(out, 0, 3)) << row.flags;
+        EXPECT_EQ(row.normal, OutputFloats(out, 3, 3)) << row.flags;
+    }
+}
+
+TEST(BatchVertexTransformTest, KernelsAndPortablePathWriteTheSameBytes)
+{
+    // Source vertex: position, normal, six carried words, tangent; 64 bytes.
+    const uint32_t stride = 64;
+    const uint32_t count = 7;
+    std::vector<uint8_t> source(stride * count + 16);
+    for (size_t i = 0; i < source.size() / 4; ++i)
+    {
+        const float value = float(int(i * 37 % 101) - 50) * 0.173f;
+        memcpy(source.data() + 4 * i, &value, 4);
+    }
+    const Matrix4x4f world = ScaledRotated();
+    struct ChannelSet
+    {
+        int normal, tangent;
+        uint32_t extraOffset;
+    };
+    for (const ChannelSet& set : {ChannelSet{-1, -1, 12}, ChannelSet{12, -1, 24}, ChannelSet{12, 48, 24}})
+    {
+        for (uint32_t words = 0; words <= 5; ++words)
+        {
+            const uint32_t outStride = 12 + (set.normal >= 0 ? 12 : 0) + 4 * words + (set.tangent >= 0 ? 16 : 0);
+            std::vector<uint8_t> fast(outStride * count + 1, 0xEE), portable(outStride * count + 1, 0xEE);
+            const uint8_t* copy = words != 0 ? source.data() + set.extraOffset : nullptr;
+            TransformBatchVertices(fast.data(), world, count, source.data(), set.normal, set.tangent, stride, copy,
+                                   stride, 4 * words, 0);
+            TransformBatchVerticesPortable(portable.data(), world, count, source.data(), set.normal, set.tangent,
+                                           stride, copy, stride, 4 * words, 0);
+            EXPECT_EQ(portable, fast) << set.normal << " " << set.tangent << " words " << words;
+            EXPECT_EQ(0xEE, fast.back());
+        }
+    }
+}
+
+TEST(BatchVertexTransformTest, CarriedWordsInAnotherStreamKeepTheirStride)
+{
+    // Stream 0: position and normal (24 bytes); stream 1: colour and uv (12 bytes).
+    const float positions[2][6] = {{1, 2, 3, 0, 1, 0}, {4, 5, 6, 0, 0, 1}};
+    const uint32_t carried[2][3] = {{0xAABBCCDD, 1, 2}, {0x11223344, 3, 4}};
+    Matrix4x4f world;
+    world.SetTranslate(Vector3f(10, 0, 0));
+    std::vector<uint8_t> out(2 * 36);
+    TransformBatchVertices(out.data(), world, 2, reinterpret_cast<const uint8_t*>(positions), 12, -1, 24,
+                           reinterpret_cast<const uint8_t*>(carried), 12, 12, 0);
+    EXPECT_EQ((std::vector<float>{14, 5, 6, 0, 0, 1}), OutputFloats(out, 9, 6));
+    EXPECT_EQ(0, memcmp(out.data() + 36 + 24, carried[1], 12));
+}
+
+TEST(BatchVertexTransformTest, TangentWithoutNormalFollowsTheCarriedWords)
+{
+    // position, colour, tangent: 32 bytes.
+    const float vertex[8] = {1, 0, 0, 0, 0, 1, 0, 0.5f};
+    const uint32_t color = 0x01020304;
+    std::vector<uint8_t> in(32);
+    memcpy(in.data(), vertex, 32);
+    memcpy(in.data() + 12, &color, 4);
+    Matrix4x4f scale;
+    scale.SetScale(Vector3f(1, 3, 1));
+    std::vector<uint8_t> out(32);
+    TransformBatchVertices(out.data(), scale, 1, in.data(), -1, 16, 32, in.data() + 12, 32, 4, 0);
+    EXPECT_EQ((std::vector<float>{1, 0, 0}), OutputFloats(out, 0, 3));
+    EXPECT_EQ(0, memcmp(out.data() + 12, &color, 4));
+    EXPECT_EQ((std::vector<float>{0, 3, 0, 0.5f}), OutputFloats(out, 4, 4));
 }
