@@ -456,7 +456,8 @@ void VertexData::CheckStoredData(bool layoutValid, uint64_t layoutSize)
         ErrorStringMsg("Vertex data holds %u bytes, fewer than the %llu its layout needs", m_DataSize,
                        static_cast<unsigned long long>(layoutSize));
     FreeBuffer();
-    memset(m_Channels, 0, sizeof(m_Channels));
+    for (ChannelInfo& channel : m_Channels)
+        channel = ChannelInfo();
     for (StreamInfo& stream : m_Streams)
         stream = StreamInfo();
     m_VertexSize = 0;
