@@ -3,6 +3,9 @@
 #include <fontconfig/fontconfig.h>
 #include <strings.h>
 
+#include <cstdlib>
+#include <tuple>
+
 namespace
 {
 bool HasName(FcPattern* font, const char* object, const std::string& name)
@@ -15,6 +18,20 @@ bool HasName(FcPattern* font, const char* object, const std::string& name)
     }
     return false;
 }
+
+int IntegerOf(FcPattern* font, const char* object, int missing)
+{
+    int value = missing;
+    return FcPatternGetInteger(font, object, 0, &value) == FcResultMatch ? value : missing;
+}
+
+// Lower is nearer the family's regular face.
+std::tuple<bool, int, int> DistanceFromRegular(FcPattern* font)
+{
+    return {IntegerOf(font, FC_SLANT, FC_SLANT_ROMAN) != FC_SLANT_ROMAN,
+            std::abs(IntegerOf(font, FC_WEIGHT, FC_WEIGHT_REGULAR) - FC_WEIGHT_REGULAR),
+            std::abs(IntegerOf(font, FC_WIDTH, FC_WIDTH_NORMAL) - FC_WIDTH_NORMAL)};
+}
 }
 
 std::string FontDescriptorFilePath(const std::string& name)
@@ -22,9 +39,11 @@ std::string FontDescriptorFilePath(const std::string& name)
     if (name.empty() || !FcInit())
         return std::string();
     FcPattern* all = FcPatternCreate();
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FULLNAME, FC_POSTSCRIPT_NAME, FC_FILE, nullptr);
+    FcObjectSet* objects =
+        FcObjectSetBuild(FC_FAMILY, FC_FULLNAME, FC_POSTSCRIPT_NAME, FC_FILE, FC_SLANT, FC_WEIGHT, FC_WIDTH, nullptr);
     FcFontSet* fonts = FcFontList(nullptr, all, objects);
     std::string path;
+    std::tuple<bool, int, int> distance;
     for (int i = 0; fonts && i < fonts->nfont; ++i)
     {
         FcPattern* font = fonts->fonts[i];
@@ -34,8 +53,12 @@ std::string FontDescriptorFilePath(const std::string& name)
         if (!HasName(font, FC_FAMILY, name) && !HasName(font, FC_FULLNAME, name) && !HasName(font, FC_POSTSCRIPT_NAME, name))
             continue;
         const std::string candidate = reinterpret_cast<const char*>(file);
-        if (path.empty() || candidate < path)
+        const std::tuple<bool, int, int> candidateDistance = DistanceFromRegular(font);
+        if (path.empty() || candidateDistance < distance || (candidateDistance == distance && candidate < path))
+        {
             path = candidate;
+            distance = candidateDistance;
+        }
     }
     if (fonts)
         FcFontSetDestroy(fonts);

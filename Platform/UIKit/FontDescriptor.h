@@ -7,6 +7,7 @@
 // files here, so none is taken.
 
 // The file of the font with that name; "" when no installed font has it. Among several files
-// with the name (styles of one family), the first in path order is answered, so the answer is
+// with the name (the styles of one family), the family's regular face is answered: upright, then
+// the weight and width nearest the normal ones, then the first in path order, so the answer is
 // the same on every call.
 std::string FontDescriptorFilePath(const std::string& name);

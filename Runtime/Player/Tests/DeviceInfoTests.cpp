@@ -127,9 +127,12 @@ TEST(DeviceInfo, SystemFontsAndFontFiles)
         EXPECT_STREQ(expected[i], names[i]);
     EXPECT_EQ(nullptr, names[6]);
 
-    // fonts-dejavu-core is a build dependency; any letter case of its family name matches.
+    // fonts-dejavu-core is a build dependency; any letter case of its family name matches, and
+    // the family's name gives its regular face, a full name the face of that style.
     const std::string path = GetFontFilePath("DejaVu Sans");
-    EXPECT_NE(std::string::npos, path.find("DejaVuSans")) << path;
+    EXPECT_NE(std::string::npos, path.find("/DejaVuSans.ttf")) << path;
+    EXPECT_NE(std::string::npos, GetFontFilePath("DejaVu Sans Bold").find("/DejaVuSans-Bold.ttf"));
+    EXPECT_NE(std::string::npos, GetFontFilePath("Liberation Sans").find("/LiberationSans-Regular.ttf"));
     EXPECT_EQ(path, GetFontFilePath("dejavu sans"));
     EXPECT_EQ(0, access(path.c_str(), R_OK));
     EXPECT_EQ("", GetFontFilePath("No Such Font Zolva"));
