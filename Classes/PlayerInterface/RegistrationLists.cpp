@@ -32,6 +32,7 @@
 #include "Runtime/Serialization/PreloadManager.h"
 #include "Runtime/Serialization/SceneLoading.h"
 #include "Runtime/Shaders/ShadersRegistration.h"
+#include "Runtime/Text/TextRenderingModule.h"
 
 namespace
 {
@@ -121,6 +122,7 @@ void RegisterProjectClasses()
 void RegisterProjectModules()
 {
     RegisterModuleCallbacks_Physics2D();
+    RegisterModuleCallbacks_TextRendering();
     RegisterModuleCallbacks_Audio();
 }
 

@@ -8,6 +8,7 @@
 #include "Runtime/CoreServices/Memory/DynamicArray.h"
 #include "Runtime/Serialization/RenderSettingsLayout.h"
 #include "Runtime/Serialization/SerializeTraits.h"
+#include "Runtime/Serialization/StoredOrderMap.h"
 
 // The stored fields of the light-probe asset (class 258) and of the records it holds, for the
 // lighting subsystem's class to embed after its name.
@@ -85,15 +86,6 @@ struct ProbeSetIndex
         transfer.Transfer(m_Size, "m_Size");
     }
 };
-
-// A map stored as "map" whose pairs stay in stored order, duplicates included.
-template<class Key, class Value>
-struct StoredOrderMap : std::vector<std::pair<Key, Value>>
-{
-};
-
-template<class Key, class Value> struct IsSerializedAssociative<StoredOrderMap<Key, Value>> : std::true_type {};
-template<class Key, class Value> struct IsSerializedMap<StoredOrderMap<Key, Value>> : std::true_type {};
 
 struct ProbeSetTetrahedralization
 {

@@ -58,7 +58,18 @@ void GLTextureSettings::Apply(GfxDevice& device, TextureID textureID, int dimens
     device.SetTextureParams(textureID, dimension, m_FilterMode, m_WrapMode, aniso, hasMipMaps, colorSpace);
 }
 
-Texture::Texture(MemLabelId label) : NamedObject(label), m_TextureID(GetUncheckedRealGfxDevice().CreateTextureID()), m_Users(kMemDynamicArray)
+TextureID Texture::CreateDeviceTextureID()
+{
+    return IsGfxDevice() ? GetUncheckedRealGfxDevice().CreateTextureID() : 0;
+}
+
+void Texture::FreeDeviceTextureID(TextureID textureID)
+{
+    if (textureID != 0)
+        GetUncheckedRealGfxDevice().FreeTextureID(textureID);
+}
+
+Texture::Texture(MemLabelId label) : NamedObject(label), m_TextureID(CreateDeviceTextureID()), m_Users(kMemDynamicArray)
 {
 }
 
@@ -67,7 +78,7 @@ Texture::~Texture() = default;
 void Texture::CleanupBeforeDestroy()
 {
     RemoveTextureByID(m_TextureID);
-    GetUncheckedRealGfxDevice().FreeTextureID(m_TextureID);
+    FreeDeviceTextureID(m_TextureID);
     m_TextureID = 0;
     DetachAllUsers();
     NamedObject::CleanupBeforeDestroy();

@@ -145,6 +145,11 @@ public:
     }
 
 protected:
+    // IDs come from the device. A texture made without one (the bundle builder stores textures
+    // and draws none) gets ID 0, and freeing ID 0 does nothing.
+    static TextureID CreateDeviceTextureID();
+    static void FreeDeviceTextureID(TextureID textureID);
+
     GLTextureSettings m_TextureSettings;
     TextureID m_TextureID;
     void* m_TexData = nullptr;  // Texture2D keeps its SharedTextureData here

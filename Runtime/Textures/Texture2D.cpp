@@ -85,7 +85,7 @@ void ByteSwapImageData(uint8_t* data, size_t size, int format)
     }
 }
 
-Texture2D::Texture2D(MemLabelId label) : Texture(label), m_SecondaryTextureID(GetUncheckedRealGfxDevice().CreateTextureID())
+Texture2D::Texture2D(MemLabelId label) : Texture(label), m_SecondaryTextureID(CreateDeviceTextureID())
 {
 }
 
@@ -108,7 +108,7 @@ void Texture2D::CleanupBeforeDestroy()
 {
     DeleteGPUTextures();
     RemoveTextureByID(m_SecondaryTextureID);
-    GetUncheckedRealGfxDevice().FreeTextureID(m_SecondaryTextureID);
+    FreeDeviceTextureID(m_SecondaryTextureID);
     m_SecondaryTextureID = 0;
     {
         MutexLock lock(UploadQueueMutex());

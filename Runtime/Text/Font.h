@@ -1,0 +1,205 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Runtime/CoreServices/Memory/DynamicArray.h"
+#include "Runtime/ObjectModel/NamedObject.h"
+#include "Runtime/ObjectModel/PPtr.h"
+#include "Runtime/ObjectModel/TransferSlots.h"
+#include "Runtime/Serialization/StoredOrderMap.h"
+#include "Runtime/Text/CharacterInfo.h"
+
+class Material;
+class Texture;
+
+namespace TextRendering
+{
+class FontFaceCache;
+
+// One glyph rasterised to 8-bit coverage. bytes stay valid until the next rendering.
+struct GlyphBitmap
+{
+    // Null when the glyph has no pixels (a space); the other fields are still set.
+    const uint8_t* bytes = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t pitch = 0;
+    // The quad in pixels: (bitmap left, bitmap top minus the font's ascent, width, -height).
+    Rectf vert = Rectf(0.0f, 0.0f, 0.0f, 0.0f);
+    // Rounded to whole pixels.
+    float advance = 0.0f;
+};
+
+// How a dynamic font's glyphs are rasterised (the stored m_FontRenderingMode).
+enum FontRenderingMode : int32_t
+{
+    kFontRenderingModeSmooth = 0,
+    kFontRenderingModeHintedSmooth = 1,
+    kFontRenderingModeHintedRaster = 2,
+    kFontRenderingModeOSDefault = 3
+};
+
+// The asset every text renderer reads glyphs from. A static font carries a prebuilt atlas
+// texture and its glyph records; a dynamic font (m_ConvertCase -2) carries a TrueType/OpenType
+// file and family names, and rasterises glyphs through FreeType faces it opens from its own bytes,
+// from its fallback fonts' faces and from system font files.
+//
+// Created by the class factory; destroyed through the engine's destroy path, which closes every
+// face the font opened. Main thread only: the glyph tables and faces are unguarded.
+class Font : public NamedObject
+{
+public:
+    enum { kClassID = 128 };
+    // m_ConvertCase values that change behaviour.
+    enum { kDynamicFont = -2, kUpperCase = 1, kLowerCase = 2 };
+    enum { kAsciiTableSize = 256 };
+    // {left, right} character pairs and the pixels added between them; kept in stored order.
+    using KerningValues = StoredOrderMap<std::pair<uint16_t, uint16_t>, float>;
+
+    explicit Font(MemLabelId label);
+    ~Font() override;
+
+    // Rescales a legacy grid font, rebuilds the glyph tables and, for a dynamic font, opens its
+    // faces and its metrics.
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    void SetDefaults() override;
+    int GetClassIDVirtual() const override { return kClassID; }
+    void TransferWrite(NativeStreamWriter& transfer) override;
+    void TransferRead(NativeStreamReader& transfer) override;
+    void TransferRemap(PPtrRemapper& transfer) override;
+    void TransferTypeTree(TypeTreeBuilder& transfer) override;
+    void TransferReadSwapped(SwappedStreamReader& transfer) override;
+    // Also converts the older layouts: version 1 gains 1 in the line spacing, and a version 3
+    // (or older) grid font gets one unit record per grid cell.
+    void TransferChecked(CheckedReader& transfer) override;
+
+    static const char* GetTypeString() { return "Font"; }
+    // Version 4. A dynamic font stores no glyph records: its list is read and dropped, and
+    // written empty. A read that replaces the font bytes closes the faces that read them first.
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    // Glyph queries take a UTF-16 unit, a pixel size (0, or the font's own size, for the font's
+    // size) and FontStyle bits. A static font answers only its own size and style: any other is
+    // logged as an error on each query, which then goes on with those.
+    //
+    // The glyph index of a character after case mapping, minus m_AsciiStartOffset; negative
+    // when the character maps below the offset (such a character has no glyph).
+    int32_t CharacterToIndex(uint32_t character) const;
+    // The glyph's quad and texture rectangles; all zero, not flipped, for an absent glyph.
+    void GetCharacterRenderInfo(uint32_t character, int32_t size, int32_t style, Rectf& vert, Rectf& uv, bool& flipped) const;
+    // The advance times m_Kerning; 0 for an absent glyph.
+    float GetCharacterAdvance(uint32_t character, int32_t size, int32_t style) const;
+    // Whether the glyph is placed (a record of width 0 below 256 counts as absent); a found glyph
+    // is marked used in the current frame.
+    bool IsCharacterInTexture(uint32_t character, int32_t size, int32_t style);
+    // A dynamic font has every code from 32 up; a static font the glyphs of its atlas.
+    bool HasCharacter(uint32_t character);
+    // The size at which a line of this font is value pixels high.
+    float FontSizeForLineHeight(float value) const;
+    // The index of the first character whose advance takes the summed advances of text past
+    // width; -1 at once for a character without an advance; count when the text fits. Reads the
+    // glyphs the font holds.
+    int32_t GetCharacterIndexAtWidth(const uint16_t* text, int32_t count, int32_t size, int32_t style, float width) const;
+
+    // Rebuilds the ASCII table and the character cache from m_CharacterRects; a record whose
+    // index is 0xFFFFFFFF takes its position in the list.
+    void ResetCachedCharacters();
+    // Glyphs below 256 at the font's size and style go to the ASCII table (replacing what is
+    // there); others into the sorted cache unless an equal (index, size, style) is there already.
+    void CacheCharacterInfo(const CharacterInfo& info);
+    // Appends a rendered glyph's record (index from the character, marked used this frame) and
+    // caches it.
+    void AddCharacterInfo(const Rectf& uv, const Rectf& vert, uint32_t character, bool flipped, int32_t size, int32_t style,
+                          float advance);
+
+    // Opens the faces of the font's own bytes (when it has none open yet) and, while m_Ascent is
+    // 0, computes its ascent and line spacing from the first of its names (or the system
+    // fallback names) that has a face.
+    void SetupDynamicFont();
+    // Rasterises one character at size (0: the font's) with style, which already includes
+    // m_DefaultStyle. Searches the font's names, fallback fonts and system fonts, then the
+    // built-in "Arial.ttf". False when no face has the character or FreeType fails; glyph is
+    // then left as it was.
+    bool RenderGlyph(uint32_t character, int32_t size, int32_t style, GlyphBitmap& glyph);
+
+    bool IsDynamic() const { return m_ConvertCase == kDynamicFont; }
+    int32_t GetFontSize() const { return m_FontSize; }
+    float GetLineSpacing() const { return m_LineSpacing; }
+    float GetAscent() const { return m_Ascent; }
+    float GetKerning() const { return m_Kerning; }
+    float GetPixelScale() const { return m_PixelScale; }
+    int32_t GetCharacterSpacing() const { return m_CharacterSpacing; }
+    int32_t GetCharacterPadding() const { return m_CharacterPadding; }
+    int32_t GetAsciiStartOffset() const { return m_AsciiStartOffset; }
+    int32_t GetConvertCase() const { return m_ConvertCase; }
+    uint32_t GetDefaultStyle() const { return m_DefaultStyle; }
+    int32_t GetFontRenderingMode() const { return m_FontRenderingMode; }
+    const KerningValues& GetKerningValues() const { return m_KerningValues; }
+    PPtr<Material> GetDefaultMaterial() const { return m_DefaultMaterial; }
+    PPtr<Texture> GetTexture() const { return m_Texture; }
+    const std::vector<CharacterInfo>& GetCharacterRects() const { return m_CharacterRects; }
+    const dynamic_array<char>& GetFontData() const { return m_FontData; }
+    const std::vector<std::string>& GetFontNames() const { return m_FontNames; }
+    const std::vector<PPtr<Font>>& GetFallbackFonts() const { return m_FallbackFonts; }
+    FontFaceCache& GetFaceCache() const { return *m_FaceCache; }
+
+    static void RegisterClass();
+    static void InstallClassCallbacks();
+    // Starts FreeType; "Could not initialize FreeType" when it cannot start, after which no face
+    // opens and every glyph renders empty.
+    static void InitializeClass();
+    // Stops FreeType (releasing every face still open) and frees the system font map.
+    static void CleanupClass();
+
+private:
+    // Size and style as queries use them: the font's own size is 0, and a static font answers
+    // only 0 (after logging the override).
+    void NormalizeQuery(int32_t& size, int32_t& style) const;
+    // The record of the glyph, or null: the ASCII table for indices below 256 at size and style
+    // 0 (always a record there), the character cache otherwise.
+    const CharacterInfo* FindCharacter(int32_t index, int32_t size, int32_t style, bool& inAsciiTable) const;
+    const CharacterInfo* FindInCache(uint32_t index, int32_t size, int32_t style) const;
+    // A legacy grid font's cells, from the layout of version 3 and older.
+    void ReadLegacyGrid(CheckedReader& transfer);
+
+    float m_LineSpacing;
+    int32_t m_FontSize;
+    PPtr<Material> m_DefaultMaterial;
+    PPtr<Texture> m_Texture;
+    KerningValues m_KerningValues;
+    float m_Kerning;
+    int32_t m_CharacterSpacing;
+    int32_t m_CharacterPadding;
+    int32_t m_AsciiStartOffset;
+    int32_t m_ConvertCase;
+    float m_PixelScale;
+    std::vector<CharacterInfo> m_CharacterRects;
+    // Sorted by (index, size, style); every glyph not in the ASCII table.
+    std::vector<CharacterInfo> m_CharacterCache;
+    // Glyphs with index below 256 at size 0 and style 0.
+    CharacterInfo m_AsciiTable[kAsciiTableSize];
+    dynamic_array<char> m_FontData;
+    std::vector<std::string> m_FontNames;
+    std::vector<PPtr<Font>> m_FallbackFonts;
+    uint32_t m_DefaultStyle;
+    float m_Ascent;
+    int32_t m_FontRenderingMode;
+    FontFaceCache* m_FaceCache;
+};
+
+// The font's ascent and line spacing at pixelSize from the first name that has a regular face
+// (searched as FontFaceCache::FindFace does); false, leaving both as they were, when none has.
+bool ComputeFontMetrics(FontFaceCache& cache, const std::vector<std::string>& names, int32_t pixelSize,
+                        const std::vector<PPtr<Font>>& fallbackFonts, float& ascent, float& lineSpacing);
+
+// The font a reference names, or null when it does not resolve to a font.
+Font* ResolveFont(const PPtr<Font>& reference);
+
+// The instance ID of the texture the font draws with: m_Texture when it resolves, else the
+// "_MainTex" texture of its default material; 0 for none.
+InstanceID GetMaterialMainTextureID(const Font& font);
+} // namespace TextRendering
