@@ -740,9 +740,10 @@ private:
         file.objects.push_back(index);
     }
 
-    bool ResolveReference(const BuiltObject& from, const SourceValue& reference, const std::string& targetClass, int32_t& instanceID,
+    bool ResolveReference(const BuiltObject& from, const SourceValue& reference, const std::string& storedClass, int32_t& instanceID,
                           std::string& message)
     {
+        const std::string targetClass = EngineClassOfReference(storedClass);
         const int targetClassID = Object::StringToClassID(targetClass.c_str());
         if (targetClassID < 0)
         {
@@ -806,6 +807,18 @@ private:
         }
         message = "no " + targetClass + " named \"" + reference.text + "\"";
         return false;
+    }
+
+    // A script field stores its reference's managed class after a '$': an engine class goes by its
+    // own name, a script class is the behaviour that holds it, and no class at all is any object.
+    static std::string EngineClassOfReference(const std::string& storedClass)
+    {
+        if (storedClass.empty() || storedClass[0] != '$')
+            return storedClass;
+        const std::string managed = storedClass.substr(1);
+        if (managed.empty())
+            return "Object";
+        return Object::StringToClassID(managed.c_str()) >= 0 ? managed : "MonoBehaviour";
     }
 
     // Each object takes its source fields through the engine's checked read of a stored object

@@ -46,8 +46,11 @@ namespace ZolvaEngine.Events
         public void Invoke(object[] parameters)
         {
             int start = m_ExecutingCalls.Count;
-            m_ExecutingCalls.AddRange(m_PersistentCalls);
-            m_ExecutingCalls.AddRange(m_RuntimeCalls);
+            // Element by element: a list's AddRange may copy through a temporary array.
+            for (int i = 0; i < m_PersistentCalls.Count; ++i)
+                m_ExecutingCalls.Add(m_PersistentCalls[i]);
+            for (int i = 0; i < m_RuntimeCalls.Count; ++i)
+                m_ExecutingCalls.Add(m_RuntimeCalls[i]);
             int end = m_ExecutingCalls.Count;
             try
             {

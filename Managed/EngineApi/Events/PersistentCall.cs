@@ -21,7 +21,7 @@ namespace ZolvaEngine.Events
     public enum ZolvaEventCallState
     {
         Off = 0,
-        EditorAndRuntime = 1,
+        Always = 1,
         RuntimeOnly = 2,
     }
 
