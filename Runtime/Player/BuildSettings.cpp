@@ -14,7 +14,7 @@
 #include "Runtime/Serialization/SwappedStreamReader.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 
-const char* const kDefaultProjectVersion = "4.0.0f1";
+const char* const kDefaultProjectVersion = "0.1.0f1";
 
 namespace
 {

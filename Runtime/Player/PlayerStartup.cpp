@@ -40,8 +40,8 @@
 #include "Runtime/Serialization/PreloadManager.h"
 #include "Runtime/Serialization/SceneLoading.h"
 
-const char* const kEngineVersion = "5.3.4f1";
-const char* const kFocusMessageRelease = "4.5.0f1";
+const char* const kEngineVersion = "1.0.0f1";
+const char* const kFocusMessageRelease = "0.9.0f1";
 
 namespace
 {

@@ -20,6 +20,7 @@
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/PlayerTransfers.h"
 #include "Runtime/Serialization/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialization/BuiltinResourceTable.h"
@@ -616,7 +617,13 @@ private:
             if (classID == MonoManager::kClassID)
                 AddBuildListField(index, "m_AssemblyNames", "m_Scripts");
             else if (Object::ClassIDToString(classID) == std::string("BuildSettings"))
+            {
                 AddBuildListField(index, "scenes", nullptr);
+                // The player compares the project's engine version with old releases (focus
+                // messages), so a build records the engine it was made for.
+                if (m_Objects[index].FindField("m_Version") == nullptr)
+                    m_Objects[index].fields.push_back(MakeField("m_Version", StringValue(GetEngineVersion())));
+            }
         }
         return true;
     }

@@ -8,6 +8,7 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/PlayerTransfers.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/iOS/TouchScreenKeyboard.h"
@@ -257,8 +258,8 @@ TEST_F(SettingsTest, InputAxesRoundTripAsKeyNames)
 TEST_F(SettingsTest, BuildSettingsNameLevelFilesAndFindScenesByShortName)
 {
     BuildSettings* build = Make<BuildSettings>(kBuildSettingsClassID);
-    build->scenes = {"Scenes/Main.scene", "Scenes/Game.scene", "Scenes/Shop.scene", "Other/Game.unity", "Menu"};
-    build->m_Version = "5.3.4f1";
+    build->scenes = {"Scenes/Main.scene", "Scenes/Game.scene", "Scenes/Shop.scene", "Other/Game.scene", "Menu"};
+    build->m_Version = kEngineVersion;
     BuildSettings* loaded = Make<BuildSettings>(kBuildSettingsClassID);
     Load(StoreObject(*build), *loaded);
     loaded->AwakeAfterLoad(kDefaultAwakeFromLoad);

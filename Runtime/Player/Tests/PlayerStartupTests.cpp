@@ -130,8 +130,8 @@ struct FixtureOptions
     int omittedObjectClassID = -1;
     int targetResolution = 1;
     int backgroundBehavior = 1;
-    std::vector<std::string> scenes = {"Assets/Main.unity", "Assets/Game.unity"};
-    std::string projectVersion = "5.3.4f1";
+    std::vector<std::string> scenes = {"Assets/Main.scene", "Assets/Game.scene"};
+    std::string projectVersion = kEngineVersion;
 };
 
 // Child process: the engine's classes and passes, then "mainData" with the project managers.

@@ -15,6 +15,8 @@
 #include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/PreloadData.h"
 #include "Runtime/Serialization/SerializedFile.h"
@@ -133,6 +135,9 @@ TEST_F(BundleBuildTest, TheBundleLoadsThroughThePersistentManager)
         MonoManager* scripting = static_cast<MonoManager*>(FindManagerOfClass(managers, MonoManager::kClassID));
         ASSERT_NE(scripting, nullptr);
         EXPECT_EQ(scripting->GetAssemblyNames(), (std::vector<std::string>{"ZolvaEngine.dll", "GameScripts.dll"}));
+        BuildSettings* build = static_cast<BuildSettings*>(FindManagerOfClass(managers, kBuildSettingsClassID));
+        ASSERT_NE(build, nullptr);
+        EXPECT_EQ(build->m_Version, GetEngineVersion()) << "a build records the engine it was made for";
 
         // The player loads a scene's shared assets first; its objects then bind to their scripts.
         PreloadData* preload = static_cast<PreloadData*>(PPtr<Object>(manager->GetInstanceIDForPath("sharedassets0.assets", 1)).Resolve());
