@@ -10,6 +10,7 @@
 #include "Runtime/GraphicsDevice/GLES/RenderSurfaceGLES.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/GraphicsDevice/GfxShellInterface.h"
+#include "Runtime/GraphicsDevice/GraphicsHelpers.h"
 #include "Runtime/GraphicsDevice/TextureIdMap.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Textures/LowerResBlitTexture.h"
@@ -200,12 +201,8 @@ bool ZolvaBlitToSystemSurfacesGLES(void* source, void* systemColour, void* syste
     ZolvaSetBlitTextureSource(blitTexture, ZolvaSelectedRenderingAPI(), map->Find(blitID)->value, sourceSurface->width,
                               sourceSurface->height);
 
-    RenderTargetSetup setup{};
-    setup.color[0] = static_cast<RenderSurfaceBase*>(static_cast<RenderSurfaceGLES*>(systemColour));
-    setup.colorCount = 1;
-    setup.depth = static_cast<RenderSurfaceBase*>(static_cast<RenderSurfaceGLES*>(systemDepth));
-    setup.cubeFace = -1;
-    device->SetRenderTargets(setup);
+    RenderSurfaceBase* colorSurface = static_cast<RenderSurfaceGLES*>(systemColour);
+    SetRenderTargets(*device, 1, &colorSurface, static_cast<RenderSurfaceGLES*>(systemDepth), 0, -1, 0);
     device->DisableScissor();
     const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     device->Clear(kGfxClearColor, black, 1.0f, 0);
@@ -227,12 +224,8 @@ bool ZolvaBlitToSystemSurfacesGLES(void* source, void* systemColour, void* syste
 
 void ZolvaRenderToBackBufferGLES(GfxDevice& device)
 {
-    RenderTargetSetup setup{};
-    setup.color[0] = device.GetBackBufferColorSurface();
-    setup.colorCount = 1;
-    setup.depth = device.GetBackBufferDepthSurface();
-    setup.cubeFace = -1;
-    device.SetRenderTargets(setup);
+    RenderSurfaceBase* color = device.GetBackBufferColorSurface();
+    SetRenderTargets(device, 1, &color, device.GetBackBufferDepthSurface(), 0, -1, 0);
 }
 
 void ReleaseBlitShaderGLES(GfxDevice& device)

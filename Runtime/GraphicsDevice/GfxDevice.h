@@ -384,6 +384,8 @@ public:
     // Draws with the arguments stored in the buffer at argsOffset.
     virtual void DrawProceduralIndirect(GfxPrimitiveType topology, ComputeBufferID buffer, int argsOffset) {}
 
+    // True while the device records a display list; only a recording client ever does.
+    virtual bool IsRecording() const { return false; }
     // Display-list recording of fixed-function state whose values are still property
     // references. Only a recording client can keep them; these devices log "GfxDevice does not
     // support recording" and do nothing.

@@ -54,9 +54,10 @@ public:
         m_Declaration = device.GetVertexDeclaration(layout);
     }
     // Replaces the indices of the first sub-mesh (keeping its count).
-    void SetFirstSubMeshIndices(const std::vector<uint16_t>& indices)
+    void SetFirstSubMeshIndices(const std::vector<uint16_t>& indices) { SetSubMeshIndices(0, indices); }
+    void SetSubMeshIndices(int subMesh, const std::vector<uint16_t>& indices)
     {
-        std::copy(indices.begin(), indices.end(), m_Indices.begin());
+        std::copy(indices.begin(), indices.end(), m_Indices.begin() + m_SubMeshes[size_t(subMesh)].firstIndexByte / 2);
         m_Device.UpdateIndexBuffer(m_IndexBuffer, 0, 0, int(m_Indices.size() * 2), m_Indices.data());
     }
     // Positions are uploaded again.

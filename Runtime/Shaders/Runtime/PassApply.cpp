@@ -7,6 +7,7 @@
 #include "Runtime/CoreServices/Memory/DynamicArray.h"
 #include "Runtime/CoreServices/Utilities/HashFunctions.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
+#include "Runtime/GraphicsDevice/GraphicsHelpers.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Runtime/Pass.h"
 #include "Runtime/Shaders/Runtime/RuntimeShader.h"
@@ -201,16 +202,22 @@ void BindSubPrograms(Quorvel::SubProgram* chosen[Quorvel::kShaderStageCount], co
     BindTextures(chosen, local, global, device);
 }
 
-void ToArray(const Vector4f& v, float out[4])
+// A pass's bound values as the device's helpers take them: a literal, or the property to read.
+GfxFloatProperty ToGfx(const Quorvel::BoundFloat& value)
 {
-    out[0] = v.x;
-    out[1] = v.y;
-    out[2] = v.z;
-    out[3] = v.w;
+    return GfxFloatProperty{value.value, value.property};
 }
 
-void ApplyFixedFunction(const Quorvel::ShaderState& state, const Quorvel::PropertySheet* local,
-                        const ShaderGlobalState& global)
+GfxColorProperty ToGfx(const Quorvel::BoundVector& value)
+{
+    GfxColorProperty color;
+    for (int i = 0; i < 4; ++i)
+        color.components[i] = ToGfx(value.components[i]);
+    color.vectorName = value.vectorProperty;
+    return color;
+}
+
+void ApplyFixedFunction(const Quorvel::ShaderState& state, const GfxPropertyLookup& properties)
 {
     GfxDevice& device = GetGfxDevice();
     int fogMode = state.fogMode;
@@ -219,28 +226,13 @@ void ApplyFixedFunction(const Quorvel::ShaderState& state, const Quorvel::Proper
     if (fogMode == 0)
         device.DisableFog();
     else
-    {
-        GfxFogParams fog;
-        fog.mode = fogMode;
-        fog.start = Quorvel::ResolveBoundFloat(state.fogStart, local, global);
-        fog.end = Quorvel::ResolveBoundFloat(state.fogEnd, local, global);
-        fog.density = Quorvel::ResolveBoundFloat(state.fogDensity, local, global);
-        ToArray(Quorvel::ResolveBoundVector(state.fogColor, local, global), fog.color);
-        device.EnableFog(fog);
-    }
+        ApplyFog(fogMode, ToGfx(state.fogStart), ToGfx(state.fogEnd), ToGfx(state.fogDensity), ToGfx(state.fogColor),
+                 properties);
     device.SetLighting(state.lighting, state.separateSpecular, state.colorMaterial);
     if (state.lighting)
-    {
-        float ambient[4], diffuse[4], specular[4], emission[4];
-        ToArray(Quorvel::ResolveBoundVector(state.ambient, local, global), ambient);
-        ToArray(Quorvel::ResolveBoundVector(state.diffuse, local, global), diffuse);
-        ToArray(Quorvel::ResolveBoundVector(state.specular, local, global), specular);
-        ToArray(Quorvel::ResolveBoundVector(state.emission, local, global), emission);
-        device.SetMaterial(ambient, diffuse, specular, emission, Quorvel::ResolveBoundFloat(state.shininess, local, global));
-    }
-    float color[4];
-    ToArray(Quorvel::ResolveBoundVector(state.constantColor, local, global), color);
-    device.SetColor(color);
+        ApplyMaterial(ToGfx(state.ambient), ToGfx(state.diffuse), ToGfx(state.specular), ToGfx(state.emission),
+                      ToGfx(state.shininess), properties);
+    ApplyColor(ToGfx(state.constantColor), properties);
 }
 
 int RoundToPixel(float value)
@@ -425,11 +417,12 @@ const ChannelAssigns* Pass::ApplyPass(int32_t stateKey, const PropertySheet* loc
     ChooseSubPrograms(shader, *this, globalState.keywords, chosen);
     BindSubPrograms(chosen, localSheet, globalState);
 
+    const SheetPropertyLookup properties(localSheet, globalState);
     const ChannelAssigns* result = nullptr;
     if (chosen[kShaderStageVertex])
         result = &chosen[kShaderStageVertex]->channels;
     else
-        ApplyFixedFunction(state, localSheet, globalState);
+        ApplyFixedFunction(state, properties);
 
     int32_t key = stateKey;
     if (state.keyedByCurrentValues)
@@ -440,7 +433,7 @@ const ChannelAssigns* Pass::ApplyPass(int32_t stateKey, const PropertySheet* loc
     const DeviceStateSet* entry = state.FindDeviceStates(key);
     if (entry)
     {
-        device.SetBlendState(entry->blend, ResolveBoundFloat(state.alphaTestRef, localSheet, globalState));
+        ApplyBlendState(entry->blend, ToGfx(state.alphaTestRef), properties);
         device.SetDepthState(entry->depth);
         device.SetRasterState(entry->raster);
         const int reference = SaturatingFloatToInt(ResolveBoundFloat(state.stencilRef, localSheet, globalState));
@@ -449,6 +442,9 @@ const ChannelAssigns* Pass::ApplyPass(int32_t stateKey, const PropertySheet* loc
         else
             device.SetStencilRefBits(reference);
     }
+    // Without a fragment program the pass's texture stages do the shading.
+    if (!device.IsShaderActive(kShaderStageFragment))
+        device.SetTextureCombiners(deviceCombiners, properties);
     return result ? result : &channels;
 }
 }

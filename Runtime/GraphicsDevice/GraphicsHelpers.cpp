@@ -1,0 +1,193 @@
+#include "Runtime/GraphicsDevice/GraphicsHelpers.h"
+
+#include <algorithm>
+
+#include "Runtime/CoreServices/Math/Matrix4x4.h"
+#include "Runtime/CoreServices/Math/Quaternion.h"
+#include "Runtime/CoreServices/Math/Vector3.h"
+#include "Runtime/GraphicsDevice/BatchedMeshDrawing.h"
+#include "Runtime/GraphicsDevice/GfxDevice.h"
+
+namespace
+{
+enum
+{
+    kHullProgramSlot = 4,
+    kDomainProgramSlot = 5
+};
+
+CurrentCameraViewQuery s_CurrentCameraView = nullptr;
+
+void ToArray(const Vector4f& v, float out[4])
+{
+    out[0] = v.x;
+    out[1] = v.y;
+    out[2] = v.z;
+    out[3] = v.w;
+}
+
+void ResolveColor(const GfxColorProperty& color, const GfxPropertyLookup& properties, float out[4])
+{
+    ToArray(ResolveColorProperty(color, properties), out);
+}
+}
+
+void DrawSubmeshBuffers(const MeshBuffers& buffers, IBatchMesh& mesh, const ChannelAssigns& channels, int subMeshIndex)
+{
+    // Unsigned, so a negative index counts as past the end too.
+    const int count = mesh.GetSubMeshCount();
+    const int subMesh = count <= 0 ? 0 : int(std::min(uint32_t(subMeshIndex), uint32_t(count - 1)));
+    GfxDevice& device = GetGfxDevice();
+    const bool tessellation = device.IsShaderActive(kHullProgramSlot) || device.IsShaderActive(kDomainProgramSlot);
+    const DrawBuffersRange range = mesh.GetSubMeshDrawRange(subMesh, tessellation);
+    if (range.vertexCount == 0)
+        return;
+    device.DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1, buffers.declaration,
+                       channels);
+}
+
+void DrawMeshRaw(const ChannelAssigns& channels, IBatchMesh& mesh, int subMeshIndex, IBatchMesh* additionalStreams)
+{
+    MeshBuffers buffers;
+    if (!mesh.GetVertexBufferData(buffers, channels.sourceMap, additionalStreams) || buffers.indexBuffer == nullptr)
+        return;
+    DrawSubmeshBuffers(buffers, mesh, channels, subMeshIndex);
+}
+
+void DrawMeshViaDynamicVBO(const ChannelAssigns& channels, IBatchMesh& mesh, uint32_t channelMask)
+{
+    // Copying through the dynamic vertex buffer only pays on renderer kinds this engine never
+    // creates; its OpenGL ES and Metal devices draw the mesh's own buffers.
+    DrawMeshRaw(channels, mesh, 0, nullptr);
+}
+
+void DrawMeshWithMatrix(const ChannelAssigns& channels, IBatchMesh& mesh, const Matrix4x4f& world, int subMeshIndex,
+                        uint32_t transformType)
+{
+    GfxDevice& device = GetGfxDevice();
+    const Matrix4x4f savedView = device.GetViewMatrix();
+    const Matrix4x4f savedWorld = device.GetWorldMatrix();
+    Matrix4x4f cameraView;
+    if (s_CurrentCameraView != nullptr && s_CurrentCameraView(cameraView))
+        device.SetViewMatrix(cameraView);
+    device.SetWorldMatrixAndType(world, transformType);
+    if (subMeshIndex == -1)
+    {
+        for (int subMesh = 0; subMesh < mesh.GetSubMeshCount(); ++subMesh)
+            DrawMeshRaw(channels, mesh, subMesh, nullptr);
+    }
+    else
+        DrawMeshRaw(channels, mesh, subMeshIndex, nullptr);
+    device.SetViewMatrix(savedView);
+    device.SetWorldMatrix(savedWorld);
+}
+
+void DrawMeshWithMatrixType1(const ChannelAssigns& channels, IBatchMesh& mesh, const Matrix4x4f& world, int subMeshIndex)
+{
+    DrawMeshWithMatrix(channels, mesh, world, subMeshIndex, 1);
+}
+
+void DrawMeshAtMatrix(const ChannelAssigns& channels, IBatchMesh& mesh, const Vector3f& position,
+                      const Quaternionf& rotation, int subMeshIndex)
+{
+    Matrix4x4f world;
+    QuaternionToMatrix4x4(rotation, world);
+    world.Get(0, 3) = position.x;
+    world.Get(1, 3) = position.y;
+    world.Get(2, 3) = position.z;
+    DrawMeshWithMatrix(channels, mesh, world, subMeshIndex, 0);
+}
+
+void SetCurrentCameraViewQuery(CurrentCameraViewQuery query)
+{
+    s_CurrentCameraView = query;
+}
+
+void ApplyBlendState(const DeviceBlendState* state, const GfxFloatProperty& alphaRef, const GfxPropertyLookup& properties)
+{
+    GfxDevice& device = GetGfxDevice();
+    if (device.IsRecording())
+        device.RecordSetBlendState(state, alphaRef, properties);
+    else
+        device.SetBlendState(state, ResolveFloatProperty(alphaRef, properties));
+}
+
+void ApplyMaterial(const GfxColorProperty& ambient, const GfxColorProperty& diffuse, const GfxColorProperty& specular,
+                   const GfxColorProperty& emissive, const GfxFloatProperty& shininess,
+                   const GfxPropertyLookup& properties)
+{
+    GfxDevice& device = GetGfxDevice();
+    if (device.IsRecording())
+    {
+        device.RecordSetMaterial(ambient, diffuse, specular, emissive, shininess, properties);
+        return;
+    }
+    float values[4][4];
+    ResolveColor(ambient, properties, values[0]);
+    ResolveColor(diffuse, properties, values[1]);
+    ResolveColor(specular, properties, values[2]);
+    ResolveColor(emissive, properties, values[3]);
+    device.SetMaterial(values[0], values[1], values[2], values[3], ResolveFloatProperty(shininess, properties));
+}
+
+void ApplyColor(const GfxColorProperty& color, const GfxPropertyLookup& properties)
+{
+    GfxDevice& device = GetGfxDevice();
+    if (device.IsRecording())
+    {
+        device.RecordSetColor(color, properties);
+        return;
+    }
+    float value[4];
+    ResolveColor(color, properties, value);
+    device.SetColor(value);
+}
+
+void ApplyFog(int mode, const GfxFloatProperty& start, const GfxFloatProperty& end, const GfxFloatProperty& density,
+              const GfxColorProperty& color, const GfxPropertyLookup& properties)
+{
+    GfxDevice& device = GetGfxDevice();
+    if (device.IsRecording())
+    {
+        device.RecordEnableFog(mode, start, end, density, color, properties);
+        return;
+    }
+    GfxFogParams fog;
+    fog.mode = mode;
+    ResolveColor(color, properties, fog.color);
+    fog.start = ResolveFloatProperty(start, properties);
+    fog.end = ResolveFloatProperty(end, properties);
+    fog.density = ResolveFloatProperty(density, properties);
+    device.EnableFog(fog);
+}
+
+void SetRenderTargets(GfxDevice& device, int colorCount, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth,
+                      int mipLevel, int cubeFace, uint32_t flags)
+{
+    RenderTargetSetup setup{};
+    colorCount = std::clamp(colorCount, 0, 8);
+    setup.colorCount = colorCount;
+    for (int i = 0; i < colorCount; ++i)
+    {
+        RenderSurfaceBase* surface = colors[i];
+        setup.color[i] = surface;
+        if (surface == nullptr)
+            continue;
+        setup.colorLoadAction[i] = surface->loadAction;
+        setup.colorStoreAction[i] = surface->storeAction;
+        surface->loadAction = kSurfaceLoadKeep;
+        surface->storeAction = kSurfaceStoreKeep;
+    }
+    setup.depth = depth;
+    if (depth != nullptr)
+    {
+        setup.depthLoadAction = depth->loadAction;
+        setup.depthStoreAction = depth->storeAction;
+        depth->loadAction = kSurfaceLoadKeep;
+        depth->storeAction = kSurfaceStoreKeep;
+    }
+    setup.mipLevel = mipLevel;
+    setup.cubeFace = cubeFace;
+    setup.flags = flags;
+    device.SetRenderTargets(setup);
+}
