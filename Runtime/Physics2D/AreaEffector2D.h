@@ -19,6 +19,8 @@ public:
     void OnContactPreSolve(EffectorContact2D&) override {}
     void FixedUpdateEffector(float timeStep) override;
     bool TracksContacts() const override { return true; }
+    bool UsesTriggerColliders() const override { return true; }
+    bool UsesCollisionColliders() const override { return false; }
 
     void SetUseGlobalAngle(bool global) { m_UseGlobalAngle = global; }
     void SetForceAngle(float degrees) { m_ForceAngle = degrees; }

@@ -89,6 +89,12 @@ public:
     virtual void FixedUpdateEffector(float timeStep) = 0;
     // Whether the effector records contacts and is stepped.
     virtual bool TracksContacts() const = 0;
+    // Which colliders of its game object the effector acts through: triggers (area and point
+    // effectors) or solid colliders (platform and surface effectors).
+    virtual bool UsesTriggerColliders() const = 0;
+    virtual bool UsesCollisionColliders() const = 0;
+    // The effector's behaviour depends on no per-contact state.
+    virtual bool ConstantQuery() const { return true; }
     virtual bool IgnoresCollider(const Collider2D& other) const { return false; }
     // Refilters the fixtures of the game object's enabled used-by-effector colliders, so Box2D
     // asks the contact filter again at the next step; nothing while the effector is disabled.

@@ -18,6 +18,8 @@ public:
     void OnContactPreSolve(EffectorContact2D&) override {}
     void FixedUpdateEffector(float) override {}
     bool TracksContacts() const override { return false; }
+    bool UsesTriggerColliders() const override { return false; }
+    bool UsesCollisionColliders() const override { return true; }
 
     void SetUseOneWay(bool use) { m_UseOneWay = use; }
     void SetUseSideFriction(bool use) { m_UseSideFriction = use; }

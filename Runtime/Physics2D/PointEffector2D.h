@@ -22,6 +22,8 @@ public:
     void OnContactPreSolve(EffectorContact2D&) override {}
     void FixedUpdateEffector(float timeStep) override;
     bool TracksContacts() const override { return true; }
+    bool UsesTriggerColliders() const override { return true; }
+    bool UsesCollisionColliders() const override { return false; }
 
     void SetForceMagnitude(float magnitude) { m_ForceMagnitude = magnitude; }
     void SetForceVariation(float variation) { m_ForceVariation = variation; }

@@ -19,6 +19,8 @@ public:
     // The result does not depend on the step's length.
     void FixedUpdateEffector(float timeStep) override;
     bool TracksContacts() const override { return true; }
+    bool UsesTriggerColliders() const override { return false; }
+    bool UsesCollisionColliders() const override { return true; }
 
     void SetSpeed(float speed) { m_Speed = speed; }
     void SetSpeedVariation(float variation) { m_SpeedVariation = variation; }

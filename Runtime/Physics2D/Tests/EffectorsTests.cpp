@@ -393,3 +393,24 @@ TEST_F(EffectorsTest, ADestroyedEffectorIsNoLongerTheCollidersEffector)
     Step(20);
     EXPECT_GT(PositionOf(*body).x, 2.0f) << "the contact ended without the effector";
 }
+
+TEST_F(EffectorsTest, AreaAndPointEffectorsActThroughTriggersPlatformAndSurfaceThroughSolidColliders)
+{
+    struct Case
+    {
+        int classID;
+        bool triggers;
+    };
+    const Case cases[] = {{kAreaEffector2DClassID, true},
+                          {kPointEffector2DClassID, true},
+                          {kPlatformEffector2DClassID, false},
+                          {kSurfaceEffector2DClassID, false}};
+    for (const Case& c : cases)
+    {
+        Effector2D* effector = AddEffector<Effector2D>(*MakeObject("effector", Vector3f(0, 0, 0)), c.classID);
+        ASSERT_NE(nullptr, effector) << c.classID;
+        EXPECT_EQ(c.triggers, effector->UsesTriggerColliders()) << c.classID;
+        EXPECT_EQ(!c.triggers, effector->UsesCollisionColliders()) << c.classID;
+        EXPECT_TRUE(effector->ConstantQuery()) << c.classID;
+    }
+}
