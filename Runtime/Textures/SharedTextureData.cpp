@@ -97,7 +97,8 @@ bool SharedTextureData::ExtractImage(const ImageReference& destination, bool bil
     if (IsAnyCompressedTextureFormat(m_Format))
     {
         decoded.SetImage(RoundUpToBlock(width), RoundUpToBlock(height), kTexFormatRGBA32, true);
-        if (!DecompressPVRTC(m_Format, width, height, levelData, decoded.GetWidth(), decoded.GetHeight(), decoded.GetImageData()))
+        if (!DecompressDXT(m_Format, width, height, levelData, decoded.GetWidth(), decoded.GetHeight(), decoded.GetImageData()) &&
+            !DecompressPVRTC(m_Format, width, height, levelData, decoded.GetWidth(), decoded.GetHeight(), decoded.GetImageData()))
             return false;
         source = decoded.ClipImage(0, 0, width, height);
     }

@@ -14,5 +14,11 @@
 // and for a PVRTC destination smaller than the image.
 bool DecompressPVRTC(int32_t format, int32_t width, int32_t height, const uint8_t* source, int32_t dstWidth, int32_t dstHeight, uint8_t* destination);
 
+// Formats 10-12 (DXT1, DXT3, DXT5) into 8-bit RGBA: only pixels with x < dstWidth and
+// y < dstHeight are written, rows dstWidth pixels apart; the source holds whole 4 x 4 blocks.
+// False, writing nothing, for any other format.
+bool DecompressDXT(int32_t format, int32_t width, int32_t height, const uint8_t* source, int32_t dstWidth, int32_t dstHeight,
+                   uint8_t* destination);
+
 // The ETC2 half of DecompressPVRTC (formats 45-47 only).
 bool DecompressETC2(int32_t format, int32_t width, int32_t height, const uint8_t* source, int32_t dstWidth, int32_t dstHeight, uint8_t* destination);

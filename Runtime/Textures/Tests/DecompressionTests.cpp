@@ -226,3 +226,46 @@ TEST(ETC2Decompression, HandBuiltBlocks)
     EXPECT_EQ(0x88 + 8, destination[(3 * 4 + 1) * 4 + 1]);
 }
 }
+
+TEST(DXTDecompression, BlocksDecodeTheirPalettesAndAlpha)
+{
+    struct Case
+    {
+        const char* name;
+        int format;
+        std::vector<uint8_t> block;
+        // RGBA of pixels 0 to 3 (the first row).
+        uint8_t expected[4][4];
+    };
+    // Colour end points: red 0xF800 and blue 0x001F; indices 0, 1, 2, 3 along the first row.
+    const std::vector<uint8_t> redBlue = {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0, 0, 0};
+    const std::vector<uint8_t> allRed = {0x00, 0xF8, 0x1F, 0x00, 0, 0, 0, 0};
+    auto withAlpha = [&](std::vector<uint8_t> alpha) {
+        alpha.insert(alpha.end(), allRed.begin(), allRed.end());
+        return alpha;
+    };
+    const Case cases[] = {
+        {"DXT1, four colours", kTexFormatDXT1, redBlue,
+         {{255, 0, 0, 255}, {0, 0, 255, 255}, {170, 0, 85, 255}, {85, 0, 170, 255}}},
+        {"DXT1, three colours and transparent black", kTexFormatDXT1, {0x1F, 0x00, 0x00, 0xF8, 0xE4, 0, 0, 0},
+         {{0, 0, 255, 255}, {255, 0, 0, 255}, {127, 0, 127, 255}, {0, 0, 0, 0}}},
+        {"DXT3, explicit alpha", kTexFormatDXT3, withAlpha({0xF0, 0x08, 0, 0, 0, 0, 0, 0}),
+         {{255, 0, 0, 0}, {255, 0, 0, 255}, {255, 0, 0, 136}, {255, 0, 0, 0}}},
+        {"DXT5, eight alpha values", kTexFormatDXT5, withAlpha({200, 100, 0x88, 0, 0, 0, 0, 0}),
+         {{255, 0, 0, 200}, {255, 0, 0, 100}, {255, 0, 0, 185}, {255, 0, 0, 200}}},
+        {"DXT5, six alpha values with 0 and 255", kTexFormatDXT5, withAlpha({0, 255, 0xBE, 0, 0, 0, 0, 0}),
+         {{255, 0, 0, 0}, {255, 0, 0, 255}, {255, 0, 0, 51}, {255, 0, 0, 0}}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> pixels(4 * 4 * 4, 0x5A);
+        ASSERT_TRUE(DecompressDXT(c.format, 4, 4, c.block.data(), 4, 4, pixels.data())) << c.name;
+        for (int pixel = 0; pixel < 4; ++pixel)
+            EXPECT_EQ(0, memcmp(c.expected[pixel], &pixels[size_t(pixel) * 4], 4)) << c.name << ", pixel " << pixel;
+    }
+    // Pixels outside the destination are not written; other formats are refused.
+    std::vector<uint8_t> small(2 * 2 * 4, 0x5A);
+    ASSERT_TRUE(DecompressDXT(kTexFormatDXT1, 4, 4, redBlue.data(), 2, 2, small.data()));
+    EXPECT_EQ(0, memcmp(&small[4], cases[0].expected[1], 4));
+    EXPECT_FALSE(DecompressDXT(kTexFormatETC2_RGB, 4, 4, redBlue.data(), 4, 4, small.data()));
+}

@@ -180,6 +180,29 @@ TEST_F(AtlasTest, DXT1WithDXT5PacksAsDXT5WithOpaqueAlphaHalves)
     }
 }
 
+TEST_F(AtlasTest, DXTPackedIntoAnUncompressedAtlasKeepsItsPixels)
+{
+    // Every block solid red (end points red and blue, all indices 0), beside an uncompressed
+    // texture, so the atlas is uncompressed and the blocks are decoded into it.
+    Texture2D* dxt1 = Make<Texture2D>(kTexture2DClassID);
+    ASSERT_TRUE(dxt1->InitTexture(8, 8, kTexFormatDXT1, 0, 1));
+    SharedTextureData* data = dxt1->GetTextureData();
+    const uint8_t red[8] = {0x00, 0xF8, 0x1F, 0x00, 0, 0, 0, 0};
+    for (size_t offset = 0; offset + 8 <= data->GetDataSize(); offset += 8)
+        memcpy(data->GetData() + offset, red, 8);
+    Texture2D* textures[] = {dxt1, Solid(8, 8, ColorRGBA32(0, 255, 0, 255))};
+    Rectf rects[2];
+    Texture2D* atlas = Make<Texture2D>(kTexture2DClassID);
+    ASSERT_TRUE(atlas->PackTextures(2048, 2, textures, rects, 0, false, false));
+    ASSERT_EQ(kTexFormatARGB32, atlas->GetTextureFormat());
+    const int x = int(rects[0].x * float(atlas->GetDataWidth())) + 4;
+    const int y = int(rects[0].y * float(atlas->GetDataHeight())) + 4;
+    EXPECT_TRUE(SameColor(ColorRGBA32(255, 0, 0, 255), PixelAt(atlas, x, y)));
+    const int greenX = int(rects[1].x * float(atlas->GetDataWidth())) + 4;
+    const int greenY = int(rects[1].y * float(atlas->GetDataHeight())) + 4;
+    EXPECT_TRUE(SameColor(ColorRGBA32(0, 255, 0, 255), PixelAt(atlas, greenX, greenY)));
+}
+
 TEST_F(AtlasTest, FormatsFollowTheInputs)
 {
     GetGraphicsCaps().supportsTextureFormat[kTexFormatARGB4444] = true;
