@@ -22,8 +22,9 @@ struct PlayerLevelState
 };
 PlayerLevelState& GetPlayerLevelState();
 
-// What start-up and shut-down do in subsystems above the player. The project's registration
-// lists fill it before the engine starts; a null entry is a subsystem that is not in the build.
+// What start-up, the frame and shut-down do in subsystems above the player. The project's
+// registration lists fill it before the engine starts; a null entry is a subsystem that is not in
+// the build.
 struct PlayerSubsystemHooks
 {
     // Global callback lists: after the project managers are loaded, after graphics start-up,
@@ -45,7 +46,10 @@ struct PlayerSubsystemHooks
     std::string (*gpuRequirementText)() = nullptr;
     void (*sendHardwareStatistics)() = nullptr;
     void (*releaseHardwareStatistics)() = nullptr;
+    // At graphics start-up, and before every frame renders.
     void (*setupShaderTimeParameters)() = nullptr;
+    // Every frame: destroys the temporary render textures left idle for more than 15 frames.
+    void (*collectTemporaryRenderTextures)() = nullptr;
     void (*executeLoadTimeScriptMethods)() = nullptr;
     void (*setAudioApplicationPause)(bool paused) = nullptr;
     void (*stopVideoTextures)() = nullptr;

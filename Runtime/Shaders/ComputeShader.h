@@ -13,7 +13,7 @@
 enum { kComputeShaderClassID = 72 };
 
 // A property name stored as its text ("name") and interned when read.
-struct SerializedPropertyName : FastPropertyName
+struct InternedPropertyName : FastPropertyName
 {
     static const char* GetTypeString() { return "FastPropertyName"; }
     template<class TransferFunction>
@@ -29,8 +29,8 @@ struct SerializedPropertyName : FastPropertyName
 
 struct ComputeShaderResource
 {
-    SerializedPropertyName name;
-    SerializedPropertyName generatedName;
+    InternedPropertyName name;
+    InternedPropertyName generatedName;
     int32_t bindPoint = 0;
     int32_t secondaryBindPoint = 0;
 
@@ -61,7 +61,7 @@ struct ComputeShaderBuiltinSampler
 
 struct ComputeShaderKernel
 {
-    SerializedPropertyName name;
+    InternedPropertyName name;
     std::vector<ComputeShaderResource> cbs;
     std::vector<ComputeShaderResource> textures;
     std::vector<ComputeShaderBuiltinSampler> builtinSamplers;
@@ -87,7 +87,7 @@ struct ComputeShaderKernel
 
 struct ComputeShaderParam
 {
-    SerializedPropertyName name;
+    InternedPropertyName name;
     int32_t type = 0;
     int32_t offset = 0;
     int32_t arraySize = 0;
@@ -109,7 +109,7 @@ struct ComputeShaderParam
 
 struct ComputeShaderCB
 {
-    SerializedPropertyName name;
+    InternedPropertyName name;
     int32_t byteSize = 0;
     std::vector<ComputeShaderParam> params;
 

@@ -307,7 +307,6 @@ void Shader::CleanupShaders()
     delete error;
     s_ErrorRuntimeShader = nullptr;
     CleanupDefaultTexEnvs();
-    SetCurrentShaderName(std::string());
 }
 
 void Shader::ReloadAllShaders()

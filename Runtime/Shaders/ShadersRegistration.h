@@ -1,9 +1,11 @@
 #pragma once
 
 // Hands the engine class list the installers of this subsystem's classes (shaders, the shader
-// name map, shader program texts). Call once before the engine registers its classes.
+// name map, shader program texts, materials, variant collections, compute shaders). Call once
+// before the engine registers its classes.
 void RegisterShadersClassInstallers();
 
-// Loads the error shader at graphics start-up and destroys the shared error runtime shader at
-// graphics shut-down.
+// Graphics start-up: the default texture environments, the error shader and the global shader
+// time parameters (which every frame sets again before rendering); graphics shut-down destroys
+// the shared error runtime shader.
 void RegisterShadersPlayerHooks();

@@ -5,6 +5,7 @@
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Language/ParserRecords.h"
+#include "Runtime/Shaders/Runtime/Program.h"
 #include "Runtime/Shaders/ShaderGlobalState.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture.h"
@@ -182,6 +183,7 @@ void InitDefaultTexEnvs()
 void CleanupDefaultTexEnvs()
 {
     InitDefaultTexEnvs();
+    SetCurrentShaderName(std::string());
 }
 
 TexEnv* GetDefaultTexEnv(int dimension)

@@ -61,7 +61,8 @@ struct TexEnvDeviceBinding
 void TexEnvGetDeviceBinding(TexEnv& texEnv, TexEnvDeviceBinding& binding);
 
 // The environments lookups fall back to, one per dimension 0 to 5: no texture, neutral
-// placement. Valid at any time; Init restores them and Cleanup clears what binding wrote.
+// placement. Valid at any time; Init restores them (graphics start-up), Cleanup clears what
+// binding wrote and the shader name the last parse left (graphics shut-down).
 void InitDefaultTexEnvs();
 void CleanupDefaultTexEnvs();
 // Null for a dimension outside 0..5.

@@ -11,7 +11,8 @@ class Cubemap;
 namespace BuiltinTextures
 {
 // Creates them once (later calls do nothing) and binds them to the device's built-in texture
-// slots. Needs the graphics device; the render settings class runs it after start-up.
+// slots. Needs the graphics device; the texture class's post-initialise callback runs it at
+// graphics start-up.
 void Create();
 // Assigns the textures to the current device's built-in texture slots with their texel-size and
 // decode vectors.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <initializer_list>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
@@ -16,6 +17,20 @@ ZOLVA_DEFINE_TRANSFER_SLOTS(RenderTexture)
 namespace
 {
 RenderTexture* s_ListHead = nullptr;
+RenderTexture::GlobalTexturePropertySetter s_GlobalTexturePropertySetter = nullptr;
+
+// Marks the contents of the colour surfaces and the depth surface (those that exist) as not needed.
+void DiscardSurfaces(std::initializer_list<RenderSurfaceBase*> colors, RenderSurfaceBase* depth)
+{
+    GfxDevice& device = GetGfxDevice();
+    for (RenderSurfaceBase* surface : colors)
+    {
+        if (surface != nullptr)
+            device.DiscardContents(surface);
+    }
+    if (depth != nullptr)
+        device.DiscardContents(depth);
+}
 
 constexpr int kRenderTextureFormatMax = 21;
 constexpr int kDefaultRTFormat = 7;
@@ -465,16 +480,28 @@ void RenderTexture::DiscardContents(bool color, bool depth)
 {
     if (!IsCreated())
         return;
+    DiscardSurfaces(color ? std::initializer_list<RenderSurfaceBase*>{m_ColorSurface, m_ResolveSurface}
+                          : std::initializer_list<RenderSurfaceBase*>{},
+                    depth ? m_DepthSurface : nullptr);
+}
+
+void RenderTexture::DiscardTargetContents(bool color, bool depth)
+{
     GfxDevice& device = GetGfxDevice();
-    if (color)
-    {
-        if (m_ColorSurface != nullptr)
-            device.DiscardContents(m_ColorSurface);
-        if (m_ResolveSurface != nullptr)
-            device.DiscardContents(m_ResolveSurface);
-    }
-    if (depth && m_DepthSurface != nullptr)
-        device.DiscardContents(m_DepthSurface);
+    DiscardSurfaces(color ? std::initializer_list<RenderSurfaceBase*>{device.GetBackBufferColorSurface()}
+                          : std::initializer_list<RenderSurfaceBase*>{},
+                    depth ? device.GetBackBufferDepthSurface() : nullptr);
+}
+
+void RenderTexture::SetGlobalTexturePropertySetter(GlobalTexturePropertySetter setter)
+{
+    s_GlobalTexturePropertySetter = setter;
+}
+
+void RenderTexture::SetGlobalProperty(int32_t propertyName)
+{
+    if (s_GlobalTexturePropertySetter != nullptr)
+        s_GlobalTexturePropertySetter(propertyName, this, 1.0f, 1.0f, 0.0f, 0.0f);
 }
 
 void RenderTexture::ResolveAntiAliasedSurface()

@@ -83,10 +83,21 @@ public:
     // Marks the surfaces' contents as not needed (only while created).
     void DiscardContents(bool color, bool depth);
     void DiscardAllContents() { DiscardContents(true, true); }
+    // The same for the back buffer's colour and depth surfaces.
+    static void DiscardTargetContents(bool color, bool depth);
+    // Binds the texture as the global shader texture of the property, with unit scale and zero
+    // offset. Nothing happens without the shader system (see SetGlobalTexturePropertySetter).
+    void SetGlobalProperty(int32_t propertyName);
     // Copies a rectangle of the current render target into this texture.
     void GrabPixels(int x, int y, int width, int height);
     void ResolveAntiAliasedSurface();
     void UpdateTexelSize();
+
+    // The shader system, which lies above the textures, installs the setter of global texture
+    // properties (name index, texture, scale and offset); null removes it.
+    using GlobalTexturePropertySetter = void (*)(int32_t propertyName, Texture* texture, float scaleX, float scaleY,
+                                                 float offsetX, float offsetY);
+    static void SetGlobalTexturePropertySetter(GlobalTexturePropertySetter setter);
 
     // The active render texture; null is the back buffer.
     static RenderTexture* GetActive();

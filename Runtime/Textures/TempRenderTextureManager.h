@@ -9,6 +9,9 @@
 
 class RenderTexture;
 
+// The player loop destroys pooled textures idle for more frames than this.
+enum { kTemporaryRenderTextureMaxAge = 15 };
+
 // Render textures for one-frame work. A request is served by an idle texture of exactly the same
 // description when there is one, else by a new render texture (created on the device on first
 // use). Idle textures are destroyed once they have not been asked for in more than the age the

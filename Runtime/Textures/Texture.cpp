@@ -8,6 +8,7 @@
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Sprites/Sprite.h"
 #include "Runtime/Textures/TextureFormat.h"
 
@@ -35,6 +36,14 @@ Texture* ResolveTextureInstanceID(InstanceID instanceID)
 void CreateTexturesByID()
 {
     s_TexturesByID = ZOLVA_NEW(TexturesByIDMap, kMemTexture)();
+}
+
+// Runs at graphics start-up, after the device was created; a player started without graphics
+// (batch tools) has no device to upload them to.
+void CreateBuiltinTextures()
+{
+    if (IsGfxDevice())
+        BuiltinTextures::Create();
 }
 
 void DestroyTexturesByID()
@@ -296,7 +305,8 @@ void Texture::RegisterClass()
 
 void Texture::InstallClassCallbacks()
 {
-    Object::RegisterClassCallbacks(kTextureClassID, &Texture::RegisterClass, &CreateTexturesByID, nullptr, &DestroyTexturesByID);
+    Object::RegisterClassCallbacks(kTextureClassID, &Texture::RegisterClass, &CreateTexturesByID, &CreateBuiltinTextures,
+                                   &DestroyTexturesByID);
 }
 
 bool IsNPOTTextureAllowed(bool hasMipMaps)

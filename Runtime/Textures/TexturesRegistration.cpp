@@ -6,6 +6,7 @@
 #include "Runtime/GraphicsDevice/ComputeTypes.h"
 #include "Runtime/GraphicsDevice/TextureFormatServices.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Serialization/LoadOperation.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Image.h"
@@ -66,6 +67,10 @@ void RegisterTexturesClassInstallers()
     LoadIntegrationHooks hooks = GetLoadIntegrationHooks();
     hooks.uploadQueuedTextures = &Texture2D::ProcessQueuedUploads;
     SetLoadIntegrationHooks(hooks);
+    GetPlayerSubsystemHooks().collectTemporaryRenderTextures = [] {
+        if (TempRenderTextureManager* pool = GetTempRenderTextureManager())
+            pool->GarbageCollect(kTemporaryRenderTextureMaxAge);
+    };
 }
 
 void InstallTextureFormatServices()

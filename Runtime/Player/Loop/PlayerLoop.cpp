@@ -11,6 +11,7 @@
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/ShellEvents.h"
 #include "Runtime/Serialization/PreloadManager.h"
 
@@ -201,6 +202,7 @@ void PlayerRender(bool presentNow)
     }
     if (!device.IsInsideFrame())
         device.BeginFrame();
+    Call(GetPlayerSubsystemHooks().setupShaderTimeParameters);
     Call(s_Callbacks.canvasRenderOverlays);
     s_RenderedNotPresented = true;
     if (presentNow)
@@ -241,6 +243,7 @@ void PlayerLoop(bool batchMode, bool updateScene)
     const int readyState = 1;
 
     GetPreloadManager().Update();
+    Call(GetPlayerSubsystemHooks().collectTemporaryRenderTextures);
 
     Call(callbacks.textPreUpdate);
     Call(callbacks.canvasPreUpdate);

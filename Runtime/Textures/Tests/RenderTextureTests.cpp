@@ -63,7 +63,11 @@ public:
     }
     RenderSurfaceBase* GetActiveRenderColorSurface(int index) const override { return current.color[index]; }
     void ResolveColorSurface(RenderSurfaceBase*, RenderSurfaceBase*) override { events.push_back("resolve"); }
-    void DiscardContents(RenderSurfaceBase*&) override { events.push_back("discard"); }
+    void DiscardContents(RenderSurfaceBase*& surface) override
+    {
+        events.push_back("discard");
+        discarded.push_back(surface);
+    }
     void GrabIntoRenderTexture(RenderSurfaceBase*, RenderSurfaceBase*, int x, int y, int width, int height) override
     {
         grab = {x, y, width, height};
@@ -88,6 +92,7 @@ public:
     RenderTargetSetup current = {};
     std::vector<SurfaceCall> created;
     std::vector<std::string> events;
+    std::vector<RenderSurfaceBase*> discarded;
     std::vector<int> grab;
     std::vector<int> readback;
     int viewport[4] = {};
@@ -648,4 +653,39 @@ TEST_F(ReadPixelsTest, ARenderTargetIsReadWithoutTheWindowAndFlipped)
     EXPECT_EQ((std::vector<int>{1, 2, 8, 4, 0, 0}), targets.readback);
     EXPECT_EQ(0x13, Byte(0, 0));
     EXPECT_EQ(0x10, Byte(7, 3));
+}
+
+TEST_F(RenderTextureTest, TheBackBufferDiscardsItsSurfacesAndAGlobalPropertyBindsTheTexture)
+{
+    RenderTexture::DiscardTargetContents(true, false);
+    EXPECT_EQ((std::vector<RenderSurfaceBase*>{&targets.backColor}), targets.discarded);
+    targets.discarded.clear();
+    RenderTexture::DiscardTargetContents(true, true);
+    EXPECT_EQ((std::vector<RenderSurfaceBase*>{&targets.backColor, &targets.backDepth}), targets.discarded);
+    targets.discarded.clear();
+    RenderTexture::DiscardTargetContents(false, true);
+    EXPECT_EQ((std::vector<RenderSurfaceBase*>{&targets.backDepth}), targets.discarded);
+
+    struct Bound
+    {
+        int32_t name = -1;
+        Texture* texture = nullptr;
+        float placement[4] = {};
+    };
+    static Bound s_Bound;
+    s_Bound = Bound();
+    RenderTexture* texture = MakeTarget();
+    texture->SetGlobalProperty(42);
+    EXPECT_EQ(nullptr, s_Bound.texture) << "nothing without the shader system";
+    RenderTexture::SetGlobalTexturePropertySetter([](int32_t name, Texture* bound, float sx, float sy, float ox, float oy) {
+        s_Bound.name = name;
+        s_Bound.texture = bound;
+        const float placement[4] = {sx, sy, ox, oy};
+        memcpy(s_Bound.placement, placement, sizeof(placement));
+    });
+    texture->SetGlobalProperty(42);
+    RenderTexture::SetGlobalTexturePropertySetter(nullptr);
+    EXPECT_EQ(42, s_Bound.name);
+    EXPECT_EQ(texture, s_Bound.texture);
+    EXPECT_EQ((std::vector<float>{1, 1, 0, 0}), std::vector<float>(s_Bound.placement, s_Bound.placement + 4));
 }

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "Classes/PlayerInterface/EngineCalls.h"
+#include "Classes/PlayerInterface/PlayerShellEngine.h"
+#include "Classes/ZolvaAppController.h"
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIKitBackend.h"
+#include "Runtime/CoreServices/Files/PlatformFolders.h"
+#include "Runtime/GraphicsDevice/BuiltinShaderParams.h"
+#include "Runtime/GraphicsDevice/GfxDevice.h"
+#include "Runtime/ObjectModel/Object.h"
+#include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/Shaders/ComputeShader.h"
+#include "Runtime/Shaders/TexEnvBinding.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/TempRenderTextureManager.h"
+
+namespace
+{
+const uint64_t kFrames = 20;
+InstanceID s_PooledTexture = 0;
+
+// Before frame 1 a temporary render texture is taken and given back at once: only the pool's
+// per-frame ageing destroys it, 16 frames later.
+void TakeAndReturnTemporaryTexture(uint64_t frame)
+{
+    if (frame != 1)
+        return;
+    TempRenderTextureManager* pool = GetTempRenderTextureManager();
+    RenderTexture* texture = pool != nullptr ? pool->GetTempBuffer(16, 16, 0, 0, 0, 0, 1) : nullptr;
+    if (texture == nullptr)
+        return;
+    s_PooledTexture = texture->GetInstanceID();
+    pool->ReleaseTempBuffer(texture);
+}
+
+int Fail(const char* what)
+{
+    fprintf(stderr, "not wired: %s\n", what);
+    return 1;
+}
+
+// Runs the player on the game's bundle as zolva-player --headless does, then checks what the
+// subsystems' start-up and per-frame work left behind.
+int RunPlayerAndCheck()
+{
+    setenv("XDG_DATA_HOME", "/tmp/zolva-shell-tests", 1);
+    char name[] = "ShellTests";
+    char* argv[] = {name, nullptr};
+    ZolvaInitShell();
+    InstallPlayerShellEngine();
+    ZolvaStartRuntime(1, argv);
+    Bundle::Main().Open(ZOLVA_TEST_BUNDLE_DIR);
+    SetPlatformFolder(kPlatformFolderBundle, Bundle::Main().GetPath());
+    // Graphics start-up restores the default texture environments.
+    GetDefaultTexEnv(kTexDim2D)->mipBias = 3.0f;
+    ZolvaSetFrameObserver(TakeAndReturnTemporaryTexture);
+    ZolvaSetFrameLimit(kFrames);
+
+    std::unique_ptr<UIKitBackend> backend = CreateUIKitBackend("headless");
+    UIApplication& app = UIApplication::shared();
+    if (!app.Launch(std::make_unique<ZolvaAppController>(), backend.get()))
+        return Fail("launch");
+    app.Run();
+
+    if (Object::GetClassRecord(kComputeShaderClassID) == nullptr)
+        return Fail("compute shader class");
+    if (GetWhiteTexture() == nullptr || GetDefaultTextureForDimension(kTexDim2D) == 0)
+        return Fail("built-in textures");
+    if (GetDefaultTexEnv(kTexDim2D)->mipBias != 0.0f)
+        return Fail("default texture environments");
+    // The last frame rendered with the clock of that frame.
+    const TimeManager* time = GetTimeManager();
+    const Vector4f& shaderTime = GetGfxDevice().GetBuiltinParamValues().vectors[kShaderVecTime];
+    if (time == nullptr || time->GetCurTime() <= 0.0 || shaderTime.y != float(time->GetCurTime()))
+        return Fail("shader time parameters");
+    if (s_PooledTexture == 0 || Object::IDToPointer(s_PooledTexture, 0) != nullptr)
+        return Fail("temporary render texture pool");
+    fprintf(stderr, "all wired\n");
+    app.Terminate();
+    return 0;
+}
+}
+
+TEST(PlayerStartupWiring, GraphicsStartupAndFramesRunEverySubsystemsPart)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(exit(RunPlayerAndCheck()), testing::ExitedWithCode(0), "all wired");
+}
