@@ -133,10 +133,11 @@ TEST(SharedTextureData, ExtractImageDecodesETC2AndRefusesOtherCompression)
     ASSERT_TRUE(etc->ExtractImage(destination, false, 0));
     EXPECT_EQ(0, std::memcmp(decoded.data(), destination.GetImageData(), decoded.size()));
 
-    SharedData dxt(kMemTexture, 4, 4, kTexFormatDXT1, false);
+    // A block format no decoder reads.
+    SharedData atc(kMemTexture, 4, 4, kTexFormatATC_RGB4, false);
     Image untouched(4, 4, kTexFormatRGBA32);
     std::memset(untouched.GetImageData(), 0xAB, 64);
-    EXPECT_FALSE(dxt->ExtractImage(untouched, false, 0));
+    EXPECT_FALSE(atc->ExtractImage(untouched, false, 0));
     EXPECT_EQ(0xABABABABu, ReadPixel32(untouched.GetRowPtr(3), 3));
 }
 
