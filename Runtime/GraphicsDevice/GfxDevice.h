@@ -112,6 +112,9 @@ public:
     // Rectangles are {x, y, width, height}.
     virtual void SetViewport(const int rect[4]) = 0;
     virtual void GetViewport(int rect[4]) const = 0;
+    // The size of the target being rendered to; 0 on back ends that do not track it.
+    virtual int GetCurrentTargetWidth() const { return 0; }
+    virtual int GetCurrentTargetHeight() const { return 0; }
     // Enables scissoring.
     virtual void SetScissorRect(const int rect[4]) = 0;
     virtual void DisableScissor() = 0;

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
-#include "Runtime/CoreServices/Math/Matrix4x4.h"
+#include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Math/Quaternion.h"
 #include "Runtime/CoreServices/Math/Vector3.h"
 #include "Runtime/GraphicsDevice/BatchedMeshDrawing.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
+#include "Runtime/GraphicsDevice/GraphicsCaps.h"
 
 namespace
 {
@@ -17,6 +18,18 @@ enum
 };
 
 CurrentCameraViewQuery s_CurrentCameraView = nullptr;
+ClearShaderPassApplier s_ClearShaderPassApplier = nullptr;
+
+// One draw of `count` vertices and primitives in the draw statistics.
+void CountProceduralDraw(GfxDevice& device, int count)
+{
+    GfxDeviceStats& stats = device.GetFrameStats();
+    stats.drawCalls += 1;
+    stats.drawRanges += 1;
+    stats.primitives1 += count;
+    stats.primitives2 += count;
+    stats.vertices += count;
+}
 
 void ToArray(const Vector4f& v, float out[4])
 {
@@ -101,6 +114,116 @@ void DrawMeshAtMatrix(const ChannelAssigns& channels, IBatchMesh& mesh, const Ve
 void SetCurrentCameraViewQuery(CurrentCameraViewQuery query)
 {
     s_CurrentCameraView = query;
+}
+
+void DrawProcedural(GfxPrimitiveType topology, int vertexCount, int instanceCount)
+{
+    if (instanceCount >= 2 && !GetGraphicsCaps().hasInstancing)
+    {
+        ErrorString("Can't do instanced Graphics.DrawProcedural");
+        return;
+    }
+    GfxDevice& device = GetGfxDevice();
+    device.DrawProcedural(topology, vertexCount, instanceCount);
+    CountProceduralDraw(device, int(int64_t(vertexCount) * instanceCount));
+}
+
+void DrawProceduralIndirect(GfxPrimitiveType topology, uint32_t argsBuffer, int argsOffset)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (!caps.hasInstancing || !caps.hasCompute)
+    {
+        ErrorString("Can't do indirect Graphics.DrawProcedural");
+        return;
+    }
+    if (argsBuffer == 0)
+    {
+        ErrorString("Graphics.DrawProcedural with invalid buffer");
+        return;
+    }
+    GfxDevice& device = GetGfxDevice();
+    device.DrawProceduralIndirect(topology, argsBuffer, argsOffset);
+    CountProceduralDraw(device, 1);
+}
+
+void DrawBlitQuad(GfxDevice& device, const ChannelAssigns& channels, bool flipVertically, float uScale, float vScale)
+{
+    const float s = flipVertically ? vScale : 0.0f;
+    const float t = flipVertically ? 0.0f : vScale;
+    const float corners[4][4] = {{0, 0, 0, s}, {0, 1, 0, t}, {1, 1, uScale, t}, {1, 0, uScale, s}};
+    device.ImmediateBegin(kPrimitiveQuads, &channels);
+    device.ImmediateColor(1.0f, 1.0f, 1.0f, 1.0f);
+    for (const float* corner : corners)
+    {
+        device.ImmediateTexCoordAll(corner[2], corner[3], 0.0f);
+        device.ImmediateVertex(corner[0], corner[1], 0.1f);
+    }
+    device.ImmediateEnd();
+}
+
+void ClearRenderTarget(int flags, const float color[4], float depth, uint32_t stencil, const void* propertySheet)
+{
+    GfxDevice& device = GetGfxDevice();
+    int viewport[4];
+    device.GetViewport(viewport);
+    const bool wholeTarget = viewport[0] == 0 && viewport[1] == 0 && viewport[2] == device.GetCurrentTargetWidth() &&
+                             viewport[3] == device.GetCurrentTargetHeight();
+    if (GetGraphicsCaps().clearHonorsViewport || wholeTarget)
+        device.Clear(flags, color, depth, stencil);
+    else
+        ClearRenderTargetWithShader(flags, color, propertySheet);
+}
+
+void ClearRenderTargetWithShader(int flags, const float color[4], const void* propertySheet)
+{
+    const ChannelAssigns* channels =
+        s_ClearShaderPassApplier != nullptr ? s_ClearShaderPassApplier(flags & 7, propertySheet) : nullptr;
+    if (channels == nullptr)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    const bool wireframe = device.GetWireframe();
+    device.SetWireframe(false);
+    {
+        DeviceMatrixState savedMatrices(device);
+        LoadFullScreenOrthoMatrix(device, -1.0f, 100.0f);
+        device.ImmediateBegin(kPrimitiveQuads, channels);
+        device.ImmediateColor(color[0], color[1], color[2], color[3]);
+        device.ImmediateVertex(0.0f, 0.0f, -100.0f);
+        device.ImmediateVertex(0.0f, 1.0f, -100.0f);
+        device.ImmediateVertex(1.0f, 1.0f, -100.0f);
+        device.ImmediateVertex(1.0f, 0.0f, -100.0f);
+        device.ImmediateEnd();
+    }
+    device.SetWireframe(wireframe);
+}
+
+void SetClearShaderPassApplier(ClearShaderPassApplier applier)
+{
+    s_ClearShaderPassApplier = applier;
+}
+
+DeviceMatrixState::DeviceMatrixState(GfxDevice& device)
+    : m_Device(device), m_View(device.GetViewMatrix()), m_World(device.GetWorldMatrix()),
+      m_Projection(device.GetProjectionMatrix())
+{
+}
+
+DeviceMatrixState::~DeviceMatrixState()
+{
+    m_Device.SetViewMatrix(m_View);
+    m_Device.SetWorldMatrix(m_World);
+    m_Device.SetProjectionMatrix(m_Projection);
+}
+
+void LoadFullScreenOrthoMatrix(GfxDevice& device, float nearPlane, float farPlane)
+{
+    Matrix4x4f projection;
+    projection.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, nearPlane, farPlane);
+    device.SetProjectionMatrix(projection);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device.SetViewMatrix(identity);
+    device.SetWorldMatrix(identity);
 }
 
 void ApplyBlendState(const DeviceBlendState* state, const GfxFloatProperty& alphaRef, const GfxPropertyLookup& properties)

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 
+#include "Runtime/CoreServices/Math/Matrix4x4.h"
+#include "Runtime/GraphicsDevice/GfxDeviceTypes.h"
+
 class GfxDevice;
 class GfxPropertyLookup;
 class IBatchMesh;
-class Matrix4x4f;
 struct ChannelAssigns;
 struct DeviceBlendState;
 struct GfxColorProperty;
@@ -43,6 +45,48 @@ void DrawMeshAtMatrix(const ChannelAssigns& channels, IBatchMesh& mesh, const Ve
 // false when none is. Without a query no camera is current.
 using CurrentCameraViewQuery = bool (*)(Matrix4x4f& worldToCamera);
 void SetCurrentCameraViewQuery(CurrentCameraViewQuery query);
+
+// Procedural draws of vertexCount vertices (instanceCount times), counted as one draw of
+// vertexCount x instanceCount vertices and primitives. Instancing needs the device's support
+// ("Can't do instanced Graphics.DrawProcedural" otherwise, and nothing is drawn).
+void DrawProcedural(GfxPrimitiveType topology, int vertexCount, int instanceCount);
+// The arguments come from the compute buffer at argsOffset; needs instancing and compute support
+// ("Can't do indirect Graphics.DrawProcedural") and a buffer ("Graphics.DrawProcedural with
+// invalid buffer").
+void DrawProceduralIndirect(GfxPrimitiveType topology, uint32_t argsBuffer, int argsOffset);
+
+// The unit quad a full-target copy draws in a 0..1 projection, white, at depth 0.1, with texture
+// coordinates up to (uScale, vScale) on every unit; flipped vertically on request.
+void DrawBlitQuad(GfxDevice& device, const ChannelAssigns& channels, bool flipVertically, float uScale, float vScale);
+
+// flags: bit 0 colour, bit 1 depth, bit 2 stencil. The device clears when it honours the viewport
+// or the viewport covers the whole target; otherwise the built-in clear shader draws a quad over
+// the viewport (see ClearRenderTargetWithShader). propertySheet is the shader system's sheet for
+// the clear shader's pass, or null.
+void ClearRenderTarget(int flags, const float color[4], float depth, uint32_t stencil, const void* propertySheet);
+// Draws the clear quad with pass (flags & 7) of the built-in clear shader; nothing without the
+// shader system or a clear shader of its eight passes. Depth and stencil are the pass's to write.
+void ClearRenderTargetWithShader(int flags, const float color[4], const void* propertySheet);
+// The shader system, which lies above the device, applies a pass of its built-in clear shader
+// with the sheet and answers the pass's channel bindings, or null when it cannot.
+using ClearShaderPassApplier = const ChannelAssigns* (*)(int pass, const void* propertySheet);
+void SetClearShaderPassApplier(ClearShaderPassApplier applier);
+
+// Saves the device's view, world and projection matrices and restores them when it goes.
+class DeviceMatrixState
+{
+public:
+    explicit DeviceMatrixState(GfxDevice& device);
+    ~DeviceMatrixState();
+    DeviceMatrixState(const DeviceMatrixState&) = delete;
+    DeviceMatrixState& operator=(const DeviceMatrixState&) = delete;
+
+private:
+    GfxDevice& m_Device;
+    Matrix4x4f m_View, m_World, m_Projection;
+};
+// An orthographic projection over 0..1 in x and y with identity view and world matrices.
+void LoadFullScreenOrthoMatrix(GfxDevice& device, float nearPlane, float farPlane);
 
 // A pass's fixed-function values. A device recording a display list receives the property
 // references with `properties` and keeps them; any other device gets the values the properties

@@ -1,11 +1,13 @@
 #include "Runtime/Shaders/ShadersRegistration.h"
 
 #include "Runtime/GraphicsDevice/GfxDevice.h"
+#include "Runtime/GraphicsDevice/GraphicsHelpers.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Shaders/CGProgram.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Runtime/RuntimeShader.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderGlobalState.h"
@@ -13,6 +15,26 @@
 #include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Shaders/TexEnvBinding.h"
 #include "Runtime/Textures/RenderTexture.h"
+
+namespace
+{
+// The clear shader has one pass per combination of the colour, depth and stencil clear flags.
+const int kClearShaderPassCount = 8;
+
+const ChannelAssigns* ApplyClearShaderPass(int pass, const void* propertySheet)
+{
+    Shader* clear = Shader::GetClearShader();
+    const Quorvel::RuntimeShader* runtime = clear != nullptr ? clear->GetRuntimeShader() : nullptr;
+    if (runtime == nullptr)
+        return nullptr;
+    const int subShader = clear->GetActiveSubShaderIndex();
+    if (subShader < 0 || size_t(subShader) >= runtime->subShaders.size() ||
+        runtime->subShaders[size_t(subShader)]->passCount != kClearShaderPassCount)
+        return nullptr;
+    return clear->ApplyPass(subShader, pass, 0, static_cast<const Quorvel::PropertySheet*>(propertySheet),
+                            GetShaderGlobalState());
+}
+} // namespace
 
 void RegisterShadersClassInstallers()
 {
@@ -41,4 +63,5 @@ void RegisterShadersPlayerHooks()
             SetupGlobalShaderTimeParams(-1.0f);
     };
     hooks.destroyShaders = &Shader::CleanupShaders;
+    SetClearShaderPassApplier(&ApplyClearShaderPass);
 }

@@ -7,5 +7,5 @@ void RegisterShadersClassInstallers();
 
 // Graphics start-up: the default texture environments, the error shader and the global shader
 // time parameters (which every frame sets again before rendering); graphics shut-down destroys
-// the shared error runtime shader.
+// the shared error runtime shader. Also gives the device's clear helper the built-in clear shader.
 void RegisterShadersPlayerHooks();

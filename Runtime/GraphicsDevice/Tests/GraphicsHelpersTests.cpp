@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Runtime/CoreServices/Math/Quaternion.h"
+#include "Runtime/CoreServices/Tests/LogCapture.h"
+#include "Runtime/GraphicsDevice/GraphicsCaps.h"
 #include "Runtime/CoreServices/Math/Vector3.h"
 #include "Runtime/GraphicsDevice/GraphicsHelpers.h"
 #include "Runtime/GraphicsDevice/Tests/FakeBatchMesh.h"
@@ -314,4 +317,167 @@ TEST(GraphicsHelpers, SetRenderTargetsHandsTheSurfacesActionsToTheDeviceAndReset
     EXPECT_EQ(nullptr, device.received[1].depth);
     EXPECT_EQ(0, device.received[1].colorLoadAction[0]);
     EXPECT_EQ(-1, device.received[1].cubeFace);
+}
+
+namespace
+{
+// Counts device clears and records immediate-mode quads with the matrices they were drawn under.
+class ClearDevice : public TestGfxDevice
+{
+public:
+    int GetCurrentTargetWidth() const override { return 64; }
+    int GetCurrentTargetHeight() const override { return 32; }
+    void GetViewport(int* rect) const override { memcpy(rect, viewport, sizeof(viewport)); }
+    void SetWireframe(bool on) override { wireframe = on; }
+    bool GetWireframe() const override { return wireframe; }
+    void Clear(int flags, const float*, float, uint32_t) override { clears.push_back(flags); }
+    void ImmediateBegin(GfxPrimitiveType type, const ChannelAssigns*) override
+    {
+        events.push_back("begin " + std::to_string(int(type)) + (wireframe ? " wireframe" : ""));
+        projectionAtDraw = GetProjectionMatrix();
+    }
+    void ImmediateColor(float r, float, float, float) override { events.push_back("color " + std::to_string(r)); }
+    void ImmediateTexCoordAll(float s, float t, float) override
+    {
+        events.push_back("uv " + std::to_string(s) + " " + std::to_string(t));
+    }
+    void ImmediateVertex(float x, float y, float z) override
+    {
+        events.push_back("vertex " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z));
+    }
+    void ImmediateEnd() override { events.push_back("end"); }
+    void DrawProcedural(GfxPrimitiveType, int vertexCount, int instanceCount) override
+    {
+        events.push_back("procedural " + std::to_string(vertexCount) + " " + std::to_string(instanceCount));
+    }
+    void DrawProceduralIndirect(GfxPrimitiveType, ComputeBufferID buffer, int offset) override
+    {
+        events.push_back("indirect " + std::to_string(buffer) + " " + std::to_string(offset));
+    }
+
+    int viewport[4] = {0, 0, 64, 32};
+    bool wireframe = true;
+    std::vector<int> clears;
+    std::vector<std::string> events;
+    Matrix4x4f projectionAtDraw;
+};
+
+int s_AppliedPass = -1;
+const void* s_AppliedSheet = nullptr;
+ChannelAssigns s_ClearChannels;
+
+// Restores the capabilities the helpers read.
+class SavedCaps
+{
+public:
+    SavedCaps() : m_Caps(GetGraphicsCaps()) {}
+    ~SavedCaps()
+    {
+        GetGraphicsCaps() = m_Caps;
+        SetClearShaderPassApplier(nullptr);
+    }
+
+private:
+    GraphicsCaps m_Caps;
+};
+}
+
+TEST(GraphicsHelpers, ClearingUsesTheDeviceUnlessASmallerViewportNeedsTheClearShadersQuad)
+{
+    ClearDevice device;
+    CurrentDevice current(&device);
+    SavedCaps caps;
+    const float color[4] = {0.5f, 0, 0, 1};
+    int sheet = 0;
+    SetClearShaderPassApplier([](int pass, const void* propertySheet) -> const ChannelAssigns* {
+        s_AppliedPass = pass;
+        s_AppliedSheet = propertySheet;
+        return &s_ClearChannels;
+    });
+    const Matrix4x4f projection = Translation(9, 9);
+    device.SetProjectionMatrix(projection);
+
+    // The whole target, or a device whose clear honours the viewport: the device clears.
+    GetGraphicsCaps().clearHonorsViewport = false;
+    ClearRenderTarget(3, color, 1.0f, 0, &sheet);
+    device.viewport[2] = 32;
+    GetGraphicsCaps().clearHonorsViewport = true;
+    ClearRenderTarget(7, color, 1.0f, 0, &sheet);
+    EXPECT_EQ((std::vector<int>{3, 7}), device.clears);
+    EXPECT_TRUE(device.events.empty());
+
+    // Half the target without that: pass (flags & 7) of the clear shader draws the quad, out of
+    // wireframe and under the full-screen projection, and everything is restored afterwards.
+    GetGraphicsCaps().clearHonorsViewport = false;
+    ClearRenderTarget(0x0D, color, 1.0f, 0, &sheet);
+    EXPECT_EQ(2u, device.clears.size());
+    EXPECT_EQ(5, s_AppliedPass);
+    EXPECT_EQ(&sheet, s_AppliedSheet);
+    EXPECT_EQ((std::vector<std::string>{"begin 2", "color 0.500000", "vertex 0.000000 0.000000 -100.000000",
+                                        "vertex 0.000000 1.000000 -100.000000", "vertex 1.000000 1.000000 -100.000000",
+                                        "vertex 1.000000 0.000000 -100.000000", "end"}),
+              device.events);
+    Matrix4x4f ortho;
+    ortho.SetOrtho(0, 1, 0, 1, -1, 100);
+    EXPECT_TRUE(Same(ortho, device.projectionAtDraw));
+    EXPECT_TRUE(Same(projection, device.GetProjectionMatrix()));
+    EXPECT_TRUE(device.wireframe);
+
+    // Without a clear shader nothing is drawn.
+    device.events.clear();
+    SetClearShaderPassApplier([](int, const void*) -> const ChannelAssigns* { return nullptr; });
+    ClearRenderTargetWithShader(1, color, nullptr);
+    EXPECT_TRUE(device.events.empty());
+}
+
+TEST(GraphicsHelpers, BlitQuadCoversTheUnitSquareWithScaledOrFlippedCoordinates)
+{
+    ClearDevice device;
+    DrawBlitQuad(device, ChannelAssigns(), false, 0.5f, 0.25f);
+    DrawBlitQuad(device, ChannelAssigns(), true, 0.5f, 0.25f);
+    const std::vector<std::string> expected = {
+        "begin 2 wireframe", "color 1.000000",
+        "uv 0.000000 0.000000", "vertex 0.000000 0.000000 0.100000",
+        "uv 0.000000 0.250000", "vertex 0.000000 1.000000 0.100000",
+        "uv 0.500000 0.250000", "vertex 1.000000 1.000000 0.100000",
+        "uv 0.500000 0.000000", "vertex 1.000000 0.000000 0.100000", "end",
+        "begin 2 wireframe", "color 1.000000",
+        "uv 0.000000 0.250000", "vertex 0.000000 0.000000 0.100000",
+        "uv 0.000000 0.000000", "vertex 0.000000 1.000000 0.100000",
+        "uv 0.500000 0.000000", "vertex 1.000000 1.000000 0.100000",
+        "uv 0.500000 0.250000", "vertex 1.000000 0.000000 0.100000", "end"};
+    EXPECT_EQ(expected, device.events);
+}
+
+TEST(GraphicsHelpers, ProceduralDrawsCheckTheCapabilitiesAndCountOneDraw)
+{
+    ClearDevice device;
+    CurrentDevice current(&device);
+    SavedCaps caps;
+    GetGraphicsCaps().hasInstancing = false;
+    GetGraphicsCaps().hasCompute = true;
+    device.ResetFrameStats();
+    {
+        LogCapture log;
+        DrawProcedural(kPrimitiveTriangles, 6, 1);
+        DrawProcedural(kPrimitiveTriangles, 6, 2);
+        DrawProceduralIndirect(kPrimitiveTriangles, 4, 16);
+        EXPECT_NE(std::string::npos, log.Text().find("Can't do instanced Graphics.DrawProcedural"));
+        EXPECT_NE(std::string::npos, log.Text().find("Can't do indirect Graphics.DrawProcedural"));
+    }
+    GetGraphicsCaps().hasInstancing = true;
+    DrawProcedural(kPrimitiveTriangles, 6, 3);
+    {
+        LogCapture log;
+        DrawProceduralIndirect(kPrimitiveTriangles, 0, 16);
+        EXPECT_NE(std::string::npos, log.Text().find("Graphics.DrawProcedural with invalid buffer"));
+    }
+    DrawProceduralIndirect(kPrimitiveTriangles, 4, 16);
+    EXPECT_EQ((std::vector<std::string>{"procedural 6 1", "procedural 6 3", "indirect 4 16"}), device.events);
+    const GfxDeviceStats& stats = device.GetFrameStats();
+    EXPECT_EQ(3, stats.drawCalls);
+    EXPECT_EQ(3, stats.drawRanges);
+    EXPECT_EQ(6 + 18 + 1, stats.primitives1);
+    EXPECT_EQ(6 + 18 + 1, stats.primitives2);
+    EXPECT_EQ(6 + 18 + 1, stats.vertices);
 }
