@@ -23,6 +23,7 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/PlayerTransfers.h"
 #include "Runtime/Serialization/BlockMemoryCacheWriter.h"
+#include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Serialization/BuiltinResourceTable.h"
 #include "Runtime/Serialization/CoreObjectTransfers.h"
 #include "Runtime/Serialization/MemoryCacherReadBlocks.h"
@@ -31,6 +32,8 @@
 #include "Runtime/Serialization/SerializedFileWriter.h"
 #include "Runtime/Serialization/SerializedLocation.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TextureFormat.h"
 #include "Tools/BundleBuilder/BundleOutput.h"
 #include "Tools/BundleBuilder/FieldEncoder.h"
 
@@ -41,27 +44,37 @@ namespace
 const char kProjectFileName[] = "ProjectSettings.txt";
 const char kMonoScriptClassName[] = "MonoScript";
 const char kShaderClassName[] = "Shader";
+const char kFontClassName[] = "Font";
+const char kTexture2DClassName[] = "Texture2D";
+const char kMaterialClassName[] = "Material";
+// The engine's shader of font materials, in the built-in resources.
+const char kFontShaderName[] = "Font.shader";
+// The field of a font source naming its font file; the builder reads it, the font stores the bytes.
+const char kFontFileField[] = "file";
+// A font's texture starts at the size its glyph atlas starts at.
+const int kFontTextureSize = 256;
+// Sources that give no size get the size of the engine's own font.
+const char kDefaultFontSize[] = "16";
 
-enum class ShaderText
+enum class FileBytes
 {
     kAbsent,
     kRead,
     kUnreadable
 };
 
-// The text of an engine shader shipped in the built-in resources; absent when the engine has no
-// text of that name.
-ShaderText ReadBuiltinShaderText(const std::string& path, std::string& text)
+// The whole content of a file: an engine shader text, a font file. Absent when there is no file.
+FileBytes ReadWholeFile(const std::string& path, std::string& bytes)
 {
     FILE* file = fopen(path.c_str(), "rb");
     if (file == nullptr)
-        return ShaderText::kAbsent;
+        return FileBytes::kAbsent;
     char buffer[4096];
     for (size_t read = 0; (read = fread(buffer, 1, sizeof(buffer), file)) > 0;)
-        text.append(buffer, read);
+        bytes.append(buffer, read);
     const bool failed = ferror(file) != 0;
     fclose(file);
-    return failed ? ShaderText::kUnreadable : ShaderText::kRead;
+    return failed ? FileBytes::kUnreadable : FileBytes::kRead;
 }
 
 // Where one object goes and what the sources say about it.
@@ -104,6 +117,15 @@ struct Scene
     std::vector<size_t> usedAssets;
 };
 
+// A font made from a font file, and the texture and material made for it.
+struct FontAssets
+{
+    size_t font = 0;
+    size_t texture = 0;
+    size_t material = 0;
+    std::string bytes;
+};
+
 struct OutputFile
 {
     std::string name;
@@ -123,6 +145,30 @@ SourceValue StringValue(const std::string& text)
     SourceValue value;
     value.kind = SourceValue::kString;
     value.text = text;
+    return value;
+}
+
+SourceValue NumberValue(const char* text)
+{
+    SourceValue value;
+    value.kind = SourceValue::kNumber;
+    value.text = text;
+    return value;
+}
+
+SourceValue TupleValue(std::vector<SourceValue> items)
+{
+    SourceValue value;
+    value.kind = SourceValue::kTuple;
+    value.items = std::move(items);
+    return value;
+}
+
+SourceValue ListValue(std::vector<SourceValue> items)
+{
+    SourceValue value;
+    value.kind = SourceValue::kList;
+    value.items = std::move(items);
     return value;
 }
 
@@ -266,8 +312,8 @@ public:
         std::vector<std::string> loggedErrors;
         LoggedErrorScope scope(loggedErrors);
         m_LoggedErrors = &loggedErrors;
-        if (!ReadProject() || !ReadScenes() || !MakeManagers() || !MakeBuiltinResources() || !PlaceObjects() ||
-            !FillObjects() || !WriteFiles())
+        if (!ReadProject() || !ReadScenes() || !MakeManagers() || !MakeBuiltinResources() || !DressFonts() ||
+            !PlaceObjects() || !FillObjects() || !WriteFiles())
         {
             error = m_Error;
             return false;
@@ -437,12 +483,63 @@ private:
             if (m_Objects[index].classID == classID && m_Objects[index].object->GetName() == block.name)
                 return FailAt(m_ProjectPath, block.line, "a second " + block.className + " named \"" + block.name + "\"");
         }
-        const size_t index = Produce(classID, m_ProjectPath, block.line, -1);
-        m_Objects[index].object->SetName(block.name.c_str());
-        if (!TakeFields(m_ProjectPath, block, {"m_Name"}, m_Objects[index]))
-            return false;
-        m_Objects[index].fields.push_back(MakeField("m_Name", StringValue(block.name)));
+        if (block.className == kFontClassName)
+            return MakeProjectFont(block, classID);
+        const size_t index = MakeNamedAsset(classID, block.name, block.line);
+        return TakeFields(m_ProjectPath, block, {"m_Name"}, m_Objects[index]);
+    }
+
+    // A font's texture holds an empty Alpha8 image, made once its name is filled in.
+    bool IsFontTexture(size_t index) const
+    {
+        for (const FontAssets& assets : m_Fonts)
+        {
+            if (assets.texture == index)
+                return true;
+        }
+        return false;
+    }
+
+    size_t MakeNamedAsset(int classID, const std::string& name, int line)
+    {
+        const size_t index = Produce(classID, m_ProjectPath, line, -1);
+        m_Objects[index].object->SetName(name.c_str());
+        m_Objects[index].fields.push_back(MakeField("m_Name", StringValue(name)));
         m_Assets.push_back(index);
+        return index;
+    }
+
+    // A dynamic font over the bytes of the font file its "file" field names (inside the assets
+    // folder), with a texture and a material of the same name made beside it.
+    bool MakeProjectFont(const SourceBlock& block, int classID)
+    {
+        const SourceField* file = block.FindField(kFontFileField);
+        if (file == nullptr || file->value.kind != SourceValue::kString || file->value.text.empty())
+            return FailAt(m_ProjectPath, file != nullptr ? file->line : block.line,
+                          "a font names its font file: file = \"Fonts/Name.ttf\"");
+        const std::string& relative = file->value.text;
+        if (relative.find("..") != std::string::npos || relative[0] == '/')
+            return FailAt(m_ProjectPath, file->line, "a font file stays inside the assets folder");
+        FontAssets assets;
+        if (ReadWholeFile(m_Options.assetsFolder + "/" + relative, assets.bytes) != FileBytes::kRead)
+            return FailAt(m_ProjectPath, file->line, "the font file " + relative + " cannot be read");
+
+        SourceBlock fields = block;
+        fields.fields.erase(fields.fields.begin() + (file - block.fields.data()));
+        assets.font = MakeNamedAsset(classID, block.name, block.line);
+        if (!TakeFields(m_ProjectPath, fields, {"m_Name", "m_FontData", "m_ConvertCase", "m_Texture", "m_DefaultMaterial"},
+                        m_Objects[assets.font]))
+            return false;
+        BuiltObject& font = m_Objects[assets.font];
+        if (font.FindField("m_FontNames") == nullptr)
+            font.fields.push_back(MakeField("m_FontNames", ListValue({StringValue(block.name)})));
+        if (font.FindField("m_FontSize") == nullptr)
+            font.fields.push_back(MakeField("m_FontSize", NumberValue(kDefaultFontSize)));
+        assets.texture = MakeNamedAsset(Object::StringToClassID(kTexture2DClassName), block.name, block.line);
+        assets.material = MakeNamedAsset(Object::StringToClassID(kMaterialClassName), block.name, block.line);
+        m_MadeAssets.insert(assets.texture);
+        m_MadeAssets.insert(assets.material);
+        m_Fonts.push_back(std::move(assets));
         return true;
     }
 
@@ -669,11 +766,21 @@ private:
             {
                 const std::string path = std::string(ZOLVA_BUILTIN_SHADERS_DIR) + "/" + rows[i].name;
                 std::string shaderText;
-                const ShaderText result = ReadBuiltinShaderText(path, shaderText);
-                if (result == ShaderText::kUnreadable)
+                const FileBytes result = ReadWholeFile(path, shaderText);
+                if (result == FileBytes::kUnreadable)
                     return Fail(path + ": cannot be read");
-                if (result == ShaderText::kRead)
-                    AddBuiltin(shaderClassID, rows[i]).fields.push_back(MakeField("m_Script", StringValue(shaderText)));
+                if (result != FileBytes::kRead)
+                    continue;
+                BuiltObject& shader = AddBuiltin(shaderClassID, rows[i]);
+                shader.fields.push_back(MakeField("m_Script", StringValue(shaderText)));
+                if (strcmp(rows[i].name, kFontShaderName) == 0)
+                    m_FontShader = shader.instanceID;
+                continue;
+            }
+            if (strcmp(rows[i].className, kFontClassName) == 0)
+            {
+                if (!MakeBuiltinFont(rows, count, rows[i]))
+                    return false;
                 continue;
             }
             if (scriptClassID < 0 || strcmp(rows[i].className, kMonoScriptClassName) != 0)
@@ -682,6 +789,71 @@ private:
             built.fields.push_back(MakeField("m_ClassName", StringValue(rows[i].name)));
             built.fields.push_back(MakeField("m_Namespace", StringValue("ZolvaEngine")));
             built.fields.push_back(MakeField("m_AssemblyName", StringValue("ZolvaEngine.dll")));
+        }
+        return true;
+    }
+
+    // The engine's font, over the free font file the build names, with the texture and material
+    // rows of its name.
+    bool MakeBuiltinFont(const BuiltinResourceRow* rows, size_t count, const BuiltinResourceRow& fontRow)
+    {
+        const int fontClassID = Object::StringToClassID(kFontClassName);
+        if (fontClassID < 0)
+            return true;
+        const BuiltinResourceRow* textureRow = nullptr;
+        const BuiltinResourceRow* materialRow = nullptr;
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (strcmp(rows[i].name, fontRow.name) != 0)
+                continue;
+            if (strcmp(rows[i].className, kTexture2DClassName) == 0)
+                textureRow = &rows[i];
+            else if (strcmp(rows[i].className, kMaterialClassName) == 0)
+                materialRow = &rows[i];
+        }
+        if (textureRow == nullptr || materialRow == nullptr)
+            return Fail(std::string("the built-in font ") + fontRow.name + " has no texture or material row");
+        FontAssets assets;
+        if (ReadWholeFile(ZOLVA_BUILTIN_FONT_FILE, assets.bytes) != FileBytes::kRead)
+            return Fail(std::string(ZOLVA_BUILTIN_FONT_FILE) + ": cannot be read");
+        AddBuiltin(fontClassID, fontRow);
+        assets.font = m_Builtins.back();
+        m_Objects[assets.font].fields.push_back(MakeField("m_FontNames", ListValue({StringValue("Arial")})));
+        m_Objects[assets.font].fields.push_back(MakeField("m_FontSize", NumberValue(kDefaultFontSize)));
+        AddBuiltin(Object::StringToClassID(kTexture2DClassName), *textureRow);
+        assets.texture = m_Builtins.back();
+        AddBuiltin(Object::StringToClassID(kMaterialClassName), *materialRow);
+        assets.material = m_Builtins.back();
+        m_Fonts.push_back(std::move(assets));
+        return true;
+    }
+
+    // Each font takes its bytes and its texture and material; the material draws the texture with
+    // the engine's font shader.
+    bool DressFonts()
+    {
+        if (m_Fonts.empty())
+            return true;
+        if (m_FontShader == 0)
+            return Fail(std::string("the engine's font shader ") + kFontShaderName + " is missing");
+        for (const FontAssets& assets : m_Fonts)
+        {
+            BuiltObject& font = m_Objects[assets.font];
+            font.fields.push_back(MakeField("m_FontData", StringValue(assets.bytes)));
+            font.fields.push_back(MakeField("m_ConvertCase", NumberValue("-2")));
+            font.fields.push_back(MakeField("m_Texture", ObjectValue(m_Objects[assets.texture].instanceID)));
+            font.fields.push_back(MakeField("m_DefaultMaterial", ObjectValue(m_Objects[assets.material].instanceID)));
+            const BuiltObject& texture = m_Objects[assets.texture];
+            // The material's one saved texture slot: "_MainTex" showing the font's texture.
+            const SourceValue placement = TupleValue({ObjectValue(texture.instanceID), TupleValue({NumberValue("1"), NumberValue("1")}),
+                                                      TupleValue({NumberValue("0"), NumberValue("0")})});
+            const SourceValue mainTexture = TupleValue({TupleValue({StringValue("_MainTex")}), placement});
+            SourceValue savedProperties;
+            savedProperties.kind = SourceValue::kStruct;
+            savedProperties.fields.emplace_back("m_TexEnvs", ListValue({mainTexture}));
+            BuiltObject& material = m_Objects[assets.material];
+            material.fields.push_back(MakeField("m_Shader", ObjectValue(m_FontShader)));
+            material.fields.push_back(MakeField("m_SavedProperties", savedProperties));
         }
         return true;
     }
@@ -850,10 +1022,20 @@ private:
                 continue;
             if (!FillObject(built))
                 return false;
-            // Assets awaken as loading awakens them (a script asset finds its class); scene objects
-            // and managers stay asleep, since awakening them would start them.
-            if (std::find(m_Assets.begin(), m_Assets.end(), i) != m_Assets.end())
+            if (IsFontTexture(i) &&
+                !static_cast<Texture2D*>(built.object)->InitTexture(kFontTextureSize, kFontTextureSize, kTexFormatAlpha8, 0, 1))
+                return FailAt(built.path, built.line, "the font's texture could not be made");
+            // Assets awaken as loading awakens them (a script asset finds its class, a font opens
+            // its file); scene objects and managers stay asleep, since awakening them would start
+            // them. The textures and materials made for fonts stay asleep too: a texture would
+            // upload to a device the builder has none of.
+            if (std::find(m_Assets.begin(), m_Assets.end(), i) != m_Assets.end() && m_MadeAssets.count(i) == 0)
+            {
+                const size_t errorsBefore = m_LoggedErrors->size();
                 built.object->AwakeAfterLoad(kDefaultAwakeFromLoad);
+                if (m_LoggedErrors->size() != errorsBefore)
+                    return FailAt(built.path, built.line, "the engine refused this object: " + m_LoggedErrors->at(errorsBefore));
+            }
             if (built.classID == MonoBehaviour::kClassID && static_cast<MonoBehaviour*>(built.object)->GetInstance() == nullptr)
             {
                 const SourceField* script = built.FindField("m_Script");
@@ -1078,8 +1260,12 @@ private:
     std::vector<Scene> m_Scenes;
     std::vector<size_t> m_Managers;
     std::vector<size_t> m_Assets;
+    // Assets the builder made for others (a font's texture and material).
+    std::set<size_t> m_MadeAssets;
     std::vector<size_t> m_Builtins;
     std::vector<size_t> m_Preloads;
+    std::vector<FontAssets> m_Fonts;
+    InstanceID m_FontShader = 0;
     std::vector<OutputFile> m_Files;
     int m_BuiltinFileIndex = -1;
     bool m_ScriptingManagerSeated = false;
@@ -1100,6 +1286,9 @@ void StartBundleBuilderEngine()
     ResolveGameManagerTableClassIDs();
     InstallObjectModelTransfers();
     InstallPlayerTransfers();
+    // Empty: the builder writes the built-in resources and reads none (a new material finds no
+    // default shader).
+    CreateBuiltinResourceManager();
     Object::CallInitializeClass();
     GetMessageHandler()->Build();
 }

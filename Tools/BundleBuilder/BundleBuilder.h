@@ -4,7 +4,8 @@
 
 // Builds the game's data folder from its readable sources:
 // - "ProjectSettings.txt" in the assets folder: the build block (scene list, assemblies), the
-//   project-wide managers' fields and the project's assets (script assets);
+//   project-wide managers' fields and the project's assets (script assets, and fonts made from font
+//   files with a texture and a material beside each);
 // - one ".scene" file per scene of the build, in build order.
 // Written: "mainData" (the project-wide managers every registered class exists for, in their
 // game-manager slots, and the first scene's objects), "level0"... for the later scenes,

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Runtime/GraphicsDevice/Tests/TextureServicesForTests.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Runtime/RuntimeShader.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Shaders/ShaderGlobalState.h"
 #include "Runtime/Shaders/Tests/MesaCurrentDeviceFixture.h"
 #include "Runtime/Shaders/Tests/ShaderAssetTestSupport.h"
+#include "Runtime/Textures/TextureFormat.h"
 
 namespace
 {
@@ -238,3 +240,56 @@ TEST_P(ClearShaderMesaTest, EachPassWritesExactlyTheTargetPartsItsClearFlagsName
 }
 
 INSTANTIATE_TEST_SUITE_P(DeviceLevels, ClearShaderMesaTest, testing::Values(int(kGfxLevelES2), int(kGfxLevelESLast)));
+
+namespace
+{
+class FontShaderMesaTest : public ClearShaderMesaTest
+{
+};
+}
+
+// The font shader takes its coverage from the texture's alpha: the vertex colour times the text
+// colour, with that alpha scaled by the coverage, blended over the target.
+TEST_P(FontShaderMesaTest, TheTextureAlphaScalesTheVertexColourTimesTheTextColour)
+{
+    if (device == nullptr)
+        GTEST_SKIP() << "no Mesa device";
+    ScopedTextureServices services;
+    Shader* font = MakeShader(ReadBuiltinShader("Font.shader"));
+    ASSERT_NE(nullptr, font->GetRuntimeShader());
+    EXPECT_EQ(3000, font->GetRuntimeShader()->queue);
+    Quorvel::PropertySheet* sheet = font->CreatePropertySheet();
+    const uint8_t coverage = 128;
+    const TextureID texture = device->CreateTextureID();
+    device->UploadTexture2D(texture, kTexDim2D, &coverage, 1, 1, 1, kTexFormatAlpha8, 1, 0, 0, 0);
+    device->SetTextureParams(texture, kTexDim2D, 0, 1, 1, false, 0);
+    sheet->SetTextureID(FastPropertyName("_MainTex"), texture, 1, 1, 1.0f, 1.0f, 1.0f, 1.0f);
+    sheet->SetVector(FastPropertyName("_Color"), Vector4f(1.0f, 0.5f, 1.0f, 1.0f));
+
+    const float black[4] = {0, 0, 0, 1};
+    device->Clear(kGfxClearAll, black, 1.0f, 0);
+    const ChannelAssigns* channels = font->ApplyPass(font->GetActiveSubShaderIndex(), 0, 0, sheet, GetShaderGlobalState());
+    ASSERT_NE(nullptr, channels);
+    device->ImmediateBegin(kPrimitiveQuads, channels);
+    const float corners[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    for (const float* corner : corners)
+    {
+        device->ImmediateColor(1.0f, 1.0f, 0.0f, 1.0f);
+        device->ImmediateTexCoordAll(corner[0], corner[1], 0.0f);
+        device->ImmediateVertex(corner[0], corner[1], 0.0f);
+    }
+    device->ImmediateEnd();
+
+    // Yellow times (1, 0.5, 1) at half coverage, over black.
+    const uint32_t pixel = UniformPixel();
+    EXPECT_LE(std::abs(int(pixel >> 24) - 128), 2);
+    EXPECT_LE(std::abs(int((pixel >> 16) & 0xFF) - 64), 2);
+    EXPECT_EQ(0u, (pixel >> 8) & 0xFF);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), device->GetApi().gl.glGetError());
+
+    device->DeleteTexture(texture);
+    sheet->Release();
+    DestroySingleObject(font);
+}
+
+INSTANTIATE_TEST_SUITE_P(DeviceLevels, FontShaderMesaTest, testing::Values(int(kGfxLevelES2), int(kGfxLevelESLast)));

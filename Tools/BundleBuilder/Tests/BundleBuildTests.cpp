@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "Runtime/CoreServices/Files/AsyncReadManager.h"
 #include "Runtime/CoreServices/Files/FileSystem.h"
@@ -20,6 +21,9 @@
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/PreloadData.h"
 #include "Runtime/Serialization/SerializedFile.h"
+#include "Runtime/Serialization/BuiltinResourceTable.h"
+#include "Runtime/Text/Font.h"
+#include "Runtime/Text/FontFaceCache.h"
 #include "Tools/BundleBuilder/BundleBuilder.h"
 
 namespace fs = std::filesystem;
@@ -240,6 +244,110 @@ TEST_F(BundleBuildTest, ScriptComponentsCarryTheirScriptsFields)
     DestroyAsyncReadManager();
 }
 
+// A font source: the font file's bytes, with a texture and a material of its name beside it.
+TEST_F(BundleBuildTest, AFontSourceBecomesADynamicFontWithItsTextureAndMaterial)
+{
+    fs::create_directories(m_Root / "Assets/Fonts");
+    fs::copy_file(ZOLVA_TEST_FONT_FILE, m_Root / "Assets/Fonts/Title.ttf");
+    WriteText(m_Root / "Assets/ProjectSettings.txt", std::string(kProject) +
+                                                         "asset Font \"Title\"\n"
+                                                         "  file = \"Fonts/Title.ttf\"\n"
+                                                         "  m_FontSize = 24\n"
+                                                         "end\n");
+    std::string error;
+    ASSERT_TRUE(BuildBundle(m_Options, error)) << error;
+
+    const std::string previousDirectory = SetCurrentDirectory(m_Options.dataFolder);
+    CreateAsyncReadManager();
+    PersistentManager* manager = CreatePathNamePersistentManager();
+    {
+        std::vector<int64_t> pathIDs;
+        std::vector<int32_t> classIDs;
+        manager->GetPathIDsAndClassIDsOfFile("sharedassets0.assets", pathIDs, classIDs);
+        std::map<int32_t, InstanceID> byClass;
+        for (size_t i = 0; i < pathIDs.size(); ++i)
+            byClass[classIDs[i]] = manager->GetInstanceIDForPath("sharedassets0.assets", pathIDs[i]);
+        ASSERT_EQ(byClass.count(TextRendering::Font::kClassID), 1u);
+        ASSERT_EQ(byClass.count(28), 1u);
+        ASSERT_EQ(byClass.count(21), 1u);
+        auto* font = static_cast<TextRendering::Font*>(PPtr<Object>(byClass[TextRendering::Font::kClassID]).Resolve());
+        ASSERT_NE(font, nullptr);
+        EXPECT_STREQ(font->GetName(), "Title");
+        EXPECT_TRUE(font->IsDynamic());
+        EXPECT_EQ(font->GetFontSize(), 24);
+        EXPECT_EQ(std::string(font->GetFontData().begin(), font->GetFontData().end()), ReadText(ZOLVA_TEST_FONT_FILE));
+        // The build awoke the font: its family leads its names and its metrics are stored.
+        EXPECT_EQ(font->GetFontNames(), (std::vector<std::string>{"Liberation Sans", "Title"}));
+        EXPECT_GT(font->GetAscent(), 0.0f);
+        EXPECT_EQ(font->GetTexture().GetInstanceID(), byClass[28]);
+        EXPECT_EQ(font->GetDefaultMaterial().GetInstanceID(), byClass[21]);
+        DestroySingleObject(font);
+    }
+    DestroyPersistentManager();
+    DestroyAsyncReadManager();
+    SetCurrentDirectory(previousDirectory);
+
+    // The texture is an empty Alpha8 image of 256 x 256; the material shows it through the
+    // engine's font shader.
+    CreateAsyncReadManager();
+    SerializedFile* file = ZOLVA_NEW(SerializedFile, kMemSerialization)();
+    ResourceImage* images[3] = {nullptr, nullptr, nullptr};
+    ASSERT_EQ(file->InitializeRead((m_Options.dataFolder + "/sharedassets0.assets").c_str(), images, PersistentManager::kCacheBlockSize, 0), 0);
+    std::set<int> classes;
+    for (const auto& object : file->GetObjects())
+    {
+        classes.insert(object.second.classID);
+        std::vector<char> bytes(object.second.byteSize);
+        ASSERT_TRUE(file->GetCacher()->DirectRead(bytes.data(), object.second.byteStart, bytes.size()));
+        const std::string text(bytes.begin(), bytes.end());
+        if (object.second.classID == 28)
+        {
+            EXPECT_GT(bytes.size(), size_t(256 * 256));
+        }
+        if (object.second.classID == 21)
+        {
+            EXPECT_NE(text.find("_MainTex"), std::string::npos);
+        }
+    }
+    EXPECT_EQ(classes.count(28), 1u);
+    file->Release();
+    DestroyAsyncReadManager();
+}
+
+// The built-in "Arial.ttf" is the free font's file: it loads as a dynamic font that opens its
+// faces and renders.
+TEST_F(BundleBuildTest, TheBuiltinArialLoadsAsADynamicFontThatRenders)
+{
+    std::string error;
+    ASSERT_TRUE(BuildBundle(m_Options, error)) << error;
+    const std::string previousDirectory = SetCurrentDirectory(m_Options.dataFolder);
+    CreateAsyncReadManager();
+    PersistentManager* manager = CreatePathNamePersistentManager();
+    manager->AddPathRemap("library/zolva default resources", (m_Options.dataFolder + "/" + kBuiltinResourcesFileName).c_str());
+    {
+        auto* font = static_cast<TextRendering::Font*>(PPtr<Object>(manager->GetInstanceIDForPath(kBuiltinResourcesPath, 10102)).Resolve());
+        ASSERT_NE(font, nullptr);
+        ASSERT_EQ(font->GetClassID(), TextRendering::Font::kClassID);
+        EXPECT_STREQ(font->GetName(), "Arial.ttf");
+        EXPECT_TRUE(font->IsDynamic());
+        EXPECT_EQ(font->GetFontNames(), (std::vector<std::string>{"Liberation Sans", "Arial"}));
+        EXPECT_TRUE(font->GetFaceCache().HasMemoryFaces());
+        EXPECT_GT(font->GetAscent(), 0.0f);
+        EXPECT_EQ(font->GetTexture().GetInstanceID(), manager->GetInstanceIDForPath(kBuiltinResourcesPath, 10103));
+        EXPECT_EQ(font->GetDefaultMaterial().GetInstanceID(), manager->GetInstanceIDForPath(kBuiltinResourcesPath, 10100));
+        TextRendering::GlyphBitmap glyph;
+        ASSERT_TRUE(font->RenderGlyph('A', 0, 0, glyph));
+        ASSERT_NE(glyph.bytes, nullptr);
+        EXPECT_GT(glyph.width, 0);
+        EXPECT_GT(glyph.height, 0);
+        EXPECT_GT(glyph.advance, 0.0f);
+        DestroySingleObject(font);
+    }
+    DestroyPersistentManager();
+    DestroyAsyncReadManager();
+    SetCurrentDirectory(previousDirectory);
+}
+
 TEST_F(BundleBuildTest, ASuccessfulBuildReplacesThePreviousFolder)
 {
     WriteText(fs::path(m_Options.dataFolder) / "stale", "old");
@@ -296,6 +404,16 @@ TEST_F(BundleBuildTest, BadSourcesNameTheirFileAndLineAndKeepThePreviousFolder)
         {"ProjectSettings.txt", "build\n  scenes = [\"first.scene\"]\n  assemblies = [\"Absent.dll\"]\nend\n",
          "ProjectSettings.txt:3: the assembly Absent.dll is not in " ZOLVA_MANAGED_DIR},
         {"ProjectSettings.txt", "thing\nend\n", "ProjectSettings.txt:1: unknown block 'thing' (expected build, manager or asset)"},
+        {"ProjectSettings.txt", project + "asset Font \"F\"\n  m_FontSize = 12\nend\n",
+         "ProjectSettings.txt:13: a font names its font file: file = \"Fonts/Name.ttf\""},
+        {"ProjectSettings.txt", project + "asset Font \"F\"\n  file = \"Fonts/Missing.ttf\"\nend\n",
+         "ProjectSettings.txt:14: the font file Fonts/Missing.ttf cannot be read"},
+        {"ProjectSettings.txt", project + "asset Font \"F\"\n  file = \"../outside.ttf\"\nend\n",
+         "ProjectSettings.txt:14: a font file stays inside the assets folder"},
+        {"ProjectSettings.txt", project + "asset Font \"F\"\n  file = \"first.scene\"\nend\n",
+         "ProjectSettings.txt:13: the engine refused this object: Failed to load font from memory\n"},
+        {"ProjectSettings.txt", project + "asset Font \"F\"\n  file = \"first.scene\"\n  m_Texture = null\nend\n",
+         "ProjectSettings.txt:15: 'm_Texture' is set by the builder and cannot be given"},
     };
 
     std::string error;
