@@ -118,41 +118,18 @@ void Font::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_FallbackFonts, "m_FallbackFonts");
     transfer.Align();
     transfer.Transfer(m_FontRenderingMode, "m_FontRenderingMode");
+
+    // Only the checked read meets the older layouts.
+    if constexpr (std::is_same_v<TransferFunction, CheckedReader>)
+    {
+        if (transfer.IsVersionSmallerOrEqual(3))
+            ReadLegacyGrid(transfer);
+        if (transfer.IsOldVersion(1))
+            m_LineSpacing += 1.0f;
+    }
 }
 
-void Font::TransferWrite(NativeStreamWriter& transfer)
-{
-    Transfer(transfer);
-}
-
-void Font::TransferRead(NativeStreamReader& transfer)
-{
-    Transfer(transfer);
-}
-
-void Font::TransferRemap(PPtrRemapper& transfer)
-{
-    Transfer(transfer);
-}
-
-void Font::TransferTypeTree(TypeTreeBuilder& transfer)
-{
-    Transfer(transfer);
-}
-
-void Font::TransferReadSwapped(SwappedStreamReader& transfer)
-{
-    Transfer(transfer);
-}
-
-void Font::TransferChecked(CheckedReader& transfer)
-{
-    Transfer(transfer);
-    if (transfer.IsVersionSmallerOrEqual(3))
-        ReadLegacyGrid(transfer);
-    if (transfer.IsOldVersion(1))
-        m_LineSpacing += 1.0f;
-}
+ZOLVA_DEFINE_TRANSFER_SLOTS(Font)
 
 void Font::ReadLegacyGrid(CheckedReader& transfer)
 {

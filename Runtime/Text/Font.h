@@ -67,18 +67,13 @@ public:
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
     void SetDefaults() override;
     int GetClassIDVirtual() const override { return kClassID; }
-    void TransferWrite(NativeStreamWriter& transfer) override;
-    void TransferRead(NativeStreamReader& transfer) override;
-    void TransferRemap(PPtrRemapper& transfer) override;
-    void TransferTypeTree(TypeTreeBuilder& transfer) override;
-    void TransferReadSwapped(SwappedStreamReader& transfer) override;
-    // Also converts the older layouts: version 1 gains 1 in the line spacing, and a version 3
-    // (or older) grid font gets one unit record per grid cell.
-    void TransferChecked(CheckedReader& transfer) override;
+    ZOLVA_TRANSFER_SLOTS
 
     static const char* GetTypeString() { return "Font"; }
     // Version 4. A dynamic font stores no glyph records: its list is read and dropped, and
     // written empty. A read that replaces the font bytes closes the faces that read them first.
+    // The checked read also converts the older layouts: version 1 gains 1 in the line spacing,
+    // and a version 3 (or older) grid font gets one unit record per grid cell.
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 

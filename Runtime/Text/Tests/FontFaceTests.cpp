@@ -152,11 +152,7 @@ TEST_F(FontTest, BoldAndItalicAreMadeUpOnlyOnFacesWithoutThem)
 
 TEST_F(FontTest, HintedRasterGlyphsHoldOnlyNoneAndFullCoverage)
 {
-    StoredFont source;
-    source.convertCase = Font::kDynamicFont;
-    source.fontData = ReadFileBytes(LiberationFontPath("Regular"));
-    source.fontNames = {"Liberation Sans"};
-    source.fontSize = 16.0f;
+    StoredFont source = DynamicSource(LiberationFontPath("Regular"), {"Liberation Sans"});
     source.fontRenderingMode = TextRendering::kFontRenderingModeHintedRaster;
     Font* font = LoadFont(source);
     for (uint32_t character : {uint32_t('A'), uint32_t('g'), uint32_t('@')})
@@ -297,11 +293,7 @@ TEST_F(FontTest, ASystemFaceIsReplacedOnlyByOneWithTheCanonicalStyleName)
 
 TEST_F(FontTest, StoredMetricsAreKept)
 {
-    StoredFont source;
-    source.convertCase = Font::kDynamicFont;
-    source.fontData = ReadFileBytes(LiberationFontPath("Regular"));
-    source.fontNames = {"Liberation Sans"};
-    source.fontSize = 16.0f;
+    StoredFont source = DynamicSource(LiberationFontPath("Regular"), {"Liberation Sans"});
     source.ascent = 7.0f;
     source.lineSpacing = 3.0f;
     Font* font = LoadFont(source);
@@ -311,6 +303,25 @@ TEST_F(FontTest, StoredMetricsAreKept)
     ASSERT_TRUE(font->RenderGlyph('A', 0, 0, glyph));
     const Reference reference = RenderReference(LiberationFontPath("Regular"), 'A', 16, FT_LOAD_NO_HINTING, 0x10000, 0);
     EXPECT_EQ(glyph.vert.y, float(reference.top) - 7.0f);
+}
+
+// A face of bitmaps only has no design units: its metrics are 0, not NaN.
+TEST_F(FontTest, AFontOfBitmapsOnlyHasNoMetrics)
+{
+    const std::string bdf = "STARTFONT 2.1\nFONT -Zolva-Bitmap-Medium-R-Normal--8-80-75-75-C-80-ISO10646-1\nSIZE 8 75 75\n"
+                            "FONTBOUNDINGBOX 8 8 0 0\nSTARTPROPERTIES 3\nFAMILY_NAME \"Zolva Bitmap\"\nFONT_ASCENT 8\n"
+                            "FONT_DESCENT 0\nENDPROPERTIES\nCHARS 1\nSTARTCHAR A\nENCODING 65\nSWIDTH 500 0\nDWIDTH 8 0\n"
+                            "BBX 8 8 0 0\nBITMAP\n18\n24\n42\n42\n7E\n42\n42\n42\nENDCHAR\nENDFONT\n";
+    StoredFont source;
+    source.convertCase = Font::kDynamicFont;
+    source.fontData.assign(bdf.begin(), bdf.end());
+    source.fontNames = {"Zolva Bitmap"};
+    source.fontSize = 8.0f;
+    source.lineSpacing = 5.0f;
+    Font* font = LoadFont(source);
+    ASSERT_TRUE(font->GetFaceCache().HasMemoryFaces());
+    EXPECT_EQ(font->GetAscent(), 0.0f);
+    EXPECT_EQ(font->GetLineSpacing(), 0.0f);
 }
 
 TEST_F(FontTest, FontDataFreeTypeCannotReadLeavesTheSystemFonts)
@@ -348,11 +359,7 @@ TEST_F(FontTest, AFaceWithoutAFamilyNameIsNamedUnreadable)
 
 TEST_F(FontTest, AnUnknownRenderingModeIsReportedOnEveryGlyphAndRendersSmooth)
 {
-    StoredFont source;
-    source.convertCase = Font::kDynamicFont;
-    source.fontData = ReadFileBytes(LiberationFontPath("Regular"));
-    source.fontNames = {"Liberation Sans"};
-    source.fontSize = 16.0f;
+    StoredFont source = DynamicSource(LiberationFontPath("Regular"), {"Liberation Sans"});
     source.fontRenderingMode = 9;
     Font* font = LoadFont(source);
     const Reference reference = RenderReference(LiberationFontPath("Regular"), 'A', 16, FT_LOAD_NO_HINTING, 0x10000, 0);

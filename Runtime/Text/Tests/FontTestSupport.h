@@ -245,7 +245,7 @@ protected:
     }
 
     // A dynamic font over a font file, with its names and its size.
-    Font* LoadDynamicFont(const std::string& path, std::vector<std::string> names, float size = 16.0f)
+    static StoredFont DynamicSource(const std::string& path, std::vector<std::string> names, float size = 16.0f)
     {
         StoredFont source;
         source.convertCase = Font::kDynamicFont;
@@ -253,6 +253,12 @@ protected:
         EXPECT_FALSE(source.fontData.empty()) << path;
         source.fontNames = std::move(names);
         source.fontSize = size;
+        return source;
+    }
+
+    Font* LoadDynamicFont(const std::string& path, std::vector<std::string> names, float size = 16.0f)
+    {
+        StoredFont source = DynamicSource(path, std::move(names), size);
         return LoadFont(source);
     }
 
