@@ -40,6 +40,7 @@ const InternalCallBindingList& GetAllInternalCallBindings()
 {
     static const InternalCallBindingList s_Bindings = [] {
         InternalCallBindingList bindings;
+        AppendAnimatorBindings(bindings);
         AppendApplicationBindings(bindings);
         AppendAssetBundleBindings(bindings);
         AppendAsyncOperationBindings(bindings);

@@ -39,6 +39,7 @@ int ReportUnregisteredInternalCalls(ScriptingImage* image);
 int ReportUnregisteredEngineInternalCalls();
 
 // The families, each appending its bindings; the table above concatenates them.
+void AppendAnimatorBindings(InternalCallBindingList& bindings);
 void AppendApplicationBindings(InternalCallBindingList& bindings);
 void AppendAssetBundleBindings(InternalCallBindingList& bindings);
 void AppendAsyncOperationBindings(InternalCallBindingList& bindings);
