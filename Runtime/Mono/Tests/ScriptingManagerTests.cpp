@@ -79,6 +79,7 @@ TEST(ScriptingManager, LogsEachMissingRequiredEntryOnceAndOptionalOnesNever)
         { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.SkeletonBone", 0 },
         { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.HumanBone", 0 },
         { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.StateMachineBehaviour", 0 },
+        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.Resolution", 0 },
         { "Mono Class SerializePrivateVariables couldn't be found! This might lead to random crashes later on!", 0 },
         { "Mono Class FormerlySerializedAsAttribute couldn't be found! This might lead to random crashes later on!", 0 },
     };
