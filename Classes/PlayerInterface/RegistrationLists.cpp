@@ -9,6 +9,7 @@
 #include "Runtime/Lighting/GraphicsSettings.h"
 #include "Runtime/Lighting/LightingRegistration.h"
 #include "Runtime/Meshes/MeshesRegistration.h"
+#include "Runtime/Meshes/Renderers/Renderer.h"
 #include "Runtime/Mono/Bindings/DisplayBindingHooks.h"
 #include "Runtime/Mono/Bindings/InternalCallBindings.h"
 #include "Runtime/Mono/Bindings/ScriptingCulture.h"
@@ -20,6 +21,7 @@
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
+#include "Runtime/Physics2D/ColliderShapes.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/InputManager.h"
@@ -139,7 +141,11 @@ void RegisterProjectSubsystemHooks()
         if (IAudio* audio = GetIAudio())
             audio->PauseVideoTextures();
     };
+    sceneHooks.updatePendingRenderers = &Renderer::ProcessPendingUpdates;
     SetSceneLoadHooks(sceneHooks);
+    Collider2DRendererHooks colliderHooks = GetCollider2DRendererHooks();
+    colliderHooks.calculateLocalAABBOfRenderer = &CalculateLocalAABBOfRenderer;
+    SetCollider2DRendererHooks(colliderHooks);
     hooks.executeLoadTimeScriptMethods = &ExecuteLoadTimeScriptMethods;
     RegisterShadersPlayerHooks();
     hooks.warmUpPreloadedShaders = [] {

@@ -1,6 +1,8 @@
 #include "Runtime/Meshes/MeshesRegistration.h"
 
+#include "Runtime/Meshes/Renderers/Renderer.h"
 #include "Runtime/Meshes/VertexData/VertexFormat.h"
+#include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
 
 namespace
@@ -16,4 +18,5 @@ VertexDeclaration* WarmUpVertexDeclaration(uint32_t channelMask, const ChannelAs
 void RegisterMeshesClassInstallers()
 {
     SetWarmUpVertexDeclarationFunction(&WarmUpVertexDeclaration);
+    SetClassInstaller(kRendererClassID, &Renderer::InstallClassCallbacks);
 }

@@ -2,6 +2,51 @@
 
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
+#include "Runtime/Meshes/Renderers/Renderer.h"
+#include "Runtime/Meshes/Tests/RendererTestSupport.h"
+#include "Runtime/ObjectModel/GameManager.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/ObjectModel/NamedObject.h"
+#include "Runtime/ObjectModel/TagManager.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Serialization/CoreObjectTransfers.h"
+#include "Runtime/Serialization/TypeConverterRegistry.h"
+
+namespace
+{
+// The object model with the renderer classes, in the engine's start-up order: classes, message
+// numbering, class initialisation, then the message matrix.
+void StartEngine()
+{
+    GameObject::InstallClassCallbacks();
+    Component::InstallClassCallbacks();
+    Transform::InstallClassCallbacks();
+    EditorExtension::InstallClassCallbacks();
+    NamedObject::InstallClassCallbacks();
+    GameManager::InstallClassCallbacks();
+    GlobalGameManager::InstallClassCallbacks();
+    LevelGameManager::InstallClassCallbacks();
+    TagManager::InstallClassCallbacks();
+    Renderer::InstallClassCallbacks();
+    Object::RegisterClassCallbacks(kTestRendererClassID, &TestRenderer::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(kVisibilityRecorderClassID, &VisibilityRecorder::RegisterClass,
+                                   &VisibilityRecorder::InitializeClass, nullptr, nullptr);
+    Object::InitializeAllClasses();
+    RegisterDefaultTypeConverters();
+    MessageHandler::Create();
+    InstallObjectModelTransfers();
+    Object::CallInitializeClass();
+    GetMessageHandler()->Build();
+    Object::CallPostInitializeClass();
+}
+
+void StopEngine()
+{
+    Object::CleanupAllClasses();
+    MessageHandler::Destroy();
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -9,7 +54,9 @@ int main(int argc, char** argv)
     // The runtime start-up creates the shared vertex-format manager, as in the player.
     InitializeThreadTempAllocator();
     RuntimeInitCallbacks::ExecuteInitializations();
+    StartEngine();
     const int result = RUN_ALL_TESTS();
+    StopEngine();
     RuntimeInitCallbacks::ExecuteCleanup();
     return result;
 }

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/CoreServices/Math/AABB.h"
+#include "Runtime/CoreServices/Math/Matrix4x4.h"
+#include "Runtime/CoreServices/Math/Vector4.h"
+#include "Runtime/ObjectModel/PPtr.h"
+
+class Material;
+class ShaderPropertyBlock;
+class Transform;
+struct ChannelAssigns;
+struct MeshBatch;
+
+enum RendererKind : uint8_t
+{
+    kRendererMesh = 1,
+    kRendererSkinnedMesh = 2,
+    kRendererSprite = 4,
+    kRendererParticle = 5,
+    kRendererTrail = 6,
+    kRendererLine = 7,
+    kRendererParticleSystem = 8,
+    kRendererBillboard = 9,
+    kRendererIntermediate = 10
+};
+
+// The one interface through which culling and the render loops see anything that draws: the
+// renderer components and the intermediate renderers. It caches what culling and sorting need
+// (world matrix and bounds behind dirty flags, lightmap data, shadow flags, probe settings, the
+// sort key and an optional property block) so they never ask the owning component. Main thread.
+class BaseRenderer
+{
+public:
+    explicit BaseRenderer(RendererKind kind) : m_RendererKind(kind) { m_WorldMatrix.SetIdentity(); }
+    virtual ~BaseRenderer() = default;
+    BaseRenderer(const BaseRenderer&) = delete;
+    BaseRenderer& operator=(const BaseRenderer&) = delete;
+
+    // Draws the material slot's geometry with the current pass; false when nothing was drawn.
+    virtual bool Render(int subsetIndex, const ChannelAssigns& channels) = 0;
+    virtual bool CanDynamicBatch() const { return false; }
+    virtual void RenderDynamicBatch(const MeshBatch& batch, const ChannelAssigns& channels) {}
+    virtual void RendererBecameVisible() { m_VisibleInScene = true; }
+    virtual void RendererBecameInvisible() { m_VisibleInScene = false; }
+    // The layer camera culling masks test.
+    virtual int GetLayer() const = 0;
+    virtual float GetSortingBias() const { return 0.0f; }
+    virtual int GetMaterialCount() const = 0;
+    virtual PPtr<Material> GetMaterial(int index) const = 0;
+    virtual int GetSubsetIndex(int materialIndex) const { return materialIndex; }
+    virtual uint32_t GetStaticBatchMeshID() const { return 0; }
+    virtual uint32_t GetMeshHandle() const { return 0; }
+    virtual uint16_t GetDistanceSortingOrder() const { return 0; }
+    // Recomputes the world matrix, transform type, local and world bounds.
+    virtual void UpdateTransformInfo() = 0;
+
+    // The world bounds, refreshed first when either dirty flag is set.
+    void GetWorldAABB(AABB& result);
+    // Index 0 static, 1 dynamic; a stored 0xFFFF reads as -1.
+    int GetLightmapIndexInt(int index) const;
+    // -1 and values up to 65535 are stored (0xFFFF meaning none); anything else stores none and
+    // logs "Lightmap index must be less than 65535".
+    void SetLightmapIndexInt(int value, int index);
+    void SetLightmapST(int index, const Vector4f& scaleOffset) { m_LightmapST[index & 1] = scaleOffset; }
+    const Vector4f& GetLightmapST(int index) const { return m_LightmapST[index & 1]; }
+
+    RendererKind GetRendererKind() const { return RendererKind(m_RendererKind); }
+    uint8_t GetCastShadows() const { return m_CastShadows; }
+    bool GetReceiveShadows() const { return m_ReceiveShadows; }
+    bool IsVisibleInScene() const { return m_VisibleInScene; }
+    int GetReflectionProbeUsage() const { return m_ReflectionProbeUsage; }
+    bool IsTransformDirty() const { return m_TransformDirty; }
+    bool IsBoundsDirty() const { return m_BoundsDirty; }
+    const Matrix4x4f& GetWorldMatrix() const { return m_WorldMatrix; }
+    const AABB& GetLocalAABB() const { return m_LocalAABB; }
+    int GetTransformType() const { return m_TransformType; }
+    // Not owned; null without overrides.
+    ShaderPropertyBlock* GetCustomProperties() const { return m_CustomProperties; }
+    uint32_t GetGlobalSortValue() const { return m_GlobalSortValue; }
+    void SetGlobalSortValue(uint32_t value) { m_GlobalSortValue = value; }
+    int GetLightProbeUsage() const { return m_LightProbeUsage; }
+    void SetLightProbeUsage(int usage) { m_LightProbeUsage = usage; }
+    int GetLightProbeIndex() const { return m_LightProbeIndex; }
+    void SetLightProbeIndex(int index) { m_LightProbeIndex = index; }
+    PPtr<Transform> GetProbeAnchor() const { return m_ProbeAnchor; }
+
+    // Sorting key of layer value 0, order 0: both biased by 32768, layer in the high half.
+    static constexpr uint32_t kDefaultSortValue = 0x80008000u;
+
+protected:
+    // Both flags cleared: the caller has just refreshed the transform information.
+    void ClearTransformInfoDirty() { m_TransformDirty = m_BoundsDirty = false; }
+
+    Vector4f m_LightmapST[2] = {Vector4f(1.0f, 1.0f, 0.0f, 0.0f), Vector4f(1.0f, 1.0f, 0.0f, 0.0f)};
+    uint16_t m_LightmapIndex[2] = {0xFFFF, 0xFFFF};
+    uint8_t m_RendererKind;
+    uint8_t m_CastShadows = 1;
+    bool m_ReceiveShadows = true;
+    bool m_VisibleInScene = false;
+    int32_t m_ReflectionProbeUsage = 0;
+    bool m_TransformDirty = true;
+    bool m_BoundsDirty = true;
+    Matrix4x4f m_WorldMatrix;
+    AABB m_WorldAABB = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+    AABB m_LocalAABB = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+    int32_t m_TransformType = 0;
+    ShaderPropertyBlock* m_CustomProperties = nullptr;
+    uint32_t m_GlobalSortValue = kDefaultSortValue;
+    int32_t m_LightProbeUsage = 0;
+    int32_t m_LightProbeIndex = -1;
+    PPtr<Transform> m_ProbeAnchor;
+};

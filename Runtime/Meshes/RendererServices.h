@@ -1,0 +1,31 @@
+#pragma once
+
+class BaseRenderer;
+class Camera;
+class IntermediateRenderers;
+struct AABB;
+struct SceneNode;
+
+// What renderers need of the renderer scene and the cameras, which sit above this library and
+// install the table when they exist. Without it no renderer joins a scene and intermediate
+// renderers have no list to join.
+struct RendererServices
+{
+    // Adds the renderer and returns its handle; -1 while the scene is locked.
+    int (*addRenderer)(BaseRenderer& renderer) = nullptr;
+    // Removes the node at the handle (deferred by the scene while it is locked).
+    void (*removeRenderer)(int handle) = nullptr;
+    // The node and the world bounds at a valid handle.
+    SceneNode* (*getNode)(int handle) = nullptr;
+    AABB* (*getBounds)(int handle) = nullptr;
+    // Queues the handle's bounds for refreshing before the next cull.
+    void (*queueDirtyBounds)(int handle) = nullptr;
+    // The scene-wide list of intermediate renderers and a camera's own list.
+    IntermediateRenderers* (*sceneIntermediateRenderers)() = nullptr;
+    IntermediateRenderers* (*cameraIntermediateRenderers)(Camera& camera) = nullptr;
+};
+
+// The table is copied; null removes it.
+void SetRendererServices(const RendererServices* services);
+// Null until installed.
+const RendererServices* GetRendererServices();

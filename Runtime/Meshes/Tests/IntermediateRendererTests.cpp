@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Runtime/Meshes/Tests/RendererTestSupport.h"
+
+namespace
+{
+// An intermediate kind that counts its own destructions.
+class CountedRenderer : public IntermediateRenderer
+{
+public:
+    explicit CountedRenderer(int& destroyed) : m_Destroyed(destroyed) {}
+    ~CountedRenderer() override { ++m_Destroyed; }
+    bool Render(int, const ChannelAssigns&) override { return false; }
+    void OnMeshDeleted() override {}
+
+private:
+    int& m_Destroyed;
+};
+
+Matrix4x4f Translation(float x)
+{
+    Matrix4x4f matrix;
+    matrix.SetIdentity();
+    matrix.m_Data[12] = x;
+    return matrix;
+}
+
+TEST(IntermediateRenderer, InitializingFixesTheTransformAndMarksItVisible)
+{
+    int destroyed = 0;
+    {
+        CountedRenderer renderer(destroyed);
+        const AABB local(Vector3f(1.0f, 0.0f, 0.0f), Vector3f(1.0f, 2.0f, 3.0f));
+        renderer.Initialize(Translation(5.0f), local, PPtr<Material>(), 32, 0, false);
+        EXPECT_EQ(0, renderer.GetLayer()) << "a layer of 32 or more is stored as 0";
+        EXPECT_EQ(1u, renderer.GetLayerMask());
+        EXPECT_EQ(kRendererIntermediate, renderer.GetRendererKind());
+        EXPECT_TRUE(renderer.IsVisibleInScene());
+        EXPECT_FALSE(renderer.IsTransformDirty() || renderer.IsBoundsDirty());
+        AABB world;
+        renderer.GetWorldAABB(world);
+        EXPECT_EQ(Vector3f(6.0f, 0.0f, 0.0f), world.m_Center);
+        EXPECT_EQ(Vector3f(1.0f, 2.0f, 3.0f), world.m_Extent);
+        EXPECT_EQ(1, renderer.GetMaterialCount());
+        EXPECT_EQ(0, renderer.GetCastShadows());
+        EXPECT_EQ(nullptr, renderer.GetMesh());
+
+        renderer.Initialize(Translation(0.0f), local, PPtr<Material>(), 31, 1, true);
+        EXPECT_EQ(0x80000000u, renderer.GetLayerMask());
+    }
+    EXPECT_EQ(1, destroyed);
+}
+
+TEST(IntermediateRenderers, ClearingFromAnIndexKeepsTheRenderersBeforeIt)
+{
+    int destroyed = 0;
+    IntermediateRenderers list;
+    std::vector<CountedRenderer*> renderers;
+    for (int i = 0; i < 4; ++i)
+    {
+        auto* renderer = new CountedRenderer(destroyed);
+        renderer->Initialize(Translation(float(i)), AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)), PPtr<Material>(), i, 1, true);
+        list.Add(*renderer);
+        renderers.push_back(renderer);
+    }
+    ASSERT_EQ(4u, list.GetCount());
+    EXPECT_EQ(-1, list.GetSceneNodes()[2].occlusionIndex);
+    EXPECT_EQ(2, list.GetSceneNodes()[2].layer);
+
+    list.Clear(2);
+    EXPECT_EQ(2, destroyed);
+    ASSERT_EQ(2u, list.GetCount());
+    ASSERT_EQ(2u, list.GetBoundingBoxes().size());
+    EXPECT_EQ(static_cast<BaseRenderer*>(renderers[1]), list.GetSceneNodes()[1].renderer);
+    EXPECT_EQ(Vector3f(1.0f, 0.0f, 0.0f), list.GetBoundingBoxes()[1].m_Center);
+
+    // Past the end nothing changes: the list is never lengthened with unfilled nodes.
+    list.Clear(7);
+    EXPECT_EQ(2u, list.GetCount());
+    EXPECT_EQ(2, destroyed);
+
+    list.Clear(0);
+    EXPECT_EQ(0u, list.GetCount());
+    EXPECT_EQ(4, destroyed);
+}
+
+TEST(IntermediateRenderers, RenderersGoToTheCamerasListOrTheScenes)
+{
+    int destroyed = 0;
+    {
+        RecordingScene scene;
+        EXPECT_TRUE(AddIntermediateRendererToList(*new CountedRenderer(destroyed), nullptr));
+        Camera* camera = reinterpret_cast<Camera*>(&scene);
+        EXPECT_TRUE(AddIntermediateRendererToList(*new CountedRenderer(destroyed), camera));
+        EXPECT_TRUE(AddIntermediateRendererToList(*new CountedRenderer(destroyed), camera));
+        EXPECT_EQ(1u, scene.sceneList.GetCount());
+        EXPECT_EQ(2u, scene.cameraList.GetCount());
+    }
+    EXPECT_EQ(3, destroyed) << "the lists own their renderers";
+
+    EXPECT_FALSE(AddIntermediateRendererToList(*new CountedRenderer(destroyed), nullptr));
+    EXPECT_EQ(4, destroyed) << "without a scene there is no list to keep the renderer";
+}
+} // namespace
