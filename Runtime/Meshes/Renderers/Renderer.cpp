@@ -225,14 +225,7 @@ void Renderer::SetMaterialCount(int count)
     if (count == int(m_Materials.size()))
         return;
     m_Materials.resize(size_t(count), PPtr<Material>());
-    if (!m_SubsetIndices.empty() && m_SubsetIndices.size() != size_t(count))
-    {
-        const size_t previous = m_SubsetIndices.size();
-        m_SubsetIndices.resize(size_t(count));
-        for (size_t i = previous; i < size_t(count); ++i)
-            m_SubsetIndices[i] = uint32_t(i);
-        SetTransformInfoDirty();
-    }
+    FitSubsetIndicesToMaterials();
     SetTransformInfoDirty();
 }
 
@@ -292,15 +285,20 @@ void Renderer::ClearSubsetIndices()
 void Renderer::CheckConsistency()
 {
     Component::CheckConsistency();
+    FitSubsetIndicesToMaterials();
+}
+
+void Renderer::FitSubsetIndicesToMaterials()
+{
     const size_t count = m_Materials.size();
-    if (!m_SubsetIndices.empty() && m_SubsetIndices.size() != count)
-    {
-        const size_t previous = m_SubsetIndices.size();
-        m_SubsetIndices.resize(count);
-        for (size_t i = previous; i < count; ++i)
-            m_SubsetIndices[i] = uint32_t(i);
-        SetTransformInfoDirty();
-    }
+    if (m_SubsetIndices.empty() || m_SubsetIndices.size() == count)
+        return;
+    // New slots draw their own sub-mesh of the combined mesh.
+    const size_t previous = m_SubsetIndices.size();
+    m_SubsetIndices.resize(count);
+    for (size_t i = previous; i < count; ++i)
+        m_SubsetIndices[i] = uint32_t(i);
+    SetTransformInfoDirty();
 }
 
 void Renderer::Reset()

@@ -111,6 +111,8 @@ public:
 
 private:
     bool ShouldBeInScene() const;
+    // While statically batched, the mapping keeps one entry per material slot.
+    void FitSubsetIndicesToMaterials();
     void UpdateSceneNode();
     static void OnTransformChangedMessage(Object* receiver, int messageID, MessageArgument& argument);
     static void OnLayersChangedMessage(Object* receiver, int messageID, MessageArgument& argument);
