@@ -49,6 +49,8 @@ GfxDevice::GfxDevice()
       m_ForcedCullMode(-1), m_Renderer(kGfxRendererNull), m_UsesOpenGLConventions(true), m_UsesHalfTexelOffset(false),
       m_DeviceSetting(1), m_BackEndOption(0)
 {
+    static std::atomic<uint32_t> s_DeviceSerial{0};
+    m_DeviceSerial = ++s_DeviceSerial;
     m_Immediate = std::make_unique<ImmediateModeData>(*this, false);
     m_Stats.ResetFrameStats();
     m_SavedStats.ResetFrameStats();

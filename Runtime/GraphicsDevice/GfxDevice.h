@@ -140,6 +140,8 @@ public:
     // Drops the reference an upload took on a texture's shared pixel block; without a render
     // thread nothing reads the block after the upload returns, so it goes at once.
     virtual void ReleaseSharedTextureData(ThreadSharedObject* data) { data->Release(); }
+    // The same for the reference an upload took on a mesh's shared data block.
+    virtual void ReleaseSharedMeshData(ThreadSharedObject* data) { data->Release(); }
 
     // Turns a program text into a program for this device, or null (see GetGpuProgramRequest).
     virtual GpuProgram* CreateGpuProgram(const std::string& text, CreateGpuProgramOutput& output);
@@ -448,6 +450,9 @@ public:
     int CountVertexBuffers() const;
 
     int GetRenderer() const { return m_Renderer; }
+    // Distinct for every device the process creates, so objects made by one device (vertex
+    // declarations) are not taken for those of a later device at the same address.
+    uint32_t GetDeviceSerial() const { return m_DeviceSerial; }
     bool UsesOpenGLConventions() const { return m_UsesOpenGLConventions; }
     bool UsesHalfTexelOffset() const { return m_UsesHalfTexelOffset; }
     bool IsInsideFrame() const { return m_InsideFrame; }
@@ -506,6 +511,7 @@ private:
     bool MakeRoomInDynamicBatch(uint32_t vertexCount, uint32_t indexCount, const char* what);
 
     DynamicVBO* m_DynamicVBO = nullptr;
+    uint32_t m_DeviceSerial;
     std::unique_ptr<ImmediateModeData> m_Immediate;
     IndexBuffer* m_CustomIndexBuffer = nullptr;
     uint32_t m_CustomIndexBufferSize = 0;

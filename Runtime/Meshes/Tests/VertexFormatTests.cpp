@@ -135,3 +135,17 @@ TEST(VertexFormatTest, MissingColourGetsADefaultStreamAfterTheMeshStreamsOnlyOnO
         EXPECT_EQ(0, buffers.streamCount);
     }
 }
+
+TEST(VertexFormatTest, AnotherDeviceBuildsItsOwnDeclarations)
+{
+    VertexFormat format(1, Layout(kPosition), false);
+    {
+        FormatDevice first(kGfxRendererOpenGLES3x);
+        format.GetVertexDeclaration(kPosition);
+        EXPECT_EQ(1u, first.declaredLayouts.size());
+    }
+    // The first device's declarations went with it, even were the second at its address.
+    FormatDevice second(kGfxRendererOpenGLES3x);
+    format.GetVertexDeclaration(kPosition);
+    EXPECT_EQ(1u, second.declaredLayouts.size());
+}

@@ -81,6 +81,12 @@ uint32_t VertexFormat::GetStreamCount() const
 VertexDeclaration* VertexFormat::GetVertexDeclaration(uint32_t requestedMask, const VertexFormat* second)
 {
     const uint32_t mask = requestedMask & (m_AvailableChannels | GetDefaultStreamChannelMask() | kTexCoordChannelsMask);
+    const uint32_t serial = (m_UseRealDevice ? GetRealGfxDevice() : GetGfxDevice()).GetDeviceSerial();
+    if (serial != m_DeviceSerial)
+    {
+        m_Declarations.clear();
+        m_DeviceSerial = serial;
+    }
     const uint64_t key = uint64_t(mask) | (uint64_t(second != nullptr ? second->m_FormatID : 0) << 32);
     auto found = std::lower_bound(m_Declarations.begin(), m_Declarations.end(), key,
                                   [](const auto& entry, uint64_t value) { return entry.first < value; });

@@ -42,8 +42,10 @@ private:
     uint32_t m_FormatID;
     uint32_t m_AvailableChannels;
     VertexChannelsLayout m_Layout;
-    // Sorted by key: the requested mask, the second format's ID in the high 32 bits.
+    // Sorted by key: the requested mask, the second format's ID in the high 32 bits. They belong
+    // to the device of m_DeviceSerial; another device starts the cache anew.
     std::vector<std::pair<uint64_t, VertexDeclaration*>> m_Declarations;
+    uint32_t m_DeviceSerial = 0;
     bool m_UseRealDevice;
 };
 
