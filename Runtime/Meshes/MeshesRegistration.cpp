@@ -1,5 +1,7 @@
 #include "Runtime/Meshes/MeshesRegistration.h"
 
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/Renderers/Renderer.h"
 #include "Runtime/Meshes/VertexData/VertexFormat.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
@@ -17,6 +19,8 @@ VertexDeclaration* WarmUpVertexDeclaration(uint32_t channelMask, const ChannelAs
 
 void RegisterMeshesClassInstallers()
 {
+    SetClassInstaller(kMeshClassID, &Mesh::InstallClassCallbacks);
+    SetClassInstaller(kMeshFilterClassID, &MeshFilter::InstallClassCallbacks);
     SetWarmUpVertexDeclarationFunction(&WarmUpVertexDeclaration);
     SetClassInstaller(kRendererClassID, &Renderer::InstallClassCallbacks);
 }

@@ -2,7 +2,10 @@
 
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/Renderers/Renderer.h"
+#include "Runtime/Meshes/Tests/MeshTestSupport.h"
 #include "Runtime/Meshes/Tests/RendererTestSupport.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
@@ -29,6 +32,9 @@ void StartEngine()
     LevelGameManager::InstallClassCallbacks();
     TagManager::InstallClassCallbacks();
     Renderer::InstallClassCallbacks();
+    Mesh::InstallClassCallbacks();
+    MeshFilter::InstallClassCallbacks();
+    MeshUserProbe::InstallClassCallbacks();
     Object::RegisterClassCallbacks(kTestRendererClassID, &TestRenderer::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(kVisibilityRecorderClassID, &VisibilityRecorder::RegisterClass,
                                    &VisibilityRecorder::InitializeClass, nullptr, nullptr);
@@ -51,7 +57,8 @@ void StopEngine()
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    // The runtime start-up creates the shared vertex-format manager, as in the player.
+    // The runtime start-up creates the shared vertex-format manager and the mesh handle table, as
+    // in the player.
     InitializeThreadTempAllocator();
     RuntimeInitCallbacks::ExecuteInitializations();
     StartEngine();

@@ -142,9 +142,10 @@ VertexData::VertexData(const VertexData& source, uint32_t channelMask) : VertexD
     source.GetStreamChannelMasks(streamMasks);
     source.GetChannelFormatsAndDimensions(formats);
     UpdateStreams(source.m_VertexCount, channelMask, 0, streamMasks, formats);
-    m_Data = AllocateBuffer(m_DataSize);
+    // A source whose bytes were freed keeps only its layout, and so does the copy.
     if (source.m_Data == nullptr)
         return;
+    m_Data = AllocateBuffer(m_DataSize);
     if (m_DataSize == source.m_DataSize)
         memcpy(m_Data, source.m_Data, m_DataSize);
     else
@@ -252,6 +253,14 @@ const uint8_t* VertexData::GetChannelDataPtr(int channel) const
         return nullptr;
     const ChannelInfo& info = m_Channels[channel];
     return m_Data + m_Streams[info.stream].offset + info.offset;
+}
+
+VertexData::StridedPointer VertexData::GetStridedChannelAt(int channel, uint32_t vertex) const
+{
+    if (m_Data == nullptr || m_Channels[channel].dimension == 0)
+        return {nullptr, 1};
+    const StreamInfo& stream = m_Streams[m_Channels[channel].stream];
+    return {m_Data + stream.offset + m_Channels[channel].offset + size_t(vertex) * stream.stride, stream.stride};
 }
 
 uint64_t VertexData::UpdateStreams(uint32_t vertexCount, uint32_t add, uint32_t remove, const uint32_t* streamMasks,

@@ -49,7 +49,8 @@ class VertexData
 {
 public:
     VertexData();
-    // A copy of source holding only the channels of channelMask, in source's streams and formats.
+    // A copy of source holding only the channels of channelMask, in source's streams and formats
+    // (only the layout when source holds no bytes).
     VertexData(const VertexData& source, uint32_t channelMask);
     ~VertexData();
     VertexData(const VertexData&) = delete;
@@ -101,6 +102,14 @@ public:
     const uint8_t* GetDataPtr() const { return m_Data; }
     uint32_t GetStreamCount() const;
     uint32_t GetChannelStride(int channel) const { return m_Streams[m_Channels[channel].stream].stride; }
+    // A channel's element in vertex `vertex` and the stride to the next; {null, 1} when the
+    // channel is absent or there are no bytes.
+    struct StridedPointer
+    {
+        uint8_t* data;
+        uint32_t stride;
+    };
+    StridedPointer GetStridedChannelAt(int channel, uint32_t vertex) const;
     // The channel's element of vertex 0; null when the channel is absent or there is no buffer.
     uint8_t* GetChannelDataPtr(int channel);
     const uint8_t* GetChannelDataPtr(int channel) const;

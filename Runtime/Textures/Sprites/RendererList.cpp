@@ -42,6 +42,17 @@ void RendererList::Clear(int kind)
     }
 }
 
+void RendererList::Notify(int kind)
+{
+    for (RendererListNode* node = m_First; node != nullptr;)
+    {
+        RendererListNode* next = node->m_Next;
+        if (node->m_Callback != nullptr)
+            node->m_Callback(node->m_Renderer, kind);
+        node = next;
+    }
+}
+
 int RendererList::Count() const
 {
     int count = 0;

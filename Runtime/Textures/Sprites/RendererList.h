@@ -1,12 +1,13 @@
 #pragma once
 
-// The renderers that draw a resource (a sprite), each registered by a node the renderer owns.
+// The renderers that draw a resource (a sprite, a mesh), each registered by a node the renderer owns.
 // The resource owns the list and tells every renderer when it goes away or changes; a node
 // unlinks itself when its renderer destroys it. Main thread only.
 class RendererListNode
 {
 public:
     // kind 0: the resource goes away; 1: it changed.
+    enum { kGone = 0, kChanged = 1 };
     using Callback = void (*)(void* renderer, int kind);
 
     RendererListNode(void* renderer, Callback callback) : m_Renderer(renderer), m_Callback(callback) {}
@@ -41,6 +42,9 @@ public:
     // Tells every renderer on the list (kind as in RendererListNode::Callback) and leaves the list
     // empty. Each node is unlinked before its callback runs, so a callback may destroy its node.
     void Clear(int kind);
+    // Tells every renderer on the list and keeps it: the resource changed but stays (a mesh's
+    // bounds). A callback may unlink its own node.
+    void Notify(int kind);
     bool IsEmpty() const { return m_First == nullptr; }
     int Count() const;
 

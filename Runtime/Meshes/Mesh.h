@@ -1,0 +1,302 @@
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
+#include "Runtime/CoreServices/Math/AABB.h"
+#include "Runtime/CoreServices/Math/Color.h"
+#include "Runtime/CoreServices/Memory/DynamicArray.h"
+#include "Runtime/CoreServices/Utilities/IntrusiveListLink.h"
+#include "Runtime/GraphicsDevice/BatchedMeshDrawing.h"
+#include "Runtime/Meshes/SharedMeshData.h"
+#include "Runtime/ObjectModel/NamedObject.h"
+#include "Runtime/Textures/Sprites/RendererList.h"
+
+class VertexFormat;
+struct MessageIdentifier;
+
+enum { kMeshClassID = 43 };
+
+// PrimitiveTopology of a sub-mesh; -1 marks the placeholder of a new or cleared mesh.
+enum
+{
+    kSubMeshTopologyNone = -1
+};
+
+// One range of the mesh's index buffer. The first seven fields are the device's draw range.
+struct SubMesh
+{
+    int32_t topology = 0;
+    uint32_t firstByte = 0;
+    uint32_t indexCount = 0;
+    uint32_t baseVertex = 0;
+    uint32_t firstVertex = 0;
+    uint32_t vertexCount = 0;
+    uint32_t reserved = 0;
+    // Strip and quad sub-meshes: their triangle list in the GPU index buffer, placed by the upload.
+    uint32_t triangleFirstByte = 0;
+    uint32_t triangleIndexCount = 0;
+    AABB localAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+};
+
+// A blend-shape vertex: offsets from the mesh vertex `index`.
+struct BlendShapeVertex
+{
+    Vector3f vertex;
+    Vector3f normal;
+    Vector3f tangent;
+    uint32_t index;
+};
+
+struct BlendShapeData
+{
+    dynamic_array<BlendShapeVertex> vertices{kMemDynamicArray};
+};
+
+// A user of a mesh links one of these into the mesh's user list; the mesh sends it
+// "OnDidModifyMesh", "OnDidModifyMeshBounds" and "OnDidModifyMeshDelete". Owned by the user;
+// unlinks itself when destroyed.
+class MeshUserNode : public IntrusiveListLink<MeshUserNode>
+{
+public:
+    explicit MeshUserNode(Object* user = nullptr) : m_User(user) {}
+    ~MeshUserNode() { Unlink(); }
+    MeshUserNode(const MeshUserNode&) = delete;
+    MeshUserNode& operator=(const MeshUserNode&) = delete;
+    Object* GetUser() const { return m_User; }
+
+private:
+    Object* m_User;
+};
+
+// The physics meshes cooked from a mesh, through the physics module (null without one).
+struct CollisionMeshCache
+{
+    void* triangleMesh = nullptr;
+    void* convexMesh = nullptr;
+    bool stale = false;
+
+    void MarkDirty();
+    void Release();
+};
+
+// {pointer to a channel in one vertex, stride}. A null pointer: the channel cannot be read as
+// asked (stride 0: wrong format or dimension; stride 1: absent channel or no vertex bytes).
+template<class T>
+struct StridedChannel
+{
+    T* data;
+    uint32_t stride;
+
+    T& At(uint32_t vertex) const
+    {
+        using Byte = std::conditional_t<std::is_const_v<T>, const uint8_t, uint8_t>;
+        return *reinterpret_cast<T*>(reinterpret_cast<Byte*>(data) + size_t(vertex) * stride);
+    }
+};
+
+// The engine's geometry asset: vertex channels, 16-bit indices cut into sub-meshes, bone
+// influences, blend-shape vertices and bounds, with its GPU copy. The CPU data lives in a
+// SharedMeshData that the mesh copies before writing while other holders read it. Created by the
+// class factory, destroyed through the engine's destroy path; main thread only, except
+// AwakeOnLoadingThread.
+class Mesh : public NamedObject, public IBatchMesh
+{
+public:
+    // SetIndices flags.
+    enum
+    {
+        kIndices16Bit = 1,
+        kIndicesMarkCollisionStale = 4,
+        kIndicesReserveOnly = 8,
+        kIndicesWholeMeshRange = 0x10,
+        kIndicesRangeOnly = 0x20
+    };
+    // m_MeshUsageFlags bits.
+    enum
+    {
+        kBuildConvexCollisionMesh = 2,
+        kBuildTriangleCollisionMesh = 4
+    };
+
+    explicit Mesh(MemLabelId label);
+    ~Mesh() override;
+
+    int GetClassIDVirtual() const override { return kMeshClassID; }
+    static const char* GetTypeString() { return "Mesh"; }
+    bool IsBulkDataObject() const override { return true; }
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    void AwakeOnLoadingThread() override;
+    void CleanupBeforeDestroy() override;
+
+    static void RegisterClass();
+    static void InstallClassCallbacks();
+
+    // Copy-on-write: a block other holders reference is copied before any change.
+    void UnshareMeshData();
+    // One more reference for a reader on another thread; it drops it with Release.
+    SharedMeshData* AcquireSharedMeshData();
+    const SharedMeshData& GetSharedMeshData() const { return *m_SharedData; }
+    const VertexData& GetVertexData() const { return m_SharedData->m_VertexData; }
+    // Brings the GPU copy up to date when something changed.
+    void UploadToGpu();
+    // Uploads, then frees the CPU copy of a mesh that is not readable and has no bone influences,
+    // keeping the vertices or indices when asked to.
+    void UploadMeshData(bool markNoLongerReadable);
+    void MarkDynamic() { m_IsDynamic = 1; }
+    void SetBufferMode(uint8_t mode) { m_BufferMode = mode; }
+
+    bool IsReadable() const { return m_IsReadable; }
+    void SetIsReadable(bool readable) { m_IsReadable = readable; }
+    void SetKeepVertices(bool keep) { m_KeepVertices = keep; }
+    void SetKeepIndices(bool keep) { m_KeepIndices = keep; }
+    void SetMeshUsageFlags(int32_t flags) { m_MeshUsageFlags = flags; }
+    uint32_t GetMeshHandle() const { return m_MeshHandle; }
+    bool AreVerticesDirty() const { return m_VerticesDirty; }
+    bool AreIndicesDirty() const { return m_IndicesDirty; }
+
+    // Users and intermediate renderers.
+    void AddObjectUser(MeshUserNode& node);
+    void NotifyObjectUsers(const MessageIdentifier& message);
+    RendererList& GetIntermediateRenderers() { return m_IntermediateRenderers; }
+
+    // Physics meshes: cached, else made by the physics module; null without one.
+    void* GetSharedTriangleCollisionMesh();
+    void* GetSharedConvexCollisionMesh();
+
+    // Indices and sub-meshes. SetIndices refuses (logs, returns false, changes nothing) a null
+    // source, a sub-mesh out of range, a triangle count not a multiple of 3, and an index at or
+    // above the vertex count or above 65535.
+    bool SetIndices(const void* indices, uint32_t count, int subMesh, int topology, int flags);
+    bool SetIndices16(const uint16_t* indices, uint32_t count, int subMesh, int topology);
+    void SetSubMeshCount(uint32_t count, bool recomputeBounds);
+    uint32_t GetSubMeshCountUnsigned() const { return uint32_t(m_SubMeshes.size()); }
+    const SubMesh& GetSubMeshRecord(int subMesh) const { return m_SubMeshes[size_t(subMesh)]; }
+    uint32_t GetIndexCount() const { return uint32_t(m_SharedData->m_IndexBuffer.size() / 2); }
+    // The mesh's primitives: two per quad.
+    int GetPrimitiveCount() const;
+    void GetAllTriangles(std::vector<int32_t>& triangles) const;
+    bool AppendTriangles(std::vector<int32_t>& triangles, int subMesh) const;
+    void SwapIndexBytes();
+
+    // Vertex data.
+    uint32_t GetVertexCount() const { return m_SharedData->m_VertexData.GetVertexCount(); }
+    uint32_t GetChannelMask() const { return m_SharedData->m_VertexData.GetChannelMask(); }
+    void ResizeVertices(uint32_t count, uint32_t channelMask);
+    void ResizeVerticesWithFormats(uint32_t count, uint32_t channelMask, uint32_t formatChangeMask,
+                                   const VertexChannelFormatAndDimension* formats);
+    void GetStreamsLayout(uint32_t* streamMasks) const;
+    void GetVertices(Vector3f* out) const;
+    void GetColors32(ColorRGBA32* out) const;
+    void GetColors(ColorRGBA* out) const;
+    void GetUVs(int set, float* out, int dimension) const;
+    // The channel as (format, at least minimumDimension); see StridedChannel. The end variant
+    // points one vertex past the last. Writable access unshares the data first.
+    template<class T>
+    StridedChannel<T> GetStridedChannel(int channel, int format, int minimumDimension);
+    template<class T>
+    StridedChannel<const T> GetStridedChannelConst(int channel, int format, int minimumDimension) const;
+    template<class T>
+    StridedChannel<const T> GetStridedChannelEnd(int channel, int format, int minimumDimension) const;
+
+    // Change tracking and bounds.
+    void SetChannelsDirty(uint32_t channels, bool indicesChanged);
+    void RecalculateBounds();
+    void RecalculateBoundsAndNotify();
+    void RecalculateSubMeshBounds(int subMesh);
+    void RecalculateSubMeshVertexRange(int subMesh);
+    void SetBounds(const AABB& bounds);
+    const AABB& GetBounds() const { return m_LocalAABB; }
+    void Clear(bool keepVertexLayout);
+    BlendShapeData& GetBlendShapes() { return m_Shapes; }
+    // Bone influences, one per vertex (or none).
+    void SetBoneWeights(const BoneInfluence4* weights, uint32_t count);
+
+    // Device adaptation.
+    void ConvertUnsupportedChannelFormats();
+    void SwizzleColorsForDevice(bool convert);
+    void UnswizzleColors(bool convert);
+
+    // This mesh becomes source transformed by matrix (normals and tangents renormalised).
+    void CopyTransformed(const Mesh& source, const Matrix4x4f& matrix);
+
+    // Drawing. flags bit 1: append to a record the caller filled (no index buffer, count reset,
+    // default streams or declaration). At most four streams are bound.
+    bool GetVertexBufferData(MeshBuffers& buffers, uint32_t channelMask, const Mesh* additionalStreams, int flags);
+    const VertexFormat* GetVertexFormat() const { return m_VertexFormat; }
+
+    // IBatchMesh.
+    int GetSubMeshCount() const override { return int(m_SubMeshes.size()); }
+    DrawBuffersRange GetSubMesh(int subMesh) const override;
+    DrawBuffersRange GetSubMeshDrawRange(int subMesh, bool tessellationActive) const override;
+    const uint16_t* GetSubMeshIndexData(int subMesh) const override;
+    bool GetVertexBufferData(MeshBuffers& buffers, uint32_t channelMask, IBatchMesh* additionalStreams) override;
+    uint32_t GetAvailableChannels() const override { return GetChannelMask(); }
+    bool GetVertexStreamInfo(BatchVertexSource& source) const override;
+
+private:
+    void SetSubMeshIndexData(int subMesh, uint32_t count, const void* indices, int topology, int flags);
+    void ResizeVerticesImpl(uint32_t count, uint32_t channelMask, uint32_t formatChangeMask,
+                            const VertexChannelFormatAndDimension* formats, const uint32_t* streamMasks);
+    void NotifyBoundsChanged();
+    void AppendTriangleForms(dynamic_array<uint16_t>& indices);
+    void DeleteGpuBuffers();
+    void LogMeshError(const char* message) const;
+
+    SharedMeshData* m_SharedData;
+    uint8_t m_MeshCompression = 0;
+    bool m_IsReadable = true;
+    bool m_KeepVertices = false;
+    bool m_KeepIndices = false;
+    uint32_t m_MeshHandle = 0;
+    int32_t m_MeshUsageFlags = 0;
+    dynamic_array<SubMesh> m_SubMeshes{kMemGeometry};
+    BlendShapeData m_Shapes;
+    AABB m_LocalAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    CollisionMeshCache m_CollisionCache;
+    MeshUserNode m_ObjectUsers;  // list head
+    RendererList m_IntermediateRenderers;
+    IndexBuffer* m_IndexBufferGpu = nullptr;
+    VertexStreamSource m_VertexStreamsGpu[kMaxVertexStreams];
+    VertexFormat* m_VertexFormat = nullptr;
+    bool m_VerticesDirty = true;
+    bool m_IndicesDirty = true;
+    uint8_t m_IsDynamic = 0;
+    uint8_t m_BufferMode = 0;
+    uint8_t m_ColorsInDeviceOrder = 0;
+};
+
+template<class T>
+StridedChannel<T> Mesh::GetStridedChannel(int channel, int format, int minimumDimension)
+{
+    UnshareMeshData();
+    const StridedChannel<const T> channelData = GetStridedChannelConst<T>(channel, format, minimumDimension);
+    return StridedChannel<T>{const_cast<T*>(channelData.data), channelData.stride};
+}
+
+template<class T>
+StridedChannel<const T> Mesh::GetStridedChannelConst(int channel, int format, int minimumDimension) const
+{
+    const VertexData& data = m_SharedData->m_VertexData;
+    const ChannelInfo& info = data.GetChannel(channel);
+    if (info.format != format || info.dimension < minimumDimension)
+        return {nullptr, 0};
+    const VertexData::StridedPointer at = data.GetStridedChannelAt(channel, 0);
+    return {reinterpret_cast<const T*>(at.data), at.stride};
+}
+
+template<class T>
+StridedChannel<const T> Mesh::GetStridedChannelEnd(int channel, int format, int minimumDimension) const
+{
+    const VertexData& data = m_SharedData->m_VertexData;
+    const ChannelInfo& info = data.GetChannel(channel);
+    if (info.format != format || info.dimension < minimumDimension)
+        return {nullptr, 0};
+    const VertexData::StridedPointer at = data.GetStridedChannelAt(channel, data.GetVertexCount());
+    return {reinterpret_cast<const T*>(at.data), at.stride};
+}
+
+// The process-wide table of mesh handles; null outside the runtime's initialised span.
+class HandleManager;
+HandleManager* GetMeshHandleManager();
