@@ -576,3 +576,20 @@ TEST(BatchVertexTransformTest, TangentWithoutNormalFollowsTheCarriedWords)
     EXPECT_EQ(0, memcmp(out.data() + 12, &color, 4));
     EXPECT_EQ((std::vector<float>{0, 3, 0, 0.5f}), OutputFloats(out, 4, 4));
 }
+
+TEST(BatchVertexTransformTest, NormalsAwayFromThePositionAreReadWhereTheyAre)
+{
+    // position, colour, normal: the kernels' normal right after the position would be wrong here.
+    std::vector<uint8_t> in(28);
+    const float position[3] = {1, 2, 3}, normal[3] = {0, 0, 1};
+    const uint32_t color = 0x01020304;
+    memcpy(in.data(), position, 12);
+    memcpy(in.data() + 12, &color, 4);
+    memcpy(in.data() + 16, normal, 12);
+    Matrix4x4f scale;
+    scale.SetScale(Vector3f(1, 1, 2));
+    std::vector<uint8_t> out(28);
+    TransformBatchVertices(out.data(), scale, 1, in.data(), 16, -1, 28, in.data() + 12, 28, 4, 0);
+    EXPECT_EQ((std::vector<float>{1, 2, 6, 0, 0, 2}), OutputFloats(out, 0, 6));
+    EXPECT_EQ(0, memcmp(out.data() + 24, &color, 4));
+}
