@@ -101,12 +101,12 @@ void Mesh::RegisterClass()
 {
     if (Object::GetClassRecord(kNamedObjectClassID) == nullptr)
         NamedObject::RegisterClass();
-    Object::RegisterClass(kMeshClassID, kNamedObjectClassID, "Mesh", sizeof(Mesh), &Object::ProduceHelper<Mesh>, false);
+    Object::RegisterClass(Mesh::kClassID, kNamedObjectClassID, "Mesh", sizeof(Mesh), &Object::ProduceHelper<Mesh>, false);
 }
 
 void Mesh::InstallClassCallbacks()
 {
-    Object::RegisterClassCallbacks(kMeshClassID, &Mesh::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(Mesh::kClassID, &Mesh::RegisterClass, nullptr, nullptr, nullptr);
 }
 
 void Mesh::LogMeshError(const char* message) const
@@ -137,7 +137,7 @@ void Mesh::AddObjectUser(MeshUserNode& node)
 
 void Mesh::NotifyObjectUsers(const MessageIdentifier& message)
 {
-    MessageArgument argument(this, kMeshClassID);
+    MessageArgument argument(this, Mesh::kClassID);
     for (MeshUserNode* node = m_ObjectUsers.next; node != &m_ObjectUsers;)
     {
         // A user may unlink itself while it is told.

@@ -16,8 +16,6 @@
 class VertexFormat;
 struct MessageIdentifier;
 
-enum { kMeshClassID = 43 };
-
 // PrimitiveTopology of a sub-mesh; -1 marks the placeholder of a new or cleared mesh.
 enum
 {
@@ -104,6 +102,7 @@ struct StridedChannel
 class Mesh : public NamedObject, public IBatchMesh
 {
 public:
+    enum { kClassID = 43 };
     // SetIndices flags.
     enum
     {
@@ -123,7 +122,7 @@ public:
     explicit Mesh(MemLabelId label);
     ~Mesh() override;
 
-    int GetClassIDVirtual() const override { return kMeshClassID; }
+    int GetClassIDVirtual() const override { return kClassID; }
     static const char* GetTypeString() { return "Mesh"; }
     bool IsBulkDataObject() const override { return true; }
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;

@@ -19,7 +19,7 @@ VertexDeclaration* WarmUpVertexDeclaration(uint32_t channelMask, const ChannelAs
 
 void RegisterMeshesClassInstallers()
 {
-    SetClassInstaller(kMeshClassID, &Mesh::InstallClassCallbacks);
+    SetClassInstaller(Mesh::kClassID, &Mesh::InstallClassCallbacks);
     SetClassInstaller(kMeshFilterClassID, &MeshFilter::InstallClassCallbacks);
     SetWarmUpVertexDeclarationFunction(&WarmUpVertexDeclaration);
     SetClassInstaller(kRendererClassID, &Renderer::InstallClassCallbacks);

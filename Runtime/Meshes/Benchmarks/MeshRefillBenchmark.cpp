@@ -35,7 +35,7 @@ std::vector<uint16_t> QuadIndices()
 
 void RefillMesh(benchmark::State& state)
 {
-    Mesh* mesh = static_cast<Mesh*>(Object::Produce(kMeshClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(Mesh::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
     mesh->MarkDynamic();
     const std::vector<uint16_t> indices = QuadIndices();
     uint32_t frame = 0;

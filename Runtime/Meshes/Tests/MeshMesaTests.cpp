@@ -27,7 +27,7 @@ protected:
         channels.Bind(kShaderChannelVertex, kVertexCompVertex);
         channels.Bind(kShaderChannelColor, kVertexCompColor);
 
-        mesh = static_cast<Mesh*>(Object::Produce(kMeshClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        mesh = static_cast<Mesh*>(Object::Produce(Mesh::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
         mesh->ResizeVertices(7, kPosition | kColor);
         SetVertex(0, Vector3f(-1, -1, 0), ColorRGBA32(255, 0, 0, 255));
         SetVertex(1, Vector3f(0, -1, 0), ColorRGBA32(0, 255, 0, 255));

@@ -43,7 +43,7 @@ private:
         const char* name = messageID == kDidModifyMesh.messageID         ? "OnDidModifyMesh"
                            : messageID == kDidModifyMeshBounds.messageID ? "OnDidModifyMeshBounds"
                                                                          : "OnDidModifyMeshDelete";
-        EXPECT_EQ(kMeshClassID, argument.parameterType);
+        EXPECT_EQ(Mesh::kClassID, argument.parameterType);
         static_cast<MeshUserProbe*>(receiver)->messages.push_back(name);
     }
 };
@@ -76,7 +76,7 @@ protected:
     Mesh* MakeMesh(const std::vector<Vector3f>& positions, const std::vector<uint16_t>& indices = {},
                    int topology = kPrimitiveTriangles, uint32_t channels = 1)
     {
-        Mesh* mesh = Make<Mesh>(kMeshClassID);
+        Mesh* mesh = Make<Mesh>(Mesh::kClassID);
         mesh->ResizeVertices(uint32_t(positions.size()), channels);
         StridedChannel<Vector3f> out = mesh->GetStridedChannel<Vector3f>(kShaderChannelVertex, kChannelFormatFloat, 3);
         for (uint32_t v = 0; v < positions.size(); ++v)

@@ -46,7 +46,7 @@ Indices GpuIndexValues(const MeshBuffers& buffers)
 
 TEST_F(MeshTest, NewMeshHasOnePlaceholderSubMesh)
 {
-    Mesh* mesh = Make<Mesh>(kMeshClassID);
+    Mesh* mesh = Make<Mesh>(Mesh::kClassID);
     ASSERT_EQ(1, mesh->GetSubMeshCount());
     EXPECT_EQ(kSubMeshTopologyNone, mesh->GetSubMeshRecord(0).topology);
     EXPECT_EQ(0, mesh->GetPrimitiveCount());
@@ -204,7 +204,7 @@ TEST_F(MeshTest, CopyTransformedRenormalisesNormalsAndTangents)
     tangent.At(0) = Vector4f(1, 1, 0, -1);
     Matrix4x4f scale;
     scale.SetScale(Vector3f(2, 1, 1));
-    Mesh* copy = Make<Mesh>(kMeshClassID);
+    Mesh* copy = Make<Mesh>(Mesh::kClassID);
     copy->CopyTransformed(*source, scale);
     const float r = 1.0f / std::sqrt(5.0f);
     const Vector3f p = copy->GetStridedChannelConst<Vector3f>(kShaderChannelVertex, kChannelFormatFloat, 3).At(0);
@@ -309,7 +309,7 @@ TEST_F(MeshTest, NonReadableMeshesFreeTheirBytesUnlessKeptOrSkinned)
 
 TEST_F(MeshTest, DestroyedMeshFreesItsHandleForTheNext)
 {
-    Mesh* first = Make<Mesh>(kMeshClassID);
+    Mesh* first = Make<Mesh>(Mesh::kClassID);
     first->AwakeAfterLoad(kDefaultAwakeFromLoad);
     const uint32_t handle = first->GetMeshHandle();
     EXPECT_NE(0u, handle);
@@ -318,7 +318,7 @@ TEST_F(MeshTest, DestroyedMeshFreesItsHandleForTheNext)
     DestroySingleObject(first);
     EXPECT_EQ(std::vector<std::string>{"OnDidModifyMeshDelete"}, probe->messages);
     EXPECT_FALSE(probe->node.IsLinked());
-    Mesh* second = Make<Mesh>(kMeshClassID);
+    Mesh* second = Make<Mesh>(Mesh::kClassID);
     second->AwakeAfterLoad(kDefaultAwakeFromLoad);
     EXPECT_EQ(handle, second->GetMeshHandle());
 }
@@ -352,7 +352,7 @@ TEST_F(MeshTest, StridedChannelsRefuseWrongFormatsAndAbsentChannels)
 
 TEST_F(MeshTest, FilterKeepsItsMesh)
 {
-    Mesh* mesh = Make<Mesh>(kMeshClassID);
+    Mesh* mesh = Make<Mesh>(Mesh::kClassID);
     MeshFilter* filter = Make<MeshFilter>(kMeshFilterClassID);
     filter->SetSharedMesh(PPtr<Mesh>(mesh->GetInstanceID()));
     EXPECT_EQ(mesh->GetInstanceID(), filter->GetSharedMesh().GetInstanceID());
