@@ -9,6 +9,19 @@
 #include "Runtime/Text/Font.h"
 #include "Runtime/Textures/Texture2D.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZOLVA_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(ZOLVA_ADDRESS_SANITIZER)
+// The font memory test asks for an impossible size and expects null, not a sanitizer stop.
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+#endif
+
 namespace
 {
 // The font class and the texture classes (a grid font is scaled to its texture) on top of the
