@@ -1,6 +1,8 @@
 #include "Runtime/Meshes/BaseRenderer.h"
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/GraphicsDevice/GfxDevice.h"
+#include "Runtime/Shaders/ShaderPropertyBlock.h"
 
 void BaseRenderer::GetWorldAABB(AABB& result)
 {
@@ -30,4 +32,13 @@ void BaseRenderer::SetLightmapIndexInt(int value, int index)
         stored = 0xFFFF;
         ErrorStringMsg("Lightmap index must be less than %d", 65535);
     }
+}
+
+void BaseRenderer::ApplyCustomProperties() const
+{
+    if (m_CustomProperties == nullptr)
+        return;
+    const ShaderPropertyBlock& block = *m_CustomProperties;
+    GetGfxDevice().SetShaderPropertyBlock(block.GetEntries().data(), block.GetEntries().size(), block.GetValues().data(),
+                                          block.GetValues().size());
 }

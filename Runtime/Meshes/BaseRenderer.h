@@ -90,6 +90,8 @@ public:
     static constexpr uint32_t kDefaultSortValue = 0x80008000u;
 
 protected:
+    // Hands the property block, when there is one, to the current device before a draw.
+    void ApplyCustomProperties() const;
     // Both flags cleared: the caller has just refreshed the transform information.
     void ClearTransformInfoDirty() { m_TransformDirty = m_BoundsDirty = false; }
 

@@ -82,12 +82,7 @@ bool MeshIntermediateRenderer::Render(int, const ChannelAssigns& channels)
 {
     if (m_Mesh == nullptr)
         return false;
-    if (m_CustomProperties != nullptr)
-    {
-        const ShaderPropertyBlock& block = *m_CustomProperties;
-        GetGfxDevice().SetShaderPropertyBlock(block.GetEntries().data(), block.GetEntries().size(),
-                                              block.GetValues().data(), block.GetValues().size());
-    }
+    ApplyCustomProperties();
     DrawMeshRaw(channels, *m_Mesh, m_SubMeshIndex, nullptr);
     return true;
 }

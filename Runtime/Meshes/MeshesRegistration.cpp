@@ -2,6 +2,7 @@
 
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Meshes/Renderers/Renderer.h"
 #include "Runtime/Meshes/VertexData/VertexFormat.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
@@ -23,4 +24,5 @@ void RegisterMeshesClassInstallers()
     SetClassInstaller(kMeshFilterClassID, &MeshFilter::InstallClassCallbacks);
     SetWarmUpVertexDeclarationFunction(&WarmUpVertexDeclaration);
     SetClassInstaller(kRendererClassID, &Renderer::InstallClassCallbacks);
+    SetClassInstaller(kMeshRendererClassID, &MeshRenderer::InstallClassCallbacks);
 }

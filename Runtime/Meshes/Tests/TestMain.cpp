@@ -4,6 +4,7 @@
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Meshes/Renderers/Renderer.h"
 #include "Runtime/Meshes/Tests/MeshTestSupport.h"
 #include "Runtime/Meshes/Tests/RendererTestSupport.h"
@@ -32,6 +33,7 @@ void StartEngine()
     LevelGameManager::InstallClassCallbacks();
     TagManager::InstallClassCallbacks();
     Renderer::InstallClassCallbacks();
+    MeshRenderer::InstallClassCallbacks();
     Mesh::InstallClassCallbacks();
     MeshFilter::InstallClassCallbacks();
     MeshUserProbe::InstallClassCallbacks();
