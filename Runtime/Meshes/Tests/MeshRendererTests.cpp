@@ -112,6 +112,15 @@ TEST_F(MeshRendererTest, StaticallyBatchedBoundsCoverOnlyTheMappedSubMeshes)
     mapped = LocalBounds(renderer);
     EXPECT_FLOAT_EQ(4.5f, mapped.m_Center.x);
     EXPECT_FLOAT_EQ(0.5f, mapped.m_Extent.x);
+
+    // A mapping past the mesh's sub-meshes (a combined mesh replaced by a smaller one) adds nothing.
+    renderer.SetMaterialCount(2);
+    renderer.SetSubsetIndex(1, 9);
+    mapped = LocalBounds(renderer);
+    EXPECT_FLOAT_EQ(4.5f, mapped.m_Center.x);
+    renderer.SetMaterialCount(1);
+    renderer.SetSubsetIndex(0, 9);
+    EXPECT_EQ(Vector3f(0, 0, 0), LocalBounds(renderer).m_Extent);
 }
 
 TEST_F(MeshRendererTest, ADeletedMeshDrawsNothing)
