@@ -235,6 +235,9 @@ public:
     bool GetVertexStreamInfo(BatchVertexSource& source) const override;
 
 private:
+    // Rebuilds the index buffer and bone influences in place.
+    friend struct CompressedMesh;
+
     void SetSubMeshIndexData(int subMesh, uint32_t count, const void* indices, int topology, int flags);
     void ResizeVerticesImpl(uint32_t count, uint32_t channelMask, uint32_t formatChangeMask,
                             const VertexChannelFormatAndDimension* formats, const uint32_t* streamMasks);

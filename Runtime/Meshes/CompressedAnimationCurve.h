@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Runtime/CoreServices/Math/AnimationCurve.h"
+#include "Runtime/Meshes/PackedBitVector.h"
+
+// A rotation curve of a path packed into bit vectors: key times in hundredths of a second as
+// differences, values as 32-bit quaternions, slopes in 6 bits each (out-slopes only when they
+// differ from the in-slopes).
+struct CompressedAnimationCurve
+{
+    std::string m_Path;
+    PackedBitVector m_Times;
+    PackedBitVectorQuaternion m_Values;
+    PackedBitVectorFloat m_Slopes;
+    int32_t m_PreInfinity = 0;
+    int32_t m_PostInfinity = 0;
+
+    void CompressQuaternionCurve(const std::string& path, const AnimationCurveQuat& curve);
+    // Times come back relative to the earlier of 0 and the first key's time.
+    void DecompressQuaternionCurve(std::string& path, AnimationCurveQuat& curve) const;
+};
