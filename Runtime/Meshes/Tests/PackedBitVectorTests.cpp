@@ -209,3 +209,35 @@ TEST(CompressedAnimationCurveTest, RotationKeysReadBackWithinTheirQuantisation)
         }
     }
 }
+
+TEST(PackedBitVectorTest, DamagedQuaternionsRebuildTheDroppedComponentAsZeroNotNaN)
+{
+    // Every bit set: code 7 and three components of 1, whose squares exceed 1.
+    PackedBitVectorQuaternion vector;
+    vector.m_NumItems = 1;
+    vector.m_Data.resize(4, 0xFF);
+    Quaternionf out;
+    vector.Unpack(&out);
+    EXPECT_EQ(1.0f, out.x);
+    EXPECT_EQ(0.0f, out.w);
+    EXPECT_FALSE(std::isnan(out.w));
+}
+
+TEST(CompressedAnimationCurveTest, VectorsOfUnequalLengthsReadOnlyWhatTheyHold)
+{
+    AnimationCurveQuat curve;
+    curve.AddKey(KeyframeTpl<Quaternionf>(0.0f, Quaternionf(0, 0, 0, 1)));
+    curve.AddKey(KeyframeTpl<Quaternionf>(1.0f, Quaternionf(0, 0, 0, 1)));
+    CompressedAnimationCurve compressed;
+    compressed.CompressQuaternionCurve("Root", curve);
+    // A third value and no slopes beside two key times.
+    const Quaternionf values[] = {Quaternionf(0, 0, 0, 1), Quaternionf(0, 0, 0, 1), Quaternionf(1, 0, 0, 0)};
+    compressed.m_Values.Pack(values, 3);
+    compressed.m_Slopes = PackedBitVectorFloat();
+    AnimationCurveQuat read;
+    std::string path;
+    compressed.DecompressQuaternionCurve(path, read);
+    ASSERT_EQ(2, read.GetKeyCount());
+    EXPECT_FLOAT_EQ(1.0f, read.GetKey(1).time);
+    EXPECT_EQ(0.0f, read.GetKey(1).inSlope.x);
+}
