@@ -1,6 +1,7 @@
 #include "Runtime/Meshes/BaseRenderer.h"
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/GraphicsDevice/BatchedMeshDrawing.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/Shaders/ShaderPropertyBlock.h"
 
@@ -41,4 +42,37 @@ void BaseRenderer::ApplyCustomProperties() const
     const ShaderPropertyBlock& block = *m_CustomProperties;
     GetGfxDevice().SetShaderPropertyBlock(block.GetEntries().data(), block.GetEntries().size(), block.GetValues().data(),
                                           block.GetValues().size());
+}
+
+bool BaseRenderer::HasSamePropertiesAs(const BaseRenderer& other) const
+{
+    const ShaderPropertyBlock* mine = m_CustomProperties;
+    const ShaderPropertyBlock* theirs = other.m_CustomProperties;
+    if (mine == theirs)
+        return true;
+    if (mine == nullptr || theirs == nullptr)
+        return (mine != nullptr ? mine : theirs)->GetEntries().empty();
+    return mine->GetHash() == theirs->GetHash();
+}
+
+void RenderMeshBatchByProperties(const MeshBatch& batch, const ChannelAssigns& channels)
+{
+    uint32_t start = 0;
+    while (start < batch.instanceCount)
+    {
+        const auto* first = dynamic_cast<const BaseRenderer*>(batch.instances[start].renderer);
+        uint32_t end = start + 1;
+        while (end < batch.instanceCount && first != nullptr)
+        {
+            const auto* next = dynamic_cast<const BaseRenderer*>(batch.instances[end].renderer);
+            if (next == nullptr || !first->HasSamePropertiesAs(*next))
+                break;
+            ++end;
+        }
+        if (first != nullptr)
+            first->ApplyCustomProperties();
+        const MeshBatch run = {batch.instances + start, end - start, batch.allowDynamicBatching};
+        RenderMeshBatch(GetGfxDevice(), run, channels);
+        start = end;
+    }
 }

@@ -86,12 +86,15 @@ public:
     void SetLightProbeIndex(int index) { m_LightProbeIndex = index; }
     PPtr<Transform> GetProbeAnchor() const { return m_ProbeAnchor; }
 
+    // Hands the property block, when there is one, to the current device before a draw.
+    void ApplyCustomProperties() const;
+    // Whether both draw with the same overrides (no block counting as an empty one).
+    bool HasSamePropertiesAs(const BaseRenderer& other) const;
+
     // Sorting key of layer value 0, order 0: both biased by 32768, layer in the high half.
     static constexpr uint32_t kDefaultSortValue = 0x80008000u;
 
 protected:
-    // Hands the property block, when there is one, to the current device before a draw.
-    void ApplyCustomProperties() const;
     // Both flags cleared: the caller has just refreshed the transform information.
     void ClearTransformInfoDirty() { m_TransformDirty = m_BoundsDirty = false; }
 
@@ -114,3 +117,8 @@ protected:
     int32_t m_LightProbeIndex = -1;
     PPtr<Transform> m_ProbeAnchor;
 };
+
+// Draws a batch of renderers with the current pass in runs of equal property blocks, each run
+// under its own block: one run shares one block application, so a renderer whose overrides differ
+// (another sprite texture, another colour) must not be drawn under its neighbour's.
+void RenderMeshBatchByProperties(const MeshBatch& batch, const ChannelAssigns& channels);

@@ -89,7 +89,7 @@ bool MeshIntermediateRenderer::Render(int, const ChannelAssigns& channels)
 
 void MeshIntermediateRenderer::RenderDynamicBatch(const MeshBatch& batch, const ChannelAssigns& channels)
 {
-    RenderMeshBatch(GetGfxDevice(), batch, channels);
+    RenderMeshBatchByProperties(batch, channels);
 }
 
 bool MeshIntermediateRenderer::GetRendererMeshInfo(RendererMeshInfo& info) const

@@ -92,7 +92,7 @@ bool MeshRenderer::Render(int subMeshIndex, const ChannelAssigns& channels)
 
 void MeshRenderer::RenderDynamicBatch(const MeshBatch& batch, const ChannelAssigns& channels)
 {
-    RenderMeshBatch(GetGfxDevice(), batch, channels);
+    RenderMeshBatchByProperties(batch, channels);
 }
 
 uint32_t MeshRenderer::GetStaticBatchMeshID() const

@@ -10,6 +10,7 @@
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
+#include "Runtime/Shaders/ShaderPropertyBlock.h"
 
 namespace
 {
@@ -151,6 +152,46 @@ TEST_F(MeshRendererTest, ARendererAddedAfterTheFilterGetsItsMesh)
     Mesh* other = MakeThreePartMesh();
     filter->SetSharedMesh(other);
     EXPECT_EQ(other, renderer->GetCachedMesh());
+}
+
+// Records the first value word of every property block the renderers apply.
+class BlockRecordingDevice : public MemoryGfxDevice
+{
+public:
+    void SetShaderPropertyBlock(const ShaderPropertyBlockEntry*, size_t, const uint32_t* values, size_t valueCount) override
+    {
+        float value = 0.0f;
+        if (valueCount > 0)
+            memcpy(&value, values, sizeof(float));
+        appliedBlocks.push_back(value);
+    }
+    std::vector<float> appliedBlocks;
+};
+
+TEST_F(MeshRendererTest, RunsWithDifferentPropertyBlocksAreDrawnUnderTheirOwn)
+{
+    BlockRecordingDevice recorder;
+    SetGfxDevice(&recorder);
+    Mesh* mesh = MakeThreePartMesh();
+    const FastPropertyName colour("_Tint");
+    std::vector<BatchInstance> instances;
+    for (float value : {1.0f, 1.0f, 2.0f, 2.0f, 1.0f})
+    {
+        MeshRenderer& renderer = MakeRenderer();
+        renderer.SetSharedMesh(mesh);
+        ShaderPropertyBlock block;
+        block.SetFloat(colour, value);
+        renderer.SetPropertyBlock(block);
+        BatchInstance instance{};
+        instance.world.SetIdentity();
+        instance.renderer = &renderer;
+        instances.push_back(instance);
+    }
+    const MeshBatch batch = {instances.data(), uint32_t(instances.size()), 1};
+    static_cast<MeshRenderer*>(instances[0].renderer)->RenderDynamicBatch(batch, ChannelAssigns());
+    EXPECT_EQ((std::vector<float>{1.0f, 2.0f, 1.0f}), recorder.appliedBlocks);
+    EXPECT_FALSE(recorder.draws.empty());
+    SetGfxDevice(&device);
 }
 
 TEST_F(MeshRendererTest, MeshEditsMarkTheBoundsDirty)
