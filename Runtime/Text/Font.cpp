@@ -60,8 +60,13 @@ Font::Font(MemLabelId label)
       m_DefaultStyle(0),
       m_Ascent(0.0f),
       m_FontRenderingMode(kFontRenderingModeSmooth),
-      m_FaceCache(ZOLVA_NEW(FontFaceCache, kMemFont)())
+      m_FaceCache(ZOLVA_NEW(FontFaceCache, kMemFont)()),
+      m_TexWidth(256),
+      m_TexHeight(256),
+      m_PageSize(1),
+      m_PageIndex(0)
 {
+    ResetPackingPage();
 }
 
 Font::~Font()
@@ -197,6 +202,7 @@ void Font::AwakeAfterLoad(AwakeFromLoadMode mode)
             m_FontNames.push_back("Arial");
         }
         SetupDynamicFont();
+        GenerateDynamicTexture();
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,10 +15,24 @@
 
 class Material;
 class Texture;
+class Texture2D;
 
 namespace TextRendering
 {
+class Font;
 class FontFaceCache;
+struct TextFormatChange;
+
+// What the libraries above the fonts do when a dynamic font's atlas is rebuilt; filled when they
+// register, null until then.
+struct FontHooks
+{
+    // Empties the text-mesh cache and regenerates every text mesh (which may cache glyphs again).
+    void (*refreshTextMeshes)() = nullptr;
+    // Native listeners of a rebuilt atlas, told after the scripts.
+    void (*textureRebuilt)(Font& font) = nullptr;
+};
+FontHooks& GetFontHooks();
 
 // One glyph rasterised to 8-bit coverage. bytes stay valid until the next rendering.
 struct GlyphBitmap
@@ -111,6 +126,29 @@ public:
     void AddCharacterInfo(const Rectf& uv, const Rectf& vert, uint32_t character, bool flipped, int32_t size, int32_t style,
                           float advance);
 
+    // Dynamic atlas. Makes sure every glyph of the text (size 0: the font's; changes: its rich-text
+    // records, possibly empty) is in the texture, rebuilding and growing the texture when it is
+    // full. True at once for a static font; false only when the texture cannot be (re)created.
+    bool CacheFontForText(const uint16_t* characters, int32_t count, int32_t size, int32_t style,
+                          const std::vector<TextFormatChange>& changes);
+    // Empties the glyphs, then (re)creates and clears the texture at the current size. False, after
+    // logging, when that size exceeds the device, and when m_Texture is no Texture2D.
+    bool GenerateDynamicTexture();
+    // Rasterises and places one glyph; false when no page has room.
+    bool AddCharacterToTexture(uint32_t character, int32_t size, int32_t style);
+    // Doubles the shorter side (the height when square) for glyphs up to largestSize pixels.
+    void GrowTexture(int32_t largestSize);
+    uint32_t GetTexWidth() const { return m_TexWidth; }
+    uint32_t GetTexHeight() const { return m_TexHeight; }
+    uint32_t GetPackingPageSize() const { return m_PageSize; }
+    int32_t GetPackingPageIndex() const { return m_PageIndex; }
+    // Tells the scripts (and then the native listeners) that the atlas was rebuilt.
+    void InvokeTextureRebuilt();
+    // Regenerates every text mesh through the hook.
+    static void RefreshTextMeshes();
+    // Regenerates the texture of every live dynamic font, then the text meshes once.
+    static void RebuildAllDynamicFontTextures();
+
     // Opens the faces of the font's own bytes (when it has none open yet) and, while m_Ascent is
     // 0, computes its ascent and line spacing from the first of its names (or the system
     // fallback names) that has a face.
@@ -151,6 +189,9 @@ public:
     static void CleanupClass();
 
 private:
+    // Tests reach the packer of a page directly.
+    friend struct FontPackingProbe;
+
     // Size and style as queries use them: the font's own size is 0, and a static font answers
     // only 0 (after logging the override).
     void NormalizeQuery(int32_t& size, int32_t& style) const;
@@ -158,6 +199,35 @@ private:
     // 0 (always a record there), the character cache otherwise.
     const CharacterInfo* FindCharacter(int32_t index, int32_t size, int32_t style, bool& inAsciiTable) const;
     const CharacterInfo* FindInCache(uint32_t index, int32_t size, int32_t style) const;
+    struct PackingPoint
+    {
+        int32_t x;
+        int32_t y;
+    };
+    // By x + y, then x: the search tries the points nearest the page's corner first.
+    struct PackingPointOrder
+    {
+        bool operator()(const PackingPoint& a, const PackingPoint& b) const
+        {
+            return a.x + a.y != b.x + b.y ? a.x + a.y < b.x + b.y : a.x < b.x;
+        }
+    };
+    struct PackingRect
+    {
+        int32_t x, y, width, height;
+    };
+    using PackingPoints = std::set<PackingPoint, PackingPointOrder>;
+
+    void ResetPackingPage();
+    bool IsFreeRect(const PackingRect& rect) const;
+    // Finds a free spot for a width x height rectangle, moving to later pages as they fill; false
+    // when the last page is full. The rectangle is in the current page's coordinates.
+    bool PlaceRect(int32_t width, int32_t height, PackingRect& placed);
+    // The given characters (size and style -1), then every glyph used in this frame.
+    void CollectCharactersUsedThisFrame(std::vector<uint16_t>& characters, std::vector<int32_t>& sizes,
+                                        std::vector<int32_t>& styles) const;
+    Texture2D* ResolveDynamicTexture() const;
+
     // A legacy grid font's cells, from the layout of version 3 and older.
     void ReadLegacyGrid(CheckedReader& transfer);
 
@@ -184,6 +254,16 @@ private:
     float m_Ascent;
     int32_t m_FontRenderingMode;
     FontFaceCache* m_FaceCache;
+    // Packing state of the dynamic atlas: the texture is a grid of page-sized squares filled row
+    // by row, one page at a time.
+    uint32_t m_TexWidth;
+    uint32_t m_TexHeight;
+    uint32_t m_PageSize;
+    int32_t m_PageIndex;
+    std::vector<PackingRect> m_PlacedRects;
+    PackingPoints m_PackingPoints;
+    // Where the next search starts, so points that just failed are not tried again at once.
+    PackingPoints::iterator m_PackingCursor;
 };
 
 // The font's ascent and line spacing at pixelSize from the first name that has a regular face
