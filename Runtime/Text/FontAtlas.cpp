@@ -80,6 +80,10 @@ bool Font::GenerateDynamicTexture()
         m_TexHeight = maxSide;
         return false;
     }
+    // A tool that loads fonts without a graphics device (the bundle builder) has nowhere to put
+    // glyphs, and loading the texture would upload it; the atlas is made once a device exists.
+    if (!IsGfxDevice())
+        return false;
     Texture2D* texture = ResolveDynamicTexture();
     if (texture == nullptr)
         return false;
