@@ -7,17 +7,10 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include "Runtime/CoreServices/Memory/MemoryManager.h"
-#include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Tests/TestGfxDevice.h"
-#include "Runtime/ObjectModel/EditorExtension.h"
-#include "Runtime/ObjectModel/MessageHandler.h"
-#include "Runtime/ObjectModel/NamedObject.h"
-#include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Text/Tests/FontTestSupport.h"
 #include "Runtime/Text/TextFormatting.h"
-#include "Runtime/Textures/Texture2D.h"
 
 namespace
 {
@@ -44,21 +37,10 @@ std::u16string PrintableAscii()
     return text;
 }
 
-void StartFontClasses()
+void StartOnce()
 {
     static const bool started = [] {
-        InitializeThreadTempAllocator();
-        RuntimeInitCallbacks::ExecuteInitializations();
-        EditorExtension::InstallClassCallbacks();
-        NamedObject::InstallClassCallbacks();
-        Texture::InstallClassCallbacks();
-        Texture2D::InstallClassCallbacks();
-        Font::InstallClassCallbacks();
-        Object::InitializeAllClasses();
-        MessageHandler::Create();
-        Object::CallInitializeClass();
-        GetMessageHandler()->Build();
-        CreateBuiltinResourceManager();
+        StartFontClasses();
         GetGraphicsCaps().maxTextureSize = 4096;
         return true;
     }();
@@ -67,16 +49,11 @@ void StartFontClasses()
 
 void FillAtlas(benchmark::State& state)
 {
-    StartFontClasses();
+    StartOnce();
     UploadCountingDevice device;
     SetGfxDevice(&device);
     auto* texture = static_cast<Texture2D*>(Object::Produce(kTexture2DClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    StoredFont source;
-    source.convertCase = Font::kDynamicFont;
-    source.fontData = ReadFileBytes(LiberationFontPath("Regular"));
-    source.fontNames = {"Liberation Sans"};
-    source.fontSize = float(kPixelSize);
-    source.texture = PPtr<Object>(texture->GetInstanceID());
+    StoredFont source = LiberationAtlasSource(float(kPixelSize), texture->GetInstanceID());
     auto* font = static_cast<Font*>(Object::Produce(Font::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
     CheckedReadInto(StoreSource(source), *font);
     font->AwakeAfterLoad(kDefaultAwakeFromLoad);

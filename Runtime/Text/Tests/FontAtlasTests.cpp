@@ -97,8 +97,7 @@ protected:
         auto* texture = static_cast<Texture2D*>(Object::Produce(kTexture2DClassID, 0, kMemBaseObject, kCreateObjectDefault));
         m_Objects.push_back(texture->GetInstanceID());
         m_Texture = texture;
-        StoredFont source = DynamicSource(LiberationFontPath("Regular"), {"Liberation Sans"}, size);
-        source.texture = PPtr<Object>(texture->GetInstanceID());
+        StoredFont source = LiberationAtlasSource(size, texture->GetInstanceID());
         source.characterPadding = padding;
         source.characterSpacing = spacing;
         return LoadFont(source);

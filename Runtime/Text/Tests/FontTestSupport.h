@@ -11,7 +11,15 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Logging/LogHooks.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
+#include "Runtime/ObjectModel/EditorExtension.h"
+#include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/InstanceIDMap.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/ObjectModel/NamedObject.h"
+#include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Serialization/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialization/CheckedReader.h"
 #include "Runtime/Serialization/MemoryCacherReadBlocks.h"
@@ -19,9 +27,41 @@
 #include "Runtime/Serialization/NativeStreamWriter.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Text/Font.h"
+#include "Runtime/Textures/Texture2D.h"
 
 using TextRendering::CharacterInfo;
 using TextRendering::Font;
+
+// The font class and the texture classes (a grid font is scaled to its texture, a dynamic font packs
+// its glyphs into one) on top of the object model's named assets, as the engine's start-up
+// registers and initialises them; the time manager counts the frames the atlas keeps glyphs for.
+// The built-in resource table stays empty: no built-in font stands in.
+inline void StartFontClasses()
+{
+    InitializeThreadTempAllocator();
+    RuntimeInitCallbacks::ExecuteInitializations();
+    EditorExtension::InstallClassCallbacks();
+    NamedObject::InstallClassCallbacks();
+    GameManager::InstallClassCallbacks();
+    GlobalGameManager::InstallClassCallbacks();
+    TimeManager::InstallClassCallbacks();
+    Texture::InstallClassCallbacks();
+    Texture2D::InstallClassCallbacks();
+    Font::InstallClassCallbacks();
+    Object::InitializeAllClasses();
+    MessageHandler::Create();
+    Object::CallInitializeClass();
+    GetMessageHandler()->Build();
+    CreateBuiltinResourceManager();
+}
+
+inline void StopFontClasses()
+{
+    DestroyBuiltinResourceManager();
+    Object::CleanupAllClasses();
+    MessageHandler::Destroy();
+    RuntimeInitCallbacks::ExecuteCleanup();
+}
 
 inline std::string LiberationFontPath(const char* style)
 {
@@ -144,6 +184,18 @@ struct StoredFont
         transfer.Transfer(fontRenderingMode, "m_FontRenderingMode");
     }
 };
+
+// A dynamic Liberation Sans font of the given size drawing into the texture.
+inline StoredFont LiberationAtlasSource(float size, InstanceID texture)
+{
+    StoredFont source;
+    source.convertCase = Font::kDynamicFont;
+    source.fontData = ReadFileBytes(LiberationFontPath("Regular"));
+    source.fontNames = {"Liberation Sans"};
+    source.fontSize = size;
+    source.texture = PPtr<Object>(texture);
+    return source;
+}
 
 // Stream bytes and the type tree that describes them.
 struct StoredBytes
