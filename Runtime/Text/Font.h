@@ -146,8 +146,6 @@ public:
     void InvokeTextureRebuilt();
     // Regenerates every text mesh through the hook.
     static void RefreshTextMeshes();
-    // Regenerates the texture of every live dynamic font, then the text meshes once.
-    static void RebuildAllDynamicFontTextures();
 
     // Opens the faces of the font's own bytes (when it has none open yet) and, while m_Ascent is
     // 0, computes its ascent and line spacing from the first of its names (or the system

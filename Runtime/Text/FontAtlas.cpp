@@ -345,16 +345,4 @@ void Font::RefreshTextMeshes()
     if (GetFontHooks().refreshTextMeshes != nullptr)
         GetFontHooks().refreshTextMeshes();
 }
-
-void Font::RebuildAllDynamicFontTextures()
-{
-    std::vector<InstanceID> fonts;
-    Object::FindInstanceIDsOfType(kClassID, &fonts, false);
-    for (InstanceID id : fonts)
-    {
-        if (Font* font = ResolveFont(PPtr<Font>(id)))
-            font->GenerateDynamicTexture();
-    }
-    RefreshTextMeshes();
-}
 } // namespace TextRendering
