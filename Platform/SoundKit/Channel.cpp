@@ -109,7 +109,12 @@ void ChannelObject::Generate(float* out, unsigned length, int outChannels, uint6
                 ended.store(true, std::memory_order_relaxed);
                 return;
             }
-            position -= double(loopEnd - loopStart + 1);
+            // A voice may step over several loop lengths in one output frame (a high pitch or
+            // sample rate, a Doppler jump), so wrap by the remainder; an infinite step restarts
+            // the loop rather than leaving a position no frame can be read at.
+            position = double(loopStart) + std::fmod(position - double(loopStart), double(loopEnd - loopStart + 1));
+            if (!(position >= double(loopStart) && position <= double(loopEnd) + 1.0))
+                position = double(loopStart);
         }
     }
 }

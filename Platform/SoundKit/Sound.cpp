@@ -378,7 +378,7 @@ bool SoundObject::FillBlock(unsigned frame)
 const float* SoundObject::FrameData(unsigned frame)
 {
     if (!userStream)
-        return samples.data() + size_t(frame) * size_t(channels);
+        return frame < frames ? samples.data() + size_t(frame) * size_t(channels) : nullptr;
     if ((frame < blockStart || frame >= blockStart + blockFrames) && !FillBlock(frame))
         return nullptr;
     return samples.data() + size_t(frame - blockStart) * size_t(channels);

@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "Platform/SoundKit/Tests/KitTestSupport.h"
 
 using namespace SoundKit;
@@ -151,4 +153,42 @@ TEST_F(SoundKitSound, TheVoiceLimitRefusesAChannelPastIt)
     EXPECT_EQ(m_System->playSound(kChannelFree, sound, true, &channel), kResultOK);
     EXPECT_EQ(m_System->playSound(kChannelFree, sound, true, &channel), kResultChannelAlloc);
     EXPECT_EQ(channel, nullptr);
+}
+
+TEST_F(SoundKitSound, ALoopingVoiceFasterThanItsLoopReadsOnlyItsOwnFrames)
+{
+    // Rates that step over many loop lengths per output frame: a pitch of 2500, a header's
+    // 2,000,000,000 Hz, and an infinite Doppler-scaled rate.
+    struct Row
+    {
+        const char* name;
+        float frequency;
+    };
+    const Row rows[] = {
+        {"pitch 2500", 48000.0f * 2500.0f},
+        {"2 GHz header", 2.0e9f},
+        {"infinite", std::numeric_limits<float>::infinity()},
+    };
+    std::string path = TempPath("kit_fast_loop.wav");
+    WriteWav16(path, Ramp(10), 48000);
+    for (const Row& row : rows)
+    {
+        Sound* sound = nullptr;
+        ASSERT_EQ(m_System->createSound(path.c_str(), kModeLoopNormal, nullptr, &sound), kResultOK) << row.name;
+        Channel* channel = nullptr;
+        ASSERT_EQ(m_System->playSound(kChannelFree, sound, true, &channel), kResultOK) << row.name;
+        ASSERT_EQ(channel->setFrequency(row.frequency), kResultOK) << row.name;
+        ASSERT_EQ(channel->setPaused(false), kResultOK) << row.name;
+        ASSERT_EQ(RenderFrames(m_System, 512), kResultOK) << row.name;
+        std::vector<float> samples = Captured();
+        ASSERT_FALSE(samples.empty()) << row.name;
+        for (size_t index = 0; index < samples.size(); ++index)
+        {
+            ASSERT_GE(samples[index], 1000.0f / 32768.0f) << row.name << " sample " << index;
+            ASSERT_LE(samples[index], 1009.0f / 32768.0f) << row.name << " sample " << index;
+        }
+        ASSERT_EQ(channel->stop(), kResultOK) << row.name;
+        ASSERT_EQ(sound->release(), kResultOK) << row.name;
+        ASSERT_EQ(m_System->update(), kResultOK) << row.name;
+    }
 }
