@@ -21,14 +21,24 @@ int32_t LevelSide(int32_t side, int32_t level)
 }
 
 // Sizes of the 4x4 block formats are counted in bits per pixel, not whole blocks, so a side that is
-// not a multiple of 4 stores fewer bytes than the decoders and block copies read. The largest
-// shortfall is the first level's; that much spare keeps every whole-block read inside the block.
-int64_t WholeBlockShortfall(int32_t width, int32_t height, int32_t format)
+// not a multiple of 4 stores fewer bytes than the decoders and block copies read. Any level can fall
+// short (a 20x20 chain's first level is whole blocks, its 10x10 and 5x5 levels are not), and only
+// what follows a level in the chain covers its reads, so the spare is the largest shortfall of any
+// level: that much keeps every whole-block read inside the block.
+int64_t WholeBlockShortfall(int32_t width, int32_t height, int32_t format, bool hasMipMaps)
 {
     if (GetCompressedBlockDimension(format) != 4 || width <= 0 || height <= 0)
         return 0;
-    const int64_t whole = int64_t((width + 3) / 4) * ((height + 3) / 4) * CalculateImageSize(4, 4, format);
-    return std::max<int64_t>(whole - CalculateImageSize(width, height, format), 0);
+    const int32_t levels = hasMipMaps ? CalculateMipMapCount3D(width, height, 1) : 1;
+    int64_t shortfall = 0;
+    for (int32_t level = 0; level < levels; ++level)
+    {
+        const int32_t levelWidth = LevelSide(width, level);
+        const int32_t levelHeight = LevelSide(height, level);
+        const int64_t whole = int64_t((levelWidth + 3) / 4) * ((levelHeight + 3) / 4) * CalculateImageSize(4, 4, format);
+        shortfall = std::max<int64_t>(shortfall, whole - CalculateImageSize(levelWidth, levelHeight, format));
+    }
+    return shortfall;
 }
 
 int32_t RoundUpToBlock(int32_t side)
@@ -56,7 +66,7 @@ SharedTextureData::SharedTextureData(MemLabelId memoryLabel, int32_t width, int3
       m_HasMipMaps(hasMipMaps)
 {
     const int64_t size = int64_t(std::max(imageSize, 0)) * std::max(imageCount, 0) +
-                         std::max<int64_t>(GetUncompressedBytesPerPixel(format), WholeBlockShortfall(width, height, format));
+                         std::max<int64_t>(GetUncompressedBytesPerPixel(format), WholeBlockShortfall(width, height, format, hasMipMaps));
     m_Pixels.resize(size_t(size), fill ? uint8_t(0xCD) : uint8_t(0));
 }
 

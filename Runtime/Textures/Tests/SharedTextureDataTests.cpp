@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <random>
@@ -49,6 +50,32 @@ TEST(SharedTextureData, HoldsEveryImageAndOneSparePixel)
     EXPECT_EQ(2, frames->GetRefCount());
     frames->Release();
     EXPECT_EQ(1, frames->GetRefCount());
+}
+
+TEST(SharedTextureData, EveryLevelsWholeBlocksLieInsideTheBlock)
+{
+    struct Row
+    {
+        int32_t width, height, format;
+    };
+    // Sides whose first level is whole blocks but whose smaller levels are not, and the reverse.
+    const Row rows[] = {
+        {20, 20, kTexFormatETC2_RGB}, {20, 20, kTexFormatETC2_RGBA8}, {24, 12, kTexFormatETC_RGB4},
+        {5, 5, kTexFormatETC2_RGB},   {40, 8, kTexFormatDXT5},       {1, 1, kTexFormatDXT1},
+    };
+    for (const Row& row : rows)
+    {
+        SharedData data(kMemTexture, row.width, row.height, row.format, true, 2);
+        const int64_t block = CalculateImageSize(4, 4, row.format);
+        for (int32_t level = 0; level < data->GetMipLevelCount(); ++level)
+        {
+            const int32_t width = std::max(row.width >> level, 1);
+            const int32_t height = std::max(row.height >> level, 1);
+            const int64_t read = data->GetImageSize() + CalculateImageMipMapSize(row.width, row.height, row.format, level) +
+                                 int64_t((width + 3) / 4) * ((height + 3) / 4) * block;
+            EXPECT_LE(read, int64_t(data->GetDataSize())) << row.width << "x" << row.height << " format " << row.format << " level " << level;
+        }
+    }
 }
 
 struct MipLevelCase
