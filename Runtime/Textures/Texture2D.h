@@ -233,7 +233,10 @@ void Texture2D::Transfer(TransferFunction& transfer)
         transfer.TransferTypelessDataHeader(byteCount, "image data");
         ReleaseTextureData();
         const bool empty = width == 0 && height == 0 && imageSize == 0 && imageCount == 0;
-        if (!empty && !IsStoredTextureValid(width, height, format, imageSize, imageCount, mipMap))
+        // The stored bytes must cover every image before a block of the described size is
+        // allocated: a short file must not size (and fill) a block from its header alone.
+        if (!empty && (!IsStoredTextureValid(width, height, format, imageSize, imageCount, mipMap) ||
+                       int64_t(byteCount) < int64_t(imageSize) * imageCount))
         {
             // Uploads, mip rebuilds and pixel reads trust the block to cover the chain.
             ErrorStringObjectMsg(GetInstanceID(), "Texture2D '%s' has invalid size, format or image data in its file",

@@ -15,6 +15,11 @@ bool LoadIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bool 
     decoder.OpenMemory(data, size);
     const int format = compress ? kTexFormatDXT5 : defaultFormat;
     ImageReference view;
+    // The header alone claims the size: a few bytes may describe a picture far larger than any
+    // texture the device can hold, and the storage is committed before a row decodes.
+    const int maxSize = GetGraphicsCaps().maxTextureSize;
+    if (!decoder.IsFailed() && (decoder.GetWidth() > maxSize || decoder.GetHeight() > maxSize))
+        return false;
     if (decoder.IsFailed() || !texture.PrepareForDecode(format, decoder.GetWidth(), decoder.GetHeight(), compress, view, scratch))
         return false;
     decoder.Decode(view.GetImageData(), view.GetRowBytes(), ImageDecoder::kDecodeRowsBottomUp, view.GetFormat());

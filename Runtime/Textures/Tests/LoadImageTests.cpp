@@ -1,3 +1,5 @@
+#include "Runtime/CoreServices/Memory/BaseAllocator.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/Textures/ImageDecoder.h"
 #include "Runtime/Textures/PngEncoder.h"
 #include "Runtime/Textures/Tests/TextureTestSupport.h"
@@ -21,6 +23,51 @@ std::vector<uint8_t> MakePng(std::vector<uint8_t>& pixels)
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     EXPECT_TRUE(EncodeImageToPNGBuffer(ImageReference(5, 3, 20, kTexFormatRGBA32, pixels.data()), bytes));
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+// The PNG with its header claiming width x height, the header's checksum made to match.
+std::vector<uint8_t> ClaimSize(std::vector<uint8_t> png, uint32_t width, uint32_t height)
+{
+    const size_t header = 12;  // signature, then the IHDR chunk's length
+    for (int i = 0; i < 4; ++i)
+    {
+        png[header + 4 + size_t(i)] = uint8_t(width >> (24 - 8 * i));
+        png[header + 8 + size_t(i)] = uint8_t(height >> (24 - 8 * i));
+    }
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t at = header; at < header + 4 + 13; ++at)
+    {
+        crc ^= png[at];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    crc ^= 0xFFFFFFFFu;
+    for (int i = 0; i < 4; ++i)
+        png[header + 17 + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
+    return png;
+}
+
+TEST_F(TextureTest, LoadImageRefusesAHeaderBeyondTheDevicesTextureSizeBeforeAllocating)
+{
+    std::vector<uint8_t> pixels;
+    const std::vector<uint8_t> png = ClaimSize(MakePng(pixels), 16384, 16384);
+    const BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemTexture);
+    ASSERT_NE(nullptr, allocator);
+    const size_t peakBefore = allocator->GetPeakAllocatedMemorySize();
+    auto* texture = Make<Texture2D>(kTexture2DClassID);
+    EXPECT_TRUE(texture->LoadImage(png.data(), png.size(), false, false));
+    EXPECT_LT(allocator->GetPeakAllocatedMemorySize(), peakBefore + (size_t(64) << 20));
+    EXPECT_EQ(8, texture->GetDataWidth());
+    EXPECT_EQ(0, memcmp(kLoadImagePlaceholder, texture->GetTextureData()->GetData(), 192));
+
+    // A header within the device's size still decodes.
+    GetGraphicsCaps().maxTextureSize = 4;
+    EXPECT_TRUE(texture->LoadImage(png.data(), png.size(), false, false));
+    EXPECT_EQ(8, texture->GetDataWidth());
+    const std::vector<uint8_t> fitting = MakePng(pixels);
+    GetGraphicsCaps().maxTextureSize = 5;
+    EXPECT_TRUE(texture->LoadImage(fitting.data(), fitting.size(), false, false));
+    EXPECT_EQ(5, texture->GetDataWidth());
 }
 
 TEST_F(TextureTest, LoadImageOfGarbageShowsThePlaceholder)

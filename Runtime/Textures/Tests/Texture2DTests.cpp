@@ -351,7 +351,9 @@ TEST_F(TextureTest, StoredDescriptionMustCoverItsChain)
     {
         size_t offset;
         int32_t value;
-    } corruptions[] = {{8, 256}, {0, 20000}, {4, -8}, {12, 23}, {20, 0}, {8, -1}};
+    } corruptions[] = {{8, 256}, {0, 20000}, {4, -8}, {12, 23}, {20, 0}, {8, -1},
+                       // More image bytes described than stored: checked before anything is allocated.
+                       {8, 1 << 30}, {20, 1 << 20}, {52, 16}};
     for (const auto& corruption : corruptions)
     {
         SCOPED_TRACE(testing::Message() << "offset " << corruption.offset << " value " << corruption.value);
