@@ -101,8 +101,7 @@ ApiGLES::ApiGLES()
     std::fill(std::begin(m_TransformFeedbackBuffers), std::end(m_TransformFeedbackBuffers), kDeletedNameGLES);
     std::fill(std::begin(m_ShaderStorageBuffers), std::end(m_ShaderStorageBuffers), kDeletedNameGLES);
     std::fill(std::begin(m_AtomicCounterBuffers), std::end(m_AtomicCounterBuffers), kDeletedNameGLES);
-    for (VertexAttribCache& attrib : m_VertexAttribs)
-        attrib = VertexAttribCache{uintptr_t(-1), -1, kDeletedNameGLES, 0xFFFFFFFFu};
+    std::fill(std::begin(m_VertexAttribs), std::end(m_VertexAttribs), kUnsetVertexAttrib);
     for (TextureUnitCache& unit : m_TextureUnits)
         unit = TextureUnitCache{kDeletedNameGLES, kInvalidEnumGLES, kDeletedNameGLES};
 }
@@ -767,6 +766,12 @@ void ApiGLES::DeleteBuffer(GLuint& buffer)
             set.slots[slot] = 0;
         }
     }
+    // A new buffer given the same name must still get its attribute pointers set up.
+    for (VertexAttribCache& attrib : m_VertexAttribs)
+    {
+        if (attrib.buffer == buffer)
+            attrib = kUnsetVertexAttrib;
+    }
     gl.glDeleteBuffers(1, &buffer);
     buffer = kDeletedNameGLES;
 }
@@ -1077,8 +1082,7 @@ void ApiGLES::InitDefaultState(GLuint defaultVertexArray)
     }
 
     m_EnabledVertexAttribs = 0;
-    for (int i = 0; i < kVertexAttribCount; ++i)
-        m_VertexAttribs[i] = VertexAttribCache{uintptr_t(-1), -1, kDeletedNameGLES, 0xFFFFFFFFu};
+    std::fill(std::begin(m_VertexAttribs), std::end(m_VertexAttribs), kUnsetVertexAttrib);
     for (int i = 0; i < std::min<int>(caps.gles.maxVertexAttribs, kVertexAttribCount); ++i)
         gl.glDisableVertexAttribArray(GLuint(i));
 

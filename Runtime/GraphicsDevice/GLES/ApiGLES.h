@@ -226,6 +226,8 @@ private:
         GLuint buffer;
         uint32_t format;
     };
+    // Matches no attribute set-up, so the next one is always sent.
+    static constexpr VertexAttribCache kUnsetVertexAttrib{uintptr_t(-1), -1, kDeletedNameGLES, 0xFFFFFFFFu};
     struct TextureUnitCache
     {
         GLuint texture;

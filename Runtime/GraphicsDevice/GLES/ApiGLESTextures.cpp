@@ -41,6 +41,12 @@ void ApiGLES::DeleteSampler(GLuint& sampler)
 {
     if (!IsValidNameGLES(sampler))
         return;
+    // GL unbinds a deleted sampler from every unit; a new sampler of the same name must still bind.
+    for (TextureUnitCache& unit : m_TextureUnits)
+    {
+        if (unit.sampler == sampler)
+            unit.sampler = 0;
+    }
     gl.glDeleteSamplers(1, &sampler);
     sampler = kDeletedNameGLES;
 }

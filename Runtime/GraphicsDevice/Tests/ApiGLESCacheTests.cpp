@@ -434,3 +434,22 @@ TEST_F(FakeGLTest, DefaultVertexArrayStartsWithAnUnknownElementArrayBinding)
     api.BindElementArrayBuffer(0);
     EXPECT_EQ(std::vector<std::string>{Call("glBindBuffer", {GL_ELEMENT_ARRAY_BUFFER, 0})}, fake.calls);
 }
+
+TEST_F(FakeGLTest, ABufferOrSamplerNameReusedAfterDeletionIsSetUpAgain)
+{
+    ApiGLES api;
+    Start(api);
+    GLuint buffer = 21;
+    api.EnableVertexArrayAttrib(0, buffer, 0, 3, 0, 12, 0);
+    api.BindSampler(2, 31);
+    GLuint sampler = 31;
+    api.DeleteBuffer(buffer);
+    api.DeleteSampler(sampler);
+    fake.ClearCalls();
+
+    // The driver hands the same names out again for new objects.
+    api.EnableVertexArrayAttrib(0, 21, 0, 3, 0, 12, 0);
+    api.BindSampler(2, 31);
+    EXPECT_EQ(1u, fake.Count("glVertexAttribPointer(0, 3, "));
+    EXPECT_EQ(1u, fake.Count(Call("glBindSampler", {2, 31})));
+}
