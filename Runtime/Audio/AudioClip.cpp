@@ -85,6 +85,14 @@ AudioClip::~AudioClip()
 
 void AudioClip::CleanupBeforeDestroy()
 {
+    // Channels may keep this clip's records playing after it goes; the mixer thread reads a
+    // record's clip under the reader lock, so it sees either this clip whole or none.
+    AudioManager* manager = GetAudioManagerPointer();
+    if (manager != nullptr && manager->GetSoundManager() != nullptr)
+    {
+        MutexLock lock(manager->GetScriptBufferCache().GetReaderLock());
+        manager->GetSoundManager()->ForgetClip(this);
+    }
     m_Sound.Release();
     if (m_LegacyData != nullptr && m_LegacyData->download != nullptr)
     {
@@ -412,6 +420,8 @@ AudioClip* ClipOfUserSound(Sound* sound)
 
 Result AudioClip::ScriptPCMReadCallback(Sound* sound, void* data, unsigned length)
 {
+    ScriptBufferCache& cache = GetAudioManager().GetScriptBufferCache();
+    MutexLock lock(cache.GetReaderLock());
     AudioClip* clip = ClipOfUserSound(sound);
     if (clip == nullptr)
         return kResultFileEOF;
@@ -422,8 +432,6 @@ Result AudioClip::ScriptPCMReadCallback(Sound* sound, void* data, unsigned lengt
         return kResultFileEOF;
     }
     ScopedScriptingThread attach;
-    ScriptBufferCache& cache = GetAudioManager().GetScriptBufferCache();
-    MutexLock lock(cache.GetReaderLock());
     ScriptingArray* array = cache.GetReaderArray(int(length / sizeof(float)));
     ScriptingObject* wrapper = clip->GetCachedScriptingObject();
     if (array == nullptr || wrapper == nullptr || clip->m_LegacyData->pcmReaderMethod == nullptr)
@@ -445,6 +453,7 @@ Result AudioClip::ScriptPCMReadCallback(Sound* sound, void* data, unsigned lengt
 
 Result AudioClip::ScriptPCMSetPositionCallback(Sound* sound, int subSound, unsigned position, TimeUnit unit)
 {
+    MutexLock lock(GetAudioManager().GetScriptBufferCache().GetReaderLock());
     AudioClip* clip = ClipOfUserSound(sound);
     if (clip == nullptr)
         return kResultFileCouldNotSeek;

@@ -221,6 +221,18 @@ void SoundManager::UnloadDynamicClip(SampleClip* clip)
     clip->m_ModifiedNode.RemoveFromList();
 }
 
+void SoundManager::ForgetClip(const Object* clip)
+{
+    for (List<SoundHandleInstance>* list : {&m_Loading, &m_Loaded, &m_Disposed})
+    {
+        for (ListNode<SoundHandleInstance>* node = list->begin(); node != list->end(); node = node->next)
+        {
+            if (node->owner->m_Clip == clip)
+                node->owner->m_Clip = nullptr;
+        }
+    }
+}
+
 void SoundManager::FlushDisposedSounds()
 {
     AssertMainThread("void SoundManager::FlushDisposedSounds()");

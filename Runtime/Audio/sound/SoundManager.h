@@ -42,6 +42,10 @@ public:
     void RegisterModifiedClip(SampleClip* clip);
     // Unloads the clip's record with its per-channel copies and unlists the clip.
     void UnloadDynamicClip(SampleClip* clip);
+    // Every record naming clip, in any list, names no clip from now on; for a clip being destroyed
+    // while channels may still hold its records. The caller holds whatever lock readers of a
+    // record's clip take.
+    void ForgetClip(const Object* clip);
     void UpdateChannels();
     void Update();
 

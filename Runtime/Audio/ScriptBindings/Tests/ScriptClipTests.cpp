@@ -1,5 +1,7 @@
 #include "Runtime/Audio/ScriptBindings/Tests/AudioBindingsTestSupport.h"
 
+#include <algorithm>
+
 #include "Runtime/Mono/ScriptingWrappers.h"
 
 using namespace AudioBindingsTest;
@@ -96,4 +98,23 @@ TEST_F(ScriptClipTest, ASoundOfAnotherClipIsNotFedByTheScriptCallbacks)
     EXPECT_EQ(recorder.entries[0].text.substr(0, recorder.entries[0].text.find('\n')),
               "Trying to call static SoundKit::Result AudioClip::ScriptPCMReadCallback(SoundKit::Sound *, void *, unsigned "
               "int) on non-legacy AudioClip!");
+}
+
+TEST_F(ScriptClipTest, ARecordOutlivingItsScriptFedClipNoLongerReachesIt)
+{
+    AudioClip* clip = MakeScriptClip(0.5f, false);
+    ASSERT_TRUE(clip->CreateUserSound(48000 * 10, 1, 48000, true));
+    // A copy of the handle keeps the record alive past the clip, as a playing channel does.
+    SoundHandle kept = clip->GetSoundHandle();
+    SoundHandleInstance* record = kept.GetInstance();
+    ASSERT_NE(record, nullptr);
+    Sound* sound = record->m_Sound;
+    ASSERT_NE(sound, nullptr);
+    m_Clips.erase(std::find(m_Clips.begin(), m_Clips.end(), clip));
+    DestroySingleObject(clip);
+
+    EXPECT_EQ(record->m_Clip, nullptr);
+    float block[16] = {};
+    EXPECT_EQ(AudioClip::ScriptPCMReadCallback(sound, block, sizeof(block)), kResultFileEOF);
+    EXPECT_EQ(AudioClip::ScriptPCMSetPositionCallback(sound, 0, 0, kTimeUnitPCM), kResultFileCouldNotSeek);
 }
