@@ -16,6 +16,7 @@
 #include "Runtime/ObjectModel/Object.h"
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/Shaders/ComputeShader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/TexEnvBinding.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -82,6 +83,9 @@ int RunPlayerAndCheck()
         return Fail("shader time parameters");
     if (s_PooledTexture == 0 || Object::IDToPointer(s_PooledTexture, 0) != nullptr)
         return Fail("temporary render texture pool");
+    // The runtime start-up created the keyword registry with its built-in names.
+    if (CreateShaderKeyword("SHADOWS_SCREEN") != kKeywordShadowsScreen)
+        return Fail("shader language start-up");
     fprintf(stderr, "all wired\n");
     app.Terminate();
     return 0;

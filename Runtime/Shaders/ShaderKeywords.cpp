@@ -7,6 +7,8 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
+#include "Runtime/Shaders/Runtime/ShaderLanguageStartup.h"
 #include "Runtime/Shaders/ShaderGlobalState.h"
 
 namespace
@@ -19,6 +21,11 @@ struct NameLess
 using KeywordMap = std::map<const char*, ShaderKeyword, NameLess>;
 
 KeywordMap* s_Keywords = nullptr;
+
+// Registered here, beside the registry every keyword user links, rather than in a file only
+// tests name: the linker keeps this file whenever a keyword can be created.
+RuntimeInitCallbacks::Registration s_Registration([](void*) { InitShaderLanguage(); },
+                                                  [](void*) { CleanupShaderLanguage(); }, 0);
 
 // The count lives in the global shader state, which the runtime start-up creates first.
 void SetWordCount(int count)
