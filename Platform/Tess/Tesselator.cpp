@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -83,38 +84,73 @@ Polygon MergeAlongEdge(const Polygon& p, size_t i, const Polygon& q, size_t j)
     return merged;
 }
 
+uint64_t EdgeKey(int from, int to)
+{
+    return uint64_t(uint32_t(from)) << 32 | uint32_t(to);
+}
+
 // Joins neighbouring convex polygons while the result stays convex and within polySize points.
+// The edge map is kept up to date across merges and a merged polygon goes back on the work list,
+// so the work grows with the number of polygons rather than with its square: every merge removes
+// a polygon, and a polygon is looked at again only after it grew.
 void MergeConvexPolygons(std::vector<Polygon>& polygons, const std::vector<TESSreal>& vertices, size_t polySize)
 {
-    bool mergedAny = true;
-    while (mergedAny)
+    std::unordered_map<uint64_t, std::pair<size_t, size_t>> edges;  // edge -> polygon, index
+    auto forEachEdge = [](const Polygon& polygon, auto&& visit) {
+        for (size_t i = 0; i < polygon.size(); ++i)
+            visit(polygon[i], polygon[(i + 1) % polygon.size()], i);
+    };
+    for (size_t p = 0; p < polygons.size(); ++p)
+        forEachEdge(polygons[p], [&](int a, int b, size_t i) { edges[EdgeKey(a, b)] = {p, i}; });
+
+    std::vector<bool> alive(polygons.size(), true);
+    std::vector<size_t> work(polygons.size());
+    for (size_t p = 0; p < work.size(); ++p)
+        work[p] = work.size() - 1 - p;  // popped from the back: first polygon first
+    while (!work.empty())
     {
-        mergedAny = false;
-        std::map<std::pair<int, int>, std::pair<size_t, size_t>> edges;
-        for (size_t p = 0; p < polygons.size(); ++p)
-            for (size_t i = 0; i < polygons[p].size(); ++i)
-                edges[{polygons[p][i], polygons[p][(i + 1) % polygons[p].size()]}] = {p, i};
-        for (size_t p = 0; p < polygons.size() && !mergedAny; ++p)
+        const size_t p = work.back();
+        work.pop_back();
+        if (!alive[p])
+            continue;
+        for (size_t i = 0; i < polygons[p].size(); ++i)
         {
-            for (size_t i = 0; i < polygons[p].size() && !mergedAny; ++i)
-            {
-                const int a = polygons[p][i];
-                const int b = polygons[p][(i + 1) % polygons[p].size()];
-                auto twin = edges.find({b, a});
-                if (twin == edges.end() || twin->second.first == p)
-                    continue;
-                const size_t q = twin->second.first;
-                if (polygons[p].size() + polygons[q].size() - 2 > polySize)
-                    continue;
-                Polygon merged = MergeAlongEdge(polygons[p], i, polygons[q], twin->second.second);
-                if (!IsConvex(merged, vertices))
-                    continue;
-                polygons[p] = std::move(merged);
-                polygons.erase(polygons.begin() + q);
-                mergedAny = true;
-            }
+            const int a = polygons[p][i];
+            const int b = polygons[p][(i + 1) % polygons[p].size()];
+            auto twin = edges.find(EdgeKey(b, a));
+            if (twin == edges.end() || twin->second.first == p)
+                continue;
+            const size_t q = twin->second.first;
+            if (polygons[p].size() + polygons[q].size() - 2 > polySize)
+                continue;
+            Polygon merged = MergeAlongEdge(polygons[p], i, polygons[q], twin->second.second);
+            if (!IsConvex(merged, vertices))
+                continue;
+            auto forget = [&](int from, int to, size_t) {
+                auto edge = edges.find(EdgeKey(from, to));
+                if (edge != edges.end() && (edge->second.first == p || edge->second.first == q))
+                    edges.erase(edge);
+            };
+            forEachEdge(polygons[p], forget);
+            forEachEdge(polygons[q], forget);
+            polygons[p] = std::move(merged);
+            polygons[q].clear();
+            alive[q] = false;
+            forEachEdge(polygons[p], [&](int from, int to, size_t k) { edges[EdgeKey(from, to)] = {p, k}; });
+            work.push_back(p);
+            break;
         }
     }
+    size_t kept = 0;
+    for (size_t p = 0; p < polygons.size(); ++p)
+    {
+        if (!alive[p])
+            continue;
+        if (kept != p)
+            polygons[kept] = std::move(polygons[p]);
+        ++kept;
+    }
+    polygons.resize(kept);
 }
 
 void ClearResults(TESStesselator& tess)

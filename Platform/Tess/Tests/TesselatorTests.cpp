@@ -221,3 +221,26 @@ TEST(Tesselator, UnsupportedRequestsAndEmptyInputGiveNoPieces)
     EXPECT_EQ(nullptr, tessNewTess(reinterpret_cast<TESSalloc*>(&square)));
 }
 } // namespace
+
+TEST(Tesselator, AManyPointStarMergesIntoConvexPiecesCoveringItOnce)
+{
+    // A star of 1,000 spikes: every piece is convex and within the size, and the points just
+    // inside each spike's tip and around the centre are covered exactly once.
+    const int spikes = 1000;
+    Contour star;
+    for (int k = 0; k < 2 * spikes; ++k)
+    {
+        const double angle = 3.14159265358979 * k / spikes;
+        const double radius = k % 2 == 0 ? 100.0 : 90.0;
+        star.push_back({float(radius * std::cos(angle)), float(radius * std::sin(angle))});
+    }
+    const std::vector<Piece> pieces = Tessellate({star}, 8);
+    ASSERT_FALSE(pieces.empty());
+    ExpectConvexWithin(pieces, 8);
+    for (int k = 0; k < 2 * spikes; k += 50)
+    {
+        const double angle = 3.14159265358979 * k / spikes;
+        EXPECT_EQ(1, CoverCount(pieces, {float(97.0 * std::cos(angle)), float(97.0 * std::sin(angle))})) << k;
+    }
+    EXPECT_EQ(1, CoverCount(pieces, {0.37f, 0.21f}));
+}
