@@ -180,16 +180,20 @@ void PreloadManager::Stop()
 {
     m_Thread.SignalQuit();
     m_QueueSemaphore.Signal();
+    // Integrate at least once even when the thread has already left: that pass is what
+    // discards submitted procedural work. The thread's state is read before integrating, so a
+    // head it queued while leaving is still seen.
     for (;;)
     {
+        const bool threadRunning = m_Thread.IsRunning();
+        IntegrateHead(kStopping);
         bool hasHead;
         {
             MutexLock lock(m_Lock);
             hasHead = !m_Integrating.empty();
         }
-        if (!m_Thread.IsRunning() && !hasHead)
+        if (!threadRunning && !hasHead)
             break;
-        IntegrateHead(kStopping);
         Thread::Sleep(0.010);
     }
     m_Thread.WaitForExit(false);

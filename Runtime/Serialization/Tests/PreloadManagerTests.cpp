@@ -468,3 +468,20 @@ TEST_F(PreloadManagerTest, ProceduralMaterialWorkHoldsTheLoadUntilItFinishes)
     g_ProceduralFinished = true;
     SetLoadIntegrationHooks(saved);
 }
+
+// The preload thread may have left before Stop looks at it; the stopping pass must still run.
+TEST_F(PreloadManagerTest, StoppingWithoutARunningThreadStillDiscardsProceduralWork)
+{
+    const LoadIntegrationHooks saved = GetLoadIntegrationHooks();
+    LoadIntegrationHooks hooks = saved;
+    hooks.isProceduralLoadFinished = [] { return g_ProceduralFinished.load(); };
+    hooks.updateProcedural = [](bool discardSubmitted) { g_ProceduralUpdates.push_back(discardSubmitted); };
+    SetLoadIntegrationHooks(hooks);
+    g_ProceduralUpdates.clear();
+    g_ProceduralFinished = false;
+
+    GetPreloadManager().Stop();
+    g_ProceduralFinished = true;
+    SetLoadIntegrationHooks(saved);
+    EXPECT_EQ(g_ProceduralUpdates, std::vector<bool>{true});
+}
