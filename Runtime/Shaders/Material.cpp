@@ -8,6 +8,7 @@
 #include "Runtime/CoreServices/Utilities/CRC32.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/ObjectModel/GameManager.h"
+#include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Serialization/TransferSlots.h"
 #include "Runtime/Shaders/PropertySheet.h"
@@ -20,8 +21,19 @@
 
 namespace
 {
-Material* s_DefaultMaterial = nullptr;
-Material* s_DefaultStandardMaterial = nullptr;
+// Held by instance ID: the player's shutdown destroys every object before the class cleanup runs.
+InstanceID s_DefaultMaterialID = 0;
+InstanceID s_DefaultStandardMaterialID = 0;
+
+Material* FindLiveMaterial(InstanceID instanceID)
+{
+    return instanceID != 0 ? static_cast<Material*>(FindLiveObject(instanceID)) : nullptr;
+}
+
+InstanceID InstanceIDOf(const Material* material)
+{
+    return material != nullptr ? material->GetInstanceID() : 0;
+}
 
 // Merges a material's keywords into the global set for one pass application and writes the
 // saved set back however the scope is left.
@@ -165,27 +177,30 @@ Material* Material::CreateMaterialCopy(const Material& source, int hideFlags)
 
 Material* Material::GetDefault()
 {
-    if (s_DefaultMaterial == nullptr)
+    Material* material = FindLiveMaterial(s_DefaultMaterialID);
+    if (material == nullptr)
     {
-        s_DefaultMaterial = CreateMaterialObject(kInstantiateOrCreateFromCodeAwakeFromLoad, kMemBaseObject);
-        if (s_DefaultMaterial != nullptr)
-            s_DefaultMaterial->SetHideFlags(Object::kHideAndDontSave);
+        material = CreateMaterialObject(kInstantiateOrCreateFromCodeAwakeFromLoad, kMemBaseObject);
+        if (material != nullptr)
+            material->SetHideFlags(Object::kHideAndDontSave);
+        s_DefaultMaterialID = InstanceIDOf(material);
     }
-    return s_DefaultMaterial;
+    return material;
 }
 
 Material* GetDefaultStandardMaterial()
 {
-    if (s_DefaultStandardMaterial != nullptr)
-        return s_DefaultStandardMaterial;
+    if (Material* material = FindLiveMaterial(s_DefaultStandardMaterialID))
+        return material;
     ScriptMapper* mapper = GetScriptMapper();
     Shader* shader = mapper != nullptr ? mapper->FindShader("Standard") : nullptr;
     if (shader == nullptr)
         shader = GetDefaultShader();
     if (shader == nullptr)
         return nullptr;
-    s_DefaultStandardMaterial = Material::CreateMaterialFromShader(shader, Object::kHideAndDontSave);
-    return s_DefaultStandardMaterial;
+    Material* material = Material::CreateMaterialFromShader(shader, Object::kHideAndDontSave);
+    s_DefaultStandardMaterialID = InstanceIDOf(material);
+    return material;
 }
 
 Material* Material::GetInstantiatedMaterial(Material* material, InstanceID renderer, bool allowedOutsidePlayMode)
@@ -658,7 +673,9 @@ void Material::InstallClassCallbacks()
 
 void Material::CleanupClass()
 {
-    // The objects themselves go with the object system.
-    s_DefaultMaterial = nullptr;
-    s_DefaultStandardMaterial = nullptr;
+    for (InstanceID* instanceID : {&s_DefaultMaterialID, &s_DefaultStandardMaterialID})
+    {
+        DestroySingleObject(FindLiveMaterial(*instanceID));
+        *instanceID = 0;
+    }
 }

@@ -143,9 +143,10 @@ public:
 
     static void RegisterClass();
     static void InstallClassCallbacks();
+    // Destroys the default materials that are still alive; the next request makes them anew.
+    static void CleanupClass();
 
 private:
-    static void CleanupClass();
 
     // The referenced shader when it resolves to a shader, without the default standing in.
     Shader* ResolveShader() const;

@@ -64,6 +64,8 @@ protected:
     void TearDown() override
     {
         SetIsPlayMode(true);
+        // The default materials hold this test's shaders.
+        Material::CleanupClass();
         ShaderAssetTest::TearDown();
     }
 
