@@ -26,7 +26,6 @@ struct BuiltinTextureSlots
 };
 BuiltinTextureSlots s_Slots;
 TextureID s_DefaultTextureByDimension[6] = {};
-bool s_Created = false;
 
 // The xorshift-128 generator behind "ZolvaRandomRotation"; each word after the first is
 // 1812433253 times the previous plus 1.
@@ -241,9 +240,10 @@ int FindVector(const char* name)
 
 void BuiltinTextures::Create()
 {
-    if (s_Created)
+    // Made together and destroyed together (shutdown destroys every object): one that still
+    // lives means all do.
+    if (ResolveTexture(s_Slots.white) != nullptr)
         return;
-    s_Created = true;
     const GraphicsCaps& caps = GetGraphicsCaps();
     const bool has16Bit = caps.supportsTextureFormat[kTexFormatAlphaLum16];
 

@@ -10,9 +10,9 @@ class Cubemap;
 // getters resolve them on every call (null before Create).
 namespace BuiltinTextures
 {
-// Creates them once (later calls do nothing) and binds them to the device's built-in texture
-// slots. Needs the graphics device; the texture class's post-initialise callback runs it at
-// graphics start-up.
+// Creates them when they do not live (later calls do nothing until they are destroyed) and
+// binds them to the device's built-in texture slots. Needs the graphics device; the texture
+// class's post-initialise callback runs it at graphics start-up.
 void Create();
 // Assigns the textures to the current device's built-in texture slots with their texel-size and
 // decode vectors.
