@@ -75,7 +75,10 @@ TEST(ShellWindow, ClickArrivesAsATouchAtTheEnginePixel)
 
     // A loaded machine may map the window late and the first click may land before it is viewable:
     // the click is repeated a few times, each followed by up to ten seconds of refreshes.
-    const char* argv[] = {"xdotool", "mousemove", "--sync", "--window", windowId.c_str(), "200", "150", "click", "1", nullptr};
+    // The pointer first leaves for the screen's far corner, outside the 800x600 window: a pointer an
+    // earlier run left at the target point would not move, and the window would see no entry.
+    const char* argv[] = {"xdotool", "mousemove", "--sync", "1023", "767", "mousemove", "--sync", "--window", windowId.c_str(),
+                          "200", "150", "click", "1", nullptr};
     Touch touch{};
     bool seen = false;
     for (int attempt = 0; attempt < 3 && !seen; ++attempt)

@@ -102,8 +102,11 @@ TEST_F(SoundKitGraph, BypassPassesInputAndInactiveUnitsAreSilent)
 
 TEST_F(SoundKitGraph, CustomUnitsSeeEqualChannelsAndOutputHoldingTheInput)
 {
-    static std::atomic<int> s_Calls{0};
-    static std::atomic<bool> s_Matched{true};
+    // The read callback is captureless, so it reports through statics this run starts afresh.
+    static std::atomic<int> s_Calls;
+    static std::atomic<bool> s_Matched;
+    s_Calls = 0;
+    s_Matched = true;
     SoundKit::DSPDescription description = {};
     std::strcpy(description.name, "Check");
     description.read = [](DSPState*, float* in, float* out, unsigned length, int inChannels, int outChannels) {

@@ -154,6 +154,8 @@ TEST_F(DrawGLESTest, NewUsageReturnsTheOldDataBuffer)
 {
     VertexBuffer* buffer = MakeVertices(64);
     DataBufferGLES* first = static_cast<VertexBufferGLES*>(buffer)->GetDataBuffer();
+    // Drawn this frame, so the GPU may still read it, whatever frame the process-wide manager is at.
+    first->MarkUsed();
     const size_t pending = GetBufferManagerGLES().GetPendingCount();
     device->UpdateVertexBuffer(buffer, 3, 0, 64, nullptr);
     EXPECT_EQ(pending + 1, GetBufferManagerGLES().GetPendingCount());

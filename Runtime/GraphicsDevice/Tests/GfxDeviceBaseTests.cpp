@@ -68,6 +68,8 @@ TEST(GfxDeviceTextureIDs, FirstIsElevenAndThreadsNeverShareOne)
 TEST(GfxDeviceTextureIDs, NativeRegistrationReplacesAndForgets)
 {
     TestGfxDevice device;
+    // A fresh map, whatever an earlier test left registered.
+    DestroyTextureIdMap();
     CreateTextureIdMap();
     const TextureID id = device.CreateTextureID();
     EXPECT_EQ(0u, device.GetNativeTextureID(id));
@@ -82,10 +84,12 @@ TEST(GfxDeviceTextureIDs, NativeRegistrationReplacesAndForgets)
 
 TEST(GfxDeviceComputeBufferIDs, StartAtOneAndIncrease)
 {
+    EXPECT_EQ(1u, g_FirstComputeBufferIDs[0]);
+    EXPECT_EQ(2u, g_FirstComputeBufferIDs[1]);
     TestGfxDevice device;
-    const uint32_t first = device.CreateComputeBufferID();
-    EXPECT_EQ(1u, first);
-    EXPECT_EQ(first + 1, device.CreateComputeBufferID());
+    const uint32_t next = device.CreateComputeBufferID();
+    EXPECT_GT(next, g_FirstComputeBufferIDs[1]);
+    EXPECT_EQ(next + 1, device.CreateComputeBufferID());
 }
 
 TEST(GfxDeviceBase, ConstructionDefaults)

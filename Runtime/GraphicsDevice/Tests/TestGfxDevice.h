@@ -88,3 +88,5 @@ private:
 
 // The first texture ID the process handed out, taken before any test ran.
 extern TextureID g_FirstTextureID;
+// The first two compute buffer IDs the process handed out, taken before any test ran.
+extern uint32_t g_FirstComputeBufferIDs[2];

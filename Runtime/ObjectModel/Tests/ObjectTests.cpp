@@ -92,13 +92,15 @@ void DoNothing()
 
 TEST(ClassRegistry, RepeatedCallbackRegistrationIsFatalOncePerRepeat)
 {
-    const int classID = 297;
+    // Rows live for the process: each run takes an ID that no class and no earlier run registered.
+    static int s_NextClassID = 6000;
+    const int classID = s_NextClassID++;
     LogCapture capture;
     Object::RegisterClassCallbacks(classID, &DoNothing, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(classID, &DoNothing, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(classID, &DoNothing, nullptr, nullptr, nullptr);
     std::string log = capture.Take();
-    const std::string message = "ClassID: 297 is already registered. ClassID's have to be unique";
+    const std::string message = "ClassID: " + std::to_string(classID) + " is already registered. ClassID's have to be unique";
     size_t first = log.find(message);
     ASSERT_NE(first, std::string::npos);
     size_t second = log.find(message, first + 1);

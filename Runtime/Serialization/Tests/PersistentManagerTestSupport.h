@@ -315,6 +315,18 @@ protected:
     {
         for (InstanceID instanceID : m_Loaded)
             DestroySingleObject(FindLiveObject(instanceID));
+        // Whatever else was read from this test's files (preload data, objects only the engine's
+        // classes loaded) goes too: the next manager hands out the same instance IDs again.
+        std::vector<Object*> live;
+        Object::FindObjectsOfType(kObjectClassID, &live, false);
+        std::vector<InstanceID> persistent;
+        for (Object* object : live)
+        {
+            if (object->IsPersistent())
+                persistent.push_back(object->GetInstanceID());
+        }
+        for (InstanceID instanceID : persistent)
+            DestroySingleObject(FindLiveObject(instanceID));
         DestroyPersistentManager();
         // The manager takes the asynchronous reader and the converters with it; later tests
         // of this binary still read files.

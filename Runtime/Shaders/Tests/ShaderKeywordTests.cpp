@@ -20,7 +20,13 @@ protected:
         InitShaderKeywords();
         ClearLogMessagesOnce();
     }
-    void TearDown() override { ClearLogMessagesOnce(); }
+    // The registry is process-wide: the next test of the binary finds only the built-in names.
+    void TearDown() override
+    {
+        ClearLogMessagesOnce();
+        CleanupShaderKeywords();
+        InitShaderKeywords();
+    }
 
     static size_t CountOccurrences(const std::string& text, const std::string& piece)
     {

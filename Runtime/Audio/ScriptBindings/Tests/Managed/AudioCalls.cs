@@ -66,13 +66,17 @@ namespace AudioBindingsTests
             return clip.length;
         }
 
+        // Listens once however often a test asks, so a repeated test counts one call per reset.
         public static void ListenForConfigurationChanges()
         {
-            AudioSettings.OnAudioConfigurationChanged += delegate(bool deviceWasChanged)
-            {
-                ++s_ConfigurationChanges;
-                s_LastDeviceWasChanged = deviceWasChanged;
-            };
+            AudioSettings.OnAudioConfigurationChanged -= CountConfigurationChange;
+            AudioSettings.OnAudioConfigurationChanged += CountConfigurationChange;
+        }
+
+        static void CountConfigurationChange(bool deviceWasChanged)
+        {
+            ++s_ConfigurationChanges;
+            s_LastDeviceWasChanged = deviceWasChanged;
         }
 
         public static int ConfigurationChanges()
