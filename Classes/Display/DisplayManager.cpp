@@ -3,7 +3,6 @@
 #include <GLES3/gl3.h>
 #include <cmath>
 
-#include <unistd.h>
 
 #include "Classes/Display/GlesHelper.h"
 #include "Classes/PlayerInterface/EngineCalls.h"
@@ -282,8 +281,7 @@ bool ZolvaWriteLastFrame(const char* path)
     ZolvaBindFramebufferGLES(1, surface->systemFramebuffer);
     RequestScreenshot(path, 1);
     CaptureScreenshotIfRequested(0, 0, static_cast<int>(surface->systemWidth), static_cast<int>(surface->systemHeight));
-    StopScreenshotWriter();
-    return access(path, F_OK) == 0;
+    return StopScreenshotWriter();
 }
 
 int ZolvaDisplayCount()

@@ -172,7 +172,7 @@ TEST_F(ShellTest, ScreenshotPngHoldsTheFrameTopRowFirst)
     ASSERT_EQ(1, ZolvaScreenshotPending());
     RunRefreshes(2);
     EXPECT_EQ(0, ZolvaScreenshotPending());
-    StopScreenshotWriter();
+    EXPECT_TRUE(StopScreenshotWriter());
 
     int width = 0, height = 0;
     std::vector<uint8_t> rgba;
@@ -195,9 +195,11 @@ TEST_F(ShellTest, UnwritableScreenshotIsReported)
     LaunchAndStart();
     RequestScreenshot("/nonexistent-folder/shot.png", 1);
     RunRefreshes(2);
-    StopScreenshotWriter();
+    EXPECT_FALSE(StopScreenshotWriter());
     EXPECT_NE(std::string::npos, ConsoleText().find("Failed to store screen shot"));
-    EXPECT_FALSE(ZolvaWriteLastFrame("/nonexistent-folder/shot.png"));
+    // A name that exists but cannot take the file is no success either.
+    for (const char* path : {"/nonexistent-folder/shot.png", "/tmp"})
+        EXPECT_FALSE(ZolvaWriteLastFrame(path)) << path;
 }
 
 namespace

@@ -28,6 +28,9 @@ struct WriteJob
 ScreenshotRequest s_Request;
 ScreenshotRenderHooks s_RenderHooks{};
 std::thread s_Writer;
+// Whether the last requested screenshot reached its file; written by the writer thread and read
+// after joining it.
+bool s_LastStored = false;
 
 bool ReadFramePixels(int x, int y, int width, int height, uint8_t* rgba)
 {
@@ -54,7 +57,8 @@ void WriteScreenshot(std::unique_ptr<WriteJob> job)
             dst[x * 3 + 2] = src[x * 4 + 2];
         }
     }
-    if (!WritePNG(job->path, job->width, job->height, rgb))
+    s_LastStored = WritePNG(job->path, job->width, job->height, rgb);
+    if (!s_LastStored)
         ErrorString("Failed to store screen shot");
 }
 }
@@ -89,6 +93,8 @@ void CaptureScreenshotIfRequested(int x, int y, int width, int height)
         width = static_cast<int>(window[2]);
         height = static_cast<int>(window[3]);
     }
+    StopScreenshotWriter();
+    s_LastStored = false;
     const int factor = s_RenderHooks.captureSuperSize && s_Request.superSize >= 2 ? s_Request.superSize : 1;
     auto job = std::make_unique<WriteJob>();
     job->path = s_Request.path;
@@ -104,21 +110,17 @@ void CaptureScreenshotIfRequested(int x, int y, int width, int height)
             captured = ReadFramePixels(x, y, width, height, job->rgba.data());
     }
     if (captured)
-    {
-        StopScreenshotWriter();
         s_Writer = std::thread(WriteScreenshot, std::move(job));
-    }
     else
-    {
         ErrorString("Failed to capture screen shot");
-    }
     s_Request = ScreenshotRequest();
 }
 
-void StopScreenshotWriter()
+bool StopScreenshotWriter()
 {
     if (s_Writer.joinable())
         s_Writer.join();
+    return s_LastStored;
 }
 
 bool WritePNG(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb)

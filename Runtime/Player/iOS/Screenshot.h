@@ -29,8 +29,9 @@ struct ScreenshotRenderHooks
 };
 // The table is copied; null removes it.
 void SetScreenshotRenderHooks(const ScreenshotRenderHooks* hooks);
-// Waits for the running write to finish.
-void StopScreenshotWriter();
+// Waits for the running write to finish; true when the last requested screenshot was captured
+// and its file written (false when none was requested).
+bool StopScreenshotWriter();
 
 // Encodes top-down RGB rows (3 bytes a pixel) as a PNG file; false when it cannot be written.
 bool WritePNG(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb);
