@@ -37,6 +37,24 @@ struct PlayerOptions
 
 std::vector<ScriptedTap> s_Taps;
 const char kConstantData[] = "zolva";
+volatile sig_atomic_t s_QuitSignal = 0;
+
+void RequestQuit(int signalNumber)
+{
+    s_QuitSignal = signalNumber;
+}
+
+// A termination, interrupt or hang-up asks the player to quit: the run loop ends after its turn
+// and shutdown runs in order (the delegate's termination, preferences saved), as for a closed
+// window.
+void InstallQuitSignals()
+{
+    struct sigaction action = {};
+    action.sa_handler = RequestQuit;
+    sigemptyset(&action.sa_mask);
+    for (int signalNumber : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signalNumber, &action, nullptr);
+}
 
 void PrintUsage(const char* program)
 {
@@ -169,6 +187,7 @@ void DeliverScriptedTaps(uint64_t frame)
 
 int main(int argc, char** argv)
 {
+    InstallQuitSignals();
     PlayerOptions options;
     const int parsed = ParseOptions(argc, argv, options);
     if (parsed != 0)
@@ -201,7 +220,11 @@ int main(int argc, char** argv)
         if (!app.Launch(std::make_unique<ZolvaAppController>(), backend.get()))
             return 1;
     }
-    app.Run();
+    while (s_QuitSignal == 0 && app.RunOneRefresh())
+    {
+    }
+    if (s_QuitSignal != 0)
+        fprintf(stderr, "zolva-player: quitting on signal %d\n", static_cast<int>(s_QuitSignal));
     int status = 0;
     if (!options.screenshot.empty() && !ZolvaWriteLastFrame(options.screenshot.c_str()))
     {
