@@ -131,5 +131,7 @@ void AssetBundleManager::CollectPreloadObjects(const Names& dependencies, std::v
     OrderForLoading(list, scriptsOnly);
 }
 
-template void AssetBundleManager::CollectPreloadObjects(const std::vector<std::string>&, std::vector<InstanceID>&, bool) const;
-template void AssetBundleManager::CollectPreloadObjects(const std::vector<ConstantString>&, std::vector<InstanceID>&, bool) const;
+template void AssetBundleManager::CollectPreloadObjects<std::vector<std::string>>(const std::vector<std::string>&,
+                                                                                std::vector<InstanceID>&, bool) const;
+template void AssetBundleManager::CollectPreloadObjects<std::vector<ConstantString>>(const std::vector<ConstantString>&,
+                                                                                   std::vector<InstanceID>&, bool) const;

@@ -176,6 +176,13 @@ bool StoreValue(uint8_t* address, ScriptingClass* klass, int kind, const Managed
 }
 }
 
+ManagedFieldValue::ManagedFieldValue() = default;
+ManagedFieldValue::ManagedFieldValue(const ManagedFieldValue& other) = default;
+ManagedFieldValue::ManagedFieldValue(ManagedFieldValue&& other) noexcept = default;
+ManagedFieldValue& ManagedFieldValue::operator=(const ManagedFieldValue& other) = default;
+ManagedFieldValue& ManagedFieldValue::operator=(ManagedFieldValue&& other) noexcept = default;
+ManagedFieldValue::~ManagedFieldValue() = default;
+
 ManagedFieldValue ManagedFieldValue::Integer(int64_t value)
 {
     ManagedFieldValue result;

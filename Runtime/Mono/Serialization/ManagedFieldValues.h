@@ -43,6 +43,15 @@ struct ManagedFieldValue
     std::vector<ManagedFieldValue> elements;
     std::vector<std::pair<std::string, ManagedFieldValue>> fields;
 
+    // Defined where the type is complete: the members hold vectors of the type itself, which not
+    // every standard library accepts while the class is still being defined.
+    ManagedFieldValue();
+    ManagedFieldValue(const ManagedFieldValue& other);
+    ManagedFieldValue(ManagedFieldValue&& other) noexcept;
+    ManagedFieldValue& operator=(const ManagedFieldValue& other);
+    ManagedFieldValue& operator=(ManagedFieldValue&& other) noexcept;
+    ~ManagedFieldValue();
+
     static ManagedFieldValue Integer(int64_t value);
     static ManagedFieldValue Real(double value);
     static ManagedFieldValue String(std::string value);
