@@ -1,5 +1,29 @@
 # Helpers shared by every engine library, test binary and benchmark.
 
+# Under the sanitizers every process the build or the tests start reads the one suppression file
+# (leaks of third-party libraries) and stops at the first undefined behaviour.
+set(ZOLVA_SANITIZER_ENVIRONMENT
+  "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/LeakSanitizer.supp:print_suppressions=0"
+  "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
+# A command prefix that runs a built tool with that environment; empty without the sanitizers.
+if(ZOLVA_SANITIZE)
+  set(ZOLVA_TOOL_LAUNCHER ${CMAKE_COMMAND} -E env ${ZOLVA_SANITIZER_ENVIRONMENT})
+else()
+  set(ZOLVA_TOOL_LAUNCHER)
+endif()
+
+# Gives every test registered so far in the current directory the sanitizer environment; a list
+# file that adds tests of its own calls it after the last one.
+function(zolva_apply_sanitizer_environment)
+  if(NOT ZOLVA_SANITIZE)
+    return()
+  endif()
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test IN LISTS tests)
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT ${ZOLVA_SANITIZER_ENVIRONMENT})
+  endforeach()
+endfunction()
+
 function(zolva_apply_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
   if(ZOLVA_SANITIZE)
@@ -38,7 +62,7 @@ function(zolva_add_tests name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)
   if(ZOLVA_SANITIZE)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/LeakSanitizer.supp")
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${ZOLVA_SANITIZER_ENVIRONMENT})
   endif()
 endfunction()
 
