@@ -411,6 +411,13 @@ private:
 };
 } // namespace
 
+SourceValue::SourceValue() = default;
+SourceValue::SourceValue(const SourceValue& other) = default;
+SourceValue::SourceValue(SourceValue&& other) noexcept = default;
+SourceValue& SourceValue::operator=(const SourceValue& other) = default;
+SourceValue& SourceValue::operator=(SourceValue&& other) noexcept = default;
+SourceValue::~SourceValue() = default;
+
 const SourceField* SourceBlock::FindField(const char* fieldName) const
 {
     for (const SourceField& field : fields)

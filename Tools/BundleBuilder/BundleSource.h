@@ -26,6 +26,15 @@ struct SourceValue
         kObject
     };
 
+    // Defined where the type is complete: the members hold vectors of the type itself, which not
+    // every standard library accepts while the class is still being defined.
+    SourceValue();
+    SourceValue(const SourceValue& other);
+    SourceValue(SourceValue&& other) noexcept;
+    SourceValue& operator=(const SourceValue& other);
+    SourceValue& operator=(SourceValue&& other) noexcept;
+    ~SourceValue();
+
     Kind kind = kNull;
     int line = 0;
     // The number as written, the string, "true"/"false", or the referenced name.
