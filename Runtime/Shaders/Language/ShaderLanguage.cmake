@@ -22,14 +22,6 @@ if(TARGET ShadersTests)
   target_sources(ShadersTests PRIVATE ${shader_language_tests})
 endif()
 
-# Text-to-records fuzzing under the sanitizers, like the other fuzz targets:
-# CXX=clang++ -DZOLVA_FUZZ=ON -DZOLVA_SANITIZE=ON.
-if(ZOLVA_FUZZ)
-  add_executable(ShaderLanguageFuzz ${shader_language_dir}/Fuzz/ShaderLanguageFuzz.cpp)
-  target_link_libraries(ShaderLanguageFuzz PRIVATE Shaders)
-  target_compile_options(ShaderLanguageFuzz PRIVATE -fsanitize=fuzzer)
-  target_link_options(ShaderLanguageFuzz PRIVATE -fsanitize=fuzzer)
-  zolva_apply_warnings(ShaderLanguageFuzz)
-  # Coverage feedback from the library the text goes through.
-  target_compile_options(Shaders PRIVATE -fsanitize=fuzzer-no-link)
-endif()
+# Text through the scanner and grammar into parsed records.
+zolva_add_fuzz_target(ShaderLanguageFuzz SOURCES ${shader_language_dir}/Fuzz/ShaderLanguageFuzz.cpp DEPENDS Shaders
+  CORPUS ${shader_language_dir}/Fuzz/Seeds INSTRUMENT Shaders)

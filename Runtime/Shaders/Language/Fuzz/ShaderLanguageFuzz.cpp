@@ -29,5 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ParseShaderGrammar(shader);
     ShaderScanner::End();
     ClearPassStates();
+    // Each input starts from the built-in keywords and tags: kept, the names inputs register
+    // would fill the keyword table and grow the tag registry without bound.
+    CleanupShaderKeywords();
+    InitShaderKeywords();
+    CleanupShaderTags();
+    InitShaderTags();
     return 0;
 }
