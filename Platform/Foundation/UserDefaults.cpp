@@ -189,14 +189,16 @@ bool UserDefaults::Synchronize()
         fprintf(stderr, "UserDefaults: cannot create the folder of %s: %s\n", m_Path.c_str(), strerror(errno));
         return false;
     }
-    const std::string temporary = m_Path + ".tmp";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A temporary name of its own per write: two processes saving the same store at once would
+    // otherwise write through one file and rename each other's half-written bytes into place.
+    std::string temporary = m_Path + ".XXXXXX";
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
     {
         fprintf(stderr, "UserDefaults: cannot write %s: %s\n", temporary.c_str(), strerror(errno));
         return false;
     }
-    const bool written = WriteAll(fd, data) && fsync(fd) == 0;
+    const bool written = fchmod(fd, 0644) == 0 && WriteAll(fd, data) && fsync(fd) == 0;
     const int savedErrno = errno;
     close(fd);
     if (!written)

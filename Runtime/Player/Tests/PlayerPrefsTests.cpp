@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <dirent.h>
 #include <fstream>
+#include <functional>
+#include <thread>
 #include <unistd.h>
 
 #include "Platform/Foundation/UserDefaults.h"
@@ -22,9 +25,18 @@ protected:
     void TearDown() override
     {
         PlayerPrefs::SetStore(nullptr);
-        unlink(path.c_str());
-        unlink((path + ".tmp").c_str());
-        rmdir((folder + "/sub").c_str());
+        // The store and any temporary file an interrupted save left beside it.
+        const std::string sub = folder + "/sub";
+        if (DIR* dir = opendir(sub.c_str()))
+        {
+            while (dirent* entry = readdir(dir))
+            {
+                if (entry->d_name[0] != '.')
+                    unlink((sub + "/" + entry->d_name).c_str());
+            }
+            closedir(dir);
+        }
+        rmdir(sub.c_str());
         rmdir(folder.c_str());
     }
     std::string ReadFile() const
@@ -72,6 +84,30 @@ TEST_F(PlayerPrefsTest, SaveInterruptedBeforeTheRenameKeepsTheOldFile)
     UserDefaults reopened(path);
     ASSERT_TRUE(reopened.Load());
     EXPECT_EQ(int64_t{3}, std::get<int64_t>(*reopened.Find("level")));
+}
+
+// Two players saving one store at once: every save succeeds and the file stays whole.
+TEST_F(PlayerPrefsTest, ConcurrentSavesOfOneStoreEachSucceed)
+{
+    auto saveRepeatedly = [this](int64_t value, int& failures) {
+        UserDefaults store(path);
+        store.SetInteger("writer", value);
+        store.SetString("padding", std::string(4096, char('a' + value)));
+        for (int i = 0; i < 40; ++i)
+            failures += store.Synchronize() ? 0 : 1;
+    };
+    int failures[2] = {0, 0};
+    std::thread first(saveRepeatedly, 0, std::ref(failures[0]));
+    std::thread second(saveRepeatedly, 1, std::ref(failures[1]));
+    first.join();
+    second.join();
+    EXPECT_EQ(0, failures[0]);
+    EXPECT_EQ(0, failures[1]);
+
+    UserDefaults reopened(path);
+    ASSERT_TRUE(reopened.Load());
+    const int64_t writer = std::get<int64_t>(*reopened.Find("writer"));
+    EXPECT_EQ(std::string(4096, char('a' + writer)), std::get<std::string>(*reopened.Find("padding")));
 }
 
 TEST_F(PlayerPrefsTest, DamagedOrForeignFilesStartEmpty)
