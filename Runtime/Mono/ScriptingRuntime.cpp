@@ -77,6 +77,13 @@ bool InitializeScriptingRuntime(const char* dataFolder, const char* configFolder
 
     // The runtime's default cooperative suspend mode aborts inside class initialisers of embedded code.
     setenv("MONO_THREADS_SUSPEND", "preemptive", 1);
+    // On a native crash the runtime would attach a debugger for its backtrace (tens of seconds) and
+    // write a report file into the working directory; its handler still prints the native stack.
+    std::string debugOptions = "no-gdb-backtrace";
+    if (const char* existing = getenv("MONO_DEBUG"); existing != nullptr && existing[0] != '\0')
+        debugOptions = std::string(existing) + "," + debugOptions;
+    setenv("MONO_DEBUG", debugOptions.c_str(), 1);
+    setenv("MONO_CRASH_NOFILE", "1", 1);
 
     if (dataFolder != nullptr && dataFolder[0] != '\0')
     {
