@@ -575,6 +575,13 @@ TEST(SerializedFile, ReleaseDestroysTheResourceImagesItWasGiven)
     TempFile good(bytes);
     TempFile bad(std::vector<uint8_t>(8, 0xFF));
 
+    // The resource label shares the default allocator with the rest of the process: one open first,
+    // so that what a first open makes once for the process (and keeps) is not counted below.
+    SerializedFile* first = ZOLVA_NEW(SerializedFile, kMemSerialization)();
+    ResourceImage* none[3] = {nullptr, nullptr, nullptr};
+    ASSERT_EQ(first->InitializeRead(good.path.c_str(), none, 7168, 0), 0);
+    first->Release();
+
     BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemResource);
     for (const TempFile* onDisk : {&good, &bad})
     {
