@@ -8,7 +8,6 @@
 #include "Classes/PlayerInterface/EngineCalls.h"
 #include "Classes/ShellFlags.h"
 #include "Classes/UI/ZolvaView.h"
-#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/SystemLog.h"
 #include "Platform/UIKit/CADisplayLink.h"
@@ -16,6 +15,7 @@
 #include "Platform/UIKit/UIDevice.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIWindow.h"
+#include "Runtime/CoreServices/Files/PlatformFolders.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 
 namespace
@@ -72,7 +72,7 @@ bool ZolvaAppController::applicationDidFinishLaunching(UIApplication& app)
     if (!device.isGeneratingDeviceOrientationNotifications())
         device.beginGeneratingDeviceOrientationNotifications();
 
-    ZolvaStartEngineWithoutGraphics(Bundle::Main().GetPath().c_str());
+    ZolvaStartEngineWithoutGraphics(GetPlatformFolder(kPlatformFolderData).c_str());
     selectRenderingAPI();
     ZolvaRenderingView::InitializeForAPI(renderingAPI());
 

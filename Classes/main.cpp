@@ -140,8 +140,9 @@ int ParseOptions(int argc, char** argv, PlayerOptions& options)
     return 0;
 }
 
-// The bundle is the folder holding "Data"; without --data, the one built beside the player.
-std::string BundlePath(const PlayerOptions& options)
+// --data names the data folder itself, whatever its name; the bundle is the folder holding it.
+// Without --data, the bundle built beside the player and its "Data" folder.
+std::string DataFolder(const PlayerOptions& options)
 {
     std::string data = options.dataFolder;
     if (data.empty())
@@ -150,7 +151,7 @@ std::string BundlePath(const PlayerOptions& options)
         const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
         std::string dir = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string(".");
         dir = dir.substr(0, dir.find_last_of('/'));
-        return dir + "/../Bundle";
+        return dir + "/../Bundle/Data";
     }
     // The engine makes the data folder its working directory, so a relative path would no longer
     // name the same folder afterwards.
@@ -162,8 +163,13 @@ std::string BundlePath(const PlayerOptions& options)
     }
     while (data.size() > 1 && data.back() == '/')
         data.pop_back();
-    const size_t slash = data.find_last_of('/');
-    return slash == std::string::npos ? std::string(".") : data.substr(0, slash);
+    return data;
+}
+
+std::string ParentFolder(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
 // Scripted taps enter through the platform like real ones: began before their frame, ended
@@ -203,8 +209,10 @@ int main(int argc, char** argv)
     gyroscopeEnabled = false;
     signal(SIGPIPE, SIG_IGN);
 
-    Bundle::Main().Open(BundlePath(options));
+    const std::string dataFolder = DataFolder(options);
+    Bundle::Main().Open(ParentFolder(dataFolder));
     SetPlatformFolder(kPlatformFolderBundle, Bundle::Main().GetPath());
+    SetPlatformFolder(kPlatformFolderData, dataFolder);
     s_Taps = options.taps;
     ZolvaSetFrameObserver(DeliverScriptedTaps);
     ZolvaSetFrameLimit(options.frames);

@@ -3,7 +3,7 @@
 #include "Classes/PlayerInterface/ShellEngine.h"
 
 void ZolvaStartRuntime(int argc, char** argv) { GetShellEngine().StartRuntime(argc, argv); }
-void ZolvaStartEngineWithoutGraphics(const char* bundlePath) { GetShellEngine().StartEngineWithoutGraphics(bundlePath); }
+void ZolvaStartEngineWithoutGraphics(const char* dataFolder) { GetShellEngine().StartEngineWithoutGraphics(dataFolder); }
 void ZolvaStartEngineGraphics() { GetShellEngine().StartEngineGraphics(); }
 void ZolvaStartFirstScene() { GetShellEngine().StartFirstScene(); }
 void ZolvaRunPlayerLoop() { GetShellEngine().RunPlayerLoop(); }

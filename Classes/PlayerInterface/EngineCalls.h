@@ -6,7 +6,7 @@
 
 // The player entry points the shell calls; each forwards to the installed ShellEngine.
 void ZolvaStartRuntime(int argc, char** argv);
-void ZolvaStartEngineWithoutGraphics(const char* bundlePath);
+void ZolvaStartEngineWithoutGraphics(const char* dataFolder);
 void ZolvaStartEngineGraphics();
 void ZolvaStartFirstScene();
 void ZolvaRunPlayerLoop();

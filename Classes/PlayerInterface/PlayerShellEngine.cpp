@@ -64,9 +64,9 @@ void SetKeyFromWindow(int keyCode, bool pressed)
 }
 
 // The assemblies live in the data folder's "Managed" folder.
-void StartManagedRuntime(const std::string& bundlePath, int argc, const char** argv)
+void StartManagedRuntime(const std::string& dataFolder, int argc, const char** argv)
 {
-    const std::string managedPath = bundlePath + "/Data/Managed";
+    const std::string managedPath = dataFolder + "/Managed";
     if (!InitializeScriptingRuntime(managedPath.c_str(), managedPath.c_str(), argc, argv))
         FailStartup("The managed runtime could not be initialized.");
 }
@@ -85,7 +85,7 @@ void PlayerShellEngine::StartRuntime(int argc, char** argv)
     RegisterProjectLists();
 }
 
-void PlayerShellEngine::StartEngineWithoutGraphics(const char* bundlePath)
+void PlayerShellEngine::StartEngineWithoutGraphics(const char* dataFolder)
 {
     SetTouchEnvironment({TouchMainView, TouchScreenSize});
     SetWindowKeyHandler(&SetKeyFromWindow);
@@ -93,8 +93,8 @@ void PlayerShellEngine::StartEngineWithoutGraphics(const char* bundlePath)
     screenHooks.attemptRotation = &ZolvaAttemptRotation;
     screenHooks.createLowerResBlitTexture = &CreateScreenBlitTexture;
     SetScreenManagerHooks(screenHooks);
-    StartManagedRuntime(bundlePath, m_Argc, const_cast<const char**>(m_Argv));
-    PlayerStartEngineNoGraphics(bundlePath);
+    StartManagedRuntime(dataFolder, m_Argc, const_cast<const char**>(m_Argv));
+    PlayerStartEngineNoGraphics(dataFolder);
 }
 
 void PlayerShellEngine::StartEngineGraphics()

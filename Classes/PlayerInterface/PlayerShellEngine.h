@@ -9,7 +9,7 @@ class PlayerShellEngine : public ShellEngine
 {
 public:
     void StartRuntime(int argc, char** argv) override;
-    void StartEngineWithoutGraphics(const char* bundlePath) override;
+    void StartEngineWithoutGraphics(const char* dataFolder) override;
     void StartEngineGraphics() override;
     void StartFirstScene() override;
     // One frame; with ANCHOR_WORKLOAD=startup the first presented frame prints the anchor line

@@ -50,7 +50,7 @@ void ShellEngine::StartRuntime(int argc, char** argv)
     SetupCommandLine(argc, argv);
 }
 
-void ShellEngine::StartEngineWithoutGraphics(const char* bundlePath)
+void ShellEngine::StartEngineWithoutGraphics(const char* dataFolder)
 {
     SetTouchEnvironment({TouchMainView, TouchScreenSize});
 }

@@ -18,7 +18,7 @@ public:
 
     // Life cycle.
     virtual void StartRuntime(int argc, char** argv);
-    virtual void StartEngineWithoutGraphics(const char* bundlePath);
+    virtual void StartEngineWithoutGraphics(const char* dataFolder);
     // Creates the graphics device (the stand-in only takes the context as the device would),
     // then tells the shell (ZolvaGfxInitedCallback) and resets the touch state.
     virtual void StartEngineGraphics();

@@ -35,10 +35,10 @@ public:
     void ClearFrame();
     int candidateCount = 1;
 
-    void StartEngineWithoutGraphics(const char* bundlePath) override
+    void StartEngineWithoutGraphics(const char* dataFolder) override
     {
         calls.push_back("StartEngineWithoutGraphics");
-        ShellEngine::StartEngineWithoutGraphics(bundlePath);
+        ShellEngine::StartEngineWithoutGraphics(dataFolder);
     }
     void StartEngineGraphics() override
     {

@@ -237,7 +237,7 @@ bool InitializeEngine()
     return true;
 }
 
-bool PlayerInitEngineNoGraphics(const std::string& dataPath, const std::string& bundlePath)
+bool PlayerInitEngineNoGraphics(const std::string& dataPath)
 {
     const std::string mainData = dataPath + "mainData";
     if (!IsFileCreated(mainData.c_str()))
@@ -248,7 +248,7 @@ bool PlayerInitEngineNoGraphics(const std::string& dataPath, const std::string& 
     s_DataPath = dataPath;
     PersistentManager* persistent = CreatePathNamePersistentManager();
     SetCurrentDirectory(dataPath);
-    persistent->AddPathRemap("library/zolva default resources", (bundlePath + "/Data/zolva default resources").c_str());
+    persistent->AddPathRemap("library/zolva default resources", (dataPath + "zolva default resources").c_str());
     // The lower-cased spelling, since path lookups arrive lower-cased.
     persistent->AddPathRemap("resources/zolva_builtin_extra", "Resources/zolva_builtin_extra");
 
@@ -474,10 +474,9 @@ void FailStartup(const char* message)
     exit(1);
 }
 
-void PlayerStartEngineNoGraphics(const std::string& bundlePath)
+void PlayerStartEngineNoGraphics(const std::string& dataFolder)
 {
-    const std::string dataPath = bundlePath + "/Data/";
-    if (!PlayerInitEngineNoGraphics(dataPath, bundlePath))
+    if (!PlayerInitEngineNoGraphics(dataFolder + "/"))
         FailStartup("engine intialization failed");
     ApplyOrientationFromPlayerSettings();
 }

@@ -69,7 +69,7 @@ struct PlayerSubsystemHooks
 PlayerSubsystemHooks& GetPlayerSubsystemHooks();
 
 // dataPath ends with the folder separator; "mainData" is looked up in it.
-bool PlayerInitEngineNoGraphics(const std::string& dataPath, const std::string& bundlePath);
+bool PlayerInitEngineNoGraphics(const std::string& dataPath);
 bool InitializeEngine();
 bool PlayerInitEngineGraphics();
 bool InitializeEngineGraphics();
@@ -105,9 +105,9 @@ extern const char* const kFocusMessageRelease;
 // with exit code 1.
 [[noreturn]] void FailStartup(const char* message);
 // The shell-facing stages with their exits: a failed stage prints its lines and ends the process
-// with exit code 1. The engine without graphics runs over the data folder bundlePath + "/Data/",
-// once the shell has started the managed runtime.
-void PlayerStartEngineNoGraphics(const std::string& bundlePath);
+// with exit code 1. The engine without graphics runs over dataFolder (the bundle's "Data" folder
+// unless the shell names another), once the shell has started the managed runtime.
+void PlayerStartEngineNoGraphics(const std::string& dataFolder);
 // Creates the graphics device (the shell's rendering API must be chosen), tells the shell through
 // deviceCreated, then starts the engine's graphics and the touch input.
 void PlayerStartEngineGraphics(void (*deviceCreated)());

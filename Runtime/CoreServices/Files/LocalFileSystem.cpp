@@ -387,7 +387,7 @@ std::string LocalFileSystemiPhone::GetManagedFolder()
 
 std::string LocalFileSystemiPhone::GetDataFolder()
 {
-    return AppendPathName(GetApplicationPath(), "Data");
+    return GetPlatformFolder(kPlatformFolderData);
 }
 
 std::string LocalFileSystemiPhone::GetCachesFolder()

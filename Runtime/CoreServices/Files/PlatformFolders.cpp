@@ -59,6 +59,8 @@ std::string DefaultFolder(PlatformFolder folder)
             std::string temporary = Environment("TMPDIR");
             return temporary.empty() ? std::string("/tmp") : temporary;
         }
+        case kPlatformFolderData:
+            return AppendPathName(GetPlatformFolder(kPlatformFolderBundle), "Data");
         default:
             return std::string();
     }

@@ -4,6 +4,7 @@
 
 // The folders the iOS build takes from the platform. On Linux they follow the XDG layout:
 //   bundle     the folder of the running executable
+//   data       the bundle's "Data" folder (the player's --data names another)
 //   documents  $XDG_DATA_HOME/zolva3d  (default ~/.local/share/zolva3d)
 //   caches     $XDG_CACHE_HOME/zolva3d (default ~/.cache/zolva3d)
 //   temporary  $TMPDIR                 (default /tmp)
@@ -15,6 +16,7 @@ enum PlatformFolder
     kPlatformFolderDocuments,
     kPlatformFolderCaches,
     kPlatformFolderTemporary,
+    kPlatformFolderData,
     kPlatformFolderCount
 };
 

@@ -197,6 +197,11 @@ TEST_F(LocalHandlerTests, PlatformFoldersAreInjectable)
 {
     LocalFileSystemiPhone& local = *GetFileSystem().GetLocalHandler();
     EXPECT_EQ(local.GetBundlePath(), Path("platform0"));
+    const std::string data = Path("platform" + std::to_string(kPlatformFolderData));
+    EXPECT_EQ(local.GetDataFolder(), data);
+    EXPECT_EQ(local.GetManagedFolder(), data + "/Managed");
+    // Without a data folder of its own, the bundle's "Data" folder.
+    SetPlatformFolder(kPlatformFolderData, "");
     EXPECT_EQ(local.GetDataFolder(), Path("platform0/Data"));
     EXPECT_EQ(local.GetManagedFolder(), Path("platform0/Data/Managed"));
     EXPECT_EQ(local.GetCachesFolder(), Path("platform2"));

@@ -215,7 +215,7 @@ TEST_F(PlayerStartupTest, MissingMainDataPrintsBothLinesAndExitsWithOne)
     EXPECT_EXIT(
         {
             StartChild(-1);
-            PlayerStartEngineNoGraphics(bundle);
+            PlayerStartEngineNoGraphics(bundle + "/Data");
             exit(0);
         },
         testing::ExitedWithCode(1), "No mainData file was found, quitting player!\n   engine intialization failed\n");
@@ -247,7 +247,7 @@ TEST_F(PlayerStartupTest, MissingProjectManagerOrClassStopsStartup)
         EXPECT_EXIT(
             {
                 StartChild(row.omittedClassID);
-                PlayerStartEngineNoGraphics(bundle);
+                PlayerStartEngineNoGraphics(bundle + "/Data");
                 exit(0);
             },
             testing::ExitedWithCode(1), row.expected);
@@ -267,7 +267,7 @@ TEST_F(PlayerStartupTest, StartsLoadsTheManagersRunsFramesAndQuitsAfterTheFrame)
             static std::string s_ShaderSteps;
             GetPlayerSubsystemHooks().loadAlwaysIncludedShaders = [] { s_ShaderSteps += "included "; };
             GetPlayerSubsystemHooks().warmUpPreloadedShaders = [] { s_ShaderSteps += "warm-up "; };
-            PlayerStartEngineNoGraphics(bundle);
+            PlayerStartEngineNoGraphics(bundle + "/Data");
             PlayerSettings* settings = GetPlayerSettingsPtr();
             if (settings == nullptr || settings->productName != "Fixture" || settings->targetResolution != 6)
                 exit(10);
@@ -311,7 +311,7 @@ TEST_F(PlayerStartupTest, PauseFocusAndLevelsFollowTheBuildSettings)
             StartChild(-1);
             static int s_AudioPauses = 0;
             GetPlayerSubsystemHooks().setAudioApplicationPause = [](bool) { ++s_AudioPauses; };
-            PlayerStartEngineNoGraphics(bundle);
+            PlayerStartEngineNoGraphics(bundle + "/Data");
             SetPlayerPause(2);
             SetPlayerPause(2);
             SetPlayerPause(1);
