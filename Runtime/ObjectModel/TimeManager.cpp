@@ -11,6 +11,7 @@ const float kNominalStep = 0.02f;
 const float kMinimumStep = 0.00001f;
 const float kMinimumFixedStep = 0.0001f;
 const float kMaximumFixedStep = 10.0f;
+const float kMaximumTimeScale = 100.0f;
 const float kDefaultMaximumTimestep = 1.0f / 3.0f;
 
 double MonotonicSeconds()
@@ -52,6 +53,9 @@ void TimeManager::CheckConsistency()
     if (!std::isfinite(m_TimeScale))
         m_TimeScale = 1.0f;
     m_FixedTime.deltaTime = std::clamp(m_FixedTime.deltaTime, kMinimumFixedStep, kMaximumFixedStep);
+    // A huge scale moves the frame clock so far that the fixed clock's steps no longer change its
+    // value, and the fixed-step loop would never catch up.
+    m_TimeScale = std::clamp(m_TimeScale, 0.0f, kMaximumTimeScale);
     m_MaximumTimestep = std::max(m_MaximumTimestep, m_FixedTime.deltaTime);
 }
 

@@ -774,6 +774,13 @@ void Transform::CheckConsistency()
     }
     m_LocalRotation = NormalizeSafe(m_LocalRotation);
 
+    // A transform stored as its own parent would make every walk up or down the hierarchy endless;
+    // without the parent link, the child loop below drops it from its own children too.
+    if (m_Father == this)
+    {
+        m_Father = nullptr;
+        ErrorStringObject("CheckConsistency: Transform is its own parent", GetInstanceID());
+    }
     if (m_Father != nullptr && m_Father->FindChild(this) == m_Father->m_Children.end())
         m_Father->m_Children.push_back(this);
 

@@ -18,6 +18,7 @@ namespace
 // The texture class family the default cursor must belong to.
 const int kTextureClassID = 27;
 const uint32_t kCursorHotspotMetaFlag = 0x200000;
+const int kDefaultScreenOrientationAutorotation = 4;
 
 // Stands for the texture class in the stored reference type ("PPtr<Texture2D>"); the settings
 // hold the reference as a plain object reference.
@@ -159,6 +160,13 @@ void PlayerSettings::CheckConsistency()
 {
     m_RenderingPath = std::clamp(m_RenderingPath, 0, 3);
     m_ActiveColorSpace = std::clamp(m_ActiveColorSpace, 0, 1);
+    // The shell knows orientations 0 to 4 only and stops the process on any other.
+    if (defaultScreenOrientation < 0 || defaultScreenOrientation > kDefaultScreenOrientationAutorotation)
+    {
+        ErrorStringMsg("PlayerSettings: defaultScreenOrientation %d is out of range; using autorotation",
+                       defaultScreenOrientation);
+        defaultScreenOrientation = kDefaultScreenOrientationAutorotation;
+    }
 }
 
 void PlayerSettings::AwakeAfterLoad(AwakeFromLoadMode mode)

@@ -89,6 +89,12 @@ void LoadedObjectQueue::IntegrateBucket(int bucket, AwakeFromLoadMode mode)
     std::vector<Entry>& entries = m_Buckets[bucket];
     std::sort(entries.begin(), entries.end(),
               [](const Entry& a, const Entry& b) { return a.instanceID < b.instanceID; });
+    // Loaded data is repaired before anything of the bucket wakes on it.
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        if (Object* object = InstanceIDToObject(entries[i].instanceID))
+            object->CheckConsistency();
+    }
     for (size_t i = 0; i < entries.size(); ++i)
     {
         if (Object* object = InstanceIDToObject(entries[i].instanceID))

@@ -218,6 +218,7 @@ Object* PersistentManager::IntegrateLoadedObject(InstanceID instanceID)
     m_ActivationTable.erase(found);
     Object::RegisterInstanceIDLocked(object);
     m_ActivationMutex.Unlock();
+    object->CheckConsistency();
     object->AwakeAfterLoad(AwakeFromLoadMode(kDidLoadFromDiskAwakeFromLoad));
     return object;
 }
@@ -295,6 +296,7 @@ bool PersistentManager::ReloadFromDisk(Object& object)
     }
     ReadObject(*file, location.fileIndex, location.pathID, true, object);
     object.AwakeOnLoadingThread();
+    object.CheckConsistency();
     object.AwakeAfterLoad(AwakeFromLoadMode(kDidLoadFromDiskAwakeFromLoad));
     FinishLoading();
     return true;

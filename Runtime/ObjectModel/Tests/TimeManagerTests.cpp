@@ -211,7 +211,7 @@ TEST_F(TimeManagerTest, StoredSettingsAreTransferredAndRepaired)
     }
 }
 
-TEST_F(TimeManagerTest, NonFiniteStoredSettingsTakeTheirDefaults)
+TEST_F(TimeManagerTest, NonFiniteOrHugeStoredSettingsAreRepaired)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
@@ -226,7 +226,10 @@ TEST_F(TimeManagerTest, NonFiniteStoredSettingsTakeTheirDefaults)
                           {0.05f, nan, 1.0f, 0.05f, 0.33333334f, 1.0f},
                           {0.05f, inf, 1.0f, 0.05f, 0.33333334f, 1.0f},
                           {0.02f, 0.5f, nan, 0.02f, 0.5f, 1.0f},
-                          {0.02f, 0.5f, -inf, 0.02f, 0.5f, 1.0f}};
+                          {0.02f, 0.5f, -inf, 0.02f, 0.5f, 1.0f},
+                          // Finite but out of range: a huge scale would outrun the fixed clock too.
+                          {0.02f, 0.5f, 1e30f, 0.02f, 0.5f, 100.0f},
+                          {0.02f, 0.5f, -1.0f, 0.02f, 0.5f, 0.0f}};
     for (const Case& row : cases)
     {
         SCOPED_TRACE(testing::Message() << row.fixedStep << " " << row.maximumStep << " " << row.timeScale);

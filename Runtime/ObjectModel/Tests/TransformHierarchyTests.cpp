@@ -451,6 +451,29 @@ TEST_F(TransformHierarchyTest, CheckConsistencyRepairsLinks)
     EXPECT_EQ(&stranger->GetChild(0), elsewhere);
 }
 
+// A transform stored as its own child, with or without itself as parent, ends up a plain root.
+TEST_F(TransformHierarchyTest, CheckConsistencyUnlinksATransformFromItself)
+{
+    for (bool ownParent : {false, true})
+    {
+        SCOPED_TRACE(ownParent ? "own parent" : "own child only");
+        Transform* looped = Make("looped");
+        Transform* child = Make("child", looped);
+        if (ownParent)
+            looped->SetParentRaw(looped);
+        auto& children = const_cast<Transform::TransformList&>(looped->GetChildren());
+        if (!ownParent)
+            children.push_back(looped);
+
+        LogCapture capture;
+        looped->CheckConsistency();
+        const std::string log = capture.Take();
+        EXPECT_NE(log.find("CheckConsistency: Transform child has another parent"), std::string::npos) << log;
+        EXPECT_EQ(looped->GetParent(), nullptr);
+        EXPECT_EQ(looped->GetChildren(), (Transform::TransformList{child}));
+    }
+}
+
 TEST_F(TransformHierarchyTest, CheckConsistencyClearsNonFinitePoses)
 {
     Transform* transform = Make("broken");

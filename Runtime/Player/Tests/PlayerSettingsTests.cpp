@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Tests/LogCapture.h"
 #include "Runtime/CoreServices/Utilities/StringConversions.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/InputManager.h"
@@ -200,6 +201,28 @@ TEST_F(SettingsTest, PlayerSettingsUpgradeAnOlderLayoutWithRenamesAndClamps)
     Load(StoreLayout(old, "PlayerSettings"), *loaded);
     EXPECT_EQ(0, loaded->m_RenderingPath);
     EXPECT_EQ(0, loaded->m_ActiveColorSpace);
+}
+
+// The shell stops the process on an orientation it does not know: a stored one outside 0 to 4
+// loads as autorotation (4), with an error.
+TEST_F(SettingsTest, StoredDefaultOrientationOutOfRangeLoadsAsAutorotation)
+{
+    const struct
+    {
+        int stored, loaded;
+        bool logged;
+    } rows[] = {{0, 0, false}, {3, 3, false}, {4, 4, false}, {5, 4, true}, {-1, 4, true}, {1 << 30, 4, true}};
+    for (const auto& row : rows)
+    {
+        PlayerSettings* source = Make<PlayerSettings>(kPlayerSettingsClassID);
+        source->defaultScreenOrientation = row.stored;
+        const Stored stored = StoreObject(*source);
+        PlayerSettings* loaded = Make<PlayerSettings>(kPlayerSettingsClassID);
+        LogCapture capture;
+        Load(stored, *loaded);
+        EXPECT_EQ(row.loaded, loaded->defaultScreenOrientation) << row.stored;
+        EXPECT_EQ(row.logged, capture.Text().find("defaultScreenOrientation") != std::string::npos) << row.stored;
+    }
 }
 
 TEST_F(SettingsTest, AllowedAutorotationIsIndexedAndRefusesOtherIndexes)

@@ -82,7 +82,10 @@ TEST_F(LoadedObjectQueueTest, IntegrateAllAwakensBucketByBucketInIDOrder)
     EXPECT_EQ(awakes[4].second, 20);
     EXPECT_EQ(awakes[5].second, 30);
     for (const LoadEvent& event : g_LoadEvents)
-        EXPECT_EQ(event.mode, kDidLoadFromDiskAwakeFromLoad);
+    {
+        if (event.kind == LoadEvent::kAwake)
+            EXPECT_EQ(event.mode, kDidLoadFromDiskAwakeFromLoad);
+    }
 }
 
 TEST_F(LoadedObjectQueueTest, AwakeAllOrdersScriptsByExecutionOrderThenNewestID)
@@ -122,6 +125,29 @@ TEST_F(LoadedObjectQueueTest, ConsistencyChecksPrecedeAwakeningsWithinEachBucket
         {LoadEvent::kCheck, first.GetInstanceID()}, {LoadEvent::kCheck, second.GetInstanceID()},
         {LoadEvent::kAwake, first.GetInstanceID()}, {LoadEvent::kAwake, second.GetInstanceID()},
         {LoadEvent::kCheck, body.GetInstanceID()},  {LoadEvent::kAwake, body.GetInstanceID()},
+    };
+    EXPECT_EQ(sequence, expected);
+}
+
+// Objects integrated from a file are repaired before they wake: each bucket is checked, then woken.
+TEST_F(LoadedObjectQueueTest, IntegrateAllChecksEachBucketBeforeAwakeningIt)
+{
+    QueueObjects objects;
+    LoadedObjectQueue queue(kMemBaseObject);
+    TestRigidbody2D& body = objects.Make<TestRigidbody2D>(kRigidbody2DClassID);
+    TestTexture2D& texture = objects.Make<TestTexture2D>(kTexture2DClassID);
+    queue.Add(body);
+    queue.Add(texture);
+    queue.IntegrateAll();
+
+    std::vector<std::pair<int, InstanceID>> sequence;
+    for (const LoadEvent& event : g_LoadEvents)
+        sequence.emplace_back(int(event.kind), event.instanceID);
+    const std::vector<std::pair<int, InstanceID>> expected = {
+        {LoadEvent::kCheck, texture.GetInstanceID()},
+        {LoadEvent::kAwake, texture.GetInstanceID()},
+        {LoadEvent::kCheck, body.GetInstanceID()},
+        {LoadEvent::kAwake, body.GetInstanceID()},
     };
     EXPECT_EQ(sequence, expected);
 }

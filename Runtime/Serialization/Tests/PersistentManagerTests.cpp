@@ -141,6 +141,14 @@ TEST_F(PersistentManagerTest, DereferencingAnObjectAlreadyReadIntegratesOnlyIt)
     EXPECT_EQ(m_Manager->GetActivationTableSize(), 1u);
     ASSERT_EQ(AwakeEvents().size(), 1u);
     EXPECT_EQ(AwakeEvents()[0].instanceID, IDOf(second));
+    // Its loaded data was repaired before it woke.
+    std::vector<int> kinds;
+    for (const LoadEvent& event : g_LoadEvents)
+    {
+        if (event.instanceID == IDOf(second) && event.kind != LoadEvent::kLoadingThread)
+            kinds.push_back(int(event.kind));
+    }
+    EXPECT_EQ(kinds, (std::vector<int>{LoadEvent::kCheck, LoadEvent::kAwake}));
 
     m_Manager->GetActivationMutex().Lock();
     EXPECT_EQ(m_Manager->IntegrateLoadedObject(IDOf(second)), nullptr) << "the later slice finds no entry";
