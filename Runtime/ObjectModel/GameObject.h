@@ -164,7 +164,7 @@ void Component::Transfer(TransferFunction& transfer)
         return;
     PPtr<GameObject> owner(m_GameObject);
     transfer.Transfer(owner, "m_GameObject", kOwnerLinkMetaFlags);
-    ResolveTransferredPointer(transfer, m_GameObject, owner.GetInstanceID());
+    ResolveTransferredPointer(transfer, m_GameObject, owner.GetInstanceID(), kGameObjectClassID);
 }
 
 template<class TransferFunction>
@@ -180,7 +180,7 @@ void GameObject::TransferComponents(TransferFunction& transfer)
     for (size_t i = 0; i < components.size(); ++i)
     {
         m_Component[i].classID = components[i].first;
-        ResolveTransferredPointer(transfer, m_Component[i].component, components[i].second.GetInstanceID());
+        ResolveTransferredPointer(transfer, m_Component[i].component, components[i].second.GetInstanceID(), kComponentClassID);
     }
 }
 

@@ -304,6 +304,18 @@ bool Object::IsInstanceIDLoadable(InstanceID instanceID)
     return persistent.isObjectAvailable != nullptr && persistent.isObjectAvailable(instanceID);
 }
 
+void ReportReferenceOfWrongClass(InstanceID instanceID, const Object& target)
+{
+    std::string pathName = "memory";
+    int64_t pathID = 0;
+    const PersistentManagerHooks& persistent = GetPersistentManagerHooks();
+    if (persistent.instanceIDToPathName != nullptr)
+        persistent.instanceIDToPathName(instanceID, pathName, pathID);
+    ErrorStringMsg("The reference to path ID %lld of \"%s\" names a %s, which is not of the class the reference "
+                   "expects; it is treated as missing",
+                   static_cast<long long>(pathID), pathName.c_str(), target.GetClassName());
+}
+
 void Object::InstanceIDToSerializedLocation(InstanceID instanceID, SerializedLocation& out)
 {
     out = SerializedLocation();

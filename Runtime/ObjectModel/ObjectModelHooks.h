@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "Runtime/ObjectModel/InstanceID.h"
 
@@ -22,6 +23,8 @@ struct PersistentManagerHooks
     bool (*isObjectAvailable)(InstanceID instanceID) = nullptr;
     void (*instanceIDToFileIdentifier)(InstanceID instanceID, SerializedLocation& out) = nullptr;
     void (*fileIDToInstanceID)(const SerializedLocation& location, InstanceID& out) = nullptr;
+    // The path name of the file holding the ID's object and its path ID; false when none does.
+    bool (*instanceIDToPathName)(InstanceID instanceID, std::string& pathName, int64_t& pathID) = nullptr;
 };
 
 void SetPersistentManagerHooks(const PersistentManagerHooks& hooks);

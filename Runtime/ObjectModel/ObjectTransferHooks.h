@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/ObjectModel/Object.h"
+#include "Runtime/ObjectModel/PPtr.h"
 
 // The six pass slots of a class of this layer. The passes are defined by the loading layer,
 // which installs the entry points of the object model's classes (InstallObjectModelTransfers)
@@ -37,15 +38,22 @@ enum : uint32_t
 
 // A reference kept in memory as an object pointer travels as its instance ID. After a read the
 // pointer is the object the transferred ID names, produced without reading it when the read comes
-// from a file; after any other pass it changes only when the pass replaced the ID.
+// from a file; after any other pass it changes only when the pass replaced the ID. A target not
+// derived from classID (the class of T) is reported and leaves the pointer null.
 template<class T, class TransferFunction>
-void ResolveTransferredPointer(TransferFunction& transfer, T*& pointer, InstanceID transferred)
+void ResolveTransferredPointer(TransferFunction& transfer, T*& pointer, InstanceID transferred, int classID)
 {
     InstanceID before = pointer != nullptr ? pointer->GetInstanceID() : 0;
     if (!transfer.IsReading() && transferred == before)
         return;
     bool threaded = transfer.IsReading() && (transfer.GetFlags() & kTransferReadFromFile) != 0;
-    pointer = static_cast<T*>(Object::InstanceIDToObjectLoadingIfNeeded(transferred, threaded));
+    Object* target = Object::InstanceIDToObjectLoadingIfNeeded(transferred, threaded);
+    if (target != nullptr && !target->IsDerivedFrom(classID))
+    {
+        ReportReferenceOfWrongClass(transferred, *target);
+        target = nullptr;
+    }
+    pointer = static_cast<T*>(target);
 }
 
 // Declares a class's six pass slots, dispatched through ObjectTransferHooks<Class>.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <type_traits>
+
 #include "Runtime/ObjectModel/InstanceID.h"
 
 class Object;
@@ -8,8 +10,12 @@ class Object;
 // not in memory is loaded from its file; a gone run-time object stays null. Main thread only.
 Object* InstanceIDToObject(InstanceID instanceID);
 
-// A reference to an object that may outlive it. In memory only the target's instance ID;
-// resolution does not check the target's class against T.
+// Logs, with the target's file and path ID, that a reference names an object of another class
+// than the one it expects; the reference then resolves to null.
+void ReportReferenceOfWrongClass(InstanceID instanceID, const Object& target);
+
+// A reference to an object that may outlive it. In memory only the target's instance ID; a
+// target that is not a T (damaged or stale data) resolves to null.
 template<class T>
 class PPtr
 {
@@ -21,7 +27,19 @@ public:
     InstanceID GetInstanceID() const { return m_InstanceID; }
     void SetInstanceID(InstanceID instanceID) { m_InstanceID = instanceID; }
 
-    T* Resolve() const { return static_cast<T*>(InstanceIDToObject(m_InstanceID)); }
+    T* Resolve() const
+    {
+        Object* object = InstanceIDToObject(m_InstanceID);
+        if constexpr (std::is_same_v<T, Object>)
+            return object;
+        else
+        {
+            T* typed = dynamic_cast<T*>(object);
+            if (typed == nullptr && object != nullptr)
+                ReportReferenceOfWrongClass(m_InstanceID, *object);
+            return typed;
+        }
+    }
     operator T*() const { return Resolve(); }
     T* operator->() const { return Resolve(); }
 

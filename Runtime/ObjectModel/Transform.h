@@ -207,8 +207,8 @@ void Transform::Transfer(TransferFunction& transfer)
         if (transfer.IsReading())
             m_Children.resize(children.size(), nullptr);
         for (size_t i = 0; i < children.size(); ++i)
-            ResolveTransferredPointer(transfer, m_Children[i], children[i].GetInstanceID());
-        ResolveTransferredPointer(transfer, m_Father, father.GetInstanceID());
+            ResolveTransferredPointer(transfer, m_Children[i], children[i].GetInstanceID(), kTransformClassID);
+        ResolveTransferredPointer(transfer, m_Father, father.GetInstanceID(), kTransformClassID);
     }
     if (transfer.IsReading())
         UpdateScaleKind();

@@ -72,6 +72,18 @@ void InstallObjectModelHooks()
         out = s_PersistentManager->FileIDToInstanceID(location.fileID, location.pathID);
         s_PersistentManager->Unlock();
     };
+    persistent.instanceIDToPathName = [](InstanceID id, std::string& pathName, int64_t& pathID) {
+        s_PersistentManager->Lock();
+        FileIdentifier location;
+        const bool found = s_PersistentManager->GetRemapper().InstanceIDToFileIdentifier(id, location);
+        if (found)
+        {
+            pathName = s_PersistentManager->PathIndexToPathName(location.fileIndex);
+            pathID = location.pathID;
+        }
+        s_PersistentManager->Unlock();
+        return found;
+    };
     SetPersistentManagerHooks(persistent);
 
     ManagerLoadingHooks loading;

@@ -474,6 +474,19 @@ TEST_F(TransformHierarchyTest, CheckConsistencyUnlinksATransformFromItself)
     }
 }
 
+// A typed reference naming an object of another class resolves to null, with an error, instead of
+// handing out the object as the wrong class.
+TEST_F(TransformHierarchyTest, TypedReferenceToAnotherClassResolvesToNull)
+{
+    Transform* transform = Make("typed");
+    GameObject* owner = transform->GetGameObjectPtr();
+    LogCapture capture;
+    EXPECT_EQ(PPtr<Transform>(owner->GetInstanceID()).Resolve(), nullptr);
+    EXPECT_NE(capture.Take().find("names a GameObject, which is not of the class the reference expects"), std::string::npos);
+    EXPECT_EQ(PPtr<GameObject>(owner->GetInstanceID()).Resolve(), owner);
+    EXPECT_EQ(PPtr<Component>(transform->GetInstanceID()).Resolve(), transform);
+}
+
 TEST_F(TransformHierarchyTest, CheckConsistencyClearsNonFinitePoses)
 {
     Transform* transform = Make("broken");

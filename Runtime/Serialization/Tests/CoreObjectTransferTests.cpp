@@ -105,6 +105,38 @@ TEST(CoreObjectTransfer, CloningPassesLeaveOutComponentListAndOwnerLink)
     copy->SetGameObjectInternal(nullptr);
 }
 
+// Damaged data may name an object of the wrong class in a typed reference: a component entry naming
+// a game object, an owner link naming a component, a parent naming a game object. Each resolves to
+// null with an error, never to an object of the wrong class.
+TEST(CoreObjectTransfer, ReferencesToObjectsOfAnotherClassReadAsNull)
+{
+    PlayerScene scene;
+    ObjectScope scope;
+    GameObject* gameObject = scope.Produce<GameObject>(kGameObjectClassID);
+    FixtureBytes components = PlayerBytes(false, {{scene.gameObject->GetInstanceID(), 0}, {scene.part->GetInstanceID(), 0}},
+                                          kTransformClassID, kTestPartComponentClassID);
+    {
+        LogCapture capture;
+        ReadObject(*gameObject, components.bytes, false);
+        EXPECT_NE(capture.Take().find("names a GameObject, which is not of the class the reference expects"), std::string::npos);
+    }
+    GameObject::ComponentList& list = gameObject->GetComponentContainerInternal();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].component, nullptr);
+    EXPECT_EQ(list[1].component, scene.part);
+    list.clear();
+
+    TestPartComponent* part = scope.Produce<TestPartComponent>(kTestPartComponentClassID);
+    FixtureBytes owner;
+    owner.Put<int32_t>(scene.transform->GetInstanceID()).Put<int64_t>(0);
+    {
+        LogCapture capture;
+        ReadObject(*part, owner.bytes, false);
+        EXPECT_NE(capture.Take().find("names a Transform"), std::string::npos);
+    }
+    EXPECT_EQ(part->GetGameObjectPtr(), nullptr);
+}
+
 TEST(CoreObjectTransfer, ComponentOwnerLinkRoundTripsAsTwelveBytes)
 {
     PlayerScene scene;
