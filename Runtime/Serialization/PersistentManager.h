@@ -141,7 +141,9 @@ public:
     InstanceIDRemapper& GetRemapper() { return m_Remapper; }
 
     // On-demand loading (the dereferencing thread).
-    // The dereference path: integrates a read object at once, else loads and integrates it.
+    // The dereference path: integrates a read object at once, else loads and integrates it. Off
+    // the main thread the object is only read (or found read) and left for the main thread to
+    // integrate.
     Object* LoadObjectChecked(InstanceID instanceID);
     // Reads one object into the activation table without integrating it (caller holds the main mutex).
     Object* LoadObjectCore(InstanceID instanceID);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Threads/Thread.h"
 #include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/ObjectModel/Object.h"
 #include "Runtime/Serialization/InstanceIDQueue.h"
@@ -25,10 +26,19 @@ void SetScriptComponentBinder(ScriptComponentBinder binder)
 
 Object* PersistentManager::LoadObjectChecked(InstanceID instanceID)
 {
-    // An object a background load has read is integrated at once, ahead of its time slice.
-    m_ActivationMutex.Lock();
-    if (Object* integrated = IntegrateLoadedObject(instanceID))
-        return integrated;
+    // Registration and awakening belong to the main thread. There an object a background load has
+    // read is integrated at once, ahead of its time slice; another thread only reads the object
+    // into the activation table, where the main thread's integration (a load operation's queue, or
+    // the next on-demand load) takes it.
+    const bool mainThread = Thread::CurrentThreadIsMainThread();
+    if (mainThread)
+    {
+        m_ActivationMutex.Lock();
+        if (Object* integrated = IntegrateLoadedObject(instanceID))
+            return integrated;
+    }
+    else if (Object* read = FindReadObjectInActivationTable(instanceID))
+        return read;
 
     MutexLock lock(m_MainMutex);
     // Another thread's read holds the main mutex until it ends, so a read still marked active
@@ -41,8 +51,12 @@ Object* PersistentManager::LoadObjectChecked(InstanceID instanceID)
         return nullptr;
     }
     Object* object = LoadObjectCore(instanceID);
-    if (object != nullptr)
+    if (object == nullptr)
+        return nullptr;
+    if (mainThread)
         FinishLoading();
+    else
+        LoadPendingActivationObjects();
     return object;
 }
 

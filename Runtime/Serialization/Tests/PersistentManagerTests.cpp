@@ -1,5 +1,7 @@
 #include "Runtime/Serialization/Tests/PersistentManagerTestSupport.h"
 
+#include <thread>
+
 #include "Runtime/ObjectModel/GameManagerLoading.h"
 #include "Runtime/Serialization/SerializedFile.h"
 
@@ -153,6 +155,36 @@ TEST_F(PersistentManagerTest, DereferencingAnObjectAlreadyReadIntegratesOnlyIt)
     m_Manager->GetActivationMutex().Lock();
     EXPECT_EQ(m_Manager->IntegrateLoadedObject(IDOf(second)), nullptr) << "the later slice finds no entry";
     EXPECT_EQ(AwakeEvents().size(), 1u);
+}
+
+// A reference followed on another thread (a script reference resolved by the preload thread) reads
+// the object there but leaves its registration and awakening to the main thread.
+TEST_F(PersistentManagerTest, DereferencingOffTheMainThreadReadsWithoutIntegrating)
+{
+    const std::string assets = PathOf("assets.assets");
+    FixtureFile file;
+    file.Add<TestLoadAsset>(1, kTestLoadAssetClassID, 1);
+    file.WriteTo(assets);
+    const InstanceID instanceID = m_Manager->GetInstanceIDForPath(assets.c_str(), 1);
+    KeepForCleanup(instanceID);
+
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        Object* read = nullptr;
+        std::thread loader([&] { read = PPtr<Object>(instanceID).Resolve(); });
+        loader.join();
+        ASSERT_NE(read, nullptr) << attempt;
+        EXPECT_EQ(read->GetInstanceID(), instanceID);
+        EXPECT_EQ(FindLiveObject(instanceID), nullptr) << "registered off the main thread";
+        EXPECT_EQ(m_Manager->FindReadObjectInActivationTable(instanceID), read) << "the second attempt finds the same read";
+    }
+    EXPECT_TRUE(AwakeEvents().empty());
+
+    Object* integrated = PPtr<Object>(instanceID).Resolve();
+    ASSERT_NE(integrated, nullptr);
+    EXPECT_EQ(FindLiveObject(instanceID), integrated);
+    ASSERT_EQ(AwakeEvents().size(), 1u);
+    EXPECT_TRUE(AwakeEvents()[0].onMainThread);
 }
 
 TEST_F(PersistentManagerTest, ListedSceneObjectsTakeAReservedRangeAndNeverReload)
