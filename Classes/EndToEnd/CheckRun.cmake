@@ -2,9 +2,10 @@
 # they pass through add_test unsplit.
 #   cmake -DCOMMAND=<list> [-DEXPECT_EXIT=N] [-DEXPECT_OUTPUT=<regexes, each must match>]
 #         [-DEXPECT_COUNT=<regex=count pairs>] [-DPNG=file -DPNG_SIZE=WxH]
-#         [-DCOPY_FROM=dir -DCOPY_TO=dir] [-DBREAK_FILE=file -DBREAK_LINE=text] -P CheckRun.cmake
+#         [-DCOPY_FROM=dir -DCOPY_TO=dir] [-DBREAK_FILE=file -DBREAK_LINE=text] [-DREMOVE_FILE=file]
+#         -P CheckRun.cmake
 # COPY_FROM/COPY_TO copy a folder first; BREAK_FILE then gets BREAK_LINE appended, so a test can
-# run a tool on a broken copy of real sources.
+# run a tool on a broken copy of real sources; REMOVE_FILE is deleted from the copy.
 cmake_minimum_required(VERSION 3.25)
 
 foreach(list_variable COMMAND EXPECT_OUTPUT EXPECT_COUNT)
@@ -17,6 +18,9 @@ if(COPY_FROM)
 endif()
 if(BREAK_FILE)
   file(APPEND ${BREAK_FILE} "${BREAK_LINE}\n")
+endif()
+if(REMOVE_FILE)
+  file(REMOVE ${REMOVE_FILE})
 endif()
 if(PNG)
   file(REMOVE ${PNG})

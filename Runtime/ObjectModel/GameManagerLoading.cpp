@@ -69,13 +69,20 @@ void CollectManagersFromFile(const char* path, ManagerList& list)
         s_Hooks.unlock();
 }
 
-Object* FindManagerOfClass(const ManagerList& list, int classID)
+namespace
+{
+ManagerList::const_iterator FindManagerEntry(const ManagerList& list, int classID)
 {
     ManagerList::const_iterator found = std::lower_bound(
         list.begin(), list.end(), classID, [](const ManagerListEntry& entry, int id) { return entry.classID < id; });
-    if (found == list.end() || found->classID != classID)
-        return nullptr;
-    return PPtr<Object>(found->instanceID).Resolve();
+    return found != list.end() && found->classID == classID ? found : list.end();
+}
+} // namespace
+
+Object* FindManagerOfClass(const ManagerList& list, int classID)
+{
+    ManagerList::const_iterator found = FindManagerEntry(list, classID);
+    return found == list.end() ? nullptr : PPtr<Object>(found->instanceID).Resolve();
 }
 
 std::string PreloadGlobalGameManagers(const char* path)
@@ -89,7 +96,19 @@ std::string PreloadGlobalGameManagers(const char* path)
         SetGameManagerAt(slot, FindManagerOfClass(list, table.classIDs[slot]));
         Object* manager = GetGameManagerAt(slot);
         if (manager == nullptr || !manager->IsDerivedFrom(table.classIDs[slot]))
+        {
+            // The refusal itself says only which slot; the line before it says why.
+            const char* className = Object::ClassIDToString(table.classIDs[slot]);
+            if (table.classIDs[slot] == -1)
+                ConsolePrintf("%s: the manager of slot %i has no class in this build\n", path, slot);
+            else if (list.empty())
+                ConsolePrintf("%s: no project-wide manager could be read from the file\n", path);
+            else if (FindManagerEntry(list, table.classIDs[slot]) == list.end())
+                ConsolePrintf("%s: the file holds no %s\n", path, className);
+            else
+                ConsolePrintf("%s: its %s could not be loaded\n", path, className);
             return Format("Could..... not preload global game manager #%i   i=%i", slot, i);
+        }
     }
     return std::string();
 }

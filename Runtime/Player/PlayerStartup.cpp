@@ -327,7 +327,11 @@ void PlayerLoadFirstScene()
         CreateLoadSceneOperation("mainData", "sharedassets0.assets", 0,
                                  LoadSceneOperation::kFirstScene, true);
     GetPreloadManager().WaitForAllOperations();
+    // Without its first scene the player has nothing to run; the load has logged which file failed.
+    const bool failed = operation->DidFail();
     operation->Release();
+    if (failed)
+        FailStartup("the first scene could not be loaded");
 }
 
 void PlayerStartFirstScene()

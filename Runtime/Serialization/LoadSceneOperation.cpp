@@ -48,6 +48,21 @@ void LoadSceneOperation::Perform()
     BeginProceduralLoad();
     PersistentManager& manager = GetPersistentManager();
 
+    // The scene's references into its asset file would otherwise be followed from inside the
+    // scene's own read, where they cannot load: the scene is refused with the file it lacks.
+    if (!m_AssetPath.empty() && !m_ScenePath.empty() && manager.FileReferences(m_ScenePath.c_str(), m_AssetPath.c_str()))
+    {
+        const std::string error = manager.GetLoadError(m_AssetPath.c_str());
+        if (!manager.IsFileOpen(m_AssetPath.c_str()))
+        {
+            m_Failed.store(true);
+            ErrorStringMsg("The scene '%s' needs '%s', which is %s; the scene is not loaded.", m_ScenePath.c_str(),
+                           m_AssetPath.c_str(), error.empty() ? "missing" : "unreadable");
+            m_Progress = 0.9f;
+            return;
+        }
+    }
+
     if (!m_AssetPath.empty())
     {
         const InstanceID preloadID = manager.GetInstanceIDForPath(m_AssetPath.c_str(), kPreloadDataPathID);

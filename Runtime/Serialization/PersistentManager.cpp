@@ -270,6 +270,24 @@ std::string PersistentManager::GetLoadError(const char* path)
     return std::string();
 }
 
+bool PersistentManager::FileReferences(const char* referrer, const char* path)
+{
+    MutexLock lock(m_MainMutex);
+    const int32_t from = InsertPathName(referrer, false);
+    if (from == -1)
+        return false;
+    const SerializedFile* file = OpenSerializedFile(from).file;
+    const int32_t to = InsertPathName(path, false);
+    if (file == nullptr || to == -1)
+        return false;
+    for (const ExternalFileRef& reference : file->GetExternalRefs())
+    {
+        if (InsertExternalReference(reference, false) == to)
+            return true;
+    }
+    return false;
+}
+
 bool PersistentManager::LoadExternalStream(const char* path, const char* streamPath, uint32_t flags, size_t offset, size_t size)
 {
     MutexLock lock(m_MainMutex);

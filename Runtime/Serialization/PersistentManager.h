@@ -104,6 +104,8 @@ public:
     bool IsFileOpen(const char* path);
     // Empty, or the message for the path's last load error (opens the file when closed).
     std::string GetLoadError(const char* path);
+    // Whether the file at referrer (opened when closed) lists path among its external references.
+    bool FileReferences(const char* referrer, const char* path);
     // Makes the file at streamPath (size -1: to its end) the pinned stream of path.
     bool LoadExternalStream(const char* path, const char* streamPath, uint32_t flags, size_t offset, size_t size);
     bool IsStreamLoaded(const char* path);

@@ -317,7 +317,13 @@ uint32_t TypeTree::InternString(const char* text)
 bool TypeTree::Read(const uint8_t*& cursor, const uint8_t* end, int formatVersion, bool swap)
 {
     if (formatVersion == 10 || formatVersion >= 12)
-        return ReadBlob(cursor, end, swap);
+    {
+        // A packed tree that does not read makes the file fail to open; say why, as the recursive form does.
+        if (ReadBlob(cursor, end, swap))
+            return true;
+        ErrorString("Fatal error while reading file. Header is invalid!");
+        return false;
+    }
     return ReadNode(0, cursor, end, formatVersion, swap, 0);
 }
 

@@ -230,12 +230,15 @@ TEST_F(PlayerStartupTest, MissingProjectManagerOrClassStopsStartup)
         int omittedClassID;
         const char* expected;
     };
-    // A manager missing from the file, and a manager whose class is not in the build.
+    // A manager missing from the file, and a manager whose class is not in the build; the refusal
+    // pair follows a line naming the file and the cause.
     const Case cases[] = {
         {kBuildSettingsClassID, -1,
+         "mainData: the file holds no BuildSettings\n"
          "PlayerInitEngineNoGraphics settings: Could\\.\\.\\.\\.\\. not preload global game manager #10   i=2\n   engine "
          "intialization failed\n"},
         {-1, kQualitySettingsID,
+         "mainData: the manager of slot 11 has no class in this build\n"
          "PlayerInitEngineNoGraphics settings: Could\\.\\.\\.\\.\\. not preload global game manager #11   i=4\n   engine "
          "intialization failed\n"},
     };

@@ -190,7 +190,11 @@ TEST(TypeTree, PackedBlobBoundsAndSwap)
 
     std::vector<uint8_t> shortBlob(blob.begin(), blob.end() - 1);
     TypeTree tooShort;
-    EXPECT_FALSE(ReadTree(tooShort, shortBlob, 15, false));
+    {
+        LogCapture log;
+        EXPECT_FALSE(ReadTree(tooShort, shortBlob, 15, false));
+        EXPECT_NE(log.Take().find("Fatal error while reading file. Header is invalid!"), std::string::npos);
+    }
 
     // The same tree stored big-endian by hand.
     FixtureBytes big(true);
