@@ -1147,6 +1147,16 @@ private:
             return FailAt(built.path, built.line, "the engine could not read this object back");
         if (m_LoggedErrors->size() != errorsBefore)
             return FailAt(built.path, built.line, "the engine refused this object: " + m_LoggedErrors->at(errorsBefore));
+        // A project-wide manager the player would have to repair on load (a fixed timestep of 0, no
+        // quality level, an unknown orientation) is a mistake in the source, not data to ship.
+        if (Object::IsDerivedFromClassID(built.classID, kGlobalGameManagerClassID))
+        {
+            const std::vector<uint8_t> asGiven = WriteObjectBytes(*built.object);
+            built.object->CheckConsistency();
+            if (WriteObjectBytes(*built.object) != asGiven)
+                return FailAt(built.path, built.line,
+                              std::string(built.object->GetClassName()) + " holds a value out of its range, which the engine would have to repair");
+        }
         return true;
     }
 
