@@ -50,7 +50,7 @@ CreateSoundExInfo UserInfo(unsigned frames, unsigned decodeFrames)
     return exinfo;
 }
 
-float Ramp(unsigned frame)
+float RampLevel(unsigned frame)
 {
     return float(frame) / 32768.0f;
 }
@@ -80,7 +80,7 @@ TEST_F(SoundKitUserSound, AUserSampleIsReadWholeWhenCreated)
     ASSERT_EQ(RenderFrames(m_System, 4500), kResultOK);
     std::vector<float> samples = Captured();
     for (unsigned frame : {0u, 1u, 4095u, 4096u, 4499u})
-        EXPECT_FLOAT_EQ(samples[frame * 2], Ramp(frame)) << frame;
+        EXPECT_FLOAT_EQ(samples[frame * 2], RampLevel(frame)) << frame;
     EXPECT_EQ(g_Reader.reads, 2);
 }
 
@@ -97,15 +97,15 @@ TEST_F(SoundKitUserSound, AUserStreamReadsBlockByBlockAndSeeksOnlyWhenItJumps)
     EXPECT_EQ(g_Reader.seeks, 0);
     std::vector<float> samples = Captured();
     for (unsigned frame : {0u, 999u, 1000u, 2499u})
-        EXPECT_FLOAT_EQ(samples[frame * 2], Ramp(frame)) << frame;
+        EXPECT_FLOAT_EQ(samples[frame * 2], RampLevel(frame)) << frame;
 
     ASSERT_EQ(channel->setPosition(20000, kTimeUnitPCM), kResultOK);
     ASSERT_EQ(RenderFrames(m_System, 10), kResultOK);
     EXPECT_EQ(g_Reader.seeks, 1);
     EXPECT_EQ(g_Reader.lastSeek, 20000u);
     samples = Captured();
-    EXPECT_FLOAT_EQ(samples[2500 * 2], Ramp(20000));
-    EXPECT_FLOAT_EQ(samples[2509 * 2], Ramp(20009));
+    EXPECT_FLOAT_EQ(samples[2500 * 2], RampLevel(20000));
+    EXPECT_FLOAT_EQ(samples[2509 * 2], RampLevel(20009));
 }
 
 TEST_F(SoundKitUserSound, BytesAReaderLeavesUnwrittenAreSilence)
@@ -119,8 +119,8 @@ TEST_F(SoundKitUserSound, BytesAReaderLeavesUnwrittenAreSilence)
     ASSERT_EQ(m_System->playSound(kChannelFree, sound, false, &channel), kResultOK);
     ASSERT_EQ(RenderFrames(m_System, 1000), kResultOK);
     std::vector<float> samples = Captured();
-    EXPECT_FLOAT_EQ(samples[0], Ramp(7000));
-    EXPECT_FLOAT_EQ(samples[799 * 2], Ramp(7799));
+    EXPECT_FLOAT_EQ(samples[0], RampLevel(7000));
+    EXPECT_FLOAT_EQ(samples[799 * 2], RampLevel(7799));
     EXPECT_FLOAT_EQ(samples[800 * 2], 0.0f);
     EXPECT_FLOAT_EQ(samples[999 * 2], 0.0f);
 }

@@ -180,7 +180,7 @@ TEST(ThreadedStreamBuffer, WritesThatCanNeverBeStoredAreRefused)
 
 namespace
 {
-int Swallow(int, const char*, va_list)
+int SwallowLog(int, const char*, va_list)
 {
     return 0;
 }
@@ -188,7 +188,7 @@ int Swallow(int, const char*, va_list)
 // The buffer cannot grow: the write is refused and what was written stays.
 int GrowWithoutMemory()
 {
-    SetConsoleHook(&Swallow);
+    SetConsoleHook(&SwallowLog);
     ThreadedStreamBuffer growable(ThreadedStreamBuffer::kModeGrowable, 16);
     growable.WriteValue(0x600d);
     ExhaustSystemHeap();

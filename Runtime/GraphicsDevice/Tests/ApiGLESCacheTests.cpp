@@ -4,11 +4,6 @@
 
 namespace
 {
-std::string Call(const char* name, std::initializer_list<int64_t> args = {})
-{
-    return FormatCall(name, args);
-}
-
 // The render-state part of InitDefaultState, the same on every level.
 std::vector<std::string> DefaultRenderStateCalls()
 {

@@ -12,11 +12,6 @@ namespace
 int s_ShellAPI = 0;
 bool s_ShellHasContext = true;
 
-std::string Call(const char* name, std::initializer_list<int64_t> args = {})
-{
-    return FormatCall(name, args);
-}
-
 // The GLES device on the recording GL, with a shell that always has a context.
 class GfxDeviceGLESTest : public FakeGLTest
 {

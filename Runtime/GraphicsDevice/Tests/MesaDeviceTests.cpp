@@ -120,9 +120,6 @@ protected:
     GLuint renderbuffer = 0;
     GLuint program = 0;
 };
-
-const uint32_t kRed = 0xFF0000FFu;
-const uint32_t kBlue = 0x0000FFFFu;
 }
 
 TEST_F(MesaDeviceTest, CreationLineCarriesTheRealVersion)

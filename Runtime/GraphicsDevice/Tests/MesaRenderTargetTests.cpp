@@ -6,11 +6,6 @@
 
 namespace
 {
-constexpr uint32_t kRed = 0xFF0000FFu;
-constexpr uint32_t kBlue = 0x0000FFFFu;
-constexpr uint32_t kGreen = 0x00FF00FFu;
-constexpr uint32_t kYellow = 0xFFFF00FFu;
-
 // Render targets of the GLES device on Mesa. The test's own framebuffer stands for the
 // platform's back buffer.
 class MesaRenderTargetTest : public MesaTargetFixtureOf<64>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -10,6 +11,12 @@
 #include "Runtime/GraphicsDevice/GLES/ApiGLES.h"
 #include "Runtime/GraphicsDevice/GfxShellInterface.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
+
+// Pixels as glReadPixels returns them (RGBA bytes, read as a big-endian word).
+constexpr uint32_t kRed = 0xFF0000FFu;
+constexpr uint32_t kBlue = 0x0000FFFFu;
+constexpr uint32_t kGreen = 0x00FF00FFu;
+constexpr uint32_t kYellow = 0xFFFF00FFu;
 
 // An ES 3 context on Mesa (surfaceless EGL), current on the calling thread.
 class MesaTestContext

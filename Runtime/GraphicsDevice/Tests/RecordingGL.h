@@ -53,3 +53,8 @@ private:
 
 // Formats a call as the recorder does.
 std::string FormatCall(const char* name, std::initializer_list<int64_t> args);
+// The same, as the tests write their expected calls.
+inline std::string Call(const char* name, std::initializer_list<int64_t> args = {})
+{
+    return FormatCall(name, args);
+}

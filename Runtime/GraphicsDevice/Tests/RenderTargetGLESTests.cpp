@@ -10,11 +10,6 @@
 
 namespace
 {
-std::string Call(const char* name, std::initializer_list<int64_t> args = {})
-{
-    return FormatCall(name, args);
-}
-
 bool Logged(const LogCapture& log, const char* text)
 {
     return log.Text().find(text) != std::string::npos;

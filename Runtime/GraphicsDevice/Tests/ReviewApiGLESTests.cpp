@@ -2,14 +2,6 @@
 
 #include "Runtime/GraphicsDevice/Tests/FakeGLTestFixture.h"
 
-namespace
-{
-std::string Call(const char* name, std::initializer_list<int64_t> args = {})
-{
-    return FormatCall(name, args);
-}
-}
-
 TEST_F(FakeGLTest, DefaultStateTurnsOffCapabilitiesTheLayerLeftOn)
 {
     ApiGLES api;

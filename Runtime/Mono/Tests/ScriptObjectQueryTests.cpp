@@ -37,11 +37,6 @@ ScriptingObject* TypeOf(ScriptingClass* klass)
     return ScriptingClassGetSystemType(klass);
 }
 
-ScriptingClass* EngineClass(const char* name)
-{
-    return ScriptingClassFromName(EngineImage(), "ZolvaEngine", name);
-}
-
 std::string DrainAssetLog()
 {
     return ScriptingStringToStdString(static_cast<ScriptingString*>(InvokeStatic("RecordingAsset", "Drain", 0, nullptr, nullptr)));

@@ -28,11 +28,6 @@ size_t CountStartupEntries(const std::string& text)
         count += entry.text.rfind(text + "\n", 0) == 0 ? 1 : 0;
     return count;
 }
-
-ScriptingClass* EngineClass(const char* name)
-{
-    return ScriptingClassFromName(EngineImage(), "ZolvaEngine", name);
-}
 }
 
 TEST(ScriptingManager, OpensTheListedAssembliesKeepingNullForEmptyAndMissingNames)

@@ -9,6 +9,8 @@ namespace ScriptingTest
 {
 ScriptingImage* Image();
 ScriptingImage* EngineImage();
+// A class of the engine assembly's "ZolvaEngine" namespace, or null.
+ScriptingClass* EngineClass(const char* name);
 // A class of the test assembly's "ScriptingTests" namespace; fails the test when absent.
 ScriptingClass* Class(const char* name);
 ScriptingClass* CoreClass(const char* nameSpace, const char* name);

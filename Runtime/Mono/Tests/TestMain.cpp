@@ -133,6 +133,11 @@ ScriptingImage* EngineImage()
     return s_EngineImage;
 }
 
+ScriptingClass* EngineClass(const char* name)
+{
+    return ScriptingClassFromName(EngineImage(), "ZolvaEngine", name);
+}
+
 ScriptingClass* Class(const char* name)
 {
     ScriptingClass* klass = ScriptingClassFromName(s_Image, "ScriptingTests", name);

@@ -144,7 +144,7 @@ TEST_F(CloudServicesTest, IdleHandlerLeavesTheUpdateList)
     EXPECT_TRUE(m_Manager->IsInUpdateList(running));
     // Shutting down an idle handler does nothing; starting one twice is refused.
     idle->Shutdown();
-    LogCapture capture;
+    StdoutCapture capture;
     CloudServiceHandlerConfig config;
     EXPECT_FALSE(running->Initialize(1, m_Root, config));
     EXPECT_NE(capture.Take().find("already running"), std::string::npos);
@@ -187,7 +187,7 @@ TEST_F(CloudServicesTest, SchedulerStartsAndStopsOnce)
 {
     CloudJobScheduler scheduler;
     {
-        LogCapture capture;
+        StdoutCapture capture;
         EXPECT_FALSE(scheduler.ScheduleJob(CloudJobScheduler::kWebRequestQueue, [](void*) {}, nullptr));
         EXPECT_NE(capture.Take().find("no queue 1"), std::string::npos);
     }
@@ -257,7 +257,7 @@ TEST_F(CloudServicesTest, DownloadsFinishedInOneFrameAreDeliveredInOrderOnce)
     WaitUntilJobsDone(*handler);
     ASSERT_EQ(handler->CountDoneJobs(), 3u);
 
-    LogCapture capture;
+    StdoutCapture capture;
     m_Manager->Update();
     // The first receiver throws; the exception is logged and the next download still arrives.
     EXPECT_FALSE(capture.Take().empty());
@@ -289,7 +289,7 @@ TEST_F(CloudServicesTest, FileNamesNeverLeaveTheDataFolder)
 
     CloudServiceHandlerBehaviour* handler = StartHandler(3);
     const std::string escaped = m_Root + "/escape";
-    LogCapture capture;
+    StdoutCapture capture;
     EXPECT_FALSE(handler->SaveResponseData("../escape", "x", 1));
     EXPECT_NE(capture.Take().find("outside its data folder"), std::string::npos);
     EXPECT_FALSE(IsFileCreated(escaped.c_str()));
@@ -339,7 +339,7 @@ TEST_F(CloudServicesTest, ResponseBodyIsBounded)
 {
     LoopbackHttpServer server({{200, std::string(64, 'x'), {}}, {200, std::string(16, 'y'), {}}}, 2);
     HttpCloudWebRequest request(16);
-    LogCapture capture;
+    StdoutCapture capture;
     ASSERT_TRUE(request.Start(server.Url("/big"), {}, nullptr, 0));
     for (int i = 0; i < 1000 && !request.IsDone(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -10,15 +10,10 @@
 #include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/ObjectModel/Tests/ObjectModelTestSupport.h"
 #include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/ObjectModel/Tests/FakeClock.h"
 
 namespace
 {
-double s_Now = 0.0;
-double FakeClock()
-{
-    return s_Now;
-}
-
 // What the callbacks saw: "<label>@<phase>", and "cleanup:<label>".
 std::vector<std::string> s_Log;
 std::string s_Phase;

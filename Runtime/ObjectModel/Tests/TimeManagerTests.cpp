@@ -5,15 +5,10 @@
 #include <vector>
 
 #include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/ObjectModel/Tests/FakeClock.h"
 
 namespace
 {
-double s_Now = 0.0;
-double FakeClock()
-{
-    return s_Now;
-}
-
 // Feeds stored settings to the transfer and notes every field it is asked for.
 struct FieldReader
 {

@@ -15,13 +15,13 @@
 
 namespace
 {
-std::string s_Console;
+std::string s_TouchConsole;
 
 int CaptureConsole(int, const char* format, va_list args)
 {
     char buffer[1024];
     vsnprintf(buffer, sizeof(buffer), format, args);
-    s_Console += buffer;
+    s_TouchConsole += buffer;
     return 0;
 }
 
@@ -57,7 +57,7 @@ protected:
                                  h = 800;
                              }});
         InputInit();
-        s_Console.clear();
+        s_TouchConsole.clear();
         SetConsoleHook(CaptureConsole);
     }
     void TearDown() override
@@ -141,7 +141,7 @@ TEST_F(TouchTrackingTest, PoolOf128RefusesTheNextTouchWithAnError)
     for (int i = 0; i < kMaxTouchCount + 1; ++i)
         inputs.push_back({i, UITouchPhaseBegan, {1.0 + i, 1.0}});
     Send(inputs);
-    EXPECT_NE(std::string::npos, s_Console.find("Out of free touches!"));
+    EXPECT_NE(std::string::npos, s_TouchConsole.find("Out of free touches!"));
     AgeTouchesAndUpdateInput();
     EXPECT_EQ(static_cast<unsigned>(kMaxTouchCount), GetActiveTouchCount());
 }

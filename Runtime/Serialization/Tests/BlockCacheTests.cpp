@@ -7,7 +7,7 @@
 
 namespace
 {
-std::vector<uint8_t> Sequence(size_t size)
+std::vector<uint8_t> SequenceBytes(size_t size)
 {
     std::vector<uint8_t> bytes(size);
     for (size_t i = 0; i < size; ++i)
@@ -45,7 +45,7 @@ const char* kCorrupted = "The file 'none' is corrupted! Remove it and launch zol
 
 TEST(BlockCacheReader, ValueStraddlingBlocks)
 {
-    std::vector<uint8_t> bytes = Sequence(64);
+    std::vector<uint8_t> bytes = SequenceBytes(64);
     MemoryBlocks blocks(bytes, 16);
     MemoryCacherReadBlocks cacher = blocks.MakeCacher();
     for (size_t position = 10; position <= 16; ++position)
@@ -70,7 +70,7 @@ TEST(BlockCacheReader, ValueStraddlingBlocks)
 
 TEST(BlockCacheReader, RangeEndRefusesReadsWithZeros)
 {
-    std::vector<uint8_t> bytes = Sequence(64);
+    std::vector<uint8_t> bytes = SequenceBytes(64);
     MemoryBlocks blocks(bytes, 16);
     MemoryCacherReadBlocks cacher = blocks.MakeCacher();
     BlockCacheReader reader;
@@ -78,7 +78,7 @@ TEST(BlockCacheReader, RangeEndRefusesReadsWithZeros)
     reader.Skip(8);
     reader.CheckBounds(reader.GetPosition(), 0);
     EXPECT_FALSE(reader.IsOutOfBounds()) << "a 0-byte check at the range end passes";
-    LogCapture log;
+    StdoutCapture log;
     uint8_t byte = 0xFF;
     reader.Read(byte);
     EXPECT_EQ(byte, 0);
@@ -89,12 +89,12 @@ TEST(BlockCacheReader, RangeEndRefusesReadsWithZeros)
 
 TEST(BlockCacheReader, AfterFirstErrorOnlyInBlockReadsReturnBytes)
 {
-    std::vector<uint8_t> bytes = Sequence(64);
+    std::vector<uint8_t> bytes = SequenceBytes(64);
     MemoryBlocks blocks(bytes, 16);
     MemoryCacherReadBlocks cacher = blocks.MakeCacher();
     BlockCacheReader reader;
     reader.InitRead(cacher, 0, 64);
-    LogCapture log;
+    StdoutCapture log;
     reader.Seek(100);
     EXPECT_TRUE(reader.IsOutOfBounds());
     uint32_t inBlock;
@@ -114,7 +114,7 @@ TEST(BlockCacheReader, AfterFirstErrorOnlyInBlockReadsReturnBytes)
 TEST(BlockCacheReader, EveryBlockIsTrimmedToTheRange)
 {
     // The range ends inside a later block: in-place reads there stop at the range end too.
-    std::vector<uint8_t> bytes = Sequence(64);
+    std::vector<uint8_t> bytes = SequenceBytes(64);
     MemoryBlocks blocks(bytes, 16);
     MemoryCacherReadBlocks cacher = blocks.MakeCacher();
     BlockCacheReader reader;
@@ -123,7 +123,7 @@ TEST(BlockCacheReader, EveryBlockIsTrimmedToTheRange)
     uint32_t last;
     reader.Read(last);
     EXPECT_FALSE(reader.IsOutOfBounds());
-    LogCapture log;
+    StdoutCapture log;
     uint32_t past = 0xFFFFFFFF;
     reader.Read(past);
     EXPECT_EQ(past, 0u);
@@ -133,7 +133,7 @@ TEST(BlockCacheReader, EveryBlockIsTrimmedToTheRange)
 TEST(BlockCacheReader, LargeReadUsesDirectReadForWholeBlocks)
 {
     const size_t blockSize = 64;
-    std::vector<uint8_t> bytes = Sequence(blockSize * 5);
+    std::vector<uint8_t> bytes = SequenceBytes(blockSize * 5);
     std::vector<std::vector<uint8_t>> storage;
     std::vector<uint8_t*> pointers;
     for (size_t i = 0; i < 5; ++i)
@@ -155,7 +155,7 @@ TEST(BlockCacheReader, LargeReadUsesDirectReadForWholeBlocks)
 
 TEST(BlockCacheReader, ResourceImageFetchIsBounded)
 {
-    std::vector<uint8_t> imageBytes = Sequence(32);
+    std::vector<uint8_t> imageBytes = SequenceBytes(32);
     TempFile imageFile(imageBytes);
     ResourceImage image(imageFile.path.c_str(), false);
     ResourceImage streamed(imageFile.path.c_str(), true);
@@ -163,7 +163,7 @@ TEST(BlockCacheReader, ResourceImageFetchIsBounded)
     EXPECT_EQ(streamed.GetData(), nullptr);
     EXPECT_EQ(streamed.GetPath(), imageFile.path);
 
-    std::vector<uint8_t> bytes = Sequence(16);
+    std::vector<uint8_t> bytes = SequenceBytes(16);
     MemoryBlocks blocks(bytes, 16);
     MemoryCacherReadBlocks cacher = blocks.MakeCacher();
     BlockCacheReader reader;
@@ -172,7 +172,7 @@ TEST(BlockCacheReader, ResourceImageFetchIsBounded)
     const uint8_t* data = reader.FetchResourceImageData(8, 24);
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data[0], imageBytes[8]);
-    LogCapture log;
+    StdoutCapture log;
     EXPECT_EQ(reader.FetchResourceImageData(8, 25), nullptr);
     reader.SetPendingResourceImage(&streamed);
     EXPECT_EQ(reader.FetchResourceImageData(0, 1), nullptr);

@@ -97,7 +97,7 @@ TEST_F(ReadObjectTest, DifferentLayoutTakesTheCheckedReadAfterDefaults)
 
     TestLinkObject* target = Make(3, "before");
     bool checked = false;
-    LogCapture log;
+    StdoutCapture log;
     file->ReadObject(1, 1, false, nullptr, &checked, *target);
     EXPECT_TRUE(checked);
     EXPECT_EQ(target->m_Value, -7) << "a field the file lacks has its default";
@@ -139,7 +139,7 @@ TEST_F(ReadObjectTest, StreamReadReportsASizeMismatchAndBuiltinsGetHideFlags)
 
     TestLinkObject* target = Make(0, "");
     bool checked = true;
-    LogCapture log;
+    StdoutCapture log;
     file->ReadObject(1, 1, true, nullptr, &checked, *target);
     std::string text = log.Take();
     EXPECT_FALSE(checked);

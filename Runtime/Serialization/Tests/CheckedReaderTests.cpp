@@ -498,7 +498,7 @@ TEST(CheckedReader, ImpossibleCountsAreRefused)
         CountedStored read;
         read.m_Values = {5};
         read.m_After = -4;
-        LogCapture log;
+        StdoutCapture log;
         bool outOfBounds = false;
         CheckedRead(tree, bytes.bytes, read, 0, 16, &outOfBounds);
         std::string text = log.Take();
@@ -510,7 +510,7 @@ TEST(CheckedReader, ImpossibleCountsAreRefused)
     FixtureBytes bytes;
     bytes.Put<int32_t>(0x40000000).Put<int32_t>(0).Put<int32_t>(6);
     AfterOnly after;
-    LogCapture log;
+    StdoutCapture log;
     bool outOfBounds = false;
     CheckedRead(tree, bytes.bytes, after, 0, 16, &outOfBounds);
     EXPECT_TRUE(outOfBounds);

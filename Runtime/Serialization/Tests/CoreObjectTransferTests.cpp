@@ -116,7 +116,7 @@ TEST(CoreObjectTransfer, ReferencesToObjectsOfAnotherClassReadAsNull)
     FixtureBytes components = PlayerBytes(false, {{scene.gameObject->GetInstanceID(), 0}, {scene.part->GetInstanceID(), 0}},
                                           kTransformClassID, kTestPartComponentClassID);
     {
-        LogCapture capture;
+        StdoutCapture capture;
         ReadObject(*gameObject, components.bytes, false);
         EXPECT_NE(capture.Take().find("names a GameObject, which is not of the class the reference expects"), std::string::npos);
     }
@@ -130,7 +130,7 @@ TEST(CoreObjectTransfer, ReferencesToObjectsOfAnotherClassReadAsNull)
     FixtureBytes owner;
     owner.Put<int32_t>(scene.transform->GetInstanceID()).Put<int64_t>(0);
     {
-        LogCapture capture;
+        StdoutCapture capture;
         ReadObject(*part, owner.bytes, false);
         EXPECT_NE(capture.Take().find("names a Transform"), std::string::npos);
     }
@@ -182,7 +182,7 @@ TEST(CoreObjectTransfer, FileReferencesGoThroughTheLocationConverter)
         ASSERT_EQ(copy->GetComponentCount(), 2);
         EXPECT_EQ(&copy->GetComponentAtIndex(0), scene.transform);
         EXPECT_EQ(copy->GetComponentContainerInternal()[1].component, nullptr);
-        LogCapture log;
+        StdoutCapture log;
         copy->CheckConsistency();
         log.Take();
         EXPECT_EQ(copy->GetComponentCount(), 1);

@@ -131,10 +131,10 @@ size_t StreamRead(const std::vector<uint8_t>& bytes, T& value, uint32_t flags = 
     return reader.GetCacheReader().End();
 }
 
-class FakeConverter : public OffsetLocationConverter
+class FakeArrayConverter : public OffsetLocationConverter
 {
 public:
-    FakeConverter() : OffsetLocationConverter(3, 1) {}
+    FakeArrayConverter() : OffsetLocationConverter(3, 1) {}
 };
 
 template<class T>
@@ -202,7 +202,7 @@ TEST(DynamicArrayTransfer, StreamReadersReadBothByteOrders)
 
 TEST(DynamicArrayTransfer, ReferenceArraysThroughTheirEntryPoints)
 {
-    FakeConverter converter;
+    FakeArrayConverter converter;
     ScopedLocationConverter scoped(&converter);
     dynamic_array<PPtr<Object>> references;
     for (InstanceID id : {4, 0, 10})
@@ -248,7 +248,7 @@ void ExpectBadCountRefused(const char* what, int32_t storedCount, size_t bytesAf
         for (const T& element : before)
             value.m_Array.push_back(element);
         const T* data = value.m_Array.data();
-        LogCapture log;
+        StdoutCapture log;
         bool outOfBounds = false;
         if (pass == 2)
         {
@@ -342,7 +342,7 @@ TEST(DynamicArrayTransfer, ResourceImageArraysThatCannotBeBorrowed)
         stream.Put(uint32_t(5)).Put(uint32_t(48)).Put(int32_t(1)).Put(int32_t(7));
         TwoInts value;
         value.m_First.push_back(42);
-        LogCapture log;
+        StdoutCapture log;
         StreamRead<NativeStreamReader>(stream.bytes, value, 0, 16, &image);
         EXPECT_NE(log.Take().find("couldn't be loaded!"), std::string::npos);
         EXPECT_EQ(Items(value.m_First), std::vector<int32_t>{42});

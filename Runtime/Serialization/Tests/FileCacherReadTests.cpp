@@ -55,7 +55,7 @@ struct MemoryFile
     std::string path;
 };
 
-struct FileDeleter
+struct ReleaseFile
 {
     void operator()(SerializedFile* file) const { file->Release(); }
 };
@@ -145,7 +145,7 @@ TEST(FileCacherRead, FailedReadsHandOutNothingStaleAndAreRetried)
         DrainAsyncReads();
         c.fail(path);
 
-        LogCapture log;
+        StdoutCapture log;
         // Both slots hold earlier blocks (0 and the read-ahead 1); none of their bytes may come back.
         const uint8_t* begin;
         const uint8_t* end;
@@ -221,7 +221,7 @@ TEST(FileCacherRead, SerializedFileOpensFromMemoryAndArchivePaths)
     for (const char* path : {"mem:/cacher/level.assets", "archive:/CAB-cacher/level.assets"})
     {
         SCOPED_TRACE(path);
-        std::unique_ptr<SerializedFile, FileDeleter> file(ZOLVA_NEW(SerializedFile, kMemSerialization)());
+        std::unique_ptr<SerializedFile, ReleaseFile> file(ZOLVA_NEW(SerializedFile, kMemSerialization)());
         ResourceImage* images[3] = {nullptr, nullptr, nullptr};
         ASSERT_EQ(file->InitializeRead(path, images, 7168, 0), 0);
         TestRecord back;

@@ -105,7 +105,7 @@ TEST(InstanceIDRemapper, PathIDsBeyondTheIDSpaceAreRefused)
     const int64_t pathIDs[] = {3, std::numeric_limits<int64_t>::max(), fitting + 1, -8, fitting};
     InstanceID ids[5];
     {
-        LogCapture log;
+        StdoutCapture log;
         remapper.ReserveRange(2, pathIDs, 5, ids);
         std::string text = log.Take();
         EXPECT_EQ(CountOccurrences(text, "No instance ID is left for path ID"), 3u) << text;
@@ -120,7 +120,7 @@ TEST(InstanceIDRemapper, PathIDsBeyondTheIDSpaceAreRefused)
     remapper.ClearReservedRange();
 
     // The range took the IDs up to the top: the next ordinary location finds none left.
-    LogCapture log;
+    StdoutCapture log;
     EXPECT_EQ(remapper.FileIdentifierToInstanceID(Location(5, 1)), 0);
     EXPECT_NE(log.Take().find("No instance ID is left for path ID 1 of file index 5"), std::string::npos);
     FileIdentifier back;

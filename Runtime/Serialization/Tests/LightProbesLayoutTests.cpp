@@ -134,7 +134,7 @@ TEST(LightProbesLayout, MapKeepsStoredOrderAndDuplicates)
     EXPECT_EQ(map[2].second, 9);
 }
 
-struct ExpectedNode
+struct ExpectedProbeNode
 {
     const char* path;
     const char* type;
@@ -145,7 +145,7 @@ TEST(LightProbesLayout, TypeTreeNamesEveryRecord)
 {
     LightProbesData probes = MakeProbes();
     const TypeTree tree = BuildTree(probes, "LightProbes");
-    const ExpectedNode expected[] = {
+    const ExpectedProbeNode expected[] = {
         {"m_Data", "LightProbeData", -1},
         {"m_Data.m_Tetrahedralization", "ProbeSetTetrahedralization", -1},
         {"m_Data.m_Tetrahedralization.m_Tetrahedra", "vector", -1},
@@ -166,7 +166,7 @@ TEST(LightProbesLayout, TypeTreeNamesEveryRecord)
         {"m_BakedCoefficients.Array.data.sh[ 9]", "float", 4},
         {"m_BakedCoefficients.Array.data.sh[26]", "float", 4},
     };
-    for (const ExpectedNode& node : expected)
+    for (const ExpectedProbeNode& node : expected)
     {
         const TypeTreeIterator it = tree.Root().FindChildByPath(node.path);
         ASSERT_FALSE(it.IsNull()) << node.path;

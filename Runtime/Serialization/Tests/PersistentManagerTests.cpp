@@ -261,7 +261,7 @@ TEST_F(PersistentManagerTest, ThreadedListSkipsLoadedIDsButStepsProgressForEach)
 
 TEST_F(PersistentManagerTest, MissingFilesResolveToNullSilently)
 {
-    LogCapture log;
+    StdoutCapture log;
     EXPECT_EQ(Resolve(PathOf("missing"), 1), nullptr);
     LoadProgress load;
     EXPECT_TRUE(m_Manager->LoadFileCompletelyThreaded(PathOf("missing").c_str(), nullptr, nullptr, -1, 0, load));
@@ -310,7 +310,7 @@ TEST_F(PersistentManagerTest, UnproducibleClassIsReportedAndSkipped)
     file.WriteTo(path);
 
     {
-        LogCapture log;
+        StdoutCapture log;
         EXPECT_EQ(Resolve(path, 2), nullptr);
         EXPECT_EQ(CountOccurrences(log.Take(), "Could not produce class with ID 4000"), 1u);
     }
@@ -321,7 +321,7 @@ TEST_F(PersistentManagerTest, UnproducibleClassIsReportedAndSkipped)
     const int64_t listed[] = {1, 2, 3};
     InstanceID ids[3];
     LoadProgress load;
-    LogCapture log;
+    StdoutCapture log;
     m_Manager->LoadFileCompletelyThreaded(path.c_str(), listed, ids, 3, 0, load);
     EXPECT_EQ(CountOccurrences(log.Take(), "Could not produce class with ID 4000"), 1u);
     EXPECT_EQ(m_Manager->GetActivationTableSize(), 2u) << "the rest of the file still loads";
@@ -343,7 +343,7 @@ TEST_F(PersistentManagerTest, DereferenceDuringAReadIsRefused)
     file.WriteTo(path);
 
     g_ResolveWhileReading = true;
-    LogCapture log;
+    StdoutCapture log;
     auto* root = Resolve<TestLoadAsset>(path, 1);
     std::string text = log.Take();
     g_ResolveWhileReading = false;
@@ -392,7 +392,7 @@ TEST_F(PersistentManagerTest, DestroyedObjectIsNeverLoadedAgainAndPinsItsFile)
     EXPECT_EQ(pathIDs, std::vector<int64_t>{2});
 
     ASSERT_NE(Resolve(other, 1), nullptr);
-    LogCapture log;
+    StdoutCapture log;
     m_Manager->UnloadUnusedStreams();
     EXPECT_NE(log.Take().find("Unloading 1 Unused Serialized files (Serialized files now loaded: 1)\n"), std::string::npos);
     EXPECT_TRUE(m_Manager->IsFileOpen(path.c_str()));
@@ -415,12 +415,12 @@ TEST_F(PersistentManagerTest, UnusedFilesCloseInBulkExceptExternalStreams)
     ASSERT_TRUE(m_Manager->LoadExternalStream(streamName.c_str(), paths[2].c_str(), 0x100, 0, size_t(-1)));
     EXPECT_TRUE(m_Manager->IsStreamLoaded(streamName.c_str()));
     {
-        LogCapture log;
+        StdoutCapture log;
         EXPECT_FALSE(m_Manager->LoadExternalStream(streamName.c_str(), paths[2].c_str(), 0x100, 0, size_t(-1)));
         EXPECT_NE(log.Take().find("Tryng to load a stream which is already loaded."), std::string::npos);
     }
 
-    LogCapture log;
+    StdoutCapture log;
     m_Manager->UnloadUnusedStreams();
     EXPECT_EQ(log.Take(), "Unloading 2 Unused Serialized files (Serialized files now loaded: 1)\n");
     EXPECT_FALSE(m_Manager->IsFileOpen(paths[0].c_str()));
@@ -513,7 +513,7 @@ TEST_F(PersistentManagerTest, ReloadFromDiskRereadsIntoTheSameObject)
     EXPECT_EQ(asset->m_Value, 42);
 
     TestLoadAsset* runtime = ProduceTestObject<TestLoadAsset>(kTestLoadAssetClassID);
-    LogCapture log;
+    StdoutCapture log;
     EXPECT_FALSE(m_Manager->ReloadFromDisk(*runtime));
     EXPECT_NE(log.Take().find("Trying to reload asset from disk that is not stored on disk"), std::string::npos);
     DestroySingleObject(runtime);

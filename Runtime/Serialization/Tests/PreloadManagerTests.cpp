@@ -337,7 +337,7 @@ TEST_F(PreloadManagerTest, MissingSceneFailsAndKeepsTheCurrentScene)
     const InstanceID currentID = current->GetInstanceID();
     const std::string missing = PathOf("level9");
 
-    LogCapture log;
+    StdoutCapture log;
     LoadSceneOperation* operation = CreateLoadSceneOperation(missing, "", 9, LoadSceneOperation::kSingle, false);
     ASSERT_TRUE(RunFramesUntilDone(*operation));
     const std::string text = log.Take();

@@ -2,7 +2,7 @@
 
 namespace
 {
-struct FlagRecorder : GenerateIDFunctor
+struct OffsetFlagRecorder : GenerateIDFunctor
 {
     std::vector<std::pair<InstanceID, uint32_t>> visits;
     InstanceID GenerateInstanceID(InstanceID instanceID, uint32_t metaFlags) override
@@ -12,7 +12,7 @@ struct FlagRecorder : GenerateIDFunctor
     }
 };
 
-struct Nested
+struct NestedReference
 {
     PPtr<Object> m_Inner;
     static const char* GetTypeString() { return "Nested"; }
@@ -26,7 +26,7 @@ struct Nested
 struct References
 {
     PPtr<Object> m_Plain;
-    std::vector<Nested> m_List;
+    std::vector<NestedReference> m_List;
     std::map<PPtr<Object>, PPtr<Object>, bool (*)(const PPtr<Object>&, const PPtr<Object>&)> m_Map{
         [](const PPtr<Object>& a, const PPtr<Object>& b) { return a.GetInstanceID() < b.GetInstanceID(); }};
     std::vector<int32_t> m_Numbers;
@@ -45,7 +45,7 @@ References MakeReferences()
 {
     References refs;
     refs.m_Plain = PPtr<Object>(2);
-    refs.m_List = {Nested{PPtr<Object>(4)}, Nested{PPtr<Object>(6)}};
+    refs.m_List = {NestedReference{PPtr<Object>(4)}, NestedReference{PPtr<Object>(6)}};
     refs.m_Map.emplace(PPtr<Object>(8), PPtr<Object>(10));
     refs.m_Numbers = {12, 14};
     return refs;
@@ -55,7 +55,7 @@ References MakeReferences()
 TEST(Remap, VisitsReferencesInOrderWithEnclosingFlags)
 {
     References refs = MakeReferences();
-    FlagRecorder recorder;
+    OffsetFlagRecorder recorder;
     PPtrRemapper remapper(0, false);
     remapper.SetGenerateIDFunctor(&recorder);
     refs.Transfer(remapper);
@@ -88,7 +88,7 @@ TEST(Remap, ObjectSlotReplacesItsReferences)
     TestLinkObject* object = ProduceLinkObject();
     object->m_Strong = {PPtr<Object>(30), PPtr<Object>(32)};
     object->m_Weak = PPtr<Object>(34);
-    FlagRecorder recorder;
+    OffsetFlagRecorder recorder;
     PPtrRemapper remapper(0, true);
     remapper.SetGenerateIDFunctor(&recorder);
     object->TransferRemap(remapper);

@@ -38,7 +38,7 @@ protected:
     // The resource and the errors its lookup logged.
     Object* Lookup(int classID, const char* name, std::string& log)
     {
-        LogCapture capture;
+        StdoutCapture capture;
         Object* object = GetBuiltinResourceManager().GetResource(classID, name);
         log = capture.Take();
         return object;

@@ -69,7 +69,7 @@ TEST(ReviewSerializedFile, TextsEndAtTheirZeroByteOrAtTheMetadataEnd)
             meta.PutCString("library/other.assets");
             meta.bytes.insert(meta.bytes.end(), c.trailing, c.trailing + strlen(c.trailing) + (c.terminated ? 1 : 0));
         }
-        LogCapture log;
+        StdoutCapture log;
         int result;
         ReviewFilePtr file = OpenMetadata(meta.bytes, result, TransferFlags::BuiltinResourceFile);
         EXPECT_EQ(result, c.result) << c.what;
@@ -83,7 +83,7 @@ TEST(ReviewSerializedFile, TextsEndAtTheirZeroByteOrAtTheMetadataEnd)
     // A version text that runs to the end leaves nothing for the fields that must follow it.
     FixtureBytes cut;
     cut.bytes = {'1', '.', '0'};
-    LogCapture log;
+    StdoutCapture log;
     int result;
     OpenMetadata(cut.bytes, result);
     EXPECT_EQ(result, -1);
@@ -94,7 +94,7 @@ TEST(ReviewSerializedFile, CollectObjectIDsListsObjectsOfProducibleClasses)
     const uint16_t kUnregisteredClassID = 4000;
     FixtureBytes meta = MetadataWithObjects({{2, kTestLinkObjectClassID}, {5, kUnregisteredClassID}, {9, kTestLinkObjectClassID}});
     meta.PutCString("library/other.assets").PutCString("");
-    LogCapture log;
+    StdoutCapture log;
     int result;
     ReviewFilePtr file = OpenMetadata(meta.bytes, result, TransferFlags::BuiltinResourceFile);
     ASSERT_EQ(result, 0);

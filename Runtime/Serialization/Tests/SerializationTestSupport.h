@@ -118,11 +118,11 @@ public:
 };
 
 // Everything the engine logs while it lives.
-class LogCapture
+class StdoutCapture
 {
 public:
-    LogCapture() { testing::internal::CaptureStdout(); }
-    ~LogCapture()
+    StdoutCapture() { testing::internal::CaptureStdout(); }
+    ~StdoutCapture()
     {
         if (!m_Taken)
             testing::internal::GetCapturedStdout();

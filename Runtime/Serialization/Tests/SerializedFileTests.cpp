@@ -239,7 +239,7 @@ TEST(SerializedFile, HeaderFailures)
     };
     for (const Case& c : cases)
     {
-        LogCapture log;
+        StdoutCapture log;
         int result;
         FilePtr file = OpenBytes(c.bytes, result);
         EXPECT_EQ(result, c.result) << c.what;
@@ -261,7 +261,7 @@ TEST(SerializedFile, WrongBuildTargetMessage)
     ASSERT_TRUE(writer.WriteToMemory(bytes));
     // The target platform follows the version text "1.0.0f1\0" at metadata offset 8.
     bytes[20 + 8] = 13;
-    LogCapture log;
+    StdoutCapture log;
     int result;
     OpenBytes(bytes, result);
     EXPECT_EQ(result, -1);
@@ -289,7 +289,7 @@ TEST(SerializedFile, VersionTextCheckWithoutTypeTrees)
         writer.AddObject(1, 1, 1, point);
         std::vector<uint8_t> bytes;
         ASSERT_TRUE(writer.WriteToMemory(bytes));
-        LogCapture log;
+        StdoutCapture log;
         int result;
         OpenBytes(bytes, result, c.options);
         EXPECT_EQ(result, c.ok ? 0 : -1) << c.text;
@@ -393,7 +393,7 @@ TEST(SerializedFile, StreamReadOfAnotherSizeReportsMismatch)
     FilePtr file = OpenBytes(bytes, result);
     ASSERT_EQ(result, 0);
     OnlyX shorter;
-    LogCapture log;
+    StdoutCapture log;
     EXPECT_TRUE(file->ReadObjectData(1, shorter, kMemBaseObject, "TestPoint"));
     EXPECT_TRUE(file->ReadObjectData(2, shorter, kMemBaseObject, "MonoBehaviour"));
     std::string text = log.Take();
@@ -438,7 +438,7 @@ TEST(SerializedFile, OldFormatScriptExtraction)
             file.Put(uint32_t(meta.bytes.size())).Put(uint32_t(dataOffset + 12)).Put(uint32_t(10)).Put(dataOffset).Put(uint32_t(bigEndian ? 0x01000000 : 0));
             file.PutRaw(meta.bytes).PutRaw(data.bytes);
 
-            LogCapture log;
+            StdoutCapture log;
             int result;
             FilePtr opened = OpenBytes(file.bytes, result);
             std::string text = log.Take();
@@ -472,7 +472,7 @@ TEST(SerializedFile, TruncatedOrCorruptFilesAreRefusedCleanly)
     // Every truncation is refused: the header's file size no longer fits.
     for (size_t length = 0; length < bytes.size(); ++length)
     {
-        LogCapture log;
+        StdoutCapture log;
         int result;
         FilePtr file = OpenBytes(std::vector<uint8_t>(bytes.begin(), bytes.begin() + length), result);
         EXPECT_EQ(result, -1) << length;
@@ -486,7 +486,7 @@ TEST(SerializedFile, TruncatedOrCorruptFilesAreRefusedCleanly)
         cut[5] = uint8_t(length >> 16);
         cut[6] = uint8_t(length >> 8);
         cut[7] = uint8_t(length);
-        LogCapture log;
+        StdoutCapture log;
         int result;
         FilePtr file = OpenBytes(cut, result);
         EXPECT_EQ(result, -1) << length;
@@ -499,7 +499,7 @@ TEST(SerializedFile, TruncatedOrCorruptFilesAreRefusedCleanly)
         {
             std::vector<uint8_t> corrupt = bytes;
             corrupt[at] = value;
-            LogCapture log;
+            StdoutCapture log;
             int result;
             FilePtr file = OpenBytes(corrupt, result, 0, 16);
             if (result == 0 && file->HasObject(1))
@@ -529,7 +529,7 @@ TEST(SerializedFile, ObjectTableCountsAndIndicesAreBounded)
         FixtureBytes file(true);
         file.Put(uint32_t(meta.bytes.size())).Put(uint32_t(20 + meta.bytes.size())).Put(uint32_t(15)).Put(uint32_t(20 + meta.bytes.size())).Put(uint32_t(0));
         file.PutRaw(meta.bytes);
-        LogCapture log;
+        StdoutCapture log;
         int result;
         OpenBytes(file.bytes, result, TransferFlags::BuiltinResourceFile);
         EXPECT_EQ(result, -1) << c.what;
@@ -555,7 +555,7 @@ TEST(SerializedFile, OnlyExternalIndicesThatClassPatchingFollowsAreChecked)
         FixtureBytes file(true);
         file.Put(uint32_t(meta.bytes.size())).Put(uint32_t(20 + meta.bytes.size())).Put(uint32_t(15)).Put(uint32_t(20 + meta.bytes.size())).Put(uint32_t(0));
         file.PutRaw(meta.bytes);
-        LogCapture log;
+        StdoutCapture log;
         int result;
         FilePtr opened = OpenBytes(file.bytes, result, TransferFlags::BuiltinResourceFile);
         EXPECT_EQ(result, c.expected) << c.what;

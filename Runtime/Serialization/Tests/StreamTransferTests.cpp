@@ -322,7 +322,7 @@ TEST(StreamTransfer, CorruptCountsAreRefusedBeforeSizing)
         c.bytes.bytes.resize(40, 0);
         TestRecord record;
         record.m_Values = {9};
-        LogCapture log;
+        StdoutCapture log;
         bool outOfBounds = false;
         ReadStream<NativeStreamReader>(c.bytes.bytes, record, 0, 16, nullptr, &outOfBounds);
         EXPECT_TRUE(outOfBounds) << c.what;
@@ -342,7 +342,7 @@ TEST(StreamTransfer, CountsOfClassElementsAreBoundedByTheirStoredSize)
     FixtureBytes exact;
     exact.Put(int32_t(2)).Put(int32_t(5)).Put(1.5f).Put(int32_t(-6)).Put(2.5f);
     {
-        LogCapture log;
+        StdoutCapture log;
         std::vector<TestPoint> points(1);
         bool outOfBounds = false;
         ReadStream<NativeStreamReader>(tooMany.bytes, points, 0, 16, nullptr, &outOfBounds);

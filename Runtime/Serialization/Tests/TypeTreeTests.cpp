@@ -142,7 +142,7 @@ TEST(TypeTree, RecursiveLimits)
         for (int32_t i = 0; i < std::max(c.childCount, 0); ++i)
             PutRecursiveNode(bytes, 9, "int", "v", 4, 0);
         TypeTree tree;
-        LogCapture log;
+        StdoutCapture log;
         EXPECT_EQ(ReadTree(tree, bytes.bytes, 9, false), c.ok) << c.childCount;
         EXPECT_EQ(log.Take().find("Fatal error while reading file. Header is invalid!") != std::string::npos, !c.ok);
     }
@@ -152,7 +152,7 @@ TEST(TypeTree, RecursiveLimits)
         for (int level = 0; level <= deepest; ++level)
             PutRecursiveNode(bytes, 9, "int", "v", 4, level < deepest ? 1 : 0);
         TypeTree tree;
-        LogCapture log;
+        StdoutCapture log;
         EXPECT_EQ(ReadTree(tree, bytes.bytes, 9, false), deepest == 49) << deepest;
     }
 }
@@ -191,7 +191,7 @@ TEST(TypeTree, PackedBlobBoundsAndSwap)
     std::vector<uint8_t> shortBlob(blob.begin(), blob.end() - 1);
     TypeTree tooShort;
     {
-        LogCapture log;
+        StdoutCapture log;
         EXPECT_FALSE(ReadTree(tooShort, shortBlob, 15, false));
         EXPECT_NE(log.Take().find("Fatal error while reading file. Header is invalid!"), std::string::npos);
     }

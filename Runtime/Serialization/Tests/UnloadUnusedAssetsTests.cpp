@@ -105,7 +105,7 @@ protected:
 
     std::string Collect()
     {
-        LogCapture log;
+        StdoutCapture log;
         UnloadUnusedObjects(true);
         return log.Take();
     }

@@ -18,8 +18,6 @@
 
 namespace
 {
-const char* const kShadowCasterTags = "Tags { \"LightMode\" = \"ShadowCaster\" }";
-
 // A lit shader in the transparent queue: a colour, a vector, two floats (one read by the cull
 // state) and a texture; a drawing pass and a shadow caster.
 std::string LitShaderText()

@@ -79,7 +79,7 @@ public:
     std::vector<GrabRecord> grabs;
 };
 
-ShaderKeywordSet Keywords(std::initializer_list<ShaderKeyword> keywords)
+ShaderKeywordSet KeywordSet(std::initializer_list<ShaderKeyword> keywords)
 {
     ShaderKeywordSet set;
     for (ShaderKeyword k : keywords)
@@ -160,7 +160,7 @@ protected:
 TEST_F(PassApplyTest, VertexProgramIsBoundWithItsValuesAndGivesItsChannels)
 {
     Pass* pass = NewPass();
-    Program* vertex = MakeProgram(kShaderStageVertex, "!!GLES3 vertex", {Keywords({}), Keywords({kKeywordFogExp})});
+    Program* vertex = MakeProgram(kShaderStageVertex, "!!GLES3 vertex", {KeywordSet({}), KeywordSet({kKeywordFogExp})});
     vertex->GetSubProgram(1)->GetParameters().AddVectorParam(0, 0, 4, "_TintForApply", -1, nullptr);
     vertex->GetSubProgram(1)->GetParameters().AddTextureParam(5, 5, "_DetailForApply", kTexDim2D, nullptr);
     local->SetTextureID(FastPropertyName("_DetailForApply"), 4242, 8, 8, 0.125f, 0.125f, 1.0f, 1.0f);
@@ -169,7 +169,7 @@ TEST_F(PassApplyTest, VertexProgramIsBoundWithItsValuesAndGivesItsChannels)
     vertex->Release();
     pass->state.GetOrCreateDeviceStates(0, local, global);
     local->SetVector(FastPropertyName("_TintForApply"), Vector4f(1, 2, 3, 4));
-    global.keywords = Keywords({kKeywordFogExp});
+    global.keywords = KeywordSet({kKeywordFogExp});
 
     const ChannelAssigns* channels = Apply(*pass);
     ASSERT_NE(nullptr, channels);
@@ -192,7 +192,7 @@ TEST_F(PassApplyTest, VertexProgramIsBoundWithItsValuesAndGivesItsChannels)
 TEST_F(PassApplyTest, FloatUniformsReadFloatPropertiesAndTexturesCarryTheirBinding)
 {
     Pass* pass = NewPass();
-    Program* vertex = MakeProgram(kShaderStageVertex, "!!GLES3 vertex", {Keywords({})});
+    Program* vertex = MakeProgram(kShaderStageVertex, "!!GLES3 vertex", {KeywordSet({})});
     GpuProgramParameters& params = vertex->GetSubProgram(0)->GetParameters();
     params.AddVectorParam(0, 0, 1, "_CutoffForApply", -1, nullptr);
     params.AddTextureParam(1, 1, "_MainForApply", kTexDim2D, nullptr);
@@ -220,7 +220,7 @@ TEST_F(PassApplyTest, WithoutVertexProgramTheFixedFunctionStateIsSet)
 {
     Pass* pass = NewPass();
     // A fragment program of a kind that needs no vertex program.
-    Program* fragment = MakeProgram(kShaderStageFragment, "!!metal_fs ", {Keywords({})});
+    Program* fragment = MakeProgram(kShaderStageFragment, "!!metal_fs ", {KeywordSet({})});
     fragment->GetSubProgram(0)->Compile();
     pass->state.AddProgram(kShaderStageFragment, fragment);
     fragment->Release();
@@ -259,7 +259,7 @@ TEST_F(PassApplyTest, FragmentProgramNeedingAVertexProgramFallsBackToTheErrorSha
 {
     ASSERT_NE(nullptr, ScopedBuiltinResources::LoadErrorShader(kErrorShaderText));
     Pass* pass = NewPass();
-    Program* fragment = MakeProgram(kShaderStageFragment, "!!GLES3 fragment", {Keywords({})});
+    Program* fragment = MakeProgram(kShaderStageFragment, "!!GLES3 fragment", {KeywordSet({})});
     pass->state.AddProgram(kShaderStageFragment, fragment);
     fragment->Release();
     pass->state.GetOrCreateDeviceStates(0, local, global);
@@ -284,7 +284,7 @@ TEST_F(PassApplyTest, RetryLimitDrawsTheErrorShaderAndQueuesARecheck)
     for (int i = 0; i < 12; ++i)
     {
         SubProgram* variant = ZOLVA_NEW(SubProgram, kMemShader)("!!GLES3 broken" + std::to_string(i), nullptr);
-        variant->SetKeywords(Keywords({ShaderKeyword(40 + i)}));
+        variant->SetKeywords(KeywordSet({ShaderKeyword(40 + i)}));
         device.failingSources.insert("!!GLES3 broken" + std::to_string(i));
         vertex->AddSubProgram(variant);
     }
@@ -316,7 +316,7 @@ TEST_F(PassApplyTest, FallbackWithoutAnErrorShaderBindsNothing)
 {
     Pass* pass = NewPass();
     device.failingSources.insert("!!GLES3 only0");
-    Program* vertex = MakeProgram(kShaderStageVertex, "!!GLES3 only", {Keywords({})});
+    Program* vertex = MakeProgram(kShaderStageVertex, "!!GLES3 only", {KeywordSet({})});
     pass->state.AddProgram(kShaderStageVertex, vertex);
     vertex->Release();
     pass->state.GetOrCreateDeviceStates(0, local, global);
@@ -473,7 +473,7 @@ TEST_F(PassApplyTest, GrabWithoutCameraOrTextureDoesNothing)
 
 TEST_F(PassApplyTest, ParameterHashFollowsThePassTheKeywordsAndTheValues)
 {
-    Program* vertex = MakeProgram(kShaderStageVertex, "!!GLES3 hashed", {Keywords({}), Keywords({kKeywordFogExp})});
+    Program* vertex = MakeProgram(kShaderStageVertex, "!!GLES3 hashed", {KeywordSet({}), KeywordSet({kKeywordFogExp})});
     vertex->GetSubProgram(0)->GetParameters().AddVectorParam(0, 0, 4, "_HashedColor", -1, nullptr);
     Pass* pass = NewPass();
     Pass* other = NewPass();
@@ -481,12 +481,12 @@ TEST_F(PassApplyTest, ParameterHashFollowsThePassTheKeywordsAndTheValues)
     other->state.AddProgram(kShaderStageVertex, vertex);
     vertex->Release();
 
-    const ShaderKeywordSet plain = Keywords({});
+    const ShaderKeywordSet plain = KeywordSet({});
     local->SetVector(FastPropertyName("_HashedColor"), Vector4f(1, 0, 0, 1));
     const uint32_t red = pass->ComputeParameterHash(plain, local, global, asset);
     EXPECT_EQ(red, pass->ComputeParameterHash(plain, local, global, asset));
     EXPECT_NE(red, other->ComputeParameterHash(plain, local, global, asset)) << "the pass is part of the hash";
-    EXPECT_NE(red, pass->ComputeParameterHash(Keywords({kKeywordFogExp}), local, global, asset));
+    EXPECT_NE(red, pass->ComputeParameterHash(KeywordSet({kKeywordFogExp}), local, global, asset));
 
     // The pass's address, the keywords and the one 16-byte value, in that order.
     uint8_t expected[8 + 16 + 16] = {};

@@ -21,6 +21,9 @@
 #include "Runtime/Shaders/Tests/ShaderTestDevice.h"
 
 // A pass whose text has both programs; body goes before them (name, tags, state).
+// The tags of a shadow-caster pass.
+inline constexpr const char* kShadowCasterTags = "Tags { \"LightMode\" = \"ShadowCaster\" }";
+
 inline std::string ProgramPass(const std::string& body = "")
 {
     return "Pass { " + body + " Program \"vp\" { SubProgram { \"vertex\" } } Program \"fp\" { SubProgram { \"fragment\" } } }\n";

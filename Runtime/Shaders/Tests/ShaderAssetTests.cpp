@@ -18,12 +18,6 @@
 
 using namespace Quorvel;
 
-namespace
-{
-const char* const kShadowCasterTags = "Tags { \"LightMode\" = \"ShadowCaster\" }";
-
-}
-
 TEST(ShaderClasses, AreRegisteredUnderTheirNamesAndBases)
 {
     const struct

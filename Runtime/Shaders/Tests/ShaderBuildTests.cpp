@@ -19,7 +19,6 @@ std::string Warning(const std::string& shader, const std::string& what)
     return "WARNING: Shader Unsupported: '" + shader + "' - " + what + "\n";
 }
 
-const char* const kShadowCasterTags = "Tags { \"LightMode\" = \"ShadowCaster\" }";
 }
 
 TEST_F(ShaderAssetTest, ByteOrderMarkIsSkippedOnlyWhenComplete)

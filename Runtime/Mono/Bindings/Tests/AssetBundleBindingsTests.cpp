@@ -62,11 +62,6 @@ protected:
     InstanceID m_BundleID = 0;
 };
 
-ScriptingString* Str(const char* text)
-{
-    return ScriptingStringNew(text);
-}
-
 ScriptingObject* TypeOf(const char* nameSpace, const char* name)
 {
     return ScriptingClassGetSystemType(ScriptingClassFromName(EngineImage(), nameSpace, name));

@@ -20,11 +20,6 @@ public:
     float GetProgress() const override { return 1.0f; }
 };
 
-AsyncOperation*& OperationField(ScriptingObject* wrapper)
-{
-    return *reinterpret_cast<AsyncOperation**>(reinterpret_cast<char*>(wrapper) + kScriptingObjectHeaderSize);
-}
-
 void InternalDestroy(ScriptingObject* wrapper)
 {
     ScriptingMethod* destroy = ScriptingClassFindMethod(ScriptingObjectGetClass(wrapper), "InternalDestroy", 0);

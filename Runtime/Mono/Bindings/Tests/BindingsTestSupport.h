@@ -5,11 +5,15 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/Mono/ScriptingTypes.h"
+
+class AsyncOperation;
+class Object;
 
 // The one managed runtime of the bindings test process: booted with every binding registered,
 // ZolvaEngine.dll and BindingsTests.dll open and a scripting manager awake.
@@ -30,6 +34,25 @@ T Unbox(ScriptingObject* boxed)
     return *reinterpret_cast<T*>(reinterpret_cast<char*>(boxed) + kScriptingBoxedValueOffset);
 }
 
+// The unboxed result of a static call that must not throw.
+template<class R>
+R Value(const char* klass, const char* method, std::vector<void*> arguments)
+{
+    return Unbox<R>(CallOk(klass, method, std::move(arguments)));
+}
+
+inline const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// The native operation an AsyncOperation wrapper points at.
+inline AsyncOperation*& OperationField(ScriptingObject* wrapper)
+{
+    return *reinterpret_cast<AsyncOperation**>(reinterpret_cast<char*>(wrapper) + kScriptingObjectHeaderSize);
+}
+
+// The object's managed wrapper, made on first use.
+ScriptingObject* Wrap(Object* object);
+// A new managed string of the text; null for null.
+ScriptingString* Str(const char* text);
 std::string ToString(ScriptingObject* string);
 
 // Equal bit for bit, or both NaN.

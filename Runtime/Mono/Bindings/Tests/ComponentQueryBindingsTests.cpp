@@ -32,11 +32,6 @@ protected:
 
     std::vector<InstanceID> m_Made;
 };
-
-ScriptingObject* Wrap(Object* object)
-{
-    return GetOrCreateScriptingWrapper(object);
-}
 }
 
 TEST_F(ComponentQueryBindingsTest, GenericFastPathFindsOnlyTheRequestedType)

@@ -43,11 +43,6 @@ protected:
 
     std::vector<InstanceID> m_Made;
 };
-
-ScriptingObject* Str(const char* text)
-{
-    return text != nullptr ? ScriptingStringNew(text) : nullptr;
-}
 }
 
 TEST_F(GameObjectBindingsTest, ManagedConstructorCreatesAndBindsTheGameObject)

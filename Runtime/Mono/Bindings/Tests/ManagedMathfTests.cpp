@@ -17,14 +17,7 @@ using namespace BindingsTest;
 
 namespace
 {
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
-
-template<class R>
-R Value(const char* klass, const char* method, std::vector<void*> arguments)
-{
-    return Unbox<R>(CallOk(klass, method, std::move(arguments)));
-}
 
 float Mathf(const char* method, float a)
 {

@@ -21,14 +21,6 @@ using namespace BindingsTest;
 
 namespace
 {
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-template<class R>
-R Value(const char* klass, const char* method, std::vector<void*> arguments)
-{
-    return Unbox<R>(CallOk(klass, method, std::move(arguments)));
-}
-
 bool Bool(const char* klass, const char* method, std::vector<void*> arguments)
 {
     return Value<uint8_t>(klass, method, std::move(arguments)) != 0;

@@ -18,7 +18,6 @@ using namespace BindingsTest;
 
 namespace
 {
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kHuge = 3e38f;
 
 const Quaternionf kIdentity(0.0f, 0.0f, 0.0f, 1.0f);

@@ -31,11 +31,6 @@ ScriptingObject* TypeOf(const char* name)
     return ScriptingClassGetSystemType(ScriptingClassFromName(EngineImage(), "ZolvaEngine", name));
 }
 
-ScriptingString* Str(const char* text)
-{
-    return ScriptingStringNew(text);
-}
-
 // A resource container with a text asset, a prefab whose root carries a rect transform, and a text
 // stored under a key with capitals, which a lookup can never reach.
 class ResourcesBindingsTest : public testing::Test
@@ -139,10 +134,6 @@ public:
     float GetProgress() const override { return 1.0f; }
 };
 
-AsyncOperation*& OperationField(ScriptingObject* wrapper)
-{
-    return *reinterpret_cast<AsyncOperation**>(reinterpret_cast<char*>(wrapper) + kScriptingObjectHeaderSize);
-}
 }
 
 TEST(AssetBundleCreateRequestBindings, BundleAndCompatibilityFlagOfTheOperation)

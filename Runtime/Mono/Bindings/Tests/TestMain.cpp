@@ -17,6 +17,7 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptObjectBindings.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/ObjectModel/TagManager.h"
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/Physics2D/Physics2DBindings.h"
@@ -143,6 +144,16 @@ ScriptingObject* CallOk(const char* className, const char* method, std::vector<v
     ScriptingObject* result = Call(className, method, std::move(arguments), &exception);
     EXPECT_EQ(exception, nullptr) << className << "::" << method << " threw " << Describe(exception);
     return result;
+}
+
+ScriptingObject* Wrap(Object* object)
+{
+    return GetOrCreateScriptingWrapper(object);
+}
+
+ScriptingString* Str(const char* text)
+{
+    return text != nullptr ? ScriptingStringNew(text) : nullptr;
 }
 
 std::string ToString(ScriptingObject* string)

@@ -38,11 +38,6 @@ protected:
     std::vector<InstanceID> m_Made;
 };
 
-ScriptingObject* Wrap(Object* object)
-{
-    return GetOrCreateScriptingWrapper(object);
-}
-
 void ExpectNear(const Vector3f& actual, const Vector3f& expected)
 {
     EXPECT_NEAR(actual.x, expected.x, 1e-4f);

@@ -25,7 +25,7 @@ using namespace FieldTest;
 
 namespace
 {
-void ReadManaged(MonoBehaviour& behaviour, const std::vector<uint8_t>& bytes)
+void ReadManagedToEnd(MonoBehaviour& behaviour, const std::vector<uint8_t>& bytes)
 {
     bool outOfBounds = true;
     const size_t end = ReadWith<NativeStreamReader>(
@@ -150,7 +150,7 @@ TEST(ManagedEngineBackedFieldTest, ReadCreatesObjectsForNullFieldsAndRoundTrips)
     MonoBehaviour* copy = behaviours.Make("EngineBacked");
     ScriptingObject* instance = copy->GetInstance();
     ASSERT_EQ(Field<ScriptingObject*>(instance, "curve"), nullptr);
-    ReadManaged(*copy, bytes);
+    ReadManagedToEnd(*copy, bytes);
 
     ScriptingObject* curveObject = Field<ScriptingObject*>(instance, "curve");
     ASSERT_NE(curveObject, nullptr) << "a null curve field receives a new curve";
@@ -169,7 +169,7 @@ TEST(ManagedEngineBackedFieldTest, ReadCreatesObjectsForNullFieldsAndRoundTrips)
     EXPECT_EQ(WriteManaged(*copy), bytes);
 
     // A second read fills the objects the fields already hold.
-    ReadManaged(*copy, bytes);
+    ReadManagedToEnd(*copy, bytes);
     EXPECT_EQ(Field<ScriptingObject*>(instance, "curve"), curveObject);
     EXPECT_EQ(Notified(style), 2);
 }
@@ -315,7 +315,7 @@ TEST(ManagedEngineBackedFieldTest, CheckedReadLeavesMissingFieldsAndDefaultsOthe
     EXPECT_EQ(Field<int32_t>(instance, "tail"), 31);
 }
 
-class RecordingFunctor : public GenerateIDFunctor
+class OffsetRecordingFunctor : public GenerateIDFunctor
 {
 public:
     std::vector<std::pair<InstanceID, uint32_t>> asked;
@@ -337,7 +337,7 @@ TEST(ManagedEngineBackedFieldTest, OnlyStylesAreRemapped)
     Behaviours behaviours;
     MonoBehaviour* behaviour = MakeFilled(behaviours);
     ScriptingObject* style = Field<ScriptingObject*>(behaviour->GetInstance(), "style");
-    RecordingFunctor functor;
+    OffsetRecordingFunctor functor;
     PPtrRemapper remapper(0, true);
     remapper.SetGenerateIDFunctor(&functor);
     RunManagedCommands(remapper, behaviour->GetInstance(), behaviour->GetClass(), behaviour->GetScriptCache());
@@ -358,7 +358,7 @@ TEST(ManagedEngineBackedFieldTest, RemapGivesANullStyleFieldANewStyle)
 {
     Behaviours behaviours;
     MonoBehaviour* behaviour = behaviours.Make("EngineBacked");
-    RecordingFunctor functor;
+    OffsetRecordingFunctor functor;
     PPtrRemapper remapper(0, false);
     remapper.SetGenerateIDFunctor(&functor);
     RunManagedCommands(remapper, behaviour->GetInstance(), behaviour->GetClass(), behaviour->GetScriptCache());
@@ -374,7 +374,7 @@ ScriptingArray* Items(ScriptingObject* list)
     return Field<ScriptingArray*>(list, "_items");
 }
 
-std::vector<uint8_t> FilledArraysBytes()
+std::vector<uint8_t> FilledEngineArraysBytes()
 {
     FixtureBytes b;
     // curves: one key, then a null element written as a default curve.
@@ -406,13 +406,13 @@ TEST(ManagedEngineBackedFieldTest, ArraysAndListsRoundTripThroughElementBuffers)
     Engine<GUIStyle>(*ScriptingArrayElementRef(styles, 0)) = GUIStyle();
     Engine<GUIStyle>(*ScriptingArrayElementRef(styles, 0)).m_Name = "btn";
     const std::vector<uint8_t> bytes = WriteManaged(*source);
-    const std::vector<uint8_t> prefix = FilledArraysBytes();
+    const std::vector<uint8_t> prefix = FilledEngineArraysBytes();
     ASSERT_GT(bytes.size(), prefix.size());
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(prefix.size())), prefix);
     EXPECT_EQ(*ScriptingArrayElementRef(Field<ScriptingArray*>(instance, "curves"), 1), nullptr) << "writing creates nothing";
 
     MonoBehaviour* copy = behaviours.Make("EngineBackedArrays");
-    ReadManaged(*copy, bytes);
+    ReadManagedToEnd(*copy, bytes);
     ScriptingArray* curves = Field<ScriptingArray*>(copy->GetInstance(), "curves");
     ASSERT_NE(curves, nullptr);
     ASSERT_EQ(ScriptingArrayLength(curves), 2);
@@ -448,7 +448,7 @@ TEST(ManagedEngineBackedFieldTest, StyleListReadFromFewerElementsGetsANewItemArr
     MonoBehaviour* shorter = behaviours.Make("EngineBackedArrays");
     InvokeStatic("EngineBackedArrays", "Fill", {shorter->GetInstance()});
     Field<int32_t>(Field<ScriptingObject*>(shorter->GetInstance(), "styles"), "_size") = 2;
-    ReadManaged(*source, WriteManaged(*shorter));
+    ReadManagedToEnd(*source, WriteManaged(*shorter));
 
     ScriptingArray* after = Items(list);
     EXPECT_NE(after, before);
@@ -465,7 +465,7 @@ TEST(ManagedEngineBackedFieldTest, StyleArrayRemapVisitsEveryStyle)
     InvokeStatic("EngineBackedArrays", "Fill", {behaviour->GetInstance()});
     ScriptingObject* list = Field<ScriptingObject*>(behaviour->GetInstance(), "styles");
     Engine<GUIStyle>(*ScriptingArrayElementRef(Items(list), 2)).m_Font.m_InstanceID = 5;
-    RecordingFunctor functor;
+    OffsetRecordingFunctor functor;
     PPtrRemapper remapper(0, true);
     remapper.SetGenerateIDFunctor(&functor);
     RunManagedCommands(remapper, behaviour->GetInstance(), behaviour->GetClass(), behaviour->GetScriptCache());
