@@ -47,6 +47,11 @@ endfunction()
 # zolva_add_tests(<name> DIRECTORY <dir> DEPENDS <targets>...)
 # One GoogleTest binary from every .cpp in <dir>; registered with CTest. A TestMain.cpp in <dir>
 # provides main(); otherwise GoogleTest's own is linked.
+# The sources are compiled in batches of eight, each batch one translation unit: GoogleTest and
+# the engine headers a test includes are parsed once per batch instead of once per file, which
+# makes the tests, most of a clean build, about three times cheaper to compile. The files of one
+# test binary therefore share file scope: two of them must not both define a file-local helper
+# (anonymous namespace or static) of the same name and signature, nor leave a macro defined.
 function(zolva_add_tests name)
   if(NOT ZOLVA_BUILD_TESTS)
     return()
@@ -54,6 +59,14 @@ function(zolva_add_tests name)
   cmake_parse_arguments(ARG "" "DIRECTORY" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${ARG_DIRECTORY}/*.cpp")
   add_executable(${name} ${sources})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${ZOLVA_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 8)
+  if(ZOLVA_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # A batch includes its sources, and GCC warns about every test whose fixture sits in an
+    # anonymous namespace of an included file, as it would for one in a header.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
+  # Test code is compiled much and runs little (the code under test keeps the build's level).
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1>)
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock Threads::Threads)
   if(NOT EXISTS "${ARG_DIRECTORY}/TestMain.cpp")
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
