@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "Game/Tests/GameTestSupport.h"
+#include "Runtime/Audio/ScriptBindings/Tests/AudioScriptingTestClasses.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -67,24 +68,7 @@ public:
         Thread::InitMainThreadID();
         RuntimeInitCallbacks::ExecuteInitializations();
         CreateFileSystem();
-        GameObject::InstallClassCallbacks();
-        Component::InstallClassCallbacks();
-        Transform::InstallClassCallbacks();
-        EditorExtension::InstallClassCallbacks();
-        NamedObject::InstallClassCallbacks();
-        Behaviour::InstallClassCallbacks();
-        GameManager::InstallClassCallbacks();
-        GlobalGameManager::InstallClassCallbacks();
-        TimeManager::InstallClassCallbacks();
-        TagManager::InstallClassCallbacks();
-        MonoBehaviour::InstallClassCallbacks();
-        TextAsset::InstallClassCallbacks();
-        MonoScript::InstallClassCallbacks();
-        MonoManager::InstallClassCallbacks();
-        AudioManager::InstallClassCallbacks();
-        AudioSource::InstallClassCallbacks();
-        AudioClip::InstallClassCallbacks();
-        AudioListener::InstallClassCallbacks();
+        InstallAudioScriptingTestClasses();
         Object::InitializeAllClasses();
         MessageHandler::Create();
         ResolveGameManagerTableClassIDs();

@@ -9,6 +9,7 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/ScriptBindings/AudioBindings.h"
 #include "Runtime/Audio/ScriptBindings/Tests/AudioBindingsTestSupport.h"
+#include "Runtime/Audio/ScriptBindings/Tests/AudioScriptingTestClasses.h"
 #include "Runtime/CoreServices/Files/FileSystem.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
@@ -43,24 +44,7 @@ public:
         Thread::InitMainThreadID();
         RuntimeInitCallbacks::ExecuteInitializations();
         CreateFileSystem();
-        GameObject::InstallClassCallbacks();
-        Component::InstallClassCallbacks();
-        Transform::InstallClassCallbacks();
-        EditorExtension::InstallClassCallbacks();
-        NamedObject::InstallClassCallbacks();
-        Behaviour::InstallClassCallbacks();
-        GameManager::InstallClassCallbacks();
-        GlobalGameManager::InstallClassCallbacks();
-        TimeManager::InstallClassCallbacks();
-        TagManager::InstallClassCallbacks();
-        MonoBehaviour::InstallClassCallbacks();
-        TextAsset::InstallClassCallbacks();
-        MonoScript::InstallClassCallbacks();
-        MonoManager::InstallClassCallbacks();
-        AudioManager::InstallClassCallbacks();
-        AudioSource::InstallClassCallbacks();
-        AudioClip::InstallClassCallbacks();
-        AudioListener::InstallClassCallbacks();
+        InstallAudioScriptingTestClasses();
         InstallAudioFilterClassCallbacks();
         AudioReverbZone::InstallClassCallbacks();
         Object::InitializeAllClasses();
