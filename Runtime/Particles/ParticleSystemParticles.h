@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/CoreServices/Math/Color.h"
+#include "Runtime/CoreServices/Math/Vector3.h"
+#include "Runtime/CoreServices/Memory/DynamicArray.h"
+
+class Matrix4x4f;
+
+// One collision of one particle; the last field (the instance ID of the component that was hit)
+// orders and groups the events for delivery.
+struct ParticleCollisionEvent
+{
+    Vector3f intersection;
+    Vector3f normal;
+    Vector3f velocity;
+    int32_t colliderInstanceID;
+    int32_t bodyInstanceID;
+};
+
+// The particles of one buffer of a particle system, as a structure of arrays: particle i is
+// element i of every array in use, and every array in use always has the same length. The
+// optional arrays (axis of rotation, rotational speed, the birth sub-emitters' accumulators) exist
+// only while switched on, and stay on. Owned by its particle system; written by one update at a
+// time, so it takes no lock.
+class ParticleSystemParticles
+{
+public:
+    enum { kMaxEmitAccumulators = 2 };
+
+    ParticleSystemParticles();
+
+    size_t array_size() const { return position.size(); }
+    // New elements are not initialised.
+    void array_resize(size_t count);
+    void element_assign(size_t destination, size_t source);
+    void element_swap(size_t i, size_t j);
+    // Copies every particle of source to [at, at + source size); the caller has sized this buffer.
+    void array_merge_preallocated(const ParticleSystemParticles& source, size_t at, bool withAxis, bool withAccumulators);
+    // Turns every array in use into a view of block, which holds count particles array after array:
+    // position, velocity, animatedVelocity, rotation, rotationalSpeed (while used), size, color,
+    // randomSeed, lifetime, startLifetime, axisOfRotation (while used), the accumulators in use.
+    // block holds count × GetMaxParticleSizeInBytes() bytes, outlives the views and is never freed
+    // by the store.
+    void array_assign_external(void* block, size_t count);
+    static size_t GetMaxParticleSizeInBytes();
+
+    // Kills particle i: the last particle takes its place, so the order is not kept.
+    void KillParticle(size_t index);
+
+    void SetUsesAxisOfRotation();
+    void SetUsesRotationalSpeed();
+    // Switches on the first count accumulators (at most kMaxEmitAccumulators) and fills the new ones with 0.
+    void SetUsesEmitAccumulator(int count);
+    void SetUsesCollisionEvents(bool on);
+    bool GetUsesCollisionEvents() const { return usesCollisionEvents; }
+
+    void AddCollisionEvent(const ParticleCollisionEvent& event) { collisionEvents[currentCollisionEvents].push_back(event); }
+    // Makes the other list current and empties it; the previous one keeps its events for delivery.
+    void SwapCollisionEventBuffers();
+    // Sorts the current list by the hit component's instance ID, ascending.
+    void SortCollisionEvents();
+    const dynamic_array<ParticleCollisionEvent>& GetCollisionEvents() const { return collisionEvents[currentCollisionEvents]; }
+    const dynamic_array<ParticleCollisionEvent>& GetPreviousCollisionEvents() const { return collisionEvents[currentCollisionEvents ^ 1]; }
+
+    // Normalised age of particle i: 0 at birth, 1 at death.
+    float GetNormalizedAge(size_t i) const { return (startLifetime[i] - lifetime[i]) / startLifetime[i]; }
+
+    dynamic_array<Vector3f> position;
+    dynamic_array<Vector3f> velocity;
+    dynamic_array<Vector3f> animatedVelocity;
+    dynamic_array<Vector3f> axisOfRotation;
+    dynamic_array<float> rotation;
+    dynamic_array<float> rotationalSpeed;
+    dynamic_array<float> size;
+    dynamic_array<ColorRGBA32> color;
+    dynamic_array<uint32_t> randomSeed;
+    dynamic_array<float> lifetime;
+    dynamic_array<float> startLifetime;
+    dynamic_array<float> emitAccumulator[kMaxEmitAccumulators];
+    dynamic_array<ParticleCollisionEvent> collisionEvents[2];
+    int currentCollisionEvents;
+
+    bool usesAxisOfRotation;
+    bool usesRotationalSpeed;
+    bool usesCollisionEvents;
+    int numEmitAccumulators;
+};
+
+// How a module's vectors reach the particles' space. particlesInWorld is the negation of the
+// system's moveWithTransform, valuesInWorld the module's own flag. Returns whether a conversion is
+// needed; matrix is identity when not, localToWorld when only the particles are in world space and
+// its inverse when only the values are.
+bool GetTransformationMatrix(bool particlesInWorld, bool valuesInWorld, const Matrix4x4f& localToWorld, Matrix4x4f& matrix);
+// The same choice, with the opposite direction in inverseMatrix (both identity when not needed).
+bool GetTransformationMatrices(bool particlesInWorld, bool valuesInWorld, const Matrix4x4f& localToWorld,
+                               Matrix4x4f& matrix, Matrix4x4f& inverseMatrix);

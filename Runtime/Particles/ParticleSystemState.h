@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/CoreServices/Math/AABB.h"
+#include "Runtime/CoreServices/Math/Matrix4x4.h"
+#include "Runtime/CoreServices/Math/Vector3.h"
+#include "Runtime/CoreServices/Memory/DynamicArray.h"
+
+// A system's serialized values, read-only to the modules.
+struct ParticleSystemSettings
+{
+    float lengthInSec = 5.0f;
+    float startDelay = 0.0f;
+    float speed = 1.0f;
+    uint32_t randomSeed = 0;
+    bool looping = true;
+    bool prewarm = false;
+    bool playOnAwake = true;
+    // True keeps the particles in the system's local space; false simulates them in world space.
+    bool moveWithTransform = true;
+};
+
+// The emission carry between spans (see EmissionModule).
+struct ParticleSystemEmissionState
+{
+    // Fraction of a span between two rate-emitted particles.
+    float interval = 0.0f;
+    // Fractional particles carried to the next span.
+    float toEmitAccumulator = 0.0f;
+
+    void Clear() { *this = ParticleSystemEmissionState(); }
+};
+
+// One emitting step remembered for closed-form fast-forwarding.
+struct ParticleSystemEmitReplay
+{
+    // System time at the end of the step.
+    float emissionT;
+    // Time elapsed since the step.
+    float aliveTime;
+    // The emission carry after the step.
+    float toEmitAccumulator;
+    // Seconds between two rate-emitted particles of the step.
+    float interval;
+    // Particles emitted by the step, after the cap; the first numRateParticles were rate-emitted.
+    int numParticles;
+    uint64_t numRateParticles;
+};
+
+// The run-time state of one particle system, owned by it and read by its modules.
+struct ParticleSystemState
+{
+    float accumulatedDt = 0.0f;
+    float delayT = 0.0f;
+    bool playing = false;
+    bool needRestart = true;
+    bool stopEmitting = false;
+    int raycastBudget = 0;
+    bool isSubEmitter = false;
+    bool deferSubEmitters = false;
+    bool supportsProcedural = true;
+    bool invalidateProcedural = false;
+    bool culled = false;
+    double cullTime = 0.0;
+    int numLoops = 0;
+    Matrix4x4f localToWorld;
+    Matrix4x4f worldToLocal;
+    // Velocity of the transform over the last frame; 0 while simulating in local space.
+    Vector3f emitterVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
+    MinMaxAABB minMaxAABB = MinMaxAABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+    float maxSize = 0.0f;
+    // Time within the current loop, 0 to lengthInSec.
+    float t = 0.0f;
+    dynamic_array<ParticleSystemEmitReplay> emitReplay;
+    ParticleSystemEmissionState emissionState;
+
+    ParticleSystemState()
+    {
+        localToWorld.SetIdentity();
+        worldToLocal.SetIdentity();
+    }
+};
