@@ -41,6 +41,33 @@ Gradient::Gradient()
     m_NumColorKeys = m_NumAlphaKeys = 2;
 }
 
+ColorRGBA32 Gradient::Evaluate(uint32_t t) const
+{
+    // Stored counts above the eight slots are not trusted.
+    const int colorCount = std::min<int>(m_NumColorKeys, kMaxKeys);
+    const int alphaCount = std::min<int>(m_NumAlphaKeys, kMaxKeys);
+    uint32_t color = 0xFFFFFFFFu;
+    uint32_t fraction = 0;
+    if (colorCount >= 2)
+    {
+        int j = FindSegment(m_ColorTimes, colorCount, ClampTime(t, m_ColorTimes, colorCount), fraction);
+        if (j >= 0)
+            color = Lerp32(m_Keys[j - 1].AsWord(), m_Keys[j].AsWord(), fraction);
+    }
+    if (alphaCount >= 2)
+    {
+        int j = FindSegment(m_AlphaTimes, alphaCount, ClampTime(t, m_AlphaTimes, alphaCount), fraction);
+        if (j >= 0)
+        {
+            uint32_t a0 = m_Keys[j - 1].a;
+            uint32_t a1 = m_Keys[j].a;
+            uint32_t alpha = (a0 + (((a1 - a0) * fraction) >> 8)) & 0xFFu;
+            color = (color & 0x00FFFFFFu) | alpha << 24;
+        }
+    }
+    return ColorRGBA32::FromWord(color);
+}
+
 void Gradient::GetMergedKeys(OptimizedGradient& out) const
 {
     // Stored counts above the eight slots are not trusted.
@@ -72,26 +99,7 @@ void Gradient::GetMergedKeys(OptimizedGradient& out) const
             q = 0.0f;
         const uint32_t t = q > 1.0f ? 65535u : uint32_t(q * 65535.0f + 0.5f);
 
-        uint32_t color = 0xFFFFFFFFu;
-        uint32_t fraction = 0;
-        if (colorCount >= 2)
-        {
-            int j = FindSegment(m_ColorTimes, colorCount, ClampTime(t, m_ColorTimes, colorCount), fraction);
-            if (j >= 0)
-                color = Lerp32(m_Keys[j - 1].AsWord(), m_Keys[j].AsWord(), fraction);
-        }
-        if (alphaCount >= 2)
-        {
-            int j = FindSegment(m_AlphaTimes, alphaCount, ClampTime(t, m_AlphaTimes, alphaCount), fraction);
-            if (j >= 0)
-            {
-                uint32_t a0 = m_Keys[j - 1].a;
-                uint32_t a1 = m_Keys[j].a;
-                uint32_t alpha = (a0 + (((a1 - a0) * fraction) >> 8)) & 0xFFu;
-                color = (color & 0x00FFFFFFu) | alpha << 24;
-            }
-        }
-        out.colors[m] = color;
+        out.colors[m] = Evaluate(t).AsWord();
         out.times[m] = t;
     }
     for (int m = 1; m < count; ++m)

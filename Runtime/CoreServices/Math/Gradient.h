@@ -31,6 +31,10 @@ struct Gradient
     Gradient();
 
     void GetMergedKeys(OptimizedGradient& out) const;
+    // The colour at fixed-point time t (0 to 65535), blended in 8-bit steps: the colour keys give
+    // r, g, b (and a), at least two alpha keys override a. Fewer than two colour keys give opaque
+    // white.
+    ColorRGBA32 Evaluate(uint32_t t) const;
 
     static const char* GetTypeString() { return "GradientNEW"; }
     template<class TransferFunction>

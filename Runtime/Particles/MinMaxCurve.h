@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include "Runtime/CoreServices/Math/AnimationCurve.h"
+#include "Runtime/CoreServices/Math/Vector3.h"
+#include "Runtime/Particles/PolynomialCurve.h"
+
+enum MinMaxCurveState : int16_t
+{
+    kMinMaxCurveScalar = 0,
+    kMinMaxCurveCurve = 1,
+    kMinMaxCurveTwoCurves = 2,
+    kMinMaxCurveTwoScalars = 3
+};
+
+// A particle value over normalised time: a constant, a curve, or a random pick between two curves
+// or two constants. Besides the two animation curves it keeps their polynomial forms (scalar
+// folded in) for evaluation without key search; they are rebuilt after every read and after a
+// change through BuildCurves. Evaluation writes the animation curves' caches, so one curve is
+// evaluated by one thread at a time.
+class MinMaxCurve
+{
+public:
+    MinMaxCurve();
+
+    // t in [0, 1], r the random pick in [0, 1].
+    float Evaluate(float t, float r);
+
+    // Rebuilds both polynomial forms and stores whether both fit in isOptimized.
+    bool BuildCurves();
+    // (scalar × lowest, scalar × highest, highest) over the curve (and the min curve in states 2 and 3).
+    Vector3f FindMinMax() const;
+    // Ranges of the first and second time integral over [0, 1], both forms covered. False when the
+    // curves fit neither polynomial form.
+    bool FindMinMaxIntegrated(std::pair<float, float>& range) const;
+    bool FindMinMaxDoubleIntegrated(std::pair<float, float>& range) const;
+
+    // Both segmented forms (max, and min or max again) scaled by scalar; false when one does not fit.
+    bool CanBuildSegmented() const;
+    bool BuildSegmented(SegmentedPolynomialCurve& max, SegmentedPolynomialCurve& min) const;
+
+    bool UsesMinCurve() const { return minMaxState == kMinMaxCurveTwoCurves || minMaxState == kMinMaxCurveTwoScalars; }
+
+    PolynomialCurve polyMax;
+    PolynomialCurve polyMin;
+    float scalar;
+    int16_t minMaxState;
+    bool isOptimized;
+    AnimationCurve maxCurve;
+    AnimationCurve minCurve;
+
+    static const char* GetTypeString() { return "MinMaxCurve"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(scalar, "scalar");
+        transfer.Transfer(maxCurve, "maxCurve");
+        transfer.Transfer(minCurve, "minCurve");
+        transfer.Transfer(minMaxState, "minMaxState");
+        transfer.Align();
+        if (transfer.IsReading())
+            BuildCurves();
+    }
+
+private:
+    template<class Range>
+    bool FindMinMaxOfIntegral(std::pair<float, float>& range, Range ofIntegral, bool twice) const;
+};
+
+// (scale, offset, 1) such that value × scale + offset maps range.first to 0 and range.second to 1.
+Vector3f CalculateInverseLerpOffsetScale(const std::pair<float, float>& range);
