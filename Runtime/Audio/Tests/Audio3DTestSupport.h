@@ -22,6 +22,7 @@ class FakePhysics : public IPhysics
 {
 public:
     Vector3f GetRigidbodyVelocity(const Component&) override { return velocity; }
+    Vector3f GetGravity() override { return Vector3f(0.0f, -9.81f, 0.0f); }
     Vector3f velocity = Vector3f(0.0f, 0.0f, 0.0f);
 };
 

@@ -13,6 +13,8 @@ class IPhysics
 public:
     // The linear velocity of a Rigidbody (class 54) component.
     virtual Vector3f GetRigidbodyVelocity(const Component& rigidbody) = 0;
+    // The physics manager's gravity vector.
+    virtual Vector3f GetGravity() = 0;
     // A physics mesh cooked from the mesh's triangles under transform: kind 0 a triangle mesh,
     // 1 a convex mesh; null when the module cannot make one. The caller owns it and frees it with
     // the matching Release. A module without mesh shapes keeps these defaults.
