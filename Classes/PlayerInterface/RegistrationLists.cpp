@@ -6,6 +6,7 @@
 #include "Runtime/ObjectModel/Modules/IAudio.h"
 #include "Runtime/Audio/ScriptBindings/AudioBindings.h"
 #include "Runtime/Cameras/CamerasRegistration.h"
+#include "Runtime/Cameras/Culling/GlobalCallbacks.h"
 #include "Runtime/Lighting/GraphicsSettings.h"
 #include "Runtime/Lighting/LightingRegistration.h"
 #include "Runtime/Meshes/MeshesRegistration.h"
@@ -152,7 +153,8 @@ void RegisterProjectSubsystemHooks()
         if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
             settings->WarmUpPreloadedShaders();
     };
-    hooks.afterProjectManagersLoaded = &CheckInternalCallBindings;
+    RegisterCamerasPlayerHooks();
+    GetGlobalCallbacks().initEngineNoGraphics.Register(&CheckInternalCallBindings);
 
     PreloadThreadHooks preload;
     preload.getRootDomain = [] { return static_cast<void*>(ScriptingGetRootDomain()); };

@@ -3,3 +3,7 @@
 // Hands the engine class list the installers of this subsystem's classes (quality settings).
 // Call once before the engine registers its classes.
 void RegisterCamerasClassInstallers();
+
+// Installs what this subsystem fills in the lower libraries' hook slots: the firing of the global
+// callback lists. Call once at registration, after the player's own hooks are installed.
+void RegisterCamerasPlayerHooks();

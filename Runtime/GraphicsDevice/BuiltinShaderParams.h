@@ -59,6 +59,7 @@ enum BuiltinVectorParam
     kShaderVecColorSpaceDouble = 83,
     kShaderVecColorSpaceLuminance = 84,
     kShaderVecLightGammaCorrectionConsts = 85,
+    kShaderVecCameraWorldClipPlanes0 = 87,
     kShaderVecColorSpaceDielectricSpec = 96,
     kShaderVecFFColor = 155,
     kShaderVecFFTextureEnvColor0 = 156,

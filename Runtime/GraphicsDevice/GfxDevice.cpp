@@ -18,6 +18,7 @@ namespace
 {
 GfxDevice* g_GfxDevice = nullptr;
 GfxDevice* g_RealGfxDevice = nullptr;
+void (*s_BeforeGfxDeviceCreateHook)() = nullptr;
 ThreadID g_RealGfxDeviceThread;
 bool g_HasRealGfxDeviceThread = false;
 int g_GfxThreadingMode = 0;
@@ -445,8 +446,15 @@ GfxDevice* CreateRealGfxDevice(int renderer)
     }
 }
 
+void SetBeforeGfxDeviceCreateHook(void (*hook)())
+{
+    s_BeforeGfxDeviceCreateHook = hook;
+}
+
 bool InitializeGfxDevice()
 {
+    if (s_BeforeGfxDeviceCreateHook != nullptr)
+        s_BeforeGfxDeviceCreateHook();
     const int renderer = GetRendererForRenderingAPI(GetGfxShellInterface().getSelectedRenderingAPI());
     // No renderer of this engine may run behind the threaded client, so the real device
     // is created here, on the main thread, and no render thread starts.

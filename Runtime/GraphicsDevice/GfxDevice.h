@@ -455,6 +455,9 @@ public:
     uint32_t GetDeviceSerial() const { return m_DeviceSerial; }
     bool UsesOpenGLConventions() const { return m_UsesOpenGLConventions; }
     bool UsesHalfTexelOffset() const { return m_UsesHalfTexelOffset; }
+    // False on a device whose window origin is at the top left (the Metal device): pixel rectangles
+    // of the back buffer are mirrored for it.
+    bool IsWindowOriginBottomLeft() const { return m_WindowOriginBottomLeft; }
     bool IsInsideFrame() const { return m_InsideFrame; }
     bool IsInitialised() const { return m_Initialised; }
     int GetDeviceSetting() const { return m_DeviceSetting; }
@@ -496,6 +499,7 @@ protected:
     int m_Renderer;
     bool m_UsesOpenGLConventions;
     bool m_UsesHalfTexelOffset;
+    bool m_WindowOriginBottomLeft = true;
     int m_DeviceSetting;
     int m_BackEndOption;
     RenderSurfaceBase* m_BackBufferColor = nullptr;
@@ -562,8 +566,11 @@ int GetGfxThreadingMode();
 
 // Picks the renderer from the shell's rendering-API choice, creates the device on the
 // calling (main) thread, completes the capability record and creates the texture-ID map.
-// False when no device could be created.
+// False when no device could be created. It first runs the before-creation hook.
 bool InitializeGfxDevice();
+// Run first by InitializeGfxDevice, before any device exists: the cameras install the firing of
+// their before-device-creation callbacks here. Null removes it.
+void SetBeforeGfxDeviceCreateHook(void (*hook)());
 // The renderer kind of a shell rendering-API value: 2 -> 8, 3 -> 11, 4 -> 16, else 4.
 int GetRendererForRenderingAPI(int renderingAPI);
 // 8, 11 and 17 create the OpenGL ES back end; anything else (no Metal here) null.

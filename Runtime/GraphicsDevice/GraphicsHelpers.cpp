@@ -6,6 +6,7 @@
 #include "Runtime/CoreServices/Math/Quaternion.h"
 #include "Runtime/CoreServices/Math/Vector3.h"
 #include "Runtime/GraphicsDevice/BatchedMeshDrawing.h"
+#include "Runtime/GraphicsDevice/DeviceViewUtilities.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 
@@ -185,7 +186,7 @@ void ClearRenderTargetWithShader(int flags, const float color[4], const void* pr
     device.SetWireframe(false);
     {
         DeviceMatrixState savedMatrices(device);
-        LoadFullScreenOrthoMatrix(device, -1.0f, 100.0f);
+        LoadFullScreenOrthoMatrix(0, device, -1.0f, 100.0f);
         device.ImmediateBegin(kPrimitiveQuads, channels);
         device.ImmediateColor(color[0], color[1], color[2], color[3]);
         device.ImmediateVertex(0.0f, 0.0f, -100.0f);
@@ -200,30 +201,6 @@ void ClearRenderTargetWithShader(int flags, const float color[4], const void* pr
 void SetClearShaderPassApplier(ClearShaderPassApplier applier)
 {
     s_ClearShaderPassApplier = applier;
-}
-
-DeviceMatrixState::DeviceMatrixState(GfxDevice& device)
-    : m_Device(device), m_View(device.GetViewMatrix()), m_World(device.GetWorldMatrix()),
-      m_Projection(device.GetProjectionMatrix())
-{
-}
-
-DeviceMatrixState::~DeviceMatrixState()
-{
-    m_Device.SetViewMatrix(m_View);
-    m_Device.SetWorldMatrix(m_World);
-    m_Device.SetProjectionMatrix(m_Projection);
-}
-
-void LoadFullScreenOrthoMatrix(GfxDevice& device, float nearPlane, float farPlane)
-{
-    Matrix4x4f projection;
-    projection.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, nearPlane, farPlane);
-    device.SetProjectionMatrix(projection);
-    Matrix4x4f identity;
-    identity.SetIdentity();
-    device.SetViewMatrix(identity);
-    device.SetWorldMatrix(identity);
 }
 
 void ApplyBlendState(const DeviceBlendState* state, const GfxFloatProperty& alphaRef, const GfxPropertyLookup& properties)

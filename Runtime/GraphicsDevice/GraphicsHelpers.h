@@ -72,22 +72,6 @@ void ClearRenderTargetWithShader(int flags, const float color[4], const void* pr
 using ClearShaderPassApplier = const ChannelAssigns* (*)(int pass, const void* propertySheet);
 void SetClearShaderPassApplier(ClearShaderPassApplier applier);
 
-// Saves the device's view, world and projection matrices and restores them when it goes.
-class DeviceMatrixState
-{
-public:
-    explicit DeviceMatrixState(GfxDevice& device);
-    ~DeviceMatrixState();
-    DeviceMatrixState(const DeviceMatrixState&) = delete;
-    DeviceMatrixState& operator=(const DeviceMatrixState&) = delete;
-
-private:
-    GfxDevice& m_Device;
-    Matrix4x4f m_View, m_World, m_Projection;
-};
-// An orthographic projection over 0..1 in x and y with identity view and world matrices.
-void LoadFullScreenOrthoMatrix(GfxDevice& device, float nearPlane, float farPlane);
-
 // A pass's fixed-function values. A device recording a display list receives the property
 // references with `properties` and keeps them; any other device gets the values the properties
 // hold now.

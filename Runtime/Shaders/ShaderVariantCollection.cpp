@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/GraphicsDevice/DeviceViewUtilities.h"
 #include "Runtime/GraphicsDevice/DynamicVBO.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/Serialization/TransferSlots.h"
@@ -19,42 +20,6 @@ const uint32_t kWarmUpVertexCount = 3;
 const int kLightModeCount = 12;
 
 WarmUpVertexDeclarationFunction s_VertexDeclarationFunction = nullptr;
-
-// The device's world, view and projection matrices, written back when the scope ends.
-class DeviceMatrixScope
-{
-public:
-    explicit DeviceMatrixScope(GfxDevice& device)
-        : m_Device(device), m_World(device.GetWorldMatrix()), m_View(device.GetViewMatrix()),
-          m_Projection(device.GetProjectionMatrix())
-    {
-    }
-    ~DeviceMatrixScope()
-    {
-        m_Device.SetViewMatrix(m_View);
-        m_Device.SetWorldMatrix(m_World);
-        m_Device.SetProjectionMatrix(m_Projection);
-    }
-    DeviceMatrixScope(const DeviceMatrixScope&) = delete;
-    DeviceMatrixScope& operator=(const DeviceMatrixScope&) = delete;
-
-private:
-    GfxDevice& m_Device;
-    Matrix4x4f m_World;
-    Matrix4x4f m_View;
-    Matrix4x4f m_Projection;
-};
-
-// An orthographic projection over 0..1 in x and y with an identity view and world.
-void LoadFullScreenOrthoMatrix(GfxDevice& device, float nearPlane, float farPlane)
-{
-    Matrix4x4f matrix;
-    matrix.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, nearPlane, farPlane);
-    device.SetProjectionMatrix(matrix);
-    matrix.SetIdentity();
-    device.SetViewMatrix(matrix);
-    device.SetWorldMatrix(matrix);
-}
 
 Shader* ResolveShader(const PPtr<Shader>& reference)
 {
@@ -139,8 +104,8 @@ void ShaderVariantCollection::WarmUp()
         memset(vertices, 0, kWarmUpVertexStride * kWarmUpVertexCount);
         vbo->ReleaseChunk(kWarmUpVertexCount, 0);
 
-        DeviceMatrixScope matrices(device);
-        LoadFullScreenOrthoMatrix(device, -1.0f, 100.0f);
+        DeviceMatrixState matrices(device);
+        LoadFullScreenOrthoMatrix(0, device, -1.0f, 100.0f);
         ShaderGlobalState& globalState = GetShaderGlobalState();
         const ShaderKeywordSet savedKeywords = globalState.keywords;
         ForEachVariantPass([&](Shader& shader, Quorvel::RuntimeShader& runtime, Quorvel::Pass& pass,

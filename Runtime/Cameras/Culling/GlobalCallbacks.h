@@ -7,8 +7,11 @@ class LoadedObjectQueue;
 struct SceneCullResults;
 struct RendererCullLists;
 
+// Logs that a registration found its list full.
+void ReportFullCallbackList();
+
 // One list of up to 24 functions of one signature. Registration takes the first empty slot (a
-// full list silently drops the function); removal clears every slot holding the function;
+// full list drops the function with an error); removal clears every slot holding the function;
 // firing calls the filled slots in slot order, including one filled during the walk.
 template<class... Args>
 class CallbackArray
@@ -27,6 +30,7 @@ public:
                 return;
             }
         }
+        ReportFullCallbackList();
     }
 
     void Unregister(Function function)
@@ -62,8 +66,8 @@ struct GlobalCallbacks
     CallbackArray<> levelLoaded;
     CallbackArray<> unfiredHook1;
     CallbackArray<> levelUnloaded;
-    CallbackArray<void*, LoadedObjectQueue&, int> beforeIntegrateLoadedObjects;
-    CallbackArray<void*, LoadedObjectQueue&, int> afterIntegrateLoadedObjects;
+    CallbackArray<const char*, LoadedObjectQueue&, int> beforeIntegrateLoadedObjects;
+    CallbackArray<const char*, LoadedObjectQueue&, int> afterIntegrateLoadedObjects;
     CallbackArray<> levelIntegrate;
     CallbackArray<> reserved6;
     CallbackArray<> initEngineNoGraphics;
@@ -83,3 +87,8 @@ struct GlobalCallbacks
 };
 
 GlobalCallbacks& GetGlobalCallbacks();
+
+// Installs the firing of the lists owned by lower libraries into their hook slots: the player's
+// start-up (engine without graphics, after graphics start-up, quit), the scene loader's (unload,
+// integration, loaded level) and the graphics device's creation. Call once at registration.
+void InstallGlobalCallbackFiring();
