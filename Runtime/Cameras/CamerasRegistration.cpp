@@ -2,7 +2,9 @@
 
 #include "Runtime/Cameras/Culling/GlobalCallbacks.h"
 #include "Runtime/Cameras/QualitySettings.h"
+#include "Runtime/Cameras/RendererScene.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/Player/PlayerStartup.h"
 
 void RegisterCamerasClassInstallers()
 {
@@ -12,4 +14,13 @@ void RegisterCamerasClassInstallers()
 void RegisterCamerasPlayerHooks()
 {
     InstallGlobalCallbackFiring();
+    PlayerSubsystemHooks& hooks = GetPlayerSubsystemHooks();
+    hooks.sceneVisibilityBookkeeping = [] {
+        if (RendererScene* scene = GetRendererScenePtr())
+            scene->BeginFrameVisibility();
+    };
+    hooks.sceneEndOfFrame = [] {
+        if (RendererScene* scene = GetRendererScenePtr())
+            scene->EndFrame();
+    };
 }

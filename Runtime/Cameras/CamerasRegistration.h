@@ -5,5 +5,6 @@
 void RegisterCamerasClassInstallers();
 
 // Installs what this subsystem fills in the lower libraries' hook slots: the firing of the global
-// callback lists. Call once at registration, after the player's own hooks are installed.
+// callback lists and the renderer scene's steps of the player loop. Call once at registration,
+// after the player's own hooks are installed.
 void RegisterCamerasPlayerHooks();

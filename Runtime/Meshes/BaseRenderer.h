@@ -55,6 +55,9 @@ public:
     virtual uint16_t GetDistanceSortingOrder() const { return 0; }
     // Recomputes the world matrix, transform type, local and world bounds.
     virtual void UpdateTransformInfo() = 0;
+    // The renderer scene moved the renderer's node to the handle; only renderers that join the
+    // scene keep it.
+    virtual void SetSceneHandle(int) {}
 
     // The world bounds, refreshed first when either dirty flag is set.
     void GetWorldAABB(AABB& result);

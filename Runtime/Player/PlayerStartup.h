@@ -50,6 +50,10 @@ struct PlayerSubsystemHooks
     void (*setupShaderTimeParameters)() = nullptr;
     // Every frame: destroys the temporary render textures left idle for more than 15 frames.
     void (*collectTemporaryRenderTextures)() = nullptr;
+    // Every frame: the renderer scene's visibility bookkeeping before the scripts' updates (when the
+    // frame updates the scene), and its end of frame after rendering.
+    void (*sceneVisibilityBookkeeping)() = nullptr;
+    void (*sceneEndOfFrame)() = nullptr;
     void (*executeLoadTimeScriptMethods)() = nullptr;
     void (*setAudioApplicationPause)(bool paused) = nullptr;
     void (*stopVideoTextures)() = nullptr;

@@ -70,7 +70,7 @@ public:
     Transform* GetTransformForBounds() const;
     int GetSceneHandle() const { return m_SceneHandle; }
     // Called by the renderer scene when it moves or drops the node.
-    void SetSceneHandle(int handle) { m_SceneHandle = handle; }
+    void SetSceneHandle(int handle) override { m_SceneHandle = handle; }
 
     void SetMaterialCount(int count);
     // No bounds check: callers keep the index below the count.

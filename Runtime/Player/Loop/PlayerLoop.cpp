@@ -243,6 +243,8 @@ void PlayerLoop(bool batchMode, bool updateScene)
     const int readyState = 1;
 
     GetPreloadManager().Update();
+    if (updateScene)
+        Call(GetPlayerSubsystemHooks().sceneVisibilityBookkeeping);
     Call(GetPlayerSubsystemHooks().collectTemporaryRenderTextures);
 
     Call(callbacks.textPreUpdate);
@@ -334,6 +336,7 @@ void PlayerLoop(bool batchMode, bool updateScene)
             PlayerPresentAfterRender(readyState);
         }
     }
+    Call(GetPlayerSubsystemHooks().sceneEndOfFrame);
 
     if (input)
         input->ResetThisFrame();
