@@ -48,10 +48,14 @@ const InternalCallBindingList& GetAllInternalCallBindings()
         AppendGameObjectBindings(bindings);
         AppendGradientBindings(bindings);
         AppendInputBindings(bindings);
+        AppendMaterialBindings(bindings);
         AppendMathBindings(bindings);
         AppendObjectBindings(bindings);
+        AppendRendererBindings(bindings);
         AppendResourcesBindings(bindings);
         AppendSerializedValueTypeBindings(bindings);
+        AppendSpriteBindings(bindings);
+        AppendTextureBindings(bindings);
         AppendTimeBindings(bindings);
         AppendTransformBindings(bindings);
         return bindings;

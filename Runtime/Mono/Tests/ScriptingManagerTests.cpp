@@ -75,6 +75,11 @@ TEST(ScriptingManager, LogsEachMissingRequiredEntryOnceAndOptionalOnesNever)
         { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.HumanBone", 0 },
         { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.StateMachineBehaviour", 0 },
         { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.Resolution", 0 },
+        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.ResourceRequest", 0 },
+        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.RenderTexture", 0 },
+        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.BoneWeight", 0 },
+        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.GradientColorKey", 0 },
+        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.GradientAlphaKey", 0 },
         { "Mono Class SerializePrivateVariables couldn't be found! This might lead to random crashes later on!", 0 },
         { "Mono Class FormerlySerializedAsAttribute couldn't be found! This might lead to random crashes later on!", 0 },
     };

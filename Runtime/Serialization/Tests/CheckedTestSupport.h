@@ -91,12 +91,6 @@ TypeTree BuildTree(T& value, const char* rootType, uint32_t flags = 0)
     return tree;
 }
 
-template<class T>
-std::vector<uint8_t> WriteFields(T& value, uint32_t flags = 0)
-{
-    return WriteWith(flags, [&](NativeStreamWriter& writer) { value.Transfer(writer); });
-}
-
 // Reads value through the checked reader from bytes described by tree; answers the bytes consumed.
 template<class T>
 size_t CheckedRead(const TypeTree& tree, const std::vector<uint8_t>& bytes, T& value, uint32_t flags = 0,

@@ -29,3 +29,10 @@ inline std::vector<uint8_t> WriteObject(Object& object, uint32_t flags = 0)
 {
     return WriteWith(flags, [&](NativeStreamWriter& writer) { object.TransferWrite(writer); });
 }
+
+// The bytes of the write pass over value's fields.
+template<class T>
+std::vector<uint8_t> WriteFields(T& value, uint32_t flags = 0)
+{
+    return WriteWith(flags, [&](NativeStreamWriter& writer) { value.Transfer(writer); });
+}

@@ -45,24 +45,6 @@ struct StoredSprite
     }
 };
 
-// The bytes of the write pass over value's fields.
-template<class T>
-std::vector<uint8_t> WriteFields(T& stored)
-{
-    BlockMemoryCacheWriter memory(kMemSerialization);
-    NativeStreamWriter writer(0);
-    writer.GetCacheWriter().InitWrite(memory);
-    stored.Transfer(writer);
-    writer.GetCacheWriter().CompleteWriting();
-    std::vector<uint8_t> bytes(memory.GetFileLength());
-    for (size_t offset = 0; offset < bytes.size(); offset += BlockMemoryCacheWriter::kBlockSize)
-    {
-        const size_t count = std::min<size_t>(BlockMemoryCacheWriter::kBlockSize, bytes.size() - offset);
-        memcpy(bytes.data() + offset, memory.GetCacheBlocks()[offset / BlockMemoryCacheWriter::kBlockSize], count);
-    }
-    return bytes;
-}
-
 // Texture tests plus sprites read from their stored layout; the sprite is awoken as after a load.
 class SpriteTest : public TextureTest
 {

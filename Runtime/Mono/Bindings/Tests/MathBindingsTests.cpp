@@ -193,7 +193,13 @@ TEST(MathBindings, SphericalHarmonicsAgreeWithTheNativeMath)
     directional.SetZero();
     directional.AddDirectionalLight(direction, color);
     EXPECT_TRUE(SameFloats(Unbox<SphericalHarmonicsL2>(CallOk("MathCalls", "Ambient", { &color })), ambient));
-    EXPECT_TRUE(SameFloats(Unbox<SphericalHarmonicsL2>(CallOk("MathCalls", "Directional", { &direction, &color })), directional));
+    // Intensity 0.5 leaves the colour as it is (x 2 x 0.5); 2 makes it four times as bright.
+    float half = 0.5f, two = 2.0f;
+    EXPECT_TRUE(SameFloats(Unbox<SphericalHarmonicsL2>(CallOk("HarmonicsCalls", "Directional", { &direction, &color, &half })), directional));
+    SphericalHarmonicsL2 bright;
+    bright.SetZero();
+    bright.AddDirectionalLight(direction, ColorRGBA(color.r * 4.0f, color.g * 4.0f, color.b * 4.0f, color.a * 4.0f));
+    EXPECT_TRUE(SameFloats(Unbox<SphericalHarmonicsL2>(CallOk("HarmonicsCalls", "Directional", { &direction, &color, &two })), bright));
     SphericalHarmonicsL2 zero;
     zero.SetZero();
     EXPECT_TRUE(SameFloats(Unbox<SphericalHarmonicsL2>(CallOk("MathCalls", "Cleared", { &color })), zero));

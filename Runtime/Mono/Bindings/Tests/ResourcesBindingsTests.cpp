@@ -104,6 +104,8 @@ TEST_F(ResourcesBindingsTest, LoadByPathAndType)
     EXPECT_EQ(Load("TEXTS/\xc3\x84pfel", "TextAsset"), m_Text);
     EXPECT_EQ(Load("texts/\xc3\xa4pfel", "TextAsset"), nullptr);
 
+    // A path alone asks for any object: the text asset there is found.
+    EXPECT_EQ(ScriptingObjectGetCachedPtr(CallOk("ResourceCalls", "LoadAny", { Str("Texts/Welcome") })), m_Text);
     EXPECT_EQ(ScriptingObjectGetCachedPtr(CallOk("ResourceCalls", "LoadAny", { Str("Prefabs/Hero") })), m_Prefab);
 }
 

@@ -271,13 +271,6 @@ namespace BindingsTests
             return sh;
         }
 
-        public static ZolvaEngine.Rendering.SphericalHarmonicsL2 Directional(Vector3 direction, Color color)
-        {
-            ZolvaEngine.Rendering.SphericalHarmonicsL2 sh = new ZolvaEngine.Rendering.SphericalHarmonicsL2();
-            sh.AddDirectionalLight(direction, color);
-            return sh;
-        }
-
         public static ZolvaEngine.Rendering.SphericalHarmonicsL2 Cleared(Color color)
         {
             ZolvaEngine.Rendering.SphericalHarmonicsL2 sh = Ambient(color);
