@@ -39,8 +39,8 @@ public:
     // Bursts in use; a stored count above the four bursts uses the four.
     int GetBurstCount() const { return m_BurstCount < int(kMaxNumBursts) ? int(m_BurstCount) : int(kMaxNumBursts); }
 
-    // Run after every transfer pass: the rate's scalar at least 0 with its forms rebuilt, burst
-    // times in use at least 0.
+    // Ends every transfer pass: the rate's scalar at least 0 with its forms rebuilt, burst times in
+    // use at least 0.
     void CheckConsistency();
 
     int m_Type;
@@ -64,6 +64,7 @@ public:
             transfer.Transfer(time[i], kTimeNames[i]);
         transfer.Transfer(m_BurstCount, "m_BurstCount");
         transfer.Align();
+        CheckConsistency();
     }
 
 private:

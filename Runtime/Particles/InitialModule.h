@@ -42,8 +42,8 @@ public:
     // used, with a warning logged once per process when the modifier is not 0.
     Vector3f GetGravity(const ParticleSystemSettings& settings, const ParticleSystemState& state) const;
 
-    // Run after every transfer pass: start lifetime's scalar into [0.05, 100000], start size's at
-    // least 0 (both forms rebuilt), the particle cap at least 0.
+    // Ends every transfer pass: start lifetime's scalar into [0.05, 100000], start size's at least 0
+    // (both forms rebuilt), the particle cap at least 0.
     void CheckConsistency();
 
     MinMaxCurve startLifetime;
@@ -70,6 +70,7 @@ public:
         transfer.Transfer(gravityModifier, "gravityModifier");
         transfer.Transfer(inheritVelocity, "inheritVelocity");
         transfer.Transfer(maxNumParticles, "maxNumParticles");
+        CheckConsistency();
     }
 
 private:

@@ -214,4 +214,15 @@ TEST(EmissionModule, StoredFields)
     EXPECT_EQ(back.m_BurstCount, 2);
     EXPECT_EQ(back.time[1], 1.5f);
     EXPECT_EQ(back.cnt[1], 7);
+
+    // A stored negative rate and burst time come back raised to 0, the rate's forms rebuilt.
+    EmissionModule negative;
+    negative.m_BurstCount = 1;
+    negative.rate.scalar = -4.0f;
+    negative.time[0] = -2.0f;
+    StoredValue<EmissionModule> storedNegative(negative);
+    storedNegative.ReadChecked(back);
+    EXPECT_EQ(back.rate.scalar, 0.0f);
+    EXPECT_EQ(back.time[0], 0.0f);
+    EXPECT_TRUE(back.rate.isOptimized);
 }

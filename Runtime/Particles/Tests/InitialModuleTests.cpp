@@ -206,8 +206,8 @@ TEST(InitialModule, ReadClampsLifetimeScalarAndParticleCap)
         StoredValue<InitialModule> stored(initial);
         InitialModule back;
         back.enabled = false;
+        // The write pass streams the values before its consistency step: the read gets them raw.
         stored.ReadNative(back);
-        back.CheckConsistency();
         EXPECT_TRUE(back.enabled);
         EXPECT_EQ(back.startLifetime.scalar, c.lifetimeRead);
         EXPECT_EQ(back.startSize.scalar, c.sizeRead);

@@ -14,20 +14,14 @@
 #include "Runtime/Serialization/NativeStreamWriter.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 
-// A stored value as the write pass streams it, its type tree, and reads back through the native
-// and the type-tree-checked passes.
+// A value as the write pass streams it (as given, before any correction a pass makes), its type
+// tree, and reads back through the native and the type-tree-checked passes.
 template<class T>
 class StoredValue
 {
 public:
     explicit StoredValue(T& value)
     {
-        {
-            TypeTreeBuilder builder(0, m_Tree, &value, sizeof(T));
-            builder.BeginTransfer("Base", T::GetTypeString(), &value, 0);
-            value.Transfer(builder);
-            builder.EndTransfer();
-        }
         BlockMemoryCacheWriter memory(kMemSerialization);
         NativeStreamWriter writer(0);
         writer.GetCacheWriter().InitWrite(memory);
@@ -38,6 +32,13 @@ public:
         {
             const uint8_t* block = memory.GetCacheBlocks()[at / BlockMemoryCacheWriter::kBlockSize];
             m_Bytes.insert(m_Bytes.end(), block, block + std::min<size_t>(BlockMemoryCacheWriter::kBlockSize, length - at));
+        }
+        // After the write: a pass may end by correcting the value, and the stream keeps it as given.
+        {
+            TypeTreeBuilder builder(0, m_Tree, &value, sizeof(T));
+            builder.BeginTransfer("Base", T::GetTypeString(), &value, 0);
+            value.Transfer(builder);
+            builder.EndTransfer();
         }
     }
 
