@@ -217,8 +217,9 @@ Result System::playSound(int channelIndex, Sound* sound, bool paused, Channel** 
         return kResultNotReady;
     if (state == kOpenStateError)
         return source.openResult;
-    // A stream has one read position: playing it again takes its channel over.
-    if (source.stream)
+    // A stream, or a sound rendered as it plays, has one read position: playing it again takes
+    // its channel over.
+    if (source.stream || source.blockReader != nullptr)
     {
         for (ChannelObject* playing : self.channels)
             if (playing->sound == &source)

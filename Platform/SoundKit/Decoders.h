@@ -1,7 +1,8 @@
 #pragma once
 
 // Decoders of compressed sound data, run once when a sound opens: the whole sound becomes float
-// samples in SoundObject::samples. The data is untrusted; none of them reads outside it.
+// samples in SoundObject::samples (a long tracker module is rendered as it plays instead). The
+// data is untrusted; none of them reads outside it.
 
 #include <cstddef>
 
@@ -24,6 +25,11 @@ Result FinishDecodedSound(SoundObject& sound, int channels, int sampleRate);
 // decodes; what came before is kept. kResultFormat when not one frame decodes. The sound
 // reports 16-bit PCM, the resolution of the data.
 Result DecodeMpeg(SoundObject& sound, const unsigned char* data, size_t size);
+
+// Tracker modules whose first pass lasts at most this many frames (16 MB of stereo floats, about
+// 44 s at 48 kHz) are rendered whole when they open; longer ones are rendered a block at a time
+// as they play, so a few kilobytes of module never hold or render more than that up front.
+const unsigned kMaxRenderedTrackerFrames = 1u << 21;
 
 // A tracker module (IT, XM, S3M, MOD, recognised by content), rendered as 16-bit stereo at
 // `sampleRate` (clamped to the renderer's 8 to 48 kHz) once through its order list, up to the

@@ -114,10 +114,23 @@ public:
     bool mute = false;
 };
 
+// Produces a long sound's frames on demand, so that only one block of it is held decoded.
+class SoundBlockReader
+{
+public:
+    virtual ~SoundBlockReader() = default;
+    // Writes `count` interleaved frames from `frame` on into `target`; false when nothing could be
+    // read. Called in any frame order: a jump costs a seek.
+    virtual bool Read(unsigned frame, float* target, unsigned count) = 0;
+};
+
 class SoundObject : public Sound
 {
 public:
     explicit SoundObject(SystemObject& system) : system(system) {}
+    ~SoundObject() { KitDelete(blockReader, kMemoryStreamDecode); }
+    SoundObject(const SoundObject&) = delete;
+    SoundObject& operator=(const SoundObject&) = delete;
 
     SystemObject& system;
     unsigned mode = 0;
@@ -146,10 +159,12 @@ public:
     std::vector<float, KitAllocator<float, kMemorySampleData>> samples;
     void* userData = nullptr;
 
-    // User sounds. A user stream keeps one decoded block in `samples`: frames
+    // Block-read sounds: user streams, and decoded sounds too long to hold whole (read through
+    // `blockReader`, owned). One decoded block is kept in `samples`: frames
     // [blockStart, blockStart + blockFrames) of the sound.
     SoundPCMReadCallback pcmRead = nullptr;
     SoundPCMSetPositionCallback pcmSetPosition = nullptr;
+    SoundBlockReader* blockReader = nullptr;
     bool userStream = false;
     unsigned decodeFrames = 0;
     unsigned blockStart = 0;
@@ -158,6 +173,9 @@ public:
 
     // Creates a user sound from exinfo; the sample's data or a stream's first block is read.
     Result OpenUser(const CreateSoundExInfo& exinfo);
+    // Makes this a block-read sound of `frames` frames over `reader` (taken over), `blockSize`
+    // frames at a time, and reads its first block.
+    void OpenBlockReader(SoundBlockReader* reader, unsigned blockSize);
     // The first sample of a frame; a user stream reads the block holding it first. Null while
     // the reader answers not ready (kResultNotReady): the voice then waits where it is.
     const float* FrameData(unsigned frame);

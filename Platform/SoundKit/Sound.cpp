@@ -363,11 +363,30 @@ Result SoundObject::ReadFrames(float* target, unsigned count)
     return result;
 }
 
+void SoundObject::OpenBlockReader(SoundBlockReader* reader, unsigned blockSize)
+{
+    KitDelete(blockReader, kMemoryStreamDecode);
+    blockReader = reader;
+    userStream = true;
+    decodeFrames = std::min(blockSize, frames);
+    blockStart = 0;
+    blockFrames = 0;
+    samples.assign(size_t(decodeFrames) * size_t(channels), 0.0f);
+    if (frames > 0)
+        FillBlock(0);
+}
+
 bool SoundObject::FillBlock(unsigned frame)
 {
+    const unsigned count = std::min(decodeFrames, frames - frame);
+    if (blockReader != nullptr)
+    {
+        blockStart = frame;
+        blockFrames = blockReader->Read(frame, samples.data(), count) ? count : 0;
+        return blockFrames != 0;
+    }
     if (frame != blockStart + blockFrames && pcmSetPosition != nullptr)
         pcmSetPosition(this, 0, frame, kTimeUnitPCM);
-    const unsigned count = std::min(decodeFrames, frames - frame);
     const Result result = ReadFrames(samples.data(), count);
     blockStart = frame;
     // A reader without the data yet is asked for the same block again next time.

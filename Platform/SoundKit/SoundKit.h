@@ -11,7 +11,8 @@
 // with every voice parameter, DSP-clock delays and end callbacks, 3D voices (distance rolloff,
 // pan, pan level, spread, cone, Doppler, reverb send) around listener 0, built-in low-pass,
 // high-pass, echo, distortion, chorus and reverb units, 3D reverb regions, and a DSP clock
-// counting mixed frames. Every format is decoded whole when the sound opens, streams included.
+// counting mixed frames. Every format is decoded whole when the sound opens, streams included,
+// except tracker modules too long to hold, which render as they play.
 // What it does not: no Ogg Vorbis, no containers with sub-sounds, no hardware voices, no
 // profiler (asking for one answers kResultSocketError), no recording.
 //

@@ -203,14 +203,49 @@ TEST_F(SoundKitDecoder, DataTheHintedDecoderCannotReadIsRefused)
     }
 }
 
-TEST_F(SoundKitDecoder, AModuleLongerThanADecodedSoundMayHoldIsRefusedBeforeRendering)
+TEST_F(SoundKitDecoder, ALongModuleRendersAsItPlaysAndSoundsLikeItsHeldForm)
 {
-    // 128 orders of 64 rows at 31 ticks a row: about 85 minutes.
-    std::string path = WriteBytes("kit_long.mod", MakeModule(64, 128, 31));
+    // One pattern of 64 rows at 31 ticks a row (about 40 s) is held whole; the same pattern played
+    // from 128 orders (about 85 minutes) streams from one block.
+    const std::string heldPath = WriteBytes("kit_held.mod", MakeModule(64, 1, 31));
+    const std::string longPath = WriteBytes("kit_long.mod", MakeModule(64, 128, 31));
     CreateSoundExInfo exinfo = Hint(kSoundTypeMOD);
-    Sound* sound = nullptr;
-    EXPECT_EQ(m_System->createSound(path.c_str(), kModeDefault, &exinfo, &sound), kResultMemory);
-    EXPECT_EQ(sound, nullptr);
+    Sound* held = nullptr;
+    ASSERT_EQ(m_System->createSound(heldPath.c_str(), kModeDefault, &exinfo, &held), kResultOK);
+    int heldBytes = 0;
+    Memory_GetStats(&heldBytes, nullptr);
+    Sound* streamed = nullptr;
+    ASSERT_EQ(m_System->createSound(longPath.c_str(), kModeDefault, &exinfo, &streamed), kResultOK);
+    int bothBytes = 0;
+    Memory_GetStats(&bothBytes, nullptr);
+    EXPECT_LT(bothBytes - heldBytes, 256 * 1024);
+    unsigned milliseconds = 0;
+    streamed->getLength(&milliseconds, kTimeUnitMS);
+    EXPECT_NEAR(double(milliseconds), 128.0 * 64.0 * 31.0 * 20.0, 2000.0);
+
+    // Half a second crosses several of the stream's blocks; a jump back to the start replays it.
+    const unsigned frames = kOutputRate / 2;
+    auto play = [&](Sound* sound, unsigned restartAt) {
+        Channel* channel = nullptr;
+        EXPECT_EQ(m_System->playSound(kChannelFree, sound, false, &channel), kResultOK);
+        EXPECT_EQ(RenderFrames(m_System, restartAt), kResultOK);
+        EXPECT_EQ(channel->setPosition(0, kTimeUnitPCM), kResultOK);
+        const size_t replayed = Captured().size();
+        EXPECT_EQ(RenderFrames(m_System, frames), kResultOK);
+        channel->stop();
+        std::vector<float> captured = Captured();
+        return std::vector<float>(captured.begin() + std::ptrdiff_t(replayed), captured.begin() + std::ptrdiff_t(replayed + 2 * frames));
+    };
+    const std::vector<float> fromHeld = play(held, 256);
+    const std::vector<float> fromStream = play(streamed, frames);
+    ASSERT_EQ(fromHeld.size(), fromStream.size());
+    EXPECT_GT(Rms(fromStream, 0, 0, frames), 0.05);
+    size_t differing = 0;
+    for (size_t index = 0; index < fromHeld.size(); ++index)
+        differing += std::fabs(fromHeld[index] - fromStream[index]) > 1e-6f ? 1 : 0;
+    EXPECT_EQ(differing, 0u);
+    held->release();
+    streamed->release();
 }
 
 TEST_F(SoundKitDecoder, TruncatedAndCorruptedDataDecodesOrIsRefusedWithinItsBytes)
