@@ -41,6 +41,19 @@ int64_t WholeBlockShortfall(int32_t width, int32_t height, int32_t format, bool 
     return shortfall;
 }
 
+// Pixel access clamps every level to at least one pixel a side, so a texture with a side of 0 is
+// read as a row or column of pixels its image size does not count: the spare holds that chain.
+int64_t ZeroSideShortfall(int32_t width, int32_t height, int32_t format, bool hasMipMaps)
+{
+    if (width < 0 || height < 0 || (width > 0 && height > 0))
+        return 0;
+    const int32_t clampedWidth = std::max(width, 1);
+    const int32_t clampedHeight = std::max(height, 1);
+    const int64_t chain = hasMipMaps ? CalculateFullMipChainSize(clampedWidth, clampedHeight, format)
+                                     : CalculateImageSize(clampedWidth, clampedHeight, format);
+    return chain + WholeBlockShortfall(clampedWidth, clampedHeight, format, hasMipMaps);
+}
+
 int32_t RoundUpToBlock(int32_t side)
 {
     return std::max((side + 3) & ~3, 4);
@@ -66,7 +79,8 @@ SharedTextureData::SharedTextureData(MemLabelId memoryLabel, int32_t width, int3
       m_HasMipMaps(hasMipMaps)
 {
     const int64_t size = int64_t(std::max(imageSize, 0)) * std::max(imageCount, 0) +
-                         std::max<int64_t>(GetUncompressedBytesPerPixel(format), WholeBlockShortfall(width, height, format, hasMipMaps));
+                         std::max<int64_t>({GetUncompressedBytesPerPixel(format), WholeBlockShortfall(width, height, format, hasMipMaps),
+                                            ZeroSideShortfall(width, height, format, hasMipMaps)});
     m_Pixels.resize(size_t(size), fill ? uint8_t(0xCD) : uint8_t(0));
 }
 

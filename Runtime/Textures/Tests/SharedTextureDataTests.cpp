@@ -78,6 +78,33 @@ TEST(SharedTextureData, EveryLevelsWholeBlocksLieInsideTheBlock)
     }
 }
 
+TEST(SharedTextureData, ATextureWithASideOfZeroHoldsTheRowsItsLevelsAreReadAs)
+{
+    struct Row
+    {
+        int32_t width, height, format;
+        bool mips;
+    };
+    const Row rows[] = {
+        {512, 0, kTexFormatRGBA32, true}, {0, 300, kTexFormatRGBAFloat, false}, {64, 0, kTexFormatDXT5, true},
+        {0, 0, kTexFormatARGBFloat, true}, {16384, 0, kTexFormatRGBAFloat, true},
+    };
+    for (const Row& row : rows)
+    {
+        SharedData data(kMemTexture, row.width, row.height, row.format, row.mips, 6);
+        const int32_t block = GetCompressedBlockDimension(row.format) == 4 ? 4 : 1;
+        for (int32_t level = 0; level < data->GetMipLevelCount(); ++level)
+        {
+            // Pixel access reads a level at least one pixel (or one block) a side.
+            const int32_t width = (std::max(row.width >> level, 1) + block - 1) / block * block;
+            const int32_t height = (std::max(row.height >> level, 1) + block - 1) / block * block;
+            const int64_t read = 5 * int64_t(data->GetImageSize()) + CalculateImageMipMapSize(row.width, row.height, row.format, level) +
+                                 CalculateImageSize(width, height, row.format);
+            EXPECT_LE(read, int64_t(data->GetDataSize())) << row.width << "x" << row.height << " format " << row.format << " level " << level;
+        }
+    }
+}
+
 struct MipLevelCase
 {
     int32_t sourceWidth, sourceHeight, targetWidth, targetHeight, level;
