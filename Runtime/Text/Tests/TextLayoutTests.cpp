@@ -1,0 +1,392 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Runtime/Text/Tests/FontTestSupport.h"
+#include "Runtime/Text/TextLayout.h"
+#include "Runtime/Text/UTF16String.h"
+
+using TextRendering::TextLayout;
+using TextRendering::TextLayoutSettings;
+
+namespace
+{
+// A static font of size 10 whose glyphs have fixed rectangles: every printable ASCII character
+// advances 5 pixels ('W' 10) and draws a 4 x 8 quad one pixel right of the pen; lines are 12
+// pixels high and the ascent is 8.
+class TextLayoutTest : public FontTest
+{
+protected:
+    Font* FixtureFont(Font::KerningValues kerning = {})
+    {
+        StoredFont source;
+        source.fontSize = 10.0f;
+        source.lineSpacing = 12.0f;
+        source.ascent = 8.0f;
+        source.kerning = 1.0f;
+        source.kerningValues = std::move(kerning);
+        for (uint32_t c = 32; c < 127; ++c)
+            source.characterRects.push_back(Glyph(c, c == 'W' ? 10.0f : 5.0f, Rectf(1.0f, 0.0f, 4.0f, -8.0f)));
+        return LoadFont(source);
+    }
+
+    // Lays text out with vertex room for all of it.
+    struct Result
+    {
+        dynamic_array<UIVertex> vertices;
+        bool prepared = false;
+        bool fits = false;
+    };
+    std::unique_ptr<TextLayout> Run(Font& font, const char* text, TextLayoutSettings settings, Result& result,
+                                    size_t vertexCount = 0)
+    {
+        m_Text = UTF16String(text);
+        result.vertices.resize(vertexCount != 0 ? vertexCount : size_t(m_Text.length) * 4 + 4);
+        auto layout = std::make_unique<TextLayout>(m_Text, font, settings, result.vertices);
+        result.prepared = layout->Prepare();
+        result.fits = result.prepared && layout->Layout();
+        return layout;
+    }
+
+    static TextLayoutSettings Settings(float width = 0.0f, float height = 1000.0f)
+    {
+        TextLayoutSettings settings;
+        settings.extents = Vector2f(width, height);
+        settings.pixelCorrect = true;
+        return settings;
+    }
+
+    // The top-left corner of a character's quad.
+    static Vector2f QuadOrigin(const Result& result, int index)
+    {
+        const UIVertex& v = result.vertices[size_t(index) * 4];
+        return Vector2f(v.position.x, v.position.y);
+    }
+
+    UTF16String m_Text;
+};
+
+TEST_F(TextLayoutTest, EmptyTextIsOneLineWithoutTriangles)
+{
+    Font* font = FixtureFont();
+    Result result;
+    auto layout = Run(*font, "", Settings(), result);
+    EXPECT_TRUE(result.fits);
+    EXPECT_EQ(layout->GetCharacterCount(), 0);
+    EXPECT_EQ(layout->GetLineStarts().size(), 1u);
+    EXPECT_TRUE(layout->GetSubMeshIndices(0).empty());
+    EXPECT_EQ(layout->GetMaterialCount(), 1);
+    EXPECT_FLOAT_EQ(layout->GetTextRect().height, layout->GetDefaultLineHeight());
+    EXPECT_FLOAT_EQ(layout->GetDefaultLineHeight(), 12.0f);
+}
+
+TEST_F(TextLayoutTest, GlyphQuadsFollowThePenWithTheirTextureRectangles)
+{
+    Font* font = FixtureFont();
+    Result result;
+    TextLayoutSettings settings = Settings();
+    settings.color = ColorRGBA32(10, 20, 30, 40);
+    auto layout = Run(*font, "ab", settings, result);
+    ASSERT_TRUE(result.fits);
+    ASSERT_EQ(layout->GetVertexCount(), 12);
+    const UIVertex* b = &result.vertices[4];
+    EXPECT_EQ(b[0].position, Vector3f(6.0f, 0.0f, 0.0f));
+    EXPECT_EQ(b[1].position, Vector3f(10.0f, 0.0f, 0.0f));
+    EXPECT_EQ(b[2].position, Vector3f(10.0f, 8.0f, 0.0f));
+    EXPECT_EQ(b[3].position, Vector3f(6.0f, 8.0f, 0.0f));
+    const float u = float('b') / 256.0f;
+    EXPECT_EQ(b[0].uv0, Vector2f(u, 0.25f));
+    EXPECT_EQ(b[2].uv0, Vector2f(u + 0.25f, 0.5f));
+    EXPECT_EQ(b[0].color, ColorRGBA32(10, 20, 30, 40));
+    EXPECT_EQ(layout->GetSubMeshIndices(0), (std::vector<uint16_t>{1, 2, 0, 2, 3, 0, 5, 6, 4, 6, 7, 4}));
+    EXPECT_EQ(layout->GetAdvances()[1], 5.0f);
+    EXPECT_EQ(layout->GetCarets()[2], Vector2f(10.0f, 0.0f));
+    // The virtual newline's quad closes the vertex list; untouched fields keep the defaults.
+    EXPECT_EQ(result.vertices[8].normal, Vector3f(0.0f, 0.0f, -1.0f));
+}
+
+TEST_F(TextLayoutTest, AWrappedWordMovesToTheNextLineAndTheFirstLineEndsBeforeItsSpace)
+{
+    Font* font = FixtureFont();
+    Result result;
+    TextLayoutSettings settings = Settings(12.0f);
+    settings.alignment = 2;
+    auto layout = Run(*font, "a b", settings, result);
+    ASSERT_TRUE(result.fits);
+    EXPECT_EQ(layout->GetLineStarts(), (std::vector<int32_t>{0, 2}));
+    // Right aligned: "a" moves by the first line's width up to its space, 5.
+    EXPECT_EQ(QuadOrigin(result, 0), Vector2f(-4.0f, 0.0f));
+    // "b" starts the second line at x 0 (then right aligned by the line's width).
+    EXPECT_FLOAT_EQ(layout->GetCarets()[2].y, 12.0f);
+    EXPECT_FLOAT_EQ(QuadOrigin(result, 2).y, 12.0f);
+}
+
+TEST_F(TextLayoutTest, AWordWiderThanTheLineBreaksBeforeEachCharacterThatDoesNotFit)
+{
+    Font* font = FixtureFont();
+    Result result;
+    auto layout = Run(*font, "abcdef", Settings(12.0f), result);
+    ASSERT_TRUE(result.fits);
+    EXPECT_EQ(layout->GetLineStarts(), (std::vector<int32_t>{0, 2, 4}));
+    EXPECT_EQ(QuadOrigin(result, 2), Vector2f(1.0f, 12.0f));
+    EXPECT_EQ(QuadOrigin(result, 5), Vector2f(6.0f, 24.0f));
+    EXPECT_FLOAT_EQ(layout->GetTextRect().height, 36.0f);
+}
+
+TEST_F(TextLayoutTest, TabsGoToTheNextStop)
+{
+    const struct
+    {
+        const char* text;
+        int32_t tabSize;
+        float expectedX;
+    } cases[] = {
+        {"aa\tb", 4, 20.0f},   // from x 10 to the stop at 20
+        {"aaaa\tb", 4, 40.0f}, // exactly at a stop: the next one
+        {"\tb", 1, 5.0f},
+        // A tab width of 0 has no stops: the tab leaves the pen where it is.
+        {"aa\tb", 0, 10.0f},
+    };
+    Font* font = FixtureFont();
+    for (const auto& row : cases)
+    {
+        Result result;
+        TextLayoutSettings settings = Settings();
+        settings.tabSize = row.tabSize;
+        auto layout = Run(*font, row.text, settings, result);
+        const int b = int(std::string(row.text).size()) - 1;
+        EXPECT_TRUE(result.fits) << row.text;
+        EXPECT_FLOAT_EQ(layout->GetCarets()[size_t(b)].x, row.expectedX) << row.text << " tab " << row.tabSize;
+    }
+}
+
+TEST_F(TextLayoutTest, ATabPastTheWrapWidthEndsTheLine)
+{
+    Font* font = FixtureFont();
+    Result result;
+    auto layout = Run(*font, "aaaa\tb", Settings(30.0f), result);
+    ASSERT_TRUE(result.fits);
+    EXPECT_EQ(layout->GetLineStarts(), (std::vector<int32_t>{0, 5}));
+    EXPECT_EQ(layout->GetCarets()[5], Vector2f(0.0f, 12.0f));
+}
+
+TEST_F(TextLayoutTest, TheLastLineMayEndExactlyAtTheHeight)
+{
+    Font* font = FixtureFont();
+    const struct
+    {
+        const char* text;
+        float height;
+        bool fits;
+    } cases[] = {
+        {"ab", 12.0f, true},
+        {"a\nb", 24.0f, true},
+        {"a\nb", 23.0f, false},
+        {"ab", 11.0f, false},
+    };
+    for (const auto& row : cases)
+    {
+        Result result;
+        Run(*font, row.text, Settings(0.0f, row.height), result);
+        EXPECT_EQ(result.fits, row.fits) << row.text << " in " << row.height;
+    }
+}
+
+TEST_F(TextLayoutTest, AWrapPastTheHeightDropsTheRestOfTheText)
+{
+    Font* font = FixtureFont();
+    Result result;
+    auto layout = Run(*font, "abcdef", Settings(12.0f, 24.0f), result);
+    EXPECT_FALSE(result.fits);
+    // "ab" and "cd" are laid out; "e", which wrapped, is taken back.
+    EXPECT_EQ(layout->GetVertexCount(), 16);
+    EXPECT_EQ(layout->GetLineStarts(), (std::vector<int32_t>{0, 2}));
+
+    TextLayoutSettings settings = Settings(12.0f, 24.0f);
+    settings.continueOutOfBounds = true;
+    Result all;
+    auto continued = Run(*font, "abcdef", settings, all);
+    EXPECT_FALSE(all.fits);
+    EXPECT_EQ(continued->GetVertexCount(), 28);
+    EXPECT_EQ(QuadOrigin(all, 5), Vector2f(6.0f, 24.0f));
+}
+
+TEST_F(TextLayoutTest, KerningMovesTheSecondCharacterOfAPair)
+{
+    Font::KerningValues kerning;
+    kerning.push_back({{'A', 'V'}, -2.0f});
+    kerning.push_back({{'V', 'A'}, -1.0f});
+    Font* font = FixtureFont(kerning);
+    Result result;
+    auto layout = Run(*font, "AVAx", Settings(), result);
+    ASSERT_TRUE(result.fits);
+    EXPECT_FLOAT_EQ(QuadOrigin(result, 1).x, 1.0f + 5.0f - 2.0f);
+    EXPECT_FLOAT_EQ(QuadOrigin(result, 2).x, 1.0f + 10.0f - 3.0f);
+    EXPECT_FLOAT_EQ(QuadOrigin(result, 3).x, 1.0f + 15.0f - 3.0f);
+    EXPECT_FLOAT_EQ(layout->GetTextRect().width, 17.0f);
+}
+
+TEST_F(TextLayoutTest, AlignmentMovesLinesAndTheTextRectangle)
+{
+    Font* font = FixtureFont();
+    const struct
+    {
+        int32_t alignment;
+        float firstX;
+        Rectf rect;
+    } cases[] = {
+        {0, 1.0f, Rectf(0.0f, 0.0f, 15.0f, 24.0f)},
+        {1, 1.0f - 7.0f, Rectf(-8.0f, 0.0f, 15.0f, 24.0f)},
+        {2, 1.0f - 15.0f, Rectf(-15.0f, 0.0f, 15.0f, 24.0f)},
+    };
+    for (const auto& row : cases)
+    {
+        Result result;
+        TextLayoutSettings settings = Settings();
+        settings.alignment = row.alignment;
+        auto layout = Run(*font, "abc\nd", settings, result);
+        ASSERT_TRUE(result.fits);
+        EXPECT_FLOAT_EQ(QuadOrigin(result, 0).x, row.firstX) << row.alignment;
+        EXPECT_EQ(layout->GetTextRect(), row.rect) << row.alignment;
+    }
+}
+
+TEST_F(TextLayoutTest, TagsSetColourSizeAndMaterialInSubMeshes)
+{
+    Font* font = FixtureFont();
+    Result result;
+    TextLayoutSettings settings = Settings();
+    settings.richText = true;
+    const char* text = "a<color=#ff0000>b</color><material=2>c</material>";
+    auto layout = Run(*font, text, settings, result);
+    ASSERT_TRUE(result.fits);
+    EXPECT_EQ(layout->GetMaterialCount(), 3);
+    const int b = 16;
+    const int c = 37;
+    EXPECT_EQ(result.vertices[size_t(b) * 4].color, ColorRGBA32(255, 0, 0, 255));
+    EXPECT_EQ(result.vertices[0].color, ColorRGBA32(255, 255, 255, 255));
+    EXPECT_EQ(layout->GetSubMeshIndices(0), (std::vector<uint16_t>{1, 2, 0, 2, 3, 0, 65, 66, 64, 66, 67, 64}));
+    EXPECT_TRUE(layout->GetSubMeshIndices(1).empty());
+    EXPECT_EQ(layout->GetSubMeshIndices(2), (std::vector<uint16_t>{4 * c + 1, 4 * c + 2, 4 * c, 4 * c + 2, 4 * c + 3, 4 * c}));
+    // "c" follows "b" directly: the tags take no room.
+    EXPECT_FLOAT_EQ(QuadOrigin(result, c).x, 11.0f);
+}
+
+TEST_F(TextLayoutTest, ASizeTagRaisesItsLineAndTheScaleMultipliesIt)
+{
+    Font* font = FixtureFont();
+    const struct
+    {
+        float sizeScale;
+        float expectedHeight;
+    } cases[] = {{1.0f, 24.0f}, {2.0f, 48.0f}};
+    for (const auto& row : cases)
+    {
+        LoggedMessages quiet;
+        Result result;
+        TextLayoutSettings settings = Settings();
+        settings.richText = true;
+        settings.sizeScale = row.sizeScale;
+        auto layout = Run(*font, "a<size=20>b</size>\nc", settings, result);
+        ASSERT_TRUE(result.fits);
+        ASSERT_EQ(layout->GetLineHeights().size(), 2u);
+        EXPECT_FLOAT_EQ(layout->GetLineHeights()[0], row.expectedHeight) << row.sizeScale;
+        EXPECT_FLOAT_EQ(layout->GetLineHeights()[1], 12.0f) << row.sizeScale;
+    }
+}
+
+TEST_F(TextLayoutTest, TagCharactersGetDegenerateQuadsAtThePen)
+{
+    Font* font = FixtureFont();
+    Result result;
+    TextLayoutSettings settings = Settings();
+    settings.richText = true;
+    auto layout = Run(*font, "a<b>b</b>", settings, result);
+    ASSERT_TRUE(result.fits);
+    ASSERT_EQ(layout->GetVertexCount(), 4 * 10);
+    for (int v = 4; v < 16; ++v)
+        EXPECT_EQ(result.vertices[size_t(v)].position, Vector3f(5.0f, 0.0f, 0.0f)) << v;
+    EXPECT_EQ(QuadOrigin(result, 4), Vector2f(6.0f, 0.0f));
+    for (int v = 20; v < 36; ++v)
+        EXPECT_EQ(result.vertices[size_t(v)].position, Vector3f(10.0f, 0.0f, 0.0f)) << v;
+}
+
+TEST_F(TextLayoutTest, AQuadDrawsTheImageAndAnOutOfRangeMaterialFallsBackToTheFirst)
+{
+    Font* font = FixtureFont();
+    LoggedMessages messages;
+    Result result;
+    TextLayoutSettings settings = Settings();
+    settings.richText = true;
+    const char* text = "a<quad material=9 x=0.5 y=0 width=0.5 height=0.25>";
+    auto layout = Run(*font, text, settings, result);
+    ASSERT_TRUE(result.fits);
+    // Once for the quad and once for the closing record that comes with it.
+    EXPECT_EQ(messages.Count("Only 8 materials are allowed per TextMesh."), 2);
+    EXPECT_EQ(layout->GetMaterialCount(), 1);
+    const int last = int(std::string(text).size()) - 1;
+    // Height = the ascent (8) at the font's size, width = height x 0.5 / 0.25. The line's height
+    // becomes the quad's width, 16, which moves the line down by 16 - 12.
+    const UIVertex* quad = &result.vertices[size_t(last) * 4];
+    EXPECT_EQ(quad[0].position, Vector3f(5.0f, 4.0f, 0.0f));
+    EXPECT_EQ(quad[2].position, Vector3f(21.0f, 12.0f, 0.0f));
+    EXPECT_EQ(QuadOrigin(result, 0), Vector2f(1.0f, 4.0f));
+    EXPECT_EQ(quad[0].uv0, Vector2f(0.5f, 0.25f));
+    EXPECT_EQ(quad[2].uv0, Vector2f(1.0f, 0.0f));
+    const std::vector<uint16_t>& indices = layout->GetSubMeshIndices(0);
+    ASSERT_EQ(indices.size(), 12u);
+    EXPECT_EQ(indices[6], 4 * last + 1);
+    EXPECT_FLOAT_EQ(layout->GetTextRect().width, 21.0f);
+}
+
+// A tag that runs past the characters laid out ends the text there; the closing newline still
+// reads a line height of its own.
+TEST_F(TextLayoutTest, ATagCutOffByTheEndOfTheTextEndsTheLayout)
+{
+    Font* font = FixtureFont();
+    TextLayoutSettings settings = Settings();
+    settings.richText = true;
+    Result unterminated;
+    auto layout = Run(*font, "ab<quad x=1", settings, unterminated);
+    EXPECT_TRUE(unterminated.fits);
+    EXPECT_EQ(layout->GetLineStarts().size(), 1u);
+    EXPECT_EQ(layout->GetSubMeshIndices(0).size(), 12u);
+
+    // Room for three characters cuts "ab<b>c</b>" inside its first tag.
+    Result cut;
+    auto cutLayout = Run(*font, "ab<b>c</b>", settings, cut, 16);
+    EXPECT_TRUE(cut.fits);
+    EXPECT_EQ(cutLayout->GetCharacterCount(), 3);
+    EXPECT_EQ(cutLayout->GetSubMeshIndices(0).size(), 12u);
+}
+
+TEST_F(TextLayoutTest, AVeryLongTextIsCutWithAnError)
+{
+    Font* font = FixtureFont();
+    LoggedMessages messages;
+    const std::string text(16400, 'a');
+    Result result;
+    auto layout = Run(*font, text.c_str(), Settings(), result);
+    EXPECT_TRUE(result.fits);
+    EXPECT_EQ(messages.Count("String too long for TextMeshGenerator. Cutting off characters."), 1);
+    EXPECT_EQ(layout->GetCharacterCount(), 16382);
+    EXPECT_EQ(layout->GetVertexCount(), 4 * 16382 + 4);
+    EXPECT_EQ(layout->GetSubMeshIndices(0).back(), 4 * 16381);
+}
+
+TEST_F(TextLayoutTest, UTF16StringConvertsCopiesAndOwnsNothingWhenEmpty)
+{
+    const UTF16String empty("");
+    EXPECT_EQ(empty.text, nullptr);
+    EXPECT_FALSE(empty.owns);
+    const UTF16String text("a\xc3\xa9\xf0\x9f\x98\x80");
+    ASSERT_EQ(text.length, 4);
+    EXPECT_EQ(text.text[1], 0xe9);
+    EXPECT_EQ(text.text[2], 0xd83d);
+    UTF16String copy;
+    copy = text;
+    EXPECT_TRUE(copy.owns);
+    EXPECT_NE(copy.text, text.text);
+    EXPECT_EQ(copy.text[3], 0xde00);
+}
+} // namespace

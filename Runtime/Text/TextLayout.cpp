@@ -1,0 +1,476 @@
+#include "Runtime/Text/TextLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/ObjectModel/Object.h"
+#include "Runtime/Text/Font.h"
+#include "Runtime/Text/UTF16String.h"
+
+namespace TextRendering
+{
+namespace
+{
+const uint16_t kSpace = ' ';
+
+// Kerning pairs are ordered by the low byte of each character read as a signed byte.
+std::pair<int8_t, int8_t> KerningKey(uint32_t first, uint32_t second)
+{
+    return {int8_t(uint8_t(first)), int8_t(uint8_t(second))};
+}
+
+// Glyph requests may rebuild the atlas, which destroys objects; those destructions wait until the
+// requests are done. The previous state comes back, so a caller that deferred them keeps it.
+class ImmediateDestroyDeferral
+{
+public:
+    ImmediateDestroyDeferral() : m_WasDisabled(GetDisableImmediateDestroy()) { SetDisableImmediateDestroy(true); }
+    ~ImmediateDestroyDeferral() { SetDisableImmediateDestroy(m_WasDisabled); }
+
+private:
+    bool m_WasDisabled;
+};
+} // namespace
+
+int32_t TruncateTextSize(float value)
+{
+    if (value < 0.0f)
+        value -= 0.99999994f;
+    return int32_t(value);
+}
+
+TextLayout::TextLayout(const UTF16String& text, Font& font, const TextLayoutSettings& settings, dynamic_array<UIVertex>& vertices)
+    : m_Vertices(vertices), m_Font(font), m_Text(text.text), m_TextLength(text.length), m_Settings(settings)
+{
+    const int32_t size = settings.fontSize != 0 ? settings.fontSize : font.GetFontSize();
+    m_PixelSize = TruncateTextSize(float(size) * settings.scale + 0.5f);
+    m_FormatStack.Init(settings.color, m_PixelSize, settings.fontStyle);
+}
+
+float TextLayout::PixelRound(float value) const
+{
+    return m_Settings.pixelCorrect ? std::floor(value + 0.5f) : value;
+}
+
+float TextLayout::LineHeightForSize(int32_t size) const
+{
+    const int32_t fontSize = m_Font.GetFontSize();
+    const float height = size != 0 && fontSize != 0 ? float(size) * m_Font.GetLineSpacing() / float(fontSize) : m_Font.GetLineSpacing();
+    return PixelRound(height * m_Settings.lineSpacing);
+}
+
+bool TextLayout::Prepare()
+{
+    m_FormatChanges.clear();
+    if (m_Settings.richText)
+        TextFormatting::GetFormatChanges(m_Text, m_TextLength, m_FormatChanges);
+
+    m_MaterialCount = 1;
+    int32_t minimumSize = m_PixelSize;
+    for (TextFormatChange& change : m_FormatChanges)
+    {
+        if ((change.flags & kFormatSize) != 0)
+        {
+            change.size = change.size != 0 ? int32_t(float(change.size) * m_Settings.sizeScale * m_Settings.scale)
+                                           : int32_t(float(m_PixelSize) * m_Settings.sizeScale);
+            minimumSize = std::min(minimumSize, change.size);
+        }
+        if ((change.flags & (kFormatMaterial | kFormatQuad)) != 0)
+        {
+            if (uint32_t(change.material) >= uint32_t(kMaxMaterials))
+            {
+                WarningStringMsg("Only %d materials are allowed per TextMesh.", int(kMaxMaterials));
+                change.material = 0;
+            }
+            m_MaterialCount = std::max(m_MaterialCount, change.material + 1);
+        }
+    }
+
+    {
+        ImmediateDestroyDeferral deferral;
+        const std::vector<TextFormatChange> noChanges;
+        m_Font.CacheFontForText(&kSpace, 1, m_PixelSize, m_Settings.fontStyle, noChanges);
+        const std::vector<TextFormatChange> changes(m_FormatChanges);
+        m_Font.CacheFontForText(m_Text, m_TextLength, m_PixelSize, m_Settings.fontStyle, changes);
+    }
+
+    float spaceAdvance = m_Font.GetCharacterAdvance(kSpace, m_PixelSize, m_Settings.fontStyle);
+    if (spaceAdvance == 0.0f)
+        spaceAdvance = 4.0f;
+    m_TabWidth = int32_t(spaceAdvance * float(m_Settings.tabSize));
+
+    const int32_t fontSize = m_Font.GetFontSize();
+    const float height = minimumSize != 0 && fontSize != 0 ? float(minimumSize) * m_Font.GetLineSpacing() / float(fontSize)
+                                                           : m_Font.GetLineSpacing();
+    m_DefaultLineHeight = PixelRound(height * m_Settings.lineSpacing);
+    m_LineHeight = m_DefaultLineHeight;
+
+    m_CharacterLineHeights.clear();
+    m_Pen = Vector3f(0.0f, 0.0f, 0.0f);
+
+    m_CharacterCount = std::min(int32_t((int64_t(m_Vertices.size()) - 4) / 4), m_TextLength);
+    m_CharacterCount = std::max(m_CharacterCount, 0);
+    if (4 * int64_t(m_CharacterCount) + 4 >= 65536)
+    {
+        ErrorString("String too long for TextMeshGenerator. Cutting off characters.");
+        m_CharacterCount = kMaxCharacters;
+    }
+
+    m_Carets.assign(size_t(m_CharacterCount) + 1, Vector2f(0.0f, 0.0f));
+    m_Advances.assign(size_t(m_CharacterCount) + 1, 0.0f);
+    m_VertexWrite = 0;
+
+    m_Fits = m_DefaultLineHeight <= m_Settings.extents.y;
+    return m_Fits;
+}
+
+bool TextLayout::Layout()
+{
+    for (m_Index = 0; m_Index <= m_CharacterCount; ++m_Index)
+    {
+        ApplyFormatChanges();
+        const uint16_t character = m_Index < m_CharacterCount ? m_Text[m_Index] : uint16_t('\n');
+        m_Carets[size_t(m_Index)] = Vector2f(m_Pen.x, m_Pen.y);
+        switch (character)
+        {
+            case '\t':
+                if (!PlaceTab())
+                    return false;
+                break;
+            case ' ':
+                PlaceSpace();
+                break;
+            case '\n':
+                if (!NewLine())
+                {
+                    m_Fits = m_Fits && m_Index == m_CharacterCount;
+                    if (!m_Settings.continueOutOfBounds)
+                        return m_Fits;
+                }
+                break;
+            default:
+                if (!PlaceCharacter(character))
+                    return false;
+                break;
+        }
+    }
+    return m_Fits;
+}
+
+void TextLayout::ApplyFormatChanges()
+{
+    while (m_NextFormatChange < int32_t(m_FormatChanges.size()) && m_Index >= m_FormatChanges[size_t(m_NextFormatChange)].start)
+    {
+        const TextFormatChange& change = m_FormatChanges[size_t(m_NextFormatChange)];
+        m_Index += change.length;
+        if (m_Index > m_CharacterCount)
+        {
+            // A tag cut off by the end of the text (or the character limit): the heights of the
+            // skipped characters are filled in, so that the closing newline reads its own.
+            m_Index = m_CharacterCount;
+            m_CharacterLineHeights.resize(std::max(m_CharacterLineHeights.size() + 1, size_t(m_Index) + 1), m_LineHeight);
+            return;
+        }
+        for (int32_t i = 0; i < change.length; ++i)
+        {
+            WriteDegenerateQuad();
+            m_CharacterLineHeights.push_back(m_LineHeight);
+        }
+        m_FormatStack.ApplyFormatChange(change);
+
+        if ((change.flags & kFormatQuad) != 0 && (change.flags & kFormatClosing) == 0 && m_VertexWrite >= 4)
+        {
+            const TextFormat& top = m_FormatStack.Top();
+            const int32_t fontSize = m_Font.GetFontSize();
+            const float ascent = m_Font.GetAscent();
+            const float quadHeight = fontSize != 0 ? ascent * float(top.size != 0 ? top.size : fontSize) / float(fontSize) : ascent;
+            const float quadWidth = quadHeight * (change.width / change.height);
+            UIVertex* quad = m_Vertices.data() + (m_VertexWrite - 4);
+            const float x = m_Pen.x;
+            const float y = m_Pen.y;
+            const Vector2f positions[4] = {{x, y + ascent - quadHeight}, {x + quadWidth, y + ascent - quadHeight},
+                                           {x + quadWidth, y + ascent}, {x, y + ascent}};
+            const Vector2f uvs[4] = {{change.x, change.y + change.height}, {change.x + change.width, change.y + change.height},
+                                     {change.x + change.width, change.y}, {change.x, change.y}};
+            for (int v = 0; v < 4; ++v)
+            {
+                quad[v].position = Vector3f(positions[v].x, positions[v].y, m_Pen.z);
+                quad[v].uv0 = uvs[v];
+                quad[v].color = top.color;
+            }
+            m_Pen.x += PixelRound(quadWidth);
+            m_LineWidth = m_Pen.x;
+            m_LineHeight = std::max(m_LineHeight, quadWidth);
+            AppendQuadIndices(top.material, 4 * m_Index - 4);
+        }
+        ++m_NextFormatChange;
+    }
+    m_CharacterLineHeights.push_back(LineHeightForSize(m_FormatStack.Top().size));
+}
+
+void TextLayout::WriteDegenerateQuad()
+{
+    UIVertex* quad = m_Vertices.data() + m_VertexWrite;
+    for (int v = 0; v < 4; ++v)
+        quad[v].position = m_Pen;
+    m_VertexWrite += 4;
+}
+
+void TextLayout::AppendQuadIndices(int32_t material, int32_t base)
+{
+    std::vector<uint16_t>& indices = m_SubMeshIndices[material];
+    const uint16_t b = uint16_t(base);
+    const uint16_t quad[6] = {uint16_t(b + 1), uint16_t(b + 2), b, uint16_t(b + 2), uint16_t(b + 3), b};
+    indices.insert(indices.end(), quad, quad + 6);
+}
+
+float TextLayout::MaxCharacterLineHeight(int32_t begin, int32_t end) const
+{
+    float height = m_CharacterLineHeights[size_t(begin)];
+    for (int32_t i = begin + 1; i < end; ++i)
+        height = std::max(height, m_CharacterLineHeights[size_t(i)]);
+    return height;
+}
+
+bool TextLayout::PlaceCharacter(uint16_t character)
+{
+    const TextFormat& top = m_FormatStack.Top();
+    Rectf vert, uv;
+    bool flipped = false;
+    m_Font.GetCharacterRenderInfo(character, top.size, top.style, vert, uv, flipped);
+    const float advance = PixelRound(m_Font.GetCharacterAdvance(character, top.size, top.style));
+    m_Advances[size_t(m_Index)] = advance;
+    if (m_Settings.pixelCorrect)
+        vert = Rectf(PixelRound(vert.x), PixelRound(vert.y), PixelRound(vert.width), PixelRound(vert.height));
+
+    const Font::KerningValues& kerning = m_Font.GetKerningValues();
+    if (!kerning.empty() && m_PreviousCharacter != -1)
+    {
+        const auto key = KerningKey(uint32_t(m_PreviousCharacter), character);
+        const auto order = [](const std::pair<std::pair<uint16_t, uint16_t>, float>& entry, const std::pair<int8_t, int8_t>& wanted) {
+            return KerningKey(entry.first.first, entry.first.second) < wanted;
+        };
+        const auto found = std::lower_bound(kerning.begin(), kerning.end(), key, order);
+        if (found != kerning.end() && KerningKey(found->first.first, found->first.second) == key)
+        {
+            float offset = found->second;
+            if (m_PixelSize != 0 && m_Font.GetFontSize() != 0)
+                offset = PixelRound(offset * float(m_PixelSize) / float(m_Font.GetFontSize()));
+            m_Pen.x += offset;
+            m_LineWidth += offset;
+            m_WordWidth += offset;
+        }
+    }
+
+    UIVertex* quad = m_Vertices.data() + m_VertexWrite;
+    const float left = m_Pen.x + vert.x;
+    const float right = left + vert.width;
+    const float top0 = m_Pen.y - vert.y;
+    const float bottom = m_Pen.y - (vert.y + vert.height);
+    quad[0].position = Vector3f(left, top0, m_Pen.z);
+    quad[1].position = Vector3f(right, top0, m_Pen.z);
+    quad[2].position = Vector3f(right, bottom, m_Pen.z);
+    quad[3].position = Vector3f(left, bottom, m_Pen.z);
+    quad[0].uv0 = Vector2f(uv.x, uv.y + uv.height);
+    quad[1].uv0 = Vector2f(uv.x + uv.width, uv.y + uv.height);
+    quad[2].uv0 = Vector2f(uv.x + uv.width, uv.y);
+    quad[3].uv0 = Vector2f(uv.x, uv.y);
+    if (flipped)
+        std::swap(quad[0].uv0, quad[2].uv0);
+    for (int v = 0; v < 4; ++v)
+        quad[v].color = top.color;
+    m_VertexWrite += 4;
+    AppendQuadIndices(top.material, 4 * m_Index);
+
+    m_LineHeight = std::max(m_LineHeight, m_CharacterLineHeights[size_t(m_Index)]);
+
+    if (m_Settings.extents.x > 0.0f && m_Pen.x + advance > m_Settings.extents.x)
+    {
+        if (m_WordStart == m_LineStart)
+        {
+            m_WordStart = m_Index;
+            m_WordWidth = 0.0f;
+            m_WordStartX = m_LineEndX = m_Pen.x;
+        }
+        float finishedHeight = MaxCharacterLineHeight(m_LineStart, std::max(m_WordStart, m_LineStart + 1));
+        m_LineHeight = std::max(m_DefaultLineHeight, MaxCharacterLineHeight(m_WordStart, m_Index + 1));
+
+        bool stopping = false;
+        if (m_Pen.y + finishedHeight + m_LineHeight > m_Settings.extents.y)
+        {
+            m_Fits = false;
+            if (!m_Settings.continueOutOfBounds)
+            {
+                finishedHeight = MaxCharacterLineHeight(m_LineStart, std::max(m_Index, m_LineStart + 1));
+                stopping = true;
+            }
+        }
+        const float offset = GetLineOffset(finishedHeight);
+        if (offset != 0.0f)
+            MoveCharacters(m_LineStart, stopping ? m_Index : m_WordStart, 0.0f, offset);
+        m_LineStarts.push_back(m_LineStart);
+        m_LineHeights.push_back(finishedHeight);
+
+        if (stopping)
+        {
+            m_VertexWrite -= 4;
+            AlignLine(m_LineStart, m_Index - m_PendingSpaceCount, m_Pen.x - m_PendingSpaceWidth);
+            m_MaxLineWidth = std::max(m_MaxLineWidth, m_Pen.x);
+            m_Pen.y += finishedHeight;
+            return false;
+        }
+        AlignLine(m_LineStart, m_WordStart, m_LineEndX);
+        m_MaxLineWidth = std::max(m_MaxLineWidth, m_WordStartX);
+        m_Pen.y += finishedHeight;
+        MoveCharacters(m_WordStart, m_Index + 1, -m_WordStartX, finishedHeight);
+        m_Pen.x -= m_WordStartX;
+        m_LineWidth = m_WordWidth;
+        m_LineStart = m_WordStart;
+        m_WordStartX = 0.0f;
+    }
+
+    m_WordWidth += advance;
+    m_Pen.x += advance;
+    m_LineWidth += m_PendingSpaceWidth + advance;
+    m_PendingSpaceWidth = 0.0f;
+    m_PendingSpaceCount = 0;
+    m_PreviousCharacter = character;
+    return true;
+}
+
+void TextLayout::PlaceSpace()
+{
+    WriteDegenerateQuad();
+    const TextFormat& top = m_FormatStack.Top();
+    const float advance = m_Font.GetCharacterAdvance(kSpace, top.size, top.style);
+    m_Advances[size_t(m_Index)] = advance;
+    if (m_PendingSpaceWidth == 0.0f)
+        m_LineEndX = m_Pen.x;
+    m_PendingSpaceWidth += advance;
+    m_PendingSpaceCount += 1;
+    m_WordStart = m_Index + 1;
+    m_WordWidth = 0.0f;
+    m_Pen.x += advance;
+    m_WordStartX = m_Pen.x;
+}
+
+bool TextLayout::PlaceTab()
+{
+    if (m_PendingSpaceWidth == 0.0f)
+        m_LineEndX = m_Pen.x;
+    m_PendingSpaceWidth = 0.0f;
+    m_PendingSpaceCount = 0;
+
+    // A tab width of 0 pixels has no stops: the tab stays where the pen is.
+    float tabStop = m_Pen.x;
+    if (m_TabWidth != 0)
+        tabStop = float(m_TabWidth * (TruncateTextSize(m_Pen.x / float(m_TabWidth)) + 1));
+
+    if (m_Settings.extents.x > 0.0f && tabStop > m_Settings.extents.x)
+    {
+        WriteDegenerateQuad();
+        m_Advances[size_t(m_Index)] = 0.0f;
+        if (!FinishLine())
+        {
+            m_Fits = false;
+            if (!m_Settings.continueOutOfBounds)
+                return false;
+        }
+        ResetLine();
+        return true;
+    }
+    m_Pen.x = m_LineWidth = tabStop;
+    WriteDegenerateQuad();
+    m_WordStart = m_Index + 1;
+    m_WordWidth = 0.0f;
+    m_WordStartX = m_Pen.x;
+    return true;
+}
+
+bool TextLayout::FinishLine()
+{
+    AlignLine(m_LineStart, m_Index + 1, m_LineWidth);
+    const float offset = GetLineOffset(m_LineHeight);
+    if (offset != 0.0f)
+        MoveCharacters(m_LineStart, m_Index + 1, 0.0f, offset);
+    m_LineStarts.push_back(m_LineStart);
+    m_LineHeights.push_back(m_LineHeight);
+    m_MaxLineWidth = std::max(m_MaxLineWidth, m_LineWidth);
+    m_Pen.y += m_LineHeight;
+    return m_Pen.y + m_CharacterLineHeights[size_t(m_Index)] <= m_Settings.extents.y;
+}
+
+void TextLayout::ResetLine()
+{
+    m_LineHeight = m_DefaultLineHeight;
+    m_Pen.x = m_LineWidth = m_PendingSpaceWidth = 0.0f;
+    m_PendingSpaceCount = 0;
+    m_WordStart = m_LineStart = m_Index + 1;
+}
+
+bool TextLayout::NewLine()
+{
+    WriteDegenerateQuad();
+    m_Advances[size_t(m_Index)] = 0.0f;
+    const bool nextLineFits = FinishLine();
+    if (!nextLineFits && !m_Settings.continueOutOfBounds)
+        return false;
+    ResetLine();
+    return nextLineFits;
+}
+
+void TextLayout::MoveCharacters(int32_t begin, int32_t end, float dx, float dy)
+{
+    for (int32_t i = begin; i < end; ++i)
+    {
+        UIVertex* quad = m_Vertices.data() + 4 * size_t(i);
+        for (int v = 0; v < 4; ++v)
+        {
+            quad[v].position.x += dx;
+            quad[v].position.y += dy;
+        }
+        m_Carets[size_t(i)].x += dx;
+        m_Carets[size_t(i)].y += dy;
+    }
+}
+
+void TextLayout::AlignLine(int32_t begin, int32_t end, float width)
+{
+    if (m_Settings.alignment == 1)
+        MoveCharacters(begin, end, PixelRound(-width * 0.5f), 0.0f);
+    else if (m_Settings.alignment == 2)
+        MoveCharacters(begin, end, -width, 0.0f);
+}
+
+float TextLayout::GetLineOffset(float height) const
+{
+    if (!m_Font.IsDynamic())
+        return height - m_DefaultLineHeight;
+    // A font without a size or a line spacing has no scale to offset by.
+    if (m_Font.GetFontSize() == 0 || m_Font.GetLineSpacing() == 0.0f)
+        return 0.0f;
+    const float lineHeight = m_Settings.lineSpacing != 0.0f ? height / m_Settings.lineSpacing : 0.0f;
+    const float sizeOfLine = m_Font.FontSizeForLineHeight(lineHeight);
+    return PixelRound(m_Font.GetAscent() * (sizeOfLine / float(m_Font.GetFontSize()) - 1.0f));
+}
+
+Rectf TextLayout::GetTextRect() const
+{
+    const float width = m_MaxLineWidth;
+    switch (m_Settings.alignment)
+    {
+        case 0:
+            return Rectf(0.0f, 0.0f, PixelRound(width), m_Pen.y);
+        case 1:
+            return Rectf(-PixelRound(width * 0.5f), 0.0f, PixelRound(width), m_Pen.y);
+        case 2:
+        {
+            const float rounded = PixelRound(width);
+            return Rectf(-rounded, 0.0f, std::fabs(rounded), m_Pen.y);
+        }
+        default:
+            return Rectf(0.0f, 0.0f, 0.0f, m_Pen.y);
+    }
+}
+} // namespace TextRendering

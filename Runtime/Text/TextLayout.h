@@ -1,0 +1,143 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/CoreServices/Math/Color.h"
+#include "Runtime/CoreServices/Math/Rect.h"
+#include "Runtime/CoreServices/Math/Vector2.h"
+#include "Runtime/CoreServices/Math/Vector3.h"
+#include "Runtime/CoreServices/Memory/DynamicArray.h"
+#include "Runtime/Text/TextFormatting.h"
+#include "Runtime/Text/UIVertex.h"
+
+struct UTF16String;
+
+namespace TextRendering
+{
+class Font;
+
+// What one generation lays out, and how.
+struct TextLayoutSettings
+{
+    ColorRGBA32 color = ColorRGBA32(255, 255, 255, 255);
+    // 0: the font's own size.
+    int32_t fontSize = 0;
+    // The width wraps (0 or less: no wrapping); the height bounds the lines.
+    Vector2f extents = Vector2f(0.0f, 0.0f);
+    bool richText = false;
+    int32_t fontStyle = 0;
+    // Multiplies the values of size tags.
+    float sizeScale = 1.0f;
+    // Multiplies every line height.
+    float lineSpacing = 1.0f;
+    // Multiplies the font size and the size tags.
+    float scale = 1.0f;
+    // 0 left, 1 centre, 2 right.
+    int32_t alignment = 0;
+    // In spaces.
+    int32_t tabSize = 4;
+    // Rounds advances, glyph rectangles and line heights to whole pixels.
+    bool pixelCorrect = false;
+    // Goes on laying out after the text has overflowed the height.
+    bool continueOutOfBounds = false;
+};
+
+// Lays a UTF-16 text out into glyph quads, one quad of four vertices per character (spaces, tags
+// and newlines get degenerate quads), with 16-bit triangle indices per material, carets, advances
+// and line records. Coordinates are pixels with y growing downward from the top of the first line.
+//
+// One per generation: construct, Prepare, Layout, read the results, destroy. The text, the font
+// and the vertex array are borrowed and must outlive it; the vertex array's size on entry (4 per
+// character plus 4) limits how many characters are laid out. Main thread only.
+class TextLayout
+{
+public:
+    enum { kMaxMaterials = 8, kMaxCharacters = 16382 };
+
+    TextLayout(const UTF16String& text, Font& font, const TextLayoutSettings& settings, dynamic_array<UIVertex>& vertices);
+
+    // Reads the tags, caches every needed glyph in the font and sizes the outputs. False when even
+    // one default-height line exceeds the extents height.
+    bool Prepare();
+    // Places every character; false when the text overflowed the extents height.
+    bool Layout();
+    // The rectangle the text covers: x from the alignment, y 0, the widest line, the height laid out.
+    Rectf GetTextRect() const;
+
+    // Results of Layout.
+    int32_t GetCharacterCount() const { return m_CharacterCount; }
+    int32_t GetVertexCount() const { return m_VertexWrite; }
+    int32_t GetMaterialCount() const { return m_MaterialCount; }
+    const std::vector<uint16_t>& GetSubMeshIndices(int32_t material) const { return m_SubMeshIndices[material]; }
+    // characterCount + 1 entries each: the pen before each character, and its advance.
+    const std::vector<Vector2f>& GetCarets() const { return m_Carets; }
+    const std::vector<float>& GetAdvances() const { return m_Advances; }
+    const std::vector<int32_t>& GetLineStarts() const { return m_LineStarts; }
+    const std::vector<float>& GetLineHeights() const { return m_LineHeights; }
+    // The height of the line in progress.
+    float GetLineHeight() const { return m_LineHeight; }
+    float GetDefaultLineHeight() const { return m_DefaultLineHeight; }
+
+private:
+    void ApplyFormatChanges();
+    bool PlaceCharacter(uint16_t character);
+    void PlaceSpace();
+    bool PlaceTab();
+    bool NewLine();
+    void AlignLine(int32_t begin, int32_t end, float width);
+    void MoveCharacters(int32_t begin, int32_t end, float dx, float dy);
+    float GetLineOffset(float height) const;
+    // The line height a character at size needs.
+    float LineHeightForSize(int32_t size) const;
+    float PixelRound(float value) const;
+    float MaxCharacterLineHeight(int32_t begin, int32_t end) const;
+    void WriteDegenerateQuad();
+    void AppendQuadIndices(int32_t material, int32_t base);
+    // Ends the line at index like a newline does (alignment, offset, line record, pen); false when
+    // the next line would not fit.
+    bool FinishLine();
+    void ResetLine();
+
+    std::vector<TextFormatChange> m_FormatChanges;
+    std::vector<uint16_t> m_SubMeshIndices[kMaxMaterials];
+    dynamic_array<UIVertex>& m_Vertices;
+    Font& m_Font;
+    int32_t m_PixelSize;
+    const uint16_t* m_Text;
+    int32_t m_TextLength;
+    TextLayoutSettings m_Settings;
+    int32_t m_NextFormatChange = 0;
+    int32_t m_Index = 0;
+    int32_t m_PreviousCharacter = -1;
+    int32_t m_WordStart = 0;
+    int32_t m_LineStart = 0;
+    int32_t m_CharacterCount = 0;
+    int32_t m_MaterialCount = 1;
+    float m_LineHeight = 0.0f;
+    float m_LineWidth = 0.0f;
+    float m_WordWidth = 0.0f;
+    float m_LineEndX = 0.0f;
+    float m_WordStartX = 0.0f;
+    float m_PendingSpaceWidth = 0.0f;
+    int32_t m_PendingSpaceCount = 0;
+    float m_MaxLineWidth = 0.0f;
+    Vector3f m_Pen = Vector3f(0.0f, 0.0f, 0.0f);
+    TextFormatStack m_FormatStack;
+    float m_DefaultLineHeight = 0.0f;
+    // The tab width in pixels, from the tab size in spaces.
+    int32_t m_TabWidth = 0;
+    std::vector<float> m_CharacterLineHeights;
+    bool m_Fits = true;
+    std::vector<Vector2f> m_Carets;
+    std::vector<int32_t> m_LineStarts;
+    std::vector<float> m_LineHeights;
+    std::vector<float> m_Advances;
+    // In vertices from the start of the array.
+    int32_t m_VertexWrite = 0;
+};
+
+// A float converted to an int as text sizes are: truncated toward zero after 0.99999994 is taken
+// off a negative value.
+int32_t TruncateTextSize(float value);
+} // namespace TextRendering
