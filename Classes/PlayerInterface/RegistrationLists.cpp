@@ -35,6 +35,7 @@
 #include "Runtime/Serialization/PreloadManager.h"
 #include "Runtime/Serialization/SceneLoading.h"
 #include "Runtime/Shaders/ShadersRegistration.h"
+#include "Runtime/Text/ScriptBindings/TextBindings.h"
 #include "Runtime/Text/TextRenderingModule.h"
 
 namespace
@@ -170,6 +171,7 @@ void RegisterProjectLists()
     RegisterProjectSubsystemHooks();
     RegisterScriptingBindings();
     RegisterAudioScriptingBindings();
+    RegisterTextScriptingBindings();
     UseInvariantCultureForScripts();
     DisplayBindingHooks displayHooks;
     displayHooks.renderingResolution = &MainDisplayRenderingResolution;

@@ -120,33 +120,15 @@ ScriptingClass* ResultElementClass(const ComponentSearchRequest& request, Script
     return manager != nullptr ? manager->GetClassForClassID(kComponentClassID) : nullptr;
 }
 
-template<class T>
-T& FieldAt(ScriptingObject* object, ScriptingField* field)
-{
-    return *reinterpret_cast<T*>(reinterpret_cast<char*>(object) + ScriptingFieldGetOffset(field));
-}
-
-// The list's internals are found by field name: their offsets differ between class libraries.
 void FillList(ScriptingObject* list, const ComponentList& found, ScriptingClass* elementClass)
 {
-    ScriptingClass* listClass = ScriptingObjectGetClass(list);
-    ScriptingField* itemsField = GetListItemsField(listClass);
-    ScriptingField* sizeField = ScriptingClassGetField(listClass, "_size");
-    ScriptingField* versionField = ScriptingClassGetField(listClass, "_version");
-    if (itemsField == nullptr || sizeField == nullptr || versionField == nullptr)
-    {
-        ErrorStringMsg("GetComponents: the result list of class %s is not a System.Collections.Generic.List", ScriptingClassGetName(listClass));
-        return;
-    }
     const int count = int(found.size());
-    ScriptingArray*& items = FieldAt<ScriptingArray*>(list, itemsField);
-    if (ScriptingArrayLength(items) < count)
-        items = ScriptingArrayNew(elementClass, kScriptingReferenceSize, count);
+    ScriptingArray* items = PrepareScriptingListForResults(list, elementClass, kScriptingReferenceSize, count, "GetComponents");
+    if (items == nullptr)
+        return;
     const int length = ScriptingArrayLength(items);
     for (int i = 0; i < length; ++i)
         ScriptingArraySetRef(items, i, i < count ? GetOrCreateScriptingWrapper(found[size_t(i)]) : nullptr);
-    FieldAt<int32_t>(list, sizeField) = count;
-    ++FieldAt<int32_t>(list, versionField);
 }
 }
 

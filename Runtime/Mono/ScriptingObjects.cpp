@@ -1,6 +1,7 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 
 
+#include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Utilities/UTF8.h"
 #include "Runtime/Mono/MonoApi.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
@@ -13,6 +14,27 @@ T* FieldAt(ScriptingObject* object, int offset)
 {
     return reinterpret_cast<T*>(reinterpret_cast<char*>(object) + offset);
 }
+}
+
+ScriptingArray* PrepareScriptingListForResults(ScriptingObject* list, ScriptingClass* elementClass, int elementSize, int count,
+                                               const char* caller)
+{
+    ScriptingClass* listClass = ScriptingObjectGetClass(list);
+    ScriptingField* itemsField = GetListItemsField(listClass);
+    ScriptingField* sizeField = ScriptingClassGetField(listClass, "_size");
+    ScriptingField* versionField = ScriptingClassGetField(listClass, "_version");
+    if (itemsField == nullptr || sizeField == nullptr || versionField == nullptr)
+    {
+        ErrorStringMsg("%s: the result list of class %s is not a System.Collections.Generic.List", caller,
+                       ScriptingClassGetName(listClass));
+        return nullptr;
+    }
+    ScriptingArray*& items = *FieldAt<ScriptingArray*>(list, ScriptingFieldGetOffset(itemsField));
+    if (ScriptingArrayLength(items) < count)
+        items = ScriptingArrayNew(elementClass, elementSize, count);
+    *FieldAt<int32_t>(list, ScriptingFieldGetOffset(sizeField)) = count;
+    ++*FieldAt<int32_t>(list, ScriptingFieldGetOffset(versionField));
+    return items;
 }
 
 ScriptingObject* ScriptingMethodInvoke(ScriptingMethod* method, ScriptingObject* object, void** arguments, ScriptingException** exception)

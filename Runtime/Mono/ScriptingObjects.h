@@ -66,6 +66,15 @@ inline ScriptingObject* ScriptingArrayGetSystemType(ScriptingArray* array, int i
 }
 ScriptingArray* ScriptingArrayFromObjects(ScriptingObject* const* objects, int count, ScriptingClass* klass);
 
+// Prepares a System.Collections.Generic.List to receive count results in place: its item array is
+// replaced by a new array of elementClass when shorter than count, its count is set and its version
+// advanced. Answers the item array, whose elements 0 to count - 1 the caller then writes; null, after
+// logging "<caller>: the result list of class <name> is not a System.Collections.Generic.List",
+// for an object of any other class. The list's fields are found by name: their offsets differ
+// between class libraries.
+ScriptingArray* PrepareScriptingListForResults(ScriptingObject* list, ScriptingClass* elementClass, int elementSize, int count,
+                                               const char* caller);
+
 // GC handles. A handle keeps its object alive and in place until freed; it may be created and freed
 // from any attached thread.
 ScriptingGCHandle ScriptingGCHandleNew(ScriptingObject* object);

@@ -57,7 +57,6 @@ TEST(ScriptingManager, LogsEachMissingRequiredEntryOnceAndOptionalOnesNever)
     const Row rows[] = {
         { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.Camera", 1 },
         { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.SocialPlatforms.GameCenter.GcScoreData", 1 },
-        { "Unable to find method InvokeTextureRebuilt_Internal in [ZolvaEngine.dll]ZolvaEngine.Font", 1 },
         // Found, or optional.
         { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.MonoBehaviour", 0 },
         { "Unable to find type [mscorlib.dll]System.Collections.IEnumerator", 0 },
@@ -80,6 +79,12 @@ TEST(ScriptingManager, LogsEachMissingRequiredEntryOnceAndOptionalOnesNever)
         { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.BoneWeight", 0 },
         { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.GradientColorKey", 0 },
         { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.GradientAlphaKey", 0 },
+        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.CharacterInfo", 0 },
+        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.TextGenerator", 0 },
+        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.UIVertex", 0 },
+        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.UICharInfo", 0 },
+        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.UILineInfo", 0 },
+        { "Unable to find method InvokeTextureRebuilt_Internal in [ZolvaEngine.dll]ZolvaEngine.Font", 0 },
         { "Mono Class SerializePrivateVariables couldn't be found! This might lead to random crashes later on!", 0 },
         { "Mono Class FormerlySerializedAsAttribute couldn't be found! This might lead to random crashes later on!", 0 },
     };

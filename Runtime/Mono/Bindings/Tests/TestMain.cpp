@@ -5,6 +5,7 @@
 #include "Runtime/Serialization/Tests/CoreObjectTestSupport.h"
 
 #include "Runtime/Audio/ScriptBindings/AudioBindings.h"
+#include "Runtime/Text/ScriptBindings/TextBindings.h"
 #include "Runtime/CoreServices/Logging/LogHooks.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
 #include "Runtime/Mono/Bindings/InternalCallBindings.h"
@@ -65,6 +66,7 @@ public:
         RegisterScriptObjectBindings();
         RegisterPhysics2DBindings();
         RegisterAudioScriptingBindings();
+        RegisterTextScriptingBindings();
         // A machine locale with a decimal comma: scripts must not see it.
         setenv("LANG", "de_DE.UTF-8", 1);
         UseInvariantCultureForScripts();

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/CoreServices/Files/FileSystem.h"
+#include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
+#include "Runtime/CoreServices/Threads/Thread.h"
+#include "Runtime/Mono/Bindings/InternalCallBindings.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptObjectBindings.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/ObjectModel/Behaviour.h"
+#include "Runtime/ObjectModel/TagManager.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Serialization/CoreObjectTransfers.h"
+#include "Runtime/Text/ScriptBindings/TextBindings.h"
+#include "Runtime/Text/ScriptBindings/Tests/TextBindingsTestSupport.h"
+#include "Runtime/Text/Tests/FontTestSupport.h"
+
+namespace
+{
+ScriptingImage* s_EngineImage = nullptr;
+ScriptingImage* s_TestImage = nullptr;
+MonoManager* s_Manager = nullptr;
+
+// The one managed runtime of the process, with every internal call registered, ZolvaEngine.dll
+// and TextBindingsTests.dll open, and the font and texture classes known to the scripting manager.
+class TextBindingsEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        Thread::InitMainThreadID();
+        InitializeThreadTempAllocator();
+        RuntimeInitCallbacks::ExecuteInitializations();
+        CreateFileSystem();
+        GameObject::InstallClassCallbacks();
+        Component::InstallClassCallbacks();
+        Transform::InstallClassCallbacks();
+        EditorExtension::InstallClassCallbacks();
+        NamedObject::InstallClassCallbacks();
+        Behaviour::InstallClassCallbacks();
+        GameManager::InstallClassCallbacks();
+        GlobalGameManager::InstallClassCallbacks();
+        TimeManager::InstallClassCallbacks();
+        TagManager::InstallClassCallbacks();
+        MonoBehaviour::InstallClassCallbacks();
+        TextAsset::InstallClassCallbacks();
+        MonoScript::InstallClassCallbacks();
+        MonoManager::InstallClassCallbacks();
+        Texture::InstallClassCallbacks();
+        Texture2D::InstallClassCallbacks();
+        Font::InstallClassCallbacks();
+        Object::InitializeAllClasses();
+        MessageHandler::Create();
+        ResolveGameManagerTableClassIDs();
+        InstallObjectModelTransfers();
+        Object::CallInitializeClass();
+        GetMessageHandler()->Build();
+        CreateBuiltinResourceManager();
+
+        RegisterScriptingBindings();
+        RegisterScriptObjectBindings();
+        RegisterTextScriptingBindings();
+        const char* argv[] = {""};
+        ASSERT_TRUE(InitializeScriptingRuntime(ZOLVA_MANAGED_DIR, ZOLVA_MANAGED_DIR, 1, argv));
+        s_Manager = static_cast<MonoManager*>(Object::Produce(MonoManager::kClassID, 0, kMemManager, kCreateObjectDefault));
+        ASSERT_NE(s_Manager, nullptr);
+        s_Manager->GetAssemblyNames() = {"ZolvaEngine.dll", "TextBindingsTests.dll"};
+        s_Manager->AwakeAfterLoad(kDefaultAwakeFromLoad);
+        s_EngineImage = ScriptingAssemblyGetImage(ScriptingOpenAssembly(ZOLVA_MANAGED_DIR "/ZolvaEngine.dll"));
+        s_TestImage = ScriptingAssemblyGetImage(ScriptingOpenAssembly(ZOLVA_MANAGED_DIR "/TextBindingsTests.dll"));
+        ASSERT_NE(s_EngineImage, nullptr);
+        ASSERT_NE(s_TestImage, nullptr);
+    }
+
+    void TearDown() override
+    {
+        DestroySingleObject(s_Manager);
+        s_Manager = nullptr;
+        ShutdownScriptingRuntime();
+        DestroyBuiltinResourceManager();
+        Object::CleanupAllClasses();
+        MessageHandler::Destroy();
+        DestroyFileSystem();
+        RuntimeInitCallbacks::ExecuteCleanup();
+    }
+};
+} // namespace
+
+namespace TextBindingsTest
+{
+ScriptingObject* Call(const char* method, std::vector<void*> arguments, ScriptingException** exception)
+{
+    ScriptingClass* klass = ScriptingClassFromName(s_TestImage, "TextBindingsTests", "TextCalls");
+    EXPECT_NE(klass, nullptr);
+    ScriptingMethod* found = klass != nullptr ? ScriptingClassFindMethod(klass, method, int(arguments.size())) : nullptr;
+    EXPECT_NE(found, nullptr) << method;
+    *exception = nullptr;
+    if (found == nullptr)
+        return nullptr;
+    return ScriptingMethodInvoke(found, nullptr, arguments.empty() ? nullptr : arguments.data(), exception);
+}
+
+ScriptingImage* EngineImage()
+{
+    return s_EngineImage;
+}
+} // namespace TextBindingsTest
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    testing::AddGlobalTestEnvironment(new TextBindingsEnvironment);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,449 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Runtime/GraphicsDevice/GraphicsCaps.h"
+#include "Runtime/GraphicsDevice/Tests/TestGfxDevice.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Text/ScriptBindings/TextGenerator.h"
+#include "Runtime/Text/ScriptBindings/Tests/TextBindingsTestSupport.h"
+#include "Runtime/Text/Tests/FontTestSupport.h"
+#include "Runtime/Text/TextFormatting.h"
+#include "Runtime/Text/UIVertex.h"
+
+using namespace TextBindingsTest;
+using TextRendering::UICharInfo;
+using TextRendering::UILineInfo;
+
+namespace
+{
+// The managed generation settings, one by one, as the UI library passes them.
+struct PopulateCall
+{
+    std::string text = "a";
+    Font* font = nullptr;
+    ColorRGBA color = ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f);
+    int32_t fontSize = 10;
+    float scaleFactor = 1.0f;
+    float lineSpacing = 1.0f;
+    int32_t fontStyle = 0;
+    bool richText = false;
+    bool bestFit = false;
+    int32_t bestFitMinSize = 0;
+    int32_t bestFitMaxSize = 0;
+    int32_t verticalOverflow = 0;
+    int32_t horizontalOverflow = 0;
+    bool updateBounds = false;
+    int32_t anchor = 0;
+    float extentsX = 100.0f;
+    float extentsY = 100.0f;
+    // Upper left at the origin.
+    float pivotX = 0.0f;
+    float pivotY = 1.0f;
+    bool generateOutOfBounds = false;
+};
+
+class TextGeneratorTest : public FontTest
+{
+protected:
+    void SetUp() override
+    {
+        m_SavedMaxTextureSize = GetGraphicsCaps().maxTextureSize;
+        GetGraphicsCaps().maxTextureSize = 8192;
+        SetGfxDevice(&m_Device);
+        m_Time = static_cast<TimeManager*>(Object::Produce(kTimeManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Time->SetDefaults();
+        m_Time->ResetTime(true);
+        SetGameManagerAt(kGameManagerSlotTimeManager, m_Time);
+    }
+
+    void TearDown() override
+    {
+        TextRendering::GetFontHooks() = TextRendering::FontHooks();
+        FontTest::TearDown();
+        SetGameManagerAt(kGameManagerSlotTimeManager, nullptr);
+        DestroySingleObject(m_Time);
+        SetGfxDevice(nullptr);
+        GetGraphicsCaps().maxTextureSize = m_SavedMaxTextureSize;
+    }
+
+    // A static font of size 10: every character advances 5 pixels and draws a 4 x 8 quad one pixel
+    // right of the pen; lines are 12 pixels high.
+    Font* FixtureFont()
+    {
+        StoredFont source;
+        source.fontSize = 10.0f;
+        source.lineSpacing = 12.0f;
+        source.ascent = 8.0f;
+        for (uint32_t c = 32; c < 127; ++c)
+            source.characterRects.push_back(Glyph(c, 5.0f, Rectf(1.0f, 0.0f, 4.0f, -8.0f)));
+        return LoadFont(source);
+    }
+
+    // A dynamic Liberation Sans font of size 16 drawing into a fresh texture.
+    Font* AtlasFont(float size = 16.0f)
+    {
+        auto* texture = static_cast<Texture2D*>(Object::Produce(kTexture2DClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Objects.push_back(texture->GetInstanceID());
+        StoredFont source = LiberationAtlasSource(size, texture->GetInstanceID());
+        return LoadFont(source);
+    }
+
+    static ScriptingObject* Invoke(const char* method, std::vector<void*> arguments = {})
+    {
+        ScriptingException* exception = nullptr;
+        ScriptingObject* result = Call(method, std::move(arguments), &exception);
+        EXPECT_EQ(exception, nullptr) << method;
+        return result;
+    }
+
+    static ScriptingObject* NewGenerator()
+    {
+        ScriptingObject* generator = Invoke("NewGenerator");
+        EXPECT_NE(generator, nullptr);
+        return generator;
+    }
+
+    static int32_t Count(const char* method, ScriptingObject* generator)
+    {
+        ScriptingObject* result = Invoke(method, {generator});
+        return result != nullptr ? Unbox<int32_t>(result) : -1;
+    }
+
+    static std::string Text(const char* method, std::vector<void*> arguments)
+    {
+        return ScriptingStringToStdString(static_cast<ScriptingString*>(Invoke(method, std::move(arguments))));
+    }
+
+    // The generator's populate call, through its managed declaration.
+    static bool Populate(ScriptingObject* generator, const PopulateCall& call)
+    {
+        ScriptingClass* klass = ScriptingClassFromName(EngineImage(), "ZolvaEngine", "TextGenerator");
+        ScriptingMethod* method = ScriptingClassFindMethod(klass, "INTERNAL_CALL_Populate_Internal_cpp", 21);
+        EXPECT_NE(method, nullptr);
+        if (method == nullptr)
+            return false;
+        ScriptingString* text = ScriptingStringNew(call.text.c_str());
+        ScriptingObject* font = call.font != nullptr ? GetOrCreateScriptingWrapper(call.font) : nullptr;
+        PopulateCall values = call;
+        uint8_t richText = call.richText, bestFit = call.bestFit, updateBounds = call.updateBounds,
+                outOfBounds = call.generateOutOfBounds;
+        void* arguments[] = {generator, text, font, &values.color, &values.fontSize, &values.scaleFactor, &values.lineSpacing,
+                             &values.fontStyle, &richText, &bestFit, &values.bestFitMinSize, &values.bestFitMaxSize,
+                             &values.verticalOverflow, &values.horizontalOverflow, &updateBounds, &values.anchor,
+                             &values.extentsX, &values.extentsY, &values.pivotX, &values.pivotY, &outOfBounds};
+        ScriptingException* exception = nullptr;
+        ScriptingObject* result = ScriptingMethodInvoke(method, nullptr, arguments, &exception);
+        EXPECT_EQ(exception, nullptr);
+        return result != nullptr && Unbox<uint8_t>(result) != 0;
+    }
+
+    template<class Record>
+    static std::vector<Record> Records(const char* method, ScriptingObject* generator)
+    {
+        auto* array = reinterpret_cast<ScriptingArray*>(Invoke(method, {generator}));
+        std::vector<Record> records(size_t(ScriptingArrayLength(array)));
+        for (size_t i = 0; i < records.size(); ++i)
+            records[i] = *static_cast<Record*>(ScriptingArrayElementAddress(array, int(i), int(sizeof(Record))));
+        return records;
+    }
+
+    static Rectf RectExtents(ScriptingObject* generator)
+    {
+        ScriptingObject* boxed = Invoke("RectExtents", {generator});
+        return boxed != nullptr ? Unbox<Rectf>(boxed) : Rectf(-1.0f, -1.0f, -1.0f, -1.0f);
+    }
+
+    // The sizes at which the font rasterised the character, in the order it first did.
+    static std::vector<int32_t> RenderedSizes(const Font& font, uint32_t character)
+    {
+        std::vector<int32_t> sizes;
+        for (const CharacterInfo& info : font.GetCharacterRects())
+        {
+            const int32_t size = info.size != 0 ? info.size : font.GetFontSize();
+            if (info.index == character && std::find(sizes.begin(), sizes.end(), size) == sizes.end())
+                sizes.push_back(size);
+        }
+        return sizes;
+    }
+
+    // The height of one line at size, as the generator's layout rounds it.
+    static float LineHeight(const Font& font, int32_t size)
+    {
+        return std::floor(float(size) * font.GetLineSpacing() / float(font.GetFontSize()) + 0.5f);
+    }
+
+    TestGfxDevice m_Device;
+    TimeManager* m_Time = nullptr;
+    int m_SavedMaxTextureSize = 0;
+};
+
+TEST_F(TextGeneratorTest, BestFitSearchesDownFromTheMaximum)
+{
+    const struct
+    {
+        int32_t largestFitting;
+        std::vector<int32_t> tried;
+        int32_t used;
+    } cases[] = {
+        // Nothing above the minimum fits: the minimum is never tried and the start size is used.
+        {10, {40, 25, 17, 13, 11}, 40},
+        {20, {40, 25, 17, 21, 19, 20}, 20},
+    };
+    for (const auto& row : cases)
+    {
+        Font* font = AtlasFont();
+        ASSERT_LT(LineHeight(*font, row.largestFitting), LineHeight(*font, row.largestFitting + 1));
+        ScriptingObject* generator = NewGenerator();
+        PopulateCall call;
+        call.font = font;
+        call.fontSize = 40;
+        call.bestFit = true;
+        call.bestFitMinSize = 10;
+        call.bestFitMaxSize = 40;
+        call.horizontalOverflow = 1;
+        call.extentsY = LineHeight(*font, row.largestFitting);
+        EXPECT_TRUE(Populate(generator, call));
+        EXPECT_EQ(RenderedSizes(*font, 'a'), row.tried) << row.largestFitting;
+        EXPECT_EQ(Count("FontSizeUsedForBestFit", generator), row.used) << row.largestFitting;
+    }
+}
+
+TEST_F(TextGeneratorTest, BestFitStartsWithinItsLimits)
+{
+    const struct
+    {
+        int32_t fontSize;
+        int32_t first;
+    } cases[] = {{60, 40}, {5, 10}, {20, 20}};
+    for (const auto& row : cases)
+    {
+        Font* font = AtlasFont();
+        ScriptingObject* generator = NewGenerator();
+        PopulateCall call;
+        call.font = font;
+        call.fontSize = row.fontSize;
+        call.bestFit = true;
+        call.bestFitMinSize = 10;
+        call.bestFitMaxSize = 40;
+        call.extentsX = call.extentsY = 1000.0f;
+        EXPECT_TRUE(Populate(generator, call));
+        const std::vector<int32_t> tried = RenderedSizes(*font, 'a');
+        ASSERT_FALSE(tried.empty());
+        EXPECT_EQ(tried.front(), row.first) << row.fontSize;
+        // Everything fits: the search ends at the maximum.
+        EXPECT_EQ(Count("FontSizeUsedForBestFit", generator), 40) << row.fontSize;
+    }
+}
+
+TEST_F(TextGeneratorTest, OverflowModesAndMeasuredBounds)
+{
+    Font* font = FixtureFont();
+    const struct
+    {
+        int32_t horizontalOverflow;
+        int32_t verticalOverflow;
+        bool updateBounds;
+        int32_t vertexCount;
+        int32_t lineCount;
+        Vector2f extents;
+    } cases[] = {
+        // "abcd ef\ng" in 22 x 24: "abcd" and "ef" fill the box, "g" is cut.
+        {0, 0, false, 4 * 8, 2, Vector2f(22.0f, 24.0f)},
+        {0, 0, true, 4 * 8, 2, Vector2f(22.0f, 24.0f)},
+        // No wrapping: "abcd ef" and "g".
+        {1, 0, false, 4 * 10, 2, Vector2f(22.0f, 24.0f)},
+        {1, 0, true, 4 * 10, 2, Vector2f(35.0f, 24.0f)},
+        // No cut: three lines.
+        {0, 1, false, 4 * 10, 3, Vector2f(22.0f, 24.0f)},
+        {0, 1, true, 4 * 10, 3, Vector2f(22.0f, 36.0f)},
+    };
+    for (const auto& row : cases)
+    {
+        ScriptingObject* generator = NewGenerator();
+        PopulateCall call;
+        call.font = font;
+        call.text = "abcd ef\ng";
+        call.extentsX = 22.0f;
+        call.extentsY = 24.0f;
+        call.horizontalOverflow = row.horizontalOverflow;
+        call.verticalOverflow = row.verticalOverflow;
+        call.updateBounds = row.updateBounds;
+        EXPECT_TRUE(Populate(generator, call));
+        const std::string name = std::to_string(row.horizontalOverflow) + std::to_string(row.verticalOverflow) +
+                                 (row.updateBounds ? " measured" : "");
+        EXPECT_EQ(Count("VertexCount", generator), row.vertexCount) << name;
+        EXPECT_EQ(Count("LineCount", generator), row.lineCount) << name;
+        const Rectf extents = RectExtents(generator);
+        EXPECT_NEAR(extents.width, row.extents.x, 0.001f) << name;
+        EXPECT_NEAR(extents.height, row.extents.y, 0.001f) << name;
+        EXPECT_EQ(extents.x, 0.0f);
+    }
+}
+
+TEST_F(TextGeneratorTest, PivotAndAnchorPlaceTheText)
+{
+    Font* font = FixtureFont();
+    const struct
+    {
+        int32_t anchor;
+        Vector2f pivot;
+        // Where the first vertex of "ab" (layout position (1, 0)) ends.
+        Vector2f first;
+    } cases[] = {
+        {0, Vector2f(0.5f, 0.5f), Vector2f(1.0f - 50.0f, 25.0f)},
+        {0, Vector2f(0.0f, 1.0f), Vector2f(1.0f, 0.0f)},
+        // Centred: the line moves left by half its width, the box's centre is at 50 and 19 down.
+        {4, Vector2f(0.0f, 1.0f), Vector2f(1.0f - 5.0f + 50.0f, -19.0f)},
+        // Lower right: the line ends at the box's right edge, 38 down.
+        {8, Vector2f(0.0f, 1.0f), Vector2f(1.0f - 10.0f + 100.0f, -38.0f)},
+        {8, Vector2f(1.0f, 0.0f), Vector2f(1.0f - 10.0f, 12.0f)},
+    };
+    for (const auto& row : cases)
+    {
+        ScriptingObject* generator = NewGenerator();
+        PopulateCall call;
+        call.font = font;
+        call.text = "ab";
+        call.extentsX = 100.0f;
+        call.extentsY = 50.0f;
+        call.anchor = row.anchor;
+        call.pivotX = row.pivot.x;
+        call.pivotY = row.pivot.y;
+        EXPECT_TRUE(Populate(generator, call));
+        const std::vector<UIVertex> vertices = Records<UIVertex>("Vertices", generator);
+        ASSERT_EQ(vertices.size(), 12u);
+        EXPECT_NEAR(vertices[0].position.x, row.first.x, 0.001f) << row.anchor;
+        EXPECT_NEAR(vertices[0].position.y, row.first.y, 0.001f) << row.anchor;
+        // y is flipped: the quad's bottom edge is 8 below its top.
+        EXPECT_NEAR(vertices[2].position.y, row.first.y - 8.0f, 0.001f) << row.anchor;
+        const std::vector<UICharInfo> characters = Records<UICharInfo>("Characters", generator);
+        ASSERT_EQ(characters.size(), 3u);
+        EXPECT_NEAR(characters[1].cursorPos.x, row.first.x + 4.0f, 0.001f) << row.anchor;
+        EXPECT_EQ(characters[1].charWidth, 5.0f);
+        const std::vector<UILineInfo> lines = Records<UILineInfo>("Lines", generator);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].startCharIdx, 0);
+        EXPECT_EQ(lines[0].height, 12);
+    }
+}
+
+// A box lower than one line: the text stays in the upper row of the anchor's column.
+TEST_F(TextGeneratorTest, ALineTallerThanTheBoxMovesTheAnchorUp)
+{
+    Font* font = FixtureFont();
+    ScriptingObject* generator = NewGenerator();
+    PopulateCall call;
+    call.font = font;
+    call.text = "ab";
+    call.extentsX = 100.0f;
+    call.extentsY = 10.0f;
+    call.anchor = 8;
+    EXPECT_TRUE(Populate(generator, call));
+    const std::vector<UICharInfo> characters = Records<UICharInfo>("Characters", generator);
+    ASSERT_EQ(characters.size(), 3u);
+    EXPECT_NEAR(characters[0].cursorPos.x, 100.0f, 0.001f);
+    EXPECT_NEAR(characters[0].cursorPos.y, 0.0f, 0.001f);
+}
+
+TEST_F(TextGeneratorTest, TheScaleFactorScalesSizesTagsAndExtents)
+{
+    Font* font = FixtureFont();
+    ScriptingObject* generator = NewGenerator();
+    PopulateCall call;
+    call.font = font;
+    // Size 5 at scale 2 is the font's own size; the tag's 6 becomes 12, a 14-pixel line.
+    call.text = "ab<size=6>c</size>defgh";
+    call.richText = true;
+    call.fontSize = 5;
+    call.scaleFactor = 2.0f;
+    call.extentsX = 10.0f;
+    call.extentsY = 50.0f;
+    LoggedMessages quiet;
+    EXPECT_TRUE(Populate(generator, call));
+    const std::vector<UILineInfo> lines = Records<UILineInfo>("Lines", generator);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].height, 14);
+    // Twenty pixels hold four characters: "ab", "c" behind its tag and "d"; "efgh" follows.
+    EXPECT_EQ(lines[1].startCharIdx, 19);
+    const Rectf extents = RectExtents(generator);
+    EXPECT_NEAR(extents.width, 20.0f, 0.001f);
+    EXPECT_NEAR(extents.height, 100.0f, 0.001f);
+}
+
+TEST_F(TextGeneratorTest, WithoutAFontNothingIsGeneratedAndEarlierResultsStay)
+{
+    Font* font = FixtureFont();
+    ScriptingObject* generator = NewGenerator();
+    PopulateCall call;
+    call.font = font;
+    call.text = "ab";
+    ASSERT_TRUE(Populate(generator, call));
+    EXPECT_EQ(Count("VertexCount", generator), 12);
+
+    call.font = nullptr;
+    call.text = "abcdef";
+    EXPECT_FALSE(Populate(generator, call));
+    EXPECT_EQ(Count("VertexCount", generator), 0);
+    EXPECT_EQ(Count("CharacterCount", generator), 0);
+    EXPECT_EQ(Count("LineCount", generator), 0);
+    EXPECT_TRUE(Records<UIVertex>("Vertices", generator).empty());
+    // The list fillers copy what is there: 12 vertices, 3 characters, 1 line.
+    EXPECT_EQ(Count("ListCounts", generator), 120301);
+}
+
+TEST_F(TextGeneratorTest, ListsGrowAndAdvanceTheirVersion)
+{
+    Font* font = FixtureFont();
+    ScriptingObject* generator = NewGenerator();
+    PopulateCall call;
+    call.font = font;
+    call.text = "ab";
+    ASSERT_TRUE(Populate(generator, call));
+    // The last vertex closes the text at the pen after "b".
+    EXPECT_EQ(Text("FillShortList", {generator}), "12 True True 10");
+    EXPECT_EQ(Text("NullListError", {generator}), "System.ArgumentException: The results list cannot be null");
+}
+
+TEST_F(TextGeneratorTest, ADisposedGeneratorRaisesGetRef)
+{
+    ScriptingObject* generator = NewGenerator();
+    Invoke("Dispose", {generator});
+    Invoke("Dispose", {generator});
+    EXPECT_EQ(Text("DisposedError", {generator}), "System.NullReferenceException: GetRef");
+}
+
+TEST_F(TextGeneratorTest, FontPropertiesReachTheScripts)
+{
+    EXPECT_EQ(Text("FontFacts", {GetOrCreateScriptingWrapper(FixtureFont())}), "False 10 True False");
+    EXPECT_EQ(Text("FontFacts", {GetOrCreateScriptingWrapper(AtlasFont())}), "True 16 True True");
+}
+
+TEST_F(TextGeneratorTest, ScriptsHearOfARebuildOncePerOutermostRebuild)
+{
+    Font* font = AtlasFont(100.0f);
+    static Font* s_Font;
+    static int s_Refreshes;
+    s_Font = font;
+    s_Refreshes = 0;
+    // The first refresh caches more text in the same frame, which rebuilds again inside it.
+    TextRendering::GetFontHooks().refreshTextMeshes = [] {
+        if (++s_Refreshes == 1)
+        {
+            const std::u16string text = u"abcdefghijklmnopqrstuvwxyz";
+            std::vector<TextRendering::TextFormatChange> none;
+            s_Font->CacheFontForText(reinterpret_cast<const uint16_t*>(text.data()), int32_t(text.size()), 150, 0, none);
+        }
+    };
+    Invoke("ListenForRebuilds");
+    const std::u16string text = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::vector<TextRendering::TextFormatChange> none;
+    EXPECT_TRUE(font->CacheFontForText(reinterpret_cast<const uint16_t*>(text.data()), int32_t(text.size()), 0, 0, none));
+    Invoke("StopListening");
+    EXPECT_GE(s_Refreshes, 2);
+    EXPECT_EQ(Unbox<int32_t>(Invoke("Rebuilt")), 1);
+}
+} // namespace

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "Runtime/Mono/Bindings/InternalCallBindings.h"
+
+// The internal calls of ZolvaEngine.TextGenerator and ZolvaEngine.Font.
+
+// The family's table: "ZolvaEngine.TextGenerator::…" and "ZolvaEngine.Font::…".
+void AppendTextBindings(InternalCallBindingList& bindings);
+
+// Adds the family's registration to the list the scripting runtime runs when it starts. Call
+// once, before the runtime starts; every process that loads ZolvaEngine.dll calls it.
+void RegisterTextScriptingBindings();

@@ -1,0 +1,154 @@
+#include "Runtime/Text/ScriptBindings/TextGenerator.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "Runtime/Text/Font.h"
+#include "Runtime/Text/TextLayout.h"
+#include "Runtime/Text/UTF16String.h"
+
+namespace TextRendering
+{
+namespace
+{
+const int32_t kMaxGeneratedFontSize = 1000;
+// Keeps an extent that equals the text exactly from cutting it off by rounding.
+const float kExtentPadding = 0.0001f;
+
+int32_t ScaledSize(int32_t size, float scaleFactor)
+{
+    return std::min(TruncateTextSize(float(size) * scaleFactor), kMaxGeneratedFontSize);
+}
+
+// Column 0 left, 1 centre, 2 right; row 0 upper, 1 middle, 2 lower. Anchors past 8 are upper left.
+int32_t AnchorColumn(int32_t anchor)
+{
+    return anchor >= 0 && anchor <= 8 ? anchor % 3 : 0;
+}
+
+int32_t AnchorRow(int32_t anchor)
+{
+    return anchor >= 0 && anchor <= 8 ? anchor / 3 : 0;
+}
+
+float AnchorOffset(int32_t cell, float space)
+{
+    if (cell == 1)
+        return std::floor(space * 0.5f + 0.5f);
+    if (cell == 2)
+        return std::floor(space + 0.5f);
+    return 0.0f;
+}
+} // namespace
+
+TextGenerator::TextGenerator() : m_Vertices(kMemDynamicArray), m_Characters(kMemDynamicArray), m_Lines(kMemDynamicArray)
+{
+}
+
+bool TextGenerator::Populate(const std::string& text, Font* font, const TextGenerationArguments& arguments)
+{
+    m_Valid = false;
+    if (font == nullptr)
+        return false;
+
+    const float scaleFactor = arguments.scaleFactor;
+    const Vector2f boxExtents(arguments.extents.x * scaleFactor + kExtentPadding, arguments.extents.y * scaleFactor + kExtentPadding);
+    TextLayoutSettings settings;
+    settings.color = arguments.color;
+    settings.extents = boxExtents;
+    if (arguments.verticalOverflow == 1)
+        settings.extents.y = FLT_MAX;
+    if (arguments.horizontalOverflow == 1)
+        settings.extents.x = FLT_MAX;
+    settings.richText = arguments.richText;
+    settings.fontStyle = arguments.fontStyle;
+    settings.sizeScale = scaleFactor;
+    settings.lineSpacing = arguments.lineSpacing;
+    settings.alignment = AnchorColumn(arguments.anchor);
+    settings.tabSize = 4;
+    settings.pixelCorrect = true;
+    settings.continueOutOfBounds = arguments.generateOutOfBounds;
+
+    const int32_t minimum = ScaledSize(arguments.bestFitMinSize, scaleFactor);
+    const int32_t maximum = ScaledSize(std::max(arguments.bestFitMinSize, arguments.bestFitMaxSize), scaleFactor);
+    int32_t start = ScaledSize(arguments.fontSize, scaleFactor);
+    if (arguments.bestFit)
+    {
+        if (start > maximum)
+            start = maximum;
+        if (start < minimum)
+            start = minimum;
+    }
+    settings.fontSize = start;
+    // Passes after the first scale the starting size; a start of 0 stands for the font's own size.
+    const float ratioBase = float(start != 0 ? start : font->GetFontSize());
+
+    const size_t vertexRoom = 4 * text.size() + 4;
+    m_Vertices.resize(vertexRoom);
+    const UTF16String text16(text.data(), int32_t(text.size()));
+
+    int32_t low = minimum;
+    int32_t high = maximum;
+    int32_t lastFit = start;
+    int32_t tried = start;
+    bool finalPass = !arguments.bestFit;
+    for (;;)
+    {
+        settings.scale = tried == start || ratioBase == 0.0f ? 1.0f : float(tried) / ratioBase;
+        TextLayout layout(text16, *font, settings, m_Vertices);
+        const bool fits = layout.Prepare() && layout.Layout();
+        if (!finalPass)
+        {
+            if (fits)
+                lastFit = low = tried;
+            else
+                high = tried - 1;
+            if (high < low)
+                high = low = minimum;
+            m_Vertices.resize(vertexRoom);
+            if (high == low)
+            {
+                finalPass = true;
+                tried = lastFit;
+            }
+            else
+            {
+                tried = low + (high - low + 1) / 2;
+            }
+            continue;
+        }
+
+        m_FontSizeUsedForBestFit = tried;
+        int32_t anchor = arguments.anchor;
+        if (layout.GetLineHeight() > settings.extents.y && anchor >= 3 && anchor <= 8)
+            anchor = AnchorColumn(anchor);
+        const Rectf rect = layout.GetTextRect();
+        m_RectExtents.y = arguments.updateBounds && arguments.verticalOverflow == 1 ? rect.height : boxExtents.y;
+        m_RectExtents.x = arguments.updateBounds && arguments.horizontalOverflow == 1 ? rect.width : boxExtents.x;
+
+        const float xOffset = AnchorOffset(AnchorColumn(anchor), m_RectExtents.x) - arguments.pivot.x * m_RectExtents.x;
+        const float yOffset = AnchorOffset(AnchorRow(anchor), m_RectExtents.y - rect.height) - (1.0f - arguments.pivot.y) * m_RectExtents.y;
+        for (UIVertex& vertex : m_Vertices)
+        {
+            vertex.position.x += xOffset;
+            vertex.position.y = -(vertex.position.y + yOffset);
+        }
+        const int32_t characterCount = layout.GetCharacterCount();
+        m_Characters.resize(size_t(characterCount) + 1);
+        for (int32_t i = 0; i <= characterCount; ++i)
+        {
+            const Vector2f caret = layout.GetCarets()[size_t(i)];
+            m_Characters[size_t(i)] = UICharInfo{Vector2f(caret.x + xOffset, -(caret.y + yOffset)), layout.GetAdvances()[size_t(i)]};
+        }
+        const size_t lineCount = layout.GetLineStarts().size();
+        m_Lines.resize(lineCount);
+        for (size_t i = 0; i < lineCount; ++i)
+            m_Lines[i] = UILineInfo{layout.GetLineStarts()[i], int32_t(layout.GetLineHeights()[i])};
+        m_VertexCount = layout.GetVertexCount();
+        m_Vertices.resize(size_t(m_VertexCount));
+        m_Valid = true;
+        return true;
+    }
+}
+} // namespace TextRendering
