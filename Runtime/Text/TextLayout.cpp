@@ -48,16 +48,16 @@ TextLayout::TextLayout(const UTF16String& text, Font& font, const TextLayoutSett
     m_FormatStack.Init(settings.color, m_PixelSize, settings.fontStyle);
 }
 
-float TextLayout::PixelRound(float value) const
+float TextLayout::LineHeightForSize(int32_t size)
 {
-    return m_Settings.pixelCorrect ? std::floor(value + 0.5f) : value;
-}
-
-float TextLayout::LineHeightForSize(int32_t size) const
-{
+    // Consecutive characters mostly share a size.
+    if (size == m_LineHeightSize)
+        return m_LineHeightForSize;
     const int32_t fontSize = m_Font.GetFontSize();
     const float height = size != 0 && fontSize != 0 ? float(size) * m_Font.GetLineSpacing() / float(fontSize) : m_Font.GetLineSpacing();
-    return PixelRound(height * m_Settings.lineSpacing);
+    m_LineHeightSize = size;
+    m_LineHeightForSize = PixelRound(height * m_Settings.lineSpacing);
+    return m_LineHeightForSize;
 }
 
 bool TextLayout::Prepare()
@@ -117,6 +117,8 @@ bool TextLayout::Prepare()
         m_CharacterCount = kMaxCharacters;
     }
 
+    m_CharacterLineHeights.reserve(size_t(m_CharacterCount) + 1);
+    m_SubMeshIndices[0].reserve(6 * size_t(m_CharacterCount));
     m_Carets.assign(size_t(m_CharacterCount) + 1, Vector2f(0.0f, 0.0f));
     m_Advances.assign(size_t(m_CharacterCount) + 1, 0.0f);
     m_VertexWrite = 0;
@@ -219,10 +221,17 @@ void TextLayout::WriteDegenerateQuad()
 
 void TextLayout::AppendQuadIndices(int32_t material, int32_t base)
 {
-    std::vector<uint16_t>& indices = m_SubMeshIndices[material];
+    TextLayoutArray<uint16_t>& indices = m_SubMeshIndices[material];
+    const size_t count = indices.size();
+    indices.resize(count + 6);
+    uint16_t* quad = indices.data() + count;
     const uint16_t b = uint16_t(base);
-    const uint16_t quad[6] = {uint16_t(b + 1), uint16_t(b + 2), b, uint16_t(b + 2), uint16_t(b + 3), b};
-    indices.insert(indices.end(), quad, quad + 6);
+    quad[0] = uint16_t(b + 1);
+    quad[1] = uint16_t(b + 2);
+    quad[2] = b;
+    quad[3] = uint16_t(b + 2);
+    quad[4] = uint16_t(b + 3);
+    quad[5] = b;
 }
 
 float TextLayout::MaxCharacterLineHeight(int32_t begin, int32_t end) const

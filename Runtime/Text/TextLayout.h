@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "Runtime/CoreServices/Math/Vector2.h"
 #include "Runtime/CoreServices/Math/Vector3.h"
 #include "Runtime/CoreServices/Memory/DynamicArray.h"
+#include "Runtime/CoreServices/Memory/STLAllocator.h"
 #include "Runtime/Text/TextFormatting.h"
 #include "Runtime/Text/UIVertex.h"
 
@@ -16,6 +18,10 @@ struct UTF16String;
 namespace TextRendering
 {
 class Font;
+
+// A layout's own arrays live only for its generation: they take the thread's scratch memory.
+template<class T>
+using TextLayoutArray = std::vector<T, stl_allocator<T, kMemTempAllocId>>;
 
 // What one generation lays out, and how.
 struct TextLayoutSettings
@@ -69,12 +75,12 @@ public:
     int32_t GetCharacterCount() const { return m_CharacterCount; }
     int32_t GetVertexCount() const { return m_VertexWrite; }
     int32_t GetMaterialCount() const { return m_MaterialCount; }
-    const std::vector<uint16_t>& GetSubMeshIndices(int32_t material) const { return m_SubMeshIndices[material]; }
+    const TextLayoutArray<uint16_t>& GetSubMeshIndices(int32_t material) const { return m_SubMeshIndices[material]; }
     // characterCount + 1 entries each: the pen before each character, and its advance.
-    const std::vector<Vector2f>& GetCarets() const { return m_Carets; }
-    const std::vector<float>& GetAdvances() const { return m_Advances; }
-    const std::vector<int32_t>& GetLineStarts() const { return m_LineStarts; }
-    const std::vector<float>& GetLineHeights() const { return m_LineHeights; }
+    const TextLayoutArray<Vector2f>& GetCarets() const { return m_Carets; }
+    const TextLayoutArray<float>& GetAdvances() const { return m_Advances; }
+    const TextLayoutArray<int32_t>& GetLineStarts() const { return m_LineStarts; }
+    const TextLayoutArray<float>& GetLineHeights() const { return m_LineHeights; }
     // The height of the line in progress.
     float GetLineHeight() const { return m_LineHeight; }
     float GetDefaultLineHeight() const { return m_DefaultLineHeight; }
@@ -89,8 +95,19 @@ private:
     void MoveCharacters(int32_t begin, int32_t end, float dx, float dy);
     float GetLineOffset(float height) const;
     // The line height a character at size needs.
-    float LineHeightForSize(int32_t size) const;
-    float PixelRound(float value) const;
+    float LineHeightForSize(int32_t size);
+    // floor(v + 0.5) when pixel-correct. An integer conversion is much cheaper than the library's
+    // floor; values out of the integer range (and NaN) take the library's.
+    float PixelRound(float value) const
+    {
+        if (!m_Settings.pixelCorrect)
+            return value;
+        const float shifted = value + 0.5f;
+        if (!(std::fabs(shifted) < 8388608.0f))
+            return std::floor(shifted);
+        const float truncated = float(int32_t(shifted));
+        return truncated > shifted ? truncated - 1.0f : truncated;
+    }
     float MaxCharacterLineHeight(int32_t begin, int32_t end) const;
     void WriteDegenerateQuad();
     void AppendQuadIndices(int32_t material, int32_t base);
@@ -100,7 +117,7 @@ private:
     void ResetLine();
 
     std::vector<TextFormatChange> m_FormatChanges;
-    std::vector<uint16_t> m_SubMeshIndices[kMaxMaterials];
+    TextLayoutArray<uint16_t> m_SubMeshIndices[kMaxMaterials];
     dynamic_array<UIVertex>& m_Vertices;
     Font& m_Font;
     int32_t m_PixelSize;
@@ -125,14 +142,17 @@ private:
     Vector3f m_Pen = Vector3f(0.0f, 0.0f, 0.0f);
     TextFormatStack m_FormatStack;
     float m_DefaultLineHeight = 0.0f;
+    // The last size LineHeightForSize answered, and its answer.
+    int32_t m_LineHeightSize = -1;
+    float m_LineHeightForSize = 0.0f;
     // The tab width in pixels, from the tab size in spaces.
     int32_t m_TabWidth = 0;
-    std::vector<float> m_CharacterLineHeights;
+    TextLayoutArray<float> m_CharacterLineHeights;
     bool m_Fits = true;
-    std::vector<Vector2f> m_Carets;
-    std::vector<int32_t> m_LineStarts;
-    std::vector<float> m_LineHeights;
-    std::vector<float> m_Advances;
+    TextLayoutArray<Vector2f> m_Carets;
+    TextLayoutArray<int32_t> m_LineStarts;
+    TextLayoutArray<float> m_LineHeights;
+    TextLayoutArray<float> m_Advances;
     // In vertices from the start of the array.
     int32_t m_VertexWrite = 0;
 };

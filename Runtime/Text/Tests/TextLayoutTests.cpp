@@ -63,6 +63,17 @@ protected:
         return Vector2f(v.position.x, v.position.y);
     }
 
+    static std::vector<int32_t> LineStarts(const TextLayout& layout)
+    {
+        return std::vector<int32_t>(layout.GetLineStarts().begin(), layout.GetLineStarts().end());
+    }
+
+    static std::vector<uint16_t> Indices(const TextLayout& layout, int32_t material)
+    {
+        const auto& indices = layout.GetSubMeshIndices(material);
+        return std::vector<uint16_t>(indices.begin(), indices.end());
+    }
+
     UTF16String m_Text;
 };
 
@@ -74,7 +85,7 @@ TEST_F(TextLayoutTest, EmptyTextIsOneLineWithoutTriangles)
     EXPECT_TRUE(result.fits);
     EXPECT_EQ(layout->GetCharacterCount(), 0);
     EXPECT_EQ(layout->GetLineStarts().size(), 1u);
-    EXPECT_TRUE(layout->GetSubMeshIndices(0).empty());
+    EXPECT_TRUE(Indices(*layout, 0).empty());
     EXPECT_EQ(layout->GetMaterialCount(), 1);
     EXPECT_FLOAT_EQ(layout->GetTextRect().height, layout->GetDefaultLineHeight());
     EXPECT_FLOAT_EQ(layout->GetDefaultLineHeight(), 12.0f);
@@ -98,7 +109,7 @@ TEST_F(TextLayoutTest, GlyphQuadsFollowThePenWithTheirTextureRectangles)
     EXPECT_EQ(b[0].uv0, Vector2f(u, 0.25f));
     EXPECT_EQ(b[2].uv0, Vector2f(u + 0.25f, 0.5f));
     EXPECT_EQ(b[0].color, ColorRGBA32(10, 20, 30, 40));
-    EXPECT_EQ(layout->GetSubMeshIndices(0), (std::vector<uint16_t>{1, 2, 0, 2, 3, 0, 5, 6, 4, 6, 7, 4}));
+    EXPECT_EQ(Indices(*layout, 0), (std::vector<uint16_t>{1, 2, 0, 2, 3, 0, 5, 6, 4, 6, 7, 4}));
     EXPECT_EQ(layout->GetAdvances()[1], 5.0f);
     EXPECT_EQ(layout->GetCarets()[2], Vector2f(10.0f, 0.0f));
     // The virtual newline's quad closes the vertex list; untouched fields keep the defaults.
@@ -113,7 +124,7 @@ TEST_F(TextLayoutTest, AWrappedWordMovesToTheNextLineAndTheFirstLineEndsBeforeIt
     settings.alignment = 2;
     auto layout = Run(*font, "a b", settings, result);
     ASSERT_TRUE(result.fits);
-    EXPECT_EQ(layout->GetLineStarts(), (std::vector<int32_t>{0, 2}));
+    EXPECT_EQ(LineStarts(*layout), (std::vector<int32_t>{0, 2}));
     // Right aligned: "a" moves by the first line's width up to its space, 5.
     EXPECT_EQ(QuadOrigin(result, 0), Vector2f(-4.0f, 0.0f));
     // "b" starts the second line at x 0 (then right aligned by the line's width).
@@ -127,7 +138,7 @@ TEST_F(TextLayoutTest, AWordWiderThanTheLineBreaksBeforeEachCharacterThatDoesNot
     Result result;
     auto layout = Run(*font, "abcdef", Settings(12.0f), result);
     ASSERT_TRUE(result.fits);
-    EXPECT_EQ(layout->GetLineStarts(), (std::vector<int32_t>{0, 2, 4}));
+    EXPECT_EQ(LineStarts(*layout), (std::vector<int32_t>{0, 2, 4}));
     EXPECT_EQ(QuadOrigin(result, 2), Vector2f(1.0f, 12.0f));
     EXPECT_EQ(QuadOrigin(result, 5), Vector2f(6.0f, 24.0f));
     EXPECT_FLOAT_EQ(layout->GetTextRect().height, 36.0f);
@@ -166,7 +177,7 @@ TEST_F(TextLayoutTest, ATabPastTheWrapWidthEndsTheLine)
     Result result;
     auto layout = Run(*font, "aaaa\tb", Settings(30.0f), result);
     ASSERT_TRUE(result.fits);
-    EXPECT_EQ(layout->GetLineStarts(), (std::vector<int32_t>{0, 5}));
+    EXPECT_EQ(LineStarts(*layout), (std::vector<int32_t>{0, 5}));
     EXPECT_EQ(layout->GetCarets()[5], Vector2f(0.0f, 12.0f));
 }
 
@@ -200,7 +211,7 @@ TEST_F(TextLayoutTest, AWrapPastTheHeightDropsTheRestOfTheText)
     EXPECT_FALSE(result.fits);
     // "ab" and "cd" are laid out; "e", which wrapped, is taken back.
     EXPECT_EQ(layout->GetVertexCount(), 16);
-    EXPECT_EQ(layout->GetLineStarts(), (std::vector<int32_t>{0, 2}));
+    EXPECT_EQ(LineStarts(*layout), (std::vector<int32_t>{0, 2}));
 
     TextLayoutSettings settings = Settings(12.0f, 24.0f);
     settings.continueOutOfBounds = true;
@@ -265,9 +276,9 @@ TEST_F(TextLayoutTest, TagsSetColourSizeAndMaterialInSubMeshes)
     const int c = 37;
     EXPECT_EQ(result.vertices[size_t(b) * 4].color, ColorRGBA32(255, 0, 0, 255));
     EXPECT_EQ(result.vertices[0].color, ColorRGBA32(255, 255, 255, 255));
-    EXPECT_EQ(layout->GetSubMeshIndices(0), (std::vector<uint16_t>{1, 2, 0, 2, 3, 0, 65, 66, 64, 66, 67, 64}));
-    EXPECT_TRUE(layout->GetSubMeshIndices(1).empty());
-    EXPECT_EQ(layout->GetSubMeshIndices(2), (std::vector<uint16_t>{4 * c + 1, 4 * c + 2, 4 * c, 4 * c + 2, 4 * c + 3, 4 * c}));
+    EXPECT_EQ(Indices(*layout, 0), (std::vector<uint16_t>{1, 2, 0, 2, 3, 0, 65, 66, 64, 66, 67, 64}));
+    EXPECT_TRUE(Indices(*layout, 1).empty());
+    EXPECT_EQ(Indices(*layout, 2), (std::vector<uint16_t>{4 * c + 1, 4 * c + 2, 4 * c, 4 * c + 2, 4 * c + 3, 4 * c}));
     // "c" follows "b" directly: the tags take no room.
     EXPECT_FLOAT_EQ(QuadOrigin(result, c).x, 11.0f);
 }
@@ -333,7 +344,7 @@ TEST_F(TextLayoutTest, AQuadDrawsTheImageAndAnOutOfRangeMaterialFallsBackToTheFi
     EXPECT_EQ(QuadOrigin(result, 0), Vector2f(1.0f, 4.0f));
     EXPECT_EQ(quad[0].uv0, Vector2f(0.5f, 0.25f));
     EXPECT_EQ(quad[2].uv0, Vector2f(1.0f, 0.0f));
-    const std::vector<uint16_t>& indices = layout->GetSubMeshIndices(0);
+    const std::vector<uint16_t> indices = Indices(*layout, 0);
     ASSERT_EQ(indices.size(), 12u);
     EXPECT_EQ(indices[6], 4 * last + 1);
     EXPECT_FLOAT_EQ(layout->GetTextRect().width, 21.0f);
@@ -350,14 +361,14 @@ TEST_F(TextLayoutTest, ATagCutOffByTheEndOfTheTextEndsTheLayout)
     auto layout = Run(*font, "ab<quad x=1", settings, unterminated);
     EXPECT_TRUE(unterminated.fits);
     EXPECT_EQ(layout->GetLineStarts().size(), 1u);
-    EXPECT_EQ(layout->GetSubMeshIndices(0).size(), 12u);
+    EXPECT_EQ(Indices(*layout, 0).size(), 12u);
 
     // Room for three characters cuts "ab<b>c</b>" inside its first tag.
     Result cut;
     auto cutLayout = Run(*font, "ab<b>c</b>", settings, cut, 16);
     EXPECT_TRUE(cut.fits);
     EXPECT_EQ(cutLayout->GetCharacterCount(), 3);
-    EXPECT_EQ(cutLayout->GetSubMeshIndices(0).size(), 12u);
+    EXPECT_EQ(Indices(*cutLayout, 0).size(), 12u);
 }
 
 TEST_F(TextLayoutTest, AVeryLongTextIsCutWithAnError)
@@ -371,7 +382,7 @@ TEST_F(TextLayoutTest, AVeryLongTextIsCutWithAnError)
     EXPECT_EQ(messages.Count("String too long for TextMeshGenerator. Cutting off characters."), 1);
     EXPECT_EQ(layout->GetCharacterCount(), 16382);
     EXPECT_EQ(layout->GetVertexCount(), 4 * 16382 + 4);
-    EXPECT_EQ(layout->GetSubMeshIndices(0).back(), 4 * 16381);
+    EXPECT_EQ(Indices(*layout, 0).back(), 4 * 16381);
 }
 
 TEST_F(TextLayoutTest, UTF16StringConvertsCopiesAndOwnsNothingWhenEmpty)
