@@ -73,22 +73,14 @@ class FontAtlasTest : public FontTest
 protected:
     void SetUp() override
     {
-        m_SavedMaxTextureSize = GetGraphicsCaps().maxTextureSize;
-        GetGraphicsCaps().maxTextureSize = 8192;
-        SetGfxDevice(&m_Device);
-        m_Time = static_cast<TimeManager*>(Object::Produce(kTimeManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        m_Time->SetDefaults();
-        m_Time->ResetTime(true);
-        SetGameManagerAt(kGameManagerSlotTimeManager, m_Time);
+        m_Atlas.Start(m_Device);
+        m_Time = m_Atlas.time;
     }
     void TearDown() override
     {
         TextRendering::GetFontHooks() = TextRendering::FontHooks();
         FontTest::TearDown();
-        SetGameManagerAt(kGameManagerSlotTimeManager, nullptr);
-        DestroySingleObject(m_Time);
-        SetGfxDevice(nullptr);
-        GetGraphicsCaps().maxTextureSize = m_SavedMaxTextureSize;
+        m_Atlas.Stop();
     }
 
     // A dynamic Liberation Sans font drawing into a fresh Texture2D.
@@ -121,8 +113,8 @@ protected:
 
     RecordingAtlasDevice m_Device;
     Texture2D* m_Texture = nullptr;
+    FontAtlasEnvironment m_Atlas;
     TimeManager* m_Time = nullptr;
-    int m_SavedMaxTextureSize = 0;
 };
 } // namespace
 

@@ -13,6 +13,8 @@
 #include "Runtime/CoreServices/Logging/LogHooks.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
+#include "Runtime/GraphicsDevice/GfxDevice.h"
+#include "Runtime/GraphicsDevice/GraphicsCaps.h"
 #include "Runtime/ObjectModel/EditorExtension.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/InstanceIDMap.h"
@@ -315,6 +317,37 @@ protected:
     }
 
     std::vector<InstanceID> m_Objects;
+};
+
+// What a dynamic font's atlas needs while a test runs: a device to upload to, a texture-size limit
+// and a time manager counting the frames glyphs are kept for. Start installs them, Stop puts back
+// what was there.
+class FontAtlasEnvironment
+{
+public:
+    void Start(GfxDevice& device)
+    {
+        m_SavedMaxTextureSize = GetGraphicsCaps().maxTextureSize;
+        GetGraphicsCaps().maxTextureSize = 8192;
+        SetGfxDevice(&device);
+        time = static_cast<TimeManager*>(Object::Produce(kTimeManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        time->SetDefaults();
+        time->ResetTime(true);
+        SetGameManagerAt(kGameManagerSlotTimeManager, time);
+    }
+    void Stop()
+    {
+        SetGameManagerAt(kGameManagerSlotTimeManager, nullptr);
+        DestroySingleObject(time);
+        time = nullptr;
+        SetGfxDevice(nullptr);
+        GetGraphicsCaps().maxTextureSize = m_SavedMaxTextureSize;
+    }
+
+    TimeManager* time = nullptr;
+
+private:
+    int m_SavedMaxTextureSize = 0;
 };
 
 inline CharacterInfo Glyph(uint32_t index, float width, Rectf vert = Rectf(0.0f, 0.0f, 0.0f, 0.0f))

@@ -4,15 +4,9 @@
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
 #include "Runtime/Mono/Bindings/InternalCallBindings.h"
-#include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptObjectBindings.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
-#include "Runtime/Mono/TextAsset.h"
-#include "Runtime/ObjectModel/Behaviour.h"
-#include "Runtime/ObjectModel/TagManager.h"
-#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Mono/Tests/ScriptingTestClasses.h"
 #include "Runtime/Serialization/CoreObjectTransfers.h"
 #include "Runtime/Text/ScriptBindings/TextBindings.h"
 #include "Runtime/Text/ScriptBindings/Tests/TextBindingsTestSupport.h"
@@ -35,20 +29,7 @@ public:
         InitializeThreadTempAllocator();
         RuntimeInitCallbacks::ExecuteInitializations();
         CreateFileSystem();
-        GameObject::InstallClassCallbacks();
-        Component::InstallClassCallbacks();
-        Transform::InstallClassCallbacks();
-        EditorExtension::InstallClassCallbacks();
-        NamedObject::InstallClassCallbacks();
-        Behaviour::InstallClassCallbacks();
-        GameManager::InstallClassCallbacks();
-        GlobalGameManager::InstallClassCallbacks();
-        TimeManager::InstallClassCallbacks();
-        TagManager::InstallClassCallbacks();
-        MonoBehaviour::InstallClassCallbacks();
-        TextAsset::InstallClassCallbacks();
-        MonoScript::InstallClassCallbacks();
-        MonoManager::InstallClassCallbacks();
+        InstallScriptingTestClasses();
         Texture::InstallClassCallbacks();
         Texture2D::InstallClassCallbacks();
         Font::InstallClassCallbacks();

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GraphicsDevice/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Tests/TestGfxDevice.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Text/ScriptBindings/TextGenerator.h"
@@ -20,54 +19,35 @@ using TextRendering::UILineInfo;
 
 namespace
 {
-// The managed generation settings, one by one, as the UI library passes them.
+TextRendering::TextGenerationArguments DefaultArguments()
+{
+    TextRendering::TextGenerationArguments arguments;
+    arguments.fontSize = 10;
+    arguments.extents = Vector2f(100.0f, 100.0f);
+    // Upper left at the origin.
+    arguments.pivot = Vector2f(0.0f, 1.0f);
+    return arguments;
+}
+
+// What the UI library passes to the generator's populate call (the colour as it holds it).
 struct PopulateCall
 {
     std::string text = "a";
     Font* font = nullptr;
     ColorRGBA color = ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f);
-    int32_t fontSize = 10;
-    float scaleFactor = 1.0f;
-    float lineSpacing = 1.0f;
-    int32_t fontStyle = 0;
-    bool richText = false;
-    bool bestFit = false;
-    int32_t bestFitMinSize = 0;
-    int32_t bestFitMaxSize = 0;
-    int32_t verticalOverflow = 0;
-    int32_t horizontalOverflow = 0;
-    bool updateBounds = false;
-    int32_t anchor = 0;
-    float extentsX = 100.0f;
-    float extentsY = 100.0f;
-    // Upper left at the origin.
-    float pivotX = 0.0f;
-    float pivotY = 1.0f;
-    bool generateOutOfBounds = false;
+    TextRendering::TextGenerationArguments arguments = DefaultArguments();
 };
 
 class TextGeneratorTest : public FontTest
 {
 protected:
-    void SetUp() override
-    {
-        m_SavedMaxTextureSize = GetGraphicsCaps().maxTextureSize;
-        GetGraphicsCaps().maxTextureSize = 8192;
-        SetGfxDevice(&m_Device);
-        m_Time = static_cast<TimeManager*>(Object::Produce(kTimeManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        m_Time->SetDefaults();
-        m_Time->ResetTime(true);
-        SetGameManagerAt(kGameManagerSlotTimeManager, m_Time);
-    }
+    void SetUp() override { m_Atlas.Start(m_Device); }
 
     void TearDown() override
     {
         TextRendering::GetFontHooks() = TextRendering::FontHooks();
         FontTest::TearDown();
-        SetGameManagerAt(kGameManagerSlotTimeManager, nullptr);
-        DestroySingleObject(m_Time);
-        SetGfxDevice(nullptr);
-        GetGraphicsCaps().maxTextureSize = m_SavedMaxTextureSize;
+        m_Atlas.Stop();
     }
 
     // A static font of size 10: every character advances 5 pixels and draws a 4 x 8 quad one pixel
@@ -128,13 +108,13 @@ protected:
             return false;
         ScriptingString* text = ScriptingStringNew(call.text.c_str());
         ScriptingObject* font = call.font != nullptr ? GetOrCreateScriptingWrapper(call.font) : nullptr;
-        PopulateCall values = call;
-        uint8_t richText = call.richText, bestFit = call.bestFit, updateBounds = call.updateBounds,
-                outOfBounds = call.generateOutOfBounds;
-        void* arguments[] = {generator, text, font, &values.color, &values.fontSize, &values.scaleFactor, &values.lineSpacing,
-                             &values.fontStyle, &richText, &bestFit, &values.bestFitMinSize, &values.bestFitMaxSize,
-                             &values.verticalOverflow, &values.horizontalOverflow, &updateBounds, &values.anchor,
-                             &values.extentsX, &values.extentsY, &values.pivotX, &values.pivotY, &outOfBounds};
+        TextRendering::TextGenerationArguments a = call.arguments;
+        ColorRGBA color = call.color;
+        uint8_t richText = a.richText, bestFit = a.bestFit, updateBounds = a.updateBounds, outOfBounds = a.generateOutOfBounds;
+        void* arguments[] = {generator, text, font, &color, &a.fontSize, &a.scaleFactor, &a.lineSpacing, &a.fontStyle,
+                             &richText, &bestFit, &a.bestFitMinSize, &a.bestFitMaxSize, &a.verticalOverflow,
+                             &a.horizontalOverflow, &updateBounds, &a.anchor, &a.extents.x, &a.extents.y, &a.pivot.x,
+                             &a.pivot.y, &outOfBounds};
         ScriptingException* exception = nullptr;
         ScriptingObject* result = ScriptingMethodInvoke(method, nullptr, arguments, &exception);
         EXPECT_EQ(exception, nullptr);
@@ -177,8 +157,7 @@ protected:
     }
 
     TestGfxDevice m_Device;
-    TimeManager* m_Time = nullptr;
-    int m_SavedMaxTextureSize = 0;
+    FontAtlasEnvironment m_Atlas;
 };
 
 TEST_F(TextGeneratorTest, BestFitSearchesDownFromTheMaximum)
@@ -200,12 +179,12 @@ TEST_F(TextGeneratorTest, BestFitSearchesDownFromTheMaximum)
         ScriptingObject* generator = NewGenerator();
         PopulateCall call;
         call.font = font;
-        call.fontSize = 40;
-        call.bestFit = true;
-        call.bestFitMinSize = 10;
-        call.bestFitMaxSize = 40;
-        call.horizontalOverflow = 1;
-        call.extentsY = LineHeight(*font, row.largestFitting);
+        call.arguments.fontSize = 40;
+        call.arguments.bestFit = true;
+        call.arguments.bestFitMinSize = 10;
+        call.arguments.bestFitMaxSize = 40;
+        call.arguments.horizontalOverflow = 1;
+        call.arguments.extents.y = LineHeight(*font, row.largestFitting);
         EXPECT_TRUE(Populate(generator, call));
         EXPECT_EQ(RenderedSizes(*font, 'a'), row.tried) << row.largestFitting;
         EXPECT_EQ(Count("FontSizeUsedForBestFit", generator), row.used) << row.largestFitting;
@@ -225,11 +204,11 @@ TEST_F(TextGeneratorTest, BestFitStartsWithinItsLimits)
         ScriptingObject* generator = NewGenerator();
         PopulateCall call;
         call.font = font;
-        call.fontSize = row.fontSize;
-        call.bestFit = true;
-        call.bestFitMinSize = 10;
-        call.bestFitMaxSize = 40;
-        call.extentsX = call.extentsY = 1000.0f;
+        call.arguments.fontSize = row.fontSize;
+        call.arguments.bestFit = true;
+        call.arguments.bestFitMinSize = 10;
+        call.arguments.bestFitMaxSize = 40;
+        call.arguments.extents.x = call.arguments.extents.y = 1000.0f;
         EXPECT_TRUE(Populate(generator, call));
         const std::vector<int32_t> tried = RenderedSizes(*font, 'a');
         ASSERT_FALSE(tried.empty());
@@ -267,11 +246,11 @@ TEST_F(TextGeneratorTest, OverflowModesAndMeasuredBounds)
         PopulateCall call;
         call.font = font;
         call.text = "abcd ef\ng";
-        call.extentsX = 22.0f;
-        call.extentsY = 24.0f;
-        call.horizontalOverflow = row.horizontalOverflow;
-        call.verticalOverflow = row.verticalOverflow;
-        call.updateBounds = row.updateBounds;
+        call.arguments.extents.x = 22.0f;
+        call.arguments.extents.y = 24.0f;
+        call.arguments.horizontalOverflow = row.horizontalOverflow;
+        call.arguments.verticalOverflow = row.verticalOverflow;
+        call.arguments.updateBounds = row.updateBounds;
         EXPECT_TRUE(Populate(generator, call));
         const std::string name = std::to_string(row.horizontalOverflow) + std::to_string(row.verticalOverflow) +
                                  (row.updateBounds ? " measured" : "");
@@ -308,11 +287,11 @@ TEST_F(TextGeneratorTest, PivotAndAnchorPlaceTheText)
         PopulateCall call;
         call.font = font;
         call.text = "ab";
-        call.extentsX = 100.0f;
-        call.extentsY = 50.0f;
-        call.anchor = row.anchor;
-        call.pivotX = row.pivot.x;
-        call.pivotY = row.pivot.y;
+        call.arguments.extents.x = 100.0f;
+        call.arguments.extents.y = 50.0f;
+        call.arguments.anchor = row.anchor;
+        call.arguments.pivot.x = row.pivot.x;
+        call.arguments.pivot.y = row.pivot.y;
         EXPECT_TRUE(Populate(generator, call));
         const std::vector<UIVertex> vertices = Records<UIVertex>("Vertices", generator);
         ASSERT_EQ(vertices.size(), 12u);
@@ -339,9 +318,9 @@ TEST_F(TextGeneratorTest, ALineTallerThanTheBoxMovesTheAnchorUp)
     PopulateCall call;
     call.font = font;
     call.text = "ab";
-    call.extentsX = 100.0f;
-    call.extentsY = 10.0f;
-    call.anchor = 8;
+    call.arguments.extents.x = 100.0f;
+    call.arguments.extents.y = 10.0f;
+    call.arguments.anchor = 8;
     EXPECT_TRUE(Populate(generator, call));
     const std::vector<UICharInfo> characters = Records<UICharInfo>("Characters", generator);
     ASSERT_EQ(characters.size(), 3u);
@@ -357,11 +336,11 @@ TEST_F(TextGeneratorTest, TheScaleFactorScalesSizesTagsAndExtents)
     call.font = font;
     // Size 5 at scale 2 is the font's own size; the tag's 6 becomes 12, a 14-pixel line.
     call.text = "ab<size=6>c</size>defgh";
-    call.richText = true;
-    call.fontSize = 5;
-    call.scaleFactor = 2.0f;
-    call.extentsX = 10.0f;
-    call.extentsY = 50.0f;
+    call.arguments.richText = true;
+    call.arguments.fontSize = 5;
+    call.arguments.scaleFactor = 2.0f;
+    call.arguments.extents.x = 10.0f;
+    call.arguments.extents.y = 50.0f;
     LoggedMessages quiet;
     EXPECT_TRUE(Populate(generator, call));
     const std::vector<UILineInfo> lines = Records<UILineInfo>("Lines", generator);
