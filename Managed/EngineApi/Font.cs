@@ -13,6 +13,13 @@ namespace ZolvaEngine
 
         event FontTextureRebuildCallback m_FontTextureRebuildCallback;
 
+        // The font's default material.
+        public extern Material material
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
         public extern bool dynamic
         {
             [MethodImpl(MethodImplOptions.InternalCall)]

@@ -8,6 +8,8 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/Tests/ScriptingTestClasses.h"
 #include "Runtime/Serialization/CoreObjectTransfers.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Text/ScriptBindings/TextBindings.h"
 #include "Runtime/Text/ScriptBindings/Tests/TextBindingsTestSupport.h"
 #include "Runtime/Text/Tests/FontTestSupport.h"
@@ -32,6 +34,8 @@ public:
         InstallScriptingTestClasses();
         Texture::InstallClassCallbacks();
         Texture2D::InstallClassCallbacks();
+        Shader::InstallClassCallbacks();
+        Material::InstallClassCallbacks();
         Font::InstallClassCallbacks();
         Object::InitializeAllClasses();
         MessageHandler::Create();

@@ -7,6 +7,7 @@
 
 #include "Runtime/GraphicsDevice/Tests/TestGfxDevice.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Text/ScriptBindings/TextGenerator.h"
 #include "Runtime/Text/ScriptBindings/Tests/TextBindingsTestSupport.h"
 #include "Runtime/Text/Tests/FontTestSupport.h"
@@ -397,8 +398,24 @@ TEST_F(TextGeneratorTest, ADisposedGeneratorRaisesGetRef)
 
 TEST_F(TextGeneratorTest, FontPropertiesReachTheScripts)
 {
-    EXPECT_EQ(Text("FontFacts", {GetOrCreateScriptingWrapper(FixtureFont())}), "False 10 True False");
-    EXPECT_EQ(Text("FontFacts", {GetOrCreateScriptingWrapper(AtlasFont())}), "True 16 True True");
+    EXPECT_EQ(Text("FontFacts", {GetOrCreateScriptingWrapper(FixtureFont())}), "False 10 True False no material");
+
+    auto* material = static_cast<Material*>(Object::Produce(Material::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(material->GetInstanceID());
+    material->SetName("Glyphs");
+    auto* texture = static_cast<Texture2D*>(Object::Produce(kTexture2DClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(texture->GetInstanceID());
+    StoredFont source = LiberationAtlasSource(16.0f, texture->GetInstanceID());
+    source.defaultMaterial = PPtr<Object>(material->GetInstanceID());
+    EXPECT_EQ(Text("FontFacts", {GetOrCreateScriptingWrapper(LoadFont(source))}), "True 16 True True Glyphs");
+
+    // A destroyed font raises the empty null-reference error.
+    Font* gone = FixtureFont();
+    ScriptingObject* wrapper = GetOrCreateScriptingWrapper(gone);
+    DestroySingleObject(gone);
+    ScriptingException* exception = nullptr;
+    Call("FontFacts", {wrapper}, &exception);
+    EXPECT_NE(exception, nullptr);
 }
 
 TEST_F(TextGeneratorTest, ScriptsHearOfARebuildOncePerOutermostRebuild)

@@ -142,7 +142,8 @@ namespace TextBindingsTests
 
         public static string FontFacts(Font font)
         {
-            return font.dynamic + " " + font.fontSize + " " + font.HasCharacter('a') + " " + font.HasCharacter('\u00e9');
+            return font.dynamic + " " + font.fontSize + " " + font.HasCharacter('a') + " " + font.HasCharacter('\u00e9') + " " +
+                (font.material == null ? "no material" : font.material.name);
         }
     }
 }
