@@ -109,8 +109,10 @@ bool TextLayout::Prepare()
     m_CharacterLineHeights.clear();
     m_Pen = Vector3f(0.0f, 0.0f, 0.0f);
 
-    m_CharacterCount = std::min(int32_t((int64_t(m_Vertices.size()) - 4) / 4), m_TextLength);
-    m_CharacterCount = std::max(m_CharacterCount, 0);
+    // The closing newline always writes a quad: an array without room for it gets one.
+    if (m_Vertices.size() < 4)
+        m_Vertices.resize(4);
+    m_CharacterCount = std::min(int32_t((m_Vertices.size() - 4) / 4), m_TextLength);
     if (4 * int64_t(m_CharacterCount) + 4 >= 65536)
     {
         ErrorString("String too long for TextMeshGenerator. Cutting off characters.");

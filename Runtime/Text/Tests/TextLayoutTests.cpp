@@ -371,6 +371,20 @@ TEST_F(TextLayoutTest, ATagCutOffByTheEndOfTheTextEndsTheLayout)
     EXPECT_EQ(Indices(*cutLayout, 0).size(), 12u);
 }
 
+// Without room for the closing quad the array gets it, and no character is laid out.
+TEST_F(TextLayoutTest, AVertexArrayTooSmallForTheClosingQuadGrowsToHoldIt)
+{
+    Font* font = FixtureFont();
+    m_Text = UTF16String("ab");
+    dynamic_array<UIVertex> vertices;
+    TextLayout layout(m_Text, *font, Settings(), vertices);
+    ASSERT_TRUE(layout.Prepare());
+    EXPECT_TRUE(layout.Layout());
+    EXPECT_EQ(layout.GetCharacterCount(), 0);
+    EXPECT_EQ(vertices.size(), 4u);
+    EXPECT_EQ(layout.GetVertexCount(), 4);
+}
+
 TEST_F(TextLayoutTest, AVeryLongTextIsCutWithAnError)
 {
     Font* font = FixtureFont();
