@@ -37,6 +37,7 @@
 #include "Runtime/Shaders/ShadersRegistration.h"
 #include "Runtime/Text/ScriptBindings/TextBindings.h"
 #include "Runtime/Text/TextRenderingModule.h"
+#include "Runtime/UI/UIModule.h"
 
 namespace
 {
@@ -127,6 +128,7 @@ void RegisterProjectModules()
 {
     RegisterModuleCallbacks_Physics2D();
     RegisterModuleCallbacks_TextRendering();
+    RegisterModuleCallbacks_UI();
     RegisterModuleCallbacks_Audio();
 }
 
