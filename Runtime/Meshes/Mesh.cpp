@@ -109,6 +109,16 @@ void Mesh::InstallClassCallbacks()
     Object::RegisterClassCallbacks(Mesh::kClassID, &Mesh::RegisterClass, nullptr, nullptr, nullptr);
 }
 
+Mesh* CreateMeshObject(AwakeFromLoadMode mode, MemLabelId label)
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(Mesh::kClassID, 0, label, kCreateObjectDefault));
+    if (mesh == nullptr)
+        return nullptr;
+    mesh->SetDefaults();
+    mesh->AwakeAfterLoad(mode);
+    return mesh;
+}
+
 void Mesh::LogMeshError(const char* message) const
 {
     ErrorStringObject(message, GetInstanceID());

@@ -166,13 +166,18 @@ public:
 
     // Indices and sub-meshes. SetIndices refuses (logs, returns false, changes nothing) a null
     // source, a sub-mesh out of range, a triangle count not a multiple of 3, and an index at or
-    // above the vertex count or above 65535.
+    // above the vertex count or above 65535. With kIndicesReserveOnly the indices are left for the
+    // caller to write (GetIndexBufferForWrite) and the sub-mesh's range stays empty until it asks
+    // for it (RecalculateSubMeshVertexRange).
     bool SetIndices(const void* indices, uint32_t count, int subMesh, int topology, int flags);
     bool SetIndices16(const uint16_t* indices, uint32_t count, int subMesh, int topology);
     void SetSubMeshCount(uint32_t count, bool recomputeBounds);
     uint32_t GetSubMeshCountUnsigned() const { return uint32_t(m_SubMeshes.size()); }
     const SubMesh& GetSubMeshRecord(int subMesh) const { return m_SubMeshes[size_t(subMesh)]; }
     uint32_t GetIndexCount() const { return uint32_t(m_SharedData->m_IndexBuffer.size() / 2); }
+    // The whole index buffer, every sub-mesh's indices one after another, for a caller that fills
+    // indices it reserved (SetIndices with kIndicesReserveOnly); unshared first, null when empty.
+    uint16_t* GetIndexBufferForWrite();
     // The mesh's primitives: two per quad.
     int GetPrimitiveCount() const;
     void GetAllTriangles(std::vector<int32_t>& triangles) const;
@@ -205,6 +210,9 @@ public:
     void RecalculateBoundsAndNotify();
     void RecalculateSubMeshBounds(int subMesh);
     void RecalculateSubMeshVertexRange(int subMesh);
+    // Stores a sub-mesh's bounds as given, without notifying users: the caller sets the mesh
+    // bounds afterwards (SetBounds), which notifies once.
+    void SetSubMeshBounds(int subMesh, const AABB& bounds);
     void SetBounds(const AABB& bounds);
     const AABB& GetBounds() const { return m_LocalAABB; }
     void Clear(bool keepVertexLayout);
@@ -298,6 +306,10 @@ StridedChannel<const T> Mesh::GetStridedChannelEnd(int channel, int format, int 
     const VertexData::StridedPointer at = data.GetStridedChannelAt(channel, data.GetVertexCount());
     return {reinterpret_cast<const T*>(at.data), at.stride};
 }
+
+// Produces an empty mesh with its defaults and awakes it with mode; the caller names it and sets
+// its hide flags. Null when the class is not registered.
+Mesh* CreateMeshObject(AwakeFromLoadMode mode, MemLabelId label);
 
 // The process-wide table of mesh handles; null outside the runtime's initialised span.
 class HandleManager;

@@ -129,7 +129,14 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, int subMesh, int topo
         }
     }
     SetSubMeshIndexData(subMesh, count, indices, topology, flags);
-    if (flags & kIndicesWholeMeshRange)
+    // Reserved indices are not written yet: the caller fills them and then asks for the range.
+    if (reserveOnly)
+    {
+        SubMesh& record = m_SubMeshes[size_t(subMesh)];
+        record.firstVertex = 0;
+        record.vertexCount = 0;
+    }
+    else if (flags & kIndicesWholeMeshRange)
     {
         SubMesh& first = m_SubMeshes[0];
         first.firstVertex = 0;
@@ -264,6 +271,13 @@ bool Mesh::AppendTriangles(std::vector<int32_t>& triangles, int subMesh) const
         }
     }
     return true;
+}
+
+uint16_t* Mesh::GetIndexBufferForWrite()
+{
+    UnshareMeshData();
+    dynamic_array<uint8_t>& bytes = m_SharedData->m_IndexBuffer;
+    return bytes.empty() ? nullptr : reinterpret_cast<uint16_t*>(bytes.data());
 }
 
 void Mesh::SwapIndexBytes()
@@ -423,6 +437,11 @@ void Mesh::RecalculateSubMeshVertexRange(int subMesh)
     const auto [low, high] = std::minmax_element(indices, indices + record.indexCount);
     record.firstVertex = *low;
     record.vertexCount = uint32_t(*high) - *low + 1;
+}
+
+void Mesh::SetSubMeshBounds(int subMesh, const AABB& bounds)
+{
+    m_SubMeshes[size_t(subMesh)].localAABB = bounds;
 }
 
 void Mesh::SetBounds(const AABB& bounds)
