@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ TEST(MinMaxGradient, NormalizedTimeAsSixteenBits)
                                                 {1.0f, 65535}, {1.5f, 65535},  {0.25f, 16384}};
     for (const auto& c : cases)
         EXPECT_EQ(MinMaxGradient::NormalizedTimeToFixed(c.first), c.second) << c.first;
+    // A time that is not a number reads as the start rather than an undefined conversion.
+    EXPECT_EQ(MinMaxGradient::NormalizedTimeToFixed(std::nanf("")), 0u);
 }
 
 TEST(MinMaxGradient, GradientsBlendInFixedPoint)
