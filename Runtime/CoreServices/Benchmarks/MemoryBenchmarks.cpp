@@ -2,16 +2,20 @@
 // against the system malloc, for small (16-256 B) and medium (4-64 KB) blocks, on one thread
 // and on four; and of the paths the engine takes (AllocateWithLabel under the default, the
 // temporary and the temporary-job labels, and the global new and delete) on 1, 4 and 8
-// threads. Each iteration allocates a batch of blocks and frees it in reverse order.
+// threads. Each iteration allocates a batch of blocks and frees it in reverse order; the small
+// rows of malloc, the global new and delete and the default label are also timed freeing in a
+// random order, and with every thread's batches freed by a consumer thread of its own.
 // Run with the system heap's trim and mmap thresholds raised, so malloc does not hand memory
 // back to the system after every batch:
 //   GLIBC_TUNABLES=glibc.malloc.trim_threshold=268435456:glibc.malloc.mmap_threshold=33554432
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "Runtime/CoreServices/Memory/DynamicHeapAllocator.h"
@@ -143,6 +147,100 @@ void EngineThreads(benchmark::internal::Benchmark* benchmark)
 {
     benchmark->Threads(1)->Threads(4)->Threads(8)->UseRealTime();
 }
+
+void OneAndEightThreads(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Threads(1)->Threads(8)->UseRealTime();
+}
+
+struct SystemHeapCalls
+{
+    static void* Allocate(size_t size) { return malloc(size); }
+    static void Free(void* ptr) { free(ptr); }
+};
+
+struct NewDeleteCalls
+{
+    static void* Allocate(size_t size) { return ::operator new(size); }
+    static void Free(void* ptr) { ::operator delete(ptr); }
+};
+
+struct DefaultLabelCalls
+{
+    static void* Allocate(size_t size) { return AllocateWithLabel(size, 16, kMemDefault, kAllocateOptionNone, "", __LINE__); }
+    static void Free(void* ptr) { FreeWithLabel(ptr, kMemDefault); }
+};
+
+// 16-256 B batches freed in a shuffled order (one order for the run).
+template<class Calls>
+void SmallRandomOrder(benchmark::State& state)
+{
+    EngineThreadScope scope;
+    std::vector<size_t> sizes = MakeSizes(16, 256);
+    int order[kBatch];
+    for (int i = 0; i < kBatch; ++i)
+        order[i] = i;
+    std::shuffle(order, order + kBatch, std::mt19937(11 + state.thread_index()));
+    void* blocks[kBatch];
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kBatch; ++i)
+            blocks[i] = Calls::Allocate(sizes[i]);
+        benchmark::DoNotOptimize(blocks);
+        for (int i = 0; i < kBatch; ++i)
+            Calls::Free(blocks[order[i]]);
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+// Each benchmark thread allocates 16-256 B batches and hands them through a ring to a consumer
+// thread of its own, which frees them: every free is on another thread than the allocation.
+template<class Calls>
+void SmallProducerConsumer(benchmark::State& state)
+{
+    EngineThreadScope scope;
+    std::vector<size_t> sizes = MakeSizes(16, 256);
+    const int kRing = 16;
+    struct Batch
+    {
+        void* blocks[kBatch];
+    };
+    std::vector<Batch> ring(kRing);
+    std::atomic<uint64_t> produced{0};
+    std::atomic<uint64_t> consumed{0};
+    std::atomic<bool> stop{false};
+    std::thread consumer([&] {
+        EngineThreadScope consumerScope;
+        uint64_t next = 0;
+        for (;;)
+        {
+            if (next == produced.load(std::memory_order_acquire))
+            {
+                if (stop.load(std::memory_order_acquire) && next == produced.load(std::memory_order_acquire))
+                    return;
+                std::this_thread::yield();
+                continue;
+            }
+            Batch& batch = ring[next % kRing];
+            for (void* block : batch.blocks)
+                Calls::Free(block);
+            consumed.store(++next, std::memory_order_release);
+        }
+    });
+    uint64_t next = 0;
+    for (auto _ : state)
+    {
+        while (next - consumed.load(std::memory_order_acquire) == uint64_t(kRing))
+            std::this_thread::yield();
+        Batch& batch = ring[next % kRing];
+        for (int i = 0; i < kBatch; ++i)
+            batch.blocks[i] = Calls::Allocate(sizes[i]);
+        produced.store(++next, std::memory_order_release);
+    }
+    stop.store(true, std::memory_order_release);
+    consumer.join();
+    state.SetItemsProcessed(state.iterations() * kBatch);
+}
 }
 
 BENCHMARK(SystemMalloc)->Apply(Ranges);
@@ -154,6 +252,12 @@ BENCHMARK(GlobalNewDeleteSmall)->Apply(EngineThreads);
 BENCHMARK_TEMPLATE(AllocateWithLabelSmall, kMemDefault)->Name("AllocateWithLabelSmall/Default")->Apply(EngineThreads);
 BENCHMARK_TEMPLATE(AllocateWithLabelSmall, kMemTempAlloc)->Name("AllocateWithLabelSmall/TempAlloc")->Apply(EngineThreads);
 BENCHMARK_TEMPLATE(AllocateWithLabelSmall, kMemTempJobAlloc)->Name("AllocateWithLabelSmall/TempJobAlloc")->Apply(EngineThreads);
+BENCHMARK_TEMPLATE(SmallRandomOrder, SystemHeapCalls)->Name("SmallRandomOrder/SystemMalloc")->Apply(OneAndEightThreads);
+BENCHMARK_TEMPLATE(SmallRandomOrder, NewDeleteCalls)->Name("SmallRandomOrder/GlobalNewDelete")->Apply(OneAndEightThreads);
+BENCHMARK_TEMPLATE(SmallRandomOrder, DefaultLabelCalls)->Name("SmallRandomOrder/DefaultLabel")->Apply(OneAndEightThreads);
+BENCHMARK_TEMPLATE(SmallProducerConsumer, SystemHeapCalls)->Name("SmallProducerConsumer/SystemMalloc")->Apply(OneAndEightThreads);
+BENCHMARK_TEMPLATE(SmallProducerConsumer, NewDeleteCalls)->Name("SmallProducerConsumer/GlobalNewDelete")->Apply(OneAndEightThreads);
+BENCHMARK_TEMPLATE(SmallProducerConsumer, DefaultLabelCalls)->Name("SmallProducerConsumer/DefaultLabel")->Apply(OneAndEightThreads);
 
 int main(int argc, char** argv)
 {

@@ -13,12 +13,17 @@ constexpr size_t kMallocAlignment = alignof(std::max_align_t);
 }
 
 IphoneNewLabelAllocator::IphoneNewLabelAllocator(const char* name)
-    : BaseAllocator(name), m_Blocks(AddressBitmap::TableHeap::Of<LowLevelAllocator>())
+    : BaseAllocator(name), m_Blocks(AddressBitmap::TableHeap::Of<LowLevelAllocator>()), m_Small(true, false)
 {
 }
 
 void* IphoneNewLabelAllocator::Allocate(size_t size, size_t alignment)
 {
+    if (SmallBlockHeap::Serves(size, alignment))
+    {
+        if (void* block = m_Small.Allocate(size))
+            return block;
+    }
     void* ptr = nullptr;
     if (alignment > kMallocAlignment)
     {
@@ -41,6 +46,22 @@ void* IphoneNewLabelAllocator::Allocate(size_t size, size_t alignment)
 
 void* IphoneNewLabelAllocator::Reallocate(void* ptr, size_t size, size_t alignment)
 {
+    if (ptr != nullptr && m_Small.OwnsAddress(ptr))
+    {
+        if (size == 0)
+        {
+            Deallocate(ptr);
+            return nullptr;
+        }
+        if (alignment <= SmallBlockHeap::kGranule && m_Small.Resize(ptr, size))
+            return ptr;
+        void* block = Allocate(size, alignment);
+        if (block == nullptr)
+            return nullptr;
+        memcpy(block, ptr, std::min(m_Small.GetPtrSize(ptr), size));
+        Deallocate(ptr);
+        return block;
+    }
     if (alignment > kMallocAlignment && size != 0)
     {
         void* block = Allocate(size, alignment);
@@ -48,7 +69,7 @@ void* IphoneNewLabelAllocator::Reallocate(void* ptr, size_t size, size_t alignme
             return nullptr;
         if (ptr != nullptr)
         {
-            memcpy(block, ptr, std::min(malloc_usable_size(ptr), size));
+            memcpy(block, ptr, std::min(GetPtrSize(ptr), size));
             Deallocate(ptr);
         }
         return block;
@@ -85,15 +106,19 @@ void* IphoneNewLabelAllocator::Reallocate(void* ptr, size_t size, size_t alignme
 
 void IphoneNewLabelAllocator::Deallocate(void* ptr)
 {
-    if (ptr == nullptr)
-        return;
-    m_Blocks.Clear(ptr);
-    free(ptr);
+    TryDeallocate(ptr);
 }
 
 bool IphoneNewLabelAllocator::TryDeallocate(void* ptr)
 {
-    if (ptr == nullptr || !m_Blocks.Clear(ptr))
+    if (ptr == nullptr)
+        return false;
+    if (m_Small.OwnsAddress(ptr))
+    {
+        size_t size;
+        return m_Small.TryDeallocate(ptr, size);
+    }
+    if (!m_Blocks.Clear(ptr))
         return false;
     free(ptr);
     return true;
@@ -103,10 +128,10 @@ bool IphoneNewLabelAllocator::Contains(const void* ptr) const
 {
     if (ptr == nullptr)
         return false;
-    return m_Blocks.Test(ptr);
+    return m_Small.OwnsAddress(ptr) ? m_Small.Contains(ptr) : m_Blocks.Test(ptr);
 }
 
 size_t IphoneNewLabelAllocator::GetPtrSize(const void* ptr) const
 {
-    return malloc_usable_size(const_cast<void*>(ptr));
+    return m_Small.OwnsAddress(ptr) ? m_Small.GetPtrSize(ptr) : malloc_usable_size(const_cast<void*>(ptr));
 }

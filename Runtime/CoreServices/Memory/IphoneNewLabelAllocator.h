@@ -2,11 +2,12 @@
 
 #include "Runtime/CoreServices/Memory/BaseAllocator.h"
 #include "Runtime/CoreServices/Memory/ShardedAddressMap.h"
+#include "Runtime/CoreServices/Memory/SmallBlockHeap.h"
 
-// Serves the global operators new and delete straight from the system heap. Its blocks are
-// recorded in an address map: ownership is never asked of the system heap, which cannot
-// answer for pointers it did not hand out. Its usage counters stay 0. No lock is held across
-// a system-heap call.
+// Serves the global operators new and delete: small blocks from a small-block heap without
+// statistics, larger ones straight from the system heap, recorded in an address map. Ownership
+// is never asked of the system heap, which cannot answer for pointers it did not hand out. Its
+// usage counters stay 0. No lock is held across a system-heap call.
 class IphoneNewLabelAllocator : public BaseAllocator
 {
 public:
@@ -22,4 +23,5 @@ public:
 
 private:
     ShardedAddressMap m_Blocks;
+    SmallBlockHeap m_Small;
 };

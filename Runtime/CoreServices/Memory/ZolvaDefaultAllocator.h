@@ -2,17 +2,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "Runtime/CoreServices/Memory/AllocationHeader.h"
 #include "Runtime/CoreServices/Memory/BaseAllocator.h"
 #include "Runtime/CoreServices/Memory/LowLevelAllocator.h"
 #include "Runtime/CoreServices/Memory/ShardedAddressMap.h"
 #include "Runtime/CoreServices/Memory/PerThreadByteCounter.h"
+#include "Runtime/CoreServices/Memory/SmallBlockHeap.h"
 
-// General-purpose allocator on the system heap: a small header in front of every block and
-// an address map of live blocks, so ownership is answered exactly. Any thread may call it;
-// the system heap is thread-safe itself, so no lock is held across its calls, and the address
-// map and counters let threads proceed independently.
+// General-purpose allocator. Small blocks come from a per-thread small-block heap whose pages
+// record their live blocks; larger ones from the system heap, with a small header in front of
+// every block and an address map of live blocks. Either way ownership is answered exactly. Any
+// thread may call it; no lock is held across a system-heap call, and the address map, the
+// small-block heap and the counters let threads proceed independently. Over a substitute system
+// heap (tests) every block comes from that heap.
 template<class LowLevel = LowLevelAllocator>
 class ZolvaDefaultAllocator : public BaseAllocator
 {
@@ -20,12 +24,23 @@ public:
     // Bookkeeping charged per block (header, padding bound, bitmap share).
     enum { kBlockOverhead = 23 };
 
-    explicit ZolvaDefaultAllocator(const char* name) : BaseAllocator(name), m_Blocks(AddressBitmap::TableHeap::Of<LowLevel>()) {}
+    explicit ZolvaDefaultAllocator(const char* name)
+        : BaseAllocator(name), m_Blocks(AddressBitmap::TableHeap::Of<LowLevel>()), m_Small(std::is_same_v<LowLevel, LowLevelAllocator>, true)
+    {
+    }
     ~ZolvaDefaultAllocator() override = default;
 
     void* Allocate(size_t size, size_t alignment) override
     {
         alignment = NormalizeAlignment(alignment);
+        if (SmallBlockHeap::Serves(size, alignment))
+        {
+            if (void* block = m_Small.Allocate(size))
+            {
+                RegisterBlock(size);
+                return block;
+            }
+        }
         size_t rawSize;
         if (!AllocationHeader::GetRawSize(size, alignment, rawSize))
             return nullptr;
@@ -47,6 +62,8 @@ public:
         if (ptr == nullptr)
             return Allocate(size, alignment);
         alignment = NormalizeAlignment(alignment);
+        if (m_Small.OwnsAddress(ptr))
+            return ReallocateSmall(ptr, size, alignment);
         size_t rawSize;
         if (!AllocationHeader::GetRawSize(size, alignment, rawSize))
             return nullptr;
@@ -87,6 +104,11 @@ public:
     {
         if (ptr == nullptr)
             return;
+        if (m_Small.OwnsAddress(ptr))
+        {
+            TryDeallocateSmall(ptr);
+            return;
+        }
         size_t size = AllocationHeader::GetSize(ptr);
         m_Blocks.Clear(ptr);
         UnregisterBlock(size);
@@ -96,7 +118,11 @@ public:
     // Asks the map once: the test and the release of the address are one step.
     bool TryDeallocate(void* ptr) override
     {
-        if (ptr == nullptr || !m_Blocks.Clear(ptr))
+        if (ptr == nullptr)
+            return false;
+        if (m_Small.OwnsAddress(ptr))
+            return TryDeallocateSmall(ptr);
+        if (!m_Blocks.Clear(ptr))
             return false;
         size_t size = AllocationHeader::GetSize(ptr);
         UnregisterBlock(size);
@@ -104,22 +130,58 @@ public:
         return true;
     }
 
-    bool Contains(const void* ptr) const override { return m_Blocks.Test(ptr); }
+    bool Contains(const void* ptr) const override { return m_Small.OwnsAddress(ptr) ? m_Small.Contains(ptr) : m_Blocks.Test(ptr); }
 
-    size_t GetPtrSize(const void* ptr) const override { return AllocationHeader::GetSize(ptr); }
+    size_t GetPtrSize(const void* ptr) const override
+    {
+        return m_Small.OwnsAddress(ptr) ? m_Small.GetPtrSize(ptr) : AllocationHeader::GetSize(ptr);
+    }
 
     size_t GetAllocatedMemorySize() const override { return m_Used.GetLive(); }
     size_t GetReservedMemorySize() const override { return m_Used.GetLive() + size_t(kBlockOverhead) * GetNumberOfAllocations(); }
     // Exact while one thread at a time allocates; see PerThreadByteCounter for the bound otherwise.
     size_t GetPeakAllocatedMemorySize() const override { return m_Used.GetPeak(); }
-    size_t GetAllocatorOverheadSize() const override { return size_t(kBlockOverhead) * GetNumberOfAllocations() + m_Blocks.GetTableBytes(); }
-    uint32_t GetNumberOfAllocations() const override { return uint32_t(m_Blocks.GetCount()); }
+    // The small-block heap's share of the tables: the address-bitmap leaves its live blocks need.
+    size_t GetAllocatorOverheadSize() const override
+    {
+        return size_t(kBlockOverhead) * GetNumberOfAllocations() + m_Blocks.GetTableBytes() + m_Small.GetLiveLeafBytes();
+    }
+    uint32_t GetNumberOfAllocations() const override { return uint32_t(m_Blocks.GetCount() + m_Small.GetBlockCount()); }
 
 private:
     void RegisterBlock(size_t size) { m_Used.Add(size); }
     void UnregisterBlock(size_t size) { m_Used.Subtract(size); }
 
+    bool TryDeallocateSmall(void* ptr)
+    {
+        size_t size;
+        if (!m_Small.TryDeallocate(ptr, size))
+            return false;
+        UnregisterBlock(size);
+        return true;
+    }
+
+    // In place while the slot holds the new size; otherwise moved (small or large), the old block
+    // kept when the new one cannot be had.
+    void* ReallocateSmall(void* ptr, size_t size, size_t alignment)
+    {
+        size_t oldSize = m_Small.GetPtrSize(ptr);
+        if (alignment <= SmallBlockHeap::kGranule && m_Small.Resize(ptr, size))
+        {
+            UnregisterBlock(oldSize);
+            RegisterBlock(size);
+            return ptr;
+        }
+        void* moved = Allocate(size, alignment);
+        if (moved == nullptr)
+            return nullptr;
+        memcpy(moved, ptr, std::min(oldSize, size));
+        TryDeallocateSmall(ptr);
+        return moved;
+    }
+
     ShardedAddressMap m_Blocks;
-    // The block count is the map's own; the bytes are counted per thread.
+    SmallBlockHeap m_Small;
+    // The block counts are the map's and the small-block heap's; the bytes are counted per thread.
     PerThreadByteCounter m_Used;
 };

@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
-#include "Runtime/CoreServices/Memory/AllocationHeader.h"
 #include "Runtime/CoreServices/Memory/BaseAllocator.h"
 #include "Runtime/CoreServices/Memory/StackAllocator.h"
 #include "Runtime/CoreServices/Memory/TLSAllocator.h"
@@ -354,7 +353,6 @@ TEST(MemoryManager, FallbackBeforeStartUpAndAfterShutdown)
     testing::internal::CaptureStdout();
     manager->Deallocate(late, kMemDefault);
     EXPECT_EQ("", testing::internal::GetCapturedStdout());
-    free(AllocationHeader::GetRaw(late));
 }
 
 TEST(MemoryManager, FrameMaintenanceGrowsTheCallingThreadsStack)

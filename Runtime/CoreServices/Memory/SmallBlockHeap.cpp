@@ -1,0 +1,524 @@
+#include "Runtime/CoreServices/Memory/SmallBlockHeap.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <sys/mman.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace SmallBlockHeapDetail
+{
+constinit thread_local std::atomic<SmallBlockHeap::ThreadHeap*>* t_Heaps = nullptr;
+std::atomic<std::atomic<const SmallBlockHeap*>*> g_SegmentTable[kTopEntries];
+}
+
+using namespace SmallBlockHeapDetail;
+
+namespace
+{
+const size_t kSegmentSize = size_t(1) << SmallBlockHeap::kSegmentShift;
+const size_t kPageSize = size_t(1) << SmallBlockHeap::kPageShift;
+const uint64_t kAllPages = SmallBlockHeap::kPagesPerSegment == 64 ? ~uint64_t(0) : (uint64_t(1) << SmallBlockHeap::kPagesPerSegment) - 1;
+
+// A fresh mapping is zero, which every page header reads as "no slot handed out".
+void* MapSegment()
+{
+    // Twice the size, trimmed to an aligned segment.
+    void* mapped = mmap(nullptr, 2 * kSegmentSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    uintptr_t start = uintptr_t(mapped);
+    uintptr_t aligned = (start + kSegmentSize - 1) & ~(kSegmentSize - 1);
+    if (aligned > start)
+        munmap(mapped, aligned - start);
+    uintptr_t end = start + 2 * kSegmentSize;
+    if (end > aligned + kSegmentSize)
+        munmap(reinterpret_cast<void*>(aligned + kSegmentSize), end - aligned - kSegmentSize);
+#if defined(__SANITIZE_ADDRESS__)
+    // Blocks here may hold the only pointers to blocks of the system heap.
+    __lsan_register_root_region(reinterpret_cast<void*>(aligned), kSegmentSize);
+#endif
+    return reinterpret_cast<void*>(aligned);
+}
+
+void UnmapSegment(void* segment)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_unregister_root_region(segment, kSegmentSize);
+    ASAN_UNPOISON_MEMORY_REGION(segment, kSegmentSize);
+#endif
+    munmap(segment, kSegmentSize);
+}
+
+// False when the table's second level cannot be made.
+bool SetSegmentOwner(const void* segment, const SmallBlockHeap* heap)
+{
+    uintptr_t address = uintptr_t(segment);
+    if ((address >> kSecondLevelShift) >= kTopEntries)
+        return false;
+    std::atomic<std::atomic<const SmallBlockHeap*>*>& top = g_SegmentTable[address >> kSecondLevelShift];
+    std::atomic<const SmallBlockHeap*>* second = top.load(std::memory_order_acquire);
+    if (second == nullptr)
+    {
+        // Kept for the life of the process: readers hold no lock.
+        auto* created = static_cast<std::atomic<const SmallBlockHeap*>*>(calloc(kSecondLevelEntries, sizeof(*second)));
+        if (created == nullptr)
+            return false;
+        if (top.compare_exchange_strong(second, created, std::memory_order_acq_rel))
+            second = created;
+        else
+            free(created);
+    }
+    second[(address >> SmallBlockHeap::kSegmentShift) & (kSecondLevelEntries - 1)].store(heap, std::memory_order_release);
+    return true;
+}
+
+// One thread's heap slots. Blocks are never freed: a thread that exits empties its block and
+// leaves it for the next thread.
+struct ThreadSlots
+{
+    std::atomic<SmallBlockHeap::ThreadHeap*> heaps[SmallBlockHeap::kMaxHeaps];
+    ThreadSlots* next;
+    bool inUse;
+};
+}
+
+// Serialises what joins or leaves the per-thread slots: a thread attaching to a heap, a thread
+// exiting, a heap being made or destroyed.
+struct SmallBlockHeapRegistry
+{
+    static inline SpinLock lock;
+    static inline ThreadSlots* threads = nullptr;
+    static inline SmallBlockHeap* heaps[SmallBlockHeap::kMaxHeaps] = {};
+
+    static ThreadSlots* CurrentSlots();
+    static void ThreadExit(ThreadSlots* slots);
+};
+
+namespace
+{
+thread_local bool t_Exited = false;
+
+struct ThreadExitHook
+{
+    ThreadSlots* slots = nullptr;
+    ~ThreadExitHook()
+    {
+        t_Exited = true;
+        t_Heaps = nullptr;
+        if (slots != nullptr)
+            SmallBlockHeapRegistry::ThreadExit(slots);
+    }
+};
+thread_local ThreadExitHook t_ExitHook;
+}
+
+// Under the registry lock.
+ThreadSlots* SmallBlockHeapRegistry::CurrentSlots()
+{
+    if (t_ExitHook.slots != nullptr)
+        return t_ExitHook.slots;
+    ThreadSlots* slots = nullptr;
+    for (ThreadSlots* idle = threads; idle != nullptr && slots == nullptr; idle = idle->next)
+    {
+        if (!idle->inUse)
+            slots = idle;
+    }
+    if (slots == nullptr)
+    {
+        slots = static_cast<ThreadSlots*>(calloc(1, sizeof(ThreadSlots)));
+        if (slots == nullptr)
+            return nullptr;
+        slots->next = threads;
+        threads = slots;
+    }
+    slots->inUse = true;
+    t_ExitHook.slots = slots;
+    t_Heaps = slots->heaps;
+    return slots;
+}
+
+void SmallBlockHeapRegistry::ThreadExit(ThreadSlots* slots)
+{
+    SpinLockScope scope(lock);
+    for (std::atomic<SmallBlockHeap::ThreadHeap*>& slot : slots->heaps)
+    {
+        if (SmallBlockHeap::ThreadHeap* heap = slot.load(std::memory_order_relaxed))
+            heap->owner->AbandonThreadHeap(heap);
+        slot.store(nullptr, std::memory_order_relaxed);
+    }
+    slots->inUse = false;
+}
+
+struct SmallBlockHeap::Segment
+{
+    Segment* next;
+    // A bit per page that no thread heap holds.
+    uint64_t freePages;
+};
+
+SmallBlockHeap::SmallBlockHeap(bool enabled, bool statistics) : m_Statistics(statistics)
+{
+    static_assert(sizeof(Segment) <= kSegmentHeaderBytes);
+    if (!enabled)
+        return;
+    SpinLockScope scope(SmallBlockHeapRegistry::lock);
+    for (int id = 0; id < kMaxHeaps; ++id)
+    {
+        if (SmallBlockHeapRegistry::heaps[id] == nullptr)
+        {
+            SmallBlockHeapRegistry::heaps[id] = this;
+            m_Id = id;
+            return;
+        }
+    }
+}
+
+SmallBlockHeap::~SmallBlockHeap()
+{
+    if (m_Id < 0)
+        return;
+    {
+        SpinLockScope scope(SmallBlockHeapRegistry::lock);
+        for (ThreadSlots* slots = SmallBlockHeapRegistry::threads; slots != nullptr; slots = slots->next)
+            slots->heaps[m_Id].store(nullptr, std::memory_order_relaxed);
+        SmallBlockHeapRegistry::heaps[m_Id] = nullptr;
+    }
+    Segment* segment = m_Segments;
+    while (segment != nullptr)
+    {
+        Segment* next = segment->next;
+        bool holdsBlocks = false;
+        for (int index = 0; index < kPagesPerSegment && !holdsBlocks; ++index)
+        {
+            char* page = reinterpret_cast<char*>(segment) + index * kPageSize;
+            holdsBlocks = (segment->freePages & (uint64_t(1) << index)) == 0 && PageOf(page)->used != 0;
+        }
+        SetSegmentOwner(segment, nullptr);
+        // A segment with live blocks stays mapped: they are no one's now, and left alone.
+        if (!holdsBlocks)
+            UnmapSegment(segment);
+        segment = next;
+    }
+    ThreadHeap* heap = m_ThreadHeaps.load(std::memory_order_acquire);
+    while (heap != nullptr)
+    {
+        ThreadHeap* next = heap->next;
+        free(heap);
+        heap = next;
+    }
+}
+
+SmallBlockHeap::ThreadHeap* SmallBlockHeap::AttachThread()
+{
+    // A thread past its exit clean-up is served by the caller's other path.
+    if (t_Exited)
+        return nullptr;
+    SpinLockScope scope(SmallBlockHeapRegistry::lock);
+    ThreadSlots* slots = SmallBlockHeapRegistry::CurrentSlots();
+    if (slots == nullptr)
+        return nullptr;
+    // A heap left by an exited thread is taken over with its counts.
+    ThreadHeap* heap = m_ThreadHeaps.load(std::memory_order_relaxed);
+    while (heap != nullptr && heap->inUse.load(std::memory_order_relaxed))
+        heap = heap->next;
+    if (heap == nullptr)
+    {
+        heap = static_cast<ThreadHeap*>(calloc(1, sizeof(ThreadHeap)));
+        if (heap == nullptr)
+            return nullptr;
+        heap->owner = this;
+        heap->next = m_ThreadHeaps.load(std::memory_order_relaxed);
+        m_ThreadHeaps.store(heap, std::memory_order_release);
+    }
+    heap->inUse.store(true, std::memory_order_relaxed);
+    slots->heaps[m_Id].store(heap, std::memory_order_relaxed);
+    return heap;
+}
+
+// Under the registry lock, at the thread's exit: pages with live blocks become orphans, the
+// rest go back to their segments.
+void SmallBlockHeap::AbandonThreadHeap(ThreadHeap* heap)
+{
+    for (unsigned cls = 0; cls < kClassCount; ++cls)
+    {
+        while (Page* page = heap->current[cls])
+        {
+            CollectRemoteFrees(heap, page);
+            if (page->used == 0)
+            {
+                RetirePage(heap, page);
+                continue;
+            }
+            Unlink(heap, page);
+            page->owner.store(nullptr, std::memory_order_release);
+            SpinLockScope scope(m_PageLock);
+            page->next = m_Orphans[cls];
+            m_Orphans[cls] = page;
+        }
+    }
+    heap->inUse.store(false, std::memory_order_relaxed);
+}
+
+void* SmallBlockHeap::AllocateSlow(ThreadHeap* heap, unsigned cls, size_t size)
+{
+    // The other pages of the class, each taking back what other threads freed in it.
+    if (Page* start = heap->current[cls])
+    {
+        Page* page = start;
+        do
+        {
+            char* block = TakeSlot(page);
+            if (block == nullptr && CollectRemoteFrees(heap, page))
+                block = TakeSlot(page);
+            if (block != nullptr)
+            {
+                heap->current[cls] = page;
+                return Hand(heap, page, block, size);
+            }
+            page = page->next;
+        } while (page != start);
+    }
+    // An orphan (which may be full) or a fresh page.
+    for (;;)
+    {
+        Page* page = TakePage(heap, cls);
+        if (page == nullptr)
+            return nullptr;
+        if (char* block = TakeSlot(page))
+            return Hand(heap, page, block, size);
+    }
+}
+
+bool SmallBlockHeap::CollectRemoteFrees(ThreadHeap* heap, Page* page)
+{
+    if (page->remoteFree.load(std::memory_order_relaxed) == nullptr)
+        return false;
+    char* block = page->remoteFree.exchange(nullptr, std::memory_order_acquire);
+    while (block != nullptr)
+    {
+        char* next = *reinterpret_cast<char**>(block);
+        ReleaseSlot(heap, page, block, SlotIndex(page, uint64_t(block - page->FirstSlot())));
+        block = next;
+    }
+    return true;
+}
+
+void SmallBlockHeap::ReleaseSlot(ThreadHeap* heap, Page* page, char* block, uint32_t index)
+{
+    page->records[index].store(0, std::memory_order_relaxed);
+    page->used--;
+    if (m_Statistics && --page->leafBlocks[LeafOf(block)] == 0)
+        heap->liveLeaves.store(heap->liveLeaves.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+    ZOLVA_HEAP_POISON(block, page->slotSize.load(std::memory_order_relaxed));
+    *reinterpret_cast<char**>(block) = page->freeList;
+    page->freeList = block;
+}
+
+void SmallBlockHeap::FreeLocal(ThreadHeap* heap, Page* page, char* block, uint32_t index)
+{
+    ReleaseSlot(heap, page, block, index);
+    // An empty page beside the one being allocated from goes back to its segment.
+    if (page->used == 0 && heap->current[page->sizeClass] != page)
+        RetirePage(heap, page);
+}
+
+void SmallBlockHeap::CountFree(ThreadHeap* heap)
+{
+    if (!m_Statistics)
+        return;
+    if (heap != nullptr)
+        heap->blocks.store(heap->blocks.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+    else
+        m_StrayFrees.fetch_sub(1, std::memory_order_relaxed);
+}
+
+bool SmallBlockHeap::TryDeallocate(void* ptr, size_t& size)
+{
+    Page* page = PageOf(ptr);
+    uint32_t index;
+    if (!FindSlot(page, ptr, index))
+        return false;
+    uint16_t record = page->records[index].load(std::memory_order_relaxed);
+    if (!IsLiveRecord(record))
+        return false;
+    size = RecordSize(record);
+    char* block = static_cast<char*>(ptr);
+    ThreadHeap* heap = GetThreadHeap();
+    CountFree(heap);
+    if (heap != nullptr && page->owner.load(std::memory_order_relaxed) == heap)
+    {
+        FreeLocal(heap, page, block, index);
+        return true;
+    }
+    // Only the owner changes the page's free list: the block waits on the remote list.
+    page->records[index].store(record | kRemoteFreed, std::memory_order_relaxed);
+    ZOLVA_HEAP_POISON(block, page->slotSize.load(std::memory_order_relaxed));
+    char* head = page->remoteFree.load(std::memory_order_relaxed);
+    do
+        *reinterpret_cast<char**>(block) = head;
+    while (!page->remoteFree.compare_exchange_weak(head, block, std::memory_order_release, std::memory_order_relaxed));
+    return true;
+}
+
+bool SmallBlockHeap::Resize(void* ptr, size_t size)
+{
+    Page* page = PageOf(ptr);
+    uint32_t index;
+    if (size > kMaxBlockSize || !FindSlot(page, ptr, index) || size > page->slotSize.load(std::memory_order_relaxed))
+        return false;
+    if (!IsLiveRecord(page->records[index].load(std::memory_order_relaxed)))
+        return false;
+    page->records[index].store(uint16_t(size + 1), std::memory_order_relaxed);
+    ZOLVA_HEAP_POISON(ptr, page->slotSize.load(std::memory_order_relaxed));
+    ZOLVA_HEAP_UNPOISON(ptr, size);
+    return true;
+}
+
+void SmallBlockHeap::Link(ThreadHeap* heap, Page* page)
+{
+    Page*& current = heap->current[page->sizeClass];
+    if (current == nullptr)
+    {
+        page->prev = page->next = page;
+    }
+    else
+    {
+        page->prev = current;
+        page->next = current->next;
+        current->next->prev = page;
+        current->next = page;
+    }
+    current = page;
+}
+
+void SmallBlockHeap::Unlink(ThreadHeap* heap, Page* page)
+{
+    Page*& current = heap->current[page->sizeClass];
+    if (page->next == page)
+    {
+        current = nullptr;
+        return;
+    }
+    page->prev->next = page->next;
+    page->next->prev = page->prev;
+    if (current == page)
+        current = page->next;
+}
+
+void SmallBlockHeap::InitializePage(ThreadHeap* heap, Page* page, unsigned cls)
+{
+    uint32_t slotSize = SmallBlockClasses::ClassSize(cls);
+    char* start = page->Start();
+    size_t headerStart = size_t(reinterpret_cast<char*>(page) - start);
+    size_t fixed = headerStart + offsetof(Page, records);
+    // Slots after the header and one record per slot.
+    uint32_t count = uint32_t((kPageSize - fixed) / (slotSize + sizeof(uint16_t)));
+    size_t first = (fixed + count * sizeof(uint16_t) + kGranule - 1) & ~size_t(kGranule - 1);
+    while (first + size_t(count) * slotSize > kPageSize)
+    {
+        count--;
+        first = (fixed + count * sizeof(uint16_t) + kGranule - 1) & ~size_t(kGranule - 1);
+    }
+    uint32_t granules = slotSize / kGranule;
+    page->slotSize.store(slotSize, std::memory_order_relaxed);
+    page->slotCount.store(count, std::memory_order_relaxed);
+    page->firstSlot.store(uint32_t(first), std::memory_order_relaxed);
+    page->reciprocal.store(((uint64_t(1) << 32) + granules - 1) / granules, std::memory_order_relaxed);
+    page->carved.store(0, std::memory_order_relaxed);
+    page->remoteFree.store(nullptr, std::memory_order_relaxed);
+    page->freeList = nullptr;
+    page->used = 0;
+    page->sizeClass = cls;
+    for (uint16_t& blocks : page->leafBlocks)
+        blocks = 0;
+    ZOLVA_HEAP_POISON(start + first, kPageSize - first);
+    page->owner.store(heap, std::memory_order_release);
+}
+
+SmallBlockHeap::Page* SmallBlockHeap::TakePage(ThreadHeap* heap, unsigned cls)
+{
+    Page* page = nullptr;
+    {
+        SpinLockScope scope(m_PageLock);
+        if (Page* orphan = m_Orphans[cls])
+        {
+            m_Orphans[cls] = orphan->next;
+            orphan->owner.store(heap, std::memory_order_release);
+            page = orphan;
+        }
+        else
+        {
+            Segment* segment = m_Segments;
+            while (segment != nullptr && segment->freePages == 0)
+                segment = segment->next;
+            if (segment == nullptr)
+            {
+                segment = static_cast<Segment*>(MapSegment());
+                if (segment == nullptr)
+                    return nullptr;
+                if (!SetSegmentOwner(segment, this))
+                {
+                    UnmapSegment(segment);
+                    return nullptr;
+                }
+                segment->freePages = kAllPages;
+                segment->next = m_Segments;
+                m_Segments = segment;
+            }
+            int index = __builtin_ctzll(segment->freePages);
+            segment->freePages &= ~(uint64_t(1) << index);
+            page = PageOf(reinterpret_cast<char*>(segment) + index * kPageSize);
+            InitializePage(heap, page, cls);
+        }
+    }
+    Link(heap, page);
+    // An adopted page takes back at once what was freed while it had no owner.
+    CollectRemoteFrees(heap, page);
+    return page;
+}
+
+void SmallBlockHeap::RetirePage(ThreadHeap* heap, Page* page)
+{
+    Unlink(heap, page);
+    page->owner.store(nullptr, std::memory_order_relaxed);
+    // No slot of a retired page is a block any more.
+    page->carved.store(0, std::memory_order_relaxed);
+    char* start = page->Start();
+    Segment* segment = reinterpret_cast<Segment*>(uintptr_t(start) & ~(kSegmentSize - 1));
+    Segment* released = nullptr;
+    {
+        SpinLockScope scope(m_PageLock);
+        segment->freePages |= uint64_t(1) << ((start - reinterpret_cast<char*>(segment)) / kPageSize);
+        // A segment that has emptied goes back to the system unless it is the only one.
+        if (segment->freePages == kAllPages && (m_Segments != segment || segment->next != nullptr))
+        {
+            Segment** link = &m_Segments;
+            while (*link != segment)
+                link = &(*link)->next;
+            *link = segment->next;
+            SetSegmentOwner(segment, nullptr);
+            released = segment;
+        }
+    }
+    if (released != nullptr)
+        UnmapSegment(released);
+}
+
+size_t SmallBlockHeap::GetBlockCount() const
+{
+    int64_t count = m_StrayFrees.load(std::memory_order_relaxed);
+    for (ThreadHeap* heap = m_ThreadHeaps.load(std::memory_order_acquire); heap != nullptr; heap = heap->next)
+        count += heap->blocks.load(std::memory_order_relaxed);
+    return count > 0 ? size_t(count) : 0;
+}
+
+size_t SmallBlockHeap::GetLiveLeafBytes() const
+{
+    int64_t leaves = 0;
+    for (ThreadHeap* heap = m_ThreadHeaps.load(std::memory_order_acquire); heap != nullptr; heap = heap->next)
+        leaves += heap->liveLeaves.load(std::memory_order_relaxed);
+    return leaves > 0 ? size_t(leaves) * kLeafBytes : 0;
+}
