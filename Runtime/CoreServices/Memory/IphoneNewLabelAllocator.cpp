@@ -17,13 +17,8 @@ IphoneNewLabelAllocator::IphoneNewLabelAllocator(const char* name)
 {
 }
 
-void* IphoneNewLabelAllocator::Allocate(size_t size, size_t alignment)
+void* IphoneNewLabelAllocator::AllocateFromSystem(size_t size, size_t alignment)
 {
-    if (SmallBlockHeap::Serves(size, alignment))
-    {
-        if (void* block = m_Small.Allocate(size))
-            return block;
-    }
     void* ptr = nullptr;
     if (alignment > kMallocAlignment)
     {
@@ -109,15 +104,8 @@ void IphoneNewLabelAllocator::Deallocate(void* ptr)
     TryDeallocate(ptr);
 }
 
-bool IphoneNewLabelAllocator::TryDeallocate(void* ptr)
+bool IphoneNewLabelAllocator::TryDeallocateFromSystem(void* ptr)
 {
-    if (ptr == nullptr)
-        return false;
-    if (m_Small.OwnsAddress(ptr))
-    {
-        size_t size;
-        return m_Small.TryDeallocate(ptr, size);
-    }
     if (!m_Blocks.Clear(ptr))
         return false;
     free(ptr);

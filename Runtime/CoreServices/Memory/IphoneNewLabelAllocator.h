@@ -8,20 +8,41 @@
 // statistics, larger ones straight from the system heap, recorded in an address map. Ownership
 // is never asked of the system heap, which cannot answer for pointers it did not hand out. Its
 // usage counters stay 0. No lock is held across a system-heap call.
-class IphoneNewLabelAllocator : public BaseAllocator
+class IphoneNewLabelAllocator final : public BaseAllocator
 {
 public:
     explicit IphoneNewLabelAllocator(const char* name);
     ~IphoneNewLabelAllocator() override = default;
 
-    void* Allocate(size_t size, size_t alignment) override;
+    void* Allocate(size_t size, size_t alignment) override
+    {
+        if (SmallBlockHeap::Serves(size, alignment))
+        {
+            if (void* block = m_Small.Allocate(size))
+                return block;
+        }
+        return AllocateFromSystem(size, alignment);
+    }
     void* Reallocate(void* ptr, size_t size, size_t alignment) override;
     void Deallocate(void* ptr) override;
-    bool TryDeallocate(void* ptr) override;
+    bool TryDeallocate(void* ptr) override
+    {
+        if (ptr == nullptr)
+            return false;
+        if (m_Small.OwnsAddress(ptr))
+        {
+            size_t size;
+            return m_Small.TryDeallocate(ptr, size);
+        }
+        return TryDeallocateFromSystem(ptr);
+    }
     bool Contains(const void* ptr) const override;
     size_t GetPtrSize(const void* ptr) const override;
 
 private:
+    void* AllocateFromSystem(size_t size, size_t alignment);
+    bool TryDeallocateFromSystem(void* ptr);
+
     ShardedAddressMap m_Blocks;
     SmallBlockHeap m_Small;
 };

@@ -73,12 +73,44 @@ void MemoryManager::ResetLabelTable()
         entry = LabelEntry{m_FallbackHeap, 0};
 }
 
+// Label-table flags private to the manager: the built-in allocator class serving the label. The
+// classes are final, so naming one makes the hot calls direct and lets them inline.
+enum
+{
+    kLabelFlagDefaultAllocator = 4,
+    kLabelFlagNewDeleteAllocator = 8
+};
+
+namespace
+{
+void* AllocateFrom(BaseAllocator* allocator, int32_t flags, size_t size, size_t alignment)
+{
+    if ((flags & kLabelFlagDefaultAllocator) != 0)
+        return static_cast<DefaultAllocator*>(allocator)->Allocate(size, alignment);
+    if ((flags & kLabelFlagNewDeleteAllocator) != 0)
+        return static_cast<IphoneNewLabelAllocator*>(allocator)->Allocate(size, alignment);
+    return allocator->Allocate(size, alignment);
+}
+
+bool TryDeallocateFrom(BaseAllocator* allocator, int32_t flags, void* ptr)
+{
+    if ((flags & kLabelFlagDefaultAllocator) != 0)
+        return static_cast<DefaultAllocator*>(allocator)->TryDeallocate(ptr);
+    if ((flags & kLabelFlagNewDeleteAllocator) != 0)
+        return static_cast<IphoneNewLabelAllocator*>(allocator)->TryDeallocate(ptr);
+    return allocator->TryDeallocate(ptr);
+}
+
+// Nothing registers custom allocators: custom labels are served like label 0.
+MemLabelId TableLabel(MemLabelId label)
+{
+    return label < 0 || label >= kMemLabelCount ? kMemDefault : label;
+}
+}
+
 BaseAllocator* MemoryManager::GetAllocator(MemLabelId label) const
 {
-    // Nothing registers custom allocators: custom labels are served like label 0.
-    if (label < 0 || label >= kMemLabelCount)
-        return m_Labels[kMemDefault].allocator;
-    return m_Labels[label].allocator;
+    return m_Labels[TableLabel(label)].allocator;
 }
 
 void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line)
@@ -99,7 +131,8 @@ void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelId label, i
                 return temp;
             label = kMemDefault;
         }
-        ptr = GetAllocator(label)->Allocate(size, alignment);
+        const LabelEntry& entry = m_Labels[TableLabel(label)];
+        ptr = AllocateFrom(entry.allocator, entry.flags, size, alignment);
     }
     if (ptr == nullptr && (options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
         OutOfMemoryError(size, alignment, label, line, file);
@@ -128,7 +161,8 @@ void MemoryManager::Deallocate(void* ptr, MemLabelId label)
     }
     // Temporary labels too are checked for ownership, so a block freed under a wrong one is
     // never read as one of their headers.
-    if (!GetAllocator(label)->TryDeallocate(ptr))
+    const LabelEntry& entry = m_Labels[TableLabel(label)];
+    if (!TryDeallocateFrom(entry.allocator, entry.flags, ptr))
         DeallocateFromOwner(ptr);
 }
 
@@ -244,7 +278,7 @@ void MemoryManager::InitializeDefaultAllocators()
     BaseAllocator* defaultAllocator = CreateBuiltIn<DefaultAllocator>("ALLOC_DEFAULT");
     RegisterAllocator(defaultAllocator);
     for (LabelEntry& entry : m_Labels)
-        entry = LabelEntry{defaultAllocator, 0};
+        entry = LabelEntry{defaultAllocator, kLabelFlagDefaultAllocator};
 
     m_ThreadTemp = CreateBuiltIn<ThreadTempAllocator>("ALLOC_TEMP_THREAD", this);
     m_Labels[kMemTempAlloc] = LabelEntry{m_ThreadTemp, kLabelFlagTemporary};
@@ -256,7 +290,7 @@ void MemoryManager::InitializeDefaultAllocators()
 
     BaseAllocator* newDelete = CreateBuiltIn<IphoneNewLabelAllocator>("IOS new_delete");
     RegisterAllocator(newDelete);
-    m_Labels[kMemNewDelete].allocator = newDelete;
+    m_Labels[kMemNewDelete] = LabelEntry{newDelete, kLabelFlagNewDeleteAllocator};
 
     BaseAllocator* gameObject = CreateBuiltIn<DefaultAllocator>("ALLOC_GAMEOBJECT");
     BaseAllocator* gfx = CreateBuiltIn<DefaultAllocator>("ALLOC_GFX");

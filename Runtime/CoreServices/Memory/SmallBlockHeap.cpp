@@ -1,5 +1,6 @@
 #include "Runtime/CoreServices/Memory/SmallBlockHeap.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <sys/mman.h>
@@ -10,7 +11,7 @@
 
 namespace SmallBlockHeapDetail
 {
-constinit thread_local std::atomic<SmallBlockHeap::ThreadHeap*>* t_Heaps = nullptr;
+constinit thread_local std::atomic<SmallBlockHeap::ThreadHeap*> t_Heaps[SmallBlockHeap::kMaxHeaps] = {};
 std::atomic<std::atomic<const SmallBlockHeap*>*> g_SegmentTable[kTopEntries];
 }
 
@@ -75,13 +76,12 @@ bool SetSegmentOwner(const void* segment, const SmallBlockHeap* heap)
     return true;
 }
 
-// One thread's heap slots. Blocks are never freed: a thread that exits empties its block and
-// leaves it for the next thread.
-struct ThreadSlots
+// A thread in the registry: its heap slots, so that a heap being destroyed can clear them.
+struct ThreadLink
 {
-    std::atomic<SmallBlockHeap::ThreadHeap*> heaps[SmallBlockHeap::kMaxHeaps];
-    ThreadSlots* next;
-    bool inUse;
+    ThreadLink* prev;
+    ThreadLink* next;
+    std::atomic<SmallBlockHeap::ThreadHeap*>* heaps;
 };
 }
 
@@ -90,66 +90,62 @@ struct ThreadSlots
 struct SmallBlockHeapRegistry
 {
     static inline SpinLock lock;
-    static inline ThreadSlots* threads = nullptr;
+    static inline ThreadLink* threads = nullptr;
     static inline SmallBlockHeap* heaps[SmallBlockHeap::kMaxHeaps] = {};
 
-    static ThreadSlots* CurrentSlots();
-    static void ThreadExit(ThreadSlots* slots);
+    static void RegisterThread();
+    static void ThreadExit(ThreadLink& link);
 };
 
 namespace
 {
 thread_local bool t_Exited = false;
 
+// Its destructor runs when the thread exits: the thread's heaps leave their pages to others.
 struct ThreadExitHook
 {
-    ThreadSlots* slots = nullptr;
+    ThreadLink link{};
+    bool registered = false;
     ~ThreadExitHook()
     {
         t_Exited = true;
-        t_Heaps = nullptr;
-        if (slots != nullptr)
-            SmallBlockHeapRegistry::ThreadExit(slots);
+        if (registered)
+            SmallBlockHeapRegistry::ThreadExit(link);
     }
 };
 thread_local ThreadExitHook t_ExitHook;
 }
 
 // Under the registry lock.
-ThreadSlots* SmallBlockHeapRegistry::CurrentSlots()
+void SmallBlockHeapRegistry::RegisterThread()
 {
-    if (t_ExitHook.slots != nullptr)
-        return t_ExitHook.slots;
-    ThreadSlots* slots = nullptr;
-    for (ThreadSlots* idle = threads; idle != nullptr && slots == nullptr; idle = idle->next)
-    {
-        if (!idle->inUse)
-            slots = idle;
-    }
-    if (slots == nullptr)
-    {
-        slots = static_cast<ThreadSlots*>(calloc(1, sizeof(ThreadSlots)));
-        if (slots == nullptr)
-            return nullptr;
-        slots->next = threads;
-        threads = slots;
-    }
-    slots->inUse = true;
-    t_ExitHook.slots = slots;
-    t_Heaps = slots->heaps;
-    return slots;
+    ThreadExitHook& hook = t_ExitHook;
+    if (hook.registered)
+        return;
+    hook.link.heaps = t_Heaps;
+    hook.link.prev = nullptr;
+    hook.link.next = threads;
+    if (threads != nullptr)
+        threads->prev = &hook.link;
+    threads = &hook.link;
+    hook.registered = true;
 }
 
-void SmallBlockHeapRegistry::ThreadExit(ThreadSlots* slots)
+void SmallBlockHeapRegistry::ThreadExit(ThreadLink& link)
 {
     SpinLockScope scope(lock);
-    for (std::atomic<SmallBlockHeap::ThreadHeap*>& slot : slots->heaps)
+    for (int id = 0; id < SmallBlockHeap::kMaxHeaps; ++id)
     {
-        if (SmallBlockHeap::ThreadHeap* heap = slot.load(std::memory_order_relaxed))
+        if (SmallBlockHeap::ThreadHeap* heap = link.heaps[id].load(std::memory_order_relaxed))
             heap->owner->AbandonThreadHeap(heap);
-        slot.store(nullptr, std::memory_order_relaxed);
+        link.heaps[id].store(nullptr, std::memory_order_relaxed);
     }
-    slots->inUse = false;
+    if (link.prev != nullptr)
+        link.prev->next = link.next;
+    else
+        threads = link.next;
+    if (link.next != nullptr)
+        link.next->prev = link.prev;
 }
 
 struct SmallBlockHeap::Segment
@@ -182,8 +178,8 @@ SmallBlockHeap::~SmallBlockHeap()
         return;
     {
         SpinLockScope scope(SmallBlockHeapRegistry::lock);
-        for (ThreadSlots* slots = SmallBlockHeapRegistry::threads; slots != nullptr; slots = slots->next)
-            slots->heaps[m_Id].store(nullptr, std::memory_order_relaxed);
+        for (ThreadLink* link = SmallBlockHeapRegistry::threads; link != nullptr; link = link->next)
+            link->heaps[m_Id].store(nullptr, std::memory_order_relaxed);
         SmallBlockHeapRegistry::heaps[m_Id] = nullptr;
     }
     Segment* segment = m_Segments;
@@ -217,9 +213,7 @@ SmallBlockHeap::ThreadHeap* SmallBlockHeap::AttachThread()
     if (t_Exited)
         return nullptr;
     SpinLockScope scope(SmallBlockHeapRegistry::lock);
-    ThreadSlots* slots = SmallBlockHeapRegistry::CurrentSlots();
-    if (slots == nullptr)
-        return nullptr;
+    SmallBlockHeapRegistry::RegisterThread();
     // A heap left by an exited thread is taken over with its counts.
     ThreadHeap* heap = m_ThreadHeaps.load(std::memory_order_relaxed);
     while (heap != nullptr && heap->inUse.load(std::memory_order_relaxed))
@@ -234,7 +228,7 @@ SmallBlockHeap::ThreadHeap* SmallBlockHeap::AttachThread()
         m_ThreadHeaps.store(heap, std::memory_order_release);
     }
     heap->inUse.store(true, std::memory_order_relaxed);
-    slots->heaps[m_Id].store(heap, std::memory_order_relaxed);
+    t_Heaps[m_Id].store(heap, std::memory_order_relaxed);
     return heap;
 }
 
@@ -244,7 +238,7 @@ void SmallBlockHeap::AbandonThreadHeap(ThreadHeap* heap)
 {
     for (unsigned cls = 0; cls < kClassCount; ++cls)
     {
-        while (Page* page = heap->current[cls])
+        while (Page* page = heap->classes[cls].current)
         {
             CollectRemoteFrees(heap, page);
             if (page->used == 0)
@@ -264,20 +258,16 @@ void SmallBlockHeap::AbandonThreadHeap(ThreadHeap* heap)
 
 void* SmallBlockHeap::AllocateSlow(ThreadHeap* heap, unsigned cls, size_t size)
 {
-    // The other pages of the class, each taking back what other threads freed in it.
-    if (Page* start = heap->current[cls])
+    // Each page of the ring in turn: what other threads freed in it, then slots never handed out.
+    ClassPages& pages = heap->classes[cls];
+    if (Page* start = pages.current)
     {
         Page* page = start;
         do
         {
-            char* block = TakeSlot(page);
-            if (block == nullptr && CollectRemoteFrees(heap, page))
-                block = TakeSlot(page);
-            if (block != nullptr)
-            {
-                heap->current[cls] = page;
-                return Hand(heap, page, block, size);
-            }
+            SetCurrent(heap, cls, page);
+            if (CollectRemoteFrees(heap, page) || Carve(page, pages.freeList))
+                return Pop(heap, cls, size);
             page = page->next;
         } while (page != start);
     }
@@ -287,8 +277,8 @@ void* SmallBlockHeap::AllocateSlow(ThreadHeap* heap, unsigned cls, size_t size)
         Page* page = TakePage(heap, cls);
         if (page == nullptr)
             return nullptr;
-        if (char* block = TakeSlot(page))
-            return Hand(heap, page, block, size);
+        if (pages.freeList != nullptr || Carve(page, pages.freeList))
+            return Pop(heap, cls, size);
     }
 }
 
@@ -300,86 +290,72 @@ bool SmallBlockHeap::CollectRemoteFrees(ThreadHeap* heap, Page* page)
     while (block != nullptr)
     {
         char* next = *reinterpret_cast<char**>(block);
-        ReleaseSlot(heap, page, block, SlotIndex(page, uint64_t(block - page->FirstSlot())));
+        ReleaseSlot(heap, page, block);
         block = next;
     }
     return true;
 }
 
-void SmallBlockHeap::ReleaseSlot(ThreadHeap* heap, Page* page, char* block, uint32_t index)
+void SmallBlockHeap::FreeRemote(Page* page, char* block, uint8_t record)
 {
-    page->records[index].store(0, std::memory_order_relaxed);
-    page->used--;
-    if (m_Statistics && --page->leafBlocks[LeafOf(block)] == 0)
-        heap->liveLeaves.store(heap->liveLeaves.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
-    ZOLVA_HEAP_POISON(block, page->slotSize.load(std::memory_order_relaxed));
-    *reinterpret_cast<char**>(block) = page->freeList;
-    page->freeList = block;
-}
-
-void SmallBlockHeap::FreeLocal(ThreadHeap* heap, Page* page, char* block, uint32_t index)
-{
-    ReleaseSlot(heap, page, block, index);
-    // An empty page beside the one being allocated from goes back to its segment.
-    if (page->used == 0 && heap->current[page->sizeClass] != page)
-        RetirePage(heap, page);
-}
-
-void SmallBlockHeap::CountFree(ThreadHeap* heap)
-{
-    if (!m_Statistics)
-        return;
-    if (heap != nullptr)
-        heap->blocks.store(heap->blocks.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
-    else
-        m_StrayFrees.fetch_sub(1, std::memory_order_relaxed);
-}
-
-bool SmallBlockHeap::TryDeallocate(void* ptr, size_t& size)
-{
-    Page* page = PageOf(ptr);
-    uint32_t index;
-    if (!FindSlot(page, ptr, index))
-        return false;
-    uint16_t record = page->records[index].load(std::memory_order_relaxed);
-    if (!IsLiveRecord(record))
-        return false;
-    size = RecordSize(record);
-    char* block = static_cast<char*>(ptr);
-    ThreadHeap* heap = GetThreadHeap();
-    CountFree(heap);
-    if (heap != nullptr && page->owner.load(std::memory_order_relaxed) == heap)
-    {
-        FreeLocal(heap, page, block, index);
-        return true;
-    }
-    // Only the owner changes the page's free list: the block waits on the remote list.
-    page->records[index].store(record | kRemoteFreed, std::memory_order_relaxed);
+    RecordAt(page, block).store(record | kRemoteFreed, std::memory_order_relaxed);
     ZOLVA_HEAP_POISON(block, page->slotSize.load(std::memory_order_relaxed));
     char* head = page->remoteFree.load(std::memory_order_relaxed);
     do
         *reinterpret_cast<char**>(block) = head;
     while (!page->remoteFree.compare_exchange_weak(head, block, std::memory_order_release, std::memory_order_relaxed));
-    return true;
 }
 
 bool SmallBlockHeap::Resize(void* ptr, size_t size)
 {
     Page* page = PageOf(ptr);
-    uint32_t index;
-    if (size > kMaxBlockSize || !FindSlot(page, ptr, index) || size > page->slotSize.load(std::memory_order_relaxed))
+    if (size > page->slotSize.load(std::memory_order_relaxed) || !IsLiveRecord(RecordOf(page, ptr)))
         return false;
-    if (!IsLiveRecord(page->records[index].load(std::memory_order_relaxed)))
-        return false;
-    page->records[index].store(uint16_t(size + 1), std::memory_order_relaxed);
+    RecordAt(page, ptr).store(MakeRecord(page, size), std::memory_order_relaxed);
     ZOLVA_HEAP_POISON(ptr, page->slotSize.load(std::memory_order_relaxed));
     ZOLVA_HEAP_UNPOISON(ptr, size);
     return true;
 }
 
+void SmallBlockHeap::SetCurrent(ThreadHeap* heap, unsigned cls, Page* page)
+{
+    ClassPages& pages = heap->classes[cls];
+    if (pages.current == page)
+        return;
+    if (pages.current != nullptr)
+        pages.current->freeList = pages.freeList;
+    pages.current = page;
+    pages.freeList = nullptr;
+    if (page != nullptr)
+    {
+        pages.freeList = page->freeList;
+        page->freeList = nullptr;
+    }
+}
+
+bool SmallBlockHeap::Carve(Page* page, char*& freeList)
+{
+    // Up to 4 KB of slots at a time, so a page's memory is touched as it is needed.
+    uint32_t carved = page->carved.load(std::memory_order_relaxed);
+    uint32_t slotSize = page->slotSize.load(std::memory_order_relaxed);
+    uint32_t end = std::min(page->slotCount.load(std::memory_order_relaxed), carved + std::max(1u, 4096 / slotSize));
+    if (carved == end)
+        return false;
+    char* first = page->FirstSlot();
+    for (uint32_t index = end; index-- > carved;)
+    {
+        char* block = first + size_t(index) * slotSize;
+        *reinterpret_cast<char**>(block) = freeList;
+        freeList = block;
+    }
+    page->carved.store(end, std::memory_order_relaxed);
+    return true;
+}
+
+// Into the ring, as its current page.
 void SmallBlockHeap::Link(ThreadHeap* heap, Page* page)
 {
-    Page*& current = heap->current[page->sizeClass];
+    Page* current = heap->classes[page->sizeClass].current;
     if (current == nullptr)
     {
         page->prev = page->next = page;
@@ -391,42 +367,27 @@ void SmallBlockHeap::Link(ThreadHeap* heap, Page* page)
         current->next->prev = page;
         current->next = page;
     }
-    current = page;
+    SetCurrent(heap, page->sizeClass, page);
 }
 
 void SmallBlockHeap::Unlink(ThreadHeap* heap, Page* page)
 {
-    Page*& current = heap->current[page->sizeClass];
-    if (page->next == page)
-    {
-        current = nullptr;
-        return;
-    }
+    ClassPages& pages = heap->classes[page->sizeClass];
+    if (pages.current == page)
+        SetCurrent(heap, page->sizeClass, page->next != page ? page->next : nullptr);
     page->prev->next = page->next;
     page->next->prev = page->prev;
-    if (current == page)
-        current = page->next;
 }
 
 void SmallBlockHeap::InitializePage(ThreadHeap* heap, Page* page, unsigned cls)
 {
     uint32_t slotSize = SmallBlockClasses::ClassSize(cls);
     char* start = page->Start();
-    size_t headerStart = size_t(reinterpret_cast<char*>(page) - start);
-    size_t fixed = headerStart + offsetof(Page, records);
-    // Slots after the header and one record per slot.
-    uint32_t count = uint32_t((kPageSize - fixed) / (slotSize + sizeof(uint16_t)));
-    size_t first = (fixed + count * sizeof(uint16_t) + kGranule - 1) & ~size_t(kGranule - 1);
-    while (first + size_t(count) * slotSize > kPageSize)
-    {
-        count--;
-        first = (fixed + count * sizeof(uint16_t) + kGranule - 1) & ~size_t(kGranule - 1);
-    }
-    uint32_t granules = slotSize / kGranule;
+    size_t first = (size_t(reinterpret_cast<char*>(page) - start) + sizeof(Page) + kGranule - 1) & ~size_t(kGranule - 1);
     page->slotSize.store(slotSize, std::memory_order_relaxed);
-    page->slotCount.store(count, std::memory_order_relaxed);
+    page->slotCount.store(uint32_t((kPageSize - first) / slotSize), std::memory_order_relaxed);
     page->firstSlot.store(uint32_t(first), std::memory_order_relaxed);
-    page->reciprocal.store(((uint64_t(1) << 32) + granules - 1) / granules, std::memory_order_relaxed);
+    // The records are all 0: a fresh mapping is zero, and a retired page had no live block left.
     page->carved.store(0, std::memory_order_relaxed);
     page->remoteFree.store(nullptr, std::memory_order_relaxed);
     page->freeList = nullptr;
@@ -484,8 +445,6 @@ void SmallBlockHeap::RetirePage(ThreadHeap* heap, Page* page)
 {
     Unlink(heap, page);
     page->owner.store(nullptr, std::memory_order_relaxed);
-    // No slot of a retired page is a block any more.
-    page->carved.store(0, std::memory_order_relaxed);
     char* start = page->Start();
     Segment* segment = reinterpret_cast<Segment*>(uintptr_t(start) & ~(kSegmentSize - 1));
     Segment* released = nullptr;

@@ -53,8 +53,9 @@ inline constexpr Table kClassOfGranules = MakeTable();
 // Small blocks (up to kMaxBlockSize bytes, 16-byte aligned) for an allocator any thread calls,
 // without shared state on the common path. Every thread has its own pages per size class, cut
 // from 4 MB aligned segments; a process-wide segment table, written only when a segment is
-// created or released, says which heap owns an address. A page records every slot's requested
-// size (0 = free), which is both the live record and what GetPtrSize answers, and counts its live
+// created or released, says which heap owns an address. A page keeps a byte per 16-byte granule:
+// non-zero at the start of a live block, holding how far the request falls short of the slot
+// (so it is both the live record and what GetPtrSize answers), and counts its live
 // blocks per 8 KB stretch of addresses (an address-bitmap leaf's span), so the heap can report
 // the leaves that hold live blocks. Only the page's owning thread writes these, with plain stores.
 // A block freed by another thread is marked remote-freed in its size record and pushed onto the
@@ -84,7 +85,9 @@ public:
         kClassCount = SmallBlockClasses::kClassCount,
         // Bytes charged per leaf with live blocks: the size of an address-bitmap leaf.
         kLeafBytes = 68,
-        kSegmentHeaderBytes = 64
+        kSegmentHeaderBytes = 64,
+        kPageColours = 16,
+        kPageColourBytes = 256
     };
 
     struct Page;
@@ -106,12 +109,9 @@ public:
         if (heap == nullptr)
             return nullptr;
         unsigned cls = SmallBlockClasses::kClassOfGranules.classes[(size + kGranule - 1) / kGranule];
-        if (Page* page = heap->current[cls])
-        {
-            if (char* block = TakeSlot(page))
-                return Hand(heap, page, block, size);
-        }
-        return AllocateSlow(heap, cls, size);
+        if (heap->classes[cls].freeList == nullptr)
+            return AllocateSlow(heap, cls, size);
+        return Pop(heap, cls, size);
     }
 
     // Whether the address lies in one of this heap's segments (then only this heap can own it).
@@ -122,18 +122,38 @@ public:
     {
         if (!OwnsAddress(ptr))
             return false;
-        uint16_t record;
-        return FindRecord(ptr, record) && IsLiveRecord(record);
+        return IsLiveRecord(RecordOf(PageOf(ptr), ptr));
     }
 
     // For an address OwnsAddress accepts: frees the block when it is live; `size` receives its
     // requested size.
-    ZOLVA_HEAP_UNCHECKED bool TryDeallocate(void* ptr, size_t& size);
+    ZOLVA_HEAP_UNCHECKED bool TryDeallocate(void* ptr, size_t& size)
+    {
+        Page* page = PageOf(ptr);
+        uint8_t record = RecordOf(page, ptr);
+        if (!IsLiveRecord(record))
+            return false;
+        size = RecordSize(page, record);
+        char* block = static_cast<char*>(ptr);
+        ThreadHeap* heap = GetThreadHeap();
+        CountFree(heap);
+        if (heap == nullptr || page->owner.load(std::memory_order_relaxed) != heap)
+        {
+            FreeRemote(page, block, record);
+            return true;
+        }
+        ReleaseSlot(heap, page, block);
+        // An empty page beside the one being allocated from goes back to its segment.
+        if (page->used == 0 && heap->classes[page->sizeClass].current != page)
+            RetirePage(heap, page);
+        return true;
+    }
 
     size_t GetPtrSize(const void* ptr) const
     {
-        uint16_t record;
-        return FindRecord(ptr, record) ? RecordSize(record) : 0;
+        const Page* page = PageOf(ptr);
+        uint8_t record = RecordOf(page, ptr);
+        return record != 0 ? RecordSize(page, record) : 0;
     }
 
     // Changes a live block's requested size where its slot holds the new size; false otherwise.
@@ -150,8 +170,12 @@ public:
     {
         uintptr_t address = uintptr_t(ptr);
         uintptr_t page = address & ~((uintptr_t(1) << kPageShift) - 1);
-        // The first page of a segment starts with the segment's own header.
-        if ((address & ((uintptr_t(1) << kSegmentShift) - 1)) < (uintptr_t(1) << kPageShift))
+        unsigned index = unsigned(page >> kPageShift) & (kPagesPerSegment - 1);
+        // Each page's header starts at another offset, so that the headers and first slots of
+        // the pages a thread uses at once do not all fall in the same cache sets. The first page
+        // of a segment starts with the segment's own header.
+        page += (index & (kPageColours - 1)) * kPageColourBytes;
+        if (index == 0)
             page += kSegmentHeaderBytes;
         return reinterpret_cast<Page*>(page);
     }
@@ -161,6 +185,7 @@ public:
         // The thread heap that allocates from the page; null while orphaned or unused.
         std::atomic<ThreadHeap*> owner;
         std::atomic<char*> remoteFree;
+        // Free slots, while the page is not its thread heap's current page of the class.
         char* freeList;
         Page* prev;
         Page* next;
@@ -168,17 +193,25 @@ public:
         std::atomic<uint32_t> slotSize;
         std::atomic<uint32_t> slotCount;
         std::atomic<uint32_t> firstSlot;
-        std::atomic<uint64_t> reciprocal;
         std::atomic<uint32_t> carved;
         // Slots live or freed by another thread and not yet taken back.
         uint32_t used;
         uint32_t sizeClass;
         uint16_t leafBlocks[1 << (kPageShift - kLeafShift)];
-        // Per slot: requested size + 1 (kRemoteFreed set once another thread freed it); 0 when free.
-        std::atomic<uint16_t> records[1];
+        // Per granule of the page: 0 unless a live block starts there; then the slot size minus the
+        // requested size, plus 1, with kRemoteFreed set once another thread has freed the block.
+        std::atomic<uint8_t> records[(1 << kPageShift) / kGranule];
 
         char* Start() const { return reinterpret_cast<char*>(uintptr_t(this) & ~((uintptr_t(1) << kPageShift) - 1)); }
         char* FirstSlot() const { return Start() + firstSlot.load(std::memory_order_relaxed); }
+    };
+
+    // A thread heap's pages of one class: a ring with the page being allocated from, whose free
+    // slots are listed here (beside the pointer to it, so allocating reads one line of the heap).
+    struct ClassPages
+    {
+        char* freeList;
+        Page* current;
     };
 
     struct ThreadHeap
@@ -189,49 +222,35 @@ public:
         // Written by the thread that holds the heap; summed by readers.
         std::atomic<int64_t> blocks;
         std::atomic<int64_t> liveLeaves;
-        Page* current[kClassCount];
+        ClassPages classes[kClassCount];
     };
 
 private:
-    enum : uint16_t { kRemoteFreed = 0x8000 };
+    enum : uint8_t { kRemoteFreed = 0x80 };
 
-
-    static bool IsLiveRecord(uint16_t record) { return record != 0 && (record & kRemoteFreed) == 0; }
-    static size_t RecordSize(uint16_t record) { return size_t(record & ~kRemoteFreed) - 1; }
-
-    // The slot an offset from the first slot falls in (a multiply by the slot size's reciprocal).
-    static uint32_t SlotIndex(const Page* page, uint64_t offset)
+    static bool IsLiveRecord(uint8_t record) { return record != 0 && (record & kRemoteFreed) == 0; }
+    static size_t RecordSize(const Page* page, uint8_t record)
     {
-        return uint32_t(((offset / kGranule) * page->reciprocal.load(std::memory_order_relaxed)) >> 32);
+        return page->slotSize.load(std::memory_order_relaxed) + 1 - (record & ~kRemoteFreed);
     }
-    // The slot of a block start; false for an interior pointer or a slot never handed out.
-    static bool FindSlot(const Page* page, const void* ptr, uint32_t& index)
+    static uint8_t MakeRecord(const Page* page, size_t size) { return uint8_t(page->slotSize.load(std::memory_order_relaxed) + 1 - size); }
+    static std::atomic<uint8_t>& RecordAt(Page* page, const void* block)
     {
-        uintptr_t first = uintptr_t(page->FirstSlot());
-        uintptr_t address = uintptr_t(ptr);
-        if (address < first)
-            return false;
-        uint64_t offset = address - first;
-        index = SlotIndex(page, offset);
-        return uint64_t(index) * page->slotSize.load(std::memory_order_relaxed) == offset &&
-               index < page->carved.load(std::memory_order_relaxed);
+        return page->records[(uintptr_t(block) & ((uintptr_t(1) << kPageShift) - 1)) / kGranule];
     }
-    static bool FindRecord(const void* ptr, uint16_t& record)
+    // An interior or unaligned pointer, or any address in the header, reads 0.
+    static uint8_t RecordOf(const Page* page, const void* ptr)
     {
-        const Page* page = PageOf(ptr);
-        uint32_t index;
-        if (!FindSlot(page, ptr, index))
-            return false;
-        record = page->records[index].load(std::memory_order_relaxed);
-        return true;
+        if ((uintptr_t(ptr) & (kGranule - 1)) != 0)
+            return 0;
+        return RecordAt(const_cast<Page*>(page), ptr).load(std::memory_order_relaxed);
     }
 
     inline ThreadHeap* GetThreadHeap();
 
     ZOLVA_HEAP_UNCHECKED void* Hand(ThreadHeap* heap, Page* page, char* block, size_t size)
     {
-        uint32_t index = SlotIndex(page, uint64_t(block - page->FirstSlot()));
-        page->records[index].store(uint16_t(size + 1), std::memory_order_relaxed);
+        RecordAt(page, block).store(MakeRecord(page, size), std::memory_order_relaxed);
         page->used++;
         if (m_Statistics)
         {
@@ -245,30 +264,55 @@ private:
     static unsigned LeafOf(const void* block) { return unsigned(uintptr_t(block) >> kLeafShift) & ((1u << (kPageShift - kLeafShift)) - 1); }
 
     void* AllocateSlow(ThreadHeap* heap, unsigned cls, size_t size);
-    // A free slot of the page (its free list first, then slots never handed out); null when full.
-    ZOLVA_HEAP_UNCHECKED static char* TakeSlot(Page* page)
+    // Where a page's free slots are listed: its own list, or its thread heap's for the current page.
+    static char*& FreeListOf(ThreadHeap* heap, Page* page)
     {
-        char* block = page->freeList;
-        if (block != nullptr)
-        {
-            page->freeList = *reinterpret_cast<char**>(block);
-            return block;
-        }
-        uint32_t carved = page->carved.load(std::memory_order_relaxed);
-        if (carved == page->slotCount.load(std::memory_order_relaxed))
-            return nullptr;
-        page->carved.store(carved + 1, std::memory_order_relaxed);
-        return page->FirstSlot() + size_t(carved) * page->slotSize.load(std::memory_order_relaxed);
+        ClassPages& pages = heap->classes[page->sizeClass];
+        return pages.current == page ? pages.freeList : page->freeList;
+    }
+    // Makes a page of the ring (or none) the current page, its free slots moving with it.
+    static void SetCurrent(ThreadHeap* heap, unsigned cls, Page* page);
+    // Lists a run of the page's slots never handed out; false when none is left.
+    ZOLVA_HEAP_UNCHECKED static bool Carve(Page* page, char*& freeList);
+    // Under m_PageLock: a fresh page from a segment (mapped when none has one); null on failure.
+    Page* TakeFreshPage(ThreadHeap* heap, unsigned cls);
+    ZOLVA_HEAP_UNCHECKED void* Pop(ThreadHeap* heap, unsigned cls, size_t size)
+    {
+        ClassPages& pages = heap->classes[cls];
+        char* block = pages.freeList;
+        pages.freeList = *reinterpret_cast<char**>(block);
+        return Hand(heap, pages.current, block, size);
     }
     // Takes back the blocks other threads freed; answers whether any came back.
     ZOLVA_HEAP_UNCHECKED bool CollectRemoteFrees(ThreadHeap* heap, Page* page);
-    ZOLVA_HEAP_UNCHECKED void ReleaseSlot(ThreadHeap* heap, Page* page, char* block, uint32_t index);
-    void FreeLocal(ThreadHeap* heap, Page* page, char* block, uint32_t index);
+    ZOLVA_HEAP_UNCHECKED void ReleaseSlot(ThreadHeap* heap, Page* page, char* block)
+    {
+        RecordAt(page, block).store(0, std::memory_order_relaxed);
+        page->used--;
+        if (m_Statistics && --page->leafBlocks[LeafOf(block)] == 0)
+            heap->liveLeaves.store(heap->liveLeaves.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+        ZOLVA_HEAP_POISON(block, page->slotSize.load(std::memory_order_relaxed));
+        char*& freeList = FreeListOf(heap, page);
+        *reinterpret_cast<char**>(block) = freeList;
+        freeList = block;
+    }
+    // Only the owner changes a page's free lists: a block freed by another thread waits on the
+    // page's remote list.
+    ZOLVA_HEAP_UNCHECKED static void FreeRemote(Page* page, char* block, uint8_t record);
+    // An orphan of the class or a fresh page, made the current page; null on failure.
     Page* TakePage(ThreadHeap* heap, unsigned cls);
     void RetirePage(ThreadHeap* heap, Page* page);
     void Link(ThreadHeap* heap, Page* page);
     void Unlink(ThreadHeap* heap, Page* page);
-    void CountFree(ThreadHeap* heap);
+    void CountFree(ThreadHeap* heap)
+    {
+        if (!m_Statistics)
+            return;
+        if (heap != nullptr)
+            heap->blocks.store(heap->blocks.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+        else
+            m_StrayFrees.fetch_sub(1, std::memory_order_relaxed);
+    }
     void InitializePage(ThreadHeap* heap, Page* page, unsigned cls);
 
     friend struct SmallBlockHeapRegistry;
@@ -290,8 +334,9 @@ private:
 
 namespace SmallBlockHeapDetail
 {
-// The calling thread's heaps, one slot per heap number; null until the thread first allocates.
-extern constinit thread_local std::atomic<SmallBlockHeap::ThreadHeap*>* t_Heaps;
+// The calling thread's heaps, one slot per heap number; null until the thread first allocates. Other
+// threads clear a slot (under the registry lock) when its heap is destroyed.
+extern constinit thread_local std::atomic<SmallBlockHeap::ThreadHeap*> t_Heaps[SmallBlockHeap::kMaxHeaps];
 // Segment table: the upper address bits pick a second-level table of kSecondLevelEntries heaps.
 enum { kSecondLevelShift = 32, kSecondLevelEntries = 1 << (kSecondLevelShift - SmallBlockHeap::kSegmentShift), kTopEntries = 1 << 16 };
 extern std::atomic<std::atomic<const SmallBlockHeap*>*> g_SegmentTable[kTopEntries];
@@ -313,10 +358,7 @@ inline SmallBlockHeap::ThreadHeap* SmallBlockHeap::GetThreadHeap()
 {
     if (m_Id < 0)
         return nullptr;
-    if (std::atomic<ThreadHeap*>* heaps = SmallBlockHeapDetail::t_Heaps)
-    {
-        if (ThreadHeap* heap = heaps[m_Id].load(std::memory_order_relaxed))
-            return heap;
-    }
+    if (ThreadHeap* heap = SmallBlockHeapDetail::t_Heaps[m_Id].load(std::memory_order_relaxed))
+        return heap;
     return AttachThread();
 }

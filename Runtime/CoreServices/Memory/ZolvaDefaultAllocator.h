@@ -18,7 +18,7 @@
 // small-block heap and the counters let threads proceed independently. Over a substitute system
 // heap (tests) every block comes from that heap.
 template<class LowLevel = LowLevelAllocator>
-class ZolvaDefaultAllocator : public BaseAllocator
+class ZolvaDefaultAllocator final : public BaseAllocator
 {
 public:
     // Bookkeeping charged per block (header, padding bound, bitmap share).

@@ -262,6 +262,10 @@ int ReportTwiceWithoutMemory()
 {
     SetConsoleHook(&CountReportsHook);
     ExhaustSystemHeap();
+    // Small blocks come from pages the process already holds until those are full too.
+    while (AllocateWithLabel(64, 16, kMemNewDelete, kAllocateOptionReturnNullIfOutOfMemory, "", 10) != nullptr)
+    {
+    }
     for (int i = 0; i < 3; ++i)
     {
         if (AllocateWithLabel(size_t(1) << 40, 16, kMemDefault, kAllocateOptionNone, "", 11) != nullptr)
