@@ -11,6 +11,7 @@
 #include "Runtime/Lighting/LightingRegistration.h"
 #include "Runtime/Meshes/MeshesRegistration.h"
 #include "Runtime/Meshes/Renderers/Renderer.h"
+#include "Runtime/Meshes/Renderers/SpriteRenderer.h"
 #include "Runtime/Mono/Bindings/DisplayBindingHooks.h"
 #include "Runtime/Mono/Bindings/InternalCallBindings.h"
 #include "Runtime/Mono/Bindings/ScriptingCulture.h"
@@ -149,6 +150,7 @@ void RegisterProjectSubsystemHooks()
     SetSceneLoadHooks(sceneHooks);
     Collider2DRendererHooks colliderHooks = GetCollider2DRendererHooks();
     colliderHooks.calculateLocalAABBOfRenderer = &CalculateLocalAABBOfRenderer;
+    colliderHooks.generateSpriteOutline = &GenerateSpriteRendererOutline;
     SetCollider2DRendererHooks(colliderHooks);
     hooks.executeLoadTimeScriptMethods = &ExecuteLoadTimeScriptMethods;
     RegisterShadersPlayerHooks();
@@ -157,6 +159,7 @@ void RegisterProjectSubsystemHooks()
             settings->WarmUpPreloadedShaders();
     };
     RegisterCamerasPlayerHooks();
+    RegisterRendererGlobalCallbacks();
     GetGlobalCallbacks().initEngineNoGraphics.Register(&CheckInternalCallBindings);
 
     PreloadThreadHooks preload;

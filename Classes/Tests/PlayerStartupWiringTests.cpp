@@ -13,6 +13,7 @@
 #include "Runtime/CoreServices/Files/PlatformFolders.h"
 #include "Runtime/GraphicsDevice/BuiltinShaderParams.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
+#include "Runtime/Meshes/Renderers/SpriteRenderer.h"
 #include "Runtime/ObjectModel/Object.h"
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/Shaders/ComputeShader.h"
@@ -86,6 +87,9 @@ int RunPlayerAndCheck()
     // The runtime start-up created the keyword registry with its built-in names.
     if (CreateShaderKeyword("SHADOWS_SCREEN") != kKeywordShadowsScreen)
         return Fail("shader language start-up");
+    // Graphics start-up loaded the sprite renderers' built-in material.
+    if (SpriteRenderer::GetDefaultMaterial() == nullptr)
+        return Fail("default sprite material");
     fprintf(stderr, "all wired\n");
     app.Terminate();
     return 0;

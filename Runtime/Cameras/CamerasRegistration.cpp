@@ -3,6 +3,7 @@
 #include "Runtime/Cameras/Culling/GlobalCallbacks.h"
 #include "Runtime/Cameras/QualitySettings.h"
 #include "Runtime/Cameras/RendererScene.h"
+#include "Runtime/Meshes/Renderers/SpriteRenderer.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Player/PlayerStartup.h"
 
@@ -23,4 +24,11 @@ void RegisterCamerasPlayerHooks()
         if (RendererScene* scene = GetRendererScenePtr())
             scene->EndFrame();
     };
+}
+
+void RegisterRendererGlobalCallbacks()
+{
+    // The sprite renderers' default material is a built-in resource, readable once the engine's
+    // graphics are up; the list lives here, above the renderers.
+    GetGlobalCallbacks().afterEngineGraphicsInit.Register(&SpriteRenderer::LoadDefaultMaterial);
 }

@@ -8,3 +8,7 @@ void RegisterCamerasClassInstallers();
 // callback lists and the renderer scene's steps of the player loop. Call once at registration,
 // after the player's own hooks are installed.
 void RegisterCamerasPlayerHooks();
+
+// Puts the renderers' steps into the global callback lists: the sprite renderers' default material
+// is loaded by the list run after graphics start-up. Call once at registration.
+void RegisterRendererGlobalCallbacks();

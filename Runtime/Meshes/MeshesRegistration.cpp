@@ -4,6 +4,7 @@
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Meshes/Renderers/Renderer.h"
+#include "Runtime/Meshes/Renderers/SpriteRenderer.h"
 #include "Runtime/Meshes/VertexData/VertexFormat.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
@@ -25,4 +26,5 @@ void RegisterMeshesClassInstallers()
     SetWarmUpVertexDeclarationFunction(&WarmUpVertexDeclaration);
     SetClassInstaller(kRendererClassID, &Renderer::InstallClassCallbacks);
     SetClassInstaller(kMeshRendererClassID, &MeshRenderer::InstallClassCallbacks);
+    SetClassInstaller(kSpriteRendererClassID, &SpriteRenderer::InstallClassCallbacks);
 }

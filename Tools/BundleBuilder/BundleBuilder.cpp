@@ -1,6 +1,7 @@
 #include "Tools/BundleBuilder/BundleBuilder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -32,6 +33,7 @@
 #include "Runtime/Serialization/SerializedFileWriter.h"
 #include "Runtime/Serialization/SerializedLocation.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Runtime/Textures/PngDecoder.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "Tools/BundleBuilder/BundleOutput.h"
@@ -49,8 +51,13 @@ const char kTexture2DClassName[] = "Texture2D";
 const char kMaterialClassName[] = "Material";
 // The engine's shader of font materials, in the built-in resources.
 const char kFontShaderName[] = "Font.shader";
-// The field of a font source naming its font file; the builder reads it, the font stores the bytes.
-const char kFontFileField[] = "file";
+const char kSpriteClassName[] = "Sprite";
+// The engine's shader of sprite renderers and their default material, in the built-in resources.
+const char kSpriteShaderName[] = "Sprites-Default.shader";
+const char kSpriteMaterialName[] = "Sprites-Default.mat";
+// The field of a font or picture source naming its file; the builder reads it, the asset stores
+// what it holds (a font the bytes, a texture the decoded pixels).
+const char kSourceFileField[] = "file";
 // A font's texture starts at the size its glyph atlas starts at.
 const int kFontTextureSize = 256;
 // Sources that give no size get the size of the engine's own font.
@@ -126,6 +133,31 @@ struct FontAssets
     std::string bytes;
 };
 
+// A texture made from a PNG picture, of the picture's size; the pixels are decoded into it once
+// its fields are filled.
+struct PictureAsset
+{
+    size_t texture = 0;
+    std::string bytes;
+    int width = 0;
+    int height = 0;
+};
+
+// A sprite over a picture texture as its source gives it: the rectangle in pixels from the
+// picture's lower-left corner (the whole picture when not given), the pivot inside the rectangle
+// from its lower-left corner in fractions of its size, and the pixels per unit.
+struct SpriteSource
+{
+    size_t sprite = 0;
+    int line = 0;
+    std::string textureName;
+    int textureLine = 0;
+    bool hasRect = false;
+    float rect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float pivot[2] = {0.5f, 0.5f};
+    float pixelsPerUnit = 100.0f;
+};
+
 struct OutputFile
 {
     std::string name;
@@ -154,6 +186,13 @@ SourceValue NumberValue(const char* text)
     value.kind = SourceValue::kNumber;
     value.text = text;
     return value;
+}
+
+SourceValue FloatValue(float number)
+{
+    char text[32];
+    snprintf(text, sizeof(text), "%.9g", double(number));
+    return NumberValue(text);
 }
 
 SourceValue TupleValue(std::vector<SourceValue> items)
@@ -312,7 +351,7 @@ public:
         std::vector<std::string> loggedErrors;
         LoggedErrorScope scope(loggedErrors);
         m_LoggedErrors = &loggedErrors;
-        if (!ReadProject() || !ReadScenes() || !MakeManagers() || !MakeBuiltinResources() || !DressFonts() ||
+        if (!ReadProject() || !ReadScenes() || !MakeManagers() || !MakeBuiltinResources() || !DressFonts() || !DressSprites() ||
             !PlaceObjects() || !FillObjects() || !WriteFiles())
         {
             error = m_Error;
@@ -485,6 +524,10 @@ private:
         }
         if (block.className == kFontClassName)
             return MakeProjectFont(block, classID);
+        if (block.className == kTexture2DClassName && block.FindField(kSourceFileField) != nullptr)
+            return MakeProjectPicture(block, classID);
+        if (block.className == kSpriteClassName)
+            return MakeProjectSprite(block, classID);
         const size_t index = MakeNamedAsset(classID, block.name, block.line);
         return TakeFields(m_ProjectPath, block, {"m_Name"}, m_Objects[index]);
     }
@@ -513,16 +556,10 @@ private:
     // folder), with a texture and a material of the same name made beside it.
     bool MakeProjectFont(const SourceBlock& block, int classID)
     {
-        const SourceField* file = block.FindField(kFontFileField);
-        if (file == nullptr || file->value.kind != SourceValue::kString || file->value.text.empty())
-            return FailAt(m_ProjectPath, file != nullptr ? file->line : block.line,
-                          "a font names its font file: file = \"Fonts/Name.ttf\"");
-        const std::string& relative = file->value.text;
-        if (relative.find("..") != std::string::npos || relative[0] == '/')
-            return FailAt(m_ProjectPath, file->line, "a font file stays inside the assets folder");
         FontAssets assets;
-        if (ReadWholeFile(m_Options.assetsFolder + "/" + relative, assets.bytes) != FileBytes::kRead)
-            return FailAt(m_ProjectPath, file->line, "the font file " + relative + " cannot be read");
+        const SourceField* file = nullptr;
+        if (!ReadSourceFile(block, "font", "Fonts/Name.ttf", assets.bytes, file))
+            return false;
 
         SourceBlock fields = block;
         fields.fields.erase(fields.fields.begin() + (file - block.fields.data()));
@@ -540,6 +577,189 @@ private:
         m_MadeAssets.insert(assets.texture);
         m_MadeAssets.insert(assets.material);
         m_Fonts.push_back(std::move(assets));
+        return true;
+    }
+
+    // The bytes of the file (inside the assets folder) that the block's "file" field names.
+    bool ReadSourceFile(const SourceBlock& block, const std::string& kind, const char* example, std::string& bytes,
+                        const SourceField*& file)
+    {
+        file = block.FindField(kSourceFileField);
+        if (file == nullptr || file->value.kind != SourceValue::kString || file->value.text.empty())
+            return FailAt(m_ProjectPath, file != nullptr ? file->line : block.line,
+                          "a " + kind + " names its " + kind + " file: file = \"" + example + "\"");
+        const std::string& relative = file->value.text;
+        if (relative.find("..") != std::string::npos || relative[0] == '/')
+            return FailAt(m_ProjectPath, file->line, "a " + kind + " file stays inside the assets folder");
+        if (ReadWholeFile(m_Options.assetsFolder + "/" + relative, bytes) != FileBytes::kRead)
+            return FailAt(m_ProjectPath, file->line, "the " + kind + " file " + relative + " cannot be read");
+        return true;
+    }
+
+    // A texture over the PNG picture its "file" field names; its size and format are the
+    // picture's, so the source cannot give them.
+    bool MakeProjectPicture(const SourceBlock& block, int classID)
+    {
+        PictureAsset picture;
+        const SourceField* file = nullptr;
+        if (!ReadSourceFile(block, "picture", "Sprites/Name.png", picture.bytes, file))
+            return false;
+        PngDecoder decoder;
+        decoder.OpenMemory(reinterpret_cast<const uint8_t*>(picture.bytes.data()), picture.bytes.size());
+        if (decoder.IsFailed() || decoder.GetWidth() <= 0 || decoder.GetHeight() <= 0)
+            return FailAt(m_ProjectPath, file->line, "the picture file " + file->value.text + " is not a PNG image");
+        picture.width = decoder.GetWidth();
+        picture.height = decoder.GetHeight();
+        SourceBlock fields = block;
+        fields.fields.erase(fields.fields.begin() + (file - block.fields.data()));
+        picture.texture = MakeNamedAsset(classID, block.name, block.line);
+        if (!TakeFields(m_ProjectPath, fields,
+                        {"m_Name", "m_Width", "m_Height", "m_CompleteImageSize", "m_TextureFormat", "m_MipMap", "m_ImageCount", "image data"},
+                        m_Objects[picture.texture]))
+            return false;
+        m_Pictures.push_back(std::move(picture));
+        return true;
+    }
+
+    const PictureAsset* FindPicture(size_t index) const
+    {
+        for (const PictureAsset& picture : m_Pictures)
+        {
+            if (picture.texture == index)
+                return &picture;
+        }
+        return nullptr;
+    }
+
+    // One level of RGBA32 pixels: sprites draw the picture at its own size.
+    bool DecodePicture(const PictureAsset& picture, BuiltObject& built)
+    {
+        auto& texture = *static_cast<Texture2D*>(built.object);
+        dynamic_array<uint8_t> scratch(kMemTempAlloc);
+        if (!texture.InitTexture(1, 1, kTexFormatRGBA32, 0, 1) ||
+            !LoadPNGIntoTexture(texture, reinterpret_cast<const uint8_t*>(picture.bytes.data()), picture.bytes.size(), false,
+                                kTexFormatRGBA32, scratch))
+            return FailAt(built.path, built.line, "the picture of this texture could not be decoded");
+        return true;
+    }
+
+    // count finite numbers: one number, or a tuple of count.
+    bool ReadNumbers(const SourceField& field, size_t count, float* out)
+    {
+        const bool single = count == 1 && field.value.kind == SourceValue::kNumber;
+        const bool tuple = count > 1 && field.value.kind == SourceValue::kTuple && field.value.items.size() == count;
+        const std::string shape = count == 1 ? "a number" : std::to_string(count) + " numbers in a tuple";
+        if (!single && !tuple)
+            return FailAt(m_ProjectPath, field.line, "'" + field.name + "' takes " + shape);
+        for (size_t i = 0; i < count; ++i)
+        {
+            const SourceValue& item = single ? field.value : field.value.items[i];
+            char* end = nullptr;
+            out[i] = item.kind == SourceValue::kNumber ? strtof(item.text.c_str(), &end) : NAN;
+            if (end == nullptr || *end != '\0' || !std::isfinite(out[i]))
+                return FailAt(m_ProjectPath, field.line, "'" + field.name + "' takes " + shape);
+        }
+        return true;
+    }
+
+    // A sprite names its picture texture and may give its rectangle, pivot and scale; the rest of
+    // its fields are the class's own.
+    bool MakeProjectSprite(const SourceBlock& block, int classID)
+    {
+        SpriteSource source;
+        source.line = block.line;
+        SourceBlock rest = block;
+        rest.fields.clear();
+        for (const SourceField& field : block.fields)
+        {
+            if (field.name == "texture")
+            {
+                if (field.value.kind != SourceValue::kReference || !field.value.member.empty())
+                    return FailAt(m_ProjectPath, field.line, "'texture' names a texture of the project: texture = @Name");
+                source.textureName = field.value.text;
+                source.textureLine = field.line;
+            }
+            else if (field.name == "rect")
+            {
+                if (!ReadNumbers(field, 4, source.rect))
+                    return false;
+                source.hasRect = true;
+            }
+            else if (field.name == "pivot")
+            {
+                if (!ReadNumbers(field, 2, source.pivot))
+                    return false;
+            }
+            else if (field.name == "pixelsPerUnit")
+            {
+                if (!ReadNumbers(field, 1, &source.pixelsPerUnit))
+                    return false;
+                if (!(source.pixelsPerUnit > 0.0f))
+                    return FailAt(m_ProjectPath, field.line, "'pixelsPerUnit' must be above 0");
+            }
+            else
+                rest.fields.push_back(field);
+        }
+        if (source.textureName.empty())
+            return FailAt(m_ProjectPath, block.line, "a sprite names its texture: texture = @Name");
+        source.sprite = MakeNamedAsset(classID, block.name, block.line);
+        if (!TakeFields(m_ProjectPath, rest, {"m_Name", "m_Rect", "m_Offset", "m_PixelsToUnits", "m_RD"}, m_Objects[source.sprite]))
+            return false;
+        m_Sprites.push_back(std::move(source));
+        return true;
+    }
+
+    // Each sprite's stored rectangle, pivot offset (in pixels from the rectangle's centre), scale
+    // and render data: its texture and one quad around the pivot, in units.
+    bool DressSprites()
+    {
+        for (const SpriteSource& source : m_Sprites)
+        {
+            const PictureAsset* picture = nullptr;
+            for (const PictureAsset& candidate : m_Pictures)
+            {
+                if (source.textureName == m_Objects[candidate.texture].object->GetName())
+                    picture = &candidate;
+            }
+            if (picture == nullptr)
+                return FailAt(m_ProjectPath, source.textureLine, "no texture made from a picture file is named " + source.textureName);
+            const float width = float(picture->width);
+            const float height = float(picture->height);
+            const float full[4] = {0.0f, 0.0f, width, height};
+            const float* rect = source.hasRect ? source.rect : full;
+            if (!(rect[2] > 0.0f && rect[3] > 0.0f && rect[0] >= 0.0f && rect[1] >= 0.0f && rect[0] + rect[2] <= width &&
+                  rect[1] + rect[3] <= height))
+                return FailAt(m_ProjectPath, source.line,
+                              "the sprite's rectangle does not fit its " + std::to_string(picture->width) + " x " +
+                                  std::to_string(picture->height) + " texture");
+            const float ppu = source.pixelsPerUnit;
+            const float pivotX = source.pivot[0] * rect[2];
+            const float pivotY = source.pivot[1] * rect[3];
+            const float x0 = -pivotX / ppu, x1 = (rect[2] - pivotX) / ppu;
+            const float y0 = -pivotY / ppu, y1 = (rect[3] - pivotY) / ppu;
+            std::vector<SourceValue> vertices;
+            const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+            for (const auto& corner : corners)
+                vertices.push_back(TupleValue({TupleValue({FloatValue(corner[0]), FloatValue(corner[1]), FloatValue(0.0f)})}));
+            std::vector<SourceValue> indices;
+            for (const char* index : {"0", "1", "2", "2", "3", "0"})
+                indices.push_back(NumberValue(index));
+            const SourceValue rectValue = TupleValue({FloatValue(rect[0]), FloatValue(rect[1]), FloatValue(rect[2]), FloatValue(rect[3])});
+            SourceValue renderData;
+            renderData.kind = SourceValue::kStruct;
+            renderData.fields.emplace_back("texture", ObjectValue(m_Objects[picture->texture].instanceID));
+            renderData.fields.emplace_back("vertices", ListValue(std::move(vertices)));
+            renderData.fields.emplace_back("indices", ListValue(std::move(indices)));
+            renderData.fields.emplace_back("textureRect", rectValue);
+            // Texture pixel of a vertex: its position in units times the scale, from the pivot.
+            renderData.fields.emplace_back("uvTransform", TupleValue({FloatValue(ppu), FloatValue(rect[0] + pivotX), FloatValue(ppu),
+                                                                      FloatValue(rect[1] + pivotY)}));
+            BuiltObject& sprite = m_Objects[source.sprite];
+            sprite.fields.push_back(MakeField("m_Rect", rectValue));
+            sprite.fields.push_back(MakeField("m_Offset", TupleValue({FloatValue(pivotX - rect[2] * 0.5f), FloatValue(pivotY - rect[3] * 0.5f)})));
+            sprite.fields.push_back(MakeField("m_PixelsToUnits", FloatValue(ppu)));
+            sprite.fields.push_back(MakeField("m_RD", renderData));
+        }
         return true;
     }
 
@@ -760,6 +980,7 @@ private:
         const BuiltinResourceRow* rows = GetBuiltinResourceRows(count);
         const int scriptClassID = Object::StringToClassID(kMonoScriptClassName);
         const int shaderClassID = Object::StringToClassID(kShaderClassName);
+        const BuiltinResourceRow* spriteMaterialRow = nullptr;
         for (size_t i = 0; i < count; ++i)
         {
             if (shaderClassID >= 0 && strcmp(rows[i].className, kShaderClassName) == 0)
@@ -775,6 +996,13 @@ private:
                 shader.fields.push_back(MakeField("m_Script", StringValue(shaderText)));
                 if (strcmp(rows[i].name, kFontShaderName) == 0)
                     m_FontShader = shader.instanceID;
+                if (strcmp(rows[i].name, kSpriteShaderName) == 0)
+                    m_SpriteShader = shader.instanceID;
+                continue;
+            }
+            if (strcmp(rows[i].name, kSpriteMaterialName) == 0)
+            {
+                spriteMaterialRow = &rows[i];
                 continue;
             }
             if (strcmp(rows[i].className, kFontClassName) == 0)
@@ -789,6 +1017,13 @@ private:
             built.fields.push_back(MakeField("m_ClassName", StringValue(rows[i].name)));
             built.fields.push_back(MakeField("m_Namespace", StringValue("ZolvaEngine")));
             built.fields.push_back(MakeField("m_AssemblyName", StringValue("ZolvaEngine.dll")));
+        }
+        // The sprite renderers' default material draws with the engine's sprite shader; the
+        // renderers hand it their textures.
+        if (spriteMaterialRow != nullptr && m_SpriteShader != 0)
+        {
+            BuiltObject& material = AddBuiltin(Object::StringToClassID(kMaterialClassName), *spriteMaterialRow);
+            material.fields.push_back(MakeField("m_Shader", ObjectValue(m_SpriteShader)));
         }
         return true;
     }
@@ -1025,11 +1260,14 @@ private:
             if (IsFontTexture(i) &&
                 !static_cast<Texture2D*>(built.object)->InitTexture(kFontTextureSize, kFontTextureSize, kTexFormatAlpha8, 0, 1))
                 return FailAt(built.path, built.line, "the font's texture could not be made");
+            const PictureAsset* picture = FindPicture(i);
+            if (picture != nullptr && !DecodePicture(*picture, built))
+                return false;
             // Assets awaken as loading awakens them (a script asset finds its class, a font opens
             // its file); scene objects and managers stay asleep, since awakening them would start
-            // them. The textures and materials made for fonts stay asleep too: a texture would
-            // upload to a device the builder has none of.
-            if (std::find(m_Assets.begin(), m_Assets.end(), i) != m_Assets.end() && m_MadeAssets.count(i) == 0)
+            // them. The textures and materials made for fonts and the picture textures stay asleep
+            // too: a texture would upload to a device the builder has none of.
+            if (std::find(m_Assets.begin(), m_Assets.end(), i) != m_Assets.end() && m_MadeAssets.count(i) == 0 && picture == nullptr)
             {
                 const size_t errorsBefore = m_LoggedErrors->size();
                 built.object->AwakeAfterLoad(kDefaultAwakeFromLoad);
@@ -1276,6 +1514,9 @@ private:
     std::vector<size_t> m_Preloads;
     std::vector<FontAssets> m_Fonts;
     InstanceID m_FontShader = 0;
+    std::vector<PictureAsset> m_Pictures;
+    std::vector<SpriteSource> m_Sprites;
+    InstanceID m_SpriteShader = 0;
     std::vector<OutputFile> m_Files;
     int m_BuiltinFileIndex = -1;
     bool m_ScriptingManagerSeated = false;

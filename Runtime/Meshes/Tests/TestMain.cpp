@@ -6,6 +6,7 @@
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Meshes/Renderers/Renderer.h"
+#include "Runtime/Meshes/Renderers/SpriteRenderer.h"
 #include "Runtime/Meshes/Tests/MeshTestSupport.h"
 #include "Runtime/Meshes/Tests/RendererTestSupport.h"
 #include "Runtime/ObjectModel/GameManager.h"
@@ -16,6 +17,9 @@
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Serialization/CoreObjectTransfers.h"
 #include "Runtime/Serialization/TypeConverterRegistry.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Textures/Sprites/Sprite.h"
+#include "Runtime/Textures/Texture2D.h"
 
 namespace
 {
@@ -34,6 +38,11 @@ void StartEngine()
     TagManager::InstallClassCallbacks();
     Renderer::InstallClassCallbacks();
     MeshRenderer::InstallClassCallbacks();
+    SpriteRenderer::InstallClassCallbacks();
+    Texture::InstallClassCallbacks();
+    Texture2D::InstallClassCallbacks();
+    Sprite::InstallClassCallbacks();
+    PlayerSettings::InstallClassCallbacks();
     Mesh::InstallClassCallbacks();
     MeshFilter::InstallClassCallbacks();
     MeshUserProbe::InstallClassCallbacks();

@@ -6,6 +6,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Meshes/Renderers/SpriteRenderer.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/GameManager.h"
@@ -20,6 +21,8 @@
 #include "Runtime/Physics2D/Tests/ContactRecorder.h"
 #include "Runtime/Serialization/CoreObjectTransfers.h"
 #include "Runtime/Serialization/TypeConverterRegistry.h"
+#include "Runtime/Textures/Sprites/Sprite.h"
+#include "Runtime/Textures/Texture2D.h"
 
 namespace
 {
@@ -43,6 +46,11 @@ void StartEngine()
     TextAsset::InstallClassCallbacks();
     MonoScript::InstallClassCallbacks();
     MonoManager::InstallClassCallbacks();
+    Renderer::InstallClassCallbacks();
+    SpriteRenderer::InstallClassCallbacks();
+    Texture::InstallClassCallbacks();
+    Texture2D::InstallClassCallbacks();
+    Sprite::InstallClassCallbacks();
     RegisterModuleCallbacks_Physics2D();
     RegisterModuleClasses();
     Object::RegisterClassCallbacks(kContactRecorderClassID, &ContactRecorder::RegisterClass, &ContactRecorder::InitializeClass,

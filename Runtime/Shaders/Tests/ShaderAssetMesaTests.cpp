@@ -293,3 +293,56 @@ TEST_P(FontShaderMesaTest, TheTextureAlphaScalesTheVertexColourTimesTheTextColou
 }
 
 INSTANTIATE_TEST_SUITE_P(DeviceLevels, FontShaderMesaTest, testing::Values(int(kGfxLevelES2), int(kGfxLevelESLast)));
+
+namespace
+{
+class SpriteShaderMesaTest : public ClearShaderMesaTest
+{
+};
+}
+
+// The sprite shader draws the texture times the vertex colour, blended by that alpha over the
+// target, in the transparent queue, with "_MainTex" as the renderer's block sets it.
+TEST_P(SpriteShaderMesaTest, TheTextureTimesTheVertexColourBlendsByItsAlpha)
+{
+    if (device == nullptr)
+        GTEST_SKIP() << "no Mesa device";
+    ScopedTextureServices services;
+    Shader* sprite = MakeShader(ReadBuiltinShader("Sprites-Default.shader"));
+    ASSERT_NE(nullptr, sprite->GetRuntimeShader());
+    EXPECT_EQ(3000, sprite->GetRuntimeShader()->queue);
+    EXPECT_STREQ("Sprites/Default", sprite->GetName());
+    Quorvel::PropertySheet* sheet = sprite->CreatePropertySheet();
+    const uint8_t texel[4] = {255, 128, 0, 255};
+    const TextureID texture = device->CreateTextureID();
+    device->UploadTexture2D(texture, kTexDim2D, texel, 4, 1, 1, kTexFormatRGBA32, 1, 0, 0, 0);
+    device->SetTextureParams(texture, kTexDim2D, 0, 1, 1, false, 0);
+    sheet->SetTextureID(FastPropertyName("_MainTex"), texture, 1, 1, 1.0f, 1.0f, 1.0f, 1.0f);
+
+    const float blue[4] = {0, 0, 1, 1};
+    device->Clear(kGfxClearAll, blue, 1.0f, 0);
+    const ChannelAssigns* channels = sprite->ApplyPass(sprite->GetActiveSubShaderIndex(), 0, 0, sheet, GetShaderGlobalState());
+    ASSERT_NE(nullptr, channels);
+    device->ImmediateBegin(kPrimitiveQuads, channels);
+    const float corners[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    for (const float* corner : corners)
+    {
+        device->ImmediateColor(1.0f, 1.0f, 1.0f, 0.5f);
+        device->ImmediateTexCoordAll(corner[0], corner[1], 0.0f);
+        device->ImmediateVertex(corner[0], corner[1], 0.0f);
+    }
+    device->ImmediateEnd();
+
+    // (1, 0.5, 0) at half alpha over blue.
+    const uint32_t pixel = UniformPixel();
+    EXPECT_LE(std::abs(int(pixel >> 24) - 128), 2);
+    EXPECT_LE(std::abs(int((pixel >> 16) & 0xFF) - 64), 2);
+    EXPECT_LE(std::abs(int((pixel >> 8) & 0xFF) - 128), 2);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), device->GetApi().gl.glGetError());
+
+    device->DeleteTexture(texture);
+    sheet->Release();
+    DestroySingleObject(sprite);
+}
+
+INSTANTIATE_TEST_SUITE_P(DeviceLevels, SpriteShaderMesaTest, testing::Values(int(kGfxLevelES2), int(kGfxLevelESLast)));

@@ -24,6 +24,12 @@
 #include "Runtime/Serialization/BuiltinResourceTable.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/FontFaceCache.h"
+#include "Runtime/GraphicsDevice/Tests/TestGfxDevice.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/PngEncoder.h"
+#include "Runtime/Textures/Sprites/Sprite.h"
+#include "Runtime/Textures/TextureFormat.h"
 #include "Tools/BundleBuilder/BundleBuilder.h"
 
 namespace fs = std::filesystem;
@@ -314,6 +320,94 @@ TEST_F(BundleBuildTest, AFontSourceBecomesADynamicFontWithItsTextureAndMaterial)
     DestroyAsyncReadManager();
 }
 
+// A PNG source becomes a texture of its pixels, and a sprite source a one-quad sprite over it with
+// its rectangle, pivot and scale; the built-in sprite material draws with the sprite shader.
+TEST_F(BundleBuildTest, APictureBecomesATextureAndASpriteDrawsPartOfIt)
+{
+    // 4 x 2 pixels, bottom row first: the pixel (x, y) has red 10 x + 1, green 100 y.
+    std::vector<ColorRGBA32> pixels;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            pixels.push_back(ColorRGBA32(uint8_t(10 * x + 1), uint8_t(100 * y), 0, 255));
+    dynamic_array<uint8_t> png(kMemTempAlloc);
+    ASSERT_TRUE(PngEncode(reinterpret_cast<const uint8_t*>(pixels.data()), 4, 2, 16, kTexFormatRGBA32, &png, &AppendBytesCallback));
+    fs::create_directories(m_Root / "Assets/Sprites");
+    std::ofstream(m_Root / "Assets/Sprites/bunny.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+    WriteText(m_Root / "Assets/ProjectSettings.txt", std::string(kProject) +
+                                                         "asset Sprite \"Bunny\"\n"
+                                                         "  texture = @Bunny\n"
+                                                         "  rect = (1, 0, 3, 2)\n"
+                                                         "  pivot = (0, 1)\n"
+                                                         "  pixelsPerUnit = 2\n"
+                                                         "end\n"
+                                                         "asset Texture2D \"Bunny\"\n"
+                                                         "  file = \"Sprites/bunny.png\"\n"
+                                                         "  m_TextureSettings = { m_FilterMode = 0 }\n"
+                                                         "end\n");
+    std::string error;
+    ASSERT_TRUE(BuildBundle(m_Options, error)) << error;
+
+    // A loaded texture uploads itself.
+    TestGfxDevice device;
+    SetGfxDevice(&device);
+    const std::string previousDirectory = SetCurrentDirectory(m_Options.dataFolder);
+    CreateAsyncReadManager();
+    PersistentManager* manager = CreatePathNamePersistentManager();
+    manager->AddPathRemap("library/zolva default resources", (m_Options.dataFolder + "/" + kBuiltinResourcesFileName).c_str());
+    {
+        std::vector<int64_t> pathIDs;
+        std::vector<int32_t> classIDs;
+        manager->GetPathIDsAndClassIDsOfFile("sharedassets0.assets", pathIDs, classIDs);
+        std::map<int32_t, InstanceID> byClass;
+        for (size_t i = 0; i < pathIDs.size(); ++i)
+            byClass[classIDs[i]] = manager->GetInstanceIDForPath("sharedassets0.assets", pathIDs[i]);
+        auto* texture = static_cast<Texture2D*>(PPtr<Object>(byClass[28]).Resolve());
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->GetDataWidth(), 4);
+        EXPECT_EQ(texture->GetDataHeight(), 2);
+        EXPECT_EQ(texture->GetTextureFormat(), kTexFormatRGBA32);
+        EXPECT_EQ(texture->GetSettings().m_FilterMode, 0);
+        std::vector<ColorRGBA32> stored(8);
+        ASSERT_TRUE(texture->GetPixels32(0, stored.data(), 8));
+        EXPECT_EQ(stored, pixels);
+
+        auto* sprite = static_cast<Sprite*>(PPtr<Object>(byClass[kSpriteClassID]).Resolve());
+        ASSERT_NE(sprite, nullptr);
+        EXPECT_STREQ(sprite->GetName(), "Bunny");
+        EXPECT_EQ(sprite->GetRect(), Rectf(1, 0, 3, 2));
+        EXPECT_EQ(sprite->GetPixelsToUnits(), 2.0f);
+        // Pivot at the top-left corner: the sprite spans x in [0, 1.5] and y in [-1, 0].
+        const AABB bounds = sprite->CalculateBounds(0, 0);
+        EXPECT_EQ(bounds.GetMin(), Vector3f(0.0f, -1.0f, -0.1f));
+        EXPECT_EQ(bounds.GetMax(), Vector3f(1.5f, 0.0f, 0.1f));
+        const SpriteRenderData& data = sprite->GetRenderData();
+        EXPECT_EQ(data.texture.GetInstanceID(), byClass[28]);
+        ASSERT_EQ(data.vertices.size(), 4u);
+        EXPECT_EQ(std::vector<uint16_t>(data.indices.begin(), data.indices.end()), (std::vector<uint16_t>{0, 1, 2, 2, 3, 0}));
+        for (const SpriteVertex& vertex : data.vertices)
+        {
+            EXPECT_TRUE(vertex.pos.x == 0.0f || vertex.pos.x == 1.5f) << vertex.pos.x;
+            EXPECT_TRUE(vertex.pos.y == -1.0f || vertex.pos.y == 0.0f) << vertex.pos.y;
+            // The vertices reach the rectangle's corners of the picture: x from 1 to 4 of 4.
+            EXPECT_FLOAT_EQ(vertex.uv.x, vertex.pos.x == 0.0f ? 0.25f : 1.0f);
+            EXPECT_FLOAT_EQ(vertex.uv.y, vertex.pos.y == 0.0f ? 1.0f : 0.0f);
+        }
+        DestroySingleObject(sprite);
+        DestroySingleObject(texture);
+
+        auto* material = static_cast<Material*>(PPtr<Object>(manager->GetInstanceIDForPath(kBuiltinResourcesPath, 10754)).Resolve());
+        ASSERT_NE(material, nullptr);
+        EXPECT_STREQ(material->GetName(), "Sprites-Default.mat");
+        ASSERT_NE(material->GetShader(), nullptr);
+        EXPECT_EQ(material->GetShader()->GetInstanceID(), manager->GetInstanceIDForPath(kBuiltinResourcesPath, 10753));
+        EXPECT_STREQ(material->GetShader()->GetName(), "Sprites/Default");
+    }
+    DestroyPersistentManager();
+    DestroyAsyncReadManager();
+    SetCurrentDirectory(previousDirectory);
+    SetGfxDevice(nullptr);
+}
+
 // The built-in "Arial.ttf" is the free font's file: it loads as a dynamic font that opens its
 // faces and renders.
 TEST_F(BundleBuildTest, TheBuiltinArialLoadsAsADynamicFontThatRenders)
@@ -423,6 +517,16 @@ TEST_F(BundleBuildTest, BadSourcesNameTheirFileAndLineAndKeepThePreviousFolder)
          "ProjectSettings.txt:13: the engine refused this object: Failed to load font from memory\n"},
         {"ProjectSettings.txt", project + "asset Font \"F\"\n  file = \"first.scene\"\n  m_Texture = null\nend\n",
          "ProjectSettings.txt:15: 'm_Texture' is set by the builder and cannot be given"},
+        {"ProjectSettings.txt", project + "asset Texture2D \"T\"\n  file = \"first.scene\"\nend\n",
+         "ProjectSettings.txt:14: the picture file first.scene is not a PNG image"},
+        {"ProjectSettings.txt", project + "asset Sprite \"S\"\n  pivot = (0, 1)\nend\n",
+         "ProjectSettings.txt:13: a sprite names its texture: texture = @Name"},
+        {"ProjectSettings.txt", project + "asset Sprite \"S\"\n  texture = @Nothing\nend\n",
+         "ProjectSettings.txt:14: no texture made from a picture file is named Nothing"},
+        {"ProjectSettings.txt", project + "asset Sprite \"S\"\n  texture = @Nothing\n  pivot = (0, 1, 2)\nend\n",
+         "ProjectSettings.txt:15: 'pivot' takes 2 numbers in a tuple"},
+        {"ProjectSettings.txt", project + "asset Sprite \"S\"\n  texture = @Nothing\n  m_RD = null\nend\n",
+         "ProjectSettings.txt:15: 'm_RD' is set by the builder and cannot be given"},
     };
 
     std::string error;
