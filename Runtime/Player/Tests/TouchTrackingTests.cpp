@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cstdarg>
 #include <string>
+#include <vector>
 
 #include "Platform/UIKit/HeadlessBackend.h"
 #include "Platform/UIKit/UIApplication.h"
@@ -186,7 +187,7 @@ protected:
         GetIPhoneScreenState().width = 400;
         GetIPhoneScreenState().height = 800;
         ResetMouseEmulationState();
-        GUIEventManager::Get().Clear();
+        GUIEventManager::Get().ClearEvents();
     }
     void TearDown() override
     {
@@ -194,7 +195,7 @@ protected:
         DestroySingleObject(input);
         CleanupScreenManager();
         ResetIPhoneScreenState();
-        GUIEventManager::Get().Clear();
+        GUIEventManager::Get().ClearEvents();
         TouchTrackingTest::TearDown();
     }
     // One frame: the snapshot and emulation, then the scripts' view, then the end-of-frame reset.
@@ -206,7 +207,12 @@ protected:
         held = input->GetMouseButton(0);
         position = input->GetMousePosition();
         input->ResetThisFrame();
-        return GUIEventManager::Get().TakeEvents();
+        GUIEventManager& queue = GUIEventManager::Get();
+        std::vector<InputEvent> events;
+        for (size_t i = 0; i < queue.GetEventCount(); ++i)
+            events.push_back(queue.GetEventAt(i));
+        queue.ClearEvents();
+        return events;
     }
 
     InputManager* input = nullptr;
@@ -293,4 +299,22 @@ TEST_F(MouseEmulationTest, WithoutSimulationOnlyThePositionAndEventsChange)
     EXPECT_FALSE(held);
     EXPECT_FLOAT_EQ(100.0f, position.x);
     ExpectEvents(events, {{InputEvent::kMouseMove, 100, 200, 0}, {InputEvent::kMouseDown, 100, 200, 0}});
+}
+
+TEST_F(MouseEmulationTest, MovingFingerDragsButtonZeroAndASecondHeldFingerDragsButtonOne)
+{
+    Send({{1, UITouchPhaseBegan, {50, 100}}});
+    Frame();
+    Send({{1, UITouchPhaseMoved, {60, 100}}});
+    std::vector<InputEvent> events = Frame();
+    ExpectEvents(events, {{InputEvent::kMouseDrag, 120, 200, 0}});
+
+    // The second finger is new in this frame: the move still drags button 0, then button 1 goes down.
+    Send({{1, UITouchPhaseMoved, {60, 100}}, {2, UITouchPhaseBegan, {160, 100}}});
+    events = Frame();
+    ExpectEvents(events, {{InputEvent::kMouseDrag, 220, 200, 0}, {InputEvent::kMouseDown, 220, 200, 1}});
+
+    Send({{1, UITouchPhaseMoved, {70, 100}}, {2, UITouchPhaseMoved, {170, 100}}});
+    events = Frame();
+    ExpectEvents(events, {{InputEvent::kMouseDrag, 240, 200, 1}});
 }

@@ -86,19 +86,6 @@ void QueueGUIMouseEvent(const InputManager& input, const bool (&pressed)[3])
 }
 } // namespace
 
-GUIEventManager& GUIEventManager::Get()
-{
-    static GUIEventManager manager;
-    return manager;
-}
-
-std::vector<InputEvent> GUIEventManager::TakeEvents()
-{
-    std::vector<InputEvent> events;
-    events.swap(m_Events);
-    return events;
-}
-
 void EmulateMouseWithTouches()
 {
     InputManager* input = GetInputManager();
