@@ -92,6 +92,7 @@ void LoadPixelMatrix(const Rectf& rect, GfxDevice& device, bool loadIdentityView
     device.SetProjectionMatrix(matrix);
     if (loadIdentityView)
         device.SetViewMatrix(IdentityMatrix());
+    UpdateDeviceCameraClipPlanes(device);
 }
 
 void LoadFullScreenOrthoMatrix(int flags, GfxDevice& device, float nearPlane, float farPlane)
@@ -113,6 +114,7 @@ void LoadFullScreenOrthoMatrix(int flags, GfxDevice& device, float nearPlane, fl
     const Matrix4x4f identity = IdentityMatrix();
     device.SetViewMatrix(identity);
     device.SetWorldMatrix(identity);
+    UpdateDeviceCameraClipPlanes(device);
 }
 
 void ExtractProjectionPlanes(const Matrix4x4f& m, Plane planes[6])

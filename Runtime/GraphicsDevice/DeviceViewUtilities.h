@@ -8,8 +8,8 @@ struct Rectf;
 
 // Helpers every drawing path uses to talk to the device in pixels and frusta: pixel rounding,
 // pixel-exact and full-screen orthographic projections, frustum planes of a matrix, the camera clip
-// planes the shaders read, and scopes that put the device's matrices back. Main thread; nothing
-// passed in is retained.
+// planes the shaders read, and scopes that put the device's matrices back. Every matrix these load
+// updates the camera clip planes too. Main thread; nothing passed in is retained.
 
 // A rectangle of whole pixels, {x, y, width, height} as the device's viewport takes it.
 struct RectInt

@@ -228,4 +228,9 @@ TEST(DeviceViewUtilities, FullScreenOrthoLoadsIdentityViewAndWorld)
     EXPECT_TRUE(device.GetProjectionMatrix().Equals(expected, 0.0f));
     EXPECT_TRUE(device.GetViewMatrix().IsIdentity(0.0f));
     EXPECT_TRUE(device.GetWorldMatrix().IsIdentity(0.0f));
+    ExpectClipPlanesOf(device, expected, device.GetViewMatrix());
+
+    const Rectf rect(0.0f, 0.0f, 64.0f, 32.0f);
+    LoadPixelMatrix(rect, device, true, false);
+    ExpectClipPlanesOf(device, MakePixelOrthoMatrix(rect), device.GetViewMatrix());
 }
