@@ -150,10 +150,14 @@ TEST_F(GlobalCallbacksTest, SceneLoadingFiresTheIntegrationUnloadAndLoadedLists)
     IntegrateSceneObjects("level1", queue, 3);
     EXPECT_EQ(s_IntegrationLog, "before level1 3;after level1 3;");
 
-    const SceneLoadHooks& hooks = GetSceneLoadHooks();
-    hooks.afterSceneUnload();
-    hooks.levelLoaded();
-    hooks.afterLevelLoadCompleted();
+    {
+        LogCapture quiet;
+        UnloadCurrentScene();
+    }
+    EXPECT_EQ(CallLog(), "A");
+    FinishLevelLoad();
+    EXPECT_EQ(CallLog(), "AB");
+    GetSceneLoadHooks().afterLevelLoadCompleted();
     EXPECT_EQ(CallLog(), "ABC");
 
     lists.beforeIntegrateLoadedObjects.Unregister(&BeforeIntegration);
