@@ -145,6 +145,9 @@ void ScheduleOcclusionQueries(JobFence& fence, const SceneCullParams& params, Sc
 void CullSceneRenderers(JobFence& occlusionFence, JobFence& cullingFenceList, const SceneCullParams& params,
                         SceneCullResults& results)
 {
+    // Before any job runs: the occlusion combine writes list 0 as soon as the queries finish.
+    for (IndexList& visible : results.visibleLists)
+        visible.size = 0;
     IUmbra* umbra = GetIUmbra();
     if (results.useOcclusionCulling && (umbra == nullptr || results.occlusionQuery == nullptr))
         results.useOcclusionCulling = false;
@@ -176,7 +179,6 @@ void CullSceneRenderers(JobFence& occlusionFence, JobFence& cullingFenceList, co
         data->useOcclusionCulling = &results.useOcclusionCulling;
         data->listIndex = k;
         data->output = &results.visibleLists[k];
-        data->output->size = 0;
         if (k == kStaticRenderers && occlusionRequested)
             data->rangeCount = SplitJobRanges(data->ranges, unsigned(list.count), 1);
         else
