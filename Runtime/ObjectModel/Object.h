@@ -22,8 +22,9 @@ class CheckedReader;
 class TypeTreeBuilder;
 class PPtrRemapper;
 
-// What an AwakeAfterLoad call finishes.
-enum AwakeFromLoadMode
+// What an AwakeAfterLoad call finishes. The values are flags that loaders combine with their
+// own (loaded from disk, on the loading thread), so every int is a valid mode.
+enum AwakeFromLoadMode : int
 {
     kDefaultAwakeFromLoad = 0,
     kInstantiateOrCreateFromCodeAwakeFromLoad = 4,
