@@ -1,15 +1,19 @@
 #include "Runtime/Cameras/CamerasRegistration.h"
 
+#include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/Culling/GlobalCallbacks.h"
 #include "Runtime/Cameras/QualitySettings.h"
+#include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/Cameras/RendererScene.h"
 #include "Runtime/Meshes/Renderers/SpriteRenderer.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Shaders/Shader.h"
 
 void RegisterCamerasClassInstallers()
 {
     SetClassInstaller(kQualitySettingsClassID, &QualitySettings::InstallClassCallbacks);
+    SetClassInstaller(Camera::kClassID, &Camera::InstallClassCallbacks);
 }
 
 void RegisterCamerasPlayerHooks()
@@ -24,6 +28,15 @@ void RegisterCamerasPlayerHooks()
         if (RendererScene* scene = GetRendererScenePtr())
             scene->EndFrame();
     };
+    hooks.flushPendingRendererUpdates = &FlushPendingRendererUpdates;
+    hooks.renderCameras = [] {
+        if (RenderManager* manager = GetRenderManagerPtr())
+        {
+            manager->RenderOffscreenCameras();
+            manager->RenderCameras();
+        }
+    };
+    hooks.processDeferredShaderChecks = &Shader::ProcessDeferredChecks;
 }
 
 void RegisterRendererGlobalCallbacks()

@@ -1,12 +1,14 @@
 #pragma once
 
-// Hands the engine class list the installers of this subsystem's classes (quality settings).
+// Hands the engine class list the installers of this subsystem's classes (quality settings, cameras).
 // Call once before the engine registers its classes.
 void RegisterCamerasClassInstallers();
 
 // Installs what this subsystem fills in the lower libraries' hook slots: the firing of the global
-// callback lists and the renderer scene's steps of the player loop. Call once at registration,
-// after the player's own hooks are installed.
+// callback lists, the renderer scene's steps of the player loop and the player's per-frame camera
+// entries (renderer updates before rendering, the cameras in the render step, the shaders'
+// deferred checks after the frame). Call once at registration, after the player's own hooks are
+// installed.
 void RegisterCamerasPlayerHooks();
 
 // Puts the renderers' steps into the global callback lists: the sprite renderers' default material

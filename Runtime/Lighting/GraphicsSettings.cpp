@@ -1,5 +1,6 @@
 #include "Runtime/Lighting/GraphicsSettings.h"
 
+#include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/Serialization/CheckedReader.h"
 #include "Runtime/Serialization/NativeStreamReader.h"
@@ -67,7 +68,8 @@ void GraphicsSettings::RegisterClass()
 
 void GraphicsSettings::InstallClassCallbacks()
 {
-    Object::RegisterClassCallbacks(kGraphicsSettingsClassID, &GraphicsSettings::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(kGraphicsSettingsClassID, &GraphicsSettings::RegisterClass,
+                                   &RenderManager::InitializeClass, nullptr, &RenderManager::CleanupClass);
 }
 
 GraphicsSettings* GetGraphicsSettingsPtr()

@@ -74,8 +74,7 @@ public:
     void WarmUpPreloadedShaders();
 
     static void RegisterClass();
-    // Register callback only: the render manager the class start-up creates and its clean-up
-    // destroys belongs to the cameras' render manager, which this build does not have yet.
+    // The class start-up creates the render manager and its clean-up destroys it.
     static void InstallClassCallbacks();
 };
 

@@ -34,6 +34,8 @@ enum : uint32_t
     kNameMetaFlags = 0x1
 };
 
+RenderObjectListHook s_RenderObjectListHook = nullptr;
+
 enum
 {
     kAwakeAnimationWroteProperties = 0x10,
@@ -406,6 +408,8 @@ void MonoBehaviour::AddToManager()
         GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, executionOrder);
     if (GetCachedMethod(kScriptMessageLateUpdate) != nullptr)
         GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, executionOrder);
+    if (GetCachedMethod(kScriptMessageRenderObject) != nullptr && s_RenderObjectListHook != nullptr)
+        s_RenderObjectListHook(m_RenderObjectNode);
 
     if (!IsAwake())
     {
@@ -431,6 +435,7 @@ void MonoBehaviour::RemoveFromManager()
     m_UpdateNode.Unlink();
     m_FixedUpdateNode.Unlink();
     m_LateUpdateNode.Unlink();
+    m_RenderObjectNode.Unlink();
     if (IsStateMachineTemplate() || GetInstance() == nullptr)
         return;
     if (IsAwake())
@@ -483,6 +488,16 @@ void MonoBehaviour::CallUpdateMethod(int index)
     ScriptingMethod* method = GetCachedMethod(index);
     if (method != nullptr && gameObject != nullptr && gameObject->IsActive())
         CallMethodNoArgs(method);
+}
+
+void SetRenderObjectListHook(RenderObjectListHook hook)
+{
+    s_RenderObjectListHook = hook;
+}
+
+void MonoBehaviour::CallRenderObject()
+{
+    CallUpdateMethod(kScriptMessageRenderObject);
 }
 
 void MonoBehaviour::Update()

@@ -124,6 +124,9 @@ public:
     void SetAudioFilterBypass(bool bypass);
     AudioCustomFilter* GetAudioCustomFilter() const { return m_AudioCustomFilter; }
 
+    // "OnRenderObject": the pending Start first, then the method while the game object is active.
+    void CallRenderObject();
+
     bool IsAwake() const { return m_DidAwake != 0; }
     bool IsStarted() const { return m_DidStart != 0; }
     bool IsDestroying() const { return m_IsDestroying != 0; }
@@ -171,6 +174,8 @@ private:
     BehaviourListNode m_UpdateNode{this};
     BehaviourListNode m_FixedUpdateNode{this};
     BehaviourListNode m_LateUpdateNode{this};
+    // In the render manager's "OnRenderObject" list while in the managers.
+    BehaviourListNode m_RenderObjectNode{this};
     uint8_t m_DidAwake = 0;
     uint8_t m_DidStart = 0;
     uint8_t m_IsDestroying = 0;
@@ -194,6 +199,11 @@ ScriptingClass* GetParentTypeDisallowingMultipleInclusion(ScriptingClass* klass)
 // with the argument when the method takes one. Stops when a call destroys the game object. True
 // when any script had the method.
 bool SendMessageToScripts(GameObject& gameObject, const char* methodName, ScriptingObject* argument);
+
+// Where behaviours with "OnRenderObject" are listed while in the managers: the render manager,
+// which sits above this library, installs it. Without it they are listed nowhere.
+using RenderObjectListHook = void (*)(BehaviourListNode& node);
+void SetRenderObjectListHook(RenderObjectListHook hook);
 
 // Gives the object model its view of script components while a scripting manager is awake.
 void InstallScriptComponentHooks();

@@ -48,6 +48,12 @@ struct PlayerSubsystemHooks
     void (*releaseHardwareStatistics)() = nullptr;
     // At graphics start-up, and before every frame renders.
     void (*setupShaderTimeParameters)() = nullptr;
+    // Every frame, from the cameras: the renderers' pending scene updates before rendering, the
+    // off-screen then on-screen cameras in the render step, and the shaders' deferred checks
+    // after the frame.
+    void (*flushPendingRendererUpdates)() = nullptr;
+    void (*renderCameras)() = nullptr;
+    void (*processDeferredShaderChecks)() = nullptr;
     // Every frame: destroys the temporary render textures left idle for more than 15 frames.
     void (*collectTemporaryRenderTextures)() = nullptr;
     // Every frame: the renderer scene's visibility bookkeeping before the scripts' updates (when the

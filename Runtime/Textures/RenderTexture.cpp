@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 
@@ -152,6 +153,12 @@ void RenderTexture::UpdateTexelSize()
         m_TexelSizeX = 1.0f / float(m_Width);
         m_TexelSizeY = 1.0f / float(m_Height);
     }
+}
+
+void RenderTexture::SetVerticalTexelSizeFlipped(bool flipped)
+{
+    m_TexelSizeY = flipped ? -std::fabs(m_TexelSizeY) : std::fabs(m_TexelSizeY);
+    NotifyTexelSizeChanged();
 }
 
 void RenderTexture::ApplySettings()

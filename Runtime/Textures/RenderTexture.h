@@ -92,6 +92,9 @@ public:
     void GrabPixels(int x, int y, int width, int height);
     void ResolveAntiAliasedSurface();
     void UpdateTexelSize();
+    // A negative vertical texel size tells shaders the rows run top down (pixels grabbed from a
+    // bottom-left-origin target); UpdateTexelSize makes it positive again.
+    void SetVerticalTexelSizeFlipped(bool flipped);
 
     // The shader system, which lies above the textures, installs the setter of global texture
     // properties (name index, texture, scale and offset); null removes it.

@@ -203,6 +203,7 @@ void PlayerRender(bool presentNow)
     if (!device.IsInsideFrame())
         device.BeginFrame();
     Call(GetPlayerSubsystemHooks().setupShaderTimeParameters);
+    Call(GetPlayerSubsystemHooks().renderCameras);
     Call(s_Callbacks.canvasRenderOverlays);
     s_RenderedNotPresented = true;
     if (presentNow)
@@ -324,6 +325,8 @@ void PlayerLoop(bool batchMode, bool updateScene)
     Call(callbacks.canvasBatchesRenderModeTwo);
     Call(callbacks.canvasBatchesRenderModeOne);
 
+    Call(GetPlayerSubsystemHooks().flushPendingRendererUpdates);
+
     if (updateScene)
     {
         TimedStep timed(s_Timing.renderTicks);
@@ -336,6 +339,7 @@ void PlayerLoop(bool batchMode, bool updateScene)
             PlayerPresentAfterRender(readyState);
         }
     }
+    Call(GetPlayerSubsystemHooks().processDeferredShaderChecks);
     Call(GetPlayerSubsystemHooks().sceneEndOfFrame);
 
     if (input)

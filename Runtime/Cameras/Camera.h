@@ -1,0 +1,353 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Runtime/CoreServices/Math/Color.h"
+#include "Runtime/CoreServices/Math/Matrix4x4.h"
+#include "Runtime/CoreServices/Math/Rect.h"
+#include "Runtime/CoreServices/Math/Vector3.h"
+#include "Runtime/ObjectModel/Behaviour.h"
+#include "Runtime/ObjectModel/ComponentRequirements.h"
+#include "Runtime/ObjectModel/PPtr.h"
+#include "Runtime/ObjectModel/TransferSlots.h"
+
+class Camera;
+class IntermediateRenderers;
+class RenderTexture;
+class Shader;
+struct CameraCullData;
+struct Ray;
+struct RectInt;
+struct RenderSurfaceBase;
+struct ShaderGlobalState;
+
+// Bits of a cull request and of a camera render.
+enum CullRequestFlags
+{
+    kCullIfDisabled = 1,
+    kCullWithOcclusion = 2,
+    kCullLightsAndShadowCasters = 4
+};
+enum CameraRenderFlags
+{
+    kRenderIfDisabled = 1,
+    kRenderSetupTargets = 2,
+    kRenderPrepareImageFilters = 4,
+    kRenderKeepDeviceState = 8,
+    kRenderAlternateTarget = 16,
+    kRenderNoScriptCallbacks = 32,
+    kRenderKeepIntermediateRenderers = 64
+};
+
+struct CullRequest
+{
+    Camera* camera = nullptr;
+    int flags = 0;
+    // Null: the camera's own replacement shader.
+    Shader* replacementShader = nullptr;
+    int replacementTag = -1;
+};
+
+// What draws a culled camera's view; the render loops install the default one.
+using CameraRenderFunction = void (*)(Camera& camera, const CameraCullData& cullData, int flags);
+void SetDefaultCameraRenderFunction(CameraRenderFunction function);
+
+// A camera layer mask as stored: one 32-bit word under the "BitField" type, version 2.
+struct CameraBitField
+{
+    uint32_t m_Bits = 0xFFFFFFFFu;
+
+    static const char* GetTypeString() { return "BitField"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(m_Bits, "m_Bits", 0x400001);
+        // Version-1 masks predate the upper layers: a mask that held layer 5 held all of them.
+        if (transfer.IsReading() && transfer.IsOldVersion(1) && (m_Bits & 0x20) != 0)
+            m_Bits |= 0xFFFF0000u;
+    }
+};
+
+// The view of a game object's transform: serialized settings, cached view and projection
+// matrices, the pixel rectangle it renders into and conversions between screen, viewport and
+// world. While enabled in an active game object it is listed in the render manager, which holds
+// its instance ID only. Main thread only; the matrix caches are not thread-safe.
+class Camera : public Behaviour
+{
+public:
+    enum { kClassID = kCameraClassID };
+    enum ClearFlags { kSkybox = 1, kSolidColor = 2, kDepthOnly = 3, kDontClear = 4 };
+
+    // Matrices and implicit flags saved around temporary views (GetMatrixState/SetMatrixState).
+    struct MatrixState
+    {
+        Matrix4x4f worldToCamera;
+        Matrix4x4f projection;
+        Matrix4x4f explicitFrustum;
+        bool implicitWorldToCamera;
+        bool implicitProjection;
+        bool implicitFrustum;
+    };
+
+    explicit Camera(MemLabelId label);
+    ~Camera() override;
+
+    void SetDefaults() override;
+    // Clamps the rendering path into -1..3, a perspective near plane to 0.01 and the far plane
+    // to near + 0.01.
+    void CheckConsistency() override;
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    void CleanupBeforeDestroy() override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+    int GetClassIDVirtual() const override { return kClassID; }
+    ZOLVA_TRANSFER_SLOTS
+
+    static const char* GetTypeString() { return "Camera"; }
+    // Version 2, after the behaviour's fields.
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    // Settings. Projection setters dirty the projection and world-to-clip caches.
+    float GetNear() const { return m_NearClip; }
+    void SetNear(float value);
+    float GetFar() const { return m_FarClip; }
+    void SetFar(float value);
+    float GetFieldOfView() const { return m_FieldOfView; }
+    void SetFieldOfView(float value);
+    float GetOrthographicSize() const { return m_OrthographicSize; }
+    void SetOrthographicSize(float value);
+    bool GetOrthographic() const { return m_Orthographic; }
+    void SetOrthographic(bool value);
+    float GetAspect() const { return m_Aspect; }
+    // Turns the implicit aspect off.
+    void SetAspect(float value);
+    const ColorRGBA& GetBackgroundColor() const { return m_BackGroundColor; }
+    void SetBackgroundColor(const ColorRGBA& color) { m_BackGroundColor = color; }
+    unsigned GetClearFlags() const { return m_ClearFlags; }
+    void SetClearFlags(unsigned flags) { m_ClearFlags = flags; }
+    uint32_t GetCullingMask() const { return m_CullingMask.m_Bits; }
+    void SetCullingMask(uint32_t mask) { m_CullingMask.m_Bits = mask; }
+    uint32_t GetEventMask() const { return m_EventMask; }
+    void SetEventMask(uint32_t mask) { m_EventMask = mask; }
+    const Rectf& GetNormalizedViewportRect() const { return m_NormalizedViewPortRect; }
+    void SetNormalizedViewportRect(const Rectf& rect);
+    float GetDepth() const { return m_Depth; }
+    // Re-sorts the camera in the render manager when it is listed there.
+    void SetDepth(float depth);
+    int GetStoredRenderingPath() const { return m_RenderingPath; }
+    void SetRenderingPath(int path) { m_RenderingPath = path; }
+    unsigned GetTargetDisplay() const { return m_TargetDisplay; }
+    void SetTargetDisplay(unsigned display) { m_TargetDisplay = display; }
+    bool GetHDR() const { return m_HDR; }
+    bool GetOcclusionCulling() const { return m_OcclusionCulling; }
+    float GetStereoSeparation() const { return m_StereoSeparation; }
+    float GetStereoConvergence() const { return m_StereoConvergence; }
+    bool GetStereoMirrorMode() const { return m_StereoMirrorMode; }
+    int GetTransparencySortMode() const { return m_TransparencySortMode; }
+    int GetSortingProjectionMode() const { return m_SortingProjectionMode; }
+    int GetDepthTextureMode() const { return m_DepthTextureMode; }
+    bool GetImplicitAspect() const { return m_ImplicitAspect; }
+    bool IsRendering() const { return m_IsRendering; }
+    bool IsCulling() const { return m_IsCulling; }
+    const Vector3f& GetVelocity() const { return m_Velocity; }
+
+    // Target.
+    PPtr<RenderTexture> GetTargetTexturePPtr() const { return m_TargetTexture; }
+    RenderTexture* GetTargetTexture() const;
+    // The texture's surfaces, or the device's back buffer for null.
+    void SetTargetTexture(RenderTexture* texture);
+    // Re-lists the camera in the render manager, which may move it between its lists.
+    void SetTargetBuffers(RenderTexture* texture, int colorCount, RenderSurfaceBase* const* colors,
+                          RenderSurfaceBase* depth, RenderTexture* explicitTexture);
+    RenderSurfaceBase* GetTargetColorSurface(int index) const { return m_TargetColorSurfaces[index]; }
+    int GetTargetColorSurfaceCount() const { return m_TargetColorSurfaceCount; }
+    RenderSurfaceBase* GetTargetDepthSurface() const { return m_TargetDepthSurface; }
+    RenderTexture* GetExplicitTargetTexture() const { return m_ExplicitTargetTexture; }
+    // What the camera renders into right now: null for the back buffer.
+    RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTarget; }
+    void SetCurrentTargetTexture(RenderTexture* texture) { m_CurrentTarget = texture; }
+
+    // Replacement rendering set by scripts.
+    PPtr<Shader> GetReplacementShader() const { return m_ReplacementShader; }
+    const std::string& GetReplacementTag() const { return m_ReplacementTag; }
+    void SetReplacementShader(Shader* shader, const std::string& tag);
+
+    // Matrices, recomputed lazily behind their dirty flags.
+    const Matrix4x4f& GetWorldToCameraMatrix() const;
+    Matrix4x4f GetCameraToWorldMatrix() const;
+    const Matrix4x4f& GetProjectionMatrix() const;
+    const Matrix4x4f& GetWorldToClipMatrix() const;
+    void SetWorldToCameraMatrix(const Matrix4x4f& matrix);
+    void SetProjectionMatrix(const Matrix4x4f& matrix);
+    void ResetWorldToCameraMatrix();
+    void ResetProjectionMatrix();
+    bool IsImplicitWorldToCamera() const { return m_ImplicitWorldToCamera; }
+    bool IsImplicitProjection() const { return m_ImplicitProjection; }
+    bool IsImplicitFrustum() const { return m_ImplicitFrustum; }
+    // The implicit projection with other planes.
+    Matrix4x4f CalculateProjectionMatrixWithRange(float nearPlane, float farPlane) const;
+    Matrix4x4f GetSkyboxProjectionMatrix(float nearPlane) const;
+    float GetProjectionNear() const;
+    float GetProjectionFar() const;
+    MatrixState GetMatrixState() const;
+    void SetMatrixState(const MatrixState& state);
+    Vector3f GetPosition() const;
+
+    // Rectangles and validity.
+    Rectf GetRenderTargetRect(bool zeroOrigin) const;
+    void UpdateImplicitAspect();
+    bool IsValidToRender() const;
+    // The stored path (-1: the player settings' default), with deferred paths the device or this
+    // view cannot take replaced by forward.
+    int GetRenderingPath() const;
+    // (min(quality shadow distance, far), far).
+    void GetShadowDistance(float& shadowDistance, float& farPlane) const;
+
+    // The zero-origin target rect rounded to pixels.
+    RectInt GetRenderTargetPixelRect() const;
+
+    // Conversions between screen (pixels from the bottom left of the target), viewport (0..1
+    // over the camera's rect) and world; z is the distance in front of the camera. A failed
+    // projection gives the zero vector and false in ok when given.
+    Vector3f WorldToScreenPoint(const Vector3f& world, bool* ok = nullptr) const;
+    Vector3f ScreenToWorldPoint(const Vector3f& screen, bool* ok = nullptr) const;
+    // From the near plane through the point; from the camera's position along +z when the point
+    // does not unproject.
+    Ray ScreenPointToRay(float x, float y) const;
+    Vector3f WorldToViewportPoint(const Vector3f& world) const;
+    Vector3f ScreenToViewportPoint(const Vector3f& screen) const;
+    Vector3f ViewportToWorldPoint(const Vector3f& viewport) const;
+    Vector3f ViewportToCameraPoint(const Vector3f& viewport) const;
+    float GetFarPlaneWorldWidth() const;
+    // The direction the camera looks along, in world space.
+    Vector3f GetForward() const;
+
+    // The camera's own intermediate renderers, cleared after each render.
+    IntermediateRenderers& GetIntermediateRenderers() { return *m_IntermediateRenderers; }
+
+    // Culling and rendering (the flow of one camera). A cull of a camera already culling is
+    // refused with an error, a render of one already rendering with a warning; an invalid camera,
+    // one disabled by its "OnPreCull" or an unculled record renders nothing.
+    void Cull(const CullRequest& request, CameraCullData& cullData);
+    void CullDefault(CameraCullData& cullData);
+    void CullWithReplacement(Shader* shader, const std::string& tagName, CameraCullData& cullData);
+    void Render(CameraCullData& cullData, ShaderGlobalState& passState, int flags);
+    // Draws with the given function, or the default one when null.
+    void DoRender(const CameraCullData& cullData, CameraRenderFunction function, int flags);
+    void SetupRender(ShaderGlobalState& passState, int flags);
+    // The device's camera built-ins: time, position, view matrices, clip planes, projection,
+    // screen and depth-buffer parameters.
+    void SetupBuiltinShaderParams(ShaderGlobalState& passState);
+    // Makes the camera current and sets it up with targets and image filters (flags 3).
+    void MakeCurrentAndSetupRender(ShaderGlobalState& passState);
+    // Activates the current target, or the camera's own surfaces; true when that is the back buffer.
+    bool ActivateRenderTargets();
+    // The current target's own rect while it is an intermediate texture, else the target rect.
+    Rectf GetCurrentTargetRect() const;
+    // Clears by the clear flags (all buffers, or only colour) over the current target rect.
+    void Clear(bool colorOnly);
+    // Renders outside the render manager (reflection probes), saving and restoring the device's
+    // state unless kRenderKeepDeviceState is given.
+    void StandaloneRender(int flags, Shader* replacementShader, const std::string& tagName);
+    void CleanupAfterRender();
+    bool ShouldUseHDR() const;
+    bool IsUsingHDR() const { return m_UsingHDR; }
+    void ReportHDRSupport() const;
+
+    static void RegisterClass();
+    static void InstallClassCallbacks();
+
+private:
+    static void InitializeClass();
+    static void OnTransformChangedMessage(Object* receiver, int messageID, MessageArgument& argument);
+
+    void DirtyProjection()
+    {
+        m_DirtyProjection = true;
+        m_DirtyWorldToClip = true;
+    }
+
+    mutable Matrix4x4f m_WorldToCamera;
+    mutable Matrix4x4f m_Projection;
+    mutable Matrix4x4f m_WorldToClip;
+    Matrix4x4f m_ExplicitFrustum;
+
+    PPtr<RenderTexture> m_TargetTexture;
+    RenderSurfaceBase* m_TargetColorSurfaces[8] = {};
+    int m_TargetColorSurfaceCount = 1;
+    RenderSurfaceBase* m_TargetDepthSurface = nullptr;
+    RenderTexture* m_ExplicitTargetTexture = nullptr;
+    RenderTexture* m_CurrentTarget = nullptr;
+    unsigned m_TargetDisplay = 0;
+    PPtr<Shader> m_ReplacementShader;
+    std::string m_ReplacementTag;
+    std::unique_ptr<IntermediateRenderers> m_IntermediateRenderers;
+
+    unsigned m_ClearFlags = kSkybox;
+    ColorRGBA m_BackGroundColor{49.0f / 255.0f, 77.0f / 255.0f, 121.0f / 255.0f, 5.0f / 255.0f};
+    Rectf m_NormalizedViewPortRect{0.0f, 0.0f, 1.0f, 1.0f};
+    CameraBitField m_CullingMask;
+    uint32_t m_EventMask = 0xFFFFFFFFu;
+    float m_Depth = 0.0f;
+    Vector3f m_Velocity{0.0f, 0.0f, 0.0f};
+    Vector3f m_LastPosition{0.0f, 0.0f, 0.0f};
+    float m_OrthographicSize = 5.0f;
+    float m_FieldOfView = 60.0f;
+    float m_NearClip = 0.3f;
+    float m_FarClip = 1000.0f;
+    int m_RenderingPath = -1;
+    float m_Aspect = 1.0f;
+    int m_TransparencySortMode = 0;
+    int m_SortingProjectionMode = 0;
+    int m_DepthTextureMode = 0;
+
+    mutable bool m_DirtyWorldToCamera = true;
+    mutable bool m_DirtyProjection = true;
+    mutable bool m_DirtyWorldToClip = true;
+    bool m_DirtyExplicitFrustum = true;
+    bool m_ImplicitWorldToCamera = true;
+    bool m_ImplicitProjection = true;
+    bool m_ImplicitFrustum = true;
+    bool m_ImplicitAspect = true;
+    bool m_Orthographic = false;
+    bool m_OcclusionCulling = true;
+    bool m_HDR = false;
+    bool m_IsRendering = false;
+    bool m_IsCulling = false;
+    bool m_UsingHDR = false;
+    float m_StereoSeparation = 0.022f;
+    float m_StereoConvergence = 10.0f;
+    bool m_StereoMirrorMode = false;
+
+};
+
+template<class TransferFunction>
+void Camera::Transfer(TransferFunction& transfer)
+{
+    Behaviour::Transfer(transfer);
+    transfer.SetVersion(2);
+    transfer.Transfer(m_ClearFlags, "m_ClearFlags", 0x800);
+    transfer.Transfer(m_BackGroundColor, "m_BackGroundColor", 0x800);
+    transfer.Transfer(m_NormalizedViewPortRect, "m_NormalizedViewPortRect");
+    transfer.Transfer(m_NearClip, "near clip plane");
+    transfer.Transfer(m_FarClip, "far clip plane");
+    transfer.Transfer(m_FieldOfView, "field of view", 0x800);
+    transfer.Transfer(m_Orthographic, "orthographic");
+    transfer.Align();
+    transfer.Transfer(m_OrthographicSize, "orthographic size");
+    transfer.Transfer(m_Depth, "m_Depth");
+    transfer.Transfer(m_CullingMask, "m_CullingMask");
+    transfer.Transfer(m_RenderingPath, "m_RenderingPath");
+    transfer.Transfer(m_TargetTexture, "m_TargetTexture");
+    transfer.Transfer(m_TargetDisplay, "m_TargetDisplay");
+    transfer.Transfer(m_HDR, "m_HDR");
+    transfer.Transfer(m_OcclusionCulling, "m_OcclusionCulling");
+    transfer.Align();
+    transfer.Transfer(m_StereoConvergence, "m_StereoConvergence");
+    transfer.Transfer(m_StereoSeparation, "m_StereoSeparation");
+    transfer.Transfer(m_StereoMirrorMode, "m_StereoMirrorMode");
+}

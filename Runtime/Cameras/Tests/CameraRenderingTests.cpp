@@ -1,0 +1,251 @@
+#include <cmath>
+
+#include "Runtime/Cameras/CameraCullData.h"
+#include "Runtime/Cameras/Culling/GlobalCallbacks.h"
+#include "Runtime/Cameras/Tests/CameraTestSupport.h"
+#include "Runtime/CoreServices/Tests/LogCapture.h"
+#include "Runtime/ObjectModel/GameManager.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderGlobalState.h"
+#include "Runtime/Textures/SuperSizeScreenshot.h"
+
+namespace
+{
+using Lines = std::vector<std::string>;
+
+// A device that keeps the clears, viewports and scissor rectangles it is given.
+class ClearRecordingDevice : public TestGfxDevice
+{
+public:
+    struct ClearCall
+    {
+        int flags;
+        float color[4];
+    };
+
+    void Clear(int flags, const float* color, float, uint32_t) override
+    {
+        clears.push_back({flags, {color[0], color[1], color[2], color[3]}});
+    }
+    void SetViewport(const int* rect) override { std::copy(rect, rect + 4, viewport); }
+    void GetViewport(int* rect) const override { std::copy(viewport, viewport + 4, rect); }
+    void SetScissorRect(const int* rect) override { std::copy(rect, rect + 4, scissor); }
+
+    // Every tile reads back as one colour.
+    bool CaptureScreenshot(int, int, int width, int height, uint8_t* rgba32) override
+    {
+        std::fill(rgba32, rgba32 + size_t(width) * height * 4, uint8_t(200));
+        return true;
+    }
+
+    std::vector<ClearCall> clears;
+    int viewport[4] = {0, 0, 0, 0};
+    int scissor[4] = {0, 0, 0, 0};
+};
+
+// Camera tests on a current recording device, whose clears honour the viewport.
+class CameraRenderingTest : public CameraTest
+{
+protected:
+    void SetUp() override
+    {
+        CameraTest::SetUp();
+        SetGfxDevice(&device);
+        GetGraphicsCaps().clearHonorsViewport = true;
+    }
+    void TearDown() override
+    {
+        GetGlobalCallbacks().beforeCameraRender.Unregister(&RenderAgain);
+        SetDefaultCameraRenderFunction(nullptr);
+        CameraTest::TearDown();
+    }
+
+    static void RenderAgain(Camera& camera)
+    {
+        CameraCullData cullData;
+        cullData.culled = true;
+        camera.Render(cullData, GetShaderGlobalState(), kRenderSetupTargets);
+    }
+
+    ClearRecordingDevice device;
+};
+} // namespace
+
+TEST_F(CameraRenderingTest, CamerasRenderInDepthOrderWithTheirMessages)
+{
+    Camera& back = MakeCamera("Back", 1.0f);
+    Camera& front = MakeCamera("Front", 0.0f);
+    AddTo<CameraMessageRecorder>(back, kCameraMessageRecorderClassID);
+    AddTo<CameraMessageRecorder>(front, kCameraMessageRecorderClassID);
+    GetRenderManager().RenderOffscreenCameras();
+    GetRenderManager().RenderCameras();
+    EXPECT_EQ((Lines{"Front:OnPreCull", "Front:OnPreRender", "Front:OnPostRender", "Back:OnPreCull",
+                     "Back:OnPreRender", "Back:OnPostRender"}),
+              CameraMessages());
+    EXPECT_FALSE(front.IsRendering());
+    EXPECT_FALSE(GetRenderManager().IsInsideRender());
+}
+
+TEST_F(CameraRenderingTest, TheRenderFunctionDrawsBetweenPreAndPostRender)
+{
+    Camera& camera = MakeCamera("Drawn");
+    AddTo<CameraMessageRecorder>(camera, kCameraMessageRecorderClassID);
+    SetDefaultCameraRenderFunction([](Camera& drawn, const CameraCullData& cullData, int flags) {
+        CameraMessages().push_back(std::string(drawn.GetGameObject().GetName()) + ":draw");
+        EXPECT_TRUE(cullData.culled);
+        EXPECT_TRUE(drawn.IsRendering());
+        EXPECT_EQ(kRenderSetupTargets, flags);
+    });
+    GetRenderManager().RenderCameras();
+    EXPECT_EQ((Lines{"Drawn:OnPreCull", "Drawn:OnPreRender", "Drawn:draw", "Drawn:OnPostRender"}), CameraMessages());
+    // The device draws into the camera's pixel rect of the 200 x 100 window.
+    EXPECT_EQ(200, device.viewport[2]);
+    EXPECT_EQ(100, device.viewport[3]);
+    EXPECT_TRUE(camera.GetProjectionMatrix().Equals(device.GetProjectionMatrix(), 0.0f));
+}
+
+TEST_F(CameraRenderingTest, ACameraRenderedFromItsOwnRenderWarnsAndTheOuterRenderCompletes)
+{
+    Camera& camera = MakeCamera("Recursive");
+    AddTo<CameraMessageRecorder>(camera, kCameraMessageRecorderClassID);
+    GetGlobalCallbacks().beforeCameraRender.Register(&RenderAgain);
+    LogCapture log;
+    GetRenderManager().RenderCameras();
+    EXPECT_NE(std::string::npos, log.Text().find("Attempting to render from a camera that is currently rendering."));
+    EXPECT_EQ((Lines{"Recursive:OnPreCull", "Recursive:OnPreRender", "Recursive:OnPostRender"}), CameraMessages());
+    EXPECT_FALSE(camera.IsRendering());
+}
+
+TEST_F(CameraRenderingTest, ACameraDisabledInOnPreCullIsNotRendered)
+{
+    Camera& camera = MakeCamera("Shy");
+    auto& recorder = AddTo<CameraMessageRecorder>(camera, kCameraMessageRecorderClassID);
+    recorder.onPreCull = [&] { camera.SetEnabled(false); };
+    GetRenderManager().RenderCameras();
+    EXPECT_EQ((Lines{"Shy:OnPreCull"}), CameraMessages());
+}
+
+TEST_F(CameraRenderingTest, ListChangesDuringARenderApplyWhenItEnds)
+{
+    Camera& first = MakeCamera("First", 0.0f);
+    Camera& second = MakeCamera("Second", 1.0f);
+    Camera& added = MakeCamera("Added", 2.0f, false);
+    auto& recorder = AddTo<CameraMessageRecorder>(first, kCameraMessageRecorderClassID);
+    AddTo<CameraMessageRecorder>(second, kCameraMessageRecorderClassID);
+    AddTo<CameraMessageRecorder>(added, kCameraMessageRecorderClassID);
+    recorder.onPreCull = [&] {
+        added.GetGameObject().SetActive(true);
+        // Removed meanwhile: still walked in this pass, its disabled state keeps it from rendering.
+        second.SetEnabled(false);
+    };
+    GetRenderManager().RenderCameras();
+    EXPECT_EQ((Lines{"First:OnPreCull", "First:OnPreRender", "First:OnPostRender"}), CameraMessages());
+    EXPECT_EQ((Lines{"First", "Added"}), Names(GetRenderManager().GetOnscreenCameras()));
+
+    CameraMessages().clear();
+    recorder.onPreCull = nullptr;
+    GetRenderManager().RenderCameras();
+    EXPECT_EQ(6u, CameraMessages().size());
+    EXPECT_EQ("Added:OnPostRender", CameraMessages().back());
+}
+
+TEST_F(CameraRenderingTest, ACameraOnAnInactiveDisplayIsSkipped)
+{
+    const DisplayQueries twoScreens = {[] { return 2; }, [](int display) { return display == 0; }};
+    SetDisplayQueries(&twoScreens);
+    Camera& main = MakeCamera("Main");
+    Camera& external = MakeCamera("External", 1.0f, false);
+    external.SetTargetDisplay(1);
+    external.GetGameObject().SetActive(true);
+    ASSERT_TRUE(external.GetEnabled()) << "display 1 is connected";
+    AddTo<CameraMessageRecorder>(main, kCameraMessageRecorderClassID);
+    AddTo<CameraMessageRecorder>(external, kCameraMessageRecorderClassID);
+    GetRenderManager().RenderCameras();
+    EXPECT_EQ((Lines{"Main:OnPreCull", "Main:OnPreRender", "Main:OnPostRender"}), CameraMessages());
+
+    // Beyond the connected displays the camera switches itself off when it is listed.
+    Camera& beyond = MakeCamera("Beyond", 0.0f, false);
+    beyond.SetTargetDisplay(2);
+    beyond.GetGameObject().SetActive(true);
+    EXPECT_FALSE(beyond.GetEnabled());
+}
+
+TEST_F(CameraRenderingTest, ClearFlagsPickTheBuffers)
+{
+    struct Case
+    {
+        unsigned clearFlags;
+        bool colorOnly;
+        int expected;  // -1: no clear
+    };
+    const Case cases[] = {{1, false, 7}, {2, false, 7}, {3, false, 6}, {4, false, -1}, {9, false, 7},
+                          {0, false, 7}, {2, true, 1},  {3, true, -1}, {4, true, -1}};
+    Camera& camera = MakeCamera("Clearing");
+    camera.SetNormalizedViewportRect(Rectf(0.5f, 0.0f, 0.5f, 1.0f));
+    for (const Case& c : cases)
+    {
+        device.clears.clear();
+        camera.SetClearFlags(c.clearFlags);
+        camera.Clear(c.colorOnly);
+        if (c.expected < 0)
+        {
+            EXPECT_TRUE(device.clears.empty()) << c.clearFlags;
+            continue;
+        }
+        ASSERT_EQ(1u, device.clears.size()) << c.clearFlags;
+        EXPECT_EQ(c.expected, device.clears[0].flags) << c.clearFlags;
+        EXPECT_EQ(100, device.scissor[0]) << "the camera's half of the window";
+        EXPECT_EQ(100, device.scissor[2]);
+    }
+}
+
+TEST_F(CameraRenderingTest, ALinearProjectClearsWithTheLinearColour)
+{
+    GetGraphicsCaps().hasSRGBReadWrite = true;
+    auto* settings = static_cast<PlayerSettings*>(Object::Produce(kPlayerSettingsClassID, 0, kMemManager, kCreateObjectDefault));
+    settings->m_ActiveColorSpace = 1;
+    Object* previous = GetGameManagerAt(kGameManagerSlotPlayerSettings);
+    SetGameManagerAt(kGameManagerSlotPlayerSettings, settings);
+
+    Camera& camera = MakeCamera("Linear");
+    camera.SetClearFlags(2);
+    camera.SetBackgroundColor(ColorRGBA(0.5f, 0.5f, 0.5f, 0.5f));
+    camera.Clear(false);
+    SetGameManagerAt(kGameManagerSlotPlayerSettings, previous);
+    DestroySingleObject(settings);
+
+    ASSERT_EQ(1u, device.clears.size());
+    EXPECT_NEAR(0.214f, device.clears[0].color[0], 1e-3f);
+    EXPECT_NEAR(0.214f, device.clears[0].color[2], 1e-3f);
+    EXPECT_EQ(0.5f, device.clears[0].color[3]);
+}
+
+TEST_F(CameraRenderingTest, AReplacementStandaloneRenderSendsNoRenderMessages)
+{
+    Camera& camera = MakeCamera("Probe");
+    AddTo<CameraMessageRecorder>(camera, kCameraMessageRecorderClassID);
+    auto* shader = static_cast<Shader*>(Object::Produce(Shader::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    camera.SetEnabled(false);
+    camera.StandaloneRender(0, shader, "RenderType");
+    EXPECT_EQ((Lines{"Probe:OnPreCull"}), CameraMessages()) << "disabled, culled and drawn without callbacks";
+
+    CameraMessages().clear();
+    camera.StandaloneRender(0, nullptr, "");
+    EXPECT_EQ((Lines{"Probe:OnPreCull", "Probe:OnPreRender", "Probe:OnPostRender"}), CameraMessages());
+    EXPECT_EQ(0, GetRenderManager().GetCurrentCameraID()) << "the saved current camera comes back";
+    DestroySingleObject(shader);
+}
+
+TEST_F(CameraRenderingTest, ASuperSizeCaptureRendersTheCamerasOncePerTile)
+{
+    Camera& camera = MakeCamera("Tiled");
+    AddTo<CameraMessageRecorder>(camera, kCameraMessageRecorderClassID);
+    const Matrix4x4f projection = camera.GetProjectionMatrix();
+    std::vector<uint8_t> pixels(size_t(4) * 4 * 2 * 2 * 4);
+    ASSERT_TRUE(CaptureSuperSizeScreenshot(2, 0, 0, 4, 4, pixels.data()));
+    EXPECT_EQ(12u, CameraMessages().size()) << "four tiles of three messages";
+    EXPECT_EQ(uint8_t(200), pixels.back());
+    EXPECT_TRUE(projection.Equals(camera.GetProjectionMatrix(), 0.0f)) << "the camera's own projection comes back";
+    EXPECT_TRUE(camera.IsImplicitProjection());
+}

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/RenderManager.h"
+#include "Runtime/Cameras/Tests/CameraTestSupport.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
+#include "Runtime/ObjectModel/Behaviour.h"
+#include "Runtime/ObjectModel/GameManager.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/ObjectModel/NamedObject.h"
+#include "Runtime/ObjectModel/TagManager.h"
+#include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Serialization/CoreObjectTransfers.h"
+#include "Runtime/Serialization/RenamedFieldRegistry.h"
+#include "Runtime/Serialization/TypeConverterRegistry.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/RenderTexture.h"
+
+namespace
+{
+// The object model with the camera classes, in the engine's start-up order: classes, message
+// numbering, class initialisation, then the message matrix. The render manager lives as long as
+// the engine, as the graphics settings' class callbacks make it in the player.
+void StartEngine()
+{
+    GameObject::InstallClassCallbacks();
+    Component::InstallClassCallbacks();
+    Behaviour::InstallClassCallbacks();
+    Transform::InstallClassCallbacks();
+    EditorExtension::InstallClassCallbacks();
+    NamedObject::InstallClassCallbacks();
+    GameManager::InstallClassCallbacks();
+    GlobalGameManager::InstallClassCallbacks();
+    LevelGameManager::InstallClassCallbacks();
+    TagManager::InstallClassCallbacks();
+    Camera::InstallClassCallbacks();
+    CameraMessageRecorder::InstallClassCallbacks();
+    RenderObjectTestBehaviour::InstallClassCallbacks();
+    Texture::InstallClassCallbacks();
+    RenderTexture::InstallClassCallbacks();
+    Shader::InstallClassCallbacks();
+    PlayerSettings::InstallClassCallbacks();
+    Object::InitializeAllClasses();
+    RegisterDefaultTypeConverters();
+    MessageHandler::Create();
+    InstallObjectModelTransfers();
+    Object::CallInitializeClass();
+    GetMessageHandler()->Build();
+    Object::CallPostInitializeClass();
+    RenderManager::InitializeClass();
+}
+
+void StopEngine()
+{
+    RenderManager::CleanupClass();
+    Object::CleanupAllClasses();
+    MessageHandler::Destroy();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    InitializeThreadTempAllocator();
+    RuntimeInitCallbacks::ExecuteInitializations();
+    StartEngine();
+    const int result = RUN_ALL_TESTS();
+    StopEngine();
+    RuntimeInitCallbacks::ExecuteCleanup();
+    return result;
+}
