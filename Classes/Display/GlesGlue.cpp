@@ -4,6 +4,7 @@
 #include "Classes/Display/GlesHelper.h"
 #include "Classes/ZolvaAppController.h"
 #include "Platform/UIKit/UIKitBackend.h"
+#include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/GraphicsDevice/GLES/BlitShaderGLES.h"
 #include "Runtime/GraphicsDevice/GLES/GfxDeviceGLES.h"
@@ -71,6 +72,8 @@ bool GLESContextGlue::Create()
     s_MainContext = ZolvaGetMainGLESContext();
     unsigned width = 0, height = 0;
     ZolvaGetScreenSizeAndGLContext(&width, &height);
+    if (RenderManager* manager = GetRenderManagerPtr())
+        manager->SetWindowRect(Rectf(0.0f, 0.0f, float(width), float(height)));
     s_RenderingContext = LookUpRenderingContext();
     if (s_RenderingContext)
         s_RenderingContext->MakeCurrent();

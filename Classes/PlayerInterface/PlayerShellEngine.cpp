@@ -13,6 +13,7 @@
 #include "Classes/ZolvaAppController.h"
 #include "Platform/UIKit/UIKitBackend.h"
 #include "Platform/UIKit/WindowBackend.h"
+#include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/Mono/Bindings/DeferredNativeRelease.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
@@ -75,6 +76,18 @@ const PlayerSettings* Settings()
 {
     return GetPlayerSettingsPtr();
 }
+
+void SetWindowRectOfCameras(float x, float y, float width, float height)
+{
+    if (RenderManager* manager = GetRenderManagerPtr())
+        manager->SetWindowRect(Rectf(x, y, width, height));
+}
+
+// Every connected screen counts; only the main one is rendered to (display 0).
+const DisplayQueries kDisplayQueries = {
+    [] { return DisplayManager::Instance().displayCount(); },
+    [](int display) { return display == 0; },
+};
 } // namespace
 
 void PlayerShellEngine::StartRuntime(int argc, char** argv)
@@ -92,7 +105,9 @@ void PlayerShellEngine::StartEngineWithoutGraphics(const char* dataFolder)
     ScreenManagerHooks screenHooks;
     screenHooks.attemptRotation = &ZolvaAttemptRotation;
     screenHooks.createLowerResBlitTexture = &CreateScreenBlitTexture;
+    screenHooks.setWindowRect = &SetWindowRectOfCameras;
     SetScreenManagerHooks(screenHooks);
+    SetDisplayQueries(&kDisplayQueries);
     StartManagedRuntime(dataFolder, m_Argc, const_cast<const char**>(m_Argv));
     PlayerStartEngineNoGraphics(dataFolder);
 }
