@@ -17,6 +17,7 @@ class Camera;
 class IntermediateRenderers;
 class RenderTexture;
 class Shader;
+class Texture;
 struct CameraCullData;
 struct Ray;
 struct RectInt;
@@ -49,6 +50,19 @@ struct CullRequest
     Shader* replacementShader = nullptr;
     int replacementTag = -1;
 };
+
+// What a render outside the render manager changes on the device and the manager, saved before
+// and restored after it (the restore sets the saved current camera up again).
+struct CameraRenderState
+{
+    int viewport[4];
+    RenderTexture* activeTexture;
+    bool sRGBWrite;
+    InstanceID currentCamera;
+    Matrix4x4f world, view, projection;
+};
+void SaveCameraRenderState(CameraRenderState& state);
+void RestoreCameraRenderState(const CameraRenderState& state, ShaderGlobalState& passState);
 
 // What draws a culled camera's view; the render loops install the default one.
 using CameraRenderFunction = void (*)(Camera& camera, const CameraCullData& cullData, int flags);
@@ -253,6 +267,9 @@ public:
     // Renders outside the render manager (reflection probes), saving and restoring the device's
     // state unless kRenderKeepDeviceState is given.
     void StandaloneRender(int flags, Shader* replacementShader, const std::string& tagName);
+    // Renders the faces of faceMask into a readable RGB24/ARGB32 cube map or a cube render
+    // texture; false, with an error, for anything else. Device state is saved and restored.
+    bool RenderToCubemap(Texture* texture, int faceMask);
     void CleanupAfterRender();
     bool ShouldUseHDR() const;
     bool IsUsingHDR() const { return m_UsingHDR; }
@@ -282,6 +299,8 @@ private:
     RenderSurfaceBase* m_TargetDepthSurface = nullptr;
     RenderTexture* m_ExplicitTargetTexture = nullptr;
     RenderTexture* m_CurrentTarget = nullptr;
+    // The face of a cube target being rendered into, -1 for none.
+    int m_TargetCubeFace = -1;
     unsigned m_TargetDisplay = 0;
     PPtr<Shader> m_ReplacementShader;
     std::string m_ReplacementTag;

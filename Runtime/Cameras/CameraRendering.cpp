@@ -258,8 +258,8 @@ bool Camera::ActivateRenderTargets()
     if (m_CurrentTarget != nullptr)
     {
         RenderSurfaceBase* color = m_CurrentTarget->GetColorSurface();
-        RenderTexture::SetActiveTargets(1, &color, m_CurrentTarget->GetDepthSurface(), m_CurrentTarget, 0, -1,
-                                        kActivateKeepViewport);
+        RenderTexture::SetActiveTargets(1, &color, m_CurrentTarget->GetDepthSurface(), m_CurrentTarget, 0,
+                                        m_TargetCubeFace, kActivateKeepViewport);
         return color == nullptr || color->backBuffer;
     }
     const int count = std::max(m_TargetColorSurfaceCount, 1);
@@ -397,18 +397,6 @@ void Camera::Clear(bool colorOnly)
     device.DisableScissor();
 }
 
-namespace
-{
-// What a render outside the render manager changes on the device and the manager.
-struct CameraRenderState
-{
-    int viewport[4];
-    RenderTexture* activeTexture;
-    bool sRGBWrite;
-    InstanceID currentCamera;
-    Matrix4x4f world, view, projection;
-};
-
 void SaveCameraRenderState(CameraRenderState& state)
 {
     GfxDevice& device = GetGfxDevice();
@@ -435,7 +423,6 @@ void RestoreCameraRenderState(const CameraRenderState& state, ShaderGlobalState&
     device.SetWorldMatrix(state.world);
     UpdateDeviceCameraClipPlanes(device);
 }
-} // namespace
 
 void Camera::StandaloneRender(int flags, Shader* replacementShader, const std::string& tagName)
 {

@@ -8,7 +8,10 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderGlobalState.h"
+#include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/SuperSizeScreenshot.h"
+#include "Runtime/Textures/TextureFormat.h"
 
 namespace
 {
@@ -248,4 +251,63 @@ TEST_F(CameraRenderingTest, ASuperSizeCaptureRendersTheCamerasOncePerTile)
     EXPECT_EQ(uint8_t(200), pixels.back());
     EXPECT_TRUE(projection.Equals(camera.GetProjectionMatrix(), 0.0f)) << "the camera's own projection comes back";
     EXPECT_TRUE(camera.IsImplicitProjection());
+}
+
+TEST_F(CameraRenderingTest, CubemapRendersRefuseWhatTheyCannotFill)
+{
+    GetGraphicsCaps().hasRenderToTexture = true;
+    GetGraphicsCaps().hasRenderToCubemap = true;
+    Camera& camera = MakeCamera("Probe");
+    auto make = [](int classID) { return static_cast<Texture*>(Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault)); };
+    auto* unreadable = static_cast<Cubemap*>(make(kCubemapClassID));
+    unreadable->SetIsReadable(false);
+    auto* alpha = static_cast<Cubemap*>(make(kCubemapClassID));
+    alpha->InitTexture(8, 8, kTexFormatAlpha8, 0, 6);
+    auto* flat = static_cast<RenderTexture*>(make(kRenderTextureClassID));
+    Texture* plain = make(kTexture2DClassID);
+    struct Case
+    {
+        Texture* texture;
+        const char* error;
+    };
+    const Case cases[] = {
+        {unreadable, "Unable to render to cubemap, make sure it's marked as'Readable'"},
+        {alpha, "Unsupported cubemap format - needs to be ARGB32 or RGB24"},
+        {flat, "Render texture must be a cubemap"},
+        {plain, "A valid Cubemap texture or render texture must be provided"},
+        {nullptr, "A valid Cubemap texture or render texture must be provided"},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        EXPECT_FALSE(camera.RenderToCubemap(c.texture, 63)) << c.error;
+        EXPECT_NE(std::string::npos, log.Text().find(c.error)) << log.Text();
+    }
+    for (Texture* texture : {static_cast<Texture*>(unreadable), static_cast<Texture*>(alpha), static_cast<Texture*>(flat), plain})
+        DestroySingleObject(texture);
+}
+
+TEST_F(CameraRenderingTest, ACubemapRenderWithNoFacesRendersNothingAndSucceeds)
+{
+    GetGraphicsCaps().hasRenderToTexture = true;
+    GetGraphicsCaps().hasRenderToCubemap = true;
+    GetGraphicsCaps().supportsRenderTextureFormat[device.GetDefaultRTFormat()] = true;
+    Camera& camera = MakeCamera("Probe");
+    AddTo<CameraMessageRecorder>(camera, kCameraMessageRecorderClassID);
+    auto* cubemap = static_cast<Cubemap*>(Object::Produce(kCubemapClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    cubemap->InitTexture(8, 8, kTexFormatARGB32, 0, 6);
+    const int textures = RenderTexture::CountRenderTextures();
+    EXPECT_TRUE(camera.RenderToCubemap(cubemap, 0));
+    EXPECT_TRUE(CameraMessages().empty());
+    EXPECT_EQ(1, cubemap->GetStoredColorSpace());
+    EXPECT_EQ(nullptr, camera.GetTargetTexture());
+    EXPECT_FLOAT_EQ(60.0f, camera.GetFieldOfView());
+    EXPECT_FLOAT_EQ(2.0f, camera.GetAspect());
+    EXPECT_LE(textures + 1, RenderTexture::CountRenderTextures()) << "the temporary texture was made and pooled";
+
+    // Two faces render the camera twice, disabled or not.
+    camera.SetEnabled(false);
+    EXPECT_TRUE(camera.RenderToCubemap(cubemap, 0x5));
+    EXPECT_EQ(6u, CameraMessages().size());
+    DestroySingleObject(cubemap);
 }

@@ -15,6 +15,7 @@
 #include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Textures/TempRenderTextureManager.h"
 
 enum
 {
@@ -124,6 +125,8 @@ protected:
         }
         m_Objects.clear();
         GetRenderManager().SetCurrentCameraID(0);
+        // Pooled textures go while the device that made their surfaces is current.
+        GetTempRenderTextureManager()->ReleaseAll();
         GetGraphicsCaps() = m_SavedCaps;
         SetDisplayQueries(nullptr);
         SetGfxDevice(nullptr);

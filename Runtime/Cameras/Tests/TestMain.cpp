@@ -18,7 +18,10 @@
 #include "Runtime/Serialization/TypeConverterRegistry.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/TempRenderTextureManager.h"
+#include "Runtime/Textures/Texture2D.h"
 
 namespace
 {
@@ -42,6 +45,8 @@ void StartEngine()
     RenderObjectTestBehaviour::InstallClassCallbacks();
     Texture::InstallClassCallbacks();
     RenderTexture::InstallClassCallbacks();
+    Texture2D::InstallClassCallbacks();
+    Cubemap::InstallClassCallbacks();
     Shader::InstallClassCallbacks();
     PlayerSettings::InstallClassCallbacks();
     Object::InitializeAllClasses();
@@ -52,10 +57,12 @@ void StartEngine()
     GetMessageHandler()->Build();
     Object::CallPostInitializeClass();
     RenderManager::InitializeClass();
+    TempRenderTextureManager::Create();
 }
 
 void StopEngine()
 {
+    TempRenderTextureManager::Destroy();
     RenderManager::CleanupClass();
     Object::CleanupAllClasses();
     MessageHandler::Destroy();
