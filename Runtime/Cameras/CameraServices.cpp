@@ -5,6 +5,7 @@
 #include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/GraphicsDevice/DeviceViewUtilities.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
+#include "Runtime/Meshes/RendererServices.h"
 #include "Runtime/Shaders/Runtime/PassApply.h"
 #include "Runtime/Textures/RenderManagerServices.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -130,6 +131,17 @@ RenderManagerServices MakeRenderManagerServices()
     services.renderCameras = [] { GetRenderManager().RenderCameras(); };
     return services;
 }
+// The renderers' table is shared with the renderer scene: only the cameras' entry is changed.
+void SetCameraIntermediateRenderersEntry(bool install)
+{
+    const RendererServices* current = GetRendererServices();
+    RendererServices services = current != nullptr ? *current : RendererServices();
+    services.cameraIntermediateRenderers = nullptr;
+    if (install)
+        services.cameraIntermediateRenderers = [](Camera& camera) { return &camera.GetIntermediateRenderers(); };
+    const bool empty = !install && services.addRenderer == nullptr && services.sceneIntermediateRenderers == nullptr;
+    SetRendererServices(empty ? nullptr : &services);
+}
 } // namespace
 
 void InstallCameraServices()
@@ -137,10 +149,12 @@ void InstallCameraServices()
     const RenderManagerServices services = MakeRenderManagerServices();
     SetRenderManagerServices(&services);
     SetPassApplyEnvironment(&s_PassEnvironment);
+    SetCameraIntermediateRenderersEntry(true);
 }
 
 void RemoveCameraServices()
 {
+    SetCameraIntermediateRenderersEntry(false);
     SetPassApplyEnvironment(nullptr);
     SetRenderManagerServices(nullptr);
 }

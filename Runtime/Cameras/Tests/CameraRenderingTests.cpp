@@ -4,6 +4,7 @@
 #include "Runtime/Cameras/Culling/GlobalCallbacks.h"
 #include "Runtime/Cameras/Tests/CameraTestSupport.h"
 #include "Runtime/CoreServices/Tests/LogCapture.h"
+#include "Runtime/Meshes/IntermediateRenderer.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Shaders/Shader.h"
@@ -45,6 +46,19 @@ public:
     std::vector<ClearCall> clears;
     int viewport[4] = {0, 0, 0, 0};
     int scissor[4] = {0, 0, 0, 0};
+};
+
+// An intermediate renderer that counts its destruction.
+class CountingIntermediateRenderer : public IntermediateRenderer
+{
+public:
+    explicit CountingIntermediateRenderer(int& destroyed) : m_Destroyed(destroyed) {}
+    ~CountingIntermediateRenderer() override { ++m_Destroyed; }
+    bool Render(int, const ChannelAssigns&) override { return false; }
+    void OnMeshDeleted() override {}
+
+private:
+    int& m_Destroyed;
 };
 
 // Camera tests on a current recording device, whose clears honour the viewport.
@@ -310,4 +324,19 @@ TEST_F(CameraRenderingTest, ACubemapRenderWithNoFacesRendersNothingAndSucceeds)
     EXPECT_TRUE(camera.RenderToCubemap(cubemap, 0x5));
     EXPECT_EQ(6u, CameraMessages().size());
     DestroySingleObject(cubemap);
+}
+
+TEST_F(CameraRenderingTest, ACamerasIntermediateRenderersLastUntilItHasRendered)
+{
+    Camera& camera = MakeCamera("Immediate");
+    int destroyed = 0;
+    ASSERT_TRUE(AddIntermediateRendererToList(*new CountingIntermediateRenderer(destroyed), &camera));
+    EXPECT_EQ(1u, camera.GetIntermediateRenderers().GetCount());
+    CameraCullData cullData;
+    camera.CullDefault(cullData);
+    camera.Render(cullData, GetShaderGlobalState(), kRenderSetupTargets | kRenderKeepIntermediateRenderers);
+    EXPECT_EQ(0, destroyed) << "kept for another render";
+    camera.Render(cullData, GetShaderGlobalState(), kRenderSetupTargets);
+    EXPECT_EQ(1, destroyed);
+    EXPECT_EQ(0u, camera.GetIntermediateRenderers().GetCount());
 }
