@@ -9,6 +9,7 @@
 #include "Runtime/Cameras/DeviceViewport.h"
 #include "Runtime/Cameras/QualitySettings.h"
 #include "Runtime/Cameras/RenderManager.h"
+#include "Runtime/Cameras/RendererScene.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/System/Ticks.h"
 #include "Runtime/GraphicsDevice/DeviceViewUtilities.h"
@@ -146,6 +147,8 @@ void Camera::Cull(const CullRequest& request, CameraCullData& cullData)
         return;
 
     m_IsCulling = true;
+    if (RendererScene* scene = GetRendererScenePtr())
+        scene->UpdateDirtyBounds();
     cullData.renderingPath = GetRenderingPath();
     if (request.replacementShader != nullptr)
     {

@@ -5,6 +5,7 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraCullData.h"
 #include "Runtime/Cameras/CameraServices.h"
+#include "Runtime/Cameras/RendererScene.h"
 #include "Runtime/Meshes/Renderers/Renderer.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Shaders/ShaderGlobalState.h"
@@ -190,6 +191,7 @@ void RenderManager::RenderOffscreenCameras()
 void RenderManager::RenderCameras()
 {
     m_InsideRender = true;
+    RendererScene* scene = GetRendererScenePtr();
     for (InstanceID id : m_Cameras)
     {
         Camera* camera = ResolveCamera(id);
@@ -197,8 +199,12 @@ void RenderManager::RenderCameras()
             continue;
         if (camera->GetTargetDisplay() != 0 && !IsDisplayActive(int(camera->GetTargetDisplay())))
             continue;
+        if (scene != nullptr)
+            scene->UpdateOcclusionIfDirty();
         m_CurrentCamera = id;
         CullAndRender(*camera);
+        if (scene != nullptr)
+            scene->ApplyPendingRemovals();
     }
     m_InsideRender = false;
     ApplyPendingChanges();
