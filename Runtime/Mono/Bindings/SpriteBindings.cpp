@@ -1,12 +1,14 @@
 #include "Runtime/Mono/Bindings/BindingsCommon.h"
 #include "Runtime/Mono/Bindings/InternalCallBindings.h"
 
+#include "Runtime/CoreServices/Math/Color.h"
 #include "Runtime/CoreServices/Math/Rect.h"
 #include "Runtime/CoreServices/Math/Vector2.h"
 #include "Runtime/CoreServices/Math/Vector4.h"
+#include "Runtime/Meshes/Renderers/SpriteRenderer.h"
 #include "Runtime/Textures/Sprites/Sprite.h"
 
-// Sprite geometry for scripts and for the UI's images.
+// Sprite geometry for scripts and for the UI's images, and the sprite and tint of sprite renderers.
 namespace
 {
 Sprite& SpriteOf(ScriptingObject* wrapper)
@@ -65,6 +67,23 @@ void Sprites_DataUtility_Internal_GetMinSize(ScriptingObject* sprite, Vector2f* 
     const Vector4f& border = SpriteOf(sprite).GetBorder();
     *size = Vector2f(border.x + border.z, border.y + border.w);
 }
+
+ScriptingObject* SpriteRenderer_GetSprite_INTERNAL(ScriptingObject* self)
+{
+    return GetOrCreateScriptingWrapper(ScriptingObjectToEngineObject<SpriteRenderer>(self).GetSprite().Resolve());
+}
+
+// A new sprite refreshes the renderer's bounds and texture; the same one changes nothing.
+void SpriteRenderer_SetSprite_INTERNAL(ScriptingObject* self, ScriptingObject* sprite)
+{
+    ScriptingObjectToEngineObject<SpriteRenderer>(self).SetSprite(PPtr<Sprite>(ScriptingObjectToEngineObjectOrNull<Sprite>(sprite)));
+}
+
+// The tint is read when drawing: bounds and materials stay as they are.
+void SpriteRenderer_INTERNAL_set_color(ScriptingObject* self, ColorRGBA* color)
+{
+    ScriptingObjectToEngineObject<SpriteRenderer>(self).SetColor(*color);
+}
 }
 
 void AppendSpriteBindings(InternalCallBindingList& bindings)
@@ -79,5 +98,8 @@ void AppendSpriteBindings(InternalCallBindingList& bindings)
         { "ZolvaEngine.Sprites.DataUtility::GetOuterUV", ScriptingInternalCallEntry<&Sprites_DataUtility_GetOuterUV>() },
         { "ZolvaEngine.Sprites.DataUtility::GetPadding", ScriptingInternalCallEntry<&Sprites_DataUtility_GetPadding>() },
         { "ZolvaEngine.Sprites.DataUtility::Internal_GetMinSize", ScriptingInternalCallEntry<&Sprites_DataUtility_Internal_GetMinSize>() },
+        { "ZolvaEngine.SpriteRenderer::GetSprite_INTERNAL", ScriptingInternalCallEntry<&SpriteRenderer_GetSprite_INTERNAL>() },
+        { "ZolvaEngine.SpriteRenderer::SetSprite_INTERNAL", ScriptingInternalCallEntry<&SpriteRenderer_SetSprite_INTERNAL>() },
+        { "ZolvaEngine.SpriteRenderer::INTERNAL_set_color", ScriptingInternalCallEntry<&SpriteRenderer_INTERNAL_set_color>() },
     });
 }

@@ -4,6 +4,7 @@
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Meshes/Renderers/Renderer.h"
+#include "Runtime/Meshes/Renderers/SpriteRenderer.h"
 #include "Runtime/Shaders/CGProgram.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -28,5 +29,6 @@ inline const bool g_RenderingTestClassesRegistered = [] {
     MeshFilter::InstallClassCallbacks();
     Renderer::InstallClassCallbacks();
     MeshRenderer::InstallClassCallbacks();
+    SpriteRenderer::InstallClassCallbacks();
     return true;
 }();

@@ -7,6 +7,8 @@
 #include "Runtime/Mono/Bindings/Tests/RenderingTestClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
 #include "Runtime/Textures/Tests/SpriteTestSupport.h"
 
 using namespace BindingsTest;
@@ -254,4 +256,45 @@ TEST_F(TextureBindingsTest, DestroyedSpriteRaisesTheNullReference)
     ScriptingException* exception = nullptr;
     Call("SpriteCalls", "MinSize", { wrapper }, &exception);
     EXPECT_EQ(Describe(exception), "System.NullReferenceException: ");
+}
+
+// The sprite is swapped by reference (null clears it); the tint is only stored, for drawing.
+TEST_F(TextureBindingsTest, SpriteRendererSpriteAndTint)
+{
+    StoredSprite stored;
+    stored.rect = Rectf(0, 0, 16, 16);
+    stored.positions = { Vector3f(-1, -1, 0), Vector3f(1, -1, 0), Vector3f(1, 1, 0) };
+    stored.indices = { 0, 1, 2 };
+    Sprite* first = LoadSprite(stored);
+    Sprite* second = LoadSprite(stored);
+    GameObject* gameObject = CreateGameObject("Shown", "SpriteRenderer", nullptr);
+    auto* renderer = static_cast<SpriteRenderer*>(gameObject->QueryComponentByType(kSpriteRendererClassID));
+    ASSERT_NE(renderer, nullptr);
+    ScriptingObject* wrapper = Wrap(renderer);
+    EXPECT_EQ(CallOk("RendererCalls", "GetSprite", { wrapper }), nullptr);
+
+    CallOk("RendererCalls", "SetSprite", { wrapper, Wrap(first) });
+    EXPECT_EQ(renderer->GetSprite().GetInstanceID(), first->GetInstanceID());
+    EXPECT_EQ(ScriptingObjectGetCachedPtr(CallOk("RendererCalls", "GetSprite", { wrapper })), first);
+    CallOk("RendererCalls", "SetSprite", { wrapper, Wrap(second) });
+    EXPECT_EQ(ScriptingObjectGetCachedPtr(CallOk("RendererCalls", "GetSprite", { wrapper })), second);
+
+    AABB world;
+    renderer->GetWorldAABB(world);
+    ASSERT_FALSE(renderer->IsBoundsDirty());
+    const int slots = renderer->GetMaterialCount();
+    const InstanceID material = slots > 0 ? renderer->GetMaterial(0).GetInstanceID() : 0;
+    ColorRGBA tint(0.0f, 0.0f, 1.0f, 0.5f);
+    CallOk("RendererCalls", "SetColor", { wrapper, &tint });
+    EXPECT_EQ(renderer->GetColor(), tint);
+    EXPECT_FALSE(renderer->IsBoundsDirty()) << "a tint changes no bounds";
+    ASSERT_EQ(renderer->GetMaterialCount(), slots) << "nor materials";
+    if (slots > 0)
+        EXPECT_EQ(renderer->GetMaterial(0).GetInstanceID(), material);
+
+    CallOk("RendererCalls", "SetSprite", { wrapper, nullptr });
+    EXPECT_EQ(renderer->GetSprite().GetInstanceID(), 0);
+    EXPECT_EQ(CallOk("RendererCalls", "GetSprite", { wrapper }), nullptr);
+    EXPECT_TRUE(renderer->IsBoundsDirty());
+    DestroyObjectImmediately(gameObject, false);
 }

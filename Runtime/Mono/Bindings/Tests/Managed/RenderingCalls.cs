@@ -130,5 +130,8 @@ namespace BindingsTests
         public static Material[] All(Renderer renderer) { return renderer.materials; }
         public static int SortingOrder(Renderer renderer) { return renderer.sortingOrder; }
         public static int SortingLayerID(Renderer renderer) { return renderer.sortingLayerID; }
+        public static Sprite GetSprite(SpriteRenderer renderer) { return renderer.sprite; }
+        public static void SetSprite(SpriteRenderer renderer, Sprite sprite) { renderer.sprite = sprite; }
+        public static void SetColor(SpriteRenderer renderer, Color color) { renderer.color = color; }
     }
 }
