@@ -181,6 +181,23 @@ protected:
         device->ImmediateEnd();
     }
 
+    // The unit square at depth 0 through the shader's first pass, in one colour, each corner's
+    // texture coordinate equal to its position.
+    void DrawTexturedQuad(Shader* shader, Quorvel::PropertySheet* sheet, const float color[4])
+    {
+        const ChannelAssigns* channels = shader->ApplyPass(shader->GetActiveSubShaderIndex(), 0, 0, sheet, GetShaderGlobalState());
+        ASSERT_NE(nullptr, channels);
+        device->ImmediateBegin(kPrimitiveQuads, channels);
+        const float corners[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+        for (const float* corner : corners)
+        {
+            device->ImmediateColor(color[0], color[1], color[2], color[3]);
+            device->ImmediateTexCoordAll(corner[0], corner[1], 0.0f);
+            device->ImmediateVertex(corner[0], corner[1], 0.0f);
+        }
+        device->ImmediateEnd();
+    }
+
     // Every pixel equal to the first one, which is returned.
     uint32_t UniformPixel()
     {
@@ -268,17 +285,8 @@ TEST_P(FontShaderMesaTest, TheTextureAlphaScalesTheVertexColourTimesTheTextColou
 
     const float black[4] = {0, 0, 0, 1};
     device->Clear(kGfxClearAll, black, 1.0f, 0);
-    const ChannelAssigns* channels = font->ApplyPass(font->GetActiveSubShaderIndex(), 0, 0, sheet, GetShaderGlobalState());
-    ASSERT_NE(nullptr, channels);
-    device->ImmediateBegin(kPrimitiveQuads, channels);
-    const float corners[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-    for (const float* corner : corners)
-    {
-        device->ImmediateColor(1.0f, 1.0f, 0.0f, 1.0f);
-        device->ImmediateTexCoordAll(corner[0], corner[1], 0.0f);
-        device->ImmediateVertex(corner[0], corner[1], 0.0f);
-    }
-    device->ImmediateEnd();
+    const float vertexColor[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+    DrawTexturedQuad(font, sheet, vertexColor);
 
     // Yellow times (1, 0.5, 1) at half coverage, over black.
     const uint32_t pixel = UniformPixel();
@@ -321,17 +329,8 @@ TEST_P(SpriteShaderMesaTest, TheTextureTimesTheVertexColourBlendsByItsAlpha)
 
     const float blue[4] = {0, 0, 1, 1};
     device->Clear(kGfxClearAll, blue, 1.0f, 0);
-    const ChannelAssigns* channels = sprite->ApplyPass(sprite->GetActiveSubShaderIndex(), 0, 0, sheet, GetShaderGlobalState());
-    ASSERT_NE(nullptr, channels);
-    device->ImmediateBegin(kPrimitiveQuads, channels);
-    const float corners[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-    for (const float* corner : corners)
-    {
-        device->ImmediateColor(1.0f, 1.0f, 1.0f, 0.5f);
-        device->ImmediateTexCoordAll(corner[0], corner[1], 0.0f);
-        device->ImmediateVertex(corner[0], corner[1], 0.0f);
-    }
-    device->ImmediateEnd();
+    const float vertexColor[4] = {1.0f, 1.0f, 1.0f, 0.5f};
+    DrawTexturedQuad(sprite, sheet, vertexColor);
 
     // (1, 0.5, 0) at half alpha over blue.
     const uint32_t pixel = UniformPixel();
