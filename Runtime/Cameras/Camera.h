@@ -19,7 +19,9 @@ class RenderTexture;
 class Shader;
 class Texture;
 struct CameraCullData;
+struct Plane;
 struct Ray;
+struct SceneCullParams;
 struct RectInt;
 struct RenderSurfaceBase;
 struct ShaderGlobalState;
@@ -249,6 +251,28 @@ public:
     void Cull(const CullRequest& request, CameraCullData& cullData);
     void CullDefault(CameraCullData& cullData);
     void CullWithReplacement(Shader* shader, const std::string& tagName, CameraCullData& cullData);
+    // The record's culling parameters for a cull on the given rendering path: renderer lists,
+    // visible-list storage, the occlusion query, planes, layer distances and LOD data.
+    void PrepareCullingParameters(const CullRequest& request, int renderingPath, CameraCullData& cullData);
+    // World-to-clip, position, the six frustum planes and the layer cull distances.
+    void FillCullingParameters(SceneCullParams& params) const;
+    // What shadow-caster culling shares with the camera's own cull, with the caller's planes and no
+    // layer distances.
+    void FillShadowCullingParameters(SceneCullParams& params, const Plane* planes, int planeCount) const;
+    // The frustum planes of worldToClip (left, right, bottom, top, near, far). Near and far are
+    // rebuilt from the transform unless the view is explicit and keepProjection is false; farOut
+    // receives the far plane's distance term without farDistance.
+    void CalculateCullingPlanes(Plane* planes, const Matrix4x4f& worldToClip, float& farOut, bool keepProjection,
+                                float farDistance) const;
+    // The LOD selections of the LOD systems that apply to this camera.
+    void CollectLODData(CameraCullData& cullData) const;
+
+    // Per-layer cull distances (0: the far plane), measured along the view or, when spherical,
+    // from the camera's position.
+    const float* GetLayerCullDistances() const { return m_LayerCullDistances; }
+    void SetLayerCullDistances(const float* distances);
+    bool GetLayerCullSpherical() const { return m_LayerCullSpherical; }
+    void SetLayerCullSpherical(bool spherical) { m_LayerCullSpherical = spherical; }
     void Render(CameraCullData& cullData, ShaderGlobalState& passState, int flags);
     // Draws with the given function, or the default one when null.
     void DoRender(const CameraCullData& cullData, CameraRenderFunction function, int flags);
@@ -319,6 +343,8 @@ private:
     float m_NearClip = 0.3f;
     float m_FarClip = 1000.0f;
     int m_RenderingPath = -1;
+    float m_LayerCullDistances[32] = {};
+    bool m_LayerCullSpherical = false;
     float m_Aspect = 1.0f;
     int m_TransparencySortMode = 0;
     int m_SortingProjectionMode = 0;

@@ -149,7 +149,6 @@ void Camera::Cull(const CullRequest& request, CameraCullData& cullData)
     m_IsCulling = true;
     if (RendererScene* scene = GetRendererScenePtr())
         scene->UpdateDirtyBounds();
-    cullData.renderingPath = GetRenderingPath();
     if (request.replacementShader != nullptr)
     {
         cullData.replacementShader = request.replacementShader;
@@ -160,6 +159,8 @@ void Camera::Cull(const CullRequest& request, CameraCullData& cullData)
         cullData.replacementShader = m_ReplacementShader.Resolve();
         cullData.replacementTag = m_ReplacementTag.empty() ? -1 : GetShaderTagID(m_ReplacementTag);
     }
+    PrepareCullingParameters(request, GetRenderingPath(), cullData);
+    CullScene(cullData.params, cullData);
     cullData.culled = true;
     m_IsCulling = false;
 }
@@ -199,6 +200,8 @@ void Camera::Render(CameraCullData& cullData, ShaderGlobalState& passState, int 
     m_CurrentTarget = GetTargetTexture();
     m_IsRendering = false;
 
+    // The cull's jobs (light lists) may outlive the loop that had no use for them.
+    cullData.SyncFences();
     if ((flags & kRenderKeepIntermediateRenderers) == 0)
         m_IntermediateRenderers->Clear(0);
     CleanupAfterRender();

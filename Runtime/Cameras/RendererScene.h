@@ -52,6 +52,8 @@ public:
     bool IsLocked() const { return m_LockCount > 0; }
     // Removes the queued handles, largest first, so no swap moves a handle still to be removed.
     void ApplyPendingRemovals();
+    // The handles queued for removal while the scene was locked; their nodes still name their renderers.
+    const dynamic_array<int32_t>& GetPendingRemovals() const { return m_PendingRemovals; }
 
     // Rebuilds the static range when occlusion data was bound or unbound since the last camera.
     void UpdateOcclusionIfDirty();

@@ -195,7 +195,12 @@ bool IsNodeVisible(const SceneNode& node, const SceneCullParams& params)
         return false;
     if (node.renderer == nullptr || node.pendingRemoval != 0)
         return false;
-    return node.lodMask == 0 || (node.lodMask & params.lodMaskTables[node.lodDataIndex][node.lodGroupIndex]) != 0;
+    if (node.lodMask == 0)
+        return true;
+    if (node.lodDataIndex >= params.lodMaskTableCount)
+        return false;
+    const LODDataArray& table = params.lodMaskTables[node.lodDataIndex];
+    return node.lodGroupIndex < table.count && (node.lodMask & table.masks[node.lodGroupIndex]) != 0;
 }
 
 void CullNodeRange(const SceneCullParams& params, const SceneNode* nodes, int first, int end, IndexList& out)

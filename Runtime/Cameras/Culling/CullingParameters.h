@@ -5,9 +5,11 @@
 
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/CoreServices/Math/Plane.h"
+#include "Runtime/Meshes/LOD/LODData.h"
 
 struct AABB;
 struct SceneNode;
+struct SceneCullResults;
 class OcclusionData;
 class OcclusionQuery;
 
@@ -58,9 +60,13 @@ enum LayerCullMode
 
 enum { kMaxCullingPlanes = 10, kFarCullingPlane = 5, kLayerCount = 32 };
 
-// What the culling jobs read of one camera's cull. The camera fills it; nothing here owns memory.
+// One camera's culling parameters: what the culling jobs read, and what the cull drivers tell the
+// light culling. The camera fills it; nothing here owns memory.
 struct SceneCullParams
 {
+    LODCameraParameters lodParameters;
+    // Height of the camera's target rect in pixels.
+    int32_t pixelHeight = 0;
     // The six frustum planes (left, right, bottom, top, near, far), then extra planes.
     Plane cullingPlanes[kMaxCullingPlanes] = {};
     int32_t cullingPlaneCount = 0;
@@ -75,9 +81,15 @@ struct SceneCullParams
     Vector3f cameraPosition = Vector3f(0.0f, 0.0f, 0.0f);
     float occlusionQueryDistance = 0.0f;
     RendererCullLists rendererLists;
-    // One table per lodDataIndex of the active LOD levels of each LOD group; needed only when some
-    // node has a LOD mask.
-    const uint8_t* const* lodMaskTables = nullptr;
+    // One selection per lodDataIndex; a node with a LOD mask whose system or group is not listed
+    // shows no LOD level.
+    const LODDataArray* lodMaskTables = nullptr;
+    int32_t lodMaskTableCount = 0;
+    // Per-object light lists are wanted (the forward path); lights are culled at all.
+    bool perObjectLights = false;
+    bool cullLights = false;
+    int32_t renderingPath = 1;
+    SceneCullResults* results = nullptr;
     // The scene's occlusion data when this cull uses it, else null, and its portal states.
     const OcclusionData* occlusionData = nullptr;
     const uint8_t* gateStates = nullptr;

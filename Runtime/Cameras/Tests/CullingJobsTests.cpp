@@ -102,10 +102,12 @@ TEST(CullingJobRanges, RangesFollowTheRendererAndWorkerCounts)
 TEST_F(CullingJobsTest, NodeTestsCheckLayerRendererRemovalAndLOD)
 {
     const uint8_t groupMasks[] = {0x0, 0x6};
-    const uint8_t* const tables[] = {groupMasks};
+    const float groupFades[] = {0.0f, 0.0f};
+    const LODDataArray tables[] = {{groupMasks, groupFades, 2}};
     SceneCullParams params;
     params.cullingMask = 1u << 3;
     params.lodMaskTables = tables;
+    params.lodMaskTableCount = 1;
     struct Row
     {
         const char* name;
@@ -124,6 +126,12 @@ TEST_F(CullingJobsTest, NodeTestsCheckLayerRendererRemovalAndLOD)
     lodShown.lodGroupIndex = 1;
     SceneNode lodEmptyGroup(&renderer, 3);
     lodEmptyGroup.lodMask = 0xFF;
+    SceneNode lodGroupUnlisted(&renderer, 3);
+    lodGroupUnlisted.lodMask = 0xFF;
+    lodGroupUnlisted.lodGroupIndex = 2;
+    SceneNode lodSystemUnlisted(&renderer, 3);
+    lodSystemUnlisted.lodMask = 0xFF;
+    lodSystemUnlisted.lodDataIndex = 1;
     const Row rows[] = {
         {"layer in the mask", SceneNode(&renderer, 3), true},
         {"layer outside the mask", SceneNode(&renderer, 4), false},
@@ -134,6 +142,8 @@ TEST_F(CullingJobsTest, NodeTestsCheckLayerRendererRemovalAndLOD)
         {"LOD level not active", lodHidden, false},
         {"LOD level active", lodShown, true},
         {"LOD group with no level active", lodEmptyGroup, false},
+        {"LOD group beyond its system's selection", lodGroupUnlisted, false},
+        {"LOD system without a selection", lodSystemUnlisted, false},
     };
     for (const Row& row : rows)
         EXPECT_EQ(IsNodeVisible(row.node, params), row.visible) << row.name;

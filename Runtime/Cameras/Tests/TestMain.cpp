@@ -3,7 +3,9 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/Cameras/Tests/CameraTestSupport.h"
+#include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/Meshes/Renderers/Renderer.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/GameManager.h"
@@ -41,6 +43,7 @@ void StartEngine()
     LevelGameManager::InstallClassCallbacks();
     TagManager::InstallClassCallbacks();
     Camera::InstallClassCallbacks();
+    Renderer::InstallClassCallbacks();
     CameraMessageRecorder::InstallClassCallbacks();
     RenderObjectTestBehaviour::InstallClassCallbacks();
     Texture::InstallClassCallbacks();
@@ -58,10 +61,13 @@ void StartEngine()
     Object::CallPostInitializeClass();
     RenderManager::InitializeClass();
     TempRenderTextureManager::Create();
+    // Cameras cull on the workers, as after the player's graphics start-up.
+    CreateJobQueue();
 }
 
 void StopEngine()
 {
+    DestroyJobQueue();
     TempRenderTextureManager::Destroy();
     RenderManager::CleanupClass();
     Object::CleanupAllClasses();

@@ -1,0 +1,185 @@
+// The scene cull driver of one camera: visible lists on the workers, visible nodes, lights,
+// "OnWillRenderObject", and the cull record's lifetime.
+#include <algorithm>
+
+#include "Runtime/Cameras/CameraCullData.h"
+#include "Runtime/Cameras/Culling/CullingJobs.h"
+#include "Runtime/Cameras/Culling/GlobalCallbacks.h"
+#include "Runtime/Cameras/Culling/LightingHooks.h"
+#include "Runtime/Cameras/RendererScene.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/Meshes/BaseRenderer.h"
+#include "Runtime/Meshes/Renderers/Renderer.h"
+#include "Runtime/ObjectModel/EngineMessages.h"
+#include "Runtime/ObjectModel/Modules/IUmbra.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
+
+namespace
+{
+LightingHooks s_LightingHooks;
+bool s_LightingHooksInstalled = false;
+
+float NodeLODFade(const SceneNode& node, const SceneCullParams& params)
+{
+    if (node.lodMask == 0)
+        return 0.0f;
+    // A node with a LOD mask only passed culling when its system and group are listed.
+    const LODDataArray& table = params.lodMaskTables[node.lodDataIndex];
+    return CalculateLODFade(node.lodGroupIndex, node.lodMask, table.masks, table.fades);
+}
+
+// On a worker, once every visible list is final.
+void BuildVisibleNodes(void* userData)
+{
+    CameraCullData& cullData = *static_cast<CameraCullData*>(userData);
+    const SceneCullParams& params = cullData.params;
+    const SceneCullResults& results = cullData.results;
+    size_t total = 0;
+    for (const IndexList& visible : results.visibleLists)
+        total += size_t(visible.size);
+    // Reserved up front, so appending never reallocates.
+    cullData.visibleNodes.reserve(cullData.visibleNodes.size() + total);
+    for (int k = 0; k < kRendererListCount; ++k)
+    {
+        const IndexList& visible = results.visibleLists[k];
+        const SceneNode* nodes = params.rendererLists[k].nodes;
+        for (int32_t i = 0; i < visible.size; ++i)
+        {
+            const SceneNode& node = nodes[visible.indices[i]];
+            if (node.needsWillRenderCallback)
+                cullData.willRenderRenderers.push_back(node.renderer);
+            VisibleNode visibleNode;
+            visibleNode.renderer = node.renderer;
+            visibleNode.lodFade = NodeLODFade(node, params);
+            cullData.visibleNodes.push_back(visibleNode);
+        }
+    }
+}
+
+// The renderers a script removed (or destroyed) while the scene was locked: their nodes stay
+// until the removals are applied, but they must be neither called nor drawn.
+bool IsPendingRemoval(const RendererScene& scene, const BaseRenderer* renderer)
+{
+    const dynamic_array<int32_t>& pending = scene.GetPendingRemovals();
+    const SceneNode* nodes = const_cast<RendererScene&>(scene).GetNodes();
+    return std::any_of(pending.begin(), pending.end(),
+                       [&](int32_t handle) { return nodes[handle].renderer == renderer; });
+}
+
+void SendWillRenderObject(CameraCullData& cullData, RendererScene* scene)
+{
+    if (cullData.willRenderRenderers.empty())
+        return;
+    if (scene != nullptr)
+        scene->SetLocked(true);
+    for (BaseRenderer* renderer : cullData.willRenderRenderers)
+    {
+        if (scene != nullptr && IsPendingRemoval(*scene, renderer))
+            continue;
+        // Only renderer components have a game object to tell.
+        if (auto* component = dynamic_cast<Renderer*>(renderer))
+        {
+            MessageArgument argument;
+            component->SendMessageAny(kWillRenderObject, argument);
+        }
+    }
+    if (scene != nullptr)
+        scene->SetLocked(false);
+}
+
+void DropPendingRemovals(CameraCullData& cullData, const RendererScene* scene)
+{
+    if (scene == nullptr || scene->GetPendingRemovals().empty())
+        return;
+    dynamic_array<VisibleNode>& nodes = cullData.visibleNodes;
+    VisibleNode* end = std::remove_if(nodes.begin(), nodes.end(), [&](const VisibleNode& node) {
+        return IsPendingRemoval(*scene, node.renderer);
+    });
+    nodes.resize(size_t(end - nodes.begin()));
+}
+
+// On the main thread after the callbacks, so changes they made reach the render loops.
+void CopyTransformInfo(dynamic_array<VisibleNode>& nodes)
+{
+    for (VisibleNode& node : nodes)
+    {
+        BaseRenderer& renderer = *node.renderer;
+        renderer.GetWorldAABB(node.worldAABB);
+        node.worldMatrix = renderer.GetWorldMatrix();
+        node.localAABB = renderer.GetLocalAABB();
+        node.transformType = renderer.GetTransformType();
+    }
+}
+} // namespace
+
+void SetLightingHooks(const LightingHooks* hooks)
+{
+    s_LightingHooksInstalled = hooks != nullptr;
+    s_LightingHooks = hooks != nullptr ? *hooks : LightingHooks();
+}
+
+const LightingHooks* GetLightingHooks()
+{
+    return s_LightingHooksInstalled ? &s_LightingHooks : nullptr;
+}
+
+CameraCullData::CameraCullData()
+    : visibleNodes(kMemCulling)
+    , willRenderRenderers(kMemCulling)
+    , objectLights(kMemCulling)
+    , objectLightOffsets(kMemCulling)
+    , lodData(kMemCulling)
+{
+    for (dynamic_array<int32_t>& indices : visibleIndices)
+        indices.set_memory_label(kMemCulling);
+    params.results = &results;
+}
+
+CameraCullData::~CameraCullData()
+{
+    SyncFences();
+    if (results.occlusionQuery != nullptr)
+    {
+        // The query writes into visibleIndices[0], which stays ours.
+        if (IUmbra* umbra = GetIUmbra())
+            umbra->DestroyQuery(results.occlusionQuery, 0, kMemCulling);
+        results.occlusionQuery = nullptr;
+    }
+}
+
+void CameraCullData::SyncFences()
+{
+    for (JobFence* fence : {&occlusionFence, &cullingFenceList, &nodeFence, &lightJobFence})
+    {
+        if (!fence->IsEmpty())
+            SyncFence(*fence);
+    }
+}
+
+void CullScene(SceneCullParams& params, CameraCullData& cullData)
+{
+    CullSceneRenderers(cullData.occlusionFence, cullData.cullingFenceList, params, cullData.results);
+    ScheduleJobDepends(cullData.nodeFence, &BuildVisibleNodes, &cullData, cullData.cullingFenceList);
+    if (params.cullLights)
+        CullLights(params, cullData);
+
+    SyncFence(cullData.cullingFenceList);
+    SyncFence(cullData.occlusionFence);
+    GetGlobalCallbacks().afterSceneCull.Invoke(cullData.results, params.rendererLists);
+    SyncFence(cullData.nodeFence);
+
+    RendererScene* scene = GetRendererScenePtr();
+    SendWillRenderObject(cullData, scene);
+    DropPendingRemovals(cullData, scene);
+    CopyTransformInfo(cullData.visibleNodes);
+}
+
+void CullLights(const SceneCullParams& params, CameraCullData& cullData)
+{
+    ActiveLights& lights = cullData.activeLights;
+    lights.lights.clear();
+    lights.ClearCounts();
+    const LightingHooks* hooks = GetLightingHooks();
+    if (hooks != nullptr && hooks->cullLights != nullptr)
+        hooks->cullLights(params, lights);
+}
