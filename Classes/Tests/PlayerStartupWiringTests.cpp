@@ -90,8 +90,11 @@ int RunPlayerAndCheck()
     // Graphics start-up loaded the sprite renderers' built-in material.
     if (SpriteRenderer::GetDefaultMaterial() == nullptr)
         return Fail("default sprite material");
-    fprintf(stderr, "all wired\n");
     app.Terminate();
+    // Engine clean-up took the temporary pool with the render-texture class.
+    if (GetTempRenderTextureManager() != nullptr)
+        return Fail("temporary render texture pool clean-up");
+    fprintf(stderr, "all wired\n");
     return 0;
 }
 }

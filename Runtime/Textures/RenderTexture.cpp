@@ -11,6 +11,7 @@
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Textures/RenderManagerServices.h"
+#include "Runtime/Textures/TempRenderTextureManager.h"
 #include "Runtime/Textures/TextureFormat.h"
 
 ZOLVA_DEFINE_TRANSFER_SLOTS(RenderTexture)
@@ -685,5 +686,8 @@ void RenderTexture::RegisterClass()
 
 void RenderTexture::InstallClassCallbacks()
 {
-    Object::RegisterClassCallbacks(kRenderTextureClassID, &RenderTexture::RegisterClass, nullptr, nullptr, nullptr);
+    // The pool of temporaries, made when the class installers are set, goes with the class at
+    // engine clean-up; the objects it handed out are gone by then.
+    Object::RegisterClassCallbacks(kRenderTextureClassID, &RenderTexture::RegisterClass, nullptr, nullptr,
+                                   &TempRenderTextureManager::Destroy);
 }

@@ -8,6 +8,7 @@
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Serialization/LoadOperation.h"
+#include "Runtime/Serialization/SceneLoading.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -67,10 +68,23 @@ void RegisterTexturesClassInstallers()
     LoadIntegrationHooks hooks = GetLoadIntegrationHooks();
     hooks.uploadQueuedTextures = &Texture2D::ProcessQueuedUploads;
     SetLoadIntegrationHooks(hooks);
-    GetPlayerSubsystemHooks().collectTemporaryRenderTextures = [] {
+    PlayerSubsystemHooks& player = GetPlayerSubsystemHooks();
+    player.collectTemporaryRenderTextures = [] {
         if (TempRenderTextureManager* pool = GetTempRenderTextureManager())
             pool->GarbageCollect(kTemporaryRenderTextureMaxAge);
     };
+    player.releaseTemporaryRenderTextures = [] {
+        if (TempRenderTextureManager* pool = GetTempRenderTextureManager())
+            pool->ReleaseAll();
+    };
+    // A finished level load ages every idle temporary out: the frame advances first, so each is a
+    // frame old at least.
+    SceneLoadHooks scene = GetSceneLoadHooks();
+    scene.releaseUnusedTemporaryRenderTextures = [] {
+        if (TempRenderTextureManager* pool = GetTempRenderTextureManager())
+            pool->GarbageCollect(0);
+    };
+    SetSceneLoadHooks(scene);
 }
 
 void InstallTextureFormatServices()

@@ -4,6 +4,8 @@
 
 #include "Runtime/GraphicsDevice/ComputeTypes.h"
 #include "Runtime/GraphicsDevice/TextureFormatServices.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Serialization/SceneLoading.h"
 #include "Runtime/Textures/RenderManagerServices.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempRenderTextureManager.h"
@@ -547,6 +549,35 @@ TEST_F(TempPoolTest, ReleasedTexturesAreReusedAndAgeOut)
     pool.GarbageCollect(15);
     EXPECT_EQ(nullptr, Object::IDToPointer(id, 0));
     EXPECT_EQ(0u, pool.GetFreeCount());
+}
+
+// The process pool as the player drives it: a finished level load flushes idle temporaries and
+// shut-down destroys the ones still handed out.
+TEST_F(TempPoolTest, LevelLoadAndShutdownHooksEmptyTheProcessPool)
+{
+    const PlayerSubsystemHooks savedPlayer = GetPlayerSubsystemHooks();
+    const SceneLoadHooks savedScene = GetSceneLoadHooks();
+    RegisterTexturesClassInstallers();
+    TempRenderTextureManager* processPool = GetTempRenderTextureManager();
+    ASSERT_NE(nullptr, processPool);
+    ASSERT_NE(nullptr, GetSceneLoadHooks().releaseUnusedTemporaryRenderTextures);
+    ASSERT_NE(nullptr, GetPlayerSubsystemHooks().releaseTemporaryRenderTextures);
+
+    RenderTexture* idle = processPool->GetTempBuffer(64, 64, 0, 0, 0, 0, 1);
+    RenderTexture* held = processPool->GetTempBuffer(64, 64, 0, 0, 0, 0, 1);
+    ASSERT_NE(nullptr, idle);
+    ASSERT_NE(nullptr, held);
+    const InstanceID idleID = idle->GetInstanceID();
+    const InstanceID heldID = held->GetInstanceID();
+    processPool->ReleaseTempBuffer(idle);
+    GetSceneLoadHooks().releaseUnusedTemporaryRenderTextures();
+    EXPECT_EQ(nullptr, Object::IDToPointer(idleID, 0));
+    EXPECT_NE(nullptr, Object::IDToPointer(heldID, 0));
+    GetPlayerSubsystemHooks().releaseTemporaryRenderTextures();
+    EXPECT_EQ(nullptr, Object::IDToPointer(heldID, 0));
+
+    GetPlayerSubsystemHooks() = savedPlayer;
+    SetSceneLoadHooks(savedScene);
 }
 
 TEST_F(TempPoolTest, ADoubleReleaseIsReported)
