@@ -201,6 +201,13 @@ bool ShaderPropertyBlock::GetColor(FastPropertyName name, ColorRGBA& color) cons
     return true;
 }
 
+void ShaderPropertyBlock::Clear()
+{
+    m_Entries.clear();
+    m_Values.clear();
+    m_Hash = 0;
+}
+
 uint32_t ShaderPropertyBlock::ComputeHash()
 {
     m_Hash = MurmurHash2A(m_Values.data(), int32_t(m_Values.size() * sizeof(uint32_t)), kHashSeed);

@@ -49,6 +49,9 @@ public:
     // False when absent; the colour is converted back to gamma space in linear space.
     bool GetColor(FastPropertyName name, ColorRGBA& color) const;
 
+    // Empties the block, keeping its storage; the hash is reset.
+    void Clear();
+
     // MurmurHash2A of the value words only: names and layout are not hashed.
     uint32_t ComputeHash();
     uint32_t GetHash() const { return m_Hash; }

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/CoreServices/Math/Vector4.h"
+
+class BaseRenderer;
+class BatchRenderer;
+class GfxDevice;
+struct ShaderGlobalState;
+
+// Per-object built-in shader parameters changed between draws. Each tracker remembers what it
+// sent last and writes only a change; a write first flushes the batch renderer's pending draws,
+// then stores the values in the device's built-in storage and in the batch renderer's property
+// block, so a batch never mixes objects of different values. Main thread, one loop call.
+
+enum { kSHCoefficientCount = 27 };
+
+// The LOD cross-fade: the device gets |fade|; a positive fade enables "LOD_FADE_CROSSFADE", a
+// negative one "LOD_FADE_PERCENTAGE", zero neither.
+void SetLODFadeParams(GfxDevice& device, ShaderGlobalState& passState, float fade);
+
+// Spherical-harmonics lighting: 27 coefficients, 9 per colour channel (red, green, blue).
+class SHTracker
+{
+public:
+    // Starts at zero and sends it.
+    explicit SHTracker(BatchRenderer& batch);
+    // Sends the coefficients when any of their 32-bit words differs from the current ones.
+    void Set(const float coefficients[kSHCoefficientCount]);
+    // The zero set, for passes that take no spherical harmonics.
+    const float* GetZero() const { return m_Zero; }
+
+private:
+    void Send();
+
+    float m_Zero[kSHCoefficientCount];
+    float m_Current[kSHCoefficientCount];
+    BatchRenderer& m_Batch;
+};
+
+// The static and dynamic lightmap scale-offsets ("zolva_LightmapST", "zolva_DynamicLightmapST").
+class LightmapSTTracker
+{
+public:
+    // Starts at the default and sends it.
+    explicit LightmapSTTracker(BatchRenderer& batch);
+    // (1, 1, 0, 0) for both.
+    void SetDefault();
+    // A renderer with a lightmap that is not statically batched sends its own scale-offsets; any
+    // other gets the default (a static batch has its lightmap coordinates baked in).
+    void SetForRenderer(const BaseRenderer& renderer, bool staticallyBatched);
+
+private:
+    void Send(const Vector4f& lightmapST, const Vector4f& dynamicLightmapST);
+
+    BatchRenderer& m_Batch;
+    Vector4f m_Current[2];
+    bool m_IsDefault = false;
+};

@@ -1,0 +1,112 @@
+#include "Runtime/Cameras/RenderLoops/RenderObjectData.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+
+namespace
+{
+// The sign and high exponent bits of the distance: coarse buckets that grow with the distance.
+uint32_t DistanceBucket(float distance)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &distance, sizeof(bits));
+    return bits >> 24;
+}
+
+// -1 when a is ordered first, 1 when b is, 0 when the instance IDs do not decide (same object).
+template<class T>
+int CompareByInstanceID(const T* a, const T* b)
+{
+    if (a == b)
+        return 0;
+    const int idA = a != nullptr ? a->GetInstanceID() : 0;
+    const int idB = b != nullptr ? b->GetInstanceID() : 0;
+    return idA < idB ? -1 : (idA > idB ? 1 : 0);
+}
+
+// Shared tail of both orders: lightmaps, static batch, shader, material, then pass index.
+// -1/1 when decided, 0 when still equal.
+int CompareBatchingKeys(const RenderObjectData& ra, const RenderObjectData& rb, RenderPassData a, RenderPassData b)
+{
+    if (ra.lightmapIndices != rb.lightmapIndices)
+        return ra.lightmapIndices < rb.lightmapIndices ? -1 : 1;
+    if (ra.staticBatchIndex != rb.staticBatchIndex)
+        return ra.staticBatchIndex > rb.staticBatchIndex ? -1 : 1;
+    if (const int shader = CompareByInstanceID(ra.shader, rb.shader))
+        return shader;
+    if (const int material = CompareByInstanceID(ra.material, rb.material))
+        return material;
+    if (GetRenderPassIndex(a) != GetRenderPassIndex(b))
+        return GetRenderPassIndex(a) < GetRenderPassIndex(b) ? -1 : 1;
+    return 0;
+}
+} // namespace
+
+int16_t ClampRenderQueue(int queue)
+{
+    return int16_t(std::clamp(queue, int(std::numeric_limits<int16_t>::min()), int(std::numeric_limits<int16_t>::max())));
+}
+
+bool CompareRenderObjectsOpaque(const RenderObjectSortContext& context, RenderPassData a, RenderPassData b)
+{
+    const RenderObjectData& ra = context.objects[GetRenderPassObjectIndex(a)];
+    const RenderObjectData& rb = context.objects[GetRenderPassObjectIndex(b)];
+    if (ra.sortingKey != rb.sortingKey)
+        return ra.sortingKey < rb.sortingKey;
+    if (ra.queueIndex != rb.queueIndex)
+        return ra.queueIndex < rb.queueIndex;
+    if (IsFirstRenderPass(a) != IsFirstRenderPass(b))
+        return IsFirstRenderPass(a);
+    if (context.distanceBuckets && DistanceBucket(ra.distance) != DistanceBucket(rb.distance))
+        return DistanceBucket(ra.distance) < DistanceBucket(rb.distance);
+    if (const int keys = CompareBatchingKeys(ra, rb, a, b))
+        return keys < 0;
+    if (ra.distance != rb.distance)
+        return ra.distance > rb.distance;
+    if (ra.sortingDistanceOrder != rb.sortingDistanceOrder)
+        return ra.sortingDistanceOrder > rb.sortingDistanceOrder;
+    return GetRenderPassObjectIndex(a) < GetRenderPassObjectIndex(b);
+}
+
+bool CompareRenderObjectsTransparent(const RenderObjectSortContext& context, RenderPassData a, RenderPassData b)
+{
+    const RenderObjectData& ra = context.objects[GetRenderPassObjectIndex(a)];
+    const RenderObjectData& rb = context.objects[GetRenderPassObjectIndex(b)];
+    if (ra.sortingKey != rb.sortingKey)
+        return ra.sortingKey < rb.sortingKey;
+    if (ra.queueIndex != rb.queueIndex)
+        return ra.queueIndex < rb.queueIndex;
+    if (ra.distance != rb.distance)
+        return ra.distance < rb.distance;
+    if (ra.sortingDistanceOrder != rb.sortingDistanceOrder)
+        return ra.sortingDistanceOrder < rb.sortingDistanceOrder;
+    if (ra.sourceMaterialIndex != rb.sourceMaterialIndex)
+        return ra.sourceMaterialIndex < rb.sourceMaterialIndex;
+    if (IsFirstRenderPass(a) != IsFirstRenderPass(b))
+        return IsFirstRenderPass(a);
+    if (context.distanceBuckets && DistanceBucket(ra.distance) != DistanceBucket(rb.distance))
+        return DistanceBucket(ra.distance) < DistanceBucket(rb.distance);
+    if (const int keys = CompareBatchingKeys(ra, rb, a, b))
+        return keys < 0;
+    return GetRenderPassObjectIndex(a) < GetRenderPassObjectIndex(b);
+}
+
+void SortRenderPasses(dynamic_array<RenderPassData>& passes, const RenderObjectSortContext& context, bool opaque)
+{
+    if (opaque)
+        std::sort(passes.begin(), passes.end(),
+                  [&context](RenderPassData a, RenderPassData b) { return CompareRenderObjectsOpaque(context, a, b); });
+    else
+        std::sort(passes.begin(), passes.end(), [&context](RenderPassData a, RenderPassData b) {
+            return CompareRenderObjectsTransparent(context, a, b);
+        });
+}
+
+bool UseDistanceBuckets(int opaqueSortMode, bool hiddenSurfaceRemoval)
+{
+    return opaqueSortMode == 1 || (opaqueSortMode == 0 && !hiddenSurfaceRemoval);
+}

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/Cameras/RenderLoops/BatchRenderer.h"
+#include "Runtime/Cameras/RenderLoops/PerObjectShaderParams.h"
+#include "Runtime/Cameras/RenderLoops/Tests/RenderLoopTestSupport.h"
+#include "Runtime/Shaders/ShaderGlobalState.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+
+using testing::ElementsAre;
+
+namespace
+{
+// The device's index of a built-in vector, by its name.
+int BuiltinIndex(const char* name)
+{
+    int index = -1;
+    FindBuiltinVectorParam(name, index);
+    return index;
+}
+
+class PerObjectParamsTest : public DrawLogTest
+{
+protected:
+    const Vector4f& Builtin(int index) { return device.GetBuiltinParamValues().GetVector(index); }
+    // Queues a draw of the renderer and applies what the trackers wrote, as the next draw would.
+    void Draw(LoggingRenderer& renderer)
+    {
+        ChannelAssigns channels;
+        channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+        batch.Add(renderer, renderer.GetWorldMatrix(), 0, 0, channels);
+    }
+
+    BatchRenderer batch;
+    const int kSHAr = BuiltinIndex("zolva_SHAr");
+    const int kDynamicLightmapST = BuiltinIndex("zolva_DynamicLightmapST");
+};
+} // namespace
+
+TEST_F(PerObjectParamsTest, LODFadeSetsTheKeywordOfItsSignAndSendsTheMagnitude)
+{
+    const struct
+    {
+        float fade;
+        bool percentage;
+        bool crossfade;
+        float sent;
+    } cases[] = {{0.0f, false, false, 0.0f}, {-0.3f, true, false, 0.3f}, {0.5f, false, true, 0.5f}};
+    ShaderGlobalState passState;
+    for (const auto& c : cases)
+    {
+        passState.keywords.Enable(kKeywordLODFadePercentage);
+        passState.keywords.Enable(kKeywordLODFadeCrossfade);
+        SetLODFadeParams(device, passState, c.fade);
+        EXPECT_EQ(c.percentage, passState.keywords.IsEnabled(kKeywordLODFadePercentage)) << c.fade;
+        EXPECT_EQ(c.crossfade, passState.keywords.IsEnabled(kKeywordLODFadeCrossfade)) << c.fade;
+        EXPECT_FLOAT_EQ(c.sent, Builtin(kShaderVecLODFade).x) << c.fade;
+    }
+}
+
+TEST_F(PerObjectParamsTest, SphericalHarmonicsArePackedIntoTheSevenVectors)
+{
+    SHTracker sh(batch);
+    EXPECT_EQ(7u, batch.GetProperties().GetEntries().size()) << "the zero set is sent at once";
+    float c[kSHCoefficientCount];
+    for (int i = 0; i < kSHCoefficientCount; ++i)
+        c[i] = float(i + 1);
+    sh.Set(c);
+    // Red holds 1..9, green 10..18, blue 19..27.
+    const Vector4f expected[7] = {{4, 2, 3, 1 - 7},    {13, 11, 12, 10 - 16}, {22, 20, 21, 19 - 25}, {5, 6, 21, 8},
+                                  {14, 15, 48, 17},    {23, 24, 75, 26},      {9, 18, 27, 1}};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(expected[i], Builtin(kSHAr + i)) << "vector " << i;
+    EXPECT_EQ(kSHAr + 6, BuiltinIndex("zolva_SHC"));
+    EXPECT_EQ(7u, batch.GetProperties().GetEntries().size()) << "values replace, never repeat, a name";
+    const float* sent = batch.GetProperties().GetVector(FastPropertyName::FromIndex(int32_t(kBuiltinVectorBit | uint32_t(kSHAr + 6))));
+    ASSERT_NE(nullptr, sent);
+    EXPECT_EQ(27.0f, sent[2]);
+}
+
+TEST_F(PerObjectParamsTest, StaticallyBatchedLightmappedRendererSendsTheDefaultScaleOffset)
+{
+    LightmapSTTracker lightmapST(batch);
+    LoggingRenderer lightmapped("l");
+    lightmapped.SetLightmap(0, Vector4f(0.5f, 0.25f, 0.1f, 0.2f));
+
+    lightmapST.SetForRenderer(lightmapped, false);
+    EXPECT_EQ(Vector4f(0.5f, 0.25f, 0.1f, 0.2f), Builtin(kShaderVecLightmapST));
+    lightmapST.SetForRenderer(lightmapped, true);
+    EXPECT_EQ(Vector4f(1.0f, 1.0f, 0.0f, 0.0f), Builtin(kShaderVecLightmapST));
+    EXPECT_EQ(Vector4f(1.0f, 1.0f, 0.0f, 0.0f), Builtin(kDynamicLightmapST));
+}
+
+TEST_F(PerObjectParamsTest, EqualNeighboursSendNothingAndKeepTheirBatch)
+{
+    SHTracker sh(batch);
+    LightmapSTTracker lightmapST(batch);
+    LoggingRenderer a("a"), b("b"), c("c");
+    a.SetLightmap(1, Vector4f(0.5f, 0.5f, 0.0f, 0.0f));
+    b.SetLightmap(1, Vector4f(0.5f, 0.5f, 0.0f, 0.0f));
+    c.SetLightmap(1, Vector4f(0.5f, 0.5f, 0.5f, 0.0f));
+    float coefficients[kSHCoefficientCount] = {0.25f};
+
+    for (LoggingRenderer* renderer : {&a, &b, &c})
+    {
+        lightmapST.SetForRenderer(*renderer, false);
+        sh.Set(coefficients);
+        Draw(*renderer);
+    }
+    batch.Flush();
+    // The trackers' start values and a's values go with a's draw; b sends nothing; c's other
+    // scale-offset flushes a and b, then goes with c's draw.
+    EXPECT_THAT(DrawLog(), ElementsAre("Properties 9", "a:Batch a b allow=1", "Properties 2", "c:Render 0"));
+}
