@@ -77,18 +77,22 @@ Matrix4x4f MakePixelOrthoMatrix(const Rectf& rect)
     return matrix;
 }
 
+void ApplyPixelCenterOffset(const GfxDevice& device, bool flipOffset, Matrix4x4f& matrix)
+{
+    if (!device.UsesHalfTexelOffset())
+        return;
+    const float dx = 0.5f;
+    float dy = device.GetActiveRenderTexture() != nullptr ? 0.5f : -0.5f;
+    if (flipOffset)
+        dy = -dy;
+    matrix.Get(0, 3) -= dx * matrix.Get(0, 0);
+    matrix.Get(1, 3) -= dy * matrix.Get(1, 1);
+}
+
 void LoadPixelMatrix(const Rectf& rect, GfxDevice& device, bool loadIdentityView, bool flipOffset)
 {
     Matrix4x4f matrix = MakePixelOrthoMatrix(rect);
-    if (device.UsesHalfTexelOffset())
-    {
-        const float dx = 0.5f;
-        float dy = device.GetActiveRenderTexture() != nullptr ? 0.5f : -0.5f;
-        if (flipOffset)
-            dy = -dy;
-        matrix.Get(0, 3) -= dx * matrix.Get(0, 0);
-        matrix.Get(1, 3) -= dy * matrix.Get(1, 1);
-    }
+    ApplyPixelCenterOffset(device, flipOffset, matrix);
     device.SetProjectionMatrix(matrix);
     if (loadIdentityView)
         device.SetViewMatrix(IdentityMatrix());

@@ -27,6 +27,9 @@ RectInt RoundRectToPixels(const Rectf& rect);
 
 // Orthographic projection over the rect with near -1 and far 100.
 Matrix4x4f MakePixelOrthoMatrix(const Rectf& rect);
+// Shifts a projection that maps whole pixels by half a pixel on devices that need it, so pixel
+// centres land on pixel centres (the other way in y with flipOffset); nothing on other devices.
+void ApplyPixelCenterOffset(const GfxDevice& device, bool flipOffset, Matrix4x4f& matrix);
 // Loads MakePixelOrthoMatrix of the rect as the projection, shifted by half a texel on devices that
 // need it (the other way with flipOffset); with loadIdentityView the view becomes the identity too.
 void LoadPixelMatrix(const Rectf& rect, GfxDevice& device, bool loadIdentityView, bool flipOffset);

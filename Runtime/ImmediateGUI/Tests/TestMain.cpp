@@ -1,0 +1,36 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
+#include "Runtime/ObjectModel/EditorExtension.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/ObjectModel/NamedObject.h"
+#include "Runtime/Serialization/BuiltinResourceManager.h"
+#include "Runtime/Text/Font.h"
+#include "Runtime/Textures/Texture2D.h"
+
+// The texture and font classes on top of the object model's named assets, as the engine's start-up
+// registers and initialises them, and an empty built-in resource table: no built-in font or shader
+// stands in.
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    InitializeThreadTempAllocator();
+    RuntimeInitCallbacks::ExecuteInitializations();
+    EditorExtension::InstallClassCallbacks();
+    NamedObject::InstallClassCallbacks();
+    Texture::InstallClassCallbacks();
+    Texture2D::InstallClassCallbacks();
+    TextRendering::Font::InstallClassCallbacks();
+    Object::InitializeAllClasses();
+    MessageHandler::Create();
+    Object::CallInitializeClass();
+    GetMessageHandler()->Build();
+    CreateBuiltinResourceManager();
+    const int result = RUN_ALL_TESTS();
+    DestroyBuiltinResourceManager();
+    Object::CleanupAllClasses();
+    MessageHandler::Destroy();
+    RuntimeInitCallbacks::ExecuteCleanup();
+    return result;
+}
