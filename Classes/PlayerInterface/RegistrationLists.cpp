@@ -7,6 +7,7 @@
 #include "Runtime/Audio/ScriptBindings/AudioBindings.h"
 #include "Runtime/Cameras/CamerasRegistration.h"
 #include "Runtime/Cameras/Culling/GlobalCallbacks.h"
+#include "Runtime/ImmediateGUI/ImmediateGUIRegistration.h"
 #include "Runtime/Lighting/GraphicsSettings.h"
 #include "Runtime/Lighting/LightingRegistration.h"
 #include "Runtime/Meshes/MeshesRegistration.h"
@@ -160,6 +161,7 @@ void RegisterProjectSubsystemHooks()
     };
     RegisterCamerasPlayerHooks();
     RegisterRendererGlobalCallbacks();
+    RegisterImmediateGUIPlayerHooks();
     GetGlobalCallbacks().initEngineNoGraphics.Register(&CheckInternalCallBindings);
 
     PreloadThreadHooks preload;

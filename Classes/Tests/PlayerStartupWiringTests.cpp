@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <utility>
 
 #include "Classes/PlayerInterface/EngineCalls.h"
 #include "Classes/PlayerInterface/PlayerShellEngine.h"
@@ -13,12 +15,19 @@
 #include "Runtime/CoreServices/Files/PlatformFolders.h"
 #include "Runtime/GraphicsDevice/BuiltinShaderParams.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
+#include "Runtime/ImmediateGUI/GUIResources.h"
+#include "Runtime/ImmediateGUI/GUIState.h"
+#include "Runtime/Mono/Serialization/GUIStyle.h"
 #include "Runtime/Meshes/Renderers/SpriteRenderer.h"
 #include "Runtime/ObjectModel/Object.h"
 #include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Shaders/ComputeShader.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/TexEnvBinding.h"
+#include "Runtime/Text/Font.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempRenderTextureManager.h"
@@ -90,10 +99,27 @@ int RunPlayerAndCheck()
     // Graphics start-up loaded the sprite renderers' built-in material.
     if (SpriteRenderer::GetDefaultMaterial() == nullptr)
         return Fail("default sprite material");
+    // Engine start-up made the GUI state; its materials draw with the built-in GUI shaders, and a
+    // style without a font uses the built-in one.
+    if (GetGUIStatePtr() == nullptr)
+        return Fail("GUI state");
+    const std::pair<Material*, const char*> guiMaterials[] = {{GetGUIClipMaterial(), "Hidden/Internal-GUITextureClip"},
+                                                              {GetGUIClipTextMaterial(), "Hidden/Internal-GUITextureClipText"}};
+    for (const auto& [material, shaderName] : guiMaterials)
+    {
+        if (material == nullptr || material->GetHideFlags() != Object::kHideAndDontSave || material->GetShader() == nullptr ||
+            strcmp(material->GetShader()->GetName(), shaderName) != 0 || !material->GetShader()->IsSupported())
+            return Fail("GUI materials");
+    }
+    if (GetGUIStyleFont(GUIStyle()) == nullptr ||
+        GetGUIStyleFont(GUIStyle()) != GetBuiltinResourceManager().GetResource(TextRendering::Font::kClassID, "Arial.ttf"))
+        return Fail("default GUI font");
     app.Terminate();
     // Engine clean-up took the temporary pool with the render-texture class.
     if (GetTempRenderTextureManager() != nullptr)
         return Fail("temporary render texture pool clean-up");
+    if (GetGUIStatePtr() != nullptr)
+        return Fail("GUI state after shut-down");
     fprintf(stderr, "all wired\n");
     return 0;
 }

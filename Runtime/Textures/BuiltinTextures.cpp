@@ -114,30 +114,19 @@ T* CreateHiddenObject(int classID)
     return object;
 }
 
-// fill (texel, x, y, width, height) for every texel, row by row from the first row in memory.
+// The file's fills are lambdas of (texel, x, y, width, height).
 template<class Fill>
-Texture2D* CreateHiddenTexture2D(const char* name, int width, int height, int format, Fill fill, int colorSpace, bool mips)
+Texture2D* CreateFilledTexture2D(const char* name, int width, int height, int format, Fill fill, int colorSpace, bool mips)
 {
-    Texture2D* texture = CreateHiddenObject<Texture2D>(kTexture2DClassID);
-    texture->InitTexture(width, height, format, mips ? kTexInitMipMaps : 0, 1);
-    texture->SetStoredColorSpaceNoDirty(colorSpace);
-    texture->SetName(name);
-    texture->GetSettings().m_Aniso = 0;
-    uint8_t* texels = texture->GetTextureData()->GetData();
-    const int bytesPerPixel = GetBytesFromTextureFormat(format);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            fill(texels + (int64_t(y) * width + x) * bytesPerPixel, x, y, width, height);
-    if (mips)
-        texture->UpdateImageData();
-    else
-        texture->UpdateImageDataDontTouchMipmap();
-    return texture;
+    const HiddenTextureFill callFill = [](Texture2D&, uint8_t* texel, int x, int y, int w, int h, void* userData) {
+        (*static_cast<Fill*>(userData))(texel, x, y, w, h);
+    };
+    return CreateHiddenTexture2D(name, width, height, format, callFill, &fill, colorSpace, mips);
 }
 
 Texture2D* CreateConstantTexture2D(const char* name, int size, const uint8_t (&color)[4], int colorSpace, bool mips)
 {
-    return CreateHiddenTexture2D(name, size, size, kTexFormatRGBA32, [&](uint8_t* texel, int, int, int, int) { memcpy(texel, color, 4); },
+    return CreateFilledTexture2D(name, size, size, kTexFormatRGBA32, [&](uint8_t* texel, int, int, int, int) { memcpy(texel, color, 4); },
                                  colorSpace, mips);
 }
 
@@ -238,6 +227,27 @@ int FindVector(const char* name)
 }
 }
 
+Texture2D* CreateHiddenTexture2D(const char* name, int width, int height, int format, HiddenTextureFill fill, void* userData,
+                                 int colorSpace, bool mips)
+{
+    Texture2D* texture = CreateHiddenObject<Texture2D>(kTexture2DClassID);
+    texture->InitTexture(width, height, format, mips ? kTexInitMipMaps : 0, 1);
+    texture->SetStoredColorSpaceNoDirty(colorSpace);
+    if (name != nullptr)
+        texture->SetName(name);
+    texture->GetSettings().m_Aniso = 0;
+    uint8_t* texels = texture->GetTextureData()->GetData();
+    const int bytesPerPixel = GetBytesFromTextureFormat(format);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            fill(*texture, texels + (int64_t(y) * width + x) * bytesPerPixel, x, y, width, height, userData);
+    if (mips)
+        texture->UpdateImageData();
+    else
+        texture->UpdateImageDataDontTouchMipmap();
+    return texture;
+}
+
 void BuiltinTextures::Create()
 {
     // Made together and destroyed together (shutdown destroys every object): one that still
@@ -254,7 +264,7 @@ void BuiltinTextures::Create()
     RotationRandom random;
     const float step = FloatFromBits(0x34000001u);
     const float twoPi = FloatFromBits(0x40C90FDBu);
-    s_Slots.randomRotation = CreateHiddenTexture2D(
+    s_Slots.randomRotation = CreateFilledTexture2D(
                                  "ZolvaRandomRotation", 16, 16, kTexFormatRGBA32,
                                  [&](uint8_t* texel, int, int, int, int) {
                                      const float angle = float(random.Next() & 0x7FFFFFu) * step * twoPi;
@@ -270,12 +280,12 @@ void BuiltinTextures::Create()
     s_Slots.red = CreateConstantTexture2D("ZolvaRed", 4, {255, 0, 0, 0}, kSRGB, true)->GetInstanceID();
     s_Slots.grey = CreateConstantTexture2D("ZolvaGrey", 4, {127, 127, 127, 127}, kSRGB, false)->GetInstanceID();
 
-    Texture2D* ramp = CreateHiddenTexture2D(
+    Texture2D* ramp = CreateFilledTexture2D(
         "ZolvaGrayscaleRamp", 256, 2, kTexFormatRGBA32, [](uint8_t* texel, int x, int, int, int) { memset(texel, x, 4); }, kLinear, false);
     ClampAndApply(*ramp);
     s_Slots.grayscaleRamp = ramp->GetInstanceID();
 
-    Texture2D* halo = CreateHiddenTexture2D(
+    Texture2D* halo = CreateFilledTexture2D(
         "ZolvaHalo", 64, 64, kTexFormatAlpha8,
         [](uint8_t* texel, int x, int y, int, int) {
             const float dx = (float(x) - 32.0f) / 32.0f, dy = (float(y) - 32.0f) / 32.0f;
@@ -286,7 +296,7 @@ void BuiltinTextures::Create()
     ClampAndApply(*halo);
     s_Slots.halo = halo->GetInstanceID();
 
-    Texture2D* attenuation = CreateHiddenTexture2D(
+    Texture2D* attenuation = CreateFilledTexture2D(
         "ZolvaAttenuation", 1024, 1, has16Bit ? kTexFormatAlphaLum16 : kTexFormatAlpha8,
         [has16Bit](uint8_t* texel, int x, int, int, int) {
             const float value = ComputeLightAttenuation(float(x) / 1024.0f);
@@ -312,7 +322,7 @@ void BuiltinTextures::Create()
     s_Slots.defaultCube = CreateHiddenCubemap("ZolvaDefaultCube", 1, {128, 128, 128, 128}, kSRGB)->GetInstanceID();
     CreateDitherMasks();
 
-    Texture2D* roughness = CreateHiddenTexture2D(
+    Texture2D* roughness = CreateFilledTexture2D(
         "ZolvaNHxRoughness", 256, 64, has16Bit ? kTexFormatAlphaLum16 : kTexFormatAlpha8,
         [has16Bit](uint8_t* texel, int x, int y, int width, int height) {
             const float value = ComputeNHxRoughness(x, y, width, height);

@@ -3,6 +3,7 @@
 #include "Runtime/Textures/Texture.h"
 
 class Cubemap;
+class Texture2D;
 
 // The small textures the engine generates at start-up: constant colours for unset texture
 // properties, a neutral normal map, lookup tables, a random-rotation pattern, dither masks and
@@ -28,6 +29,15 @@ TextureID GetBlackTextureID();
 TextureID GetBlackCubeTextureID();
 // The default texture of a TextureDimension (0..5; 0 for none, 1 and without 3D support 3).
 TextureID GetDefaultTextureForDimension(int dimension);
+
+// Fills one texel of a hidden texture: (texture, texel bytes, x, y, width, height, user data).
+using HiddenTextureFill = void (*)(Texture2D& texture, uint8_t* texel, int x, int y, int width, int height, void* userData);
+// A hidden, unsaved texture (hide flags 61) of one image: fill runs for every texel in storage order
+// (rows from y = 0 up, each row from x = 0 up), then the image is uploaded, its mip levels rebuilt
+// when mips is set and left alone otherwise. name may be null. The engine's object life cycle owns
+// the texture.
+Texture2D* CreateHiddenTexture2D(const char* name, int width, int height, int format, HiddenTextureFill fill, void* userData,
+                                 int colorSpace, bool mips);
 
 // Binds texture to a texture slot (moving the slot between textures' user lists) and writes the
 // texture's texel-size vector (1/width, 1/height, width, height) and decode values into the

@@ -97,6 +97,11 @@ struct GUIStyle
     bool m_StretchWidth = true;
     bool m_StretchHeight = false;
 
+    // The font of styles that name none (a font's instance ID, 0 for none): set by scripts and
+    // cleared at graphics start-up. Main thread.
+    static void SetDefaultFont(InstanceID font) { s_DefaultFont = font; }
+    static InstanceID GetDefaultFontID() { return s_DefaultFont; }
+
     static const char* GetTypeString() { return "GUIStyle"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -128,4 +133,7 @@ struct GUIStyle
         transfer.Transfer(m_StretchHeight, "m_StretchHeight");
         transfer.Align();
     }
+
+private:
+    static inline InstanceID s_DefaultFont = 0;
 };
