@@ -44,6 +44,7 @@ const InternalCallBindingList& GetAllInternalCallBindings()
         AppendApplicationBindings(bindings);
         AppendAssetBundleBindings(bindings);
         AppendAsyncOperationBindings(bindings);
+        AppendCameraBindings(bindings);
         AppendDebugBindings(bindings);
         AppendGameObjectBindings(bindings);
         AppendGradientBindings(bindings);

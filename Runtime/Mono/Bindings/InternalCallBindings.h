@@ -43,6 +43,7 @@ void AppendAnimatorBindings(InternalCallBindingList& bindings);
 void AppendApplicationBindings(InternalCallBindingList& bindings);
 void AppendAssetBundleBindings(InternalCallBindingList& bindings);
 void AppendAsyncOperationBindings(InternalCallBindingList& bindings);
+void AppendCameraBindings(InternalCallBindingList& bindings);
 void AppendDebugBindings(InternalCallBindingList& bindings);
 void AppendGameObjectBindings(InternalCallBindingList& bindings);
 void AppendGradientBindings(InternalCallBindingList& bindings);

@@ -10,6 +10,7 @@
 #include "Runtime/CoreServices/Threads/Thread.h"
 #include "Runtime/Mono/Bindings/InternalCallBindings.h"
 #include "Runtime/Mono/Bindings/ScriptingCulture.h"
+#include "Runtime/Mono/Bindings/Tests/CallRecorders.h"
 #include "Runtime/Mono/Bindings/Tests/BindingsTestSupport.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -67,6 +68,7 @@ public:
         RegisterPhysics2DBindings();
         RegisterAudioScriptingBindings();
         RegisterTextScriptingBindings();
+        BindCallRecorders();
         // A machine locale with a decimal comma: scripts must not see it.
         setenv("LANG", "de_DE.UTF-8", 1);
         UseInvariantCultureForScripts();

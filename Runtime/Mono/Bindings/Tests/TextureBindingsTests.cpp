@@ -5,6 +5,7 @@
 
 #include "Runtime/Mono/Bindings/Tests/BindingsTestSupport.h"
 #include "Runtime/Mono/Bindings/Tests/RenderingTestClasses.h"
+#include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"

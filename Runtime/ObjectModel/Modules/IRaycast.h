@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/CoreServices/Math/Ray.h"
+#include "Runtime/CoreServices/Math/Vector2.h"
+#include "Runtime/CoreServices/Math/Vector3.h"
+
+class Collider;
+class GameObject;
+
+// One hit of a 3D query; the managed value type of the same name has this layout with the
+// collider as a managed reference.
+struct RaycastHit
+{
+    Vector3f point;
+    Vector3f normal;
+    uint32_t faceID;
+    float distance;
+    Vector2f textureCoord;
+    Collider* collider;
+};
+static_assert(sizeof(RaycastHit) == 48, "RaycastHit is passed to scripts by layout");
+
+// The ray queries of the 3D physics module as other modules read them (GetIRaycast, null while the
+// module is absent; every caller tests it). Main thread only.
+class IRaycast
+{
+public:
+    // The nearest collider a ray (unit direction) meets within distance, over the colliders of the
+    // layers in layerMask; false when there is none.
+    virtual bool Raycast(const Ray& ray, float distance, int layerMask, RaycastHit& hit) = 0;
+    // The game object a hit reports: the attached rigid body's, else the collider's; null without one.
+    virtual GameObject* GetHitObject(const RaycastHit& hit) = 0;
+
+protected:
+    ~IRaycast() = default;
+};
