@@ -55,10 +55,11 @@ TEST(ScriptingManager, LogsEachMissingRequiredEntryOnceAndOptionalOnesNever)
         size_t expected;
     };
     const Row rows[] = {
-        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.Camera", 1 },
+        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.CacheIndex", 1 },
         { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.SocialPlatforms.GameCenter.GcScoreData", 1 },
         // Found, or optional.
         { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.MonoBehaviour", 0 },
+        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.Camera", 0 },
         { "Unable to find type [mscorlib.dll]System.Collections.IEnumerator", 0 },
         { "Unable to find method ExtractStackTrace in [ZolvaEngine.dll]ZolvaEngine.StackTraceUtility", 0 },
         { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.RaycastHit", 0 },
@@ -104,7 +105,8 @@ TEST(ScriptingManager, LogsEachMissingRequiredEntryOnceAndOptionalOnesNever)
     EXPECT_EQ(common.engineImage, EngineImage());
     EXPECT_EQ(common.iEnumerator, CoreClass("System.Collections", "IEnumerator"));
     EXPECT_NE(common.extractStringFromExceptionInternal, nullptr);
-    EXPECT_EQ(common.camera, nullptr);
+    EXPECT_EQ(common.camera, EngineClass("Camera"));
+    EXPECT_EQ(common.cacheIndex, nullptr);
     ASSERT_NE(common.floatArray, nullptr);
     EXPECT_STREQ(ScriptingClassGetName(common.floatArray), "Single[]");
 }
