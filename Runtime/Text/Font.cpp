@@ -258,11 +258,16 @@ const CharacterInfo* Font::FindCharacter(int32_t index, int32_t size, int32_t st
     return FindInCache(uint32_t(index), size, style);
 }
 
-void Font::GetCharacterRenderInfo(uint32_t character, int32_t size, int32_t style, Rectf& vert, Rectf& uv, bool& flipped) const
+const CharacterInfo* Font::GetCharacterInfo(uint32_t character, int32_t size, int32_t style) const
 {
     NormalizeQuery(size, style);
     bool inAsciiTable = false;
-    const CharacterInfo* info = FindCharacter(CharacterToIndex(character), size, style, inAsciiTable);
+    return FindCharacter(CharacterToIndex(character), size, style, inAsciiTable);
+}
+
+void Font::GetCharacterRenderInfo(uint32_t character, int32_t size, int32_t style, Rectf& vert, Rectf& uv, bool& flipped) const
+{
+    const CharacterInfo* info = GetCharacterInfo(character, size, style);
     vert = info != nullptr ? info->vert : Rectf(0.0f, 0.0f, 0.0f, 0.0f);
     uv = info != nullptr ? info->uv : Rectf(0.0f, 0.0f, 0.0f, 0.0f);
     flipped = info != nullptr && info->flipped;
@@ -270,13 +275,16 @@ void Font::GetCharacterRenderInfo(uint32_t character, int32_t size, int32_t styl
 
 float Font::GetCharacterAdvance(uint32_t character, int32_t size, int32_t style) const
 {
-    NormalizeQuery(size, style);
-    bool inAsciiTable = false;
-    const CharacterInfo* info = FindCharacter(CharacterToIndex(character), size, style, inAsciiTable);
+    const CharacterInfo* info = GetCharacterInfo(character, size, style);
     return info != nullptr ? info->width * m_Kerning : 0.0f;
 }
 
 bool Font::IsCharacterInTexture(uint32_t character, int32_t size, int32_t style)
+{
+    return IsCharacterInTexture(character, size, style, CurrentFrame());
+}
+
+bool Font::IsCharacterInTexture(uint32_t character, int32_t size, int32_t style, int32_t frame)
 {
     NormalizeQuery(size, style);
     const int32_t index = CharacterToIndex(character);
@@ -287,7 +295,7 @@ bool Font::IsCharacterInTexture(uint32_t character, int32_t size, int32_t style)
         info = FindInCache(uint32_t(index), size, style);
     if (info == nullptr)
         return false;
-    const_cast<CharacterInfo*>(info)->lastUsedFrame = CurrentFrame();
+    const_cast<CharacterInfo*>(info)->lastUsedFrame = frame;
     return true;
 }
 

@@ -99,6 +99,9 @@ public:
     // The glyph index of a character after case mapping, minus m_AsciiStartOffset; negative
     // when the character maps below the offset (such a character has no glyph).
     int32_t CharacterToIndex(uint32_t character) const;
+    // The glyph's record as layout reads it (quad, texture rectangle, advance before m_Kerning),
+    // or null for an absent glyph: one lookup where layout needs several of its values.
+    const CharacterInfo* GetCharacterInfo(uint32_t character, int32_t size, int32_t style) const;
     // The glyph's quad and texture rectangles; all zero, not flipped, for an absent glyph.
     void GetCharacterRenderInfo(uint32_t character, int32_t size, int32_t style, Rectf& vert, Rectf& uv, bool& flipped) const;
     // The advance times m_Kerning; 0 for an absent glyph.
@@ -106,6 +109,8 @@ public:
     // Whether the glyph is placed (a record of width 0 below 256 counts as absent); a found glyph
     // is marked used in the current frame.
     bool IsCharacterInTexture(uint32_t character, int32_t size, int32_t style);
+    // The same with the frame to mark given, for callers that check a whole text in one frame.
+    bool IsCharacterInTexture(uint32_t character, int32_t size, int32_t style, int32_t frame);
     // A dynamic font has every code from 32 up; a static font the glyphs of its atlas.
     bool HasCharacter(uint32_t character);
     // The size at which a line of this font is value pixels high.

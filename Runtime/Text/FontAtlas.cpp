@@ -270,6 +270,7 @@ bool Font::CacheFontForText(const uint16_t* characters, int32_t count, int32_t s
     bool rebuilt = false;
     int32_t largest = 0;
     const uint16_t* text = characters;
+    const int32_t frame = CurrentFrameCount();
     TextFormatStack stack;
     bool passDone = false;
     while (!passDone)
@@ -297,7 +298,7 @@ bool Font::CacheFontForText(const uint16_t* characters, int32_t count, int32_t s
             if (glyphSize == 0)
                 glyphSize = m_FontSize;
             largest = std::max(largest, glyphSize);
-            if (text[c] < 32 || IsCharacterInTexture(text[c], glyphSize, glyphStyle))
+            if (text[c] < 32 || IsCharacterInTexture(text[c], glyphSize, glyphStyle, frame))
                 continue;
             if (AddCharacterToTexture(text[c], glyphSize, glyphStyle))
                 continue;

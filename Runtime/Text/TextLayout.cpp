@@ -247,10 +247,13 @@ float TextLayout::MaxCharacterLineHeight(int32_t begin, int32_t end) const
 bool TextLayout::PlaceCharacter(uint16_t character)
 {
     const TextFormat& top = m_FormatStack.Top();
-    Rectf vert, uv;
-    bool flipped = false;
-    m_Font.GetCharacterRenderInfo(character, top.size, top.style, vert, uv, flipped);
-    const float advance = PixelRound(m_Font.GetCharacterAdvance(character, top.size, top.style));
+    static const CharacterInfo kAbsentGlyph;
+    const CharacterInfo* info = m_Font.GetCharacterInfo(character, top.size, top.style);
+    const CharacterInfo& glyph = info != nullptr ? *info : kAbsentGlyph;
+    Rectf vert = glyph.vert;
+    const Rectf& uv = glyph.uv;
+    const bool flipped = glyph.flipped;
+    const float advance = PixelRound(glyph.width * m_Font.GetKerning());
     m_Advances[size_t(m_Index)] = advance;
     if (m_Settings.pixelCorrect)
         vert = Rectf(PixelRound(vert.x), PixelRound(vert.y), PixelRound(vert.width), PixelRound(vert.height));
