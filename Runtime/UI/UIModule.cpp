@@ -1,7 +1,9 @@
 #include "Runtime/UI/UIModule.h"
 
 #include "Runtime/ObjectModel/Modules/ModuleRegistration.h"
+#include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
+#include "Runtime/UI/CanvasRenderer.h"
 
 namespace
 {
@@ -13,7 +15,9 @@ void* DoNothing(void* previous)
 
 void UIModule::RegisterClasses()
 {
+    CanvasRenderer::InstallClassCallbacks();
     CanvasGroup::InstallClassCallbacks();
+    Canvas::InstallClassCallbacks();
 }
 
 void RegisterModuleCallbacks_UI()

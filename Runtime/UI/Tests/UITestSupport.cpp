@@ -1,7 +1,11 @@
 #include "Runtime/UI/Tests/UITestSupport.h"
 
+#include <cstddef>
+
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
+#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/EditorExtension.h"
@@ -11,12 +15,23 @@
 #include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/NamedObject.h"
+#include "Runtime/ObjectModel/RectTransform.h"
 #include "Runtime/ObjectModel/TagManager.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Serialization/CoreObjectTransfers.h"
+#include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/TypeConverterRegistry.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Shaders/ShaderGlobalState.h"
+#include "Runtime/Shaders/Tests/ShaderTestDevice.h"
+#include "Runtime/Text/UIVertex.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasRenderer.h"
 #include "Runtime/UI/UIModule.h"
 
 namespace
@@ -24,6 +39,14 @@ namespace
 void RecordCanvasGroupChanged(Object* receiver, int, MessageArgument&)
 {
     CanvasGroupChangedReceivers().push_back(static_cast<Component*>(receiver)->GetGameObject().GetName());
+}
+// A shader of one pass of the light mode, whose programs the recording device accepts.
+std::string ShaderText(const char* name, const char* lightMode, const char* properties)
+{
+    return std::string("Shader \"") + name + "\" {\nProperties {" + properties +
+           "}\nSubShader {\n\tPass {\n\t\tTags { \"LightMode\" = \"" + lightMode +
+           "\" }\n\t\tProgram \"vp\" { SubProgram { \"vertex\" } }\n"
+           "\t\tProgram \"fp\" { SubProgram { \"fragment\" } }\n\t}\n}\n}\n";
 }
 } // namespace
 
@@ -53,6 +76,7 @@ void StartUIClasses()
     Component::InstallClassCallbacks();
     Behaviour::InstallClassCallbacks();
     Transform::InstallClassCallbacks();
+    RectTransform::InstallClassCallbacks();
     EditorExtension::InstallClassCallbacks();
     NamedObject::InstallClassCallbacks();
     GameManager::InstallClassCallbacks();
@@ -63,6 +87,10 @@ void StartUIClasses()
     Mesh::InstallClassCallbacks();
     Texture::InstallClassCallbacks();
     Texture2D::InstallClassCallbacks();
+    RenderTexture::InstallClassCallbacks();
+    Shader::InstallClassCallbacks();
+    Material::InstallClassCallbacks();
+    Camera::InstallClassCallbacks();
     UIModule::RegisterClasses();
     Object::RegisterClassCallbacks(kCanvasGroupProbeClassID, &CanvasGroupProbe::RegisterClass,
                                    &CanvasGroupProbe::InitializeClass, nullptr, nullptr);
@@ -73,10 +101,12 @@ void StartUIClasses()
     Object::CallInitializeClass();
     GetMessageHandler()->Build();
     Object::CallPostInitializeClass();
+    RenderManager::InitializeClass();
 }
 
 void StopUIClasses()
 {
+    RenderManager::CleanupClass();
     Object::CleanupAllClasses();
     MessageHandler::Destroy();
     RuntimeInitCallbacks::ExecuteCleanup();
@@ -105,4 +135,144 @@ GameObject& UIObjectsTest::MakeGameObject(const char* name, GameObject* parent)
 Component* UIObjectsTest::AddComponent(GameObject& gameObject, int classID, std::string& error)
 {
     return ::AddComponent(gameObject, classID, nullptr, &error);
+}
+
+GpuProgram* CanvasRecordingDevice::CreateGpuProgram(const std::string&, CreateGpuProgramOutput&)
+{
+    return new FakeGpuProgram(true);
+}
+
+void CanvasRecordingDevice::DestroyGpuProgram(GpuProgram* program)
+{
+    delete program;
+}
+
+void CanvasRecordingDevice::SetShaderPropertyBlock(const ShaderPropertyBlockEntry* entries, size_t entryCount,
+                                                   const uint32_t*, size_t)
+{
+    m_PendingTextureEntries = 0;
+    for (size_t i = 0; i < entryCount; ++i)
+        m_PendingTextureEntries += entries[i].textureDimension != 0 ? 1 : 0;
+}
+
+void CanvasRecordingDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
+{
+    ++projectionSets;
+    MemoryGfxDevice::SetProjectionMatrix(matrix);
+}
+
+void CanvasRecordingDevice::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                                        const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                                        const ChannelAssigns& channels)
+{
+    MemoryGfxDevice::DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels);
+    const Draw& draw = draws.back();
+    const size_t colorOffset = offsetof(UIVertex, color);
+    const uint8_t tag = draw.indices.empty() ? 0 : draw.vertices[size_t(draw.indices[0]) * sizeof(UIVertex) + colorOffset];
+    const auto& floats = GetShaderGlobalState().sheet.GetFloats();
+    const auto zTest = floats.find(FastPropertyName("zolva_GUIZTestMode"));
+    canvasDraws.push_back({tag, zTest != floats.end() ? zTest->second : -1.0f, m_PendingTextureEntries});
+    m_PendingTextureEntries = 0;
+}
+
+void CanvasObjectsTest::SetUp()
+{
+    UIObjectsTest::SetUp();
+    SetGfxDevice(&device);
+    // Materials fall back on the built-in error shader: it is made here, under its built-in name,
+    // so that nothing is read from disk.
+    CreatePathNamePersistentManager();
+    CreateBuiltinResourceManager();
+    GetBuiltinResourceManager().Initialize();
+    const InstanceID errorShader =
+        GetBuiltinResourceManager().FindInstanceID(Shader::kClassID, "Internal-ErrorShader.shader");
+    Shader* shader = static_cast<Shader*>(Object::Produce(Shader::kClassID, errorShader, kMemShader, kCreateObjectDefault));
+    shader->SetScriptText(ShaderText("Hidden/InternalErrorShader", "Always", ""));
+}
+
+void CanvasObjectsTest::TearDown()
+{
+    UIObjectsTest::TearDown();
+    for (auto it = m_Assets.rbegin(); it != m_Assets.rend(); ++it)
+    {
+        if (Object* object = Object::IDToPointer(*it, 0))
+            DestroySingleObject(object);
+    }
+    m_Assets.clear();
+    Shader::ProcessDeferredChecks();
+    Shader::CleanupShaders();
+    GetBuiltinResourceManager().DestroyAllResources();
+    DestroyBuiltinResourceManager();
+    DestroyPersistentManager();
+    SetGfxDevice(nullptr);
+}
+
+std::vector<int> CanvasObjectsTest::DrawnTags() const
+{
+    std::vector<int> tags;
+    for (const CanvasRecordingDevice::CanvasDraw& draw : device.canvasDraws)
+        tags.push_back(draw.tag);
+    return tags;
+}
+
+Canvas& CanvasObjectsTest::MakeCanvas(const char* name, GameObject* parent, int renderMode)
+{
+    GameObject& gameObject = MakeGameObject(name, parent);
+    Canvas& canvas = Add<Canvas>(gameObject, Canvas::kClassID);
+    canvas.SetRenderMode(renderMode);
+    // The mode decides the canvas's place in the manager's list: enter it again.
+    canvas.SetEnabled(false);
+    canvas.SetEnabled(true);
+    return canvas;
+}
+
+std::vector<UIVertex> CanvasObjectsTest::Quad(float x, float y, float size, uint8_t tag)
+{
+    std::vector<UIVertex> quad(4);
+    const Vector3f corners[4] = {Vector3f(x, y, 0.0f), Vector3f(x, y + size, 0.0f), Vector3f(x + size, y + size, 0.0f),
+                                 Vector3f(x + size, y, 0.0f)};
+    for (int i = 0; i < 4; ++i)
+    {
+        quad[size_t(i)].position = corners[i];
+        quad[size_t(i)].color = ColorRGBA32(tag, 255, 255, 255);
+    }
+    return quad;
+}
+
+CanvasRenderer& CanvasObjectsTest::MakeElement(const char* name, GameObject& parent, float x, float y, float size,
+                                               uint8_t tag, Material* material)
+{
+    GameObject& gameObject = MakeGameObject(name, &parent);
+    CanvasRenderer& renderer = Add<CanvasRenderer>(gameObject, CanvasRenderer::kClassID);
+    const std::vector<UIVertex> quad = Quad(x, y, size, tag);
+    renderer.SetVertices(quad.data(), int(quad.size()));
+    renderer.SetMaterial(material, nullptr);
+    return renderer;
+}
+
+Material& CanvasObjectsTest::MakeMaterial(const char* lightMode, const char* properties)
+{
+    Shader* shader = static_cast<Shader*>(Object::Produce(Shader::kClassID, 0, kMemShader, kCreateObjectDefault));
+    m_Assets.push_back(shader->GetInstanceID());
+    EXPECT_TRUE(shader->SetScriptText(ShaderText("Tests/Canvas", lightMode, properties)));
+    Material* material = Material::CreateMaterialFromShader(shader, 0);
+    m_Assets.push_back(material->GetInstanceID());
+    return *material;
+}
+
+std::vector<std::string> CanvasObjectsTest::DescribeRecords(Canvas& canvas)
+{
+    std::vector<std::string> described;
+    for (const CanvasElementRecord& record : canvas.GetElementList().records)
+    {
+        if (record.isNestedCanvas)
+        {
+            described.push_back("n");
+            continue;
+        }
+        const char kinds[] = {'p', 'm', 'u'};
+        const int tag = record.vertices != nullptr ? record.vertices[0].color.r : -1;
+        described.push_back(std::string(1, kinds[record.maskKind]) + ":" + std::to_string(tag));
+    }
+    return described;
 }

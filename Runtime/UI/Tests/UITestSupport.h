@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GraphicsDevice/Tests/MemoryGfxDevice.h"
 #include "Runtime/ObjectModel/Component.h"
 #include "Runtime/ObjectModel/GameObject.h"
 
@@ -47,4 +48,69 @@ private:
     Component* AddComponent(GameObject& gameObject, int classID, std::string& error);
 
     std::vector<InstanceID> m_GameObjects;
+};
+
+class Canvas;
+class CanvasRenderer;
+class Material;
+struct UIVertex;
+
+// A device with host-memory buffers that records its draws, with the red colour byte of the
+// first vertex each draw reads, the GUI depth-test value and the property block texture at the
+// time of the draw. Its programs bind nothing.
+class CanvasRecordingDevice : public MemoryGfxDevice
+{
+public:
+    struct CanvasDraw
+    {
+        uint8_t tag;
+        float zTestMode;
+        int textureEntries;
+    };
+
+    GpuProgram* CreateGpuProgram(const std::string& text, CreateGpuProgramOutput& output) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void SetShaderPropertyBlock(const ShaderPropertyBlockEntry* entries, size_t entryCount, const uint32_t* values,
+                                size_t valueCount) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    void DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                     const ChannelAssigns& channels) override;
+
+    std::vector<CanvasDraw> canvasDraws;
+    int projectionSets = 0;
+
+private:
+    int m_PendingTextureEntries = 0;
+};
+
+// Canvases and their elements. Element quads carry their tag in the red byte of every vertex
+// colour, so that a drawn vertex tells which element it came from.
+class CanvasObjectsTest : public UIObjectsTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Tags of the recorded draws, in order.
+    std::vector<int> DrawnTags() const;
+
+    // A game object with a rect transform and an enabled canvas in the given mode.
+    Canvas& MakeCanvas(const char* name, GameObject* parent = nullptr, int renderMode = 0);
+    // A game object with a canvas renderer holding one quad of the rectangle, tagged `tag`.
+    CanvasRenderer& MakeElement(const char* name, GameObject& parent, float x, float y, float size, uint8_t tag,
+                                Material* material);
+    static std::vector<UIVertex> Quad(float x, float y, float size, uint8_t tag);
+
+    // A material over a shader with one pass of the given light mode ("Always" draws in a canvas).
+    Material& MakeMaterial(const char* lightMode = "Always", const char* properties = "");
+
+    // The records of a canvas's element list as "kind:tag" (kind p plain, m mask, u unmask,
+    // n nested placeholder), in list order.
+    static std::vector<std::string> DescribeRecords(Canvas& canvas);
+
+    CanvasRecordingDevice device;
+
+private:
+    std::vector<InstanceID> m_Assets;
 };

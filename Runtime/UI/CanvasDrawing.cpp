@@ -1,0 +1,202 @@
+#include <cstdint>
+
+#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/DeviceViewport.h"
+#include "Runtime/Cameras/RenderManager.h"
+#include "Runtime/GraphicsDevice/GfxDevice.h"
+#include "Runtime/GraphicsDevice/GraphicsHelpers.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshIntermediateRenderer.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/TagManager.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Runtime/Pass.h"
+#include "Runtime/Shaders/Runtime/RuntimeShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderGlobalState.h"
+#include "Runtime/Shaders/ShaderPropertyBlock.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasManager.h"
+
+// How canvases reach the screen: overlay canvases are drawn straight to the device after every
+// camera; camera and world canvases become pooled intermediate renderers that the cameras cull,
+// sort and draw among their own renderers.
+
+namespace
+{
+// The depth test UI shaders read: always while overlays draw, less-or-equal among the cameras' renderers.
+const float kGUIZTestAlways = 8.0f;
+const float kGUIZTestLessEqual = 4.0f;
+
+void SetGUIZTestMode(float mode)
+{
+    static const FastPropertyName name("zolva_GUIZTestMode");
+    GetShaderGlobalState().sheet.SetFloat(name, mode);
+}
+
+// Walks a canvas's batches in drawing order: a nested-canvas placeholder hands over to the next
+// nested canvas (while there is one), every other batch to drawBatch.
+template<class NestedFunction, class BatchFunction>
+void WalkBatches(Canvas& canvas, NestedFunction drawNested, BatchFunction drawBatch)
+{
+    const bool hasBatches = canvas.UpdateCanvas();
+    const std::vector<Canvas*>& nested = canvas.GetNestedCanvases();
+    if (!hasBatches)
+    {
+        for (size_t i = 0; i < nested.size(); ++i)
+            drawNested(*nested[i]);
+        return;
+    }
+    size_t cursor = 0;
+    for (const auto& entry : canvas.GetBatchMeshes())
+    {
+        const CanvasBatchMesh& batchMesh = entry.second;
+        for (size_t i = 0; i < batchMesh.GetBatchCount(); ++i)
+        {
+            if (batchMesh.isNested[i] && cursor < nested.size())
+                drawNested(*nested[cursor++]);
+            else
+                drawBatch(batchMesh, int(i));
+        }
+    }
+}
+
+void DrawBatch(const CanvasBatchMesh& batchMesh, int batch)
+{
+    Material* material = PPtr<Material>(batchMesh.materialIds[size_t(batch)]).Resolve();
+    Shader* shader = material != nullptr ? material->GetShader() : nullptr;
+    const Quorvel::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+    if (runtime == nullptr || batchMesh.mesh == nullptr || runtime->activeSubShader < 0 ||
+        runtime->activeSubShader >= int(runtime->subShaders.size()))
+        return;
+    const int subShader = runtime->activeSubShader;
+    const Quorvel::SubShader& passes = *runtime->subShaders[size_t(subShader)];
+    const ShaderPropertyBlock* block = batchMesh.propertyBlocks[size_t(batch)];
+    GfxDevice& device = GetGfxDevice();
+    for (size_t pass = 0; pass < passes.passes.size(); ++pass)
+    {
+        if (passes.passes[pass]->state.lightMode != Quorvel::kLightModeAlways)
+            continue;
+        const ChannelAssigns* channels = material->SetPass(int(pass), GetShaderGlobalState(), subShader);
+        if (channels == nullptr)
+            continue;
+        if (block != nullptr)
+            device.SetShaderPropertyBlock(block->GetEntries().data(), block->GetEntries().size(),
+                                          block->GetValues().data(), block->GetValues().size());
+        DrawMeshRaw(*channels, *batchMesh.mesh, batch, nullptr);
+    }
+}
+
+void DrawOverlay(Canvas& canvas)
+{
+    WalkBatches(canvas, &DrawOverlay, [&](const CanvasBatchMesh& batchMesh, int batch) {
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        GfxDevice& device = GetGfxDevice();
+        device.SetProjectionMatrix(canvas.GetOverlayProjection());
+        device.SetWorldMatrix(identity);
+        device.SetViewMatrix(identity);
+        DrawBatch(batchMesh, batch);
+    });
+}
+
+// The 32-bit sorting key of a canvas's batches: the sorting layer's index in the high half, the
+// order in the low half, both biased so that signed values sort as unsigned.
+uint32_t CanvasSortingKey(const Canvas& canvas)
+{
+    const Canvas* sorting = &canvas;
+    while (sorting->GetParentCanvas() != nullptr && !sorting->GetOverrideSorting())
+        sorting = sorting->GetParentCanvas();
+    TagManager* tags = GetTagManager();
+    const int layerIndex = tags != nullptr ? tags->GetSortingLayerIndexFromUniqueID(uint32_t(sorting->GetSortingLayerID())) : 0;
+    return ((uint32_t(layerIndex) << 16) ^ 0x80000000u) | uint32_t(int32_t(sorting->GetSortingOrder()) + 0x8000);
+}
+
+void AddBatchToCamera(Canvas& canvas, const CanvasBatchMesh& batchMesh, int batch, Camera* camera, uint16_t counter)
+{
+    Canvas& root = canvas.GetRootCanvas();
+    const MinMaxAABB& box = root.GetBounds();
+    const AABB bounds((box.m_Min + box.m_Max) * 0.5f, (box.m_Max - box.m_Min) * 0.5f);
+    MeshIntermediateRendererWithDistanceSortingOrder* renderer = AddMeshIntermediateRendererWithSortingOrder(
+        root.GetRootLocalToWorld(), batchMesh.mesh, counter, bounds, PPtr<Material>(batchMesh.materialIds[size_t(batch)]),
+        int(canvas.GetGameObject().GetLayer()), 0, false, batch, camera);
+    if (renderer == nullptr)
+        return;
+    if (const ShaderPropertyBlock* block = batchMesh.propertyBlocks[size_t(batch)])
+    {
+        renderer->GetProperties() = *block;
+        renderer->GetProperties().ComputeHash();
+        renderer->UseProperties();
+    }
+    renderer->SetGlobalSortValue(CanvasSortingKey(canvas));
+}
+
+void SubmitToCamera(Canvas& canvas, Camera* camera, uint16_t& counter)
+{
+    if (camera != nullptr && !camera->IsAddedToManager())
+        return;
+    WalkBatches(
+        canvas, [&](Canvas& nested) { SubmitToCamera(nested, camera, counter); },
+        [&](const CanvasBatchMesh& batchMesh, int batch) {
+            ++counter;
+            AddBatchToCamera(canvas, batchMesh, batch, camera, counter);
+        });
+}
+
+// Submits the listed canvases that `pick` chooses, each with the camera it answers.
+template<class Pick>
+void SubmitCanvases(const std::vector<Canvas*>& canvases, Pick pick)
+{
+    SetGUIZTestMode(kGUIZTestLessEqual);
+    uint16_t counter = 0;
+    for (size_t i = 0; i < canvases.size(); ++i)
+    {
+        Camera* camera = nullptr;
+        if (pick(*canvases[i], camera))
+            SubmitToCamera(*canvases[i], camera, counter);
+    }
+}
+} // namespace
+
+void CanvasManager::SubmitWorldCanvases()
+{
+    if (CanvasManager* manager = GetCanvasManagerPtr())
+        SubmitCanvases(manager->m_Canvases,
+                       [](const Canvas& canvas, Camera*&) { return canvas.GetRenderMode() == Canvas::kRenderModeWorld; });
+}
+
+void CanvasManager::SubmitCameraCanvases()
+{
+    if (CanvasManager* manager = GetCanvasManagerPtr())
+        SubmitCanvases(manager->m_Canvases, [](const Canvas& canvas, Camera*& camera) {
+            camera = canvas.GetCamera();
+            return canvas.GetRenderMode() == Canvas::kRenderModeCamera;
+        });
+}
+
+void CanvasManager::SubmitCanvasesForCamera(Camera& renderedCamera)
+{
+    if (CanvasManager* manager = GetCanvasManagerPtr())
+        SubmitCanvases(manager->m_Canvases, [&](const Canvas& canvas, Camera*& camera) {
+            camera = &renderedCamera;
+            const int mode = canvas.GetRenderMode();
+            return mode == Canvas::kRenderModeWorld ||
+                   (mode == Canvas::kRenderModeCamera && canvas.GetCamera() == &renderedCamera);
+        });
+}
+
+void CanvasManager::RenderOverlays()
+{
+    CanvasManager* manager = GetCanvasManagerPtr();
+    if (manager == nullptr || !IsGfxDevice())
+        return;
+    SetDeviceViewport(GetRenderManager().GetWindowRect());
+    SetGUIZTestMode(kGUIZTestAlways);
+    const std::vector<Canvas*>& canvases = manager->m_Canvases;
+    for (size_t i = 0; i < canvases.size(); ++i)
+    {
+        if (canvases[i]->GetRenderMode() == Canvas::kRenderModeOverlay)
+            DrawOverlay(*canvases[i]);
+    }
+}
