@@ -21,6 +21,7 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/Networking/NetworkingRegistration.h"
+#include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
@@ -129,6 +130,7 @@ void RegisterProjectClasses()
 void RegisterProjectModules()
 {
     RegisterModuleCallbacks_Physics2D();
+    RegisterModuleCallbacks_ParticleSystem();
     RegisterModuleCallbacks_TextRendering();
     RegisterModuleCallbacks_UI();
     RegisterModuleCallbacks_Audio();

@@ -103,15 +103,26 @@ void InitialModule::StartFromReplay(const ParticleSystemSettings& settings, Part
 void InitialModule::Update(const ParticleSystemSettings& settings, const ParticleSystemState& state,
                            ParticleSystemParticles& particles, size_t from, size_t to, float dt) const
 {
-    const Vector3f step = GetGravity(settings, state) * dt;
+    Update(particles, from, to, dt, GetGravity(settings, state));
+}
+
+void InitialModule::Update(ParticleSystemParticles& particles, size_t from, size_t to, float dt, const Vector3f& gravity)
+{
+    // Local pointers: stores through the arrays cannot then alias the stores' own fields.
+    const Vector3f step = gravity * dt;
     if (SqrMagnitude(step) > 0.00000001f)
     {
+        Vector3f* velocity = particles.velocity.data();
         for (size_t i = from; i < to; ++i)
-            particles.velocity[i] += step;
+            velocity[i] += step;
     }
-    std::fill(particles.animatedVelocity.begin() + from, particles.animatedVelocity.begin() + to, Vector3f(0.0f, 0.0f, 0.0f));
+    Vector3f* animatedVelocity = particles.animatedVelocity.data();
+    std::fill(animatedVelocity + from, animatedVelocity + to, Vector3f(0.0f, 0.0f, 0.0f));
     if (particles.usesRotationalSpeed)
-        std::fill(particles.rotationalSpeed.begin() + from, particles.rotationalSpeed.begin() + to, 0.0f);
+    {
+        float* rotationalSpeed = particles.rotationalSpeed.data();
+        std::fill(rotationalSpeed + from, rotationalSpeed + to, 0.0f);
+    }
 }
 
 Vector3f InitialModule::GetGravity(const ParticleSystemSettings& settings, const ParticleSystemState& state) const

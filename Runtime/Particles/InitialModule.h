@@ -38,6 +38,8 @@ public:
     // contributions cleared, for particles [from, to).
     void Update(const ParticleSystemSettings& settings, const ParticleSystemState& state, ParticleSystemParticles& particles,
                 size_t from, size_t to, float dt) const;
+    // The same with the gravity of GetGravity already taken, as the frame update does once a frame.
+    static void Update(ParticleSystemParticles& particles, size_t from, size_t to, float dt, const Vector3f& gravity);
     // Gravity acceleration in simulation space. Without the physics module the default gravity is
     // used, with a warning logged once per process when the modifier is not 0.
     Vector3f GetGravity(const ParticleSystemSettings& settings, const ParticleSystemState& state) const;

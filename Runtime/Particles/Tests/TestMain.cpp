@@ -1,15 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/CoreServices/Memory/MemoryManager.h"
-#include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
+#include "Runtime/Particles/Tests/ParticleTestEngine.h"
 
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    // The runtime's start-up creates what logging and the allocators rely on, as in the player.
-    InitializeThreadTempAllocator();
-    RuntimeInitCallbacks::ExecuteInitializations();
+    StartParticleEngine();
     const int result = RUN_ALL_TESTS();
-    RuntimeInitCallbacks::ExecuteCleanup();
+    StopParticleEngine();
     return result;
 }

@@ -1,0 +1,351 @@
+#include "Runtime/Particles/ParticleSystem.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/ObjectModel/GameManager.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/Modules/IParticleSystem.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
+#include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Particles/ParticleSystemManager.h"
+#include "Runtime/Serialization/TransferSlots.h"
+
+ZOLVA_DEFINE_TRANSFER_SLOTS(ParticleSystem)
+
+namespace
+{
+void SyncParticleJobs()
+{
+    if (IParticleSystem* module = GetIParticleSystem())
+        module->SyncJobs();
+}
+
+void AddToActiveList(ParticleSystem& system)
+{
+    if (ParticleSystemManager* manager = GetParticleSystemManager())
+        manager->AddToActiveList(system);
+}
+
+void RemoveFromActiveList(ParticleSystem& system)
+{
+    if (ParticleSystemManager* manager = GetParticleSystemManager())
+        manager->RemoveFromActiveList(system);
+}
+
+double CurrentFrameTime()
+{
+    const TimeManager* time = GetTimeManager();
+    return time != nullptr ? time->GetCurTime() : 0.0;
+}
+
+float FixedDeltaTime()
+{
+    const TimeManager* time = GetTimeManager();
+    return time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
+}
+
+float Modulo(float value, float divisor)
+{
+    return std::fmod(value, divisor);
+}
+} // namespace
+
+ParticleSystem::ParticleSystem(MemLabelId label)
+    : Component(label),
+      sizeModule(std::make_unique<SizeModule>()),
+      rotationModule(std::make_unique<RotationModule>()),
+      colorModule(std::make_unique<ColorModule>()),
+      uvModule(std::make_unique<UVModule>()),
+      velocityModule(std::make_unique<VelocityModule>()),
+      forceModule(std::make_unique<ForceModule>()),
+      externalForcesModule(std::make_unique<ExternalForcesModule>()),
+      clampVelocityModule(std::make_unique<ClampVelocityModule>()),
+      sizeBySpeedModule(std::make_unique<SizeBySpeedModule>()),
+      rotationBySpeedModule(std::make_unique<RotationBySpeedModule>()),
+      colorBySpeedModule(std::make_unique<ColorBySpeedModule>()),
+      collisionModule(std::make_unique<CollisionModule>()),
+      subModule(std::make_unique<SubModule>()),
+      deltaTime(1.0f),
+      collisionLastQuality(0),
+      collisionInterval(0),
+      collisionCountdown(0),
+      raycastBudget(0),
+      activeIndex(-1),
+      settings(std::make_unique<ParticleSystemSettings>()),
+      state(std::make_unique<ParticleSystemState>())
+{
+}
+
+ParticleSystem::~ParticleSystem()
+{
+    // Destroyed without the clean-up step (a class clean-up): it must not stay behind in the list.
+    RemoveFromActiveList(*this);
+}
+
+void ParticleSystem::CleanupBeforeDestroy()
+{
+    // Its update job may still be running.
+    if (activeIndex >= 0)
+        SyncParticleJobs();
+    RemoveFromActiveList(*this);
+    Component::CleanupBeforeDestroy();
+}
+
+void ParticleSystem::CheckSettingsConsistency()
+{
+    settings->lengthInSec = std::clamp(settings->lengthInSec, 0.1f, 100000.0f);
+    settings->startDelay = std::max(settings->startDelay, 0.0f);
+    settings->speed = std::max(settings->speed, 0.0f);
+}
+
+Transform* ParticleSystem::GetTransform() const
+{
+    return GetGameObjectPtr() != nullptr ? GetGameObject().GetTransform() : nullptr;
+}
+
+void ParticleSystem::AwakeAfterLoad(AwakeFromLoadMode mode)
+{
+    initialModule.ResetSeed(*settings);
+    if (!IsActive() || mode == kDefaultAwakeFromLoad)
+        return;
+    if (Transform* transform = GetTransform())
+    {
+        state->localToWorld = transform->GetLocalToWorldMatrixNoScale();
+        Matrix4x4f::InvertAffine(state->localToWorld, state->worldToLocal);
+    }
+    state->maxSize = 0.0f;
+    state->invalidateProcedural = false;
+    // Loading a whole scene passes exactly 0x10; only other wake-ups start a system by themselves.
+    if (IsPlayMode() && settings->playOnAwake && int(mode) != 0x10)
+        Play(true);
+    if (state->playing || GetParticleCount() > 0)
+        AddToActiveList(*this);
+}
+
+void ParticleSystem::Deactivate(int)
+{
+    SyncParticleJobs();
+    state->needRestart = true;
+    state->stopEmitting = true;
+    Clear(true);
+    RemoveFromActiveList(*this);
+}
+
+void ParticleSystem::Play(bool autoPrewarm)
+{
+    if (!IsActive())
+        return;
+    if (state->isSubEmitter)
+    {
+        if (!state->playing)
+        {
+            state->playing = true;
+            state->needRestart = true;
+        }
+        return;
+    }
+    state->stopEmitting = false;
+    state->playing = true;
+    if (state->needRestart)
+    {
+        initialModule.ResetSeed(*settings);
+        if (!(settings->prewarm && autoPrewarm))
+            state->delayT = settings->startDelay;
+        if (autoPrewarm)
+            AutoPrewarm();
+        state->playing = true;
+        state->needRestart = false;
+        state->t = 0.0f;
+        state->numLoops = 0;
+        state->invalidateProcedural = false;
+        state->accumulatedDt = 0.0f;
+        state->emissionState.Clear();
+    }
+    if (state->culled && IsProceduralPossible())
+    {
+        Cull();
+        return;
+    }
+    AddToActiveList(*this);
+}
+
+void ParticleSystem::AutoPrewarm()
+{
+    if (settings->prewarm && settings->looping)
+        Simulate(true, 0.0f);
+}
+
+void ParticleSystem::Clear(bool updateBounds)
+{
+    particles.array_resize(0);
+    particlesStaging.array_resize(0);
+    state->emitReplay.clear();
+    if (state->stopEmitting)
+    {
+        state->playing = false;
+        RemoveFromActiveList(*this);
+    }
+    if (updateBounds)
+    {
+        UpdateBounds();
+        FinishUpdate();
+    }
+}
+
+void ParticleSystem::StartAsSubEmitterTarget()
+{
+    if (!IsActive())
+        return;
+    state->playing = true;
+    state->stopEmitting = true;
+    AddToActiveList(*this);
+}
+
+bool ParticleSystem::IsProceduralPossible() const
+{
+    return state->supportsProcedural && !state->invalidateProcedural;
+}
+
+void ParticleSystem::Cull()
+{
+    if (!IsPlayMode())
+        return;
+    state->culled = true;
+    Clear(false);
+    state->cullTime = CurrentFrameTime();
+    RemoveFromActiveList(*this);
+}
+
+void ParticleSystem::OnBecameInvisible()
+{
+    if (!state->culled && IsProceduralPossible())
+        Cull();
+}
+
+void ParticleSystem::OnBecameVisible()
+{
+    if (!state->culled)
+        return;
+    state->culled = false;
+    if (state->stopEmitting || !state->playing || !IsPlayMode() || !IsProceduralPossible())
+        return;
+    const float elapsed = float(CurrentFrameTime() - state->cullTime);
+    if (!settings->looping && elapsed + state->t > settings->lengthInSec + initialModule.startLifetime.scalar)
+    {
+        state->needRestart = true;
+        state->stopEmitting = true;
+        Clear(true);
+        return;
+    }
+    Simulate(true, elapsed + float(state->numLoops) * settings->lengthInSec + state->t);
+    Play(true);
+}
+
+bool ParticleSystem::PrepareFastForward(float x, float& stepTime)
+{
+    const float fixedDt = FixedDeltaTime();
+    const float maxLife = initialModule.startLifetime.FindMinMax().y;
+    const float duration = settings->lengthInSec;
+    if (!settings->looping && maxLife + duration < x)
+        return false;
+
+    const float rem = Modulo(x, fixedDt);
+    float step = rem + maxLife;
+    const float skipped = x - maxLife - rem;
+    float start = 0.0f;
+    float skippedAbs = 0.0f;
+    float sign = 1.0f;
+    if (!settings->prewarm)
+        step = std::min(step, x);
+    if (settings->prewarm || skipped >= 0.0f)
+    {
+        sign = skipped >= 0.0f ? 1.0f : -1.0f;
+        skippedAbs = std::fabs(skipped);
+        start = skipped;
+        while (start < 0.0f)
+            start += duration;
+    }
+    state->t = Modulo(start, duration);
+    const float end = skippedAbs + start;
+    if (!(start + fixedDt > start) || !(end + fixedDt > end))
+    {
+        ErrorStringObject("Precision issue while prewarming particle system - 'Duration' or 'Start Lifetime' is likely a too "
+                          "large value.",
+                          GetInstanceID());
+        return false;
+    }
+
+    float accumulated = 0.0f;
+    if (start + 0.0001f < end)
+    {
+        ParticleSystemEmissionState scratch;
+        for (float r = start;;)
+        {
+            const float u = r + fixedDt;
+            if (emissionModule.GetEnabled())
+                emissionModule.CalculateEmission(scratch, Vector3f(0.0f, 0.0f, 0.0f), Modulo(r, duration), Modulo(u, duration),
+                                                 fixedDt, duration);
+            if (u + 0.0001f >= end)
+                break;
+            r = u;
+        }
+        accumulated = scratch.toEmitAccumulator;
+    }
+    state->emissionState.toEmitAccumulator = (sign > 0.0f ? accumulated : 1.0f - accumulated) + 0.0001f;
+    stepTime = step;
+    return true;
+}
+
+void ParticleSystem::Simulate(bool restart, float time)
+{
+    bool closedForm = false;
+    float stepTime = time;
+    if (restart)
+    {
+        state->needRestart = true;
+        state->stopEmitting = true;
+        Clear(true);
+        Play(false);
+        if (state->delayT > 0.0f)
+        {
+            const float delay = state->delayT;
+            state->delayT = std::max(delay - time, 0.0f);
+            time = std::max(time - delay, 0.0f);
+        }
+        if (!PrepareFastForward(time, stepTime))
+        {
+            state->needRestart = true;
+            state->stopEmitting = true;
+            Clear(true);
+            return;
+        }
+        closedForm = IsProceduralPossible();
+    }
+    else
+    {
+        state->playing = true;
+    }
+    UpdateImmediate(true, closedForm, stepTime);
+    state->playing = false;
+    state->needRestart = false;
+    RemoveFromActiveList(*this);
+}
+
+void ParticleSystem::RegisterClass()
+{
+    Object::RegisterClass(kParticleSystemClassID, kComponentClassID, "ParticleSystem", sizeof(ParticleSystem),
+                          &Object::ProduceHelper<ParticleSystem>, false);
+}
+
+void ParticleSystem::InitializeClass()
+{
+    CreateParticleSystemManager();
+}
+
+void ParticleSystem::CleanupClass()
+{
+    DestroyParticleSystemManager();
+}

@@ -1,0 +1,188 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "Runtime/ObjectModel/Component.h"
+#include "Runtime/ObjectModel/ComponentRequirements.h"
+#include "Runtime/ObjectModel/TransferSlots.h"
+#include "Runtime/Particles/EmissionModule.h"
+#include "Runtime/Particles/InitialModule.h"
+#include "Runtime/Particles/ParticleSystemModules.h"
+#include "Runtime/Particles/ParticleSystemParticles.h"
+#include "Runtime/Particles/ParticleSystemState.h"
+
+class Transform;
+
+// How the renderer draws stretched billboards, for the tails the bounds must cover.
+struct ParticleStretchParameters
+{
+    float velocityScale;
+    float lengthScale;
+};
+
+// The box of particles [0, count): positions, the tails of stretched billboards when stretch is
+// given (particles moving faster than sqrt(0.00001) only), grown by margin on every side; the
+// single point at the origin without particles.
+MinMaxAABB CalculateParticleBounds(const ParticleSystemParticles& particles, const ParticleStretchParameters* stretch,
+                                   float margin);
+
+// One particle effect: its serialized settings, its sixteen modules in their fixed order, its live
+// and staging particle buffers and its run-time state. Playback (play, clear, simulate, culling)
+// runs on the main thread; the frame update (prepare, update, finish) is split so that the middle
+// part can run as a job of the particle module, which owns the list of systems to update.
+class ParticleSystem : public Component
+{
+public:
+    explicit ParticleSystem(MemLabelId label);
+    ~ParticleSystem() override;
+
+    // Waits for a running update of the system and unlists it.
+    void CleanupBeforeDestroy() override;
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    int GetClassIDVirtual() const override { return kParticleSystemClassID; }
+    ZOLVA_TRANSFER_SLOTS
+    // Syncs the particle jobs, stops, clears and unlists the system.
+    void Deactivate(int mode) override;
+
+    // Nothing without an active game object. Restarts time (and the start delay) when a restart
+    // is due, with a prewarm when asked and the system prewarms; lists the system.
+    void Play(bool autoPrewarm = true);
+    // Simulate (restart, 0) for a looping system that prewarms.
+    void AutoPrewarm();
+    // Empties both buffers and the emission history; a system that stopped emitting stops playing
+    // and leaves the active list. With updateBounds the bounds and the renderer see it empty.
+    void Clear(bool updateBounds = true);
+    // Brings the system to time seconds (from a restart, or onward from where it is) on the main
+    // thread, then pauses it: not playing and not listed, its particles kept.
+    void Simulate(bool restart, float time);
+    // A child that has just received its first particles from a parent keeps updating until empty.
+    void StartAsSubEmitterTarget();
+    // Culls a playing system while its renderer is invisible when it can be fast-forwarded later.
+    void OnBecameInvisible();
+    // Unculls it, fast-forwarding by the time spent culled.
+    void OnBecameVisible();
+    bool IsProceduralPossible() const;
+
+    // The frame update, in three phases: PrepareForUpdate and FinishUpdate on the main thread,
+    // UpdateFrame in the system's job or on the main thread. With fixedStep the steps are the
+    // time manager's fixed delta time; closedForm fast-forwards through the emission history.
+    void PrepareForUpdate(bool fixedStep, float dt);
+    void UpdateFrame(ParticleSystemParticles& buffer, bool fixedStep, bool closedForm, int budget, float dt);
+    void FinishUpdate();
+    // The sub-step for scaled frame time dt: the fixed delta time with fixedStep, else at most 0.03 s
+    // in equal steps.
+    static float GetStepSize(bool fixedStep, float dt);
+    // The three phases in a row on the main thread, sub-emitter births not deferred.
+    void UpdateImmediate(bool fixedStep, bool closedForm, float dt);
+    // Appends totalCount particles (the first rateCount rate-emitted, spread over the step of
+    // length dt ending at system time t; the rest bursts at its end) within the cap.
+    void Emit(ParticleSystemParticles& buffer, size_t rateCount, size_t totalCount, float t, float dt, int stepsAfter);
+    void KillParticle(ParticleSystemParticles& buffer, size_t index);
+    void UpdateBounds();
+    // Moves the staging buffer's particles into the live buffer.
+    void MergeStaging();
+
+    ParticleSystemParticles& GetParticles() { return particles; }
+    size_t GetParticleCount() const { return particles.array_size(); }
+    ParticleSystemParticles& GetStagingParticles() { return particlesStaging; }
+    ParticleSystemSettings& GetSettings() { return *settings; }
+    const ParticleSystemSettings& GetSettings() const { return *settings; }
+    ParticleSystemState& GetState() { return *state; }
+    const ParticleSystemState& GetState() const { return *state; }
+
+    // Ends every transfer pass: the settings' limits.
+    void CheckSettingsConsistency();
+
+    static const char* GetTypeString() { return "ParticleSystem"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    static void RegisterClass();
+    static void InitializeClass();
+    static void CleanupClass();
+
+    InitialModule initialModule;
+    ShapeModule shapeModule;
+    EmissionModule emissionModule;
+    std::unique_ptr<SizeModule> sizeModule;
+    std::unique_ptr<RotationModule> rotationModule;
+    std::unique_ptr<ColorModule> colorModule;
+    std::unique_ptr<UVModule> uvModule;
+    std::unique_ptr<VelocityModule> velocityModule;
+    std::unique_ptr<ForceModule> forceModule;
+    std::unique_ptr<ExternalForcesModule> externalForcesModule;
+    std::unique_ptr<ClampVelocityModule> clampVelocityModule;
+    std::unique_ptr<SizeBySpeedModule> sizeBySpeedModule;
+    std::unique_ptr<RotationBySpeedModule> rotationBySpeedModule;
+    std::unique_ptr<ColorBySpeedModule> colorBySpeedModule;
+    std::unique_ptr<CollisionModule> collisionModule;
+    std::unique_ptr<SubModule> subModule;
+
+    // Written by the particle module's schedule step each frame.
+    float deltaTime;
+    int collisionLastQuality;
+    int collisionInterval;
+    int collisionCountdown;
+    int raycastBudget;
+    // Position in the particle module's active list; -1 while not listed.
+    int activeIndex;
+
+private:
+    void Cull();
+    // Decides how much of time x is stepped when fast-forwarding and sets t and the emission
+    // carry; false (with an error logged for a precision failure) when nothing can be simulated.
+    bool PrepareFastForward(float x, float& stepTime);
+    void SteppingLoop(ParticleSystemParticles& buffer, bool fixedStep, bool closedForm, float step);
+    // Gravity and the per-step module contributions for particles [from, to), by dt.
+    void UpdateModules(ParticleSystemParticles& buffer, size_t from, size_t to, float dt);
+    void UpdateParticles(ParticleSystemParticles& buffer, size_t from, float dt);
+    void AddEmitReplay(size_t rateCount, size_t totalCount, float t, float dt);
+    void ReplayProcedural();
+    float GetMarginSize() const;
+    Transform* GetTransform() const;
+
+    ParticleSystemParticles particles;
+    ParticleSystemParticles particlesStaging;
+    // The initial module's gravity, taken once at the start of each frame update.
+    Vector3f frameGravity = Vector3f(0.0f, 0.0f, 0.0f);
+    std::unique_ptr<ParticleSystemSettings> settings;
+    std::unique_ptr<ParticleSystemState> state;
+};
+
+template<class TransferFunction>
+void ParticleSystem::Transfer(TransferFunction& transfer)
+{
+    Component::Transfer(transfer);
+    transfer.Transfer(settings->lengthInSec, "lengthInSec");
+    transfer.Transfer(settings->startDelay, "startDelay");
+    transfer.Transfer(settings->speed, "speed");
+    transfer.Transfer(settings->randomSeed, "randomSeed");
+    transfer.Transfer(settings->looping, "looping");
+    transfer.Transfer(settings->prewarm, "prewarm");
+    transfer.Transfer(settings->playOnAwake, "playOnAwake");
+    transfer.Transfer(settings->moveWithTransform, "moveWithTransform");
+    CheckSettingsConsistency();
+    transfer.Transfer(initialModule, InitialModule::GetTypeString());
+    transfer.Transfer(shapeModule, ShapeModule::GetTypeString());
+    transfer.Transfer(emissionModule, EmissionModule::GetTypeString());
+    transfer.Transfer(*sizeModule, SizeModule::GetTypeString());
+    transfer.Transfer(*rotationModule, RotationModule::GetTypeString());
+    transfer.Transfer(*colorModule, ColorModule::GetTypeString());
+    transfer.Transfer(*uvModule, UVModule::GetTypeString());
+    transfer.Transfer(*velocityModule, VelocityModule::GetTypeString());
+    transfer.Transfer(*forceModule, ForceModule::GetTypeString());
+    transfer.Transfer(*externalForcesModule, ExternalForcesModule::GetTypeString());
+    transfer.Transfer(*clampVelocityModule, ClampVelocityModule::GetTypeString());
+    transfer.Transfer(*sizeBySpeedModule, SizeBySpeedModule::GetTypeString());
+    transfer.Transfer(*rotationBySpeedModule, RotationBySpeedModule::GetTypeString());
+    transfer.Transfer(*colorBySpeedModule, ColorBySpeedModule::GetTypeString());
+    transfer.Transfer(*collisionModule, CollisionModule::GetTypeString());
+    transfer.Transfer(*subModule, SubModule::GetTypeString());
+    if (transfer.IsReading())
+    {
+        // No module of this build has a closed form yet; a read system is stepped until one does.
+        state->supportsProcedural = false;
+        state->invalidateProcedural = true;
+    }
+}

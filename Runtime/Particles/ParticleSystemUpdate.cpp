@@ -1,0 +1,375 @@
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Particles/ParticleRandom.h"
+#include "Runtime/Particles/ParticleSystem.h"
+
+namespace
+{
+// Longest sub-step of a variable-step update.
+constexpr float kMaxVariableStep = 0.03f;
+
+float FixedStepSize()
+{
+    const TimeManager* time = GetTimeManager();
+    return time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
+}
+} // namespace
+
+MinMaxAABB CalculateParticleBounds(const ParticleSystemParticles& particles, const ParticleStretchParameters* stretch,
+                                   float margin)
+{
+    const size_t count = particles.array_size();
+    if (count == 0)
+        return MinMaxAABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+    MinMaxAABB box(particles.position[0], particles.position[0]);
+    for (size_t i = 1; i < count; ++i)
+        box.Encapsulate(particles.position[i]);
+    if (stretch != nullptr)
+    {
+        for (size_t i = 0; i < count; ++i)
+        {
+            const Vector3f total = particles.velocity[i] + particles.animatedVelocity[i];
+            const float sqrSpeed = SqrMagnitude(total);
+            if (sqrSpeed <= 0.00001f)
+                continue;
+            const float scale = stretch->velocityScale + stretch->lengthScale * particles.size[i] / std::sqrt(sqrSpeed);
+            box.Encapsulate(particles.position[i] - particles.velocity[i] * scale);
+        }
+    }
+    const Vector3f grow(margin, margin, margin);
+    box.m_Min -= grow;
+    box.m_Max += grow;
+    return box;
+}
+
+float ParticleSystem::GetStepSize(bool fixedStep, float dt)
+{
+    if (fixedStep)
+        return FixedStepSize();
+    if (dt <= kMaxVariableStep)
+        return dt;
+    return dt / std::ceil(dt / kMaxVariableStep);
+}
+
+void ParticleSystem::PrepareForUpdate(bool, float dt)
+{
+    const Vector3f oldPosition = state->localToWorld.GetPosition();
+    if (Transform* transform = GetTransform())
+    {
+        state->localToWorld = transform->GetLocalToWorldMatrixNoScale();
+        Matrix4x4f::InvertAffine(state->localToWorld, state->worldToLocal);
+        state->emitterScale = transform->GetWorldScale();
+    }
+    if (state->playing && dt > 0.0001f)
+    {
+        state->emitterVelocity = settings->moveWithTransform ? Vector3f(0.0f, 0.0f, 0.0f)
+                                                             : (state->localToWorld.GetPosition() - oldPosition) / dt;
+    }
+    MergeStaging();
+    if (rotationModule->GetEnabled() || rotationBySpeedModule->GetEnabled())
+    {
+        for (ParticleSystemParticles* buffer : {&particles, &particlesStaging})
+        {
+            if (!buffer->usesRotationalSpeed)
+                buffer->SetUsesRotationalSpeed();
+        }
+    }
+}
+
+void ParticleSystem::UpdateFrame(ParticleSystemParticles& buffer, bool fixedStep, bool closedForm, int budget, float dt)
+{
+    state->raycastBudget = budget;
+    frameGravity = initialModule.GetGravity(*settings, *state);
+    const float dtScaled = std::max(settings->speed, 0.0f) * dt;
+    const float step = GetStepSize(fixedStep, dtScaled);
+    if (step < 0.00001f)
+        return;
+
+    if (state->playing)
+    {
+        const float previousAccumulated = state->accumulatedDt;
+        state->accumulatedDt += dtScaled;
+        if (emissionModule.m_Type == EmissionModule::kEmissionTypeDistance && !state->stopEmitting)
+        {
+            const float duration = settings->lengthInSec;
+            const float end = previousAccumulated + dtScaled + state->t;
+            const float endT = settings->looping ? std::fmod(end, duration) : std::min(end, duration);
+            EmissionModule::Counts counts = {0, 0};
+            if (emissionModule.GetEnabled())
+                counts = emissionModule.CalculateEmission(state->emissionState, state->emitterVelocity, state->t, endT, dtScaled,
+                                                          duration);
+            Emit(buffer, size_t(counts.rateCount), size_t(counts.totalCount), endT, dtScaled, 0);
+        }
+        SteppingLoop(buffer, fixedStep, closedForm, step);
+        if (closedForm)
+            ReplayProcedural();
+    }
+    UpdateBounds();
+}
+
+void ParticleSystem::SteppingLoop(ParticleSystemParticles& buffer, bool, bool closedForm, float step)
+{
+    if (state->delayT > 0.0f)
+    {
+        state->delayT -= state->accumulatedDt;
+        state->accumulatedDt = std::max(-state->delayT, 0.0f);
+        state->delayT = std::max(state->delayT, 0.0f);
+    }
+    if (state->accumulatedDt < step)
+        return;
+
+    const float duration = settings->lengthInSec;
+    const int stepsInFrame = int(std::floor(state->accumulatedDt / step));
+    for (int n = 0; state->accumulatedDt >= step; ++n)
+    {
+        const float from = state->t;
+        state->t += step;
+        if (settings->looping && state->t > duration)
+        {
+            state->t -= duration;
+            state->numLoops += 1;
+        }
+        if (!settings->looping)
+            state->t = std::min(duration, state->t);
+        const float to = state->t;
+        // A non-looping system does not emit in the step that reaches its duration.
+        if (!settings->looping && to >= duration)
+        {
+            state->needRestart = true;
+            state->stopEmitting = true;
+        }
+
+        if (closedForm)
+        {
+            for (ParticleSystemEmitReplay& record : state->emitReplay)
+                record.aliveTime += step;
+        }
+        else
+        {
+            UpdateParticles(buffer, 0, step);
+        }
+
+        if (emissionModule.m_Type != EmissionModule::kEmissionTypeDistance && !state->stopEmitting)
+        {
+            EmissionModule::Counts counts = {0, 0};
+            if (emissionModule.GetEnabled())
+                counts = emissionModule.CalculateEmission(state->emissionState, state->emitterVelocity, from, to, step, duration);
+            if (closedForm)
+                AddEmitReplay(size_t(counts.rateCount), size_t(counts.totalCount), to, step);
+            else
+                Emit(buffer, size_t(counts.rateCount), size_t(counts.totalCount), to, step, stepsInFrame - n - 1);
+        }
+
+        state->accumulatedDt -= step;
+        MergeStaging();
+        // External forces look their wind zones up by the bounds.
+        if (!closedForm && state->accumulatedDt >= step && externalForcesModule->GetEnabled())
+            UpdateBounds();
+    }
+}
+
+void ParticleSystem::UpdateModules(ParticleSystemParticles& buffer, size_t from, size_t to, float dt)
+{
+    InitialModule::Update(buffer, from, to, dt, frameGravity);
+}
+
+void ParticleSystem::UpdateParticles(ParticleSystemParticles& buffer, size_t from, float dt)
+{
+    UpdateModules(buffer, from, buffer.array_size(), dt);
+    // Local pointers and counts, refreshed after each kill: stores through the arrays cannot then
+    // alias the store's own fields, so the loops stay tight.
+    float* lifetime = buffer.lifetime.data();
+    size_t count = buffer.array_size();
+    for (size_t i = from; i < count;)
+    {
+        lifetime[i] -= dt;
+        if (lifetime[i] < 0.0f)
+        {
+            // The last particle moves here and is examined next.
+            KillParticle(buffer, i);
+            lifetime = buffer.lifetime.data();
+            count = buffer.array_size();
+            continue;
+        }
+        ++i;
+    }
+    Vector3f* position = buffer.position.data();
+    const Vector3f* velocity = buffer.velocity.data();
+    const Vector3f* animatedVelocity = buffer.animatedVelocity.data();
+    for (size_t i = from; i < count; ++i)
+        position[i] += (velocity[i] + animatedVelocity[i]) * dt;
+    if (buffer.usesRotationalSpeed)
+    {
+        float* rotation = buffer.rotation.data();
+        const float* rotationalSpeed = buffer.rotationalSpeed.data();
+        for (size_t i = from; i < count; ++i)
+            rotation[i] += rotationalSpeed[i] * dt;
+    }
+}
+
+void ParticleSystem::KillParticle(ParticleSystemParticles& buffer, size_t index)
+{
+    buffer.KillParticle(index);
+}
+
+void ParticleSystem::Emit(ParticleSystemParticles& buffer, size_t rateCount, size_t totalCount, float t, float dt, int stepsAfter)
+{
+    if (totalCount == 0)
+        return;
+    const size_t oldCount = buffer.array_size();
+    const size_t newCount = std::min(size_t(initialModule.maxNumParticles), oldCount + totalCount);
+    buffer.array_resize(newCount);
+    const size_t first = std::min(oldCount, newCount);
+
+    Matrix4x4f matrix;
+    if (settings->moveWithTransform)
+        matrix.SetIdentity();
+    else
+        matrix = state->localToWorld;
+    initialModule.Start(*settings, buffer, matrix, first, t);
+
+    const float normalizedT = t / settings->lengthInSec;
+    const Vector3f inherited = state->emitterVelocity * initialModule.inheritVelocity;
+    for (size_t i = first; i < newCount; ++i)
+    {
+        const float speed = initialModule.startSpeed.Evaluate(normalizedT, ParticleRandom01(buffer.randomSeed[i],
+                                                                                               kParticleRandomOffsetStartSpeed));
+        buffer.velocity[i] = buffer.velocity[i] * speed + inherited;
+    }
+
+    // Rate particles are spread over the step (born f × dt before its end); bursts start at its end.
+    const ParticleSystemEmissionState& emission = state->emissionState;
+    for (size_t i = first; i < buffer.array_size();)
+    {
+        const size_t number = i - first;
+        const float f = number >= rateCount ? 0.0f : std::clamp((float(number) + emission.toEmitAccumulator) * emission.interval,
+                                                                 0.0f, 1.0f);
+        const float age = f * dt;
+        UpdateModules(buffer, i, i + 1, age);
+        buffer.position[i] -= state->emitterVelocity * ((f + float(stepsAfter)) * dt);
+        buffer.lifetime[i] -= age;
+        if (buffer.lifetime[i] < 0.0f)
+        {
+            KillParticle(buffer, i);
+            continue;
+        }
+        buffer.position[i] += (buffer.velocity[i] + buffer.animatedVelocity[i]) * age;
+        if (buffer.usesRotationalSpeed)
+            buffer.rotation[i] += buffer.rotationalSpeed[i] * age;
+        ++i;
+    }
+}
+
+void ParticleSystem::AddEmitReplay(size_t rateCount, size_t totalCount, float t, float dt)
+{
+    size_t sum = 0;
+    for (const ParticleSystemEmitReplay& record : state->emitReplay)
+        sum += size_t(record.numParticles);
+    const size_t capped = std::min(size_t(initialModule.maxNumParticles), totalCount + sum);
+    if (capped <= sum)
+        return;
+    ParticleSystemEmitReplay record;
+    record.emissionT = t;
+    record.aliveTime = 0.0f;
+    record.toEmitAccumulator = state->emissionState.toEmitAccumulator;
+    record.interval = state->emissionState.interval * dt;
+    record.numParticles = int(capped - sum);
+    record.numRateParticles = rateCount;
+    state->emitReplay.push_back(record);
+}
+
+void ParticleSystem::ReplayProcedural()
+{
+    particles.array_resize(0);
+    const Vector3f gravity = initialModule.GetGravity(*settings, *state);
+    for (size_t r = 0; r < state->emitReplay.size();)
+    {
+        const ParticleSystemEmitReplay record = state->emitReplay[r];
+        const size_t first = particles.array_size();
+        initialModule.StartFromReplay(*settings, particles, record);
+        const float normalizedT = record.emissionT / settings->lengthInSec;
+        for (size_t i = first; i < particles.array_size(); ++i)
+        {
+            const float speed = initialModule.startSpeed.Evaluate(
+                normalizedT, ParticleRandom01(particles.randomSeed[i], kParticleRandomOffsetStartSpeed));
+            const size_t k = i - first;
+            const float age = k < record.numRateParticles
+                                  ? record.aliveTime + (float(k) + record.toEmitAccumulator) * record.interval
+                                  : record.aliveTime;
+            particles.velocity[i] *= speed;
+            particles.position[i] += particles.velocity[i] * age + gravity * (age * age * 0.5f);
+            particles.velocity[i] += gravity * age;
+        }
+        if (particles.array_size() == first)
+        {
+            // No survivor: the last record takes this one's place and is processed next.
+            state->emitReplay[r] = state->emitReplay.back();
+            state->emitReplay.resize(state->emitReplay.size() - 1);
+            continue;
+        }
+        ++r;
+    }
+}
+
+float ParticleSystem::GetMarginSize() const
+{
+    return std::max(state->maxSize, initialModule.startSize.FindMinMax().y * 0.71f);
+}
+
+void ParticleSystem::UpdateBounds()
+{
+    if (particles.array_size() == 0)
+    {
+        state->minMaxAABB = MinMaxAABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+        return;
+    }
+    const float margin = GetMarginSize();
+    if (!IsProceduralPossible())
+    {
+        state->minMaxAABB = CalculateParticleBounds(particles, nullptr, margin);
+        return;
+    }
+    const float maxLife = initialModule.startLifetime.FindMinMax().y;
+    const Vector3f speeds = initialModule.startSpeed.FindMinMax();
+    MinMaxAABB box(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+    box.Encapsulate(Vector3f(0.0f, 0.0f, maxLife * speeds.x));
+    box.Encapsulate(Vector3f(0.0f, 0.0f, maxLife * speeds.y));
+    const Vector3f fall = initialModule.GetGravity(*settings, *state) * (maxLife * maxLife * 0.5f);
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        if (fall[axis] > 0.0f)
+            box.m_Max[axis] += fall[axis];
+        else
+            box.m_Min[axis] += fall[axis];
+    }
+    const Vector3f grow(margin, margin, margin);
+    state->minMaxAABB = MinMaxAABB(box.m_Min - grow, box.m_Max + grow);
+}
+
+void ParticleSystem::FinishUpdate()
+{
+    MergeStaging();
+}
+
+void ParticleSystem::UpdateImmediate(bool fixedStep, bool closedForm, float dt)
+{
+    state->deferSubEmitters = false;
+    PrepareForUpdate(fixedStep, dt);
+    UpdateFrame(particles, fixedStep, closedForm, 0, dt);
+    FinishUpdate();
+}
+
+void ParticleSystem::MergeStaging()
+{
+    const size_t staged = particlesStaging.array_size();
+    if (staged == 0)
+        return;
+    const size_t at = particles.array_size();
+    particles.array_resize(at + staged);
+    particles.array_merge_preallocated(particlesStaging, at, particles.usesAxisOfRotation, particles.numEmitAccumulators > 0);
+    particlesStaging.array_resize(0);
+}

@@ -1,0 +1,252 @@
+#include "Runtime/Particles/ParticlesModule.h"
+
+#include <algorithm>
+
+#include "Runtime/Cameras/Culling/GlobalCallbacks.h"
+#include "Runtime/Cameras/QualitySettings.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/ObjectModel/Modules/IParticleSystem.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
+#include "Runtime/ObjectModel/Modules/ModuleRegistration.h"
+#include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemManager.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
+
+namespace
+{
+// Below this frame delta time (paused time) nothing is updated.
+constexpr float kMinDeltaTime = 0.0001f;
+// Job lists up to this many systems live on the stack.
+constexpr size_t kStackJobCount = 124;
+// Low-quality world collision casts every fifth frame.
+constexpr int kLowQuality = 2;
+constexpr int kLowQualityInterval = 4;
+
+class ParticlesModule : public IParticleSystem
+{
+public:
+    void SyncJobs() override { SyncParticleSystemJobs(); }
+};
+
+ParticlesModule* g_Module = nullptr;
+
+float FrameDeltaTime()
+{
+    const TimeManager* time = GetTimeManager();
+    return time != nullptr ? time->GetDeltaTime() : 0.0f;
+}
+
+void UpdateJob(void* userData)
+{
+    ParticleSystem& system = *static_cast<ParticleSystem*>(userData);
+    system.UpdateFrame(system.GetParticles(), false, false, system.raycastBudget, system.deltaTime);
+}
+
+bool CanCollideWithWorld(const ParticleSystem& system)
+{
+    const CollisionModule& collision = *system.collisionModule;
+    return system.IsActive() && collision.GetEnabled() && collision.type == CollisionModule::kTypeWorld &&
+           system.collisionCountdown == 0;
+}
+
+// Whether the system takes a share of the budget (medium or low quality, colliding this frame).
+bool SharesRaycastBudget(const ParticleSystem& system)
+{
+    return CanCollideWithWorld(system) && system.collisionModule->quality > 0;
+}
+
+int QualityRaycastBudget()
+{
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    return quality != nullptr && quality->GetLevelCount() > 0 ? quality->GetCurrent().particleRaycastBudget : 0;
+}
+
+void UpdateAfterSceneLoad()
+{
+    ParticlesScheduleJobs();
+    ParticlesCompleteJobs();
+}
+
+// A job list on the stack up to kStackJobCount systems, in temporary memory beyond.
+class JobList
+{
+public:
+    explicit JobList(size_t capacity) : m_Heap(kMemTempAlloc)
+    {
+        if (capacity > kStackJobCount)
+        {
+            m_Heap.resize(capacity);
+            m_Entries = m_Heap.data();
+        }
+    }
+
+    void Add(ParticleSystem& system) { m_Entries[m_Count++] = JobBatchEntry{&UpdateJob, &system}; }
+
+    void Schedule(JobFence& fence, int flags) const
+    {
+        if (m_Count > 0)
+            ScheduleJobBatch(fence, m_Entries, unsigned(m_Count), flags);
+    }
+
+private:
+    JobBatchEntry m_Stack[kStackJobCount];
+    dynamic_array<JobBatchEntry> m_Heap;
+    JobBatchEntry* m_Entries = m_Stack;
+    size_t m_Count = 0;
+};
+} // namespace
+
+void ShareParticleRaycastBudget(ParticleSystemManager& manager)
+{
+    int sharing = 0;
+    for (ParticleSystem* system : manager.activeSystems)
+    {
+        const int quality = system->collisionModule->quality;
+        if (quality != system->collisionLastQuality)
+        {
+            system->collisionInterval = quality == kLowQuality ? kLowQualityInterval : 0;
+            system->collisionCountdown = system->collisionInterval;
+            system->collisionLastQuality = quality;
+        }
+        system->raycastBudget = 0;
+        if (!CanCollideWithWorld(*system))
+            continue;
+        if (quality <= 0)
+            system->raycastBudget = int(system->GetParticleCount());
+        else
+            ++sharing;
+    }
+    if (sharing == 0)
+        return;
+
+    const int total = QualityRaycastBudget();
+    int remainder = total;
+    for (ParticleSystem* system : manager.activeSystems)
+    {
+        if (!SharesRaycastBudget(*system))
+            continue;
+        system->raycastBudget = std::clamp(total / sharing, 0, int(system->GetParticleCount()));
+        remainder = std::max(remainder - system->raycastBudget, 0);
+    }
+    for (ParticleSystem* system : manager.activeSystems)
+    {
+        if (SharesRaycastBudget(*system))
+        {
+            const int extra = std::min(int(system->GetParticleCount()) - system->raycastBudget, remainder);
+            system->raycastBudget += extra;
+            remainder -= extra;
+        }
+        if (system->collisionCountdown == 0)
+            system->collisionCountdown = system->collisionInterval;
+        else
+            --system->collisionCountdown;
+    }
+}
+
+void ParticlesScheduleJobs()
+{
+    ParticleSystemManager* manager = GetParticleSystemManager();
+    const float dt = FrameDeltaTime();
+    if (manager == nullptr || dt < kMinDeltaTime)
+        return;
+
+    dynamic_array<ParticleSystem*>& systems = manager->activeSystems;
+    for (size_t i = 0; i < systems.size();)
+    {
+        ParticleSystem& system = *systems[i];
+        if (!system.IsActive())
+        {
+            // The former last system now sits in this slot and is examined next.
+            manager->RemoveFromActiveList(system);
+            continue;
+        }
+        system.GetState().deferSubEmitters = true;
+        system.PrepareForUpdate(false, dt);
+        ++i;
+    }
+    manager->jobsInFlight = true;
+    ShareParticleRaycastBudget(*manager);
+
+    JobList withSubEmitters(systems.size());
+    JobList others(systems.size());
+    for (ParticleSystem* system : systems)
+    {
+        system->deltaTime = dt;
+        (system->subModule->GetEnabled() ? withSubEmitters : others).Add(*system);
+    }
+    withSubEmitters.Schedule(manager->subEmitterJobsFence, kJobHighPriority);
+    others.Schedule(manager->updateJobsFence, 0);
+    // Systems with sub-emitters are finished before the step returns; the others run on.
+    if (!manager->subEmitterJobsFence.IsEmpty())
+        SyncFence(manager->subEmitterJobsFence);
+}
+
+void SyncParticleSystemJobs()
+{
+    ParticleSystemManager* manager = GetParticleSystemManager();
+    if (manager == nullptr || !manager->jobsInFlight)
+        return;
+    if (!manager->updateJobsFence.IsEmpty())
+        SyncFence(manager->updateJobsFence);
+    if (FrameDeltaTime() < kMinDeltaTime)
+        return;
+    for (ParticleSystem* system : manager->activeSystems)
+        system->FinishUpdate();
+    manager->jobsInFlight = false;
+}
+
+void ParticlesCompleteJobs()
+{
+    SyncParticleSystemJobs();
+    ParticleSystemManager* manager = GetParticleSystemManager();
+    if (manager == nullptr)
+        return;
+    dynamic_array<ParticleSystem*>& systems = manager->activeSystems;
+    for (size_t i = 0; i < systems.size();)
+    {
+        ParticleSystem& system = *systems[i];
+        ParticleSystemState& state = system.GetState();
+        if (system.GetParticleCount() == 0 && state.playing && state.stopEmitting)
+        {
+            state.playing = false;
+            manager->RemoveFromActiveList(system);
+            continue;
+        }
+        ++i;
+    }
+}
+
+void RegisterModuleClasses_ParticleSystem()
+{
+    Object::RegisterClassCallbacks(kParticleSystemClassID, &ParticleSystem::RegisterClass, &ParticleSystem::InitializeClass,
+                                   nullptr, &ParticleSystem::CleanupClass);
+}
+
+void RegisterModuleCallbacks_ParticleSystem()
+{
+    EngineModuleRegistration registration;
+    registration.registerClasses = &RegisterModuleClasses_ParticleSystem;
+    registration.initialize = &ParticleSystemModule_Initialize;
+    registration.cleanup = &ParticleSystemModule_Cleanup;
+    SetEngineModuleRegistration(kEngineModuleParticleSystem, registration);
+}
+
+void* ParticleSystemModule_Initialize(void* previous)
+{
+    g_Module = ZOLVA_NEW(ParticlesModule, kMemParticles)();
+    SetIParticleSystem(g_Module);
+    PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
+    loop.particlesScheduleJobs = &ParticlesScheduleJobs;
+    loop.particlesCompleteJobs = &ParticlesCompleteJobs;
+    GetGlobalCallbacks().levelIntegrate.Register(&UpdateAfterSceneLoad);
+    return previous;
+}
+
+void* ParticleSystemModule_Cleanup(void* previous)
+{
+    SetIParticleSystem(nullptr);
+    ZOLVA_DELETE(g_Module, kMemParticles);
+    g_Module = nullptr;
+    return previous;
+}

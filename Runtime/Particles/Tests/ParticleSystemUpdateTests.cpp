@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Runtime/Particles/Tests/ParticleSystemTestSupport.h"
+
+namespace
+{
+using FrameUpdateTest = ParticleSystemTest;
+
+// One frame on the main thread, in variable steps, as the update job runs it.
+void Step(ParticleSystem& system, float dt)
+{
+    system.PrepareForUpdate(false, dt);
+    system.UpdateFrame(system.GetParticles(), false, false, 0, dt);
+    system.FinishUpdate();
+}
+
+TEST_F(FrameUpdateTest, AFrameIsSteppedInEqualStepsOfAtMostThirtyMilliseconds)
+{
+    struct Row
+    {
+        float dt;
+        float step;
+    };
+    const Row rows[] = {{0.1f, 0.025f}, {0.03f, 0.03f}, {0.01f, 0.01f}, {0.031f, 0.0155f}, {0.2f, 0.2f / 7.0f}};
+    for (const Row& row : rows)
+        EXPECT_FLOAT_EQ(row.step, ParticleSystem::GetStepSize(false, row.dt)) << row.dt;
+    EXPECT_EQ(GetTimeManager()->GetFixedDeltaTime(), ParticleSystem::GetStepSize(true, 0.1f));
+
+    // Gravity shows the step count: n steps of h move a resting particle by g h² n (n + 1) / 2.
+    ParticleSystem& system = *MakeSystem();
+    system.initialModule.gravityModifier = 1.0f;
+    system.Play();
+    ParticleSystemParticles& particles = system.GetParticles();
+    system.Emit(particles, 0, 1, 0.0f, 0.0f, 0);
+    particles.velocity[0] = Vector3f(0.0f, 0.0f, 0.0f);
+    particles.position[0] = Vector3f(0.0f, 0.0f, 0.0f);
+    Step(system, 0.1f);
+    EXPECT_NEAR(-9.81f * 0.025f * 0.025f * 10.0f, particles.position[0].y, 1e-5f);
+    EXPECT_NEAR(0.1f, system.GetState().t, 1e-6f);
+    Stop(system);
+}
+
+TEST_F(FrameUpdateTest, SpeedZeroFreezesTimeParticlesAndBounds)
+{
+    ParticleSystem& system = *MakeSystem(100.0f);
+    system.Play();
+    Step(system, 0.1f);
+    ASSERT_GT(system.GetParticleCount(), 0u);
+    system.GetSettings().speed = 0.0f;
+    ParticleSystemState& state = system.GetState();
+    const float t = state.t;
+    const size_t count = system.GetParticleCount();
+    const Vector3f position = system.GetParticles().position[0];
+    state.minMaxAABB = MinMaxAABB(Vector3f(-7.0f, -7.0f, -7.0f), Vector3f(7.0f, 7.0f, 7.0f));
+
+    Step(system, 0.5f);
+    EXPECT_EQ(t, state.t);
+    EXPECT_EQ(count, system.GetParticleCount());
+    EXPECT_EQ(position, system.GetParticles().position[0]);
+    EXPECT_EQ(Vector3f(7.0f, 7.0f, 7.0f), state.minMaxAABB.m_Max);
+    Stop(system);
+}
+
+TEST_F(FrameUpdateTest, TheStartDelayCarriesTheTimeBeyondIt)
+{
+    ParticleSystem& system = *MakeSystem(100.0f);
+    system.GetSettings().startDelay = 0.5f;
+    system.Play();
+    const ParticleSystemState& state = system.GetState();
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        Step(system, 0.2f);
+        EXPECT_EQ(0u, system.GetParticleCount()) << frame;
+        EXPECT_EQ(0.0f, state.t) << frame;
+    }
+    EXPECT_NEAR(0.1f, state.delayT, 1e-6f);
+    // The third frame steps the 0.1 s past the delay in steps of 0.2 / 7.
+    Step(system, 0.2f);
+    EXPECT_EQ(0.0f, state.delayT);
+    EXPECT_NEAR(3.0f * 0.2f / 7.0f, state.t, 1e-5f);
+    EXPECT_NEAR(0.1f - 3.0f * 0.2f / 7.0f, state.accumulatedDt, 1e-5f);
+    EXPECT_EQ(8u, system.GetParticleCount()) << "100 per second over three steps";
+    Stop(system);
+}
+
+TEST_F(FrameUpdateTest, TheCapStopsEmissionWhileTheCarryAdvances)
+{
+    // 48 per second in steps of 1/64 s: 0.75 particles a step.
+    ParticleSystem& capped = *MakeSystem(48.0f);
+    ParticleSystem& free = *MakeSystem(48.0f);
+    capped.initialModule.maxNumParticles = 2;
+    capped.Play();
+    free.Play();
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        Step(capped, 1.0f / 64.0f);
+        Step(free, 1.0f / 64.0f);
+        EXPECT_LE(capped.GetParticleCount(), 2u);
+        EXPECT_EQ(free.GetState().emissionState.toEmitAccumulator, capped.GetState().emissionState.toEmitAccumulator) << frame;
+    }
+    EXPECT_EQ(2u, capped.GetParticleCount());
+    EXPECT_EQ(3u, free.GetParticleCount());
+    Stop(capped);
+    Stop(free);
+}
+
+TEST_F(FrameUpdateTest, RateParticlesAreAgedWithinTheStepAndBurstsStartAtItsEnd)
+{
+    // 128 per second over a step of 1/64 s: two rate particles half a step apart, and a burst of 3.
+    ParticleSystem& system = *MakeSystem(128.0f);
+    system.emissionModule.m_BurstCount = 1;
+    system.emissionModule.time[0] = 0.0f;
+    system.emissionModule.cnt[0] = 3;
+    SetConstant(system.initialModule.startSpeed, 2.0f);
+    system.Play();
+    const float dt = 1.0f / 64.0f;
+    Step(system, dt);
+
+    const ParticleSystemParticles& particles = system.GetParticles();
+    ASSERT_EQ(5u, particles.array_size());
+    const float ages[] = {0.0f, dt * 0.5f, 0.0f, 0.0f, 0.0f};
+    for (size_t i = 0; i < 5; ++i)
+    {
+        EXPECT_FLOAT_EQ(5.0f - ages[i], particles.lifetime[i]) << i;
+        EXPECT_FLOAT_EQ(2.0f * ages[i], particles.position[i].z) << i;
+        EXPECT_FLOAT_EQ(2.0f, particles.velocity[i].z) << i;
+    }
+    Stop(system);
+}
+
+TEST_F(FrameUpdateTest, ANonLoopingSystemDoesNotEmitInTheStepThatReachesItsDuration)
+{
+    ParticleSystem& system = *MakeSystem(64.0f);
+    system.GetSettings().looping = false;
+    system.GetSettings().lengthInSec = 1.0f;
+    system.Play();
+    const float dt = 1.0f / 64.0f;
+    for (int frame = 0; frame < 63; ++frame)
+        Step(system, dt);
+    EXPECT_EQ(63u, system.GetParticleCount());
+    EXPECT_FALSE(system.GetState().stopEmitting);
+
+    Step(system, dt);
+    EXPECT_EQ(1.0f, system.GetState().t);
+    EXPECT_EQ(63u, system.GetParticleCount());
+    EXPECT_TRUE(system.GetState().stopEmitting);
+    EXPECT_TRUE(system.GetState().needRestart);
+    Step(system, dt);
+    EXPECT_EQ(1.0f, system.GetState().t);
+    EXPECT_EQ(63u, system.GetParticleCount());
+    Stop(system);
+}
+
+TEST_F(FrameUpdateTest, MovingSystemsInWorldSpacePlaceParticlesWhereTheEmitterWas)
+{
+    ParticleSystem& system = *MakeSystem(128.0f);
+    system.GetSettings().moveWithTransform = false;
+    SetConstant(system.initialModule.startSpeed, 0.0f);
+    system.Play();
+    const float dt = 1.0f / 64.0f;
+    Step(system, dt);
+    Transform& transform = *system.GetGameObject().GetTransform();
+    transform.SetPosition(Vector3f(1.0f, 0.0f, 0.0f));
+    Step(system, dt);
+    // The emitter moved 1 unit in the frame, at 64 units per second.
+    EXPECT_FLOAT_EQ(64.0f, system.GetState().emitterVelocity.x);
+    // Two particles a step: the second of the frame was born half a step before its end.
+    const ParticleSystemParticles& particles = system.GetParticles();
+    ASSERT_EQ(4u, particles.array_size());
+    const float expected[] = {0.0f, 0.0f, 1.0f, 0.5f};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(expected[i], particles.position[i].x) << i;
+    Stop(system);
+}
+
+TEST_F(FrameUpdateTest, BoundsCoverTailsOfStretchedParticlesAndTheMargin)
+{
+    ParticleSystemParticles particles;
+    particles.array_resize(2);
+    const Vector3f zero(0.0f, 0.0f, 0.0f);
+    particles.position[0] = Vector3f(1.0f, 2.0f, 3.0f);
+    particles.velocity[0] = Vector3f(0.0f, 0.0f, 2.0f);
+    particles.animatedVelocity[0] = zero;
+    particles.size[0] = 1.0f;
+    particles.position[1] = Vector3f(-1.0f, 0.0f, 0.0f);
+    particles.velocity[1] = zero;
+    particles.animatedVelocity[1] = Vector3f(0.001f, 0.0f, 0.0f);
+    particles.size[1] = 1.0f;
+
+    MinMaxAABB plain = CalculateParticleBounds(particles, nullptr, 0.5f);
+    EXPECT_EQ(Vector3f(-1.5f, -0.5f, -0.5f), plain.m_Min);
+    EXPECT_EQ(Vector3f(1.5f, 2.5f, 3.5f), plain.m_Max);
+
+    // Tail of particle 0: position - (velocityScale + lengthScale * size / speed) * velocity; particle
+    // 1 is too slow for a tail.
+    const ParticleStretchParameters stretch = {0.5f, 2.0f};
+    MinMaxAABB tails = CalculateParticleBounds(particles, &stretch, 0.0f);
+    EXPECT_EQ(Vector3f(-1.0f, 0.0f, -0.0f), tails.m_Min);
+    EXPECT_EQ(Vector3f(1.0f, 2.0f, 3.0f), tails.m_Max);
+
+    ParticleSystemParticles empty;
+    MinMaxAABB none = CalculateParticleBounds(empty, &stretch, 3.0f);
+    EXPECT_EQ(zero, none.m_Min);
+    EXPECT_EQ(zero, none.m_Max);
+}
+
+TEST_F(FrameUpdateTest, SystemBoundsGrowByTheLargestStartSize)
+{
+    ParticleSystem& system = *MakeSystem();
+    SetConstant(system.initialModule.startSize, 2.0f);
+    system.Play();
+    system.GetState().invalidateProcedural = true;
+    ParticleSystemParticles& particles = system.GetParticles();
+    system.Emit(particles, 0, 1, 0.0f, 0.0f, 0);
+    particles.position[0] = Vector3f(1.0f, 1.0f, 1.0f);
+    system.UpdateBounds();
+    EXPECT_FLOAT_EQ(1.0f - 1.42f, system.GetState().minMaxAABB.m_Min.x);
+    EXPECT_FLOAT_EQ(1.0f + 1.42f, system.GetState().minMaxAABB.m_Max.y);
+    // A larger size kept in the state wins.
+    system.GetState().maxSize = 3.0f;
+    system.UpdateBounds();
+    EXPECT_FLOAT_EQ(4.0f, system.GetState().minMaxAABB.m_Max.z);
+    Stop(system);
+}
+
+TEST_F(FrameUpdateTest, ClosedFormBoundsFollowStartSpeedsAndGravity)
+{
+    ParticleSystem& system = *MakeSystem();
+    system.initialModule.gravityModifier = 1.0f;
+    SetConstant(system.initialModule.startLifetime, 2.0f);
+    SetConstant(system.initialModule.startSpeed, 3.0f);
+    SetConstant(system.initialModule.startSize, 0.0f);
+    system.Play();
+    system.GetState().supportsProcedural = true;
+    system.GetState().invalidateProcedural = false;
+    system.Emit(system.GetParticles(), 0, 1, 0.0f, 0.0f, 0);
+    system.UpdateBounds();
+    // The segment along +z up to lifetime × speed, and the fall g × life² / 2 below.
+    const MinMaxAABB& box = system.GetState().minMaxAABB;
+    EXPECT_FLOAT_EQ(6.0f, box.m_Max.z);
+    EXPECT_FLOAT_EQ(0.0f, box.m_Min.z);
+    EXPECT_FLOAT_EQ(-9.81f * 2.0f, box.m_Min.y);
+    EXPECT_FLOAT_EQ(0.0f, box.m_Max.y);
+    Stop(system);
+}
+} // namespace

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/Cameras/Culling/GlobalCallbacks.h"
+#include "Runtime/Cameras/QualitySettings.h"
+#include "Runtime/ObjectModel/Modules/IParticleSystem.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
+#include "Runtime/ObjectModel/Modules/ModuleRegistration.h"
+#include "Runtime/Particles/Tests/ParticleSystemTestSupport.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
+
+namespace
+{
+using ParticlesModuleTest = ParticleSystemTest;
+
+template<class Callback>
+bool TableHolds(const Callback (&table)[ModuleCallbackTables::kEntryCount], Callback entry)
+{
+    return std::find(std::begin(table), std::end(table), entry) != std::end(table);
+}
+
+TEST_F(ParticlesModuleTest, StartUpFillsTheTablesTheInterfaceAndTheLoopSlots)
+{
+    const ModuleCallbackTables& tables = GetModuleCallbackTables();
+    EXPECT_TRUE(TableHolds(tables.initialize, &ParticleSystemModule_Initialize));
+    EXPECT_TRUE(TableHolds(tables.cleanup, &ParticleSystemModule_Cleanup));
+    EXPECT_NE(nullptr, GetIParticleSystem());
+    EXPECT_EQ(&ParticlesScheduleJobs, GetPlayerLoopCallbacks().particlesScheduleJobs);
+    EXPECT_EQ(&ParticlesCompleteJobs, GetPlayerLoopCallbacks().particlesCompleteJobs);
+    ASSERT_NE(nullptr, GetParticleSystemManager());
+    EXPECT_TRUE(GetParticleSystemManager()->activeSystems.empty());
+
+    // A scene load runs both steps at once: a playing system has stepped and been finished.
+    ParticleSystem& system = *MakeSystem(100.0f);
+    system.Play();
+    SetFrameDelta(0.1f);
+    GetGlobalCallbacks().levelIntegrate.Invoke();
+    EXPECT_FALSE(GetParticleSystemManager()->jobsInFlight);
+    EXPECT_EQ(10u, system.GetParticleCount());
+    Stop(system);
+}
+
+TEST_F(ParticlesModuleTest, AFrameWithoutTimeSchedulesAndFinishesNothing)
+{
+    ParticleSystem& system = *MakeSystem(100.0f);
+    system.Play();
+    RunFrame(0.0f);
+    EXPECT_FALSE(GetParticleSystemManager()->jobsInFlight);
+    EXPECT_EQ(0.0f, system.GetState().t);
+    EXPECT_EQ(0u, system.GetParticleCount());
+    EXPECT_EQ(1.0f, system.deltaTime) << "not prepared";
+    Stop(system);
+}
+
+TEST_F(ParticlesModuleTest, AnInactiveSystemIsDroppedAndTheOneMovedIntoItsSlotIsStillPrepared)
+{
+    ParticleSystem& first = *MakeSystem(100.0f);
+    ParticleSystem& detached = *ProduceDetached();
+    ParticleSystem& last = *MakeSystem(100.0f);
+    first.Play();
+    GetParticleSystemManager()->AddToActiveList(detached);
+    last.Play();
+    ASSERT_EQ(1, detached.activeIndex);
+
+    RunFrame(0.1f);
+    EXPECT_EQ(-1, detached.activeIndex);
+    EXPECT_EQ(1, last.activeIndex);
+    EXPECT_EQ(10u, last.GetParticleCount());
+    EXPECT_EQ(10u, first.GetParticleCount());
+    Stop(first);
+    Stop(last);
+}
+
+TEST_F(ParticlesModuleTest, SystemsWithSubEmittersFinishInsideTheScheduleStep)
+{
+    ParticleSystem& parent = *MakeSystem(100.0f);
+    ParticleSystem& plain = *MakeSystem(100.0f);
+    parent.subModule->SetEnabled(true);
+    parent.Play();
+    plain.Play();
+    SetFrameDelta(0.1f);
+    ParticlesScheduleJobs();
+    EXPECT_TRUE(GetParticleSystemManager()->jobsInFlight);
+    EXPECT_TRUE(GetParticleSystemManager()->subEmitterJobsFence.IsEmpty());
+    EXPECT_EQ(10u, parent.GetParticleCount());
+    EXPECT_FLOAT_EQ(0.1f, parent.deltaTime);
+
+    GetIParticleSystem()->SyncJobs();
+    EXPECT_FALSE(GetParticleSystemManager()->jobsInFlight);
+    EXPECT_EQ(10u, plain.GetParticleCount());
+    ParticlesCompleteJobs();
+    Stop(parent);
+    Stop(plain);
+}
+
+TEST_F(ParticlesModuleTest, AFinishedSystemLeavesTheListAtTheSyncStep)
+{
+    ParticleSystem& system = *MakeSystem(100.0f);
+    system.GetSettings().looping = false;
+    system.GetSettings().lengthInSec = 0.2f;
+    SetConstant(system.initialModule.startLifetime, 0.3f);
+    system.Play();
+    RunFrame(0.1f);
+    ASSERT_GT(system.GetParticleCount(), 0u);
+    // The duration is reached: no more emission, but the particles still live.
+    RunFrame(0.1f);
+    EXPECT_TRUE(system.GetState().stopEmitting);
+    EXPECT_GE(system.activeIndex, 0);
+    EXPECT_GT(system.GetParticleCount(), 0u);
+    // The last particle dies in this frame; the sync step stops and unlists the system.
+    RunFrame(0.35f);
+    EXPECT_EQ(0u, system.GetParticleCount());
+    EXPECT_FALSE(system.GetState().playing);
+    EXPECT_EQ(-1, system.activeIndex);
+}
+
+// Systems colliding with the world at a quality, with a particle count.
+class RaycastBudgetTest : public ParticleSystemTest
+{
+protected:
+    void SetUp() override
+    {
+        m_Saved = GetQualitySettings().GetLevelsForEditing()[size_t(GetQualitySettings().GetCurrentIndex())].particleRaycastBudget;
+    }
+    void TearDown() override
+    {
+        SetTotalBudget(m_Saved);
+        for (ParticleSystem* system : m_Listed)
+            GetParticleSystemManager()->RemoveFromActiveList(*system);
+        ParticleSystemTest::TearDown();
+    }
+
+    static void SetTotalBudget(int budget)
+    {
+        GetQualitySettings().GetLevelsForEditing()[size_t(GetQualitySettings().GetCurrentIndex())].particleRaycastBudget = budget;
+    }
+
+    ParticleSystem& MakeColliding(int quality, size_t count)
+    {
+        ParticleSystem& system = *MakeSystem();
+        system.collisionModule->SetEnabled(true);
+        system.collisionModule->type = CollisionModule::kTypeWorld;
+        system.collisionModule->quality = quality;
+        system.Emit(system.GetParticles(), 0, count, 0.0f, 0.0f, 0);
+        GetParticleSystemManager()->AddToActiveList(system);
+        m_Listed.push_back(&system);
+        return system;
+    }
+
+    int m_Saved = 0;
+    std::vector<ParticleSystem*> m_Listed;
+};
+
+TEST_F(RaycastBudgetTest, MediumQualitySystemsShareTheBudgetAndTheRemainder)
+{
+    struct Row
+    {
+        int total;
+        size_t counts[3];
+        int budgets[3];
+    };
+    const Row rows[] = {
+        {10, {2, 50, 50}, {2, 5, 3}},
+        {9, {50, 50, 50}, {3, 3, 3}},
+        {100, {2, 50, 50}, {2, 50, 48}},
+        {0, {5, 5, 5}, {0, 0, 0}},
+    };
+    for (const Row& row : rows)
+    {
+        SetTotalBudget(row.total);
+        ParticleSystem* systems[3];
+        for (int i = 0; i < 3; ++i)
+            systems[i] = &MakeColliding(1, row.counts[i]);
+        ShareParticleRaycastBudget(*GetParticleSystemManager());
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(row.budgets[i], systems[i]->raycastBudget) << row.total << " system " << i;
+            GetParticleSystemManager()->RemoveFromActiveList(*systems[i]);
+        }
+    }
+}
+
+TEST_F(RaycastBudgetTest, HighQualityTakesEveryParticleAndOtherSystemsNone)
+{
+    SetTotalBudget(4);
+    ParticleSystem& high = MakeColliding(0, 30);
+    ParticleSystem& planes = MakeColliding(1, 30);
+    planes.collisionModule->type = CollisionModule::kTypePlanes;
+    ParticleSystem& disabled = MakeColliding(1, 30);
+    disabled.collisionModule->SetEnabled(false);
+    ShareParticleRaycastBudget(*GetParticleSystemManager());
+    EXPECT_EQ(30, high.raycastBudget);
+    EXPECT_EQ(0, planes.raycastBudget);
+    EXPECT_EQ(0, disabled.raycastBudget);
+}
+
+TEST_F(RaycastBudgetTest, LowQualityCollidesEveryFifthFrame)
+{
+    SetTotalBudget(100);
+    ParticleSystem& low = MakeColliding(2, 20);
+    MakeColliding(1, 20);
+    std::vector<int> budgets;
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        ShareParticleRaycastBudget(*GetParticleSystemManager());
+        budgets.push_back(low.raycastBudget);
+    }
+    const std::vector<int> expected = {0, 0, 0, 0, 20, 0, 0, 0, 0, 20};
+    EXPECT_EQ(expected, budgets);
+}
+} // namespace
