@@ -22,6 +22,7 @@
 #include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/Networking/NetworkingRegistration.h"
 #include "Runtime/Particles/ParticlesModule.h"
+#include "Runtime/Particles/ScriptBindings/ParticleSystemBindings.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
@@ -180,6 +181,7 @@ void RegisterProjectLists()
     RegisterProjectSubsystemHooks();
     RegisterScriptingBindings();
     RegisterAudioScriptingBindings();
+    RegisterParticleSystemScriptingBindings();
     RegisterTextScriptingBindings();
     UseInvariantCultureForScripts();
     DisplayBindingHooks displayHooks;

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/CoreServices/Files/FileSystem.h"
+#include "Runtime/CoreServices/Threads/Thread.h"
+#include "Runtime/Mono/Bindings/InternalCallBindings.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/ObjectModel/Behaviour.h"
+#include "Runtime/Particles/ScriptBindings/ParticleSystemBindings.h"
+#include "Runtime/Particles/ScriptBindings/Tests/ParticleBindingsTestSupport.h"
+#include "Runtime/Particles/Tests/ParticleTestEngine.h"
+
+namespace
+{
+void InstallScriptingClasses()
+{
+    Behaviour::InstallClassCallbacks();
+    MonoBehaviour::InstallClassCallbacks();
+    TextAsset::InstallClassCallbacks();
+    MonoScript::InstallClassCallbacks();
+    MonoManager::InstallClassCallbacks();
+}
+
+ScriptingImage* s_TestImage = nullptr;
+MonoManager* s_Manager = nullptr;
+
+// The engine with the particle module, its job queue and clocks, and the one managed runtime of
+// the process with every internal call registered and the test scripts open.
+class ParticleBindingsEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        Thread::InitMainThreadID();
+        StartParticleEngine(&InstallScriptingClasses);
+        CreateFileSystem();
+
+        RegisterScriptingBindings();
+        RegisterParticleSystemScriptingBindings();
+        const char* argv[] = {""};
+        ASSERT_TRUE(InitializeScriptingRuntime(ZOLVA_MANAGED_DIR, ZOLVA_MANAGED_DIR, 1, argv));
+        s_Manager = static_cast<MonoManager*>(Object::Produce(MonoManager::kClassID, 0, kMemManager, kCreateObjectDefault));
+        ASSERT_NE(s_Manager, nullptr);
+        s_Manager->GetAssemblyNames() = {"ZolvaEngine.dll", "ParticleBindingsTests.dll"};
+        s_Manager->AwakeAfterLoad(kDefaultAwakeFromLoad);
+        s_TestImage = ScriptingAssemblyGetImage(ScriptingOpenAssembly(ZOLVA_MANAGED_DIR "/ParticleBindingsTests.dll"));
+        ASSERT_NE(s_TestImage, nullptr);
+    }
+
+    void TearDown() override
+    {
+        DestroySingleObject(s_Manager);
+        s_Manager = nullptr;
+        ShutdownScriptingRuntime();
+        StopParticleEngine();
+        DestroyFileSystem();
+    }
+};
+} // namespace
+
+ScriptingException* CallParticleScript(const char* method, std::vector<void*> arguments)
+{
+    ScriptingClass* klass = ScriptingClassFromName(s_TestImage, "ParticleBindingsTests", "ParticleCalls");
+    EXPECT_NE(klass, nullptr);
+    ScriptingMethod* found = klass != nullptr ? ScriptingClassFindMethod(klass, method, int(arguments.size())) : nullptr;
+    EXPECT_NE(found, nullptr) << method;
+    ScriptingException* exception = nullptr;
+    if (found != nullptr)
+        ScriptingMethodInvoke(found, nullptr, arguments.empty() ? nullptr : arguments.data(), &exception);
+    return exception;
+}
+
+std::string ScriptingExceptionClass(ScriptingException* exception)
+{
+    if (exception == nullptr)
+        return "<none>";
+    ScriptingClass* klass = ScriptingObjectGetClass(exception);
+    return std::string(ScriptingClassGetNamespace(klass)) + "." + ScriptingClassGetName(klass);
+}
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    testing::AddGlobalTestEnvironment(new ParticleBindingsEnvironment);
+    return RUN_ALL_TESTS();
+}
