@@ -19,6 +19,7 @@
 #include "Runtime/Serialization/RenamedFieldRegistry.h"
 #include "Runtime/Serialization/TypeConverterRegistry.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -51,6 +52,7 @@ void StartEngine()
     Texture2D::InstallClassCallbacks();
     Cubemap::InstallClassCallbacks();
     Shader::InstallClassCallbacks();
+    Material::InstallClassCallbacks();
     PlayerSettings::InstallClassCallbacks();
     Object::InitializeAllClasses();
     RegisterDefaultTypeConverters();
