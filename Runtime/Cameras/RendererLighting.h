@@ -51,6 +51,8 @@ struct LightmapTables
     int directionalMode = kDirLightmapOff;
     // Mode 2 takes its directionality from the realtime system, which reports none here.
     int giMode = 0;
+    // Whether the settings hold baked light-probe data.
+    bool hasLightProbes = false;
     Vector4f lightmapDecode = Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
     Vector4f dynamicLightmapDecode = Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
 };

@@ -1,11 +1,16 @@
 // One camera's scene cull of 100,000 dynamic renderers (node tests, frustum and spherical layer
 // distances) on the job workers through CullSceneRenderers, against the same tests in one loop on
-// one thread, in the same run. The goal is the workers at least 3x faster with 8 workers.
+// one thread, in the same run; and the per-object light lists of 10,000 visible renderers and 8
+// point lights on the workers, against one loop over the same renderer-light pairs. The goal for
+// both is the workers at least 3x faster with 8 workers.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "Runtime/Cameras/Culling/CullingJobs.h"
+#include "Runtime/Cameras/Culling/PerObjectLights.h"
+#include "Runtime/CoreServices/Math/Intersection.h"
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
@@ -29,7 +34,7 @@ public:
 };
 
 // Renderers scattered over a 400-unit cube around a camera that sees about a third of them.
-struct CullScene
+struct CullingScene
 {
     PlaceholderRenderer renderer;
     std::vector<SceneNode> nodes;
@@ -37,7 +42,7 @@ struct CullScene
     std::vector<int32_t> visible;
     SceneCullParams params;
 
-    CullScene() : nodes(kRendererCount), bounds(kRendererCount), visible(kRendererCount)
+    CullingScene() : nodes(kRendererCount), bounds(kRendererCount), visible(kRendererCount)
     {
         uint32_t seed = 12345;
         auto next = [&seed] {
@@ -61,11 +66,11 @@ struct CullScene
     }
 };
 
-CullScene* s_Scene = nullptr;
+CullingScene* s_Scene = nullptr;
 
 void CullSceneRenderersOnWorkers(benchmark::State& state)
 {
-    CullScene& scene = *s_Scene;
+    CullingScene& scene = *s_Scene;
     for (auto _ : state)
     {
         SceneCullResults results;
@@ -81,7 +86,7 @@ void CullSceneRenderersOnWorkers(benchmark::State& state)
 
 void CullTestsInOneLoop(benchmark::State& state)
 {
-    CullScene& scene = *s_Scene;
+    CullingScene& scene = *s_Scene;
     for (auto _ : state)
     {
         IndexList list{scene.visible.data(), 0, kRendererCount};
@@ -94,8 +99,100 @@ void CullTestsInOneLoop(benchmark::State& state)
 }
 } // namespace
 
+namespace
+{
+constexpr int kLitRendererCount = 10000;
+constexpr int kPointLightCount = 8;
+
+// Visible renderers on a 100 x 100 grid two units apart, lit by 8 point lights of range 40.
+struct LitScene
+{
+    PlaceholderRenderer renderer;
+    dynamic_array<VisibleNode> nodes;
+    ActiveLights lights;
+
+    LitScene()
+    {
+        for (int i = 0; i < kLitRendererCount; ++i)
+        {
+            VisibleNode node;
+            node.renderer = &renderer;
+            const Vector3f center(float(i % 100) * 2.0f, 0.0f, float(i / 100) * 2.0f);
+            node.worldMatrix.SetTranslate(center);
+            node.worldAABB = AABB(center, Vector3f(0.5f, 0.5f, 0.5f));
+            node.localAABB = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.5f, 0.5f, 0.5f));
+            nodes.push_back(node);
+        }
+        for (int l = 0; l < kPointLightCount; ++l)
+        {
+            ActiveLight light;
+            light.type = kActiveLightPoint;
+            light.position = Vector3f(float(l % 4) * 60.0f + 10.0f, 2.0f, float(l / 4) * 100.0f + 50.0f);
+            light.boundingSphere = Sphere(light.position, 40.0f);
+            light.worldBounds = AABB(light.position, Vector3f(40.0f, 40.0f, 40.0f));
+            light.attenuationQuadratic = 25.0f / (40.0f * 40.0f);
+            lights.lights.push_back(light);
+        }
+        lights.numPointLights = kPointLightCount;
+    }
+};
+
+LitScene* s_LitScene = nullptr;
+
+void PerObjectLightListsOnWorkers(benchmark::State& state)
+{
+    LitScene& scene = *s_LitScene;
+    dynamic_array<LightImportance> lights;
+    dynamic_array<int32_t> offsets;
+    for (auto _ : state)
+    {
+        JobFence fence;
+        LaunchPerObjectLightJobs(fence, 1, scene.nodes, scene.lights, lights, offsets);
+        SyncFence(fence);
+        benchmark::DoNotOptimize(lights.size());
+    }
+    state.counters["workers"] = double(GetJobQueueThreadCount());
+    state.SetItemsProcessed(state.iterations() * kLitRendererCount * kPointLightCount);
+}
+
+// The same pairs with the same tests, importances and ordering, in one loop on one thread.
+void PerObjectLightListsInOneLoop(benchmark::State& state)
+{
+    LitScene& scene = *s_LitScene;
+    dynamic_array<LightImportance> lights;
+    dynamic_array<int32_t> offsets;
+    for (auto _ : state)
+    {
+        lights.clear();
+        offsets.resize(scene.nodes.size() + 1);
+        for (size_t i = 0; i < scene.nodes.size(); ++i)
+        {
+            const VisibleNode& node = scene.nodes[i];
+            offsets[i] = int32_t(lights.size());
+            const size_t first = lights.size();
+            for (int l = 0; l < kPointLightCount; ++l)
+            {
+                const ActiveLight& light = scene.lights.lights[size_t(l)];
+                if (!IntersectAABBSphere(node.worldAABB, light.boundingSphere) ||
+                    !IntersectTransformedAABBSphere(node.localAABB, node.worldMatrix, node.transformType, light.boundingSphere))
+                    continue;
+                const float sqrDistance = SqrMagnitude(light.position - node.worldAABB.m_Center);
+                lights.push_back(LightImportance{l, light.baseImportance / (1.0f + light.attenuationQuadratic * sqrDistance)});
+            }
+            std::sort(lights.begin() + first, lights.end(),
+                      [](const LightImportance& a, const LightImportance& b) { return a.importance > b.importance; });
+        }
+        offsets[scene.nodes.size()] = int32_t(lights.size());
+        benchmark::DoNotOptimize(lights.size());
+    }
+    state.SetItemsProcessed(state.iterations() * kLitRendererCount * kPointLightCount);
+}
+} // namespace
+
 BENCHMARK(CullSceneRenderersOnWorkers)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(CullTestsInOneLoop)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(PerObjectLightListsOnWorkers)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(PerObjectLightListsInOneLoop)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
@@ -103,12 +200,15 @@ int main(int argc, char** argv)
     RuntimeInitCallbacks::ExecuteInitializations();
     CreateJobQueue();
     {
-        CullScene scene;
+        CullingScene scene;
         s_Scene = &scene;
+        LitScene litScene;
+        s_LitScene = &litScene;
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
         s_Scene = nullptr;
+        s_LitScene = nullptr;
     }
     DestroyJobQueue();
     RuntimeInitCallbacks::ExecuteCleanup();

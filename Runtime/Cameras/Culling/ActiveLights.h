@@ -42,10 +42,11 @@ struct ActiveLight
     int32_t lightmapping = kLightmappingRealtime;
     bool hasShadows = false;
     uint32_t cullingMask = 0xFFFFFFFFu;
+    Vector3f position = Vector3f(0.0f, 0.0f, 0.0f);
     AABB worldBounds = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
     Sphere boundingSphere = Sphere(Vector3f(0.0f, 0.0f, 0.0f), 0.0f);
     float baseImportance = 1.0f;
-    // Importance falls with distance as 1 / (1 + attenuationQuadratic × squared distance).
+    // Importance falls with the distance from position as 1 / (1 + attenuationQuadratic × its square).
     float attenuationQuadratic = 0.0f;
     // Bounds whose centre lies closer than this are lit without a sphere test.
     float insideSqrDistance = 0.0f;

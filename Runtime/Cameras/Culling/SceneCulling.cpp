@@ -6,6 +6,7 @@
 #include "Runtime/Cameras/Culling/CullingJobs.h"
 #include "Runtime/Cameras/Culling/GlobalCallbacks.h"
 #include "Runtime/Cameras/Culling/LightingHooks.h"
+#include "Runtime/Cameras/Culling/PerObjectLights.h"
 #include "Runtime/Cameras/RendererScene.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/Meshes/BaseRenderer.h"
@@ -172,6 +173,10 @@ void CullScene(SceneCullParams& params, CameraCullData& cullData)
     SendWillRenderObject(cullData, scene);
     DropPendingRemovals(cullData, scene);
     CopyTransformInfo(cullData.visibleNodes);
+
+    if (params.cullLights)
+        LaunchPerObjectLightJobs(cullData.lightJobFence, params.renderingPath, cullData.visibleNodes,
+                                 cullData.activeLights, cullData.objectLights, cullData.objectLightOffsets);
 }
 
 void CullLights(const SceneCullParams& params, CameraCullData& cullData)
