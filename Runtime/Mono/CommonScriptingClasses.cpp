@@ -211,4 +211,5 @@ void FillCommonScriptingClasses(CommonScriptingClasses& c, MonoManager& manager)
     c.remoteNotification = Optional("RemoteNotification", kPlatform);
 
     c.reflectionProbeBlendInfo = Required("ReflectionProbeBlendInfo", "ZolvaEngine.Rendering");
+    c.rectTransformSendReapplyDrivenProperties = RequiredMethod("RectTransform", "SendReapplyDrivenProperties");
 }

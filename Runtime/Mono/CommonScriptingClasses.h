@@ -164,6 +164,7 @@ struct CommonScriptingClasses
     ScriptingClass* localNotification;
     ScriptingClass* remoteNotification;
     ScriptingClass* reflectionProbeBlendInfo;
+    ScriptingMethod* rectTransformSendReapplyDrivenProperties;
 };
 
 class MonoManager;

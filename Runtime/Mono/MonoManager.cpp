@@ -13,12 +13,27 @@
 #include "Runtime/Serialization/TransferSlots.h"
 #include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/ScriptObjectBindings.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/ObjectModel/RectTransform.h"
+
+namespace
+{
+// The engine's rect transforms ask the UI's layout controllers to drive them again through the
+// managed entry point found when the manager started.
+void SendReapplyDrivenPropertiesToScripts(RectTransform& rectTransform)
+{
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    ScriptingMethod* method = manager != nullptr ? manager->GetCommonClasses().rectTransformSendReapplyDrivenProperties : nullptr;
+    if (method != nullptr)
+        InvokeWithObjectArgument(method, rectTransform);
+}
+} // namespace
 
 ScriptingManager::ScriptingManager(MemLabelId label) : GlobalGameManager(label)
 {
@@ -160,6 +175,7 @@ MonoScript* ScriptingManager::FindScriptByClass(ScriptingClass* klass)
 
 MonoManager::~MonoManager()
 {
+    RectTransform::SetReapplyCallback(nullptr);
     SetLogPreprocessHook(nullptr);
     RemoveManagedLivenessHooks();
     RemoveScriptComponentHooks();
@@ -175,6 +191,7 @@ void MonoManager::AwakeAfterLoad(AwakeFromLoadMode)
     InstallScriptComponentHooks();
     InstallManagedLivenessHooks();
     SetLogPreprocessHook(&LogCallbackWithManagedStackTrace);
+    RectTransform::SetReapplyCallback(&SendReapplyDrivenPropertiesToScripts);
 }
 
 void MonoManager::LoadAssemblies()

@@ -1,0 +1,78 @@
+namespace ZolvaEngine
+{
+    // Geometry the UI needs on top of rect transforms.
+    public sealed class RectTransformUtility
+    {
+        RectTransformUtility()
+        {
+        }
+
+        // Mirrors the layout on one axis; children first, and always with their positions.
+        public static void FlipLayoutOnAxis(RectTransform rect, int axis, bool keepPositioning, bool recursive)
+        {
+            if (rect == null)
+                return;
+
+            if (recursive)
+            {
+                for (int i = 0; i < rect.childCount; i++)
+                {
+                    RectTransform childRect = rect.GetChild(i) as RectTransform;
+                    if (childRect != null)
+                        FlipLayoutOnAxis(childRect, axis, false, true);
+                }
+            }
+
+            Vector2 pivot = rect.pivot;
+            pivot[axis] = 1.0f - pivot[axis];
+            rect.pivot = pivot;
+
+            if (keepPositioning)
+                return;
+
+            Vector2 anchoredPosition = rect.anchoredPosition;
+            anchoredPosition[axis] = -anchoredPosition[axis];
+            rect.anchoredPosition = anchoredPosition;
+
+            Vector2 anchorMin = rect.anchorMin;
+            Vector2 anchorMax = rect.anchorMax;
+            float oldMin = anchorMin[axis];
+            anchorMin[axis] = 1 - anchorMax[axis];
+            anchorMax[axis] = 1 - oldMin;
+            rect.anchorMin = anchorMin;
+            rect.anchorMax = anchorMax;
+        }
+
+        // Swaps the x and y of the layout; children first, and always with their positions.
+        public static void FlipLayoutAxes(RectTransform rect, bool keepPositioning, bool recursive)
+        {
+            if (rect == null)
+                return;
+
+            if (recursive)
+            {
+                for (int i = 0; i < rect.childCount; i++)
+                {
+                    RectTransform childRect = rect.GetChild(i) as RectTransform;
+                    if (childRect != null)
+                        FlipLayoutAxes(childRect, false, true);
+                }
+            }
+
+            rect.pivot = GetTransposed(rect.pivot);
+            rect.sizeDelta = GetTransposed(rect.sizeDelta);
+
+            if (keepPositioning)
+                return;
+
+            rect.anchoredPosition = GetTransposed(rect.anchoredPosition);
+            rect.anchorMin = GetTransposed(rect.anchorMin);
+            rect.anchorMax = GetTransposed(rect.anchorMax);
+        }
+
+        static Vector2 GetTransposed(Vector2 input)
+        {
+            return new Vector2(input.y, input.x);
+        }
+    }
+}

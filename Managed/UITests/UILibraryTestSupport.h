@@ -1,0 +1,89 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/ObjectModel/InstanceID.h"
+
+class GameObject;
+class MonoBehaviour;
+class Object;
+
+// The one engine of the UI library's tests: the player's classes, modules and internal calls
+// registered as the player registers them, ZolvaEngine.dll, ZolvaEngine.UI.dll and UITests.dll
+// open, the time and input managers in place on a fake clock, and a headless screen whose touches
+// reach the touch pool. It boots once per process (see TestMain.cpp).
+namespace UITest
+{
+// Calls a static method of UITests.<className>; an escaping managed exception goes to exception.
+ScriptingObject* Call(const char* className, const char* method, std::vector<void*> arguments, ScriptingException** exception);
+// The same, failing the test on an exception.
+ScriptingObject* CallOk(const char* className, const char* method, std::vector<void*> arguments = {});
+// A call whose result is a string.
+std::string CallText(const char* className, const char* method, std::vector<void*> arguments = {});
+
+template<class T>
+T Unbox(ScriptingObject* boxed)
+{
+    return *reinterpret_cast<T*>(reinterpret_cast<char*>(boxed) + kScriptingBoxedValueOffset);
+}
+
+ScriptingString* Str(const char* text);
+std::string Text(ScriptingObject* string);
+ScriptingObject* Wrap(Object* object);
+// "Namespace.Class: message" of an exception; "<none>" for null.
+std::string Describe(ScriptingException* exception);
+
+ScriptingImage* EngineImage();
+
+// The screen the touches land on, in points; engine pixels are the same.
+const int kScreenWidth = 320;
+const int kScreenHeight = 480;
+
+// One frame as the shell runs it in batch mode: the touches are aged into the frame's snapshot
+// (which drives the mouse emulation), the fake clock advances by 1/60 s, and the player loop runs.
+void StepFrames(int count);
+double FakeNow();
+
+// A finger's change in screen points (origin top left, as the platform reports it); the pool
+// sees it at the next frame.
+void TouchBegin(int finger, float x, float y);
+void TouchMove(int finger, float x, float y);
+void TouchEnd(int finger, float x, float y);
+// Mouse and keys straight into the input manager, as the shell's window does.
+void SetKey(int keyCode, bool pressed);
+void SetMousePosition(float x, float y);
+
+// Records every log entry (text and mode bits) and silences the console while alive. One at a time.
+class LogRecorder
+{
+public:
+    struct Entry
+    {
+        std::string text;
+        int mode;
+        InstanceID instanceID;
+    };
+    LogRecorder();
+    ~LogRecorder();
+    LogRecorder(const LogRecorder&) = delete;
+    LogRecorder& operator=(const LogRecorder&) = delete;
+
+    std::vector<Entry> entries;
+};
+
+// Game objects made by a test and destroyed after it, with UITests script components on them.
+class SceneFixture
+{
+public:
+    ~SceneFixture();
+    // A new active game object whose transform is of the given class.
+    GameObject* Make(const char* name, const char* transformClass = "Transform");
+    // A script component of class UITests.<className> added to the game object.
+    MonoBehaviour* AddScript(GameObject& gameObject, const char* className);
+
+private:
+    std::vector<InstanceID> m_Made;
+};
+} // namespace UITest
