@@ -14,14 +14,7 @@ namespace ZolvaEngine
                 return;
 
             if (recursive)
-            {
-                for (int i = 0; i < rect.childCount; i++)
-                {
-                    RectTransform childRect = rect.GetChild(i) as RectTransform;
-                    if (childRect != null)
-                        FlipLayoutOnAxis(childRect, axis, false, true);
-                }
-            }
+                ForEachChildRect(rect, child => FlipLayoutOnAxis(child, axis, false, true));
 
             Vector2 pivot = rect.pivot;
             pivot[axis] = 1.0f - pivot[axis];
@@ -50,14 +43,7 @@ namespace ZolvaEngine
                 return;
 
             if (recursive)
-            {
-                for (int i = 0; i < rect.childCount; i++)
-                {
-                    RectTransform childRect = rect.GetChild(i) as RectTransform;
-                    if (childRect != null)
-                        FlipLayoutAxes(childRect, false, true);
-                }
-            }
+                ForEachChildRect(rect, child => FlipLayoutAxes(child, false, true));
 
             rect.pivot = GetTransposed(rect.pivot);
             rect.sizeDelta = GetTransposed(rect.sizeDelta);
@@ -68,6 +54,17 @@ namespace ZolvaEngine
             rect.anchoredPosition = GetTransposed(rect.anchoredPosition);
             rect.anchorMin = GetTransposed(rect.anchorMin);
             rect.anchorMax = GetTransposed(rect.anchorMax);
+        }
+
+        // The live rect transform children, by index; plain transforms are skipped with their subtrees.
+        static void ForEachChildRect(RectTransform rect, Events.ZolvaAction<RectTransform> action)
+        {
+            for (int i = 0; i < rect.childCount; i++)
+            {
+                RectTransform childRect = rect.GetChild(i) as RectTransform;
+                if (childRect != null)
+                    action(childRect);
+            }
         }
 
         static Vector2 GetTransposed(Vector2 input)
