@@ -7,6 +7,41 @@ namespace ZolvaEngine
         {
         }
 
+        // The camera's ray through the screen point; without a live camera, a ray straight into the
+        // screen from z = -100.
+        public static Ray ScreenPointToRay(Camera cam, Vector2 screenPos)
+        {
+            if (cam != null)
+                return cam.ScreenPointToRay(screenPos);
+            Vector3 origin = screenPos;
+            origin.z -= 100f;
+            return new Ray(origin, Vector3.forward);
+        }
+
+        // Where the screen point's ray meets the plane of the rect; false when it does not.
+        public static bool ScreenPointToWorldPointInRectangle(RectTransform rect, Vector2 screenPoint, Camera cam, out Vector3 worldPoint)
+        {
+            worldPoint = Vector3.zero;
+            Ray ray = ScreenPointToRay(cam, screenPoint);
+            Plane plane = new Plane(rect.rotation * Vector3.back, rect.position);
+            float distance;
+            if (!plane.Raycast(ray, out distance))
+                return false;
+            worldPoint = ray.GetPoint(distance);
+            return true;
+        }
+
+        // The same point in the rect's own space.
+        public static bool ScreenPointToLocalPointInRectangle(RectTransform rect, Vector2 screenPoint, Camera cam, out Vector2 localPoint)
+        {
+            localPoint = Vector2.zero;
+            Vector3 worldPoint;
+            if (!ScreenPointToWorldPointInRectangle(rect, screenPoint, cam, out worldPoint))
+                return false;
+            localPoint = rect.InverseTransformPoint(worldPoint);
+            return true;
+        }
+
         // Mirrors the layout on one axis; children first, and always with their positions.
         public static void FlipLayoutOnAxis(RectTransform rect, int axis, bool keepPositioning, bool recursive)
         {

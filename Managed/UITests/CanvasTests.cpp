@@ -49,6 +49,16 @@ TEST(Canvas, WillRenderReachesSubscribersAndIsQuietWithoutThem)
     EXPECT_TRUE(recorder.entries.empty());
 }
 
+// The canvas module sends it from the player loop, once a frame.
+TEST(Canvas, EveryFrameSendsWillRenderOnce)
+{
+    CallOk("CanvasScenarios", "Subscribe");
+    const int before = WillRenderCalls();
+    StepFrames(3);
+    CallOk("CanvasScenarios", "Unsubscribe");
+    EXPECT_EQ(WillRenderCalls(), before + 3);
+}
+
 // The canvas copies managed vertices by memory: the managed record must be the engine's.
 TEST(UIVertex, TheManagedRecordHasTheEngineLayout)
 {

@@ -76,6 +76,21 @@ namespace UITests
             RectTransformUtility.FlipLayoutAxes(rect, keepPositioning, recursive);
         }
 
+        // "hit (x,y)" or "miss (x,y)" of the local point, without a camera.
+        public static string ScreenToLocal(RectTransform rect, float x, float y)
+        {
+            Vector2 local;
+            bool hit = RectTransformUtility.ScreenPointToLocalPointInRectangle(rect, new Vector2(x, y), null, out local);
+            return (hit ? "hit " : "miss ") + V(local);
+        }
+
+        public static string ScreenToWorld(RectTransform rect, float x, float y)
+        {
+            Vector3 world;
+            bool hit = RectTransformUtility.ScreenPointToWorldPointInRectangle(rect, new Vector2(x, y), null, out world);
+            return (hit ? "hit " : "miss ") + V(world);
+        }
+
         static readonly List<string> s_Reapplied = new List<string>();
         static readonly RectTransform.ReapplyDrivenProperties s_Recorder = driven => s_Reapplied.Add(driven.name);
 

@@ -181,6 +181,33 @@ TEST_F(RectTransformTest, FlipsMirrorOrTransposeChildrenFirst)
     }
 }
 
+// Without a camera the screen point's ray starts at z = -100 and runs into the screen.
+TEST_F(RectTransformTest, AScreenPointBecomesALocalPointWithoutACamera)
+{
+    const struct
+    {
+        const char* name;
+        float z;
+        float scale;
+        const char* world;
+        const char* local;
+    } cases[] = {
+        {"facing the screen", 0.0f, 1.0f, "hit (100,50,0)", "hit (70,10)"},
+        {"further in, scaled", 5.0f, 2.0f, "hit (100,50,5)", "hit (35,5)"},
+        {"behind the ray's start", -200.0f, 1.0f, "miss (0,0,0)", "miss (0,0)"},
+    };
+    for (const auto& c : cases)
+    {
+        RectTransform* rect = MakeRect("Panel");
+        rect->SetLocalScale(Vector3f(c.scale, c.scale, 1.0f));
+        rect->SetAnchoredPosition(Vector2f(30.0f, 40.0f));
+        rect->SetPosition(Vector3f(30.0f, 40.0f, c.z));
+        float x = 100.0f, y = 50.0f;
+        EXPECT_EQ(CallText("RectTransformScenarios", "ScreenToWorld", {Wrap(rect), &x, &y}), c.world) << c.name;
+        EXPECT_EQ(CallText("RectTransformScenarios", "ScreenToLocal", {Wrap(rect), &x, &y}), c.local) << c.name;
+    }
+}
+
 TEST_F(RectTransformTest, AnEngineReapplyReachesTheManagedSubscribers)
 {
     RectTransform* rect = MakeRect("Driven");
