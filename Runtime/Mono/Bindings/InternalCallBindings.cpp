@@ -52,6 +52,7 @@ const InternalCallBindingList& GetAllInternalCallBindings()
         AppendMaterialBindings(bindings);
         AppendMathBindings(bindings);
         AppendObjectBindings(bindings);
+        AppendPhysicsBindings(bindings);
         AppendRendererBindings(bindings);
         AppendResourcesBindings(bindings);
         AppendSerializedValueTypeBindings(bindings);

@@ -51,6 +51,7 @@ void AppendInputBindings(InternalCallBindingList& bindings);
 void AppendMaterialBindings(InternalCallBindingList& bindings);
 void AppendMathBindings(InternalCallBindingList& bindings);
 void AppendObjectBindings(InternalCallBindingList& bindings);
+void AppendPhysicsBindings(InternalCallBindingList& bindings);
 void AppendRendererBindings(InternalCallBindingList& bindings);
 void AppendResourcesBindings(InternalCallBindingList& bindings);
 void AppendSerializedValueTypeBindings(InternalCallBindingList& bindings);

@@ -309,6 +309,21 @@ TEST_F(ScriptingTest, AttachedRigidbodyIsTheBodyOnlyWhileTheColliderHasShapesOnI
     EXPECT_EQ(0, attached(box)) << "an inactive collider has no shapes";
 }
 
+TEST_F(ScriptingTest, AHitsTransformIsItsBodysBeforeItsCollidersOwn)
+{
+    GameObject* crate = MakeObject("crate", Vector3f(2.0f, 0.0f, 0.0f));
+    AddBody(*crate)->SetIsKinematic(true);
+    GameObject* part = MakeObject("part", Vector3f(2.0f, 0.0f, 0.0f), crate->GetTransform());
+    AddBox(*part, Vector2f(1.0f, 1.0f));
+    GameObject* wall = MakeObject("wall", Vector3f(-2.0f, 0.0f, 0.0f));
+    AddBox(*wall, Vector2f(1.0f, 1.0f));
+
+    float x = 0.0f, y = 0.0f, right = 1.0f, left = -1.0f, zero = 0.0f, up = 1.0f;
+    EXPECT_EQ("crate", InvokeForText("Physics2DCalls", "HitTransform", {&x, &y, &right, &zero}));
+    EXPECT_EQ("wall", InvokeForText("Physics2DCalls", "HitTransform", {&x, &y, &left, &zero}));
+    EXPECT_EQ("none", InvokeForText("Physics2DCalls", "HitTransform", {&x, &y, &zero, &up}));
+}
+
 TEST_F(ScriptingTest, ManagedRaycastsReportHitsNearestFirstAndAnEmptyArrayForNone)
 {
     GameObject* near = MakeObject("near", Vector3f(2.0f, 0.0f, 0.0f));

@@ -2,6 +2,7 @@
 
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
+#include "Runtime/Mono/Bindings/InternalCallBindings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -74,6 +75,7 @@ void StartEngine()
 // The managed runtime with the engine's assembly and the test scripts; it boots once per process.
 MonoManager* StartScripting()
 {
+    RegisterScriptingBindings();
     const char* argv[] = {""};
     if (!InitializeScriptingRuntime(ZOLVA_MANAGED_DIR, ZOLVA_MANAGED_DIR, 1, argv))
         return nullptr;

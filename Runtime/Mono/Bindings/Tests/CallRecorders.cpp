@@ -34,6 +34,8 @@ void Record(const char* name, std::vector<float> arguments)
     s_Recorded.push_back(RecordedCall { name, std::move(arguments) });
 }
 
+const char* const kRaycast = "ZolvaEngine.Physics::INTERNAL_CALL_Internal_Raycast";
+const char* const kCapsuleCast = "ZolvaEngine.Physics::INTERNAL_CALL_Internal_CapsuleCast";
 const char* const kRelativeMouseAt = "ZolvaEngine.Display::RelativeMouseAtImpl";
 const char* const kActivateDisplay = "ZolvaEngine.Display::ActivateDisplayImpl";
 
@@ -49,10 +51,26 @@ void ActivateDisplayRecorder(void* display, int width, int height, int refreshRa
     Forward<void>(kActivateDisplay, display, width, height, refreshRate);
 }
 
+uint8_t RaycastRecorder(Vector3f* origin, Vector3f* direction, void* hit, float maxDistance, int layerMask)
+{
+    Record(kRaycast, { origin->x, origin->y, origin->z, direction->x, direction->y, direction->z, maxDistance, float(layerMask) });
+    return Forward<uint8_t>(kRaycast, origin, direction, hit, maxDistance, layerMask);
+}
+
+uint8_t CapsuleCastRecorder(Vector3f* point1, Vector3f* point2, float radius, Vector3f* direction, void* hit,
+                            float maxDistance, int layerMask)
+{
+    Record(kCapsuleCast, { point1->x, point1->y, point1->z, point2->x, point2->y, point2->z, radius, direction->x,
+                           direction->y, direction->z, maxDistance, float(layerMask) });
+    return Forward<uint8_t>(kCapsuleCast, point1, point2, radius, direction, hit, maxDistance, layerMask);
+}
+
 void RegisterRecorders()
 {
     ScriptingRegisterInternalCall(kRelativeMouseAt, reinterpret_cast<const void*>(&RelativeMouseAtRecorder));
     ScriptingRegisterInternalCall(kActivateDisplay, reinterpret_cast<const void*>(&ActivateDisplayRecorder));
+    ScriptingRegisterInternalCall(kRaycast, reinterpret_cast<const void*>(&RaycastRecorder));
+    ScriptingRegisterInternalCall(kCapsuleCast, reinterpret_cast<const void*>(&CapsuleCastRecorder));
 }
 } // namespace
 

@@ -68,7 +68,7 @@ public:
         RegisterPhysics2DBindings();
         RegisterAudioScriptingBindings();
         RegisterTextScriptingBindings();
-        BindCallRecorders();
+        BindingsTest::BindCallRecorders();
         // A machine locale with a decimal comma: scripts must not see it.
         setenv("LANG", "de_DE.UTF-8", 1);
         UseInvariantCultureForScripts();

@@ -102,6 +102,13 @@ namespace Physics2DTests
             return Describe(hit) + " body=" + Id(hit.rigidbody) + " point=(" + hit.point.x.ToString("0.###", CultureInfo.InvariantCulture) + "," + hit.point.y.ToString("0.###", CultureInfo.InvariantCulture) + ")";
         }
 
+        // The name of the hit's transform, or "none".
+        public static string HitTransform(float x, float y, float dx, float dy)
+        {
+            Transform transform = Physics2D.Raycast(new Vector2(x, y), new Vector2(dx, dy)).transform;
+            return transform != null ? transform.name : "none";
+        }
+
         static string Describe(RaycastHit2D hit)
         {
             return hit.collider.GetInstanceID() + "@" + hit.fraction.ToString("0.###", CultureInfo.InvariantCulture);
