@@ -16,6 +16,7 @@
 #include "Runtime/Mono/Bindings/DisplayBindingHooks.h"
 #include "Runtime/Mono/Bindings/InternalCallBindings.h"
 #include "Runtime/Mono/Bindings/ScriptingCulture.h"
+#include "Runtime/Mono/Bindings/SendMouseEvents.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -157,6 +158,7 @@ void RegisterProjectSubsystemHooks()
     colliderHooks.generateSpriteOutline = &GenerateSpriteRendererOutline;
     SetCollider2DRendererHooks(colliderHooks);
     hooks.executeLoadTimeScriptMethods = &ExecuteLoadTimeScriptMethods;
+    hooks.sendMouseEvents = &SendMouseEventsToScripts;
     RegisterShadersPlayerHooks();
     hooks.warmUpPreloadedShaders = [] {
         if (GraphicsSettings* settings = GetGraphicsSettingsPtr())

@@ -60,6 +60,13 @@ struct PlayerSubsystemHooks
     // frame updates the scene), and its end of frame after rendering.
     void (*sceneVisibilityBookkeeping)() = nullptr;
     void (*sceneEndOfFrame)() = nullptr;
+    // Every frame while playing, when the build settings use mouse events: the scripts' mouse
+    // messages, given whether the immediate-mode GUI used this frame's mouse event and whether
+    // cameras rendering into textures are left out (the loop always leaves them out).
+    void (*sendMouseEvents)(int mouseUsedByGui, int skipRenderTextureCameras) = nullptr;
+    // Whether the immediate-mode GUI used the mouse event it dispatched this frame; until the GUI
+    // fills it, it never did.
+    bool (*guiUsedMouseEvent)() = nullptr;
     void (*executeLoadTimeScriptMethods)() = nullptr;
     void (*setAudioApplicationPause)(bool paused) = nullptr;
     void (*stopVideoTextures)() = nullptr;

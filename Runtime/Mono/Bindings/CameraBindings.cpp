@@ -156,30 +156,32 @@ bool PrepareCameraRayTest(const Camera& camera, const Ray& ray, float distance, 
     return true;
 }
 
-ScriptingObject* Camera_INTERNAL_CALL_RaycastTry(ScriptingObject* self, Ray* ray, float distance, int)
+// The game object a physics module's ray test finds through the camera; null without the module,
+// a ray to search or a hit.
+template<class Physics, class Hit>
+ScriptingObject* RaycastThroughCamera(ScriptingObject* self, const Ray& ray, float distance, Physics* physics,
+                                      bool (Physics::*query)(const Ray&, float, int, Hit&),
+                                      GameObject* (Physics::*hitObject)(const Hit&))
 {
     const Camera& camera = CameraOf(self);
-    IRaycast* raycast = GetIRaycast();
     Ray unitRay;
     int layerMask = 0;
-    RaycastHit hit;
-    if (raycast == nullptr || !PrepareCameraRayTest(camera, *ray, distance, unitRay, layerMask) ||
-        !raycast->Raycast(unitRay, distance, layerMask, hit))
+    Hit hit;
+    if (physics == nullptr || !PrepareCameraRayTest(camera, ray, distance, unitRay, layerMask) ||
+        !(physics->*query)(unitRay, distance, layerMask, hit))
         return nullptr;
-    return GetOrCreateScriptingWrapper(raycast->GetHitObject(hit));
+    return GetOrCreateScriptingWrapper((physics->*hitObject)(hit));
+}
+
+ScriptingObject* Camera_INTERNAL_CALL_RaycastTry(ScriptingObject* self, Ray* ray, float distance, int)
+{
+    return RaycastThroughCamera(self, *ray, distance, GetIRaycast(), &IRaycast::Raycast, &IRaycast::GetHitObject);
 }
 
 ScriptingObject* Camera_INTERNAL_CALL_RaycastTry2D(ScriptingObject* self, Ray* ray, float distance, int)
 {
-    const Camera& camera = CameraOf(self);
-    IPhysics2D* physics = GetIPhysics2D();
-    Ray unitRay;
-    int layerMask = 0;
-    RaycastHit2D hit;
-    if (physics == nullptr || !PrepareCameraRayTest(camera, *ray, distance, unitRay, layerMask) ||
-        !physics->GetRayIntersection(unitRay, distance, layerMask, hit))
-        return nullptr;
-    return GetOrCreateScriptingWrapper(physics->GetHitGameObject(hit));
+    return RaycastThroughCamera(self, *ray, distance, GetIPhysics2D(), &IPhysics2D::GetRayIntersection,
+                                &IPhysics2D::GetHitGameObject);
 }
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "Runtime/ObjectModel/Modules/IAudio.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/ShellEvents.h"
@@ -55,6 +56,17 @@ void RunDelayedCalls(int mask)
     TimedStep timed(s_Timing.delayedCallTicks);
     if (DelayedCallManager* calls = GetDelayedCallManager())
         calls->Update(mask);
+}
+
+// The scripts' mouse messages, after the GUI's input events and before the scripts' Update.
+void SendMouseEvents()
+{
+    const PlayerSubsystemHooks& hooks = GetPlayerSubsystemHooks();
+    const BuildSettings* build = GetBuildSettings();
+    if (!IsPlayMode() || hooks.sendMouseEvents == nullptr || build == nullptr || !build->usesOnMouseEvents)
+        return;
+    const bool guiUsedMouse = hooks.guiUsedMouseEvent != nullptr && hooks.guiUsedMouseEvent();
+    hooks.sendMouseEvents(guiUsedMouse ? 1 : 0, 1);
 }
 
 // Without a device (a player that never started graphics) there is nothing to lose or present.
@@ -272,6 +284,8 @@ void PlayerLoop(bool batchMode, bool updateScene)
 
     // Remembered before the GUI handles the frame's input events.
     const bool guiRequestedInputReset = input && input->GetGUIRequestsInputReset();
+
+    SendMouseEvents();
 
     Call(callbacks.navigationUpdate);
     Call(callbacks.windUpdate);

@@ -4,7 +4,10 @@
 
 #include "Runtime/CoreServices/Math/Vector3.h"
 #include "Runtime/Mono/Bindings/InternalCallBindings.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/ObjectModel/GameObject.h"
 
 namespace BindingsTest
 {
@@ -29,13 +32,14 @@ Result Forward(const char* name, Args... arguments)
     return reinterpret_cast<Result (*)(Args...)>(EngineFunction(name))(arguments...);
 }
 
-void Record(const char* name, std::vector<float> arguments)
+void Record(const char* name, std::vector<float> arguments, std::string text = std::string())
 {
-    s_Recorded.push_back(RecordedCall { name, std::move(arguments) });
+    s_Recorded.push_back(RecordedCall { name, std::move(arguments), std::move(text) });
 }
 
 const char* const kRaycast = "ZolvaEngine.Physics::INTERNAL_CALL_Internal_Raycast";
 const char* const kCapsuleCast = "ZolvaEngine.Physics::INTERNAL_CALL_Internal_CapsuleCast";
+const char* const kSendMessage = "ZolvaEngine.GameObject::SendMessage";
 const char* const kRelativeMouseAt = "ZolvaEngine.Display::RelativeMouseAtImpl";
 const char* const kActivateDisplay = "ZolvaEngine.Display::ActivateDisplayImpl";
 
@@ -65,10 +69,19 @@ uint8_t CapsuleCastRecorder(Vector3f* point1, Vector3f* point2, float radius, Ve
     return Forward<uint8_t>(kCapsuleCast, point1, point2, radius, direction, hit, maxDistance, layerMask);
 }
 
+void SendMessageRecorder(ScriptingObject* self, ScriptingString* methodName, ScriptingObject* value, int options)
+{
+    const auto* target = static_cast<const GameObject*>(static_cast<Object*>(ScriptingObjectGetCachedPtr(self)));
+    Record(kSendMessage, { float(options) },
+           std::string(target != nullptr ? target->GetName() : "null") + "." + ScriptingStringToStdString(methodName));
+    Forward<void>(kSendMessage, self, methodName, value, options);
+}
+
 void RegisterRecorders()
 {
     ScriptingRegisterInternalCall(kRelativeMouseAt, reinterpret_cast<const void*>(&RelativeMouseAtRecorder));
     ScriptingRegisterInternalCall(kActivateDisplay, reinterpret_cast<const void*>(&ActivateDisplayRecorder));
+    ScriptingRegisterInternalCall(kSendMessage, reinterpret_cast<const void*>(&SendMessageRecorder));
     ScriptingRegisterInternalCall(kRaycast, reinterpret_cast<const void*>(&RaycastRecorder));
     ScriptingRegisterInternalCall(kCapsuleCast, reinterpret_cast<const void*>(&CapsuleCastRecorder));
 }

@@ -4,14 +4,15 @@
 #include <vector>
 
 // Recorders bound in place of the internal calls whose arguments tests inspect: each records the
-// call's name and its numeric arguments, then runs the engine function it replaces, so scripts see
-// the engine's answer.
+// call's name and its arguments, then runs the engine function it replaces, so scripts see the
+// engine's answer. GameObject.SendMessage is recorded as "<game object>.<message>".
 namespace BindingsTest
 {
 struct RecordedCall
 {
     std::string name;
     std::vector<float> arguments;
+    std::string text;
 };
 
 // Adds the recorders' registration after every other; call before the runtime starts.

@@ -104,12 +104,19 @@ protected:
     {
         SetIRaycast(nullptr);
         SetIPhysics2D(nullptr);
+        DestroyMade();
+        SetGfxDevice(nullptr);
+    }
+
+    // Everything made so far, newest first.
+    void DestroyMade()
+    {
         for (auto it = m_Made.rbegin(); it != m_Made.rend(); ++it)
         {
             if (Object* object = FindLiveObject(*it))
                 DestroyObjectImmediately(object, false);
         }
-        SetGfxDevice(nullptr);
+        m_Made.clear();
     }
 
     GameObject* MakeObject(const char* name, int layer = 0)
