@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -15,7 +16,9 @@
 #include "Runtime/ObjectModel/Modules/IAudio.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/ShellEvents.h"
 
@@ -362,4 +365,58 @@ TEST_F(PlayerLoopTest, VideoTexturesUpdateAfterTheUpdateManagerWhenTheSceneUpdat
         }
         EXPECT_EQ(expected, s_Calls);
     }
+}
+
+TEST_F(PlayerLoopTest, MouseEventsGoToScriptsAfterTheInterpolationWhilePlayingWithMouseEventsOn)
+{
+    if (Object::GetClassRecord(kBuildSettingsClassID) == nullptr)
+        BuildSettings::RegisterClass();
+    auto* build = static_cast<BuildSettings*>(Object::Produce(kBuildSettingsClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    SetGameManagerAt(kGameManagerSlotBuildSettings, build);
+    PlayerSubsystemHooks& hooks = GetPlayerSubsystemHooks();
+    hooks.sendMouseEvents = [](int mouseUsedByGui, int skipRenderTextureCameras) {
+        s_Calls.push_back("mouse " + std::to_string(mouseUsedByGui) + " " + std::to_string(skipRenderTextureCameras));
+    };
+    static bool s_GuiUsedMouse = false;
+    struct Case
+    {
+        const char* name;
+        bool playing;
+        bool usesOnMouseEvents;
+        bool guiHook;
+        bool guiUsedMouse;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"playing", true, true, false, false, "mouse 0 1"},
+        {"the GUI used the mouse", true, true, true, true, "mouse 1 1"},
+        {"the GUI left the mouse", true, true, true, false, "mouse 0 1"},
+        {"not playing", false, true, false, false, nullptr},
+        {"mouse events off", true, false, false, false, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetIsPlayMode(c.playing);
+        build->usesOnMouseEvents = c.usesOnMouseEvents;
+        s_GuiUsedMouse = c.guiUsedMouse;
+        hooks.guiUsedMouseEvent = nullptr;
+        if (c.guiHook)
+            hooks.guiUsedMouseEvent = [] { return s_GuiUsedMouse; };
+        FillInstrumentedTable();
+        s_Calls.clear();
+        PlayerLoop(true, false);
+        std::vector<std::string> expected = ExpectedFrame(GetFrameTimingStats().fixedStepCount, false, false);
+        if (c.expected != nullptr)
+        {
+            const auto interpolation = std::find(expected.begin(), expected.end(), "physics2DInterpolate");
+            expected.insert(interpolation + 1, c.expected);
+        }
+        EXPECT_EQ(expected, s_Calls);
+    }
+    hooks.sendMouseEvents = nullptr;
+    hooks.guiUsedMouseEvent = nullptr;
+    SetIsPlayMode(true);
+    SetGameManagerAt(kGameManagerSlotBuildSettings, nullptr);
+    DestroySingleObject(build);
 }
