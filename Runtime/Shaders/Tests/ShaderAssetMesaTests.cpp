@@ -345,3 +345,74 @@ TEST_P(SpriteShaderMesaTest, TheTextureTimesTheVertexColourBlendsByItsAlpha)
 }
 
 INSTANTIATE_TEST_SUITE_P(DeviceLevels, SpriteShaderMesaTest, testing::Values(int(kGfxLevelES2), int(kGfxLevelESLast)));
+
+namespace
+{
+class GUIClipShaderMesaTest : public ClearShaderMesaTest
+{
+};
+}
+
+// Both GUI shaders cut their drawing to the visible rect: "_GUIClipTextureMatrix" maps the rect one
+// texel inside "_GUIClipTexture", whose border is transparent. With the left half of the unit square
+// visible, the left half of the target takes the drawing and the right half keeps the clear colour.
+TEST_P(GUIClipShaderMesaTest, DrawingOutsideTheVisibleRectLeavesTheTargetAlone)
+{
+    if (device == nullptr)
+        GTEST_SKIP() << "no Mesa device";
+    ScopedTextureServices services;
+    uint8_t clipTexels[16 * 16];
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            clipTexels[y * 16 + x] = x != 0 && y != 0 && x != 15 && y != 15 ? 255 : 0;
+    const TextureID clipTexture = device->CreateTextureID();
+    device->UploadTexture2D(clipTexture, kTexDim2D, clipTexels, sizeof(clipTexels), 16, 16, kTexFormatAlpha8, 1, 0, 0, 0);
+    device->SetTextureParams(clipTexture, kTexDim2D, 0, 1, 1, false, 0);
+    // The visible rect (0, 0, 0.5, 1) in the drawing's coordinates.
+    Matrix4x4f clipMatrix;
+    clipMatrix.SetIdentity();
+    clipMatrix.Get(0, 0) = 0.875f / 0.5f;
+    clipMatrix.Get(1, 1) = 0.875f;
+    clipMatrix.Get(0, 3) = clipMatrix.Get(1, 3) = 0.0625f;
+    clipMatrix.Get(2, 2) = 0.0f;
+    clipMatrix.Get(2, 3) = 1.0f;
+    int matrixIndex = -1;
+    ASSERT_TRUE(FindBuiltinMatrixParam("_GUIClipTextureMatrix", matrixIndex));
+    device->GetBuiltinParamValues().SetMatrix(matrixIndex, clipMatrix);
+    const uint8_t white[4] = {255, 255, 255, 255};
+    const TextureID mainTexture = device->CreateTextureID();
+    device->UploadTexture2D(mainTexture, kTexDim2D, white, 4, 1, 1, kTexFormatRGBA32, 1, 0, 0, 0);
+    device->SetTextureParams(mainTexture, kTexDim2D, 0, 1, 1, false, 0);
+
+    for (const char* fileName : {"Internal-GUITextureClip.shader", "Internal-GUITextureClipText.shader"})
+    {
+        SCOPED_TRACE(fileName);
+        Shader* shader = MakeShader(ReadBuiltinShader(fileName));
+        ASSERT_NE(nullptr, shader->GetRuntimeShader());
+        Quorvel::PropertySheet* sheet = shader->CreatePropertySheet();
+        sheet->SetTextureID(FastPropertyName("_MainTex"), mainTexture, 1, 1, 1.0f, 1.0f, 1.0f, 1.0f);
+        // The engine binds the clip texture globally; the test's sheet stands in for that.
+        sheet->SetTextureID(FastPropertyName("_GUIClipTexture"), clipTexture, 16, 16, 1.0f / 16, 1.0f / 16, 1.0f, 1.0f);
+        const float blue[4] = {0, 0, 1, 1};
+        device->Clear(kGfxClearAll, blue, 1.0f, 0);
+        const float red[4] = {1, 0, 0, 1};
+        DrawTexturedQuad(shader, sheet, red);
+
+        const std::vector<uint8_t> pixels = AllPixels();
+        for (int x = 0; x < kSize; ++x)
+        {
+            const uint8_t* pixel = &pixels[size_t(kSize / 2 * kSize + x) * 4];
+            const bool visible = x < kSize / 2;
+            EXPECT_EQ(visible ? 255 : 0, pixel[0]) << "x " << x;
+            EXPECT_EQ(visible ? 0 : 255, pixel[2]) << "x " << x;
+        }
+        EXPECT_EQ(GLenum(GL_NO_ERROR), device->GetApi().gl.glGetError());
+        sheet->Release();
+        DestroySingleObject(shader);
+    }
+
+    device->DeleteTexture(mainTexture);
+    device->DeleteTexture(clipTexture);
+}
+
+INSTANTIATE_TEST_SUITE_P(DeviceLevels, GUIClipShaderMesaTest, testing::Values(int(kGfxLevelES2), int(kGfxLevelESLast)));
