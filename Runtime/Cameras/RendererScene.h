@@ -65,6 +65,7 @@ public:
     int GetStaticCount() const;
     int GetDynamicCount() const { return int(m_Nodes.size()) - GetStaticCount(); }
     SceneNode* GetNodes() { return m_Nodes.data(); }
+    const SceneNode* GetNodes() const { return m_Nodes.data(); }
     AABB* GetBounds() { return m_Bounds.data(); }
     SceneNode* GetDynamicNodes() { return m_Nodes.data() + GetStaticCount(); }
     AABB* GetDynamicBounds() { return m_Bounds.data() + GetStaticCount(); }

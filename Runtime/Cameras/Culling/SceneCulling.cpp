@@ -62,7 +62,7 @@ void BuildVisibleNodes(void* userData)
 bool IsPendingRemoval(const RendererScene& scene, const BaseRenderer* renderer)
 {
     const dynamic_array<int32_t>& pending = scene.GetPendingRemovals();
-    const SceneNode* nodes = const_cast<RendererScene&>(scene).GetNodes();
+    const SceneNode* nodes = scene.GetNodes();
     return std::any_of(pending.begin(), pending.end(),
                        [&](int32_t handle) { return nodes[handle].renderer == renderer; });
 }
