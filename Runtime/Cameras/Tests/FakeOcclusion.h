@@ -87,7 +87,8 @@ public:
             const Query& query = *reinterpret_cast<const Query*>(queries[q]);
             merged.insert(merged.end(), query.output, query.output + query.count);
         }
-        std::memcpy(results.indices, merged.data(), merged.size() * sizeof(int32_t));
+        if (!merged.empty())
+            std::memcpy(results.indices, merged.data(), merged.size() * sizeof(int32_t));
         results.size = int32_t(merged.size());
     }
     bool QueryPortalVisibility(OcclusionQuery* query, const SceneCullParams&, int, int jobIndex, int jobCount) override
