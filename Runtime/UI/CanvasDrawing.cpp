@@ -64,7 +64,7 @@ void WalkBatches(Canvas& canvas, NestedFunction drawNested, BatchFunction drawBa
 
 void DrawBatch(const CanvasBatchMesh& batchMesh, int batch)
 {
-    Material* material = PPtr<Material>(batchMesh.materialIds[size_t(batch)]).Resolve();
+    Material* material = ResolveCanvasMaterial(batchMesh.materialIds[size_t(batch)]);
     Shader* shader = material != nullptr ? material->GetShader() : nullptr;
     const Quorvel::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
     if (runtime == nullptr || batchMesh.mesh == nullptr || runtime->activeSubShader < 0 ||
@@ -90,11 +90,20 @@ void DrawBatch(const CanvasBatchMesh& batchMesh, int batch)
 
 void DrawOverlay(Canvas& canvas)
 {
+    // The matrices are set again before every batch (a nested canvas between batches sets its
+    // own); the projection is the same for all of them.
+    Matrix4x4f projection;
+    bool hasProjection = false;
     WalkBatches(canvas, &DrawOverlay, [&](const CanvasBatchMesh& batchMesh, int batch) {
+        if (!hasProjection)
+        {
+            projection = canvas.GetOverlayProjection();
+            hasProjection = true;
+        }
         Matrix4x4f identity;
         identity.SetIdentity();
         GfxDevice& device = GetGfxDevice();
-        device.SetProjectionMatrix(canvas.GetOverlayProjection());
+        device.SetProjectionMatrix(projection);
         device.SetWorldMatrix(identity);
         device.SetViewMatrix(identity);
         DrawBatch(batchMesh, batch);

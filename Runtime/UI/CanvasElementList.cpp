@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "Runtime/Shaders/Material.h"
+
 namespace
 {
 void ResetHandle(CanvasElementHandle& handle)
@@ -9,6 +11,12 @@ void ResetHandle(CanvasElementHandle& handle)
     handle = CanvasElementHandle();
 }
 } // namespace
+
+Material* ResolveCanvasMaterial(InstanceID id)
+{
+    Object* object = id != 0 ? Object::IDToPointer(id, 0) : nullptr;
+    return object != nullptr && object->IsDerivedFrom(Material::kClassID) ? static_cast<Material*>(object) : nullptr;
+}
 
 MinMaxAABB MakeEmptyCanvasBounds()
 {

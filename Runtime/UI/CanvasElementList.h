@@ -6,7 +6,11 @@
 #include "Runtime/CoreServices/Memory/DynamicArray.h"
 #include "Runtime/UI/CanvasBatchBuilder.h"
 
+class Material;
 struct CanvasElementList;
+
+// The live material of a record's material ID, or null when it names none (or no material).
+Material* ResolveCanvasMaterial(InstanceID id);
 
 // A box that contains nothing (min +inf, max -inf): encapsulating any point makes it that point.
 MinMaxAABB MakeEmptyCanvasBounds();

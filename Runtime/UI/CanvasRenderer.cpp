@@ -44,12 +44,6 @@ const uint16_t kSyncOrder[] = {CanvasRenderer::kDirtyOrder,    CanvasRenderer::k
                                CanvasRenderer::kDirtyColor,    CanvasRenderer::kDirtyAlpha,
                                CanvasRenderer::kDirtyMaterial};
 
-Material* ResolveMaterial(InstanceID id)
-{
-    Object* object = id != 0 ? Object::IDToPointer(id, 0) : nullptr;
-    return object != nullptr && object->IsDerivedFrom(Material::kClassID) ? static_cast<Material*>(object) : nullptr;
-}
-
 void OnTransformChangedMessage(Object* receiver, int, MessageArgument& argument)
 {
     static_cast<CanvasRenderer*>(receiver)->OnTransformChanged(argument.intValue);
@@ -218,7 +212,7 @@ void CanvasRenderer::Clear()
 
 void CanvasRenderer::CreateStencilMaterials()
 {
-    Material* source = ResolveMaterial(m_Material);
+    Material* source = ResolveCanvasMaterial(m_Material);
     if (source == nullptr)
         return;
     const FastPropertyName stencil("_Stencil");
@@ -253,7 +247,7 @@ void CanvasRenderer::DestroyStencilMaterials()
 {
     for (InstanceID* id : {&m_MaskMaterial, &m_UnmaskMaterial})
     {
-        if (Material* material = ResolveMaterial(*id))
+        if (Material* material = ResolveCanvasMaterial(*id))
             DestroyObjectImmediately(material, false);
         *id = 0;
     }

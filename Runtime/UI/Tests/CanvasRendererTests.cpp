@@ -19,6 +19,21 @@ namespace
 class CanvasRendererTest : public CanvasObjectsTest
 {
 protected:
+    // A mask element over the material, with its two derived materials (null when none).
+    struct MaskMaterials
+    {
+        CanvasRenderer* renderer;
+        Material* mask;
+        Material* unmask;
+    };
+    MaskMaterials MakeMask(Canvas& canvas, Material& material)
+    {
+        CanvasRenderer& renderer = MakeElement("mask", canvas.GetGameObject(), 0, 0, 10, 1, &material);
+        renderer.SetIsMask(true);
+        return {&renderer, ResolveCanvasMaterial(renderer.GetMaskMaterialID()),
+                ResolveCanvasMaterial(renderer.GetUnmaskMaterialID())};
+    }
+
     // Brings the canvas up to date and returns the renderer's primary record.
     static const CanvasElementRecord& Synced(Canvas& canvas, const CanvasRenderer& renderer)
     {
@@ -37,17 +52,7 @@ TEST_F(CanvasRendererTest, StoresOnlyTheComponentFields)
     GameObject& gameObject = MakeGameObject("element");
     CanvasRenderer& renderer = Add<CanvasRenderer>(gameObject, CanvasRenderer::kClassID);
     EXPECT_STREQ("CanvasRenderer", Object::ClassIDToString(CanvasRenderer::kClassID));
-    TypeTree tree;
-    {
-        TypeTreeBuilder builder(0, tree, &renderer, sizeof(CanvasRenderer));
-        builder.BeginTransfer("Base", "CanvasRenderer", &renderer, 0);
-        renderer.TransferTypeTree(builder);
-        builder.EndTransfer();
-    }
-    std::vector<std::string> fields;
-    for (TypeTreeIterator child = tree.Root().FirstChild(); !child.IsNull(); child = child.NextSibling())
-        fields.push_back(std::string(child.GetName()) + ":" + child.GetTypeName());
-    EXPECT_EQ(fields, std::vector<std::string>{"m_GameObject:PPtr<GameObject>"});
+    EXPECT_EQ(SerializedFields(renderer, false), std::vector<std::string>{"m_GameObject:PPtr<GameObject>"});
 
     EXPECT_EQ(renderer.GetColor(), ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f));
     EXPECT_EQ(renderer.GetAbsoluteDepth(), -1) << "no depth before the first rebuild";
@@ -113,10 +118,8 @@ TEST_F(CanvasRendererTest, StencilMaterialsDeriveFromTheSourceReference)
 {
     Material& material = MakeMaterial("Always", kStencilProperties);
     Canvas& canvas = MakeCanvas("canvas");
-    CanvasRenderer& renderer = MakeElement("mask", canvas.GetGameObject(), 0, 0, 10, 1, &material);
-    renderer.SetIsMask(true);
-    auto* mask = static_cast<Material*>(Object::IDToPointer(renderer.GetMaskMaterialID(), 0));
-    auto* unmask = static_cast<Material*>(Object::IDToPointer(renderer.GetUnmaskMaterialID(), 0));
+    const auto [rendererPointer, mask, unmask] = MakeMask(canvas, material);
+    CanvasRenderer& renderer = *rendererPointer;
     ASSERT_NE(mask, nullptr);
     ASSERT_NE(unmask, nullptr);
     struct Row
@@ -149,12 +152,7 @@ TEST_F(CanvasRendererTest, StencilMaterialsDeriveFromTheSourceReference)
 
 TEST_F(CanvasRendererTest, ASourceWithoutStencilPropertiesGainsOnlyTheUnmaskSwitches)
 {
-    Material& material = MakeMaterial();
-    Canvas& canvas = MakeCanvas("canvas");
-    CanvasRenderer& renderer = MakeElement("mask", canvas.GetGameObject(), 0, 0, 10, 1, &material);
-    renderer.SetIsMask(true);
-    auto* mask = static_cast<Material*>(Object::IDToPointer(renderer.GetMaskMaterialID(), 0));
-    auto* unmask = static_cast<Material*>(Object::IDToPointer(renderer.GetUnmaskMaterialID(), 0));
+    const auto [renderer, mask, unmask] = MakeMask(MakeCanvas("canvas"), MakeMaterial());
     ASSERT_NE(mask, nullptr);
     EXPECT_FALSE(mask->HasProperty(FastPropertyName("_StencilOp")));
     EXPECT_FALSE(mask->HasProperty(FastPropertyName("_Stencil")));

@@ -54,19 +54,8 @@ TEST_F(CanvasTest, StoresItsFieldsInOrderAfterTheBehaviour)
     EXPECT_EQ(canvas.GetReferencePixelsPerUnit(), 100.0f);
     EXPECT_EQ(canvas.GetPlaneDistance(), 100.0f);
     EXPECT_TRUE(canvas.GetEnabled());
-    TypeTree tree;
-    {
-        TypeTreeBuilder builder(0, tree, &canvas, sizeof(Canvas));
-        builder.BeginTransfer("Base", "Canvas", &canvas, 0);
-        canvas.TransferTypeTree(builder);
-        builder.EndTransfer();
-    }
     // Name, type and meta flags (16384: the stream aligns after the field).
-    std::vector<std::string> fields;
-    for (TypeTreeIterator child = tree.Root().FirstChild(); !child.IsNull(); child = child.NextSibling())
-        fields.push_back(std::string(child.GetName()) + ":" + child.GetTypeName() + ":" +
-                         std::to_string(child.GetNode()->m_MetaFlag));
-    EXPECT_EQ(fields, (std::vector<std::string>{"m_GameObject:PPtr<GameObject>:65601", "m_Enabled:UInt8:16641",
+    EXPECT_EQ(SerializedFields(canvas, true), (std::vector<std::string>{"m_GameObject:PPtr<GameObject>:65601", "m_Enabled:UInt8:16641",
                                                 "m_RenderMode:int:0", "m_Camera:PPtr<Camera>:2048",
                                                 "m_PlaneDistance:float:0", "m_PixelPerfect:bool:0",
                                                 "m_ReceivesEvents:bool:0", "m_OverrideSorting:bool:0",

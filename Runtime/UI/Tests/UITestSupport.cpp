@@ -1,6 +1,7 @@
 #include "Runtime/UI/Tests/UITestSupport.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
@@ -22,6 +23,7 @@
 #include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Serialization/CoreObjectTransfers.h"
 #include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Serialization/TypeConverterRegistry.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -39,14 +41,6 @@ namespace
 void RecordCanvasGroupChanged(Object* receiver, int, MessageArgument&)
 {
     CanvasGroupChangedReceivers().push_back(static_cast<Component*>(receiver)->GetGameObject().GetName());
-}
-// A shader of one pass of the light mode, whose programs the recording device accepts.
-std::string ShaderText(const char* name, const char* lightMode, const char* properties)
-{
-    return std::string("Shader \"") + name + "\" {\nProperties {" + properties +
-           "}\nSubShader {\n\tPass {\n\t\tTags { \"LightMode\" = \"" + lightMode +
-           "\" }\n\t\tProgram \"vp\" { SubProgram { \"vertex\" } }\n"
-           "\t\tProgram \"fp\" { SubProgram { \"fragment\" } }\n\t}\n}\n}\n";
 }
 } // namespace
 
@@ -104,6 +98,47 @@ void StartUIClasses()
     RenderManager::InitializeClass();
 }
 
+std::vector<std::string> SerializedFields(Object& object, bool withMetaFlags)
+{
+    TypeTree tree;
+    {
+        TypeTreeBuilder builder(0, tree, &object, 0);
+        builder.BeginTransfer("Base", object.GetClassName(), &object, 0);
+        object.TransferTypeTree(builder);
+        builder.EndTransfer();
+    }
+    std::vector<std::string> fields;
+    for (TypeTreeIterator child = tree.Root().FirstChild(); !child.IsNull(); child = child.NextSibling())
+    {
+        std::string field = std::string(child.GetName()) + ":" + child.GetTypeName();
+        if (withMetaFlags)
+            field += ":" + std::to_string(child.GetNode()->m_MetaFlag);
+        fields.push_back(field);
+    }
+    return fields;
+}
+
+void StartBuiltinErrorShader()
+{
+    // Made here under its built-in name, so that nothing is read from disk.
+    CreatePathNamePersistentManager();
+    CreateBuiltinResourceManager();
+    GetBuiltinResourceManager().Initialize();
+    const InstanceID errorShader =
+        GetBuiltinResourceManager().FindInstanceID(Shader::kClassID, "Internal-ErrorShader.shader");
+    Shader* shader = static_cast<Shader*>(Object::Produce(Shader::kClassID, errorShader, kMemShader, kCreateObjectDefault));
+    shader->SetScriptText(CanvasTestShaderText("Hidden/InternalErrorShader", "Always", ""));
+}
+
+void StopBuiltinErrorShader()
+{
+    Shader::ProcessDeferredChecks();
+    Shader::CleanupShaders();
+    GetBuiltinResourceManager().DestroyAllResources();
+    DestroyBuiltinResourceManager();
+    DestroyPersistentManager();
+}
+
 void StopUIClasses()
 {
     RenderManager::CleanupClass();
@@ -147,6 +182,14 @@ void CanvasRecordingDevice::DestroyGpuProgram(GpuProgram* program)
     delete program;
 }
 
+std::string CanvasTestShaderText(const char* name, const char* lightMode, const char* properties)
+{
+    return std::string("Shader \"") + name + "\" {\nProperties {" + properties +
+           "}\nSubShader {\n\tPass {\n\t\tTags { \"LightMode\" = \"" + lightMode +
+           "\" }\n\t\tProgram \"vp\" { SubProgram { \"vertex\" } }\n"
+           "\t\tProgram \"fp\" { SubProgram { \"fragment\" } }\n\t}\n}\n}\n";
+}
+
 void CanvasRecordingDevice::SetShaderPropertyBlock(const ShaderPropertyBlockEntry* entries, size_t entryCount,
                                                    const uint32_t*, size_t)
 {
@@ -161,33 +204,33 @@ void CanvasRecordingDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
     MemoryGfxDevice::SetProjectionMatrix(matrix);
 }
 
-void CanvasRecordingDevice::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
-                                        const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
-                                        const ChannelAssigns& channels)
+void CanvasRecordingDevice::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* streams, int,
+                                        const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration*,
+                                        const ChannelAssigns&)
 {
-    MemoryGfxDevice::DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels);
-    const Draw& draw = draws.back();
-    const size_t colorOffset = offsetof(UIVertex, color);
-    const uint8_t tag = draw.indices.empty() ? 0 : draw.vertices[size_t(draw.indices[0]) * sizeof(UIVertex) + colorOffset];
+    // Read in place: the recording itself must not allocate (canvasDraws is reserved).
+    const std::vector<uint8_t>& vertices = static_cast<MemoryVertexBuffer*>(streams[0].buffer)->data;
+    const std::vector<uint8_t>& indices = static_cast<MemoryIndexBuffer*>(indexBuffer)->data;
     const auto& floats = GetShaderGlobalState().sheet.GetFloats();
     const auto zTest = floats.find(FastPropertyName("zolva_GUIZTestMode"));
-    canvasDraws.push_back({tag, zTest != floats.end() ? zTest->second : -1.0f, m_PendingTextureEntries});
+    for (int i = 0; i < rangeCount; ++i)
+    {
+        uint16_t first = 0;
+        memcpy(&first, indices.data() + ranges[i].firstIndexByte, sizeof(first));
+        const uint8_t tag = vertices[(size_t(first) + ranges[i].baseVertex) * sizeof(UIVertex) + offsetof(UIVertex, color)];
+        canvasDraws.push_back({tag, zTest != floats.end() ? zTest->second : -1.0f, m_PendingTextureEntries});
+    }
     m_PendingTextureEntries = 0;
+    if (onDraw)
+        onDraw();
 }
 
 void CanvasObjectsTest::SetUp()
 {
     UIObjectsTest::SetUp();
     SetGfxDevice(&device);
-    // Materials fall back on the built-in error shader: it is made here, under its built-in name,
-    // so that nothing is read from disk.
-    CreatePathNamePersistentManager();
-    CreateBuiltinResourceManager();
-    GetBuiltinResourceManager().Initialize();
-    const InstanceID errorShader =
-        GetBuiltinResourceManager().FindInstanceID(Shader::kClassID, "Internal-ErrorShader.shader");
-    Shader* shader = static_cast<Shader*>(Object::Produce(Shader::kClassID, errorShader, kMemShader, kCreateObjectDefault));
-    shader->SetScriptText(ShaderText("Hidden/InternalErrorShader", "Always", ""));
+    device.canvasDraws.reserve(256);
+    StartBuiltinErrorShader();
 }
 
 void CanvasObjectsTest::TearDown()
@@ -199,11 +242,7 @@ void CanvasObjectsTest::TearDown()
             DestroySingleObject(object);
     }
     m_Assets.clear();
-    Shader::ProcessDeferredChecks();
-    Shader::CleanupShaders();
-    GetBuiltinResourceManager().DestroyAllResources();
-    DestroyBuiltinResourceManager();
-    DestroyPersistentManager();
+    StopBuiltinErrorShader();
     SetGfxDevice(nullptr);
 }
 
@@ -254,7 +293,7 @@ Material& CanvasObjectsTest::MakeMaterial(const char* lightMode, const char* pro
 {
     Shader* shader = static_cast<Shader*>(Object::Produce(Shader::kClassID, 0, kMemShader, kCreateObjectDefault));
     m_Assets.push_back(shader->GetInstanceID());
-    EXPECT_TRUE(shader->SetScriptText(ShaderText("Tests/Canvas", lightMode, properties)));
+    EXPECT_TRUE(shader->SetScriptText(CanvasTestShaderText("Tests/Canvas", lightMode, properties)));
     Material* material = Material::CreateMaterialFromShader(shader, 0);
     m_Assets.push_back(material->GetInstanceID());
     return *material;
@@ -276,3 +315,30 @@ std::vector<std::string> CanvasObjectsTest::DescribeRecords(Canvas& canvas)
     }
     return described;
 }
+
+const char* const kCanvasTexturedShaderText = R"(Shader "Tests/CanvasTextured" {
+Properties { _MainTex ("Texture", 2D) = "white" {} }
+SubShader {
+	Pass {
+		Cull Off ZWrite Off ZTest Always
+		Program "vp" { SubProgram { "!!GLES3#ifdef VERTEX
+#version 300 es
+in highp vec4 _glesVertex;
+in highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+out highp vec2 uv;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; uv = _glesMultiTexCoord0.xy; }
+#endif
+#ifdef FRAGMENT
+#version 300 es
+precision mediump float;
+uniform sampler2D _MainTex;
+in highp vec2 uv;
+out vec4 color;
+void main() { color = texture(_MainTex, uv); }
+#endif
+" } }
+		Program "fp" { SubProgram { "!!GLES3" } }
+	}
+}
+})";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ std::vector<std::string>& CanvasGroupChangedReceivers();
 // and initialises them.
 void StartUIClasses();
 void StopUIClasses();
+// Materials fall back on the built-in error shader: these make one (and the built-in resources
+// it is found through) and destroy them again.
+void StartBuiltinErrorShader();
+void StopBuiltinErrorShader();
 
 // Game objects made by a test and destroyed, with their components, when it ends.
 class UIObjectsTest : public testing::Test
@@ -50,10 +55,21 @@ private:
     std::vector<InstanceID> m_GameObjects;
 };
 
+// The fields an object's type tree lists under its root, as "name:type" (":metaFlags" added on
+// request), in order.
+std::vector<std::string> SerializedFields(Object& object, bool withMetaFlags);
+
 class Canvas;
 class CanvasRenderer;
 class Material;
 struct UIVertex;
+
+// A GLES 3 shader that draws its "_MainTex" through the device matrices, ignoring the vertex
+// colours; for canvases drawn on Mesa.
+extern const char* const kCanvasTexturedShaderText;
+
+// A shader of one pass of the light mode, whose programs the recording device accepts.
+std::string CanvasTestShaderText(const char* name, const char* lightMode, const char* properties);
 
 // A device with host-memory buffers that records its draws, with the red colour byte of the
 // first vertex each draw reads, the GUI depth-test value and the property block texture at the
@@ -79,6 +95,8 @@ public:
 
     std::vector<CanvasDraw> canvasDraws;
     int projectionSets = 0;
+    // Run at every draw, when set.
+    std::function<void()> onDraw;
 
 private:
     int m_PendingTextureEntries = 0;
