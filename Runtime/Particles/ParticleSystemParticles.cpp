@@ -69,6 +69,11 @@ void ParticleSystemParticles::array_resize(size_t count)
     ForEachArrayInUse(*this, [count](auto& array) { array.resize(count); });
 }
 
+void ParticleSystemParticles::array_reserve(size_t count)
+{
+    ForEachArrayInUse(*this, [count](auto& array) { array.reserve(count); });
+}
+
 void ParticleSystemParticles::element_assign(size_t destination, size_t source)
 {
     ForEachArrayInUse(*this, [=](auto& array) { array[destination] = array[source]; });

@@ -35,6 +35,9 @@ public:
     size_t array_size() const { return position.size(); }
     // New elements are not initialised.
     void array_resize(size_t count);
+    // Room for count particles in every array in use, so that growing to it moves no memory.
+    void array_reserve(size_t count);
+    size_t array_capacity() const { return position.capacity(); }
     void element_assign(size_t destination, size_t source);
     void element_swap(size_t i, size_t j);
     // Copies every particle of source to [at, at + source size); the caller has sized this buffer.

@@ -221,7 +221,11 @@ void ParticleSystem::Emit(ParticleSystemParticles& buffer, size_t rateCount, siz
     if (totalCount == 0)
         return;
     const size_t oldCount = buffer.array_size();
-    const size_t newCount = std::min(size_t(initialModule.maxNumParticles), oldCount + totalCount);
+    const size_t maxCount = size_t(initialModule.maxNumParticles);
+    const size_t newCount = std::min(maxCount, oldCount + totalCount);
+    // A population that hovers around a size would otherwise reallocate whenever it peaks.
+    if (newCount > buffer.array_capacity())
+        buffer.array_reserve(std::min(maxCount, std::max(newCount, buffer.array_capacity() * 2)));
     buffer.array_resize(newCount);
     const size_t first = std::min(oldCount, newCount);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/CoreServices/Files/FileSystem.h"
+#include "Runtime/CoreServices/Tests/LogCapture.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
 #include "Runtime/Mono/Bindings/InternalCallBindings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -45,7 +46,11 @@ public:
         s_Manager = static_cast<MonoManager*>(Object::Produce(MonoManager::kClassID, 0, kMemManager, kCreateObjectDefault));
         ASSERT_NE(s_Manager, nullptr);
         s_Manager->GetAssemblyNames() = {"ZolvaEngine.dll", "ParticleBindingsTests.dll"};
-        s_Manager->AwakeAfterLoad(kDefaultAwakeFromLoad);
+        {
+            // The engine assembly names types of modules this process does not start.
+            LogCapture quiet;
+            s_Manager->AwakeAfterLoad(kDefaultAwakeFromLoad);
+        }
         s_TestImage = ScriptingAssemblyGetImage(ScriptingOpenAssembly(ZOLVA_MANAGED_DIR "/ParticleBindingsTests.dll"));
         ASSERT_NE(s_TestImage, nullptr);
     }
