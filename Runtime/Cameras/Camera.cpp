@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Runtime/Cameras/QualitySettings.h"
+#include "Runtime/Cameras/RenderLoops/RenderLoop.h"
 #include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
@@ -69,6 +70,7 @@ ZOLVA_DEFINE_TRANSFER_SLOTS(Camera)
 Camera::Camera(MemLabelId label)
     : Behaviour(label)
     , m_IntermediateRenderers(std::make_unique<IntermediateRenderers>())
+    , m_RenderLoop(CreateRenderLoop(*this))
 {
     m_WorldToCamera.SetIdentity();
     m_Projection.SetIdentity();
@@ -78,7 +80,10 @@ Camera::Camera(MemLabelId label)
     m_TargetDepthSurface = BackBufferDepth();
 }
 
-Camera::~Camera() = default;
+Camera::~Camera()
+{
+    DeleteRenderLoop(m_RenderLoop);
+}
 
 void Camera::RegisterClass()
 {

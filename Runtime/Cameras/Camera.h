@@ -23,6 +23,7 @@ struct Plane;
 struct Ray;
 struct SceneCullParams;
 struct RectInt;
+struct RenderLoop;
 struct RenderSurfaceBase;
 struct ShaderGlobalState;
 
@@ -166,6 +167,9 @@ public:
     int GetTransparencySortMode() const { return m_TransparencySortMode; }
     int GetSortingProjectionMode() const { return m_SortingProjectionMode; }
     int GetDepthTextureMode() const { return m_DepthTextureMode; }
+    // 0: front-to-back distance buckets unless the GPU removes hidden surfaces; 1: always; 2: none.
+    int GetOpaqueSortMode() const { return m_OpaqueSortMode; }
+    void SetOpaqueSortMode(int mode) { m_OpaqueSortMode = mode; }
     bool GetImplicitAspect() const { return m_ImplicitAspect; }
     bool IsRendering() const { return m_IsRendering; }
     bool IsCulling() const { return m_IsCulling; }
@@ -244,6 +248,8 @@ public:
 
     // The camera's own intermediate renderers, cleared after each render.
     IntermediateRenderers& GetIntermediateRenderers() { return *m_IntermediateRenderers; }
+    // The camera's own render loop, made with it.
+    RenderLoop& GetRenderLoop() { return *m_RenderLoop; }
 
     // Culling and rendering (the flow of one camera). A cull of a camera already culling is
     // refused with an error, a render of one already rendering with a warning; an invalid camera,
@@ -274,7 +280,8 @@ public:
     bool GetLayerCullSpherical() const { return m_LayerCullSpherical; }
     void SetLayerCullSpherical(bool spherical) { m_LayerCullSpherical = spherical; }
     void Render(CameraCullData& cullData, ShaderGlobalState& passState, int flags);
-    // Draws with the given function, or the default one when null.
+    // Draws with the given function, or the default one when null: the one installed with
+    // SetDefaultCameraRenderFunction, else the camera's render loop.
     void DoRender(const CameraCullData& cullData, CameraRenderFunction function, int flags);
     void SetupRender(ShaderGlobalState& passState, int flags);
     // The device's camera built-ins: time, position, view matrices, clip planes, projection,
@@ -329,6 +336,7 @@ private:
     PPtr<Shader> m_ReplacementShader;
     std::string m_ReplacementTag;
     std::unique_ptr<IntermediateRenderers> m_IntermediateRenderers;
+    RenderLoop* m_RenderLoop;
 
     unsigned m_ClearFlags = kSkybox;
     ColorRGBA m_BackGroundColor{49.0f / 255.0f, 77.0f / 255.0f, 121.0f / 255.0f, 5.0f / 255.0f};
@@ -349,6 +357,7 @@ private:
     int m_TransparencySortMode = 0;
     int m_SortingProjectionMode = 0;
     int m_DepthTextureMode = 0;
+    int m_OpaqueSortMode = 0;
 
     mutable bool m_DirtyWorldToCamera = true;
     mutable bool m_DirtyProjection = true;

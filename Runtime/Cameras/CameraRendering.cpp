@@ -8,6 +8,7 @@
 #include "Runtime/Cameras/Culling/GlobalCallbacks.h"
 #include "Runtime/Cameras/DeviceViewport.h"
 #include "Runtime/Cameras/QualitySettings.h"
+#include "Runtime/Cameras/RenderLoops/RenderLoop.h"
 #include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/Cameras/RendererScene.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
@@ -215,6 +216,8 @@ void Camera::DoRender(const CameraCullData& cullData, CameraRenderFunction funct
         function = s_DefaultRenderFunction;
     if (function != nullptr)
         function(*this, cullData, flags);
+    else if (IsGfxDevice())
+        RenderLoopDispatch(*m_RenderLoop, cullData);
     if ((flags & kRenderNoScriptCallbacks) == 0)
         SendCameraMessage(*this, kPostRender, &CommonScriptingClasses::cameraFireOnPostRender);
     if (IsGfxDevice())

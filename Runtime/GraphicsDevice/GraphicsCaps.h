@@ -103,6 +103,10 @@ struct GraphicsCaps
     // A pipeline that draws passes without shader programs; the OpenGL ES and Metal devices
     // have none (passes without programs are dropped or replaced when shaders are built).
     bool hasFixedFunction = false;
+    // The GPU removes hidden surfaces itself, so opaque draws need no front-to-back buckets.
+    bool hasHiddenSurfaceRemoval = false;
+    // Lightmaps may be RGBM-encoded (the "VERTEXLMRGBM" passes).
+    bool hasRGBMLightmaps = false;
 
     bool supportsTextureFormat[kTextureFormatCount];
     bool supportsRenderTextureFormat[kRenderTextureFormatCount];

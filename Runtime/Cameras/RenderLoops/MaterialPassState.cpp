@@ -2,6 +2,11 @@
 
 #include <cmath>
 
+#include "Runtime/Cameras/CameraCullData.h"
+#include "Runtime/Cameras/RenderLoops/RenderObjectData.h"
+#include "Runtime/Meshes/BaseRenderer.h"
+#include "Runtime/Shaders/ShaderPropertyBlock.h"
+
 namespace
 {
 int Sign(float value)
@@ -18,6 +23,21 @@ bool LODFadesDiffer(float a, float b)
     return std::floor(a * 16.0f) != std::floor(b * 16.0f);
 }
 } // namespace
+
+MaterialPassState MaterialPassState::FromRenderObject(const RenderObjectData& record)
+{
+    MaterialPassState state;
+    state.material = record.material;
+    state.shader = record.shader;
+    const ShaderPropertyBlock* block = record.visibleNode->renderer->GetCustomProperties();
+    state.propertyBlockID = block != nullptr && !block->GetEntries().empty() ? block->GetHash() : 0;
+    const int subShader = record.subShaderIndex & kSubShaderIndexMask;
+    state.subShaderIndex = subShader == kSubShaderUnresolved ? -1 : subShader;
+    state.oddNegativeScale = (record.subShaderIndex & kSubShaderOddNegativeScaleBit) != 0;
+    state.lodFade = record.visibleNode->lodFade;
+    state.lightmapIndices = record.lightmapIndices;
+    return state;
+}
 
 bool MaterialPassStatesDiffer(const MaterialPassState& a, const MaterialPassState& b)
 {

@@ -4,6 +4,7 @@
 
 class Material;
 class Shader;
+struct RenderObjectData;
 
 // The key of the applied material pass, shared by every render loop: while it stays the same,
 // consecutive draws reuse the applied pass and may batch.
@@ -19,6 +20,10 @@ struct MaterialPassState
     bool oddNegativeScale = false;
     float lodFade = 0.0f;
     uint32_t lightmapIndices = 0;
+
+    // The state a record draws with: its material, shader, subshader (-1 while unresolved) and
+    // negative-scale bit, its renderer's property block and its node's LOD fade.
+    static MaterialPassState FromRenderObject(const RenderObjectData& record);
 };
 
 // True when a new pass must be applied: material, shader, subshader, property block or

@@ -193,6 +193,7 @@ void ProbeGraphicsCapsGLES(ApiGLES& api, GraphicsCaps& caps, int level)
     gles.isPowerVR = true;
     caps.isMobileGPU = true;
     caps.isPowerVRRenderer = true;
+    caps.hasHiddenSurfaceRemoval = true;
     gles.useInvalidateBeforeClear = gles.isAdreno;
     gles.clearOnLoad = gles.isPowerVR || gles.isMali;
     gles.canRenderToMipLevels = true;

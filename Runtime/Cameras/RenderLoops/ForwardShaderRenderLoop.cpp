@@ -1,0 +1,281 @@
+#include "Runtime/Cameras/RenderLoops/ForwardShaderRenderLoop.h"
+
+#include <cmath>
+
+#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/CameraCullData.h"
+#include "Runtime/Cameras/RenderLoops/BatchRenderer.h"
+#include "Runtime/Cameras/RenderLoops/ForwardLightsBlock.h"
+#include "Runtime/Cameras/RenderLoops/MaterialPassState.h"
+#include "Runtime/Cameras/RenderLoops/PerObjectShaderParams.h"
+#include "Runtime/Cameras/RenderLoops/RenderLoop.h"
+#include "Runtime/Cameras/RenderManager.h"
+#include "Runtime/Cameras/RendererLighting.h"
+#include "Runtime/GraphicsDevice/GfxDevice.h"
+#include "Runtime/GraphicsDevice/GraphicsCaps.h"
+#include "Runtime/Meshes/BaseRenderer.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Runtime/RuntimeShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderGlobalState.h"
+
+using namespace Quorvel;
+
+namespace
+{
+// The state before the first entry: a pass type no entry has.
+enum { kNoPassType = 12 };
+
+struct ForwardPassState
+{
+    MaterialPassState material;
+    int passType = kNoPassType;
+    int passIndex = -1;
+    const ForwardLightsBlock* lights = nullptr;
+};
+
+bool LightBlocksDiffer(const ForwardLightsBlock* a, const ForwardLightsBlock* b)
+{
+    if (a == nullptr || b == nullptr)
+        return true;
+    if (a->mainLight != b->mainLight || a->additiveLightCount != b->additiveLightCount ||
+        a->vertexLightCount != b->vertexLightCount)
+        return true;
+    if (std::fabs(a->additiveFade - b->additiveFade) > 1e-6f || std::fabs(a->vertexFade - b->vertexFade) > 1e-6f)
+        return true;
+    const int count = a->additiveLightCount + a->vertexLightCount;
+    for (int i = 0; i < count; ++i)
+        if (a->GetLights()[i] != b->GetLights()[i])
+            return true;
+    return false;
+}
+
+bool ForwardPassStatesDiffer(const ForwardPassState& a, const ForwardPassState& b)
+{
+    return MaterialPassStatesDiffer(a.material, b.material) || a.passType != b.passType ||
+           a.passIndex != b.passIndex || LightBlocksDiffer(a.lights, b.lights);
+}
+
+bool IsLightmapped(const RenderObjectData& record)
+{
+    return (record.lightmapIndices & 0xFFFF) < 0xFFFE;
+}
+
+// Runs the render manager's renderables of the loop's queue range in queue order, each once.
+class RenderableCursor
+{
+public:
+    RenderableCursor(const RenderLoop& loop, ShaderGlobalState& passState)
+        : m_Renderables(GetRenderManager().GetRenderables())
+        , m_Next(m_Renderables.lower_bound(loop.firstQueue))
+        , m_CullData(*loop.cullResults)
+        , m_PassState(passState)
+    {
+    }
+
+    // Every renderable not run yet whose queue is at most lastQueue.
+    void RunThrough(int lastQueue)
+    {
+        for (; m_Next != m_Renderables.end() && m_Next->first <= lastQueue; ++m_Next)
+            m_Next->second->RenderRenderable(m_CullData, m_PassState);
+    }
+
+private:
+    const RenderManager::Renderables& m_Renderables;
+    RenderManager::Renderables::const_iterator m_Next;
+    const CameraCullData& m_CullData;
+    ShaderGlobalState& m_PassState;
+};
+
+class ForwardShaderRenderLoop
+{
+public:
+    ForwardShaderRenderLoop(RenderLoop& loop, dynamic_array<RenderObjectData>& objects)
+        : m_Loop(loop), m_Objects(objects), m_LightBlockOffsets(kMemDynamicArray), m_LightBlocks(kMemDynamicArray),
+          m_Passes(kMemDynamicArray)
+    {
+        m_LightBlockOffsets.reserve(objects.size());
+        m_LightBlocks.reserve(objects.size() * 160);
+        m_Passes.reserve(objects.size());
+    }
+
+    void CollectPasses();
+    void SortPasses(bool opaque);
+    void PerformRendering(bool clearFirst);
+
+private:
+    const ForwardLightsBlock& GetLightsBlock(int object) const
+    {
+        return *reinterpret_cast<const ForwardLightsBlock*>(m_LightBlocks.data() + m_LightBlockOffsets[object]);
+    }
+
+    RenderLoop& m_Loop;
+    dynamic_array<RenderObjectData>& m_Objects;
+    dynamic_array<uint32_t> m_LightBlockOffsets;
+    dynamic_array<uint8_t> m_LightBlocks;
+    dynamic_array<RenderPassData> m_Passes;
+};
+
+void ForwardShaderRenderLoop::CollectPasses()
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const bool rgbm = caps.maxTextureImageUnits > 2 && caps.hasRGBMLightmaps;
+    const int options = IsSoftVegetationEnabled() ? kRenderOptionSoftVegetation : 0;
+    for (size_t k = 0; k < m_Objects.size(); ++k)
+    {
+        RenderObjectData& record = m_Objects[k];
+        const bool lightmapped = IsLightmapped(record);
+        m_LightBlockOffsets.push_back(0);
+        const RuntimeShader* shader = record.shader->GetRuntimeShader();
+        if (shader == nullptr)
+            continue;
+        int subShaderIndex = record.subShaderIndex & kSubShaderIndexMask;
+        bool vertexLitFallback = false;
+        if (subShaderIndex == kSubShaderUnresolved)
+        {
+            subShaderIndex = shader->pathSubShader[kPathForward];
+            if (subShaderIndex < 0)
+            {
+                subShaderIndex = shader->pathSubShader[lightmapped ? kPathVertexLightmapped : kPathVertex];
+                vertexLitFallback = subShaderIndex >= 0;
+            }
+            if (subShaderIndex < 0)
+                continue;
+            record.subShaderIndex = uint16_t((record.subShaderIndex & kSubShaderOddNegativeScaleBit) | subShaderIndex);
+        }
+        if (size_t(subShaderIndex) >= shader->subShaders.size())
+            continue;
+        const SubShader& subShader = *shader->subShaders[size_t(subShaderIndex)];
+        m_LightBlockOffsets[k] = AppendForwardLightsBlock(m_LightBlocks);
+        const ForwardLightsBlock& block = GetLightsBlock(int(k));
+        const bool hasAdditiveLights = block.additiveLightCount > 0;
+
+        int accepted = 0;
+        for (int p = 0; p < subShader.passCount && accepted < 2; ++p)
+        {
+            const Pass& pass = *subShader.passes[size_t(p)];
+            accepted += IsForwardPassAccepted(options, pass.requiredOptions, pass.state.lightMode, lightmapped, rgbm,
+                                              vertexLitFallback, hasAdditiveLights);
+        }
+        bool first = true;
+        for (int p = 0; p < subShader.passCount; ++p)
+        {
+            const Pass& pass = *subShader.passes[size_t(p)];
+            if (!IsForwardPassAccepted(options, pass.requiredOptions, pass.state.lightMode, lightmapped, rgbm,
+                                       vertexLitFallback, hasAdditiveLights))
+                continue;
+            m_Passes.push_back(MakeRenderPassData(int(k), p, pass.state.lightMode, first, accepted >= 2));
+            first = false;
+        }
+    }
+}
+
+void ForwardShaderRenderLoop::SortPasses(bool opaque)
+{
+    const bool buckets = UseDistanceBuckets(m_Loop.camera->GetOpaqueSortMode(), GetGraphicsCaps().hasHiddenSurfaceRemoval);
+    SortRenderPasses(m_Passes, RenderObjectSortContext{m_Objects.data(), buckets}, opaque);
+}
+
+void ForwardShaderRenderLoop::PerformRendering(bool clearFirst)
+{
+    GfxDevice& device = GetGfxDevice();
+    ShaderGlobalState& passState = GetShaderGlobalState();
+    const LightmapTables& lightmaps = GetLightmapTables();
+    SetLightmapHDRDecodeParams(lightmaps);
+    device.SetViewMatrix(m_Loop.worldToCamera);
+    if (clearFirst)
+        m_Loop.camera->Clear(false);
+
+    BatchRenderer batch;
+    SHTracker sphericalHarmonics(batch);
+    LightmapSTTracker lightmapST(batch);
+    RenderableCursor renderables(m_Loop, passState);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+
+    ForwardPassState previous;
+    previous.material.lodFade = -1.0f;
+    const ChannelAssigns* applied = nullptr;
+    int lastQueue = m_Loop.firstQueue;
+    for (const RenderPassData entry : m_Passes)
+    {
+        const int objectIndex = GetRenderPassObjectIndex(entry);
+        const RenderObjectData& record = m_Objects[size_t(objectIndex)];
+        const ForwardLightsBlock& block = GetLightsBlock(objectIndex);
+        const VisibleNode& node = *record.visibleNode;
+        BaseRenderer& renderer = *node.renderer;
+        if (record.queueIndex > lastQueue)
+        {
+            batch.Flush();
+            lastQueue = record.queueIndex;
+            renderables.RunThrough(lastQueue);
+        }
+
+        ForwardPassState state;
+        state.material = MaterialPassState::FromRenderObject(record);
+        state.passType = GetRenderPassType(entry);
+        state.passIndex = GetRenderPassIndex(entry);
+        state.lights = &block;
+        const bool staticallyBatched = record.staticBatchIndex != 0;
+        const bool noBatch = !staticallyBatched && IsMultiRenderPass(entry);
+        bool mustApply = false;
+        if (ForwardPassStatesDiffer(state, previous))
+        {
+            batch.Flush();
+            previous = state;
+            SetLODFadeParams(device, passState, node.lodFade);
+            mustApply = true;
+        }
+        else if (noBatch || record.shader->IsBatchingDisabled(node.lodFade))
+            batch.Flush();
+
+        lightmapST.SetForRenderer(renderer, staticallyBatched);
+        sphericalHarmonics.Set(state.passType == kLightModeForwardBase ? block.sh : sphericalHarmonics.GetZero());
+        if (mustApply)
+        {
+            if (state.passType == kLightModeAlways)
+                device.DisableLights(0);
+            else
+                device.SetWorldMatrix(identity);
+            SetupLightmapKeywordsAndTextures(lightmaps, passState, uint16_t(record.lightmapIndices),
+                                             uint16_t(record.lightmapIndices >> 16));
+            applied = record.material->SetPassWithShader(state.passIndex, record.shader, passState,
+                                                         state.material.subShaderIndex);
+        }
+        if (applied != nullptr)
+            batch.Add(renderer, node.worldMatrix, uint32_t(node.transformType), record.subsetIndex, *applied);
+    }
+    batch.Flush();
+    renderables.RunThrough(m_Loop.endQueue - 1);
+    device.SetViewMatrix(m_Loop.worldToCamera);
+}
+} // namespace
+
+bool IsForwardPassAccepted(int options, int requiredOptions, int passType, bool lightmapped, bool rgbm,
+                           bool vertexLitFallback, bool hasAdditiveLights)
+{
+    if ((options & requiredOptions) != requiredOptions)
+        return false;
+    if (vertexLitFallback)
+    {
+        switch (passType)
+        {
+            case kLightModeAlways: return true;
+            case kLightModeVertex: return !lightmapped;
+            case kLightModeVertexLM: return lightmapped && !rgbm;
+            case kLightModeVertexLMRGBM: return lightmapped && rgbm;
+            default: return false;
+        }
+    }
+    return passType == kLightModeAlways || passType == kLightModeForwardBase ||
+           (passType == kLightModeForwardAdd && hasAdditiveLights);
+}
+
+void DoForwardShaderRenderLoop(RenderLoop& loop, dynamic_array<RenderObjectData>& objects, bool opaque,
+                               bool clearFirst)
+{
+    ForwardShaderRenderLoop forward(loop, objects);
+    forward.CollectPasses();
+    forward.SortPasses(opaque);
+    forward.PerformRendering(clearFirst);
+}

@@ -1,0 +1,140 @@
+#include "Runtime/Cameras/RenderLoops/RenderLoop.h"
+
+#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/CameraCullData.h"
+#include "Runtime/Cameras/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/Cameras/RendererLighting.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/GraphicsDevice/GfxDevice.h"
+#include "Runtime/Meshes/BaseRenderer.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Runtime/RuntimeShader.h"
+#include "Runtime/Shaders/Shader.h"
+
+namespace
+{
+// Renderer shadow-casting mode that draws nothing but shadows.
+enum { kShadowsOnly = 3 };
+
+float SquaredDistance(const Vector3f& a, const Vector3f& b)
+{
+    const Vector3f d = a - b;
+    return d.x * d.x + d.y * d.y + d.z * d.z;
+}
+
+// The subshader to draw the slot with under a replacement shader (-1: the slot is not drawn), or
+// kSubShaderUnresolved without one.
+int ChooseSubShader(const CameraCullData& cullData, const Material& material, const Shader& shader)
+{
+    if (cullData.replacementShader == nullptr)
+        return kSubShaderUnresolved;
+    const int tag = cullData.replacementTag;
+    return GetReplacementSubShaderIndex(shader, cullData.replacementShader, tag,
+                                        tag >= 0 ? material.FindTagOverride(tag) : -1);
+}
+
+int SlotQueue(const CameraCullData& cullData, const Material& material, int subShader)
+{
+    if (material.GetCustomRenderQueue() >= 0)
+        return material.GetCustomRenderQueue();
+    if (cullData.replacementShader != nullptr && cullData.replacementShader->GetRuntimeShader() != nullptr)
+        return cullData.replacementShader->GetRuntimeShader()->GetSubShaderQueue(subShader);
+    return material.GetActualRenderQueue();
+}
+} // namespace
+
+RenderLoop* CreateRenderLoop(Camera& camera)
+{
+    RenderLoop* loop = ZOLVA_NEW(RenderLoop, kMemRenderer)();
+    loop->camera = &camera;
+    return loop;
+}
+
+void DeleteRenderLoop(RenderLoop* loop)
+{
+    if (loop != nullptr)
+        ZOLVA_DELETE(loop, kMemRenderer);
+}
+
+void RenderLoop::PrepareCameraData()
+{
+    worldToCamera = camera->GetWorldToCameraMatrix();
+    cameraPosition = camera->GetPosition();
+    switch (camera->GetTransparencySortMode())
+    {
+        case 2: sortByViewDepth = true; break;
+        case 1: sortByViewDepth = false; break;
+        default: sortByViewDepth = camera->GetOrthographic(); break;
+    }
+    opaqueObjects.clear();
+    transparentObjects.clear();
+}
+
+void BuildRenderObjects(RenderLoop& loop, const CameraCullData& cullData)
+{
+    const Matrix4x4f& m = loop.worldToCamera;
+    for (const VisibleNode& node : cullData.visibleNodes)
+    {
+        BaseRenderer& renderer = *node.renderer;
+        if (renderer.GetCastShadows() == kShadowsOnly)
+            continue;
+        const Vector3f& center = node.worldAABB.m_Center;
+        const float viewZ = center.x * m[2] + center.y * m[6] + center.z * m[10] + m[14];
+        const float key = loop.sortByViewDepth ? viewZ : -SquaredDistance(loop.cameraPosition, center);
+        const uint32_t lightmapIndices = uint32_t(uint16_t(renderer.GetLightmapIndexInt(0))) |
+                                         (uint32_t(uint16_t(renderer.GetLightmapIndexInt(1))) << 16);
+        const uint16_t negativeScale = (node.transformType & 4) != 0 ? kSubShaderOddNegativeScaleBit : 0;
+
+        const int materialCount = renderer.GetMaterialCount();
+        for (int slot = 0; slot < materialCount; ++slot)
+        {
+            Material* material = renderer.GetMaterial(slot);
+            if (material == nullptr)
+                material = Material::GetDefault();
+            Shader* shader = material != nullptr ? material->GetShader() : nullptr;
+            if (shader == nullptr)
+                continue;
+            const int subShader = ChooseSubShader(cullData, *material, *shader);
+            if (subShader < 0)
+                continue;
+            RenderObjectData record;
+            record.material = material;
+            record.queueIndex = ClampRenderQueue(SlotQueue(cullData, *material, subShader));
+            record.subsetIndex = uint16_t(renderer.GetSubsetIndex(slot));
+            record.subShaderIndex = uint16_t(subShader & kSubShaderIndexMask) | negativeScale;
+            record.sourceMaterialIndex = uint16_t(slot);
+            record.lightmapIndices = lightmapIndices;
+            record.staticBatchIndex = int32_t(renderer.GetStaticBatchMeshID());
+            record.distance = key - renderer.GetSortingBias();
+            record.distanceAlongView = -viewZ;
+            record.visibleNode = &node;
+            record.shader = cullData.replacementShader != nullptr ? cullData.replacementShader : shader;
+            record.sortingDistanceOrder = renderer.GetDistanceSortingOrder();
+            record.sortingKey = renderer.GetGlobalSortValue();
+            (record.queueIndex <= kQueueLastOpaque ? loop.opaqueObjects : loop.transparentObjects).push_back(record);
+        }
+    }
+}
+
+void RenderLoopDispatch(RenderLoop& loop, const CameraCullData& cullData)
+{
+    GfxDevice& device = GetGfxDevice();
+    loop.cullResults = &cullData;
+    const bool wireframe = device.GetWireframe();
+    loop.PrepareCameraData();
+    BuildRenderObjects(loop, cullData);
+    device.SetSRGBWrite(GetActiveColorSpace() == 1);
+
+    // The vertex-lit and deferred loops are not built: every path draws through the forward loop,
+    // whose vertex-lit fallback draws shaders without forward passes.
+    loop.firstQueue = 0;
+    loop.endQueue = kQueueOpaqueEnd;
+    DoForwardShaderRenderLoop(loop, loop.opaqueObjects, true, true);
+    loop.firstQueue = kQueueOpaqueEnd;
+    loop.endQueue = kQueueTransparentEnd;
+    DoForwardShaderRenderLoop(loop, loop.transparentObjects, false, false);
+
+    loop.cullResults = nullptr;
+    device.SetWireframe(wireframe);
+}

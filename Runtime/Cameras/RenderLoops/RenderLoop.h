@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Cameras/RenderLoops/RenderObjectData.h"
+#include "Runtime/CoreServices/Math/Matrix4x4.h"
+#include "Runtime/CoreServices/Math/Vector3.h"
+#include "Runtime/CoreServices/Memory/DynamicArray.h"
+
+class Camera;
+struct CameraCullData;
+
+// The state that turns one camera render's cull into draw work: the camera's view at the start of
+// the render and the opaque and transparent record lists, which keep their storage from render to
+// render. One per camera, created with it and deleted with it; main thread.
+struct RenderLoop
+{
+    Camera* camera = nullptr;
+    // The cull of the render in progress; null between renders.
+    const CameraCullData* cullResults = nullptr;
+    Matrix4x4f worldToCamera;
+    Vector3f cameraPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    // Distances measured along the view axis instead of from the camera's position.
+    bool sortByViewDepth = false;
+    // The queue range being drawn; the loops run the render manager's renderables inside it.
+    int firstQueue = 0;
+    int endQueue = 0;
+    dynamic_array<RenderObjectData> opaqueObjects;
+    dynamic_array<RenderObjectData> transparentObjects;
+
+    // Step of RenderLoopDispatch: the camera's view, the distance rule and empty lists.
+    void PrepareCameraData();
+};
+
+RenderLoop* CreateRenderLoop(Camera& camera);
+// Null is accepted.
+void DeleteRenderLoop(RenderLoop* loop);
+
+// Renders one culled camera view: builds the records of the visible renderers and draws the opaque
+// list (clearing the camera first), then the transparent list. The forward loop draws both on
+// every rendering path until the vertex-lit and deferred loops exist.
+void RenderLoopDispatch(RenderLoop& loop, const CameraCullData& cullData);
+
+// Expands the cull's visible nodes into the loop's opaque and transparent records, one per
+// material slot; renderers that only cast shadows give none.
+void BuildRenderObjects(RenderLoop& loop, const CameraCullData& cullData);
