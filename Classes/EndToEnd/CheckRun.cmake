@@ -1,14 +1,15 @@
 # Runs one command of an end-to-end test and checks what it did. Lists are separated by "|", so
 # they pass through add_test unsplit.
 #   cmake -DCOMMAND=<list> [-DEXPECT_EXIT=N] [-DEXPECT_OUTPUT=<regexes, each must match>]
-#         [-DEXPECT_COUNT=<regex=count pairs>] [-DPNG=file -DPNG_SIZE=WxH]
+#         [-DEXPECT_COUNT=<regex=count pairs>] [-DPNG=file -DPNG_SIZE=WxH [-DPNG_CHECK=<command>]]
 #         [-DCOPY_FROM=dir -DCOPY_TO=dir] [-DBREAK_FILE=file -DBREAK_LINE=text] [-DREMOVE_FILE=file]
 #         -P CheckRun.cmake
-# COPY_FROM/COPY_TO copy a folder first; BREAK_FILE then gets BREAK_LINE appended, so a test can
+# PNG_CHECK runs once the PNG is there, with the PNG's path appended to its arguments; its exit
+# status must be 0. COPY_FROM/COPY_TO copy a folder first; BREAK_FILE then gets BREAK_LINE appended, so a test can
 # run a tool on a broken copy of real sources; REMOVE_FILE is deleted from the copy.
 cmake_minimum_required(VERSION 3.25)
 
-foreach(list_variable COMMAND EXPECT_OUTPUT EXPECT_COUNT)
+foreach(list_variable COMMAND EXPECT_OUTPUT EXPECT_COUNT PNG_CHECK)
   string(REPLACE "|" ";" ${list_variable} "${${list_variable}}")
 endforeach()
 
@@ -66,6 +67,13 @@ if(PNG)
     if(NOT signature STREQUAL "89504e470d0a1a0a" OR NOT "${width}x${height}" STREQUAL "${PNG_SIZE}")
       message(SEND_ERROR "the PNG is ${width}x${height} (signature ${signature}), expected ${PNG_SIZE}")
       set(failed TRUE)
+    elseif(PNG_CHECK)
+      list(INSERT PNG_CHECK 1 ${PNG})
+      execute_process(COMMAND ${PNG_CHECK} RESULT_VARIABLE check_status OUTPUT_VARIABLE check_out ERROR_VARIABLE check_err)
+      if(NOT check_status EQUAL 0)
+        message(SEND_ERROR "the PNG's pixels differ:\n${check_out}${check_err}")
+        set(failed TRUE)
+      endif()
     endif()
   endif()
 endif()

@@ -1219,6 +1219,16 @@ private:
             }
             return true;
         }
+        // The engine's built-in resources, by their row names ("Sprites-Default.mat").
+        for (size_t builtin : m_Builtins)
+        {
+            const BuiltObject& built = m_Objects[builtin];
+            if (built.object->GetName() == reference.text && Object::IsDerivedFromClassID(built.classID, targetClassID))
+            {
+                instanceID = built.instanceID;
+                return true;
+            }
+        }
         message = "no " + targetClass + " named \"" + reference.text + "\"";
         return false;
     }

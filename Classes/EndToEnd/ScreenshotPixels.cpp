@@ -1,0 +1,51 @@
+// Checks pixels of a screenshot: ScreenshotPixels FILE.png X,Y=R,G,B [X,Y=R,G,B ...]
+// X and Y count from the picture's top-left corner; each channel may differ by at most 3 (blending
+// and rounding). Prints every mismatch and exits 1 when there is one, 2 when the file is unreadable.
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+    {
+        std::fprintf(stderr, "usage: %s FILE.png X,Y=R,G,B ...\n", argv[0]);
+        return 2;
+    }
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, argv[1]))
+    {
+        std::fprintf(stderr, "%s: %s\n", argv[1], image.message);
+        return 2;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+    {
+        std::fprintf(stderr, "%s: %s\n", argv[1], image.message);
+        return 2;
+    }
+    const int tolerance = 3;
+    int failures = 0;
+    for (int i = 2; i < argc; ++i)
+    {
+        unsigned x, y, r, g, b;
+        if (std::sscanf(argv[i], "%u,%u=%u,%u,%u", &x, &y, &r, &g, &b) != 5 || x >= image.width || y >= image.height)
+        {
+            std::fprintf(stderr, "bad check \"%s\"\n", argv[i]);
+            return 2;
+        }
+        const png_byte* p = &pixels[(size_t(y) * image.width + x) * 4];
+        if (std::abs(int(p[0]) - int(r)) > tolerance || std::abs(int(p[1]) - int(g)) > tolerance ||
+            std::abs(int(p[2]) - int(b)) > tolerance)
+        {
+            std::fprintf(stderr, "pixel %u,%u is %d,%d,%d, expected %u,%u,%u\n", x, y, p[0], p[1], p[2], r, g, b);
+            ++failures;
+        }
+    }
+    std::printf("%d of %d pixels as expected\n", argc - 2 - failures, argc - 2);
+    return failures == 0 ? 0 : 1;
+}
