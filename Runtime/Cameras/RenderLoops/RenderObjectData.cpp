@@ -28,6 +28,16 @@ int CompareByInstanceID(const T* a, const T* b)
     return idA < idB ? -1 : (idA > idB ? 1 : 0);
 }
 
+// The keys both orders start with: sorting layer and order, then queue.
+int CompareSortingKeyAndQueue(const RenderObjectData& ra, const RenderObjectData& rb)
+{
+    if (ra.sortingKey != rb.sortingKey)
+        return ra.sortingKey < rb.sortingKey ? -1 : 1;
+    if (ra.queueIndex != rb.queueIndex)
+        return ra.queueIndex < rb.queueIndex ? -1 : 1;
+    return 0;
+}
+
 // Shared tail of both orders: lightmaps, static batch, shader, material, then pass index.
 // -1/1 when decided, 0 when still equal.
 int CompareBatchingKeys(const RenderObjectData& ra, const RenderObjectData& rb, RenderPassData a, RenderPassData b)
@@ -55,10 +65,8 @@ bool CompareRenderObjectsOpaque(const RenderObjectSortContext& context, RenderPa
 {
     const RenderObjectData& ra = context.objects[GetRenderPassObjectIndex(a)];
     const RenderObjectData& rb = context.objects[GetRenderPassObjectIndex(b)];
-    if (ra.sortingKey != rb.sortingKey)
-        return ra.sortingKey < rb.sortingKey;
-    if (ra.queueIndex != rb.queueIndex)
-        return ra.queueIndex < rb.queueIndex;
+    if (const int group = CompareSortingKeyAndQueue(ra, rb))
+        return group < 0;
     if (IsFirstRenderPass(a) != IsFirstRenderPass(b))
         return IsFirstRenderPass(a);
     if (context.distanceBuckets && DistanceBucket(ra.distance) != DistanceBucket(rb.distance))
@@ -76,10 +84,8 @@ bool CompareRenderObjectsTransparent(const RenderObjectSortContext& context, Ren
 {
     const RenderObjectData& ra = context.objects[GetRenderPassObjectIndex(a)];
     const RenderObjectData& rb = context.objects[GetRenderPassObjectIndex(b)];
-    if (ra.sortingKey != rb.sortingKey)
-        return ra.sortingKey < rb.sortingKey;
-    if (ra.queueIndex != rb.queueIndex)
-        return ra.queueIndex < rb.queueIndex;
+    if (const int group = CompareSortingKeyAndQueue(ra, rb))
+        return group < 0;
     if (ra.distance != rb.distance)
         return ra.distance < rb.distance;
     if (ra.sortingDistanceOrder != rb.sortingDistanceOrder)
