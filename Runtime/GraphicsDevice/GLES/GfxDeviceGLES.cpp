@@ -77,6 +77,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     ReleaseDynamicVBO();
     m_VertexDeclarations.Clear();
     ReleaseComputeBuffers();
+    ReleaseTextureRecords();
     if (GetActiveApiGLES() == &m_Api)
     {
         for (GLuint& sampler : m_Samplers)

@@ -275,6 +275,9 @@ private:
     void ResetTextureUnits();
     struct TextureGLES* FindTexture(TextureID texture);
     struct TextureGLES& GetOrCreateTexture(TextureID texture);
+    // Frees the records of textures still registered when the device goes and takes them out of
+    // the texture ID map; their GL names go with the context.
+    void ReleaseTextureRecords();
     void UploadFull(TextureID texture, int dimension, const uint8_t* data, int dataSize, int faceStride, int width,
                     int height, int depth, int format, int mipCount, int colorSpace);
     void BindProgram(GlslGpuProgramGLES* program);
@@ -286,6 +289,8 @@ private:
     ApiGLES m_Api;
     std::unique_ptr<GfxContextGLES> m_Context;
     FramebufferManagerGLES m_Framebuffers;
+    // The texture records this device made; the texture ID map only points at them.
+    std::set<struct TextureGLES*> m_TextureRecords;
 
     std::set<DeviceBlendStateGLES, DescriptorLess<DeviceBlendStateGLES>> m_BlendStates;
     std::set<DeviceDepthStateGLES, DescriptorLess<DeviceDepthStateGLES>> m_DepthStates;

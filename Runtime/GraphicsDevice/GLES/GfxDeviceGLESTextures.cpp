@@ -167,7 +167,26 @@ TextureGLES& GfxDeviceGLES::GetOrCreateTexture(TextureID texture)
     CreateTextureIdMap();
     TextureGLES* record = ZOLVA_NEW(TextureGLES, kMemGfxDevice)();
     GetTextureIdMap()->Insert(texture, record);
+    m_TextureRecords.insert(record);
     return *record;
+}
+
+void GfxDeviceGLES::ReleaseTextureRecords()
+{
+    if (TextureIdMap* map = GetTextureIdMap())
+    {
+        std::vector<uint64_t> keys;
+        for (TextureIdMap::Bucket* it = map->Begin(); it != map->End(); it = map->Next(it))
+        {
+            if (m_TextureRecords.count(static_cast<TextureGLES*>(it->value)) != 0)
+                keys.push_back(it->key);
+        }
+        for (uint64_t key : keys)
+            map->Remove(key);
+    }
+    for (TextureGLES* record : m_TextureRecords)
+        ZOLVA_DELETE(record, kMemGfxDevice);
+    m_TextureRecords.clear();
 }
 
 void GfxDeviceGLES::BindTexture(GLuint texture, int dimension, int unit, int samplerKind)
@@ -369,6 +388,7 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
     }
     GetTextureIdMap()->Remove(texture);
     m_Api.DeleteTexture(record->name);
+    m_TextureRecords.erase(record);
     ZOLVA_DELETE(record, kMemGfxDevice);
 }
 
@@ -390,6 +410,7 @@ void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture)
         return;
     // The GL texture belongs to whoever registered it.
     GetTextureIdMap()->Remove(texture);
+    m_TextureRecords.erase(record);
     ZOLVA_DELETE(record, kMemGfxDevice);
 }
 

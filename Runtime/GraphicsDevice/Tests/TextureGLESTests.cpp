@@ -1,6 +1,7 @@
 #include "Runtime/CoreServices/Tests/LogCapture.h"
 #include "Runtime/GraphicsDevice/Tests/GLESDeviceTestFixture.h"
 #include "Runtime/GraphicsDevice/Tests/TextureServicesForTests.h"
+#include "Runtime/GraphicsDevice/TextureIdMap.h"
 
 namespace
 {
@@ -143,4 +144,23 @@ TEST_F(TextureGLESTest, FormatsTheGPUCannotSampleAreUploadedAsDecodedRGBA)
     EXPECT_EQ(1u, fake.Count(FormatCall("glTexSubImage2D", {GL_TEXTURE_2D, 0, 4, 0, 8, 8, GL_RGBA, GL_UNSIGNED_BYTE, 0})));
     EXPECT_EQ(0u, fake.Count("glCompressedTexSubImage2D"));
     EXPECT_EQ(std::string::npos, log.Text().find("uploaded blank"));
+}
+
+// Textures whose objects outlive the device (the shell's blit texture among them) leave no record
+// behind in the texture ID map, which outlives devices.
+TEST_F(TextureGLESTest, ADeviceGoingTakesItsTextureRecordsOutOfTheMap)
+{
+    std::vector<uint8_t> data(4 * 4 * 4);
+    const TextureID uploaded = device->CreateTextureID();
+    device->UploadTexture2D(uploaded, kTexDim2D, data.data(), int(data.size()), 4, 4, kTexFormatRGBA32, 1, 0, 0, 0);
+    const TextureID native = device->CreateTextureID();
+    device->RegisterNativeTexture(native, reinterpret_cast<void*>(uintptr_t(5)));
+    TextureIdMap& map = *GetTextureIdMap();
+    ASSERT_NE(map.End(), map.Find(uploaded));
+    ASSERT_NE(map.End(), map.Find(native));
+
+    ZOLVA_DELETE(device, kMemGfxDevice);
+    device = nullptr;
+    EXPECT_EQ(map.End(), map.Find(uploaded));
+    EXPECT_EQ(map.End(), map.Find(native));
 }
