@@ -36,6 +36,9 @@ struct PlayerOptions
 };
 
 std::vector<ScriptedTap> s_Taps;
+// Held here rather than in main: the engine may end the process with exit() from inside a frame
+// (a quit request, a failed start-up), and the back end is freed then too.
+std::unique_ptr<UIKitBackend> s_Backend;
 const char kConstantData[] = "zolva";
 volatile sig_atomic_t s_QuitSignal = 0;
 
@@ -217,15 +220,15 @@ int main(int argc, char** argv)
     ZolvaSetFrameObserver(DeliverScriptedTaps);
     ZolvaSetFrameLimit(options.frames);
 
-    std::unique_ptr<UIKitBackend> backend = CreateUIKitBackend(options.headless ? "headless" : DefaultUIKitBackendName());
+    s_Backend = CreateUIKitBackend(options.headless ? "headless" : DefaultUIKitBackendName());
     UIApplication& app = UIApplication::shared();
-    if (!app.Launch(std::make_unique<ZolvaAppController>(), backend.get()))
+    if (!app.Launch(std::make_unique<ZolvaAppController>(), s_Backend.get()))
     {
         if (options.headless)
             return 1;
         fprintf(stderr, "zolva-player: no window; running headless\n");
-        backend = CreateUIKitBackend("headless");
-        if (!app.Launch(std::make_unique<ZolvaAppController>(), backend.get()))
+        s_Backend = CreateUIKitBackend("headless");
+        if (!app.Launch(std::make_unique<ZolvaAppController>(), s_Backend.get()))
             return 1;
     }
     while (s_QuitSignal == 0 && app.RunOneRefresh())
