@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <sys/mman.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZOLVA_HEAP_SANITIZED)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -37,7 +37,7 @@ void* MapSegment()
     uintptr_t end = start + 2 * kSegmentSize;
     if (end > aligned + kSegmentSize)
         munmap(reinterpret_cast<void*>(aligned + kSegmentSize), end - aligned - kSegmentSize);
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZOLVA_HEAP_SANITIZED)
     // Blocks here may hold the only pointers to blocks of the system heap.
     __lsan_register_root_region(reinterpret_cast<void*>(aligned), kSegmentSize);
 #endif
@@ -46,7 +46,7 @@ void* MapSegment()
 
 void UnmapSegment(void* segment)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZOLVA_HEAP_SANITIZED)
     __lsan_unregister_root_region(segment, kSegmentSize);
     ASAN_UNPOISON_MEMORY_REGION(segment, kSegmentSize);
 #endif

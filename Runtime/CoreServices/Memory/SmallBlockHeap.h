@@ -6,7 +6,16 @@
 
 #include "Runtime/CoreServices/Threads/SpinLock.h"
 
+// gcc says AddressSanitizer is on through __SANITIZE_ADDRESS__, clang through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define ZOLVA_HEAP_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZOLVA_HEAP_SANITIZED 1
+#endif
+#endif
+
+#if defined(ZOLVA_HEAP_SANITIZED)
 #include <sanitizer/asan_interface.h>
 // Free slots are poisoned, and the heap keeps its free lists inside them.
 #define ZOLVA_HEAP_UNCHECKED __attribute__((no_sanitize("address")))

@@ -11,7 +11,7 @@
 #include "Runtime/CoreServices/Memory/SmallBlockHeap.h"
 #include "Runtime/CoreServices/Memory/ZolvaDefaultAllocator.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZOLVA_HEAP_SANITIZED)
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -381,7 +381,7 @@ TEST(SmallBlockHeap, BlocksFreedByConsumersAreReusedByTheProducer)
     EXPECT_LT(pages.size(), 70u);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZOLVA_HEAP_SANITIZED)
 TEST(SmallBlockHeap, FreeSlotsAndBytesPastTheRequestArePoisoned)
 {
     ZolvaDefaultAllocator<> allocator("test");
