@@ -438,11 +438,13 @@ void Camera::StandaloneRender(int flags, Shader* replacementShader, const std::s
     if (!IsGfxDevice())
         return;
     FlushPendingRendererUpdates();
+    // Camera canvases are brought up to date and told they will render, as the frame does before
+    // its cameras; their submission to this camera comes through the stand-alone render callbacks.
     const PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
+    if (loop.canvasUpdateRenderModeOne != nullptr)
+        loop.canvasUpdateRenderModeOne();
     if (loop.canvasSendWillRender != nullptr)
         loop.canvasSendWillRender();
-    if (loop.canvasBatchesRenderModeOne != nullptr)
-        loop.canvasBatchesRenderModeOne();
     GetGlobalCallbacks().beforeStandaloneCameraRender.Invoke(*this);
 
     ShaderGlobalState& passState = GetShaderGlobalState();

@@ -186,7 +186,7 @@ TEST_F(CameraCullingTest, PlanarLayerDistancesArePulledInFarPlanesAndSphericalOn
     camera.SetLayerCullDistances(distances);
 
     FakeSceneRenderer& near3 = AddRenderer(CulledBox(0, 0, 10), 3);
-    FakeSceneRenderer& far3 = AddRenderer(CulledBox(0, 0, 20), 3);
+    AddRenderer(CulledBox(0, 0, 20), 3); // beyond layer 3's distance in both modes
     FakeSceneRenderer& far0 = AddRenderer(CulledBox(0, 0, 20), 0);
     FakeSceneRenderer& wide3 = AddRenderer(CulledBox(14, 0, 10), 3);
 

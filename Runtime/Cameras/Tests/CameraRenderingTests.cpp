@@ -1,4 +1,6 @@
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "Runtime/Cameras/CameraCullData.h"
 #include "Runtime/Cameras/Culling/GlobalCallbacks.h"
@@ -6,6 +8,7 @@
 #include "Runtime/CoreServices/Tests/LogCapture.h"
 #include "Runtime/Meshes/IntermediateRenderer.h"
 #include "Runtime/ObjectModel/GameManager.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderGlobalState.h"
@@ -252,6 +255,22 @@ TEST_F(CameraRenderingTest, AReplacementStandaloneRenderSendsNoRenderMessages)
     EXPECT_EQ((Lines{"Probe:OnPreCull", "Probe:OnPreRender", "Probe:OnPostRender"}), CameraMessages());
     EXPECT_EQ(0, GetRenderManager().GetCurrentCameraID()) << "the saved current camera comes back";
     DestroySingleObject(shader);
+}
+
+// A camera rendered on request updates camera canvases and sends will-render, in the frame's order,
+// but never runs the frame's submission of every camera canvas to its own camera.
+TEST_F(CameraRenderingTest, AStandaloneRenderPreparesCanvasesWithoutSubmittingThem)
+{
+    static std::vector<std::string> calls;
+    calls.clear();
+    PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
+    const PlayerLoopCallbacks saved = loop;
+    loop.canvasUpdateRenderModeOne = [] { calls.push_back("update"); };
+    loop.canvasSendWillRender = [] { calls.push_back("will render"); };
+    loop.canvasBatchesRenderModeOne = [] { calls.push_back("submit"); };
+    MakeCamera("Probe").StandaloneRender(0, nullptr, "");
+    loop = saved;
+    EXPECT_EQ((std::vector<std::string>{"update", "will render"}), calls);
 }
 
 TEST_F(CameraRenderingTest, ASuperSizeCaptureRendersTheCamerasOncePerTile)
