@@ -13,6 +13,7 @@
 #include "Runtime/Cameras/CameraCullData.h"
 #include "Runtime/Cameras/RenderLoops/RenderLoop.h"
 #include "Runtime/Cameras/RenderManager.h"
+#include "Runtime/Cameras/Tests/CameraTestEngine.h"
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/GraphicsDevice/Benchmarks/BatchingScene.h"
@@ -199,43 +200,20 @@ void BM_CameraRender10000Sprites(benchmark::State& state)
     RunCameraScene(state, [](CameraSpriteScene& sprites, BatchingScene& scene) { sprites.DrawThroughCamera(scene); });
 }
 
-// Cameras, sprite renderers and shaders in the engine's start-up order, with the job workers.
+// The camera test engine with sprite renderers, sprites and the shaders' classes, and the job
+// workers.
 void StartEngine()
 {
     InitializeThreadTempAllocator();
     RuntimeInitCallbacks::ExecuteInitializations();
-    GameObject::InstallClassCallbacks();
-    Component::InstallClassCallbacks();
-    Behaviour::InstallClassCallbacks();
-    Transform::InstallClassCallbacks();
-    EditorExtension::InstallClassCallbacks();
-    NamedObject::InstallClassCallbacks();
-    GameManager::InstallClassCallbacks();
-    GlobalGameManager::InstallClassCallbacks();
-    LevelGameManager::InstallClassCallbacks();
-    TagManager::InstallClassCallbacks();
+    InstallCameraTestClasses();
     TimeManager::InstallClassCallbacks();
-    PlayerSettings::InstallClassCallbacks();
-    Camera::InstallClassCallbacks();
     Renderer::InstallClassCallbacks();
     SpriteRenderer::InstallClassCallbacks();
-    Texture::InstallClassCallbacks();
-    Texture2D::InstallClassCallbacks();
-    RenderTexture::InstallClassCallbacks();
     Sprite::InstallClassCallbacks();
     TextAsset::InstallClassCallbacks();
-    Shader::InstallClassCallbacks();
     ScriptMapper::InstallClassCallbacks();
-    Material::InstallClassCallbacks();
-    Object::InitializeAllClasses();
-    RegisterDefaultTypeConverters();
-    MessageHandler::Create();
-    InstallObjectModelTransfers();
-    Object::CallInitializeClass();
-    GetMessageHandler()->Build();
-    Object::CallPostInitializeClass();
-    RenderManager::InitializeClass();
-    TempRenderTextureManager::Create();
+    StartCameraTestEngine();
     CreateJobQueue();
     InstallTextureFormatServices();
 }
@@ -243,10 +221,7 @@ void StartEngine()
 void StopEngine()
 {
     DestroyJobQueue();
-    TempRenderTextureManager::Destroy();
-    RenderManager::CleanupClass();
-    Object::CleanupAllClasses();
-    MessageHandler::Destroy();
+    StopCameraTestEngine();
     RuntimeInitCallbacks::ExecuteCleanup();
 }
 } // namespace

@@ -1,69 +1,28 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Cameras/Camera.h"
-#include "Runtime/Cameras/RenderManager.h"
+#include "Runtime/Cameras/Tests/CameraTestEngine.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
-#include "Runtime/ObjectModel/Behaviour.h"
-#include "Runtime/ObjectModel/GameManager.h"
-#include "Runtime/ObjectModel/GameObject.h"
-#include "Runtime/ObjectModel/MessageHandler.h"
-#include "Runtime/ObjectModel/NamedObject.h"
-#include "Runtime/ObjectModel/TagManager.h"
 #include "Runtime/ObjectModel/TimeManager.h"
-#include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Player/BuildSettings.h"
-#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
-#include "Runtime/Serialization/CoreObjectTransfers.h"
 #include "Runtime/Serialization/PersistentManager.h"
-#include "Runtime/Serialization/TypeConverterRegistry.h"
-#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
-#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Tests/ShaderTestDevice.h"
 #include "Runtime/Textures/Cubemap.h"
-#include "Runtime/Textures/RenderTexture.h"
-#include "Runtime/Textures/TempRenderTextureManager.h"
-#include "Runtime/Textures/Texture2D.h"
 
 namespace
 {
-// The object model with cameras, materials and shaders, in the engine's start-up order; the render
-// manager lives as long as the engine.
+// The camera test engine with the classes the render loops' materials and shaders need.
 void StartEngine()
 {
-    GameObject::InstallClassCallbacks();
-    Component::InstallClassCallbacks();
-    Behaviour::InstallClassCallbacks();
-    Transform::InstallClassCallbacks();
-    EditorExtension::InstallClassCallbacks();
-    NamedObject::InstallClassCallbacks();
-    GameManager::InstallClassCallbacks();
-    GlobalGameManager::InstallClassCallbacks();
-    LevelGameManager::InstallClassCallbacks();
-    TagManager::InstallClassCallbacks();
+    InstallCameraTestClasses();
     TimeManager::InstallClassCallbacks();
-    PlayerSettings::InstallClassCallbacks();
     BuildSettings::InstallClassCallbacks();
-    Camera::InstallClassCallbacks();
-    Texture::InstallClassCallbacks();
-    RenderTexture::InstallClassCallbacks();
-    Texture2D::InstallClassCallbacks();
     Cubemap::InstallClassCallbacks();
     TextAsset::InstallClassCallbacks();
-    Shader::InstallClassCallbacks();
     ScriptMapper::InstallClassCallbacks();
-    Material::InstallClassCallbacks();
-    Object::InitializeAllClasses();
-    RegisterDefaultTypeConverters();
-    MessageHandler::Create();
-    InstallObjectModelTransfers();
-    Object::CallInitializeClass();
-    GetMessageHandler()->Build();
-    Object::CallPostInitializeClass();
-    RenderManager::InitializeClass();
-    TempRenderTextureManager::Create();
+    StartCameraTestEngine();
     // Materials ask the built-in resources for the error shader: it is made here from a one-pass
     // text under its built-in instance ID, so nothing is read from disk.
     CreatePathNamePersistentManager();
@@ -88,10 +47,7 @@ void StopEngine()
     GetBuiltinResourceManager().DestroyAllResources();
     DestroyBuiltinResourceManager();
     DestroyPersistentManager();
-    TempRenderTextureManager::Destroy();
-    RenderManager::CleanupClass();
-    Object::CleanupAllClasses();
-    MessageHandler::Destroy();
+    StopCameraTestEngine();
 }
 } // namespace
 
