@@ -1,24 +1,57 @@
-// Writes the fuzz target's seed corpus with the engine's own writer: one file whose stored tree
-// equals FuzzObject's layout (stream read), one in the older layout (checked read through the
-// converters), one with both types and script references, and one without type trees.
-// Usage: MakeSerializedFileFuzzCorpus <directory>
+// Writes the seed corpora of the serialized-file fuzz targets with the engine's own writer. For the
+// file reader: one file whose stored tree equals FuzzObject's layout (stream read), one in the
+// older layout (checked read through the converters), one with both types and script references,
+// and one without type trees. For the bundle table of contents: a current bundle whose entries
+// share a path and whose last preload run leaves the table, and one of the first stored version.
+// Usage: MakeSerializedFileFuzzCorpus <file directory> <bundle directory>
 #include <cstdio>
 #include <string>
 
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/ObjectModel/InstanceIDMap.h"
+#include "Runtime/Serialization/AssetBundle.h"
 #include "Runtime/Serialization/Fuzz/FuzzObject.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 
 namespace
 {
+// A bundle as the first stored version kept it: plain references, no preload table.
+struct AssetBundleFirstVersion
+{
+    std::string m_Name = "first";
+    std::multimap<std::string, PPtr<Object>> m_Container = {{"assets/a.txt", {}}, {"assets/b/a.txt", {}}};
+    PPtr<Object> m_MainAsset;
+
+    static const char* GetTypeString() { return "AssetBundle"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(m_Name, "m_Name", 1);
+        transfer.Transfer(m_Container, "m_Container");
+        transfer.Transfer(m_MainAsset, "m_MainAsset");
+    }
+};
+
+void Fill(AssetBundle& bundle)
+{
+    bundle.SetName("seed bundle");
+    bundle.SetAssetBundleName("sprites");
+    bundle.SetDependencies({"shared", "materials"});
+    bundle.m_PreloadTable.resize(3, PPtr<Object>());
+    bundle.m_Container.insert({"assets/sprites/hero.png", AssetInfo{0, 2, {}}});
+    bundle.m_Container.insert({"assets/sprites/hero.png", AssetInfo{1, 2, {}}});
+    bundle.m_Container.insert({"assets/sounds/jump.ogg", AssetInfo{2, 5, {}}});
+    bundle.m_MainAsset = AssetInfo{0, 3, {}};
+}
+
 template<class T>
-TypeTree BuildTree(T& value)
+TypeTree BuildTree(T& value, const char* typeName = "FuzzObject")
 {
     TypeTree tree;
     TypeTreeBuilder builder(0, tree, &value, sizeof(T));
-    builder.BeginTransfer("Base", "FuzzObject", &value, 0);
+    builder.BeginTransfer("Base", typeName, &value, 0);
     value.Transfer(builder);
     builder.EndTransfer();
     return tree;
@@ -69,14 +102,16 @@ bool Write(const SerializedFileWriter& writer, const std::string& path)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 3)
     {
-        fprintf(stderr, "usage: %s <directory>\n", argv[0]);
+        fprintf(stderr, "usage: %s <file directory> <bundle directory>\n", argv[0]);
         return 2;
     }
     const std::string directory = argv[1];
+    const std::string bundleDirectory = argv[2];
     RuntimeInitCallbacks::ExecuteInitializations();
     Object::RegisterClassCallbacks(kFuzzObjectClassID, &FuzzObject::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(AssetBundle::kClassID, &AssetBundle::RegisterClass, nullptr, nullptr, nullptr);
     Object::InitializeAllClasses();
 
     FuzzObject* object = static_cast<FuzzObject*>(Object::Produce(kFuzzObjectClassID, 0, kMemBaseObject, kCreateObjectDefault));
@@ -121,6 +156,25 @@ int main(int argc, char** argv)
         written &= Write(writer, directory + "/no-type-trees");
     }
     DestroySingleObject(object);
+
+    AssetBundle* bundle = static_cast<AssetBundle*>(Object::Produce(AssetBundle::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    Fill(*bundle);
+    {
+        SerializedFileWriter writer;
+        TypeTree tree = BuildTree(*bundle, "AssetBundle");
+        writer.AddType(AssetBundle::kClassID, &tree);
+        writer.AddObject(1, AssetBundle::kClassID, AssetBundle::kClassID, *bundle);
+        written &= Write(writer, bundleDirectory + "/current-version");
+    }
+    DestroySingleObject(bundle);
+    {
+        AssetBundleFirstVersion first;
+        TypeTree tree = BuildTree(first, "AssetBundle");
+        SerializedFileWriter writer;
+        writer.AddType(AssetBundle::kClassID, &tree);
+        writer.AddObject(1, AssetBundle::kClassID, AssetBundle::kClassID, first);
+        written &= Write(writer, bundleDirectory + "/first-version");
+    }
     RuntimeInitCallbacks::ExecuteCleanup();
     return written ? 0 : 1;
 }

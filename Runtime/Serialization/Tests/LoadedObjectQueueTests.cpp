@@ -84,7 +84,9 @@ TEST_F(LoadedObjectQueueTest, IntegrateAllAwakensBucketByBucketInIDOrder)
     for (const LoadEvent& event : g_LoadEvents)
     {
         if (event.kind == LoadEvent::kAwake)
+        {
             EXPECT_EQ(event.mode, kDidLoadFromDiskAwakeFromLoad);
+        }
     }
 }
 

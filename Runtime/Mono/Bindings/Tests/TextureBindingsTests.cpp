@@ -291,7 +291,9 @@ TEST_F(TextureBindingsTest, SpriteRendererSpriteAndTint)
     EXPECT_FALSE(renderer->IsBoundsDirty()) << "a tint changes no bounds";
     ASSERT_EQ(renderer->GetMaterialCount(), slots) << "nor materials";
     if (slots > 0)
+    {
         EXPECT_EQ(renderer->GetMaterial(0).GetInstanceID(), material);
+    }
 
     CallOk("RendererCalls", "SetSprite", { wrapper, nullptr });
     EXPECT_EQ(renderer->GetSprite().GetInstanceID(), 0);
