@@ -1,5 +1,6 @@
 #include "Runtime/Mono/Bindings/BindingsCommon.h"
 #include "Runtime/Mono/Bindings/InternalCallBindings.h"
+#include "Runtime/Mono/Bindings/ManagedRaycastHit.h"
 
 #include "Runtime/CoreServices/Math/AABB.h"
 #include "Runtime/CoreServices/Math/Quaternion.h"
@@ -14,18 +15,6 @@
 // null-reference error. A 3D physics module registers the same names after these and replaces them.
 namespace
 {
-// ZolvaEngine.RaycastHit: the engine's hit record with the collider as a managed reference.
-struct ManagedRaycastHit
-{
-    Vector3f point;
-    Vector3f normal;
-    uint32_t faceID;
-    float distance;
-    Vector2f textureCoord;
-    ScriptingObject* collider;
-};
-static_assert(sizeof(ManagedRaycastHit) == 48, "ZolvaEngine.RaycastHit is 48 bytes");
-
 ScriptingBool Physics_INTERNAL_CALL_Internal_Raycast(Vector3f*, Vector3f*, ManagedRaycastHit* hit, float, int)
 {
     *hit = ManagedRaycastHit();
