@@ -235,6 +235,9 @@ public:
     // projection gives the zero vector and false in ok when given.
     Vector3f WorldToScreenPoint(const Vector3f& world, bool* ok = nullptr) const;
     Vector3f ScreenToWorldPoint(const Vector3f& screen, bool* ok = nullptr) const;
+    // The world distance between the left and right edges of the camera's pixel rectangle at the
+    // near clip distance.
+    float GetNearPlaneWidth() const;
     // From the near plane through the point; from the camera's position along +z when the point
     // does not unproject.
     Ray ScreenPointToRay(float x, float y) const;

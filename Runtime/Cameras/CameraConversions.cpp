@@ -84,6 +84,15 @@ Vector3f Camera::ScreenToWorldPoint(const Vector3f& screen, bool* ok) const
     return position + (point - position) * (screen.z / depth);
 }
 
+float Camera::GetNearPlaneWidth() const
+{
+    const RectInt rect = GetRenderTargetPixelRect();
+    const float y = float(rect.y);
+    const Vector3f left = ScreenToWorldPoint(Vector3f(float(rect.x), y, GetNear()));
+    const Vector3f right = ScreenToWorldPoint(Vector3f(float(rect.x + rect.width), y, GetNear()));
+    return Magnitude(right - left);
+}
+
 Ray Camera::ScreenPointToRay(float x, float y) const
 {
     bool ok = false;

@@ -2,15 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Modules/IParticleSystem.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Particles/ParticleRenderBuffers.h"
 #include "Runtime/Particles/ParticleSystemManager.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Serialization/TransferSlots.h"
 
 ZOLVA_DEFINE_TRANSFER_SLOTS(ParticleSystem)
@@ -125,6 +129,21 @@ void ParticleSystem::AwakeAfterLoad(AwakeFromLoadMode mode)
         AddToActiveList(*this);
 }
 
+void ParticleSystem::Reset()
+{
+    Component::Reset();
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || gameObject->QueryComponentByType(kParticleSystemRendererClassID) != nullptr)
+        return;
+    std::string error;
+    auto* renderer =
+        static_cast<ParticleSystemRenderer*>(AddComponent(*gameObject, kParticleSystemRendererClassID, nullptr, &error));
+    if (renderer == nullptr)
+        LogStringMsg("%s", error.c_str());
+    else
+        renderer->SetMaterial(PPtr<Material>(), 0);
+}
+
 void ParticleSystem::Deactivate(int)
 {
     SyncParticleJobs();
@@ -206,6 +225,9 @@ void ParticleSystem::StartAsSubEmitterTarget()
 
 bool ParticleSystem::IsProceduralPossible() const
 {
+    const ParticleSystemRenderer* renderer = ParticleSystemRenderer::FindOnGameObject(*this);
+    if (renderer != nullptr && renderer->GetRenderMode() == kParticleRenderStretched)
+        return false;
     return state->supportsProcedural && !state->invalidateProcedural;
 }
 
@@ -221,6 +243,9 @@ void ParticleSystem::Cull()
 
 void ParticleSystem::OnBecameInvisible()
 {
+    const ParticleSystemRenderer* renderer = ParticleSystemRenderer::FindOnGameObject(*this);
+    if (renderer == nullptr || renderer->GetSceneHandle() == -1)
+        return;
     if (!state->culled && IsProceduralPossible())
         Cull();
 }
@@ -332,6 +357,30 @@ void ParticleSystem::Simulate(bool restart, float time)
     state->playing = false;
     state->needRestart = false;
     RemoveFromActiveList(*this);
+}
+
+void ParticleSystem::UpdateRenderBuffers(const ParticleSystemParticles& source, ParticleRenderBuffers& buffers,
+                                         size_t from, size_t to)
+{
+    std::copy(source.color.begin() + from, source.color.begin() + to, buffers.colors.begin() + from);
+    std::copy(source.size.begin() + from, source.size.begin() + to, buffers.sizes.begin() + from);
+    if (colorModule->GetEnabled())
+        colorModule->Update(source, buffers.colors.data(), from, to);
+    if (colorBySpeedModule->GetEnabled())
+        colorBySpeedModule->Update(source, buffers.colors.data(), from, to);
+    if (sizeModule->GetEnabled())
+        sizeModule->Update(source, buffers.sizes.data(), from, to);
+    if (sizeBySpeedModule->GetEnabled())
+        sizeBySpeedModule->Update(source, buffers.sizes.data(), from, to);
+    // No module fills sheet positions yet: a sheet left from earlier draws shows whole textures.
+    if (!buffers.sheetIndex.empty())
+        std::fill(buffers.sheetIndex.begin() + from, buffers.sheetIndex.begin() + to, 0.0f);
+}
+
+void ParticleSystem::GetTextureSheetTiles(int& tilesX, int& tilesY) const
+{
+    tilesX = 1;
+    tilesY = 1;
 }
 
 void ParticleSystem::RegisterClass()

@@ -6,13 +6,16 @@
 #include "Runtime/ObjectModel/Component.h"
 #include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/ObjectModel/TransferSlots.h"
+#include "Runtime/Particles/ColorModule.h"
 #include "Runtime/Particles/EmissionModule.h"
 #include "Runtime/Particles/InitialModule.h"
 #include "Runtime/Particles/ParticleSystemModules.h"
 #include "Runtime/Particles/ParticleSystemParticles.h"
 #include "Runtime/Particles/ParticleSystemState.h"
+#include "Runtime/Particles/SizeModule.h"
 
 class Transform;
+struct ParticleRenderBuffers;
 
 // How the renderer draws stretched billboards, for the tails the bounds must cover.
 struct ParticleStretchParameters
@@ -40,6 +43,8 @@ public:
     // Waits for a running update of the system and unlists it.
     void CleanupBeforeDestroy() override;
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    // Gives the game object a ParticleSystemRenderer (material slot 0 empty) when it has none.
+    void Reset() override;
     int GetClassIDVirtual() const override { return kParticleSystemClassID; }
     ZOLVA_TRANSFER_SLOTS
     // Syncs the particle jobs, stops, clears and unlists the system.
@@ -58,10 +63,12 @@ public:
     void Simulate(bool restart, float time);
     // A child that has just received its first particles from a parent keeps updating until empty.
     void StartAsSubEmitterTarget();
-    // Culls a playing system while its renderer is invisible when it can be fast-forwarded later.
+    // Culls a playing system while its renderer, registered in the scene, is invisible, when it
+    // can be fast-forwarded later.
     void OnBecameInvisible();
     // Unculls it, fast-forwarding by the time spent culled.
     void OnBecameVisible();
+    // False while the renderer draws stretched billboards (their tails need the real velocities).
     bool IsProceduralPossible() const;
 
     // The frame update, in three phases: PrepareForUpdate and FinishUpdate on the main thread,
@@ -90,6 +97,15 @@ public:
     const ParticleSystemSettings& GetSettings() const { return *settings; }
     ParticleSystemState& GetState() { return *state; }
     const ParticleSystemState& GetState() const { return *state; }
+
+    // The appearance of particles [from, to) of source (this system's store, or the range a
+    // renderer copied this system's particles to) in the same range of buffers: their colour and
+    // size, then this system's enabled colour, colour-by-speed, size and size-by-speed modules in
+    // that order. Sheet positions exist only while a sheet module fills them; without one an
+    // existing sheetIndex range is zeroed.
+    void UpdateRenderBuffers(const ParticleSystemParticles& source, ParticleRenderBuffers& buffers, size_t from, size_t to);
+    // Tiles across and down of the texture sheet: 1 and 1 while no sheet module animates.
+    void GetTextureSheetTiles(int& tilesX, int& tilesY) const;
 
     // Ends every transfer pass: the settings' limits.
     void CheckSettingsConsistency();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -70,6 +71,12 @@ public:
 
     // Normalised age of particle i: 0 at birth, 1 at death.
     float GetNormalizedAge(size_t i) const { return (startLifetime[i] - lifetime[i]) / startLifetime[i]; }
+    // Speed of particle i mapped by (scale, offset) of CalculateInverseLerpOffsetScale, clamped to [0, 1].
+    float GetNormalizedSpeed(size_t i, const Vector3f& scaleOffset) const
+    {
+        const float speed = Magnitude(velocity[i] + animatedVelocity[i]);
+        return std::clamp(speed * scaleOffset.x + scaleOffset.y, 0.0f, 1.0f);
+    }
 
     dynamic_array<Vector3f> position;
     dynamic_array<Vector3f> velocity;

@@ -1,11 +1,13 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Particles/ParticleRandom.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
 
 namespace
 {
@@ -70,6 +72,9 @@ void ParticleSystem::PrepareForUpdate(bool, float dt)
                                                              : (state->localToWorld.GetPosition() - oldPosition) / dt;
     }
     MergeStaging();
+    const ParticleSystemRenderer* renderer = ParticleSystemRenderer::FindOnGameObject(*this);
+    if (renderer != nullptr && renderer->GetRenderMode() == kParticleRenderMesh)
+        ParticleSystemRenderer::SetUsesAxisOfRotationRecursive(*this, true);
     if (rotationModule->GetEnabled() || rotationBySpeedModule->GetEnabled())
     {
         for (ParticleSystemParticles* buffer : {&particles, &particlesStaging})
@@ -321,7 +326,12 @@ void ParticleSystem::ReplayProcedural()
 
 float ParticleSystem::GetMarginSize() const
 {
-    return std::max(state->maxSize, initialModule.startSize.FindMinMax().y * 0.71f);
+    float largest = initialModule.startSize.FindMinMax().y * 0.71f;
+    if (sizeModule->GetEnabled())
+        largest *= sizeModule->curve.FindMinMax().y;
+    if (sizeBySpeedModule->GetEnabled())
+        largest *= sizeBySpeedModule->curve.FindMinMax().y;
+    return std::max(state->maxSize, largest);
 }
 
 void ParticleSystem::UpdateBounds()
@@ -334,7 +344,13 @@ void ParticleSystem::UpdateBounds()
     const float margin = GetMarginSize();
     if (!IsProceduralPossible())
     {
-        state->minMaxAABB = CalculateParticleBounds(particles, nullptr, margin);
+        // Stretched billboards reach back along their velocity: the box covers their tails.
+        const ParticleSystemRenderer* renderer = ParticleSystemRenderer::FindOnGameObject(*this);
+        ParticleStretchParameters stretch = {0.0f, 0.0f};
+        const bool stretched = renderer != nullptr && renderer->GetRenderMode() == kParticleRenderStretched;
+        if (stretched)
+            stretch = ParticleStretchParameters{renderer->GetVelocityScale(), renderer->GetLengthScale()};
+        state->minMaxAABB = CalculateParticleBounds(particles, stretched ? &stretch : nullptr, margin);
         return;
     }
     const float maxLife = initialModule.startLifetime.FindMinMax().y;
@@ -357,6 +373,13 @@ void ParticleSystem::UpdateBounds()
 void ParticleSystem::FinishUpdate()
 {
     MergeStaging();
+    if (ParticleSystemRenderer* renderer = ParticleSystemRenderer::FindOnGameObject(*this))
+    {
+        const float infinity = std::numeric_limits<float>::infinity();
+        MinMaxAABB box(Vector3f(infinity, infinity, infinity), Vector3f(-infinity, -infinity, -infinity));
+        renderer->CombineBoundsRecursive(*this, box, true);
+        renderer->SetLocalAABB(AABB((box.m_Min + box.m_Max) * 0.5f, (box.m_Max - box.m_Min) * 0.5f));
+    }
 }
 
 void ParticleSystem::UpdateImmediate(bool fixedStep, bool closedForm, float dt)

@@ -11,6 +11,7 @@
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemManager.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 
 namespace
@@ -221,6 +222,7 @@ void RegisterModuleClasses_ParticleSystem()
 {
     Object::RegisterClassCallbacks(kParticleSystemClassID, &ParticleSystem::RegisterClass, &ParticleSystem::InitializeClass,
                                    nullptr, &ParticleSystem::CleanupClass);
+    ParticleSystemRenderer::InstallClassCallbacks();
 }
 
 void RegisterModuleCallbacks_ParticleSystem()

@@ -4,7 +4,7 @@
 
 struct ParticleSystemManager;
 
-// Installs the class callbacks of ParticleSystem.
+// Installs the class callbacks of ParticleSystem and, right after, of ParticleSystemRenderer.
 void RegisterModuleClasses_ParticleSystem();
 // Hands the module's class registration and its initialise and clean-up callbacks to the object
 // model. Call before the engine registers its classes and modules.

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Meshes/RendererServices.h"
+#include "Runtime/Meshes/SceneNode.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
@@ -12,7 +14,40 @@
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemManager.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/ParticlesModule.h"
+
+// A renderer scene that only keeps nodes, so that renderers can join and leave it; installed for
+// the lifetime of the object.
+class ParticleTestScene
+{
+public:
+    ParticleTestScene()
+    {
+        s_Current = this;
+        RendererServices services;
+        services.addRenderer = [](BaseRenderer& renderer) {
+            s_Current->nodes.push_back(SceneNode(&renderer, renderer.GetLayer()));
+            s_Current->bounds.push_back(AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f)));
+            return int(s_Current->nodes.size()) - 1;
+        };
+        services.removeRenderer = [](int handle) { s_Current->nodes[size_t(handle)].renderer = nullptr; };
+        services.getNode = [](int handle) { return &s_Current->nodes[size_t(handle)]; };
+        services.getBounds = [](int handle) { return &s_Current->bounds[size_t(handle)]; };
+        services.queueDirtyBounds = [](int) {};
+        SetRendererServices(&services);
+    }
+    ~ParticleTestScene()
+    {
+        SetRendererServices(nullptr);
+        s_Current = nullptr;
+    }
+
+    std::vector<SceneNode> nodes;
+    std::vector<AABB> bounds;
+
+    static inline ParticleTestScene* s_Current = nullptr;
+};
 
 // Game objects with particle systems, destroyed at the end of the test, and a frame clock the test
 // sets. Every test leaves the module's list empty and no jobs in flight.

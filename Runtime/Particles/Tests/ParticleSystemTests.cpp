@@ -286,6 +286,11 @@ TEST_F(PlaybackTest, UncullingALoopingSystemStepsOnlyItsLongestLifetime)
     system.GetState().supportsProcedural = true;
     system.GetState().invalidateProcedural = false;
 
+    // Only a renderer registered in the scene culls its system.
+    ParticleTestScene scene;
+    system.OnBecameInvisible();
+    EXPECT_FALSE(system.GetState().culled);
+    Renderer::ProcessPendingUpdates();
     system.OnBecameInvisible();
     EXPECT_TRUE(system.GetState().culled);
     EXPECT_EQ(-1, system.activeIndex);

@@ -9,7 +9,6 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/TextAsset.h"
-#include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/Particles/ScriptBindings/ParticleSystemBindings.h"
 #include "Runtime/Particles/ScriptBindings/Tests/ParticleBindingsTestSupport.h"
 #include "Runtime/Particles/Tests/ParticleTestEngine.h"
@@ -18,7 +17,6 @@ namespace
 {
 void InstallScriptingClasses()
 {
-    Behaviour::InstallClassCallbacks();
     MonoBehaviour::InstallClassCallbacks();
     TextAsset::InstallClassCallbacks();
     MonoScript::InstallClassCallbacks();
