@@ -1,7 +1,7 @@
 namespace ZolvaEngine
 {
     // The audio output's configuration; scripts hear when it changes.
-    public sealed class AudioSettings
+    public static class AudioSettings
     {
         public delegate void AudioConfigurationChangeHandler(bool deviceWasChanged);
 

@@ -18,6 +18,7 @@
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptObjectBindings.h"
+#include "Runtime/Particles/ScriptBindings/ParticleSystemBindings.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/ObjectModel/TagManager.h"
@@ -68,6 +69,7 @@ public:
         RegisterPhysics2DBindings();
         RegisterAudioScriptingBindings();
         RegisterTextScriptingBindings();
+        RegisterParticleSystemScriptingBindings();
         BindingsTest::BindCallRecorders();
         // A machine locale with a decimal comma: scripts must not see it.
         setenv("LANG", "de_DE.UTF-8", 1);

@@ -40,11 +40,59 @@ TEST_F(ParticleBindingsTest, PlayingADestroyedSystemRaisesNullReferenceAndDoesNo
     SetFrameDelta(0.1f);
     ParticlesScheduleJobs();
 
-    EXPECT_EQ("System.NullReferenceException", ScriptingExceptionClass(CallParticleScript("Play", {wrapper})));
-    EXPECT_TRUE(GetParticleSystemManager()->jobsInFlight) << "the jobs were not waited for";
-    EXPECT_EQ("System.NullReferenceException", ScriptingExceptionClass(CallParticleScript("Play", {nullptr})));
+    for (const char* method : {"Play", "PlayWithoutChildren"})
+    {
+        EXPECT_EQ("System.NullReferenceException", ScriptingExceptionClass(CallParticleScript(method, {wrapper}))) << method;
+        EXPECT_TRUE(GetParticleSystemManager()->jobsInFlight) << method << ": the jobs were not waited for";
+        EXPECT_EQ("System.NullReferenceException", ScriptingExceptionClass(CallParticleScript(method, {nullptr}))) << method;
+    }
     SyncParticleSystemJobs();
     ParticlesCompleteJobs();
     Stop(running);
+}
+
+// root
+// +- first (system)
+// |  +- nested (system)
+// +- plain (no system)
+// |  +- belowPlain (system)
+// +- second (system)
+TEST_F(ParticleBindingsTest, PlayStartsTheNestedSystemsDownToAChildWithoutOneAndPlayWithoutChildrenOnlyTheRoot)
+{
+    struct Row
+    {
+        const char* method;
+        bool played[5];
+    };
+    const Row rows[] = {
+        {"Play", {true, true, true, false, true}},
+        {"PlayWithoutChildren", {true, false, false, false, false}},
+    };
+    for (const Row& row : rows)
+    {
+        ParticleSystem* root = MakeSystem();
+        ParticleSystem* first = MakeSystem();
+        ParticleSystem* nested = MakeSystem();
+        GameObject* plain = CreateGameObjectWithTransform("Plain");
+        m_Objects.push_back(plain->GetInstanceID());
+        ParticleSystem* belowPlain = MakeSystem();
+        ParticleSystem* second = MakeSystem();
+        const auto place = [](ParticleSystem* system, Transform* parent) { system->GetGameObject().GetTransform()->SetParent(parent); };
+        Transform* rootTransform = root->GetGameObject().GetTransform();
+        place(first, rootTransform);
+        place(nested, first->GetGameObject().GetTransform());
+        plain->GetTransform()->SetParent(rootTransform);
+        place(belowPlain, plain->GetTransform());
+        place(second, rootTransform);
+
+        ParticleSystem* const systems[] = {root, first, nested, belowPlain, second};
+        for (ParticleSystem* system : systems)
+            ASSERT_FALSE(system->GetState().playing);
+        EXPECT_EQ("<none>", ScriptingExceptionClass(CallParticleScript(row.method, {GetOrCreateScriptingWrapper(root)})));
+        for (size_t i = 0; i < 5; ++i)
+            EXPECT_EQ(row.played[i], systems[i]->GetState().playing) << row.method << " system " << i;
+        for (ParticleSystem* system : systems)
+            Stop(*system);
+    }
 }
 } // namespace

@@ -1,23 +1,18 @@
-using System.Runtime.CompilerServices;
-
-namespace ZolvaEngine
-{
-    // The engine's play call, declared here until ZolvaEngine.dll declares ParticleSystem.
-    public static class ParticleSystem
-    {
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern void Internal_Play(Component self);
-    }
-}
+using ZolvaEngine;
 
 namespace ParticleBindingsTests
 {
-    // Plays a system the way a game script does.
+    // Plays systems the way game scripts do.
     public static class ParticleCalls
     {
-        public static void Play(ZolvaEngine.Component system)
+        public static void Play(ParticleSystem system)
         {
-            ZolvaEngine.ParticleSystem.Internal_Play(system);
+            system.Play();
+        }
+
+        public static void PlayWithoutChildren(ParticleSystem system)
+        {
+            system.Play(false);
         }
     }
 }
