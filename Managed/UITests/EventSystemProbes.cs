@@ -60,6 +60,12 @@ namespace UITests
         {
             EventLog.Add(label + ".process");
         }
+
+        // Over an object for the left mouse button only.
+        public override bool IsPointerOverGameObject(int pointerId)
+        {
+            return pointerId == -1;
+        }
     }
 
     public class SelectRecorder : MonoBehaviour, ISelectHandler, IDeselectHandler

@@ -40,6 +40,13 @@ namespace UITests
             return "current=" + (EventSystem.current == eventSystem) + " module=" + (module != null ? module.label : "none");
         }
 
+        // The answers for the left mouse button and for finger 3.
+        public static string PointerOver(GameObject holder)
+        {
+            EventSystem eventSystem = holder.GetComponent<EventSystem>();
+            return "left=" + eventSystem.IsPointerOverGameObject() + " finger=" + eventSystem.IsPointerOverGameObject(3);
+        }
+
         public static string Take()
         {
             return EventLog.Take();

@@ -83,8 +83,11 @@ TEST_F(EventSystemTest, AModuleThatWantsActivationIsProcessedFromTheFrameAfterIt
     AddModule(holder, "A", true, false);
     AddModule(holder, "B", true, true);
     Take();
+    // Without a current module no pointer is over anything.
+    EXPECT_EQ(CallText("EventSystemScenarios", "PointerOver", {Wrap(holder)}), "left=False finger=False");
     EXPECT_EQ(Frame(), "A.update B.update A.should B.should B.activate");
     EXPECT_EQ(Frame(), "A.update B.update A.should B.should B.process");
+    EXPECT_EQ(CallText("EventSystemScenarios", "PointerOver", {Wrap(holder)}), "left=True finger=False");
 }
 
 TEST_F(EventSystemTest, DisablingClearsTheModuleAndASecondEventSystemStaysIdleUntilReenabled)

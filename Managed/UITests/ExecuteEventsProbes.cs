@@ -15,6 +15,15 @@ namespace UITests
         }
     }
 
+    // The target of an event trigger's stored call.
+    public class TriggerListener : MonoBehaviour
+    {
+        public void OnTriggered(BaseEventData eventData)
+        {
+            EventLog.Add(name + ".triggered " + (eventData as PointerEventData).pointerId);
+        }
+    }
+
     public class ThrowingClickHandler : MonoBehaviour, IPointerClickHandler
     {
         public void OnPointerClick(PointerEventData eventData)

@@ -1,4 +1,8 @@
+using System;
+using System.Collections.Generic;
+using System.Reflection;
 using ZolvaEngine;
+using ZolvaEngine.Events;
 using ZolvaEngine.EventSystems;
 
 namespace UITests
@@ -103,6 +107,29 @@ namespace UITests
             text += " | click: " + Send(holder, Pointer(), ExecuteEvents.pointerClickHandler);
             text += " | drag: " + Send(holder, Pointer(), ExecuteEvents.dragHandler);
             return text;
+        }
+
+        static FieldInfo Field(Type type, string name)
+        {
+            return type.GetField(name, BindingFlags.Instance | BindingFlags.NonPublic);
+        }
+
+        // A click entry whose callback holds one persistent call, as a loaded scene stores it, to a
+        // listener method taking the event data.
+        public static string TriggerPersistentCall(GameObject holder)
+        {
+            EventTrigger trigger = holder.AddComponent<EventTrigger>();
+            TriggerListener listener = holder.AddComponent<TriggerListener>();
+            var entry = new EventTrigger.Entry();
+            var call = new PersistentCall();
+            Field(typeof(PersistentCall), "m_Target").SetValue(call, listener);
+            Field(typeof(PersistentCall), "m_MethodName").SetValue(call, "OnTriggered");
+            object group = Field(typeof(ZolvaEventBase), "m_PersistentCalls").GetValue(entry.callback);
+            ((List<PersistentCall>)Field(typeof(PersistentCallGroup), "m_Calls").GetValue(group)).Add(call);
+            trigger.triggers.Add(entry);
+            PointerEventData data = Pointer();
+            data.pointerId = 7;
+            return Send(holder, data, ExecuteEvents.pointerClickHandler);
         }
 
         // A callback that empties the list ends the walk there, without an index error.

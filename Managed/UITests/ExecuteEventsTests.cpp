@@ -109,6 +109,12 @@ TEST_F(ExecuteEventsTest, TriggerEntriesRunByKindInListOrder)
               "click: click1 click2 fresh | down: down | select: select | drag: - | click: click1 click2 | drag: fresh");
 }
 
+TEST_F(ExecuteEventsTest, ATriggerEntryInvokesItsPersistentCallWithTheEventData)
+{
+    GameObject* holder = m_Scene.Make("Trigger");
+    EXPECT_EQ(CallText("ExecuteEventsScenarios", "TriggerPersistentCall", {Wrap(holder)}), "Trigger.triggered 7");
+}
+
 TEST_F(ExecuteEventsTest, TriggerEntriesRemovedByACallbackEndTheWalkWithoutAnError)
 {
     GameObject* holder = m_Scene.Make("Trigger");
