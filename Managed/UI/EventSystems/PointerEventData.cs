@@ -45,7 +45,7 @@ namespace ZolvaEngine.EventSystems
 
         public GameObject pointerEnter { get; set; }
         // The previous pointer press, written whenever the pointer press changes.
-        public GameObject lastPress { get; private set; }
+        public GameObject lastPress { get; set; }
         public GameObject rawPointerPress { get; set; }
         public GameObject pointerDrag { get; set; }
         public RaycastResult pointerCurrentRaycast { get; set; }
