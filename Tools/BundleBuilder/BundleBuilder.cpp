@@ -98,6 +98,9 @@ struct BuiltObject
     int64_t pathID = 0;
     // The scene whose names the object's references resolve in; -1 for project objects.
     int scene = -1;
+    // The name assets and built-in resources are referred to by: the object's own name may differ
+    // (a shader answers with the name its text declares).
+    std::string name;
 
     const SourceField* FindField(const char* name) const
     {
@@ -519,7 +522,7 @@ private:
             return false;
         for (size_t index : m_Assets)
         {
-            if (m_Objects[index].classID == classID && m_Objects[index].object->GetName() == block.name)
+            if (m_Objects[index].classID == classID && m_Objects[index].name == block.name)
                 return FailAt(m_ProjectPath, block.line, "a second " + block.className + " named \"" + block.name + "\"");
         }
         if (block.className == kFontClassName)
@@ -528,6 +531,8 @@ private:
             return MakeProjectPicture(block, classID);
         if (block.className == kSpriteClassName)
             return MakeProjectSprite(block, classID);
+        if (block.className == kShaderClassName && block.FindField(kSourceFileField) != nullptr)
+            return MakeProjectShader(block, classID);
         const size_t index = MakeNamedAsset(classID, block.name, block.line);
         return TakeFields(m_ProjectPath, block, {"m_Name"}, m_Objects[index]);
     }
@@ -547,6 +552,7 @@ private:
     {
         const size_t index = Produce(classID, m_ProjectPath, line, -1);
         m_Objects[index].object->SetName(name.c_str());
+        m_Objects[index].name = name;
         m_Objects[index].fields.push_back(MakeField("m_Name", StringValue(name)));
         m_Assets.push_back(index);
         return index;
@@ -594,6 +600,23 @@ private:
         if (ReadWholeFile(m_Options.assetsFolder + "/" + relative, bytes) != FileBytes::kRead)
             return FailAt(m_ProjectPath, file->line, "the " + kind + " file " + relative + " cannot be read");
         return true;
+    }
+
+    // A shader whose text is the file its "file" field names, so that its programs stay readable
+    // on their own lines. It stays asleep: awakening it would compile its programs on a device the
+    // builder has none of.
+    bool MakeProjectShader(const SourceBlock& block, int classID)
+    {
+        std::string text;
+        const SourceField* file = nullptr;
+        if (!ReadSourceFile(block, "shader", "Shaders/Name.shader", text, file))
+            return false;
+        SourceBlock fields = block;
+        fields.fields.erase(fields.fields.begin() + (file - block.fields.data()));
+        const size_t index = MakeNamedAsset(classID, block.name, block.line);
+        m_MadeAssets.insert(index);
+        m_Objects[index].fields.push_back(MakeField("m_Script", StringValue(text)));
+        return TakeFields(m_ProjectPath, fields, {"m_Name", "m_Script"}, m_Objects[index]);
     }
 
     // A texture over the PNG picture its "file" field names; its size and format are the
@@ -1099,6 +1122,7 @@ private:
         const size_t index = Produce(classID, kBuiltinResourcesFileName, 0, -1);
         BuiltObject& built = m_Objects[index];
         built.object->SetName(row.name);
+        built.name = row.name;
         built.fields.push_back(MakeField("m_Name", StringValue(row.name)));
         built.pathID = row.localFileID;
         m_Builtins.push_back(index);
@@ -1207,7 +1231,7 @@ private:
         for (size_t asset : m_Assets)
         {
             const BuiltObject& built = m_Objects[asset];
-            if (built.object->GetName() != reference.text || !Object::IsDerivedFromClassID(built.classID, targetClassID) ||
+            if (built.name != reference.text || !Object::IsDerivedFromClassID(built.classID, targetClassID) ||
                 (!reference.member.empty() && reference.member != Object::ClassIDToString(built.classID)))
                 continue;
             instanceID = built.instanceID;
@@ -1223,7 +1247,7 @@ private:
         for (size_t builtin : m_Builtins)
         {
             const BuiltObject& built = m_Objects[builtin];
-            if (built.object->GetName() == reference.text && Object::IsDerivedFromClassID(built.classID, targetClassID))
+            if (built.name == reference.text && Object::IsDerivedFromClassID(built.classID, targetClassID))
             {
                 instanceID = built.instanceID;
                 return true;

@@ -410,6 +410,24 @@ TEST_F(BundleBuildTest, APictureBecomesATextureAndASpriteDrawsPartOfIt)
 
 // The built-in "Arial.ttf" is the free font's file: it loads as a dynamic font that opens its
 // faces and renders.
+TEST_F(BundleBuildTest, AShaderFileBecomesAShaderAMaterialFindsByItsBlockName)
+{
+    // The shader's own name is the one its text declares; the material refers to the block's.
+    const std::string text = "Shader \"Tests/Declared Name\" {\nSubShader {\n\tPass {\n\t}\n}\n}\n";
+    WriteText(m_Root / "Assets/Shaders/Flat.shader", text);
+    WriteText(m_Root / "Assets/ProjectSettings.txt", std::string(kProject) +
+                                                         "asset Shader \"Flat\"\n"
+                                                         "  file = \"Shaders/Flat.shader\"\n"
+                                                         "end\n"
+                                                         "asset Material \"Flat\"\n"
+                                                         "  m_Shader = @Flat\n"
+                                                         "end\n");
+    std::string error;
+    ASSERT_TRUE(BuildBundle(m_Options, error)) << error;
+    EXPECT_NE(std::string::npos, ReadText(fs::path(m_Options.dataFolder) / "sharedassets0.assets").find(text))
+        << "the shader stores the file's text";
+}
+
 TEST_F(BundleBuildTest, TheBuiltinArialLoadsAsADynamicFontThatRenders)
 {
     std::string error;
@@ -519,6 +537,10 @@ TEST_F(BundleBuildTest, BadSourcesNameTheirFileAndLineAndKeepThePreviousFolder)
          "ProjectSettings.txt:15: 'm_Texture' is set by the builder and cannot be given"},
         {"ProjectSettings.txt", project + "asset Texture2D \"T\"\n  file = \"first.scene\"\nend\n",
          "ProjectSettings.txt:14: the picture file first.scene is not a PNG image"},
+        {"ProjectSettings.txt", project + "asset Shader \"Sh\"\n  file = \"Shaders/Missing.shader\"\nend\n",
+         "ProjectSettings.txt:14: the shader file Shaders/Missing.shader cannot be read"},
+        {"ProjectSettings.txt", project + "asset Shader \"Sh\"\n  file = \"first.scene\"\n  m_Script = \"\"\nend\n",
+         "ProjectSettings.txt:15: 'm_Script' is set by the builder and cannot be given"},
         {"ProjectSettings.txt", project + "asset Sprite \"S\"\n  pivot = (0, 1)\nend\n",
          "ProjectSettings.txt:13: a sprite names its texture: texture = @Name"},
         {"ProjectSettings.txt", project + "asset Sprite \"S\"\n  texture = @Nothing\nend\n",
