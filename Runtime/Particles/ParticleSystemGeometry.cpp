@@ -85,17 +85,22 @@ QuadTiles GetQuadTiles(const ParticleRenderParams& params, const ParticleRenderB
     return tiles;
 }
 
-// Corner k: 0 (left, top), 1 (right, top), 2 (right, bottom), 3 (left, bottom).
-void WriteCorner(ParticleQuadVertex& vertex, const Vector3f& position, const Vector3f& normal, ColorRGBA32 color,
-                 const QuadTiles& tiles, int corner)
+// The four corners of a quad: 0 (left, top), 1 (right, top), 2 (right, bottom), 3 (left, bottom).
+void WriteQuad(ParticleQuadVertex* out, const Vector3f (&positions)[4], const Vector3f (&normals)[4], ColorRGBA32 color,
+               const QuadTiles& tiles)
 {
-    const bool right = corner == 1 || corner == 2;
-    const bool top = corner < 2;
-    vertex.position = position;
-    vertex.normal = normal;
-    vertex.color = color;
-    vertex.uv = Vector2f(right ? tiles.u1 : tiles.u0, top ? tiles.v1 : tiles.v0);
-    vertex.nextTileAndBlend = Vector4f(right ? tiles.nextU1 : tiles.nextU0, top ? tiles.nextV1 : tiles.nextV0, tiles.blend, 0.0f);
+    for (int corner = 0; corner < 4; ++corner)
+    {
+        const bool right = corner == 1 || corner == 2;
+        const bool top = corner < 2;
+        ParticleQuadVertex& vertex = out[corner];
+        vertex.position = positions[corner];
+        vertex.normal = normals[corner];
+        vertex.color = color;
+        vertex.uv = Vector2f(right ? tiles.u1 : tiles.u0, top ? tiles.v1 : tiles.v0);
+        vertex.nextTileAndBlend =
+            Vector4f(right ? tiles.nextU1 : tiles.nextU0, top ? tiles.nextV1 : tiles.nextV0, tiles.blend, 0.0f);
+    }
 }
 } // namespace
 
@@ -162,12 +167,14 @@ void GenerateBillboardQuads(const ParticleRenderParams& params, const Matrix4x4f
         // Unit-free corner directions; the offsets are h times these.
         const Vector3f directions[4] = {Vector3f(s - c, s + c, 0.0f), Vector3f(s + c, c - s, 0.0f),
                                         Vector3f(c - s, -s - c, 0.0f), Vector3f(-s - c, s - c, 0.0f)};
-        const QuadTiles tiles = GetQuadTiles(params, buffers, i);
+        Vector3f positions[4];
+        Vector3f normals[4];
         for (int corner = 0; corner < 4; ++corner)
         {
-            const Vector3f normal = params.baseNormal + InverseRotate(params.view, directions[corner] * params.bend);
-            WriteCorner(out[corner], p + directions[corner] * h, normal, buffers.colors[i], tiles, corner);
+            positions[corner] = p + directions[corner] * h;
+            normals[corner] = params.baseNormal + InverseRotate(params.view, directions[corner] * params.bend);
         }
+        WriteQuad(out, positions, normals, buffers.colors[i], GetQuadTiles(params, buffers, i));
     }
 }
 
@@ -199,12 +206,9 @@ void GenerateStretchedQuads(const ParticleRenderParams& params, const Matrix4x4f
         }
         const Vector3f offset = side * h;
         const Vector3f n = InverseRotate(params.view, side * params.bend);
-        const QuadTiles tiles = GetQuadTiles(params, buffers, i);
-        const ColorRGBA32 color = buffers.colors[i];
-        WriteCorner(out[0], p + offset, params.baseNormal + n, color, tiles, 0);
-        WriteCorner(out[1], tail + offset, params.baseNormal + n, color, tiles, 1);
-        WriteCorner(out[2], tail - offset, params.baseNormal - n, color, tiles, 2);
-        WriteCorner(out[3], p - offset, params.baseNormal - n, color, tiles, 3);
+        const Vector3f positions[4] = {p + offset, tail + offset, tail - offset, p - offset};
+        const Vector3f normals[4] = {params.baseNormal + n, params.baseNormal + n, params.baseNormal - n, params.baseNormal - n};
+        WriteQuad(out, positions, normals, buffers.colors[i], GetQuadTiles(params, buffers, i));
     }
 }
 
@@ -223,12 +227,9 @@ void GenerateOrientedQuads(const ParticleRenderParams& params, const Matrix4x4f&
         const Vector3f e2 = params.up * c - params.right * s;
         const Vector3f n1 = InverseRotate(params.view, e1 * params.bend);
         const Vector3f n2 = InverseRotate(params.view, e2 * params.bend);
-        const QuadTiles tiles = GetQuadTiles(params, buffers, i);
-        const ColorRGBA32 color = buffers.colors[i];
-        WriteCorner(out[0], p + e1 * h, params.baseNormal + n1, color, tiles, 0);
-        WriteCorner(out[1], p + e2 * h, params.baseNormal + n2, color, tiles, 1);
-        WriteCorner(out[2], p - e1 * h, params.baseNormal - n1, color, tiles, 2);
-        WriteCorner(out[3], p - e2 * h, params.baseNormal - n2, color, tiles, 3);
+        const Vector3f positions[4] = {p + e1 * h, p + e2 * h, p - e1 * h, p - e2 * h};
+        const Vector3f normals[4] = {params.baseNormal + n1, params.baseNormal + n2, params.baseNormal - n1, params.baseNormal - n2};
+        WriteQuad(out, positions, normals, buffers.colors[i], GetQuadTiles(params, buffers, i));
     }
 }
 

@@ -176,14 +176,9 @@ void ParticleSystemRenderer::UpdateLocalAABB()
 
 void ParticleSystemRenderer::UpdateTransformInfo()
 {
-    Transform* transform = GetTransformForBounds();
-    if (transform == nullptr)
-        return;
-    if (m_TransformDirty)
-        m_TransformType = transform->CalculateTransformMatrix(m_WorldMatrix);
-    if (m_BoundsDirty)
-        UpdateLocalAABB();
-    TransformAABB(m_LocalAABB, transform->GetPosition(), transform->GetRotation(), m_WorldAABB);
+    Renderer::UpdateTransformInfo();
+    if (const Transform* transform = GetTransformForBounds())
+        TransformAABB(m_LocalAABB, transform->GetPosition(), transform->GetRotation(), m_WorldAABB);
 }
 
 void ParticleSystemRenderer::UpdateRenderer()
