@@ -1,13 +1,10 @@
 #include "Classes/PlayerInterface/PlayerShellEngine.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <string>
 
 #include "Classes/Display/DisplayManager.h"
 #include "Classes/Display/GlesGlue.h"
+#include "Classes/PlayerInterface/AnchorWorkloads.h"
 #include "Classes/PlayerInterface/RegistrationLists.h"
 #include "Classes/UI/ZolvaView.h"
 #include "Classes/ZolvaAppController.h"
@@ -41,21 +38,6 @@ void TouchScreenSize(int& width, int& height)
     ScreenManagerIPhone* screen = GetScreenManagerPtr();
     width = screen != nullptr ? screen->GetWidth() : 0;
     height = screen != nullptr ? screen->GetHeight() : 0;
-}
-
-bool StartupAnchorRequested()
-{
-    const char* workload = getenv("ANCHOR_WORKLOAD");
-    return workload != nullptr && strcmp(workload, "startup") == 0;
-}
-
-void PrintStartupAnchor()
-{
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    const long long micros = static_cast<long long>(now.tv_sec) * 1000000LL + now.tv_nsec / 1000;
-    printf("ANCHOR workload=startup engine=zolva first_frame_epoch_us=%lld\n", micros);
-    fflush(stdout);
 }
 
 void SetKeyFromWindow(int keyCode, bool pressed)
@@ -121,22 +103,17 @@ void PlayerShellEngine::StartEngineGraphics()
 void PlayerShellEngine::StartFirstScene()
 {
     PlayerLoadFirstSceneAndBeginStats();
+    m_AnchorWorkload = RequestedAnchorWorkload();
+    InstallAnchorWorkload(m_AnchorWorkload);
 }
 
 void PlayerShellEngine::RunPlayerLoop()
 {
     PlayerLoop(false, true);
     ProcessDeferredNativeReleases();
-    if (!m_FramePresented && WasFramePresentedOnce())
-    {
-        m_FramePresented = true;
-        if (StartupAnchorRequested())
-        {
-            PrintStartupAnchor();
-            if (InputManager* input = GetInputManager())
-                input->SetQuitRequested(true);
-        }
-    }
+    const bool firstPresent = !m_FramePresented && WasFramePresentedOnce();
+    m_FramePresented = m_FramePresented || firstPresent;
+    AnchorWorkloadAfterFrame(m_AnchorWorkload, firstPresent);
     PlayerExitIfQuitRequested();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/PlayerInterface/AnchorWorkloads.h"
 #include "Classes/PlayerInterface/ShellEngine.h"
 
 // The real engine behind the shell's entry points: the registration lists, the engine start-up
@@ -12,8 +13,7 @@ public:
     void StartEngineWithoutGraphics(const char* dataFolder) override;
     void StartEngineGraphics() override;
     void StartFirstScene() override;
-    // One frame; with ANCHOR_WORKLOAD=startup the first presented frame prints the anchor line
-    // and quits.
+    // One frame, then the anchor workload's check (AnchorWorkloads.h).
     void RunPlayerLoop() override;
     void ShutdownEngine() override;
     void PausePlayer(bool paused) override;
@@ -47,6 +47,7 @@ private:
     int m_Argc = 0;
     char** m_Argv = nullptr;
     bool m_FramePresented = false;
+    AnchorWorkload m_AnchorWorkload = AnchorWorkload::kNone;
 };
 
 // Installs the player's engine with SetShellEngine (it runs the project's registration lists

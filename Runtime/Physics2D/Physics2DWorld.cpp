@@ -5,6 +5,7 @@
 #include "Runtime/Physics2D/Joint2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
 
 namespace
 {
@@ -20,12 +21,18 @@ void Physics2DWorld::Create()
     s_World = ZOLVA_NEW(Physics2DWorld, kMemPhysics2D)();
     s_World->manager = GetIPhysics2D();
     s_World->CreateBox2DWorld(kInitialGravity);
+    PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
+    loop.physics2DFixedUpdate = &Physics2DFixedUpdateHook;
+    loop.physics2DInterpolate = &Physics2DInterpolateHook;
 }
 
 void Physics2DWorld::Destroy()
 {
     if (s_World == nullptr)
         return;
+    PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
+    loop.physics2DFixedUpdate = nullptr;
+    loop.physics2DInterpolate = nullptr;
     s_World->DestroyBox2DWorld();
     s_World->manager = nullptr;
     ZOLVA_DELETE(s_World, kMemPhysics2D);

@@ -10,8 +10,9 @@ class Physics2DManager;
 
 // The process's one Box2D world with its static ground body, on which the fixtures of colliders
 // without a rigid body live. Created by the class initialisation of Physics2DSettings, after the
-// module's initialise callback registered the IPhysics2D (the record copies that pointer),
-// destroyed by its class clean-up. Main thread only.
+// module's initialise callback registered the IPhysics2D (the record copies that pointer), which
+// also puts the two hooks below into the player loop's 2D slots; destroyed, and the slots
+// emptied, by its class clean-up. Main thread only.
 // Clears the pointer of a joint component whose Box2D joint the library destroys with a body.
 class JointDestructionListener2D : public b2DestructionListener
 {

@@ -2,6 +2,7 @@
 
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
 
 namespace
 {
@@ -19,6 +20,9 @@ TEST_F(WorldTest, StartUpRegistersTheModuleAndCreatesTheWorldWithAnEmptyStaticGr
     EXPECT_EQ(nullptr, ground->GetFixtureList());
     EXPECT_EQ(0u, ground->GetUserData().pointer);
     EXPECT_EQ(b2Vec2(0.0f, -9.81f), GetPhysics2DWorld()->GetGravity());
+    // The player loop steps and interpolates the world through its 2D slots.
+    EXPECT_EQ(&Physics2DFixedUpdateHook, GetPlayerLoopCallbacks().physics2DFixedUpdate);
+    EXPECT_EQ(&Physics2DInterpolateHook, GetPlayerLoopCallbacks().physics2DInterpolate);
 }
 
 TEST_F(WorldTest, AStepSimulatesThenWritesTheNewPoseWithTransformMessagesRestored)

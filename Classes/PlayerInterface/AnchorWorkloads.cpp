@@ -1,0 +1,169 @@
+#include "Classes/PlayerInterface/AnchorWorkloads.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+// The protocol's scene is drawn in pixels of a 640x960 box with y downwards; the physics bundle
+// builds it in metres at 30 pixels each, y upwards.
+constexpr float kPixelsPerMeter = 30.0f;
+constexpr float kBoxHeightPixels = 960.0f;
+
+int EnvironmentCount(const char* name, int fallback)
+{
+    const char* text = getenv(name);
+    if (text == nullptr || *text == '\0')
+        return fallback;
+    char* end = nullptr;
+    const long value = strtol(text, &end, 10);
+    if (*end != '\0' || value < 1 || value > 1000000)
+    {
+        fprintf(stderr, "zolva-player: %s must be a whole number from 1, not \"%s\"; using %d\n", name, text, fallback);
+        return fallback;
+    }
+    return int(value);
+}
+
+void RequestQuit()
+{
+    if (InputManager* input = GetInputManager())
+        input->SetQuitRequested(true);
+}
+
+// The physics workload's measurements, kept from installation to the printed line.
+struct PhysicsRun
+{
+    PlayerLoopCallbacks::Callback step = nullptr;
+    int stepsWanted = 300;
+    std::vector<double> stepMilliseconds;
+    std::vector<double> frameMilliseconds;
+    Clock::time_point frameStart;
+    bool finished = false;
+};
+
+PhysicsRun s_Physics;
+
+void TimedPhysicsStep()
+{
+    const Clock::time_point start = Clock::now();
+    s_Physics.step();
+    s_Physics.stepMilliseconds.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+}
+
+double Mean(const std::vector<double>& values)
+{
+    double total = 0.0;
+    for (double value : values)
+        total += value;
+    return values.empty() ? 0.0 : total / double(values.size());
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    const size_t middle = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + long(middle), values.end());
+    return values[middle];
+}
+
+void PrintPhysicsAnchor()
+{
+    std::vector<Object*> bodies;
+    Object::FindObjectsOfType(kRigidbody2DClassID, &bodies, false);
+    int inside = 0;
+    int sleeping = 0;
+    for (Object* object : bodies)
+    {
+        Rigidbody2D& body = static_cast<Rigidbody2D&>(*object);
+        const Vector3f position = body.GetGameObject().GetTransform()->GetPosition();
+        const float x = position.x * kPixelsPerMeter;
+        const float y = kBoxHeightPixels - position.y * kPixelsPerMeter;
+        if (x > 20.0f && x < 620.0f && y > -200.0f && y < 940.0f)
+            ++inside;
+        if (body.IsSleeping())
+            ++sleeping;
+    }
+    const size_t steps = s_Physics.stepMilliseconds.size();
+    const double stepMean = Mean(s_Physics.stepMilliseconds);
+    const double frameMean = Mean(s_Physics.frameMilliseconds);
+    printf("ANCHOR workload=physics engine=zolva bodies=%zu steps=%zu step_ms_mean=%.4f step_ms_median=%.4f "
+           "steps_per_s=%.1f frame_ms_mean=%.4f frames_per_s=%.1f inside=%d sleeping=%d\n",
+           bodies.size(), steps, stepMean, Median(s_Physics.stepMilliseconds), stepMean > 0.0 ? 1000.0 / stepMean : 0.0,
+           frameMean, frameMean > 0.0 ? 1000.0 / frameMean : 0.0, inside, sleeping);
+    fflush(stdout);
+}
+
+void PrintStartupAnchor()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const long long micros = static_cast<long long>(now.tv_sec) * 1000000LL + now.tv_nsec / 1000;
+    printf("ANCHOR workload=startup engine=zolva first_frame_epoch_us=%lld\n", micros);
+    fflush(stdout);
+}
+} // namespace
+
+AnchorWorkload RequestedAnchorWorkload()
+{
+    const char* workload = getenv("ANCHOR_WORKLOAD");
+    if (workload == nullptr)
+        return AnchorWorkload::kNone;
+    if (strcmp(workload, "startup") == 0)
+        return AnchorWorkload::kStartup;
+    if (strcmp(workload, "physics") == 0)
+        return AnchorWorkload::kPhysics;
+    return AnchorWorkload::kNone;
+}
+
+void InstallAnchorWorkload(AnchorWorkload workload)
+{
+    if (workload != AnchorWorkload::kPhysics)
+        return;
+    PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
+    if (loop.physics2DFixedUpdate == nullptr || loop.physics2DFixedUpdate == &TimedPhysicsStep)
+        return;
+    s_Physics.step = loop.physics2DFixedUpdate;
+    loop.physics2DFixedUpdate = &TimedPhysicsStep;
+    s_Physics.stepsWanted = EnvironmentCount("ANCHOR_STEPS", 300);
+    s_Physics.stepMilliseconds.reserve(size_t(s_Physics.stepsWanted) + 8);
+    s_Physics.frameMilliseconds.reserve(size_t(s_Physics.stepsWanted) + 8);
+    // Every frame advances one fixed timestep, so each frame takes one step, as the peers' loops do.
+    if (TimeManager* time = GetTimeManager())
+        time->SetCaptureFramerate(int(1.0f / time->GetFixedDeltaTime() + 0.5f));
+    s_Physics.frameStart = Clock::now();
+}
+
+void AnchorWorkloadAfterFrame(AnchorWorkload workload, bool firstPresent)
+{
+    if (workload == AnchorWorkload::kStartup && firstPresent)
+    {
+        PrintStartupAnchor();
+        RequestQuit();
+    }
+    if (workload != AnchorWorkload::kPhysics || s_Physics.finished || s_Physics.step == nullptr)
+        return;
+    const Clock::time_point now = Clock::now();
+    s_Physics.frameMilliseconds.push_back(std::chrono::duration<double, std::milli>(now - s_Physics.frameStart).count());
+    s_Physics.frameStart = now;
+    if (s_Physics.stepMilliseconds.size() < size_t(s_Physics.stepsWanted))
+        return;
+    s_Physics.finished = true;
+    PrintPhysicsAnchor();
+    RequestQuit();
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+// The performance anchors' measurement modes, chosen by ANCHOR_WORKLOAD (the peers' harness sets
+// it): each prints its "ANCHOR " result line on stdout and asks the player to quit.
+//   startup: after the first presented frame, the wall clock in microseconds;
+//   physics: after ANCHOR_STEPS (300) fixed steps of the physics bundle, the 2D physics world's
+//            step time (the engine's own fixed step, timed around the 2D module's entry), the
+//            frame time, and how many bodies ended inside the box and asleep.
+enum class AnchorWorkload
+{
+    kNone,
+    kStartup,
+    kPhysics,
+};
+
+AnchorWorkload RequestedAnchorWorkload();
+
+// Called once the first scene has loaded (which resets the clocks); the physics workload wraps the
+// 2D module's fixed-step entry and advances every frame by one fixed timestep.
+void InstallAnchorWorkload(AnchorWorkload workload);
+
+// Called after every player frame, firstPresent set on the frame that first presented: prints the
+// workload's line and asks to quit once its measurement is complete.
+void AnchorWorkloadAfterFrame(AnchorWorkload workload, bool firstPresent);
