@@ -226,7 +226,12 @@ void ParticleSystem::StartAsSubEmitterTarget()
 bool ParticleSystem::IsProceduralPossible() const
 {
     const ParticleSystemRenderer* renderer = ParticleSystemRenderer::FindOnGameObject(*this);
-    if (renderer != nullptr && renderer->GetRenderMode() == kParticleRenderStretched)
+    return IsProceduralPossible(renderer != nullptr && renderer->GetRenderMode() == kParticleRenderStretched);
+}
+
+bool ParticleSystem::IsProceduralPossible(bool stretchedRenderer) const
+{
+    if (stretchedRenderer)
         return false;
     return state->supportsProcedural && !state->invalidateProcedural;
 }

@@ -69,6 +69,7 @@ public:
     // Unculls it, fast-forwarding by the time spent culled.
     void OnBecameVisible();
     // False while the renderer draws stretched billboards (their tails need the real velocities).
+    // Main thread: it looks the renderer up.
     bool IsProceduralPossible() const;
 
     // The frame update, in three phases: PrepareForUpdate and FinishUpdate on the main thread,
@@ -146,6 +147,10 @@ public:
 
 private:
     void Cull();
+    bool IsProceduralPossible(bool stretchedRenderer) const;
+    // What the update needs of the renderer, taken on the main thread before each update so that
+    // the job never looks at the game object's components.
+    void CaptureRendererSettings();
     // Decides how much of time x is stepped when fast-forwarding and sets t and the emission
     // carry; false (with an error logged for a precision failure) when nothing can be simulated.
     bool PrepareFastForward(float x, float& stepTime);
@@ -162,6 +167,9 @@ private:
     ParticleSystemParticles particlesStaging;
     // The initial module's gravity, taken once at the start of each frame update.
     Vector3f frameGravity = Vector3f(0.0f, 0.0f, 0.0f);
+    // The renderer's stretched-billboard scales while it draws them (for the bounds' tails).
+    bool rendererStretched = false;
+    ParticleStretchParameters rendererStretch = {0.0f, 0.0f};
     std::unique_ptr<ParticleSystemSettings> settings;
     std::unique_ptr<ParticleSystemState> state;
 };

@@ -72,6 +72,7 @@ void ParticleSystem::PrepareForUpdate(bool, float dt)
                                                              : (state->localToWorld.GetPosition() - oldPosition) / dt;
     }
     MergeStaging();
+    CaptureRendererSettings();
     const ParticleSystemRenderer* renderer = ParticleSystemRenderer::FindOnGameObject(*this);
     if (renderer != nullptr && renderer->GetRenderMode() == kParticleRenderMesh)
         ParticleSystemRenderer::SetUsesAxisOfRotationRecursive(*this, true);
@@ -342,15 +343,10 @@ void ParticleSystem::UpdateBounds()
         return;
     }
     const float margin = GetMarginSize();
-    if (!IsProceduralPossible())
+    if (!IsProceduralPossible(rendererStretched))
     {
         // Stretched billboards reach back along their velocity: the box covers their tails.
-        const ParticleSystemRenderer* renderer = ParticleSystemRenderer::FindOnGameObject(*this);
-        ParticleStretchParameters stretch = {0.0f, 0.0f};
-        const bool stretched = renderer != nullptr && renderer->GetRenderMode() == kParticleRenderStretched;
-        if (stretched)
-            stretch = ParticleStretchParameters{renderer->GetVelocityScale(), renderer->GetLengthScale()};
-        state->minMaxAABB = CalculateParticleBounds(particles, stretched ? &stretch : nullptr, margin);
+        state->minMaxAABB = CalculateParticleBounds(particles, rendererStretched ? &rendererStretch : nullptr, margin);
         return;
     }
     const float maxLife = initialModule.startLifetime.FindMinMax().y;
@@ -368,6 +364,14 @@ void ParticleSystem::UpdateBounds()
     }
     const Vector3f grow(margin, margin, margin);
     state->minMaxAABB = MinMaxAABB(box.m_Min - grow, box.m_Max + grow);
+}
+
+void ParticleSystem::CaptureRendererSettings()
+{
+    const ParticleSystemRenderer* renderer = ParticleSystemRenderer::FindOnGameObject(*this);
+    rendererStretched = renderer != nullptr && renderer->GetRenderMode() == kParticleRenderStretched;
+    if (rendererStretched)
+        rendererStretch = ParticleStretchParameters{renderer->GetVelocityScale(), renderer->GetLengthScale()};
 }
 
 void ParticleSystem::FinishUpdate()

@@ -226,3 +226,28 @@ TEST_F(RendererComponentTest, BatchedRenderersShareAChunkUpToTheParticleLimit)
         }
     }
 }
+
+TEST_F(RendererComponentTest, AStretchedRendererKeepsTheSystemSteppedAndItsBoundsCoverTheTails)
+{
+    ParticleSystem& system = *MakeSystem();
+    system.GetState().supportsProcedural = true;
+    system.GetState().invalidateProcedural = false;
+    EXPECT_TRUE(system.IsProceduralPossible());
+    ParticleSystemRenderer& renderer = RendererOf(system);
+    renderer.SetRenderMode(kParticleRenderStretched);
+    renderer.SetVelocityScale(0.0f);
+    renderer.SetLengthScale(2.0f);
+    EXPECT_FALSE(system.IsProceduralPossible());
+
+    AddParticles(system, 1, Vector3f(0.0f, 0.0f, 0.0f));
+    system.GetParticles().velocity[0] = Vector3f(0.0f, 1.0f, 0.0f);
+    // Size over lifetime up to 3 widens the margin from 0.71 of the start size to three times that.
+    system.sizeModule->SetEnabled(true);
+    system.sizeModule->curve.scalar = 3.0f;
+    system.PrepareForUpdate(false, 0.02f);
+    system.UpdateBounds();
+    const MinMaxAABB& box = system.GetState().minMaxAABB;
+    EXPECT_NEAR(-2.0f - 3.0f * 0.71f, box.m_Min.y, 1e-4f) << "the tail two sizes behind";
+    EXPECT_NEAR(3.0f * 0.71f, box.m_Max.y, 1e-4f);
+    system.GetParticles().array_resize(0);
+}
