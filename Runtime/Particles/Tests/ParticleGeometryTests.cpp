@@ -203,6 +203,18 @@ TEST_F(ParticleGeometryTest, StretchedQuadsSubtractTheCamerasVelocityShare)
         EXPECT_NEAR(c.expectedLength, Magnitude(quad[1].position - quad[0].position), 1e-4f) << c.cameraShare;
         EXPECT_NEAR(2.0f, Magnitude(quad[3].position - quad[0].position), 1e-4f) << c.cameraShare;
     }
+
+    // Head and tail in line with the eye give no side direction: the quad keeps the resting one
+    // instead of undefined positions.
+    renderer.SetCameraVelocityScale(0.0f);
+    OneParticle headOn;
+    headOn.particles.position[0] = Vector3f(0.0f, 0.0f, -5.0f);
+    headOn.particles.velocity[0] = Vector3f(0.0f, 0.0f, 3.0f);
+    std::vector<ParticleQuadVertex> quad(4);
+    GenerateStretchedQuads(params, identity, headOn.particles, headOn.buffers, 0, 1, quad.data());
+    ExpectVectorNear(Vector3f(1.0f, 0.0f, -5.0f), quad[0].position, "head, right side");
+    ExpectVectorNear(Vector3f(1.0f, 0.0f, -9.0f), quad[1].position, "tail, right side");
+    ExpectVectorNear(Vector3f(-1.0f, 0.0f, -9.0f), quad[2].position, "tail, left side");
 }
 
 TEST_F(ParticleGeometryTest, TheSortModesPermuteParticlesAndBuffersTogether)
@@ -218,6 +230,8 @@ TEST_F(ParticleGeometryTest, TheSortModesPermuteParticlesAndBuffersTogether)
         {kParticleSortOldestInFront, {1.0f, 3.0f, 2.0f}, {0.0f, 0.0f, 0.0f}, {0, 2, 1}},
         {kParticleSortYoungestInFront, {1.0f, 3.0f, 2.0f}, {0.0f, 0.0f, 0.0f}, {1, 2, 0}},
         {kParticleSortByDistance, {0.0f, 0.0f, 0.0f}, {-2.0f, -9.0f, -5.0f}, {1, 2, 0}},
+        // Depths whose keys would leave the integer range keep their order.
+        {kParticleSortByDistance, {0.0f, 0.0f, 0.0f}, {-2.0f, -1e6f, 1e6f}, {1, 0, 2}},
         {kParticleSortNone, {1.0f, 3.0f, 2.0f}, {-2.0f, -9.0f, -5.0f}, {0, 1, 2}},
     };
     Matrix4x4f identity;
