@@ -102,6 +102,8 @@ public:
     void UpdateParentCanvas();
     void OnTransformChanged(int mask);
 
+    // The game object's transform when it is a rect transform, else null.
+    RectTransform* GetRectTransform() const;
     CanvasElementList& GetElementList() { return m_ElementList; }
     const CanvasBatchMeshes& GetBatchMeshes() const { return m_BatchMeshes; }
     const std::vector<Canvas*>& GetNestedCanvases() const { return m_NestedCanvases; }
@@ -123,7 +125,6 @@ private:
     static void OnTransformChangedMessage(Object* receiver, int, MessageArgument& argument);
     static void OnCanvasHierarchyChangedMessage(Object* receiver, int, MessageArgument&);
 
-    RectTransform* GetRectTransform() const;
     void BroadcastDimensionsChange();
     void MarkBoundsDirtyUpward();
     // Leaves the manager's list or the parent's nested list, whichever holds the canvas.

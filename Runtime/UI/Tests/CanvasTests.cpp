@@ -17,22 +17,9 @@
 
 namespace
 {
-class CanvasTest : public CanvasObjectsTest
+class CanvasTest : public CanvasScreenTest
 {
 protected:
-    void SetUp() override
-    {
-        CanvasObjectsTest::SetUp();
-        InitializeScreenManager();
-        GetScreenManager().SetCurrentSize(640, 1136);
-        GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, 640.0f, 1136.0f));
-    }
-    void TearDown() override
-    {
-        CanvasObjectsTest::TearDown();
-        CleanupScreenManager();
-    }
-
     static RectTransform& Rect(Canvas& canvas)
     {
         return *static_cast<RectTransform*>(canvas.GetGameObject().GetTransform());

@@ -20,6 +20,7 @@
 #include "Runtime/ObjectModel/TagManager.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Serialization/CoreObjectTransfers.h"
 #include "Runtime/Serialization/PersistentManager.h"
@@ -244,6 +245,25 @@ void CanvasObjectsTest::TearDown()
     m_Assets.clear();
     StopBuiltinErrorShader();
     SetGfxDevice(nullptr);
+}
+
+void CanvasScreenTest::SetUp()
+{
+    CanvasObjectsTest::SetUp();
+    InitializeScreenManager();
+    SetScreen(640, 1136);
+}
+
+void CanvasScreenTest::TearDown()
+{
+    CanvasObjectsTest::TearDown();
+    CleanupScreenManager();
+}
+
+void CanvasScreenTest::SetScreen(int width, int height)
+{
+    GetScreenManager().SetCurrentSize(width, height);
+    GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, float(width), float(height)));
 }
 
 std::vector<int> CanvasObjectsTest::DrawnTags() const

@@ -132,3 +132,14 @@ protected:
 private:
     std::vector<InstanceID> m_Assets;
 };
+
+// Canvas objects over a 640 x 1136 screen, the render manager's window covering it.
+class CanvasScreenTest : public CanvasObjectsTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Both the screen and the window.
+    static void SetScreen(int width, int height);
+};
