@@ -42,6 +42,7 @@
 #include "Runtime/Shaders/ShadersRegistration.h"
 #include "Runtime/Text/ScriptBindings/TextBindings.h"
 #include "Runtime/Text/TextRenderingModule.h"
+#include "Runtime/UI/ScriptBindings/UIBindings.h"
 #include "Runtime/UI/UIModule.h"
 
 namespace
@@ -185,6 +186,7 @@ void RegisterProjectLists()
     RegisterAudioScriptingBindings();
     RegisterParticleSystemScriptingBindings();
     RegisterTextScriptingBindings();
+    RegisterUIScriptingBindings();
     UseInvariantCultureForScripts();
     DisplayBindingHooks displayHooks;
     displayHooks.renderingResolution = &MainDisplayRenderingResolution;

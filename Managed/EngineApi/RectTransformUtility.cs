@@ -1,3 +1,5 @@
+using System.Runtime.CompilerServices;
+
 namespace ZolvaEngine
 {
     // Geometry the UI needs on top of rect transforms.
@@ -6,6 +8,31 @@ namespace ZolvaEngine
         RectTransformUtility()
         {
         }
+
+        // Whether the screen point falls inside the rect; without a camera the rect's world units are
+        // screen pixels (an overlay canvas).
+        public static bool RectangleContainsScreenPoint(RectTransform rect, Vector2 screenPoint, Camera cam)
+        {
+            return INTERNAL_CALL_RectangleContainsScreenPoint(rect, ref screenPoint, cam);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern bool INTERNAL_CALL_RectangleContainsScreenPoint(RectTransform rect, ref Vector2 screenPoint, Camera cam);
+
+        // The element-space point moved onto the canvas's pixel grid.
+        public static Vector2 PixelAdjustPoint(Vector2 point, Transform elementTransform, Canvas canvas)
+        {
+            Vector2 output;
+            INTERNAL_CALL_PixelAdjustPoint(ref point, elementTransform, canvas, out output);
+            return output;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_PixelAdjustPoint(ref Vector2 point, Transform elementTransform, Canvas canvas, out Vector2 output);
+
+        // The rect's rectangle with its edges on the canvas's pixel grid.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern Rect PixelAdjustRect(RectTransform rectTransform, Canvas canvas);
 
         // The camera's ray through the screen point; without a live camera, a ray straight into the
         // screen from z = -100.

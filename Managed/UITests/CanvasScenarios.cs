@@ -1,3 +1,4 @@
+using System.Collections.Generic;
 using ZolvaEngine;
 
 namespace UITests
@@ -49,6 +50,32 @@ namespace UITests
         public static UIVertex DefaultVertex()
         {
             return new UIVertex();
+        }
+
+        // Sends count simple vertices through the list form; answers what the caller's list holds
+        // afterwards.
+        public static int SendVertexList(CanvasRenderer renderer, int count)
+        {
+            List<UIVertex> vertices = new List<UIVertex>(count);
+            for (int i = 0; i < count; i++)
+                vertices.Add(UIVertex.simpleVert);
+            renderer.SetVertices(vertices);
+            return vertices.Count;
+        }
+
+        // Sends the first size vertices of an array of size simple vertices.
+        public static void SendVertexArray(CanvasRenderer renderer, int size)
+        {
+            UIVertex[] vertices = new UIVertex[size];
+            for (int i = 0; i < size; i++)
+                vertices[i] = UIVertex.simpleVert;
+            renderer.SetVertices(vertices, size);
+        }
+
+        public static bool GroupAcceptsPoint(CanvasGroup group, Vector2 point, Camera camera)
+        {
+            ICanvasRaycastFilter filter = group;
+            return filter.IsRaycastLocationValid(point, camera);
         }
     }
 }

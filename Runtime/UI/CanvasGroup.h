@@ -38,6 +38,8 @@ public:
     void SetAlpha(float alpha);
     bool GetInteractable() const { return m_Interactable; }
     bool GetBlocksRaycasts() const { return m_BlocksRaycasts; }
+    // Read by the UI library's raycasts only; the canvas itself does not change.
+    void SetBlocksRaycasts(bool blocks) { m_BlocksRaycasts = blocks; }
     bool GetIgnoreParentGroups() const { return m_IgnoreParentGroups; }
     // The branch is told when the flag changes: it decides whether the groups above apply.
     void SetIgnoreParentGroups(bool ignore);

@@ -6,6 +6,7 @@
 
 #include "Runtime/Audio/ScriptBindings/AudioBindings.h"
 #include "Runtime/Text/ScriptBindings/TextBindings.h"
+#include "Runtime/UI/ScriptBindings/UIBindings.h"
 #include "Runtime/CoreServices/Logging/LogHooks.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
 #include "Runtime/Mono/Bindings/InternalCallBindings.h"
@@ -70,6 +71,7 @@ public:
         RegisterAudioScriptingBindings();
         RegisterTextScriptingBindings();
         RegisterParticleSystemScriptingBindings();
+        RegisterUIScriptingBindings();
         BindingsTest::BindCallRecorders();
         // A machine locale with a decimal comma: scripts must not see it.
         setenv("LANG", "de_DE.UTF-8", 1);

@@ -1,0 +1,95 @@
+// Draws UI graphics: "_MainTex" times the vertex colour (the canvas has already multiplied the
+// element's colour and group alpha into it), blended over what is there by its alpha, on both
+// faces, without depth writes. The depth test is the GUI's: always while overlay canvases draw,
+// less-or-equal when cameras draw canvases. Masks drive the stencil through the properties their
+// derived materials write; an unmask element writes no colour ("_ColorMask" 0). The defaults
+// leave the stencil alone. One program per OpenGL ES level; each text carries both stages.
+Shader "UI/Default" {
+Properties {
+	_MainTex ("Sprite Texture", 2D) = "white" {}
+	_StencilComp ("Stencil Comparison", Float) = 8
+	_Stencil ("Stencil ID", Float) = 0
+	_StencilOp ("Stencil Operation", Float) = 0
+	_StencilWriteMask ("Stencil Write Mask", Float) = 255
+	_StencilReadMask ("Stencil Read Mask", Float) = 255
+	_ColorMask ("Color Mask", Float) = 15
+}
+SubShader {
+	Tags { "Queue" = "Transparent" "IgnoreProjector" = "True" "RenderType" = "Transparent" }
+	Pass {
+		Stencil {
+			Ref [_Stencil]
+			Comp [_StencilComp]
+			Pass [_StencilOp]
+			ReadMask [_StencilReadMask]
+			WriteMask [_StencilWriteMask]
+		}
+		Cull Off
+		Lighting Off
+		ZWrite Off
+		ZTest [zolva_GUIZTestMode]
+		Blend SrcAlpha OneMinusSrcAlpha
+		ColorMask [_ColorMask]
+		Program "vp" {
+			SubProgram "gles " {
+"!!GLES
+#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+attribute lowp vec4 _glesColor;
+attribute mediump vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+varying lowp vec4 xlv_COLOR;
+varying mediump vec2 xlv_TEXCOORD0;
+void main() {
+	gl_Position = glstate_matrix_mvp * _glesVertex;
+	xlv_COLOR = _glesColor;
+	xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _MainTex;
+varying lowp vec4 xlv_COLOR;
+varying mediump vec2 xlv_TEXCOORD0;
+void main() {
+	gl_FragData[0] = texture2D(_MainTex, xlv_TEXCOORD0) * xlv_COLOR;
+}
+#endif
+"
+			}
+			SubProgram "gles3 " {
+"!!GLES3#ifdef VERTEX
+#version 300 es
+in highp vec4 _glesVertex;
+in lowp vec4 _glesColor;
+in mediump vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+out lowp vec4 xlv_COLOR;
+out mediump vec2 xlv_TEXCOORD0;
+void main() {
+	gl_Position = glstate_matrix_mvp * _glesVertex;
+	xlv_COLOR = _glesColor;
+	xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;
+}
+#endif
+#ifdef FRAGMENT
+#version 300 es
+precision mediump float;
+uniform lowp sampler2D _MainTex;
+in lowp vec4 xlv_COLOR;
+in mediump vec2 xlv_TEXCOORD0;
+layout(location = 0) out mediump vec4 _glesFragData;
+void main() {
+	_glesFragData = texture(_MainTex, xlv_TEXCOORD0) * xlv_COLOR;
+}
+#endif
+"
+			}
+		}
+		Program "fp" {
+			SubProgram "gles " { "!!GLES" }
+			SubProgram "gles3 " { "!!GLES3" }
+		}
+	}
+}
+Fallback Off
+}

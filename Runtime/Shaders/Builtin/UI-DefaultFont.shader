@@ -1,0 +1,97 @@
+// Draws UI texts: the vertex colour, its alpha times the glyph coverage in the alpha of "_MainTex"
+// (a font's Alpha8 atlas), blended over what is there, on both faces, without depth writes. Depth
+// test, stencil and colour mask as "UI/Default", so texts under a mask are cut like any graphic.
+// One program per OpenGL ES level; each text carries both stages.
+Shader "UI/Default Font" {
+Properties {
+	_MainTex ("Font Texture", 2D) = "white" {}
+	_StencilComp ("Stencil Comparison", Float) = 8
+	_Stencil ("Stencil ID", Float) = 0
+	_StencilOp ("Stencil Operation", Float) = 0
+	_StencilWriteMask ("Stencil Write Mask", Float) = 255
+	_StencilReadMask ("Stencil Read Mask", Float) = 255
+	_ColorMask ("Color Mask", Float) = 15
+}
+SubShader {
+	Tags { "Queue" = "Transparent" "IgnoreProjector" = "True" "RenderType" = "Transparent" }
+	Pass {
+		Stencil {
+			Ref [_Stencil]
+			Comp [_StencilComp]
+			Pass [_StencilOp]
+			ReadMask [_StencilReadMask]
+			WriteMask [_StencilWriteMask]
+		}
+		Cull Off
+		Lighting Off
+		ZWrite Off
+		ZTest [zolva_GUIZTestMode]
+		Blend SrcAlpha OneMinusSrcAlpha
+		ColorMask [_ColorMask]
+		Program "vp" {
+			SubProgram "gles " {
+"!!GLES
+#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+attribute lowp vec4 _glesColor;
+attribute mediump vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+varying lowp vec4 xlv_COLOR;
+varying mediump vec2 xlv_TEXCOORD0;
+void main() {
+	gl_Position = glstate_matrix_mvp * _glesVertex;
+	xlv_COLOR = _glesColor;
+	xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _MainTex;
+varying lowp vec4 xlv_COLOR;
+varying mediump vec2 xlv_TEXCOORD0;
+void main() {
+	lowp vec4 color = xlv_COLOR;
+	color.a *= texture2D(_MainTex, xlv_TEXCOORD0).a;
+	gl_FragData[0] = color;
+}
+#endif
+"
+			}
+			SubProgram "gles3 " {
+"!!GLES3#ifdef VERTEX
+#version 300 es
+in highp vec4 _glesVertex;
+in lowp vec4 _glesColor;
+in mediump vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+out lowp vec4 xlv_COLOR;
+out mediump vec2 xlv_TEXCOORD0;
+void main() {
+	gl_Position = glstate_matrix_mvp * _glesVertex;
+	xlv_COLOR = _glesColor;
+	xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;
+}
+#endif
+#ifdef FRAGMENT
+#version 300 es
+precision mediump float;
+uniform lowp sampler2D _MainTex;
+in lowp vec4 xlv_COLOR;
+in mediump vec2 xlv_TEXCOORD0;
+layout(location = 0) out mediump vec4 _glesFragData;
+void main() {
+	lowp vec4 color = xlv_COLOR;
+	color.a *= texture(_MainTex, xlv_TEXCOORD0).a;
+	_glesFragData = color;
+}
+#endif
+"
+			}
+		}
+		Program "fp" {
+			SubProgram "gles " { "!!GLES" }
+			SubProgram "gles3 " { "!!GLES3" }
+		}
+	}
+}
+Fallback Off
+}

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/CoreServices/Files/FileSystem.h"
+#include "Runtime/CoreServices/Threads/Thread.h"
+#include "Runtime/Mono/Bindings/InternalCallBindings.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptObjectBindings.h"
+#include "Runtime/Mono/ScriptingMetadata.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/ObjectModel/GameManager.h"
+#include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/UI/ScriptBindings/Tests/UIBindingsTestSupport.h"
+#include "Runtime/UI/ScriptBindings/UIBindings.h"
+#include "Runtime/UI/Tests/UITestSupport.h"
+
+namespace
+{
+ScriptingImage* s_EngineImage = nullptr;
+ScriptingImage* s_TestImage = nullptr;
+MonoManager* s_Manager = nullptr;
+
+class UIBindingsEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        Thread::InitMainThreadID();
+        CreateFileSystem();
+        // The scripting classes and the script mapper beside the canvas classes.
+        TimeManager::InstallClassCallbacks();
+        TextAsset::InstallClassCallbacks();
+        MonoScript::InstallClassCallbacks();
+        MonoBehaviour::InstallClassCallbacks();
+        MonoManager::InstallClassCallbacks();
+        ScriptMapper::InstallClassCallbacks();
+        StartUIClasses();
+        ResolveGameManagerTableClassIDs();
+
+        RegisterScriptingBindings();
+        RegisterScriptObjectBindings();
+        RegisterUIScriptingBindings();
+        const char* argv[] = {""};
+        ASSERT_TRUE(InitializeScriptingRuntime(ZOLVA_MANAGED_DIR, ZOLVA_MANAGED_DIR, 1, argv));
+        s_Manager = static_cast<MonoManager*>(Object::Produce(MonoManager::kClassID, 0, kMemManager, kCreateObjectDefault));
+        ASSERT_NE(s_Manager, nullptr);
+        s_Manager->GetAssemblyNames() = {"ZolvaEngine.dll", "UIBindingsTests.dll"};
+        s_Manager->AwakeAfterLoad(kDefaultAwakeFromLoad);
+        s_EngineImage = ScriptingAssemblyGetImage(ScriptingOpenAssembly(ZOLVA_MANAGED_DIR "/ZolvaEngine.dll"));
+        s_TestImage = ScriptingAssemblyGetImage(ScriptingOpenAssembly(ZOLVA_MANAGED_DIR "/UIBindingsTests.dll"));
+        ASSERT_NE(s_EngineImage, nullptr);
+        ASSERT_NE(s_TestImage, nullptr);
+    }
+
+    void TearDown() override
+    {
+        DestroySingleObject(s_Manager);
+        s_Manager = nullptr;
+        ShutdownScriptingRuntime();
+        StopUIClasses();
+        DestroyFileSystem();
+    }
+};
+} // namespace
+
+namespace UIBindingsTest
+{
+ScriptingObject* Call(const char* method, std::vector<void*> arguments, ScriptingException** exception)
+{
+    ScriptingClass* klass = ScriptingClassFromName(s_TestImage, "UIBindingsTests", "UICalls");
+    EXPECT_NE(klass, nullptr);
+    ScriptingMethod* found = klass != nullptr ? ScriptingClassFindMethod(klass, method, int(arguments.size())) : nullptr;
+    EXPECT_NE(found, nullptr) << method;
+    *exception = nullptr;
+    if (found == nullptr)
+        return nullptr;
+    return ScriptingMethodInvoke(found, nullptr, arguments.empty() ? nullptr : arguments.data(), exception);
+}
+
+ScriptingObject* CallOk(const char* method, std::vector<void*> arguments)
+{
+    ScriptingException* exception = nullptr;
+    ScriptingObject* result = Call(method, std::move(arguments), &exception);
+    EXPECT_EQ(exception, nullptr) << method << " threw " << Describe(exception);
+    return result;
+}
+
+std::string Describe(ScriptingException* exception)
+{
+    if (exception == nullptr)
+        return "<none>";
+    ScriptingClass* klass = ScriptingObjectGetClass(exception);
+    ScriptingException* inner = nullptr;
+    ScriptingObject* message = ScriptingMethodInvoke(ScriptingClassFindMethod(klass, "get_Message", 0), exception, nullptr, &inner);
+    return std::string(ScriptingClassGetNamespace(klass)) + "." + ScriptingClassGetName(klass) + ": " +
+           ScriptingStringToStdString(static_cast<ScriptingString*>(message));
+}
+
+ScriptingImage* EngineImage()
+{
+    return s_EngineImage;
+}
+} // namespace UIBindingsTest
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    testing::AddGlobalTestEnvironment(new UIBindingsEnvironment);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "Runtime/Mono/Bindings/InternalCallBindings.h"
+
+// The internal calls of ZolvaEngine.Canvas, ZolvaEngine.CanvasGroup, ZolvaEngine.CanvasRenderer and
+// ZolvaEngine.RectTransformUtility.
+
+// The family's table.
+void AppendUIBindings(InternalCallBindingList& bindings);
+
+// Adds the family's registration to the list the scripting runtime runs when it starts. Call
+// once, before the runtime starts; every process that loads ZolvaEngine.dll calls it.
+void RegisterUIScriptingBindings();
