@@ -1,6 +1,9 @@
-// Checks pixels of a screenshot: ScreenshotPixels FILE.png X,Y=R,G,B [X,Y=R,G,B ...]
-// X and Y count from the picture's top-left corner; each channel may differ by at most 3 (blending
-// and rounding). Prints every mismatch and exits 1 when there is one, 2 when the file is unreadable.
+// Checks pixels of a screenshot: ScreenshotPixels FILE.png CHECK [CHECK ...], each CHECK either
+// X,Y=R,G,B (the pixel has the colour) or X0,Y0-X1,Y1~R,G,B>=N (at least N pixels of the rectangle
+// from X0,Y0 to X1,Y1, both included, have the colour: drawn text, whose glyphs land where the font
+// puts them). X and Y count from the picture's top-left corner; each channel may differ by at most
+// 3 (blending and rounding). Prints every mismatch and exits 1 when there is one, 2 when the file
+// is unreadable.
 #include <png.h>
 
 #include <cstdio>
@@ -29,19 +32,43 @@ int main(int argc, char** argv)
         return 2;
     }
     const int tolerance = 3;
+    const auto matches = [&](unsigned x, unsigned y, unsigned r, unsigned g, unsigned b) {
+        const png_byte* p = &pixels[(size_t(y) * image.width + x) * 4];
+        return std::abs(int(p[0]) - int(r)) <= tolerance && std::abs(int(p[1]) - int(g)) <= tolerance &&
+               std::abs(int(p[2]) - int(b)) <= tolerance;
+    };
     int failures = 0;
     for (int i = 2; i < argc; ++i)
     {
         unsigned x, y, r, g, b;
+        unsigned x1, y1, least;
+        if (std::sscanf(argv[i], "%u,%u-%u,%u~%u,%u,%u>=%u", &x, &y, &x1, &y1, &r, &g, &b, &least) == 8)
+        {
+            if (x > x1 || y > y1 || x1 >= image.width || y1 >= image.height)
+            {
+                std::fprintf(stderr, "bad check \"%s\"\n", argv[i]);
+                return 2;
+            }
+            unsigned found = 0;
+            for (unsigned row = y; row <= y1; ++row)
+                for (unsigned column = x; column <= x1; ++column)
+                    found += matches(column, row, r, g, b) ? 1 : 0;
+            if (found < least)
+            {
+                std::fprintf(stderr, "%u pixels of %u,%u-%u,%u are %u,%u,%u, expected at least %u\n", found, x, y, x1, y1, r, g, b,
+                             least);
+                ++failures;
+            }
+            continue;
+        }
         if (std::sscanf(argv[i], "%u,%u=%u,%u,%u", &x, &y, &r, &g, &b) != 5 || x >= image.width || y >= image.height)
         {
             std::fprintf(stderr, "bad check \"%s\"\n", argv[i]);
             return 2;
         }
-        const png_byte* p = &pixels[(size_t(y) * image.width + x) * 4];
-        if (std::abs(int(p[0]) - int(r)) > tolerance || std::abs(int(p[1]) - int(g)) > tolerance ||
-            std::abs(int(p[2]) - int(b)) > tolerance)
+        if (!matches(x, y, r, g, b))
         {
+            const png_byte* p = &pixels[(size_t(y) * image.width + x) * 4];
             std::fprintf(stderr, "pixel %u,%u is %d,%d,%d, expected %u,%u,%u\n", x, y, p[0], p[1], p[2], r, g, b);
             ++failures;
         }

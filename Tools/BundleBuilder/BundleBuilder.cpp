@@ -55,6 +55,15 @@ const char kSpriteClassName[] = "Sprite";
 // The engine's shader of sprite renderers and their default material, in the built-in resources.
 const char kSpriteShaderName[] = "Sprites-Default.shader";
 const char kSpriteMaterialName[] = "Sprites-Default.mat";
+// The engine's shaders of the UI's default materials, which find them by name through the script
+// mapper: project shaders, by file and by the name they are entered under.
+const struct
+{
+    const char* file;
+    const char* name;
+} kUIShaders[] = {{"UI-Default.shader", "UI/Default"}, {"UI-DefaultFont.shader", "UI/Default Font"}};
+const char kScriptMapperClassName[] = "ScriptMapper";
+const char kScriptMapperShadersField[] = "m_Shaders";
 // The field of a font or picture source naming its file; the builder reads it, the asset stores
 // what it holds (a font the bytes, a texture the decoded pixels).
 const char kSourceFileField[] = "file";
@@ -354,7 +363,7 @@ public:
         std::vector<std::string> loggedErrors;
         LoggedErrorScope scope(loggedErrors);
         m_LoggedErrors = &loggedErrors;
-        if (!ReadProject() || !ReadScenes() || !MakeManagers() || !MakeBuiltinResources() || !DressFonts() || !DressSprites() ||
+        if (!ReadProject() || !ReadScenes() || !MakeManagers() || !MakeBuiltinResources() || !MakeUIShaders() || !DressFonts() || !DressSprites() ||
             !PlaceObjects() || !FillObjects() || !WriteFiles())
         {
             error = m_Error;
@@ -1048,6 +1057,34 @@ private:
             BuiltObject& material = AddBuiltin(Object::StringToClassID(kMaterialClassName), *spriteMaterialRow);
             material.fields.push_back(MakeField("m_Shader", ObjectValue(m_SpriteShader)));
         }
+        return true;
+    }
+
+    // The UI shaders as project assets, each entered in the script mapper under its name, unless
+    // the script mapper's block gives its map itself.
+    bool MakeUIShaders()
+    {
+        const int shaderClassID = Object::StringToClassID(kShaderClassName);
+        const int mapperClassID = Object::StringToClassID(kScriptMapperClassName);
+        const std::vector<size_t>::const_iterator mapper = std::find_if(
+            m_Managers.begin(), m_Managers.end(), [&](size_t index) { return m_Objects[index].classID == mapperClassID; });
+        if (shaderClassID < 0 || mapper == m_Managers.end() || m_Objects[*mapper].FindField(kScriptMapperShadersField) != nullptr)
+            return true;
+        const size_t mapperIndex = *mapper;
+        std::vector<SourceValue> entries;
+        for (const auto& shader : kUIShaders)
+        {
+            const std::string path = std::string(ZOLVA_BUILTIN_SHADERS_DIR) + "/" + shader.file;
+            std::string shaderText;
+            if (ReadWholeFile(path, shaderText) != FileBytes::kRead)
+                return Fail(path + ": cannot be read");
+            const size_t index = MakeNamedAsset(shaderClassID, shader.name, 0);
+            m_Objects[index].fields.push_back(MakeField("m_Script", StringValue(shaderText)));
+            // Parsed by the player, which has a device to check its programs against.
+            m_MadeAssets.insert(index);
+            entries.push_back(TupleValue({ObjectValue(m_Objects[index].instanceID), StringValue(shader.name)}));
+        }
+        m_Objects[mapperIndex].fields.push_back(MakeField(kScriptMapperShadersField, TupleValue({ListValue(entries)})));
         return true;
     }
 
