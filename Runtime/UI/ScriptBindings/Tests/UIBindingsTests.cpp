@@ -14,6 +14,7 @@
 #include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
 #include "Runtime/ObjectModel/RectTransform.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Runtime/RuntimeShader.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Text/UIVertex.h"
@@ -231,6 +232,24 @@ TEST_F(UIBindingsTest, TheDefaultMaterialsAreMadeOnceOverTheirShaders)
         ASSERT_TRUE(shader->SetScriptText(ReadShaderText(m.file))) << m.file;
         EXPECT_EQ(std::string(shader->GetName()), m.shaderName);
         mapper->AddShader(shader, m.shaderName);
+        // The GUI's depth test, and the stencil and colour mask that masks drive through properties.
+        const Quorvel::RuntimeShader* runtime = shader->GetRuntimeShader();
+        ASSERT_NE(runtime, Shader::GetErrorRuntimeShader()) << m.shaderName;
+        ASSERT_EQ(runtime->subShaders.size(), 1u);
+        ASSERT_EQ(runtime->subShaders[0]->passes.size(), 1u);
+        const Quorvel::ShaderState& state = runtime->subShaders[0]->passes[0]->state;
+        const struct
+        {
+            const char* property;
+            int32_t bound;
+        } bindings[] = {
+            {"zolva_GUIZTestMode", state.zTest.property},  {"_ColorMask", state.colorMask.property},
+            {"_Stencil", state.stencilRef.property},        {"_StencilReadMask", state.stencilReadMask.property},
+            {"_StencilWriteMask", state.stencilWriteMask.property}, {"_StencilComp", state.stencil.compare.property},
+            {"_StencilOp", state.stencil.pass.property},
+        };
+        for (const auto& b : bindings)
+            EXPECT_EQ(b.bound, FastPropertyName(b.property).index) << m.shaderName << " " << b.property;
 
         ScriptingObject* first = CallOk(m.method);
         ScriptingObject* second = CallOk(m.method);
