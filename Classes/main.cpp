@@ -16,6 +16,7 @@
 #include "Platform/Foundation/SystemLog.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIKitBackend.h"
+#include "Platform/UIKit/WindowBackend.h"
 #include "Runtime/CoreServices/Files/PlatformFolders.h"
 
 namespace
@@ -220,6 +221,9 @@ int main(int argc, char** argv)
     ZolvaSetFrameObserver(DeliverScriptedTaps);
     ZolvaSetFrameLimit(options.frames);
 
+    // The anchors' protocol measures a 640x960 portrait window with no frame cap.
+    if (RequestedAnchorWorkload() != AnchorWorkload::kNone)
+        SetWindowScreenSettings({{640, 960}, true, false});
     s_Backend = CreateUIKitBackend(options.headless ? "headless" : DefaultUIKitBackendName());
     UIApplication& app = UIApplication::shared();
     if (!app.Launch(std::make_unique<ZolvaAppController>(), s_Backend.get()))

@@ -39,6 +39,21 @@ int EnvironmentCount(const char* name, int fallback)
     return int(value);
 }
 
+double EnvironmentSeconds(const char* name, double fallback)
+{
+    const char* text = getenv(name);
+    if (text == nullptr || *text == '\0')
+        return fallback;
+    char* end = nullptr;
+    const double value = strtod(text, &end);
+    if (*end != '\0' || !(value >= 0.0 && value <= 3600.0))
+    {
+        fprintf(stderr, "zolva-player: %s must be seconds from 0 to 3600, not \"%s\"; using %g\n", name, text, fallback);
+        return fallback;
+    }
+    return value;
+}
+
 void RequestQuit()
 {
     if (InputManager* input = GetInputManager())
@@ -57,6 +72,49 @@ struct PhysicsRun
 };
 
 PhysicsRun s_Physics;
+
+// The sprites workload's frame count: frames after the warm-up, until the measured time is over.
+struct SpritesRun
+{
+    Clock::time_point start;
+    double warmup = 1.0;
+    double seconds = 5.0;
+    bool measuring = false;
+    Clock::time_point measureStart;
+    long frames = 0;
+    bool finished = false;
+};
+
+SpritesRun s_Sprites;
+
+double SecondsSince(Clock::time_point start, Clock::time_point now)
+{
+    return std::chrono::duration<double>(now - start).count();
+}
+
+void CountSpritesFrame()
+{
+    if (s_Sprites.finished)
+        return;
+    const Clock::time_point now = Clock::now();
+    if (!s_Sprites.measuring)
+    {
+        if (SecondsSince(s_Sprites.start, now) < s_Sprites.warmup)
+            return;
+        s_Sprites.measuring = true;
+        s_Sprites.measureStart = now;
+        return;
+    }
+    ++s_Sprites.frames;
+    const double elapsed = SecondsSince(s_Sprites.measureStart, now);
+    if (elapsed < s_Sprites.seconds)
+        return;
+    s_Sprites.finished = true;
+    printf("ANCHOR workload=sprites engine=zolva n=%d frames=%ld seconds=%.3f fps=%.2f\n", EnvironmentCount("ANCHOR_N", 1000),
+           s_Sprites.frames, elapsed, elapsed > 0.0 ? double(s_Sprites.frames) / elapsed : 0.0);
+    fflush(stdout);
+    RequestQuit();
+}
 
 void TimedPhysicsStep()
 {
@@ -126,6 +184,8 @@ AnchorWorkload RequestedAnchorWorkload()
         return AnchorWorkload::kNone;
     if (strcmp(workload, "startup") == 0)
         return AnchorWorkload::kStartup;
+    if (strcmp(workload, "sprites") == 0)
+        return AnchorWorkload::kSprites;
     if (strcmp(workload, "physics") == 0)
         return AnchorWorkload::kPhysics;
     return AnchorWorkload::kNone;
@@ -133,6 +193,12 @@ AnchorWorkload RequestedAnchorWorkload()
 
 void InstallAnchorWorkload(AnchorWorkload workload)
 {
+    if (workload == AnchorWorkload::kSprites)
+    {
+        s_Sprites.warmup = EnvironmentSeconds("ANCHOR_WARMUP", 1.0);
+        s_Sprites.seconds = EnvironmentSeconds("ANCHOR_SECONDS", 5.0);
+        s_Sprites.start = Clock::now();
+    }
     if (workload != AnchorWorkload::kPhysics)
         return;
     PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
@@ -156,6 +222,8 @@ void AnchorWorkloadAfterFrame(AnchorWorkload workload, bool firstPresent)
         PrintStartupAnchor();
         RequestQuit();
     }
+    if (workload == AnchorWorkload::kSprites)
+        CountSpritesFrame();
     if (workload != AnchorWorkload::kPhysics || s_Physics.finished || s_Physics.step == nullptr)
         return;
     const Clock::time_point now = Clock::now();

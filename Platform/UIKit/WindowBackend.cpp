@@ -10,8 +10,8 @@
 
 namespace
 {
-const CGSize kPortraitSize{600, 800};
 const int kRefreshRate = 60;
+WindowScreenSettings s_ScreenSettings;
 
 class WindowContext : public GLESContext
 {
@@ -30,6 +30,11 @@ private:
 };
 }
 
+void SetWindowScreenSettings(const WindowScreenSettings& settings)
+{
+    s_ScreenSettings = settings;
+}
+
 bool WindowBackend::Open(UIApplication& app)
 {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
@@ -37,17 +42,21 @@ bool WindowBackend::Open(UIApplication& app)
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    m_Window = SDL_CreateWindow("Zolva", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(kPortraitSize.height),
-                                static_cast<int>(kPortraitSize.width), SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    const CGSize portraitSize = s_ScreenSettings.portraitSize;
+    const int64_t orientation =
+        s_ScreenSettings.portrait ? UIInterfaceOrientationPortrait : UIInterfaceOrientationLandscapeRight;
+    const CGSize shown = s_ScreenSettings.portrait ? portraitSize : CGSize{portraitSize.height, portraitSize.width};
+    m_Window = SDL_CreateWindow("Zolva", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(shown.width),
+                                static_cast<int>(shown.height), SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
     if (!m_Window)
     {
         std::string reason = std::string("no window: ") + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return Fail(reason);
     }
-    UIScreen::mainScreen().Configure(kPortraitSize, 1.0);
-    app.setStatusBarOrientation(UIInterfaceOrientationLandscapeRight);
-    UIDevice::current().setOrientation(UIInterfaceOrientationLandscapeRight);
+    UIScreen::mainScreen().Configure(portraitSize, 1.0);
+    app.setStatusBarOrientation(orientation);
+    UIDevice::current().setOrientation(orientation);
     m_StartCounter = SDL_GetPerformanceCounter();
     m_Refresh = 0;
     m_Delivered = false;
@@ -70,7 +79,7 @@ double WindowBackend::WaitForRefresh()
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     const double due = static_cast<double>(++m_Refresh) / kRefreshRate;
     double now = static_cast<double>(SDL_GetPerformanceCounter() - m_StartCounter) / frequency;
-    if (now < due)
+    if (now < due && s_ScreenSettings.pacedRefresh)
     {
         SDL_Delay(static_cast<Uint32>((due - now) * 1000.0));
         now = static_cast<double>(SDL_GetPerformanceCounter() - m_StartCounter) / frequency;

@@ -13,12 +13,24 @@ int EngineKeyCodeForSDLKey(int sdlKey);
 // Receives the window's key presses and releases as engine key codes (null: keys are dropped).
 void SetWindowKeyHandler(void (*handler)(int keyCode, bool pressed));
 
+// The screen a window opens with: its size in points held upright, whether it is shown upright
+// (portrait) or turned right (landscape right), and whether refreshes are paced at 60 a second or
+// come as fast as the frames do. Read when a window opens.
+struct WindowScreenSettings
+{
+    CGSize portraitSize{600, 800};
+    bool portrait = false;
+    bool pacedRefresh = true;
+};
+void SetWindowScreenSettings(const WindowScreenSettings& settings);
+
 // A real window (SDL2): the left mouse button and touch-screen fingers become touches, keys go
 // to the key handler as engine key codes (repeats dropped), focus
 // becomes activation and resignation, minimising and restoring the background and foreground
 // transitions, and closing the window terminates. Refreshes are paced at 60 a second by the
-// clock. The screen is the window: 600x800 points in portrait, shown in landscape right
-// (800x600); the window takes the swapped size when the interface turns.
+// clock. The screen is the window: by default 600x800 points in portrait, shown in landscape
+// right (800x600; see WindowScreenSettings); the window takes the swapped size when the
+// interface turns.
 class WindowBackend : public UIKitBackend
 {
 public:
