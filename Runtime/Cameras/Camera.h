@@ -22,6 +22,7 @@ struct CameraCullData;
 struct Plane;
 struct Ray;
 struct SceneCullParams;
+struct ShadowCullData;
 struct RectInt;
 struct RenderLoop;
 struct RenderSurfaceBase;
@@ -265,6 +266,9 @@ public:
     void PrepareCullingParameters(const CullRequest& request, int renderingPath, CameraCullData& cullData);
     // World-to-clip, position, the six frustum planes and the layer cull distances.
     void FillCullingParameters(SceneCullParams& params) const;
+    // The view position and direction, clip and shadow distances and world-to-clip matrix the
+    // light culling reads.
+    void FillShadowCullData(ShadowCullData& data) const;
     // What shadow-caster culling shares with the camera's own cull, with the caller's planes and no
     // layer distances.
     void FillShadowCullingParameters(SceneCullParams& params, const Plane* planes, int planeCount) const;

@@ -4,6 +4,7 @@
 
 #include "Runtime/Cameras/Culling/ActiveLights.h"
 #include "Runtime/Cameras/Culling/CullingParameters.h"
+#include "Runtime/Cameras/Culling/ShadowCullData.h"
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Math/AABB.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
@@ -63,6 +64,8 @@ struct CameraCullData
     dynamic_array<LightImportance> objectLights;
     dynamic_array<int32_t> objectLightOffsets;
     SceneCullParams params;
+    // The camera's view as the light culling reads it.
+    ShadowCullData shadowCullData;
     // One selection per LOD system, what params.lodMaskTables points at.
     dynamic_array<LODDataArray> lodData;
     // Replacement rendering: the shader (null for none) and the tag ID keying its subshaders, -1 none.

@@ -59,6 +59,7 @@ void Camera::PrepareCullingParameters(const CullRequest& request, int renderingP
     cullData.activeLights.ClearCounts();
 
     FillCullingParameters(params);
+    FillShadowCullData(cullData.shadowCullData);
 
     params.results = &results;
     params.customCullFunction = nullptr;
@@ -71,6 +72,15 @@ void Camera::PrepareCullingParameters(const CullRequest& request, int renderingP
     results.useOcclusionCulling = occlusionData != nullptr;
 
     CollectLODData(cullData);
+}
+
+void Camera::FillShadowCullData(ShadowCullData& data) const
+{
+    data.position = GetPosition();
+    data.viewDirection = GetForward();
+    data.nearDistance = GetProjectionNear();
+    GetShadowDistance(data.shadowDistance, data.farDistance);
+    data.worldToClip = GetWorldToClipMatrix();
 }
 
 void Camera::FillCullingParameters(SceneCullParams& params) const

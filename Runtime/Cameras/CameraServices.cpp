@@ -1,6 +1,7 @@
 #include "Runtime/Cameras/CameraServices.h"
 
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/Culling/LightingHooks.h"
 #include "Runtime/Cameras/DeviceViewport.h"
 #include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/GraphicsDevice/DeviceViewUtilities.h"
@@ -23,8 +24,8 @@ Rectf ToRectf(const RectInt& rect)
     return Rectf(float(rect.x), float(rect.y), float(rect.width), float(rect.height));
 }
 
-// What a pass application needs of the current camera and the temporary texture pool. The scene
-// fog follows the render settings, which do not exist yet: no fog.
+// What a pass application needs of the current camera, the scene's fog and the temporary texture
+// pool. Without the lighting code there is no scene fog.
 class CameraPassEnvironment : public IPassApplyEnvironment
 {
 public:
@@ -37,7 +38,11 @@ public:
         camera.hdr = current->IsUsingHDR();
         return true;
     }
-    int GetSceneFogMode() override { return 0; }
+    int GetSceneFogMode() override
+    {
+        const LightingHooks* lighting = GetLightingHooks();
+        return lighting != nullptr && lighting->getSceneFogMode != nullptr ? lighting->getSceneFogMode() : 0;
+    }
     bool GetActiveRenderTargetSize(int& width, int& height) override
     {
         const RenderTexture* active = RenderTexture::GetActive();

@@ -1,9 +1,13 @@
 #include "Runtime/Lighting/LightingRegistration.h"
 
 #include "Runtime/Lighting/GraphicsSettings.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 
 void RegisterLightingClassInstallers()
 {
     SetClassInstaller(kGraphicsSettingsClassID, &GraphicsSettings::InstallClassCallbacks);
+    SetClassInstaller(Light::kClassID, &Light::InstallClassCallbacks);
+    SetClassInstaller(kRenderSettingsClassID, &RenderSettings::InstallClassCallbacks);
 }

@@ -1,5 +1,10 @@
 #pragma once
 
-// Hands the engine class list the installers of this subsystem's classes (graphics settings).
+// Hands the engine class list the installers of this subsystem's classes (graphics settings,
+// lights, render settings).
 // Call once before the engine registers its classes.
 void RegisterLightingClassInstallers();
+
+// Fills the cameras' lighting hooks (light culling, ambient set-up, the scene's fog mode). Call once
+// at start-up.
+void RegisterLightingPlayerHooks();

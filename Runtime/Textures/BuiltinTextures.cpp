@@ -69,19 +69,6 @@ uint16_t ToWord(float value)
     return uint16_t(value * 65535.0f + 0.5f);
 }
 
-float ComputeLightAttenuation(float t)
-{
-    const float knee = FloatFromBits(0x3F23D70Bu);  // 0.64000005
-    float attenuation = 1.0f / (1.0f + 25.0f * t);
-    if (t >= knee)
-    {
-        if (t > 1.0f)
-            return 0.0f;
-        attenuation *= (t - knee) / -0.35999995f + 1.0f;
-    }
-    return attenuation;
-}
-
 float ComputeNHxRoughness(int x, int y, int width, int height)
 {
     const float twoPi = 6.28318530717958647692f;
@@ -225,6 +212,19 @@ int FindVector(const char* name)
     int index = -1;
     return FindBuiltinVectorParam(name, index) ? index : -1;
 }
+}
+
+float ComputeLightAttenuation(float x)
+{
+    const float knee = FloatFromBits(0x3F23D70Bu);  // 0.64000005
+    float attenuation = 1.0f / (1.0f + 25.0f * x);
+    if (x >= knee)
+    {
+        if (x > 1.0f)
+            return 0.0f;
+        attenuation *= (x - knee) / -0.35999995f + 1.0f;
+    }
+    return attenuation;
 }
 
 Texture2D* CreateHiddenTexture2D(const char* name, int width, int height, int format, HiddenTextureFill fill, void* userData,

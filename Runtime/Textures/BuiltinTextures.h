@@ -30,6 +30,11 @@ TextureID GetBlackCubeTextureID();
 // The default texture of a TextureDimension (0..5; 0 for none, 1 and without 3D support 3).
 TextureID GetDefaultTextureForDimension(int dimension);
 
+// The engine's light falloff over x, the squared distance over the squared range: 1 / (1 + 25x),
+// faded linearly to 0 between x = 0.64 and 1, and 0 beyond. The attenuation texture samples it;
+// lighting evaluates it directly.
+float ComputeLightAttenuation(float x);
+
 // Fills one texel of a hidden texture: (texture, texel bytes, x, y, width, height, user data).
 using HiddenTextureFill = void (*)(Texture2D& texture, uint8_t* texel, int x, int y, int width, int height, void* userData);
 // A hidden, unsaved texture (hide flags 61) of one image: fill runs for every texel in storage order

@@ -5,6 +5,7 @@
 #include "Runtime/CoreServices/Math/AABB.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/CoreServices/Math/Plane.h"
+#include "Runtime/CoreServices/Math/Rect.h"
 #include "Runtime/CoreServices/Math/Sphere.h"
 #include "Runtime/CoreServices/Memory/DynamicArray.h"
 
@@ -27,8 +28,8 @@ enum ActiveLightRenderMode
 enum ActiveLightLightmapping
 {
     kLightmappingRealtime = 0,
-    kLightmappingBakedOnly = 1,
-    kLightmappingOther = 2
+    kLightmappingRealtimeAndBaked = 1,
+    kLightmappingBakedOnly = 2
 };
 
 // One light that affects a camera's view, as the light culling leaves it for the per-object light
@@ -40,11 +41,29 @@ struct ActiveLight
     int32_t type = kActiveLightPoint;
     int32_t renderMode = kLightRenderAuto;
     int32_t lightmapping = kLightmappingRealtime;
+    // The light's shadow type is not none.
     bool hasShadows = false;
+    // The light may cast shadows for this camera.
+    bool castsShadows = false;
+    // Directional lights, and local lights in the view with a non-empty screen rectangle.
+    bool visibleOnScreen = true;
+    // Kept only because it lies near the view; its fade falls from 1 to 0 with the distance.
+    bool offScreen = false;
+    bool hasCookie = false;
+    // The light volume crosses the camera's near or far plane.
+    bool intersectsNear = false;
+    bool intersectsFar = false;
     uint32_t cullingMask = 0xFFFFFFFFu;
+    // Index in the camera's gathered local lights; -1 for directional lights.
+    int32_t lightIndex = -1;
     Vector3f position = Vector3f(0.0f, 0.0f, 0.0f);
+    float range = 0.0f;
+    float fade = 1.0f;
+    // In viewport units; (0, 0, 1, 1) for directional lights.
+    Rectf screenRect = Rectf(0.0f, 0.0f, 1.0f, 1.0f);
     AABB worldBounds = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
     Sphere boundingSphere = Sphere(Vector3f(0.0f, 0.0f, 0.0f), 0.0f);
+    // Intensity × the colour's luminance.
     float baseImportance = 1.0f;
     // Importance falls with the distance from position as 1 / (1 + attenuationQuadratic × its square).
     float attenuationQuadratic = 0.0f;
@@ -67,11 +86,12 @@ struct ActiveLights
     int32_t numPointLights = 0;
     int32_t numOffScreenSpotLights = 0;
     int32_t numOffScreenPointLights = 0;
-    bool hasMainLightShadows = false;
+    // Some directional light has shadows.
+    bool anyDirectionalShadows = false;
 
     void ClearCounts()
     {
-        hasMainLight = hasMainLightShadows = false;
+        hasMainLight = anyDirectionalShadows = false;
         numDirLights = numSpotLights = numPointLights = numOffScreenSpotLights = numOffScreenPointLights = 0;
     }
 };

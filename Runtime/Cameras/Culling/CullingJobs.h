@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Cameras/Culling/CullingParameters.h"
+#include "Runtime/Cameras/Culling/ShadowCullData.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/CoreServices/Math/Sphere.h"
 
@@ -34,18 +35,6 @@ void CullLayerDistances(const SceneCullParams& params, const SceneNode* nodes, c
 void CullOcclusionStatic(const SceneCullParams& params, const SceneNode* nodes, const AABB* bounds, IndexList& list);
 // Keeps what the occlusion buffer shows; without the occlusion module the list is kept whole.
 void CullOcclusionDynamic(const AABB* bounds, const OcclusionBuffer* buffer, IndexList& list);
-
-// What a camera tells the shadow-caster culling of a light.
-struct ShadowCullData
-{
-    // Per layer: 0 = no limit.
-    float layerCullDistances[kLayerCount] = {};
-    bool layerCullSpherical = false;
-    Vector3f position = Vector3f(0.0f, 0.0f, 0.0f);
-    // The plane a planar layer distance is measured along, and the offset added to each distance.
-    Vector3f planeNormal = Vector3f(0.0f, 0.0f, 1.0f);
-    float distanceOffset = 0.0f;
-};
 
 // One light's caster test. The plane, sphere and spot fields are read by the matching functions only.
 struct ShadowCasterCullRecord

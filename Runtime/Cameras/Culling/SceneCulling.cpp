@@ -186,5 +186,5 @@ void CullLights(const SceneCullParams& params, CameraCullData& cullData)
     lights.ClearCounts();
     const LightingHooks* hooks = GetLightingHooks();
     if (hooks != nullptr && hooks->cullLights != nullptr)
-        hooks->cullLights(params, lights);
+        hooks->cullLights(params, cullData.shadowCullData, lights);
 }

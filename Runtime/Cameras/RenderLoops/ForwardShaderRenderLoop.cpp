@@ -4,6 +4,7 @@
 
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraCullData.h"
+#include "Runtime/Cameras/Culling/LightingHooks.h"
 #include "Runtime/Cameras/RenderLoops/BatchRenderer.h"
 #include "Runtime/Cameras/RenderLoops/ForwardLightsBlock.h"
 #include "Runtime/Cameras/RenderLoops/MaterialPassState.h"
@@ -185,6 +186,9 @@ void ForwardShaderRenderLoop::PerformRendering(bool clearFirst)
     device.SetViewMatrix(m_Loop.worldToCamera);
     if (clearFirst)
         m_Loop.camera->Clear(false);
+    const LightingHooks* lighting = GetLightingHooks();
+    if (lighting != nullptr && lighting->setupAmbient != nullptr)
+        lighting->setupAmbient();
 
     BatchRenderer batch;
     SHTracker sphericalHarmonics(batch);

@@ -271,7 +271,7 @@ TEST_F(CameraCullingTest, ACullWithoutLightCullingAndASceneWithoutLightsLeaveThe
         EXPECT_EQ(cullData.params.cullLights, flags != 0);
         EXPECT_EQ(cullData.visibleNodes.size(), 1u);
         EXPECT_FALSE(cullData.activeLights.hasMainLight);
-        EXPECT_FALSE(cullData.activeLights.hasMainLightShadows);
+        EXPECT_FALSE(cullData.activeLights.anyDirectionalShadows);
         EXPECT_TRUE(cullData.activeLights.lights.empty());
         EXPECT_TRUE(cullData.objectLights.empty());
         EXPECT_TRUE(cullData.objectLightOffsets.empty());

@@ -155,7 +155,7 @@ TEST_F(PerObjectLightsTest, ALightmappedRendererReceivesNoBakedOnlyLight)
     lightmapped.SetLightmapIndexInt(2, 0);
     AddRenderer(Vector3f(0, 0, 0));
     SetLights({DirectionalLight(kLightmappingBakedOnly), DirectionalLight(kLightmappingRealtime),
-               DirectionalLight(kLightmappingOther)},
+               DirectionalLight(kLightmappingRealtimeAndBaked)},
               {}, {});
     const LightLists lists = Run();
     ASSERT_EQ(lists.size(), 2u);
@@ -296,7 +296,7 @@ TEST_F(DeferredLightListsTest, OnTheDeferredPathsOnlyWhatTheirPassCannotLightGet
 namespace
 {
 // What the lighting code's light culling would leave: one directional light.
-void CullOneDirectionalLight(const SceneCullParams&, ActiveLights& lights)
+void CullOneDirectionalLight(const SceneCullParams&, const ShadowCullData&, ActiveLights& lights)
 {
     lights.lights.push_back(DirectionalLight());
     lights.numDirLights = 1;
