@@ -10,6 +10,7 @@
 #include "Runtime/ImmediateGUI/ImmediateGUIRegistration.h"
 #include "Runtime/Lighting/GraphicsSettings.h"
 #include "Runtime/Lighting/LightingRegistration.h"
+#include "Runtime/Lighting/ScriptBindings/LightBindings.h"
 #include "Runtime/Meshes/MeshesRegistration.h"
 #include "Runtime/Meshes/Renderers/Renderer.h"
 #include "Runtime/Meshes/Renderers/SpriteRenderer.h"
@@ -166,6 +167,7 @@ void RegisterProjectSubsystemHooks()
             settings->WarmUpPreloadedShaders();
     };
     RegisterCamerasPlayerHooks();
+    RegisterLightingPlayerHooks();
     RegisterRendererGlobalCallbacks();
     RegisterImmediateGUIPlayerHooks();
     GetGlobalCallbacks().initEngineNoGraphics.Register(&CheckInternalCallBindings);
@@ -185,6 +187,7 @@ void RegisterProjectLists()
     RegisterScriptingBindings();
     RegisterAudioScriptingBindings();
     RegisterParticleSystemScriptingBindings();
+    RegisterLightScriptingBindings();
     RegisterTextScriptingBindings();
     RegisterUIScriptingBindings();
     UseInvariantCultureForScripts();

@@ -9,6 +9,7 @@
 #include "Runtime/UI/ScriptBindings/UIBindings.h"
 #include "Runtime/CoreServices/Logging/LogHooks.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
+#include "Runtime/Lighting/ScriptBindings/LightBindings.h"
 #include "Runtime/Mono/Bindings/InternalCallBindings.h"
 #include "Runtime/Mono/Bindings/ScriptingCulture.h"
 #include "Runtime/Mono/Bindings/Tests/CallRecorders.h"
@@ -69,6 +70,7 @@ public:
         RegisterScriptObjectBindings();
         RegisterPhysics2DBindings();
         RegisterAudioScriptingBindings();
+        RegisterLightScriptingBindings();
         RegisterTextScriptingBindings();
         RegisterParticleSystemScriptingBindings();
         RegisterUIScriptingBindings();
