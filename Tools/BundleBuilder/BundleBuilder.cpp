@@ -821,10 +821,18 @@ private:
     {
         Scene& scene = m_Scenes[size_t(sceneIndex)];
         const std::string& path = scene.sourcePath;
+        std::vector<const SourceBlock*> managerBlocks;
         for (const SourceBlock& block : document.blocks)
         {
+            if (block.keyword == "manager")
+            {
+                if (!CheckBlockShape(path, block, true, false))
+                    return false;
+                managerBlocks.push_back(&block);
+                continue;
+            }
             if (block.keyword != "gameobject")
-                return FailAt(path, block.line, "unknown block '" + block.keyword + "' (a scene holds gameobject blocks)");
+                return FailAt(path, block.line, "unknown block '" + block.keyword + "' (a scene holds gameobject and manager blocks)");
             if (!CheckBlockShape(path, block, false, true))
                 return false;
             if (scene.gameObjects.count(block.name) != 0)
@@ -866,6 +874,11 @@ private:
                 return FailAt(path, block.line, "the game object \"" + block.name + "\" has no Transform component");
             scene.gameObjects.emplace(block.name, std::move(entry));
         }
+        // The scene's own managers (render settings and the like), stored with its objects.
+        std::vector<size_t> sceneManagers;
+        if (!MakeSlotManagers(path, managerBlocks, kGameManagerSlotFirstLevelManager, kGameManagerSlotCount,
+                              kLevelGameManagerClassID, "a scene's manager class", sceneIndex, sceneManagers))
+            return false;
 
         // The component lists, and each transform's children from the fathers the sources name.
         std::map<size_t, std::vector<size_t>> children;
@@ -934,35 +947,18 @@ private:
     // file gives it; the scripting manager and the build settings also get the build's lists.
     bool MakeManagers()
     {
-        const GameManagerTable& table = GetGameManagerTable();
-        std::map<int, const SourceBlock*> blocks;
+        std::vector<const SourceBlock*> blocks;
         for (const SourceBlock& block : m_Project.blocks)
         {
-            if (block.keyword != "manager")
-                continue;
-            const int classID = BlockClass(m_ProjectPath, block, kGlobalGameManagerClassID, "a project-wide manager class");
-            if (classID < 0)
-                return false;
-            bool seated = false;
-            for (int slot = 0; slot < kGameManagerSlotFirstLevelManager; ++slot)
-                seated = seated || table.classIDs[slot] == classID;
-            if (!seated)
-                return FailAt(m_ProjectPath, block.line, block.className + " has no slot of the game-manager table");
-            if (!blocks.emplace(classID, &block).second)
-                return FailAt(m_ProjectPath, block.line, "a second block for the manager " + block.className);
+            if (block.keyword == "manager")
+                blocks.push_back(&block);
         }
-
-        for (int slot = 0; slot < kGameManagerSlotFirstLevelManager; ++slot)
+        if (!MakeSlotManagers(m_ProjectPath, blocks, 0, kGameManagerSlotFirstLevelManager, kGlobalGameManagerClassID,
+                              "a project-wide manager class", -1, m_Managers))
+            return false;
+        for (size_t index : m_Managers)
         {
-            const int classID = table.classIDs[slot];
-            const ClassRecord* record = classID < 0 ? nullptr : Object::GetClassRecord(classID);
-            if (record == nullptr || record->isAbstract || record->factory == nullptr)
-                continue;
-            std::map<int, const SourceBlock*>::const_iterator block = blocks.find(classID);
-            const size_t index = Produce(classID, m_ProjectPath, block != blocks.end() ? block->second->line : 0, -1);
-            if (block != blocks.end() && !TakeFields(m_ProjectPath, *block->second, {}, m_Objects[index]))
-                return false;
-            m_Managers.push_back(index);
+            const int classID = m_Objects[index].classID;
             if (classID == MonoManager::kClassID)
                 AddBuildListField(index, "m_AssemblyNames", "m_Scripts");
             else if (Object::ClassIDToString(classID) == std::string("BuildSettings"))
@@ -973,6 +969,43 @@ private:
                 if (m_Objects[index].FindField("m_Version") == nullptr)
                     m_Objects[index].fields.push_back(MakeField("m_Version", StringValue(GetEngineVersion())));
             }
+        }
+        return true;
+    }
+
+    // The managers of the game-manager slots [firstSlot, endSlot) whose classes exist, in slot
+    // order, each with the fields of the block naming its class (defaults without one), appended
+    // to made. A block of a class of no slot in the range, or a second block of a class, is refused.
+    bool MakeSlotManagers(const std::string& path, const std::vector<const SourceBlock*>& sourceBlocks, int firstSlot,
+                          int endSlot, int baseClassID, const char* what, int scene, std::vector<size_t>& made)
+    {
+        const GameManagerTable& table = GetGameManagerTable();
+        std::map<int, const SourceBlock*> blocks;
+        for (const SourceBlock* block : sourceBlocks)
+        {
+            const int classID = BlockClass(path, *block, baseClassID, what);
+            if (classID < 0)
+                return false;
+            bool seated = false;
+            for (int slot = firstSlot; slot < endSlot; ++slot)
+                seated = seated || table.classIDs[slot] == classID;
+            if (!seated)
+                return FailAt(path, block->line, block->className + " has no slot of the game-manager table");
+            if (!blocks.emplace(classID, block).second)
+                return FailAt(path, block->line, "a second block for the manager " + block->className);
+        }
+
+        for (int slot = firstSlot; slot < endSlot; ++slot)
+        {
+            const int classID = table.classIDs[slot];
+            const ClassRecord* record = classID < 0 ? nullptr : Object::GetClassRecord(classID);
+            if (record == nullptr || record->isAbstract || record->factory == nullptr)
+                continue;
+            std::map<int, const SourceBlock*>::const_iterator block = blocks.find(classID);
+            const size_t index = Produce(classID, path, block != blocks.end() ? block->second->line : 0, scene);
+            if (block != blocks.end() && !TakeFields(path, *block->second, {}, m_Objects[index]))
+                return false;
+            made.push_back(index);
         }
         return true;
     }

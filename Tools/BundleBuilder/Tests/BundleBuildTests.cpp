@@ -25,6 +25,7 @@
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/FontFaceCache.h"
 #include "Runtime/GraphicsDevice/Tests/TestGfxDevice.h"
+#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/PngEncoder.h"
@@ -85,6 +86,25 @@ const char kSecondScene[] =
     "  component Transform\n"
     "  end\n"
     "end\n";
+
+// Destroys what a test loaded from the bundle: the components and assets, then the game objects.
+void DestroyLoadedObjects()
+{
+    std::vector<Object*> loaded;
+    Object::FindObjectsOfType(kObjectClassID, &loaded, false);
+    for (Object* object : loaded)
+    {
+        if (object->IsPersistent() && object->GetClassID() != kGameObjectClassID)
+            DestroySingleObject(object);
+    }
+    std::vector<Object*> gameObjects;
+    Object::FindObjectsOfType(kGameObjectClassID, &gameObjects, false);
+    for (Object* object : gameObjects)
+    {
+        if (object->IsPersistent())
+            DestroySingleObject(object);
+    }
+}
 
 // A temporary assets folder with the fixture sources, and the data folder beside it.
 class BundleBuildTest : public testing::Test
@@ -201,15 +221,58 @@ TEST_F(BundleBuildTest, TheBundleLoadsThroughThePersistentManager)
         EXPECT_STREQ(alone->GetName(), "Alone");
         EXPECT_EQ(alone->GetTransform()->GetParent(), nullptr);
 
-        std::vector<Object*> loaded;
-        Object::FindObjectsOfType(kObjectClassID, &loaded, false);
-        for (Object* object : loaded)
+        DestroyLoadedObjects();
+    }
+    DestroyPersistentManager();
+    SetCurrentDirectory(previousDirectory);
+}
+
+// Each scene stores its own managers: defaults, or the fields of its manager block.
+TEST_F(BundleBuildTest, ScenesStoreTheirManagersWithTheirBlocksFields)
+{
+    WriteText(m_Root / "Assets/second.scene", std::string(kSecondScene) +
+                                                  "manager RenderSettings\n"
+                                                  "  m_Fog = true\n"
+                                                  "  m_FogMode = 1\n"
+                                                  "  m_AmbientMode = 3\n"
+                                                  "  m_AmbientSkyColor = (0.25, 0.5, 0.75, 1)\n"
+                                                  "end\n");
+    std::string error;
+    ASSERT_TRUE(BuildBundle(m_Options, error)) << error;
+
+    const std::string previousDirectory = SetCurrentDirectory(m_Options.dataFolder);
+    CreateAsyncReadManager();
+    PersistentManager* manager = CreatePathNamePersistentManager();
+    {
+        std::vector<RenderSettings*> settings;
+        for (const char* file : {"mainData", "level0"})
         {
-            if (object->IsPersistent() && object->GetClassID() != kGameObjectClassID)
-                DestroySingleObject(object);
+            std::vector<int64_t> pathIDs;
+            std::vector<int32_t> classIDs;
+            manager->GetPathIDsAndClassIDsOfFile(file, pathIDs, classIDs);
+            RenderSettings* found = nullptr;
+            for (size_t i = 0; i < pathIDs.size(); ++i)
+            {
+                if (classIDs[i] == kRenderSettingsClassID)
+                {
+                    EXPECT_EQ(found, nullptr) << file << " holds one render settings";
+                    found = static_cast<RenderSettings*>(PPtr<Object>(manager->GetInstanceIDForPath(file, pathIDs[i])).Resolve());
+                }
+            }
+            ASSERT_NE(found, nullptr) << file;
+            settings.push_back(found);
         }
-        for (GameObject* gameObject : {root, child, alone})
-            DestroySingleObject(gameObject);
+        const RenderSettingsData& defaults = settings[0]->GetData();
+        EXPECT_FALSE(defaults.m_Fog);
+        EXPECT_EQ(defaults.m_FogMode, 3);
+        EXPECT_EQ(defaults.m_AmbientSkyColor, ColorRGBA(0.212f, 0.227f, 0.259f, 1.0f));
+        const RenderSettingsData& given = settings[1]->GetData();
+        EXPECT_TRUE(given.m_Fog);
+        EXPECT_EQ(given.m_FogMode, 1);
+        EXPECT_EQ(given.m_AmbientMode, 3);
+        EXPECT_EQ(given.m_AmbientSkyColor, ColorRGBA(0.25f, 0.5f, 0.75f, 1.0f));
+        EXPECT_FLOAT_EQ(given.m_LinearFogEnd, 300.0f) << "fields left out keep their defaults";
+        DestroyLoadedObjects();
     }
     DestroyPersistentManager();
     SetCurrentDirectory(previousDirectory);
@@ -510,6 +573,10 @@ TEST_F(BundleBuildTest, BadSourcesNameTheirFileAndLineAndKeepThePreviousFolder)
                         "    farewell = \"x\"\n  end\nend\n",
          "first.scene:6: the script LifecycleLogger has no field 'farewell'"},
         {"ProjectSettings.txt", project + "manager GameObject\nend\n", "ProjectSettings.txt:13: GameObject is not a project-wide manager class"},
+        {"first.scene", "manager TimeManager\nend\n", "first.scene:1: TimeManager is not a scene's manager class"},
+        {"first.scene", "manager RenderSettings\nend\nmanager RenderSettings\nend\n",
+         "first.scene:3: a second block for the manager RenderSettings"},
+        {"first.scene", "manager RenderSettings \"Fog\"\nend\n", "first.scene:1: 'manager' takes no name"},
         {"ProjectSettings.txt", project + "manager TimeManager\nend\n", "ProjectSettings.txt:13: a second block for the manager TimeManager"},
         {"ProjectSettings.txt", project + "asset MonoScript \"Broken\"\n  m_ClassName = \"NoSuchClass\"\nend\n", ""},
         {"ProjectSettings.txt", "build\n  scenes = [\"nowhere.scene\"]\nend\n", "ProjectSettings.txt:2: the scene nowhere.scene does not exist"},
