@@ -256,13 +256,21 @@ void Material::SetShader(Shader* shader)
         BuildProperties();
 }
 
-int Material::GetPassCount() const
+int Material::GetActiveSubShaderIndex() const
 {
     const Shader* shader = GetShader();
     const Quorvel::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
     if (runtime == nullptr || runtime->activeSubShader < 0 || runtime->activeSubShader >= int(runtime->subShaders.size()))
+        return -1;
+    return runtime->activeSubShader;
+}
+
+int Material::GetPassCount() const
+{
+    const int subShader = GetActiveSubShaderIndex();
+    if (subShader < 0)
         return 0;
-    return runtime->subShaders[size_t(runtime->activeSubShader)]->passCount;
+    return GetShader()->GetRuntimeShader()->subShaders[size_t(subShader)]->passCount;
 }
 
 int Material::GetActualRenderQueue() const

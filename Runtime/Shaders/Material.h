@@ -76,6 +76,8 @@ public:
     // A shader rebuilds the sheet; null only clears the reference.
     void SetShader(Shader* shader);
     int GetPassCount() const;
+    // The subshader the material's shader runs on this device; -1 when it has none.
+    int GetActiveSubShaderIndex() const;
     // The queue override when set (>= 0), else the shader's queue; -1 when neither is known.
     int GetActualRenderQueue() const;
     int GetCustomRenderQueue() const { return m_CustomRenderQueue; }
