@@ -7,6 +7,7 @@
 #include "Runtime/GraphicsDevice/DeviceViewUtilities.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/Meshes/RendererServices.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Shaders/Runtime/PassApply.h"
 #include "Runtime/Textures/RenderManagerServices.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -134,6 +135,7 @@ RenderManagerServices MakeRenderManagerServices()
             camera->SetProjectionMatrix(projection);
     };
     services.renderCameras = [] { GetRenderManager().RenderCameras(); };
+    services.repaintGUI = &PlayerRenderGUIPass;
     return services;
 }
 // The renderers' table is shared with the renderer scene: only the cameras' entry is changed.

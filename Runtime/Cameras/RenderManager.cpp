@@ -244,24 +244,7 @@ void RenderManager::CallOnRenderObject()
 
 void RenderManager::CallOnRenderObject(void (*call)(Behaviour& behaviour))
 {
-    if (m_RenderObjectBehaviours.IsEmptyHead())
-        return;
-    // Move the list aside: only nodes still waiting there are visited, so a behaviour unlinking
-    // itself or another one during its call cannot break the walk.
-    BehaviourListLink pending;
-    pending.previous = m_RenderObjectBehaviours.previous;
-    pending.next = m_RenderObjectBehaviours.next;
-    pending.next->previous = &pending;
-    pending.previous->next = &pending;
-    m_RenderObjectBehaviours.MakeEmptyHead();
-
-    while (!pending.IsEmptyHead())
-    {
-        auto* node = static_cast<BehaviourListNode*>(pending.next);
-        node->Unlink();
-        node->InsertBefore(m_RenderObjectBehaviours);
-        call(*node->owner);
-    }
+    WalkBehaviourListSafely(m_RenderObjectBehaviours, call);
 }
 
 void FlushPendingRendererUpdates()

@@ -1,13 +1,25 @@
 #include "Runtime/ImmediateGUI/ImmediateGUIRegistration.h"
 
-#include "Runtime/ImmediateGUI/GUIState.h"
+#include "Runtime/ImmediateGUI/GUIDispatcher.h"
 #include "Runtime/Mono/Serialization/GUIStyle.h"
 #include "Runtime/Player/PlayerStartup.h"
 
 void RegisterImmediateGUIPlayerHooks()
 {
     PlayerSubsystemHooks& hooks = GetPlayerSubsystemHooks();
-    hooks.initializeImmediateGUI = &InitializeGUIState;
-    hooks.cleanupImmediateGUI = &CleanupGUIState;
+    hooks.initializeImmediateGUI = &GUIDispatcher::Initialize;
+    hooks.cleanupImmediateGUI = &GUIDispatcher::Cleanup;
     hooks.resetDefaultGUIFont = [] { GUIStyle::SetDefaultFont(0); };
+    hooks.processGUIEvents = [] {
+        if (GUIDispatcher* dispatcher = GUIDispatcher::Get())
+            dispatcher->ProcessQueuedEvents();
+    };
+    hooks.guiUsedMouseEvent = [] {
+        const GUIDispatcher* dispatcher = GUIDispatcher::Get();
+        return dispatcher != nullptr && dispatcher->GetMouseUsed();
+    };
+    hooks.repaintGUI = [] {
+        if (GUIDispatcher* dispatcher = GUIDispatcher::Get())
+            dispatcher->Repaint();
+    };
 }

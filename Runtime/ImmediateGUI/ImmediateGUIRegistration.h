@@ -1,5 +1,7 @@
 #pragma once
 
-// Fills the player's start-up hooks of the immediate-mode GUI: its state is made at engine start-up
-// and freed at shut-down, and graphics start-up clears the default font of styles.
+// Fills the player's hooks of the immediate-mode GUI: the dispatcher and the GUI state are made at
+// engine start-up and freed at shut-down, graphics start-up clears the default font of styles, and
+// every frame the GUI dispatches the queued input events (telling the mouse-event step whether it
+// used the mouse) and repaints after the cameras and overlay canvases.
 void RegisterImmediateGUIPlayerHooks();

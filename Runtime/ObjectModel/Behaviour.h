@@ -25,6 +25,29 @@ struct BehaviourListNode : BehaviourListLink
     Behaviour* owner;
 };
 
+// Calls call(behaviour) once for every node of the list headed by head. The list is moved aside
+// and each node put back before its call, so a call may link or unlink any node (its own too): an
+// unlinked node waiting its turn is not visited, a newly linked one waits for the next walk.
+template<class Call>
+void WalkBehaviourListSafely(BehaviourListLink& head, Call call)
+{
+    if (head.IsEmptyHead())
+        return;
+    BehaviourListLink pending;
+    pending.previous = head.previous;
+    pending.next = head.next;
+    pending.next->previous = &pending;
+    pending.previous->next = &pending;
+    head.MakeEmptyHead();
+    while (!pending.IsEmptyHead())
+    {
+        auto* node = static_cast<BehaviourListNode*>(pending.next);
+        node->Unlink();
+        node->InsertBefore(head);
+        call(*node->owner);
+    }
+}
+
 // A component that can be switched on and off and takes part in the per-frame ticks. It is
 // registered with its update managers exactly while it is enabled and its game object is
 // active in the hierarchy; the subclass decides which managers (AddToManager).

@@ -67,6 +67,11 @@ struct PlayerSubsystemHooks
     // Whether the immediate-mode GUI used the mouse event it dispatched this frame; until the GUI
     // fills it, it never did.
     bool (*guiUsedMouseEvent)() = nullptr;
+    // Every frame, playing or not, before the scripts' mouse messages: the immediate-mode GUI
+    // dispatches the frame's queued input events.
+    void (*processGUIEvents)() = nullptr;
+    // The immediate-mode GUI's repaint, after the cameras and the overlay canvases.
+    void (*repaintGUI)() = nullptr;
     void (*executeLoadTimeScriptMethods)() = nullptr;
     void (*setAudioApplicationPause)(bool paused) = nullptr;
     void (*stopVideoTextures)() = nullptr;

@@ -33,7 +33,8 @@ struct RenderManagerServices
     void (*setCameraProjection)(InstanceID camera, const Matrix4x4f& projection) = nullptr;
     // Renders the on-screen cameras into the back buffer.
     void (*renderCameras)() = nullptr;
-    // The immediate-mode GUI's repaint after the cameras; null without the GUI.
+    // The immediate-mode GUI's repaint after the cameras, as the frame runs it; null or doing
+    // nothing without the GUI.
     void (*repaintGUI)() = nullptr;
 };
 

@@ -4,6 +4,7 @@
 
 #include "Runtime/CoreServices/Tests/LogCapture.h"
 #include "Runtime/GraphicsDevice/Tests/TestGfxDevice.h"
+#include "Runtime/ImmediateGUI/GUIDispatcher.h"
 #include "Runtime/ImmediateGUI/GUIResources.h"
 #include "Runtime/ImmediateGUI/GUIState.h"
 #include "Runtime/ImmediateGUI/ImmediateGUIRegistration.h"
@@ -114,9 +115,19 @@ TEST(ImmediateGUIRegistration, EngineStartUpMakesTheStateAndShutDownFreesIt)
     RegisterImmediateGUIPlayerHooks();
     PlayerSubsystemHooks& hooks = GetPlayerSubsystemHooks();
     ASSERT_EQ(nullptr, GetGUIStatePtr());
+    ASSERT_EQ(nullptr, GUIDispatcher::Get());
     hooks.initializeImmediateGUI();
     ASSERT_NE(nullptr, GetGUIStatePtr());
+    ASSERT_NE(nullptr, GUIDispatcher::Get());
     EXPECT_EQ(InputEvent::kIgnore, GetGUIState().GetCurrentEvent()->type);
+    EXPECT_EQ(InputEvent::kIgnore, GUIDispatcher::Get()->GetLastEvent().type);
+    EXPECT_EQ(0, GUIDispatcher::Get()->GetKeyboardControl());
+    EXPECT_FALSE(hooks.guiUsedMouseEvent());
     hooks.cleanupImmediateGUI();
     EXPECT_EQ(nullptr, GetGUIStatePtr());
+    EXPECT_EQ(nullptr, GUIDispatcher::Get());
+    // Without the GUI the frame's steps have nothing to do.
+    hooks.processGUIEvents();
+    hooks.repaintGUI();
+    EXPECT_FALSE(hooks.guiUsedMouseEvent());
 }

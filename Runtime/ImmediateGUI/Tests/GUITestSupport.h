@@ -35,3 +35,42 @@ public:
     TextRendering::TextMeshGenerator generator;
     std::vector<Request> requests;
 };
+
+#include <functional>
+#include <string>
+
+#include "Runtime/ImmediateGUI/GUIDispatcher.h"
+#include "Runtime/ImmediateGUI/GUIState.h"
+
+// A behaviour whose GUI call is a recording double: each call appends "<name>:<event type>:<layout
+// mode>" to the shared log, runs onGUI inside the behaviour's GUI state (leaving its depth there
+// for the dispatcher) and answers whether the current event ended used.
+class GUITestBehaviour : public Behaviour
+{
+public:
+    enum { kClassID = 1780 };
+
+    explicit GUITestBehaviour(MemLabelId label) : Behaviour(label) {}
+    int GetClassIDVirtual() const override { return kClassID; }
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+    // Logs "<name>:Update" while updateNode is in the behaviour manager.
+    void Update() override;
+
+    static void InstallClassCallbacks();
+    // The calls the dispatcher reaches test behaviours through.
+    static GUIBehaviourCalls Calls();
+    static std::vector<std::string>& Log();
+
+    std::string name;
+    bool usesLayout = true;
+    int32_t depth = 1;
+    // Run inside the pass with the current event; may use it (type 12) or ask for control IDs.
+    std::function<void(InputEvent& current)> onGUI;
+    BehaviourListNode node{this};
+    BehaviourListNode updateNode{this};
+    GUIBehaviourState guiState;
+
+private:
+    static void RegisterClass();
+};

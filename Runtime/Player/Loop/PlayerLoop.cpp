@@ -11,8 +11,10 @@
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/InputEvent.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/ShellEvents.h"
 #include "Runtime/Serialization/PreloadManager.h"
 
@@ -217,6 +219,7 @@ void PlayerRender(bool presentNow)
     Call(GetPlayerSubsystemHooks().setupShaderTimeParameters);
     Call(GetPlayerSubsystemHooks().renderCameras);
     Call(s_Callbacks.canvasRenderOverlays);
+    PlayerRenderGUIPass();
     s_RenderedNotPresented = true;
     if (presentNow)
     {
@@ -224,6 +227,28 @@ void PlayerRender(bool presentNow)
         device.PresentFrame();
         s_RenderedNotPresented = false;
     }
+}
+
+void PlayerRenderGUIPass()
+{
+    void (*repaint)() = GetPlayerSubsystemHooks().repaintGUI;
+    if (repaint == nullptr || !IsGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    const bool sRGBWrite = device.GetSRGBWrite();
+    device.SetSRGBWrite(false);
+    ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    if (screen != nullptr && screen->IsStereoscopic())
+    {
+        for (int eye = 0; eye < 2; ++eye)
+        {
+            device.SetStereoActiveEye(eye);
+            repaint();
+        }
+    }
+    else
+        repaint();
+    device.SetSRGBWrite(sRGBWrite);
 }
 
 void PlayerLoop(bool batchMode, bool updateScene)
@@ -284,6 +309,7 @@ void PlayerLoop(bool batchMode, bool updateScene)
 
     // Remembered before the GUI handles the frame's input events.
     const bool guiRequestedInputReset = input && input->GetGUIRequestsInputReset();
+    Call(GetPlayerSubsystemHooks().processGUIEvents);
 
     SendMouseEvents();
 
@@ -358,6 +384,7 @@ void PlayerLoop(bool batchMode, bool updateScene)
 
     if (input)
         input->ResetThisFrame();
+    GUIEventManager::Get().ClearEvents();
     if (input && input->GetGUIRequestsInputReset() && !guiRequestedInputReset)
         input->ResetInputAxes();
 

@@ -69,6 +69,9 @@ const FrameTimingStats& GetFrameTimingStats();
 // One frame on the main thread. The shell passes (false, true), batch mode (true, false).
 void PlayerLoop(bool batchMode, bool updateScene);
 void PlayerRender(bool presentNow);
+// The immediate-mode GUI's repaint with the device's sRGB writes off (once per eye in stereo);
+// nothing without the GUI or a device.
+void PlayerRenderGUIPass();
 void PlayerPresentFrame();
 void PlayerPresentAfterRender(int readyState);
 void PlayerEndOfFrameCallbacks();
