@@ -141,7 +141,9 @@ TEST(CanvasRenderer, TheVertexLimitHoldsAtItsBoundaryInBothForms)
         ScriptingObject* result = CallOk("CanvasScenarios", c.method, {wrapper, &count});
         EXPECT_EQ(renderer.GetVertexCount(), c.expected);
         if (c.listAfter >= 0)
+        {
             EXPECT_EQ(Unbox<int>(result), c.listAfter);
+        }
         if (c.expected != 0)
         {
             EXPECT_TRUE(recorder.entries.empty());
