@@ -34,7 +34,7 @@ namespace ZolvaEngine.UI.Collections
         public void RemoveAt(int index)
         {
             T item = m_List[index];
-            m_Dictionary.Remove(item);
+            bool mapped = m_Dictionary.Remove(item);
             int last = m_List.Count - 1;
             if (index != last)
             {
@@ -43,6 +43,17 @@ namespace ZolvaEngine.UI.Collections
                 m_Dictionary[moved] = index;
             }
             m_List.RemoveAt(last);
+            // A key whose hash changed after it was added (a destroyed engine object hashes to 0)
+            // is not found by the map; rebuilding the map from the list leaves no stale entry.
+            if (!mapped)
+                RebuildMap();
+        }
+
+        void RebuildMap()
+        {
+            m_Dictionary.Clear();
+            for (int i = 0; i < m_List.Count; ++i)
+                m_Dictionary[m_List[i]] = i;
         }
 
         public bool Contains(T item)
@@ -97,15 +108,15 @@ namespace ZolvaEngine.UI.Collections
             return GetEnumerator();
         }
 
-        // A removal moves the last element into index i, which is tested next.
+        // A removal moves the last element into index i, which is tested next. Removal goes by
+        // index, so an element the map no longer finds is removed all the same.
         public void RemoveAll(Predicate<T> match)
         {
             int i = 0;
             while (i < m_List.Count)
             {
-                T item = m_List[i];
-                if (match(item))
-                    Remove(item);
+                if (match(m_List[i]))
+                    RemoveAt(i);
                 else
                     i++;
             }
