@@ -203,12 +203,12 @@ ScriptingImage* EngineImage()
     return s_EngineImage;
 }
 
-void StepFrames(int count)
+void StepFrames(int count, double frameSeconds)
 {
     for (int i = 0; i < count; ++i)
     {
         AgeTouchesAndUpdateInput();
-        s_Now += 1.0 / 60.0;
+        s_Now += frameSeconds;
         PlayerLoop(true, false);
     }
 }
@@ -249,6 +249,16 @@ void SetKey(int keyCode, bool pressed)
 void SetMousePosition(float x, float y)
 {
     GetInputManager()->SetMousePosition(Vector2f(x, y));
+}
+
+void SetMouseScrollDelta(float x, float y)
+{
+    GetInputManager()->SetMouseScrollDelta(Vector2f(x, y));
+}
+
+void SetJoystickAxis(int joystick, int axis, float value)
+{
+    GetInputManager()->SetJoystickAxis(joystick, axis, value);
 }
 
 LogRecorder::LogRecorder()

@@ -42,8 +42,9 @@ const int kScreenWidth = 320;
 const int kScreenHeight = 480;
 
 // One frame as the shell runs it in batch mode: the touches are aged into the frame's snapshot
-// (which drives the mouse emulation), the fake clock advances by 1/60 s, and the player loop runs.
-void StepFrames(int count);
+// (which drives the mouse emulation), the fake clock advances by the frame time (1/60 s unless
+// given), and the player loop runs.
+void StepFrames(int count, double frameSeconds = 1.0 / 60.0);
 double FakeNow();
 
 // A finger's change in screen points (origin top left, as the platform reports it); the pool
@@ -54,6 +55,10 @@ void TouchEnd(int finger, float x, float y);
 // Mouse and keys straight into the input manager, as the shell's window does.
 void SetKey(int keyCode, bool pressed);
 void SetMousePosition(float x, float y);
+void SetMouseScrollDelta(float x, float y);
+// A controller stick's axis (-1..1); the input manager merges the joysticks into its axes at the
+// start of each frame.
+void SetJoystickAxis(int joystick, int axis, float value);
 
 // Records every log entry (text and mode bits) and silences the console while alive. One at a time.
 class LogRecorder

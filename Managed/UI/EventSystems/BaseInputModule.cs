@@ -1,10 +1,19 @@
+using System.Collections.Generic;
+
 namespace ZolvaEngine.EventSystems
 {
     // The contract between an input module and the event system of its game object, which keeps
-    // the enabled modules in a list, ticks them all and processes the one it made current.
+    // the enabled modules in a list, ticks them all and processes the one it made current. It also
+    // holds what every module shares: the raycast scratch list, the reused event data, the
+    // navigation direction of an axis vector and the pointer enter/exit bookkeeping.
     public abstract class BaseInputModule : UIBehaviour
     {
+        // Scratch list for EventSystem.RaycastAll, emptied after each use.
+        protected List<RaycastResult> m_RaycastResultCache = new List<RaycastResult>();
+
+        AxisEventData m_AxisEventData;
         EventSystem m_EventSystem;
+        BaseEventData m_BaseEventData;
 
         protected EventSystem eventSystem
         {
@@ -26,6 +35,111 @@ namespace ZolvaEngine.EventSystems
 
         // Reads this frame's input and sends its events; only the current module is processed.
         public abstract void Process();
+
+        // The first hit that still has a game object; an all-zero hit when there is none.
+        protected static RaycastResult FindFirstRaycast(List<RaycastResult> candidates)
+        {
+            for (int i = 0; i < candidates.Count; ++i)
+            {
+                if (candidates[i].gameObject != null)
+                    return candidates[i];
+            }
+            return new RaycastResult();
+        }
+
+        protected static MoveDirection DetermineMoveDirection(float x, float y)
+        {
+            return DetermineMoveDirection(x, y, 0.6f);
+        }
+
+        // Inside the dead zone nothing; otherwise the dominant axis, vertical on a tie.
+        protected static MoveDirection DetermineMoveDirection(float x, float y, float deadZone)
+        {
+            if (new Vector2(x, y).sqrMagnitude < deadZone * deadZone)
+                return MoveDirection.None;
+            if (Mathf.Abs(x) > Mathf.Abs(y))
+                return x > 0 ? MoveDirection.Right : MoveDirection.Left;
+            return y > 0 ? MoveDirection.Up : MoveDirection.Down;
+        }
+
+        // The lowest object whose subtree holds both; null when they share no ancestor.
+        protected static GameObject FindCommonRoot(GameObject g1, GameObject g2)
+        {
+            if (g1 == null || g2 == null)
+                return null;
+            for (Transform t1 = g1.transform; t1 != null; t1 = t1.parent)
+            {
+                for (Transform t2 = g2.transform; t2 != null; t2 = t2.parent)
+                {
+                    if (t1 == t2)
+                        return t1.gameObject;
+                }
+            }
+            return null;
+        }
+
+        // Moves the pointer's hover onto the target's chain: the objects left behind get exit, the
+        // ones newly under the pointer get enter, and their common ancestors get neither. A null
+        // target exits everything hovered. Each object gets its event itself, never bubbled.
+        protected void HandlePointerExitAndEnter(PointerEventData currentPointerData, GameObject newEnterTarget)
+        {
+            if (newEnterTarget == null || currentPointerData.pointerEnter == null)
+            {
+                List<GameObject> hovered = currentPointerData.hovered;
+                for (int i = 0; i < hovered.Count; ++i)
+                    ExecuteEvents.Execute(hovered[i], currentPointerData, ExecuteEvents.pointerExitHandler);
+                hovered.Clear();
+                if (newEnterTarget == null)
+                {
+                    currentPointerData.pointerEnter = null;
+                    return;
+                }
+            }
+
+            if (currentPointerData.pointerEnter == newEnterTarget)
+                return;
+
+            GameObject commonRoot = FindCommonRoot(currentPointerData.pointerEnter, newEnterTarget);
+
+            if (currentPointerData.pointerEnter != null)
+            {
+                for (Transform t = currentPointerData.pointerEnter.transform; t != null; t = t.parent)
+                {
+                    if (commonRoot != null && commonRoot.transform == t)
+                        break;
+                    ExecuteEvents.Execute(t.gameObject, currentPointerData, ExecuteEvents.pointerExitHandler);
+                    currentPointerData.hovered.Remove(t.gameObject);
+                }
+            }
+
+            // The enter handlers still see the previous pointer enter.
+            for (Transform t = newEnterTarget.transform; t != null && t.gameObject != commonRoot; t = t.parent)
+            {
+                ExecuteEvents.Execute(t.gameObject, currentPointerData, ExecuteEvents.pointerEnterHandler);
+                currentPointerData.hovered.Add(t.gameObject);
+            }
+            currentPointerData.pointerEnter = newEnterTarget;
+        }
+
+        // The module's one axis data, reset and filled for this input.
+        protected virtual AxisEventData GetAxisEventData(float x, float y, float moveDeadZone)
+        {
+            if (m_AxisEventData == null)
+                m_AxisEventData = new AxisEventData(eventSystem);
+            m_AxisEventData.Reset();
+            m_AxisEventData.moveVector = new Vector2(x, y);
+            m_AxisEventData.moveDir = DetermineMoveDirection(x, y, moveDeadZone);
+            return m_AxisEventData;
+        }
+
+        // The module's one base data, reset.
+        protected virtual BaseEventData GetBaseEventData()
+        {
+            if (m_BaseEventData == null)
+                m_BaseEventData = new BaseEventData(eventSystem);
+            m_BaseEventData.Reset();
+            return m_BaseEventData;
+        }
 
         public virtual bool IsPointerOverGameObject(int pointerId)
         {
