@@ -49,7 +49,7 @@ public:
     ZolvaView* zolvaView() const { return m_ZolvaView.get(); }
     UIWindow* window() const { return m_Window.get(); }
     UIView* rootView() const { return m_RootView.get(); }
-    UIViewController* rootViewController() const { return m_RootController.get(); }
+    UIViewController* rootViewController() const override { return m_RootController.get(); }
     UIView* snapshotView() const { return m_SnapshotView.get(); }
     DisplayConnection* mainDisplay() const { return m_MainDisplay; }
     int64_t interfaceOrientation() const { return m_CurOrientation; }

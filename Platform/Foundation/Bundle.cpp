@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "Platform/Foundation/Locale.h"
+
 namespace
 {
 std::string Trim(const std::string& text)
@@ -16,19 +18,11 @@ std::string Trim(const std::string& text)
     const size_t end = text.find_last_not_of(" \t\r");
     return text.substr(begin, end - begin + 1);
 }
-}
 
-Bundle& Bundle::Main()
+// Reads the "Key = Value" lines of a bundle file into entries. A missing file has none; false,
+// with an error printed, when the file exists but cannot be read.
+bool ReadKeyValueFile(const std::string& file, std::map<std::string, std::string>& entries)
 {
-    static Bundle bundle;
-    return bundle;
-}
-
-bool Bundle::Open(const std::string& path)
-{
-    m_Path = path;
-    m_Info.clear();
-    const std::string file = path + "/Info.plist";
     std::ifstream in(file);
     if (!in)
     {
@@ -46,9 +40,44 @@ bool Bundle::Open(const std::string& path)
         const size_t eq = trimmed.find('=');
         if (eq == std::string::npos)
             continue;
-        m_Info[Trim(trimmed.substr(0, eq))] = Trim(trimmed.substr(eq + 1));
+        entries[Trim(trimmed.substr(0, eq))] = Trim(trimmed.substr(eq + 1));
     }
     return true;
+}
+}
+
+Bundle& Bundle::Main()
+{
+    static Bundle bundle;
+    return bundle;
+}
+
+bool Bundle::Open(const std::string& path)
+{
+    m_Path = path;
+    m_Info.clear();
+    if (ReadKeyValueFile(path + "/Info.plist", m_Info))
+        return true;
+    m_Info.clear();
+    return false;
+}
+
+std::string Bundle::localizedStringForKey(const std::string& key, const std::string& value, const std::string& table) const
+{
+    const std::string tableFile = (table.empty() ? std::string("Localizable") : table) + ".strings";
+    for (const std::string& language : Locale::preferredLanguages())
+    {
+        // A regional language ("en-GB") falls back to its language ("en").
+        for (const std::string& folder : {language, language.substr(0, language.find('-'))})
+        {
+            std::map<std::string, std::string> strings;
+            ReadKeyValueFile(m_Path + "/" + folder + ".lproj/" + tableFile, strings);
+            auto it = strings.find(key);
+            if (it != strings.end())
+                return it->second;
+        }
+    }
+    return value.empty() ? key : value;
 }
 
 std::optional<std::string> Bundle::GetInfoString(const std::string& key) const

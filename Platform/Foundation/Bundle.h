@@ -18,6 +18,12 @@ public:
     bool Open(const std::string& path);
     const std::string& GetPath() const { return m_Path; }
 
+    // The text for key in the strings table (empty: "Localizable") of the user's preferred
+    // languages: "<language>.lproj/<table>.strings" in the bundle folder, "Key = Value" lines as in
+    // "Info.plist", tried per preferred language and then its language without region. Not found:
+    // value, or the key itself when value is empty.
+    std::string localizedStringForKey(const std::string& key, const std::string& value, const std::string& table) const;
+
     void SetInfoValue(const std::string& key, const std::string& value) { m_Info[key] = value; }
     void ClearInfo() { m_Info.clear(); }
     std::optional<std::string> GetInfoString(const std::string& key) const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "Platform/Foundation/DeviceLog.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/CADisplayLink.h"
 #include "Platform/UIKit/UIKitBackend.h"
@@ -57,6 +58,12 @@ void UIApplication::setIdleTimerDisabled(bool disabled)
 void UIApplication::performOnMainThread(std::function<void()> work)
 {
     m_Queue.push_back(std::move(work));
+}
+
+bool UIApplication::openURL(const std::string& url)
+{
+    DeviceLog("openURL: %s", url.c_str());
+    return true;
 }
 
 void UIApplication::AddDisplayLink(CADisplayLink* link)

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Platform/UIKit/UIGeometry.h"
@@ -13,6 +14,7 @@
 class CADisplayLink;
 class UIApplication;
 class UIKitBackend;
+class UIViewController;
 class UIWindow;
 
 // The application delegate: the life-cycle messages the shell answers. Defaults do nothing.
@@ -32,6 +34,8 @@ public:
     {
         return UIInterfaceOrientationMaskAll;
     }
+    // The controller the application presents its own screens on; none by default.
+    virtual UIViewController* rootViewController() const { return nullptr; }
 };
 
 enum class UIApplicationEvent
@@ -87,6 +91,9 @@ public:
 
     // Work for a later turn of the main run loop (a zero-delay perform or a main-queue block).
     void performOnMainThread(std::function<void()> work);
+    // Asks the system to open an address. No other application runs here: the address is
+    // logged, which is all that opening it does, and the answer is true.
+    bool openURL(const std::string& url);
     void AddDisplayLink(CADisplayLink* link);
     void RemoveDisplayLink(CADisplayLink* link);
 

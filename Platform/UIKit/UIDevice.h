@@ -3,7 +3,13 @@
 #include <cstdint>
 #include <string>
 
-// The device: its system version and physical orientation. This platform reports version
+enum : int64_t
+{
+    UIUserInterfaceIdiomPhone = 0,
+    UIUserInterfaceIdiomPad = 1,
+};
+
+// The device: its system version, kind (phone unless set) and physical orientation. This platform reports version
 // "12.0" unless a back end or a test sets another, so code gated on newer systems takes its
 // newer paths. Orientation changes are posted as "UIDeviceOrientationDidChangeNotification"
 // while notifications are being generated, and the key window then tries to follow them.
@@ -23,6 +29,9 @@ public:
     // The derivation, for a machine identifier and a vendor.
     static std::string IdentifierForVendor(const std::string& machineId, const std::string& vendor);
 
+    int64_t userInterfaceIdiom() const { return m_Idiom; }
+    void setUserInterfaceIdiom(int64_t idiom) { m_Idiom = idiom; }
+
     int64_t orientation() const { return m_Orientation; }
     void setOrientation(int64_t orientation);
 
@@ -36,6 +45,7 @@ public:
 
 private:
     std::string m_SystemVersion = "12.0";
+    int64_t m_Idiom = UIUserInterfaceIdiomPhone;
     int64_t m_Orientation = 1;
     int m_Generating = 0;
 };

@@ -48,6 +48,8 @@ public:
     bool exclusiveTouch = false;
     bool userInteractionEnabled = true;
     bool isAccessibilityElement = false;
+    // Stored only: this platform lays views out by frame alone.
+    bool translatesAutoresizingMaskIntoConstraints = true;
     uint64_t accessibilityTraits = 0;
 
     UIView* superview() const { return m_Superview; }

@@ -35,7 +35,7 @@ class UIViewController
 {
 public:
     UIViewController() = default;
-    virtual ~UIViewController() = default;
+    virtual ~UIViewController();
     UIViewController(const UIViewController&) = delete;
     UIViewController& operator=(const UIViewController&) = delete;
 
@@ -69,7 +69,25 @@ public:
     // controller allows it.
     static void attemptRotationToDeviceOrientation();
 
+    // Shows controller over this one and keeps it until it is dismissed: it appears at once
+    // (animated or not, the same here), then the completion runs. Refused with a log line when
+    // controller is null, already shown, or this one already presents another.
+    void presentViewController(std::shared_ptr<UIViewController> controller, bool animated, std::function<void()> completion);
+    // Takes down what this controller presents; one that presents nothing asks its presenter to
+    // take it down. The completion runs after it disappeared (not at all when nothing was shown).
+    void dismissViewControllerAnimated(bool animated, std::function<void()> completion);
+    UIViewController* presentedViewController() const { return m_Presented.get(); }
+    UIViewController* presentingViewController() const { return m_Presenting; }
+
+protected:
+    // Runs work on a later turn of the main run loop, unless this controller is gone by then.
+    void performLater(std::function<void()> work);
+
 private:
     std::shared_ptr<UIView> m_View;
     int m_BaseTransitionCalls = 0;
+    std::shared_ptr<UIViewController> m_Presented;
+    UIViewController* m_Presenting = nullptr;
+    // Expires with the controller, so work queued by performLater can tell.
+    std::shared_ptr<bool> m_Alive = std::make_shared<bool>(true);
 };
