@@ -17,6 +17,7 @@
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptMessageDelivery.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
@@ -178,6 +179,7 @@ MonoManager::~MonoManager()
     RectTransform::SetReapplyCallback(nullptr);
     SetLogPreprocessHook(nullptr);
     RemoveManagedLivenessHooks();
+    RemoveScriptMessageHooks();
     RemoveScriptComponentHooks();
     RemoveScriptingObjectHooks();
 }
@@ -189,6 +191,7 @@ void MonoManager::AwakeAfterLoad(AwakeFromLoadMode)
     RebuildClassIDTables();
     InstallScriptingObjectHooks();
     InstallScriptComponentHooks();
+    InstallScriptMessageHooks();
     InstallManagedLivenessHooks();
     SetLogPreprocessHook(&LogCallbackWithManagedStackTrace);
     RectTransform::SetReapplyCallback(&SendReapplyDrivenPropertiesToScripts);

@@ -9,6 +9,7 @@
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/Modules/IAudio.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
+#include "Runtime/ObjectModel/ScriptMessageQueue.h"
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/InputEvent.h"
@@ -359,6 +360,9 @@ void PlayerLoop(bool batchMode, bool updateScene)
         if (IAudio* audio = GetIAudio())
             audio->UpdateVideoTextures();
     }
+
+    // What native plugins queued for scripts since the last frame, before the canvases update.
+    DeliverQueuedScriptMessages(GetScriptMessageQueue());
 
     Call(callbacks.canvasUpdateRenderModeOne);
     Call(callbacks.canvasSendWillRender);

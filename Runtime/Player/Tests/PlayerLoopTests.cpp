@@ -15,6 +15,7 @@
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/Modules/IAudio.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
+#include "Runtime/ObjectModel/ScriptMessageQueue.h"
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/InputManager.h"
@@ -419,4 +420,26 @@ TEST_F(PlayerLoopTest, MouseEventsGoToScriptsAfterTheInterpolationWhilePlayingWi
     SetIsPlayMode(true);
     SetGameManagerAt(kGameManagerSlotBuildSettings, nullptr);
     DestroySingleObject(build);
+}
+
+TEST_F(PlayerLoopTest, MessagesFromNativePluginsAreDeliveredOnceBeforeTheCanvasesUpdate)
+{
+    // Delivering to a missing object prints a line, which places the step in the frame.
+    SetConsoleHook([](int, const char* format, va_list args) {
+        char line[256];
+        vsnprintf(line, sizeof(line), format, args);
+        s_Calls.push_back(line);
+        return 0;
+    });
+    m_Time->SetCaptureFramerate(20);
+    FillInstrumentedTable();
+    QueueScriptMessage("Script", "language", "en");
+    PlayerLoop(true, false);
+    std::vector<std::string> expected = ExpectedFrame(GetFrameTimingStats().fixedStepCount, false, false);
+    expected.insert(std::find(expected.begin(), expected.end(), "canvasUpdateRenderModeOne"), "SendMessage: object Script not found!\n");
+    EXPECT_EQ(expected, s_Calls);
+
+    s_Calls.clear();
+    PlayerLoop(true, false);
+    EXPECT_EQ(ExpectedFrame(GetFrameTimingStats().fixedStepCount, false, false), s_Calls) << "delivered once";
 }

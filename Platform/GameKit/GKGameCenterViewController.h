@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Platform/UIKit/UIViewController.h"
+
+class GKGameCenterViewController;
+
+enum : int64_t
+{
+    GKGameCenterViewControllerStateLeaderboards = 0,
+    GKGameCenterViewControllerStateAchievements = 1,
+};
+
+// Told when the player closes the Game Center view.
+class GKGameCenterControllerDelegate
+{
+public:
+    virtual ~GKGameCenterControllerDelegate() = default;
+    virtual void gameCenterViewControllerDidFinish(GKGameCenterViewController& viewController) = 0;
+};
+
+// The Game Center view: a leaderboard or the achievements. Nobody looks at it here: once shown it
+// logs what it shows on one line, and on the next run-loop turn the player closes it, which tells
+// the delegate (borrowed; it must outlive the view). The view stays up until someone dismisses it.
+class GKGameCenterViewController : public UIViewController
+{
+public:
+    GKGameCenterControllerDelegate* gameCenterDelegate() const { return m_Delegate; }
+    void setGameCenterDelegate(GKGameCenterControllerDelegate* delegate) { m_Delegate = delegate; }
+    int64_t viewState() const { return m_ViewState; }
+    void setViewState(int64_t state) { m_ViewState = state; }
+    const std::string& leaderboardIdentifier() const { return m_Leaderboard; }
+    void setLeaderboardIdentifier(std::string identifier) { m_Leaderboard = std::move(identifier); }
+
+    void viewDidAppear(bool animated) override;
+
+private:
+    GKGameCenterControllerDelegate* m_Delegate = nullptr;
+    int64_t m_ViewState = GKGameCenterViewControllerStateLeaderboards;
+    std::string m_Leaderboard;
+};

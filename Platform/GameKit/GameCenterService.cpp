@@ -1,0 +1,113 @@
+#include "Platform/GameKit/GameCenterService.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "Platform/Foundation/DeviceLog.h"
+
+GameCenterService& GameCenterService::Shared()
+{
+    static GameCenterService service;
+    return service;
+}
+
+GameCenterService::GameCenterService()
+{
+    const char* script = getenv("ZOLVA_GAME_CENTER");
+    if (script == nullptr || script[0] == '\0' || strcmp(script, "signed-in") == 0)
+        return;
+    if (strcmp(script, "sign-in-view") == 0)
+        m_SignIn = GameCenterSignIn::NeedsSignInView;
+    else if (strcmp(script, "failed") == 0)
+        m_SignIn = GameCenterSignIn::Failed;
+    else
+        DeviceLog("ZOLVA_GAME_CENTER: \"%s\" is none of signed-in, sign-in-view, failed; signing in", script);
+}
+
+GameCenterService::~GameCenterService()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Quit = true;
+    }
+    m_Changed.notify_all();
+    if (m_Worker.joinable())
+        m_Worker.join();
+}
+
+void GameCenterService::Reset()
+{
+    WaitForCompletions();
+    m_SignIn = GameCenterSignIn::SignedIn;
+    m_AtOnce = false;
+    m_Leaderboard = "001";
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Scores.clear();
+    m_Achievements.clear();
+}
+
+void GameCenterService::SetSignIn(GameCenterSignIn signIn, bool atOnce)
+{
+    m_SignIn = signIn;
+    m_AtOnce = atOnce;
+}
+
+std::vector<GameCenterScoreReport> GameCenterService::ReportedScores() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Scores;
+}
+
+std::vector<GameCenterAchievementReport> GameCenterService::ReportedAchievements() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Achievements;
+}
+
+void GameCenterService::RecordScore(GameCenterScoreReport report)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Scores.push_back(std::move(report));
+}
+
+void GameCenterService::RecordAchievement(GameCenterAchievementReport report)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Achievements.push_back(std::move(report));
+}
+
+void GameCenterService::Complete(std::function<void()> work)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Work.push_back(std::move(work));
+        if (!m_Worker.joinable())
+            m_Worker = std::thread([this] { RunWorker(); });
+    }
+    m_Changed.notify_all();
+}
+
+void GameCenterService::WaitForCompletions()
+{
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    m_Changed.wait(lock, [this] { return m_Work.empty() && !m_Running; });
+}
+
+void GameCenterService::RunWorker()
+{
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    for (;;)
+    {
+        m_Changed.wait(lock, [this] { return m_Quit || !m_Work.empty(); });
+        if (m_Work.empty())
+            return;
+        std::function<void()> work = std::move(m_Work.front());
+        m_Work.pop_front();
+        m_Running = true;
+        lock.unlock();
+        work();
+        lock.lock();
+        m_Running = false;
+        m_Changed.notify_all();
+    }
+}
