@@ -29,7 +29,7 @@ const void* EngineFunction(const char* name)
 template<class Result, class... Args>
 Result Forward(const char* name, Args... arguments)
 {
-    return reinterpret_cast<Result (*)(Args...)>(EngineFunction(name))(arguments...);
+    return reinterpret_cast<Result (*)(Args...)>(const_cast<void*>(EngineFunction(name)))(arguments...);
 }
 
 void Record(const char* name, std::vector<float> arguments, std::string text = std::string())
