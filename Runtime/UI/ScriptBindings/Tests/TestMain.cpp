@@ -67,7 +67,7 @@ public:
 };
 } // namespace
 
-namespace UIBindingsTest
+namespace UIBindingsHost
 {
 ScriptingObject* Call(const char* method, std::vector<void*> arguments, ScriptingException** exception)
 {
@@ -104,7 +104,7 @@ ScriptingImage* EngineImage()
 {
     return s_EngineImage;
 }
-} // namespace UIBindingsTest
+} // namespace UIBindingsHost
 
 int main(int argc, char** argv)
 {

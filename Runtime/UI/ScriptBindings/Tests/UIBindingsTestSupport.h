@@ -8,7 +8,7 @@
 // The one managed runtime of the UI bindings' tests: the canvas classes with the object model,
 // every internal call registered, ZolvaEngine.dll and UIBindingsTests.dll open. It boots once per
 // process (see TestMain.cpp).
-namespace UIBindingsTest
+namespace UIBindingsHost
 {
 // Calls a static method of UIBindingsTests.UICalls; an escaping managed exception goes to exception.
 ScriptingObject* Call(const char* method, std::vector<void*> arguments, ScriptingException** exception);
@@ -23,4 +23,4 @@ T Unbox(ScriptingObject* boxed)
 {
     return *reinterpret_cast<T*>(reinterpret_cast<char*>(boxed) + kScriptingBoxedValueOffset);
 }
-} // namespace UIBindingsTest
+} // namespace UIBindingsHost

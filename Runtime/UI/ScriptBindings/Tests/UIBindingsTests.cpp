@@ -25,7 +25,7 @@
 #include "Runtime/UI/ScriptBindings/Tests/UIBindingsTestSupport.h"
 #include "Runtime/UI/Tests/UITestSupport.h"
 
-using namespace UIBindingsTest;
+using namespace UIBindingsHost;
 
 namespace
 {
