@@ -17,9 +17,9 @@ enum LogMode
     kLogModeWarning = 0x200,
     kLogModeInfoError = 0x804,
     kLogModeFatal = 0x8011,
-    kLogModeScriptingError = 0x4400,
+    kLogModeScriptingLog = 0x4400,
     kLogModeScriptingWarning = 0x4200,
-    kLogModeScriptingLog = 0x4100,
+    kLogModeScriptingError = 0x4100,
     kLogModeScriptingAssertion = 0x204000,
     kLogModeScriptingException = 0x20104
 };

@@ -18,13 +18,13 @@ int LogModeForScriptLevel(int level)
     switch (level)
     {
         case 0:
-            return 0x4400;
+            return kLogModeScriptingLog;
         case 1:
-            return 0x4200;
+            return kLogModeScriptingWarning;
         case 2:
-            return 0x4100;
+            return kLogModeScriptingError;
         default:
-            return 0x204000;
+            return kLogModeScriptingAssertion;
     }
 }
 
