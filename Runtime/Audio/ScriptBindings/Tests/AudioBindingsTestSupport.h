@@ -8,7 +8,7 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 
-namespace AudioBindingsTest
+namespace AudioBindingsHost
 {
 // Calls a static method of AudioBindingsTests.AudioCalls; an escaping managed exception goes to
 // exception (the result is then null).
@@ -25,4 +25,4 @@ T Unbox(ScriptingObject* boxed)
 {
     return *reinterpret_cast<T*>(reinterpret_cast<char*>(boxed) + kScriptingBoxedValueOffset);
 }
-} // namespace AudioBindingsTest
+} // namespace AudioBindingsHost

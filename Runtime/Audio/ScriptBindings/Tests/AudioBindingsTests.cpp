@@ -6,7 +6,7 @@
 #include "Runtime/Audio/ScriptBindings/AudioBindings.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 
-using namespace AudioBindingsTest;
+using namespace AudioBindingsHost;
 using namespace SoundKit;
 
 namespace

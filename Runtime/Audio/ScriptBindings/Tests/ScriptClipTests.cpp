@@ -4,7 +4,7 @@
 
 #include "Runtime/Mono/ScriptingWrappers.h"
 
-using namespace AudioBindingsTest;
+using namespace AudioBindingsHost;
 using namespace SoundKit;
 
 namespace

@@ -8,7 +8,7 @@
 #include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 
-using namespace AudioBindingsTest;
+using namespace AudioBindingsHost;
 using namespace SoundKit;
 
 namespace

@@ -83,7 +83,7 @@ public:
 };
 } // namespace
 
-namespace AudioBindingsTest
+namespace AudioBindingsHost
 {
 ScriptingObject* Call(const char* method, std::vector<void*> arguments, ScriptingException** exception)
 {
@@ -114,7 +114,7 @@ std::string ExceptionClass(ScriptingException* exception)
     ScriptingClass* klass = ScriptingObjectGetClass(exception);
     return std::string(ScriptingClassGetNamespace(klass)) + "." + ScriptingClassGetName(klass);
 }
-} // namespace AudioBindingsTest
+} // namespace AudioBindingsHost
 
 int main(int argc, char** argv)
 {
