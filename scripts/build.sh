@@ -11,5 +11,11 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/zolva-ccache}"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 
+# clang when it is installed (it refuses some code gcc lets through, and the sanitizer and fuzz
+# builds use it); CC and CXX choose otherwise. A build folder keeps the compiler it was made with.
+if [ -z "${CC:-}${CXX:-}" ] && command -v clang >/dev/null && command -v clang++ >/dev/null; then
+  export CC=clang CXX=clang++
+fi
+
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${ZOLVA_BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
 cmake --build "$build_dir" ${ZOLVA_BUILD_JOBS:+-j "$ZOLVA_BUILD_JOBS"}

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config lld
+  build-essential clang cmake ninja-build ccache pkg-config lld
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libmonoboehm-2.0-dev mono-mcs mono-runtime
   libpng-dev libjpeg62-turbo-dev zlib1g-dev
