@@ -202,8 +202,15 @@ void InstallAnchorWorkload(AnchorWorkload workload)
     if (workload != AnchorWorkload::kPhysics)
         return;
     PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
-    if (loop.physics2DFixedUpdate == nullptr || loop.physics2DFixedUpdate == &TimedPhysicsStep)
+    if (loop.physics2DFixedUpdate == &TimedPhysicsStep)
         return;
+    // Without a 2D world no step would ever be timed: say so and end the run instead of waiting.
+    if (loop.physics2DFixedUpdate == nullptr)
+    {
+        fprintf(stderr, "zolva-player: the physics workload needs the 2D physics world, which this run does not have\n");
+        RequestQuit();
+        return;
+    }
     s_Physics.step = loop.physics2DFixedUpdate;
     loop.physics2DFixedUpdate = &TimedPhysicsStep;
     s_Physics.stepsWanted = EnvironmentCount("ANCHOR_STEPS", 300);
