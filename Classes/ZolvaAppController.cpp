@@ -6,6 +6,7 @@
 #include "Classes/Display/CMVideoSampling.h"
 #include "Classes/Display/DisplayManager.h"
 #include "Classes/PlayerInterface/EngineCalls.h"
+#include "Classes/PlayerInterface/StartupMarks.h"
 #include "Classes/ShellFlags.h"
 #include "Classes/UI/ZolvaView.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -67,12 +68,14 @@ ZolvaAppController::~ZolvaAppController()
 
 bool ZolvaAppController::applicationDidFinishLaunching(UIApplication& app)
 {
+    MarkStartupStage(StartupStage::kWindow);
     ConsolePrintf("-> applicationDidFinishLaunching()\n");
     UIDevice& device = UIDevice::current();
     if (!device.isGeneratingDeviceOrientationNotifications())
         device.beginGeneratingDeviceOrientationNotifications();
 
     ZolvaStartEngineWithoutGraphics(GetPlatformFolder(kPlatformFolderData).c_str());
+    MarkStartupStage(StartupStage::kEngine);
     selectRenderingAPI();
     ZolvaRenderingView::InitializeForAPI(renderingAPI());
 
@@ -82,6 +85,7 @@ bool ZolvaAppController::applicationDidFinishLaunching(UIApplication& app)
     DisplayManager::Initialize();
     m_MainDisplay = DisplayManager::Instance().mainDisplay();
     m_MainDisplay->createWithWindow(m_Window.get(), m_ZolvaView.get());
+    MarkStartupStage(StartupStage::kDisplay);
     InstallCameraCaptureSampling();
 
     createUI();
@@ -121,8 +125,10 @@ void ZolvaAppController::startZolva()
     if (engineReady)
         PlatformAssertionFailure(kFile, "[ZolvaAppController startZolva:] called after Zolva has been initialized");
     ZolvaStartEngineGraphics();
+    MarkStartupStage(StartupStage::kGraphics);
     DisplayManager::Instance().updateDisplayListInZolva();
     ZolvaStartFirstScene();
+    MarkStartupStage(StartupStage::kScene);
     showGameUI();
     createDisplayLink();
     ZolvaChangeFocus(true);

@@ -10,6 +10,7 @@
 #include "Classes/Display/DisplayManager.h"
 #include "Classes/PlayerInterface/EngineCalls.h"
 #include "Classes/PlayerInterface/PlayerShellEngine.h"
+#include "Classes/PlayerInterface/StartupMarks.h"
 #include "Classes/ShellFlags.h"
 #include "Classes/ZolvaAppController.h"
 #include "Platform/Foundation/Bundle.h"
@@ -197,6 +198,7 @@ void DeliverScriptedTaps(uint64_t frame)
 
 int main(int argc, char** argv)
 {
+    MarkStartupStage(StartupStage::kMain);
     InstallQuitSignals();
     PlayerOptions options;
     const int parsed = ParseOptions(argc, argv, options);
@@ -209,6 +211,7 @@ int main(int argc, char** argv)
     ZolvaInitShell();
     InstallPlayerShellEngine();
     ZolvaStartRuntime(argc, argv);
+    MarkStartupStage(StartupStage::kRuntime);
     SystemLog("Zolva: modules registered, constant data at %p", static_cast<const void*>(kConstantData));
     gyroscopeEnabled = false;
     signal(SIGPIPE, SIG_IGN);

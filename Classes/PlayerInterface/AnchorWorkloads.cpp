@@ -8,6 +8,7 @@
 #include <ctime>
 #include <vector>
 
+#include "Classes/PlayerInterface/StartupMarks.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/ObjectModel/Transform.h"
@@ -172,7 +173,9 @@ void PrintStartupAnchor()
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     const long long micros = static_cast<long long>(now.tv_sec) * 1000000LL + now.tv_nsec / 1000;
-    printf("ANCHOR workload=startup engine=zolva first_frame_epoch_us=%lld\n", micros);
+    char marks[512];
+    AppendStartupMarks(marks, sizeof(marks));
+    printf("ANCHOR workload=startup engine=zolva first_frame_epoch_us=%lld%s\n", micros, marks);
     fflush(stdout);
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include "Classes/Display/GlesGlue.h"
 #include "Classes/PlayerInterface/AnchorWorkloads.h"
 #include "Classes/PlayerInterface/RegistrationLists.h"
+#include "Classes/PlayerInterface/StartupMarks.h"
 #include "Classes/UI/ZolvaView.h"
 #include "Classes/ZolvaAppController.h"
 #include "Platform/UIKit/UIKitBackend.h"
@@ -91,6 +92,7 @@ void PlayerShellEngine::StartEngineWithoutGraphics(const char* dataFolder)
     SetScreenManagerHooks(screenHooks);
     SetDisplayQueries(&kDisplayQueries);
     StartManagedRuntime(dataFolder, m_Argc, const_cast<const char**>(m_Argv));
+    MarkStartupStage(StartupStage::kManaged);
     PlayerStartEngineNoGraphics(dataFolder);
 }
 

@@ -2,6 +2,7 @@
 
 #include <GLES3/gl3.h>
 #include <SDL.h>
+#include <cstdlib>
 #include <string>
 
 #include "Platform/UIKit/UIApplication.h"
@@ -35,9 +36,27 @@ void SetWindowScreenSettings(const WindowScreenSettings& settings)
     s_ScreenSettings = settings;
 }
 
+namespace
+{
+// Video start-up connects to the session bus (screen saver, input methods). Without one, the bus
+// library would spawn a helper to launch a bus nobody here uses, a child process on every start:
+// an address no transport serves makes the connection fail at once instead. A session's own
+// address is left alone.
+bool InitVideoWithoutLaunchingABus()
+{
+    const bool noSessionBus = getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr;
+    if (noSessionBus)
+        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (noSessionBus)
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    return started;
+}
+} // namespace
+
 bool WindowBackend::Open(UIApplication& app)
 {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    if (!InitVideoWithoutLaunchingABus())
         return Fail(std::string("no video: ") + SDL_GetError());
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);

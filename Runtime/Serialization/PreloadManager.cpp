@@ -13,6 +13,7 @@ PreloadThreadHooks s_ThreadHooks;
 const int kBudgetByPriority[] = {2, 4, 10, 4, 50};
 const int kDefaultBudgetMs = 4;
 const int kFinishAllPriority = 4;
+const double kFinishAllWaitSeconds = 0.011;
 } // namespace
 
 void SetPreloadThreadHooks(const PreloadThreadHooks& hooks)
@@ -92,6 +93,7 @@ void PreloadManager::ProcessNextOperation()
     // Read before the status change: from then on the main thread may release the operation.
     const bool parallel = operation->AllowsParallelIntegration();
     operation->SetStatus(PreloadManagerOperation::kPerformed);
+    m_PerformedSemaphore.Signal();
     if (!parallel)
         m_IntegrationSemaphore.WaitForSignal();
 }
@@ -170,10 +172,21 @@ void PreloadManager::WaitForAllOperations()
     while (HasPendingOperations())
     {
         IntegrateHead(kFinishAll);
-        Thread::Sleep(0.010);
-        Thread::Sleep(0.001);
+        // Nothing can be integrated before the thread has performed the head: wait for its signal
+        // instead of sleeping a fixed time. The bound keeps texture uploads and procedural work,
+        // which the thread does not signal, moving as before.
+        if (HeadAwaitsThread())
+            m_PerformedSemaphore.WaitForSignal(kFinishAllWaitSeconds);
     }
     m_Priority = saved;
+}
+
+bool PreloadManager::HeadAwaitsThread()
+{
+    MutexLock lock(m_Lock);
+    if (!m_Integrating.empty())
+        return m_Integrating.front()->GetStatus() == PreloadManagerOperation::kQueued;
+    return !m_Waiting.empty();
 }
 
 void PreloadManager::Stop()

@@ -62,10 +62,14 @@ private:
     static void* ThreadMain(void* userData);
     void ProcessNextOperation();
     void StartThreadIfNeeded(int flags);
+    // True while the head of the work (queued or being integrated) still waits for the thread.
+    bool HeadAwaitsThread();
 
     Thread m_Thread;
     Semaphore m_QueueSemaphore;
     Semaphore m_IntegrationSemaphore;
+    // Signalled by the thread each time it has performed an operation.
+    Semaphore m_PerformedSemaphore;
     Mutex m_Lock;
     std::vector<PreloadManagerOperation*> m_Waiting;
     std::vector<PreloadManagerOperation*> m_Integrating;

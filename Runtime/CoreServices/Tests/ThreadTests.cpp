@@ -230,4 +230,25 @@ TEST(Semaphore, CountsSignalsAndResetDiscardsPendingOnes)
     waiter.WaitForExit(false);
     EXPECT_EQ(2, state.woken);
 }
+
+void* SignalOnce(void* userData)
+{
+    static_cast<Semaphore*>(userData)->Signal();
+    return nullptr;
+}
+
+TEST(Semaphore, ABoundedWaitTakesOneSignalOrRunsOut)
+{
+    Semaphore semaphore;
+    EXPECT_FALSE(semaphore.WaitForSignal(0.001));
+    semaphore.Signal();
+    EXPECT_TRUE(semaphore.WaitForSignal(0.0));
+    EXPECT_FALSE(semaphore.WaitForSignal(0.0));
+
+    // A signal from another thread ends a wait far longer than any test run.
+    Thread signaller;
+    signaller.Run(SignalOnce, &semaphore);
+    EXPECT_TRUE(semaphore.WaitForSignal(3600.0));
+    signaller.WaitForExit(false);
+}
 }

@@ -2,7 +2,7 @@
 
 #include <semaphore.h>
 
-// Counting semaphore without time-out; wake-ups are counted.
+// Counting semaphore; wake-ups are counted.
 class Semaphore
 {
 public:
@@ -14,6 +14,8 @@ public:
     void Create();
     void Destroy();
     void WaitForSignal();
+    // False when the time ran out before a signal came.
+    bool WaitForSignal(double timeoutSeconds);
     void Signal();
     // Discards pending signals.
     void Reset();

@@ -1,22 +1,14 @@
 #include "Runtime/Networking/CloudServices/HttpCloudWebRequest.h"
 
-#include <curl/curl.h>
-
 #include <cstring>
-#include <mutex>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/Networking/CurlLibrary.h"
 
 namespace ZolvaEngine::CloudWebService
 {
 namespace
 {
-void InitializeCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 std::string Trim(const char* begin, const char* end)
 {
     while (begin < end && (*begin == ' ' || *begin == '\t'))
@@ -55,7 +47,6 @@ bool HttpCloudWebRequest::Start(const std::string& url, const HeaderMap& headers
         m_Thread.WaitForExit(false);
         m_Running = false;
     }
-    InitializeCurlOnce();
     m_Url = url;
     m_RequestHeaders = headers;
     m_Body = body;
@@ -88,7 +79,8 @@ bool HttpCloudWebRequest::GetResponse(HeaderMap& headers, uint32_t& statusCode)
 void* HttpCloudWebRequest::Perform(void* userData)
 {
     HttpCloudWebRequest& self = *static_cast<HttpCloudWebRequest*>(userData);
-    CURL* curl = curl_easy_init();
+    const CurlLibrary* library = GetCurlLibrary();
+    CURL* curl = library != nullptr ? library->easyInit() : nullptr;
     curl_slist* headerList = nullptr;
     if (curl == nullptr)
     {
@@ -97,27 +89,27 @@ void* HttpCloudWebRequest::Perform(void* userData)
         return nullptr;
     }
     for (const auto& [name, value] : self.m_RequestHeaders)
-        headerList = curl_slist_append(headerList, (name + ": " + value).c_str());
-    curl_easy_setopt(curl, CURLOPT_URL, self.m_Url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList);
+        headerList = library->slistAppend(headerList, (name + ": " + value).c_str());
+    library->easySetopt(curl, CURLOPT_URL, self.m_Url.c_str());
+    library->easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    library->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    library->easySetopt(curl, CURLOPT_HTTPHEADER, headerList);
     if (self.m_Body != nullptr)
     {
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, self.m_Body);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(self.m_BodyLength));
+        library->easySetopt(curl, CURLOPT_POSTFIELDS, self.m_Body);
+        library->easySetopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(self.m_BodyLength));
     }
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &HttpCloudWebRequest::WriteBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &self);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &HttpCloudWebRequest::WriteHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &self);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &HttpCloudWebRequest::Progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &self);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    library->easySetopt(curl, CURLOPT_WRITEFUNCTION, &HttpCloudWebRequest::WriteBody);
+    library->easySetopt(curl, CURLOPT_WRITEDATA, &self);
+    library->easySetopt(curl, CURLOPT_HEADERFUNCTION, &HttpCloudWebRequest::WriteHeader);
+    library->easySetopt(curl, CURLOPT_HEADERDATA, &self);
+    library->easySetopt(curl, CURLOPT_XFERINFOFUNCTION, &HttpCloudWebRequest::Progress);
+    library->easySetopt(curl, CURLOPT_XFERINFODATA, &self);
+    library->easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
 
-    CURLcode result = curl_easy_perform(curl);
+    CURLcode result = library->easyPerform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    library->easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     if (result == CURLE_OK)
     {
         self.m_StatusCode = uint32_t(status);
@@ -131,8 +123,8 @@ void* HttpCloudWebRequest::Perform(void* userData)
         if (self.m_BodyTooLarge)
             ErrorStringMsg("Cloud web request to %s: the response body exceeds %zu bytes", self.m_Url.c_str(), self.m_MaxResponseBytes);
     }
-    curl_slist_free_all(headerList);
-    curl_easy_cleanup(curl);
+    library->slistFreeAll(headerList);
+    library->easyCleanup(curl);
     self.m_Done.store(true, std::memory_order_release);
     return nullptr;
 }

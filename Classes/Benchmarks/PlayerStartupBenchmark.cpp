@@ -1,0 +1,125 @@
+// The player's start-up to its first presented frame, over fresh processes on the start-up
+// anchor bundle: each run prints the anchor line with the wall clock of every start-up stage, and
+// the stages are reported as the time each took after the one before (the first from the spawn).
+// With a display the player opens its window, as the anchors measure; without one it runs
+// headless.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <map>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+const char* const kStages[] = {"main", "runtime", "window", "managed", "engine", "display", "graphics", "scene", "first_frame"};
+
+long long EpochMicroseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000LL + now.tv_nsec / 1000;
+}
+
+// The "name_epoch_us=value" pairs of the start-up anchor line, or empty when there is none.
+std::map<std::string, long long> ParseAnchorLine(const std::string& output)
+{
+    std::map<std::string, long long> marks;
+    const size_t line = output.find("ANCHOR workload=startup");
+    if (line == std::string::npos)
+        return marks;
+    const std::string text = output.substr(line, output.find('\n', line) - line);
+    for (const char* stage : kStages)
+    {
+        const std::string key = std::string(" ") + stage + "_epoch_us=";
+        const size_t at = text.find(key);
+        if (at != std::string::npos)
+            marks[stage] = atoll(text.c_str() + at + key.size());
+    }
+    return marks;
+}
+
+// Runs the player once; its standard output, or false when it could not run or failed.
+bool RunPlayer(std::string& output)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+
+    std::vector<std::string> arguments = {ZOLVA_PLAYER_PATH, "--data", ZOLVA_STARTUP_BUNDLE};
+    if (getenv("DISPLAY") == nullptr)
+        arguments.push_back("--headless");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> environment = {"ANCHOR_WORKLOAD=startup"};
+    for (char** variable = environ; *variable != nullptr; ++variable)
+    {
+        if (strncmp(*variable, "ANCHOR_", 7) != 0)
+            environment.push_back(*variable);
+    }
+    std::vector<char*> envp;
+    for (std::string& variable : environment)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    if (spawned != 0)
+    {
+        close(pipeEnds[0]);
+        return false;
+    }
+    char buffer[4096];
+    ssize_t count;
+    while ((count = read(pipeEnds[0], buffer, sizeof(buffer))) > 0)
+        output.append(buffer, static_cast<size_t>(count));
+    close(pipeEnds[0]);
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void BM_PlayerStartupToFirstPresent(benchmark::State& state)
+{
+    std::map<std::string, double> stageTotals;
+    for (auto _ : state)
+    {
+        std::string output;
+        const long long spawned = EpochMicroseconds();
+        const bool ran = RunPlayer(output);
+        const std::map<std::string, long long> marks = ParseAnchorLine(output);
+        if (!ran || marks.size() != sizeof(kStages) / sizeof(kStages[0]))
+        {
+            state.SkipWithError("the player failed or printed no complete start-up line");
+            break;
+        }
+        long long previous = spawned;
+        for (const char* stage : kStages)
+        {
+            stageTotals[stage] += static_cast<double>(marks.at(stage) - previous) / 1000.0;
+            previous = marks.at(stage);
+        }
+        state.SetIterationTime(static_cast<double>(marks.at("first_frame") - spawned) / 1e6);
+    }
+    for (const auto& [stage, total] : stageTotals)
+        state.counters[stage + "_ms"] = benchmark::Counter(total / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_PlayerStartupToFirstPresent)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
+} // namespace
