@@ -63,6 +63,11 @@ const struct
     const char* name;
 } kUIShaders[] = {{"UI-Default.shader", "UI/Default"}, {"UI-DefaultFont.shader", "UI/Default Font"}};
 const char kScriptMapperClassName[] = "ScriptMapper";
+const char kTextAssetClassName[] = "TextAsset";
+// The field of a text source naming the path that Resources.Load finds it under.
+const char kResourcePathField[] = "resource";
+const char kResourceManagerClassName[] = "ResourceManager";
+const char kResourceContainerField[] = "m_Container";
 const char kScriptMapperShadersField[] = "m_Shaders";
 // The field of a font or picture source naming its file; the builder reads it, the asset stores
 // what it holds (a font the bytes, a texture the decoded pixels).
@@ -363,7 +368,7 @@ public:
         std::vector<std::string> loggedErrors;
         LoggedErrorScope scope(loggedErrors);
         m_LoggedErrors = &loggedErrors;
-        if (!ReadProject() || !ReadScenes() || !MakeManagers() || !MakeBuiltinResources() || !MakeUIShaders() || !DressFonts() || !DressSprites() ||
+        if (!ReadProject() || !ReadScenes() || !MakeManagers() || !MakeResourceMap() || !MakeBuiltinResources() || !MakeUIShaders() || !DressFonts() || !DressSprites() ||
             !PlaceObjects() || !FillObjects() || !WriteFiles())
         {
             error = m_Error;
@@ -542,6 +547,8 @@ private:
             return MakeProjectSprite(block, classID);
         if (block.className == kShaderClassName && block.FindField(kSourceFileField) != nullptr)
             return MakeProjectShader(block, classID);
+        if (block.className == kTextAssetClassName && block.FindField(kSourceFileField) != nullptr)
+            return MakeProjectText(block, classID);
         const size_t index = MakeNamedAsset(classID, block.name, block.line);
         return TakeFields(m_ProjectPath, block, {"m_Name"}, m_Objects[index]);
     }
@@ -626,6 +633,65 @@ private:
         m_MadeAssets.insert(index);
         m_Objects[index].fields.push_back(MakeField("m_Script", StringValue(text)));
         return TakeFields(m_ProjectPath, fields, {"m_Name", "m_Script"}, m_Objects[index]);
+    }
+
+    // A text asset holding the bytes of the file its "file" field names, entered in the resource
+    // manager under its "resource" path when it gives one. The resource manager folds A-Z to lower
+    // case when it looks a path up, so the path is stored folded.
+    bool MakeProjectText(const SourceBlock& block, int classID)
+    {
+        std::string text;
+        const SourceField* file = nullptr;
+        if (!ReadSourceFile(block, "text", "Resources/Name.txt", text, file))
+            return false;
+        SourceBlock fields;
+        fields.line = block.line;
+        std::string resourcePath;
+        for (const SourceField& field : block.fields)
+        {
+            if (&field == file)
+                continue;
+            if (field.name != kResourcePathField)
+            {
+                fields.fields.push_back(field);
+                continue;
+            }
+            if (field.value.kind != SourceValue::kString || field.value.text.empty())
+                return FailAt(m_ProjectPath, field.line, "a text's resource path is a non-empty string: resource = \"Folder/Name\"");
+            resourcePath = field.value.text;
+            std::transform(resourcePath.begin(), resourcePath.end(), resourcePath.begin(),
+                           [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+            for (const std::pair<std::string, size_t>& entry : m_ResourcePaths)
+            {
+                if (entry.first == resourcePath)
+                    return FailAt(m_ProjectPath, field.line, "a second asset under the resource path \"" + field.value.text + "\"");
+            }
+        }
+        const size_t index = MakeNamedAsset(classID, block.name, block.line);
+        m_Objects[index].fields.push_back(MakeField("m_Script", StringValue(text)));
+        if (!resourcePath.empty())
+            m_ResourcePaths.emplace_back(resourcePath, index);
+        return TakeFields(m_ProjectPath, fields, {"m_Name", "m_Script"}, m_Objects[index]);
+    }
+
+    // The resource manager's map of the texts given resource paths, unless its block gives the map
+    // itself.
+    bool MakeResourceMap()
+    {
+        const int managerClassID = Object::StringToClassID(kResourceManagerClassName);
+        const std::vector<size_t>::const_iterator manager = std::find_if(
+            m_Managers.begin(), m_Managers.end(), [&](size_t index) { return m_Objects[index].classID == managerClassID; });
+        if (m_ResourcePaths.empty())
+            return true;
+        if (manager == m_Managers.end())
+            return Fail(m_ProjectPath + ": texts give resource paths, but the player has no resource manager");
+        if (m_Objects[*manager].FindField(kResourceContainerField) != nullptr)
+            return true;
+        std::vector<SourceValue> entries;
+        for (const std::pair<std::string, size_t>& entry : m_ResourcePaths)
+            entries.push_back(TupleValue({StringValue(entry.first), ObjectValue(m_Objects[entry.second].instanceID)}));
+        m_Objects[*manager].fields.push_back(MakeField(kResourceContainerField, ListValue(entries)));
+        return true;
     }
 
     // A texture over the PNG picture its "file" field names; its size and format are the
@@ -1614,6 +1680,8 @@ private:
     std::vector<size_t> m_Assets;
     // Assets the builder made for others (a font's texture and material).
     std::set<size_t> m_MadeAssets;
+    // Folded resource paths and the texts entered under them, in source order.
+    std::vector<std::pair<std::string, size_t>> m_ResourcePaths;
     std::vector<size_t> m_Builtins;
     std::vector<size_t> m_Preloads;
     std::vector<FontAssets> m_Fonts;

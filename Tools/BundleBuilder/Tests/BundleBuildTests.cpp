@@ -10,6 +10,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/GameManagerLoading.h"
 #include "Runtime/ObjectModel/GameObject.h"
@@ -20,6 +21,7 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/PreloadData.h"
+#include "Runtime/Serialization/ResourceManager.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/BuiltinResourceTable.h"
 #include "Runtime/Text/Font.h"
@@ -311,6 +313,45 @@ TEST_F(BundleBuildTest, ScriptComponentsCarryTheirScriptsFields)
     EXPECT_EQ(file->GetScriptReferences()[0].localFileIndex, 1);
     file->Release();
     DestroyAsyncReadManager();
+}
+
+// A text file becomes a text asset that the resource manager finds under its folded path.
+TEST_F(BundleBuildTest, ATextFileBecomesATextAssetFoundByItsResourcePath)
+{
+    const std::string english = "Play:PLAY\nBest:Best: %d\r\n";
+    WriteText(m_Root / "Assets/Resources/en.txt", english);
+    WriteText(m_Root / "Assets/Resources/notes.txt", "not a resource");
+    WriteText(m_Root / "Assets/ProjectSettings.txt", std::string(kProject) +
+                                                         "asset TextAsset \"English\"\n"
+                                                         "  file = \"Resources/en.txt\"\n"
+                                                         "  resource = \"Languages/EN\"\n"
+                                                         "end\n"
+                                                         "asset TextAsset \"Notes\"\n"
+                                                         "  file = \"Resources/notes.txt\"\n"
+                                                         "end\n");
+    std::string error;
+    ASSERT_TRUE(BuildBundle(m_Options, error)) << error;
+
+    const std::string previousDirectory = SetCurrentDirectory(m_Options.dataFolder);
+    CreateAsyncReadManager();
+    CreatePathNamePersistentManager();
+    {
+        ManagerList managers;
+        CollectManagersFromFile("mainData", managers);
+        auto* resources = static_cast<ResourceManager*>(FindManagerOfClass(managers, ResourceManager::kClassID));
+        ASSERT_NE(resources, nullptr);
+        ASSERT_EQ(resources->m_Container.size(), 1u) << "only a text that gives a path is entered";
+        const ResourceManager::Range found = resources->FindPath("Languages/En");
+        ASSERT_NE(found.first, found.second);
+        auto* text = dynamic_cast<TextAsset*>(found.first->second.Resolve());
+        ASSERT_NE(text, nullptr);
+        EXPECT_STREQ(text->GetName(), "English");
+        EXPECT_EQ(text->GetScriptText(), english) << "the file's bytes, line ends included";
+        DestroyLoadedObjects();
+    }
+    DestroyPersistentManager();
+    DestroyAsyncReadManager();
+    SetCurrentDirectory(previousDirectory);
 }
 
 // A font source: the font file's bytes, with a texture and a material of its name beside it.
@@ -608,6 +649,14 @@ TEST_F(BundleBuildTest, BadSourcesNameTheirFileAndLineAndKeepThePreviousFolder)
          "ProjectSettings.txt:14: the shader file Shaders/Missing.shader cannot be read"},
         {"ProjectSettings.txt", project + "asset Shader \"Sh\"\n  file = \"first.scene\"\n  m_Script = \"\"\nend\n",
          "ProjectSettings.txt:15: 'm_Script' is set by the builder and cannot be given"},
+        {"ProjectSettings.txt", project + "asset TextAsset \"T\"\n  file = \"Resources/Missing.txt\"\nend\n",
+         "ProjectSettings.txt:14: the text file Resources/Missing.txt cannot be read"},
+        {"ProjectSettings.txt", project + "asset TextAsset \"T\"\n  file = \"first.scene\"\n  resource = \"\"\nend\n",
+         "ProjectSettings.txt:15: a text's resource path is a non-empty string: resource = \"Folder/Name\""},
+        {"ProjectSettings.txt",
+         project + "asset TextAsset \"T\"\n  file = \"first.scene\"\n  resource = \"A\"\nend\n"
+                   "asset TextAsset \"U\"\n  file = \"first.scene\"\n  resource = \"a\"\nend\n",
+         "ProjectSettings.txt:19: a second asset under the resource path \"a\""},
         {"ProjectSettings.txt", project + "asset Sprite \"S\"\n  pivot = (0, 1)\nend\n",
          "ProjectSettings.txt:13: a sprite names its texture: texture = @Name"},
         {"ProjectSettings.txt", project + "asset Sprite \"S\"\n  texture = @Nothing\nend\n",
