@@ -15,6 +15,10 @@ ScriptingObject* Call(const char* method, std::vector<void*> arguments, Scriptin
 // The same, failing the test on an exception.
 ScriptingObject* CallOk(const char* method, std::vector<void*> arguments = {});
 std::string CallText(const char* method, std::vector<void*> arguments = {});
+// The same for a static method of another class of the GameTests namespace.
+ScriptingObject* CallIn(const char* className, const char* method, std::vector<void*> arguments, ScriptingException** exception);
+ScriptingObject* CallOkIn(const char* className, const char* method, std::vector<void*> arguments = {});
+std::string CallTextIn(const char* className, const char* method, std::vector<void*> arguments = {});
 
 template<class T>
 T Unbox(ScriptingObject* boxed)

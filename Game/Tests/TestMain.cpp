@@ -32,6 +32,7 @@
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Serialization/CoreObjectTransfers.h"
+#include "Runtime/Serialization/ResourceManager.h"
 
 namespace
 {
@@ -69,6 +70,7 @@ public:
         RuntimeInitCallbacks::ExecuteInitializations();
         CreateFileSystem();
         InstallAudioScriptingTestClasses();
+        RegisterResourceManagerClass();
         Object::InitializeAllClasses();
         MessageHandler::Create();
         ResolveGameManagerTableClassIDs();
@@ -84,7 +86,7 @@ public:
         ASSERT_TRUE(InitializeScriptingRuntime(ZOLVA_MANAGED_DIR, ZOLVA_MANAGED_DIR, 1, argv));
         s_Manager = static_cast<MonoManager*>(Object::Produce(MonoManager::kClassID, 0, kMemManager, kCreateObjectDefault));
         ASSERT_NE(s_Manager, nullptr);
-        s_Manager->GetAssemblyNames() = { "ZolvaEngine.dll", "GameScripts.dll", "GameTests.dll" };
+        s_Manager->GetAssemblyNames() = { "ZolvaEngine.dll", "ThirdParty.dll", "GameScripts.dll", "GameTests.dll" };
         {
             GameTest::LogRecorder quiet;
             s_Manager->AwakeAfterLoad(kDefaultAwakeFromLoad);
@@ -117,10 +119,10 @@ public:
 
 namespace GameTest
 {
-ScriptingObject* Call(const char* method, std::vector<void*> arguments, ScriptingException** exception)
+ScriptingObject* CallIn(const char* className, const char* method, std::vector<void*> arguments, ScriptingException** exception)
 {
-    ScriptingClass* klass = ScriptingClassFromName(s_TestImage, "GameTests", "GameDataCalls");
-    EXPECT_NE(klass, nullptr);
+    ScriptingClass* klass = ScriptingClassFromName(s_TestImage, "GameTests", className);
+    EXPECT_NE(klass, nullptr) << className;
     ScriptingMethod* found = klass != nullptr ? ScriptingClassFindMethod(klass, method, int(arguments.size())) : nullptr;
     EXPECT_NE(found, nullptr) << method;
     *exception = nullptr;
@@ -129,17 +131,32 @@ ScriptingObject* Call(const char* method, std::vector<void*> arguments, Scriptin
     return ScriptingMethodInvoke(found, nullptr, arguments.empty() ? nullptr : arguments.data(), exception);
 }
 
-ScriptingObject* CallOk(const char* method, std::vector<void*> arguments)
+ScriptingObject* CallOkIn(const char* className, const char* method, std::vector<void*> arguments)
 {
     ScriptingException* exception = nullptr;
-    ScriptingObject* result = Call(method, std::move(arguments), &exception);
+    ScriptingObject* result = CallIn(className, method, std::move(arguments), &exception);
     EXPECT_EQ(exception, nullptr) << method << " threw " << ExceptionClass(exception);
     return result;
 }
 
+std::string CallTextIn(const char* className, const char* method, std::vector<void*> arguments)
+{
+    return ScriptingStringToStdString(static_cast<ScriptingString*>(CallOkIn(className, method, std::move(arguments))));
+}
+
+ScriptingObject* Call(const char* method, std::vector<void*> arguments, ScriptingException** exception)
+{
+    return CallIn("GameDataCalls", method, std::move(arguments), exception);
+}
+
+ScriptingObject* CallOk(const char* method, std::vector<void*> arguments)
+{
+    return CallOkIn("GameDataCalls", method, std::move(arguments));
+}
+
 std::string CallText(const char* method, std::vector<void*> arguments)
 {
-    return ScriptingStringToStdString(static_cast<ScriptingString*>(CallOk(method, std::move(arguments))));
+    return CallTextIn("GameDataCalls", method, std::move(arguments));
 }
 
 ScriptingString* Str(const char* text)

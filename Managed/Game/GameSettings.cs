@@ -22,4 +22,43 @@ public static class GameSettings
     public const string LanguageLineWithoutColonLog = "LanguageData: line {0} has no ':' and was skipped";
     // {0}: the line number, from 1; {1}: the key.
     public const string LanguageDuplicateKeyLog = "LanguageData: line {0} repeats the key '{1}' and was skipped";
+
+    // The objects the native side addresses by name; the scripts find them by the same names.
+    public const string ManagerObjectName = "Script";
+    public const string ShopObjectName = "Shop";
+
+    // The language a device must name exactly to get the default table, and the text resources of
+    // the two tables (the default one's path is its code).
+    public const string DefaultLanguage = "en";
+    public const string DefaultLanguageTable = "en";
+    public const string OtherLanguageTable = "de";
+
+    // The store's answer in test mode, in the store's "identifier,price," form.
+    public const string TestModeProducts = "Animal_001,$0.99,Animal_002,$0.99,RADAnimal,$1.99,";
+
+    // The store's products by purchase index: 0 removes the advertisements, i from 1 to 24 unlocks
+    // animal i. The nineteenth animal is sold as "Animal_025".
+    public static readonly string[] ProductIdentifiers = {
+        "RADAnimal",
+        "Animal_001", "Animal_002", "Animal_003", "Animal_004", "Animal_005", "Animal_006",
+        "Animal_007", "Animal_008", "Animal_009", "Animal_010", "Animal_011", "Animal_012",
+        "Animal_013", "Animal_014", "Animal_015", "Animal_016", "Animal_017", "Animal_018",
+        "Animal_025", "Animal_020", "Animal_021", "Animal_022", "Animal_023", "Animal_024",
+    };
+
+    public const string TransactionLog = "ShopListener: transaction ";
+    public const string HideLoadingLog = "ShopListener: loading hidden";
+
+    // The advertising units of the banner, the interstitial and the rewarded videos.
+    public const string BannerUnitId = "zolva-banner-0001";
+    public const string InterstitialUnitId = "zolva-interstitial-0001";
+    public const string VideoGameId = "1000002";
+    // Seconds between the screens' start and the advertisements' set-up.
+    public const float AdsInitDelay = 2f;
+
+    public const string InterstitialRequestLog = "AdsManager: interstitial requested";
+    public const string InterstitialShowLog = "AdsManager: interstitial shown";
+    public const string BannerShowLog = "AdsManager: banner requested";
+    public const string BannerDestroyLog = "AdsManager: banner removed";
+    public const string VideoUnsupportedLog = "AdsManager: rewarded videos are not supported here";
 }
