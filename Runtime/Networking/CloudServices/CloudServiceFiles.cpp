@@ -1,25 +1,36 @@
 #include "Runtime/Networking/CloudServices/CloudServiceFiles.h"
 
 #include <cstdint>
+#include <cstdio>
 
 #include "Runtime/CoreServices/Files/File.h"
 #include "Runtime/CoreServices/Files/FileSystemHandler.h"
 #include "Runtime/CoreServices/Files/FileUtilities.h"
+#include "Runtime/CoreServices/Logging/LogAssert.h"
 
 namespace
 {
 // Flag 8 keeps the file out of device backups; flag 2 has no effect here.
 const uint32_t kSavedFileFlags = 2 | 8;
+const char kTemporarySuffix[] = ".saving";
 } // namespace
 
 bool SaveCloudServiceFile(const std::string& path, const void* data, size_t length)
 {
-    if (!EnsureFileExists(path.c_str()))
+    const std::string temporary = path + kTemporarySuffix;
+    DeleteIfExists(temporary.c_str(), false);
+    if (!EnsureFileExists(temporary.c_str()))
         return false;
-    SetFileFlags(path.c_str(), kSavedFileFlags, kSavedFileFlags);
+    SetFileFlags(temporary.c_str(), kSavedFileFlags, kSavedFileFlags);
     File file;
-    if (!file.Open(path.c_str(), kFilePermissionWrite))
+    bool written = file.Open(temporary.c_str(), kFilePermissionWrite);
+    written = written && (length == 0 || file.WriteAt(0, data, length));
+    written = file.Close() && written;
+    if (!written || rename(temporary.c_str(), path.c_str()) != 0)
+    {
+        ErrorStringMsg("Cloud service: could not save %s", path.c_str());
+        DeleteIfExists(temporary.c_str(), false);
         return false;
-    bool written = length == 0 || file.WriteAt(0, data, length);
-    return file.Close() && written;
+    }
+    return true;
 }

@@ -136,19 +136,29 @@ void CloudServiceHandlerBehaviour::Shutdown()
     m_PendingJobs.clear();
 }
 
+namespace
+{
+// Only these answers carry the resource a plain download asked for; "no content", "not
+// modified" and the rest leave the saved file as it is.
+bool CarriesTheRequestedBody(uint32_t statusCode)
+{
+    return statusCode == 200 || statusCode == 203;
+}
+} // namespace
+
 void CloudServiceHandlerBehaviour::OnJobDone(CloudWebRequestJob& job)
 {
-    if (job.failed)
-        job.saved = false;
-    else
+    job.saved = false;
+    if (!job.failed)
     {
         const std::string* etag = FindHeader(job.responseHeaders, "ETag");
         const std::string* ifNoneMatch = FindHeader(job.requestHeaders, "If-None-Match");
         if (etag != nullptr)
             job.etag = *etag;
-        if (etag != nullptr && ifNoneMatch != nullptr && *etag == *ifNoneMatch)
-            job.saved = false;
-        else
+        else if (job.statusCode == 304 && ifNoneMatch != nullptr)
+            job.etag = *ifNoneMatch; // not modified: the version asked about is still current
+        const bool unchanged = etag != nullptr && ifNoneMatch != nullptr && *etag == *ifNoneMatch;
+        if (!unchanged && CarriesTheRequestedBody(job.statusCode))
             job.saved = SaveResponseData(job.fileName, job.responseBody, job.responseLength);
     }
     uint32_t expected = 0;

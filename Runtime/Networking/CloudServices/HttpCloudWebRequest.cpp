@@ -19,7 +19,8 @@ std::string Trim(const char* begin, const char* end)
 }
 } // namespace
 
-HttpCloudWebRequest::HttpCloudWebRequest(size_t maxResponseBytes) : m_MaxResponseBytes(maxResponseBytes)
+HttpCloudWebRequest::HttpCloudWebRequest(size_t maxResponseBytes, Timeouts timeouts)
+    : m_MaxResponseBytes(maxResponseBytes), m_Timeouts(timeouts)
 {
     m_Thread.SetName("CloudWebRequest");
 }
@@ -93,6 +94,9 @@ void* HttpCloudWebRequest::Perform(void* userData)
     library->easySetopt(curl, CURLOPT_URL, self.m_Url.c_str());
     library->easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     library->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    library->easySetopt(curl, CURLOPT_CONNECTTIMEOUT, self.m_Timeouts.connectSeconds);
+    library->easySetopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    library->easySetopt(curl, CURLOPT_LOW_SPEED_TIME, self.m_Timeouts.stallSeconds);
     library->easySetopt(curl, CURLOPT_HTTPHEADER, headerList);
     if (self.m_Body != nullptr)
     {

@@ -8,15 +8,24 @@
 
 namespace ZolvaEngine::CloudWebService
 {
+struct HttpTransportTimeouts
+{
+    long connectSeconds = 15;
+    long stallSeconds = 30;
+};
+
 // HTTP and HTTPS over libcurl; any other scheme is refused by the transfer. The transfer runs on
 // a thread of its own, so IsDone only reads a flag. A body larger than the bound ends the
-// transfer as failed (logged) instead of growing without limit.
+// transfer as failed (logged) instead of growing without limit; so does a connection that is not
+// made within the connect time or that stalls (no byte at all) for the stall time, so a silent
+// server never holds the request queue.
 class HttpCloudWebRequest : public ICloudWebRequest
 {
 public:
     enum : size_t { kDefaultMaxResponseBytes = 32u * 1024u * 1024u };
+    using Timeouts = HttpTransportTimeouts;
 
-    explicit HttpCloudWebRequest(size_t maxResponseBytes = kDefaultMaxResponseBytes);
+    explicit HttpCloudWebRequest(size_t maxResponseBytes = kDefaultMaxResponseBytes, Timeouts timeouts = {});
     ~HttpCloudWebRequest() override;
 
     void Reset() override;
@@ -33,6 +42,7 @@ private:
 
     Thread m_Thread;
     size_t m_MaxResponseBytes;
+    Timeouts m_Timeouts;
     std::string m_Url;
     HeaderMap m_RequestHeaders;
     const void* m_Body = nullptr;

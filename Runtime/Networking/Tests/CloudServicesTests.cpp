@@ -307,20 +307,25 @@ TEST_F(CloudServicesTest, JobOutcomeDecidesWhetherTheBodyIsSaved)
     {
         const char* what;
         bool failed;
+        uint32_t status;
         const char* responseETag;
         const char* requestETag;
         bool saved;
     };
-    const Row rows[] = {{"equal ETag", false, "\"e\"", "\"e\"", false},
-                        {"different ETag", false, "\"new\"", "\"old\"", true},
-                        {"no request ETag", false, "\"e\"", nullptr, true},
-                        {"failed job", true, "\"e\"", nullptr, false}};
+    const Row rows[] = {{"equal ETag", false, 200, "\"e\"", "\"e\"", false},
+                        {"different ETag", false, 200, "\"new\"", "\"old\"", true},
+                        {"no request ETag", false, 200, "\"e\"", nullptr, true},
+                        {"non-authoritative answer", false, 203, "\"e\"", nullptr, true},
+                        {"no content", false, 204, "\"e\"", nullptr, false},
+                        {"not modified, other ETag", false, 304, "W/\"e\"", "\"e\"", false},
+                        {"failed job", true, 0, "\"e\"", nullptr, false}};
     int index = 0;
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.what);
         CloudWebRequestJob job(handler, GetDefaultCloudRequestServices());
         job.failed = row.failed;
+        job.statusCode = row.status;
         job.fileName = "out" + std::to_string(index++);
         job.responseHeaders["ETAG"] = row.responseETag;
         if (row.requestETag != nullptr)
@@ -332,6 +337,59 @@ TEST_F(CloudServicesTest, JobOutcomeDecidesWhetherTheBodyIsSaved)
         EXPECT_EQ(job.done.load(), 1u);
         EXPECT_EQ(job.etag, row.failed ? "" : row.responseETag);
         EXPECT_EQ(IsFileCreated((handler->GetDataFolder() + "/" + job.fileName).c_str()), row.saved);
+    }
+}
+
+// A transport with short connect and stall times and a 1 MB bound, so faults show in a second.
+ICloudWebRequest* CreateImpatientTransport()
+{
+    return new HttpCloudWebRequest(1024 * 1024, {1, 1});
+}
+
+TEST_F(CloudServicesTest, OnlyAnAnswerCarryingTheResourceReplacesTheSavedFile)
+{
+    using Delivery = LoopbackHttpServer::Delivery;
+    using Response = LoopbackHttpServer::Response;
+    struct Row
+    {
+        const char* what;
+        std::vector<Response> script;
+        const char* requestETag;
+        const char* expectedLog;
+        const char* expectedFile;
+    };
+    const std::string bigBody(10 * 1024 * 1024, 'b');
+    const Row rows[] = {
+        {"not modified without an ETag", {{304, "", {}}}, "\"v1\"", "f|\"v1\"|kept|304", "old"},
+        {"not modified with a weak ETag", {{304, "", {{"ETag", "W/\"v1\""}}}}, "\"v1\"", "f|W/\"v1\"|kept|304", "old"},
+        {"no content", {{204, "", {}}}, "", "f||kept|204", "old"},
+        {"a server error, then the resource", {{500, "", {}}, {200, "fresh", {{"ETag", "\"v2\""}}}}, "", "f|\"v2\"|saved|200", "fresh"},
+        {"a redirect back to itself", {{301, "", {{"Location", "/f"}}}}, "", "f||kept|301", "old"},
+        {"a body that stalls, then the resource", {{200, std::string(64, 's'), {}, Delivery::kStallMidBody, 1500}, {200, "after", {}}}, "",
+         "f||saved|200", "after"},
+        {"a connection reset mid-body", {{200, std::string(64, 'r'), {}, Delivery::kResetMidBody}}, "", "f||kept|0", "old"},
+        {"10 MB for a small resource", {{200, bigBody, {}}}, "", "f||kept|0", "old"},
+    };
+    CloudServiceHandlerBehaviour* handler = StartHandler(8, {0});
+    CloudRequestServices services = GetDefaultCloudRequestServices();
+    services.reachability = &AlwaysReachable;
+    services.createTransport = &CreateImpatientTransport;
+    handler->SetRequestServices(services);
+    ScriptingObject* receiver = CloudTest::NewReceiver();
+    const std::string saved = handler->GetDataFolder() + "/f";
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        WriteToFile("old", 3, saved.c_str());
+        CloudTest::CallStatic("Clear");
+        LoopbackHttpServer server(row.script, 2);
+        StdoutCapture capture;
+        ASSERT_TRUE(handler->StartDownload(server.Url("/f"), "f", row.requestETag, receiver, "OnDownloaded"));
+        TickUntilDelivered(1);
+        const std::string log = CloudTest::CallStaticString("Log");
+        EXPECT_EQ(log.substr(0, log.rfind('|')), row.expectedLog);
+        EXPECT_EQ(ReadFile(saved), row.expectedFile);
+        EXPECT_FALSE(IsFileCreated((saved + ".saving").c_str()));
     }
 }
 

@@ -18,6 +18,8 @@ const char* ReasonFor(int status)
     switch (status)
     {
     case 200: return "OK";
+    case 204: return "No Content";
+    case 301: return "Moved Permanently";
     case 304: return "Not Modified";
     case 500: return "Internal Server Error";
     case 503: return "Service Unavailable";
@@ -106,15 +108,29 @@ void LoopbackHttpServer::Serve()
             m_Requests.push_back(head);
         }
         const Response& response = m_Script[std::min(size_t(served), m_Script.size() - 1)];
+        const bool hasBody = response.status != 304 && response.status != 204;
         std::string reply = "HTTP/1.1 " + std::to_string(response.status) + " " + ReasonFor(response.status) + "\r\n";
         for (const auto& [name, value] : response.headers)
             reply += name + ": " + value + "\r\n";
-        if (response.status != 304)
+        if (hasBody)
             reply += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
         reply += "Connection: close\r\n\r\n";
-        if (response.status != 304)
-            reply += response.body;
-        SendAll(connection, reply);
+        if (!hasBody)
+            SendAll(connection, reply);
+        else if (response.delivery == Delivery::kWhole)
+            SendAll(connection, reply + response.body);
+        else
+        {
+            SendAll(connection, reply + response.body.substr(0, response.body.size() / 2));
+            if (response.delivery == Delivery::kStallMidBody)
+                std::this_thread::sleep_for(std::chrono::milliseconds(response.stallMilliseconds));
+            else
+            {
+                // Closing with a zero linger time resets the connection instead of ending it.
+                linger reset{1, 0};
+                setsockopt(connection, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
+            }
+        }
         close(connection);
         ++served;
         lastActivity = std::chrono::steady_clock::now();

@@ -14,11 +14,22 @@
 class LoopbackHttpServer
 {
 public:
+    // How the body goes out: whole; its first bytes, then nothing for stallMilliseconds before
+    // the connection closes; or its first bytes, then a reset connection.
+    enum class Delivery
+    {
+        kWhole,
+        kStallMidBody,
+        kResetMidBody,
+    };
+
     struct Response
     {
         int status = 200;
         std::string body;
         std::map<std::string, std::string> headers;
+        Delivery delivery = Delivery::kWhole;
+        int stallMilliseconds = 0;
     };
 
     LoopbackHttpServer(std::vector<Response> script, int maxRequests);
