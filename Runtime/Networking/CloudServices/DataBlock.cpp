@@ -10,11 +10,13 @@
 #include "Runtime/CoreServices/Files/FileSystemHandler.h"
 #include "Runtime/CoreServices/Files/FileUtilities.h"
 #include "Runtime/CoreServices/Files/PathNameUtility.h"
+#include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Utilities/GUID.h"
 #include "Runtime/CoreServices/Utilities/SpookyHash.h"
 #include "Runtime/Networking/CloudServices/CloudServiceFiles.h"
 #include "Runtime/Networking/CloudServices/CloudServiceHandlerConfig.h"
+#include "Runtime/Networking/CloudServices/JsonText.h"
 
 namespace ZolvaEngine::CloudWebService
 {
@@ -76,10 +78,19 @@ void DataBlock::AppendEvent(DataBlockEvent* event)
         ++m_FlaggedCount;
 }
 
-void DataBlock::AddEvent(std::string text, uint32_t number)
+bool DataBlock::AddEvent(std::string text, uint32_t number)
 {
+    if (text.size() > kMaxEventBytes || (!text.empty() && !IsJsonText(text)))
+    {
+        ErrorStringMsg("Cloud data block: event refused, it is %s", text.size() > kMaxEventBytes ? "too long" : "not one JSON text");
+        return false;
+    }
+    // A JSON text holds line breaks only between its tokens, where a space means the same.
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    std::replace(text.begin(), text.end(), '\r', ' ');
     AppendEvent(DataBlockEvent::Create(std::move(text), number));
     dirty = true;
+    return true;
 }
 
 void DataBlock::ClearEvents()
@@ -133,8 +144,8 @@ bool DataBlock::Save()
         events += event->GetText();
         events += '\n';
     }
-    if (m_Events.empty() || !SaveCloudServiceFile(AppendPathName(path, "e"), events.data(), events.size()) ||
-        !SaveCloudServiceFile(AppendPathName(path, "s"), header.data(), header.size()))
+    if (m_Events.empty() || !SaveCloudServiceFile(AppendPathName(path, "s"), header.data(), header.size()) ||
+        !SaveCloudServiceFile(AppendPathName(path, "e"), events.data(), events.size()))
         return false;
     dirty = false;
     return true;
@@ -152,10 +163,12 @@ bool DataBlock::Load(const std::string& name, char* buffer, size_t bufferSize)
     if (!events.Open(AppendPathName(path, "e").c_str(), kFilePermissionRead))
         return false;
     std::string line;
+    bool lineTooLong = false;
+    size_t skipped = 0;
     uint64_t position = 0;
-    for (;;)
+    while (position < kMaxSavedEventBytes)
     {
-        uint64_t count = events.ReadAt(position, buffer, bufferSize);
+        uint64_t count = events.ReadAt(position, buffer, std::min<uint64_t>(bufferSize, kMaxSavedEventBytes - position));
         if (count == 0)
             break;
         position += count;
@@ -163,22 +176,34 @@ bool DataBlock::Load(const std::string& name, char* buffer, size_t bufferSize)
         {
             if (buffer[i] != '\n')
             {
-                line += buffer[i];
+                // The number prefix is at most 12 characters.
+                lineTooLong = lineTooLong || line.size() >= kMaxEventBytes + 12;
+                if (!lineTooLong)
+                    line += buffer[i];
                 continue;
             }
-            if (!line.empty())
+            if (!line.empty() || lineTooLong)
             {
                 std::string text;
                 uint32_t number;
                 ParseEventLine(line, text, number);
-                AppendEvent(DataBlockEvent::Create(std::move(text), number));
+                if (lineTooLong || (!text.empty() && !IsJsonText(text)))
+                    ++skipped;
+                else
+                    AppendEvent(DataBlockEvent::Create(std::move(text), number));
             }
             line.clear();
+            lineTooLong = false;
         }
     }
+    const bool cut = position >= kMaxSavedEventBytes && events.ReadAt(position, buffer, 1) != 0;
     events.Close();
     if (position == 0)
         return false;
+    if (skipped != 0)
+        WarningStringMsg("Cloud data block %s: %zu saved lines are not events and were skipped", name.c_str(), skipped);
+    if (cut)
+        WarningStringMsg("Cloud data block %s: only its first %zu bytes of events were read", name.c_str(), size_t(kMaxSavedEventBytes));
 
     // An empty header is what Save writes for a block without one.
     std::string headerPath = AppendPathName(path, "s");

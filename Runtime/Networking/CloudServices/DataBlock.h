@@ -33,7 +33,8 @@ private:
 };
 
 // A header text and its events, collected until the block is closed, then saved in the data
-// folder under its id ("e": the events a line each, "s": the header) and posted. The flags are
+// folder under its id ("s": the header, then "e": the events a line each) and posted. Every event
+// is empty or one JSON text kept on one line, so it reloads as the same single event. The flags are
 // raised by the main thread and read by the file-system queue; everything else belongs to the
 // file-system queue once the block is handed to it.
 class DataBlock
@@ -44,18 +45,31 @@ public:
     DataBlock(const DataBlock&) = delete;
     DataBlock& operator=(const DataBlock&) = delete;
 
-    void AddEvent(std::string text, uint32_t number);
+    enum : size_t
+    {
+        // The longest event text; longer ones are refused, and skipped when read back.
+        kMaxEventBytes = 256 * 1024,
+        // What reading a saved block takes at most of its events file.
+        kMaxSavedEventBytes = 8 * 1024 * 1024,
+    };
+
+    // Adds an event: empty, or one JSON text (its line breaks, whitespace between tokens, become
+    // spaces). Anything else, or a text longer than kMaxEventBytes, is refused with an error.
+    bool AddEvent(std::string text, uint32_t number);
     size_t GetEventCount() const { return m_Events.size(); }
     const DataBlockEvent& GetEvent(size_t index) const { return *m_Events[index]; }
     uint32_t GetFlaggedCount() const { return m_FlaggedCount; }
     // Releases the first count events (all when fewer) and marks the block dirty when it had any.
     void RemoveFirstEvents(size_t count);
 
-    // Writes "e" and "s" into the block's folder, giving the block its id first when it has none.
+    // Writes "s", then "e", into the block's folder, each replaced whole, giving the block its id
+    // first when it has none: a block whose "e" exists was saved completely.
     // False (the block stays dirty) when a write fails; a block without events cannot be saved.
     bool Save();
     // Reads the block saved under name into this one, reading "e" in pieces of the buffer's size.
-    // False when the buffer is empty, "e" is missing, empty or unreadable, or "s" is missing.
+    // Lines that are not events (too long, not JSON) are skipped, and reading stops after
+    // kMaxSavedEventBytes, each logged. False when the buffer is empty, "e" is missing, empty or
+    // unreadable, or "s" is missing.
     bool Load(const std::string& name, char* buffer, size_t bufferSize);
     // Back to an empty block: no id, header or events, every flag and number cleared.
     void Reset();

@@ -7,6 +7,7 @@
 
 #include "Runtime/CoreServices/Files/FileUtilities.h"
 #include "Runtime/CoreServices/Files/PathNameUtility.h"
+#include "Runtime/CoreServices/Tests/LogCapture.h"
 #include "Runtime/Networking/CloudServices/CloudJobScheduler.h"
 #include "Runtime/Networking/CloudServices/DataDispatcher.h"
 
@@ -196,12 +197,13 @@ TEST_F(DataDispatchTest, SavedBlockReadsBackInSmallPieces)
     saved.AddEvent("{\"x\":1}", 3);
     saved.AddEvent("{\"y\":2}", 0);
     saved.AddEvent("", 1);
-    saved.AddEvent("(not a number)", 0);
+    // One event over three lines saves and reloads as one event.
+    ASSERT_TRUE(saved.AddEvent("{\n \"level\": 3\n}", 0));
     ASSERT_TRUE(saved.Save());
     EXPECT_FALSE(saved.dirty);
     EXPECT_TRUE(std::regex_match(saved.blockId, std::regex("[0-9]+\\.[0-9a-f]{8}"))) << saved.blockId;
     const std::string path = AppendPathName(m_Folder, saved.blockId);
-    EXPECT_EQ(ReadText(AppendPathName(path, "e")), "(3){\"x\":1}\n{\"y\":2}\n(1)\n(not a number)\n");
+    EXPECT_EQ(ReadText(AppendPathName(path, "e")), "(3){\"x\":1}\n{\"y\":2}\n(1)\n{  \"level\": 3 }\n");
     EXPECT_EQ(ReadText(AppendPathName(path, "s")), "{\"h\":true}");
 
     // Pieces of 4 bytes: lines span them.
@@ -216,6 +218,9 @@ TEST_F(DataDispatchTest, SavedBlockReadsBackInSmallPieces)
         EXPECT_EQ(loaded.GetEvent(i).GetNumber(), saved.GetEvent(i).GetNumber());
     }
     EXPECT_EQ(loaded.GetFlaggedCount(), 2u);
+    uint32_t flagged = 0;
+    EXPECT_EQ(loaded.BuildRequestBody(4, CloudServiceHandlerConfig(), flagged),
+              "{\"header\":{\"h\":true},\"events\":[{\"x\":1},{\"y\":2},{  \"level\": 3 }]}");
     EXPECT_EQ(loaded.header, saved.header);
     EXPECT_EQ(loaded.blockId, saved.blockId);
 
@@ -224,6 +229,72 @@ TEST_F(DataDispatchTest, SavedBlockReadsBackInSmallPieces)
     ASSERT_TRUE(loaded.Load(saved.blockId, buffer, sizeof(buffer)));
     ASSERT_EQ(loaded.GetEventCount(), 1u);
     EXPECT_EQ(loaded.GetEvent(0).GetText(), "{\"a\":1}");
+}
+
+TEST_F(DataDispatchTest, OnlyEmptyOrSingleJsonEventsAreAdded)
+{
+    struct Row
+    {
+        std::string text;
+        bool added;
+    };
+    const Row rows[] = {
+        {"", true},
+        {"{\"a\":[1,2.5e-3,true,false,null,\"\\u00e9\\n\"]}", true},
+        {" 42 ", true},
+        {"\"text\"", true},
+        {"(not a number)", false},
+        {"{\"a\":1", false},
+        {"{\"a\":1} {\"b\":2}", false},
+        {"{\"a\":01}", false},
+        {"[1,]", false},
+        {"\"raw\nbreak\"", false},
+        {"{\"big\":\"" + std::string(DataBlock::kMaxEventBytes, 'x') + "\"}", false},
+        {std::string(100, '[') + std::string(100, ']'), false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.text.substr(0, 40));
+        LogCapture log;
+        DataBlock block;
+        EXPECT_EQ(block.AddEvent(row.text, 0), row.added);
+        EXPECT_EQ(log.Text().find("event refused") != std::string::npos, !row.added) << log.Text();
+        EXPECT_EQ(block.GetEventCount(), row.added ? 1u : 0u);
+        EXPECT_EQ(block.dirty.load(), row.added);
+    }
+}
+
+TEST_F(DataDispatchTest, ReadingASavedBlockSkipsWhatIsNotAnEventAndStopsAtItsBound)
+{
+    DataBlock saved;
+    saved.folder = m_Folder;
+    ASSERT_TRUE(saved.AddEvent("{}", 0));
+    ASSERT_TRUE(saved.Save());
+    const std::string events = AppendPathName(AppendPathName(m_Folder, saved.blockId), "e");
+    // Lines an older writer left: one event split over lines, plain text, a 1 MB line.
+    const std::string lines = "{\"ok\":1}\n{\n \"level\": 3\n}\n(2)plain text\n" + std::string(1024 * 1024, '1') + "\n(5)[2]\n";
+    WriteToFile(lines.data(), lines.size(), events.c_str());
+    char buffer[4096];
+    DataBlock loaded;
+    loaded.folder = m_Folder;
+    LogCapture log;
+    ASSERT_TRUE(loaded.Load(saved.blockId, buffer, sizeof(buffer)));
+    EXPECT_NE(log.Text().find("5 saved lines are not events"), std::string::npos) << log.Text();
+    ASSERT_EQ(loaded.GetEventCount(), 2u);
+    EXPECT_EQ(loaded.GetEvent(0).GetText(), "{\"ok\":1}");
+    EXPECT_EQ(loaded.GetEvent(1).GetText(), "[2]");
+    EXPECT_EQ(loaded.GetEvent(1).GetNumber(), 5u);
+
+    // Past the bound nothing more is read.
+    std::string line = "\"" + std::string(998, 'e') + "\"\n";
+    std::string huge;
+    for (size_t i = 0; i < DataBlock::kMaxSavedEventBytes / line.size() + 1000; ++i)
+        huge += line;
+    WriteToFile(huge.data(), huge.size(), events.c_str());
+    log.Clear();
+    ASSERT_TRUE(loaded.Load(saved.blockId, buffer, sizeof(buffer)));
+    EXPECT_EQ(loaded.GetEventCount(), DataBlock::kMaxSavedEventBytes / line.size());
+    EXPECT_NE(log.Text().find("only its first 8388608 bytes of events were read"), std::string::npos) << log.Text();
 }
 
 TEST_F(DataDispatchTest, LoadRefusesWhatCannotBeABlock)
