@@ -1,9 +1,11 @@
 #include "Runtime/Networking/CloudServices/DataDispatcher.h"
 
 #include <set>
+#include <string_view>
 
 #include "Runtime/CoreServices/Files/FileUtilities.h"
 #include "Runtime/CoreServices/Files/PathNameUtility.h"
+#include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/Networking/CloudServices/CloudJobScheduler.h"
 
 namespace ZolvaEngine::CloudWebService
@@ -52,16 +54,64 @@ void DataDispatcher::OnBlockReady(DataBlock& block)
         Dispatch(block);
 }
 
+namespace
+{
+const char kSetAsideSuffix[] = ".refused";
+
+bool IsSetAside(const std::string& name)
+{
+    return std::string_view(name).ends_with(kSetAsideSuffix);
+}
+} // namespace
+
+std::string DataDispatcher::SetAsideName(const std::string& blockId)
+{
+    return blockId + kSetAsideSuffix;
+}
+
 void DataDispatcher::OnJobDone(CloudWebRequestJob& job)
 {
-    // A failed post leaves the dispatcher busy: its block stays saved for a later run.
-    if (IsActive() && !job.failed && m_Setup.scheduler != nullptr)
-        m_Setup.scheduler->ScheduleJob(CloudJobScheduler::kFileSystemQueue, &DataDispatcher::AfterPostJob, this);
+    if (IsActive() && m_Setup.scheduler != nullptr)
+        m_Setup.scheduler->ScheduleJob(CloudJobScheduler::kFileSystemQueue,
+                                       job.failed ? &DataDispatcher::AfterFailedPostJob : &DataDispatcher::AfterPostJob, this);
 }
 
 void DataDispatcher::AfterPostJob(void* dispatcher)
 {
     static_cast<DataDispatcher*>(dispatcher)->AfterPost();
+}
+
+void DataDispatcher::AfterFailedPostJob(void* dispatcher)
+{
+    static_cast<DataDispatcher*>(dispatcher)->AfterFailedPost();
+}
+
+void DataDispatcher::AfterFailedPost()
+{
+    if (m_Sending == nullptr)
+        return;
+    // What was not posted yet must be on disk, whichever way the block goes.
+    if (m_Sending->dirty && !m_Sending->Save())
+        ErrorStringMsg("Cloud data dispatcher: block %s could not be saved after its post failed", m_Sending->blockId.c_str());
+    const bool answered = m_Request->statusCode != 0;
+    const std::string blockId = m_Sending->blockId;
+    m_Sending->Reset();
+    ForgetBlock();
+    if (!answered)
+        return;
+    const std::string from = AppendPathName(m_Setup.dataFolder, blockId);
+    if (!blockId.empty() && IsDirectoryCreated(from.c_str()))
+    {
+        if (MoveFileOrDirectory(from.c_str(), AppendPathName(m_Setup.dataFolder, SetAsideName(blockId)).c_str()))
+        {
+            m_SetAsideCount.fetch_add(1, std::memory_order_relaxed);
+            WarningStringMsg("Cloud data dispatcher: the server refused block %s (status %u); it is set aside", blockId.c_str(),
+                             m_Request->statusCode);
+        }
+        else
+            ErrorStringMsg("Cloud data dispatcher: block %s could not be set aside", blockId.c_str());
+    }
+    SendPendingBlocks();
 }
 
 void DataDispatcher::Dispatch(DataBlock& block)
@@ -147,10 +197,15 @@ void DataDispatcher::SendPendingBlocks()
     {
         std::set<std::string> entries;
         GetFolderContentsAtPath(m_Setup.dataFolder.c_str(), entries);
-        if (entries.empty())
-            break;
-        std::string name = GetLastPathNameComponent(*entries.begin());
-        if (name == m_LiveBlockId)
+        std::string name;
+        for (const std::string& entry : entries)
+        {
+            name = GetLastPathNameComponent(entry);
+            if (!IsSetAside(name))
+                break;
+            name.clear();
+        }
+        if (name.empty() || name == m_LiveBlockId)
             break;
         if (m_LoadBlock.Load(name, m_ReadBuffer.data(), m_ReadBuffer.size()))
             Dispatch(m_LoadBlock);

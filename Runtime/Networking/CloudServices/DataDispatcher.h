@@ -24,6 +24,9 @@ struct CloudServiceSender
 
 // Posts closed blocks, at most the configured number of events a request, removing what was
 // posted; then posts the blocks left in the data folder by earlier runs, one after the other.
+// A post that still fails after the retry table is not retried for ever: without an answer (no
+// network) its block stays saved for a later run; refused by the server, the block is set aside
+// under a name never posted again, counted, and the next block goes.
 // Everything runs on the file-system queue but OnJobDone (web-request queue).
 class DataDispatcher final : public IDataProducerListener, public IWebRequestJobListener
 {
@@ -62,15 +65,21 @@ public:
     void SendPendingBlocks();
 
     bool IsIdle() const { return m_Idle; }
+    // Blocks set aside because the server refused them, by this dispatcher.
+    uint32_t GetSetAsideCount() const { return m_SetAsideCount.load(std::memory_order_relaxed); }
+    // The folder name a refused block is kept under.
+    static std::string SetAsideName(const std::string& blockId);
     // Null until configured.
     const CloudWebRequestJob* GetRequest() const { return m_Request.get(); }
 
 private:
     static void AfterPostJob(void* dispatcher);
+    static void AfterFailedPostJob(void* dispatcher);
     bool IsActive() const;
     void Dispatch(DataBlock& block);
     size_t BuildAndSend();
     void AfterPost();
+    void AfterFailedPost();
     void FinishBlock();
     void ForgetBlock();
 
@@ -81,6 +90,7 @@ private:
     bool m_Idle = true;
     size_t m_EventsInRequest = 0;
     uint32_t m_FlaggedInRequest = 0;
+    std::atomic<uint32_t> m_SetAsideCount{0};
 
     std::unique_ptr<CloudWebRequestJob> m_Request;
     std::string m_Body;

@@ -63,6 +63,8 @@ struct PostLog
 {
     std::vector<std::string> bodies;
     std::vector<std::string> ids;
+    // Answers of the next posts, in order; then status for every later one.
+    std::deque<uint32_t> statuses;
     uint32_t status = 200;
 };
 PostLog s_Posts;
@@ -76,6 +78,12 @@ public:
         s_Posts.bodies.emplace_back(static_cast<const char*>(body), length);
         auto id = headers.find("data_block_id");
         s_Posts.ids.push_back(id != headers.end() ? id->second : std::string());
+        m_Status = s_Posts.status;
+        if (!s_Posts.statuses.empty())
+        {
+            m_Status = s_Posts.statuses.front();
+            s_Posts.statuses.pop_front();
+        }
         return true;
     }
     bool IsDone() override { return true; }
@@ -86,9 +94,12 @@ public:
     }
     bool GetResponse(HeaderMap&, uint32_t& statusCode) override
     {
-        statusCode = s_Posts.status;
-        return s_Posts.status / 100 == 2;
+        statusCode = m_Status;
+        return m_Status / 100 == 2;
     }
+
+private:
+    uint32_t m_Status = 0;
 };
 
 const CloudRequestServices kRecordingServices = {
@@ -401,19 +412,56 @@ TEST_F(DataDispatchTest, BlocksLeftByEarlierRunsArePostedButNeverTheLiveOne)
     EXPECT_EQ(FolderNames(m_Folder), std::vector<std::string>{live});
 }
 
-TEST_F(DataDispatchTest, FailedPostKeepsTheBlockOnDisk)
+TEST_F(DataDispatchTest, APostWithoutAnAnswerKeepsItsBlockForALaterRun)
 {
     StartPosting(2);
-    s_Posts.status = 500;
-    DataBlock& block = FillBlock(0, 3);
+    s_Posts.status = 0;
+    FillBlock(0, 3);
     m_Store.Tick();
     s_Now += 3.0;
     m_Store.Tick();
     m_Scheduler.RunAll();
     ASSERT_EQ(s_Posts.bodies.size(), 1u);
-    EXPECT_FALSE(m_Dispatcher.IsIdle());
-    EXPECT_EQ(block.GetEventCount(), 3u);
-    EXPECT_EQ(FolderNames(m_Folder), std::vector<std::string>{block.blockId});
+    EXPECT_TRUE(m_Dispatcher.IsIdle());
+    EXPECT_EQ(m_Dispatcher.GetSetAsideCount(), 0u);
+    const std::vector<std::string> names = FolderNames(m_Folder);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(ReadText(AppendPathName(AppendPathName(m_Folder, names[0]), "e")), "{\"e\":0}\n{\"e\":1}\n{\"e\":2}\n");
+}
+
+TEST_F(DataDispatchTest, ARefusedBlockIsSetAsideAndTheNextOneGoes)
+{
+    StartPosting(2);
+    // An earlier run left a block behind.
+    DataBlock left;
+    left.folder = m_Folder;
+    left.idNumber = 100;
+    left.header = "{}";
+    left.AddEvent("{\"old\":1}", 0);
+    ASSERT_TRUE(left.Save());
+
+    // The first post of the new block is accepted, its second refused.
+    s_Posts.statuses = {200, 422};
+    FillBlock(0, 3);
+    m_Store.Tick();
+    s_Now += 3.0;
+    LogCapture log;
+    m_Store.Tick();
+    m_Scheduler.RunAll();
+    ASSERT_EQ(s_Posts.bodies.size(), 3u);
+    EXPECT_EQ(s_Posts.bodies[2], "{\"header\":{},\"events\":[{\"old\":1}]}");
+    EXPECT_TRUE(m_Dispatcher.IsIdle());
+    EXPECT_EQ(m_Dispatcher.GetSetAsideCount(), 1u);
+    EXPECT_NE(log.Text().find("status 422"), std::string::npos) << log.Text();
+
+    // What the server refused is kept aside with the event not yet accepted, and never sent again.
+    const std::vector<std::string> names = FolderNames(m_Folder);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0], DataDispatcher::SetAsideName(names[0].substr(0, names[0].find(".refused"))));
+    EXPECT_EQ(ReadText(AppendPathName(AppendPathName(m_Folder, names[0]), "e")), "{\"e\":2}\n");
+    m_Dispatcher.SendPendingBlocks();
+    m_Scheduler.RunAll();
+    EXPECT_EQ(s_Posts.bodies.size(), 3u);
 }
 
 TEST_F(DataDispatchTest, StoppedDispatcherSavesWhatIsLeftOfItsBlock)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "Runtime/Serialization/Tests/CheckedTestSupport.h"
 
 #include "Runtime/CoreServices/Threads/Thread.h"
@@ -10,6 +12,7 @@
 #include "Runtime/Networking/NetworkingRegistration.h"
 #include "Runtime/Networking/CloudServices/CloudServiceHandlerBehaviour.h"
 #include "Runtime/Networking/CloudServices/CloudWebServicesManager.h"
+#include "Runtime/Networking/Tests/BlockSaverChild.h"
 #include "Runtime/Networking/Tests/CloudTestSupport.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 
@@ -76,6 +79,8 @@ std::string CallStaticString(const char* method)
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && strcmp(argv[1], CloudTest::kBlockSaverMode) == 0)
+        return CloudTest::RunBlockSaver(argv[2]);
     testing::InitGoogleTest(&argc, argv);
     testing::AddGlobalTestEnvironment(new ManagedRuntimeEnvironment);
     return RUN_ALL_TESTS();
