@@ -13,14 +13,15 @@
 #include "Runtime/CoreServices/Files/FileUtilities.h"
 #include "Runtime/CoreServices/Files/PathNameUtility.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitialize.h"
-#include "Runtime/Networking/CloudServices/CloudJobScheduler.h"
 #include "Runtime/Networking/CloudServices/DataBlock.h"
 #include "Runtime/Networking/CloudServices/DataDispatcher.h"
 #include "Runtime/Networking/Tests/BlockSaverChild.h"
+#include "Runtime/Networking/Tests/DispatchTestSupport.h"
 
 extern char** environ;
 
 using namespace ZolvaEngine::CloudWebService;
+using namespace DispatchTest;
 
 namespace CloudTest
 {
@@ -45,43 +46,6 @@ int RunBlockSaver(const char* folder)
 
 namespace
 {
-// Posts are recorded and accepted.
-std::multiset<std::string> s_Posted;
-
-class AcceptingTransport : public ICloudWebRequest
-{
-public:
-    void Reset() override {}
-    bool Start(const std::string&, const HeaderMap&, const void* body, size_t length) override
-    {
-        s_Posted.emplace(static_cast<const char*>(body), length);
-        return true;
-    }
-    bool IsDone() override { return true; }
-    const void* GetResponseData(size_t& length) override
-    {
-        length = 0;
-        return nullptr;
-    }
-    bool GetResponse(HeaderMap&, uint32_t& statusCode) override
-    {
-        statusCode = 200;
-        return true;
-    }
-};
-
-class InlineScheduler : public ICloudJobScheduler
-{
-public:
-    bool Initialize() override { return true; }
-    bool Shutdown() override { return true; }
-    bool ScheduleJob(int, JobFunction function, void* data) override
-    {
-        function(data);
-        return true;
-    }
-};
-
 // Starts the saver, kills it once it reported savedBefore blocks and then a little later, and
 // returns the numbers it reported saved.
 std::set<uint64_t> SaveUntilKilled(const std::string& folder, int savedBefore, int delayMicroseconds)
@@ -154,25 +118,24 @@ TEST(DataBlockKill, AKilledSaveLosesNoCompleteBlockAndEachIsPostedOnce)
         EXPECT_GE(expectedPosts.size(), reported.size());
 
         // The next run posts each complete block once.
-        s_Posted.clear();
-        InlineScheduler scheduler;
+        s_Posts = PostLog();
+        ManualScheduler scheduler;
         CloudServiceSender sender;
         sender.scheduler = &scheduler;
         sender.running = 1;
-        const CloudRequestServices services = {[] { return static_cast<ICloudWebRequest*>(new AcceptingTransport()); },
-                                               [](double) {}, [] { return int32_t(2); }};
         DataDispatcher dispatcher;
         DataDispatcher::Setup setup;
         setup.config.maxEventsPerRequest = CloudTest::kBlockSaverEvents;
         setup.dataFolder = folder;
         setup.scheduler = &scheduler;
         setup.sender = &sender;
-        setup.services = &services;
+        setup.services = &kRecordingServices;
         dispatcher.Configure(setup);
         dispatcher.SetState(DataDispatcher::kActive);
         dispatcher.SendPendingBlocks();
-        EXPECT_EQ(std::set<std::string>(s_Posted.begin(), s_Posted.end()), expectedPosts);
-        EXPECT_EQ(s_Posted.size(), expectedPosts.size());
+        scheduler.RunAll();
+        EXPECT_EQ(std::set<std::string>(s_Posts.bodies.begin(), s_Posts.bodies.end()), expectedPosts);
+        EXPECT_EQ(s_Posts.bodies.size(), expectedPosts.size());
         DeleteFileOrDirectory(folder.c_str());
     }
 }
