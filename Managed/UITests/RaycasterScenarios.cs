@@ -109,7 +109,12 @@ namespace UITests
         // The raycaster's hits at a screen position, appended after one hit already in the list.
         public static string Raycast(GameObject holder, float x, float y)
         {
-            PhysicsRaycaster raycaster = holder.GetComponent<PhysicsRaycaster>();
+            return Hits(holder.GetComponent<PhysicsRaycaster>(), x, y);
+        }
+
+        // Any raycaster's hits at a screen position, appended after one hit already in the list.
+        internal static string Hits(BaseRaycaster raycaster, float x, float y)
+        {
             var data = new PointerEventData(null);
             data.position = new Vector2(x, y);
             var results = new List<RaycastResult> { new RaycastResult() };

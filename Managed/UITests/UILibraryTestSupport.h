@@ -9,17 +9,28 @@
 class GameObject;
 class MonoBehaviour;
 class Object;
+class RectTransform;
+class Transform;
 
 // The one engine of the UI library's tests: the player's classes, modules and internal calls
 // registered as the player registers them, ZolvaEngine.dll, ZolvaEngine.UI.dll and UITests.dll
 // open, the time and input managers in place on a fake clock, and a headless screen whose touches
-// reach the touch pool. It boots once per process (see TestMain.cpp).
+// reach the touch pool. It boots once per process (Managed/UIHost), for the tests and the
+// benchmarks alike.
 namespace UITest
 {
+// Boots the host; false when a step failed (the log says which). Once per process.
+bool StartHost();
+// Shuts the player down after the last use.
+void StopHost();
+
 // Calls a static method of UITests.<className>; an escaping managed exception goes to exception.
 ScriptingObject* Call(const char* className, const char* method, std::vector<void*> arguments, ScriptingException** exception);
 // The same, failing the test on an exception.
 ScriptingObject* CallOk(const char* className, const char* method, std::vector<void*> arguments = {});
+// The static method of UITests.<className>, for callers that invoke it often; null (and a failed
+// expectation) when missing.
+ScriptingMethod* Method(const char* className, const char* method, int argumentCount);
 // A call whose result is a string.
 std::string CallText(const char* className, const char* method, std::vector<void*> arguments = {});
 
@@ -85,6 +96,8 @@ public:
     ~SceneFixture();
     // A new active game object whose transform is of the given class.
     GameObject* Make(const char* name, const char* transformClass = "Transform");
+    // A new active game object with a rect transform, under parent when one is given.
+    RectTransform* MakeRect(const char* name, Transform* parent = nullptr);
     // A script component of class UITests.<className> added to the game object.
     MonoBehaviour* AddScript(GameObject& gameObject, const char* className);
 
