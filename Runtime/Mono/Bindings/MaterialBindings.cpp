@@ -1,3 +1,4 @@
+#include "Runtime/Mono/Bindings/ShaderPropertyIDs.h"
 #include "Runtime/Mono/Bindings/BindingsCommon.h"
 #include "Runtime/Mono/Bindings/InternalCallBindings.h"
 
@@ -52,10 +53,15 @@ void Material_Internal_CreateWithMaterial(ScriptingObject* mono, ScriptingObject
 
 int Shader_PropertyToID(ScriptingString* name)
 {
+    return ShaderPropertyIDFromScriptingString(name);
+}
+}
+
+int32_t ShaderPropertyIDFromScriptingString(ScriptingString* name)
+{
     if (ScriptingStringIsNull(name))
         return -1;
     return FastPropertyName::FindOrInit(ScriptingStringArgToStdString(name).c_str());
-}
 }
 
 void AppendMaterialBindings(InternalCallBindingList& bindings)

@@ -104,6 +104,10 @@ TEST_F(MaterialBindingsTest, PropertyToIDInternsNamesAndGivesMinusOneForNull)
     EXPECT_EQ(Value<int>("MaterialCalls", "PropertyToID", { Str("_ScriptOnlyName") }), first);
     EXPECT_EQ(first, Name("_ScriptOnlyName").index);
     EXPECT_NE(Value<int>("MaterialCalls", "PropertyToID", { Str("_Color") }), first);
+    // The empty text is a name like any other.
+    const int empty = Value<int>("MaterialCalls", "PropertyToID", { Str("") });
+    EXPECT_GE(empty, 0);
+    EXPECT_EQ(Value<int>("MaterialCalls", "PropertyToID", { Str("") }), empty);
 }
 
 TEST_F(MaterialBindingsTest, SetIntStoresAFloat)
