@@ -23,6 +23,7 @@
 #include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/Modules/IAudio.h"
+#include "Runtime/ObjectModel/Modules/IPhysics.h"
 #include "Runtime/ObjectModel/Modules/IPhysics2D.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/Serialization/PersistentManager.h"
@@ -636,8 +637,14 @@ void MonoBehaviour::HandleMessage(Object* receiver, int messageID, MessageArgume
             break;
         }
         case kMessageParameterCollision:
-            // No 3D physics module turns its collisions into managed objects in this build.
-            return;
+        {
+            IPhysics* physics = GetIPhysics();
+            if (physics == nullptr)
+                return;
+            if (takesArgument)
+                invocation.arguments.AddObject(physics->CreateScriptCollision(*static_cast<const CollisionRecord*>(argument.pointerValue)));
+            break;
+        }
         case kMessageParameterCollision2D:
         {
             IPhysics2D* physics = GetIPhysics2D();

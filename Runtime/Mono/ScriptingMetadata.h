@@ -109,3 +109,12 @@ char* ScriptingTypeGetName(ScriptingType* type);
 void ScriptingFree(void* memory);
 // "Unsupported enum type '%s' used for field '%s' in class '%s'".
 std::string FormatUnsupportedEnumMessage(ScriptingField* field);
+
+// Stores value into the instance field of that name (searched as ScriptingClassGetField does); a
+// class without the field is left alone. T must be the field's own type.
+template<class T>
+void ScriptingSetFieldByName(ScriptingObject* object, ScriptingClass* klass, const char* name, const T& value)
+{
+    if (ScriptingField* field = ScriptingClassGetField(klass, name))
+        *reinterpret_cast<T*>(reinterpret_cast<char*>(object) + ScriptingFieldGetOffset(field)) = value;
+}

@@ -91,13 +91,6 @@ ScriptingObject* Collider2D_get_attachedRigidbody(ScriptingObject* self)
     return GetOrCreateScriptingWrapper(ScriptingObjectToEngineObject<Collider2D>(self).GetAttachedRigidbody());
 }
 
-// Stores a managed reference or value into a field of a managed object found by name.
-template<class T>
-void SetManagedField(ScriptingObject* object, ScriptingClass* klass, const char* name, const T& value)
-{
-    if (ScriptingField* field = ScriptingClassGetField(klass, name))
-        *reinterpret_cast<T*>(reinterpret_cast<char*>(object) + ScriptingFieldGetOffset(field)) = value;
-}
 } // namespace
 
 ScriptingObject* Physics2DManager::CreateScriptCollision2D(const Collision2DRecord& record)
@@ -122,11 +115,11 @@ ScriptingObject* Physics2DManager::CreateScriptCollision2D(const Collision2DReco
             ManagedContactPoint2D{record.points[i], normal, colliderWrapper, otherWrapper};
 
     ScriptingObject* collision = ScriptingObjectNew(classes->collision2D);
-    SetManagedField(collision, classes->collision2D, "m_Rigidbody", GetOrCreateScriptingWrapper(rigidbody));
-    SetManagedField(collision, classes->collision2D, "m_Collider", colliderWrapper);
-    SetManagedField(collision, classes->collision2D, "m_Contacts", static_cast<ScriptingObject*>(contacts));
-    SetManagedField(collision, classes->collision2D, "m_RelativeVelocity", relativeVelocity);
-    SetManagedField(collision, classes->collision2D, "m_Enabled", ScriptingBool(record.enabled ? 1 : 0));
+    ScriptingSetFieldByName(collision, classes->collision2D, "m_Rigidbody", GetOrCreateScriptingWrapper(rigidbody));
+    ScriptingSetFieldByName(collision, classes->collision2D, "m_Collider", colliderWrapper);
+    ScriptingSetFieldByName(collision, classes->collision2D, "m_Contacts", static_cast<ScriptingObject*>(contacts));
+    ScriptingSetFieldByName(collision, classes->collision2D, "m_RelativeVelocity", relativeVelocity);
+    ScriptingSetFieldByName(collision, classes->collision2D, "m_Enabled", ScriptingBool(record.enabled ? 1 : 0));
     return collision;
 }
 

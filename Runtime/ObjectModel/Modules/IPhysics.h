@@ -2,9 +2,35 @@
 
 #include "Runtime/CoreServices/Math/Vector3.h"
 
+#include <cstdint>
+
 class Component;
 class Matrix4x4f;
 class Mesh;
+struct ScriptingObject;
+
+// One contact of a 3D collision pair, filled by the physics module.
+struct CollisionContactRecord
+{
+    Component* colliderA;
+    Component* colliderB;
+    Vector3f point;
+    Vector3f normal;
+};
+
+// A 3D collision pair as the physics module hands it to the script messages: flipped is 0 when the
+// message goes to side A, 1 when it goes to side B. Rigidbodies may be null.
+struct CollisionRecord
+{
+    uint8_t flipped;
+    Component* rigidbodyA;
+    Component* rigidbodyB;
+    Component* colliderA;
+    Component* colliderB;
+    Vector3f relativeVelocity;
+    const CollisionContactRecord* contacts;
+    int32_t contactCount;
+};
 
 // The 3D physics module as other modules read it (GetIPhysics, null while the module is absent;
 // every caller tests it). No virtual destructor: the module deletes its own object.
@@ -21,6 +47,9 @@ public:
     virtual void* CreateMeshShape(Mesh& mesh, int kind, const Matrix4x4f& transform, int flags) { return nullptr; }
     virtual void ReleaseTriangleMesh(void* mesh) {}
     virtual void ReleaseConvexMesh(void* mesh) {}
+    // The managed Collision a script's collision message receives (the module builds it with
+    // BuildScriptCollision); null from a module that makes none.
+    virtual ScriptingObject* CreateScriptCollision(const CollisionRecord& record) { return nullptr; }
 
 protected:
     ~IPhysics() = default;

@@ -79,6 +79,8 @@ TEST(ManagedValueTypes, LayoutsAreTheEngineRecords)
         { "ZolvaEngine", "Bounds", sizeof(AABB), "m_Center m_Extents" },
         { "ZolvaEngine", "Ray", sizeof(Ray), "m_Origin m_Direction" },
         { "ZolvaEngine", "Plane", sizeof(Plane), "m_Normal m_Distance" },
+        // The collision builder writes 32-byte contacts: point, normal and two collider IDs.
+        { "ZolvaEngine", "ContactPoint", 32, "m_Point m_Normal m_ThisColliderInstanceID m_OtherColliderInstanceID" },
     };
     for (const Row& row : rows)
     {
