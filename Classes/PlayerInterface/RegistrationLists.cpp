@@ -35,6 +35,7 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Serialization/AssetBundle.h"
+#include "Runtime/Serialization/AssetBundleManifest.h"
 #include "Runtime/Serialization/PreloadData.h"
 #include "Runtime/Serialization/ResourceManager.h"
 #include "Runtime/Textures/TexturesRegistration.h"
@@ -64,6 +65,7 @@ const ClassInstaller kProjectClasses[] = {
     {PreloadData::kClassID, &PreloadData::InstallClassCallbacks},
     {ResourceManager::kClassID, &RegisterResourceManagerClass},
     {AssetBundle::kClassID, &AssetBundle::InstallClassCallbacks},
+    {AssetBundleManifest::kClassID, &AssetBundleManifest::InstallClassCallbacks},
 };
 
 void CheckInternalCallBindings()
