@@ -122,7 +122,7 @@ public:
 
 enum
 {
-    kTestLoadAssetClassID = 290,
+    kTestLoadAssetClassID = 293,
     kTestLoadComponentClassID = 291,
     kTestLoadManagerClassID = 292,
     kBoxCollider2DClassID = 61,
