@@ -44,4 +44,21 @@ struct CompressedMesh
     // Rebuilds mesh's vertex data, index buffer and bone influences. A corrupt record logs
     // "Corrupt compressed mesh" and leaves the mesh as it was.
     void Decompress(Mesh& mesh) const;
+
+    static const char* GetTypeString() { return "CompressedMesh"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Vertices, "m_Vertices");
+        transfer.Transfer(m_UV, "m_UV");
+        transfer.Transfer(m_Normals, "m_Normals");
+        transfer.Transfer(m_Tangents, "m_Tangents");
+        transfer.Transfer(m_Weights, "m_Weights");
+        transfer.Transfer(m_NormalSigns, "m_NormalSigns");
+        transfer.Transfer(m_TangentSigns, "m_TangentSigns");
+        transfer.Transfer(m_FloatColors, "m_FloatColors");
+        transfer.Transfer(m_BoneIndices, "m_BoneIndices");
+        transfer.Transfer(m_Triangles, "m_Triangles");
+        transfer.Transfer(m_UVInfo, "m_UVInfo");
+    }
 };

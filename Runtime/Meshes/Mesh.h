@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -10,7 +11,9 @@
 #include "Runtime/CoreServices/Utilities/IntrusiveListLink.h"
 #include "Runtime/GraphicsDevice/BatchedMeshDrawing.h"
 #include "Runtime/Meshes/SharedMeshData.h"
+#include "Runtime/ObjectModel/ConstantString.h"
 #include "Runtime/ObjectModel/NamedObject.h"
+#include "Runtime/ObjectModel/TransferSlots.h"
 #include "Runtime/Textures/Sprites/RendererList.h"
 
 class VertexFormat;
@@ -36,6 +39,27 @@ struct SubMesh
     uint32_t triangleFirstByte = 0;
     uint32_t triangleIndexCount = 0;
     AABB localAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+
+    // Stored without the draw-only fields; a version-1 record names its topology by "isTriStrip"
+    // (a record without it is triangles).
+    static const char* GetTypeString() { return "SubMesh"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(firstByte, "firstByte");
+        transfer.Transfer(indexCount, "indexCount");
+        transfer.Transfer(topology, "topology");
+        transfer.Transfer(firstVertex, "firstVertex");
+        transfer.Transfer(vertexCount, "vertexCount");
+        transfer.Transfer(localAABB, "localAABB");
+        if (transfer.IsOldVersion(1))
+        {
+            uint32_t isTriStrip = 0;
+            transfer.Transfer(isTriStrip, "isTriStrip");
+            topology = isTriStrip != 0 ? 1 : 0;
+        }
+    }
 };
 
 // A blend-shape vertex: offsets from the mesh vertex `index`.
@@ -45,11 +69,82 @@ struct BlendShapeVertex
     Vector3f normal;
     Vector3f tangent;
     uint32_t index;
+
+    static const char* GetTypeString() { return "BlendShapeVertex"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(vertex, "vertex");
+        transfer.Transfer(normal, "normal");
+        transfer.Transfer(tangent, "tangent");
+        transfer.Transfer(index, "index");
+    }
+};
+
+// One frame of a blend shape: vertexCount records of the shared vertex array from firstVertex.
+struct MeshBlendShape
+{
+    uint32_t firstVertex = 0;
+    uint32_t vertexCount = 0;
+    bool hasNormals = false;
+    bool hasTangents = false;
+
+    static const char* GetTypeString() { return "MeshBlendShape"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(firstVertex, "firstVertex");
+        transfer.Transfer(vertexCount, "vertexCount");
+        transfer.Transfer(hasNormals, "hasNormals");
+        transfer.Transfer(hasTangents, "hasTangents");
+        transfer.Align();
+    }
+};
+
+// A named blend-shape channel: frameCount shapes (and full weights) from frameIndex.
+struct MeshBlendShapeChannel
+{
+    ConstantString name;
+    uint32_t nameHash = 0;
+    int32_t frameIndex = 0;
+    int32_t frameCount = 0;
+
+    static const char* GetTypeString() { return "MeshBlendShapeChannel"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        std::string text = name.c_str();
+        transfer.Transfer(text, "name");
+        if (transfer.IsReading())
+            name.Assign(text.c_str(), kMemGeometry);
+        transfer.Transfer(nameHash, "nameHash");
+        transfer.Transfer(frameIndex, "frameIndex");
+        transfer.Transfer(frameCount, "frameCount");
+    }
 };
 
 struct BlendShapeData
 {
     dynamic_array<BlendShapeVertex> vertices{kMemDynamicArray};
+    dynamic_array<MeshBlendShape> shapes{kMemDynamicArray};
+    std::vector<MeshBlendShapeChannel> channels;
+    // One weight per shape: the channel weight at which that frame applies fully.
+    dynamic_array<float> fullWeights{kMemDynamicArray};
+
+    // Whether every channel's frames lie inside the shapes and weights, and every shape's vertex
+    // records inside the vertex array, naming vertices below vertexCount.
+    bool IsConsistent(uint32_t vertexCount) const;
+    void Clear();
+
+    static const char* GetTypeString() { return "BlendShapeData"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(vertices, "vertices");
+        transfer.Transfer(shapes, "shapes");
+        transfer.Transfer(channels, "channels");
+        transfer.Transfer(fullWeights, "fullWeights");
+    }
 };
 
 // A user of a mesh links one of these into the mesh's user list; the mesh sends it
@@ -77,6 +172,9 @@ struct CollisionMeshCache
 
     void MarkDirty();
     void Release();
+    // The physics module's mesh of kind (1 convex, 0 triangle) from cooked bytes replaces the
+    // cached one; nothing happens for no bytes or without a physics module.
+    void AdoptCookedData(int kind, const uint8_t* bytes, size_t byteCount);
 };
 
 // {pointer to a channel in one vertex, stride}. A null pointer: the channel cannot be read as
@@ -131,6 +229,18 @@ public:
 
     static void RegisterClass();
     static void InstallClassCallbacks();
+
+    // The six serialization passes over one field list (MeshTransfer.cpp). A read replaces the
+    // mesh's data, plain or unpacked from its compressed record; a clone always carries the plain
+    // data. A read whose sub-meshes, skin or blend shapes do not fit the vertices and indices read
+    // logs the mesh's name and drops (or empties) the parts that do not fit.
+    ZOLVA_TRANSFER_SLOTS
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    // 0 plain; 1 to 3 the compression presets the write pass packs with.
+    uint8_t GetMeshCompression() const { return m_MeshCompression; }
+    void SetMeshCompression(uint8_t level) { m_MeshCompression = level; }
 
     // Copy-on-write: a block other holders reference is copied before any change.
     void UnshareMeshData();
@@ -219,6 +329,14 @@ public:
     BlendShapeData& GetBlendShapes() { return m_Shapes; }
     // Bone influences, one per vertex (or none).
     void SetBoneWeights(const BoneInfluence4* weights, uint32_t count);
+    void SetBindPoses(const Matrix4x4f* poses, uint32_t count);
+    const dynamic_array<Matrix4x4f>& GetBindPoses() const { return m_SharedData->m_BindPose; }
+    // The skeleton's bone-name hashes, one per bind pose, and the root bone's (0 for none).
+    void SetBoneNameHashes(const uint32_t* hashes, uint32_t count, uint32_t rootHash);
+    const dynamic_array<uint32_t>& GetBoneNameHashes() const { return m_BoneNameHashes; }
+    uint32_t GetRootBoneNameHash() const { return m_RootBoneNameHash; }
+    // The physics meshes cached for this mesh (read from baked data or cooked on demand).
+    const CollisionMeshCache& GetCollisionMeshCache() const { return m_CollisionCache; }
 
     // Device adaptation.
     void ConvertUnsupportedChannelFormats();
@@ -253,6 +371,17 @@ private:
     void AppendTriangleForms(dynamic_array<uint16_t>& indices);
     void DeleteGpuBuffers();
     void LogMeshError(const char* message) const;
+    // Read passes: the pieces of MeshTransfer.cpp's field list that differ by form or pass.
+    template<class TransferFunction>
+    void TransferPlainData(TransferFunction& transfer);
+    template<class TransferFunction>
+    void TransferCompressedData(TransferFunction& transfer);
+    template<class TransferFunction>
+    void TransferOldVertexArrays(TransferFunction& transfer);
+    template<class TransferFunction>
+    void TransferBakedCollisionMeshes(TransferFunction& transfer);
+    // After a read: drops what does not fit the data read (see Transfer).
+    void CheckReadData();
 
     SharedMeshData* m_SharedData;
     uint8_t m_MeshCompression = 0;
@@ -263,6 +392,8 @@ private:
     int32_t m_MeshUsageFlags = 0;
     dynamic_array<SubMesh> m_SubMeshes{kMemGeometry};
     BlendShapeData m_Shapes;
+    dynamic_array<uint32_t> m_BoneNameHashes{kMemGeometry};
+    uint32_t m_RootBoneNameHash = 0;
     AABB m_LocalAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
     CollisionMeshCache m_CollisionCache;
     MeshUserNode m_ObjectUsers;  // list head

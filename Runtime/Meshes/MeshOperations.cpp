@@ -369,6 +369,44 @@ void Mesh::SetBoneWeights(const BoneInfluence4* weights, uint32_t count)
     SetChannelsDirty(GetChannelMask(), false);
 }
 
+void Mesh::SetBindPoses(const Matrix4x4f* poses, uint32_t count)
+{
+    UnshareMeshData();
+    m_SharedData->m_BindPose.assign(poses, poses + count);
+}
+
+void Mesh::SetBoneNameHashes(const uint32_t* hashes, uint32_t count, uint32_t rootHash)
+{
+    m_BoneNameHashes.assign(hashes, hashes + count);
+    m_RootBoneNameHash = rootHash;
+}
+
+bool BlendShapeData::IsConsistent(uint32_t vertexCount) const
+{
+    for (const MeshBlendShapeChannel& channel : channels)
+    {
+        if (channel.frameIndex < 0 || channel.frameCount < 0 ||
+            int64_t(channel.frameIndex) + channel.frameCount > int64_t(shapes.size()) ||
+            int64_t(channel.frameIndex) + channel.frameCount > int64_t(fullWeights.size()))
+            return false;
+    }
+    for (const MeshBlendShape& shape : shapes)
+    {
+        if (uint64_t(shape.firstVertex) + shape.vertexCount > vertices.size())
+            return false;
+    }
+    return std::all_of(vertices.begin(), vertices.end(),
+                       [vertexCount](const BlendShapeVertex& vertex) { return vertex.index < vertexCount; });
+}
+
+void BlendShapeData::Clear()
+{
+    vertices.clear();
+    shapes.clear();
+    channels.clear();
+    fullWeights.clear();
+}
+
 // Change tracking and bounds.
 
 void Mesh::SetChannelsDirty(uint32_t channels, bool indicesChanged)
@@ -458,7 +496,7 @@ void Mesh::Clear(bool keepVertexLayout)
     SubMesh placeholder;
     placeholder.topology = kSubMeshTopologyNone;
     m_SubMeshes.push_back(placeholder);
-    m_Shapes.vertices.clear();
+    m_Shapes.Clear();
     m_SharedData->m_IndexBuffer.clear();
     if (GetVertexCount() != 0)
     {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/CoreServices/Memory/DynamicArray.h"
+#include "Runtime/Meshes/AlignedArrayTransfer.h"
 
 struct Quaternionf;
 
@@ -25,6 +26,16 @@ struct PackedBitVector
     // Writes m_NumItems values.
     void UnpackInts(uint32_t* out) const;
     void UnpackInts16(uint16_t* out) const;
+
+    static const char* GetTypeString() { return "PackedBitVector"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_NumItems, "m_NumItems");
+        TransferAlignedArray(transfer, m_Data, "m_Data");
+        transfer.Transfer(m_BitSize, "m_BitSize");
+        transfer.Align();
+    }
 };
 
 // Floats quantised to m_BitSize bits over [m_Start, m_Start + m_Range]; 0 bits reads m_Start.
@@ -44,6 +55,18 @@ struct PackedBitVectorFloat
     // Reads chunkCount chunks (-1: all items) starting at item startItem into out, laid out the
     // same way.
     void UnpackFloats(float* out, int itemsPerChunk, int chunkStride, int startItem, int chunkCount) const;
+
+    static const char* GetTypeString() { return "PackedBitVector"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_NumItems, "m_NumItems");
+        transfer.Transfer(m_Range, "m_Range");
+        transfer.Transfer(m_Start, "m_Start");
+        TransferAlignedArray(transfer, m_Data, "m_Data");
+        transfer.Transfer(m_BitSize, "m_BitSize");
+        transfer.Align();
+    }
 };
 
 // Unit quaternions of exactly 32 bits: a 3-bit code naming the dropped largest component and its

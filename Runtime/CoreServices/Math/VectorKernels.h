@@ -53,6 +53,19 @@ struct BoneInfluence4
 {
     float weight[4];
     int32_t boneIndex[4];
+
+    // Stored as in memory, under the name meshes store their skin by.
+    static const char* GetTypeString() { return "BoneInfluence"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        static const char* const kWeightNames[4] = {"weight[0]", "weight[1]", "weight[2]", "weight[3]"};
+        static const char* const kIndexNames[4] = {"boneIndex[0]", "boneIndex[1]", "boneIndex[2]", "boneIndex[3]"};
+        for (int i = 0; i < 4; ++i)
+            transfer.Transfer(weight[i], kWeightNames[i]);
+        for (int i = 0; i < 4; ++i)
+            transfer.Transfer(boneIndex[i], kIndexNames[i]);
+    }
 };
 static_assert(sizeof(BoneInfluence2) == 16 && sizeof(BoneInfluence4) == 32);
 

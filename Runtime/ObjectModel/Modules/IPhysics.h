@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "Runtime/CoreServices/Math/Vector3.h"
 
 #include <cstdint>
@@ -45,6 +47,9 @@ public:
     // 1 a convex mesh; null when the module cannot make one. The caller owns it and frees it with
     // the matching Release. A module without mesh shapes keeps these defaults.
     virtual void* CreateMeshShape(Mesh& mesh, int kind, const Matrix4x4f& transform, int flags) { return nullptr; }
+    // A physics mesh read from bytes the physics kit cooked (kind as above); null when the bytes
+    // are no such mesh. Owned and released as above.
+    virtual void* CreateMeshFromCookedData(int kind, const void* bytes, size_t byteCount) { return nullptr; }
     virtual void ReleaseTriangleMesh(void* mesh) {}
     virtual void ReleaseConvexMesh(void* mesh) {}
     // The managed Collision a script's collision message receives (the module builds it with
