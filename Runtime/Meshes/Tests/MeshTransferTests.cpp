@@ -7,6 +7,7 @@
 
 #include "Runtime/CoreServices/Math/Vector2.h"
 #include "Runtime/CoreServices/Tests/LogCapture.h"
+#include "Runtime/Meshes/Fuzz/OldSubMesh.h"
 #include "Runtime/Meshes/Tests/ChannelMasks.h"
 #include "Runtime/Meshes/Tests/MeshTestSupport.h"
 #include "Runtime/ObjectModel/Modules/IPhysics.h"
@@ -240,25 +241,6 @@ struct OldArraysMesh
         transfer.Transfer(vertices, "m_Vertices");
         transfer.Transfer(uv, "m_UV");
         transfer.Transfer(normals, "m_Normals");
-    }
-};
-
-template<bool kHasStripFlag>
-struct OldSubMesh
-{
-    uint32_t firstByte = 0, indexCount = 0, isTriStrip = 0, firstVertex = 0, vertexCount = 0;
-
-    static const char* GetTypeString() { return "SubMesh"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(1);
-        transfer.Transfer(firstByte, "firstByte");
-        transfer.Transfer(indexCount, "indexCount");
-        if constexpr (kHasStripFlag)
-            transfer.Transfer(isTriStrip, "isTriStrip");
-        transfer.Transfer(firstVertex, "firstVertex");
-        transfer.Transfer(vertexCount, "vertexCount");
     }
 };
 
