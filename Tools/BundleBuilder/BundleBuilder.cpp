@@ -13,6 +13,7 @@
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -38,6 +39,7 @@
 #include "Runtime/Textures/TextureFormat.h"
 #include "Tools/BundleBuilder/BundleOutput.h"
 #include "Tools/BundleBuilder/FieldEncoder.h"
+#include "Tools/BundleBuilder/MeshSource.h"
 
 namespace fs = std::filesystem;
 
@@ -55,6 +57,9 @@ const char kSpriteClassName[] = "Sprite";
 // The engine's shader of sprite renderers and their default material, in the built-in resources.
 const char kSpriteShaderName[] = "Sprites-Default.shader";
 const char kSpriteMaterialName[] = "Sprites-Default.mat";
+const char kMeshClassName[] = "Mesh";
+// The built-in resources' unit quad, made by the builder.
+const char kQuadMeshName[] = "Quad.fbx";
 // The engine's shaders of the UI's default materials, which find them by name through the script
 // mapper: project shaders, by file and by the name they are entered under.
 const struct
@@ -549,6 +554,8 @@ private:
             return MakeProjectShader(block, classID);
         if (block.className == kTextAssetClassName && block.FindField(kSourceFileField) != nullptr)
             return MakeProjectText(block, classID);
+        if (block.className == kMeshClassName)
+            return MakeProjectMesh(block, classID);
         const size_t index = MakeNamedAsset(classID, block.name, block.line);
         return TakeFields(m_ProjectPath, block, {"m_Name"}, m_Objects[index]);
     }
@@ -692,6 +699,36 @@ private:
             entries.push_back(TupleValue({StringValue(entry.first), ObjectValue(m_Objects[entry.second].instanceID)}));
         m_Objects[*manager].fields.push_back(MakeField(kResourceContainerField, ListValue(entries)));
         return true;
+    }
+
+    // A mesh of the vertices and sub-meshes its block gives, filled in once its own fields are.
+    // It stays asleep: an awakened mesh that is not readable would drop the data to be written.
+    bool MakeProjectMesh(const SourceBlock& block, int classID)
+    {
+        MeshSource source;
+        SourceBlock rest;
+        std::string error;
+        int line = block.line;
+        if (!ReadMeshSource(block, source, rest, error, line))
+            return FailAt(m_ProjectPath, line, error);
+        source.mesh = MakeNamedAsset(classID, block.name, block.line);
+        m_MadeAssets.insert(source.mesh);
+        if (!TakeFields(m_ProjectPath, rest,
+                        {"m_Name", "m_SubMeshes", "m_IndexBuffer", "m_VertexData", "m_CompressedMesh", "m_LocalAABB", "m_Skin"},
+                        m_Objects[source.mesh]))
+            return false;
+        m_Meshes.push_back(std::move(source));
+        return true;
+    }
+
+    const MeshSource* FindMesh(size_t index) const
+    {
+        for (const MeshSource& mesh : m_Meshes)
+        {
+            if (mesh.mesh == index)
+                return &mesh;
+        }
+        return nullptr;
     }
 
     // A texture over the PNG picture its "file" field names; its size and format are the
@@ -1142,6 +1179,14 @@ private:
                     return false;
                 continue;
             }
+            if (strcmp(rows[i].name, kQuadMeshName) == 0 && Object::StringToClassID(kMeshClassName) >= 0)
+            {
+                AddBuiltin(Object::StringToClassID(kMeshClassName), rows[i]);
+                MeshSource quad = MakeUnitQuadSource();
+                quad.mesh = m_Builtins.back();
+                m_Meshes.push_back(std::move(quad));
+                continue;
+            }
             if (scriptClassID < 0 || strcmp(rows[i].className, kMonoScriptClassName) != 0)
                 continue;
             BuiltObject& built = AddBuiltin(scriptClassID, rows[i]);
@@ -1433,6 +1478,11 @@ private:
             const PictureAsset* picture = FindPicture(i);
             if (picture != nullptr && !DecodePicture(*picture, built))
                 return false;
+            const MeshSource* mesh = FindMesh(i);
+            std::string meshError;
+            int meshLine = built.line;
+            if (mesh != nullptr && !ApplyMeshSource(*mesh, *static_cast<Mesh*>(built.object), meshError, meshLine))
+                return FailAt(built.path, meshLine, meshError);
             // Assets awaken as loading awakens them (a script asset finds its class, a font opens
             // its file); scene objects and managers stay asleep, since awakening them would start
             // them. The textures and materials made for fonts and the picture textures stay asleep
@@ -1683,6 +1733,7 @@ private:
     // Folded resource paths and the texts entered under them, in source order.
     std::vector<std::pair<std::string, size_t>> m_ResourcePaths;
     std::vector<size_t> m_Builtins;
+    std::vector<MeshSource> m_Meshes;
     std::vector<size_t> m_Preloads;
     std::vector<FontAssets> m_Fonts;
     InstanceID m_FontShader = 0;

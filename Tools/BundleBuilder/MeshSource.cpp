@@ -1,0 +1,171 @@
+#include "Tools/BundleBuilder/MeshSource.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "Runtime/Meshes/Mesh.h"
+
+namespace
+{
+// A list of tuples of count finite numbers each.
+template<class Value>
+bool ReadTupleList(const SourceField& field, size_t count, std::vector<Value>& out, std::string& error)
+{
+    const std::string shape = "'" + field.name + "' takes a list of tuples of " + std::to_string(count) + " numbers";
+    if (field.value.kind != SourceValue::kList)
+        return error = shape, false;
+    out.resize(field.value.items.size());
+    for (size_t i = 0; i < out.size(); ++i)
+    {
+        const SourceValue& tuple = field.value.items[i];
+        if (tuple.kind != SourceValue::kTuple || tuple.items.size() != count)
+            return error = shape, false;
+        float numbers[4] = {};
+        for (size_t k = 0; k < count; ++k)
+        {
+            char* end = nullptr;
+            const std::string& text = tuple.items[k].text;
+            numbers[k] = tuple.items[k].kind == SourceValue::kNumber ? strtof(text.c_str(), &end) : NAN;
+            if (end == nullptr || *end != '\0' || !std::isfinite(numbers[k]))
+                return error = shape, false;
+        }
+        memcpy(&out[i], numbers, sizeof(Value));
+    }
+    return true;
+}
+
+// A whole number from min to max.
+bool ReadInteger(const SourceValue& value, long min, long max, long& out)
+{
+    char* end = nullptr;
+    out = value.kind == SourceValue::kNumber ? strtol(value.text.c_str(), &end, 10) : 0;
+    return end != nullptr && *end == '\0' && out >= min && out <= max;
+}
+
+bool ReadSubMeshes(const SourceField& field, std::vector<MeshSource::SubMeshSource>& out, std::string& error)
+{
+    const char shape[] = "'subMeshes' takes a list of { topology = 0 to 5, indices = [whole numbers from 0 to 65535] }";
+    if (field.value.kind != SourceValue::kList || field.value.items.empty())
+        return error = shape, false;
+    for (const SourceValue& item : field.value.items)
+    {
+        if (item.kind != SourceValue::kStruct)
+            return error = shape, false;
+        MeshSource::SubMeshSource subMesh;
+        subMesh.line = item.line != 0 ? item.line : field.line;
+        bool hasIndices = false;
+        for (const auto& [name, value] : item.fields)
+        {
+            long number = 0;
+            if (name == "topology" && ReadInteger(value, 0, 5, number))
+                subMesh.topology = int(number);
+            else if (name == "indices" && value.kind == SourceValue::kList && !value.items.empty())
+            {
+                hasIndices = true;
+                for (const SourceValue& index : value.items)
+                {
+                    if (!ReadInteger(index, 0, 65535, number))
+                        return error = shape, false;
+                    subMesh.indices.push_back(uint16_t(number));
+                }
+            }
+            else
+                return error = shape, false;
+        }
+        if (!hasIndices)
+            return error = shape, false;
+        out.push_back(std::move(subMesh));
+    }
+    return true;
+}
+}  // namespace
+
+bool ReadMeshSource(const SourceBlock& block, MeshSource& source, SourceBlock& rest, std::string& error, int& errorLine)
+{
+    rest = block;
+    rest.fields.clear();
+    for (const SourceField& field : block.fields)
+    {
+        errorLine = field.line;
+        bool read = true;
+        if (field.name == "positions")
+            read = ReadTupleList(field, 3, source.positions, error);
+        else if (field.name == "normals")
+            read = ReadTupleList(field, 3, source.normals, error);
+        else if (field.name == "colors")
+            read = ReadTupleList(field, 4, source.colors, error);
+        else if (field.name == "uvs")
+            read = ReadTupleList(field, 2, source.uvs, error);
+        else if (field.name == "subMeshes")
+            read = ReadSubMeshes(field, source.subMeshes, error);
+        else
+            rest.fields.push_back(field);
+        if (!read)
+            return false;
+    }
+    errorLine = block.line;
+    if (source.positions.empty() || source.positions.size() > 65536)
+        return error = "a mesh gives 1 to 65536 positions: positions = [(x, y, z), ...]", false;
+    if (source.subMeshes.empty())
+        return error = "a mesh gives its sub-meshes: subMeshes = [{ topology = 0, indices = [0, 1, 2] }]", false;
+    const std::pair<const char*, size_t> perVertex[] = {
+        {"normals", source.normals.size()}, {"colors", source.colors.size()}, {"uvs", source.uvs.size()}};
+    for (const auto& [name, count] : perVertex)
+    {
+        if (count != 0 && count != source.positions.size())
+            return error = std::string("'") + name + "' gives one value per position", false;
+    }
+    return true;
+}
+
+bool ApplyMeshSource(const MeshSource& source, Mesh& mesh, std::string& error, int& errorLine)
+{
+    const uint32_t count = uint32_t(source.positions.size());
+    uint32_t channels = 1u << kShaderChannelVertex;
+    channels |= source.normals.empty() ? 0u : 1u << kShaderChannelNormal;
+    channels |= source.colors.empty() ? 0u : 1u << kShaderChannelColor;
+    channels |= source.uvs.empty() ? 0u : 1u << kShaderChannelTexCoord0;
+    mesh.ResizeVertices(count, channels);
+    const StridedChannel<Vector3f> positions = mesh.GetStridedChannel<Vector3f>(kShaderChannelVertex, kChannelFormatFloat, 3);
+    const StridedChannel<Vector3f> normals = mesh.GetStridedChannel<Vector3f>(kShaderChannelNormal, kChannelFormatFloat, 3);
+    const StridedChannel<ColorRGBA32> colors = mesh.GetStridedChannel<ColorRGBA32>(kShaderChannelColor, kChannelFormatColor, 4);
+    const StridedChannel<Vector2f> uvs = mesh.GetStridedChannel<Vector2f>(kShaderChannelTexCoord0, kChannelFormatFloat, 2);
+    for (uint32_t v = 0; v < count; ++v)
+    {
+        positions.At(v) = source.positions[v];
+        if (!source.normals.empty())
+            normals.At(v) = source.normals[v];
+        if (!source.colors.empty())
+            ColorRGBA32::FromFloat(colors.At(v), source.colors[v]);
+        if (!source.uvs.empty())
+            uvs.At(v) = source.uvs[v];
+    }
+    mesh.SetSubMeshCount(uint32_t(source.subMeshes.size()), false);
+    for (size_t i = 0; i < source.subMeshes.size(); ++i)
+    {
+        const MeshSource::SubMeshSource& subMesh = source.subMeshes[i];
+        errorLine = subMesh.line;
+        if (std::any_of(subMesh.indices.begin(), subMesh.indices.end(), [count](uint16_t index) { return index >= count; }))
+            return error = "sub-mesh " + std::to_string(i) + " names a vertex past the " + std::to_string(count) + " positions", false;
+        if (subMesh.topology == 0 && subMesh.indices.size() % 3 != 0)
+            return error = "sub-mesh " + std::to_string(i) + " of triangles takes a multiple of 3 indices", false;
+        if (!mesh.SetIndices16(subMesh.indices.data(), uint32_t(subMesh.indices.size()), int(i), subMesh.topology))
+            return error = "the engine refused the indices of sub-mesh " + std::to_string(i), false;
+    }
+    mesh.RecalculateBounds();
+    return true;
+}
+
+MeshSource MakeUnitQuadSource()
+{
+    MeshSource quad;
+    quad.positions = {Vector3f(-0.5f, -0.5f, 0.0f), Vector3f(0.5f, -0.5f, 0.0f), Vector3f(0.5f, 0.5f, 0.0f), Vector3f(-0.5f, 0.5f, 0.0f)};
+    quad.normals.assign(4, Vector3f(0.0f, 0.0f, -1.0f));
+    quad.uvs = {Vector2f(0.0f, 0.0f), Vector2f(1.0f, 0.0f), Vector2f(1.0f, 1.0f), Vector2f(0.0f, 1.0f)};
+    MeshSource::SubMeshSource triangles;
+    triangles.indices = {0, 2, 1, 0, 3, 2};
+    quad.subMeshes.push_back(std::move(triangles));
+    return quad;
+}

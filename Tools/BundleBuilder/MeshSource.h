@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Runtime/CoreServices/Math/Color.h"
+#include "Runtime/CoreServices/Math/Vector2.h"
+#include "Runtime/CoreServices/Math/Vector3.h"
+#include "Tools/BundleBuilder/BundleSource.h"
+
+class Mesh;
+
+// A mesh as a source block gives it (SourceFormat.md): one position per vertex, optional normals,
+// colours and texture coordinates of the same count, and sub-meshes of a topology and 16-bit
+// indices. The mesh's own write pass stores it, packed when its block gives m_MeshCompression.
+struct MeshSource
+{
+    struct SubMeshSource
+    {
+        int topology = 0;
+        std::vector<uint16_t> indices;
+        int line = 0;
+    };
+
+    // The built object the geometry goes into.
+    size_t mesh = 0;
+    std::vector<Vector3f> positions;
+    std::vector<Vector3f> normals;
+    std::vector<ColorRGBA> colors;
+    std::vector<Vector2f> uvs;
+    std::vector<SubMeshSource> subMeshes;
+};
+
+// Moves the geometry fields of block into source and every other field into rest. False, with
+// the message and its line, for a field of the wrong shape.
+bool ReadMeshSource(const SourceBlock& block, MeshSource& source, SourceBlock& rest, std::string& error, int& errorLine);
+
+// Gives mesh the source's vertices, sub-meshes and bounds. False, with the message and its line,
+// when the engine refuses a sub-mesh's indices.
+bool ApplyMeshSource(const MeshSource& source, Mesh& mesh, std::string& error, int& errorLine);
+
+// The unit quad of the built-in resources: corners at ±0.5 in the XY plane facing -Z (its
+// triangles clockwise as a camera looking along +Z sees them), normals -Z, texture coordinates
+// 0 to 1 from the lower-left corner.
+MeshSource MakeUnitQuadSource();
