@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "Runtime/GraphicsDevice/BatchedMeshDrawing.h"
 #include "Runtime/GraphicsDevice/GraphicsHelpers.h"
 #include "Runtime/GraphicsDevice/Tests/MesaTargetFixture.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Meshes/Tests/ChannelMasks.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
 
 namespace
 {
@@ -105,4 +110,51 @@ TEST_F(MeshMesaTest, EditedReadableMeshDrawsItsNewVertices)
     DrawMeshRaw(channels, *mesh, 1, nullptr);
     EXPECT_NE(before, Pixel(kSize - 4, kSize - 4));
     EXPECT_EQ(0x00FFFFFFu, Pixel(kSize - 4, kSize - 4));
+}
+
+TEST_F(MeshMesaTest, BatchedMeshRenderersDrawLikeEachDrawnAlone)
+{
+    if (device == nullptr)
+        GTEST_SKIP() << "no EGL display";
+    // Scales and offsets by powers of two: the batch's transformed vertices and the device's
+    // matrix give the same positions, so every pixel must match.
+    std::vector<InstanceID> gameObjects;
+    std::vector<BatchInstance> instances;
+    const float placements[3][3] = {{0.5f, -0.5f, -0.5f}, {0.25f, 0.5f, 0.25f}, {0.5f, 0.25f, -0.75f}};
+    for (const float* placement : placements)
+    {
+        GameObject* gameObject = CreateGameObjectWithTransform("M");
+        gameObjects.push_back(gameObject->GetInstanceID());
+        std::string error;
+        auto* renderer = static_cast<MeshRenderer*>(AddComponent(*gameObject, kMeshRendererClassID, nullptr, &error));
+        ASSERT_NE(nullptr, renderer) << error;
+        renderer->SetSharedMesh(mesh);
+        BatchInstance instance{};
+        instance.world.SetIdentity();
+        instance.world[0] = instance.world[5] = placement[0];
+        instance.world[12] = placement[1];
+        instance.world[13] = placement[2];
+        instance.renderer = renderer;
+        instance.subMeshIndex = 0;
+        instance.transformType = kBatchTransformScaled;
+        instances.push_back(instance);
+    }
+    const MeshBatch batch = {instances.data(), uint32_t(instances.size()), 1};
+    RenderMeshBatch(*device, batch, channels);
+    const std::vector<uint8_t> batched = AllPixels();
+
+    ClearTarget();
+    for (const BatchInstance& instance : instances)
+    {
+        const MeshBatch alone = {&instance, 1, 0};
+        RenderMeshBatch(*device, alone, channels);
+    }
+    const std::vector<uint8_t> unbatched = AllPixels();
+
+    EXPECT_TRUE(batched == unbatched);
+    EXPECT_NE(kClearColor, Pixel(2, 2));
+    EXPECT_EQ(GLenum(GL_NO_ERROR), device->GetApi().gl.glGetError());
+    for (InstanceID id : gameObjects)
+        DestroyObjectImmediately(Object::IDToPointer(id, 0), false);
+    Renderer::ProcessPendingUpdates();
 }
