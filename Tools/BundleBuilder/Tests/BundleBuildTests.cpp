@@ -28,6 +28,7 @@
 #include "Runtime/Text/FontFaceCache.h"
 #include "Runtime/GraphicsDevice/Tests/TestGfxDevice.h"
 #include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/PngEncoder.h"
@@ -512,6 +513,64 @@ TEST_F(BundleBuildTest, APictureBecomesATextureAndASpriteDrawsPartOfIt)
     SetGfxDevice(nullptr);
 }
 
+TEST_F(BundleBuildTest, AMeshSourceAndTheBuiltinQuadLoadAsMeshes)
+{
+    WriteText(m_Root / "Assets/ProjectSettings.txt", std::string(kProject) +
+                                                         "asset Mesh \"Tiles\"\n"
+                                                         "  positions = [(0, 0, 0), (2, 0, 0), (0, 1, 0), (2, 1, 0)]\n"
+                                                         "  colors = [(1, 0, 0, 1), (0, 1, 0, 1), (0, 0, 1, 1), (1, 1, 1, 1)]\n"
+                                                         "  subMeshes = [{ topology = 0, indices = [0, 2, 1] }, { topology = 1, indices = [1, 2, 3] }]\n"
+                                                         "  m_MeshCompression = 3\n"
+                                                         "end\n");
+    std::string error;
+    ASSERT_TRUE(BuildBundle(m_Options, error)) << error;
+
+    TestGfxDevice device;
+    SetGfxDevice(&device);
+    const std::string previousDirectory = SetCurrentDirectory(m_Options.dataFolder);
+    CreateAsyncReadManager();
+    PersistentManager* manager = CreatePathNamePersistentManager();
+    manager->AddPathRemap("library/zolva default resources", (m_Options.dataFolder + "/" + kBuiltinResourcesFileName).c_str());
+    {
+        std::vector<int64_t> pathIDs;
+        std::vector<int32_t> classIDs;
+        manager->GetPathIDsAndClassIDsOfFile("sharedassets0.assets", pathIDs, classIDs);
+        Mesh* tiles = nullptr;
+        for (size_t i = 0; i < pathIDs.size(); ++i)
+            if (classIDs[i] == Mesh::kClassID)
+                tiles = static_cast<Mesh*>(PPtr<Object>(manager->GetInstanceIDForPath("sharedassets0.assets", pathIDs[i])).Resolve());
+        ASSERT_NE(tiles, nullptr);
+        EXPECT_STREQ(tiles->GetName(), "Tiles");
+        EXPECT_EQ(tiles->GetMeshCompression(), 3);
+        ASSERT_EQ(tiles->GetVertexCount(), 4u);
+        ASSERT_EQ(tiles->GetSubMeshCount(), 2);
+        EXPECT_EQ(tiles->GetSubMeshRecord(1).topology, 1);
+        EXPECT_EQ(std::vector<uint16_t>(tiles->GetSubMeshIndexData(1), tiles->GetSubMeshIndexData(1) + 3), (std::vector<uint16_t>{1, 2, 3}));
+        // Packed at the smallest level: positions within its quantisation over the 2-unit range.
+        Vector3f positions[4];
+        tiles->GetVertices(positions);
+        EXPECT_NEAR(positions[3].x, 2.0f, 0.01f);
+        EXPECT_NEAR(positions[3].y, 1.0f, 0.01f);
+        EXPECT_EQ(tiles->GetBounds().m_Extent, Vector3f(1.0f, 0.5f, 0.0f));
+
+        auto* quad = static_cast<Mesh*>(PPtr<Object>(manager->GetInstanceIDForPath(kBuiltinResourcesPath, 10210)).Resolve());
+        ASSERT_NE(quad, nullptr);
+        EXPECT_STREQ(quad->GetName(), "Quad.fbx");
+        ASSERT_EQ(quad->GetVertexCount(), 4u);
+        EXPECT_EQ(quad->GetIndexCount(), 6u);
+        EXPECT_EQ(quad->GetBounds().m_Extent, Vector3f(0.5f, 0.5f, 0.0f));
+        float uvs[8];
+        quad->GetUVs(0, uvs, 2);
+        EXPECT_EQ(std::vector<float>(uvs, uvs + 8), (std::vector<float>{0, 0, 1, 0, 1, 1, 0, 1}));
+        DestroySingleObject(quad);
+        DestroySingleObject(tiles);
+    }
+    DestroyPersistentManager();
+    DestroyAsyncReadManager();
+    SetCurrentDirectory(previousDirectory);
+    SetGfxDevice(nullptr);
+}
+
 // The built-in "Arial.ttf" is the free font's file: it loads as a dynamic font that opens its
 // faces and renders.
 TEST_F(BundleBuildTest, AShaderFileBecomesAShaderAMaterialFindsByItsBlockName)
@@ -665,6 +724,26 @@ TEST_F(BundleBuildTest, BadSourcesNameTheirFileAndLineAndKeepThePreviousFolder)
          "ProjectSettings.txt:15: 'pivot' takes 2 numbers in a tuple"},
         {"ProjectSettings.txt", project + "asset Sprite \"S\"\n  texture = @Nothing\n  m_RD = null\nend\n",
          "ProjectSettings.txt:15: 'm_RD' is set by the builder and cannot be given"},
+        {"ProjectSettings.txt", project + "asset Mesh \"M\"\n  positions = [(0, 0, 0)]\nend\n",
+         "ProjectSettings.txt:13: a mesh gives its sub-meshes: subMeshes = [{ topology = 0, indices = [0, 1, 2] }]"},
+        {"ProjectSettings.txt", project + "asset Mesh \"M\"\n  positions = [(0, 0)]\nend\n",
+         "ProjectSettings.txt:14: 'positions' takes a list of tuples of 3 numbers"},
+        {"ProjectSettings.txt",
+         project + "asset Mesh \"M\"\n  positions = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]\n  normals = [(0, 0, 1)]\n"
+                   "  subMeshes = [{ topology = 0, indices = [0, 1, 2] }]\nend\n",
+         "ProjectSettings.txt:13: 'normals' gives one value per position"},
+        {"ProjectSettings.txt",
+         project + "asset Mesh \"M\"\n  positions = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]\n"
+                   "  subMeshes = [{ topology = 0, indices = [0, 1, 5] }]\nend\n",
+         "ProjectSettings.txt:15: sub-mesh 0 names a vertex past the 3 positions"},
+        {"ProjectSettings.txt",
+         project + "asset Mesh \"M\"\n  positions = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]\n"
+                   "  subMeshes = [{ topology = 6, indices = [0, 1, 2] }]\nend\n",
+         "ProjectSettings.txt:15: 'subMeshes' takes a list of { topology = 0 to 5, indices = [whole numbers from 0 to 65535] }"},
+        {"ProjectSettings.txt",
+         project + "asset Mesh \"M\"\n  positions = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]\n"
+                   "  subMeshes = [{ topology = 0, indices = [0, 1, 2] }]\n  m_VertexData = null\nend\n",
+         "ProjectSettings.txt:16: 'm_VertexData' is set by the builder and cannot be given"},
     };
 
     std::string error;
