@@ -118,3 +118,37 @@ Vector3f CalculateInverseLerpOffsetScale(const std::pair<float, float>& range)
     const float scale = 1.0f / (range.second - range.first);
     return Vector3f(scale, -range.first * scale, 1.0f);
 }
+
+bool MinMaxCurveIntegral::Build(const MinMaxCurve& curve, bool twice, bool polynomial)
+{
+    m_Twice = twice;
+    m_Polynomial = polynomial && curve.isOptimized;
+    if (m_Polynomial)
+    {
+        m_PolyMax = curve.polyMax;
+        m_PolyMin = curve.polyMin;
+        twice ? m_PolyMax.DoubleIntegrate() : m_PolyMax.Integrate();
+        twice ? m_PolyMin.DoubleIntegrate() : m_PolyMin.Integrate();
+        m_Built = true;
+        return true;
+    }
+    m_Built = curve.BuildSegmented(m_SegmentedMax, m_SegmentedMin);
+    if (m_Built)
+    {
+        twice ? m_SegmentedMax.DoubleIntegrate() : m_SegmentedMax.Integrate();
+        twice ? m_SegmentedMin.DoubleIntegrate() : m_SegmentedMin.Integrate();
+    }
+    return m_Built;
+}
+
+float MinMaxCurveIntegral::Evaluate(float t, float r) const
+{
+    if (!m_Built)
+        return 0.0f;
+    auto blend = [&](const auto& max, const auto& min) {
+        if (m_Twice)
+            return r * max.EvaluateDoubleIntegrated(t) + (1.0f - r) * min.EvaluateDoubleIntegrated(t);
+        return r * max.EvaluateIntegrated(t) + (1.0f - r) * min.EvaluateIntegrated(t);
+    };
+    return m_Polynomial ? blend(m_PolyMax, m_PolyMin) : blend(m_SegmentedMax, m_SegmentedMin);
+}

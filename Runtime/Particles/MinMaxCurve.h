@@ -69,5 +69,24 @@ private:
     bool FindMinMaxOfIntegral(std::pair<float, float>& range, Range ofIntegral, bool twice) const;
 };
 
+// The first or second time integral of a curve's max and min forms, blended by a particle's draw,
+// for closed-form motion: the two-segment polynomial forms when asked and the curve has them,
+// else the segmented forms.
+class MinMaxCurveIntegral
+{
+public:
+    // False when the forms asked for cannot be built (the integral then reads 0).
+    bool Build(const MinMaxCurve& curve, bool twice, bool polynomial);
+    // r × the max integral at t + (1 − r) × the min integral at t.
+    float Evaluate(float t, float r) const;
+
+private:
+    PolynomialCurve m_PolyMax, m_PolyMin;
+    SegmentedPolynomialCurve m_SegmentedMax, m_SegmentedMin;
+    bool m_Polynomial = false;
+    bool m_Twice = false;
+    bool m_Built = false;
+};
+
 // (scale, offset, 1) such that value × scale + offset maps range.first to 0 and range.second to 1.
 Vector3f CalculateInverseLerpOffsetScale(const std::pair<float, float>& range);

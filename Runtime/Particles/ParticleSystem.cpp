@@ -8,6 +8,7 @@
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/Modules/IParticleSystem.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/TimeManager.h"
@@ -95,6 +96,7 @@ void ParticleSystem::CleanupBeforeDestroy()
     if (activeIndex >= 0)
         SyncParticleJobs();
     RemoveFromActiveList(*this);
+    shapeModule.UnlinkMesh();
     Component::CleanupBeforeDestroy();
 }
 
@@ -113,6 +115,7 @@ Transform* ParticleSystem::GetTransform() const
 void ParticleSystem::AwakeAfterLoad(AwakeFromLoadMode mode)
 {
     initialModule.ResetSeed(*settings);
+    shapeModule.AwakeFromLoad(*this, *settings);
     if (!IsActive() || mode == kDefaultAwakeFromLoad)
         return;
     if (Transform* transform = GetTransform())
@@ -171,6 +174,7 @@ void ParticleSystem::Play(bool autoPrewarm)
     if (state->needRestart)
     {
         initialModule.ResetSeed(*settings);
+        shapeModule.ResetSeed(*settings);
         if (!(settings->prewarm && autoPrewarm))
             state->delayT = settings->startDelay;
         if (autoPrewarm)
@@ -377,15 +381,28 @@ void ParticleSystem::UpdateRenderBuffers(const ParticleSystemParticles& source, 
         sizeModule->Update(source, buffers.sizes.data(), from, to);
     if (sizeBySpeedModule->GetEnabled())
         sizeBySpeedModule->Update(source, buffers.sizes.data(), from, to);
-    // No module fills sheet positions yet: a sheet left from earlier draws shows whole textures.
-    if (!buffers.sheetIndex.empty())
+    if (uvModule->GetEnabled())
+    {
+        if (buffers.sheetIndex.empty())
+        {
+            buffers.sheetIndex.resize(buffers.count);
+            std::fill(buffers.sheetIndex.begin(), buffers.sheetIndex.begin() + from, 0.0f);
+        }
+        uvModule->Evaluate(source, buffers.sheetIndex.data(), from, to);
+    }
+    else if (!buffers.sheetIndex.empty())
+    {
+        // Another system's sheet shares the buffers: these particles show the whole texture.
         std::fill(buffers.sheetIndex.begin() + from, buffers.sheetIndex.begin() + to, 0.0f);
+    }
 }
 
 void ParticleSystem::GetTextureSheetTiles(int& tilesX, int& tilesY) const
 {
     tilesX = 1;
     tilesY = 1;
+    if (uvModule->GetEnabled())
+        uvModule->GetNumTiles(tilesX, tilesY);
 }
 
 void ParticleSystem::RegisterClass()
@@ -394,9 +411,25 @@ void ParticleSystem::RegisterClass()
                           &Object::ProduceHelper<ParticleSystem>, false);
 }
 
+void ParticleSystem::OnMeshModified(Object* receiver, int, MessageArgument&)
+{
+    // The emission mesh's cache is read by the system's update job.
+    SyncParticleJobs();
+    static_cast<ParticleSystem*>(receiver)->shapeModule.BuildMeshCache();
+}
+
+void ParticleSystem::OnMeshDeleted(Object* receiver, int, MessageArgument&)
+{
+    SyncParticleJobs();
+    static_cast<ParticleSystem*>(receiver)->shapeModule.DidDeleteMesh();
+}
+
 void ParticleSystem::InitializeClass()
 {
     CreateParticleSystemManager();
+    RegisterMessageCallback(kParticleSystemClassID, kDidModifyMesh, &ParticleSystem::OnMeshModified, kDidModifyMesh.parameterType);
+    RegisterMessageCallback(kParticleSystemClassID, kDidModifyMeshDelete, &ParticleSystem::OnMeshDeleted,
+                            kDidModifyMeshDelete.parameterType);
 }
 
 void ParticleSystem::CleanupClass()

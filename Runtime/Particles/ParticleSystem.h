@@ -8,13 +8,19 @@
 #include "Runtime/ObjectModel/TransferSlots.h"
 #include "Runtime/Particles/ColorModule.h"
 #include "Runtime/Particles/EmissionModule.h"
+#include "Runtime/Particles/ExternalForcesModule.h"
 #include "Runtime/Particles/InitialModule.h"
 #include "Runtime/Particles/ParticleSystemModules.h"
 #include "Runtime/Particles/ParticleSystemParticles.h"
 #include "Runtime/Particles/ParticleSystemState.h"
+#include "Runtime/Particles/RotationModule.h"
+#include "Runtime/Particles/ShapeModule.h"
 #include "Runtime/Particles/SizeModule.h"
+#include "Runtime/Particles/UVModule.h"
+#include "Runtime/Particles/VelocityModule.h"
 
 class Transform;
+struct MessageArgument;
 struct ParticleRenderBuffers;
 
 // How the renderer draws stretched billboards, for the tails the bounds must cover.
@@ -105,7 +111,7 @@ public:
     // that order. Sheet positions exist only while a sheet module fills them; without one an
     // existing sheetIndex range is zeroed.
     void UpdateRenderBuffers(const ParticleSystemParticles& source, ParticleRenderBuffers& buffers, size_t from, size_t to);
-    // Tiles across and down of the texture sheet: 1 and 1 while no sheet module animates.
+    // Tiles across and down of the texture sheet: 1 and 1 while the sheet module is disabled.
     void GetTextureSheetTiles(int& tilesX, int& tilesY) const;
 
     // Ends every transfer pass: the settings' limits.
@@ -118,6 +124,9 @@ public:
     static void RegisterClass();
     static void InitializeClass();
     static void CleanupClass();
+    // The emission mesh's change and delete messages, forwarded to the shape module.
+    static void OnMeshModified(Object* receiver, int messageID, MessageArgument& argument);
+    static void OnMeshDeleted(Object* receiver, int messageID, MessageArgument& argument);
 
     InitialModule initialModule;
     ShapeModule shapeModule;

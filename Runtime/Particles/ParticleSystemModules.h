@@ -3,8 +3,7 @@
 #include "Runtime/Particles/ParticleSystemModule.h"
 
 // The modules of a particle system that so far carry only their switch: each is stored as its
-// "enabled" field and is updated by nothing yet. The shape module is enabled by default, every
-// other one disabled.
+// "enabled" field and is updated by nothing yet; all are disabled by default.
 #define ZOLVA_PARTICLE_SWITCH_MODULE(Name, enabledByDefault)           \
     class Name : public ParticleSystemModule                          \
     {                                                                 \
@@ -18,14 +17,6 @@
         }                                                             \
     };
 
-ZOLVA_PARTICLE_SWITCH_MODULE(ShapeModule, true)
-ZOLVA_PARTICLE_SWITCH_MODULE(RotationModule, false)
-ZOLVA_PARTICLE_SWITCH_MODULE(UVModule, false)
-ZOLVA_PARTICLE_SWITCH_MODULE(VelocityModule, false)
-ZOLVA_PARTICLE_SWITCH_MODULE(ForceModule, false)
-ZOLVA_PARTICLE_SWITCH_MODULE(ExternalForcesModule, false)
-ZOLVA_PARTICLE_SWITCH_MODULE(ClampVelocityModule, false)
-ZOLVA_PARTICLE_SWITCH_MODULE(RotationBySpeedModule, false)
 ZOLVA_PARTICLE_SWITCH_MODULE(SubModule, false)
 
 #undef ZOLVA_PARTICLE_SWITCH_MODULE

@@ -48,6 +48,19 @@ struct ParticleSystemEmitReplay
     uint64_t numRateParticles;
 };
 
+// One active wind zone as a frame's update uses it.
+struct WindZoneSample
+{
+    Vector3f position;
+    // The zone's z axis in world space, scale included.
+    Vector3f direction;
+    // 0 directional, 1 spherical.
+    int mode;
+    float radius;
+    // The zone's pulsed strength at the frame's time.
+    float strength;
+};
+
 // The run-time state of one particle system, owned by it and read by its modules.
 struct ParticleSystemState
 {
@@ -75,6 +88,8 @@ struct ParticleSystemState
     float t = 0.0f;
     dynamic_array<ParticleSystemEmitReplay> emitReplay;
     ParticleSystemEmissionState emissionState;
+    // The wind zones of the frame being updated; empty outside it.
+    dynamic_array<WindZoneSample> windZones;
 
     ParticleSystemState()
     {

@@ -84,6 +84,8 @@ void ParticleSystem::PrepareForUpdate(bool, float dt)
                 buffer->SetUsesRotationalSpeed();
         }
     }
+    if (externalForcesModule->GetEnabled())
+        externalForcesModule->PrepareWindZones(*settings, *state);
 }
 
 void ParticleSystem::UpdateFrame(ParticleSystemParticles& buffer, bool fixedStep, bool closedForm, int budget, float dt)
@@ -181,6 +183,18 @@ void ParticleSystem::SteppingLoop(ParticleSystemParticles& buffer, bool, bool cl
 void ParticleSystem::UpdateModules(ParticleSystemParticles& buffer, size_t from, size_t to, float dt)
 {
     InitialModule::Update(buffer, from, to, dt, frameGravity);
+    if (rotationModule->GetEnabled())
+        rotationModule->Update(buffer, from, to);
+    if (velocityModule->GetEnabled())
+        velocityModule->Update(*settings, *state, buffer, from, to);
+    if (forceModule->GetEnabled())
+        forceModule->Update(*settings, *state, buffer, from, to, dt);
+    if (externalForcesModule->GetEnabled())
+        externalForcesModule->Update(*settings, *state, buffer, from, to, dt);
+    if (clampVelocityModule->GetEnabled())
+        clampVelocityModule->Update(*settings, *state, buffer, from, to);
+    if (rotationBySpeedModule->GetEnabled())
+        rotationBySpeedModule->Update(buffer, from, to);
 }
 
 void ParticleSystem::UpdateParticles(ParticleSystemParticles& buffer, size_t from, float dt)
@@ -241,6 +255,8 @@ void ParticleSystem::Emit(ParticleSystemParticles& buffer, size_t rateCount, siz
     else
         matrix = state->localToWorld;
     initialModule.Start(*settings, buffer, matrix, first, t);
+    if (shapeModule.GetEnabled())
+        shapeModule.Start(*state, buffer, matrix, first);
 
     const float normalizedT = t / settings->lengthInSec;
     const Vector3f inherited = state->emitterVelocity * initialModule.inheritVelocity;
@@ -296,11 +312,16 @@ void ParticleSystem::ReplayProcedural()
 {
     particles.array_resize(0);
     const Vector3f gravity = initialModule.GetGravity(*settings, *state);
+    // Closed-form systems simulate in their local space.
+    Matrix4x4f identity;
+    identity.SetIdentity();
     for (size_t r = 0; r < state->emitReplay.size();)
     {
         const ParticleSystemEmitReplay record = state->emitReplay[r];
         const size_t first = particles.array_size();
         initialModule.StartFromReplay(*settings, particles, record);
+        if (shapeModule.GetEnabled())
+            shapeModule.Start(*state, particles, identity, first);
         const float normalizedT = record.emissionT / settings->lengthInSec;
         for (size_t i = first; i < particles.array_size(); ++i)
         {
@@ -323,6 +344,12 @@ void ParticleSystem::ReplayProcedural()
         }
         ++r;
     }
+    if (rotationModule->GetEnabled())
+        rotationModule->UpdateProcedural(particles);
+    if (velocityModule->GetEnabled())
+        velocityModule->UpdateProcedural(*settings, *state, particles);
+    if (forceModule->GetEnabled())
+        forceModule->UpdateProcedural(*settings, *state, particles);
 }
 
 float ParticleSystem::GetMarginSize() const
@@ -354,6 +381,8 @@ void ParticleSystem::UpdateBounds()
     MinMaxAABB box(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
     box.Encapsulate(Vector3f(0.0f, 0.0f, maxLife * speeds.x));
     box.Encapsulate(Vector3f(0.0f, 0.0f, maxLife * speeds.y));
+    if (shapeModule.GetEnabled())
+        shapeModule.GetProceduralBounds(box, state->emitterScale, maxLife * speeds.x, maxLife * speeds.y);
     const Vector3f fall = initialModule.GetGravity(*settings, *state) * (maxLife * maxLife * 0.5f);
     for (int axis = 0; axis < 3; ++axis)
     {
@@ -362,6 +391,15 @@ void ParticleSystem::UpdateBounds()
         else
             box.m_Min[axis] += fall[axis];
     }
+    // The displacement the velocity and force curves can add over a lifetime.
+    auto addTravel = [&box](const MinMaxAABB& travel) {
+        box.m_Min += travel.m_Min;
+        box.m_Max += travel.m_Max;
+    };
+    if (velocityModule->GetEnabled())
+        addTravel(velocityModule->GetProceduralBounds(state->localToWorld, maxLife));
+    if (forceModule->GetEnabled())
+        addTravel(forceModule->GetProceduralBounds(state->localToWorld, maxLife));
     const Vector3f grow(margin, margin, margin);
     state->minMaxAABB = MinMaxAABB(box.m_Min - grow, box.m_Max + grow);
 }
@@ -376,6 +414,7 @@ void ParticleSystem::CaptureRendererSettings()
 
 void ParticleSystem::FinishUpdate()
 {
+    ExternalForcesModule::FreeWindZones(*state);
     MergeStaging();
     if (ParticleSystemRenderer* renderer = ParticleSystemRenderer::FindOnGameObject(*this))
     {

@@ -10,30 +10,13 @@ namespace
 constexpr uint32_t kSizeOverLifetimeRandomOffset = uint32_t(-1926462415);
 constexpr uint32_t kSizeBySpeedRandomOffset = uint32_t(-209354897);
 
-// Scales sizes[from, to) by max(curve(timeOf(i)), 0) with each particle's own random pick. Each
-// state has its own loop, so the common ones draw no random values and search no keys.
+// Scales sizes[from, to) by max(curve(timeOf(i)), 0).
 template<class TimeOf>
 void ApplyCurve(MinMaxCurve& curve, const ParticleSystemParticles& particles, float* sizes, size_t from, size_t to,
                 uint32_t offset, TimeOf timeOf)
 {
-    if (curve.minMaxState == kMinMaxCurveScalar)
-    {
-        const float factor = std::max(curve.scalar, 0.0f);
-        for (size_t i = from; i < to; ++i)
-            sizes[i] *= factor;
-        return;
-    }
-    if (curve.minMaxState == kMinMaxCurveCurve && curve.isOptimized)
-    {
-        for (size_t i = from; i < to; ++i)
-            sizes[i] *= std::max(curve.polyMax.Evaluate(timeOf(i)), 0.0f);
-        return;
-    }
-    for (size_t i = from; i < to; ++i)
-    {
-        const float r = ParticleRandom01(particles.randomSeed[i], offset);
-        sizes[i] *= std::max(EvaluateModuleCurve(curve, timeOf(i), r), 0.0f);
-    }
+    ForEachModuleCurveValue(curve, particles, from, to, offset, timeOf,
+                            [sizes](size_t i, float value) { sizes[i] *= std::max(value, 0.0f); });
 }
 } // namespace
 

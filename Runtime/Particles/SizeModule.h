@@ -5,6 +5,7 @@
 
 #include "Runtime/CoreServices/Math/Vector2.h"
 #include "Runtime/Particles/MinMaxCurve.h"
+#include "Runtime/Particles/ParticleRandom.h"
 #include "Runtime/Particles/ParticleSystemModule.h"
 
 class ParticleSystemParticles;
@@ -15,6 +16,30 @@ class ParticleSystemParticles;
 // by r in state 2 only.
 // Evaluating a curve without its polynomial form writes the animation curve's cache.
 float EvaluateModuleCurve(MinMaxCurve& curve, float t, float r);
+
+// Calls apply(i, value) for i in [from, to) with curve's value at timeOf(i) by the module curve
+// rule, the random pick drawn with the particle's seed and offset. Each state has its own loop, so
+// the common ones draw no random values and search no keys.
+template<class Particles, class TimeOf, class Apply>
+void ForEachModuleCurveValue(MinMaxCurve& curve, const Particles& particles, size_t from, size_t to, uint32_t offset,
+                             TimeOf timeOf, Apply apply)
+{
+    if (curve.minMaxState == kMinMaxCurveScalar)
+    {
+        const float value = curve.scalar;
+        for (size_t i = from; i < to; ++i)
+            apply(i, value);
+        return;
+    }
+    if (curve.minMaxState == kMinMaxCurveCurve && curve.isOptimized)
+    {
+        for (size_t i = from; i < to; ++i)
+            apply(i, curve.polyMax.Evaluate(timeOf(i)));
+        return;
+    }
+    for (size_t i = from; i < to; ++i)
+        apply(i, EvaluateModuleCurve(curve, timeOf(i), ParticleRandom01(particles.randomSeed[i], offset)));
+}
 
 // Size over lifetime: scales each particle at draw time by its curve at the particle's normalised
 // age; negative curve values count as 0. The stored particle size is never changed.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Particles/Tests/ParticleRenderTestSupport.h"
 #include "Runtime/Particles/Tests/ParticleTestSupport.h"
 

@@ -70,7 +70,8 @@ protected:
     }
 
     // A stopped system on an active game object: no particles, not listed, a restart due. The
-    // emission is a constant rate of ratePerSecond, lifetimes and speeds constant, no gravity.
+    // emission is a constant rate of ratePerSecond, lifetimes and speeds constant, no gravity; no
+    // shape, so particles start at the emitter moving along its z axis.
     ParticleSystem* MakeSystem(float ratePerSecond = 0.0f, const Vector3f& position = Vector3f(0.0f, 0.0f, 0.0f))
     {
         GameObject* gameObject = CreateGameObjectWithTransform("Particles");
@@ -86,6 +87,7 @@ protected:
         SetConstant(system->initialModule.startSize, 1.0f);
         SetConstant(system->emissionModule.rate, ratePerSecond);
         system->emissionModule.m_BurstCount = 0;
+        system->shapeModule.SetEnabled(false);
         return system;
     }
 

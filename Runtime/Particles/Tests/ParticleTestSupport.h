@@ -63,14 +63,16 @@ public:
         target.Transfer(reader);
     }
 
-    void ReadChecked(T& target) const
+    // target may be another type stored under the same name (an older form of T, say).
+    template<class Target>
+    void ReadChecked(Target& target) const
     {
         std::vector<uint8_t> block = Block();
         uint8_t* blocks[] = {block.data()};
         MemoryCacherReadBlocks cacher(blocks, m_Bytes.size(), block.size());
         CheckedReader reader(m_Tree.Root(), 0, m_Bytes.size(), 0, kMemBaseObject);
         reader.GetCacheReader().InitRead(cacher, 0, m_Bytes.size());
-        reader.BeginTransfer("Base", T::GetTypeString(), nullptr, true);
+        reader.BeginTransfer("Base", Target::GetTypeString(), nullptr, true);
         target.Transfer(reader);
         reader.EndTransfer();
     }
