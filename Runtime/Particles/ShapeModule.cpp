@@ -199,6 +199,12 @@ void ShapeModule::BuildMeshCache()
     }
 }
 
+void ShapeModule::DrawDiscPoint(float& phi, float& rho)
+{
+    phi = AngleFromDraw(random.GetFloat());
+    rho = std::sqrt(1.0f - random.GetFloat());
+}
+
 Vector3f ShapeModule::SphereDirection()
 {
     const float z = 1.0f - 2.0f * random.GetFloat();
@@ -292,16 +298,15 @@ bool ShapeModule::SampleShape(Sample& sample, ColorRGBA32& color, bool& ownRando
             break;
         case kCone:
         {
-            const float phi = AngleFromDraw(random.GetFloat());
-            const float rho = std::sqrt(1.0f - random.GetFloat());
+            float phi, rho;
+            DrawDiscPoint(phi, rho);
             sample.position = Vector3f(std::cos(phi), std::sin(phi), 0.0f) * (radius * rho);
             sample.direction = ConeDirection(sinAlpha, cosAlpha, rho, phi);
             if (randomDirection)
             {
                 // An independent point of the base keeps the direction inside the cone.
-                const float otherPhi = AngleFromDraw(random.GetFloat());
-                const float otherRho = std::sqrt(1.0f - random.GetFloat());
-                sample.direction = ConeDirection(sinAlpha, cosAlpha, otherRho, otherPhi);
+                DrawDiscPoint(phi, rho);
+                sample.direction = ConeDirection(sinAlpha, cosAlpha, rho, phi);
             }
             ownRandomDirection = true;
             return true;
@@ -314,17 +319,17 @@ bool ShapeModule::SampleShape(Sample& sample, ColorRGBA32& color, bool& ownRando
             sample.direction = Vector3f(sinAlpha * c, sinAlpha * s, cosAlpha);
             if (randomDirection)
             {
-                const float otherPhi = AngleFromDraw(random.GetFloat());
-                const float otherRho = std::sqrt(1.0f - random.GetFloat());
-                sample.direction = ConeDirection(sinAlpha, cosAlpha, otherRho, otherPhi);
+                float phi, rho;
+                DrawDiscPoint(phi, rho);
+                sample.direction = ConeDirection(sinAlpha, cosAlpha, rho, phi);
             }
             ownRandomDirection = true;
             return true;
         }
         case kConeVolume:
         {
-            const float phi = AngleFromDraw(random.GetFloat());
-            const float rho = std::sqrt(1.0f - random.GetFloat());
+            float phi, rho;
+            DrawDiscPoint(phi, rho);
             const Vector3f base = Vector3f(std::cos(phi), std::sin(phi), 0.0f) * (radius * rho);
             sample.direction = ConeDirection(sinAlpha, cosAlpha, rho, phi);
             const float travel = length * random.GetFloat();

@@ -144,7 +144,10 @@ private:
     // the cones, which keep a random direction inside themselves.
     bool SampleShape(Sample& sample, ColorRGBA32& color, bool& ownRandomDirection);
     bool SampleMesh(Sample& sample, ColorRGBA32& color);
+    // A direction from two draws (z, then the angle around z).
     Vector3f SphereDirection();
+    // A point of the unit disc from two draws: its angle, then its distance (area-uniform).
+    void DrawDiscPoint(float& phi, float& rho);
 
     Mesh* m_CachedMesh;
     dynamic_array<ShapeMeshVertex> m_Vertices;
