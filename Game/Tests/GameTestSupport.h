@@ -30,6 +30,10 @@ ScriptingString* Str(const char* text);
 // "Namespace.Class" of an exception; "<none>" for null.
 std::string ExceptionClass(ScriptingException* exception);
 
+// Runs count frames of 1/framesPerSecond seconds each: time advances, every behaviour's Update
+// runs, then the delayed calls that are due (invokes, destructions).
+void StepFrames(int count, int framesPerSecond);
+
 // The number of the "Sound" tag.
 int SoundTag();
 

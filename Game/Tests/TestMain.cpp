@@ -25,6 +25,8 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/ObjectModel/Behaviour.h"
+#include "Runtime/ObjectModel/BehaviourManager.h"
+#include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/NamedObject.h"
@@ -44,6 +46,8 @@ MonoManager* s_Manager = nullptr;
 TagManager* s_Tags = nullptr;
 std::string s_DataHome;
 GameTest::LogRecorder* s_Recorder = nullptr;
+TimeManager* s_Time = nullptr;
+DelayedCallManager* s_DelayedCalls = nullptr;
 
 void RecordLogEntry(const char* text, int, const char*, int, int, int, int, void*)
 {
@@ -71,6 +75,7 @@ public:
         CreateFileSystem();
         InstallAudioScriptingTestClasses();
         RegisterResourceManagerClass();
+        DelayedCallManager::InstallClassCallbacks();
         Object::InitializeAllClasses();
         MessageHandler::Create();
         ResolveGameManagerTableClassIDs();
@@ -94,6 +99,14 @@ public:
         s_TestImage = ScriptingAssemblyGetImage(ScriptingOpenAssembly(ZOLVA_MANAGED_DIR "/GameTests.dll"));
         ASSERT_NE(s_TestImage, nullptr);
 
+        s_Time = static_cast<TimeManager*>(Object::Produce(kTimeManagerClassID, 0, kMemManager, kCreateObjectDefault));
+        s_Time->AwakeAfterLoad(kDefaultAwakeFromLoad);
+        s_Time->ResetTime(true);
+        SetGameManagerAt(kGameManagerSlotTimeManager, s_Time);
+        s_DelayedCalls = static_cast<DelayedCallManager*>(Object::Produce(kDelayedCallManagerClassID, 0, kMemManager, kCreateObjectDefault));
+        ASSERT_NE(s_DelayedCalls, nullptr);
+        SetGameManagerAt(kGameManagerSlotDelayedCallManager, s_DelayedCalls);
+
         s_Tags = static_cast<TagManager*>(Object::Produce(kTagManagerClassID, 0, kMemManager, kCreateObjectDefault));
         s_Tags->RegisterDefaultTagsAndLayers();
         s_Tags->RegisterTag(kSoundTag, "Sound");
@@ -104,6 +117,11 @@ public:
     {
         SetGameManagerAt(kGameManagerSlotTagManager, nullptr);
         DestroySingleObject(s_Tags);
+        s_DelayedCalls->ClearAll();
+        SetGameManagerAt(kGameManagerSlotDelayedCallManager, nullptr);
+        DestroySingleObject(s_DelayedCalls);
+        SetGameManagerAt(kGameManagerSlotTimeManager, nullptr);
+        DestroySingleObject(s_Time);
         DestroySingleObject(s_Manager);
         s_Manager = nullptr;
         ShutdownScriptingRuntime();
@@ -170,6 +188,19 @@ std::string ExceptionClass(ScriptingException* exception)
         return "<none>";
     ScriptingClass* klass = ScriptingObjectGetClass(exception);
     return std::string(ScriptingClassGetNamespace(klass)) + "." + ScriptingClassGetName(klass);
+}
+
+void StepFrames(int count, int framesPerSecond)
+{
+    // A capture frame rate gives every frame exactly its share of a second, whatever the clock.
+    s_Time->SetCaptureFramerate(framesPerSecond);
+    for (int i = 0; i < count; ++i)
+    {
+        s_Time->Update();
+        GetBehaviourManager().Update();
+        // Invokes, and destructions asked for during the frame.
+        s_DelayedCalls->Update(kRunDynamicFrameRate);
+    }
 }
 
 int SoundTag()
