@@ -462,3 +462,14 @@ TEST_F(BridgeTest, AdvertisementsFollowTheFlagTheLoadsAndTheVideoKit)
         EXPECT_EQ(c.video, Text("DeliverVideoResults")) << "each result is delivered once";
     }
 }
+
+TEST_F(BridgeTest, TheAdvertisementsStartTwoSecondsAfterTheyAreScheduled)
+{
+    Bridge("AdsScheduleInit");
+    StepFrames(19, 10);
+    EXPECT_EQ("- - -", Text("AdsState"));
+    EXPECT_FALSE(AdService::Shared().IsVideoInitialized());
+    StepFrames(2, 10);
+    EXPECT_EQ("banner interstitial requested", Text("AdsState"));
+    EXPECT_TRUE(AdService::Shared().IsVideoInitialized());
+}

@@ -197,6 +197,10 @@ void StepFrames(int count, int framesPerSecond)
     for (int i = 0; i < count; ++i)
     {
         s_Time->Update();
+        // The fixed clock keeps up with the frame clock, as in the player; delayed calls are
+        // timed by the earlier of the two.
+        while (s_Time->StepFixedTime())
+            s_DelayedCalls->Update(kRunFixedFrameRate);
         GetBehaviourManager().Update();
         // Invokes, and destructions asked for during the frame.
         s_DelayedCalls->Update(kRunDynamicFrameRate);

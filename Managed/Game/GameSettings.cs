@@ -61,4 +61,8 @@ public static class GameSettings
     public const string BannerShowLog = "AdsManager: banner requested";
     public const string BannerDestroyLog = "AdsManager: banner removed";
     public const string VideoUnsupportedLog = "AdsManager: rewarded videos are not supported here";
+
+    // Names of a number display's digit children and of its popups, each followed by a number.
+    public const string DigitPrefix = "Digit";
+    public const string PopupPrefix = "NumberPopup";
 }

@@ -125,6 +125,7 @@ namespace GameTests
         public static void ShopBuy(string productId) { Shop.Buy(productId); }
         public static void ShopRestore() { Shop.Restore(); }
 
+        public static void AdsScheduleInit() { Ads.ScheduleInit(); }
         public static void AdsInit() { Ads.Init(); }
         public static void AdsRequestInterstitial() { Ads.RequestInterstitial(); }
         public static void AdsShowInterstitial() { Ads.ShowInterstitial(); }
