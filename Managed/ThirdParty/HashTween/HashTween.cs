@@ -66,9 +66,11 @@ namespace HashTweenKit
         // dying away, and puts it back at the end.
         public static void ShakePosition(GameObject target, Hashtable args)
         {
-            if (!args.ContainsKey("time") && !args.ContainsKey("speed"))
-                args["time"] = DefaultShakeTime;
-            Start(target, args, TweenKind.ShakePosition, Vector3Argument(args, "amount"));
+            // The caller's table stays as it was.
+            Hashtable timed = (Hashtable)args.Clone();
+            if (!timed.ContainsKey("time") && !timed.ContainsKey("speed"))
+                timed["time"] = DefaultShakeTime;
+            Start(target, timed, TweenKind.ShakePosition, Vector3Argument(timed, "amount"));
         }
 
         public static void ShakePosition(GameObject target, Vector3 amount, float time)
