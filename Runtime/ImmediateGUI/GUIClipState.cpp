@@ -83,8 +83,19 @@ void GUIClipState::EndOnGUI(InputEvent& event)
     // position.
     if (!m_Stack.empty())
         m_Stack.pop_back();
+    RestoreAbsoluteMouse(event);
+}
+
+void GUIClipState::RestoreAbsoluteMouse(InputEvent& event) const
+{
     event.mousePosition = m_AbsoluteMouse;
     event.delta = Vector2f(m_AbsoluteMouse.x - m_AbsoluteLastMouse.x, m_AbsoluteMouse.y - m_AbsoluteLastMouse.y);
+}
+
+void GUIClipState::Reapply(InputEvent& event)
+{
+    m_Stack.clear();
+    RestoreAbsoluteMouse(event);
 }
 
 void GUIClipState::Push(InputEvent& event, const Rectf& rect, const Vector2f& scrollOffset, const Vector2f& renderOffset,

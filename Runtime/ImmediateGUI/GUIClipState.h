@@ -42,6 +42,10 @@ public:
     void SetMatrix(InputEvent& event, const Matrix4x4f& matrix);
     // Empties the stack without touching the event or the device: after GUI code failed.
     void Clear() { m_Stack.clear(); }
+    // After a behaviour's GUI code threw mid-pass: empties the stack and gives the event back the
+    // position and delta it arrived with, so the behaviours after it are not handed the clip
+    // coordinates the failed pass left in it.
+    void Reapply(InputEvent& event);
 
     const Matrix4x4f& GetMatrix() const { return m_Matrix; }
     // The visible part of the top clip in its own content coordinates.
@@ -52,6 +56,7 @@ public:
 
 private:
     void ApplyTopEntry(InputEvent& event);
+    void RestoreAbsoluteMouse(InputEvent& event) const;
     void LoadRepaintProjection(const GUIClipEntry& entry) const;
     // A screen position through the inverse GUI matrix, as a projective point; (0, 0) where the
     // matrix sends it to infinity.

@@ -245,3 +245,27 @@ TEST_F(GUIClipStateTest, RepaintingPointsTheProjectionAtTheTopClip)
     EXPECT_NEAR(0.0f, pixel.y, 0.01f);
     clip.EndOnGUI(repaint);
 }
+
+TEST_F(GUIClipStateTest, ReapplyingAfterFailedGUICodeEmptiesTheStackAndGivesBackTheScreenPosition)
+{
+    LogCapture log;
+    InputEvent drag = EventAt(InputEvent::kMouseDrag, 25.0f, 40.0f);
+    drag.delta = Vector2f(3.0f, 1.0f);
+    clip.BeginOnGUI(drag);
+    clip.Push(drag, Rectf(20, 30, 100, 50), Vector2f(0, 0), Vector2f(0, 0), false);
+    clip.Push(drag, Rectf(2, 4, 50, 20), Vector2f(0, 0), Vector2f(0, 0), false);
+    ASSERT_FLOAT_EQ(3.0f, drag.mousePosition.x);
+
+    clip.Reapply(drag);
+    EXPECT_EQ(0u, clip.GetDepth());
+    EXPECT_FLOAT_EQ(25.0f, drag.mousePosition.x);
+    EXPECT_FLOAT_EQ(40.0f, drag.mousePosition.y);
+    EXPECT_FLOAT_EQ(3.0f, drag.delta.x);
+    EXPECT_FLOAT_EQ(1.0f, drag.delta.y);
+    EXPECT_EQ("", LogCapture::Text());
+
+    // The next pass starts from the screen position, not the failed pass's clip coordinates.
+    clip.BeginOnGUI(drag);
+    EXPECT_FLOAT_EQ(25.0f, drag.mousePosition.x);
+    clip.EndOnGUI(drag);
+}
