@@ -4,7 +4,8 @@ find_program(ZOLVA_MCS mcs REQUIRED)
 set(ZOLVA_MANAGED_OUTPUT_DIR ${CMAKE_BINARY_DIR}/Managed)
 
 # zolva_add_managed_assembly(<target> OUTPUT <file.dll> DIRECTORY <dir>... [REFERENCES <targets>...])
-# Compiles every .cs under the <dir>s into ${CMAKE_BINARY_DIR}/Managed/<file.dll>. REFERENCES names other
+# Compiles every .cs under the <dir>s into ${CMAKE_BINARY_DIR}/Managed/<file.dll> (<file.dll> may name a
+# subfolder, for a test copy of an assembly that must not replace the real one). REFERENCES names other
 # managed assembly targets; the assembly is rebuilt when one of them or one of its sources changes.
 function(zolva_add_managed_assembly name)
   cmake_parse_arguments(ARG "" "OUTPUT" "DIRECTORY;REFERENCES" ${ARGN})
@@ -14,6 +15,7 @@ function(zolva_add_managed_assembly name)
     list(APPEND sources ${directory_sources})
   endforeach()
   set(output ${ZOLVA_MANAGED_OUTPUT_DIR}/${ARG_OUTPUT})
+  get_filename_component(output_dir ${output} DIRECTORY)
   set(reference_args)
   set(reference_files)
   foreach(reference IN LISTS ARG_REFERENCES)
@@ -23,7 +25,7 @@ function(zolva_add_managed_assembly name)
   endforeach()
   add_custom_command(
     OUTPUT ${output}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${ZOLVA_MANAGED_OUTPUT_DIR}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${output_dir}
     COMMAND ${ZOLVA_MCS} -langversion:7.2 -target:library -nologo -optimize+ -debug- -warnaserror+ -unsafe
             -out:${output} ${reference_args} ${sources}
     DEPENDS ${sources} ${reference_files}

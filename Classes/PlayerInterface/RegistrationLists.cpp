@@ -8,6 +8,7 @@
 #include "Runtime/Cameras/CamerasRegistration.h"
 #include "Runtime/Cameras/Culling/GlobalCallbacks.h"
 #include "Runtime/ImmediateGUI/ImmediateGUIRegistration.h"
+#include "Runtime/ImmediateGUI/ScriptGUI/ScriptGUIRegistration.h"
 #include "Runtime/Lighting/GraphicsSettings.h"
 #include "Runtime/Lighting/LightingRegistration.h"
 #include "Runtime/Lighting/ScriptBindings/LightBindings.h"
@@ -172,6 +173,7 @@ void RegisterProjectSubsystemHooks()
     RegisterLightingPlayerHooks();
     RegisterRendererGlobalCallbacks();
     RegisterImmediateGUIPlayerHooks();
+    RegisterScriptGUI();
     GetGlobalCallbacks().initEngineNoGraphics.Register(&CheckInternalCallBindings);
 
     PreloadThreadHooks preload;

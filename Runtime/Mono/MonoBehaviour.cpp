@@ -15,6 +15,7 @@
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Mono/ScriptGUIHooks.h"
 #include "Runtime/ObjectModel/BehaviourManager.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameManager.h"
@@ -68,6 +69,8 @@ MonoBehaviour::MonoBehaviour(MemLabelId label) : Behaviour(label)
 
 MonoBehaviour::~MonoBehaviour()
 {
+    if (m_GUIBehaviourState != nullptr)
+        m_DestroyGUIBehaviourState(m_GUIBehaviourState);
     DetachCoroutines();
 }
 
@@ -411,6 +414,8 @@ void MonoBehaviour::AddToManager()
         GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, executionOrder);
     if (GetCachedMethod(kScriptMessageRenderObject) != nullptr && s_RenderObjectListHook != nullptr)
         s_RenderObjectListHook(m_RenderObjectNode);
+    if (GetCachedMethod(kScriptMessageGUI) != nullptr && HasScriptGUIHooks())
+        GetScriptGUIHooks().insertBehaviourNode(m_GUINode);
 
     if (!IsAwake())
     {
@@ -437,6 +442,7 @@ void MonoBehaviour::RemoveFromManager()
     m_FixedUpdateNode.Unlink();
     m_LateUpdateNode.Unlink();
     m_RenderObjectNode.Unlink();
+    m_GUINode.Unlink();
     if (IsStateMachineTemplate() || GetInstance() == nullptr)
         return;
     if (IsAwake())
@@ -566,6 +572,8 @@ void MonoBehaviour::CleanupBeforeDestroy()
     m_UpdateNode.Unlink();
     m_FixedUpdateNode.Unlink();
     m_LateUpdateNode.Unlink();
+    m_RenderObjectNode.Unlink();
+    m_GUINode.Unlink();
     if (m_ScriptCache != nullptr)
         MonoScriptCache::Release(m_ScriptCache);
     m_ScriptCache = nullptr;

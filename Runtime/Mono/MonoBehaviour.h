@@ -11,6 +11,7 @@
 #include "Runtime/ObjectModel/TransferSlots.h"
 
 class AudioCustomFilter;
+struct GUIBehaviourState;
 class MonoScript;
 class MonoScriptCache;
 namespace SoundKit { class DSP; }
@@ -127,6 +128,19 @@ public:
     // "OnRenderObject": the pending Start first, then the method while the game object is active.
     void CallRenderObject();
 
+    // One GUI pass of "OnGUI" for the current GUI event, called by the GUI dispatcher with layout
+    // mode 1 for a behaviour that uses automatic layout (0 otherwise) and second mode 0, both
+    // passed on to the managed GUIUtility.BeginGUI. The pending Start runs first. True when the
+    // event ended used (type 12); false without a managed instance, without "OnGUI", while the
+    // GUI is not up, or when OnGUI threw an exception the managed side did not handle (logged
+    // against the behaviour).
+    bool DoGUI(int layoutMode, int secondMode);
+    // The behaviour's GUI state, made on first request and freed with the behaviour; null while the
+    // GUI is not up.
+    GUIBehaviourState* GetGUIBehaviourState();
+    // Whether the behaviour's GUI takes part in automatic layout: always, for script behaviours.
+    bool GetUseGUILayout() const { return m_UseGUILayout != 0; }
+
     bool IsAwake() const { return m_DidAwake != 0; }
     bool IsStarted() const { return m_DidStart != 0; }
     bool IsDestroying() const { return m_IsDestroying != 0; }
@@ -176,6 +190,12 @@ private:
     BehaviourListNode m_LateUpdateNode{this};
     // In the render manager's "OnRenderObject" list while in the managers.
     BehaviourListNode m_RenderObjectNode{this};
+    // In the GUI dispatcher's list while in the managers, for a script with "OnGUI".
+    BehaviourListNode m_GUINode{this};
+    // Freed through the function that made it, whatever table is installed by then.
+    GUIBehaviourState* m_GUIBehaviourState = nullptr;
+    void (*m_DestroyGUIBehaviourState)(GUIBehaviourState*) = nullptr;
+    uint8_t m_UseGUILayout = 1;
     uint8_t m_DidAwake = 0;
     uint8_t m_DidStart = 0;
     uint8_t m_IsDestroying = 0;

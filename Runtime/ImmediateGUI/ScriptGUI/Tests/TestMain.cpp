@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/CoreServices/Files/FileSystem.h"
+#include "Runtime/CoreServices/Logging/LogHooks.h"
+#include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
+#include "Runtime/CoreServices/Threads/Thread.h"
+#include "Runtime/ImmediateGUI/ScriptGUI/Tests/ScriptGUITestSupport.h"
+#include "Runtime/Mono/Bindings/InternalCallBindings.h"
+#include "Runtime/Mono/ScriptObjectBindings.h"
+#include "Runtime/Mono/ScriptingMetadata.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/Tests/ScriptingTestClasses.h"
+#include "Runtime/ObjectModel/ComponentRequirements.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/Serialization/CoreObjectTransfers.h"
+
+namespace
+{
+ScriptingImage* s_EngineImage = nullptr;
+ScriptingImage* s_ScriptsImage = nullptr;
+MonoManager* s_Manager = nullptr;
+GUILogRecorder* s_ActiveRecorder = nullptr;
+
+void RecordLogEntry(const char* text, int, const char*, int, int mode, int instanceID, int, void*)
+{
+    if (s_ActiveRecorder != nullptr)
+        s_ActiveRecorder->entries.push_back(GUILogRecorder::Entry{text, mode, instanceID});
+}
+
+int SilenceConsole(int, const char*, va_list)
+{
+    return 0;
+}
+
+ScriptingObject* CallIn(ScriptingImage* image, const char* nameSpace, const char* className, const char* method,
+                        std::vector<void*>& arguments)
+{
+    ScriptingClass* klass = ScriptingClassFromName(image, nameSpace, className);
+    ScriptingMethod* found = klass != nullptr ? ScriptingClassFindMethod(klass, method, int(arguments.size())) : nullptr;
+    EXPECT_NE(found, nullptr) << className << "::" << method;
+    if (found == nullptr)
+        return nullptr;
+    ScriptingException* exception = nullptr;
+    ScriptingObject* result = ScriptingMethodInvoke(found, nullptr, arguments.empty() ? nullptr : arguments.data(), &exception);
+    EXPECT_EQ(exception, nullptr) << className << "::" << method;
+    return result;
+}
+
+// One managed runtime for the process, opened on the folder holding the test copy of the engine
+// assembly, with the object model's and the scripting bridge's classes registered.
+class ScriptGUIEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        Thread::InitMainThreadID();
+        RuntimeInitCallbacks::ExecuteInitializations();
+        CreateFileSystem();
+        InstallScriptingTestClasses();
+        Object::InitializeAllClasses();
+        MessageHandler::Create();
+        ResolveGameManagerTableClassIDs();
+        InstallObjectModelTransfers();
+        Object::CallInitializeClass();
+        GetMessageHandler()->Build();
+
+        RegisterScriptingBindings();
+        RegisterScriptObjectBindings();
+        const char* argv[] = {""};
+        ASSERT_TRUE(InitializeScriptingRuntime(ZOLVA_SCRIPT_GUI_MANAGED_DIR, ZOLVA_SCRIPT_GUI_MANAGED_DIR, 1, argv));
+        s_Manager = static_cast<MonoManager*>(Object::Produce(MonoManager::kClassID, 0, kMemManager, kCreateObjectDefault));
+        ASSERT_NE(s_Manager, nullptr);
+        s_Manager->GetAssemblyNames() = {"ZolvaEngine.dll", "ScriptGUITests.dll"};
+        {
+            // The test copy lacks the engine classes other subsystems bring; their absence is logged.
+            GUILogRecorder quiet;
+            s_Manager->AwakeAfterLoad(kDefaultAwakeFromLoad);
+        }
+        s_EngineImage = ScriptingAssemblyGetImage(ScriptingOpenAssembly(ZOLVA_SCRIPT_GUI_MANAGED_DIR "/ZolvaEngine.dll"));
+        s_ScriptsImage = ScriptingAssemblyGetImage(ScriptingOpenAssembly(ZOLVA_SCRIPT_GUI_MANAGED_DIR "/ScriptGUITests.dll"));
+        ASSERT_NE(s_EngineImage, nullptr);
+        ASSERT_NE(s_ScriptsImage, nullptr);
+    }
+
+    void TearDown() override
+    {
+        DestroySingleObject(s_Manager);
+        s_Manager = nullptr;
+        ShutdownScriptingRuntime();
+        Object::CleanupAllClasses();
+        MessageHandler::Destroy();
+        DestroyFileSystem();
+        RuntimeInitCallbacks::ExecuteCleanup();
+    }
+};
+} // namespace
+
+GUILogRecorder::GUILogRecorder()
+{
+    s_ActiveRecorder = this;
+    SetPostLogHook(&RecordLogEntry);
+    SetConsoleHook(&SilenceConsole);
+}
+
+GUILogRecorder::~GUILogRecorder()
+{
+    SetConsoleHook(nullptr);
+    SetPostLogHook(nullptr);
+    s_ActiveRecorder = nullptr;
+}
+
+namespace ScriptGUITest
+{
+ScriptingObject* CallEngine(const char* className, const char* method, std::vector<void*> arguments)
+{
+    return CallIn(s_EngineImage, "ZolvaEngine", className, method, arguments);
+}
+
+ScriptingObject* CallScripts(const char* className, const char* method, std::vector<void*> arguments)
+{
+    return CallIn(s_ScriptsImage, "ScriptGUITests", className, method, arguments);
+}
+
+ScriptingClass* ScriptClass(const char* name)
+{
+    ScriptingClass* klass = ScriptingClassFromName(s_ScriptsImage, "ScriptGUITests", name);
+    EXPECT_NE(klass, nullptr) << name;
+    return klass;
+}
+
+std::string DrainPassLog()
+{
+    return ScriptingStringToStdString(static_cast<ScriptingString*>(CallEngine("GUIPassLog", "Drain")));
+}
+
+void RecordInPassLog(const char* entry)
+{
+    CallEngine("GUIPassLog", "Record", {ScriptingStringNew(entry)});
+}
+
+void ResetPassDoubles()
+{
+    CallEngine("GUIPassLog", "Reset");
+    int action = 0;
+    CallScripts("GUIScript", "SetAction", {&action});
+}
+
+MonoBehaviour* AddScript(GameObject& gameObject, const char* className)
+{
+    std::string error;
+    Component* component = AddComponent(gameObject, kMonoBehaviourClassID, ScriptClass(className), &error);
+    EXPECT_NE(component, nullptr) << error;
+    return static_cast<MonoBehaviour*>(component);
+}
+} // namespace ScriptGUITest
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    testing::AddGlobalTestEnvironment(new ScriptGUIEnvironment);
+    return RUN_ALL_TESTS();
+}
