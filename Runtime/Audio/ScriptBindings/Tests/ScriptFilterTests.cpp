@@ -170,3 +170,32 @@ TEST_F(ScriptFilterTest, AMixerThreadAttachesToTheManagedRuntimeForTheScript)
     ASSERT_FALSE(samples.empty());
     EXPECT_FLOAT_EQ(samples.back(), kClipLevel * 0.5f);
 }
+
+TEST_F(ScriptFilterTest, EnablingSwitchesTheScriptUnitOnAndDisablingBypassesItWhileTheGameObjectIsActive)
+{
+    GameObject* gameObject = CreateGameObjectWithTransform("Filter");
+    m_Objects.push_back(gameObject);
+    gameObject->SetActive(false);
+    MonoBehaviour* script = AddScript(*gameObject, "HalvingFilter");
+    script->SetEnabled(false);
+    script->SetEnabled(true);
+    EXPECT_EQ(script->GetAudioCustomFilter(), nullptr) << "no unit for an inactive game object";
+
+    const auto bypassed = [&] {
+        bool bypass = false;
+        DSP* dsp = script->GetAudioCustomFilterDSP();
+        EXPECT_NE(dsp, nullptr);
+        if (dsp != nullptr)
+            EXPECT_EQ(dsp->getBypass(&bypass), kResultOK);
+        return bypass;
+    };
+    gameObject->SetActive(true);
+    ASSERT_NE(script->GetAudioCustomFilter(), nullptr);
+    EXPECT_FALSE(bypassed());
+    script->SetEnabled(false);
+    EXPECT_TRUE(bypassed());
+    script->SetEnabled(true);
+    EXPECT_FALSE(bypassed());
+    gameObject->SetActive(false);
+    EXPECT_TRUE(bypassed());
+}
