@@ -75,12 +75,29 @@ protected:
         return behaviour;
     }
 
+    // A GUI script past its Main and Start.
+    MonoBehaviour* MakeStartedScript()
+    {
+        MonoBehaviour* script = MakeScript("GUIScript");
+        script->DoGUI(1, 0);
+        DrainPassLog();
+        return script;
+    }
+
     static int ListedCount()
     {
         int count = 0;
         for (BehaviourListLink* link = s_Listed.next; link != &s_Listed; link = link->next)
             ++count;
         return count;
+    }
+
+    // The log holds one entry, naming the text and logged against the script.
+    static void ExpectOneEntryAgainst(const GUILogRecorder& log, const char* text, const MonoBehaviour& script)
+    {
+        ASSERT_EQ(log.entries.size(), 1u);
+        EXPECT_NE(log.entries[0].text.find(text), std::string::npos) << log.entries[0].text;
+        EXPECT_EQ(log.entries[0].instanceID, script.GetInstanceID());
     }
 
     static void SetAction(int action) { CallScripts("GUIScript", "SetAction", {&action}); }
@@ -159,9 +176,7 @@ TEST_F(ScriptGUIPassTest, TheAnswerIsTrueExactlyWhenTheEventEndsUsed)
 
 TEST_F(ScriptGUIPassTest, AnExceptionTheManagedGUIHandlesLogsNothingAndTheAnswerFollowsTheEvent)
 {
-    MonoBehaviour* script = MakeScript("GUIScript");
-    script->DoGUI(1, 0);
-    DrainPassLog();
+    MonoBehaviour* script = MakeStartedScript();
     const std::string id = std::to_string(script->GetInstanceID());
     SetAction(kActionThrowHandled);
     GUILogRecorder log;
@@ -177,25 +192,19 @@ TEST_F(ScriptGUIPassTest, AnExceptionTheManagedGUIHandlesLogsNothingAndTheAnswer
 
 TEST_F(ScriptGUIPassTest, AnUnhandledExceptionIsLoggedAgainstTheScriptAfterTheStateIsRestored)
 {
-    MonoBehaviour* script = MakeScript("GUIScript");
-    script->DoGUI(1, 0);
-    DrainPassLog();
+    MonoBehaviour* script = MakeStartedScript();
     const std::string id = std::to_string(script->GetInstanceID());
     SetAction(kActionThrowUnhandled);
     s_EventType = 12;
     GUILogRecorder log;
     EXPECT_FALSE(script->DoGUI(1, 0));
     EXPECT_EQ(DrainPassLog(), Pass(id, 1, "EndGUIFromException(InvalidOperationException);clip reapply;leave;"));
-    ASSERT_EQ(log.entries.size(), 1u);
-    EXPECT_NE(log.entries[0].text.find("the GUI failed"), std::string::npos) << log.entries[0].text;
-    EXPECT_EQ(log.entries[0].instanceID, script->GetInstanceID());
+    ExpectOneEntryAgainst(log, "the GUI failed", *script);
 }
 
 TEST_F(ScriptGUIPassTest, ExceptionsInBeginGUIOrEndGUIAreLoggedAndThePassGoesOn)
 {
-    MonoBehaviour* script = MakeScript("GUIScript");
-    script->DoGUI(1, 0);
-    DrainPassLog();
+    MonoBehaviour* script = MakeStartedScript();
     const std::string id = std::to_string(script->GetInstanceID());
     s_EventType = 12;
     for (const char* setter : {"SetThrowInBeginGUI", "SetThrowInEndGUI"})
@@ -207,9 +216,7 @@ TEST_F(ScriptGUIPassTest, ExceptionsInBeginGUIOrEndGUIAreLoggedAndThePassGoesOn)
         GUILogRecorder log;
         EXPECT_TRUE(script->DoGUI(1, 0));
         EXPECT_EQ(DrainPassLog(), Pass(id, 1, "EndGUI(1);leave;clip end;"));
-        ASSERT_EQ(log.entries.size(), 1u);
-        EXPECT_NE(log.entries[0].text.find(" failed"), std::string::npos) << log.entries[0].text;
-        EXPECT_EQ(log.entries[0].instanceID, script->GetInstanceID());
+        ExpectOneEntryAgainst(log, " failed", *script);
     }
 }
 
