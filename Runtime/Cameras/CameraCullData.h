@@ -58,7 +58,8 @@ struct CameraCullData
     // Visible renderers whose game object wants "OnWillRenderObject", in list order.
     dynamic_array<BaseRenderer*> willRenderRenderers;
     ActiveLights activeLights;
-    JobFence lightJobFence;
+    // Mutable: the render loops reading a finished cull wait on it before the light lists.
+    mutable JobFence lightJobFence;
     // Renderer i's lights are objectLights[objectLightOffsets[i] .. objectLightOffsets[i + 1]),
     // most important first; both stay empty when no light list was made.
     dynamic_array<LightImportance> objectLights;

@@ -6,6 +6,7 @@
 
 #include "Runtime/Cameras/Culling/CullingParameters.h"
 #include "Runtime/Cameras/Culling/LightingHooks.h"
+#include "Runtime/Lighting/ForwardLights.h"
 #include "Runtime/Cameras/Culling/ShadowCullData.h"
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
@@ -202,6 +203,12 @@ int GetSceneFogMode()
 {
     const RenderSettings* settings = GetRenderSettingsPtr();
     return settings != nullptr ? settings->GetEffectiveFogMode() : 0;
+}
+
+const float* GetSceneAmbientProbe()
+{
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    return settings != nullptr ? settings->GetAmbientProbe().sh : nullptr;
 }
 } // namespace
 
@@ -405,5 +412,12 @@ void RegisterLightingPlayerHooks()
     hooks.cullLights = &CullLights;
     hooks.setupAmbient = &SetupSceneAmbient;
     hooks.getSceneFogMode = &GetSceneFogMode;
+    hooks.getAmbientProbe = &GetSceneAmbientProbe;
+    hooks.buildForwardLightsBlock = &BuildForwardLightsBlock;
+    hooks.setupForwardBaseLights = &SetupForwardBaseLights;
+    hooks.setupForwardAddLight = &SetupForwardAddLight;
+    hooks.setupVertexLights = &SetupVertexLights;
+    hooks.setLightScissorRect = &SetLightScissorRect;
+    hooks.setLightScissorEnabled = &SetLightScissorEnabled;
     SetLightingHooks(&hooks);
 }

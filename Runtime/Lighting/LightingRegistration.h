@@ -5,6 +5,6 @@
 // Call once before the engine registers its classes.
 void RegisterLightingClassInstallers();
 
-// Fills the cameras' lighting hooks (light culling, ambient set-up, the scene's fog mode). Call once
-// at start-up.
+// Fills the cameras' lighting hooks (light culling, ambient set-up, the scene's fog mode, the forward
+// light set-up). Call once at start-up.
 void RegisterLightingPlayerHooks();

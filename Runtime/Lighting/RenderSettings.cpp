@@ -9,6 +9,7 @@
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
+#include "Runtime/Lighting/LightingBuiltins.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Serialization/RenamedFieldRegistry.h"
@@ -62,12 +63,6 @@ Vector4f Splat(float value)
     return Vector4f(value, value, value, value);
 }
 
-void SetBuiltinVector(const char* name, const Vector4f& value)
-{
-    int index = -1;
-    if (FindBuiltinVectorParam(name, index))
-        GetGfxDevice().GetBuiltinParamValues().SetVector(index, value);
-}
 
 // The built-in textures exist only once graphics started; without them nothing is bound.
 void SetGlobalTexture(const char* name, Texture* texture)
@@ -89,6 +84,13 @@ bool Resolves(const PPtr<T>& reference)
     return reference.GetInstanceID() != 0 && InstanceIDToObject(reference.GetInstanceID()) != nullptr;
 }
 } // namespace
+
+void SetBuiltinVector(const char* name, const Vector4f& value)
+{
+    int index = -1;
+    if (FindBuiltinVectorParam(name, index))
+        GetGfxDevice().GetBuiltinParamValues().SetVector(index, value);
+}
 
 RenderSettings::RenderSettings(MemLabelId label) : LevelGameManager(label)
 {

@@ -1,6 +1,18 @@
 #pragma once
 
+#include <cstdint>
+
+#include "Runtime/CoreServices/Memory/DynamicArray.h"
+
+class GfxDevice;
+struct ActiveLight;
 struct ActiveLights;
+struct ForwardLightsBlock;
+struct ForwardLightsParams;
+struct LightImportance;
+struct Rectf;
+struct RectInt;
+struct VisibleNode;
 struct LightmapTables;
 struct SceneCullParams;
 struct ShadowCullData;
@@ -20,6 +32,24 @@ struct LightingHooks
     void (*setupAmbient)() = nullptr;
     // The scene's fog mode in effect (0 for none), for passes that take the scene's fog.
     int (*getSceneFogMode)() = nullptr;
+    // The scene's ambient probe (27 floats) for the forward blocks; null without render settings.
+    const float* (*getAmbientProbe)() = nullptr;
+
+    // Appends to blocks the forward light block of the node lit by its candidate lights (count of
+    // them, most important first, indexing lights) and returns its byte offset.
+    uint32_t (*buildForwardLightsBlock)(dynamic_array<uint8_t>& blocks, const LightImportance* candidates, int count,
+                                        const ActiveLights& lights, const VisibleNode& node,
+                                        const ForwardLightsParams& params) = nullptr;
+    // A base pass's main light and per-vertex lights.
+    void (*setupForwardBaseLights)(const ForwardLightsBlock& block) = nullptr;
+    // One additive pixel light, its colour scaled by fade.
+    void (*setupForwardAddLight)(const ActiveLight& light, float fade) = nullptr;
+    // The fixed-function lights of a vertex-lit pass.
+    void (*setupVertexLights)(int count, const ActiveLight* const* lights) = nullptr;
+    // Limits the next draws to the light's screen rectangle (viewport units) inside viewport;
+    // keepOrigin leaves the viewport's origin out.
+    void (*setLightScissorRect)(const Rectf& rect, const RectInt& viewport, bool keepOrigin, GfxDevice& device) = nullptr;
+    void (*setLightScissorEnabled)(bool enabled, const RectInt& rect, GfxDevice& device) = nullptr;
 };
 
 // The table is copied; null removes it.

@@ -9,8 +9,8 @@ struct ActiveLight;
 
 // One object's forward light assignment as the forward loop reads it, in place, from one byte
 // array shared by all objects of a loop call; its light pointers follow it there (the additive
-// lights, then the vertex lights). Until the lighting code assigns lights every object gets an
-// empty block: zero spherical harmonics and no lights.
+// lights, then the vertex lights). The lighting code builds it; without the lighting code every
+// object gets an empty block: zero spherical harmonics and no lights.
 struct ForwardLightsBlock
 {
     float sh[kSHCoefficientCount];
@@ -21,6 +21,26 @@ struct ForwardLightsBlock
     float vertexFade;
 
     const ActiveLight* const* GetLights() const { return reinterpret_cast<const ActiveLight* const*>(this + 1); }
+};
+
+// What the forward loop tells the lighting code about one object when its block is built.
+enum ForwardLightsFlags
+{
+    kForwardLightsLightmapped = 1 << 0,
+    // Lights both lightmapped and realtime may still be the main light of a probe-lit object.
+    kForwardLightsMixedMainLight = 1 << 1,
+    kForwardLightsVertexOnly = 1 << 2,
+    // The object's shader has no additive pixel-light pass.
+    kForwardLightsNoAdditive = 1 << 3
+};
+
+struct ForwardLightsParams
+{
+    uint32_t flags = 0;
+    // The current quality level's "pixelLightCount".
+    int pixelLightLimit = 0;
+    // The scene's ambient probe (27 floats), borrowed; null for none.
+    const float* ambientSH = nullptr;
 };
 
 // Appends an empty block and returns its byte offset. Blocks and their light pointers are read in

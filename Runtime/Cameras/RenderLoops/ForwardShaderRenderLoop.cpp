@@ -10,8 +10,11 @@
 #include "Runtime/Cameras/RenderLoops/MaterialPassState.h"
 #include "Runtime/Cameras/RenderLoops/PerObjectShaderParams.h"
 #include "Runtime/Cameras/RenderLoops/RenderLoop.h"
+#include "Runtime/Cameras/QualitySettings.h"
 #include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/Cameras/RendererLighting.h"
+#include "Runtime/CoreServices/Jobs/JobQueue.h"
+#include "Runtime/GraphicsDevice/DeviceViewUtilities.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 #include "Runtime/Meshes/BaseRenderer.h"
@@ -62,6 +65,19 @@ bool IsLightmapped(const RenderObjectData& record)
     return (record.lightmapIndices & 0xFFFF) < 0xFFFE;
 }
 
+// The base pass's main and per-vertex lights, or a vertex-lit pass's fixed-function lights.
+void SetupPassLights(int passType, const ForwardLightsBlock& block)
+{
+    const LightingHooks* lighting = GetLightingHooks();
+    if (lighting == nullptr)
+        return;
+    if (passType == kLightModeForwardBase && lighting->setupForwardBaseLights != nullptr)
+        lighting->setupForwardBaseLights(block);
+    else if ((passType == kLightModeVertex || passType == kLightModeVertexLM || passType == kLightModeVertexLMRGBM) &&
+             lighting->setupVertexLights != nullptr)
+        lighting->setupVertexLights(block.vertexLightCount, block.GetLights() + block.additiveLightCount);
+}
+
 // Runs the render manager's renderables of the loop's queue range in queue order, each once.
 class RenderableCursor
 {
@@ -110,6 +126,12 @@ private:
         return *reinterpret_cast<const ForwardLightsBlock*>(m_LightBlocks.data() + m_LightBlockOffsets[object]);
     }
 
+    uint32_t AppendLightsBlock(const RenderObjectData& record, bool vertexLit, bool hasAdditivePass);
+    // Draws an additive pass once per additive light of the block, each limited to its light's
+    // screen rectangle.
+    void RenderAdditiveLights(const RenderObjectData& record, const ForwardPassState& state, BatchRenderer& batch,
+                              ShaderGlobalState& passState);
+
     RenderLoop& m_Loop;
     dynamic_array<RenderObjectData>& m_Objects;
     dynamic_array<uint32_t> m_LightBlockOffsets;
@@ -117,8 +139,36 @@ private:
     dynamic_array<RenderPassData> m_Passes;
 };
 
+uint32_t ForwardShaderRenderLoop::AppendLightsBlock(const RenderObjectData& record, bool vertexLit, bool hasAdditivePass)
+{
+    const LightingHooks* lighting = GetLightingHooks();
+    if (lighting == nullptr || lighting->buildForwardLightsBlock == nullptr)
+        return AppendForwardLightsBlock(m_LightBlocks);
+    // Without lights the cull made no lists, and the block still carries the ambient light.
+    const CameraCullData& cull = *m_Loop.cullResults;
+    const size_t node = size_t(record.visibleNode - cull.visibleNodes.data());
+    int32_t first = 0;
+    int32_t count = 0;
+    if (node + 1 < cull.objectLightOffsets.size())
+    {
+        first = cull.objectLightOffsets[node];
+        count = cull.objectLightOffsets[node + 1] - first;
+    }
+    ForwardLightsParams params;
+    params.flags = (IsLightmapped(record) ? kForwardLightsLightmapped : 0) | (vertexLit ? kForwardLightsVertexOnly : 0) |
+                   (hasAdditivePass ? 0 : kForwardLightsNoAdditive);
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    params.pixelLightLimit = quality != nullptr ? quality->GetCurrent().pixelLightCount : 0;
+    params.ambientSH = lighting->getAmbientProbe != nullptr ? lighting->getAmbientProbe() : nullptr;
+    return lighting->buildForwardLightsBlock(m_LightBlocks, cull.objectLights.data() + first, count, cull.activeLights,
+                                             *record.visibleNode, params);
+}
+
 void ForwardShaderRenderLoop::CollectPasses()
 {
+    // The light lists are made by jobs the cull started; a cull without lights started none.
+    if (!m_Loop.cullResults->lightJobFence.IsEmpty())
+        SyncFence(m_Loop.cullResults->lightJobFence);
     const GraphicsCaps& caps = GetGraphicsCaps();
     const bool rgbm = caps.maxTextureImageUnits > 2 && caps.hasRGBMLightmaps;
     const int options = IsSoftVegetationEnabled() ? kRenderOptionSoftVegetation : 0;
@@ -147,7 +197,10 @@ void ForwardShaderRenderLoop::CollectPasses()
         if (size_t(subShaderIndex) >= shader->subShaders.size())
             continue;
         const SubShader& subShader = *shader->subShaders[size_t(subShaderIndex)];
-        m_LightBlockOffsets[k] = AppendForwardLightsBlock(m_LightBlocks);
+        bool hasAdditivePass = false;
+        for (int p = 0; p < subShader.passCount; ++p)
+            hasAdditivePass |= subShader.passes[size_t(p)]->state.lightMode == kLightModeForwardAdd;
+        m_LightBlockOffsets[k] = AppendLightsBlock(record, vertexLitFallback, hasAdditivePass);
         const ForwardLightsBlock& block = GetLightsBlock(int(k));
         const bool hasAdditiveLights = block.additiveLightCount > 0;
 
@@ -168,6 +221,42 @@ void ForwardShaderRenderLoop::CollectPasses()
             m_Passes.push_back(MakeRenderPassData(int(k), p, pass.state.lightMode, first, accepted >= 2));
             first = false;
         }
+    }
+}
+
+void ForwardShaderRenderLoop::RenderAdditiveLights(const RenderObjectData& record, const ForwardPassState& state,
+                                                   BatchRenderer& batch, ShaderGlobalState& passState)
+{
+    const LightingHooks* lighting = GetLightingHooks();
+    const ForwardLightsBlock& block = *state.lights;
+    if (lighting == nullptr || lighting->setupForwardAddLight == nullptr || block.additiveLightCount == 0)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    const VisibleNode& node = *record.visibleNode;
+    int pixels[4];
+    device.GetViewport(pixels);
+    RectInt viewport;
+    viewport.x = pixels[0];
+    viewport.y = pixels[1];
+    viewport.width = pixels[2];
+    viewport.height = pixels[3];
+    batch.Flush();
+    for (int i = 0; i < block.additiveLightCount; ++i)
+    {
+        const ActiveLight& light = *block.GetLights()[i];
+        const float fade = i == block.additiveLightCount - 1 ? block.additiveFade : 1.0f;
+        lighting->setupForwardAddLight(light, fade);
+        const bool scissor = light.type != kActiveLightDirectional && lighting->setLightScissorRect != nullptr;
+        if (scissor)
+            lighting->setLightScissorRect(light.screenRect, viewport, false, device);
+        if (const ChannelAssigns* applied = record.material->SetPassWithShader(state.passIndex, record.shader, passState,
+                                                                              state.material.subShaderIndex))
+        {
+            batch.Add(*node.renderer, node.worldMatrix, uint32_t(node.transformType), record.subsetIndex, *applied);
+            batch.Flush();
+        }
+        if (scissor && lighting->setLightScissorEnabled != nullptr)
+            lighting->setLightScissorEnabled(false, viewport, device);
     }
 }
 
@@ -243,9 +332,20 @@ void ForwardShaderRenderLoop::PerformRendering(bool clearFirst)
                 device.SetWorldMatrix(identity);
             SetupLightmapKeywordsAndTextures(lightmaps, passState, uint16_t(record.lightmapIndices),
                                              uint16_t(record.lightmapIndices >> 16));
+            SetupPassLights(state.passType, block);
+        }
+        if (state.passType == kLightModeForwardAdd)
+        {
+            RenderAdditiveLights(record, state, batch, passState);
+            // The next pass sets its own lights up again.
+            previous = ForwardPassState();
+            previous.material.lodFade = -1.0f;
+            applied = nullptr;
+            continue;
+        }
+        if (mustApply)
             applied = record.material->SetPassWithShader(state.passIndex, record.shader, passState,
                                                          state.material.subShaderIndex);
-        }
         if (applied != nullptr)
             batch.Add(renderer, node.worldMatrix, uint32_t(node.transformType), record.subsetIndex, *applied);
     }

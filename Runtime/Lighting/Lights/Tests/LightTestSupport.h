@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GraphicsDevice/BuiltinShaderParams.h"
 #include "Runtime/GraphicsDevice/Tests/TestGfxDevice.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
@@ -16,6 +17,21 @@
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Shaders/ShaderGlobalState.h"
 #include "Runtime/Textures/Texture2D.h"
+
+inline Vector4f BuiltinVector(TestGfxDevice& device, const char* name)
+{
+    int index = -1;
+    EXPECT_TRUE(FindBuiltinVectorParam(name, index)) << name;
+    return device.GetBuiltinParamValues().GetVector(index);
+}
+
+inline void ExpectVector(const Vector4f& expected, const Vector4f& actual, const char* what)
+{
+    EXPECT_NEAR(expected.x, actual.x, 1e-6f) << what;
+    EXPECT_NEAR(expected.y, actual.y, 1e-6f) << what;
+    EXPECT_NEAR(expected.z, actual.z, 1e-6f) << what;
+    EXPECT_NEAR(expected.w, actual.w, 1e-6f) << what;
+}
 
 // Lights on game objects, made and destroyed per test, with a recording device current and the
 // scene's render settings slot empty unless a test fills it.

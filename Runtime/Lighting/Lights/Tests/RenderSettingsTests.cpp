@@ -3,27 +3,11 @@
 #include <cmath>
 
 #include "Runtime/CoreServices/Math/ColorSpaceConversion.h"
-#include "Runtime/GraphicsDevice/BuiltinShaderParams.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/Tests/ColorSpaceTestSupport.h"
 
 namespace
 {
-Vector4f BuiltinVector(TestGfxDevice& device, const char* name)
-{
-    int index = -1;
-    EXPECT_TRUE(FindBuiltinVectorParam(name, index)) << name;
-    return device.GetBuiltinParamValues().GetVector(index);
-}
-
-void ExpectVector(const Vector4f& expected, const Vector4f& actual, const char* what)
-{
-    EXPECT_NEAR(expected.x, actual.x, 1e-6f) << what;
-    EXPECT_NEAR(expected.y, actual.y, 1e-6f) << what;
-    EXPECT_NEAR(expected.z, actual.z, 1e-6f) << what;
-    EXPECT_NEAR(expected.w, actual.w, 1e-6f) << what;
-}
-
 bool FogKeyword(int keyword)
 {
     return GetShaderGlobalState().keywords.IsEnabled(keyword);
