@@ -13,6 +13,7 @@
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightingBuiltins.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Meshes/BaseRenderer.h"
 #include "Runtime/Shaders/ShaderGlobalState.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
@@ -114,7 +115,7 @@ uint32_t BuildForwardLightsBlock(dynamic_array<uint8_t>& blocks, const LightImpo
     }
 
     const bool lightmapped = (params.flags & kForwardLightsLightmapped) != 0;
-    const BaseRenderer& renderer = *node.renderer;
+    BaseRenderer& renderer = *node.renderer;
     const bool hasProbes = GetLightmapTables().hasLightProbes;
     const bool probe = RendererUsesLightProbes(renderer, hasProbes, hasProbes);
     const uint32_t layerBit = 1u << (uint32_t(renderer.GetLayer()) & 31u);
@@ -197,6 +198,13 @@ uint32_t BuildForwardLightsBlock(dynamic_array<uint8_t>& blocks, const LightImpo
             if (fade >= 0.0f)
                 vertexFade = fade;
         }
+    }
+
+    if (probe)
+    {
+        SphericalHarmonicsL2 probeLighting;
+        if (GetRendererLightProbe(*node.renderer, node.worldAABB.m_Center, probeLighting))
+            sh += probeLighting;
     }
 
     AppendLightPointers(blocks, vertexLights, vertexCount);

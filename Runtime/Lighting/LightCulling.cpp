@@ -7,6 +7,7 @@
 #include "Runtime/Cameras/Culling/CullingParameters.h"
 #include "Runtime/Cameras/Culling/LightingHooks.h"
 #include "Runtime/Lighting/ForwardLights.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Cameras/Culling/ShadowCullData.h"
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
@@ -203,6 +204,12 @@ int GetSceneFogMode()
 {
     const RenderSettings* settings = GetRenderSettingsPtr();
     return settings != nullptr ? settings->GetEffectiveFogMode() : 0;
+}
+
+const LightmapTables* GetSceneLightmapTables()
+{
+    LightmapSettings* settings = GetLightmapSettingsPtr();
+    return settings != nullptr ? &settings->GetTables() : nullptr;
 }
 
 const float* GetSceneAmbientProbe()
@@ -413,6 +420,7 @@ void RegisterLightingPlayerHooks()
     hooks.setupAmbient = &SetupSceneAmbient;
     hooks.getSceneFogMode = &GetSceneFogMode;
     hooks.getAmbientProbe = &GetSceneAmbientProbe;
+    hooks.getLightmapTables = &GetSceneLightmapTables;
     hooks.buildForwardLightsBlock = &BuildForwardLightsBlock;
     hooks.setupForwardBaseLights = &SetupForwardBaseLights;
     hooks.setupForwardAddLight = &SetupForwardAddLight;

@@ -2,6 +2,8 @@
 
 #include "Runtime/Lighting/GraphicsSettings.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightProbes.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 
@@ -10,4 +12,6 @@ void RegisterLightingClassInstallers()
     SetClassInstaller(kGraphicsSettingsClassID, &GraphicsSettings::InstallClassCallbacks);
     SetClassInstaller(Light::kClassID, &Light::InstallClassCallbacks);
     SetClassInstaller(kRenderSettingsClassID, &RenderSettings::InstallClassCallbacks);
+    SetClassInstaller(LightmapSettings::kClassID, &LightmapSettings::InstallClassCallbacks);
+    SetClassInstaller(LightProbes::kClassID, &LightProbes::InstallClassCallbacks);
 }

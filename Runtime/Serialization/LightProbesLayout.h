@@ -8,26 +8,11 @@
 #include "Runtime/CoreServices/Memory/DynamicArray.h"
 #include "Runtime/Serialization/RenderSettingsLayout.h"
 #include "Runtime/Serialization/SerializeTraits.h"
+#include "Runtime/Serialization/SerializedHash128.h"
 #include "Runtime/Serialization/StoredOrderMap.h"
 
 // The stored fields of the light-probe asset (class 258) and of the records it holds, for the
 // lighting subsystem's class to embed after its name.
-
-// A 128-bit hash as sixteen bytes "bytes[0]" ... "bytes[15]"; never byte-swapped.
-struct SerializedHash128
-{
-    uint8_t bytes[16] = {};
-
-    static const char* GetTypeString() { return "Hash128"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        static const char* const kNames[16] = {"bytes[0]", "bytes[1]", "bytes[2]",  "bytes[3]",  "bytes[4]",  "bytes[5]",  "bytes[6]",  "bytes[7]",
-                                               "bytes[8]", "bytes[9]", "bytes[10]", "bytes[11]", "bytes[12]", "bytes[13]", "bytes[14]", "bytes[15]"};
-        for (int i = 0; i < 16; ++i)
-            transfer.Transfer(bytes[i], kNames[i]);
-    }
-};
 
 // A 3×4 matrix kept as four columns of three floats (row r, column c at float 3c + r) and stored
 // row by row as "e00" ... "e23".

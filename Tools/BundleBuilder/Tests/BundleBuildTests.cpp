@@ -27,6 +27,7 @@
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/FontFaceCache.h"
 #include "Runtime/GraphicsDevice/Tests/TestGfxDevice.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Shaders/Material.h"
@@ -239,6 +240,9 @@ TEST_F(BundleBuildTest, ScenesStoreTheirManagersWithTheirBlocksFields)
                                                   "  m_FogMode = 1\n"
                                                   "  m_AmbientMode = 3\n"
                                                   "  m_AmbientSkyColor = (0.25, 0.5, 0.75, 1)\n"
+                                                  "end\n"
+                                                  "manager LightmapSettings\n"
+                                                  "  m_RuntimeCPUUsage = 50\n"
                                                   "end\n");
     std::string error;
     ASSERT_TRUE(BuildBundle(m_Options, error)) << error;
@@ -247,24 +251,35 @@ TEST_F(BundleBuildTest, ScenesStoreTheirManagersWithTheirBlocksFields)
     CreateAsyncReadManager();
     PersistentManager* manager = CreatePathNamePersistentManager();
     {
-        std::vector<RenderSettings*> settings;
-        for (const char* file : {"mainData", "level0"})
-        {
+        // The one manager of the class in the file.
+        auto findManager = [manager](const char* file, int classID) -> Object* {
             std::vector<int64_t> pathIDs;
             std::vector<int32_t> classIDs;
             manager->GetPathIDsAndClassIDsOfFile(file, pathIDs, classIDs);
-            RenderSettings* found = nullptr;
+            Object* found = nullptr;
             for (size_t i = 0; i < pathIDs.size(); ++i)
             {
-                if (classIDs[i] == kRenderSettingsClassID)
+                if (classIDs[i] == classID)
                 {
-                    EXPECT_EQ(found, nullptr) << file << " holds one render settings";
-                    found = static_cast<RenderSettings*>(PPtr<Object>(manager->GetInstanceIDForPath(file, pathIDs[i])).Resolve());
+                    EXPECT_EQ(found, nullptr) << file << " holds one manager of class " << classID;
+                    found = PPtr<Object>(manager->GetInstanceIDForPath(file, pathIDs[i])).Resolve();
                 }
             }
-            ASSERT_NE(found, nullptr) << file;
-            settings.push_back(found);
+            return found;
+        };
+        std::vector<RenderSettings*> settings;
+        std::vector<LightmapSettings*> lightmaps;
+        for (const char* file : {"mainData", "level0"})
+        {
+            settings.push_back(static_cast<RenderSettings*>(findManager(file, kRenderSettingsClassID)));
+            ASSERT_NE(settings.back(), nullptr) << file;
+            lightmaps.push_back(static_cast<LightmapSettings*>(findManager(file, LightmapSettings::kClassID)));
+            ASSERT_NE(lightmaps.back(), nullptr) << file;
         }
+        EXPECT_EQ(lightmaps[0]->GetRuntimeCPUUsage(), 25);
+        EXPECT_EQ(lightmaps[0]->GetLightmapsMode(), 1);
+        EXPECT_TRUE(lightmaps[0]->GetGISettings().m_EnableRealtimeLightmaps);
+        EXPECT_EQ(lightmaps[1]->GetRuntimeCPUUsage(), 50);
         const RenderSettingsData& defaults = settings[0]->GetData();
         EXPECT_FALSE(defaults.m_Fog);
         EXPECT_EQ(defaults.m_FogMode, 3);

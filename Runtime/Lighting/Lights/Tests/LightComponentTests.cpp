@@ -5,10 +5,7 @@
 #include "Runtime/CoreServices/Math/Quaternion.h"
 #include "Runtime/CoreServices/Tests/LogCapture.h"
 #include "Runtime/GraphicsDevice/BuiltinShaderParams.h"
-#include "Runtime/Serialization/CheckedReader.h"
-#include "Runtime/Serialization/Tests/SerializationTestSupport.h"
-#include "Runtime/Serialization/Tests/StreamWriteSupport.h"
-#include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Runtime/Lighting/Lights/Tests/LightmapTestSupport.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/Tests/ColorSpaceTestSupport.h"
 #include "Runtime/Textures/BuiltinTextures.h"
@@ -51,19 +48,7 @@ struct StoredLight
 
 void ReadStored(StoredLight& stored, Light& light)
 {
-    TypeTree tree;
-    TypeTreeBuilder builder(0, tree, &stored, sizeof(stored));
-    builder.BeginTransfer("Base", "Light", &stored, 0);
-    stored.Transfer(builder);
-    builder.EndTransfer();
-    std::vector<uint8_t> bytes = WriteFields(stored);
-    MemoryBlocks blocks(bytes, 64);
-    MemoryCacherReadBlocks cacher = blocks.MakeCacher();
-    CheckedReader reader(tree.Root(), 0, bytes.size(), 0, kMemBaseObject);
-    reader.GetCacheReader().InitRead(cacher, 0, bytes.size());
-    reader.BeginTransfer("Base", "Light", nullptr, true);
-    light.TransferChecked(reader);
-    reader.EndTransfer();
+    ReadChecked(stored, "Light", light);
 }
 
 Matrix4x4f LightMatrix(const TestGfxDevice& device)

@@ -5,12 +5,16 @@
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightProbes.h"
+#include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/Lights/Tests/LightmapTestSupport.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Textures/Cubemap.h"
 
 // The camera test engine with lights, render settings (whose class start-up makes the light
-// manager) and cube maps, and the job workers the light culling runs on.
+// manager), lightmap settings, light probes, a renderer component and cube maps, and the job
+// workers the light culling runs on.
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
@@ -22,6 +26,11 @@ int main(int argc, char** argv)
     Cubemap::InstallClassCallbacks();
     Light::InstallClassCallbacks();
     RenderSettings::InstallClassCallbacks();
+    LightmapSettings::InstallClassCallbacks();
+    LightProbes::InstallClassCallbacks();
+    Renderer::InstallClassCallbacks();
+    Object::RegisterClassCallbacks(kLightmapTestRendererClassID, &LightmapTestRenderer::RegisterClass, nullptr, nullptr,
+                                   nullptr);
     StartCameraTestEngine();
     CreateJobQueue();
     const int result = RUN_ALL_TESTS();
