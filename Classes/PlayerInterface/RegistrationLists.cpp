@@ -8,6 +8,7 @@
 #include "Runtime/Cameras/CamerasRegistration.h"
 #include "Runtime/Cameras/Culling/GlobalCallbacks.h"
 #include "Runtime/ImmediateGUI/ImmediateGUIRegistration.h"
+#include "Runtime/ImmediateGUI/ScriptBindings/GUIBindings.h"
 #include "Runtime/ImmediateGUI/ScriptGUI/ScriptGUIRegistration.h"
 #include "Runtime/Lighting/GraphicsSettings.h"
 #include "Runtime/Lighting/LightingRegistration.h"
@@ -194,6 +195,7 @@ void RegisterProjectLists()
     RegisterLightScriptingBindings();
     RegisterTextScriptingBindings();
     RegisterUIScriptingBindings();
+    RegisterImmediateGUIScriptingBindings();
     UseInvariantCultureForScripts();
     DisplayBindingHooks displayHooks;
     displayHooks.renderingResolution = &MainDisplayRenderingResolution;

@@ -1,6 +1,7 @@
 #include "Runtime/ImmediateGUI/GUIResources.h"
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/Serialization/GUIStyle.h"
 #include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/ObjectModel/PPtr.h"
@@ -67,6 +68,9 @@ Object* GetDefaultSkin(int index)
         return nullptr;
     if (PPtr<Object>(s_Resources.defaultSkins[0]).Resolve() == nullptr)
     {
+        // An object being loaded cannot load what it refers to: the skin's script and font first.
+        LoadBuiltin(MonoScript::kClassID, "GUISkin");
+        GetDefaultFont();
         Object* skin = LoadBuiltin(kMonoBehaviourClassID, "GameSkin/GameSkin.guiskin");
         s_Resources.defaultSkins[0] = skin != nullptr ? skin->GetInstanceID() : 0;
     }

@@ -5,6 +5,7 @@
 #include "Runtime/Serialization/Tests/CoreObjectTestSupport.h"
 
 #include "Runtime/Audio/ScriptBindings/AudioBindings.h"
+#include "Runtime/ImmediateGUI/ScriptBindings/GUIBindings.h"
 #include "Runtime/Text/ScriptBindings/TextBindings.h"
 #include "Runtime/UI/ScriptBindings/UIBindings.h"
 #include "Runtime/CoreServices/Logging/LogHooks.h"
@@ -74,6 +75,7 @@ public:
         RegisterTextScriptingBindings();
         RegisterParticleSystemScriptingBindings();
         RegisterUIScriptingBindings();
+        RegisterImmediateGUIScriptingBindings();
         BindingsTest::BindCallRecorders();
         // A machine locale with a decimal comma: scripts must not see it.
         setenv("LANG", "de_DE.UTF-8", 1);

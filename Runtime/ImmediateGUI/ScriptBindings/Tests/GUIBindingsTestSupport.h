@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Mono/ScriptingMetadata.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/ScriptingTypes.h"
+
+// The one managed runtime of the GUI bindings' tests: the scripting and texture classes, every
+// internal call registered, the GUI state up, ZolvaEngine.dll and GUIBindingsTests.dll open. It
+// boots once per process (see TestMain.cpp).
+namespace GUIBindingsHost
+{
+// Calls a static method of GUIBindingsTests.GUICalls, failing the test on an escaping exception.
+ScriptingObject* Call(const char* method, std::vector<void*> arguments = {});
+std::string CallForString(const char* method, std::vector<void*> arguments = {});
+ScriptingImage* EngineImage();
+// While set, the style line-height call answers this height instead of measuring.
+void OverrideLineHeight(const float* height);
+
+template<class T>
+T Unbox(ScriptingObject* boxed)
+{
+    return *reinterpret_cast<T*>(reinterpret_cast<char*>(boxed) + kScriptingBoxedValueOffset);
+}
+
+// The native record a managed GUI wrapper holds in its first field.
+template<class Record>
+Record* RecordOf(ScriptingObject* wrapper)
+{
+    return *reinterpret_cast<Record**>(reinterpret_cast<char*>(wrapper) + kScriptingObjectHeaderSize);
+}
+} // namespace GUIBindingsHost

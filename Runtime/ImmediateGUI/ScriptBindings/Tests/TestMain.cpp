@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Runtime/CoreServices/Files/FileSystem.h"
+#include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
+#include "Runtime/CoreServices/Threads/Thread.h"
+#include "Runtime/ImmediateGUI/GUIState.h"
+#include "Runtime/ImmediateGUI/ScriptBindings/GUIBindings.h"
+#include "Runtime/ImmediateGUI/ScriptBindings/Tests/GUIBindingsTestSupport.h"
+#include "Runtime/Mono/Bindings/InternalCallBindings.h"
+#include "Runtime/Mono/ScriptObjectBindings.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/Tests/ScriptingTestClasses.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/Serialization/BuiltinResourceManager.h"
+#include "Runtime/Serialization/CoreObjectTransfers.h"
+#include "Runtime/Textures/Texture2D.h"
+
+namespace
+{
+ScriptingImage* s_EngineImage = nullptr;
+ScriptingImage* s_TestImage = nullptr;
+MonoManager* s_Manager = nullptr;
+const float* s_LineHeight = nullptr;
+
+const char kLineHeightCall[] = "ZolvaEngine.GUIStyle::Internal_GetLineHeight";
+
+float LineHeightOrOverride(void* style)
+{
+    if (s_LineHeight != nullptr)
+        return *s_LineHeight;
+    InternalCallBindingList bindings;
+    AppendImmediateGUIBindings(bindings);
+    for (const InternalCallBinding& binding : bindings)
+    {
+        if (strcmp(binding.name, kLineHeightCall) == 0)
+            return reinterpret_cast<float (*)(void*)>(const_cast<void*>(binding.function))(style);
+    }
+    return 0.0f;
+}
+
+// Registered after the family, so it replaces the measuring call.
+void RegisterLineHeightOverride()
+{
+    ScriptingRegisterInternalCall(kLineHeightCall, reinterpret_cast<const void*>(&LineHeightOrOverride));
+}
+
+class GUIBindingsEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        Thread::InitMainThreadID();
+        InitializeThreadTempAllocator();
+        RuntimeInitCallbacks::ExecuteInitializations();
+        CreateFileSystem();
+        InstallScriptingTestClasses();
+        Texture::InstallClassCallbacks();
+        Texture2D::InstallClassCallbacks();
+        Object::InitializeAllClasses();
+        MessageHandler::Create();
+        ResolveGameManagerTableClassIDs();
+        InstallObjectModelTransfers();
+        Object::CallInitializeClass();
+        GetMessageHandler()->Build();
+        CreateBuiltinResourceManager();
+        InitializeGUIState();
+
+        RegisterScriptingBindings();
+        RegisterScriptObjectBindings();
+        RegisterImmediateGUIScriptingBindings();
+        AddInternalCallRegistration(&RegisterLineHeightOverride);
+        const char* argv[] = {""};
+        ASSERT_TRUE(InitializeScriptingRuntime(ZOLVA_MANAGED_DIR, ZOLVA_MANAGED_DIR, 1, argv));
+        s_Manager = static_cast<MonoManager*>(Object::Produce(MonoManager::kClassID, 0, kMemManager, kCreateObjectDefault));
+        ASSERT_NE(s_Manager, nullptr);
+        s_Manager->GetAssemblyNames() = {"ZolvaEngine.dll", "GUIBindingsTests.dll"};
+        s_Manager->AwakeAfterLoad(kDefaultAwakeFromLoad);
+        s_EngineImage = ScriptingAssemblyGetImage(ScriptingOpenAssembly(ZOLVA_MANAGED_DIR "/ZolvaEngine.dll"));
+        s_TestImage = ScriptingAssemblyGetImage(ScriptingOpenAssembly(ZOLVA_MANAGED_DIR "/GUIBindingsTests.dll"));
+        ASSERT_NE(s_EngineImage, nullptr);
+        ASSERT_NE(s_TestImage, nullptr);
+    }
+
+    void TearDown() override
+    {
+        DestroySingleObject(s_Manager);
+        s_Manager = nullptr;
+        ShutdownScriptingRuntime();
+        CleanupGUIState();
+        DestroyBuiltinResourceManager();
+        Object::CleanupAllClasses();
+        MessageHandler::Destroy();
+        DestroyFileSystem();
+        RuntimeInitCallbacks::ExecuteCleanup();
+    }
+};
+
+std::string Describe(ScriptingException* exception)
+{
+    if (exception == nullptr)
+        return "<none>";
+    ScriptingClass* klass = ScriptingObjectGetClass(exception);
+    ScriptingException* inner = nullptr;
+    ScriptingObject* message = ScriptingMethodInvoke(ScriptingClassFindMethod(klass, "get_Message", 0), exception, nullptr, &inner);
+    return std::string(ScriptingClassGetName(klass)) + ": " + ScriptingStringToStdString(static_cast<ScriptingString*>(message));
+}
+} // namespace
+
+namespace GUIBindingsHost
+{
+ScriptingObject* Call(const char* method, std::vector<void*> arguments)
+{
+    ScriptingClass* klass = ScriptingClassFromName(s_TestImage, "GUIBindingsTests", "GUICalls");
+    ScriptingMethod* found = klass != nullptr ? ScriptingClassFindMethod(klass, method, int(arguments.size())) : nullptr;
+    EXPECT_NE(found, nullptr) << method;
+    if (found == nullptr)
+        return nullptr;
+    ScriptingException* exception = nullptr;
+    ScriptingObject* result = ScriptingMethodInvoke(found, nullptr, arguments.empty() ? nullptr : arguments.data(), &exception);
+    EXPECT_EQ(exception, nullptr) << method << " threw " << Describe(exception);
+    return result;
+}
+
+std::string CallForString(const char* method, std::vector<void*> arguments)
+{
+    ScriptingObject* result = Call(method, std::move(arguments));
+    return result != nullptr ? ScriptingStringToStdString(reinterpret_cast<ScriptingString*>(result)) : "<null>";
+}
+
+ScriptingImage* EngineImage()
+{
+    return s_EngineImage;
+}
+
+void OverrideLineHeight(const float* height)
+{
+    s_LineHeight = height;
+}
+} // namespace GUIBindingsHost
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    testing::AddGlobalTestEnvironment(new GUIBindingsEnvironment);
+    return RUN_ALL_TESTS();
+}
