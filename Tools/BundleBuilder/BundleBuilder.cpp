@@ -13,8 +13,11 @@
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
+#include "Runtime/ImmediateGUI/ScriptBindings/GUIBindings.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Mono/Bindings/InternalCallBindings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptObjectBindings.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
@@ -60,6 +63,12 @@ const char kSpriteMaterialName[] = "Sprites-Default.mat";
 const char kMeshClassName[] = "Mesh";
 // The built-in resources' unit quad, made by the builder.
 const char kQuadMeshName[] = "Quad.fbx";
+// The immediate-mode GUI's default skin, a script object of the engine's skin class holding the
+// engine's font; its styles keep their plain defaults.
+const char kDefaultSkinName[] = "GameSkin/GameSkin.guiskin";
+const char kSkinScriptName[] = "GUISkin";
+const char kBuiltinFontName[] = "Arial.ttf";
+const size_t kNoObject = size_t(-1);
 // The engine's shaders of the UI's default materials, which find them by name through the script
 // mapper: project shaders, by file and by the name they are entered under.
 const struct
@@ -1149,8 +1158,14 @@ private:
         const int scriptClassID = Object::StringToClassID(kMonoScriptClassName);
         const int shaderClassID = Object::StringToClassID(kShaderClassName);
         const BuiltinResourceRow* spriteMaterialRow = nullptr;
+        const BuiltinResourceRow* skinRow = nullptr;
         for (size_t i = 0; i < count; ++i)
         {
+            if (strcmp(rows[i].name, kDefaultSkinName) == 0)
+            {
+                skinRow = &rows[i];
+                continue;
+            }
             if (shaderClassID >= 0 && strcmp(rows[i].className, kShaderClassName) == 0)
             {
                 const std::string path = std::string(ZOLVA_BUILTIN_SHADERS_DIR) + "/" + rows[i].name;
@@ -1193,6 +1208,23 @@ private:
             built.fields.push_back(MakeField("m_ClassName", StringValue(rows[i].name)));
             built.fields.push_back(MakeField("m_Namespace", StringValue("ZolvaEngine")));
             built.fields.push_back(MakeField("m_AssemblyName", StringValue("ZolvaEngine.dll")));
+            if (strcmp(rows[i].name, kSkinScriptName) == 0)
+                m_SkinScript = m_Builtins.back();
+        }
+        if (skinRow != nullptr && m_SkinScript != kNoObject)
+        {
+            const InstanceID script = m_Objects[m_SkinScript].instanceID;
+            BuiltObject& skin = AddBuiltin(MonoBehaviour::kClassID, *skinRow);
+            SourceValue enabled;
+            enabled.kind = SourceValue::kBool;
+            enabled.text = "true";
+            skin.fields.push_back(MakeField("m_Enabled", enabled));
+            skin.fields.push_back(MakeField("m_Script", ObjectValue(script)));
+            for (size_t builtin : m_Builtins)
+            {
+                if (m_Objects[builtin].name == kBuiltinFontName && m_Objects[builtin].classID == Object::StringToClassID(kFontClassName))
+                    skin.fields.push_back(MakeField("m_Font", ObjectValue(m_Objects[builtin].instanceID)));
+            }
         }
         // The sprite renderers' default material draws with the engine's sprite shader; the
         // renderers hand it their textures.
@@ -1494,6 +1526,9 @@ private:
                 if (m_LoggedErrors->size() != errorsBefore)
                     return FailAt(built.path, built.line, "the engine refused this object: " + m_LoggedErrors->at(errorsBefore));
             }
+            // The default skin's script finds its class before the skin is filled.
+            if (i == m_SkinScript)
+                built.object->AwakeAfterLoad(kDefaultAwakeFromLoad);
             if (built.classID == MonoBehaviour::kClassID && static_cast<MonoBehaviour*>(built.object)->GetInstance() == nullptr)
             {
                 const SourceField* script = built.FindField("m_Script");
@@ -1740,6 +1775,8 @@ private:
     std::vector<PictureAsset> m_Pictures;
     std::vector<SpriteSource> m_Sprites;
     InstanceID m_SpriteShader = 0;
+    // The built-in script of the default skin's class.
+    size_t m_SkinScript = kNoObject;
     std::vector<OutputFile> m_Files;
     int m_BuiltinFileIndex = -1;
     bool m_ScriptingManagerSeated = false;
@@ -1765,6 +1802,11 @@ void StartBundleBuilderEngine()
     CreateBuiltinResourceManager();
     Object::CallInitializeClass();
     GetMessageHandler()->Build();
+    // Script objects the builder fills run managed code: the default skin's styles make their
+    // engine records, and a script object made by the engine binds to it.
+    RegisterScriptingBindings();
+    RegisterScriptObjectBindings();
+    RegisterImmediateGUIScriptingBindings();
 }
 
 bool BuildBundle(const BundleBuildOptions& options, std::string& error)

@@ -10,6 +10,8 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingMetadata.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/GameManagerLoading.h"
@@ -23,10 +25,12 @@
 #include "Runtime/Serialization/PreloadData.h"
 #include "Runtime/Serialization/ResourceManager.h"
 #include "Runtime/Serialization/SerializedFile.h"
+#include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Serialization/BuiltinResourceTable.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/FontFaceCache.h"
 #include "Runtime/GraphicsDevice/Tests/TestGfxDevice.h"
+#include "Runtime/ImmediateGUI/GUIResources.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -129,8 +133,27 @@ protected:
 
     void TearDown() override { fs::remove_all(m_Root); }
 
+    // The player's view of the built data folder: its files by name, the built-in resource file
+    // under the engine's path. CloseBuiltData undoes it.
+    PersistentManager* OpenBuiltData()
+    {
+        m_PreviousDirectory = SetCurrentDirectory(m_Options.dataFolder);
+        CreateAsyncReadManager();
+        PersistentManager* manager = CreatePathNamePersistentManager();
+        manager->AddPathRemap("library/zolva default resources", (m_Options.dataFolder + "/" + kBuiltinResourcesFileName).c_str());
+        return manager;
+    }
+
+    void CloseBuiltData()
+    {
+        DestroyPersistentManager();
+        DestroyAsyncReadManager();
+        SetCurrentDirectory(m_PreviousDirectory);
+    }
+
     fs::path m_Root;
     BundleBuildOptions m_Options;
+    std::string m_PreviousDirectory;
 };
 
 TEST_F(BundleBuildTest, WritesEveryFileOfTheBundle)
@@ -470,10 +493,7 @@ TEST_F(BundleBuildTest, APictureBecomesATextureAndASpriteDrawsPartOfIt)
     // A loaded texture uploads itself.
     TestGfxDevice device;
     SetGfxDevice(&device);
-    const std::string previousDirectory = SetCurrentDirectory(m_Options.dataFolder);
-    CreateAsyncReadManager();
-    PersistentManager* manager = CreatePathNamePersistentManager();
-    manager->AddPathRemap("library/zolva default resources", (m_Options.dataFolder + "/" + kBuiltinResourcesFileName).c_str());
+    PersistentManager* manager = OpenBuiltData();
     {
         std::vector<int64_t> pathIDs;
         std::vector<int32_t> classIDs;
@@ -522,9 +542,7 @@ TEST_F(BundleBuildTest, APictureBecomesATextureAndASpriteDrawsPartOfIt)
         EXPECT_EQ(material->GetShader()->GetInstanceID(), manager->GetInstanceIDForPath(kBuiltinResourcesPath, 10753));
         EXPECT_STREQ(material->GetShader()->GetName(), "Sprites/Default");
     }
-    DestroyPersistentManager();
-    DestroyAsyncReadManager();
-    SetCurrentDirectory(previousDirectory);
+    CloseBuiltData();
     SetGfxDevice(nullptr);
 }
 
@@ -610,10 +628,7 @@ TEST_F(BundleBuildTest, TheBuiltinArialLoadsAsADynamicFontThatRenders)
 {
     std::string error;
     ASSERT_TRUE(BuildBundle(m_Options, error)) << error;
-    const std::string previousDirectory = SetCurrentDirectory(m_Options.dataFolder);
-    CreateAsyncReadManager();
-    PersistentManager* manager = CreatePathNamePersistentManager();
-    manager->AddPathRemap("library/zolva default resources", (m_Options.dataFolder + "/" + kBuiltinResourcesFileName).c_str());
+    PersistentManager* manager = OpenBuiltData();
     {
         auto* font = static_cast<TextRendering::Font*>(PPtr<Object>(manager->GetInstanceIDForPath(kBuiltinResourcesPath, 10102)).Resolve());
         ASSERT_NE(font, nullptr);
@@ -633,9 +648,67 @@ TEST_F(BundleBuildTest, TheBuiltinArialLoadsAsADynamicFontThatRenders)
         EXPECT_GT(glyph.advance, 0.0f);
         DestroySingleObject(font);
     }
-    DestroyPersistentManager();
+    CloseBuiltData();
+}
+
+// The immediate-mode GUI's default skin: a script object of the engine's skin class with the
+// built-in font and twenty stored styles, found by the GUI's default-skin lookup.
+TEST_F(BundleBuildTest, TheDefaultSkinLoadsThroughTheGUIsDefaultSkinLookup)
+{
+    std::string error;
+    ASSERT_TRUE(BuildBundle(m_Options, error)) << error;
+    PersistentManager* manager = OpenBuiltData();
+    // A player's table of the built-in resources over the built file, for this test alone.
+    DestroyBuiltinResourceManager();
+    CreateBuiltinResourceManager();
+    GetBuiltinResourceManager().Initialize();
+    // The scripting manager the player seats, over the engine's assembly.
+    MonoManager* scripting = static_cast<MonoManager*>(Object::Produce(MonoManager::kClassID, 0, kMemManager, kCreateObjectDefault));
+    scripting->GetAssemblyNames() = {"ZolvaEngine.dll"};
+    SetGameManagerAt(kGameManagerSlotMonoManager, scripting);
+    scripting->AwakeAfterLoad(kDefaultAwakeFromLoad);
+    {
+        Object* skin = GetDefaultSkin(0);
+        ASSERT_NE(skin, nullptr);
+        ASSERT_EQ(skin->GetClassID(), MonoBehaviour::kClassID);
+        EXPECT_STREQ(skin->GetName(), "GameSkin/GameSkin.guiskin");
+        const MonoScript* script = static_cast<MonoBehaviour*>(skin)->GetScript();
+        ASSERT_NE(script, nullptr);
+        EXPECT_EQ(script->GetScriptClassName(), "GUISkin");
+        ScriptingObject* instance = static_cast<MonoBehaviour*>(skin)->GetInstance();
+        ASSERT_NE(instance, nullptr) << "the skin binds to the engine's skin class";
+        ScriptingException* exception = nullptr;
+        ScriptingObject* arguments[] = {reinterpret_cast<ScriptingObject*>(ScriptingStringNew("LABEL"))};
+        ScriptingObject* label = ScriptingMethodInvoke(ScriptingClassFindMethod(ScriptingObjectGetClass(instance), "FindStyle", 1), instance,
+                                                       reinterpret_cast<void**>(arguments), &exception);
+        EXPECT_EQ(exception, nullptr);
+        EXPECT_NE(label, nullptr) << "its built-in label style is found by name";
+        EXPECT_EQ(GetDefaultSkin(0), skin) << "found again by its instance ID";
+        EXPECT_EQ(GetDefaultSkin(1), nullptr);
+        DestroyLoadedObjects();
+    }
+    SetGameManagerAt(kGameManagerSlotMonoManager, nullptr);
+    DestroySingleObject(scripting);
+    DestroyBuiltinResourceManager();
+    CreateBuiltinResourceManager();
+    CloseBuiltData();
+
+    SerializedFile* file = ZOLVA_NEW(SerializedFile, kMemSerialization)();
+    ResourceImage* images[3] = {nullptr, nullptr, nullptr};
+    CreateAsyncReadManager();
+    ASSERT_EQ(file->InitializeRead((m_Options.dataFolder + "/" + kBuiltinResourcesFileName).c_str(), images,
+                                   PersistentManager::kCacheBlockSize, 0),
+              0);
+    const TypeTree* tree = file->FindTypeTreeOfObject(11000);
+    ASSERT_NE(tree, nullptr);
+    int styles = 0;
+    for (TypeTreeIterator child = tree->Root().FirstChild(); !child.IsNull(); child = child.NextSibling())
+        styles += strcmp(child.GetTypeName(), "GUIStyle") == 0 ? 1 : 0;
+    EXPECT_EQ(styles, 20);
+    EXPECT_FALSE(tree->Root().FindChildByPath("m_Font").IsNull());
+    EXPECT_FALSE(tree->Root().FindChildByPath("m_CustomStyles").IsNull());
+    file->Release();
     DestroyAsyncReadManager();
-    SetCurrentDirectory(previousDirectory);
 }
 
 TEST_F(BundleBuildTest, ASuccessfulBuildReplacesThePreviousFolder)
