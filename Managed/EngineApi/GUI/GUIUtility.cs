@@ -12,7 +12,7 @@ namespace ZolvaEngine
     }
 
     // Control IDs, the copy buffer and the engine's side of the GUI passes.
-    public class GUIUtility
+    public partial class GUIUtility
     {
         // The ID of the control asking: stable from pass to pass while the same controls ask in the
         // same order; counting up outside a pass.

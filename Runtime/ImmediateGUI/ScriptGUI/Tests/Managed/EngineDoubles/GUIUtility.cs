@@ -4,8 +4,9 @@ using System.Text;
 namespace ZolvaEngine
 {
     // Recording doubles of the managed GUI pass, compiled only into the test copy of the engine
-    // assembly that the script GUI tests load. Every call is appended to GUIPassLog.
-    public static class GUIUtility
+    // assembly that the script GUI tests load, where they join the engine's own GUIUtility. Every
+    // call is appended to GUIPassLog.
+    public partial class GUIUtility
     {
         internal static void BeginGUI(int secondMode, int instanceID, int layoutMode)
         {
