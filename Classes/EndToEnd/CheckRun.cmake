@@ -6,7 +6,8 @@
 #         -P CheckRun.cmake
 # PNG_CHECK runs once the PNG is there, with the PNG's path appended to its arguments; its exit
 # status must be 0. COPY_FROM/COPY_TO copy a folder first; BREAK_FILE then gets BREAK_LINE appended, so a test can
-# run a tool on a broken copy of real sources; REMOVE_FILE is deleted from the copy.
+# run a tool on a broken copy of real sources; REMOVE_FILE is deleted from the copy before that, so
+# the two together replace a file by BREAK_LINE.
 cmake_minimum_required(VERSION 3.25)
 
 foreach(list_variable COMMAND EXPECT_OUTPUT EXPECT_COUNT PNG_CHECK)
@@ -17,11 +18,11 @@ if(COPY_FROM)
   file(REMOVE_RECURSE ${COPY_TO})
   file(COPY ${COPY_FROM}/ DESTINATION ${COPY_TO})
 endif()
-if(BREAK_FILE)
-  file(APPEND ${BREAK_FILE} "${BREAK_LINE}\n")
-endif()
 if(REMOVE_FILE)
   file(REMOVE ${REMOVE_FILE})
+endif()
+if(BREAK_FILE)
+  file(APPEND ${BREAK_FILE} "${BREAK_LINE}\n")
 endif()
 if(PNG)
   file(REMOVE ${PNG})

@@ -475,6 +475,9 @@ std::string GetLoadedLevelName()
 void FailStartup(const char* message)
 {
     ConsolePrintf("   %s\n", message);
+    // What the start-up reached is shut down in order, as a quit does, so that preferences are
+    // saved and nothing the engine made is left to the process's end.
+    PlayerShutdown();
     exit(1);
 }
 

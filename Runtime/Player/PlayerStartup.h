@@ -123,8 +123,8 @@ const char* GetEngineVersion();
 extern const char* const kEngineVersion;
 extern const char* const kFocusMessageRelease;
 
-// Prints a fatal start-up message in the console printer's indented form and ends the process
-// with exit code 1.
+// Prints a fatal start-up message in the console printer's indented form, shuts down in order
+// whatever the start-up reached and ends the process with exit code 1.
 [[noreturn]] void FailStartup(const char* message);
 // The shell-facing stages with their exits: a failed stage prints its lines and ends the process
 // with exit code 1. The engine without graphics runs over dataFolder (the bundle's "Data" folder
