@@ -3,8 +3,11 @@
 // older layout (checked read through the converters), one with both types and script references,
 // and one without type trees. For the bundle table of contents: a current bundle whose entries
 // share a path and whose last preload run leaves the table, and one of the first stored version.
-// Usage: MakeSerializedFileFuzzCorpus <file directory> <bundle directory>
+// For the player's scene loading: the scene and shared-assets files of built data folders, each
+// named after its bundle.
+// Usage: MakeSerializedFileFuzzCorpus <file directory> <bundle directory> [<scene directory> <data folder>...]
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
@@ -98,13 +101,43 @@ bool Write(const SerializedFileWriter& writer, const std::string& path)
     fprintf(stderr, "could not write %s\n", path.c_str());
     return false;
 }
+
+// The serialized files a scene load reads: "mainData" (the first scene), "level<n>" and
+// "sharedassets<n>.assets", copied as "<bundle>-<file>"; the bundle is the data folder's parent.
+bool CopySceneFiles(const std::filesystem::path& dataFolder, const std::filesystem::path& directory)
+{
+    namespace fs = std::filesystem;
+    fs::path folder = fs::absolute(dataFolder).lexically_normal();
+    if (!folder.has_filename())
+        folder = folder.parent_path();
+    const std::string bundle = folder.parent_path().filename().string();
+    std::error_code error;
+    int copied = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dataFolder, error))
+    {
+        const std::string name = entry.path().filename().string();
+        const bool sceneFile = name == "mainData" || name.rfind("level", 0) == 0 ||
+                               (name.rfind("sharedassets", 0) == 0 && entry.path().extension() == ".assets");
+        if (!entry.is_regular_file() || !sceneFile)
+            continue;
+        if (!fs::copy_file(entry.path(), directory / (bundle + "-" + name), fs::copy_options::overwrite_existing, error))
+            break;
+        ++copied;
+    }
+    if (error || copied == 0)
+    {
+        fprintf(stderr, "could not copy the scene files of %s\n", dataFolder.c_str());
+        return false;
+    }
+    return true;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc == 4 || argc < 3)
     {
-        fprintf(stderr, "usage: %s <file directory> <bundle directory>\n", argv[0]);
+        fprintf(stderr, "usage: %s <file directory> <bundle directory> [<scene directory> <data folder>...]\n", argv[0]);
         return 2;
     }
     const std::string directory = argv[1];
@@ -175,6 +208,8 @@ int main(int argc, char** argv)
         writer.AddObject(1, AssetBundle::kClassID, AssetBundle::kClassID, first);
         written &= Write(writer, bundleDirectory + "/first-version");
     }
+    for (int i = 4; i < argc; ++i)
+        written &= CopySceneFiles(argv[i], argv[3]);
     RuntimeInitCallbacks::ExecuteCleanup();
     return written ? 0 : 1;
 }

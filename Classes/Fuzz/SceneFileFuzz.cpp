@@ -1,0 +1,125 @@
+// Feeds arbitrary bytes to the player's scene loading as a whole serialized file, with every class
+// of the project registered, the managed runtime up and a GLES device on Mesa: the engine starts
+// headless on a scratch copy of a built bundle and loads its first scene, then each input is
+// written into that data folder and loaded as a single-mode scene that is its own shared-assets
+// file. So the one file goes through the preload path (its PreloadData's assets and the whole file
+// as assets) and the scene path (game objects, components, behaviours with their managed fields,
+// textures, shaders, render settings, references into the bundle's own files), then is integrated
+// and awoken. The bundle's first scene is loaded again after each input, which unloads what the
+// input left and lets the next input reuse the file's name.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Classes/PlayerInterface/RegistrationLists.h"
+#include "Platform/EGL/HeadlessGLESContext.h"
+#include "Runtime/CoreServices/Files/PlatformFolders.h"
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Startup/RuntimeInitialize.h"
+#include "Runtime/GraphicsDevice/GfxShellInterface.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Serialization/LoadSceneOperation.h"
+#include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Serialization/PreloadManager.h"
+
+namespace
+{
+const char* const kInputName = "fuzzed.scene";
+
+int SilenceConsole(int, const char*, va_list)
+{
+    return 0;
+}
+
+void LoadSingleScene(const std::string& scene, const std::string& assets)
+{
+    LoadSceneOperation* operation = CreateLoadSceneOperation(scene, assets, -1, LoadSceneOperation::kSingle, true);
+    GetPreloadManager().WaitForAllOperations();
+    operation->Release();
+}
+
+// The engine as the headless player starts it, on a copy of the bundle so that inputs can be
+// written beside its files. Any failure here ends the run: no input could be tried.
+class Harness
+{
+public:
+    Harness()
+    {
+        SetConsoleHook(&SilenceConsole);
+        char scratch[] = "/tmp/zolva-scene-fuzz-XXXXXX";
+        if (mkdtemp(scratch) == nullptr)
+            Fail("no scratch folder");
+        m_Scratch = scratch;
+        m_Data = m_Scratch + "/Data";
+        std::error_code error;
+        std::filesystem::copy(ZOLVA_SCENE_FUZZ_BUNDLE, m_Data, std::filesystem::copy_options::recursive, error);
+        if (error)
+            Fail("the bundle could not be copied");
+
+        // Whatever the engine stores (preferences, program binaries, temporary files) stays in the
+        // scratch folder.
+        for (int folder : {kPlatformFolderBundle, kPlatformFolderDocuments, kPlatformFolderCaches, kPlatformFolderTemporary})
+            SetPlatformFolder(PlatformFolder(folder), m_Scratch);
+        SetPlatformFolder(kPlatformFolderData, m_Data);
+        InitializeRuntime();
+        RegisterProjectLists();
+        const std::string managed = m_Data + "/Managed";
+        const char* argv[] = {"SceneFileFuzz"};
+        if (!InitializeScriptingRuntime(managed.c_str(), managed.c_str(), 1, argv))
+            Fail("no managed runtime");
+        PlayerStartEngineNoGraphics(m_Data);
+
+        if (!m_Context.Create(3) || !m_Context.MakeCurrent())
+            Fail("no headless GLES context");
+        GfxShellInterface shell = GetGfxShellInterface();
+        shell.getSelectedRenderingAPI = [] { return 3; };
+        shell.createContextGLES = [](int) { return true; };
+        SetGfxShellInterface(&shell);
+        PlayerStartEngineGraphics(nullptr);
+        PlayerStartFirstScene();
+    }
+
+    ~Harness()
+    {
+        PlayerShutdown();
+        std::error_code error;
+        std::filesystem::remove_all(m_Scratch, error);
+    }
+
+    void Run(const uint8_t* data, size_t size)
+    {
+        {
+            std::ofstream file(m_Data + "/" + kInputName, std::ios::binary | std::ios::trunc);
+            file.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+            if (!file)
+                Fail("the input could not be written");
+        }
+        LoadSingleScene(kInputName, kInputName);
+        LoadSingleScene("mainData", "sharedassets0.assets");
+        GetPersistentManager().UnloadStream(kInputName, true);
+    }
+
+private:
+    [[noreturn]] void Fail(const char* what)
+    {
+        fprintf(stderr, "SceneFileFuzz: %s: %s\n", what, m_Context.GetFailureReason().c_str());
+        abort();
+    }
+
+    std::string m_Scratch;
+    std::string m_Data;
+    HeadlessGLESContext m_Context;
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static Harness harness;
+    harness.Run(data, size);
+    return 0;
+}
