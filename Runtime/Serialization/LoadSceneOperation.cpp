@@ -127,7 +127,26 @@ void LoadSceneOperation::Perform()
 
     manager.LoadObjectsThreaded(m_PreloadIDs.data(), int(m_PreloadIDs.size()), progress);
     if (!m_AssetPath.empty())
-        manager.LoadFileCompletelyThreaded(m_AssetPath.c_str(), nullptr, nullptr, -1, 0, progress);
+    {
+        // The asset file holds assets only: a manager in it would be awoken beside the project's
+        // own (a second scripting manager reloads the assemblies) and could take its slot when
+        // the scene is integrated.
+        std::vector<int64_t> assets;
+        std::vector<int32_t> classIDs;
+        manager.Lock();
+        manager.GetPathIDsAndClassIDsOfFile(m_AssetPath.c_str(), assets, classIDs);
+        manager.Unlock();
+        size_t kept = 0;
+        for (size_t i = 0; i < assets.size(); ++i)
+        {
+            if (!Object::IsDerivedFromClassID(classIDs[i], kGameManagerClassID))
+                assets[kept++] = assets[i];
+        }
+        assets.resize(kept);
+        progress.total += float(kept);
+        std::vector<InstanceID> ids(kept, 0);
+        manager.LoadFileCompletelyThreaded(m_AssetPath.c_str(), assets.data(), ids.data(), int(kept), 0, progress);
+    }
     manager.CopyActivationIDsToQueue(GetIntegrationQueue());
 
     manager.Lock();

@@ -329,6 +329,31 @@ TEST_F(PreloadManagerTest, SingleModeLoadKeepsDontDestroyOnLoadAndSendsLevelWasL
     operation->Release();
 }
 
+// Sound behaviour: a manager stored in a scene's asset file is not loaded beside the project's own;
+// the file's assets still are.
+TEST_F(PreloadManagerTest, ManagersInTheAssetFileAreNotLoaded)
+{
+    const std::string scene = PathOf("level5");
+    const std::string assets = PathOf("sharedassets5.assets");
+    WriteScene(scene, assets);
+    FixtureFile assetFile;
+    assetFile.Add<TestLoadAsset>(2, kTestLoadAssetClassID, 22);
+    assetFile.Add<TestLoadManager>(3, kTestLoadManagerClassID, 33);
+    assetFile.Add<TestLoadAsset>(4, kTestLoadAssetClassID, 44);
+    assetFile.WriteTo(assets);
+
+    LoadSceneOperation* operation = CreateLoadSceneOperation(scene, assets, 5, LoadSceneOperation::kAdditive, false);
+    ASSERT_TRUE(RunFramesUntilDone(*operation));
+    EXPECT_FALSE(operation->DidFail());
+    EXPECT_TRUE(AwakesOf(kTestLoadManagerClassID).empty());
+    EXPECT_EQ(FindLiveObject(m_Manager->GetInstanceIDForPath(assets.c_str(), 3)), nullptr);
+    std::vector<int32_t> values;
+    for (const LoadEvent* event : AwakesOf(kTestLoadAssetClassID))
+        values.push_back(static_cast<TestLoadAsset*>(FindLiveObject(event->instanceID))->m_Value);
+    EXPECT_EQ(values, (std::vector<int32_t>{22, 44}));
+    operation->Release();
+}
+
 // Sound behaviour: a scene that cannot be opened fails the operation instead of replacing the
 // current scene with an empty one.
 TEST_F(PreloadManagerTest, MissingSceneFailsAndKeepsTheCurrentScene)
