@@ -23,10 +23,9 @@ struct AxisCurves
                axes[2]->minMaxState == kMinMaxCurveScalar;
     }
     bool AllPolynomial() const { return axes[0]->isOptimized && axes[1]->isOptimized && axes[2]->isOptimized; }
-    bool CanIntegrate() const
+    bool CanBuildSegmented() const
     {
-        return AllPolynomial() ||
-               (axes[0]->CanBuildSegmented() && axes[1]->CanBuildSegmented() && axes[2]->CanBuildSegmented());
+        return axes[0]->CanBuildSegmented() && axes[1]->CanBuildSegmented() && axes[2]->CanBuildSegmented();
     }
     Vector3f Scalars() const { return Vector3f(axes[0]->scalar, axes[1]->scalar, axes[2]->scalar); }
     Vector3f Evaluate(float t, const float r[3]) const

@@ -240,6 +240,24 @@ bool ParticleSystem::IsProceduralPossible(bool stretchedRenderer) const
     return state->supportsProcedural && !state->invalidateProcedural;
 }
 
+bool ParticleSystem::CanUseProcedural() const
+{
+    const int16_t lifetimeState = initialModule.startLifetime.minMaxState;
+    if (!settings->moveWithTransform || (lifetimeState != kMinMaxCurveScalar && lifetimeState != kMinMaxCurveCurve) ||
+        emissionModule.m_Type == EmissionModule::kEmissionTypeDistance)
+        return false;
+    if (externalForcesModule->GetEnabled() || clampVelocityModule->GetEnabled() || rotationBySpeedModule->GetEnabled() ||
+        collisionModule->GetEnabled() || subModule->GetEnabled())
+        return false;
+    if (rotationModule->GetEnabled() && !rotationModule->curve.CanBuildSegmented())
+        return false;
+    if (velocityModule->GetEnabled() && !velocityModule->Curves().CanBuildSegmented())
+        return false;
+    if (forceModule->GetEnabled() && (forceModule->randomizePerFrame || !forceModule->Curves().CanBuildSegmented()))
+        return false;
+    return true;
+}
+
 void ParticleSystem::Cull()
 {
     if (!IsPlayMode())

@@ -6,6 +6,7 @@
 #include "Runtime/ObjectModel/Component.h"
 #include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/ObjectModel/TransferSlots.h"
+#include "Runtime/Particles/CollisionModule.h"
 #include "Runtime/Particles/ColorModule.h"
 #include "Runtime/Particles/EmissionModule.h"
 #include "Runtime/Particles/ExternalForcesModule.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Particles/RotationModule.h"
 #include "Runtime/Particles/ShapeModule.h"
 #include "Runtime/Particles/SizeModule.h"
+#include "Runtime/Particles/SubModule.h"
 #include "Runtime/Particles/UVModule.h"
 #include "Runtime/Particles/VelocityModule.h"
 
@@ -77,6 +79,11 @@ public:
     // False while the renderer draws stretched billboards (their tails need the real velocities).
     // Main thread: it looks the renderer up.
     bool IsProceduralPossible() const;
+    // Whether the settings and modules allow fast-forwarding in closed form: local simulation, a
+    // constant or curved start lifetime, time emission, none of the modules without a closed form,
+    // and integrable curves in the rotation, velocity and force modules (a force without per-step
+    // picks). Stored as the state's supportsProcedural after every read.
+    bool CanUseProcedural() const;
 
     // The frame update, in three phases: PrepareForUpdate and FinishUpdate on the main thread,
     // UpdateFrame in the system's job or on the main thread. With fixedStep the steps are the
@@ -92,7 +99,36 @@ public:
     // Appends totalCount particles (the first rateCount rate-emitted, spread over the step of
     // length dt ending at system time t; the rest bursts at its end) within the cap.
     void Emit(ParticleSystemParticles& buffer, size_t rateCount, size_t totalCount, float t, float dt, int stepsAfter);
+    // Fires the particle's death sub-emitters, then kills it (the last particle takes its place).
     void KillParticle(ParticleSystemParticles& buffer, size_t index);
+
+    // Sub-emitters. PrepareSubEmitterData lists this update's children by kind (each marked as a
+    // sub-emitter that no longer emits by itself) and returns how many there are; main thread.
+    int PrepareSubEmitterData();
+    // How many commands an update as a job may queue: an estimate of the particles alive over the
+    // frame's steps; the emission state is left as it was.
+    size_t EstimateSubEmitterCommands(bool fixedStep, float dt);
+    // Counts the child's emission over [fromT, min(duration, fromT + dt)) for particle
+    // particleIndex of buffer with carry as the carry of fractional particles; emits it into the
+    // child's staging buffer at once on the main thread, else queues it (dropped when the queue is
+    // full).
+    void TriggerSubEmitter(const ParticleSystemParticles& buffer, float& carry, SubEmitterData& data, int kind,
+                           int subEmitterIndex, size_t particleIndex, float fromT, float dt, float duration);
+    // Emits the queued commands into the children that are still live; main thread.
+    void ExecuteEmitCommands();
+    // Emits command's particles into child (its staging or live buffer) where the triggering particle
+    // was, pointing along its velocity, and catches them up by the command's age in fixed steps. A
+    // child that was empty starts playing as a sub-emitter target.
+    static void EmitFromCommand(ParticleSystem& child, const SubEmitterEmitCommand& command, bool toStaging);
+    // Fires every child of kind (collision or death) for particle i at the child's time 0.
+    void TriggerEventSubEmitters(int kind, const ParticleSystemParticles& buffer, size_t particleIndex);
+    // Sends "OnParticleCollision" for last frame's collision events: one message pair per hit
+    // component, to this system's game object and to the hit one. Main thread, after the update
+    // jobs; scripts may run.
+    void DeliverCollisionEvents();
+    // Particle i of buffer in world space: its position and its total velocity.
+    void GetWorldPositionAndVelocity(const ParticleSystemParticles& buffer, size_t i, Vector3f& position,
+                                     Vector3f& velocity) const;
     void UpdateBounds();
     // Moves the staging buffer's particles into the live buffer.
     void MergeStaging();
@@ -167,6 +203,17 @@ private:
     // Gravity and the per-step module contributions for particles [from, to), by dt.
     void UpdateModules(ParticleSystemParticles& buffer, size_t from, size_t to, float dt);
     void UpdateParticles(ParticleSystemParticles& buffer, size_t from, float dt);
+    // Where and how new particles start: the emission matrix, the emitter velocity and the emission
+    // state that spaces the rate-emitted ones.
+    struct ParticleEmission
+    {
+        Matrix4x4f matrix;
+        Vector3f emitterVelocity;
+        ParticleSystemEmissionState state;
+    };
+    void EmitWith(ParticleSystemParticles& buffer, const ParticleEmission& emission, size_t rateCount, size_t totalCount,
+                  float t, float dt, int stepsAfter);
+    void FreeSubEmitterData();
     void AddEmitReplay(size_t rateCount, size_t totalCount, float t, float dt);
     void ReplayProcedural();
     float GetMarginSize() const;
@@ -214,8 +261,8 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
     transfer.Transfer(*subModule, SubModule::GetTypeString());
     if (transfer.IsReading())
     {
-        // No module of this build has a closed form yet; a read system is stepped until one does.
-        state->supportsProcedural = false;
+        state->supportsProcedural = CanUseProcedural();
+        // A read system is stepped until it wakes.
         state->invalidateProcedural = true;
     }
 }

@@ -1,11 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/CoreServices/Math/AABB.h"
+#include "Runtime/CoreServices/Math/Plane.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/CoreServices/Math/Vector3.h"
 #include "Runtime/CoreServices/Memory/DynamicArray.h"
+#include "Runtime/Particles/EmissionModule.h"
+
+class ParticleSystem;
 
 // A system's serialized values, read-only to the modules.
 struct ParticleSystemSettings
@@ -48,6 +53,39 @@ struct ParticleSystemEmitReplay
     uint64_t numRateParticles;
 };
 
+// A sub-emitter child as one update of its parent uses it: a copy of its emission, so the
+// parent's job never reads the child's own modules.
+struct SubEmitterData
+{
+    EmissionModule emission;
+    float startLifetimeScalar;
+    float startDelay;
+    // The child's duration, or the largest finite float when it loops.
+    float duration;
+    ParticleSystem* emitter;
+};
+
+// A sub-emitter emission triggered inside an update job, executed into the child on the main thread.
+struct SubEmitterEmitCommand
+{
+    // Spacing and carry of the rate-emitted particles.
+    float interval;
+    float toEmitAccumulator;
+    // World position and velocity of the triggering particle.
+    Vector3f position;
+    Vector3f velocity;
+    // 0 birth, 1 collision, 2 death; which live child of that kind.
+    int kind;
+    int subEmitterIndex;
+    int totalCount;
+    int rateCount;
+    float dt;
+    // Child system time of the start values.
+    float t;
+    // Time since the command was made, caught up by the child on emission.
+    float age;
+};
+
 // One active wind zone as a frame's update uses it.
 struct WindZoneSample
 {
@@ -88,6 +126,15 @@ struct ParticleSystemState
     float t = 0.0f;
     dynamic_array<ParticleSystemEmitReplay> emitReplay;
     ParticleSystemEmissionState emissionState;
+    // This update's sub-emitter children by kind (birth, collision, death).
+    std::vector<SubEmitterData> subEmitters[3];
+    // Births queued by an update job, at most emitCommandCapacity (at most 1024); later ones are dropped.
+    dynamic_array<SubEmitterEmitCommand> emitCommands;
+    size_t emitCommandCapacity = 0;
+    // The collision planes of the frame being updated, in simulation space; empty outside it.
+    dynamic_array<Plane> collisionPlanes;
+    // The first particle to cast in the next world-collision update.
+    uint64_t raycastCursor = 0;
     // The wind zones of the frame being updated; empty outside it.
     dynamic_array<WindZoneSample> windZones;
 

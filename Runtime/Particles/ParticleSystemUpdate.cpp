@@ -57,7 +57,7 @@ float ParticleSystem::GetStepSize(bool fixedStep, float dt)
     return dt / std::ceil(dt / kMaxVariableStep);
 }
 
-void ParticleSystem::PrepareForUpdate(bool, float dt)
+void ParticleSystem::PrepareForUpdate(bool fixedStep, float dt)
 {
     const Vector3f oldPosition = state->localToWorld.GetPosition();
     if (Transform* transform = GetTransform())
@@ -76,6 +76,23 @@ void ParticleSystem::PrepareForUpdate(bool, float dt)
     const ParticleSystemRenderer* renderer = ParticleSystemRenderer::FindOnGameObject(*this);
     if (renderer != nullptr && renderer->GetRenderMode() == kParticleRenderMesh)
         ParticleSystemRenderer::SetUsesAxisOfRotationRecursive(*this, true);
+    if (subModule->GetEnabled())
+    {
+        const int subEmitters = PrepareSubEmitterData();
+        const int births = int(state->subEmitters[kSubEmitterBirth].size());
+        if (births > 0)
+        {
+            particles.SetUsesEmitAccumulator(births);
+            particlesStaging.SetUsesEmitAccumulator(births);
+        }
+        if (state->deferSubEmitters)
+        {
+            state->emitCommandCapacity =
+                std::min<size_t>(1024, EstimateSubEmitterCommands(fixedStep, dt) * size_t(subEmitters));
+            state->emitCommands.clear();
+            state->emitCommands.reserve(state->emitCommandCapacity);
+        }
+    }
     if (rotationModule->GetEnabled() || rotationBySpeedModule->GetEnabled())
     {
         for (ParticleSystemParticles* buffer : {&particles, &particlesStaging})
@@ -84,6 +101,8 @@ void ParticleSystem::PrepareForUpdate(bool, float dt)
                 buffer->SetUsesRotationalSpeed();
         }
     }
+    if (collisionModule->GetEnabled())
+        collisionModule->PreparePlanes(*settings, *state);
     if (externalForcesModule->GetEnabled())
         externalForcesModule->PrepareWindZones(*settings, *state);
 }
@@ -144,6 +163,8 @@ void ParticleSystem::SteppingLoop(ParticleSystemParticles& buffer, bool, bool cl
         if (!settings->looping)
             state->t = std::min(duration, state->t);
         const float to = state->t;
+        for (SubEmitterEmitCommand& command : state->emitCommands)
+            command.age += step;
         // A non-looping system does not emit in the step that reaches its duration.
         if (!settings->looping && to >= duration)
         {
@@ -229,14 +250,33 @@ void ParticleSystem::UpdateParticles(ParticleSystemParticles& buffer, size_t fro
         for (size_t i = from; i < count; ++i)
             rotation[i] += rotationalSpeed[i] * dt;
     }
+    if (subModule->GetEnabled())
+        SubModule::UpdateBirth(*this, buffer, from, count, dt);
+    if (collisionModule->GetEnabled())
+        collisionModule->Update(*this, buffer, from, dt);
 }
 
 void ParticleSystem::KillParticle(ParticleSystemParticles& buffer, size_t index)
 {
+    if (subModule->GetEnabled() && !state->subEmitters[kSubEmitterDeath].empty())
+        TriggerEventSubEmitters(kSubEmitterDeath, buffer, index);
     buffer.KillParticle(index);
 }
 
 void ParticleSystem::Emit(ParticleSystemParticles& buffer, size_t rateCount, size_t totalCount, float t, float dt, int stepsAfter)
+{
+    ParticleEmission emission;
+    if (settings->moveWithTransform)
+        emission.matrix.SetIdentity();
+    else
+        emission.matrix = state->localToWorld;
+    emission.emitterVelocity = state->emitterVelocity;
+    emission.state = state->emissionState;
+    EmitWith(buffer, emission, rateCount, totalCount, t, dt, stepsAfter);
+}
+
+void ParticleSystem::EmitWith(ParticleSystemParticles& buffer, const ParticleEmission& emission, size_t rateCount,
+                              size_t totalCount, float t, float dt, int stepsAfter)
 {
     if (totalCount == 0)
         return;
@@ -249,17 +289,12 @@ void ParticleSystem::Emit(ParticleSystemParticles& buffer, size_t rateCount, siz
     buffer.array_resize(newCount);
     const size_t first = std::min(oldCount, newCount);
 
-    Matrix4x4f matrix;
-    if (settings->moveWithTransform)
-        matrix.SetIdentity();
-    else
-        matrix = state->localToWorld;
-    initialModule.Start(*settings, buffer, matrix, first, t);
+    initialModule.Start(*settings, buffer, emission.matrix, first, t);
     if (shapeModule.GetEnabled())
-        shapeModule.Start(*state, buffer, matrix, first);
+        shapeModule.Start(*state, buffer, emission.matrix, first);
 
     const float normalizedT = t / settings->lengthInSec;
-    const Vector3f inherited = state->emitterVelocity * initialModule.inheritVelocity;
+    const Vector3f inherited = emission.emitterVelocity * initialModule.inheritVelocity;
     for (size_t i = first; i < newCount; ++i)
     {
         const float speed = initialModule.startSpeed.Evaluate(normalizedT, ParticleRandom01(buffer.randomSeed[i],
@@ -268,15 +303,15 @@ void ParticleSystem::Emit(ParticleSystemParticles& buffer, size_t rateCount, siz
     }
 
     // Rate particles are spread over the step (born f × dt before its end); bursts start at its end.
-    const ParticleSystemEmissionState& emission = state->emissionState;
+    const ParticleSystemEmissionState& spacing = emission.state;
     for (size_t i = first; i < buffer.array_size();)
     {
         const size_t number = i - first;
-        const float f = number >= rateCount ? 0.0f : std::clamp((float(number) + emission.toEmitAccumulator) * emission.interval,
+        const float f = number >= rateCount ? 0.0f : std::clamp((float(number) + spacing.toEmitAccumulator) * spacing.interval,
                                                                  0.0f, 1.0f);
         const float age = f * dt;
         UpdateModules(buffer, i, i + 1, age);
-        buffer.position[i] -= state->emitterVelocity * ((f + float(stepsAfter)) * dt);
+        buffer.position[i] -= emission.emitterVelocity * ((f + float(stepsAfter)) * dt);
         buffer.lifetime[i] -= age;
         if (buffer.lifetime[i] < 0.0f)
         {
@@ -286,6 +321,8 @@ void ParticleSystem::Emit(ParticleSystemParticles& buffer, size_t rateCount, siz
         buffer.position[i] += (buffer.velocity[i] + buffer.animatedVelocity[i]) * age;
         if (buffer.usesRotationalSpeed)
             buffer.rotation[i] += buffer.rotationalSpeed[i] * age;
+        if (subModule->GetEnabled())
+            SubModule::UpdateBirth(*this, buffer, i, i + 1, age);
         ++i;
     }
 }
@@ -414,6 +451,10 @@ void ParticleSystem::CaptureRendererSettings()
 
 void ParticleSystem::FinishUpdate()
 {
+    if (!state->emitCommands.empty())
+        ExecuteEmitCommands();
+    FreeSubEmitterData();
+    CollisionModule::FreePlanes(*state);
     ExternalForcesModule::FreeWindZones(*state);
     MergeStaging();
     if (ParticleSystemRenderer* renderer = ParticleSystemRenderer::FindOnGameObject(*this))

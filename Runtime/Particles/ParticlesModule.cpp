@@ -192,9 +192,26 @@ void SyncParticleSystemJobs()
         SyncFence(manager->updateJobsFence);
     if (FrameDeltaTime() < kMinDeltaTime)
         return;
-    for (ParticleSystem* system : manager->activeSystems)
-        system->FinishUpdate();
+    // Finishing a system can list the sub-emitter children it emits into: by index, not iterator.
+    dynamic_array<InstanceID> withEvents(kMemTempAlloc);
+    for (size_t i = 0; i < manager->activeSystems.size(); ++i)
+    {
+        ParticleSystem& system = *manager->activeSystems[i];
+        system.FinishUpdate();
+        ParticleSystemParticles& particles = system.GetParticles();
+        if (!particles.GetUsesCollisionEvents())
+            continue;
+        particles.SwapCollisionEventBuffers();
+        if (!particles.GetPreviousCollisionEvents().empty())
+            withEvents.push_back(system.GetInstanceID());
+    }
     manager->jobsInFlight = false;
+    // Scripts answering the messages may destroy systems: each is looked up again.
+    for (InstanceID id : withEvents)
+    {
+        if (auto* system = dynamic_cast<ParticleSystem*>(Object::IDToPointer(id, 0)))
+            system->DeliverCollisionEvents();
+    }
 }
 
 void ParticlesCompleteJobs()

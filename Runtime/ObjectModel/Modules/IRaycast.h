@@ -5,6 +5,7 @@
 #include "Runtime/CoreServices/Math/Ray.h"
 #include "Runtime/CoreServices/Math/Vector2.h"
 #include "Runtime/CoreServices/Math/Vector3.h"
+#include "Runtime/ObjectModel/Modules/SegmentBoxes.h"
 
 class Collider;
 class GameObject;
@@ -22,6 +23,18 @@ struct RaycastHit
 };
 static_assert(sizeof(RaycastHit) == 48, "RaycastHit is passed to scripts by layout");
 
+// The closest hit of one segment of a batched query.
+struct SegmentHit
+{
+    // Index of the segment in the query.
+    int32_t segmentIndex;
+    Vector3f point;
+    Vector3f normal;
+    int32_t colliderInstanceID;
+    // The collider's rigid body, else the collider itself.
+    int32_t bodyInstanceID;
+};
+
 // The ray queries of the 3D physics module as other modules read them (GetIRaycast, null while the
 // module is absent; every caller tests it). Main thread only.
 class IRaycast
@@ -32,6 +45,12 @@ public:
     virtual bool Raycast(const Ray& ray, float distance, int layerMask, RaycastHit& hit) = 0;
     // The game object a hit reports: the attached rigid body's, else the collider's; null without one.
     virtual GameObject* GetHitObject(const RaycastHit& hit) = 0;
+    // The closest hit of each of count world-space segments against the colliders of layerMask (the
+    // static ones only with staticOnly) into hits, which has room for count; returns how many hit.
+    // Zero-length segments hit nothing. Unlike the calls above, it is called from the particle
+    // update jobs and must be safe on any thread.
+    virtual int BatchIntersect(const SegmentRecord* segments, size_t count, SegmentHit* hits, int layerMask,
+                               bool staticOnly) = 0;
 
 protected:
     ~IRaycast() = default;

@@ -49,6 +49,8 @@ public:
         return Find(targets3D, ray, distance, layerMask, hitObject3D);
     }
     GameObject* GetHitObject(const RaycastHit&) override { return hitObject3D; }
+    // Cameras never cast segments.
+    int BatchIntersect(const SegmentRecord*, size_t, SegmentHit*, int, bool) override { return 0; }
 
     bool GetRayIntersection(const Ray& ray, float distance, int layerMask, RaycastHit2D& hit) override
     {
