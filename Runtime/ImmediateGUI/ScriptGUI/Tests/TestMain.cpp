@@ -4,6 +4,7 @@
 #include "Runtime/CoreServices/Logging/LogHooks.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
+#include "Runtime/ImmediateGUI/ScriptBindings/GUIBindings.h"
 #include "Runtime/ImmediateGUI/ScriptGUI/Tests/ScriptGUITestSupport.h"
 #include "Runtime/Mono/Bindings/InternalCallBindings.h"
 #include "Runtime/Mono/ScriptObjectBindings.h"
@@ -68,6 +69,8 @@ public:
 
         RegisterScriptingBindings();
         RegisterScriptObjectBindings();
+        // The engine assembly's GUI classes bind their internal calls as the player's do.
+        RegisterImmediateGUIScriptingBindings();
         const char* argv[] = {""};
         ASSERT_TRUE(InitializeScriptingRuntime(ZOLVA_SCRIPT_GUI_MANAGED_DIR, ZOLVA_SCRIPT_GUI_MANAGED_DIR, 1, argv));
         s_Manager = static_cast<MonoManager*>(Object::Produce(MonoManager::kClassID, 0, kMemManager, kCreateObjectDefault));
