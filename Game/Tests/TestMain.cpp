@@ -18,6 +18,7 @@
 #include "Runtime/Mono/Bindings/ScriptingCulture.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/Tests/ManagedTestHost.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptObjectBindings.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
@@ -87,16 +88,9 @@ public:
         RegisterScriptObjectBindings();
         RegisterAudioScriptingBindings();
         UseInvariantCultureForScripts();
-        const char* argv[] = { "" };
-        ASSERT_TRUE(InitializeScriptingRuntime(ZOLVA_MANAGED_DIR, ZOLVA_MANAGED_DIR, 1, argv));
-        s_Manager = static_cast<MonoManager*>(Object::Produce(MonoManager::kClassID, 0, kMemManager, kCreateObjectDefault));
+        s_Manager = StartManagedTestRuntime<GameTest::LogRecorder>(ZOLVA_MANAGED_DIR, { "ZolvaEngine.dll", "ThirdParty.dll", "GameScripts.dll", "GameTests.dll" });
         ASSERT_NE(s_Manager, nullptr);
-        s_Manager->GetAssemblyNames() = { "ZolvaEngine.dll", "ThirdParty.dll", "GameScripts.dll", "GameTests.dll" };
-        {
-            GameTest::LogRecorder quiet;
-            s_Manager->AwakeAfterLoad(kDefaultAwakeFromLoad);
-        }
-        s_TestImage = ScriptingAssemblyGetImage(ScriptingOpenAssembly(ZOLVA_MANAGED_DIR "/GameTests.dll"));
+        s_TestImage = OpenManagedTestImage(ZOLVA_MANAGED_DIR, "GameTests.dll");
         ASSERT_NE(s_TestImage, nullptr);
 
         s_Time = static_cast<TimeManager*>(Object::Produce(kTimeManagerClassID, 0, kMemManager, kCreateObjectDefault));
@@ -122,9 +116,7 @@ public:
         DestroySingleObject(s_DelayedCalls);
         SetGameManagerAt(kGameManagerSlotTimeManager, nullptr);
         DestroySingleObject(s_Time);
-        DestroySingleObject(s_Manager);
-        s_Manager = nullptr;
-        ShutdownScriptingRuntime();
+        StopManagedTestRuntime(s_Manager);
         Object::CleanupAllClasses();
         MessageHandler::Destroy();
         DestroyFileSystem();

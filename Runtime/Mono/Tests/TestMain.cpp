@@ -6,6 +6,7 @@
 #include "Runtime/CoreServices/Threads/Thread.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/Tests/ManagedTestHost.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/Bindings/InternalCallBindings.h"
@@ -62,8 +63,8 @@ public:
         RegisterScriptingBindings();
         const char* argv[] = { "" };
         ASSERT_TRUE(InitializeScriptingRuntime(ZOLVA_MANAGED_DIR, ZOLVA_MANAGED_DIR, 1, argv));
-        s_EngineImage = ScriptingAssemblyGetImage(ScriptingOpenAssembly(ZOLVA_MANAGED_DIR "/ZolvaEngine.dll"));
-        s_Image = ScriptingAssemblyGetImage(ScriptingOpenAssembly(ZOLVA_MANAGED_DIR "/ScriptingTests.dll"));
+        s_EngineImage = OpenManagedTestImage(ZOLVA_MANAGED_DIR, "ZolvaEngine.dll");
+        s_Image = OpenManagedTestImage(ZOLVA_MANAGED_DIR, "ScriptingTests.dll");
         ASSERT_NE(s_EngineImage, nullptr);
         ASSERT_NE(s_Image, nullptr);
 
@@ -79,9 +80,7 @@ public:
 
     void TearDown() override
     {
-        DestroySingleObject(s_Manager);
-        s_Manager = nullptr;
-        ShutdownScriptingRuntime();
+        StopManagedTestRuntime(s_Manager);
     }
 };
 }

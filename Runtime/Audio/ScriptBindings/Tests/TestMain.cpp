@@ -16,6 +16,7 @@
 #include "Runtime/Mono/Bindings/InternalCallBindings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/Tests/ManagedTestHost.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptObjectBindings.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -57,24 +58,15 @@ public:
         RegisterScriptingBindings();
         RegisterScriptObjectBindings();
         RegisterAudioScriptingBindings();
-        const char* argv[] = {""};
-        ASSERT_TRUE(InitializeScriptingRuntime(ZOLVA_MANAGED_DIR, ZOLVA_MANAGED_DIR, 1, argv));
-        s_Manager = static_cast<MonoManager*>(Object::Produce(MonoManager::kClassID, 0, kMemManager, kCreateObjectDefault));
+        s_Manager = StartManagedTestRuntime<AudioLogRecorder>(ZOLVA_MANAGED_DIR, {"ZolvaEngine.dll", "AudioBindingsTests.dll"});
         ASSERT_NE(s_Manager, nullptr);
-        s_Manager->GetAssemblyNames() = {"ZolvaEngine.dll", "AudioBindingsTests.dll"};
-        {
-            AudioLogRecorder quiet;
-            s_Manager->AwakeAfterLoad(kDefaultAwakeFromLoad);
-        }
-        s_TestImage = ScriptingAssemblyGetImage(ScriptingOpenAssembly(ZOLVA_MANAGED_DIR "/AudioBindingsTests.dll"));
+        s_TestImage = OpenManagedTestImage(ZOLVA_MANAGED_DIR, "AudioBindingsTests.dll");
         ASSERT_NE(s_TestImage, nullptr);
     }
 
     void TearDown() override
     {
-        DestroySingleObject(s_Manager);
-        s_Manager = nullptr;
-        ShutdownScriptingRuntime();
+        StopManagedTestRuntime(s_Manager);
         Object::CleanupAllClasses();
         MessageHandler::Destroy();
         DestroyFileSystem();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Mono/Tests/ManagedTestHost.h"
+
 #include <cstring>
 
 #include "Runtime/CoreServices/Files/FileSystem.h"
@@ -71,23 +73,17 @@ public:
         RegisterScriptObjectBindings();
         RegisterImmediateGUIScriptingBindings();
         AddInternalCallRegistration(&RegisterLineHeightOverride);
-        const char* argv[] = {""};
-        ASSERT_TRUE(InitializeScriptingRuntime(ZOLVA_MANAGED_DIR, ZOLVA_MANAGED_DIR, 1, argv));
-        s_Manager = static_cast<MonoManager*>(Object::Produce(MonoManager::kClassID, 0, kMemManager, kCreateObjectDefault));
+        s_Manager = StartManagedTestRuntime(ZOLVA_MANAGED_DIR, {"ZolvaEngine.dll", "GUIBindingsTests.dll"});
         ASSERT_NE(s_Manager, nullptr);
-        s_Manager->GetAssemblyNames() = {"ZolvaEngine.dll", "GUIBindingsTests.dll"};
-        s_Manager->AwakeAfterLoad(kDefaultAwakeFromLoad);
-        s_EngineImage = ScriptingAssemblyGetImage(ScriptingOpenAssembly(ZOLVA_MANAGED_DIR "/ZolvaEngine.dll"));
-        s_TestImage = ScriptingAssemblyGetImage(ScriptingOpenAssembly(ZOLVA_MANAGED_DIR "/GUIBindingsTests.dll"));
+        s_EngineImage = OpenManagedTestImage(ZOLVA_MANAGED_DIR, "ZolvaEngine.dll");
+        s_TestImage = OpenManagedTestImage(ZOLVA_MANAGED_DIR, "GUIBindingsTests.dll");
         ASSERT_NE(s_EngineImage, nullptr);
         ASSERT_NE(s_TestImage, nullptr);
     }
 
     void TearDown() override
     {
-        DestroySingleObject(s_Manager);
-        s_Manager = nullptr;
-        ShutdownScriptingRuntime();
+        StopManagedTestRuntime(s_Manager);
         CleanupGUIState();
         DestroyBuiltinResourceManager();
         Object::CleanupAllClasses();

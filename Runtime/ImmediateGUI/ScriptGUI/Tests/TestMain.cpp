@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Mono/Tests/ManagedTestHost.h"
+
 #include "Runtime/CoreServices/Files/FileSystem.h"
 #include "Runtime/CoreServices/Logging/LogHooks.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
@@ -71,27 +73,18 @@ public:
         RegisterScriptObjectBindings();
         // The engine assembly's GUI classes bind their internal calls as the player's do.
         RegisterImmediateGUIScriptingBindings();
-        const char* argv[] = {""};
-        ASSERT_TRUE(InitializeScriptingRuntime(ZOLVA_SCRIPT_GUI_MANAGED_DIR, ZOLVA_SCRIPT_GUI_MANAGED_DIR, 1, argv));
-        s_Manager = static_cast<MonoManager*>(Object::Produce(MonoManager::kClassID, 0, kMemManager, kCreateObjectDefault));
+        // The test copy lacks the engine classes other subsystems bring; their absence is logged.
+        s_Manager = StartManagedTestRuntime<GUILogRecorder>(ZOLVA_SCRIPT_GUI_MANAGED_DIR, {"ZolvaEngine.dll", "ScriptGUITests.dll"});
         ASSERT_NE(s_Manager, nullptr);
-        s_Manager->GetAssemblyNames() = {"ZolvaEngine.dll", "ScriptGUITests.dll"};
-        {
-            // The test copy lacks the engine classes other subsystems bring; their absence is logged.
-            GUILogRecorder quiet;
-            s_Manager->AwakeAfterLoad(kDefaultAwakeFromLoad);
-        }
-        s_EngineImage = ScriptingAssemblyGetImage(ScriptingOpenAssembly(ZOLVA_SCRIPT_GUI_MANAGED_DIR "/ZolvaEngine.dll"));
-        s_ScriptsImage = ScriptingAssemblyGetImage(ScriptingOpenAssembly(ZOLVA_SCRIPT_GUI_MANAGED_DIR "/ScriptGUITests.dll"));
+        s_EngineImage = OpenManagedTestImage(ZOLVA_SCRIPT_GUI_MANAGED_DIR, "ZolvaEngine.dll");
+        s_ScriptsImage = OpenManagedTestImage(ZOLVA_SCRIPT_GUI_MANAGED_DIR, "ScriptGUITests.dll");
         ASSERT_NE(s_EngineImage, nullptr);
         ASSERT_NE(s_ScriptsImage, nullptr);
     }
 
     void TearDown() override
     {
-        DestroySingleObject(s_Manager);
-        s_Manager = nullptr;
-        ShutdownScriptingRuntime();
+        StopManagedTestRuntime(s_Manager);
         Object::CleanupAllClasses();
         MessageHandler::Destroy();
         DestroyFileSystem();

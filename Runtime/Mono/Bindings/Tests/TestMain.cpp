@@ -17,6 +17,7 @@
 #include "Runtime/Mono/Bindings/Tests/BindingsTestSupport.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/Tests/ManagedTestHost.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingObjects.h"
@@ -90,8 +91,8 @@ public:
             BindingsLogRecorder quiet;
             s_Manager->AwakeAfterLoad(kDefaultAwakeFromLoad);
         }
-        s_EngineImage = ScriptingAssemblyGetImage(ScriptingOpenAssembly(ZOLVA_MANAGED_DIR "/ZolvaEngine.dll"));
-        s_TestImage = ScriptingAssemblyGetImage(ScriptingOpenAssembly(ZOLVA_MANAGED_DIR "/BindingsTests.dll"));
+        s_EngineImage = OpenManagedTestImage(ZOLVA_MANAGED_DIR, "ZolvaEngine.dll");
+        s_TestImage = OpenManagedTestImage(ZOLVA_MANAGED_DIR, "BindingsTests.dll");
         ASSERT_NE(s_EngineImage, nullptr);
         ASSERT_NE(s_TestImage, nullptr);
 
@@ -105,9 +106,7 @@ public:
     {
         SetGameManagerAt(kGameManagerSlotTagManager, nullptr);
         DestroySingleObject(s_TagManager);
-        DestroySingleObject(s_Manager);
-        s_Manager = nullptr;
-        ShutdownScriptingRuntime();
+        StopManagedTestRuntime(s_Manager);
     }
 };
 }

@@ -7,6 +7,7 @@
 #include "Runtime/CoreServices/Threads/Thread.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/Tests/ManagedTestHost.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingObjects.h"
@@ -67,7 +68,7 @@ public:
         RegisterScriptingBindings();
         ASSERT_TRUE(InitializeScriptingRuntime(ZOLVA_MANAGED_DIR, ZOLVA_MANAGED_DIR, 1, argv));
         ASSERT_NE(ScriptingOpenAssembly(ZOLVA_MANAGED_DIR "/ZolvaEngine.dll"), nullptr);
-        s_Image = ScriptingAssemblyGetImage(ScriptingOpenAssembly(ZOLVA_MANAGED_DIR "/ManagedSerializationTests.dll"));
+        s_Image = OpenManagedTestImage(ZOLVA_MANAGED_DIR, "ManagedSerializationTests.dll");
         ASSERT_NE(s_Image, nullptr);
         Thread::InitMainThreadID();
         s_Manager = static_cast<MonoManager*>(Object::Produce(MonoManager::kClassID, 0, kMemManager, kCreateObjectDefault));
@@ -81,9 +82,7 @@ public:
 
     void TearDown() override
     {
-        DestroySingleObject(s_Manager);
-        s_Manager = nullptr;
-        ShutdownScriptingRuntime();
+        StopManagedTestRuntime(s_Manager);
     }
 };
 }

@@ -6,6 +6,7 @@
 #include "Runtime/Mono/Bindings/InternalCallBindings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/Tests/ManagedTestHost.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/TextAsset.h"
@@ -39,25 +40,16 @@ public:
 
         RegisterScriptingBindings();
         RegisterParticleSystemScriptingBindings();
-        const char* argv[] = {""};
-        ASSERT_TRUE(InitializeScriptingRuntime(ZOLVA_MANAGED_DIR, ZOLVA_MANAGED_DIR, 1, argv));
-        s_Manager = static_cast<MonoManager*>(Object::Produce(MonoManager::kClassID, 0, kMemManager, kCreateObjectDefault));
+        // The engine assembly names types of modules this process does not start.
+        s_Manager = StartManagedTestRuntime<LogCapture>(ZOLVA_MANAGED_DIR, {"ZolvaEngine.dll", "ParticleBindingsTests.dll"});
         ASSERT_NE(s_Manager, nullptr);
-        s_Manager->GetAssemblyNames() = {"ZolvaEngine.dll", "ParticleBindingsTests.dll"};
-        {
-            // The engine assembly names types of modules this process does not start.
-            LogCapture quiet;
-            s_Manager->AwakeAfterLoad(kDefaultAwakeFromLoad);
-        }
-        s_TestImage = ScriptingAssemblyGetImage(ScriptingOpenAssembly(ZOLVA_MANAGED_DIR "/ParticleBindingsTests.dll"));
+        s_TestImage = OpenManagedTestImage(ZOLVA_MANAGED_DIR, "ParticleBindingsTests.dll");
         ASSERT_NE(s_TestImage, nullptr);
     }
 
     void TearDown() override
     {
-        DestroySingleObject(s_Manager);
-        s_Manager = nullptr;
-        ShutdownScriptingRuntime();
+        StopManagedTestRuntime(s_Manager);
         StopParticleEngine();
         DestroyFileSystem();
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Mono/Tests/ManagedTestHost.h"
+
 #include "Runtime/CoreServices/Files/FileSystem.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
@@ -48,23 +50,17 @@ public:
         RegisterScriptingBindings();
         RegisterScriptObjectBindings();
         RegisterTextScriptingBindings();
-        const char* argv[] = {""};
-        ASSERT_TRUE(InitializeScriptingRuntime(ZOLVA_MANAGED_DIR, ZOLVA_MANAGED_DIR, 1, argv));
-        s_Manager = static_cast<MonoManager*>(Object::Produce(MonoManager::kClassID, 0, kMemManager, kCreateObjectDefault));
+        s_Manager = StartManagedTestRuntime(ZOLVA_MANAGED_DIR, {"ZolvaEngine.dll", "TextBindingsTests.dll"});
         ASSERT_NE(s_Manager, nullptr);
-        s_Manager->GetAssemblyNames() = {"ZolvaEngine.dll", "TextBindingsTests.dll"};
-        s_Manager->AwakeAfterLoad(kDefaultAwakeFromLoad);
-        s_EngineImage = ScriptingAssemblyGetImage(ScriptingOpenAssembly(ZOLVA_MANAGED_DIR "/ZolvaEngine.dll"));
-        s_TestImage = ScriptingAssemblyGetImage(ScriptingOpenAssembly(ZOLVA_MANAGED_DIR "/TextBindingsTests.dll"));
+        s_EngineImage = OpenManagedTestImage(ZOLVA_MANAGED_DIR, "ZolvaEngine.dll");
+        s_TestImage = OpenManagedTestImage(ZOLVA_MANAGED_DIR, "TextBindingsTests.dll");
         ASSERT_NE(s_EngineImage, nullptr);
         ASSERT_NE(s_TestImage, nullptr);
     }
 
     void TearDown() override
     {
-        DestroySingleObject(s_Manager);
-        s_Manager = nullptr;
-        ShutdownScriptingRuntime();
+        StopManagedTestRuntime(s_Manager);
         DestroyBuiltinResourceManager();
         Object::CleanupAllClasses();
         MessageHandler::Destroy();

@@ -5,6 +5,7 @@
 #include "Runtime/Mono/Bindings/InternalCallBindings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/Tests/ManagedTestHost.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptObjectBindings.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
@@ -44,23 +45,17 @@ public:
         RegisterScriptingBindings();
         RegisterScriptObjectBindings();
         RegisterUIScriptingBindings();
-        const char* argv[] = {""};
-        ASSERT_TRUE(InitializeScriptingRuntime(ZOLVA_MANAGED_DIR, ZOLVA_MANAGED_DIR, 1, argv));
-        s_Manager = static_cast<MonoManager*>(Object::Produce(MonoManager::kClassID, 0, kMemManager, kCreateObjectDefault));
+        s_Manager = StartManagedTestRuntime(ZOLVA_MANAGED_DIR, {"ZolvaEngine.dll", "UIBindingsTests.dll"});
         ASSERT_NE(s_Manager, nullptr);
-        s_Manager->GetAssemblyNames() = {"ZolvaEngine.dll", "UIBindingsTests.dll"};
-        s_Manager->AwakeAfterLoad(kDefaultAwakeFromLoad);
-        s_EngineImage = ScriptingAssemblyGetImage(ScriptingOpenAssembly(ZOLVA_MANAGED_DIR "/ZolvaEngine.dll"));
-        s_TestImage = ScriptingAssemblyGetImage(ScriptingOpenAssembly(ZOLVA_MANAGED_DIR "/UIBindingsTests.dll"));
+        s_EngineImage = OpenManagedTestImage(ZOLVA_MANAGED_DIR, "ZolvaEngine.dll");
+        s_TestImage = OpenManagedTestImage(ZOLVA_MANAGED_DIR, "UIBindingsTests.dll");
         ASSERT_NE(s_EngineImage, nullptr);
         ASSERT_NE(s_TestImage, nullptr);
     }
 
     void TearDown() override
     {
-        DestroySingleObject(s_Manager);
-        s_Manager = nullptr;
-        ShutdownScriptingRuntime();
+        StopManagedTestRuntime(s_Manager);
         StopUIClasses();
         DestroyFileSystem();
     }
