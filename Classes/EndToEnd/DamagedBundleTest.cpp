@@ -2,7 +2,7 @@
 // cleanly: exit 0, or exit 1 with a line naming the damaged file; never a signal, never the time
 // bound, and never a file left in the working directory.
 //
-//   DamagedBundleTest PLAYER DATA_DIR SCRATCH_DIR [--copies N] [--jobs J] [--seconds S]
+//   DamagedBundleTest PLAYER DATA_DIR SCRATCH_DIR [--copies N] [--jobs J] [--seconds S] [--shard K/N]
 //
 // The first copies each lack one file of the data folder (every managed assembly and every data
 // file in turn) or have a script class renamed; the rest take one seeded change each: bytes
@@ -405,7 +405,7 @@ bool PrepareRun(const fs::path& data, Run& run)
 
 int Usage()
 {
-    fprintf(stderr, "Usage: DamagedBundleTest PLAYER DATA_DIR SCRATCH_DIR [--copies N] [--jobs J] [--seconds S]\n");
+    fprintf(stderr, "Usage: DamagedBundleTest PLAYER DATA_DIR SCRATCH_DIR [--copies N] [--jobs J] [--seconds S] [--shard K/N]\n");
     return 2;
 }
 } // namespace
@@ -418,6 +418,7 @@ int main(int argc, char** argv)
     const fs::path data = argv[2];
     const fs::path scratch = argv[3];
     int copies = 200, jobs = 2, seconds = 60;
+    int shard = 0, shards = 1;
     for (int i = 4; i + 1 < argc; i += 2)
     {
         if (strcmp(argv[i], "--copies") == 0)
@@ -426,6 +427,11 @@ int main(int argc, char** argv)
             jobs = std::max(1, atoi(argv[i + 1]));
         else if (strcmp(argv[i], "--seconds") == 0)
             seconds = std::max(1, atoi(argv[i + 1]));
+        else if (strcmp(argv[i], "--shard") == 0)
+        {
+            if (sscanf(argv[i + 1], "%d/%d", &shard, &shards) != 2 || shards < 1 || shard < 0 || shard >= shards)
+                return Usage();
+        }
         else
             return Usage();
     }
@@ -483,17 +489,22 @@ int main(int argc, char** argv)
             damages.push_back(damage);
     }
 
+    // A shard runs every N-th copy of the same seeded list, so shards together cover it exactly once.
+    std::vector<int> order;
+    for (int index = shard; index < int(damages.size()); index += shards)
+        order.push_back(index);
+
     std::vector<Run> running;
-    int next = 0, failures = 0, exits[2] = {0, 0};
-    while (next < int(damages.size()) || !running.empty())
+    size_t next = 0;
+    int failures = 0, exits[2] = {0, 0};
+    while (next < order.size() || !running.empty())
     {
-        while (next < int(damages.size()) && int(running.size()) < jobs)
+        while (next < order.size() && int(running.size()) < jobs)
         {
             Run run;
-            run.index = next;
-            run.damage = damages[size_t(next)];
-            run.folder = scratch / ("copy" + std::to_string(next));
-            ++next;
+            run.index = order[next++];
+            run.damage = damages[size_t(run.index)];
+            run.folder = scratch / ("copy" + std::to_string(run.index));
             if (!PrepareRun(data, run))
             {
                 fprintf(stderr, "copy %d: could not be prepared in %s\n", run.index, run.folder.c_str());
@@ -537,6 +548,6 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     printf("%d damaged copies: %d runs exited 0, %d exited 1 naming the damaged file, %d did not end cleanly\n",
-           int(damages.size()), exits[0], exits[1], failures);
+           int(order.size()), exits[0], exits[1], failures);
     return failures == 0 ? 0 : 1;
 }
