@@ -197,7 +197,7 @@ void ParticleSystemParticles::SortCollisionEvents()
 {
     dynamic_array<ParticleCollisionEvent>& events = collisionEvents[currentCollisionEvents];
     std::stable_sort(events.begin(), events.end(), [](const ParticleCollisionEvent& a, const ParticleCollisionEvent& b) {
-        return a.bodyInstanceID < b.bodyInstanceID;
+        return a.colliderInstanceID < b.colliderInstanceID;
     });
 }
 

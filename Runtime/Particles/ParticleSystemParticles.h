@@ -10,8 +10,8 @@
 
 class Matrix4x4f;
 
-// One collision of one particle; the last field (the instance ID of the component that was hit)
-// orders and groups the events for delivery.
+// One collision of one particle. The hit component's instance ID orders and groups the events
+// for delivery: a body with several colliders gets one message pair per collider hit.
 struct ParticleCollisionEvent
 {
     Vector3f intersection;

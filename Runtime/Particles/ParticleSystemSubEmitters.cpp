@@ -11,8 +11,6 @@
 
 namespace
 {
-// Commands one update may queue, whatever the estimate.
-constexpr size_t kMaxEmitCommands = 1024;
 // Deaths and collisions emit a child's bursts at time 0 and a negligible share of its rate.
 constexpr float kEventWindow = 0.0001f;
 } // namespace

@@ -13,6 +13,8 @@ namespace
 {
 // Longest sub-step of a variable-step update.
 constexpr float kMaxVariableStep = 0.03f;
+// Sub-emitter commands one update may queue, whatever the estimate.
+constexpr size_t kMaxEmitCommands = 1024;
 
 float FixedStepSize()
 {
@@ -88,7 +90,7 @@ void ParticleSystem::PrepareForUpdate(bool fixedStep, float dt)
         if (state->deferSubEmitters)
         {
             state->emitCommandCapacity =
-                std::min<size_t>(1024, EstimateSubEmitterCommands(fixedStep, dt) * size_t(subEmitters));
+                std::min<size_t>(kMaxEmitCommands, EstimateSubEmitterCommands(fixedStep, dt) * size_t(subEmitters));
             state->emitCommands.clear();
             state->emitCommands.reserve(state->emitCommandCapacity);
         }

@@ -24,7 +24,7 @@ constexpr size_t kStackJobCount = 124;
 constexpr int kLowQuality = 2;
 constexpr int kLowQualityInterval = 4;
 
-class ParticlesModule : public IParticleSystem
+class ParticlesModule final : public IParticleSystem
 {
 public:
     void SyncJobs() override { SyncParticleSystemJobs(); }

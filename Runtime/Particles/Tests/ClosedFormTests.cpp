@@ -9,7 +9,60 @@
 
 namespace
 {
-using ClosedFormTest = ParticleSystemTest;
+class ClosedFormTest : public ParticleSystemTest
+{
+protected:
+    // A system emitting 10 per second whose particles live 2 seconds and move under constant
+    // start values, velocity, force, gravity and rotation, all of which have a closed form.
+    // (Shapes draw for survivors only in closed form, so there is none.)
+    ParticleSystem& MakeMoving(bool closedForm)
+    {
+        ParticleSystem& system = *MakeSystem(10.0f);
+        SetConstant(system.initialModule.startLifetime, 2.0f);
+        system.initialModule.gravityModifier = 0.2f;
+        system.velocityModule->SetEnabled(true);
+        SetConstant(system.velocityModule->x, 1.0f);
+        SetConstant(system.velocityModule->y, 0.0f);
+        SetConstant(system.velocityModule->z, 0.0f);
+        system.forceModule->SetEnabled(true);
+        SetConstant(system.forceModule->x, 0.0f);
+        SetConstant(system.forceModule->y, 0.0f);
+        SetConstant(system.forceModule->z, -2.0f);
+        system.rotationModule->SetEnabled(true);
+        SetConstant(system.rotationModule->curve, 1.5f);
+        system.GetState().supportsProcedural = closedForm;
+        return system;
+    }
+
+    // Every particle of rebuilt ends close to its stepped twin. Start values are constant, so a
+    // particle's state depends on its age alone: the two sets, ordered from the youngest, pair up
+    // (the oldest may have just died in one of them). Seeds differ: a replay draws once for a
+    // particle that has died.
+    static void ExpectSameParticlesByAge(ParticleSystem& stepped, ParticleSystem& rebuilt)
+    {
+        ASSERT_GT(stepped.GetParticleCount(), 10u);
+        ASSERT_NEAR(double(stepped.GetParticleCount()), double(rebuilt.GetParticleCount()), 1.0);
+        auto byLife = [](ParticleSystem& system) {
+            std::vector<size_t> order(system.GetParticleCount());
+            for (size_t i = 0; i < order.size(); ++i)
+                order[i] = i;
+            const ParticleSystemParticles& p = system.GetParticles();
+            std::sort(order.begin(), order.end(), [&p](size_t a, size_t b) { return p.lifetime[a] > p.lifetime[b]; });
+            return order;
+        };
+        const std::vector<size_t> steppedOrder = byLife(stepped), rebuiltOrder = byLife(rebuilt);
+        const ParticleSystemParticles& a = stepped.GetParticles();
+        const ParticleSystemParticles& b = rebuilt.GetParticles();
+        for (size_t k = 0; k < std::min(steppedOrder.size(), rebuiltOrder.size()); ++k)
+        {
+            const size_t j = steppedOrder[k], i = rebuiltOrder[k];
+            EXPECT_NEAR(a.lifetime[j], b.lifetime[i], 0.03f) << k;
+            EXPECT_LT(Magnitude(a.position[j] - b.position[i]), 0.12f) << k;
+            EXPECT_LT(Magnitude(a.velocity[j] - b.velocity[i]), 0.1f) << k;
+            EXPECT_NEAR(a.rotation[j], b.rotation[i], 0.05f) << k;
+        }
+    }
+};
 
 // Keys enough to need more than eight cubic segments.
 std::vector<Keyframe> ManyKeys()
@@ -79,52 +132,39 @@ TEST_F(ClosedFormTest, EligibilityFollowsTheSettingsAndTheModules)
 
 TEST_F(ClosedFormTest, APrewarmRebuildsParticlesCloseToSteppedOnes)
 {
-    // The same system twice, one fast-forwarded in closed form and one stepped: every particle
-    // (matched by its seed) ends close to its stepped twin. (Shapes draw for survivors only in
-    // closed form, so they are left out here.)
+    // The same system twice, one fast-forwarded in closed form and one stepped.
     auto make = [&](bool closedForm) {
-        ParticleSystem& system = *MakeSystem(10.0f);
-        SetConstant(system.initialModule.startLifetime, 2.0f);
-        system.initialModule.gravityModifier = 0.2f;
-        system.velocityModule->SetEnabled(true);
-        SetConstant(system.velocityModule->x, 1.0f);
-        SetConstant(system.velocityModule->y, 0.0f);
-        SetConstant(system.velocityModule->z, 0.0f);
-        system.forceModule->SetEnabled(true);
-        SetConstant(system.forceModule->x, 0.0f);
-        SetConstant(system.forceModule->y, 0.0f);
-        SetConstant(system.forceModule->z, -2.0f);
-        system.rotationModule->SetEnabled(true);
-        SetConstant(system.rotationModule->curve, 1.5f);
-        system.GetState().supportsProcedural = closedForm;
+        ParticleSystem& system = MakeMoving(closedForm);
         system.PrepareForUpdate(false, 0.0f);
         system.Simulate(true, 3.0f);
         return &system;
     };
-    ParticleSystem& closed = *make(true);
-    ParticleSystem& stepped = *make(false);
-    ASSERT_GT(stepped.GetParticleCount(), 10u);
-    ASSERT_GT(closed.GetParticleCount(), 10u);
-    // Start values are constant, so a particle's state depends on its age alone: the two sets,
-    // ordered from the youngest, pair up (the oldest may have just died in one of them). (Seeds differ: a replay draws once for a dead particle.)
-    ASSERT_NEAR(double(stepped.GetParticleCount()), double(closed.GetParticleCount()), 1.0);
-    auto byLife = [](ParticleSystem& system) {
-        std::vector<size_t> order(system.GetParticleCount());
-        for (size_t i = 0; i < order.size(); ++i)
-            order[i] = i;
-        const ParticleSystemParticles& p = system.GetParticles();
-        std::sort(order.begin(), order.end(), [&p](size_t a, size_t b) { return p.lifetime[a] > p.lifetime[b]; });
-        return order;
-    };
-    const std::vector<size_t> steppedOrder = byLife(stepped), closedOrder = byLife(closed);
-    for (size_t k = 0; k < std::min(steppedOrder.size(), closedOrder.size()); ++k)
-    {
-        const size_t i = closedOrder[k], j = steppedOrder[k];
-        EXPECT_NEAR(stepped.GetParticles().lifetime[j], closed.GetParticles().lifetime[i], 0.03f) << k;
-        EXPECT_LT(Magnitude(stepped.GetParticles().position[j] - closed.GetParticles().position[i]), 0.12f) << k;
-        EXPECT_LT(Magnitude(stepped.GetParticles().velocity[j] - closed.GetParticles().velocity[i]), 0.1f) << k;
-        EXPECT_NEAR(stepped.GetParticles().rotation[j], closed.GetParticles().rotation[i], 0.05f) << k;
-    }
+    ExpectSameParticlesByAge(*make(false), *make(true));
+}
+
+TEST_F(ClosedFormTest, UncullingRebuildsParticlesCloseToSteppedOnes)
+{
+    // Both play from the same moment; one is culled while the other is stepped frame by frame
+    // through 7.3 seconds, then the first is unculled and fast-forwarded over the time it missed.
+    ParticleTestScene scene;
+    ParticleSystem& culled = MakeMoving(true);
+    ParticleSystem& stepped = MakeMoving(false);
+    culled.GetSettings().lengthInSec = 3.0f;
+    stepped.GetSettings().lengthInSec = 3.0f;
+    culled.Play();
+    stepped.Play();
+    culled.GetState().invalidateProcedural = false;
+    Renderer::ProcessPendingUpdates();
+    culled.OnBecameInvisible();
+    ASSERT_TRUE(culled.GetState().culled);
+    for (int frame = 0; frame < 73; ++frame)
+        RunFrame(0.1f);
+    culled.OnBecameVisible();
+    ASSERT_FALSE(culled.GetState().culled);
+    EXPECT_NEAR(stepped.GetState().t, culled.GetState().t, 0.02f);
+    ExpectSameParticlesByAge(stepped, culled);
+    Stop(culled);
+    Stop(stepped);
 }
 
 TEST_F(ClosedFormTest, RecordsWithoutSurvivorsAreDroppedAndNoneAddedPastTheCap)

@@ -84,9 +84,10 @@ void MakeFull(ParticleSystemParticles& p, size_t n)
         Mark(p, i);
 }
 
-ParticleCollisionEvent Event(int32_t body, float x)
+// An event hitting the component collider, all on one body.
+ParticleCollisionEvent Event(int32_t collider, float x)
 {
-    return ParticleCollisionEvent{Vector3f(x, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 0), 7, body};
+    return ParticleCollisionEvent{Vector3f(x, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 0), collider, 7};
 }
 } // namespace
 
@@ -300,7 +301,7 @@ TEST(ParticleSystemParticles, CollisionEventsAreDoubleBufferedAndSorted)
     p.SortCollisionEvents();
     std::vector<std::pair<int32_t, float>> order;
     for (const ParticleCollisionEvent& e : p.GetCollisionEvents())
-        order.push_back({e.bodyInstanceID, e.intersection.x});
+        order.push_back({e.colliderInstanceID, e.intersection.x});
     EXPECT_EQ(order, (std::vector<std::pair<int32_t, float>>{{10, 1}, {10, 3}, {20, 2}, {30, 0}}));
 
     // The previous update's events stay for delivery while the new list fills.
@@ -311,7 +312,7 @@ TEST(ParticleSystemParticles, CollisionEventsAreDoubleBufferedAndSorted)
     p.SwapCollisionEventBuffers();
     EXPECT_TRUE(p.GetCollisionEvents().empty());
     ASSERT_EQ(p.GetPreviousCollisionEvents().size(), 1u);
-    EXPECT_EQ(p.GetPreviousCollisionEvents()[0].bodyInstanceID, 5);
+    EXPECT_EQ(p.GetPreviousCollisionEvents()[0].colliderInstanceID, 5);
 
     p.AddCollisionEvent(Event(6, 0));
     p.SetUsesCollisionEvents(false);
