@@ -174,6 +174,7 @@ public:
 
     // Test and loader access to the serialized fields.
     void SetResource(const StreamedResource& resource) { m_Resource = resource; }
+    const StreamedResource& GetResource() const { return m_Resource; }
     void SetFormat(int frequency, int channels, int bits, float length)
     {
         m_Frequency = frequency;

@@ -40,9 +40,12 @@
 #include "Runtime/Textures/PngDecoder.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/PngEncoder.h"
 #include "Tools/BundleBuilder/BundleOutput.h"
+#include "Tools/BundleBuilder/DrawingSource.h"
 #include "Tools/BundleBuilder/FieldEncoder.h"
 #include "Tools/BundleBuilder/MeshSource.h"
+#include "Tools/BundleBuilder/SoundSource.h"
 
 namespace fs = std::filesystem;
 
@@ -126,6 +129,8 @@ struct BuiltObject
     int64_t pathID = 0;
     // The scene whose names the object's references resolve in; -1 for project objects.
     int scene = -1;
+    // The prefab the object belongs to, whose names its references resolve in; -1 for others.
+    int prefab = -1;
     // The name assets and built-in resources are referred to by: the object's own name may differ
     // (a shader answers with the name its text declares).
     std::string name;
@@ -153,7 +158,37 @@ struct Scene
     std::map<std::string, SceneGameObject> gameObjects;
     // Assets the scene's objects refer to, in first-use order.
     std::vector<size_t> usedAssets;
+    // Prefabs the scene's objects refer to.
+    std::vector<int> usedPrefabs;
 };
+
+// A game-object tree stored as an asset (its own ".prefab" file of game-object blocks), referred
+// to by its name: a reference takes its root game object or a component of the root.
+struct Prefab
+{
+    std::string name;
+    int line = 0;
+    Scene objects;
+    std::string root;
+    // Every object made from the prefab's file, for the preload lists of the scenes using it.
+    std::vector<size_t> made;
+};
+
+// A synthesised clip's WAV image, stored in the shared resource file at offset.
+struct SynthesizedClip
+{
+    size_t clip = 0;
+    std::string wav;
+    uint64_t offset = 0;
+};
+
+// The file beside the shared assets that holds the synthesised clips' sound data; clips name it
+// relative to the data folder, the player's working folder.
+const char kSoundResourceFileName[] = "sharedassets0.resource";
+// The field of a texture source naming its drawing, and of a clip naming its sound script.
+const char kDrawingField[] = "drawing";
+const char kSoundScriptField[] = "sound";
+const char kAudioClipClassName[] = "AudioClip";
 
 // A font made from a font file, and the texture and material made for it.
 struct FontAssets
@@ -428,8 +463,13 @@ private:
                 if (!CheckBlockShape(m_ProjectPath, block, true, true) || !MakeProjectAsset(block))
                     return false;
             }
+            else if (block.keyword == "prefab")
+            {
+                if (!CheckBlockShape(m_ProjectPath, block, false, true) || !ReadPrefab(block))
+                    return false;
+            }
             else
-                return FailAt(m_ProjectPath, block.line, "unknown block '" + block.keyword + "' (expected build, manager or asset)");
+                return FailAt(m_ProjectPath, block.line, "unknown block '" + block.keyword + "' (expected build, manager, asset or prefab)");
         }
         if (build == nullptr)
             return Fail(m_ProjectPath + ": no build block names the scenes");
@@ -557,6 +597,10 @@ private:
             return MakeProjectFont(block, classID);
         if (block.className == kTexture2DClassName && block.FindField(kSourceFileField) != nullptr)
             return MakeProjectPicture(block, classID);
+        if (block.className == kTexture2DClassName && block.FindField(kDrawingField) != nullptr)
+            return MakeProjectDrawing(block, classID);
+        if (block.className == kAudioClipClassName && block.FindField(kSoundScriptField) != nullptr)
+            return MakeProjectSound(block, classID);
         if (block.className == kSpriteClassName)
             return MakeProjectSprite(block, classID);
         if (block.className == kShaderClassName && block.FindField(kSourceFileField) != nullptr)
@@ -622,10 +666,17 @@ private:
     bool ReadSourceFile(const SourceBlock& block, const std::string& kind, const char* example, std::string& bytes,
                         const SourceField*& file)
     {
-        file = block.FindField(kSourceFileField);
+        return ReadSourceFile(block, kSourceFileField, kind, example, bytes, file);
+    }
+
+    // The same for the file that the field of that name names.
+    bool ReadSourceFile(const SourceBlock& block, const char* fieldName, const std::string& kind, const char* example,
+                        std::string& bytes, const SourceField*& file)
+    {
+        file = block.FindField(fieldName);
         if (file == nullptr || file->value.kind != SourceValue::kString || file->value.text.empty())
             return FailAt(m_ProjectPath, file != nullptr ? file->line : block.line,
-                          "a " + kind + " names its " + kind + " file: file = \"" + example + "\"");
+                          "a " + kind + " names its " + kind + " file: " + fieldName + " = \"" + example + "\"");
         const std::string& relative = file->value.text;
         if (relative.find("..") != std::string::npos || relative[0] == '/')
             return FailAt(m_ProjectPath, file->line, "a " + kind + " file stays inside the assets folder");
@@ -754,6 +805,13 @@ private:
             return FailAt(m_ProjectPath, file->line, "the picture file " + file->value.text + " is not a PNG image");
         picture.width = decoder.GetWidth();
         picture.height = decoder.GetHeight();
+        return AddPicture(block, classID, file, std::move(picture));
+    }
+
+    // The texture of a picture whose PNG bytes and size are known; the block's other fields are
+    // the texture's own.
+    bool AddPicture(const SourceBlock& block, int classID, const SourceField* file, PictureAsset picture)
+    {
         SourceBlock fields = block;
         fields.fields.erase(fields.fields.begin() + (file - block.fields.data()));
         picture.texture = MakeNamedAsset(classID, block.name, block.line);
@@ -763,6 +821,161 @@ private:
             return false;
         m_Pictures.push_back(std::move(picture));
         return true;
+    }
+
+    // A source file of the builder's own block syntax (a drawing, a sound script, a prefab),
+    // named by the block's field of that name and parsed; errors name the file and its line.
+    bool ReadSourceDocumentField(const SourceBlock& block, const char* fieldName, const std::string& kind, const char* example,
+                                 SourceDocument& document, const SourceField*& file)
+    {
+        std::string text;
+        if (!ReadSourceFile(block, fieldName, kind, example, text, file))
+            return false;
+        std::string error;
+        if (!ParseSourceDocument(m_Options.assetsFolder + "/" + file->value.text, text, document, error))
+            return Fail(error);
+        return true;
+    }
+
+    // A texture drawn from the drawing its "drawing" field names, then stored as a picture is.
+    bool MakeProjectDrawing(const SourceBlock& block, int classID)
+    {
+        SourceDocument drawing;
+        const SourceField* file = nullptr;
+        if (!ReadSourceDocumentField(block, kDrawingField, "drawing", "Sprites/Name.drawing", drawing, file))
+            return false;
+        DrawnPicture drawn;
+        std::string error;
+        if (!DrawPicture(drawing, drawn, error))
+            return Fail(error);
+        dynamic_array<uint8_t> png(kMemTempAlloc);
+        if (!PngEncode(drawn.pixels.data(), drawn.width, drawn.height, drawn.width * 4, kTexFormatRGBA32, &png, &AppendBytesCallback))
+            return FailAt(m_ProjectPath, file->line, "the drawing " + file->value.text + " could not be stored as a picture");
+        PictureAsset picture;
+        picture.bytes.assign(reinterpret_cast<const char*>(png.data()), png.size());
+        picture.width = drawn.width;
+        picture.height = drawn.height;
+        return AddPicture(block, classID, file, std::move(picture));
+    }
+
+    // A clip synthesised from the sound script its "sound" field names: mono 16-bit PCM, its WAV
+    // image stored in the shared resource file and decompressed when the clip loads. The clip
+    // stays asleep here: its resource file is written after it.
+    bool MakeProjectSound(const SourceBlock& block, int classID)
+    {
+        SourceDocument script;
+        const SourceField* file = nullptr;
+        if (!ReadSourceDocumentField(block, kSoundScriptField, "sound script", "Sounds/Name.sound", script, file))
+            return false;
+        SynthesizedSound sound;
+        std::string error;
+        if (!SynthesizeSound(script, sound, error))
+            return Fail(error);
+        SourceBlock fields = block;
+        fields.fields.erase(fields.fields.begin() + (file - block.fields.data()));
+        SynthesizedClip clip;
+        clip.clip = MakeNamedAsset(classID, block.name, block.line);
+        m_MadeAssets.insert(clip.clip);
+        BuiltObject& built = m_Objects[clip.clip];
+        if (!TakeFields(m_ProjectPath, fields,
+                        {"m_Name", "m_Frequency", "m_Channels", "m_BitsPerSample", "m_Length", "m_IsTrackerFormat", "m_SubsoundIndex",
+                         "m_Resource", "m_CompressionFormat"},
+                        built))
+            return false;
+        // Each image starts on a 16-byte boundary of the resource file.
+        clip.offset = (m_SoundResourceSize + 15) / 16 * 16;
+        m_SoundResourceSize = clip.offset + sound.wav.size();
+        built.fields.push_back(MakeField("m_Frequency", NumberValue(std::to_string(sound.rate).c_str())));
+        built.fields.push_back(MakeField("m_Channels", NumberValue("1")));
+        built.fields.push_back(MakeField("m_BitsPerSample", NumberValue("16")));
+        built.fields.push_back(MakeField("m_Length", FloatValue(float(sound.frames) / float(sound.rate))));
+        SourceValue resource;
+        resource.kind = SourceValue::kStruct;
+        resource.fields.emplace_back("m_Source", StringValue(kSoundResourceFileName));
+        resource.fields.emplace_back("m_Offset", NumberValue(std::to_string(clip.offset).c_str()));
+        resource.fields.emplace_back("m_Size", NumberValue(std::to_string(sound.wav.size()).c_str()));
+        built.fields.push_back(MakeField("m_Resource", resource));
+        clip.wav = std::move(sound.wav);
+        m_Clips.push_back(std::move(clip));
+        return true;
+    }
+
+    // The synthesised clips' WAV images, each at its offset.
+    bool WriteSoundResource(BundleOutput& output)
+    {
+        if (m_Clips.empty())
+            return true;
+        std::vector<uint8_t> bytes(m_SoundResourceSize, 0);
+        for (const SynthesizedClip& clip : m_Clips)
+            std::copy(clip.wav.begin(), clip.wav.end(), bytes.begin() + std::ptrdiff_t(clip.offset));
+        std::string error;
+        if (!output.WriteFile(kSoundResourceFileName, bytes, error))
+            return Fail(error);
+        Progress(kSoundResourceFileName, bytes.size());
+        return true;
+    }
+
+    // A prefab's file of game-object blocks, made like a scene's objects but kept with the
+    // project's assets. Exactly one of its game objects has no parent: the root, which references
+    // to the prefab's name take.
+    bool ReadPrefab(const SourceBlock& block)
+    {
+        for (const Prefab& prefab : m_Prefabs)
+        {
+            if (prefab.name == block.name)
+                return FailAt(m_ProjectPath, block.line, "a second prefab named \"" + block.name + "\"");
+        }
+        SourceDocument document;
+        const SourceField* file = nullptr;
+        if (!ReadSourceDocumentField(block, kSourceFileField, "prefab", "Prefabs/Name.prefab", document, file))
+            return false;
+        for (const SourceField& field : block.fields)
+        {
+            if (&field != file)
+                return FailAt(m_ProjectPath, field.line, "a prefab block names its file only");
+        }
+        Prefab prefab;
+        prefab.name = block.name;
+        prefab.line = block.line;
+        prefab.objects.sourcePath = document.path;
+        m_Prefabs.push_back(std::move(prefab));
+        const size_t firstObject = m_Objects.size();
+        if (!MakeSceneObjects(-1, document, int(m_Prefabs.size() - 1)))
+            return false;
+        Prefab& made = m_Prefabs.back();
+        for (size_t i = firstObject; i < m_Objects.size(); ++i)
+            made.made.push_back(i);
+        for (const std::pair<const std::string, SceneGameObject>& named : made.objects.gameObjects)
+        {
+            const SourceField* father = m_Objects[named.second.components[0]].FindField("m_Father");
+            if (father != nullptr && father->value.kind != SourceValue::kNull)
+                continue;
+            if (!made.root.empty())
+                return FailAt(document.path, m_Objects[named.second.object].line,
+                              "a prefab has one root game object, and \"" + made.root + "\" is one already");
+            made.root = named.first;
+        }
+        if (made.root.empty())
+            return FailAt(document.path, 1, "a prefab holds its game objects, one of them without a parent");
+        return true;
+    }
+
+    // The prefab's objects, the assets they use and those of the prefabs they use, added once each
+    // to a scene's preload list.
+    void AddPrefabToPreload(int prefabIndex, std::vector<size_t>& list, std::set<int>& visited) const
+    {
+        if (!visited.insert(prefabIndex).second)
+            return;
+        const Prefab& prefab = m_Prefabs[size_t(prefabIndex)];
+        for (size_t index : prefab.made)
+            list.push_back(index);
+        for (size_t asset : prefab.objects.usedAssets)
+        {
+            if (std::find(list.begin(), list.end(), asset) == list.end())
+                list.push_back(asset);
+        }
+        for (int used : prefab.objects.usedPrefabs)
+            AddPrefabToPreload(used, list, visited);
     }
 
     const PictureAsset* FindPicture(size_t index) const
@@ -929,13 +1142,16 @@ private:
         return true;
     }
 
-    bool MakeSceneObjects(int sceneIndex, const SourceDocument& document)
+    // The game objects of a scene, or of a prefab when prefabIndex is given (sceneIndex is then -1).
+    bool MakeSceneObjects(int sceneIndex, const SourceDocument& document, int prefabIndex = -1)
     {
-        Scene& scene = m_Scenes[size_t(sceneIndex)];
+        Scene& scene = prefabIndex >= 0 ? m_Prefabs[size_t(prefabIndex)].objects : m_Scenes[size_t(sceneIndex)];
         const std::string& path = scene.sourcePath;
         std::vector<const SourceBlock*> managerBlocks;
         for (const SourceBlock& block : document.blocks)
         {
+            if (block.keyword == "manager" && prefabIndex >= 0)
+                return FailAt(path, block.line, "a prefab holds gameobject blocks only");
             if (block.keyword == "manager")
             {
                 if (!CheckBlockShape(path, block, true, false))
@@ -951,6 +1167,7 @@ private:
                 return FailAt(path, block.line, "a second game object named \"" + block.name + "\"");
             SceneGameObject entry;
             entry.object = Produce(kGameObjectClassID, path, block.line, sceneIndex);
+            m_Objects[entry.object].prefab = prefabIndex;
             if (!TakeFields(path, block, {"m_Component"}, m_Objects[entry.object]))
                 return false;
             if (block.FindField("m_Name") == nullptr)
@@ -977,6 +1194,7 @@ private:
                     return FailAt(path, child.line, entry.components.empty() ? "the first component of a game object is its Transform"
                                                                              : "a game object has one Transform");
                 const size_t component = Produce(classID, path, child.line, sceneIndex);
+                m_Objects[component].prefab = prefabIndex;
                 if (!TakeFields(path, child, {"m_GameObject", "m_Children"}, m_Objects[component]))
                     return false;
                 m_Objects[component].fields.push_back(MakeField("m_GameObject", ObjectValue(m_Objects[entry.object].instanceID)));
@@ -988,8 +1206,8 @@ private:
         }
         // The scene's own managers (render settings and the like), stored with its objects.
         std::vector<size_t> sceneManagers;
-        if (!MakeSlotManagers(path, managerBlocks, kGameManagerSlotFirstLevelManager, kGameManagerSlotCount,
-                              kLevelGameManagerClassID, "a scene's manager class", sceneIndex, sceneManagers))
+        if (prefabIndex < 0 && !MakeSlotManagers(path, managerBlocks, kGameManagerSlotFirstLevelManager, kGameManagerSlotCount,
+                                                 kLevelGameManagerClassID, "a scene's manager class", sceneIndex, sceneManagers))
             return false;
 
         // The component lists, and each transform's children from the fathers the sources name.
@@ -1026,7 +1244,8 @@ private:
                     return FailAt(path, field.line, "'m_Father' takes a reference to a game object (@\"Name\") or null");
                 std::map<std::string, SceneGameObject>::const_iterator father = scene.gameObjects.find(field.value.text);
                 if (father == scene.gameObjects.end())
-                    return FailAt(path, field.line, "no game object named \"" + field.value.text + "\" in this scene");
+                    return FailAt(path, field.line, "no game object named \"" + field.value.text + "\" in this " +
+                                                        (prefabIndex >= 0 ? "prefab" : "scene"));
                 // A chain of fathers that comes back to this object would never reach a root.
                 const SceneGameObject* step = &father->second;
                 for (size_t hops = 0; hops <= scene.gameObjects.size(); ++hops)
@@ -1375,6 +1594,11 @@ private:
         }
         for (size_t index : m_Assets)
             Place(index, 1);
+        for (const Prefab& prefab : m_Prefabs)
+        {
+            for (size_t index : prefab.made)
+                Place(index, 1);
+        }
         for (size_t index : m_Builtins)
         {
             m_Objects[index].fileIndex = m_BuiltinFileIndex;
@@ -1403,11 +1627,18 @@ private:
         }
         const bool sceneTarget = targetClassID == kGameObjectClassID || Object::IsDerivedFromClassID(targetClassID, kComponentClassID) ||
                                  targetClassID == kObjectClassID;
-        if (sceneTarget && from.scene >= 0)
+        // Names resolve among the objects of the scene or prefab the referring object belongs to,
+        // then among the prefabs.
+        Scene* own = from.scene >= 0 ? &m_Scenes[size_t(from.scene)] : from.prefab >= 0 ? &m_Prefabs[size_t(from.prefab)].objects : nullptr;
+        if (sceneTarget && own != nullptr)
         {
-            Scene& scene = m_Scenes[size_t(from.scene)];
-            std::map<std::string, SceneGameObject>::const_iterator found = scene.gameObjects.find(reference.text);
-            if (found != scene.gameObjects.end())
+            const SceneGameObject* found = nullptr;
+            std::map<std::string, SceneGameObject>::const_iterator named = own->gameObjects.find(reference.text);
+            if (named != own->gameObjects.end())
+                found = &named->second;
+            else
+                found = FindPrefabRoot(reference.text, *own);
+            if (found != nullptr)
             {
                 int wanted = targetClassID;
                 if (!reference.member.empty())
@@ -1421,10 +1652,10 @@ private:
                 }
                 if (wanted == kGameObjectClassID || (wanted == kObjectClassID && reference.member.empty()))
                 {
-                    instanceID = m_Objects[found->second.object].instanceID;
+                    instanceID = m_Objects[found->object].instanceID;
                     return true;
                 }
-                for (size_t component : found->second.components)
+                for (size_t component : found->components)
                 {
                     if (Object::IsDerivedFromClassID(m_Objects[component].classID, wanted))
                     {
@@ -1437,7 +1668,7 @@ private:
             }
             if (targetClassID != kObjectClassID)
             {
-                message = "no game object named \"" + reference.text + "\" in this scene";
+                message = "no game object named \"" + reference.text + "\" in this " + (from.prefab >= 0 ? "prefab" : "scene") + " and no prefab of that name";
                 return false;
             }
         }
@@ -1448,9 +1679,9 @@ private:
                 (!reference.member.empty() && reference.member != Object::ClassIDToString(built.classID)))
                 continue;
             instanceID = built.instanceID;
-            if (from.scene >= 0)
+            if (own != nullptr)
             {
-                std::vector<size_t>& used = m_Scenes[size_t(from.scene)].usedAssets;
+                std::vector<size_t>& used = own->usedAssets;
                 if (std::find(used.begin(), used.end(), asset) == used.end())
                     used.push_back(asset);
             }
@@ -1468,6 +1699,21 @@ private:
         }
         message = "no " + targetClass + " named \"" + reference.text + "\"";
         return false;
+    }
+
+    // The root of the prefab of that name, noted as used by the scene or prefab user; null when
+    // no prefab has the name.
+    const SceneGameObject* FindPrefabRoot(const std::string& name, Scene& user)
+    {
+        for (size_t i = 0; i < m_Prefabs.size(); ++i)
+        {
+            if (m_Prefabs[i].name != name)
+                continue;
+            if (std::find(user.usedPrefabs.begin(), user.usedPrefabs.end(), int(i)) == user.usedPrefabs.end())
+                user.usedPrefabs.push_back(int(i));
+            return &m_Prefabs[i].objects.gameObjects.at(m_Prefabs[i].root);
+        }
+        return nullptr;
     }
 
     // A script field stores its reference's managed class after a '$': an engine class goes by its
@@ -1497,7 +1743,18 @@ private:
         }
         if (!StartScripting())
             return false;
-        for (size_t i = 0; i < m_Objects.size(); ++i)
+        // The prefabs' objects last: their scripts are project assets, which find their classes
+        // as they are filled, wherever the prefab blocks stand in the project file.
+        std::vector<size_t> order;
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            for (size_t i = 0; i < m_Objects.size(); ++i)
+            {
+                if ((m_Objects[i].prefab >= 0) == (pass == 1))
+                    order.push_back(i);
+            }
+        }
+        for (size_t i : order)
         {
             BuiltObject& built = m_Objects[i];
             if (built.classID == PreloadData::kClassID || std::find(m_Managers.begin(), m_Managers.end(), i) != m_Managers.end())
@@ -1541,7 +1798,11 @@ private:
         {
             SourceValue list;
             list.kind = SourceValue::kList;
-            for (size_t asset : m_Scenes[i].usedAssets)
+            std::vector<size_t> preloaded = m_Scenes[i].usedAssets;
+            std::set<int> visited;
+            for (int prefab : m_Scenes[i].usedPrefabs)
+                AddPrefabToPreload(prefab, preloaded, visited);
+            for (size_t asset : preloaded)
                 list.items.push_back(ObjectValue(m_Objects[asset].instanceID));
             m_Objects[m_Preloads[i]].fields.push_back(MakeField("m_Assets", list));
             if (!FillObject(m_Objects[m_Preloads[i]]))
@@ -1724,6 +1985,8 @@ private:
                 return Fail(error);
             Progress(name, size);
         }
+        if (!WriteSoundResource(output))
+            return false;
         if (!m_LoggedErrors->empty())
             return Fail("the engine reported an error while writing: " + m_LoggedErrors->front());
         if (!output.Commit(error))
@@ -1775,6 +2038,9 @@ private:
     std::vector<PictureAsset> m_Pictures;
     std::vector<SpriteSource> m_Sprites;
     InstanceID m_SpriteShader = 0;
+    std::vector<Prefab> m_Prefabs;
+    std::vector<SynthesizedClip> m_Clips;
+    uint64_t m_SoundResourceSize = 0;
     // The built-in script of the default skin's class.
     size_t m_SkinScript = kNoObject;
     std::vector<OutputFile> m_Files;

@@ -779,7 +779,7 @@ TEST_F(BundleBuildTest, BadSourcesNameTheirFileAndLineAndKeepThePreviousFolder)
          "ProjectSettings.txt:4: PlayerSettings holds a value out of its range, which the engine would have to repair"},
         {"ProjectSettings.txt", "build\n  scenes = [\"first.scene\"]\nend\nmanager QualitySettings\n  m_QualitySettings = []\nend\n",
          "ProjectSettings.txt:4: QualitySettings holds a value out of its range, which the engine would have to repair"},
-        {"ProjectSettings.txt", "thing\nend\n", "ProjectSettings.txt:1: unknown block 'thing' (expected build, manager or asset)"},
+        {"ProjectSettings.txt", "thing\nend\n", "ProjectSettings.txt:1: unknown block 'thing' (expected build, manager, asset or prefab)"},
         {"ProjectSettings.txt", project + "asset Font \"F\"\n  m_FontSize = 12\nend\n",
          "ProjectSettings.txt:13: a font names its font file: file = \"Fonts/Name.ttf\""},
         {"ProjectSettings.txt", project + "asset Font \"F\"\n  file = \"Fonts/Missing.ttf\"\nend\n",
