@@ -65,4 +65,20 @@ public static class GameSettings
     // Names of a number display's digit children and of its popups, each followed by a number.
     public const string DigitPrefix = "Digit";
     public const string PopupPrefix = "NumberPopup";
+
+    // The player's tag, which is also the player object's name.
+    public const string PlayerTag = "Player";
+    public const string PlayerName = "Player";
+    // The object whose sprite renderer the backdrop segments' themes recolour, and its two lights.
+    public const string BackdropName = "Background";
+    public const string FirstLightName = "LightA";
+    public const string SecondLightName = "LightB";
+    // The coin counter's text, and the object the flying coins head for.
+    public const string CoinCounterName = "CoinText";
+    public const string CoinTargetName = "CoinTarget";
+    // A score line's stripes (each followed by 0 to 6) and its particle child.
+    public const string StripePrefix = "Stripe";
+    public const string ScoreParticleName = "Sparks";
+    // The child a sprite's flat shadow draws in.
+    public const string ShadowName = "Shadow";
 }

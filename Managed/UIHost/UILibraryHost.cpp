@@ -45,6 +45,8 @@ namespace
 {
 ScriptingImage* s_EngineImage = nullptr;
 ScriptingImage* s_TestImage = nullptr;
+// The namespace of the test assembly's classes that the calls look in.
+std::string s_TestNamespace;
 UITest::LogRecorder* s_Recorder = nullptr;
 double s_Now = 0.0;
 
@@ -137,7 +139,7 @@ bool MapBuiltinShaders()
 
 ScriptingMethod* FindTestMethod(const char* className, const char* method, int argumentCount)
 {
-    ScriptingClass* klass = ScriptingClassFromName(s_TestImage, "UITests", className);
+    ScriptingClass* klass = ScriptingClassFromName(s_TestImage, s_TestNamespace.c_str(), className);
     EXPECT_NE(klass, nullptr) << className;
     ScriptingMethod* found = klass != nullptr ? ScriptingClassFindMethod(klass, method, argumentCount) : nullptr;
     EXPECT_NE(found, nullptr) << className << "::" << method;
@@ -150,6 +152,11 @@ namespace UITest
 // The player's start-up without a data folder: the project managers that mainData would hold are
 // made with their defaults.
 bool StartHost()
+{
+    return StartHost({"ZolvaEngine.dll", "ZolvaEngine.UI.dll", "UITests.dll"}, "UITests");
+}
+
+bool StartHost(const std::vector<std::string>& assemblies, const char* testNamespace)
 {
     LogRecorder quiet;
     InitializeRuntime();
@@ -171,11 +178,12 @@ bool StartHost()
     if (!MapBuiltinShaders())
         return false;
     auto* scripting = static_cast<MonoManager*>(Object::Produce(MonoManager::kClassID, 0, kMemManager, kCreateObjectDefault));
-    scripting->GetAssemblyNames() = {"ZolvaEngine.dll", "ZolvaEngine.UI.dll", "UITests.dll"};
+    scripting->GetAssemblyNames() = assemblies;
     SetGameManagerAt(kGameManagerSlotMonoManager, scripting);
     scripting->AwakeAfterLoad(kDefaultAwakeFromLoad);
     s_EngineImage = ScriptingAssemblyGetImage(ScriptingOpenAssembly(ZOLVA_MANAGED_DIR "/ZolvaEngine.dll"));
-    s_TestImage = ScriptingAssemblyGetImage(ScriptingOpenAssembly(ZOLVA_MANAGED_DIR "/UITests.dll"));
+    s_TestImage = ScriptingAssemblyGetImage(ScriptingOpenAssembly((std::string(ZOLVA_MANAGED_DIR) + "/" + assemblies.back()).c_str()));
+    s_TestNamespace = testNamespace;
     if (s_EngineImage == nullptr || s_TestImage == nullptr)
         return false;
 

@@ -21,10 +21,13 @@ namespace UITest
 {
 // Boots the host; false when a step failed (the log says which). Once per process.
 bool StartHost();
+// The same engine over other assemblies, opened in order after ZolvaEngine.dll, the last of them
+// the test assembly; the calls below then look in testNamespace (the game's run tests).
+bool StartHost(const std::vector<std::string>& assemblies, const char* testNamespace);
 // Shuts the player down after the last use.
 void StopHost();
 
-// Calls a static method of UITests.<className>; an escaping managed exception goes to exception.
+// Calls a static method of UITests.<className> (or of the given test namespace); an escaping managed exception goes to exception.
 ScriptingObject* Call(const char* className, const char* method, std::vector<void*> arguments, ScriptingException** exception);
 // The same, failing the test on an exception.
 ScriptingObject* CallOk(const char* className, const char* method, std::vector<void*> arguments = {});
