@@ -1,5 +1,6 @@
 using System;
 using System.Collections.Generic;
+using System.Reflection;
 using ZolvaEngine;
 
 namespace TextBindingsTests
@@ -115,6 +116,136 @@ namespace TextBindingsTests
             {
                 return e.GetType().FullName + ": " + e.Message;
             }
+        }
+
+        // What a UI text asks for: a grey, upper-left text in a box of width x height units.
+        static TextGenerationSettings Settings(Font font, int fontSize, float width, float height)
+        {
+            return new TextGenerationSettings
+            {
+                font = font,
+                color = new Color(0.5f, 0.5f, 0.5f, 1f),
+                fontSize = fontSize,
+                lineSpacing = 1f,
+                richText = true,
+                scaleFactor = 1f,
+                extents = new Vector2(width, height),
+                pivot = new Vector2(0f, 1f)
+            };
+        }
+
+        // Lays "abc" out, then again with one change, and answers "first second regenerated": a
+        // second layout refills the generator's vertex list, which ends an enumeration begun before.
+        public static string Repopulate(TextGenerator generator, Font font, string change)
+        {
+            TextGenerationSettings settings = Settings(font, 0, 100f, 100f);
+            generator.Invalidate();
+            bool first = generator.Populate("abc", settings);
+            IEnumerator<UIVertex> before = generator.vertices.GetEnumerator();
+            string text = "abc";
+            switch (change)
+            {
+                case "red below a step":
+                    settings.color.r += 0.001f;
+                    break;
+                case "red one step":
+                    settings.color.r += 1f / 255f;
+                    break;
+                case "out of bounds":
+                    settings.generateOutOfBounds = true;
+                    break;
+                case "pivot within tolerance":
+                    settings.pivot.y += 1e-7f;
+                    break;
+                case "line spacing":
+                    settings.lineSpacing = 2f;
+                    break;
+                case "text":
+                    text = "abd";
+                    break;
+            }
+            bool second = generator.Populate(text, settings);
+            IList<UIVertex> after = generator.vertices;
+            bool regenerated = false;
+            try
+            {
+                before.MoveNext();
+            }
+            catch (InvalidOperationException)
+            {
+                regenerated = true;
+            }
+            return first + " " + second + " " + regenerated + " " + after.Count;
+        }
+
+        // "vertices visible" after laying text out in a box of width x height.
+        public static string Visible(TextGenerator generator, Font font, string text, float width, float height)
+        {
+            generator.Populate(text, Settings(font, 0, width, height));
+            return generator.vertexCount + " " + generator.visibleCharacterCount;
+        }
+
+        // A size-14, best-fit request for a font with a fixed texture; answers where the pen ended,
+        // which shows the size the engine was given.
+        public static float PopulateWithOverrides(TextGenerator generator, Font font)
+        {
+            TextGenerationSettings settings = Settings(font, 14, 100f, 100f);
+            settings.bestFit = true;
+            generator.Populate("abc", settings);
+            IList<UIVertex> vertices = generator.vertices;
+            return vertices[vertices.Count - 1].position.x;
+        }
+
+        public static void Invalidate(TextGenerator generator)
+        {
+            generator.Invalidate();
+        }
+
+        // "width height | the caller's overflows and bounds flag | line count of the next populate"
+        // for "abc abc" in a box 22 units wide: the queries work on copies, so the populate after
+        // them still wraps.
+        public static string PreferredSizes(TextGenerator generator, Font font)
+        {
+            TextGenerationSettings settings = Settings(font, 0, 22f, 100f);
+            float width = generator.GetPreferredWidth("abc abc", settings);
+            float height = generator.GetPreferredHeight("abc abc", settings);
+            string caller = settings.horizontalOverflow + " " + settings.verticalOverflow + " " + settings.updateBounds;
+            generator.Populate("abc abc", settings);
+            return width.ToString("0.###") + " " + height.ToString("0.###") + " | " + caller + " | " + generator.lineCount;
+        }
+
+        // The derived values of a glyph, unflipped then flipped.
+        public static string CharacterFacts()
+        {
+            var info = new CharacterInfo
+            {
+                uv = new Rect(0.25f, 0.5f, 0.125f, 0.25f),
+                vert = new Rect(2f, -1f, 10f, -12f),
+                width = 7.9f,
+                verticalOffset = 15
+            };
+            string facts = info.advance + " " + info.glyphWidth + " " + info.glyphHeight + " " + info.bearing + " " + info.minX + " " +
+                info.maxX + " " + info.minY + " " + info.maxY;
+            facts += " | " + Corners(info);
+            info.flipped = true;
+            return facts + " | " + Corners(info);
+        }
+
+        static string Corners(CharacterInfo info)
+        {
+            return Point(info.uvBottomLeft) + " " + Point(info.uvBottomRight) + " " + Point(info.uvTopRight) + " " + Point(info.uvTopLeft);
+        }
+
+        static string Point(Vector2 p)
+        {
+            return p.x.ToString("0.###") + "," + p.y.ToString("0.###");
+        }
+
+        // Runs the generator's finaliser as the finalizer thread would.
+        public static void RunFinalizer(TextGenerator generator)
+        {
+            MethodInfo finalizer = typeof(TextGenerator).GetMethod("Finalize", BindingFlags.Instance | BindingFlags.NonPublic | BindingFlags.DeclaredOnly);
+            finalizer.Invoke(generator, null);
         }
 
         public static void ListenForRebuilds()
