@@ -31,7 +31,7 @@ namespace UITests
         }
 
         // "x,y u,v" per vertex, quads separated by " | "; "-" for none.
-        static string Quads(List<UIVertex> vertices, bool withUVs)
+        internal static string Quads(List<UIVertex> vertices, bool withUVs)
         {
             if (vertices.Count == 0)
                 return "-";
