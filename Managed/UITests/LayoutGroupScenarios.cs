@@ -5,6 +5,15 @@ using ZolvaEngine.UI;
 
 namespace UITests
 {
+    // A grid whose stored constraint count the scenario may set below 1, as a damaged file could.
+    public class RawCountGrid : GridLayoutGroup
+    {
+        public void SetStoredConstraintCount(int count)
+        {
+            m_ConstraintCount = count;
+        }
+    }
+
     public static class LayoutGroupScenarios
     {
         static string F(float value)
@@ -27,6 +36,43 @@ namespace UITests
             group.childAlignment = (TextAnchor)alignment;
             group.childForceExpandWidth = forceExpandWidth;
             group.childForceExpandHeight = forceExpandHeight;
+        }
+
+        public static GridLayoutGroup AddGrid(GameObject holder)
+        {
+            return holder.AddComponent<GridLayoutGroup>();
+        }
+
+        public static RawCountGrid AddRawCountGrid(GameObject holder)
+        {
+            return holder.AddComponent<RawCountGrid>();
+        }
+
+        public static void StoreConstraintCount(RawCountGrid grid, int count)
+        {
+            grid.SetStoredConstraintCount(count);
+        }
+
+        public static void ConfigureGrid(GridLayoutGroup grid, int constraint, int count, float cellWidth, float cellHeight, float spacingX,
+                                         float spacingY, int paddingLeft, int paddingRight)
+        {
+            grid.constraint = (GridLayoutGroup.Constraint)constraint;
+            grid.constraintCount = count;
+            grid.cellSize = new Vector2(cellWidth, cellHeight);
+            grid.spacing = new Vector2(spacingX, spacingY);
+            grid.padding = new RectOffset(paddingLeft, paddingRight, 0, 0);
+        }
+
+        public static void SetFill(GridLayoutGroup grid, int corner, int axis)
+        {
+            grid.startCorner = (GridLayoutGroup.Corner)corner;
+            grid.startAxis = (GridLayoutGroup.Axis)axis;
+        }
+
+        public static int SetConstraintCount(GridLayoutGroup grid, int count)
+        {
+            grid.constraintCount = count;
+            return grid.constraintCount;
         }
 
         public static void SetSizes(FixedLayoutElement element, float minW, float preferredW, float flexibleW, float minH, float preferredH,
