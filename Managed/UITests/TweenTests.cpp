@@ -21,9 +21,12 @@ std::string ColorStep(int mode, float progress, const float (&from)[4], const fl
 class TweenRunnerTest : public testing::Test
 {
 protected:
+    // Three frames: when these run first in the process, the time manager's first frame does not
+    // advance and its second takes the nominal step; the tweens read the last frame's delta, which
+    // must be a quarter second.
     void SetUp() override
     {
-        StepFrames(1, kQuarter);
+        StepFrames(3, kQuarter);
         Take();
     }
 
