@@ -20,20 +20,32 @@ ScriptingArray* PrepareScriptingListForResults(ScriptingObject* list, ScriptingC
                                                const char* caller)
 {
     ScriptingClass* listClass = ScriptingObjectGetClass(list);
-    ScriptingField* itemsField = GetListItemsField(listClass);
-    ScriptingField* sizeField = ScriptingClassGetField(listClass, "_size");
-    ScriptingField* versionField = ScriptingClassGetField(listClass, "_version");
-    if (itemsField == nullptr || sizeField == nullptr || versionField == nullptr)
+    // Layout and component queries fill the same few list classes many times a frame; looking the
+    // fields up by name each time cost more than the search itself.
+    struct ListFields
     {
-        ErrorStringMsg("%s: the result list of class %s is not a System.Collections.Generic.List", caller,
-                       ScriptingClassGetName(listClass));
-        return nullptr;
+        ScriptingClass* klass = nullptr;
+        int items = 0, size = 0, version = 0;
+    };
+    thread_local ListFields cached;
+    if (cached.klass != listClass)
+    {
+        ScriptingField* itemsField = GetListItemsField(listClass);
+        ScriptingField* sizeField = ScriptingClassGetField(listClass, "_size");
+        ScriptingField* versionField = ScriptingClassGetField(listClass, "_version");
+        if (itemsField == nullptr || sizeField == nullptr || versionField == nullptr)
+        {
+            ErrorStringMsg("%s: the result list of class %s is not a System.Collections.Generic.List", caller,
+                           ScriptingClassGetName(listClass));
+            return nullptr;
+        }
+        cached = {listClass, ScriptingFieldGetOffset(itemsField), ScriptingFieldGetOffset(sizeField), ScriptingFieldGetOffset(versionField)};
     }
-    ScriptingArray*& items = *FieldAt<ScriptingArray*>(list, ScriptingFieldGetOffset(itemsField));
+    ScriptingArray*& items = *FieldAt<ScriptingArray*>(list, cached.items);
     if (ScriptingArrayLength(items) < count)
         items = ScriptingArrayNew(elementClass, elementSize, count);
-    *FieldAt<int32_t>(list, ScriptingFieldGetOffset(sizeField)) = count;
-    ++*FieldAt<int32_t>(list, ScriptingFieldGetOffset(versionField));
+    *FieldAt<int32_t>(list, cached.size) = count;
+    ++*FieldAt<int32_t>(list, cached.version);
     return items;
 }
 
