@@ -19,6 +19,7 @@
 #include "Platform/UIKit/UIKitBackend.h"
 #include "Platform/UIKit/WindowBackend.h"
 #include "Runtime/CoreServices/Files/PlatformFolders.h"
+#include "Runtime/ObjectModel/TimeManager.h"
 
 namespace
 {
@@ -38,6 +39,9 @@ struct PlayerOptions
 };
 
 std::vector<ScriptedTap> s_Taps;
+bool s_Headless = false;
+// The headless backend's refreshes per second.
+const int kHeadlessFrameRate = 60;
 // Held here rather than in main: the engine may end the process with exit() from inside a frame
 // (a quit request, a failed start-up), and the back end is freed then too.
 std::unique_ptr<UIKitBackend> s_Backend;
@@ -178,9 +182,17 @@ std::string ParentFolder(const std::string& path)
 }
 
 // Scripted taps enter through the platform like real ones: began before their frame, ended
-// before the next.
-void DeliverScriptedTaps(uint64_t frame)
+// before the next. Headless, every frame is one refresh of the backend's fixed clock in game time
+// too, so a scripted run plays alike on a fast machine and on a loaded one.
+void BeforeFrame(uint64_t frame)
 {
+    if (s_Headless)
+    {
+        // A workload that paces the frames itself keeps its rate.
+        TimeManager* time = GetTimeManager();
+        if (time != nullptr && time->GetCaptureFramerate() == 0)
+            time->SetCaptureFramerate(kHeadlessFrameRate);
+    }
     std::vector<UITouchInput> inputs;
     for (size_t i = 0; i < s_Taps.size(); ++i)
     {
@@ -221,7 +233,8 @@ int main(int argc, char** argv)
     SetPlatformFolder(kPlatformFolderBundle, Bundle::Main().GetPath());
     SetPlatformFolder(kPlatformFolderData, dataFolder);
     s_Taps = options.taps;
-    ZolvaSetFrameObserver(DeliverScriptedTaps);
+    s_Headless = options.headless;
+    ZolvaSetFrameObserver(BeforeFrame);
     ZolvaSetFrameLimit(options.frames);
 
     // The anchors' protocol measures a 640x960 portrait window with no frame cap.
@@ -234,6 +247,7 @@ int main(int argc, char** argv)
         if (options.headless)
             return 1;
         fprintf(stderr, "zolva-player: no window; running headless\n");
+        s_Headless = true;
         s_Backend = CreateUIKitBackend("headless");
         if (!app.Launch(std::make_unique<ZolvaAppController>(), s_Backend.get()))
             return 1;

@@ -260,7 +260,7 @@ bool AudioManager::InitSoundKit()
 
     RerouteSFXReverb();
     m_ActiveOutputSettings = GetSerializedOutputSettings();
-    m_SoundManager = ZOLVA_NEW(SoundManager, kMemAudio)();
+    m_SoundManager = ZOLVA_NEW(SoundManager, kMemAudio)(m_System);
     return true;
 }
 

@@ -30,7 +30,7 @@ void ReportPlayFailure(Result result, InstanceID clip)
         ErrorStringMsg("Sound could not be played. SoundKit Error: %s", GetSoundKitErrorText(result));
 }
 
-SoundManager::SoundManager() = default;
+SoundManager::SoundManager(SoundKit::System* system) : m_System(system) {}
 
 SoundManager::~SoundManager()
 {
@@ -50,11 +50,6 @@ SoundManager::~SoundManager()
     }
     FlushDisposedSounds();
     m_Channels.clear();
-}
-
-SoundKit::System* SoundManager::GetSystem() const
-{
-    return GetAudioManager().GetSoundKitSystem();
 }
 
 namespace

@@ -16,7 +16,9 @@ class SampleClip;
 class SoundManager
 {
 public:
-    SoundManager();
+    // The kit's system that the records are made and drained on; it outlives the manager. Held
+    // here rather than looked up, since the audio manager's slot is cleared before it is destroyed.
+    explicit SoundManager(SoundKit::System* system);
     // Waits out loading records, disposes every record and frees them.
     ~SoundManager();
     SoundManager(const SoundManager&) = delete;
@@ -63,7 +65,9 @@ private:
         int stopped = 0;
     };
     PendingOutcome StartPendingChannels(SoundHandleInstance& record);
-    SoundKit::System* GetSystem() const;
+    SoundKit::System* GetSystem() const { return m_System; }
+
+    SoundKit::System* m_System;
 };
 
 // The audio manager's sound manager, or null (no kit).

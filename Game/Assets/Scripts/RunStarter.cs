@@ -1,0 +1,28 @@
+using System.Globalization;
+using ZolvaEngine;
+
+// A fixture of the run's end-to-end test: starts a run as soon as the game scene is up, with the
+// backdrop theme it names, and reports the run's end. Nothing else in the game starts runs yet.
+public class RunStarter : MonoBehaviour
+{
+    public int m_Theme;
+    bool m_Reported;
+
+    void Start()
+    {
+        GameObject.Find(GameSettings.ManagerObjectName).GetComponent<Main>().StartRun(true);
+        GameObject.Find(GameSettings.BackdropName).GetComponent<Background>().ApplyTheme(m_Theme);
+        Debug.Log("RunStarter: run started");
+    }
+
+    void Update()
+    {
+        Main controller = GameObject.Find(GameSettings.ManagerObjectName).GetComponent<Main>();
+        if (m_Reported || controller.m_Playing)
+            return;
+        m_Reported = true;
+        Debug.Log("RunStarter: run ended at frame " + Time.frameCount.ToString(CultureInfo.InvariantCulture) + " after " +
+                  controller.m_PatternCount.ToString(CultureInfo.InvariantCulture) + " patterns with score " +
+                  controller.m_Score.ToString(CultureInfo.InvariantCulture));
+    }
+}
