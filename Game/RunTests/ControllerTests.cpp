@@ -148,6 +148,19 @@ TEST_F(RunControllerTest, StartRunAndResetToHomePutTheWorldInItsStates)
     EXPECT_NE(SaveFile().find(",321,"), std::string::npos) << "the balance is saved: " << SaveFile();
 }
 
+// Before any run, and between runs, the counter shows the balance: first the saved one.
+TEST_F(RunControllerTest, TheCoinCounterShowsTheSavedBalanceBeforeAnyRun)
+{
+    int saved = 57;
+    CallOk("RunCalls", "LoadBalance", {&saved});
+    StepFrames(1);
+    EXPECT_EQ(CallText("RunCalls", "CoinCounter"), "57");
+    int more = 60;
+    CallOk("RunCalls", "SetBalance", {&more});
+    StepFrames(1);
+    EXPECT_EQ(CallText("RunCalls", "CoinCounter"), "60");
+}
+
 // Without the flag a run keeps the backdrop where it stands.
 TEST_F(RunControllerTest, StartRunWithoutTheFlagKeepsTheBackdrop)
 {

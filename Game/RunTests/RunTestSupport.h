@@ -11,7 +11,7 @@ class GameObject;
 class Rigidbody2D;
 
 // The game's run tests: the player's engine (the UI library's test host) over ZolvaEngine.dll,
-// ThirdParty.dll, GameScripts.dll and GameRunTests.dll, with the 2D physics settings in place and
+// ZolvaEngine.UI.dll, ThirdParty.dll, GameScripts.dll and GameRunTests.dll, with the 2D physics settings in place and
 // the save file in a temporary folder. Each test gets the world of GameRunTests.RunWorld: made in
 // code, given its colliders and tags here, and destroyed after the test.
 namespace RunTest

@@ -29,7 +29,7 @@ public:
         ASSERT_NE(mkdtemp(folder), nullptr);
         s_DataHome = folder;
         setenv("XDG_DATA_HOME", folder, 1);
-        ASSERT_TRUE(UITest::StartHost({"ZolvaEngine.dll", "ThirdParty.dll", "GameScripts.dll", "GameRunTests.dll"}, "GameRunTests"));
+        ASSERT_TRUE(UITest::StartHost({"ZolvaEngine.dll", "ZolvaEngine.UI.dll", "ThirdParty.dll", "GameScripts.dll", "GameRunTests.dll"}, "GameRunTests"));
         // The score lines' particle systems step on the job queue, as graphics start-up makes it.
         if (GetJobQueue() == nullptr)
             CreateJobQueue();

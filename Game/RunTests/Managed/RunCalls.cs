@@ -228,6 +228,21 @@ namespace GameRunTests
             System.IO.File.Delete(GameData.SavePath);
         }
 
+        // The balance as the save file holds it, loaded into the save data.
+        public static void LoadBalance(int coins)
+        {
+            PlayerData data = GameData.Instance.m_PlayerData;
+            data.m_Coins = coins;
+            GameData.Instance.Save();
+            data.m_Coins = 0;
+            GameData.Instance.Load();
+        }
+
+        public static string CoinCounter()
+        {
+            return RunWorld.Find(GameSettings.CoinCounterName).GetComponent<ZolvaEngine.UI.Text>().text;
+        }
+
         public static int Balance()
         {
             return GameData.Instance.m_PlayerData.m_Coins;

@@ -8,7 +8,7 @@ namespace GameRunTests
 {
     // The game scene's world made in code for the run tests: the manager object with the controller
     // and the screens, the player, the main camera with its follower, the backdrop with its two
-    // lights, the course, the coin target, and templates of the obstacles (families A, B and C of
+    // lights, the course, the coin counter's text and the coins' target, and templates of the obstacles (families A, B and C of
     // five), their shadows, the score line and the coin, far off to the side where nothing meets
     // them. The test adds the 2D colliders and the tags natively (ColliderNames) before the first
     // frame: the player's and the main camera's.
@@ -90,6 +90,9 @@ namespace GameRunTests
             Make(GameSettings.SecondLightName, Vector3.zero).AddComponent<Light>();
 
             controller.m_Course = Make("Course", new Vector3(0f, 0f, 2f));
+            GameObject counter = Make(GameSettings.CoinCounterName, Vector3.zero);
+            counter.AddComponent<CanvasRenderer>();
+            counter.AddComponent<ZolvaEngine.UI.Text>();
             Make(GameSettings.CoinTargetName, new Vector3(1f, 1f, 0f));
 
             controller.m_ObstaclesA = Family("Obstacle", "A", true);

@@ -1,6 +1,7 @@
 using System.Globalization;
 using HashTweenKit;
 using ZolvaEngine;
+using ZolvaEngine.UI;
 
 // The gameplay controller on the manager object: one run of the vertical jumper. The character
 // waits frozen at the origin; each tap replaces its vertical motion by an upward impulse; the
@@ -59,6 +60,9 @@ public class Main : MonoBehaviour
             if (m_Player.transform.position.y < camera.position.y - k_FallLimit)
                 GameOver();
         }
+        // Between runs too: the counter shows the balance, the saved one before the first run.
+        GameObject.Find(GameSettings.CoinCounterName).GetComponent<Text>().text =
+            GameData.Instance.m_PlayerData.m_Coins.ToString(CultureInfo.InvariantCulture);
     }
 
     void Jump()
