@@ -25,6 +25,7 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/Networking/NetworkingRegistration.h"
+#include "Runtime/Particles/Legacy/LegacyParticlesModule.h"
 #include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Particles/ScriptBindings/ParticleSystemBindings.h"
 #include "Runtime/ObjectModel/Behaviour.h"
@@ -139,6 +140,7 @@ void RegisterProjectModules()
 {
     RegisterModuleCallbacks_Physics2D();
     RegisterModuleCallbacks_ParticleSystem();
+    RegisterModuleCallbacks_ParticlesLegacy();
     RegisterModuleCallbacks_TextRendering();
     RegisterModuleCallbacks_UI();
     RegisterModuleCallbacks_Audio();
