@@ -138,14 +138,25 @@ RenderManagerServices MakeRenderManagerServices()
     services.repaintGUI = &PlayerRenderGUIPass;
     return services;
 }
-// The renderers' table is shared with the renderer scene: only the cameras' entry is changed.
-void SetCameraIntermediateRenderersEntry(bool install)
+// The renderers' table is shared with the renderer scene: only the cameras' entries are changed.
+void SetCameraRendererEntries(bool install)
 {
     const RendererServices* current = GetRendererServices();
     RendererServices services = current != nullptr ? *current : RendererServices();
     services.cameraIntermediateRenderers = nullptr;
+    services.getCurrentCameraMatrices = nullptr;
     if (install)
+    {
         services.cameraIntermediateRenderers = [](Camera& camera) { return &camera.GetIntermediateRenderers(); };
+        services.getCurrentCameraMatrices = [](Matrix4x4f& worldToCamera, Matrix4x4f& cameraToWorld) {
+            const Camera* camera = GetRenderManager().GetCurrentCamera();
+            if (camera == nullptr)
+                return false;
+            worldToCamera = camera->GetWorldToCameraMatrix();
+            cameraToWorld = camera->GetCameraToWorldMatrix();
+            return true;
+        };
+    }
     const bool empty = !install && services.addRenderer == nullptr && services.sceneIntermediateRenderers == nullptr;
     SetRendererServices(empty ? nullptr : &services);
 }
@@ -156,12 +167,12 @@ void InstallCameraServices()
     const RenderManagerServices services = MakeRenderManagerServices();
     SetRenderManagerServices(&services);
     SetPassApplyEnvironment(&s_PassEnvironment);
-    SetCameraIntermediateRenderersEntry(true);
+    SetCameraRendererEntries(true);
 }
 
 void RemoveCameraServices()
 {
-    SetCameraIntermediateRenderersEntry(false);
+    SetCameraRendererEntries(false);
     SetPassApplyEnvironment(nullptr);
     SetRenderManagerServices(nullptr);
 }

@@ -271,7 +271,7 @@ void OnSceneCulledCallback(SceneCullResults& results, RendererCullLists& lists)
         s_RendererScene->OnSceneCulled(results, lists);
 }
 
-// The services renderers use; the cameras' own entry is theirs to fill.
+// The services renderers use; the cameras' own entries are theirs to fill.
 void InstallRendererServices(bool install)
 {
     const RendererServices* current = GetRendererServices();
@@ -293,7 +293,7 @@ void InstallRendererServices(bool install)
         services.getBounds = nullptr;
         services.queueDirtyBounds = nullptr;
         services.sceneIntermediateRenderers = nullptr;
-        if (services.cameraIntermediateRenderers == nullptr)
+        if (services.cameraIntermediateRenderers == nullptr && services.getCurrentCameraMatrices == nullptr)
         {
             SetRendererServices(nullptr);
             return;

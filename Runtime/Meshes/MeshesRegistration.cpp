@@ -2,9 +2,11 @@
 
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/Renderers/LineRenderer.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Meshes/Renderers/Renderer.h"
 #include "Runtime/Meshes/Renderers/SpriteRenderer.h"
+#include "Runtime/Meshes/Renderers/TrailRenderer.h"
 #include "Runtime/Meshes/VertexData/VertexFormat.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
@@ -27,4 +29,6 @@ void RegisterMeshesClassInstallers()
     SetClassInstaller(kRendererClassID, &Renderer::InstallClassCallbacks);
     SetClassInstaller(kMeshRendererClassID, &MeshRenderer::InstallClassCallbacks);
     SetClassInstaller(kSpriteRendererClassID, &SpriteRenderer::InstallClassCallbacks);
+    SetClassInstaller(kLineRendererClassID, &LineRenderer::InstallClassCallbacks);
+    SetClassInstaller(kTrailRendererClassID, &TrailRenderer::InstallClassCallbacks);
 }

@@ -3,6 +3,7 @@
 class BaseRenderer;
 class Camera;
 class IntermediateRenderers;
+class Matrix4x4f;
 struct AABB;
 struct SceneNode;
 
@@ -23,6 +24,8 @@ struct RendererServices
     // The scene-wide list of intermediate renderers and a camera's own list.
     IntermediateRenderers* (*sceneIntermediateRenderers)() = nullptr;
     IntermediateRenderers* (*cameraIntermediateRenderers)(Camera& camera) = nullptr;
+    // The drawing camera's world-to-camera and camera-to-world matrices; false without one.
+    bool (*getCurrentCameraMatrices)(Matrix4x4f& worldToCamera, Matrix4x4f& cameraToWorld) = nullptr;
 };
 
 // The table is copied; null removes it.

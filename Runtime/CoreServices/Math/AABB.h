@@ -43,6 +43,12 @@ struct MinMaxAABB
     void GetVertices(Vector3f outVertices[8]) const;
 };
 
+// The centre-and-extent form of a min/max box.
+inline AABB ToAABB(const MinMaxAABB& box)
+{
+    return AABB((box.m_Min + box.m_Max) * 0.5f, (box.m_Max - box.m_Min) * 0.5f);
+}
+
 static_assert(sizeof(AABB) == 24, "AABB is serialized and passed to scripts by layout");
 static_assert(sizeof(MinMaxAABB) == 24);
 

@@ -16,6 +16,9 @@ namespace
 {
 // Newest first; ProcessPendingUpdates walks from here.
 Renderer* s_QueueHead = nullptr;
+// While the queue is drained, the renderers still to update this time; renderers queued during
+// the drain wait on the queue for the next one.
+Renderer* s_DrainHead = nullptr;
 Transform* s_StaticBatchIdentity = nullptr;
 
 // Event kinds the renderer raises on its object when it becomes visible and invisible.
@@ -79,8 +82,10 @@ void Renderer::SetPendingUpdate(bool pending)
     {
         if (m_QueuePrevious != nullptr)
             m_QueuePrevious->m_QueueNext = m_QueueNext;
-        else
+        else if (s_QueueHead == this)
             s_QueueHead = m_QueueNext;
+        else
+            s_DrainHead = m_QueueNext;
         if (m_QueueNext != nullptr)
             m_QueueNext->m_QueuePrevious = m_QueuePrevious;
         m_QueuePrevious = m_QueueNext = nullptr;
@@ -90,9 +95,13 @@ void Renderer::SetPendingUpdate(bool pending)
 
 void Renderer::ProcessPendingUpdates()
 {
-    while (s_QueueHead != nullptr)
+    // The queue as it stands is taken whole, so a renderer that queues itself again (a trail does,
+    // every frame) is updated once per drain.
+    s_DrainHead = s_QueueHead;
+    s_QueueHead = nullptr;
+    while (s_DrainHead != nullptr)
     {
-        Renderer* renderer = s_QueueHead;
+        Renderer* renderer = s_DrainHead;
         renderer->SetPendingUpdate(false);
         renderer->UpdateRenderer();
     }

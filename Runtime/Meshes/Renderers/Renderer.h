@@ -60,7 +60,8 @@ public:
     bool GetEnabled() const { return m_Enabled; }
     void SetPendingUpdate(bool pending);
     bool IsPendingUpdate() const { return m_Queued; }
-    // Drains the update queue, newest first; a renderer updated here may queue others.
+    // Updates the renderers queued so far, newest first; renderers queued meanwhile (the updated
+    // ones included) wait for the next drain.
     static void ProcessPendingUpdates();
 
     void SetTransformInfoDirty();

@@ -57,6 +57,11 @@ RecordingScene::RecordingScene()
     services.queueDirtyBounds = [](int handle) { s_Current->dirtyBounds.push_back(handle); };
     services.sceneIntermediateRenderers = [] { return &s_Current->sceneList; };
     services.cameraIntermediateRenderers = [](Camera&) { return &s_Current->cameraList; };
+    services.getCurrentCameraMatrices = [](Matrix4x4f& worldToCamera, Matrix4x4f& cameraToWorld) {
+        worldToCamera = s_Current->worldToCamera;
+        cameraToWorld = s_Current->cameraToWorld;
+        return s_Current->hasCamera;
+    };
     SetRendererServices(&services);
 }
 

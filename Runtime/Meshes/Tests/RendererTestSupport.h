@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/CoreServices/Memory/DynamicArray.h"
 #include "Runtime/Meshes/IntermediateRenderer.h"
 #include "Runtime/Meshes/RendererServices.h"
@@ -57,6 +58,10 @@ public:
     std::vector<int> dirtyBounds;
     IntermediateRenderers sceneList;
     IntermediateRenderers cameraList;
+    // The drawing camera's matrices, while hasCamera is set.
+    bool hasCamera = false;
+    Matrix4x4f worldToCamera;
+    Matrix4x4f cameraToWorld;
 
     static RecordingScene* s_Current;
 };

@@ -4,16 +4,20 @@
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/Renderers/LineRenderer.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Meshes/Renderers/Renderer.h"
 #include "Runtime/Meshes/Renderers/SpriteRenderer.h"
+#include "Runtime/Meshes/Renderers/TrailRenderer.h"
 #include "Runtime/Meshes/Tests/MeshTestSupport.h"
 #include "Runtime/Meshes/Tests/RendererTestSupport.h"
+#include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/NamedObject.h"
 #include "Runtime/ObjectModel/TagManager.h"
+#include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Serialization/CoreObjectTransfers.h"
 #include "Runtime/Serialization/TypeConverterRegistry.h"
@@ -39,6 +43,10 @@ void StartEngine()
     Renderer::InstallClassCallbacks();
     MeshRenderer::InstallClassCallbacks();
     SpriteRenderer::InstallClassCallbacks();
+    LineRenderer::InstallClassCallbacks();
+    TrailRenderer::InstallClassCallbacks();
+    TimeManager::InstallClassCallbacks();
+    DelayedCallManager::InstallClassCallbacks();
     Texture::InstallClassCallbacks();
     Texture2D::InstallClassCallbacks();
     Sprite::InstallClassCallbacks();
@@ -56,6 +64,10 @@ void StartEngine()
     Object::CallInitializeClass();
     GetMessageHandler()->Build();
     Object::CallPostInitializeClass();
+    // Trails read the game clock and destroy their objects through the delayed calls.
+    SetGameManagerAt(kGameManagerSlotTimeManager, Object::Produce(kTimeManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    SetGameManagerAt(kGameManagerSlotDelayedCallManager,
+                     Object::Produce(kDelayedCallManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
 }
 
 void StopEngine()
