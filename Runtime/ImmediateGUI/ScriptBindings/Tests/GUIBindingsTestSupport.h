@@ -7,14 +7,15 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 
-// The one managed runtime of the GUI bindings' tests: the scripting and texture classes, every
-// internal call registered, the GUI state up, ZolvaEngine.dll and GUIBindingsTests.dll open. It
+// The one managed runtime of the GUI bindings' tests: the scripting, texture, shader and font
+// classes, every internal call registered, the GUI state up, ZolvaEngine.dll and GUIBindingsTests.dll
+// open, and the built game bundle's built-in resources (the default skin among them) loadable. It
 // boots once per process (see TestMain.cpp).
 namespace GUIBindingsHost
 {
-// Calls a static method of GUIBindingsTests.GUICalls, failing the test on an escaping exception.
-ScriptingObject* Call(const char* method, std::vector<void*> arguments = {});
-std::string CallForString(const char* method, std::vector<void*> arguments = {});
+// Calls a static method of a class of GUIBindingsTests, failing the test on an escaping exception.
+ScriptingObject* Call(const char* method, std::vector<void*> arguments = {}, const char* className = "GUICalls");
+std::string CallForString(const char* method, std::vector<void*> arguments = {}, const char* className = "GUICalls");
 ScriptingImage* EngineImage();
 // While set, the style line-height call answers this height instead of measuring.
 void OverrideLineHeight(const float* height);

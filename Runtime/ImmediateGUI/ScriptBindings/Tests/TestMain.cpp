@@ -3,6 +3,7 @@
 #include "Runtime/Mono/Tests/ManagedTestHost.h"
 
 #include <cstring>
+#include <string>
 
 #include "Runtime/CoreServices/Files/FileSystem.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
@@ -10,13 +11,16 @@
 #include "Runtime/ImmediateGUI/GUIState.h"
 #include "Runtime/ImmediateGUI/ScriptBindings/GUIBindings.h"
 #include "Runtime/ImmediateGUI/ScriptBindings/Tests/GUIBindingsTestSupport.h"
+#include "Runtime/ImmediateGUI/ScriptBindings/Tests/GUIBundleResourcesHost.h"
 #include "Runtime/Mono/Bindings/InternalCallBindings.h"
 #include "Runtime/Mono/ScriptObjectBindings.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/Tests/ScriptingTestClasses.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
-#include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Serialization/CoreObjectTransfers.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Text/Font.h"
 #include "Runtime/Textures/Texture2D.h"
 
 namespace
@@ -60,13 +64,15 @@ public:
         InstallScriptingTestClasses();
         Texture::InstallClassCallbacks();
         Texture2D::InstallClassCallbacks();
+        Shader::InstallClassCallbacks();
+        Material::InstallClassCallbacks();
+        TextRendering::Font::InstallClassCallbacks();
         Object::InitializeAllClasses();
         MessageHandler::Create();
         ResolveGameManagerTableClassIDs();
         InstallObjectModelTransfers();
         Object::CallInitializeClass();
         GetMessageHandler()->Build();
-        CreateBuiltinResourceManager();
         InitializeGUIState();
 
         RegisterScriptingBindings();
@@ -79,13 +85,15 @@ public:
         s_TestImage = OpenManagedTestImage(ZOLVA_MANAGED_DIR, "GUIBindingsTests.dll");
         ASSERT_NE(s_EngineImage, nullptr);
         ASSERT_NE(s_TestImage, nullptr);
+        OpenGUIBundleResources(ZOLVA_BUNDLE_DATA_DIR, s_Manager);
     }
 
     void TearDown() override
     {
+        CloseGUIBundleResources();
         StopManagedTestRuntime(s_Manager);
         CleanupGUIState();
-        DestroyBuiltinResourceManager();
+        DestroyGUIBundleResources();
         Object::CleanupAllClasses();
         MessageHandler::Destroy();
         DestroyFileSystem();
@@ -106,9 +114,9 @@ std::string Describe(ScriptingException* exception)
 
 namespace GUIBindingsHost
 {
-ScriptingObject* Call(const char* method, std::vector<void*> arguments)
+ScriptingObject* Call(const char* method, std::vector<void*> arguments, const char* className)
 {
-    ScriptingClass* klass = ScriptingClassFromName(s_TestImage, "GUIBindingsTests", "GUICalls");
+    ScriptingClass* klass = ScriptingClassFromName(s_TestImage, "GUIBindingsTests", className);
     ScriptingMethod* found = klass != nullptr ? ScriptingClassFindMethod(klass, method, int(arguments.size())) : nullptr;
     EXPECT_NE(found, nullptr) << method;
     if (found == nullptr)
@@ -119,9 +127,9 @@ ScriptingObject* Call(const char* method, std::vector<void*> arguments)
     return result;
 }
 
-std::string CallForString(const char* method, std::vector<void*> arguments)
+std::string CallForString(const char* method, std::vector<void*> arguments, const char* className)
 {
-    ScriptingObject* result = Call(method, std::move(arguments));
+    ScriptingObject* result = Call(method, std::move(arguments), className);
     return result != nullptr ? ScriptingStringToStdString(reinterpret_cast<ScriptingString*>(result)) : "<null>";
 }
 

@@ -27,7 +27,7 @@ protected:
     {
         RegisterScriptGUI();
         GUIDispatcher::Initialize();
-        ResetPassDoubles();
+        ResetPassLog();
     }
 
     void TearDown() override
@@ -40,7 +40,7 @@ protected:
         GUIDispatcher::Cleanup();
         GUIDispatcher::SetBehaviourCalls(GUIBehaviourCalls());
         SetScriptGUIHooks(ScriptGUIHooks());
-        ResetPassDoubles();
+        ResetPassLog();
     }
 
     MonoBehaviour* MakeScript(const char* name)
@@ -64,22 +64,15 @@ protected:
     std::vector<InstanceID> m_GameObjects;
 };
 
-std::string LayoutPass(const MonoBehaviour& script)
-{
-    return "BeginGUI(0," + std::to_string(script.GetInstanceID()) + ",1);OnGUI;EndGUI(1);";
-}
-
-std::string FailedPass(const MonoBehaviour& script)
-{
-    return "BeginGUI(0," + std::to_string(script.GetInstanceID()) + ",1);OnGUI;EndGUIFromException(InvalidOperationException);";
-}
+// What one script's OnGUI records in a pass begun with the built-in skin.
+const char kPass[] = "OnGUI(GameSkin/GameSkin.guiskin);";
 } // namespace
 
 TEST_F(ScriptGUIDispatchTest, AnEnabledScriptGetsTheLayoutPassAndTheEventAfterItsStart)
 {
-    MonoBehaviour* script = MakeScript("panel");
+    MakeScript("panel");
     EXPECT_EQ(DispatchMouseDown(), InputEvent::kMouseDown);
-    EXPECT_EQ(DrainPassLog(), "Main;Start;" + LayoutPass(*script) + LayoutPass(*script));
+    EXPECT_EQ(DrainPassLog(), std::string("Main;Start;") + kPass + kPass);
 
     GUIState& state = GetGUIState();
     EXPECT_EQ(state.GetNestingDepth(), 0);
@@ -90,16 +83,13 @@ TEST_F(ScriptGUIDispatchTest, AnEnabledScriptGetsTheLayoutPassAndTheEventAfterIt
 
 TEST_F(ScriptGUIDispatchTest, AFailedPassLeavesTheGUIStateForTheNextScript)
 {
-    MonoBehaviour* failing = MakeScript("failing");
-    MonoBehaviour* after = MakeScript("after");
-    int action = 2;
-    CallScripts("GUIScript", "SetAction", {&action});
+    MakeScript("failing");
+    MakeScript("after");
+    SetScriptAction(2);
     GUILogRecorder log;
     EXPECT_EQ(DispatchMouseDown(), InputEvent::kMouseDown);
     // Both scripts share the failing class; every pass fails on its own and the next one still runs.
-    const std::string first = FailedPass(*failing);
-    const std::string second = FailedPass(*after);
-    EXPECT_EQ(DrainPassLog(), "Main;Start;" + first + "Main;Start;" + second + first + second);
+    EXPECT_EQ(DrainPassLog(), std::string("Main;Start;") + kPass + "Main;Start;" + kPass + kPass + kPass);
     size_t failures = 0;
     for (const GUILogRecorder::Entry& entry : log.entries)
         failures += entry.text.find("the GUI failed") != std::string::npos ? 1 : 0;

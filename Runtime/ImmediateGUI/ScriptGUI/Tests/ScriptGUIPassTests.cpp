@@ -10,21 +10,23 @@
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
 #include "Runtime/ObjectModel/InstanceIDMap.h"
+#include "Runtime/Player/InputEvent.h"
 
 using namespace ScriptGUITest;
 
 namespace
 {
-// A script's GUI pass against a recording GUI table: every GUI step the behaviour takes lands in
-// the managed pass log between the doubles' BeginGUI, OnGUI and EndGUI entries, and the current
-// event's type is whatever the test sets.
+// A script's GUI pass through the engine assembly's own pass methods, against a GUI table that
+// records its clip and enter/leave steps in the managed pass log around what the script's OnGUI
+// records; the current event is the GUI state's, its type set by the test.
 class ScriptGUIPassTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
         InitializeGUIState();
-        s_EventType = 7;
+        MakeMasterEventCurrent();
+        SetEventType(InputEvent::kRepaint);
         s_StatesMade = 0;
         s_StatesFreed = 0;
         s_Listed.MakeEmptyHead();
@@ -33,8 +35,14 @@ protected:
         hooks.beginClipPass = [](GUIState&) { RecordInPassLog("clip begin"); };
         hooks.endClipPass = [](GUIState&) { RecordInPassLog("clip end"); };
         hooks.reapplyClip = [](GUIState&) { RecordInPassLog("clip reapply"); };
-        hooks.enterBehaviour = [](GUIState&, GUIBehaviourState&) { RecordInPassLog("enter"); };
-        hooks.leaveBehaviour = [](GUIState&) { RecordInPassLog("leave"); };
+        hooks.enterBehaviour = [](GUIState& state, GUIBehaviourState& behaviour) {
+            RecordInPassLog("enter");
+            state.EnterBehaviour(behaviour);
+        };
+        hooks.leaveBehaviour = [](GUIState& state) {
+            RecordInPassLog("leave");
+            state.LeaveBehaviour();
+        };
         hooks.createBehaviourState = []() -> GUIBehaviourState* {
             ++s_StatesMade;
             return new GUIBehaviourState();
@@ -43,13 +51,13 @@ protected:
             ++s_StatesFreed;
             delete state;
         };
-        hooks.getCurrentEventType = [](GUIState&) { return s_EventType; };
+        hooks.getCurrentEventType = [](GUIState& state) { return int(state.GetCurrentEvent()->type); };
         hooks.insertBehaviourNode = [](BehaviourListNode& node) {
             node.Unlink();
             node.InsertBefore(s_Listed);
         };
         SetScriptGUIHooks(hooks);
-        ResetPassDoubles();
+        ResetPassLog();
     }
 
     void TearDown() override
@@ -63,8 +71,10 @@ protected:
             s_Listed.next->Unlink();
         SetScriptGUIHooks(ScriptGUIHooks());
         CleanupGUIState();
-        ResetPassDoubles();
+        ResetPassLog();
     }
+
+    static void SetEventType(int type) { GetGUIState().GetCurrentEvent()->type = type; }
 
     MonoBehaviour* MakeScript(const char* className)
     {
@@ -100,34 +110,33 @@ protected:
         EXPECT_EQ(log.entries[0].instanceID, script.GetInstanceID());
     }
 
-    static void SetAction(int action) { CallScripts("GUIScript", "SetAction", {&action}); }
-
-    static std::string Pass(const std::string& id, int layoutMode, const char* body)
-    {
-        const std::string mode = std::to_string(layoutMode);
-        return "clip begin;enter;BeginGUI(0," + id + "," + mode + ");OnGUI;" + body;
-    }
-
-    static int s_EventType;
     static int s_StatesMade;
     static int s_StatesFreed;
     static BehaviourListLink s_Listed;
     std::vector<InstanceID> m_GameObjects;
 };
 
-int ScriptGUIPassTest::s_EventType = 7;
 int ScriptGUIPassTest::s_StatesMade = 0;
 int ScriptGUIPassTest::s_StatesFreed = 0;
 BehaviourListLink ScriptGUIPassTest::s_Listed;
 
-const int kActionThrowHandled = 1;
+// GUIAction of the test scripts.
+const int kActionThrowExit = 1;
 const int kActionThrowUnhandled = 2;
+const int kActionThrowWrappedExit = 3;
+const int kActionAskForRect = 4;
+const int kActionBreakLayout = 5;
+
+// What a pass that began with the built-in skin records from OnGUI on.
+const std::string kOnGUI = "OnGUI(GameSkin/GameSkin.guiskin);";
+const std::string kBegun = "clip begin;enter;" + kOnGUI;
+const std::string kEnded = "leave;clip end;";
 } // namespace
 
 TEST_F(ScriptGUIPassTest, AScriptWithoutOnGUIAnswersFalseAndGetsNoGUIState)
 {
     MonoBehaviour* plain = MakeScript("PlainScript");
-    s_EventType = 12;
+    SetEventType(InputEvent::kUsed);
     EXPECT_FALSE(plain->DoGUI(1, 0));
     EXPECT_EQ(DrainPassLog(), "");
     EXPECT_EQ(s_StatesMade, 0);
@@ -138,7 +147,7 @@ TEST_F(ScriptGUIPassTest, WithoutTheGUITableNothingIsListedAndThePassAnswersFals
 {
     SetScriptGUIHooks(ScriptGUIHooks());
     MonoBehaviour* script = MakeScript("GUIScript");
-    s_EventType = 12;
+    SetEventType(InputEvent::kUsed);
     EXPECT_FALSE(script->DoGUI(1, 0));
     EXPECT_EQ(DrainPassLog(), "");
     EXPECT_EQ(script->GetGUIBehaviourState(), nullptr);
@@ -150,12 +159,30 @@ TEST_F(ScriptGUIPassTest, OnePassRunsInOrderAfterMainAndStartOfAnUnstartedScript
     MonoBehaviour* script = MakeScript("GUIScript");
     ASSERT_FALSE(script->IsStarted());
     EXPECT_TRUE(script->GetUseGUILayout());
-    const std::string id = std::to_string(script->GetInstanceID());
 
     EXPECT_FALSE(script->DoGUI(1, 0));
-    EXPECT_EQ(DrainPassLog(), "Main;Start;" + Pass(id, 1, "EndGUI(1);leave;clip end;"));
+    EXPECT_EQ(DrainPassLog(), "Main;Start;" + kBegun + kEnded);
     EXPECT_FALSE(script->DoGUI(0, 0));
-    EXPECT_EQ(DrainPassLog(), Pass(id, 0, "EndGUI(0);leave;clip end;")) << "Start runs once";
+    EXPECT_EQ(DrainPassLog(), kBegun + kEnded) << "Start runs once";
+    EXPECT_EQ(GetGUIState().GetNestingDepth(), 0);
+}
+
+TEST_F(ScriptGUIPassTest, TheLayoutEventPlacesTheScriptsControlsForItsLaterEvents)
+{
+    MonoBehaviour* first = MakeStartedScript();
+    MonoBehaviour* second = MakeStartedScript();
+    SetScriptAction(kActionAskForRect);
+    SetEventType(InputEvent::kLayout);
+    first->DoGUI(1, 0);
+    second->DoGUI(1, 0);
+    EXPECT_EQ(DrainPassLog(), kBegun + "rect 0,0,1,1;" + kEnded + kBegun + "rect 0,0,1,1;" + kEnded) << "the layout event";
+    // Each script keeps its own layout under its instance ID.
+    SetEventType(InputEvent::kRepaint);
+    first->DoGUI(1, 0);
+    EXPECT_EQ(DrainPassLog(), kBegun + "rect 0,0,30,20;" + kEnded);
+    SetEventType(InputEvent::kUsed);
+    second->DoGUI(1, 0);
+    EXPECT_EQ(DrainPassLog(), kBegun + "rect 0,0,1,1;" + kEnded) << "a used event";
 }
 
 TEST_F(ScriptGUIPassTest, TheAnswerIsTrueExactlyWhenTheEventEndsUsed)
@@ -169,23 +196,25 @@ TEST_F(ScriptGUIPassTest, TheAnswerIsTrueExactlyWhenTheEventEndsUsed)
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.type);
-        s_EventType = row.type;
+        SetEventType(row.type);
         EXPECT_EQ(script->DoGUI(1, 0), row.used);
     }
 }
 
-TEST_F(ScriptGUIPassTest, AnExceptionTheManagedGUIHandlesLogsNothingAndTheAnswerFollowsTheEvent)
+TEST_F(ScriptGUIPassTest, AnExitExceptionEndsThePassQuietlyAndTheAnswerFollowsTheEvent)
 {
     MonoBehaviour* script = MakeStartedScript();
-    const std::string id = std::to_string(script->GetInstanceID());
-    SetAction(kActionThrowHandled);
     GUILogRecorder log;
-    for (int type : {12, 0})
+    for (int action : {kActionThrowExit, kActionThrowWrappedExit})
     {
-        SCOPED_TRACE(type);
-        s_EventType = type;
-        EXPECT_EQ(script->DoGUI(1, 0), type == 12);
-        EXPECT_EQ(DrainPassLog(), Pass(id, 1, "EndGUIFromException(HandledGUIException);clip reapply;leave;"));
+        SetScriptAction(action);
+        for (int type : {12, 0})
+        {
+            SCOPED_TRACE(std::to_string(action) + " " + std::to_string(type));
+            SetEventType(type);
+            EXPECT_EQ(script->DoGUI(1, 0), type == 12);
+            EXPECT_EQ(DrainPassLog(), kBegun + "clip reapply;leave;");
+        }
     }
     EXPECT_TRUE(log.entries.empty());
 }
@@ -193,31 +222,39 @@ TEST_F(ScriptGUIPassTest, AnExceptionTheManagedGUIHandlesLogsNothingAndTheAnswer
 TEST_F(ScriptGUIPassTest, AnUnhandledExceptionIsLoggedAgainstTheScriptAfterTheStateIsRestored)
 {
     MonoBehaviour* script = MakeStartedScript();
-    const std::string id = std::to_string(script->GetInstanceID());
-    SetAction(kActionThrowUnhandled);
-    s_EventType = 12;
+    SetScriptAction(kActionThrowUnhandled);
+    SetEventType(InputEvent::kUsed);
     GUILogRecorder log;
     EXPECT_FALSE(script->DoGUI(1, 0));
-    EXPECT_EQ(DrainPassLog(), Pass(id, 1, "EndGUIFromException(InvalidOperationException);clip reapply;leave;"));
+    EXPECT_EQ(DrainPassLog(), kBegun + "clip reapply;leave;");
     ExpectOneEntryAgainst(log, "the GUI failed", *script);
+    EXPECT_EQ(GetGUIState().GetNestingDepth(), 0);
 }
 
-TEST_F(ScriptGUIPassTest, ExceptionsInBeginGUIOrEndGUIAreLoggedAndThePassGoesOn)
+// A skin mode without a built-in skin fails the pass's beginning; a script that leaves the layout
+// without a top level fails its end in the layout event. Either is logged and the pass goes on.
+TEST_F(ScriptGUIPassTest, FailuresBeginningOrEndingThePassAreLoggedAndThePassGoesOn)
 {
     MonoBehaviour* script = MakeStartedScript();
-    const std::string id = std::to_string(script->GetInstanceID());
-    s_EventType = 12;
-    for (const char* setter : {"SetThrowInBeginGUI", "SetThrowInEndGUI"})
     {
-        SCOPED_TRACE(setter);
-        ResetPassDoubles();
-        bool on = true;
-        CallEngine("GUIPassLog", setter, {&on});
+        SetEventType(InputEvent::kUsed);
         GUILogRecorder log;
-        EXPECT_TRUE(script->DoGUI(1, 0));
-        EXPECT_EQ(DrainPassLog(), Pass(id, 1, "EndGUI(1);leave;clip end;"));
-        ExpectOneEntryAgainst(log, " failed", *script);
+        EXPECT_TRUE(script->DoGUI(1, 1));
+        EXPECT_EQ(DrainPassLog(), "clip begin;enter;OnGUI(no skin);" + kEnded);
+        ExpectOneEntryAgainst(log, "NullReferenceException", *script);
     }
+    {
+        SetScriptAction(kActionBreakLayout);
+        SetEventType(InputEvent::kLayout);
+        GUILogRecorder log;
+        EXPECT_FALSE(script->DoGUI(1, 0));
+        EXPECT_EQ(DrainPassLog(), kBegun + kEnded);
+        ExpectOneEntryAgainst(log, "NullReferenceException", *script);
+    }
+    SetScriptAction(kActionAskForRect);
+    script->DoGUI(1, 0);
+    EXPECT_EQ(DrainPassLog(), kBegun + "rect 0,0,1,1;" + kEnded) << "the next layout event starts afresh";
+    EXPECT_EQ(GetGUIState().GetNestingDepth(), 0);
 }
 
 TEST_F(ScriptGUIPassTest, TheGUIStateIsMadeOnceAndFreedWithTheScript)

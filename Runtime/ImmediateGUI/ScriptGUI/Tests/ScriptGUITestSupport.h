@@ -8,12 +8,12 @@
 class GameObject;
 class MonoBehaviour;
 
-// The test process's managed runtime: the test copy of the engine assembly, whose GUIUtility
-// records each pass in GUIPassLog, and the test scripts of ScriptGUITests.dll.
+// The test process's managed runtime: the engine assembly, whose GUIUtility runs each pass, and
+// the test scripts of ScriptGUITests.dll, which record what their passes saw in GUIPassLog.
 namespace ScriptGUITest
 {
-// Calls a static method of the test copy's "ZolvaEngine" or the scripts' "ScriptGUITests"
-// namespace; a missing method or an escaped exception fails the test.
+// Calls a static method of the engine's "ZolvaEngine" or the scripts' "ScriptGUITests" namespace;
+// a missing method or an escaped exception fails the test.
 ScriptingObject* CallEngine(const char* className, const char* method, std::vector<void*> arguments = {});
 ScriptingObject* CallScripts(const char* className, const char* method, std::vector<void*> arguments = {});
 ScriptingClass* ScriptClass(const char* name);
@@ -21,8 +21,12 @@ ScriptingClass* ScriptClass(const char* name);
 // GUIPassLog: the calls recorded since the last drain, each followed by ';'.
 std::string DrainPassLog();
 void RecordInPassLog(const char* entry);
-// Empties the log, stops the pass doubles throwing and sets the scripts' OnGUI to record only.
-void ResetPassDoubles();
+// What the scripts' OnGUI does next (GUIAction).
+void SetScriptAction(int action);
+// Empties the log and sets the scripts' OnGUI to record only.
+void ResetPassLog();
+// Binds the managed current event to the GUI state's current record, as the dispatcher does.
+void MakeMasterEventCurrent();
 
 // Adds a script component of the named test class to the game object.
 MonoBehaviour* AddScript(GameObject& gameObject, const char* className);

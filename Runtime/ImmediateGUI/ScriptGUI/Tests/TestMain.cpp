@@ -7,6 +7,7 @@
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
 #include "Runtime/ImmediateGUI/ScriptBindings/GUIBindings.h"
+#include "Runtime/ImmediateGUI/ScriptBindings/Tests/GUIBundleResourcesHost.h"
 #include "Runtime/ImmediateGUI/ScriptGUI/Tests/ScriptGUITestSupport.h"
 #include "Runtime/Mono/Bindings/InternalCallBindings.h"
 #include "Runtime/Mono/ScriptObjectBindings.h"
@@ -18,6 +19,10 @@
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/Serialization/CoreObjectTransfers.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Text/Font.h"
+#include "Runtime/Textures/Texture2D.h"
 
 namespace
 {
@@ -51,17 +56,24 @@ ScriptingObject* CallIn(ScriptingImage* image, const char* nameSpace, const char
     return result;
 }
 
-// One managed runtime for the process, opened on the folder holding the test copy of the engine
-// assembly, with the object model's and the scripting bridge's classes registered.
+// One managed runtime for the process over the engine assembly and the test scripts, with the
+// object model's, the scripting bridge's and the default skin's classes registered and the built
+// bundle's default skin loadable.
 class ScriptGUIEnvironment : public testing::Environment
 {
 public:
     void SetUp() override
     {
         Thread::InitMainThreadID();
+        InitializeThreadTempAllocator();
         RuntimeInitCallbacks::ExecuteInitializations();
         CreateFileSystem();
         InstallScriptingTestClasses();
+        Texture::InstallClassCallbacks();
+        Texture2D::InstallClassCallbacks();
+        Shader::InstallClassCallbacks();
+        Material::InstallClassCallbacks();
+        TextRendering::Font::InstallClassCallbacks();
         Object::InitializeAllClasses();
         MessageHandler::Create();
         ResolveGameManagerTableClassIDs();
@@ -73,18 +85,21 @@ public:
         RegisterScriptObjectBindings();
         // The engine assembly's GUI classes bind their internal calls as the player's do.
         RegisterImmediateGUIScriptingBindings();
-        // The test copy lacks the engine classes other subsystems bring; their absence is logged.
-        s_Manager = StartManagedTestRuntime<GUILogRecorder>(ZOLVA_SCRIPT_GUI_MANAGED_DIR, {"ZolvaEngine.dll", "ScriptGUITests.dll"});
+        // The engine assembly names classes of subsystems this process does not start; their absence is logged.
+        s_Manager = StartManagedTestRuntime<GUILogRecorder>(ZOLVA_MANAGED_DIR, {"ZolvaEngine.dll", "ScriptGUITests.dll"});
         ASSERT_NE(s_Manager, nullptr);
-        s_EngineImage = OpenManagedTestImage(ZOLVA_SCRIPT_GUI_MANAGED_DIR, "ZolvaEngine.dll");
-        s_ScriptsImage = OpenManagedTestImage(ZOLVA_SCRIPT_GUI_MANAGED_DIR, "ScriptGUITests.dll");
+        s_EngineImage = OpenManagedTestImage(ZOLVA_MANAGED_DIR, "ZolvaEngine.dll");
+        s_ScriptsImage = OpenManagedTestImage(ZOLVA_MANAGED_DIR, "ScriptGUITests.dll");
         ASSERT_NE(s_EngineImage, nullptr);
         ASSERT_NE(s_ScriptsImage, nullptr);
+        OpenGUIBundleResources(ZOLVA_BUNDLE_DATA_DIR, s_Manager);
     }
 
     void TearDown() override
     {
+        CloseGUIBundleResources();
         StopManagedTestRuntime(s_Manager);
+        DestroyGUIBundleResources();
         Object::CleanupAllClasses();
         MessageHandler::Destroy();
         DestroyFileSystem();
@@ -128,19 +143,28 @@ ScriptingClass* ScriptClass(const char* name)
 
 std::string DrainPassLog()
 {
-    return ScriptingStringToStdString(static_cast<ScriptingString*>(CallEngine("GUIPassLog", "Drain")));
+    return ScriptingStringToStdString(static_cast<ScriptingString*>(CallScripts("GUIPassLog", "Drain")));
 }
 
 void RecordInPassLog(const char* entry)
 {
-    CallEngine("GUIPassLog", "Record", {ScriptingStringNew(entry)});
+    CallScripts("GUIPassLog", "Record", {ScriptingStringNew(entry)});
 }
 
-void ResetPassDoubles()
+void SetScriptAction(int action)
 {
-    CallEngine("GUIPassLog", "Reset");
-    int action = 0;
     CallScripts("GUIScript", "SetAction", {&action});
+}
+
+void ResetPassLog()
+{
+    DrainPassLog();
+    SetScriptAction(0);
+}
+
+void MakeMasterEventCurrent()
+{
+    CallEngine("Event", "Internal_MakeMasterEventCurrent");
 }
 
 MonoBehaviour* AddScript(GameObject& gameObject, const char* className)

@@ -120,6 +120,11 @@ namespace GUIBindingsTests
             return (before == null ? "null" : "set") + " " + (first != null && ReferenceEquals(first, second) ? "same" : "different");
         }
 
+        public static void MakeMasterEventCurrent()
+        {
+            Invoke(typeof(Event), "Internal_MakeMasterEventCurrent", null);
+        }
+
         public static bool PopInto(Event e)
         {
             return Event.PopEvent(e);
