@@ -541,6 +541,11 @@ TEST_F(BundleBuildTest, APictureBecomesATextureAndASpriteDrawsPartOfIt)
         ASSERT_NE(material->GetShader(), nullptr);
         EXPECT_EQ(material->GetShader()->GetInstanceID(), manager->GetInstanceIDForPath(kBuiltinResourcesPath, 10753));
         EXPECT_STREQ(material->GetShader()->GetName(), "Sprites/Default");
+        // Nothing loaded here may outlive the manager: a later test's manager hands out the same
+        // instance IDs for other objects.
+        Shader* shader = material->GetShader();
+        DestroySingleObject(material);
+        DestroySingleObject(shader);
     }
     CloseBuiltData();
     SetGfxDevice(nullptr);
