@@ -6,6 +6,8 @@
 #include "Runtime/Particles/Legacy/MeshParticleEmitter.h"
 #include "Runtime/Particles/Legacy/ParticleAnimator.h"
 #include "Runtime/Particles/Legacy/ParticleEmitter.h"
+#include "Runtime/Particles/Legacy/ParticleRenderer.h"
+#include "Runtime/Particles/Legacy/WorldParticleCollider.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 
 void RegisterModuleClasses_ParticlesLegacy()
@@ -14,6 +16,8 @@ void RegisterModuleClasses_ParticlesLegacy()
                                    nullptr, &ParticleAnimator::CleanupClass);
     Object::RegisterClassCallbacks(kEllipsoidParticleEmitterClassID, &EllipsoidParticleEmitter::RegisterClass,
                                    &EllipsoidParticleEmitter::InitializeClass, nullptr, &EllipsoidParticleEmitter::CleanupClass);
+    Object::RegisterClassCallbacks(kParticleRendererClassID, &ParticleRenderer::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(kWorldParticleColliderClassID, &WorldParticleCollider::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(kMeshParticleEmitterClassID, &MeshParticleEmitter::RegisterClass,
                                    &MeshParticleEmitter::InitializeClass, nullptr, &MeshParticleEmitter::CleanupClass);
     Object::RegisterClassCallbacks(kParticleEmitterClassID, &ParticleEmitter::RegisterClass, &ParticleEmitter::InitializeClass,

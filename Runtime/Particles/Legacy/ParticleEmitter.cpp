@@ -11,6 +11,7 @@
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Particles/Legacy/ParticleAnimator.h"
+#include "Runtime/Particles/Legacy/WorldParticleCollider.h"
 #include "Runtime/Particles/ParticleRandom.h"
 #include "Runtime/Serialization/TransferSlots.h"
 
@@ -148,6 +149,12 @@ void ParticleEmitter::UpdateParticleSystem(float deltaTime)
         EmitParticles(deltaTime);
     if (animator != nullptr)
         animator->UpdateAnimator(m_Particles, m_SharedInfo, deltaTime);
+    if (auto* collider = static_cast<WorldParticleCollider*>(gameObject->QueryComponentByType(kWorldParticleColliderClassID)))
+    {
+        // Its messages ran scripts that destroyed the effect.
+        if (!collider->UpdateParticleCollisions(m_Particles, m_SharedInfo, deltaTime))
+            return;
+    }
     if (auto* renderer = static_cast<Renderer*>(gameObject->QueryComponentByType(kParticleRendererClassID)))
         renderer->SetPendingUpdate(true);
 }

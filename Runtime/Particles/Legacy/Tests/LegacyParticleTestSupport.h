@@ -25,6 +25,11 @@ inline void ReseedLegacyParticles()
     ResetLegacyParticleRandom<kParticleEmitterRandom>();
 }
 
+inline bool NearVector(const Vector3f& a, const Vector3f& b, float tolerance = 1e-4f)
+{
+    return Magnitude(a - b) <= tolerance;
+}
+
 // Game objects with legacy effects, destroyed at the end of the test, and a frame clock the test
 // sets. Every test starts from seeded generators and leaves the update list empty.
 class LegacyParticleTest : public testing::Test

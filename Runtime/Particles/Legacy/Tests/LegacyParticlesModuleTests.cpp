@@ -1,7 +1,9 @@
 #include "Runtime/Cameras/Culling/GlobalCallbacks.h"
 #include "Runtime/ObjectModel/Modules/ModuleRegistration.h"
 #include "Runtime/Particles/Legacy/LegacyParticlesModule.h"
+#include "Runtime/Particles/Legacy/Tests/FakeRaySurfaces.h"
 #include "Runtime/Particles/Legacy/Tests/LegacyParticleTestSupport.h"
+#include "Runtime/Particles/Legacy/WorldParticleCollider.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 
 namespace
@@ -38,6 +40,8 @@ TEST_F(LegacyParticlesModuleTest, StartUpRegistersTheClassesTheStepAndTheReseeds
     const Row rows[] = {
         {kParticleAnimatorClassID, kComponentClassID, "ParticleAnimator", false},
         {kEllipsoidParticleEmitterClassID, kParticleEmitterClassID, "EllipsoidParticleEmitter", false},
+        {kParticleRendererClassID, kRendererClassID, "ParticleRenderer", false},
+        {kWorldParticleColliderClassID, kComponentClassID, "WorldParticleCollider", false},
         {kMeshParticleEmitterClassID, kParticleEmitterClassID, "MeshParticleEmitter", false},
         {kParticleEmitterClassID, kComponentClassID, "ParticleEmitter", true},
     };
@@ -136,17 +140,22 @@ TEST_F(LegacyParticlesModuleTest, ADeltaBelowTheThresholdChangesNothing)
     EXPECT_EQ(10u, oneShot->GetParticles().size());
 }
 
-TEST_F(LegacyParticlesModuleTest, ADisabledEmitterRunsNeitherItselfNorItsAnimator)
+TEST_F(LegacyParticlesModuleTest, ADisabledEmitterRunsNeitherItselfNorItsAnimatorNorItsCollider)
 {
+    FakeRaySurfaces rays;
     ParticleEmitter* emitter = MakeEmitter(50.0f, 1.0f);
+    emitter->worldVelocity = Vector3f(1.0f, 0.0f, 0.0f);
     AddAnimator(*emitter);
+    Add<WorldParticleCollider>(emitter->GetGameObject(), kWorldParticleColliderClassID);
     RunFrame(0.1f);
+    EXPECT_EQ(5, rays.casts) << "one ray per moving particle";
     ASSERT_EQ(5u, emitter->GetParticles().size());
     const float energy = emitter->GetParticles()[0].energy;
     emitter->m_Enabled = false;
     RunFrame(0.1f);
     EXPECT_EQ(5u, emitter->GetParticles().size());
     EXPECT_EQ(energy, emitter->GetParticles()[0].energy);
+    EXPECT_EQ(5, rays.casts);
     emitter->m_Enabled = true;
     RunFrame(0.1f);
     EXPECT_EQ(10u, emitter->GetParticles().size());

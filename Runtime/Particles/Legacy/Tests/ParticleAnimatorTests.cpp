@@ -44,11 +44,6 @@ protected:
     }
 };
 
-bool Near(const Vector3f& a, const Vector3f& b)
-{
-    return Magnitude(a - b) <= 1e-5f;
-}
-
 TEST_F(ParticleAnimatorTest, ColourPassesTheFiveKeysAtEqualStepsInPackedArithmetic)
 {
     ParticleAnimator& animator = *MakeAnimator();
@@ -103,8 +98,8 @@ TEST_F(ParticleAnimatorTest, DampingKeepsAShareOfTheVelocityPerSecond)
         animator.damping = row.damping;
         ParticleArray particles = Particles({Moving(Vector3f(4.0f, 0.0f, 0.0f))});
         Step(animator, particles, 0.5f);
-        EXPECT_TRUE(Near(row.velocity, particles[0].velocity));
-        EXPECT_TRUE(Near(row.velocity * 0.5f, particles[0].position));
+        EXPECT_TRUE(NearVector(row.velocity, particles[0].velocity));
+        EXPECT_TRUE(NearVector(row.velocity * 0.5f, particles[0].position));
     }
 }
 
@@ -145,7 +140,7 @@ TEST_F(ParticleAnimatorTest, ForcesAndRandomForcesAccelerateEveryParticleWithThr
         const float r1 = random.GetFloat(), r2 = random.GetFloat(), r3 = random.GetFloat();
         const Vector3f expected = Vector3f(float(i), 0.0f, 2.0f) +
                                   Vector3f(1.0f * (1.0f - 2.0f * r1), 2.0f * (1.0f - 2.0f * r2), 3.0f * (1.0f - 2.0f * r3));
-        EXPECT_TRUE(Near(expected, particles[i].velocity)) << i;
+        EXPECT_TRUE(NearVector(expected, particles[i].velocity)) << i;
     }
     EXPECT_EQ(random.w, GetLegacyParticleRandom(kParticleAnimatorRandom).w);
 }
@@ -181,7 +176,7 @@ TEST_F(ParticleAnimatorTest, TheRotationAxisTurnsTheVelocityInEitherSpace)
         animator.localRotationAxis = row.localAxis;
         ParticleArray particles = Particles({Moving(row.velocity)});
         Step(animator, particles, 0.5f, row.worldSpace);
-        EXPECT_TRUE(Near(row.expected, particles[0].velocity))
+        EXPECT_TRUE(NearVector(row.expected, particles[0].velocity))
             << particles[0].velocity.x << ", " << particles[0].velocity.y << ", " << particles[0].velocity.z;
     }
 }
@@ -222,10 +217,10 @@ TEST_F(ParticleAnimatorTest, ParticlesMoveTurnAndRebuildTheBox)
     EmitterSharedInfo info;
     info.GrowBox(Vector3f(100.0f, 100.0f, 100.0f));
     animator.UpdateAnimator(particles, info, 0.5f);
-    EXPECT_TRUE(Near(Vector3f(1.0f, 0.0f, 0.0f), particles[0].position));
+    EXPECT_TRUE(NearVector(Vector3f(1.0f, 0.0f, 0.0f), particles[0].position));
     EXPECT_FLOAT_EQ(0.5f, particles[0].rotation);
-    EXPECT_TRUE(Near(Vector3f(0.0f, -2.0f, 0.0f), info.aabbMin));
-    EXPECT_TRUE(Near(Vector3f(1.0f, 0.0f, 0.0f), info.aabbMax));
+    EXPECT_TRUE(NearVector(Vector3f(0.0f, -2.0f, 0.0f), info.aabbMin));
+    EXPECT_TRUE(NearVector(Vector3f(1.0f, 0.0f, 0.0f), info.aabbMax));
 }
 
 TEST_F(ParticleAnimatorTest, StopSimulationFreezesParticlesButEmissionAndAutodestructGoOn)

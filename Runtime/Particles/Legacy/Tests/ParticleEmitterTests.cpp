@@ -62,11 +62,6 @@ protected:
 
 const std::vector<Vector3f> kCorners = {Vector3f(1.0f, 0.0f, 0.0f), Vector3f(0.0f, 1.0f, 0.0f), Vector3f(0.0f, 0.0f, 1.0f)};
 
-bool NearPoint(const Vector3f& a, const Vector3f& b, float tolerance = 1e-5f)
-{
-    return Magnitude(a - b) <= tolerance;
-}
-
 // Whether p (z = 0) lies in the triangle abc of the z = 0 plane.
 bool InTriangle(const Vector3f& p, const Vector3f& a, const Vector3f& b, const Vector3f& c)
 {
@@ -174,8 +169,8 @@ TEST_F(ParticleEmitterTest, NewParticlesInheritTheEmittersVelocityInWorldSpaceOn
     ASSERT_EQ(10u, emitter->GetParticles().size());
     for (const Particle& particle : emitter->GetParticles())
     {
-        EXPECT_TRUE(NearPoint(Vector3f(0.0f, 0.0f, 0.0f), particle.velocity));
-        EXPECT_TRUE(NearPoint(Vector3f(1.0f, 0.0f, 0.0f), particle.position));
+        EXPECT_TRUE(NearVector(Vector3f(0.0f, 0.0f, 0.0f), particle.velocity));
+        EXPECT_TRUE(NearVector(Vector3f(1.0f, 0.0f, 0.0f), particle.position));
     }
     // 10 units a second at the default scale of 0.05.
     transform.SetPosition(Vector3f(2.0f, 0.0f, 0.0f));
@@ -184,7 +179,7 @@ TEST_F(ParticleEmitterTest, NewParticlesInheritTheEmittersVelocityInWorldSpaceOn
     for (size_t i = 10; i < 20; ++i)
     {
         const Particle& particle = emitter->GetParticles()[i];
-        EXPECT_TRUE(NearPoint(Vector3f(0.5f, 0.0f, 0.0f), particle.velocity));
+        EXPECT_TRUE(NearVector(Vector3f(0.5f, 0.0f, 0.0f), particle.velocity));
         // Spread along the path and the particle's own flight over the frame.
         EXPECT_GE(particle.position.x, 1.0f);
         EXPECT_LE(particle.position.x, 2.0f + 0.05f + 1e-5f);
@@ -204,7 +199,7 @@ TEST_F(ParticleEmitterTest, NewParticlesInheritTheEmittersVelocityInWorldSpaceOn
     for (size_t i = 20; i < 30; ++i)
     {
         const Particle& particle = emitter->GetParticles()[i];
-        EXPECT_TRUE(NearPoint(expected, particle.velocity));
+        EXPECT_TRUE(NearVector(expected, particle.velocity));
         EXPECT_LE(Magnitude(particle.position), Magnitude(expected) * 0.1f + 1e-5f);
     }
 }
@@ -265,7 +260,7 @@ TEST_F(ParticleEmitterTest, TangentVelocityFollowsThreeDirectionsOfTheOffset)
         ASSERT_EQ(20u, emitter->GetParticles().size());
         // At rest apart from the tangent speed, so the position is the offset itself.
         for (const Particle& particle : emitter->GetParticles())
-            EXPECT_TRUE(NearPoint(row.direction(particle.position) * 2.0f, particle.velocity, 1e-4f));
+            EXPECT_TRUE(NearVector(row.direction(particle.position) * 2.0f, particle.velocity, 1e-4f));
         DestroyObjectImmediately(&emitter->GetGameObject(), false);
     }
 }
@@ -292,7 +287,7 @@ TEST_F(ParticleEmitterTest, SystematicEmissionVisitsTheVerticesInOrderAcrossFram
         RunFrame(0.1f);
     ASSERT_EQ(5u, emitter->GetParticles().size());
     for (size_t i = 0; i < 5; ++i)
-        EXPECT_TRUE(NearPoint(kCorners[i % 3], emitter->GetParticles()[i].position)) << i;
+        EXPECT_TRUE(NearVector(kCorners[i % 3], emitter->GetParticles()[i].position)) << i;
 }
 
 TEST_F(ParticleEmitterTest, RandomVertexEmissionDrawsTheVertexBeforeTheEnergy)
@@ -305,7 +300,7 @@ TEST_F(ParticleEmitterTest, RandomVertexEmissionDrawsTheVertexBeforeTheEnergy)
     const uint32_t vertex = expected.Get() % 3;
     const float r = expected.GetFloat();
     const Particle& particle = emitter->GetParticles()[0];
-    EXPECT_TRUE(NearPoint(kCorners[vertex] + Vector3f(0.0f, 0.0f, 4.0f), particle.position));
+    EXPECT_TRUE(NearVector(kCorners[vertex] + Vector3f(0.0f, 0.0f, 4.0f), particle.position));
     EXPECT_FLOAT_EQ(1.0f * r + 10.0f * (1.0f - r), particle.startEnergy);
 }
 
@@ -339,7 +334,7 @@ TEST_F(ParticleEmitterTest, InterpolatedEmissionStartsInsideTrianglesAndStripsMo
         ASSERT_EQ(200u, emitter->GetParticles().size());
         for (const Particle& particle : emitter->GetParticles())
         {
-            EXPECT_TRUE(NearPoint(Vector3f(0.0f, 0.0f, 2.0f), particle.velocity));
+            EXPECT_TRUE(NearVector(Vector3f(0.0f, 0.0f, 2.0f), particle.velocity));
             // The particle's own flight over the frame lifts it off the plane: take it back.
             const Vector3f onMesh = particle.position - particle.velocity * (particle.position.z / 2.0f);
             bool inside = false;
@@ -360,8 +355,8 @@ TEST_F(ParticleEmitterTest, AnUnusableMeshEmitsAtTheEmitter)
         emitter->m_MinNormalVelocity = emitter->m_MaxNormalVelocity = 2.0f;
         RunFrame(0.1f);
         ASSERT_EQ(1u, emitter->GetParticles().size());
-        EXPECT_TRUE(NearPoint(Vector3f(3.0f, 0.0f, 0.0f), emitter->GetParticles()[0].position));
-        EXPECT_TRUE(NearPoint(Vector3f(0.0f, 0.0f, 0.0f), emitter->GetParticles()[0].velocity));
+        EXPECT_TRUE(NearVector(Vector3f(3.0f, 0.0f, 0.0f), emitter->GetParticles()[0].position));
+        EXPECT_TRUE(NearVector(Vector3f(0.0f, 0.0f, 0.0f), emitter->GetParticles()[0].velocity));
         EXPECT_GT(emitter->GetParticles()[0].energy, 0.0f);
         DestroyObjectImmediately(&emitter->GetGameObject(), false);
     }

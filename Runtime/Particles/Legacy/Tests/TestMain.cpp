@@ -2,6 +2,7 @@
 
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/Particles/Legacy/LegacyParticlesModule.h"
+#include "Runtime/Particles/Tests/CollisionMessageRecorder.h"
 #include "Runtime/Particles/Tests/ParticleTestEngine.h"
 
 namespace
@@ -9,6 +10,7 @@ namespace
 void InstallLegacyClasses()
 {
     DelayedCallManager::InstallClassCallbacks();
+    CollisionMessageRecorder::InstallClassCallbacks();
     RegisterModuleCallbacks_ParticlesLegacy();
 }
 } // namespace
