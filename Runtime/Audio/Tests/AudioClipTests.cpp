@@ -76,6 +76,18 @@ TEST_F(AudioClipTest, APreloadingClipLoadsItsResourceRangeOnAwakeAndPlaysIt)
     EXPECT_FLOAT_EQ(samples[0], 0.25f);
 }
 
+// The player empties the manager's slot before destroying it: the clips' released records still
+// drain on the kit the sound manager was made with.
+TEST_F(AudioClipTest, ALoadedClipDrainsWhenTheManagerIsDestroyedOutOfItsSlot)
+{
+    AudioClip* clip = MakeClip();
+    clip->AwakeAfterLoad(kDefaultAwakeFromLoad);
+    ASSERT_EQ(clip->GetLoadState(), SoundHandle::kLoadStateLoaded);
+    SetGameManagerAt(kGameManagerSlotAudioManager, nullptr);
+    DestroyManager();
+    EXPECT_EQ(clip->GetLoadState(), SoundHandle::kLoadStateNone);
+}
+
 TEST_F(AudioClipTest, AStartTimeDelaysTheChannelToThatDSPClock)
 {
     AudioClip* clip = MakeClip();

@@ -17,8 +17,8 @@ const char* SoundUserDataGeneric::GetUserDataString<SoundHandleInstance>()
     return "static const char *SoundUserDataGeneric::GetUserDataString() [T = SoundHandle::Instance]";
 }
 
-SoundHandleInstance::SoundHandleInstance(unsigned mode, uint32_t flags, InstanceID clip)
-    : m_UserData(SoundUserDataGeneric::Make(this)), m_Mode(mode), m_ClipInstanceID(clip), m_Flags(flags)
+SoundHandleInstance::SoundHandleInstance(SoundManager& manager, unsigned mode, uint32_t flags, InstanceID clip)
+    : m_Manager(manager), m_UserData(SoundUserDataGeneric::Make(this)), m_Mode(mode), m_ClipInstanceID(clip), m_Flags(flags)
 {
     m_Clip = Object::IDToPointer(clip, 0);
     m_Weak = WeakPtr<SoundHandleInstance>::CreateSharedData(this);
@@ -123,17 +123,16 @@ SoundChannel SoundHandleInstance::CreateChannel(SoundHandle& handle, bool paused
         ErrorString("Error: Trying to play disposed sound!\n");
         return SoundChannel();
     }
-    SoundManager* manager = GetSoundManager();
     if ((m_Flags & SoundHandle::kFlagOneSoundPerChannel) != 0 && !m_Channels.empty())
     {
-        SoundHandle copy = manager->GetHandle(m_Resource, m_SubSoundIndex, m_Mode, m_Flags, m_ClipInstanceID, true);
+        SoundHandle copy = m_Manager.GetHandle(m_Resource, m_SubSoundIndex, m_Mode, m_Flags, m_ClipInstanceID, true);
         SoundHandleInstance* record = copy.GetInstance();
         if (record == nullptr)
             return SoundChannel();
         InsertSiblingAfter(record);
         if (record->m_LoadState == SoundHandle::kLoadStateFailed)
         {
-            manager->DisposeSound(record);
+            m_Manager.DisposeSound(record);
             return SoundChannel();
         }
         handle = copy;
@@ -176,7 +175,7 @@ SoundChannel SoundHandleInstance::CreateChannel(SoundHandle& handle, bool paused
 void SoundHandleInstance::ReleaseIfNotReferenced()
 {
     if (GetReferenceCount() == 1 && (m_LoadState == SoundHandle::kLoadStateLoaded || m_LoadState == SoundHandle::kLoadStateFailed))
-        GetSoundManager()->DisposeSound(this);
+        m_Manager.DisposeSound(this);
 }
 
 void SoundHandleInstance::Dispose()
@@ -192,7 +191,7 @@ void SoundHandleInstance::Dispose()
     }
     DetachHandles();
     LeaveSiblingRing();
-    GetSoundManager()->DisposeSound(this);
+    m_Manager.DisposeSound(this);
 }
 
 SoundHandle::SoundHandle(Instance* instance)

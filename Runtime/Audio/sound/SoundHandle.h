@@ -12,6 +12,7 @@
 class Object;
 class SoundChannel;
 class SoundChannelInstance;
+class SoundManager;
 class SoundHandle;
 
 // Bulk sound data in a file. Offset and size are 64-bit; the kit addresses 32 bits of a file.
@@ -43,7 +44,8 @@ private:
 class SoundHandleInstance
 {
 public:
-    SoundHandleInstance(unsigned mode, uint32_t flags, InstanceID clip);
+    // manager: the sound manager that owns the record and takes it back when it is disposed.
+    SoundHandleInstance(SoundManager& manager, unsigned mode, uint32_t flags, InstanceID clip);
     // Stops its channels (freeing those that never got a kit channel) and releases the kit sound.
     ~SoundHandleInstance();
     SoundHandleInstance(const SoundHandleInstance&) = delete;
@@ -62,6 +64,9 @@ public:
     void InsertSiblingAfter(SoundHandleInstance* other);
     int GetReferenceCount() const;
 
+    // Held rather than looked up: the audio manager's slot is empty while it is destroyed, and
+    // the records released then still go back to their manager.
+    SoundManager& m_Manager;
     ListNode<SoundHandleInstance> m_Node{this};
     SoundUserDataGeneric m_UserData;
     int m_SubSoundIndex = -1;

@@ -92,7 +92,7 @@ SoundHandle SoundManager::GetHandle(const SoundResource& resource, int subSoundI
         return SoundHandle();
     }
 
-    SoundHandleInstance* record = ZOLVA_NEW(SoundHandleInstance, kMemAudio)(mode, flags, clip);
+    SoundHandleInstance* record = ZOLVA_NEW(SoundHandleInstance, kMemAudio)(*this, mode, flags, clip);
     record->m_SubSoundIndex = subSoundIndex;
     record->m_Resource = resource;
     bool nonBlocking = (mode & kModeNonBlocking) != 0;
@@ -130,7 +130,7 @@ Result SoundManager::createSound(const char* name, unsigned mode, CreateSoundExI
                                  uint32_t flags, InstanceID clip)
 {
     AssertMainThread("SoundKit::Result SoundManager::createSound(const char *, SoundKit::Mode, SoundKit::CreateSoundExInfo *, SoundHandle &, UInt32, PPtr<SampleClip>)");
-    SoundHandleInstance* record = ZOLVA_NEW(SoundHandleInstance, kMemAudio)(mode, flags, clip);
+    SoundHandleInstance* record = ZOLVA_NEW(SoundHandleInstance, kMemAudio)(*this, mode, flags, clip);
     record->m_LoadState = SoundHandle::kLoadStateLoaded;
     bool nonBlocking = (mode & kModeNonBlocking) != 0;
     (nonBlocking ? m_Loading : m_Loaded).push_back(record->m_Node);
@@ -162,7 +162,7 @@ SoundHandle SoundManager::GetHandleFromSoundKitSound(Sound* sound, uint32_t flag
     for (ListNode<SoundHandleInstance>* node = m_Loaded.begin(); node != m_Loaded.end(); node = node->next)
         if (node->owner->m_Sound == sound)
             return SoundHandle(node->owner);
-    SoundHandleInstance* instance = ZOLVA_NEW(SoundHandleInstance, kMemAudio)(0, flags, clip);
+    SoundHandleInstance* instance = ZOLVA_NEW(SoundHandleInstance, kMemAudio)(*this, 0, flags, clip);
     instance->m_Sound = sound;
     SOUNDKIT_CHECK(sound->getMode(&instance->m_Mode));
     instance->m_LoadState = SoundHandle::kLoadStateLoaded;
