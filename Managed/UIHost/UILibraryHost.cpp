@@ -207,6 +207,9 @@ bool StartHost(const std::vector<std::string>& assemblies, const char* testNames
     InitializeScreenManager();
     GetScreenManager().SetCurrentSize(kScreenWidth, kScreenHeight);
     GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, float(kScreenWidth), float(kScreenHeight)));
+    // The time manager's first frame does not advance and its second takes the nominal step; past
+    // them every frame advances by the fake clock, whichever test runs first.
+    StepFrames(2);
     return true;
 }
 

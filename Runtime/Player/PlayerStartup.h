@@ -72,6 +72,9 @@ struct PlayerSubsystemHooks
     void (*processGUIEvents)() = nullptr;
     // The immediate-mode GUI's repaint, after the cameras and the overlay canvases.
     void (*repaintGUI)() = nullptr;
+    // Every batch-mode frame, which draws nothing: the overlay canvases still bring their element
+    // lists up to date, since the UI's hit tests read the drawing order they give.
+    void (*updateOverlayCanvases)() = nullptr;
     void (*executeLoadTimeScriptMethods)() = nullptr;
     void (*setAudioApplicationPause)(bool paused) = nullptr;
     void (*stopVideoTextures)() = nullptr;

@@ -17,6 +17,7 @@
 #include "Runtime/ObjectModel/RectTransform.h"
 #include "Runtime/ObjectModel/TagManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Serialization/CheckedReader.h"
 #include "Runtime/Serialization/NativeStreamReader.h"
@@ -80,6 +81,7 @@ void Canvas::InitializeClass()
     loop.canvasPreUpdate = &CanvasManager::PreUpdate;
     loop.canvasUpdateRenderModeOne = &CanvasManager::UpdateCameraCanvases;
     loop.canvasSendWillRender = &CanvasManager::SendWillRenderCanvases;
+    GetPlayerSubsystemHooks().updateOverlayCanvases = &CanvasManager::UpdateOverlays;
     GetGlobalCallbacks().beforeStandaloneCameraRender.Register(&CanvasManager::SubmitCanvasesForCamera);
 }
 
@@ -93,6 +95,7 @@ void Canvas::CleanupClass()
     loop.canvasPreUpdate = nullptr;
     loop.canvasUpdateRenderModeOne = nullptr;
     loop.canvasSendWillRender = nullptr;
+    GetPlayerSubsystemHooks().updateOverlayCanvases = nullptr;
     DestroyCanvasManager();
 }
 

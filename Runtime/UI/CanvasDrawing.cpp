@@ -110,6 +110,13 @@ void DrawOverlay(Canvas& canvas)
     });
 }
 
+void UpdateOverlay(Canvas& canvas)
+{
+    canvas.UpdateCanvas();
+    for (Canvas* nested : canvas.GetNestedCanvases())
+        UpdateOverlay(*nested);
+}
+
 // The 32-bit sorting key of a canvas's batches: the sorting layer's index in the high half, the
 // order in the low half, both biased so that signed values sort as unsigned.
 uint32_t CanvasSortingKey(const Canvas& canvas)
@@ -193,6 +200,19 @@ void CanvasManager::SubmitCanvasesForCamera(Camera& renderedCamera)
             return mode == Canvas::kRenderModeWorld ||
                    (mode == Canvas::kRenderModeCamera && canvas.GetCamera() == &renderedCamera);
         });
+}
+
+void CanvasManager::UpdateOverlays()
+{
+    CanvasManager* manager = GetCanvasManagerPtr();
+    if (manager == nullptr)
+        return;
+    const std::vector<Canvas*>& canvases = manager->m_Canvases;
+    for (size_t i = 0; i < canvases.size(); ++i)
+    {
+        if (canvases[i]->GetRenderMode() == Canvas::kRenderModeOverlay)
+            UpdateOverlay(*canvases[i]);
+    }
 }
 
 void CanvasManager::RenderOverlays()

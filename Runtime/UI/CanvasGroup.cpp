@@ -105,6 +105,14 @@ void CanvasGroup::SetAlpha(float alpha)
     NotifyChanged();
 }
 
+void CanvasGroup::SetInteractable(bool interactable)
+{
+    if (interactable == m_Interactable)
+        return;
+    m_Interactable = interactable;
+    NotifyChanged();
+}
+
 void CanvasGroup::SetIgnoreParentGroups(bool ignore)
 {
     if (ignore == m_IgnoreParentGroups)

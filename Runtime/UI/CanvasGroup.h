@@ -37,6 +37,8 @@ public:
     // Clamped to 0..1, NaN stored as 0; the branch is told when the value changes.
     void SetAlpha(float alpha);
     bool GetInteractable() const { return m_Interactable; }
+    // The branch is told when the flag changes: the selectables below take their disabled look.
+    void SetInteractable(bool interactable);
     bool GetBlocksRaycasts() const { return m_BlocksRaycasts; }
     // Read by the UI library's raycasts only; the canvas itself does not change.
     void SetBlocksRaycasts(bool blocks) { m_BlocksRaycasts = blocks; }

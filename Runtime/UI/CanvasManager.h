@@ -48,6 +48,9 @@ public:
     static void SubmitCanvasesForCamera(Camera& camera);
     // Overlay canvases, drawn straight to the device after every camera.
     static void RenderOverlays();
+    // Overlay canvases and their nested canvases brought up to date as drawing them would, for
+    // frames that draw nothing.
+    static void UpdateOverlays();
 
 private:
     std::vector<Canvas*> m_Canvases;

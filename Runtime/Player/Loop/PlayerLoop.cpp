@@ -368,6 +368,8 @@ void PlayerLoop(bool batchMode, bool updateScene)
     Call(callbacks.canvasSendWillRender);
     Call(callbacks.canvasBatchesRenderModeTwo);
     Call(callbacks.canvasBatchesRenderModeOne);
+    if (batchMode)
+        Call(GetPlayerSubsystemHooks().updateOverlayCanvases);
 
     Call(GetPlayerSubsystemHooks().flushPendingRendererUpdates);
 
