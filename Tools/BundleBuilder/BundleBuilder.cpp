@@ -19,6 +19,8 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptObjectBindings.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/GameManager.h"
@@ -1640,13 +1642,23 @@ private:
                 found = FindPrefabRoot(reference.text, *own);
             if (found != nullptr)
             {
+                // A script class (the field's own, the one after the colon, or both) takes the first
+                // behaviour whose script is of that class or derived from it.
                 int wanted = targetClassID;
+                std::vector<std::string> scriptClasses;
+                if (storedClass != "$" + targetClass && storedClass.size() > 1 && storedClass[0] == '$')
+                    scriptClasses.push_back(storedClass.substr(1));
                 if (!reference.member.empty())
                 {
                     wanted = Object::StringToClassID(reference.member.c_str());
-                    if (wanted < 0 || !Object::IsDerivedFromClassID(wanted, targetClassID))
+                    if (wanted < 0 && Object::IsDerivedFromClassID(MonoBehaviour::kClassID, targetClassID))
                     {
-                        message = reference.member + " is not a " + targetClass;
+                        wanted = MonoBehaviour::kClassID;
+                        scriptClasses.push_back(reference.member);
+                    }
+                    else if (wanted < 0 || !Object::IsDerivedFromClassID(wanted, targetClassID))
+                    {
+                        message = reference.member + " is not a " + (scriptClasses.empty() ? targetClass : scriptClasses.front());
                         return false;
                     }
                 }
@@ -1657,13 +1669,16 @@ private:
                 }
                 for (size_t component : found->components)
                 {
-                    if (Object::IsDerivedFromClassID(m_Objects[component].classID, wanted))
+                    if (Object::IsDerivedFromClassID(m_Objects[component].classID, wanted) && IsOfScriptClasses(component, scriptClasses))
                     {
                         instanceID = m_Objects[component].instanceID;
                         return true;
                     }
                 }
-                message = "the game object \"" + reference.text + "\" has no " + Object::ClassIDToString(wanted);
+                message = "the game object \"" + reference.text + "\" has no " +
+                          (scriptClasses.empty() ? std::string(Object::ClassIDToString(wanted)) : scriptClasses.back());
+                if (scriptClasses.size() > 1)
+                    message += " that is a " + scriptClasses.front();
                 return false;
             }
             if (targetClassID != kObjectClassID)
@@ -1714,6 +1729,35 @@ private:
             return &m_Prefabs[i].objects.gameObjects.at(m_Prefabs[i].root);
         }
         return nullptr;
+    }
+
+    // Whether a component's script is of each of the classes named, itself or by derivation. The
+    // script is found through the component's source, since the component may not be filled yet;
+    // the project's script assets are filled and bound to their classes before any scene or prefab
+    // object.
+    bool IsOfScriptClasses(size_t component, const std::vector<std::string>& scriptClasses) const
+    {
+        if (scriptClasses.empty())
+            return true;
+        const SourceField* scriptField = m_Objects[component].FindField("m_Script");
+        if (scriptField == nullptr || scriptField->value.kind != SourceValue::kReference)
+            return false;
+        ScriptingClass* scriptClass = nullptr;
+        for (size_t asset : m_Assets)
+        {
+            const BuiltObject& built = m_Objects[asset];
+            if (built.name == scriptField->value.text && built.classID == MonoScript::kClassID)
+                scriptClass = static_cast<MonoScript*>(built.object)->GetClass();
+        }
+        for (const std::string& wanted : scriptClasses)
+        {
+            ScriptingClass* klass = scriptClass;
+            while (klass != nullptr && wanted != ScriptingClassGetName(klass))
+                klass = ScriptingClassGetParent(klass);
+            if (klass == nullptr)
+                return false;
+        }
+        return true;
     }
 
     // A script field stores its reference's managed class after a '$': an engine class goes by its

@@ -729,6 +729,54 @@ TEST_F(BundleBuildTest, ASuccessfulBuildReplacesThePreviousFolder)
 }
 
 // Each bad source is refused with its file and line, and the previous data folder stays whole.
+// References to script components go by script class: a field typed with one, or a class after the
+// colon, takes the first behaviour whose script is of that class or derives from it.
+TEST_F(BundleBuildTest, ScriptClassReferencesTakeTheFirstBehaviourOfThatClassOrADerivedOne)
+{
+    std::string project =
+        "build\n  scenes = [\"ui.scene\"]\n  assemblies = [\"ZolvaEngine.dll\", \"ZolvaEngine.UI.dll\", \"GameScripts.dll\"]\nend\n";
+    for (const char* script : {"Toggle", "Image"})
+        project += std::string("asset MonoScript \"") + script + "\"\n  m_ClassName = \"" + script +
+                   "\"\n  m_Namespace = \"ZolvaEngine.UI\"\n  m_AssemblyName = \"ZolvaEngine.UI.dll\"\nend\n";
+    project += "asset MonoScript \"LifecycleLogger\"\n  m_ClassName = \"LifecycleLogger\"\n  m_Namespace = \"\"\n"
+               "  m_AssemblyName = \"GameScripts.dll\"\nend\n";
+    WriteText(m_Root / "Assets/ProjectSettings.txt", project);
+    // The toggle's check-mark field is typed Graphic and comes before the image on its object; its
+    // event's call target is typed Object. Line 6 gives the field, line 7 the target.
+    const auto scene = [](const std::string& graphic, const std::string& target) {
+        return "gameobject \"Box\"\n  component RectTransform\n  end\n  component MonoBehaviour\n    m_Script = @Toggle\n"
+               "    graphic = " + graphic + "\n    onValueChanged = { m_PersistentCalls = { m_Calls = [ { m_Target = " + target +
+               ",\n      m_MethodName = \"set_enabled\", m_Mode = 6, m_CallState = 2, m_Arguments = { m_ObjectArgument = null,\n"
+               "      m_ObjectArgumentTypeName = \"\", m_IntArgument = 0, m_FloatArgument = 0, m_StringArgument = \"\",\n"
+               "      m_BoolArgument = true } } ] } }\n  end\n  component MonoBehaviour\n    m_Script = @Image\n  end\nend\n"
+               "gameobject \"Lone\"\n  component Transform\n  end\n  component MonoBehaviour\n    m_Script = @LifecycleLogger\n  end\nend\n";
+    };
+    const struct
+    {
+        const char* graphic;
+        const char* target;
+        const char* error;
+    } cases[] = {
+        {"@\"Box\"", "@\"Box\":Image", ""},
+        {"@\"Box\":Image", "@\"Lone\":LifecycleLogger", ""},
+        {"@\"Box\":Graphic", "@\"Box\":MonoBehaviour", ""},
+        {"@\"Lone\"", "@\"Box\"", "ui.scene:6: the game object \"Lone\" has no Graphic"},
+        {"@\"Box\":Toggle", "@\"Box\"", "ui.scene:6: the game object \"Box\" has no Toggle that is a Graphic"},
+        {"@\"Box\":Transform", "@\"Box\"", "ui.scene:6: Transform is not a Graphic"},
+        {"@\"Box\"", "@\"Lone\":Image", "ui.scene:7: the game object \"Lone\" has no Image"},
+    };
+    for (const auto& c : cases)
+    {
+        WriteText(m_Root / "Assets/ui.scene", scene(c.graphic, c.target));
+        std::string error;
+        const bool built = BuildBundle(m_Options, error);
+        if (c.error[0] == '\0')
+            EXPECT_TRUE(built) << c.graphic << " " << c.target << ": " << error;
+        else
+            EXPECT_EQ(error, (m_Root / "Assets").string() + "/" + c.error) << c.graphic << " " << c.target;
+    }
+}
+
 TEST_F(BundleBuildTest, BadSourcesNameTheirFileAndLineAndKeepThePreviousFolder)
 {
     struct Case
