@@ -1,9 +1,10 @@
 // Checks pixels of a screenshot: ScreenshotPixels FILE.png CHECK [CHECK ...], each CHECK either
-// X,Y=R,G,B (the pixel has the colour) or X0,Y0-X1,Y1~R,G,B>=N (at least N pixels of the rectangle
-// from X0,Y0 to X1,Y1, both included, have the colour: drawn text, whose glyphs land where the font
-// puts them). X and Y count from the picture's top-left corner; each channel may differ by at most
-// 3 (blending and rounding). Prints every mismatch and exits 1 when there is one, 2 when the file
-// is unreadable.
+// X,Y=R,G,B[,T] (the pixel has the colour) or X0,Y0-X1,Y1~R,G,B>=N (at least N pixels of the
+// rectangle from X0,Y0 to X1,Y1, both included, have the colour: drawn text, whose glyphs land
+// where the font puts them). X and Y count from the picture's top-left corner; each channel may
+// differ by at most T, or by 3 when no T is given (blending and rounding), so a point whose colour
+// depends on a tint not known in advance (a control's highlight) takes a wider T. Prints every
+// mismatch and exits 1 when there is one, 2 when the file is unreadable.
 #include <png.h>
 
 #include <cstdio>
@@ -31,11 +32,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: %s\n", argv[1], image.message);
         return 2;
     }
-    const int tolerance = 3;
-    const auto matches = [&](unsigned x, unsigned y, unsigned r, unsigned g, unsigned b) {
+    const unsigned defaultTolerance = 3;
+    const auto matches = [&](unsigned x, unsigned y, unsigned r, unsigned g, unsigned b, unsigned tolerance = defaultTolerance) {
         const png_byte* p = &pixels[(size_t(y) * image.width + x) * 4];
-        return std::abs(int(p[0]) - int(r)) <= tolerance && std::abs(int(p[1]) - int(g)) <= tolerance &&
-               std::abs(int(p[2]) - int(b)) <= tolerance;
+        return std::abs(int(p[0]) - int(r)) <= int(tolerance) && std::abs(int(p[1]) - int(g)) <= int(tolerance) &&
+               std::abs(int(p[2]) - int(b)) <= int(tolerance);
     };
     int failures = 0;
     for (int i = 2; i < argc; ++i)
@@ -61,15 +62,17 @@ int main(int argc, char** argv)
             }
             continue;
         }
-        if (std::sscanf(argv[i], "%u,%u=%u,%u,%u", &x, &y, &r, &g, &b) != 5 || x >= image.width || y >= image.height)
+        unsigned tolerance = defaultTolerance;
+        const int fields = std::sscanf(argv[i], "%u,%u=%u,%u,%u,%u", &x, &y, &r, &g, &b, &tolerance);
+        if (fields < 5 || x >= image.width || y >= image.height)
         {
             std::fprintf(stderr, "bad check \"%s\"\n", argv[i]);
             return 2;
         }
-        if (!matches(x, y, r, g, b))
+        if (!matches(x, y, r, g, b, tolerance))
         {
             const png_byte* p = &pixels[(size_t(y) * image.width + x) * 4];
-            std::fprintf(stderr, "pixel %u,%u is %d,%d,%d, expected %u,%u,%u\n", x, y, p[0], p[1], p[2], r, g, b);
+            std::fprintf(stderr, "pixel %u,%u is %d,%d,%d, expected %u,%u,%u within %u\n", x, y, p[0], p[1], p[2], r, g, b, tolerance);
             ++failures;
         }
     }
