@@ -471,6 +471,22 @@ void GameObject::CheckConsistency()
     }
 }
 
+namespace
+{
+Transform* FindTransformNaming(GameObject& gameObject)
+{
+    std::vector<Object*> transforms;
+    Object::FindObjectsOfType(kTransformClassID, &transforms, false);
+    for (Object* object : transforms)
+    {
+        auto* transform = static_cast<Transform*>(object);
+        if (transform->GetGameObjectPtr() == &gameObject)
+            return transform;
+    }
+    return nullptr;
+}
+} // namespace
+
 GameObject::EnsureTransformResult GameObject::EnsureTransform(bool preferLater, bool allowPersistent)
 {
     int survivorIndex = -1;
@@ -522,6 +538,17 @@ GameObject::EnsureTransformResult GameObject::EnsureTransform(bool preferLater, 
 
     if (survivorIndex < 0)
     {
+        // A transform that still names this game object lost only its entry (damaged data): it
+        // stays linked under its parent, so it is taken back. A new one beside it would leave it
+        // in its parent's children after the game object is gone.
+        if (Transform* orphan = FindTransformNaming(*this))
+        {
+            ErrorStringObject("Transform component could not be found on game object. Taking back the one that names it!",
+                              GetInstanceID());
+            m_Component.push_back(ComponentPair{orphan->GetClassID(), orphan});
+            std::swap(m_Component[0], m_Component.back());
+            return kOneTransformFound;
+        }
         ErrorStringObject("Transform component could not be found on game object. Adding one!", GetInstanceID());
         Object* transform = Object::Produce(kTransformClassID, 0, GetMemoryLabel(), kCreateObjectDefault);
         if (transform == nullptr)
