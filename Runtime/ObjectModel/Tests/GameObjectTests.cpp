@@ -200,6 +200,27 @@ TEST_F(GameObjectTest, CheckConsistencyAddsAMissingTransform)
     EXPECT_EQ(go->GetComponentClassIDAtIndex(0), kTransformClassID);
 }
 
+// A transform whose entry in its game object's list was lost still names the game object and sits
+// under its parent; the game object takes it back rather than adding a second one.
+TEST_F(GameObjectTest, CheckConsistencyTakesBackATransformThatStillNamesTheGameObject)
+{
+    GameObject* parent = Make("Parent", {kTransformClassID});
+    GameObject* go = Make("LostEntry", {});
+    AddRecorder(*go, "r");
+    auto* orphan = static_cast<Transform*>(Object::Produce(kTransformClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    orphan->SetGameObjectInternal(go);
+    orphan->SetParent(parent->GetTransform(), kWorldPositionStays);
+    ASSERT_EQ(parent->GetTransform()->GetChildrenCount(), 1);
+
+    LogCapture capture;
+    go->CheckConsistency();
+    EXPECT_NE(capture.Take().find("Taking back the one that names it!"), std::string::npos);
+    ASSERT_EQ(go->GetComponentCount(), 2);
+    EXPECT_EQ(go->GetTransform(), orphan);
+    ASSERT_EQ(parent->GetTransform()->GetChildrenCount(), 1);
+    EXPECT_EQ(&parent->GetTransform()->GetChild(0), orphan);
+}
+
 TEST_F(GameObjectTest, CheckConsistencyMergesDuplicateTransforms)
 {
     GameObject* go = Make("TwoTransforms", {kTransformClassID, kTransformClassID});
