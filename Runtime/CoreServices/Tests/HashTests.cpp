@@ -135,4 +135,22 @@ TEST(SpookyHash, SeedsEnterBothForms)
         EXPECT_NE(a1, a2) << "length " << length;
     }
 }
+
+TEST(SHA1Hex, MatchesThePublishedDigests)
+{
+    struct Case
+    {
+        std::string text;
+        const char* digest;
+    };
+    const Case cases[] = {
+        {"", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+        {"abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
+        // Bytes after a zero count too.
+        {std::string("a\0b", 3), "4a3dec2d1f8245280855c42db0ee4239f917fdb8"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.digest, SHA1Hex(c.text.data(), c.text.size())) << "text of length " << c.text.size();
+}
 }

@@ -1,6 +1,9 @@
 #include "Runtime/CoreServices/Utilities/HashFunctions.h"
 
+#include <nettle/sha1.h>
+
 #include "Runtime/CoreServices/Utilities/ReadUnaligned.h"
+#include "Runtime/CoreServices/Utilities/StringConversions.h"
 
 namespace
 {
@@ -93,4 +96,14 @@ uint64_t MurmurHash64A(const void* data, int32_t length, uint64_t seed)
     h *= m;
     h ^= h >> r;
     return h;
+}
+
+std::string SHA1Hex(const void* data, size_t length)
+{
+    sha1_ctx context;
+    sha1_init(&context);
+    sha1_update(&context, length, static_cast<const uint8_t*>(data));
+    uint8_t digest[SHA1_DIGEST_SIZE];
+    sha1_digest(&context, SHA1_DIGEST_SIZE, digest);
+    return BytesToHexString(digest, SHA1_DIGEST_SIZE);
 }
