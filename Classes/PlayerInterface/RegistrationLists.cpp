@@ -38,6 +38,7 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Serialization/AssetBundle.h"
+#include "Runtime/Serialization/AssetBundleManager.h"
 #include "Runtime/Serialization/AssetBundleManifest.h"
 #include "Runtime/Serialization/PreloadData.h"
 #include "Runtime/Serialization/ResourceManager.h"
@@ -121,6 +122,17 @@ void SetAudioApplicationPause(bool paused)
     if (IAudio* audio = GetIAudio())
         audio->SetApplicationPause(paused);
 }
+
+// A scene carried by a loaded asset bundle is found by name before the build settings are asked.
+bool FindBundleScenePath(const std::string& name, std::string& scenePath)
+{
+    const AssetBundleManager* bundles = GetAssetBundleManager();
+    const std::string path = bundles != nullptr ? bundles->FindArchivePathForFile(name) : std::string();
+    if (path.empty())
+        return false;
+    scenePath = path;
+    return true;
+}
 } // namespace
 
 void RegisterProjectClasses()
@@ -150,6 +162,7 @@ void RegisterProjectSubsystemHooks()
 {
     PlayerSubsystemHooks& hooks = GetPlayerSubsystemHooks();
     hooks.setAudioApplicationPause = &SetAudioApplicationPause;
+    hooks.findBundleScenePath = &FindBundleScenePath;
     hooks.stopVideoTextures = [] {
         if (IAudio* audio = GetIAudio())
             audio->StopVideoTextures();

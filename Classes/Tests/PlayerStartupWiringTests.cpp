@@ -6,13 +6,10 @@
 #include <memory>
 #include <utility>
 
-#include "Classes/PlayerInterface/EngineCalls.h"
-#include "Classes/PlayerInterface/PlayerShellEngine.h"
+#include "Classes/Tests/ShellRuntimeStart.h"
 #include "Classes/ZolvaAppController.h"
-#include "Platform/Foundation/Bundle.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIKitBackend.h"
-#include "Runtime/CoreServices/Files/PlatformFolders.h"
 #include "Runtime/GraphicsDevice/BuiltinShaderParams.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/ImmediateGUI/GUIResources.h"
@@ -61,14 +58,7 @@ int Fail(const char* what)
 // subsystems' start-up and per-frame work left behind.
 int RunPlayerAndCheck()
 {
-    setenv("XDG_DATA_HOME", "/tmp/zolva-shell-tests", 1);
-    char name[] = "ShellTests";
-    char* argv[] = {name, nullptr};
-    ZolvaInitShell();
-    InstallPlayerShellEngine();
-    ZolvaStartRuntime(1, argv);
-    Bundle::Main().Open(ZOLVA_TEST_BUNDLE_DIR);
-    SetPlatformFolder(kPlatformFolderBundle, Bundle::Main().GetPath());
+    StartShellRuntimeOverBundle(ZOLVA_TEST_BUNDLE_DIR);
     // Graphics start-up restores the default texture environments.
     GetDefaultTexEnv(kTexDim2D)->mipBias = 3.0f;
     ZolvaSetFrameObserver(TakeAndReturnTemporaryTexture);

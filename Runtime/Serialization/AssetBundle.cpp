@@ -13,6 +13,7 @@ namespace
 {
 AssetTypeTestFunction s_AssetTypeTest = nullptr;
 WebStreamReleaseFunction s_WebStreamRelease = nullptr;
+WebStreamFirstFileFunction s_WebStreamFirstFile = nullptr;
 } // namespace
 
 void SetAssetTypeTestFunction(AssetTypeTestFunction function)
@@ -23,6 +24,11 @@ void SetAssetTypeTestFunction(AssetTypeTestFunction function)
 void SetWebStreamReleaseFunction(WebStreamReleaseFunction function)
 {
     s_WebStreamRelease = function;
+}
+
+void SetWebStreamFirstFileFunction(WebStreamFirstFileFunction function)
+{
+    s_WebStreamFirstFile = function;
 }
 
 AssetBundle::AssetBundle(MemLabelId label) : NamedObject(label), m_PreloadTable(label)
@@ -213,6 +219,18 @@ bool AssetBundle::AppendPreloadObjectsOfAsset(InstanceID instanceID, std::vector
             list.push_back(m_PreloadTable[i].GetInstanceID());
     }
     return found;
+}
+
+std::string AssetBundle::GetSourceFileName() const
+{
+    std::string name;
+    if (m_WebStream != nullptr && s_WebStreamFirstFile != nullptr && s_WebStreamFirstFile(m_WebStream, name))
+        return name;
+    if (m_CacheEntryLock != nullptr)
+        return m_CacheEntryLock->GetFileNames().empty() ? std::string() : m_CacheEntryLock->GetFileNames().front();
+    if (m_FileLink != nullptr && !m_FileLink->fileLocations.empty())
+        return m_FileLink->fileLocations.front();
+    return std::string();
 }
 
 void AssetBundle::ReleaseSources()

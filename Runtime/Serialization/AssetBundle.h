@@ -15,6 +15,13 @@ class CacheEntryLock;
 class WebStream;
 struct ScriptingClass;
 
+// The file-stream object a bundle was read from, as far as archive paths need it: the location of
+// each of its file records, in record order. Owned by whoever read the bundle; the bundle borrows it.
+struct BundleFileStream
+{
+    std::vector<std::string> fileLocations;
+};
+
 // One entry of a bundle's contents: the asset and the run of the preload table it needs.
 struct AssetInfo
 {
@@ -79,10 +86,14 @@ public:
     // stream and the lock (allocated with ZOLVA_NEW under kMemFile). The file link is borrowed.
     void SetWebStream(WebStream* stream) { m_WebStream = stream; }
     void SetCacheEntryLock(CacheEntryLock* lock) { m_CacheEntryLock = lock; }
-    void SetFileLink(const void* fileStream) { m_FileLink = fileStream; }
+    void SetFileLink(const BundleFileStream* fileStream) { m_FileLink = fileStream; }
     WebStream* GetWebStream() const { return m_WebStream; }
     CacheEntryLock* GetCacheEntryLock() const { return m_CacheEntryLock; }
-    const void* GetFileLink() const { return m_FileLink; }
+    const BundleFileStream* GetFileLink() const { return m_FileLink; }
+    // The name of the file the bundle came from: its web stream's first file when the stream keeps
+    // its files in memory, else the cache entry's first file, else the file link's first record;
+    // "" when none of them names one.
+    std::string GetSourceFileName() const;
 
     const std::vector<ConstantString>& GetDependencies() const { return m_Dependencies; }
     std::vector<std::string> GetDependencyNames() const;
@@ -144,7 +155,7 @@ private:
     std::vector<ConstantString> m_Dependencies;
     WebStream* m_WebStream = nullptr;
     CacheEntryLock* m_CacheEntryLock = nullptr;
-    const void* m_FileLink = nullptr;
+    const BundleFileStream* m_FileLink = nullptr;
 };
 
 // Whether an object's managed wrapper (created on demand) is of type or of a class derived from
@@ -157,3 +168,9 @@ void SetAssetTypeTestFunction(AssetTypeTestFunction function);
 // installs it; a bundle's stream is released through it.
 using WebStreamReleaseFunction = void (*)(WebStream* stream);
 void SetWebStreamReleaseFunction(WebStreamReleaseFunction function);
+
+// The name of a streamed web file's first file, when the stream object exists and holds its files
+// in memory (compressed or not); false otherwise. Installed by the networking layer beside the
+// release; without it no stream names a file.
+using WebStreamFirstFileFunction = bool (*)(const WebStream* stream, std::string& name);
+void SetWebStreamFirstFileFunction(WebStreamFirstFileFunction function);

@@ -4,8 +4,10 @@
 #include <cstring>
 #include <tuple>
 
+#include "Runtime/CoreServices/Files/PathNameUtility.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
+#include "Runtime/Serialization/ArchivePaths.h"
 #include "Runtime/Serialization/AssetBundle.h"
 #include "Runtime/Serialization/InstanceIDRemapper.h"
 #include "Runtime/Serialization/LoadingClassIDs.h"
@@ -87,6 +89,21 @@ void AssetBundleManager::RemoveBundle(const AssetBundle* bundle)
     m_BundlesByName.erase(std::remove_if(m_BundlesByName.begin(), m_BundlesByName.end(),
                                          [bundle](const std::pair<std::string, AssetBundle*>& entry) { return entry.second == bundle; }),
                           m_BundlesByName.end());
+    for (std::map<std::string, AssetBundle*>::iterator it = m_BundlesByScene.begin(); it != m_BundlesByScene.end();)
+        it = it->second == bundle ? m_BundlesByScene.erase(it) : std::next(it);
+}
+
+bool AssetBundleManager::AddBundleScene(const std::string& sceneName, AssetBundle* bundle)
+{
+    return m_BundlesByScene.emplace(sceneName, bundle).second;
+}
+
+std::string AssetBundleManager::FindArchivePathForFile(const std::string& sceneName) const
+{
+    std::map<std::string, AssetBundle*>::const_iterator found = m_BundlesByScene.find(sceneName);
+    if (found == m_BundlesByScene.end())
+        return std::string();
+    return AppendPathName(GetArchivePathForFile(found->second->GetSourceFileName()), "BuildPlayer-" + sceneName);
 }
 
 AssetBundle* AssetBundleManager::FindBundleByName(const char* name) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -24,6 +25,13 @@ public:
     void RemoveBundle(const AssetBundle* bundle);
     // Exact, case-sensitive; null when no bundle carries the name.
     AssetBundle* FindBundleByName(const char* name) const;
+    // Registers the bundle as the carrier of the scene; a scene already carried by another bundle
+    // is refused. RemoveBundle drops the bundle's scenes too.
+    bool AddBundleScene(const std::string& sceneName, AssetBundle* bundle);
+    // The path of the scene's file inside the archive of the loaded bundle that carries it ("archive:/"
+    // folder of the bundle's source file, then "BuildPlayer-" and the name); "" when no bundle
+    // carries it. The scene's shared assets are the same path followed by ".sharedAssets".
+    std::string FindArchivePathForFile(const std::string& sceneName) const;
 
     // Turns list into the objects to load, in load order: scripts first, then by file and by local
     // identifier within a file, so that each file is read front to back. With dependency names the
@@ -44,6 +52,7 @@ private:
                                   std::set<InstanceID>& visited) const;
 
     std::vector<std::pair<std::string, AssetBundle*>> m_BundlesByName;
+    std::map<std::string, AssetBundle*> m_BundlesByScene;
 };
 
 // Null before runtime start-up and after shut-down.

@@ -435,6 +435,85 @@ TEST(AssetBundleManager, DependenciesAddTheirPreloadObjectsOnceEach)
     manager.RemoveBundle(shared);
 }
 
+namespace
+{
+// A streamed web file of the tests: whether it keeps its files in memory, and its first file.
+struct TestWebStream
+{
+    bool inMemory;
+    const char* firstFile;
+};
+
+bool TestWebStreamFirstFile(const WebStream* stream, std::string& name)
+{
+    const TestWebStream* test = reinterpret_cast<const TestWebStream*>(stream);
+    if (!test->inMemory)
+        return false;
+    name = test->firstFile;
+    return true;
+}
+} // namespace
+
+TEST(AssetBundleManager, ScenesLieInTheArchiveOfTheirBundlesSourceFile)
+{
+    AssetBundleManager& manager = *GetAssetBundleManager();
+    for (const char* scene : {"", "Level2", "Streamed"})
+        EXPECT_EQ(manager.FindArchivePathForFile(scene), "") << "nothing registered: " << scene;
+
+    SetWebStreamFirstFileFunction(&TestWebStreamFirstFile);
+    char pattern[] = "/tmp/zolva-scene-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    TestWebStream inMemory{true, "CustomAssetBundle-77"};
+    TestWebStream onDisk{false, "CAB-on-disk"};
+    const BundleFileStream files{{"BuildPlayer-Local.sharedAssets", "CAB-second"}};
+    const BundleFileStream noRecords;
+    struct Row
+    {
+        TestWebStream* stream;
+        bool cached;
+        const BundleFileStream* file;
+        const char* scene;
+        const char* path;
+    };
+    // The in-memory stream wins over the other links; a stream on disk, the cache entry's first
+    // file; then the file link's first record.
+    const Row rows[] = {
+        {&inMemory, true, &files, "Streamed", "archive:/CustomAssetBundle-77/BuildPlayer-Streamed"},
+        {&onDisk, true, &files, "Cached", "archive:/CAB-cached/BuildPlayer-Cached"},
+        {&onDisk, false, &files, "Files", "archive:/BuildPlayer-Local/BuildPlayer-Files"},
+        {nullptr, false, &noRecords, "NoRecords", "archive:/BuildPlayer-NoRecords"},
+        {nullptr, false, nullptr, "Bare", "archive:/BuildPlayer-Bare"},
+    };
+    std::vector<AssetBundle*> bundles;
+    for (const Row& row : rows)
+    {
+        AssetBundle* bundle = ProduceBundle();
+        bundle->SetWebStream(reinterpret_cast<WebStream*>(row.stream));
+        if (row.cached)
+            bundle->SetCacheEntryLock(ZOLVA_NEW(CacheEntryLock, kMemFile)(folder, {"CAB-cached", "CAB-cached.resS"}));
+        bundle->SetFileLink(row.file);
+        ASSERT_TRUE(manager.AddBundleScene(row.scene, bundle));
+        bundles.push_back(bundle);
+    }
+    EXPECT_FALSE(manager.AddBundleScene("Cached", bundles[0])) << "one bundle per scene";
+    for (const Row& row : rows)
+        EXPECT_EQ(manager.FindArchivePathForFile(row.scene), row.path) << row.scene;
+    EXPECT_EQ(manager.FindArchivePathForFile("cached"), "") << "scene names are exact";
+
+    for (AssetBundle* bundle : bundles)
+    {
+        // The links are the test's own; only the registry is under test here.
+        bundle->SetWebStream(nullptr);
+        ZOLVA_DELETE(bundle->GetCacheEntryLock(), kMemFile);
+        bundle->SetCacheEntryLock(nullptr);
+        DestroySingleObject(bundle);
+    }
+    for (const Row& row : rows)
+        EXPECT_EQ(manager.FindArchivePathForFile(row.scene), "") << "destroyed bundles carry no scene: " << row.scene;
+    SetWebStreamFirstFileFunction(nullptr);
+    rmdir(folder.c_str());
+}
+
 TEST(AssetBundleSources, DestroyingABundleReleasesItsDownload)
 {
     g_ReleasedStreams.clear();

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdlib>
+
+#include "Classes/PlayerInterface/EngineCalls.h"
+#include "Classes/PlayerInterface/PlayerShellEngine.h"
+#include "Platform/Foundation/Bundle.h"
+#include "Runtime/CoreServices/Files/PlatformFolders.h"
+
+// Starts the shell and the managed runtime over a bundle folder (the one holding "Data") as
+// zolva-player does, with the documents folder in a scratch place. Once per process: the tests
+// that run the player do it in a child process of their own.
+inline void StartShellRuntimeOverBundle(const char* bundleFolder)
+{
+    setenv("XDG_DATA_HOME", "/tmp/zolva-shell-tests", 1);
+    // The runtime keeps the arguments for the life of the process.
+    static char name[] = "ShellTests";
+    static char* argv[] = {name, nullptr};
+    ZolvaInitShell();
+    InstallPlayerShellEngine();
+    ZolvaStartRuntime(1, argv);
+    Bundle::Main().Open(bundleFolder);
+    SetPlatformFolder(kPlatformFolderBundle, Bundle::Main().GetPath());
+}
