@@ -37,6 +37,10 @@ LegacyParticleListNode& ListHead()
     return head;
 }
 
+// The emitter the running frame step visits next: an emitter leaving the list while the step
+// runs (a collision message's receiver may destroy any effect) moves it on.
+LegacyParticleListNode* s_StepCursor = nullptr;
+
 float SafeInverseDeltaTime(float deltaTime)
 {
     return deltaTime > 0.00001f ? 1.0f / deltaTime : 1.0f;
@@ -103,6 +107,8 @@ void ParticleEmitter::SetInUpdateList(bool inList)
     }
     else
     {
+        if (s_StepCursor == &m_ListNode)
+            s_StepCursor = m_ListNode.next;
         m_ListNode.previous->next = m_ListNode.next;
         m_ListNode.next->previous = m_ListNode.previous;
         m_ListNode.next = nullptr;
@@ -303,13 +309,13 @@ void UpdateLegacyParticleSystems()
     if (deltaTime < kMinDeltaTime)
         return;
     LegacyParticleListNode& head = ListHead();
-    for (LegacyParticleListNode* node = head.next; node != &head;)
+    for (LegacyParticleListNode* node = head.next; node != &head; node = s_StepCursor)
     {
-        // The step may unlist this emitter (its game object destroyed by a script, say).
-        LegacyParticleListNode* next = node->next;
+        // The step may unlist this emitter or any other (game objects destroyed by a script).
+        s_StepCursor = node->next;
         node->owner->UpdateParticleSystem(deltaTime);
-        node = next;
     }
+    s_StepCursor = nullptr;
 }
 
 size_t GetLegacyParticleUpdateList(ParticleEmitter** emitters, size_t capacity)

@@ -237,4 +237,35 @@ TEST_F(WorldParticleColliderTest, AReceiverDestroyingTheEffectEndsThePass)
     EXPECT_EQ(nullptr, Object::IDToPointer(id, 0));
     EXPECT_EQ((std::vector<std::string>{"Wall<-Effect"}), CollisionMessageRecorder::Messages());
 }
+
+TEST_F(WorldParticleColliderTest, AReceiverDestroyingTheNextEffectLeavesTheRestOfTheStep)
+{
+    FakeRaySurfaces rays;
+    GameObject* wall = AddWall(rays);
+    WorldParticleCollider& first = *MakeCollider("Effect");
+    first.m_SendCollisionMessage = true;
+    ParticleEmitter& hitting =
+        *static_cast<ParticleEmitter*>(first.GetGameObject().QueryComponentByType(kParticleEmitterClassID));
+    hitting.m_Emit = false;
+    AddAnimator(hitting)->damping = 1.0f;
+    hitting.GetParticles().push_back(Moving(Vector3f(0.8f, 0.0f, 0.0f), Vector3f(4.0f, 0.0f, 0.0f)));
+    // Two more effects after it in the step, far from the wall.
+    ParticleEmitter* later[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        WorldParticleCollider& collider = *MakeCollider(i == 0 ? "Next" : "Last");
+        later[i] = static_cast<ParticleEmitter*>(collider.GetGameObject().QueryComponentByType(kParticleEmitterClassID));
+        later[i]->m_Emit = false;
+        AddAnimator(*later[i]);
+        later[i]->GetParticles().push_back(Moving(Vector3f(-5.0f, 0.0f, 0.0f), Vector3f(0.0f, 1.0f, 0.0f)));
+    }
+    const InstanceID next = later[0]->GetGameObject().GetInstanceID();
+    Add<CollisionMessageRecorder>(*wall, kCollisionMessageRecorderClassID)->reaction = [next](const std::string&) {
+        DestroyObjectImmediately(Object::IDToPointer(next, 0), false);
+    };
+    RunFrame(0.1f);
+    EXPECT_EQ(nullptr, Object::IDToPointer(next, 0));
+    ASSERT_EQ(1u, later[1]->GetParticles().size());
+    EXPECT_LT(later[1]->GetParticles()[0].energy, 5.0f) << "the step went on past the destroyed effect";
+}
 } // namespace
