@@ -98,9 +98,9 @@ TEST_F(TextTest, AFontRebuildRedrawsOnlyTheEnabledTextsOfThatFont)
 {
     Canvas* canvas = MakeCanvas("canvas");
     TextRendering::Font* font = BuiltinFont();
-    MadeGraphic shown = MakeText("shown", TransformOf(canvas), font, "abc");
+    MakeText("shown", TransformOf(canvas), font, "abc");
     MadeGraphic hidden = MakeText("hidden", TransformOf(canvas), font, "abc");
-    MadeGraphic other = MakeText("other", TransformOf(canvas), BuiltinFont(), "abc");
+    MakeText("other", TransformOf(canvas), BuiltinFont(), "abc");
     bool off = false;
     CallOk("TextScenarios", "SetEnabled", {hidden.graphic, &off});
     // The texts' own layouts fill the atlases; let those rebuilds settle.

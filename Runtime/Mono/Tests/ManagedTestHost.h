@@ -30,7 +30,7 @@ MonoManager* StartManagedTestRuntime(const char* managedDir, std::vector<std::st
         return nullptr;
     manager->GetAssemblyNames() = std::move(assemblies);
     {
-        Quiet quiet;
+        [[maybe_unused]] Quiet quiet;
         manager->AwakeAfterLoad(kDefaultAwakeFromLoad);
     }
     return manager;

@@ -662,7 +662,7 @@ TEST_F(BundleBuildTest, TheDefaultSkinLoadsThroughTheGUIsDefaultSkinLookup)
 {
     std::string error;
     ASSERT_TRUE(BuildBundle(m_Options, error)) << error;
-    PersistentManager* manager = OpenBuiltData();
+    OpenBuiltData();
     // A player's table of the built-in resources over the built file, for this test alone.
     DestroyBuiltinResourceManager();
     CreateBuiltinResourceManager();
