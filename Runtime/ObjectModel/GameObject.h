@@ -181,6 +181,10 @@ void GameObject::TransferComponents(TransferFunction& transfer)
     {
         m_Component[i].classID = components[i].first;
         ResolveTransferredPointer(transfer, m_Component[i].component, components[i].second.GetInstanceID(), kComponentClassID);
+        // Messages and component searches go by the recorded class: a damaged file may record
+        // another class than the component's own, and the component is what it is.
+        if (transfer.IsReading() && m_Component[i].component != nullptr)
+            m_Component[i].classID = m_Component[i].component->GetClassID();
     }
 }
 

@@ -137,6 +137,24 @@ TEST(CoreObjectTransfer, ReferencesToObjectsOfAnotherClassReadAsNull)
     EXPECT_EQ(part->GetGameObjectPtr(), nullptr);
 }
 
+// Damaged data may also record the wrong class beside a component (two entries' classes swapped):
+// the entry takes the component's own class as it is read, before anything searches or messages
+// the list by class.
+TEST(CoreObjectTransfer, AComponentEntryTakesItsComponentsOwnClassWhenRead)
+{
+    PlayerScene scene;
+    ObjectScope scope;
+    GameObject* gameObject = scope.Produce<GameObject>(kGameObjectClassID);
+    FixtureBytes swapped = PlayerBytes(false, {{scene.transform->GetInstanceID(), 0}, {scene.part->GetInstanceID(), 0}},
+                                       kTestPartComponentClassID, kTransformClassID);
+    ReadObject(*gameObject, swapped.bytes, false);
+    ASSERT_EQ(gameObject->GetComponentCount(), 2);
+    EXPECT_EQ(gameObject->GetComponentClassIDAtIndex(0), kTransformClassID);
+    EXPECT_EQ(gameObject->GetComponentClassIDAtIndex(1), kTestPartComponentClassID);
+    EXPECT_EQ(gameObject->QueryComponentByType(kTestPartComponentClassID), scene.part);
+    gameObject->GetComponentContainerInternal().clear();
+}
+
 TEST(CoreObjectTransfer, ComponentOwnerLinkRoundTripsAsTwelveBytes)
 {
     PlayerScene scene;
