@@ -300,9 +300,12 @@ void Transform::SendTransformChanged(int mask)
         }
     }
 
-    // Listeners may reshape the hierarchy; the count is read again each time.
+    // Listeners may reshape the hierarchy; the count is read again each time. A child that could
+    // not be loaded stays null until the transform's consistency check, which a wake-up of an
+    // earlier load bucket (a canvas) may precede.
     for (size_t i = 0; i < m_Children.size(); ++i)
-        m_Children[i]->SendTransformChanged(changes | kPositionChanged);
+        if (m_Children[i] != nullptr)
+            m_Children[i]->SendTransformChanged(changes | kPositionChanged);
 }
 
 void Transform::SendBeforeParentChanged()
@@ -316,7 +319,8 @@ void Transform::BroadcastMessageAny(const MessageIdentifier& message, MessageArg
     if (GameObject* gameObject = GetGameObjectPtr())
         gameObject->SendMessageAny(message, argument);
     for (size_t i = 0; i < m_Children.size(); ++i)
-        m_Children[i]->BroadcastMessageAny(message, argument);
+        if (m_Children[i] != nullptr)
+            m_Children[i]->BroadcastMessageAny(message, argument);
 }
 
 void Transform::InvalidateSubtree()
@@ -324,7 +328,8 @@ void Transform::InvalidateSubtree()
     m_IsCacheValid = 0;
     m_HasChanged = 1;
     for (Transform* child : m_Children)
-        child->InvalidateSubtree();
+        if (child != nullptr)
+            child->InvalidateSubtree();
 }
 
 void Transform::SendChangedToChildren()
@@ -335,7 +340,8 @@ void Transform::SendChangedToChildren()
         return;
     }
     for (size_t i = 0; i < m_Children.size(); ++i)
-        m_Children[i]->SendChangedToChildren();
+        if (m_Children[i] != nullptr)
+            m_Children[i]->SendChangedToChildren();
 }
 
 // ---- Local pose ----

@@ -286,6 +286,37 @@ TEST(CoreObjectTransfer, TransformStreamsOwnerPoseChildrenAndParent)
     copy->SetGameObjectInternal(nullptr);
 }
 
+// A child reference that names no transform reads as a null child, which stays until the
+// transform's consistency check; what runs before it (a canvas waking in an earlier load bucket
+// broadcasts down its hierarchy) walks past it.
+TEST(CoreObjectTransfer, AChildThatCannotBeLoadedIsSkippedByHierarchyWalksUntilTheCheck)
+{
+    PlayerScene scene;
+    ObjectScope scope;
+    Transform* child = scope.Produce<Transform>(kTransformClassID);
+    FixtureBytes stored;
+    stored.Put<int32_t>(0).Put<int64_t>(0);
+    for (float value : {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f})
+        stored.Put<float>(value);
+    stored.Put<int32_t>(2).Put<int32_t>(scene.gameObject->GetInstanceID()).Put<int64_t>(0);
+    stored.Put<int32_t>(child->GetInstanceID()).Put<int64_t>(0);
+    stored.Put<int32_t>(0).Put<int64_t>(0);
+    Transform* parent = scope.Produce<Transform>(kTransformClassID);
+    {
+        StdoutCapture capture;
+        ReadObject(*parent, stored.bytes, false);
+    }
+    ASSERT_EQ(parent->GetChildren().size(), 2u);
+    ASSERT_EQ(parent->GetChildren()[0], nullptr);
+    MessageArgument argument;
+    parent->BroadcastMessageAny(kTransformChildrenChanged, argument);
+    parent->SetLocalPosition(Vector3f(1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(parent->GetChildren().size(), 2u) << "only the check repairs the list";
+    StdoutCapture capture;
+    parent->CheckConsistency();
+    EXPECT_TRUE(parent->GetChildren().empty());
+}
+
 TEST(CoreObjectTransfer, RectTransformAppendsTenFloatsAfterTheTransform)
 {
     ObjectScope scope;
