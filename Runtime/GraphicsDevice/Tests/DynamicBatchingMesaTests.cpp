@@ -28,10 +28,7 @@ protected:
         MesaTargetFixture::SetUp();
         if (device == nullptr)
             return;
-        // Fixed-function mode with no texture stages: the vertex colour is drawn.
-        TextureCombiners* combiners = device->CreateTextureCombiners(0, nullptr);
-        device->SetTextureCombinersThreadable(combiners, nullptr, nullptr, nullptr);
-        device->DeleteTextureCombiners(combiners);
+        DrawVertexColours();
 
         layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
         layout.channels[kShaderChannelColor] = ChannelInfo{0, 12, kChannelFormatColor, 4};

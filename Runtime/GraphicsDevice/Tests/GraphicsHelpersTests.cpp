@@ -60,9 +60,7 @@ protected:
         if (device == nullptr)
             GTEST_SKIP() << "no EGL display";
         current = std::make_unique<CurrentDevice>(device);
-        TextureCombiners* combiners = device->CreateTextureCombiners(0, nullptr);
-        device->SetTextureCombinersThreadable(combiners, nullptr, nullptr, nullptr);
-        device->DeleteTextureCombiners(combiners);
+        DrawVertexColours();
         const uint8_t green[4] = {0, 255, 0, 255};
         mesh = std::make_unique<FakeMesh>(*device, 6, std::vector<int>{3, 3}, true, green);
         const float corners[6][2] = {{-0.9f, -0.9f}, {-0.1f, -0.9f}, {-0.5f, 0.5f},

@@ -58,6 +58,14 @@ protected:
         m_Mesa.Stop();
     }
 
+    // Fixed-function mode without texture stages: draws show their vertex colours.
+    void DrawVertexColours()
+    {
+        TextureCombiners* combiners = device->CreateTextureCombiners(0, nullptr);
+        device->SetTextureCombinersThreadable(combiners, nullptr, nullptr, nullptr);
+        device->DeleteTextureCombiners(combiners);
+    }
+
     void ClearTarget()
     {
         const float black[4] = {0, 0, 0, 1};

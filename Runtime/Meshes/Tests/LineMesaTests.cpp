@@ -22,9 +22,7 @@ protected:
         if (device == nullptr)
             return;
         SetGfxDevice(device);
-        TextureCombiners* combiners = device->CreateTextureCombiners(0, nullptr);
-        device->SetTextureCombinersThreadable(combiners, nullptr, nullptr, nullptr);
-        device->DeleteTextureCombiners(combiners);
+        DrawVertexColours();
         channels.Bind(kShaderChannelVertex, kVertexCompVertex);
         channels.Bind(kShaderChannelColor, kVertexCompColor);
         scene.hasCamera = true;

@@ -7,7 +7,7 @@
 #include "Runtime/Meshes/Tests/LineTestSupport.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameManager.h"
-#include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/ObjectModel/Tests/FrameClock.h"
 #include "Runtime/ObjectModel/Transform.h"
 
 namespace
@@ -19,7 +19,7 @@ protected:
     {
         LineTest::SetUp();
         m_WasPlaying = IsPlayMode();
-        AdvanceClock(0.0f);
+        AdvanceFrameClock(0.0f);
     }
     void TearDown() override
     {
@@ -41,16 +41,8 @@ protected:
     // The next frame: the game clock moves by dt, then the renderer updates run.
     static void Frame(float dt)
     {
-        AdvanceClock(dt);
+        AdvanceFrameClock(dt);
         Renderer::ProcessPendingUpdates();
-    }
-
-    static void AdvanceClock(float dt)
-    {
-        TimeManager& time = *GetTimeManager();
-        time.SetCaptureFramerate(1);
-        time.SetTimeScale(dt);
-        time.Update();
     }
 
     static void MoveTo(TrailRenderer& trail, const Vector3f& position)

@@ -9,6 +9,7 @@
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
+#include "Runtime/ObjectModel/Tests/FrameClock.h"
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Particles/Legacy/EllipsoidParticleEmitter.h"
@@ -88,13 +89,7 @@ protected:
     }
 
     // The next frames advance by dt (0 pauses time).
-    static void SetFrameDelta(float dt)
-    {
-        TimeManager& time = *GetTimeManager();
-        time.SetCaptureFramerate(1);
-        time.SetTimeScale(dt);
-        time.Update();
-    }
+    static void SetFrameDelta(float dt) { AdvanceFrameClock(dt); }
 
     // One frame of the player loop's legacy step.
     static void RunFrame(float dt)
