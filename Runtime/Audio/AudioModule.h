@@ -4,7 +4,7 @@
 
 // The one IAudio of the process, created by the module's initialise callback and deleted by
 // its clean-up callback.
-class AudioModule : public IAudio
+class AudioModule final : public IAudio
 {
 public:
     void SetPause(bool pause) override;

@@ -21,7 +21,12 @@ namespace
 {
 const size_t kSegmentSize = size_t(1) << SmallBlockHeap::kSegmentShift;
 const size_t kPageSize = size_t(1) << SmallBlockHeap::kPageShift;
-const uint64_t kAllPages = SmallBlockHeap::kPagesPerSegment == 64 ? ~uint64_t(0) : (uint64_t(1) << SmallBlockHeap::kPagesPerSegment) - 1;
+// One bit per page of a segment (a shift by the full width would be undefined).
+constexpr uint64_t PageMask(unsigned pages)
+{
+    return pages >= 64 ? ~uint64_t(0) : (uint64_t(1) << pages) - 1;
+}
+const uint64_t kAllPages = PageMask(SmallBlockHeap::kPagesPerSegment);
 
 // A fresh mapping is zero, which every page header reads as "no slot handed out".
 void* MapSegment()
