@@ -19,6 +19,7 @@
 #include "Platform/UIKit/UIKitBackend.h"
 #include "Platform/UIKit/WindowBackend.h"
 #include "Runtime/CoreServices/Files/PlatformFolders.h"
+#include "Runtime/ObjectModel/Modules/GlobalRandom.h"
 #include "Runtime/ObjectModel/TimeManager.h"
 
 namespace
@@ -29,16 +30,28 @@ struct ScriptedTap
     double x, y;
 };
 
+// A screenshot of one chosen frame, written once the next frame starts (or at the end, when the
+// chosen frame is the last).
+struct FrameShot
+{
+    uint64_t frame;
+    std::string file;
+    bool written = false;
+};
+
 struct PlayerOptions
 {
     std::string dataFolder;
     bool headless = false;
     uint64_t frames = 0;
     std::string screenshot;
+    std::vector<FrameShot> frameShots;
     std::vector<ScriptedTap> taps;
 };
 
 std::vector<ScriptedTap> s_Taps;
+std::vector<FrameShot> s_FrameShots;
+bool s_FrameShotFailed = false;
 bool s_Headless = false;
 // The headless backend's refreshes per second.
 const int kHeadlessFrameRate = 60;
@@ -72,8 +85,10 @@ void PrintUsage(const char* program)
            "  --headless           render without a window\n"
            "  --frames N           stop after N frames\n"
            "  --screenshot FILE    write the last frame to FILE as PNG\n"
+           "  --screenshot N:FILE  write frame N (0 first) to FILE as PNG; may be repeated\n"
            "  --tap FRAME:X:Y      touch the screen at (X, Y) on frame FRAME\n"
-           "  -batchmode, -automated, -no-extensions\n",
+           "  -batchmode, -automated, -no-extensions\n"
+           "Environment: ZOLVA_RANDOM_SEED=N seeds the engine's random numbers, so a scripted run repeats.\n",
            program);
 }
 
@@ -85,6 +100,19 @@ bool ParseUnsigned(const char* text, uint64_t& value)
     if (errno != 0 || end == text || *end != '\0' || text[0] == '-')
         return false;
     value = parsed;
+    return true;
+}
+
+// "N:FILE" names a frame; anything else is the file for the last frame.
+bool ParseFrameShot(const char* text, FrameShot& shot)
+{
+    const char* colon = strchr(text, ':');
+    if (colon == nullptr || colon == text || colon[1] == '\0')
+        return false;
+    const std::string number(text, colon);
+    if (number.find_first_not_of("0123456789") != std::string::npos || !ParseUnsigned(number.c_str(), shot.frame))
+        return false;
+    shot.file = colon + 1;
     return true;
 }
 
@@ -128,7 +156,13 @@ int ParseOptions(int argc, char** argv, PlayerOptions& options)
             }
         }
         else if (strcmp(arg, "--screenshot") == 0 && hasValue)
-            options.screenshot = argv[++i];
+        {
+            FrameShot shot;
+            if (ParseFrameShot(argv[++i], shot))
+                options.frameShots.push_back(shot);
+            else
+                options.screenshot = argv[i];
+        }
         else if (strcmp(arg, "--tap") == 0 && hasValue)
         {
             ScriptedTap tap;
@@ -184,8 +218,60 @@ std::string ParentFolder(const std::string& path)
 // Scripted taps enter through the platform like real ones: began before their frame, ended
 // before the next. Headless, every frame is one refresh of the backend's fixed clock in game time
 // too, so a scripted run plays alike on a fast machine and on a loaded one.
+void WriteFrameShot(FrameShot& shot)
+{
+    shot.written = true;
+    if (!ZolvaWriteLastFrame(shot.file.c_str()))
+    {
+        fprintf(stderr, "zolva-player: frame %llu not written to %s\n", static_cast<unsigned long long>(shot.frame), shot.file.c_str());
+        s_FrameShotFailed = true;
+    }
+}
+
+// A chosen frame the run never reached is an error, like a last frame that could not be written.
+void WriteRemainingFrameShots()
+{
+    const uint64_t framesRun = ZolvaFrameCount();
+    for (FrameShot& shot : s_FrameShots)
+    {
+        if (shot.written)
+            continue;
+        if (framesRun != 0 && shot.frame == framesRun - 1)
+            WriteFrameShot(shot);
+        else
+        {
+            fprintf(stderr, "zolva-player: frame %llu was never drawn (the run had %llu), so %s was not written\n",
+                    static_cast<unsigned long long>(shot.frame), static_cast<unsigned long long>(framesRun), shot.file.c_str());
+            s_FrameShotFailed = true;
+        }
+    }
+}
+
+// The seed comes from the environment rather than the command line: scripted checks that run the
+// player through wrappers set it once for every run.
+bool SeedRandomFromEnvironment()
+{
+    const char* text = getenv("ZOLVA_RANDOM_SEED");
+    if (text == nullptr || text[0] == '\0')
+        return true;
+    uint64_t seed = 0;
+    if (!ParseUnsigned(text, seed) || seed > UINT32_MAX)
+    {
+        fprintf(stderr, "zolva-player: ZOLVA_RANDOM_SEED needs a whole number below 2^32, not \"%s\"\n", text);
+        return false;
+    }
+    GetGlobalRandom().SetSeed(static_cast<uint32_t>(seed));
+    return true;
+}
+
 void BeforeFrame(uint64_t frame)
 {
+    // The last frame drawn is frame - 1; it is still in the back buffer the screenshot reads.
+    for (FrameShot& shot : s_FrameShots)
+    {
+        if (!shot.written && shot.frame + 1 == frame)
+            WriteFrameShot(shot);
+    }
     if (s_Headless)
     {
         // A workload that paces the frames itself keeps its rate.
@@ -220,6 +306,9 @@ int main(int argc, char** argv)
         return parsed == 1 ? 0 : 2;
     }
 
+    if (!SeedRandomFromEnvironment())
+        return 2;
+
     ZolvaInitShell();
     InstallPlayerShellEngine();
     ZolvaStartRuntime(argc, argv);
@@ -233,6 +322,7 @@ int main(int argc, char** argv)
     SetPlatformFolder(kPlatformFolderBundle, Bundle::Main().GetPath());
     SetPlatformFolder(kPlatformFolderData, dataFolder);
     s_Taps = options.taps;
+    s_FrameShots = options.frameShots;
     s_Headless = options.headless;
     ZolvaSetFrameObserver(BeforeFrame);
     ZolvaSetFrameLimit(options.frames);
@@ -257,7 +347,8 @@ int main(int argc, char** argv)
     }
     if (s_QuitSignal != 0)
         fprintf(stderr, "zolva-player: quitting on signal %d\n", static_cast<int>(s_QuitSignal));
-    int status = 0;
+    WriteRemainingFrameShots();
+    int status = s_FrameShotFailed ? 1 : 0;
     if (!options.screenshot.empty() && !ZolvaWriteLastFrame(options.screenshot.c_str()))
     {
         fprintf(stderr, "zolva-player: no frame written to %s\n", options.screenshot.c_str());
