@@ -81,4 +81,13 @@ public static class GameSettings
     public const string ScoreParticleName = "Sparks";
     // The child a sprite's flat shadow draws in.
     public const string ShadowName = "Shadow";
+
+    // The scene the loading scene loads, and the singleton holder's name and log texts (a type
+    // name goes between the first or the removal text and the end).
+    public const string GameSceneName = "game";
+    public const string SingletonHolderName = "Singletons";
+    public const string SingletonUnknownTypeLog = "Singleton: no script type named '";
+    public const string SingletonRemovedLog = "Singleton: removed the component of type '";
+    public const string SingletonLogEnd = "'";
+    public const string SingletonQuitLog = "Singleton: application quitting, holder released";
 }
