@@ -65,6 +65,9 @@ public static class GameSettings
     // Names of a number display's digit children and of its popups, each followed by a number.
     public const string DigitPrefix = "Digit";
     public const string PopupPrefix = "NumberPopup";
+    // The user-interface texts that take the loaded language's font and, by their object's name,
+    // its entries.
+    public const string TranslateTag = "Translate";
 
     // The player's tag, which is also the player object's name.
     public const string PlayerTag = "Player";
