@@ -46,6 +46,17 @@ public static class GameSettings
         "Animal_025", "Animal_020", "Animal_021", "Animal_022", "Animal_023", "Animal_024",
     };
 
+    // The store panel's products on its buttons 1 to 4, the children of a product button that show
+    // its price and (button 4) its title, the title's language key, and the text shown while the
+    // store has sent no products.
+    public static readonly string[] StoreProducts = { "Animal_001", "Animal_002", "Animal_003", "RADAnimal" };
+    public const string StorePriceLabelName = "Price";
+    public const string StoreTitleLabelName = "Title";
+    public const string StoreTitleKey = "RemoveAds";
+    public const string StoreWaitingText = "Waiting for the store...";
+    // Between the page and the page count on the animal shop's label.
+    public const string PageSeparator = "/";
+
     public const string TransactionLog = "ShopListener: transaction ";
     public const string HideLoadingLog = "ShopListener: loading hidden";
 
