@@ -57,6 +57,15 @@ public static class GameSettings
     // Between the page and the page count on the animal shop's label.
     public const string PageSeparator = "/";
 
+    // The children the panel motions move. The bottom bar's, in their order: two buttons beside the
+    // middle, two further out, and the coin counter at the top. The home screen's: the title, and
+    // the buttons left, middle and right, the left and middle ones named as in the bottom bar.
+    public static readonly string[] BottomChildNames = { "ShopButton", "RankButton", "SettingButton", "RateButton", "CoinBar" };
+    public static readonly string[] HomeChildNames = { "Title", "SettingButton", "ShopButton", "PlayButton" };
+    // Under the settings panel: the sound button's icon and the advertisement-removal button.
+    public const string SoundIconName = "SoundIcon";
+    public const string RemoveAdsButtonName = "RemoveAdsButton";
+
     public const string TransactionLog = "ShopListener: transaction ";
     public const string HideLoadingLog = "ShopListener: loading hidden";
 
