@@ -292,7 +292,9 @@ void StepFrames(int count, double frameSeconds)
     {
         AgeTouchesAndUpdateInput();
         s_Now += frameSeconds;
-        PlayerLoop(true, false);
+        // The scene's frame as the shell runs it, end-of-frame coroutines included; batch mode
+        // draws nothing.
+        PlayerLoop(true, true);
     }
 }
 
