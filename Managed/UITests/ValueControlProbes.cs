@@ -22,6 +22,16 @@ namespace UITests
         }
     }
 
+    // A scroll rect whose normalized position events land in the log as "n=(x, y)".
+    public class LoggedScrollRect : ScrollRect
+    {
+        protected override void Awake()
+        {
+            base.Awake();
+            onValueChanged.AddListener(position => EventLog.Add("n=(" + ValueLog.F(position.x) + ", " + ValueLog.F(position.y) + ")"));
+        }
+    }
+
     public static class ValueLog
     {
         public static string F(float value)
