@@ -22,6 +22,21 @@ namespace UITests
         }
     }
 
+    public class LoggedSlider : Slider
+    {
+        protected override void Awake()
+        {
+            base.Awake();
+            onValueChanged.AddListener(ValueLog.Add);
+        }
+
+        public override void OnPointerDown(PointerEventData eventData)
+        {
+            base.OnPointerDown(eventData);
+            EventLog.Add("down");
+        }
+    }
+
     // A scroll rect whose normalized position events land in the log as "n=(x, y)".
     public class LoggedScrollRect : ScrollRect
     {
