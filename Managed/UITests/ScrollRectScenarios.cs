@@ -36,6 +36,11 @@ namespace UITests
             element.preferredHeight = height;
         }
 
+        public static void AddScrollingItem(GameObject item, ScrollRect scroll)
+        {
+            item.AddComponent<ScrollingLayoutElement>().scroll = scroll;
+        }
+
         public static void Configure(ScrollRect scroll, int movementType, bool horizontal, bool vertical, bool inertia)
         {
             scroll.movementType = (ScrollRect.MovementType)movementType;

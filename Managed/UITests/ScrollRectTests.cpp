@@ -24,7 +24,8 @@ enum MovementType
 class ScrollRectTest : public ValueControlTest
 {
 protected:
-    void MakeView(std::initializer_list<float> itemHeights = {60, 60, 60, 60, 60}, float extraWidth = 0.0f)
+    // settle: one frame, so the layout has run and the scroll rect has rebuilt after it.
+    void MakeView(std::initializer_list<float> itemHeights = {60, 60, 60, 60, 60}, float extraWidth = 0.0f, bool settle = true)
     {
         MadeGraphic view = MakeGraphic("view", CanvasTransform(), "TargetImage", {}, 100.0f, 100.0f);
         RectTransform* content = MakeRect("content", view.rect);
@@ -34,6 +35,8 @@ protected:
             m_Items.push_back(MakeRect("item", content));
             SetItemHeight(m_Items.size() - 1, height);
         }
+        if (!settle)
+            return;
         Frames(1);
         Take();
     }
@@ -335,4 +338,31 @@ TEST_F(ScrollRectTest, AZeroTimeStepLeavesTheContentPositionFinite)
     }
     Frames(60);
     EXPECT_NEAR(Position(1), 0.0f, 0.01f) << State();
+}
+
+// Set before any layout has run, a normalized position first brings the canvases up to date
+// (the fitter gives the content its 300 units), so the bottom is 200 units up.
+TEST_F(ScrollRectTest, AHandlerBeforeTheFirstLayoutForcesTheCanvasUpdate)
+{
+    MakeView({60, 60, 60, 60, 60}, 0.0f, false);
+    int vertical = 1;
+    float bottom = 0.0f;
+    CallOk("ScrollRectScenarios", "SetNormalized", {m_Scroll, &vertical, &bottom});
+    EXPECT_EQ(State(), "position (0, 200) velocity (0, 0) size 100 x 300");
+    Frames(1);
+    EXPECT_EQ(Normalized(1), 0.0f);
+}
+
+// An item that sets the position while the layout runs: the scroll rect, not yet rebuilt, does
+// not start another canvas update from inside the layout stages (which would run this item's
+// layout again, and again).
+TEST_F(ScrollRectTest, AHandlerDuringTheLayoutStagesForcesNoCanvasUpdate)
+{
+    MakeView({60, 60}, 0.0f, false);
+    RectTransform* item = MakeRect("scrolling item", m_Items[0]->GetParent());
+    CallOk("ScrollRectScenarios", "AddScrollingItem", {Wrap(&item->GetGameObject()), m_Scroll});
+    LogRecorder recorder;
+    EXPECT_EQ(Frames(1), "layout");
+    EXPECT_TRUE(recorder.entries.empty()) << recorder.entries.front().text;
+    EXPECT_EQ(State(), "position (0, 0) velocity (0, 0) size 100 x 180");
 }

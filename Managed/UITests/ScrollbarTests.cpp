@@ -181,7 +181,9 @@ TEST_F(ScrollbarTest, PressingTheTrackPagesAtOnceThenEveryFrameOutsideTheHandle)
     EXPECT_EQ(Read(bar), "value 0.2 size 0.2 steps 0 step 0.1 LeftToRight");
 }
 
-TEST_F(ScrollbarTest, ReleasingTheTrackStopsPaging)
+// Paging ends with the release, or when the press turns into a drag: the value then follows the
+// pointer (the press was off the handle, so from the handle's centre).
+TEST_F(ScrollbarTest, ReleasingOrDraggingEndsPaging)
 {
     AddInput(true);
     Track bar = MakeBar();
@@ -192,6 +194,16 @@ TEST_F(ScrollbarTest, ReleasingTheTrackStopsPaging)
     EXPECT_EQ(Frames(1), "v=0.2 down v=0.4");
     End(250.0f);
     EXPECT_EQ(Frames(3), "-");
+
+    SetValue(bar, 0.0f);
+    Take();
+    Begin(250.0f);
+    EXPECT_EQ(Frames(1), "v=0.2 down v=0.4");
+    Move(200.0f);
+    EXPECT_EQ(Frames(1), "v=0.75") << "(200 - 60 - 20) / 160";
+    EXPECT_EQ(Frames(3), "-");
+    End(200.0f);
+    EXPECT_EQ(Frames(1), "-");
 }
 
 // Arrow keys through the standalone module: along the bar a move steps the value (reversed bars

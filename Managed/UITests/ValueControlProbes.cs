@@ -47,6 +47,29 @@ namespace UITests
         }
     }
 
+    // An item that moves the scroll rect to its top while the layout asks for its sizes; "layout"
+    // lands in the log each time.
+    public class ScrollingLayoutElement : MonoBehaviour, ILayoutElement
+    {
+        public ScrollRect scroll;
+
+        public void CalculateLayoutInputHorizontal() { }
+
+        public void CalculateLayoutInputVertical()
+        {
+            EventLog.Add("layout");
+            scroll.verticalNormalizedPosition = 1f;
+        }
+
+        public float minWidth { get { return -1f; } }
+        public float preferredWidth { get { return -1f; } }
+        public float flexibleWidth { get { return -1f; } }
+        public float minHeight { get { return -1f; } }
+        public float preferredHeight { get { return 60f; } }
+        public float flexibleHeight { get { return -1f; } }
+        public int layoutPriority { get { return 1; } }
+    }
+
     public static class ValueLog
     {
         public static string F(float value)
