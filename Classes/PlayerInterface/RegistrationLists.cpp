@@ -146,6 +146,7 @@ void RegisterProjectClasses()
     RegisterTexturesClassInstallers();
     RegisterShadersClassInstallers();
     RegisterMeshesClassInstallers();
+    RegisterTextClassInstallers();
 }
 
 void RegisterProjectModules()
@@ -189,6 +190,7 @@ void RegisterProjectSubsystemHooks()
     RegisterLightingPlayerHooks();
     RegisterRendererGlobalCallbacks();
     RegisterImmediateGUIPlayerHooks();
+    RegisterTextPlayerHooks();
     RegisterScriptGUI();
     GetGlobalCallbacks().initEngineNoGraphics.Register(&CheckInternalCallBindings);
 

@@ -71,6 +71,10 @@ void RestoreCameraRenderState(const CameraRenderState& state, ShaderGlobalState&
 // What draws a culled camera's view; the render loops install the default one.
 using CameraRenderFunction = void (*)(Camera& camera, const CameraCullData& cullData, int flags);
 void SetDefaultCameraRenderFunction(CameraRenderFunction function);
+// The camera's GUI step after its image is drawn: the legacy GUI layer of its game object draws
+// its elements. The text module fills it; without it cameras have no GUI step.
+using CameraGUILayerHook = void (*)(Camera& camera);
+void SetCameraGUILayerHook(CameraGUILayerHook hook);
 
 // A camera layer mask as stored: one 32-bit word under the "BitField" type, version 2.
 struct CameraBitField

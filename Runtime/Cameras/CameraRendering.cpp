@@ -36,6 +36,7 @@
 namespace
 {
 CameraRenderFunction s_DefaultRenderFunction = nullptr;
+CameraGUILayerHook s_GUILayerHook = nullptr;
 
 // Sends a camera message to the camera's game object, then to the managed camera class's static
 // handler when scripting runs.
@@ -114,6 +115,11 @@ bool IsDeferredPath(int path)
 void SetDefaultCameraRenderFunction(CameraRenderFunction function)
 {
     s_DefaultRenderFunction = function;
+}
+
+void SetCameraGUILayerHook(CameraGUILayerHook hook)
+{
+    s_GUILayerHook = hook;
 }
 
 void Camera::CullDefault(CameraCullData& cullData)
@@ -200,6 +206,8 @@ void Camera::Render(CameraCullData& cullData, ShaderGlobalState& passState, int 
 
     m_CurrentTarget = GetTargetTexture();
     m_IsRendering = false;
+    if (stillDrawing && (flags & kRenderNoScriptCallbacks) == 0 && s_GUILayerHook != nullptr)
+        s_GUILayerHook(*this);
 
     // The cull's jobs (light lists) may outlive the loop that had no use for them.
     cullData.SyncFences();

@@ -151,6 +151,9 @@ public:
     void InvokeTextureRebuilt();
     // Regenerates every text mesh through the hook.
     static void RefreshTextMeshes();
+    // Recreates the atlas of every live dynamic font, then regenerates the text meshes once: what
+    // a lost device's textures would need.
+    static void RebuildAllDynamicFontTextures();
 
     // Opens the faces of the font's own bytes (when it has none open yet) and, while m_Ascent is
     // 0, computes its ascent and line spacing from the first of its names (or the system

@@ -87,8 +87,11 @@ bool Font::GenerateDynamicTexture()
     Texture2D* texture = ResolveDynamicTexture();
     if (texture == nullptr)
         return false;
-    // The atlas lives only on the device: reloading all textures would lose its glyphs.
+    // The atlas lives only on the device: reloading all textures would lose its glyphs. A texture
+    // the loading thread read waits in the upload queue with its stored pixels; uploaded after
+    // the glyphs, they would cover the atlas, so the queue goes first.
     texture->SetKeptOnDevice(true);
+    Texture2D::ProcessQueuedUploads();
     const int width = int(m_TexWidth);
     const int height = int(m_TexHeight);
     if (texture->GetDataWidth() != width || texture->GetDataHeight() != height || !texture->IsUploaded())
@@ -339,6 +342,19 @@ void Font::InvokeTextureRebuilt()
         InvokeWithObjectArgument(classes->fontInvokeTextureRebuilt, *this);
     if (GetFontHooks().textureRebuilt != nullptr)
         GetFontHooks().textureRebuilt(*this);
+}
+
+void Font::RebuildAllDynamicFontTextures()
+{
+    std::vector<InstanceID> fonts;
+    Object::FindInstanceIDsOfType(kClassID, &fonts, false);
+    for (InstanceID id : fonts)
+    {
+        Font* font = PPtr<Font>(id).Resolve();
+        if (font != nullptr && font->IsDynamic())
+            font->GenerateDynamicTexture();
+    }
+    RefreshTextMeshes();
 }
 
 void Font::RefreshTextMeshes()

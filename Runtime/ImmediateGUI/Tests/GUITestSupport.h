@@ -31,6 +31,10 @@ public:
                                                            float tabSize, float lineSpacing, int fontStyle) override;
     // The caret stands (3, 4) from the rect's corner.
     Vector2f GetCursorPosition(TextRendering::TextMeshGenerator& generator, const Rectf& rect, int index) override;
+    // The GUI asks none of these: they answer the neutral values.
+    int GetCursorIndexAtPosition(TextRendering::TextMeshGenerator&, const Rectf&, const Vector2f&) override { return 0; }
+    void ClearTextMeshGenerators() override {}
+    int GetCharacterIndexAtWidth(TextRendering::Font&, const UTF16String&, int, int, float) override { return 0; }
 
     TextRendering::TextMeshGenerator generator;
     std::vector<Request> requests;

@@ -231,6 +231,7 @@ void AppendTextBindings(InternalCallBindingList& bindings)
         { "ZolvaEngine.Font::get_dynamic", ScriptingInternalCallEntry<&Font_get_dynamic>() },
         { "ZolvaEngine.Font::get_fontSize", ScriptingInternalCallEntry<&Font_get_fontSize>() },
     });
+    AppendGUIElementBindings(bindings);
 }
 
 void RegisterTextScriptingBindings()

@@ -15,6 +15,7 @@
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ObjectModel/EditorExtension.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/InstanceIDMap.h"
@@ -50,6 +51,7 @@ inline void StartFontClasses()
     Texture::InstallClassCallbacks();
     Texture2D::InstallClassCallbacks();
     Font::InstallClassCallbacks();
+    Mesh::InstallClassCallbacks();
     Object::InitializeAllClasses();
     MessageHandler::Create();
     Object::CallInitializeClass();
@@ -358,4 +360,20 @@ inline CharacterInfo Glyph(uint32_t index, float width, Rectf vert = Rectf(0.0f,
     info.vert = vert;
     info.uv = Rectf(float(index) / 256.0f, 0.5f, 0.25f, -0.25f);
     return info;
+}
+
+// A static font of size 10 whose glyphs have fixed rectangles: every printable ASCII character
+// advances 5 pixels ('W' 10) and draws a 4 x 8 quad one pixel right of the pen; lines are 12
+// pixels high and the ascent is 8.
+inline StoredFont FixedGlyphFontSource(Font::KerningValues kerning = {})
+{
+    StoredFont source;
+    source.fontSize = 10.0f;
+    source.lineSpacing = 12.0f;
+    source.ascent = 8.0f;
+    source.kerning = 1.0f;
+    source.kerningValues = std::move(kerning);
+    for (uint32_t c = 32; c < 127; ++c)
+        source.characterRects.push_back(Glyph(c, c == 'W' ? 10.0f : 5.0f, Rectf(1.0f, 0.0f, 4.0f, -8.0f)));
+    return source;
 }

@@ -11,22 +11,13 @@ using TextRendering::TextLayoutSettings;
 
 namespace
 {
-// A static font of size 10 whose glyphs have fixed rectangles: every printable ASCII character
-// advances 5 pixels ('W' 10) and draws a 4 x 8 quad one pixel right of the pen; lines are 12
-// pixels high and the ascent is 8.
+// Lays texts out with the fixed-glyph font.
 class TextLayoutTest : public FontTest
 {
 protected:
     Font* FixtureFont(Font::KerningValues kerning = {})
     {
-        StoredFont source;
-        source.fontSize = 10.0f;
-        source.lineSpacing = 12.0f;
-        source.ascent = 8.0f;
-        source.kerning = 1.0f;
-        source.kerningValues = std::move(kerning);
-        for (uint32_t c = 32; c < 127; ++c)
-            source.characterRects.push_back(Glyph(c, c == 'W' ? 10.0f : 5.0f, Rectf(1.0f, 0.0f, 4.0f, -8.0f)));
+        StoredFont source = FixedGlyphFontSource(std::move(kerning));
         return LoadFont(source);
     }
 

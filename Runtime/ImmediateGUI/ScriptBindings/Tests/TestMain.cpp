@@ -21,6 +21,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Text/Font.h"
+#include "Runtime/Text/ScriptBindings/TextBindings.h"
 #include "Runtime/Textures/Texture2D.h"
 
 namespace
@@ -78,6 +79,8 @@ public:
         RegisterScriptingBindings();
         RegisterScriptObjectBindings();
         RegisterImmediateGUIScriptingBindings();
+        // The legacy GUI's elements (GUIText, GUITexture, GUILayer) are bound by the text module.
+        RegisterTextScriptingBindings();
         AddInternalCallRegistration(&RegisterLineHeightOverride);
         s_Manager = StartManagedTestRuntime(ZOLVA_MANAGED_DIR, {"ZolvaEngine.dll", "GUIBindingsTests.dll"});
         ASSERT_NE(s_Manager, nullptr);

@@ -1,0 +1,77 @@
+// Draws GUI textures and the legacy GUI's elements over the screen: the texture times the vertex
+// colour, blended over what is there, on both faces, whatever the depth. One program per OpenGL ES
+// level.
+Shader "Hidden/Internal-GUITexture" {
+Properties {
+	_MainTex ("Texture", 2D) = "white" {}
+}
+SubShader {
+	Tags { "Queue" = "Transparent" "IgnoreProjector" = "True" "RenderType" = "Transparent" }
+	Pass {
+		Cull Off
+		ZTest Always
+		ZWrite Off
+		Blend SrcAlpha OneMinusSrcAlpha
+		Program "vp" {
+			SubProgram "gles " {
+"!!GLES
+#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+attribute lowp vec4 _glesColor;
+attribute mediump vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+varying lowp vec4 xlv_COLOR;
+varying mediump vec2 xlv_TEXCOORD0;
+void main() {
+	gl_Position = glstate_matrix_mvp * _glesVertex;
+	xlv_COLOR = _glesColor;
+	xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _MainTex;
+varying lowp vec4 xlv_COLOR;
+varying mediump vec2 xlv_TEXCOORD0;
+void main() {
+	gl_FragData[0] = texture2D(_MainTex, xlv_TEXCOORD0) * xlv_COLOR;
+}
+#endif
+"
+			}
+			SubProgram "gles3 " {
+"!!GLES3#ifdef VERTEX
+#version 300 es
+in highp vec4 _glesVertex;
+in lowp vec4 _glesColor;
+in mediump vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+out lowp vec4 xlv_COLOR;
+out mediump vec2 xlv_TEXCOORD0;
+void main() {
+	gl_Position = glstate_matrix_mvp * _glesVertex;
+	xlv_COLOR = _glesColor;
+	xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;
+}
+#endif
+#ifdef FRAGMENT
+#version 300 es
+precision mediump float;
+uniform lowp sampler2D _MainTex;
+in lowp vec4 xlv_COLOR;
+in mediump vec2 xlv_TEXCOORD0;
+layout(location = 0) out mediump vec4 _glesFragData;
+void main() {
+	_glesFragData = texture(_MainTex, xlv_TEXCOORD0) * xlv_COLOR;
+}
+#endif
+"
+			}
+		}
+		Program "fp" {
+			SubProgram "gles " { "!!GLES" }
+			SubProgram "gles3 " { "!!GLES3" }
+		}
+	}
+}
+Fallback Off
+}
