@@ -12,6 +12,7 @@
 #include "Runtime/ImmediateGUI/ScriptGUI/ScriptGUIRegistration.h"
 #include "Runtime/Lighting/GraphicsSettings.h"
 #include "Runtime/Lighting/LightingRegistration.h"
+#include "Runtime/GameServices/ScriptBindings/GameCenterBindings.h"
 #include "Runtime/Lighting/ScriptBindings/LightBindings.h"
 #include "Runtime/Meshes/MeshesRegistration.h"
 #include "Runtime/Meshes/Renderers/Renderer.h"
@@ -210,6 +211,7 @@ void RegisterProjectLists()
     RegisterAudioScriptingBindings();
     RegisterParticleSystemScriptingBindings();
     RegisterLightScriptingBindings();
+    RegisterGameServicesScriptingBindings();
     RegisterTextScriptingBindings();
     RegisterUIScriptingBindings();
     RegisterImmediateGUIScriptingBindings();

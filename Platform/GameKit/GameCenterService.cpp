@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "Platform/Foundation/DeviceLog.h"
 
@@ -44,6 +45,19 @@ void GameCenterService::Reset()
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_Scores.clear();
     m_Achievements.clear();
+    m_Social = GameCenterSocial();
+}
+
+void GameCenterService::SetSocial(GameCenterSocial social)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Social = std::move(social);
+}
+
+GameCenterSocial GameCenterService::Social() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Social;
 }
 
 void GameCenterService::SetSignIn(GameCenterSignIn signIn, bool atOnce)
@@ -64,15 +78,50 @@ std::vector<GameCenterAchievementReport> GameCenterService::ReportedAchievements
     return m_Achievements;
 }
 
+// A reported score joins its leaderboard (made when the service has none of that name).
 void GameCenterService::RecordScore(GameCenterScoreReport report)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
+    GameCenterLeaderboardRecord* board = nullptr;
+    for (GameCenterLeaderboardRecord& candidate : m_Social.leaderboards)
+    {
+        if (candidate.category == report.leaderboardIdentifier)
+            board = &candidate;
+    }
+    if (board == nullptr)
+    {
+        m_Social.leaderboards.push_back({report.leaderboardIdentifier, report.leaderboardIdentifier, 0, {}});
+        board = &m_Social.leaderboards.back();
+    }
+    GameCenterScoreRecord score;
+    score.category = report.leaderboardIdentifier;
+    score.value = report.value;
+    score.date = int64_t(time(nullptr));
+    score.formattedValue = std::to_string(report.value);
+    score.playerID = m_Social.localPlayer.playerID;
+    board->scores.push_back(score);
+    board->maxRange = uint32_t(board->scores.size());
     m_Scores.push_back(std::move(report));
 }
 
+// A reported achievement takes the new percentage; 100 completes it.
 void GameCenterService::RecordAchievement(GameCenterAchievementReport report)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
+    GameCenterAchievementRecord* achievement = nullptr;
+    for (GameCenterAchievementRecord& candidate : m_Social.achievements)
+    {
+        if (candidate.identifier == report.identifier)
+            achievement = &candidate;
+    }
+    if (achievement == nullptr)
+    {
+        m_Social.achievements.push_back({report.identifier});
+        achievement = &m_Social.achievements.back();
+    }
+    achievement->percentComplete = report.percentComplete;
+    achievement->completed = report.percentComplete >= 100.0;
+    achievement->lastReportedDate = int64_t(time(nullptr));
     m_Achievements.push_back(std::move(report));
 }
 

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/GameKit/GameKitSocial.h"
+
 enum class GameCenterSignIn
 {
     // The local player is signed in: the handler gets neither a view nor an error.
@@ -58,6 +60,10 @@ public:
     void SetDefaultLeaderboard(std::string identifier) { m_Leaderboard = std::move(identifier); }
     const std::string& defaultLeaderboard() const { return m_Leaderboard; }
 
+    // Players, achievements and leaderboards; reports made while signed in update them.
+    void SetSocial(GameCenterSocial social);
+    GameCenterSocial Social() const;
+
     std::vector<GameCenterScoreReport> ReportedScores() const;
     std::vector<GameCenterAchievementReport> ReportedAchievements() const;
     void RecordScore(GameCenterScoreReport report);
@@ -80,6 +86,7 @@ private:
     std::condition_variable m_Changed;
     std::vector<GameCenterScoreReport> m_Scores;
     std::vector<GameCenterAchievementReport> m_Achievements;
+    GameCenterSocial m_Social;
     std::deque<std::function<void()>> m_Work;
     bool m_Running = false;
     bool m_Quit = false;

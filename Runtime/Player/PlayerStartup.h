@@ -75,6 +75,8 @@ struct PlayerSubsystemHooks
     // Every batch-mode frame, which draws nothing: the overlay canvases still bring their element
     // lists up to date, since the UI's hit tests read the drawing order they give.
     void (*updateOverlayCanvases)() = nullptr;
+    // Every frame, near its end: one queued result of the game services reaches the scripts.
+    void (*deliverGameServicesResult)() = nullptr;
     void (*executeLoadTimeScriptMethods)() = nullptr;
     void (*setAudioApplicationPause)(bool paused) = nullptr;
     void (*stopVideoTextures)() = nullptr;

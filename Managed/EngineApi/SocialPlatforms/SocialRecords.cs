@@ -8,6 +8,7 @@ namespace ZolvaEngine.SocialPlatforms.Impl
     {
         // Shared by user profiles and scores.
         internal const string ID = "0";
+        internal const string UserName = "Uninitialized";
         internal const string Leaderboard = "unknown leaderboard";
         internal const string Achievement = "unknown achievement";
         internal const string Separator = " - ";
@@ -15,6 +16,122 @@ namespace ZolvaEngine.SocialPlatforms.Impl
         internal static string Date(DateTime date)
         {
             return date.ToString("yyyy-MM-dd HH:mm:ss", CultureInfo.InvariantCulture);
+        }
+    }
+
+    public class UserProfile : IUserProfile
+    {
+        protected string m_UserName;
+        protected string m_ID;
+        protected bool m_IsFriend;
+        protected UserState m_State;
+        protected Texture2D m_Image;
+
+        public UserProfile()
+        {
+            m_UserName = Placeholders.UserName;
+            m_ID = Placeholders.ID;
+            m_IsFriend = false;
+            m_State = UserState.Offline;
+            m_Image = new Texture2D(32, 32);
+        }
+
+        public UserProfile(string name, string id, bool friend, UserState state, Texture2D image)
+        {
+            m_UserName = name;
+            m_ID = id;
+            m_IsFriend = friend;
+            m_State = state;
+            m_Image = image;
+        }
+
+        public string userName
+        {
+            get { return m_UserName; }
+        }
+
+        public string id
+        {
+            get { return m_ID; }
+        }
+
+        public bool isFriend
+        {
+            get { return m_IsFriend; }
+        }
+
+        public UserState state
+        {
+            get { return m_State; }
+        }
+
+        public Texture2D image
+        {
+            get { return m_Image; }
+        }
+
+        public void SetUserName(string name)
+        {
+            m_UserName = name;
+        }
+
+        public void SetUserID(string id)
+        {
+            m_ID = id;
+        }
+
+        public void SetImage(Texture2D image)
+        {
+            m_Image = image;
+        }
+
+        public override string ToString()
+        {
+            return id + Placeholders.Separator + userName + Placeholders.Separator + isFriend + Placeholders.Separator + state;
+        }
+    }
+
+    public class LocalUser : UserProfile, ILocalUser
+    {
+        private IUserProfile[] m_Friends;
+        private bool m_Authenticated;
+        private bool m_Underage;
+
+        public LocalUser()
+        {
+            m_Friends = new UserProfile[0];
+            m_Authenticated = false;
+            m_Underage = false;
+        }
+
+        public IUserProfile[] friends
+        {
+            get { return m_Friends; }
+        }
+
+        public bool authenticated
+        {
+            get { return m_Authenticated; }
+        }
+
+        public bool underage
+        {
+            get { return m_Underage; }
+        }
+
+        public void SetFriends(IUserProfile[] friends)
+        {
+            m_Friends = friends;
+        }
+
+        public void SetAuthenticated(bool value)
+        {
+            m_Authenticated = value;
+        }
+
+        public void SetUnderage(bool value)
+        {
+            m_Underage = value;
         }
     }
 
@@ -64,6 +181,71 @@ namespace ZolvaEngine.SocialPlatforms.Impl
         {
             return id + Placeholders.Separator + percentCompleted.ToString(CultureInfo.InvariantCulture) + Placeholders.Separator +
                    m_Completed + Placeholders.Separator + m_Hidden + Placeholders.Separator + Placeholders.Date(m_LastReportedDate);
+        }
+    }
+
+    public class AchievementDescription : IAchievementDescription
+    {
+        private string m_Title;
+        private Texture2D m_Image;
+        private string m_AchievedDescription;
+        private string m_UnachievedDescription;
+        private bool m_Hidden;
+        private int m_Points;
+
+        public AchievementDescription(string id, string title, Texture2D image, string achievedDescription, string unachievedDescription,
+                                      bool hidden, int points)
+        {
+            this.id = id;
+            m_Title = title;
+            m_Image = image;
+            m_AchievedDescription = achievedDescription;
+            m_UnachievedDescription = unachievedDescription;
+            m_Hidden = hidden;
+            m_Points = points;
+        }
+
+        public string id { get; set; }
+
+        public string title
+        {
+            get { return m_Title; }
+        }
+
+        public Texture2D image
+        {
+            get { return m_Image; }
+        }
+
+        public string achievedDescription
+        {
+            get { return m_AchievedDescription; }
+        }
+
+        public string unachievedDescription
+        {
+            get { return m_UnachievedDescription; }
+        }
+
+        public bool hidden
+        {
+            get { return m_Hidden; }
+        }
+
+        public int points
+        {
+            get { return m_Points; }
+        }
+
+        public void SetImage(Texture2D image)
+        {
+            m_Image = image;
+        }
+
+        public override string ToString()
+        {
+            return id + Placeholders.Separator + title + Placeholders.Separator + achievedDescription + Placeholders.Separator +
+                   unachievedDescription + Placeholders.Separator + points + Placeholders.Separator + hidden;
         }
     }
 

@@ -56,8 +56,9 @@ TEST(ScriptingManager, LogsEachMissingRequiredEntryOnceAndOptionalOnesNever)
     };
     const Row rows[] = {
         { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.CacheIndex", 1 },
-        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.SocialPlatforms.GameCenter.GcScoreData", 1 },
         // Found, or optional.
+        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.SocialPlatforms.GameCenter.GcScoreData", 0 },
+        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.SocialPlatforms.GameCenter.GameCenterPlatform", 0 },
         { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.MonoBehaviour", 0 },
         { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.Camera", 0 },
         { "Unable to find type [mscorlib.dll]System.Collections.IEnumerator", 0 },

@@ -394,6 +394,8 @@ void PlayerLoop(bool batchMode, bool updateScene)
     if (input && input->GetGUIRequestsInputReset() && !guiRequestedInputReset)
         input->ResetInputAxes();
 
+    Call(GetPlayerSubsystemHooks().deliverGameServicesResult);
+
     if (readyState)
         ResetDeviceFrameStats();
     s_InPlayerLoop = false;

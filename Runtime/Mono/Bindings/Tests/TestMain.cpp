@@ -10,6 +10,7 @@
 #include "Runtime/UI/ScriptBindings/UIBindings.h"
 #include "Runtime/CoreServices/Logging/LogHooks.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
+#include "Runtime/GameServices/ScriptBindings/GameCenterBindings.h"
 #include "Runtime/Lighting/ScriptBindings/LightBindings.h"
 #include "Runtime/Mono/Bindings/InternalCallBindings.h"
 #include "Runtime/Mono/Bindings/ScriptingCulture.h"
@@ -73,6 +74,7 @@ public:
         RegisterPhysics2DBindings();
         RegisterAudioScriptingBindings();
         RegisterLightScriptingBindings();
+        RegisterGameServicesScriptingBindings();
         RegisterTextScriptingBindings();
         RegisterParticleSystemScriptingBindings();
         RegisterUIScriptingBindings();

@@ -1,0 +1,22 @@
+using ZolvaEngine;
+using ZolvaEngine.SocialPlatforms.GameCenter;
+
+// Signs in on its first frame; once signed in, reports a score. Each answer logs its frame and
+// whether it came in a later frame than its request.
+public class SocialProbe : MonoBehaviour
+{
+    readonly GameCenterPlatform m_Platform = new GameCenterPlatform();
+
+    void Start()
+    {
+        int asked = Time.frameCount;
+        Debug.Log("SocialProbe: signing in");
+        m_Platform.Authenticate(m_Platform.localUser, signedIn => {
+            Debug.Log("SocialProbe: signed in " + signedIn + " as " + m_Platform.localUser.userName + ", later frame " + (Time.frameCount > asked));
+            int reportedAt = Time.frameCount;
+            m_Platform.ReportScore(1234, "runs", reported => {
+                Debug.Log("SocialProbe: score reported " + reported + ", later frame " + (Time.frameCount > reportedAt));
+            });
+        });
+    }
+}
