@@ -43,7 +43,7 @@ void GKAchievement::reportAchievements(const std::vector<std::shared_ptr<GKAchie
     Report(
         [&achievements](GameCenterService& service) {
             for (const auto& achievement : achievements)
-                service.RecordAchievement({achievement->identifier(), achievement->percentComplete()});
+                service.RecordAchievement({achievement->identifier(), achievement->percentComplete(), achievement->showsCompletionBanner()});
         },
         std::move(completion));
 }

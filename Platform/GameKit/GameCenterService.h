@@ -32,6 +32,7 @@ struct GameCenterAchievementReport
 {
     std::string identifier;
     double percentComplete;
+    bool showsCompletionBanner = false;
 };
 
 // The simulated game service behind the GameKit stand-in. Unscripted, the player signs in on the

@@ -209,6 +209,9 @@ TEST_F(GameCenterTest, ProgressReportsFollowTheCacheAndAnswerOnce)
         {"flyer", 100.0, "progress:False", 1},
         {"jumper", 30.0, "progress:True", 2},
     };
+    // Achievements made for a report show the kit's banner as the scripts asked.
+    bool banner = true;
+    Call("SetBanner", {&banner});
     for (const Row& row : rows)
     {
         double percent = row.percent;
@@ -218,6 +221,8 @@ TEST_F(GameCenterTest, ProgressReportsFollowTheCacheAndAnswerOnce)
         EXPECT_EQ(row.reportsAfter, Service().ReportedAchievements().size()) << row.identifier << " at " << row.percent;
     }
     EXPECT_EQ(30.0, Service().ReportedAchievements().back().percentComplete);
+    EXPECT_TRUE(Service().ReportedAchievements().back().showsCompletionBanner) << "a new achievement takes the flag";
+    EXPECT_FALSE(Service().ReportedAchievements().front().showsCompletionBanner) << "a loaded one keeps its own";
 }
 
 // Without a loaded cache, the report waits for the reload and still answers once.
@@ -274,6 +279,26 @@ TEST_F(GameCenterTest, AScoreIsSplitIntoItsHalves)
     Call("LoadScores", {Str("board")});
     Settle();
     EXPECT_EQ("scores:1 board=" + std::to_string(value), Answers()) << "the low half read unsigned";
+}
+
+// Before sign-in a score report answers false at once and never reaches the kit.
+TEST_F(GameCenterTest, AScoreReportBeforeSignInAnswersFalseAtOnce)
+{
+    // A failed sign-in leaves the scripts' local user signed out, whatever earlier tests did.
+    Service().SetSignIn(GameCenterSignIn::Failed, true);
+    Call("Authenticate");
+    Settle();
+    EXPECT_EQ("auth:False", Answers());
+    int64_t value = 100;
+    {
+        LogLines log;
+        Call("ReportScore", {&value, Str("board")});
+        EXPECT_EQ(1u, log.lines.size()) << "the not-authenticated line";
+    }
+    EXPECT_EQ("score:False", Answers());
+    Service().WaitForCompletions();
+    EXPECT_TRUE(Service().ReportedScores().empty());
+    EXPECT_EQ(0u, GameCenterCallbackCount());
 }
 
 // A null category is reported as the empty one.
