@@ -19,6 +19,8 @@ public class GameData
     public bool m_TestMode;
     public bool m_TestTablet;
     public bool m_TestPhone;
+    // Toggled with m_SoundOff by the settings panel; nothing else reads it.
+    public bool m_SoundToggle;
     // Not saved: every process starts with the sound on.
     public bool m_SoundOff;
     public string m_AppId;

@@ -7,6 +7,8 @@ public class GameUI : MonoBehaviour
 {
     public GameObject m_ShopPanel;
     public GameObject m_TutorialPanel;
+    public Sprite m_SoundOffSprite;
+    public Sprite m_SoundOnSprite;
 
     public void PrepareRun()
     {
