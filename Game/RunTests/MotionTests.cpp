@@ -27,16 +27,16 @@ TEST_F(PanelMotionTest, EachOperationMovesItsElementsAsTheTableSays)
     };
     const Case cases[] = {
         {"BottomMotion", "Show",
-         "ShopButton 7,8,9 0.4s d0 e6; RankButton 7,8,9 0.4s d0 e6; SettingButton 7,8,9 0.7s d0 e6; RateButton 7,8,9 0.7s d0 e6; "
+         "PlayButton 7,8,9 0.4s d0 e6; HomeButton 7,8,9 0.4s d0 e6; ShopButton 7,8,9 0.7s d0 e6; RankButton 7,8,9 0.7s d0 e6; "
          "CoinBar 7,8,9 0.5s d0 e6",
          "46,-240,0; -46,-240,0; -118,-240,0; 118,-240,0; -130,256,0"},
         {"BottomMotion", "Hide",
-         "ShopButton 7,8,9 0.4s d0 e6; RankButton 7,8,9 0.4s d0 e6; SettingButton 7,8,9 0.7s d0 e6; RateButton 7,8,9 0.7s d0 e6; "
+         "PlayButton 7,8,9 0.4s d0 e6; HomeButton 7,8,9 0.4s d0 e6; ShopButton 7,8,9 0.7s d0 e6; RankButton 7,8,9 0.7s d0 e6; "
          "CoinBar 7,8,9 0.5s d0 e6",
          "46,-340,0; -46,-340,0; -118,-340,0; 118,-340,0; -130,356,0"},
-        {"HomeMotion", "Show", "Title 7,8,9 0.5s d0 e6; SettingButton 7,8,9 0.5s d0 e6; ShopButton 7,8,9 0.5s d0 e6; PlayButton 7,8,9 0.5s d0 e6",
+        {"HomeMotion", "Show", "Title 7,8,9 0.5s d0 e6; ShopButton 7,8,9 0.5s d0 e6; PlayButton 7,8,9 0.5s d0 e6; SettingsButton 7,8,9 0.5s d0 e6",
          "0,171,0; -100,-183,0; 0,-183,0; 100,-183,0"},
-        {"HomeMotion", "Hide", "Title 7,8,9 0.5s d0 e6; SettingButton 7,8,9 0.5s d0 e6; ShopButton 7,8,9 0.5s d0 e6; PlayButton 7,8,9 0.5s d0 e6",
+        {"HomeMotion", "Hide", "Title 7,8,9 0.5s d0 e6; ShopButton 7,8,9 0.5s d0 e6; PlayButton 7,8,9 0.5s d0 e6; SettingsButton 7,8,9 0.5s d0 e6",
          "0,342,0; -200,-366,0; 0,-366,0; 200,-366,0"},
         // The bar keeps its height and goes to depth 0, after the delay set on it (0.3 s here).
         {"GOBarMotion", "Show", "Panel 7,8,9 0.5s d0.3 e6", "0,8,0"},

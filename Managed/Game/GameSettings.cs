@@ -57,11 +57,12 @@ public static class GameSettings
     // Between the page and the page count on the animal shop's label.
     public const string PageSeparator = "/";
 
-    // The children the panel motions move. The bottom bar's, in their order: two buttons beside the
-    // middle, two further out, and the coin counter at the top. The home screen's: the title, and
-    // the buttons left, middle and right, the left and middle ones named as in the bottom bar.
-    public static readonly string[] BottomChildNames = { "ShopButton", "RankButton", "SettingButton", "RateButton", "CoinBar" };
-    public static readonly string[] HomeChildNames = { "Title", "SettingButton", "ShopButton", "PlayButton" };
+    // The children the panel motions move. The bottom bar's, in their order: the buttons right and
+    // left of the middle, the two further out on the left and on the right, and the coin counter at
+    // the top. The home screen's: the title, and the buttons left, middle and right, the left and
+    // middle ones named as in the bottom bar.
+    public static readonly string[] BottomChildNames = { "PlayButton", "HomeButton", "ShopButton", "RankButton", "CoinBar" };
+    public static readonly string[] HomeChildNames = { "Title", "ShopButton", "PlayButton", "SettingsButton" };
     // Under the settings panel: the sound button's icon and the advertisement-removal button.
     public const string SoundIconName = "SoundIcon";
     public const string RemoveAdsButtonName = "RemoveAdsButton";
