@@ -27,10 +27,8 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, int leftBorder, i
     const float top = RoundGUIPixel(screenRect.y);
     const float bottom = RoundGUIPixel(screenRect.y + screenRect.height);
     // GUI y grows downwards, texture rows upwards: the bottom edge samples v = 0.
-    const GUIQuadEdges columns = {{left, left + float(leftBorder), right - float(rightBorder), right},
-                                  {0.0f, float(leftBorder) / width, 1.0f - float(rightBorder) / width, 1.0f}};
-    const GUIQuadEdges rows = {{bottom, bottom - float(bottomBorder), top + float(topBorder), top},
-                               {0.0f, float(bottomBorder) / height, 1.0f - float(topBorder) / height, 1.0f}};
+    const GUIQuadEdges columns = TextRendering::MakeGUIQuadEdges(left, right, leftBorder, rightBorder, width);
+    const GUIQuadEdges rows = TextRendering::MakeGUIQuadEdges(bottom, top, bottomBorder, topBorder, height);
     const bool singleQuad = leftBorder == 0 && rightBorder == 0 && topBorder == 0 && bottomBorder == 0;
     TextRendering::DrawGUIQuad(columns, rows, singleQuad, color, *texture, *material);
 }

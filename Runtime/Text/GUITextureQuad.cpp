@@ -37,6 +37,13 @@ void WriteVertex(GUIQuadVertex& vertex, const GUIQuadEdges& columns, int column,
 }
 } // namespace
 
+GUIQuadEdges MakeGUIQuadEdges(float start, float end, int startBorder, int endBorder, float texels)
+{
+    const float direction = end < start ? -1.0f : 1.0f;
+    return {{start, start + direction * float(startBorder), end - direction * float(endBorder), end},
+            {0.0f, float(startBorder) / texels, 1.0f - float(endBorder) / texels, 1.0f}};
+}
+
 float RoundGUIPixel(float value)
 {
     float shifted = value + 0.5f;

@@ -17,6 +17,10 @@ struct GUIQuadEdges
     float uv[4];
 };
 
+// The edges from start to end (either way round) with the unscaled borders at either end, over
+// texture coordinates 0 to 1 of a texture texels wide.
+GUIQuadEdges MakeGUIQuadEdges(float start, float end, int startBorder, int endBorder, float texels);
+
 // A pixel coordinate as the GUI quads take it: v + 0.5 truncated toward zero, 0.99999994 taken off
 // first when that is negative.
 float RoundGUIPixel(float value);

@@ -2,6 +2,9 @@
 // generator with a warm atlas, against a plain loop that writes the same quads from a precomputed
 // glyph table, advancing the pen only: the floor of any layout. The goal is the generator within
 // 4x of the loop.
+// The text meshes' text per frame: asking the text mesh cache for the same 100 labels once they
+// are cached, against generating them (layout and mesh) from an empty cache. The goal is the
+// cached requests within 0.1x of the generation.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,8 +14,10 @@
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Tests/TestGfxDevice.h"
 #include "Runtime/Text/ScriptBindings/TextGenerator.h"
+#include "Runtime/Text/TextMeshGenerator.h"
 #include "Runtime/Text/Tests/FontTestSupport.h"
 #include "Runtime/Text/UIVertex.h"
+#include "Runtime/Text/UTF16String.h"
 
 namespace
 {
@@ -141,8 +146,53 @@ void PrecomputedQuads(benchmark::State& state)
         }
     }
 }
+// The labels as the text mesh cache is asked for them: centred, pixel-correct, white.
+TextRendering::TextMeshGenerator* RequestMesh(const UTF16String& label, Font& font)
+{
+    return TextRendering::TextMeshGenerator::Get(label, &font, 4, TextRendering::TextMeshGenerator::kAlignmentFromAnchor,
+                                                 false, true, ColorRGBA32(255, 255, 255, 255), kPixelSize, 0.0f, 4.0f,
+                                                 1.0f, 0);
+}
+
+std::vector<UTF16String> Labels16()
+{
+    std::vector<UTF16String> labels;
+    for (const std::string& label : Labels())
+        labels.emplace_back(label.c_str());
+    return labels;
+}
+
+void TextMeshCacheGenerate(benchmark::State& state)
+{
+    WarmFont warm;
+    const std::vector<UTF16String> labels = Labels16();
+    for (auto _ : state)
+    {
+        TextRendering::TextMeshGenerator::Flush();
+        for (const UTF16String& label : labels)
+            benchmark::DoNotOptimize(RequestMesh(label, *warm.font)->mesh);
+    }
+    TextRendering::TextMeshGenerator::Flush();
+}
+
+void TextMeshCacheLookup(benchmark::State& state)
+{
+    WarmFont warm;
+    const std::vector<UTF16String> labels = Labels16();
+    for (const UTF16String& label : labels)
+        RequestMesh(label, *warm.font);
+    for (auto _ : state)
+    {
+        for (const UTF16String& label : labels)
+            benchmark::DoNotOptimize(RequestMesh(label, *warm.font)->mesh);
+    }
+    state.counters["cached"] = double(TextRendering::TextMeshGenerator::GetCachedGenerators().size());
+    TextRendering::TextMeshGenerator::Flush();
+}
 } // namespace
 
+BENCHMARK(TextMeshCacheGenerate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TextMeshCacheLookup)->Unit(benchmark::kMicrosecond);
 BENCHMARK(GeneratorPopulate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PrecomputedQuads)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

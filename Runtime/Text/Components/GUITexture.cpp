@@ -73,11 +73,8 @@ void GUITexture::RenderGUIElement(const Rectf& cameraRect)
     const float bottom = RoundGUIPixel(rect.y);
     const float top = RoundGUIPixel(rect.y + rect.height);
     // Screen pixels grow upwards, as texture rows do.
-    const GUIQuadEdges columns = {{left, left + float(m_LeftBorder), right - float(m_RightBorder), right},
-                                  {0.0f, float(m_LeftBorder) / width, 1.0f - float(m_RightBorder) / width, 1.0f}};
-    const GUIQuadEdges rows = {{bottom, float(int32_t(bottom + float(m_BottomBorder))),
-                                float(int32_t(top - float(m_TopBorder))), top},
-                               {0.0f, float(m_BottomBorder) / height, 1.0f - float(m_TopBorder) / height, 1.0f}};
+    const GUIQuadEdges columns = MakeGUIQuadEdges(left, right, m_LeftBorder, m_RightBorder, width);
+    const GUIQuadEdges rows = MakeGUIQuadEdges(bottom, top, m_BottomBorder, m_TopBorder, height);
     ColorRGBA32 color;
     ColorRGBA32::FromFloat(color, m_Color);
 
