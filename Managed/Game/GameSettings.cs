@@ -114,4 +114,50 @@ public static class GameSettings
     public const string SingletonRemovedLog = "Singleton: removed the component of type '";
     public const string SingletonLogEnd = "'";
     public const string SingletonQuitLog = "Singleton: application quitting, holder released";
+
+    // The screens. The children of the panels, bars and boxes that the screen controller finds by
+    // name below their panel.
+    public const string ButtonName = "Button";
+    public const string ScoreDigitPrefix = "ScoreDigit";
+    public const string BestScoreName = "BestScore";
+    public const string BoxName = "Box";
+    public const string AmountName = "Amount";
+    public const string AmountTotalName = "Total";
+    public const string PriceName = "Price";
+    public const string AnimalNameName = "Name";
+    public const string AnimalImageName = "Animal";
+    public const string LockName = "Lock";
+    public static readonly string[] UnlockParticleNames = { "Burst0", "Burst1", "Burst2" };
+    // The object whose audio source plays when a box gives its reward.
+    public const string RewardSoundName = "RewardSound";
+    // Which screen the overlay panel goes back to.
+    public const string HomeTag = "home";
+    public const string GameOverTag = "gameover";
+    // Language keys, which also name the bar texts that show them.
+    public const string VideoKey = "WatchVideo";
+    public const string GiftReadyKey = "GiftReady";
+    public const string GiftCountdownKey = "GiftCountdown";
+    // Put before a one-digit minute or second of the gift countdown, and between the time and its
+    // words.
+    public const string CountdownFill = "0";
+    public const string CountdownSeparator = " ";
+    // The preference holding the minute of the hour of the last interstitial.
+    public const string InterstitialMinuteKey = "InterstitialMinute";
+    // The reward box's amount is shown after this prefix; the unlock box's price before it opens.
+    public const string RewardPrefix = "+";
+    public const string UnlockPriceText = "500";
+    // The price a locked card shows until the store has sent its products.
+    public const string PricePlaceholder = "...";
+    // Followed by the product's three-digit number.
+    public const string BuyAnimalLog = "GameUI: buying animal ";
+    // The shop's paged strip and its cards: the path of a card below the shop panel is the card path
+    // followed by the card's number; the card's name is the card prefix (four characters, read
+    // back by their count) followed by the number. The first card is the template of the others.
+    public const string PageViewName = "Strip";
+    public const string CardPrefix = "Card";
+    public const string CardPath = "Strip/Card";
+    public const string CardTemplatePath = "Strip/Card0";
+    public const int AnimalCount = 25;
+    // The language key of animal i's name is this prefix followed by i.
+    public const string AnimalNameKeyPrefix = "Animal_";
 }

@@ -1,8 +1,9 @@
 using System.Globalization;
 using ZolvaEngine;
 
-// A fixture of the run's end-to-end test: starts a run as soon as the game scene is up, with the
-// backdrop theme it names, and reports the run's end. Nothing else in the game starts runs yet.
+// A fixture of the run's end-to-end test: starts a run as soon as the game scene is up, as the home
+// screen's Play button does but with the tutorial already seen, on the backdrop theme it names, and
+// reports the run's end.
 public class RunStarter : MonoBehaviour
 {
     public int m_Theme;
@@ -10,7 +11,8 @@ public class RunStarter : MonoBehaviour
 
     void Start()
     {
-        GameObject.Find(GameSettings.ManagerObjectName).GetComponent<Main>().StartRun(true);
+        GameData.Instance.m_PlayerData.m_ShowTutorial = 0;
+        GameObject.Find(GameSettings.ManagerObjectName).GetComponent<GameUI>().OnPlayButton();
         GameObject.Find(GameSettings.BackdropName).GetComponent<Background>().ApplyTheme(m_Theme);
         Debug.Log("RunStarter: run started");
     }

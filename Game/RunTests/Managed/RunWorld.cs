@@ -7,7 +7,7 @@ using ZolvaEngine;
 namespace GameRunTests
 {
     // The game scene's world made in code for the run tests: the manager object with the controller
-    // and the screens, the player, the main camera with its follower, the backdrop with its two
+    // and the screens (their panels from ScreenWorld), the player, the main camera with its follower, the backdrop with its two
     // lights, the course, the coin counter's text and the coins' target, and templates of the obstacles (families A, B and C of
     // five), their shadows, the score line and the coin, far off to the side where nothing meets
     // them. The test adds the 2D colliders and the tags natively (ColliderNames) before the first
@@ -102,6 +102,7 @@ namespace GameRunTests
             controller.m_ShadowsB = Family("Shadow", "B", false);
             controller.m_ShadowsC = Family("Shadow", "C", false);
             controller.m_ScoreLinePrefab = ScoreLineTemplate();
+            ScreenWorld.Build(manager, s_Made);
         }
 
         static GameObject MakeSprite(string name, Vector3 position, Transform parent)
@@ -133,7 +134,10 @@ namespace GameRunTests
             NumberTool tool = number.AddComponent<NumberTool>();
             tool.m_Digits = new Sprite[10];
             tool.m_Container = Make("Digits", Vector3.zero, number.transform).transform;
-            GameObject coin = MakeSprite("CoinTemplate", new Vector3(-TemplateX, -50f, 0f), null);
+            // Under an inactive holder the template never flies itself, while its clones are active.
+            GameObject holder = Make("CoinHolder", Vector3.zero);
+            holder.SetActive(false);
+            GameObject coin = MakeSprite("CoinTemplate", new Vector3(-TemplateX, -50f, 0f), holder.transform);
             coin.AddComponent<Coin>();
             line.AddComponent<ScoreLine>().m_CoinPrefab = coin;
             return line;
