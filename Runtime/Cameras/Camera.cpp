@@ -9,6 +9,7 @@
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 #include "Runtime/Meshes/IntermediateRenderer.h"
+#include "Runtime/Meshes/LOD/LODGroupManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/Transform.h"
@@ -163,7 +164,17 @@ void Camera::CleanupBeforeDestroy()
         texture->Release();
     CleanupAfterRender();
     m_IntermediateRenderers->Clear(0);
+    RemoveFromLODSystems();
     Behaviour::CleanupBeforeDestroy();
+}
+
+void Camera::RemoveFromLODSystems() const
+{
+    dynamic_array<LODGroupManager*> systems(kMemTempAlloc);
+    CollectLODSystems(this, systems, 0);
+    for (LODGroupManager* system : systems)
+        if (system != nullptr)
+            system->RemoveCamera(this);
 }
 
 void Camera::AddToManager()

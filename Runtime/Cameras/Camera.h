@@ -283,6 +283,8 @@ public:
                                 float farDistance) const;
     // The LOD selections of the LOD systems that apply to this camera.
     void CollectLODData(CameraCullData& cullData) const;
+    // Drops the camera's selection from every LOD system.
+    void RemoveFromLODSystems() const;
 
     // Per-layer cull distances (0: the far plane), measured along the view or, when spherical,
     // from the camera's position.

@@ -10,8 +10,10 @@
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/GraphicsDevice/DeviceViewUtilities.h"
 #include "Runtime/Meshes/IntermediateRenderer.h"
+#include "Runtime/Meshes/LOD/LODGroupManager.h"
 #include "Runtime/ObjectModel/Modules/IUmbra.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
+#include "Runtime/ObjectModel/TimeManager.h"
 
 namespace
 {
@@ -144,9 +146,21 @@ void Camera::CalculateCullingPlanes(Plane* planes, const Matrix4x4f& worldToClip
 
 void Camera::CollectLODData(CameraCullData& cullData) const
 {
-    // One selection per LOD system that applies to the camera. No LOD system registers in this
-    // player, so the array stays empty and only nodes outside LOD groups pass culling.
-    cullData.lodData.clear();
+    // One selection per LOD system that applies to the camera; a system that does not gives an
+    // empty table, which drops every renderer of its groups.
+    dynamic_array<LODGroupManager*> systems(kMemTempAlloc);
+    CollectLODSystems(this, systems, 0);
+    const TimeManager* time = GetTimeManager();
+    const float deltaTime = time != nullptr ? time->GetDeltaTime() : 0.0f;
+    cullData.lodData.resize(systems.size());
+    for (size_t i = 0; i < systems.size(); ++i)
+    {
+        cullData.lodData[i] = LODDataArray();
+        if (systems[i] == nullptr)
+            continue;
+        cullData.lodData[i] = systems[i]->GetCameraLODData(cullData.params.lodParameters, this, deltaTime);
+        systems[i]->RemoveStaleCameras();
+    }
     cullData.params.lodMaskTables = cullData.lodData.data();
     cullData.params.lodMaskTableCount = int32_t(cullData.lodData.size());
 }

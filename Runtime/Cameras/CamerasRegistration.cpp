@@ -5,6 +5,7 @@
 #include "Runtime/Cameras/QualitySettings.h"
 #include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/Cameras/RendererScene.h"
+#include "Runtime/Meshes/LOD/LODGroupManager.h"
 #include "Runtime/Meshes/Renderers/SpriteRenderer.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Player/PlayerStartup.h"
@@ -37,6 +38,18 @@ void RegisterCamerasPlayerHooks()
         }
     };
     hooks.processDeferredShaderChecks = &Shader::ProcessDeferredChecks;
+
+    // The LOD group manager sits below this library and cannot name the quality settings.
+    QualitySettingsTargets targets = GetQualitySettingsTargets();
+    targets.setLODBias = [](float bias) {
+        if (LODGroupManager* manager = GetLODGroupManagerPtr())
+            manager->SetLODBias(bias);
+    };
+    targets.setMaximumLODLevel = [](int level) {
+        if (LODGroupManager* manager = GetLODGroupManagerPtr())
+            manager->SetMaximumLODLevel(level);
+    };
+    SetQualitySettingsTargets(targets);
 }
 
 void RegisterRendererGlobalCallbacks()

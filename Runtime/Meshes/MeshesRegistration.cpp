@@ -1,5 +1,6 @@
 #include "Runtime/Meshes/MeshesRegistration.h"
 
+#include "Runtime/Meshes/LOD/LODGroup.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/Renderers/LineRenderer.h"
@@ -31,4 +32,5 @@ void RegisterMeshesClassInstallers()
     SetClassInstaller(kSpriteRendererClassID, &SpriteRenderer::InstallClassCallbacks);
     SetClassInstaller(kLineRendererClassID, &LineRenderer::InstallClassCallbacks);
     SetClassInstaller(kTrailRendererClassID, &TrailRenderer::InstallClassCallbacks);
+    SetClassInstaller(kLODGroupClassID, &LODGroup::InstallClassCallbacks);
 }

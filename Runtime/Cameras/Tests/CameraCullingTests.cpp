@@ -12,6 +12,8 @@
 #include "Runtime/Cameras/Tests/SceneTestSupport.h"
 #include "Runtime/GraphicsDevice/DeviceViewUtilities.h"
 #include "Runtime/Meshes/IntermediateRenderer.h"
+#include "Runtime/Meshes/LOD/LODGroup.h"
+#include "Runtime/Meshes/LOD/LODGroupManager.h"
 #include "Runtime/Meshes/Renderers/Renderer.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/Shaders/ShaderGlobalState.h"
@@ -73,6 +75,7 @@ const bool g_CullingClassesInstalled = [] {
     Object::RegisterClassCallbacks(kCulledTestRendererClassID, &CulledTestRenderer::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(kWillRenderRecorderClassID, &WillRenderRecorder::RegisterClass,
                                    &WillRenderRecorder::InitializeClass, nullptr, nullptr);
+    LODGroup::InstallClassCallbacks();
     return true;
 }();
 
@@ -231,7 +234,7 @@ TEST_F(CameraCullingTest, NodesFollowListOrderWithFreshTransformInfoLODFadesAndW
     AddRenderer(CulledBox(0, 0, -10));
     FakeSceneRenderer& listening = AddRenderer(CulledBox(1, 0, 20));
     NodeOf(listening).needsWillRenderCallback = 1;
-    // With no LOD system registered, a renderer of a LOD group shows no level.
+    // A renderer of a LOD group in the reserved slot 0 (a disabled group) shows no level.
     NodeOf(AddRenderer(CulledBox(0, 0, 5))).lodMask = 1;
     auto* intermediate = new CullTestIntermediate();
     Matrix4x4f placed;
@@ -254,7 +257,49 @@ TEST_F(CameraCullingTest, NodesFollowListOrderWithFreshTransformInfoLODFadesAndW
     EXPECT_FLOAT_EQ(cullData.visibleNodes[2].worldMatrix.GetPosition().y, 1.0f);
     for (const VisibleNode& node : cullData.visibleNodes)
         EXPECT_EQ(node.lodFade, 0.0f);
-    EXPECT_EQ(cullData.params.lodMaskTableCount, 0);
+    ASSERT_GE(cullData.params.lodMaskTableCount, 1) << "the global LOD group manager is system 0";
+    EXPECT_EQ(cullData.params.lodMaskTables[0].masks[0], 0);
+}
+
+TEST_F(CameraCullingTest, LODGroupsShowTheLevelTheCameraSelectsUntilTheCameraGoes)
+{
+    static double now = 50.0;
+    LODGroupManager::SetRealtimeClock([] { return now; });
+    LODGroupManager& manager = GetLODGroupManager();
+    auto* group = static_cast<LODGroup*>(Object::Produce(kLODGroupClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    LOD finest;
+    finest.screenRelativeHeight = 0.5f;
+    group->SetLODs({finest});
+    const int index = manager.AddLODGroup(*group, Vector3f(0.0f, 0.0f, 10.0f), 2.0f);
+    FakeSceneRenderer& member = AddRenderer(CulledBox(0, 0, 10));
+    NodeOf(member).lodMask = 1;
+    NodeOf(member).lodGroupIndex = uint16_t(index);
+
+    Camera& camera = MakeCamera("LOD");
+    Transform& transform = *camera.GetGameObject().GetTransform();
+    transform.SetPosition(Vector3f(0.0f, 0.0f, 8.0f));
+    const size_t states = manager.GetCameraStateCount();
+    {
+        CameraCullData cullData;
+        camera.CullDefault(cullData);
+        ASSERT_EQ(Renderers(cullData), (std::vector<const BaseRenderer*>{&member}));
+        EXPECT_EQ(cullData.visibleNodes[0].lodFade, 0.0f);
+        EXPECT_TRUE(std::signbit(cullData.visibleNodes[0].lodFade)) << "a settled level";
+    }
+    EXPECT_EQ(states + 1, manager.GetCameraStateCount());
+    // Past the switch distance (4 normalised units, 3.46 at 60 degrees) the group shows nothing.
+    transform.SetPosition(Vector3f(0.0f, 0.0f, 5.0f));
+    now += 0.01;
+    {
+        CameraCullData cullData;
+        camera.CullDefault(cullData);
+        EXPECT_TRUE(cullData.visibleNodes.empty());
+    }
+    DestroyObjectImmediately(&camera.GetGameObject(), false);
+    EXPECT_EQ(states, manager.GetCameraStateCount());
+    manager.RemoveLODGroup(index);
+    DestroySingleObject(group);
+    LODGroupManager::SetRealtimeClock(nullptr);
 }
 
 TEST_F(CameraCullingTest, ACullWithoutLightCullingAndASceneWithoutLightsLeaveTheLightOutputsEmpty)

@@ -1,6 +1,7 @@
 #include "Runtime/Meshes/Renderers/Renderer.h"
 
 #include "Runtime/CoreServices/Math/Intersection.h"
+#include "Runtime/Meshes/LOD/LODGroup.h"
 #include "Runtime/Meshes/RendererServices.h"
 #include "Runtime/Meshes/SceneNode.h"
 #include "Runtime/ObjectModel/GameObject.h"
@@ -152,9 +153,18 @@ void Renderer::UpdateSceneNode()
     node.boundsDirty = 0;
     node.needsWillRenderCallback = (GetGameObject().GetSupportedMessages() & kSupportsWillRenderObject) != 0;
     node.layer = GetLayer();
+    UpdateSceneLODInfo(node);
+}
+
+void Renderer::UpdateSceneLODInfo(SceneNode& node) const
+{
+    uint32_t index = 0;
+    uint32_t mask = 0;
+    if (m_LODGroup != nullptr)
+        m_LODGroup->GetLODGroupIndexAndMask(*this, index, mask);
     node.lodDataIndex = 0;
-    node.lodGroupIndex = 0;
-    node.lodMask = 0;
+    node.lodGroupIndex = uint16_t(index);
+    node.lodMask = mask;
 }
 
 void Renderer::SupportedMessagesDidChange(uint32_t mask)
@@ -174,6 +184,9 @@ void Renderer::Deactivate(int mode)
 void Renderer::CleanupBeforeDestroy()
 {
     SetPendingUpdate(false);
+    if (m_LODGroup != nullptr)
+        m_LODGroup->RemoveFromCachedRenderers(this);
+    m_LODGroup = nullptr;
     Component::CleanupBeforeDestroy();
 }
 

@@ -10,10 +10,12 @@
 #include "Runtime/ObjectModel/TransferSlots.h"
 
 class GameObject;
+class LODGroup;
 class Material;
 class ShaderPropertyBlock;
 class Transform;
 struct MessageArgument;
+struct SceneNode;
 
 // The abstract component every drawable component derives from: a Component with the rendering
 // interface as its second base. It owns its material list, the slot-to-sub-mesh mapping static
@@ -85,6 +87,10 @@ public:
     const dynamic_array<uint32_t>& GetSubsetIndices() const { return m_SubsetIndices; }
     void SetStaticBatchRoot(PPtr<Transform> root) { m_StaticBatchRoot = root; }
 
+    // The LOD group that claimed the renderer, borrowed; null outside any group.
+    LODGroup* GetLODGroup() const { return m_LODGroup; }
+    void SetLODGroup(LODGroup* group) { m_LODGroup = group; }
+
     ShaderPropertyBlock& GetOrCreatePropertyBlock();
     void SetPropertyBlock(const ShaderPropertyBlock& source);
     void ClearPropertyBlock();
@@ -115,6 +121,7 @@ private:
     // While statically batched, the mapping keeps one entry per material slot.
     void FitSubsetIndicesToMaterials();
     void UpdateSceneNode();
+    void UpdateSceneLODInfo(SceneNode& node) const;
     static void OnTransformChangedMessage(Object* receiver, int messageID, MessageArgument& argument);
     static void OnLayersChangedMessage(Object* receiver, int messageID, MessageArgument& argument);
 
@@ -122,6 +129,7 @@ private:
     dynamic_array<PPtr<Material>> m_Materials;
     dynamic_array<uint32_t> m_SubsetIndices;
     PPtr<Transform> m_StaticBatchRoot;
+    LODGroup* m_LODGroup = nullptr;
     Renderer* m_QueuePrevious = nullptr;
     Renderer* m_QueueNext = nullptr;
     bool m_Queued = false;

@@ -40,3 +40,19 @@ TEST(LODFade, ASettledLODGivesNegativeZero)
     EXPECT_EQ(fade, 0.0f);
     EXPECT_TRUE(std::signbit(fade));
 }
+
+TEST(LODFade, APairNeverGivesZeroHalfOrOne)
+{
+    const uint8_t masks[] = {0x3};
+    for (int step = 0; step <= 100; ++step)
+    {
+        const float fades[] = {float(step) / 100.0f};
+        for (uint32_t rendererMask : {0x1u, 0x2u})
+        {
+            const float fade = CalculateLODFade(0, rendererMask, masks, fades);
+            EXPECT_GT(fade, 0.0f) << step;
+            EXPECT_LT(fade, 1.0f) << step;
+            EXPECT_NE(fade, 0.5f) << step;
+        }
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
+#include "Runtime/Meshes/LOD/LODGroup.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/Renderers/LineRenderer.h"
@@ -45,6 +46,7 @@ void StartEngine()
     SpriteRenderer::InstallClassCallbacks();
     LineRenderer::InstallClassCallbacks();
     TrailRenderer::InstallClassCallbacks();
+    LODGroup::InstallClassCallbacks();
     TimeManager::InstallClassCallbacks();
     DelayedCallManager::InstallClassCallbacks();
     Texture::InstallClassCallbacks();
