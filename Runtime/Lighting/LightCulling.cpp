@@ -8,6 +8,8 @@
 #include "Runtime/Cameras/Culling/LightingHooks.h"
 #include "Runtime/Lighting/ForwardLights.h"
 #include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/Skybox.h"
+#include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Cameras/Culling/ShadowCullData.h"
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
@@ -427,5 +429,7 @@ void RegisterLightingPlayerHooks()
     hooks.setupVertexLights = &SetupVertexLights;
     hooks.setLightScissorRect = &SetLightScissorRect;
     hooks.setLightScissorEnabled = &SetLightScissorEnabled;
+    hooks.renderSkybox = &RenderCameraSkybox;
     SetLightingHooks(&hooks);
+    GetPlayerSubsystemHooks().releaseSkyboxResources = &ReleaseSkyboxMeshes;
 }

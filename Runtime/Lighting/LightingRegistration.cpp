@@ -5,6 +5,7 @@
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Lighting/Skybox.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 
 void RegisterLightingClassInstallers()
@@ -14,4 +15,5 @@ void RegisterLightingClassInstallers()
     SetClassInstaller(kRenderSettingsClassID, &RenderSettings::InstallClassCallbacks);
     SetClassInstaller(LightmapSettings::kClassID, &LightmapSettings::InstallClassCallbacks);
     SetClassInstaller(LightProbes::kClassID, &LightProbes::InstallClassCallbacks);
+    SetClassInstaller(Skybox::kClassID, &Skybox::InstallClassCallbacks);
 }

@@ -4,6 +4,7 @@
 
 #include "Runtime/CoreServices/Memory/DynamicArray.h"
 
+class Camera;
 class GfxDevice;
 struct ActiveLight;
 struct ActiveLights;
@@ -50,6 +51,8 @@ struct LightingHooks
     // keepOrigin leaves the viewport's origin out.
     void (*setLightScissorRect)(const Rectf& rect, const RectInt& viewport, bool keepOrigin, GfxDevice& device) = nullptr;
     void (*setLightScissorEnabled)(bool enabled, const RectInt& rect, GfxDevice& device) = nullptr;
+    // The camera's sky when it clears to a skybox, drawn after its opaque objects.
+    void (*renderSkybox)(Camera& camera) = nullptr;
 };
 
 // The table is copied; null removes it.

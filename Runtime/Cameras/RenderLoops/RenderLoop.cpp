@@ -2,6 +2,7 @@
 
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraCullData.h"
+#include "Runtime/Cameras/Culling/LightingHooks.h"
 #include "Runtime/Cameras/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Cameras/RendererLighting.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
@@ -131,6 +132,10 @@ void RenderLoopDispatch(RenderLoop& loop, const CameraCullData& cullData)
     loop.firstQueue = 0;
     loop.endQueue = kQueueOpaqueEnd;
     DoForwardShaderRenderLoop(loop, loop.opaqueObjects, true, true);
+    // The sky fills what the opaque objects left, before anything transparent blends over it.
+    const LightingHooks* lighting = GetLightingHooks();
+    if (lighting != nullptr && lighting->renderSkybox != nullptr)
+        lighting->renderSkybox(*loop.camera);
     loop.firstQueue = kQueueOpaqueEnd;
     loop.endQueue = kQueueTransparentEnd;
     DoForwardShaderRenderLoop(loop, loop.transparentObjects, false, false);

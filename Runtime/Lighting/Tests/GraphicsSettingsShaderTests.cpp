@@ -1,24 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Lighting/GraphicsSettings.h"
-#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
-#include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Shaders/Tests/ShaderAssetTestSupport.h"
 
 namespace
 {
-// The shader classes join the class table the checked-read environment builds at start-up.
-const bool g_ShaderClassesInstalled = [] {
-    TextAsset::InstallClassCallbacks();
-    Shader::InstallClassCallbacks();
-    ScriptMapper::InstallClassCallbacks();
-    Material::InstallClassCallbacks();
-    ShaderVariantCollection::InstallClassCallbacks();
-    return true;
-}();
-
 class GraphicsSettingsShaderTest : public ShaderAssetTest
 {
 protected:

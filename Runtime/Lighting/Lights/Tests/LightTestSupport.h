@@ -68,6 +68,19 @@ protected:
         return *light;
     }
 
+    // A component of the class on a new active game object at position.
+    template<class T>
+    T& MakeComponent(int classID, const Vector3f& position = Vector3f(0.0f, 0.0f, 0.0f))
+    {
+        GameObject* gameObject = CreateGameObjectWithTransform("Component");
+        m_Objects.push_back(gameObject->GetInstanceID());
+        gameObject->GetTransform()->SetPosition(position);
+        std::string error;
+        Component* component = AddComponent(*gameObject, classID, nullptr, &error);
+        EXPECT_NE(nullptr, component) << error;
+        return *static_cast<T*>(component);
+    }
+
     template<class T>
     T& Make(int classID)
     {

@@ -9,11 +9,12 @@
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/Lights/Tests/LightmapTestSupport.h"
 #include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Lighting/Skybox.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Textures/Cubemap.h"
 
 // The camera test engine with lights, render settings (whose class start-up makes the light
-// manager), lightmap settings, light probes, a renderer component and cube maps, and the job
+// manager), lightmap settings, light probes, skyboxes, a renderer component and cube maps, and the job
 // workers the light culling runs on.
 int main(int argc, char** argv)
 {
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
     RenderSettings::InstallClassCallbacks();
     LightmapSettings::InstallClassCallbacks();
     LightProbes::InstallClassCallbacks();
+    Skybox::InstallClassCallbacks();
     Renderer::InstallClassCallbacks();
     Object::RegisterClassCallbacks(kLightmapTestRendererClassID, &LightmapTestRenderer::RegisterClass, nullptr, nullptr,
                                    nullptr);
