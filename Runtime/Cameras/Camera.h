@@ -166,6 +166,7 @@ public:
     void SetTargetDisplay(unsigned display) { m_TargetDisplay = display; }
     bool GetHDR() const { return m_HDR; }
     bool GetOcclusionCulling() const { return m_OcclusionCulling; }
+    void SetOcclusionCulling(bool on) { m_OcclusionCulling = on; }
     float GetStereoSeparation() const { return m_StereoSeparation; }
     float GetStereoConvergence() const { return m_StereoConvergence; }
     bool GetStereoMirrorMode() const { return m_StereoMirrorMode; }

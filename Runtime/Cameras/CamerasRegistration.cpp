@@ -2,6 +2,7 @@
 
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/Culling/GlobalCallbacks.h"
+#include "Runtime/Cameras/Culling/LightingHooks.h"
 #include "Runtime/Cameras/QualitySettings.h"
 #include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/Cameras/RendererScene.h"
@@ -34,6 +35,11 @@ void RegisterCamerasPlayerHooks()
         if (RenderManager* manager = GetRenderManagerPtr())
         {
             manager->RenderOffscreenCameras();
+            // Realtime reflection probes render after the off-screen cameras, so they may show
+            // what those drew, and before the cameras that sample them.
+            const LightingHooks* lighting = GetLightingHooks();
+            if (lighting != nullptr && lighting->updateReflectionProbes != nullptr)
+                lighting->updateReflectionProbes();
             manager->RenderCameras();
         }
     };

@@ -8,6 +8,7 @@
 #include "Runtime/Cameras/Culling/LightingHooks.h"
 #include "Runtime/Lighting/ForwardLights.h"
 #include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Lighting/Skybox.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Cameras/Culling/ShadowCullData.h"
@@ -430,6 +431,18 @@ void RegisterLightingPlayerHooks()
     hooks.setLightScissorRect = &SetLightScissorRect;
     hooks.setLightScissorEnabled = &SetLightScissorEnabled;
     hooks.renderSkybox = &RenderCameraSkybox;
+    hooks.updateReflectionProbes = [] {
+        if (ReflectionProbes* manager = GetReflectionProbeManager())
+            manager->Update();
+    };
+    hooks.findReflectionProbes = [](const AABB& bounds, const Transform* anchor, int usage, ReflectionProbeBlendInfo& out) {
+        if (const ReflectionProbes* manager = GetReflectionProbeManager())
+            manager->FindProbesForObject(bounds, anchor, usage, out);
+    };
+    hooks.getDefaultReflectionData = [](ReflectionProbeBlendInfo& out) {
+        if (const ReflectionProbes* manager = GetReflectionProbeManager())
+            out = manager->GetDefaultReflectionData();
+    };
     SetLightingHooks(&hooks);
     GetPlayerSubsystemHooks().releaseSkyboxResources = &ReleaseSkyboxMeshes;
 }

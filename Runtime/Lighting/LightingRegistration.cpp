@@ -4,6 +4,7 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/ReflectionProbe.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Lighting/Skybox.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
@@ -16,4 +17,5 @@ void RegisterLightingClassInstallers()
     SetClassInstaller(LightmapSettings::kClassID, &LightmapSettings::InstallClassCallbacks);
     SetClassInstaller(LightProbes::kClassID, &LightProbes::InstallClassCallbacks);
     SetClassInstaller(Skybox::kClassID, &Skybox::InstallClassCallbacks);
+    SetClassInstaller(ReflectionProbe::kClassID, &ReflectionProbe::InstallClassCallbacks);
 }

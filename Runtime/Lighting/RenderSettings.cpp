@@ -9,6 +9,7 @@
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
+#include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Lighting/LightingBuiltins.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
@@ -131,11 +132,13 @@ void RenderSettings::InitializeClass()
     RegisterRenamedField("RenderSettings", "m_AmbientSkyboxAmount", "m_AmbientIntensity");
     SetActiveColorSpaceFunction(&GetActiveColorSpace);
     CreateLightManager();
+    CreateReflectionProbeManager();
 }
 
 void RenderSettings::CleanupClass()
 {
     DestroyLightManager();
+    DestroyReflectionProbeManager();
 }
 
 void RenderSettings::SetDefaults()
@@ -197,6 +200,19 @@ void RenderSettings::AwakeAfterLoad(AwakeFromLoadMode mode)
     }
     if ((int(mode) & kAwakeSkipLightUpdate) == 0)
         UpdateAllLights();
+    ApplyDefaultReflection();
+}
+
+void RenderSettings::ApplyDefaultReflection() const
+{
+    ReflectionProbes* manager = GetReflectionProbeManager();
+    if (manager == nullptr)
+        return;
+    const InstanceID id = m_Data.m_DefaultReflectionMode != 0 ? m_Data.m_CustomReflection.GetInstanceID()
+                                                              : m_Data.m_GeneratedSkyboxReflection.GetInstanceID();
+    // Loading it when needed: a reference that does not resolve counts as none.
+    const Texture* texture = id != 0 ? PPtr<Texture>(id).Resolve() : nullptr;
+    manager->SetDefaultReflection(texture != nullptr ? id : 0, m_Data.m_ReflectionIntensity);
 }
 
 void RenderSettings::UpdateAmbientProbe()

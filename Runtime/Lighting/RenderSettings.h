@@ -85,12 +85,16 @@ public:
     Light* GetSun() const;
     // "_HaloFalloff": the scene's halo texture, or the built-in one.
     void ApplyHaloTexture() const;
+    // Hands the reflection-probe manager the custom reflection (mode 1) or the one generated from
+    // the sky, and the reflection intensity.
+    void ApplyDefaultReflection() const;
 
     // Refreshes the cookie of every live light (the default spot cookie may have changed).
     static void UpdateAllLights();
 
     static void RegisterClass();
-    // The class start-up creates the light manager and its clean-up destroys it (the built-in
+    // The class start-up creates the light and reflection-probe managers and its clean-up destroys
+    // them (the built-in
     // textures come with the texture class's own start-up).
     static void InstallClassCallbacks();
 

@@ -69,6 +69,10 @@ const BuiltinResourceRow kRows[] = {
     {11024, "GameSkin/textfield.png", "Texture2D"},
     {11025, "GameSkin/textfield on.png", "Texture2D"},
     {11026, "GameSkin/textfield hover.png", "Texture2D"},
+    // The reflection probes' cube passes.
+    {73, "Internal-CubeBlur.shader", "Shader"},
+    {74, "Internal-CubeCopy.shader", "Shader"},
+    {75, "Internal-CubeBlend.shader", "Shader"},
 };
 
 const char* const kAlwaysServed[] = {"Internal-Halo.shader", "Internal-GUITexture.shader", "Soft.psd",

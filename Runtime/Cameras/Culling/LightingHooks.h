@@ -6,6 +6,8 @@
 
 class Camera;
 class GfxDevice;
+class Transform;
+struct AABB;
 struct ActiveLight;
 struct ActiveLights;
 struct ForwardLightsBlock;
@@ -17,6 +19,7 @@ struct VisibleNode;
 struct LightmapTables;
 struct SceneCullParams;
 struct ShadowCullData;
+struct ReflectionProbeBlendInfo;
 
 // What the cameras and render loops need of the lighting code, which sits above them and installs
 // the table when it registers. Without it a cull has no lights, no ambient light is set up and
@@ -53,6 +56,16 @@ struct LightingHooks
     void (*setLightScissorEnabled)(bool enabled, const RectInt& rect, GfxDevice& device) = nullptr;
     // The camera's sky when it clears to a skybox, drawn after its opaque objects.
     void (*renderSkybox)(Camera& camera) = nullptr;
+
+    // Once a frame between the off-screen and the on-screen cameras: realtime reflection-probe
+    // renders and the table the probe choice reads.
+    void (*updateReflectionProbes)() = nullptr;
+    // The reflections of a renderer that uses probes (usage 1 to 3) for its world bounds, moved to
+    // its probe anchor when it has one (null: none).
+    void (*findReflectionProbes)(const AABB& bounds, const Transform* anchor, int usage,
+                                 ReflectionProbeBlendInfo& out) = nullptr;
+    // The scene's default reflection, for renderers that use no probes.
+    void (*getDefaultReflectionData)(ReflectionProbeBlendInfo& out) = nullptr;
 };
 
 // The table is copied; null removes it.

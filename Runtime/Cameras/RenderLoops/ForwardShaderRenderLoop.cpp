@@ -282,6 +282,7 @@ void ForwardShaderRenderLoop::PerformRendering(bool clearFirst)
     BatchRenderer batch;
     SHTracker sphericalHarmonics(batch);
     LightmapSTTracker lightmapST(batch);
+    ReflectionProbeTracker reflections(batch);
     RenderableCursor renderables(m_Loop, passState);
     Matrix4x4f identity;
     identity.SetIdentity();
@@ -323,6 +324,7 @@ void ForwardShaderRenderLoop::PerformRendering(bool clearFirst)
             batch.Flush();
 
         lightmapST.SetForRenderer(renderer, staticallyBatched);
+        reflections.SetForRenderer(renderer, node.worldAABB);
         sphericalHarmonics.Set(state.passType == kLightModeForwardBase ? block.sh : sphericalHarmonics.GetZero());
         if (mustApply)
         {

@@ -3,10 +3,15 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Cameras/Culling/LightingHooks.h"
 #include "Runtime/Cameras/RenderLoops/BatchRenderer.h"
+#include "Runtime/CoreServices/Math/AABB.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Texture.h"
 #include "Runtime/GraphicsDevice/BuiltinShaderParams.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/Meshes/BaseRenderer.h"
+#include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Shaders/ShaderGlobalState.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
@@ -124,4 +129,61 @@ void LightmapSTTracker::Send(const Vector4f& lightmapST, const Vector4f& dynamic
     m_Current[1] = dynamicLightmapST;
     SendBuiltinVector(m_Batch, kShaderVecLightmapST, lightmapST);
     SendBuiltinVector(m_Batch, kShaderVecDynamicLightmapST, dynamicLightmapST);
+}
+
+ReflectionProbeTracker::ReflectionProbeTracker(BatchRenderer& batch) : m_Batch(batch)
+{
+    const char* const vectors[2][4] = {
+        {"zolva_SpecCube0_HDR", "zolva_SpecCube0_BoxMax", "zolva_SpecCube0_BoxMin", "zolva_SpecCube0_ProbePosition"},
+        {"zolva_SpecCube1_HDR", "zolva_SpecCube1_BoxMax", "zolva_SpecCube1_BoxMin", "zolva_SpecCube1_ProbePosition"}};
+    const char* const textures[2] = {"zolva_SpecCube0", "zolva_SpecCube1"};
+    for (int probe = 0; probe < 2; ++probe)
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            m_Vectors[probe][i] = -1;
+            FindBuiltinVectorParam(vectors[probe][i], m_Vectors[probe][i]);
+        }
+        m_Textures[probe] = -1;
+        FindBuiltinTexEnvParam(textures[probe], m_Textures[probe]);
+    }
+}
+
+void ReflectionProbeTracker::SetForRenderer(const BaseRenderer& renderer, const AABB& worldBounds)
+{
+    const LightingHooks* lighting = GetLightingHooks();
+    if (lighting == nullptr || lighting->findReflectionProbes == nullptr || lighting->getDefaultReflectionData == nullptr)
+        return;
+    ReflectionProbeBlendInfo info;
+    const int usage = renderer.GetReflectionProbeUsage();
+    if (usage > 0)
+        lighting->findReflectionProbes(worldBounds, renderer.GetProbeAnchor().Resolve(), usage, info);
+    else
+        lighting->getDefaultReflectionData(info);
+    Set(info);
+}
+
+void ReflectionProbeTracker::Set(const ReflectionProbeBlendInfo& info)
+{
+    if (m_Sent && std::memcmp(&info, &m_Current, sizeof(info)) == 0)
+        return;
+    FlushIfPending(m_Batch);
+    m_Current = info;
+    m_Sent = true;
+    for (int probe = 0; probe < 2; ++probe)
+    {
+        const ReflectionProbeEntry& entry = info.probes[probe];
+        const int* vectors = m_Vectors[probe];
+        const Vector3f max = entry.boxCenter + entry.boxExtent;
+        const Vector3f min = entry.boxCenter - entry.boxExtent;
+        const Vector4f values[4] = {entry.hdr, Vector4f(max.x, max.y, max.z, 0.0f), Vector4f(min.x, min.y, min.z, info.weight),
+                                    Vector4f(entry.position.x, entry.position.y, entry.position.z, entry.boxProjection)};
+        for (int i = 0; i < 4; ++i)
+        {
+            if (vectors[i] >= 0)
+                SendBuiltinVector(m_Batch, vectors[i], values[i]);
+        }
+        if (m_Textures[probe] >= 0)
+            AssignTextureToSlot(m_Batch.GetBuiltinParams().texEnvs[m_Textures[probe]], FindTextureByID(entry.texture), -1, -1);
+    }
 }

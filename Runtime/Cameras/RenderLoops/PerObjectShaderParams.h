@@ -2,9 +2,11 @@
 
 #include <cstdint>
 
+#include "Runtime/Cameras/Culling/ReflectionProbeBlendInfo.h"
 #include "Runtime/CoreServices/Math/Vector4.h"
 
 class BaseRenderer;
+struct AABB;
 class BatchRenderer;
 class GfxDevice;
 struct ShaderGlobalState;
@@ -57,4 +59,27 @@ private:
     BatchRenderer& m_Batch;
     Vector4f m_Current[2];
     bool m_IsDefault = false;
+};
+
+// The reflections a renderer samples: "zolva_SpecCube0" and "zolva_SpecCube1" with their decode
+// values ("_HDR"), box corners ("_BoxMax", "_BoxMin") and probe positions ("_ProbePosition").
+// The weight of the first against the second goes into both "_BoxMin" w components, the box
+// projection flag into "_ProbePosition" w.
+class ReflectionProbeTracker
+{
+public:
+    explicit ReflectionProbeTracker(BatchRenderer& batch);
+    // The renderer's probes through the lighting hooks (the default reflection for usage 0);
+    // nothing without them.
+    void SetForRenderer(const BaseRenderer& renderer, const AABB& worldBounds);
+    // Sends info when it differs from what was sent last.
+    void Set(const ReflectionProbeBlendInfo& info);
+
+private:
+    BatchRenderer& m_Batch;
+    ReflectionProbeBlendInfo m_Current;
+    bool m_Sent = false;
+    // Per probe: the decode, box maximum, box minimum and position vectors, -1 when unknown.
+    int m_Vectors[2][4];
+    int m_Textures[2];
 };

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Cameras/Culling/LightingHooks.h"
 #include "Runtime/Cameras/RenderLoops/BatchRenderer.h"
 #include "Runtime/Cameras/RenderLoops/PerObjectShaderParams.h"
 #include "Runtime/Cameras/RenderLoops/Tests/RenderLoopTestSupport.h"
+#include "Runtime/CoreServices/Math/AABB.h"
 #include "Runtime/Shaders/ShaderGlobalState.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
@@ -110,4 +112,47 @@ TEST_F(PerObjectParamsTest, EqualNeighboursSendNothingAndKeepTheirBatch)
     // The trackers' start values and a's values go with a's draw; b sends nothing; c's other
     // scale-offset flushes a and b, then goes with c's draw.
     EXPECT_THAT(DrawLog(), ElementsAre("Properties 9", "a:Batch a b allow=1", "Properties 2", "c:Render 0"));
+}
+
+TEST_F(PerObjectParamsTest, ReflectionProbesGoToTheSpecCubeVectorsByTheRenderersUsage)
+{
+    static int s_LastUsage;
+    LightingHooks hooks;
+    hooks.findReflectionProbes = [](const AABB& bounds, const Transform*, int usage, ReflectionProbeBlendInfo& out) {
+        s_LastUsage = usage;
+        out = ReflectionProbeBlendInfo();
+        out.probes[0].boxCenter = bounds.m_Center;
+        out.probes[0].boxExtent = Vector3f(1.0f, 2.0f, 3.0f);
+        out.probes[0].hdr = Vector4f(2.0f, 0.5f, 0.0f, 0.0f);
+        out.probes[0].position = Vector3f(4.0f, 5.0f, 6.0f);
+        out.probes[0].boxProjection = 1.0f;
+        out.probes[1].hdr = Vector4f(3.0f, 0.0f, 0.0f, 0.0f);
+        out.weight = 0.75f;
+    };
+    hooks.getDefaultReflectionData = [](ReflectionProbeBlendInfo& out) {
+        s_LastUsage = 0;
+        out = ReflectionProbeBlendInfo();
+        out.probes[0].hdr = out.probes[1].hdr = Vector4f(1.0f, 0.0f, 0.0f, 0.0f);
+        out.weight = 1.0f;
+    };
+    SetLightingHooks(&hooks);
+    ReflectionProbeTracker reflections(batch);
+    LoggingRenderer renderer("r");
+
+    s_LastUsage = -1;
+    reflections.SetForRenderer(renderer, AABB(Vector3f(10.0f, 0.0f, 0.0f), Vector3f(1.0f, 1.0f, 1.0f)));
+    EXPECT_EQ(0, s_LastUsage) << "usage 0 takes the default reflection";
+    EXPECT_EQ(Vector4f(1, 0, 0, 0), Builtin(BuiltinIndex("zolva_SpecCube0_HDR")));
+    EXPECT_EQ(1.0f, Builtin(BuiltinIndex("zolva_SpecCube0_BoxMin")).w);
+
+    renderer.SetReflectionProbeUsage(2);
+    reflections.SetForRenderer(renderer, AABB(Vector3f(10.0f, 0.0f, 0.0f), Vector3f(1.0f, 1.0f, 1.0f)));
+    EXPECT_EQ(2, s_LastUsage);
+    EXPECT_EQ(Vector4f(2, 0.5f, 0, 0), Builtin(BuiltinIndex("zolva_SpecCube0_HDR")));
+    EXPECT_EQ(Vector4f(11, 2, 3, 0), Builtin(BuiltinIndex("zolva_SpecCube0_BoxMax")));
+    EXPECT_EQ(Vector4f(9, -2, -3, 0.75f), Builtin(BuiltinIndex("zolva_SpecCube0_BoxMin")));
+    EXPECT_EQ(Vector4f(4, 5, 6, 1), Builtin(BuiltinIndex("zolva_SpecCube0_ProbePosition")));
+    EXPECT_EQ(Vector4f(3, 0, 0, 0), Builtin(BuiltinIndex("zolva_SpecCube1_HDR")));
+    EXPECT_EQ(0.75f, Builtin(BuiltinIndex("zolva_SpecCube1_BoxMin")).w);
+    SetLightingHooks(nullptr);
 }

@@ -94,6 +94,7 @@ public:
     }
 
     void SetCastShadows(uint8_t mode) { m_CastShadows = mode; }
+    void SetReflectionProbeUsage(int usage) { m_ReflectionProbeUsage = usage; }
     void SetSortValue(uint32_t value) { m_GlobalSortValue = value; }
 
     std::string name;

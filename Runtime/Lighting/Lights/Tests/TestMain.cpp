@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Cameras/QualitySettings.h"
 #include "Runtime/Cameras/Tests/CameraTestEngine.h"
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
@@ -8,13 +9,14 @@
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/Lights/Tests/LightmapTestSupport.h"
+#include "Runtime/Lighting/ReflectionProbe.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Lighting/Skybox.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Textures/Cubemap.h"
 
 // The camera test engine with lights, render settings (whose class start-up makes the light
-// manager), lightmap settings, light probes, skyboxes, a renderer component and cube maps, and the job
+// and reflection-probe managers), lightmap settings, light probes, skyboxes, reflection probes, quality settings, a renderer component and cube maps, and the job
 // workers the light culling runs on.
 int main(int argc, char** argv)
 {
@@ -30,6 +32,8 @@ int main(int argc, char** argv)
     LightmapSettings::InstallClassCallbacks();
     LightProbes::InstallClassCallbacks();
     Skybox::InstallClassCallbacks();
+    ReflectionProbe::InstallClassCallbacks();
+    QualitySettings::InstallClassCallbacks();
     Renderer::InstallClassCallbacks();
     Object::RegisterClassCallbacks(kLightmapTestRendererClassID, &LightmapTestRenderer::RegisterClass, nullptr, nullptr,
                                    nullptr);
