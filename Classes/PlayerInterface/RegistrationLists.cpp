@@ -26,6 +26,7 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/Networking/NetworkingRegistration.h"
+#include "Runtime/Networking/WWW.h"
 #include "Runtime/Particles/Legacy/LegacyParticlesModule.h"
 #include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Particles/ScriptBindings/ParticleSystemBindings.h"
@@ -193,6 +194,7 @@ void RegisterProjectSubsystemHooks()
     RegisterImmediateGUIPlayerHooks();
     RegisterTextPlayerHooks();
     RegisterScriptGUI();
+    RegisterDownloadCoroutineHooks();
     GetGlobalCallbacks().initEngineNoGraphics.Register(&CheckInternalCallBindings);
 
     PreloadThreadHooks preload;

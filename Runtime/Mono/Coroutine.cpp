@@ -30,6 +30,8 @@ enum
 std::mutex s_PendingReleasesLock;
 std::vector<Coroutine*> s_PendingReleases;
 
+CoroutineDownloadHooks s_DownloadHooks = {};
+
 // The first field of a managed object: a float for WaitForSeconds, a native pointer for the
 // handle classes.
 template<class T>
@@ -164,6 +166,18 @@ void Coroutine::HandleYieldValue(ScriptingObject* value)
             return;
         }
     }
+    if (IsOfClass(klass, common->www))
+    {
+        // A disposed download has nothing to wait for: nothing is scheduled and the coroutine ends.
+        void* download = FirstField<void*>(value);
+        if (download != nullptr && s_DownloadHooks.wait != nullptr && m_Behaviour != nullptr)
+        {
+            ++m_RefCount;
+            m_WaitingForDownload = true;
+            s_DownloadHooks.wait(download, &Coroutine::ContinueCoroutine, m_Behaviour, this, &Coroutine::Release);
+        }
+        return;
+    }
     QueueContinuation(kNextFrameMode, 0.0f);
 }
 
@@ -209,9 +223,15 @@ void Coroutine::Release(void* userData)
         Free(coroutine);
 }
 
+void SetCoroutineDownloadHooks(const CoroutineDownloadHooks& hooks)
+{
+    s_DownloadHooks = hooks;
+}
+
 void Coroutine::Stop()
 {
     Unlink();
+    MonoBehaviour* behaviour = m_Behaviour;
     m_Behaviour = nullptr;
     if (Coroutine* awaited = m_WaitingFor)
     {
@@ -221,6 +241,12 @@ void Coroutine::Stop()
     }
     else if (m_AsyncOperation != nullptr)
         Release(this);
+    else if (m_WaitingForDownload)
+    {
+        // Cancelling the wait releases its reference, possibly the last: nothing follows it.
+        m_WaitingForDownload = false;
+        s_DownloadHooks.stopWaiting(behaviour, this);
+    }
 }
 
 void Coroutine::Free(Coroutine* coroutine)
@@ -270,6 +296,7 @@ void Coroutine::ContinueCoroutine(Object* object, void* userData)
 {
     ProcessPendingManagedReleases();
     auto* coroutine = static_cast<Coroutine*>(userData);
+    coroutine->m_WaitingForDownload = false;
     if (object != nullptr && object == coroutine->m_Behaviour)
         Run(coroutine);
     else

@@ -38,6 +38,8 @@ struct Coroutine : CoroutineListLink
     Coroutine* m_Waiter = nullptr;
     Coroutine* m_WaitingFor = nullptr;
     AsyncOperation* m_AsyncOperation = nullptr;
+    // A queued wait for a download holds one reference.
+    bool m_WaitingForDownload = false;
 
     bool IsInList() const { return IsLinked(); }
 
@@ -66,6 +68,19 @@ private:
     void QueueContinuation(int mode, float delay);
     static void Free(Coroutine* coroutine);
 };
+
+// How a coroutine waits for the download of a yielded ZolvaEngine.WWW (its first field). The
+// download library sits above this one and installs them at start-up; without them a yielded
+// download ends the coroutine. wait calls continuation (behaviour, coroutine) once the download is
+// done and release (coroutine) when the wait is over, run or not; stopWaiting cancels the waits of
+// that coroutine, releasing them.
+struct CoroutineDownloadHooks
+{
+    void (*wait)(void* download, void (*continuation)(Object* object, void* coroutine), MonoBehaviour* behaviour, void* coroutine,
+                 void (*release)(void* coroutine));
+    void (*stopWaiting)(MonoBehaviour* behaviour, void* coroutine);
+};
+void SetCoroutineDownloadHooks(const CoroutineDownloadHooks& hooks);
 
 // A new ZolvaEngine.Coroutine referring to the record; null for null.
 ScriptingObject* WrapCoroutine(Coroutine* coroutine);

@@ -60,6 +60,7 @@ const InternalCallBindingList& GetAllInternalCallBindings()
         AppendTextureBindings(bindings);
         AppendTimeBindings(bindings);
         AppendTransformBindings(bindings);
+        AppendWWWBindings(bindings);
         return bindings;
     }();
     return s_Bindings;

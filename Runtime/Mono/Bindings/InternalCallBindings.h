@@ -59,3 +59,4 @@ void AppendSpriteBindings(InternalCallBindingList& bindings);
 void AppendTextureBindings(InternalCallBindingList& bindings);
 void AppendTimeBindings(InternalCallBindingList& bindings);
 void AppendTransformBindings(InternalCallBindingList& bindings);
+void AppendWWWBindings(InternalCallBindingList& bindings);

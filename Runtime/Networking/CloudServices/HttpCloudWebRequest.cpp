@@ -58,6 +58,9 @@ bool HttpCloudWebRequest::Start(const std::string& url, const HeaderMap& headers
     m_BodyTooLarge = false;
     m_StatusCode = 0;
     m_ResponseHeaders.clear();
+    m_StatusLine.clear();
+    m_ResponseHeaderLines.clear();
+    m_TransferError.clear();
     m_ResponseBody.clear();
     m_Running = true;
     m_Thread.Run(&HttpCloudWebRequest::Perform, this);
@@ -86,6 +89,7 @@ void* HttpCloudWebRequest::Perform(void* userData)
     if (curl == nullptr)
     {
         ErrorString("Cloud web request: the HTTP transport could not be created");
+        self.m_TransferError = "The HTTP transport could not be created";
         self.m_Done.store(true, std::memory_order_release);
         return nullptr;
     }
@@ -94,6 +98,8 @@ void* HttpCloudWebRequest::Perform(void* userData)
     library->easySetopt(curl, CURLOPT_URL, self.m_Url.c_str());
     library->easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     library->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    char errorText[CURL_ERROR_SIZE] = "";
+    library->easySetopt(curl, CURLOPT_ERRORBUFFER, errorText);
     library->easySetopt(curl, CURLOPT_CONNECTTIMEOUT, self.m_Timeouts.connectSeconds);
     library->easySetopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     library->easySetopt(curl, CURLOPT_LOW_SPEED_TIME, self.m_Timeouts.stallSeconds);
@@ -125,7 +131,12 @@ void* HttpCloudWebRequest::Perform(void* userData)
         self.m_StatusCode = 0;
         self.m_ResponseBody.clear();
         if (self.m_BodyTooLarge)
+        {
+            self.m_TransferError = "The response body exceeds " + std::to_string(self.m_MaxResponseBytes) + " bytes";
             ErrorStringMsg("Cloud web request to %s: the response body exceeds %zu bytes", self.m_Url.c_str(), self.m_MaxResponseBytes);
+        }
+        else
+            self.m_TransferError = errorText[0] != '\0' ? errorText : "The transfer failed";
     }
     library->slistFreeAll(headerList);
     library->easyCleanup(curl);
@@ -155,11 +166,17 @@ size_t HttpCloudWebRequest::WriteHeader(char* data, size_t size, size_t count, v
     if (bytes >= 5 && std::memcmp(data, "HTTP/", 5) == 0)
     {
         self.m_ResponseHeaders.clear();
+        self.m_ResponseHeaderLines.clear();
+        self.m_StatusLine = Trim(data, end);
         return bytes;
     }
     const char* colon = static_cast<const char*>(std::memchr(data, ':', bytes));
     if (colon != nullptr)
-        self.m_ResponseHeaders[Trim(data, colon)] = Trim(colon + 1, end);
+    {
+        std::string name = Trim(data, colon), value = Trim(colon + 1, end);
+        self.m_ResponseHeaderLines += name + ": " + value + "\n";
+        self.m_ResponseHeaders[std::move(name)] = std::move(value);
+    }
     return bytes;
 }
 

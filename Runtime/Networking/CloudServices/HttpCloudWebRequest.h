@@ -33,6 +33,12 @@ public:
     bool IsDone() override { return m_Done.load(std::memory_order_acquire); }
     const void* GetResponseData(size_t& length) override;
     bool GetResponse(HeaderMap& headers, uint32_t& statusCode) override;
+    // Once done: the final response's status line ("HTTP/1.1 404 Not Found"; empty without a
+    // response), its headers as "Name: value\n" lines in arrival order, and why the transfer
+    // failed (empty when it completed, whatever its status).
+    const std::string& GetStatusLine() const { return m_StatusLine; }
+    const std::string& GetResponseHeaderLines() const { return m_ResponseHeaderLines; }
+    const std::string& GetTransferError() const { return m_TransferError; }
 
 private:
     static void* Perform(void* self);
@@ -55,6 +61,9 @@ private:
     bool m_BodyTooLarge = false;
     uint32_t m_StatusCode = 0;
     HeaderMap m_ResponseHeaders;
+    std::string m_StatusLine;
+    std::string m_ResponseHeaderLines;
+    std::string m_TransferError;
     std::vector<uint8_t> m_ResponseBody;
 };
 

@@ -7,10 +7,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
 
 namespace
 {
 const size_t kMaxRequestHead = 16 * 1024;
+const size_t kMaxRequestBody = 1024 * 1024;
 const int kIdleLimitMilliseconds = 10000;
 
 const char* ReasonFor(int status)
@@ -21,10 +25,23 @@ const char* ReasonFor(int status)
     case 204: return "No Content";
     case 301: return "Moved Permanently";
     case 304: return "Not Modified";
+    case 404: return "Not Found";
     case 500: return "Internal Server Error";
     case 503: return "Service Unavailable";
     default: return "Status";
     }
+}
+
+// The Content-Length of a request head; 0 without one.
+size_t ContentLength(const std::string& head)
+{
+    const char* name = "\r\ncontent-length:";
+    for (size_t at = head.find("\r\n"); at != std::string::npos; at = head.find("\r\n", at + 2))
+    {
+        if (strncasecmp(head.c_str() + at, name, strlen(name)) == 0)
+            return size_t(strtoul(head.c_str() + at + strlen(name), nullptr, 10));
+    }
+    return 0;
 }
 
 void SendAll(int socket, const std::string& data)
@@ -74,6 +91,12 @@ std::vector<std::string> LoopbackHttpServer::Requests() const
     return m_Requests;
 }
 
+std::vector<std::string> LoopbackHttpServer::RequestBodies() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_RequestBodies;
+}
+
 void LoopbackHttpServer::Serve()
 {
     int served = 0;
@@ -103,15 +126,30 @@ void LoopbackHttpServer::Serve()
                 break;
             head.append(buffer, size_t(n));
         }
+        const size_t headEnd = head.find("\r\n\r\n");
+        std::string body = headEnd != std::string::npos ? head.substr(headEnd + 4) : std::string();
+        const size_t bodyLength = std::min(headEnd != std::string::npos ? ContentLength(head.substr(0, headEnd + 2)) : 0, kMaxRequestBody);
+        while (body.size() < bodyLength)
+        {
+            pollfd peer{connection, POLLIN, 0};
+            if (poll(&peer, 1, 2000) <= 0)
+                break;
+            ssize_t n = recv(connection, buffer, sizeof(buffer), 0);
+            if (n <= 0)
+                break;
+            body.append(buffer, size_t(n));
+        }
         {
             std::lock_guard<std::mutex> lock(m_Mutex);
-            m_Requests.push_back(head);
+            m_Requests.push_back(headEnd != std::string::npos ? head.substr(0, headEnd + 4) : head);
+            m_RequestBodies.push_back(body.substr(0, bodyLength));
         }
         const Response& response = m_Script[std::min(size_t(served), m_Script.size() - 1)];
         const bool hasBody = response.status != 304 && response.status != 204;
         std::string reply = "HTTP/1.1 " + std::to_string(response.status) + " " + ReasonFor(response.status) + "\r\n";
         for (const auto& [name, value] : response.headers)
             reply += name + ": " + value + "\r\n";
+        reply += response.rawHeaderLines;
         if (hasBody)
             reply += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
         reply += "Connection: close\r\n\r\n";

@@ -30,6 +30,8 @@ public:
         std::map<std::string, std::string> headers;
         Delivery delivery = Delivery::kWhole;
         int stallMilliseconds = 0;
+        // Sent as they are after the headers ("Name: value\r\n" lines), e.g. a repeated header.
+        std::string rawHeaderLines = {};
     };
 
     LoopbackHttpServer(std::vector<Response> script, int maxRequests);
@@ -38,6 +40,8 @@ public:
     std::string Url(const std::string& path) const;
     // The head (request line and headers) of each request served so far.
     std::vector<std::string> Requests() const;
+    // The body of each request served so far, as long as its Content-Length says (bounded).
+    std::vector<std::string> RequestBodies() const;
 
 private:
     void Serve();
@@ -49,5 +53,6 @@ private:
     std::atomic<bool> m_Stop{false};
     mutable std::mutex m_Mutex;
     std::vector<std::string> m_Requests;
+    std::vector<std::string> m_RequestBodies;
     std::thread m_Thread;
 };

@@ -28,6 +28,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/ObjectModel/TagManager.h"
 #include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/Networking/WWW.h"
 #include "Runtime/Physics2D/Physics2DBindings.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Serialization/AssetBundle.h"
@@ -79,6 +80,7 @@ public:
         RegisterParticleSystemScriptingBindings();
         RegisterUIScriptingBindings();
         RegisterImmediateGUIScriptingBindings();
+        RegisterDownloadCoroutineHooks();
         BindingsTest::BindCallRecorders();
         // A machine locale with a decimal comma: scripts must not see it.
         setenv("LANG", "de_DE.UTF-8", 1);

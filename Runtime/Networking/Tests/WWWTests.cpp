@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "Runtime/Networking/Tests/LoopbackHttpServer.h"
+#include "Runtime/Networking/WWW.h"
+#include "Runtime/Player/PlayerStartup.h"
+
+namespace
+{
+// The head of the one request a download of url makes.
+std::string RequestHeadOf(const std::string& url, LoopbackHttpServer& server, const char* postData, int postLength)
+{
+    WWW* download = CreateWWW(url.c_str(), postData, postLength, {{"X-Zolva-Version", "mine"}, {"X-Other", "kept"}});
+    for (int i = 0; i < 1000 && !download->IsDoneOrStreamed(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(download->IsDoneOrStreamed()) << url;
+    EXPECT_EQ(download->GetError(), nullptr) << url;
+    download->Release();
+    const std::vector<std::string> heads = server.Requests();
+    return heads.empty() ? std::string() : heads.back();
+}
+} // namespace
+
+// The engine's version replaces a caller's value on URLs starting with "http" in lower case only;
+// post data of length 0 is sent as a GET.
+TEST(WWWDownload, VersionHeaderAndMethod)
+{
+    LoopbackHttpServer server({LoopbackHttpServer::Response()}, 3);
+    const std::string version = std::string("\r\nX-Zolva-Version: ") + GetEngineVersion() + "\r\n";
+
+    std::string head = RequestHeadOf(server.Url("/lower"), server, nullptr, -1);
+    EXPECT_EQ(head.rfind("GET /lower HTTP/1.1\r\n", 0), 0u) << head;
+    EXPECT_NE(head.find(version), std::string::npos) << head;
+    EXPECT_NE(head.find("\r\nX-Other: kept\r\n"), std::string::npos) << head;
+
+    std::string upper = server.Url("/upper");
+    upper.replace(0, 4, "HTTP");
+    head = RequestHeadOf(upper, server, "", 0);
+    EXPECT_EQ(head.rfind("GET /upper HTTP/1.1\r\n", 0), 0u) << head;
+    EXPECT_NE(head.find("\r\nX-Zolva-Version: mine\r\n"), std::string::npos) << head;
+
+    head = RequestHeadOf(server.Url("/post"), server, "abc", 3);
+    EXPECT_EQ(head.rfind("POST /post HTTP/1.1\r\n", 0), 0u) << head;
+    EXPECT_NE(head.find("\r\nContent-Length: 3\r\n"), std::string::npos) << head;
+}

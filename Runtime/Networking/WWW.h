@@ -1,0 +1,85 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+
+class MonoBehaviour;
+class Object;
+
+// Request headers of a download: names compare byte by byte, so they are case-sensitive.
+using WWWHeaders = std::map<std::string, std::string>;
+
+// The engine's download: one HTTP request (GET, or POST with a body) whose bytes, error and
+// response headers scripts query. A back end runs the transfer; this base adds reference counting
+// and the wait for completion. Created by CreateWWW with one reference, owned by whoever holds a
+// reference and deleted by the last Release. Main thread only, except Retain and Release.
+class WWW
+{
+public:
+    WWW(const WWW&) = delete;
+    WWW& operator=(const WWW&) = delete;
+
+    // The body bytes, complete once the download is done; null when there are none.
+    virtual const uint8_t* GetData() = 0;
+    virtual const uint8_t* GetPartialData() = 0;
+    virtual size_t GetSize() = 0;
+    virtual size_t GetPartialSize() = 0;
+    // Estimated seconds to completion.
+    virtual double GetETA() = 0;
+    // Pin the received bytes while they are read.
+    virtual void LockPartialData() = 0;
+    virtual void UnlockPartialData() = 0;
+    // Stops the transfer; does nothing once it is done.
+    virtual void Cancel() = 0;
+    virtual float GetProgress() = 0;
+    virtual float GetUploadProgress() = 0;
+    // The error text, or null when there is none.
+    virtual const char* GetError();
+    virtual void SetError(const std::string& error);
+    virtual const char* GetUrl() = 0;
+    // "Status: <status line>\n" and one "Name: value\n" per header, in arrival order.
+    virtual const char* GetResponseHeaders();
+    virtual bool IsDone() = 0;
+    virtual bool IsCrossDomainAllowed() { return true; }
+    // 1 for an ordinary download, 2 for one whose data lives in the download cache.
+    virtual int GetDownloadType() = 0;
+    // The transfer's own done test.
+    virtual bool IsDownloadDone() = 0;
+
+    void Retain();
+    void Release();
+    // The done test scripts see.
+    bool IsDoneOrStreamed() { return IsDownloadDone(); }
+
+    using Callback = void (*)(Object* object, void* userData);
+    using Cleanup = void (*)(void* userData);
+    // Calls callback (behaviour, userData) on the main thread from the delayed-call queue, from the
+    // next frame on, once download is done; never inside this call. Holds a reference on download
+    // until then. When the behaviour is null or destroyed first, the callback never runs; the
+    // reference is dropped and cleanup (when given) runs with userData either way.
+    static void CallWhenDone(WWW* download, Callback callback, MonoBehaviour* behaviour, void* userData, Cleanup cleanup);
+
+    // Only Release deletes a download.
+    virtual ~WWW() = default;
+
+protected:
+    WWW() = default;
+
+    std::string m_Error;
+    std::string m_ResponseHeaders;
+
+private:
+    std::atomic<int> m_RefCount{1};
+};
+
+// Starts a download of url: a POST of postLength bytes from postData, or a GET when postData is
+// null or postLength is not above 0. The headers and the post data are copied; an http or https
+// URL (its first four characters "http", case-sensitive) gets "X-Zolva-Version" with the engine
+// version, replacing a caller's value. A transfer that cannot run reports it through its error.
+WWW* CreateWWW(const char* url, const void* postData, int postLength, const WWWHeaders& headers);
+
+// Lets coroutines yielding a ZolvaEngine.WWW wait for its download. Call once at start-up.
+void RegisterDownloadCoroutineHooks();
