@@ -13,11 +13,6 @@ HttpWWW::HttpWWW(const char* url, const void* postData, int postLength, const WW
     m_Request.Start(m_Url, requestHeaders, post ? m_PostData.data() : nullptr, m_PostData.size());
 }
 
-HttpWWW::~HttpWWW()
-{
-    m_Request.Reset();
-}
-
 bool HttpWWW::IsDownloadDone()
 {
     if (!m_Finished && m_Request.IsDone())

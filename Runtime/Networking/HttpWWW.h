@@ -13,8 +13,8 @@
 class HttpWWW : public WWW
 {
 public:
+    // The transport's destruction aborts a transfer still running and waits for its thread.
     HttpWWW(const char* url, const void* postData, int postLength, const WWWHeaders& headers);
-    ~HttpWWW() override;
 
     const uint8_t* GetData() override;
     const uint8_t* GetPartialData() override { return GetData(); }

@@ -116,26 +116,12 @@ namespace SimpleJson
                 return null;
             }
 
-            // Commas between members are optional and may repeat; one before the brace is accepted.
             object ParseObject(int depth)
             {
                 JsonObject table = new JsonObject();
                 NextToken();
-                while (true)
+                while (!AtClose(JsonToken.CurlyClose))
                 {
-                    JsonToken token = PeekToken();
-                    if (token == JsonToken.None)
-                        return Fail();
-                    if (token == JsonToken.Comma)
-                    {
-                        NextToken();
-                        continue;
-                    }
-                    if (token == JsonToken.CurlyClose)
-                    {
-                        NextToken();
-                        return table;
-                    }
                     string name = ParseString();
                     if (!success)
                         return null;
@@ -146,31 +132,40 @@ namespace SimpleJson
                         return null;
                     table[name] = value;
                 }
+                return success ? table : null;
             }
 
             object ParseArray(int depth)
             {
                 JsonArray array = new JsonArray();
                 NextToken();
-                while (true)
+                while (!AtClose(JsonToken.SquaredClose))
                 {
-                    JsonToken token = PeekToken();
-                    if (token == JsonToken.None)
-                        return Fail();
-                    if (token == JsonToken.Comma)
-                    {
-                        NextToken();
-                        continue;
-                    }
-                    if (token == JsonToken.SquaredClose)
-                    {
-                        NextToken();
-                        return array;
-                    }
                     object value = ParseValue(depth);
                     if (!success)
                         return null;
                     array.Add(value);
+                }
+                return success ? array : null;
+            }
+
+            // Skips commas, so they are optional and may repeat; true at the closing token
+            // (consumed) or at the end of the text (a failure), false before a member.
+            bool AtClose(JsonToken close)
+            {
+                while (true)
+                {
+                    JsonToken token = PeekToken();
+                    if (token == JsonToken.None)
+                    {
+                        success = false;
+                        return true;
+                    }
+                    if (token != JsonToken.Comma && token != close)
+                        return false;
+                    NextToken();
+                    if (token == close)
+                        return true;
                 }
             }
 

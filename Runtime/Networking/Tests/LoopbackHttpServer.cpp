@@ -44,6 +44,20 @@ size_t ContentLength(const std::string& head)
     return 0;
 }
 
+// Appends what the peer sends within two seconds; false when nothing more comes.
+bool ReceiveMore(int connection, std::string& into)
+{
+    pollfd peer{connection, POLLIN, 0};
+    if (poll(&peer, 1, 2000) <= 0)
+        return false;
+    char buffer[1024];
+    ssize_t n = recv(connection, buffer, sizeof(buffer), 0);
+    if (n <= 0)
+        return false;
+    into.append(buffer, size_t(n));
+    return true;
+}
+
 void SendAll(int socket, const std::string& data)
 {
     size_t sent = 0;
@@ -115,29 +129,14 @@ void LoopbackHttpServer::Serve()
         if (connection < 0)
             continue;
         std::string head;
-        char buffer[1024];
-        while (head.find("\r\n\r\n") == std::string::npos && head.size() < kMaxRequestHead)
+        while (head.find("\r\n\r\n") == std::string::npos && head.size() < kMaxRequestHead && ReceiveMore(connection, head))
         {
-            pollfd peer{connection, POLLIN, 0};
-            if (poll(&peer, 1, 2000) <= 0)
-                break;
-            ssize_t n = recv(connection, buffer, sizeof(buffer), 0);
-            if (n <= 0)
-                break;
-            head.append(buffer, size_t(n));
         }
         const size_t headEnd = head.find("\r\n\r\n");
         std::string body = headEnd != std::string::npos ? head.substr(headEnd + 4) : std::string();
         const size_t bodyLength = std::min(headEnd != std::string::npos ? ContentLength(head.substr(0, headEnd + 2)) : 0, kMaxRequestBody);
-        while (body.size() < bodyLength)
+        while (body.size() < bodyLength && ReceiveMore(connection, body))
         {
-            pollfd peer{connection, POLLIN, 0};
-            if (poll(&peer, 1, 2000) <= 0)
-                break;
-            ssize_t n = recv(connection, buffer, sizeof(buffer), 0);
-            if (n <= 0)
-                break;
-            body.append(buffer, size_t(n));
         }
         {
             std::lock_guard<std::mutex> lock(m_Mutex);
