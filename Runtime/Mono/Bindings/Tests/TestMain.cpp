@@ -26,6 +26,7 @@
 #include "Runtime/Particles/ScriptBindings/ParticleSystemBindings.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/TagManager.h"
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/Networking/WWW.h"
@@ -43,6 +44,7 @@ const bool g_ScriptingClassesRegistered = [] {
     MonoManager::InstallClassCallbacks();
     TagManager::InstallClassCallbacks();
     TimeManager::InstallClassCallbacks();
+    DelayedCallManager::InstallClassCallbacks();
     InputManager::InstallClassCallbacks();
     AssetBundle::InstallClassCallbacks();
     return true;
