@@ -8,6 +8,15 @@
 
 namespace UITest
 {
+// The event system's move directions, as navigation events carry them.
+enum MoveDirection
+{
+    kMoveLeft = 0,
+    kMoveUp = 1,
+    kMoveRight = 2,
+    kMoveDown = 3
+};
+
 // Controls on plain images under an overlay canvas, with an event system for the selection; the
 // scenarios drive their handlers directly and read the looks from the images' renderers.
 class ControlTest : public GraphicTest

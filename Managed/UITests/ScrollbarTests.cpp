@@ -9,14 +9,6 @@ using namespace UITest;
 
 namespace
 {
-enum MoveDirection
-{
-    kMoveLeft = 0,
-    kMoveUp = 1,
-    kMoveRight = 2,
-    kMoveDown = 3
-};
-
 class ScrollbarTest : public ValueControlTest
 {
 protected:

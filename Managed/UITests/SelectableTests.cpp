@@ -23,11 +23,6 @@ enum NavigationMode
     kNavigationAutomatic = 3
 };
 
-enum MoveLeftRight
-{
-    kMoveLeft = 0
-};
-
 class SelectableTest : public ControlTest
 {
 protected:
