@@ -31,10 +31,12 @@
 #include "Runtime/ObjectModel/RectTransform.h"
 #include "Runtime/ObjectModel/TagManager.h"
 #include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/Player/InputEvent.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Player/iOS/TouchScreenKeyboard.h"
 #include "Runtime/Player/iOS/TouchTracking.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Serialization/PersistentManager.h"
@@ -295,6 +297,8 @@ void StepFrames(int count, double frameSeconds)
         // The scene's frame as the shell runs it, end-of-frame coroutines included; batch mode
         // draws nothing.
         PlayerLoop(true, true);
+        // The shell's keyboard dispatch after each frame shows a keyboard a script opened.
+        KeyboardRepaintHook();
     }
 }
 
@@ -334,6 +338,21 @@ void SetKey(int keyCode, bool pressed)
 void SetMousePosition(float x, float y)
 {
     GetInputManager()->SetMousePosition(Vector2f(x, y));
+}
+
+void SetPlatform(int platform)
+{
+    SetRuntimePlatformOverride(platform);
+}
+
+void QueueKey(int keyCode, char16_t character, int modifiers)
+{
+    InputEvent event;
+    event.type = InputEvent::kKeyDown;
+    event.keyCode = uint16_t(keyCode);
+    event.character = uint16_t(character);
+    event.modifiers = modifiers;
+    GUIEventManager::Get().QueueEvent(event);
 }
 
 void SetMouseScrollDelta(float x, float y)

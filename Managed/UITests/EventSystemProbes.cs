@@ -4,22 +4,39 @@ using ZolvaEngine.EventSystems;
 
 namespace UITests
 {
+    // Lines in the order they were added, taken all at once.
+    public sealed class LineLog
+    {
+        readonly List<string> m_Lines = new List<string>();
+
+        public void Add(string line)
+        {
+            m_Lines.Add(line);
+        }
+
+        // The lines joined by spaces, then forgotten; "-" when there were none.
+        public string Take()
+        {
+            string text = m_Lines.Count == 0 ? "-" : string.Join(" ", m_Lines.ToArray());
+            m_Lines.Clear();
+            return text;
+        }
+    }
+
     // What the event system's modules and receivers saw, one word per call, in order.
     public static class EventLog
     {
-        static readonly List<string> s_Lines = new List<string>();
+        static readonly LineLog s_Log = new LineLog();
 
         public static void Add(string line)
         {
-            s_Lines.Add(line);
+            s_Log.Add(line);
         }
 
         // "-" when nothing was seen.
         public static string Take()
         {
-            string text = s_Lines.Count == 0 ? "-" : string.Join(" ", s_Lines.ToArray());
-            s_Lines.Clear();
-            return text;
+            return s_Log.Take();
         }
     }
 

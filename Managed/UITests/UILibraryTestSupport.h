@@ -70,6 +70,14 @@ void TouchEnd(int finger, float x, float y);
 void SetKey(int keyCode, bool pressed);
 void SetMousePosition(float x, float y);
 void SetMouseScrollDelta(float x, float y);
+// The platform code scripts read (Application.platform); a negative code restores the player's
+// own (8, which has an on-screen keyboard). 2 has none and uses Control for shortcuts; 1 has none
+// and uses Command.
+void SetPlatform(int platform);
+// A key-down event queued for the GUI, as the shell's window queues one; the frame's key readers
+// drain the queue (Event.PopEvent) and the end of the frame clears what is left. Modifiers are
+// the GUI's bits (1 Shift, 2 Control, 4 Alt, 8 Command).
+void QueueKey(int keyCode, char16_t character, int modifiers = 0);
 // A controller stick's axis (-1..1); the input manager merges the joysticks into its axes at the
 // start of each frame.
 void SetJoystickAxis(int joystick, int axis, float value);

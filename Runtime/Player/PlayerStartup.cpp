@@ -48,6 +48,7 @@ namespace
 // Hide flag that keeps an object out of the first destruction passes.
 const int kDontSaveHideFlag = 4;
 const int kRuntimePlatformCode = 8;
+int s_RuntimePlatformOverride = -1;
 
 PlayerLevelState s_LevelState;
 PlayerSubsystemHooks s_Hooks;
@@ -208,7 +209,12 @@ bool IsEngineGraphicsInitialized()
 
 int GetRuntimePlatform()
 {
-    return kRuntimePlatformCode;
+    return s_RuntimePlatformOverride >= 0 ? s_RuntimePlatformOverride : kRuntimePlatformCode;
+}
+
+void SetRuntimePlatformOverride(int platform)
+{
+    s_RuntimePlatformOverride = platform;
 }
 
 const char* GetEngineVersion()

@@ -120,6 +120,9 @@ bool ResolveLevel(const std::string& name, int index, std::string& scenePath, st
 std::string GetLoadedLevelName();
 // This player's runtime platform code.
 int GetRuntimePlatform();
+// Makes the player report another platform's code, so that tests run the paths scripts take on
+// platforms without an on-screen keyboard; a negative code restores this player's own.
+void SetRuntimePlatformOverride(int platform);
 // The engine's version text, a constant of the build.
 const char* GetEngineVersion();
 

@@ -8,11 +8,7 @@ struct PlatformKeyboard
     bool shown = false;
     bool done = false;
     bool cancelled = false;
-    int keyboardType = 0;
-    bool autocorrection = false;
-    bool multiline = false;
-    bool secure = false;
-    bool alert = false;
+    KeyboardOptions options;
     std::string text;
     std::string placeholder;
 };
@@ -28,11 +24,11 @@ void KeyboardCreate(int keyboardType, bool autocorrection, bool multiline, bool 
 {
     KeyboardHide();
     s_Keyboard.exists = true;
-    s_Keyboard.keyboardType = keyboardType;
-    s_Keyboard.autocorrection = autocorrection;
-    s_Keyboard.multiline = multiline;
-    s_Keyboard.secure = secure;
-    s_Keyboard.alert = alert;
+    s_Keyboard.options.keyboardType = keyboardType;
+    s_Keyboard.options.autocorrection = autocorrection;
+    s_Keyboard.options.multiline = multiline;
+    s_Keyboard.options.secure = secure;
+    s_Keyboard.options.alert = alert;
     s_Keyboard.text = text != nullptr ? text : "";
     s_Keyboard.placeholder = placeholder != nullptr ? placeholder : "";
     s_Keyboard.done = false;
@@ -89,6 +85,11 @@ void KeyboardFinish(bool cancelled)
     s_Keyboard.done = true;
     s_Keyboard.cancelled = cancelled;
     s_Keyboard.shown = false;
+}
+
+KeyboardOptions KeyboardGetOptions()
+{
+    return s_Keyboard.options;
 }
 
 void KeyboardDestroy()

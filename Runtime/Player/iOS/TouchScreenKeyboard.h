@@ -51,6 +51,16 @@ std::string KeyboardGetText();
 void KeyboardSetText(const char* text);
 // What a user does on the keyboard: finishes or cancels the input.
 void KeyboardFinish(bool cancelled);
+// What the keyboard was last created with; all zero before the first.
+struct KeyboardOptions
+{
+    int keyboardType = 0;
+    bool autocorrection = false;
+    bool multiline = false;
+    bool secure = false;
+    bool alert = false;
+};
+KeyboardOptions KeyboardGetOptions();
 // Forgets the keyboard (process shut-down and tests).
 void KeyboardDestroy();
 
