@@ -66,8 +66,8 @@ TEST_F(SliderTest, WholeNumbersRoundAndTheEventFiresOnlyOnAChange)
     }
 }
 
-// One step is 1 with whole numbers and a tenth of the range without; equal limits have no
-// fraction to report.
+// One step is 1 with whole numbers and a tenth of the range without, and a navigation move to the
+// right takes one; equal limits have no fraction to report.
 TEST_F(SliderTest, TheStepSizeFollowsWholeNumbersAndEqualLimitsGiveNormalizedZero)
 {
     MadeControl fresh = Control("fresh", "LoggedSlider");
@@ -78,13 +78,14 @@ TEST_F(SliderTest, TheStepSizeFollowsWholeNumbersAndEqualLimitsGiveNormalizedZer
         bool wholeNumbers;
         float value;
         const char* read;
+        const char* moveRight;
     } const rows[] = {
-        {0, 10, false, 5, "value 5 normalized 0.5 step 1 range 0..10"},
-        {0, 10, true, 5, "value 5 normalized 0.5 step 1 range 0..10"},
-        {0, 1, false, 0.5f, "value 0.5 normalized 0.5 step 0.1 range 0..1"},
-        {-5, 5, true, 2, "value 2 normalized 0.7 step 1 range -5..5"},
-        {2, 2, false, 7, "value 2 normalized 0 step 0 range 2..2"},
-        {2, 2, true, 7, "value 2 normalized 0 step 1 range 2..2"},
+        {0, 10, false, 5, "value 5 normalized 0.5 step 1 range 0..10", "v=6"},
+        {0, 10, true, 5, "value 5 normalized 0.5 step 1 range 0..10", "v=6"},
+        {0, 1, false, 0.5f, "value 0.5 normalized 0.5 step 0.1 range 0..1", "v=0.6"},
+        {-5, 5, true, 2, "value 2 normalized 0.7 step 1 range -5..5", "v=3"},
+        {2, 2, false, 7, "value 2 normalized 0 step 0 range 2..2", "-"},
+        {2, 2, true, 7, "value 2 normalized 0 step 1 range 2..2", "-"},
     };
     for (const auto& row : rows)
     {
@@ -92,6 +93,10 @@ TEST_F(SliderTest, TheStepSizeFollowsWholeNumbersAndEqualLimitsGiveNormalizedZer
         MadeSlider slider = MakeSlider(row.min, row.max, row.wholeNumbers);
         Set(slider, "SetValue", row.value);
         EXPECT_EQ(Read(slider), row.read);
+        Take();
+        int right = 2;
+        Do("Move", {slider.slider, &right});
+        EXPECT_EQ(Take(), row.moveRight);
     }
 }
 

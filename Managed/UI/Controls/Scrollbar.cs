@@ -34,7 +34,7 @@ namespace ZolvaEngine.UI
         [SerializeField] Direction m_Direction = Direction.LeftToRight;
         [Range(0f, 1f)] [SerializeField] float m_Value = 1f;
         [Range(0f, 1f)] [SerializeField] float m_Size = 0.2f;
-        [Range(0, 11)] [SerializeField] int m_NumberOfSteps = 0;
+        [SerializeField] int m_NumberOfSteps = 0;
         [SerializeField] ScrollEvent m_OnValueChanged = new ScrollEvent();
 
         RectTransform m_ContainerRect;
