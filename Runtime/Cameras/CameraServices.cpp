@@ -3,6 +3,7 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/Culling/LightingHooks.h"
 #include "Runtime/Cameras/DeviceViewport.h"
+#include "Runtime/Cameras/QualitySettings.h"
 #include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/GraphicsDevice/DeviceViewUtilities.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
@@ -145,8 +146,13 @@ void SetCameraRendererEntries(bool install)
     RendererServices services = current != nullptr ? *current : RendererServices();
     services.cameraIntermediateRenderers = nullptr;
     services.getCurrentCameraMatrices = nullptr;
+    services.billboardsFaceCameraPosition = nullptr;
     if (install)
     {
+        services.billboardsFaceCameraPosition = [] {
+            const QualitySettings* quality = GetQualitySettingsPtr();
+            return quality != nullptr && quality->GetLevelCount() > 0 && quality->GetCurrent().billboardsFaceCameraPosition;
+        };
         services.cameraIntermediateRenderers = [](Camera& camera) { return &camera.GetIntermediateRenderers(); };
         services.getCurrentCameraMatrices = [](Matrix4x4f& worldToCamera, Matrix4x4f& cameraToWorld) {
             const Camera* camera = GetRenderManager().GetCurrentCamera();

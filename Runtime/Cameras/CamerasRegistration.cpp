@@ -7,6 +7,8 @@
 #include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/Cameras/RendererScene.h"
 #include "Runtime/Meshes/LOD/LODGroupManager.h"
+#include "Runtime/Meshes/Renderers/BillboardBatchManager.h"
+#include "Runtime/Meshes/Renderers/BillboardRenderer.h"
 #include "Runtime/Meshes/Renderers/SpriteRenderer.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Player/PlayerStartup.h"
@@ -63,4 +65,14 @@ void RegisterRendererGlobalCallbacks()
     // The sprite renderers' default material is a built-in resource, readable once the engine's
     // graphics are up; the list lives here, above the renderers.
     GetGlobalCallbacks().afterEngineGraphicsInit.Register(&SpriteRenderer::LoadDefaultMaterial);
+    // The batch manager refreshes its batches first, so the registry never hands a renderer the
+    // material of a batch the refresh deleted.
+    GetGlobalCallbacks().beforeCameraRender.Register([](Camera& camera) {
+        if (BillboardBatchManager* manager = GetBillboardBatchManagerPtr())
+            manager->OnBeforeCameraRender(camera.GetCameraToWorldMatrix(), camera.GetCullingMask());
+    });
+    GetGlobalCallbacks().beforeCameraRender.Register([](Camera&) {
+        if (BillboardRendererRegistry* registry = GetBillboardRendererRegistryPtr())
+            registry->OnBeforeCameraRender();
+    });
 }

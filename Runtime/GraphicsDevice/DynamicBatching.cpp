@@ -440,8 +440,8 @@ BillboardBatchFillFunction GetBillboardBatchFillFunction()
     return s_BillboardBatchFill;
 }
 
-void GfxDevice::DynamicBatchBillboards(const BillboardInstanceList* const* lists, int listCount, int instanceCount,
-                                       int flags)
+void GfxDevice::DynamicBatchBillboards(const BillboardBatchMember* const* members, int memberCount,
+                                       const float* instances, int valueCount)
 {
     DynamicBatchState& state = BatchState();
     if (s_BillboardBatchFill == nullptr)
@@ -453,13 +453,13 @@ void GfxDevice::DynamicBatchBillboards(const BillboardInstanceList* const* lists
         return;
     uint32_t vertices = 0;
     uint32_t indices = 0;
-    const uint32_t instances =
+    const uint32_t written =
         s_BillboardBatchFill(state.vertexWrite + size_t(state.vertexCount) * state.stride,
-                             state.indexWrite + state.indexCount, state.vertexCount, lists, listCount, instanceCount,
-                             flags, &vertices, &indices);
+                             state.indexWrite + state.indexCount, state.vertexCount, members, memberCount, instances,
+                             valueCount, &vertices, &indices);
     state.vertexCount += vertices;
     state.indexCount += indices;
-    state.meshCount += instances;
+    state.meshCount += written;
 }
 
 void GfxDevice::EndDynamicBatching(uint32_t transformType)

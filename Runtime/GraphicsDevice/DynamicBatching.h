@@ -80,14 +80,14 @@ uint32_t CopyBatchedMeshData(uint8_t* vertexDst, uint16_t* indexDst, uint32_t ch
                              const BatchSpriteVertex* vertices, uint32_t vertexCount, const uint16_t* indices,
                              uint32_t indexCount, ColorRGBA32 color, uint32_t baseVertex);
 
-// The billboard renderer's batch writer: writes the quads of `instanceCount` instances from the
-// lists straight into the batch, their indices counted from vertexBase, and reports the vertices
-// and indices it wrote; returns the instances written. The billboard module installs it; the
-// instance lists are its own records.
-struct BillboardInstanceList;
+// The billboard batch writer: writes the geometry of the instances (valueCount floats, eight per
+// instance) straight into the batch, each expanded from the member record its slot names, indices
+// counted from vertexBase, and reports the vertices and indices it wrote; returns the instances
+// read. The billboard module installs it; the members are its own records.
+struct BillboardBatchMember;
 using BillboardBatchFillFunction = uint32_t (*)(uint8_t* vertexWrite, uint16_t* indexWrite, uint32_t vertexBase,
-                                                const BillboardInstanceList* const* lists, int listCount,
-                                                int instanceCount, int flags, uint32_t* outVertices,
+                                                const BillboardBatchMember* const* members, int memberCount,
+                                                const float* instances, int valueCount, uint32_t* outVertices,
                                                 uint32_t* outIndices);
 void SetBillboardBatchFillFunction(BillboardBatchFillFunction function);
 BillboardBatchFillFunction GetBillboardBatchFillFunction();

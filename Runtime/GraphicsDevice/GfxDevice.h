@@ -28,7 +28,7 @@ class DynamicVBO;
 class ImmediateModeData;
 struct BatchVertexSource;
 struct BatchSpriteVertex;
-struct BillboardInstanceList;
+struct BillboardBatchMember;
 class GPUSkinPoseBuffer;
 
 // The one interface through which the engine reaches the GPU. Renderers, cameras,
@@ -240,9 +240,10 @@ public:
     // sprite vertices (GetSpriteBatchStride of its normal and tangent bits); triangle indices.
     virtual void DynamicBatchSprite(const Matrix4x4f& world, const BatchSpriteVertex* vertices, uint32_t vertexCount,
                                     const uint16_t* indices, uint32_t indexCount, ColorRGBA32 color);
-    // Appends billboard quads through the billboard module's batch writer.
-    virtual void DynamicBatchBillboards(const BillboardInstanceList* const* lists, int listCount, int instanceCount,
-                                        int flags);
+    // Appends billboard instances (valueCount floats, eight per instance) through the billboard
+    // module's batch writer; members are the module's records the instances refer to by slot.
+    virtual void DynamicBatchBillboards(const BillboardBatchMember* const* members, int memberCount,
+                                        const float* instances, int valueCount);
 
     // Geometry jobs: each instruction's buffer range is mapped here and filled by `function`
     // on a job-queue worker; the buffer is unmapped when its fence is ended. Fences come from

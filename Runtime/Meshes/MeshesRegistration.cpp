@@ -3,6 +3,8 @@
 #include "Runtime/Meshes/LOD/LODGroup.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/Renderers/BillboardAsset.h"
+#include "Runtime/Meshes/Renderers/BillboardRenderer.h"
 #include "Runtime/Meshes/Renderers/LineRenderer.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Meshes/Renderers/Renderer.h"
@@ -33,4 +35,6 @@ void RegisterMeshesClassInstallers()
     SetClassInstaller(kLineRendererClassID, &LineRenderer::InstallClassCallbacks);
     SetClassInstaller(kTrailRendererClassID, &TrailRenderer::InstallClassCallbacks);
     SetClassInstaller(kLODGroupClassID, &LODGroup::InstallClassCallbacks);
+    SetClassInstaller(kBillboardAssetClassID, &BillboardAsset::InstallClassCallbacks);
+    SetClassInstaller(kBillboardRendererClassID, &BillboardRenderer::InstallClassCallbacks);
 }

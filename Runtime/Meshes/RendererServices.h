@@ -26,6 +26,8 @@ struct RendererServices
     IntermediateRenderers* (*cameraIntermediateRenderers)(Camera& camera) = nullptr;
     // The drawing camera's world-to-camera and camera-to-world matrices; false without one.
     bool (*getCurrentCameraMatrices)(Matrix4x4f& worldToCamera, Matrix4x4f& cameraToWorld) = nullptr;
+    // The current quality level's "billboardsFaceCameraPosition"; false without quality settings.
+    bool (*billboardsFaceCameraPosition)() = nullptr;
 };
 
 // The table is copied; null removes it.

@@ -90,6 +90,11 @@ BuiltinResourceManager& GetBuiltinResourceManager()
     return *s_BuiltinResourceManager;
 }
 
+BuiltinResourceManager* GetBuiltinResourceManagerPtr()
+{
+    return s_BuiltinResourceManager;
+}
+
 void DestroyBuiltinResourceManager()
 {
     ZOLVA_DELETE(s_BuiltinResourceManager, kMemResource);

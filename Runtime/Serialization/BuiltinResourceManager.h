@@ -42,4 +42,6 @@ private:
 
 void CreateBuiltinResourceManager();
 BuiltinResourceManager& GetBuiltinResourceManager();
+// Null before CreateBuiltinResourceManager and after its destruction.
+BuiltinResourceManager* GetBuiltinResourceManagerPtr();
 void DestroyBuiltinResourceManager();

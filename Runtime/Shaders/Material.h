@@ -135,6 +135,9 @@ public:
     // The built sheet, null until something builds it.
     const Quorvel::PropertySheet* GetPropertySheet() const { return m_Properties; }
     const ZolvaPropertySheet& GetSavedProperties() const { return m_SavedProperties; }
+    // For code that rebuilds the saved values wholesale, as stored (no colour conversion);
+    // ClearPropertySheet afterwards makes the next use build the sheet from them.
+    ZolvaPropertySheet& GetSavedPropertiesForEditing() { return m_SavedProperties; }
     InstanceID GetOwnerRendererID() const { return m_OwnerRendererID; }
     uint32_t GetLightmapFlags() const { return m_LightmapFlags; }
     uint32_t GetStateKey() const { return m_StateKey; }

@@ -50,9 +50,11 @@ std::vector<Shader*> FindLiveShaders()
     return shaders;
 }
 
+// Without the built-in resources (a process that never loaded them) there is no built-in shader.
 Shader* LoadBuiltinShader(const char* name)
 {
-    return static_cast<Shader*>(GetBuiltinResourceManager().GetResource(Shader::kClassID, name));
+    BuiltinResourceManager* resources = GetBuiltinResourceManagerPtr();
+    return resources != nullptr ? static_cast<Shader*>(resources->GetResource(Shader::kClassID, name)) : nullptr;
 }
 } // namespace
 

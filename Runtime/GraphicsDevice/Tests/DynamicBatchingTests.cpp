@@ -403,9 +403,10 @@ namespace
 {
 // Stands for the billboard module: every instance is one quad of 24-byte vertices whose first
 // float is the instance's number within the call.
-uint32_t FillQuads(uint8_t* vertexWrite, uint16_t* indexWrite, uint32_t vertexBase, const BillboardInstanceList* const*,
-                   int, int instanceCount, int, uint32_t* outVertices, uint32_t* outIndices)
+uint32_t FillQuads(uint8_t* vertexWrite, uint16_t* indexWrite, uint32_t vertexBase, const BillboardBatchMember* const*,
+                   int, const float*, int valueCount, uint32_t* outVertices, uint32_t* outIndices)
 {
+    const int instanceCount = valueCount / 8;
     const uint16_t quad[6] = {0, 1, 2, 2, 3, 0};
     for (int instance = 0; instance < instanceCount; ++instance)
     {
@@ -429,7 +430,7 @@ TEST_F(DynamicVBOTest, BillboardsAreWrittenByTheBillboardModuleAndCountedPerInst
         MemoryGfxDevice unfilled;
         LogCapture log;
         unfilled.BeginDynamicBatching(ChannelAssigns(), kSpriteChannels, 24, nullptr, 16, 24, kPrimitiveTriangles);
-        unfilled.DynamicBatchBillboards(nullptr, 0, 2, 0);
+        unfilled.DynamicBatchBillboards(nullptr, 0, nullptr, 16);
         unfilled.EndDynamicBatching(0);
         EXPECT_NE(std::string::npos, log.Text().find("billboards cannot be batched without the billboard module"));
         EXPECT_TRUE(unfilled.draws.empty());
@@ -439,8 +440,8 @@ TEST_F(DynamicVBOTest, BillboardsAreWrittenByTheBillboardModuleAndCountedPerInst
 
     SetBillboardBatchFillFunction(&FillQuads);
     device.BeginDynamicBatching(ChannelAssigns(), kSpriteChannels, 24, nullptr, 16, 24, kPrimitiveTriangles);
-    device.DynamicBatchBillboards(nullptr, 1, 1, 0);
-    device.DynamicBatchBillboards(nullptr, 1, 2, 0);
+    device.DynamicBatchBillboards(nullptr, 0, nullptr, 8);
+    device.DynamicBatchBillboards(nullptr, 0, nullptr, 16);
     device.EndDynamicBatching(0);
     SetBillboardBatchFillFunction(nullptr);
 

@@ -5,6 +5,8 @@
 #include "Runtime/Meshes/LOD/LODGroup.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/Renderers/BillboardAsset.h"
+#include "Runtime/Meshes/Renderers/BillboardRenderer.h"
 #include "Runtime/Meshes/Renderers/LineRenderer.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Meshes/Renderers/Renderer.h"
@@ -22,6 +24,8 @@
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Serialization/CoreObjectTransfers.h"
 #include "Runtime/Serialization/TypeConverterRegistry.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Textures/Sprites/Sprite.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -47,6 +51,10 @@ void StartEngine()
     LineRenderer::InstallClassCallbacks();
     TrailRenderer::InstallClassCallbacks();
     LODGroup::InstallClassCallbacks();
+    BillboardAsset::InstallClassCallbacks();
+    BillboardRenderer::InstallClassCallbacks();
+    Shader::InstallClassCallbacks();
+    Material::InstallClassCallbacks();
     TimeManager::InstallClassCallbacks();
     DelayedCallManager::InstallClassCallbacks();
     Texture::InstallClassCallbacks();

@@ -1,0 +1,183 @@
+// CPU cost of a frame of 5,000 billboard renderers (one quad asset, one batch) drawn through their
+// dynamic batch on the GLES device (Mesa llvmpipe, headless EGL), against FillVertices writing the
+// same 5,000 instances' vertices and indices into plain memory, in the same run. The renderer path
+// adds splitting the run, collecting the instances, the device's batch chunk and the draw. The goal
+// is the renderers within 1.5x of the bare fill.
+#include <benchmark/benchmark.h>
+#include <vector>
+
+#include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
+#include "Runtime/GraphicsDevice/Benchmarks/BatchingScene.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/BillboardAsset.h"
+#include "Runtime/Meshes/Renderers/BillboardBatchManager.h"
+#include "Runtime/Meshes/Renderers/BillboardRenderer.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/ObjectModel/NamedObject.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Serialization/CoreObjectTransfers.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+
+namespace
+{
+using namespace batching_scene;
+
+constexpr int kBillboards = 5000;
+
+// One quad billboard asset in the batch manager and a renderer per place of the scene.
+class BillboardScene
+{
+public:
+    explicit BillboardScene(const BatchingScene& scene)
+    {
+        m_Material = CreateMaterialObject(kInstantiateOrCreateFromCodeAwakeFromLoad, kMemBaseObject);
+        m_Asset = static_cast<BillboardAsset*>(Object::Produce(kBillboardAssetClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Asset->SetWidth(1.0f);
+        m_Asset->SetHeight(1.0f);
+        const Vector4f image(0.0f, 0.0f, 1.0f, 1.0f);
+        m_Asset->SetImages(&image, nullptr, 1);
+        const Vector2f corners[4] = {Vector2f(-0.5f, 0.0f), Vector2f(0.5f, 0.0f), Vector2f(0.5f, 1.0f), Vector2f(-0.5f, 1.0f)};
+        const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+        m_Asset->SetGeometry(corners, 4, indices, 6);
+        m_Asset->SetMaterial(PPtr<Material>(m_Material));
+        BillboardBatchManager& manager = GetBillboardBatchManager();
+        const int32_t id = m_Asset->GetInstanceID();
+        manager.AddBillboardAsset(id);
+        Material* batchMaterial = manager.GetRendererBatchMaterial(id);
+        Mesh* mesh = manager.GetEntryMesh(id);
+        for (int i = 0; i < kBillboards; ++i)
+        {
+            auto* renderer = static_cast<BillboardRenderer*>(
+                Object::Produce(kBillboardRendererClassID, 0, kMemBaseObject, kCreateObjectDefault));
+            renderer->SetBillboard(PPtr<BillboardAsset>(m_Asset));
+            renderer->SetBatchMaterialAndMesh(batchMaterial, mesh);
+            m_Renderers.push_back(renderer);
+            m_Instances.push_back(BatchInstance{scene.worlds[size_t(i)], renderer, 0, 0});
+            const Vector3f position = scene.worlds[size_t(i)].GetPosition();
+            const BillboardInstance instance{position, 0, 1.0f, 1.0f, 0.0f, 0.0f};
+            const float* values = reinterpret_cast<const float*>(&instance);
+            m_Values.insert(m_Values.end(), values, values + 8);
+        }
+        m_Member = manager.FindEntry(id);
+        m_Channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+        m_Channels.Bind(kShaderChannelColor, kVertexCompColor);
+        m_Channels.Bind(kShaderChannelTexCoord0, kVertexCompTexCoord0);
+    }
+    ~BillboardScene()
+    {
+        for (BillboardRenderer* renderer : m_Renderers)
+            DestroySingleObject(renderer);
+        GetBillboardBatchManager().RemoveBillboardAsset(m_Asset->GetInstanceID());
+        DestroySingleObject(m_Asset);
+        DestroySingleObject(m_Material);
+    }
+
+    void DrawFrame(BatchingScene& scene)
+    {
+        scene.BeginSceneFrame();
+        const MeshBatch batch = {m_Instances.data(), uint32_t(m_Instances.size()), 1};
+        m_Renderers[0]->RenderDynamicBatch(batch, m_Channels);
+        scene.device->EndFrame();
+    }
+
+    void FillOnly(std::vector<BillboardBatchVertex>& vertices, std::vector<uint16_t>& indices)
+    {
+        const BillboardBatchMember* members[4] = {m_Member, nullptr, nullptr, nullptr};
+        uint32_t vertexCount = 0;
+        uint32_t indexCount = 0;
+        BillboardBatchManager::FillVertices(reinterpret_cast<uint8_t*>(vertices.data()), indices.data(), 0, members, 4,
+                                            m_Values.data(), int(m_Values.size()), &vertexCount, &indexCount);
+        benchmark::DoNotOptimize(vertices.data());
+        benchmark::DoNotOptimize(indices.data());
+    }
+
+private:
+    Material* m_Material;
+    BillboardAsset* m_Asset;
+    const BillboardBatchMember* m_Member;
+    std::vector<BillboardRenderer*> m_Renderers;
+    std::vector<BatchInstance> m_Instances;
+    std::vector<float> m_Values;
+    ChannelAssigns m_Channels;
+};
+
+void BM_BillboardRenderers5000Batched(benchmark::State& state)
+{
+    BatchingScene scene;
+    if (!scene.Create())
+    {
+        state.SkipWithError("no GLES device");
+        return;
+    }
+    SetGfxDevice(scene.device);
+    {
+        BillboardScene billboards(scene);
+        for (auto _ : state)
+            billboards.DrawFrame(scene);
+        state.counters["drawCallsPerFrame"] =
+            double(scene.device->GetFrameStats().drawCalls) / double(std::max<int64_t>(state.iterations(), 1));
+    }
+    SetGfxDevice(nullptr);
+    scene.Destroy();
+}
+
+void BM_FillVertices5000(benchmark::State& state)
+{
+    BatchingScene scene;
+    if (!scene.Create())
+    {
+        state.SkipWithError("no GLES device");
+        return;
+    }
+    SetGfxDevice(scene.device);
+    {
+        BillboardScene billboards(scene);
+        std::vector<BillboardBatchVertex> vertices(size_t(kBillboards) * 4);
+        std::vector<uint16_t> indices(size_t(kBillboards) * 6);
+        for (auto _ : state)
+            billboards.FillOnly(vertices, indices);
+    }
+    SetGfxDevice(nullptr);
+    scene.Destroy();
+}
+
+// The classes a billboard renderer needs, in the engine's start-up order.
+void StartEngine()
+{
+    InitializeThreadTempAllocator();
+    RuntimeInitCallbacks::ExecuteInitializations();
+    GameObject::InstallClassCallbacks();
+    Component::InstallClassCallbacks();
+    Transform::InstallClassCallbacks();
+    EditorExtension::InstallClassCallbacks();
+    NamedObject::InstallClassCallbacks();
+    Renderer::InstallClassCallbacks();
+    BillboardRenderer::InstallClassCallbacks();
+    BillboardAsset::InstallClassCallbacks();
+    Mesh::InstallClassCallbacks();
+    Shader::InstallClassCallbacks();
+    Material::InstallClassCallbacks();
+    Object::InitializeAllClasses();
+    MessageHandler::Create();
+    InstallObjectModelTransfers();
+    Object::CallInitializeClass();
+    GetMessageHandler()->Build();
+}
+} // namespace
+
+BENCHMARK(BM_BillboardRenderers5000Batched)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FillVertices5000)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    StartEngine();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Object::CleanupAllClasses();
+    MessageHandler::Destroy();
+    RuntimeInitCallbacks::ExecuteCleanup();
+    return 0;
+}

@@ -1,0 +1,323 @@
+#include "Runtime/Meshes/Renderers/BillboardRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/CoreServices/Math/MathConstants.h"
+#include "Runtime/CoreServices/Math/Intersection.h"
+#include "Runtime/CoreServices/Math/Rotations.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
+#include "Runtime/GraphicsDevice/GfxDevice.h"
+#include "Runtime/GraphicsDevice/GraphicsHelpers.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/BillboardBatchManager.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Serialization/TransferSlots.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderPropertyBlock.h"
+
+namespace
+{
+// A run's indices are 16-bit, so it never spans more vertices than they can address.
+constexpr uint32_t kMaxRunVertices = 65536;
+constexpr uint32_t kMaxRunIndices = 32000;
+
+FastPropertyName s_InstanceData;
+BillboardRendererRegistry* s_Registry = nullptr;
+
+void ApplyPropertyBlock(GfxDevice& device, const ShaderPropertyBlock& block)
+{
+    device.SetShaderPropertyBlock(block.GetEntries().data(), block.GetEntries().size(), block.GetValues().data(),
+                                  block.GetValues().size());
+}
+
+// The batch manager's camera block, then the renderer's own block when it has another.
+void ApplyCameraAndOwnProperties(GfxDevice& device, const BaseRenderer& renderer)
+{
+    const BillboardBatchManager* manager = GetBillboardBatchManagerPtr();
+    const ShaderPropertyBlock* camera = manager != nullptr ? &manager->GetCameraProperties() : nullptr;
+    if (camera != nullptr)
+        ApplyPropertyBlock(device, *camera);
+    const ShaderPropertyBlock* own = renderer.GetCustomProperties();
+    if (own != nullptr && own != camera)
+        ApplyPropertyBlock(device, *own);
+}
+
+void CreateBillboardRendererRegistry(void*)
+{
+    s_InstanceData.Init("_InstanceData");
+    s_Registry = ZOLVA_NEW(BillboardRendererRegistry, kMemRenderer)();
+}
+
+void DestroyBillboardRendererRegistry(void*)
+{
+    ZOLVA_DELETE(s_Registry, kMemRenderer);
+    s_Registry = nullptr;
+}
+
+RuntimeInitCallbacks::Registration s_BillboardRendererRegistryInit(CreateBillboardRendererRegistry,
+                                                                   DestroyBillboardRendererRegistry, 1);
+} // namespace
+
+BillboardRendererRegistry* GetBillboardRendererRegistryPtr()
+{
+    return s_Registry;
+}
+
+ZOLVA_DEFINE_TRANSFER_SLOTS(BillboardRenderer)
+
+BillboardRenderer::BillboardRenderer(MemLabelId label) : Renderer(kRendererBillboard, label)
+{
+    m_CastShadows = 0;
+    m_ReceiveShadows = false;
+    m_LightProbeUsage = 0;
+    m_ReflectionProbeUsage = 0;
+}
+
+BillboardRenderer::~BillboardRenderer() = default;
+
+// Transform and bounds.
+
+void BillboardRenderer::UpdateLocalAABB()
+{
+    const BillboardAsset* asset = m_Billboard;
+    if (asset == nullptr)
+    {
+        m_LocalAABB = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+        return;
+    }
+    const float height = asset->GetHeight();
+    m_LocalAABB = AABB(Vector3f(0.0f, asset->GetBottom() + height * 0.5f, 0.0f),
+                       Vector3f(asset->GetWidth() * 0.5f, height * 0.5f, height * 0.5f));
+}
+
+void BillboardRenderer::UpdateTransformInfo()
+{
+    const bool transformDirty = m_TransformDirty;
+    Renderer::UpdateTransformInfo();
+    const GameObject* gameObject = GetGameObjectPtr();
+    const Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    if (!transformDirty || transform == nullptr)
+        return;
+    const Vector3f scale = transform->GetWorldScale();
+    m_ScaleX = scale.x;
+    m_ScaleY = scale.y;
+    const float yaw = QuaternionToEuler(transform->GetRotation()).y;
+    m_Yaw = yaw - std::floor(yaw / (2.0f * kPI)) * (2.0f * kPI);
+    // Billboards face the camera in the shader: the matrix places and sizes them, never turns them.
+    m_WorldMatrix.SetTRS(transform->GetPosition(), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), Vector3f(scale.x, scale.y, scale.x));
+    TransformAABB(m_LocalAABB, m_WorldMatrix, m_WorldAABB);
+}
+
+PPtr<Material> BillboardRenderer::GetMaterial(int) const
+{
+    return PPtr<Material>(m_BatchMaterial);
+}
+
+bool BillboardRenderer::GetRendererMeshInfo(RendererMeshInfo& info) const
+{
+    info = RendererMeshInfo();
+    return false;
+}
+
+// Scene membership and registration.
+
+void BillboardRenderer::AddToScene()
+{
+    Renderer::AddToScene();
+    if (GetSceneHandle() != -1 && !m_Registered)
+    {
+        RegisterWithBatchManager();
+        m_Registered = true;
+    }
+}
+
+void BillboardRenderer::RemoveFromScene()
+{
+    Renderer::RemoveFromScene();
+    if (GetSceneHandle() == -1 && m_Registered)
+    {
+        UnregisterFromBatchManager();
+        m_Registered = false;
+    }
+}
+
+void BillboardRenderer::UpdateRenderer()
+{
+    Renderer::UpdateRenderer();
+    BillboardBatchManager* manager = GetBillboardBatchManagerPtr();
+    if (m_Registered && manager != nullptr)
+        SetBatchMaterialAndMesh(manager->GetRendererBatchMaterial(m_RegisteredAssetID), manager->GetEntryMesh(m_RegisteredAssetID));
+    else
+        SetBatchMaterialAndMesh(nullptr, nullptr);
+}
+
+void BillboardRenderer::RegisterWithBatchManager()
+{
+    m_RegisteredAssetID = m_Billboard.GetInstanceID();
+    if (BillboardBatchManager* manager = GetBillboardBatchManagerPtr())
+        manager->AddBillboardAsset(m_RegisteredAssetID);
+    if (s_Registry != nullptr)
+        s_Registry->Add(*this, m_RegisteredAssetID);
+}
+
+void BillboardRenderer::UnregisterFromBatchManager()
+{
+    if (s_Registry != nullptr)
+        s_Registry->Remove(*this, m_RegisteredAssetID);
+    if (BillboardBatchManager* manager = GetBillboardBatchManagerPtr())
+        manager->RemoveBillboardAsset(m_RegisteredAssetID);
+    SetBatchMaterialAndMesh(nullptr, nullptr);
+}
+
+// Drawing.
+
+void BillboardRenderer::DrawSingle(const ChannelAssigns& channels) const
+{
+    GfxDevice& device = GetGfxDevice();
+    ShaderPropertyBlock instance;
+    const float values[4] = {1.0f, 1.0f, m_Yaw, m_FourthValue};
+    instance.AddVector(s_InstanceData, values);
+    ApplyPropertyBlock(device, instance);
+    DrawMeshRaw(channels, *m_EntryMesh, 0, nullptr);
+}
+
+bool BillboardRenderer::Render(int, const ChannelAssigns& channels)
+{
+    if (m_BatchMaterial == nullptr || m_EntryMesh == nullptr)
+        return false;
+    ApplyCameraAndOwnProperties(GetGfxDevice(), *this);
+    DrawSingle(channels);
+    return true;
+}
+
+void BillboardRenderer::RenderDynamicBatch(const MeshBatch& batch, const ChannelAssigns& channels)
+{
+    if (batch.instanceCount == 0)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    const auto rendererOf = [&](uint32_t i) { return dynamic_cast<const BillboardRenderer*>(batch.instances[i].renderer); };
+    if (const BillboardRenderer* first = rendererOf(0))
+        ApplyCameraAndOwnProperties(device, *first);
+
+    const auto drawRun = [&](uint32_t begin, uint32_t end) {
+        // Alone, or when no batch owns the material, each billboard draws with its entry mesh.
+        BillboardBatchManager* manager = GetBillboardBatchManagerPtr();
+        const BillboardRenderer* first = rendererOf(begin);
+        const bool batched = end - begin > 1 && manager != nullptr && first != nullptr &&
+                             manager->FindBatch(first->m_BatchMaterial, channels);
+        for (uint32_t i = begin; i < end; ++i)
+        {
+            const BillboardRenderer* renderer = rendererOf(i);
+            if (renderer == nullptr || renderer->m_EntryMesh == nullptr)
+                continue;
+            const BatchInstance& instance = batch.instances[i];
+            if (batched)
+                manager->AddInstance(renderer->m_Billboard.GetInstanceID(), instance.world.GetPosition(), renderer->m_ScaleX,
+                                     renderer->m_ScaleY, renderer->m_Yaw, renderer->m_FourthValue);
+            else
+            {
+                device.SetWorldMatrixAndType(instance.world, instance.transformType);
+                renderer->DrawSingle(channels);
+            }
+        }
+        if (batched)
+            manager->DrawRun();
+    };
+
+    if (!batch.allowDynamicBatching)
+    {
+        for (uint32_t i = 0; i < batch.instanceCount; ++i)
+            drawRun(i, i + 1);
+        return;
+    }
+    uint32_t begin = 0;
+    uint32_t vertexSum = 0;
+    uint32_t indexSum = 0;
+    for (uint32_t i = 0; i < batch.instanceCount; ++i)
+    {
+        const BillboardRenderer* renderer = rendererOf(i);
+        const Mesh* mesh = renderer != nullptr ? renderer->m_EntryMesh : nullptr;
+        const uint32_t vertices = mesh != nullptr ? mesh->GetVertexCount() : 0;
+        const uint32_t indices = mesh != nullptr ? mesh->GetIndexCount() : 0;
+        if (i > begin && vertexSum + vertices > kMaxRunVertices)
+        {
+            drawRun(begin, i);
+            begin = i;
+            vertexSum = indexSum = 0;
+        }
+        vertexSum += vertices;
+        indexSum += indices;
+        if (vertexSum >= kMaxRunVertices || indexSum > kMaxRunIndices)
+        {
+            drawRun(begin, i + 1);
+            begin = i + 1;
+            vertexSum = indexSum = 0;
+        }
+    }
+    if (begin < batch.instanceCount)
+        drawRun(begin, batch.instanceCount);
+}
+
+// Class set-up.
+
+void BillboardRenderer::RegisterClass()
+{
+    // The base's number is higher, so its own registration would come too late for the record.
+    Renderer::RegisterClass();
+    Object::RegisterClass(kBillboardRendererClassID, kRendererClassID, "BillboardRenderer", sizeof(BillboardRenderer),
+                          &Object::ProduceHelper<BillboardRenderer>, false);
+}
+
+void BillboardRenderer::InstallClassCallbacks()
+{
+    Object::RegisterClassCallbacks(kBillboardRendererClassID, &BillboardRenderer::RegisterClass, nullptr, nullptr, nullptr);
+}
+
+// Registry.
+
+void BillboardRendererRegistry::Add(BillboardRenderer& renderer, int32_t assetID)
+{
+    Record& record = m_Records[assetID];
+    if (record.pushed)
+        renderer.SetBatchMaterialAndMesh(record.material, record.mesh);
+    else
+        renderer.SetBatchMaterialAndMesh(nullptr, nullptr);
+    record.renderers.push_back(&renderer);
+}
+
+void BillboardRendererRegistry::Remove(BillboardRenderer& renderer, int32_t assetID)
+{
+    const auto it = m_Records.find(assetID);
+    if (it == m_Records.end())
+        return;
+    std::vector<BillboardRenderer*>& renderers = it->second.renderers;
+    renderers.erase(std::remove(renderers.begin(), renderers.end(), &renderer), renderers.end());
+}
+
+void BillboardRendererRegistry::OnBeforeCameraRender()
+{
+    BillboardBatchManager* manager = GetBillboardBatchManagerPtr();
+    for (auto it = m_Records.begin(); it != m_Records.end();)
+    {
+        if (it->second.renderers.empty())
+        {
+            it = m_Records.erase(it);
+            continue;
+        }
+        Record& record = it->second;
+        Material* material = manager != nullptr ? manager->GetRendererBatchMaterial(it->first) : nullptr;
+        Mesh* mesh = manager != nullptr ? manager->GetEntryMesh(it->first) : nullptr;
+        if (!record.pushed || material != record.material || mesh != record.mesh)
+        {
+            record.pushed = true;
+            record.material = material;
+            record.mesh = mesh;
+            for (BillboardRenderer* renderer : record.renderers)
+                renderer->SetBatchMaterialAndMesh(material, mesh);
+        }
+        ++it;
+    }
+}
