@@ -132,13 +132,6 @@ std::string Describe(const PlatformError* error)
     return error != nullptr ? error->localizedDescription : std::string();
 }
 
-std::string DateText(int64_t seconds)
-{
-    std::ostringstream text;
-    text << seconds;
-    return text.str();
-}
-
 // Friends and other players.
 void TriggerUsersCallback(bool isFriends)
 {
@@ -534,7 +527,7 @@ void GameCenter::LoadAchievements()
         {
             const GKAchievement& achievement = *(*achievements)[size_t(i)];
             SystemLog("Nr %d: %s - %d - %s\n", i, achievement.identifier().c_str(), achievement.isCompleted() ? 1 : 0,
-                      DateText(achievement.lastReportedDate()).c_str());
+                      std::to_string(achievement.lastReportedDate()).c_str());
             GcAchievementData record{NewString(achievement.identifier()), achievement.percentComplete(), achievement.isCompleted() ? 1 : 0,
                                      achievement.isHidden() ? 1 : 0, int32_t(achievement.lastReportedDate())};
             *static_cast<GcAchievementData*>(ScriptingArrayElementAddress(array, i, sizeof(GcAchievementData))) = record;
@@ -650,7 +643,7 @@ void LoadLeaderboardScores(const std::shared_ptr<GKLeaderboard>& leaderboard, st
             for (int i = 0; i < count; ++i)
             {
                 const GKScore& score = *(*scores)[size_t(i)];
-                SystemLog("Nr %d: %s - %s - %s\n", i, score.playerID().c_str(), score.formattedValue().c_str(), DateText(score.date()).c_str());
+                SystemLog("Nr %d: %s - %s - %s\n", i, score.playerID().c_str(), score.formattedValue().c_str(), std::to_string(score.date()).c_str());
                 *static_cast<GcScoreData*>(ScriptingArrayElementAddress(array, i, sizeof(GcScoreData))) = FillScoreData(score);
             }
             if (mode == ScoreLoadMode::kLeaderboard && target != nullptr)

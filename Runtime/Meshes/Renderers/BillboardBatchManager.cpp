@@ -145,8 +145,7 @@ BillboardBatchManager::~BillboardBatchManager()
 
 BillboardBatchManager::AssetEntry* BillboardBatchManager::FindMutableEntry(int32_t assetID)
 {
-    const auto it = m_Entries.find(assetID);
-    return it != m_Entries.end() ? &it->second : nullptr;
+    return const_cast<AssetEntry*>(static_cast<const BillboardBatchManager&>(*this).FindEntry(assetID));
 }
 
 const BillboardBatchManager::AssetEntry* BillboardBatchManager::FindEntry(int32_t assetID) const
