@@ -1,0 +1,19 @@
+#pragma once
+
+// GIKit: our stand-in for the realtime global-illumination kit the engine drives.
+//
+// What it implements: the allocation hook every kit block goes through, the releasable and
+// non-copyable bases, the thread-group and stream interfaces (with an in-memory stream), the
+// multithreaded CPU update manager with its properties, its command queue (filled on the
+// driving thread, applied in order at a flush or an update, and recorded for inspection), its
+// per-worker step and its system factory, the CPU system base, the GPU texture allocator,
+// texture and updater interfaces, and the records the GI data files hold.
+// What it does not: no solver. An update hands out one piece of work per added system to the
+// workers and computes nothing; systems, probe sets and lights are not simulated.
+
+#include "Platform/GIKit/GIKitBase.h"
+#include "Platform/GIKit/GIKitMemory.h"
+#include "Platform/GIKit/GIKitStream.h"
+#include "Platform/GIKit/GIKitTextures.h"
+#include "Platform/GIKit/GIKitThreadGroup.h"
+#include "Platform/GIKit/GIKitUpdateManager.h"
