@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Platform/Foundation/DeviceLog.h"
+#include "Platform/Foundation/MainRunLoop.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/CADisplayLink.h"
 #include "Platform/UIKit/UIKitBackend.h"
@@ -25,6 +26,11 @@ void PostApplicationNotification(const char* name, UIApplication* app)
 {
     NotificationCenter::Default().Post(name, app);
 }
+}
+
+UIApplication::UIApplication()
+{
+    SetMainRunLoopQueue([](std::function<void()> work) { UIApplication::shared().performOnMainThread(std::move(work)); });
 }
 
 UIApplication& UIApplication::shared()
@@ -57,6 +63,7 @@ void UIApplication::setIdleTimerDisabled(bool disabled)
 
 void UIApplication::performOnMainThread(std::function<void()> work)
 {
+    std::lock_guard<std::mutex> lock(m_QueueMutex);
     m_Queue.push_back(std::move(work));
 }
 
@@ -102,11 +109,21 @@ bool UIApplication::Launch(std::unique_ptr<UIApplicationDelegate> delegate, UIKi
 void UIApplication::RunQueuedWork()
 {
     // Only what was queued before this turn runs now.
-    size_t count = m_Queue.size();
-    while (count-- > 0 && !m_Queue.empty())
+    size_t count = 0;
     {
-        std::function<void()> work = std::move(m_Queue.front());
-        m_Queue.pop_front();
+        std::lock_guard<std::mutex> lock(m_QueueMutex);
+        count = m_Queue.size();
+    }
+    while (count-- > 0)
+    {
+        std::function<void()> work;
+        {
+            std::lock_guard<std::mutex> lock(m_QueueMutex);
+            if (m_Queue.empty())
+                break;
+            work = std::move(m_Queue.front());
+            m_Queue.pop_front();
+        }
         work();
     }
 }
@@ -149,7 +166,13 @@ void UIApplication::Terminate()
     m_Backend->Close();
     for (CADisplayLink* link : std::vector<CADisplayLink*>(m_DisplayLinks))
         link->invalidate();
-    m_Queue.clear();
+    // Dropped outside the lock: the work's captures may post again as they go.
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard<std::mutex> lock(m_QueueMutex);
+        dropped.swap(m_Queue);
+    }
+    dropped.clear();
     m_ActiveTouches.clear();
     m_KeyWindow = nullptr;
     m_Delegate.reset();

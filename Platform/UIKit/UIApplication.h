@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,7 @@ struct UITouchInput
 // The run loop turns once per display refresh: the back end's events first, then the work queued
 // for the main thread (zero-delay performs and main-queue blocks, in posting order; work queued
 // while it runs waits for the next turn), a layout pass, then the display links.
-// Main thread only.
+// Main thread only, except performOnMainThread.
 class UIApplication
 {
 public:
@@ -89,7 +90,8 @@ public:
     uint64_t refreshCount() const { return m_RefreshCount; }
     double currentTime() const { return m_Time; }
 
-    // Work for a later turn of the main run loop (a zero-delay perform or a main-queue block).
+    // Work for a later turn of the main run loop (a zero-delay perform or a main-queue block), from
+    // any thread. Foundation's main run loop posts here too.
     void performOnMainThread(std::function<void()> work);
     // Asks the system to open an address. No other application runs here: the address is
     // logged, which is all that opening it does, and the answer is true.
@@ -117,6 +119,7 @@ public:
     UIKitBackend* backend() const { return m_Backend; }
 
 private:
+    UIApplication();
     void RunQueuedWork();
     // One touch event: each finger appears at most once.
     void DispatchTouches(const std::vector<UITouchInput>& inputs);
@@ -131,6 +134,7 @@ private:
     bool m_IdleTimerDisabled = false;
     uint64_t m_RefreshCount = 0;
     double m_Time = 0;
+    std::mutex m_QueueMutex;
     std::deque<std::function<void()>> m_Queue;
     std::vector<CADisplayLink*> m_DisplayLinks;
     std::map<int, std::shared_ptr<UITouch>> m_ActiveTouches;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
-#include "Runtime/Networking/CurlLibrary.h"
+#include "Platform/Foundation/CurlLibrary.h"
 
 namespace ZolvaEngine::CloudWebService
 {

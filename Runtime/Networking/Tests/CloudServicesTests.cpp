@@ -16,7 +16,7 @@
 #include "Runtime/Networking/CloudServices/CloudWebServicesManager.h"
 #include "Runtime/Networking/CloudServices/HttpCloudWebRequest.h"
 #include "Runtime/Networking/Tests/CloudTestSupport.h"
-#include "Runtime/Networking/Tests/LoopbackHttpServer.h"
+#include "Platform/Foundation/Tests/LoopbackHttpServer.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 
 using namespace ZolvaEngine::CloudWebService;

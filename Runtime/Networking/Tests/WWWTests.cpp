@@ -4,7 +4,7 @@
 #include <string>
 #include <thread>
 
-#include "Runtime/Networking/Tests/LoopbackHttpServer.h"
+#include "Platform/Foundation/Tests/LoopbackHttpServer.h"
 #include "Runtime/Networking/WWW.h"
 #include "Runtime/Player/PlayerStartup.h"
 

@@ -8,7 +8,7 @@
 #include "Runtime/Mono/Bindings/Tests/BindingsTestSupport.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingObjects.h"
-#include "Runtime/Networking/Tests/LoopbackHttpServer.h"
+#include "Platform/Foundation/Tests/LoopbackHttpServer.h"
 #include "Runtime/Player/PlayerStartup.h"
 
 using namespace BindingsTest;

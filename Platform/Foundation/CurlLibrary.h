@@ -13,11 +13,20 @@ struct CurlLibrary
     CURLcode (*easyPerform)(CURL* handle);
     CURLcode (*easyGetinfo)(CURL* handle, CURLINFO info, ...);
     void (*easyCleanup)(CURL* handle);
+    const char* (*easyStrerror)(CURLcode code);
     curl_slist* (*slistAppend)(curl_slist* list, const char* text);
     void (*slistFreeAll)(curl_slist* list);
+    // The multi interface lets a transfer wait in short polls, so a cancel is seen at once.
+    CURLM* (*multiInit)();
+    CURLMcode (*multiAddHandle)(CURLM* multi, CURL* handle);
+    CURLMcode (*multiRemoveHandle)(CURLM* multi, CURL* handle);
+    CURLMcode (*multiPerform)(CURLM* multi, int* running);
+    CURLMcode (*multiPoll)(CURLM* multi, curl_waitfd* extra, unsigned count, int timeoutMilliseconds, int* ready);
+    CURLMsg* (*multiInfoRead)(CURLM* multi, int* remaining);
+    CURLMcode (*multiCleanup)(CURLM* multi);
 
     // The library of that file name with every function and its global set-up done, or null
-    // after logging why not. Each call loads again; the process keeps what it loads.
+    // after logging why not (device log). Each call loads again; the process keeps what it loads.
     static const CurlLibrary* Load(const char* fileName);
 };
 

@@ -1,4 +1,4 @@
-#include "Runtime/Networking/Tests/LoopbackHttpServer.h"
+#include "Platform/Foundation/Tests/LoopbackHttpServer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -105,6 +105,11 @@ std::vector<std::string> LoopbackHttpServer::Requests() const
     return m_Requests;
 }
 
+int LoopbackHttpServer::Served() const
+{
+    return m_Served;
+}
+
 std::vector<std::string> LoopbackHttpServer::RequestBodies() const
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
@@ -149,7 +154,7 @@ void LoopbackHttpServer::Serve()
         for (const auto& [name, value] : response.headers)
             reply += name + ": " + value + "\r\n";
         reply += response.rawHeaderLines;
-        if (hasBody)
+        if (hasBody && response.sendLength)
             reply += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
         reply += "Connection: close\r\n\r\n";
         if (!hasBody)
@@ -160,7 +165,12 @@ void LoopbackHttpServer::Serve()
         {
             SendAll(connection, reply + response.body.substr(0, response.body.size() / 2));
             if (response.delivery == Delivery::kStallMidBody)
-                std::this_thread::sleep_for(std::chrono::milliseconds(response.stallMilliseconds));
+            {
+                // Destruction ends a stall early.
+                const auto stallEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(response.stallMilliseconds);
+                while (!m_Stop && std::chrono::steady_clock::now() < stallEnd)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
             else
             {
                 // Closing with a zero linger time resets the connection instead of ending it.
@@ -170,6 +180,7 @@ void LoopbackHttpServer::Serve()
         }
         close(connection);
         ++served;
+        m_Served = served;
         lastActivity = std::chrono::steady_clock::now();
     }
 }

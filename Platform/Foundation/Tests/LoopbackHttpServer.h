@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-// A small HTTP/1.1 server on 127.0.0.1 for the web request tests: answers each connection with
+// A small HTTP/1.1 server on 127.0.0.1 for the web request tests of every test binary: answers each connection with
 // the next scripted response (the last one repeats), then closes it. It serves at most
 // maxRequests connections and stops by itself after a few seconds without traffic or when
 // destroyed; request heads are bounded and recorded.
@@ -32,6 +32,8 @@ public:
         int stallMilliseconds = 0;
         // Sent as they are after the headers ("Name: value\r\n" lines), e.g. a repeated header.
         std::string rawHeaderLines = {};
+        // Without a Content-Length the body ends where the connection closes.
+        bool sendLength = true;
     };
 
     LoopbackHttpServer(std::vector<Response> script, int maxRequests);
@@ -40,6 +42,8 @@ public:
     std::string Url(const std::string& path) const;
     // The head (request line and headers) of each request served so far.
     std::vector<std::string> Requests() const;
+    // Connections answered and closed so far.
+    int Served() const;
     // The body of each request served so far, as long as its Content-Length says (bounded).
     std::vector<std::string> RequestBodies() const;
 
@@ -51,6 +55,7 @@ private:
     int m_Listener = -1;
     int m_Port = 0;
     std::atomic<bool> m_Stop{false};
+    std::atomic<int> m_Served{0};
     mutable std::mutex m_Mutex;
     std::vector<std::string> m_Requests;
     std::vector<std::string> m_RequestBodies;

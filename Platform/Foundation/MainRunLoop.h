@@ -1,0 +1,13 @@
+#pragma once
+
+#include <functional>
+
+// The main thread's run loop as seen from Foundation: work posted here, from any thread, runs on
+// the main thread at a later turn, in posting order. The application installs the queue that
+// runs it (the shared UIApplication does when it is first used).
+using MainRunLoopQueue = void (*)(std::function<void()> work);
+void SetMainRunLoopQueue(MainRunLoopQueue queue);
+
+bool IsMainRunLoopInstalled();
+// False, with the work dropped, when no queue is installed.
+bool PostToMainRunLoop(std::function<void()> work);
