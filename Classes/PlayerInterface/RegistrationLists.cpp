@@ -1,6 +1,7 @@
 #include "Classes/PlayerInterface/RegistrationLists.h"
 
 #include "Classes/Display/DisplayManager.h"
+#include "Classes/Networking/WWWConnection.h"
 #include "Classes/ZolvaAppController.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/ObjectModel/Modules/IAudio.h"
@@ -25,6 +26,7 @@
 #include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingThreads.h"
+#include "Runtime/Networking/HardwareStatistics.h"
 #include "Runtime/Networking/NetworkingRegistration.h"
 #include "Runtime/Networking/WWW.h"
 #include "Runtime/Particles/Legacy/LegacyParticlesModule.h"
@@ -195,6 +197,8 @@ void RegisterProjectSubsystemHooks()
     RegisterTextPlayerHooks();
     RegisterScriptGUI();
     RegisterDownloadCoroutineHooks();
+    InstallWWWConnectionFunctions();
+    RegisterHardwareStatisticsHooks();
     GetGlobalCallbacks().initEngineNoGraphics.Register(&CheckInternalCallBindings);
 
     PreloadThreadHooks preload;

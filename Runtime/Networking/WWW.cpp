@@ -6,6 +6,7 @@
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Networking/HttpWWW.h"
+#include "Runtime/Networking/iPhoneWWW.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/Player/PlayerStartup.h"
 
@@ -109,6 +110,8 @@ WWW* CreateWWW(const char* url, const void* postData, int postLength, const WWWH
     WWWHeaders requestHeaders = headers;
     if (strncmp(url, "http", 4) == 0)
         requestHeaders["X-Zolva-Version"] = GetEngineVersion();
+    if (const WWWConnectionFunctions* connection = GetWWWConnectionFunctions())
+        return ZOLVA_NEW(iPhoneWWW, kMemNetwork)(*connection, url, postData, postLength, requestHeaders);
     return ZOLVA_NEW(HttpWWW, kMemNetwork)(url, postData, postLength, requestHeaders);
 }
 

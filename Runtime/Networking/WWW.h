@@ -79,6 +79,9 @@ private:
 // null or postLength is not above 0. The headers and the post data are copied; an http or https
 // URL (its first four characters "http", case-sensitive) gets "X-Zolva-Version" with the engine
 // version, replacing a caller's value. A transfer that cannot run reports it through its error.
+// The transfer runs over the shell's URL connection once the shell installed it
+// (WWWConnection.h); a process without the shell (tools, the engine's own tests) uses the cloud
+// services' HTTP transport instead.
 WWW* CreateWWW(const char* url, const void* postData, int postLength, const WWWHeaders& headers);
 
 // Lets coroutines yielding a ZolvaEngine.WWW wait for its download. Call once at start-up.

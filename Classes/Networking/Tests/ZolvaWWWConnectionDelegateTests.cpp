@@ -222,3 +222,22 @@ TEST_F(ZolvaWWWConnectionTest, ChallengeAnswersByKind)
     }
 }
 
+// With the shell's functions installed, the engine's downloads run over the URL connection.
+TEST_F(ZolvaWWWConnectionTest, EngineDownloadsRunOverTheURLConnection)
+{
+    LoopbackHttpServer::Response response = Answer(200, "hello");
+    response.rawHeaderLines = "X-Kind: greeting\r\n";
+    LoopbackHttpServer server({response}, 1);
+    InstallWWWConnectionFunctions();
+    WWW* download = CreateWWW(server.Url("/hello").c_str(), nullptr, 0, {});
+    ASSERT_TRUE(TurnUntil([&] { return download->IsDone(); }));
+    EXPECT_EQ(download->GetError(), nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(download->GetData()), download->GetSize()), "hello");
+    const std::string headers = download->GetResponseHeaders();
+    EXPECT_EQ(headers.rfind("Status: HTTP/1.1 200 OK\n", 0), 0u) << headers;
+    EXPECT_NE(headers.find("\nX-Kind: greeting\n"), std::string::npos) << headers;
+    EXPECT_EQ(download->GetProgress(), 1.0f);
+    EXPECT_NE(server.Requests().at(0).find("\r\nX-Zolva-Version: "), std::string::npos);
+    download->Release();
+    SetWWWConnectionFunctions(nullptr);
+}

@@ -56,3 +56,13 @@ bool PlayerPrefs::Sync()
 {
     return Store().Synchronize();
 }
+
+bool GetBoolPreference(const std::string& key, bool defaultValue)
+{
+    return PlayerPrefs::GetString(key, defaultValue ? "yes" : "no") == "yes";
+}
+
+void SetBoolPreference(const std::string& key, bool value)
+{
+    PlayerPrefs::SetString(key, value ? "yes" : "no");
+}

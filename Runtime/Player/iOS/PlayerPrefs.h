@@ -24,3 +24,8 @@ public:
     // The store used (not owned); null restores the process's standard store.
     static void SetStore(UserDefaults* store);
 };
+
+// A yes/no preference, stored as the string "yes" or "no"; any other stored value reads as "no",
+// a missing one as the default.
+bool GetBoolPreference(const std::string& key, bool defaultValue);
+void SetBoolPreference(const std::string& key, bool value);
