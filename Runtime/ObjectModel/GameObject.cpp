@@ -194,11 +194,12 @@ void GameObject::SendMessageAny(const MessageIdentifier& message, MessageArgumen
     MessageHandler* handler = GetMessageHandler();
     if (handler == nullptr)
         return;
-    // The length is read again after every dispatch: components a handler adds get it too.
+    // The length is read again after every dispatch: components a handler adds get it too. A
+    // game object not yet repaired after loading may hold entries whose reference did not resolve.
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
         const ComponentPair pair = m_Component[i];
-        if (handler->HandlesMessage(pair.classID, message.messageID))
+        if (pair.component != nullptr && handler->HandlesMessage(pair.classID, message.messageID))
             MessageHandler::Dispatch(handler->GetClassCallbacks(pair.classID), pair.component, message.messageID, argument);
     }
 }
@@ -210,7 +211,7 @@ bool GameObject::HasMessageReceiver(const MessageIdentifier& message) const
         return false;
     for (const ComponentPair& pair : m_Component)
     {
-        if (handler->HandlesMessage(pair.classID, message.messageID) &&
+        if (pair.component != nullptr && handler->HandlesMessage(pair.classID, message.messageID) &&
             MessageHandler::WillHandleMessage(handler->GetClassCallbacks(pair.classID), pair.component, message))
             return true;
     }

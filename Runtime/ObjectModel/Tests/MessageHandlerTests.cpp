@@ -352,6 +352,24 @@ TEST_F(MessageDeliveryTest, SendToOneObjectAndReceiverQueries)
     EXPECT_TRUE(s_Deliveries.size() == 1);
 }
 
+// A game object read from a damaged file keeps, until it is repaired, entries whose reference
+// did not resolve: a message passes them by and still reaches the others.
+TEST_F(MessageDeliveryTest, EntriesWithoutAComponentArePassedBy)
+{
+    GameObject* gameObject = MakeGameObject("Unrepaired", {kTransformClassID});
+    gameObject->GetComponentContainerInternal().push_back(ComponentPair{kMessageBaseClassID, nullptr});
+    AddTestComponent(*gameObject, kMessageBaseClassID, "a");
+
+    MessageArgument bits = MessageArgument::Int(2);
+    gameObject->SendMessageAny(kTransformChanged, bits);
+    EXPECT_EQ((std::vector<std::string>{"base:OnTransformChanged:a:2"}), s_Deliveries);
+    EXPECT_TRUE(gameObject->HasMessageReceiver(kTransformChanged));
+
+    auto& components = gameObject->GetComponentContainerInternal();
+    components.erase(components.begin() + 1);
+    DestroyGameObjectAndComponents(gameObject);
+}
+
 TEST_F(MessageDeliveryTest, SwitchedOffMessagesAreNotDeliveredUntilSwitchedBackOn)
 {
     GameObject* gameObject = MakeGameObject("Silenced", {kTransformClassID});
