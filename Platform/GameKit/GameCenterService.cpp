@@ -93,6 +93,22 @@ void GameCenterService::RecordScore(GameCenterScoreReport report)
         m_Social.leaderboards.push_back({report.leaderboardIdentifier, report.leaderboardIdentifier, 0, {}});
         board = &m_Social.leaderboards.back();
     }
+    bool hadBest = false;
+    int64_t best = 0;
+    for (const GameCenterScoreRecord& earlier : board->scores)
+    {
+        if (earlier.playerID == m_Social.localPlayer.playerID && (!hadBest || earlier.value > best))
+        {
+            best = earlier.value;
+            hadBest = true;
+        }
+    }
+    if (!hadBest || report.value > best)
+        DeviceLog("Game services: score %lld on leaderboard \"%s\", a new best", static_cast<long long>(report.value),
+                  report.leaderboardIdentifier.c_str());
+    else
+        DeviceLog("Game services: score %lld on leaderboard \"%s\", the best stays %lld", static_cast<long long>(report.value),
+                  report.leaderboardIdentifier.c_str(), static_cast<long long>(best));
     GameCenterScoreRecord score;
     score.category = report.leaderboardIdentifier;
     score.value = report.value;

@@ -107,7 +107,7 @@ TEST_F(MorvikServicesTest, AScoreBeforeSignInIsDroppedSilentlyAndAfterItGoesToTh
 
     MorvikReportScore("345");
     EXPECT_EQ(std::vector<int64_t>{345}, ReportedValues());
-    EXPECT_EQ(Lines{"reportScore:001"}, log.Take());
+    EXPECT_EQ((Lines{"reportScore:001", "Game services: score 345 on leaderboard \"001\", a new best"}), log.Take());
 }
 
 TEST_F(MorvikServicesTest, AScoreTextReportsItsLeadingNumber)

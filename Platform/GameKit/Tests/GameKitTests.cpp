@@ -151,6 +151,25 @@ TEST_F(GameKitTest, ReportsAreKeptAndCompleteOnAnotherThread)
     EXPECT_DOUBLE_EQ(12.5, achievements[0].percentComplete);
 }
 
+// Each kept score says on the device log whether it beats the player's best on its board.
+TEST_F(GameKitTest, AReportedScoreLogsWhetherItIsANewBest)
+{
+    Authenticate(nullptr);
+    runLoop.Turn();
+    DeviceLogRecorder log;
+    for (int64_t value : {7, 12, 9})
+    {
+        auto score = std::make_shared<GKScore>("001");
+        score->setValue(value);
+        GKScore::reportScores({score}, nullptr);
+        GameCenterService::Shared().WaitForCompletions();
+    }
+    EXPECT_EQ((Lines{"Game services: score 7 on leaderboard \"001\", a new best",
+                     "Game services: score 12 on leaderboard \"001\", a new best",
+                     "Game services: score 9 on leaderboard \"001\", the best stays 12"}),
+              log.Take());
+}
+
 TEST_F(GameKitTest, AReportOfAPlayerNotSignedInFailsAndIsNotKept)
 {
     int64_t code = -1;
