@@ -3,13 +3,14 @@
 #   cmake -DCOMMAND=<list> [-DEXPECT_EXIT=N] [-DEXPECT_OUTPUT=<regexes, each must match>]
 #         [-DEXPECT_COUNT=<regex=count pairs>] [-DPNG=file -DPNG_SIZE=WxH [-DPNG_CHECK=<command>]]
 #         [-DCOPY_FROM=dir -DCOPY_TO=dir] [-DBREAK_FILE=file -DBREAK_LINE=text] [-DREMOVE_FILE=file]
-#         -P CheckRun.cmake
+#         [-DEXPECT_FILE=file -DEXPECT_FILE_MATCH=<regex>] -P CheckRun.cmake
 # PNG_CHECK runs once the PNG is there, with the PNG's path appended to its arguments; its exit
 # status must be 0. A run writing several screenshots names the others PNG2 … PNG6, each with its
 # own PNGn_CHECK and, when it differs from PNG_SIZE, PNGn_SIZE.
 # COPY_FROM/COPY_TO copy a folder first; BREAK_FILE then gets BREAK_LINE appended, so a test can
 # run a tool on a broken copy of real sources; REMOVE_FILE is deleted from the copy before that, so
-# the two together replace a file by BREAK_LINE.
+# the two together replace a file by BREAK_LINE. EXPECT_FILE must exist after the run and its
+# content match EXPECT_FILE_MATCH.
 cmake_minimum_required(VERSION 3.25)
 
 set(png_slots "" 2 3 4 5 6)
@@ -58,6 +59,18 @@ foreach(pair IN LISTS EXPECT_COUNT)
     set(failed TRUE)
   endif()
 endforeach()
+if(EXPECT_FILE)
+  if(NOT EXISTS ${EXPECT_FILE})
+    message(SEND_ERROR "the run left no ${EXPECT_FILE}")
+    set(failed TRUE)
+  else()
+    file(READ ${EXPECT_FILE} content)
+    if(NOT content MATCHES "${EXPECT_FILE_MATCH}")
+      message(SEND_ERROR "${EXPECT_FILE} holds \"${content}\", which does not match \"${EXPECT_FILE_MATCH}\"")
+      set(failed TRUE)
+    endif()
+  endif()
+endif()
 foreach(slot IN LISTS png_slots)
   if(NOT PNG${slot})
     continue()
