@@ -1,8 +1,9 @@
-// The player's start-up to its first presented frame, over fresh processes on the start-up
-// anchor bundle: each run prints the anchor line with the wall clock of every start-up stage, and
-// the stages are reported as the time each took after the one before (the first from the spawn).
-// With a display the player opens its window, as the anchors measure; without one it runs
-// headless.
+// The player's start-up to its first presented frame, over fresh processes: on the start-up
+// anchor bundle (a camera alone), and on the game's bundle to the first frame of its home screen,
+// which its loading scene loads (to compare in one run: the game may take up to twice as long).
+// Each run prints the anchor line with the wall clock of every start-up stage, and the stages are
+// reported as the time each took after the one before (the first from the spawn). With a display
+// the player opens its window, as the anchors measure; without one it runs headless.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -31,10 +32,10 @@ long long EpochMicroseconds()
 }
 
 // The "name_epoch_us=value" pairs of the start-up anchor line, or empty when there is none.
-std::map<std::string, long long> ParseAnchorLine(const std::string& output)
+std::map<std::string, long long> ParseAnchorLine(const std::string& output, const std::string& workload)
 {
     std::map<std::string, long long> marks;
-    const size_t line = output.find("ANCHOR workload=startup");
+    const size_t line = output.find("ANCHOR workload=" + workload + " ");
     if (line == std::string::npos)
         return marks;
     const std::string text = output.substr(line, output.find('\n', line) - line);
@@ -49,7 +50,7 @@ std::map<std::string, long long> ParseAnchorLine(const std::string& output)
 }
 
 // Runs the player once; its standard output, or false when it could not run or failed.
-bool RunPlayer(std::string& output)
+bool RunPlayer(const char* bundle, const std::string& workload, std::string& output)
 {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
@@ -60,14 +61,14 @@ bool RunPlayer(std::string& output)
     posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
 
-    std::vector<std::string> arguments = {ZOLVA_PLAYER_PATH, "--data", ZOLVA_STARTUP_BUNDLE};
+    std::vector<std::string> arguments = {ZOLVA_PLAYER_PATH, "--data", bundle};
     if (getenv("DISPLAY") == nullptr)
         arguments.push_back("--headless");
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
-    std::vector<std::string> environment = {"ANCHOR_WORKLOAD=startup"};
+    std::vector<std::string> environment = {"ANCHOR_WORKLOAD=" + workload};
     for (char** variable = environ; *variable != nullptr; ++variable)
     {
         if (strncmp(*variable, "ANCHOR_", 7) != 0)
@@ -96,15 +97,15 @@ bool RunPlayer(std::string& output)
     return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void BM_PlayerStartupToFirstPresent(benchmark::State& state)
+void MeasureStartup(benchmark::State& state, const char* bundle, const std::string& workload)
 {
     std::map<std::string, double> stageTotals;
     for (auto _ : state)
     {
         std::string output;
         const long long spawned = EpochMicroseconds();
-        const bool ran = RunPlayer(output);
-        const std::map<std::string, long long> marks = ParseAnchorLine(output);
+        const bool ran = RunPlayer(bundle, workload, output);
+        const std::map<std::string, long long> marks = ParseAnchorLine(output, workload);
         if (!ran || marks.size() != sizeof(kStages) / sizeof(kStages[0]))
         {
             state.SkipWithError("the player failed or printed no complete start-up line");
@@ -121,5 +122,15 @@ void BM_PlayerStartupToFirstPresent(benchmark::State& state)
     for (const auto& [stage, total] : stageTotals)
         state.counters[stage + "_ms"] = benchmark::Counter(total / static_cast<double>(state.iterations()));
 }
+void BM_PlayerStartupToFirstPresent(benchmark::State& state)
+{
+    MeasureStartup(state, ZOLVA_STARTUP_BUNDLE, "startup");
+}
 BENCHMARK(BM_PlayerStartupToFirstPresent)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
+
+void BM_PlayerStartupToGameHomeScreen(benchmark::State& state)
+{
+    MeasureStartup(state, ZOLVA_GAME_BUNDLE, "home");
+}
+BENCHMARK(BM_PlayerStartupToGameHomeScreen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
 } // namespace

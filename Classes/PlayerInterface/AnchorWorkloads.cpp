@@ -15,6 +15,7 @@
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Player/PlayerStartup.h"
 
 namespace
 {
@@ -168,14 +169,17 @@ void PrintPhysicsAnchor()
     fflush(stdout);
 }
 
-void PrintStartupAnchor()
+// The home workload: set once a frame ended with a scene after the start scene loaded.
+bool s_NextSceneLoaded = false;
+
+void PrintStartupAnchor(const char* workload)
 {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     const long long micros = static_cast<long long>(now.tv_sec) * 1000000LL + now.tv_nsec / 1000;
     char marks[512];
     AppendStartupMarks(marks, sizeof(marks));
-    printf("ANCHOR workload=startup engine=zolva first_frame_epoch_us=%lld%s\n", micros, marks);
+    printf("ANCHOR workload=%s engine=zolva first_frame_epoch_us=%lld%s\n", workload, micros, marks);
     fflush(stdout);
 }
 } // namespace
@@ -187,6 +191,8 @@ AnchorWorkload RequestedAnchorWorkload()
         return AnchorWorkload::kNone;
     if (strcmp(workload, "startup") == 0)
         return AnchorWorkload::kStartup;
+    if (strcmp(workload, "home") == 0)
+        return AnchorWorkload::kHome;
     if (strcmp(workload, "sprites") == 0)
         return AnchorWorkload::kSprites;
     if (strcmp(workload, "physics") == 0)
@@ -229,8 +235,18 @@ void AnchorWorkloadAfterFrame(AnchorWorkload workload, bool firstPresent)
 {
     if (workload == AnchorWorkload::kStartup && firstPresent)
     {
-        PrintStartupAnchor();
+        PrintStartupAnchor("startup");
         RequestQuit();
+    }
+    if (workload == AnchorWorkload::kHome)
+    {
+        // The frame that loads the next scene still draws the old one; the one after shows it.
+        if (s_NextSceneLoaded && WasFramePresentedOnce())
+        {
+            PrintStartupAnchor("home");
+            RequestQuit();
+        }
+        s_NextSceneLoaded = GetPlayerLevelState().levelIndex > 0;
     }
     if (workload == AnchorWorkload::kSprites)
         CountSpritesFrame();

@@ -3,6 +3,8 @@
 // The performance anchors' measurement modes, chosen by ANCHOR_WORKLOAD (the peers' harness sets
 // it): each prints its "ANCHOR " result line on stdout and asks the player to quit.
 //   startup: after the first presented frame, the wall clock in microseconds;
+//   home:    the same after the first frame presented once the start scene has handed over to
+//            the next one (the game's loading scene to its home screen);
 //   sprites: frames per second over ANCHOR_SECONDS (5) after ANCHOR_WARMUP (1) seconds, while the
 //            sprites bundle's behaviour moves ANCHOR_N bunnies every frame;
 //   physics: after ANCHOR_STEPS (300) fixed steps of the physics bundle, the 2D physics world's
@@ -12,6 +14,7 @@ enum class AnchorWorkload
 {
     kNone,
     kStartup,
+    kHome,
     kSprites,
     kPhysics,
 };
