@@ -219,6 +219,7 @@ void Mesh::CleanupBeforeDestroy()
     m_IntermediateRenderers.Clear(RendererListNode::kGone);
     m_CollisionCache.Release();
     DeleteGpuBuffers();
+    DeleteSkinBuffers();
     m_VertexFormat = nullptr;
     m_VerticesDirty = true;
     m_IndicesDirty = true;
@@ -330,12 +331,15 @@ void Mesh::UploadToGpu()
     device.ReleaseSharedMeshData(shared);
     m_VerticesDirty = false;
     m_IndicesDirty = false;
+    // Rebuilt from the data just uploaded when next asked for.
+    DeleteSkinBuffers();
 }
 
 void Mesh::UploadMeshData(bool markNoLongerReadable)
 {
     if (markNoLongerReadable)
         m_IsReadable = false;
+    ClearSkinCaches();
     ConvertUnsupportedChannelFormats();
     UploadToGpu();
     // Skinning deforms from the CPU copy.

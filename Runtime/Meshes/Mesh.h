@@ -338,6 +338,22 @@ public:
     // The physics meshes cached for this mesh (read from baked data or cooked on demand).
     const CollisionMeshCache& GetCollisionMeshCache() const { return m_CollisionCache; }
 
+    // Skinning data derived from the bone influences, cached until the mesh changes
+    // (MeshSkinning.cpp). The influences for 1, 2 or 4 bones per vertex (int32 bone indices,
+    // BoneInfluence2 or BoneInfluence4 records, one per vertex); null without influences or for
+    // another count. The pointer stays valid until the caches are cleared.
+    const void* GetBoneWeights(int bonesPerVertex);
+    // The same influences in a device vertex buffer (32, 16 or 4 bytes per vertex), owned by the
+    // mesh; null without influences, without a GPU index buffer or without device buffers.
+    VertexBuffer* GetSkinBuffer(int bonesPerVertex);
+    // Whether every bone index of every influence is >= 0 and below boneCount. A negative index
+    // is remembered: the answer stays false until the caches are cleared.
+    bool VerifyBoneIndices(int boneCount);
+    // One box per bind pose around the vertices that bone weighs, in that bone's bind space;
+    // empty (after logging) when the influences name a bone outside the bind poses.
+    const dynamic_array<MinMaxAABB>& GetCachedBonesBounds();
+    void ClearSkinCaches();
+
     // Device adaptation.
     void ConvertUnsupportedChannelFormats();
     void SwizzleColorsForDevice(bool convert);
@@ -370,6 +386,7 @@ private:
     void NotifyBoundsChanged();
     void AppendTriangleForms(dynamic_array<uint16_t>& indices);
     void DeleteGpuBuffers();
+    void DeleteSkinBuffers();
     void LogMeshError(const char* message) const;
     // Read passes: the pieces of MeshTransfer.cpp's field list that differ by form or pass.
     template<class TransferFunction>
@@ -399,6 +416,11 @@ private:
     MeshUserNode m_ObjectUsers;  // list head
     RendererList m_IntermediateRenderers;
     IndexBuffer* m_IndexBufferGpu = nullptr;
+    // Influences for 4, 2 and 1 bones per vertex on the device.
+    VertexBuffer* m_SkinBuffers[3] = {nullptr, nullptr, nullptr};
+    // -1 not computed, -2 a negative bone index exists, else the highest bone index.
+    int32_t m_MaxBoneIndex = -1;
+    dynamic_array<MinMaxAABB> m_BonesBounds{kMemGeometry};
     VertexStreamSource m_VertexStreamsGpu[kMaxVertexStreams];
     VertexFormat* m_VertexFormat = nullptr;
     bool m_VerticesDirty = true;
@@ -437,6 +459,14 @@ StridedChannel<const T> Mesh::GetStridedChannelEnd(int channel, int format, int 
     const VertexData::StridedPointer at = data.GetStridedChannelAt(channel, data.GetVertexCount());
     return {reinterpret_cast<const T*>(at.data), at.stride};
 }
+
+// Grows bounds[b] (one box per bind pose, in bone b's bind space) by every vertex that bone b
+// weighs with a weight above 0. With blend-shape vertices each vertex contributes the low and
+// high corners of its rest position and every shape target it can move to. Bone indices are
+// trusted: the caller has checked them against the bind-pose count.
+void ComputeBoneBounds(const Matrix4x4f* bindPoses, const uint8_t* positions, uint32_t positionStride,
+                       const BoneInfluence4* influences, uint32_t vertexCount, const BlendShapeData& shapes,
+                       MinMaxAABB* bounds);
 
 // Produces an empty mesh with its defaults and awakes it with mode; the caller names it and sets
 // its hide flags. Null when the class is not registered.

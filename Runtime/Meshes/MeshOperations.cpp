@@ -328,8 +328,11 @@ void Mesh::ResizeVerticesImpl(uint32_t count, uint32_t channelMask, uint32_t for
     if ((current & add & kColorBit) && formats[kShaderChannelColor].format != kChannelFormatColor)
         UnswizzleColors(true);
     m_SharedData->m_VertexData.Resize(count, add, remove, streamMasks, formats);
-    if (!m_SharedData->m_Skin.empty())
+    if (!m_SharedData->m_Skin.empty() && m_SharedData->m_Skin.size() != count)
+    {
         m_SharedData->m_Skin.resize(count, BoneInfluence4{});
+        ClearSkinCaches();
+    }
     m_VerticesDirty = true;
 }
 
@@ -366,6 +369,7 @@ void Mesh::SetBoneWeights(const BoneInfluence4* weights, uint32_t count)
 {
     UnshareMeshData();
     m_SharedData->m_Skin.assign(weights, weights + count);
+    ClearSkinCaches();
     SetChannelsDirty(GetChannelMask(), false);
 }
 
@@ -373,6 +377,7 @@ void Mesh::SetBindPoses(const Matrix4x4f* poses, uint32_t count)
 {
     UnshareMeshData();
     m_SharedData->m_BindPose.assign(poses, poses + count);
+    ClearSkinCaches();
 }
 
 void Mesh::SetBoneNameHashes(const uint32_t* hashes, uint32_t count, uint32_t rootHash)
@@ -414,7 +419,10 @@ void Mesh::SetChannelsDirty(uint32_t channels, bool indicesChanged)
     m_VerticesDirty = m_VerticesDirty || channels != 0;
     m_IndicesDirty = m_IndicesDirty || indicesChanged;
     if ((channels & kPositionBit) || indicesChanged)
+    {
         m_CollisionCache.MarkDirty();
+        m_BonesBounds = dynamic_array<MinMaxAABB>(kMemGeometry);
+    }
     NotifyObjectUsers(kDidModifyMesh);
 }
 
@@ -515,6 +523,7 @@ void Mesh::Clear(bool keepVertexLayout)
     }
     m_SharedData->m_Skin = dynamic_array<BoneInfluence4>(GetMemoryLabel());
     m_ColorsInDeviceOrder = 0;
+    ClearSkinCaches();
     SetChannelsDirty(channels, true);
 }
 
@@ -613,4 +622,5 @@ void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& matrix)
     m_LocalAABB = source.m_LocalAABB;
     m_CollisionCache.MarkDirty();
     SetChannelsDirty(from.GetChannelMask(), true);
+    ClearSkinCaches();
 }

@@ -27,6 +27,10 @@ public:
     dynamic_array<Matrix4x4f> m_BindPose;
     // Empty, or one record per vertex.
     dynamic_array<BoneInfluence4> m_Skin;
+    // Skinning caches derived from m_Skin on request (Mesh::GetBoneWeights): the influences
+    // reduced to two bones (weights renormalised) and to the first bone's index.
+    dynamic_array<BoneInfluence2> m_TwoBoneWeights;
+    dynamic_array<int32_t> m_OneBoneIndices;
 
 protected:
     ~SharedMeshData() override = default;
