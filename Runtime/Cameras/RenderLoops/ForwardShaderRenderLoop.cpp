@@ -10,6 +10,7 @@
 #include "Runtime/Cameras/RenderLoops/MaterialPassState.h"
 #include "Runtime/Cameras/RenderLoops/PerObjectShaderParams.h"
 #include "Runtime/Cameras/RenderLoops/RenderLoop.h"
+#include "Runtime/Cameras/RenderLoops/RenderableCursor.h"
 #include "Runtime/Cameras/QualitySettings.h"
 #include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/Cameras/RendererLighting.h"
@@ -77,32 +78,6 @@ void SetupPassLights(int passType, const ForwardLightsBlock& block)
              lighting->setupVertexLights != nullptr)
         lighting->setupVertexLights(block.vertexLightCount, block.GetLights() + block.additiveLightCount);
 }
-
-// Runs the render manager's renderables of the loop's queue range in queue order, each once.
-class RenderableCursor
-{
-public:
-    RenderableCursor(const RenderLoop& loop, ShaderGlobalState& passState)
-        : m_Renderables(GetRenderManager().GetRenderables())
-        , m_Next(m_Renderables.lower_bound(loop.firstQueue))
-        , m_CullData(*loop.cullResults)
-        , m_PassState(passState)
-    {
-    }
-
-    // Every renderable not run yet whose queue is at most lastQueue.
-    void RunThrough(int lastQueue)
-    {
-        for (; m_Next != m_Renderables.end() && m_Next->first <= lastQueue; ++m_Next)
-            m_Next->second->RenderRenderable(m_CullData, m_PassState);
-    }
-
-private:
-    const RenderManager::Renderables& m_Renderables;
-    RenderManager::Renderables::const_iterator m_Next;
-    const CameraCullData& m_CullData;
-    ShaderGlobalState& m_PassState;
-};
 
 class ForwardShaderRenderLoop
 {
@@ -272,12 +247,7 @@ void ForwardShaderRenderLoop::PerformRendering(bool clearFirst)
     ShaderGlobalState& passState = GetShaderGlobalState();
     const LightmapTables& lightmaps = GetLightmapTables();
     SetLightmapHDRDecodeParams(lightmaps);
-    device.SetViewMatrix(m_Loop.worldToCamera);
-    if (clearFirst)
-        m_Loop.camera->Clear(false);
-    const LightingHooks* lighting = GetLightingHooks();
-    if (lighting != nullptr && lighting->setupAmbient != nullptr)
-        lighting->setupAmbient();
+    BeginLoopRendering(m_Loop, clearFirst);
 
     BatchRenderer batch;
     SHTracker sphericalHarmonics(batch);
@@ -290,7 +260,6 @@ void ForwardShaderRenderLoop::PerformRendering(bool clearFirst)
     ForwardPassState previous;
     previous.material.lodFade = -1.0f;
     const ChannelAssigns* applied = nullptr;
-    int lastQueue = m_Loop.firstQueue;
     for (const RenderPassData entry : m_Passes)
     {
         const int objectIndex = GetRenderPassObjectIndex(entry);
@@ -298,12 +267,7 @@ void ForwardShaderRenderLoop::PerformRendering(bool clearFirst)
         const ForwardLightsBlock& block = GetLightsBlock(objectIndex);
         const VisibleNode& node = *record.visibleNode;
         BaseRenderer& renderer = *node.renderer;
-        if (record.queueIndex > lastQueue)
-        {
-            batch.Flush();
-            lastQueue = record.queueIndex;
-            renderables.RunThrough(lastQueue);
-        }
+        renderables.ReachQueue(record.queueIndex, batch);
 
         ForwardPassState state;
         state.material = MaterialPassState::FromRenderObject(record);

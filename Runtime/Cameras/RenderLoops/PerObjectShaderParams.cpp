@@ -131,6 +131,11 @@ void LightmapSTTracker::Send(const Vector4f& lightmapST, const Vector4f& dynamic
     SendBuiltinVector(m_Batch, kShaderVecDynamicLightmapST, dynamicLightmapST);
 }
 
+void SetVertexLitLightmapST(const BaseRenderer& renderer, GfxDevice& device, bool staticallyBatched)
+{
+    device.SetLightmapST(HasLightmap(renderer) && !staticallyBatched ? renderer.GetLightmapST(0) : kDefaultLightmapST);
+}
+
 ReflectionProbeTracker::ReflectionProbeTracker(BatchRenderer& batch) : m_Batch(batch)
 {
     const char* const vectors[2][4] = {

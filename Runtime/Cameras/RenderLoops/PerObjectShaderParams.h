@@ -61,6 +61,11 @@ private:
     bool m_IsDefault = false;
 };
 
+// The vertex-lit form, called for every draw: the device gets the renderer's static lightmap
+// scale-offset (and the lightmap texture matrix it derives) when the renderer has a lightmap and is
+// not statically batched, else (1, 1, 0, 0).
+void SetVertexLitLightmapST(const BaseRenderer& renderer, GfxDevice& device, bool staticallyBatched);
+
 // The reflections a renderer samples: "zolva_SpecCube0" and "zolva_SpecCube1" with their decode
 // values ("_HDR"), box corners ("_BoxMax", "_BoxMin") and probe positions ("_ProbePosition").
 // The weight of the first against the second goes into both "_BoxMin" w components, the box

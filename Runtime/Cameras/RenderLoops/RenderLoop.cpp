@@ -4,6 +4,7 @@
 #include "Runtime/Cameras/CameraCullData.h"
 #include "Runtime/Cameras/Culling/LightingHooks.h"
 #include "Runtime/Cameras/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/Cameras/RenderLoops/VertexLitRenderLoop.h"
 #include "Runtime/Cameras/RendererLighting.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
@@ -127,18 +128,26 @@ void RenderLoopDispatch(RenderLoop& loop, const CameraCullData& cullData)
     BuildRenderObjects(loop, cullData);
     device.SetSRGBWrite(GetActiveColorSpace() == 1);
 
-    // The vertex-lit and deferred loops are not built: every path draws through the forward loop,
-    // whose vertex-lit fallback draws shaders without forward passes.
+    // Path 0 and unknown paths draw the opaque list lit per vertex; the deferred loops are not
+    // built, so their paths draw it forward. Only path 0 draws the transparent list per vertex.
+    const int path = loop.camera->GetRenderingPath();
+    const bool opaqueVertexLit = path != 1 && path != 2 && path != 3;
     loop.firstQueue = 0;
     loop.endQueue = kQueueOpaqueEnd;
-    DoForwardShaderRenderLoop(loop, loop.opaqueObjects, true, true);
+    if (opaqueVertexLit)
+        DoVertexLitRenderLoop(loop, loop.opaqueObjects, true, cullData.activeLights, true);
+    else
+        DoForwardShaderRenderLoop(loop, loop.opaqueObjects, true, true);
     // The sky fills what the opaque objects left, before anything transparent blends over it.
     const LightingHooks* lighting = GetLightingHooks();
     if (lighting != nullptr && lighting->renderSkybox != nullptr)
         lighting->renderSkybox(*loop.camera);
     loop.firstQueue = kQueueOpaqueEnd;
     loop.endQueue = kQueueTransparentEnd;
-    DoForwardShaderRenderLoop(loop, loop.transparentObjects, false, false);
+    if (path == 0)
+        DoVertexLitRenderLoop(loop, loop.transparentObjects, false, cullData.activeLights, false);
+    else
+        DoForwardShaderRenderLoop(loop, loop.transparentObjects, false, false);
 
     loop.cullResults = nullptr;
     device.SetWireframe(wireframe);

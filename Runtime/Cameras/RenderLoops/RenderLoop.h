@@ -37,8 +37,9 @@ RenderLoop* CreateRenderLoop(Camera& camera);
 void DeleteRenderLoop(RenderLoop* loop);
 
 // Renders one culled camera view: builds the records of the visible renderers and draws the opaque
-// list (clearing the camera first), then the transparent list. The forward loop draws both on
-// every rendering path until the vertex-lit and deferred loops exist.
+// list (clearing the camera first), then the transparent list, through the loop of the camera's
+// rendering path: vertex-lit for path 0 (and, for the opaque list, any unknown path), forward
+// otherwise (the deferred paths draw forward until their loops exist).
 void RenderLoopDispatch(RenderLoop& loop, const CameraCullData& cullData);
 
 // Expands the cull's visible nodes into the loop's opaque and transparent records, one per

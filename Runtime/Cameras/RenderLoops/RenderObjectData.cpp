@@ -54,24 +54,57 @@ int CompareBatchingKeys(const RenderObjectData& ra, const RenderObjectData& rb, 
         return GetRenderPassIndex(a) < GetRenderPassIndex(b) ? -1 : 1;
     return 0;
 }
-} // namespace
 
-int16_t ClampRenderQueue(int queue)
+// Shared tail of both vertex-lit orders: the static lightmap only, the static batch ascending, no
+// shader, then material and pass index. -1/1 when decided, 0 when still equal.
+int CompareVertexLitBatchingKeys(const RenderObjectData& ra, const RenderObjectData& rb, RenderPassData a,
+                                 RenderPassData b)
 {
-    return int16_t(std::clamp(queue, int(std::numeric_limits<int16_t>::min()), int(std::numeric_limits<int16_t>::max())));
+    const uint16_t lightmapA = uint16_t(ra.lightmapIndices);
+    const uint16_t lightmapB = uint16_t(rb.lightmapIndices);
+    if (lightmapA != lightmapB)
+        return lightmapA < lightmapB ? -1 : 1;
+    if (ra.staticBatchIndex != rb.staticBatchIndex)
+        return ra.staticBatchIndex < rb.staticBatchIndex ? -1 : 1;
+    if (const int material = CompareByInstanceID(ra.material, rb.material))
+        return material;
+    if (GetRenderPassIndex(a) != GetRenderPassIndex(b))
+        return GetRenderPassIndex(a) < GetRenderPassIndex(b) ? -1 : 1;
+    return 0;
 }
 
-bool CompareRenderObjectsOpaque(const RenderObjectSortContext& context, RenderPassData a, RenderPassData b)
+// The forward orders' pass bits and batching keys.
+struct ForwardKeys
+{
+    static bool IsFirstPass(RenderPassData data) { return IsFirstRenderPass(data); }
+    static int CompareBatching(const RenderObjectData& ra, const RenderObjectData& rb, RenderPassData a, RenderPassData b)
+    {
+        return CompareBatchingKeys(ra, rb, a, b);
+    }
+};
+
+// The vertex-lit orders' pass bits and batching keys.
+struct VertexLitKeys
+{
+    static bool IsFirstPass(RenderPassData data) { return IsFirstVertexLitPass(data); }
+    static int CompareBatching(const RenderObjectData& ra, const RenderObjectData& rb, RenderPassData a, RenderPassData b)
+    {
+        return CompareVertexLitBatchingKeys(ra, rb, a, b);
+    }
+};
+
+template<class Keys>
+bool CompareOpaque(const RenderObjectSortContext& context, RenderPassData a, RenderPassData b)
 {
     const RenderObjectData& ra = context.objects[GetRenderPassObjectIndex(a)];
     const RenderObjectData& rb = context.objects[GetRenderPassObjectIndex(b)];
     if (const int group = CompareSortingKeyAndQueue(ra, rb))
         return group < 0;
-    if (IsFirstRenderPass(a) != IsFirstRenderPass(b))
-        return IsFirstRenderPass(a);
+    if (Keys::IsFirstPass(a) != Keys::IsFirstPass(b))
+        return Keys::IsFirstPass(a);
     if (context.distanceBuckets && DistanceBucket(ra.distance) != DistanceBucket(rb.distance))
         return DistanceBucket(ra.distance) < DistanceBucket(rb.distance);
-    if (const int keys = CompareBatchingKeys(ra, rb, a, b))
+    if (const int keys = Keys::CompareBatching(ra, rb, a, b))
         return keys < 0;
     if (ra.distance != rb.distance)
         return ra.distance > rb.distance;
@@ -80,7 +113,8 @@ bool CompareRenderObjectsOpaque(const RenderObjectSortContext& context, RenderPa
     return GetRenderPassObjectIndex(a) < GetRenderPassObjectIndex(b);
 }
 
-bool CompareRenderObjectsTransparent(const RenderObjectSortContext& context, RenderPassData a, RenderPassData b)
+template<class Keys>
+bool CompareTransparent(const RenderObjectSortContext& context, RenderPassData a, RenderPassData b)
 {
     const RenderObjectData& ra = context.objects[GetRenderPassObjectIndex(a)];
     const RenderObjectData& rb = context.objects[GetRenderPassObjectIndex(b)];
@@ -92,13 +126,19 @@ bool CompareRenderObjectsTransparent(const RenderObjectSortContext& context, Ren
         return ra.sortingDistanceOrder < rb.sortingDistanceOrder;
     if (ra.sourceMaterialIndex != rb.sourceMaterialIndex)
         return ra.sourceMaterialIndex < rb.sourceMaterialIndex;
-    if (IsFirstRenderPass(a) != IsFirstRenderPass(b))
-        return IsFirstRenderPass(a);
+    if (Keys::IsFirstPass(a) != Keys::IsFirstPass(b))
+        return Keys::IsFirstPass(a);
     if (context.distanceBuckets && DistanceBucket(ra.distance) != DistanceBucket(rb.distance))
         return DistanceBucket(ra.distance) < DistanceBucket(rb.distance);
-    if (const int keys = CompareBatchingKeys(ra, rb, a, b))
+    if (const int keys = Keys::CompareBatching(ra, rb, a, b))
         return keys < 0;
     return GetRenderPassObjectIndex(a) < GetRenderPassObjectIndex(b);
+}
+} // namespace
+
+int16_t ClampRenderQueue(int queue)
+{
+    return int16_t(std::clamp(queue, int(std::numeric_limits<int16_t>::min()), int(std::numeric_limits<int16_t>::max())));
 }
 
 void SortRenderPasses(dynamic_array<RenderPassData>& passes, const RenderObjectSortContext& context, bool opaque)
@@ -115,4 +155,24 @@ void SortRenderPasses(dynamic_array<RenderPassData>& passes, const RenderObjectS
 bool UseDistanceBuckets(int opaqueSortMode, bool hiddenSurfaceRemoval)
 {
     return opaqueSortMode == 1 || (opaqueSortMode == 0 && !hiddenSurfaceRemoval);
+}
+
+bool CompareRenderObjectsOpaque(const RenderObjectSortContext& context, RenderPassData a, RenderPassData b)
+{
+    return CompareOpaque<ForwardKeys>(context, a, b);
+}
+
+bool CompareRenderObjectsTransparent(const RenderObjectSortContext& context, RenderPassData a, RenderPassData b)
+{
+    return CompareTransparent<ForwardKeys>(context, a, b);
+}
+
+bool CompareVertexLitOpaque(const RenderObjectSortContext& context, RenderPassData a, RenderPassData b)
+{
+    return CompareOpaque<VertexLitKeys>(context, a, b);
+}
+
+bool CompareVertexLitTransparent(const RenderObjectSortContext& context, RenderPassData a, RenderPassData b)
+{
+    return CompareTransparent<VertexLitKeys>(context, a, b);
 }

@@ -73,6 +73,17 @@ inline int GetRenderPassType(RenderPassData data) { return int((data >> 40) & 0x
 inline bool IsFirstRenderPass(RenderPassData data) { return ((data >> 56) & 1) != 0; }
 inline bool IsMultiRenderPass(RenderPassData data) { return ((data >> 57) & 1) != 0; }
 
+// A vertex-lit pass entry: the record index in the low word; in the high word the pass index
+// (bits 0-7), the first accepted pass of its object (bit 16) and whether the object has two or more
+// accepted passes (bit 17). There is no pass type: every accepted pass sets up the same lights.
+inline RenderPassData MakeVertexLitPassData(int objectIndex, int passIndex, bool firstPass, bool multiPass)
+{
+    const uint32_t high = uint32_t(passIndex & 0xFF) | (firstPass ? 1u << 16 : 0u) | (multiPass ? 1u << 17 : 0u);
+    return (uint64_t(high) << 32) | uint32_t(objectIndex);
+}
+inline bool IsFirstVertexLitPass(RenderPassData data) { return ((data >> 48) & 1) != 0; }
+inline bool IsMultiVertexLitPass(RenderPassData data) { return ((data >> 49) & 1) != 0; }
+
 // What the comparators read: the record list the pass indices point into, and whether opaque
 // draws are grouped front to back by coarse distance buckets.
 struct RenderObjectSortContext
@@ -86,6 +97,12 @@ struct RenderObjectSortContext
 bool CompareRenderObjectsOpaque(const RenderObjectSortContext& context, RenderPassData a, RenderPassData b);
 bool CompareRenderObjectsTransparent(const RenderObjectSortContext& context, RenderPassData a, RenderPassData b);
 void SortRenderPasses(dynamic_array<RenderPassData>& passes, const RenderObjectSortContext& context, bool opaque);
+
+// The vertex-lit orders (strict weak less-than). Unlike the forward orders the shader is no key,
+// only the static lightmap index is compared and the static batch index ascends; ties end with the
+// object index.
+bool CompareVertexLitOpaque(const RenderObjectSortContext& context, RenderPassData a, RenderPassData b);
+bool CompareVertexLitTransparent(const RenderObjectSortContext& context, RenderPassData a, RenderPassData b);
 
 // Distance buckets are used with opaque sort mode 1, and with mode 0 unless the device removes
 // hidden surfaces itself; any other mode sorts without them.

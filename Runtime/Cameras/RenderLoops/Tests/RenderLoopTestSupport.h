@@ -4,16 +4,28 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/CameraCullData.h"
+#include "Runtime/Cameras/RenderLoops/RenderLoop.h"
+#include "Runtime/Cameras/RenderManager.h"
+#include "Runtime/CoreServices/Tests/LogCapture.h"
 #include "Runtime/GraphicsDevice/BatchedMeshDrawing.h"
+#include "Runtime/GraphicsDevice/GraphicsCaps.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
 #include "Runtime/Meshes/BaseRenderer.h"
 #include "Runtime/ObjectModel/PPtr.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Runtime/Program.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderGlobalState.h"
 #include "Runtime/Shaders/Tests/ShaderTestDevice.h"
 
-class Material;
 
 // What the render loops did, in order, as short lines ("a:Render 0", "a:Batch a b allow=1",
 // "Properties 2").
@@ -112,4 +124,147 @@ protected:
     ~DrawLogTest() override { DrawLog().clear(); }
 
     LoopTestDevice device;
+};
+
+// A pass whose programs are named by text; tags go inside the pass.
+inline std::string LoopPass(const std::string& text, const std::string& tags = "")
+{
+    return "Pass { " + tags + " Program \"vp\" { SubProgram { \"" + text + "\" } } Program \"fp\" { SubProgram { \"" +
+           text + " fragment\" } } }\n";
+}
+
+inline std::string LightMode(const char* mode)
+{
+    return std::string("Tags { \"LightMode\" = \"") + mode + "\" }";
+}
+
+// One subshader of passes, with subshader tags before them.
+inline std::string LoopShader(const std::string& name, const std::string& passes, const std::string& tags = "")
+{
+    return "Shader \"" + name + "\" { SubShader { " + tags + "\n" + passes + "} }\n";
+}
+
+inline const char* const kTransparentQueue = "Tags { \"Queue\" = \"Transparent\" }";
+
+// A camera at the origin looking along +z over a 200 x 100 window, orthographic and clearing to a
+// colour; shaders, materials and renderers made for a test; and its cull record.
+class RenderLoopTest : public DrawLogTest
+{
+protected:
+    void SetUp() override
+    {
+        m_SavedCaps = GetGraphicsCaps();
+        GetGraphicsCaps().clearHonorsViewport = true;
+        GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, 200.0f, 100.0f));
+        GameObject* gameObject = CreateGameObjectWithTransform("Camera");
+        m_Objects.push_back(gameObject);
+        std::string error;
+        camera = static_cast<Camera*>(AddComponent(*gameObject, Camera::kClassID, nullptr, &error));
+        ASSERT_NE(nullptr, camera) << error;
+        camera->SetOrthographic(true);
+        camera->SetClearFlags(Camera::kSolidColor);
+        GetRenderManager().SetCurrentCameraID(camera->GetInstanceID());
+    }
+
+    void TearDown() override
+    {
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            DestroyObjectImmediately(*it, false);
+        for (Renderable* renderable : m_Renderables)
+            GetRenderManager().RemoveRenderable(renderable);
+        GetRenderManager().SetCurrentCameraID(0);
+        GetGraphicsCaps() = m_SavedCaps;
+    }
+
+    Shader* MakeShader(const std::string& text)
+    {
+        Shader* shader = static_cast<Shader*>(Object::Produce(Shader::kClassID, 0, kMemShader, kCreateObjectDefault));
+        m_Objects.push_back(shader);
+        LogCapture quiet;
+        EXPECT_TRUE(shader->SetScriptText(text)) << text;
+        return shader;
+    }
+
+    Material* MakeMaterial(Shader* shader, int customQueue = -1)
+    {
+        Material* material = Material::CreateMaterialFromShader(shader, 0);
+        m_Objects.push_back(material);
+        material->SetCustomRenderQueue(customQueue);
+        return material;
+    }
+
+    // A renderer drawing the materials at (0, 0, z), listed visible in the cull.
+    LoggingRenderer& AddRenderer(const char* name, std::initializer_list<Material*> materials, float z = 5.0f)
+    {
+        m_Renderers.push_back(std::make_unique<LoggingRenderer>(name));
+        LoggingRenderer& renderer = *m_Renderers.back();
+        for (Material* material : materials)
+            renderer.materials.push_back(PPtr<Material>(material));
+        VisibleNode node;
+        node.worldMatrix.SetTranslate(Vector3f(0.0f, 0.0f, z));
+        node.worldAABB = AABB(Vector3f(0.0f, 0.0f, z), Vector3f(0.5f, 0.5f, 0.5f));
+        node.renderer = &renderer;
+        m_Nodes.push_back(node);
+        return renderer;
+    }
+
+    // The cull record over the renderers added so far; nodes point into it.
+    CameraCullData& Cull()
+    {
+        cullData.visibleNodes.assign(m_Nodes.data(), m_Nodes.data() + m_Nodes.size());
+        cullData.culled = true;
+        return cullData;
+    }
+
+    void BuildRecords()
+    {
+        Cull();
+        camera->GetRenderLoop().PrepareCameraData();
+        BuildRenderObjects(camera->GetRenderLoop(), cullData);
+    }
+
+    void Render() { RenderLoopDispatch(camera->GetRenderLoop(), Cull()); }
+
+    // The draw lines of the log, without property and light lines.
+    static std::vector<std::string> Draws()
+    {
+        std::vector<std::string> draws;
+        for (const std::string& line : DrawLog())
+        {
+            if (line.find(":Render") != std::string::npos || line.find(":Batch") != std::string::npos ||
+                line.rfind("Renderable", 0) == 0)
+                draws.push_back(line);
+        }
+        return draws;
+    }
+
+    static int Count(const std::string& wanted)
+    {
+        int count = 0;
+        for (const std::string& line : DrawLog())
+            count += line == wanted;
+        return count;
+    }
+
+    Camera* camera = nullptr;
+    CameraCullData cullData;
+    std::vector<Renderable*> m_Renderables;
+
+private:
+    GraphicsCaps m_SavedCaps;
+    std::vector<Object*> m_Objects;
+    std::vector<std::unique_ptr<LoggingRenderer>> m_Renderers;
+    std::vector<VisibleNode> m_Nodes;
+};
+
+// Logs its queue when the loop runs it.
+class LoggingRenderable : public Renderable
+{
+public:
+    explicit LoggingRenderable(int queue) : queue(queue) {}
+    void RenderRenderable(const CameraCullData&, ShaderGlobalState&) override
+    {
+        DrawLog().push_back("Renderable " + std::to_string(queue));
+    }
+    int queue;
 };
