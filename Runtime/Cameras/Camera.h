@@ -173,6 +173,8 @@ public:
     int GetTransparencySortMode() const { return m_TransparencySortMode; }
     int GetSortingProjectionMode() const { return m_SortingProjectionMode; }
     int GetDepthTextureMode() const { return m_DepthTextureMode; }
+    // Bit 0: the camera depth texture, bit 1: the depth-normals texture.
+    void SetDepthTextureMode(int mode) { m_DepthTextureMode = mode; }
     // 0: front-to-back distance buckets unless the GPU removes hidden surfaces; 1: always; 2: none.
     int GetOpaqueSortMode() const { return m_OpaqueSortMode; }
     void SetOpaqueSortMode(int mode) { m_OpaqueSortMode = mode; }
@@ -316,6 +318,15 @@ public:
     // texture; false, with an error, for anything else. Device state is saved and restored.
     bool RenderToCubemap(Texture* texture, int faceMask);
     void CleanupAfterRender();
+    // Draws the depth and depth-normals textures the camera's mode and path ask for into pooled
+    // textures bound as "_CameraDepthTexture" and "_CameraDepthNormalsTexture" in passState, kept
+    // until CleanupAfterRender. A missing pooled texture or depth-normals shader skips its texture.
+    void UpdateDepthTextures(const CameraCullData& cullData, ShaderGlobalState& passState);
+    void RenderDepthTexture(const CameraCullData& cullData, ShaderGlobalState& passState);
+    void RenderDepthNormalsTexture(const CameraCullData& cullData, ShaderGlobalState& passState);
+    // The current render's depth textures; null outside a render or when not drawn.
+    RenderTexture* GetDepthTexture() const { return m_DepthTexture; }
+    RenderTexture* GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
     bool ShouldUseHDR() const;
     bool IsUsingHDR() const { return m_UsingHDR; }
     void ReportHDRSupport() const;
@@ -326,6 +337,9 @@ public:
 private:
     static void InitializeClass();
     static void OnTransformChangedMessage(Object* receiver, int messageID, MessageArgument& argument);
+
+    // Gives the depth textures back to the pool.
+    void ReleaseDepthTextures();
 
     void DirtyProjection()
     {
@@ -344,6 +358,9 @@ private:
     RenderSurfaceBase* m_TargetDepthSurface = nullptr;
     RenderTexture* m_ExplicitTargetTexture = nullptr;
     RenderTexture* m_CurrentTarget = nullptr;
+    // Pooled for one render (UpdateDepthTextures to CleanupAfterRender).
+    RenderTexture* m_DepthTexture = nullptr;
+    RenderTexture* m_DepthNormalsTexture = nullptr;
     // The face of a cube target being rendered into, -1 for none.
     int m_TargetCubeFace = -1;
     unsigned m_TargetDisplay = 0;

@@ -197,6 +197,7 @@ void Camera::Render(CameraCullData& cullData, ShaderGlobalState& passState, int 
     if ((flags & kRenderNoScriptCallbacks) == 0)
         SendCameraMessage(*this, kPreRender, &CommonScriptingClasses::cameraFireOnPreRender);
 
+    UpdateDepthTextures(cullData, passState);
     SetupRender(passState, flags | kRenderPrepareImageFilters);
     DoRender(cullData, nullptr, flags);
 
@@ -235,6 +236,7 @@ void Camera::DoRender(const CameraCullData& cullData, CameraRenderFunction funct
 void Camera::CleanupAfterRender()
 {
     ReleaseGrabTextures();
+    ReleaseDepthTextures();
 }
 
 bool Camera::ShouldUseHDR() const

@@ -19,6 +19,7 @@ struct VisibleNode;
 struct LightmapTables;
 struct SceneCullParams;
 struct ShadowCullData;
+struct ShaderGlobalState;
 struct ReflectionProbeBlendInfo;
 
 // What the cameras and render loops need of the lighting code, which sits above them and installs
@@ -50,6 +51,11 @@ struct LightingHooks
     void (*setupForwardAddLight)(const ActiveLight& light, float fade) = nullptr;
     // The fixed-function lights of a vertex-lit pass.
     void (*setupVertexLights)(int count, const ActiveLight* const* lights) = nullptr;
+    // The shadow keywords of passState for a light of the type (1 directional) casting shadows of
+    // the shadow type, sampled in screen space or not, soft or not; the depth-texture pass asks for
+    // a directional hard shadow map.
+    void (*setShadowKeywords)(ShaderGlobalState& passState, int lightType, int shadowType, bool screenSpace,
+                              bool soft) = nullptr;
     // Limits the next draws to the light's screen rectangle (viewport units) inside viewport;
     // keepOrigin leaves the viewport's origin out.
     void (*setLightScissorRect)(const Rectf& rect, const RectInt& viewport, bool keepOrigin, GfxDevice& device) = nullptr;

@@ -19,7 +19,9 @@
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
 #include "Runtime/Meshes/BaseRenderer.h"
+#include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/ObjectModel/PPtr.h"
+#include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Runtime/Program.h"
 #include "Runtime/Shaders/Shader.h"
@@ -268,3 +270,21 @@ public:
     }
     int queue;
 };
+
+// A shader text that does not build: the shader is left unsupported, with no programs of its own.
+inline const char* const kUnbuildableShaderText = "Shader \"Unbuildable\" {";
+
+// The built-in depth-normals shader object, given the text: made under its built-in instance ID on
+// first use, so nothing is read from disk, and kept until the engine stops, since a destroyed
+// built-in would be looked for in the resource file. A test that builds programs on its own device
+// gives it kUnbuildableShaderText again before that device goes.
+inline Shader* SetBuiltinDepthNormalsShaderText(const std::string& text)
+{
+    const InstanceID id = GetBuiltinResourceManager().FindInstanceID(Shader::kClassID, "Camera-DepthNormalTexture.shader");
+    Shader* shader = dynamic_cast<Shader*>(FindLiveObject(id));
+    if (shader == nullptr)
+        shader = static_cast<Shader*>(Object::Produce(Shader::kClassID, id, kMemShader, kCreateObjectDefault));
+    LogCapture quiet;
+    shader->SetScriptText(text);
+    return shader;
+}
