@@ -147,8 +147,13 @@ void SetCameraRendererEntries(bool install)
     services.cameraIntermediateRenderers = nullptr;
     services.getCurrentCameraMatrices = nullptr;
     services.billboardsFaceCameraPosition = nullptr;
+    services.blendWeights = nullptr;
     if (install)
     {
+        services.blendWeights = [] {
+            const QualitySettings* quality = GetQualitySettingsPtr();
+            return quality != nullptr && quality->GetLevelCount() > 0 ? int(quality->GetCurrent().blendWeights) : 0;
+        };
         services.billboardsFaceCameraPosition = [] {
             const QualitySettings* quality = GetQualitySettingsPtr();
             return quality != nullptr && quality->GetLevelCount() > 0 && quality->GetCurrent().billboardsFaceCameraPosition;

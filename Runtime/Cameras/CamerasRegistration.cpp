@@ -9,8 +9,10 @@
 #include "Runtime/Meshes/LOD/LODGroupManager.h"
 #include "Runtime/Meshes/Renderers/BillboardBatchManager.h"
 #include "Runtime/Meshes/Renderers/BillboardRenderer.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Meshes/Renderers/SpriteRenderer.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Shaders/Shader.h"
 
@@ -46,6 +48,7 @@ void RegisterCamerasPlayerHooks()
         }
     };
     hooks.processDeferredShaderChecks = &Shader::ProcessDeferredChecks;
+    SetSkinnedMeshUpdate(&SkinnedMeshRenderer::UpdateAllSkinnedMeshes);
 
     // The LOD group manager sits below this library and cannot name the quality settings.
     QualitySettingsTargets targets = GetQualitySettingsTargets();

@@ -79,3 +79,24 @@ void ApplyBlendShapes(const SkinMeshInfo& info, uint8_t* destination)
             ApplyBlendShape(shapes[f + c - 1], data, info, destination, 1.0f);
     }
 }
+
+const char* GetBlendShapeChannelName(const BlendShapeData& data, int index)
+{
+    return index >= 0 && size_t(index) < data.channels.size() ? data.channels[size_t(index)].name.c_str() : "";
+}
+
+int FindBlendShapeChannelIndex(const BlendShapeData& data, const char* name)
+{
+    for (size_t i = 0; i < data.channels.size(); ++i)
+        if (std::strcmp(data.channels[i].name.c_str(), name) == 0)
+            return int(i);
+    return -1;
+}
+
+int FindBlendShapeChannelIndexByHash(const BlendShapeData& data, uint32_t hash)
+{
+    for (size_t i = 0; i < data.channels.size(); ++i)
+        if (data.channels[i].nameHash == hash)
+            return int(i);
+    return -1;
+}

@@ -15,3 +15,9 @@ void ApplyBlendShapes(const SkinMeshInfo& info, uint8_t* destination);
 // its normal and tangent offsets where both the shape and the record have them.
 void ApplyBlendShape(const MeshBlendShape& shape, const BlendShapeData& data, const SkinMeshInfo& info,
                      uint8_t* destination, float weight);
+
+// Channel lookups: the channel's name ("" for an index outside the channels); the first channel
+// whose name equals name byte for byte, or -1; the first channel whose name hash equals hash, or -1.
+const char* GetBlendShapeChannelName(const BlendShapeData& data, int index);
+int FindBlendShapeChannelIndex(const BlendShapeData& data, const char* name);
+int FindBlendShapeChannelIndexByHash(const BlendShapeData& data, uint32_t hash);

@@ -8,6 +8,7 @@
 #include "Runtime/Meshes/Renderers/LineRenderer.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Meshes/Renderers/Renderer.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Meshes/Renderers/SpriteRenderer.h"
 #include "Runtime/Meshes/Renderers/TrailRenderer.h"
 #include "Runtime/Meshes/VertexData/VertexFormat.h"
@@ -31,6 +32,7 @@ void RegisterMeshesClassInstallers()
     SetWarmUpVertexDeclarationFunction(&WarmUpVertexDeclaration);
     SetClassInstaller(kRendererClassID, &Renderer::InstallClassCallbacks);
     SetClassInstaller(kMeshRendererClassID, &MeshRenderer::InstallClassCallbacks);
+    SetClassInstaller(kSkinnedMeshRendererClassID, &SkinnedMeshRenderer::InstallClassCallbacks);
     SetClassInstaller(kSpriteRendererClassID, &SpriteRenderer::InstallClassCallbacks);
     SetClassInstaller(kLineRendererClassID, &LineRenderer::InstallClassCallbacks);
     SetClassInstaller(kTrailRendererClassID, &TrailRenderer::InstallClassCallbacks);

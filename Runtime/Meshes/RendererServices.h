@@ -28,6 +28,9 @@ struct RendererServices
     bool (*getCurrentCameraMatrices)(Matrix4x4f& worldToCamera, Matrix4x4f& cameraToWorld) = nullptr;
     // The current quality level's "billboardsFaceCameraPosition"; false without quality settings.
     bool (*billboardsFaceCameraPosition)() = nullptr;
+    // The current quality level's "blendWeights" (bones per vertex of skinned meshes); 0 without
+    // quality settings.
+    int (*blendWeights)() = nullptr;
 };
 
 // The table is copied; null removes it.

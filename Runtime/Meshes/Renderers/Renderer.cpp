@@ -3,6 +3,7 @@
 #include "Runtime/CoreServices/Math/Intersection.h"
 #include "Runtime/Meshes/LOD/LODGroup.h"
 #include "Runtime/Meshes/RendererServices.h"
+#include "Runtime/Meshes/Renderers/RendererAnimationBindings.h"
 #include "Runtime/Meshes/SceneNode.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
@@ -421,6 +422,7 @@ void Renderer::InitializeClass()
 {
     RegisterMessageCallback(kRendererClassID, kTransformChanged, &Renderer::OnTransformChangedMessage, kMessageParameterInt);
     RegisterMessageCallback(kRendererClassID, kLayersChanged, &Renderer::OnLayersChangedMessage, kMessageParameterNone);
+    RegisterRendererAnimationBindings();
 }
 
 void Renderer::PostInitializeClass()
@@ -432,6 +434,7 @@ void Renderer::PostInitializeClass()
 void Renderer::CleanupClass()
 {
     s_StaticBatchIdentity = nullptr;
+    UnregisterRendererAnimationBindings();
 }
 
 void Renderer::InstallClassCallbacks()

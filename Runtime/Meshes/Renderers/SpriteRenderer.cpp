@@ -6,6 +6,7 @@
 #include "Runtime/GraphicsDevice/DynamicBatching.h"
 #include "Runtime/GraphicsDevice/DynamicVBO.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
+#include "Runtime/Meshes/Renderers/RendererAnimationBindings.h"
 #include "Runtime/Meshes/VertexData/VertexFormat.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/Transform.h"
@@ -270,11 +271,13 @@ void SpriteRenderer::InitializeClass()
 {
     s_MainTex.Init("_MainTex");
     s_MainTexTexelSize.Init("_MainTex_TexelSize");
+    RegisterSpriteRendererAnimationBinding();
 }
 
 void SpriteRenderer::CleanupClass()
 {
     s_DefaultMaterial = PPtr<Material>();
+    UnregisterSpriteRendererAnimationBinding();
 }
 
 void SpriteRenderer::InstallClassCallbacks()

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/Meshes/LOD/LODGroup.h"
@@ -10,10 +11,12 @@
 #include "Runtime/Meshes/Renderers/LineRenderer.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Meshes/Renderers/Renderer.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Meshes/Renderers/SpriteRenderer.h"
 #include "Runtime/Meshes/Renderers/TrailRenderer.h"
 #include "Runtime/Meshes/Tests/MeshTestSupport.h"
 #include "Runtime/Meshes/Tests/RendererTestSupport.h"
+#include "Runtime/Meshes/Tests/SkinnedMeshTestSupport.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
@@ -47,6 +50,7 @@ void StartEngine()
     TagManager::InstallClassCallbacks();
     Renderer::InstallClassCallbacks();
     MeshRenderer::InstallClassCallbacks();
+    SkinnedMeshRenderer::InstallClassCallbacks();
     SpriteRenderer::InstallClassCallbacks();
     LineRenderer::InstallClassCallbacks();
     TrailRenderer::InstallClassCallbacks();
@@ -64,6 +68,7 @@ void StartEngine()
     Mesh::InstallClassCallbacks();
     MeshFilter::InstallClassCallbacks();
     MeshUserProbe::InstallClassCallbacks();
+    Object::RegisterClassCallbacks(FakeAnimator::kClassID, &FakeAnimator::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(kTestRendererClassID, &TestRenderer::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(kVisibilityRecorderClassID, &VisibilityRecorder::RegisterClass,
                                    &VisibilityRecorder::InitializeClass, nullptr, nullptr);
@@ -95,7 +100,10 @@ int main(int argc, char** argv)
     InitializeThreadTempAllocator();
     RuntimeInitCallbacks::ExecuteInitializations();
     StartEngine();
+    // Skinned renderers deform through the device's geometry jobs on the workers.
+    CreateJobQueue();
     const int result = RUN_ALL_TESTS();
+    DestroyJobQueue();
     StopEngine();
     RuntimeInitCallbacks::ExecuteCleanup();
     return result;

@@ -3,7 +3,11 @@
 #include <cstdint>
 #include <string>
 
+class Matrix4x4f;
 class Object;
+class SharedMeshData;
+struct JobFence;
+using JobFunction = void (*)(void* userData);
 
 // The animation module's view of an animated property, as far as custom bindings take part in it.
 
@@ -44,6 +48,23 @@ public:
     virtual std::string CurveAttributeToSerializedPath(const BoundCurve& bound) const { return std::string(); }
 };
 
+// What the module's skinning pose job reads and writes: the animator's evaluated pose for the
+// bones of one skinned mesh renderer. Allocated and freed by the renderer; the job only fills
+// outMatrices.
+struct SkinningPoseJobData
+{
+    Object* animator = nullptr;
+    // Per bone, its index in the animator's skeleton.
+    const uint16_t* skeletonIndices = nullptr;
+    // The renderer's own transform in the skeleton; the matrices are relative to the pose's root.
+    uint32_t rootSkeletonIndex = 0;
+    int32_t boneCount = 0;
+    // With it (a counted reference the renderer releases), each matrix is multiplied by the
+    // mesh's bind pose of that bone.
+    SharedMeshData* sharedMeshData = nullptr;
+    Matrix4x4f* outMatrices = nullptr;
+};
+
 // The animation module's interface (registered with SetIAnimation; GetIAnimation is null without
 // the module). Main thread only.
 class IAnimation
@@ -53,4 +74,20 @@ public:
     // Enters a custom binding for the class's animated properties of that binding type; the caller
     // keeps ownership of the binding.
     virtual void RegisterAnimationBinding(int classID, int bindingType, IAnimationBinding* binding) = 0;
+
+    // Skinned meshes bind to an animator's skeleton through these; a module without skeletons
+    // keeps the neutral answers (nothing binds).
+    // The skeleton index of each bone-name hash into indices; false when one is not in the
+    // animator's skeleton (the module logs which).
+    virtual bool GetSkeletonBoneIndices(Object& animator, const uint32_t* hashes, int count, uint16_t* indices)
+    {
+        return false;
+    }
+    // The fence of the job that evaluates the animator's pose, or null without a pose. Callers
+    // that read the pose in a job of their own move it forward to that job, so that later
+    // readers wait for both.
+    virtual JobFence* GetAnimatedPoseFence(Object& animator) { return nullptr; }
+    // The job (over a SkinningPoseJobData) that writes the bones' matrices from the evaluated pose;
+    // null when the module has none.
+    virtual JobFunction GetSkinningPoseJob() { return nullptr; }
 };

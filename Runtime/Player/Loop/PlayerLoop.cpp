@@ -30,6 +30,7 @@ bool s_RenderedNotPresented = false;
 bool s_PresentedOnce = false;
 
 VSyncCountQuery s_VSyncCountQuery = nullptr;
+SkinnedMeshUpdate s_SkinnedMeshUpdate = nullptr;
 
 // The shell reports no refresh rate; the synced rate assumes 60 Hz.
 const int kRefreshRate = 0;
@@ -166,6 +167,11 @@ float ComputeSyncedFrameRate(int vSyncCount, int refreshRate, int targetFrameRat
 void SetVSyncCountQuery(VSyncCountQuery query)
 {
     s_VSyncCountQuery = query;
+}
+
+void SetSkinnedMeshUpdate(SkinnedMeshUpdate update)
+{
+    s_SkinnedMeshUpdate = update;
 }
 
 void SyncTargetFrameRateWithVSync()
@@ -372,6 +378,12 @@ void PlayerLoop(bool batchMode, bool updateScene)
         Call(GetPlayerSubsystemHooks().updateOverlayCanvases);
 
     Call(GetPlayerSubsystemHooks().flushPendingRendererUpdates);
+
+    if (updateScene && s_SkinnedMeshUpdate != nullptr && DeviceIsValid())
+    {
+        TimedStep timed(s_Timing.skinningTicks);
+        s_SkinnedMeshUpdate();
+    }
 
     if (updateScene)
     {

@@ -87,6 +87,12 @@ float ComputeSyncedFrameRate(int vSyncCount, int refreshRate, int targetFrameRat
 using VSyncCountQuery = int (*)();
 void SetVSyncCountQuery(VSyncCountQuery query);
 
+// The renderers above the player deform their skinned meshes once per frame through this, run
+// while the scene updates and the device is valid, after the pending renderer updates and timed
+// into skinningTicks. Null: no skinning step.
+using SkinnedMeshUpdate = void (*)();
+void SetSkinnedMeshUpdate(SkinnedMeshUpdate update);
+
 // -1, unlimited, until the game sets one.
 void SetTargetFrameRate(int rate);
 int GetTargetFrameRate();
