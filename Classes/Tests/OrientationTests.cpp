@@ -219,7 +219,10 @@ TEST_F(ShellTest, ViewControllersPostTheirAppearance)
     for (const char* name : {"kZolvaViewWillAppear", "kZolvaViewDidAppear", "kZolvaViewWillDisappear", "kZolvaViewDidDisappear"})
         NotificationCenter::Default().AddObserver(&marker, name, [&posted](const Notification& n) { posted.push_back(n.name); });
     LaunchAndStart();
-    EXPECT_EQ((std::vector<std::string>{"kZolvaViewWillAppear", "kZolvaViewDidAppear"}), posted);
+    // The launch screen's controller appears first; the game view's root controller replaces it.
+    EXPECT_EQ((std::vector<std::string>{"kZolvaViewWillAppear", "kZolvaViewDidAppear", "kZolvaViewWillDisappear", "kZolvaViewWillAppear",
+                                        "kZolvaViewDidDisappear", "kZolvaViewDidAppear"}),
+              posted);
     posted.clear();
     engine.SetRequestedOrientation(1);
     RunRefreshes(3);

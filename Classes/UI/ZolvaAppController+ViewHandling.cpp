@@ -1,9 +1,11 @@
 #include "Classes/PlayerInterface/EngineCalls.h"
 #include "Classes/ShellFlags.h"
 #include "Classes/UI/OrientationSupport.h"
+#include "Classes/UI/SplashScreen.h"
 #include "Classes/UI/ZolvaView.h"
 #include "Classes/UI/ZolvaViewControllerBase.h"
 #include "Classes/ZolvaAppController.h"
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/UIKit/PlatformAssert.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIWindow.h"
@@ -128,10 +130,16 @@ void ZolvaAppController::createUI()
 
     m_Window->makeKeyAndVisible();
     UIView::setAnimationsEnabled(false);
+
+    PresentLaunchScreen(m_Window.get());
+    const std::optional<long> style = Bundle::Main().GetInfoInteger("Zolva_LoadingActivityIndicatorStyle");
+    StartLoadingIndicator(m_Window, style ? int(*style) : -1);
 }
 
 void ZolvaAppController::showGameUI()
 {
+    StopLoadingIndicator();
+    DismissLaunchScreen();
     m_ZolvaView->recreateGLESSurface();
 
     m_Window->addSubview(m_RootView);

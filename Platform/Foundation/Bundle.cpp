@@ -1,10 +1,12 @@
 #include "Platform/Foundation/Bundle.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sys/stat.h>
 
 #include "Platform/Foundation/Locale.h"
 
@@ -109,4 +111,28 @@ std::optional<long> Bundle::GetInfoInteger(const std::string& key) const
     if (errno != 0 || *end != '\0')
         return std::nullopt;
     return number;
+}
+
+std::vector<std::string> Bundle::GetInfoList(const std::string& key) const
+{
+    std::vector<std::string> items;
+    const std::optional<std::string> value = GetInfoString(key);
+    if (!value)
+        return items;
+    size_t begin = 0;
+    while (begin <= value->size())
+    {
+        const size_t end = std::min(value->find(',', begin), value->size());
+        if (std::string item = Trim(value->substr(begin, end - begin)); !item.empty())
+            items.push_back(std::move(item));
+        begin = end + 1;
+    }
+    return items;
+}
+
+std::string Bundle::pathForResource(const std::string& name, const std::string& type) const
+{
+    const std::string path = m_Path + "/" + name + "." + type;
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? path : std::string();
 }

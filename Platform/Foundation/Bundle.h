@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The application bundle: its folder and the key/value pairs of its "Info.plist".
 // On this platform "Info.plist" is a text file of "Key = Value" lines; blank lines and lines
@@ -25,12 +26,18 @@ public:
     std::string localizedStringForKey(const std::string& key, const std::string& value, const std::string& table) const;
 
     void SetInfoValue(const std::string& key, const std::string& value) { m_Info[key] = value; }
+    void RemoveInfoValue(const std::string& key) { m_Info.erase(key); }
     void ClearInfo() { m_Info.clear(); }
     std::optional<std::string> GetInfoString(const std::string& key) const;
     // "YES", "true" and non-zero numbers are true; anything else false. Empty when absent.
     std::optional<bool> GetInfoBool(const std::string& key) const;
     // Empty when absent or not an integer.
     std::optional<long> GetInfoInteger(const std::string& key) const;
+    // A list value: its comma-separated items, blanks around them trimmed, empty items left out.
+    // Empty when absent.
+    std::vector<std::string> GetInfoList(const std::string& key) const;
+    // The bundle folder's file "name.type"; empty when there is none.
+    std::string pathForResource(const std::string& name, const std::string& type) const;
 
 private:
     std::string m_Path;

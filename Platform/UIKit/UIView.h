@@ -37,6 +37,12 @@ public:
     CGRect bounds() const { return {{0, 0}, m_Frame.size}; }
     // Only the size of the bounds is kept; the origin is always (0, 0).
     void setBounds(CGRect bounds);
+    // The frame's middle; setting it moves the frame.
+    CGPoint center() const { return {m_Frame.origin.x + m_Frame.size.width / 2, m_Frame.origin.y + m_Frame.size.height / 2}; }
+    void setCenter(CGPoint center)
+    {
+        setFrame({{center.x - m_Frame.size.width / 2, center.y - m_Frame.size.height / 2}, m_Frame.size});
+    }
     CGAffineTransform transform() const { return m_Transform; }
     void setTransform(CGAffineTransform t) { m_Transform = t; }
     double contentScaleFactor() const { return m_ContentScaleFactor; }
@@ -50,6 +56,9 @@ public:
     bool isAccessibilityElement = false;
     // Stored only: this platform lays views out by frame alone.
     bool translatesAutoresizingMaskIntoConstraints = true;
+    bool autoresizesSubviews = true;
+    // A hidden view keeps its place; nothing is composited here either way.
+    bool hidden = false;
     uint64_t accessibilityTraits = 0;
 
     UIView* superview() const { return m_Superview; }
