@@ -4,6 +4,7 @@
 
 #include "Classes/PlayerInterface/EngineCalls.h"
 #include "Classes/PlayerInterface/PlayerShellEngine.h"
+#include "Classes/ZolvaAppController.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Runtime/CoreServices/Files/PlatformFolders.h"
 

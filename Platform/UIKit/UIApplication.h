@@ -84,6 +84,9 @@ public:
     // Turns the interface: the key window's bounds and its root view follow, then the back end.
     void setStatusBarOrientation(int64_t orientation);
     bool isActive() const { return m_Active; }
+    // Stored only: no status bar is drawn here.
+    bool isStatusBarHidden() const { return m_StatusBarHidden; }
+    void setStatusBarHidden(bool hidden) { m_StatusBarHidden = hidden; }
     // While disabled the display is kept from sleeping (the back end is told at once).
     bool isIdleTimerDisabled() const { return m_IdleTimerDisabled; }
     void setIdleTimerDisabled(bool disabled);
@@ -132,6 +135,7 @@ private:
     bool m_Stopped = false;
     bool m_Launched = false;
     bool m_IdleTimerDisabled = false;
+    bool m_StatusBarHidden = false;
     uint64_t m_RefreshCount = 0;
     double m_Time = 0;
     std::mutex m_QueueMutex;
