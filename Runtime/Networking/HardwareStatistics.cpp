@@ -18,7 +18,8 @@ namespace
 // Placed in front of the hashed text; the statistics service knows it too.
 const char kSalt[] = "ZolvaHardwareSurvey2026Salt!";
 static_assert(sizeof(kSalt) - 1 == 28);
-const char kDefaultEndpoint[] = "http://stats.zolva.invalid/HWStats.cgi";
+// We run no statistics service: the built-in endpoint stays on this machine, where nothing answers.
+const char kDefaultEndpoint[] = ZOLVA_HARDWARE_STATISTICS_URL;
 const char* s_Endpoint = kDefaultEndpoint;
 const char kStatsDone[] = "StatsDone";
 
