@@ -198,7 +198,9 @@ void BillboardRenderer::RenderDynamicBatch(const MeshBatch& batch, const Channel
     if (batch.instanceCount == 0)
         return;
     GfxDevice& device = GetGfxDevice();
-    const auto rendererOf = [&](uint32_t i) { return dynamic_cast<const BillboardRenderer*>(batch.instances[i].renderer); };
+    // The batch renderer flushes whenever the renderer kind changes, so every instance of this
+    // batch is a billboard renderer (a cast through the hierarchy per instance showed in profiles).
+    const auto rendererOf = [&](uint32_t i) { return static_cast<const BillboardRenderer*>(batch.instances[i].renderer); };
     if (const BillboardRenderer* first = rendererOf(0))
         ApplyCameraAndOwnProperties(device, *first);
 
