@@ -6,26 +6,8 @@
 
 #include "Runtime/CoreServices/Threads/SpinLock.h"
 
-// gcc says AddressSanitizer is on through __SANITIZE_ADDRESS__, clang through __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define ZOLVA_HEAP_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZOLVA_HEAP_SANITIZED 1
-#endif
-#endif
-
-#if defined(ZOLVA_HEAP_SANITIZED)
-#include <sanitizer/asan_interface.h>
 // Free slots are poisoned, and the heap keeps its free lists inside them.
-#define ZOLVA_HEAP_UNCHECKED __attribute__((no_sanitize("address")))
-#define ZOLVA_HEAP_POISON(ptr, size) ASAN_POISON_MEMORY_REGION((ptr), (size))
-#define ZOLVA_HEAP_UNPOISON(ptr, size) ASAN_UNPOISON_MEMORY_REGION((ptr), (size))
-#else
-#define ZOLVA_HEAP_UNCHECKED
-#define ZOLVA_HEAP_POISON(ptr, size) ((void)(ptr), (void)(size))
-#define ZOLVA_HEAP_UNPOISON(ptr, size) ((void)(ptr), (void)(size))
-#endif
+#include "Runtime/CoreServices/Memory/HeapSanitizer.h"
 
 // Size classes of the small-block heap: 16-byte steps to 256, 32-byte steps to 512, 64-byte steps
 // to 1024, and the class of each request size in granules.

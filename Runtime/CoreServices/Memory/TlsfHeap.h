@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/CoreServices/Memory/HeapSanitizer.h"
+
 // Two-level segregated-fit heap over one memory block: O(1) allocation and free with
 // immediate coalescing. 8-byte granularity and block header, 24-byte smallest block; sizes
 // below 256 bytes form the first first-level class (32 classes of 8 bytes), each power of two
@@ -68,6 +70,9 @@ public:
             return;
         BlockHeader* block = FromPointer(ptr);
         size_t size = BlockSize(block);
+        // The free lists live in freed blocks; under the sanitizer the block's user may have left
+        // parts of it poisoned (the compiler poisons array cookies of new[] in the block itself).
+        ZOLVA_HEAP_UNPOISON(ptr, size);
         if (IsPrevFree(block))
         {
             BlockHeader* previous = block->prevPhysical;

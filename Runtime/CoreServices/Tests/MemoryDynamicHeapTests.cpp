@@ -32,6 +32,25 @@ TEST(TlsfHeap, PoolsBelowTheMinimumAreRefused)
     EXPECT_TRUE(heap->Check());
 }
 
+// The heap keeps its free lists inside freed blocks. A block's user may leave parts of it
+// poisoned for the address sanitizer (the compiler poisons the element count that new[] keeps in
+// front of an array); freeing such a block must neither trip the sanitizer nor lose the block.
+TEST(TlsfHeap, ABlockLeftPartlyPoisonedIsTakenBack)
+{
+    std::vector<char> memory(64 * 1024);
+    TlsfHeap* heap = TlsfHeap::Create(memory.data(), memory.size());
+    ASSERT_NE(nullptr, heap);
+    void* block = heap->AllocateAligned(16, 2048);
+    ASSERT_NE(nullptr, block);
+    ZOLVA_HEAP_POISON(block, 8);
+    heap->Free(block);
+    EXPECT_TRUE(heap->Check());
+    void* again = heap->AllocateAligned(16, 2048);
+    EXPECT_EQ(block, again);
+    heap->Free(again);
+    EXPECT_TRUE(heap->Check());
+}
+
 TEST(TlsfHeap, AlignedAllocationsReallocationAndCoalescing)
 {
     std::vector<char> memory(64 * 1024);

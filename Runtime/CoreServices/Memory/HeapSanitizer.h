@@ -1,0 +1,23 @@
+#pragma once
+
+// The heaps' hooks into AddressSanitizer, empty in other builds. gcc says the sanitizer is on
+// through __SANITIZE_ADDRESS__, clang through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZOLVA_HEAP_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZOLVA_HEAP_SANITIZED 1
+#endif
+#endif
+
+#if defined(ZOLVA_HEAP_SANITIZED)
+#include <sanitizer/asan_interface.h>
+// For code that keeps its own records inside memory it poisons.
+#define ZOLVA_HEAP_UNCHECKED __attribute__((no_sanitize("address")))
+#define ZOLVA_HEAP_POISON(ptr, size) ASAN_POISON_MEMORY_REGION((ptr), (size))
+#define ZOLVA_HEAP_UNPOISON(ptr, size) ASAN_UNPOISON_MEMORY_REGION((ptr), (size))
+#else
+#define ZOLVA_HEAP_UNCHECKED
+#define ZOLVA_HEAP_POISON(ptr, size) ((void)(ptr), (void)(size))
+#define ZOLVA_HEAP_UNPOISON(ptr, size) ((void)(ptr), (void)(size))
+#endif
