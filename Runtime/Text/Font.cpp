@@ -74,6 +74,12 @@ Font::~Font()
     ZOLVA_DELETE(m_FaceCache, kMemFont);
 }
 
+void Font::CleanupBeforeDestroy()
+{
+    m_FaceCache->CloseAll();
+    NamedObject::CleanupBeforeDestroy();
+}
+
 void Font::SetDefaults()
 {
     m_Kerning = 1.0f;

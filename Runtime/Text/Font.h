@@ -76,6 +76,9 @@ public:
 
     explicit Font(MemLabelId label);
     ~Font() override;
+    // Closes the font's faces: FreeType is used from the main thread only, and a batch deletion
+    // runs the destructor on a thread of its own.
+    void CleanupBeforeDestroy() override;
 
     // Rescales a legacy grid font, rebuilds the glyph tables and, for a dynamic font, opens its
     // faces and its metrics.

@@ -28,14 +28,22 @@ void StripStyleName(std::string& name, int32_t& style, const char* suffix, int32
 
 FontFaceCache::~FontFaceCache()
 {
+    CloseAll();
+}
+
+void FontFaceCache::CloseAll()
+{
     // Without a library its clean-up already released every face.
-    if (GetFreeTypeLibrary() == nullptr)
-        return;
-    for (const std::pair<const FontRef, FT_Face>& entry : m_Faces)
+    if (GetFreeTypeLibrary() != nullptr)
     {
-        if (entry.second != nullptr)
-            FT_Done_Face(entry.second);
+        for (const std::pair<const FontRef, FT_Face>& entry : m_Faces)
+        {
+            if (entry.second != nullptr)
+                FT_Done_Face(entry.second);
+        }
     }
+    m_Faces.clear();
+    m_MemoryFaces.clear();
 }
 
 FT_Face FontFaceCache::Find(const FontRef& key, bool& found) const

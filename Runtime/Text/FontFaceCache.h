@@ -53,6 +53,8 @@ public:
     bool HasMemoryFaces() const { return !m_MemoryFaces.empty(); }
     // Closes and forgets the faces that read the font's bytes, before those bytes go away.
     void CloseMemoryFaces();
+    // Closes every face and forgets every entry.
+    void CloseAll();
 
     // The face for key, first hit wins: this cache (an entry holding no face answers null),
     // the faces the fallback fonts already opened, then a system font file of that family.

@@ -411,6 +411,18 @@ TEST_F(FontTest, FontSizeForLineHeightScalesTheFontSizeByTheLineSpacing)
     EXPECT_FLOAT_EQ(LoadFont(source)->FontSizeForLineHeight(30.0f), 24.0f);
 }
 
+// A font's faces are closed when it leaves the object registry, on the deleting thread; a batch
+// deletion then runs the destructor on its own thread, which must not touch FreeType.
+TEST_F(FontTest, LeavingTheRegistryClosesEveryFace)
+{
+    Font* font = LoadDynamicFont(LiberationFontPath("Regular"), {"Liberation Sans"});
+    ASSERT_FALSE(font->GetFaceCache().IsEmpty());
+    Object::CleanupAndUnregister(font);
+    EXPECT_TRUE(font->GetFaceCache().IsEmpty());
+    EXPECT_FALSE(font->GetFaceCache().HasMemoryFaces());
+    Object::DestroyAndFree(font);
+}
+
 // Reading new bytes into a font closes the faces over the old bytes first; awaking opens the
 // faces of the new ones.
 TEST_F(FontTest, ANewReadClosesTheFacesOverTheReplacedBytes)
