@@ -5,9 +5,12 @@
 
 #include "Classes/Display/CMVideoSampling.h"
 #include "Classes/Display/DisplayManager.h"
+#include "Classes/Input/Gamepads.h"
+#include "Classes/Input/MotionSensors.h"
 #include "Classes/PlayerInterface/EngineCalls.h"
 #include "Classes/PlayerInterface/StartupMarks.h"
 #include "Classes/ShellFlags.h"
+#include "Classes/UI/Keyboard/KeyboardDelegate.h"
 #include "Classes/UI/ZolvaView.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/SystemLog.h"
@@ -51,6 +54,7 @@ void ZolvaInitShell()
     // A console or a pipe has no position: the system log then gets a copy of every message.
     if (ftell(stdout) < 0)
         SetConsoleHook(ZolvaLogToSystemLog);
+    ZolvaLoadGameControllerFramework();
 }
 
 ZolvaAppController* GetAppController()
@@ -64,6 +68,8 @@ ZolvaAppController::~ZolvaAppController()
 {
     if (m_DisplayLink)
         m_DisplayLink->invalidate();
+    // The keyboard lives with the launch that created it, so a new launch can create its own.
+    KeyboardDelegate::DestroyInstance();
 }
 
 bool ZolvaAppController::applicationDidFinishLaunching(UIApplication& app)
@@ -90,6 +96,7 @@ bool ZolvaAppController::applicationDidFinishLaunching(UIApplication& app)
 
     createUI();
     preStartZolva();
+    KeyboardDelegate::Initialize();
     return true;
 }
 
@@ -179,6 +186,7 @@ void ZolvaAppController::applicationWillTerminate(UIApplication& app)
 {
     ConsolePrintf("-> applicationWillTerminate()\n");
     ZolvaShutdownEngine();
+    ZolvaStopMotionSensors();
 }
 
 void ZolvaPostAppNotification(const char* name, const void* payload)

@@ -31,6 +31,7 @@ int ZolvaQualityAntiAliasing(int defaultValue) { return GetShellEngine().Quality
 int ZolvaIsLinearColorSpace() { return GetShellEngine().IsLinearColorSpace() ? 1 : 0; }
 int ZolvaDepthStencilDisabled() { return GetShellEngine().DepthStencilDisabled(); }
 int ZolvaOSAutorotationSetting() { return GetShellEngine().OSAutorotationSetting() ? 1 : 0; }
+int ZolvaAccelerometerFrequency() { return GetShellEngine().AccelerometerFrequency(); }
 void ZolvaTargetResolutionSize(unsigned* w, unsigned* h) { GetShellEngine().TargetResolutionSize(*w, *h); }
 void ZolvaRequestScreenResolution(unsigned w, unsigned h) { GetShellEngine().RequestScreenResolution(w, h); }
 int ZolvaUpdateScreenSize(unsigned w, unsigned h, int o) { return GetShellEngine().UpdateScreenSize(w, h, o); }

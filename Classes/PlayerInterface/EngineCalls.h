@@ -34,6 +34,7 @@ int ZolvaQualityAntiAliasing(int defaultValue);
 int ZolvaIsLinearColorSpace();
 int ZolvaDepthStencilDisabled();
 int ZolvaOSAutorotationSetting();
+int ZolvaAccelerometerFrequency();
 void ZolvaTargetResolutionSize(unsigned* width, unsigned* height);
 void ZolvaRequestScreenResolution(unsigned width, unsigned height);
 int ZolvaUpdateScreenSize(unsigned width, unsigned height, int orientation);

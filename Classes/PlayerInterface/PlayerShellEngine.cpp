@@ -4,9 +4,11 @@
 
 #include "Classes/Display/DisplayManager.h"
 #include "Classes/Display/GlesGlue.h"
+#include "Classes/Input/MotionSensors.h"
 #include "Classes/PlayerInterface/AnchorWorkloads.h"
 #include "Classes/PlayerInterface/RegistrationLists.h"
 #include "Classes/PlayerInterface/StartupMarks.h"
+#include "Classes/UI/Keyboard/KeyboardDelegate.h"
 #include "Classes/UI/ZolvaView.h"
 #include "Classes/ZolvaAppController.h"
 #include "Platform/UIKit/UIKitBackend.h"
@@ -85,6 +87,7 @@ void PlayerShellEngine::StartEngineWithoutGraphics(const char* dataFolder)
 {
     SetTouchEnvironment({TouchMainView, TouchScreenSize});
     SetWindowKeyHandler(&SetKeyFromWindow);
+    InstallShellKeyboard();
     ScreenManagerHooks screenHooks;
     screenHooks.attemptRotation = &ZolvaAttemptRotation;
     screenHooks.createLowerResBlitTexture = &CreateScreenBlitTexture;
@@ -100,6 +103,7 @@ void PlayerShellEngine::StartEngineGraphics()
 {
     InstallGLESGlue();
     PlayerStartEngineGraphics(&ZolvaGfxInitedCallback);
+    ZolvaStartMotionSensors();
 }
 
 void PlayerShellEngine::StartFirstScene()
@@ -153,7 +157,7 @@ void PlayerShellEngine::QueueResumeEvent()
 void PlayerShellEngine::UpdateInputIfRunning()
 {
     if (GetPlayerPause() == 0)
-        AgeTouchesAndUpdateInput();
+        UpdateInput();
 }
 
 void PlayerShellEngine::DispatchKeyboardEvents()
@@ -211,6 +215,11 @@ int PlayerShellEngine::DepthStencilDisabled()
 bool PlayerShellEngine::OSAutorotationSetting()
 {
     return Settings() != nullptr && Settings()->useOSAutorotation;
+}
+
+int PlayerShellEngine::AccelerometerFrequency()
+{
+    return Settings() != nullptr ? Settings()->accelerometerFrequency : 0;
 }
 
 void PlayerShellEngine::RequestScreenResolution(unsigned width, unsigned height)

@@ -35,6 +35,7 @@ public:
     bool IsLinearColorSpace() override;
     int DepthStencilDisabled() override;
     bool OSAutorotationSetting() override;
+    int AccelerometerFrequency() override;
 
     void RequestScreenResolution(unsigned width, unsigned height) override;
     int UpdateScreenSize(unsigned width, unsigned height, int orientation) override;

@@ -5,6 +5,8 @@
 #include "Classes/Display/DisplayManager.h"
 #include "Classes/Display/GlesGlue.h"
 #include "Classes/Display/GlesHelper.h"
+#include "Classes/Input/Gamepads.h"
+#include "Classes/Input/MotionSensors.h"
 #include "Classes/UI/ZolvaView.h"
 #include "Classes/ZolvaAppController.h"
 #include "Platform/UIKit/UIScreen.h"
@@ -60,6 +62,7 @@ void ShellEngine::StartEngineGraphics()
     // As the device's creation does: the screen size, and with it the main display's record.
     GLESContextGlue::Create();
     ZolvaGfxInitedCallback();
+    ZolvaStartMotionSensors();
     InputInit();
 }
 
@@ -112,7 +115,14 @@ void ShellEngine::CaptureScreenshot()
 void ShellEngine::UpdateInputIfRunning()
 {
     if (!PlayerIsPaused())
-        AgeTouchesAndUpdateInput();
+        UpdateInput();
+}
+
+void ShellEngine::UpdateInput()
+{
+    ZolvaUpdateMotionSensors();
+    AgeTouchesAndUpdateInput();
+    ZolvaUpdateGamepads();
 }
 
 int ShellEngine::CandidateRenderingAPIs(int capacity, int32_t* apis)

@@ -20,7 +20,8 @@ public:
     virtual void StartRuntime(int argc, char** argv);
     virtual void StartEngineWithoutGraphics(const char* dataFolder);
     // Creates the graphics device (the stand-in only takes the context as the device would),
-    // then tells the shell (ZolvaGfxInitedCallback) and resets the touch state.
+    // then tells the shell (ZolvaGfxInitedCallback), starts the motion sensors and resets the
+    // touch state.
     virtual void StartEngineGraphics();
     virtual void StartFirstScene() {}
     virtual void RunPlayerLoop() {}
@@ -32,6 +33,7 @@ public:
     virtual void QueuePauseEvent() {}
     virtual void QueueResumeEvent() {}
     virtual void FinishActiveMovie() {}
+    // Unless paused: the motion sensors, the touches with the mouse emulation, then the game pads.
     virtual void UpdateInputIfRunning();
     virtual void DispatchKeyboardEvents() {}
     virtual void UpdateDisplayList() {}
@@ -63,6 +65,8 @@ public:
     virtual bool IsLinearColorSpace() { return false; }
     virtual int DepthStencilDisabled() { return 0; }
     virtual bool OSAutorotationSetting() { return false; }
+    // The accelerometer's sampling rate in Hz (0: off).
+    virtual int AccelerometerFrequency() { return m_AccelerometerFrequency; }
 
     // Screen and orientation.
     virtual void TargetResolutionSize(unsigned& width, unsigned& height);
@@ -85,6 +89,7 @@ public:
     // attempt a rotation (ZolvaAttemptRotation).
     void SetEnabledOrientations(unsigned mask);
     void SetBackgroundBehavior(int behavior) { m_BackgroundBehavior = behavior; }
+    void SetAccelerometerFrequency(int frequency) { m_AccelerometerFrequency = frequency; }
     void SetRequestedRenderingSize(int width, int height)
     {
         m_RequestedWidth = width;
@@ -95,6 +100,8 @@ public:
     int GetScreenOrientation() const { return m_ScreenOrientation; }
 
 protected:
+    // One frame's input while the player runs.
+    static void UpdateInput();
     // A target frame rate as the display link takes it: 30 when 0 or less, at most 60.
     static int DisplayLinkFrameRate(int rate);
 
@@ -103,6 +110,8 @@ protected:
     int m_RequestedOrientation = 5;
     unsigned m_EnabledOrientations = 0xF;
     int m_BackgroundBehavior = 0;
+    // The project default.
+    int m_AccelerometerFrequency = 60;
     int m_ScreenWidth = 0;
     int m_ScreenHeight = 0;
     int m_ScreenOrientation = 0;

@@ -1,5 +1,6 @@
 #include "Classes/PlayerInterface/EngineCalls.h"
 #include "Classes/ShellFlags.h"
+#include "Classes/UI/Keyboard/KeyboardDelegate.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/UI/SplashScreen.h"
 #include "Classes/UI/ZolvaView.h"
@@ -163,11 +164,13 @@ void ZolvaAppController::orientInterface(int64_t orientation)
     if (engineReady)
         ZolvaWaitForRenderingDone();
 
+    KeyboardDelegate::StartReorientation();
     const int64_t old = m_CurOrientation;
     interfaceWillChangeOrientationTo(orientation);
     transitionToViewController(createRootViewControllerForOrientation(orientation));
     interfaceDidChangeOrientationFrom(old);
     UIApplication::shared().setStatusBarOrientation(orientation);
+    KeyboardDelegate::FinishReorientation();
 }
 
 void ZolvaAppController::orientZolva(int32_t orientation)

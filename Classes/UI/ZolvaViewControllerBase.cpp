@@ -4,6 +4,7 @@
 
 #include "Classes/PlayerInterface/EngineCalls.h"
 #include "Classes/ShellFlags.h"
+#include "Classes/UI/Keyboard/KeyboardDelegate.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/ZolvaAppController.h"
 #include "Platform/Foundation/Bundle.h"
@@ -84,6 +85,7 @@ void ZolvaViewControllerBase::willRotateToInterfaceOrientation(int64_t to, doubl
         UIView::setAnimationsEnabled(ZolvaOSAutorotationSetting() != 0);
         if (ZolvaAppController* app = GetAppController())
             app->interfaceWillChangeOrientationTo(to);
+        KeyboardDelegate::StartReorientation();
         ZolvaPostViewNotification("kZolvaInterfaceWillChangeOrientation");
     }
     UIViewController::willRotateToInterfaceOrientation(to, duration);
@@ -97,6 +99,7 @@ void ZolvaViewControllerBase::didRotateFromInterfaceOrientation(int64_t from)
             view()->layoutSubviews();
         if (ZolvaAppController* app = GetAppController())
             app->interfaceDidChangeOrientationFrom(from);
+        KeyboardDelegate::FinishReorientation();
         UIView::setAnimationsEnabled(true);
         ZolvaPostViewNotification("kZolvaInterfaceDidChangeOrientation");
     }
@@ -118,6 +121,7 @@ void ZolvaViewControllerBase::viewWillTransitionToSize(CGSize size, UIViewContro
         return;
 
     UIView::setAnimationsEnabled(ZolvaOSAutorotationSetting() != 0);
+    KeyboardDelegate::StartReorientation();
     if (ZolvaAppController* app = GetAppController())
         app->interfaceWillChangeOrientationTo(target);
     if (coordinator)
@@ -127,6 +131,7 @@ void ZolvaViewControllerBase::viewWillTransitionToSize(CGSize size, UIViewContro
                 view()->layoutSubviews();
             if (ZolvaAppController* app = GetAppController())
                 app->interfaceDidChangeOrientationFrom(old);
+            KeyboardDelegate::FinishReorientation();
             UIView::setAnimationsEnabled(true);
         });
     }

@@ -81,6 +81,8 @@ public:
     UIWindow* keyWindow() const { return m_KeyWindow; }
     void setKeyWindow(UIWindow* window) { m_KeyWindow = window; }
     int64_t statusBarOrientation() const { return m_Orientation; }
+    // No status bar is drawn on this platform: its frame is empty.
+    CGRect statusBarFrame() const { return {}; }
     // Turns the interface: the key window's bounds and its root view follow, then the back end.
     void setStatusBarOrientation(int64_t orientation);
     bool isActive() const { return m_Active; }

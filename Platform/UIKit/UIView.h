@@ -54,6 +54,8 @@ public:
     bool exclusiveTouch = false;
     bool userInteractionEnabled = true;
     bool isAccessibilityElement = false;
+    // Stored only: this platform composes no view images.
+    bool hidden = false;
     // Stored only: this platform lays views out by frame alone.
     bool translatesAutoresizingMaskIntoConstraints = true;
     bool autoresizesSubviews = true;

@@ -7,6 +7,7 @@
 
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIDevice.h"
+#include "Platform/UIKit/UIKeyboard.h"
 #include "Platform/UIKit/UIScreen.h"
 
 namespace
@@ -134,6 +135,10 @@ const KeyRow kNamedKeys[] = {
     {SDLK_RALT, 307},        {SDLK_LALT, 308},       {SDLK_RGUI, 309},        {SDLK_LGUI, 310},
     {SDLK_MODE, 313},        {SDLK_HELP, 315},       {SDLK_PRINTSCREEN, 316}, {SDLK_SYSREQ, 317},
     {SDLK_MENU, 319},        {SDLK_POWER, 320},      {SDLK_UNDO, 322}};
+bool IsEditingKey(SDL_Keycode key)
+{
+    return key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_BACKSPACE;
+}
 } // namespace
 
 int EngineKeyCodeForSDLKey(int sdlKey)
@@ -163,6 +168,11 @@ void WindowBackend::DeliverEvents(UIApplication& app)
     }
     int width = 0, height = 0;
     SDL_GetWindowSize(m_Window, &width, &height);
+    // The keyboard types text only while a text input is the first responder.
+    UISystemKeyboard& keyboard = UISystemKeyboard::shared();
+    const bool typing = keyboard.firstResponder() != nullptr;
+    if (typing != (SDL_IsTextInputActive() == SDL_TRUE))
+        typing ? SDL_StartTextInput() : SDL_StopTextInput();
     std::vector<UITouchInput> touches;
     SDL_Event e;
     while (SDL_PollEvent(&e))
@@ -213,9 +223,17 @@ void WindowBackend::DeliverEvents(UIApplication& app)
                     default: break;
                 }
                 break;
+            case SDL_TEXTINPUT: keyboard.typeText(e.text.text); break;
             case SDL_KEYDOWN:
             case SDL_KEYUP:
             {
+                // Return and Backspace edit the first responder instead of reaching the game.
+                if (keyboard.firstResponder() != nullptr && IsEditingKey(e.key.keysym.sym))
+                {
+                    if (e.type == SDL_KEYDOWN)
+                        e.key.keysym.sym == SDLK_BACKSPACE ? keyboard.pressBackspace() : keyboard.pressReturn();
+                    break;
+                }
                 const int code = e.key.repeat ? 0 : EngineKeyCodeForSDLKey(e.key.keysym.sym);
                 if (code != 0 && s_KeyHandler != nullptr)
                     s_KeyHandler(code, e.type == SDL_KEYDOWN);

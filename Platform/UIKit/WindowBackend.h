@@ -25,7 +25,8 @@ struct WindowScreenSettings
 void SetWindowScreenSettings(const WindowScreenSettings& settings);
 
 // A real window (SDL2): the left mouse button and touch-screen fingers become touches, keys go
-// to the key handler as engine key codes (repeats dropped), focus
+// to the key handler as engine key codes (repeats dropped) except that, while a text input is the
+// first responder, typed text, Return and Backspace go to it (UISystemKeyboard), focus
 // becomes activation and resignation, minimising and restoring the background and foreground
 // transitions, and closing the window terminates. Refreshes are paced at 60 a second by the
 // clock. The screen is the window: by default 600x800 points in portrait, shown in landscape

@@ -17,11 +17,19 @@ PlatformKeyboard s_Keyboard;
 // Remembered across keyboards, as the platform's input-field setting is.
 bool s_InputHidden = false;
 bool s_ShowRequested = false;
+const PlatformKeyboardFunctions* s_Platform = nullptr;
 } // namespace
+
+void SetPlatformKeyboard(const PlatformKeyboardFunctions* functions)
+{
+    s_Platform = functions;
+}
 
 void KeyboardCreate(int keyboardType, bool autocorrection, bool multiline, bool secure, bool alert, const char* text,
                     const char* placeholder)
 {
+    if (s_Platform != nullptr)
+        return s_Platform->configure(keyboardType, autocorrection, multiline, secure, alert, text, placeholder);
     KeyboardHide();
     s_Keyboard.exists = true;
     s_Keyboard.options.keyboardType = keyboardType;
@@ -37,43 +45,59 @@ void KeyboardCreate(int keyboardType, bool autocorrection, bool multiline, bool 
 
 void KeyboardShow()
 {
+    if (s_Platform != nullptr)
+        return s_Platform->present();
     if (s_Keyboard.exists)
         s_Keyboard.shown = true;
 }
 
 void KeyboardHide()
 {
+    if (s_Platform != nullptr)
+        return s_Platform->dismiss();
     if (s_Keyboard.exists)
         s_Keyboard.shown = false;
 }
 
 int KeyboardIsActive()
 {
+    if (s_Platform != nullptr)
+        return s_Platform->activeFlag();
     return s_Keyboard.exists && s_Keyboard.shown ? 1 : 0;
 }
 
 int KeyboardIsDone()
 {
+    if (s_Platform != nullptr)
+        return s_Platform->doneFlag();
     return s_Keyboard.exists && s_Keyboard.done ? 1 : 0;
 }
 
 int KeyboardWasCanceled()
 {
+    if (s_Platform != nullptr)
+        return s_Platform->canceledFlag();
     return s_Keyboard.exists && s_Keyboard.cancelled ? 1 : 0;
 }
 
 void KeyboardSetInputHidden(bool hidden)
 {
+    if (s_Platform != nullptr)
+        return s_Platform->requestInputHidden(hidden ? 1 : 0);
     s_InputHidden = hidden;
 }
 
 std::string KeyboardGetText()
 {
+    if (s_Platform != nullptr)
+        return s_Platform->currentText();
     return s_Keyboard.text;
 }
 
 void KeyboardSetText(const char* text)
 {
+    if (s_Platform != nullptr)
+        return s_Platform->replaceText(text != nullptr ? text : "");
     s_Keyboard.exists = true;
     s_Keyboard.text = text != nullptr ? text : "";
 }

@@ -35,9 +35,10 @@ private:
 // Hides the platform keyboard; every single-mode level load starts with it.
 void HideTouchScreenKeyboard();
 
-// The platform keyboard. This build has no system keyboard: the stand-in holds the text a shell
-// (or a test) types into it and reports the states scripts ask for. Show and hide without a
-// created keyboard do nothing; the queries then answer 0.
+// The platform keyboard: the shell's on-screen keyboard once the shell installs its functions
+// (SetPlatformKeyboard), else a stand-in that holds the text a test types into it and reports the
+// states scripts ask for. Show and hide without a created keyboard do nothing; the queries then
+// answer 0.
 void KeyboardCreate(int keyboardType, bool autocorrection, bool multiline, bool secure, bool alert, const char* text,
                     const char* placeholder);
 void KeyboardShow();
@@ -49,7 +50,24 @@ void KeyboardSetInputHidden(bool hidden);
 std::string KeyboardGetText();
 // Creates the keyboard when none exists.
 void KeyboardSetText(const char* text);
-// What a user does on the keyboard: finishes or cancels the input.
+// The shell's keyboard functions; flags are 0 or 1, texts UTF-8 (configure's may be null).
+struct PlatformKeyboardFunctions
+{
+    void (*configure)(int type, int autocorrection, int multiline, int secure, int alert, const char* text,
+                      const char* placeholder);
+    void (*present)();
+    void (*dismiss)();
+    void (*replaceText)(const char* text);
+    std::string (*currentText)();
+    int (*activeFlag)();
+    int (*doneFlag)();
+    int (*canceledFlag)();
+    void (*requestInputHidden)(int hidden);
+};
+// Not owned; must stay valid while installed. Null brings the stand-in back.
+void SetPlatformKeyboard(const PlatformKeyboardFunctions* functions);
+
+// The stand-in only. What a user does on the keyboard: finishes or cancels the input.
 void KeyboardFinish(bool cancelled);
 // What the keyboard was last created with; all zero before the first.
 struct KeyboardOptions

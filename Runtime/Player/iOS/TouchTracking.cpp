@@ -7,6 +7,7 @@
 #include "Platform/UIKit/UIView.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/Player/iOS/MouseEmulation.h"
+#include "Runtime/Player/iOS/SensorInput.h"
 
 namespace
 {
@@ -91,6 +92,7 @@ void InputInit()
 void InputShutdown()
 {
     ResetTouchPool();
+    ResetSensorInput();
 }
 
 void UpdateTouches(const UITouchSet& changed, const UITouchSet& all)
@@ -228,6 +230,7 @@ void AgeTouchesAndUpdateInput()
     for (uint32_t i = 0; i < s.usedSlots; ++i)
         s.frameTouches[i] = s.pool[i];
     s.inputFrame = frame + 1;
+    FreezeAccelerationSamples();
     EmulateMouseWithTouches();
 }
 

@@ -9,9 +9,8 @@ class UIView;
 
 // Turns the platform's touch callbacks into the per-frame touch list scripts read: a pool of
 // 128 slots with positions in engine pixels (origin bottom left), aged and frozen into a
-// per-frame snapshot before each player loop, which then drives the mouse emulation. Main thread
-// only. Not here yet: the game-controller poll that follows the snapshot and the motion-sensor
-// stores.
+// per-frame snapshot before each player loop, which then drives the mouse emulation and freezes
+// the frame's accelerometer samples (SensorInput.h). Main thread only.
 
 // The record scripts receive; its layout is shared with the managed side.
 struct Touch
@@ -42,7 +41,8 @@ void InputShutdown();
 void ResetTouchPool();
 // One touch callback of the main view: the changed touches and all touches of the event.
 void UpdateTouches(const UITouchSet& changed, const UITouchSet& all);
-// Once per frame before the player loop, only while the player is not paused.
+// Once per frame before the player loop, only while the player is not paused; the shell polls
+// the motion sensors before it and the game pads after it.
 void AgeTouchesAndUpdateInput();
 
 // Mode 0: the view's touches are ignored; 1: measured in the main view; other: unregistered.
