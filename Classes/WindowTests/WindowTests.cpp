@@ -6,6 +6,7 @@
 #include "Classes/Display/GlesHelper.h"
 #include "Classes/PlayerInterface/ShellEngine.h"
 #include "Classes/ShellFlags.h"
+#include "Classes/UI/Keyboard/KeyboardDelegate.h"
 #include "Classes/UI/ZolvaViewControllerBase.h"
 #include "Classes/ZolvaAppController.h"
 #include "Platform/UIKit/UIApplication.h"
@@ -45,53 +46,54 @@ void ResetShellState()
     ZolvaViewControllerBase::ResetCachedAnswers();
     DisplayManager::Destroy();
 }
-}
 
-// A real window under an X server: a click made by xdotool arrives in the engine as a touch.
-// Skipped only when no X server is reachable (ctest runs this binary under xvfb-run).
-TEST(ShellWindow, ClickArrivesAsATouchAtTheEnginePixel)
+// Launches the shell in the window and runs it until the game view is shown and the server had
+// time to map the window; answers the window's X identifier, or "" (with a failure) when it
+// could not launch.
+std::string LaunchInWindow(WindowBackend& backend)
 {
-    if (!HasXServer())
-        GTEST_SKIP() << "no X server";
-
     ResetShellState();
-    WindowBackend backend;
     UIApplication& app = UIApplication::shared();
-    ASSERT_TRUE(app.Launch(std::make_unique<ZolvaAppController>(), &backend)) << backend.GetFailureReason();
+    if (!app.Launch(std::make_unique<ZolvaAppController>(), &backend))
+    {
+        ADD_FAILURE() << backend.GetFailureReason();
+        return "";
+    }
     for (int i = 0; i < 100 && !engineReady; ++i)
         app.RunOneRefresh();
-    ASSERT_TRUE(engineReady);
-    // The window is shown in landscape at 800x600 points, scale 1.
-    EXPECT_EQ(800, GetShellEngine().GetScreenWidth());
-    EXPECT_EQ(600, GetShellEngine().GetScreenHeight());
-
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    ASSERT_TRUE(SDL_GetWindowWMInfo(backend.GetWindow(), &info));
-    const std::string windowId = std::to_string(static_cast<unsigned long>(info.info.x11.window));
-    // Let the server map the window before the pointer moves over it.
+    if (!engineReady || !SDL_GetWindowWMInfo(backend.GetWindow(), &info))
+    {
+        ADD_FAILURE() << "the game view was not shown";
+        app.Terminate();
+        return "";
+    }
     for (int i = 0; i < 30; ++i)
         app.RunOneRefresh();
+    return std::to_string(static_cast<unsigned long>(info.info.x11.window));
+}
 
-    // A loaded machine may map the window late and the first click may land before it is viewable:
-    // the click is repeated a few times, each followed by up to ten seconds of refreshes.
-    // The pointer first leaves for the screen's far corner, outside the 800x600 window: a pointer an
-    // earlier run left at the target point would not move, and the window would see no entry.
-    const char* argv[] = {"xdotool", "mousemove", "--sync", "1023", "767", "mousemove", "--sync", "--window", windowId.c_str(),
-                          "200", "150", "click", "1", nullptr};
-    Touch touch{};
-    bool seen = false;
-    for (int attempt = 0; attempt < 3 && !seen; ++attempt)
+// Runs xdotool with the arguments while the application refreshes, until the condition holds.
+// A loaded machine may map the window late and the first attempt may come before it is viewable:
+// the command is repeated a few times, each followed by up to ten seconds of refreshes. With
+// --sync, xdotool waits for the pointer or the focus to change, which never happens while the
+// window is not viewable: such an attempt is ended and the command made again.
+template<class Condition>
+bool RunXdotoolUntil(UIApplication& app, const char* const* argv, Condition condition)
+{
+    bool met = false;
+    for (int attempt = 0; attempt < 3 && !met; ++attempt)
     {
         pid_t pid = 0;
-        ASSERT_EQ(0, posix_spawnp(&pid, "xdotool", nullptr, nullptr, const_cast<char**>(argv), environ)) << "xdotool is missing";
-        for (int i = 0; i < 600 && !seen; ++i)
+        EXPECT_EQ(0, posix_spawnp(&pid, "xdotool", nullptr, nullptr, const_cast<char**>(argv), environ)) << "xdotool is missing";
+        if (pid == 0)
+            return false;
+        for (int i = 0; i < 600 && !met; ++i)
         {
             app.RunOneRefresh();
-            seen = GetActiveTouchCount() > 0 && GetTouch(0, touch);
+            met = condition();
         }
-        // With --sync, xdotool waits for the pointer to move, which never happens while the window
-        // is not yet viewable: such an attempt is ended and the click made again.
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == 0)
         {
@@ -101,6 +103,31 @@ TEST(ShellWindow, ClickArrivesAsATouchAtTheEnginePixel)
         }
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xdotool failed";
     }
+    return met;
+}
+}
+
+// A real window under an X server: a click made by xdotool arrives in the engine as a touch.
+// Skipped only when no X server is reachable (ctest runs this binary under xvfb-run).
+TEST(ShellWindow, ClickArrivesAsATouchAtTheEnginePixel)
+{
+    if (!HasXServer())
+        GTEST_SKIP() << "no X server";
+
+    WindowBackend backend;
+    UIApplication& app = UIApplication::shared();
+    const std::string windowId = LaunchInWindow(backend);
+    ASSERT_FALSE(windowId.empty());
+    // The window is shown in landscape at 800x600 points, scale 1.
+    EXPECT_EQ(800, GetShellEngine().GetScreenWidth());
+    EXPECT_EQ(600, GetShellEngine().GetScreenHeight());
+
+    // The pointer first leaves for the screen's far corner, outside the 800x600 window: a pointer an
+    // earlier run left at the target point would not move, and the window would see no entry.
+    const char* argv[] = {"xdotool", "mousemove", "--sync", "1023", "767", "mousemove", "--sync", "--window", windowId.c_str(),
+                          "200", "150", "click", "1", nullptr};
+    Touch touch{};
+    const bool seen = RunXdotoolUntil(app, argv, [&touch] { return GetActiveTouchCount() > 0 && GetTouch(0, touch); });
     ASSERT_TRUE(seen) << "the click never arrived";
     EXPECT_EQ(0, touch.phase);
     EXPECT_FLOAT_EQ(200.0f, touch.position.x);
@@ -208,4 +235,32 @@ TEST(ShellWindow, DeviceFramesReachTheWindowThroughTheCopyProgram)
     DestroyTextureIdMap();
     SetGfxShellInterface(nullptr);
     SetShellEngine(nullptr);
+}
+
+// A keyboard opened by the engine over a real window: text typed on the X server's keyboard goes
+// into its field, and Return finishes the input with that text.
+TEST(ShellWindow, TypedTextAndReturnFinishTheKeyboardsInput)
+{
+    if (!HasXServer())
+        GTEST_SKIP() << "no X server";
+
+    WindowBackend backend;
+    UIApplication& app = UIApplication::shared();
+    const std::string windowId = LaunchInWindow(backend);
+    ASSERT_FALSE(windowId.empty());
+    ZolvaConfigureKeyboard(0, 0, 0, 0, 0, "", "");
+    ZolvaPresentKeyboard();
+    EXPECT_EQ(1, ZolvaKeyboardActiveFlag());
+
+    const char* argv[] = {"xdotool", "windowfocus", "--sync", windowId.c_str(), "key", "--delay", "20", "shift+z", "o", "l", "v", "a",
+                          "space", "3", "d", "Return", nullptr};
+    // The focus is waited for before typing, so an attempt ended for want of it typed nothing.
+    const bool finished = RunXdotoolUntil(app, argv, [] { return ZolvaKeyboardDoneFlag() != 0; });
+    // The application terminates whatever the outcome: a window left open at exit can hang it.
+    EXPECT_TRUE(finished) << "Return never arrived";
+    EXPECT_EQ("Zolva 3d", ZolvaCurrentKeyboardText());
+    EXPECT_EQ(0, ZolvaKeyboardCanceledFlag());
+    EXPECT_EQ(0, ZolvaKeyboardActiveFlag());
+
+    app.Terminate();
 }
