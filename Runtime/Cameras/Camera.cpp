@@ -5,6 +5,7 @@
 
 #include "Runtime/Cameras/QualitySettings.h"
 #include "Runtime/Cameras/RenderLoops/RenderLoop.h"
+#include "Runtime/Cameras/RenderLoops/RenderingCommandBuffer.h"
 #include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
@@ -72,6 +73,7 @@ Camera::Camera(MemLabelId label)
     : Behaviour(label)
     , m_IntermediateRenderers(std::make_unique<IntermediateRenderers>())
     , m_RenderLoop(CreateRenderLoop(*this))
+    , m_CommandBuffers(std::make_unique<CommandBufferEventLists>(kCameraEventCount))
 {
     m_WorldToCamera.SetIdentity();
     m_Projection.SetIdentity();
@@ -163,6 +165,7 @@ void Camera::CleanupBeforeDestroy()
     if (RenderTexture* texture = GetTargetTexture())
         texture->Release();
     CleanupAfterRender();
+    m_CommandBuffers->RemoveAll();
     m_IntermediateRenderers->Clear(0);
     RemoveFromLODSystems();
     Behaviour::CleanupBeforeDestroy();

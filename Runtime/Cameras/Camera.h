@@ -19,6 +19,7 @@ class RenderTexture;
 class Shader;
 class Texture;
 struct CameraCullData;
+class CommandBufferEventLists;
 struct Plane;
 struct Ray;
 struct SceneCullParams;
@@ -261,6 +262,12 @@ public:
     IntermediateRenderers& GetIntermediateRenderers() { return *m_IntermediateRenderers; }
     // The camera's own render loop, made with it.
     RenderLoop& GetRenderLoop() { return *m_RenderLoop; }
+    // The command buffers of the camera's events, run where the render reaches each event; released
+    // when the camera is destroyed.
+    CommandBufferEventLists& GetCommandBuffers() { return *m_CommandBuffers; }
+    // What command buffers name by built-in type: 2 the current target, 1 the active render
+    // texture, others the render loop's slots; null when there is none (the back buffer for 1, 2).
+    RenderTexture* GetBuiltinRenderTexture(int type) const;
 
     // Culling and rendering (the flow of one camera). A cull of a camera already culling is
     // refused with an error, a render of one already rendering with a warning; an invalid camera,
@@ -368,6 +375,7 @@ private:
     std::string m_ReplacementTag;
     std::unique_ptr<IntermediateRenderers> m_IntermediateRenderers;
     RenderLoop* m_RenderLoop;
+    std::unique_ptr<CommandBufferEventLists> m_CommandBuffers;
 
     unsigned m_ClearFlags = kSkybox;
     ColorRGBA m_BackGroundColor{49.0f / 255.0f, 77.0f / 255.0f, 121.0f / 255.0f, 5.0f / 255.0f};

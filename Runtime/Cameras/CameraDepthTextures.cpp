@@ -4,6 +4,7 @@
 
 #include "Runtime/Cameras/CameraCullData.h"
 #include "Runtime/Cameras/QualitySettings.h"
+#include "Runtime/Cameras/RenderLoops/RenderingCommandBuffer.h"
 #include "Runtime/Cameras/RenderLoops/ReplacementRenderLoop.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
@@ -93,9 +94,11 @@ void Camera::RenderDepthTexture(const CameraCullData& cullData, ShaderGlobalStat
     if (m_DepthTexture == nullptr)
         return;
     SetupRender(passState, 0);
+    m_CommandBuffers->Execute(kCameraEventBeforeDepthTexture, passState);
     RenderDepthFromNodes(cullData.visibleNodes.data(), cullData.visibleNodes.size(), cullData.replacementShader, cullData.replacementTag, passState);
     GetGfxDevice().SetInvertCulling(false);
     passState.sheet.SetTexture(FastPropertyName("_CameraDepthTexture"), m_DepthTexture);
+    m_CommandBuffers->Execute(kCameraEventAfterDepthTexture, passState);
 }
 
 void Camera::RenderDepthNormalsTexture(const CameraCullData& cullData, ShaderGlobalState& passState)
@@ -110,9 +113,11 @@ void Camera::RenderDepthNormalsTexture(const CameraCullData& cullData, ShaderGlo
     if (m_DepthNormalsTexture == nullptr)
         return;
     SetupRender(passState, 0);
+    m_CommandBuffers->Execute(kCameraEventBeforeDepthNormalsTexture, passState);
     RenderReplacementFromNodes(cullData.visibleNodes.data(), cullData.visibleNodes.size(), shader, "RenderType", passState);
     GetGfxDevice().SetInvertCulling(false);
     passState.sheet.SetTexture(FastPropertyName("_CameraDepthNormalsTexture"), m_DepthNormalsTexture);
+    m_CommandBuffers->Execute(kCameraEventAfterDepthNormalsTexture, passState);
 }
 
 void Camera::ReleaseDepthTextures()

@@ -9,6 +9,7 @@
 #include "Runtime/Cameras/DeviceViewport.h"
 #include "Runtime/Cameras/QualitySettings.h"
 #include "Runtime/Cameras/RenderLoops/RenderLoop.h"
+#include "Runtime/Cameras/RenderLoops/RenderingCommandBuffer.h"
 #include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/Cameras/RendererScene.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
@@ -209,6 +210,8 @@ void Camera::Render(CameraCullData& cullData, ShaderGlobalState& passState, int 
     m_IsRendering = false;
     if (stillDrawing && (flags & kRenderNoScriptCallbacks) == 0 && s_GUILayerHook != nullptr)
         s_GUILayerHook(*this);
+    if (stillDrawing)
+        m_CommandBuffers->Execute(kCameraEventAfterEverything, passState);
 
     // The cull's jobs (light lists) may outlive the loop that had no use for them.
     cullData.SyncFences();
@@ -235,8 +238,15 @@ void Camera::DoRender(const CameraCullData& cullData, CameraRenderFunction funct
 
 void Camera::CleanupAfterRender()
 {
+    m_CommandBuffers->ReleaseTemporaryRTs();
+    m_RenderLoop->CleanupAfterRendering();
     ReleaseGrabTextures();
     ReleaseDepthTextures();
+}
+
+RenderTexture* Camera::GetBuiltinRenderTexture(int type) const
+{
+    return type == kBuiltinTargetCameraTarget ? m_CurrentTarget : m_RenderLoop->GetTempRenderTexture(type);
 }
 
 bool Camera::ShouldUseHDR() const

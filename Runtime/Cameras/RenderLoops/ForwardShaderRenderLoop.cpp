@@ -93,7 +93,7 @@ public:
 
     void CollectPasses();
     void SortPasses(bool opaque);
-    void PerformRendering(bool clearFirst);
+    void PerformRendering(bool clearFirst, bool opaque);
 
 private:
     const ForwardLightsBlock& GetLightsBlock(int object) const
@@ -241,13 +241,13 @@ void ForwardShaderRenderLoop::SortPasses(bool opaque)
     SortRenderPasses(m_Passes, RenderObjectSortContext{m_Objects.data(), buckets}, opaque);
 }
 
-void ForwardShaderRenderLoop::PerformRendering(bool clearFirst)
+void ForwardShaderRenderLoop::PerformRendering(bool clearFirst, bool opaque)
 {
     GfxDevice& device = GetGfxDevice();
     ShaderGlobalState& passState = GetShaderGlobalState();
     const LightmapTables& lightmaps = GetLightmapTables();
     SetLightmapHDRDecodeParams(lightmaps);
-    BeginLoopRendering(m_Loop, clearFirst);
+    BeginLoopRendering(m_Loop, clearFirst, opaque, passState);
 
     BatchRenderer batch;
     SHTracker sphericalHarmonics(batch);
@@ -317,7 +317,7 @@ void ForwardShaderRenderLoop::PerformRendering(bool clearFirst)
     }
     batch.Flush();
     renderables.RunThrough(m_Loop.endQueue - 1);
-    device.SetViewMatrix(m_Loop.worldToCamera);
+    EndLoopRendering(m_Loop, opaque, passState);
 }
 } // namespace
 
@@ -347,5 +347,5 @@ void DoForwardShaderRenderLoop(RenderLoop& loop, dynamic_array<RenderObjectData>
     ForwardShaderRenderLoop forward(loop, objects);
     forward.CollectPasses();
     forward.SortPasses(opaque);
-    forward.PerformRendering(clearFirst);
+    forward.PerformRendering(clearFirst, opaque);
 }

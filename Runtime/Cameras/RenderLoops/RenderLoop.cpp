@@ -4,6 +4,7 @@
 #include "Runtime/Cameras/CameraCullData.h"
 #include "Runtime/Cameras/Culling/LightingHooks.h"
 #include "Runtime/Cameras/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/Cameras/RenderLoops/RenderingCommandBuffer.h"
 #include "Runtime/Cameras/RenderLoops/VertexLitRenderLoop.h"
 #include "Runtime/Cameras/RendererLighting.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
@@ -13,6 +14,9 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Runtime/RuntimeShader.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderGlobalState.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/TempRenderTextureManager.h"
 
 namespace
 {
@@ -71,6 +75,31 @@ void RenderLoop::PrepareCameraData()
     }
     opaqueObjects.clear();
     transparentObjects.clear();
+    CleanupAfterRendering();
+}
+
+void RenderLoop::SetTempRenderTexture(int index, RenderTexture* texture)
+{
+    if (index >= 0 && index < kTempTextureCount)
+        tempTextures[index] = texture;
+}
+
+RenderTexture* RenderLoop::GetTempRenderTexture(int index) const
+{
+    if (index == 1)
+        return RenderTexture::GetActive();
+    return index >= 0 && index < kTempTextureCount ? tempTextures[index] : nullptr;
+}
+
+void RenderLoop::CleanupAfterRendering()
+{
+    TempRenderTextureManager* pool = GetTempRenderTextureManager();
+    for (RenderTexture*& texture : tempTextures)
+    {
+        if (texture != nullptr && pool != nullptr)
+            pool->ReleaseTempBuffer(texture);
+        texture = nullptr;
+    }
 }
 
 void BuildRenderObjects(RenderLoop& loop, const CameraCullData& cullData)
@@ -139,9 +168,16 @@ void RenderLoopDispatch(RenderLoop& loop, const CameraCullData& cullData)
     else
         DoForwardShaderRenderLoop(loop, loop.opaqueObjects, true, true);
     // The sky fills what the opaque objects left, before anything transparent blends over it.
-    const LightingHooks* lighting = GetLightingHooks();
-    if (lighting != nullptr && lighting->renderSkybox != nullptr)
-        lighting->renderSkybox(*loop.camera);
+    if (loop.camera->GetClearFlags() == Camera::kSkybox)
+    {
+        ShaderGlobalState& passState = GetShaderGlobalState();
+        CommandBufferEventLists& events = loop.camera->GetCommandBuffers();
+        events.Execute(kCameraEventBeforeSkybox, passState);
+        const LightingHooks* lighting = GetLightingHooks();
+        if (lighting != nullptr && lighting->renderSkybox != nullptr)
+            lighting->renderSkybox(*loop.camera);
+        events.Execute(kCameraEventAfterSkybox, passState);
+    }
     loop.firstQueue = kQueueOpaqueEnd;
     loop.endQueue = kQueueTransparentEnd;
     if (path == 0)

@@ -8,6 +8,7 @@
 #include "Runtime/CoreServices/Memory/DynamicArray.h"
 
 class Camera;
+class RenderTexture;
 struct CameraCullData;
 
 // The state that turns one camera render's cull into draw work: the camera's view at the start of
@@ -27,9 +28,18 @@ struct RenderLoop
     int endQueue = 0;
     dynamic_array<RenderObjectData> opaqueObjects;
     dynamic_array<RenderObjectData> transparentObjects;
+    // Pooled textures the path loops take during one render, by built-in target type; empty
+    // between renders.
+    enum { kTempTextureCount = 15 };
+    RenderTexture* tempTextures[kTempTextureCount] = {};
 
-    // Step of RenderLoopDispatch: the camera's view, the distance rule and empty lists.
+    // Step of RenderLoopDispatch: the camera's view, the distance rule, empty lists and slots.
     void PrepareCameraData();
+    void SetTempRenderTexture(int index, RenderTexture* texture);
+    // Slot 1 answers the active render texture; null out of range.
+    RenderTexture* GetTempRenderTexture(int index) const;
+    // Returns every slot's texture to the pool and empties the slots.
+    void CleanupAfterRendering();
 };
 
 RenderLoop* CreateRenderLoop(Camera& camera);

@@ -5,6 +5,7 @@
 #include "Runtime/Cameras/Culling/LightingHooks.h"
 #include "Runtime/Cameras/RenderLoops/BatchRenderer.h"
 #include "Runtime/Cameras/RenderLoops/RenderLoop.h"
+#include "Runtime/Cameras/RenderLoops/RenderingCommandBuffer.h"
 #include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 
@@ -50,9 +51,10 @@ private:
     int m_LastQueue;
 };
 
-// What a loop does before its first pass: the camera's view, the clear when asked, and the scene's
-// ambient light.
-inline void BeginLoopRendering(const RenderLoop& loop, bool clearFirst)
+// What a loop does before its first pass: the camera's view, the clear when asked, the scene's
+// ambient light, then the camera's command buffers of the event before its opaque or transparent
+// objects.
+inline void BeginLoopRendering(const RenderLoop& loop, bool clearFirst, bool opaque, ShaderGlobalState& passState)
 {
     GetGfxDevice().SetViewMatrix(loop.worldToCamera);
     if (clearFirst)
@@ -60,4 +62,14 @@ inline void BeginLoopRendering(const RenderLoop& loop, bool clearFirst)
     const LightingHooks* lighting = GetLightingHooks();
     if (lighting != nullptr && lighting->setupAmbient != nullptr)
         lighting->setupAmbient();
+    loop.camera->GetCommandBuffers().Execute(opaque ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha,
+                                             passState);
+}
+
+// After the last pass: the camera's view again and the command buffers of the event after them.
+inline void EndLoopRendering(const RenderLoop& loop, bool opaque, ShaderGlobalState& passState)
+{
+    GetGfxDevice().SetViewMatrix(loop.worldToCamera);
+    loop.camera->GetCommandBuffers().Execute(opaque ? kCameraEventAfterForwardOpaque : kCameraEventAfterForwardAlpha,
+                                             passState);
 }

@@ -71,7 +71,7 @@ public:
 
     void CollectPasses(const ActiveLights& lights);
     void SortPasses(bool opaque);
-    void PerformRendering(bool clearFirst);
+    void PerformRendering(bool clearFirst, bool opaque);
 
 private:
     const VertexLightsBlock* GetLightsBlock(int object) const
@@ -166,12 +166,12 @@ void VertexLitRenderLoop::SortPasses(bool opaque)
               [&context, less](RenderPassData a, RenderPassData b) { return less(context, a, b); });
 }
 
-void VertexLitRenderLoop::PerformRendering(bool clearFirst)
+void VertexLitRenderLoop::PerformRendering(bool clearFirst, bool opaque)
 {
     GfxDevice& device = GetGfxDevice();
     ShaderGlobalState& passState = GetShaderGlobalState();
     const LightmapTables& lightmaps = GetLightmapTables();
-    BeginLoopRendering(m_Loop, clearFirst);
+    BeginLoopRendering(m_Loop, clearFirst, opaque, passState);
     const LightingHooks* lighting = GetLightingHooks();
 
     BatchRenderer batch;
@@ -231,7 +231,7 @@ void VertexLitRenderLoop::PerformRendering(bool clearFirst)
     }
     batch.Flush();
     renderables.RunThrough(m_Loop.endQueue - 1);
-    device.SetViewMatrix(m_Loop.worldToCamera);
+    EndLoopRendering(m_Loop, opaque, passState);
 }
 } // namespace
 
@@ -266,5 +266,5 @@ void DoVertexLitRenderLoop(RenderLoop& loop, dynamic_array<RenderObjectData>& ob
     VertexLitRenderLoop vertexLit(loop, objects);
     vertexLit.CollectPasses(lights);
     vertexLit.SortPasses(opaque);
-    vertexLit.PerformRendering(clearFirst);
+    vertexLit.PerformRendering(clearFirst, opaque);
 }

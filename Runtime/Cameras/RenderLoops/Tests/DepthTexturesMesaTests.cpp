@@ -7,6 +7,8 @@
 
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraCullData.h"
+#include "Runtime/Cameras/RenderLoops/RenderingCommandBuffer.h"
+#include "Runtime/Cameras/RenderLoops/Tests/CommandBufferRecorder.h"
 #include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/CoreServices/Tests/LogCapture.h"
 #include "Runtime/GraphicsDevice/DeviceViewUtilities.h"
@@ -94,6 +96,7 @@ protected:
     {
         if (!mesa.Start())
             return false;
+        TempRenderTextureManager::Destroy();
         TempRenderTextureManager::Create();
         return true;
     }
@@ -105,8 +108,9 @@ protected:
         for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
             DestroyObjectImmediately(*it, false);
         GetRenderManager().SetCurrentCameraID(0);
-        if (GetTempRenderTextureManager() != nullptr)
-            TempRenderTextureManager::Destroy();
+        // The pool's textures go with this device; the engine's pool is made again empty.
+        TempRenderTextureManager::Destroy();
+        TempRenderTextureManager::Create();
     }
 
     Shader* MakeShader(const std::string& text)
@@ -253,4 +257,48 @@ TEST_F(DepthTexturesMesaTest, AQuadFacingTheCameraIsEncodedWithTheNormalTowardsI
     EXPECT_NEAR(0.8f, depthAt(8 * kSize + 12), 0.01f);
     EXPECT_EQ(GLenum(GL_NO_ERROR), mesa.device->GetApi().gl.glGetError());
     camera->CleanupAfterRender();
+}
+
+TEST_F(DepthTexturesMesaTest, ACommandBufferAfterTheOpaqueObjectsBlitsATemporaryTextureIntoTheCameraTarget)
+{
+    if (!Start())
+        return;
+    Camera* camera = MakeCamera();
+    camera->SetClearFlags(Camera::kSolidColor);
+    camera->SetBackgroundColor(ColorRGBA(0.0f, 0.0f, 1.0f, 1.0f));
+    auto* target = static_cast<RenderTexture*>(Object::Produce(kRenderTextureClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(target);
+    target->SetWidth(kSize);
+    target->SetHeight(kSize);
+    target->AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    camera->SetTargetTexture(target);
+    Material* copy = MakeMaterial(MakeShader(ReadBuiltinShader("Internal-BlitCopy.shader")));
+
+    auto* buffer = ZOLVA_NEW(RenderingCommandBuffer, kMemRenderer)("after opaque");
+    CommandBufferRecorder record(*buffer);
+    const int32_t red = FastPropertyName("_RedTemp").index;
+    record.GetTemporaryRT(red, kSize, kSize, 0, 0, 0, 0, 1);
+    RecordedTexture temporary;
+    temporary.temporaryName = red;
+    record.SetRenderTarget(temporary);
+    const float redColor[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    record.ClearRenderTarget(1, redColor, 1.0f, 0);
+    RecordedTexture cameraTarget;
+    cameraTarget.builtinType = kBuiltinTargetCameraTarget;
+    record.Blit(temporary, cameraTarget, copy->GetInstanceID(), -1);
+    camera->GetCommandBuffers().AddCommandBuffer(kCameraEventAfterForwardOpaque, *buffer);
+    buffer->Release();
+
+    camera->Render(Cull(), GetShaderGlobalState(), kRenderIfDisabled);
+    if (GetGfxDevice().IsInsideFrame())
+        GetGfxDevice().EndFrame();
+    const std::vector<uint8_t> rgba = mesa.ReadTexture(target->GetTextureID(), kSize, kSize);
+    for (const size_t pixel : {size_t(0), size_t(8 * kSize + 8), size_t(kSize * kSize - 1)})
+    {
+        EXPECT_EQ(255, rgba[pixel * 4 + 0]) << pixel;
+        EXPECT_EQ(0, rgba[pixel * 4 + 2]) << "the blue clear is covered, pixel " << pixel;
+    }
+    EXPECT_EQ(0u, buffer->GetTemporaryCount()) << "the camera gave its temporaries back";
+    camera->GetCommandBuffers().RemoveAll();
+    camera->SetTargetTexture(nullptr);
 }

@@ -57,6 +57,18 @@ public:
     }
     void Clear(int flags, const float*, float, uint32_t) override { DrawLog().push_back("Clear " + std::to_string(flags)); }
     void DisableLights(int) override { DrawLog().push_back("LightsOff"); }
+    // Immediate quads (blits) log as "Quad <program> t=<first texture t>".
+    void ImmediateBegin(GfxPrimitiveType, const ChannelAssigns*) override { m_FirstT = -1.0f; }
+    void ImmediateTexCoordAll(float, float t, float) override
+    {
+        if (m_FirstT < 0.0f)
+            m_FirstT = t;
+    }
+    void ImmediateVertex(float, float, float) override {}
+    void ImmediateEnd() override
+    {
+        DrawLog().push_back("Quad " + BoundProgram() + " t=" + std::to_string(int(m_FirstT)));
+    }
 
     // The text of the bound vertex program, "" without one.
     std::string BoundProgram() const
@@ -66,6 +78,9 @@ public:
     }
 
     std::map<const GpuProgram*, std::string> programTexts;
+
+private:
+    float m_FirstT = -1.0f;
 };
 
 // A renderer that logs its draws under its name; it batches unless told not to.
@@ -274,17 +289,21 @@ public:
 // A shader text that does not build: the shader is left unsupported, with no programs of its own.
 inline const char* const kUnbuildableShaderText = "Shader \"Unbuildable\" {";
 
-// The built-in depth-normals shader object, given the text: made under its built-in instance ID on
+// A built-in shader object of the resource file, given the text: made under its built-in instance ID on
 // first use, so nothing is read from disk, and kept until the engine stops, since a destroyed
 // built-in would be looked for in the resource file. A test that builds programs on its own device
 // gives it kUnbuildableShaderText again before that device goes.
-inline Shader* SetBuiltinDepthNormalsShaderText(const std::string& text)
+inline Shader* SetBuiltinShaderText(const char* file, const std::string& text)
 {
-    const InstanceID id = GetBuiltinResourceManager().FindInstanceID(Shader::kClassID, "Camera-DepthNormalTexture.shader");
+    const InstanceID id = GetBuiltinResourceManager().FindInstanceID(Shader::kClassID, file);
     Shader* shader = dynamic_cast<Shader*>(FindLiveObject(id));
     if (shader == nullptr)
         shader = static_cast<Shader*>(Object::Produce(Shader::kClassID, id, kMemShader, kCreateObjectDefault));
     LogCapture quiet;
     shader->SetScriptText(text);
     return shader;
+}
+inline Shader* SetBuiltinDepthNormalsShaderText(const std::string& text)
+{
+    return SetBuiltinShaderText("Camera-DepthNormalTexture.shader", text);
 }

@@ -55,6 +55,8 @@ protected:
     void SetUp() override
     {
         RenderLoopTest::SetUp();
+        // A fresh pool, so its counts are this test's.
+        TempRenderTextureManager::Destroy();
         TempRenderTextureManager::Create();
         GraphicsCaps& caps = GetGraphicsCaps();
         caps.hasRenderToTexture = true;
@@ -70,6 +72,7 @@ protected:
     void TearDown() override
     {
         TempRenderTextureManager::Destroy();
+        TempRenderTextureManager::Create();
         RenderLoopTest::TearDown();
     }
 
