@@ -140,6 +140,7 @@ public:
     ZolvaPropertySheet& GetSavedPropertiesForEditing() { return m_SavedProperties; }
     InstanceID GetOwnerRendererID() const { return m_OwnerRendererID; }
     uint32_t GetLightmapFlags() const { return m_LightmapFlags; }
+    void SetLightmapFlags(uint32_t flags) { m_LightmapFlags = flags; }
     uint32_t GetStateKey() const { return m_StateKey; }
     uint32_t GetShadowCasterHash() const { return m_ShadowCasterHash; }
     bool IsStateKeyDirty() const { return m_StateKeyDirty; }
