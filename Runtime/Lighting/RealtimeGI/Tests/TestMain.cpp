@@ -6,12 +6,14 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Textures/Cubemap.h"
 
 // The camera test engine with cube maps, lights, render and lightmap settings and mesh
-// renderers: the GI glue reads the scene through them and draws and makes textures through it.
+// renderers with their meshes: the GI glue reads the scene through them and draws and makes textures through it.
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
@@ -26,6 +28,8 @@ int main(int argc, char** argv)
     LightmapSettings::InstallClassCallbacks();
     Renderer::InstallClassCallbacks();
     MeshRenderer::InstallClassCallbacks();
+    Mesh::InstallClassCallbacks();
+    MeshFilter::InstallClassCallbacks();
     StartCameraTestEngine();
     const int result = RUN_ALL_TESTS();
     StopCameraTestEngine();
