@@ -73,6 +73,10 @@ const BuiltinResourceRow kRows[] = {
     {73, "Internal-CubeBlur.shader", "Shader"},
     {74, "Internal-CubeCopy.shader", "Shader"},
     {75, "Internal-CubeBlend.shader", "Shader"},
+    // The GI debug view's shaders.
+    {10780, "Unlit-Color.shader", "Shader"},
+    {10781, "GIDebug-TextureUV.shader", "Shader"},
+    {10782, "GIDebug-UV1sAsPositions.shader", "Shader"},
 };
 
 const char* const kAlwaysServed[] = {"Internal-Halo.shader", "Internal-GUITexture.shader", "Soft.psd",

@@ -7,12 +7,12 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/CoreServices/Memory/DynamicArray.h"
-#include "Runtime/GraphicsDevice/BuiltinShaderParams.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/GraphicsDevice/GraphicsHelpers.h"
 #include "Runtime/GraphicsDevice/RenderSurface.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/RealtimeGI/GIDebugDrawing.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Player/PlayerSettings.h"
@@ -48,17 +48,6 @@ const FastPropertyName& UseLinearSpaceName()
     return name;
 }
 
-void SetLightmapScaleOffset(GfxDevice& device, const float (&scaleOffset)[4])
-{
-    const Vector4f value(scaleOffset[0], scaleOffset[1], scaleOffset[2], scaleOffset[3]);
-    for (const char* name : {"zolva_LightmapST", "zolva_DynamicLightmapST"})
-    {
-        int index = -1;
-        if (FindBuiltinVectorParam(name, index))
-            device.GetBuiltinParamValues().SetVector(index, value);
-    }
-}
-
 bool HasRealtimeEmission(const Material& material)
 {
     return (material.GetLightmapFlags() & 5u) == 1u;
@@ -77,15 +66,14 @@ bool DrawsInThisKind(const Material& material, int flags, int kind)
            ((flags & kGIMetaBakedEmission) != 0 && HasBakedEmission(material));
 }
 
-void DrawInstance(GfxDevice& device, const GIMetaPassInstance& instance, int flags, int kind, Material* defaultMaterial,
-                  int defaultPass)
+void DrawInstance(const GIMetaPassInstance& instance, int flags, int kind, Material* defaultMaterial, int defaultPass)
 {
     // Terrains have no GI material or mesh without a terrain module; they draw nothing.
     MeshRenderer* renderer = FindMeshRendererByInstanceID(instance.instanceID);
     Mesh* mesh = renderer != nullptr ? renderer->GetCachedMesh() : nullptr;
     if (mesh == nullptr || renderer->GetMaterialCount() == 0)
         return;
-    SetLightmapScaleOffset(device, instance.atlasScaleOffset);
+    SetLightmapScaleOffsetBuiltins(instance.atlasScaleOffset);
     ShaderGlobalState& state = GetShaderGlobalState();
     for (int slot = 0; slot < renderer->GetMaterialCount(); ++slot)
     {
@@ -281,9 +269,8 @@ void DrawGIMetaPassInstances(int flags, const GIMetaPassInstance* instances, int
 
     Material* defaultMaterial = GetDefaultStandardMaterial();
     const int defaultPass = defaultMaterial != nullptr ? GetMetaPassIndex(*defaultMaterial) : -1;
-    GfxDevice& device = GetGfxDevice();
     for (int i = 0; i < instanceCount; ++i)
-        DrawInstance(device, instances[i], flags, kind, defaultMaterial, defaultPass);
+        DrawInstance(instances[i], flags, kind, defaultMaterial, defaultPass);
 }
 
 void ProcessGIMetaPassImage(const Image& image, int downsampleCount, int dilationPasses, uint8_t* output, const uint32_t* chartMap)

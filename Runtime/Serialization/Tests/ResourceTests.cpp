@@ -55,7 +55,7 @@ TEST(BuiltinResourceTable, PathIDsAreUniqueAndTheSkinTexturesFollowInOrder)
 {
     size_t count = 0;
     const BuiltinResourceRow* rows = GetBuiltinResourceRows(count);
-    ASSERT_EQ(count, 69u);
+    ASSERT_EQ(count, 72u);
     std::set<int64_t> pathIDs;
     for (size_t i = 0; i < count; ++i)
         EXPECT_TRUE(pathIDs.insert(rows[i].localFileID).second) << rows[i].name;
@@ -77,7 +77,7 @@ TEST_F(BuiltinResourceTest, LookupsByNameAndClass)
 
     GetBuiltinResourceManager().Initialize();
     const std::vector<BuiltinResourceManager::Entry>& entries = GetBuiltinResourceManager().GetEntries();
-    ASSERT_EQ(entries.size(), 69u);
+    ASSERT_EQ(entries.size(), 72u);
     for (size_t i = 1; i < entries.size(); ++i)
     {
         const int order = strcmp(entries[i - 1].name, entries[i].name);

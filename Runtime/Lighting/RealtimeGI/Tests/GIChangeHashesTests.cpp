@@ -12,6 +12,7 @@
 #include "Runtime/Lighting/RealtimeGI/GIChangeHashes.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Tests/ShaderAssetTestSupport.h"
 
 namespace
 {
@@ -77,6 +78,8 @@ protected:
         return settings;
     }
 
+    // Render settings look their default spot cookie up there.
+    ScopedBuiltinResources m_Resources;
     RenderSettings* m_Settings = nullptr;
     PlayerSettings* m_PlayerSettings = nullptr;
     Object* m_PreviousPlayerSettings = nullptr;

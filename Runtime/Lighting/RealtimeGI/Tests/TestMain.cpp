@@ -9,18 +9,17 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
-#include "Runtime/Serialization/BuiltinResourceManager.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Textures/Cubemap.h"
 
-// The camera test engine with cube maps, lights, render and lightmap settings and mesh
-// renderers with their meshes: the GI glue reads the scene through them and draws and makes textures through it.
+// The camera test engine with cube maps, lights, render and lightmap settings, the script mapper
+// and mesh renderers with their meshes: the GI glue reads the scene through them and draws and
+// makes textures through it. Built-in resources come and go with each test that needs them.
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     InitializeThreadTempAllocator();
     RuntimeInitCallbacks::ExecuteInitializations();
-    // Empty: render settings look their default spot cookie up there and find none.
-    CreateBuiltinResourceManager();
     InstallCameraTestClasses();
     Cubemap::InstallClassCallbacks();
     Light::InstallClassCallbacks();
@@ -30,10 +29,10 @@ int main(int argc, char** argv)
     MeshRenderer::InstallClassCallbacks();
     Mesh::InstallClassCallbacks();
     MeshFilter::InstallClassCallbacks();
+    ScriptMapper::InstallClassCallbacks();
     StartCameraTestEngine();
     const int result = RUN_ALL_TESTS();
     StopCameraTestEngine();
-    DestroyBuiltinResourceManager();
     RuntimeInitCallbacks::ExecuteCleanup();
     return result;
 }
