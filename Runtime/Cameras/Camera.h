@@ -324,6 +324,9 @@ public:
     // Renders the faces of faceMask into a readable RGB24/ARGB32 cube map or a cube render
     // texture; false, with an error, for anything else. Device state is saved and restored.
     bool RenderToCubemap(Texture* texture, int faceMask);
+    // The lens flares (when an enabled flare layer sits beside the camera), then the behaviours'
+    // "OnRenderObject".
+    void RenderFlaresAndRenderObjects();
     void CleanupAfterRender();
     // Draws the depth and depth-normals textures the camera's mode and path ask for into pooled
     // textures bound as "_CameraDepthTexture" and "_CameraDepthNormalsTexture" in passState, kept

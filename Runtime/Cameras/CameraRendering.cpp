@@ -7,6 +7,8 @@
 #include "Runtime/Cameras/CameraCullData.h"
 #include "Runtime/Cameras/Culling/GlobalCallbacks.h"
 #include "Runtime/Cameras/DeviceViewport.h"
+#include "Runtime/Cameras/Effects/FlareLayer.h"
+#include "Runtime/Cameras/Effects/FlareManager.h"
 #include "Runtime/Cameras/QualitySettings.h"
 #include "Runtime/Cameras/RenderLoops/RenderLoop.h"
 #include "Runtime/Cameras/RenderLoops/RenderingCommandBuffer.h"
@@ -204,7 +206,7 @@ void Camera::Render(CameraCullData& cullData, ShaderGlobalState& passState, int 
 
     const bool stillDrawing = (flags & kRenderIfDisabled) != 0 || GetEnabled();
     if (stillDrawing && cullData.replacementShader == nullptr)
-        GetRenderManager().CallOnRenderObject();
+        RenderFlaresAndRenderObjects();
 
     m_CurrentTarget = GetTargetTexture();
     m_IsRendering = false;
@@ -234,6 +236,13 @@ void Camera::DoRender(const CameraCullData& cullData, CameraRenderFunction funct
         SendCameraMessage(*this, kPostRender, &CommonScriptingClasses::cameraFireOnPostRender);
     if (IsGfxDevice())
         GetGfxDevice().SetInvertCulling(false);
+}
+
+void Camera::RenderFlaresAndRenderObjects()
+{
+    if (HasEnabledFlareLayer(*this))
+        GetFlareManager().RenderFlares();
+    GetRenderManager().CallOnRenderObject();
 }
 
 void Camera::CleanupAfterRender()

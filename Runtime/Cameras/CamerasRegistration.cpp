@@ -3,6 +3,9 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/Culling/GlobalCallbacks.h"
 #include "Runtime/Cameras/Culling/LightingHooks.h"
+#include "Runtime/Cameras/Effects/Flare.h"
+#include "Runtime/Cameras/Effects/FlareLayer.h"
+#include "Runtime/Cameras/Effects/LensFlare.h"
 #include "Runtime/Cameras/QualitySettings.h"
 #include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/Cameras/RendererScene.h"
@@ -20,6 +23,9 @@ void RegisterCamerasClassInstallers()
 {
     SetClassInstaller(kQualitySettingsClassID, &QualitySettings::InstallClassCallbacks);
     SetClassInstaller(Camera::kClassID, &Camera::InstallClassCallbacks);
+    SetClassInstaller(Flare::kClassID, &Flare::InstallClassCallbacks);
+    SetClassInstaller(LensFlare::kClassID, &LensFlare::InstallClassCallbacks);
+    SetClassInstaller(FlareLayer::kClassID, &FlareLayer::InstallClassCallbacks);
 }
 
 void RegisterCamerasPlayerHooks()

@@ -1,6 +1,6 @@
 #pragma once
 
-// Hands the engine class list the installers of this subsystem's classes (quality settings, cameras).
+// Hands the engine class list the installers of this subsystem's classes (quality settings, cameras, lens flares).
 // Call once before the engine registers its classes.
 void RegisterCamerasClassInstallers();
 

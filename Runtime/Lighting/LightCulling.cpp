@@ -422,6 +422,10 @@ void RegisterLightingPlayerHooks()
     hooks.cullLights = &CullLights;
     hooks.setupAmbient = &SetupSceneAmbient;
     hooks.getSceneFogMode = &GetSceneFogMode;
+    hooks.computeFogFactorExp2 = [](float distance) {
+        const RenderSettings* settings = GetRenderSettingsPtr();
+        return settings != nullptr ? settings->ComputeFogFactorExp2(distance) : 0.0f;
+    };
     hooks.getAmbientProbe = &GetSceneAmbientProbe;
     hooks.getLightmapTables = &GetSceneLightmapTables;
     hooks.buildForwardLightsBlock = &BuildForwardLightsBlock;

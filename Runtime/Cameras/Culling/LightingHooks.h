@@ -37,6 +37,9 @@ struct LightingHooks
     void (*setupAmbient)() = nullptr;
     // The scene's fog mode in effect (0 for none), for passes that take the scene's fog.
     int (*getSceneFogMode)() = nullptr;
+    // The scene fog's exponential-squared factor at a distance (0 with fog off), which dims lens
+    // flares.
+    float (*computeFogFactorExp2)(float distance) = nullptr;
     // The scene's ambient probe (27 floats) for the forward blocks; null without render settings.
     const float* (*getAmbientProbe)() = nullptr;
 

@@ -1,0 +1,198 @@
+// Lens flares and halos drawn by a camera on Mesa with the engine's own shader texts.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/Effects/Flare.h"
+#include "Runtime/Cameras/Effects/FlareLayer.h"
+#include "Runtime/Cameras/Effects/FlareManager.h"
+#include "Runtime/Cameras/Effects/LensFlare.h"
+#include "Runtime/Cameras/RenderManager.h"
+#include "Runtime/GraphicsDevice/Tests/TextureServicesForTests.h"
+#include "Runtime/ObjectModel/GameManager.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/Tests/MesaCurrentDeviceFixture.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TextureFormat.h"
+
+namespace
+{
+constexpr uint32_t kBlack = 0x000000FFu;
+
+std::string ReadEffectShader(const char* fileName)
+{
+    std::ifstream file(std::string(ZOLVA_SHADERS_BUILTIN_DIR) + "/" + fileName, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// A 16 x 16 target seen by a perspective camera at the origin looking along +z (60 degrees, near
+// 0.3, far 100), the effects' shaders entered in the shader name map, and a red flare of one
+// image covering its white texture.
+class EffectsMesaTest : public MesaCurrentDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        MesaCurrentDeviceTest::SetUp();
+        if (device == nullptr)
+            return;
+        m_Mapper = static_cast<ScriptMapper*>(Object::Produce(ScriptMapper::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        Keep(*m_Mapper);
+        SetGameManagerAt(kGameManagerSlotScriptMapper, m_Mapper);
+        AddShader("Internal-Flare.shader", "Hidden/Internal-Flare");
+
+        m_Texture = static_cast<Texture2D*>(Object::Produce(kTexture2DClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        Keep(*m_Texture);
+        m_Texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1);
+        const std::vector<ColorRGBA32> white(16, ColorRGBA32(255, 255, 255, 255));
+        m_Texture->SetPixels32(0, white.data(), int64_t(white.size()));
+        m_Texture->UpdateImageData();
+
+        m_Flare = static_cast<Flare*>(Object::Produce(kFlareClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        Keep(*m_Flare);
+        m_Flare->SetDefaults();
+        m_Flare->SetTexture(m_Texture);
+        m_Flare->SetTextureLayout(2);
+        FlareElement& element = m_Flare->GetElements()[0];
+        element.m_Size = 20.0f;
+        element.m_Color = ColorRGBA(1.0f, 0.0f, 0.0f, 1.0f);
+        element.m_UseLightColor = false;
+        element.m_Zoom = false;
+
+        GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, float(kSize), float(kSize)));
+        GameObject& cameraObject = MakeObject(Vector3f(0.0f, 0.0f, 0.0f));
+        camera = static_cast<Camera*>(Add(cameraObject, Camera::kClassID));
+        camera->SetFieldOfView(60.0f);
+        camera->SetNear(0.3f);
+        camera->SetFar(100.0f);
+    }
+
+    void TearDown() override
+    {
+        if (device != nullptr)
+        {
+            if (FlareManager* manager = GetFlareManagerPtr())
+            {
+                if (Material* material = manager->GetMaterial())
+                    DestroySingleObject(material);
+            }
+            SetGameManagerAt(kGameManagerSlotScriptMapper, nullptr);
+            for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            {
+                if (Object* object = Object::IDToPointer(*it, 0))
+                {
+                    if (object->GetClassID() == kGameObjectClassID)
+                        DestroyObjectImmediately(object, false);
+                    else
+                        DestroySingleObject(object);
+                }
+            }
+        }
+        MesaCurrentDeviceTest::TearDown();
+    }
+
+    void AddShader(const char* file, const char* name)
+    {
+        auto* shader = static_cast<Shader*>(Object::Produce(Shader::kClassID, 0, kMemShader, kCreateObjectDefault));
+        Keep(*shader);
+        ASSERT_TRUE(shader->SetScriptText(ReadEffectShader(file))) << file;
+        m_Mapper->AddShader(shader, name);
+    }
+
+    void Keep(Object& object) { m_Objects.push_back(object.GetInstanceID()); }
+
+    GameObject& MakeObject(const Vector3f& position)
+    {
+        GameObject* gameObject = CreateGameObjectWithTransform("Effect");
+        Keep(*gameObject);
+        gameObject->GetTransform()->SetPosition(position);
+        return *gameObject;
+    }
+
+    Component* Add(GameObject& gameObject, int classID)
+    {
+        std::string error;
+        Component* component = AddComponent(gameObject, classID, nullptr, &error);
+        EXPECT_NE(nullptr, component) << error;
+        return component;
+    }
+
+    LensFlare& MakeLensFlare(const Vector3f& position, Flare* flare)
+    {
+        auto* lensFlare = static_cast<LensFlare*>(Add(MakeObject(position), kLensFlareClassID));
+        lensFlare->SetFlare(flare);
+        lensFlare->UpdateSlot();
+        return *lensFlare;
+    }
+
+    // The camera's step after its scene, over a target cleared to black.
+    void RenderCameraEffects()
+    {
+        ClearTarget();
+        GetRenderManager().SetCurrentCameraID(camera->GetInstanceID());
+        device->SetProjectionMatrix(camera->GetProjectionMatrix());
+        device->SetViewMatrix(camera->GetWorldToCameraMatrix());
+        camera->RenderFlaresAndRenderObjects();
+        GetRenderManager().SetCurrentCameraID(0);
+    }
+
+    Camera* camera = nullptr;
+    Flare* m_Flare = nullptr;
+
+private:
+    ScopedTextureServices m_TextureServices;
+    ScriptMapper* m_Mapper = nullptr;
+    Texture2D* m_Texture = nullptr;
+    std::vector<InstanceID> m_Objects;
+};
+} // namespace
+
+TEST_F(EffectsMesaTest, ACameraWithAFlareLayerDrawsTheFlaresInView)
+{
+    if (device == nullptr)
+        GTEST_SKIP() << "no EGL display";
+    // Ten units ahead: the quad's half extent is 20 × 10 × 0.01 = 2 units, a third of the half
+    // view, so it covers the pixels around the centre and leaves the corners.
+    MakeLensFlare(Vector3f(0.0f, 0.0f, 10.0f), m_Flare);
+    RenderCameraEffects();
+    EXPECT_EQ(kBlack, Pixel(8, 8)) << "without a flare layer the camera draws no flares";
+
+    auto* layer = static_cast<FlareLayer*>(Add(*camera->GetGameObjectPtr(), kFlareLayerClassID));
+    RenderCameraEffects();
+    EXPECT_EQ(kRed, Pixel(8, 8));
+    EXPECT_EQ(kRed, Pixel(6, 9));
+    EXPECT_EQ(kBlack, Pixel(1, 1));
+    EXPECT_EQ(kBlack, Pixel(14, 8));
+    EXPECT_EQ(GLenum(GL_NO_ERROR), device->GetApi().gl.glGetError());
+
+    layer->SetEnabled(false);
+    RenderCameraEffects();
+    EXPECT_EQ(kBlack, Pixel(8, 8));
+}
+
+TEST_F(EffectsMesaTest, AFlareWithoutTextureOrFlareAssetIsSkipped)
+{
+    if (device == nullptr)
+        GTEST_SKIP() << "no EGL display";
+    Add(*camera->GetGameObjectPtr(), kFlareLayerClassID);
+    auto* bare = static_cast<Flare*>(Object::Produce(kFlareClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    Keep(*bare);
+    bare->SetDefaults();
+    bare->GetElements()[0] = m_Flare->GetElements()[0];
+    MakeLensFlare(Vector3f(0.0f, 0.0f, 10.0f), bare);
+    MakeLensFlare(Vector3f(0.0f, 0.0f, 10.0f), nullptr);
+    RenderCameraEffects();
+    EXPECT_EQ(kBlack, Pixel(8, 8));
+}

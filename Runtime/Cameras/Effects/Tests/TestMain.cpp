@@ -1,0 +1,28 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/Cameras/Effects/Flare.h"
+#include "Runtime/Cameras/Effects/FlareLayer.h"
+#include "Runtime/Cameras/Effects/LensFlare.h"
+#include "Runtime/Cameras/Tests/CameraTestEngine.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+
+// The camera test engine with the flare and halo classes and the shader name map, through which
+// the drawing tests hand the effects their shaders.
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    InitializeThreadTempAllocator();
+    RuntimeInitCallbacks::ExecuteInitializations();
+    InstallCameraTestClasses();
+    ScriptMapper::InstallClassCallbacks();
+    Flare::InstallClassCallbacks();
+    LensFlare::InstallClassCallbacks();
+    FlareLayer::InstallClassCallbacks();
+    StartCameraTestEngine();
+    const int result = RUN_ALL_TESTS();
+    StopCameraTestEngine();
+    RuntimeInitCallbacks::ExecuteCleanup();
+    return result;
+}
