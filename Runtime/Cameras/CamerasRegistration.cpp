@@ -5,6 +5,8 @@
 #include "Runtime/Cameras/Culling/LightingHooks.h"
 #include "Runtime/Cameras/Effects/Flare.h"
 #include "Runtime/Cameras/Effects/FlareLayer.h"
+#include "Runtime/Cameras/Effects/Halo.h"
+#include "Runtime/Cameras/Effects/HaloManager.h"
 #include "Runtime/Cameras/Effects/LensFlare.h"
 #include "Runtime/Cameras/QualitySettings.h"
 #include "Runtime/Cameras/RenderManager.h"
@@ -26,6 +28,9 @@ void RegisterCamerasClassInstallers()
     SetClassInstaller(Flare::kClassID, &Flare::InstallClassCallbacks);
     SetClassInstaller(LensFlare::kClassID, &LensFlare::InstallClassCallbacks);
     SetClassInstaller(FlareLayer::kClassID, &FlareLayer::InstallClassCallbacks);
+    SetClassInstaller(Halo::kClassID, &Halo::InstallClassCallbacks);
+    SetClassInstaller(HaloLayer::kClassID, &HaloLayer::InstallClassCallbacks);
+    SetClassInstaller(HaloManager::kClassID, &HaloManager::InstallClassCallbacks);
 }
 
 void RegisterCamerasPlayerHooks()

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Cameras/Effects/FlareManager.h"
+#include "Runtime/Cameras/Effects/HaloManager.h"
 #include "Runtime/Cameras/QualitySettings.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Math/ColorSpaceConversion.h"
@@ -125,7 +127,7 @@ void Light::SetDefaults()
 {
     m_Shadows = ShadowSettings();
     m_Color = ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f);
-    m_Flare = PPtr<FlareTypeName>();
+    m_Flare = PPtr<Flare>();
     m_Cookie = PPtr<Texture>();
     m_CullingMask.m_Bits = 0xFFFFFFFFu;
     m_Intensity = 1.0f;
@@ -179,6 +181,8 @@ void Light::AddToManager()
     RefreshCachedTransform();
     if (LightManager* manager = GetLightManagerPtr())
         manager->AddLight(*this);
+    SetupHalo();
+    SetupFlare();
 }
 
 void Light::RemoveFromManager()
@@ -187,6 +191,84 @@ void Light::RemoveFromManager()
         manager->RemoveLight(*this);
     else
         m_ListNode.Unlink();
+    RemoveHalo();
+    DisableFlare();
+}
+
+void Light::RemoveHalo()
+{
+    if (m_HaloHandle == 0)
+        return;
+    if (HaloManager* manager = GetHaloManagerPtr())
+        manager->RemoveHalo(m_HaloHandle);
+    m_HaloHandle = 0;
+}
+
+void Light::DisableFlare()
+{
+    if (m_FlareHandle == -1)
+        return;
+    if (FlareManager* manager = GetFlareManagerPtr())
+        manager->DisableFlare(m_FlareHandle);
+    m_FlareHandle = -1;
+}
+
+void Light::SetupHalo()
+{
+    HaloManager* manager = GetHaloManagerPtr();
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    const GameObject* gameObject = GetGameObjectPtr();
+    if (!m_DrawHalo || !IsEnabledAndActive() || manager == nullptr || settings == nullptr)
+    {
+        RemoveHalo();
+        return;
+    }
+    if (m_HaloHandle == 0)
+        m_HaloHandle = manager->AddHalo();
+    if (m_HaloHandle == 0)
+        return;
+    const float strength = settings->GetHaloStrength();
+    const float scale = m_Intensity * LinearToGammaSpace(strength);
+    ColorRGBA32 color;
+    ColorRGBA32::FromFloat(color, ColorRGBA(m_Color.r * scale, m_Color.g * scale, m_Color.b * scale, m_Color.a * scale));
+    manager->UpdateHalo(m_HaloHandle, m_WorldPosition, color, strength * m_Range, 1u << gameObject->GetLayer());
+}
+
+void Light::SetupFlare()
+{
+    Flare* flare = GetFlare();
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    if (flare == nullptr || !IsEnabledAndActive() || settings == nullptr)
+    {
+        DisableFlare();
+        return;
+    }
+    const bool directional = m_Type == kDirectional;
+    const Vector3f position = directional ? GetWorldForward() : m_WorldPosition;
+    FlareManager& manager = GetFlareManager();
+    if (m_FlareHandle == -1)
+        m_FlareHandle = manager.AddFlare();
+    const ColorRGBA color(m_Color.r * m_Intensity, m_Color.g * m_Intensity, m_Color.b * m_Intensity, m_Color.a * m_Intensity);
+    // Layers 1 and 2 never hide a light's flare.
+    manager.UpdateFlare(m_FlareHandle, flare, position, directional, color, 6u, settings->GetFlareStrength(),
+                        settings->GetFlareFadeSpeed());
+}
+
+Flare* Light::GetFlare() const
+{
+    return m_Flare.GetInstanceID() != 0 ? m_Flare.Resolve() : nullptr;
+}
+
+void Light::SetFlare(Flare* flare)
+{
+    m_Flare = PPtr<Flare>(flare);
+    SetupFlare();
+}
+
+void Light::SetDrawHalo(bool drawHalo)
+{
+    m_DrawHalo = drawHalo;
+    SetupHalo();
 }
 
 bool Light::IsEnabledAndActive() const
@@ -281,6 +363,8 @@ void Light::Precalc()
     m_CotanHalfSpotAngle = std::cos(halfAngle) / std::sin(halfAngle);
     m_InvCosHalfSpotAngle = 1.0f / std::cos(halfAngle);
     SetupCookie();
+    SetupHalo();
+    SetupFlare();
 }
 
 void Light::SetupCookie()

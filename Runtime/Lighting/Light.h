@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/Effects/Flare.h"
 #include "Runtime/CoreServices/Math/Color.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/CoreServices/Math/Vector3.h"
@@ -39,13 +40,6 @@ struct ShadowSettings
         transfer.Transfer(m_Bias, "m_Bias");
         transfer.Transfer(m_NormalBias, "m_NormalBias");
     }
-};
-
-// The stored type name of a light's lens flare; the flare asset class is not part of this player,
-// so the reference is kept and written back but never resolves.
-struct FlareTypeName
-{
-    static const char* GetTypeString() { return "Flare"; }
 };
 
 // The two links of the light manager's circular list; the manager's head is just this pair.
@@ -118,6 +112,14 @@ public:
     bool IsActuallyLightmapped() const { return m_ActuallyLightmapped; }
     void SetActuallyLightmapped(bool lightmapped) { m_ActuallyLightmapped = lightmapped; }
     bool GetDrawHalo() const { return m_DrawHalo; }
+    // Both refresh the light's halo or flare entry.
+    void SetDrawHalo(bool drawHalo);
+    // Null when the reference does not resolve.
+    Flare* GetFlare() const;
+    void SetFlare(Flare* flare);
+    // The light's entry in the scene's halo manager (0: none) and its flare-manager slot (-1: none).
+    int GetHaloHandle() const { return m_HaloHandle; }
+    int GetFlareHandle() const { return m_FlareHandle; }
     float GetBounceIntensity() const { return m_BounceIntensity; }
     const ShadowSettings& GetShadows() const { return m_Shadows; }
     int GetShadowType() const { return m_Shadows.m_Type; }
@@ -151,6 +153,16 @@ public:
 
     // The texture bound as "_LightTexture0", its mode and the light's keyword.
     void SetupCookie();
+    // While the light draws a halo and is enabled in an active game object, its halo-manager entry
+    // (added when missing) gets the light's colour × intensity at the scene's halo strength, its
+    // layer bit, position and a size of strength × range; otherwise the entry is removed. Without
+    // the scene's halo manager or render settings the light has no halo.
+    void SetupHalo();
+    // While the flare resolves and the light is enabled in an active game object, its flare slot
+    // (taken when missing) gets the flare, the forward axis (directional lights) or the position,
+    // colour × intensity, and the scene's flare strength and fade speed; otherwise the slot is
+    // freed. Without the scene's render settings the light has no flare.
+    void SetupFlare();
     // Clears the five light keywords and sets this light's.
     void SetLightKeyword(ShaderKeywordSet& keywords) const;
     // "_LightColor0" = final colour × scale, and "_LightTexture0" when the light texture lives.
@@ -172,6 +184,8 @@ private:
     static void InitializeClass();
     static void OnTransformChangedMessage(Object* receiver, int messageID, MessageArgument& argument);
     void RefreshCachedTransform();
+    void RemoveHalo();
+    void DisableFlare();
 
     LightListNode m_ListNode{this};
     Matrix4x4f m_WorldToLocal;
@@ -179,7 +193,7 @@ private:
     ShadowSettings m_Shadows;
     ColorRGBA m_Color{1.0f, 1.0f, 1.0f, 1.0f};
     ColorRGBA m_FinalColor{1.0f, 1.0f, 1.0f, 1.0f};
-    PPtr<FlareTypeName> m_Flare;
+    PPtr<Flare> m_Flare;
     PPtr<Texture> m_Cookie;
     CameraBitField m_CullingMask;
     float m_Intensity = 1.0f;
@@ -197,6 +211,8 @@ private:
     InstanceID m_LightTexture = 0;
     int32_t m_TextureMode = kTextureModePoint;
     int32_t m_LightKeyword = 1;
+    int m_HaloHandle = 0;
+    int m_FlareHandle = -1;
     GfxVertexLight m_VertexLightData{};
     bool m_VertexLightDataValid = false;
 };

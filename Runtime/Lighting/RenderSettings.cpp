@@ -357,7 +357,11 @@ void RenderSettings::UpdateAllLights()
     for (InstanceID id : lights)
     {
         if (Light* light = dynamic_cast<Light*>(InstanceIDToObject(id)))
+        {
             light->SetupCookie();
+            light->SetupHalo();
+            light->SetupFlare();
+        }
     }
 }
 

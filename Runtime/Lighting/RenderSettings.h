@@ -89,7 +89,8 @@ public:
     // the sky, and the reflection intensity.
     void ApplyDefaultReflection() const;
 
-    // Refreshes the cookie of every live light (the default spot cookie may have changed).
+    // Refreshes the cookie, halo and flare of every live light (the default spot cookie, halo and
+    // flare settings may have changed).
     static void UpdateAllLights();
 
     static void RegisterClass();

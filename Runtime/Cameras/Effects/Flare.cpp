@@ -4,6 +4,7 @@
 
 #include "Runtime/Cameras/Culling/LightingHooks.h"
 #include "Runtime/Cameras/Effects/FlareManager.h"
+#include "Runtime/CoreServices/Math/ColorSpaceConversion.h"
 #include "Runtime/GraphicsDevice/DynamicVBO.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/Meshes/VertexData/VertexFormat.h"
@@ -19,15 +20,6 @@ namespace
 StaticVertexFormat s_FlareVertexFormat((1u << kShaderChannelVertex) | (1u << kShaderChannelColor) |
                                        (1u << kShaderChannelTexCoord0));
 
-float SRGBToLinear(float value)
-{
-    if (value <= 0.04045f)
-        return value / 12.92f;
-    if (value < 1.0f)
-        return std::pow((value + 0.055f) / 1.055f, 2.4f);
-    return std::pow(value, 2.2f);
-}
-
 ColorRGBA Times(const ColorRGBA& a, const ColorRGBA& b)
 {
     return ColorRGBA(a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a);
@@ -38,6 +30,12 @@ ColorRGBA Times(const ColorRGBA& a, float s)
     return ColorRGBA(a.r * s, a.g * s, a.b * s, a.a * s);
 }
 } // namespace
+
+ColorRGBA32 DecodeSRGBBytes(const ColorRGBA32& color)
+{
+    auto decode = [](uint8_t byte) { return ColorRGBA32::ChannelFromFloat(GammaToLinearSpace(float(byte) / 255.0f)); };
+    return ColorRGBA32(decode(color.r), decode(color.g), decode(color.b), color.a);
+}
 
 FlareImageRect GetFlareImageRect(int layout, uint32_t index, const Vector2f& halfTexel)
 {
@@ -73,17 +71,6 @@ FlareImageRect GetFlareImageRect(int layout, uint32_t index, const Vector2f& hal
     const int64_t c = int64_t(index) % n, r = int64_t(index) / n;
     const float size = float(n);
     return {float(c) / size + hx, float(c + 1) / size - hx, float(r) / size + hy, float(r + 1) / size - hy};
-}
-
-float FlareIntensityToGamma(float intensity)
-{
-    if (intensity <= 0.0f)
-        return 0.0f;
-    if (intensity <= 0.0031308f)
-        return intensity * 12.92f;
-    if (intensity < 1.0f)
-        return 1.055f * std::pow(intensity, 0.41666f) - 0.055f;
-    return std::pow(intensity, 0.45454547f);
 }
 
 Flare::Flare(MemLabelId label) : NamedObject(label) {}
@@ -161,7 +148,7 @@ void Flare::BuildVertices(const Vector3f& p, const ColorRGBA& slotColor, float i
     }
     if (m_UseFog)
         intensity *= 1.0f - fogFactor;
-    const float gamma = FlareIntensityToGamma(intensity);
+    const float gamma = LinearToGammaSpace(intensity);
 
     for (const FlareElement& element : m_Elements)
     {
@@ -188,11 +175,7 @@ void Flare::BuildVertices(const Vector3f& p, const ColorRGBA& slotColor, float i
         ColorRGBA32 bytes;
         ColorRGBA32::FromFloat(bytes, color);
         if (linearColorSpace)
-        {
-            bytes.r = ColorRGBA32::ChannelFromFloat(SRGBToLinear(float(bytes.r) / 255.0f));
-            bytes.g = ColorRGBA32::ChannelFromFloat(SRGBToLinear(float(bytes.g) / 255.0f));
-            bytes.b = ColorRGBA32::ChannelFromFloat(SRGBToLinear(float(bytes.b) / 255.0f));
-        }
+            bytes = DecodeSRGBBytes(bytes);
 
         out[0] = FlareVertex{Vector3f(centre.x - a, centre.y - b, centre.z), bytes, Vector2f(rect.right, 1.0f - rect.top)};
         out[1] = FlareVertex{Vector3f(centre.x + b, centre.y - a, centre.z), bytes, Vector2f(rect.left, 1.0f - rect.top)};

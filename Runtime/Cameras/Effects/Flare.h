@@ -62,11 +62,11 @@ struct FlareImageRect
     float left, right, top, bottom;
 };
 
+// Red, green and blue bytes decoded from sRGB, for a linear-space project; alpha kept.
+ColorRGBA32 DecodeSRGBBytes(const ColorRGBA32& color);
 // The rectangle of image index under texture layout (0: one large image and four small ones; 1:
 // one large, two medium and eight small; k >= 2: a (k - 1) x (k - 1) grid), inset by half a texel.
 FlareImageRect GetFlareImageRect(int layout, uint32_t index, const Vector2f& halfTexel);
-// The colour factor of an intensity: the linear-to-sRGB curve, 0 at or below 0.
-float FlareIntensityToGamma(float intensity);
 
 // A lens flare asset: a texture holding every image, how the texture is cut, and the elements.
 // Drawn by the flare manager for each light or lens flare that names it.
@@ -106,8 +106,9 @@ public:
     void SetUseFog(bool useFog) { m_UseFog = useFog; }
 
     // Writes four vertices per element into out (room for 4 × element count) for a flare at
-    // camera-space position p of the slot's colour, at intensity (fade × brightness, before fog).
-    // fogFactor dims it by (1 - fogFactor) when the asset uses fog.
+    // camera-space position p of the slot's colour, at intensity (fade × brightness, before fog),
+    // which scales the colours through the linear-to-sRGB curve. fogFactor dims it by
+    // (1 - fogFactor) when the asset uses fog.
     void BuildVertices(const Vector3f& p, const ColorRGBA& slotColor, float intensity, float fogFactor,
                        bool linearColorSpace, FlareVertex* out);
     // BuildVertices into a quad chunk of the device's dynamic buffer, drawn with channels; a refused

@@ -7,10 +7,15 @@
 #include <vector>
 
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/CameraCullData.h"
 #include "Runtime/Cameras/Effects/Flare.h"
 #include "Runtime/Cameras/Effects/FlareLayer.h"
 #include "Runtime/Cameras/Effects/FlareManager.h"
+#include "Runtime/Cameras/Effects/Halo.h"
+#include "Runtime/Cameras/Effects/HaloManager.h"
 #include "Runtime/Cameras/Effects/LensFlare.h"
+#include "Runtime/Cameras/Effects/Tests/EffectsTestSupport.h"
+#include "Runtime/Cameras/RenderLoops/RenderLoop.h"
 #include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/GraphicsDevice/Tests/TextureServicesForTests.h"
 #include "Runtime/ObjectModel/GameManager.h"
@@ -21,6 +26,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderGlobalState.h"
 #include "Runtime/Shaders/Tests/MesaCurrentDeviceFixture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
@@ -52,6 +58,11 @@ protected:
         Keep(*m_Mapper);
         SetGameManagerAt(kGameManagerSlotScriptMapper, m_Mapper);
         AddShader("Internal-Flare.shader", "Hidden/Internal-Flare");
+        AddShader("Internal-Halo.shader", "Hidden/Internal-Halo");
+        halos = static_cast<HaloManager*>(Object::Produce(HaloManager::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        Keep(*halos);
+        SetGameManagerAt(kGameManagerSlotHaloManager, halos);
+        halos->AwakeAfterLoad(kDefaultAwakeFromLoad);
 
         m_Texture = static_cast<Texture2D*>(Object::Produce(kTexture2DClassID, 0, kMemBaseObject, kCreateObjectDefault));
         Keep(*m_Texture);
@@ -77,6 +88,8 @@ protected:
         camera->SetFieldOfView(60.0f);
         camera->SetNear(0.3f);
         camera->SetFar(100.0f);
+        camera->SetClearFlags(Camera::kSolidColor);
+        camera->SetBackgroundColor(ColorRGBA(0.0f, 0.0f, 0.0f, 1.0f));
     }
 
     void TearDown() override
@@ -88,17 +101,11 @@ protected:
                 if (Material* material = manager->GetMaterial())
                     DestroySingleObject(material);
             }
+            if (Material* material = GetHaloMaterial())
+                DestroySingleObject(material);
             SetGameManagerAt(kGameManagerSlotScriptMapper, nullptr);
-            for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-            {
-                if (Object* object = Object::IDToPointer(*it, 0))
-                {
-                    if (object->GetClassID() == kGameObjectClassID)
-                        DestroyObjectImmediately(object, false);
-                    else
-                        DestroySingleObject(object);
-                }
-            }
+            SetGameManagerAt(kGameManagerSlotHaloManager, nullptr);
+            DestroyTestObjects(m_Objects);
         }
         MesaCurrentDeviceTest::TearDown();
     }
@@ -148,8 +155,33 @@ protected:
         GetRenderManager().SetCurrentCameraID(0);
     }
 
+    // The camera's frame as the player draws it: its cull, its render loop, which draws the
+    // renderables (the halos at queue 3000) and clears first, then its flares.
+    void RenderCameraFrame()
+    {
+        GetRenderManager().SetCurrentCameraID(camera->GetInstanceID());
+        device->SetProjectionMatrix(camera->GetProjectionMatrix());
+        device->SetViewMatrix(camera->GetWorldToCameraMatrix());
+        CameraCullData cullData;
+        camera->CullDefault(cullData);
+        RenderLoopDispatch(camera->GetRenderLoop(), cullData);
+        camera->RenderFlaresAndRenderObjects();
+        cullData.SyncFences();
+        GetRenderManager().SetCurrentCameraID(0);
+    }
+
+    Halo& MakeHalo(const Vector3f& position, const ColorRGBA32& color, float size)
+    {
+        auto* halo = static_cast<Halo*>(Add(MakeObject(position), kHaloClassID));
+        halo->SetColor(color);
+        halo->SetSize(size);
+        halo->UpdateEntry();
+        return *halo;
+    }
+
     Camera* camera = nullptr;
     Flare* m_Flare = nullptr;
+    HaloManager* halos = nullptr;
 
 private:
     ScopedTextureServices m_TextureServices;
@@ -195,4 +227,60 @@ TEST_F(EffectsMesaTest, AFlareWithoutTextureOrFlareAssetIsSkipped)
     MakeLensFlare(Vector3f(0.0f, 0.0f, 10.0f), nullptr);
     RenderCameraEffects();
     EXPECT_EQ(kBlack, Pixel(8, 8));
+}
+
+TEST_F(EffectsMesaTest, ACameraDrawsItsFlaresAndTheHaloInFrontOfIt)
+{
+    if (device == nullptr)
+        GTEST_SKIP() << "no EGL display";
+    auto* layer = static_cast<FlareLayer*>(Add(*camera->GetGameObjectPtr(), kFlareLayerClassID));
+    MakeLensFlare(Vector3f(0.0f, 0.0f, 10.0f), m_Flare);
+    // Up and to the right, 1.5 units wide either way at 10 units: around pixel (12, 12).
+    MakeHalo(Vector3f(3.0f, 3.0f, 10.0f), ColorRGBA32(0, 255, 0, 255), 1.5f);
+    ClearTarget();
+    const float white[4] = {1, 1, 1, 1};
+    device->Clear(kGfxClearColor, white, 1.0f, 0);
+    RenderCameraFrame();
+    uint8_t haloPixel[4] = {};
+    PixelBytes(12, 12, haloPixel);
+    EXPECT_EQ(0, haloPixel[0]) << "the camera cleared its target";
+    EXPECT_GT(haloPixel[1], 100) << "the halo glows at its centre";
+    EXPECT_EQ(kRed, Pixel(8, 8));
+    EXPECT_EQ(kBlack, Pixel(1, 1));
+    EXPECT_EQ(kBlack, Pixel(3, 13));
+    EXPECT_EQ(GLenum(GL_NO_ERROR), device->GetApi().gl.glGetError());
+
+    layer->SetEnabled(false);
+    RenderCameraFrame();
+    EXPECT_EQ(kBlack, Pixel(8, 8)) << "without the layer no flare";
+    PixelBytes(12, 12, haloPixel);
+    EXPECT_GT(haloPixel[1], 100) << "the halo stays";
+
+    // A render with a replacement shader draws no halos.
+    ClearTarget();
+    GetRenderManager().SetCurrentCameraID(camera->GetInstanceID());
+    CameraCullData replaced;
+    replaced.replacementShader = GetHaloMaterial()->GetShader();
+    halos->RenderRenderable(replaced, GetShaderGlobalState());
+    EXPECT_EQ(kBlack, Pixel(12, 12));
+    GetRenderManager().SetCurrentCameraID(0);
+}
+
+TEST_F(EffectsMesaTest, OnlyTheFirstHalosUpToTheCapAreDrawn)
+{
+    if (device == nullptr)
+        GTEST_SKIP() << "no EGL display";
+    // Halos at the camera fill the cap; the one after them is not considered.
+    for (int i = 0; i < HaloManager::kMaxHalos; ++i)
+        halos->AddHalo();
+    MakeHalo(Vector3f(0.0f, 0.0f, 10.0f), ColorRGBA32(0, 255, 0, 255), 1.5f);
+    ASSERT_EQ(size_t(HaloManager::kMaxHalos) + 1, halos->GetEntries().size());
+    RenderCameraFrame();
+    EXPECT_EQ(kBlack, Pixel(8, 8));
+
+    halos->RemoveHalo(halos->GetEntries().front().id);
+    RenderCameraFrame();
+    uint8_t pixel[4] = {};
+    PixelBytes(8, 8, pixel);
+    EXPECT_GT(pixel[1], 100) << "the last halo within the cap is drawn";
 }

@@ -14,10 +14,7 @@
 #include "Runtime/ObjectModel/Modules/IRaycast.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/Transform.h"
-#include "Runtime/Serialization/CheckedReader.h"
-#include "Runtime/Serialization/Tests/SerializationTestSupport.h"
-#include "Runtime/Serialization/Tests/StreamWriteSupport.h"
-#include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Runtime/Serialization/Tests/CheckedReadSupport.h"
 
 // A ray service whose rays hit whatever lies on the blocking layers, wherever they go; it records
 // every ray. Registered for its lifetime.
@@ -70,23 +67,22 @@ std::vector<StoredField> StoredFieldsOf(T& object, const char* typeName, const c
     return fields;
 }
 
-// Reads target through the checked pass from what source writes.
-template<class T>
-void CopyThroughCheckedRead(T& source, const char* typeName, T& target)
+
+// Destroys what ids name that is still alive, last made first: game objects with their
+// components, anything else alone.
+inline void DestroyTestObjects(std::vector<InstanceID>& ids)
 {
-    TypeTree tree;
-    TypeTreeBuilder builder(0, tree, &source, sizeof(source));
-    builder.BeginTransfer("Base", typeName, &source, 0);
-    source.Transfer(builder);
-    builder.EndTransfer();
-    std::vector<uint8_t> bytes = WriteFields(source);
-    MemoryBlocks blocks(bytes, 64);
-    MemoryCacherReadBlocks cacher = blocks.MakeCacher();
-    CheckedReader reader(tree.Root(), 0, bytes.size(), 0, kMemBaseObject);
-    reader.GetCacheReader().InitRead(cacher, 0, bytes.size());
-    reader.BeginTransfer("Base", typeName, nullptr, true);
-    target.TransferChecked(reader);
-    reader.EndTransfer();
+    for (auto it = ids.rbegin(); it != ids.rend(); ++it)
+    {
+        if (Object* object = Object::IDToPointer(*it, 0))
+        {
+            if (object->GetClassID() == kGameObjectClassID)
+                DestroyObjectImmediately(object, false);
+            else
+                DestroySingleObject(object);
+        }
+    }
+    ids.clear();
 }
 
 // Game objects and assets made per test and destroyed after it; a square 100 x 100 window.
@@ -97,17 +93,7 @@ protected:
 
     void TearDown() override
     {
-        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-        {
-            if (Object* object = Object::IDToPointer(*it, 0))
-            {
-                if (object->GetClassID() == kGameObjectClassID)
-                    DestroyObjectImmediately(object, false);
-                else
-                    DestroySingleObject(object);
-            }
-        }
-        m_Objects.clear();
+        DestroyTestObjects(m_Objects);
         SetIsPlayMode(false);
     }
 

@@ -123,7 +123,7 @@ TEST_F(FlareTest, FlareAndLensFlareReadBackWhatTheyWrite)
     source.GetElements().push_back(element);
     Flare& target = Make<Flare>(kFlareClassID);
     target.GetElements().clear();
-    CopyThroughCheckedRead(source, "Flare", target);
+    ReadChecked(source, "Flare", target);
     EXPECT_EQ(3, target.GetTextureLayout());
     EXPECT_FALSE(target.GetUseFog());
     ASSERT_EQ(2u, target.GetElements().size());
@@ -144,7 +144,7 @@ TEST_F(FlareTest, FlareAndLensFlareReadBackWhatTheyWrite)
     written.SetIgnoreLayers(0x10u);
     written.SetDirectional(true);
     LensFlare& read2 = Add<LensFlare>(MakeObject(), kLensFlareClassID);
-    CopyThroughCheckedRead(written, "LensFlare", read2);
+    ReadChecked(written, "LensFlare", read2);
     EXPECT_EQ(&source, read2.GetFlare());
     EXPECT_EQ(ColorRGBA(0.5f, 0.25f, 1.0f, 1.0f), read2.GetColor());
     EXPECT_EQ(2.0f, read2.GetBrightness());
@@ -386,16 +386,6 @@ TEST_F(FlareTest, ElementsLieAlongTheLineThroughTheScreenCentre)
     // A source on the screen centre's axis takes the direction (1, 0).
     flare.BuildVertices(Vector3f(0.0f, 0.0f, -10.0f), ColorRGBA(1, 1, 1, 1), 0.5f, 0.0f, false, vertices);
     ExpectNear(Vector3f(-1.4f * s, 0.0f, -10.0f), vertices[12].position, "axis direction");
-}
-
-TEST(FlareColourTest, IntensityGoesThroughTheLinearToSRGBCurve)
-{
-    const struct
-    {
-        float intensity, factor;
-    } cases[] = {{-1.0f, 0.0f}, {0.0f, 0.0f}, {0.002f, 0.02584f}, {0.5f, 0.7353606f}, {1.0f, 1.0f}, {4.0f, 1.877862f}};
-    for (const auto& c : cases)
-        EXPECT_NEAR(c.factor, FlareIntensityToGamma(c.intensity), 1e-5f) << c.intensity;
 }
 
 TEST_F(FlareTest, ElementColoursFollowTheLightColourFadeAndColourSpace)

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "Runtime/Cameras/Effects/Flare.h"
+#include "Runtime/Cameras/Effects/FlareManager.h"
+#include "Runtime/Cameras/Effects/HaloManager.h"
 #include "Runtime/CoreServices/Math/Quaternion.h"
 #include "Runtime/CoreServices/Tests/LogCapture.h"
 #include "Runtime/GraphicsDevice/BuiltinShaderParams.h"
@@ -423,4 +426,88 @@ TEST_F(LightTest, ValidityAndGIQueries)
     EXPECT_TRUE(area.IsValidToRender());
     EXPECT_EQ(2, area.GetLightmappingForGI());
     EXPECT_EQ(4, point.GetLightmappingForGI());
+}
+
+TEST_F(LightTest, HaloAndFlareEntriesFollowEnableAndActivity)
+{
+    RenderSettings& settings = MakeRenderSettings();
+    auto& halos = Make<HaloManager>(HaloManager::kClassID);
+    SetGameManagerAt(kGameManagerSlotHaloManager, &halos);
+    auto& flare = Make<Flare>(kFlareClassID);
+    flare.SetDefaults();
+    Light& light = MakeLight(Light::kPoint, Vector3f(1.0f, 2.0f, 3.0f));
+    light.GetGameObjectPtr()->SetLayer(2);
+    light.SetColor(ColorRGBA(1.0f, 0.5f, 0.25f, 1.0f));
+    light.SetIntensity(0.5f);
+    light.SetRange(4.0f);
+    EXPECT_EQ(0, light.GetHaloHandle());
+    EXPECT_EQ(-1, light.GetFlareHandle());
+
+    light.SetDrawHalo(true);
+    light.SetFlare(&flare);
+    ASSERT_NE(0, light.GetHaloHandle());
+    ASSERT_NE(-1, light.GetFlareHandle());
+    auto halo = [&]() -> const HaloEntry& { return halos.GetEntries().at(0); };
+    auto slot = [&]() -> const FlareSlot& { return *GetFlareManager().GetSlot(light.GetFlareHandle()); };
+    // Colour × intensity × the halo strength 0.5 on the sRGB curve (0.73536), whatever the colour
+    // space; size = strength × range.
+    EXPECT_EQ(light.GetHaloHandle(), halo().id);
+    EXPECT_EQ(ColorRGBA32(94, 47, 23, 94), halo().color);
+    EXPECT_EQ(2.0f, halo().size);
+    EXPECT_EQ(4u, halo().layerMask);
+    EXPECT_EQ(Vector3f(1.0f, 2.0f, 3.0f), halo().position);
+    EXPECT_EQ(flare.GetInstanceID(), slot().flare);
+    EXPECT_EQ(Vector3f(1.0f, 2.0f, 3.0f), slot().position);
+    EXPECT_FALSE(slot().directional);
+    EXPECT_EQ(ColorRGBA(0.5f, 0.25f, 0.125f, 0.5f), slot().color);
+    EXPECT_EQ(6u, slot().ignoreLayers);
+    EXPECT_EQ(1.0f, slot().brightness);
+    EXPECT_EQ(3.0f, slot().fadeSpeed);
+
+    light.GetGameObjectPtr()->GetTransform()->SetPosition(Vector3f(4.0f, 5.0f, 6.0f));
+    EXPECT_EQ(Vector3f(4.0f, 5.0f, 6.0f), halo().position);
+    EXPECT_EQ(Vector3f(4.0f, 5.0f, 6.0f), slot().position);
+    light.SetType(Light::kDirectional);
+    EXPECT_TRUE(slot().directional);
+    EXPECT_EQ(Vector3f(0.0f, 0.0f, 1.0f), slot().position) << "a directional light's flare lies along its forward axis";
+
+    // The render settings refresh their lights' halos and flares.
+    settings.GetData().m_HaloStrength = 1.0f;
+    settings.GetData().m_FlareStrength = 0.25f;
+    settings.AwakeAfterLoad(kDefaultAwakeFromLoad);
+    EXPECT_EQ(4.0f, halo().size);
+    EXPECT_EQ(0.25f, slot().brightness);
+
+    for (int step = 0; step < 2; ++step)
+    {
+        SCOPED_TRACE(step == 0 ? "disabled" : "inactive");
+        const int flareHandle = light.GetFlareHandle();
+        if (step == 0)
+            light.SetEnabled(false);
+        else
+            light.GetGameObjectPtr()->SetActive(false);
+        EXPECT_EQ(0, light.GetHaloHandle());
+        EXPECT_TRUE(halos.GetEntries().empty());
+        EXPECT_EQ(-1, light.GetFlareHandle());
+        EXPECT_FALSE(GetFlareManager().GetSlot(flareHandle)->used);
+        if (step == 0)
+            light.SetEnabled(true);
+        else
+            light.GetGameObjectPtr()->SetActive(true);
+        EXPECT_EQ(1u, halos.GetEntries().size());
+        EXPECT_NE(-1, light.GetFlareHandle());
+    }
+
+    light.SetDrawHalo(false);
+    light.SetFlare(nullptr);
+    EXPECT_TRUE(halos.GetEntries().empty());
+    EXPECT_EQ(-1, light.GetFlareHandle());
+
+    // A scene without render settings gives its lights no halo or flare.
+    SetGameManagerAt(kGameManagerSlotRenderSettings, nullptr);
+    light.SetDrawHalo(true);
+    light.SetFlare(&flare);
+    EXPECT_EQ(0, light.GetHaloHandle());
+    EXPECT_EQ(-1, light.GetFlareHandle());
+    SetGameManagerAt(kGameManagerSlotHaloManager, nullptr);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Cameras/Effects/Flare.h"
+#include "Runtime/Cameras/Effects/HaloManager.h"
 #include "Runtime/Cameras/QualitySettings.h"
 #include "Runtime/Cameras/Tests/CameraTestEngine.h"
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
@@ -16,7 +18,7 @@
 #include "Runtime/Textures/Cubemap.h"
 
 // The camera test engine with lights, render settings (whose class start-up makes the light
-// and reflection-probe managers), lightmap settings, light probes, skyboxes, reflection probes, quality settings, a renderer component and cube maps, and the job
+// and reflection-probe managers), lightmap settings, light probes, skyboxes, reflection probes, quality settings, a renderer component, cube maps, flare assets and the halo manager, and the job
 // workers the light culling runs on.
 int main(int argc, char** argv)
 {
@@ -35,6 +37,8 @@ int main(int argc, char** argv)
     ReflectionProbe::InstallClassCallbacks();
     QualitySettings::InstallClassCallbacks();
     Renderer::InstallClassCallbacks();
+    Flare::InstallClassCallbacks();
+    HaloManager::InstallClassCallbacks();
     Object::RegisterClassCallbacks(kLightmapTestRendererClassID, &LightmapTestRenderer::RegisterClass, nullptr, nullptr,
                                    nullptr);
     StartCameraTestEngine();
