@@ -2,8 +2,10 @@
 
 #include "Runtime/Lighting/GraphicsSettings.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightProbeGroup.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/Projector.h"
 #include "Runtime/Lighting/ReflectionProbe.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Lighting/Skybox.h"
@@ -18,4 +20,6 @@ void RegisterLightingClassInstallers()
     SetClassInstaller(LightProbes::kClassID, &LightProbes::InstallClassCallbacks);
     SetClassInstaller(Skybox::kClassID, &Skybox::InstallClassCallbacks);
     SetClassInstaller(ReflectionProbe::kClassID, &ReflectionProbe::InstallClassCallbacks);
+    SetClassInstaller(Projector::kClassID, &Projector::InstallClassCallbacks);
+    SetClassInstaller(LightProbeGroup::kClassID, &LightProbeGroup::InstallClassCallbacks);
 }

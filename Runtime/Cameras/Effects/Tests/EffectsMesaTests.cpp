@@ -46,7 +46,7 @@ std::string ReadEffectShader(const char* fileName)
 // A 16 x 16 target seen by a perspective camera at the origin looking along +z (60 degrees, near
 // 0.3, far 100), the effects' shaders entered in the shader name map, and a red flare of one
 // image covering its white texture.
-class EffectsMesaTest : public MesaCurrentDeviceTest
+class EffectsMesaTest : public MesaCurrentDeviceTest, protected TestObjects
 {
 protected:
     void SetUp() override
@@ -105,7 +105,7 @@ protected:
                 DestroySingleObject(material);
             SetGameManagerAt(kGameManagerSlotScriptMapper, nullptr);
             SetGameManagerAt(kGameManagerSlotHaloManager, nullptr);
-            DestroyTestObjects(m_Objects);
+            DestroyObjects();
         }
         MesaCurrentDeviceTest::TearDown();
     }
@@ -116,24 +116,6 @@ protected:
         Keep(*shader);
         ASSERT_TRUE(shader->SetScriptText(ReadEffectShader(file))) << file;
         m_Mapper->AddShader(shader, name);
-    }
-
-    void Keep(Object& object) { m_Objects.push_back(object.GetInstanceID()); }
-
-    GameObject& MakeObject(const Vector3f& position)
-    {
-        GameObject* gameObject = CreateGameObjectWithTransform("Effect");
-        Keep(*gameObject);
-        gameObject->GetTransform()->SetPosition(position);
-        return *gameObject;
-    }
-
-    Component* Add(GameObject& gameObject, int classID)
-    {
-        std::string error;
-        Component* component = AddComponent(gameObject, classID, nullptr, &error);
-        EXPECT_NE(nullptr, component) << error;
-        return component;
     }
 
     LensFlare& MakeLensFlare(const Vector3f& position, Flare* flare)
@@ -187,7 +169,6 @@ private:
     ScopedTextureServices m_TextureServices;
     ScriptMapper* m_Mapper = nullptr;
     Texture2D* m_Texture = nullptr;
-    std::vector<InstanceID> m_Objects;
 };
 } // namespace
 

@@ -68,50 +68,64 @@ std::vector<StoredField> StoredFieldsOf(T& object, const char* typeName, const c
 }
 
 
-// Destroys what ids name that is still alive, last made first: game objects with their
+// What a test makes, destroyed by DestroyObjects, last made first: game objects with their
 // components, anything else alone.
-inline void DestroyTestObjects(std::vector<InstanceID>& ids)
+class TestObjects
 {
-    for (auto it = ids.rbegin(); it != ids.rend(); ++it)
+public:
+    void Keep(Object& object) { m_Objects.push_back(object.GetInstanceID()); }
+
+    GameObject& MakeObject(const Vector3f& position = Vector3f(0.0f, 0.0f, 0.0f))
     {
-        if (Object* object = Object::IDToPointer(*it, 0))
-        {
-            if (object->GetClassID() == kGameObjectClassID)
-                DestroyObjectImmediately(object, false);
-            else
-                DestroySingleObject(object);
-        }
+        GameObject* gameObject = CreateGameObjectWithTransform("Effect");
+        Keep(*gameObject);
+        gameObject->GetTransform()->SetPosition(position);
+        return *gameObject;
     }
-    ids.clear();
-}
+
+    Component* Add(GameObject& gameObject, int classID)
+    {
+        std::string error;
+        Component* component = AddComponent(gameObject, classID, nullptr, &error);
+        EXPECT_NE(nullptr, component) << error;
+        return component;
+    }
+
+    void DestroyObjects()
+    {
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+        {
+            if (Object* object = Object::IDToPointer(*it, 0))
+            {
+                if (object->GetClassID() == kGameObjectClassID)
+                    DestroyObjectImmediately(object, false);
+                else
+                    DestroySingleObject(object);
+            }
+        }
+        m_Objects.clear();
+    }
+
+private:
+    std::vector<InstanceID> m_Objects;
+};
 
 // Game objects and assets made per test and destroyed after it; a square 100 x 100 window.
-class EffectsTest : public testing::Test
+class EffectsTest : public testing::Test, protected TestObjects
 {
 protected:
     void SetUp() override { GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, 100.0f, 100.0f)); }
 
     void TearDown() override
     {
-        DestroyTestObjects(m_Objects);
+        DestroyObjects();
         SetIsPlayMode(false);
-    }
-
-    GameObject& MakeObject(const Vector3f& position = Vector3f(0.0f, 0.0f, 0.0f))
-    {
-        GameObject* gameObject = CreateGameObjectWithTransform("Effect");
-        m_Objects.push_back(gameObject->GetInstanceID());
-        gameObject->GetTransform()->SetPosition(position);
-        return *gameObject;
     }
 
     template<class T>
     T& Add(GameObject& gameObject, int classID)
     {
-        std::string error;
-        Component* component = AddComponent(gameObject, classID, nullptr, &error);
-        EXPECT_NE(nullptr, component) << error;
-        return *static_cast<T*>(component);
+        return *static_cast<T*>(TestObjects::Add(gameObject, classID));
     }
 
     template<class T>
@@ -119,7 +133,7 @@ protected:
     {
         Object* object = Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault);
         object->SetDefaults();
-        m_Objects.push_back(object->GetInstanceID());
+        Keep(*object);
         return *static_cast<T*>(object);
     }
 
@@ -135,8 +149,4 @@ protected:
         return camera;
     }
 
-    void Track(Object& object) { m_Objects.push_back(object.GetInstanceID()); }
-
-private:
-    std::vector<InstanceID> m_Objects;
 };

@@ -8,7 +8,10 @@
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightProbeGroup.h"
 #include "Runtime/Lighting/LightProbes.h"
+#include "Runtime/Lighting/Lights/Tests/ProjectorTestSupport.h"
+#include "Runtime/Lighting/Projector.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/Lights/Tests/LightmapTestSupport.h"
 #include "Runtime/Lighting/ReflectionProbe.h"
@@ -18,8 +21,9 @@
 #include "Runtime/Textures/Cubemap.h"
 
 // The camera test engine with lights, render settings (whose class start-up makes the light
-// and reflection-probe managers), lightmap settings, light probes, skyboxes, reflection probes, quality settings, a renderer component, cube maps, flare assets and the halo manager, and the job
-// workers the light culling runs on.
+// and reflection-probe managers), lightmap settings, light probes, skyboxes, reflection probes,
+// quality settings, a renderer component, cube maps, flare assets, the halo manager, projectors,
+// light probe groups and a quad renderer, and the job workers the light culling runs on.
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
@@ -39,6 +43,9 @@ int main(int argc, char** argv)
     Renderer::InstallClassCallbacks();
     Flare::InstallClassCallbacks();
     HaloManager::InstallClassCallbacks();
+    Projector::InstallClassCallbacks();
+    LightProbeGroup::InstallClassCallbacks();
+    Object::RegisterClassCallbacks(kQuadTestRendererClassID, &QuadTestRenderer::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(kLightmapTestRendererClassID, &LightmapTestRenderer::RegisterClass, nullptr, nullptr,
                                    nullptr);
     StartCameraTestEngine();
