@@ -67,6 +67,8 @@ struct CameraCullData
     SceneCullParams params;
     // The camera's view as the light culling reads it.
     ShadowCullData shadowCullData;
+    // The casters of each shadowed light, what shadowCullData.casterCulls points at.
+    ShadowCasterCulls shadowCasterCulls;
     // One selection per LOD system, what params.lodMaskTables points at.
     dynamic_array<LODDataArray> lodData;
     // Replacement rendering: the shader (null for none) and the tag ID keying its subshaders, -1 none.

@@ -6,6 +6,7 @@
 
 #include "Runtime/Cameras/CameraCullData.h"
 #include "Runtime/Cameras/Culling/CullingJobs.h"
+#include "Runtime/Cameras/Culling/LightingHooks.h"
 #include "Runtime/Cameras/RendererScene.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/GraphicsDevice/DeviceViewUtilities.h"
@@ -61,7 +62,6 @@ void Camera::PrepareCullingParameters(const CullRequest& request, int renderingP
     cullData.activeLights.ClearCounts();
 
     FillCullingParameters(params);
-    FillShadowCullData(cullData.shadowCullData);
 
     params.results = &results;
     params.customCullFunction = nullptr;
@@ -72,6 +72,12 @@ void Camera::PrepareCullingParameters(const CullRequest& request, int renderingP
     params.perObjectLights = renderingPath == 1;
     params.renderingPath = renderingPath;
     results.useOcclusionCulling = occlusionData != nullptr;
+    const LightingHooks* hooks = GetLightingHooks();
+    if (hooks != nullptr && hooks->setupShadowCullData != nullptr)
+        hooks->setupShadowCullData(*this, params, cullData.replacementShader, cullData.replacementTag,
+                                   cullData.shadowCullData);
+    else
+        FillShadowCullData(cullData.shadowCullData);
 
     CollectLODData(cullData);
 }

@@ -20,6 +20,7 @@
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/LightingRegistration.h"
 #include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Lighting/Shadows/ShadowCulling.h"
 #include "Runtime/Textures/Texture.h"
 
 namespace
@@ -189,6 +190,12 @@ void AppendLocalRecord(const GatheredLights& gathered, int index, bool visible, 
         record.screenRect = Rectf(0.0f, 0.0f, 0.0f, 0.0f);
     }
     record.castsShadows = placement.nearest < view.shadowDistance && view.shadowDistance > view.nearDistance;
+    // Shadows end at the shadow sphere when the view has one.
+    if (record.castsShadows && view.useSphereCulling)
+    {
+        const float reach = record.range + view.shadowCullRadius;
+        record.castsShadows = SqrMagnitude(record.position - view.shadowCullCenter) <= reach * reach;
+    }
     if (record.lightmapping == kLightmappingRealtimeAndBaked && !record.castsShadows)
     {
         record.visibleOnScreen = false;
@@ -409,9 +416,14 @@ void CullLights(const SceneCullParams& params, const ShadowCullData& shadowData,
     GatherLightsForCulling(params.cullingMask, gathered);
     lights.lights.reserve(gathered.directional.size() + gathered.local.size());
     AddDirectionalLights(gathered, lights);
+    // The directional lights' caster jobs run on the workers alongside the local-light jobs.
+    if (shadowData.casterCulls != nullptr)
+        shadowData.casterCulls->Clear();
+    CullShadowCasters(lights, shadowData);
     LocalLightCullResults results;
     CullLocalLights(gathered, params, shadowData, results);
     AddLocalLights(gathered, results, shadowData, lights);
+    CullShadowCastersForLocalLights(lights.numDirLights, int(lights.lights.size()), lights, shadowData);
 }
 
 void RegisterLightingPlayerHooks()
@@ -419,6 +431,7 @@ void RegisterLightingPlayerHooks()
     LightingHooks hooks;
     if (const LightingHooks* installed = GetLightingHooks())
         hooks = *installed;
+    hooks.setupShadowCullData = &SetupShadowCullData;
     hooks.cullLights = &CullLights;
     hooks.setupAmbient = &SetupSceneAmbient;
     hooks.getSceneFogMode = &GetSceneFogMode;

@@ -6,6 +6,7 @@
 
 class Camera;
 class GfxDevice;
+class Shader;
 class Transform;
 struct AABB;
 struct ActiveLight;
@@ -27,8 +28,13 @@ struct ReflectionProbeBlendInfo;
 // passes see no scene fog.
 struct LightingHooks
 {
+    // Completes the camera's shadow cull data (shadow range, shadow sphere, caster-culling inputs)
+    // before its lights are culled; without it the camera fills only its view.
+    void (*setupShadowCullData)(const Camera& camera, const SceneCullParams& params, Shader* replacementShader,
+                                int replacementTag, ShadowCullData& data) = nullptr;
     // Classifies and culls the light manager's lights for the view into lights (whose counts start
-    // at zero), main directional light first.
+    // at zero), main directional light first, and starts the culling of shadowed lights' casters
+    // into shadowData's caster storage.
     void (*cullLights)(const SceneCullParams& params, const ShadowCullData& shadowData, ActiveLights& lights) = nullptr;
     // The lightmap settings' tables for the per-renderer set-up.
     const LightmapTables* (*getLightmapTables)() = nullptr;

@@ -134,6 +134,7 @@ CameraCullData::CameraCullData()
     for (dynamic_array<int32_t>& indices : visibleIndices)
         indices.set_memory_label(kMemCulling);
     params.results = &results;
+    shadowCullData.casterCulls = &shadowCasterCulls;
 }
 
 CameraCullData::~CameraCullData()
@@ -155,6 +156,7 @@ void CameraCullData::SyncFences()
         if (!fence->IsEmpty())
             SyncFence(*fence);
     }
+    shadowCasterCulls.SyncFences();
 }
 
 void CullScene(SceneCullParams& params, CameraCullData& cullData)
