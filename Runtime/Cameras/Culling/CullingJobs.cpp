@@ -74,17 +74,7 @@ void CombineListRanges(void* userData)
 {
     ListJobData* data = static_cast<ListJobData*>(userData);
     if (!(data->listIndex == kStaticRenderers && *data->useOcclusionCulling))
-    {
-        int32_t* indices = data->output->indices;
-        int32_t total = 0;
-        for (unsigned r = 0; r < data->rangeCount; ++r)
-        {
-            if (r != 0)
-                std::memmove(indices + total, indices + data->ranges[r].start, size_t(data->keptCounts[r]) * sizeof(int32_t));
-            total += data->keptCounts[r];
-        }
-        data->output->size = total;
-    }
+        data->output->size = CompactJobRanges(data->output->indices, data->ranges, data->keptCounts, data->rangeCount);
     data->~ListJobData();
     ZOLVA_FREE(kMemTempJobAlloc, data);
 }
@@ -187,6 +177,18 @@ void CullSceneRenderers(JobFence& occlusionFence, JobFence& cullingFenceList, co
                                     &CombineListRanges);
     }
     ScheduleSyncFenceList(cullingFenceList);
+}
+
+int32_t CompactJobRanges(int32_t* indices, const JobRange* ranges, const int32_t* keptCounts, unsigned rangeCount)
+{
+    int32_t total = 0;
+    for (unsigned r = 0; r < rangeCount; ++r)
+    {
+        if (r != 0)
+            std::memmove(indices + total, indices + ranges[r].start, size_t(keptCounts[r]) * sizeof(int32_t));
+        total += keptCounts[r];
+    }
+    return total;
 }
 
 bool IsNodeVisible(const SceneNode& node, const SceneCullParams& params)

@@ -8,6 +8,7 @@
 #include "Runtime/CoreServices/Math/Sphere.h"
 
 struct JobFence;
+struct JobRange;
 class OcclusionBuffer;
 
 // The culling jobs turn a camera's renderer lists into visible index lists on the job workers, and
@@ -23,6 +24,10 @@ void CullSceneRenderers(JobFence& occlusionFence, JobFence& cullingFenceList, co
 
 // Stores the planes (at most kMaxCullingPlanes) and their packed form in the params.
 void SetCullingPlanes(SceneCullParams& params, const Plane* planes, int count);
+
+// Moves the kept indices of each job range (range r kept keptCounts[r] at its start) together in
+// range order; returns their total.
+int32_t CompactJobRanges(int32_t* indices, const JobRange* ranges, const int32_t* keptCounts, unsigned rangeCount);
 
 // Layer in the culling mask, a renderer present, no removal pending, and the LOD test.
 bool IsNodeVisible(const SceneNode& node, const SceneCullParams& params);

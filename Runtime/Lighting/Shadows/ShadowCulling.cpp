@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <new>
 
 #include "Runtime/Cameras/Camera.h"
@@ -86,15 +85,7 @@ void CullCasterRange(void* userData, unsigned rangeIndex)
 void CombineCasterRanges(void* userData)
 {
     CasterJobData* data = static_cast<CasterJobData*>(userData);
-    int32_t* indices = data->output->indices;
-    int32_t total = 0;
-    for (unsigned r = 0; r < data->rangeCount; ++r)
-    {
-        if (r != 0)
-            std::memmove(indices + total, indices + data->ranges[r].start, size_t(data->keptCounts[r]) * sizeof(int32_t));
-        total += data->keptCounts[r];
-    }
-    data->output->size = total;
+    data->output->size = CompactJobRanges(data->output->indices, data->ranges, data->keptCounts, data->rangeCount);
     data->~CasterJobData();
     ZOLVA_FREE(kMemTempJobAlloc, data);
 }
