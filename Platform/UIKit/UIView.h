@@ -54,13 +54,11 @@ public:
     bool exclusiveTouch = false;
     bool userInteractionEnabled = true;
     bool isAccessibilityElement = false;
-    // Stored only: this platform composes no view images.
+    // Stored only: this platform composes no view images, and a hidden view keeps its place.
     bool hidden = false;
     // Stored only: this platform lays views out by frame alone.
     bool translatesAutoresizingMaskIntoConstraints = true;
     bool autoresizesSubviews = true;
-    // A hidden view keeps its place; nothing is composited here either way.
-    bool hidden = false;
     uint64_t accessibilityTraits = 0;
 
     UIView* superview() const { return m_Superview; }
