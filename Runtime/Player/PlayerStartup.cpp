@@ -81,11 +81,17 @@ void InstallSceneLoadHooks()
     SetSceneLoadHooks(hooks);
 }
 
-std::vector<Object*> LiveObjectsOf(int classID)
+// By instance ID: destroying one object may take others with it, and their pointers must not be
+// read after that.
+std::vector<InstanceID> LiveObjectsOf(int classID)
 {
     std::vector<Object*> objects;
     Object::FindObjectsOfType(classID, &objects, false);
-    return objects;
+    std::vector<InstanceID> ids;
+    ids.reserve(objects.size());
+    for (Object* object : objects)
+        ids.push_back(object->GetInstanceID());
+    return ids;
 }
 
 bool IsDontSave(const Object& object)
@@ -99,10 +105,11 @@ void DestroyAllObjects()
 
     for (bool spareDontSave : {true, false})
     {
-        for (Object* object : LiveObjectsOf(kGameObjectClassID))
+        for (InstanceID id : LiveObjectsOf(kGameObjectClassID))
         {
             // An earlier destruction may have taken this one with its hierarchy.
-            if (FindLiveObject(object->GetInstanceID()) != object || object->IsPersistent())
+            Object* object = FindLiveObject(id);
+            if (object == nullptr || object->IsPersistent())
                 continue;
             if (spareDontSave && IsDontSave(*object))
                 continue;
@@ -117,9 +124,10 @@ void DestroyAllObjects()
 
     for (bool spareDontSave : {true, false})
     {
-        for (Object* object : LiveObjectsOf(kObjectClassID))
+        for (InstanceID id : LiveObjectsOf(kObjectClassID))
         {
-            if (FindLiveObject(object->GetInstanceID()) != object || object->IsDerivedFrom(kGameManagerClassID))
+            Object* object = FindLiveObject(id);
+            if (object == nullptr || object->IsDerivedFrom(kGameManagerClassID))
                 continue;
             if (spareDontSave && IsDontSave(*object))
                 continue;
@@ -139,9 +147,9 @@ void DestroyAllObjects()
         DestroySingleObject(manager);
     }
 
-    for (Object* object : LiveObjectsOf(kObjectClassID))
+    for (InstanceID id : LiveObjectsOf(kObjectClassID))
     {
-        if (FindLiveObject(object->GetInstanceID()) == object)
+        if (Object* object = FindLiveObject(id))
             DestroySingleObject(object);
     }
     Call(s_Hooks.clearMaterialPropertySheets);

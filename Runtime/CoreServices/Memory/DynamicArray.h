@@ -158,6 +158,9 @@ public:
     {
         size_t index = size_t(first - m_Data);
         size_t count = size_t(last - first);
+        // An empty array has no storage, and memmove may not be given a null pointer.
+        if (count == 0)
+            return m_Data + index;
         memmove(m_Data + index, m_Data + index + count, (m_Size - index - count) * sizeof(T));
         m_Size -= count;
         return m_Data + index;
@@ -176,9 +179,11 @@ public:
 private:
     T* InsertCopied(size_t index, const T* source, size_t count)
     {
+        // Nothing to insert leaves an empty array's storage null, which memmove may not be given.
+        if (count == 0)
+            return m_Data + index;
         memmove(m_Data + index + count, m_Data + index, (m_Size - index) * sizeof(T));
-        if (count > 0)
-            memcpy(m_Data + index, source, count * sizeof(T));
+        memcpy(m_Data + index, source, count * sizeof(T));
         m_Size += count;
         return m_Data + index;
     }
