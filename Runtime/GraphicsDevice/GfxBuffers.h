@@ -65,6 +65,20 @@ struct VertexStreamSource
     uint32_t stride = 0;
 };
 
+// The bone matrices of one skin, kept by a device that skins on the GPU. Made and destroyed
+// by the device's CreateGPUSkinPoseBuffer and DeleteGPUSkinPoseBuffer; the caller holds it.
+class GPUSkinPoseBuffer
+{
+public:
+    GPUSkinPoseBuffer() = default;
+    virtual ~GPUSkinPoseBuffer() = default;
+    GPUSkinPoseBuffer(const GPUSkinPoseBuffer&) = delete;
+    GPUSkinPoseBuffer& operator=(const GPUSkinPoseBuffer&) = delete;
+
+    // The number of bones the buffer has room for since its last update.
+    virtual int GetBoneCount() const = 0;
+};
+
 class VertexDeclaration
 {
 public:

@@ -104,6 +104,7 @@ public:
     void BindProgram(GLuint program, bool patches);
     void DeleteProgram(GLuint& program);
     GLuint GetBoundProgram() const { return m_Program; }
+    bool GetBoundProgramUsesPatches() const { return m_ProgramPatches; }
 
     // Framebuffers.
     void BindFramebuffer(FramebufferSlotGLES slot, GLuint framebuffer);
@@ -212,6 +213,9 @@ public:
     // Draws; topology a GfxPrimitiveType. Indices are always 16-bit.
     void DrawArrays(int topology, GLint first, GLsizei count, GLsizei instances);
     void DrawElements(int topology, uintptr_t byteOffset, GLsizei count, GLint baseVertex, GLsizei instances);
+    // Draws vertices 0..count-1 while capturing the vertex outputs into the bound
+    // transform-feedback buffers.
+    void DrawCapture(int topology, GLsizei count);
     // Non-indexed draw with its arguments at byteOffset in the bound draw-indirect buffer.
     void DrawIndirect(int topology, uintptr_t byteOffset);
 

@@ -175,6 +175,14 @@ void ApiGLES::DrawArrays(int topology, GLint first, GLsizei count, GLsizei insta
         gl.glDrawArrays(mode, first, count);
 }
 
+void ApiGLES::DrawCapture(int topology, GLsizei count)
+{
+    const GLenum mode = TranslateGLES::Topology(topology);
+    gl.glBeginTransformFeedback(mode);
+    gl.glDrawArrays(mode, 0, count);
+    gl.glEndTransformFeedback();
+}
+
 void ApiGLES::DrawElements(int topology, uintptr_t byteOffset, GLsizei count, GLint baseVertex, GLsizei instances)
 {
     const GLenum mode = m_ProgramPatches ? GLenum(GL_PATCHES) : TranslateGLES::Topology(topology);

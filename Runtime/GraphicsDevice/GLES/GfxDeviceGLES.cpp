@@ -8,6 +8,7 @@
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/GraphicsDevice/GLES/FixedFunctionProgramGLES.h"
 #include "Runtime/GraphicsDevice/GLES/ProgramBinaryCacheGLES.h"
+#include "Runtime/GraphicsDevice/GLES/TransformFeedbackSkinningGLES.h"
 #include "Runtime/GraphicsDevice/GfxShellInterface.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 
@@ -89,6 +90,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
         // cannot outlive it.
         GetBufferManagerGLES().Clear();
         FixedFunctionCachesClear(m_Api);
+        ReleaseTFSkinningGLES(*this);
         m_ConstantBuffers.Clear(m_Api);
         m_Context.reset();
     }
@@ -898,6 +900,7 @@ void GfxDeviceGLES::ReloadResources()
     ReleaseComputeObjectsForReload();
     GetBufferManagerGLES().Clear();
     FixedFunctionCachesClear(m_Api);
+    ReleaseTFSkinningGLES(*this);
     m_ConstantBuffers.Clear(m_Api);
     m_Context->ReleaseContexts();
     m_Framebuffers.Forget();

@@ -24,8 +24,7 @@
 // Draws without a GLSL program (after texture combiners are set, or the program is cleared)
 // use programs generated for the fixed-function state (FixedFunctionProgramGLES.h).
 //
-// Not built here yet: GPU skinning; its slots keep the base behaviour. Uniform buffers carry
-// the built-in matrices only.
+// Uniform buffers carry the built-in matrices only.
 class GfxDeviceGLES : public GfxThreadableDevice
 {
 public:
@@ -117,6 +116,14 @@ public:
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
                      const ChannelAssigns& channels) override;
     void DrawProcedural(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+    // GPU skinning through transform feedback (TransformFeedbackSkinningGLES.h); a context
+    // without transform feedback gets no pose buffers. Deleting null does nothing.
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
+    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
+    void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int boneCount) override;
+    void SkinOnGPU(const VertexStreamSource& source, VertexBuffer* destination, GPUSkinPoseBuffer* pose,
+                   const VertexStreamSource& boneWeights, int vertexCount, int bonesPerVertex, uint32_t channelMask,
+                   bool flushNow) override;
     // A GenericDynamicVBO whose buffers take exactly the size of each chunk.
     DynamicVBO* CreateDynamicVBO() override;
 

@@ -2,6 +2,8 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/GraphicsDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GraphicsDevice/GLES/TransformFeedbackSkinningGLES.h"
+#include "Runtime/GraphicsDevice/GraphicsCaps.h"
 
 namespace
 {
@@ -163,4 +165,30 @@ void GfxDeviceGLES::DrawProcedural(GfxPrimitiveType topology, int vertexCount, i
 {
     BeforeDrawCall();
     m_Api.DrawArrays(topology, 0, vertexCount, instanceCount);
+}
+
+GPUSkinPoseBuffer* GfxDeviceGLES::CreateGPUSkinPoseBuffer()
+{
+    if (!GetGraphicsCaps().hasTransformFeedback)
+        return nullptr;
+    return ZOLVA_NEW(TransformFeedbackSkinPoseBuffer, kMemGfxDevice)();
+}
+
+void GfxDeviceGLES::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer)
+{
+    if (buffer != nullptr)
+        ZOLVA_DELETE(static_cast<TransformFeedbackSkinPoseBuffer*>(buffer), kMemGfxDevice);
+}
+
+void GfxDeviceGLES::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int boneCount)
+{
+    UpdateSkinPoseBufferGLES(*this, *static_cast<TransformFeedbackSkinPoseBuffer*>(buffer), bones, boneCount);
+}
+
+void GfxDeviceGLES::SkinOnGPU(const VertexStreamSource& source, VertexBuffer* destination, GPUSkinPoseBuffer* pose,
+                              const VertexStreamSource& boneWeights, int vertexCount, int bonesPerVertex,
+                              uint32_t channelMask, bool flushNow)
+{
+    SkinOnGPUGLES(*this, source, destination, *static_cast<TransformFeedbackSkinPoseBuffer*>(pose), boneWeights,
+                  vertexCount, bonesPerVertex, channelMask, flushNow);
 }

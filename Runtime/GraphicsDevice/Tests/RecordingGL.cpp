@@ -176,6 +176,46 @@ void GL_APIENTRY FakeGetFramebufferAttachmentParameteriv(GLenum target, GLenum a
     *value = name == GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME ? object : (object != 0 ? GL_TEXTURE : GL_NONE);
 }
 
+void GL_APIENTRY FakeShaderSource(GLuint shader, GLsizei count, const GLchar* const* strings, const GLint* lengths)
+{
+    G().Record("glShaderSource", {shader, count, 0, 0});
+    std::string text;
+    for (GLsizei i = 0; i < count; ++i)
+        text += lengths != nullptr && lengths[i] >= 0 ? std::string(strings[i], size_t(lengths[i])) : strings[i];
+    G().shaderSources.push_back(text);
+}
+
+void GL_APIENTRY FakeTransformFeedbackVaryings(GLuint program, GLsizei count, const GLchar* const* varyings,
+                                               GLenum bufferMode)
+{
+    G().Record("glTransformFeedbackVaryings", {program, count, 0, bufferMode});
+    G().capturedOutputs.assign(varyings, varyings + count);
+}
+
+void GL_APIENTRY FakeUniform4fv(GLint location, GLsizei count, const GLfloat* value)
+{
+    G().Record("glUniform4fv", {location, count, 0});
+    G().uniformFloats.assign(value, value + size_t(count) * 4);
+}
+
+void GL_APIENTRY FakeTexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei width, GLsizei height,
+                                   GLenum format, GLenum type, const void* pixels)
+{
+    G().Record("glTexSubImage2D", {target, level, x, y, width, height, format, type, 0});
+    if (type == GL_FLOAT && format == GL_RGBA && pixels != nullptr)
+    {
+        const float* floats = static_cast<const float*>(pixels);
+        G().textureFloats.assign(floats, floats + size_t(width) * size_t(height) * 4);
+    }
+}
+
+void* GL_APIENTRY FakeMapBufferRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access)
+{
+    G().Record("glMapBufferRange", {target, offset, length, access});
+    G().mappedBytes.assign(size_t(length), 0);
+    return G().mappedBytes.data();
+}
+
 // What a dispatch stub of a name nothing implements would be.
 void GL_APIENTRY DispatchStub()
 {
@@ -200,6 +240,11 @@ const std::map<std::string, void*>& Overrides()
         {"glGetShaderSource", reinterpret_cast<void*>(&FakeGetShaderSource)},
         {"glGetProgramiv", reinterpret_cast<void*>(&FakeGetProgramiv)},
         {"glGetProgramInfoLog", reinterpret_cast<void*>(&FakeGetProgramInfoLog)},
+        {"glShaderSource", reinterpret_cast<void*>(&FakeShaderSource)},
+        {"glTransformFeedbackVaryings", reinterpret_cast<void*>(&FakeTransformFeedbackVaryings)},
+        {"glUniform4fv", reinterpret_cast<void*>(&FakeUniform4fv)},
+        {"glTexSubImage2D", reinterpret_cast<void*>(&FakeTexSubImage2D)},
+        {"glMapBufferRange", reinterpret_cast<void*>(&FakeMapBufferRange)},
         {"glCheckFramebufferStatus", reinterpret_cast<void*>(&FakeCheckFramebufferStatus)},
         {"glGetFramebufferAttachmentParameteriv", reinterpret_cast<void*>(&FakeGetFramebufferAttachmentParameteriv)}};
     return s_Overrides;
@@ -291,6 +336,11 @@ void RecordingGL::Reset()
     infoLog.clear();
     shaderSource.clear();
     nextName = 100;
+    shaderSources.clear();
+    capturedOutputs.clear();
+    uniformFloats.clear();
+    textureFloats.clear();
+    mappedBytes.clear();
 }
 
 void RecordingGL::Record(const char* name, const std::vector<int64_t>& args)

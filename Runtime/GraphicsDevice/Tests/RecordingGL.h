@@ -43,6 +43,14 @@ public:
     std::string infoLog;
     std::string shaderSource;
     GLuint nextName;
+    // Payloads the calls carry: every glShaderSource text, the names of the last
+    // glTransformFeedbackVaryings, the floats of the last glUniform4fv and of the last float
+    // glTexSubImage2D, and the host memory the last glMapBufferRange handed out.
+    std::vector<std::string> shaderSources;
+    std::vector<std::string> capturedOutputs;
+    std::vector<float> uniformFloats;
+    std::vector<float> textureFloats;
+    std::vector<uint8_t> mappedBytes;
 
     void Record(const char* name, const std::vector<int64_t>& args);
     size_t Count(const std::string& prefix) const;
