@@ -268,7 +268,7 @@ std::string GenerateVertexShader(int bonesPerVertex, uint32_t channelMask, int c
     else if (kind == kTFMethodUniformArray)
         text += "uniform vec4 bones[max_bone_count*3];\n";
     else
-        text += "uniform sampler2D bones;\n";
+        text += "uniform highp sampler2D bones;\n";
     if (kind == kTFMethodTexture)
     {
         text += "#define GET_MATRIX(idx) mat4("
