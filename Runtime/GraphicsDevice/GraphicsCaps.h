@@ -108,6 +108,20 @@ struct GraphicsCaps
     // Lightmaps may be RGBM-encoded (the "VERTEXLMRGBM" passes).
     bool hasRGBMLightmaps = false;
 
+    // Shadow rendering. A collector pass gathers a directional light's cascades into a screen-sized
+    // texture; without one receivers sample a single-cascade map directly.
+    bool hasShadowCollectorPass = false;
+    // Point-light shadow cubes store depth packed into 8-bit RGBA instead of a float format.
+    bool prefersRGBA8PointLightShadows = false;
+    bool disableSoftShadows = false;
+    // Bilinear comparison of native shadow maps: forced on, or never used.
+    bool forceShadowmapFiltering = false;
+    bool noShadowmapFiltering = false;
+    // Spot-light shadows take twice the light's depth bias.
+    bool doubleSpotShadowBias = false;
+    // A render target must be cleared before anything is drawn into it.
+    bool clearBeforeRenderingToTarget = false;
+
     bool supportsTextureFormat[kTextureFormatCount];
     bool supportsRenderTextureFormat[kRenderTextureFormatCount];
     bool supportsRandomWriteFormat[kRenderTextureFormatCount];

@@ -6,6 +6,7 @@
 #include "Runtime/Cameras/Effects/FlareManager.h"
 #include "Runtime/Cameras/Effects/HaloManager.h"
 #include "Runtime/Cameras/QualitySettings.h"
+#include "Runtime/Cameras/RenderLoops/RenderingCommandBuffer.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Math/ColorSpaceConversion.h"
 #include "Runtime/CoreServices/Math/Quaternion.h"
@@ -65,12 +66,23 @@ float GetLightQuadraticAttenuation(float range)
     return 25.0f / (range * range);
 }
 
-Light::Light(MemLabelId label) : Behaviour(label)
+Light::Light(MemLabelId label)
+    : Behaviour(label), m_CommandBuffers(std::make_unique<CommandBufferEventLists>(kLightEventCount))
 {
     m_WorldToLocal.SetIdentity();
 }
 
-Light::~Light() = default;
+// A light destroyed without the destroy path (a failed load) still lets go of its buffers.
+Light::~Light()
+{
+    m_CommandBuffers->RemoveAll();
+}
+
+void Light::CleanupBeforeDestroy()
+{
+    m_CommandBuffers->RemoveAll();
+    Behaviour::CleanupBeforeDestroy();
+}
 
 void Light::TransferWrite(NativeStreamWriter& transfer) { Transfer(transfer); }
 void Light::TransferRead(NativeStreamReader& transfer) { Transfer(transfer); }

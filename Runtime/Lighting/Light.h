@@ -14,6 +14,7 @@
 #include "Runtime/ObjectModel/PPtr.h"
 #include "Runtime/ObjectModel/TransferSlots.h"
 
+class CommandBufferEventLists;
 class Light;
 class Texture;
 struct ShaderKeywordSet;
@@ -79,6 +80,8 @@ public:
     // Repairs stored values (cookie kinds, type, lightmapping bits, ranges) silently, except a
     // spot light's non-square cookie, which is logged before it is dropped.
     void CheckConsistency() override;
+    // Releases every command buffer of every light event.
+    void CleanupBeforeDestroy() override;
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
     void AddToManager() override;
     void RemoveFromManager() override;
@@ -176,6 +179,10 @@ public:
     void SetupVertexLight(int index, float scale);
 
     LightListNode& GetListNode() { return m_ListNode; }
+    // The command buffers run around the light's shadow map (events 0 and 1) and its screen-space
+    // shadows (events 2 and 3).
+    CommandBufferEventLists& GetCommandBuffers() { return *m_CommandBuffers; }
+    const CommandBufferEventLists& GetCommandBuffers() const { return *m_CommandBuffers; }
 
     static void RegisterClass();
     static void InstallClassCallbacks();
@@ -188,6 +195,7 @@ private:
     void DisableFlare();
 
     LightListNode m_ListNode{this};
+    std::unique_ptr<CommandBufferEventLists> m_CommandBuffers;
     Matrix4x4f m_WorldToLocal;
     Vector3f m_WorldPosition{0.0f, 0.0f, 0.0f};
     ShadowSettings m_Shadows;

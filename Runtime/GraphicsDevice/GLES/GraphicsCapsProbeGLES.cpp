@@ -498,6 +498,10 @@ void ProbeTextureFormatsGLES(ApiGLES& api, GraphicsCaps& caps)
     caps.hasShadowCascades = IsGfxLevelCore(level);
     caps.hasRenderTextureDepthTexture = caps.hasNativeDepthTexture;
     caps.hasNativeShadowMap = caps.hasShadowComparison;
+    // No collector pass: a directional light keeps one cascade that receivers sample. 8-bit RGBA is
+    // renderable on every level, float colour buffers only with an extension.
+    caps.hasShadowCollectorPass = false;
+    caps.prefersRGBA8PointLightShadows = true;
 
     const bool halfColorBuffer = ext("GL_EXT_color_buffer_half_float") || ext("GL_ARB_texture_float");
     const bool floatColorBuffer = ext("GL_EXT_color_buffer_float") || ext("GL_ARB_texture_float");

@@ -19,3 +19,11 @@ bool AreShadowsEnabled(bool checkDistance)
         return false;
     return !checkDistance || quality->GetShadowDistance() > 0.0f;
 }
+
+bool IsSoftShadowsEnabled()
+{
+    if (GetGraphicsCaps().disableSoftShadows)
+        return false;
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    return quality != nullptr && quality->GetCurrent().shadows > 1 && quality->GetShadowDistance() > 0.0f;
+}
