@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Cameras/Culling/LightingHooks.h"
 #include "Runtime/Cameras/QualitySettings.h"
 #include "Runtime/Cameras/RenderLoops/RenderLoop.h"
 #include "Runtime/Cameras/RenderLoops/RenderingCommandBuffer.h"
@@ -86,6 +87,17 @@ Camera::Camera(MemLabelId label)
 Camera::~Camera()
 {
     DeleteRenderLoop(m_RenderLoop);
+    const LightingHooks* lighting = GetLightingHooks();
+    if (m_ShadowMapCache != nullptr && lighting != nullptr && lighting->destroyShadowMapCache != nullptr)
+        lighting->destroyShadowMapCache(m_ShadowMapCache);
+}
+
+void* Camera::GetShadowMapCache()
+{
+    const LightingHooks* lighting = GetLightingHooks();
+    if (m_ShadowMapCache == nullptr && lighting != nullptr && lighting->createShadowMapCache != nullptr)
+        m_ShadowMapCache = lighting->createShadowMapCache();
+    return m_ShadowMapCache;
 }
 
 void Camera::RegisterClass()

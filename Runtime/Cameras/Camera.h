@@ -265,6 +265,10 @@ public:
     // The command buffers of the camera's events, run where the render reaches each event; released
     // when the camera is destroyed.
     CommandBufferEventLists& GetCommandBuffers() { return *m_CommandBuffers; }
+    // The shadow maps of the render in progress by light: the lighting code's cache, opaque here,
+    // made on first use through the lighting hooks (null without them), emptied by
+    // CleanupAfterRender and freed with the camera.
+    void* GetShadowMapCache();
     // What command buffers name by built-in type: 2 the current target, 1 the active render
     // texture, others the render loop's slots; null when there is none (the back buffer for 1, 2).
     RenderTexture* GetBuiltinRenderTexture(int type) const;
@@ -379,6 +383,7 @@ private:
     std::unique_ptr<IntermediateRenderers> m_IntermediateRenderers;
     RenderLoop* m_RenderLoop;
     std::unique_ptr<CommandBufferEventLists> m_CommandBuffers;
+    void* m_ShadowMapCache = nullptr;
 
     unsigned m_ClearFlags = kSkybox;
     ColorRGBA m_BackGroundColor{49.0f / 255.0f, 77.0f / 255.0f, 121.0f / 255.0f, 5.0f / 255.0f};

@@ -6,6 +6,7 @@
 
 #include "Runtime/Cameras/CameraCullData.h"
 #include "Runtime/Cameras/Culling/GlobalCallbacks.h"
+#include "Runtime/Cameras/Culling/LightingHooks.h"
 #include "Runtime/Cameras/DeviceViewport.h"
 #include "Runtime/Cameras/Effects/FlareLayer.h"
 #include "Runtime/Cameras/Effects/FlareManager.h"
@@ -247,6 +248,9 @@ void Camera::RenderFlaresAndRenderObjects()
 
 void Camera::CleanupAfterRender()
 {
+    const LightingHooks* lighting = GetLightingHooks();
+    if (m_ShadowMapCache != nullptr && lighting != nullptr && lighting->clearShadowMapCache != nullptr)
+        lighting->clearShadowMapCache(m_ShadowMapCache);
     m_CommandBuffers->ReleaseTemporaryRTs();
     m_RenderLoop->CleanupAfterRendering();
     ReleaseGrabTextures();

@@ -20,7 +20,12 @@
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/LightingRegistration.h"
 #include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Lighting/Shadows/LightShadowMaps.h"
 #include "Runtime/Lighting/Shadows/ShadowCulling.h"
+#include "Runtime/Lighting/Shadows/ShadowKeywords.h"
+#include "Runtime/Lighting/Shadows/ShadowMapCache.h"
+#include "Runtime/Lighting/Shadows/ShadowSettings.h"
+#include "Runtime/Shaders/ShaderGlobalState.h"
 #include "Runtime/Textures/Texture.h"
 
 namespace
@@ -48,6 +53,7 @@ ActiveLight MakeRecord(Light& light)
     record.renderMode = light.GetRenderMode();
     record.lightmapping = LightmapKind(light);
     record.hasShadows = light.GetShadowType() != ShadowSettings::kNoShadows;
+    record.shadowType = light.GetShadowType();
     record.cullingMask = light.GetCullingMask();
     record.hasCookie = light.GetCookie().GetInstanceID() != 0 && light.GetCookie().Resolve() != nullptr;
     record.position = light.GetWorldPosition();
@@ -445,6 +451,17 @@ void RegisterLightingPlayerHooks()
     hooks.setupForwardBaseLights = &SetupForwardBaseLights;
     hooks.setupForwardAddLight = &SetupForwardAddLight;
     hooks.setupVertexLights = &SetupVertexLights;
+    hooks.setShadowKeywords = [](ShaderGlobalState& passState, int lightType, int shadowType, bool screenSpace,
+                                 bool soft) { SetShadowKeywords(passState.keywords, lightType, shadowType, screenSpace, soft); };
+    hooks.setNoShadowKeyword = [](ShaderGlobalState& passState) { SetNoShadowKeyword(passState.keywords); };
+    hooks.areShadowsEnabled = [] { return AreShadowsEnabled(true); };
+    hooks.isSoftShadowsEnabled = &IsSoftShadowsEnabled;
+    hooks.setupShadowFade = &SetupShadowFade;
+    hooks.renderLightShadowMap = &RenderLightShadowMap;
+    hooks.setupShadowMapParams = &SetupShadowMapParams;
+    hooks.createShadowMapCache = []() -> void* { return ShadowMapCache::Create(); };
+    hooks.clearShadowMapCache = [](void* cache) { static_cast<ShadowMapCache*>(cache)->Clear(); };
+    hooks.destroyShadowMapCache = [](void* cache) { ShadowMapCache::Destroy(static_cast<ShadowMapCache*>(cache)); };
     hooks.setLightScissorRect = &SetLightScissorRect;
     hooks.setLightScissorEnabled = &SetLightScissorEnabled;
     hooks.renderSkybox = &RenderCameraSkybox;

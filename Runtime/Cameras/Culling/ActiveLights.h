@@ -43,6 +43,8 @@ struct ActiveLight
     int32_t lightmapping = kLightmappingRealtime;
     // The light's shadow type is not none.
     bool hasShadows = false;
+    // The light's shadow type: 0 none, 1 hard, 2 soft.
+    int32_t shadowType = 0;
     // The light may cast shadows for this camera.
     bool castsShadows = false;
     // Directional lights, and local lights in the view with a non-empty screen rectangle.

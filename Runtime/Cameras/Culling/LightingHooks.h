@@ -6,9 +6,13 @@
 
 class Camera;
 class GfxDevice;
+class Matrix4x4f;
+class RenderTexture;
 class Shader;
 class Transform;
 struct AABB;
+struct CameraCullData;
+struct MinMaxAABB;
 struct ActiveLight;
 struct ActiveLights;
 struct ForwardLightsBlock;
@@ -65,6 +69,31 @@ struct LightingHooks
     // a directional hard shadow map.
     void (*setShadowKeywords)(ShaderGlobalState& passState, int lightType, int shadowType, bool screenSpace,
                               bool soft) = nullptr;
+    // Clears the shadow keywords of passState and sets "SHADOWS_OFF".
+    void (*setNoShadowKeyword)(ShaderGlobalState& passState) = nullptr;
+    // Whether shadow maps can be drawn at all (device, the quality level's shadows and shadow
+    // distance), and soft ones.
+    bool (*areShadowsEnabled)() = nullptr;
+    bool (*isSoftShadowsEnabled)() = nullptr;
+    // The camera's shadow and fade distances for the receivers' fade; writes the fade centre.
+    void (*setupShadowFade)(const Camera& camera, float& shadowDistance, float& fadeDistance) = nullptr;
+    // The shadow map of active light lightIndex of the cull for receivers inside receiverBounds:
+    // taken from the camera's shadow-map cache when this render made it already, else rendered and
+    // cached (a directional light on a device with a collector pass caches its screen-space
+    // texture instead). Null when the light gets none. Leaves the device's target, matrices and
+    // viewport to the caller to set up again. The cache returns the textures to the pool.
+    RenderTexture* (*renderLightShadowMap)(Camera& camera, const CameraCullData& cullData, int lightIndex,
+                                           const MinMaxAABB& receiverBounds, bool soft, ShaderGlobalState& passState,
+                                           Matrix4x4f& worldToShadow) = nullptr;
+    // Binds a light's map for the receivers drawn next: matrix, "_ShadowMapTexture", the fade values
+    // of its strength and the filter offsets.
+    void (*setupShadowMapParams)(const Camera& camera, const ActiveLight& light, RenderTexture* map,
+                                 const Matrix4x4f& worldToShadow, float shadowDistance, float fadeDistance) = nullptr;
+    // A camera's shadow-map cache, opaque here: made on the camera's first shadowed render, emptied
+    // when each render ends and freed with the camera.
+    void* (*createShadowMapCache)() = nullptr;
+    void (*clearShadowMapCache)(void* cache) = nullptr;
+    void (*destroyShadowMapCache)(void* cache) = nullptr;
     // Limits the next draws to the light's screen rectangle (viewport units) inside viewport;
     // keepOrigin leaves the viewport's origin out.
     void (*setLightScissorRect)(const Rectf& rect, const RectInt& viewport, bool keepOrigin, GfxDevice& device) = nullptr;

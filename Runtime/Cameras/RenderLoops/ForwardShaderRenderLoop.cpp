@@ -1,9 +1,11 @@
 #include "Runtime/Cameras/RenderLoops/ForwardShaderRenderLoop.h"
 
 #include <cmath>
+#include <limits>
 
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraCullData.h"
+#include "Runtime/Cameras/Culling/ActiveLights.h"
 #include "Runtime/Cameras/Culling/LightingHooks.h"
 #include "Runtime/Cameras/RenderLoops/BatchRenderer.h"
 #include "Runtime/Cameras/RenderLoops/ForwardLightsBlock.h"
@@ -15,10 +17,12 @@
 #include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/Cameras/RendererLighting.h"
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
+#include "Runtime/CoreServices/Math/Intersection.h"
 #include "Runtime/GraphicsDevice/DeviceViewUtilities.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 #include "Runtime/Meshes/BaseRenderer.h"
+#include "Runtime/Shaders/Language/ShaderTags.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Runtime/RuntimeShader.h"
 #include "Runtime/Shaders/Shader.h"
@@ -37,7 +41,32 @@ struct ForwardPassState
     int passType = kNoPassType;
     int passIndex = -1;
     const ForwardLightsBlock* lights = nullptr;
+    bool shadowReceiver = false;
 };
+
+// A light whose shadows some object of the loop receives: the receivers' bounds, and the map made
+// for them (null until rendered, and when none could be).
+struct ShadowedLight
+{
+    const ActiveLight* light = nullptr;
+    RenderTexture* shadowMap = nullptr;
+    Matrix4x4f worldToShadow;
+    MinMaxAABB receivers = MinMaxAABB(Vector3f(std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                                               std::numeric_limits<float>::infinity()),
+                                      Vector3f(-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                               -std::numeric_limits<float>::infinity()));
+
+    void Add(const AABB& bounds)
+    {
+        receivers.Encapsulate(bounds.m_Center - bounds.m_Extent);
+        receivers.Encapsulate(bounds.m_Center + bounds.m_Extent);
+    }
+};
+
+bool CastsShadows(const ActiveLight& light)
+{
+    return light.hasShadows && light.castsShadows;
+}
 
 bool LightBlocksDiffer(const ForwardLightsBlock* a, const ForwardLightsBlock* b)
 {
@@ -58,7 +87,7 @@ bool LightBlocksDiffer(const ForwardLightsBlock* a, const ForwardLightsBlock* b)
 bool ForwardPassStatesDiffer(const ForwardPassState& a, const ForwardPassState& b)
 {
     return MaterialPassStatesDiffer(a.material, b.material) || a.passType != b.passType ||
-           a.passIndex != b.passIndex || LightBlocksDiffer(a.lights, b.lights);
+           a.passIndex != b.passIndex || a.shadowReceiver != b.shadowReceiver || LightBlocksDiffer(a.lights, b.lights);
 }
 
 bool IsLightmapped(const RenderObjectData& record)
@@ -84,14 +113,14 @@ class ForwardShaderRenderLoop
 public:
     ForwardShaderRenderLoop(RenderLoop& loop, dynamic_array<RenderObjectData>& objects)
         : m_Loop(loop), m_Objects(objects), m_LightBlockOffsets(kMemDynamicArray), m_LightBlocks(kMemDynamicArray),
-          m_Passes(kMemDynamicArray)
+          m_Passes(kMemDynamicArray), m_ShadowReceivers(kMemDynamicArray), m_ShadowedLights(kMemDynamicArray)
     {
         m_LightBlockOffsets.reserve(objects.size());
         m_LightBlocks.reserve(objects.size() * 160);
         m_Passes.reserve(objects.size());
     }
 
-    void CollectPasses();
+    void CollectPasses(bool opaque);
     void SortPasses(bool opaque);
     void PerformRendering(bool clearFirst, bool opaque);
 
@@ -102,6 +131,15 @@ private:
     }
 
     uint32_t AppendLightsBlock(const RenderObjectData& record, bool vertexLit, bool hasAdditivePass);
+    // Notes the object as a receiver of its main light's shadows and, when its additive pass takes
+    // shadows, of its additive lights'.
+    void CollectShadowReceiver(size_t object, const ForwardLightsBlock& block, bool additiveShadows);
+    void AddShadowReceiver(const ActiveLight& light, const AABB& bounds);
+    ShadowedLight* FindShadowedLight(const ActiveLight* light);
+    // The maps of every light with receivers, before anything is drawn.
+    void RenderShadowMaps(ShaderGlobalState& passState);
+    // Binds the light's map and sets its keywords; false when the light has no map.
+    bool SetupReceivedShadows(const ActiveLight& light, ShaderGlobalState& passState);
     // Draws an additive pass once per additive light of the block, each limited to its light's
     // screen rectangle.
     void RenderAdditiveLights(const RenderObjectData& record, const ForwardPassState& state, BatchRenderer& batch,
@@ -112,7 +150,121 @@ private:
     dynamic_array<uint32_t> m_LightBlockOffsets;
     dynamic_array<uint8_t> m_LightBlocks;
     dynamic_array<RenderPassData> m_Passes;
+    // Per object: it receives shadows.
+    dynamic_array<uint8_t> m_ShadowReceivers;
+    bool m_ShadowsPossible = false;
+    bool m_ShadowsRendered = false;
+    bool m_SoftShadows = false;
+    float m_ShadowDistance = 0.0f;
+    float m_ShadowFadeDistance = 0.0f;
+    ShadowedLight m_MainShadowLight;
+    dynamic_array<ShadowedLight> m_ShadowedLights;
 };
+
+void ForwardShaderRenderLoop::CollectShadowReceiver(size_t object, const ForwardLightsBlock& block, bool additiveShadows)
+{
+    const VisibleNode& node = *m_Objects[object].visibleNode;
+    const ShadowCullData& shadowData = m_Loop.cullResults->shadowCullData;
+    if (!node.renderer->GetReceiveShadows() || !IntersectAABBPlaneBounds(node.worldAABB, shadowData.shadowCullPlanes, 6))
+        return;
+    m_ShadowReceivers[object] = 1;
+    if (block.mainLight != nullptr && CastsShadows(*block.mainLight))
+    {
+        if (m_MainShadowLight.light == nullptr || m_MainShadowLight.light == block.mainLight)
+        {
+            m_MainShadowLight.light = block.mainLight;
+            m_MainShadowLight.Add(node.worldAABB);
+        }
+        else
+            AddShadowReceiver(*block.mainLight, node.worldAABB);
+    }
+    if (!additiveShadows)
+        return;
+    for (int i = 0; i < block.additiveLightCount; ++i)
+    {
+        const ActiveLight& light = *block.GetLights()[i];
+        if (CastsShadows(light) && &light != m_MainShadowLight.light)
+            AddShadowReceiver(light, node.worldAABB);
+    }
+}
+
+ShadowedLight* ForwardShaderRenderLoop::FindShadowedLight(const ActiveLight* light)
+{
+    if (light == nullptr)
+        return nullptr;
+    if (m_MainShadowLight.light == light)
+        return &m_MainShadowLight;
+    for (ShadowedLight& entry : m_ShadowedLights)
+    {
+        if (entry.light == light)
+            return &entry;
+    }
+    return nullptr;
+}
+
+void ForwardShaderRenderLoop::AddShadowReceiver(const ActiveLight& light, const AABB& bounds)
+{
+    if (ShadowedLight* entry = FindShadowedLight(&light))
+    {
+        entry->Add(bounds);
+        return;
+    }
+    // A local light whose sphere lies wholly beyond the shadow distance casts none.
+    if (light.type != kActiveLightDirectional)
+    {
+        const float viewZ = m_Loop.worldToCamera.MultiplyPoint3(light.position).z;
+        const QualitySettings* quality = GetQualitySettingsPtr();
+        const float shadowDistance = quality != nullptr ? quality->GetShadowDistance() : 0.0f;
+        if (shadowDistance < -viewZ - light.range)
+            return;
+    }
+    ShadowedLight entry;
+    entry.light = &light;
+    entry.Add(bounds);
+    m_ShadowedLights.push_back(entry);
+}
+
+void ForwardShaderRenderLoop::RenderShadowMaps(ShaderGlobalState& passState)
+{
+    const LightingHooks* lighting = GetLightingHooks();
+    if (lighting == nullptr || lighting->setNoShadowKeyword == nullptr)
+        return;
+    lighting->setNoShadowKeyword(passState);
+    if (!m_ShadowsPossible || lighting->renderLightShadowMap == nullptr ||
+        (m_MainShadowLight.light == nullptr && m_ShadowedLights.empty()))
+        return;
+    m_SoftShadows = lighting->isSoftShadowsEnabled != nullptr && lighting->isSoftShadowsEnabled();
+    if (lighting->setupShadowFade != nullptr)
+        lighting->setupShadowFade(*m_Loop.camera, m_ShadowDistance, m_ShadowFadeDistance);
+    const ActiveLight* first = m_Loop.cullResults->activeLights.lights.data();
+    auto render = [&](ShadowedLight& entry) {
+        entry.shadowMap = lighting->renderLightShadowMap(*m_Loop.camera, *m_Loop.cullResults, int(entry.light - first),
+                                                         entry.receivers, m_SoftShadows, passState, entry.worldToShadow);
+    };
+    if (m_MainShadowLight.light != nullptr)
+        render(m_MainShadowLight);
+    for (ShadowedLight& entry : m_ShadowedLights)
+        render(entry);
+    m_ShadowsRendered = true;
+    // The maps took the target, matrices and viewport.
+    m_Loop.camera->SetupRender(passState, kRenderSetupTargets);
+    lighting->setNoShadowKeyword(passState);
+}
+
+bool ForwardShaderRenderLoop::SetupReceivedShadows(const ActiveLight& light, ShaderGlobalState& passState)
+{
+    const LightingHooks* lighting = GetLightingHooks();
+    const ShadowedLight* entry = FindShadowedLight(&light);
+    if (entry == nullptr || entry->shadowMap == nullptr || lighting->setupShadowMapParams == nullptr ||
+        lighting->setShadowKeywords == nullptr)
+        return false;
+    lighting->setupShadowMapParams(*m_Loop.camera, light, entry->shadowMap, entry->worldToShadow, m_ShadowDistance,
+                                   m_ShadowFadeDistance);
+    // A directional light's map was collected into screen space where the device can.
+    const bool screenSpace = light.type == kActiveLightDirectional && GetGraphicsCaps().hasShadowCollectorPass;
+    lighting->setShadowKeywords(passState, light.type, light.shadowType, screenSpace, m_SoftShadows);
+    return true;
+}
 
 uint32_t ForwardShaderRenderLoop::AppendLightsBlock(const RenderObjectData& record, bool vertexLit, bool hasAdditivePass)
 {
@@ -139,8 +291,14 @@ uint32_t ForwardShaderRenderLoop::AppendLightsBlock(const RenderObjectData& reco
                                              *record.visibleNode, params);
 }
 
-void ForwardShaderRenderLoop::CollectPasses()
+void ForwardShaderRenderLoop::CollectPasses(bool opaque)
 {
+    // Shadows fall on opaque objects only, and not through an oblique near plane.
+    const LightingHooks* lighting = GetLightingHooks();
+    const Matrix4x4f& projection = m_Loop.camera->GetProjectionMatrix();
+    m_ShadowsPossible = opaque && lighting != nullptr && lighting->areShadowsEnabled != nullptr &&
+                        lighting->areShadowsEnabled() && projection.Get(2, 0) == 0.0f && projection.Get(2, 1) == 0.0f;
+    m_ShadowReceivers.resize(m_Objects.size(), 0);
     // The light lists are made by jobs the cull started; a cull without lights started none.
     if (!m_Loop.cullResults->lightJobFence.IsEmpty())
         SyncFence(m_Loop.cullResults->lightJobFence);
@@ -173,10 +331,19 @@ void ForwardShaderRenderLoop::CollectPasses()
             continue;
         const SubShader& subShader = *shader->subShaders[size_t(subShaderIndex)];
         bool hasAdditivePass = false;
+        bool additiveShadows = false;
         for (int p = 0; p < subShader.passCount; ++p)
-            hasAdditivePass |= subShader.passes[size_t(p)]->state.lightMode == kLightModeForwardAdd;
+        {
+            const Pass& pass = *subShader.passes[size_t(p)];
+            if (pass.state.lightMode != kLightModeForwardAdd)
+                continue;
+            hasAdditivePass = true;
+            additiveShadows |= pass.tags.count(kShaderTagShadowSupport) != 0;
+        }
         m_LightBlockOffsets[k] = AppendLightsBlock(record, vertexLitFallback, hasAdditivePass);
         const ForwardLightsBlock& block = GetLightsBlock(int(k));
+        if (m_ShadowsPossible)
+            CollectShadowReceiver(k, block, additiveShadows);
         const bool hasAdditiveLights = block.additiveLightCount > 0;
 
         int accepted = 0;
@@ -224,12 +391,15 @@ void ForwardShaderRenderLoop::RenderAdditiveLights(const RenderObjectData& recor
         const bool scissor = light.type != kActiveLightDirectional && lighting->setLightScissorRect != nullptr;
         if (scissor)
             lighting->setLightScissorRect(light.screenRect, viewport, false, device);
+        const bool shadowed = state.shadowReceiver && CastsShadows(light) && SetupReceivedShadows(light, passState);
         if (const ChannelAssigns* applied = record.material->SetPassWithShader(state.passIndex, record.shader, passState,
                                                                               state.material.subShaderIndex))
         {
             batch.Add(*node.renderer, node.worldMatrix, uint32_t(node.transformType), record.subsetIndex, *applied);
             batch.Flush();
         }
+        if (shadowed)
+            lighting->setNoShadowKeyword(passState);
         if (scissor && lighting->setLightScissorEnabled != nullptr)
             lighting->setLightScissorEnabled(false, viewport, device);
     }
@@ -245,6 +415,8 @@ void ForwardShaderRenderLoop::PerformRendering(bool clearFirst, bool opaque)
 {
     GfxDevice& device = GetGfxDevice();
     ShaderGlobalState& passState = GetShaderGlobalState();
+    RenderShadowMaps(passState);
+    const LightingHooks* lighting = GetLightingHooks();
     const LightmapTables& lightmaps = GetLightmapTables();
     SetLightmapHDRDecodeParams(lightmaps);
     BeginLoopRendering(m_Loop, clearFirst, opaque, passState);
@@ -274,6 +446,7 @@ void ForwardShaderRenderLoop::PerformRendering(bool clearFirst, bool opaque)
         state.passType = GetRenderPassType(entry);
         state.passIndex = GetRenderPassIndex(entry);
         state.lights = &block;
+        state.shadowReceiver = m_ShadowsRendered && m_ShadowReceivers[size_t(objectIndex)] != 0;
         const bool staticallyBatched = record.staticBatchIndex != 0;
         const bool noBatch = !staticallyBatched && IsMultiRenderPass(entry);
         bool mustApply = false;
@@ -309,11 +482,16 @@ void ForwardShaderRenderLoop::PerformRendering(bool clearFirst, bool opaque)
             applied = nullptr;
             continue;
         }
+        bool shadowKeywords = false;
+        if (mustApply && state.passType == kLightModeForwardBase && state.shadowReceiver && block.mainLight != nullptr)
+            shadowKeywords = SetupReceivedShadows(*block.mainLight, passState);
         if (mustApply)
             applied = record.material->SetPassWithShader(state.passIndex, record.shader, passState,
                                                          state.material.subShaderIndex);
         if (applied != nullptr)
             batch.Add(renderer, node.worldMatrix, uint32_t(node.transformType), record.subsetIndex, *applied);
+        if (shadowKeywords)
+            lighting->setNoShadowKeyword(passState);
     }
     batch.Flush();
     renderables.RunThrough(m_Loop.endQueue - 1);
@@ -345,7 +523,7 @@ void DoForwardShaderRenderLoop(RenderLoop& loop, dynamic_array<RenderObjectData>
                                bool clearFirst)
 {
     ForwardShaderRenderLoop forward(loop, objects);
-    forward.CollectPasses();
+    forward.CollectPasses(opaque);
     forward.SortPasses(opaque);
     forward.PerformRendering(clearFirst, opaque);
 }
