@@ -34,10 +34,12 @@
 #include "Runtime/Serialization/BuiltinResourceTable.h"
 #include "Runtime/Serialization/CoreObjectTransfers.h"
 #include "Runtime/Serialization/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Serialization/PreloadData.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
 #include "Runtime/Serialization/SerializedLocation.h"
+#include "Runtime/Serialization/TransferFlags.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Textures/PngDecoder.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -312,6 +314,45 @@ public:
     }
 };
 
+// Every bundle object reached from a root through references of any kind, transitively.
+class ReachedObjects : public GenerateIDFunctor
+{
+public:
+    explicit ReachedObjects(const std::map<InstanceID, size_t>& byInstanceID) : m_ByInstanceID(byInstanceID) {}
+
+    void Walk(Object* root)
+    {
+        if (root != nullptr)
+            GenerateInstanceID(root->GetInstanceID(), 0);
+        while (!m_Pending.empty())
+        {
+            Object* object = m_Pending.back();
+            m_Pending.pop_back();
+            PPtrRemapper remapper(TransferFlags::None, false);
+            remapper.SetGenerateIDFunctor(this);
+            object->TransferRemap(remapper);
+        }
+    }
+
+    InstanceID GenerateInstanceID(InstanceID instanceID, uint32_t) override
+    {
+        std::map<InstanceID, size_t>::const_iterator found = m_ByInstanceID.find(instanceID);
+        if (found != m_ByInstanceID.end() && m_Reached.insert(found->second).second)
+        {
+            if (Object* object = InstanceIDToObject(instanceID))
+                m_Pending.push_back(object);
+        }
+        return instanceID;
+    }
+
+    const std::set<size_t>& Indices() const { return m_Reached; }
+
+private:
+    const std::map<InstanceID, size_t>& m_ByInstanceID;
+    std::set<size_t> m_Reached;
+    std::vector<Object*> m_Pending;
+};
+
 // References of the objects being filled are (0, instance ID); references of the file being
 // written point at the object's file and path ID, through an external reference when the
 // target lies in another file.
@@ -420,7 +461,7 @@ public:
         LoggedErrorScope scope(loggedErrors);
         m_LoggedErrors = &loggedErrors;
         if (!ReadProject() || !ReadScenes() || !MakeManagers() || !MakeResourceMap() || !MakeBuiltinResources() || !MakeUIShaders() || !DressFonts() || !DressSprites() ||
-            !PlaceObjects() || !FillObjects() || !WriteFiles())
+            !PlaceObjects() || !FillObjects() || !PlaceAssets() || !WriteFiles())
         {
             error = m_Error;
             return false;
@@ -1594,18 +1635,57 @@ private:
             m_Preloads.push_back(preload);
             Place(preload, int(i) * 2 + 1);
         }
-        for (size_t index : m_Assets)
-            Place(index, 1);
-        for (const Prefab& prefab : m_Prefabs)
-        {
-            for (size_t index : prefab.made)
-                Place(index, 1);
-        }
         for (size_t index : m_Builtins)
         {
             m_Objects[index].fileIndex = m_BuiltinFileIndex;
             m_Files[size_t(m_BuiltinFileIndex)].objects.push_back(index);
         }
+        return true;
+    }
+
+    // Assets and prefab objects go into the shared file of the first scene that reaches them
+    // (the managers count as the first scene's), so that loading a scene reads only what it and
+    // the scenes before it use. What no scene reaches, such as assets only loaded by name at run
+    // time, goes with the first scene's. References are followed once the objects are filled.
+    bool PlaceAssets()
+    {
+        std::vector<size_t> placed;
+        for (size_t index : m_Assets)
+            placed.push_back(index);
+        for (const Prefab& prefab : m_Prefabs)
+            placed.insert(placed.end(), prefab.made.begin(), prefab.made.end());
+
+        std::map<InstanceID, size_t> byInstanceID;
+        for (size_t i = 0; i < m_Objects.size(); ++i)
+            byInstanceID[m_Objects[i].instanceID] = i;
+        std::vector<int> firstScene(m_Objects.size(), -1);
+        for (size_t scene = 0; scene < m_Scenes.size(); ++scene)
+        {
+            std::vector<size_t> roots;
+            for (size_t i = 0; i < m_Objects.size(); ++i)
+            {
+                if (m_Objects[i].scene == int(scene))
+                    roots.push_back(i);
+            }
+            if (scene == 0)
+            {
+                for (size_t index : m_Managers)
+                {
+                    if (m_Objects[index].classID != Object::StringToClassID(kResourceManagerClassName))
+                        roots.push_back(index);
+                }
+            }
+            ReachedObjects reached(byInstanceID);
+            for (size_t root : roots)
+                reached.Walk(m_Objects[root].object);
+            for (size_t index : reached.Indices())
+            {
+                if (firstScene[index] < 0)
+                    firstScene[index] = int(scene);
+            }
+        }
+        for (size_t index : placed)
+            Place(index, std::max(firstScene[index], 0) * 2 + 1);
         return true;
     }
 

@@ -551,6 +551,58 @@ TEST_F(BundleBuildTest, APictureBecomesATextureAndASpriteDrawsPartOfIt)
     SetGfxDevice(nullptr);
 }
 
+// Each asset is stored with the first scene that reaches it, through scene objects, managers or
+// other assets, so loading a scene reads only what it and the scenes before it use; an asset no
+// scene reaches stays with the first scene's.
+TEST_F(BundleBuildTest, AssetsGoWithTheFirstSceneThatReachesThem)
+{
+    std::vector<ColorRGBA32> pixels(4, ColorRGBA32(255, 0, 0, 255));
+    dynamic_array<uint8_t> png(kMemTempAlloc);
+    ASSERT_TRUE(PngEncode(reinterpret_cast<const uint8_t*>(pixels.data()), 2, 2, 8, kTexFormatRGBA32, &png, &AppendBytesCallback));
+    fs::create_directories(m_Root / "Assets/Sprites");
+    std::ofstream(m_Root / "Assets/Sprites/red.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+    WriteText(m_Root / "Assets/ProjectSettings.txt", std::string(kProject) +
+                                                         "asset Sprite \"Red\"\n"
+                                                         "  texture = @Red\n"
+                                                         "  rect = (0, 0, 2, 2)\n"
+                                                         "end\n"
+                                                         "asset Texture2D \"Red\"\n"
+                                                         "  file = \"Sprites/red.png\"\n"
+                                                         "end\n"
+                                                         "asset Mesh \"Unused\"\n"
+                                                         "  positions = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]\n"
+                                                         "  subMeshes = [{ topology = 0, indices = [0, 1, 2] }]\n"
+                                                         "end\n");
+    // The second scene uses the first scene's script too, and the sprite only it uses.
+    WriteText(m_Root / "Assets/second.scene", "gameobject \"Alone\"\n"
+                                              "  component Transform\n"
+                                              "  end\n"
+                                              "  component MonoBehaviour\n"
+                                              "    m_Script = @LifecycleLogger\n"
+                                              "  end\n"
+                                              "  component SpriteRenderer\n"
+                                              "    m_Sprite = @Red\n"
+                                              "  end\n"
+                                              "end\n");
+    std::string error;
+    ASSERT_TRUE(BuildBundle(m_Options, error)) << error;
+
+    PersistentManager* manager = OpenBuiltData();
+    const auto classesOf = [manager](const char* file) {
+        std::vector<int64_t> pathIDs;
+        std::vector<int32_t> classIDs;
+        manager->GetPathIDsAndClassIDsOfFile(file, pathIDs, classIDs);
+        return std::multiset<int32_t>(classIDs.begin(), classIDs.end());
+    };
+    // The first scene's file also holds the shaders every build carries.
+    const std::multiset<int32_t> first = classesOf("sharedassets0.assets");
+    EXPECT_EQ(first.count(MonoScript::kClassID), 1u);
+    EXPECT_EQ(first.count(Mesh::kClassID), 1u);
+    EXPECT_EQ(first.count(kSpriteClassID) + first.count(28), 0u);
+    EXPECT_EQ(classesOf("sharedassets1.assets"), (std::multiset<int32_t>{PreloadData::kClassID, kSpriteClassID, 28}));
+    CloseBuiltData();
+}
+
 TEST_F(BundleBuildTest, AMeshSourceAndTheBuiltinQuadLoadAsMeshes)
 {
     WriteText(m_Root / "Assets/ProjectSettings.txt", std::string(kProject) +
