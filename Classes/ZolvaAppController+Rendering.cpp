@@ -1,11 +1,12 @@
-#include <dlfcn.h>
-
 #include "Classes/Display/DisplayManager.h"
 #include "Classes/Display/GlesGlue.h"
+#include "Classes/Display/GlesHelper.h"
+#include "Classes/Display/MetalHelper.h"
 #include "Classes/PlayerInterface/EngineCalls.h"
 #include "Classes/ShellFlags.h"
 #include "Classes/UI/ZolvaView.h"
 #include "Classes/ZolvaAppController.h"
+#include "Platform/Metal/Metal.h"
 #include "Platform/UIKit/CADisplayLink.h"
 #include "Platform/UIKit/PlatformAssert.h"
 #include "Platform/UIKit/UIKitBackend.h"
@@ -16,8 +17,7 @@ const char* const kFile = "Classes/ZolvaAppController+Rendering";
 
 int32_t s_SelectedAPI = apiNone;
 std::unique_ptr<GLESContext> s_MainGLESContext;
-void* s_MetalBundle = nullptr;
-void* s_MetalDevice = nullptr;
+std::shared_ptr<MTLDevice> s_MetalDevice;
 uint64_t s_FrameCount = 0;
 uint64_t s_FrameLimit = 0;
 void (*s_FrameObserver)(uint64_t) = nullptr;
@@ -31,17 +31,11 @@ bool CreateGLESContext(int api)
     return s_MainGLESContext != nullptr;
 }
 
+// The GPU-interface stand-in is linked in, so there is no framework to load: its default device
+// exists only when a test forced one.
 bool CreateMetalDevice()
 {
-    s_MetalBundle = dlopen("/System/Library/Frameworks/Metal.framework", RTLD_NOW);
-    using CreateDevice = void* (*)();
-    auto create = reinterpret_cast<CreateDevice>(dlsym(RTLD_DEFAULT, "MTLCreateSystemDefaultDevice"));
-    s_MetalDevice = create ? create() : nullptr;
-    if (!s_MetalDevice && s_MetalBundle)
-    {
-        dlclose(s_MetalBundle);
-        s_MetalBundle = nullptr;
-    }
+    s_MetalDevice = MTLCreateSystemDefaultDevice();
     return s_MetalDevice != nullptr;
 }
 
@@ -141,7 +135,10 @@ void ZolvaRunFrame()
 
 void ZolvaAppController::callbackGfxInited()
 {
-    InitRenderingGLES();
+    if (ZolvaSelectedRenderingAPI() == apiMetal)
+        EnableMetalMultisampling();
+    else
+        InitRenderingGLES();
     graphicsReady = true;
     shouldAttachRenderDelegate();
     if (m_RenderDelegate)
@@ -218,9 +215,16 @@ GLESContext* ZolvaGetMainGLESContext()
     return s_MainGLESContext.get();
 }
 
-void* ZolvaGetMetalDevice()
+const std::shared_ptr<MTLDevice>& ZolvaGetMetalDevice()
 {
     return s_MetalDevice;
+}
+
+MTLCommandQueue* ZolvaGetMainDisplayCommandQueue()
+{
+    ZolvaAppController* controller = GetAppController();
+    ZolvaDisplaySurfaceMTL* surface = controller ? controller->mainDisplay()->surfaceMTL() : nullptr;
+    return surface ? surface->commandQueue.get() : nullptr;
 }
 
 void* ZolvaGetMainDisplayColorSurface()
@@ -257,7 +261,7 @@ void ZolvaResetRenderingState()
     s_SelectedAPI = apiNone;
     ResetGLESGlue();
     s_MainGLESContext.reset();
-    s_MetalDevice = nullptr;
+    s_MetalDevice.reset();
     s_FrameCount = 0;
     s_FrameLimit = 0;
     s_FrameObserver = nullptr;

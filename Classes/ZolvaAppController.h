@@ -9,6 +9,8 @@
 class CADisplayLink;
 class DisplayConnection;
 class GLESContext;
+class MTLCommandQueue;
+class MTLDevice;
 class UIView;
 class UIViewController;
 class UIWindow;
@@ -121,7 +123,11 @@ void ZolvaFramerateChangeCallback(int32_t rate);
 void ZolvaGetScreenSizeAndGLContext(unsigned* width, unsigned* height);
 int32_t ZolvaSelectedRenderingAPI();
 GLESContext* ZolvaGetMainGLESContext();
-void* ZolvaGetMetalDevice();
+// The Metal device made at API selection; null unless Metal was selected.
+const std::shared_ptr<MTLDevice>& ZolvaGetMetalDevice();
+// The main display's Metal command queue; null without a Metal surface record. Under OpenGL ES
+// a programming error that stops the process.
+MTLCommandQueue* ZolvaGetMainDisplayCommandQueue();
 void* ZolvaGetMainDisplayColorSurface();
 void* ZolvaGetMainDisplayDepthSurface();
 UIViewController* ZolvaGetRootViewController();

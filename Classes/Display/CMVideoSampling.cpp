@@ -7,6 +7,7 @@
 #include "Classes/Display/GlesHelper.h"
 #include "Classes/ZolvaAppController.h"
 #include "Platform/CameraKit/CameraCapture.h"
+#include "Platform/Metal/Metal.h"
 #include "Platform/UIKit/PlatformAssert.h"
 #include "Platform/VideoBufferKit/VideoBufferKit.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
@@ -31,9 +32,9 @@ bool IsMetal()
 TextureCache* MakeCVTextureCache()
 {
     TextureCache* cache = nullptr;
-    // No Metal texture caches exist here; the OpenGL ES message stands for both.
-    const VideoBufferResult result =
-        IsMetal() ? kVideoBufferUnsupported : TextureCacheCreate(ZolvaMainDisplayContextGLES(), &cache);
+    // The OpenGL ES message stands for both kinds of cache.
+    const VideoBufferResult result = IsMetal() ? MetalTextureCacheCreate(ZolvaGetMetalDevice(), &cache)
+                                               : TextureCacheCreate(ZolvaMainDisplayContextGLES(), &cache);
     if (result != kVideoBufferSuccess)
         ConsolePrintf("Error at CVOpenGLESTextureCacheCreate: %d", int(result));
     return cache;
@@ -47,8 +48,10 @@ void FlushCVTextureCache(TextureCache* cache)
 CacheTexture* MakeTextureFromCVImage(TextureCache* cache, PixelBuffer* image, int width, int height)
 {
     CacheTexture* texture = nullptr;
-    const VideoBufferResult result = TextureCacheCreateTextureFromImage(
-        cache, image, GL_TEXTURE_2D, GL_RGBA, width, height, GL_BGRA_EXT, GL_UNSIGNED_BYTE, 0, &texture);
+    const VideoBufferResult result =
+        IsMetal() ? MetalTextureCacheCreateTextureFromImage(cache, image, MTLPixelFormatBGRA8Unorm, width, height, 0, &texture)
+                  : TextureCacheCreateTextureFromImage(cache, image, GL_TEXTURE_2D, GL_RGBA, width, height, GL_BGRA_EXT,
+                                                       GL_UNSIGNED_BYTE, 0, &texture);
     if (result != kVideoBufferSuccess)
         ConsolePrintf("Error at CVOpenGLESTextureCacheCreateTextureFromImage: %d", int(result));
     return texture;
@@ -61,18 +64,17 @@ uint32_t GetGLTextureFromCVTextureCache(CacheTexture* texture)
     return CacheTextureGetName(texture);
 }
 
-void* GetMetalTextureFromCVTextureCache(CacheTexture*)
+std::shared_ptr<MTLTexture> GetMetalTextureFromCVTextureCache(CacheTexture* texture)
 {
     if (!IsMetal())
         PlatformAssertionFailure(kFile, "ZolvaSelectedRenderingAPI() == apiMetal");
-    // No cache texture here is a Metal one.
-    return nullptr;
+    return CacheTextureGetMetalTexture(texture);
 }
 
 uint64_t NativeTextureOfCVCacheTexture(CacheTexture* texture)
 {
     if (IsMetal())
-        return reinterpret_cast<uintptr_t>(GetMetalTextureFromCVTextureCache(texture));
+        return reinterpret_cast<uintptr_t>(GetMetalTextureFromCVTextureCache(texture).get());
     return GetGLTextureFromCVTextureCache(texture);
 }
 

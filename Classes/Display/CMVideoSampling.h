@@ -1,16 +1,19 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class CacheTexture;
+class MTLTexture;
 class PixelBuffer;
 class SampleBuffer;
 class TextureCache;
 
 // Video frames and the display's optional pixel-buffer target reach the GPU through texture
 // caches bound to the rendering context. Every function picks the variant of the selected
-// rendering API; this platform has no Metal, so its caches are OpenGL ES ones. A texture handle
-// is the GL texture name under OpenGL ES, 0 for none. Main thread only.
+// rendering API: a cache of the main display's OpenGL ES context, or of the Metal device. A
+// texture handle is the GL texture name under OpenGL ES, the Metal texture's address under
+// Metal, 0 for none. Main thread only.
 
 // A cache for the main display's context; null, with "Error at CVOpenGLESTextureCacheCreate: %d"
 // printed, when none can be made.
@@ -19,9 +22,10 @@ void FlushCVTextureCache(TextureCache* cache);
 // A BGRA texture of the image; null, with "Error at CVOpenGLESTextureCacheCreateTextureFromImage:
 // %d" printed, on failure.
 CacheTexture* MakeTextureFromCVImage(TextureCache* cache, PixelBuffer* image, int width, int height);
-// Under Metal these are programming errors that stop the process.
+// Under Metal a programming error that stops the process.
 uint32_t GetGLTextureFromCVTextureCache(CacheTexture* texture);
-void* GetMetalTextureFromCVTextureCache(CacheTexture* texture);
+// Null for a null cache texture. Under OpenGL ES a programming error that stops the process.
+std::shared_ptr<MTLTexture> GetMetalTextureFromCVTextureCache(CacheTexture* texture);
 uint64_t NativeTextureOfCVCacheTexture(CacheTexture* texture);
 // A BGRA buffer of that size, compatible with the selected API and surface-backed; the result
 // of the creation is not checked (null when it failed).
@@ -49,5 +53,6 @@ uint64_t SampleVideoBuffer(CMVideoSampling* sampling, SampleBuffer* sampleBuffer
 uint64_t CurrentVideoSampleTexture(CMVideoSampling* sampling);
 
 // Camera frames go through a video sampling of their own per capture, so each reaches the engine
-// as a GL texture of its pixels. Called once the main display exists.
+// as a texture of its pixels (a GL texture, or a Metal texture over the frame's own memory).
+// Called once the main display exists.
 void InstallCameraCaptureSampling();

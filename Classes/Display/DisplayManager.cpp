@@ -1,10 +1,9 @@
 #include "Classes/Display/DisplayManager.h"
 
-#include <GLES3/gl3.h>
 #include <cmath>
 
-
 #include "Classes/Display/GlesHelper.h"
+#include "Classes/Display/MetalHelper.h"
 #include "Classes/PlayerInterface/EngineCalls.h"
 #include "Classes/UI/ZolvaView.h"
 #include "Classes/ZolvaAppController.h"
@@ -36,22 +35,45 @@ DisplayConnection::DisplayConnection(UIScreen* screen) : m_Screen(screen)
 
 DisplayConnection::~DisplayConnection()
 {
-    if (!m_Surface)
-        return;
-    FreeSystemBufferGLES(m_Surface.get());
-    FreeRenderBufferGLES(m_Surface.get());
-    FreeDepthBufferGLES(m_Surface.get());
-    FreeEngineSurfacesGLES(m_Surface.get());
+    if (ZolvaDisplaySurfaceMTL* s = m_SurfaceMTL.get())
+    {
+        FreeSystemBufferMTL(s);
+        FreeRenderBufferMTL(s);
+        FreeDepthBufferMTL(s);
+        FreeEngineSurfacesMTL(s);
+        s->layer.reset();
+        m_SurfaceMTL.reset();
+    }
+    if (ZolvaDisplaySurfaceGLES* s = m_SurfaceGLES.get())
+    {
+        FreeSystemBufferGLES(s);
+        FreeRenderBufferGLES(s);
+        FreeDepthBufferGLES(s);
+        FreeEngineSurfacesGLES(s);
+    }
 }
 
 ZolvaDisplaySurfaceBase* DisplayConnection::surface() const
 {
-    return m_Surface.get();
+    if (m_SurfaceMTL)
+        return m_SurfaceMTL.get();
+    return m_SurfaceGLES.get();
 }
 
 ZolvaDisplaySurfaceGLES* DisplayConnection::surfaceGLES() const
 {
-    return m_Surface.get();
+    const ZolvaDisplaySurfaceBase* s = surface();
+    if (s && s->api == apiMetal)
+        PlatformAssertionFailure(kFile, "_surface->api != apiMetal");
+    return m_SurfaceGLES.get();
+}
+
+ZolvaDisplaySurfaceMTL* DisplayConnection::surfaceMTL() const
+{
+    const ZolvaDisplaySurfaceBase* s = surface();
+    if (s && s->api != apiMetal)
+        PlatformAssertionFailure(kFile, "_surface->api == apiMetal");
+    return m_SurfaceMTL.get();
 }
 
 void DisplayConnection::createWithWindow(UIWindow* window, UIView* view)
@@ -97,17 +119,26 @@ void DisplayConnection::shouldShowWindow(bool show)
 
 void DisplayConnection::initRendering()
 {
-    if (m_Surface)
+    if (surface())
         return;
-    m_Surface = std::make_unique<ZolvaDisplaySurfaceGLES>();
-    *m_Surface = ZolvaDisplaySurfaceGLES{};
-    m_Surface->context = ZolvaGetMainGLESContext();
-    m_Surface->api = ZolvaSelectedRenderingAPI();
+    const int32_t api = ZolvaSelectedRenderingAPI();
+    if (api == apiMetal)
+    {
+        auto* view = dynamic_cast<ZolvaRenderingView*>(m_View);
+        m_SurfaceMTL = CreateDisplaySurfaceMTL(view ? view->metalLayer() : nullptr, ZolvaGetMetalDevice());
+        m_SurfaceMTL->api = api;
+        return;
+    }
+    m_SurfaceGLES = std::make_unique<ZolvaDisplaySurfaceGLES>();
+    *m_SurfaceGLES = ZolvaDisplaySurfaceGLES{};
+    m_SurfaceGLES->context = ZolvaGetMainGLESContext();
+    m_SurfaceGLES->api = api;
 }
+
 bool DisplayConnection::recreateSurface(const RenderingSurfaceParams& p)
 {
     initRendering();
-    ZolvaDisplaySurfaceGLES& s = *m_Surface;
+    ZolvaDisplaySurfaceBase& s = *surface();
     const double scale = ZolvaScreenScale(m_Screen);
     const double width = m_View ? m_View->bounds().size.width * scale : 0;
     const double height = m_View ? m_View->bounds().size.height * scale : 0;
@@ -136,41 +167,65 @@ bool DisplayConnection::recreateSurface(const RenderingSurfaceParams& p)
     s.useCVTextureCache = p.useCVTextureCache;
     s.srgb = p.srgb;
 
-    const bool remakeSystem = systemChanged || s.systemFramebuffer == 0;
+    if (ZolvaDisplaySurfaceMTL* metal = m_SurfaceMTL.get())
+    {
+        const bool remakeSystem = systemChanged || !metal->systemColorTexture;
+        if (remakeSystem)
+            MakeSystemBufferMTL(metal);
+        if (remakeColor)
+            MakeRenderBufferMTL(metal);
+        if (remakeDepth)
+            MakeDepthBufferMTL(metal);
+        // A new depth texture needs its wrapper too, or the engine keeps rendering into the old one.
+        if (remakeColor || remakeSystem || remakeDepth)
+            WrapEngineSurfacesMTL(metal);
+        return true;
+    }
+    ZolvaDisplaySurfaceGLES* gles = m_SurfaceGLES.get();
+    const bool remakeSystem = systemChanged || gles->systemFramebuffer == 0;
     if (remakeSystem)
-        MakeSystemBufferGLES(&s);
+        MakeSystemBufferGLES(gles);
     if (remakeColor)
-        MakeRenderBufferGLES(&s);
+        MakeRenderBufferGLES(gles);
     if (remakeDepth)
-        MakeDepthBufferGLES(&s);
-    if (!CheckFramebufferGLES(&s))
+        MakeDepthBufferGLES(gles);
+    if (!CheckFramebufferGLES(gles))
         return false;
     // A new depth buffer needs its wrapper too, or the engine keeps the deleted one.
     if (remakeColor || remakeSystem || remakeDepth)
-        WrapEngineSurfacesGLES(&s);
+        WrapEngineSurfacesGLES(gles);
     return true;
 }
 
 void DisplayConnection::present()
 {
-    if (!m_Surface)
+    ZolvaDisplaySurfaceBase* s = surface();
+    if (!s)
         return;
-    PreparePresentGLES(m_Surface.get());
-    PresentFrameGLES(m_Surface.get());
+    if (ZolvaDisplaySurfaceMTL* metal = m_SurfaceMTL.get())
+    {
+        PreparePresentMTL(metal);
+        PresentFrameMTL(metal);
+    }
+    else
+    {
+        PreparePresentGLES(m_SurfaceGLES.get());
+        PresentFrameGLES(m_SurfaceGLES.get());
+    }
     ++m_PresentCount;
     if (m_NeedRecreateSurface)
     {
         RenderingSurfaceParams params{};
-        params.msaaSamples = m_Surface->msaaSamples;
+        params.msaaSamples = s->msaaSamples;
         params.renderWidth = static_cast<int32_t>(m_RequestedWidth);
         params.renderHeight = static_cast<int32_t>(m_RequestedHeight);
-        params.noDepthStencil = m_Surface->noDepthStencil;
-        params.useCVTextureCache = m_Surface->cvTextureCache != nullptr;
-        params.srgb = m_Surface->srgb;
+        params.noDepthStencil = s->noDepthStencil;
+        params.useCVTextureCache = s->cvTextureCache != nullptr;
+        params.srgb = s->srgb;
         recreateSurface(params);
         m_NeedRecreateSurface = false;
-        m_RequestedWidth = m_Surface->renderWidth;
-        m_RequestedHeight = m_Surface->renderHeight;
+        m_RequestedWidth = s->renderWidth;
+        m_RequestedHeight = s->renderHeight;
     }
 }
 
@@ -243,6 +298,22 @@ void DisplayManager::enumerateDisplays(const std::function<void(DisplayConnectio
     }
 }
 
+void DisplayManager::startFrameRendering()
+{
+    enumerateDisplays([](DisplayConnection* connection) {
+        if (connection->surface()->api == apiMetal)
+            FrameStartMTL(connection->surfaceMTL());
+    });
+}
+
+void DisplayManager::endFrameRendering()
+{
+    enumerateDisplays([](DisplayConnection* connection) {
+        if (connection->surface()->api == apiMetal)
+            FrameEndMTL(connection->surfaceMTL());
+    });
+}
+
 void DisplayManager::present()
 {
     enumerateDisplays([](DisplayConnection* connection) { connection->present(); });
@@ -264,10 +335,8 @@ void DisplayManager::screenDidDisconnect(UIScreen* screen)
     const auto it = m_Displays.find(screen);
     if (it == m_Displays.end())
         return;
-    // Cameras that render into the screen's surfaces would go back to the back buffer here;
-    // no camera targets a display surface in this engine yet.
-    if (it->second->surface())
-        glFinish();
+    if (const ZolvaDisplaySurfaceBase* surface = it->second->surface())
+        ZolvaResetCamerasTargeting(surface->renderColorSurface, surface->renderDepthSurface);
     m_Displays.erase(it);
     updateDisplayListInZolva();
 }
@@ -298,15 +367,20 @@ void ZolvaEnsureDisplayInitialized(DisplayConnection* display)
 {
     if (!display->view())
         display->createView(true);
-    const ZolvaDisplaySurfaceGLES* surface = display->surfaceGLES();
-    if (surface && surface->systemFramebuffer)
+    const ZolvaDisplaySurfaceBase* surface = display->surface();
+    const bool metal = ZolvaSelectedRenderingAPI() == apiMetal;
+    if (surface && (metal ? display->surfaceMTL()->layer != nullptr : display->surfaceGLES()->systemFramebuffer != 0))
         return;
     RenderingSurfaceParams params{};
     params.renderWidth = -1;
     params.renderHeight = -1;
     params.noDepthStencil = ZolvaDepthStencilDisabled();
     display->recreateSurface(params);
-    if (GLESContext* context = ZolvaMainDisplayContextGLES())
+    // The display may be asked for mid-frame: it gets a drawable of its own for this frame. The
+    // main display keeps the one it is being rendered into.
+    if (metal)
+        FrameStartMTL(display->surfaceMTL());
+    else if (GLESContext* context = ZolvaMainDisplayContextGLES())
         context->MakeCurrent();
 }
 

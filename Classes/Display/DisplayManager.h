@@ -55,6 +55,7 @@ struct RenderingSurfaceParams
 };
 
 struct ZolvaDisplaySurfaceGLES;
+struct ZolvaDisplaySurfaceMTL;
 
 // One screen's connection: its window, its view and its surface record. The main screen's is
 // wired to the shell's main window and view at launch; another screen gets a window and a
@@ -63,7 +64,7 @@ class DisplayConnection
 {
 public:
     explicit DisplayConnection(UIScreen* screen);
-    // Frees the surface record, its GL objects and the engine's surfaces over them.
+    // Frees the surface record, its GPU objects and the engine's surfaces over them.
     ~DisplayConnection();
 
     // Stores both (borrowed) and takes the view's size in pixels as the screen size.
@@ -74,16 +75,21 @@ public:
     void createView(bool useForRendering, bool show = true);
     // Shows or hides the connection's window.
     void shouldShowWindow(bool show);
-    // Creates the surface record when there is none (on the engine's main context).
+    // Creates the surface record of the selected API when there is none: under OpenGL ES on the
+    // engine's main context, under Metal with the view's layer, the Metal device and a new
+    // command queue.
     void initRendering();
     // Remakes what the request and the view's current size change. False, with an error logged,
-    // when the framebuffer the engine renders into is not complete afterwards.
+    // when the OpenGL ES framebuffer the engine renders into is not complete afterwards.
     bool recreateSurface(const RenderingSurfaceParams& params);
     // Prepares and presents the frame, then applies a pending rendering-resolution request.
     void present();
     // Takes effect at the end of the next present.
     void requestRenderingResolution(double width, double height);
+    // The record typed for its API; null without one. Asking for the other API's is a
+    // programming error that stops the process.
     ZolvaDisplaySurfaceGLES* surfaceGLES() const;
+    ZolvaDisplaySurfaceMTL* surfaceMTL() const;
 
     UIScreen* screen() const { return m_Screen; }
     UIWindow* window() const { return m_Window; }
@@ -104,7 +110,9 @@ private:
     std::shared_ptr<UIView> m_OwnView;
     double m_ScreenWidth = 0;
     double m_ScreenHeight = 0;
-    std::unique_ptr<ZolvaDisplaySurfaceGLES> m_Surface;
+    // At most one of the two exists.
+    std::unique_ptr<ZolvaDisplaySurfaceGLES> m_SurfaceGLES;
+    std::unique_ptr<ZolvaDisplaySurfaceMTL> m_SurfaceMTL;
     uint64_t m_PresentCount = 0;
     bool m_NeedRecreateSurface = false;
     double m_RequestedWidth = -1;
@@ -135,14 +143,16 @@ public:
     DisplayConnection* mainDisplay() const { return m_Main; }
     // Every connection that has a surface.
     void enumerateDisplays(const std::function<void(DisplayConnection*)>& block) const;
-    // The per-display frame steps; nothing is needed under OpenGL ES.
-    void startFrameRendering() {}
-    void endFrameRendering() {}
+    // The per-display frame steps of every display with a surface: under Metal the frame's
+    // drawable is taken, and released at the end; nothing is needed under OpenGL ES.
+    void startFrameRendering();
+    void endFrameRendering();
     // Presents every display that has a surface.
     void present();
     void updateDisplayListInZolva();
     void screenDidConnect(UIScreen* screen);
-    // Drains the GPU before a connection with a surface goes, so no frame still uses it.
+    // Cameras rendering into a going connection's surfaces are reset to the back buffer (under
+    // OpenGL ES once the GPU is drained, so no frame still uses them) before it is removed.
     void screenDidDisconnect(UIScreen* screen);
 
 private:
@@ -163,7 +173,8 @@ bool ZolvaWriteLastFrame(const char* path);
 int ZolvaDisplayCount();
 int ZolvaDisplayAvailable(UIScreen* screen);
 // Gives the connection a view (shown at once) and a surface at the system size when it has
-// none, then makes the main display's context current again.
+// none (or, under Metal, one without a layer), then, under OpenGL ES, makes the main display's
+// context current again, and under Metal takes a drawable for the display.
 void ZolvaEnsureDisplayInitialized(DisplayConnection* display);
 void ZolvaDisplaySystemResolution(UIScreen* screen, int* width, int* height);
 // Null out pointers are skipped.
@@ -171,6 +182,7 @@ void ZolvaDisplayRenderingSurfaces(UIScreen* screen, void** colorSurface, void**
 // The main screen asks the engine's screen manager; another screen takes it at its next present.
 void ZolvaSetDisplayRenderingResolution(UIScreen* screen, int width, int height);
 // The OpenGL ES context of the main display's record (both answer the same); null without one.
+// Only under OpenGL ES.
 GLESContext* ZolvaMainDisplayContextGLES();
 GLESContext* ZolvaContextForThreadGLES();
 void ZolvaStartFrameRendering();

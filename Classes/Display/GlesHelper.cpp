@@ -6,6 +6,7 @@
 
 #include "Classes/Display/CMVideoSampling.h"
 #include "Classes/Display/GlesGlue.h"
+#include "Classes/Display/MetalHelper.h"
 #include "Classes/PlayerInterface/EngineCalls.h"
 #include "Classes/ZolvaAppController.h"
 #include "Platform/UIKit/PlatformAssert.h"
@@ -72,6 +73,12 @@ public:
 bool IsMultisampleSupported()
 {
     return s_Multisample;
+}
+
+// The flag is shared with OpenGL ES; the other two stay as they are, Metal reads neither.
+void EnableMetalMultisampling()
+{
+    s_Multisample = true;
 }
 
 bool IsDiscardSupported()

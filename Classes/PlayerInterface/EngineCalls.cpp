@@ -25,6 +25,19 @@ void ZolvaBlitToSystemSurfaces(void* s, void* c, void* d) { GetShellEngine().Bli
 void ZolvaWaitForRenderingDone() { GetShellEngine().WaitForRenderingDone(); }
 int ZolvaScreenshotPending() { return GetShellEngine().ScreenshotPending() ? 1 : 0; }
 void ZolvaCaptureScreenshot() { GetShellEngine().CaptureScreenshot(); }
+void ZolvaResetCamerasTargeting(void* c, void* d) { GetShellEngine().ResetCamerasTargeting(c, d); }
+void* ZolvaCreateExternalColorSurfaceMTL(void* s, const std::shared_ptr<MTLTexture>& t, const std::shared_ptr<MTLTexture>& r,
+                                         const RenderSurfaceDesc& desc)
+{
+    return GetShellEngine().CreateExternalColorSurfaceMTL(s, t, r, desc);
+}
+void* ZolvaCreateExternalDepthSurfaceMTL(void* s, const std::shared_ptr<MTLTexture>& d, const std::shared_ptr<MTLTexture>& st,
+                                         const RenderSurfaceDesc& desc)
+{
+    return GetShellEngine().CreateExternalDepthSurfaceMTL(s, d, st, desc);
+}
+void ZolvaSetReadSurfacesMTL(void* c, void* d) { GetShellEngine().SetReadSurfacesMTL(c, d); }
+MTLCommandBuffer* GetCurrentCommandBufferMetal() { return GetShellEngine().CurrentCommandBufferMetal(); }
 int ZolvaTargetFrameRate() { return GetShellEngine().TargetFrameRate(); }
 int ZolvaBackgroundBehaviorSetting() { return GetShellEngine().BackgroundBehaviorSetting(); }
 int ZolvaQualityAntiAliasing(int defaultValue) { return GetShellEngine().QualityAntiAliasing(defaultValue); }

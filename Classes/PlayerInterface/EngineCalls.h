@@ -1,8 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "Platform/UIKit/UITouch.h"
+
+class MTLCommandBuffer;
+class MTLTexture;
+struct RenderSurfaceDesc;
 
 // The player entry points the shell calls; each forwards to the installed ShellEngine.
 void ZolvaStartRuntime(int argc, char** argv);
@@ -28,6 +33,13 @@ void ZolvaBlitToSystemSurfaces(void* sourceSurface, void* systemColorSurface, vo
 void ZolvaWaitForRenderingDone();
 int ZolvaScreenshotPending();
 void ZolvaCaptureScreenshot();
+void ZolvaResetCamerasTargeting(void* colorSurface, void* depthSurface);
+void* ZolvaCreateExternalColorSurfaceMTL(void* surface, const std::shared_ptr<MTLTexture>& texture,
+                                         const std::shared_ptr<MTLTexture>& resolveTexture, const RenderSurfaceDesc& desc);
+void* ZolvaCreateExternalDepthSurfaceMTL(void* surface, const std::shared_ptr<MTLTexture>& depthTexture,
+                                         const std::shared_ptr<MTLTexture>& stencilTexture, const RenderSurfaceDesc& desc);
+void ZolvaSetReadSurfacesMTL(void* colorSurface, void* depthSurface);
+MTLCommandBuffer* GetCurrentCommandBufferMetal();
 int ZolvaTargetFrameRate();
 int ZolvaBackgroundBehaviorSetting();
 int ZolvaQualityAntiAliasing(int defaultValue);

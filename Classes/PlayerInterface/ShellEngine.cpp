@@ -5,10 +5,12 @@
 #include "Classes/Display/DisplayManager.h"
 #include "Classes/Display/GlesGlue.h"
 #include "Classes/Display/GlesHelper.h"
+#include "Classes/Display/MetalHelper.h"
 #include "Classes/Input/Gamepads.h"
 #include "Classes/Input/MotionSensors.h"
 #include "Classes/UI/ZolvaView.h"
 #include "Classes/ZolvaAppController.h"
+#include "Platform/Metal/Metal.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitialize.h"
@@ -60,7 +62,15 @@ void ShellEngine::StartEngineWithoutGraphics(const char* dataFolder)
 void ShellEngine::StartEngineGraphics()
 {
     // As the device's creation does: the screen size, and with it the main display's record.
-    GLESContextGlue::Create();
+    if (ZolvaSelectedRenderingAPI() == apiMetal)
+    {
+        unsigned width = 0, height = 0;
+        ZolvaGetScreenSizeAndGLContext(&width, &height);
+    }
+    else
+    {
+        GLESContextGlue::Create();
+    }
     ZolvaGfxInitedCallback();
     ZolvaStartMotionSensors();
     InputInit();
@@ -74,6 +84,11 @@ void ShellEngine::PausePlayer(bool paused)
 
 void ShellEngine::StartFrameOnSurfaces(void* colorSurface, void* depthSurface)
 {
+    if (ZolvaSelectedRenderingAPI() == apiMetal)
+    {
+        ZolvaStartFrameRendering();
+        return;
+    }
     if (ZolvaSetBackBufferSurfacesGLES(colorSurface, depthSurface))
     {
         ZolvaStartFrameRendering();
@@ -94,9 +109,62 @@ void ShellEngine::BindRecreatedSurface(void* colorSurface, void* depthSurface)
     ZolvaRenderToBackBufferGLES(GetGfxDevice());
 }
 
+void ShellEngine::EndFrameCommit()
+{
+    if (ZolvaSelectedRenderingAPI() != apiMetal)
+        return;
+    if (std::shared_ptr<MTLCommandBuffer> buffer = EndFrameMetal())
+        buffer->commit();
+}
+
 void ShellEngine::BlitToSystemSurfaces(void* sourceSurface, void* systemColorSurface, void* systemDepthSurface)
 {
-    ZolvaBlitToSystemSurfacesGLES(sourceSurface, systemColorSurface, systemDepthSurface, BlitTexture());
+    if (ZolvaSelectedRenderingAPI() == apiMetal)
+        ZolvaBlitToSystemSurfacesMTL(sourceSurface, systemColorSurface, systemDepthSurface);
+    else
+        ZolvaBlitToSystemSurfacesGLES(sourceSurface, systemColorSurface, systemDepthSurface, BlitTexture());
+}
+
+void ShellEngine::ResetCamerasTargeting(void*, void*)
+{
+    if (ZolvaSelectedRenderingAPI() != apiMetal)
+        glFinish();
+}
+
+void* ShellEngine::CreateExternalColorSurfaceMTL(void*, const std::shared_ptr<MTLTexture>&, const std::shared_ptr<MTLTexture>&,
+                                                 const RenderSurfaceDesc&)
+{
+    return nullptr;
+}
+
+void* ShellEngine::CreateExternalDepthSurfaceMTL(void*, const std::shared_ptr<MTLTexture>&, const std::shared_ptr<MTLTexture>&,
+                                                 const RenderSurfaceDesc&)
+{
+    return nullptr;
+}
+
+void* ShellEngine::CreateDummySurfaceMTL(void*, bool, const RenderSurfaceDesc&)
+{
+    return nullptr;
+}
+
+void ShellEngine::DestroyExternalSurfaceMTL(void*) {}
+
+void ShellEngine::SetReadSurfacesMTL(void*, void*) {}
+
+MTLCommandBuffer* ShellEngine::CurrentCommandBufferMetal()
+{
+    return nullptr;
+}
+
+std::shared_ptr<MTLCommandBuffer> ShellEngine::EndFrameMetal()
+{
+    return nullptr;
+}
+
+bool ShellEngine::FinalBlitMetal(FinalBlitStateMetal&, const std::shared_ptr<MTLDevice>&, void*, void*)
+{
+    return false;
 }
 
 bool ShellEngine::ScreenshotPending()

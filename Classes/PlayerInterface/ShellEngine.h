@@ -1,10 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "Platform/UIKit/UITouch.h"
 
 class LowerResBlitTexture;
+class MTLCommandBuffer;
+class MTLDevice;
+class MTLTexture;
+struct FinalBlitStateMetal;
+struct RenderSurfaceDesc;
 
 // The engine as the shell sees it: every call the shell makes into the player goes through the
 // one installed ShellEngine (SetShellEngine). This base class is the engine stand-in used until
@@ -42,13 +48,15 @@ public:
     virtual int CandidateRenderingAPIs(int capacity, int32_t* apis);
     // Makes the pair the OpenGL ES device's back buffer and starts the displays' frame. Without
     // the engine's render surfaces, the stand-in renders into the main display's rendering
-    // framebuffer.
+    // framebuffer. Under Metal the frame opens on the pair, which starts the displays' frame.
     virtual void StartFrameOnSurfaces(void* colorSurface, void* depthSurface);
-    virtual void EndFrameCommit() {}
+    // Under Metal commits the frame's command buffer (EndFrameMetal), when there is one.
+    virtual void EndFrameCommit();
     // Makes the recreated pair the device's back buffer and its render target.
     virtual void BindRecreatedSurface(void* colorSurface, void* depthSurface);
     // The copy of a lower-resolution rendering onto the display's system pair, drawn by the
-    // device's copy program through BlitTexture.
+    // device's copy program through BlitTexture; under Metal with the final-blit record
+    // (FinalBlitMetal).
     virtual void BlitToSystemSurfaces(void* sourceSurface, void* systemColorSurface, void* systemDepthSurface);
     // The texture the copy draws with; the stand-in has none.
     virtual LowerResBlitTexture* BlitTexture() { return nullptr; }
@@ -56,6 +64,40 @@ public:
     virtual bool ScreenshotPending();
     // Reads the pending screenshot from the bound read framebuffer at the rendering size.
     virtual void CaptureScreenshot();
+    // Sets up again, on the back buffer, every camera whose colour target is `colorSurface` or
+    // whose depth target is `depthSurface` (a display going away). Under OpenGL ES the GPU is
+    // drained first; the stand-in has no cameras.
+    virtual void ResetCamerasTargeting(void* colorSurface, void* depthSurface);
+
+    // The Metal side of the display surfaces, filled by the Metal graphics device. The stand-in
+    // has no Metal device: it makes no surfaces (null), has no command buffer and copies nothing.
+    // The surface arguments are the engine's render-surface records or null; textures are held
+    // as long as the surface wraps them.
+    // A colour surface over `texture`, resolved into `resolveTexture` when that is not null;
+    // `surface` is reused when given.
+    virtual void* CreateExternalColorSurfaceMTL(void* surface, const std::shared_ptr<MTLTexture>& texture,
+                                                const std::shared_ptr<MTLTexture>& resolveTexture,
+                                                const RenderSurfaceDesc& desc);
+    // A depth surface over the depth and stencil textures; `surface` is reused when given.
+    virtual void* CreateExternalDepthSurfaceMTL(void* surface, const std::shared_ptr<MTLTexture>& depthTexture,
+                                                const std::shared_ptr<MTLTexture>& stencilTexture,
+                                                const RenderSurfaceDesc& desc);
+    // A surface without storage; `surface` is reused (cleared) when given.
+    virtual void* CreateDummySurfaceMTL(void* surface, bool colour, const RenderSurfaceDesc& desc);
+    // Frees a surface record; the textures it wrapped are only released.
+    virtual void DestroyExternalSurfaceMTL(void* surface);
+    // Makes the pair the current render target, to read a screenshot from.
+    virtual void SetReadSurfacesMTL(void* colorSurface, void* depthSurface);
+    // The command buffer of the frame being recorded; null outside a frame. Borrowed.
+    virtual MTLCommandBuffer* CurrentCommandBufferMetal();
+    // Hands over the frame's command buffer, which the device forgets; null when there is none.
+    virtual std::shared_ptr<MTLCommandBuffer> EndFrameMetal();
+    // Fills what the record lacks (the copy's functions, buffers, vertex descriptor, and a new
+    // pipeline state when the destination's pixel format is not that of the last destination),
+    // remembers the destination and draws the source surface's texture over it. False when the
+    // record could not be completed.
+    virtual bool FinalBlitMetal(FinalBlitStateMetal& state, const std::shared_ptr<MTLDevice>& device, void* sourceSurface,
+                                void* destination);
 
     // Settings.
     // The target frame rate as the display link takes it: 30 when 0 or less, at most 60.

@@ -1,5 +1,6 @@
 #include "Classes/Tests/ShellTestSupport.h"
 
+#include "Platform/Metal/Metal.h"
 #include "Platform/UIKit/CADisplayLink.h"
 
 using testing::ElementsAre;
@@ -180,6 +181,8 @@ TEST_F(ShellTest, RenderingApiSelection)
         const char* version;
         std::vector<int32_t> candidates;
         int32_t selected;
+        // Tests alone make the GPU interface's default device exist.
+        bool forcedDevice = false;
     };
     const Row rows[] = {
         {"7.1", {4, 2}, apiOpenGLES2},  // Metal needs 8.0
@@ -187,11 +190,14 @@ TEST_F(ShellTest, RenderingApiSelection)
         {"12.0", {3, 2}, apiOpenGLES3},
         {"12.0", {4}, apiOpenGLES3},    // no Metal on this platform
         {"12.0", {4, 2}, apiOpenGLES2},
+        {"12.0", {4, 2}, apiMetal, true},
+        {"7.1", {4, 2}, apiOpenGLES2, true},
     };
     Launch();
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.version);
+        MTLForceSystemDefaultDevice(row.forcedDevice);
         UIDevice::current().setSystemVersion(row.version);
         ComputeOSVersionFlags();
         ZolvaResetRenderingState();
@@ -201,7 +207,9 @@ TEST_F(ShellTest, RenderingApiSelection)
         controller->selectRenderingAPI();
         EXPECT_EQ(row.selected, ZolvaSelectedRenderingAPI());
         EXPECT_EQ(row.selected == apiOpenGLES2 || row.selected == apiOpenGLES3, ZolvaGetMainGLESContext() != nullptr);
+        EXPECT_EQ(row.selected == apiMetal, ZolvaGetMetalDevice() != nullptr);
     }
+    MTLForceSystemDefaultDevice(false);
 }
 
 TEST_F(ShellTest, NoRenderingApiEndsTheLaunch)

@@ -1,10 +1,13 @@
 #include "Classes/UI/ZolvaView.h"
 
+#include <cstring>
+
 #include "Classes/Display/DisplayManager.h"
 #include "Classes/PlayerInterface/EngineCalls.h"
 #include "Classes/ShellFlags.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/ZolvaAppController.h"
+#include "Platform/Metal/Metal.h"
 #include "Platform/UIKit/UIScreen.h"
 
 namespace
@@ -23,6 +26,13 @@ void ZolvaRenderingView::InitializeForAPI(int32_t api)
 const char* ZolvaRenderingView::layerClass()
 {
     return s_LayerClass;
+}
+
+const std::shared_ptr<CAMetalLayer>& ZolvaRenderingView::metalLayer()
+{
+    if (!m_MetalLayer && s_LayerClass != nullptr && strcmp(s_LayerClass, "CAMetalLayer") == 0)
+        m_MetalLayer = std::make_shared<CAMetalLayer>();
+    return m_MetalLayer;
 }
 
 float ZolvaScreenScale()

@@ -5,6 +5,7 @@
 
 #include "Platform/UIKit/UIView.h"
 
+class CAMetalLayer;
 class UIScreen;
 
 // The base of every rendering view: its backing layer matches the selected rendering API.
@@ -16,6 +17,12 @@ public:
     static void InitializeForAPI(int32_t api);
     // The backing layer's class name; null before InitializeForAPI.
     static const char* layerClass();
+    // The view's Metal layer, made on first request, when layerClass is Metal's; else null.
+    // OpenGL ES needs no layer object here: its presentable buffer is a renderbuffer.
+    const std::shared_ptr<CAMetalLayer>& metalLayer();
+
+private:
+    std::shared_ptr<CAMetalLayer> m_MetalLayer;
 };
 
 // A subview that wants to hear about the main view's layout passes.

@@ -23,15 +23,28 @@ std::shared_ptr<MTLCommandBuffer> MTLCommandQueue::commandBuffer()
     return m_Buffers.back();
 }
 
-std::shared_ptr<MTLTexture> MTLDevice::newTexture(const MTLTextureDescriptor& descriptor)
+size_t MTLTextureDescriptorByteLength(const MTLTextureDescriptor& descriptor)
 {
     const uint32_t bytesPerPixel = MTLPixelFormatBytesPerPixel(descriptor.pixelFormat);
     const bool multisample = descriptor.textureType == MTLTextureType2DMultisample;
     if ((descriptor.textureType != MTLTextureType2D && !multisample) || bytesPerPixel == 0 || descriptor.width == 0 ||
         descriptor.height == 0 || descriptor.sampleCount == 0 || (!multisample && descriptor.sampleCount != 1))
+        return 0;
+    return size_t(descriptor.width) * descriptor.height * descriptor.sampleCount * bytesPerPixel;
+}
+
+std::shared_ptr<MTLTexture> MTLDevice::newTexture(const MTLTextureDescriptor& descriptor)
+{
+    const size_t length = MTLTextureDescriptorByteLength(descriptor);
+    if (length == 0)
         return nullptr;
-    const size_t size = size_t(descriptor.width) * descriptor.height * descriptor.sampleCount * bytesPerPixel;
-    return std::make_shared<MTLTexture>(descriptor, std::make_shared<std::vector<uint8_t>>(size));
+    std::shared_ptr<uint8_t> bytes(new uint8_t[length](), std::default_delete<uint8_t[]>());
+    return std::make_shared<MTLTexture>(descriptor, std::move(bytes), length);
+}
+
+std::shared_ptr<MTLBuffer> MTLDevice::newBuffer(size_t length)
+{
+    return length != 0 ? std::make_shared<MTLBuffer>(length) : nullptr;
 }
 
 std::shared_ptr<MTLDevice> MTLCreateSystemDefaultDevice()

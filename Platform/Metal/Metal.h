@@ -42,28 +42,88 @@ struct MTLTextureDescriptor
 
 class MTLDevice;
 
-// A texture: its description, a label, and the bytes of its first level (width x height x
-// samples texels). Textures made over a pixel buffer share that buffer's bytes.
+// Bytes the first level of a texture of the description takes (width x height x samples
+// texels); 0 when this stand-in cannot store it.
+size_t MTLTextureDescriptorByteLength(const MTLTextureDescriptor& descriptor);
+
+// A texture: its description, a label, and the bytes of its first level. The bytes are shared
+// with whoever handed them in: a texture made over a pixel buffer keeps that buffer's memory
+// (and the buffer) alive and sees every write to it.
 class MTLTexture
 {
 public:
-    MTLTexture(const MTLTextureDescriptor& descriptor, std::shared_ptr<std::vector<uint8_t>> bytes)
-        : m_Descriptor(descriptor), m_Bytes(std::move(bytes))
+    MTLTexture(const MTLTextureDescriptor& descriptor, std::shared_ptr<uint8_t> bytes, size_t length)
+        : m_Descriptor(descriptor), m_Bytes(std::move(bytes)), m_Length(length)
     {
     }
     uint32_t textureType() const { return m_Descriptor.textureType; }
     uint32_t pixelFormat() const { return m_Descriptor.pixelFormat; }
     uint32_t width() const { return m_Descriptor.width; }
     uint32_t height() const { return m_Descriptor.height; }
+    uint32_t depth() const { return m_Descriptor.depth; }
     uint32_t sampleCount() const { return m_Descriptor.sampleCount; }
     uint32_t mipmapLevelCount() const { return m_Descriptor.mipmapLevelCount; }
+    uint32_t arrayLength() const { return m_Descriptor.arrayLength; }
     std::string label;
-    uint8_t* contents() { return m_Bytes ? m_Bytes->data() : nullptr; }
-    size_t length() const { return m_Bytes ? m_Bytes->size() : 0; }
+    uint8_t* contents() { return m_Bytes.get(); }
+    size_t length() const { return m_Length; }
 
 private:
     MTLTextureDescriptor m_Descriptor;
-    std::shared_ptr<std::vector<uint8_t>> m_Bytes;
+    std::shared_ptr<uint8_t> m_Bytes;
+    size_t m_Length;
+};
+
+// A buffer of host memory, zero-filled when made.
+class MTLBuffer
+{
+public:
+    explicit MTLBuffer(size_t length) : m_Bytes(length) {}
+    uint8_t* contents() { return m_Bytes.data(); }
+    size_t length() const { return m_Bytes.size(); }
+    std::string label;
+
+private:
+    std::vector<uint8_t> m_Bytes;
+};
+
+// A shader function of a library, known by its name; nothing is compiled here.
+class MTLFunction
+{
+public:
+    explicit MTLFunction(std::string name) : m_Name(std::move(name)) {}
+    const std::string& name() const { return m_Name; }
+
+private:
+    std::string m_Name;
+};
+
+// The layout of vertex data: one attribute (format, offset, buffer index) read from buffers laid
+// out with a stride and a step rate.
+class MTLVertexDescriptor
+{
+public:
+    uint32_t attributeFormat = 0;
+    uint32_t attributeOffset = 0;
+    uint32_t attributeBufferIndex = 0;
+    uint32_t layoutStride = 0;
+    uint32_t layoutStepRate = 1;
+};
+
+// A compiled render pipeline: its label and the pixel format of its one colour attachment.
+class MTLRenderPipelineState
+{
+public:
+    MTLRenderPipelineState(std::string label, uint32_t colorPixelFormat)
+        : m_Label(std::move(label)), m_ColorPixelFormat(colorPixelFormat)
+    {
+    }
+    const std::string& label() const { return m_Label; }
+    uint32_t colorPixelFormat() const { return m_ColorPixelFormat; }
+
+private:
+    std::string m_Label;
+    uint32_t m_ColorPixelFormat;
 };
 
 class MTLCommandBuffer;
@@ -111,6 +171,8 @@ public:
     // Null for a descriptor this stand-in cannot store (a type other than 2 or 4, an unknown
     // format, a zero size, or more than one sample for a plain 2D texture).
     std::shared_ptr<MTLTexture> newTexture(const MTLTextureDescriptor& descriptor);
+    // Null for a zero length.
+    std::shared_ptr<MTLBuffer> newBuffer(size_t length);
 };
 
 // The system's default device. This machine has no GPU of this kind: null unless a test forced

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Platform/Metal/Metal.h"
 #include "Platform/UIKit/UIKitBackend.h"
 
 void VideoBufferRetain(VideoBufferObject* object)
@@ -103,7 +104,7 @@ VideoBufferResult TextureCacheCreateTextureFromImage(TextureCache* cache, PixelB
                                                      CacheTexture** texture)
 {
     *texture = nullptr;
-    if (cache == nullptr || image == nullptr || plane != 0 || width != image->width || height != image->height ||
+    if (cache == nullptr || cache->context == nullptr || image == nullptr || plane != 0 || width != image->width || height != image->height ||
         target != GL_TEXTURE_2D || format != GL_BGRA_EXT || type != GL_UNSIGNED_BYTE ||
         (internalFormat != GL_RGBA && internalFormat != GL_BGRA_EXT))
         return kVideoBufferInvalidArgument;
@@ -147,4 +148,41 @@ uint32_t CacheTextureGetTarget(const CacheTexture* texture)
 bool CacheTextureIsFlipped(const CacheTexture*)
 {
     return false;
+}
+
+VideoBufferResult MetalTextureCacheCreate(const std::shared_ptr<MTLDevice>& device, TextureCache** cache)
+{
+    *cache = nullptr;
+    if (!device)
+        return kVideoBufferInvalidArgument;
+    auto* created = new TextureCache();
+    created->device = device;
+    *cache = created;
+    return kVideoBufferSuccess;
+}
+
+VideoBufferResult MetalTextureCacheCreateTextureFromImage(TextureCache* cache, PixelBuffer* image, uint32_t pixelFormat,
+                                                          int32_t width, int32_t height, int32_t plane,
+                                                          CacheTexture** texture)
+{
+    *texture = nullptr;
+    if (cache == nullptr || !cache->device || image == nullptr || plane != 0 || width != image->width ||
+        height != image->height || (pixelFormat != MTLPixelFormatBGRA8Unorm && pixelFormat != MTLPixelFormatBGRA8Unorm_sRGB))
+        return kVideoBufferInvalidArgument;
+    MTLTextureDescriptor descriptor;
+    descriptor.pixelFormat = pixelFormat;
+    descriptor.width = uint32_t(width);
+    descriptor.height = uint32_t(height);
+    // The texture keeps the image, whose memory it is, until its own last reference goes.
+    VideoBufferRetain(image);
+    std::shared_ptr<uint8_t> bytes(image->pixels, [image](uint8_t*) { VideoBufferRelease(image); });
+    auto* created = new CacheTexture();
+    created->texture = std::make_shared<MTLTexture>(descriptor, std::move(bytes), size_t(image->BytesPerRow()) * size_t(height));
+    *texture = created;
+    return kVideoBufferSuccess;
+}
+
+std::shared_ptr<MTLTexture> CacheTextureGetMetalTexture(const CacheTexture* texture)
+{
+    return texture != nullptr ? texture->texture : nullptr;
 }

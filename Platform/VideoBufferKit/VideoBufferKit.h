@@ -1,14 +1,19 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class GLESContext;
+class MTLDevice;
+class MTLTexture;
 
 // The shell's video buffers: pixel buffers, sample buffers carrying them, and texture caches that
-// turn a pixel buffer into a GL texture on a context. This platform has no shared video memory:
-// a cache texture is a GL texture filled from the pixel buffer when it is made, and the two
-// are not kept in step afterwards. Objects are reference counted (VideoBufferRetain/Release);
-// every creation hands out one reference. Main thread only.
+// turn a pixel buffer into a texture: a GL texture on a context, or a texture of the GPU-interface
+// stand-in on a device. GL has no shared video memory here: a GL cache texture is filled from
+// the pixel buffer when it is made, and the two are not kept in step afterwards. A device's
+// cache texture is the pixel buffer's own memory, as on a platform with shared video memory.
+// Objects are reference counted (VideoBufferRetain/Release); every creation hands out one
+// reference. Main thread only.
 
 enum VideoBufferResult : int32_t
 {
@@ -79,21 +84,24 @@ SampleBuffer* SampleBufferCreateForImageBuffer(PixelBuffer* image);
 // Borrowed; null for a sample without an image (or a null sample).
 PixelBuffer* SampleBufferGetImageBuffer(const SampleBuffer* sample);
 
-// Texture caches over a GL context.
+// A texture cache over a GL context, or over a device (then context is null).
 class TextureCache : public VideoBufferObject
 {
 public:
     GLESContext* context = nullptr;
+    std::shared_ptr<MTLDevice> device;
     uint64_t flushCount = 0;
 };
 
-// A texture made from a pixel buffer; releasing its last reference deletes the GL texture.
+// A texture made from a pixel buffer. A GL one: releasing its last reference deletes the GL
+// texture. A device's one holds its texture, which keeps the pixel buffer alive.
 class CacheTexture : public VideoBufferObject
 {
 public:
     GLESContext* context = nullptr;
     uint32_t target = 0;
     uint32_t name = 0;
+    std::shared_ptr<MTLTexture> texture;
     ~CacheTexture() override;
 };
 
@@ -103,12 +111,24 @@ VideoBufferResult TextureCacheCreate(GLESContext* context, TextureCache** cache)
 void TextureCacheFlush(TextureCache* cache, uint64_t options);
 // A texture of the image's pixels. The image must be a BGRA buffer of exactly width × height,
 // plane 0; internal format GL_RGBA or GL_BGRA_EXT with format GL_BGRA_EXT and type
-// GL_UNSIGNED_BYTE. The cache's context is made current. *texture is null on failure.
+// GL_UNSIGNED_BYTE; the cache must be a GL one. The cache's context is made current. *texture is
+// null on failure.
 VideoBufferResult TextureCacheCreateTextureFromImage(TextureCache* cache, PixelBuffer* image, uint32_t target,
                                                      int32_t internalFormat, int32_t width, int32_t height,
                                                      uint32_t format, uint32_t type, int32_t plane,
                                                      CacheTexture** texture);
 uint32_t CacheTextureGetName(const CacheTexture* texture);
 uint32_t CacheTextureGetTarget(const CacheTexture* texture);
+
+// *cache is null on failure (no device).
+VideoBufferResult MetalTextureCacheCreate(const std::shared_ptr<MTLDevice>& device, TextureCache** cache);
+// A texture over the image's own bytes. The image must be a BGRA buffer of exactly width ×
+// height, plane 0, and the pixel format BGRA8Unorm or its sRGB form; the cache must be a device's.
+// *texture is null on failure.
+VideoBufferResult MetalTextureCacheCreateTextureFromImage(TextureCache* cache, PixelBuffer* image, uint32_t pixelFormat,
+                                                          int32_t width, int32_t height, int32_t plane,
+                                                          CacheTexture** texture);
+// Null for a GL cache texture or null.
+std::shared_ptr<MTLTexture> CacheTextureGetMetalTexture(const CacheTexture* texture);
 // Rows keep the buffer's order: never flipped here.
 bool CacheTextureIsFlipped(const CacheTexture* texture);

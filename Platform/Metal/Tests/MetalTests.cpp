@@ -48,6 +48,30 @@ TEST(MetalKit, TexturesHoldHostMemoryForTheirDescription)
     }
 }
 
+TEST(MetalKit, BuffersAndTexturesOverSharedMemory)
+{
+    MTLDevice device;
+    EXPECT_EQ(nullptr, device.newBuffer(0));
+    std::shared_ptr<MTLBuffer> buffer = device.newBuffer(12);
+    ASSERT_NE(nullptr, buffer);
+    EXPECT_EQ(12u, buffer->length());
+    EXPECT_EQ(std::vector<uint8_t>(12, 0), std::vector<uint8_t>(buffer->contents(), buffer->contents() + 12));
+
+    // A texture over memory handed in keeps it and sees its writes.
+    MTLTextureDescriptor descriptor;
+    descriptor.width = 2;
+    descriptor.height = 1;
+    ASSERT_EQ(8u, MTLTextureDescriptorByteLength(descriptor));
+    std::shared_ptr<uint8_t> bytes(new uint8_t[8](), std::default_delete<uint8_t[]>());
+    MTLTexture texture(descriptor, bytes, 8);
+    bytes.get()[3] = 9;
+    bytes.reset();
+    EXPECT_EQ(9, texture.contents()[3]);
+    EXPECT_EQ(8u, texture.length());
+    descriptor.textureType = 3;
+    EXPECT_EQ(0u, MTLTextureDescriptorByteLength(descriptor));
+}
+
 TEST(MetalKit, ALayerHandsOutDrawablesAndCommandBuffersRecordTheirPresents)
 {
     CAMetalLayer layer;
