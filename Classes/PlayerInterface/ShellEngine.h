@@ -92,10 +92,11 @@ public:
     virtual MTLCommandBuffer* CurrentCommandBufferMetal();
     // Hands over the frame's command buffer, which the device forgets; null when there is none.
     virtual std::shared_ptr<MTLCommandBuffer> EndFrameMetal();
-    // Fills what the record lacks (the copy's functions, buffers, vertex descriptor, and a new
+    // Points the blit texture at the source surface's Metal texture (ZolvaSetBlitTextureSource),
+    // fills what the record lacks (the copy's functions, buffers, vertex descriptor, and a new
     // pipeline state when the destination's pixel format is not that of the last destination),
-    // remembers the destination and draws the source surface's texture over it. False when the
-    // record could not be completed.
+    // remembers the destination and draws the source over it. False when the record could not be
+    // completed.
     virtual bool FinalBlitMetal(FinalBlitStateMetal& state, const std::shared_ptr<MTLDevice>& device, void* sourceSurface,
                                 void* destination);
 

@@ -66,6 +66,8 @@ public:
     std::vector<Frame> frames;
     std::vector<Copy> copies;
     std::vector<std::pair<void*, void*>> resets;
+    std::vector<std::pair<void*, void*>> readSurfaces;
+    bool screenshotPending = false;
     std::vector<std::shared_ptr<MTLCommandBuffer>> committed;
     std::shared_ptr<MTLCommandBuffer> frameBuffer;
     int colorSurfaceCreations = 0;
@@ -137,6 +139,13 @@ public:
         ADD_FAILURE() << "a surface the device never made was destroyed";
     }
     void ResetCamerasTargeting(void* color, void* depth) override { resets.emplace_back(color, depth); }
+    bool ScreenshotPending() override { return screenshotPending; }
+    void SetReadSurfacesMTL(void* color, void* depth) override { readSurfaces.emplace_back(color, depth); }
+    void CaptureScreenshot() override
+    {
+        calls.push_back("CaptureScreenshot");
+        screenshotPending = false;
+    }
     bool FinalBlitMetal(FinalBlitStateMetal& state, const std::shared_ptr<MTLDevice>& device, void* source, void* destination) override
     {
         const RecordedSurfaceMTL* from = Recorded(source);
@@ -527,6 +536,27 @@ TEST_F(MetalShellTest, ASecondDisplayGetsItsOwnDrawableAndTearsDownInOrder)
     EXPECT_TRUE(layer.expired());
     EXPECT_TRUE(target.expired());
     EXPECT_EQ(1, ZolvaDisplayCount());
+}
+
+TEST_F(MetalShellTest, AScreenshotIsReadFromTheRenderingSurfacesOfTheMainDisplayOnly)
+{
+    metal.SetRequestedRenderingSize(512, 384);
+    LaunchAndStart();
+    second = UIScreen::ConnectScreen({640, 360}, 1.0);
+    ZolvaDisplayRenderingSurfaces(second, nullptr, nullptr);
+    RunFrames(1);
+    EXPECT_TRUE(metal.readSurfaces.empty());
+    EXPECT_EQ(0, metal.Count("CaptureScreenshot"));
+
+    metal.screenshotPending = true;
+    metal.copies.clear();
+    RunFrames(1);
+    const ZolvaDisplaySurfaceMTL* s = MainSurface();
+    ASSERT_EQ(1u, metal.readSurfaces.size());
+    EXPECT_EQ(std::make_pair(s->renderColorSurface, s->renderDepthSurface), metal.readSurfaces[0]);
+    EXPECT_EQ(1, metal.Count("CaptureScreenshot"));
+    // The copy onto the drawable runs as in any other frame.
+    EXPECT_EQ(1u, metal.copies.size());
 }
 
 TEST_F(MetalShellTest, TheFinalBlitRecordReleasesItsObjectsInReverseAtExit)
