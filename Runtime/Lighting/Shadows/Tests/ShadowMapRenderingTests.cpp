@@ -4,6 +4,12 @@
 #include <limits>
 
 #include "Runtime/Cameras/Culling/GlobalCallbacks.h"
+#include "Runtime/Cameras/Culling/LightingHooks.h"
+#include "Runtime/Cameras/RenderLoops/RenderingCommandBuffer.h"
+#include "Runtime/Cameras/RenderLoops/Tests/CommandBufferRecorder.h"
+#include "Runtime/Lighting/LightingRegistration.h"
+#include "Runtime/Lighting/Shadows/LightShadowMaps.h"
+#include "Runtime/Lighting/Shadows/ShadowKeywords.h"
 
 namespace
 {
@@ -172,7 +178,7 @@ TEST_F(ShadowMapTest, NoMapWithoutReceiversCastersOrFormat)
     Light& point = MakeLight(Light::kPoint, Vector3f(0, 0, 20));
     point.SetRange(10.0f);
     point.SetShadowType(1);
-    AddCaster("plain", Vector3f(0, 0, 20), {MakeMaterial(m_PlainShader)});
+    AddCaster("plain", Vector3f(0, 0, 20), {PlainMaterial()});
     Cull(camera);
     ASSERT_EQ(1, cullData.activeLights.numDirLights);
     ASSERT_EQ(1, cullData.activeLights.numPointLights);
@@ -337,4 +343,63 @@ TEST_F(ShadowMapTest, DeviceStateIsRestoredAfterEachLight)
         EXPECT_EQ(int(kCullUnknown), m_MapDevice.GetForcedCullMode()) << index;
         GetTempRenderTextureManager()->ReleaseTempBuffer(map);
     }
+}
+
+TEST_F(ShadowMapTest, LightCommandBuffersRunAroundTheMap)
+{
+    Camera& camera = MakeShadowCamera();
+    Light& spot = MakeLight(Light::kSpot, Vector3f(0, 3, 20));
+    spot.SetRange(10.0f);
+    spot.SetShadowType(1);
+    Point(spot, Vector3f(0, -1, 0));
+    AddCaster("cube", Vector3f(0, 0, 20));
+    const float color[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    const int events[2][2] = {{0, kGfxClearColor}, {1, kGfxClearStencil}};
+    for (const auto& event : events)
+    {
+        auto* buffer = new RenderingCommandBuffer("light event");
+        CommandBufferRecorder(*buffer).ClearRenderTarget(event[1], color, 1.0f, 0);
+        spot.GetCommandBuffers().AddCommandBuffer(event[0], *buffer);
+        buffer->Release();
+    }
+    Cull(camera);
+    DrawLog().clear();
+    RenderTexture* map = Render(0, Receivers(Vector3f(0, 0, 20), 3.0f));
+    ASSERT_NE(nullptr, map);
+    std::vector<std::string> steps;
+    for (const std::string& line : DrawLog())
+    {
+        if (line.rfind("Clear", 0) == 0 || line.find(":Render") != std::string::npos)
+            steps.push_back(line);
+    }
+    EXPECT_EQ((std::vector<std::string>{"Clear 7", "Clear 1", "cube:Render 0", "Clear 4"}), steps);
+    GetTempRenderTextureManager()->ReleaseTempBuffer(map);
+}
+
+TEST_F(ShadowMapTest, TheCameraKeepsEachLightsMapUntilItsRenderEnds)
+{
+    // The camera reaches its cache through the lighting hooks.
+    struct InstalledHooks
+    {
+        InstalledHooks() { RegisterLightingPlayerHooks(); }
+        ~InstalledHooks() { SetLightingHooks(nullptr); }
+    } hooks;
+    Camera& camera = MakeShadowCamera();
+    MakeShadowedDirectional(Vector3f(0, -1, 0.2f));
+    AddCaster("cube", Vector3f(0, 0, 10));
+    Cull(camera);
+    ShaderGlobalState& passState = GetShaderGlobalState();
+    Matrix4x4f first, second;
+    RenderTexture* map =
+        RenderLightShadowMap(camera, cullData, 0, Receivers(Vector3f(0, 0, 10), 8.0f), false, passState, first);
+    ASSERT_NE(nullptr, map);
+    EXPECT_TRUE(passState.keywords.IsEnabled(kKeywordShadowsOff)) << "receivers set their keywords when they bind it";
+    DrawLog().clear();
+    EXPECT_EQ(map, RenderLightShadowMap(camera, cullData, 0, Receivers(Vector3f(0, 0, 10), 8.0f), false, passState,
+                                        second));
+    EXPECT_TRUE(CasterDraws().empty()) << "a later pass of the render takes the kept map";
+    EXPECT_TRUE(first.Equals(second, 0.0f));
+    EXPECT_EQ(1u, GetTempRenderTextureManager()->GetInUseCount());
+    camera.CleanupAfterRender();
+    EXPECT_EQ(0u, GetTempRenderTextureManager()->GetInUseCount()) << "the render's end returns the map";
 }

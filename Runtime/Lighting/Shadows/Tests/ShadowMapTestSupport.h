@@ -145,13 +145,11 @@ protected:
         caps.supportsRenderTextureFormat[0] = true;
         caps.supportsRenderTextureFormat[3] = true;
         GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, 1136.0f, 640.0f));
-        m_CasterShader = MakeShader(LoopShader("Test/Caster", LoopPass("base", LightMode("ForwardBase")) +
-                                                                  LoopPass("caster", LightMode("ShadowCaster"))));
-        m_PlainShader = MakeShader(LoopShader("Test/Plain", LoopPass("base", LightMode("ForwardBase"))));
     }
 
     void TearDown() override
     {
+        ReleaseCasters();
         m_Casters.clear();
         for (auto it = m_ShaderObjects.rbegin(); it != m_ShaderObjects.rend(); ++it)
             DestroyObjectImmediately(*it, false);
@@ -160,10 +158,15 @@ protected:
         TempRenderTextureManager::Destroy();
         TempRenderTextureManager::Create();
         RenderTexture::ReleaseAll();
+        StopDevice();
         SetGfxDevice(&m_Device);
         DrawLog().clear();
         ShadowTest::TearDown();
     }
+
+    // A fixture drawing on a device of its own lets its casters go first and its device last.
+    virtual void ReleaseCasters() {}
+    virtual void StopDevice() {}
 
     Shader* MakeShader(const std::string& text)
     {
@@ -193,12 +196,15 @@ protected:
         return caster;
     }
 
+    // A shader with a base and a shadow-caster pass, and one without the caster pass.
     Material* CasterMaterial()
     {
         if (m_CasterMaterial == nullptr)
-            m_CasterMaterial = MakeMaterial(m_CasterShader);
+            m_CasterMaterial = MakeMaterial(MakeShader(LoopShader(
+                "Test/Caster", LoopPass("base", LightMode("ForwardBase")) + LoopPass("caster", LightMode("ShadowCaster")))));
         return m_CasterMaterial;
     }
+    Material* PlainMaterial() { return MakeMaterial(MakeShader(LoopShader("Test/Plain", LoopPass("base", LightMode("ForwardBase"))))); }
 
     // Culls the camera's lights and their casters over the renderer scene's dynamic renderers.
     void Cull(Camera& camera)
@@ -250,8 +256,6 @@ protected:
     ShadowMapTestDevice m_MapDevice;
     CameraCullData cullData;
     Matrix4x4f matrices[kMaxShadowCascades];
-    Shader* m_CasterShader = nullptr;
-    Shader* m_PlainShader = nullptr;
 
 private:
     std::vector<Object*> m_ShaderObjects;
