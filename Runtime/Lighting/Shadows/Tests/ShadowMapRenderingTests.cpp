@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include "Runtime/Cameras/Culling/GlobalCallbacks.h"
 #include "Runtime/Cameras/Culling/LightingHooks.h"
@@ -402,4 +403,51 @@ TEST_F(ShadowMapTest, TheCameraKeepsEachLightsMapUntilItsRenderEnds)
     EXPECT_EQ(1u, GetTempRenderTextureManager()->GetInUseCount());
     camera.CleanupAfterRender();
     EXPECT_EQ(0u, GetTempRenderTextureManager()->GetInUseCount()) << "the render's end returns the map";
+}
+
+namespace
+{
+// A caster that notes, when drawn, its pass's program and whether the shadow keywords were on.
+class ReceiverTestRenderer : public CasterTestRenderer
+{
+public:
+    using CasterTestRenderer::CasterTestRenderer;
+
+    bool Render(int, const ChannelAssigns&) override
+    {
+        const bool shadowed = GetShaderGlobalState().keywords.IsEnabled(kKeywordShadowsDepth);
+        const std::string program = static_cast<LoopTestDevice&>(GetGfxDevice()).BoundProgram();
+        DrawLog().push_back(name + ":Render " + program + (shadowed ? " shadowed" : ""));
+        return true;
+    }
+    void SetReceiveShadows(bool receive) { m_ReceiveShadows = receive; }
+};
+} // namespace
+
+TEST_F(ShadowMapTest, AForwardRenderDrawsTheMapFirstAndItsReceiversWithShadows)
+{
+    struct InstalledHooks
+    {
+        InstalledHooks() { RegisterLightingPlayerHooks(); }
+        ~InstalledHooks() { SetLightingHooks(nullptr); }
+    } hooks;
+    Camera& camera = MakeShadowCamera();
+    MakeShadowedDirectional(Vector3f(0, -1, 0.2f));
+    ReceiverTestRenderer receiver("receiver", Vector3f(0, 0, 10), Vector3f(0.5f, 0.5f, 0.5f));
+    ReceiverTestRenderer unshadowed("unshadowed", Vector3f(2, 0, 10), Vector3f(0.5f, 0.5f, 0.5f));
+    unshadowed.SetReceiveShadows(false);
+    for (ReceiverTestRenderer* renderer : {&receiver, &unshadowed})
+        renderer->materials.push_back(PPtr<Material>(CasterMaterial()));
+    camera.CullDefault(cullData);
+    DrawLog().clear();
+    camera.Render(cullData, GetShaderGlobalState(), kRenderIfDisabled);
+    const std::vector<std::string> draws = CasterDraws();
+    ASSERT_EQ(4u, draws.size());
+    // The map first, its casters drawn with the light's keywords; then the base passes.
+    EXPECT_EQ((std::multiset<std::string>{"receiver:Render caster shadowed", "unshadowed:Render caster shadowed"}),
+              std::multiset<std::string>(draws.begin(), draws.begin() + 2));
+    EXPECT_EQ((std::multiset<std::string>{"receiver:Render base shadowed", "unshadowed:Render base"}),
+              std::multiset<std::string>(draws.begin() + 2, draws.end()));
+    EXPECT_TRUE(GetShaderGlobalState().keywords.IsEnabled(kKeywordShadowsOff)) << "no shadow keyword stays on";
+    EXPECT_EQ(0u, GetTempRenderTextureManager()->GetInUseCount()) << "the map went back when the render ended";
 }
