@@ -149,6 +149,8 @@ protected:
 
     void TearDown() override
     {
+        // Caster jobs of lights no map was asked for still read the casters.
+        cullData.SyncFences();
         ReleaseCasters();
         m_Casters.clear();
         for (auto it = m_ShaderObjects.rbegin(); it != m_ShaderObjects.rend(); ++it)
