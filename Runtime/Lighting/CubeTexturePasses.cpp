@@ -4,6 +4,7 @@
 
 #include "Runtime/GraphicsDevice/DeviceViewUtilities.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
+#include "Runtime/GraphicsDevice/GraphicsCaps.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
@@ -203,6 +204,12 @@ bool BlendCubes(Texture* a, Texture* b, RenderTexture* destination, float t)
 void RenderCubeFace(GfxDevice& device, Material& material, RenderTexture* target, int mip, int face, float z)
 {
     RenderTexture::SetActive(target, mip, face, 0);
+    // Some devices keep stale tiles of a target they were not told to clear.
+    if (GetGraphicsCaps().clearBeforeRenderingToTarget)
+    {
+        const float color[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+        device.Clear(kGfxClearColor | kGfxClearDepth, color, 1.0f, 0);
+    }
     LoadFullScreenOrthoMatrix(0, device, -1.0f, 100.0f);
     const ChannelAssigns* channels = material.SetPass(0, GetShaderGlobalState(), material.GetActiveSubShaderIndex());
     if (channels == nullptr)

@@ -8,6 +8,7 @@
 #include "Runtime/Cameras/Culling/LightingHooks.h"
 #include "Runtime/Cameras/RenderLoops/RenderingCommandBuffer.h"
 #include "Runtime/Cameras/RenderLoops/Tests/CommandBufferRecorder.h"
+#include "Runtime/Lighting/CubeTexturePasses.h"
 #include "Runtime/Lighting/LightingRegistration.h"
 #include "Runtime/Lighting/Shadows/LightShadowMaps.h"
 #include "Runtime/Lighting/Shadows/ShadowKeywords.h"
@@ -450,4 +451,20 @@ TEST_F(ShadowMapTest, AForwardRenderDrawsTheMapFirstAndItsReceiversWithShadows)
               std::multiset<std::string>(draws.begin() + 2, draws.end()));
     EXPECT_TRUE(GetShaderGlobalState().keywords.IsEnabled(kKeywordShadowsOff)) << "no shadow keyword stays on";
     EXPECT_EQ(0u, GetTempRenderTextureManager()->GetInUseCount()) << "the map went back when the render ended";
+}
+
+TEST_F(ShadowMapTest, ACubeFaceIsClearedFirstWhereTheDeviceAsks)
+{
+    RenderTexture* cube = GetTempRenderTextureManager()->GetTempBuffer(16, 16, 1, 0, TempRenderTextureManager::kTempCubemap,
+                                                                       TempRenderTextureManager::kReadWriteLinear, 1);
+    ASSERT_NE(nullptr, cube);
+    for (bool clear : {false, true})
+    {
+        GetGraphicsCaps().clearBeforeRenderingToTarget = clear;
+        DrawLog().clear();
+        RenderCubeFace(m_MapDevice, *CasterMaterial(), cube, 0, 3, 0.5f);
+        EXPECT_EQ(clear ? std::vector<std::string>{"Clear 3"} : std::vector<std::string>{}, Lines("Clear")) << clear;
+        EXPECT_EQ(1u, Lines("Quad").size()) << clear;
+    }
+    GetTempRenderTextureManager()->ReleaseTempBuffer(cube);
 }
