@@ -2,14 +2,17 @@
 
 #include <string>
 
+#include "Runtime/GraphicsDevice/GLES/TransformFeedbackSkinningGLES.h"
 #include "Runtime/GraphicsDevice/Tests/MesaTargetFixture.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Meshes/Tests/ChannelMasks.h"
+#include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Player/PlayerSettings.h"
 
 namespace
 {
@@ -106,5 +109,50 @@ TEST_F(SkinnedMeshMesaTest, ATwoBoneMeshIsDrawnDeformed)
     ASSERT_TRUE(renderer->Render(0, channels));
     EXPECT_EQ(0xFFFFFFFFu, Pixel(2, 2));
     EXPECT_EQ(kClearColor, Pixel(kSize / 2 + 4, kSize / 2 + 4));
+    EXPECT_EQ(GLenum(GL_NO_ERROR), device->GetApi().gl.glGetError());
+}
+
+namespace
+{
+// Player settings with GPU skinning on, in the settings slot while in scope.
+class MesaGpuSkinningSetting
+{
+public:
+    MesaGpuSkinningSetting()
+    {
+        m_Previous = GetGameManagerAt(kGameManagerSlotPlayerSettings);
+        m_Settings = static_cast<PlayerSettings*>(Object::Produce(kPlayerSettingsClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Settings->gpuSkinning = true;
+        SetGameManagerAt(kGameManagerSlotPlayerSettings, m_Settings);
+    }
+    ~MesaGpuSkinningSetting()
+    {
+        SetGameManagerAt(kGameManagerSlotPlayerSettings, m_Previous);
+        DestroySingleObject(m_Settings);
+    }
+
+private:
+    Object* m_Previous;
+    PlayerSettings* m_Settings;
+};
+} // namespace
+
+TEST_F(SkinnedMeshMesaTest, TheSkinningPassDeformsOnTheGPUWhenTheSettingsAskForIt)
+{
+    if (device == nullptr)
+        GTEST_SKIP() << "no EGL display";
+    if (!GetGraphicsCaps().hasTransformFeedback)
+        GTEST_SKIP() << "the context has no transform feedback";
+    MesaGpuSkinningSetting setting;
+    renderer->BecameVisible();
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes();
+    // Skinned by the device's capture program, not by a geometry job.
+    EXPECT_EQ(1u, GetTFSkinningProgramCountGLES());
+    EXPECT_EQ(0u, renderer->GetGeometryJobFence());
+    ASSERT_TRUE(renderer->Render(0, channels));
+    EXPECT_EQ(kClearColor, Pixel(2, 2));
+    EXPECT_EQ(0xFFFFFFFFu, Pixel(kSize / 2 - 4, kSize / 2 - 4));
+    EXPECT_EQ(0xFFFFFFFFu, Pixel(kSize / 4 + 2, kSize / 4 + 2));
+    EXPECT_EQ(kClearColor, Pixel(kSize - 4, kSize - 4));
     EXPECT_EQ(GLenum(GL_NO_ERROR), device->GetApi().gl.glGetError());
 }
