@@ -8,6 +8,7 @@
 #include "Runtime/Audio/ScriptBindings/AudioBindings.h"
 #include "Runtime/Cameras/CamerasRegistration.h"
 #include "Runtime/Cameras/Culling/GlobalCallbacks.h"
+#include "Runtime/Cameras/Culling/UmbraModule.h"
 #include "Runtime/ImmediateGUI/ImmediateGUIRegistration.h"
 #include "Runtime/ImmediateGUI/ScriptBindings/GUIBindings.h"
 #include "Runtime/ImmediateGUI/ScriptGUI/ScriptGUIRegistration.h"
@@ -161,6 +162,7 @@ void RegisterProjectModules()
     RegisterModuleCallbacks_TextRendering();
     RegisterModuleCallbacks_UI();
     RegisterModuleCallbacks_Audio();
+    RegisterModuleCallbacks_Umbra();
 }
 
 void RegisterProjectSubsystemHooks()

@@ -2,6 +2,8 @@
 
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/Culling/GlobalCallbacks.h"
+#include "Runtime/Cameras/Culling/OcclusionArea.h"
+#include "Runtime/Cameras/Culling/OcclusionPortal.h"
 #include "Runtime/Cameras/Culling/LightingHooks.h"
 #include "Runtime/Cameras/Effects/Flare.h"
 #include "Runtime/Cameras/Effects/FlareLayer.h"
@@ -31,6 +33,8 @@ void RegisterCamerasClassInstallers()
     SetClassInstaller(Halo::kClassID, &Halo::InstallClassCallbacks);
     SetClassInstaller(HaloLayer::kClassID, &HaloLayer::InstallClassCallbacks);
     SetClassInstaller(HaloManager::kClassID, &HaloManager::InstallClassCallbacks);
+    SetClassInstaller(OcclusionPortal::kClassID, &OcclusionPortal::InstallClassCallbacks);
+    SetClassInstaller(OcclusionArea::kClassID, &OcclusionArea::InstallClassCallbacks);
 }
 
 void RegisterCamerasPlayerHooks()

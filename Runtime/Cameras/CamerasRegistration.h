@@ -1,7 +1,8 @@
 #pragma once
 
 // Hands the engine class list the installers of this subsystem's classes (quality settings,
-// cameras, lens flares, halos). Call once before the engine registers its classes.
+// cameras, lens flares, halos, occlusion areas and portals). Call once before the engine registers
+// its classes.
 void RegisterCamerasClassInstallers();
 
 // Installs what this subsystem fills in the lower libraries' hook slots: the firing of the global
