@@ -9,6 +9,7 @@
 #include "Runtime/Cameras/CamerasRegistration.h"
 #include "Runtime/Cameras/Culling/GlobalCallbacks.h"
 #include "Runtime/Cameras/Culling/UmbraModule.h"
+#include "Runtime/Cameras/Culling/VRModule.h"
 #include "Runtime/ImmediateGUI/ImmediateGUIRegistration.h"
 #include "Runtime/ImmediateGUI/ScriptBindings/GUIBindings.h"
 #include "Runtime/ImmediateGUI/ScriptGUI/ScriptGUIRegistration.h"
@@ -163,6 +164,7 @@ void RegisterProjectModules()
     RegisterModuleCallbacks_UI();
     RegisterModuleCallbacks_Audio();
     RegisterModuleCallbacks_Umbra();
+    RegisterModuleCallbacks_VR();
 }
 
 void RegisterProjectSubsystemHooks()

@@ -176,8 +176,12 @@ void QualitySettings::ApplySettings(int previousIndex, bool checkScreen)
         return;
     const QualitySetting& previous = m_QualitySettings[size_t(previousIndex)];
     bool screenChanged = previous.antiAliasing != current.antiAliasing || previous.vSyncCount != current.vSyncCount;
-    if (screenChanged && s_Targets.reapplyScreenResolution != nullptr)
+    if (!screenChanged)
+        return;
+    if (s_Targets.reapplyScreenResolution != nullptr)
         s_Targets.reapplyScreenResolution();
+    if (s_Targets.recreateVRDevice != nullptr)
+        s_Targets.recreateVRDevice();
 }
 
 void QualitySettings::SetShadowDistance(float distance)

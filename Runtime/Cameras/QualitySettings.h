@@ -63,8 +63,9 @@ struct QualitySettingsTargets
     void (*setMasterTextureLimit)(int limit, bool reload) = nullptr;
     void (*setLODBias)(float bias) = nullptr;
     void (*setMaximumLODLevel)(int level) = nullptr;
-    // Requests the screen's resolution again and re-creates the VR device.
+    // Requests the screen's resolution again; then the VR device is re-created.
     void (*reapplyScreenResolution)() = nullptr;
+    void (*recreateVRDevice)() = nullptr;
 };
 
 void SetQualitySettingsTargets(const QualitySettingsTargets& targets);

@@ -185,6 +185,26 @@ public:
     void StereoHookFirst(int value) override { calls += "first " + std::to_string(value) + ";"; }
     void StereoHookSecond(int value) override { calls += "second " + std::to_string(value) + ";"; }
     void StereoHookThird(int value) override { calls += "third " + std::to_string(value) + ";"; }
+    // The rest of the device: nothing the graphics device calls.
+    void AfterGraphicsInit() override {}
+    void BeforeDestroy() override {}
+    void RecreateCurrent() override {}
+    void BeginStereoCameraRender(Camera*) override {}
+    void BeforeIntegrateObjects() override {}
+    void BeforeIntegrateSceneObjects() override {}
+    void SetPaused(bool) override {}
+    void BeforeIntegrateFirstObjects() override {}
+    Matrix4x4f GetEyeProjection(int) override { return Matrix4x4f(); }
+    void EndStereoRender() override {}
+    bool HandlesGfxRequest(uint32_t, void*) override { return false; }
+    void SetupEye(int) override {}
+    void BeginStereoRender() override {}
+    bool ShouldWaitForPresent() override { return true; }
+    bool IsStereoEnabled() override { return false; }
+    int GetDeviceKind() override { return 0; }
+    const char* GetModelName() override { return ""; }
+    Vector3f GetHeadPosition() override { return Vector3f(0.0f, 0.0f, 0.0f); }
+    Quaternionf GetHeadRotation() override { return Quaternionf(0.0f, 0.0f, 0.0f, 1.0f); }
     std::string calls;
 };
 }
