@@ -17,6 +17,7 @@ packages=(
   libcurl4-openssl-dev nettle-dev
   libsparsehash-dev flex bison
   libmpg123-dev libxmp-dev libmp3lame-dev libtwolame-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
 )
 
 missing=()

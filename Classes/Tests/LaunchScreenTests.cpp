@@ -57,7 +57,7 @@ protected:
     std::shared_ptr<UIWindow> m_Window;
 };
 
-const char kPortrait[] = "UIInterfaceOrientationPortrait";
+const char kPortraitOnly[] = "UIInterfaceOrientationPortrait";
 const char kAllLandscape[] = "UIInterfaceOrientationLandscapeRight, UIInterfaceOrientationLandscapeLeft";
 } // namespace
 
@@ -71,11 +71,11 @@ TEST_F(LaunchScreenTest, LaunchImageNames)
         const char* name;
     };
     const Row rows[] = {
-        {{{375, 667}, 3.0, UIUserInterfaceIdiomPhone, "12.0", 1, kPortrait, nullptr}, "LaunchImage-800-667h@2x"},
-        {{{375, 667}, 2.0, UIUserInterfaceIdiomPhone, "12.0", 1, kPortrait, "Main"}, "LaunchImage-800-667h@2x"},
-        {{{320, 568}, 2.0, UIUserInterfaceIdiomPhone, "7.1", 1, kPortrait, nullptr}, "LaunchImage-700-568h@2x"},
-        {{{320, 480}, 1.0, UIUserInterfaceIdiomPhone, "6.1", 1, kPortrait, nullptr}, "LaunchImage"},
-        {{{414, 736}, 3.0, UIUserInterfaceIdiomPhone, "12.0", 1, kPortrait, nullptr}, "LaunchImage-800-Portrait-736h@3x"},
+        {{{375, 667}, 3.0, UIUserInterfaceIdiomPhone, "12.0", 1, kPortraitOnly, nullptr}, "LaunchImage-800-667h@2x"},
+        {{{375, 667}, 2.0, UIUserInterfaceIdiomPhone, "12.0", 1, kPortraitOnly, "Main"}, "LaunchImage-800-667h@2x"},
+        {{{320, 568}, 2.0, UIUserInterfaceIdiomPhone, "7.1", 1, kPortraitOnly, nullptr}, "LaunchImage-700-568h@2x"},
+        {{{320, 480}, 1.0, UIUserInterfaceIdiomPhone, "6.1", 1, kPortraitOnly, nullptr}, "LaunchImage"},
+        {{{414, 736}, 3.0, UIUserInterfaceIdiomPhone, "12.0", 1, kPortraitOnly, nullptr}, "LaunchImage-800-Portrait-736h@3x"},
         {{{768, 1024}, 2.0, UIUserInterfaceIdiomPad, "12.0", 3, kAllLandscape, nullptr}, "LaunchImage-700-Landscape@2x~ipad"},
         {{{768, 1024}, 1.0, UIUserInterfaceIdiomPad, "6.1", 1, kAllLandscape, nullptr}, "LaunchImage-Landscape~ipad"},
     };
@@ -90,7 +90,7 @@ TEST_F(LaunchScreenTest, LaunchImageNames)
         EXPECT_EQ(splash->superview(), m_Window.get());
         EXPECT_EQ(m_Window->rootViewController(), SplashScreenController::Instance());
     }
-    SplashScreen* file = Present({{375, 667}, 2.0, UIUserInterfaceIdiomPhone, "12.0", 1, kPortrait, "LaunchScreen"});
+    SplashScreen* file = Present({{375, 667}, 2.0, UIUserInterfaceIdiomPhone, "12.0", 1, kPortraitOnly, "LaunchScreen"});
     EXPECT_EQ(file->launchImageName(), "");
     EXPECT_EQ(file->imageView(), nullptr);
     ASSERT_NE(file->xibView(), nullptr);
@@ -113,7 +113,7 @@ TEST_F(LaunchScreenTest, ABundledLaunchImageIsShown)
     ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr));
     const std::string previous = Bundle::Main().GetPath();
     Bundle::Main().Open(folder);
-    SplashScreen* splash = Present({{375, 667}, 2.0, UIUserInterfaceIdiomPhone, "12.0", 1, kPortrait, nullptr});
+    SplashScreen* splash = Present({{375, 667}, 2.0, UIUserInterfaceIdiomPhone, "12.0", 1, kPortraitOnly, nullptr});
     Bundle::Main().Open(previous);
     unlink(path.c_str());
     rmdir(folder);
