@@ -9,6 +9,7 @@
 #include "Classes/Input/Gamepads.h"
 #include "Classes/Input/MotionSensors.h"
 #include "Classes/UI/ZolvaView.h"
+#include "Classes/Video/MPVideoContext.h"
 #include "Classes/ZolvaAppController.h"
 #include "Platform/Metal/Metal.h"
 #include "Platform/UIKit/UIScreen.h"
@@ -80,6 +81,11 @@ void ShellEngine::PausePlayer(bool paused)
 {
     m_Paused = paused;
     PlayerPrefs::Sync();
+}
+
+void ShellEngine::FinishActiveMovie()
+{
+    ZolvaFinishFullScreenMovie();
 }
 
 void ShellEngine::StartFrameOnSurfaces(void* colorSurface, void* depthSurface)

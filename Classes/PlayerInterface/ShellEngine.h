@@ -38,7 +38,8 @@ public:
     virtual void ChangeFocus(bool focus) {}
     virtual void QueuePauseEvent() {}
     virtual void QueueResumeEvent() {}
-    virtual void FinishActiveMovie() {}
+    // Finishes the current full-screen movie, when one plays.
+    virtual void FinishActiveMovie();
     // Unless paused: the motion sensors, the touches with the mouse emulation, then the game pads.
     virtual void UpdateInputIfRunning();
     virtual void DispatchKeyboardEvents() {}
