@@ -7,11 +7,13 @@
 #include "Classes/Display/DisplayManager.h"
 #include "Classes/Input/Gamepads.h"
 #include "Classes/Input/MotionSensors.h"
+#include "Classes/MediaAuthorization.h"
 #include "Classes/PlayerInterface/EngineCalls.h"
 #include "Classes/PlayerInterface/StartupMarks.h"
 #include "Classes/ShellFlags.h"
 #include "Classes/UI/Keyboard/KeyboardDelegate.h"
 #include "Classes/UI/ZolvaView.h"
+#include "Platform/CameraKit/CameraCaptureController.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/SystemLog.h"
 #include "Platform/UIKit/CADisplayLink.h"
@@ -93,6 +95,7 @@ bool ZolvaAppController::applicationDidFinishLaunching(UIApplication& app)
     m_MainDisplay->createWithWindow(m_Window.get(), m_ZolvaView.get());
     MarkStartupStage(StartupStage::kDisplay);
     InstallCameraCaptureSampling();
+    ZolvaCameraCaptureSetAuthorizationQuery(&ZolvaMediaAuthorizationStatus);
 
     createUI();
     preStartZolva();

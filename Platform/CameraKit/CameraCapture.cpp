@@ -6,25 +6,19 @@
 #include <memory>
 #include <string>
 
+#include "Platform/CameraKit/CameraCaptureController.h"
 #include "Platform/UIKit/PlatformAssert.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/VideoBufferKit/VideoBufferKit.h"
 
 namespace
 {
-struct Device
-{
-    std::string name;
-    bool frontFacing;
-    bool canCapture;
-};
-
 struct Capture
 {
-    Device device;
+    std::shared_ptr<CaptureDevice> device;
+    CameraCaptureController controller;
     std::vector<int32_t> parameters;
     void* userData = nullptr;
-    bool running = false;
     uint64_t width = 0;
     uint64_t height = 0;
     bool flipped = false;
@@ -49,7 +43,7 @@ struct PendingFrame
     bool flipped;
 };
 
-std::vector<Device> s_Devices;
+std::vector<std::shared_ptr<CaptureDevice>> s_Devices;
 std::vector<std::unique_ptr<Capture>> s_Captures;
 std::deque<PendingFrame> s_Pending;
 ZolvaCameraCaptureFrameHandler s_FrameHandler = nullptr;
@@ -68,16 +62,18 @@ Capture* AsCapture(void* capture)
 
 void ZolvaCameraCaptureEnumerate(void* context, ZolvaCameraCaptureEnumerateCallback callback)
 {
-    for (const Device& device : s_Devices)
-        callback(context, device.name.c_str(), device.frontFacing ? 1 : 0);
+    for (const auto& device : s_Devices)
+        callback(context, device->localizedName().c_str(), device->frontFacing() ? 1 : 0);
 }
 
 void* ZolvaCameraCaptureInit(int32_t device, int32_t width, int32_t height, int32_t frameRate, void* userData)
 {
-    if (device < 0 || size_t(device) >= s_Devices.size() || !s_Devices[size_t(device)].canCapture)
+    if (device < 0 || size_t(device) >= s_Devices.size())
         return nullptr;
     auto capture = std::make_unique<Capture>();
     capture->device = s_Devices[size_t(device)];
+    if (!capture->controller.initCapture(capture->device, width, height, float(frameRate)))
+        return nullptr;
     capture->parameters = {device, width, height, frameRate};
     capture->userData = userData;
     capture->sampler = s_Sampler;
@@ -89,16 +85,17 @@ void* ZolvaCameraCaptureInit(int32_t device, int32_t width, int32_t height, int3
 
 void ZolvaCameraCaptureStart(void* capture)
 {
-    AsCapture(capture)->running = true;
+    AsCapture(capture)->controller.start();
 }
 
 void ZolvaCameraCapturePause(void* capture)
 {
-    AsCapture(capture)->running = false;
+    AsCapture(capture)->controller.pause();
 }
 
 void ZolvaCameraCaptureStop(void* capture)
 {
+    AsCapture(capture)->controller.stop();
     std::erase_if(s_Captures, [capture](const auto& live) { return live.get() == capture; });
 }
 
@@ -123,7 +120,7 @@ void ZolvaCameraCaptureReadToMemory(void* capture, void* destination, int32_t wi
 
 int ZolvaCameraCaptureVideoRotationDeg(void* capture)
 {
-    const bool front = AsCapture(capture)->device.frontFacing;
+    const bool front = AsCapture(capture)->device->frontFacing();
     switch (UIApplication::shared().statusBarOrientation())
     {
         case 1:
@@ -158,13 +155,27 @@ namespace CameraKitScript
 {
 void AddDevice(const char* name, bool frontFacing, bool canCapture)
 {
-    s_Devices.push_back({name, frontFacing, canCapture});
+    CaptureDeviceSetup setup;
+    setup.inputFails = !canCapture;
+    AddDevice(name, frontFacing, setup);
+}
+
+void AddDevice(const char* name, bool frontFacing, const CaptureDeviceSetup& setup)
+{
+    s_Devices.push_back(std::make_shared<CaptureDevice>(name, frontFacing, setup));
+}
+
+std::shared_ptr<CaptureDevice> GetDevice(int index)
+{
+    return index >= 0 && size_t(index) < s_Devices.size() ? s_Devices[size_t(index)] : nullptr;
 }
 
 void Reset()
 {
     s_Devices.clear();
     s_Pending.clear();
+    SetAuthorizationStatus(1, 3);
+    SetAuthorizationStatus(2, 3);
 }
 
 void PostFrame(void* capture, int width, int height, const std::vector<uint8_t>& pixels, bool flipped)
@@ -180,7 +191,8 @@ void RunMainQueue()
         PendingFrame frame = std::move(s_Pending.front());
         s_Pending.pop_front();
         // A capture stopped or paused since the frame was queued drops it.
-        if (!IsLive(frame.capture) || !frame.capture->running)
+        if (!IsLive(frame.capture) || !frame.capture->controller.captureSession() ||
+            !frame.capture->controller.captureSession()->isRunning())
             continue;
         Capture& capture = *frame.capture;
         capture.width = uint64_t(frame.width);
@@ -214,7 +226,13 @@ void RunMainQueue()
 
 bool IsRunning(void* capture)
 {
-    return IsLive(AsCapture(capture)) && AsCapture(capture)->running;
+    return IsLive(AsCapture(capture)) && AsCapture(capture)->controller.captureSession() &&
+           AsCapture(capture)->controller.captureSession()->isRunning();
+}
+
+const CameraCaptureController* GetController(void* capture)
+{
+    return IsLive(AsCapture(capture)) ? &AsCapture(capture)->controller : nullptr;
 }
 
 int GetLiveCaptureCount()

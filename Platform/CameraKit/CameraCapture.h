@@ -1,9 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+class CameraCaptureController;
+class CaptureDevice;
 class SampleBuffer;
+struct CaptureDeviceSetup;
 
 // The shell's camera capture. This platform has no camera: there are no devices unless a test
 // scripts them (CameraKitScript), and scripted frames reach the engine on the main queue, each
@@ -14,8 +18,9 @@ using ZolvaCameraCaptureFrameHandler = void (*)(void* nativeTexture, void* userD
 
 // Calls callback once per device, in order, with its UTF-8 name and whether it faces the user.
 void ZolvaCameraCaptureEnumerate(void* context, ZolvaCameraCaptureEnumerateCallback callback);
-// A capture controller on the device at index, owned by the caller until ZolvaCameraCaptureStop;
-// null for an index without a device or a device that refuses to capture.
+// A capture controller on the device at index, set up for the size and rate, owned by the caller
+// until ZolvaCameraCaptureStop; null for an index without a device, a refused camera permission,
+// or a device whose input or output cannot be made.
 void* ZolvaCameraCaptureInit(int32_t device, int32_t width, int32_t height, int32_t frameRate, void* userData);
 void ZolvaCameraCaptureStart(void* capture);
 void ZolvaCameraCapturePause(void* capture);
@@ -50,9 +55,15 @@ void ZolvaCameraCaptureSetSampler(const ZolvaCameraCaptureSampler* sampler);
 // The scripting side of the stand-in, for tests.
 namespace CameraKitScript
 {
-// A device; one that cannot capture makes ZolvaCameraCaptureInit answer null.
+// A capable device; one that cannot capture fails its input, so ZolvaCameraCaptureInit answers null.
 void AddDevice(const char* name, bool frontFacing, bool canCapture = true);
-// Forgets the devices and the frames not yet delivered.
+void AddDevice(const char* name, bool frontFacing, const CaptureDeviceSetup& setup);
+// The device at index; null past the end.
+std::shared_ptr<CaptureDevice> GetDevice(int index);
+// The platform's camera (kind 1) or microphone (kind 2) permission, 0 not determined to
+// 3 authorised (the default).
+void SetAuthorizationStatus(int kind, int64_t status);
+// Forgets the devices and the frames not yet delivered; both permissions back to authorised.
 void Reset();
 // Queues a frame (BGRA, top row first) on the main queue; it reaches the frame handler when the
 // main queue runs and the capture is still alive and running.
@@ -60,6 +71,8 @@ void PostFrame(void* capture, int width, int height, const std::vector<uint8_t>&
 // Runs the frames queued for the main thread (the application's run loop does this each turn).
 void RunMainQueue();
 bool IsRunning(void* capture);
+// The live capture's controller, for its set-up; null for a capture that is gone.
+const CameraCaptureController* GetController(void* capture);
 int GetLiveCaptureCount();
 // The live capture at index in creation order; null past the end.
 void* GetLiveCapture(int index);
