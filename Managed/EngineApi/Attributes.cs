@@ -162,4 +162,18 @@ namespace ZolvaEngine
         public float dragStartValue;
         public bool isDragging;
     }
+
+    // An "OnRenderImage" method with this attribute runs right after the opaque objects, before
+    // the transparent ones are drawn.
+    [AttributeUsage(AttributeTargets.Method)]
+    public sealed class ImageEffectOpaque : Attribute
+    {
+    }
+
+    // An "OnRenderImage" method with this attribute writes low dynamic range: the filters after it
+    // work on LDR textures.
+    [AttributeUsage(AttributeTargets.Method)]
+    public sealed class ImageEffectTransformsToLDR : Attribute
+    {
+    }
 }

@@ -20,6 +20,7 @@ class Shader;
 class Texture;
 struct CameraCullData;
 class CommandBufferEventLists;
+struct ImageFilter;
 struct Plane;
 struct Ray;
 struct SceneCullParams;
@@ -269,6 +270,18 @@ public:
     // made on first use through the lighting hooks (null without them), emptied by
     // CleanupAfterRender and freed with the camera.
     void* GetShadowMapCache();
+    // A script's render-image filter joins or leaves the camera's render loop.
+    void AddImageFilter(const ImageFilter& filter);
+    void RemoveImageFilter(const ImageFilter& filter);
+    // Whether the camera draws through a temporary texture: always on a deferred path, never with a
+    // multisampled back buffer that render textures cannot stand in for (no automatic resolve),
+    // otherwise when it has image filters.
+    bool NeedsIntermediateTarget() const;
+    // Whether the camera draws straight into the back buffer, the picture grabbed for its filters.
+    bool ShouldRenderToBackBufferDirectly(bool needsIntermediate) const;
+    // The target texture's sample count when the device multisamples and the path is not
+    // deferred; else 1.
+    int GetTargetAntiAliasing() const;
     // What command buffers name by built-in type: 2 the current target, 1 the active render
     // texture, others the render loop's slots; null when there is none (the back buffer for 1, 2).
     RenderTexture* GetBuiltinRenderTexture(int type) const;

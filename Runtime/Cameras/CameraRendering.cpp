@@ -11,6 +11,7 @@
 #include "Runtime/Cameras/Effects/FlareLayer.h"
 #include "Runtime/Cameras/Effects/FlareManager.h"
 #include "Runtime/Cameras/QualitySettings.h"
+#include "Runtime/Cameras/RenderLoops/Blit.h"
 #include "Runtime/Cameras/RenderLoops/RenderLoop.h"
 #include "Runtime/Cameras/RenderLoops/RenderingCommandBuffer.h"
 #include "Runtime/Cameras/RenderManager.h"
@@ -208,6 +209,8 @@ void Camera::Render(CameraCullData& cullData, ShaderGlobalState& passState, int 
     const bool stillDrawing = (flags & kRenderIfDisabled) != 0 || GetEnabled();
     if (stillDrawing && cullData.replacementShader == nullptr)
         RenderFlaresAndRenderObjects();
+    if (stillDrawing && IsGfxDevice())
+        RenderImageFilters(*m_RenderLoop, GetTargetTexture(), false);
 
     m_CurrentTarget = GetTargetTexture();
     m_IsRendering = false;
@@ -255,6 +258,45 @@ void Camera::CleanupAfterRender()
     m_RenderLoop->CleanupAfterRendering();
     ReleaseGrabTextures();
     ReleaseDepthTextures();
+}
+
+void Camera::AddImageFilter(const ImageFilter& filter)
+{
+    m_RenderLoop->GetImageFilters().AddImageFilter(filter);
+}
+
+void Camera::RemoveImageFilter(const ImageFilter& filter)
+{
+    m_RenderLoop->GetImageFilters().RemoveImageFilter(filter);
+}
+
+bool Camera::NeedsIntermediateTarget() const
+{
+    if (IsDeferredPath(GetRenderingPath()))
+        return true;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (caps.hasMultiSample && QualityAntiAliasing() > 1 && !caps.hasMultiSampleAutoResolve)
+        return false;
+    return m_RenderLoop->GetImageFilters().HasFilters();
+}
+
+bool Camera::ShouldRenderToBackBufferDirectly(bool needsIntermediate) const
+{
+    if (needsIntermediate || GetTargetTexture() != nullptr)
+        return false;
+    if (m_TargetColorSurfaces[0] == nullptr || !m_TargetColorSurfaces[0]->backBuffer)
+        return false;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const bool multisampledBackBuffer = caps.hasMultiSample && QualityAntiAliasing() >= 2 && !caps.hasMultiSampleAutoResolve;
+    return multisampledBackBuffer || (m_ClearFlags != kSkybox && m_ClearFlags != kSolidColor);
+}
+
+int Camera::GetTargetAntiAliasing() const
+{
+    const RenderTexture* target = GetTargetTexture();
+    if (target != nullptr && GetGraphicsCaps().hasMultiSample && !IsDeferredPath(GetRenderingPath()))
+        return target->GetAntiAliasing();
+    return 1;
 }
 
 RenderTexture* Camera::GetBuiltinRenderTexture(int type) const
@@ -323,15 +365,36 @@ void Camera::SetupRender(ShaderGlobalState& passState, int flags)
     SetKeyword(passState, HDRKeyword(), m_UsingHDR);
     SetKeyword(passState, GammaKeyword(), GetActiveColorSpace() != 1);
 
-    // Without image filters no intermediate target is taken: the camera draws into its target.
-    m_CurrentTarget = GetTargetTexture();
-
     const RectInt viewport = RoundRectToPixels(GetRenderTargetRect(false));
     const int viewportArray[4] = {viewport.x, viewport.y, viewport.width, viewport.height};
     GetRenderManager().SetCurrentViewport(viewportArray);
     if (!IsGfxDevice())
+    {
+        m_CurrentTarget = GetTargetTexture();
         return;
+    }
     GfxDevice& device = GetGfxDevice();
+
+    const bool needsIntermediate = NeedsIntermediateTarget();
+    ImageFilters& filters = m_RenderLoop->GetImageFilters();
+    if ((flags & kRenderPrepareImageFilters) != 0)
+        filters.Prepare(needsIntermediate, m_UsingHDR, GetTargetAntiAliasing());
+    m_CurrentTarget = nullptr;
+    if (!ShouldRenderToBackBufferDirectly(needsIntermediate))
+    {
+        if ((flags & kRenderAlternateTarget) != 0)
+            m_CurrentTarget = filters.GetFinalTarget();
+        else
+        {
+            m_CurrentTarget = filters.GetTempWithDepth();
+            // Content that the camera does not clear away survives in the intermediate.
+            RenderTexture* target = GetTargetTexture();
+            if (m_CurrentTarget != nullptr && target != nullptr && (m_ClearFlags == kDepthOnly || m_ClearFlags == kDontClear))
+                BlitCopy(target, m_CurrentTarget, passState);
+        }
+    }
+    if (m_CurrentTarget == nullptr)
+        m_CurrentTarget = GetTargetTexture();
 
     if ((flags & kRenderSetupTargets) != 0)
     {

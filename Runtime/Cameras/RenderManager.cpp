@@ -6,6 +6,7 @@
 #include "Runtime/Cameras/CameraCullData.h"
 #include "Runtime/Cameras/CameraServices.h"
 #include "Runtime/Cameras/RendererScene.h"
+#include "Runtime/Cameras/ScriptImageFilters.h"
 #include "Runtime/Meshes/Renderers/Renderer.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Shaders/ShaderGlobalState.h"
@@ -70,12 +71,14 @@ void RenderManager::InitializeClass()
     if (s_RenderManager == nullptr)
         s_RenderManager = new RenderManager();
     SetRenderObjectListHook([](BehaviourListNode& node) { GetRenderManager().AddRenderObjectBehaviour(node); });
+    InstallScriptImageFilterHook();
     InstallCameraServices();
 }
 
 void RenderManager::CleanupClass()
 {
     RemoveCameraServices();
+    RemoveScriptImageFilterHook();
     SetRenderObjectListHook(nullptr);
     delete s_RenderManager;
     s_RenderManager = nullptr;

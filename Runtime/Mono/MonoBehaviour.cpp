@@ -37,6 +37,7 @@ enum : uint32_t
 };
 
 RenderObjectListHook s_RenderObjectListHook = nullptr;
+ImageFilterHook s_ImageFilterHook = nullptr;
 
 enum
 {
@@ -416,6 +417,8 @@ void MonoBehaviour::AddToManager()
         s_RenderObjectListHook(m_RenderObjectNode);
     if (GetCachedMethod(kScriptMessageGUI) != nullptr && HasScriptGUIHooks())
         GetScriptGUIHooks().insertBehaviourNode(m_GUINode);
+    if (GetCachedMethod(kScriptMessageRenderImage) != nullptr && s_ImageFilterHook != nullptr)
+        s_ImageFilterHook(*this, true);
 
     if (!IsAwake())
     {
@@ -443,6 +446,8 @@ void MonoBehaviour::RemoveFromManager()
     m_LateUpdateNode.Unlink();
     m_RenderObjectNode.Unlink();
     m_GUINode.Unlink();
+    if (GetCachedMethod(kScriptMessageRenderImage) != nullptr && s_ImageFilterHook != nullptr)
+        s_ImageFilterHook(*this, false);
     if (IsStateMachineTemplate() || GetInstance() == nullptr)
         return;
     if (IsAwake())
@@ -500,6 +505,11 @@ void MonoBehaviour::CallUpdateMethod(int index)
 void SetRenderObjectListHook(RenderObjectListHook hook)
 {
     s_RenderObjectListHook = hook;
+}
+
+void SetImageFilterHook(ImageFilterHook hook)
+{
+    s_ImageFilterHook = hook;
 }
 
 void MonoBehaviour::CallRenderObject()
@@ -574,6 +584,9 @@ void MonoBehaviour::CleanupBeforeDestroy()
     m_LateUpdateNode.Unlink();
     m_RenderObjectNode.Unlink();
     m_GUINode.Unlink();
+    // The camera's filter list holds the behaviour itself; it must not outlive it.
+    if (GetCachedMethod(kScriptMessageRenderImage) != nullptr && s_ImageFilterHook != nullptr)
+        s_ImageFilterHook(*this, false);
     if (m_ScriptCache != nullptr)
         MonoScriptCache::Release(m_ScriptCache);
     m_ScriptCache = nullptr;

@@ -225,6 +225,12 @@ bool SendMessageToScripts(GameObject& gameObject, const char* methodName, Script
 using RenderObjectListHook = void (*)(BehaviourListNode& node);
 void SetRenderObjectListHook(RenderObjectListHook hook);
 
+// Where a script with "OnRenderImage" adds (add true) or removes its camera image filter as it joins
+// or leaves the managers: the cameras, which sit above this library, install it. Without it
+// scripts filter nothing.
+using ImageFilterHook = void (*)(MonoBehaviour& behaviour, bool add);
+void SetImageFilterHook(ImageFilterHook hook);
+
 // Gives the object model its view of script components while a scripting manager is awake.
 void InstallScriptComponentHooks();
 void RemoveScriptComponentHooks();

@@ -1,6 +1,7 @@
 #include "Runtime/Textures/Texture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
@@ -189,6 +190,14 @@ void Texture::NotifyTexelSizeChanged()
 {
     for (TexEnv* user : m_Users)
         user->SetUVScale(m_UVScaleX, m_UVScaleY);
+}
+
+void Texture::CorrectVerticalTexelSize(bool flipped)
+{
+    if (!IsGfxDevice() || GetGfxDevice().UsesOpenGLConventions())
+        return;
+    m_TexelSizeY = flipped ? std::fabs(m_TexelSizeY) : -std::fabs(m_TexelSizeY);
+    NotifyTexelSizeChanged();
 }
 
 void Texture::NotifyMipBiasChanged()

@@ -113,6 +113,9 @@ public:
     int GetUserCount() const { return int(m_Users.size()); }
     void NotifyTexelSizeChanged();
     void NotifyMipBiasChanged();
+    // Gives the vertical texel size the sign the device samples with: positive when flipped,
+    // negative otherwise. A device with OpenGL conventions (or none) leaves it as it is.
+    void CorrectVerticalTexelSize(bool flipped);
 
     // The colour space handed to the device: the stored one in a linear project, else 0.
     int GetColorSpaceForDevice() const;

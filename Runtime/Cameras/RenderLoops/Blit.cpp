@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/RenderLoops/ImageFilters.h"
 #include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/GraphicsDevice/DeviceViewUtilities.h"
@@ -52,16 +53,10 @@ int ActivePassCount(Material& material)
 
 void SetBlitDestination(RenderTexture* destination, unsigned flags, int cubeFace)
 {
-    GfxDevice& device = GetGfxDevice();
-    RenderSurfaceBase* color = device.GetBackBufferColorSurface();
-    RenderSurfaceBase* depth = device.GetBackBufferDepthSurface();
-    if (destination != nullptr)
-    {
-        if (destination->EnsureCreated() == nullptr)
-            return;
-        color = destination->GetColorSurface();
-        depth = destination->GetDepthSurface();
-    }
+    RenderSurfaceBase* color = nullptr;
+    RenderSurfaceBase* depth = nullptr;
+    if (!GetImageFilterTargetSurfaces(destination, color, depth))
+        return;
     RenderTexture::SetActiveTargets(1, &color, depth, destination, 0, cubeFace, flags);
 }
 

@@ -26,5 +26,6 @@ void BlitCopy(Texture* source, RenderTexture* destination, ShaderGlobalState& pa
 // call while neither is there.
 Material* GetBlitCopyMaterial();
 
-// Makes destination's surfaces (the back buffer's for null) the active targets at the cube face.
+// Makes destination's surfaces (the back buffer's for null; inside an image filter the chain's
+// destination keeps the scene depth) the active targets at the cube face.
 void SetBlitDestination(RenderTexture* destination, unsigned flags, int cubeFace);

@@ -1,5 +1,7 @@
 #include "Runtime/Cameras/RenderLoops/RenderLoop.h"
 
+#include <algorithm>
+
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraCullData.h"
 #include "Runtime/Cameras/Culling/LightingHooks.h"
@@ -7,6 +9,7 @@
 #include "Runtime/Cameras/RenderLoops/RenderingCommandBuffer.h"
 #include "Runtime/Cameras/RenderLoops/VertexLitRenderLoop.h"
 #include "Runtime/Cameras/RendererLighting.h"
+#include "Runtime/GraphicsDevice/DeviceViewUtilities.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/Meshes/BaseRenderer.h"
@@ -102,6 +105,39 @@ void RenderLoop::CleanupAfterRendering()
     }
 }
 
+void RenderImageFilters(RenderLoop& loop, RenderTexture* target, bool opaqueOnly)
+{
+    Camera& camera = *loop.camera;
+    ShaderGlobalState& passState = GetShaderGlobalState();
+    CommandBufferEventLists& events = camera.GetCommandBuffers();
+    events.Execute(opaqueOnly ? kCameraEventBeforeImageEffectsOpaque : kCameraEventBeforeImageEffects, passState);
+
+    ImageFilters& filters = loop.imageFilters;
+    const bool intermediate = camera.NeedsIntermediateTarget();
+    const bool direct = filters.HasFilters() && camera.ShouldRenderToBackBufferDirectly(intermediate);
+    if (direct)
+    {
+        RenderTexture* grab = opaqueOnly ? (filters.GetOpaqueFilters().empty() ? nullptr : filters.GetTempWithDepth())
+                                         : filters.PickSourceTexture(intermediate, true);
+        if (grab != nullptr)
+        {
+            const RectInt rect = RoundRectToPixels(camera.GetRenderTargetRect(false));
+            grab->GrabPixels(rect.x, rect.y, std::min(rect.width, grab->GetDataWidth()),
+                             std::min(rect.height, grab->GetDataHeight()));
+            grab->CorrectVerticalTexelSize(false);
+        }
+    }
+    filters.Run(target, intermediate, opaqueOnly, direct, camera.IsUsingHDR());
+    // Without temporaries (no filters, no intermediate) the camera keeps drawing where it was.
+    if (opaqueOnly && !direct)
+    {
+        if (RenderTexture* output = filters.PickSourceTexture(intermediate, false))
+            camera.SetCurrentTargetTexture(output);
+    }
+
+    events.Execute(opaqueOnly ? kCameraEventAfterImageEffectsOpaque : kCameraEventAfterImageEffects, passState);
+}
+
 void BuildRenderObjects(RenderLoop& loop, const CameraCullData& cullData)
 {
     const Matrix4x4f& m = loop.worldToCamera;
@@ -178,6 +214,7 @@ void RenderLoopDispatch(RenderLoop& loop, const CameraCullData& cullData)
             lighting->renderSkybox(*loop.camera);
         events.Execute(kCameraEventAfterSkybox, passState);
     }
+    RenderImageFilters(loop, loop.camera->GetTargetTexture(), true);
     loop.firstQueue = kQueueOpaqueEnd;
     loop.endQueue = kQueueTransparentEnd;
     if (path == 0)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Cameras/RenderLoops/ImageFilters.h"
 #include "Runtime/Cameras/RenderLoops/RenderObjectData.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/CoreServices/Math/Vector3.h"
@@ -32,6 +33,8 @@ struct RenderLoop
     // between renders.
     enum { kTempTextureCount = 15 };
     RenderTexture* tempTextures[kTempTextureCount] = {};
+    // The camera's image filters and the temporaries a render draws through.
+    ImageFilters imageFilters;
 
     // Step of RenderLoopDispatch: the camera's view, the distance rule, empty lists and slots.
     void PrepareCameraData();
@@ -40,14 +43,22 @@ struct RenderLoop
     RenderTexture* GetTempRenderTexture(int index) const;
     // Returns every slot's texture to the pool and empties the slots.
     void CleanupAfterRendering();
+    ImageFilters& GetImageFilters() { return imageFilters; }
 };
 
 RenderLoop* CreateRenderLoop(Camera& camera);
 // Null is accepted.
 void DeleteRenderLoop(RenderLoop* loop);
 
+// Runs the camera's opaque-only or final image filters into target (null: the back buffer), between
+// camera events 12 and 13 or 18 and 19. A camera that drew straight into its target has that
+// picture grabbed into the chain's source first; after the opaque-only chain the camera goes on
+// drawing into the chain's output.
+void RenderImageFilters(RenderLoop& loop, RenderTexture* target, bool opaqueOnly);
+
 // Renders one culled camera view: builds the records of the visible renderers and draws the opaque
-// list (clearing the camera first), then the transparent list, through the loop of the camera's
+// list (clearing the camera first), the skybox and the opaque-only image filters, then the
+// transparent list, through the loop of the camera's
 // rendering path: vertex-lit for path 0 (and, for the opaque list, any unknown path), forward
 // otherwise (the deferred paths draw forward until their loops exist).
 void RenderLoopDispatch(RenderLoop& loop, const CameraCullData& cullData);

@@ -1,4 +1,5 @@
 #include "Runtime/Textures/Tests/TextureTestSupport.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 
 namespace
@@ -164,5 +165,40 @@ TEST_F(TextureTest, MasterLimitReuploadsEveryLiveTexture)
     EXPECT_EQ(32, device.uploads[0].width);
     EXPECT_EQ(3u, device.uploads[0].flags & 3u);
     Texture::SetMasterTextureLimit(0, false);
+}
+// A device without OpenGL's conventions: textures are addressed from the top row.
+class TopRowFirstDevice : public RecordingTextureDevice
+{
+public:
+    TopRowFirstDevice() { m_UsesOpenGLConventions = false; }
+};
+
+TEST_F(TextureTest, VerticalTexelSizeTakesTheDevicesSignOnlyWithoutOpenGLConventions)
+{
+    struct Case
+    {
+        bool openGL;
+        bool startFlipped;
+        bool flipped;
+        float expected;
+    };
+    const Case cases[] = {
+        {false, false, false, -0.25f}, {false, true, false, -0.25f}, {false, false, true, 0.25f},
+        {false, true, true, 0.25f},    {true, false, false, 0.25f},  {true, true, true, -0.25f},
+    };
+    TopRowFirstDevice topRowFirst;
+    for (const Case& c : cases)
+    {
+        SetGfxDevice(c.openGL ? static_cast<GfxDevice*>(&device) : &topRowFirst);
+        auto* texture = Make<RenderTexture>(kRenderTextureClassID);
+        texture->SetWidth(8);
+        texture->SetHeight(4);
+        texture->UpdateTexelSize();
+        texture->SetVerticalTexelSizeFlipped(c.startFlipped);
+        texture->CorrectVerticalTexelSize(c.flipped);
+        EXPECT_EQ(c.expected, texture->GetTexelSizeY()) << c.openGL << c.startFlipped << c.flipped;
+        EXPECT_EQ(0.125f, texture->GetTexelSizeX());
+    }
+    SetGfxDevice(&device);
 }
 } // namespace

@@ -7,6 +7,8 @@
 
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraCullData.h"
+#include "Runtime/Cameras/RenderLoops/Blit.h"
+#include "Runtime/Cameras/RenderLoops/ImageFilters.h"
 #include "Runtime/Cameras/RenderLoops/RenderingCommandBuffer.h"
 #include "Runtime/Cameras/RenderLoops/Tests/CommandBufferRecorder.h"
 #include "Runtime/Cameras/RenderManager.h"
@@ -85,6 +87,37 @@ const std::string kSampleShader =
               "void main() { color = vec4(texture(_MainTex, uv).r, 0.0, 0.0, 1.0); }") +
     "} }";
 
+// A plain opaque shader drawing red.
+const std::string kRedShader =
+    "Shader \"Test/Red\" { SubShader { " +
+    GLES3Pass("", "in highp vec4 _glesVertex;\nuniform highp mat4 glstate_matrix_mvp;\n"
+                  "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }",
+              "layout(location = 0) out mediump vec4 color;\nvoid main() { color = vec4(1.0, 0.0, 0.0, 1.0); }") +
+    "} }";
+
+// Writes one minus the colour of _MainTex.
+const std::string kInvertShader =
+    "Shader \"Test/Invert\" { Properties { _MainTex (\"\", 2D) = \"white\" {} } SubShader { " +
+    GLES3Pass("ZTest Always ZWrite Off Cull Off",
+              "in highp vec4 _glesVertex;\nin highp vec4 _glesMultiTexCoord0;\nuniform highp mat4 glstate_matrix_mvp;\n"
+              "out highp vec2 uv;\nvoid main() { gl_Position = glstate_matrix_mvp * _glesVertex; uv = _glesMultiTexCoord0.xy; }",
+              "uniform highp sampler2D _MainTex;\nin highp vec2 uv;\nlayout(location = 0) out mediump vec4 color;\n"
+              "void main() { color = vec4(1.0 - texture(_MainTex, uv).rgb, 1.0); }") +
+    "} }";
+
+// The inverting filter's material while a test runs.
+Material* s_InvertFilterMaterial = nullptr;
+
+void InvertImageFilter(Behaviour*, RenderTexture* source, RenderTexture* destination)
+{
+    BlitWithMaterial(source, destination, *s_InvertFilterMaterial, -1, true, -1, GetShaderGlobalState());
+}
+
+void CopyImageFilter(Behaviour*, RenderTexture* source, RenderTexture* destination)
+{
+    BlitCopy(source, destination, GetShaderGlobalState());
+}
+
 class DepthTexturesMesaTest : public testing::Test
 {
 protected:
@@ -105,6 +138,12 @@ protected:
     void TearDown() override
     {
         SetBuiltinDepthNormalsShaderText(kUnbuildableShaderText);
+        if (m_UsedBlitCopy)
+        {
+            if (Material* copy = GetBlitCopyMaterial())
+                DestroySingleObject(copy);
+            SetBuiltinShaderText("Internal-BlitCopy.shader", kUnbuildableShaderText);
+        }
         for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
             DestroyObjectImmediately(*it, false);
         GetRenderManager().SetCurrentCameraID(0);
@@ -189,8 +228,20 @@ protected:
         return red;
     }
 
+    // A kSize x kSize colour render texture with a depth buffer, destroyed with the test.
+    RenderTexture* MakeTarget()
+    {
+        auto* target = static_cast<RenderTexture*>(Object::Produce(kRenderTextureClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Objects.push_back(target);
+        target->SetWidth(kSize);
+        target->SetHeight(kSize);
+        target->AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        return target;
+    }
+
     MesaTextureDevice mesa;
     std::vector<Object*> m_Objects;
+    bool m_UsedBlitCopy = false;
 
 private:
     std::vector<std::unique_ptr<MesaQuadRenderer>> m_Renderers;
@@ -301,4 +352,55 @@ TEST_F(DepthTexturesMesaTest, ACommandBufferAfterTheOpaqueObjectsBlitsATemporary
     EXPECT_EQ(0u, buffer->GetTemporaryCount()) << "the camera gave its temporaries back";
     camera->GetCommandBuffers().RemoveAll();
     camera->SetTargetTexture(nullptr);
+}
+
+TEST_F(DepthTexturesMesaTest, TwoFiltersInvertTheSceneAndCopyItIntoTheCameraTarget)
+{
+    if (!Start())
+        return;
+    m_UsedBlitCopy = true;
+    ASSERT_TRUE(SetBuiltinShaderText("Internal-BlitCopy.shader", ReadBuiltinShader("Internal-BlitCopy.shader"))->IsSupported());
+    Camera* camera = MakeCamera();
+    camera->SetClearFlags(Camera::kSolidColor);
+    camera->SetBackgroundColor(ColorRGBA(0.0f, 0.0f, 1.0f, 1.0f));
+    RenderTexture* target = MakeTarget();
+    camera->SetTargetTexture(target);
+    AddQuad(MakeMaterial(MakeShader(kRedShader)), true, 2.0f);
+    s_InvertFilterMaterial = MakeMaterial(MakeShader(kInvertShader));
+
+    ImageFilter invert;
+    invert.component = camera;
+    invert.render = &InvertImageFilter;
+    ImageFilter copy;
+    copy.component = camera;
+    copy.render = &CopyImageFilter;
+    camera->AddImageFilter(invert);
+    camera->AddImageFilter(copy);
+
+    camera->Render(Cull(), GetShaderGlobalState(), kRenderIfDisabled | kRenderSetupTargets);
+    if (GetGfxDevice().IsInsideFrame())
+        GetGfxDevice().EndFrame();
+    const std::vector<uint8_t> rgba = mesa.ReadTexture(target->GetTextureID(), kSize, kSize);
+    struct Expected
+    {
+        size_t pixel;
+        uint8_t r, g, b;
+    };
+    // The red quad on the left turns cyan, the blue clear on the right yellow.
+    const Expected expected[] = {{8 * kSize + 4, 0, 255, 255}, {8 * kSize + 12, 255, 255, 0}, {0, 0, 255, 255},
+                                 {kSize * kSize - 1, 255, 255, 0}};
+    for (const Expected& e : expected)
+    {
+        EXPECT_EQ(e.r, rgba[e.pixel * 4 + 0]) << "pixel " << e.pixel;
+        EXPECT_EQ(e.g, rgba[e.pixel * 4 + 1]) << "pixel " << e.pixel;
+        EXPECT_EQ(e.b, rgba[e.pixel * 4 + 2]) << "pixel " << e.pixel;
+    }
+    EXPECT_EQ(GLenum(GL_NO_ERROR), mesa.device->GetApi().gl.glGetError());
+    EXPECT_EQ(0u, GetTempRenderTextureManager()->GetInUseCount()) << "the filters gave their textures back";
+
+    camera->RemoveImageFilter(invert);
+    camera->RemoveImageFilter(copy);
+    camera->SetTargetTexture(nullptr);
+    RenderTexture::SetActive(nullptr, 0, -1, 0);
+    s_InvertFilterMaterial = nullptr;
 }
