@@ -8,6 +8,7 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraCullData.h"
 #include "Runtime/Cameras/RenderLoops/Blit.h"
+#include "Runtime/Cameras/RenderLoops/DeferredDepthSteps.h"
 #include "Runtime/Cameras/RenderLoops/ImageFilters.h"
 #include "Runtime/Cameras/RenderLoops/RenderingCommandBuffer.h"
 #include "Runtime/Cameras/RenderLoops/Tests/CommandBufferRecorder.h"
@@ -138,6 +139,12 @@ protected:
     void TearDown() override
     {
         SetBuiltinDepthNormalsShaderText(kUnbuildableShaderText);
+        if (m_UsedCombine)
+        {
+            if (Material* combine = GetCombineDepthNormalsMaterial())
+                DestroySingleObject(combine);
+            SetBuiltinShaderText("Internal-CombineDepthNormals.shader", kUnbuildableShaderText);
+        }
         if (m_UsedBlitCopy)
         {
             if (Material* copy = GetBlitCopyMaterial())
@@ -242,6 +249,7 @@ protected:
     MesaTextureDevice mesa;
     std::vector<Object*> m_Objects;
     bool m_UsedBlitCopy = false;
+    bool m_UsedCombine = false;
 
 private:
     std::vector<std::unique_ptr<MesaQuadRenderer>> m_Renderers;
@@ -403,4 +411,48 @@ TEST_F(DepthTexturesMesaTest, TwoFiltersInvertTheSceneAndCopyItIntoTheCameraTarg
     camera->SetTargetTexture(nullptr);
     RenderTexture::SetActive(nullptr, 0, -1, 0);
     s_InvertFilterMaterial = nullptr;
+}
+
+TEST_F(DepthTexturesMesaTest, TheCombinedDepthNormalsMatchTheDepthNormalsEncoding)
+{
+    if (!Start())
+        return;
+    m_UsedCombine = true;
+    ASSERT_TRUE(SetBuiltinShaderText("Internal-CombineDepthNormals.shader",
+                                     ReadBuiltinShader("Internal-CombineDepthNormals.shader"))->IsSupported());
+    // Deferred paths draw perspective cameras: 90 degrees, so the left quad at distance 2 covers
+    // pixel 4 of row 8 and the right one at distance 8 pixel 8.
+    Camera* camera = MakeCamera();
+    camera->SetOrthographic(false);
+    camera->SetFieldOfView(90.0f);
+    camera->SetDepthTextureMode(1);
+    Material* caster = MakeMaterial(MakeShader(kCasterShader));
+    AddQuad(caster, true, 2.0f);
+    AddQuad(caster, false, 8.0f);
+    ShaderGlobalState& passState = GetShaderGlobalState();
+    camera->UpdateDepthTextures(Cull(), passState);
+    ASSERT_NE(nullptr, camera->GetDepthTexture());
+
+    // World normals facing the camera (-z), mapped to [0, 1].
+    RenderTexture* normals = MakeTarget();
+    ASSERT_TRUE(RenderTexture::SetActive(normals, 0, -1, 0));
+    const float facing[4] = {0.5f, 0.5f, 0.0f, 1.0f};
+    GetGfxDevice().Clear(1, facing, 1.0f, 0);
+    passState.sheet.SetTexture(FastPropertyName("_CameraNormalsTexture"), normals);
+
+    RenderTexture* combined = CombineDepthNormals(camera->GetRenderLoop(), passState);
+    ASSERT_NE(nullptr, combined);
+    const std::vector<uint8_t> rgba = mesa.ReadTexture(combined->GetTextureID(), kSize, kSize);
+    const auto depthAt = [&](size_t pixel) { return (rgba[pixel * 4 + 2] + rgba[pixel * 4 + 3] / 255.0f) / 255.0f; };
+    for (const size_t pixel : {size_t(8 * kSize + 4), size_t(8 * kSize + 8)})
+    {
+        EXPECT_NEAR(128, rgba[pixel * 4 + 0], 2) << "normal x, pixel " << pixel;
+        EXPECT_NEAR(128, rgba[pixel * 4 + 1], 2) << "normal y, pixel " << pixel;
+    }
+    EXPECT_NEAR(0.2f, depthAt(8 * kSize + 4), 0.01f) << "2 of the far plane's 10, as the depth-normals shader writes it";
+    EXPECT_NEAR(0.8f, depthAt(8 * kSize + 8), 0.01f);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), mesa.device->GetApi().gl.glGetError());
+    RenderTexture::SetActive(nullptr, 0, -1, 0);
+    camera->CleanupAfterRender();
+    camera->GetRenderLoop().CleanupAfterRendering();
 }

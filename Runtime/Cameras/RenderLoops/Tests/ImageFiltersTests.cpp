@@ -33,51 +33,6 @@ void LogImageFilterRun(Behaviour* component, RenderTexture* source, RenderTextur
                         DescribeFilterTexture(source) + " -> " + DescribeFilterTexture(destination));
 }
 
-// The loop test device with render surfaces of its own: each texture's surfaces are made and freed
-// with it, and the back buffer has a pair too.
-class FilterSurfacesDevice : public LoopTestDevice
-{
-public:
-    FilterSurfacesDevice()
-    {
-        SetBackBufferColorSurface(&m_BackColor);
-        SetBackBufferDepthSurface(&m_BackDepth);
-        m_BackColor.backBuffer = m_BackDepth.backBuffer = true;
-        m_BackColor.colorSurface = true;
-    }
-    RenderSurfaceBase* CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int, int, int,
-                                                uint32_t flags) override
-    {
-        return Make(texture, width, height, samples, flags, true);
-    }
-    RenderSurfaceBase* CreateRenderDepthSurface(TextureID texture, int width, int height, int samples, int, int,
-                                                uint32_t flags) override
-    {
-        return Make(texture, width, height, samples, flags, false);
-    }
-    void DestroyRenderSurface(RenderSurfaceBase*& surface) override
-    {
-        delete surface;
-        surface = nullptr;
-    }
-
-private:
-    static RenderSurfaceBase* Make(TextureID texture, int width, int height, int samples, uint32_t flags, bool color)
-    {
-        auto* surface = new RenderSurfaceBase();
-        surface->textureID = texture;
-        surface->width = width;
-        surface->height = height;
-        surface->samples = samples;
-        surface->flags = flags;
-        surface->colorSurface = color;
-        return surface;
-    }
-
-    RenderSurfaceBase m_BackColor{};
-    RenderSurfaceBase m_BackDepth{};
-};
-
 // Filters for behaviours on the fixture camera's game object (components: transform, camera, then
 // the ones added), with a fresh texture pool whose textures the device can make.
 class ImageFiltersTest : public RenderLoopTest
@@ -131,7 +86,7 @@ protected:
 
     static size_t InUse() { return GetTempRenderTextureManager()->GetInUseCount(); }
 
-    FilterSurfacesDevice surfaces;
+    SurfaceLoopTestDevice surfaces;
 };
 } // namespace
 

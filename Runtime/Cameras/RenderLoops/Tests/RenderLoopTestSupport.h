@@ -83,6 +83,53 @@ private:
     float m_FirstT = -1.0f;
 };
 
+// The loop test device with render surfaces of its own: each texture's surfaces are made and freed
+// with it, and the back buffer has a pair too. Made after a fixture's own device, it is the current one.
+class SurfaceLoopTestDevice : public LoopTestDevice
+{
+public:
+    SurfaceLoopTestDevice()
+    {
+        SetBackBufferColorSurface(&m_BackColor);
+        SetBackBufferDepthSurface(&m_BackDepth);
+        m_BackColor.backBuffer = m_BackDepth.backBuffer = true;
+        m_BackColor.colorSurface = true;
+    }
+    void SetRendererType(int renderer) { m_Renderer = renderer; }
+
+    RenderSurfaceBase* CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int, int, int,
+                                                uint32_t flags) override
+    {
+        return Make(texture, width, height, samples, flags, true);
+    }
+    RenderSurfaceBase* CreateRenderDepthSurface(TextureID texture, int width, int height, int samples, int, int,
+                                                uint32_t flags) override
+    {
+        return Make(texture, width, height, samples, flags, false);
+    }
+    void DestroyRenderSurface(RenderSurfaceBase*& surface) override
+    {
+        delete surface;
+        surface = nullptr;
+    }
+
+private:
+    static RenderSurfaceBase* Make(TextureID texture, int width, int height, int samples, uint32_t flags, bool color)
+    {
+        auto* surface = new RenderSurfaceBase();
+        surface->textureID = texture;
+        surface->width = width;
+        surface->height = height;
+        surface->samples = samples;
+        surface->flags = flags;
+        surface->colorSurface = color;
+        return surface;
+    }
+
+    RenderSurfaceBase m_BackColor{};
+    RenderSurfaceBase m_BackDepth{};
+};
+
 // A renderer that logs its draws under its name; it batches unless told not to.
 class LoggingRenderer : public BaseRenderer, public IBatchRenderer
 {
@@ -123,6 +170,7 @@ public:
     }
 
     void SetCastShadows(uint8_t mode) { m_CastShadows = mode; }
+    void SetReceiveShadows(bool on) { m_ReceiveShadows = on; }
     void SetReflectionProbeUsage(int usage) { m_ReflectionProbeUsage = usage; }
     void SetSortValue(uint32_t value) { m_GlobalSortValue = value; }
 
