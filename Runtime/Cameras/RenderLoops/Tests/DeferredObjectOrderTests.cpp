@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Cameras/RenderLoops/DeferredObjectOrder.h"
+
+namespace
+{
+RenderObjectData DeferredOrderRecord(float distance)
+{
+    RenderObjectData record;
+    std::memset(&record, 0, sizeof(record));
+    record.distance = distance;
+    return record;
+}
+
+TEST(DeferredObjectOrder, FirstDifferenceDecides)
+{
+    struct Case
+    {
+        const char* what;
+        void (*change)(RenderObjectData& first, RenderObjectData& second);
+    };
+    // Each case makes its first record go first although it is the farther one (-16 against -1).
+    const Case cases[] = {
+        {"sorting key", [](RenderObjectData& a, RenderObjectData& b) { a.sortingKey = 1; b.sortingKey = 2; }},
+        {"queue", [](RenderObjectData& a, RenderObjectData& b) { a.queueIndex = 1000; b.queueIndex = 2000; }},
+        {"lightmaps", [](RenderObjectData& a, RenderObjectData& b) { a.lightmapIndices = 1; b.lightmapIndices = 2; }},
+        {"static batch, descending", [](RenderObjectData& a, RenderObjectData& b) { a.staticBatchIndex = 5; b.staticBatchIndex = 3; }},
+    };
+    for (const Case& c : cases)
+    {
+        RenderObjectData far = DeferredOrderRecord(-16.0f);
+        RenderObjectData near = DeferredOrderRecord(-1.0f);
+        c.change(far, near);
+        EXPECT_TRUE(CompareLegacyDeferredObjects(false, far, near)) << c.what;
+        EXPECT_FALSE(CompareLegacyDeferredObjects(false, near, far)) << c.what;
+    }
+}
+
+TEST(DeferredObjectOrder, DistanceBucketsPutNearerBucketsFirstAndOtherwiseNearerGoesFirst)
+{
+    // Squared-distance keys: -1 and -1.5 share a bucket, -16 is a farther one.
+    RenderObjectData nearest = DeferredOrderRecord(-1.0f);
+    RenderObjectData near = DeferredOrderRecord(-1.5f);
+    RenderObjectData far = DeferredOrderRecord(-16.0f);
+    near.lightmapIndices = 0;
+    nearest.lightmapIndices = 1;
+    far.lightmapIndices = 0;
+    // With buckets, the nearer bucket wins before the lightmaps are compared.
+    EXPECT_TRUE(CompareLegacyDeferredObjects(true, near, far));
+    EXPECT_TRUE(CompareLegacyDeferredObjects(true, nearest, far));
+    // Without them the lightmaps decide first.
+    EXPECT_TRUE(CompareLegacyDeferredObjects(false, far, nearest));
+    // Inside one bucket the lightmaps still come before the distance.
+    EXPECT_TRUE(CompareLegacyDeferredObjects(true, near, nearest));
+
+    std::vector<RenderObjectData> equal = {DeferredOrderRecord(-9.0f), DeferredOrderRecord(-4.0f), DeferredOrderRecord(-1.0f)};
+    std::sort(equal.begin(), equal.end(),
+              [](const RenderObjectData& a, const RenderObjectData& b) { return CompareLegacyDeferredObjects(false, a, b); });
+    EXPECT_EQ(-1.0f, equal[0].distance) << "nearer first";
+    EXPECT_EQ(-9.0f, equal[2].distance);
+    EXPECT_FALSE(CompareLegacyDeferredObjects(true, equal[0], equal[0])) << "irreflexive";
+}
+} // namespace
