@@ -584,8 +584,11 @@ void MonoBehaviour::CleanupBeforeDestroy()
     m_LateUpdateNode.Unlink();
     m_RenderObjectNode.Unlink();
     m_GUINode.Unlink();
-    // The camera's filter list holds the behaviour itself; it must not outlive it.
-    if (GetCachedMethod(kScriptMessageRenderImage) != nullptr && s_ImageFilterHook != nullptr)
+    // A camera's filter list holds the behaviour itself and must not outlive it. When the whole
+    // game object goes, its camera goes too (and may be gone already).
+    const GameObject* gameObject = GetGameObjectPtr();
+    if (GetCachedMethod(kScriptMessageRenderImage) != nullptr && s_ImageFilterHook != nullptr && gameObject != nullptr &&
+        !gameObject->IsBeingDestroyed())
         s_ImageFilterHook(*this, false);
     if (m_ScriptCache != nullptr)
         MonoScriptCache::Release(m_ScriptCache);
