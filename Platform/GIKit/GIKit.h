@@ -7,11 +7,13 @@
 // multithreaded CPU update manager with its properties, its command queue (filled on the
 // driving thread, applied in order at a flush or an update, and recorded for inspection), its
 // per-worker step and its system factory, the CPU system base, the GPU texture allocator,
-// texture and updater interfaces, and the records the GI data files hold.
+// texture and updater interfaces, the records the GI data files hold, the light record with its
+// falloff table, and the emissive-colour write of one instance (recorded for inspection).
 // What it does not: no solver. An update hands out one piece of work per added system to the
 // workers and computes nothing; systems, probe sets and lights are not simulated.
 
 #include "Platform/GIKit/GIKitBase.h"
+#include "Platform/GIKit/GIKitInputs.h"
 #include "Platform/GIKit/GIKitMemory.h"
 #include "Platform/GIKit/GIKitStream.h"
 #include "Platform/GIKit/GIKitTextures.h"

@@ -45,6 +45,12 @@ void GetOutputSize(const SystemCore& core, int32_t& width, int32_t& height)
     height = ReadInt32(core.header, 24);
 }
 
+void GetAlbedoTextureSize(const SystemCore& core, int32_t& width, int32_t& height)
+{
+    width = ReadInt32(core.header, 28);
+    height = ReadInt32(core.header, 32);
+}
+
 void GetTextureAlbedoSize(const AlbedoWorkspace& workspace, int32_t& width, int32_t& height)
 {
     width = ReadInt32(workspace.header, 0);

@@ -24,8 +24,8 @@ struct DataBlock
 };
 
 // A system's precomputed core ("rsc", version 32). Its 48-byte header keeps the system GUID at
-// offset 0, the environment resolution (int32) at 16 and the output width and height (int32) at
-// 20 and 24.
+// offset 0, the environment resolution (int32) at 16, the output width and height (int32) at
+// 20 and 24 and the albedo-texture width and height (int32) at 28 and 32.
 struct SystemCore
 {
     static constexpr uint32_t kVersion = 32;
@@ -82,6 +82,8 @@ Guid GetSystemGuid(const SystemCore& core);
 Guid GetProbeSetGuid(const ProbeSetCore& core);
 int32_t GetEnvironmentResolution(const SystemCore& core);
 void GetOutputSize(const SystemCore& core, int32_t& width, int32_t& height);
+// The size of the albedo and emission textures the system's inputs are given in.
+void GetAlbedoTextureSize(const SystemCore& core, int32_t& width, int32_t& height);
 void GetTextureAlbedoSize(const AlbedoWorkspace& workspace, int32_t& width, int32_t& height);
 
 // Frees the record's block buffers, then the record. Null does nothing.

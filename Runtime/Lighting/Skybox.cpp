@@ -347,6 +347,23 @@ void DrawSkyboxMaterial(Material& material, GfxDevice& device)
     }
 }
 
+bool DrawSkyboxMaterialFace(Material& material, GfxDevice& device, int pass)
+{
+    Shader* shader = material.GetShader();
+    const Quorvel::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+    const int subShaderIndex = runtime != nullptr ? shader->GetActiveSubShaderIndex() : -1;
+    if (subShaderIndex < 0 || size_t(subShaderIndex) >= runtime->subShaders.size())
+        return false;
+    const Quorvel::SubShader& subShader = *runtime->subShaders[size_t(subShaderIndex)];
+    if (subShader.passCount != 6 || pass < 0 || pass >= 6)
+        return false;
+    if (subShader.passes[size_t(pass)]->kind == Quorvel::Pass::kKindGrab)
+        return true;
+    if (const ChannelAssigns* channels = material.SetPassWithShader(pass, shader, GetShaderGlobalState(), subShaderIndex))
+        Draw(device, GetBox(device), pass * 6, 6, *channels);
+    return true;
+}
+
 Material* GetCameraSkyboxMaterial(const Camera& camera)
 {
     const GameObject* gameObject = camera.GetGameObjectPtr();

@@ -56,6 +56,9 @@ void RenderSkybox(Material* material, Camera& camera);
 void CalculateSkyboxMatrices(const Camera& camera, bool stereo, Matrix4x4f& world, Matrix4x4f& projection);
 // The drawing step of RenderSkybox with the device's matrices as they are.
 void DrawSkyboxMaterial(Material& material, GfxDevice& device);
+// One face of a six-pass sky material: pass `pass` on the box's face of the same index, with the
+// device's matrices as they are. False, nothing drawn, for a material without exactly six passes.
+bool DrawSkyboxMaterialFace(Material& material, GfxDevice& device, int pass);
 // The sun's direction and colour for sky shaders (towards -z and zero without a sun; no colour
 // while a reflection probe renders), the device's fixed-function lights off and zero spherical
 // harmonics.

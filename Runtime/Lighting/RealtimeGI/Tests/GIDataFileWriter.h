@@ -1,10 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "Platform/GIKit/GIKitRecords.h"
 #include "Platform/GIKit/GIKitStream.h"
+#include "Runtime/Lighting/RealtimeGI/GIDataFiles.h"
 
 // Writes the GI data file layouts for test fixtures (no GI data ships anywhere else): block
 // files, visibility blobs and chart index maps, little-endian, into a kit memory stream.
@@ -85,4 +90,57 @@ inline std::vector<uint8_t> GIFixtureCoreHeader(uint64_t guidA, uint64_t guidB, 
     for (size_t i = 0; i < values.size(); ++i)
         memcpy(header.data() + 16 + i * 4, &values[i], 4);
     return header;
+}
+
+// The kinds of one system's files, as the repository reads them.
+enum GIFixtureKind { kGIFixtureIws, kGIFixtureVis, kGIFixtureRsc, kGIFixtureTaw, kGIFixtureRnt, kGIFixtureEcm, kGIFixtureKindCount };
+
+inline std::string GIFixturePath(const std::string& folder, const Hash128& hash, int kind)
+{
+    static const char* const kExtensions[] = {"iws.neo", "vis", "rsc.neo", "taw", "rnt", "ecm"};
+    return folder + "/" + BuildGIDataFileName(hash, kExtensions[kind]);
+}
+
+inline void WriteGIFixtureBytes(const std::string& path, const void* bytes, size_t size)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary).write(static_cast<const char*>(bytes), std::streamsize(size));
+}
+
+inline void WriteGIFixtureFile(const std::string& path, const GIDataFileWriter& writer)
+{
+    GIKit::MemoryStream stream = writer.Stream();
+    WriteGIFixtureBytes(path, stream.GetData(), stream.GetSize());
+}
+
+// The six files of one system under folder: every block 4 bytes, the core's albedo size
+// albedoWidth × albedoHeight, the albedo workspace's material section materialSection, a 2 × 2
+// normal texture and a chart map of chartWidth × chartHeight values 0, 1, 2, ….
+inline void WriteGIFixtureSystem(const std::string& folder, const Hash128& hash, int32_t albedoWidth = 4,
+                                 int32_t albedoHeight = 2, std::vector<uint8_t> materialSection = {1, 2, 3, 4},
+                                 int32_t chartWidth = 2, int32_t chartHeight = 1)
+{
+    GIFixtureBlock block;
+    block.platform = 5;
+    block.bytes = {1, 2, 3, 4};
+    GIFixtureBlock material = block;
+    material.bytes = std::move(materialSection);
+    GIDataFileWriter iws, vis, rsc, taw, rnt, ecm;
+    iws.BlockFile(GIKit::InputWorkspace::kVersion, GIFixtureCoreHeader(7, 8), GIKit::InputWorkspace::kHeaderSize,
+                  std::vector<GIFixtureBlock>(6, block));
+    vis.Visibility({9, 9, 9});
+    rsc.BlockFile(GIKit::SystemCore::kVersion, GIFixtureCoreHeader(7, 8, {8, albedoWidth, albedoHeight, albedoWidth, albedoHeight}),
+                  GIKit::SystemCore::kHeaderSize, std::vector<GIFixtureBlock>(3, block));
+    taw.BlockFile(GIKit::AlbedoWorkspace::kVersion, {}, GIKit::AlbedoWorkspace::kHeaderSize, {block, material});
+    rnt.Value(int32_t(2));
+    rnt.Value(int32_t(2));
+    for (uint32_t texel : {11u, 12u, 13u, 14u})
+        rnt.Value(texel);
+    std::vector<uint32_t> charts(size_t(chartWidth) * size_t(chartHeight));
+    for (size_t i = 0; i < charts.size(); ++i)
+        charts[i] = uint32_t(i);
+    ecm.IndexMap(chartWidth, chartHeight, charts);
+    const GIDataFileWriter* writers[kGIFixtureKindCount] = {&iws, &vis, &rsc, &taw, &rnt, &ecm};
+    for (int kind = 0; kind < kGIFixtureKindCount; ++kind)
+        WriteGIFixtureFile(GIFixturePath(folder, hash, kind), *writers[kind]);
 }
