@@ -15,6 +15,7 @@
 #include "Runtime/ImmediateGUI/ScriptGUI/ScriptGUIRegistration.h"
 #include "Runtime/Lighting/GraphicsSettings.h"
 #include "Runtime/Lighting/LightingRegistration.h"
+#include "Runtime/Lighting/RealtimeGI/GISceneManager.h"
 #include "Runtime/GameServices/ScriptBindings/GameCenterBindings.h"
 #include "Runtime/Lighting/ScriptBindings/LightBindings.h"
 #include "Runtime/Meshes/MeshesRegistration.h"
@@ -196,6 +197,7 @@ void RegisterProjectSubsystemHooks()
     };
     RegisterCamerasPlayerHooks();
     RegisterLightingPlayerHooks();
+    RegisterGIPlayerHooks();
     RegisterRendererGlobalCallbacks();
     RegisterImmediateGUIPlayerHooks();
     RegisterTextPlayerHooks();

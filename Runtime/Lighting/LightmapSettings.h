@@ -116,6 +116,8 @@ public:
     int GetGIUpdateMode() const { return m_GIUpdateMode; }
     void SetGIUpdateMode(int mode) { m_GIUpdateMode = mode; }
     int GetRuntimeCPUUsage() const { return m_RuntimeCPUUsage; }
+    // The share of the processors realtime GI's workers may use, in percent.
+    void SetRuntimeCPUUsage(int usage) { m_RuntimeCPUUsage = usage; }
 
     // The first lightmap's HDR decode vector (its colour space only in a linear project), or
     // that of a plain texture without lightmaps.

@@ -228,11 +228,12 @@ TEST_F(GIWorkerThreadGroupTest, CreatingTwiceLeavesExactlyTheCountRunning)
 TEST_F(GIWorkerThreadGroupTest, ReleaseLeavesNothingUnderTheGILabel)
 {
     LogCapture capture;
+    // The manager comes from the kit's hook, which the GI module points at the "GI" label too.
+    StepRecordingManager& manager = Manager(1);
     const size_t before = GIBytes();
     GIWorkerThreadGroup* group = MakeGroup(2);
     group->CreateThreads();
     EXPECT_GT(GIBytes(), before);
-    StepRecordingManager& manager = Manager(1);
     std::vector<GIKit::TaskRecord> records = Records(2);
     group->ExecuteTasks(records.data());
     EXPECT_EQ((std::vector<int32_t>{1, 1}), manager.Steps());
