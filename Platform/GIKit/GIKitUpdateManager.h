@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Platform/GIKit/GIKitBase.h"
+#include "Platform/GIKit/GIKitInputs.h"
 #include "Platform/GIKit/GIKitMemory.h"
 
 namespace GIKit
@@ -93,14 +94,16 @@ enum class CommandKind : int32_t
     kMarkAllForUpdate
 };
 
-// One state change of the kit, as queued and as applied. The arguments and the data pointer are
-// the command's own; the data is borrowed until the command has been applied.
+// One state change of the kit, as queued and as applied. The arguments, the data pointer and the
+// light are the command's own (a light update carries its light by value); the data is borrowed
+// until the command has been applied.
 struct Command
 {
     CommandKind kind = CommandKind::kMarkAllForUpdate;
     Guid guid;
     int64_t arguments[4] = {};
     const void* data = nullptr;
+    InputLight light;
 };
 
 // The kit's update manager over the host's worker threads. Commands are queued by the thread

@@ -8,6 +8,7 @@
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/RealtimeGI/GIInputs.h"
+#include "Runtime/Lighting/RealtimeGI/GIMetaPass.h"
 #include "Runtime/Lighting/RealtimeGI/GIUpdateManager.h"
 #include "Runtime/Lighting/RealtimeGI/GIWorkerThreadGroup.h"
 #include "Runtime/ObjectModel/GameManager.h"
@@ -162,14 +163,90 @@ bool GIRuntimeManager::UpdateWorkerProperties(bool force)
     return true;
 }
 
-void GIRuntimeManager::OnPostUpdate()
+GIUpdateManager* GIRuntimeManager::GetUpdateManagerForScene()
 {
     // A scene without realtime-GI systems gives the kit nothing to do: no update manager (and no
     // worker threads) is made for it.
     LightmapSettings* settings = GetLightmapSettingsPtr();
     if (m_UpdateManager == nullptr && (settings == nullptr || settings->GetRealtimeGISceneMapping().GetSystems().empty()))
+        return nullptr;
+    return GetUpdateManager();
+}
+
+void GIRuntimeManager::OnLightsChanged(const LightSetChanges& changes, int32_t lightCount)
+{
+    if (GetUpdateManagerForScene() == nullptr)
+    {
+        GISceneManagerClient::OnLightsChanged(changes, lightCount);
         return;
-    if (m_UpdateManager == nullptr && !RecreateUpdateManager())
+    }
+    bool changed = false;
+    for (const LightHashEntry& entry : changes.removed)
+    {
+        Enqueue(GIKit::CommandKind::kRemoveLight, entry.hash);
+        m_Lights.Erase(entry.hash);
+        changed = true;
+    }
+    for (const LightHashEntry& entry : changes.added)
+    {
+        m_Lights.Append(entry);
+        const Light* light = FindLightByInstanceID(entry.instanceID);
+        GIKit::Command command;
+        if (light == nullptr || !ConvertLightToGIKit(*light, command.light))
+            continue;
+        command.kind = GIKit::CommandKind::kUpdateLight;
+        command.guid = GIKit::Guid{entry.hash.words[0], entry.hash.words[1]};
+        const int64_t arguments[4] = {1, 0, 0, 1};
+        memcpy(command.arguments, arguments, sizeof(arguments));
+        m_UpdateManager->EnqueueCommand(command);
+        changed = true;
+    }
+    if (changed)
+        Enqueue(GIKit::CommandKind::kSetUpdateCounter, GIKey(), -1);
+}
+
+void GIRuntimeManager::OnEnvironmentChanged(const Hash128& hash)
+{
+    if (GetUpdateManagerForScene() != nullptr)
+    {
+        if (GIKey::FromHash(hash) != GIKey())
+        {
+            const int32_t size = m_EnvironmentResolution * m_EnvironmentResolution * 96;
+            if (size != m_EnvironmentBufferSize)
+            {
+                FreeEnvironmentBuffer();
+                m_EnvironmentBuffer = static_cast<float*>(AllocateWithLabel(size_t(size), 16, kMemGI, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+                if (m_EnvironmentBuffer != nullptr)
+                    m_EnvironmentBufferSize = size;
+            }
+            if (m_EnvironmentBuffer != nullptr && RenderGIEnvironment(m_EnvironmentResolution, m_EnvironmentBuffer))
+            {
+                GIKit::Command command;
+                command.kind = GIKit::CommandKind::kSetEnvironment;
+                command.guid = GIKit::Guid{m_EnvironmentGuid.words[0], m_EnvironmentGuid.words[1]};
+                command.arguments[0] = m_EnvironmentResolution;
+                command.data = m_EnvironmentBuffer;
+                m_UpdateManager->EnqueueCommand(command);
+            }
+            else
+            {
+                Enqueue(GIKit::CommandKind::kRemoveEnvironment, m_EnvironmentGuid);
+            }
+            Enqueue(GIKit::CommandKind::kMarkAllForUpdate, GIKey());
+            Enqueue(GIKit::CommandKind::kSetUpdateCounter, GIKey(), -1);
+        }
+        else
+        {
+            Enqueue(GIKit::CommandKind::kRemoveEnvironment, m_EnvironmentGuid);
+            Enqueue(GIKit::CommandKind::kMarkAllForUpdate, GIKey());
+        }
+    }
+    GISceneManagerClient::OnEnvironmentChanged(hash);
+}
+
+void GIRuntimeManager::OnPostUpdate()
+{
+    if (GetUpdateManagerForScene() == nullptr)
         return;
     if (m_WorkerThreadCount != CalculateWorkerCount(m_ProcessorCount) && !RecreateUpdateManager())
         return;

@@ -52,6 +52,14 @@ public:
     int32_t GetUpdateFlags() const override;
     void OnEnterPlayMode() override { RefreshAllSystemMaterials(); }
     void OnExitPlayMode() override { RefreshAllSystemMaterials(); }
+    // Removed lights leave the kit, added ones that convert are sent (all are recorded), and the
+    // kit updates every object when anything changed. Without an update manager and without
+    // realtime-GI systems in the scene only the light set is kept.
+    void OnLightsChanged(const LightSetChanges& changes, int32_t lightCount) override;
+    // Renders the environment into its buffer and hands it to the kit (or removes the kit's
+    // environment when it cannot be rendered or the hash is (0, 0)), then stores the hash. Without
+    // an update manager and without realtime-GI systems only the hash is stored.
+    void OnEnvironmentChanged(const Hash128& hash) override;
     // Every light without baked lightmaps; else only realtime lights, when realtime lightmaps are on.
     int32_t GetLightBakeModeMask() const override;
     // The frame's kit work: the update manager at the right worker count, material refreshes, the
@@ -105,8 +113,12 @@ public:
     int32_t GetWorkerThreadCount() const { return m_WorkerThreadCount; }
     const GIKey& GetEnvironmentGuid() const { return m_EnvironmentGuid; }
     int32_t GetEnvironmentResolution() const { return m_EnvironmentResolution; }
+    const float* GetEnvironmentBuffer() const { return m_EnvironmentBuffer; }
+    int32_t GetEnvironmentBufferSize() const { return m_EnvironmentBufferSize; }
 
 private:
+    // The update manager when there is one or the scene has realtime-GI systems to make it for.
+    GIUpdateManager* GetUpdateManagerForScene();
     // The scene mapping's system of the data hash, or null.
     static const struct RealtimeGISystemInformation* FindSystemInformation(const Hash128& dataHash);
     void FreeEnvironmentBuffer();

@@ -10,7 +10,11 @@
 #include "Platform/GIKit/GIKitThreadGroup.h"
 #include "Runtime/CoreServices/Files/FileSystem.h"
 #include "Runtime/CoreServices/Tests/LogCapture.h"
+#include "Runtime/CoreServices/Math/ColorSpaceConversion.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/RealtimeGI/GIChangeHashes.h"
+#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Lighting/RealtimeGI/GIRuntimeManager.h"
 #include "Runtime/Lighting/RealtimeGI/GIUpdateManager.h"
 #include "Runtime/Lighting/RealtimeGI/Tests/GIDataFileWriter.h"
@@ -286,4 +290,119 @@ TEST_F(GIRuntimeManagerTest, OneUpdateSendsTheWorkerPropertiesThenTheQueuedMater
     EXPECT_EQ(1, runtime->GetUpdateManager()->GetUpdateCount());
     EXPECT_TRUE(runtime->GetPendingMaterialUpload().empty());
     EXPECT_TRUE(runtime->GetPendingMaterialRefresh().empty()) << "the refresh was done in this update";
+}
+
+TEST_F(GIRuntimeManagerTest, LightChangesReachTheKitAndLightsThatDoNotConvertAreOnlyRecorded)
+{
+    ASSERT_NE(nullptr, runtime->GetUpdateManager());
+    runtime->GetUpdateManager()->Flush();
+    const size_t before = runtime->GetUpdateManager()->GetAppliedCommands().size();
+    auto* point = static_cast<Light*>(Object::Produce(Light::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    auto* area = static_cast<Light*>(Object::Produce(Light::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    area->SetType(Light::kArea);
+    LightHashEntry gone, kept, noLight, areaEntry;
+    gone.hash = RuntimeKey(1);
+    kept.hash = RuntimeKey(2);
+    kept.instanceID = point->GetInstanceID();
+    noLight.hash = RuntimeKey(3);
+    noLight.instanceID = settings->GetInstanceID();
+    areaEntry.hash = RuntimeKey(4);
+    areaEntry.instanceID = area->GetInstanceID();
+    runtime->GetLights().Append(gone);
+
+    LightSetChanges changes;
+    changes.removed.push_back(gone);
+    for (const LightHashEntry& entry : {kept, noLight, areaEntry})
+        changes.added.push_back(entry);
+    runtime->OnLightsChanged(changes, 3);
+    runtime->GetUpdateManager()->Flush();
+    using K = GIKit::CommandKind;
+    EXPECT_EQ((std::vector<K>{K::kRemoveLight, K::kUpdateLight, K::kSetUpdateCounter}), AppliedKinds(before));
+    const GIKit::Command& update = runtime->GetUpdateManager()->GetAppliedCommands()[before + 1];
+    EXPECT_EQ(2u, update.guid.a);
+    EXPECT_EQ(GIKit::kInputLightPoint, update.light.type);
+    EXPECT_EQ((std::vector<int64_t>{1, 0, 0, 1}), std::vector<int64_t>(update.arguments, update.arguments + 4));
+    EXPECT_EQ(3u, runtime->GetLights().GetSize()) << "every added light is recorded";
+    EXPECT_EQ(nullptr, runtime->GetLights().Find(gone.hash));
+
+    // Nothing sent, nothing asked of the kit.
+    LightSetChanges quiet;
+    quiet.added.push_back(areaEntry);
+    const size_t after = runtime->GetUpdateManager()->GetAppliedCommands().size();
+    runtime->OnLightsChanged(quiet, 1);
+    runtime->GetUpdateManager()->Flush();
+    EXPECT_EQ(after, runtime->GetUpdateManager()->GetAppliedCommands().size());
+    DestroySingleObject(point);
+    DestroySingleObject(area);
+}
+
+TEST_F(GIRuntimeManagerTest, TheEnvironmentHashIsOverriddenForABakedEnvironment)
+{
+    Object* previous = GetGameManagerAt(kGameManagerSlotRenderSettings);
+    auto* render = static_cast<RenderSettings*>(Object::Produce(kRenderSettingsClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    render->GetData().m_AmbientMode = RenderSettings::kAmbientFlat;
+    render->GetData().m_AmbientSkyColor = ColorRGBA(0.5f, 0.25f, 0.125f, 1.0f);
+    render->GetData().m_AmbientIntensity = 1.0f;
+    SetGameManagerAt(kGameManagerSlotRenderSettings, render);
+    const GIKey scene = GIKey::FromHash(ComputeSceneEnvironmentHash());
+    ASSERT_NE(GIKey(), scene);
+    struct Case
+    {
+        uint32_t mode;
+        bool realtime, baked, sent;
+    };
+    const Case cases[] = {{0, true, true, true},  {0, false, true, false}, {1, true, true, false},
+                          {1, true, false, true}, {1, false, false, true}, {0, false, false, true}};
+    for (const Case& c : cases)
+    {
+        settings->GetGISettings().m_EnvironmentLightingMode = c.mode;
+        settings->GetGISettings().m_EnableRealtimeLightmaps = c.realtime;
+        settings->GetGISettings().m_EnableBakedLightmaps = c.baked;
+        EXPECT_EQ(c.sent ? scene : GIKey(), GIKey::FromHash(runtime->ComputeEnvironmentHash())) << c.mode << c.realtime << c.baked;
+    }
+
+    // A hash renders the buffer and sets the kit's environment; (0, 0) removes it.
+    ASSERT_NE(nullptr, runtime->GetUpdateManager());
+    runtime->GetUpdateManager()->Flush();
+    size_t before = runtime->GetUpdateManager()->GetAppliedCommands().size();
+    runtime->OnEnvironmentChanged(scene.ToHash());
+    runtime->GetUpdateManager()->Flush();
+    using K = GIKit::CommandKind;
+    EXPECT_EQ((std::vector<K>{K::kSetEnvironment, K::kMarkAllForUpdate, K::kSetUpdateCounter}), AppliedKinds(before));
+    EXPECT_EQ(8 * 8 * 96, runtime->GetEnvironmentBufferSize());
+    const GIKit::Command& set = runtime->GetUpdateManager()->GetAppliedCommands()[before];
+    EXPECT_EQ(runtime->GetEnvironmentBuffer(), set.data);
+    EXPECT_EQ(8, set.arguments[0]);
+    EXPECT_EQ(8u, set.guid.b) << "the environment GUID";
+    EXPECT_NEAR(GammaToLinearSpace(0.5f), runtime->GetEnvironmentBuffer()[0], 1e-5f);
+    EXPECT_EQ(scene, GIKey::FromHash(runtime->GetEnvironmentHash()));
+
+    before = runtime->GetUpdateManager()->GetAppliedCommands().size();
+    runtime->OnEnvironmentChanged(Hash128());
+    SetGameManagerAt(kGameManagerSlotRenderSettings, nullptr);
+    runtime->OnEnvironmentChanged(scene.ToHash());
+    runtime->GetUpdateManager()->Flush();
+    EXPECT_EQ((std::vector<K>{K::kRemoveEnvironment, K::kMarkAllForUpdate, K::kRemoveEnvironment, K::kMarkAllForUpdate,
+                              K::kSetUpdateCounter}),
+              AppliedKinds(before))
+        << "(0, 0) removes it, and so does an environment that cannot be rendered";
+    SetGameManagerAt(kGameManagerSlotRenderSettings, previous);
+    DestroySingleObject(render);
+}
+
+TEST_F(GIRuntimeManagerTest, WithoutRealtimeGISystemsLightsAndEnvironmentAreOnlyRecorded)
+{
+    settings->GetRealtimeGISceneMapping().GetSystems().clear();
+    LightSetChanges changes;
+    LightHashEntry entry;
+    entry.hash = RuntimeKey(9);
+    changes.added.push_back(entry);
+    runtime->OnLightsChanged(changes, 1);
+    Hash128 environment;
+    environment.bytes[0] = 3;
+    runtime->OnEnvironmentChanged(environment);
+    EXPECT_FALSE(runtime->HasUpdateManager());
+    EXPECT_EQ(1u, runtime->GetLights().GetSize());
+    EXPECT_EQ(3, runtime->GetEnvironmentHash().bytes[0]);
+    EXPECT_EQ(nullptr, runtime->GetEnvironmentBuffer());
 }
