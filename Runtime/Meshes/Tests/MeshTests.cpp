@@ -18,7 +18,7 @@ std::vector<Vector3f> Points(int count)
 {
     std::vector<Vector3f> points;
     for (int i = 0; i < count; ++i)
-        points.emplace_back(float(i), float(i * i) * 0.5f, -float(i));
+        points.emplace_back(float(i), float(i) * float(i) * 0.5f, -float(i));
     return points;
 }
 

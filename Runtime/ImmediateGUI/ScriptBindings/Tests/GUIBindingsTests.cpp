@@ -317,10 +317,11 @@ TEST(EventBindings, EqualityAndHashFollowTheEventKind)
     EXPECT_EQ(Hash(KeyEvent(4, 0x10061, 2)), 0x61 * 37 | 2) << "the key code's low 16 bits";
     EXPECT_EQ(Hash(MouseEvent(11, 5, 5, 4)), 37 | 4);
     const float x = 1.5f, y = -2.0f;
-    int xBits, yBits;
+    uint32_t xBits, yBits;
     memcpy(&xBits, &x, 4);
     memcpy(&yBits, &y, 4);
-    EXPECT_EQ(Hash(MouseEvent(2, x, y, 0)), (xBits ^ (yBits << 2)) * 37);
+    // The managed hash wraps; unsigned arithmetic does the same here.
+    EXPECT_EQ(Hash(MouseEvent(2, x, y, 0)), int(uint32_t(xBits ^ (yBits << 2)) * 37u));
 }
 
 TEST(EventBindings, TheCurrentEventIsNullUntilTheMasterEventIsMadeCurrentThenOneObject)
