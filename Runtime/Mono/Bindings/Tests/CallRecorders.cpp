@@ -4,6 +4,7 @@
 
 #include "Runtime/CoreServices/Math/Vector3.h"
 #include "Runtime/Mono/Bindings/InternalCallBindings.h"
+#include "Runtime/Mono/Bindings/ManagedRaycastHit.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -25,7 +26,8 @@ const void* EngineFunction(const char* name)
     return nullptr;
 }
 
-// Runs the engine's function for the call named; the recorder has its signature.
+// Runs the engine's function for the call named. The recorder has its exact signature: a call
+// through a pointer of another function type is undefined, even between pointer types.
 template<class Result, class... Args>
 Result Forward(const char* name, Args... arguments)
 {
@@ -55,13 +57,13 @@ void ActivateDisplayRecorder(void* display, int width, int height, int refreshRa
     Forward<void>(kActivateDisplay, display, width, height, refreshRate);
 }
 
-uint8_t RaycastRecorder(Vector3f* origin, Vector3f* direction, void* hit, float maxDistance, int layerMask)
+uint8_t RaycastRecorder(Vector3f* origin, Vector3f* direction, ManagedRaycastHit* hit, float maxDistance, int layerMask)
 {
     Record(kRaycast, { origin->x, origin->y, origin->z, direction->x, direction->y, direction->z, maxDistance, float(layerMask) });
     return Forward<uint8_t>(kRaycast, origin, direction, hit, maxDistance, layerMask);
 }
 
-uint8_t CapsuleCastRecorder(Vector3f* point1, Vector3f* point2, float radius, Vector3f* direction, void* hit,
+uint8_t CapsuleCastRecorder(Vector3f* point1, Vector3f* point2, float radius, Vector3f* direction, ManagedRaycastHit* hit,
                             float maxDistance, int layerMask)
 {
     Record(kCapsuleCast, { point1->x, point1->y, point1->z, point2->x, point2->y, point2->z, radius, direction->x,
