@@ -1,8 +1,8 @@
 // Feeds arbitrary blocks to the engine's own decoders of compressed textures: PVRTC and ETC2
 // through DecompressPVRTC, DXT through DecompressDXT, and a region of an ETC2 or PVRTC image
 // through DecompressImageRegion, as pixel access reads it. The first bytes choose the format, the size and the region; the rest is the
-// image, cut or zero-filled to the size the format stores plus the spare bytes every owned image
-// block has.
+// image, cut or zero-filled to the size the format stores, held as a texture holds its pixels
+// (with the spare bytes that keep the decoders' whole-block reads inside the block).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +11,7 @@
 
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/Textures/ImagePixelAccess.h"
+#include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/TextureDecompression.h"
 #include "Runtime/Textures/TextureFormat.h"
 
@@ -46,16 +47,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int32_t format = kFormats[data[0] % (sizeof(kFormats) / sizeof(kFormats[0]))];
     const int32_t width = Side(format, data[1]);
     const int32_t height = Side(format, data[2]);
-    std::vector<uint8_t> image(size_t(CalculateImageSize(width, height, format)) + size_t(GetImageDataPadding()));
-    memcpy(image.data(), data + kHeaderBytes, std::min(image.size(), size - kHeaderBytes));
+    const int32_t imageSize = CalculateImageSize(width, height, format);
+    SharedTextureData* texture = ZOLVA_NEW(SharedTextureData, kMemTexture)(kMemTexture, width, height, format, imageSize, 1, false, false);
+    uint8_t* image = texture->GetData();
+    memcpy(image, data + kHeaderBytes, std::min(size_t(imageSize), size - kHeaderBytes));
 
     std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
     if (format >= kTexFormatDXT1 && format <= kTexFormatDXT5)
     {
-        DecompressDXT(format, width, height, image.data(), width, height, pixels.data());
+        DecompressDXT(format, width, height, image, width, height, pixels.data());
+        texture->Release();
         return 0;
     }
-    DecompressPVRTC(format, width, height, image.data(), width, height, pixels.data());
+    DecompressPVRTC(format, width, height, image, width, height, pixels.data());
 
     // A region inside the image, as the pixel readers ask for one.
     const int x = data[3] % width;
@@ -63,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int regionWidth = data[5] % (width - x) + 1;
     const int regionHeight = data[6] % (height - y) + 1;
     DecompressedRegion region;
-    DecompressImageRegion(image.data(), width, height, format, x, y, regionWidth, regionHeight, region);
+    DecompressImageRegion(image, width, height, format, x, y, regionWidth, regionHeight, region);
+    texture->Release();
     return 0;
 }
