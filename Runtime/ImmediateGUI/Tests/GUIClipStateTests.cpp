@@ -7,6 +7,7 @@
 #include "Runtime/CoreServices/Tests/LogCapture.h"
 #include "Runtime/GraphicsDevice/BuiltinShaderParams.h"
 #include "Runtime/GraphicsDevice/Tests/TestGfxDevice.h"
+#include "Runtime/ImmediateGUI/Tests/GUITestSupport.h"
 #include "Runtime/ImmediateGUI/GUIClipState.h"
 #include "Runtime/Player/InputEvent.h"
 #include "Runtime/Player/ScreenManager.h"
@@ -40,7 +41,7 @@ struct GUIClipStateTest : ::testing::Test
     {
         CleanupScreenManager();
         ResetIPhoneScreenState();
-        SetGfxDevice(nullptr);
+        RemoveTestGfxDevice();
     }
 
     static InputEvent EventAt(int64_t type, float x, float y)

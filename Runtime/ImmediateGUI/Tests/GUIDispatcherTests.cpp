@@ -330,7 +330,7 @@ TEST_F(GUIDispatcherTest, AFrameWithATapDispatchesBeforeUpdateRepaintsAfterTheCa
     behaviour.updateNode.Unlink();
     GetPlayerLoopCallbacks().canvasRenderOverlays = nullptr;
     hooks = PlayerSubsystemHooks();
-    SetGfxDevice(nullptr);
+    RemoveTestGfxDevice();
 }
 
 TEST(GUIWindows, WithoutWindowsTheQueriesAnswerZeroRectsAndMovesChangeNothing)

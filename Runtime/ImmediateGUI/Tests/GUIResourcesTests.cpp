@@ -4,6 +4,7 @@
 
 #include "Runtime/CoreServices/Tests/LogCapture.h"
 #include "Runtime/GraphicsDevice/Tests/TestGfxDevice.h"
+#include "Runtime/ImmediateGUI/Tests/GUITestSupport.h"
 #include "Runtime/ImmediateGUI/GUIDispatcher.h"
 #include "Runtime/ImmediateGUI/GUIResources.h"
 #include "Runtime/ImmediateGUI/GUIState.h"
@@ -27,7 +28,7 @@ struct GUIResourcesTest : ::testing::Test
         for (Object* object : objects)
             DestroySingleObject(object);
         GUIStyle::SetDefaultFont(0);
-        SetGfxDevice(nullptr);
+        RemoveTestGfxDevice();
     }
 
     TextRendering::Font* MakeFont()

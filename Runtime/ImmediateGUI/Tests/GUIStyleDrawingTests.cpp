@@ -62,7 +62,7 @@ struct GUIStyleDrawingTest : ::testing::Test
             DestroySingleObject(object);
         CleanupScreenManager();
         ResetIPhoneScreenState();
-        SetGfxDevice(nullptr);
+        RemoveTestGfxDevice();
     }
 
     static GUIClipState& Clip() { return GetGUIState().GetClipState(); }

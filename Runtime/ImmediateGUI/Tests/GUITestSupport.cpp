@@ -1,6 +1,8 @@
 #include "Runtime/ImmediateGUI/Tests/GUITestSupport.h"
 
+#include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
+#include "Runtime/Shaders/ShaderGlobalState.h"
 
 FixedSizeTextModule::FixedSizeTextModule(float width, float height)
 {
@@ -77,4 +79,11 @@ std::vector<std::string>& GUITestBehaviour::Log()
 {
     static std::vector<std::string> log;
     return log;
+}
+
+void RemoveTestGfxDevice()
+{
+    SetGfxDevice(nullptr);
+    CleanupShaderGlobalState();
+    InitializeShaderGlobalState();
 }

@@ -78,3 +78,8 @@ public:
 private:
     static void RegisterClass();
 };
+
+// Takes a test's device away. The global shader sheet keeps pointers into the device's built-in
+// values (the clip texture's texel size, for one), so the sheet is made anew with it: no later test
+// writes through them into a device already gone.
+void RemoveTestGfxDevice();
