@@ -1,44 +1,14 @@
 #include "Platform/EGL/HeadlessGLESContext.h"
 
+#include "Platform/EGL/DriverModules.h"
+
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <cstdio>
 #include <cstring>
-#include <dlfcn.h>
-#include <link.h>
-#include <string>
-#include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ZOLVA_PIN_DRIVER_MODULES 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZOLVA_PIN_DRIVER_MODULES 1
-#endif
-#endif
 
 namespace
 {
-#if ZOLVA_PIN_DRIVER_MODULES
-// The leak check at exit runs after eglTerminate has unloaded Mesa's driver (and the LLVM it
-// brought): what they keep for the life of the process would be reported from an unnamed module,
-// which the suppression file cannot name. Sanitized builds keep the driver loaded to the end.
-void PinDriverModules()
-{
-    std::vector<std::string> names;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* found) {
-            const char* name = info->dlpi_name;
-            if (name != nullptr && (strstr(name, "/dri/") != nullptr || strstr(name, "libgallium") != nullptr))
-                static_cast<std::vector<std::string>*>(found)->push_back(name);
-            return 0;
-        },
-        &names);
-    for (const std::string& name : names)
-        dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-}
-#endif
-
 bool HasClientExtension(const char* name)
 {
     const char* extensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
@@ -92,9 +62,7 @@ bool HeadlessGLESContext::Create(int esMajorVersion)
         return Fail("eglInitialize");
     m_Display = display;
     m_DisplayUnavailable = false;
-#if ZOLVA_PIN_DRIVER_MODULES
-    PinDriverModules();
-#endif
+    PinDriverModulesForLeakCheck();
     if (!eglBindAPI(EGL_OPENGL_ES_API))
         return Fail("eglBindAPI");
 

@@ -1,5 +1,7 @@
 #include "Platform/UIKit/WindowBackend.h"
 
+#include "Platform/EGL/DriverModules.h"
+
 #include <GLES3/gl3.h>
 #include <SDL.h>
 #include <cstdlib>
@@ -269,6 +271,7 @@ std::unique_ptr<GLESContext> WindowBackend::CreateGLESContext(int api)
     SDL_GLContext context = SDL_GL_CreateContext(m_Window);
     if (!context)
         return nullptr;
+    PinDriverModulesForLeakCheck();
     return std::make_unique<WindowContext>(m_Window, context, api);
 }
 
