@@ -66,7 +66,9 @@ Object* GetDefaultSkin(int index)
 {
     if (index < 0 || index >= kDefaultSkinCount)
         return nullptr;
-    if (PPtr<Object>(s_Resources.defaultSkins[0]).Resolve() == nullptr)
+    // Looked up without loading: a skin unloaded since would be read back before its script and
+    // bind to no class.
+    if (Object::IDToPointer(s_Resources.defaultSkins[0], 1) == nullptr)
     {
         // An object being loaded cannot load what it refers to: the skin's script and font first.
         LoadBuiltin(MonoScript::kClassID, "GUISkin");
