@@ -307,6 +307,8 @@ void GIRuntimeManager::ClearRegistries()
 
 void GIRuntimeManager::RemoveAllProbeSets()
 {
+    if (m_UpdateManager == nullptr)
+        return;
     for (const GIAddedProbeSet& probeSet : m_AddedProbeSets.GetRecords())
     {
         Enqueue(GIKit::CommandKind::kRemoveProbeSet, probeSet.guid);

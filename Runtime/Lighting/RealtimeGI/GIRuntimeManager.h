@@ -92,7 +92,8 @@ public:
     // The data hash of an added object's GUID; (0, 0) for an unknown GUID.
     Hash128 GetDataHash(const GIKey& guid) const;
     void ClearRegistries();
-    // Removes every added probe set from the kit and waits for the kit to have done it.
+    // Removes every added probe set from the kit and waits for the kit to have done it; nothing
+    // without an update manager.
     void RemoveAllProbeSets();
 
     bool RefreshAllSystemMaterials();
