@@ -76,9 +76,12 @@ TEST_F(BoxAndShopTest, OpeningTheRewardBoxTwiceCreditsOnce)
     Do("OpenRewardBox");
     EXPECT_EQ(Text("RewardBox"), "button=off:Opened box=0.1,-0.1,0x1 Amount=off: Total=on:");
     EXPECT_TRUE(Flag("ShowGiftBarPending"));
-    StepFrames(59);
+    // The delay counts from the earlier of the frame and fixed-step clocks, and the fixed-step
+    // clock trails by up to one step (0.02 s) depending on the frames stepped so far: the coins
+    // come no earlier than the 59th frame and no later than the 61st.
+    StepFrames(58);
     EXPECT_EQ(Text("RewardCoins"), "0 worth 0") << "nothing before the second is over";
-    StepFrames(2);
+    StepFrames(3);
     const std::string box = Text("RewardBox");
     ASSERT_EQ(box.substr(0, 20), "button=on:Opened box");
     const size_t at = box.find("Amount=on:+");
