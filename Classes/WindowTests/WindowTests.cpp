@@ -95,6 +95,10 @@ bool RunXdotoolUntil(UIApplication& app, const char* const* argv, Condition cond
             met = condition();
         }
         int status = 0;
+        // The condition may hold on a key's press while xdotool has its release still to send:
+        // killed then, it would leave the key held on the server, repeating into the next test.
+        for (int i = 0; i < 120 && met && waitpid(pid, &status, WNOHANG) == 0; ++i)
+            app.RunOneRefresh();
         if (waitpid(pid, &status, WNOHANG) == 0)
         {
             kill(pid, SIGKILL);
