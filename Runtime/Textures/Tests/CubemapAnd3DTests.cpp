@@ -182,20 +182,20 @@ TEST_F(TextureTest, Texture3DRoundTripAndStoredSizeChecks)
 
     // Name (4 + "volume" padded to 8), then width, height, depth, format, mip flag, size.
     const size_t base = 12;
-    const struct
-    {
-        size_t offset;
-        int32_t value;
-    } corruptions[] = {{0, 8}, {0, 3}, {12, 10}, {8, 4096}};
-    for (const auto& corruption : corruptions)
+    // Each row: the (offset, value) writes of one corruption. The last makes every side 2^30, whose
+    // chain would not even fit a 64-bit count: it is refused before the count is made.
+    const std::vector<std::vector<std::pair<size_t, int32_t>>> corruptions = {
+        {{0, 8}}, {{0, 3}}, {{12, 10}}, {{8, 4096}}, {{0, 1 << 30}, {4, 1 << 30}, {8, 1 << 30}}};
+    for (size_t row = 0; row < corruptions.size(); ++row)
     {
         std::vector<uint8_t> corrupted = bytes;
-        memcpy(&corrupted[base + corruption.offset], &corruption.value, 4);
+        for (const auto& [offset, value] : corruptions[row])
+            memcpy(&corrupted[base + offset], &value, 4);
         auto* target = Make<Texture3D>(kTexture3DClassID);
         LogCapture capture;
         ReadObject<NativeStreamReader>(corrupted, *target);
         EXPECT_NE(std::string::npos, LogCapture::Text().find("Texture3D 'volume' has invalid size, format or image data"))
-            << corruption.offset;
+            << "row " << row;
         EXPECT_EQ(nullptr, target->GetData());
         EXPECT_EQ(0, target->GetDataWidth());
     }
