@@ -147,6 +147,10 @@ void PackSkin(const dynamic_array<BoneInfluence4>& skin, PackedBitVector& weight
 bool UnpackSkin(const PackedBitVector& weights, const PackedBitVector& bones, uint32_t vertexCount,
                 dynamic_array<BoneInfluence4>& skin)
 {
+    // A vertex stores at most three weights and four bones. Checked before the lists are unpacked:
+    // items of zero bits take no bytes, so a short record can claim billions of them.
+    if (weights.m_NumItems > 3ull * vertexCount || bones.m_NumItems > 4ull * vertexCount)
+        return false;
     dynamic_array<uint32_t> weightList = MakeTemp<uint32_t>(weights.m_NumItems);
     dynamic_array<uint32_t> boneList = MakeTemp<uint32_t>(bones.m_NumItems);
     weights.UnpackInts(weightList.data());

@@ -226,6 +226,11 @@ TEST_F(CompressedMeshTest, CorruptRecordsLeaveTheMeshAsItWas)
              ASSERT_TRUE(c.IsValid());
          }},
         {"weights past the bones", [](CompressedMesh& c) { c.m_BoneIndices.m_NumItems = 5; }},
+        {"more weights than the vertices hold",
+         [](CompressedMesh& c) {
+             c.m_Weights.m_NumItems = 0xF0000000u;
+             c.m_Weights.m_BitSize = 0;
+         }},
     };
     for (const Case& c : cases)
     {
