@@ -5,6 +5,7 @@
 #include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
+#include "Runtime/GraphicsDevice/GfxDeviceFrameScope.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderGlobalState.h"
 #include "Runtime/Textures/Cubemap.h"
@@ -71,15 +72,9 @@ bool Camera::RenderToCubemap(Texture* texture, int faceMask)
         return false;
 
     GfxDevice& device = GetGfxDevice();
-    const bool beganFrame = !device.IsInsideFrame();
-    if (beganFrame)
-        device.BeginFrame();
+    GfxDeviceFrameScope frame(device);
     if (!device.IsValidState())
-    {
-        if (beganFrame)
-            device.EndFrame();
         return false;
-    }
     FlushPendingRendererUpdates();
 
     // A cube map reads each face back from a square temporary target; a cube render texture is
@@ -93,8 +88,6 @@ bool Camera::RenderToCubemap(Texture* texture, int faceMask)
         if (temporary == nullptr)
         {
             ErrorString("Error while rendering to cubemap - failed to get temporary render texture");
-            if (beganFrame)
-                device.EndFrame();
             return false;
         }
     }
@@ -152,7 +145,5 @@ bool Camera::RenderToCubemap(Texture* texture, int faceMask)
         cubemap->SetStoredColorSpaceNoDirty(1);
         cubemap->UpdateImageData();
     }
-    if (beganFrame)
-        device.EndFrame();
     return true;
 }

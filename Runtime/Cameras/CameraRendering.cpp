@@ -20,6 +20,7 @@
 #include "Runtime/CoreServices/System/Ticks.h"
 #include "Runtime/GraphicsDevice/DeviceViewUtilities.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
+#include "Runtime/GraphicsDevice/GfxDeviceFrameScope.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/GraphicsHelpers.h"
 #include "Runtime/Meshes/IntermediateRenderer.h"
@@ -555,13 +556,9 @@ void Camera::StandaloneRender(int flags, Shader* replacementShader, const std::s
     CullWithReplacement(replacementShader, tagName, cullData);
 
     GfxDevice& device = GetGfxDevice();
-    const bool beganFrame = !device.IsInsideFrame();
-    if (beganFrame)
-        device.BeginFrame();
+    GfxDeviceFrameScope frame(device);
     if (device.IsValidState())
         Render(cullData, passState, flags | (replacementShader != nullptr ? kRenderIfDisabled | kRenderNoScriptCallbacks : kRenderIfDisabled));
     if (!keepState && device.IsValidState())
         RestoreCameraRenderState(saved, passState);
-    if (beganFrame)
-        device.EndFrame();
 }

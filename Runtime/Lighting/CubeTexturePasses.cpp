@@ -4,6 +4,7 @@
 
 #include "Runtime/GraphicsDevice/DeviceViewUtilities.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
+#include "Runtime/GraphicsDevice/GfxDeviceFrameScope.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -147,9 +148,7 @@ int ConvolveCube(RenderTexture* a, RenderTexture* b, bool noCopy, int faceMask, 
     b->SetFilterMode(0);
     GfxDevice& device = GetGfxDevice();
     DeviceMatrixState savedMatrices(device);
-    const bool beganFrame = !device.IsInsideFrame();
-    if (beganFrame)
-        device.BeginFrame();
+    GfxDeviceFrameScope frame(device);
     const FastPropertyName mainTex("_MainTex"), level("_Level"), levelBias("_LevelBias"), texel("_Texel"), scale("_Scale"),
         radius("_Radius");
     float z = kFirstDepth;
@@ -173,8 +172,6 @@ int ConvolveCube(RenderTexture* a, RenderTexture* b, bool noCopy, int faceMask, 
         b->SetFilterMode(2);
     if (plan.result)
         a->SetFilterMode(2);
-    if (beganFrame)
-        device.EndFrame();
     return plan.result ? 1 : 0;
 }
 

@@ -5,6 +5,7 @@
 #include "Runtime/GraphicsDevice/DeviceViewUtilities.h"
 #include "Runtime/GraphicsDevice/DynamicVBO.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
+#include "Runtime/GraphicsDevice/GfxDeviceFrameScope.h"
 #include "Runtime/Serialization/TransferSlots.h"
 #include "Runtime/Shaders/Runtime/RuntimeShader.h"
 #include "Runtime/Shaders/Shader.h"
@@ -85,16 +86,9 @@ void ShaderVariantCollection::WarmUp()
         return;
 
     GfxDevice& device = GetGfxDevice();
-    const bool beganFrame = !device.IsInsideFrame();
-    if (beganFrame)
-    {
-        device.BeginFrame();
-        if (!device.IsValidState())
-        {
-            device.EndFrame();
-            return;
-        }
-    }
+    GfxDeviceFrameScope frame(device);
+    if (frame.Began() && !device.IsValidState())
+        return;
 
     DynamicVBO* vbo = device.GetRenderer() != kGfxRendererNull ? device.GetDynamicVBO() : nullptr;
     void* vertices = nullptr;
@@ -119,9 +113,6 @@ void ShaderVariantCollection::WarmUp()
         });
         globalState.keywords = savedKeywords;
     }
-
-    if (beganFrame)
-        device.EndFrame();
 }
 
 void ShaderVariantCollection::RegisterClass()

@@ -11,6 +11,7 @@
 #include "Runtime/CoreServices/Memory/DynamicArray.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
+#include "Runtime/GraphicsDevice/GfxDeviceFrameScope.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/RenderSurface.h"
 #include "Runtime/Lighting/Light.h"
@@ -131,25 +132,15 @@ void FillFlatEnvironment(const RenderSettingsData& data, int resolution, float* 
 bool CaptureSkyEnvironment(Material& sky, float intensity, int resolution, float* output)
 {
     GfxDevice& device = GetGfxDevice();
-    const bool beganFrame = !device.IsInsideFrame();
-    if (beganFrame)
-        device.BeginFrame();
+    GfxDeviceFrameScope frame(device);
     if (!device.IsValidState())
-    {
-        if (beganFrame)
-            device.EndFrame();
         return false;
-    }
     const bool floatTarget = GetGraphicsCaps().supportsRenderTextureFormat[kRenderTextureFormatFloat];
     const int colorFormat = floatTarget ? kRenderTextureFormatFloat : kRenderTextureFormatDefault;
     RenderTexture* target = GetTempRenderTextureManager()->GetTempBuffer(resolution, resolution, 1, colorFormat, 0,
                                                                         TempRenderTextureManager::kReadWriteDefault, 1);
     if (target == nullptr)
-    {
-        if (beganFrame)
-            device.EndFrame();
         return false;
-    }
 
     CameraRenderState saved;
     SaveCameraRenderState(saved);
@@ -191,8 +182,7 @@ bool CaptureSkyEnvironment(Material& sky, float intensity, int resolution, float
     device.SetUserBackfaceMode(false);
     RestoreCameraRenderState(saved, GetShaderGlobalState());
     GetTempRenderTextureManager()->ReleaseTempBuffer(target);
-    if (beganFrame)
-        device.EndFrame();
+    frame.End();
     if (!readBack)
         return false;
     for (int face = 0; face < 6; ++face)

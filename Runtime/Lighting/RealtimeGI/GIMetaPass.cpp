@@ -8,6 +8,7 @@
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/CoreServices/Memory/DynamicArray.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
+#include "Runtime/GraphicsDevice/GfxDeviceFrameScope.h"
 #include "Runtime/GraphicsDevice/GraphicsHelpers.h"
 #include "Runtime/GraphicsDevice/RenderSurface.h"
 #include "Runtime/Lighting/Light.h"
@@ -197,18 +198,12 @@ bool RenderGIMetaPassToImage(int kind, int width, int height, const GIMetaPassIn
 {
     image.SetImage(width, height, kTexFormatARGB32, true);
     GfxDevice& device = GetGfxDevice();
-    const bool beganFrame = !device.IsInsideFrame();
-    if (beganFrame)
-        device.BeginFrame();
+    GfxDeviceFrameScope frame(device);
     // Albedo takes the project's sRGB conversion; emission is linear data.
     RenderTexture* target = GetTempRenderTextureManager()->GetTempBuffer(width, height, 0, 0, 0,
                                                                         kind == kGIMetaPassEmission ? 1 : 0, 1);
     if (target == nullptr)
-    {
-        if (beganFrame)
-            device.EndFrame();
         return false;
-    }
     RenderTexture::SetActive(target, 0, -1, 0);
     const float clearColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     device.Clear(7, clearColor, 1.0f, 0);
@@ -239,8 +234,7 @@ bool RenderGIMetaPassToImage(int kind, int width, int height, const GIMetaPassIn
     device.SetViewMatrix(view);
     device.SetWorldMatrix(world);
     GetTempRenderTextureManager()->ReleaseTempBuffer(target);
-    if (beganFrame)
-        device.EndFrame();
+    frame.End();
 
     // A, R, G, B bytes to R, G, B, A.
     uint8_t* texels = image.GetImageData();
