@@ -60,6 +60,7 @@ public:
     // Links the GI runtime's per-probe output (12 floats per probe), borrowed until cleared; a
     // non-null array is linked only when count equals the probe count. Null clears the link.
     void SetRealtimeOutput(const float* output, int count);
+    const float* GetRealtimeOutput() const { return m_RealtimeOutput; }
     int GetProbeCount() const { return int(m_Probes.m_Data.m_Positions.size()); }
     int GetTetrahedraCount() const { return int(m_Probes.m_Data.m_Tetrahedralization.m_Tetrahedra.size()); }
 

@@ -12,6 +12,7 @@
 #include "Runtime/CoreServices/Tests/LogCapture.h"
 #include "Runtime/CoreServices/Math/ColorSpaceConversion.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/RealtimeGI/GIChangeHashes.h"
 #include "Runtime/Lighting/RenderSettings.h"
@@ -128,6 +129,22 @@ TEST_F(GIRuntimeManagerTest, AResetWithoutAnUpdateManagerStillClearsEverything)
     EXPECT_TRUE(runtime->GetGuidToHash().empty());
     EXPECT_EQ(0u, runtime->GetLights().GetSize());
     EXPECT_EQ(GIRuntimeManager::kEnvironmentResolution, runtime->GetEnvironmentResolution());
+}
+
+// The probes read the runtime's output while it lives; a destroyed runtime leaves them none.
+TEST_F(GIRuntimeManagerTest, DestructionDetachesTheProbeOutput)
+{
+    auto* probes = static_cast<LightProbes*>(Object::Produce(LightProbes::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    probes->GetData().m_Data.m_Positions.push_back(Vector3f(0, 0, 0));
+    settings->SetLightProbes(probes);
+    const std::vector<float> output(12, 1.0f);
+    probes->SetRealtimeOutput(output.data(), 1);
+    ASSERT_EQ(output.data(), probes->GetRealtimeOutput());
+
+    runtime.reset();
+    EXPECT_EQ(nullptr, probes->GetRealtimeOutput());
+    settings->SetLightProbes(nullptr);
+    DestroySingleObject(probes);
 }
 
 TEST_F(GIRuntimeManagerTest, AResetRemovesEveryAddedObjectFromTheKitInOrder)

@@ -4,6 +4,7 @@
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -12,9 +13,9 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Textures/Cubemap.h"
 
-// The camera test engine with cube maps, lights, render and lightmap settings, the script mapper
-// and mesh renderers with their meshes: the GI glue reads the scene through them and draws and
-// makes textures through it. Built-in resources come and go with each test that needs them.
+// The camera test engine with cube maps, lights, render and lightmap settings, light probes, the
+// script mapper and mesh renderers with their meshes: the GI glue reads the scene through them and
+// draws and makes textures through it. Built-in resources come and go with each test that needs them.
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
     Light::InstallClassCallbacks();
     RenderSettings::InstallClassCallbacks();
     LightmapSettings::InstallClassCallbacks();
+    LightProbes::InstallClassCallbacks();
     Renderer::InstallClassCallbacks();
     MeshRenderer::InstallClassCallbacks();
     Mesh::InstallClassCallbacks();
