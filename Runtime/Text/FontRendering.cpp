@@ -43,6 +43,9 @@ const FT_Bitmap* CoverageBitmap(const FT_Bitmap& source)
     FT_Bitmap& converted = GetGlyphConversionBitmap();
     if (FT_Bitmap_Convert(GetFreeTypeLibrary(), &source, &converted, 4) != 0)
         return nullptr;
+    // A glyph without width may still count rows; it has no bytes to clear or spread.
+    if (converted.buffer == nullptr)
+        return &converted;
     // FreeType leaves the bytes past each row's pixels as an earlier glyph left them, and whole
     // rows are uploaded: they must read as no coverage.
     for (unsigned int row = 0; row < converted.rows; ++row)
