@@ -25,6 +25,8 @@
 #include "Runtime/Lighting/Shadows/ShadowKeywords.h"
 #include "Runtime/Lighting/Shadows/ShadowMapCache.h"
 #include "Runtime/Lighting/Shadows/ShadowSettings.h"
+#include "Runtime/ObjectModel/Modules/IUmbra.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/Shaders/ShaderGlobalState.h"
 #include "Runtime/Textures/Texture.h"
 
@@ -119,6 +121,22 @@ void CullLightRange(void* userData, unsigned job)
             data.nearFades[job].push_back(1.0f - (d - r) / r);
         }
     }
+}
+
+// When the view was culled through portals, a light whose volume reaches no cell the view sees
+// lights nothing in it.
+void OcclusionCullVisibleLights(const GatheredLights& gathered, const SceneCullParams& params,
+                                LocalLightCullResults& results)
+{
+    IUmbra* umbra = GetIUmbra();
+    const SceneCullResults* view = params.results;
+    if (umbra == nullptr || view == nullptr || !view->useOcclusionCulling || view->occlusionQuery == nullptr ||
+        results.visible.empty())
+        return;
+    const int kept = umbra->OcclusionCullLights(umbra->GetQueryOcclusionBuffer(view->occlusionQuery),
+                                                gathered.spheres.data(), results.visible.data(),
+                                                int(results.visible.size()));
+    results.visible.resize(size_t(kept));
 }
 
 void CombineLightRanges(void* userData)
@@ -428,6 +446,7 @@ void CullLights(const SceneCullParams& params, const ShadowCullData& shadowData,
     CullShadowCasters(lights, shadowData);
     LocalLightCullResults results;
     CullLocalLights(gathered, params, shadowData, results);
+    OcclusionCullVisibleLights(gathered, params, results);
     AddLocalLights(gathered, results, shadowData, lights);
     CullShadowCastersForLocalLights(lights.numDirLights, int(lights.lights.size()), lights, shadowData);
 }

@@ -164,7 +164,11 @@ void CullScene(SceneCullParams& params, CameraCullData& cullData)
     CullSceneRenderers(cullData.occlusionFence, cullData.cullingFenceList, params, cullData.results);
     ScheduleJobDepends(cullData.nodeFence, &BuildVisibleNodes, &cullData, cullData.cullingFenceList);
     if (params.cullLights)
+    {
+        // Light and caster occlusion read the view's merged query, and whether it failed.
+        SyncFence(cullData.occlusionFence);
         CullLights(params, cullData);
+    }
 
     SyncFence(cullData.cullingFenceList);
     SyncFence(cullData.occlusionFence);

@@ -1,6 +1,8 @@
 #include "Runtime/Cameras/Culling/ShadowCullData.h"
 
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/ObjectModel/Modules/IUmbra.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 
 ShadowCasterCull::ShadowCasterCull()
 {
@@ -13,6 +15,11 @@ ShadowCasterCull::~ShadowCasterCull()
 {
     if (!fence.IsEmpty())
         SyncFence(fence);
+    if (casterVisibility != nullptr)
+    {
+        if (IUmbra* umbra = GetIUmbra())
+            umbra->DestroyShadowCullingBuffer(casterVisibility, kMemShadow);
+    }
 }
 
 ShadowCasterCulls::ShadowCasterCulls() : m_Culls(kMemShadow)

@@ -9,6 +9,7 @@
 
 class Camera;
 class Shader;
+class OcclusionBuffer;
 struct ShadowCasterCulls;
 
 // What a camera tells the culling of its lights and of their shadow casters: where it looks from
@@ -84,6 +85,9 @@ struct ShadowCasterCull
     Vector3f lightDirection = Vector3f(0.0f, 0.0f, 0.0f);
     SceneCullResults results;
     dynamic_array<int32_t> indices[kRendererListCount];
+    // With the view culled through portals, where the light's casters can be seen from (owned,
+    // made by the occlusion module); null culls the casters without occlusion.
+    OcclusionBuffer* casterVisibility = nullptr;
     JobFence fence;
 };
 

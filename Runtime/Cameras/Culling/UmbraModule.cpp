@@ -1,5 +1,6 @@
 #include "Runtime/Cameras/Culling/UmbraModule.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Platform/OcclusionKit/OcclusionKit.h"
@@ -8,6 +9,7 @@
 #include "Runtime/Cameras/SceneSettings.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Math/AABB.h"
+#include "Runtime/CoreServices/Math/Sphere.h"
 #include "Runtime/CoreServices/Memory/DynamicArray.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/InstanceIDMap.h"
@@ -74,6 +76,18 @@ OcclusionKitBox KitBox(const AABB& box)
     return OcclusionKitBox{{min.x, min.y, min.z}, {max.x, max.y, max.z}};
 }
 
+OcclusionKitCamera KitCamera(const SceneCullParams& params, float maxDistance)
+{
+    OcclusionKitCamera camera;
+    camera.planes = reinterpret_cast<const float(*)[4]>(params.cullingPlanes);
+    camera.planeCount = params.cullingPlaneCount;
+    camera.position[0] = params.cameraPosition.x;
+    camera.position[1] = params.cameraPosition.y;
+    camera.position[2] = params.cameraPosition.z;
+    camera.maxDistance = maxDistance;
+    return camera;
+}
+
 void* UmbraModule_Initialize(void* previous)
 {
     SetIUmbra(ZOLVA_NEW(UmbraModule, kMemCulling)());
@@ -128,6 +142,18 @@ int UmbraModule::GetObjectCount(const OcclusionData* data)
 int UmbraModule::GetObjectUserID(const OcclusionData* data, int objectIndex)
 {
     return OcclusionKitGetObjectUserId(KitData(data), objectIndex);
+}
+
+OcclusionBuffer* UmbraModule::CreateShadowCullingBuffer(const OcclusionData* data, MemLabelId label)
+{
+    uint8_t* buffer = static_cast<uint8_t*>(ZOLVA_MALLOC(label, kOcclusionKitBufferSize));
+    OcclusionKitInitBuffer(buffer, KitData(data));
+    return reinterpret_cast<OcclusionBuffer*>(buffer);
+}
+
+void UmbraModule::DestroyShadowCullingBuffer(OcclusionBuffer* buffer, MemLabelId label)
+{
+    ZOLVA_FREE(label, buffer);
 }
 
 OcclusionBuffer* UmbraModule::GetQueryOcclusionBuffer(OcclusionQuery* query)
@@ -202,6 +228,27 @@ uint8_t* UmbraModule::CreateGateStates()
     return states;
 }
 
+int UmbraModule::OcclusionCullLights(const OcclusionBuffer* viewBuffer, const Sphere* spheres, int32_t* lightIndices,
+                                     int count)
+{
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(viewBuffer);
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const Sphere& sphere = spheres[lightIndices[i]];
+        const AABB box(sphere.center, Vector3f(sphere.radius, sphere.radius, sphere.radius));
+        if (OcclusionKitIsBoxVisible(bytes, KitBox(box)))
+            lightIndices[kept++] = lightIndices[i];
+    }
+    return kept;
+}
+
+int UmbraModule::OcclusionCullShadowCasters(const OcclusionBuffer* casterVisibility, const AABB* bounds, IndexList& list)
+{
+    TestListAgainstOcclusionBuffer(bounds, casterVisibility, list);
+    return list.size;
+}
+
 void UmbraModule::MergeQueries(IndexList& results, const OcclusionData* data, OcclusionQuery* const* queries, int count)
 {
     OcclusionQuery& main = *queries[0];
@@ -222,13 +269,7 @@ void UmbraModule::MergeQueries(IndexList& results, const OcclusionData* data, Oc
 bool UmbraModule::QueryPortalVisibility(OcclusionQuery* query, const SceneCullParams& params, int flags, int jobIndex,
                                         int jobCount)
 {
-    OcclusionKitCamera camera;
-    camera.planes = reinterpret_cast<const float(*)[4]>(params.cullingPlanes);
-    camera.planeCount = params.cullingPlaneCount;
-    camera.position[0] = params.cameraPosition.x;
-    camera.position[1] = params.cameraPosition.y;
-    camera.position[2] = params.cameraPosition.z;
-    camera.maxDistance = params.occlusionQueryDistance;
+    const OcclusionKitCamera camera = KitCamera(params, params.occlusionQueryDistance);
     OcclusionKitQueryOutput output{query->objects.indices, 0, query->cells.indices, 0, query->buffer};
     const OcclusionKitResult result =
         OcclusionKitQueryPortals(KitData(params.occlusionData), params.gateStates, camera,
@@ -236,6 +277,17 @@ bool UmbraModule::QueryPortalVisibility(OcclusionQuery* query, const SceneCullPa
     query->objects.size = output.objectCount;
     query->cells.size = output.cellCount;
     return result == kOcclusionKitOutsideCells;
+}
+
+bool UmbraModule::QueryShadowCasters(OcclusionBuffer* casterVisibility, const SceneCullParams& params)
+{
+    const OcclusionKitData* data = KitData(params.occlusionData);
+    // The walk's queue; no objects are listed.
+    dynamic_array<int32_t> cells(kMemTempJobAlloc);
+    cells.resize(size_t(std::max(OcclusionKitGetCellCount(data), 1)));
+    OcclusionKitQueryOutput output{nullptr, 0, cells.data(), 0, reinterpret_cast<uint8_t*>(casterVisibility)};
+    // Casters beyond the view's query distance can still throw shadows into it: no distance limit.
+    return OcclusionKitQueryPortals(data, params.gateStates, KitCamera(params, 0.0f), 0, 0, 1, output) == kOcclusionKitOk;
 }
 
 void UmbraModule::TestListAgainstOcclusionBuffer(const AABB* bounds, const OcclusionBuffer* buffer, IndexList& list)

@@ -14,6 +14,8 @@ public:
     size_t GetOcclusionDataSize(const OcclusionData* data) override;
     int GetObjectCount(const OcclusionData* data) override;
     int GetObjectUserID(const OcclusionData* data, int objectIndex) override;
+    OcclusionBuffer* CreateShadowCullingBuffer(const OcclusionData* data, MemLabelId label) override;
+    void DestroyShadowCullingBuffer(OcclusionBuffer* buffer, MemLabelId label) override;
     OcclusionBuffer* GetQueryOcclusionBuffer(OcclusionQuery* query) override;
     OcclusionQuery* CreateQuery(const OcclusionData* data, int32_t* objectOutput, MemLabelId label) override;
     void DestroyQuery(OcclusionQuery* query, int flags, MemLabelId label) override;
@@ -23,9 +25,16 @@ public:
     // Binds each live portal the scene settings name to its gate and takes its state; the other
     // gates start closed.
     uint8_t* CreateGateStates() override;
+    // A light's sphere is tested as its bounding box.
+    int OcclusionCullLights(const OcclusionBuffer* viewBuffer, const Sphere* spheres, int32_t* lightIndices,
+                            int count) override;
+    int OcclusionCullShadowCasters(const OcclusionBuffer* casterVisibility, const AABB* bounds, IndexList& list) override;
     void MergeQueries(IndexList& results, const OcclusionData* data, OcclusionQuery* const* queries, int count) override;
     bool QueryPortalVisibility(OcclusionQuery* query, const SceneCullParams& params, int flags, int jobIndex,
                                int jobCount) override;
+    // The kit has no occluder geometry: a caster is kept when it lies in a cell the view reaches
+    // through the caster volume, whatever blocks the light inside it.
+    bool QueryShadowCasters(OcclusionBuffer* casterVisibility, const SceneCullParams& params) override;
     void TestListAgainstOcclusionBuffer(const AABB* bounds, const OcclusionBuffer* buffer, IndexList& list) override;
 };
 

@@ -7,13 +7,15 @@
 
 #include "Runtime/Cameras/Culling/CullingParameters.h"
 #include "Runtime/CoreServices/Math/AABB.h"
+#include "Runtime/CoreServices/Math/Sphere.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/Modules/IUmbra.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 
 // An occlusion module over made-up data: the data's bytes are its objects' user ids (a first byte
 // of 0xFF is rejected), a query finds the objects listed in visibleObjects (split between the jobs
-// by object number), and the occlusion buffer hides every box whose centre has x >= hiddenFromX.
+// by object number), and the occlusion buffer hides every box whose centre has x >= hiddenFromX;
+// so do the shadow-culling buffers, and lights are hidden by their centre the same way.
 // Installed for its lifetime.
 class FakeOcclusion : public IUmbra
 {
@@ -49,6 +51,11 @@ public:
     size_t GetOcclusionDataSize(const OcclusionData* data) override { return m_Sizes.at(Bytes(data)); }
     int GetObjectCount(const OcclusionData* data) override { return int(GetOcclusionDataSize(data)); }
     int GetObjectUserID(const OcclusionData* data, int objectIndex) override { return Bytes(data)[objectIndex]; }
+    OcclusionBuffer* CreateShadowCullingBuffer(const OcclusionData*, MemLabelId label) override
+    {
+        return static_cast<OcclusionBuffer*>(ZOLVA_MALLOC(label, 16));
+    }
+    void DestroyShadowCullingBuffer(OcclusionBuffer* buffer, MemLabelId label) override { ZOLVA_FREE(label, buffer); }
     OcclusionBuffer* GetQueryOcclusionBuffer(OcclusionQuery* query) override
     {
         return reinterpret_cast<OcclusionBuffer*>(query);
@@ -79,6 +86,21 @@ public:
         std::memset(states, 1, 4);
         return states;
     }
+    int OcclusionCullLights(const OcclusionBuffer*, const Sphere* spheres, int32_t* lightIndices, int count) override
+    {
+        int kept = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            if (spheres[lightIndices[i]].center.x < hiddenFromX)
+                lightIndices[kept++] = lightIndices[i];
+        }
+        return kept;
+    }
+    int OcclusionCullShadowCasters(const OcclusionBuffer* buffer, const AABB* bounds, IndexList& list) override
+    {
+        TestListAgainstOcclusionBuffer(bounds, buffer, list);
+        return list.size;
+    }
     void MergeQueries(IndexList& results, const OcclusionData*, OcclusionQuery* const* queries, int count) override
     {
         std::vector<int32_t> merged;
@@ -105,6 +127,7 @@ public:
         }
         return false;
     }
+    bool QueryShadowCasters(OcclusionBuffer*, const SceneCullParams&) override { return !failQueries; }
     void TestListAgainstOcclusionBuffer(const AABB* bounds, const OcclusionBuffer*, IndexList& list) override
     {
         int32_t kept = 0;

@@ -16,6 +16,8 @@
 #include "Runtime/GraphicsDevice/DeviceViewUtilities.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/Shadows/ShadowSettings.h"
+#include "Runtime/ObjectModel/Modules/IUmbra.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 
 namespace
 {
@@ -64,6 +66,8 @@ void CullCasterRange(void* userData, unsigned rangeIndex)
     const JobRange& range = data.ranges[rangeIndex];
     IndexList out{data.output->indices + range.start, 0, int32_t(range.count)};
     CullNodeRange(params, list.nodes, int(range.start), int(range.start + range.count), out);
+    if (data.cull->casterVisibility != nullptr)
+        out.size = GetIUmbra()->OcclusionCullShadowCasters(data.cull->casterVisibility, list.bounds, out);
     CullFrustum(params, list.bounds, out);
     switch (data.lightType)
     {
@@ -135,6 +139,22 @@ void ScheduleCasterJobs(const ActiveLight& light, const ShadowCullData& shadowDa
     ScheduleSyncFenceList(cull.fence);
 }
 
+// When the view was culled through portals, a directional light's casters are kept only where the
+// view reaches through the light's caster volume: behind a closed door they shadow nothing seen.
+void QueryCasterVisibility(const ShadowCullData& data, ShadowCasterCull& cull)
+{
+    IUmbra* umbra = GetIUmbra();
+    const SceneCullResults* view = data.cullParams->results;
+    if (umbra == nullptr || view == nullptr || !view->useOcclusionCulling || cull.params.occlusionData == nullptr)
+        return;
+    cull.casterVisibility = umbra->CreateShadowCullingBuffer(cull.params.occlusionData, kMemShadow);
+    if (umbra->QueryShadowCasters(cull.casterVisibility, cull.params))
+        return;
+    // A view in no cell culls its casters without occlusion, as it did its renderers.
+    umbra->DestroyShadowCullingBuffer(cull.casterVisibility, kMemShadow);
+    cull.casterVisibility = nullptr;
+}
+
 void CullCastersOfLight(int index, const ActiveLights& lights, const ShadowCullData& data)
 {
     const ActiveLight& light = lights.lights[size_t(index)];
@@ -142,6 +162,8 @@ void CullCastersOfLight(int index, const ActiveLights& lights, const ShadowCullD
         return;
     ShadowCasterCull& cull = data.casterCulls->Add(index);
     SetupLightCasterCullParams(light, data, cull);
+    if (light.type == Light::kDirectional)
+        QueryCasterVisibility(data, cull);
     ScheduleCasterJobs(light, data, cull);
 }
 
