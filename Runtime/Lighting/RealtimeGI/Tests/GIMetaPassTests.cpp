@@ -18,6 +18,7 @@
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderGlobalState.h"
 #include "Runtime/Shaders/Tests/ShaderAssetTestSupport.h"
@@ -245,6 +246,19 @@ TEST_F(GIMetaPassTest, TheAlbedoBoostAndTheLinearSpaceReachTheGlobals)
     SetGameManagerAt(kGameManagerSlotLightmapSettings, previous);
     DestroySingleObject(settings);
     EXPECT_FLOAT_EQ(0.5f, GlobalFloat("zolva_OneOverOutputBoost"));
+    EXPECT_FLOAT_EQ(0.0f, GlobalFloat("zolva_UseLinearSpace"));
+
+    // A linear project on a device with sRGB reads and writes.
+    auto* player = static_cast<PlayerSettings*>(Object::Produce(kPlayerSettingsClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    player->m_ActiveColorSpace = 1;
+    GetGraphicsCaps().hasSRGBReadWrite = true;
+    Object* previousPlayer = GetGameManagerAt(kGameManagerSlotPlayerSettings);
+    SetGameManagerAt(kGameManagerSlotPlayerSettings, player);
+    DrawGIMetaPassInstances(kGIMetaAlbedo, nullptr, 0, kGIMetaPassAlbedo);
+    SetGameManagerAt(kGameManagerSlotPlayerSettings, previousPlayer);
+    DestroySingleObject(player);
+    EXPECT_FLOAT_EQ(1.0f, GlobalFloat("zolva_UseLinearSpace"));
+    EXPECT_FLOAT_EQ(1.0f, GlobalFloat("zolva_OneOverOutputBoost")) << "without lightmap settings the boost is 1";
 }
 
 TEST_F(GIMetaPassTest, EmissionFollowsTheMaterialAndPassFlags)
