@@ -1,7 +1,8 @@
 // Checks pixels of a screenshot: ScreenshotPixels FILE.png CHECK [CHECK ...], each CHECK either
-// X,Y=R,G,B[,T] (the pixel has the colour) or X0,Y0-X1,Y1~R,G,B>=N (at least N pixels of the
+// X,Y=R,G,B[,T] (the pixel has the colour), X0,Y0-X1,Y1~R,G,B>=N (at least N pixels of the
 // rectangle from X0,Y0 to X1,Y1, both included, have the colour: drawn text, whose glyphs land
-// where the font puts them). X and Y count from the picture's top-left corner; each channel may
+// where the font puts them) or X0,Y0-X1,Y1~R,G,B<=N (at most N do: no glyph outside its line).
+// X and Y count from the picture's top-left corner; each channel may
 // differ by at most T, or by 3 when no T is given (blending and rounding), so a point whose colour
 // depends on a tint not known in advance (a control's highlight) takes a wider T. Prints every
 // mismatch and exits 1 when there is one, 2 when the file is unreadable.
@@ -42,10 +43,13 @@ int main(int argc, char** argv)
     for (int i = 2; i < argc; ++i)
     {
         unsigned x, y, r, g, b;
-        unsigned x1, y1, least;
-        if (std::sscanf(argv[i], "%u,%u-%u,%u~%u,%u,%u>=%u", &x, &y, &x1, &y1, &r, &g, &b, &least) == 8)
+        unsigned x1, y1, limit;
+        char relation[3] = {};
+        if (std::sscanf(argv[i], "%u,%u-%u,%u~%u,%u,%u%2[<>=]%u", &x, &y, &x1, &y1, &r, &g, &b, relation, &limit) == 9)
         {
-            if (x > x1 || y > y1 || x1 >= image.width || y1 >= image.height)
+            const bool atLeast = relation[0] == '>' && relation[1] == '=';
+            const bool atMost = relation[0] == '<' && relation[1] == '=';
+            if ((!atLeast && !atMost) || x > x1 || y > y1 || x1 >= image.width || y1 >= image.height)
             {
                 std::fprintf(stderr, "bad check \"%s\"\n", argv[i]);
                 return 2;
@@ -54,10 +58,10 @@ int main(int argc, char** argv)
             for (unsigned row = y; row <= y1; ++row)
                 for (unsigned column = x; column <= x1; ++column)
                     found += matches(column, row, r, g, b) ? 1 : 0;
-            if (found < least)
+            if (atLeast ? found < limit : found > limit)
             {
-                std::fprintf(stderr, "%u pixels of %u,%u-%u,%u are %u,%u,%u, expected at least %u\n", found, x, y, x1, y1, r, g, b,
-                             least);
+                std::fprintf(stderr, "%u pixels of %u,%u-%u,%u are %u,%u,%u, expected at %s %u\n", found, x, y, x1, y1, r, g, b,
+                             atLeast ? "least" : "most", limit);
                 ++failures;
             }
             continue;

@@ -5,24 +5,15 @@
 #include <cstring>
 #include <string>
 
-#include "Runtime/CoreServices/Files/FileSystem.h"
-#include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
-#include "Runtime/CoreServices/Threads/Thread.h"
 #include "Runtime/ImmediateGUI/GUIState.h"
 #include "Runtime/ImmediateGUI/ScriptBindings/GUIBindings.h"
 #include "Runtime/ImmediateGUI/ScriptBindings/Tests/GUIBindingsTestSupport.h"
 #include "Runtime/ImmediateGUI/ScriptBindings/Tests/GUIBundleResourcesHost.h"
+#include "Runtime/ImmediateGUI/ScriptBindings/Tests/GUIProcessClasses.h"
 #include "Runtime/Mono/Bindings/InternalCallBindings.h"
 #include "Runtime/Mono/ScriptObjectBindings.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
-#include "Runtime/Mono/Tests/ScriptingTestClasses.h"
-#include "Runtime/ObjectModel/MessageHandler.h"
-#include "Runtime/Serialization/CoreObjectTransfers.h"
-#include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/Shader.h"
-#include "Runtime/Text/Font.h"
 #include "Runtime/Text/ScriptBindings/TextBindings.h"
-#include "Runtime/Textures/Texture2D.h"
 
 namespace
 {
@@ -58,22 +49,7 @@ class GUIBindingsEnvironment : public testing::Environment
 public:
     void SetUp() override
     {
-        Thread::InitMainThreadID();
-        InitializeThreadTempAllocator();
-        RuntimeInitCallbacks::ExecuteInitializations();
-        CreateFileSystem();
-        InstallScriptingTestClasses();
-        Texture::InstallClassCallbacks();
-        Texture2D::InstallClassCallbacks();
-        Shader::InstallClassCallbacks();
-        Material::InstallClassCallbacks();
-        TextRendering::Font::InstallClassCallbacks();
-        Object::InitializeAllClasses();
-        MessageHandler::Create();
-        ResolveGameManagerTableClassIDs();
-        InstallObjectModelTransfers();
-        Object::CallInitializeClass();
-        GetMessageHandler()->Build();
+        StartGUIProcessClasses();
         InitializeGUIState();
 
         RegisterScriptingBindings();
@@ -97,10 +73,7 @@ public:
         StopManagedTestRuntime(s_Manager);
         CleanupGUIState();
         DestroyGUIBundleResources();
-        Object::CleanupAllClasses();
-        MessageHandler::Destroy();
-        DestroyFileSystem();
-        RuntimeInitCallbacks::ExecuteCleanup();
+        StopGUIProcessClasses();
     }
 };
 

@@ -2,27 +2,18 @@
 
 #include "Runtime/Mono/Tests/ManagedTestHost.h"
 
-#include "Runtime/CoreServices/Files/FileSystem.h"
 #include "Runtime/CoreServices/Logging/LogHooks.h"
-#include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
-#include "Runtime/CoreServices/Threads/Thread.h"
 #include "Runtime/ImmediateGUI/ScriptBindings/GUIBindings.h"
 #include "Runtime/ImmediateGUI/ScriptBindings/Tests/GUIBundleResourcesHost.h"
+#include "Runtime/ImmediateGUI/ScriptBindings/Tests/GUIProcessClasses.h"
 #include "Runtime/ImmediateGUI/ScriptGUI/Tests/ScriptGUITestSupport.h"
 #include "Runtime/Mono/Bindings/InternalCallBindings.h"
 #include "Runtime/Mono/ScriptObjectBindings.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
-#include "Runtime/Mono/Tests/ScriptingTestClasses.h"
 #include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
-#include "Runtime/ObjectModel/MessageHandler.h"
-#include "Runtime/Serialization/CoreObjectTransfers.h"
-#include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/Shader.h"
-#include "Runtime/Text/Font.h"
-#include "Runtime/Textures/Texture2D.h"
 
 namespace
 {
@@ -64,22 +55,7 @@ class ScriptGUIEnvironment : public testing::Environment
 public:
     void SetUp() override
     {
-        Thread::InitMainThreadID();
-        InitializeThreadTempAllocator();
-        RuntimeInitCallbacks::ExecuteInitializations();
-        CreateFileSystem();
-        InstallScriptingTestClasses();
-        Texture::InstallClassCallbacks();
-        Texture2D::InstallClassCallbacks();
-        Shader::InstallClassCallbacks();
-        Material::InstallClassCallbacks();
-        TextRendering::Font::InstallClassCallbacks();
-        Object::InitializeAllClasses();
-        MessageHandler::Create();
-        ResolveGameManagerTableClassIDs();
-        InstallObjectModelTransfers();
-        Object::CallInitializeClass();
-        GetMessageHandler()->Build();
+        StartGUIProcessClasses();
 
         RegisterScriptingBindings();
         RegisterScriptObjectBindings();
@@ -100,10 +76,7 @@ public:
         CloseGUIBundleResources();
         StopManagedTestRuntime(s_Manager);
         DestroyGUIBundleResources();
-        Object::CleanupAllClasses();
-        MessageHandler::Destroy();
-        DestroyFileSystem();
-        RuntimeInitCallbacks::ExecuteCleanup();
+        StopGUIProcessClasses();
     }
 };
 } // namespace
