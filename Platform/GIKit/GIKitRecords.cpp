@@ -39,6 +39,16 @@ int32_t GetEnvironmentResolution(const SystemCore& core)
     return ReadInt32(core.header, 16);
 }
 
+int32_t GetEnvironmentResolution(const ProbeSetCore& core)
+{
+    return ReadInt32(core.header, 16);
+}
+
+int32_t GetProbeCount(const ProbeSetCore& core)
+{
+    return ReadInt32(core.header, 20);
+}
+
 void GetOutputSize(const SystemCore& core, int32_t& width, int32_t& height)
 {
     width = ReadInt32(core.header, 20);

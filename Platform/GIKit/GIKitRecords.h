@@ -60,7 +60,7 @@ struct AlbedoWorkspace
 };
 
 // A probe set's precomputed core ("rpc", version 27). Its 128-byte header keeps the probe-set
-// GUID at offset 0.
+// GUID at offset 0, the environment resolution (int32) at 16 and the probe count (int32) at 20.
 struct ProbeSetCore
 {
     static constexpr uint32_t kVersion = 27;
@@ -81,6 +81,8 @@ struct CubeMapCore
 Guid GetSystemGuid(const SystemCore& core);
 Guid GetProbeSetGuid(const ProbeSetCore& core);
 int32_t GetEnvironmentResolution(const SystemCore& core);
+int32_t GetEnvironmentResolution(const ProbeSetCore& core);
+int32_t GetProbeCount(const ProbeSetCore& core);
 void GetOutputSize(const SystemCore& core, int32_t& width, int32_t& height);
 // The size of the albedo and emission textures the system's inputs are given in.
 void GetAlbedoTextureSize(const SystemCore& core, int32_t& width, int32_t& height);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
+#include "Platform/GIKit/GIKitRecords.h"
 #include "Platform/GIKit/GIKitThreadGroup.h"
 #include "Platform/GIKit/GIKitUpdateManager.h"
 #include "Platform/GIKit/Tests/GIKitTestAllocator.h"
@@ -16,6 +18,66 @@ GIKit::Command MakeCommand(GIKit::CommandKind kind, uint64_t guidWord, int64_t a
     command.arguments[0] = argument;
     return command;
 }
+
+// A system core with the GUID (word, ~word), an environment resolution of 8 and the sizes given.
+GIKit::SystemCore MakeSystemCore(uint64_t guidWord, int32_t outputWidth = 2, int32_t outputHeight = 2, int32_t albedoWidth = 2,
+                                 int32_t albedoHeight = 2)
+{
+    GIKit::SystemCore core;
+    const uint64_t words[2] = {guidWord, ~guidWord};
+    memcpy(core.header, words, sizeof(words));
+    const int32_t values[5] = {8, outputWidth, outputHeight, albedoWidth, albedoHeight};
+    memcpy(core.header + 16, values, sizeof(values));
+    return core;
+}
+
+GIKit::ProbeSetCore MakeProbeSetCore(uint64_t guidWord, int32_t probeCount)
+{
+    GIKit::ProbeSetCore core;
+    const uint64_t words[2] = {guidWord, ~guidWord};
+    memcpy(core.header, words, sizeof(words));
+    const int32_t values[2] = {8, probeCount};
+    memcpy(core.header + 16, values, sizeof(values));
+    return core;
+}
+
+// A system whose outputs 0 and 1 are its own buffers of outputWidth × outputHeight texels.
+class BufferSystem final : public GIKit::CpuSystem
+{
+public:
+    void BindOutput(int32_t type, void*) override
+    {
+        buffers[type].assign(size_t(GetOutputWidth() * GetOutputHeight() * 4), 0xEE);
+        ++bindCount[type];
+    }
+    void* GetOutputPointer(int32_t type) const override
+    {
+        return buffers[type].empty() ? nullptr : const_cast<uint8_t*>(buffers[type].data());
+    }
+    int32_t GetOutputPitch(int32_t type) const override { return buffers[type].empty() ? 0 : GetOutputWidth() * 4; }
+    void CommitWrittenOutputs() override
+    {
+        for (int32_t type = 0; type < kOutputTypeCount; ++type)
+        {
+            if (IsOutputWritten(type))
+                ++commits[type];
+            SetOutputWritten(type, false);
+        }
+    }
+
+    std::vector<uint8_t> buffers[kOutputTypeCount];
+    int bindCount[kOutputTypeCount] = {};
+    int commits[kOutputTypeCount] = {};
+};
+
+class BufferSystemManager final : public GIKit::MultithreadCpuUpdateManager
+{
+public:
+    using MultithreadCpuUpdateManager::MultithreadCpuUpdateManager;
+
+protected:
+    GIKit::CpuSystem* CreateSystem() override { return GIKIT_NEW(BufferSystem, "BufferSystem"); }
+};
 
 GIKit::MultithreadCpuUpdateManager* MakeManager(const GIKit::UpdateManagerProperties& properties = {})
 {
@@ -86,7 +148,11 @@ TEST(GIKitUpdateManager, AnUpdateHandsOnePieceOfWorkPerSystemToTheWorkers)
     GIKit::MultithreadCpuUpdateManager* manager = MakeManager(properties);
     ASSERT_NE(nullptr, manager);
     for (uint64_t i = 1; i <= 3; ++i)
-        manager->EnqueueCommand(MakeCommand(GIKit::CommandKind::kAddSystem, i));
+    {
+        const GIKit::SystemCore core = MakeSystemCore(i);
+        ASSERT_TRUE(manager->AddSystem(manager->AllocateSystem(&core, nullptr, nullptr, 1)));
+    }
+    EXPECT_FALSE(manager->HasSystem(GIKit::Guid{2, ~uint64_t(2)})) << "added when the command is applied";
 
     manager->Update();
     EXPECT_EQ(1, manager->GetUpdateCount());
@@ -117,9 +183,15 @@ TEST(GIKitUpdateManager, TheKitFactoryMakesPlainSystemsThroughTheHook)
     RecordingGIKitAllocator allocator;
     GIKit::MultithreadCpuUpdateManager* manager = MakeManager();
     ASSERT_NE(nullptr, manager);
-    GIKit::CpuSystem* system = manager->AllocateSystem(GIKit::Guid{5, 6});
+    const GIKit::SystemCore core = MakeSystemCore(5, 3, 4, 6, 7);
+    EXPECT_EQ(nullptr, manager->AllocateSystem(nullptr, nullptr, nullptr, 1)) << "no core";
+    GIKit::CpuSystem* system = manager->AllocateSystem(&core, nullptr, nullptr, 1);
     ASSERT_NE(nullptr, system);
-    EXPECT_EQ((GIKit::Guid{5, 6}), system->GetGuid());
+    EXPECT_EQ((GIKit::Guid{5, ~uint64_t(5)}), system->GetGuid());
+    EXPECT_EQ(3, system->GetOutputWidth());
+    EXPECT_EQ(4, system->GetOutputHeight());
+    EXPECT_EQ(6, system->GetAlbedoWidth());
+    EXPECT_EQ(7, system->GetAlbedoHeight());
     EXPECT_EQ("CpuSystem", allocator.Descriptions().back());
     for (int32_t type = 0; type < GIKit::CpuSystem::kOutputTypeCount; ++type)
     {
@@ -131,7 +203,7 @@ TEST(GIKitUpdateManager, TheKitFactoryMakesPlainSystemsThroughTheHook)
     system->Release();
 
     allocator.failing = true;
-    EXPECT_EQ(nullptr, manager->AllocateSystem(GIKit::Guid{7, 8}));
+    EXPECT_EQ(nullptr, manager->AllocateSystem(&core, nullptr, nullptr, 1));
     allocator.failing = false;
     manager->Release();
     EXPECT_EQ(0, allocator.Live());
@@ -173,4 +245,139 @@ TEST(GIKitMemory, NewAndDeleteGoThroughTheInstalledHookAndAFailureGivesNull)
 
     allocator.failing = true;
     EXPECT_EQ(nullptr, GIKIT_NEW(int, "refused", 1));
+}
+
+TEST(GIKitUpdateManager, RefusesObjectsWithoutAnAddressAndReleasesWhatItHolds)
+{
+    RecordingGIKitAllocator allocator;
+    GIKit::MultithreadCpuUpdateManager* manager = MakeManager();
+    ASSERT_NE(nullptr, manager);
+    const GIKit::SystemCore nullGuid = MakeSystemCore(0);
+    GIKit::SystemCore zero = nullGuid;
+    memset(zero.header, 0, 16);
+    GIKit::CpuSystem* refused = manager->AllocateSystem(&zero, nullptr, nullptr, 1);
+    ASSERT_NE(nullptr, refused);
+    EXPECT_FALSE(manager->AddSystem(refused)) << "the null GUID";
+    EXPECT_FALSE(manager->AddSystem(nullptr));
+    EXPECT_EQ(0u, manager->GetQueuedCommandCount());
+    refused->Release();
+
+    std::vector<GIKit::ProbeL1Output> output(3);
+    const GIKit::ProbeSetCore probes = MakeProbeSetCore(4, 3);
+    EXPECT_EQ(nullptr, manager->AllocateProbeSet(&probes, 0, 0, 4, nullptr)) << "no output";
+    GIKit::ProbeSet* probeSet = manager->AllocateProbeSet(&probes, 0, 0, 4, output.data());
+    ASSERT_NE(nullptr, probeSet);
+    EXPECT_EQ(3, probeSet->GetProbeCount());
+    ASSERT_TRUE(manager->AddProbeSet(probeSet));
+    const GIKit::SystemCore core = MakeSystemCore(9);
+    ASSERT_TRUE(manager->AddSystem(manager->AllocateSystem(&core, nullptr, nullptr, 1)));
+    manager->Flush();
+    EXPECT_TRUE(manager->HasProbeSet(GIKit::Guid{4, ~uint64_t(4)}));
+    EXPECT_TRUE(manager->HasSystem(GIKit::Guid{9, ~uint64_t(9)}));
+    manager->EnqueueCommand(MakeCommand(GIKit::CommandKind::kRemoveProbeSet, 4));
+    manager->Flush();
+    EXPECT_FALSE(manager->HasProbeSet(GIKit::Guid{4, ~uint64_t(4)}));
+    manager->Release();
+    EXPECT_EQ(0, allocator.Live()) << "removed and still-held objects are released";
+}
+
+// The stand-in's result: albedo × the mean environment colour plus emission, RGBM-encoded, into
+// every bound output, committed after the update; probes get the mean as their first coefficient.
+TEST(GIKitUpdateManager, AnUpdateFillsTheBoundOutputsAndTheProbeOutputsFromTheInputs)
+{
+    RecordingGIKitAllocator allocator;
+    auto* manager = GIKIT_NEW(BufferSystemManager, "test manager", GIKit::UpdateManagerProperties());
+    ASSERT_NE(nullptr, manager);
+    const GIKit::SystemCore core = MakeSystemCore(1, 2, 1, 2, 1);
+    auto* system = static_cast<BufferSystem*>(manager->AllocateSystem(&core, nullptr, nullptr, 1));
+    ASSERT_NE(nullptr, system);
+    ASSERT_TRUE(manager->AddSystem(system));
+    std::vector<GIKit::ProbeL1Output> probes(2);
+    const GIKit::ProbeSetCore probeCore = MakeProbeSetCore(2, 2);
+    ASSERT_TRUE(manager->AddProbeSet(manager->AllocateProbeSet(&probeCore, 0, 0, 4, probes.data())));
+
+    const GIKit::Guid environment{7, 8};
+    std::vector<float> texels(6 * 2 * 2 * 4);
+    for (size_t i = 0; i < texels.size(); i += 4)
+    {
+        texels[i] = 1.0f;
+        texels[i + 1] = i < texels.size() / 2 ? 0.0f : 1.0f;
+        texels[i + 2] = 2.0f;
+    }
+    GIKit::Command set;
+    set.kind = GIKit::CommandKind::kSetEnvironment;
+    set.guid = environment;
+    set.arguments[0] = 2;
+    set.data = texels.data();
+    manager->EnqueueCommand(set);
+    for (auto [kind, guid] : {std::pair{GIKit::kParameterSystemEnvironment, uint64_t(1)}, std::pair{GIKit::kParameterProbeSetEnvironment, uint64_t(2)}})
+    {
+        GIKit::Command parameter = MakeCommand(GIKit::CommandKind::kSetParameter, guid, kind);
+        parameter.arguments[1] = int64_t(environment.a);
+        parameter.arguments[2] = int64_t(environment.b);
+        manager->EnqueueCommand(parameter);
+    }
+    // Albedo texels: white and black; emission: (0.2, 0, 0) on the second.
+    const uint8_t albedo[8] = {255, 255, 255, 255, 0, 0, 0, 255};
+    const uint8_t emission[8] = {0, 0, 0, 0, 51, 0, 0, 0};
+    GIKit::Command inputs = MakeCommand(GIKit::CommandKind::kSetParameter, 1, GIKit::kParameterSystemAlbedo);
+    inputs.arguments[1] = int64_t(reinterpret_cast<intptr_t>(albedo));
+    inputs.arguments[2] = int64_t(reinterpret_cast<intptr_t>(emission));
+    manager->EnqueueCommand(inputs);
+
+    manager->Update();
+    uint8_t white[4], red[4];
+    GIKit::EncodeRGBM(1.0f, 0.5f, 2.0f, white);
+    GIKit::EncodeRGBM(0.2f, 0.0f, 0.0f, red);
+    for (int32_t type = 0; type < 2; ++type)
+    {
+        EXPECT_EQ(1, system->bindCount[type]) << type;
+        EXPECT_EQ(std::vector<uint8_t>({white[0], white[1], white[2], white[3], red[0], red[1], red[2], red[3]}),
+                  system->buffers[type]) << type;
+        EXPECT_EQ(1, system->commits[type]) << type;
+    }
+    EXPECT_EQ(0, system->bindCount[2]) << "the kit computes outputs 0 and 1";
+    const GIKit::ProbeSet* probeSet = manager->FindProbeSet(GIKit::Guid{2, ~uint64_t(2)});
+    EXPECT_FLOAT_EQ(1.0f, probes[1].coefficients[0][0]);
+    EXPECT_FLOAT_EQ(0.5f, probes[1].coefficients[0][1]);
+    EXPECT_FLOAT_EQ(2.0f, probes[1].coefficients[0][2]);
+    EXPECT_FLOAT_EQ(0.0f, probes[1].coefficients[3][2]);
+    EXPECT_EQ(1, const_cast<GIKit::ProbeSet*>(probeSet)->ExchangeOutputChanged());
+    EXPECT_EQ(0, const_cast<GIKit::ProbeSet*>(probeSet)->ExchangeOutputChanged());
+
+    // Nothing changed: the system is not computed again; a removed environment makes it black.
+    manager->Update();
+    EXPECT_EQ(1, system->commits[0]);
+    manager->EnqueueCommand(MakeCommand(GIKit::CommandKind::kRemoveEnvironment, 0));
+    GIKit::Command remove;
+    remove.kind = GIKit::CommandKind::kRemoveEnvironment;
+    remove.guid = environment;
+    manager->EnqueueCommand(remove);
+    manager->Update();
+    EXPECT_EQ(2, system->commits[0]);
+    EXPECT_EQ(std::vector<uint8_t>({0, 0, 0, 0, red[0], red[1], red[2], red[3]}), system->buffers[0]);
+    EXPECT_FLOAT_EQ(0.0f, probes[0].coefficients[0][0]);
+    manager->Release();
+    EXPECT_EQ(0, allocator.Live());
+}
+
+TEST(GIKitRGBM, EncodesWithTheMultiplierRoundedUp)
+{
+    struct Case
+    {
+        float r, g, b;
+        uint8_t expected[4];
+    };
+    const Case cases[] = {{0.0f, 0.0f, 0.0f, {0, 0, 0, 0}},
+                          {5.0f, 0.0f, 2.5f, {255, 0, 128, 255}},
+                          {9.0f, 1.0f, 0.0f, {255, 51, 0, 255}},
+                          {0.5f, 0.25f, 0.0f, {250, 125, 0, 26}},
+                          {-1.0f, 0.5f, 0.0f, {0, 250, 0, 26}}};
+    for (const Case& c : cases)
+    {
+        uint8_t texel[4];
+        GIKit::EncodeRGBM(c.r, c.g, c.b, texel);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(c.expected[i], texel[i]) << c.r << " " << c.g << " " << c.b << " channel " << i;
+    }
 }

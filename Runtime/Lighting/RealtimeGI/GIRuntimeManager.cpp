@@ -42,8 +42,8 @@ const float kAlbedoDataScale = 97.0f;
 } // namespace
 
 GIRuntimeManager::GIRuntimeManager()
-    : m_PendingMaterialRefresh(kMemGI), m_PendingMaterialUpload(kMemGI), m_AddedSystems(kMemGI), m_AddedProbeSets(kMemGI),
-      m_AddedCubeMaps(kMemGI), m_EnvironmentGuid(InitialEnvironmentGuid())
+    : m_PendingMaterialRefresh(kMemGI), m_PendingMaterialUpload(kMemGI), m_RetiredAtlasSets(kMemGI), m_ProbeOutput(kMemDynamicArray),
+      m_AddedSystems(kMemGI), m_AddedProbeSets(kMemGI), m_AddedCubeMaps(kMemGI), m_EnvironmentGuid(InitialEnvironmentGuid())
 {
     GetGISceneManager()->RegisterClient(*this);
     m_ProcessorCount = GetProcessorCount();
@@ -59,6 +59,8 @@ GIRuntimeManager::~GIRuntimeManager()
     FreeEnvironmentBuffer();
     if (LightProbes* probes = GetCurrentLightProbes())
         probes->SetRealtimeOutput(nullptr, 0);
+    // The kit, and with it every system writing into an atlas, is gone: no set is in use now.
+    FreeAllAtlasTextures();
 }
 
 int32_t GIRuntimeManager::GetUpdateFlags() const
@@ -250,6 +252,9 @@ void GIRuntimeManager::OnPostUpdate()
         return;
     if (m_WorkerThreadCount != CalculateWorkerCount(m_ProcessorCount) && !RecreateUpdateManager())
         return;
+    UpdateSystems();
+    if (LightProbes* probes = GetCurrentLightProbes())
+        UpdateProbeSets(*probes);
     ProcessPendingMaterialRefresh();
     if (!UpdateWorkerProperties(false))
         ErrorString("GIRuntimeManager: Failed to set worker properties.\n");
@@ -257,6 +262,8 @@ void GIRuntimeManager::OnPostUpdate()
         SendSystemMaterial(guid);
     m_PendingMaterialUpload.clear();
     m_UpdateManager->Update();
+    UploadAtlasTextures();
+    FreeUnusedAtlasTextures();
 }
 
 void GIRuntimeManager::ResetGIState()
@@ -276,6 +283,7 @@ void GIRuntimeManager::ResetGIState()
     }
     m_DataStore.Clear();
     m_WorkerProperties = GIKit::UpdateManagerWorkerProperties();
+    ReleaseAtlasTextures();
     m_EnvironmentResolution = kEnvironmentResolution;
     FreeEnvironmentBuffer();
     m_EnvironmentGuid.words[0] = ~uint64_t(0);
@@ -300,6 +308,7 @@ void GIRuntimeManager::ClearRegistries()
 {
     m_GuidToHash.clear();
     m_Systems.clear();
+    m_ProbeSets.clear();
     m_AddedSystems.Clear();
     m_AddedProbeSets.Clear();
     m_AddedCubeMaps.Clear();
@@ -313,7 +322,9 @@ void GIRuntimeManager::RemoveAllProbeSets()
     {
         Enqueue(GIKit::CommandKind::kRemoveProbeSet, probeSet.guid);
         m_GuidToHash.erase(probeSet.guid);
+        m_ProbeSets.erase(probeSet.guid);
     }
+    m_AddedProbeSets.Clear();
     m_UpdateManager->Flush();
 }
 
@@ -369,6 +380,7 @@ bool GIRuntimeManager::SendSystemMaterial(const GIKey& guid)
     GIKit::Command command;
     command.kind = GIKit::CommandKind::kSetParameter;
     command.guid = GIKit::Guid{guid.words[0], guid.words[1]};
+    command.arguments[0] = GIKit::kParameterSystemAlbedo;
     command.arguments[1] = int64_t(reinterpret_cast<intptr_t>(albedo));
     command.arguments[2] = int64_t(reinterpret_cast<intptr_t>(emission));
     memcpy(&command.arguments[3], &kAlbedoDataScale, sizeof(kAlbedoDataScale));

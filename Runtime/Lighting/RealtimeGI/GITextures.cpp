@@ -5,23 +5,40 @@
 #include "Runtime/ObjectModel/Object.h"
 #include "Runtime/Textures/Cubemap.h"
 
-Cubemap* CreateGICubemap(int size, int format, int usageMode, int textureFlags)
+namespace
 {
-    auto* cube = static_cast<Cubemap*>(Object::Produce(kCubemapClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    cube->SetDefaults();
-    cube->AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
-    cube->SetHideFlags(Object::kHideAndDontSave);
-    if (!cube->InitTexture(size, size, format, textureFlags, 6))
+// Produced, initialised, zeroed and uploaded: what both GI texture kinds share.
+template<class TextureType>
+TextureType* CreateZeroedGITexture(int classID, int width, int height, int format, int flags, int images, int filterMode,
+                                   const char* name, int usageMode)
+{
+    auto* texture = static_cast<TextureType*>(Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault));
+    texture->SetDefaults();
+    texture->AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    texture->SetHideFlags(Object::kHideAndDontSave);
+    if (!texture->InitTexture(width, height, format, flags, images))
     {
-        DestroySingleObject(cube);
+        DestroySingleObject(texture);
         return nullptr;
     }
-    cube->SetFilterMode(2);
-    cube->SetName("Zolva GI cubemap");
-    cube->SetUsageMode(usageMode);
-    cube->UnshareTextureData();
-    SharedTextureData* data = cube->GetTextureData();
+    if (filterMode >= 0)
+        texture->SetFilterMode(filterMode);
+    texture->SetName(name);
+    texture->SetUsageMode(usageMode);
+    texture->UnshareTextureData();
+    SharedTextureData* data = texture->GetTextureData();
     memset(data->GetData(), 0, size_t(data->GetImageSize()) * size_t(data->GetImageCount()));
-    cube->UpdateImageDataDontTouchMipmap();
-    return cube;
+    texture->UpdateImageDataDontTouchMipmap();
+    return texture;
+}
+} // namespace
+
+Texture2D* CreateGIOutputTexture2D(int width, int height, int format, int usageMode, const char* name)
+{
+    return CreateZeroedGITexture<Texture2D>(kTexture2DClassID, width, height, format, 0, 1, -1, name, usageMode);
+}
+
+Cubemap* CreateGICubemap(int size, int format, int usageMode, int textureFlags)
+{
+    return CreateZeroedGITexture<Cubemap>(kCubemapClassID, size, size, format, textureFlags, 6, 2, "Zolva GI cubemap", usageMode);
 }

@@ -115,10 +115,12 @@ inline void WriteGIFixtureFile(const std::string& path, const GIDataFileWriter& 
 
 // The six files of one system under folder: every block 4 bytes, the core's albedo size
 // albedoWidth × albedoHeight, the albedo workspace's material section materialSection, a 2 × 2
-// normal texture and a chart map of chartWidth × chartHeight values 0, 1, 2, ….
+// normal texture and a chart map of chartWidth × chartHeight values 0, 1, 2, …; the system's GUID
+// is guid, its environment resolution environmentResolution and its output size its albedo size.
 inline void WriteGIFixtureSystem(const std::string& folder, const Hash128& hash, int32_t albedoWidth = 4,
                                  int32_t albedoHeight = 2, std::vector<uint8_t> materialSection = {1, 2, 3, 4},
-                                 int32_t chartWidth = 2, int32_t chartHeight = 1)
+                                 int32_t chartWidth = 2, int32_t chartHeight = 1, GIKit::Guid guid = GIKit::Guid{7, 8},
+                                 int32_t environmentResolution = 8)
 {
     GIFixtureBlock block;
     block.platform = 5;
@@ -126,10 +128,11 @@ inline void WriteGIFixtureSystem(const std::string& folder, const Hash128& hash,
     GIFixtureBlock material = block;
     material.bytes = std::move(materialSection);
     GIDataFileWriter iws, vis, rsc, taw, rnt, ecm;
-    iws.BlockFile(GIKit::InputWorkspace::kVersion, GIFixtureCoreHeader(7, 8), GIKit::InputWorkspace::kHeaderSize,
+    iws.BlockFile(GIKit::InputWorkspace::kVersion, GIFixtureCoreHeader(guid.a, guid.b), GIKit::InputWorkspace::kHeaderSize,
                   std::vector<GIFixtureBlock>(6, block));
     vis.Visibility({9, 9, 9});
-    rsc.BlockFile(GIKit::SystemCore::kVersion, GIFixtureCoreHeader(7, 8, {8, albedoWidth, albedoHeight, albedoWidth, albedoHeight}),
+    rsc.BlockFile(GIKit::SystemCore::kVersion,
+                  GIFixtureCoreHeader(guid.a, guid.b, {environmentResolution, albedoWidth, albedoHeight, albedoWidth, albedoHeight}),
                   GIKit::SystemCore::kHeaderSize, std::vector<GIFixtureBlock>(3, block));
     taw.BlockFile(GIKit::AlbedoWorkspace::kVersion, {}, GIKit::AlbedoWorkspace::kHeaderSize, {block, material});
     rnt.Value(int32_t(2));
@@ -143,4 +146,17 @@ inline void WriteGIFixtureSystem(const std::string& folder, const Hash128& hash,
     const GIDataFileWriter* writers[kGIFixtureKindCount] = {&iws, &vis, &rsc, &taw, &rnt, &ecm};
     for (int kind = 0; kind < kGIFixtureKindCount; ++kind)
         WriteGIFixtureFile(GIFixturePath(folder, hash, kind), *writers[kind]);
+}
+
+// One probe set's core file under folder: probeCount probes, the GUID and environment resolution given.
+inline void WriteGIFixtureProbeSet(const std::string& folder, const Hash128& hash, GIKit::Guid guid, int32_t probeCount,
+                                   int32_t environmentResolution = 8)
+{
+    GIFixtureBlock block;
+    block.platform = 5;
+    block.bytes = {1, 2, 3, 4};
+    GIDataFileWriter rpc;
+    rpc.BlockFile(GIKit::ProbeSetCore::kVersion, GIFixtureCoreHeader(guid.a, guid.b, {environmentResolution, probeCount}),
+                  GIKit::ProbeSetCore::kHeaderSize, std::vector<GIFixtureBlock>(5, block));
+    WriteGIFixtureFile(folder + "/" + BuildGIDataFileName(hash, "rpc.neo"), rpc);
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "Platform/GIKit/GIKitRecords.h"
 #include "Platform/GIKit/Tests/GIKitTestAllocator.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Tests/LogCapture.h"
@@ -15,7 +18,10 @@ TEST(GIUpdateManager, IsMadeThroughTheHookAndItsFactoryMakesAtlasedSystems)
     ASSERT_NE(nullptr, manager);
     EXPECT_EQ("GIUpdateManager (properties)", allocator.Descriptions().front());
 
-    GIKit::CpuSystem* system = manager->AllocateSystem(GIKit::Guid{1, 2});
+    GIKit::SystemCore core;
+    const uint64_t guid[2] = {1, 2};
+    memcpy(core.header, guid, sizeof(guid));
+    GIKit::CpuSystem* system = manager->AllocateSystem(&core, nullptr, nullptr, 1);
     ASSERT_NE(nullptr, system);
     EXPECT_EQ("AtlasedSystem", allocator.Descriptions().back());
     auto* atlased = dynamic_cast<AtlasedSystem*>(system);
