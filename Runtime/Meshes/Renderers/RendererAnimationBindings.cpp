@@ -11,6 +11,7 @@
 #include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Meshes/Renderers/SpriteRenderer.h"
 #include "Runtime/ObjectModel/Modules/IAnimation.h"
+#include "Runtime/ObjectModel/Modules/IEnlighten.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
@@ -160,6 +161,15 @@ public:
         default: block.SetFloat(name, value); break;
         }
         block.ComputeHash();
+        // A renderer with a realtime lightmap hands its animated emission to realtime GI once per
+        // colour, at its blue component.
+        static const FastPropertyName emissionColor("_EmissionColor");
+        ColorRGBA emission;
+        IEnlighten* enlighten = GetIEnlighten();
+        if (component == 2 && name == emissionColor && renderer.GetLightmapIndexInt(1) >= 0 &&
+            renderer.GetLightmapIndexInt(1) <= 0xFFFD && enlighten != nullptr &&
+            block.GetColor(emissionColor, emission))
+            enlighten->UpdateEmission(renderer.GetInstanceID(), emission);
     }
     void SetPPtrValue(const BoundCurve&, int32_t) const override {}
     int32_t GetPPtrValue(const BoundCurve&) const override { return 0; }

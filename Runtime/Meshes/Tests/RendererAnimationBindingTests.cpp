@@ -9,6 +9,8 @@
 #include "Runtime/Meshes/Renderers/RendererAnimationBindings.h"
 #include "Runtime/Meshes/Renderers/SpriteRenderer.h"
 #include "Runtime/Meshes/Tests/SkinnedMeshTestSupport.h"
+#include "Runtime/ObjectModel/Modules/IEnlighten.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -170,6 +172,64 @@ TEST_F(RendererBindingTest, AnimatedColoursGoIntoTheRenderersBlockAndReadsFallBa
     EXPECT_FLOAT_EQ(0.75f, second->GetColor(FastPropertyName("_TintColor")).b);
     EXPECT_NE(0u, renderer.GetCustomProperties()->GetHash());
     EXPECT_FLOAT_EQ(0.0f, binding.GetFloatValue(Bind(binding, renderer, "material._Missing", false)));
+}
+
+namespace
+{
+// Records the emission updates realtime GI receives.
+class RecordingEnlighten final : public IEnlighten
+{
+public:
+    bool UpdateEmission(InstanceID renderer, const ColorRGBA& color) override
+    {
+        renderers.push_back(renderer);
+        colors.push_back(color);
+        return true;
+    }
+    bool UpdateMaterials(InstanceID) override { return false; }
+
+    std::vector<InstanceID> renderers;
+    std::vector<ColorRGBA> colors;
+};
+} // namespace
+
+// Only the blue (z) component of "_EmissionColor" on a renderer with a realtime lightmap reaches
+// realtime GI, with the whole colour.
+TEST_F(RendererBindingTest, AnAnimatedEmissionColourReachesRealtimeGIAtItsBlueComponent)
+{
+    IAnimationBinding& binding = Binding(kRendererClassID, 22);
+    SkinnedMeshRenderer& renderer = MakeTwoBoneRenderer();
+    RecordingEnlighten enlighten;
+    IEnlighten* previous = GetIEnlighten();
+    SetIEnlighten(&enlighten);
+    struct Case
+    {
+        const char* attribute;
+        int dynamicLightmap;
+        bool sent;
+    };
+    const Case cases[] = {{"material._EmissionColor.b", 0, true},      {"material._EmissionColor.z", 0xFFFD, true},
+                          {"material._EmissionColor.g", 0, false},     {"material._EmissionColor.b", -1, false},
+                          {"material._EmissionColor.b", 0xFFFE, false}, {"material._TintColor.b", 0, false}};
+    for (const Case& c : cases)
+    {
+        renderer.SetLightmapIndexInt(c.dynamicLightmap, 1);
+        enlighten.renderers.clear();
+        binding.SetFloatValue(Bind(binding, renderer, "material._EmissionColor.r", false), 0.5f);
+        binding.SetFloatValue(Bind(binding, renderer, c.attribute, false), 0.25f);
+        ASSERT_EQ(c.sent ? 1u : 0u, enlighten.renderers.size()) << c.attribute << " " << c.dynamicLightmap;
+        if (!c.sent)
+            continue;
+        EXPECT_EQ(renderer.GetInstanceID(), enlighten.renderers[0]);
+        EXPECT_NEAR(0.5f, enlighten.colors.back().r, 1e-5f);
+        EXPECT_NEAR(0.25f, enlighten.colors.back().b, 1e-5f);
+    }
+    SetIEnlighten(nullptr);
+    renderer.SetLightmapIndexInt(0, 1);
+    enlighten.renderers.clear();
+    binding.SetFloatValue(Bind(binding, renderer, "material._EmissionColor.b", false), 0.75f);
+    EXPECT_TRUE(enlighten.renderers.empty()) << "without realtime GI nothing is called";
+    SetIEnlighten(previous);
 }
 
 TEST_F(RendererBindingTest, SpriteCurvesSetTheSprite)
