@@ -19,6 +19,30 @@ void MarkChanged(CpuSystem& system)
     system.SetChanged(true);
 }
 
+// An added object replaces (and releases) one the GUID had.
+template<class Map>
+void Adopt(Map& objects, const Command& command)
+{
+    auto* object = static_cast<typename Map::mapped_type>(const_cast<void*>(command.data));
+    if (object == nullptr)
+        return;
+    auto& slot = objects[command.guid];
+    if (slot != nullptr && slot != object)
+        slot->Release();
+    slot = object;
+}
+
+template<class Map>
+void Drop(Map& objects, const Guid& guid)
+{
+    const auto found = objects.find(guid);
+    if (found == objects.end())
+        return;
+    auto* object = found->second;
+    objects.erase(found);
+    object->Release();
+}
+
 Guid GuidFromArguments(const Command& command)
 {
     return Guid{uint64_t(command.arguments[1]), uint64_t(command.arguments[2])};
@@ -230,36 +254,16 @@ void MultithreadCpuUpdateManager::ApplyCommand(const Command& command)
     switch (command.kind)
     {
     case CommandKind::kAddSystem:
-        if (auto* system = static_cast<CpuSystem*>(const_cast<void*>(command.data)))
-        {
-            CpuSystem*& slot = m_Systems[command.guid];
-            if (slot != nullptr && slot != system)
-                slot->Release();
-            slot = system;
-        }
+        Adopt(m_Systems, command);
         break;
     case CommandKind::kRemoveSystem:
-        if (CpuSystem* system = FindSystem(command.guid))
-        {
-            m_Systems.erase(command.guid);
-            system->Release();
-        }
+        Drop(m_Systems, command.guid);
         break;
     case CommandKind::kAddProbeSet:
-        if (auto* probeSet = static_cast<ProbeSet*>(const_cast<void*>(command.data)))
-        {
-            ProbeSet*& slot = m_ProbeSets[command.guid];
-            if (slot != nullptr && slot != probeSet)
-                slot->Release();
-            slot = probeSet;
-        }
+        Adopt(m_ProbeSets, command);
         break;
     case CommandKind::kRemoveProbeSet:
-        if (ProbeSet* probeSet = FindProbeSet(command.guid))
-        {
-            m_ProbeSets.erase(command.guid);
-            probeSet->Release();
-        }
+        Drop(m_ProbeSets, command.guid);
         break;
     case CommandKind::kSetEnvironment:
         SetEnvironment(command.guid, int32_t(command.arguments[0]), static_cast<const float*>(command.data));
