@@ -39,9 +39,8 @@ namespace ZolvaEngine.UI
             for (int i = 0; i < rectChildren.Count; i++)
             {
                 RectTransform child = rectChildren[i];
-                float min = LayoutUtility.GetMinSize(child, axis);
-                float preferred = LayoutUtility.GetPreferredSize(child, axis);
-                float flexible = ChildFlexibleSize(child, axis);
+                float min, preferred, flexible;
+                GetChildSizes(child, axis, out min, out preferred, out flexible);
                 if (crossAxis)
                 {
                     totalMin = Mathf.Max(min + combinedPadding, totalMin);
@@ -74,9 +73,8 @@ namespace ZolvaEngine.UI
                 for (int i = 0; i < rectChildren.Count; i++)
                 {
                     RectTransform child = rectChildren[i];
-                    float min = LayoutUtility.GetMinSize(child, axis);
-                    float preferred = LayoutUtility.GetPreferredSize(child, axis);
-                    float flexible = ChildFlexibleSize(child, axis);
+                    float min, preferred, flexible;
+                    GetChildSizes(child, axis, out min, out preferred, out flexible);
                     float required = Mathf.Clamp(innerSize, min, flexible > 0 ? size : preferred);
                     PlaceChildAlongAxis(child, axis, GetAlignedStartOffset(axis, required), required);
                 }
@@ -99,21 +97,19 @@ namespace ZolvaEngine.UI
             for (int i = 0; i < rectChildren.Count; i++)
             {
                 RectTransform child = rectChildren[i];
-                float min = LayoutUtility.GetMinSize(child, axis);
-                float preferred = LayoutUtility.GetPreferredSize(child, axis);
-                float flexible = ChildFlexibleSize(child, axis);
+                float min, preferred, flexible;
+                GetChildSizes(child, axis, out min, out preferred, out flexible);
                 float childSize = min + (preferred - min) * blend + flexible * extraPerFlexibleUnit;
                 PlaceChildAlongAxis(child, axis, pos, childSize);
                 pos += childSize + spacing;
             }
         }
 
-        float ChildFlexibleSize(RectTransform child, int axis)
+        void GetChildSizes(RectTransform child, int axis, out float min, out float preferred, out float flexible)
         {
-            float flexible = LayoutUtility.GetFlexibleSize(child, axis);
+            LayoutUtility.GetLayoutSizes(child, axis, out min, out preferred, out flexible);
             if (axis == 0 ? childForceExpandWidth : childForceExpandHeight)
                 flexible = Mathf.Max(flexible, 1);
-            return flexible;
         }
     }
 }

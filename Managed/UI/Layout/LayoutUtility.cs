@@ -59,6 +59,52 @@ namespace ZolvaEngine.UI
             return GetLayoutProperty(rect, s_FlexibleHeight, 0);
         }
 
+        // GetMinSize, GetPreferredSize and GetFlexibleSize of one axis from a single pass over the
+        // rect's layout elements, for the groups that ask all three of every child.
+        internal static void GetLayoutSizes(RectTransform rect, int axis, out float min, out float preferred, out float flexible)
+        {
+            min = preferred = flexible = 0;
+            if (rect == null)
+                return;
+            int minPriority = int.MinValue, preferredPriority = int.MinValue, flexiblePriority = int.MinValue;
+            List<Component> components = ComponentListPool.Get();
+            rect.GetComponents(typeof(ILayoutElement), components);
+            for (int i = 0; i < components.Count; i++)
+            {
+                if (LayoutRebuilder.IsInactiveBehaviour(components[i]))
+                    continue;
+                ILayoutElement element = (ILayoutElement)components[i];
+                int priority = element.layoutPriority;
+                if (priority >= minPriority)
+                    Consider(axis == 0 ? element.minWidth : element.minHeight, priority, ref min, ref minPriority);
+                if (priority >= preferredPriority)
+                    Consider(axis == 0 ? element.preferredWidth : element.preferredHeight, priority, ref preferred, ref preferredPriority);
+                if (priority >= flexiblePriority)
+                    Consider(axis == 0 ? element.flexibleWidth : element.flexibleHeight, priority, ref flexible, ref flexiblePriority);
+            }
+            ComponentListPool.Release(components);
+            preferred = Mathf.Max(min, preferred);
+        }
+
+        // One element's candidate under the rule of GetLayoutProperty.
+        static bool Consider(float candidate, int priority, ref float value, ref int bestPriority)
+        {
+            if (candidate < 0)
+                return false;
+            if (priority > bestPriority)
+            {
+                value = candidate;
+                bestPriority = priority;
+                return true;
+            }
+            if (candidate > value)
+            {
+                value = candidate;
+                return true;
+            }
+            return false;
+        }
+
         public static float GetLayoutProperty(RectTransform rect, Func<ILayoutElement, float> property, float defaultValue)
         {
             ILayoutElement source;
@@ -85,20 +131,8 @@ namespace ZolvaEngine.UI
                 int priority = element.layoutPriority;
                 if (priority < bestPriority)
                     continue;
-                float candidate = property(element);
-                if (candidate < 0)
-                    continue;
-                if (priority > bestPriority)
-                {
-                    value = candidate;
-                    bestPriority = priority;
+                if (Consider(property(element), priority, ref value, ref bestPriority))
                     source = element;
-                }
-                else if (candidate > value)
-                {
-                    value = candidate;
-                    source = element;
-                }
             }
             ComponentListPool.Release(components);
             return value;
