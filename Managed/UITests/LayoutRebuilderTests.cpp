@@ -120,6 +120,8 @@ TEST_F(LayoutRebuilderTest, SizeQueriesCombineTheElementsOfOneGameObject)
         {"flexible defaults to 0", {{0, -1, -1, -1, true}, {1, -1, -1, -1, true}}, "flexibleWidth", 0},
         {"flexible set", {{0, -1, -1, 2, true}}, "flexibleSize1", 2},
         {"no elements", {}, "minHeight", 0},
+        {"each size keeps its own priority", {{1, 40, -1, -1, true}, {0, 10, 60, 3, true}}, "flexibleWidth", 3},
+        {"a lower priority's preferred above a higher one's minimum", {{0, -1, 90, -1, true}, {2, 50, -1, -1, true}}, "preferredHeight", 90},
     };
     for (const auto& c : cases)
     {
@@ -133,6 +135,9 @@ TEST_F(LayoutRebuilderTest, SizeQueriesCombineTheElementsOfOneGameObject)
             element->SetEnabled(e.enabled);
         }
         EXPECT_EQ(Query(rect, c.query), c.expected) << c.what;
+        bool combined = true, separate = false;
+        EXPECT_EQ(CallText("LayoutScenarios", "Sizes", {Wrap(rect), &combined}), CallText("LayoutScenarios", "Sizes", {Wrap(rect), &separate}))
+            << c.what << ": the groups' single-pass query";
     }
 }
 

@@ -42,6 +42,27 @@ namespace UITests
             throw new ArgumentException(query);
         }
 
+        // "min preferred flexible" of both axes, "|"-separated: from the single-pass query the groups
+        // use when combined is true, from the three separate queries otherwise.
+        public static string Sizes(RectTransform rect, bool combined)
+        {
+            string text = "";
+            for (int axis = 0; axis < 2; axis++)
+            {
+                float min, preferred, flexible;
+                if (combined)
+                    LayoutUtility.GetLayoutSizes(rect, axis, out min, out preferred, out flexible);
+                else
+                {
+                    min = LayoutUtility.GetMinSize(rect, axis);
+                    preferred = LayoutUtility.GetPreferredSize(rect, axis);
+                    flexible = LayoutUtility.GetFlexibleSize(rect, axis);
+                }
+                text += (axis == 0 ? "" : "|") + min.ToString("R") + " " + preferred.ToString("R") + " " + flexible.ToString("R");
+            }
+            return text;
+        }
+
         // The preferred width with a default of 7, and the name of the game object that supplied it.
         public static string PreferredWidthSource(RectTransform rect)
         {
