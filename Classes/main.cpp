@@ -21,6 +21,7 @@
 #include "Runtime/CoreServices/Files/PlatformFolders.h"
 #include "Runtime/ObjectModel/Modules/GlobalRandom.h"
 #include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/Serialization/PreloadManager.h"
 
 namespace
 {
@@ -278,6 +279,9 @@ void BeforeFrame(uint64_t frame)
         TimeManager* time = GetTimeManager();
         if (time != nullptr && time->GetCaptureFramerate() == 0)
             time->SetCaptureFramerate(kHeadlessFrameRate);
+        // Background loads follow the frame clock too, or a loaded machine would finish a scene
+        // load frames later than a quiet one and scripted taps would meet another screen.
+        GetPreloadManager().SetFrameLockstep(true);
     }
     std::vector<UITouchInput> inputs;
     for (size_t i = 0; i < s_Taps.size(); ++i)

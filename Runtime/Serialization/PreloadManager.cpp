@@ -14,6 +14,7 @@ const int kBudgetByPriority[] = {2, 4, 10, 4, 50};
 const int kDefaultBudgetMs = 4;
 const int kFinishAllPriority = 4;
 const double kFinishAllWaitSeconds = 0.011;
+const uint64_t kLockstepFrameBoundNanoseconds = 10000000000ull;
 } // namespace
 
 void SetPreloadThreadHooks(const PreloadThreadHooks& hooks)
@@ -124,11 +125,28 @@ void PreloadManager::Update()
     }
     if (mustComplete)
         WaitForAllOperations();
+    else if (m_FrameLockstep)
+        IntegrateHeadInLockstep();
     else
         IntegrateHead(0);
 }
 
-void PreloadManager::IntegrateHead(int flags)
+void PreloadManager::IntegrateHeadInLockstep()
+{
+    const int saved = m_Priority;
+    m_Priority = kFinishAllPriority;
+    // An operation whose work waits on something other than this loop (a download, say) must not
+    // stall the frame for good: past the bound the frame goes on and the next one waits again.
+    const uint64_t start = GetTicks();
+    while (IntegrateHead(0) == HeadProgress::kWorking && TicksToNanoseconds(GetTicks() - start) < kLockstepFrameBoundNanoseconds)
+    {
+        if (HeadAwaitsThread())
+            m_PerformedSemaphore.WaitForSignal(kFinishAllWaitSeconds);
+    }
+    m_Priority = saved;
+}
+
+PreloadManager::HeadProgress PreloadManager::IntegrateHead(int flags)
 {
     StartThreadIfNeeded(flags);
     const LoadIntegrationHooks& hooks = GetLoadIntegrationHooks();
@@ -140,7 +158,7 @@ void PreloadManager::IntegrateHead(int flags)
     {
         MutexLock lock(m_Lock);
         if (m_Integrating.empty())
-            return;
+            return m_Waiting.empty() ? HeadProgress::kNone : HeadProgress::kWorking;
         head = m_Integrating.front();
     }
     // Only the main thread removes the head, so it stays valid without the lock.
@@ -149,9 +167,9 @@ void PreloadManager::IntegrateHead(int flags)
     const bool sliced = head->IntegrateTimeSliced(GetIntegrationBudgetMs(m_Priority));
     head->AddIntegrationTime(GetTicks() - start);
     if (!sliced || status != PreloadManagerOperation::kPerformed)
-        return;
+        return HeadProgress::kWorking;
     if ((flags & (kStopping | kFinishAll)) == 0 && !head->GetAllowSceneActivation())
-        return;
+        return HeadProgress::kHeldForActivation;
 
     {
         MutexLock lock(m_Lock);
@@ -163,6 +181,7 @@ void PreloadManager::IntegrateHead(int flags)
     head->SetStatus(PreloadManagerOperation::kDone);
     head->InvokeCompletionCallback();
     head->Release();
+    return HeadProgress::kCompleted;
 }
 
 void PreloadManager::WaitForAllOperations()

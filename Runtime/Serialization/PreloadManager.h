@@ -40,9 +40,18 @@ public:
 
     // Retains the operation for the queues.
     void AddToQueue(PreloadManagerOperation* operation);
+    // What one integration pass left of the head operation.
+    enum class HeadProgress { kNone, kWorking, kHeldForActivation, kCompleted };
+
     // Once per frame on the main thread.
     void Update();
-    void IntegrateHead(int flags);
+    HeadProgress IntegrateHead(int flags);
+    // In lockstep each frame's update waits for the thread's work on the head operation and
+    // integrates it without a time budget, so a background load takes the same number of frames
+    // whatever the machine's speed. For runs on a fixed frame clock, whose frames are not paced
+    // by wall time. An operation whose scene activation is held still waits.
+    void SetFrameLockstep(bool lockstep) { m_FrameLockstep = lockstep; }
+    bool GetFrameLockstep() const { return m_FrameLockstep; }
     // Blocks the main thread until both queues are empty, with the largest budget.
     void WaitForAllOperations();
     bool HasPendingOperations();
@@ -64,6 +73,8 @@ private:
     void StartThreadIfNeeded(int flags);
     // True while the head of the work (queued or being integrated) still waits for the thread.
     bool HeadAwaitsThread();
+    // The lockstep update: the head taken through to completion, or until its activation holds it.
+    void IntegrateHeadInLockstep();
 
     Thread m_Thread;
     Semaphore m_QueueSemaphore;
@@ -75,6 +86,7 @@ private:
     std::vector<PreloadManagerOperation*> m_Integrating;
     void* m_ManagedDomain = nullptr;
     int m_Priority = 1;
+    bool m_FrameLockstep = false;
 };
 
 // The manager, created on first use (thread not started).

@@ -510,3 +510,62 @@ TEST_F(PreloadManagerTest, StoppingWithoutARunningThreadStillDiscardsProceduralW
     SetLoadIntegrationHooks(saved);
     EXPECT_EQ(g_ProceduralUpdates, std::vector<bool>{true});
 }
+
+namespace
+{
+// Takes a while on the thread, as reading a large scene does on a loaded machine.
+class SlowOperation : public RecordingOperation
+{
+public:
+    explicit SlowOperation(const char* name) : RecordingOperation(name, 0) {}
+    void Perform() override
+    {
+        Thread::Sleep(0.05);
+        RecordingOperation::Perform();
+    }
+};
+} // namespace
+
+// On a fixed frame clock a load must take the same frames however slow the machine: each update
+// waits for the thread and integrates the head whole, one operation per frame, and an operation
+// whose activation is held still holds the queue.
+TEST_F(PreloadManagerTest, InLockstepEachUpdateTakesTheHeadThroughUnlessItsActivationIsHeld)
+{
+    GetPreloadManager().SetFrameLockstep(true);
+    auto* first = ZOLVA_NEW(SlowOperation, kMemSerialization)("first");
+    auto* second = ZOLVA_NEW(SlowOperation, kMemSerialization)("second");
+    GetPreloadManager().AddToQueue(first);
+    GetPreloadManager().AddToQueue(second);
+    GetPreloadManager().Update();
+    EXPECT_TRUE(first->IsDone());
+    EXPECT_FALSE(second->IsDone()) << "one operation per frame";
+    GetPreloadManager().Update();
+    EXPECT_TRUE(second->IsDone());
+
+    const std::string scene = PathOf("mainData");
+    const std::string assets = PathOf("sharedassets0.assets");
+    WriteScene(scene, assets);
+    LoadSceneOperation* load = CreateLoadSceneOperation(scene, assets, 0, LoadSceneOperation::kFirstScene, false);
+    GetPreloadManager().Update();
+    EXPECT_TRUE(load->IsDone()) << "a scene is read and integrated within the frame";
+    EXPECT_EQ(AwakesOf(kTestLoadComponentClassID).size(), 2u);
+
+    auto* held = ZOLVA_NEW(SlowOperation, kMemSerialization)("held");
+    auto* behind = ZOLVA_NEW(SlowOperation, kMemSerialization)("behind");
+    held->SetAllowSceneActivation(false);
+    GetPreloadManager().AddToQueue(held);
+    GetPreloadManager().AddToQueue(behind);
+    for (int frame = 0; frame < 3; ++frame)
+        GetPreloadManager().Update();
+    EXPECT_EQ(held->GetStatus(), PreloadManagerOperation::kPerformed);
+    EXPECT_FALSE(held->IsDone());
+    EXPECT_FALSE(behind->IsDone());
+    held->SetAllowSceneActivation(true);
+    GetPreloadManager().Update();
+    GetPreloadManager().Update();
+    EXPECT_TRUE(held->IsDone());
+    EXPECT_TRUE(behind->IsDone());
+
+    for (PreloadManagerOperation* operation : std::initializer_list<PreloadManagerOperation*>{first, second, load, held, behind})
+        operation->Release();
+}
