@@ -1,5 +1,7 @@
 #include "Runtime/Meshes/Renderers/SpriteRenderer.h"
 
+#include <typeinfo>
+
 #include "Runtime/CoreServices/Math/ColorSpaceConversion.h"
 #include "Runtime/CoreServices/Math/Intersection.h"
 #include "Runtime/CoreServices/Memory/DynamicArray.h"
@@ -219,11 +221,24 @@ void SpriteRenderer::RenderDynamicBatch(const MeshBatch& batch, const ChannelAss
         group.clear();
         vertexTotal = indexTotal = 0;
     };
+    // Runs mostly draw one sprite many times over: a reference is resolved again only when it
+    // changes (nothing is destroyed while the run draws).
+    InstanceID resolvedID = 0;
+    Sprite* resolved = nullptr;
     for (uint32_t i = 0; i < batch.instanceCount; ++i)
     {
         const BatchInstance& instance = batch.instances[i];
-        const auto* renderer = dynamic_cast<const SpriteRenderer*>(instance.renderer);
-        Sprite* sprite = renderer != nullptr ? static_cast<Sprite*>(renderer->m_Sprite) : nullptr;
+        // Only sprite renderers join the run. No class derives from this one, so comparing the
+        // exact type stands for a cross cast at a fraction of its cost per sprite.
+        if (typeid(*instance.renderer) != typeid(SpriteRenderer))
+            continue;
+        const auto* renderer = static_cast<const SpriteRenderer*>(instance.renderer);
+        if (renderer->m_Sprite.GetInstanceID() != resolvedID)
+        {
+            resolvedID = renderer->m_Sprite.GetInstanceID();
+            resolved = renderer->m_Sprite;
+        }
+        Sprite* sprite = resolved;
         if (sprite == nullptr || !sprite->GetRenderData().IsDrawable())
             continue;
         const SpriteRenderData& data = sprite->GetRenderData();

@@ -16,7 +16,7 @@ class Sprite;
 // batch. The sprite's texture reaches the shader through the renderer's property block ("_MainTex",
 // "_MainTex_TexelSize"), so every sprite of one material stays batchable. The sprite is held by
 // reference and resolved at each use: a destroyed sprite simply draws nothing. Main thread only.
-class SpriteRenderer : public Renderer, public IBatchRenderer
+class SpriteRenderer final : public Renderer, public IBatchRenderer
 {
 public:
     explicit SpriteRenderer(MemLabelId label);
