@@ -226,6 +226,8 @@ struct SpriteSource
     float rect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     float pivot[2] = {0.5f, 0.5f};
     float pixelsPerUnit = 100.0f;
+    // The quad covers only the rectangle's pixels that are not fully transparent.
+    bool trimmed = false;
 };
 
 struct OutputFile
@@ -1097,6 +1099,12 @@ private:
                 if (!(source.pixelsPerUnit > 0.0f))
                     return FailAt(m_ProjectPath, field.line, "'pixelsPerUnit' must be above 0");
             }
+            else if (field.name == "trimmed")
+            {
+                if (field.value.kind != SourceValue::kBool)
+                    return FailAt(m_ProjectPath, field.line, "'trimmed' is true or false");
+                source.trimmed = field.value.text == "true";
+            }
             else
                 rest.fields.push_back(field);
         }
@@ -1109,8 +1117,42 @@ private:
         return true;
     }
 
+    // The bounds of the pixels of rect (whole pixels, from the picture's lower-left corner) whose
+    // alpha is above 0, as (left, bottom, right, top) from the rectangle's lower-left corner; false
+    // when there are none. Transparent pixels cost a software rasteriser as much as visible ones,
+    // so a trimmed quad draws the same picture with less fill.
+    static bool TrimToVisiblePixels(const PictureAsset& picture, const float* rect, float* quad)
+    {
+        PngDecoder decoder;
+        decoder.OpenMemory(reinterpret_cast<const uint8_t*>(picture.bytes.data()), picture.bytes.size());
+        std::vector<uint8_t> pixels(size_t(picture.width) * size_t(picture.height) * 4);
+        decoder.Decode(pixels.data(), picture.width * 4, ImageDecoder::kDecodeRowsBottomUp, kTexFormatRGBA32);
+        if (decoder.IsFailed())
+            return false;
+        const int left = int(std::floor(rect[0])), bottom = int(std::floor(rect[1]));
+        const int right = int(std::ceil(rect[0] + rect[2])), top = int(std::ceil(rect[1] + rect[3]));
+        int minX = right, minY = top, maxX = left, maxY = bottom;
+        for (int y = bottom; y < top; ++y)
+            for (int x = left; x < right; ++x)
+                if (pixels[(size_t(y) * size_t(picture.width) + size_t(x)) * 4 + 3] != 0)
+                {
+                    minX = std::min(minX, x);
+                    minY = std::min(minY, y);
+                    maxX = std::max(maxX, x + 1);
+                    maxY = std::max(maxY, y + 1);
+                }
+        if (minX >= maxX)
+            return false;
+        quad[0] = std::max(float(minX) - rect[0], 0.0f);
+        quad[1] = std::max(float(minY) - rect[1], 0.0f);
+        quad[2] = std::min(float(maxX) - rect[0], rect[2]);
+        quad[3] = std::min(float(maxY) - rect[1], rect[3]);
+        return true;
+    }
+
     // Each sprite's stored rectangle, pivot offset (in pixels from the rectangle's centre), scale
-    // and render data: its texture and one quad around the pivot, in units.
+    // and render data: its texture and one quad around the pivot (over its visible pixels only when
+    // trimmed), in units.
     bool DressSprites()
     {
         for (const SpriteSource& source : m_Sprites)
@@ -1135,8 +1177,12 @@ private:
             const float ppu = source.pixelsPerUnit;
             const float pivotX = source.pivot[0] * rect[2];
             const float pivotY = source.pivot[1] * rect[3];
-            const float x0 = -pivotX / ppu, x1 = (rect[2] - pivotX) / ppu;
-            const float y0 = -pivotY / ppu, y1 = (rect[3] - pivotY) / ppu;
+            // The quad's extent inside the rectangle, in pixels from its lower-left corner.
+            float quad[4] = {0.0f, 0.0f, rect[2], rect[3]};
+            if (source.trimmed && !TrimToVisiblePixels(*picture, rect, quad))
+                return FailAt(m_ProjectPath, source.line, "the trimmed sprite's rectangle has no visible pixel");
+            const float x0 = (quad[0] - pivotX) / ppu, x1 = (quad[2] - pivotX) / ppu;
+            const float y0 = (quad[1] - pivotY) / ppu, y1 = (quad[3] - pivotY) / ppu;
             std::vector<SourceValue> vertices;
             const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
             for (const auto& corner : corners)

@@ -551,6 +551,71 @@ TEST_F(BundleBuildTest, APictureBecomesATextureAndASpriteDrawsPartOfIt)
     SetGfxDevice(nullptr);
 }
 
+// A trimmed sprite's quad covers only the visible pixels of its rectangle, placed as the whole
+// rectangle would be; a rectangle without any is refused.
+TEST_F(BundleBuildTest, ATrimmedSpriteQuadCoversOnlyItsVisiblePixels)
+{
+    // 4 x 4 pixels, bottom row first: visible where x is 1 or 2 and y is 2 or 3 (the top rows).
+    std::vector<ColorRGBA32> pixels;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            pixels.push_back(ColorRGBA32(255, 255, 255, (x == 1 || x == 2) && y >= 2 ? 255 : 0));
+    dynamic_array<uint8_t> png(kMemTempAlloc);
+    ASSERT_TRUE(PngEncode(reinterpret_cast<const uint8_t*>(pixels.data()), 4, 4, 16, kTexFormatRGBA32, &png, &AppendBytesCallback));
+    fs::create_directories(m_Root / "Assets/Sprites");
+    std::ofstream(m_Root / "Assets/Sprites/bunny.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+    const auto project = [](const char* rect) {
+        return std::string(kProject) + "asset Sprite \"Bunny\"\n"
+                                       "  texture = @Bunny\n"
+                                       "  rect = " + rect + "\n"
+                                       "  pivot = (0, 1)\n"
+                                       "  pixelsPerUnit = 1\n"
+                                       "  trimmed = true\n"
+                                       "end\n"
+                                       "asset Texture2D \"Bunny\"\n"
+                                       "  file = \"Sprites/bunny.png\"\n"
+                                       "end\n";
+    };
+    WriteText(m_Root / "Assets/ProjectSettings.txt", project("(0, 0, 4, 4)"));
+    std::string error;
+    ASSERT_TRUE(BuildBundle(m_Options, error)) << error;
+
+    TestGfxDevice device;
+    SetGfxDevice(&device);
+    PersistentManager* manager = OpenBuiltData();
+    {
+        std::vector<int64_t> pathIDs;
+        std::vector<int32_t> classIDs;
+        manager->GetPathIDsAndClassIDsOfFile("sharedassets0.assets", pathIDs, classIDs);
+        std::map<int32_t, InstanceID> byClass;
+        for (size_t i = 0; i < pathIDs.size(); ++i)
+            byClass[classIDs[i]] = manager->GetInstanceIDForPath("sharedassets0.assets", pathIDs[i]);
+        auto* sprite = static_cast<Sprite*>(PPtr<Object>(byClass[kSpriteClassID]).Resolve());
+        ASSERT_NE(sprite, nullptr);
+        EXPECT_EQ(sprite->GetRect(), Rectf(0, 0, 4, 4)) << "the rectangle stays whole";
+        const SpriteRenderData& data = sprite->GetRenderData();
+        ASSERT_EQ(data.vertices.size(), 4u);
+        for (const SpriteVertex& vertex : data.vertices)
+        {
+            // From the top-left pivot: x in [1, 3], y in [-2, 0].
+            EXPECT_TRUE(vertex.pos.x == 1.0f || vertex.pos.x == 3.0f) << vertex.pos.x;
+            EXPECT_TRUE(vertex.pos.y == -2.0f || vertex.pos.y == 0.0f) << vertex.pos.y;
+            EXPECT_FLOAT_EQ(vertex.uv.x, vertex.pos.x / 4.0f);
+            EXPECT_FLOAT_EQ(vertex.uv.y, vertex.pos.y == 0.0f ? 1.0f : 0.5f);
+        }
+        Texture2D* texture = data.texture;
+        DestroySingleObject(sprite);
+        if (texture != nullptr)
+            DestroySingleObject(texture);
+    }
+    CloseBuiltData();
+    SetGfxDevice(nullptr);
+
+    WriteText(m_Root / "Assets/ProjectSettings.txt", project("(0, 0, 4, 2)"));
+    EXPECT_FALSE(BuildBundle(m_Options, error));
+    EXPECT_NE(error.find("the trimmed sprite's rectangle has no visible pixel"), std::string::npos) << error;
+}
+
 // Each asset is stored with the first scene that reaches it, through scene objects, managers or
 // other assets, so loading a scene reads only what it and the scenes before it use; an asset no
 // scene reaches stays with the first scene's.
