@@ -28,6 +28,28 @@ struct QuadVertex
     float uv[2];
 };
 
+// The places of the quads: 32 x 32 pixel sprites scattered over the target, as the sprite
+// workload places them (device coordinates, unit quads scaled to their size).
+inline std::vector<Matrix4x4f> MakeScatteredWorlds()
+{
+    std::vector<Matrix4x4f> worlds;
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24);
+    };
+    for (int i = 0; i < kQuads; ++i)
+    {
+        Matrix4x4f world;
+        world.SetTranslate(Vector3f(next() * 2.0f - 1.0f, next() * 2.0f - 1.0f, 0.0f));
+        Matrix4x4f scale;
+        scale.SetScale(Vector3f(64.0f / kWidth, 64.0f / kHeight, 1.0f));
+        world *= scale;
+        worlds.push_back(world);
+    }
+    return worlds;
+}
+
 // One GLES device drawing into a 640 x 960 offscreen target, kept for the whole run.
 class BatchingScene
 {
@@ -79,21 +101,7 @@ public:
         channels.Bind(kShaderChannelVertex, kVertexCompVertex);
         channels.Bind(kShaderChannelColor, kVertexCompColor);
 
-        // 32 x 32 pixel sprites scattered over the target, as the sprite workload places them.
-        uint32_t seed = 12345;
-        auto next = [&seed] {
-            seed = seed * 1664525u + 1013904223u;
-            return float(seed >> 8) / float(1u << 24);
-        };
-        for (int i = 0; i < kQuads; ++i)
-        {
-            Matrix4x4f world;
-            world.SetTranslate(Vector3f(next() * 2.0f - 1.0f, next() * 2.0f - 1.0f, 0.0f));
-            Matrix4x4f scale;
-            scale.SetScale(Vector3f(64.0f / kWidth, 64.0f / kHeight, 1.0f));
-            world *= scale;
-            worlds.push_back(world);
-        }
+        worlds = MakeScatteredWorlds();
         return true;
     }
 

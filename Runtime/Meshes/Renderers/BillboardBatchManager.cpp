@@ -36,7 +36,6 @@ const char* const kTreeInfoNames[BillboardBatchManager::kMaxMembers] = {"_TreeIn
 const char* const kTreeSizeNames[BillboardBatchManager::kMaxMembers] = {"_TreeSize0", "_TreeSize1", "_TreeSize2", "_TreeSize3"};
 const char* const kFaceCameraKeyword = "BILLBOARD_FACE_CAMERA_POS";
 const char* const kBatchMaterialName = "BillboardBatchManager Material";
-constexpr uint32_t kNoSlot = 255;
 
 // The batch material properties, interned when the manager starts.
 struct BatchPropertyNames
@@ -563,29 +562,21 @@ bool BillboardBatchManager::FindBatch(const Material* material, const ChannelAss
     return false;
 }
 
-void BillboardBatchManager::AddInstance(int32_t assetID, const Vector3f& position, float width, float height,
-                                        float rotation, float value)
+bool BillboardBatchManager::FindRunSlot(int32_t assetID)
 {
-    if (m_CurrentBatch == nullptr || width <= 0.0f || height <= 0.0f)
-        return;
-    uint32_t slot = kNoSlot;
     for (size_t i = 0; i < m_CurrentBatch->slots.size(); ++i)
     {
-        if (m_CurrentBatch->slots[i] != nullptr && m_CurrentBatch->slots[i]->assetID == assetID)
-        {
-            slot = uint32_t(i);
-            break;
-        }
+        const AssetEntry* entry = m_CurrentBatch->slots[i];
+        if (entry == nullptr || entry->assetID != assetID)
+            continue;
+        m_RunAssetID = assetID;
+        m_RunSlot = uint32_t(i);
+        m_RunAssetVertices = uint32_t(entry->vertices.size());
+        m_RunAssetIndices = uint32_t(entry->indices.size());
+        return true;
     }
     // Slot 255 would name no member: there is nothing to expand such an instance from.
-    if (slot == kNoSlot)
-        return;
-    const AssetEntry& entry = *m_CurrentBatch->slots[slot];
-    BillboardInstance instance{position, slot << 24, width, height, rotation, value};
-    const float* values = reinterpret_cast<const float*>(&instance);
-    m_Instances.insert(m_Instances.end(), values, values + 8);
-    m_VertexTotal += uint32_t(entry.vertices.size());
-    m_IndexTotal += uint32_t(entry.indices.size());
+    return false;
 }
 
 void BillboardBatchManager::DrawRun()
@@ -606,7 +597,8 @@ void BillboardBatchManager::DrawRun()
         device.BeginDynamicBatching(*m_CurrentChannels, kChannelMask, kStride,
                                     GetBatchVertexDeclaration(m_CurrentChannels->sourceMap), int(m_VertexTotal),
                                     int(m_IndexTotal), kPrimitiveTriangles);
-        device.DynamicBatchBillboards(members, kMaxMembers, m_Instances.data(), int(m_Instances.size()));
+        device.DynamicBatchBillboards(members, kMaxMembers, reinterpret_cast<const float*>(m_Instances.data()),
+                                      int(m_Instances.size() * 8));
         device.EndDynamicBatching(0);
         device.InsertCPUFence();
     }
@@ -618,6 +610,7 @@ void BillboardBatchManager::EndRun()
     m_CurrentBatch = nullptr;
     m_CurrentChannels = nullptr;
     m_Instances.clear();
+    m_RunAssetID = 0;
     m_VertexTotal = 0;
     m_IndexTotal = 0;
 }

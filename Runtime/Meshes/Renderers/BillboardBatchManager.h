@@ -114,8 +114,18 @@ public:
     // A run: FindBatch, AddInstance per instance, DrawRun. FindBatch is false (and opens no run)
     // when no batch owns the material.
     bool FindBatch(const Material* material, const ChannelAssigns& channels);
-    // Ignores instances of zero or negative size and of assets outside the current batch.
-    void AddInstance(int32_t assetID, const Vector3f& position, float width, float height, float rotation, float value);
+    // Ignores instances of zero or negative size and of assets outside the current batch. Inline:
+    // it runs once per billboard drawn.
+    void AddInstance(int32_t assetID, const Vector3f& position, float width, float height, float rotation, float value)
+    {
+        if (m_CurrentBatch == nullptr || width <= 0.0f || height <= 0.0f)
+            return;
+        if ((assetID == 0 || assetID != m_RunAssetID) && !FindRunSlot(assetID))
+            return;
+        m_Instances.push_back(BillboardInstance{position, m_RunSlot << 24, width, height, rotation, value});
+        m_VertexTotal += m_RunAssetVertices;
+        m_IndexTotal += m_RunAssetIndices;
+    }
     void DrawRun();
 
     // The device's batch writer: expands the instances into vertices and indices; instances
@@ -134,7 +144,7 @@ public:
     const AssetEntry* FindEntry(int32_t assetID) const;
     size_t GetBatchCount() const { return m_Batches.size(); }
     const Batch& GetBatch(size_t index) const { return *m_Batches[index]; }
-    size_t GetRunValueCount() const { return m_Instances.size(); }
+    size_t GetRunValueCount() const { return m_Instances.size() * 8; }
     uint32_t GetRunVertexTotal() const { return m_VertexTotal; }
     uint32_t GetRunIndexTotal() const { return m_IndexTotal; }
 
@@ -147,6 +157,8 @@ public:
 
 private:
     AssetEntry* FindMutableEntry(int32_t assetID);
+    // Makes the asset's slot in the current batch the run's current one; false outside it.
+    bool FindRunSlot(int32_t assetID);
     bool AssignBatch(AssetEntry& entry);
     void RemoveFromBatch(AssetEntry& entry);
     void PurgeUnusedEntries();
@@ -166,7 +178,13 @@ private:
     bool m_FaceCameraPosition = false;
     Batch* m_CurrentBatch = nullptr;
     const ChannelAssigns* m_CurrentChannels = nullptr;
-    dynamic_array<float> m_Instances;
+    dynamic_array<BillboardInstance> m_Instances;
+    // The slot of the run's last asset and what one instance of it adds: runs mostly repeat one
+    // asset, so the slot search and the member's sizes are looked up once per change.
+    int32_t m_RunAssetID = 0;
+    uint32_t m_RunSlot = 0;
+    uint32_t m_RunAssetVertices = 0;
+    uint32_t m_RunAssetIndices = 0;
     uint32_t m_VertexTotal = 0;
     uint32_t m_IndexTotal = 0;
     ShaderPropertyBlock m_CameraProperties;

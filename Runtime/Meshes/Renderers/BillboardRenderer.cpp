@@ -23,6 +23,8 @@ namespace
 // A run's indices are 16-bit, so it never spans more vertices than they can address.
 constexpr uint32_t kMaxRunVertices = 65536;
 constexpr uint32_t kMaxRunIndices = 32000;
+// How many instances ahead a run's renderer records are fetched.
+constexpr uint32_t kPrefetchDistance = 16;
 
 FastPropertyName s_InstanceData;
 BillboardRendererRegistry* s_Registry = nullptr;
@@ -203,64 +205,94 @@ void BillboardRenderer::RenderDynamicBatch(const MeshBatch& batch, const Channel
     const auto rendererOf = [&](uint32_t i) { return static_cast<const BillboardRenderer*>(batch.instances[i].renderer); };
     if (const BillboardRenderer* first = rendererOf(0))
         ApplyCameraAndOwnProperties(device, *first);
-
-    const auto drawRun = [&](uint32_t begin, uint32_t end) {
-        // Alone, or when no batch owns the material, each billboard draws with its entry mesh.
-        BillboardBatchManager* manager = GetBillboardBatchManagerPtr();
-        const BillboardRenderer* first = rendererOf(begin);
-        const bool batched = end - begin > 1 && manager != nullptr && first != nullptr &&
-                             manager->FindBatch(first->m_BatchMaterial, channels);
-        for (uint32_t i = begin; i < end; ++i)
-        {
-            const BillboardRenderer* renderer = rendererOf(i);
-            if (renderer == nullptr || renderer->m_EntryMesh == nullptr)
-                continue;
-            const BatchInstance& instance = batch.instances[i];
-            if (batched)
-                manager->AddInstance(renderer->m_Billboard.GetInstanceID(), instance.world.GetPosition(), renderer->m_ScaleX,
-                                     renderer->m_ScaleY, renderer->m_Yaw, renderer->m_FourthValue);
-            else
-            {
-                device.SetWorldMatrixAndType(instance.world, instance.transformType);
-                renderer->DrawSingle(channels);
-            }
-        }
-        if (batched)
-            manager->DrawRun();
+    const auto drawSingle = [&](uint32_t i) {
+        const BillboardRenderer* renderer = rendererOf(i);
+        if (renderer == nullptr || renderer->m_EntryMesh == nullptr)
+            return;
+        device.SetWorldMatrixAndType(batch.instances[i].world, batch.instances[i].transformType);
+        renderer->DrawSingle(channels);
     };
-
     if (!batch.allowDynamicBatching)
     {
         for (uint32_t i = 0; i < batch.instanceCount; ++i)
-            drawRun(i, i + 1);
+            drawSingle(i);
         return;
     }
+
+    // One pass over the renderers, each read once (in large runs every renderer record is a cache
+    // miss). A run is batched when it holds two or more billboards and a batch owns its first
+    // renderer's material; alone, or without such a batch, each billboard draws with its entry
+    // mesh. The first billboard of a run waits until the second tells which.
+    BillboardBatchManager* manager = GetBillboardBatchManagerPtr();
     uint32_t begin = 0;
     uint32_t vertexSum = 0;
     uint32_t indexSum = 0;
+    bool batched = false;
+    const auto add = [&](uint32_t i) {
+        const BillboardRenderer* renderer = rendererOf(i);
+        if (renderer == nullptr || renderer->m_EntryMesh == nullptr)
+            return;
+        manager->AddInstance(renderer->m_Billboard.GetInstanceID(), batch.instances[i].world.GetPosition(),
+                             renderer->m_ScaleX, renderer->m_ScaleY, renderer->m_Yaw, renderer->m_FourthValue);
+    };
+    const auto join = [&](uint32_t i) {
+        if (i == begin)
+            return;
+        if (i == begin + 1)
+        {
+            const BillboardRenderer* first = rendererOf(begin);
+            batched = manager != nullptr && first != nullptr && manager->FindBatch(first->m_BatchMaterial, channels);
+            if (batched)
+                add(begin);
+            else
+                drawSingle(begin);
+        }
+        if (batched)
+            add(i);
+        else
+            drawSingle(i);
+    };
+    const auto finish = [&](uint32_t end) {
+        if (batched)
+            manager->DrawRun();
+        else if (end == begin + 1)
+            drawSingle(begin);
+        batched = false;
+        begin = end;
+        vertexSum = indexSum = 0;
+    };
+    // Runs mostly repeat one asset's entry mesh: its sizes are read again only when it changes.
+    const Mesh* sizedMesh = nullptr;
+    uint32_t vertices = 0;
+    uint32_t indices = 0;
     for (uint32_t i = 0; i < batch.instanceCount; ++i)
     {
+        // The renderer records lie apart in memory and each is read once: fetching the one a few
+        // instances ahead hides most of the wait for it.
+        if (i + kPrefetchDistance < batch.instanceCount)
+            if (const BillboardRenderer* ahead = rendererOf(i + kPrefetchDistance))
+            {
+                __builtin_prefetch(&ahead->m_Billboard);
+                __builtin_prefetch(&ahead->m_EntryMesh);
+            }
         const BillboardRenderer* renderer = rendererOf(i);
         const Mesh* mesh = renderer != nullptr ? renderer->m_EntryMesh : nullptr;
-        const uint32_t vertices = mesh != nullptr ? mesh->GetVertexCount() : 0;
-        const uint32_t indices = mesh != nullptr ? mesh->GetIndexCount() : 0;
-        if (i > begin && vertexSum + vertices > kMaxRunVertices)
+        if (mesh != sizedMesh)
         {
-            drawRun(begin, i);
-            begin = i;
-            vertexSum = indexSum = 0;
+            sizedMesh = mesh;
+            vertices = mesh != nullptr ? mesh->GetVertexCount() : 0;
+            indices = mesh != nullptr ? mesh->GetIndexCount() : 0;
         }
+        if (i > begin && vertexSum + vertices > kMaxRunVertices)
+            finish(i);
+        join(i);
         vertexSum += vertices;
         indexSum += indices;
         if (vertexSum >= kMaxRunVertices || indexSum > kMaxRunIndices)
-        {
-            drawRun(begin, i + 1);
-            begin = i + 1;
-            vertexSum = indexSum = 0;
-        }
+            finish(i + 1);
     }
     if (begin < batch.instanceCount)
-        drawRun(begin, batch.instanceCount);
+        finish(batch.instanceCount);
 }
 
 // Class set-up.

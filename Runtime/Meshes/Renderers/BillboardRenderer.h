@@ -73,16 +73,17 @@ private:
     // "_InstanceData" and the entry mesh, under the world matrix the device holds.
     void DrawSingle(const ChannelAssigns& channels) const;
 
+    // What a batched draw reads of every renderer, side by side so that it spans few cache lines.
     PPtr<BillboardAsset> m_Billboard;
-    // The asset ID given to the batch manager at registration, given back at unregistration.
-    int32_t m_RegisteredAssetID = 0;
-    bool m_Registered = false;
-    Material* m_BatchMaterial = nullptr;
-    Mesh* m_EntryMesh = nullptr;
     float m_ScaleX = 1.0f;
     float m_ScaleY = 1.0f;
     float m_Yaw = 0.0f;
     float m_FourthValue = 0.0f;
+    Mesh* m_EntryMesh = nullptr;
+    Material* m_BatchMaterial = nullptr;
+    // The asset ID given to the batch manager at registration, given back at unregistration.
+    int32_t m_RegisteredAssetID = 0;
+    bool m_Registered = false;
 };
 
 // Keeps, per asset in use, its registered billboard renderers and hands them the asset's batch
