@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "Runtime/Cameras/CameraCullData.h"
 #include "Runtime/Cameras/RendererLighting.h"
@@ -33,7 +34,8 @@ struct LightJobData
     dynamic_array<int32_t>* outOffsets;
     int renderingPath;
     bool hasLightProbes;
-    // One byte per renderer: it needs a list.
+    // One byte per renderer on the deferred paths: it needs a list. Empty on the forward paths,
+    // where every renderer needs one.
     dynamic_array<uint8_t> needsList{kMemTempJobAlloc};
     // Each renderer's first entry in its job's array, made absolute by the combine.
     dynamic_array<int32_t> startOffsets{kMemTempJobAlloc};
@@ -44,10 +46,13 @@ struct LightJobData
 
 // On the deferred paths a renderer needs a list only for what the deferred pass cannot light:
 // a transparent material or a shader without that pass.
+bool IsDeferredPath(int renderingPath)
+{
+    return renderingPath == 2 || renderingPath == 3;
+}
+
 bool NeedsForwardLights(const BaseRenderer& renderer, int renderingPath)
 {
-    if (renderingPath != 2 && renderingPath != 3)
-        return true;
     const int path = renderingPath == 2 ? Quorvel::kPathLightPrepass : Quorvel::kPathDeferred;
     const int count = renderer.GetMaterialCount();
     for (int i = 0; i < count; ++i)
@@ -122,22 +127,30 @@ void ListLightsForRange(void* userData, unsigned jobIndex)
     const int secondarySpotEnd = pointEnd + active.numOffScreenSpotLights;
     const int lightCount = secondarySpotEnd + active.numOffScreenPointLights;
 
-    dynamic_array<LightImportance>& out = data.jobLights[jobIndex];
-    const JobRange& range = data.ranges[jobIndex];
+    const JobRange range = data.ranges[jobIndex];
+    VisibleNode* nodes = data.nodes->data();
+    int32_t* startOffsets = data.startOffsets.data();
+    const uint8_t* needsList = data.needsList.empty() ? nullptr : data.needsList.data();
+    const int renderingPath = data.renderingPath;
+    const bool hasLightProbes = data.hasLightProbes;
+    // The entries collect in an array of this job's own, handed over once at the end: the jobs'
+    // array records share cache lines, and growing them in place would pull those lines from
+    // core to core on every entry.
+    dynamic_array<LightImportance> out(kMemTempJobAlloc);
+    out.reserve(size_t(range.count) * kInitialLightsPerRenderer);
     for (size_t i = size_t(range.start); i < size_t(range.start + range.count); ++i)
     {
-        VisibleNode& node = (*data.nodes)[i];
-        data.startOffsets[i] = int32_t(out.size());
+        VisibleNode& node = nodes[i];
+        startOffsets[i] = int32_t(out.size());
         node.hasSecondaryLights = 0;
-        if (!data.needsList[i])
+        if (needsList != nullptr && !needsList[i])
             continue;
         const BaseRenderer& renderer = *node.renderer;
         const uint32_t layerMask = 1u << (uint32_t(renderer.GetLayer()) & 31);
         const int staticLightmap = renderer.GetLightmapIndexInt(0);
         const bool lightmapped = staticLightmap != -1 && staticLightmap != 0xFFFE;
         const bool skipBakedOnly =
-            lightmapped || (data.renderingPath != 0 &&
-                            RendererUsesLightProbes(renderer, data.hasLightProbes, data.hasLightProbes));
+            lightmapped || (renderingPath != 0 && RendererUsesLightProbes(renderer, hasLightProbes, hasLightProbes));
         const size_t first = out.size();
         bool secondary = false;
         for (int l = 0; l < lightCount; ++l)
@@ -161,6 +174,7 @@ void ListLightsForRange(void* userData, unsigned jobIndex)
                   [](const LightImportance& a, const LightImportance& b) { return a.importance > b.importance; });
         node.hasSecondaryLights = secondary ? 1 : 0;
     }
+    data.jobLights[jobIndex] = std::move(out);
 }
 
 void CombineLightLists(void* userData)
@@ -175,15 +189,16 @@ void CombineLightLists(void* userData)
     lights.reserve(total);
     const size_t rendererCount = data->nodes->size();
     offsets.resize(rendererCount + 1);
+    int32_t* out = offsets.data();
+    const int32_t* starts = data->startOffsets.data();
     for (unsigned j = 0; j < data->rangeCount; ++j)
     {
         const JobRange& range = data->ranges[j];
         const int32_t base = int32_t(lights.size());
         for (size_t i = size_t(range.start); i < size_t(range.start + range.count); ++i)
-            offsets[i] = base + data->startOffsets[i];
+            out[i] = base + starts[i];
         const dynamic_array<LightImportance>& jobLights = data->jobLights[j];
-        for (const LightImportance& entry : jobLights)
-            lights.push_back(entry);
+        lights.insert(lights.end(), jobLights.begin(), jobLights.end());
     }
     offsets[rendererCount] = int32_t(lights.size());
     data->~LightJobData();
@@ -208,18 +223,16 @@ void LaunchPerObjectLightJobs(JobFence& fence, int renderingPath, dynamic_array<
     data->outOffsets = &outOffsets;
     data->renderingPath = renderingPath;
     data->hasLightProbes = GetLightmapTables().hasLightProbes;
-    data->needsList.resize(rendererCount);
-    for (size_t i = 0; i < rendererCount; ++i)
-        data->needsList[i] = NeedsForwardLights(*visibleNodes[i].renderer, renderingPath) ? 1 : 0;
+    if (IsDeferredPath(renderingPath))
+    {
+        data->needsList.resize(rendererCount);
+        for (size_t i = 0; i < rendererCount; ++i)
+            data->needsList[i] = NeedsForwardLights(*visibleNodes[i].renderer, renderingPath) ? 1 : 0;
+    }
     data->startOffsets.resize(rendererCount);
 
     const size_t chunks = (lightCount * rendererCount + kPairsPerJob - 1) / kPairsPerJob;
     const unsigned minimumPerJob = unsigned(std::max<size_t>(1, rendererCount / chunks));
     data->rangeCount = CalculateJobRanges(data->ranges, unsigned(rendererCount), minimumPerJob);
-    for (unsigned j = 0; j < data->rangeCount; ++j)
-    {
-        data->jobLights[j].set_memory_label(kMemTempJobAlloc);
-        data->jobLights[j].reserve(size_t(data->ranges[j].count) * kInitialLightsPerRenderer);
-    }
     ScheduleJobForEach(fence, &ListLightsForRange, data, data->rangeCount, &CombineLightLists);
 }
