@@ -110,12 +110,8 @@ void InitialModule::Update(ParticleSystemParticles& particles, size_t from, size
 {
     // Local pointers: stores through the arrays cannot then alias the stores' own fields.
     const Vector3f step = gravity * dt;
-    if (SqrMagnitude(step) > 0.00000001f)
-    {
-        Vector3f* velocity = particles.velocity.data();
-        for (size_t i = from; i < to; ++i)
-            velocity[i] += step;
-    }
+    if (SqrMagnitude(step) > 0.00000001f && to > from)
+        AddToEachVector(particles.velocity.data() + from, to - from, step);
     Vector3f* animatedVelocity = particles.animatedVelocity.data();
     std::fill(animatedVelocity + from, animatedVelocity + to, Vector3f(0.0f, 0.0f, 0.0f));
     if (particles.usesRotationalSpeed)
@@ -135,7 +131,10 @@ Vector3f InitialModule::GetGravity(const ParticleSystemSettings& settings, const
     else
     {
         gravity = Vector3f(0.0f, -9.81f, 0.0f);
-        if (gravityModifier != 0.0f && !g_DefaultGravityWarned.exchange(true))
+        // Read before the exchange: every update job asks, and a write on each call would pull
+        // the flag's line from core to core.
+        if (gravityModifier != 0.0f && !g_DefaultGravityWarned.load(std::memory_order_relaxed) &&
+            !g_DefaultGravityWarned.exchange(true))
             WarningString("The ParticleSystem uses a gravityModifier, but the Physics Module is stripped, so using a default "
                           "value for gravity. Disable stripping in Player Settings to fix this.");
     }

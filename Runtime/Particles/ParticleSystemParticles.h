@@ -99,6 +99,35 @@ public:
     int numEmitAccumulators;
 };
 
+// vectors[i] += v for count vectors. Four vectors are twelve floats with a repeating pattern of
+// v's components, so the loop runs on flat floats and vectorises; the 12-byte vectors one at a
+// time do not.
+inline void AddToEachVector(Vector3f* vectors, size_t count, const Vector3f& v)
+{
+    const float pattern[12] = {v.x, v.y, v.z, v.x, v.y, v.z, v.x, v.y, v.z, v.x, v.y, v.z};
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        float* f = &vectors[i].x;
+        for (int k = 0; k < 12; ++k)
+            f[k] += pattern[k];
+    }
+    for (; i < count; ++i)
+        vectors[i] += v;
+}
+
+// position[i] += (velocity[i] + animatedVelocity[i]) * dt for count particles, component by
+// component over the flat floats, so the loop vectorises.
+inline void IntegrateParticlePositions(Vector3f* position, const Vector3f* velocity, const Vector3f* animatedVelocity,
+                                       size_t count, float dt)
+{
+    float* p = &position->x;
+    const float* v = &velocity->x;
+    const float* a = &animatedVelocity->x;
+    for (size_t k = 0; k < 3 * count; ++k)
+        p[k] += (v[k] + a[k]) * dt;
+}
+
 // How a module's vectors reach the particles' space. particlesInWorld is the negation of the
 // system's moveWithTransform, valuesInWorld the module's own flag. Returns whether a conversion is
 // needed; matrix is identity when not, localToWorld when only the particles are in world space and

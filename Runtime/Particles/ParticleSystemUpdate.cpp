@@ -223,16 +223,19 @@ void ParticleSystem::UpdateModules(ParticleSystemParticles& buffer, size_t from,
 void ParticleSystem::UpdateParticles(ParticleSystemParticles& buffer, size_t from, float dt)
 {
     UpdateModules(buffer, from, buffer.array_size(), dt);
-    // Local pointers and counts, refreshed after each kill: stores through the arrays cannot then
-    // alias the store's own fields, so the loops stay tight.
+    // Every particle ages first, in one loop that vectorises; the dead are then taken out in
+    // order. A kill moves the last particle (already aged) into the slot, which is examined next,
+    // so each particle still ages once and the survivors end in the same order as when aging and
+    // killing share one loop. Local pointers and counts, refreshed after each kill: stores through
+    // the arrays cannot then alias the store's own fields, so the loops stay tight.
     float* lifetime = buffer.lifetime.data();
     size_t count = buffer.array_size();
+    for (size_t i = from; i < count; ++i)
+        lifetime[i] -= dt;
     for (size_t i = from; i < count;)
     {
-        lifetime[i] -= dt;
         if (lifetime[i] < 0.0f)
         {
-            // The last particle moves here and is examined next.
             KillParticle(buffer, i);
             lifetime = buffer.lifetime.data();
             count = buffer.array_size();
@@ -240,11 +243,9 @@ void ParticleSystem::UpdateParticles(ParticleSystemParticles& buffer, size_t fro
         }
         ++i;
     }
-    Vector3f* position = buffer.position.data();
-    const Vector3f* velocity = buffer.velocity.data();
-    const Vector3f* animatedVelocity = buffer.animatedVelocity.data();
-    for (size_t i = from; i < count; ++i)
-        position[i] += (velocity[i] + animatedVelocity[i]) * dt;
+    if (count > from)
+        IntegrateParticlePositions(buffer.position.data() + from, buffer.velocity.data() + from,
+                                   buffer.animatedVelocity.data() + from, count - from, dt);
     if (buffer.usesRotationalSpeed)
     {
         float* rotation = buffer.rotation.data();

@@ -32,11 +32,16 @@ Vector3f NormalizeOrZero(const Vector3f& v)
     return length > 0.00001f ? v / length : Vector3f(0.0f, 0.0f, 0.0f);
 }
 
-// A direction through the cone wall of half-angle alpha from a point at (rho cos phi, rho sin phi)
-// of the unit base disc.
+// A direction through the cone wall of half-angle alpha from the point rho (c, s) of the unit base
+// disc, c and s being the cosine and sine of the point's angle.
+Vector3f ConeDirection(float sinAlpha, float cosAlpha, float rho, float c, float s)
+{
+    return Vector3f(sinAlpha * rho * c, sinAlpha * rho * s, cosAlpha);
+}
+
 Vector3f ConeDirection(float sinAlpha, float cosAlpha, float rho, float phi)
 {
-    return Vector3f(sinAlpha * rho * std::cos(phi), sinAlpha * rho * std::sin(phi), cosAlpha);
+    return ConeDirection(sinAlpha, cosAlpha, rho, std::cos(phi), std::sin(phi));
 }
 
 // The unit-length (cos, sin) of phi; float rounding can leave it just off length 1.
@@ -277,10 +282,9 @@ bool ShapeModule::SampleMesh(Sample& sample, ColorRGBA32& color)
     return true;
 }
 
-bool ShapeModule::SampleShape(Sample& sample, ColorRGBA32& color, bool& ownRandomDirection)
+bool ShapeModule::SampleShape(Sample& sample, ColorRGBA32& color, bool& ownRandomDirection, const ConeWall& wall)
 {
-    const float alpha = angle * kDegToRad;
-    const float sinAlpha = std::sin(alpha), cosAlpha = std::cos(alpha);
+    const float sinAlpha = wall.sinAlpha, cosAlpha = wall.cosAlpha;
     ownRandomDirection = false;
     switch (type)
     {
@@ -300,8 +304,10 @@ bool ShapeModule::SampleShape(Sample& sample, ColorRGBA32& color, bool& ownRando
         {
             float phi, rho;
             DrawDiscPoint(phi, rho);
-            sample.position = Vector3f(std::cos(phi), std::sin(phi), 0.0f) * (radius * rho);
-            sample.direction = ConeDirection(sinAlpha, cosAlpha, rho, phi);
+            // The base point and the direction through the wall share phi's cosine and sine.
+            const float c = std::cos(phi), s = std::sin(phi);
+            sample.position = Vector3f(c, s, 0.0f) * (radius * rho);
+            sample.direction = ConeDirection(sinAlpha, cosAlpha, rho, c, s);
             if (randomDirection)
             {
                 // An independent point of the base keeps the direction inside the cone.
@@ -330,8 +336,9 @@ bool ShapeModule::SampleShape(Sample& sample, ColorRGBA32& color, bool& ownRando
         {
             float phi, rho;
             DrawDiscPoint(phi, rho);
-            const Vector3f base = Vector3f(std::cos(phi), std::sin(phi), 0.0f) * (radius * rho);
-            sample.direction = ConeDirection(sinAlpha, cosAlpha, rho, phi);
+            const float c = std::cos(phi), s = std::sin(phi);
+            const Vector3f base = Vector3f(c, s, 0.0f) * (radius * rho);
+            sample.direction = ConeDirection(sinAlpha, cosAlpha, rho, c, s);
             const float travel = length * random.GetFloat();
             const float directionLength = Magnitude(sample.direction);
             sample.position = directionLength > 0.00001f ? base + sample.direction * (travel / directionLength) : base;
@@ -383,12 +390,14 @@ bool ShapeModule::SampleShape(Sample& sample, ColorRGBA32& color, bool& ownRando
 void ShapeModule::Start(const ParticleSystemState& state, ParticleSystemParticles& particles, const Matrix4x4f& matrix,
                         size_t from)
 {
+    const float alpha = angle * kDegToRad;
+    const ConeWall wall{std::sin(alpha), std::cos(alpha)};
     for (size_t i = from; i < particles.array_size(); ++i)
     {
         Sample sample;
         ColorRGBA32 sampleColor(255, 255, 255, 255);
         bool ownRandomDirection = false;
-        if (!SampleShape(sample, sampleColor, ownRandomDirection))
+        if (!SampleShape(sample, sampleColor, ownRandomDirection, wall))
             continue;
         if (type == kMesh)
             particles.color[i] = MultiplyColorBytes(particles.color[i], sampleColor);

@@ -141,8 +141,14 @@ private:
     };
     // A point and direction of the chosen shape; false when the shape gives nothing (mesh emission
     // without a usable mesh). color receives the mesh sample's colour; ownRandomDirection is set for
-    // the cones, which keep a random direction inside themselves.
-    bool SampleShape(Sample& sample, ColorRGBA32& color, bool& ownRandomDirection);
+    // the cones, which keep a random direction inside themselves. wall holds the sine and cosine
+    // of the cones' half-angle, worked out once per emission.
+    struct ConeWall
+    {
+        float sinAlpha;
+        float cosAlpha;
+    };
+    bool SampleShape(Sample& sample, ColorRGBA32& color, bool& ownRandomDirection, const ConeWall& wall);
     bool SampleMesh(Sample& sample, ColorRGBA32& color);
     // A direction from two draws (z, then the angle around z).
     Vector3f SphereDirection();

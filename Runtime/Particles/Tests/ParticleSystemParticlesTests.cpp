@@ -374,3 +374,32 @@ TEST(ParticleRenderBuffers, SwapExchangesSheetIndexOnlyOnceAllocated)
     EXPECT_EQ(buffers.count, 0u);
     EXPECT_TRUE(buffers.colors.empty() && buffers.sizes.empty() && buffers.sheetIndex.empty());
 }
+
+// The flat-float loops give bit for bit what one vector at a time gives, for every count around
+// their four-vector blocks.
+TEST(ParticleSystemParticles, VectorLoopsMatchTheOneVectorAtATimeLoops)
+{
+    const Vector3f step(0.1f, -0.37f, 2.5f);
+    const float dt = 0.0167f;
+    for (size_t count = 0; count <= 9; ++count)
+    {
+        std::vector<Vector3f> position(count + 1), velocity(count + 1), animated(count + 1);
+        for (size_t i = 0; i <= count; ++i)
+        {
+            position[i] = Vector3f(float(i) * 0.3f, -float(i), 1.0f / float(i + 1));
+            velocity[i] = Vector3f(float(i) * 1.7f, 0.25f, -float(i) * 0.01f);
+            animated[i] = Vector3f(0.5f, float(i) * -0.2f, 3.0f);
+        }
+        std::vector<Vector3f> expectedVelocity = velocity, expectedPosition = position;
+        for (size_t i = 0; i < count; ++i)
+        {
+            expectedVelocity[i] += step;
+            expectedPosition[i] += (expectedVelocity[i] + animated[i]) * dt;
+        }
+        AddToEachVector(velocity.data(), count, step);
+        IntegrateParticlePositions(position.data(), velocity.data(), animated.data(), count, dt);
+        // The element past the count stays untouched.
+        EXPECT_EQ(0, memcmp(expectedVelocity.data(), velocity.data(), (count + 1) * sizeof(Vector3f))) << count;
+        EXPECT_EQ(0, memcmp(expectedPosition.data(), position.data(), (count + 1) * sizeof(Vector3f))) << count;
+    }
+}

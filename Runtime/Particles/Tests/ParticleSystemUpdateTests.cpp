@@ -42,6 +42,35 @@ TEST_F(FrameUpdateTest, AFrameIsSteppedInEqualStepsOfAtMostThirtyMilliseconds)
     Stop(system);
 }
 
+// Every particle ages once and the dead leave by swap with the last, which is examined in turn:
+// five particles tagged by their seed, two dying in a step of 0.1, the moved last one surviving.
+TEST_F(FrameUpdateTest, DeadParticlesLeaveBySwapWithTheLastAndEveryParticleAgesOnce)
+{
+    ParticleSystem& system = *MakeSystem();
+    system.Play();
+    ParticleSystemParticles& particles = system.GetParticles();
+    system.Emit(particles, 0, 5, 0.0f, 0.0f, 0);
+    const float lifetimes[5] = {0.5f, 0.01f, 0.3f, 0.02f, 0.4f};
+    for (uint32_t i = 0; i < 5; ++i)
+    {
+        particles.lifetime[i] = lifetimes[i];
+        particles.randomSeed[i] = i;
+        particles.velocity[i] = Vector3f(float(i), 0.0f, 0.0f);
+        particles.position[i] = Vector3f(0.0f, 0.0f, 0.0f);
+    }
+    Step(system, 0.1f);
+    ASSERT_EQ(3u, system.GetParticleCount());
+    const uint32_t survivors[3] = {0, 4, 2};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        const uint32_t tag = survivors[i];
+        EXPECT_EQ(tag, particles.randomSeed[i]) << "slot " << i;
+        EXPECT_NEAR(lifetimes[tag] - 0.1f, particles.lifetime[i], 1e-6f) << "slot " << i;
+        EXPECT_NEAR(float(tag) * 0.1f, particles.position[i].x, 1e-6f) << "slot " << i;
+    }
+    Stop(system);
+}
+
 TEST_F(FrameUpdateTest, SpeedZeroFreezesTimeParticlesAndBounds)
 {
     ParticleSystem& system = *MakeSystem(100.0f);
