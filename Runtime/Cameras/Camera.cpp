@@ -14,8 +14,11 @@
 #include "Runtime/Meshes/LOD/LODGroupManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/ObjectModel/Modules/IVRDevice.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Serialization/CheckedReader.h"
 #include "Runtime/Serialization/NativeStreamReader.h"
 #include "Runtime/Serialization/NativeStreamWriter.h"
@@ -80,6 +83,8 @@ Camera::Camera(MemLabelId label)
     m_Projection.SetIdentity();
     m_WorldToClip.SetIdentity();
     m_ExplicitFrustum.SetIdentity();
+    m_StereoCullingWorldToCamera.SetIdentity();
+    m_StereoCullingProjection.SetIdentity();
     m_TargetColorSurfaces[0] = BackBufferColor();
     m_TargetDepthSurface = BackBufferDepth();
 }
@@ -525,6 +530,23 @@ bool Camera::IsValidToRender() const
         return false;
     const float extent = m_Orthographic ? m_OrthographicSize : m_FieldOfView;
     return std::fabs(extent) >= 1e-6f && std::isfinite(extent);
+}
+
+bool Camera::IsStereoEnabled() const
+{
+    if (GetTargetTexture() != nullptr && !m_IsRenderingStereo)
+        return false;
+    ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    if (screen != nullptr && screen->IsStereoscopic())
+        return true;
+    IVRDevice* device = GetIVRDevice();
+    return device != nullptr && device->IsStereoEnabled();
+}
+
+void Camera::ApplyStereoCullingMatrices()
+{
+    SetWorldToCameraMatrix(m_StereoCullingWorldToCamera);
+    SetProjectionMatrix(m_StereoCullingProjection);
 }
 
 int Camera::GetRenderingPath() const

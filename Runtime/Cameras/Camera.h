@@ -172,6 +172,8 @@ public:
     float GetStereoSeparation() const { return m_StereoSeparation; }
     float GetStereoConvergence() const { return m_StereoConvergence; }
     bool GetStereoMirrorMode() const { return m_StereoMirrorMode; }
+    // Mirror mode: a stereo render draws the first eye only.
+    void SetStereoMirrorMode(bool mirror) { m_StereoMirrorMode = mirror; }
     int GetTransparencySortMode() const { return m_TransparencySortMode; }
     int GetSortingProjectionMode() const { return m_SortingProjectionMode; }
     int GetDepthTextureMode() const { return m_DepthTextureMode; }
@@ -236,6 +238,14 @@ public:
     int GetRenderingPath() const;
     // (min(quality shadow distance, far), far).
     void GetShadowDistance(float& shadowDistance, float& farPlane) const;
+    // Whether the camera renders to two eyes: never into its own target texture outside a stereo
+    // render; else when the screen shows stereo or the VR device (when registered) says so.
+    bool IsStereoEnabled() const;
+    bool IsRenderingStereo() const { return m_IsRenderingStereo; }
+    // During a stereo render: makes the one view and projection that hold both eyes, with which the
+    // camera was culled, the camera's explicit matrices (shadow maps are fitted to them). The caller
+    // saves and restores the matrices around it.
+    void ApplyStereoCullingMatrices();
 
     // The zero-origin target rect rounded to pixels.
     RectInt GetRenderTargetPixelRect() const;
@@ -320,6 +330,10 @@ public:
     bool GetLayerCullSpherical() const { return m_LayerCullSpherical; }
     void SetLayerCullSpherical(bool spherical) { m_LayerCullSpherical = spherical; }
     void Render(CameraCullData& cullData, ShaderGlobalState& passState, int flags);
+    // Culls once with the VR device's matrices for both eyes, then renders each eye with the
+    // device's view and projection (only eye 0 in mirror mode), and gives the camera its own
+    // matrices back. Requires a registered VR device; the camera ends on the back buffer.
+    void RenderStereo(int flags);
     // Draws with the given function, or the default one when null: the one installed with
     // SetDefaultCameraRenderFunction, else the camera's render loop.
     void DoRender(const CameraCullData& cullData, CameraRenderFunction function, int flags);
@@ -367,6 +381,8 @@ private:
 
     // Gives the depth textures back to the pool.
     void ReleaseDepthTextures();
+    // Gives the render's shadow maps back to the pool.
+    void ClearShadowMapCache();
 
     void DirtyProjection()
     {
@@ -432,7 +448,11 @@ private:
     bool m_HDR = false;
     bool m_IsRendering = false;
     bool m_IsCulling = false;
+    bool m_IsRenderingStereo = false;
     bool m_UsingHDR = false;
+    // What the VR device gave the stereo render's cull; meaningful only while rendering stereo.
+    Matrix4x4f m_StereoCullingWorldToCamera;
+    Matrix4x4f m_StereoCullingProjection;
     float m_StereoSeparation = 0.022f;
     float m_StereoConvergence = 10.0f;
     bool m_StereoMirrorMode = false;

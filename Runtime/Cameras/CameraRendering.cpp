@@ -28,6 +28,8 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/Modules/IVRDevice.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/PlayerSettings.h"
@@ -250,11 +252,63 @@ void Camera::RenderFlaresAndRenderObjects()
     GetRenderManager().CallOnRenderObject();
 }
 
-void Camera::CleanupAfterRender()
+void Camera::RenderStereo(int flags)
+{
+    IVRDevice* device = GetIVRDevice();
+    if (device == nullptr)
+        return;
+    m_IsRenderingStereo = true;
+    const MatrixState saved = GetMatrixState();
+    device->BeginStereoCameraRender(this);
+    {
+        // Both eyes draw what one cull over their common frustum found.
+        CameraCullData cullData;
+        device->GetStereoCullingParameters(*this, m_StereoCullingWorldToCamera, m_StereoCullingProjection,
+                                           cullData.params.occlusionQueryDistance);
+        ApplyStereoCullingMatrices();
+        CullDefault(cullData);
+        device->BeginStereoRender();
+        ShaderGlobalState& passState = GetShaderGlobalState();
+        for (int eye = 0; eye < 2; ++eye)
+        {
+            device->SetupEye(eye);
+            if (m_StereoMirrorMode && eye == 1)
+                continue;
+            Matrix4x4f worldToCamera = GetWorldToCameraMatrix();
+            device->GetEyeView(eye, worldToCamera, m_FieldOfView, m_Aspect);
+            m_ImplicitAspect = false;
+            DirtyProjection();
+            SetProjectionMatrix(device->GetEyeProjection(eye));
+            SetWorldToCameraMatrix(worldToCamera);
+            // Eye 1 still draws the intermediate renderers eye 0 drew.
+            const bool keepIntermediates = eye == 0 && !m_StereoMirrorMode;
+            Render(cullData, passState, flags | (keepIntermediates ? kRenderKeepIntermediateRenderers : 0));
+            device->EndEye(eye);
+        }
+        device->SetupEye(0);
+        SetTargetTexture(nullptr);
+        device->EndStereoRender();
+        m_CurrentTarget = GetTargetTexture();
+        if (IsGfxDevice())
+            ActivateRenderTargets();
+        ClearShadowMapCache();
+    }
+    SetMatrixState(saved);
+    m_IsRenderingStereo = false;
+}
+
+void Camera::ClearShadowMapCache()
 {
     const LightingHooks* lighting = GetLightingHooks();
     if (m_ShadowMapCache != nullptr && lighting != nullptr && lighting->clearShadowMapCache != nullptr)
         lighting->clearShadowMapCache(m_ShadowMapCache);
+}
+
+void Camera::CleanupAfterRender()
+{
+    // Both eyes of a stereo render share the shadow maps; RenderStereo clears them once.
+    if (!m_IsRenderingStereo)
+        ClearShadowMapCache();
     m_CommandBuffers->ReleaseTemporaryRTs();
     m_RenderLoop->CleanupAfterRendering();
     ReleaseGrabTextures();

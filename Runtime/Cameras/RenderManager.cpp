@@ -9,6 +9,8 @@
 #include "Runtime/Cameras/ScriptImageFilters.h"
 #include "Runtime/Meshes/Renderers/Renderer.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/ObjectModel/Modules/IVRDevice.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/Shaders/ShaderGlobalState.h"
 #include "Runtime/Textures/RenderTexture.h"
 
@@ -205,7 +207,10 @@ void RenderManager::RenderCameras()
         if (scene != nullptr)
             scene->UpdateOcclusionIfDirty();
         m_CurrentCamera = id;
-        CullAndRender(*camera);
+        if (IsEnabledAndActive(*camera) && camera->IsStereoEnabled() && GetIVRDevice() != nullptr)
+            camera->RenderStereo(kRenderSetupTargets);
+        else
+            CullAndRender(*camera);
         if (scene != nullptr)
             scene->ApplyPendingRemovals();
     }

@@ -16,7 +16,6 @@
 #include "Runtime/Meshes/VertexData/VertexFormat.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/Transform.h"
-#include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Serialization/TransferSlots.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Runtime/Pass.h"
@@ -63,13 +62,6 @@ struct SkyMesh
 SkyMesh s_Box;
 SkyMesh s_Sphere;
 int s_ProbeRenderDepth = 0;
-
-// Only a view onto the screen can be shown to two eyes.
-bool IsCameraStereo(const Camera& camera)
-{
-    ScreenManagerIPhone* screen = GetScreenManagerPtr();
-    return camera.GetTargetTexture() == nullptr && screen != nullptr && screen->IsStereoscopic();
-}
 
 VertexDeclaration* DeclarationFor(int texCoordDimension, uint32_t& stride)
 {
@@ -305,7 +297,7 @@ void RenderSkybox(Material* material, Camera& camera)
     DeviceMatrixState saved(device);
     Matrix4x4f world;
     Matrix4x4f projection = device.GetProjectionMatrix();
-    CalculateSkyboxMatrices(camera, IsCameraStereo(camera), world, projection);
+    CalculateSkyboxMatrices(camera, camera.IsStereoEnabled(), world, projection);
     device.SetWorldMatrix(world);
     device.SetProjectionMatrix(projection);
 

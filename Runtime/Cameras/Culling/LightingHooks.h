@@ -81,10 +81,11 @@ struct LightingHooks
     // taken from the camera's shadow-map cache when this render made it already, else rendered and
     // cached (a directional light on a device with a collector pass caches its screen-space
     // texture instead). Null when the light gets none. Leaves the device's target, matrices and
-    // viewport to the caller to set up again. The cache returns the textures to the pool.
+    // viewport to the caller to set up again. The cache returns the textures to the pool, except a
+    // stereo eye's own screen-space texture: releaseAfterUse says the caller returns that one.
     RenderTexture* (*renderLightShadowMap)(Camera& camera, const CameraCullData& cullData, int lightIndex,
                                            const MinMaxAABB& receiverBounds, bool soft, ShaderGlobalState& passState,
-                                           Matrix4x4f& worldToShadow) = nullptr;
+                                           Matrix4x4f& worldToShadow, bool& releaseAfterUse) = nullptr;
     // Binds a light's map for the receivers drawn next: matrix, "_ShadowMapTexture", the fade values
     // of its strength and the filter offsets.
     void (*setupShadowMapParams)(const Camera& camera, const ActiveLight& light, RenderTexture* map,

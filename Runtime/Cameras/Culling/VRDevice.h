@@ -8,6 +8,12 @@
 class VRDevice : public IVRDevice
 {
 public:
+    VRDevice()
+    {
+        m_CameraWorldToCamera.SetIdentity();
+        m_CameraProjection.SetIdentity();
+    }
+
     void AfterGraphicsInit() override {}
     void BeforeDestroy() override {}
     // Forced re-creation with the current kind, at the next unpaused frame start.
@@ -15,14 +21,21 @@ public:
     void StereoHookFirst(int) override {}
     void StereoHookSecond(int) override {}
     void StereoHookThird(int) override {}
-    void BeginStereoCameraRender(Camera* camera) override { m_StereoCamera = camera; }
+    // Keeps the camera and its own view and projection, which the defaults below answer with.
+    void BeginStereoCameraRender(Camera* camera) override;
+    // The camera's own view and projection, without an occlusion query distance.
+    void GetStereoCullingParameters(Camera& camera, Matrix4x4f& worldToCamera, Matrix4x4f& projection,
+                                    float& occlusionQueryDistance) override;
     void BeforeIntegrateObjects() override {}
     void BeforeIntegrateSceneObjects() override {}
     void SetPaused(bool) override {}
     void BeforeIntegrateFirstObjects() override {}
-    // Only asked while stereo is on; the identity otherwise.
+    // The stereo camera's own projection and view for both eyes, as they were when its stereo
+    // render began: a device that only turns stereo on draws the camera's picture twice.
     Matrix4x4f GetEyeProjection(int eye) override;
-    void EndStereoRender() override {}
+    void GetEyeView(int eye, Matrix4x4f& worldToCamera, float& fieldOfView, float& aspect) override;
+    void EndEye(int) override {}
+    void EndStereoRender() override { m_StereoCamera = nullptr; }
     bool HandlesGfxRequest(uint32_t, void*) override { return false; }
     void SetupEye(int) override {}
     void BeginStereoRender() override {}
@@ -30,11 +43,13 @@ public:
     Vector3f GetHeadPosition() override { return Vector3f(0.0f, 0.0f, 0.0f); }
     Quaternionf GetHeadRotation() override { return Quaternionf(0.0f, 0.0f, 0.0f, 1.0f); }
 
-    // Borrowed; null until a stereo camera render began.
+    // Borrowed; null outside a stereo camera render.
     Camera* GetStereoCamera() const { return m_StereoCamera; }
 
 private:
     Camera* m_StereoCamera = nullptr;
+    Matrix4x4f m_CameraWorldToCamera;
+    Matrix4x4f m_CameraProjection;
 };
 
 // The device of this system: stereo stays off, so cameras render mono and the graphics device

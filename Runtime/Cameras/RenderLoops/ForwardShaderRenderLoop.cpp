@@ -27,6 +27,7 @@
 #include "Runtime/Shaders/Runtime/RuntimeShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderGlobalState.h"
+#include "Runtime/Textures/TempRenderTextureManager.h"
 
 using namespace Quorvel;
 
@@ -51,6 +52,8 @@ struct ShadowedLight
     const ActiveLight* light = nullptr;
     RenderTexture* shadowMap = nullptr;
     Matrix4x4f worldToShadow;
+    // The map is a stereo eye's own screen-space texture, returned to the pool when the loop ends.
+    bool releaseAfterUse = false;
     MinMaxAABB receivers = MinMaxAABB(Vector3f(std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
                                                std::numeric_limits<float>::infinity()),
                                       Vector3f(-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
@@ -138,6 +141,8 @@ private:
     ShadowedLight* FindShadowedLight(const ActiveLight* light);
     // The maps of every light with receivers, before anything is drawn.
     void RenderShadowMaps(ShaderGlobalState& passState);
+    // A stereo eye's screen-space shadow textures go back to the pool.
+    void ReleaseEyeShadowTextures();
     // Binds the light's map and sets its keywords; false when the light has no map.
     bool SetupReceivedShadows(const ActiveLight& light, ShaderGlobalState& passState);
     // Draws an additive pass once per additive light of the block, each limited to its light's
@@ -239,7 +244,8 @@ void ForwardShaderRenderLoop::RenderShadowMaps(ShaderGlobalState& passState)
     const ActiveLight* first = m_Loop.cullResults->activeLights.lights.data();
     auto render = [&](ShadowedLight& entry) {
         entry.shadowMap = lighting->renderLightShadowMap(*m_Loop.camera, *m_Loop.cullResults, int(entry.light - first),
-                                                         entry.receivers, m_SoftShadows, passState, entry.worldToShadow);
+                                                         entry.receivers, m_SoftShadows, passState, entry.worldToShadow,
+                                                         entry.releaseAfterUse);
     };
     if (m_MainShadowLight.light != nullptr)
         render(m_MainShadowLight);
@@ -496,6 +502,24 @@ void ForwardShaderRenderLoop::PerformRendering(bool clearFirst, bool opaque)
     batch.Flush();
     renderables.RunThrough(m_Loop.endQueue - 1);
     EndLoopRendering(m_Loop, opaque, passState);
+    if (m_Loop.camera->IsStereoEnabled())
+        ReleaseEyeShadowTextures();
+}
+
+void ForwardShaderRenderLoop::ReleaseEyeShadowTextures()
+{
+    TempRenderTextureManager* pool = GetTempRenderTextureManager();
+    auto release = [pool](ShadowedLight& entry) {
+        if (!entry.releaseAfterUse)
+            return;
+        if (entry.shadowMap != nullptr && pool != nullptr)
+            pool->ReleaseTempBuffer(entry.shadowMap);
+        entry.shadowMap = nullptr;
+        entry.releaseAfterUse = false;
+    };
+    release(m_MainShadowLight);
+    for (ShadowedLight& entry : m_ShadowedLights)
+        release(entry);
 }
 } // namespace
 

@@ -4,10 +4,13 @@
 
 #include "Runtime/Cameras/CameraCullData.h"
 #include "Runtime/Cameras/Culling/GlobalCallbacks.h"
+#include "Runtime/Cameras/Culling/VRDevice.h"
+#include "Runtime/Cameras/Culling/VRModule.h"
 #include "Runtime/Cameras/Tests/CameraTestSupport.h"
 #include "Runtime/CoreServices/Tests/LogCapture.h"
 #include "Runtime/Meshes/IntermediateRenderer.h"
 #include "Runtime/ObjectModel/GameManager.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Shaders/Shader.h"
@@ -358,4 +361,208 @@ TEST_F(CameraRenderingTest, ACamerasIntermediateRenderersLastUntilItHasRendered)
     camera.Render(cullData, GetShaderGlobalState(), kRenderSetupTargets);
     EXPECT_EQ(1, destroyed);
     EXPECT_EQ(0u, camera.GetIntermediateRenderers().GetCount());
+}
+
+namespace
+{
+Matrix4x4f Translation(float x, float y, float z)
+{
+    Matrix4x4f matrix;
+    matrix.SetTranslate(Vector3f(x, y, z));
+    return matrix;
+}
+
+Matrix4x4f Perspective(float fieldOfView, float aspect)
+{
+    Matrix4x4f matrix;
+    matrix.SetPerspective(fieldOfView, aspect, 0.3f, 1000.0f);
+    return matrix;
+}
+
+// A head-mounted device with stereo on: a wide view for the cull, and per eye a view shifted to
+// the side with a projection, field of view and aspect of its own. It logs what the camera asks.
+class StereoTestDevice final : public VRDevice
+{
+public:
+    bool IsStereoEnabled() override { return true; }
+    int GetDeviceKind() override { return 1; }
+    const char* GetModelName() override { return "stereo test"; }
+    void BeginStereoCameraRender(Camera* camera) override
+    {
+        VRDevice::BeginStereoCameraRender(camera);
+        calls.push_back("begin camera");
+    }
+    void GetStereoCullingParameters(Camera&, Matrix4x4f& worldToCamera, Matrix4x4f& projection, float& distance) override
+    {
+        calls.push_back("culling");
+        worldToCamera = cullView;
+        projection = cullProjection;
+        distance = 7.0f;
+    }
+    void BeginStereoRender() override { calls.push_back("begin eyes"); }
+    void SetupEye(int eye) override { calls.push_back("setup " + std::to_string(eye)); }
+    Matrix4x4f GetEyeProjection(int eye) override { return eyeProjections[eye]; }
+    void GetEyeView(int eye, Matrix4x4f& worldToCamera, float& fieldOfView, float& aspect) override
+    {
+        calls.push_back("view " + std::to_string(eye));
+        worldToCamera = eyeViews[eye];
+        fieldOfView = 90.0f;
+        aspect = 0.8f;
+    }
+    void EndEye(int eye) override { calls.push_back("end " + std::to_string(eye)); }
+    void EndStereoRender() override
+    {
+        VRDevice::EndStereoRender();
+        calls.push_back("end camera");
+    }
+
+    Matrix4x4f cullView = Translation(0.0f, 0.0f, -1.0f);
+    Matrix4x4f cullProjection = Perspective(110.0f, 1.6f);
+    Matrix4x4f eyeViews[2] = {Translation(0.03f, 0.0f, 0.0f), Translation(-0.03f, 0.0f, 0.0f)};
+    Matrix4x4f eyeProjections[2] = {Perspective(90.0f, 0.8f), Perspective(95.0f, 0.8f)};
+    std::vector<std::string> calls;
+};
+
+// What one camera render saw: the camera's matrices and state, the device's projection, the cull's
+// matrices and query distance, the flags, and the intermediate renderers destroyed so far.
+struct EyeRender
+{
+    Matrix4x4f worldToCamera, projection, deviceProjection, cullWorldToClip;
+    float queryDistance;
+    bool renderingStereo;
+    int flags;
+    int destroyedIntermediates;
+};
+
+std::vector<EyeRender>& EyeRenders()
+{
+    static std::vector<EyeRender> renders;
+    return renders;
+}
+
+int s_DestroyedIntermediates = 0;
+
+void RecordEyeRender(Camera& camera, const CameraCullData& cullData, int flags)
+{
+    EyeRenders().push_back({camera.GetWorldToCameraMatrix(), camera.GetProjectionMatrix(), GetGfxDevice().GetProjectionMatrix(),
+                            cullData.params.worldToClip, cullData.params.occlusionQueryDistance, camera.IsRenderingStereo(),
+                            flags, s_DestroyedIntermediates});
+}
+
+class StereoRenderingTest : public CameraRenderingTest
+{
+protected:
+    void SetUp() override
+    {
+        CameraRenderingTest::SetUp();
+        EyeRenders().clear();
+        s_DestroyedIntermediates = 0;
+        SetDefaultCameraRenderFunction(&RecordEyeRender);
+    }
+    void TearDown() override
+    {
+        SetIVRDevice(nullptr);
+        CameraRenderingTest::TearDown();
+    }
+
+    StereoTestDevice stereo;
+};
+} // namespace
+
+TEST_F(StereoRenderingTest, AStereoCameraIsCulledOnceAndRendersEachEyeWithItsOwnView)
+{
+    Camera& camera = MakeCamera("Stereo");
+    AddTo<CameraMessageRecorder>(camera, kCameraMessageRecorderClassID);
+    ASSERT_TRUE(AddIntermediateRendererToList(*new CountingIntermediateRenderer(s_DestroyedIntermediates), &camera));
+    const Matrix4x4f ownView = camera.GetWorldToCameraMatrix();
+    const Matrix4x4f ownProjection = camera.GetProjectionMatrix();
+    SetIVRDevice(&stereo);
+    EXPECT_TRUE(camera.IsStereoEnabled());
+    GetRenderManager().RenderCameras();
+
+    EXPECT_EQ((Lines{"begin camera", "culling", "begin eyes", "setup 0", "view 0", "end 0", "setup 1", "view 1", "end 1",
+                     "setup 0", "end camera"}),
+              stereo.calls);
+    EXPECT_EQ((Lines{"Stereo:OnPreCull", "Stereo:OnPreRender", "Stereo:OnPostRender", "Stereo:OnPreRender",
+                     "Stereo:OnPostRender"}),
+              CameraMessages());
+    ASSERT_EQ(2u, EyeRenders().size());
+    Matrix4x4f cullWorldToClip = stereo.cullProjection;
+    cullWorldToClip *= stereo.cullView;
+    for (int eye = 0; eye < 2; ++eye)
+    {
+        const EyeRender& render = EyeRenders()[size_t(eye)];
+        EXPECT_TRUE(render.worldToCamera.Equals(stereo.eyeViews[eye], 0.0f)) << eye;
+        EXPECT_TRUE(render.projection.Equals(stereo.eyeProjections[eye], 0.0f)) << eye;
+        EXPECT_TRUE(render.deviceProjection.Equals(stereo.eyeProjections[eye], 0.0f)) << "the device draws eye " << eye;
+        // Both eyes draw what the one cull over the device's wide view found.
+        EXPECT_TRUE(render.cullWorldToClip.Equals(cullWorldToClip, 1e-6f)) << eye;
+        EXPECT_FLOAT_EQ(7.0f, render.queryDistance) << eye;
+        EXPECT_TRUE(render.renderingStereo) << eye;
+        EXPECT_EQ(0, render.destroyedIntermediates) << "eye " << eye << " still has the intermediate renderers";
+    }
+    EXPECT_EQ(kRenderSetupTargets | kRenderKeepIntermediateRenderers, EyeRenders()[0].flags);
+    EXPECT_EQ(kRenderSetupTargets, EyeRenders()[1].flags);
+    EXPECT_EQ(1, s_DestroyedIntermediates) << "the second eye's render lets them go";
+
+    // The camera has its own matrices back, and keeps the device's field of view and aspect.
+    EXPECT_FALSE(camera.IsRenderingStereo());
+    EXPECT_TRUE(camera.IsImplicitWorldToCamera());
+    EXPECT_TRUE(camera.IsImplicitProjection());
+    EXPECT_TRUE(camera.GetWorldToCameraMatrix().Equals(ownView, 0.0f));
+    EXPECT_FALSE(camera.GetProjectionMatrix().Equals(ownProjection, 1e-6f));
+    EXPECT_TRUE(camera.GetProjectionMatrix().Equals(Perspective(90.0f, 0.8f), 1e-5f));
+    EXPECT_FALSE(camera.GetImplicitAspect());
+    EXPECT_EQ(nullptr, static_cast<VRDevice&>(stereo).GetStereoCamera());
+}
+
+TEST_F(StereoRenderingTest, InMirrorModeOnlyTheFirstEyeIsRendered)
+{
+    Camera& camera = MakeCamera("Mirror");
+    camera.SetStereoMirrorMode(true);
+    SetIVRDevice(&stereo);
+    GetRenderManager().RenderCameras();
+    EXPECT_EQ((Lines{"begin camera", "culling", "begin eyes", "setup 0", "view 0", "end 0", "setup 1", "setup 0",
+                     "end camera"}),
+              stereo.calls);
+    ASSERT_EQ(1u, EyeRenders().size());
+    EXPECT_EQ(kRenderSetupTargets, EyeRenders()[0].flags) << "nothing is kept for a second eye";
+}
+
+TEST_F(StereoRenderingTest, CamerasRenderMonoWithTheNullDeviceWithoutADeviceAndIntoATargetTexture)
+{
+    Camera& camera = MakeCamera("Mono");
+    // The module's device, as graphics start-up makes it.
+    VRModule_Initialize(nullptr);
+    GetGlobalCallbacks().beforeGfxDeviceCreate.Invoke();
+    IVRDevice* null = GetIVRDevice();
+    ASSERT_NE(nullptr, null);
+    struct Case
+    {
+        const char* name;
+        IVRDevice* device;
+    };
+    const Case cases[] = {{"no device", nullptr}, {"null device", null}};
+    for (const Case& c : cases)
+    {
+        SetIVRDevice(c.device);
+        EyeRenders().clear();
+        EXPECT_FALSE(camera.IsStereoEnabled()) << c.name;
+        GetRenderManager().RenderCameras();
+        ASSERT_EQ(1u, EyeRenders().size()) << c.name;
+        EXPECT_FALSE(EyeRenders()[0].renderingStereo) << c.name;
+        EXPECT_FLOAT_EQ(0.0f, EyeRenders()[0].queryDistance) << c.name;
+        EXPECT_TRUE(camera.IsImplicitProjection()) << c.name;
+    }
+    SetIVRDevice(null);
+    VRModule_Cleanup(nullptr);
+
+    // A camera that renders into its own texture is never shown to two eyes.
+    auto* texture = static_cast<RenderTexture*>(Object::Produce(kRenderTextureClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    camera.SetTargetTexture(texture);
+    SetIVRDevice(&stereo);
+    EXPECT_FALSE(camera.IsStereoEnabled());
+    camera.SetTargetTexture(nullptr);
+    DestroySingleObject(texture);
+    EXPECT_TRUE(stereo.calls.empty());
 }

@@ -190,11 +190,14 @@ public:
     void BeforeDestroy() override {}
     void RecreateCurrent() override {}
     void BeginStereoCameraRender(Camera*) override {}
+    void GetStereoCullingParameters(Camera&, Matrix4x4f&, Matrix4x4f&, float&) override {}
     void BeforeIntegrateObjects() override {}
     void BeforeIntegrateSceneObjects() override {}
     void SetPaused(bool) override {}
     void BeforeIntegrateFirstObjects() override {}
     Matrix4x4f GetEyeProjection(int) override { return Matrix4x4f(); }
+    void GetEyeView(int, Matrix4x4f&, float&, float&) override {}
+    void EndEye(int) override {}
     void EndStereoRender() override {}
     bool HandlesGfxRequest(uint32_t, void*) override { return false; }
     void SetupEye(int) override {}

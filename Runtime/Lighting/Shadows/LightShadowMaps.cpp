@@ -44,38 +44,70 @@ void StoreInCache(ShadowMapCache& cache, const Light& light, RenderTexture* map,
 
 RenderTexture* RenderLightShadowMap(Camera& camera, const CameraCullData& cullData, int lightIndex,
                                     const MinMaxAABB& receiverBounds, bool soft, ShaderGlobalState& passState,
-                                    Matrix4x4f& worldToShadow)
+                                    Matrix4x4f& worldToShadow, bool& releaseAfterUse)
 {
+    releaseAfterUse = false;
     const ActiveLight& light = cullData.activeLights.lights[size_t(lightIndex)];
     if (light.light == nullptr)
         return nullptr;
     SetShadowKeywords(passState.keywords, light.type, light.shadowType, false, soft);
     GfxDevice& device = GetGfxDevice();
     device.SetViewMatrix(camera.GetWorldToCameraMatrix());
+    const bool stereo = camera.IsStereoEnabled();
+    const bool collect = light.type == Light::kDirectional && GetGraphicsCaps().hasShadowCollectorPass;
     auto* cache = static_cast<ShadowMapCache*>(camera.GetShadowMapCache());
-    if (cache != nullptr)
-    {
-        if (const CachedShadowMap* cached = cache->Find(light.light))
-        {
-            worldToShadow = cached->shadowMatrices[0];
-            return cached->shadowMap;
-        }
-    }
+    const CachedShadowMap* cached = cache != nullptr ? cache->Find(light.light) : nullptr;
 
     // The cascades this light's map is fitted to belong to it alone.
     ShadowCullData data = cullData.shadowCullData;
-    const Vector3f margin(0.01f, 0.01f, 0.01f);
-    const MinMaxAABB receivers(receiverBounds.m_Min - margin, receiverBounds.m_Max + margin);
     Matrix4x4f matrices[kMaxShadowCascades];
-    RenderTexture* map = RenderShadowMap(data, light, cullData.shadowCasterCulls.Find(lightIndex), receivers, passState,
-                                         matrices);
-    if (map == nullptr)
+    RenderTexture* map = nullptr;
+    if (cached != nullptr)
     {
-        SetNoShadowKeyword(passState.keywords);
-        return nullptr;
+        worldToShadow = cached->shadowMatrices[0];
+        // In mono the cache holds what receivers sample. In stereo it holds the shadow map, which
+        // each eye collects into a screen-space texture of its own view.
+        if (!stereo || !collect)
+            return cached->shadowMap;
+        map = cached->shadowMap;
+        for (int i = 0; i < kMaxShadowCascades; ++i)
+        {
+            matrices[i] = cached->shadowMatrices[i];
+            data.splitSpheres[i] = cached->splitSpheres[i];
+        }
+        for (int i = 0; i < 4; ++i)
+            data.splitDistances[i] = cached->splitDistances[i];
+        data.splitDistances[4] = cached->lastSplitDistance;
+        data.cascadeCount = cached->cascadeCount;
     }
-    worldToShadow = matrices[0];
-    if (light.type == Light::kDirectional && GetGraphicsCaps().hasShadowCollectorPass)
+    else
+    {
+        const Vector3f margin(0.01f, 0.01f, 0.01f);
+        const MinMaxAABB receivers(receiverBounds.m_Min - margin, receiverBounds.m_Max + margin);
+        // A stereo render's map covers both eyes: it is fitted to the view the camera was culled
+        // with (outside a stereo render the camera has no such view).
+        const bool bothEyes = camera.IsRenderingStereo();
+        Camera::MatrixState eyeMatrices;
+        if (bothEyes)
+        {
+            eyeMatrices = camera.GetMatrixState();
+            camera.ApplyStereoCullingMatrices();
+        }
+        map = RenderShadowMap(data, light, cullData.shadowCasterCulls.Find(lightIndex), receivers, passState, matrices);
+        if (bothEyes)
+            camera.SetMatrixState(eyeMatrices);
+        if (map == nullptr)
+        {
+            SetNoShadowKeyword(passState.keywords);
+            return nullptr;
+        }
+        worldToShadow = matrices[0];
+        if (stereo && cache != nullptr)
+            StoreInCache(*cache, *light.light, map, matrices, data);
+    }
+
+    RenderTexture* result = map;
+    if (collect)
     {
         camera.SetupRender(passState, kRenderSetupMatrices);
         float shadowDistance = 0.0f, fadeDistance = 0.0f;
@@ -83,15 +115,15 @@ RenderTexture* RenderLightShadowMap(Camera& camera, const CameraCullData& cullDa
         SetupShadowMapParams(camera, light, map, worldToShadow, shadowDistance, fadeDistance);
         SetupShadowParams(matrices, data, passState.keywords);
         light.light->SetLightColorAndTexture(1.0f);
-        map = RenderScreenSpaceShadows(camera, light, map, light.shadowType, passState);
-        if (map == nullptr)
-            return nullptr;
+        result = RenderScreenSpaceShadows(camera, light, map, light.shadowType, passState);
+        // This eye's collection goes back to the pool when its loop ends; the cached map stays.
+        releaseAfterUse = stereo && result != nullptr;
     }
     else
         SetNoShadowKeyword(passState.keywords);
-    if (cache != nullptr)
-        StoreInCache(*cache, *light.light, map, matrices, data);
-    return map;
+    if (!stereo && cache != nullptr && result != nullptr)
+        StoreInCache(*cache, *light.light, result, matrices, data);
+    return result;
 }
 
 void SetupShadowMapParams(const Camera& camera, const ActiveLight& light, RenderTexture* map,

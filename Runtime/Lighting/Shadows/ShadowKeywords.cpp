@@ -202,21 +202,23 @@ RenderTexture* RenderScreenSpaceShadows(const Camera& camera, const ActiveLight&
                                         int shadowType, ShaderGlobalState& passState)
 {
     TempRenderTextureManager* pool = GetTempRenderTextureManager();
+    // A stereo camera's eyes collect from one map, which its shadow-map cache keeps.
+    RenderTexture* release = camera.IsStereoEnabled() ? nullptr : shadowMap;
     Material* material = GetCollectorMaterial();
     if (material == nullptr || pool == nullptr)
     {
         if (material == nullptr)
             ErrorString("Screen-space shadows need the shader Hidden/Internal-PrePassCollectShadows");
-        if (pool != nullptr && shadowMap != nullptr)
-            pool->ReleaseTempBuffer(shadowMap);
+        if (pool != nullptr && release != nullptr)
+            pool->ReleaseTempBuffer(release);
         return nullptr;
     }
     SetShadowKeywords(passState.keywords, kDirectionalLight, shadowType, false, false);
     RenderTexture* screen = pool->GetTempBuffer(0, 0, 0, 0, 0, TempRenderTextureManager::kReadWriteDefault, 1);
     if (screen == nullptr)
     {
-        if (shadowMap != nullptr)
-            pool->ReleaseTempBuffer(shadowMap);
+        if (release != nullptr)
+            pool->ReleaseTempBuffer(release);
         return nullptr;
     }
     screen->SetName("Screenspace ShadowMap");
@@ -251,8 +253,8 @@ RenderTexture* RenderScreenSpaceShadows(const Camera& camera, const ActiveLight&
         device.ImmediateEnd();
     }
     material->SetTexture(ShadowMapTextureName(), nullptr);
-    if (shadowMap != nullptr)
-        pool->ReleaseTempBuffer(shadowMap);
+    if (release != nullptr)
+        pool->ReleaseTempBuffer(release);
     SetShadowKeywords(passState.keywords, kDirectionalLight, shadowType, true, true);
     RunLightEvent(light, kLightEventAfterScreenspaceMask, passState);
     return screen;

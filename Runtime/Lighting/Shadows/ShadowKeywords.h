@@ -39,7 +39,7 @@ void ComputeShadowFadeCenter(const Camera& camera, Vector4f& centerAndType, floa
 int ChooseShadowCollectorSubShader(const Shader& shader, bool soft);
 // Collects a directional light's cascaded map into a screen-sized texture ("Screenspace
 // ShadowMap", a temporary the caller returns to the pool) with "Hidden/Internal-PrePassCollectShadows",
-// and returns the map to the pool. Null, with the map returned too, when the collector shader is
-// missing or no texture could be had.
+// and returns the map to the pool unless the camera renders in stereo (its eyes share the map).
+// Null, with the map returned too, when the collector shader is missing or no texture could be had.
 RenderTexture* RenderScreenSpaceShadows(const Camera& camera, const ActiveLight& light, RenderTexture* shadowMap,
                                         int shadowType, ShaderGlobalState& passState);

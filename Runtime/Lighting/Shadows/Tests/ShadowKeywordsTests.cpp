@@ -29,11 +29,6 @@ Matrix4x4f BuiltinMatrix(GfxDevice& device, const char* name)
     return device.GetBuiltinParamValues().GetMatrix(index);
 }
 
-const char* const kCollectorText = R"(Shader "Hidden/Internal-PrePassCollectShadows" {
-SubShader { Pass { Program "vp" { SubProgram { "collect" } } Program "fp" { SubProgram { "collect fragment" } } } }
-SubShader { Tags { "ShadowmapFilter" = "PCF_5x5" }
-	Pass { Program "vp" { SubProgram { "collect5x5" } } Program "fp" { SubProgram { "collect5x5 fragment" } } } }
-})";
 } // namespace
 
 class ShadowKeywordsTest : public ShadowTest

@@ -6,16 +6,25 @@
 
 #include "Runtime/Cameras/Culling/GlobalCallbacks.h"
 #include "Runtime/Cameras/Culling/LightingHooks.h"
+#include "Runtime/Cameras/Culling/VRDevice.h"
 #include "Runtime/Cameras/RenderLoops/RenderingCommandBuffer.h"
 #include "Runtime/Cameras/RenderLoops/Tests/CommandBufferRecorder.h"
 #include "Runtime/Lighting/CubeTexturePasses.h"
 #include "Runtime/Lighting/LightingRegistration.h"
 #include "Runtime/Lighting/Shadows/LightShadowMaps.h"
 #include "Runtime/Lighting/Shadows/ShadowKeywords.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 
 namespace
 {
 int s_CallbackCasterCount = -1;
+
+// The player's lighting hooks for one test: the camera reaches its shadow-map cache through them.
+struct ScopedLightingHooks
+{
+    ScopedLightingHooks() { RegisterLightingPlayerHooks(); }
+    ~ScopedLightingHooks() { SetLightingHooks(nullptr); }
+};
 
 void RecordCasterCallback(SceneCullResults& results, RendererCullLists&)
 {
@@ -380,25 +389,22 @@ TEST_F(ShadowMapTest, LightCommandBuffersRunAroundTheMap)
 
 TEST_F(ShadowMapTest, TheCameraKeepsEachLightsMapUntilItsRenderEnds)
 {
-    // The camera reaches its cache through the lighting hooks.
-    struct InstalledHooks
-    {
-        InstalledHooks() { RegisterLightingPlayerHooks(); }
-        ~InstalledHooks() { SetLightingHooks(nullptr); }
-    } hooks;
+    ScopedLightingHooks hooks;
     Camera& camera = MakeShadowCamera();
     MakeShadowedDirectional(Vector3f(0, -1, 0.2f));
     AddCaster("cube", Vector3f(0, 0, 10));
     Cull(camera);
     ShaderGlobalState& passState = GetShaderGlobalState();
     Matrix4x4f first, second;
-    RenderTexture* map =
-        RenderLightShadowMap(camera, cullData, 0, Receivers(Vector3f(0, 0, 10), 8.0f), false, passState, first);
+    bool releaseAfterUse = true;
+    RenderTexture* map = RenderLightShadowMap(camera, cullData, 0, Receivers(Vector3f(0, 0, 10), 8.0f), false, passState,
+                                              first, releaseAfterUse);
+    EXPECT_FALSE(releaseAfterUse) << "the cache owns a mono camera's maps";
     ASSERT_NE(nullptr, map);
     EXPECT_TRUE(passState.keywords.IsEnabled(kKeywordShadowsOff)) << "receivers set their keywords when they bind it";
     DrawLog().clear();
     EXPECT_EQ(map, RenderLightShadowMap(camera, cullData, 0, Receivers(Vector3f(0, 0, 10), 8.0f), false, passState,
-                                        second));
+                                        second, releaseAfterUse));
     EXPECT_TRUE(CasterDraws().empty()) << "a later pass of the render takes the kept map";
     EXPECT_TRUE(first.Equals(second, 0.0f));
     EXPECT_EQ(1u, GetTempRenderTextureManager()->GetInUseCount());
@@ -427,11 +433,7 @@ public:
 
 TEST_F(ShadowMapTest, AForwardRenderDrawsTheMapFirstAndItsReceiversWithShadows)
 {
-    struct InstalledHooks
-    {
-        InstalledHooks() { RegisterLightingPlayerHooks(); }
-        ~InstalledHooks() { SetLightingHooks(nullptr); }
-    } hooks;
+    ScopedLightingHooks hooks;
     Camera& camera = MakeShadowCamera();
     MakeShadowedDirectional(Vector3f(0, -1, 0.2f));
     ReceiverTestRenderer receiver("receiver", Vector3f(0, 0, 10), Vector3f(0.5f, 0.5f, 0.5f));
@@ -451,6 +453,82 @@ TEST_F(ShadowMapTest, AForwardRenderDrawsTheMapFirstAndItsReceiversWithShadows)
               std::multiset<std::string>(draws.begin() + 2, draws.end()));
     EXPECT_TRUE(GetShaderGlobalState().keywords.IsEnabled(kKeywordShadowsOff)) << "no shadow keyword stays on";
     EXPECT_EQ(0u, GetTempRenderTextureManager()->GetInUseCount()) << "the map went back when the render ended";
+}
+
+namespace
+{
+// Stereo on; both eyes keep the camera's own view, and the one cull looks from a unit behind it.
+class BackedOffStereoDevice final : public VRDevice
+{
+public:
+    bool IsStereoEnabled() override { return true; }
+    int GetDeviceKind() override { return 1; }
+    const char* GetModelName() override { return "stereo test"; }
+    void GetStereoCullingParameters(Camera& camera, Matrix4x4f& worldToCamera, Matrix4x4f& projection,
+                                    float& distance) override
+    {
+        VRDevice::GetStereoCullingParameters(camera, worldToCamera, projection, distance);
+        cullView.SetTranslate(Vector3f(0.0f, 0.0f, -1.0f));
+        cullView *= worldToCamera;
+        worldToCamera = cullView;
+    }
+
+    Matrix4x4f cullView;
+};
+
+// A receiver that also notes the current camera's view at each of its draws.
+class ViewNotingRenderer : public ReceiverTestRenderer
+{
+public:
+    using ReceiverTestRenderer::ReceiverTestRenderer;
+    bool Render(int subsetIndex, const ChannelAssigns& channels) override
+    {
+        views.push_back(GetRenderManager().GetCurrentCamera()->GetWorldToCameraMatrix());
+        return ReceiverTestRenderer::Render(subsetIndex, channels);
+    }
+
+    std::vector<Matrix4x4f> views;
+};
+
+size_t CountContaining(const std::vector<std::string>& lines, const char* text)
+{
+    size_t count = 0;
+    for (const std::string& line : lines)
+        count += line.find(text) != std::string::npos ? 1 : 0;
+    return count;
+}
+} // namespace
+
+TEST_F(ShadowMapTest, AStereoRenderDrawsEachMapOnceForBothEyesAndCollectsItForEachEye)
+{
+    ScopedLightingHooks hooks;
+    SetBuiltinShaderText("Internal-PrePassCollectShadows.shader", kCollectorText);
+    GetGraphicsCaps().hasShadowCollectorPass = true;
+    Camera& camera = MakeShadowCamera();
+    MakeShadowedDirectional(Vector3f(0, -1, 0.2f));
+    ViewNotingRenderer receiver("receiver", Vector3f(0, 0, 10), Vector3f(0.5f, 0.5f, 0.5f));
+    receiver.materials.push_back(PPtr<Material>(CasterMaterial()));
+    const Matrix4x4f eyeView = camera.GetWorldToCameraMatrix();
+    BackedOffStereoDevice stereo;
+    SetIVRDevice(&stereo);
+    DrawLog().clear();
+    camera.RenderStereo(kRenderIfDisabled);
+    SetIVRDevice(nullptr);
+
+    // The map is drawn once, from the view both eyes were culled with; each eye then collects it
+    // into a screen-space texture of its own and draws the receiver from its own view.
+    const std::vector<std::string> draws = CasterDraws();
+    EXPECT_EQ(1u, CountContaining(draws, "caster")) << "the second eye takes the kept map";
+    EXPECT_EQ(2u, CountContaining(draws, "base"));
+    EXPECT_EQ(2u, Lines("Quad collect").size());
+    ASSERT_EQ(3u, receiver.views.size());
+    EXPECT_TRUE(receiver.views[0].Equals(stereo.cullView, 1e-6f));
+    EXPECT_FALSE(receiver.views[0].Equals(eyeView, 1e-3f));
+    EXPECT_TRUE(receiver.views[1].Equals(eyeView, 1e-6f));
+    EXPECT_TRUE(receiver.views[2].Equals(eyeView, 1e-6f));
+    EXPECT_EQ(0u, GetTempRenderTextureManager()->GetInUseCount()) << "the eyes' collections and the shared map went back";
+    EXPECT_TRUE(camera.IsImplicitWorldToCamera());
+    SetBuiltinShaderText("Internal-PrePassCollectShadows.shader", kUnbuildableShaderText);
 }
 
 TEST_F(ShadowMapTest, ACubeFaceIsClearedFirstWhereTheDeviceAsks)

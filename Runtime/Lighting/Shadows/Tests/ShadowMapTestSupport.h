@@ -77,6 +77,14 @@ private:
     bool m_Wireframe = false;
 };
 
+// The screen-space collector: a plain and a 5 × 5 filtered subshader, each with a program its
+// quad logs.
+inline const char* const kCollectorText = R"(Shader "Hidden/Internal-PrePassCollectShadows" {
+SubShader { Pass { Program "vp" { SubProgram { "collect" } } Program "fp" { SubProgram { "collect fragment" } } } }
+SubShader { Tags { "ShadowmapFilter" = "PCF_5x5" }
+	Pass { Program "vp" { SubProgram { "collect5x5" } } Program "fp" { SubProgram { "collect5x5 fragment" } } } }
+})";
+
 // A caster the renderer scene holds for the test's life, so that what the caster-culling callbacks
 // reach through the scene's lists is real: unit-cube bounds around a position, one draw per
 // material logged as "<name>:Render <subset>".
