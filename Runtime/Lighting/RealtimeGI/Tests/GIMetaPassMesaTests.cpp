@@ -9,12 +9,10 @@
 #include "Runtime/GraphicsDevice/TextureFormatServices.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/RealtimeGI/GIMetaPass.h"
+#include "Runtime/Lighting/RealtimeGI/Tests/GIMetaPassTestSupport.h"
 #include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Meshes/Tests/ChannelMasks.h"
 #include "Runtime/ObjectModel/GameManager.h"
-#include "Runtime/ObjectModel/GameObject.h"
-#include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -139,15 +137,7 @@ protected:
         }
         const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
         mesh->SetIndices16(indices, 6, 0, kPrimitiveTriangles);
-        GameObject* gameObject = CreateGameObjectWithTransform("GI");
-        m_Owned.insert(m_Owned.begin(), gameObject->GetInstanceID());
-        std::string error;
-        auto* renderer = static_cast<MeshRenderer*>(AddComponent(*gameObject, kMeshRendererClassID, nullptr, &error));
-        EXPECT_NE(nullptr, renderer) << error;
-        renderer->SetSharedMesh(PPtr<Mesh>(mesh));
-        renderer->SetMaterialCount(1);
-        renderer->SetMaterial(PPtr<Material>(&material), 0);
-        return *renderer;
+        return MakeMetaPassRenderer(*mesh, {&material}, m_Owned);
     }
 
     // The renderer's quad scaled by half into the atlas at (x, y).

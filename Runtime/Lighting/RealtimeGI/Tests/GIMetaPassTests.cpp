@@ -12,6 +12,7 @@
 #include "Runtime/GraphicsDevice/Tests/MemoryGfxDevice.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/RealtimeGI/GIMetaPass.h"
+#include "Runtime/Lighting/RealtimeGI/Tests/GIMetaPassTestSupport.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/ObjectModel/GameManager.h"
@@ -164,16 +165,7 @@ protected:
             memcpy(&out.At(v), &corners[v], sizeof(Vector3f));
         const uint16_t indices[] = {0, 1, 2};
         mesh->SetIndices16(indices, 3, 0, kPrimitiveTriangles);
-        GameObject* gameObject = CreateGameObjectWithTransform("GI");
-        m_Owned.insert(m_Owned.begin(), gameObject->GetInstanceID());
-        std::string error;
-        auto* renderer = static_cast<MeshRenderer*>(AddComponent(*gameObject, kMeshRendererClassID, nullptr, &error));
-        EXPECT_NE(nullptr, renderer) << error;
-        renderer->SetSharedMesh(PPtr<Mesh>(mesh));
-        renderer->SetMaterialCount(int(materials.size()));
-        for (size_t i = 0; i < materials.size(); ++i)
-            renderer->SetMaterial(PPtr<Material>(materials[i]), int(i));
-        return *renderer;
+        return MakeMetaPassRenderer(*mesh, materials, m_Owned);
     }
 
     GIMetaPassInstance Instance(const Renderer& renderer, float offset)
