@@ -17,6 +17,51 @@ namespace
 {
 using ComponentList = std::vector<Component*, stl_allocator<Component*, kMemTempAllocId>>;
 
+// Layout and event code search the same few script classes for the same few interfaces many
+// times a frame, and every runtime query costs a thread-state transition. The runtime has one
+// domain for the life of the process: a System.Type object and its class are never freed and
+// never change, and neither does whether one class derives from another, so both answers are
+// kept in small direct-mapped tables, per thread since searches may run off the main thread in
+// tests.
+constexpr size_t kSearchCacheSize = 64;
+
+size_t SlotOf(const void* a, const void* b)
+{
+    const uintptr_t key = reinterpret_cast<uintptr_t>(a) ^ (reinterpret_cast<uintptr_t>(b) >> 3);
+    return ((key >> 4) ^ (key >> 12)) % kSearchCacheSize;
+}
+
+ScriptingClass* ClassOfSearchType(ScriptingObject* type)
+{
+    struct Entry
+    {
+        ScriptingObject* type = nullptr;
+        ScriptingClass* klass = nullptr;
+    };
+    thread_local Entry cache[kSearchCacheSize];
+    if (type == nullptr)
+        return nullptr;
+    Entry& entry = cache[SlotOf(type, nullptr)];
+    if (entry.type != type)
+        entry = {type, ScriptingClassFromSystemType(type)};
+    return entry.klass;
+}
+
+bool DerivesFrom(ScriptingClass* klass, ScriptingClass* base)
+{
+    struct Entry
+    {
+        ScriptingClass* klass = nullptr;
+        ScriptingClass* base = nullptr;
+        bool derives = false;
+    };
+    thread_local Entry cache[kSearchCacheSize];
+    Entry& entry = cache[SlotOf(klass, base)];
+    if (entry.klass != klass || entry.base != base)
+        entry = {klass, base, ScriptingClassIsSubclassOf(klass, base)};
+    return entry.derives;
+}
+
 // Engine classes match by class ID; every other managed type by the script's class.
 struct ComponentQuery
 {
@@ -31,7 +76,7 @@ struct ComponentQuery
         if (componentClassID != MonoBehaviour::kClassID)
             return false;
         ScriptingClass* klass = static_cast<MonoBehaviour&>(gameObject.GetComponentAtIndex(index)).GetClass();
-        return klass != nullptr && ScriptingClassIsSubclassOf(klass, scriptClass);
+        return klass != nullptr && DerivesFrom(klass, scriptClass);
     }
 };
 
@@ -134,7 +179,7 @@ void FillList(ScriptingObject* list, const ComponentList& found, ScriptingClass*
 
 ScriptingObject* GetComponentsImplementation(const ComponentSearchRequest& request)
 {
-    ScriptingClass* klass = ScriptingClassFromSystemType(request.type);
+    ScriptingClass* klass = ClassOfSearchType(request.type);
     if (klass == nullptr)
         RaiseArgumentException("Type cannot be null.");
 
@@ -160,7 +205,7 @@ ScriptingObject* GetComponentsImplementation(const ComponentSearchRequest& reque
 
 ScriptingObject* GetComponentFastPathImplementation(GameObject& gameObject, ScriptingObject* type)
 {
-    ScriptingClass* klass = ScriptingClassFromSystemType(type);
+    ScriptingClass* klass = ClassOfSearchType(type);
     ScriptingManager* manager = GetScriptingManagerPtr();
     const int classID = klass != nullptr && manager != nullptr ? manager->GetClassIDForClass(klass) : -1;
     if (classID != -1)

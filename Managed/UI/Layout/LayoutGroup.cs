@@ -58,7 +58,9 @@ namespace ZolvaEngine.UI
         {
             m_RectChildren.Clear();
             RectTransform rect = rectTransform;
-            for (int i = 0; i < rect.childCount; i++)
+            // Nothing below changes the hierarchy, so the count is asked once.
+            int childCount = rect.childCount;
+            for (int i = 0; i < childCount; i++)
             {
                 RectTransform child = rect.GetChild(i) as RectTransform;
                 if (child == null)

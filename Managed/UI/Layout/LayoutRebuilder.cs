@@ -131,7 +131,9 @@ namespace ZolvaEngine.UI
             RemoveInactiveBehaviours(components);
             if (components.Count > 0)
             {
-                for (int i = 0; i < rect.childCount; i++)
+                // Input passes only measure, so the count is asked once.
+                int childCount = rect.childCount;
+                for (int i = 0; i < childCount; i++)
                     CalculateLayoutInputs(rect.GetChild(i) as RectTransform, action);
                 for (int i = 0; i < components.Count; i++)
                     action(components[i]);
