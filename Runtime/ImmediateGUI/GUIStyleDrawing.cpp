@@ -168,11 +168,14 @@ void DrawText(const GUIStyle& style, const TextMeshGenerator& generator, const R
     const int subShader = material != nullptr ? material->GetActiveSubShaderIndex() : -1;
     if (subShader < 0 || generator.mesh == nullptr)
         return;
-    material->SetColor(FastPropertyName("_Color"), kWhite);
+    // Named once: every label of every repaint sets both.
+    static const FastPropertyName kColor("_Color");
+    static const FastPropertyName kMainTex("_MainTex");
+    material->SetColor(kColor, kWhite);
     if (Font* font = GetGUIStyleFont(style))
     {
         if (Texture* fontTexture = ResolveTexture(TextRendering::GetMaterialMainTextureID(*font)))
-            material->SetTexture(FastPropertyName("_MainTex"), fontTexture);
+            material->SetTexture(kMainTex, fontTexture);
     }
 
     GfxDevice& device = GetGfxDevice();

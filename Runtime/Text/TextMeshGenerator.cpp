@@ -73,12 +73,14 @@ bool Matches(const TextMeshGenerator& record, InstanceID font, const UTF16String
         return false;
     if (record.wrapWidth != wrapWidth || record.tabSize != tabSize || record.lineSpacing != lineSpacing)
         return false;
-    if (!SameText(record.text, text))
-        return false;
     if (record.fontSize != fontSize || record.fontStyle != fontStyle || record.richText != richText ||
         record.pixelCorrect != pixelCorrect)
         return false;
-    return record.color.r == color.r && record.color.g == color.g && record.color.b == color.b && record.color.a == color.a;
+    // The text last: a cache holds the same texts in several colours (a GUI measures in white and
+    // draws in its text colour), and the settings rule most records out without reading the text.
+    if (record.color.r != color.r || record.color.g != color.g || record.color.b != color.b || record.color.a != color.a)
+        return false;
+    return SameText(record.text, text);
 }
 
 const uint32_t kGeneratedChannels = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);

@@ -140,7 +140,11 @@ namespace ZolvaEngine
 
         internal static GUILayoutGroup CreateGroup(Type groupType)
         {
-            if (groupType != typeof(GUILayoutGroup) && !groupType.IsSubclassOf(typeof(GUILayoutGroup)))
+            // Every layout event makes its groups anew: the plain group, which vertical groups and
+            // areas ask for, is made without reflection.
+            if (groupType == typeof(GUILayoutGroup))
+                return new GUILayoutGroup();
+            if (!groupType.IsSubclassOf(typeof(GUILayoutGroup)))
                 throw new ArgumentException("A layout group must be a GUILayoutGroup or derive from it.");
             return (GUILayoutGroup)Activator.CreateInstance(groupType, true);
         }

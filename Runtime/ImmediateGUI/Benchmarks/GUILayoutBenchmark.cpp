@@ -107,7 +107,7 @@ void BM_LayoutLabelsAgainstFixedRects(benchmark::State& state)
     using Clock = std::chrono::steady_clock;
     MonoBehaviour& layout = *s_Columns->layout;
     MonoBehaviour& fixed = *s_Columns->fixed;
-    double layoutSeconds = 0.0, fixedSeconds = 0.0;
+    double layoutSeconds = 0.0, layoutEventSeconds = 0.0, fixedSeconds = 0.0;
     size_t layoutEventBytes = 0, repaintBytes = 0, fixedBytes = 0;
     int layoutDraws = 0, fixedDraws = 0;
     int64_t frames = 0;
@@ -124,6 +124,7 @@ void BM_LayoutLabelsAgainstFixedRects(benchmark::State& state)
         const size_t beforeLayout = GC_get_total_bytes();
         layout.DoGUI(1, 0);
         const size_t beforeRepaint = GC_get_total_bytes();
+        const Clock::time_point repaint = Clock::now();
         SetEventType(InputEvent::kRepaint);
         const int drawsBefore = s_Device->drawBuffersCalls;
         layout.DoGUI(1, 0);
@@ -141,6 +142,7 @@ void BM_LayoutLabelsAgainstFixedRects(benchmark::State& state)
         fixedDraws += s_Device->drawBuffersCalls - drawsBetween;
         const double seconds = std::chrono::duration<double>(middle - start).count();
         layoutSeconds += seconds;
+        layoutEventSeconds += std::chrono::duration<double>(repaint - start).count();
         fixedSeconds += std::chrono::duration<double>(end - middle).count();
         state.SetIterationTime(seconds);
         ++frames;
@@ -155,6 +157,9 @@ void BM_LayoutLabelsAgainstFixedRects(benchmark::State& state)
     }
     state.counters["vs_fixed_rects"] = layoutSeconds / fixedSeconds;
     state.counters["draws_per_frame"] = double(layoutDraws) / double(frames);
+    state.counters["us_layout_event"] = layoutEventSeconds * 1e6 / double(frames);
+    state.counters["us_layout_repaint"] = (layoutSeconds - layoutEventSeconds) * 1e6 / double(frames);
+    state.counters["us_fixed_rects"] = fixedSeconds * 1e6 / double(frames);
     state.counters["managed_bytes_layout_event"] = double(layoutEventBytes) / double(frames);
     state.counters["managed_bytes_repaint"] = double(repaintBytes) / double(frames);
     state.counters["managed_bytes_fixed_rects"] = double(fixedBytes) / double(frames);

@@ -71,6 +71,13 @@ TEST(GUILayoutEngine, PlacesAndMeasuresAsTheTableSays)
     }
 }
 
+TEST(GUILayoutEngine, GroupsAreMadeOnlyOfGroupClasses)
+{
+    const char* expected[] = {"GUILayoutGroup", "GUIScrollGroup", "ArgumentException", "ArgumentException"};
+    for (int which = 0; which < 4; ++which)
+        EXPECT_EQ(CallForString("CreateGroupOf", {&which}, "LayoutCalls"), expected[which]) << "class " << which;
+}
+
 TEST_F(GUIPassTest, AControlBeyondTheRecordedOnesRaisesAndAUsedEventGetsTheDummyRect)
 {
     int owner = s_NextOwner++;

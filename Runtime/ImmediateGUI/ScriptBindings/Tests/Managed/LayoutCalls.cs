@@ -127,6 +127,20 @@ namespace GUIBindingsTests
             }
         }
 
+        // The class of the group made for a class, or the exception that refused it.
+        public static string CreateGroupOf(int which)
+        {
+            Type[] classes = { typeof(GUILayoutGroup), typeof(GUIScrollGroup), typeof(GUILayoutEntry), typeof(string) };
+            try
+            {
+                return GUILayoutUtility.CreateGroup(classes[which]).GetType().Name;
+            }
+            catch (ArgumentException e)
+            {
+                return e.GetType().Name;
+            }
+        }
+
         // A style whose controls keep their own size, whatever room the screen gives.
         internal static GUIStyle Unstretched()
         {
