@@ -34,6 +34,8 @@
 
 // Bytes the managed heap has handed out since start-up, freed or not (see the UI library's rows).
 extern "C" size_t GC_get_total_bytes(void);
+// The collections so far (generation 0 is the whole heap for this collector).
+extern "C" int mono_gc_collection_count(int generation);
 
 namespace
 {
@@ -117,6 +119,7 @@ void BM_LayoutLabelsAgainstFixedRects(benchmark::State& state)
     SetEventType(InputEvent::kRepaint);
     layout.DoGUI(1, 0);
     fixed.DoGUI(0, 0);
+    const int collectionsBefore = mono_gc_collection_count(0);
     for (auto _ : state)
     {
         const Clock::time_point start = Clock::now();
@@ -149,6 +152,7 @@ void BM_LayoutLabelsAgainstFixedRects(benchmark::State& state)
     }
     if (frames == 0)
         return;
+    const int collections = mono_gc_collection_count(0) - collectionsBefore;
     // A label that measured or drew nothing would make the row meaningless.
     if (layoutDraws != fixedDraws || fixedDraws < kLabels * frames)
     {
@@ -163,6 +167,8 @@ void BM_LayoutLabelsAgainstFixedRects(benchmark::State& state)
     state.counters["managed_bytes_layout_event"] = double(layoutEventBytes) / double(frames);
     state.counters["managed_bytes_repaint"] = double(repaintBytes) / double(frames);
     state.counters["managed_bytes_fixed_rects"] = double(fixedBytes) / double(frames);
+    // What the layout event's garbage costs depends on how often it makes the collector run.
+    state.counters["collections_per_1000_frames"] = double(collections) * 1000.0 / double(frames);
 }
 BENCHMARK(BM_LayoutLabelsAgainstFixedRects)->Name("50 layout labels vs fixed rects")->UseManualTime()->Unit(benchmark::kMicrosecond);
 } // namespace
