@@ -93,6 +93,13 @@ bool ForwardPassStatesDiffer(const ForwardPassState& a, const ForwardPassState& 
            a.passIndex != b.passIndex || a.shadowReceiver != b.shadowReceiver || LightBlocksDiffer(a.lights, b.lights);
 }
 
+// Whether a pass of this light mode sets up or reads the object's lights.
+bool ReadsLights(int lightMode)
+{
+    return lightMode == kLightModeForwardBase || lightMode == kLightModeForwardAdd || lightMode == kLightModeVertex ||
+           lightMode == kLightModeVertexLM || lightMode == kLightModeVertexLMRGBM;
+}
+
 bool IsLightmapped(const RenderObjectData& record)
 {
     return (record.lightmapIndices & 0xFFFF) < 0xFFFE;
@@ -154,6 +161,9 @@ private:
     dynamic_array<RenderObjectData>& m_Objects;
     dynamic_array<uint32_t> m_LightBlockOffsets;
     dynamic_array<uint8_t> m_LightBlocks;
+    // The empty block every object whose passes read no lights points to, once made.
+    static constexpr uint32_t kNoBlock = ~0u;
+    uint32_t m_UnlitBlockOffset = kNoBlock;
     dynamic_array<RenderPassData> m_Passes;
     // Per object: it receives shadows.
     dynamic_array<uint8_t> m_ShadowReceivers;
@@ -338,15 +348,27 @@ void ForwardShaderRenderLoop::CollectPasses(bool opaque)
         const SubShader& subShader = *shader->subShaders[size_t(subShaderIndex)];
         bool hasAdditivePass = false;
         bool additiveShadows = false;
+        bool lit = false;
         for (int p = 0; p < subShader.passCount; ++p)
         {
             const Pass& pass = *subShader.passes[size_t(p)];
+            lit |= ReadsLights(pass.state.lightMode);
             if (pass.state.lightMode != kLightModeForwardAdd)
                 continue;
             hasAdditivePass = true;
             additiveShadows |= pass.tags.count(kShaderTagShadowSupport) != 0;
         }
-        m_LightBlockOffsets[k] = AppendLightsBlock(record, vertexLitFallback, hasAdditivePass);
+        // Passes that read no lights share one empty block: building a block per object cost as
+        // much as drawing it in scenes of many unlit sprites, and blocks that differ only in lights
+        // nobody reads would break batches.
+        if (lit)
+            m_LightBlockOffsets[k] = AppendLightsBlock(record, vertexLitFallback, hasAdditivePass);
+        else
+        {
+            if (m_UnlitBlockOffset == kNoBlock)
+                m_UnlitBlockOffset = AppendForwardLightsBlock(m_LightBlocks);
+            m_LightBlockOffsets[k] = m_UnlitBlockOffset;
+        }
         const ForwardLightsBlock& block = GetLightsBlock(int(k));
         if (m_ShadowsPossible)
             CollectShadowReceiver(k, block, additiveShadows);

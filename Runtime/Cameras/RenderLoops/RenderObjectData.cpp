@@ -143,6 +143,14 @@ int16_t ClampRenderQueue(int queue)
 
 void SortRenderPasses(dynamic_array<RenderPassData>& passes, const RenderObjectSortContext& context, bool opaque)
 {
+    // Passes are made in object order, which is the last key: where every other key ties (a 2D
+    // scene at one depth, one material) they are in order already, and checking that costs n
+    // comparisons against the sort's n log n.
+    const auto less = [&context, opaque](RenderPassData a, RenderPassData b) {
+        return opaque ? CompareRenderObjectsOpaque(context, a, b) : CompareRenderObjectsTransparent(context, a, b);
+    };
+    if (std::is_sorted(passes.begin(), passes.end(), less))
+        return;
     if (opaque)
         std::sort(passes.begin(), passes.end(),
                   [&context](RenderPassData a, RenderPassData b) { return CompareRenderObjectsOpaque(context, a, b); });

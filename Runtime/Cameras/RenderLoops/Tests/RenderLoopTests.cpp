@@ -4,6 +4,8 @@
 
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraCullData.h"
+#include "Runtime/Cameras/Culling/ActiveLights.h"
+#include "Runtime/Cameras/Culling/LightingHooks.h"
 #include "Runtime/Cameras/RenderLoops/ForwardLightsBlock.h"
 #include "Runtime/Cameras/RenderLoops/RenderLoop.h"
 #include "Runtime/Cameras/RenderLoops/Tests/RenderLoopTestSupport.h"
@@ -118,6 +120,51 @@ TEST_F(RenderLoopTest, AnAlwaysPassObjectIsDrawnOnceWithLightsOff)
     Render();
     EXPECT_THAT(Draws(), ElementsAre("a:Render 0 always"));
     EXPECT_EQ(1, Count("LightsOff"));
+}
+
+namespace
+{
+// Lighting hooks whose every block has a main light of its own, so that no two lit objects share
+// lights; counts the blocks built. Removed again when the test ends.
+int s_BlocksBuilt = 0;
+ActiveLight s_MainLights[8];
+class DistinctLightsHooks
+{
+public:
+    DistinctLightsHooks()
+    {
+        s_BlocksBuilt = 0;
+        LightingHooks hooks;
+        hooks.buildForwardLightsBlock = [](dynamic_array<uint8_t>& blocks, const LightImportance*, int, const ActiveLights&,
+                                           const VisibleNode&, const ForwardLightsParams&) {
+            const uint32_t offset = AppendForwardLightsBlock(blocks);
+            reinterpret_cast<ForwardLightsBlock*>(blocks.data() + offset)->mainLight = &s_MainLights[s_BlocksBuilt++ % 8];
+            return offset;
+        };
+        SetLightingHooks(&hooks);
+    }
+    ~DistinctLightsHooks() { SetLightingHooks(nullptr); }
+};
+} // namespace
+
+TEST_F(RenderLoopTest, PassesThatReadNoLightsShareOneBlockAndBatchWhateverLightsTheirObjects)
+{
+    DistinctLightsHooks hooks;
+    Material* unlit = MakeMaterial(MakeShader(LoopShader("Unlit", LoopPass("always"))));
+    AddRenderer("a", {unlit});
+    AddRenderer("b", {unlit});
+    Render();
+    EXPECT_THAT(Draws(), ElementsAre("a:Batch a b allow=1 always"));
+    EXPECT_EQ(0, s_BlocksBuilt);
+
+    // A lit pass still gets each object's own lights, which keep its objects apart.
+    DrawLog().clear();
+    Material* lit = MakeMaterial(MakeShader(LoopShader("Lit", LoopPass("base", LightMode("ForwardBase")))));
+    AddRenderer("c", {lit});
+    AddRenderer("d", {lit});
+    Render();
+    EXPECT_THAT(Draws(), ElementsAre("c:Render 0 base", "d:Render 0 base", "a:Batch a b allow=1 always"));
+    EXPECT_EQ(2, s_BlocksBuilt);
 }
 
 TEST_F(RenderLoopTest, BaseAndAddPassesWithoutAdditiveLightsDrawTheBasePassOnly)
