@@ -35,6 +35,11 @@ void BaseRenderer::SetLightmapIndexInt(int value, int index)
     }
 }
 
+IBatchRenderer* BaseRenderer::GetBatchRenderer()
+{
+    return dynamic_cast<IBatchRenderer*>(this);
+}
+
 void BaseRenderer::ApplyCustomProperties() const
 {
     if (m_CustomProperties == nullptr)

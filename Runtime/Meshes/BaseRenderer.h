@@ -7,6 +7,7 @@
 #include "Runtime/CoreServices/Math/Vector4.h"
 #include "Runtime/ObjectModel/PPtr.h"
 
+class IBatchRenderer;
 class Material;
 class ShaderPropertyBlock;
 class Transform;
@@ -41,6 +42,9 @@ public:
     // Draws the material slot's geometry with the current pass; false when nothing was drawn.
     virtual bool Render(int subsetIndex, const ChannelAssigns& channels) = 0;
     virtual bool CanDynamicBatch() const { return false; }
+    // The renderer's batch interface, or null for a renderer without one. The default finds it
+    // by a cross cast; renderers that have one answer directly, as this runs once per draw.
+    virtual IBatchRenderer* GetBatchRenderer();
     virtual void RenderDynamicBatch(const MeshBatch& batch, const ChannelAssigns& channels) {}
     virtual void RendererBecameVisible() { m_VisibleInScene = true; }
     virtual void RendererBecameInvisible() { m_VisibleInScene = false; }

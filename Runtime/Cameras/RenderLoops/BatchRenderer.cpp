@@ -32,7 +32,7 @@ void BatchRenderer::Add(BaseRenderer& renderer, const Matrix4x4f& world, uint32_
 
     IBatchRenderer* batchRenderer = nullptr;
     if ((channels.sourceMap & (1u << kShaderChannelVertex)) != 0 && renderer.CanDynamicBatch())
-        batchRenderer = dynamic_cast<IBatchRenderer*>(&renderer);
+        batchRenderer = renderer.GetBatchRenderer();
     const int kind = renderer.GetRendererKind();
     if (&channels != m_CurrentPass || kind != m_CurrentRendererKind || batchRenderer == nullptr)
     {

@@ -36,6 +36,7 @@ public:
     void RemoveFromScene() override;
     bool Render(int subsetIndex, const ChannelAssigns& channels) override;
     bool CanDynamicBatch() const override { return m_BatchMaterial != nullptr; }
+    IBatchRenderer* GetBatchRenderer() override { return this; }
     void RenderDynamicBatch(const MeshBatch& batch, const ChannelAssigns& channels) override;
     bool GetRendererMeshInfo(RendererMeshInfo& info) const override;
 

@@ -20,6 +20,7 @@ public:
     void UpdateLocalAABB() override;
 
     bool CanDynamicBatch() const override { return true; }
+    IBatchRenderer* GetBatchRenderer() override { return this; }
     void RenderDynamicBatch(const MeshBatch& batch, const ChannelAssigns& channels) override;
     // Draws the sub-mesh with the cached mesh's streams and the additional mesh's; nothing without
     // a cached mesh.

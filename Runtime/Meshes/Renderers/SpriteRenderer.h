@@ -32,6 +32,7 @@ public:
     // Draws the sprite alone; false without a sprite with geometry or without a buffer chunk.
     bool Render(int subsetIndex, const ChannelAssigns& channels) override;
     bool CanDynamicBatch() const override { return true; }
+    IBatchRenderer* GetBatchRenderer() override { return this; }
     // Draws a run of sprite renderers (other renderers in the run are skipped) in groups of at
     // most kMaxSpriteBatchIndices indices and of one property block each.
     void RenderDynamicBatch(const MeshBatch& batch, const ChannelAssigns& channels) override;
