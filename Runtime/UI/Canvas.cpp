@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/Culling/GlobalCallbacks.h"
@@ -454,14 +455,23 @@ int Canvas::PlaceInFrontOfCamera()
 
 Matrix4x4f Canvas::GetOverlayProjection() const
 {
-    float width = 0.0f;
-    float height = 0.0f;
-    GetScreenSize(width, height);
-    Matrix4x4f ortho;
-    ortho.SetOrtho(0.0f, width, 0.0f, height, -kOverlayDepthRange, kOverlayDepthRange);
-    Matrix4x4f result;
-    MultiplyMatrices4x4(ortho, GetRootLocalToWorld(), result);
-    return result;
+    // Made again only when the screen size or the root's matrix is not the one it was made from
+    // (compared bit for bit): an unchanged overlay draws every frame with the same one.
+    float screen[2];
+    GetScreenSize(screen[0], screen[1]);
+    const Matrix4x4f root = GetRootLocalToWorld();
+    OverlayProjection& cached = m_OverlayProjection;
+    if (!cached.valid || std::memcmp(screen, cached.screen, sizeof(screen)) != 0 ||
+        std::memcmp(root.m_Data, cached.rootLocalToWorld.m_Data, sizeof(root.m_Data)) != 0)
+    {
+        Matrix4x4f ortho;
+        ortho.SetOrtho(0.0f, screen[0], 0.0f, screen[1], -kOverlayDepthRange, kOverlayDepthRange);
+        MultiplyMatrices4x4(ortho, root, cached.projection);
+        std::memcpy(cached.screen, screen, sizeof(screen));
+        cached.rootLocalToWorld = root;
+        cached.valid = true;
+    }
+    return cached.projection;
 }
 
 Matrix4x4f Canvas::GetRootLocalToWorld() const

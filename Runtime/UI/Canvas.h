@@ -153,6 +153,14 @@ private:
     uint8_t m_BoundsDirty = 1;
     int16_t m_CachedSortingLayerValue = 0;
     std::vector<Canvas*> m_NestedCanvases;
+    // The last overlay projection and what it was made from.
+    struct OverlayProjection
+    {
+        float screen[2] = {0.0f, 0.0f};
+        Matrix4x4f rootLocalToWorld, projection;
+        bool valid = false;
+    };
+    mutable OverlayProjection m_OverlayProjection;
 };
 
 template<class TransferFunction>

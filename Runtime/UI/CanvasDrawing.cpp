@@ -62,23 +62,47 @@ void WalkBatches(Canvas& canvas, NestedFunction drawNested, BatchFunction drawBa
     }
 }
 
-void DrawBatch(const CanvasBatchMesh& batchMesh, int batch)
+// A batch's material with its shader's passes, kept from one batch to the next while they share
+// it (a canvas's batches mostly do). Only for the batches of one canvas between updates: an
+// update can destroy materials (a renderer's stencil copies), and drawing destroys none.
+struct BatchMaterial
 {
-    Material* material = ResolveCanvasMaterial(batchMesh.materialIds[size_t(batch)]);
+    InstanceID id = 0;
+    Material* material = nullptr;
+    const Quorvel::SubShader* passes = nullptr;
+    int subShader = -1;
+};
+
+const BatchMaterial& ResolveBatchMaterial(InstanceID id, BatchMaterial& last)
+{
+    if (id == last.id)
+        return last;
+    last = BatchMaterial();
+    last.id = id;
+    Material* material = ResolveCanvasMaterial(id);
     Shader* shader = material != nullptr ? material->GetShader() : nullptr;
     const Quorvel::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
-    if (runtime == nullptr || batchMesh.mesh == nullptr || runtime->activeSubShader < 0 ||
-        runtime->activeSubShader >= int(runtime->subShaders.size()))
+    if (runtime == nullptr || runtime->activeSubShader < 0 || runtime->activeSubShader >= int(runtime->subShaders.size()))
+        return last;
+    last.material = material;
+    last.subShader = runtime->activeSubShader;
+    last.passes = runtime->subShaders[size_t(last.subShader)];
+    return last;
+}
+
+void DrawBatch(const CanvasBatchMesh& batchMesh, int batch, BatchMaterial& lastMaterial)
+{
+    const BatchMaterial& resolved = ResolveBatchMaterial(batchMesh.materialIds[size_t(batch)], lastMaterial);
+    if (resolved.material == nullptr || batchMesh.mesh == nullptr)
         return;
-    const int subShader = runtime->activeSubShader;
-    const Quorvel::SubShader& passes = *runtime->subShaders[size_t(subShader)];
     const ShaderPropertyBlock* block = batchMesh.propertyBlocks[size_t(batch)];
     GfxDevice& device = GetGfxDevice();
+    const Quorvel::SubShader& passes = *resolved.passes;
     for (size_t pass = 0; pass < passes.passes.size(); ++pass)
     {
         if (passes.passes[pass]->state.lightMode != Quorvel::kLightModeAlways)
             continue;
-        const ChannelAssigns* channels = material->SetPass(int(pass), GetShaderGlobalState(), subShader);
+        const ChannelAssigns* channels = resolved.material->SetPass(int(pass), GetShaderGlobalState(), resolved.subShader);
         if (channels == nullptr)
             continue;
         if (block != nullptr)
@@ -92,22 +116,28 @@ void DrawOverlay(Canvas& canvas)
 {
     // The matrices are set again before every batch (a nested canvas between batches sets its
     // own); the projection is the same for all of them.
-    Matrix4x4f projection;
+    Matrix4x4f projection, identity;
     bool hasProjection = false;
-    WalkBatches(canvas, &DrawOverlay, [&](const CanvasBatchMesh& batchMesh, int batch) {
-        if (!hasProjection)
-        {
-            projection = canvas.GetOverlayProjection();
-            hasProjection = true;
-        }
-        Matrix4x4f identity;
-        identity.SetIdentity();
-        GfxDevice& device = GetGfxDevice();
-        device.SetProjectionMatrix(projection);
-        device.SetWorldMatrix(identity);
-        device.SetViewMatrix(identity);
-        DrawBatch(batchMesh, batch);
-    });
+    BatchMaterial lastMaterial;
+    WalkBatches(
+        canvas,
+        [&](Canvas& nested) {
+            DrawOverlay(nested);
+            lastMaterial = BatchMaterial();
+        },
+        [&](const CanvasBatchMesh& batchMesh, int batch) {
+            if (!hasProjection)
+            {
+                projection = canvas.GetOverlayProjection();
+                identity.SetIdentity();
+                hasProjection = true;
+            }
+            GfxDevice& device = GetGfxDevice();
+            device.SetProjectionMatrix(projection);
+            device.SetWorldMatrix(identity);
+            device.SetViewMatrix(identity);
+            DrawBatch(batchMesh, batch, lastMaterial);
+        });
 }
 
 void UpdateOverlay(Canvas& canvas)

@@ -93,7 +93,8 @@ void CanvasManager::SyncDirtyRenderers(Canvas& canvas)
         return;
     for (CanvasRenderer* renderer : found->second)
         renderer->SyncDirtyState();
-    found->second.clear();
+    // The entry goes, so that a canvas with nothing to sync finds none the next time.
+    m_DirtyRenderers.erase(found);
 }
 
 void CanvasManager::ForgetDirtyRenderers(const Canvas& canvas)

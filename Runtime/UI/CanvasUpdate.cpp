@@ -40,13 +40,14 @@ float Canvas::GetCanvasAlpha() const
 
 bool Canvas::UpdateCanvas()
 {
-    const float alpha = GetCanvasAlpha();
     if (m_ElementList.hierarchyDirty != 0)
         RebuildElementList();
     if (CanvasManager* manager = GetCanvasManagerPtr())
         manager->SyncDirtyRenderers(*this);
     if (m_ElementList.batchesDirty != 0)
     {
+        // The groups' alpha matters only to a rebuild.
+        const float alpha = GetCanvasAlpha();
         const int recordCount = alpha > 0.0f ? int(m_ElementList.records.size()) : 0;
         CanvasBatchBuilder::BuildBatches(m_ElementList.records.data(), recordCount, m_BatchMeshes, alpha);
         m_ElementList.batchesDirty = 0;

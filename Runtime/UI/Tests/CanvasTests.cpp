@@ -7,6 +7,7 @@
 
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/RenderManager.h"
+#include "Runtime/CoreServices/Math/VectorKernels.h"
 #include "Runtime/ObjectModel/RectTransform.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Player/ScreenManager.h"
@@ -61,6 +62,29 @@ TEST_F(CanvasTest, AnOverlayCanvasCoversTheScreenAtItsScale)
     EXPECT_EQ(rect.GetAnchoredPosition(), Vector2f(320.0f, 568.0f));
     EXPECT_EQ(rect.GetPivot(), Vector2f(0.5f, 0.5f));
     EXPECT_EQ(rect.GetAnchorMin(), Vector2f(0.0f, 0.0f));
+}
+
+// The projection an overlay draws with is made again whenever the screen or the canvas moves.
+TEST_F(CanvasTest, TheOverlayProjectionFollowsTheScreenSizeAndTheCanvas)
+{
+    Canvas& canvas = MakeCanvas("canvas");
+    const auto expectProjection = [&](float width, float height, const char* what) {
+        Matrix4x4f ortho, expected;
+        ortho.SetOrtho(0.0f, width, 0.0f, height, -1000.0f, 1000.0f);
+        MultiplyMatrices4x4(ortho, canvas.GetGameObject().GetTransform()->GetLocalToWorldMatrix(), expected);
+        const Matrix4x4f projection = canvas.GetOverlayProjection();
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(projection.m_Data[i], expected.m_Data[i]) << what << ", element " << i;
+    };
+    expectProjection(640.0f, 1136.0f, "first");
+    expectProjection(640.0f, 1136.0f, "unchanged");
+    SetScreen(320, 480);
+    expectProjection(320.0f, 480.0f, "a smaller screen");
+    Rect(canvas).SetPosition(Vector3f(10.0f, 20.0f, 0.0f));
+    expectProjection(320.0f, 480.0f, "a moved canvas");
+    canvas.SetScaleFactor(2.0f);
+    CanvasManager::PreUpdate();
+    expectProjection(320.0f, 480.0f, "a rescaled canvas");
 }
 
 TEST_F(CanvasTest, ACameraCanvasFillsThePlaneInFrontOfItsCamera)
