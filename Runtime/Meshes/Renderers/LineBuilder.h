@@ -53,6 +53,9 @@ struct LineParameters
 // width and colour running from the first point to the last, and grows the bounds output by every
 // input point. Vertex output, bounds output and camera matrix must be set.
 void BuildLineStrip(const LineParameters& parameters, const Vector3f* points, size_t count);
+// Strips build with wide vector code on processors that have it and with portable code
+// elsewhere, to the same bits; off, every processor takes the portable code. Main thread.
+void SetLineStripWideCode(bool enabled);
 
 // The colour at a position along a five-colour table: entry k sits at k << 16, the fraction
 // between entries is taken in 256ths. Exact 32-bit lane arithmetic, so the last entry is only

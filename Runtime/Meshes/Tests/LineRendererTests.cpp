@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -97,6 +100,89 @@ TEST(LineStrip, TheColourTableIsExactLaneArithmeticThatNeverReachesTheLastEntry)
         const ColorRGBA32 c = SampleColorTable(table, row.position);
         EXPECT_EQ(row.expected.AsWord(), c.AsWord())
             << row.position << ": " << int(c.r) << " " << int(c.g) << " " << int(c.b) << " " << int(c.a);
+    }
+}
+
+namespace
+{
+// Bytes equal, except that any two NaNs match: which NaN an operation on two NaNs returns
+// depends on the operand order the compiler picks.
+bool SameBitsOrBothNaN(const void* a, const void* b, size_t bytes)
+{
+    for (size_t i = 0; i < bytes; i += 4)
+    {
+        float x, y;
+        std::memcpy(&x, static_cast<const char*>(a) + i, 4);
+        std::memcpy(&y, static_cast<const char*>(b) + i, 4);
+        if (std::memcmp(&x, &y, 4) != 0 && !(std::isnan(x) && std::isnan(y)))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+TEST(LineStrip, TheWideCodeGivesThePortableBitsOverRandomStrips)
+{
+    // Lengths around the blocks and groups, plain and degenerate points (repeats, zeros of both
+    // signs, infinities, NaNs), both colour sources, random cameras, widths and starting bounds.
+    std::mt19937 random(83);
+    const auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+    const auto pick = [&](uint32_t count) { return std::uniform_int_distribution<uint32_t>(0, count - 1)(random); };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float specials[] = {0.0f, -0.0f, std::nanf(""), inf, -inf, 1.0f, -1.0f, 1e-40f};
+    const size_t lengths[] = {2, 3, 7, 8, 9, 16, 17, 63, 64, 65, 66, 100, 128, 129, 130, 301};
+    for (int strip = 0; strip < 3000; ++strip)
+    {
+        const size_t count = lengths[pick(16)];
+        const int kind = int(pick(5));
+        std::vector<Vector3f> points(count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (kind == 0)
+                points[i] = Vector3f(uniform(-1e3f, 1e3f), uniform(-1e3f, 1e3f), uniform(-1e3f, 1e3f));
+            else if (kind == 1)
+                points[i] = i > 0 && pick(3) == 0 ? points[i - 1] : Vector3f(float(pick(3)), float(pick(3)), 0.0f);
+            else if (kind == 2)
+                points[i] = Vector3f(specials[pick(8)], specials[pick(2)], specials[pick(8)]);
+            else if (kind == 3)
+                points[i] = Vector3f(0.0f, 0.0f, float(i));
+            else
+                points[i] = Vector3f(uniform(-5, 5), uniform(-5, 5), uniform(0, 10));
+        }
+        LineParameters parameters;
+        for (float& value : parameters.cameraMatrix.m_Data)
+            value = pick(4) == 0 ? 0.0f : uniform(-2.0f, 2.0f);
+        if (pick(3) == 0)
+            parameters.cameraMatrix = CameraAt(Vector3f(uniform(-5, 5), 0.0f, -10.0f));
+        parameters.startWidth = pick(5) == 0 ? 0.0f : uniform(-2.0f, 4.0f);
+        parameters.endWidth = pick(5) == 0 ? 0.0f : uniform(-2.0f, 4.0f);
+        const auto randomColor = [&] { return ColorRGBA32(uint8_t(pick(256)), uint8_t(pick(256)), uint8_t(pick(256)), uint8_t(pick(256))); };
+        ColorRGBA32 table[5];
+        for (ColorRGBA32& entry : table)
+            entry = randomColor();
+        parameters.colorTable = pick(2) == 0 ? table : nullptr;
+        parameters.m_StartColor = randomColor();
+        parameters.m_EndColor = randomColor();
+        MinMaxAABB start(Vector3f(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)), Vector3f(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)));
+        if (pick(5) == 0)
+            start = MinMaxAABB(Vector3f(specials[pick(8)], -0.0f, 0.0f), Vector3f(0.0f, specials[pick(8)], specials[pick(8)]));
+
+        std::vector<LineStripVertex> built[2];
+        MinMaxAABB bounds[2] = {start, start};
+        for (int wide = 0; wide < 2; ++wide)
+        {
+            // One vertex more than the strip, to see that nothing is written past it.
+            built[wide].assign(2 * count + 1, LineStripVertex{Vector3f(7, 7, 7), ColorRGBA32(1, 2, 3, 4), Vector2f(7, 7)});
+            parameters.vertexOutput = built[wide].data();
+            parameters.boundsOutput = &bounds[wide];
+            SetLineStripWideCode(wide == 1);
+            BuildLineStrip(parameters, points.data(), count);
+        }
+        SetLineStripWideCode(true);
+        for (size_t v = 0; v < built[0].size(); ++v)
+            ASSERT_TRUE(SameBitsOrBothNaN(&built[0][v], &built[1][v], sizeof(LineStripVertex)))
+                << "strip " << strip << " of " << count << " points, vertex " << v;
+        ASSERT_TRUE(SameBitsOrBothNaN(&bounds[0], &bounds[1], sizeof(MinMaxAABB))) << "strip " << strip;
     }
 }
 
