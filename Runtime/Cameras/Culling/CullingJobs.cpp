@@ -123,14 +123,19 @@ void ScheduleOcclusionQueries(JobFence& fence, const SceneCullParams& params, Sc
     OcclusionJobData* data = new (memory) OcclusionJobData();
     data->params = &params;
     data->results = &results;
-    // The traversal is split six ways only when there are workers enough to share it.
-    data->jobCount = GetJobQueueThreadCount() > 2 ? kMaxOcclusionJobs : 1;
+    data->jobCount = CalculateOcclusionJobCount(GetJobQueueThreadCount());
     data->queries[0] = results.occlusionQuery;
     for (int i = 1; i < data->jobCount; ++i)
         data->queries[i] = umbra.CreateQuery(params.occlusionData, nullptr, kMemTempJobAlloc);
     ScheduleJobForEach(fence, &RunOcclusionQuery, data, unsigned(data->jobCount), &CombineOcclusionQueries);
 }
 } // namespace
+
+int CalculateOcclusionJobCount(unsigned workerCount)
+{
+    // The traversal is split six ways only when there are workers enough to share it.
+    return workerCount > 2 ? kMaxOcclusionJobs : 1;
+}
 
 void CullSceneRenderers(JobFence& occlusionFence, JobFence& cullingFenceList, const SceneCullParams& params,
                         SceneCullResults& results)

@@ -22,6 +22,8 @@ class OcclusionBuffer;
 void CullSceneRenderers(JobFence& occlusionFence, JobFence& cullingFenceList, const SceneCullParams& params,
                         SceneCullResults& results);
 
+// How many jobs share a camera's occlusion query: six when more than two workers run, else one.
+int CalculateOcclusionJobCount(unsigned workerCount);
 // Stores the planes (at most kMaxCullingPlanes) and their packed form in the params.
 void SetCullingPlanes(SceneCullParams& params, const Plane* planes, int count);
 

@@ -99,6 +99,17 @@ TEST(CullingJobRanges, RangesFollowTheRendererAndWorkerCounts)
     }
 }
 
+TEST(CullingJobRanges, OcclusionQueriesSplitSixWaysOnlyWithMoreThanTwoWorkers)
+{
+    const struct
+    {
+        unsigned workers;
+        int jobs;
+    } rows[] = {{0, 1}, {1, 1}, {2, 1}, {3, 6}, {14, 6}, {128, 6}};
+    for (const auto& row : rows)
+        EXPECT_EQ(row.jobs, CalculateOcclusionJobCount(row.workers)) << row.workers << " workers";
+}
+
 TEST_F(CullingJobsTest, NodeTestsCheckLayerRendererRemovalAndLOD)
 {
     const uint8_t groupMasks[] = {0x0, 0x6};
