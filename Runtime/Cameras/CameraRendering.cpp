@@ -241,6 +241,9 @@ void Camera::DoRender(const CameraCullData& cullData, CameraRenderFunction funct
         RenderLoopDispatch(*m_RenderLoop, cullData);
     if ((flags & kRenderNoScriptCallbacks) == 0)
         SendCameraMessage(*this, kPostRender, &CommonScriptingClasses::cameraFireOnPostRender);
+    const LightingHooks* lighting = GetLightingHooks();
+    if (((flags & kRenderIfDisabled) != 0 || GetEnabled()) && lighting != nullptr && lighting->drawGIDebugView != nullptr)
+        lighting->drawGIDebugView();
     if (IsGfxDevice())
         GetGfxDevice().SetInvertCulling(false);
 }

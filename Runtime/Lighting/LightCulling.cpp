@@ -8,6 +8,7 @@
 #include "Runtime/Cameras/Culling/LightingHooks.h"
 #include "Runtime/Lighting/ForwardLights.h"
 #include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/RealtimeGI/GIDebugVisualization.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Lighting/Skybox.h"
 #include "Runtime/Player/PlayerStartup.h"
@@ -496,6 +497,7 @@ void RegisterLightingPlayerHooks()
         if (const ReflectionProbes* manager = GetReflectionProbeManager())
             out = manager->GetDefaultReflectionData();
     };
+    hooks.drawGIDebugView = &DrawGIDebugVisualization;
     SetLightingHooks(&hooks);
     GetPlayerSubsystemHooks().releaseSkyboxResources = &ReleaseSkyboxMeshes;
 }

@@ -111,6 +111,9 @@ struct LightingHooks
                                  ReflectionProbeBlendInfo& out) = nullptr;
     // The scene's default reflection, for renderers that use no probes.
     void (*getDefaultReflectionData)(ReflectionProbeBlendInfo& out) = nullptr;
+
+    // After a camera has rendered: the GI debug view's overlay.
+    void (*drawGIDebugView)() = nullptr;
 };
 
 // The table is copied; null removes it.

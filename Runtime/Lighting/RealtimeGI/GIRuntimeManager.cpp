@@ -385,6 +385,7 @@ bool GIRuntimeManager::SendSystemMaterial(const GIKey& guid)
     command.arguments[2] = int64_t(reinterpret_cast<intptr_t>(emission));
     memcpy(&command.arguments[3], &kAlbedoDataScale, sizeof(kAlbedoDataScale));
     manager->EnqueueCommand(command);
+    ++m_MaterialVersion;
     return true;
 }
 

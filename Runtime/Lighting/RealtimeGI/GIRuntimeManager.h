@@ -151,6 +151,26 @@ public:
     size_t GetRetiredAtlasSetCount() const { return m_RetiredAtlasSets.size(); }
     const dynamic_array<GIKit::ProbeL1Output>& GetProbeOutput() const { return m_ProbeOutput; }
 
+    // The GI texture kinds a debug texture shows.
+    enum GITextureType : int32_t
+    {
+        kGITextureAlbedo = 1,
+        kGITextureEmission = 2,
+        kGITextureIrradiance = 3,
+        kGITextureDirectionality = 4,
+        kGITextureNormals = 7
+    };
+    // The content hash of the debug texture of (input system hash, kind): the SpookyHash of the
+    // pair seeded with the runtime's version counter of the kind. Albedo and emission share one,
+    // advanced whenever a system's materials are handed to the kit; the three atlas kinds share
+    // another, advanced whenever atlas textures are uploaded.
+    GIKey GetGIDebugTextureHash(const Hash128& systemHash, int32_t textureType) const;
+    // A new hidden texture "Zolva GI textype:<kind> (<width>x<height>)" holding the system's albedo
+    // or emission buffer, or its rectangle of the atlas slot of the kind (irradiance 0,
+    // directionality 1, normals 2); the caller owns it. Null when the system, its data or the
+    // output is missing.
+    Texture2D* CreateGIDebugTexture(const Hash128& systemHash, int32_t textureType);
+
     bool RefreshAllSystemMaterials();
     // Renders the system's albedo and emission again and queues them for the kit.
     bool RefreshSystemMaterial(const GIKey& guid);
@@ -192,6 +212,7 @@ private:
     void FreeUnusedAtlasTextures();
     // Frees every set, in use or not: only once no kit system can write into one.
     void FreeAllAtlasTextures();
+    uint64_t GetGIDebugTextureVersion(int32_t textureType) const;
     void FreeEnvironmentBuffer();
     void Enqueue(GIKit::CommandKind kind, const GIKey& guid, int64_t argument = 0);
 
@@ -217,6 +238,9 @@ private:
     int32_t m_EnvironmentBufferSize = 0;
     GIKey m_EnvironmentGuid;
     int32_t m_ProcessorCount = 1;
+    // Version counters of the debug textures' sources.
+    uint64_t m_MaterialVersion = 0;
+    uint64_t m_OutputVersion = 0;
 };
 
 // Made by the GI module's start-up after the scene manager; null outside the module's lifetime.

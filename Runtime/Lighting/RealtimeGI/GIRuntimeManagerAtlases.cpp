@@ -143,6 +143,7 @@ void GIRuntimeManager::PublishAtlasTextures()
 
 void GIRuntimeManager::UploadAtlasTextures()
 {
+    bool uploaded = false;
     for (auto& entry : m_AtlasTextures)
     {
         AtlasTextureSet& set = *entry.second;
@@ -152,9 +153,14 @@ void GIRuntimeManager::UploadAtlasTextures()
                 continue;
             set.uploadFlags[slot] = false;
             if (Texture2D* texture = set.textures[slot])
+            {
                 texture->Apply(false, false);
+                uploaded = true;
+            }
         }
     }
+    if (uploaded)
+        ++m_OutputVersion;
     for (auto& entry : m_ProbeSets)
         entry.second->ExchangeOutputChanged();
 }

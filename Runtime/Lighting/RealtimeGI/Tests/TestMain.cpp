@@ -6,6 +6,7 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/RealtimeGI/Tests/FakeTerrain.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
     Mesh::InstallClassCallbacks();
     MeshFilter::InstallClassCallbacks();
     ScriptMapper::InstallClassCallbacks();
+    FakeTerrain::InstallClassCallbacks();
     StartCameraTestEngine();
     const int result = RUN_ALL_TESTS();
     StopCameraTestEngine();
