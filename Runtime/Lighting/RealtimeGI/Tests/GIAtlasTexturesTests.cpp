@@ -107,6 +107,26 @@ TEST_F(GIAtlasTest, TwoSystemsShareOneSetAndEachBoundOutputIsOneUse)
     EXPECT_EQ(nullptr, Object::IDToPointer(texture0, 0));
 }
 
+// Binding an output again gives back the use the first binding took, so the set still frees
+// when the system goes.
+TEST_F(GIAtlasTest, RebindingAnOutputKeepsOneUseForIt)
+{
+    runtime->UpdateSystems();
+    AtlasTextureSet* set = OnlySet();
+    ASSERT_NE(nullptr, set);
+    AtlasedSystem* system = KitSystem(0x100);
+    void* before = system->GetOutputPointer(1);
+    set->uploadFlags[2] = false;
+    system->BindOutput(1, nullptr);
+    EXPECT_EQ(4, set->GetUseCount());
+    EXPECT_EQ(before, system->GetOutputPointer(1));
+    EXPECT_TRUE(set->uploadFlags[2]) << "the normals are copied again";
+
+    settings->GetGISettings().m_EnableRealtimeLightmaps = false;
+    runtime->OnPostUpdate();
+    EXPECT_TRUE(runtime->GetAtlasTextures().empty());
+}
+
 TEST_F(GIAtlasTest, OutputThreeWritesSlotZeroAndOutputOneCopiesTheNormalsEveryTime)
 {
     const GIKey first = GIFixtureKey(0x100, 1), second = GIFixtureKey(0x200, 1);

@@ -222,6 +222,22 @@ TEST_F(GIRuntimeSyncTest, AProbeSetUnknownToTheProbesBlocksEveryProbeSetChange)
     EXPECT_EQ(3u, runtime->GetProbeSets().size());
 }
 
+// A system the kit was given leaves it when it is no longer wanted, even once the scene's mapping
+// no longer lists it: its data is about to go.
+TEST_F(GIRuntimeSyncTest, ASystemTheMappingNoLongerListsStillLeavesTheKit)
+{
+    runtime->LoadSceneGIData(folder);
+    runtime->OnPostUpdate();
+    ASSERT_TRUE(KitHasSystem(0x200));
+    Mapping().GetSystems().erase(Mapping().GetSystems().begin() + 1);
+    settings->GetGISettings().m_EnableRealtimeLightmaps = false;
+    runtime->UpdateSystems();
+    EXPECT_FALSE(KitHasSystem(0x200));
+    EXPECT_FALSE(KitHasSystem(0x100));
+    EXPECT_TRUE(runtime->GetSystems().empty());
+    EXPECT_EQ(GIKey(), GIKey::FromHash(runtime->GetDataHash(GIFixtureKey(0x200, 1))));
+}
+
 // The kit has run every removal before the data goes or the GUID is used again.
 TEST_F(GIRuntimeSyncTest, RemovalsAreFlushedBeforeDataIsFreedOrAGuidReused)
 {
