@@ -152,9 +152,12 @@ size_t ParticleSystemParticles::GetMaxParticleSizeInBytes()
 
 void ParticleSystemParticles::KillParticle(size_t index)
 {
+    // One pass over the arrays in use: each takes its last element into the slot and drops it.
     const size_t last = array_size() - 1;
-    element_assign(index, last);
-    array_resize(last);
+    ForEachArrayInUse(*this, [=](auto& array) {
+        array[index] = array[last];
+        array.pop_back();
+    });
 }
 
 void ParticleSystemParticles::SetUsesAxisOfRotation()

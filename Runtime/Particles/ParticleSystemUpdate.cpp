@@ -234,6 +234,18 @@ void ParticleSystem::UpdateParticles(ParticleSystemParticles& buffer, size_t fro
         lifetime[i] -= dt;
     for (size_t i = from; i < count;)
     {
+        // Eight at a time while none of them died: the test vectorises, and deaths are rare.
+        if (i + 8 <= count)
+        {
+            bool anyDead = false;
+            for (size_t k = 0; k < 8; ++k)
+                anyDead |= lifetime[i + k] < 0.0f;
+            if (!anyDead)
+            {
+                i += 8;
+                continue;
+            }
+        }
         if (lifetime[i] < 0.0f)
         {
             KillParticle(buffer, i);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "Runtime/Particles/Tests/ParticleSystemTestSupport.h"
 
@@ -43,30 +44,50 @@ TEST_F(FrameUpdateTest, AFrameIsSteppedInEqualStepsOfAtMostThirtyMilliseconds)
 }
 
 // Every particle ages once and the dead leave by swap with the last, which is examined in turn:
-// five particles tagged by their seed, two dying in a step of 0.1, the moved last one surviving.
+// twenty particles tagged by their seed, deaths at the front, in the middle of an eight-particle
+// block, in a run and at the end, against the one-loop reference.
 TEST_F(FrameUpdateTest, DeadParticlesLeaveBySwapWithTheLastAndEveryParticleAgesOnce)
 {
     ParticleSystem& system = *MakeSystem();
     system.Play();
     ParticleSystemParticles& particles = system.GetParticles();
-    system.Emit(particles, 0, 5, 0.0f, 0.0f, 0);
-    const float lifetimes[5] = {0.5f, 0.01f, 0.3f, 0.02f, 0.4f};
-    for (uint32_t i = 0; i < 5; ++i)
+    const size_t count = 20;
+    system.Emit(particles, 0, count, 0.0f, 0.0f, 0);
+    const float dt = 0.02f;
+    std::vector<float> lifetimes(count, 0.5f);
+    for (size_t dead : {0, 5, 11, 12, 13, 19})
+        lifetimes[dead] = 0.01f;
+    for (uint32_t i = 0; i < count; ++i)
     {
         particles.lifetime[i] = lifetimes[i];
         particles.randomSeed[i] = i;
         particles.velocity[i] = Vector3f(float(i), 0.0f, 0.0f);
         particles.position[i] = Vector3f(0.0f, 0.0f, 0.0f);
     }
-    Step(system, 0.1f);
-    ASSERT_EQ(3u, system.GetParticleCount());
-    const uint32_t survivors[3] = {0, 4, 2};
-    for (size_t i = 0; i < 3; ++i)
+    // The reference: age and kill in one loop, the last particle moving into a dead one's slot.
+    std::vector<uint32_t> expected(count);
+    std::vector<float> remaining = lifetimes;
+    for (uint32_t i = 0; i < count; ++i)
+        expected[i] = i;
+    for (size_t i = 0; i < expected.size();)
     {
-        const uint32_t tag = survivors[i];
+        remaining[expected[i]] -= dt;
+        if (remaining[expected[i]] < 0.0f)
+        {
+            expected[i] = expected.back();
+            expected.pop_back();
+            continue;
+        }
+        ++i;
+    }
+    Step(system, dt);
+    ASSERT_EQ(expected.size(), system.GetParticleCount());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        const uint32_t tag = expected[i];
         EXPECT_EQ(tag, particles.randomSeed[i]) << "slot " << i;
-        EXPECT_NEAR(lifetimes[tag] - 0.1f, particles.lifetime[i], 1e-6f) << "slot " << i;
-        EXPECT_NEAR(float(tag) * 0.1f, particles.position[i].x, 1e-6f) << "slot " << i;
+        EXPECT_NEAR(lifetimes[tag] - dt, particles.lifetime[i], 1e-6f) << "slot " << i;
+        EXPECT_NEAR(float(tag) * dt, particles.position[i].x, 1e-6f) << "slot " << i;
     }
     Stop(system);
 }
