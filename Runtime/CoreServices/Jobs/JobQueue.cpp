@@ -25,11 +25,24 @@ const unsigned kMaxSplitJobs = 16;
 // call). Work that follows within the window, such as the next batch of a loop, starts at once,
 // and a worker that finds none has spent about what one wake-up would have cost anyway.
 const std::chrono::nanoseconds kWorkerPollTime = std::chrono::microseconds(30);
+// Work that comes back at a steady pace (a frame's jobs, scheduled and synced over and over) finds
+// the workers still polling: a worker polls for half as long again as its last wait for work
+// lasted, when that wait was at most this long. Longer waits (the end of a frame) go back to the
+// short poll and a sleep.
+const std::chrono::nanoseconds kMaxWorkerPollTime = std::chrono::microseconds(200);
 const int kPollsPerClockRead = 32;
 // A waiter whose group runs on other threads polls this long before it gives up its core.
 const int kWaiterSpinPolls = 1000;
 
 JobQueue* g_JobQueue = nullptr;
+
+// The queue a worker thread belongs to and its slot there.
+struct WorkerSlot
+{
+    const JobQueue* queue = nullptr;
+    int slot = -1;
+};
+thread_local WorkerSlot t_WorkerSlot;
 
 // The tag word of a group's head, read without the locked operation a full head read takes, so
 // polling it does not pull the line away from the thread about to finish the group.
@@ -94,6 +107,9 @@ JobQueue::JobQueue(unsigned workerCount, int firstProcessor, int flags, const ch
     , m_Workers(nullptr)
     , m_QuitState(kRunning)
     , m_ShutDown(false)
+    , m_SlotStacks(nullptr)
+    , m_SlotCount(0)
+    , m_NextWorkerSlot(0)
     , m_WakeCounter(0)
     , m_Polling(0)
     , m_WakeTokens(0)
@@ -105,6 +121,8 @@ JobQueue::JobQueue(unsigned workerCount, int firstProcessor, int flags, const ch
 
     if (m_WorkerCount > 0)
     {
+        m_SlotCount = m_WorkerCount + 1;
+        m_SlotStacks = new SlotStack[m_SlotCount];
         m_Workers = new Thread[m_WorkerCount];
         for (unsigned i = 0; i < m_WorkerCount; ++i)
         {
@@ -150,11 +168,18 @@ void JobQueue::Shutdown(QuitState mode)
         }
         ReleaseGroupNode(group);
     }
-    while (AtomicNode* job = m_ReadyStack.Pop())
+    for (unsigned slot = 0; slot <= m_SlotCount; ++slot)
     {
-        if (!static_cast<JobInfo*>(job)->kept)
-            m_FreeJobs.Push(job);
+        AtomicStack& stack = slot < m_SlotCount ? m_SlotStacks[slot].jobs : m_ReadyStack;
+        while (AtomicNode* job = stack.Pop())
+        {
+            if (!static_cast<JobInfo*>(job)->kept)
+                m_FreeJobs.Push(job);
+        }
     }
+    delete[] m_SlotStacks;
+    m_SlotStacks = nullptr;
+    m_SlotCount = 0;
 
     m_FreeGroups.Push(m_DefaultGroup->node);
     while (AtomicQueueNode* node = static_cast<AtomicQueueNode*>(m_FreeGroups.Pop()))
@@ -222,6 +247,7 @@ JobGroup* JobQueue::CreateGroup(unsigned jobCount, const JobFence& dependency)
         {
             job = AllocateJob();
             job->group = group;
+            job->lastSlot = -1;
             job->kept = group->keptCount < kMaxSplitJobs;
             if (job->kept)
             {
@@ -394,38 +420,63 @@ void JobQueue::SyncFence(JobFence& fence)
 
 bool JobQueue::ExecuteOneJob()
 {
-    return ExecuteReadyJob() || ExecutePendingGroup();
+    return ExecuteReadyJob() || ExecutePendingGroup() || ExecuteReadyJobFrom(StealJob(CurrentSlot()));
+}
+
+int JobQueue::CurrentSlot() const
+{
+    if (t_WorkerSlot.queue == this)
+        return t_WorkerSlot.slot;
+    if (m_SlotCount != 0 && Thread::CurrentThreadIsMainThread())
+        return int(m_WorkerCount);
+    return -1;
 }
 
 void* JobQueue::WorkerLoop(void* argument)
 {
     JobQueue* queue = static_cast<JobQueue*>(argument);
+    const int slot = queue->m_NextWorkerSlot.fetch_add(1, std::memory_order_relaxed);
+    t_WorkerSlot = WorkerSlot{queue, slot};
+    std::chrono::nanoseconds pollTime = kWorkerPollTime;
     while (queue->m_QuitState.load(std::memory_order_acquire) != kQuitNow)
     {
-        if (queue->ExecuteReadyJob() || queue->ExecutePendingGroup())
+        // Another thread's jobs only when nothing else is left: the owner is likely to come for
+        // them within the job it runs, with their data still in its caches.
+        if (queue->ExecuteReadyJob() || queue->ExecutePendingGroup() || queue->ExecuteReadyJobFrom(queue->StealJob(slot)))
             continue;
         if (queue->m_QuitState.load(std::memory_order_acquire) == kQuitWhenIdle)
             break;
-        if (!queue->SpinForWork())
+        const auto idleSince = std::chrono::steady_clock::now();
+        if (!queue->SpinForWork(pollTime.count()))
             queue->WaitForWork();
+        const auto waited = std::chrono::steady_clock::now() - idleSince;
+        pollTime = waited <= kMaxWorkerPollTime ? std::clamp<std::chrono::nanoseconds>(waited * 3 / 2, kWorkerPollTime, kMaxWorkerPollTime)
+                                                : kWorkerPollTime;
     }
+    t_WorkerSlot = WorkerSlot();
     return nullptr;
 }
 
 bool JobQueue::MayHaveWork() const
 {
-    return m_ReadyStack.MayHaveItems() || m_PendingQueue->MayHaveItems() ||
-           m_QuitState.load(std::memory_order_relaxed) == kQuitNow;
+    if (m_ReadyStack.MayHaveItems() || m_PendingQueue->MayHaveItems() || m_QuitState.load(std::memory_order_relaxed) == kQuitNow)
+        return true;
+    for (unsigned slot = 0; slot < m_SlotCount; ++slot)
+    {
+        if (m_SlotStacks[slot].jobs.MayHaveItems())
+            return true;
+    }
+    return false;
 }
 
 // A worker that ran out of work polls for a short while before it sleeps: work scheduled within
 // a few microseconds (the next job of a frame, the next batch of a loop) is taken without a sleep
 // and a wake-up on either side. The polls read without locked operations.
-bool JobQueue::SpinForWork()
+bool JobQueue::SpinForWork(int64_t pollNanoseconds)
 {
     m_Polling.fetch_add(1, std::memory_order_seq_cst);
     bool found = false;
-    const auto deadline = std::chrono::steady_clock::now() + kWorkerPollTime;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(pollNanoseconds);
     while (!found)
     {
         for (int poll = 0; poll < kPollsPerClockRead && !found; ++poll)
@@ -449,13 +500,42 @@ bool JobQueue::SpinForWork()
     return MayHaveWork();
 }
 
-bool JobQueue::ExecuteReadyJob()
+JobInfo* JobQueue::PopOwnOrSharedJob(int slot)
 {
-    JobInfo* job = static_cast<JobInfo*>(m_ReadyStack.Pop());
+    if (slot >= 0)
+    {
+        if (AtomicNode* job = m_SlotStacks[slot].jobs.Pop())
+            return static_cast<JobInfo*>(job);
+    }
+    return static_cast<JobInfo*>(m_ReadyStack.Pop());
+}
+
+JobInfo* JobQueue::StealJob(int slot)
+{
+    // Starting after the thief's own slot spreads the thieves over the others' stacks.
+    const unsigned start = slot >= 0 ? unsigned(slot) + 1 : 0;
+    for (unsigned i = 0; i < m_SlotCount; ++i)
+    {
+        const unsigned other = (start + i) % m_SlotCount;
+        if (int(other) == slot)
+            continue;
+        if (AtomicNode* job = m_SlotStacks[other].jobs.Pop())
+            return static_cast<JobInfo*>(job);
+    }
+    return nullptr;
+}
+
+bool JobQueue::ExecuteReadyJobFrom(JobInfo* job)
+{
     if (job == nullptr)
         return false;
     ExecuteJob(job, uint64_t(PeekGroupTag(job->group)) + 1, 1);
     return true;
+}
+
+bool JobQueue::ExecuteReadyJob()
+{
+    return ExecuteReadyJobFrom(PopOwnOrSharedJob(CurrentSlot()));
 }
 
 bool JobQueue::ExecutePendingGroup()
@@ -492,14 +572,93 @@ int JobQueue::ClaimAndRunGroup(JobGroup* group, JobInfo* first, uint64_t tag, in
             DropPendingReference(group);
         return 0;
     }
-    int result = 1;
-    if (first != group->lastJob)
+    // A worker that took the group from the queue hands every job another thread ran last to
+    // that thread; a waiter runs one job itself in any case.
+    const bool handOver = (count & kPendingBit) != 0;
+    JobInfo* run = first;
+    if (first != group->lastJob || (handOver && ForOtherSlot(first, CurrentSlot())))
+        run = DistributeJobs(first, group->lastJob, CurrentSlot(), handOver);
+    if (run == nullptr)
     {
-        m_ReadyStack.PushAll(first->next, group->lastJob);
-        result = -1;
+        DropPendingReference(group);
+        return -1;
     }
-    ExecuteJob(first, tag + 2, count);
+    const int result = first != group->lastJob ? -1 : 1;
+    ExecuteJob(run, tag + 2, count);
     return result;
+}
+
+bool JobQueue::ForOtherSlot(const JobInfo* job, int slot) const
+{
+    return job->lastSlot >= 0 && unsigned(job->lastSlot) < m_SlotCount && job->lastSlot != slot;
+}
+
+JobInfo* JobQueue::DistributeJobs(JobInfo* first, JobInfo* last, int slot, bool handOver)
+{
+    if (m_SlotCount == 0)
+    {
+        if (first != last)
+            m_ReadyStack.PushAll(first->next, last);
+        return first;
+    }
+    // The claiming thread runs a job it ran last time, else one nobody in particular ran, else
+    // (unless it hands everything over) the first; every other job goes to its last thread's
+    // stack, in order, or the shared stack.
+    JobInfo* run = nullptr;
+    JobInfo* shared = nullptr;
+    for (JobInfo* job = first;; job = static_cast<JobInfo*>(job->next))
+    {
+        const bool own = job->lastSlot == slot && slot >= 0;
+        if (own || (shared == nullptr && (job->lastSlot < 0 || unsigned(job->lastSlot) >= m_SlotCount)))
+        {
+            if (own)
+            {
+                run = job;
+                break;
+            }
+            shared = job;
+        }
+        if (job == last)
+            break;
+    }
+    if (run == nullptr)
+        run = shared != nullptr ? shared : (handOver ? nullptr : first);
+
+    JobInfo* heads[kMaxWorkers + 2];
+    JobInfo* tails[kMaxWorkers + 2];
+    uint64_t used[(kMaxWorkers + 2 + 63) / 64] = {};
+    // The shared stack is the extra slot after the threads'.
+    const unsigned sharedSlot = m_SlotCount;
+    for (JobInfo* job = first;;)
+    {
+        JobInfo* next = static_cast<JobInfo*>(job->next);
+        const bool end = job == last;
+        if (job != run)
+        {
+            const unsigned target = job->lastSlot >= 0 && unsigned(job->lastSlot) < m_SlotCount ? unsigned(job->lastSlot) : sharedSlot;
+            job->next = nullptr;
+            uint64_t& word = used[target / 64];
+            const uint64_t bit = uint64_t(1) << (target % 64);
+            if (word & bit)
+                tails[target]->next = job;
+            else
+                heads[target] = job;
+            word |= bit;
+            tails[target] = job;
+        }
+        if (end)
+            break;
+        job = next;
+    }
+    // The shared jobs first: idle threads take them before they take another thread's.
+    if (used[sharedSlot / 64] & (uint64_t(1) << (sharedSlot % 64)))
+        m_ReadyStack.PushAll(heads[sharedSlot], tails[sharedSlot]);
+    for (unsigned target = 0; target < m_SlotCount; ++target)
+    {
+        if (used[target / 64] & (uint64_t(1) << (target % 64)))
+            m_SlotStacks[target].jobs.PushAll(heads[target], tails[target]);
+    }
+    return run;
 }
 
 bool JobQueue::ExecuteJob(JobInfo* job, uint64_t newTag, int32_t count)
@@ -508,6 +667,7 @@ bool JobQueue::ExecuteJob(JobInfo* job, uint64_t newTag, int32_t count)
     if (group->dependency != nullptr && group->dependency != m_DefaultGroup)
         WaitForDependency(group);
 
+    job->lastSlot = CurrentSlot();
     RunJobFunction(job);
     if (!job->kept)
         m_FreeJobs.Push(job);
@@ -560,11 +720,33 @@ void JobQueue::WaitForDependency(JobGroup* group)
 
 JobInfo* JobQueue::PopReadyJobOfGroup(JobGroup* group, int32_t fenceTag)
 {
+    // The waiter's own stack, the shared one, then every other thread's: a job of the group may
+    // wait on the stack of a thread that is busy or asleep.
+    const int slot = CurrentSlot();
+    if (slot >= 0)
+    {
+        if (JobInfo* job = PopJobOfGroup(m_SlotStacks[slot].jobs, group, fenceTag))
+            return job;
+    }
+    if (JobInfo* job = PopJobOfGroup(m_ReadyStack, group, fenceTag))
+        return job;
+    for (unsigned other = 0; other < m_SlotCount; ++other)
+    {
+        if (int(other) == slot || !m_SlotStacks[other].jobs.MayHaveItems())
+            continue;
+        if (JobInfo* job = PopJobOfGroup(m_SlotStacks[other].jobs, group, fenceTag))
+            return job;
+    }
+    return nullptr;
+}
+
+JobInfo* JobQueue::PopJobOfGroup(AtomicStack& stack, JobGroup* group, int32_t fenceTag)
+{
     JobInfo* found = nullptr;
     JobInfo* asideFirst = nullptr;
     JobInfo* asideLast = nullptr;
     unsigned asideCount = 0;
-    while (JobInfo* job = static_cast<JobInfo*>(m_ReadyStack.Pop()))
+    while (JobInfo* job = static_cast<JobInfo*>(stack.Pop()))
     {
         if (job->group == group && GroupTag(group) == fenceTag - 1)
         {
@@ -579,7 +761,7 @@ JobInfo* JobQueue::PopReadyJobOfGroup(JobGroup* group, int32_t fenceTag)
     }
     if (asideFirst != nullptr)
     {
-        m_ReadyStack.PushAll(asideFirst, asideLast);
+        stack.PushAll(asideFirst, asideLast);
         WakeWorkers(asideCount);
     }
     return found;

@@ -52,6 +52,9 @@ struct JobInfo : AtomicNode
     bool kept = false;
     JobGroup* group;
     JobInfo* nextKept = nullptr;
+    // The thread slot that last ran the record (-1: none, or a thread without a slot). A record
+    // a group keeps goes back to that slot's stack on the group's next use.
+    int32_t lastSlot = -1;
 };
 
 struct JobGroup
@@ -74,6 +77,10 @@ struct JobGroup
 
 // The worker pool. Workers take claimed jobs from a lock-free stack and scheduled groups from a
 // lock-free queue; a thread waiting on a fence runs the remaining jobs of the group it waits for.
+// Each worker and the main thread also have a stack of their own: the claimed jobs of a group that
+// the group keeps from one use to the next go to the stack of the thread that ran them last, so a
+// job that comes back every frame finds its data in that core's caches. A thread takes from its
+// own stack first and from the others' only when the shared stack and the queue are empty.
 class JobQueue
 {
 public:
@@ -126,9 +133,23 @@ private:
     JobInfo* PopReadyJobOfGroup(JobGroup* group, int32_t fenceTag);
     void ReleasePendingGroup();
 
+    // The calling thread's own stack: a worker's index, the worker count for the main thread,
+    // -1 for any other thread (and on a queue without workers).
+    int CurrentSlot() const;
+    // Hands out the claimed chain first..last: returns the job the claiming thread (in slot) runs
+    // and pushes every other onto the stack of the slot that ran it last, or the shared stack.
+    // With handOver, null when every job belongs to other threads (all are pushed).
+    JobInfo* DistributeJobs(JobInfo* first, JobInfo* last, int slot, bool handOver);
+    // Whether another thread's slot ran the job last.
+    bool ForOtherSlot(const JobInfo* job, int slot) const;
+    JobInfo* PopOwnOrSharedJob(int slot);
+    JobInfo* StealJob(int slot);
+    bool ExecuteReadyJobFrom(JobInfo* job);
+    JobInfo* PopJobOfGroup(AtomicStack& stack, JobGroup* group, int32_t fenceTag);
+
     void WakeWorkers(unsigned count);
     bool MayHaveWork() const;
-    bool SpinForWork();
+    bool SpinForWork(int64_t pollNanoseconds);
     void WaitForWork();
 
     // Lines written by every thread are kept apart, from each other and from the fields every
@@ -140,6 +161,15 @@ private:
     Thread* m_Workers;
     std::atomic<int32_t> m_QuitState;
     bool m_ShutDown;
+    // The workers' stacks, then the main thread's, each on a line of its own; none without workers.
+    struct alignas(64) SlotStack
+    {
+        AtomicStack jobs;
+    };
+    SlotStack* m_SlotStacks;
+    unsigned m_SlotCount;
+    // Hands each starting worker its slot.
+    std::atomic<int32_t> m_NextWorkerSlot;
     // Banked wake-ups when positive, sleeping workers when negative (at most the worker count).
     alignas(64) std::atomic<int32_t> m_WakeCounter;
     // Workers polling for work right now: work scheduled meanwhile needs no wake-up for them.

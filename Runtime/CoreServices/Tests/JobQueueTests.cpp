@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -482,4 +483,137 @@ TEST(JobQueue, ManySchedulersAndSyncersWithNestedWaitsAllFinish)
         scheduler.join();
     EXPECT_EQ(threads * groupsPerThread * int(jobsPerGroup), nested.outer.load());
     EXPECT_EQ(threads * groupsPerThread * int(jobsPerGroup), nested.inner.load());
+}
+
+struct JobQueueTestAccess
+{
+    static JobInfo* DistributeJobs(JobQueue& queue, JobInfo* first, JobInfo* last, int slot, bool handOver)
+    {
+        return queue.DistributeJobs(first, last, slot, handOver);
+    }
+    // Empties the stack of a slot (the shared stack for the worker count + 1), top first.
+    static std::vector<JobInfo*> TakeStack(JobQueue& queue, unsigned slot)
+    {
+        AtomicStack& stack = slot < queue.m_SlotCount ? queue.m_SlotStacks[slot].jobs : queue.m_ReadyStack;
+        std::vector<JobInfo*> jobs;
+        while (AtomicNode* job = stack.Pop())
+            jobs.push_back(static_cast<JobInfo*>(job));
+        return jobs;
+    }
+};
+
+namespace
+{
+// Keeps every worker of a queue inside a job until released, so their stacks stay as they are.
+class BlockedWorkers
+{
+public:
+    BlockedWorkers(JobQueue& queue, unsigned workers) : m_Queue(queue), m_Fences(workers)
+    {
+        for (JobFence& fence : m_Fences)
+            queue.ScheduleJob(fence, Block, this);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (m_Blocked.load() < int(workers) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+    }
+    ~BlockedWorkers() { Release(); }
+
+    bool AllBlocked() const { return m_Blocked.load() == int(m_Fences.size()); }
+    void Release()
+    {
+        m_Released.store(true);
+        for (JobFence& fence : m_Fences)
+            m_Queue.SyncFence(fence);
+    }
+
+private:
+    static void Block(void* data)
+    {
+        BlockedWorkers* self = static_cast<BlockedWorkers*>(data);
+        self->m_Blocked.fetch_add(1);
+        while (!self->m_Released.load())
+            std::this_thread::yield();
+    }
+
+    JobQueue& m_Queue;
+    std::vector<JobFence> m_Fences;
+    std::atomic<int> m_Blocked{0};
+    std::atomic<bool> m_Released{false};
+};
+
+struct ThreadsByIndex
+{
+    std::thread::id ranOn[3];
+};
+
+void RecordThread(void* data, unsigned index)
+{
+    static_cast<ThreadsByIndex*>(data)->ranOn[index] = std::this_thread::get_id();
+}
+}
+
+// Claimed jobs go to the stacks of the threads that ran them last (slot 2 is the main thread's
+// with two workers), the rest to the shared stack, in chain order; the claimer keeps one of its
+// own, else one nobody in particular ran, else the first, or with handOver none at all.
+TEST(JobQueue, ClaimedJobsGoToTheStacksOfTheThreadsThatRanThemLast)
+{
+    JobQueue queue(2, -1, 0, "ZolvaWorker");
+    BlockedWorkers blocked(queue, 2);
+    ASSERT_TRUE(blocked.AllBlocked());
+    struct Row
+    {
+        std::vector<int32_t> lastSlots;
+        int slot;
+        bool handOver;
+        int run; // index into the chain, -1 for none
+        std::vector<std::vector<int>> stacks; // slots 0, 1, 2, then the shared stack, top first
+    };
+    const Row rows[] = {
+        {{1, -1, 0, 2}, 2, false, 3, {{2}, {0}, {}, {1}}},
+        {{1, -1, 0, 2, -1}, 0, false, 2, {{}, {0}, {3}, {1, 4}}},
+        {{1, 1, 0}, -1, false, 0, {{2}, {1}, {}, {}}},
+        {{1, 1, 7}, -1, true, 2, {{}, {0, 1}, {}, {}}},
+        {{1, 0}, -1, true, -1, {{1}, {0}, {}, {}}},
+        {{0}, 0, true, 0, {{}, {}, {}, {}}},
+    };
+    for (size_t r = 0; r < std::size(rows); ++r)
+    {
+        const Row& row = rows[r];
+        std::vector<JobInfo> jobs(row.lastSlots.size());
+        for (size_t i = 0; i < jobs.size(); ++i)
+        {
+            jobs[i].lastSlot = row.lastSlots[i];
+            jobs[i].next = i + 1 < jobs.size() ? &jobs[i + 1] : nullptr;
+        }
+        JobInfo* run = JobQueueTestAccess::DistributeJobs(queue, &jobs.front(), &jobs.back(), row.slot, row.handOver);
+        EXPECT_EQ(row.run < 0 ? nullptr : &jobs[size_t(row.run)], run) << "row " << r;
+        for (unsigned slot = 0; slot < 4; ++slot)
+        {
+            std::vector<JobInfo*> expected;
+            for (int index : row.stacks[slot])
+                expected.push_back(&jobs[size_t(index)]);
+            EXPECT_EQ(expected, JobQueueTestAccess::TakeStack(queue, slot)) << "row " << r << ", slot " << slot;
+        }
+    }
+}
+
+// A waiter finds the jobs of its group on the stacks of threads that are busy, and runs them.
+TEST(JobQueue, AWaiterRunsItsJobsFromTheStacksOfBusyThreads)
+{
+    JobQueue queue(2, -1, 0, "ZolvaWorker");
+    ThreadsByIndex threads;
+    {
+        BlockedWorkers blocked(queue, 2);
+        ASSERT_TRUE(blocked.AllBlocked());
+        JobFence fence;
+        queue.ScheduleJobForEach(fence, RecordThread, &threads, 3, nullptr);
+        // The jobs ran on the workers last time, as far as the group knows.
+        int32_t slot = 0;
+        for (AtomicNode* job = static_cast<JobInfo*>(fence.group->head.pointer); job != nullptr; job = job->next)
+            static_cast<JobInfo*>(job)->lastSlot = slot++ % 2;
+        queue.SyncFence(fence);
+        EXPECT_TRUE(blocked.AllBlocked());
+    }
+    for (int index = 0; index < 3; ++index)
+        EXPECT_EQ(std::this_thread::get_id(), threads.ranOn[index]) << "index " << index;
 }
