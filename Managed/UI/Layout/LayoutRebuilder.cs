@@ -108,7 +108,7 @@ namespace ZolvaEngine.UI
         }
 
         // Keeps the order of the rest; components that are not behaviours always stay.
-        static void RemoveInactiveBehaviours(List<Component> components)
+        internal static void RemoveInactiveBehaviours(List<Component> components)
         {
             components.RemoveAll(s_IsInactive);
         }

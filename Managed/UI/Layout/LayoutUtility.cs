@@ -67,12 +67,9 @@ namespace ZolvaEngine.UI
             if (rect == null)
                 return;
             int minPriority = int.MinValue, preferredPriority = int.MinValue, flexiblePriority = int.MinValue;
-            List<Component> components = ComponentListPool.Get();
-            rect.GetComponents(typeof(ILayoutElement), components);
+            List<Component> components = GetActiveLayoutElements(rect);
             for (int i = 0; i < components.Count; i++)
             {
-                if (LayoutRebuilder.IsInactiveBehaviour(components[i]))
-                    continue;
                 ILayoutElement element = (ILayoutElement)components[i];
                 int priority = element.layoutPriority;
                 if (priority >= minPriority)
@@ -84,6 +81,15 @@ namespace ZolvaEngine.UI
             }
             ComponentListPool.Release(components);
             preferred = Mathf.Max(min, preferred);
+        }
+
+        // The layout elements of rect that are not switched off, in a pooled list the caller releases.
+        static List<Component> GetActiveLayoutElements(RectTransform rect)
+        {
+            List<Component> components = ComponentListPool.Get();
+            rect.GetComponents(typeof(ILayoutElement), components);
+            LayoutRebuilder.RemoveInactiveBehaviours(components);
+            return components;
         }
 
         // One element's candidate under the rule of GetLayoutProperty.
@@ -121,12 +127,9 @@ namespace ZolvaEngine.UI
                 return 0;
             float value = defaultValue;
             int bestPriority = int.MinValue;
-            List<Component> components = ComponentListPool.Get();
-            rect.GetComponents(typeof(ILayoutElement), components);
+            List<Component> components = GetActiveLayoutElements(rect);
             for (int i = 0; i < components.Count; i++)
             {
-                if (LayoutRebuilder.IsInactiveBehaviour(components[i]))
-                    continue;
                 ILayoutElement element = (ILayoutElement)components[i];
                 int priority = element.layoutPriority;
                 if (priority < bestPriority)
