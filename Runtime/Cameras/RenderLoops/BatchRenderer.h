@@ -37,6 +37,9 @@ public:
                        const ChannelAssigns& channels);
     // Hands the property block to the device and empties it.
     void ApplyProperties();
+    // Room for a batch of this many draws: a loop that knows how many it may batch saves the
+    // array's growth, which in scenes of many sprites copied it over several times a frame.
+    void Reserve(size_t instances) { m_Instances.reserve(instances); }
 
     bool HasPendingInstances() const { return !m_Instances.empty(); }
     // Per-object values go here and into the device's built-in storage (PerObjectShaderParams.h).

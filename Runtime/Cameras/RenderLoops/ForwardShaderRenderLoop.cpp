@@ -450,6 +450,7 @@ void ForwardShaderRenderLoop::PerformRendering(bool clearFirst, bool opaque)
     BeginLoopRendering(m_Loop, clearFirst, opaque, passState);
 
     BatchRenderer batch;
+    batch.Reserve(m_Passes.size());
     SHTracker sphericalHarmonics(batch);
     LightmapSTTracker lightmapST(batch);
     ReflectionProbeTracker reflections(batch);
