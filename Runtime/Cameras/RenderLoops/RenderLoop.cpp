@@ -141,6 +141,18 @@ void RenderImageFilters(RenderLoop& loop, RenderTexture* target, bool opaqueOnly
 void BuildRenderObjects(RenderLoop& loop, const CameraCullData& cullData)
 {
     const Matrix4x4f& m = loop.worldToCamera;
+    // Renderers mostly share their materials: what a material reference leads to (material,
+    // shader, subshader and queue, none of which change while the records are made) is looked up
+    // again only when the reference changes.
+    struct ResolvedSlot
+    {
+        bool valid = false;
+        InstanceID reference = 0;
+        Material* material = nullptr;
+        Shader* shader = nullptr;
+        int subShader = -1;
+        int queue = 0;
+    } resolved;
     for (const VisibleNode& node : cullData.visibleNodes)
     {
         BaseRenderer& renderer = *node.renderer;
@@ -156,18 +168,31 @@ void BuildRenderObjects(RenderLoop& loop, const CameraCullData& cullData)
         const int materialCount = renderer.GetMaterialCount();
         for (int slot = 0; slot < materialCount; ++slot)
         {
-            Material* material = renderer.GetMaterial(slot);
-            if (material == nullptr)
-                material = Material::GetDefault();
-            Shader* shader = material != nullptr ? material->GetShader() : nullptr;
-            if (shader == nullptr)
-                continue;
-            const int subShader = ChooseSubShader(cullData, *material, *shader);
-            if (subShader < 0)
+            const PPtr<Material> reference = renderer.GetMaterial(slot);
+            if (!resolved.valid || reference.GetInstanceID() != resolved.reference)
+            {
+                resolved = ResolvedSlot();
+                resolved.valid = true;
+                resolved.reference = reference.GetInstanceID();
+                resolved.material = reference;
+                if (resolved.material == nullptr)
+                    resolved.material = Material::GetDefault();
+                resolved.shader = resolved.material != nullptr ? resolved.material->GetShader() : nullptr;
+                if (resolved.shader != nullptr)
+                {
+                    resolved.subShader = ChooseSubShader(cullData, *resolved.material, *resolved.shader);
+                    if (resolved.subShader >= 0)
+                        resolved.queue = SlotQueue(cullData, *resolved.material, resolved.subShader);
+                }
+            }
+            Material* material = resolved.material;
+            Shader* shader = resolved.shader;
+            const int subShader = resolved.subShader;
+            if (shader == nullptr || subShader < 0)
                 continue;
             RenderObjectData record;
             record.material = material;
-            record.queueIndex = ClampRenderQueue(SlotQueue(cullData, *material, subShader));
+            record.queueIndex = ClampRenderQueue(resolved.queue);
             record.subsetIndex = uint16_t(renderer.GetSubsetIndex(slot));
             record.subShaderIndex = uint16_t(subShader & kSubShaderIndexMask) | negativeScale;
             record.sourceMaterialIndex = uint16_t(slot);
