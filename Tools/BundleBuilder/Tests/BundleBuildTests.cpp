@@ -144,6 +144,18 @@ protected:
         return manager;
     }
 
+    // The instance IDs of the objects of "sharedassets0.assets" by class (the last of a class).
+    static std::map<int32_t, InstanceID> SharedAssetsByClass(PersistentManager& manager)
+    {
+        std::vector<int64_t> pathIDs;
+        std::vector<int32_t> classIDs;
+        manager.GetPathIDsAndClassIDsOfFile("sharedassets0.assets", pathIDs, classIDs);
+        std::map<int32_t, InstanceID> byClass;
+        for (size_t i = 0; i < pathIDs.size(); ++i)
+            byClass[classIDs[i]] = manager.GetInstanceIDForPath("sharedassets0.assets", pathIDs[i]);
+        return byClass;
+    }
+
     void CloseBuiltData()
     {
         DestroyPersistentManager();
@@ -410,12 +422,7 @@ TEST_F(BundleBuildTest, AFontSourceBecomesADynamicFontWithItsTextureAndMaterial)
     CreateAsyncReadManager();
     PersistentManager* manager = CreatePathNamePersistentManager();
     {
-        std::vector<int64_t> pathIDs;
-        std::vector<int32_t> classIDs;
-        manager->GetPathIDsAndClassIDsOfFile("sharedassets0.assets", pathIDs, classIDs);
-        std::map<int32_t, InstanceID> byClass;
-        for (size_t i = 0; i < pathIDs.size(); ++i)
-            byClass[classIDs[i]] = manager->GetInstanceIDForPath("sharedassets0.assets", pathIDs[i]);
+        std::map<int32_t, InstanceID> byClass = SharedAssetsByClass(*manager);
         ASSERT_EQ(byClass.count(TextRendering::Font::kClassID), 1u);
         ASSERT_EQ(byClass.count(28), 1u);
         ASSERT_EQ(byClass.count(21), 1u);
@@ -495,12 +502,7 @@ TEST_F(BundleBuildTest, APictureBecomesATextureAndASpriteDrawsPartOfIt)
     SetGfxDevice(&device);
     PersistentManager* manager = OpenBuiltData();
     {
-        std::vector<int64_t> pathIDs;
-        std::vector<int32_t> classIDs;
-        manager->GetPathIDsAndClassIDsOfFile("sharedassets0.assets", pathIDs, classIDs);
-        std::map<int32_t, InstanceID> byClass;
-        for (size_t i = 0; i < pathIDs.size(); ++i)
-            byClass[classIDs[i]] = manager->GetInstanceIDForPath("sharedassets0.assets", pathIDs[i]);
+        std::map<int32_t, InstanceID> byClass = SharedAssetsByClass(*manager);
         auto* texture = static_cast<Texture2D*>(PPtr<Object>(byClass[28]).Resolve());
         ASSERT_NE(texture, nullptr);
         EXPECT_EQ(texture->GetDataWidth(), 4);
@@ -584,12 +586,7 @@ TEST_F(BundleBuildTest, ATrimmedSpriteQuadCoversOnlyItsVisiblePixels)
     SetGfxDevice(&device);
     PersistentManager* manager = OpenBuiltData();
     {
-        std::vector<int64_t> pathIDs;
-        std::vector<int32_t> classIDs;
-        manager->GetPathIDsAndClassIDsOfFile("sharedassets0.assets", pathIDs, classIDs);
-        std::map<int32_t, InstanceID> byClass;
-        for (size_t i = 0; i < pathIDs.size(); ++i)
-            byClass[classIDs[i]] = manager->GetInstanceIDForPath("sharedassets0.assets", pathIDs[i]);
+        std::map<int32_t, InstanceID> byClass = SharedAssetsByClass(*manager);
         auto* sprite = static_cast<Sprite*>(PPtr<Object>(byClass[kSpriteClassID]).Resolve());
         ASSERT_NE(sprite, nullptr);
         EXPECT_EQ(sprite->GetRect(), Rectf(0, 0, 4, 4)) << "the rectangle stays whole";
