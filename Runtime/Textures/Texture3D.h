@@ -101,10 +101,12 @@ void Texture3D::Transfer(TransferFunction& transfer)
         uint32_t byteCount = 0;
         transfer.TransferTypelessDataHeader(byteCount, "image data");
         const bool empty = width == 0 && height == 0 && depth == 0 && byteCount == 0;
-        // The chain is counted only for sides within the limit: the file's sides may be anything.
-        const bool shapeValid = ((width & (width - 1)) | (height & (height - 1)) | (depth & (depth - 1))) == 0 &&
-                                IsValidTextureFormat(format) && format < 10 && uint32_t(width) <= 2048 &&
-                                uint32_t(height) <= 2048 && uint32_t(depth) <= 2048;
+        // The chain is counted only for sides within the limit: the file's sides may be anything,
+        // negative ones too, so they are tested as unsigned numbers.
+        const uint32_t sideX = uint32_t(width), sideY = uint32_t(height), sideZ = uint32_t(depth);
+        const bool shapeValid = ((sideX & (sideX - 1)) | (sideY & (sideY - 1)) | (sideZ & (sideZ - 1))) == 0 &&
+                                IsValidTextureFormat(format) && format < 10 && sideX <= 2048 && sideY <= 2048 &&
+                                sideZ <= 2048;
         const int64_t needed = shapeValid ? CalculateDataSize(width, height, depth, format, mipMap) : 0;
         const bool valid = shapeValid && needed <= INT32_MAX && int64_t(byteCount) >= needed;
         if (!empty && !valid)

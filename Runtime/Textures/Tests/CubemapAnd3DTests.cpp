@@ -182,10 +182,12 @@ TEST_F(TextureTest, Texture3DRoundTripAndStoredSizeChecks)
 
     // Name (4 + "volume" padded to 8), then width, height, depth, format, mip flag, size.
     const size_t base = 12;
-    // Each row: the (offset, value) writes of one corruption. The last makes every side 2^30, whose
-    // chain would not even fit a 64-bit count: it is refused before the count is made.
+    // Each row: the (offset, value) writes of one corruption. Every side 2^30 makes a chain that
+    // would not even fit a 64-bit count: it is refused before the count is made. The most negative
+    // side is refused without signed arithmetic on it.
     const std::vector<std::vector<std::pair<size_t, int32_t>>> corruptions = {
-        {{0, 8}}, {{0, 3}}, {{12, 10}}, {{8, 4096}}, {{0, 1 << 30}, {4, 1 << 30}, {8, 1 << 30}}};
+        {{0, 8}}, {{0, 3}}, {{12, 10}}, {{8, 4096}}, {{0, 1 << 30}, {4, 1 << 30}, {8, 1 << 30}},
+        {{0, INT32_MIN}}, {{8, -4}}};
     for (size_t row = 0; row < corruptions.size(); ++row)
     {
         std::vector<uint8_t> corrupted = bytes;
