@@ -250,6 +250,8 @@ bool CompressedMesh::IsValid() const
     if (m_Vertices.m_NumItems % 3 != 0)
         return false;
     const uint64_t n = m_Vertices.m_NumItems / 3;
+    if (n > kMaxVertices || m_Triangles.m_NumItems > kMaxIndices)
+        return false;
     if (m_Normals.m_NumItems != 0 && (m_Normals.m_NumItems != 2 * n || m_NormalSigns.m_NumItems != n))
         return false;
     if (m_Tangents.m_NumItems != 0 &&

@@ -38,9 +38,14 @@ struct CompressedMesh
     // Fills every member from mesh, which is not changed. Positions, normals and tangents are read
     // only from float channels of at least 3, 3 and 4 components.
     void Compress(const Mesh& mesh, const CompressionBitSizes& bits);
-    // The vertex counts of the members agree with each other and every member's bytes hold its
-    // items.
+    // The vertex counts of the members agree with each other, every member's bytes hold its items,
+    // and the mesh stays within kMaxVertices and kMaxIndices.
     bool IsValid() const;
+    // Zero-bit members store nothing, so without limits a few bytes could claim billions of
+    // vertices or indices. 16-bit indices reach no vertex past the first 65536, and 2^22 indices
+    // are over twenty times the triangles such a mesh usually has.
+    static constexpr uint32_t kMaxVertices = 65536;
+    static constexpr uint32_t kMaxIndices = 1u << 22;
     // Rebuilds mesh's vertex data, index buffer and bone influences. A corrupt record logs
     // "Corrupt compressed mesh" and leaves the mesh as it was.
     void Decompress(Mesh& mesh) const;

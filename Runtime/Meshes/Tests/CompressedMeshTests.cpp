@@ -231,6 +231,18 @@ TEST_F(CompressedMeshTest, CorruptRecordsLeaveTheMeshAsItWas)
              c.m_Weights.m_NumItems = 0xF0000000u;
              c.m_Weights.m_BitSize = 0;
          }},
+        // Zero-bit members that claim more than a mesh may hold, bytes or not.
+        {"zero-bit indices past the index limit",
+         [](CompressedMesh& c) {
+             c.m_Triangles.m_NumItems = CompressedMesh::kMaxIndices + 1;
+             c.m_Triangles.m_BitSize = 0;
+             c.m_Triangles.m_Data.clear();
+         }},
+        {"zero-bit positions past the vertex limit",
+         [](CompressedMesh& c) {
+             c = CompressedMesh();
+             c.m_Vertices.m_NumItems = 3 * (CompressedMesh::kMaxVertices + 1);
+         }},
     };
     for (const Case& c : cases)
     {
