@@ -20,8 +20,15 @@ inline const bool g_PreloadDataRegistered = [] {
     return true;
 }();
 
-// Records the order in which the thread performs operations and the main thread completes them.
+// Records the order in which the thread performs operations and the main thread completes them;
+// both threads write it, so each entry is added under the lock.
 std::vector<std::string> g_OperationLog;
+Mutex g_OperationLogLock;
+void LogOperation(const char* step, const std::string& name)
+{
+    MutexLock lock(g_OperationLogLock);
+    g_OperationLog.push_back(step + name);
+}
 // An asset that a collection should delete, and whether it was still live when the next
 // operation was performed.
 InstanceID g_UnusedAssetID = 0;
@@ -33,7 +40,7 @@ public:
     RecordingOperation(const char* name, int priority) : m_Name(name) { SetPriority(priority); }
     void Perform() override
     {
-        g_OperationLog.push_back(std::string("perform ") + m_Name);
+        LogOperation("perform ", m_Name);
         if (g_UnusedAssetID != 0)
         {
             LockObjectCreation();
@@ -41,7 +48,7 @@ public:
             UnlockObjectCreation();
         }
     }
-    void IntegrateMainThread() override { g_OperationLog.push_back(std::string("integrate ") + m_Name); }
+    void IntegrateMainThread() override { LogOperation("integrate ", m_Name); }
     bool GetAllowSceneActivation() const override { return m_Allow.load(); }
     void SetAllowSceneActivation(bool allow) override { m_Allow.store(allow); }
 
