@@ -174,8 +174,9 @@ void PackedBitVectorFloat::PackFloats(const float* data, int itemsPerChunk, int 
     }
     m_Range = maximum - minimum;
     int bits = bitSize;
+    // An infinite range counts as the largest float's, which the clamp below takes to 32 bits.
     if (m_Range > 0.0f && adjustBitSize)
-        bits += int(std::ceil(std::log2(m_Range)));
+        bits += int(std::ceil(std::log2(std::min(m_Range, std::numeric_limits<float>::max()))));
     // A tiny range would narrow the items below 0 bits and a huge one widen them past 32.
     bits = std::clamp(bits, 0, 32);
     if (minimum == maximum)
@@ -194,7 +195,9 @@ void PackedBitVectorFloat::PackFloats(const float* data, int itemsPerChunk, int 
     {
         for (int i = 0; i < itemsPerChunk; ++i)
         {
-            const float x = std::clamp((chunk(j)[i] - m_Start) * scale, 0.0f, 1.0f);
+            // A NaN item, or an infinite one over an infinite range, packs as the start.
+            const float offset = (chunk(j)[i] - m_Start) * scale;
+            const float x = offset > 0.0f ? std::min(offset, 1.0f) : 0.0f;
             const float q = maxValue * x + 0.5f;
             // At 32 bits the rounded float can reach 2^32, which no uint32 holds.
             writer.Write(q >= 4294967296.0f ? 0xFFFFFFFFu : uint32_t(q), uint32_t(bits));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "Runtime/CoreServices/Math/Quaternion.h"
@@ -44,6 +45,28 @@ TEST(PackedBitVectorTest, IdenticalFloatsStoreNothingAndReadAsTheStart)
     vector.UnpackFloats(out, 2, 8, 0, -1);
     for (float value : out)
         EXPECT_EQ(2.5f, value);
+}
+
+// Vertex data read from a file may hold anything: NaN items take no part in the range and pack as
+// its start, and an infinite range packs in 32 bits.
+TEST(PackedBitVectorTest, NaNAndInfiniteFloatsPackWithinTheRange)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float values[] = {nan, 0.0f, 1.0f, nan};
+    PackedBitVectorFloat vector;
+    vector.PackFloats(values, 1, 4, 4, 2, false);
+    EXPECT_EQ(0.0f, vector.m_Start);
+    EXPECT_EQ(1.0f, vector.m_Range);
+    float out[4];
+    vector.UnpackFloats(out, 1, 4, 0, -1);
+    EXPECT_EQ(std::vector<float>({0.0f, 0.0f, 1.0f, 0.0f}), std::vector<float>(out, out + 4));
+
+    const float infinite[] = {0.0f, std::numeric_limits<float>::infinity(), 1.0f};
+    PackedBitVectorFloat wide;
+    wide.PackFloats(infinite, 1, 4, 3, 8, true);
+    EXPECT_EQ(32, wide.m_BitSize);
+    EXPECT_EQ(0.0f, wide.m_Start);
+    EXPECT_EQ(std::vector<uint8_t>(12, 0), Bytes(wide.m_Data));
 }
 
 TEST(PackedBitVectorTest, AdjustedBitSizeFollowsTheRangeAndStaysWithin0To32)
