@@ -13,6 +13,10 @@ out="${ZOLVA_FUZZ_OUT:-$build_dir/fuzz-runs}"
 # As for the sanitized tests: third-party leaks are suppressed, and undefined behaviour is a finding.
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/cmake/LeakSanitizer.supp:print_suppressions=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
+# The address sanitizer keeps 64 MB of freed blocks in quarantine instead of its default 256 MB:
+# with the headers of millions of small freed blocks the rich-text target passed 512 MB while its
+# live heap stayed near 30 MB, so the limit measured the sanitizer rather than the engine.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=64}"
 
 # Target and seed folder (an empty one for a target that starts from nothing).
 declare -A corpus=(
