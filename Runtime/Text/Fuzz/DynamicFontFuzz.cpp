@@ -27,6 +27,7 @@
 #include "Runtime/Serialization/NativeStreamWriter.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Text/Font.h"
+#include "Runtime/Text/Fuzz/HiddenSystemFonts.h"
 #include "Runtime/Text/SystemFonts.h"
 
 using TextRendering::Font;
@@ -34,7 +35,6 @@ using TextRendering::Font;
 namespace
 {
 const char kFontName[] = "Fuzzed Font";
-const char kMissingFile[] = "/nonexistent/zolva-fuzz.ttf";
 
 // The fields of a dynamic font the run sets; the checked read leaves the others at their defaults.
 struct FuzzedFont
@@ -61,12 +61,6 @@ struct FuzzedFont
 int SilenceConsole(int, const char*, va_list)
 {
     return 0;
-}
-
-void HideSystemFonts(const std::string& family)
-{
-    for (int32_t style = 0; style < 4; ++style)
-        TextRendering::RegisterSystemFontFace(TextRendering::FontRef(family, style), TextRendering::SystemFontEntry{kMissingFile, 0}, "");
 }
 
 void StartOnce()

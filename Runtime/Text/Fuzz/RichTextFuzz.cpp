@@ -2,7 +2,8 @@
 // first byte picks the size and style, the rest are the text's units. One Liberation Sans font
 // serves every input, so its atlas fills, rebuilds and grows up to a small device limit, where
 // growth fails as it does on a device. Uploads go to a device that draws nothing; messages are
-// silenced.
+// silenced. System fonts are kept out: the font's names and the system fallback names find no
+// system face, so a character the font lacks is searched for among the faces it has.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Tests/TestGfxDevice.h"
+#include "Runtime/Text/Fuzz/HiddenSystemFonts.h"
 #include "Runtime/Text/Tests/FontTestSupport.h"
 #include "Runtime/Text/TextFormatting.h"
 
@@ -34,6 +36,10 @@ Font* StartOnce()
         auto* loaded = static_cast<Font*>(Object::Produce(Font::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
         CheckedReadInto(StoreSource(source), *loaded);
         loaded->AwakeAfterLoad(kDefaultAwakeFromLoad);
+        for (const std::string& name : loaded->GetFontNames())
+            HideSystemFonts(name);
+        for (const std::string& name : TextRendering::GetSystemFallbackFontNames())
+            HideSystemFonts(name);
         return loaded;
     }();
     return font;
