@@ -3,10 +3,12 @@
 #include <dirent.h>
 #include <pthread.h>
 
+#include <chrono>
 #include <fstream>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/GIKit/GIKitUpdateManager.h"
@@ -86,6 +88,20 @@ int CountGIKitWorkerThreads()
         count += name == "GIKitWorker" ? 1 : 0;
     }
     closedir(tasks);
+    return count;
+}
+
+// The worker count once it has come down to at most expected, or as it is after two seconds: the
+// kernel wakes a joining thread before it drops the joined thread's task from the list, so a
+// count read right after a join may still see it.
+int SettledGIKitWorkerThreadCount(int expected)
+{
+    int count = CountGIKitWorkerThreads();
+    for (int attempt = 0; attempt < 2000 && count > expected; ++attempt)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        count = CountGIKitWorkerThreads();
+    }
     return count;
 }
 
@@ -187,7 +203,7 @@ TEST_F(GIWorkerThreadGroupTest, DestroyThreadsWithoutThreadsDoesNothing)
     GIWorkerThreadGroup* group = MakeGroup(2);
     group->DestroyThreads();
     group->DestroyThreads();
-    EXPECT_EQ(0, CountGIKitWorkerThreads());
+    EXPECT_EQ(0, SettledGIKitWorkerThreadCount(0));
     EXPECT_EQ("", LogCapture::Text());
     group->Release();
 }
@@ -204,7 +220,7 @@ TEST_F(GIWorkerThreadGroupTest, WorkersWokenToQuitRunNoStaleTask)
     // The quit wake-up signals the same semaphore a task start does.
     group->DestroyThreads();
     EXPECT_EQ((std::vector<int32_t>{2, 2}), manager.Steps());
-    EXPECT_EQ(0, CountGIKitWorkerThreads());
+    EXPECT_EQ(0, SettledGIKitWorkerThreadCount(0));
     group->Release();
 }
 
@@ -221,7 +237,7 @@ TEST_F(GIWorkerThreadGroupTest, CreatingTwiceLeavesExactlyTheCountRunning)
     EXPECT_EQ(3, CountGIKitWorkerThreads());
     EXPECT_EQ((std::vector<int32_t>{1, 1, 1}), manager.Steps());
     group->DestroyThreads();
-    EXPECT_EQ(0, CountGIKitWorkerThreads());
+    EXPECT_EQ(0, SettledGIKitWorkerThreadCount(0));
     group->Release();
 }
 
