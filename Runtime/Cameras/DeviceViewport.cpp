@@ -31,8 +31,13 @@ void FlipRectYIfNeeded(const GfxDevice& device, RectInt& rect)
 
 void SetDeviceViewport(const Rectf& rect)
 {
+    SetDeviceViewportPixels(RoundRectToPixels(rect));
+}
+
+void SetDeviceViewportPixels(const RectInt& rounded)
+{
     GfxDevice& device = GetGfxDevice();
-    RectInt pixels = RoundRectToPixels(rect);
+    RectInt pixels = rounded;
     FlipRectYIfNeeded(device, pixels);
     const int viewport[4] = {pixels.x, pixels.y, pixels.width, pixels.height};
     device.SetViewport(viewport);

@@ -14,3 +14,5 @@ struct Rectf;
 void FlipRectYIfNeeded(const GfxDevice& device, RectInt& rect);
 // Rounds the rect to pixels, mirrors it when needed and makes it the current device's viewport.
 void SetDeviceViewport(const Rectf& rect);
+// The same for a rect already rounded to pixels (RoundRectToPixels).
+void SetDeviceViewportPixels(const RectInt& pixels);

@@ -1,6 +1,7 @@
 #include "Runtime/UI/Canvas.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -40,6 +41,14 @@ void Union(MinMaxAABB& bounds, const Vector3f& min, const Vector3f& max)
 {
     bounds.m_Min = Min(bounds.m_Min, min);
     bounds.m_Max = Max(bounds.m_Max, max);
+}
+
+bool SameBits(const float* a, const float* b, size_t count)
+{
+    uint32_t difference = 0;
+    for (size_t i = 0; i < count; ++i)
+        difference |= std::bit_cast<uint32_t>(a[i]) ^ std::bit_cast<uint32_t>(b[i]);
+    return difference == 0;
 }
 
 void GetScreenSize(float& width, float& height)
@@ -461,8 +470,7 @@ Matrix4x4f Canvas::GetOverlayProjection() const
     GetScreenSize(screen[0], screen[1]);
     const Matrix4x4f root = GetRootLocalToWorld();
     OverlayProjection& cached = m_OverlayProjection;
-    if (!cached.valid || std::memcmp(screen, cached.screen, sizeof(screen)) != 0 ||
-        std::memcmp(root.m_Data, cached.rootLocalToWorld.m_Data, sizeof(root.m_Data)) != 0)
+    if (!cached.valid || !SameBits(screen, cached.screen, 2) || !SameBits(root.m_Data, cached.rootLocalToWorld.m_Data, 16))
     {
         Matrix4x4f ortho;
         ortho.SetOrtho(0.0f, screen[0], 0.0f, screen[1], -kOverlayDepthRange, kOverlayDepthRange);

@@ -1,8 +1,11 @@
 #include <cstdint>
+#include <cstring>
 
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/DeviceViewport.h"
 #include "Runtime/Cameras/RenderManager.h"
+#include "Runtime/CoreServices/Math/Rect.h"
+#include "Runtime/GraphicsDevice/DeviceViewUtilities.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/GraphicsDevice/GraphicsHelpers.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -28,6 +31,22 @@ namespace
 // The depth test UI shaders read: always while overlays draw, less-or-equal among the cameras' renderers.
 const float kGUIZTestAlways = 8.0f;
 const float kGUIZTestLessEqual = 4.0f;
+
+// The window's rect as the viewport; it rounds to the same pixels for as long as it stays the
+// same (compared bit for bit).
+void SetOverlayViewport(const Rectf& window)
+{
+    static Rectf s_Window;
+    static RectInt s_Pixels;
+    static bool s_Rounded = false;
+    if (!s_Rounded || std::memcmp(&window, &s_Window, sizeof(Rectf)) != 0)
+    {
+        s_Window = window;
+        s_Pixels = RoundRectToPixels(window);
+        s_Rounded = true;
+    }
+    SetDeviceViewportPixels(s_Pixels);
+}
 
 void SetGUIZTestMode(float mode)
 {
@@ -90,19 +109,19 @@ const BatchMaterial& ResolveBatchMaterial(InstanceID id, BatchMaterial& last)
     return last;
 }
 
-void DrawBatch(const CanvasBatchMesh& batchMesh, int batch, BatchMaterial& lastMaterial)
+void DrawBatch(GfxDevice& device, const CanvasBatchMesh& batchMesh, int batch, BatchMaterial& lastMaterial)
 {
     const BatchMaterial& resolved = ResolveBatchMaterial(batchMesh.materialIds[size_t(batch)], lastMaterial);
     if (resolved.material == nullptr || batchMesh.mesh == nullptr)
         return;
     const ShaderPropertyBlock* block = batchMesh.propertyBlocks[size_t(batch)];
-    GfxDevice& device = GetGfxDevice();
+    ShaderGlobalState& globalState = GetShaderGlobalState();
     const Quorvel::SubShader& passes = *resolved.passes;
     for (size_t pass = 0; pass < passes.passes.size(); ++pass)
     {
         if (passes.passes[pass]->state.lightMode != Quorvel::kLightModeAlways)
             continue;
-        const ChannelAssigns* channels = resolved.material->SetPass(int(pass), GetShaderGlobalState(), resolved.subShader);
+        const ChannelAssigns* channels = resolved.material->SetPass(int(pass), globalState, resolved.subShader);
         if (channels == nullptr)
             continue;
         if (block != nullptr)
@@ -136,7 +155,7 @@ void DrawOverlay(Canvas& canvas)
             device.SetProjectionMatrix(projection);
             device.SetWorldMatrix(identity);
             device.SetViewMatrix(identity);
-            DrawBatch(batchMesh, batch, lastMaterial);
+            DrawBatch(device, batchMesh, batch, lastMaterial);
         });
 }
 
@@ -250,7 +269,7 @@ void CanvasManager::RenderOverlays()
     CanvasManager* manager = GetCanvasManagerPtr();
     if (manager == nullptr || !IsGfxDevice())
         return;
-    SetDeviceViewport(GetRenderManager().GetWindowRect());
+    SetOverlayViewport(GetRenderManager().GetWindowRect());
     SetGUIZTestMode(kGUIZTestAlways);
     const std::vector<Canvas*>& canvases = manager->m_Canvases;
     for (size_t i = 0; i < canvases.size(); ++i)
