@@ -82,7 +82,13 @@ public:
     bool IsBoundsDirty() const { return m_BoundsDirty; }
     const Matrix4x4f& GetWorldMatrix() const { return m_WorldMatrix; }
     const AABB& GetLocalAABB() const { return m_LocalAABB; }
-    int GetTransformType() const { return m_TransformType; }
+    // The scale classification bits of the world matrix (a fixed matrix is classified when first read).
+    int GetTransformType() const
+    {
+        if (m_TransformType == kScaleUnclassified)
+            m_TransformType = m_WorldMatrix.ClassifyScale(kFixedMatrixScaleTolerance);
+        return m_TransformType;
+    }
     // Not owned; null without overrides.
     ShaderPropertyBlock* GetCustomProperties() const { return m_CustomProperties; }
     uint32_t GetGlobalSortValue() const { return m_GlobalSortValue; }
@@ -101,9 +107,16 @@ public:
     // Sorting key of layer value 0, order 0: both biased by 32768, layer in the high half.
     static constexpr uint32_t kDefaultSortValue = 0x80008000u;
 
+private:
+    static constexpr int32_t kScaleUnclassified = -1;
+    static constexpr float kFixedMatrixScaleTolerance = 0.00001f;
+
 protected:
     // Both flags cleared: the caller has just refreshed the transform information.
     void ClearTransformInfoDirty() { m_TransformDirty = m_BoundsDirty = false; }
+    // The world matrix is fixed for the renderer's life; its scale is classified (with tolerance
+    // 0.00001) only if something reads it, which most immediate draws never have culled.
+    void ClassifyFixedMatrixScaleLater() { m_TransformType = kScaleUnclassified; }
 
     Vector4f m_LightmapST[2] = {Vector4f(1.0f, 1.0f, 0.0f, 0.0f), Vector4f(1.0f, 1.0f, 0.0f, 0.0f)};
     uint16_t m_LightmapIndex[2] = {0xFFFF, 0xFFFF};
@@ -117,7 +130,7 @@ protected:
     Matrix4x4f m_WorldMatrix;
     AABB m_WorldAABB = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
     AABB m_LocalAABB = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
-    int32_t m_TransformType = 0;
+    mutable int32_t m_TransformType = 0;
     ShaderPropertyBlock* m_CustomProperties = nullptr;
     uint32_t m_GlobalSortValue = kDefaultSortValue;
     int32_t m_LightProbeUsage = 0;

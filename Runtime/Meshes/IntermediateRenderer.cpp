@@ -3,12 +3,6 @@
 #include "Runtime/CoreServices/Math/Intersection.h"
 #include "Runtime/Meshes/RendererServices.h"
 
-namespace
-{
-// Scale classification tolerance of an intermediate renderer's fixed matrix.
-constexpr float kScaleTolerance = 0.00001f;
-}
-
 IntermediateRenderer::IntermediateRenderer()
     : BaseRenderer(kRendererIntermediate), m_MeshNode(this, &IntermediateRenderer::MeshListCallback)
 {
@@ -36,7 +30,7 @@ void IntermediateRenderer::Initialize(const Matrix4x4f& matrix, const AABB& loca
     m_CastShadows = castShadows;
     m_ReceiveShadows = receiveShadows;
     m_WorldMatrix = matrix;
-    m_TransformType = matrix.ClassifyScale(kScaleTolerance);
+    ClassifyFixedMatrixScaleLater();
     m_LocalAABB = localBounds;
     TransformAABB(localBounds, matrix, m_WorldAABB);
     RendererBecameVisible();
@@ -46,8 +40,9 @@ void IntermediateRenderer::Initialize(const Matrix4x4f& matrix, const AABB& loca
 void IntermediateRenderers::Add(IntermediateRenderer& renderer)
 {
     m_Nodes.push_back(SceneNode(&renderer, renderer.GetLayer()));
-    m_Bounds.push_back(AABB());
-    renderer.GetWorldAABB(m_Bounds.back());
+    AABB bounds;
+    renderer.GetWorldAABB(bounds);
+    m_Bounds.push_back(bounds);
 }
 
 void IntermediateRenderers::Clear(size_t first)

@@ -106,7 +106,9 @@ MeshIntermediateRenderer* AddMeshIntermediateRenderer(const Matrix4x4f& matrix, 
     void* block = TakeBlock(s_MeshPool);
     if (block == nullptr)
         return nullptr;
-    auto* renderer = new (block) MeshIntermediateRenderer();
+    // Default-initialised: every member has its initialiser, and value-initialisation would first
+    // zero the whole block.
+    auto* renderer = new (block) MeshIntermediateRenderer;
     renderer->Initialize(matrix, mesh, mesh != nullptr ? mesh->GetBounds() : kZeroBounds, material, layer, castShadows,
                          receiveShadows, subMeshIndex);
     return AddToList(renderer, camera);

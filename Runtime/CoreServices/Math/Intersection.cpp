@@ -8,6 +8,10 @@
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/CoreServices/Math/Quaternion.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 void CalculateClosestPoint(const Vector3f& point, const AABB& aabb, Vector3f& outPoint, float& outSqrDistance)
 {
     Vector3f d = point - aabb.m_Center;
@@ -60,7 +64,25 @@ void TransformAABB(const AABB& aabb, const Vector3f& position, const Quaternionf
 
 void TransformAABB(const AABB& aabb, const Matrix4x4f& m, AABB& result)
 {
+#if defined(__SSE2__)
+    // The matrix's columns as lanes: the same products and sums as the 3x3 path, in its order.
+    const float* const d = m.m_Data;
+    const __m128 c0 = _mm_loadu_ps(d), c1 = _mm_loadu_ps(d + 4), c2 = _mm_loadu_ps(d + 8), c3 = _mm_loadu_ps(d + 12);
+    const Vector3f& c = aabb.m_Center;
+    const Vector3f& e = aabb.m_Extent;
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 center = _mm_add_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(c.x)), _mm_mul_ps(c1, _mm_set1_ps(c.y))), _mm_mul_ps(c2, _mm_set1_ps(c.z))), c3);
+    const __m128 extent = _mm_add_ps(_mm_add_ps(_mm_andnot_ps(sign, _mm_mul_ps(c0, _mm_set1_ps(e.x))),
+                                                _mm_andnot_ps(sign, _mm_mul_ps(c1, _mm_set1_ps(e.y)))),
+                                     _mm_andnot_ps(sign, _mm_mul_ps(c2, _mm_set1_ps(e.z))));
+    alignas(16) float centerOut[4], extentOut[4];
+    _mm_store_ps(centerOut, center);
+    _mm_store_ps(extentOut, extent);
+    result = AABB(Vector3f(centerOut[0], centerOut[1], centerOut[2]), Vector3f(extentOut[0], extentOut[1], extentOut[2]));
+#else
     TransformAABBByRotation(aabb, Matrix3x3f(m), m.MultiplyPoint3(aabb.m_Center), result);
+#endif
 }
 
 void InverseTransformAABB(const AABB& aabb, const Vector3f& position, const Quaternionf& rotation, AABB& result)

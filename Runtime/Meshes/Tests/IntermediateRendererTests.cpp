@@ -53,6 +53,30 @@ TEST(IntermediateRenderer, InitializingFixesTheTransformAndMarksItVisible)
     EXPECT_EQ(1, destroyed);
 }
 
+TEST(IntermediateRenderer, TheFixedMatrixIsClassifiedByItsScale)
+{
+    struct Row
+    {
+        Vector3f scale;
+        int expected;
+    };
+    // Within 0.00001 of 1 counts as unscaled; a zero axis is non-uniform.
+    const Row rows[] = {{{1.0f, 1.0f, 1.0f}, 0}, {{1.000005f, 0.999995f, 1.0f}, 0}, {{2.0f, 2.0f, 2.0f}, 1},
+                        {{1.0f, 2.0f, 1.0f}, 2}, {{0.0f, 1.0f, 1.0f}, 2}, {{-3.0f, 3.0f, 3.0f}, 1}};
+    int destroyed = 0;
+    CountedRenderer renderer(destroyed);
+    const AABB local(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1.0f, 1.0f, 1.0f));
+    for (const Row& row : rows)
+    {
+        Matrix4x4f matrix;
+        matrix.SetScale(row.scale);
+        matrix.m_Data[12] = 4.0f;
+        renderer.Initialize(matrix, local, PPtr<Material>(), 0, 1, true);
+        EXPECT_EQ(row.expected, renderer.GetTransformType()) << row.scale.x << " " << row.scale.y << " " << row.scale.z;
+        EXPECT_EQ(matrix.ClassifyScale(0.00001f), renderer.GetTransformType()) << "read twice";
+    }
+}
+
 TEST(IntermediateRenderers, ClearingFromAnIndexKeepsTheRenderersBeforeIt)
 {
     int destroyed = 0;
