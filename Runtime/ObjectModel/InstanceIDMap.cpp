@@ -71,6 +71,7 @@ enum : InstanceID
 };
 
 IDMap* s_IDMap = nullptr;
+uint32_t s_ChangeCount = 0;
 InstanceID s_LowestInstanceID = kFirstRunTimeCounter;
 Mutex s_ObjectLock;
 
@@ -81,6 +82,7 @@ void CreateInstanceIDMap(void*)
     // The map sizes itself to keep the expected count under half full: asking for just under
     // half the bucket count gives exactly kInitialBucketCount buckets.
     s_IDMap = ZOLVA_NEW(IDMap, kMemBaseObject)(InstanceIDMap::kInitialBucketCount / 2 - 1);
+    ++s_ChangeCount;
     s_IDMap->set_empty_key(kEmptyKey);
     s_IDMap->set_deleted_key(kDeletedKey);
 }
@@ -89,6 +91,7 @@ void DestroyInstanceIDMap(void*)
 {
     ZOLVA_DELETE(s_IDMap, kMemBaseObject);
     s_IDMap = nullptr;
+    ++s_ChangeCount;
 }
 
 RuntimeInitCallbacks::Registration s_InstanceIDMapInit(CreateInstanceIDMap, DestroyInstanceIDMap, 0);
@@ -166,6 +169,11 @@ size_t InstanceIDMap::GetSize()
     return s_IDMap != nullptr ? s_IDMap->size() : 0;
 }
 
+uint32_t InstanceIDMap::GetChangeCount()
+{
+    return s_ChangeCount;
+}
+
 Object* FindLiveObject(InstanceID instanceID)
 {
     return LookupInTable(instanceID);
@@ -178,7 +186,10 @@ void UnregisterInstanceID(Object* object)
     // Only the object's own entry goes: a rejected duplicate must not take the live one with it.
     IDMap::iterator found = s_IDMap->find(object->GetInstanceID());
     if (found != s_IDMap->end() && found->second == object)
+    {
         s_IDMap->erase(found);
+        ++s_ChangeCount;
+    }
 }
 
 void Object::AssignNewInstanceID(Object* object)
@@ -203,6 +214,7 @@ void Object::RegisterInstanceID(Object* object)
     }
     s_IDMap->resize(s_IDMap->size() + 1);
     s_IDMap->insert(IDMap::value_type(instanceID, object));
+    ++s_ChangeCount;
 }
 
 void Object::RegisterInstanceIDLocked(Object* object)

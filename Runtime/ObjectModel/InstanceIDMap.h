@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "Runtime/ObjectModel/InstanceID.h"
 
@@ -19,6 +20,9 @@ public:
     static void ClearUnknownIDs(InstanceID* ids, size_t count);
     static size_t GetBucketCount();
     static size_t GetSize();
+    // Counts every change of the table (an entry added or removed, the table made or freed): a
+    // cache of lookups that saw the same count sees the same objects.
+    static uint32_t GetChangeCount();
 };
 
 // The live object with that ID, or null; never loads. Main thread, or with the object lock held.

@@ -73,6 +73,8 @@ public:
 
     // m_Shader resolved, else the default (error) shader; null when neither exists.
     Shader* GetShader() const;
+    // The stored shader reference, unresolved.
+    InstanceID GetShaderInstanceID() const { return m_Shader.GetInstanceID(); }
     // A shader rebuilds the sheet; null only clears the reference.
     void SetShader(Shader* shader);
     int GetPassCount() const;

@@ -12,7 +12,22 @@
 #include "Runtime/UI/CanvasElementList.h"
 
 class Camera;
+class Material;
 class RectTransform;
+class Shader;
+
+// The material a canvas's batches last drew with and its shader, resolved, with what shows that
+// they still are: the same material ID and the same shader reference in it, with no object made
+// or destroyed since (the object table's change count).
+struct CanvasDrawMaterial
+{
+    InstanceID id = 0;
+    uint32_t objectTableChanges = 0;
+    InstanceID shaderID = 0;
+    Material* material = nullptr;
+    Shader* shader = nullptr;
+    bool resolved = false;
+};
 
 // The behaviour at the top of a UI hierarchy. It decides where its UI lives (over the screen after
 // every camera, in front of one camera, or in the world), drives its game object's rect transform
@@ -110,6 +125,7 @@ public:
     Canvas* GetParentCanvas() const { return m_ParentCanvas; }
     float GetNestedOrder() const { return m_NestedOrder; }
     void MarkBoundsDirty() { m_BoundsDirty = 1; }
+    CanvasDrawMaterial& GetDrawMaterial() { return m_DrawMaterial; }
 
     // The ordering of nested canvases after a rebuild.
     static bool NestedCanvasLess(const Canvas* a, const Canvas* b);
@@ -161,6 +177,7 @@ private:
         bool valid = false;
     };
     mutable OverlayProjection m_OverlayProjection;
+    CanvasDrawMaterial m_DrawMaterial;
 };
 
 template<class TransferFunction>

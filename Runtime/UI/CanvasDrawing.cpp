@@ -11,6 +11,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshIntermediateRenderer.h"
 #include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/ObjectModel/TagManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
@@ -81,37 +82,41 @@ void WalkBatches(Canvas& canvas, NestedFunction drawNested, BatchFunction drawBa
     }
 }
 
-// A batch's material with its shader's passes, kept from one batch to the next while they share
-// it (a canvas's batches mostly do). Only for the batches of one canvas between updates: an
-// update can destroy materials (a renderer's stencil copies), and drawing destroys none.
+// A batch's material and its shader's passes. The canvas keeps the resolved material from batch
+// to batch and frame to frame while it holds (a canvas's batches mostly share one).
 struct BatchMaterial
 {
-    InstanceID id = 0;
     Material* material = nullptr;
     const Quorvel::SubShader* passes = nullptr;
     int subShader = -1;
 };
 
-const BatchMaterial& ResolveBatchMaterial(InstanceID id, BatchMaterial& last)
+BatchMaterial ResolveBatchMaterial(InstanceID id, CanvasDrawMaterial& last)
 {
-    if (id == last.id)
-        return last;
-    last = BatchMaterial();
-    last.id = id;
-    Material* material = ResolveCanvasMaterial(id);
-    Shader* shader = material != nullptr ? material->GetShader() : nullptr;
-    const Quorvel::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+    const uint32_t changes = InstanceIDMap::GetChangeCount();
+    if (!last.resolved || id != last.id || changes != last.objectTableChanges ||
+        (last.material != nullptr && last.material->GetShaderInstanceID() != last.shaderID))
+    {
+        last.resolved = true;
+        last.id = id;
+        last.objectTableChanges = changes;
+        last.material = ResolveCanvasMaterial(id);
+        last.shaderID = last.material != nullptr ? last.material->GetShaderInstanceID() : 0;
+        last.shader = last.material != nullptr ? last.material->GetShader() : nullptr;
+    }
+    BatchMaterial result;
+    const Quorvel::RuntimeShader* runtime = last.shader != nullptr ? last.shader->GetRuntimeShader() : nullptr;
     if (runtime == nullptr || runtime->activeSubShader < 0 || runtime->activeSubShader >= int(runtime->subShaders.size()))
-        return last;
-    last.material = material;
-    last.subShader = runtime->activeSubShader;
-    last.passes = runtime->subShaders[size_t(last.subShader)];
-    return last;
+        return result;
+    result.material = last.material;
+    result.subShader = runtime->activeSubShader;
+    result.passes = runtime->subShaders[size_t(result.subShader)];
+    return result;
 }
 
-void DrawBatch(GfxDevice& device, const CanvasBatchMesh& batchMesh, int batch, BatchMaterial& lastMaterial)
+void DrawBatch(GfxDevice& device, const CanvasBatchMesh& batchMesh, int batch, CanvasDrawMaterial& lastMaterial)
 {
-    const BatchMaterial& resolved = ResolveBatchMaterial(batchMesh.materialIds[size_t(batch)], lastMaterial);
+    const BatchMaterial resolved = ResolveBatchMaterial(batchMesh.materialIds[size_t(batch)], lastMaterial);
     if (resolved.material == nullptr || batchMesh.mesh == nullptr)
         return;
     const ShaderPropertyBlock* block = batchMesh.propertyBlocks[size_t(batch)];
@@ -137,13 +142,8 @@ void DrawOverlay(Canvas& canvas)
     // own); the projection is the same for all of them.
     Matrix4x4f projection, identity;
     bool hasProjection = false;
-    BatchMaterial lastMaterial;
     WalkBatches(
-        canvas,
-        [&](Canvas& nested) {
-            DrawOverlay(nested);
-            lastMaterial = BatchMaterial();
-        },
+        canvas, &DrawOverlay,
         [&](const CanvasBatchMesh& batchMesh, int batch) {
             if (!hasProjection)
             {
@@ -155,7 +155,7 @@ void DrawOverlay(Canvas& canvas)
             device.SetProjectionMatrix(projection);
             device.SetWorldMatrix(identity);
             device.SetViewMatrix(identity);
-            DrawBatch(device, batchMesh, batch, lastMaterial);
+            DrawBatch(device, batchMesh, batch, canvas.GetDrawMaterial());
         });
 }
 

@@ -108,6 +108,33 @@ TEST_F(CanvasDrawingTest, OnlyAlwaysPassesOfResolvedMaterialsDraw)
     EXPECT_EQ(DrawnTags(), std::vector<int>{3});
 }
 
+// The canvas keeps its batches' resolved material between frames; a new shader in it, or the
+// material destroyed, is seen at the next frame.
+TEST_F(CanvasDrawingTest, AMaterialChangedBetweenFramesIsResolvedAgain)
+{
+    Canvas& canvas = MakeCanvas("canvas");
+    Material& changing = MakeMaterial();
+    Shader* always = changing.GetShader();
+    MakeElement("element", canvas.GetGameObject(), 0, 0, 10, 1, &changing);
+    CanvasManager::RenderOverlays();
+    EXPECT_EQ(DrawnTags(), std::vector<int>{1});
+
+    changing.SetShader(MakeMaterial("ForwardBase").GetShader());
+    device.canvasDraws.clear();
+    CanvasManager::RenderOverlays();
+    EXPECT_EQ(DrawnTags(), std::vector<int>{}) << "the new shader has no Always pass";
+
+    changing.SetShader(always);
+    device.canvasDraws.clear();
+    CanvasManager::RenderOverlays();
+    EXPECT_EQ(DrawnTags(), std::vector<int>{1});
+
+    DestroySingleObject(&changing);
+    device.canvasDraws.clear();
+    CanvasManager::RenderOverlays();
+    EXPECT_EQ(DrawnTags(), std::vector<int>{}) << "a destroyed material draws nothing";
+}
+
 TEST_F(CanvasDrawingTest, ATexturedBatchBindsItsTextureThroughItsPropertyBlock)
 {
     Canvas& canvas = MakeCanvas("canvas");
