@@ -244,9 +244,9 @@ void WideSteps::Transform(const Vector3f* points, size_t count, bool endsStrip, 
     __m128 lowLanes = _mm_setr_ps(low.x, low.y, low.z, 0.0f), highLanes = _mm_setr_ps(high.x, high.y, high.z, 0.0f);
     const size_t whole = endsStrip ? count - 1 : count;
     size_t i = 0;
-    for (; i + 4 <= whole; i += 4)
+    for (; i + 8 <= whole; i += 8)
     {
-        for (size_t k = i; k < i + 4; ++k)
+        for (size_t k = i; k < i + 8; ++k)
         {
             const __m128 v = _mm_loadu_ps(&points[k].x);
             lowLanes = _mm_min_ps(lowLanes, v);
@@ -276,9 +276,10 @@ void WideSteps::Transform(const Vector3f* points, size_t count, bool endsStrip, 
     if (j < count)
     {
         // A last group of fewer than eight points comes from a copy padded with zeros.
-        alignas(32) float padded[24] = {};
-        std::memcpy(padded, &points[j], (count - j) * sizeof(Vector3f));
-        TransformGroup(padded, block, j);
+        Vector3f padded[8];
+        for (size_t k = 0; k < 8; ++k)
+            padded[k] = j + k < count ? points[j + k] : Vector3f(0.0f, 0.0f, 0.0f);
+        TransformGroup(&padded[0].x, block, j);
         j += 8;
     }
     // The successor of the last group's last lane.
