@@ -577,7 +577,7 @@ int JobQueue::ClaimAndRunGroup(JobGroup* group, JobInfo* first, uint64_t tag, in
     const bool handOver = (count & kPendingBit) != 0;
     JobInfo* run = first;
     if (first != group->lastJob || (handOver && ForOtherSlot(first, CurrentSlot())))
-        run = DistributeJobs(first, group->lastJob, CurrentSlot(), handOver);
+        run = DistributeJobs(first, group->lastJob, unsigned(group->remaining.load(std::memory_order_relaxed) & 0x7fffffff), CurrentSlot(), handOver);
     if (run == nullptr)
     {
         DropPendingReference(group);
@@ -593,7 +593,7 @@ bool JobQueue::ForOtherSlot(const JobInfo* job, int slot) const
     return job->lastSlot >= 0 && unsigned(job->lastSlot) < m_SlotCount && job->lastSlot != slot;
 }
 
-JobInfo* JobQueue::DistributeJobs(JobInfo* first, JobInfo* last, int slot, bool handOver)
+JobInfo* JobQueue::DistributeJobs(JobInfo* first, JobInfo* last, unsigned jobCount, int slot, bool handOver)
 {
     if (m_SlotCount == 0)
     {
@@ -603,7 +603,8 @@ JobInfo* JobQueue::DistributeJobs(JobInfo* first, JobInfo* last, int slot, bool 
     }
     // The claiming thread runs a job it ran last time, else one nobody in particular ran, else
     // (unless it hands everything over) the first; every other job goes to its last thread's
-    // stack, in order, or the shared stack.
+    // stack, in order, or the shared stack. No thread is handed more than its even share: a
+    // thread that took more jobs on a slow frame would otherwise keep them ever after.
     JobInfo* run = nullptr;
     JobInfo* shared = nullptr;
     for (JobInfo* job = first;; job = static_cast<JobInfo*>(job->next))
@@ -626,6 +627,11 @@ JobInfo* JobQueue::DistributeJobs(JobInfo* first, JobInfo* last, int slot, bool 
 
     JobInfo* heads[kMaxWorkers + 2];
     JobInfo* tails[kMaxWorkers + 2];
+    unsigned counts[kMaxWorkers + 1];
+    std::fill(counts, counts + m_SlotCount, 0u);
+    if (run != nullptr && run->lastSlot == slot && slot >= 0)
+        counts[slot] = 1;
+    const unsigned share = (std::max(jobCount, 1u) + m_SlotCount - 1) / m_SlotCount;
     uint64_t used[(kMaxWorkers + 2 + 63) / 64] = {};
     // The shared stack is the extra slot after the threads'.
     const unsigned sharedSlot = m_SlotCount;
@@ -635,7 +641,9 @@ JobInfo* JobQueue::DistributeJobs(JobInfo* first, JobInfo* last, int slot, bool 
         const bool end = job == last;
         if (job != run)
         {
-            const unsigned target = job->lastSlot >= 0 && unsigned(job->lastSlot) < m_SlotCount ? unsigned(job->lastSlot) : sharedSlot;
+            unsigned target = job->lastSlot >= 0 && unsigned(job->lastSlot) < m_SlotCount ? unsigned(job->lastSlot) : sharedSlot;
+            if (target != sharedSlot && counts[target]++ >= share)
+                target = sharedSlot;
             job->next = nullptr;
             uint64_t& word = used[target / 64];
             const uint64_t bit = uint64_t(1) << (target % 64);

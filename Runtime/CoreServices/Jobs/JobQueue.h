@@ -138,8 +138,9 @@ private:
     int CurrentSlot() const;
     // Hands out the claimed chain first..last: returns the job the claiming thread (in slot) runs
     // and pushes every other onto the stack of the slot that ran it last, or the shared stack.
-    // With handOver, null when every job belongs to other threads (all are pushed).
-    JobInfo* DistributeJobs(JobInfo* first, JobInfo* last, int slot, bool handOver);
+    // With handOver, null when every job belongs to other threads (all are pushed). jobCount is
+    // the chain's length.
+    JobInfo* DistributeJobs(JobInfo* first, JobInfo* last, unsigned jobCount, int slot, bool handOver);
     // Whether another thread's slot ran the job last.
     bool ForOtherSlot(const JobInfo* job, int slot) const;
     JobInfo* PopOwnOrSharedJob(int slot);

@@ -487,9 +487,9 @@ TEST(JobQueue, ManySchedulersAndSyncersWithNestedWaitsAllFinish)
 
 struct JobQueueTestAccess
 {
-    static JobInfo* DistributeJobs(JobQueue& queue, JobInfo* first, JobInfo* last, int slot, bool handOver)
+    static JobInfo* DistributeJobs(JobQueue& queue, JobInfo* first, JobInfo* last, unsigned jobCount, int slot, bool handOver)
     {
-        return queue.DistributeJobs(first, last, slot, handOver);
+        return queue.DistributeJobs(first, last, jobCount, slot, handOver);
     }
     // Empties the stack of a slot (the shared stack for the worker count + 1), top first.
     static std::vector<JobInfo*> TakeStack(JobQueue& queue, unsigned slot)
@@ -554,7 +554,9 @@ void RecordThread(void* data, unsigned index)
 
 // Claimed jobs go to the stacks of the threads that ran them last (slot 2 is the main thread's
 // with two workers), the rest to the shared stack, in chain order; the claimer keeps one of its
-// own, else one nobody in particular ran, else the first, or with handOver none at all.
+// own, else one nobody in particular ran, else the first, or with handOver none at all. No slot
+// gets more than its even share of the chain (the claimer's own job counting); the excess goes
+// to the shared stack.
 TEST(JobQueue, ClaimedJobsGoToTheStacksOfTheThreadsThatRanThemLast)
 {
     JobQueue queue(2, -1, 0, "ZolvaWorker");
@@ -572,7 +574,9 @@ TEST(JobQueue, ClaimedJobsGoToTheStacksOfTheThreadsThatRanThemLast)
         {{1, -1, 0, 2}, 2, false, 3, {{2}, {0}, {}, {1}}},
         {{1, -1, 0, 2, -1}, 0, false, 2, {{}, {0}, {3}, {1, 4}}},
         {{1, 1, 0}, -1, false, 0, {{2}, {1}, {}, {}}},
-        {{1, 1, 7}, -1, true, 2, {{}, {0, 1}, {}, {}}},
+        {{1, 1, 7}, -1, true, 2, {{}, {0}, {}, {1}}},
+        {{0, 0, 0, 0, 0, 0}, 1, false, 0, {{1, 2}, {}, {}, {3, 4, 5}}},
+        {{2, 2, 2, 1}, 2, false, 0, {{}, {3}, {1}, {2}}},
         {{1, 0}, -1, true, -1, {{1}, {0}, {}, {}}},
         {{0}, 0, true, 0, {{}, {}, {}, {}}},
     };
@@ -585,7 +589,8 @@ TEST(JobQueue, ClaimedJobsGoToTheStacksOfTheThreadsThatRanThemLast)
             jobs[i].lastSlot = row.lastSlots[i];
             jobs[i].next = i + 1 < jobs.size() ? &jobs[i + 1] : nullptr;
         }
-        JobInfo* run = JobQueueTestAccess::DistributeJobs(queue, &jobs.front(), &jobs.back(), row.slot, row.handOver);
+        JobInfo* run = JobQueueTestAccess::DistributeJobs(queue, &jobs.front(), &jobs.back(), unsigned(jobs.size()), row.slot,
+                                                          row.handOver);
         EXPECT_EQ(row.run < 0 ? nullptr : &jobs[size_t(row.run)], run) << "row " << r;
         for (unsigned slot = 0; slot < 4; ++slot)
         {
