@@ -116,6 +116,15 @@ bool PointReachesNode(const ActiveLight& light, const VisibleNode& node)
            IntersectTransformedAABBSphere(node.localAABB, node.worldMatrix, node.transformType, light.boundingSphere);
 }
 
+// Stores the flag only when it changes: the nodes are otherwise only read, and a store to each
+// would make every node's line dirty and cost its write-back on each cull.
+void SetSecondaryLights(VisibleNode& node, bool secondary)
+{
+    const uint8_t value = secondary ? 1 : 0;
+    if (node.hasSecondaryLights != value)
+        node.hasSecondaryLights = value;
+}
+
 void ListLightsForRange(void* userData, unsigned jobIndex)
 {
     LightJobData& data = *static_cast<LightJobData*>(userData);
@@ -142,9 +151,11 @@ void ListLightsForRange(void* userData, unsigned jobIndex)
     {
         VisibleNode& node = nodes[i];
         startOffsets[i] = int32_t(out.size());
-        node.hasSecondaryLights = 0;
         if (needsList != nullptr && !needsList[i])
+        {
+            SetSecondaryLights(node, false);
             continue;
+        }
         const BaseRenderer& renderer = *node.renderer;
         const uint32_t layerMask = 1u << (uint32_t(renderer.GetLayer()) & 31);
         const int staticLightmap = renderer.GetLightmapIndexInt(0);
@@ -172,7 +183,7 @@ void ListLightsForRange(void* userData, unsigned jobIndex)
         }
         std::sort(out.begin() + first, out.end(),
                   [](const LightImportance& a, const LightImportance& b) { return a.importance > b.importance; });
-        node.hasSecondaryLights = secondary ? 1 : 0;
+        SetSecondaryLights(node, secondary);
     }
     data.jobLights[jobIndex] = std::move(out);
 }

@@ -176,6 +176,9 @@ TEST_F(PerObjectLightsTest, LightsReachRenderersByLayerRangeAndConeAndSecondaryG
     directional.cullingMask = ~(1u << 7);
     SetLights({directional}, {SpotLight(Vector3f(0, 0, 0), 10.0f)}, {PointLight(Vector3f(0, 1, 5), 2.0f)}, {},
               {PointLight(Vector3f(0, 0, -6), 3.0f)});
+    // Flags an earlier cull left: the first renderer's is cleared, the second's is set.
+    nodes[0].hasSecondaryLights = 1;
+    nodes[1].hasSecondaryLights = 0;
     LightLists lists = Run();
     for (std::vector<int>& list : lists)
         std::sort(list.begin(), list.end());
