@@ -84,6 +84,11 @@ bool InitializeScriptingRuntime(const char* dataFolder, const char* configFolder
         debugOptions = std::string(existing) + "," + debugOptions;
     setenv("MONO_DEBUG", debugOptions.c_str(), 1);
     setenv("MONO_CRASH_NOFILE", "1", 1);
+    // The collector marks with one thread per core by default, and a collection waits for every
+    // marker: on a busy machine a descheduled one doubles the pause of the main thread, which
+    // collects in the middle of frames. Two markers keep the pause short however loaded the
+    // machine is; an explicit setting stands.
+    setenv("GC_MARKERS", "2", 0);
 
     if (dataFolder != nullptr && dataFolder[0] != '\0')
     {
