@@ -97,7 +97,13 @@ TEST_F(GIRuntimeSyncTest, ALevelWhoseDataIsLoadedIsNotReloaded)
     const size_t removals = Removals();
     const size_t adds = CountApplied(GIKit::CommandKind::kAddSystem);
 
-    runtime->LoadSceneGIData(folder);
+    {
+        // The test device renders nothing, so each system's material render says so: one per system.
+        LogCapture capture;
+        runtime->LoadSceneGIData(folder);
+        EXPECT_EQ(2u, Occurrences(LogCapture::Text(), "Global Illumination requires a graphics device to render albedo"))
+            << "the materials are rendered again:\n" << LogCapture::Text();
+    }
     runtime->GetUpdateManager()->Flush();
     EXPECT_EQ(removals, Removals()) << "no reset";
     EXPECT_EQ(adds, CountApplied(GIKit::CommandKind::kAddSystem));
