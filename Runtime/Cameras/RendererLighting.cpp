@@ -61,13 +61,21 @@ void BindBuiltinTexture(const char* name, Texture* texture)
         AssignTextureToSlot(GetGfxDevice().GetBuiltinParamValues().texEnvs[slot], texture, -1, -1);
 }
 
-void SetBuiltinVector(const char* name, const Vector4f& value)
+} // namespace
+
+void SetBuiltinVectorParam(const char* name, const Vector4f& value)
 {
     int index = -1;
     if (FindBuiltinVectorParam(name, index))
         GetGfxDevice().GetBuiltinParamValues().SetVector(index, value);
 }
-} // namespace
+
+void SetBuiltinMatrixParam(const char* name, const Matrix4x4f& value)
+{
+    int index = -1;
+    if (FindBuiltinMatrixParam(name, index))
+        GetGfxDevice().GetBuiltinParamValues().SetMatrix(index, value);
+}
 
 const LightmapTables& GetLightmapTables()
 {
@@ -140,8 +148,8 @@ void SetupLightmapKeywordsAndTextures(const LightmapTables& tables, ShaderGlobal
 
 void SetLightmapHDRDecodeParams(const LightmapTables& tables)
 {
-    SetBuiltinVector("zolva_Lightmap_HDR", tables.lightmapDecode);
-    SetBuiltinVector("zolva_DynamicLightmap_HDR", tables.dynamicLightmapDecode);
+    SetBuiltinVectorParam("zolva_Lightmap_HDR", tables.lightmapDecode);
+    SetBuiltinVectorParam("zolva_DynamicLightmap_HDR", tables.dynamicLightmapDecode);
 }
 
 void SetWorldMatrixAndType(const Matrix4x4f& matrix, int transformType)

@@ -72,6 +72,9 @@ void SetupLightmapKeywordsAndTextures(const LightmapTables& tables, ShaderGlobal
                                       uint16_t dynamicIndex);
 // "zolva_Lightmap_HDR" and "zolva_DynamicLightmap_HDR".
 void SetLightmapHDRDecodeParams(const LightmapTables& tables);
+// The current device's built-in vector or matrix of that name; an unknown name sets nothing.
+void SetBuiltinVectorParam(const char* name, const Vector4f& value);
+void SetBuiltinMatrixParam(const char* name, const Matrix4x4f& value);
 // The device's world matrix, with the winding its transform type's negative scale needs.
 void SetWorldMatrixAndType(const Matrix4x4f& matrix, int transformType);
 

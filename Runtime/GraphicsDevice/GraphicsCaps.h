@@ -121,6 +121,12 @@ struct GraphicsCaps
     bool doubleSpotShadowBias = false;
     // A render target must be cleared before anything is drawn into it.
     bool clearBeforeRenderingToTarget = false;
+    // Deferred shading keeps G-buffer targets 0 and 1 in linear colour (the device cannot write
+    // sRGB targets) instead of the pool's default.
+    bool hasLinearGBuffer = false;
+    // Objects drawn into the deferred depth after the base pass need a global depth bias of 1 to
+    // stay behind the surfaces the base pass wrote at the same depth.
+    bool needsLeftoverDepthBias = false;
 
     bool supportsTextureFormat[kTextureFormatCount];
     bool supportsRenderTextureFormat[kRenderTextureFormatCount];

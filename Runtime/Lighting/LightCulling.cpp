@@ -6,6 +6,7 @@
 
 #include "Runtime/Cameras/Culling/CullingParameters.h"
 #include "Runtime/Cameras/Culling/LightingHooks.h"
+#include "Runtime/Lighting/DeferredLightHooks.h"
 #include "Runtime/Lighting/ForwardLights.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/RealtimeGI/GIDebugVisualization.h"
@@ -498,6 +499,7 @@ void RegisterLightingPlayerHooks()
             out = manager->GetDefaultReflectionData();
     };
     hooks.drawGIDebugView = &DrawGIDebugVisualization;
+    InstallDeferredLightHooks(hooks);
     SetLightingHooks(&hooks);
     GetPlayerSubsystemHooks().releaseSkyboxResources = &ReleaseSkyboxMeshes;
 }

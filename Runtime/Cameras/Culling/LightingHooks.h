@@ -26,6 +26,10 @@ struct SceneCullParams;
 struct ShadowCullData;
 struct ShaderGlobalState;
 struct ReflectionProbeBlendInfo;
+struct DeferredLightData;
+struct ColorRGBA;
+class Material;
+struct Vector4f;
 
 // What the cameras and render loops need of the lighting code, which sits above them and installs
 // the table when it registers. Without it a cull has no lights, no ambient light is set up and
@@ -114,6 +118,23 @@ struct LightingHooks
 
     // After a camera has rendered: the GI debug view's overlay.
     void (*drawGIDebugView)() = nullptr;
+
+    // The deferred loops. What a light is drawn with; also switches passState to the keyword of
+    // its type. False for an entry without a light, which is not drawn.
+    bool (*setupDeferredLight)(const ActiveLight& light, ShaderGlobalState& passState, DeferredLightData& out) = nullptr;
+    // Switches the scene's fog on or off (re-applying it) and returns whether it was on.
+    bool (*setSceneFogEnabled)(bool enabled) = nullptr;
+    // The culling masks of every light of the light manager, visible or not.
+    void (*collectLightCullingMasks)(dynamic_array<uint32_t>& masks) = nullptr;
+    // The scene's ambient sky colour times its intensity, in gamma space.
+    void (*getAmbientSkyColor)(ColorRGBA& out) = nullptr;
+    // Writes the camera's "zolva_ShadowFadeCenterAndType" and gives the lightmap-fade vector of a
+    // full-strength shadow.
+    void (*setupDeferredShadowFade)(const Camera& camera, Vector4f& lightmapFade) = nullptr;
+    // Points material at a hidden material of the graphics settings' light shader of rendering
+    // path 2 or 3 when that shader has its two passes (logged otherwise); the material stays as
+    // it was without a usable shader. The caller owns the material.
+    void (*validateDeferredLightMaterial)(int renderingPath, Material*& material) = nullptr;
 };
 
 // The table is copied; null removes it.

@@ -6,7 +6,9 @@
 #include "Runtime/Cameras/RenderLoops/RenderLoop.h"
 #include "Runtime/Cameras/RenderLoops/ReplacementRenderLoop.h"
 #include "Runtime/Cameras/RendererLighting.h"
+#include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
+#include "Runtime/GraphicsDevice/GraphicsCaps.h"
 #include "Runtime/Meshes/BaseRenderer.h"
 #include "Runtime/ObjectModel/PPtr.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
@@ -37,6 +39,12 @@ const char* const kCombineShaderName = "Hidden/Internal-CombineDepthNormals";
 const char* const kCombineShaderFile = "Internal-CombineDepthNormals.shader";
 
 PPtr<Material> s_CombineMaterial;
+
+void ReleaseCombineDepthNormalsMaterial(void*)
+{
+    s_CombineMaterial = PPtr<Material>();
+}
+RuntimeInitCallbacks::Registration s_CombineMaterialCleanup(nullptr, ReleaseCombineDepthNormalsMaterial, 0);
 
 RenderTexture* TakeDepthStepTexture(int depthFormat, int colorFormat, uint32_t flags, const char* name)
 {
@@ -168,7 +176,13 @@ void RenderLeftoversIntoDeferredDepth(RenderTexture* cameraTarget, const dynamic
         drawn = &receivers;
     }
     RenderTexture::SetActiveTargets(1, &color, depth, cameraTarget, 0, -1, 0);
+    GfxDevice& device = GetGfxDevice();
+    const bool bias = GetGraphicsCaps().needsLeftoverDepthBias;
+    if (bias)
+        device.SetGlobalDepthBias(1.0f, 0.0f);
     RenderDepthFromList(*drawn, nullptr, -1, passState);
+    if (bias)
+        device.SetGlobalDepthBias(0.0f, 0.0f);
 }
 
 RenderTexture* CombineDepthNormals(RenderLoop& loop, ShaderGlobalState& passState)

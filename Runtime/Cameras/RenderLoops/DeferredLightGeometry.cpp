@@ -67,6 +67,11 @@ void DrawLightQuad(Camera& camera, const ChannelAssigns& channels, float left, f
     device.ImmediateEnd();
 }
 
+bool HasDeferredLightMesh(int type, float screenRectHeight)
+{
+    return FindLightMesh(ChooseDeferredLightMesh(type, false, screenRectHeight)) != nullptr;
+}
+
 void DrawLightGeometry(Camera& camera, const DeferredLightShape& light, const ChannelAssigns& channels)
 {
     const DeferredLightMesh kind = ChooseDeferredLightMesh(light.type, light.drawnAsQuad, light.screenRect.height);

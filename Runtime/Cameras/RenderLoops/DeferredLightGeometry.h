@@ -29,6 +29,9 @@ struct DeferredLightShape
     float cotanHalfSpotAngle;
 };
 
+// Whether the light's mesh is loaded: a spot or point light without one is drawn as the quad.
+bool HasDeferredLightMesh(int type, float screenRectHeight);
+
 // Draws the light's mesh, scaled to its range, with the camera's view; a directional or area
 // light, one drawn as a quad, or one whose mesh is missing is drawn as the quad over its screen
 // rectangle just beyond the near plane. The device's view and world matrices are restored.

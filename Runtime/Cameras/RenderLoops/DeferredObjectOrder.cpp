@@ -1,5 +1,6 @@
 #include "Runtime/Cameras/RenderLoops/DeferredObjectOrder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Shaders/Material.h"
@@ -12,9 +13,9 @@ uint32_t DistanceBucket(float distance)
     std::memcpy(&bits, &distance, sizeof(bits));
     return bits >> 24;
 }
-} // namespace
 
-bool CompareLegacyDeferredObjects(bool useDistanceBuckets, const RenderObjectData& a, const RenderObjectData& b)
+bool CompareDeferredObjects(bool useDistanceBuckets, bool useDistanceOrder, const RenderObjectData& a,
+                            const RenderObjectData& b)
 {
     if (a.sortingKey != b.sortingKey)
         return a.sortingKey < b.sortingKey;
@@ -37,7 +38,29 @@ bool CompareLegacyDeferredObjects(bool useDistanceBuckets, const RenderObjectDat
         return materialA < materialB;
     if (a.distance != b.distance)
         return a.distance > b.distance;
-    if (a.sortingDistanceOrder != b.sortingDistanceOrder)
+    if (useDistanceOrder && a.sortingDistanceOrder != b.sortingDistanceOrder)
         return a.sortingDistanceOrder > b.sortingDistanceOrder;
     return a.distance > b.distance;
+}
+} // namespace
+
+bool CompareLegacyDeferredObjects(bool useDistanceBuckets, const RenderObjectData& a, const RenderObjectData& b)
+{
+    return CompareDeferredObjects(useDistanceBuckets, true, a, b);
+}
+
+bool CompareDeferredShadingObjects(bool useDistanceBuckets, const RenderObjectData& a, const RenderObjectData& b)
+{
+    return CompareDeferredObjects(useDistanceBuckets, false, a, b);
+}
+
+void SortDeferredObjects(const dynamic_array<RenderObjectData>& objects, dynamic_array<int32_t>& order, bool legacy,
+                         bool useDistanceBuckets)
+{
+    order.resize(objects.size());
+    for (size_t i = 0; i < objects.size(); ++i)
+        order[i] = int32_t(i);
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+        return CompareDeferredObjects(useDistanceBuckets, legacy, objects[size_t(a)], objects[size_t(b)]);
+    });
 }

@@ -121,8 +121,8 @@ void SetupPassLights(int passType, const ForwardLightsBlock& block)
 class ForwardShaderRenderLoop
 {
 public:
-    ForwardShaderRenderLoop(RenderLoop& loop, dynamic_array<RenderObjectData>& objects)
-        : m_Loop(loop), m_Objects(objects), m_LightBlockOffsets(kMemDynamicArray), m_LightBlocks(kMemDynamicArray),
+    ForwardShaderRenderLoop(RenderLoop& loop, dynamic_array<RenderObjectData>& objects, bool deferredLeftovers)
+        : m_Loop(loop), m_Objects(objects), m_DeferredLeftovers(deferredLeftovers), m_LightBlockOffsets(kMemDynamicArray), m_LightBlocks(kMemDynamicArray),
           m_Passes(kMemDynamicArray), m_ShadowReceivers(kMemDynamicArray), m_ShadowedLights(kMemDynamicArray)
     {
         m_LightBlockOffsets.reserve(objects.size());
@@ -159,6 +159,7 @@ private:
 
     RenderLoop& m_Loop;
     dynamic_array<RenderObjectData>& m_Objects;
+    bool m_DeferredLeftovers;
     dynamic_array<uint32_t> m_LightBlockOffsets;
     dynamic_array<uint8_t> m_LightBlocks;
     // The empty block every object whose passes read no lights points to, once made.
@@ -477,7 +478,7 @@ void ForwardShaderRenderLoop::PerformRendering(bool clearFirst, bool opaque)
         state.lights = &block;
         state.shadowReceiver = m_ShadowsRendered && m_ShadowReceivers[size_t(objectIndex)] != 0;
         const bool staticallyBatched = record.staticBatchIndex != 0;
-        const bool noBatch = !staticallyBatched && IsMultiRenderPass(entry);
+        const bool noBatch = !staticallyBatched && (IsMultiRenderPass(entry) || m_DeferredLeftovers);
         bool mustApply = false;
         if (ForwardPassStatesDiffer(state, previous))
         {
@@ -567,9 +568,9 @@ bool IsForwardPassAccepted(int options, int requiredOptions, int passType, bool 
 }
 
 void DoForwardShaderRenderLoop(RenderLoop& loop, dynamic_array<RenderObjectData>& objects, bool opaque,
-                               bool clearFirst)
+                               bool clearFirst, bool deferredLeftovers)
 {
-    ForwardShaderRenderLoop forward(loop, objects);
+    ForwardShaderRenderLoop forward(loop, objects, deferredLeftovers);
     forward.CollectPasses(opaque);
     forward.SortPasses(opaque);
     forward.PerformRendering(clearFirst, opaque);

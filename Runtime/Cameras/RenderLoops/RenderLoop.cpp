@@ -5,7 +5,10 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraCullData.h"
 #include "Runtime/Cameras/Culling/LightingHooks.h"
+#include "Runtime/Cameras/RenderLoops/DeferredShadingRenderLoop.h"
 #include "Runtime/Cameras/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/Cameras/RenderLoops/LegacyDeferredRenderLoop.h"
+#include "Runtime/Cameras/RenderLoops/ReplacementRenderLoop.h"
 #include "Runtime/Cameras/RenderLoops/RenderingCommandBuffer.h"
 #include "Runtime/Cameras/RenderLoops/VertexLitRenderLoop.h"
 #include "Runtime/Cameras/RendererLighting.h"
@@ -209,6 +212,24 @@ void BuildRenderObjects(RenderLoop& loop, const CameraCullData& cullData)
     }
 }
 
+void RenderDeferredLeftovers(int path, RenderLoop& loop, const CameraCullData& cullData,
+                             const DeferredLoopOutputs& outputs, dynamic_array<RenderObjectData>& leftovers)
+{
+    if (leftovers.empty())
+        return;
+    // Deferred shading lights its objects without fog, so the objects drawn forward beside them
+    // take none either.
+    const LightingHooks* lighting = GetLightingHooks();
+    const bool switchFog = path == 3 && lighting != nullptr && lighting->setSceneFogEnabled != nullptr;
+    const bool fog = switchFog && lighting->setSceneFogEnabled(false);
+    DoForwardShaderRenderLoop(loop, leftovers, true, false, true);
+    AddObjectsToCameraDepthTextures(*loop.camera, outputs.depthSource, outputs.depthNormals, leftovers,
+                                    cullData.replacementShader, cullData.replacementTag, outputs.depthIsSeparate, true,
+                                    true, GetShaderGlobalState());
+    if (fog)
+        lighting->setSceneFogEnabled(true);
+}
+
 void RenderLoopDispatch(RenderLoop& loop, const CameraCullData& cullData)
 {
     GfxDevice& device = GetGfxDevice();
@@ -218,16 +239,26 @@ void RenderLoopDispatch(RenderLoop& loop, const CameraCullData& cullData)
     BuildRenderObjects(loop, cullData);
     device.SetSRGBWrite(GetActiveColorSpace() == 1);
 
-    // Path 0 and unknown paths draw the opaque list lit per vertex; the deferred loops are not
-    // built, so their paths draw it forward. Only path 0 draws the transparent list per vertex.
+    // Path 0 and unknown paths draw the opaque list lit per vertex, path 1 forward, the deferred
+    // paths through their loops with the forward loop drawing what they leave. Only path 0 draws
+    // the transparent list per vertex.
     const int path = loop.camera->GetRenderingPath();
-    const bool opaqueVertexLit = path != 1 && path != 2 && path != 3;
     loop.firstQueue = 0;
     loop.endQueue = kQueueOpaqueEnd;
-    if (opaqueVertexLit)
-        DoVertexLitRenderLoop(loop, loop.opaqueObjects, true, cullData.activeLights, true);
-    else
+    DeferredLoopOutputs deferred;
+    if (path == 2 || path == 3)
+    {
+        dynamic_array<RenderObjectData> leftovers(kMemRenderer);
+        if (path == 3)
+            RenderDeferredShadingLoop(loop, loop.opaqueObjects, leftovers, cullData.activeLights, deferred);
+        else
+            RenderLegacyDeferredLoop(loop, loop.opaqueObjects, leftovers, cullData.activeLights, deferred);
+        RenderDeferredLeftovers(path, loop, cullData, deferred, leftovers);
+    }
+    else if (path == 1)
         DoForwardShaderRenderLoop(loop, loop.opaqueObjects, true, true);
+    else
+        DoVertexLitRenderLoop(loop, loop.opaqueObjects, true, cullData.activeLights, true);
     // The sky fills what the opaque objects left, before anything transparent blends over it.
     if (loop.camera->GetClearFlags() == Camera::kSkybox)
     {
@@ -246,6 +277,9 @@ void RenderLoopDispatch(RenderLoop& loop, const CameraCullData& cullData)
         DoVertexLitRenderLoop(loop, loop.transparentObjects, false, cullData.activeLights, false);
     else
         DoForwardShaderRenderLoop(loop, loop.transparentObjects, false, false);
+    AddObjectsToCameraDepthTextures(*loop.camera, deferred.depthSource, deferred.depthNormals, loop.transparentObjects,
+                                    cullData.replacementShader, cullData.replacementTag, deferred.depthIsSeparate,
+                                    false, false, GetShaderGlobalState());
 
     loop.cullResults = nullptr;
     device.SetWireframe(wireframe);

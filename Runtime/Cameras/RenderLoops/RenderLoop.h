@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Cameras/RenderLoops/DeferredLoopOutputs.h"
 #include "Runtime/Cameras/RenderLoops/ImageFilters.h"
 #include "Runtime/Cameras/RenderLoops/RenderObjectData.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
@@ -58,10 +59,17 @@ void RenderImageFilters(RenderLoop& loop, RenderTexture* target, bool opaqueOnly
 
 // Renders one culled camera view: builds the records of the visible renderers and draws the opaque
 // list (clearing the camera first), the skybox and the opaque-only image filters, then the
-// transparent list, through the loop of the camera's
-// rendering path: vertex-lit for path 0 (and, for the opaque list, any unknown path), forward
-// otherwise (the deferred paths draw forward until their loops exist).
+// transparent list, through the loop of the camera's rendering path: vertex-lit for path 0 (and,
+// for the opaque list, any unknown path), forward for path 1, the legacy deferred (2) or deferred
+// shading (3) loop with the forward loop drawing their leftovers; the transparent list is drawn
+// forward except on path 0, and added to the depth textures a deferred loop made.
 void RenderLoopDispatch(RenderLoop& loop, const CameraCullData& cullData);
+
+// Draws the objects a deferred loop of path 2 or 3 left forward, without dynamic batches (on path
+// 3 with the scene's fog switched off around it), and adds them to the loop's depth-normals
+// texture. Nothing for an empty list.
+void RenderDeferredLeftovers(int path, RenderLoop& loop, const CameraCullData& cullData,
+                             const DeferredLoopOutputs& outputs, dynamic_array<RenderObjectData>& leftovers);
 
 // Expands the cull's visible nodes into the loop's opaque and transparent records, one per
 // material slot; renderers that only cast shadows give none.

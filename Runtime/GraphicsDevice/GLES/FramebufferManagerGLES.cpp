@@ -240,6 +240,15 @@ void FramebufferManagerGLES::SendViewportAndScissor(bool onlyChanged)
     }
 }
 
+void FramebufferManagerGLES::KeepColorAttachments(const FramebufferSetupGLES& setup)
+{
+    for (int i = 0; i < setup.colorCount; ++i)
+    {
+        if (setup.color[i] != nullptr)
+            setup.color[i]->loadAction = kSurfaceLoadKeep;
+    }
+}
+
 void FramebufferManagerGLES::BindPendingRenderTarget()
 {
     if (m_Bound)
@@ -265,11 +274,12 @@ void FramebufferManagerGLES::BindPendingRenderTarget()
                 flags |= kGfxClearDepth | kGfxClearStencil;
             m_Device.ClearOnLoad(flags);
         }
-        if (color != nullptr)
-            color->loadAction = kSurfaceLoadKeep;
         if (depth != nullptr)
             depth->loadAction = kSurfaceLoadKeep;
     }
+    // Binding consumes every attachment's pending action: one left pending on a later attachment
+    // would wipe that surface when it is bound again as another set-up's colour 0.
+    KeepColorAttachments(m_Current);
 
     const uint32_t generateOnEnd = kSurfaceMipMaps | kSurfaceAutoGenerateMips;
     if (previous != nullptr && previous != color && (previous->flags & generateOnEnd) == generateOnEnd)
@@ -287,8 +297,7 @@ void FramebufferManagerGLES::BindPendingRenderTarget()
 
 void FramebufferManagerGLES::DropLoadActions()
 {
-    if (m_Pending.color[0] != nullptr)
-        m_Pending.color[0]->loadAction = kSurfaceLoadKeep;
+    KeepColorAttachments(m_Pending);
     if (m_Pending.depth != nullptr)
         m_Pending.depth->loadAction = kSurfaceLoadKeep;
 }
@@ -301,7 +310,7 @@ void FramebufferManagerGLES::Clear(int flags, const float color[4], float depth,
     if (GetGraphicsCaps().gles.clearOnLoad && target != nullptr && m_Viewport[0] == 0 && m_Viewport[1] == 0 &&
         m_Viewport[2] == target->width && m_Viewport[3] == target->height)
     {
-        target->loadAction = kSurfaceLoadKeep;
+        KeepColorAttachments(m_Pending);
         if (depthSurface != nullptr)
             depthSurface->loadAction = kSurfaceLoadKeep;
     }

@@ -48,7 +48,7 @@ public:
     void SetRenderTargetsKind(SlotKind kind, bool markClear);
     void MakeSetupCurrent(SlotKind kind);
     void BindPendingRenderTarget();
-    // The pending set-up's colour 0 and depth need not be cleared when bound.
+    // The pending set-up's colour attachments and depth need not be cleared when bound.
     void DropLoadActions();
     // flags: GfxClearFlags. Binds the target and drops the parts a dummy surface cannot hold.
     void Clear(int flags, const float color[4], float depth, uint32_t stencil);
@@ -86,6 +86,9 @@ public:
     void ForgetPlatformFramebuffer();
 
 private:
+    // Marks every colour attachment of the set-up as needing no clear on load.
+    static void KeepColorAttachments(const FramebufferSetupGLES& setup);
+
     FramebufferSetupGLES* Slot(SlotKind kind);
     const FramebufferSetupGLES* Slot(SlotKind kind) const;
     bool NeedsResolve(const RenderSurfaceGLES* source, const RenderSurfaceGLES* destination);

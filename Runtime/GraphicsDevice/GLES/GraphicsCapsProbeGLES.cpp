@@ -502,6 +502,10 @@ void ProbeTextureFormatsGLES(ApiGLES& api, GraphicsCaps& caps)
     // renderable on every level, float colour buffers only with an extension.
     caps.hasShadowCollectorPass = false;
     caps.prefersRGBA8PointLightShadows = true;
+    // G-buffer targets are written as they are without sRGB targets; the base pass and the
+    // leftovers' depth come from the same depth buffer at the same precision, so no bias is needed.
+    caps.hasLinearGBuffer = !caps.hasSRGBReadWrite;
+    caps.needsLeftoverDepthBias = false;
 
     const bool halfColorBuffer = ext("GL_EXT_color_buffer_half_float") || ext("GL_ARB_texture_float");
     const bool floatColorBuffer = ext("GL_EXT_color_buffer_float") || ext("GL_ARB_texture_float");

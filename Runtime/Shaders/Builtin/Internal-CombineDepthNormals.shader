@@ -3,7 +3,8 @@
 // encoding of "Hidden/Camera-DepthNormalTexture": the view-space normal projected
 // stereographically in red and green, the linear depth over the far plane in blue and alpha.
 // The depth is linearised for a perspective projection: the deferred paths draw perspective
-// cameras only. Drawn as a full-target quad: no blending, depth neither tested nor written.
+// cameras only. Pixels nothing was drawn into (depth at the far plane) keep the depth-normals
+// texture's clear: a camera-facing normal at the far plane. Drawn as a full-target quad: no blending, depth neither tested nor written.
 Shader "Hidden/Internal-CombineDepthNormals" {
 SubShader {
 	Pass {
@@ -30,14 +31,15 @@ uniform highp vec4 _ZBufferParams;
 uniform highp mat4 _WorldToCamera;
 varying highp vec2 xlv_TEXCOORD0;
 void main() {
-	highp float depth = 1.0 / (_ZBufferParams.x * texture2D(_CameraDepthTexture, xlv_TEXCOORD0).r + _ZBufferParams.y);
+	highp float raw = texture2D(_CameraDepthTexture, xlv_TEXCOORD0).r;
+	highp float depth = 1.0 / (_ZBufferParams.x * raw + _ZBufferParams.y);
 	highp vec3 world = texture2D(_CameraNormalsTexture, xlv_TEXCOORD0).rgb * 2.0 - 1.0;
 	highp vec3 n = mat3(_WorldToCamera) * world;
 	n = normalize(vec3(n.xy, -n.z));
 	highp vec2 normal = n.xy / (n.z + 1.0) / 1.7777 * 0.5 + 0.5;
 	highp vec2 encoded = fract(vec2(1.0, 255.0) * clamp(depth, 0.0, 0.999));
 	encoded.x -= encoded.y / 255.0;
-	gl_FragData[0] = vec4(normal, encoded);
+	gl_FragData[0] = raw >= 1.0 ? vec4(0.5, 0.5, 1.0, 1.0) : vec4(normal, encoded);
 }
 #endif
 "
@@ -64,14 +66,15 @@ uniform highp mat4 _WorldToCamera;
 in highp vec2 xlv_TEXCOORD0;
 layout(location = 0) out mediump vec4 _glesFragData;
 void main() {
-	highp float depth = 1.0 / (_ZBufferParams.x * texture(_CameraDepthTexture, xlv_TEXCOORD0).r + _ZBufferParams.y);
+	highp float raw = texture(_CameraDepthTexture, xlv_TEXCOORD0).r;
+	highp float depth = 1.0 / (_ZBufferParams.x * raw + _ZBufferParams.y);
 	highp vec3 world = texture(_CameraNormalsTexture, xlv_TEXCOORD0).rgb * 2.0 - 1.0;
 	highp vec3 n = mat3(_WorldToCamera) * world;
 	n = normalize(vec3(n.xy, -n.z));
 	highp vec2 normal = n.xy / (n.z + 1.0) / 1.7777 * 0.5 + 0.5;
 	highp vec2 encoded = fract(vec2(1.0, 255.0) * clamp(depth, 0.0, 0.999));
 	encoded.x -= encoded.y / 255.0;
-	_glesFragData = vec4(normal, encoded);
+	_glesFragData = raw >= 1.0 ? vec4(0.5, 0.5, 1.0, 1.0) : vec4(normal, encoded);
 }
 #endif
 "
