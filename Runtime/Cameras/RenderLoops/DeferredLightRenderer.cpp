@@ -7,6 +7,7 @@
 #include "Runtime/Cameras/RenderLoops/DeferredLightData.h"
 #include "Runtime/Cameras/RenderLoops/DeferredLightGeometry.h"
 #include "Runtime/Cameras/RenderLoops/DeferredLightSetup.h"
+#include "Runtime/Cameras/RenderLoops/DeferredObjectOrder.h"
 #include "Runtime/Cameras/RenderLoops/RenderLoop.h"
 #include "Runtime/Cameras/QualitySettings.h"
 #include "Runtime/Cameras/RendererLighting.h"
@@ -17,6 +18,7 @@
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Runtime/PassApply.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderGlobalState.h"
 #include "Runtime/Textures/BuiltinTextures.h"
@@ -360,31 +362,34 @@ void DeferredLightingScope::FinishLights()
     m_Device.SetStencilState(m_Stage.disabledStencil, 0);
 }
 
-Vector4f SetupDeferredLoopGlobals(const Camera& camera)
+
+void BeginDeferredLoop(RenderLoop& loop, const dynamic_array<RenderObjectData>& objects, bool legacy,
+                       DeferredLoopStart& start)
 {
+    SortDeferredObjects(objects, start.order, legacy, !GetGraphicsCaps().hasHiddenSurfaceRemoval);
+    const Camera& camera = *loop.camera;
     Vector4f lightmapFade(0.0f, 0.0f, 0.0f, 0.0f);
     ColorRGBA ambient(0.0f, 0.0f, 0.0f, 0.0f);
+    dynamic_array<uint32_t> masks(kMemTempAlloc);
     if (const LightingHooks* lighting = GetLightingHooks())
     {
         if (lighting->setupDeferredShadowFade != nullptr)
             lighting->setupDeferredShadowFade(camera, lightmapFade);
         if (lighting->getAmbientSkyColor != nullptr)
             lighting->getAmbientSkyColor(ambient);
+        if (lighting->collectLightCullingMasks != nullptr)
+            lighting->collectLightCullingMasks(masks);
     }
     if (GetActiveColorSpace() == 1)
         ambient = GammaToLinearSpace(ambient);
     SetBuiltinVectorParam("zolva_Ambient", Vector4f(ambient.r, ambient.g, ambient.b, ambient.a));
     SetBuiltinVectorParam("zolva_LightmapFade", lightmapFade);
-    return lightmapFade;
-}
-
-void BuildDeferredStencilTable(LayerStencilTable& table)
-{
-    dynamic_array<uint32_t> masks(kMemTempAlloc);
-    const LightingHooks* lighting = GetLightingHooks();
-    if (lighting != nullptr && lighting->collectLightCullingMasks != nullptr)
-        lighting->collectLightCullingMasks(masks);
-    table.Build(ComputeExcludedLayerMask(masks.data(), masks.size()));
+    start.lightmapFade = lightmapFade;
+    start.cameraTarget = camera.GetCurrentTargetTexture();
+    if (start.cameraTarget != nullptr)
+        start.cameraTarget->Create();
+    start.table.Build(ComputeExcludedLayerMask(masks.data(), masks.size()));
+    SetPassStencilEnabled(false);
 }
 
 bool MainLightCastsDirectionalShadows(const ActiveLights& lights)

@@ -3,6 +3,9 @@
 #include "Runtime/CoreServices/Math/AABB.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/CoreServices/Math/Vector4.h"
+#include "Runtime/Cameras/RenderLoops/DeferredLightSetup.h"
+#include "Runtime/Cameras/RenderLoops/RenderObjectData.h"
+#include "Runtime/CoreServices/Memory/DynamicArray.h"
 #include "Runtime/GraphicsDevice/DeviceViewUtilities.h"
 
 class Camera;
@@ -12,7 +15,6 @@ class RenderTexture;
 struct ActiveLight;
 struct ActiveLights;
 struct DeviceStencilState;
-struct LayerStencilTable;
 struct RenderLoop;
 struct ShaderGlobalState;
 struct RenderSurfaceBase;
@@ -82,12 +84,21 @@ private:
     bool m_Wireframe;
 };
 
-// Writes the camera's "zolva_ShadowFadeCenterAndType" and "zolva_Ambient" (the ambient sky colour
-// in the project's colour space) and returns the lightmap-fade vector of a full-strength shadow.
-Vector4f SetupDeferredLoopGlobals(const Camera& camera);
-
-// The table over the layers the light manager's lights exclude.
-void BuildDeferredStencilTable(LayerStencilTable& table);
+// What both deferred loops start from: their objects' order, the lightmap-fade vector of a
+// full-strength shadow, the camera's target (created; null for the back buffer) and the stencil
+// table over the layers the light manager's lights exclude.
+struct DeferredLoopStart
+{
+    dynamic_array<int32_t> order{kMemRenderer};
+    Vector4f lightmapFade;
+    RenderTexture* cameraTarget = nullptr;
+    LayerStencilTable table;
+};
+// Fills start in the legacy (else the deferred shading) order, writes the camera's
+// "zolva_ShadowFadeCenterAndType", "zolva_LightmapFade" and "zolva_Ambient" (the ambient sky colour
+// in the project's colour space), and stops passes setting their own stencil state.
+void BeginDeferredLoop(RenderLoop& loop, const dynamic_array<RenderObjectData>& objects, bool legacy,
+                       DeferredLoopStart& start);
 
 // The main light is directional and casts shadows, so the leftovers' depth matters to it.
 bool MainLightCastsDirectionalShadows(const ActiveLights& lights);

@@ -155,15 +155,12 @@ void RenderDeferredShadingLoop(RenderLoop& loop, dynamic_array<RenderObjectData>
     const GraphicsCaps& caps = GetGraphicsCaps();
     ShaderGlobalState& passState = GetShaderGlobalState();
 
-    dynamic_array<int32_t> order(kMemRenderer);
-    SortDeferredObjects(objects, order, false, !caps.hasHiddenSurfaceRemoval);
-    const Vector4f fade = SetupDeferredLoopGlobals(camera);
-    RenderTexture* cameraTarget = camera.GetCurrentTargetTexture();
-    if (cameraTarget != nullptr)
-        cameraTarget->Create();
-    LayerStencilTable table;
-    BuildDeferredStencilTable(table);
-    SetPassStencilEnabled(false);
+    DeferredLoopStart start;
+    BeginDeferredLoop(loop, objects, false, start);
+    const dynamic_array<int32_t>& order = start.order;
+    const Vector4f fade = start.lightmapFade;
+    RenderTexture* cameraTarget = start.cameraTarget;
+    const LayerStencilTable& table = start.table;
     const bool hdr = camera.IsUsingHDR();
     SetBuiltinVectorParam("zolva_LightmapFade", Vector4f(fade.x, fade.y, 1.0f, 1.0f));
 

@@ -203,15 +203,12 @@ void RenderLegacyDeferredLoop(RenderLoop& loop, dynamic_array<RenderObjectData>&
     const GraphicsCaps& caps = GetGraphicsCaps();
     ShaderGlobalState& passState = GetShaderGlobalState();
 
-    dynamic_array<int32_t> order(kMemRenderer);
-    SortDeferredObjects(objects, order, true, !caps.hasHiddenSurfaceRemoval);
-    const Vector4f fade = SetupDeferredLoopGlobals(camera);
-    RenderTexture* cameraTarget = camera.GetCurrentTargetTexture();
-    if (cameraTarget != nullptr)
-        cameraTarget->Create();
-    LayerStencilTable table;
-    BuildDeferredStencilTable(table);
-    SetPassStencilEnabled(false);
+    DeferredLoopStart start;
+    BeginDeferredLoop(loop, objects, true, start);
+    const dynamic_array<int32_t>& order = start.order;
+    const Vector4f fade = start.lightmapFade;
+    RenderTexture* cameraTarget = start.cameraTarget;
+    const LayerStencilTable& table = start.table;
     DeferredShadowReceivers receivers;
 
     RenderTexture* normals = LegacyDeferredBasePass(loop, cameraTarget, table, objects, order, leftovers, receivers, passState);
