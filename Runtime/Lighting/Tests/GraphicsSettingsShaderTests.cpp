@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Cameras/Culling/LightingHooks.h"
+#include "Runtime/Lighting/DeferredLightHooks.h"
 #include "Runtime/Lighting/GraphicsSettings.h"
+#include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Tests/ShaderAssetTestSupport.h"
@@ -79,4 +82,28 @@ TEST_F(GraphicsSettingsShaderTest, PreloadedCollectionsWarmUpOnceEach)
     settings->WarmUpPreloadedShaders();
 
     EXPECT_TRUE(collection->IsWarmedUp());
+}
+
+TEST_F(GraphicsSettingsShaderTest, TheDeferredLoopsTakeTheirLightMaterialsFromTheirOwnSettings)
+{
+    settings->m_LegacyDeferred.m_Shader = PPtr<Shader>(ShaderWithPasses("Deferred/Legacy", 2));
+    settings->m_Deferred.m_Shader = PPtr<Shader>(ShaderWithPasses("Deferred/Shading", 2));
+    LightingHooks hooks;
+    InstallDeferredLightHooks(hooks);
+    ASSERT_NE(nullptr, hooks.validateDeferredLightMaterial);
+
+    Material* legacy = nullptr;
+    Material* shading = nullptr;
+    hooks.validateDeferredLightMaterial(2, legacy);
+    EXPECT_EQ(nullptr, legacy) << "no graphics settings loaded";
+    SetGameManagerAt(kGameManagerSlotGraphicsSettings, settings);
+    hooks.validateDeferredLightMaterial(2, legacy);
+    hooks.validateDeferredLightMaterial(3, shading);
+    SetGameManagerAt(kGameManagerSlotGraphicsSettings, nullptr);
+    ASSERT_NE(nullptr, legacy);
+    ASSERT_NE(nullptr, shading);
+    objects.insert(objects.begin(), legacy);
+    objects.insert(objects.begin(), shading);
+    EXPECT_EQ(settings->m_LegacyDeferred.m_Shader.Resolve(), legacy->GetShader());
+    EXPECT_EQ(settings->m_Deferred.m_Shader.Resolve(), shading->GetShader());
 }

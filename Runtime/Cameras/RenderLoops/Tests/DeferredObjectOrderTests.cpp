@@ -64,4 +64,27 @@ TEST(DeferredObjectOrder, DistanceBucketsPutNearerBucketsFirstAndOtherwiseNearer
     EXPECT_EQ(-9.0f, equal[2].distance);
     EXPECT_FALSE(CompareLegacyDeferredObjects(true, equal[0], equal[0])) << "irreflexive";
 }
+
+TEST(DeferredObjectOrder, DeferredShadingOrdersNearerFirstWithoutTheDistanceOrderStep)
+{
+    RenderObjectData near = DeferredOrderRecord(-1.0f);
+    RenderObjectData far = DeferredOrderRecord(-4.0f);
+    far.sortingDistanceOrder = 7;
+    EXPECT_TRUE(CompareDeferredShadingObjects(false, near, far)) << "equal up to the material: nearer first";
+    EXPECT_FALSE(CompareDeferredShadingObjects(false, far, near));
+
+    // At one distance only the legacy order looks at the distance order.
+    RenderObjectData ordered = DeferredOrderRecord(-1.0f);
+    ordered.sortingDistanceOrder = 7;
+    EXPECT_TRUE(CompareLegacyDeferredObjects(false, ordered, near));
+    EXPECT_FALSE(CompareDeferredShadingObjects(false, ordered, near));
+    EXPECT_FALSE(CompareDeferredShadingObjects(false, near, ordered)) << "equal for deferred shading";
+
+    const RenderObjectData records[] = {far, near, ordered};
+    dynamic_array<RenderObjectData> objects(kMemRenderer);
+    objects.assign(records, records + 3);
+    dynamic_array<int32_t> order(kMemRenderer);
+    SortDeferredObjects(objects, order, true, false);
+    EXPECT_EQ((std::vector<int32_t>{2, 1, 0}), std::vector<int32_t>(order.begin(), order.end()));
+}
 } // namespace
