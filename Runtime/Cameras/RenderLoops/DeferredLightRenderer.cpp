@@ -107,8 +107,10 @@ bool CreateLightBuffer(DeferredLightingStage& stage)
 }
 
 // A light's shadow map for the stage's receivers, bound with its keywords; false (shadows off)
-// when the light gets none.
-bool SetupLightShadows(DeferredLightingStage& stage, const ActiveLight& light, const DeferredLightData& data)
+// when the light gets none. releaseAfterLight: the map is the caller's to return to the pool once
+// the light is drawn (a stereo eye's own screen-space texture), not the camera cache's.
+bool SetupLightShadows(DeferredLightingStage& stage, const ActiveLight& light, const DeferredLightData& data,
+                       RenderTexture*& releaseAfterLight)
 {
     const LightingHooks* lighting = GetLightingHooks();
     if (lighting == nullptr || lighting->renderLightShadowMap == nullptr || lighting->setupShadowMapParams == nullptr ||
@@ -124,11 +126,14 @@ bool SetupLightShadows(DeferredLightingStage& stage, const ActiveLight& light, c
 
     const int index = int(&light - loop.cullResults->activeLights.lights.data());
     Matrix4x4f worldToShadow;
+    bool releaseAfterUse = false;
     RenderTexture* map = lighting->renderLightShadowMap(camera, *loop.cullResults, index, stage.receiverBounds, soft,
-                                                        *stage.passState, worldToShadow);
+                                                        *stage.passState, worldToShadow, releaseAfterUse);
     bool shadowed = false;
     if (map != nullptr)
     {
+        if (releaseAfterUse)
+            releaseAfterLight = map;
         float shadowDistance = 0.0f;
         float fadeDistance = 0.0f;
         if (lighting->setupShadowFade != nullptr)
@@ -270,8 +275,9 @@ void RenderDeferredLight(DeferredLightingStage& stage, const ActiveLight& light)
     stage.material->SetTexture(names.attenuation, GetAttenuationTexture());
 
     const bool castsShadows = light.hasShadows && light.castsShadows;
+    RenderTexture* releaseAfterLight = nullptr;
     const bool shadowed = castsShadows && !IsEmpty(stage.receiverBounds) && stage.shadowQuality != 0 &&
-                          SetupLightShadows(stage, light, data);
+                          SetupLightShadows(stage, light, data, releaseAfterLight);
     if (!shadowed && lighting->setNoShadowKeyword != nullptr)
         lighting->setNoShadowKeyword(passState);
     if (stage.shading && RenderTexture::GetActive() != (stage.lightTarget != nullptr ? stage.lightTarget : stage.cameraTarget))
@@ -313,7 +319,9 @@ void RenderDeferredLight(DeferredLightingStage& stage, const ActiveLight& light)
         device.SetRasterState(rasterState);
         device.SetDepthState(depthState);
         DrawLightGeometry(camera, shape, *channels);
-        }
+    }
+    if (releaseAfterLight != nullptr && GetTempRenderTextureManager() != nullptr)
+        GetTempRenderTextureManager()->ReleaseTempBuffer(releaseAfterLight);
 }
 
 void RenderDeferredLights(DeferredLightingStage& stage, const ActiveLights& lights)

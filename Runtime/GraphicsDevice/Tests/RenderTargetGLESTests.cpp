@@ -400,3 +400,29 @@ TEST_F(RenderTargetGLESTest, SurfaceStorageFollowsTheFormatTables)
     EXPECT_EQ(1, dummy->samples);
     EXPECT_EQ(0u, static_cast<RenderSurfaceGLES*>(dummy)->renderbuffer);
 }
+
+TEST_F(RenderTargetGLESTest, BindingAMultipleTargetSetupConsumesEveryAttachmentsPendingClear)
+{
+    GetGraphicsCaps().gles.clearOnLoad = true;
+    RenderSurfaceBase* first = Color(64, 32);
+    RenderSurfaceBase* second = Color(64, 32);
+    RenderSurfaceBase* depth = Depth(64, 32);
+    const float black[4] = {0, 0, 0, 0};
+    for (bool fullClear : {true, false})
+    {
+        RenderTargetSetup both = Setup({first, second}, depth);
+        both.colorLoadAction[0] = both.colorLoadAction[1] = kSurfaceLoadClear;
+        both.depthLoadAction = kSurfaceLoadClear;
+        device->SetRenderTargets(BackBuffer());
+        device->SetRenderTargets(both);
+        if (fullClear)
+            device->Clear(kGfxClearColor | kGfxClearDepth, black, 1.0f, 0);
+        else
+            Draw();
+        // The second attachment alone afterwards keeps what was drawn into it.
+        device->SetRenderTargets(Setup({second}, depth));
+        fake.ClearCalls();
+        Draw();
+        EXPECT_EQ(0u, fake.Count("glClear(")) << fullClear;
+    }
+}
