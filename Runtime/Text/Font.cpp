@@ -292,6 +292,11 @@ bool Font::IsCharacterInTexture(uint32_t character, int32_t size, int32_t style)
 
 bool Font::IsCharacterInTexture(uint32_t character, int32_t size, int32_t style, int32_t frame)
 {
+    return FindCharacterInTexture(character, size, style, frame) != nullptr;
+}
+
+const CharacterInfo* Font::FindCharacterInTexture(uint32_t character, int32_t size, int32_t style, int32_t frame)
+{
     NormalizeQuery(size, style);
     const int32_t index = CharacterToIndex(character);
     bool inAsciiTable = false;
@@ -300,9 +305,9 @@ bool Font::IsCharacterInTexture(uint32_t character, int32_t size, int32_t style,
     if (inAsciiTable && info->width == 0.0f)
         info = FindInCache(uint32_t(index), size, style);
     if (info == nullptr)
-        return false;
+        return nullptr;
     const_cast<CharacterInfo*>(info)->lastUsedFrame = frame;
-    return true;
+    return info;
 }
 
 bool Font::HasCharacter(uint32_t character)

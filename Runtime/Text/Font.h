@@ -137,8 +137,12 @@ public:
     // Dynamic atlas. Makes sure every glyph of the text (size 0: the font's; changes: its rich-text
     // records, possibly empty) is in the texture, rebuilding and growing the texture when it is
     // full. True at once for a static font; false only when the texture cannot be (re)created.
+    // When a dynamic font returns true, glyphs (if given, count entries) holds for each character
+    // outside the tags what GetCharacterInfo answers at the size and style its tags give it, found
+    // on the way; the records stay valid until the font's glyphs next change. Entries inside tags,
+    // and all of them otherwise, are left as they were.
     bool CacheFontForText(const uint16_t* characters, int32_t count, int32_t size, int32_t style,
-                          const std::vector<TextFormatChange>& changes);
+                          const std::vector<TextFormatChange>& changes, const CharacterInfo** glyphs = nullptr);
     // Empties the glyphs, then (re)creates and clears the texture at the current size. False, after
     // logging, when that size exceeds the device, and when m_Texture is no Texture2D.
     bool GenerateDynamicTexture();
@@ -208,6 +212,8 @@ private:
     // 0 (always a record there), the character cache otherwise.
     const CharacterInfo* FindCharacter(int32_t index, int32_t size, int32_t style, bool& inAsciiTable) const;
     const CharacterInfo* FindInCache(uint32_t index, int32_t size, int32_t style) const;
+    // IsCharacterInTexture's search: the placed glyph's record (marked used in frame), or null.
+    const CharacterInfo* FindCharacterInTexture(uint32_t character, int32_t size, int32_t style, int32_t frame);
     struct PackingPoint
     {
         int32_t x;

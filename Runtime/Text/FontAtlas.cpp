@@ -51,6 +51,38 @@ int32_t CurrentFrameCount()
     const TimeManager* time = GetTimeManager();
     return time != nullptr ? time->GetFrameCount() : 0;
 }
+
+// Calls visit(index, size, style) for each character of the text outside its tags, with the size
+// and style its tags give it. The walk ends early when visit returns false; the result is whether
+// it went through.
+template<class Visit>
+bool VisitFormattedCharacters(int32_t count, int32_t size, int32_t style, const std::vector<TextFormatChange>& changes,
+                              const Visit& visit)
+{
+    // Only tags need the stack: without them the size and style hold for the whole text.
+    TextFormatStack stack;
+    if (!changes.empty())
+        stack.Init(ColorRGBA32(255, 255, 255, 255), size, style);
+    int32_t formatSize = size;
+    int32_t formatStyle = style;
+    size_t change = 0;
+    for (int32_t c = 0; c < count; ++c)
+    {
+        while (change < changes.size() && changes[change].start <= c)
+        {
+            stack.ApplyFormatChange(changes[change]);
+            formatSize = stack.Top().size;
+            formatStyle = stack.Top().style;
+            c += changes[change].length;
+            ++change;
+        }
+        if (c >= count)
+            break;
+        if (!visit(c, formatSize, formatStyle))
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 FontHooks& GetFontHooks()
@@ -260,7 +292,7 @@ void Font::CollectCharactersUsedThisFrame(std::vector<uint16_t>& characters, std
 }
 
 bool Font::CacheFontForText(const uint16_t* characters, int32_t count, int32_t size, int32_t style,
-                            const std::vector<TextFormatChange>& changes)
+                            const std::vector<TextFormatChange>& changes, const CharacterInfo** glyphs)
 {
     if (!IsDynamic())
         return true;
@@ -271,58 +303,54 @@ bool Font::CacheFontForText(const uint16_t* characters, int32_t count, int32_t s
     std::vector<int32_t> collectedSizes;
     std::vector<int32_t> collectedStyles;
     bool rebuilt = false;
+    bool added = false;
+    bool failed = false;
     int32_t largest = 0;
     const uint16_t* text = characters;
+    const int32_t textCount = count;
     const int32_t frame = CurrentFrameCount();
-    TextFormatStack stack;
-    bool passDone = false;
-    while (!passDone)
-    {
-        passDone = true;
-        stack.Init(ColorRGBA32(255, 255, 255, 255), size, style);
-        size_t change = 0;
-        for (int32_t c = 0; c < count; ++c)
+    const auto cacheCharacter = [&](int32_t c, int32_t glyphSize, int32_t glyphStyle) {
+        if (rebuilt && collectedSizes[size_t(c)] != -1)
         {
-            while (change < changes.size() && changes[change].start <= c)
-            {
-                stack.ApplyFormatChange(changes[change]);
-                c += changes[change].length;
-                ++change;
-            }
-            if (c >= count)
-                break;
-            int32_t glyphSize = stack.Top().size;
-            int32_t glyphStyle = stack.Top().style;
-            if (rebuilt && collectedSizes[size_t(c)] != -1)
-            {
-                glyphSize = collectedSizes[size_t(c)];
-                glyphStyle = collectedStyles[size_t(c)];
-            }
-            if (glyphSize == 0)
-                glyphSize = m_FontSize;
-            largest = std::max(largest, glyphSize);
-            if (text[c] < 32 || IsCharacterInTexture(text[c], glyphSize, glyphStyle, frame))
-                continue;
-            if (AddCharacterToTexture(text[c], glyphSize, glyphStyle))
-                continue;
-            if (rebuilt)
-                GrowTexture(largest);
-            else
-            {
-                const size_t present = m_CharacterRects.size();
-                collected.assign(characters, characters + count);
-                CollectCharactersUsedThisFrame(collected, collectedSizes, collectedStyles);
-                text = collected.data();
-                count = int32_t(collected.size());
-                rebuilt = true;
-                if (double(count) > 0.8 * double(present))
-                    GrowTexture(largest);
-            }
-            if (!GenerateDynamicTexture())
-                return false;
-            passDone = false;
-            break;
+            glyphSize = collectedSizes[size_t(c)];
+            glyphStyle = collectedStyles[size_t(c)];
         }
+        if (glyphSize == 0)
+            glyphSize = m_FontSize;
+        largest = std::max(largest, glyphSize);
+        if (text[c] < 32)
+            return true;
+        if (const CharacterInfo* info = FindCharacterInTexture(text[c], glyphSize, glyphStyle, frame))
+        {
+            if (glyphs != nullptr && c < textCount)
+                glyphs[c] = info;
+            return true;
+        }
+        if (AddCharacterToTexture(text[c], glyphSize, glyphStyle))
+        {
+            added = true;
+            return true;
+        }
+        if (rebuilt)
+            GrowTexture(largest);
+        else
+        {
+            const size_t present = m_CharacterRects.size();
+            collected.assign(characters, characters + textCount);
+            CollectCharactersUsedThisFrame(collected, collectedSizes, collectedStyles);
+            text = collected.data();
+            count = int32_t(collected.size());
+            rebuilt = true;
+            if (double(count) > 0.8 * double(present))
+                GrowTexture(largest);
+        }
+        failed = !GenerateDynamicTexture();
+        return false;
+    };
+    while (!VisitFormattedCharacters(count, size, style, changes, cacheCharacter))
+    {
+        if (failed)
+            return false;
     }
     if (rebuilt)
     {
@@ -331,6 +359,15 @@ bool Font::CacheFontForText(const uint16_t* characters, int32_t count, int32_t s
         --s_RebuildNesting;
         if (s_RebuildNesting == 0)
             InvokeTextureRebuilt();
+    }
+    // Glyphs added to the cache move the records found before them, and a rebuild (with what it
+    // regenerates) replaces them all: the text's records are looked up again.
+    if (glyphs != nullptr && (added || rebuilt))
+    {
+        VisitFormattedCharacters(textCount, size, style, changes, [&](int32_t c, int32_t glyphSize, int32_t glyphStyle) {
+            glyphs[c] = GetCharacterInfo(characters[c], glyphSize, glyphStyle);
+            return true;
+        });
     }
     return true;
 }

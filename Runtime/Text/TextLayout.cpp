@@ -40,35 +40,40 @@ int32_t TruncateTextSize(float value)
     return int32_t(value);
 }
 
-TextLayout::TextLayout(const UTF16String& text, Font& font, const TextLayoutSettings& settings, dynamic_array<UIVertex>& vertices)
-    : m_Vertices(vertices), m_Font(font), m_Text(text.text), m_TextLength(text.length), m_Settings(settings)
+TextLayoutBuffers::TextLayoutBuffers(MemLabelId label)
+    : characterLineHeights(label), carets(label), lineStarts(label), lineHeights(label), advances(label), glyphs(label)
+{
+    for (TextLayoutArray<uint16_t>& indices : subMeshIndices)
+        indices.set_memory_label(label);
+}
+
+TextLayout::TextLayout(const UTF16String& text, Font& font, const TextLayoutSettings& settings, dynamic_array<UIVertex>& vertices,
+                       TextLayoutBuffers* buffers)
+    : m_OwnBuffers(kMemTempAlloc), m_Buffers(buffers != nullptr ? *buffers : m_OwnBuffers), m_Vertices(vertices), m_Font(font),
+      m_Text(text.text), m_TextLength(text.length), m_Settings(settings)
 {
     const int32_t size = settings.fontSize != 0 ? settings.fontSize : font.GetFontSize();
     m_PixelSize = TruncateTextSize(float(size) * settings.scale + 0.5f);
-    m_FormatStack.Init(settings.color, m_PixelSize, settings.fontStyle);
+    m_Buffers.formatStack.Init(settings.color, m_PixelSize, settings.fontStyle);
 }
 
-float TextLayout::LineHeightForSize(int32_t size)
+float TextLayout::LineHeightForSize(int32_t size) const
 {
-    // Consecutive characters mostly share a size.
-    if (size == m_LineHeightSize)
-        return m_LineHeightForSize;
     const int32_t fontSize = m_Font.GetFontSize();
     const float height = size != 0 && fontSize != 0 ? float(size) * m_Font.GetLineSpacing() / float(fontSize) : m_Font.GetLineSpacing();
-    m_LineHeightSize = size;
-    m_LineHeightForSize = PixelRound(height * m_Settings.lineSpacing);
-    return m_LineHeightForSize;
+    return PixelRound(height * m_Settings.lineSpacing);
 }
 
 bool TextLayout::Prepare()
 {
-    m_FormatChanges.clear();
+    std::vector<TextFormatChange>& changes = m_Buffers.formatChanges;
+    changes.clear();
     if (m_Settings.richText)
-        TextFormatting::GetFormatChanges(m_Text, m_TextLength, m_FormatChanges);
+        TextFormatting::GetFormatChanges(m_Text, m_TextLength, changes);
 
     m_MaterialCount = 1;
     int32_t minimumSize = m_PixelSize;
-    for (TextFormatChange& change : m_FormatChanges)
+    for (TextFormatChange& change : changes)
     {
         if ((change.flags & kFormatSize) != 0)
         {
@@ -91,8 +96,14 @@ bool TextLayout::Prepare()
         ImmediateDestroyDeferral deferral;
         const std::vector<TextFormatChange> noChanges;
         m_Font.CacheFontForText(&kSpace, 1, m_PixelSize, m_Settings.fontStyle, noChanges);
-        const std::vector<TextFormatChange> changes(m_FormatChanges);
-        m_Font.CacheFontForText(m_Text, m_TextLength, m_PixelSize, m_Settings.fontStyle, changes);
+        // The changes are read in place: a rebuild regenerates other texts while the glyphs are
+        // requested, and no other layout is lent this layout's buffers.
+        m_Buffers.glyphs.clear();
+        m_Buffers.glyphs.resize(size_t(m_TextLength), nullptr);
+        const bool cached = m_Font.CacheFontForText(m_Text, m_TextLength, m_PixelSize, m_Settings.fontStyle, changes,
+                                                    m_Buffers.glyphs.data());
+        // A static font caches nothing, and its queries log their overrides one by one.
+        m_GlyphsKnown = cached && m_Font.IsDynamic();
     }
 
     float spaceAdvance = m_Font.GetCharacterAdvance(kSpace, m_PixelSize, m_Settings.fontStyle);
@@ -105,8 +116,8 @@ bool TextLayout::Prepare()
                                                            : m_Font.GetLineSpacing();
     m_DefaultLineHeight = PixelRound(height * m_Settings.lineSpacing);
     m_LineHeight = m_DefaultLineHeight;
+    m_TopLineHeight = LineHeightForSize(m_Buffers.formatStack.Top().size);
 
-    m_CharacterLineHeights.clear();
     m_Pen = Vector3f(0.0f, 0.0f, 0.0f);
 
     // The closing newline always writes a quad: an array without room for it gets one.
@@ -119,10 +130,18 @@ bool TextLayout::Prepare()
         m_CharacterCount = kMaxCharacters;
     }
 
-    m_CharacterLineHeights.reserve(size_t(m_CharacterCount) + 1);
-    m_SubMeshIndices[0].reserve(6 * size_t(m_CharacterCount));
-    m_Carets.assign(size_t(m_CharacterCount) + 1, Vector2f(0.0f, 0.0f));
-    m_Advances.assign(size_t(m_CharacterCount) + 1, 0.0f);
+    const size_t entries = size_t(m_CharacterCount) + 1;
+    m_Buffers.characterLineHeights.clear();
+    m_Buffers.characterLineHeights.reserve(entries);
+    for (TextLayoutArray<uint16_t>& indices : m_Buffers.subMeshIndices)
+        indices.clear();
+    m_Buffers.subMeshIndices[0].reserve(6 * size_t(m_CharacterCount));
+    m_Buffers.carets.clear();
+    m_Buffers.carets.resize(entries, Vector2f(0.0f, 0.0f));
+    m_Buffers.advances.clear();
+    m_Buffers.advances.resize(entries, 0.0f);
+    m_Buffers.lineStarts.clear();
+    m_Buffers.lineHeights.clear();
     m_VertexWrite = 0;
 
     m_Fits = m_DefaultLineHeight <= m_Settings.extents.y;
@@ -131,11 +150,15 @@ bool TextLayout::Prepare()
 
 bool TextLayout::Layout()
 {
+    const int32_t changeCount = int32_t(m_Buffers.formatChanges.size());
     for (m_Index = 0; m_Index <= m_CharacterCount; ++m_Index)
     {
-        ApplyFormatChanges();
+        if (m_NextFormatChange < changeCount)
+            ApplyFormatChanges();
+        else
+            m_Buffers.characterLineHeights.push_back(m_TopLineHeight);
         const uint16_t character = m_Index < m_CharacterCount ? m_Text[m_Index] : uint16_t('\n');
-        m_Carets[size_t(m_Index)] = Vector2f(m_Pen.x, m_Pen.y);
+        m_Buffers.carets[size_t(m_Index)] = Vector2f(m_Pen.x, m_Pen.y);
         switch (character)
         {
             case '\t':
@@ -164,28 +187,29 @@ bool TextLayout::Layout()
 
 void TextLayout::ApplyFormatChanges()
 {
-    while (m_NextFormatChange < int32_t(m_FormatChanges.size()) && m_Index >= m_FormatChanges[size_t(m_NextFormatChange)].start)
+    while (m_NextFormatChange < int32_t(m_Buffers.formatChanges.size()) && m_Index >= m_Buffers.formatChanges[size_t(m_NextFormatChange)].start)
     {
-        const TextFormatChange& change = m_FormatChanges[size_t(m_NextFormatChange)];
+        const TextFormatChange& change = m_Buffers.formatChanges[size_t(m_NextFormatChange)];
         m_Index += change.length;
         if (m_Index > m_CharacterCount)
         {
             // A tag cut off by the end of the text (or the character limit): the heights of the
             // skipped characters are filled in, so that the closing newline reads its own.
             m_Index = m_CharacterCount;
-            m_CharacterLineHeights.resize(std::max(m_CharacterLineHeights.size() + 1, size_t(m_Index) + 1), m_LineHeight);
+            m_Buffers.characterLineHeights.resize(std::max(m_Buffers.characterLineHeights.size() + 1, size_t(m_Index) + 1), m_LineHeight);
             return;
         }
         for (int32_t i = 0; i < change.length; ++i)
         {
             WriteDegenerateQuad();
-            m_CharacterLineHeights.push_back(m_LineHeight);
+            m_Buffers.characterLineHeights.push_back(m_LineHeight);
         }
-        m_FormatStack.ApplyFormatChange(change);
+        m_Buffers.formatStack.ApplyFormatChange(change);
+        m_TopLineHeight = LineHeightForSize(m_Buffers.formatStack.Top().size);
 
         if ((change.flags & kFormatQuad) != 0 && (change.flags & kFormatClosing) == 0 && m_VertexWrite >= 4)
         {
-            const TextFormat& top = m_FormatStack.Top();
+            const TextFormat& top = m_Buffers.formatStack.Top();
             const int32_t fontSize = m_Font.GetFontSize();
             const float ascent = m_Font.GetAscent();
             const float quadHeight = fontSize != 0 ? ascent * float(top.size != 0 ? top.size : fontSize) / float(fontSize) : ascent;
@@ -210,7 +234,7 @@ void TextLayout::ApplyFormatChanges()
         }
         ++m_NextFormatChange;
     }
-    m_CharacterLineHeights.push_back(LineHeightForSize(m_FormatStack.Top().size));
+    m_Buffers.characterLineHeights.push_back(m_TopLineHeight);
 }
 
 void TextLayout::WriteDegenerateQuad()
@@ -223,7 +247,7 @@ void TextLayout::WriteDegenerateQuad()
 
 void TextLayout::AppendQuadIndices(int32_t material, int32_t base)
 {
-    TextLayoutArray<uint16_t>& indices = m_SubMeshIndices[material];
+    TextLayoutArray<uint16_t>& indices = m_Buffers.subMeshIndices[material];
     const size_t count = indices.size();
     indices.resize(count + 6);
     uint16_t* quad = indices.data() + count;
@@ -238,23 +262,31 @@ void TextLayout::AppendQuadIndices(int32_t material, int32_t base)
 
 float TextLayout::MaxCharacterLineHeight(int32_t begin, int32_t end) const
 {
-    float height = m_CharacterLineHeights[size_t(begin)];
+    float height = m_Buffers.characterLineHeights[size_t(begin)];
     for (int32_t i = begin + 1; i < end; ++i)
-        height = std::max(height, m_CharacterLineHeights[size_t(i)]);
+        height = std::max(height, m_Buffers.characterLineHeights[size_t(i)]);
     return height;
+}
+
+const CharacterInfo* TextLayout::GlyphAt(uint16_t character, const TextFormat& format) const
+{
+    return m_GlyphsKnown ? m_Buffers.glyphs[size_t(m_Index)] : m_Font.GetCharacterInfo(character, format.size, format.style);
 }
 
 bool TextLayout::PlaceCharacter(uint16_t character)
 {
-    const TextFormat& top = m_FormatStack.Top();
+    const TextFormat& top = m_Buffers.formatStack.Top();
     static const CharacterInfo kAbsentGlyph;
-    const CharacterInfo* info = m_Font.GetCharacterInfo(character, top.size, top.style);
+    const CharacterInfo* info = GlyphAt(character, top);
     const CharacterInfo& glyph = info != nullptr ? *info : kAbsentGlyph;
+    // Copied out before any vertex is written: the compiler cannot tell the glyph and the
+    // vertices apart.
     Rectf vert = glyph.vert;
-    const Rectf& uv = glyph.uv;
+    const Rectf uv = glyph.uv;
     const bool flipped = glyph.flipped;
+    const ColorRGBA32 color = top.color;
     const float advance = PixelRound(glyph.width * m_Font.GetKerning());
-    m_Advances[size_t(m_Index)] = advance;
+    m_Buffers.advances[size_t(m_Index)] = advance;
     if (m_Settings.pixelCorrect)
         vert = Rectf(PixelRound(vert.x), PixelRound(vert.y), PixelRound(vert.width), PixelRound(vert.height));
 
@@ -277,15 +309,16 @@ bool TextLayout::PlaceCharacter(uint16_t character)
         }
     }
 
-    UIVertex* quad = m_Vertices.data() + m_VertexWrite;
-    const float left = m_Pen.x + vert.x;
+    const Vector3f pen = m_Pen;
+    const float left = pen.x + vert.x;
     const float right = left + vert.width;
-    const float top0 = m_Pen.y - vert.y;
-    const float bottom = m_Pen.y - (vert.y + vert.height);
-    quad[0].position = Vector3f(left, top0, m_Pen.z);
-    quad[1].position = Vector3f(right, top0, m_Pen.z);
-    quad[2].position = Vector3f(right, bottom, m_Pen.z);
-    quad[3].position = Vector3f(left, bottom, m_Pen.z);
+    const float top0 = pen.y - vert.y;
+    const float bottom = pen.y - (vert.y + vert.height);
+    UIVertex* quad = m_Vertices.data() + m_VertexWrite;
+    quad[0].position = Vector3f(left, top0, pen.z);
+    quad[1].position = Vector3f(right, top0, pen.z);
+    quad[2].position = Vector3f(right, bottom, pen.z);
+    quad[3].position = Vector3f(left, bottom, pen.z);
     quad[0].uv0 = Vector2f(uv.x, uv.y + uv.height);
     quad[1].uv0 = Vector2f(uv.x + uv.width, uv.y + uv.height);
     quad[2].uv0 = Vector2f(uv.x + uv.width, uv.y);
@@ -293,11 +326,11 @@ bool TextLayout::PlaceCharacter(uint16_t character)
     if (flipped)
         std::swap(quad[0].uv0, quad[2].uv0);
     for (int v = 0; v < 4; ++v)
-        quad[v].color = top.color;
+        quad[v].color = color;
     m_VertexWrite += 4;
     AppendQuadIndices(top.material, 4 * m_Index);
 
-    m_LineHeight = std::max(m_LineHeight, m_CharacterLineHeights[size_t(m_Index)]);
+    m_LineHeight = std::max(m_LineHeight, m_Buffers.characterLineHeights[size_t(m_Index)]);
 
     if (m_Settings.extents.x > 0.0f && m_Pen.x + advance > m_Settings.extents.x)
     {
@@ -323,8 +356,8 @@ bool TextLayout::PlaceCharacter(uint16_t character)
         const float offset = GetLineOffset(finishedHeight);
         if (offset != 0.0f)
             MoveCharacters(m_LineStart, stopping ? m_Index : m_WordStart, 0.0f, offset);
-        m_LineStarts.push_back(m_LineStart);
-        m_LineHeights.push_back(finishedHeight);
+        m_Buffers.lineStarts.push_back(m_LineStart);
+        m_Buffers.lineHeights.push_back(finishedHeight);
 
         if (stopping)
         {
@@ -356,9 +389,9 @@ bool TextLayout::PlaceCharacter(uint16_t character)
 void TextLayout::PlaceSpace()
 {
     WriteDegenerateQuad();
-    const TextFormat& top = m_FormatStack.Top();
-    const float advance = m_Font.GetCharacterAdvance(kSpace, top.size, top.style);
-    m_Advances[size_t(m_Index)] = advance;
+    const CharacterInfo* info = GlyphAt(kSpace, m_Buffers.formatStack.Top());
+    const float advance = info != nullptr ? info->width * m_Font.GetKerning() : 0.0f;
+    m_Buffers.advances[size_t(m_Index)] = advance;
     if (m_PendingSpaceWidth == 0.0f)
         m_LineEndX = m_Pen.x;
     m_PendingSpaceWidth += advance;
@@ -384,7 +417,7 @@ bool TextLayout::PlaceTab()
     if (m_Settings.extents.x > 0.0f && tabStop > m_Settings.extents.x)
     {
         WriteDegenerateQuad();
-        m_Advances[size_t(m_Index)] = 0.0f;
+        m_Buffers.advances[size_t(m_Index)] = 0.0f;
         if (!FinishLine())
         {
             m_Fits = false;
@@ -408,11 +441,11 @@ bool TextLayout::FinishLine()
     const float offset = GetLineOffset(m_LineHeight);
     if (offset != 0.0f)
         MoveCharacters(m_LineStart, m_Index + 1, 0.0f, offset);
-    m_LineStarts.push_back(m_LineStart);
-    m_LineHeights.push_back(m_LineHeight);
+    m_Buffers.lineStarts.push_back(m_LineStart);
+    m_Buffers.lineHeights.push_back(m_LineHeight);
     m_MaxLineWidth = std::max(m_MaxLineWidth, m_LineWidth);
     m_Pen.y += m_LineHeight;
-    return m_Pen.y + m_CharacterLineHeights[size_t(m_Index)] <= m_Settings.extents.y;
+    return m_Pen.y + m_Buffers.characterLineHeights[size_t(m_Index)] <= m_Settings.extents.y;
 }
 
 void TextLayout::ResetLine()
@@ -426,7 +459,7 @@ void TextLayout::ResetLine()
 bool TextLayout::NewLine()
 {
     WriteDegenerateQuad();
-    m_Advances[size_t(m_Index)] = 0.0f;
+    m_Buffers.advances[size_t(m_Index)] = 0.0f;
     const bool nextLineFits = FinishLine();
     if (!nextLineFits && !m_Settings.continueOutOfBounds)
         return false;
@@ -444,17 +477,29 @@ void TextLayout::MoveCharacters(int32_t begin, int32_t end, float dx, float dy)
             quad[v].position.x += dx;
             quad[v].position.y += dy;
         }
-        m_Carets[size_t(i)].x += dx;
-        m_Carets[size_t(i)].y += dy;
+        m_Buffers.carets[size_t(i)].x += dx;
+        m_Buffers.carets[size_t(i)].y += dy;
+    }
+}
+
+void TextLayout::ShiftCharacters(int32_t begin, int32_t end, float dx)
+{
+    UIVertex* quad = m_Vertices.data() + 4 * size_t(begin);
+    Vector2f* caret = m_Buffers.carets.data() + begin;
+    for (int32_t i = begin; i < end; ++i, quad += 4, ++caret)
+    {
+        for (int v = 0; v < 4; ++v)
+            quad[v].position.x += dx;
+        caret->x += dx;
     }
 }
 
 void TextLayout::AlignLine(int32_t begin, int32_t end, float width)
 {
     if (m_Settings.alignment == 1)
-        MoveCharacters(begin, end, PixelRound(-width * 0.5f), 0.0f);
+        ShiftCharacters(begin, end, PixelRound(-width * 0.5f));
     else if (m_Settings.alignment == 2)
-        MoveCharacters(begin, end, -width, 0.0f);
+        ShiftCharacters(begin, end, -width);
 }
 
 float TextLayout::GetLineOffset(float height) const

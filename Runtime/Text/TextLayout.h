@@ -9,7 +9,6 @@
 #include "Runtime/CoreServices/Math/Vector2.h"
 #include "Runtime/CoreServices/Math/Vector3.h"
 #include "Runtime/CoreServices/Memory/DynamicArray.h"
-#include "Runtime/CoreServices/Memory/STLAllocator.h"
 #include "Runtime/Text/TextFormatting.h"
 #include "Runtime/Text/UIVertex.h"
 
@@ -18,10 +17,32 @@ struct UTF16String;
 namespace TextRendering
 {
 class Font;
+struct CharacterInfo;
 
-// A layout's own arrays live only for its generation: they take the thread's scratch memory.
 template<class T>
-using TextLayoutArray = std::vector<T, stl_allocator<T, kMemTempAllocId>>;
+using TextLayoutArray = dynamic_array<T>;
+
+// The arrays a layout fills. A caller that generates often keeps one and lends it to each of its
+// layouts in turn, so that a generation in the steady state allocates nothing; a layout lent none
+// uses arrays of its own in the thread's scratch memory. A layout clears what it is lent, and one
+// set must not be lent to two live layouts at once.
+struct TextLayoutBuffers
+{
+    enum { kMaxMaterials = 8 };
+
+    explicit TextLayoutBuffers(MemLabelId label);
+
+    std::vector<TextFormatChange> formatChanges;
+    TextLayoutArray<uint16_t> subMeshIndices[kMaxMaterials];
+    TextLayoutArray<float> characterLineHeights;
+    TextLayoutArray<Vector2f> carets;
+    TextLayoutArray<int32_t> lineStarts;
+    TextLayoutArray<float> lineHeights;
+    TextLayoutArray<float> advances;
+    // Each character's glyph record, as the font found it while caching the text.
+    TextLayoutArray<const CharacterInfo*> glyphs;
+    TextFormatStack formatStack;
+};
 
 // What one generation lays out, and how.
 struct TextLayoutSettings
@@ -53,15 +74,17 @@ struct TextLayoutSettings
 // and newlines get degenerate quads), with 16-bit triangle indices per material, carets, advances
 // and line records. Coordinates are pixels with y growing downward from the top of the first line.
 //
-// One per generation: construct, Prepare, Layout, read the results, destroy. The text, the font
-// and the vertex array are borrowed and must outlive it; the vertex array's size on entry (4 per
-// character plus 4) limits how many characters are laid out. Main thread only.
+// One per generation: construct, Prepare, Layout, read the results, destroy. The text, the font,
+// the vertex array and the buffers (when given) are borrowed and must outlive it; the vertex
+// array's size on entry (4 per character plus 4) limits how many characters are laid out. Main
+// thread only.
 class TextLayout
 {
 public:
-    enum { kMaxMaterials = 8, kMaxCharacters = 16382 };
+    enum { kMaxMaterials = TextLayoutBuffers::kMaxMaterials, kMaxCharacters = 16382 };
 
-    TextLayout(const UTF16String& text, Font& font, const TextLayoutSettings& settings, dynamic_array<UIVertex>& vertices);
+    TextLayout(const UTF16String& text, Font& font, const TextLayoutSettings& settings, dynamic_array<UIVertex>& vertices,
+               TextLayoutBuffers* buffers = nullptr);
 
     // Reads the tags, caches every needed glyph in the font and sizes the outputs. False when even
     // one default-height line exceeds the extents height.
@@ -75,12 +98,12 @@ public:
     int32_t GetCharacterCount() const { return m_CharacterCount; }
     int32_t GetVertexCount() const { return m_VertexWrite; }
     int32_t GetMaterialCount() const { return m_MaterialCount; }
-    const TextLayoutArray<uint16_t>& GetSubMeshIndices(int32_t material) const { return m_SubMeshIndices[material]; }
+    const TextLayoutArray<uint16_t>& GetSubMeshIndices(int32_t material) const { return m_Buffers.subMeshIndices[material]; }
     // characterCount + 1 entries each: the pen before each character, and its advance.
-    const TextLayoutArray<Vector2f>& GetCarets() const { return m_Carets; }
-    const TextLayoutArray<float>& GetAdvances() const { return m_Advances; }
-    const TextLayoutArray<int32_t>& GetLineStarts() const { return m_LineStarts; }
-    const TextLayoutArray<float>& GetLineHeights() const { return m_LineHeights; }
+    const TextLayoutArray<Vector2f>& GetCarets() const { return m_Buffers.carets; }
+    const TextLayoutArray<float>& GetAdvances() const { return m_Buffers.advances; }
+    const TextLayoutArray<int32_t>& GetLineStarts() const { return m_Buffers.lineStarts; }
+    const TextLayoutArray<float>& GetLineHeights() const { return m_Buffers.lineHeights; }
     // The height of the line in progress.
     float GetLineHeight() const { return m_LineHeight; }
     float GetDefaultLineHeight() const { return m_DefaultLineHeight; }
@@ -93,22 +116,26 @@ private:
     bool NewLine();
     void AlignLine(int32_t begin, int32_t end, float width);
     void MoveCharacters(int32_t begin, int32_t end, float dx, float dy);
+    // MoveCharacters along x alone, as alignment moves them.
+    void ShiftCharacters(int32_t begin, int32_t end, float dx);
     float GetLineOffset(float height) const;
     // The line height a character at size needs.
-    float LineHeightForSize(int32_t size);
-    // floor(v + 0.5) when pixel-correct. An integer conversion is much cheaper than the library's
-    // floor; values out of the integer range (and NaN) take the library's.
+    float LineHeightForSize(int32_t size) const;
+    // floor(v + 0.5) when pixel-correct, without a branch or a library call: a float of magnitude
+    // 2^23 or more is whole already, and NaN and the infinities are their own floor.
     float PixelRound(float value) const
     {
         if (!m_Settings.pixelCorrect)
             return value;
         const float shifted = value + 0.5f;
-        if (!(std::fabs(shifted) < 8388608.0f))
-            return std::floor(shifted);
-        const float truncated = float(int32_t(shifted));
-        return truncated > shifted ? truncated - 1.0f : truncated;
+        const bool canHaveFraction = std::fabs(shifted) < 8388608.0f;
+        const float truncated = float(int32_t(canHaveFraction ? shifted : 0.0f));
+        const float floored = truncated > shifted ? truncated - 1.0f : truncated;
+        return canHaveFraction ? floored : shifted;
     }
     float MaxCharacterLineHeight(int32_t begin, int32_t end) const;
+    // The glyph record of the character at index, at the top format's size and style; null for none.
+    const CharacterInfo* GlyphAt(uint16_t character, const TextFormat& format) const;
     void WriteDegenerateQuad();
     void AppendQuadIndices(int32_t material, int32_t base);
     // Ends the line at index like a newline does (alignment, offset, line record, pen); false when
@@ -116,8 +143,9 @@ private:
     bool FinishLine();
     void ResetLine();
 
-    std::vector<TextFormatChange> m_FormatChanges;
-    TextLayoutArray<uint16_t> m_SubMeshIndices[kMaxMaterials];
+    // Used only when the caller lends none; empty arrays cost nothing to make.
+    TextLayoutBuffers m_OwnBuffers;
+    TextLayoutBuffers& m_Buffers;
     dynamic_array<UIVertex>& m_Vertices;
     Font& m_Font;
     int32_t m_PixelSize;
@@ -140,19 +168,15 @@ private:
     int32_t m_PendingSpaceCount = 0;
     float m_MaxLineWidth = 0.0f;
     Vector3f m_Pen = Vector3f(0.0f, 0.0f, 0.0f);
-    TextFormatStack m_FormatStack;
     float m_DefaultLineHeight = 0.0f;
-    // The last size LineHeightForSize answered, and its answer.
-    int32_t m_LineHeightSize = -1;
-    float m_LineHeightForSize = 0.0f;
+    // The line height the top format's size needs, kept with the format stack: most texts change
+    // size seldom, if ever.
+    float m_TopLineHeight = 0.0f;
     // The tab width in pixels, from the tab size in spaces.
     int32_t m_TabWidth = 0;
-    TextLayoutArray<float> m_CharacterLineHeights;
+    // The glyph records are in the buffers' glyphs; otherwise each is asked of the font.
+    bool m_GlyphsKnown = false;
     bool m_Fits = true;
-    TextLayoutArray<Vector2f> m_Carets;
-    TextLayoutArray<int32_t> m_LineStarts;
-    TextLayoutArray<float> m_LineHeights;
-    TextLayoutArray<float> m_Advances;
     // In vertices from the start of the array.
     int32_t m_VertexWrite = 0;
 };

@@ -73,6 +73,12 @@ ConversionResult ConvertUTF8toUTF16(const UTF8** sourceStart, const UTF8* source
     UTF16* target = *targetStart;
     while (source < sourceEnd)
     {
+        // Most text is ASCII, which needs none of the sequence checks.
+        if (*source < 0x80 && target < targetEnd)
+        {
+            *target++ = static_cast<UTF16>(*source++);
+            continue;
+        }
         const int trailing = TrailingBytes(*source);
         if (trailing >= sourceEnd - source)
         {

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "Runtime/CoreServices/Utilities/UTF8.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/TextLayout.h"
 #include "Runtime/Text/UTF16String.h"
@@ -42,9 +43,49 @@ float AnchorOffset(int32_t cell, float space)
 }
 } // namespace
 
+// What a generation works in besides the results: the text in UTF-16 and the layout's arrays.
+struct TextGenerator::Scratch
+{
+    Scratch() : text(kMemUTF16String), layout(kMemDynamicArray) {}
+
+    dynamic_array<uint16_t> text;
+    TextLayoutBuffers layout;
+    bool inUse = false;
+};
+
+// Lends a generation the generator's scratch. A script answering an atlas rebuild may populate
+// the same generator again from inside a generation, while the outer layout still reads the
+// scratch: the inner generation gets a scratch of its own.
+class TextGenerator::ScratchUse
+{
+public:
+    explicit ScratchUse(std::unique_ptr<Scratch>& kept)
+    {
+        if (kept == nullptr)
+            kept = std::make_unique<Scratch>();
+        if (kept->inUse)
+            m_Nested = std::make_unique<Scratch>();
+        m_Scratch = m_Nested != nullptr ? m_Nested.get() : kept.get();
+        m_Scratch->inUse = true;
+    }
+    ~ScratchUse() { m_Scratch->inUse = false; }
+    ScratchUse(const ScratchUse&) = delete;
+    ScratchUse& operator=(const ScratchUse&) = delete;
+
+    Scratch& Get() { return *m_Scratch; }
+
+private:
+    std::unique_ptr<Scratch> m_Nested;
+    Scratch* m_Scratch;
+};
+
 TextGenerator::TextGenerator() : m_Vertices(kMemDynamicArray), m_Characters(kMemDynamicArray), m_Lines(kMemDynamicArray)
 {
 }
+
+TextGenerator::~TextGenerator() = default;
+TextGenerator::TextGenerator(TextGenerator&& other) noexcept = default;
+TextGenerator& TextGenerator::operator=(TextGenerator&& other) noexcept = default;
 
 bool TextGenerator::Populate(const std::string& text, Font* font, const TextGenerationArguments& arguments)
 {
@@ -86,7 +127,16 @@ bool TextGenerator::Populate(const std::string& text, Font* font, const TextGene
 
     const size_t vertexRoom = 4 * text.size() + 4;
     m_Vertices.resize(vertexRoom);
-    const UTF16String text16(text.data(), int32_t(text.size()));
+    ScratchUse use(m_Scratch);
+    Scratch& scratch = use.Get();
+    // A UTF-8 byte never gives more than one UTF-16 unit.
+    scratch.text.resize(text.size());
+    int units = 0;
+    if (!text.empty())
+        UTF8ToUTF16(text.data(), int(text.size()), scratch.text.data(), units);
+    UTF16String text16;
+    text16.text = scratch.text.data();
+    text16.length = units;
 
     int32_t low = minimum;
     int32_t high = maximum;
@@ -96,7 +146,7 @@ bool TextGenerator::Populate(const std::string& text, Font* font, const TextGene
     for (;;)
     {
         settings.scale = tried == start || ratioBase == 0.0f ? 1.0f : float(tried) / ratioBase;
-        TextLayout layout(text16, *font, settings, m_Vertices);
+        TextLayout layout(text16, *font, settings, m_Vertices, &scratch.layout);
         const bool fits = layout.Prepare() && layout.Layout();
         if (!finalPass)
         {

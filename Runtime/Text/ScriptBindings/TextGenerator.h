@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "Runtime/CoreServices/Math/Color.h"
@@ -55,11 +56,15 @@ struct TextGenerationArguments
 };
 
 // The engine half of a managed ZolvaEngine.TextGenerator, which owns it through its native pointer.
-// Its arrays are reused from one Populate to the next. Main thread only.
+// Its arrays, and those its layouts work in, are reused from one Populate to the next. Main
+// thread only.
 class TextGenerator
 {
 public:
     TextGenerator();
+    ~TextGenerator();
+    TextGenerator(TextGenerator&& other) noexcept;
+    TextGenerator& operator=(TextGenerator&& other) noexcept;
 
     // Lays text (UTF-8) out with font, choosing the size by best fit when asked, and keeps the
     // vertices, characters and lines in the generator's space (y up, the pivot at the origin).
@@ -75,6 +80,11 @@ public:
     const dynamic_array<UILineInfo>& GetLines() const { return m_Lines; }
 
 private:
+    struct Scratch;
+    class ScratchUse;
+
+    // Made by the first Populate.
+    std::unique_ptr<Scratch> m_Scratch;
     dynamic_array<UIVertex> m_Vertices;
     dynamic_array<UICharInfo> m_Characters;
     dynamic_array<UILineInfo> m_Lines;
