@@ -212,26 +212,8 @@ void Font::AwakeAfterLoad(AwakeFromLoadMode mode)
     }
 }
 
-int32_t Font::CharacterToIndex(uint32_t character) const
+void Font::RejectOverride(int32_t& size, int32_t& style) const
 {
-    if (m_ConvertCase == kLowerCase || m_ConvertCase == kUpperCase)
-    {
-        int32_t code = int8_t(uint8_t(character));
-        if (m_ConvertCase == kLowerCase && code >= 'A' && code <= 'Z')
-            code += 'a' - 'A';
-        else if (m_ConvertCase == kUpperCase && code >= 'a' && code <= 'z')
-            code -= 'a' - 'A';
-        return code - m_AsciiStartOffset;
-    }
-    return int32_t(character) - m_AsciiStartOffset;
-}
-
-void Font::NormalizeQuery(int32_t& size, int32_t& style) const
-{
-    if (size == m_FontSize)
-        size = 0;
-    if (IsDynamic() || (size == 0 && style == kStyleDefault))
-        return;
     ErrorString("Font size and style overrides are only supported for dynamic fonts.");
     size = 0;
     style = kStyleDefault;
@@ -248,20 +230,6 @@ const CharacterInfo* Font::FindInCache(uint32_t index, int32_t size, int32_t sty
     if (found == m_CharacterCache.end() || CacheOrder(key, *found))
         return nullptr;
     return &*found;
-}
-
-const CharacterInfo* Font::FindCharacter(int32_t index, int32_t size, int32_t style, bool& inAsciiTable) const
-{
-    inAsciiTable = false;
-    // A character that maps below the offset has no glyph; it never indexes the table.
-    if (index < 0)
-        return nullptr;
-    if (index < kAsciiTableSize && size == 0 && style == kStyleDefault)
-    {
-        inAsciiTable = true;
-        return &m_AsciiTable[index];
-    }
-    return FindInCache(uint32_t(index), size, style);
 }
 
 const CharacterInfo* Font::GetCharacterInfo(uint32_t character, int32_t size, int32_t style) const
@@ -293,21 +261,6 @@ bool Font::IsCharacterInTexture(uint32_t character, int32_t size, int32_t style)
 bool Font::IsCharacterInTexture(uint32_t character, int32_t size, int32_t style, int32_t frame)
 {
     return FindCharacterInTexture(character, size, style, frame) != nullptr;
-}
-
-const CharacterInfo* Font::FindCharacterInTexture(uint32_t character, int32_t size, int32_t style, int32_t frame)
-{
-    NormalizeQuery(size, style);
-    const int32_t index = CharacterToIndex(character);
-    bool inAsciiTable = false;
-    const CharacterInfo* info = FindCharacter(index, size, style, inAsciiTable);
-    // A table record without an advance was never placed.
-    if (inAsciiTable && info->width == 0.0f)
-        info = FindInCache(uint32_t(index), size, style);
-    if (info == nullptr)
-        return nullptr;
-    const_cast<CharacterInfo*>(info)->lastUsedFrame = frame;
-    return info;
 }
 
 bool Font::HasCharacter(uint32_t character)

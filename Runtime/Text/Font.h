@@ -208,12 +208,20 @@ private:
     // Size and style as queries use them: the font's own size is 0, and a static font answers
     // only 0 (after logging the override).
     void NormalizeQuery(int32_t& size, int32_t& style) const;
+    // A static font's answer to a size or style override: logged, then size and style 0.
+    void RejectOverride(int32_t& size, int32_t& style) const;
     // The record of the glyph, or null: the ASCII table for indices below 256 at size and style
     // 0 (always a record there), the character cache otherwise.
     const CharacterInfo* FindCharacter(int32_t index, int32_t size, int32_t style, bool& inAsciiTable) const;
     const CharacterInfo* FindInCache(uint32_t index, int32_t size, int32_t style) const;
     // IsCharacterInTexture's search: the placed glyph's record (marked used in frame), or null.
     const CharacterInfo* FindCharacterInTexture(uint32_t character, int32_t size, int32_t style, int32_t frame);
+    // The same for a glyph index and a normalised query.
+    const CharacterInfo* FindPlacedCharacter(int32_t index, int32_t size, int32_t style, int32_t frame);
+    // CacheFontForText's first look: the records of the text's glyphs when the texture holds them
+    // all (each marked used in frame); false at the first it lacks.
+    bool FindGlyphsInTexture(const uint16_t* characters, int32_t count, int32_t size, int32_t style,
+                             const std::vector<TextFormatChange>& changes, int32_t frame, const CharacterInfo** glyphs);
     struct PackingPoint
     {
         int32_t x;
@@ -280,6 +288,43 @@ private:
     // Where the next search starts, so points that just failed are not tried again at once.
     PackingPoints::iterator m_PackingCursor;
 };
+
+// The lookups below run for every character of every generated text.
+inline int32_t Font::CharacterToIndex(uint32_t character) const
+{
+    if (m_ConvertCase == kLowerCase || m_ConvertCase == kUpperCase)
+    {
+        int32_t code = int8_t(uint8_t(character));
+        if (m_ConvertCase == kLowerCase && code >= 'A' && code <= 'Z')
+            code += 'a' - 'A';
+        else if (m_ConvertCase == kUpperCase && code >= 'a' && code <= 'z')
+            code -= 'a' - 'A';
+        return code - m_AsciiStartOffset;
+    }
+    return int32_t(character) - m_AsciiStartOffset;
+}
+
+inline void Font::NormalizeQuery(int32_t& size, int32_t& style) const
+{
+    if (size == m_FontSize)
+        size = 0;
+    if (!IsDynamic() && (size != 0 || style != kStyleDefault))
+        RejectOverride(size, style);
+}
+
+inline const CharacterInfo* Font::FindCharacter(int32_t index, int32_t size, int32_t style, bool& inAsciiTable) const
+{
+    inAsciiTable = false;
+    // A character that maps below the offset has no glyph; it never indexes the table.
+    if (index < 0)
+        return nullptr;
+    if (index < kAsciiTableSize && size == 0 && style == kStyleDefault)
+    {
+        inAsciiTable = true;
+        return &m_AsciiTable[index];
+    }
+    return FindInCache(uint32_t(index), size, style);
+}
 
 // The font's ascent and line spacing at pixelSize from the first name that has a regular face
 // (searched as FontFaceCache::FindFace does); false, leaving both as they were, when none has.

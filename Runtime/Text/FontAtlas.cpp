@@ -52,12 +52,12 @@ int32_t CurrentFrameCount()
     return time != nullptr ? time->GetFrameCount() : 0;
 }
 
-// Calls visit(index, size, style) for each character of the text outside its tags, with the size
-// and style its tags give it. The walk ends early when visit returns false; the result is whether
-// it went through.
+// Calls visit(begin, end, size, style) for each run [begin, end) of the text's characters outside
+// its tags that shares one format, with the size and style the tags give it. The walk ends early
+// when visit returns false; the result is whether it went through.
 template<class Visit>
-bool VisitFormattedCharacters(int32_t count, int32_t size, int32_t style, const std::vector<TextFormatChange>& changes,
-                              const Visit& visit)
+bool VisitFormattedRuns(int32_t count, int32_t size, int32_t style, const std::vector<TextFormatChange>& changes,
+                        const Visit& visit)
 {
     // Only tags need the stack: without them the size and style hold for the whole text.
     TextFormatStack stack;
@@ -65,23 +65,25 @@ bool VisitFormattedCharacters(int32_t count, int32_t size, int32_t style, const 
         stack.Init(ColorRGBA32(255, 255, 255, 255), size, style);
     int32_t formatSize = size;
     int32_t formatStyle = style;
-    size_t change = 0;
-    for (int32_t c = 0; c < count; ++c)
+    size_t next = 0;
+    int32_t c = 0;
+    for (;;)
     {
-        while (change < changes.size() && changes[change].start <= c)
+        while (next < changes.size() && changes[next].start <= c)
         {
-            stack.ApplyFormatChange(changes[change]);
+            stack.ApplyFormatChange(changes[next]);
             formatSize = stack.Top().size;
             formatStyle = stack.Top().style;
-            c += changes[change].length;
-            ++change;
+            c += changes[next].length;
+            ++next;
         }
         if (c >= count)
-            break;
-        if (!visit(c, formatSize, formatStyle))
+            return true;
+        const int32_t end = next < changes.size() ? std::min(count, changes[next].start) : count;
+        if (!visit(c, end, formatSize, formatStyle))
             return false;
+        c = end;
     }
-    return true;
 }
 } // namespace
 
@@ -291,6 +293,47 @@ void Font::CollectCharactersUsedThisFrame(std::vector<uint16_t>& characters, std
     }
 }
 
+const CharacterInfo* Font::FindPlacedCharacter(int32_t index, int32_t size, int32_t style, int32_t frame)
+{
+    bool inAsciiTable = false;
+    const CharacterInfo* info = FindCharacter(index, size, style, inAsciiTable);
+    // A table record without an advance was never placed.
+    if (inAsciiTable && info->width == 0.0f)
+        info = FindInCache(uint32_t(index), size, style);
+    if (info == nullptr)
+        return nullptr;
+    const_cast<CharacterInfo*>(info)->lastUsedFrame = frame;
+    return info;
+}
+
+const CharacterInfo* Font::FindCharacterInTexture(uint32_t character, int32_t size, int32_t style, int32_t frame)
+{
+    NormalizeQuery(size, style);
+    return FindPlacedCharacter(CharacterToIndex(character), size, style, frame);
+}
+
+bool Font::FindGlyphsInTexture(const uint16_t* characters, int32_t count, int32_t size, int32_t style,
+                               const std::vector<TextFormatChange>& changes, int32_t frame, const CharacterInfo** glyphs)
+{
+    return VisitFormattedRuns(count, size, style, changes, [&](int32_t begin, int32_t end, int32_t runSize, int32_t runStyle) {
+        // A run asks one query; the atlas check and the record a layout reads normalise alike.
+        NormalizeQuery(runSize, runStyle);
+        for (int32_t c = begin; c < end; ++c)
+        {
+            const uint16_t character = characters[c];
+            const int32_t index = CharacterToIndex(character);
+            bool inAsciiTable = false;
+            const CharacterInfo* info = character < 32 ? FindCharacter(index, runSize, runStyle, inAsciiTable)
+                                                       : FindPlacedCharacter(index, runSize, runStyle, frame);
+            if (character >= 32 && info == nullptr)
+                return false;
+            if (glyphs != nullptr)
+                glyphs[c] = info;
+        }
+        return true;
+    });
+}
+
 bool Font::CacheFontForText(const uint16_t* characters, int32_t count, int32_t size, int32_t style,
                             const std::vector<TextFormatChange>& changes, const CharacterInfo** glyphs)
 {
@@ -298,17 +341,20 @@ bool Font::CacheFontForText(const uint16_t* characters, int32_t count, int32_t s
         return true;
     if (ResolveDynamicTexture() == nullptr && !GenerateDynamicTexture())
         return false;
+    const int32_t frame = CurrentFrameCount();
+    // Most texts ask only for glyphs the texture holds already, and one look at each settles them.
+    // Otherwise the walk below starts over; marking a glyph used twice in a frame changes nothing.
+    if (FindGlyphsInTexture(characters, count, size, style, changes, frame, glyphs))
+        return true;
 
     std::vector<uint16_t> collected;
     std::vector<int32_t> collectedSizes;
     std::vector<int32_t> collectedStyles;
     bool rebuilt = false;
-    bool added = false;
     bool failed = false;
     int32_t largest = 0;
     const uint16_t* text = characters;
     const int32_t textCount = count;
-    const int32_t frame = CurrentFrameCount();
     const auto cacheCharacter = [&](int32_t c, int32_t glyphSize, int32_t glyphStyle) {
         if (rebuilt && collectedSizes[size_t(c)] != -1)
         {
@@ -318,19 +364,10 @@ bool Font::CacheFontForText(const uint16_t* characters, int32_t count, int32_t s
         if (glyphSize == 0)
             glyphSize = m_FontSize;
         largest = std::max(largest, glyphSize);
-        if (text[c] < 32)
+        if (text[c] < 32 || IsCharacterInTexture(text[c], glyphSize, glyphStyle, frame))
             return true;
-        if (const CharacterInfo* info = FindCharacterInTexture(text[c], glyphSize, glyphStyle, frame))
-        {
-            if (glyphs != nullptr && c < textCount)
-                glyphs[c] = info;
-            return true;
-        }
         if (AddCharacterToTexture(text[c], glyphSize, glyphStyle))
-        {
-            added = true;
             return true;
-        }
         if (rebuilt)
             GrowTexture(largest);
         else
@@ -347,7 +384,15 @@ bool Font::CacheFontForText(const uint16_t* characters, int32_t count, int32_t s
         failed = !GenerateDynamicTexture();
         return false;
     };
-    while (!VisitFormattedCharacters(count, size, style, changes, cacheCharacter))
+    const auto cacheRun = [&](int32_t begin, int32_t end, int32_t runSize, int32_t runStyle) {
+        for (int32_t c = begin; c < end; ++c)
+        {
+            if (!cacheCharacter(c, runSize, runStyle))
+                return false;
+        }
+        return true;
+    };
+    while (!VisitFormattedRuns(count, size, style, changes, cacheRun))
     {
         if (failed)
             return false;
@@ -360,12 +405,13 @@ bool Font::CacheFontForText(const uint16_t* characters, int32_t count, int32_t s
         if (s_RebuildNesting == 0)
             InvokeTextureRebuilt();
     }
-    // Glyphs added to the cache move the records found before them, and a rebuild (with what it
-    // regenerates) replaces them all: the text's records are looked up again.
-    if (glyphs != nullptr && (added || rebuilt))
+    // Looked up only now: each glyph added to the cache moves the records after it, and a rebuild
+    // (with all it regenerates) replaces them all.
+    if (glyphs != nullptr)
     {
-        VisitFormattedCharacters(textCount, size, style, changes, [&](int32_t c, int32_t glyphSize, int32_t glyphStyle) {
-            glyphs[c] = GetCharacterInfo(characters[c], glyphSize, glyphStyle);
+        VisitFormattedRuns(textCount, size, style, changes, [&](int32_t begin, int32_t end, int32_t runSize, int32_t runStyle) {
+            for (int32_t c = begin; c < end; ++c)
+                glyphs[c] = GetCharacterInfo(characters[c], runSize, runStyle);
             return true;
         });
     }

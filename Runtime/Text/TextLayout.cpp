@@ -49,7 +49,7 @@ TextLayoutBuffers::TextLayoutBuffers(MemLabelId label)
 
 TextLayout::TextLayout(const UTF16String& text, Font& font, const TextLayoutSettings& settings, dynamic_array<UIVertex>& vertices,
                        TextLayoutBuffers* buffers)
-    : m_OwnBuffers(kMemTempAlloc), m_Buffers(buffers != nullptr ? *buffers : m_OwnBuffers), m_Vertices(vertices), m_Font(font),
+    : m_Buffers(buffers != nullptr ? *buffers : m_OwnBuffers.emplace(kMemTempAlloc)), m_Vertices(vertices), m_Font(font),
       m_Text(text.text), m_TextLength(text.length), m_Settings(settings)
 {
     const int32_t size = settings.fontSize != 0 ? settings.fontSize : font.GetFontSize();
@@ -247,10 +247,7 @@ void TextLayout::WriteDegenerateQuad()
 
 void TextLayout::AppendQuadIndices(int32_t material, int32_t base)
 {
-    TextLayoutArray<uint16_t>& indices = m_Buffers.subMeshIndices[material];
-    const size_t count = indices.size();
-    indices.resize(count + 6);
-    uint16_t* quad = indices.data() + count;
+    uint16_t* quad = m_Buffers.subMeshIndices[material].append_uninitialized(6);
     const uint16_t b = uint16_t(base);
     quad[0] = uint16_t(b + 1);
     quad[1] = uint16_t(b + 2);
@@ -273,6 +270,22 @@ const CharacterInfo* TextLayout::GlyphAt(uint16_t character, const TextFormat& f
     return m_GlyphsKnown ? m_Buffers.glyphs[size_t(m_Index)] : m_Font.GetCharacterInfo(character, format.size, format.style);
 }
 
+bool TextLayout::FindKerning(uint16_t character, float& offset) const
+{
+    const Font::KerningValues& kerning = m_Font.GetKerningValues();
+    const auto key = KerningKey(uint32_t(m_PreviousCharacter), character);
+    const auto order = [](const std::pair<std::pair<uint16_t, uint16_t>, float>& entry, const std::pair<int8_t, int8_t>& wanted) {
+        return KerningKey(entry.first.first, entry.first.second) < wanted;
+    };
+    const auto found = std::lower_bound(kerning.begin(), kerning.end(), key, order);
+    if (found == kerning.end() || KerningKey(found->first.first, found->first.second) != key)
+        return false;
+    offset = found->second;
+    if (m_PixelSize != 0 && m_Font.GetFontSize() != 0)
+        offset = PixelRound(offset * float(m_PixelSize) / float(m_Font.GetFontSize()));
+    return true;
+}
+
 bool TextLayout::PlaceCharacter(uint16_t character)
 {
     const TextFormat& top = m_Buffers.formatStack.Top();
@@ -290,23 +303,12 @@ bool TextLayout::PlaceCharacter(uint16_t character)
     if (m_Settings.pixelCorrect)
         vert = Rectf(PixelRound(vert.x), PixelRound(vert.y), PixelRound(vert.width), PixelRound(vert.height));
 
-    const Font::KerningValues& kerning = m_Font.GetKerningValues();
-    if (!kerning.empty() && m_PreviousCharacter != -1)
+    float kerningOffset = 0.0f;
+    if (m_PreviousCharacter != -1 && !m_Font.GetKerningValues().empty() && FindKerning(character, kerningOffset))
     {
-        const auto key = KerningKey(uint32_t(m_PreviousCharacter), character);
-        const auto order = [](const std::pair<std::pair<uint16_t, uint16_t>, float>& entry, const std::pair<int8_t, int8_t>& wanted) {
-            return KerningKey(entry.first.first, entry.first.second) < wanted;
-        };
-        const auto found = std::lower_bound(kerning.begin(), kerning.end(), key, order);
-        if (found != kerning.end() && KerningKey(found->first.first, found->first.second) == key)
-        {
-            float offset = found->second;
-            if (m_PixelSize != 0 && m_Font.GetFontSize() != 0)
-                offset = PixelRound(offset * float(m_PixelSize) / float(m_Font.GetFontSize()));
-            m_Pen.x += offset;
-            m_LineWidth += offset;
-            m_WordWidth += offset;
-        }
+        m_Pen.x += kerningOffset;
+        m_LineWidth += kerningOffset;
+        m_WordWidth += kerningOffset;
     }
 
     const Vector3f pen = m_Pen;
@@ -332,50 +334,8 @@ bool TextLayout::PlaceCharacter(uint16_t character)
 
     m_LineHeight = std::max(m_LineHeight, m_Buffers.characterLineHeights[size_t(m_Index)]);
 
-    if (m_Settings.extents.x > 0.0f && m_Pen.x + advance > m_Settings.extents.x)
-    {
-        if (m_WordStart == m_LineStart)
-        {
-            m_WordStart = m_Index;
-            m_WordWidth = 0.0f;
-            m_WordStartX = m_LineEndX = m_Pen.x;
-        }
-        float finishedHeight = MaxCharacterLineHeight(m_LineStart, std::max(m_WordStart, m_LineStart + 1));
-        m_LineHeight = std::max(m_DefaultLineHeight, MaxCharacterLineHeight(m_WordStart, m_Index + 1));
-
-        bool stopping = false;
-        if (m_Pen.y + finishedHeight + m_LineHeight > m_Settings.extents.y)
-        {
-            m_Fits = false;
-            if (!m_Settings.continueOutOfBounds)
-            {
-                finishedHeight = MaxCharacterLineHeight(m_LineStart, std::max(m_Index, m_LineStart + 1));
-                stopping = true;
-            }
-        }
-        const float offset = GetLineOffset(finishedHeight);
-        if (offset != 0.0f)
-            MoveCharacters(m_LineStart, stopping ? m_Index : m_WordStart, 0.0f, offset);
-        m_Buffers.lineStarts.push_back(m_LineStart);
-        m_Buffers.lineHeights.push_back(finishedHeight);
-
-        if (stopping)
-        {
-            m_VertexWrite -= 4;
-            AlignLine(m_LineStart, m_Index - m_PendingSpaceCount, m_Pen.x - m_PendingSpaceWidth);
-            m_MaxLineWidth = std::max(m_MaxLineWidth, m_Pen.x);
-            m_Pen.y += finishedHeight;
-            return false;
-        }
-        AlignLine(m_LineStart, m_WordStart, m_LineEndX);
-        m_MaxLineWidth = std::max(m_MaxLineWidth, m_WordStartX);
-        m_Pen.y += finishedHeight;
-        MoveCharacters(m_WordStart, m_Index + 1, -m_WordStartX, finishedHeight);
-        m_Pen.x -= m_WordStartX;
-        m_LineWidth = m_WordWidth;
-        m_LineStart = m_WordStart;
-        m_WordStartX = 0.0f;
-    }
+    if (m_Settings.extents.x > 0.0f && pen.x + advance > m_Settings.extents.x && !WrapLine())
+        return false;
 
     m_WordWidth += advance;
     m_Pen.x += advance;
@@ -383,6 +343,52 @@ bool TextLayout::PlaceCharacter(uint16_t character)
     m_PendingSpaceWidth = 0.0f;
     m_PendingSpaceCount = 0;
     m_PreviousCharacter = character;
+    return true;
+}
+
+bool TextLayout::WrapLine()
+{
+    if (m_WordStart == m_LineStart)
+    {
+        m_WordStart = m_Index;
+        m_WordWidth = 0.0f;
+        m_WordStartX = m_LineEndX = m_Pen.x;
+    }
+    float finishedHeight = MaxCharacterLineHeight(m_LineStart, std::max(m_WordStart, m_LineStart + 1));
+    m_LineHeight = std::max(m_DefaultLineHeight, MaxCharacterLineHeight(m_WordStart, m_Index + 1));
+
+    bool stopping = false;
+    if (m_Pen.y + finishedHeight + m_LineHeight > m_Settings.extents.y)
+    {
+        m_Fits = false;
+        if (!m_Settings.continueOutOfBounds)
+        {
+            finishedHeight = MaxCharacterLineHeight(m_LineStart, std::max(m_Index, m_LineStart + 1));
+            stopping = true;
+        }
+    }
+    const float offset = GetLineOffset(finishedHeight);
+    if (offset != 0.0f)
+        MoveCharacters(m_LineStart, stopping ? m_Index : m_WordStart, 0.0f, offset);
+    m_Buffers.lineStarts.push_back(m_LineStart);
+    m_Buffers.lineHeights.push_back(finishedHeight);
+
+    if (stopping)
+    {
+        m_VertexWrite -= 4;
+        AlignLine(m_LineStart, m_Index - m_PendingSpaceCount, m_Pen.x - m_PendingSpaceWidth);
+        m_MaxLineWidth = std::max(m_MaxLineWidth, m_Pen.x);
+        m_Pen.y += finishedHeight;
+        return false;
+    }
+    AlignLine(m_LineStart, m_WordStart, m_LineEndX);
+    m_MaxLineWidth = std::max(m_MaxLineWidth, m_WordStartX);
+    m_Pen.y += finishedHeight;
+    MoveCharacters(m_WordStart, m_Index + 1, -m_WordStartX, finishedHeight);
+    m_Pen.x -= m_WordStartX;
+    m_LineWidth = m_WordWidth;
+    m_LineStart = m_WordStart;
+    m_WordStartX = 0.0f;
     return true;
 }
 

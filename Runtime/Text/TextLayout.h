@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "Runtime/CoreServices/Math/Color.h"
@@ -111,6 +112,12 @@ public:
 private:
     void ApplyFormatChanges();
     bool PlaceCharacter(uint16_t character);
+    // The kerning between the previous glyph and character, in pixels at the layout's size; false
+    // when the font has no pair for them.
+    bool FindKerning(uint16_t character, float& offset) const;
+    // Wraps the line before the glyph at index, which overhangs the width; false when the next
+    // line does not fit and the layout stops.
+    bool WrapLine();
     void PlaceSpace();
     bool PlaceTab();
     bool NewLine();
@@ -143,8 +150,8 @@ private:
     bool FinishLine();
     void ResetLine();
 
-    // Used only when the caller lends none; empty arrays cost nothing to make.
-    TextLayoutBuffers m_OwnBuffers;
+    // Made only when the caller lends none.
+    std::optional<TextLayoutBuffers> m_OwnBuffers;
     TextLayoutBuffers& m_Buffers;
     dynamic_array<UIVertex>& m_Vertices;
     Font& m_Font;

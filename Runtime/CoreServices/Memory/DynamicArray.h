@@ -93,6 +93,20 @@ public:
         }
         m_Data[m_Size++] = value;
     }
+    // Appends count elements for the caller to write, growing as insert does (to twice the
+    // capacity, or to the new size when that is more); returns the first of them.
+    T* append_uninitialized(size_t count)
+    {
+        const size_t newSize = m_Size + count;
+        if (newSize > capacity())
+        {
+            const size_t doubled = capacity() * 2;
+            Grow(doubled > newSize ? doubled : newSize);
+        }
+        T* appended = m_Data + m_Size;
+        m_Size = newSize;
+        return appended;
+    }
     void pop_back() { --m_Size; }
     void clear() { m_Size = 0; }
 

@@ -55,6 +55,32 @@ TEST(DynamicArray, InsertGrowsToTwiceOrTheNewSize)
     EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5}), std::vector<int>(array.begin(), array.end()));
 }
 
+TEST(DynamicArray, AppendingUninitialisedElementsGrowsToTwiceOrTheNewSize)
+{
+    dynamic_array<int> array(kMemDefault);
+    const int first[] = {1, 2, 3};
+    array.assign(first, first + 3);
+    int* appended = array.append_uninitialized(2);
+    EXPECT_EQ(array.begin() + 3, appended);
+    EXPECT_EQ(6u, array.capacity());
+    appended[0] = 4;
+    appended[1] = 5;
+    appended = array.append_uninitialized(1);
+    EXPECT_EQ(6u, array.capacity());
+    *appended = 6;
+    array.append_uninitialized(7);
+    EXPECT_EQ(13u, array.capacity());
+    EXPECT_EQ(13u, array.size());
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 6}), std::vector<int>(array.begin(), array.begin() + 6));
+    // Borrowed memory is copied out first, as for every growth.
+    int borrowed[2] = {7, 8};
+    dynamic_array<int> view(kMemDefault);
+    view.assign_external(borrowed, borrowed + 2);
+    view.append_uninitialized(1)[0] = 9;
+    EXPECT_TRUE(view.owns_data());
+    EXPECT_EQ((std::vector<int>{7, 8, 9}), std::vector<int>(view.begin(), view.end()));
+}
+
 TEST(TempString, LivesOnTheCallingThreadsTemporaryAllocator)
 {
     StackAllocator* stack = GetMemoryManager().GetThreadTempAllocator()->GetThreadAllocator();

@@ -331,3 +331,56 @@ TEST_F(FontAtlasTest, ScriptsAreToldOncePerOutermostRebuild)
     EXPECT_GE(s_Refreshes, 2);
     EXPECT_EQ(1, s_Rebuilt);
 }
+
+TEST_F(FontAtlasTest, CachingHandsBackTheRecordEachCharacterDrawsWith)
+{
+    // 100-pixel glyphs: a few texts fill the page and rebuild it.
+    Font* font = AtlasFont(100.0f);
+    static Font* s_Font;
+    s_Font = font;
+    // The rebuild's refresh caches more glyphs, which moves every record found before it.
+    TextRendering::GetFontHooks().refreshTextMeshes = [] {
+        const std::u16string text = u"abcdefgh";
+        std::vector<TextFormatChange> none;
+        s_Font->CacheFontForText(reinterpret_cast<const uint16_t*>(text.data()), int32_t(text.size()), 60, 0, none);
+    };
+    struct Row
+    {
+        std::u16string text;
+        // The size each unit draws at; -1 inside a tag.
+        std::vector<int32_t> sizes;
+    };
+    const std::vector<int32_t> tag(9, -1);
+    const std::vector<int32_t> closing(7, -1);
+    std::vector<int32_t> tagged = {0};
+    tagged.insert(tagged.end(), tag.begin(), tag.end());
+    tagged.push_back(40);
+    tagged.insert(tagged.end(), closing.begin(), closing.end());
+    tagged.push_back(0);
+    const Row rows[] = {
+        {u"AB", {0, 0}},                      // glyphs added
+        {u"AB", {0, 0}},                      // all present
+        {u"A<size=40>B</size>\x01", tagged},  // a size tag, a control character
+        {u"QRSTUVWXYZ", std::vector<int32_t>(10, 0)},  // a rebuild
+    };
+    for (const Row& row : rows)
+    {
+        const uint16_t* text = reinterpret_cast<const uint16_t*>(row.text.data());
+        const int32_t count = int32_t(row.text.size());
+        std::vector<TextFormatChange> changes;
+        TextRendering::TextFormatting::GetFormatChanges(text, count, changes);
+        std::vector<const CharacterInfo*> glyphs(row.text.size(), nullptr);
+        ASSERT_TRUE(font->CacheFontForText(text, count, 0, 0, changes, glyphs.data()));
+        for (int32_t c = 0; c < count; ++c)
+        {
+            const int32_t size = row.sizes[size_t(c)];
+            if (size == -1)
+                EXPECT_EQ(nullptr, glyphs[size_t(c)]) << "inside a tag at " << c;
+            else
+            {
+                EXPECT_NE(nullptr, glyphs[size_t(c)]) << c;
+                EXPECT_EQ(font->GetCharacterInfo(text[c], size, 0), glyphs[size_t(c)]) << "unit " << c << " of row " << count;
+            }
+        }
+    }
+}

@@ -293,4 +293,42 @@ TEST_F(TextGeneratorTest, ScriptsHearOfARebuildOncePerOutermostRebuild)
     EXPECT_GE(s_Refreshes, 2);
     EXPECT_EQ(Unbox<int32_t>(Invoke("Rebuilt")), 1);
 }
+TEST_F(TextGeneratorTest, APopulateNestedInARebuildLeavesTheOuterTextWhole)
+{
+    // 100-pixel glyphs: the alphabet rebuilds the atlas while it is cached.
+    Font* font = AtlasFont(100.0f);
+    static TextRendering::TextGenerator* s_Generator;
+    static Font* s_Font;
+    static int s_Nested;
+    TextRendering::TextGenerator generator;
+    s_Generator = &generator;
+    s_Font = font;
+    s_Nested = 0;
+    TextRendering::TextGenerationArguments arguments;
+    arguments.extents = Vector2f(4000.0f, 400.0f);
+    static TextRendering::TextGenerationArguments s_Arguments;
+    s_Arguments = arguments;
+    // A listener that regenerates through the same generator, with a text as long as the outer
+    // one, while the outer generation is still caching its glyphs.
+    TextRendering::GetFontHooks().textureRebuilt = [](Font&) {
+        ++s_Nested;
+        s_Generator->Populate("AAAAAAAAAAAAAAAAAAAAAAAAAA", s_Font, s_Arguments);
+    };
+    const std::string text = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    ASSERT_TRUE(generator.Populate(text, font, arguments));
+    ASSERT_EQ(1, s_Nested);
+    TextRendering::GetFontHooks().textureRebuilt = nullptr;
+
+    TextRendering::TextGenerator fresh;
+    ASSERT_TRUE(fresh.Populate(text, font, arguments));
+    ASSERT_EQ(fresh.GetVertexCount(), generator.GetVertexCount());
+    for (size_t i = 0; i < fresh.GetVertices().size(); ++i)
+    {
+        EXPECT_EQ(fresh.GetVertices()[i].position, generator.GetVertices()[i].position) << i;
+        EXPECT_EQ(fresh.GetVertices()[i].uv0, generator.GetVertices()[i].uv0) << i;
+    }
+    ASSERT_EQ(fresh.GetCharacters().size(), generator.GetCharacters().size());
+    for (size_t i = 0; i < fresh.GetCharacters().size(); ++i)
+        EXPECT_EQ(fresh.GetCharacters()[i].cursorPos, generator.GetCharacters()[i].cursorPos) << i;
+}
 } // namespace
