@@ -186,11 +186,11 @@ bool TextGenerator::Populate(const std::string& text, Font* font, const TextGene
         }
         const int32_t characterCount = layout.GetCharacterCount();
         m_Characters.resize(size_t(characterCount) + 1);
+        const Vector2f* carets = layout.GetCarets().data();
+        const float* advances = layout.GetAdvances().data();
+        UICharInfo* characters = m_Characters.data();
         for (int32_t i = 0; i <= characterCount; ++i)
-        {
-            const Vector2f caret = layout.GetCarets()[size_t(i)];
-            m_Characters[size_t(i)] = UICharInfo{Vector2f(caret.x + xOffset, -(caret.y + yOffset)), layout.GetAdvances()[size_t(i)]};
-        }
+            characters[i] = UICharInfo{Vector2f(carets[i].x + xOffset, -(carets[i].y + yOffset)), advances[i]};
         const size_t lineCount = layout.GetLineStarts().size();
         m_Lines.resize(lineCount);
         for (size_t i = 0; i < lineCount; ++i)
