@@ -55,6 +55,8 @@ public:
     AtomicNode* PopAll();
     // A hint without a locked operation: whether the stack held a node a moment ago.
     bool MayHaveItems() const { return __atomic_load_n(&m_Head.pointer, __ATOMIC_RELAXED) != nullptr; }
+    // A hint like MayHaveItems: the node on top a moment ago, which may have been taken since.
+    AtomicNode* PeekTop() const { return static_cast<AtomicNode*>(__atomic_load_n(&m_Head.pointer, __ATOMIC_ACQUIRE)); }
 
 private:
     AtomicHead m_Head;

@@ -62,17 +62,12 @@ void FutexWake(std::atomic<uint32_t>& word, uint32_t count)
     syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, int(count), nullptr, nullptr, 0);
 }
 
-// The group's remaining jobs run on other threads: a short job ends within the polls, and the
-// waiter returns without a trip through the scheduler.
-void WaitBrieflyForGroup(const JobGroup* group, int32_t claimedTag)
+// Whether the top of a stack is a job of the group: a hint read without a locked operation
+// (records are never freed while the queue lives, so a stale top is only a wrong guess).
+bool TopIsJobOf(const AtomicStack& stack, const JobGroup* group)
 {
-    for (int poll = 0; poll < kWaiterSpinPolls; ++poll)
-    {
-        if (PeekGroupTag(group) != claimedTag)
-            return;
-        CpuPause();
-    }
-    sched_yield();
+    const JobInfo* top = static_cast<const JobInfo*>(stack.PeekTop());
+    return top != nullptr && __atomic_load_n(&top->group, __ATOMIC_RELAXED) == group;
 }
 
 inline int32_t AddWrapping(std::atomic<int32_t>& value, int32_t delta)
@@ -724,6 +719,22 @@ void JobQueue::WaitForGroup(JobGroup* group, int32_t fenceTag)
 void JobQueue::WaitForDependency(JobGroup* group)
 {
     WaitForGroup(group->dependency, group->dependencyTag);
+}
+
+// The group's remaining jobs run on other threads: a short job ends within the polls, and the
+// waiter returns without a trip through the scheduler. A job of the group handed to the waiter's
+// own stack (or pushed on the shared one) meanwhile ends the wait at once.
+void JobQueue::WaitBrieflyForGroup(const JobGroup* group, int32_t claimedTag) const
+{
+    const int slot = CurrentSlot();
+    const AtomicStack* own = slot >= 0 ? &m_SlotStacks[slot].jobs : nullptr;
+    for (int poll = 0; poll < kWaiterSpinPolls; ++poll)
+    {
+        if (PeekGroupTag(group) != claimedTag || (own != nullptr && TopIsJobOf(*own, group)) || TopIsJobOf(m_ReadyStack, group))
+            return;
+        CpuPause();
+    }
+    sched_yield();
 }
 
 JobInfo* JobQueue::PopReadyJobOfGroup(JobGroup* group, int32_t fenceTag)

@@ -131,6 +131,7 @@ private:
     void WaitForGroup(JobGroup* group, int32_t fenceTag);
     void WaitForDependency(JobGroup* group);
     JobInfo* PopReadyJobOfGroup(JobGroup* group, int32_t fenceTag);
+    void WaitBrieflyForGroup(const JobGroup* group, int32_t claimedTag) const;
     void ReleasePendingGroup();
 
     // The calling thread's own stack: a worker's index, the worker count for the main thread,
