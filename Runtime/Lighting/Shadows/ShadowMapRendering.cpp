@@ -66,13 +66,6 @@ int NextPowerOfTwo(int value)
     return result;
 }
 
-void SetBuiltinMatrix(const char* name, const Matrix4x4f& value)
-{
-    int index = -1;
-    if (FindBuiltinMatrixParam(name, index))
-        GetGfxDevice().GetBuiltinParamValues().SetMatrix(index, value);
-}
-
 FastPropertyName ShadowProjectionParamsName()
 {
     static const FastPropertyName s_Name("_ShadowProjectionParams");

@@ -2,29 +2,25 @@
 
 #include <string>
 
-#include "Runtime/GraphicsDevice/Tests/MesaTargetFixture.h"
 #include "Runtime/Meshes/Renderers/LineRenderer.h"
 #include "Runtime/Meshes/Tests/RendererTestSupport.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
+#include "Runtime/Meshes/Tests/RendererMesaFixture.h"
 
 namespace
 {
 // A line renderer drawn on Mesa by a camera whose matrices are the identity, through the
 // fixed-function path with vertex colours: camera space is the target's clip space.
-class LineMesaTest : public MesaTargetFixture
+class LineMesaTest : public RendererMesaFixture
 {
 protected:
     void SetUp() override
     {
-        MesaTargetFixture::SetUp();
+        RendererMesaFixture::SetUp();
         if (device == nullptr)
             return;
-        SetGfxDevice(device);
-        DrawVertexColours();
-        channels.Bind(kShaderChannelVertex, kVertexCompVertex);
-        channels.Bind(kShaderChannelColor, kVertexCompColor);
         scene.hasCamera = true;
         scene.worldToCamera.SetIdentity();
         scene.cameraToWorld.SetIdentity();
@@ -35,8 +31,7 @@ protected:
         if (m_Object != nullptr)
             DestroyObjectImmediately(m_Object, false);
         Renderer::ProcessPendingUpdates();
-        SetGfxDevice(nullptr);
-        MesaTargetFixture::TearDown();
+        RendererMesaFixture::TearDown();
     }
 
     LineRenderer& MakeLine()
@@ -48,7 +43,6 @@ protected:
         return *line;
     }
 
-    ChannelAssigns channels;
     RecordingScene scene;
 
 private:

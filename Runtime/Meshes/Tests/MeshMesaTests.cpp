@@ -5,30 +5,26 @@
 
 #include "Runtime/GraphicsDevice/BatchedMeshDrawing.h"
 #include "Runtime/GraphicsDevice/GraphicsHelpers.h"
-#include "Runtime/GraphicsDevice/Tests/MesaTargetFixture.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Meshes/Tests/ChannelMasks.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
+#include "Runtime/Meshes/Tests/RendererMesaFixture.h"
 
 namespace
 {
 // A mesh with a triangle sub-mesh over the left half of the target and a quad sub-mesh over the
 // top right quarter, each vertex with its own colour, drawn through the fixed-function path.
-class MeshMesaTest : public MesaTargetFixture
+class MeshMesaTest : public RendererMesaFixture
 {
 protected:
     void SetUp() override
     {
-        MesaTargetFixture::SetUp();
+        RendererMesaFixture::SetUp();
         if (device == nullptr)
             return;
-        SetGfxDevice(device);
-        DrawVertexColours();
-        channels.Bind(kShaderChannelVertex, kVertexCompVertex);
-        channels.Bind(kShaderChannelColor, kVertexCompColor);
 
         mesh = static_cast<Mesh*>(Object::Produce(Mesh::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
         mesh->ResizeVertices(7, kPosition | kColor);
@@ -50,8 +46,7 @@ protected:
     {
         if (mesh != nullptr)
             DestroySingleObject(mesh);
-        SetGfxDevice(nullptr);
-        MesaTargetFixture::TearDown();
+        RendererMesaFixture::TearDown();
     }
 
     void SetVertex(uint32_t v, const Vector3f& position, ColorRGBA32 color)
@@ -61,7 +56,6 @@ protected:
         mesh->SetChannelsDirty(kPosition | kColor, false);
     }
 
-    ChannelAssigns channels;
     Mesh* mesh = nullptr;
 };
 }

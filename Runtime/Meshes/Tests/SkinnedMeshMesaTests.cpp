@@ -3,7 +3,6 @@
 #include <string>
 
 #include "Runtime/GraphicsDevice/GLES/TransformFeedbackSkinningGLES.h"
-#include "Runtime/GraphicsDevice/Tests/MesaTargetFixture.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Meshes/Tests/ChannelMasks.h"
@@ -13,24 +12,21 @@
 #include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Meshes/Tests/RendererMesaFixture.h"
 
 namespace
 {
 // A white triangle over the bottom left quarter of the target whose vertices weigh two bones
 // half and half; the second bone moves by (1, 1, 0), so the skinned triangle lies half a target
 // to the upper right.
-class SkinnedMeshMesaTest : public MesaTargetFixture
+class SkinnedMeshMesaTest : public RendererMesaFixture
 {
 protected:
     void SetUp() override
     {
-        MesaTargetFixture::SetUp();
+        RendererMesaFixture::SetUp();
         if (device == nullptr)
             return;
-        SetGfxDevice(device);
-        DrawVertexColours();
-        channels.Bind(kShaderChannelVertex, kVertexCompVertex);
-        channels.Bind(kShaderChannelColor, kVertexCompColor);
 
         mesh = static_cast<Mesh*>(Object::Produce(Mesh::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
         // Influences first, so that the vertices take the skinned layout: positions alone in the
@@ -79,11 +75,9 @@ protected:
         Renderer::ProcessPendingUpdates();
         if (mesh != nullptr)
             DestroySingleObject(mesh);
-        SetGfxDevice(nullptr);
-        MesaTargetFixture::TearDown();
+        RendererMesaFixture::TearDown();
     }
 
-    ChannelAssigns channels;
     Mesh* mesh = nullptr;
     SkinnedMeshRenderer* renderer = nullptr;
     std::vector<InstanceID> gameObjects;

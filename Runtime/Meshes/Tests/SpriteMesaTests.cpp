@@ -3,26 +3,22 @@
 #include <vector>
 
 #include "Runtime/GraphicsDevice/BatchedMeshDrawing.h"
-#include "Runtime/GraphicsDevice/Tests/MesaTargetFixture.h"
 #include "Runtime/Meshes/Renderers/SpriteRenderer.h"
 #include "Runtime/Textures/Sprites/Sprite.h"
+#include "Runtime/Meshes/Tests/RendererMesaFixture.h"
 
 namespace
 {
 // Sprite renderers of two shapes and three tints drawn through the fixed-function path, so that
 // the target shows the tinted vertex colours where each sprite lies.
-class SpriteMesaTest : public MesaTargetFixture
+class SpriteMesaTest : public RendererMesaFixture
 {
 protected:
     void SetUp() override
     {
-        MesaTargetFixture::SetUp();
+        RendererMesaFixture::SetUp();
         if (device == nullptr)
             return;
-        SetGfxDevice(device);
-        DrawVertexColours();
-        channels.Bind(kShaderChannelVertex, kVertexCompVertex);
-        channels.Bind(kShaderChannelColor, kVertexCompColor);
         // A unit quad and a triangle of three vertices over the same unit square.
         quad = MakeSprite({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {0, 1, 2, 2, 3, 0});
         triangle = MakeSprite({{0, 0}, {1, 0}, {0, 1}}, {0, 1, 2});
@@ -35,8 +31,7 @@ protected:
         for (Sprite* sprite : {quad, triangle})
             if (sprite != nullptr)
                 DestroySingleObject(sprite);
-        SetGfxDevice(nullptr);
-        MesaTargetFixture::TearDown();
+        RendererMesaFixture::TearDown();
     }
 
     Sprite* MakeSprite(std::vector<Vector2f> corners, std::vector<uint16_t> indices)
@@ -74,7 +69,6 @@ protected:
         instances.push_back(instance);
     }
 
-    ChannelAssigns channels;
     Sprite* quad = nullptr;
     Sprite* triangle = nullptr;
     std::vector<SpriteRenderer*> renderers;

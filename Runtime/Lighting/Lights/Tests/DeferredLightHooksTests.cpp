@@ -18,7 +18,7 @@ protected:
     }
 
     // The deferred loops' record of the light.
-    DeferredLightData Setup(Light& light)
+    DeferredLightData Describe(Light& light)
     {
         ActiveLight active;
         active.light = &light;
@@ -41,7 +41,7 @@ TEST_F(DeferredLightHooksTest, ALightIsDescribedWithItsOwnCookieOrForASpotTheSce
     Light& spot = MakeLight(Light::kSpot, Vector3f(1.0f, 2.0f, 3.0f));
     spot.SetRange(7.0f);
     spot.SetCullingMask(0xF0u);
-    const DeferredLightData spotData = Setup(spot);
+    const DeferredLightData spotData = Describe(spot);
     EXPECT_EQ(0, spotData.type);
     EXPECT_EQ(7.0f, spotData.range);
     EXPECT_EQ(&sceneCookie, spotData.cookie) << "a spot light without a cookie takes the scene's";
@@ -51,9 +51,9 @@ TEST_F(DeferredLightHooksTest, ALightIsDescribedWithItsOwnCookieOrForASpotTheSce
     EXPECT_TRUE(GetShaderGlobalState().keywords.IsEnabled(kKeywordSpot));
 
     spot.SetCookie(&ownCookie);
-    EXPECT_EQ(&ownCookie, Setup(spot).cookie);
+    EXPECT_EQ(&ownCookie, Describe(spot).cookie);
     Light& point = MakeLight(Light::kPoint);
-    EXPECT_EQ(nullptr, Setup(point).cookie) << "other types without a cookie have none";
+    EXPECT_EQ(nullptr, Describe(point).cookie) << "other types without a cookie have none";
     EXPECT_TRUE(GetShaderGlobalState().keywords.IsEnabled(kKeywordPoint));
 
     ActiveLight empty;
