@@ -21,14 +21,7 @@ protected:
     void SetUp() override
     {
         RenderLoopTest::SetUp();
-        TempRenderTextureManager::Destroy();
-        TempRenderTextureManager::Create();
-        GraphicsCaps& caps = GetGraphicsCaps();
-        caps.hasRenderToTexture = true;
-        caps.npotRenderTextureSupport = 2;
-        caps.maxRenderBufferSize = caps.maxTextureSize = 4096;
-        for (int format : {0, 1})
-            caps.supportsRenderTextureFormat[format] = true;
+        UseFreshTexturePool({0, 1});
     }
     void TearDown() override
     {

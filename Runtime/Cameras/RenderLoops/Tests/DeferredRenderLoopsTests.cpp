@@ -45,14 +45,8 @@ protected:
     void SetUp() override
     {
         RenderLoopTest::SetUp();
-        TempRenderTextureManager::Destroy();
-        TempRenderTextureManager::Create();
+        UseFreshTexturePool({0, 1, 2, 8});
         GraphicsCaps& caps = GetGraphicsCaps();
-        caps.hasRenderToTexture = true;
-        caps.npotRenderTextureSupport = 2;
-        caps.maxRenderBufferSize = caps.maxTextureSize = 4096;
-        for (int format : {0, 1, 2, 8})
-            caps.supportsRenderTextureFormat[format] = true;
         caps.supportsDeferredLighting = caps.supportsDeferredShading = true;
         caps.hasNativeDepthTexture = true;
         caps.hasMixedBitDepthMRT = true;

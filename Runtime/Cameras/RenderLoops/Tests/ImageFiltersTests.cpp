@@ -41,14 +41,7 @@ protected:
     void SetUp() override
     {
         RenderLoopTest::SetUp();
-        TempRenderTextureManager::Destroy();
-        TempRenderTextureManager::Create();
-        GraphicsCaps& caps = GetGraphicsCaps();
-        caps.hasRenderToTexture = true;
-        caps.npotRenderTextureSupport = 2;
-        caps.maxRenderBufferSize = caps.maxTextureSize = 4096;
-        caps.supportsRenderTextureFormat[RenderTexture::ResolveDefaultFormat(7)] = true;
-        caps.supportsRenderTextureFormat[RenderTexture::ResolveDefaultFormat(9)] = true;
+        UseFreshTexturePool({RenderTexture::ResolveDefaultFormat(7), RenderTexture::ResolveDefaultFormat(9)});
     }
     void TearDown() override
     {

@@ -27,6 +27,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderGlobalState.h"
 #include "Runtime/Shaders/Tests/ShaderTestDevice.h"
+#include "Runtime/Textures/TempRenderTextureManager.h"
 
 
 // What the render loops did, in order, as short lines ("a:Render 0", "a:Batch a b allow=1",
@@ -239,6 +240,20 @@ protected:
             GetRenderManager().RemoveRenderable(renderable);
         GetRenderManager().SetCurrentCameraID(0);
         GetGraphicsCaps() = m_SavedCaps;
+    }
+
+    // A fresh texture pool, so its counts are the test's, over a device that renders into
+    // textures of any size up to 4096 in the given formats.
+    void UseFreshTexturePool(std::initializer_list<int> formats)
+    {
+        TempRenderTextureManager::Destroy();
+        TempRenderTextureManager::Create();
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.hasRenderToTexture = true;
+        caps.npotRenderTextureSupport = 2;
+        caps.maxRenderBufferSize = caps.maxTextureSize = 4096;
+        for (int format : formats)
+            caps.supportsRenderTextureFormat[format] = true;
     }
 
     Shader* MakeShader(const std::string& text)
