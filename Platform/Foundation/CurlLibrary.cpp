@@ -3,27 +3,28 @@
 #include <dlfcn.h>
 
 #include "Platform/Foundation/DeviceLog.h"
+#include "Platform/Foundation/LibraryFunction.h"
 
 namespace
 {
-template<class Function>
-bool Bind(void* library, const char* name, Function& function)
-{
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    return function != nullptr;
-}
-
 bool BindAll(void* library, CurlLibrary& loaded)
 {
-    return Bind(library, "curl_global_init", loaded.globalInit) && Bind(library, "curl_easy_init", loaded.easyInit) &&
-           Bind(library, "curl_easy_setopt", loaded.easySetopt) && Bind(library, "curl_easy_perform", loaded.easyPerform) &&
-           Bind(library, "curl_easy_getinfo", loaded.easyGetinfo) && Bind(library, "curl_easy_cleanup", loaded.easyCleanup) &&
-           Bind(library, "curl_easy_strerror", loaded.easyStrerror) && Bind(library, "curl_slist_append", loaded.slistAppend) &&
-           Bind(library, "curl_slist_free_all", loaded.slistFreeAll) && Bind(library, "curl_multi_init", loaded.multiInit) &&
-           Bind(library, "curl_multi_add_handle", loaded.multiAddHandle) &&
-           Bind(library, "curl_multi_remove_handle", loaded.multiRemoveHandle) &&
-           Bind(library, "curl_multi_perform", loaded.multiPerform) && Bind(library, "curl_multi_poll", loaded.multiPoll) &&
-           Bind(library, "curl_multi_info_read", loaded.multiInfoRead) && Bind(library, "curl_multi_cleanup", loaded.multiCleanup);
+    return BindLibraryFunction(library, "curl_global_init", loaded.globalInit) &&
+           BindLibraryFunction(library, "curl_easy_init", loaded.easyInit) &&
+           BindLibraryFunction(library, "curl_easy_setopt", loaded.easySetopt) &&
+           BindLibraryFunction(library, "curl_easy_perform", loaded.easyPerform) &&
+           BindLibraryFunction(library, "curl_easy_getinfo", loaded.easyGetinfo) &&
+           BindLibraryFunction(library, "curl_easy_cleanup", loaded.easyCleanup) &&
+           BindLibraryFunction(library, "curl_easy_strerror", loaded.easyStrerror) &&
+           BindLibraryFunction(library, "curl_slist_append", loaded.slistAppend) &&
+           BindLibraryFunction(library, "curl_slist_free_all", loaded.slistFreeAll) &&
+           BindLibraryFunction(library, "curl_multi_init", loaded.multiInit) &&
+           BindLibraryFunction(library, "curl_multi_add_handle", loaded.multiAddHandle) &&
+           BindLibraryFunction(library, "curl_multi_remove_handle", loaded.multiRemoveHandle) &&
+           BindLibraryFunction(library, "curl_multi_perform", loaded.multiPerform) &&
+           BindLibraryFunction(library, "curl_multi_poll", loaded.multiPoll) &&
+           BindLibraryFunction(library, "curl_multi_info_read", loaded.multiInfoRead) &&
+           BindLibraryFunction(library, "curl_multi_cleanup", loaded.multiCleanup);
 }
 } // namespace
 

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <algorithm>
 
+#include "Platform/Foundation/SessionBus.h"
+
 namespace
 {
 struct SDLController
@@ -125,7 +127,10 @@ bool GCController::LoadFramework()
 {
     Controllers& state = State();
     if (!state.loaded)
+    {
+        const NoSessionBusLaunch noBus;
         state.loaded = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    }
     return state.loaded;
 }
 

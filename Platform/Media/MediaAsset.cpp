@@ -1,13 +1,7 @@
 #include "Platform/Media/MediaAsset.h"
 
-extern "C"
-{
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/error.h>
-}
-
 #include "Platform/Foundation/NSOperationQueue.h"
+#include "Platform/Media/MediaLibrary.h"
 
 namespace
 {
@@ -26,8 +20,11 @@ NSOperationQueue& LoadingQueue()
 
 std::string MediaDecoderErrorText(int code)
 {
+    const MediaLibrary* library = GetMediaLibrary();
+    if (library == nullptr)
+        return kMediaLibraryUnavailable;
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof(text));
+    library->errorText(code, text, sizeof(text));
     return text;
 }
 
@@ -75,25 +72,33 @@ void MediaAsset::Probe()
         if (m_Status != MediaKeyStatus::kLoading)
             return;
     }
+    const MediaLibrary* library = GetMediaLibrary();
+    if (library == nullptr)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Status = MediaKeyStatus::kFailed;
+        m_Error = std::make_shared<MediaError>(MediaError{"The operation could not be completed", kMediaLibraryUnavailable});
+        return;
+    }
     // Streamed URLs need the library's network layer, set up once per process.
-    static const int network = avformat_network_init();
+    static const int network = library->formatNetworkInit();
     (void)network;
     AVFormatContext* format = nullptr;
-    int result = avformat_open_input(&format, openName().c_str(), nullptr, nullptr);
+    int result = library->formatOpenInput(&format, openName().c_str(), nullptr, nullptr);
     if (result >= 0)
-        result = avformat_find_stream_info(format, nullptr);
+        result = library->formatFindStreamInfo(format, nullptr);
     std::lock_guard<std::mutex> lock(m_Mutex);
     if (result < 0)
     {
         m_Status = MediaKeyStatus::kFailed;
         m_Error = std::make_shared<MediaError>(MediaError{"The operation could not be completed", MediaDecoderErrorText(result)});
-        avformat_close_input(&format);
+        library->formatCloseInput(&format);
         return;
     }
     for (unsigned i = 0; i < format->nb_streams; ++i)
     {
         const AVCodecParameters* parameters = format->streams[i]->codecpar;
-        const bool decodable = avcodec_find_decoder(parameters->codec_id) != nullptr;
+        const bool decodable = library->codecFindDecoder(parameters->codec_id) != nullptr;
         if (parameters->codec_type == AVMEDIA_TYPE_VIDEO)
             m_Tracks.push_back({int32_t(i + 1), MediaType::kVideo, double(parameters->width), double(parameters->height)});
         else if (parameters->codec_type == AVMEDIA_TYPE_AUDIO)
@@ -105,7 +110,7 @@ void MediaAsset::Probe()
     // Microseconds: the library's own time base.
     m_Duration = format->duration == AV_NOPTS_VALUE ? MediaTime{} : MediaTimeMake(format->duration, AV_TIME_BASE);
     m_Status = MediaKeyStatus::kLoaded;
-    avformat_close_input(&format);
+    library->formatCloseInput(&format);
 }
 
 MediaKeyStatus MediaAsset::statusOfValueForKey(const std::string& key, std::shared_ptr<MediaError>* error) const

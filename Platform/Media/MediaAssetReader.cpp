@@ -1,11 +1,6 @@
 #include "Platform/Media/MediaAssetReader.h"
 
-extern "C"
-{
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
-}
+#include "Platform/Media/MediaLibrary.h"
 
 namespace
 {
@@ -23,14 +18,16 @@ struct MediaAssetReader::Decoder
     AVFrame* frame = nullptr;
     int stream = -1;
     bool draining = false;
+    const MediaLibrary& library;
 
+    explicit Decoder(const MediaLibrary& loaded) : library(loaded) {}
     ~Decoder()
     {
-        sws_freeContext(scaler);
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&codec);
-        avformat_close_input(&format);
+        library.scaleFreeContext(scaler);
+        library.frameFree(&frame);
+        library.packetFree(&packet);
+        library.codecFreeContext(&codec);
+        library.formatCloseInput(&format);
     }
 };
 
@@ -114,14 +111,21 @@ bool MediaAssetReader::startReading()
         m_Error = std::make_shared<MediaError>(MediaError{"Cannot Decode", "The reader has no output."});
         return false;
     }
-    auto decoder = std::make_unique<Decoder>();
-    int result = avformat_open_input(&decoder->format, m_Asset->filePath().c_str(), nullptr, nullptr);
+    const MediaLibrary* library = GetMediaLibrary();
+    if (library == nullptr)
+    {
+        m_Status = MediaAssetReaderStatus::kFailed;
+        m_Error = std::make_shared<MediaError>(MediaError{"Cannot Open", kMediaLibraryUnavailable});
+        return false;
+    }
+    auto decoder = std::make_unique<Decoder>(*library);
+    int result = library->formatOpenInput(&decoder->format, m_Asset->filePath().c_str(), nullptr, nullptr);
     if (result < 0)
     {
         Fail("Cannot Open", result);
         return false;
     }
-    result = avformat_find_stream_info(decoder->format, nullptr);
+    result = library->formatFindStreamInfo(decoder->format, nullptr);
     decoder->stream = m_Output->track().trackID - 1;
     if (result < 0 || decoder->stream < 0 || unsigned(decoder->stream) >= decoder->format->nb_streams)
     {
@@ -129,18 +133,18 @@ bool MediaAssetReader::startReading()
         return false;
     }
     const AVCodecParameters* parameters = decoder->format->streams[decoder->stream]->codecpar;
-    const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
-    decoder->codec = codec ? avcodec_alloc_context3(codec) : nullptr;
-    result = decoder->codec ? avcodec_parameters_to_context(decoder->codec, parameters) : AVERROR_DECODER_NOT_FOUND;
+    const AVCodec* codec = library->codecFindDecoder(parameters->codec_id);
+    decoder->codec = codec ? library->codecAllocContext(codec) : nullptr;
+    result = decoder->codec ? library->codecParametersToContext(decoder->codec, parameters) : AVERROR_DECODER_NOT_FOUND;
     if (result >= 0)
-        result = avcodec_open2(decoder->codec, codec, nullptr);
+        result = library->codecOpen(decoder->codec, codec, nullptr);
     if (result < 0)
     {
         Fail("Cannot Decode", result);
         return false;
     }
-    decoder->packet = av_packet_alloc();
-    decoder->frame = av_frame_alloc();
+    decoder->packet = library->packetAlloc();
+    decoder->frame = library->frameAlloc();
     m_Decoder = std::move(decoder);
     m_Status = MediaAssetReaderStatus::kReading;
     return true;
@@ -158,10 +162,11 @@ SampleBuffer* MediaAssetReader::CopyNext()
     if (m_Status != MediaAssetReaderStatus::kReading)
         return nullptr;
     Decoder& d = *m_Decoder;
+    const MediaLibrary& av = d.library;
     const AVRational timeBase = d.format->streams[d.stream]->time_base;
     for (;;)
     {
-        int result = avcodec_receive_frame(d.codec, d.frame);
+        int result = av.codecReceiveFrame(d.codec, d.frame);
         if (result == AVERROR_EOF)
         {
             m_Status = MediaAssetReaderStatus::kCompleted;
@@ -170,18 +175,18 @@ SampleBuffer* MediaAssetReader::CopyNext()
         }
         if (result == AVERROR(EAGAIN))
         {
-            result = av_read_frame(d.format, d.packet);
+            result = av.readFrame(d.format, d.packet);
             if (result == AVERROR_EOF)
             {
                 // Flush the frames the decoder still holds.
                 d.draining = true;
-                result = avcodec_send_packet(d.codec, nullptr);
+                result = av.codecSendPacket(d.codec, nullptr);
             }
             else if (result >= 0)
             {
                 if (d.packet->stream_index == d.stream)
-                    result = avcodec_send_packet(d.codec, d.packet);
-                av_packet_unref(d.packet);
+                    result = av.codecSendPacket(d.codec, d.packet);
+                av.packetUnref(d.packet);
             }
             if (result < 0 && !(d.draining && result == AVERROR_EOF))
             {
@@ -201,13 +206,13 @@ SampleBuffer* MediaAssetReader::CopyNext()
         const MediaTime time = MediaTimeMake(pts * timeBase.num, timeBase.den);
         if (MediaTimeCompare(time, m_RangeStart) < 0)
         {
-            av_frame_unref(d.frame);
+            av.frameUnref(d.frame);
             continue;
         }
         if ((m_RangeDuration.flags & kMediaTimeFlagValid) &&
             MediaTimeGetSeconds(time) >= MediaTimeGetSeconds(m_RangeStart) + MediaTimeGetSeconds(m_RangeDuration))
         {
-            av_frame_unref(d.frame);
+            av.frameUnref(d.frame);
             m_Status = MediaAssetReaderStatus::kCompleted;
             m_Decoder.reset();
             return nullptr;
@@ -219,17 +224,17 @@ SampleBuffer* MediaAssetReader::CopyNext()
         PixelBuffer* image = nullptr;
         if (PixelBufferCreate(attributes, &image) != kVideoBufferSuccess)
         {
-            av_frame_unref(d.frame);
+            av.frameUnref(d.frame);
             Fail("Cannot Decode", AVERROR(ENOMEM));
             return nullptr;
         }
         // Point sampling at the same size: a BGRA source is copied exactly.
-        d.scaler = sws_getCachedContext(d.scaler, d.frame->width, d.frame->height, AVPixelFormat(d.frame->format), d.frame->width,
+        d.scaler = av.scaleGetCachedContext(d.scaler, d.frame->width, d.frame->height, AVPixelFormat(d.frame->format), d.frame->width,
                                         d.frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
         uint8_t* planes[4] = {image->pixels, nullptr, nullptr, nullptr};
         int strides[4] = {image->BytesPerRow(), 0, 0, 0};
-        const bool converted = d.scaler && sws_scale(d.scaler, d.frame->data, d.frame->linesize, 0, d.frame->height, planes, strides) > 0;
-        av_frame_unref(d.frame);
+        const bool converted = d.scaler && av.scale(d.scaler, d.frame->data, d.frame->linesize, 0, d.frame->height, planes, strides) > 0;
+        av.frameUnref(d.frame);
         if (!converted)
         {
             VideoBufferRelease(image);

@@ -1,14 +1,10 @@
 #include "Platform/Media/MoviePlayerController.h"
 
-extern "C"
-{
-#include <libavformat/avformat.h>
-}
-
 #include <algorithm>
 
 #include "Platform/Foundation/MainRunLoop.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Media/MediaLibrary.h"
 #include "Platform/UIKit/UIView.h"
 
 const char* const MoviePlayerPlaybackDidFinishNotification = "MoviePlayerPlaybackDidFinishNotification";
@@ -52,12 +48,15 @@ std::vector<std::weak_ptr<MoviePlayerController>>& LiveMovies()
 MediaTime ProbeDuration(const std::string& url)
 {
     const std::string name = url.rfind("file://", 0) == 0 ? url.substr(7) : url;
-    AVFormatContext* format = nullptr;
     MediaTime duration;
-    if (avformat_open_input(&format, name.c_str(), nullptr, nullptr) >= 0 && avformat_find_stream_info(format, nullptr) >= 0 &&
+    const MediaLibrary* library = GetMediaLibrary();
+    if (library == nullptr)
+        return duration;
+    AVFormatContext* format = nullptr;
+    if (library->formatOpenInput(&format, name.c_str(), nullptr, nullptr) >= 0 && library->formatFindStreamInfo(format, nullptr) >= 0 &&
         format->duration != AV_NOPTS_VALUE)
         duration = MediaTimeMake(format->duration, AV_TIME_BASE);
-    avformat_close_input(&format);
+    library->formatCloseInput(&format);
     return duration;
 }
 } // namespace

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Platform/Foundation/SessionBus.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIDevice.h"
 #include "Platform/UIKit/UIKeyboard.h"
@@ -39,27 +40,14 @@ void SetWindowScreenSettings(const WindowScreenSettings& settings)
     s_ScreenSettings = settings;
 }
 
-namespace
-{
-// Video start-up connects to the session bus (screen saver, input methods). Without one, the bus
-// library would spawn a helper to launch a bus nobody here uses, a child process on every start:
-// an address no transport serves makes the connection fail at once instead. A session's own
-// address is left alone.
-bool InitVideoWithoutLaunchingABus()
-{
-    const bool noSessionBus = getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr;
-    if (noSessionBus)
-        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    if (noSessionBus)
-        unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    return started;
-}
-} // namespace
-
 bool WindowBackend::Open(UIApplication& app)
 {
-    if (!InitVideoWithoutLaunchingABus())
+    bool started = false;
+    {
+        const NoSessionBusLaunch noBus;
+        started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }
+    if (!started)
         return Fail(std::string("no video: ") + SDL_GetError());
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
