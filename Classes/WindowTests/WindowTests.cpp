@@ -18,6 +18,7 @@
 #include "Runtime/Player/iOS/TouchTracking.h"
 #include "Runtime/Textures/LowerResBlitTexture.h"
 
+#include <EGL/egl.h>
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
@@ -215,6 +216,8 @@ TEST(ShellWindow, DeviceFramesReachTheWindowThroughTheCopyProgram)
     for (int i = 0; i < 100 && !engineReady; ++i)
         app.RunOneRefresh();
     ASSERT_TRUE(engineReady);
+    // The window's OpenGL ES context comes from EGL, not GLX.
+    EXPECT_NE(eglGetCurrentContext(), EGL_NO_CONTEXT);
     engine.SetRequestedRenderingSize(400, 300);
     const ZolvaDisplaySurfaceGLES* surface = GetAppController()->mainDisplay()->surfaceGLES();
     // The window may be mapped late on a loaded machine: its pixels are awaited.

@@ -42,6 +42,11 @@ void SetWindowScreenSettings(const WindowScreenSettings& settings)
 
 bool WindowBackend::Open(UIApplication& app)
 {
+    // The contexts are OpenGL ES ones, which EGL makes natively. GLX would first match each of the
+    // X server's frame-buffer configurations against the driver's (over a thousand of them on a
+    // virtual server), the largest part of opening a window there. The environment may still ask
+    // for GLX.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     bool started = false;
     {
         const NoSessionBusLaunch noBus;
