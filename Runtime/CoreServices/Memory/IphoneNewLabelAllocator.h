@@ -23,6 +23,15 @@ public:
         }
         return AllocateFromSystem(size, alignment);
     }
+    // The memory manager's own path for most calls. A block from the small-block heap (Serves
+    // must hold); null when it has none for this thread.
+    __attribute__((always_inline)) void* AllocateSmall(size_t size) { return m_Small.Allocate(size); }
+    // Frees a live block of the small-block heap; false for any other pointer.
+    __attribute__((always_inline)) bool TryDeallocateSmall(void* ptr)
+    {
+        size_t size;
+        return m_Small.OwnsAddress(ptr) && m_Small.TryDeallocate(ptr, size);
+    }
     void* Reallocate(void* ptr, size_t size, size_t alignment) override;
     void Deallocate(void* ptr) override;
     bool TryDeallocate(void* ptr) override

@@ -25,13 +25,23 @@ using ThreadTempAllocator = TLSAllocator<StackAllocator>;
 thread_local bool t_ReportingOutOfMemory = false;
 
 alignas(MemoryManager) unsigned char g_ManagerStorage[sizeof(MemoryManager)];
+// Set once the manager is built: every allocation reads it, past the one-time construction.
+constinit std::atomic<MemoryManager*> g_Manager{nullptr};
+
+__attribute__((noinline)) MemoryManager& CreateManager()
+{
+    // Construction takes no heap memory, so the first allocation of the process may build it.
+    static MemoryManager* manager = new (g_ManagerStorage) MemoryManager();
+    g_Manager.store(manager, std::memory_order_release);
+    return *manager;
+}
 }
 
 MemoryManager& GetMemoryManager()
 {
-    // Construction takes no heap memory, so the first allocation of the process may build it.
-    static MemoryManager* manager = new (g_ManagerStorage) MemoryManager();
-    return *manager;
+    if (MemoryManager* manager = g_Manager.load(std::memory_order_acquire))
+        return *manager;
+    return CreateManager();
 }
 
 template<class T, class... Args>
@@ -113,7 +123,26 @@ BaseAllocator* MemoryManager::GetAllocator(MemLabelId label) const
     return m_Labels[TableLabel(label)].allocator;
 }
 
-void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line)
+// Most calls are for small blocks under a label of a built-in default or new/delete allocator:
+// they go straight to its small-block heap. Until start-up and after the final shutdown no label
+// names these allocators, nor do the temporary labels.
+__attribute__((always_inline)) void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line)
+{
+    const LabelEntry& entry = m_Labels[TableLabel(label)];
+    if (size - 1 < SmallBlockHeap::kMaxBlockSize && alignment <= SmallBlockHeap::kGranule)
+    {
+        void* ptr = nullptr;
+        if ((entry.flags & kLabelFlagDefaultAllocator) != 0)
+            ptr = static_cast<DefaultAllocator*>(entry.allocator)->AllocateSmall(size);
+        else if ((entry.flags & kLabelFlagNewDeleteAllocator) != 0)
+            ptr = static_cast<IphoneNewLabelAllocator*>(entry.allocator)->AllocateSmall(size);
+        if (ptr != nullptr)
+            return ptr;
+    }
+    return AllocateSlow(size, alignment, label, options, file, line);
+}
+
+void* MemoryManager::AllocateSlow(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line)
 {
     if (size == 0)
         size = 1;
@@ -139,7 +168,23 @@ void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelId label, i
     return ptr;
 }
 
-void MemoryManager::Deallocate(void* ptr, MemLabelId label)
+__attribute__((always_inline)) void MemoryManager::Deallocate(void* ptr, MemLabelId label)
+{
+    const LabelEntry& entry = m_Labels[TableLabel(label)];
+    if ((entry.flags & kLabelFlagDefaultAllocator) != 0)
+    {
+        if (static_cast<DefaultAllocator*>(entry.allocator)->TryDeallocateSmall(ptr))
+            return;
+    }
+    else if ((entry.flags & kLabelFlagNewDeleteAllocator) != 0)
+    {
+        if (static_cast<IphoneNewLabelAllocator*>(entry.allocator)->TryDeallocateSmall(ptr))
+            return;
+    }
+    DeallocateSlow(ptr, label);
+}
+
+void MemoryManager::DeallocateSlow(void* ptr, MemLabelId label)
 {
     if (ptr == nullptr)
         return;

@@ -263,7 +263,7 @@ void SmallBlockHeap::AbandonThreadHeap(ThreadHeap* heap)
 
 void* SmallBlockHeap::AllocateSlow(ThreadHeap* heap, unsigned cls, size_t size)
 {
-    // Each page of the ring in turn: what other threads freed in it, then slots never handed out.
+    // Each page of the ring in turn, then an orphan (which may be full) or a fresh page.
     ClassPages& pages = heap->classes[cls];
     if (Page* start = pages.current)
     {
@@ -271,26 +271,39 @@ void* SmallBlockHeap::AllocateSlow(ThreadHeap* heap, unsigned cls, size_t size)
         do
         {
             SetCurrent(heap, cls, page);
-            if (CollectRemoteFrees(heap, page) || Carve(page, pages.freeList))
+            if (Refill(heap, page, pages.freeList))
                 return Pop(heap, cls, size);
             page = page->next;
         } while (page != start);
     }
-    // An orphan (which may be full) or a fresh page.
     for (;;)
     {
         Page* page = TakePage(heap, cls);
         if (page == nullptr)
             return nullptr;
-        if (pages.freeList != nullptr || Carve(page, pages.freeList))
+        if (Refill(heap, page, pages.freeList))
             return Pop(heap, cls, size);
     }
 }
 
-bool SmallBlockHeap::CollectRemoteFrees(ThreadHeap* heap, Page* page)
+bool SmallBlockHeap::Refill(ThreadHeap* heap, Page* page, char*& freeList)
+{
+    if (freeList != nullptr)
+        return true;
+    CollectRemoteFrees(heap, page);
+    if (page->localFree != nullptr)
+    {
+        freeList = page->localFree;
+        page->localFree = nullptr;
+        return true;
+    }
+    return Carve(page, freeList);
+}
+
+void SmallBlockHeap::CollectRemoteFrees(ThreadHeap* heap, Page* page)
 {
     if (page->remoteFree.load(std::memory_order_relaxed) == nullptr)
-        return false;
+        return;
     char* block = page->remoteFree.exchange(nullptr, std::memory_order_acquire);
     while (block != nullptr)
     {
@@ -298,7 +311,20 @@ bool SmallBlockHeap::CollectRemoteFrees(ThreadHeap* heap, Page* page)
         ReleaseSlot(heap, page, block);
         block = next;
     }
-    return true;
+}
+
+void SmallBlockHeap::FreeSlow(ThreadHeap* heap, Page* page, char* block, uint8_t record)
+{
+    CountFree(heap);
+    if (heap == nullptr || page->owner.load(std::memory_order_relaxed) != heap)
+    {
+        FreeRemote(page, block, record);
+        return;
+    }
+    ReleaseSlot(heap, page, block);
+    // An empty page beside the one being allocated from goes back to its segment.
+    if (page->used == 0 && heap->classes[page->sizeClass].current != page)
+        RetirePage(heap, page);
 }
 
 void SmallBlockHeap::FreeRemote(Page* page, char* block, uint8_t record)
@@ -396,6 +422,7 @@ void SmallBlockHeap::InitializePage(ThreadHeap* heap, Page* page, unsigned cls)
     page->carved.store(0, std::memory_order_relaxed);
     page->remoteFree.store(nullptr, std::memory_order_relaxed);
     page->freeList = nullptr;
+    page->localFree = nullptr;
     page->used = 0;
     page->sizeClass = cls;
     for (uint16_t& blocks : page->leafBlocks)

@@ -94,7 +94,7 @@ public:
 
     // A block of `size` bytes (Serves must hold); null when the heap cannot serve this thread
     // (disabled, more than kMaxHeaps heaps, the thread is exiting) or the system refuses memory.
-    ZOLVA_HEAP_UNCHECKED void* Allocate(size_t size)
+    ZOLVA_HEAP_UNCHECKED __attribute__((always_inline)) void* Allocate(size_t size)
     {
         ThreadHeap* heap = GetThreadHeap();
         if (heap == nullptr)
@@ -105,8 +105,9 @@ public:
         return Pop(heap, cls, size);
     }
 
-    // Whether the address lies in one of this heap's segments (then only this heap can own it).
-    bool OwnsAddress(const void* ptr) const { return m_Id >= 0 && LookUpSegment(ptr) == this; }
+    // Whether the address lies in one of this heap's segments (then only this heap can own it). A
+    // disabled heap has no segment.
+    bool OwnsAddress(const void* ptr) const { return LookUpSegment(ptr) == this; }
 
     // Exact: a block start in this heap's pages that is live and not freed by another thread.
     bool Contains(const void* ptr) const
@@ -117,26 +118,23 @@ public:
     }
 
     // For an address OwnsAddress accepts: frees the block when it is live; `size` receives its
-    // requested size.
-    ZOLVA_HEAP_UNCHECKED bool TryDeallocate(void* ptr, size_t& size)
+    // requested size. Inline only for a block of the calling thread's own page that leaves the
+    // page in use.
+    ZOLVA_HEAP_UNCHECKED __attribute__((always_inline)) bool TryDeallocate(void* ptr, size_t& size)
     {
         Page* page = PageOf(ptr);
         uint8_t record = RecordOf(page, ptr);
         if (!IsLiveRecord(record))
             return false;
         size = RecordSize(page, record);
-        char* block = static_cast<char*>(ptr);
         ThreadHeap* heap = GetThreadHeap();
-        CountFree(heap);
-        if (heap == nullptr || page->owner.load(std::memory_order_relaxed) != heap)
+        if (heap == nullptr || page->owner.load(std::memory_order_relaxed) != heap || page->used == 1)
         {
-            FreeRemote(page, block, record);
+            FreeSlow(heap, page, static_cast<char*>(ptr), record);
             return true;
         }
-        ReleaseSlot(heap, page, block);
-        // An empty page beside the one being allocated from goes back to its segment.
-        if (page->used == 0 && heap->classes[page->sizeClass].current != page)
-            RetirePage(heap, page);
+        CountFree(heap);
+        ReleaseSlot(heap, page, static_cast<char*>(ptr));
         return true;
     }
 
@@ -176,8 +174,11 @@ public:
         // The thread heap that allocates from the page; null while orphaned or unused.
         std::atomic<ThreadHeap*> owner;
         std::atomic<char*> remoteFree;
-        // Free slots, while the page is not its thread heap's current page of the class.
+        // Free slots handed out next, while the page is not its thread heap's current page of the
+        // class (the heap holds them meanwhile).
         char* freeList;
+        // Slots the owner freed since they were last taken up for allocation.
+        char* localFree;
         Page* prev;
         Page* next;
         // Slot geometry, read by any thread that asks about an address.
@@ -255,12 +256,9 @@ private:
     static unsigned LeafOf(const void* block) { return unsigned(uintptr_t(block) >> kLeafShift) & ((1u << (kPageShift - kLeafShift)) - 1); }
 
     void* AllocateSlow(ThreadHeap* heap, unsigned cls, size_t size);
-    // Where a page's free slots are listed: its own list, or its thread heap's for the current page.
-    static char*& FreeListOf(ThreadHeap* heap, Page* page)
-    {
-        ClassPages& pages = heap->classes[page->sizeClass];
-        return pages.current == page ? pages.freeList : page->freeList;
-    }
+    // Fills the empty free list of the current page: the slots freed here or by other threads,
+    // else slots never handed out; false when the page has none.
+    ZOLVA_HEAP_UNCHECKED bool Refill(ThreadHeap* heap, Page* page, char*& freeList);
     // Makes a page of the ring (or none) the current page, its free slots moving with it.
     static void SetCurrent(ThreadHeap* heap, unsigned cls, Page* page);
     // Lists a run of the page's slots never handed out; false when none is left.
@@ -274,8 +272,8 @@ private:
         pages.freeList = *reinterpret_cast<char**>(block);
         return Hand(heap, pages.current, block, size);
     }
-    // Takes back the blocks other threads freed; answers whether any came back.
-    ZOLVA_HEAP_UNCHECKED bool CollectRemoteFrees(ThreadHeap* heap, Page* page);
+    // Takes back the blocks other threads freed.
+    ZOLVA_HEAP_UNCHECKED void CollectRemoteFrees(ThreadHeap* heap, Page* page);
     ZOLVA_HEAP_UNCHECKED void ReleaseSlot(ThreadHeap* heap, Page* page, char* block)
     {
         RecordAt(page, block).store(0, std::memory_order_relaxed);
@@ -283,10 +281,11 @@ private:
         if (m_Statistics && --page->leafBlocks[LeafOf(block)] == 0)
             heap->liveLeaves.store(heap->liveLeaves.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
         ZOLVA_HEAP_POISON(block, page->slotSize.load(std::memory_order_relaxed));
-        char*& freeList = FreeListOf(heap, page);
-        *reinterpret_cast<char**>(block) = freeList;
-        freeList = block;
+        *reinterpret_cast<char**>(block) = page->localFree;
+        page->localFree = block;
     }
+    // A free by another thread than the page's owner, or of the page's last block.
+    ZOLVA_HEAP_UNCHECKED __attribute__((noinline)) void FreeSlow(ThreadHeap* heap, Page* page, char* block, uint8_t record);
     // Only the owner changes a page's free lists: a block freed by another thread waits on the
     // page's remote list.
     ZOLVA_HEAP_UNCHECKED static void FreeRemote(Page* page, char* block, uint8_t record);

@@ -35,27 +35,23 @@ public:
         alignment = NormalizeAlignment(alignment);
         if (SmallBlockHeap::Serves(size, alignment))
         {
-            if (void* block = m_Small.Allocate(size))
-            {
-                RegisterBlock(size);
+            if (void* block = AllocateSmall(size))
                 return block;
-            }
         }
-        size_t rawSize;
-        if (!AllocationHeader::GetRawSize(size, alignment, rawSize))
-            return nullptr;
-        void* raw = LowLevel::Malloc(rawSize);
-        if (raw == nullptr)
-            return nullptr;
-        void* ptr = AllocationHeader::Write(raw, size, alignment);
-        if (!m_Blocks.Set(ptr))
-        {
-            LowLevel::Free(raw, rawSize);
-            return nullptr;
-        }
-        RegisterBlock(size);
-        return ptr;
+        return AllocateFromSystem(size, alignment);
     }
+
+    // The memory manager's own path for most calls. A block from the small-block heap (Serves
+    // must hold); null when it has none for this thread.
+    __attribute__((always_inline)) void* AllocateSmall(size_t size)
+    {
+        void* block = m_Small.Allocate(size);
+        if (block != nullptr)
+            RegisterBlock(size);
+        return block;
+    }
+    // Frees a live block of the small-block heap; false for any other pointer.
+    __attribute__((always_inline)) bool TryDeallocateSmall(void* ptr) { return m_Small.OwnsAddress(ptr) && ReleaseSmall(ptr); }
 
     void* Reallocate(void* ptr, size_t size, size_t alignment) override
     {
@@ -106,7 +102,7 @@ public:
             return;
         if (m_Small.OwnsAddress(ptr))
         {
-            TryDeallocateSmall(ptr);
+            ReleaseSmall(ptr);
             return;
         }
         size_t size = AllocationHeader::GetSize(ptr);
@@ -115,19 +111,13 @@ public:
         LowLevel::Free(AllocationHeader::GetRaw(ptr), size);
     }
 
-    // Asks the map once: the test and the release of the address are one step.
     bool TryDeallocate(void* ptr) override
     {
         if (ptr == nullptr)
             return false;
         if (m_Small.OwnsAddress(ptr))
-            return TryDeallocateSmall(ptr);
-        if (!m_Blocks.Clear(ptr))
-            return false;
-        size_t size = AllocationHeader::GetSize(ptr);
-        UnregisterBlock(size);
-        LowLevel::Free(AllocationHeader::GetRaw(ptr), size);
-        return true;
+            return ReleaseSmall(ptr);
+        return TryDeallocateFromSystem(ptr);
     }
 
     bool Contains(const void* ptr) const override { return m_Small.OwnsAddress(ptr) ? m_Small.Contains(ptr) : m_Blocks.Test(ptr); }
@@ -149,10 +139,39 @@ public:
     uint32_t GetNumberOfAllocations() const override { return uint32_t(m_Blocks.GetCount() + m_Small.GetBlockCount()); }
 
 private:
+    __attribute__((noinline)) void* AllocateFromSystem(size_t size, size_t alignment)
+    {
+        size_t rawSize;
+        if (!AllocationHeader::GetRawSize(size, alignment, rawSize))
+            return nullptr;
+        void* raw = LowLevel::Malloc(rawSize);
+        if (raw == nullptr)
+            return nullptr;
+        void* ptr = AllocationHeader::Write(raw, size, alignment);
+        if (!m_Blocks.Set(ptr))
+        {
+            LowLevel::Free(raw, rawSize);
+            return nullptr;
+        }
+        RegisterBlock(size);
+        return ptr;
+    }
+
+    // Asks the map once: the test and the release of the address are one step.
+    __attribute__((noinline)) bool TryDeallocateFromSystem(void* ptr)
+    {
+        if (!m_Blocks.Clear(ptr))
+            return false;
+        size_t size = AllocationHeader::GetSize(ptr);
+        UnregisterBlock(size);
+        LowLevel::Free(AllocationHeader::GetRaw(ptr), size);
+        return true;
+    }
+
     void RegisterBlock(size_t size) { m_Used.Add(size); }
     void UnregisterBlock(size_t size) { m_Used.Subtract(size); }
 
-    bool TryDeallocateSmall(void* ptr)
+    __attribute__((always_inline)) bool ReleaseSmall(void* ptr)
     {
         size_t size;
         if (!m_Small.TryDeallocate(ptr, size))
@@ -176,7 +195,7 @@ private:
         if (moved == nullptr)
             return nullptr;
         memcpy(moved, ptr, std::min(oldSize, size));
-        TryDeallocateSmall(ptr);
+        ReleaseSmall(ptr);
         return moved;
     }
 

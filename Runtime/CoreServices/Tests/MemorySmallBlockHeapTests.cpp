@@ -242,6 +242,35 @@ TEST(SmallBlockHeap, BlocksOfAThreadThatHasExitedAreFreedElsewhereAndItsPagesAdo
     EXPECT_EQ(0u, allocator.GetNumberOfAllocations());
 }
 
+// Slots freed on pages the thread has moved past are handed out again before any fresh page.
+TEST(SmallBlockHeap, SlotsFreedOnEarlierPagesAreReusedBeforeAFreshPage)
+{
+    SmallBlockHeap heap(true, true);
+    std::vector<char*> blocks;
+    std::vector<size_t> pages;
+    for (int i = 0; i < 600; ++i)
+    {
+        blocks.push_back(static_cast<char*>(heap.Allocate(1024)));
+        ASSERT_NE(nullptr, blocks.back());
+        pages.push_back(PageOf(blocks.back()));
+    }
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    ASSERT_GE(pages.size(), 8u);
+    size_t size;
+    for (size_t i = 0; i < blocks.size(); i += 2)
+        ASSERT_TRUE(heap.TryDeallocate(blocks[i], size));
+    for (size_t i = 0; i < blocks.size(); i += 2)
+    {
+        blocks[i] = static_cast<char*>(heap.Allocate(1024));
+        ASSERT_NE(nullptr, blocks[i]);
+        EXPECT_TRUE(std::binary_search(pages.begin(), pages.end(), PageOf(blocks[i]))) << i;
+    }
+    for (char* block : blocks)
+        ASSERT_TRUE(heap.TryDeallocate(block, size));
+    EXPECT_EQ(0u, heap.GetBlockCount());
+}
+
 // Eight threads allocate and pass half their blocks to the next thread to free: while every
 // thread holds its blocks the sums are exact, and all return to zero after.
 TEST(SmallBlockHeap, StatisticsAreTheSumOfEightThreads)
