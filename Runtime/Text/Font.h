@@ -109,8 +109,8 @@ public:
     void GetCharacterRenderInfo(uint32_t character, int32_t size, int32_t style, Rectf& vert, Rectf& uv, bool& flipped) const;
     // The advance times m_Kerning; 0 for an absent glyph.
     float GetCharacterAdvance(uint32_t character, int32_t size, int32_t style) const;
-    // Whether the glyph is placed (a record of width 0 below 256 counts as absent); a found glyph
-    // is marked used in the current frame.
+    // Whether the glyph is placed (a table record of width 0 that the atlas did not place counts
+    // as absent); a found glyph is marked used in the current frame.
     bool IsCharacterInTexture(uint32_t character, int32_t size, int32_t style);
     // The same with the frame to mark given, for callers that check a whole text in one frame.
     bool IsCharacterInTexture(uint32_t character, int32_t size, int32_t style, int32_t frame);
@@ -213,6 +213,8 @@ private:
     // The record of the glyph, or null: the ASCII table for indices below 256 at size and style
     // 0 (always a record there), the character cache otherwise.
     const CharacterInfo* FindCharacter(int32_t index, int32_t size, int32_t style, bool& inAsciiTable) const;
+    // Whether the ASCII table's record at index holds a glyph.
+    bool IsAsciiGlyph(int32_t index) const { return m_AsciiTable[index].width != 0.0f || m_AsciiPlaced[index]; }
     const CharacterInfo* FindInCache(uint32_t index, int32_t size, int32_t style) const;
     // IsCharacterInTexture's search: the placed glyph's record (marked used in frame), or null.
     const CharacterInfo* FindCharacterInTexture(uint32_t character, int32_t size, int32_t style, int32_t frame);
@@ -270,6 +272,9 @@ private:
     std::vector<CharacterInfo> m_CharacterCache;
     // Glyphs with index below 256 at size 0 and style 0.
     CharacterInfo m_AsciiTable[kAsciiTableSize];
+    // The atlas placed the table's glyph: a glyph no face draws has no advance, yet is placed
+    // (empty) and must not be placed again on every request.
+    bool m_AsciiPlaced[kAsciiTableSize];
     dynamic_array<char> m_FontData;
     std::vector<std::string> m_FontNames;
     std::vector<PPtr<Font>> m_FallbackFonts;

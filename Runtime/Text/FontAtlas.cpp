@@ -280,11 +280,10 @@ void Font::CollectCharactersUsedThisFrame(std::vector<uint16_t>& characters, std
         sizes.push_back(info.size);
         styles.push_back(info.style);
     };
-    // A table slot without an advance holds no glyph.
-    for (const CharacterInfo& info : m_AsciiTable)
+    for (int32_t index = 0; index < kAsciiTableSize; ++index)
     {
-        if (info.width != 0.0f && info.lastUsedFrame == frame)
-            collect(info);
+        if (IsAsciiGlyph(index) && m_AsciiTable[index].lastUsedFrame == frame)
+            collect(m_AsciiTable[index]);
     }
     for (const CharacterInfo& info : m_CharacterCache)
     {
@@ -297,8 +296,7 @@ const CharacterInfo* Font::FindPlacedCharacter(int32_t index, int32_t size, int3
 {
     bool inAsciiTable = false;
     const CharacterInfo* info = FindCharacter(index, size, style, inAsciiTable);
-    // A table record without an advance was never placed.
-    if (inAsciiTable && info->width == 0.0f)
+    if (inAsciiTable && !IsAsciiGlyph(index))
         info = FindInCache(uint32_t(index), size, style);
     if (info == nullptr)
         return nullptr;

@@ -245,6 +245,37 @@ TEST_F(FontAtlasTest, ControlCharactersNeverEnterAndUnrenderableGlyphsArePlacedE
     EXPECT_EQ(0.0f, empty.vert.height);
 }
 
+TEST_F(FontAtlasTest, AGlyphPlacedWithoutAnAdvanceIsPlacedOnceAndKeptByARebuild)
+{
+    // C1 control codes: below 256, at the font's size, and drawn by no face. 100-pixel glyphs: a
+    // handful of letters fill the one 256-pixel page.
+    Font* font = AtlasFont(100.0f);
+    int refreshes = 0;
+    static int* s_Refreshes;
+    s_Refreshes = &refreshes;
+    TextRendering::GetFontHooks().refreshTextMeshes = [] { ++*s_Refreshes; };
+    ASSERT_TRUE(Cache(*font, u"AB"));
+    m_Time->Update();
+    const std::u16string empty = u"\u0085\u0090";
+    ASSERT_TRUE(Cache(*font, empty));
+    const size_t placed = font->GetCharacterRects().size();
+    ASSERT_EQ(0.0f, font->GetCharacterAdvance(0x85, 0, 0));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(Cache(*font, empty));
+    EXPECT_EQ(placed, font->GetCharacterRects().size());
+    EXPECT_TRUE(font->IsCharacterInTexture(0x85, 0, 0));
+
+    const std::u16string more = u"CDEFGHIJKLMNOPQRSTUVWXYZ";
+    size_t used = 0;
+    while (refreshes == 0 && used < more.size())
+        ASSERT_TRUE(Cache(*font, more.substr(used++, 1)));
+    ASSERT_EQ(1, refreshes);
+    std::set<uint32_t> expected{0x85, 0x90};
+    for (char16_t c : more.substr(0, used))
+        expected.insert(c);
+    EXPECT_EQ(expected, PlacedIndices(*font));
+}
+
 TEST_F(FontAtlasTest, TheTextureGrowsOneSideAtATimeUpToTheDeviceLimit)
 {
     GetGraphicsCaps().maxTextureSize = 1024;
