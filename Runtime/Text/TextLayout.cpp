@@ -20,6 +20,59 @@ std::pair<int8_t, int8_t> KerningKey(uint32_t first, uint32_t second)
     return {int8_t(uint8_t(first)), int8_t(uint8_t(second))};
 }
 
+// floor(v + 0.5) when pixelCorrect, without a branch or a library call: a float of magnitude 2^23
+// or more is whole already, and NaN and the infinities are their own floor.
+inline float RoundPixel(float value, bool pixelCorrect)
+{
+    if (!pixelCorrect)
+        return value;
+    const float shifted = value + 0.5f;
+    const bool canHaveFraction = std::fabs(shifted) < 8388608.0f;
+    const float truncated = float(int32_t(canHaveFraction ? shifted : 0.0f));
+    const float floored = truncated > shifted ? truncated - 1.0f : truncated;
+    return canHaveFraction ? floored : shifted;
+}
+
+// What a glyph without a record draws: nothing, with no advance.
+const CharacterInfo kAbsentGlyph;
+
+// The quad of a glyph whose rectangles are vert and uv, with the pen at (x, y, z).
+void WriteGlyphQuad(UIVertex* quad, float x, float y, float z, const Rectf& vert, const Rectf& uv, bool flipped, ColorRGBA32 color)
+{
+    const float left = x + vert.x;
+    const float right = left + vert.width;
+    const float top = y - vert.y;
+    const float bottom = y - (vert.y + vert.height);
+    quad[0].position = Vector3f(left, top, z);
+    quad[1].position = Vector3f(right, top, z);
+    quad[2].position = Vector3f(right, bottom, z);
+    quad[3].position = Vector3f(left, bottom, z);
+    // A rotated glyph exchanges the texture corners of vertices 0 and 2; chosen a float at a time,
+    // since a chosen pair would go through memory.
+    const float uvLeft = uv.x;
+    const float uvRight = uv.x + uv.width;
+    const float uvTop = uv.y + uv.height;
+    const float uvBottom = uv.y;
+    quad[0].uv0 = Vector2f(flipped ? uvRight : uvLeft, flipped ? uvBottom : uvTop);
+    quad[1].uv0 = Vector2f(uvRight, uvTop);
+    quad[2].uv0 = Vector2f(flipped ? uvLeft : uvRight, flipped ? uvTop : uvBottom);
+    quad[3].uv0 = Vector2f(uvLeft, uvBottom);
+    for (int v = 0; v < 4; ++v)
+        quad[v].color = color;
+}
+
+// The two triangles of the quad whose first vertex is base.
+void WriteQuadIndices(uint16_t* quad, int32_t base)
+{
+    const uint16_t b = uint16_t(base);
+    quad[0] = uint16_t(b + 1);
+    quad[1] = uint16_t(b + 2);
+    quad[2] = b;
+    quad[3] = uint16_t(b + 2);
+    quad[4] = uint16_t(b + 3);
+    quad[5] = b;
+}
+
 // Glyph requests may rebuild the atlas, which destroys objects; those destructions wait until the
 // requests are done. The previous state comes back, so a caller that deferred them keeps it.
 class ImmediateDestroyDeferral
@@ -55,6 +108,12 @@ TextLayout::TextLayout(const UTF16String& text, Font& font, const TextLayoutSett
     const int32_t size = settings.fontSize != 0 ? settings.fontSize : font.GetFontSize();
     m_PixelSize = TruncateTextSize(float(size) * settings.scale + 0.5f);
     m_Buffers.formatStack.Init(settings.color, m_PixelSize, settings.fontStyle);
+    m_HasKerning = !font.GetKerningValues().empty();
+}
+
+inline float TextLayout::PixelRound(float value) const
+{
+    return RoundPixel(value, m_Settings.pixelCorrect);
 }
 
 float TextLayout::LineHeightForSize(int32_t size) const
@@ -92,6 +151,9 @@ bool TextLayout::Prepare()
         }
     }
 
+    // Read before the glyphs are requested: a generation nested in a rebuild may lay its own text
+    // out into the same array meanwhile.
+    const size_t vertexRoom = std::max<size_t>(m_Vertices.size(), 4);
     {
         ImmediateDestroyDeferral deferral;
         const std::vector<TextFormatChange> noChanges;
@@ -120,15 +182,17 @@ bool TextLayout::Prepare()
 
     m_Pen = Vector3f(0.0f, 0.0f, 0.0f);
 
-    // The closing newline always writes a quad: an array without room for it gets one.
-    if (m_Vertices.size() < 4)
-        m_Vertices.resize(4);
-    m_CharacterCount = std::min(int32_t((m_Vertices.size() - 4) / 4), m_TextLength);
+    m_CharacterCount = std::min(int32_t((vertexRoom - 4) / 4), m_TextLength);
     if (4 * int64_t(m_CharacterCount) + 4 >= 65536)
     {
         ErrorString("String too long for TextMeshGenerator. Cutting off characters.");
         m_CharacterCount = kMaxCharacters;
     }
+    // The closing newline always writes a quad: an array without room for it gets one, as does an
+    // array a nested generation left shorter than it was.
+    const size_t vertexCount = 4 * size_t(m_CharacterCount) + 4;
+    if (m_Vertices.size() < vertexCount)
+        m_Vertices.resize(vertexCount);
 
     const size_t entries = size_t(m_CharacterCount) + 1;
     m_Buffers.characterLineHeights.clear();
@@ -156,7 +220,11 @@ bool TextLayout::Layout()
         if (m_NextFormatChange < changeCount)
             ApplyFormatChanges();
         else
+        {
+            if (!m_HasKerning)
+                PlaceGlyphRun();
             m_Buffers.characterLineHeights.push_back(m_TopLineHeight);
+        }
         const uint16_t character = m_Index < m_CharacterCount ? m_Text[m_Index] : uint16_t('\n');
         m_Buffers.carets[size_t(m_Index)] = Vector2f(m_Pen.x, m_Pen.y);
         switch (character)
@@ -247,14 +315,7 @@ void TextLayout::WriteDegenerateQuad()
 
 void TextLayout::AppendQuadIndices(int32_t material, int32_t base)
 {
-    uint16_t* quad = m_Buffers.subMeshIndices[material].append_uninitialized(6);
-    const uint16_t b = uint16_t(base);
-    quad[0] = uint16_t(b + 1);
-    quad[1] = uint16_t(b + 2);
-    quad[2] = b;
-    quad[3] = uint16_t(b + 2);
-    quad[4] = uint16_t(b + 3);
-    quad[5] = b;
+    WriteQuadIndices(m_Buffers.subMeshIndices[material].append_uninitialized(6), base);
 }
 
 float TextLayout::MaxCharacterLineHeight(int32_t begin, int32_t end) const
@@ -286,10 +347,94 @@ bool TextLayout::FindKerning(uint16_t character, float& offset) const
     return true;
 }
 
+void TextLayout::PlaceGlyphRun()
+{
+    const int32_t start = m_Index;
+    const int32_t end = m_CharacterCount;
+    if (start >= end)
+        return;
+    // Everything the glyphs read is copied out first: the colour bytes written to the vertices
+    // may alias any member, which would otherwise be read again after every quad.
+    const TextFormat& top = m_Buffers.formatStack.Top();
+    const ColorRGBA32 color = top.color;
+    const int32_t size = top.size;
+    const int32_t style = top.style;
+    const float wrapWidth = m_Settings.extents.x;
+    const float advanceScale = m_Font.GetKerning();
+    const bool pixelCorrect = m_Settings.pixelCorrect;
+    const float penY = m_Pen.y;
+    const float penZ = m_Pen.z;
+    const uint16_t* text = m_Text;
+    const CharacterInfo* const* glyphs = m_GlyphsKnown ? m_Buffers.glyphs.data() : nullptr;
+    Vector2f* carets = m_Buffers.carets.data();
+    float* advances = m_Buffers.advances.data();
+    UIVertex* quad = m_Vertices.data() + m_VertexWrite;
+    // Room for the longest run; cut back to the glyphs placed.
+    TextLayoutArray<float>& lineHeights = m_Buffers.characterLineHeights;
+    TextLayoutArray<uint16_t>& indices = m_Buffers.subMeshIndices[top.material];
+    const size_t lineHeightsBefore = lineHeights.size();
+    const size_t indicesBefore = indices.size();
+    float* lineHeight = lineHeights.append_uninitialized(size_t(end - start));
+    uint16_t* index = indices.append_uninitialized(6 * size_t(end - start));
+    const float characterLineHeight = m_TopLineHeight;
+
+    float penX = m_Pen.x;
+    float lineWidth = m_LineWidth;
+    float wordWidth = m_WordWidth;
+    float pendingSpaceWidth = m_PendingSpaceWidth;
+    int32_t previous = m_PreviousCharacter;
+    int32_t i = start;
+    for (; i < end; ++i)
+    {
+        const uint16_t character = text[i];
+        if (character == ' ' || character == '\t' || character == '\n')
+            break;
+        const CharacterInfo* info = glyphs != nullptr ? glyphs[i] : m_Font.GetCharacterInfo(character, size, style);
+        const CharacterInfo& glyph = info != nullptr ? *info : kAbsentGlyph;
+        const float advance = RoundPixel(glyph.width * advanceScale, pixelCorrect);
+        // A glyph that wraps takes the general path.
+        if (wrapWidth > 0.0f && penX + advance > wrapWidth)
+            break;
+        Rectf vert = glyph.vert;
+        const Rectf uv = glyph.uv;
+        const bool flipped = glyph.flipped;
+        if (pixelCorrect)
+            vert = Rectf(RoundPixel(vert.x, true), RoundPixel(vert.y, true), RoundPixel(vert.width, true), RoundPixel(vert.height, true));
+
+        *lineHeight++ = characterLineHeight;
+        carets[i] = Vector2f(penX, penY);
+        advances[i] = advance;
+        WriteGlyphQuad(quad, penX, penY, penZ, vert, uv, flipped, color);
+        quad += 4;
+        WriteQuadIndices(index, 4 * i);
+        index += 6;
+
+        wordWidth += advance;
+        penX += advance;
+        lineWidth += pendingSpaceWidth + advance;
+        pendingSpaceWidth = 0.0f;
+        previous = character;
+    }
+
+    const int32_t placed = i - start;
+    lineHeights.resize(lineHeightsBefore + size_t(placed));
+    indices.resize(indicesBefore + 6 * size_t(placed));
+    m_Index = i;
+    if (placed == 0)
+        return;
+    m_LineHeight = std::max(m_LineHeight, characterLineHeight);
+    m_Pen.x = penX;
+    m_LineWidth = lineWidth;
+    m_WordWidth = wordWidth;
+    m_PendingSpaceWidth = 0.0f;
+    m_PendingSpaceCount = 0;
+    m_PreviousCharacter = previous;
+    m_VertexWrite += 4 * placed;
+}
+
 bool TextLayout::PlaceCharacter(uint16_t character)
 {
     const TextFormat& top = m_Buffers.formatStack.Top();
-    static const CharacterInfo kAbsentGlyph;
     const CharacterInfo* info = GlyphAt(character, top);
     const CharacterInfo& glyph = info != nullptr ? *info : kAbsentGlyph;
     // Copied out before any vertex is written: the compiler cannot tell the glyph and the
@@ -304,7 +449,7 @@ bool TextLayout::PlaceCharacter(uint16_t character)
         vert = Rectf(PixelRound(vert.x), PixelRound(vert.y), PixelRound(vert.width), PixelRound(vert.height));
 
     float kerningOffset = 0.0f;
-    if (m_PreviousCharacter != -1 && !m_Font.GetKerningValues().empty() && FindKerning(character, kerningOffset))
+    if (m_PreviousCharacter != -1 && m_HasKerning && FindKerning(character, kerningOffset))
     {
         m_Pen.x += kerningOffset;
         m_LineWidth += kerningOffset;
@@ -312,23 +457,7 @@ bool TextLayout::PlaceCharacter(uint16_t character)
     }
 
     const Vector3f pen = m_Pen;
-    const float left = pen.x + vert.x;
-    const float right = left + vert.width;
-    const float top0 = pen.y - vert.y;
-    const float bottom = pen.y - (vert.y + vert.height);
-    UIVertex* quad = m_Vertices.data() + m_VertexWrite;
-    quad[0].position = Vector3f(left, top0, pen.z);
-    quad[1].position = Vector3f(right, top0, pen.z);
-    quad[2].position = Vector3f(right, bottom, pen.z);
-    quad[3].position = Vector3f(left, bottom, pen.z);
-    quad[0].uv0 = Vector2f(uv.x, uv.y + uv.height);
-    quad[1].uv0 = Vector2f(uv.x + uv.width, uv.y + uv.height);
-    quad[2].uv0 = Vector2f(uv.x + uv.width, uv.y);
-    quad[3].uv0 = Vector2f(uv.x, uv.y);
-    if (flipped)
-        std::swap(quad[0].uv0, quad[2].uv0);
-    for (int v = 0; v < 4; ++v)
-        quad[v].color = color;
+    WriteGlyphQuad(m_Vertices.data() + m_VertexWrite, pen.x, pen.y, pen.z, vert, uv, flipped, color);
     m_VertexWrite += 4;
     AppendQuadIndices(top.material, 4 * m_Index);
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -111,6 +110,11 @@ public:
 
 private:
     void ApplyFormatChanges();
+    // Places the glyphs from index on while nothing but the pen changes between them: no tag
+    // remains, the font has no kerning pairs, and none of them wraps. Each is placed as
+    // PlaceCharacter would, with the state kept in registers; index ends on the first character
+    // left to the general path.
+    void PlaceGlyphRun();
     bool PlaceCharacter(uint16_t character);
     // The kerning between the previous glyph and character, in pixels at the layout's size; false
     // when the font has no pair for them.
@@ -128,18 +132,8 @@ private:
     float GetLineOffset(float height) const;
     // The line height a character at size needs.
     float LineHeightForSize(int32_t size) const;
-    // floor(v + 0.5) when pixel-correct, without a branch or a library call: a float of magnitude
-    // 2^23 or more is whole already, and NaN and the infinities are their own floor.
-    float PixelRound(float value) const
-    {
-        if (!m_Settings.pixelCorrect)
-            return value;
-        const float shifted = value + 0.5f;
-        const bool canHaveFraction = std::fabs(shifted) < 8388608.0f;
-        const float truncated = float(int32_t(canHaveFraction ? shifted : 0.0f));
-        const float floored = truncated > shifted ? truncated - 1.0f : truncated;
-        return canHaveFraction ? floored : shifted;
-    }
+    // floor(v + 0.5) when pixel-correct.
+    float PixelRound(float value) const;
     float MaxCharacterLineHeight(int32_t begin, int32_t end) const;
     // The glyph record of the character at index, at the top format's size and style; null for none.
     const CharacterInfo* GlyphAt(uint16_t character, const TextFormat& format) const;
@@ -183,6 +177,8 @@ private:
     int32_t m_TabWidth = 0;
     // The glyph records are in the buffers' glyphs; otherwise each is asked of the font.
     bool m_GlyphsKnown = false;
+    // Read once: no glyph of a font without pairs looks its kerning up.
+    bool m_HasKerning = false;
     bool m_Fits = true;
     // In vertices from the start of the array.
     int32_t m_VertexWrite = 0;

@@ -295,40 +295,51 @@ TEST_F(TextGeneratorTest, ScriptsHearOfARebuildOncePerOutermostRebuild)
 }
 TEST_F(TextGeneratorTest, APopulateNestedInARebuildLeavesTheOuterTextWhole)
 {
-    // 100-pixel glyphs: the alphabet rebuilds the atlas while it is cached.
-    Font* font = AtlasFont(100.0f);
-    static TextRendering::TextGenerator* s_Generator;
-    static Font* s_Font;
-    static int s_Nested;
-    TextRendering::TextGenerator generator;
-    s_Generator = &generator;
-    s_Font = font;
-    s_Nested = 0;
-    TextRendering::TextGenerationArguments arguments;
-    arguments.extents = Vector2f(4000.0f, 400.0f);
-    static TextRendering::TextGenerationArguments s_Arguments;
-    s_Arguments = arguments;
-    // A listener that regenerates through the same generator, with a text as long as the outer
-    // one, while the outer generation is still caching its glyphs.
-    TextRendering::GetFontHooks().textureRebuilt = [](Font&) {
-        ++s_Nested;
-        s_Generator->Populate("AAAAAAAAAAAAAAAAAAAAAAAAAA", s_Font, s_Arguments);
-    };
-    const std::string text = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    ASSERT_TRUE(generator.Populate(text, font, arguments));
-    ASSERT_EQ(1, s_Nested);
-    TextRendering::GetFontHooks().textureRebuilt = nullptr;
-
-    TextRendering::TextGenerator fresh;
-    ASSERT_TRUE(fresh.Populate(text, font, arguments));
-    ASSERT_EQ(fresh.GetVertexCount(), generator.GetVertexCount());
-    for (size_t i = 0; i < fresh.GetVertices().size(); ++i)
+    // A listener regenerates through the same generator while the outer generation is still
+    // caching its glyphs: with a text as long as the outer one, and with a shorter one.
+    for (const char* nested : {"AAAAAAAAAAAAAAAAAAAAAAAAAA", "AB"})
     {
-        EXPECT_EQ(fresh.GetVertices()[i].position, generator.GetVertices()[i].position) << i;
-        EXPECT_EQ(fresh.GetVertices()[i].uv0, generator.GetVertices()[i].uv0) << i;
+        // 100-pixel glyphs: the alphabet rebuilds the atlas while it is cached.
+        Font* font = AtlasFont(100.0f);
+        static TextRendering::TextGenerator* s_Generator;
+        static Font* s_Font;
+        static const char* s_Text;
+        static int s_Nested;
+        static size_t s_NestedVertexCount;
+        TextRendering::TextGenerator generator;
+        s_Generator = &generator;
+        s_Font = font;
+        s_Text = nested;
+        s_Nested = 0;
+        TextRendering::TextGenerationArguments arguments;
+        arguments.extents = Vector2f(4000.0f, 400.0f);
+        static TextRendering::TextGenerationArguments s_Arguments;
+        s_Arguments = arguments;
+        TextRendering::GetFontHooks().textureRebuilt = [](Font&) {
+            ++s_Nested;
+            s_Generator->Populate(s_Text, s_Font, s_Arguments);
+            // What the listener reads is its own text's.
+            s_NestedVertexCount = s_Generator->GetVertices().size();
+        };
+        const std::string text = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+        ASSERT_TRUE(generator.Populate(text, font, arguments)) << nested;
+        ASSERT_EQ(1, s_Nested) << nested;
+        EXPECT_EQ(4 * std::string(nested).size() + 4, s_NestedVertexCount) << nested;
+        TextRendering::GetFontHooks().textureRebuilt = nullptr;
+
+        TextRendering::TextGenerator fresh;
+        ASSERT_TRUE(fresh.Populate(text, font, arguments));
+        ASSERT_EQ(fresh.GetVertexCount(), generator.GetVertexCount()) << nested;
+        ASSERT_EQ(fresh.GetVertices().size(), generator.GetVertices().size()) << nested;
+        for (size_t i = 0; i < fresh.GetVertices().size(); ++i)
+        {
+            EXPECT_EQ(fresh.GetVertices()[i].position, generator.GetVertices()[i].position) << nested << " " << i;
+            EXPECT_EQ(fresh.GetVertices()[i].uv0, generator.GetVertices()[i].uv0) << nested << " " << i;
+        }
+        ASSERT_EQ(fresh.GetCharacters().size(), generator.GetCharacters().size()) << nested;
+        for (size_t i = 0; i < fresh.GetCharacters().size(); ++i)
+            EXPECT_EQ(fresh.GetCharacters()[i].cursorPos, generator.GetCharacters()[i].cursorPos) << nested << " " << i;
+        ASSERT_EQ(fresh.GetLines().size(), generator.GetLines().size()) << nested;
     }
-    ASSERT_EQ(fresh.GetCharacters().size(), generator.GetCharacters().size());
-    for (size_t i = 0; i < fresh.GetCharacters().size(); ++i)
-        EXPECT_EQ(fresh.GetCharacters()[i].cursorPos, generator.GetCharacters()[i].cursorPos) << i;
 }
 } // namespace
