@@ -103,6 +103,15 @@ protected:
         return font.CacheFontForText(reinterpret_cast<const uint16_t*>(text.data()), int32_t(text.size()), size, style, changes);
     }
 
+    // Counts into refreshes the text-mesh refreshes that every rebuild makes, until the hooks are
+    // reset at tear-down.
+    static void CountRefreshes(int& refreshes)
+    {
+        static int* s_Refreshes;
+        s_Refreshes = &refreshes;
+        TextRendering::GetFontHooks().refreshTextMeshes = [] { ++*s_Refreshes; };
+    }
+
     GlyphBitmap Render(Font& font, uint32_t character, std::vector<uint8_t>& bytes)
     {
         GlyphBitmap glyph;
@@ -251,9 +260,7 @@ TEST_F(FontAtlasTest, AGlyphPlacedWithoutAnAdvanceIsPlacedOnceAndKeptByARebuild)
     // handful of letters fill the one 256-pixel page.
     Font* font = AtlasFont(100.0f);
     int refreshes = 0;
-    static int* s_Refreshes;
-    s_Refreshes = &refreshes;
-    TextRendering::GetFontHooks().refreshTextMeshes = [] { ++*s_Refreshes; };
+    CountRefreshes(refreshes);
     ASSERT_TRUE(Cache(*font, u"AB"));
     m_Time->Update();
     const std::u16string empty = u"\u0085\u0090";
@@ -310,9 +317,7 @@ TEST_F(FontAtlasTest, ARebuildKeepsOnlyTheGlyphsOfThisFrameAndTheNewText)
     // 100-pixel glyphs: a handful fill the one 256-pixel page.
     Font* font = AtlasFont(100.0f);
     int refreshes = 0;
-    static int* s_Refreshes;
-    s_Refreshes = &refreshes;
-    TextRendering::GetFontHooks().refreshTextMeshes = [] { ++*s_Refreshes; };
+    CountRefreshes(refreshes);
     ASSERT_TRUE(Cache(*font, u"ABC"));
     EXPECT_EQ(0, refreshes);
     m_Time->Update();
