@@ -65,7 +65,8 @@ void CollisionModule::CheckConsistency()
 
 void CollisionModule::PreparePlanes(const ParticleSystemSettings& settings, ParticleSystemState& state) const
 {
-    state.collisionPlanes.clear();
+    if (!state.collisionPlanes.empty())
+        state.collisionPlanes.clear();
     Matrix4x4f toSimulation;
     if (settings.moveWithTransform)
         toSimulation = state.worldToLocal;
@@ -87,7 +88,8 @@ void CollisionModule::PreparePlanes(const ParticleSystemSettings& settings, Part
 
 void CollisionModule::FreePlanes(ParticleSystemState& state)
 {
-    state.collisionPlanes.clear();
+    if (!state.collisionPlanes.empty())
+        state.collisionPlanes.clear();
 }
 
 void CollisionModule::Update(ParticleSystem& system, ParticleSystemParticles& particles, size_t from, float dt)

@@ -29,7 +29,8 @@ ParticleWindZoneQuery GetParticleWindZoneQuery()
 
 void ExternalForcesModule::PrepareWindZones(const ParticleSystemSettings&, ParticleSystemState& state) const
 {
-    state.windZones.clear();
+    if (!state.windZones.empty())
+        state.windZones.clear();
     if (g_WindZoneQuery == nullptr)
         return;
     dynamic_array<ParticleWindZone> zones;
@@ -53,7 +54,8 @@ void ExternalForcesModule::PrepareWindZones(const ParticleSystemSettings&, Parti
 
 void ExternalForcesModule::FreeWindZones(ParticleSystemState& state)
 {
-    state.windZones.clear();
+    if (!state.windZones.empty())
+        state.windZones.clear();
 }
 
 void ExternalForcesModule::Update(const ParticleSystemSettings& settings, const ParticleSystemState& state,

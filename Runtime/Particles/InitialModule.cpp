@@ -34,15 +34,23 @@ void InitialModule::CheckConsistency()
     maxNumParticles = std::max(maxNumParticles, 0);
 }
 
-InitialModule::StartValues InitialModule::DrawStartValues(float normalizedTime)
+InitialModule::StartCurves::StartCurves(InitialModule& module, float normalizedTime)
+    : color(module.startColor, normalizedTime),
+      lifetime(module.startLifetime, normalizedTime),
+      size(module.startSize, normalizedTime),
+      rotation(module.startRotation, normalizedTime)
+{
+}
+
+InitialModule::StartValues InitialModule::DrawStartValues(const StartCurves& curves)
 {
     const uint32_t word = random.Get();
     const float r = XorShiftRandom::GetFloatFromWord(word);
     StartValues values;
-    values.color = startColor.Evaluate(normalizedTime, RandomColorByte(word));
-    values.lifetime = startLifetime.Evaluate(normalizedTime, r);
-    values.size = startSize.Evaluate(normalizedTime, r);
-    values.rotation = startRotation.Evaluate(normalizedTime, r);
+    values.color = curves.color.Evaluate(RandomColorByte(word));
+    values.lifetime = curves.lifetime.Evaluate(r);
+    values.size = curves.size.Evaluate(r);
+    values.rotation = curves.rotation.Evaluate(r);
     return values;
 }
 
@@ -69,10 +77,11 @@ void InitialModule::WriteParticle(ParticleSystemParticles& particles, size_t i, 
 void InitialModule::Start(const ParticleSystemSettings& settings, ParticleSystemParticles& particles, const Matrix4x4f& matrix,
                           size_t first, float t)
 {
-    const float normalizedTime = t / settings.lengthInSec;
+    // Every particle of the batch starts at the same time: the curves are taken there once.
+    const StartCurves curves(*this, t / settings.lengthInSec);
     for (size_t i = first; i < particles.array_size(); ++i)
     {
-        const StartValues values = DrawStartValues(normalizedTime);
+        const StartValues values = DrawStartValues(curves);
         const float life = std::max(values.lifetime, 0.00001f);
         WriteParticle(particles, i, matrix, values, life, life);
     }
@@ -84,10 +93,10 @@ void InitialModule::StartFromReplay(const ParticleSystemSettings& settings, Part
     // Closed-form systems simulate in their local space.
     Matrix4x4f matrix;
     matrix.SetIdentity();
-    const float normalizedTime = record.emissionT / settings.lengthInSec;
+    const StartCurves curves(*this, record.emissionT / settings.lengthInSec);
     for (int i = 0; i < record.numParticles; ++i)
     {
-        const StartValues values = DrawStartValues(normalizedTime);
+        const StartValues values = DrawStartValues(curves);
         const float life = std::max(values.lifetime, 0.0f);
         float remaining = life - record.aliveTime;
         if (uint64_t(i) < record.numRateParticles)
@@ -110,7 +119,7 @@ void InitialModule::Update(ParticleSystemParticles& particles, size_t from, size
 {
     // Local pointers: stores through the arrays cannot then alias the stores' own fields.
     const Vector3f step = gravity * dt;
-    if (SqrMagnitude(step) > 0.00000001f && to > from)
+    if (SqrMagnitude(step) > kMinSqrGravityStep && to > from)
         AddToEachVector(particles.velocity.data() + from, to - from, step);
     Vector3f* animatedVelocity = particles.animatedVelocity.data();
     std::fill(animatedVelocity + from, animatedVelocity + to, Vector3f(0.0f, 0.0f, 0.0f));

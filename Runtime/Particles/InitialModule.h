@@ -34,6 +34,9 @@ public:
     // has died takes one draw, an appended one two, as when it was emitted.
     void StartFromReplay(const ParticleSystemSettings& settings, ParticleSystemParticles& particles,
                          const ParticleSystemEmitReplay& record);
+    // A gravity step (gravity × dt) of at most this squared length is not applied.
+    static constexpr float kMinSqrGravityStep = 0.00000001f;
+
     // The first module of every particle update: gravity into the velocity, the per-step module
     // contributions cleared, for particles [from, to).
     void Update(const ParticleSystemSettings& settings, const ParticleSystemState& state, ParticleSystemParticles& particles,
@@ -83,8 +86,17 @@ private:
         float size;
         float rotation;
     };
+    // The start curves at one batch's normalised time.
+    struct StartCurves
+    {
+        StartCurves(InitialModule& module, float normalizedTime);
+        MinMaxGradientAtTime color;
+        MinMaxCurveAtTime lifetime;
+        MinMaxCurveAtTime size;
+        MinMaxCurveAtTime rotation;
+    };
     // One draw: the shared pick r for the curves and the colour byte.
-    StartValues DrawStartValues(float normalizedTime);
+    StartValues DrawStartValues(const StartCurves& curves);
     // Writes particle i (already sized) with one more draw for its seed.
     void WriteParticle(ParticleSystemParticles& particles, size_t i, const Matrix4x4f& matrix, const StartValues& values,
                        float lifetime, float startLifetime);

@@ -53,6 +53,41 @@ float MinMaxCurve::Evaluate(float t, float r)
     return r * maxCurve.Evaluate(t) * scalar + (1.0f - r) * minCurve.Evaluate(t) * scalar;
 }
 
+MinMaxCurveAtTime::MinMaxCurveAtTime(MinMaxCurve& curve, float t) : m_Scalar(curve.scalar)
+{
+    switch (curve.minMaxState)
+    {
+        case kMinMaxCurveScalar:
+            m_Form = kConstant;
+            m_Max = curve.scalar;
+            return;
+        case kMinMaxCurveTwoScalars:
+            m_Form = kTwoScalars;
+            m_Min = FirstKeyValue(curve.minCurve);
+            m_Max = FirstKeyValue(curve.maxCurve);
+            return;
+        default:
+            break;
+    }
+    if (curve.isOptimized)
+    {
+        m_Form = kBlend;
+        m_Min = curve.polyMin.Evaluate(t);
+        m_Max = curve.polyMax.Evaluate(t);
+    }
+    else if (curve.minMaxState == kMinMaxCurveCurve)
+    {
+        m_Form = kConstant;
+        m_Max = curve.maxCurve.Evaluate(t) * curve.scalar;
+    }
+    else
+    {
+        m_Form = kTwoCurves;
+        m_Min = curve.minCurve.Evaluate(t);
+        m_Max = curve.maxCurve.Evaluate(t);
+    }
+}
+
 bool MinMaxCurve::BuildCurves()
 {
     const bool max = polyMax.BuildCurve(maxCurve, scalar);

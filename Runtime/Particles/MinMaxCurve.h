@@ -69,6 +69,38 @@ private:
     bool FindMinMaxOfIntegral(std::pair<float, float>& range, Range ofIntegral, bool twice) const;
 };
 
+// A curve at one normalised time, for the particles of an emission batch that all start at that
+// time: what does not depend on the random pick is evaluated once. Evaluate(r) gives exactly
+// curve.Evaluate(t, r).
+class MinMaxCurveAtTime
+{
+public:
+    MinMaxCurveAtTime(MinMaxCurve& curve, float t);
+
+    float Evaluate(float r) const
+    {
+        switch (m_Form)
+        {
+            case kConstant:
+                return m_Max;
+            case kTwoScalars:
+                return (1.0f - r) * m_Min * m_Scalar + r * m_Max * m_Scalar;
+            case kBlend:
+                return (1.0f - r) * m_Min + r * m_Max;
+            default:
+                return r * m_Max * m_Scalar + (1.0f - r) * m_Min * m_Scalar;
+        }
+    }
+
+private:
+    // kBlend: the polynomial forms' values; the others as MinMaxCurve::Evaluate combines them.
+    enum Form { kConstant, kTwoScalars, kBlend, kTwoCurves };
+    Form m_Form;
+    float m_Min = 0.0f;
+    float m_Max = 0.0f;
+    float m_Scalar = 1.0f;
+};
+
 // The first or second time integral of a curve's max and min forms, blended by a particle's draw,
 // for closed-form motion: the two-segment polynomial forms when asked and the curve has them,
 // else the segmented forms.

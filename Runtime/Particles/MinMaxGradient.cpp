@@ -25,6 +25,30 @@ ColorRGBA32 MinMaxGradient::EvaluateFixed(uint32_t time, uint32_t randomByte) co
     }
 }
 
+MinMaxGradientAtTime::MinMaxGradientAtTime(const MinMaxGradient& gradient, float t)
+{
+    const uint32_t time = MinMaxGradient::NormalizedTimeToFixed(t);
+    switch (gradient.minMaxState)
+    {
+        case kMinMaxGradientGradient:
+            m_Max = gradient.maxGradient.Evaluate(time).AsWord();
+            break;
+        case kMinMaxGradientTwoColors:
+            m_Pick = true;
+            m_Min = gradient.minColor.AsWord();
+            m_Max = gradient.maxColor.AsWord();
+            break;
+        case kMinMaxGradientTwoGradients:
+            m_Pick = true;
+            m_Min = gradient.minGradient.Evaluate(time).AsWord();
+            m_Max = gradient.maxGradient.Evaluate(time).AsWord();
+            break;
+        default:
+            m_Max = gradient.maxColor.AsWord();
+            break;
+    }
+}
+
 void MinMaxGradient::GetMergedKeys(OptimizedGradient& max, OptimizedGradient& min) const
 {
     maxGradient.GetMergedKeys(max);

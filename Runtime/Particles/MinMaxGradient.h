@@ -47,3 +47,22 @@ struct MinMaxGradient
         transfer.Align();
     }
 };
+
+// A gradient at one normalised time, for the particles of an emission batch: the gradients are
+// evaluated once. Evaluate(randomByte) gives exactly gradient.Evaluate(t, randomByte).
+class MinMaxGradientAtTime
+{
+public:
+    MinMaxGradientAtTime(const MinMaxGradient& gradient, float t);
+
+    ColorRGBA32 Evaluate(uint32_t randomByte) const
+    {
+        return m_Pick ? ColorRGBA32::FromWord(Lerp32(m_Min, m_Max, randomByte)) : ColorRGBA32::FromWord(m_Max);
+    }
+
+private:
+    // Whether the random byte picks between the two words; else the colour is m_Max.
+    bool m_Pick = false;
+    uint32_t m_Min = 0;
+    uint32_t m_Max = 0;
+};

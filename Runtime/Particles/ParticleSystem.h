@@ -21,6 +21,7 @@
 #include "Runtime/Particles/UVModule.h"
 #include "Runtime/Particles/VelocityModule.h"
 
+class ParticleSystemRenderer;
 class Transform;
 struct MessageArgument;
 struct ParticleRenderBuffers;
@@ -195,13 +196,15 @@ private:
     bool IsProceduralPossible(bool stretchedRenderer) const;
     // What the update needs of the renderer, taken on the main thread before each update so that
     // the job never looks at the game object's components.
-    void CaptureRendererSettings();
+    void CaptureRendererSettings(const ParticleSystemRenderer* renderer);
     // Decides how much of time x is stepped when fast-forwarding and sets t and the emission
     // carry; false (with an error logged for a precision failure) when nothing can be simulated.
     bool PrepareFastForward(float x, float& stepTime);
     void SteppingLoop(ParticleSystemParticles& buffer, bool fixedStep, bool closedForm, float step);
     // Gravity and the per-step module contributions for particles [from, to), by dt.
     void UpdateModules(ParticleSystemParticles& buffer, size_t from, size_t to, float dt);
+    // Whether no enabled module but the initial one moves particles each step: gravity alone.
+    bool MovedByGravityOnly() const;
     void UpdateParticles(ParticleSystemParticles& buffer, size_t from, float dt);
     // Where and how new particles start: the emission matrix, the emitter velocity and the emission
     // state that spaces the rate-emitted ones.

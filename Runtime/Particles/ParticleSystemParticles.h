@@ -128,6 +128,45 @@ inline void IntegrateParticlePositions(Vector3f* position, const Vector3f* veloc
         p[k] += (v[k] + a[k]) * dt;
 }
 
+// The flat-float form of AccelerateAndIntegrateParticles. Restrict-qualified parameters (the
+// compiler honours the qualifier there, not on locals) let the loop vectorise without run-time
+// overlap checks; pattern is the step repeated four times.
+template<bool applyStep>
+inline void AccelerateAndIntegrateFloats(float* __restrict p, float* __restrict v, float* __restrict a, size_t floats,
+                                         const float* __restrict pattern, float dt)
+{
+    size_t k = 0;
+    for (; k + 12 <= floats; k += 12)
+    {
+        for (size_t j = 0; j < 12; ++j)
+        {
+            if (applyStep)
+                v[k + j] += pattern[j];
+            a[k + j] = 0.0f;
+            p[k + j] += (v[k + j] + 0.0f) * dt;
+        }
+    }
+    for (; k < floats; ++k)
+    {
+        if (applyStep)
+            v[k] += pattern[k % 3];
+        a[k] = 0.0f;
+        p[k] += (v[k] + 0.0f) * dt;
+    }
+}
+
+// The whole per-step motion of particles that no module but gravity moves, in one pass:
+// velocity[i] += step (when applyStep), animatedVelocity[i] cleared, then
+// position[i] += (velocity[i] + animatedVelocity[i]) * dt with the cleared value, bit for bit what
+// the separate passes give.
+template<bool applyStep>
+inline void AccelerateAndIntegrateParticles(Vector3f* position, Vector3f* velocity, Vector3f* animatedVelocity, size_t count,
+                                            const Vector3f& step, float dt)
+{
+    const float pattern[12] = {step.x, step.y, step.z, step.x, step.y, step.z, step.x, step.y, step.z, step.x, step.y, step.z};
+    AccelerateAndIntegrateFloats<applyStep>(&position->x, &velocity->x, &animatedVelocity->x, 3 * count, pattern, dt);
+}
+
 // How a module's vectors reach the particles' space. particlesInWorld is the negation of the
 // system's moveWithTransform, valuesInWorld the module's own flag. Returns whether a conversion is
 // needed; matrix is identity when not, localToWorld when only the particles are in world space and

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "Runtime/CoreServices/Math/AABB.h"
@@ -11,6 +12,16 @@
 #include "Runtime/Particles/EmissionModule.h"
 
 class ParticleSystem;
+
+// Stores value into field only when their bytes differ. The main thread writes per-frame values
+// into state that update jobs on other cores read: an unchanged value left unwritten keeps the
+// line shared instead of taking it away from the core that reads it next.
+template<class T>
+inline void StoreIfChanged(T& field, const T& value)
+{
+    if (std::memcmp(&field, &value, sizeof(T)) != 0)
+        field = value;
+}
 
 // A system's serialized values, read-only to the modules.
 struct ParticleSystemSettings

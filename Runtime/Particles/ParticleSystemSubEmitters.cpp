@@ -43,10 +43,15 @@ int ParticleSystem::PrepareSubEmitterData()
 
 void ParticleSystem::FreeSubEmitterData()
 {
+    // Most systems have neither lists nor commands: their state is left unwritten.
     for (std::vector<SubEmitterData>& list : state->subEmitters)
-        list.clear();
-    state->emitCommands.clear();
-    state->emitCommandCapacity = 0;
+    {
+        if (!list.empty())
+            list.clear();
+    }
+    if (!state->emitCommands.empty())
+        state->emitCommands.clear();
+    StoreIfChanged(state->emitCommandCapacity, size_t(0));
 }
 
 size_t ParticleSystem::EstimateSubEmitterCommands(bool fixedStep, float dt)

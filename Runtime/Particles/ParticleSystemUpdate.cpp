@@ -16,6 +16,17 @@ constexpr float kMaxVariableStep = 0.03f;
 // Sub-emitter commands one update may queue, whatever the estimate.
 constexpr size_t kMaxEmitCommands = 1024;
 
+// The initial module's update of particle i alone: the gravity step, the per-step contributions
+// cleared.
+void ApplyGravityStep(ParticleSystemParticles& buffer, size_t i, const Vector3f& step)
+{
+    if (SqrMagnitude(step) > InitialModule::kMinSqrGravityStep)
+        buffer.velocity[i] += step;
+    buffer.animatedVelocity[i] = Vector3f(0.0f, 0.0f, 0.0f);
+    if (buffer.usesRotationalSpeed)
+        buffer.rotationalSpeed[i] = 0.0f;
+}
+
 float FixedStepSize()
 {
     const TimeManager* time = GetTimeManager();
@@ -64,18 +75,22 @@ void ParticleSystem::PrepareForUpdate(bool fixedStep, float dt)
     const Vector3f oldPosition = state->localToWorld.GetPosition();
     if (Transform* transform = GetTransform())
     {
-        state->localToWorld = transform->GetLocalToWorldMatrixNoScale();
-        Matrix4x4f::InvertAffine(state->localToWorld, state->worldToLocal);
-        state->emitterScale = transform->GetWorldScale();
+        const Matrix4x4f localToWorld = transform->GetLocalToWorldMatrixNoScale();
+        Matrix4x4f worldToLocal;
+        Matrix4x4f::InvertAffine(localToWorld, worldToLocal);
+        StoreIfChanged(state->localToWorld, localToWorld);
+        StoreIfChanged(state->worldToLocal, worldToLocal);
+        StoreIfChanged(state->emitterScale, transform->GetWorldScale());
     }
     if (state->playing && dt > 0.0001f)
     {
-        state->emitterVelocity = settings->moveWithTransform ? Vector3f(0.0f, 0.0f, 0.0f)
-                                                             : (state->localToWorld.GetPosition() - oldPosition) / dt;
+        StoreIfChanged(state->emitterVelocity, settings->moveWithTransform
+                                                   ? Vector3f(0.0f, 0.0f, 0.0f)
+                                                   : (state->localToWorld.GetPosition() - oldPosition) / dt);
     }
     MergeStaging();
-    CaptureRendererSettings();
     const ParticleSystemRenderer* renderer = ParticleSystemRenderer::FindOnGameObject(*this);
+    CaptureRendererSettings(renderer);
     if (renderer != nullptr && renderer->GetRenderMode() == kParticleRenderMesh)
         ParticleSystemRenderer::SetUsesAxisOfRotationRecursive(*this, true);
     if (subModule->GetEnabled())
@@ -111,8 +126,9 @@ void ParticleSystem::PrepareForUpdate(bool fixedStep, float dt)
 
 void ParticleSystem::UpdateFrame(ParticleSystemParticles& buffer, bool fixedStep, bool closedForm, int budget, float dt)
 {
-    state->raycastBudget = budget;
-    frameGravity = initialModule.GetGravity(*settings, *state);
+    // Both rarely change: left unwritten then, the lines stay shared with the main thread.
+    StoreIfChanged(state->raycastBudget, budget);
+    StoreIfChanged(frameGravity, initialModule.GetGravity(*settings, *state));
     const float dtScaled = std::max(settings->speed, 0.0f) * dt;
     const float step = GetStepSize(fixedStep, dtScaled);
     if (step < 0.00001f)
@@ -220,9 +236,20 @@ void ParticleSystem::UpdateModules(ParticleSystemParticles& buffer, size_t from,
         rotationBySpeedModule->Update(buffer, from, to);
 }
 
+bool ParticleSystem::MovedByGravityOnly() const
+{
+    return !rotationModule->GetEnabled() && !velocityModule->GetEnabled() && !forceModule->GetEnabled() &&
+           !externalForcesModule->GetEnabled() && !clampVelocityModule->GetEnabled() && !rotationBySpeedModule->GetEnabled();
+}
+
 void ParticleSystem::UpdateParticles(ParticleSystemParticles& buffer, size_t from, float dt)
 {
-    UpdateModules(buffer, from, buffer.array_size(), dt);
+    // With gravity the only force and no death to report, gravity and the cleared contributions
+    // can wait for the survivors' integration and share its pass: the dead leave unchanged
+    // either way, and a kill moves in a particle that is then updated like the others.
+    const bool fused = MovedByGravityOnly() && !(subModule->GetEnabled() && !state->subEmitters[kSubEmitterDeath].empty());
+    if (!fused)
+        UpdateModules(buffer, from, buffer.array_size(), dt);
     // Every particle ages first, in one loop that vectorises; the dead are then taken out in
     // order. A kill moves the last particle (already aged) into the slot, which is examined next,
     // so each particle still ages once and the survivors end in the same order as when aging and
@@ -256,10 +283,22 @@ void ParticleSystem::UpdateParticles(ParticleSystemParticles& buffer, size_t fro
         ++i;
     }
     if (count > from)
-        IntegrateParticlePositions(buffer.position.data() + from, buffer.velocity.data() + from,
-                                   buffer.animatedVelocity.data() + from, count - from, dt);
+    {
+        Vector3f* position = buffer.position.data() + from;
+        Vector3f* velocity = buffer.velocity.data() + from;
+        Vector3f* animatedVelocity = buffer.animatedVelocity.data() + from;
+        const Vector3f step = frameGravity * dt;
+        if (!fused)
+            IntegrateParticlePositions(position, velocity, animatedVelocity, count - from, dt);
+        else if (SqrMagnitude(step) > InitialModule::kMinSqrGravityStep)
+            AccelerateAndIntegrateParticles<true>(position, velocity, animatedVelocity, count - from, step, dt);
+        else
+            AccelerateAndIntegrateParticles<false>(position, velocity, animatedVelocity, count - from, step, dt);
+    }
     if (buffer.usesRotationalSpeed)
     {
+        if (fused)
+            std::fill(buffer.rotationalSpeed.data() + from, buffer.rotationalSpeed.data() + count, 0.0f);
         float* rotation = buffer.rotation.data();
         const float* rotationalSpeed = buffer.rotationalSpeed.data();
         for (size_t i = from; i < count; ++i)
@@ -308,24 +347,27 @@ void ParticleSystem::EmitWith(ParticleSystemParticles& buffer, const ParticleEmi
     if (shapeModule.GetEnabled())
         shapeModule.Start(*state, buffer, emission.matrix, first);
 
-    const float normalizedT = t / settings->lengthInSec;
+    const MinMaxCurveAtTime startSpeed(initialModule.startSpeed, t / settings->lengthInSec);
     const Vector3f inherited = emission.emitterVelocity * initialModule.inheritVelocity;
     for (size_t i = first; i < newCount; ++i)
     {
-        const float speed = initialModule.startSpeed.Evaluate(normalizedT, ParticleRandom01(buffer.randomSeed[i],
-                                                                                               kParticleRandomOffsetStartSpeed));
+        const float speed = startSpeed.Evaluate(ParticleRandom01(buffer.randomSeed[i], kParticleRandomOffsetStartSpeed));
         buffer.velocity[i] = buffer.velocity[i] * speed + inherited;
     }
 
     // Rate particles are spread over the step (born f × dt before its end); bursts start at its end.
     const ParticleSystemEmissionState& spacing = emission.state;
+    const bool gravityOnly = MovedByGravityOnly();
     for (size_t i = first; i < buffer.array_size();)
     {
         const size_t number = i - first;
         const float f = number >= rateCount ? 0.0f : std::clamp((float(number) + spacing.toEmitAccumulator) * spacing.interval,
                                                                  0.0f, 1.0f);
         const float age = f * dt;
-        UpdateModules(buffer, i, i + 1, age);
+        if (gravityOnly)
+            ApplyGravityStep(buffer, i, frameGravity * age);
+        else
+            UpdateModules(buffer, i, i + 1, age);
         buffer.position[i] -= emission.emitterVelocity * ((f + float(stepsAfter)) * dt);
         buffer.lifetime[i] -= age;
         if (buffer.lifetime[i] < 0.0f)
@@ -374,11 +416,10 @@ void ParticleSystem::ReplayProcedural()
         initialModule.StartFromReplay(*settings, particles, record);
         if (shapeModule.GetEnabled())
             shapeModule.Start(*state, particles, identity, first);
-        const float normalizedT = record.emissionT / settings->lengthInSec;
+        const MinMaxCurveAtTime startSpeed(initialModule.startSpeed, record.emissionT / settings->lengthInSec);
         for (size_t i = first; i < particles.array_size(); ++i)
         {
-            const float speed = initialModule.startSpeed.Evaluate(
-                normalizedT, ParticleRandom01(particles.randomSeed[i], kParticleRandomOffsetStartSpeed));
+            const float speed = startSpeed.Evaluate(ParticleRandom01(particles.randomSeed[i], kParticleRandomOffsetStartSpeed));
             const size_t k = i - first;
             const float age = k < record.numRateParticles
                                   ? record.aliveTime + (float(k) + record.toEmitAccumulator) * record.interval
@@ -456,12 +497,11 @@ void ParticleSystem::UpdateBounds()
     state->minMaxAABB = MinMaxAABB(box.m_Min - grow, box.m_Max + grow);
 }
 
-void ParticleSystem::CaptureRendererSettings()
+void ParticleSystem::CaptureRendererSettings(const ParticleSystemRenderer* renderer)
 {
-    const ParticleSystemRenderer* renderer = ParticleSystemRenderer::FindOnGameObject(*this);
-    rendererStretched = renderer != nullptr && renderer->GetRenderMode() == kParticleRenderStretched;
+    StoreIfChanged(rendererStretched, renderer != nullptr && renderer->GetRenderMode() == kParticleRenderStretched);
     if (rendererStretched)
-        rendererStretch = ParticleStretchParameters{renderer->GetVelocityScale(), renderer->GetLengthScale()};
+        StoreIfChanged(rendererStretch, ParticleStretchParameters{renderer->GetVelocityScale(), renderer->GetLengthScale()});
 }
 
 void ParticleSystem::FinishUpdate()

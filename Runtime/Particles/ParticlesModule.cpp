@@ -110,7 +110,7 @@ void ShareParticleRaycastBudget(ParticleSystemManager& manager)
             system->collisionCountdown = system->collisionInterval;
             system->collisionLastQuality = quality;
         }
-        system->raycastBudget = 0;
+        StoreIfChanged(system->raycastBudget, 0);
         if (!CanCollideWithWorld(*system))
             continue;
         if (quality <= 0)
@@ -138,10 +138,10 @@ void ShareParticleRaycastBudget(ParticleSystemManager& manager)
             system->raycastBudget += extra;
             remainder -= extra;
         }
-        if (system->collisionCountdown == 0)
-            system->collisionCountdown = system->collisionInterval;
-        else
+        if (system->collisionCountdown != 0)
             --system->collisionCountdown;
+        else
+            StoreIfChanged(system->collisionCountdown, system->collisionInterval);
     }
 }
 
@@ -162,7 +162,7 @@ void ParticlesScheduleJobs()
             manager->RemoveFromActiveList(system);
             continue;
         }
-        system.GetState().deferSubEmitters = true;
+        StoreIfChanged(system.GetState().deferSubEmitters, true);
         system.PrepareForUpdate(false, dt);
         ++i;
     }

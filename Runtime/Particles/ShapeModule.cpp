@@ -25,6 +25,12 @@ float AngleFromDraw(float d)
     return kTwoPI * (1.0f - d);
 }
 
+// The sine and cosine of an angle in one call, each bit for bit what sin and cos give.
+void SinCos(float phi, float& s, float& c)
+{
+    ::sincosf(phi, &s, &c);
+}
+
 // Zero for a length of at most 0.00001.
 Vector3f NormalizeOrZero(const Vector3f& v)
 {
@@ -41,14 +47,15 @@ Vector3f ConeDirection(float sinAlpha, float cosAlpha, float rho, float c, float
 
 Vector3f ConeDirection(float sinAlpha, float cosAlpha, float rho, float phi)
 {
-    return ConeDirection(sinAlpha, cosAlpha, rho, std::cos(phi), std::sin(phi));
+    float s, c;
+    SinCos(phi, s, c);
+    return ConeDirection(sinAlpha, cosAlpha, rho, c, s);
 }
 
 // The unit-length (cos, sin) of phi; float rounding can leave it just off length 1.
 void CircleDirection(float phi, float& c, float& s)
 {
-    c = std::cos(phi);
-    s = std::sin(phi);
+    SinCos(phi, s, c);
     const float length = std::sqrt(c * c + s * s);
     c /= length;
     s /= length;
@@ -215,7 +222,9 @@ Vector3f ShapeModule::SphereDirection()
     const float z = 1.0f - 2.0f * random.GetFloat();
     const float phi = AngleFromDraw(random.GetFloat());
     const float r = std::sqrt(std::max(1.0f - z * z, 0.0f));
-    return Vector3f(r * std::cos(phi), r * std::sin(phi), z);
+    float s, c;
+    SinCos(phi, s, c);
+    return Vector3f(r * c, r * s, z);
 }
 
 bool ShapeModule::SampleMesh(Sample& sample, ColorRGBA32& color)
@@ -305,7 +314,8 @@ bool ShapeModule::SampleShape(Sample& sample, ColorRGBA32& color, bool& ownRando
             float phi, rho;
             DrawDiscPoint(phi, rho);
             // The base point and the direction through the wall share phi's cosine and sine.
-            const float c = std::cos(phi), s = std::sin(phi);
+            float s, c;
+            SinCos(phi, s, c);
             sample.position = Vector3f(c, s, 0.0f) * (radius * rho);
             sample.direction = ConeDirection(sinAlpha, cosAlpha, rho, c, s);
             if (randomDirection)
@@ -336,7 +346,8 @@ bool ShapeModule::SampleShape(Sample& sample, ColorRGBA32& color, bool& ownRando
         {
             float phi, rho;
             DrawDiscPoint(phi, rho);
-            const float c = std::cos(phi), s = std::sin(phi);
+            float s, c;
+            SinCos(phi, s, c);
             const Vector3f base = Vector3f(c, s, 0.0f) * (radius * rho);
             sample.direction = ConeDirection(sinAlpha, cosAlpha, rho, c, s);
             const float travel = length * random.GetFloat();
@@ -370,7 +381,9 @@ bool ShapeModule::SampleShape(Sample& sample, ColorRGBA32& color, bool& ownRando
         {
             const float theta = arc / 360.0f * kTwoPI * (1.0f - random.GetFloat());
             const float distance = type == kCircle ? radius * (1.0f - random.GetFloat()) : radius;
-            sample.position = Vector3f(std::cos(theta), std::sin(theta), 0.0f) * distance;
+            float s, c;
+            SinCos(theta, s, c);
+            sample.position = Vector3f(c, s, 0.0f) * distance;
             sample.direction = sample.position;
             return true;
         }

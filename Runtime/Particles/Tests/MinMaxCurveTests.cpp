@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,31 @@ TEST(MinMaxCurve, EvaluatesEveryStateWithAndWithoutThePolynomialForm)
     slow.minMaxState = kMinMaxCurveCurve;
     EXPECT_FALSE(slow.BuildCurves());
     EXPECT_NEAR(slow.Evaluate(0.7f, 0.2f), slow.maxCurve.Evaluate(0.7f) * 2.0f, 1e-6f);
+}
+
+TEST(MinMaxCurve, AtOneTimeGivesTheCurvesValueBitForBitForEveryPick)
+{
+    for (bool optimized : {true, false})
+    {
+        for (int16_t state : {kMinMaxCurveScalar, kMinMaxCurveCurve, kMinMaxCurveTwoCurves, kMinMaxCurveTwoScalars})
+        {
+            MinMaxCurve curve = TwoCurves(optimized);
+            curve.minMaxState = state;
+            curve.scalar = 1.7f;
+            curve.BuildCurves();
+            for (float t : {0.0f, 0.13f, 0.5f, 0.77f, 1.0f})
+            {
+                const MinMaxCurveAtTime atTime(curve, t);
+                for (float r : {0.0f, 0.001f, 0.3f, 0.999f, 1.0f})
+                {
+                    const float expected = curve.Evaluate(t, r);
+                    const float value = atTime.Evaluate(r);
+                    EXPECT_EQ(0, std::memcmp(&expected, &value, sizeof(float)))
+                        << "optimized " << optimized << " state " << state << " t " << t << " r " << r;
+                }
+            }
+        }
+    }
 }
 
 TEST(MinMaxCurve, TwoConstantsReadOnlyTheFirstKeys)

@@ -90,6 +90,27 @@ TEST(MinMaxGradient, RandomPicksUseThePackedByteBlend)
     EXPECT_EQ(color.EvaluateFixed(65535, 128), ColorRGBA32(top.r / 2, top.g / 2, top.b / 2, top.a / 2));
 }
 
+TEST(MinMaxGradient, AtOneTimeGivesTheGradientsColourForEveryPick)
+{
+    MinMaxGradient gradient;
+    gradient.maxGradient = Ramp();
+    gradient.minGradient = Ramp();
+    gradient.minGradient.m_Keys[0] = ColorRGBA32(30, 60, 90, 120);
+    gradient.minColor = ColorRGBA32(10, 200, 30, 255);
+    gradient.maxColor = ColorRGBA32(250, 20, 130, 100);
+    for (int16_t state : {kMinMaxGradientColor, kMinMaxGradientGradient, kMinMaxGradientTwoColors, kMinMaxGradientTwoGradients})
+    {
+        gradient.minMaxState = state;
+        for (float t : {-0.5f, 0.0f, 0.31f, 0.5f, 1.0f, 2.0f})
+        {
+            const MinMaxGradientAtTime atTime(gradient, t);
+            for (uint32_t byte : {0u, 1u, 77u, 128u, 255u})
+                EXPECT_EQ(gradient.Evaluate(t, byte).AsWord(), atTime.Evaluate(byte).AsWord())
+                    << "state " << state << " t " << t << " byte " << byte;
+        }
+    }
+}
+
 TEST(MinMaxGradient, MergedKeysOfTheMinimumOnlyForTwoGradients)
 {
     MinMaxGradient color;

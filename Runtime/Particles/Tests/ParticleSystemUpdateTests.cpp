@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "Runtime/Particles/Tests/ParticleSystemTestSupport.h"
@@ -90,6 +91,43 @@ TEST_F(FrameUpdateTest, DeadParticlesLeaveBySwapWithTheLastAndEveryParticleAgesO
         EXPECT_NEAR(float(tag) * dt, particles.position[i].x, 1e-6f) << "slot " << i;
     }
     Stop(system);
+}
+
+// Moved by gravity alone, a system takes the single-pass motion; a module that adds nothing
+// (velocity curves of 0) forces the module-by-module passes. Both must give the same bits, for
+// the particles updated each step and for those emitted within it, dying ones included.
+TEST_F(FrameUpdateTest, GravityAloneMovesParticlesAsTheModulePassesDo)
+{
+    ParticleSystem& alone = *MakeSystem(300.0f);
+    ParticleSystem& withModule = *MakeSystem(300.0f);
+    for (ParticleSystem* system : {&alone, &withModule})
+    {
+        system->initialModule.gravityModifier = 0.7f;
+        system->initialModule.startLifetime.minMaxState = kMinMaxCurveTwoScalars;
+        SetConstant(system->initialModule.startSpeed, 2.0f);
+        system->initialModule.startLifetime.maxCurve.GetKeys()[0].value = 0.5f;
+        system->initialModule.startLifetime.minCurve.GetKeys()[0].value = 0.02f;
+        system->shapeModule.SetEnabled(true);
+        system->Play();
+    }
+    withModule.velocityModule->SetEnabled(true);
+    for (MinMaxCurve* axis : {&withModule.velocityModule->x, &withModule.velocityModule->y, &withModule.velocityModule->z})
+        SetConstant(*axis, 0.0f);
+    for (float dt : {0.1f, 0.0167f, 0.05f, 0.0167f, 0.2f, 0.0167f})
+    {
+        Step(alone, dt);
+        Step(withModule, dt);
+        const ParticleSystemParticles& a = alone.GetParticles();
+        const ParticleSystemParticles& b = withModule.GetParticles();
+        ASSERT_EQ(a.array_size(), b.array_size()) << dt;
+        ASSERT_GT(a.array_size(), 0u);
+        const size_t bytes = a.array_size() * sizeof(Vector3f);
+        EXPECT_EQ(0, memcmp(a.position.data(), b.position.data(), bytes)) << dt;
+        EXPECT_EQ(0, memcmp(a.velocity.data(), b.velocity.data(), bytes)) << dt;
+        EXPECT_EQ(0, memcmp(a.lifetime.data(), b.lifetime.data(), a.array_size() * sizeof(float))) << dt;
+    }
+    Stop(alone);
+    Stop(withModule);
 }
 
 TEST_F(FrameUpdateTest, SpeedZeroFreezesTimeParticlesAndBounds)
