@@ -1,18 +1,36 @@
 #include "Runtime/Meshes/BaseRenderer.h"
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/GraphicsDevice/BatchedMeshDrawing.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/Shaders/ShaderPropertyBlock.h"
 
-void BaseRenderer::GetWorldAABB(AABB& result)
+Vector4f BaseRenderer::s_DefaultLightmapST[2] = {Vector4f(1.0f, 1.0f, 0.0f, 0.0f), Vector4f(1.0f, 1.0f, 0.0f, 0.0f)};
+
+void BaseRenderer::FreeOwnLightmapST()
 {
-    if (m_TransformDirty || m_BoundsDirty)
+    FreeWithLabel(m_LightmapST, kMemRenderer);
+}
+
+void BaseRenderer::RefreshTransformInfo()
+{
+    UpdateTransformInfo();
+    ClearTransformInfoDirty();
+}
+
+void BaseRenderer::SetLightmapST(int index, const Vector4f& scaleOffset)
+{
+    if (m_LightmapST == s_DefaultLightmapST)
     {
-        UpdateTransformInfo();
-        ClearTransformInfoDirty();
+        auto* own = static_cast<Vector4f*>(AllocateWithLabel(sizeof(s_DefaultLightmapST), alignof(Vector4f), kMemRenderer,
+                                                             kAllocateOptionNone, "", __LINE__));
+        own[0] = s_DefaultLightmapST[0];
+        own[1] = s_DefaultLightmapST[1];
+        m_LightmapST = own;
+        m_OwnsLightmapST = true;
     }
-    result = m_WorldAABB;
+    m_LightmapST[index & 1] = scaleOffset;
 }
 
 int BaseRenderer::GetLightmapIndexInt(int index) const

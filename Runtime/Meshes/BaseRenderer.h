@@ -34,8 +34,13 @@ enum RendererKind : uint8_t
 class BaseRenderer
 {
 public:
-    explicit BaseRenderer(RendererKind kind) : m_RendererKind(kind) { m_WorldMatrix.SetIdentity(); }
-    virtual ~BaseRenderer() = default;
+    // The lightmap scale/offsets are the shared defaults until one is set.
+    explicit BaseRenderer(RendererKind kind) : BaseRenderer(kind, nullptr) {}
+    virtual ~BaseRenderer()
+    {
+        if (m_OwnsLightmapST)
+            FreeOwnLightmapST();
+    }
     BaseRenderer(const BaseRenderer&) = delete;
     BaseRenderer& operator=(const BaseRenderer&) = delete;
 
@@ -64,13 +69,18 @@ public:
     virtual void SetSceneHandle(int) {}
 
     // The world bounds, refreshed first when either dirty flag is set.
-    void GetWorldAABB(AABB& result);
+    void GetWorldAABB(AABB& result)
+    {
+        if (m_TransformDirty || m_BoundsDirty)
+            RefreshTransformInfo();
+        result = m_WorldAABB;
+    }
     // Index 0 static, 1 dynamic; a stored 0xFFFF reads as -1.
     int GetLightmapIndexInt(int index) const;
     // -1 and values up to 65535 are stored (0xFFFF meaning none); anything else stores none and
     // logs "Lightmap index must be less than 65535".
     void SetLightmapIndexInt(int value, int index);
-    void SetLightmapST(int index, const Vector4f& scaleOffset) { m_LightmapST[index & 1] = scaleOffset; }
+    void SetLightmapST(int index, const Vector4f& scaleOffset);
     const Vector4f& GetLightmapST(int index) const { return m_LightmapST[index & 1]; }
 
     RendererKind GetRendererKind() const { return RendererKind(m_RendererKind); }
@@ -108,34 +118,56 @@ public:
     static constexpr uint32_t kDefaultSortValue = 0x80008000u;
 
 private:
-    static constexpr int32_t kScaleUnclassified = -1;
+    static constexpr int8_t kScaleUnclassified = -1;
     static constexpr float kFixedMatrixScaleTolerance = 0.00001f;
+    // Never written: a renderer that sets a scale/offset first takes a pair of its own.
+    static Vector4f s_DefaultLightmapST[2];
+
+    void RefreshTransformInfo();
+    void FreeOwnLightmapST();
 
 protected:
+    // A kind that keeps lightmap data of its own (the components, which load it) hands a pair of
+    // scale/offsets to hold it, static then dynamic, which must live as long as the renderer;
+    // null shares the defaults until one is set. Immediate draws never set them, and a pair of
+    // their own would take half a cache line of every one of them.
+    BaseRenderer(RendererKind kind, Vector4f* lightmapSTStorage)
+        : m_LightmapST(lightmapSTStorage != nullptr ? lightmapSTStorage : s_DefaultLightmapST), m_RendererKind(kind)
+    {
+        // Inline, so that a kind that sets its transform at once lets the compiler drop these stores.
+        for (int i = 0; i < 16; ++i)
+            m_WorldMatrix.m_Data[i] = i % 5 == 0 ? 1.0f : 0.0f;
+    }
+
     // Both flags cleared: the caller has just refreshed the transform information.
     void ClearTransformInfoDirty() { m_TransformDirty = m_BoundsDirty = false; }
     // The world matrix is fixed for the renderer's life; its scale is classified (with tolerance
     // 0.00001) only if something reads it, which most immediate draws never have culled.
     void ClassifyFixedMatrixScaleLater() { m_TransformType = kScaleUnclassified; }
 
-    Vector4f m_LightmapST[2] = {Vector4f(1.0f, 1.0f, 0.0f, 0.0f), Vector4f(1.0f, 1.0f, 0.0f, 0.0f)};
+    // Ordered to leave no holes: the record of an immediate draw is written in full every frame.
+    // Static then dynamic: the kind's own pair, the shared defaults, or a pair of our own.
+    Vector4f* m_LightmapST;
     uint16_t m_LightmapIndex[2] = {0xFFFF, 0xFFFF};
     uint8_t m_RendererKind;
     uint8_t m_CastShadows = 1;
     bool m_ReceiveShadows = true;
     bool m_VisibleInScene = false;
-    int32_t m_ReflectionProbeUsage = 0;
     bool m_TransformDirty = true;
     bool m_BoundsDirty = true;
-    Matrix4x4f m_WorldMatrix;
-    AABB m_WorldAABB = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
-    AABB m_LocalAABB = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
-    mutable int32_t m_TransformType = 0;
-    ShaderPropertyBlock* m_CustomProperties = nullptr;
+    // Scale classification bits (a handful), or kScaleUnclassified.
+    mutable int8_t m_TransformType = 0;
+    // m_LightmapST was allocated here by SetLightmapST and is freed with the renderer.
+    bool m_OwnsLightmapST = false;
+    int32_t m_ReflectionProbeUsage = 0;
     uint32_t m_GlobalSortValue = kDefaultSortValue;
     int32_t m_LightProbeUsage = 0;
     int32_t m_LightProbeIndex = -1;
     PPtr<Transform> m_ProbeAnchor;
+    Matrix4x4f m_WorldMatrix;
+    AABB m_WorldAABB = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+    AABB m_LocalAABB = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+    ShaderPropertyBlock* m_CustomProperties = nullptr;
 };
 
 // Draws a batch of renderers with the current pass in runs of equal property blocks, each run

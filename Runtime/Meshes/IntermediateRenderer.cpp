@@ -1,16 +1,19 @@
 #include "Runtime/Meshes/IntermediateRenderer.h"
 
-#include "Runtime/CoreServices/Math/Intersection.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/Meshes/RendererServices.h"
+#include "Runtime/Shaders/ShaderPropertyBlock.h"
 
-IntermediateRenderer::IntermediateRenderer()
-    : BaseRenderer(kRendererIntermediate), m_MeshNode(this, &IntermediateRenderer::MeshListCallback)
+void IntermediateRenderer::DestroyProperties()
 {
+    ZOLVA_DELETE(m_Properties, kMemRenderer);
 }
 
-IntermediateRenderer::~IntermediateRenderer()
+ShaderPropertyBlock& IntermediateRenderer::GetProperties()
 {
-    m_VisibleInScene = false;
+    if (m_Properties == nullptr)
+        m_Properties = ZOLVA_NEW(ShaderPropertyBlock, kMemRenderer)();
+    return *m_Properties;
 }
 
 void IntermediateRenderer::MeshListCallback(void* renderer, int kind)
@@ -20,21 +23,6 @@ void IntermediateRenderer::MeshListCallback(void* renderer, int kind)
         self->OnMeshDeleted();
     else if (kind == 1)
         self->OnMeshBoundsChanged();
-}
-
-void IntermediateRenderer::Initialize(const Matrix4x4f& matrix, const AABB& localBounds, PPtr<Material> material,
-                                      int layer, uint8_t castShadows, bool receiveShadows)
-{
-    m_Material = material;
-    m_Layer = layer < 32 ? layer : 0;
-    m_CastShadows = castShadows;
-    m_ReceiveShadows = receiveShadows;
-    m_WorldMatrix = matrix;
-    ClassifyFixedMatrixScaleLater();
-    m_LocalAABB = localBounds;
-    TransformAABB(localBounds, matrix, m_WorldAABB);
-    RendererBecameVisible();
-    ClearTransformInfoDirty();
 }
 
 void IntermediateRenderers::Add(IntermediateRenderer& renderer)
@@ -50,8 +38,18 @@ void IntermediateRenderers::Clear(size_t first)
     // Lengthening the arrays would hand culling nodes that were never filled.
     if (first >= m_Nodes.size())
         return;
-    for (size_t i = first; i < m_Nodes.size(); ++i)
+    // A full frame of renderers is far out of cache by now; fetching a few ahead lets their
+    // lines arrive together instead of one miss after another.
+    constexpr size_t kPrefetchDistance = 8;
+    const size_t count = m_Nodes.size();
+    for (size_t i = first; i < count && i < first + kPrefetchDistance; ++i)
+        static_cast<IntermediateRenderer*>(m_Nodes[i].renderer)->PrefetchForDestruction();
+    for (size_t i = first; i < count; ++i)
+    {
+        if (i + kPrefetchDistance < count)
+            static_cast<IntermediateRenderer*>(m_Nodes[i + kPrefetchDistance].renderer)->PrefetchForDestruction();
         delete static_cast<IntermediateRenderer*>(m_Nodes[i].renderer);
+    }
     m_Nodes.resize(first);
     m_Bounds.resize(first);
 }

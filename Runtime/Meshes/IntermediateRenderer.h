@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "Runtime/CoreServices/Memory/DynamicArray.h"
+#include "Runtime/CoreServices/Math/Intersection.h"
 #include "Runtime/Meshes/BaseRenderer.h"
 #include "Runtime/Meshes/SceneNode.h"
-#include "Runtime/Shaders/ShaderPropertyBlock.h"
 #include "Runtime/Textures/Sprites/RendererList.h"
 
 class Camera;
@@ -18,15 +18,26 @@ class Mesh;
 class IntermediateRenderer : public BaseRenderer
 {
 public:
-    IntermediateRenderer();
-    ~IntermediateRenderer() override;
+    IntermediateRenderer() : BaseRenderer(kRendererIntermediate), m_MeshNode(this, &IntermediateRenderer::MeshListCallback) {}
+    ~IntermediateRenderer() override
+    {
+        m_VisibleInScene = false;
+        if (m_Properties != nullptr)
+            DestroyProperties();
+    }
 
     // Fixes the transform information for the renderer's life and marks it visible; a layer of
     // 32 or more is stored as 0.
     void Initialize(const Matrix4x4f& matrix, const AABB& localBounds, PPtr<Material> material, int layer,
-                    uint8_t castShadows, bool receiveShadows);
+                    uint8_t castShadows, bool receiveShadows)
+    {
+        FixTransformInfo(matrix, localBounds, material, layer, castShadows, receiveShadows);
+        RendererBecameVisible();
+        ClearTransformInfoDirty();
+    }
 
-    int GetLayer() const override { return m_Layer; }
+    // Final, so that the lists read it without a virtual call.
+    int GetLayer() const final { return m_Layer; }
     int GetMaterialCount() const override { return 1; }
     PPtr<Material> GetMaterial(int) const override { return m_Material; }
     // The transform information is fixed at initialisation.
@@ -38,20 +49,48 @@ public:
     virtual void OnMeshDeleted() = 0;
     virtual void OnMeshBoundsChanged() {}
 
-    // Overrides a creator copies in; point customProperties at them with UseProperties.
-    ShaderPropertyBlock& GetProperties() { return m_Properties; }
-    void UseProperties() { m_CustomProperties = &m_Properties; }
+    // Overrides a creator copies in, an empty block on first use; point customProperties at them
+    // with UseProperties. Owned by the renderer.
+    ShaderPropertyBlock& GetProperties();
+    void UseProperties() { m_CustomProperties = &GetProperties(); }
+
+    // Starts fetching the lines the destructor reads and writes; reads nothing itself.
+    void PrefetchForDestruction() const
+    {
+        __builtin_prefetch(this, 1);
+        __builtin_prefetch(&m_MeshNode, 0);
+        __builtin_prefetch(&m_Properties, 0);
+    }
 
 protected:
+    // Initialize up to marking the renderer visible. Inline with the constructor, so that the
+    // defaults it replaces need not be stored: renderers are made by the hundred thousand per
+    // frame.
+    void FixTransformInfo(const Matrix4x4f& matrix, const AABB& localBounds, PPtr<Material> material, int layer,
+                          uint8_t castShadows, bool receiveShadows)
+    {
+        m_Material = material;
+        m_Layer = layer < 32 ? layer : 0;
+        m_CastShadows = castShadows;
+        m_ReceiveShadows = receiveShadows;
+        m_WorldMatrix = matrix;
+        ClassifyFixedMatrixScaleLater();
+        m_LocalAABB = localBounds;
+        TransformAABB(localBounds, matrix, m_WorldAABB);
+    }
+
     // Links the renderer into a mesh's list of intermediate renderers; the mesh calls back with
     // kind 0 when it is destroyed and 1 when its bounds change.
     RendererListNode m_MeshNode;
     PPtr<Material> m_Material;
-    ShaderPropertyBlock m_Properties;
     int32_t m_Layer = 0;
+    // Made on demand: most immediate draws have no overrides, and an empty block would take more
+    // than a cache line of every renderer.
+    ShaderPropertyBlock* m_Properties = nullptr;
 
 private:
     static void MeshListCallback(void* renderer, int kind);
+    void DestroyProperties();
 };
 
 // The intermediate renderers of one camera, or of the whole scene: scene nodes and world bounds

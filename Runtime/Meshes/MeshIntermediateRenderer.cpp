@@ -75,7 +75,9 @@ void MeshIntermediateRenderer::Initialize(const Matrix4x4f& matrix, Mesh* mesh, 
             subMeshIndex = 0;
     }
     m_SubMeshIndex = subMeshIndex;
-    IntermediateRenderer::Initialize(matrix, localBounds, material, layer, castShadows, receiveShadows);
+    FixTransformInfo(matrix, localBounds, material, layer, castShadows, receiveShadows);
+    RendererBecameVisible();
+    ClearTransformInfoDirty();
 }
 
 bool MeshIntermediateRenderer::Render(int, const ChannelAssigns& channels)

@@ -31,6 +31,8 @@ public:
     void OnMeshDeleted() override { m_Mesh = nullptr; }
 
     bool GetRendererMeshInfo(RendererMeshInfo& info) const override;
+    // Final, so that Initialize marks the renderer visible without a virtual call.
+    void RendererBecameVisible() final { BaseRenderer::RendererBecameVisible(); }
 
 protected:
     Mesh* m_Mesh = nullptr;

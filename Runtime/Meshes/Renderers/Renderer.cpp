@@ -33,7 +33,7 @@ constexpr int kSortingLayerLoadModes = 1 | kInstantiateOrCreateFromCodeAwakeFrom
 
 ZOLVA_DEFINE_TRANSFER_SLOTS(Renderer)
 
-Renderer::Renderer(RendererKind kind, MemLabelId label) : Component(label), BaseRenderer(kind)
+Renderer::Renderer(RendererKind kind, MemLabelId label) : Component(label), BaseRenderer(kind, m_LightmapSTStorage)
 {
     m_ReflectionProbeUsage = 1;
     m_LightProbeUsage = 1;

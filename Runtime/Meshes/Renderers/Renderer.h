@@ -125,6 +125,8 @@ private:
     static void OnTransformChangedMessage(Object* receiver, int messageID, MessageArgument& argument);
     static void OnLayersChangedMessage(Object* receiver, int messageID, MessageArgument& argument);
 
+    // The lightmap scale/offsets the rendering interface reads, static then dynamic.
+    Vector4f m_LightmapSTStorage[2] = {Vector4f(1.0f, 1.0f, 0.0f, 0.0f), Vector4f(1.0f, 1.0f, 0.0f, 0.0f)};
     int32_t m_SceneHandle = -1;
     dynamic_array<PPtr<Material>> m_Materials;
     dynamic_array<uint32_t> m_SubsetIndices;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Runtime/Meshes/Tests/RendererTestSupport.h"
+#include "Runtime/Shaders/ShaderPropertyBlock.h"
 
 namespace
 {
@@ -75,6 +76,30 @@ TEST(IntermediateRenderer, TheFixedMatrixIsClassifiedByItsScale)
         EXPECT_EQ(row.expected, renderer.GetTransformType()) << row.scale.x << " " << row.scale.y << " " << row.scale.z;
         EXPECT_EQ(matrix.ClassifyScale(0.00001f), renderer.GetTransformType()) << "read twice";
     }
+}
+
+TEST(IntermediateRenderer, LightmapScaleOffsetsAndPropertiesAreEachRenderersOwn)
+{
+    int destroyed = 0;
+    CountedRenderer first(destroyed);
+    CountedRenderer second(destroyed);
+    const Vector4f defaults(1.0f, 1.0f, 0.0f, 0.0f);
+    first.SetLightmapST(1, Vector4f(2.0f, 3.0f, 4.0f, 5.0f));
+    EXPECT_EQ(Vector4f(2.0f, 3.0f, 4.0f, 5.0f), first.GetLightmapST(1));
+    EXPECT_EQ(defaults, first.GetLightmapST(0));
+    EXPECT_EQ(defaults, second.GetLightmapST(0)) << "the other renderer keeps the defaults";
+    EXPECT_EQ(defaults, second.GetLightmapST(1));
+    first.SetLightmapST(0, Vector4f(6.0f, 7.0f, 8.0f, 9.0f));
+    EXPECT_EQ(Vector4f(2.0f, 3.0f, 4.0f, 5.0f), first.GetLightmapST(1)) << "a second set keeps the first";
+
+    EXPECT_EQ(nullptr, first.GetCustomProperties()) << "no overrides until a creator points at them";
+    ShaderPropertyBlock& own = first.GetProperties();
+    EXPECT_TRUE(own.GetEntries().empty());
+    EXPECT_EQ(&own, &first.GetProperties()) << "one block per renderer";
+    EXPECT_EQ(nullptr, first.GetCustomProperties());
+    second.UseProperties();
+    EXPECT_EQ(&second.GetProperties(), second.GetCustomProperties());
+    EXPECT_NE(&own, second.GetCustomProperties());
 }
 
 TEST(IntermediateRenderers, ClearingFromAnIndexKeepsTheRenderersBeforeIt)
