@@ -33,12 +33,6 @@ void BaseRenderer::SetLightmapST(int index, const Vector4f& scaleOffset)
     m_LightmapST[index & 1] = scaleOffset;
 }
 
-int BaseRenderer::GetLightmapIndexInt(int index) const
-{
-    const uint16_t stored = m_LightmapIndex[index & 1];
-    return stored == 0xFFFF ? -1 : int(stored);
-}
-
 void BaseRenderer::SetLightmapIndexInt(int value, int index)
 {
     uint16_t& stored = m_LightmapIndex[index & 1];

@@ -76,7 +76,11 @@ public:
         result = m_WorldAABB;
     }
     // Index 0 static, 1 dynamic; a stored 0xFFFF reads as -1.
-    int GetLightmapIndexInt(int index) const;
+    int GetLightmapIndexInt(int index) const
+    {
+        const uint16_t stored = m_LightmapIndex[index & 1];
+        return stored == 0xFFFF ? -1 : int(stored);
+    }
     // -1 and values up to 65535 are stored (0xFFFF meaning none); anything else stores none and
     // logs "Lightmap index must be less than 65535".
     void SetLightmapIndexInt(int value, int index);

@@ -37,11 +37,71 @@ struct LightJobData
     // One byte per renderer on the deferred paths: it needs a list. Empty on the forward paths,
     // where every renderer needs one.
     dynamic_array<uint8_t> needsList{kMemTempJobAlloc};
-    // Each renderer's first entry in its job's array, made absolute by the combine.
-    dynamic_array<int32_t> startOffsets{kMemTempJobAlloc};
     dynamic_array<LightImportance> jobLights[kMaxLightJobs];
     JobRange ranges[kMaxLightJobs];
     unsigned rangeCount = 0;
+};
+
+// The five light groups of the active lights, in index order.
+enum LightGroup
+{
+    kGroupDirectional,
+    kGroupSpot,
+    kGroupPoint,
+    kGroupSecondarySpot,
+    kGroupSecondaryPoint,
+    kLightGroupCount
+};
+
+// The lights a renderer's layer and lightmapping let through, by group and in index order. Runs
+// of renderers share them (one layer, lightmapped or not), so a job picks them once per run and
+// each renderer runs only its groups' reach tests, one kind of test per loop.
+class LightCandidates
+{
+public:
+    explicit LightCandidates(const ActiveLights& active) : m_Lights(active.lights.data()), m_Indices(kMemTempJobAlloc)
+    {
+        m_GroupEnds[kGroupDirectional] = active.numDirLights;
+        m_GroupEnds[kGroupSpot] = m_GroupEnds[kGroupDirectional] + active.numSpotLights;
+        m_GroupEnds[kGroupPoint] = m_GroupEnds[kGroupSpot] + active.numPointLights;
+        m_GroupEnds[kGroupSecondarySpot] = m_GroupEnds[kGroupPoint] + active.numOffScreenSpotLights;
+        m_GroupEnds[kGroupSecondaryPoint] = m_GroupEnds[kGroupSecondarySpot] + active.numOffScreenPointLights;
+        m_Indices.reserve(active.lights.size());
+    }
+
+    void Select(uint32_t layerMask, bool skipBakedOnly)
+    {
+        if (m_Selected && layerMask == m_LayerMask && skipBakedOnly == m_SkipBakedOnly)
+            return;
+        m_Selected = true;
+        m_LayerMask = layerMask;
+        m_SkipBakedOnly = skipBakedOnly;
+        m_Indices.clear();
+        int light = 0;
+        for (int group = 0; group < kLightGroupCount; ++group)
+        {
+            for (; light < m_GroupEnds[group]; ++light)
+            {
+                const ActiveLight& record = m_Lights[light];
+                if ((record.cullingMask & layerMask) != 0 && !(skipBakedOnly && record.lightmapping == kLightmappingBakedOnly))
+                    m_Indices.push_back(light);
+            }
+            m_SelectedEnds[group] = m_Indices.size();
+        }
+    }
+
+    const ActiveLight* Lights() const { return m_Lights; }
+    const int32_t* GroupBegin(int group) const { return m_Indices.data() + (group == 0 ? 0 : m_SelectedEnds[group - 1]); }
+    const int32_t* GroupEnd(int group) const { return m_Indices.data() + m_SelectedEnds[group]; }
+
+private:
+    const ActiveLight* m_Lights;
+    int m_GroupEnds[kLightGroupCount];
+    dynamic_array<int32_t> m_Indices;
+    size_t m_SelectedEnds[kLightGroupCount] = {};
+    bool m_Selected = false;
+    uint32_t m_LayerMask = 0;
+    bool m_SkipBakedOnly = false;
 };
 
 // On the deferred paths a renderer needs a list only for what the deferred pass cannot light:
@@ -125,23 +185,43 @@ void SetSecondaryLights(VisibleNode& node, bool secondary)
         node.hasSecondaryLights = value;
 }
 
+// Adds the lights of one group that reach the node; returns whether any was added.
+template<bool (*Reaches)(const ActiveLight&, const VisibleNode&)>
+__attribute__((always_inline)) inline bool AddReachingLights(const LightCandidates& candidates, int group, const VisibleNode& node,
+                                                             dynamic_array<LightImportance>& out)
+{
+    const int32_t* begin = candidates.GroupBegin(group);
+    const int32_t* end = candidates.GroupEnd(group);
+    if (begin == end)
+        return false;
+    const ActiveLight* lights = candidates.Lights();
+    const size_t before = out.size();
+    for (const int32_t* l = begin; l != end; ++l)
+    {
+        if (Reaches(lights[*l], node))
+            out.push_back(LightImportance{*l, Importance(lights[*l], node)});
+    }
+    return out.size() != before;
+}
+
+// A directional light reaches every renderer its mask lets through.
+bool DirectionalReachesNode(const ActiveLight&, const VisibleNode&)
+{
+    return true;
+}
+
 void ListLightsForRange(void* userData, unsigned jobIndex)
 {
     LightJobData& data = *static_cast<LightJobData*>(userData);
     const ActiveLights& active = *data.lights;
-    const ActiveLight* lights = active.lights.data();
-    const int directionalEnd = active.numDirLights;
-    const int spotEnd = directionalEnd + active.numSpotLights;
-    const int pointEnd = spotEnd + active.numPointLights;
-    const int secondarySpotEnd = pointEnd + active.numOffScreenSpotLights;
-    const int lightCount = secondarySpotEnd + active.numOffScreenPointLights;
-
     const JobRange range = data.ranges[jobIndex];
     VisibleNode* nodes = data.nodes->data();
-    int32_t* startOffsets = data.startOffsets.data();
+    // Each renderer's first entry in this job's array; the combine makes them absolute.
+    int32_t* offsets = data.outOffsets->data();
     const uint8_t* needsList = data.needsList.empty() ? nullptr : data.needsList.data();
     const int renderingPath = data.renderingPath;
     const bool hasLightProbes = data.hasLightProbes;
+    LightCandidates candidates(active);
     // The entries collect in an array of this job's own, handed over once at the end: the jobs'
     // array records share cache lines, and growing them in place would pull those lines from
     // core to core on every entry.
@@ -150,39 +230,26 @@ void ListLightsForRange(void* userData, unsigned jobIndex)
     for (size_t i = size_t(range.start); i < size_t(range.start + range.count); ++i)
     {
         VisibleNode& node = nodes[i];
-        startOffsets[i] = int32_t(out.size());
+        offsets[i] = int32_t(out.size());
         if (needsList != nullptr && !needsList[i])
         {
             SetSecondaryLights(node, false);
             continue;
         }
         const BaseRenderer& renderer = *node.renderer;
-        const uint32_t layerMask = 1u << (uint32_t(renderer.GetLayer()) & 31);
         const int staticLightmap = renderer.GetLightmapIndexInt(0);
         const bool lightmapped = staticLightmap != -1 && staticLightmap != 0xFFFE;
-        const bool skipBakedOnly =
-            lightmapped || (renderingPath != 0 && RendererUsesLightProbes(renderer, hasLightProbes, hasLightProbes));
+        candidates.Select(1u << (uint32_t(renderer.GetLayer()) & 31),
+                          lightmapped || (renderingPath != 0 && RendererUsesLightProbes(renderer, hasLightProbes, hasLightProbes)));
         const size_t first = out.size();
-        bool secondary = false;
-        for (int l = 0; l < lightCount; ++l)
-        {
-            const ActiveLight& light = lights[l];
-            if ((light.cullingMask & layerMask) == 0 || (skipBakedOnly && light.lightmapping == kLightmappingBakedOnly))
-                continue;
-            bool reaches;
-            if (l < directionalEnd)
-                reaches = true;
-            else if (l < spotEnd || (l >= pointEnd && l < secondarySpotEnd))
-                reaches = SpotReachesNode(light, node);
-            else
-                reaches = PointReachesNode(light, node);
-            if (!reaches)
-                continue;
-            out.push_back(LightImportance{l, Importance(light, node)});
-            secondary |= l >= pointEnd;
-        }
-        std::sort(out.begin() + first, out.end(),
-                  [](const LightImportance& a, const LightImportance& b) { return a.importance > b.importance; });
+        AddReachingLights<DirectionalReachesNode>(candidates, kGroupDirectional, node, out);
+        AddReachingLights<SpotReachesNode>(candidates, kGroupSpot, node, out);
+        AddReachingLights<PointReachesNode>(candidates, kGroupPoint, node, out);
+        bool secondary = AddReachingLights<SpotReachesNode>(candidates, kGroupSecondarySpot, node, out);
+        secondary |= AddReachingLights<PointReachesNode>(candidates, kGroupSecondaryPoint, node, out);
+        if (out.size() - first > 1)
+            std::sort(out.begin() + first, out.end(),
+                      [](const LightImportance& a, const LightImportance& b) { return a.importance > b.importance; });
         SetSecondaryLights(node, secondary);
     }
     data.jobLights[jobIndex] = std::move(out);
@@ -198,20 +265,20 @@ void CombineLightLists(void* userData)
         total += data->jobLights[j].size();
     lights.clear();
     lights.reserve(total);
-    const size_t rendererCount = data->nodes->size();
-    offsets.resize(rendererCount + 1);
     int32_t* out = offsets.data();
-    const int32_t* starts = data->startOffsets.data();
     for (unsigned j = 0; j < data->rangeCount; ++j)
     {
         const JobRange& range = data->ranges[j];
         const int32_t base = int32_t(lights.size());
-        for (size_t i = size_t(range.start); i < size_t(range.start + range.count); ++i)
-            out[i] = base + starts[i];
+        if (base != 0)
+        {
+            for (size_t i = size_t(range.start); i < size_t(range.start + range.count); ++i)
+                out[i] += base;
+        }
         const dynamic_array<LightImportance>& jobLights = data->jobLights[j];
         lights.insert(lights.end(), jobLights.begin(), jobLights.end());
     }
-    offsets[rendererCount] = int32_t(lights.size());
+    offsets[data->nodes->size()] = int32_t(lights.size());
     data->~LightJobData();
     ZOLVA_FREE(kMemTempJobAlloc, data);
 }
@@ -240,7 +307,8 @@ void LaunchPerObjectLightJobs(JobFence& fence, int renderingPath, dynamic_array<
         for (size_t i = 0; i < rendererCount; ++i)
             data->needsList[i] = NeedsForwardLights(*visibleNodes[i].renderer, renderingPath) ? 1 : 0;
     }
-    data->startOffsets.resize(rendererCount);
+    // The jobs write each renderer's start into its place; the combine adds the earlier jobs' sizes.
+    outOffsets.resize(rendererCount + 1);
 
     const size_t chunks = (lightCount * rendererCount + kPairsPerJob - 1) / kPairsPerJob;
     const unsigned minimumPerJob = unsigned(std::max<size_t>(1, rendererCount / chunks));
