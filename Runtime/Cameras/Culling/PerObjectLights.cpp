@@ -1,6 +1,7 @@
 #include "Runtime/Cameras/Culling/PerObjectLights.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 #include <utility>
 
@@ -38,6 +39,12 @@ struct LightJobData
     // where every renderer needs one.
     dynamic_array<uint8_t> needsList{kMemTempJobAlloc};
     dynamic_array<LightImportance> jobLights[kMaxLightJobs];
+    // Each job's entry count once it has finished, -1 before.
+    std::atomic<int32_t> jobSizes[kMaxLightJobs];
+    // How far the join has come: the jobs before the index (high half) have their renderers'
+    // starts moved to where their entries will lie, and the next job's entries start at the
+    // base (low half).
+    std::atomic<uint64_t> joined{0};
     JobRange ranges[kMaxLightJobs];
     unsigned rangeCount = 0;
 };
@@ -210,13 +217,44 @@ bool DirectionalReachesNode(const ActiveLight&, const VisibleNode&)
     return true;
 }
 
+// Moves the renderers' starts of each finished job whose earlier jobs have all finished by the
+// earlier jobs' sizes. Every job calls it when it finishes, so most starts are moved on the jobs'
+// threads while other jobs still run, each job's by the thread that made the last of its earlier
+// jobs' sizes known; the combine calls it once more for any left.
+void AdvanceJoin(LightJobData& data)
+{
+    int32_t* offsets = data.outOffsets->data();
+    uint64_t state = data.joined.load(std::memory_order_seq_cst);
+    for (;;)
+    {
+        const unsigned job = unsigned(state >> 32);
+        if (job >= data.rangeCount)
+            return;
+        // Sequentially consistent with the size stores: of two jobs finishing at once, the
+        // later in this order sees the other's size.
+        const int32_t size = data.jobSizes[job].load(std::memory_order_seq_cst);
+        if (size < 0)
+            return;
+        const int32_t base = int32_t(uint32_t(state));
+        const uint64_t next = (uint64_t(job + 1) << 32) | uint32_t(base + size);
+        if (!data.joined.compare_exchange_weak(state, next, std::memory_order_seq_cst))
+            continue;
+        state = next;
+        if (base == 0)
+            continue;
+        const JobRange& range = data.ranges[job];
+        for (size_t i = size_t(range.start); i < size_t(range.start + range.count); ++i)
+            offsets[i] += base;
+    }
+}
+
 void ListLightsForRange(void* userData, unsigned jobIndex)
 {
     LightJobData& data = *static_cast<LightJobData*>(userData);
     const ActiveLights& active = *data.lights;
     const JobRange range = data.ranges[jobIndex];
     VisibleNode* nodes = data.nodes->data();
-    // Each renderer's first entry in this job's array; the combine makes them absolute.
+    // Each renderer's first entry in this job's array; the join makes them absolute.
     int32_t* offsets = data.outOffsets->data();
     const uint8_t* needsList = data.needsList.empty() ? nullptr : data.needsList.data();
     const int renderingPath = data.renderingPath;
@@ -252,33 +290,23 @@ void ListLightsForRange(void* userData, unsigned jobIndex)
                       [](const LightImportance& a, const LightImportance& b) { return a.importance > b.importance; });
         SetSecondaryLights(node, secondary);
     }
+    const int32_t size = int32_t(out.size());
     data.jobLights[jobIndex] = std::move(out);
+    data.jobSizes[jobIndex].store(size, std::memory_order_seq_cst);
+    AdvanceJoin(data);
 }
 
 void CombineLightLists(void* userData)
 {
     LightJobData* data = static_cast<LightJobData*>(userData);
+    AdvanceJoin(*data);
+    const int32_t total = int32_t(uint32_t(data->joined.load(std::memory_order_relaxed)));
     dynamic_array<LightImportance>& lights = *data->outLights;
-    dynamic_array<int32_t>& offsets = *data->outOffsets;
-    size_t total = 0;
-    for (unsigned j = 0; j < data->rangeCount; ++j)
-        total += data->jobLights[j].size();
     lights.clear();
-    lights.reserve(total);
-    int32_t* out = offsets.data();
+    lights.reserve(size_t(total));
     for (unsigned j = 0; j < data->rangeCount; ++j)
-    {
-        const JobRange& range = data->ranges[j];
-        const int32_t base = int32_t(lights.size());
-        if (base != 0)
-        {
-            for (size_t i = size_t(range.start); i < size_t(range.start + range.count); ++i)
-                out[i] += base;
-        }
-        const dynamic_array<LightImportance>& jobLights = data->jobLights[j];
-        lights.insert(lights.end(), jobLights.begin(), jobLights.end());
-    }
-    offsets[data->nodes->size()] = int32_t(lights.size());
+        lights.insert(lights.end(), data->jobLights[j].begin(), data->jobLights[j].end());
+    (*data->outOffsets)[data->nodes->size()] = total;
     data->~LightJobData();
     ZOLVA_FREE(kMemTempJobAlloc, data);
 }
@@ -307,11 +335,13 @@ void LaunchPerObjectLightJobs(JobFence& fence, int renderingPath, dynamic_array<
         for (size_t i = 0; i < rendererCount; ++i)
             data->needsList[i] = NeedsForwardLights(*visibleNodes[i].renderer, renderingPath) ? 1 : 0;
     }
-    // The jobs write each renderer's start into its place; the combine adds the earlier jobs' sizes.
+    // The jobs write each renderer's start into its place; the join adds the earlier jobs' sizes.
     outOffsets.resize(rendererCount + 1);
 
     const size_t chunks = (lightCount * rendererCount + kPairsPerJob - 1) / kPairsPerJob;
     const unsigned minimumPerJob = unsigned(std::max<size_t>(1, rendererCount / chunks));
     data->rangeCount = CalculateJobRanges(data->ranges, unsigned(rendererCount), minimumPerJob);
+    for (unsigned j = 0; j < data->rangeCount; ++j)
+        data->jobSizes[j].store(-1, std::memory_order_relaxed);
     ScheduleJobForEach(fence, &ListLightsForRange, data, data->rangeCount, &CombineLightLists);
 }
