@@ -8,6 +8,48 @@ namespace
 ParticleSystemManager* g_Manager = nullptr;
 }
 
+bool ParticleUpdateShare::Claim(bool fromBack, uint32_t& entry)
+{
+    uint64_t value = range.load(std::memory_order_relaxed);
+    for (;;)
+    {
+        const uint32_t first = uint32_t(value);
+        const uint32_t last = uint32_t(value >> 32);
+        if (first >= last)
+            return false;
+        const uint64_t claimed = fromBack ? (uint64_t(last - 1) << 32 | first) : (uint64_t(last) << 32 | (first + 1));
+        if (range.compare_exchange_weak(value, claimed, std::memory_order_relaxed))
+        {
+            entry = fromBack ? last - 1 : first;
+            return true;
+        }
+    }
+}
+
+ParticleUpdateList::ParticleUpdateList() : systems(kMemParticles)
+{
+    systems.reserve(32);
+    for (unsigned i = 0; i < kMaxShares; ++i)
+    {
+        shares[i].list = this;
+        shares[i].index = i;
+    }
+}
+
+void ParticleUpdateList::Run(unsigned first)
+{
+    for (unsigned k = 0; k < shareCount; ++k)
+    {
+        ParticleUpdateShare& share = shares[(first + k) % shareCount];
+        uint32_t entry;
+        while (share.Claim(k != 0, entry))
+        {
+            ParticleSystem& system = *systems[entry];
+            system.UpdateFrame(system.GetParticles(), false, false, system.raycastBudget, system.deltaTime);
+        }
+    }
+}
+
 ParticleSystemManager::ParticleSystemManager() : activeSystems(kMemDynamicArray), jobsInFlight(false)
 {
     activeSystems.reserve(32);

@@ -18,8 +18,6 @@ namespace
 {
 // Below this frame delta time (paused time) nothing is updated.
 constexpr float kMinDeltaTime = 0.0001f;
-// Job lists up to this many systems live on the stack.
-constexpr size_t kStackJobCount = 124;
 // Low-quality world collision casts every fifth frame.
 constexpr int kLowQuality = 2;
 constexpr int kLowQualityInterval = 4;
@@ -38,10 +36,30 @@ float FrameDeltaTime()
     return time != nullptr ? time->GetDeltaTime() : 0.0f;
 }
 
-void UpdateJob(void* userData)
+void UpdateShareJob(void* userData)
 {
-    ParticleSystem& system = *static_cast<ParticleSystem*>(userData);
-    system.UpdateFrame(system.GetParticles(), false, false, system.raycastBudget, system.deltaTime);
+    const ParticleUpdateShare& share = *static_cast<const ParticleUpdateShare*>(userData);
+    share.list->Run(share.index);
+}
+
+// Schedules the systems of list as one group on fence: one job per thread that can run them, each
+// with an even share of the list in list order, so a system keeps to the job (and the job to the
+// thread) it had the frame before.
+void ScheduleList(ParticleUpdateList& list, JobFence& fence, int flags)
+{
+    const size_t count = list.systems.size();
+    if (count == 0)
+        return;
+    const size_t threads = size_t(GetJobQueueThreadCount()) + 1;
+    const unsigned shares = unsigned(std::min({count, threads, size_t(ParticleUpdateList::kMaxShares)}));
+    JobBatchEntry jobs[ParticleUpdateList::kMaxShares];
+    for (unsigned i = 0; i < shares; ++i)
+    {
+        list.shares[i].Reset(uint32_t(count * i / shares), uint32_t(count * (i + 1) / shares));
+        jobs[i] = JobBatchEntry{&UpdateShareJob, &list.shares[i]};
+    }
+    list.shareCount = shares;
+    ScheduleJobBatch(fence, jobs, shares, flags);
 }
 
 bool CanCollideWithWorld(const ParticleSystem& system)
@@ -69,33 +87,6 @@ void UpdateAfterSceneLoad()
     ParticlesCompleteJobs();
 }
 
-// A job list on the stack up to kStackJobCount systems, in temporary memory beyond.
-class JobList
-{
-public:
-    explicit JobList(size_t capacity) : m_Heap(kMemTempAlloc)
-    {
-        if (capacity > kStackJobCount)
-        {
-            m_Heap.resize(capacity);
-            m_Entries = m_Heap.data();
-        }
-    }
-
-    void Add(ParticleSystem& system) { m_Entries[m_Count++] = JobBatchEntry{&UpdateJob, &system}; }
-
-    void Schedule(JobFence& fence, int flags) const
-    {
-        if (m_Count > 0)
-            ScheduleJobBatch(fence, m_Entries, unsigned(m_Count), flags);
-    }
-
-private:
-    JobBatchEntry m_Stack[kStackJobCount];
-    dynamic_array<JobBatchEntry> m_Heap;
-    JobBatchEntry* m_Entries = m_Stack;
-    size_t m_Count = 0;
-};
 } // namespace
 
 void ShareParticleRaycastBudget(ParticleSystemManager& manager)
@@ -152,6 +143,13 @@ void ParticlesScheduleJobs()
     if (manager == nullptr || dt < kMinDeltaTime)
         return;
 
+    // The job lists are rewritten below: a schedule step that follows another without its sync
+    // first waits for the jobs still reading them (and running on the systems prepared here).
+    for (JobFence* fence : {&manager->subEmitterJobsFence, &manager->updateJobsFence})
+    {
+        if (!fence->IsEmpty())
+            SyncFence(*fence);
+    }
     dynamic_array<ParticleSystem*>& systems = manager->activeSystems;
     for (size_t i = 0; i < systems.size();)
     {
@@ -169,15 +167,15 @@ void ParticlesScheduleJobs()
     manager->jobsInFlight = true;
     ShareParticleRaycastBudget(*manager);
 
-    JobList withSubEmitters(systems.size());
-    JobList others(systems.size());
+    manager->subEmitterJobs.systems.clear();
+    manager->updateJobs.systems.clear();
     for (ParticleSystem* system : systems)
     {
-        system->deltaTime = dt;
-        (system->subModule->GetEnabled() ? withSubEmitters : others).Add(*system);
+        StoreIfChanged(system->deltaTime, dt);
+        (system->subModule->GetEnabled() ? manager->subEmitterJobs : manager->updateJobs).systems.push_back(system);
     }
-    withSubEmitters.Schedule(manager->subEmitterJobsFence, kJobHighPriority);
-    others.Schedule(manager->updateJobsFence, 0);
+    ScheduleList(manager->subEmitterJobs, manager->subEmitterJobsFence, kJobHighPriority);
+    ScheduleList(manager->updateJobs, manager->updateJobsFence, 0);
     // Systems with sub-emitters are finished before the step returns; the others run on.
     if (!manager->subEmitterJobsFence.IsEmpty())
         SyncFence(manager->subEmitterJobsFence);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Runtime/Cameras/Culling/GlobalCallbacks.h"
 #include "Runtime/Cameras/QualitySettings.h"
 #include "Runtime/ObjectModel/Modules/IParticleSystem.h"
@@ -90,6 +92,52 @@ TEST_F(ParticlesModuleTest, SystemsWithSubEmittersFinishInsideTheScheduleStep)
     ParticlesCompleteJobs();
     Stop(parent);
     Stop(plain);
+}
+
+// The update jobs split each list into shares, one per thread: whatever the split and whichever
+// thread runs or helps with a share, every listed system is updated exactly once a frame, sub-
+// emitter parents in their own list included.
+TEST_F(ParticlesModuleTest, EverySystemIsUpdatedOnceAFrameWhateverTheShares)
+{
+    for (size_t count : {size_t(1), size_t(2), size_t(GetJobQueueThreadCount()) + 2, size_t(37)})
+    {
+        std::vector<ParticleSystem*> systems;
+        for (size_t i = 0; i < count; ++i)
+        {
+            systems.push_back(MakeSystem(100.0f));
+            systems.back()->subModule->SetEnabled(i % 5 == 3);
+            systems.back()->Play();
+        }
+        for (size_t frame = 1; frame <= 3; ++frame)
+        {
+            RunFrame(0.1f);
+            for (size_t i = 0; i < count; ++i)
+                EXPECT_EQ(10u * frame, systems[i]->GetParticleCount()) << count << " systems, system " << i << ", frame " << frame;
+        }
+        for (ParticleSystem* system : systems)
+            Stop(*system);
+    }
+}
+
+TEST(ParticleUpdateShare, ClaimsFromBothEndsUntilTheyMeet)
+{
+    ParticleUpdateShare share;
+    share.Reset(3, 7);
+    uint32_t entry = 0;
+    const struct
+    {
+        bool fromBack;
+        uint32_t expected;
+    } claims[] = {{false, 3}, {true, 6}, {true, 5}, {false, 4}};
+    for (const auto& claim : claims)
+    {
+        ASSERT_TRUE(share.Claim(claim.fromBack, entry));
+        EXPECT_EQ(claim.expected, entry);
+    }
+    EXPECT_FALSE(share.Claim(false, entry));
+    EXPECT_FALSE(share.Claim(true, entry));
+    share.Reset(0, 0);
+    EXPECT_FALSE(share.Claim(false, entry));
 }
 
 TEST_F(ParticlesModuleTest, AFinishedSystemLeavesTheListAtTheSyncStep)
