@@ -5,8 +5,13 @@
 // bare fill on a device whose draws do no GPU work (its dynamic buffer is plain memory), so that
 // the engine's own cost is what is compared. The same frame on the GLES device (Mesa llvmpipe,
 // headless EGL) is kept for reference: there the driver's vertex upload and its work on the
-// drawing thread dominate.
+// drawing thread dominate. On a shared machine the load changes between rows; the alternating row
+// times both every iteration, one after the other, and reports their medians and ratio (each then
+// starts from caches the other has filled, so its ratio runs higher than the rows').
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
@@ -99,15 +104,16 @@ public:
         m_Renderers[0]->RenderDynamicBatch(batch, m_Channels);
     }
 
-    void FillOnly(std::vector<BillboardBatchVertex>& vertices, std::vector<uint16_t>& indices)
+    // The same instances' vertices and indices into plain memory.
+    void FillOnly()
     {
         const BillboardBatchMember* members[4] = {m_Member, nullptr, nullptr, nullptr};
         uint32_t vertexCount = 0;
         uint32_t indexCount = 0;
-        BillboardBatchManager::FillVertices(reinterpret_cast<uint8_t*>(vertices.data()), indices.data(), 0, members, 4,
-                                            m_Values.data(), int(m_Values.size()), &vertexCount, &indexCount);
-        benchmark::DoNotOptimize(vertices.data());
-        benchmark::DoNotOptimize(indices.data());
+        BillboardBatchManager::FillVertices(reinterpret_cast<uint8_t*>(m_FilledVertices.data()), m_FilledIndices.data(), 0,
+                                            members, 4, m_Values.data(), int(m_Values.size()), &vertexCount, &indexCount);
+        benchmark::DoNotOptimize(m_FilledVertices.data());
+        benchmark::DoNotOptimize(m_FilledIndices.data());
     }
 
 private:
@@ -117,6 +123,8 @@ private:
     std::vector<BillboardRenderer*> m_Renderers;
     std::vector<BatchInstance> m_Instances;
     std::vector<float> m_Values;
+    std::vector<BillboardBatchVertex> m_FilledVertices = std::vector<BillboardBatchVertex>(size_t(kBillboards) * 4);
+    std::vector<uint16_t> m_FilledIndices = std::vector<uint16_t>(size_t(kBillboards) * 6);
     ChannelAssigns m_Channels;
 };
 
@@ -126,10 +134,8 @@ void BM_FillVertices5000(benchmark::State& state)
     SetGfxDevice(&device);
     {
         BillboardScene billboards(MakeScatteredWorlds());
-        std::vector<BillboardBatchVertex> vertices(size_t(kBillboards) * 4);
-        std::vector<uint16_t> indices(size_t(kBillboards) * 6);
         for (auto _ : state)
-            billboards.FillOnly(vertices, indices);
+            billboards.FillOnly();
     }
     SetGfxDevice(nullptr);
 }
@@ -143,6 +149,37 @@ void BM_BillboardRenderers5000Batched(benchmark::State& state)
         for (auto _ : state)
             billboards.Draw();
         state.counters["drawCallsPerFrame"] = double(device.drawCalls) / double(std::max<int64_t>(state.iterations(), 1));
+    }
+    SetGfxDevice(nullptr);
+}
+
+void BM_BillboardRenderersOverFillVertices5000(benchmark::State& state)
+{
+    RecordingBatchDevice device;
+    SetGfxDevice(&device);
+    {
+        BillboardScene billboards(MakeScatteredWorlds());
+        std::vector<double> fills, draws;
+        using Clock = std::chrono::steady_clock;
+        for (auto _ : state)
+        {
+            const Clock::time_point start = Clock::now();
+            billboards.FillOnly();
+            const Clock::time_point filled = Clock::now();
+            billboards.Draw();
+            const Clock::time_point drawn = Clock::now();
+            fills.push_back(std::chrono::duration<double, std::micro>(filled - start).count());
+            draws.push_back(std::chrono::duration<double, std::micro>(drawn - filled).count());
+        }
+        if (!fills.empty())
+        {
+            std::nth_element(fills.begin(), fills.begin() + fills.size() / 2, fills.end());
+            std::nth_element(draws.begin(), draws.begin() + draws.size() / 2, draws.end());
+            const double fill = fills[fills.size() / 2], draw = draws[draws.size() / 2];
+            state.counters["fillMedianUs"] = fill;
+            state.counters["drawMedianUs"] = draw;
+            state.counters["drawOverFill"] = draw / fill;
+        }
     }
     SetGfxDevice(nullptr);
 }
@@ -197,6 +234,7 @@ void StartEngine()
 
 BENCHMARK(BM_FillVertices5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BillboardRenderers5000Batched)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BillboardRenderersOverFillVertices5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BillboardRenderers5000BatchedMesa)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)

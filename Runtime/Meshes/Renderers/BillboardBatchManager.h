@@ -126,6 +126,25 @@ public:
         m_VertexTotal += m_RunAssetVertices;
         m_IndexTotal += m_RunAssetIndices;
     }
+    // AddInstance for a client adding many instances of one asset in a row, written in place:
+    // room for up to count instances at the returned pointer, and the asset's slot word; null,
+    // with nothing reserved, outside a run or for an asset outside the current batch. The client
+    // writes instances of positive size only, then CommitInstances with the number written
+    // before anything else touches the run.
+    BillboardInstance* ReserveInstances(int32_t assetID, uint32_t count, uint32_t& slotWord)
+    {
+        if (m_CurrentBatch == nullptr || ((assetID == 0 || assetID != m_RunAssetID) && !FindRunSlot(assetID)))
+            return nullptr;
+        m_Instances.reserve(m_Instances.size() + count);
+        slotWord = m_RunSlot << 24;
+        return m_Instances.end();
+    }
+    void CommitInstances(uint32_t written)
+    {
+        m_Instances.append_uninitialized(written);
+        m_VertexTotal += written * m_RunAssetVertices;
+        m_IndexTotal += written * m_RunAssetIndices;
+    }
     void DrawRun();
 
     // The device's batch writer: expands the instances into vertices and indices; instances

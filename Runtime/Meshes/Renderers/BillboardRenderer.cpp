@@ -23,7 +23,8 @@ namespace
 // A run's indices are 16-bit, so it never spans more vertices than they can address.
 constexpr uint32_t kMaxRunVertices = 65536;
 constexpr uint32_t kMaxRunIndices = 32000;
-// How many instances ahead a run's renderer records are fetched.
+// How many instances ahead a run fetches the renderer records, which lie apart in memory and
+// are read once: it hides most of the wait for them.
 constexpr uint32_t kPrefetchDistance = 16;
 
 FastPropertyName s_InstanceData;
@@ -195,6 +196,80 @@ bool BillboardRenderer::Render(int, const ChannelAssigns& channels)
     return true;
 }
 
+struct BillboardRenderer::Run
+{
+    BillboardBatchManager& manager;
+    const BatchInstance* instances;
+    // The instance to add next, its sizes read and known to fit, and the batch's instance count.
+    uint32_t next;
+    uint32_t count;
+    // The next instance's entry-mesh sizes, and the run's sums before it.
+    uint32_t meshVertices;
+    uint32_t meshIndices;
+    uint32_t vertexSum;
+    uint32_t indexSum;
+    bool ended;
+};
+
+void BillboardRenderer::AddStretch(Run& run)
+{
+    const BatchInstance* const instances = run.instances;
+    const BatchInstance* at = instances + run.next;
+    const auto rendererOf = [](const BatchInstance* instance) {
+        return static_cast<const BillboardRenderer*>(instance->renderer);
+    };
+    const BillboardRenderer* renderer = rendererOf(at);
+    const Mesh* const mesh = renderer->m_EntryMesh;
+    const int32_t asset = renderer->m_Billboard.GetInstanceID();
+
+    // Every instance of the stretch adds the same sizes, so how many the run can still take is
+    // known up front: the first is known to fit; after the k-th the run ends with it when the
+    // vertex sum reaches the limit or the index sum passes its own, and before the next when
+    // that would pass the vertex limit.
+    const uint32_t v = run.meshVertices;
+    const uint32_t x = run.meshIndices;
+    uint32_t fitting = run.count - run.next;
+    bool limited = false;
+    if (v != 0 && (kMaxRunVertices - run.vertexSum) / v <= fitting)
+    {
+        fitting = (kMaxRunVertices - run.vertexSum) / v;
+        limited = true;
+    }
+    if (x != 0 && (kMaxRunIndices - run.indexSum) / x + 1 <= fitting)
+    {
+        fitting = (kMaxRunIndices - run.indexSum) / x + 1;
+        limited = true;
+    }
+    const BatchInstance* const last = at + fitting;
+    const BatchInstance* const prefetchEnd = instances + (run.count > kPrefetchDistance ? run.count - kPrefetchDistance : 0);
+
+    uint32_t slotWord = 0;
+    BillboardInstance* const first = run.manager.ReserveInstances(asset, fitting, slotWord);
+    BillboardInstance* out = first;
+    for (;;)
+    {
+        // AddInstance refuses instances of no size, and every instance of an asset outside the batch.
+        if (first != nullptr && !(renderer->m_ScaleX <= 0.0f || renderer->m_ScaleY <= 0.0f))
+            *out++ = BillboardInstance{at->world.GetPosition(), slotWord, renderer->m_ScaleX, renderer->m_ScaleY,
+                                       renderer->m_Yaw, renderer->m_FourthValue};
+        if (++at == last)
+            break;
+        if (at < prefetchEnd)
+            if (const BillboardRenderer* ahead = rendererOf(at + kPrefetchDistance))
+                ahead->PrefetchDrawFields();
+        renderer = rendererOf(at);
+        if (renderer == nullptr || renderer->m_EntryMesh != mesh || renderer->m_Billboard.GetInstanceID() != asset)
+            break;
+    }
+    if (first != nullptr)
+        run.manager.CommitInstances(uint32_t(out - first));
+    const uint32_t taken = uint32_t(at - (instances + run.next));
+    run.next += taken;
+    run.vertexSum += taken * v;
+    run.indexSum += taken * x;
+    run.ended = limited && taken == fitting;
+}
+
 void BillboardRenderer::RenderDynamicBatch(const MeshBatch& batch, const ChannelAssigns& channels)
 {
     if (batch.instanceCount == 0)
@@ -219,62 +294,21 @@ void BillboardRenderer::RenderDynamicBatch(const MeshBatch& batch, const Channel
         return;
     }
 
-    // One pass over the renderers, each read once (in large runs every renderer record is a cache
-    // miss). A run is batched when it holds two or more billboards and a batch owns its first
-    // renderer's material; alone, or without such a batch, each billboard draws with its entry
-    // mesh. The first billboard of a run waits until the second tells which.
+    // One pass over the renderers (in large runs every renderer record is a cache miss). A run is
+    // batched when it holds two or more billboards and a batch owns its first renderer's material;
+    // alone, or without such a batch, each billboard draws with its entry mesh. The first billboard
+    // of a run waits until the second tells which. Stretches of one asset in a batched run are
+    // written straight into the run (AddStretch).
     BillboardBatchManager* manager = GetBillboardBatchManagerPtr();
-    uint32_t begin = 0;
-    uint32_t vertexSum = 0;
-    uint32_t indexSum = 0;
-    bool batched = false;
-    const auto add = [&](uint32_t i) {
-        const BillboardRenderer* renderer = rendererOf(i);
-        if (renderer == nullptr || renderer->m_EntryMesh == nullptr)
-            return;
-        manager->AddInstance(renderer->m_Billboard.GetInstanceID(), batch.instances[i].world.GetPosition(),
-                             renderer->m_ScaleX, renderer->m_ScaleY, renderer->m_Yaw, renderer->m_FourthValue);
-    };
-    const auto join = [&](uint32_t i) {
-        if (i == begin)
-            return;
-        if (i == begin + 1)
-        {
-            const BillboardRenderer* first = rendererOf(begin);
-            batched = manager != nullptr && first != nullptr && manager->FindBatch(first->m_BatchMaterial, channels);
-            if (batched)
-                add(begin);
-            else
-                drawSingle(begin);
-        }
-        if (batched)
-            add(i);
-        else
-            drawSingle(i);
-    };
-    const auto finish = [&](uint32_t end) {
-        if (batched)
-            manager->DrawRun();
-        else if (end == begin + 1)
-            drawSingle(begin);
-        batched = false;
-        begin = end;
-        vertexSum = indexSum = 0;
-    };
+    const uint32_t count = batch.instanceCount;
     // Runs mostly repeat one asset's entry mesh: its sizes are read again only when it changes.
     const Mesh* sizedMesh = nullptr;
     uint32_t vertices = 0;
     uint32_t indices = 0;
-    for (uint32_t i = 0; i < batch.instanceCount; ++i)
-    {
-        // The renderer records lie apart in memory and each is read once: fetching the one a few
-        // instances ahead hides most of the wait for it.
-        if (i + kPrefetchDistance < batch.instanceCount)
+    const auto meshOf = [&](uint32_t i) {
+        if (i + kPrefetchDistance < count)
             if (const BillboardRenderer* ahead = rendererOf(i + kPrefetchDistance))
-            {
-                __builtin_prefetch(&ahead->m_Billboard);
-                __builtin_prefetch(&ahead->m_EntryMesh);
-            }
+                ahead->PrefetchDrawFields();
         const BillboardRenderer* renderer = rendererOf(i);
         const Mesh* mesh = renderer != nullptr ? renderer->m_EntryMesh : nullptr;
         if (mesh != sizedMesh)
@@ -283,16 +317,59 @@ void BillboardRenderer::RenderDynamicBatch(const MeshBatch& batch, const Channel
             vertices = mesh != nullptr ? mesh->GetVertexCount() : 0;
             indices = mesh != nullptr ? mesh->GetIndexCount() : 0;
         }
-        if (i > begin && vertexSum + vertices > kMaxRunVertices)
-            finish(i);
-        join(i);
-        vertexSum += vertices;
-        indexSum += indices;
-        if (vertexSum >= kMaxRunVertices || indexSum > kMaxRunIndices)
-            finish(i + 1);
+    };
+    uint32_t vertexSum = 0;
+    uint32_t indexSum = 0;
+    // Whether instance i, whose sizes were just read, ends the run before or with itself.
+    const auto endsBefore = [&] { return vertexSum + vertices > kMaxRunVertices; };
+    const auto endsWith = [&] { return vertexSum >= kMaxRunVertices || indexSum > kMaxRunIndices; };
+    uint32_t i = 0;
+    while (i < count)
+    {
+        const uint32_t begin = i;
+        meshOf(begin);
+        vertexSum = vertices;
+        indexSum = indices;
+        if (endsWith() || begin + 1 == count || (meshOf(begin + 1), endsBefore()))
+        {
+            drawSingle(begin);
+            i = begin + 1;
+            continue;
+        }
+        const BillboardRenderer* first = rendererOf(begin);
+        const bool batched = manager != nullptr && first != nullptr && manager->FindBatch(first->m_BatchMaterial, channels);
+        // The run from its first instance again; each step starts at an instance whose sizes are
+        // read and that fits.
+        meshOf(i = begin);
+        vertexSum = indexSum = 0;
+        bool ended = false;
+        for (;;)
+        {
+            if (batched && sizedMesh != nullptr)
+            {
+                Run run = {*manager, batch.instances, i, count, vertices, indices, vertexSum, indexSum, false};
+                AddStretch(run);
+                i = run.next;
+                vertexSum = run.vertexSum;
+                indexSum = run.indexSum;
+                ended = run.ended;
+            }
+            else
+            {
+                // Without a mesh an instance adds nothing to a batched run.
+                if (!batched)
+                    drawSingle(i);
+                vertexSum += vertices;
+                indexSum += indices;
+                ++i;
+                ended = endsWith();
+            }
+            if (ended || i == count || (meshOf(i), endsBefore()))
+                break;
+        }
+        if (batched)
+            manager->DrawRun();
     }
-    if (begin < batch.instanceCount)
-        finish(batch.instanceCount);
 }
 
 // Class set-up.

@@ -73,6 +73,18 @@ private:
     void UnregisterFromBatchManager();
     // "_InstanceData" and the entry mesh, under the world matrix the device holds.
     void DrawSingle(const ChannelAssigns& channels) const;
+    // The renderer records lie apart in memory and each is read once per draw: a run fetches
+    // the fields it reads (two lines at most) a few instances ahead.
+    void PrefetchDrawFields() const
+    {
+        __builtin_prefetch(&m_Billboard);
+        __builtin_prefetch(&m_EntryMesh);
+    }
+    // A batched run being collected by RenderDynamicBatch.
+    struct Run;
+    // Adds the instances from the run's next one on that share its entry mesh and asset, in
+    // place, until the run ends or another mesh or asset comes.
+    static void AddStretch(Run& run);
 
     // What a batched draw reads of every renderer, side by side so that it spans few cache lines.
     PPtr<BillboardAsset> m_Billboard;

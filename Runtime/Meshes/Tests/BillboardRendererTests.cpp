@@ -234,6 +234,67 @@ TEST_F(BillboardRendererTest, RunsSplitAtTheIndexAndVertexLimits)
     EXPECT_EQ(1u, m_Recorder.SingleDraws()) << "the third alone";
 }
 
+TEST_F(BillboardRendererTest, RunsCloseExactlyAtTheVertexLimit)
+{
+    // 16384 vertices each: the fourth brings the sum to 65536 and ends the run with itself.
+    BillboardAsset* quarter = MakeAsset(16384, 6);
+    std::vector<BillboardRenderer*> renderers;
+    for (int i = 0; i < 6; ++i)
+        renderers.push_back(&MakeRenderer(quarter, Vector3f(1.0f, 0.0f, 0.0f)));
+    DrawBatch(renderers, true);
+    ASSERT_EQ(2u, m_Recorder.draws.size());
+    EXPECT_EQ(4u * 6u, m_Recorder.draws[0].indices.size());
+    EXPECT_EQ(2u * 6u, m_Recorder.draws[1].indices.size());
+    EXPECT_EQ(0u, m_Recorder.SingleDraws());
+}
+
+TEST_F(BillboardRendererTest, ARunOfMixedRenderersAddsWhatAddInstanceWouldAdd)
+{
+    // Two assets of one batch, a renderer of no size, one whose asset has no batch (no images),
+    // and changes of asset back and forth.
+    BillboardAsset* a = MakeAsset(4, 6);
+    BillboardAsset* b = MakeAsset(3, 3);
+    BillboardAsset* unbatched = MakeAsset(4, 6);
+    unbatched->SetImages(nullptr, nullptr, 0);
+    BillboardAsset* order[] = {a, a, b, b, a, unbatched, a, b, b};
+    std::vector<BillboardRenderer*> renderers;
+    for (size_t i = 0; i < std::size(order); ++i)
+    {
+        BillboardRenderer& renderer = MakeRenderer(order[i], Vector3f(float(i + 1), 2.0f, 3.0f));
+        renderer.GetGameObject().GetTransform()->SetLocalScale(Vector3f(1.0f + float(i), i == 3 ? 0.0f : 2.0f, 1.0f));
+        renderer.GetGameObject().GetTransform()->SetRotation(EulerToQuaternion(Vector3f(0.0f, 0.1f * float(i), 0.0f)));
+        WorldBounds(renderer);
+        renderers.push_back(&renderer);
+    }
+    ASSERT_EQ(nullptr, renderers[5]->GetEntryMesh());
+    DrawBatch(renderers, true);
+    ASSERT_EQ(1u, m_Recorder.draws.size());
+    EXPECT_EQ(0u, m_Recorder.SingleDraws());
+    const MemoryGfxDevice::Draw batched = m_Recorder.draws[0];
+
+    m_Recorder.draws.clear();
+    BillboardBatchManager& manager = GetBillboardBatchManager();
+    ASSERT_TRUE(manager.FindBatch(renderers[0]->GetBatchMaterial(), m_Channels));
+    for (BillboardRenderer* renderer : renderers)
+        manager.AddInstance(renderer->GetBillboard().GetInstanceID(), renderer->GetWorldMatrix().GetPosition(),
+                            renderer->GetScaleX(), renderer->GetScaleY(), renderer->GetYaw(), 0.0f);
+    manager.DrawRun();
+    ASSERT_EQ(1u, m_Recorder.draws.size());
+    const MemoryGfxDevice::Draw& added = m_Recorder.draws[0];
+
+    // Four billboards of a and three of b have a size and a batch.
+    EXPECT_EQ(4u * 4u + 3u * 3u, batched.range.vertexCount);
+    EXPECT_EQ(added.range.vertexCount, batched.range.vertexCount);
+    EXPECT_EQ(added.indices, batched.indices);
+    const size_t stride = batched.stream.stride;
+    ASSERT_EQ(size_t(BillboardBatchManager::kStride), stride);
+    const auto bytesOf = [stride](const MemoryGfxDevice::Draw& draw) {
+        const uint8_t* first = draw.vertices.data() + draw.range.firstVertex * stride;
+        return std::vector<uint8_t>(first, first + draw.range.vertexCount * stride);
+    };
+    EXPECT_EQ(bytesOf(added), bytesOf(batched));
+}
+
 TEST_F(BillboardRendererTest, WithoutDynamicBatchingEveryBillboardIsDrawnAlone)
 {
     BillboardAsset* asset = MakeAsset();
