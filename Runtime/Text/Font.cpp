@@ -56,7 +56,7 @@ Font::Font(MemLabelId label)
       m_AsciiStartOffset(0),
       m_ConvertCase(0),
       m_PixelScale(0.1f),
-      m_AsciiPlaced{},
+      m_AsciiPresent{},
       m_FontData(kMemFont),
       m_DefaultStyle(0),
       m_Ascent(0.0f),
@@ -294,7 +294,7 @@ int32_t Font::GetCharacterIndexAtWidth(const uint16_t* text, int32_t count, int3
 void Font::ResetCachedCharacters()
 {
     std::fill(std::begin(m_AsciiTable), std::end(m_AsciiTable), CharacterInfo());
-    std::fill(std::begin(m_AsciiPlaced), std::end(m_AsciiPlaced), false);
+    std::fill(std::begin(m_AsciiPresent), std::end(m_AsciiPresent), false);
     m_CharacterCache.clear();
     for (size_t i = 0; i < m_CharacterRects.size(); ++i)
     {
@@ -310,6 +310,7 @@ void Font::CacheCharacterInfo(const CharacterInfo& info)
     if (info.index < uint32_t(kAsciiTableSize) && info.size == 0 && info.style == kStyleDefault)
     {
         m_AsciiTable[info.index] = info;
+        m_AsciiPresent[info.index] = info.width != 0.0f;
         return;
     }
     std::vector<CharacterInfo>::iterator at = std::lower_bound(m_CharacterCache.begin(), m_CharacterCache.end(), info, &CacheOrder);
@@ -333,7 +334,7 @@ void Font::AddCharacterInfo(const Rectf& uv, const Rectf& vert, uint32_t charact
     m_CharacterRects.push_back(info);
     CacheCharacterInfo(info);
     if (info.index < uint32_t(kAsciiTableSize) && info.size == 0 && info.style == kStyleDefault)
-        m_AsciiPlaced[info.index] = true;
+        m_AsciiPresent[info.index] = true;
 }
 
 void Font::RegisterClass()

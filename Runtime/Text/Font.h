@@ -214,7 +214,7 @@ private:
     // 0 (always a record there), the character cache otherwise.
     const CharacterInfo* FindCharacter(int32_t index, int32_t size, int32_t style, bool& inAsciiTable) const;
     // Whether the ASCII table's record at index holds a glyph.
-    bool IsAsciiGlyph(int32_t index) const { return m_AsciiTable[index].width != 0.0f || m_AsciiPlaced[index]; }
+    bool IsAsciiGlyph(int32_t index) const { return m_AsciiPresent[index]; }
     const CharacterInfo* FindInCache(uint32_t index, int32_t size, int32_t style) const;
     // IsCharacterInTexture's search: the placed glyph's record (marked used in frame), or null.
     const CharacterInfo* FindCharacterInTexture(uint32_t character, int32_t size, int32_t style, int32_t frame);
@@ -272,9 +272,10 @@ private:
     std::vector<CharacterInfo> m_CharacterCache;
     // Glyphs with index below 256 at size 0 and style 0.
     CharacterInfo m_AsciiTable[kAsciiTableSize];
-    // The atlas placed the table's glyph: a glyph no face draws has no advance, yet is placed
-    // (empty) and must not be placed again on every request.
-    bool m_AsciiPlaced[kAsciiTableSize];
+    // The table's record holds a glyph: it has an advance, or the atlas placed it (a glyph no face
+    // draws is placed empty, without an advance, and must not be placed again on every request).
+    // Kept apart from the records so that checking a text reads 256 bytes, not the records.
+    bool m_AsciiPresent[kAsciiTableSize];
     dynamic_array<char> m_FontData;
     std::vector<std::string> m_FontNames;
     std::vector<PPtr<Font>> m_FallbackFonts;

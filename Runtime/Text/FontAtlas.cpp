@@ -316,9 +316,22 @@ bool Font::FindGlyphsInTexture(const uint16_t* characters, int32_t count, int32_
     return VisitFormattedRuns(count, size, style, changes, [&](int32_t begin, int32_t end, int32_t runSize, int32_t runStyle) {
         // A run asks one query; the atlas check and the record a layout reads normalise alike.
         NormalizeQuery(runSize, runStyle);
+        // Most runs are at the font's own size and style, in a font that maps characters straight
+        // to glyph indices: their glyphs below 256 are read from the table without a search.
+        const bool straightToTable = runSize == 0 && runStyle == kStyleDefault && m_ConvertCase != kLowerCase &&
+                                     m_ConvertCase != kUpperCase;
+        const int32_t indexOffset = m_AsciiStartOffset;
         for (int32_t c = begin; c < end; ++c)
         {
             const uint16_t character = characters[c];
+            const uint32_t tableIndex = uint32_t(int32_t(character) - indexOffset);
+            if (straightToTable && character >= 32 && tableIndex < uint32_t(kAsciiTableSize) && IsAsciiGlyph(int32_t(tableIndex)))
+            {
+                m_AsciiTable[tableIndex].lastUsedFrame = frame;
+                if (glyphs != nullptr)
+                    glyphs[c] = &m_AsciiTable[tableIndex];
+                continue;
+            }
             const int32_t index = CharacterToIndex(character);
             bool inAsciiTable = false;
             const CharacterInfo* info = character < 32 ? FindCharacter(index, runSize, runStyle, inAsciiTable)

@@ -1,7 +1,9 @@
 #include "Runtime/Text/TextLayout.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/ObjectModel/Object.h"
@@ -33,8 +35,34 @@ inline float RoundPixel(float value, bool pixelCorrect)
     return canHaveFraction ? floored : shifted;
 }
 
+// RoundPixel (pixel-correct) of a rectangle's four values at once, lane for lane the same.
+Rectf RoundPixels(const Rectf& rect)
+{
+    using Float4 = float __attribute__((vector_size(16)));
+    using Int4 = int32_t __attribute__((vector_size(16)));
+    const Float4 value = std::bit_cast<Float4>(rect);
+    const Float4 shifted = value + Float4{0.5f, 0.5f, 0.5f, 0.5f};
+    const Int4 bits = std::bit_cast<Int4>(shifted);
+    const Float4 magnitude = std::bit_cast<Float4>(bits & Int4{0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff});
+    const Int4 canHaveFraction = magnitude < Float4{8388608.0f, 8388608.0f, 8388608.0f, 8388608.0f};
+    const Float4 safe = std::bit_cast<Float4>(bits & canHaveFraction);
+    const Float4 truncated = __builtin_convertvector(__builtin_convertvector(safe, Int4), Float4);
+    const Int4 over = truncated > shifted;
+    const Float4 floored = truncated - std::bit_cast<Float4>(std::bit_cast<Int4>(Float4{1.0f, 1.0f, 1.0f, 1.0f}) & over);
+    return std::bit_cast<Rectf>((std::bit_cast<Int4>(floored) & canHaveFraction) | (bits & ~canHaveFraction));
+}
+
 // What a glyph without a record draws: nothing, with no advance.
 const CharacterInfo kAbsentGlyph;
+
+using Float2 = float __attribute__((vector_size(8)));
+using Int2 = int32_t __attribute__((vector_size(8)));
+
+// Pairs of floats go to the vertices in one store each.
+void StorePair(void* destination, Float2 value)
+{
+    std::memcpy(destination, &value, sizeof(value));
+}
 
 // The quad of a glyph whose rectangles are vert and uv, with the pen at (x, y, z).
 void WriteGlyphQuad(UIVertex* quad, float x, float y, float z, const Rectf& vert, const Rectf& uv, bool flipped, ColorRGBA32 color)
@@ -43,34 +71,55 @@ void WriteGlyphQuad(UIVertex* quad, float x, float y, float z, const Rectf& vert
     const float right = left + vert.width;
     const float top = y - vert.y;
     const float bottom = y - (vert.y + vert.height);
-    quad[0].position = Vector3f(left, top, z);
-    quad[1].position = Vector3f(right, top, z);
-    quad[2].position = Vector3f(right, bottom, z);
-    quad[3].position = Vector3f(left, bottom, z);
-    // A rotated glyph exchanges the texture corners of vertices 0 and 2; chosen a float at a time,
-    // since a chosen pair would go through memory.
-    const float uvLeft = uv.x;
-    const float uvRight = uv.x + uv.width;
-    const float uvTop = uv.y + uv.height;
-    const float uvBottom = uv.y;
-    quad[0].uv0 = Vector2f(flipped ? uvRight : uvLeft, flipped ? uvBottom : uvTop);
-    quad[1].uv0 = Vector2f(uvRight, uvTop);
-    quad[2].uv0 = Vector2f(flipped ? uvLeft : uvRight, flipped ? uvTop : uvBottom);
-    quad[3].uv0 = Vector2f(uvLeft, uvBottom);
+    StorePair(&quad[0].position, Float2{left, top});
+    StorePair(&quad[1].position, Float2{right, top});
+    StorePair(&quad[2].position, Float2{right, bottom});
+    StorePair(&quad[3].position, Float2{left, bottom});
+    // (x, y) is the texture's left and bottom, (x + width, y + height) its right and top. A rotated
+    // glyph exchanges the corners of vertices 0 and 2.
+    Float2 leftBottom;
+    Float2 size;
+    std::memcpy(&leftBottom, &uv.x, sizeof(leftBottom));
+    std::memcpy(&size, &uv.width, sizeof(size));
+    const Float2 rightTop = leftBottom + size;
+    const Float2 leftTop = {leftBottom[0], rightTop[1]};
+    const Float2 rightBottom = {rightTop[0], leftBottom[1]};
+    const Int2 exchange = flipped ? Int2{-1, -1} : Int2{0, 0};
+    const Int2 first = (std::bit_cast<Int2>(leftTop) & ~exchange) | (std::bit_cast<Int2>(rightBottom) & exchange);
+    const Int2 third = (std::bit_cast<Int2>(rightBottom) & ~exchange) | (std::bit_cast<Int2>(leftTop) & exchange);
+    StorePair(&quad[0].uv0, std::bit_cast<Float2>(first));
+    StorePair(&quad[1].uv0, rightTop);
+    StorePair(&quad[2].uv0, std::bit_cast<Float2>(third));
+    StorePair(&quad[3].uv0, leftBottom);
     for (int v = 0; v < 4; ++v)
+    {
+        quad[v].position.z = z;
         quad[v].color = color;
+    }
 }
 
 // The two triangles of the quad whose first vertex is base.
 void WriteQuadIndices(uint16_t* quad, int32_t base)
 {
     const uint16_t b = uint16_t(base);
-    quad[0] = uint16_t(b + 1);
-    quad[1] = uint16_t(b + 2);
-    quad[2] = b;
-    quad[3] = uint16_t(b + 2);
-    quad[4] = uint16_t(b + 3);
-    quad[5] = b;
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        // Two stores instead of six. A quad starts at a multiple of 4, so b + 3 stays below 65536
+        // and no index carries into the next.
+        const uint64_t first = uint64_t(b) * 0x0001000100010001ull + 0x0002000000020001ull;
+        const uint32_t last = uint32_t(b) * 0x00010001u + 0x00000003u;
+        std::memcpy(quad, &first, sizeof(first));
+        std::memcpy(quad + 4, &last, sizeof(last));
+    }
+    else
+    {
+        quad[0] = uint16_t(b + 1);
+        quad[1] = uint16_t(b + 2);
+        quad[2] = b;
+        quad[3] = uint16_t(b + 2);
+        quad[4] = uint16_t(b + 3);
+        quad[5] = b;
+    }
 }
 
 // Glyph requests may rebuild the atlas, which destroys objects; those destructions wait until the
@@ -349,27 +398,40 @@ bool TextLayout::FindKerning(uint16_t character, float& offset) const
 
 void TextLayout::PlaceGlyphRun()
 {
+    if (m_GlyphsKnown)
+    {
+        const CharacterInfo* const* glyphs = m_Buffers.glyphs.data();
+        PlaceGlyphRun([glyphs](int32_t index, uint16_t) { return glyphs[index]; });
+        return;
+    }
+    const TextFormat& top = m_Buffers.formatStack.Top();
+    const int32_t size = top.size;
+    const int32_t style = top.style;
+    const Font& font = m_Font;
+    PlaceGlyphRun([&font, size, style](int32_t, uint16_t character) { return font.GetCharacterInfo(character, size, style); });
+}
+
+template<class GlyphLookup>
+void TextLayout::PlaceGlyphRun(const GlyphLookup& glyphAt)
+{
     const int32_t start = m_Index;
     const int32_t end = m_CharacterCount;
     if (start >= end)
         return;
-    // Everything the glyphs read is copied out first: the colour bytes written to the vertices
-    // may alias any member, which would otherwise be read again after every quad.
+    // Everything the characters read is copied out first: the colour bytes written to the
+    // vertices may alias any member, which would otherwise be read again after every quad.
     const TextFormat& top = m_Buffers.formatStack.Top();
     const ColorRGBA32 color = top.color;
-    const int32_t size = top.size;
-    const int32_t style = top.style;
     const float wrapWidth = m_Settings.extents.x;
     const float advanceScale = m_Font.GetKerning();
     const bool pixelCorrect = m_Settings.pixelCorrect;
     const float penY = m_Pen.y;
     const float penZ = m_Pen.z;
     const uint16_t* text = m_Text;
-    const CharacterInfo* const* glyphs = m_GlyphsKnown ? m_Buffers.glyphs.data() : nullptr;
     Vector2f* carets = m_Buffers.carets.data();
     float* advances = m_Buffers.advances.data();
     UIVertex* quad = m_Vertices.data() + m_VertexWrite;
-    // Room for the longest run; cut back to the glyphs placed.
+    // Room for the longest run; cut back to the characters placed.
     TextLayoutArray<float>& lineHeights = m_Buffers.characterLineHeights;
     TextLayoutArray<uint16_t>& indices = m_Buffers.subMeshIndices[top.material];
     const size_t lineHeightsBefore = lineHeights.size();
@@ -381,53 +443,84 @@ void TextLayout::PlaceGlyphRun()
     float penX = m_Pen.x;
     float lineWidth = m_LineWidth;
     float wordWidth = m_WordWidth;
+    float lineEndX = m_LineEndX;
+    float wordStartX = m_WordStartX;
     float pendingSpaceWidth = m_PendingSpaceWidth;
+    int32_t pendingSpaceCount = m_PendingSpaceCount;
+    int32_t wordStart = m_WordStart;
     int32_t previous = m_PreviousCharacter;
+    int32_t glyphCount = 0;
     int32_t i = start;
     for (; i < end; ++i)
     {
         const uint16_t character = text[i];
-        if (character == ' ' || character == '\t' || character == '\n')
+        if (character == '\t' || character == '\n')
             break;
-        const CharacterInfo* info = glyphs != nullptr ? glyphs[i] : m_Font.GetCharacterInfo(character, size, style);
+        const CharacterInfo* info = glyphAt(i, character);
+        if (character == kSpace)
+        {
+            // A space's advance is not rounded, and it never wraps.
+            const float advance = info != nullptr ? info->width * advanceScale : 0.0f;
+            *lineHeight++ = characterLineHeight;
+            StorePair(&carets[i], Float2{penX, penY});
+            advances[i] = advance;
+            for (int v = 0; v < 4; ++v)
+            {
+                StorePair(&quad[v].position, Float2{penX, penY});
+                quad[v].position.z = penZ;
+            }
+            quad += 4;
+            if (pendingSpaceWidth == 0.0f)
+                lineEndX = penX;
+            pendingSpaceWidth += advance;
+            pendingSpaceCount += 1;
+            wordStart = i + 1;
+            wordWidth = 0.0f;
+            penX += advance;
+            wordStartX = penX;
+            continue;
+        }
         const CharacterInfo& glyph = info != nullptr ? *info : kAbsentGlyph;
         const float advance = RoundPixel(glyph.width * advanceScale, pixelCorrect);
         // A glyph that wraps takes the general path.
         if (wrapWidth > 0.0f && penX + advance > wrapWidth)
             break;
-        Rectf vert = glyph.vert;
+        const Rectf vert = pixelCorrect ? RoundPixels(glyph.vert) : glyph.vert;
         const Rectf uv = glyph.uv;
         const bool flipped = glyph.flipped;
-        if (pixelCorrect)
-            vert = Rectf(RoundPixel(vert.x, true), RoundPixel(vert.y, true), RoundPixel(vert.width, true), RoundPixel(vert.height, true));
 
         *lineHeight++ = characterLineHeight;
-        carets[i] = Vector2f(penX, penY);
+        StorePair(&carets[i], Float2{penX, penY});
         advances[i] = advance;
         WriteGlyphQuad(quad, penX, penY, penZ, vert, uv, flipped, color);
         quad += 4;
         WriteQuadIndices(index, 4 * i);
         index += 6;
+        ++glyphCount;
 
         wordWidth += advance;
         penX += advance;
         lineWidth += pendingSpaceWidth + advance;
         pendingSpaceWidth = 0.0f;
+        pendingSpaceCount = 0;
         previous = character;
     }
 
     const int32_t placed = i - start;
     lineHeights.resize(lineHeightsBefore + size_t(placed));
-    indices.resize(indicesBefore + 6 * size_t(placed));
+    indices.resize(indicesBefore + 6 * size_t(glyphCount));
     m_Index = i;
-    if (placed == 0)
-        return;
-    m_LineHeight = std::max(m_LineHeight, characterLineHeight);
+    // Spaces leave the line's height alone.
+    if (glyphCount > 0)
+        m_LineHeight = std::max(m_LineHeight, characterLineHeight);
     m_Pen.x = penX;
     m_LineWidth = lineWidth;
     m_WordWidth = wordWidth;
-    m_PendingSpaceWidth = 0.0f;
-    m_PendingSpaceCount = 0;
+    m_LineEndX = lineEndX;
+    m_WordStartX = wordStartX;
+    m_PendingSpaceWidth = pendingSpaceWidth;
+    m_PendingSpaceCount = pendingSpaceCount;
+    m_WordStart = wordStart;
     m_PreviousCharacter = previous;
     m_VertexWrite += 4 * placed;
 }
@@ -446,7 +539,7 @@ bool TextLayout::PlaceCharacter(uint16_t character)
     const float advance = PixelRound(glyph.width * m_Font.GetKerning());
     m_Buffers.advances[size_t(m_Index)] = advance;
     if (m_Settings.pixelCorrect)
-        vert = Rectf(PixelRound(vert.x), PixelRound(vert.y), PixelRound(vert.width), PixelRound(vert.height));
+        vert = RoundPixels(vert);
 
     float kerningOffset = 0.0f;
     if (m_PreviousCharacter != -1 && m_HasKerning && FindKerning(character, kerningOffset))

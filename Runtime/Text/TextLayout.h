@@ -115,6 +115,9 @@ private:
     // PlaceCharacter would, with the state kept in registers; index ends on the first character
     // left to the general path.
     void PlaceGlyphRun();
+    // The same with each character's glyph record from glyphAt(index, character).
+    template<class GlyphLookup>
+    void PlaceGlyphRun(const GlyphLookup& glyphAt);
     bool PlaceCharacter(uint16_t character);
     // The kerning between the previous glyph and character, in pixels at the layout's size; false
     // when the font has no pair for them.

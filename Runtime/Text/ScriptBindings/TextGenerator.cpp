@@ -1,8 +1,10 @@
 #include "Runtime/Text/ScriptBindings/TextGenerator.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/CoreServices/Utilities/UTF8.h"
 #include "Runtime/Text/Font.h"
@@ -31,6 +33,22 @@ int32_t AnchorColumn(int32_t anchor)
 int32_t AnchorRow(int32_t anchor)
 {
     return anchor >= 0 && anchor <= 8 ? anchor / 3 : 0;
+}
+
+// x + dx and -(y + dy) for the positions of count vertices, a pair at a time.
+void MoveToGeneratorSpace(UIVertex* vertices, size_t count, float dx, float dy)
+{
+    using Float2 = float __attribute__((vector_size(8)));
+    using Int2 = int32_t __attribute__((vector_size(8)));
+    const Float2 offset = {dx, dy};
+    const Int2 negateY = {0, int32_t(0x80000000u)};
+    for (size_t i = 0; i < count; ++i)
+    {
+        Float2 xy;
+        std::memcpy(&xy, &vertices[i].position, sizeof(xy));
+        xy = std::bit_cast<Float2>(std::bit_cast<Int2>(xy + offset) ^ negateY);
+        std::memcpy(&vertices[i].position, &xy, sizeof(xy));
+    }
 }
 
 float AnchorOffset(int32_t cell, float space)
@@ -179,11 +197,9 @@ bool TextGenerator::Populate(const std::string& text, Font* font, const TextGene
 
         const float xOffset = AnchorOffset(AnchorColumn(anchor), m_RectExtents.x) - arguments.pivot.x * m_RectExtents.x;
         const float yOffset = AnchorOffset(AnchorRow(anchor), m_RectExtents.y - rect.height) - (1.0f - arguments.pivot.y) * m_RectExtents.y;
-        for (UIVertex& vertex : m_Vertices)
-        {
-            vertex.position.x += xOffset;
-            vertex.position.y = -(vertex.position.y + yOffset);
-        }
+        // Only the vertices written are kept: the final resize cuts the rest off.
+        m_VertexCount = layout.GetVertexCount();
+        MoveToGeneratorSpace(m_Vertices.data(), size_t(m_VertexCount), xOffset, yOffset);
         const int32_t characterCount = layout.GetCharacterCount();
         m_Characters.resize(size_t(characterCount) + 1);
         const Vector2f* carets = layout.GetCarets().data();
@@ -195,7 +211,6 @@ bool TextGenerator::Populate(const std::string& text, Font* font, const TextGene
         m_Lines.resize(lineCount);
         for (size_t i = 0; i < lineCount; ++i)
             m_Lines[i] = UILineInfo{layout.GetLineStarts()[i], int32_t(layout.GetLineHeights()[i])};
-        m_VertexCount = layout.GetVertexCount();
         m_Vertices.resize(size_t(m_VertexCount));
         m_Valid = true;
         return true;
