@@ -13,7 +13,7 @@ constexpr size_t kMallocAlignment = alignof(std::max_align_t);
 }
 
 IphoneNewLabelAllocator::IphoneNewLabelAllocator(const char* name)
-    : BaseAllocator(name), m_Blocks(AddressBitmap::TableHeap::Of<LowLevelAllocator>()), m_Small(true, false)
+    : BaseAllocator(name), m_Blocks(AddressBitmap::TableHeap::Of<LowLevelAllocator>()), m_Small(true, nullptr)
 {
 }
 

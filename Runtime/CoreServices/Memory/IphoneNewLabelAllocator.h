@@ -23,9 +23,9 @@ public:
         }
         return AllocateFromSystem(size, alignment);
     }
-    // The memory manager's own path for most calls. A block from the small-block heap (Serves
-    // must hold); null when it has none for this thread.
-    __attribute__((always_inline)) void* AllocateSmall(size_t size) { return m_Small.Allocate(size); }
+    // The memory manager's own path for most calls: a block from the small-block heap's free
+    // list for the thread (Serves must hold), without a call; null when there is none at hand.
+    __attribute__((always_inline)) void* TryAllocateSmall(size_t size) { return m_Small.TryAllocate(size); }
     // Frees a live block of the small-block heap; false for any other pointer.
     __attribute__((always_inline)) bool TryDeallocateSmall(void* ptr)
     {

@@ -133,9 +133,9 @@ __attribute__((always_inline)) void* MemoryManager::Allocate(size_t size, size_t
     {
         void* ptr = nullptr;
         if ((entry.flags & kLabelFlagDefaultAllocator) != 0)
-            ptr = static_cast<DefaultAllocator*>(entry.allocator)->AllocateSmall(size);
+            ptr = static_cast<DefaultAllocator*>(entry.allocator)->TryAllocateSmall(size);
         else if ((entry.flags & kLabelFlagNewDeleteAllocator) != 0)
-            ptr = static_cast<IphoneNewLabelAllocator*>(entry.allocator)->AllocateSmall(size);
+            ptr = static_cast<IphoneNewLabelAllocator*>(entry.allocator)->TryAllocateSmall(size);
         if (ptr != nullptr)
             return ptr;
     }

@@ -160,7 +160,7 @@ struct SmallBlockHeap::Segment
     uint64_t freePages;
 };
 
-SmallBlockHeap::SmallBlockHeap(bool enabled, bool statistics) : m_Statistics(statistics)
+SmallBlockHeap::SmallBlockHeap(bool enabled, SteppedByteTotal* bytes) : m_Bytes(bytes)
 {
     static_assert(sizeof(Segment) <= kSegmentHeaderBytes);
     if (!enabled)
@@ -258,10 +258,24 @@ void SmallBlockHeap::AbandonThreadHeap(ThreadHeap* heap)
             m_Orphans[cls] = page;
         }
     }
+    // The next thread to allocate may take another heap: it sees these bytes in the total.
+    if (m_Bytes != nullptr)
+        m_Bytes->AddShared(heap->bytes.exchange(0, std::memory_order_relaxed));
     heap->inUse.store(false, std::memory_order_relaxed);
 }
 
-void* SmallBlockHeap::AllocateSlow(ThreadHeap* heap, unsigned cls, size_t size)
+void* SmallBlockHeap::AllocateSlow(size_t size)
+{
+    ThreadHeap* heap = GetThreadHeap();
+    if (heap == nullptr)
+        return nullptr;
+    unsigned cls = SmallBlockClasses::kClassOfGranules.classes[(size + kGranule - 1) / kGranule];
+    if (heap->classes[cls].freeList != nullptr)
+        return Pop(heap, cls, size);
+    return AllocateFromPages(heap, cls, size);
+}
+
+void* SmallBlockHeap::AllocateFromPages(ThreadHeap* heap, unsigned cls, size_t size)
 {
     // Each page of the ring in turn, then an orphan (which may be full) or a fresh page.
     ClassPages& pages = heap->classes[cls];
@@ -313,9 +327,10 @@ void SmallBlockHeap::CollectRemoteFrees(ThreadHeap* heap, Page* page)
     }
 }
 
-void SmallBlockHeap::FreeSlow(ThreadHeap* heap, Page* page, char* block, uint8_t record)
+void SmallBlockHeap::FreeSlow(Page* page, char* block, uint8_t record)
 {
-    CountFree(heap);
+    ThreadHeap* heap = GetThreadHeap();
+    CountFree(heap, RecordSize(page, record));
     if (heap == nullptr || page->owner.load(std::memory_order_relaxed) != heap)
     {
         FreeRemote(page, block, record);
@@ -340,9 +355,16 @@ void SmallBlockHeap::FreeRemote(Page* page, char* block, uint8_t record)
 bool SmallBlockHeap::Resize(void* ptr, size_t size)
 {
     Page* page = PageOf(ptr);
-    if (size > page->slotSize.load(std::memory_order_relaxed) || !IsLiveRecord(RecordOf(page, ptr)))
+    uint8_t record = RecordOf(page, ptr);
+    if (size > page->slotSize.load(std::memory_order_relaxed) || !IsLiveRecord(record))
         return false;
+    size_t oldSize = RecordSize(page, record);
     RecordAt(page, ptr).store(MakeRecord(page, size), std::memory_order_relaxed);
+    if (m_Bytes != nullptr)
+    {
+        AddBytes(size);
+        SubtractBytes(oldSize);
+    }
     ZOLVA_HEAP_POISON(ptr, page->slotSize.load(std::memory_order_relaxed));
     ZOLVA_HEAP_UNPOISON(ptr, size);
     return true;
@@ -504,6 +526,30 @@ size_t SmallBlockHeap::GetBlockCount() const
     for (ThreadHeap* heap = m_ThreadHeaps.load(std::memory_order_acquire); heap != nullptr; heap = heap->next)
         count += heap->blocks.load(std::memory_order_relaxed);
     return count > 0 ? size_t(count) : 0;
+}
+
+void SmallBlockHeap::AddBytes(size_t bytes)
+{
+    if (ThreadHeap* heap = GetThreadHeap())
+        m_Bytes->Add(heap->bytes, bytes, kByteStep);
+    else
+        m_Bytes->RaisePeak(m_Bytes->AddShared(int64_t(bytes)));
+}
+
+void SmallBlockHeap::SubtractBytes(size_t bytes)
+{
+    if (ThreadHeap* heap = GetThreadHeap())
+        m_Bytes->Subtract(heap->bytes, bytes, kByteStep);
+    else
+        m_Bytes->AddShared(-int64_t(bytes));
+}
+
+int64_t SmallBlockHeap::GetPendingBytes() const
+{
+    int64_t bytes = 0;
+    for (ThreadHeap* heap = m_ThreadHeaps.load(std::memory_order_acquire); heap != nullptr; heap = heap->next)
+        bytes += heap->bytes.load(std::memory_order_relaxed);
+    return bytes;
 }
 
 size_t SmallBlockHeap::GetLiveLeafBytes() const

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/CoreServices/Memory/PerThreadByteCounter.h"
 #include "Runtime/CoreServices/Threads/SpinLock.h"
 
 // Free slots are poisoned, and the heap keeps its free lists inside them.
@@ -57,7 +58,9 @@ inline constexpr Table kClassOfGranules = MakeTable();
 // Statistics (when enabled): live blocks and the bytes of leaves with live blocks are sums of
 // per-thread counts, read on demand; the thread that frees a block counts the free, so the sums
 // are exact whenever no call runs, while a leaf's release by another thread shows once its owner
-// takes the block back. The requested bytes are the caller's to count.
+// takes the block back. Requested bytes go into the caller's stepped total through the thread
+// heaps' slots, together with the bytes of the caller's other blocks (AddBytes), so that one
+// thread's peak is exact.
 //
 // Destroying the heap unmaps its empty segments; segments that still hold live blocks stay mapped
 // (their blocks are then no one's, and are left alone) so late readers of such blocks do not fault.
@@ -80,12 +83,15 @@ public:
         kPageColours = 16,
         kPageColourBytes = 256
     };
+    // How far a thread's requested bytes may drift before they move into the shared total.
+    static const int64_t kByteStep = PerThreadByteCounter::kPublishBytes;
 
     struct Page;
     struct ThreadHeap;
 
     // A disabled heap serves nothing and owns no address (allocators over a substitute system heap).
-    SmallBlockHeap(bool enabled, bool statistics);
+    // Statistics are kept when `bytes` is given.
+    SmallBlockHeap(bool enabled, SteppedByteTotal* bytes);
     ~SmallBlockHeap();
     SmallBlockHeap(const SmallBlockHeap&) = delete;
     SmallBlockHeap& operator=(const SmallBlockHeap&) = delete;
@@ -96,12 +102,20 @@ public:
     // (disabled, more than kMaxHeaps heaps, the thread is exiting) or the system refuses memory.
     ZOLVA_HEAP_UNCHECKED __attribute__((always_inline)) void* Allocate(size_t size)
     {
-        ThreadHeap* heap = GetThreadHeap();
+        if (void* block = TryAllocate(size))
+            return block;
+        return AllocateSlow(size);
+    }
+    // The common case of Allocate, without a call: null unless the thread already has a heap and
+    // a free slot listed for the size class.
+    ZOLVA_HEAP_UNCHECKED __attribute__((always_inline)) void* TryAllocate(size_t size)
+    {
+        ThreadHeap* heap = PeekThreadHeap();
         if (heap == nullptr)
             return nullptr;
         unsigned cls = SmallBlockClasses::kClassOfGranules.classes[(size + kGranule - 1) / kGranule];
         if (heap->classes[cls].freeList == nullptr)
-            return AllocateSlow(heap, cls, size);
+            return nullptr;
         return Pop(heap, cls, size);
     }
 
@@ -127,13 +141,13 @@ public:
         if (!IsLiveRecord(record))
             return false;
         size = RecordSize(page, record);
-        ThreadHeap* heap = GetThreadHeap();
+        ThreadHeap* heap = PeekThreadHeap();
         if (heap == nullptr || page->owner.load(std::memory_order_relaxed) != heap || page->used == 1)
         {
-            FreeSlow(heap, page, static_cast<char*>(ptr), record);
+            FreeSlow(page, static_cast<char*>(ptr), record);
             return true;
         }
-        CountFree(heap);
+        CountFree(heap, size);
         ReleaseSlot(heap, page, static_cast<char*>(ptr));
         return true;
     }
@@ -151,6 +165,11 @@ public:
     // Live blocks, and bytes of the leaves that hold them (statistics only; 0 when disabled).
     size_t GetBlockCount() const;
     size_t GetLiveLeafBytes() const;
+    // Requested bytes of blocks kept elsewhere, counted with the heap's own (statistics only).
+    void AddBytes(size_t bytes);
+    void SubtractBytes(size_t bytes);
+    // What the thread heaps' slots hold beyond the shared total.
+    int64_t GetPendingBytes() const;
 
     // The heap whose segment holds an address (null when none).
     static const SmallBlockHeap* LookUpSegment(const void* ptr);
@@ -214,6 +233,8 @@ public:
         // Written by the thread that holds the heap; summed by readers.
         std::atomic<int64_t> blocks;
         std::atomic<int64_t> liveLeaves;
+        // Requested bytes not yet moved into the shared total.
+        std::atomic<int64_t> bytes;
         ClassPages classes[kClassCount];
     };
 
@@ -238,14 +259,18 @@ private:
         return RecordAt(const_cast<Page*>(page), ptr).load(std::memory_order_relaxed);
     }
 
+    // The calling thread's heap, made on its first call; null when none can be had.
     inline ThreadHeap* GetThreadHeap();
+    // The calling thread's heap if it has one.
+    inline ThreadHeap* PeekThreadHeap() const;
 
     ZOLVA_HEAP_UNCHECKED void* Hand(ThreadHeap* heap, Page* page, char* block, size_t size)
     {
         RecordAt(page, block).store(MakeRecord(page, size), std::memory_order_relaxed);
         page->used++;
-        if (m_Statistics)
+        if (m_Bytes != nullptr)
         {
+            m_Bytes->Add(heap->bytes, size, kByteStep);
             heap->blocks.store(heap->blocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
             if (page->leafBlocks[LeafOf(block)]++ == 0)
                 heap->liveLeaves.store(heap->liveLeaves.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
@@ -255,7 +280,9 @@ private:
     }
     static unsigned LeafOf(const void* block) { return unsigned(uintptr_t(block) >> kLeafShift) & ((1u << (kPageShift - kLeafShift)) - 1); }
 
-    void* AllocateSlow(ThreadHeap* heap, unsigned cls, size_t size);
+    __attribute__((noinline)) void* AllocateSlow(size_t size);
+    // From the pages of the class, an orphan or a fresh page.
+    void* AllocateFromPages(ThreadHeap* heap, unsigned cls, size_t size);
     // Fills the empty free list of the current page: the slots freed here or by other threads,
     // else slots never handed out; false when the page has none.
     ZOLVA_HEAP_UNCHECKED bool Refill(ThreadHeap* heap, Page* page, char*& freeList);
@@ -278,14 +305,14 @@ private:
     {
         RecordAt(page, block).store(0, std::memory_order_relaxed);
         page->used--;
-        if (m_Statistics && --page->leafBlocks[LeafOf(block)] == 0)
+        if (m_Bytes != nullptr && --page->leafBlocks[LeafOf(block)] == 0)
             heap->liveLeaves.store(heap->liveLeaves.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
         ZOLVA_HEAP_POISON(block, page->slotSize.load(std::memory_order_relaxed));
         *reinterpret_cast<char**>(block) = page->localFree;
         page->localFree = block;
     }
     // A free by another thread than the page's owner, or of the page's last block.
-    ZOLVA_HEAP_UNCHECKED __attribute__((noinline)) void FreeSlow(ThreadHeap* heap, Page* page, char* block, uint8_t record);
+    ZOLVA_HEAP_UNCHECKED __attribute__((noinline)) void FreeSlow(Page* page, char* block, uint8_t record);
     // Only the owner changes a page's free lists: a block freed by another thread waits on the
     // page's remote list.
     ZOLVA_HEAP_UNCHECKED static void FreeRemote(Page* page, char* block, uint8_t record);
@@ -294,14 +321,20 @@ private:
     void RetirePage(ThreadHeap* heap, Page* page);
     void Link(ThreadHeap* heap, Page* page);
     void Unlink(ThreadHeap* heap, Page* page);
-    void CountFree(ThreadHeap* heap)
+    void CountFree(ThreadHeap* heap, size_t size)
     {
-        if (!m_Statistics)
+        if (m_Bytes == nullptr)
             return;
         if (heap != nullptr)
+        {
             heap->blocks.store(heap->blocks.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+            m_Bytes->Subtract(heap->bytes, size, kByteStep);
+        }
         else
+        {
             m_StrayFrees.fetch_sub(1, std::memory_order_relaxed);
+            m_Bytes->AddShared(-int64_t(size));
+        }
     }
     void InitializePage(ThreadHeap* heap, Page* page, unsigned cls);
 
@@ -312,7 +345,7 @@ private:
     struct Segment;
 
     int m_Id = -1;
-    bool m_Statistics;
+    SteppedByteTotal* m_Bytes;
     // Heads of the thread heaps made for this heap (never removed before destruction).
     std::atomic<ThreadHeap*> m_ThreadHeaps{nullptr};
     // Frees counted by threads that hold no thread heap of this heap (exiting threads).
@@ -342,6 +375,11 @@ inline const SmallBlockHeap* SmallBlockHeap::LookUpSegment(const void* ptr)
     if (second == nullptr)
         return nullptr;
     return second[(address >> kSegmentShift) & (kSecondLevelEntries - 1)].load(std::memory_order_acquire);
+}
+
+inline SmallBlockHeap::ThreadHeap* SmallBlockHeap::PeekThreadHeap() const
+{
+    return m_Id >= 0 ? SmallBlockHeapDetail::t_Heaps[m_Id].load(std::memory_order_relaxed) : nullptr;
 }
 
 inline SmallBlockHeap::ThreadHeap* SmallBlockHeap::GetThreadHeap()

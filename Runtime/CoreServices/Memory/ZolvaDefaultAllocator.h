@@ -8,7 +8,6 @@
 #include "Runtime/CoreServices/Memory/BaseAllocator.h"
 #include "Runtime/CoreServices/Memory/LowLevelAllocator.h"
 #include "Runtime/CoreServices/Memory/ShardedAddressMap.h"
-#include "Runtime/CoreServices/Memory/PerThreadByteCounter.h"
 #include "Runtime/CoreServices/Memory/SmallBlockHeap.h"
 
 // General-purpose allocator. Small blocks come from a per-thread small-block heap whose pages
@@ -25,7 +24,7 @@ public:
     enum { kBlockOverhead = 23 };
 
     explicit ZolvaDefaultAllocator(const char* name)
-        : BaseAllocator(name), m_Blocks(AddressBitmap::TableHeap::Of<LowLevel>()), m_Small(std::is_same_v<LowLevel, LowLevelAllocator>, true)
+        : BaseAllocator(name), m_Blocks(AddressBitmap::TableHeap::Of<LowLevel>()), m_Small(std::is_same_v<LowLevel, LowLevelAllocator>, &m_Used)
     {
     }
     ~ZolvaDefaultAllocator() override = default;
@@ -35,21 +34,15 @@ public:
         alignment = NormalizeAlignment(alignment);
         if (SmallBlockHeap::Serves(size, alignment))
         {
-            if (void* block = AllocateSmall(size))
+            if (void* block = m_Small.Allocate(size))
                 return block;
         }
         return AllocateFromSystem(size, alignment);
     }
 
-    // The memory manager's own path for most calls. A block from the small-block heap (Serves
-    // must hold); null when it has none for this thread.
-    __attribute__((always_inline)) void* AllocateSmall(size_t size)
-    {
-        void* block = m_Small.Allocate(size);
-        if (block != nullptr)
-            RegisterBlock(size);
-        return block;
-    }
+    // The memory manager's own path for most calls: a block from the small-block heap's free
+    // list for the thread (Serves must hold), without a call; null when there is none at hand.
+    __attribute__((always_inline)) void* TryAllocateSmall(size_t size) { return m_Small.TryAllocate(size); }
     // Frees a live block of the small-block heap; false for any other pointer.
     __attribute__((always_inline)) bool TryDeallocateSmall(void* ptr) { return m_Small.OwnsAddress(ptr) && ReleaseSmall(ptr); }
 
@@ -127,9 +120,13 @@ public:
         return m_Small.OwnsAddress(ptr) ? m_Small.GetPtrSize(ptr) : AllocationHeader::GetSize(ptr);
     }
 
-    size_t GetAllocatedMemorySize() const override { return m_Used.GetLive(); }
-    size_t GetReservedMemorySize() const override { return m_Used.GetLive() + size_t(kBlockOverhead) * GetNumberOfAllocations(); }
-    // Exact while one thread at a time allocates; see PerThreadByteCounter for the bound otherwise.
+    size_t GetAllocatedMemorySize() const override
+    {
+        int64_t live = m_Used.GetShared() + m_Small.GetPendingBytes();
+        return live > 0 ? size_t(live) : 0;
+    }
+    size_t GetReservedMemorySize() const override { return GetAllocatedMemorySize() + size_t(kBlockOverhead) * GetNumberOfAllocations(); }
+    // Exact while one thread at a time allocates; see SteppedByteTotal for the bound otherwise.
     size_t GetPeakAllocatedMemorySize() const override { return m_Used.GetPeak(); }
     // The small-block heap's share of the tables: the address-bitmap leaves its live blocks need.
     size_t GetAllocatorOverheadSize() const override
@@ -168,16 +165,13 @@ private:
         return true;
     }
 
-    void RegisterBlock(size_t size) { m_Used.Add(size); }
-    void UnregisterBlock(size_t size) { m_Used.Subtract(size); }
+    void RegisterBlock(size_t size) { m_Small.AddBytes(size); }
+    void UnregisterBlock(size_t size) { m_Small.SubtractBytes(size); }
 
     __attribute__((always_inline)) bool ReleaseSmall(void* ptr)
     {
         size_t size;
-        if (!m_Small.TryDeallocate(ptr, size))
-            return false;
-        UnregisterBlock(size);
-        return true;
+        return m_Small.TryDeallocate(ptr, size);
     }
 
     // In place while the slot holds the new size; otherwise moved (small or large), the old block
@@ -186,11 +180,7 @@ private:
     {
         size_t oldSize = m_Small.GetPtrSize(ptr);
         if (alignment <= SmallBlockHeap::kGranule && m_Small.Resize(ptr, size))
-        {
-            UnregisterBlock(oldSize);
-            RegisterBlock(size);
             return ptr;
-        }
         void* moved = Allocate(size, alignment);
         if (moved == nullptr)
             return nullptr;
@@ -200,7 +190,8 @@ private:
     }
 
     ShardedAddressMap m_Blocks;
+    // Requested bytes, counted per thread through the small-block heap's thread heaps. The block
+    // counts are the map's and the small-block heap's.
+    SteppedByteTotal m_Used;
     SmallBlockHeap m_Small;
-    // The block counts are the map's and the small-block heap's; the bytes are counted per thread.
-    PerThreadByteCounter m_Used;
 };

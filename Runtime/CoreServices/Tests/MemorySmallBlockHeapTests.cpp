@@ -242,10 +242,29 @@ TEST(SmallBlockHeap, BlocksOfAThreadThatHasExitedAreFreedElsewhereAndItsPagesAdo
     EXPECT_EQ(0u, allocator.GetNumberOfAllocations());
 }
 
+// The bytes an exited thread still holds count for the peak another thread sees.
+TEST(SmallBlockHeap, AnExitedThreadsBytesCountForAnotherThreadsPeak)
+{
+    ZolvaDefaultAllocator<> allocator("test");
+    std::vector<void*> blocks{allocator.Allocate(100, 16)};
+    OnExitingThread([&] {
+        for (int i = 0; i < 100; ++i)
+            blocks.push_back(allocator.Allocate(64, 16));
+    });
+    blocks.push_back(allocator.Allocate(100, 16));
+    EXPECT_EQ(6600u, allocator.GetAllocatedMemorySize());
+    EXPECT_EQ(6600u, allocator.GetPeakAllocatedMemorySize());
+    for (void* block : blocks)
+        allocator.Deallocate(block);
+    EXPECT_EQ(0u, allocator.GetAllocatedMemorySize());
+    EXPECT_EQ(6600u, allocator.GetPeakAllocatedMemorySize());
+}
+
 // Slots freed on pages the thread has moved past are handed out again before any fresh page.
 TEST(SmallBlockHeap, SlotsFreedOnEarlierPagesAreReusedBeforeAFreshPage)
 {
-    SmallBlockHeap heap(true, true);
+    SteppedByteTotal bytes;
+    SmallBlockHeap heap(true, &bytes);
     std::vector<char*> blocks;
     std::vector<size_t> pages;
     for (int i = 0; i < 600; ++i)
@@ -343,7 +362,8 @@ TEST(SmallBlockHeap, StatisticsAreTheSumOfEightThreads)
 // block handed out is a live block of the heap exactly once.
 TEST(SmallBlockHeap, BlocksFreedByConsumersAreReusedByTheProducer)
 {
-    SmallBlockHeap heap(true, true);
+    SteppedByteTotal bytes;
+    SmallBlockHeap heap(true, &bytes);
     const int kRounds = 1000;
     const int kBatch = 64;
     std::vector<std::thread> consumers;
@@ -404,6 +424,7 @@ TEST(SmallBlockHeap, BlocksFreedByConsumersAreReusedByTheProducer)
         consumer.join();
     EXPECT_EQ(0, failures.load());
     EXPECT_EQ(0u, heap.GetBlockCount());
+    EXPECT_EQ(0, bytes.GetShared() + heap.GetPendingBytes());
     std::sort(pages.begin(), pages.end());
     pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
     // 64,000 blocks of 16-268 bytes: about 140 pages without reuse.
