@@ -1,5 +1,6 @@
 #include "Runtime/CoreServices/Memory/PerThreadByteCounter.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 constinit thread_local std::atomic<int64_t>* PerThreadByteCounterDetail::t_Slots = nullptr;
@@ -116,4 +117,20 @@ size_t PerThreadByteCounter::GetLive() const
             total += slots->pending[m_Id].load(std::memory_order_relaxed);
     }
     return total > 0 ? size_t(total) : 0;
+}
+
+void SteppedByteTotal::MakeRoom(SteppedByteSlot& slot, int64_t step)
+{
+    int64_t pending = slot.pending.load(std::memory_order_relaxed);
+    int64_t shared;
+    if (pending >= step)
+    {
+        shared = AddShared(pending);
+        pending = 0;
+        slot.pending.store(0, std::memory_order_relaxed);
+    }
+    else
+        shared = GetShared();
+    RaisePeak(shared + pending);
+    slot.room = std::min(step - 1, int64_t(GetPeak()) - shared);
 }

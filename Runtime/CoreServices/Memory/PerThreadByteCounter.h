@@ -11,6 +11,15 @@ namespace PerThreadByteCounterDetail
 extern constinit thread_local std::atomic<int64_t>* t_Slots;
 }
 
+// A writer's slot of a SteppedByteTotal that keeps the room its adds have before one must move
+// bytes into the total or may raise the peak, so that most adds read nothing shared. The room is
+// worked out from the shared total and the peak whenever an add goes past it.
+struct SteppedByteSlot
+{
+    std::atomic<int64_t> pending;
+    int64_t room;
+};
+
 // A byte total and its peak shared by writers that each count into a slot of their own (only its
 // writer stores to a slot; readers load it) and move the slot into the shared total once it
 // reaches a step either way, so writers meet on the shared total once per step, not once per call.
@@ -19,10 +28,24 @@ extern constinit thread_local std::atomic<int64_t>* t_Slots;
 // highest total a writer saw after an Add: the shared total plus its own slot. That is exact while
 // only one slot holds unmoved bytes; otherwise it is off by at most what the other slots hold,
 // (slots - 1) x step, up or down. An exact peak needs every call ordered through one shared
-// counter, which is the contention this avoids.
+// counter, which is the contention this avoids. Writers with a SteppedByteSlot see the shared
+// total only when they pass their room, so bytes others moved in since count for their peak only
+// through the others' own moves: the bound is then slots x step. One writer's peak stays exact.
 class SteppedByteTotal
 {
 public:
+    void Add(SteppedByteSlot& slot, size_t bytes, int64_t step)
+    {
+        int64_t pending = slot.pending.load(std::memory_order_relaxed) + int64_t(bytes);
+        slot.pending.store(pending, std::memory_order_relaxed);
+        if (pending > slot.room)
+            MakeRoom(slot, step);
+    }
+    void Subtract(SteppedByteSlot& slot, size_t bytes, int64_t step) { Subtract(slot.pending, bytes, step); }
+    // Moves the slot's bytes into the total once they reach the step, raises the peak, and works
+    // out the room of the next adds.
+    void MakeRoom(SteppedByteSlot& slot, int64_t step);
+
     void Add(std::atomic<int64_t>& slot, size_t bytes, int64_t step)
     {
         int64_t pending = slot.load(std::memory_order_relaxed) + int64_t(bytes);

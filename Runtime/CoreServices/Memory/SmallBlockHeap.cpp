@@ -243,7 +243,10 @@ void SmallBlockHeap::AbandonThreadHeap(ThreadHeap* heap)
 {
     for (unsigned cls = 0; cls < kClassCount; ++cls)
     {
-        while (Page* page = heap->classes[cls].current)
+        ClassPages& pages = heap->classes[cls];
+        if (pages.current != nullptr)
+            UncountRemoteFrees(heap, pages.current, pages.freeList);
+        while (Page* page = pages.current)
         {
             CollectRemoteFrees(heap, page);
             if (page->used == 0)
@@ -260,7 +263,11 @@ void SmallBlockHeap::AbandonThreadHeap(ThreadHeap* heap)
     }
     // The next thread to allocate may take another heap: it sees these bytes in the total.
     if (m_Bytes != nullptr)
-        m_Bytes->AddShared(heap->bytes.exchange(0, std::memory_order_relaxed));
+    {
+        m_Bytes->AddShared(heap->bytes.pending.exchange(0, std::memory_order_relaxed));
+        // Worked out afresh by the next thread to count here: the shared total has grown.
+        heap->bytes.room = 0;
+    }
     heap->inUse.store(false, std::memory_order_relaxed);
 }
 
@@ -277,16 +284,20 @@ void* SmallBlockHeap::AllocateSlow(size_t size)
 
 void* SmallBlockHeap::AllocateFromPages(ThreadHeap* heap, unsigned cls, size_t size)
 {
-    // Each page of the ring in turn, then an orphan (which may be full) or a fresh page.
+    // Each page of the ring in turn, then an orphan (which may be full) or a fresh page. A page
+    // with nothing to give is passed by without a write, as other threads may be freeing into it.
     ClassPages& pages = heap->classes[cls];
     if (Page* start = pages.current)
     {
         Page* page = start;
         do
         {
-            SetCurrent(heap, cls, page);
-            if (Refill(heap, page, pages.freeList))
-                return Pop(heap, cls, size);
+            if (page == start || HasFreeSlots(page))
+            {
+                SetCurrent(heap, cls, page);
+                if (Refill(heap, page, pages.freeList))
+                    return Pop(heap, cls, size);
+            }
             page = page->next;
         } while (page != start);
     }
@@ -300,18 +311,38 @@ void* SmallBlockHeap::AllocateFromPages(ThreadHeap* heap, unsigned cls, size_t s
     }
 }
 
+bool SmallBlockHeap::HasFreeSlots(const Page* page)
+{
+    return page->freeList != nullptr || page->localFree != nullptr || page->remoteFree.load(std::memory_order_relaxed) != nullptr ||
+           page->carved < page->slotCount.load(std::memory_order_relaxed);
+}
+
 bool SmallBlockHeap::Refill(ThreadHeap* heap, Page* page, char*& freeList)
 {
     if (freeList != nullptr)
         return true;
-    CollectRemoteFrees(heap, page);
     if (page->localFree != nullptr)
     {
         freeList = page->localFree;
         page->localFree = nullptr;
         return true;
     }
+    // Other threads only add to the list: once seen, it is not empty.
+    if (page->remoteFree.load(std::memory_order_relaxed) != nullptr)
+    {
+        freeList = page->remoteFree.exchange(nullptr, std::memory_order_acquire);
+        return true;
+    }
     return Carve(page, freeList);
+}
+
+void SmallBlockHeap::UncountRemoteFrees(ThreadHeap* heap, Page* page, char* freeList)
+{
+    for (char* block = freeList; block != nullptr; block = *reinterpret_cast<char**>(block))
+    {
+        if ((RecordAt(page, block).load(std::memory_order_relaxed) & kRemoteFreed) != 0)
+            Uncount(heap, page, block);
+    }
 }
 
 void SmallBlockHeap::CollectRemoteFrees(ThreadHeap* heap, Page* page)
@@ -376,20 +407,25 @@ void SmallBlockHeap::SetCurrent(ThreadHeap* heap, unsigned cls, Page* page)
     if (pages.current == page)
         return;
     if (pages.current != nullptr)
+    {
+        UncountRemoteFrees(heap, pages.current, pages.freeList);
         pages.current->freeList = pages.freeList;
+        pages.current->current = false;
+    }
     pages.current = page;
     pages.freeList = nullptr;
     if (page != nullptr)
     {
         pages.freeList = page->freeList;
         page->freeList = nullptr;
+        page->current = true;
     }
 }
 
 bool SmallBlockHeap::Carve(Page* page, char*& freeList)
 {
     // Up to 4 KB of slots at a time, so a page's memory is touched as it is needed.
-    uint32_t carved = page->carved.load(std::memory_order_relaxed);
+    uint32_t carved = page->carved;
     uint32_t slotSize = page->slotSize.load(std::memory_order_relaxed);
     uint32_t end = std::min(page->slotCount.load(std::memory_order_relaxed), carved + std::max(1u, 4096 / slotSize));
     if (carved == end)
@@ -401,7 +437,7 @@ bool SmallBlockHeap::Carve(Page* page, char*& freeList)
         *reinterpret_cast<char**>(block) = freeList;
         freeList = block;
     }
-    page->carved.store(end, std::memory_order_relaxed);
+    page->carved = end;
     return true;
 }
 
@@ -441,12 +477,13 @@ void SmallBlockHeap::InitializePage(ThreadHeap* heap, Page* page, unsigned cls)
     page->slotCount.store(uint32_t((kPageSize - first) / slotSize), std::memory_order_relaxed);
     page->firstSlot.store(uint32_t(first), std::memory_order_relaxed);
     // The records are all 0: a fresh mapping is zero, and a retired page had no live block left.
-    page->carved.store(0, std::memory_order_relaxed);
+    page->carved = 0;
     page->remoteFree.store(nullptr, std::memory_order_relaxed);
     page->freeList = nullptr;
     page->localFree = nullptr;
     page->used = 0;
-    page->sizeClass = cls;
+    page->sizeClass = uint16_t(cls);
+    page->current = false;
     for (uint16_t& blocks : page->leafBlocks)
         blocks = 0;
     ZOLVA_HEAP_POISON(start + first, kPageSize - first);
@@ -548,7 +585,7 @@ int64_t SmallBlockHeap::GetPendingBytes() const
 {
     int64_t bytes = 0;
     for (ThreadHeap* heap = m_ThreadHeaps.load(std::memory_order_acquire); heap != nullptr; heap = heap->next)
-        bytes += heap->bytes.load(std::memory_order_relaxed);
+        bytes += heap->bytes.pending.load(std::memory_order_relaxed);
     return bytes;
 }
 

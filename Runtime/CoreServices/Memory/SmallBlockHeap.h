@@ -51,14 +51,14 @@ inline constexpr Table kClassOfGranules = MakeTable();
 // blocks per 8 KB stretch of addresses (an address-bitmap leaf's span), so the heap can report
 // the leaves that hold live blocks. Only the page's owning thread writes these, with plain stores.
 // A block freed by another thread is marked remote-freed in its size record and pushed onto the
-// page's remote list with one atomic exchange; the owner takes such blocks back when it next
-// allocates from the page. A thread that exits gives its pages with live blocks to an orphan
+// page's remote list with one atomic compare-exchange; the owner takes the list when it next
+// needs slots on the page and hands its blocks out again. A thread that exits gives its pages with live blocks to an orphan
 // list, from which other threads adopt them.
 //
 // Statistics (when enabled): live blocks and the bytes of leaves with live blocks are sums of
 // per-thread counts, read on demand; the thread that frees a block counts the free, so the sums
 // are exact whenever no call runs, while a leaf's release by another thread shows once its owner
-// takes the block back. Requested bytes go into the caller's stepped total through the thread
+// hands the slot out again or moves on from the page. Requested bytes go into the caller's stepped total through the thread
 // heaps' slots, together with the bytes of the caller's other blocks (AddBytes), so that one
 // thread's peak is exact.
 //
@@ -133,7 +133,7 @@ public:
 
     // For an address OwnsAddress accepts: frees the block when it is live; `size` receives its
     // requested size. Inline only for a block of the calling thread's own page that leaves the
-    // page in use.
+    // page in use or is its current page.
     ZOLVA_HEAP_UNCHECKED __attribute__((always_inline)) bool TryDeallocate(void* ptr, size_t& size)
     {
         Page* page = PageOf(ptr);
@@ -142,7 +142,7 @@ public:
             return false;
         size = RecordSize(page, record);
         ThreadHeap* heap = PeekThreadHeap();
-        if (heap == nullptr || page->owner.load(std::memory_order_relaxed) != heap || page->used == 1)
+        if (heap == nullptr || page->owner.load(std::memory_order_relaxed) != heap || (page->used == 1 && !page->current))
         {
             FreeSlow(page, static_cast<char*>(ptr), record);
             return true;
@@ -190,24 +190,28 @@ public:
 
     struct Page
     {
-        // The thread heap that allocates from the page; null while orphaned or unused.
+        // Read by any thread that frees into the page or asks about an address; written only when
+        // the page changes hands or is set up. The thread heap that allocates from the page is
+        // null while the page is orphaned or unused.
         std::atomic<ThreadHeap*> owner;
-        std::atomic<char*> remoteFree;
-        // Free slots handed out next, while the page is not its thread heap's current page of the
-        // class (the heap holds them meanwhile).
-        char* freeList;
+        std::atomic<uint32_t> slotSize;
+        std::atomic<uint32_t> slotCount;
+        std::atomic<uint32_t> firstSlot;
+        uint16_t sizeClass;
+        // Blocks freed by other threads, on a line of its own: they and the owner meet only here.
+        alignas(64) std::atomic<char*> remoteFree;
+        // The owner's alone from here on. Free slots handed out next, while the page is not its
+        // thread heap's current page of the class (the heap holds them meanwhile).
+        alignas(64) char* freeList;
         // Slots the owner freed since they were last taken up for allocation.
         char* localFree;
         Page* prev;
         Page* next;
-        // Slot geometry, read by any thread that asks about an address.
-        std::atomic<uint32_t> slotSize;
-        std::atomic<uint32_t> slotCount;
-        std::atomic<uint32_t> firstSlot;
-        std::atomic<uint32_t> carved;
-        // Slots live or freed by another thread and not yet taken back.
+        uint32_t carved;
+        // Slots live, or freed by another thread and not yet released from the counts.
         uint32_t used;
-        uint32_t sizeClass;
+        // Whether the page is its thread heap's current page of the class.
+        bool current;
         uint16_t leafBlocks[1 << (kPageShift - kLeafShift)];
         // Per granule of the page: 0 unless a live block starts there; then the slot size minus the
         // requested size, plus 1, with kRemoteFreed set once another thread has freed the block.
@@ -234,7 +238,7 @@ public:
         std::atomic<int64_t> blocks;
         std::atomic<int64_t> liveLeaves;
         // Requested bytes not yet moved into the shared total.
-        std::atomic<int64_t> bytes;
+        SteppedByteSlot bytes;
         ClassPages classes[kClassCount];
     };
 
@@ -266,13 +270,17 @@ private:
 
     ZOLVA_HEAP_UNCHECKED void* Hand(ThreadHeap* heap, Page* page, char* block, size_t size)
     {
-        RecordAt(page, block).store(MakeRecord(page, size), std::memory_order_relaxed);
-        page->used++;
+        std::atomic<uint8_t>& record = RecordAt(page, block);
+        // A slot another thread freed, handed out again before its release, is still counted.
+        bool counted = (record.load(std::memory_order_relaxed) & kRemoteFreed) != 0;
+        record.store(MakeRecord(page, size), std::memory_order_relaxed);
+        if (!counted)
+            page->used++;
         if (m_Bytes != nullptr)
         {
             m_Bytes->Add(heap->bytes, size, kByteStep);
             heap->blocks.store(heap->blocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-            if (page->leafBlocks[LeafOf(block)]++ == 0)
+            if (!counted && page->leafBlocks[LeafOf(block)]++ == 0)
                 heap->liveLeaves.store(heap->liveLeaves.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         }
         ZOLVA_HEAP_UNPOISON(block, size);
@@ -283,11 +291,16 @@ private:
     __attribute__((noinline)) void* AllocateSlow(size_t size);
     // From the pages of the class, an orphan or a fresh page.
     void* AllocateFromPages(ThreadHeap* heap, unsigned cls, size_t size);
-    // Fills the empty free list of the current page: the slots freed here or by other threads,
-    // else slots never handed out; false when the page has none.
+    // Fills the empty free list of the current page: the slots freed here, else those freed by
+    // other threads, else slots never handed out; false when the page has none. Slots other
+    // threads freed are handed out as they come, each last written by another thread: they leave
+    // the page's counts as they are handed out again, or when the page stops being current,
+    // rather than in a walk of the list that would wait on each of them in turn.
     ZOLVA_HEAP_UNCHECKED bool Refill(ThreadHeap* heap, Page* page, char*& freeList);
+    // For a page of the thread heap that is not its current page.
+    static bool HasFreeSlots(const Page* page);
     // Makes a page of the ring (or none) the current page, its free slots moving with it.
-    static void SetCurrent(ThreadHeap* heap, unsigned cls, Page* page);
+    void SetCurrent(ThreadHeap* heap, unsigned cls, Page* page);
     // Lists a run of the page's slots never handed out; false when none is left.
     ZOLVA_HEAP_UNCHECKED static bool Carve(Page* page, char*& freeList);
     // Under m_PageLock: a fresh page from a segment (mapped when none has one); null on failure.
@@ -301,12 +314,19 @@ private:
     }
     // Takes back the blocks other threads freed.
     ZOLVA_HEAP_UNCHECKED void CollectRemoteFrees(ThreadHeap* heap, Page* page);
-    ZOLVA_HEAP_UNCHECKED void ReleaseSlot(ThreadHeap* heap, Page* page, char* block)
+    // Takes a slot out of its page's counts.
+    void Uncount(ThreadHeap* heap, Page* page, char* block)
     {
         RecordAt(page, block).store(0, std::memory_order_relaxed);
         page->used--;
         if (m_Bytes != nullptr && --page->leafBlocks[LeafOf(block)] == 0)
             heap->liveLeaves.store(heap->liveLeaves.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+    }
+    // The slots of a free list that other threads freed, still counted, leave the counts.
+    ZOLVA_HEAP_UNCHECKED void UncountRemoteFrees(ThreadHeap* heap, Page* page, char* freeList);
+    ZOLVA_HEAP_UNCHECKED void ReleaseSlot(ThreadHeap* heap, Page* page, char* block)
+    {
+        Uncount(heap, page, block);
         ZOLVA_HEAP_POISON(block, page->slotSize.load(std::memory_order_relaxed));
         *reinterpret_cast<char**>(block) = page->localFree;
         page->localFree = block;
