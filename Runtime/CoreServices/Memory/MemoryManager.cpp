@@ -142,7 +142,7 @@ __attribute__((always_inline)) void* MemoryManager::Allocate(size_t size, size_t
     return AllocateSlow(size, alignment, label, options, file, line);
 }
 
-void* MemoryManager::AllocateSlow(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line)
+__attribute__((always_inline)) void* MemoryManager::AllocateSlow(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line)
 {
     if (size == 0)
         size = 1;
@@ -184,7 +184,7 @@ __attribute__((always_inline)) void MemoryManager::Deallocate(void* ptr, MemLabe
     DeallocateSlow(ptr, label);
 }
 
-void MemoryManager::DeallocateSlow(void* ptr, MemLabelId label)
+__attribute__((always_inline)) void MemoryManager::DeallocateSlow(void* ptr, MemLabelId label)
 {
     if (ptr == nullptr)
         return;

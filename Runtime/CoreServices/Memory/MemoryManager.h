@@ -95,8 +95,8 @@ private:
     };
 
     // Allocate and Deallocate past their path for small blocks of the built-in heaps.
-    __attribute__((noinline)) void* AllocateSlow(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line);
-    __attribute__((noinline)) void DeallocateSlow(void* ptr, MemLabelId label);
+    void* AllocateSlow(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line);
+    void DeallocateSlow(void* ptr, MemLabelId label);
     void InitializeDefaultAllocators();
     void RegisterAllocator(BaseAllocator* allocator);
     void ResetLabelTable();

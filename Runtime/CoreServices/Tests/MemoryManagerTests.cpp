@@ -156,14 +156,25 @@ TEST(MemoryManager, GlobalNewIsServedUnderNewDelete)
 TEST(MemoryManager, FreeUnderAWrongLabelIsHonoured)
 {
     MemoryManager& manager = GetMemoryManager();
-    const MemLabelId wrongLabels[] = {kMemDefault, kMemNewDelete, kMemTempJobAlloc, kMemTempOverflow, kMemTempAlloc};
-    for (MemLabelId wrong : wrongLabels)
+    // Blocks of a default allocator and of new/delete, small (their small-block heaps) and large.
+    const MemLabelId sources[] = {kMemGeometry, kMemDefault, kMemNewDelete};
+    const size_t sizes[] = {100, 5000};
+    const MemLabelId wrongLabels[] = {kMemDefault, kMemGeometry, kMemNewDelete, kMemTempJobAlloc, kMemTempOverflow, kMemTempAlloc};
+    for (MemLabelId source : sources)
     {
-        void* ptr = ZOLVA_MALLOC(kMemGeometry, 100);
-        BaseAllocator* gfx = manager.GetAllocator(kMemGeometry);
-        ASSERT_TRUE(gfx->Contains(ptr));
-        FreeWithLabel(ptr, wrong);
-        EXPECT_FALSE(gfx->Contains(ptr)) << "freed under label " << wrong;
+        for (size_t size : sizes)
+        {
+            for (MemLabelId wrong : wrongLabels)
+            {
+                if (manager.GetAllocator(wrong) == manager.GetAllocator(source))
+                    continue;
+                void* ptr = ZOLVA_MALLOC(source, size);
+                BaseAllocator* owner = manager.GetAllocator(source);
+                ASSERT_TRUE(owner->Contains(ptr));
+                FreeWithLabel(ptr, wrong);
+                EXPECT_FALSE(owner->Contains(ptr)) << "label " << source << ", " << size << " bytes, freed under label " << wrong;
+            }
+        }
     }
 }
 
