@@ -1,7 +1,9 @@
 // 100,000 intermediate renderers created into the scene-wide list and cleared, as one frame of
 // immediate draws, against taking and returning as many blocks of a pool of the same block size in
-// the same run. The goal is the renderers within 1.5x of the bare pool.
+// the same run. The goal is the renderers within 1.5x of the bare pool. A third row writes each
+// block whole between taking and returning it: the least any creation that fills its record costs.
 #include <benchmark/benchmark.h>
+#include <cstring>
 #include <vector>
 
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
@@ -44,10 +46,32 @@ void TakeAndReturnPoolBlocks(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kRenderersPerFrame);
 }
+
+void TakeWriteAndReturnPoolBlocks(benchmark::State& state)
+{
+    constexpr int kBlockSize = int(sizeof(MeshIntermediateRendererWithDistanceSortingOrder));
+    MemoryPool pool(false, "Baseline", kBlockSize, 65536, kMemPoolAlloc, 16);
+    std::vector<void*> blocks(kRenderersPerFrame);
+    for (auto _ : state)
+    {
+        for (void*& block : blocks)
+        {
+            block = pool.Allocate();
+            std::memset(block, 0, kBlockSize);
+        }
+        benchmark::DoNotOptimize(blocks.data());
+        benchmark::ClobberMemory();
+        for (void* block : blocks)
+            pool.Deallocate(block);
+    }
+    state.SetItemsProcessed(state.iterations() * kRenderersPerFrame);
+    state.counters["blockBytes"] = kBlockSize;
+}
 } // namespace
 
 BENCHMARK(CreateAndClearRenderers)->Unit(benchmark::kMillisecond);
 BENCHMARK(TakeAndReturnPoolBlocks)->Unit(benchmark::kMillisecond);
+BENCHMARK(TakeWriteAndReturnPoolBlocks)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
