@@ -1,4 +1,6 @@
 // GfxDeviceGLES: vertex and index buffers, vertex declarations and draws.
+#include <algorithm>
+
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/GraphicsDevice/GLES/GfxDeviceGLES.h"
@@ -98,6 +100,26 @@ VertexDeclaration* GfxDeviceGLES::GetVertexDeclaration(const VertexChannelsLayou
     return m_VertexDeclarations.GetVertexDeclaration(layout);
 }
 
+namespace
+{
+// A triangle list is drawn in runs where the driver asks for them (GraphicsCapsGLES::
+// triangleListRunIndices); the runs show exactly what the whole list shows. Patches and
+// instanced draws are drawn whole.
+void DrawIndexedRange(ApiGLES& api, const DrawBuffersRange& range)
+{
+    const uint32_t run = GetGraphicsCaps().gles.triangleListRunIndices;
+    if (run == 0 || range.topology != kPrimitiveTriangles || range.indexCount <= run || range.instanceCount > 1 ||
+        api.GetBoundProgramUsesPatches())
+    {
+        api.DrawElements(int(range.topology), range.firstIndexByte, GLsizei(range.indexCount), 0, GLsizei(range.instanceCount));
+        return;
+    }
+    for (uint32_t first = 0; first < range.indexCount; first += run)
+        api.DrawElements(int(range.topology), range.firstIndexByte + first * sizeof(uint16_t),
+                         GLsizei(std::min(run, range.indexCount - first)), 0, GLsizei(range.instanceCount));
+}
+} // namespace
+
 void GfxDeviceGLES::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                                 const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
                                 const ChannelAssigns& channels)
@@ -134,8 +156,7 @@ void GfxDeviceGLES::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSour
         if (indices != nullptr)
         {
             m_Api.BindElementArrayBuffer(GLName(indices));
-            m_Api.DrawElements(int(range.topology), range.firstIndexByte, GLsizei(range.indexCount), 0,
-                               GLsizei(range.instanceCount));
+            DrawIndexedRange(m_Api, range);
             count = int(range.indexCount);
         }
         else

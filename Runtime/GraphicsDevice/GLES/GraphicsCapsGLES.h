@@ -27,6 +27,8 @@ struct GraphicsCapsGLES
     uint32_t srgbAlphaFormat;
     uint32_t srgbFormat;
     uint32_t etc1Format;
+    // Indices per draw of a long indexed triangle list, 0 to draw it whole (see the probe).
+    uint32_t triangleListRunIndices;
 
     bool isPowerVR;
     bool isMali;

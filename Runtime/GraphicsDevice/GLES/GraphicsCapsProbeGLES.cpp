@@ -187,6 +187,11 @@ void ProbeGraphicsCapsGLES(ApiGLES& api, GraphicsCaps& caps, int level)
     gles.isIntel = rendererHas("Intel");
     gles.isAMD = rendererHas("AMD") || rendererHas("ATI");
     gles.isVivante = rendererHas("Vivante");
+    // Mesa's llvmpipe fills two triangles that make a screen-aligned rectangle as one rectangle,
+    // far cheaper than two triangles, but only when its vertex stage hands them over as a pair
+    // in a run of whole pairs: it cuts a longer list into runs of 1,023 indices, which leaves
+    // every other pair split. Long lists are drawn in runs of 1,020 indices (170 pairs) there.
+    gles.triangleListRunIndices = rendererHas("llvmpipe") ? 1020 : 0;
     caps.isMobileGPU = powerVR || gles.isAdreno || gles.isMali || gles.isVivante;
     gles.isES2PowerVROrMali = gles.esMajorVersion == 2 && (gles.isMali || powerVR);
     // Every GPU the back end runs on is treated as a PowerVR-class mobile GPU.

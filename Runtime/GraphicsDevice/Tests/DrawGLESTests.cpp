@@ -74,6 +74,61 @@ TEST_F(DrawGLESTest, StatisticsPerRange)
     EXPECT_EQ(0, device->CountVertexBuffers());
 }
 
+// Where the driver asks for runs, a long triangle list is drawn in runs of whole pairs from the
+// range's first index on; everything else, and every list where it does not, goes in one call.
+// The statistics count the range as one draw either way.
+TEST_F(DrawGLESTest, LongTriangleListsAreDrawnInTheDriversRuns)
+{
+    VertexBuffer* vertices = MakeVertices(120);
+    IndexBuffer* indices = device->CreateIndexBuffer();
+    std::vector<uint16_t> data(2100, 0);
+    device->UpdateIndexBuffer(indices, 0, 0, int(data.size() * 2), data.data());
+    VertexStreamSource stream{vertices, 12};
+    VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
+    const std::string triangles = std::to_string(GL_TRIANGLES);
+    const std::string shorts = std::to_string(GL_UNSIGNED_SHORT);
+    auto draw = [&](uint32_t topology, uint32_t first, uint32_t count, uint32_t instances) {
+        return "glDrawElements" + std::string(instances > 1 ? "Instanced(" : "(") + std::to_string(topology) + ", " +
+               std::to_string(count) + ", " + shorts + ", " + std::to_string(first * 2);
+    };
+    struct Case
+    {
+        uint32_t run;
+        GfxPrimitiveType topology;
+        uint32_t first, count, instances;
+        std::vector<std::pair<uint32_t, uint32_t>> calls; // first index, count
+    };
+    const Case cases[] = {
+        {1020, kPrimitiveTriangles, 6, 2046, 0, {{6, 1020}, {1026, 1020}, {2046, 6}}},
+        {1020, kPrimitiveTriangles, 0, 2040, 1, {{0, 1020}, {1020, 1020}}},
+        {1020, kPrimitiveTriangles, 0, 1020, 0, {{0, 1020}}},
+        {1020, kPrimitiveTriangles, 0, 2046, 2, {{0, 2046}}},
+        {1020, kPrimitiveTriangleStrip, 0, 2046, 0, {{0, 2046}}},
+        {0, kPrimitiveTriangles, 0, 2046, 0, {{0, 2046}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.run << " " << c.topology << " " << c.count << " x" << c.instances);
+        GetGraphicsCaps().gles.triangleListRunIndices = c.run;
+        device->ResetFrameStats();
+        fake.ClearCalls();
+        DrawBuffersRange range;
+        range.topology = c.topology;
+        range.firstIndexByte = c.first * 2;
+        range.indexCount = c.count;
+        range.vertexCount = 10;
+        range.instanceCount = c.instances;
+        device->DrawBuffers(indices, &stream, 1, &range, 1, declaration, channels);
+        EXPECT_EQ(c.calls.size(), fake.Count("glDrawElements"));
+        for (const auto& [first, count] : c.calls)
+            EXPECT_EQ(1u, fake.Count(draw(c.topology == kPrimitiveTriangles ? GL_TRIANGLES : GL_TRIANGLE_STRIP, first,
+                                          count, c.instances))) << first << " " << count;
+        EXPECT_EQ(1, device->GetFrameStats().drawCalls);
+    }
+    device->DeleteIndexBuffer(indices);
+    device->DeleteVertexBuffer(vertices);
+}
+
 TEST_F(DrawGLESTest, DrawsWithMissingPiecesAreRefused)
 {
     VertexBuffer* empty = device->CreateVertexBuffer();

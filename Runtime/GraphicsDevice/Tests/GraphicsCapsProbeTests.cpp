@@ -113,6 +113,8 @@ TEST_F(FakeGLTest, RendererTests)
         EXPECT_EQ(c.intel, caps.gles.isIntel);
         EXPECT_EQ(c.amd, caps.gles.isAMD);
         EXPECT_EQ(c.es2PowerVROrMali, caps.gles.isES2PowerVROrMali);
+        // Only Mesa's software rasteriser wants its triangle lists in runs of whole pairs.
+        EXPECT_EQ(strncmp(c.renderer, "llvmpipe", 8) == 0 ? 1020u : 0u, caps.gles.triangleListRunIndices);
         EXPECT_EQ(c.adreno, caps.gles.useInvalidateBeforeClear);
         EXPECT_EQ(!c.adreno, caps.gles.useUniformBlocks);
         // Every renderer is treated as a PowerVR-class mobile GPU.

@@ -216,6 +216,17 @@ void* GL_APIENTRY FakeMapBufferRange(GLenum target, GLintptr offset, GLsizeiptr 
     return G().mappedBytes.data();
 }
 
+// Indexed draws record their index offset, a byte count in the element buffer.
+void GL_APIENTRY FakeDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices)
+{
+    G().Record("glDrawElements", {mode, count, type, int64_t(reinterpret_cast<uintptr_t>(indices))});
+}
+
+void GL_APIENTRY FakeDrawElementsInstanced(GLenum mode, GLsizei count, GLenum type, const void* indices, GLsizei instances)
+{
+    G().Record("glDrawElementsInstanced", {mode, count, type, int64_t(reinterpret_cast<uintptr_t>(indices)), instances});
+}
+
 // What a dispatch stub of a name nothing implements would be.
 void GL_APIENTRY DispatchStub()
 {
@@ -245,6 +256,8 @@ const std::map<std::string, void*>& Overrides()
         {"glUniform4fv", reinterpret_cast<void*>(&FakeUniform4fv)},
         {"glTexSubImage2D", reinterpret_cast<void*>(&FakeTexSubImage2D)},
         {"glMapBufferRange", reinterpret_cast<void*>(&FakeMapBufferRange)},
+        {"glDrawElements", reinterpret_cast<void*>(&FakeDrawElements)},
+        {"glDrawElementsInstanced", reinterpret_cast<void*>(&FakeDrawElementsInstanced)},
         {"glCheckFramebufferStatus", reinterpret_cast<void*>(&FakeCheckFramebufferStatus)},
         {"glGetFramebufferAttachmentParameteriv", reinterpret_cast<void*>(&FakeGetFramebufferAttachmentParameteriv)}};
     return s_Overrides;

@@ -23,7 +23,8 @@ public:
     void Reset();
     void ClearCalls() { calls.clear(); }
 
-    // Calls formatted as "name(arg, arg)", integers in decimal, pointers as 0.
+    // Calls formatted as "name(arg, arg)", integers in decimal, pointers as 0 (but the index
+    // offsets of glDrawElements and glDrawElementsInstanced, in bytes).
     std::vector<std::string> calls;
     // Every name the loader was asked for.
     std::vector<std::string> requested;
