@@ -30,6 +30,7 @@ namespace
 bool s_Discard = false;
 bool s_Multisample = false;
 bool s_PackedDepthStencil = false;
+bool s_TextureSystemBuffer = false;
 
 bool HasExtension(const char* name)
 {
@@ -103,6 +104,7 @@ void InitRenderingGLES()
     const int32_t api = ZolvaSelectedRenderingAPI();
     if (!(api == apiOpenGLES2 || api == apiOpenGLES3))
         PlatformAssertionFailure("Classes/Zolva/GlesHelper", "api == apiOpenGLES2 || api == apiOpenGLES3");
+    s_TextureSystemBuffer = HasExtension("GL_EXT_texture_format_BGRA8888");
     if (api == apiOpenGLES3)
     {
         s_Discard = s_Multisample = s_PackedDepthStencil = true;
@@ -139,6 +141,11 @@ void FreeSystemBufferGLES(ZolvaDisplaySurfaceGLES* s)
         GLES_CHK(glDeleteRenderbuffers(1, &s->systemColorRenderbuffer));
         s->systemColorRenderbuffer = 0;
     }
+    if (s->systemColorTexture)
+    {
+        GLES_CHK(glDeleteTextures(1, &s->systemColorTexture));
+        s->systemColorTexture = 0;
+    }
     if (!s->targetFramebuffer && !s->msaaFramebuffer && s->depthRenderbuffer)
     {
         GLES_CHK(glDeleteRenderbuffers(1, &s->depthRenderbuffer));
@@ -156,12 +163,31 @@ void MakeSystemBufferGLES(ZolvaDisplaySurfaceGLES* s)
     ContextScopeGLES scope(s->context);
     FreeSystemBufferGLES(s);
     s->colorFormat = GL_RGBA8_OES;
-    GLES_CHK(glGenRenderbuffers(1, &s->systemColorRenderbuffer));
-    GLES_CHK(glBindRenderbuffer(GL_RENDERBUFFER, s->systemColorRenderbuffer));
-    GLES_CHK(glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, static_cast<GLsizei>(s->systemWidth), static_cast<GLsizei>(s->systemHeight)));
+    const GLsizei width = static_cast<GLsizei>(s->systemWidth);
+    const GLsizei height = static_cast<GLsizei>(s->systemHeight);
+    if (s_TextureSystemBuffer)
+    {
+        GLint saved = 0;
+        GLES_CHK(glGetIntegerv(GL_TEXTURE_BINDING_2D, &saved));
+        GLES_CHK(glGenTextures(1, &s->systemColorTexture));
+        GLES_CHK(glBindTexture(GL_TEXTURE_2D, s->systemColorTexture));
+        GLES_CHK(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST));
+        GLES_CHK(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST));
+        GLES_CHK(glTexImage2D(GL_TEXTURE_2D, 0, GL_BGRA_EXT, width, height, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE, nullptr));
+        GLES_CHK(glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(saved)));
+    }
+    else
+    {
+        GLES_CHK(glGenRenderbuffers(1, &s->systemColorRenderbuffer));
+        GLES_CHK(glBindRenderbuffer(GL_RENDERBUFFER, s->systemColorRenderbuffer));
+        GLES_CHK(glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height));
+    }
     GLES_CHK(glGenFramebuffers(1, &s->systemFramebuffer));
     ZolvaBindFramebufferGLES(0, s->systemFramebuffer);
-    GLES_CHK(glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s->systemColorRenderbuffer));
+    if (s->systemColorTexture)
+        GLES_CHK(glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s->systemColorTexture, 0));
+    else
+        GLES_CHK(glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s->systemColorRenderbuffer));
     // A new buffer shows opaque black rather than whatever the memory held.
     GLES_CHK(glClearColor(0, 0, 0, 1));
     GLES_CHK(glClear(GL_COLOR_BUFFER_BIT));
@@ -193,7 +219,9 @@ void MakeRenderBufferGLES(ZolvaDisplaySurfaceGLES* s)
     FreeRenderBufferGLES(s);
     const GLsizei width = static_cast<GLsizei>(s->renderWidth);
     const GLsizei height = static_cast<GLsizei>(s->renderHeight);
-    if (s->renderWidth != s->systemWidth || s->renderHeight != s->systemHeight || s->useCVTextureCache)
+    const bool multisampled = s_Multisample && s->msaaSamples > 1 && IsES3(s);
+    if (s->renderWidth != s->systemWidth || s->renderHeight != s->systemHeight || s->useCVTextureCache ||
+        (multisampled && s->systemColorTexture))
     {
         if (s->useCVTextureCache)
             s->cvTextureCache = MakeCVTextureCache();
@@ -224,7 +252,7 @@ void MakeRenderBufferGLES(ZolvaDisplaySurfaceGLES* s)
     }
     // Multisampled storage needs the ES 3 call on this platform; a record without it gets no
     // multisampled buffer rather than one without storage.
-    if (s_Multisample && s->msaaSamples > 1 && IsES3(s))
+    if (multisampled)
     {
         GLES_CHK(glGenRenderbuffers(1, &s->msaaColorRenderbuffer));
         GLES_CHK(glBindRenderbuffer(GL_RENDERBUFFER, s->msaaColorRenderbuffer));
@@ -268,7 +296,7 @@ void WrapEngineSurfacesGLES(ZolvaDisplaySurfaceGLES* s)
     if (!ZolvaEngineSurfacesAvailableGLES())
         return;
     GLuint framebuffer = s->systemFramebuffer;
-    GLuint texture = 0;
+    GLuint texture = s->systemColorTexture;
     GLuint renderbuffer = s->systemColorRenderbuffer;
     if (s->msaaFramebuffer)
     {
@@ -298,7 +326,8 @@ void WrapEngineSurfacesGLES(ZolvaDisplaySurfaceGLES* s)
     {
         const RenderSurfaceDesc system{static_cast<int32_t>(s->systemWidth), static_cast<int32_t>(s->systemHeight), 1, 1, true};
         s->systemColorBuffer =
-            ZolvaCreateExternalSurfaceGLES(s->systemColorBuffer, true, 0, s->systemColorRenderbuffer, s->colorFormat, system);
+            ZolvaCreateExternalSurfaceGLES(s->systemColorBuffer, true, s->systemColorTexture, s->systemColorRenderbuffer,
+                                           s->colorFormat, system);
         s->systemDepthBuffer = ZolvaCreateDummySurface(s->systemDepthBuffer, false, system);
         ZolvaSetFramebufferSurfaces(s->systemColorBuffer, s->systemDepthBuffer, s->systemFramebuffer);
     }
@@ -399,10 +428,11 @@ void PreparePresentGLES(ZolvaDisplaySurfaceGLES* s)
 
 void PresentFrameGLES(ZolvaDisplaySurfaceGLES* s)
 {
-    if (!s->context || !s->systemColorRenderbuffer)
+    if (!s->context || !(s->systemColorRenderbuffer || s->systemColorTexture))
         return;
     ContextScopeGLES scope(s->context);
-    GLES_CHK(glBindRenderbuffer(GL_RENDERBUFFER, s->systemColorRenderbuffer));
+    if (s->systemColorRenderbuffer)
+        GLES_CHK(glBindRenderbuffer(GL_RENDERBUFFER, s->systemColorRenderbuffer));
     // Only the main screen has a window to show frames in here; another screen's frame stays in
     // its buffer.
     ZolvaAppController* controller = GetAppController();

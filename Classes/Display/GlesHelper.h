@@ -8,14 +8,15 @@ class GLESContext;
 
 // The OpenGL ES record of a display: the base fields, then the GL objects behind them.
 // On this platform there is no drawable layer: the presentable colour buffer is an ordinary
-// renderbuffer of the system size. Presenting copies it to the window (when there is one);
-// headless, the frame stays in it for read-back.
+// renderbuffer of the system size, or a BGRA texture (see MakeSystemBufferGLES). Presenting
+// copies it to the window (when there is one); headless, the frame stays in it for read-back.
 struct ZolvaDisplaySurfaceGLES : ZolvaDisplaySurfaceBase
 {
     void* layer;
     GLESContext* context;
     uint32_t systemFramebuffer;
     uint32_t systemColorRenderbuffer;
+    uint32_t systemColorTexture;
     uint32_t targetFramebuffer;
     uint32_t targetColorRT;
     uint32_t msaaFramebuffer;
@@ -33,6 +34,11 @@ bool IsPackedDepthStencilSupported();
 // once a device exists, so the device always knows what the shell bound.
 void ZolvaBindFramebufferGLES(int slot, uint32_t framebuffer);
 
+// The system colour buffer is a BGRA texture where the context makes BGRA textures
+// (EXT_texture_format_BGRA8888), else an RGBA renderbuffer: Mesa's software rasteriser
+// takes its fast paths (whole rectangles, 8-bit spans) only into BGRA colour buffers, and OpenGL
+// ES makes no BGRA renderbuffers. A multisampled buffer resolves only into one of its own format,
+// so a multisampling display then resolves into an RGBA off-screen target (MakeRenderBufferGLES).
 void MakeSystemBufferGLES(ZolvaDisplaySurfaceGLES* surface);
 void FreeSystemBufferGLES(ZolvaDisplaySurfaceGLES* surface);
 void MakeRenderBufferGLES(ZolvaDisplaySurfaceGLES* surface);

@@ -347,6 +347,19 @@ GLuint FramebufferOf(GfxDeviceGLES& device, void* colour, void* depth)
 }
 }
 
+namespace
+{
+// The surface stands for the system colour buffer: its texture or its renderbuffer.
+void ExpectSystemColour(GfxDeviceGLES& device, const ZolvaDisplaySurfaceGLES* s, const RenderSurfaceGLES* color)
+{
+    EXPECT_EQ(s->systemColorRenderbuffer, color->renderbuffer);
+    if (s->systemColorTexture)
+        EXPECT_EQ(s->systemColorTexture, device.GetNativeTextureID(TextureID(color->textureID)));
+    else
+        EXPECT_EQ(0u, color->textureID);
+}
+}
+
 TEST_F(ShellDeviceTest, EngineSurfacesWrapTheShellsBuffers)
 {
     LaunchAndStart();
@@ -358,8 +371,10 @@ TEST_F(ShellDeviceTest, EngineSurfacesWrapTheShellsBuffers)
     ASSERT_NE(nullptr, depth);
 
     // Rendering at the system size: the pair is the system buffer's, and there is no system pair.
-    EXPECT_EQ(s->systemColorRenderbuffer, color->renderbuffer);
-    EXPECT_EQ(0u, color->textureID);
+    // The system colour buffer is a BGRA texture on Mesa (it makes BGRA textures).
+    ASSERT_NE(0u, s->systemColorTexture);
+    EXPECT_EQ(0u, s->systemColorRenderbuffer);
+    ExpectSystemColour(device, s, color);
     EXPECT_EQ(GLenum(s->colorFormat), color->format);
     EXPECT_EQ(1024, color->width);
     EXPECT_EQ(768, color->height);
@@ -387,7 +402,7 @@ TEST_F(ShellDeviceTest, EngineSurfacesWrapTheShellsBuffers)
     RenderSurfaceGLES* systemDepth = Surface(s->systemDepthBuffer);
     ASSERT_NE(nullptr, systemColor);
     ASSERT_NE(nullptr, systemDepth);
-    EXPECT_EQ(s->systemColorRenderbuffer, systemColor->renderbuffer);
+    ExpectSystemColour(device, s, systemColor);
     EXPECT_EQ(1024, systemColor->width);
     EXPECT_EQ(1, systemColor->samples);
     EXPECT_EQ(uint32_t(kSurfaceNoStorage), systemDepth->flags);
@@ -400,9 +415,9 @@ TEST_F(ShellDeviceTest, EngineSurfacesWrapTheShellsBuffers)
     params.noDepthStencil = 1;
     ASSERT_TRUE(controller->mainDisplay()->recreateSurface(params));
     EXPECT_EQ(0u, s->targetColorRT);
-    EXPECT_EQ(0u, color->textureID);
-    EXPECT_EQ(0u, device.GetNativeTextureID(targetID));
-    EXPECT_EQ(s->systemColorRenderbuffer, color->renderbuffer);
+    // The reused record's ID now names the system texture, where the system buffer is one.
+    EXPECT_EQ(s->systemColorTexture, device.GetNativeTextureID(targetID));
+    ExpectSystemColour(device, s, color);
     EXPECT_EQ(nullptr, s->systemColorBuffer);
     EXPECT_EQ(nullptr, s->systemDepthBuffer);
     EXPECT_EQ(uint32_t(kSurfaceNoStorage), Surface(s->renderDepthSurface)->flags);

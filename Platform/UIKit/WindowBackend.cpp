@@ -278,8 +278,11 @@ void WindowBackend::PresentFramebuffer(uint32_t framebuffer, uint32_t width, uin
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &savedDraw);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    // Unscaled, the nearest texel is the one a linear filter would give, and the copy is a plain
+    // one for the driver rather than a filtered draw.
+    const bool unscaled = drawableWidth == static_cast<int>(width) && drawableHeight == static_cast<int>(height);
     glBlitFramebuffer(0, 0, static_cast<GLint>(width), static_cast<GLint>(height), 0, 0, drawableWidth, drawableHeight,
-                      GL_COLOR_BUFFER_BIT, GL_LINEAR);
+                      GL_COLOR_BUFFER_BIT, unscaled ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(m_Window);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(savedRead));
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(savedDraw));
