@@ -4,6 +4,7 @@
 #include <cmath>
 #include <climits>
 #include <cstring>
+#include <limits>
 
 #include "Runtime/CoreServices/Math/AABB.h"
 #include "Runtime/GraphicsDevice/DynamicVBO.h"
@@ -81,7 +82,7 @@ constexpr size_t kBlock = 64;
 
 // One block's points in camera space (with the point after the block, when there is one) and
 // their side directions across the view, one array per coordinate. The wide code computes whole
-// groups of eight, so the arrays run past the block.
+// groups of eight, so the arrays run past the block (and keeps the sides in its lanes).
 struct StripBlock
 {
     alignas(32) float px[kBlock + 16];
@@ -89,6 +90,13 @@ struct StripBlock
     alignas(32) float pz[kBlock + 16];
     alignas(32) float sideX[kBlock + 8];
     alignas(32) float sideY[kBlock + 8];
+};
+
+// The side of a strip's last point, from the segment before it, when a block ends the strip.
+struct LastSide
+{
+    bool present;
+    float x, y;
 };
 
 // What every point of one strip shares, copied out of the parameters: the vertex stores could
@@ -107,38 +115,55 @@ struct StripConstants
 // where it can.
 struct PortableSteps
 {
+    using Block = StripBlock;
+    static constexpr size_t kBlockPoints = kBlock;
+
     explicit PortableSteps(const StripConstants& strip_) : strip(strip_) {}
 
+    // The bounds grow point by point from the bounds output's box.
+    struct Bounds
+    {
+        Vector3f low, high;
+    };
+    Bounds StartBounds(const MinMaxAABB& box) const { return Bounds{box.m_Min, box.m_Max}; }
+
     // Camera-space points, growing the bounds by the world points as they are read.
-    void Transform(const Vector3f* points, size_t count, bool, StripBlock& block, Vector3f& low, Vector3f& high) const
+    void Transform(const Vector3f* points, size_t count, size_t, StripBlock& block, Bounds& bounds) const
     {
         const float* const m = strip.toCamera.m_Data;
         for (size_t j = 0; j < count; ++j)
         {
             const Vector3f& v = points[j];
-            low = Min(low, v);
-            high = Max(high, v);
+            bounds.low = Min(bounds.low, v);
+            bounds.high = Max(bounds.high, v);
             block.px[j] = m[0] * v.x + m[4] * v.y + m[8] * v.z + m[12];
             block.py[j] = m[1] * v.x + m[5] * v.y + m[9] * v.z + m[13];
             block.pz[j] = m[2] * v.x + m[6] * v.y + m[10] * v.z + m[14];
         }
     }
-
-    // The x and y of p x d, d the direction towards each point's successor.
-    void Sides(StripBlock& block, size_t withSuccessor, size_t) const
+    void FinishBounds(const Bounds& grown, const Vector3f*, MinMaxAABB& bounds) const
     {
-        for (size_t j = 0; j < withSuccessor; ++j)
+        bounds.m_Min = grown.low;
+        bounds.m_Max = grown.high;
+    }
+
+    // The x and y of p x d, d the direction towards each point's successor (or the last side,
+    // for the strip's last point); widths, uvs and colours from each point's place along the
+    // strip, and its two vertices.
+    void Write(StripBlock& block, size_t begin, size_t n, const LastSide& lastSide, LineStripVertex* out) const
+    {
+        for (size_t j = 0; j < n - (lastSide.present ? 1 : 0); ++j)
         {
             const float dx = block.px[j] - block.px[j + 1], dy = block.py[j] - block.py[j + 1],
                         dz = block.pz[j] - block.pz[j + 1];
             block.sideX[j] = block.py[j] * dz - block.pz[j] * dy;
             block.sideY[j] = block.pz[j] * dx - block.px[j] * dz;
         }
-    }
-
-    // Widths, uvs and colours from each point's place along the strip, and its two vertices.
-    void Write(StripBlock& block, size_t begin, size_t n, LineStripVertex* out) const
-    {
+        if (lastSide.present)
+        {
+            block.sideX[n - 1] = lastSide.x;
+            block.sideY[n - 1] = lastSide.y;
+        }
         float halfWidth[kBlock], t[kBlock];
         for (size_t j = 0; j < n; ++j)
         {
@@ -166,24 +191,45 @@ struct PortableSteps
 };
 
 #if defined(ZOLVA_LINE_STRIP_WIDE)
+// The bounds as the wide code grows them: per lane the lowest and highest coordinates, whether a
+// NaN came by, and the latest place along the strip (1 for the first point, 0 for none) of a
+// point with a zero coordinate.
+struct WideBounds
+{
+    __m256 lowX, lowY, lowZ, highX, highY, highZ;
+    __m256 unordered;
+    __m256i lastZero;
+};
+
 // The same steps eight points at a time in 256-bit lanes, doing the portable operations in the
 // portable order (and no fused multiply-add), so that both give the same bits.
+// A block's points in camera space for the wide code, which keeps the sides in its lanes: twice
+// the portable block's points in fewer bytes (1,728).
+constexpr size_t kWideBlock = 128;
+struct WideBlock
+{
+    alignas(32) float px[kWideBlock + 16];
+    alignas(32) float py[kWideBlock + 16];
+    alignas(32) float pz[kWideBlock + 16];
+};
+
 struct WideSteps
 {
+    using Bounds = WideBounds;
+    using Block = WideBlock;
+    static constexpr size_t kBlockPoints = kWideBlock;
+
     __attribute__((target("avx2"))) explicit WideSteps(const StripConstants& strip_);
 
-    __attribute__((target("avx2"))) void Transform(const Vector3f* points, size_t count, bool endsStrip,
-                                                   StripBlock& block, Vector3f& low, Vector3f& high) const;
-    // Points j to j + 7 to camera space, from twenty-four floats at p.
-    __attribute__((target("avx2"), always_inline)) inline void TransformGroup(const float* p, StripBlock& block,
-                                                                             size_t j) const;
-    __attribute__((target("avx2"))) void Sides(StripBlock& block, size_t withSuccessor, size_t n) const;
-    __attribute__((target("avx2"))) void Write(StripBlock& block, size_t begin, size_t n, LineStripVertex* out) const;
+    // The lanes start empty: the bounds output's box joins them at the end.
+    __attribute__((target("avx2"))) WideBounds StartBounds(const MinMaxAABB&) const;
+    __attribute__((target("avx2"))) void Transform(const Vector3f* points, size_t count, size_t begin, WideBlock& block,
+                                                   WideBounds& bounds) const;
+    __attribute__((target("avx2"))) void FinishBounds(const WideBounds& lanes, const Vector3f* points, MinMaxAABB& bounds) const;
+    __attribute__((target("avx2"))) void Write(WideBlock& block, size_t begin, size_t n, const LastSide& lastSide,
+                                               LineStripVertex* out) const;
     // The start-to-end colour blend at eight places.
     __attribute__((target("avx2"), always_inline)) inline __m256i BlendColorLanes(__m256 t) const;
-    // The points j to j + 7 of the block, their vertices to target.
-    __attribute__((target("avx2"), always_inline)) inline void WriteGroup(const StripBlock& block, size_t begin, size_t j,
-                                                                         float* target) const;
 
     const StripConstants& strip;
     // The colour table's blend with what depends only on the interval hoisted, interval k in
@@ -208,7 +254,12 @@ WideSteps::WideSteps(const StripConstants& strip_) : strip(strip_)
     highStep = _mm256_load_si256(reinterpret_cast<const __m256i*>(values[3]));
 }
 
-void WideSteps::TransformGroup(const float* p, StripBlock& block, size_t j) const
+namespace
+{
+// Points j to j + 7 to camera space, from twenty-four floats at p, growing the bounds lanes by
+// them; place holds the lanes' places along the strip.
+__attribute__((target("avx2"), always_inline)) inline void TransformGroup(const float* m, const float* p, WideBlock& block,
+                                                                         size_t j, WideBounds& bounds, __m256i place)
 {
     // Points j to j + 3 in the low halves and j + 4 to j + 7 in the high ones, taken apart into
     // coordinates within each half.
@@ -220,96 +271,152 @@ void WideSteps::TransformGroup(const float* p, StripBlock& block, size_t j) cons
     const __m256 x = _mm256_shuffle_ps(l0, xy23, _MM_SHUFFLE(2, 0, 3, 0));
     const __m256 y = _mm256_shuffle_ps(yz01, xy23, _MM_SHUFFLE(3, 1, 2, 0));
     const __m256 z = _mm256_shuffle_ps(yz01, l2, _MM_SHUFFLE(3, 0, 3, 1));
-    const float* const m = strip.toCamera.m_Data;
-    _mm256_store_ps(block.px + j, _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(m[0]), x),
+
+    bounds.lowX = _mm256_min_ps(bounds.lowX, x);
+    bounds.lowY = _mm256_min_ps(bounds.lowY, y);
+    bounds.lowZ = _mm256_min_ps(bounds.lowZ, z);
+    bounds.highX = _mm256_max_ps(bounds.highX, x);
+    bounds.highY = _mm256_max_ps(bounds.highY, y);
+    bounds.highZ = _mm256_max_ps(bounds.highZ, z);
+    // The coordinates' product is NaN for a NaN coordinate (or a zero times an infinity, which
+    // only costs the point-by-point bounds) and zero for a zero coordinate (or an underflow,
+    // which only costs a look at the points).
+    const __m256 product = _mm256_mul_ps(_mm256_mul_ps(x, y), z);
+    bounds.unordered = _mm256_or_ps(bounds.unordered, _mm256_cmp_ps(product, product, _CMP_UNORD_Q));
+    const __m256 zeros = _mm256_cmp_ps(product, _mm256_setzero_ps(), _CMP_EQ_OQ);
+    bounds.lastZero = _mm256_max_epi32(bounds.lastZero, _mm256_and_si256(_mm256_castps_si256(zeros), place));
+
+    _mm256_storeu_ps(block.px + j, _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(m[0]), x),
                                                                             _mm256_mul_ps(_mm256_set1_ps(m[4]), y)),
                                                               _mm256_mul_ps(_mm256_set1_ps(m[8]), z)),
                                                 _mm256_set1_ps(m[12])));
-    _mm256_store_ps(block.py + j, _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(m[1]), x),
+    _mm256_storeu_ps(block.py + j, _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(m[1]), x),
                                                                             _mm256_mul_ps(_mm256_set1_ps(m[5]), y)),
                                                               _mm256_mul_ps(_mm256_set1_ps(m[9]), z)),
                                                 _mm256_set1_ps(m[13])));
-    _mm256_store_ps(block.pz + j, _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(m[2]), x),
+    _mm256_storeu_ps(block.pz + j, _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(m[2]), x),
                                                                             _mm256_mul_ps(_mm256_set1_ps(m[6]), y)),
                                                               _mm256_mul_ps(_mm256_set1_ps(m[10]), z)),
                                                 _mm256_set1_ps(m[14])));
 }
 
-void WideSteps::Transform(const Vector3f* points, size_t count, bool endsStrip, StripBlock& block, Vector3f& low,
-                          Vector3f& high) const
+// The lowest of eight lanes, and the highest.
+__attribute__((target("avx2"))) float LowestLane(__m256 v)
 {
-    // The bounds grow point by point in the points' order: a running minimum settles ties between
-    // 0 and -0, and NaNs, by order, where a lane-wise one would not. A 16-byte load of a point
-    // also reads the next point's x, which the strip's last point has not.
-    __m128 lowLanes = _mm_setr_ps(low.x, low.y, low.z, 0.0f), highLanes = _mm_setr_ps(high.x, high.y, high.z, 0.0f);
-    const size_t whole = endsStrip ? count - 1 : count;
-    size_t i = 0;
-    for (; i + 8 <= whole; i += 8)
-    {
-        for (size_t k = i; k < i + 8; ++k)
-        {
-            const __m128 v = _mm_loadu_ps(&points[k].x);
-            lowLanes = _mm_min_ps(lowLanes, v);
-            highLanes = _mm_max_ps(highLanes, v);
-        }
-    }
-    for (; i < whole; ++i)
-    {
-        const __m128 v = _mm_loadu_ps(&points[i].x);
-        lowLanes = _mm_min_ps(lowLanes, v);
-        highLanes = _mm_max_ps(highLanes, v);
-    }
-    alignas(16) float lowOut[4], highOut[4];
-    _mm_store_ps(lowOut, lowLanes);
-    _mm_store_ps(highOut, highLanes);
-    low = Vector3f(lowOut[0], lowOut[1], lowOut[2]);
-    high = Vector3f(highOut[0], highOut[1], highOut[2]);
-    if (whole < count)
-    {
-        low = Min(low, points[whole]);
-        high = Max(high, points[whole]);
-    }
+    __m128 half = _mm_min_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
+    half = _mm_min_ps(half, _mm_movehl_ps(half, half));
+    return _mm_cvtss_f32(_mm_min_ss(half, _mm_movehdup_ps(half)));
+}
+__attribute__((target("avx2"))) float HighestLane(__m256 v)
+{
+    __m128 half = _mm_max_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
+    half = _mm_max_ps(half, _mm_movehl_ps(half, half));
+    return _mm_cvtss_f32(_mm_max_ss(half, _mm_movehdup_ps(half)));
+}
+__attribute__((target("avx2"))) uint32_t HighestLane(__m256i v)
+{
+    __m128i half = _mm_max_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    half = _mm_max_epi32(half, _mm_shuffle_epi32(half, _MM_SHUFFLE(1, 0, 3, 2)));
+    return uint32_t(_mm_cvtsi128_si32(_mm_max_epi32(half, _mm_shuffle_epi32(half, _MM_SHUFFLE(2, 3, 0, 1)))));
+}
+} // namespace
 
-    size_t j = 0;
-    for (; j + 8 <= count; j += 8)
-        TransformGroup(&points[j].x, block, j);
-    if (j < count)
-    {
-        // A last group of fewer than eight points comes from a copy padded with zeros.
-        Vector3f padded[8];
-        for (size_t k = 0; k < 8; ++k)
-            padded[k] = j + k < count ? points[j + k] : Vector3f(0.0f, 0.0f, 0.0f);
-        TransformGroup(&padded[0].x, block, j);
-        j += 8;
-    }
-    // The successor of the last group's last lane.
-    block.px[j] = block.py[j] = block.pz[j] = 0.0f;
+WideBounds WideSteps::StartBounds(const MinMaxAABB&) const
+{
+    const __m256 huge = _mm256_set1_ps(std::numeric_limits<float>::infinity());
+    return WideBounds{huge, huge, huge, _mm256_sub_ps(_mm256_setzero_ps(), huge), _mm256_sub_ps(_mm256_setzero_ps(), huge),
+                      _mm256_sub_ps(_mm256_setzero_ps(), huge), _mm256_setzero_ps(), _mm256_setzero_si256()};
 }
 
-void WideSteps::Sides(StripBlock& block, size_t, size_t n) const
+void WideSteps::Transform(const Vector3f* points, size_t count, size_t begin, WideBlock& block, WideBounds& bounds) const
 {
-    // Lanes past the points with a successor are replaced (the strip's last point) or not written out.
-    for (size_t j = 0; j < n; j += 8)
+    float m[16];
+    std::memcpy(m, strip.toCamera.m_Data, sizeof(m));
+    const __m256i steps = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8);
+    __m256i place = _mm256_add_epi32(_mm256_set1_epi32(int(begin)), steps);
+    // The lanes in a local, which the block's stores cannot reach.
+    WideBounds lanes = bounds;
+    size_t j = 0;
+    for (; j + 8 <= count; j += 8)
     {
-        const __m256 px = _mm256_load_ps(block.px + j), py = _mm256_load_ps(block.py + j), pz = _mm256_load_ps(block.pz + j);
-        const __m256 dx = _mm256_sub_ps(px, _mm256_loadu_ps(block.px + j + 1));
-        const __m256 dy = _mm256_sub_ps(py, _mm256_loadu_ps(block.py + j + 1));
-        const __m256 dz = _mm256_sub_ps(pz, _mm256_loadu_ps(block.pz + j + 1));
-        _mm256_store_ps(block.sideX + j, _mm256_sub_ps(_mm256_mul_ps(py, dz), _mm256_mul_ps(pz, dy)));
-        _mm256_store_ps(block.sideY + j, _mm256_sub_ps(_mm256_mul_ps(pz, dx), _mm256_mul_ps(px, dz)));
+        TransformGroup(m, &points[j].x, block, j, lanes, place);
+        place = _mm256_add_epi32(place, _mm256_set1_epi32(8));
     }
+    if (j < count && count >= 8)
+    {
+        // The last points are the last eight again, which gives their lanes the same bits and
+        // the bounds nothing new.
+        TransformGroup(m, &points[count - 8].x, block, count - 8, lanes,
+                       _mm256_add_epi32(_mm256_set1_epi32(int(begin + count - 8)), steps));
+    }
+    else if (j < count)
+    {
+        // Fewer than eight points come from a copy padded with the last one.
+        Vector3f padded[8];
+        for (size_t k = 0; k < 8; ++k)
+            padded[k] = points[k < count ? k : count - 1];
+        TransformGroup(m, &padded[0].x, block, 0, lanes, _mm256_min_epi32(place, _mm256_set1_epi32(int(begin + count))));
+        j = 8;
+    }
+    bounds = lanes;
+    // The successor of the last point (and of the padded lanes): no point, but a value.
+    const size_t end = count > j ? count : j;
+    block.px[end] = block.py[end] = block.pz[end] = 0.0f;
+}
+
+void WideSteps::FinishBounds(const WideBounds& lanes, const Vector3f* points, MinMaxAABB& bounds) const
+{
+    // The portable code grows the bounds point by point: each minimum or maximum keeps the later
+    // of two equal values, and a NaN is taken and then given up for the next point. The lanes
+    // give the same values in any order, but for which of two zeros (of either sign, or two
+    // denormals read as zeros) comes last and for NaNs: a NaN sends the bounds through point by
+    // point.
+    const Vector3f low = bounds.m_Min, high = bounds.m_Max;
+    const auto unordered = [](float value) { return value != value; };
+    if (_mm256_movemask_ps(lanes.unordered) != 0 || unordered(low.x) || unordered(low.y) || unordered(low.z) ||
+        unordered(high.x) || unordered(high.y) || unordered(high.z))
+    {
+        for (size_t i = 0; i < strip.count; ++i)
+        {
+            bounds.m_Min = Min(bounds.m_Min, points[i]);
+            bounds.m_Max = Max(bounds.m_Max, points[i]);
+        }
+        return;
+    }
+    // A zero comes from the latest point with that coordinate zero, at or before the latest point
+    // with any zero coordinate.
+    const uint32_t lastZero = HighestLane(lanes.lastZero);
+    const auto settle = [points, lastZero](float first, float lanesValue, bool lowest, int axis) {
+        const float value = (lowest ? lanesValue < first : lanesValue > first) ? lanesValue : first;
+        if (value != 0.0f)
+            return value;
+        for (uint32_t place = lastZero; place > 0; --place)
+            if (points[place - 1][axis] == 0.0f)
+                return points[place - 1][axis];
+        return first;
+    };
+    bounds.m_Min = Vector3f(settle(low.x, LowestLane(lanes.lowX), true, 0), settle(low.y, LowestLane(lanes.lowY), true, 1),
+                            settle(low.z, LowestLane(lanes.lowZ), true, 2));
+    bounds.m_Max = Vector3f(settle(high.x, HighestLane(lanes.highX), false, 0), settle(high.y, HighestLane(lanes.highY), false, 1),
+                            settle(high.z, HighestLane(lanes.highZ), false, 2));
+}
+
+// A row's halves to low and high, as two 16-byte stores: the compiler would otherwise join the
+// stores of neighbouring rows into 32-byte ones by moving halves across lanes, which costs more
+// shuffles than the stores it saves.
+__attribute__((target("avx2"), always_inline)) inline void StoreHalves(float* low, float* high, __m256 row)
+{
+    asm("vmovups %x1, %0" : "=m"(*reinterpret_cast<__m128*>(low)) : "x"(row));
+    asm("vextractf128 $1, %1, %0" : "=m"(*reinterpret_cast<__m128*>(high)) : "x"(row));
 }
 
 // One point's twelve floats from the low halves of three rows, and the point four on from the
 // high halves.
 __attribute__((target("avx2"), always_inline)) inline void StoreRows(float* target, __m256 a, __m256 b, __m256 c)
 {
-    _mm_storeu_ps(target, _mm256_castps256_ps128(a));
-    _mm_storeu_ps(target + 4, _mm256_castps256_ps128(b));
-    _mm_storeu_ps(target + 8, _mm256_castps256_ps128(c));
-    _mm_storeu_ps(target + 48, _mm256_extractf128_ps(a, 1));
-    _mm_storeu_ps(target + 52, _mm256_extractf128_ps(b, 1));
-    _mm_storeu_ps(target + 56, _mm256_extractf128_ps(c, 1));
+    StoreHalves(target, target + 48, a);
+    StoreHalves(target + 4, target + 52, b);
+    StoreHalves(target + 8, target + 56, c);
 }
 
 __m256i WideSteps::BlendColorLanes(__m256 t) const
@@ -334,80 +441,117 @@ __m256i WideSteps::BlendColorLanes(__m256 t) const
     return word;
 }
 
-void WideSteps::WriteGroup(const StripBlock& block, size_t begin, size_t j, float* target) const
+namespace
+{
+// What each group of a block's vertices uses, taken out of the strip once per block.
+struct WriteLanes
+{
+    __m256 last, startWidth, endWidth;
+    __m256i lastIndex;
+    const ColorRGBA32* colorTable;
+    __m256i lowBase, lowStep, highBase, highStep;
+};
+} // namespace
+
+// The points j to j + 7 of the block, their vertices to target; index holds the points' indices
+// along the strip.
+#define ZOLVA_WRITE_GROUP_ATTRIBUTES __attribute__((target("avx2"), always_inline)) inline
+ZOLVA_WRITE_GROUP_ATTRIBUTES void WriteGroup(const WideSteps& steps, const WriteLanes& lanes, const WideBlock& block, size_t j,
+                                             __m256i index, const LastSide* lastSide, float* target)
 {
     const __m256 one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps(), half = _mm256_set1_ps(0.5f);
-    const __m256 last = _mm256_set1_ps(strip.last), startWidth = _mm256_set1_ps(strip.startWidth),
-                 endWidth = _mm256_set1_ps(strip.endWidth);
-    // Lanes past the strip's end repeat its last point, so that every lane stays in the table.
-    const __m256i lastIndex = _mm256_set1_epi32(int(strip.count - 1));
-    const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256 px = _mm256_loadu_ps(block.px + j), py = _mm256_loadu_ps(block.py + j), pz = _mm256_loadu_ps(block.pz + j);
+    // The x and y of p x d, d the direction towards each point's successor. Lanes past the points
+    // with a successor are the strip's last point (given its side) or not written out.
+    const __m256 towardsX = _mm256_sub_ps(px, _mm256_loadu_ps(block.px + j + 1));
+    const __m256 towardsY = _mm256_sub_ps(py, _mm256_loadu_ps(block.py + j + 1));
+    const __m256 towardsZ = _mm256_sub_ps(pz, _mm256_loadu_ps(block.pz + j + 1));
+    __m256 sideX = _mm256_sub_ps(_mm256_mul_ps(py, towardsZ), _mm256_mul_ps(pz, towardsY));
+    __m256 sideY = _mm256_sub_ps(_mm256_mul_ps(pz, towardsX), _mm256_mul_ps(px, towardsZ));
+    if (lastSide != nullptr)
     {
-        __m256 sideX = _mm256_load_ps(block.sideX + j), sideY = _mm256_load_ps(block.sideY + j);
-        const __m256 lengthSquared = _mm256_add_ps(_mm256_mul_ps(sideX, sideX), _mm256_mul_ps(sideY, sideY));
-        const __m256 inverse = _mm256_blendv_ps(one, _mm256_div_ps(one, _mm256_sqrt_ps(lengthSquared)),
-                                                _mm256_cmp_ps(lengthSquared, zero, _CMP_NEQ_UQ));
-        sideX = _mm256_mul_ps(sideX, inverse);
-        sideY = _mm256_mul_ps(sideY, inverse);
-        const __m256i index = _mm256_min_epi32(_mm256_add_epi32(_mm256_set1_epi32(int(begin + j)), steps), lastIndex);
-        const __m256 t = _mm256_div_ps(_mm256_cvtepi32_ps(index), last);
-        const __m256 halfWidth = _mm256_mul_ps(
-            _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(one, t), startWidth), _mm256_mul_ps(t, endWidth)), half);
-
-        __m256i color;
-        if (strip.colorTable != nullptr)
-        {
-            // Each lane's interval picks its entries' values out of the hoisted ones.
-            const __m256i position = _mm256_cvttps_epi32(_mm256_mul_ps(t, _mm256_set1_ps(262143.0f)));
-            const __m256i interval = _mm256_srli_epi32(position, 16);
-            const __m256i f = _mm256_and_si256(_mm256_srli_epi32(position, 8), _mm256_set1_epi32(0xFF));
-            const __m256i lowLanes = _mm256_and_si256(
-                _mm256_add_epi32(_mm256_permutevar8x32_epi32(lowBase, interval),
-                                 _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_permutevar8x32_epi32(lowStep, interval), f), 8)),
-                _mm256_set1_epi32(0x00FF00FF));
-            const __m256i highLanes = _mm256_and_si256(
-                _mm256_add_epi32(_mm256_mullo_epi32(_mm256_permutevar8x32_epi32(highStep, interval), f),
-                                 _mm256_permutevar8x32_epi32(highBase, interval)),
-                _mm256_set1_epi32(int(0xFF00FF00u)));
-            color = _mm256_or_si256(lowLanes, highLanes);
-        }
-        else
-            color = BlendColorLanes(t);
-
-        const __m256 dx = _mm256_mul_ps(sideX, halfWidth), dy = _mm256_mul_ps(sideY, halfWidth);
-        const __m256 px = _mm256_load_ps(block.px + j), py = _mm256_load_ps(block.py + j), pz = _mm256_load_ps(block.pz + j);
-        const __m256 x0 = _mm256_sub_ps(px, dx), y0 = _mm256_sub_ps(py, dy), x1 = _mm256_add_ps(px, dx),
-                     y1 = _mm256_add_ps(py, dy);
-        const __m256 c = _mm256_castsi256_ps(color);
-
-        // A point's two vertices are twelve floats, (x0 y0 z c) (t 1 x1 y1) (z c t 0): three
-        // rows of a 4x4 transpose within each half.
-        const __m256 xy0Low = _mm256_unpacklo_ps(x0, y0), xy0High = _mm256_unpackhi_ps(x0, y0);
-        const __m256 zcLow = _mm256_unpacklo_ps(pz, c), zcHigh = _mm256_unpackhi_ps(pz, c);
-        const __m256 t1Low = _mm256_unpacklo_ps(t, one), t1High = _mm256_unpackhi_ps(t, one);
-        const __m256 xy1Low = _mm256_unpacklo_ps(x1, y1), xy1High = _mm256_unpackhi_ps(x1, y1);
-        const __m256 t0Low = _mm256_unpacklo_ps(t, zero), t0High = _mm256_unpackhi_ps(t, zero);
-        StoreRows(target, _mm256_shuffle_ps(xy0Low, zcLow, _MM_SHUFFLE(1, 0, 1, 0)), _mm256_shuffle_ps(t1Low, xy1Low, _MM_SHUFFLE(1, 0, 1, 0)),
-                  _mm256_shuffle_ps(zcLow, t0Low, _MM_SHUFFLE(1, 0, 1, 0)));
-        StoreRows(target + 12, _mm256_shuffle_ps(xy0Low, zcLow, _MM_SHUFFLE(3, 2, 3, 2)), _mm256_shuffle_ps(t1Low, xy1Low, _MM_SHUFFLE(3, 2, 3, 2)),
-                  _mm256_shuffle_ps(zcLow, t0Low, _MM_SHUFFLE(3, 2, 3, 2)));
-        StoreRows(target + 24, _mm256_shuffle_ps(xy0High, zcHigh, _MM_SHUFFLE(1, 0, 1, 0)), _mm256_shuffle_ps(t1High, xy1High, _MM_SHUFFLE(1, 0, 1, 0)),
-                  _mm256_shuffle_ps(zcHigh, t0High, _MM_SHUFFLE(1, 0, 1, 0)));
-        StoreRows(target + 36, _mm256_shuffle_ps(xy0High, zcHigh, _MM_SHUFFLE(3, 2, 3, 2)), _mm256_shuffle_ps(t1High, xy1High, _MM_SHUFFLE(3, 2, 3, 2)),
-                  _mm256_shuffle_ps(zcHigh, t0High, _MM_SHUFFLE(3, 2, 3, 2)));
+        const __m256 isLast = _mm256_castsi256_ps(_mm256_cmpeq_epi32(index, lanes.lastIndex));
+        sideX = _mm256_blendv_ps(sideX, _mm256_set1_ps(lastSide->x), isLast);
+        sideY = _mm256_blendv_ps(sideY, _mm256_set1_ps(lastSide->y), isLast);
     }
-}
 
-void WideSteps::Write(StripBlock& block, size_t begin, size_t n, LineStripVertex* out) const
+    const __m256 lengthSquared = _mm256_add_ps(_mm256_mul_ps(sideX, sideX), _mm256_mul_ps(sideY, sideY));
+    const __m256 inverse = _mm256_blendv_ps(one, _mm256_div_ps(one, _mm256_sqrt_ps(lengthSquared)),
+                                            _mm256_cmp_ps(lengthSquared, zero, _CMP_NEQ_UQ));
+    sideX = _mm256_mul_ps(sideX, inverse);
+    sideY = _mm256_mul_ps(sideY, inverse);
+    // Lanes past the strip's end repeat its last point, so that every lane stays in the table.
+    const __m256 t = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_min_epi32(index, lanes.lastIndex)), lanes.last);
+    const __m256 halfWidth =
+        _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(one, t), lanes.startWidth), _mm256_mul_ps(t, lanes.endWidth)), half);
+
+    __m256i color;
+    if (lanes.colorTable != nullptr)
+    {
+        // Each lane's interval picks its entries' values out of the hoisted ones.
+        const __m256i position = _mm256_cvttps_epi32(_mm256_mul_ps(t, _mm256_set1_ps(262143.0f)));
+        const __m256i interval = _mm256_srli_epi32(position, 16);
+        const __m256i f = _mm256_and_si256(_mm256_srli_epi32(position, 8), _mm256_set1_epi32(0xFF));
+        const __m256i lowLanes = _mm256_and_si256(
+            _mm256_add_epi32(_mm256_permutevar8x32_epi32(lanes.lowBase, interval),
+                             _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_permutevar8x32_epi32(lanes.lowStep, interval), f), 8)),
+            _mm256_set1_epi32(0x00FF00FF));
+        const __m256i highLanes = _mm256_and_si256(
+            _mm256_add_epi32(_mm256_mullo_epi32(_mm256_permutevar8x32_epi32(lanes.highStep, interval), f),
+                             _mm256_permutevar8x32_epi32(lanes.highBase, interval)),
+            _mm256_set1_epi32(int(0xFF00FF00u)));
+        color = _mm256_or_si256(lowLanes, highLanes);
+    }
+    else
+        color = steps.BlendColorLanes(t);
+
+    const __m256 dx = _mm256_mul_ps(sideX, halfWidth), dy = _mm256_mul_ps(sideY, halfWidth);
+    const __m256 x0 = _mm256_sub_ps(px, dx), y0 = _mm256_sub_ps(py, dy), x1 = _mm256_add_ps(px, dx), y1 = _mm256_add_ps(py, dy);
+    const __m256 c = _mm256_castsi256_ps(color);
+
+    // A point's two vertices are twelve floats, (x0 y0 z c) (t 1 x1 y1) (z c t 0): three
+    // rows of a 4x4 transpose within each half.
+    const __m256 xy0Low = _mm256_unpacklo_ps(x0, y0), xy0High = _mm256_unpackhi_ps(x0, y0);
+    const __m256 zcLow = _mm256_unpacklo_ps(pz, c), zcHigh = _mm256_unpackhi_ps(pz, c);
+    const __m256 t1Low = _mm256_unpacklo_ps(t, one), t1High = _mm256_unpackhi_ps(t, one);
+    const __m256 xy1Low = _mm256_unpacklo_ps(x1, y1), xy1High = _mm256_unpackhi_ps(x1, y1);
+    const __m256 t0Low = _mm256_unpacklo_ps(t, zero), t0High = _mm256_unpackhi_ps(t, zero);
+    StoreRows(target, _mm256_shuffle_ps(xy0Low, zcLow, _MM_SHUFFLE(1, 0, 1, 0)), _mm256_shuffle_ps(t1Low, xy1Low, _MM_SHUFFLE(1, 0, 1, 0)),
+              _mm256_shuffle_ps(zcLow, t0Low, _MM_SHUFFLE(1, 0, 1, 0)));
+    StoreRows(target + 12, _mm256_shuffle_ps(xy0Low, zcLow, _MM_SHUFFLE(3, 2, 3, 2)), _mm256_shuffle_ps(t1Low, xy1Low, _MM_SHUFFLE(3, 2, 3, 2)),
+              _mm256_shuffle_ps(zcLow, t0Low, _MM_SHUFFLE(3, 2, 3, 2)));
+    StoreRows(target + 24, _mm256_shuffle_ps(xy0High, zcHigh, _MM_SHUFFLE(1, 0, 1, 0)), _mm256_shuffle_ps(t1High, xy1High, _MM_SHUFFLE(1, 0, 1, 0)),
+              _mm256_shuffle_ps(zcHigh, t0High, _MM_SHUFFLE(1, 0, 1, 0)));
+    StoreRows(target + 36, _mm256_shuffle_ps(xy0High, zcHigh, _MM_SHUFFLE(3, 2, 3, 2)), _mm256_shuffle_ps(t1High, xy1High, _MM_SHUFFLE(3, 2, 3, 2)),
+              _mm256_shuffle_ps(zcHigh, t0High, _MM_SHUFFLE(3, 2, 3, 2)));
+}
+#undef ZOLVA_WRITE_GROUP_ATTRIBUTES
+
+void WideSteps::Write(WideBlock& block, size_t begin, size_t n, const LastSide& lastSide, LineStripVertex* out) const
 {
+    const WriteLanes lanes = {_mm256_set1_ps(strip.last),  _mm256_set1_ps(strip.startWidth), _mm256_set1_ps(strip.endWidth),
+                              _mm256_set1_epi32(int(strip.count - 1)), strip.colorTable, lowBase, lowStep, highBase, highStep};
+    const LastSide* const last = lastSide.present ? &lastSide : nullptr;
+    __m256i index = _mm256_add_epi32(_mm256_set1_epi32(int(begin)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     size_t j = 0;
-    for (; j + 8 <= n; j += 8)
-        WriteGroup(block, begin, j, reinterpret_cast<float*>(out + 2 * j));
+    // The group holding the strip's last point is the last one and gets its side.
+    for (; j + 8 <= n && (last == nullptr || j + 8 < n); j += 8)
+    {
+        WriteGroup(*this, lanes, block, j, index, nullptr, reinterpret_cast<float*>(out + 2 * j));
+        index = _mm256_add_epi32(index, _mm256_set1_epi32(8));
+    }
     if (j == n)
         return;
-    // A last group of fewer than eight points goes out through scratch.
+    if (n >= 8)
+    {
+        // The last eight points, again where they overlap the group before: the same bits.
+        WriteGroup(*this, lanes, block, n - 8, _mm256_add_epi32(_mm256_set1_epi32(int(begin + n - 8)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)),
+                   last, reinterpret_cast<float*>(out + 2 * (n - 8)));
+        return;
+    }
+    // Fewer than eight points go out through scratch.
     alignas(32) float scratch[96];
-    WriteGroup(block, begin, j, scratch);
+    WriteGroup(*this, lanes, block, j, index, last, scratch);
     std::memcpy(out + 2 * j, scratch, (n - j) * 2 * sizeof(LineStripVertex));
 }
 
@@ -427,18 +571,18 @@ void BuildStrip(const Steps& steps, const StripConstants& strip, const Vector3f*
                 LineStripVertex* out)
 {
     const size_t count = strip.count;
-    Vector3f low = bounds.m_Min, high = bounds.m_Max;
-    StripBlock block;
+    constexpr size_t blockPoints = Steps::kBlockPoints;
+    typename Steps::Bounds grown = steps.StartBounds(bounds);
+    typename Steps::Block block;
     float carriedX = 0.0f, carriedY = 0.0f, carriedZ = 0.0f;
-    for (size_t begin = 0; begin < count; begin += kBlock)
+    for (size_t begin = 0; begin < count; begin += blockPoints)
     {
-        const size_t n = count - begin < kBlock ? count - begin : kBlock;
+        const size_t n = count - begin < blockPoints ? count - begin : blockPoints;
         const bool hasNext = begin + n < count;
         const size_t transformed = n + (hasNext ? 1 : 0);
         // The point after a block is read twice, which changes no bounds.
-        steps.Transform(points + begin, transformed, begin + transformed == count, block, low, high);
+        steps.Transform(points + begin, transformed, begin, block, grown);
         const size_t withSuccessor = transformed - 1;
-        steps.Sides(block, withSuccessor, n);
         if (withSuccessor > 0)
         {
             const size_t j = withSuccessor - 1;
@@ -446,17 +590,16 @@ void BuildStrip(const Steps& steps, const StripConstants& strip, const Vector3f*
             carriedY = block.py[j] - block.py[j + 1];
             carriedZ = block.pz[j] - block.pz[j + 1];
         }
+        LastSide lastSide = {false, 0.0f, 0.0f};
         if (!hasNext)
         {
             const size_t j = n - 1;
-            block.sideX[j] = block.py[j] * carriedZ - block.pz[j] * carriedY;
-            block.sideY[j] = block.pz[j] * carriedX - block.px[j] * carriedZ;
+            lastSide = {true, block.py[j] * carriedZ - block.pz[j] * carriedY, block.pz[j] * carriedX - block.px[j] * carriedZ};
         }
-        steps.Write(block, begin, n, out);
+        steps.Write(block, begin, n, lastSide, out);
         out += 2 * n;
     }
-    bounds.m_Min = low;
-    bounds.m_Max = high;
+    steps.FinishBounds(grown, points, bounds);
 }
 } // namespace
 
@@ -475,8 +618,8 @@ void BuildLineStrip(const LineParameters& parameters, const Vector3f* points, si
     MinMaxAABB& bounds = *parameters.boundsOutput;
     LineStripVertex* const out = parameters.vertexOutput;
 #if defined(ZOLVA_LINE_STRIP_WIDE)
-    // The wide code counts points in 32-bit lanes.
-    if (s_WideCodeEnabled && count >= 2 && count <= size_t(INT32_MAX) && HasWideCode())
+    // The wide code counts points (and places along the strip, one more) in 32-bit lanes.
+    if (s_WideCodeEnabled && count >= 2 && count < size_t(INT32_MAX) && HasWideCode())
     {
         BuildStrip(WideSteps(strip), strip, points, bounds, out);
         return;

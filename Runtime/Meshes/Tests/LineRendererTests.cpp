@@ -130,10 +130,10 @@ TEST(LineStrip, TheWideCodeGivesThePortableBitsOverRandomStrips)
     const auto pick = [&](uint32_t count) { return std::uniform_int_distribution<uint32_t>(0, count - 1)(random); };
     const float inf = std::numeric_limits<float>::infinity();
     const float specials[] = {0.0f, -0.0f, std::nanf(""), inf, -inf, 1.0f, -1.0f, 1e-40f};
-    const size_t lengths[] = {2, 3, 7, 8, 9, 16, 17, 63, 64, 65, 66, 100, 128, 129, 130, 301};
+    const size_t lengths[] = {2, 3, 7, 8, 9, 16, 17, 63, 64, 65, 66, 100, 127, 128, 129, 130, 256, 257, 301};
     for (int strip = 0; strip < 3000; ++strip)
     {
-        const size_t count = lengths[pick(16)];
+        const size_t count = lengths[pick(uint32_t(std::size(lengths)))];
         const int kind = int(pick(5));
         std::vector<Vector3f> points(count);
         for (size_t i = 0; i < count; ++i)
