@@ -239,19 +239,20 @@ struct WideSteps
 
 WideSteps::WideSteps(const StripConstants& strip_) : strip(strip_)
 {
-    alignas(32) uint32_t values[4][8] = {};
-    for (int k = 0; strip.colorTable != nullptr && k < 4; ++k)
+    // Entries 0 to 3 and 1 to 4 as they lie (red in the low byte on these little-endian
+    // processors); the lanes past the intervals stay zero.
+    __m128i c0 = _mm_setzero_si128(), c1 = _mm_setzero_si128();
+    if (strip.colorTable != nullptr)
     {
-        const uint32_t c0 = LoadColorWord(strip.colorTable[k]), c1 = LoadColorWord(strip.colorTable[k + 1]);
-        values[0][k] = c0 & 0x00FF00FFu;
-        values[1][k] = (c1 & 0x00FF00FFu) - (c0 & 0x00FF00FFu);
-        values[2][k] = c0 & 0xFF00FF00u;
-        values[3][k] = ((c1 >> 8) & 0x00FF00FFu) - ((c0 & 0xFF00FF00u) >> 8);
+        c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(strip.colorTable));
+        c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(strip.colorTable + 1));
     }
-    lowBase = _mm256_load_si256(reinterpret_cast<const __m256i*>(values[0]));
-    lowStep = _mm256_load_si256(reinterpret_cast<const __m256i*>(values[1]));
-    highBase = _mm256_load_si256(reinterpret_cast<const __m256i*>(values[2]));
-    highStep = _mm256_load_si256(reinterpret_cast<const __m256i*>(values[3]));
+    const __m128i lowMask = _mm_set1_epi32(0x00FF00FF), highMask = _mm_set1_epi32(int(0xFF00FF00u));
+    lowBase = _mm256_zextsi128_si256(_mm_and_si128(c0, lowMask));
+    lowStep = _mm256_zextsi128_si256(_mm_sub_epi32(_mm_and_si128(c1, lowMask), _mm_and_si128(c0, lowMask)));
+    highBase = _mm256_zextsi128_si256(_mm_and_si128(c0, highMask));
+    highStep = _mm256_zextsi128_si256(
+        _mm_sub_epi32(_mm_and_si128(_mm_srli_epi32(c1, 8), lowMask), _mm_srli_epi32(_mm_and_si128(c0, highMask), 8)));
 }
 
 namespace
@@ -448,7 +449,6 @@ struct WriteLanes
 {
     __m256 last, startWidth, endWidth;
     __m256i lastIndex;
-    const ColorRGBA32* colorTable;
     __m256i lowBase, lowStep, highBase, highStep;
 };
 } // namespace
@@ -456,6 +456,7 @@ struct WriteLanes
 // The points j to j + 7 of the block, their vertices to target; index holds the points' indices
 // along the strip.
 #define ZOLVA_WRITE_GROUP_ATTRIBUTES __attribute__((target("avx2"), always_inline)) inline
+template<bool kColorTable>
 ZOLVA_WRITE_GROUP_ATTRIBUTES void WriteGroup(const WideSteps& steps, const WriteLanes& lanes, const WideBlock& block, size_t j,
                                              __m256i index, const LastSide* lastSide, float* target)
 {
@@ -486,7 +487,7 @@ ZOLVA_WRITE_GROUP_ATTRIBUTES void WriteGroup(const WideSteps& steps, const Write
         _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(one, t), lanes.startWidth), _mm256_mul_ps(t, lanes.endWidth)), half);
 
     __m256i color;
-    if (lanes.colorTable != nullptr)
+    if constexpr (kColorTable)
     {
         // Each lane's interval picks its entries' values out of the hoisted ones.
         const __m256i position = _mm256_cvttps_epi32(_mm256_mul_ps(t, _mm256_set1_ps(262143.0f)));
@@ -527,17 +528,20 @@ ZOLVA_WRITE_GROUP_ATTRIBUTES void WriteGroup(const WideSteps& steps, const Write
 }
 #undef ZOLVA_WRITE_GROUP_ATTRIBUTES
 
-void WideSteps::Write(WideBlock& block, size_t begin, size_t n, const LastSide& lastSide, LineStripVertex* out) const
+namespace
 {
-    const WriteLanes lanes = {_mm256_set1_ps(strip.last),  _mm256_set1_ps(strip.startWidth), _mm256_set1_ps(strip.endWidth),
-                              _mm256_set1_epi32(int(strip.count - 1)), strip.colorTable, lowBase, lowStep, highBase, highStep};
-    const LastSide* const last = lastSide.present ? &lastSide : nullptr;
-    __m256i index = _mm256_add_epi32(_mm256_set1_epi32(int(begin)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+// A block's vertices, group by group.
+template<bool kColorTable>
+__attribute__((target("avx2"))) void WriteGroups(const WideSteps& steps, const WriteLanes& lanes, const WideBlock& block,
+                                                 size_t begin, size_t n, const LastSide* last, LineStripVertex* out)
+{
+    const __m256i steps8 = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i index = _mm256_add_epi32(_mm256_set1_epi32(int(begin)), steps8);
     size_t j = 0;
     // The group holding the strip's last point is the last one and gets its side.
     for (; j + 8 <= n && (last == nullptr || j + 8 < n); j += 8)
     {
-        WriteGroup(*this, lanes, block, j, index, nullptr, reinterpret_cast<float*>(out + 2 * j));
+        WriteGroup<kColorTable>(steps, lanes, block, j, index, nullptr, reinterpret_cast<float*>(out + 2 * j));
         index = _mm256_add_epi32(index, _mm256_set1_epi32(8));
     }
     if (j == n)
@@ -545,14 +549,26 @@ void WideSteps::Write(WideBlock& block, size_t begin, size_t n, const LastSide& 
     if (n >= 8)
     {
         // The last eight points, again where they overlap the group before: the same bits.
-        WriteGroup(*this, lanes, block, n - 8, _mm256_add_epi32(_mm256_set1_epi32(int(begin + n - 8)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)),
-                   last, reinterpret_cast<float*>(out + 2 * (n - 8)));
+        WriteGroup<kColorTable>(steps, lanes, block, n - 8, _mm256_add_epi32(_mm256_set1_epi32(int(begin + n - 8)), steps8), last,
+                                reinterpret_cast<float*>(out + 2 * (n - 8)));
         return;
     }
     // Fewer than eight points go out through scratch.
     alignas(32) float scratch[96];
-    WriteGroup(*this, lanes, block, j, index, last, scratch);
+    WriteGroup<kColorTable>(steps, lanes, block, j, index, last, scratch);
     std::memcpy(out + 2 * j, scratch, (n - j) * 2 * sizeof(LineStripVertex));
+}
+} // namespace
+
+void WideSteps::Write(WideBlock& block, size_t begin, size_t n, const LastSide& lastSide, LineStripVertex* out) const
+{
+    const WriteLanes lanes = {_mm256_set1_ps(strip.last),  _mm256_set1_ps(strip.startWidth), _mm256_set1_ps(strip.endWidth),
+                              _mm256_set1_epi32(int(strip.count - 1)), lowBase, lowStep, highBase, highStep};
+    const LastSide* const last = lastSide.present ? &lastSide : nullptr;
+    if (strip.colorTable != nullptr)
+        WriteGroups<true>(*this, lanes, block, begin, n, last, out);
+    else
+        WriteGroups<false>(*this, lanes, block, begin, n, last, out);
 }
 
 bool HasWideCode()
