@@ -191,15 +191,15 @@ struct PortableSteps
 };
 
 #if defined(ZOLVA_LINE_STRIP_WIDE)
-// The bounds as the wide code grows them: per lane the lowest and highest coordinates, whether a
-// NaN came by, and the latest place along the strip (1 for the first point, 0 for none) of a
-// point with a zero coordinate.
+// The bounds as the wide code grows them: per lane the lowest and highest coordinates, and the
+// latest place along the strip (1 for the first point, 0 for none) of a point with a zero
+// coordinate, or all ones once a NaN came by.
 struct WideBounds
 {
     __m256 lowX, lowY, lowZ, highX, highY, highZ;
-    __m256 unordered;
-    __m256i lastZero;
+    __m256i marks;
 };
+constexpr uint32_t kUnorderedMark = 0xFFFFFFFFu;
 
 // The same steps eight points at a time in 256-bit lanes, doing the portable operations in the
 // portable order (and no fused multiply-add), so that both give the same bits.
@@ -283,9 +283,10 @@ __attribute__((target("avx2"), always_inline)) inline void TransformGroup(const 
     // only costs the point-by-point bounds) and zero for a zero coordinate (or an underflow,
     // which only costs a look at the points).
     const __m256 product = _mm256_mul_ps(_mm256_mul_ps(x, y), z);
-    bounds.unordered = _mm256_or_ps(bounds.unordered, _mm256_cmp_ps(product, product, _CMP_UNORD_Q));
     const __m256 zeros = _mm256_cmp_ps(product, _mm256_setzero_ps(), _CMP_EQ_OQ);
-    bounds.lastZero = _mm256_max_epi32(bounds.lastZero, _mm256_and_si256(_mm256_castps_si256(zeros), place));
+    const __m256 unordered = _mm256_cmp_ps(product, product, _CMP_UNORD_Q);
+    bounds.marks = _mm256_max_epu32(bounds.marks, _mm256_or_si256(_mm256_and_si256(_mm256_castps_si256(zeros), place),
+                                                                  _mm256_castps_si256(unordered)));
 
     _mm256_storeu_ps(block.px + j, _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(m[0]), x),
                                                                             _mm256_mul_ps(_mm256_set1_ps(m[4]), y)),
@@ -316,9 +317,9 @@ __attribute__((target("avx2"))) float HighestLane(__m256 v)
 }
 __attribute__((target("avx2"))) uint32_t HighestLane(__m256i v)
 {
-    __m128i half = _mm_max_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-    half = _mm_max_epi32(half, _mm_shuffle_epi32(half, _MM_SHUFFLE(1, 0, 3, 2)));
-    return uint32_t(_mm_cvtsi128_si32(_mm_max_epi32(half, _mm_shuffle_epi32(half, _MM_SHUFFLE(2, 3, 0, 1)))));
+    __m128i half = _mm_max_epu32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    half = _mm_max_epu32(half, _mm_shuffle_epi32(half, _MM_SHUFFLE(1, 0, 3, 2)));
+    return uint32_t(_mm_cvtsi128_si32(_mm_max_epu32(half, _mm_shuffle_epi32(half, _MM_SHUFFLE(2, 3, 0, 1)))));
 }
 } // namespace
 
@@ -326,7 +327,7 @@ WideBounds WideSteps::StartBounds(const MinMaxAABB&) const
 {
     const __m256 huge = _mm256_set1_ps(std::numeric_limits<float>::infinity());
     return WideBounds{huge, huge, huge, _mm256_sub_ps(_mm256_setzero_ps(), huge), _mm256_sub_ps(_mm256_setzero_ps(), huge),
-                      _mm256_sub_ps(_mm256_setzero_ps(), huge), _mm256_setzero_ps(), _mm256_setzero_si256()};
+                      _mm256_sub_ps(_mm256_setzero_ps(), huge), _mm256_setzero_si256()};
 }
 
 void WideSteps::Transform(const Vector3f* points, size_t count, size_t begin, WideBlock& block, WideBounds& bounds) const
@@ -374,7 +375,8 @@ void WideSteps::FinishBounds(const WideBounds& lanes, const Vector3f* points, Mi
     // point.
     const Vector3f low = bounds.m_Min, high = bounds.m_Max;
     const auto unordered = [](float value) { return value != value; };
-    if (_mm256_movemask_ps(lanes.unordered) != 0 || unordered(low.x) || unordered(low.y) || unordered(low.z) ||
+    const uint32_t lastZero = HighestLane(lanes.marks);
+    if (lastZero == kUnorderedMark || unordered(low.x) || unordered(low.y) || unordered(low.z) ||
         unordered(high.x) || unordered(high.y) || unordered(high.z))
     {
         for (size_t i = 0; i < strip.count; ++i)
@@ -386,7 +388,6 @@ void WideSteps::FinishBounds(const WideBounds& lanes, const Vector3f* points, Mi
     }
     // A zero comes from the latest point with that coordinate zero, at or before the latest point
     // with any zero coordinate.
-    const uint32_t lastZero = HighestLane(lanes.lastZero);
     const auto settle = [points, lastZero](float first, float lanesValue, bool lowest, int axis) {
         const float value = (lowest ? lanesValue < first : lanesValue > first) ? lanesValue : first;
         if (value != 0.0f)
