@@ -81,8 +81,7 @@ namespace
 constexpr size_t kBlock = 64;
 
 // One block's points in camera space (with the point after the block, when there is one) and
-// their side directions across the view, one array per coordinate. The wide code computes whole
-// groups of eight, so the arrays run past the block (and keeps the sides in its lanes).
+// their side directions across the view, one array per coordinate, for the portable steps.
 struct StripBlock
 {
     alignas(32) float px[kBlock + 16];
@@ -201,10 +200,9 @@ struct WideBounds
 };
 constexpr uint32_t kUnorderedMark = 0xFFFFFFFFu;
 
-// The same steps eight points at a time in 256-bit lanes, doing the portable operations in the
-// portable order (and no fused multiply-add), so that both give the same bits.
 // A block's points in camera space for the wide code, which keeps the sides in its lanes: twice
-// the portable block's points in fewer bytes (1,728).
+// the portable block's points in fewer bytes (1,728). Whole groups of eight are computed, so
+// the arrays run past the block.
 constexpr size_t kWideBlock = 128;
 struct WideBlock
 {
@@ -213,6 +211,8 @@ struct WideBlock
     alignas(32) float pz[kWideBlock + 16];
 };
 
+// The same steps eight points at a time in 256-bit lanes, doing the portable operations in the
+// portable order (and no fused multiply-add), so that both give the same bits.
 struct WideSteps
 {
     using Bounds = WideBounds;
@@ -232,6 +232,8 @@ struct WideSteps
     __attribute__((target("avx2"), always_inline)) inline __m256i BlendColorLanes(__m256 t) const;
 
     const StripConstants& strip;
+    // The camera matrix's entries, each in every lane.
+    __m256 matrix[16];
     // The colour table's blend with what depends only on the interval hoisted, interval k in
     // lane k: entry k's masked halves and the differences towards entry k + 1.
     __m256i lowBase, lowStep, highBase, highStep;
@@ -239,6 +241,8 @@ struct WideSteps
 
 WideSteps::WideSteps(const StripConstants& strip_) : strip(strip_)
 {
+    for (int k = 0; k < 16; ++k)
+        matrix[k] = _mm256_set1_ps(strip.toCamera.m_Data[k]);
     // Entries 0 to 3 and 1 to 4 as they lie (red in the low byte on these little-endian
     // processors); the lanes past the intervals stay zero.
     __m128i c0 = _mm_setzero_si128(), c1 = _mm_setzero_si128();
@@ -259,7 +263,7 @@ namespace
 {
 // Points j to j + 7 to camera space, from twenty-four floats at p, growing the bounds lanes by
 // them; place holds the lanes' places along the strip.
-__attribute__((target("avx2"), always_inline)) inline void TransformGroup(const float* m, const float* p, WideBlock& block,
+__attribute__((target("avx2"), always_inline)) inline void TransformGroup(const __m256* m, const float* p, WideBlock& block,
                                                                          size_t j, WideBounds& bounds, __m256i place)
 {
     // Points j to j + 3 in the low halves and j + 4 to j + 7 in the high ones, taken apart into
@@ -288,18 +292,18 @@ __attribute__((target("avx2"), always_inline)) inline void TransformGroup(const 
     bounds.marks = _mm256_max_epu32(bounds.marks, _mm256_or_si256(_mm256_and_si256(_mm256_castps_si256(zeros), place),
                                                                   _mm256_castps_si256(unordered)));
 
-    _mm256_storeu_ps(block.px + j, _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(m[0]), x),
-                                                                            _mm256_mul_ps(_mm256_set1_ps(m[4]), y)),
-                                                              _mm256_mul_ps(_mm256_set1_ps(m[8]), z)),
-                                                _mm256_set1_ps(m[12])));
-    _mm256_storeu_ps(block.py + j, _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(m[1]), x),
-                                                                            _mm256_mul_ps(_mm256_set1_ps(m[5]), y)),
-                                                              _mm256_mul_ps(_mm256_set1_ps(m[9]), z)),
-                                                _mm256_set1_ps(m[13])));
-    _mm256_storeu_ps(block.pz + j, _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(m[2]), x),
-                                                                            _mm256_mul_ps(_mm256_set1_ps(m[6]), y)),
-                                                              _mm256_mul_ps(_mm256_set1_ps(m[10]), z)),
-                                                _mm256_set1_ps(m[14])));
+    _mm256_storeu_ps(block.px + j, _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m[0], x),
+                                                                            _mm256_mul_ps(m[4], y)),
+                                                              _mm256_mul_ps(m[8], z)),
+                                                m[12]));
+    _mm256_storeu_ps(block.py + j, _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m[1], x),
+                                                                            _mm256_mul_ps(m[5], y)),
+                                                              _mm256_mul_ps(m[9], z)),
+                                                m[13]));
+    _mm256_storeu_ps(block.pz + j, _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m[2], x),
+                                                                            _mm256_mul_ps(m[6], y)),
+                                                              _mm256_mul_ps(m[10], z)),
+                                                m[14]));
 }
 
 // The lowest of eight lanes, and the highest.
@@ -332,8 +336,8 @@ WideBounds WideSteps::StartBounds(const MinMaxAABB&) const
 
 void WideSteps::Transform(const Vector3f* points, size_t count, size_t begin, WideBlock& block, WideBounds& bounds) const
 {
-    float m[16];
-    std::memcpy(m, strip.toCamera.m_Data, sizeof(m));
+    // The matrix lanes are read where they are used: kept in registers, they crowd out the lanes.
+    const __m256* const m = matrix;
     const __m256i steps = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8);
     __m256i place = _mm256_add_epi32(_mm256_set1_epi32(int(begin)), steps);
     // The lanes in a local, which the block's stores cannot reach.
