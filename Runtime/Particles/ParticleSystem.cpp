@@ -79,6 +79,7 @@ ParticleSystem::ParticleSystem(MemLabelId label)
       collisionCountdown(0),
       raycastBudget(0),
       activeIndex(-1),
+      updateThread(-1),
       settings(std::make_unique<ParticleSystemSettings>()),
       state(std::make_unique<ParticleSystemState>())
 {

@@ -190,6 +190,9 @@ public:
     int raycastBudget;
     // Position in the particle module's active list; -1 while not listed.
     int activeIndex;
+    // The update thread (GetParticleUpdateThread) that last ran the system's update job; -1 before
+    // the first. Written by the job, read by the next schedule step.
+    int updateThread;
 
 private:
     void Cull();

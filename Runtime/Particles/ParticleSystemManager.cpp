@@ -1,5 +1,7 @@
 #include "Runtime/Particles/ParticleSystemManager.h"
 
+#include <algorithm>
+
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/Particles/ParticleSystem.h"
 
@@ -26,28 +28,72 @@ bool ParticleUpdateShare::Claim(bool fromBack, uint32_t& entry)
     }
 }
 
-ParticleUpdateList::ParticleUpdateList() : systems(kMemParticles)
+ParticleUpdateList::ParticleUpdateList() : systems(kMemParticles), ordered(kMemParticles), m_ShareOf(kMemParticles)
 {
     systems.reserve(32);
-    for (unsigned i = 0; i < kMaxShares; ++i)
-    {
-        shares[i].list = this;
-        shares[i].index = i;
-    }
+    ordered.reserve(32);
+    m_ShareOf.reserve(32);
 }
 
-void ParticleUpdateList::Run(unsigned first)
+void ParticleUpdateList::Split(unsigned count)
 {
+    shareCount = std::clamp(count, 1u, unsigned(kMaxShares));
+    const size_t systemCount = systems.size();
+    uint32_t sizes[kMaxShares] = {};
+    m_ShareOf.clear();
+    m_ShareOf.append_uninitialized(systemCount);
+    for (size_t i = 0; i < systemCount; ++i)
+    {
+        const int thread = systems[i]->updateThread;
+        if (thread < 0)
+            continue;
+        m_ShareOf[i] = uint8_t(unsigned(thread) % shareCount);
+        ++sizes[m_ShareOf[i]];
+    }
+    for (size_t i = 0; i < systemCount; ++i)
+    {
+        if (systems[i]->updateThread >= 0)
+            continue;
+        const unsigned smallest = unsigned(std::min_element(sizes, sizes + shareCount) - sizes);
+        m_ShareOf[i] = uint8_t(smallest);
+        ++sizes[smallest];
+    }
+    uint32_t next[kMaxShares];
+    uint32_t first = 0;
     for (unsigned k = 0; k < shareCount; ++k)
     {
-        ParticleUpdateShare& share = shares[(first + k) % shareCount];
+        next[k] = first;
+        shares[k].Reset(first, first + sizes[k]);
+        first += sizes[k];
+    }
+    ordered.clear();
+    ordered.append_uninitialized(systemCount);
+    for (size_t i = 0; i < systemCount; ++i)
+        ordered[next[m_ShareOf[i]]++] = systems[i];
+}
+
+void ParticleUpdateList::Run()
+{
+    const int thread = GetParticleUpdateThread();
+    const unsigned own = unsigned(thread) % shareCount;
+    for (unsigned k = 0; k < shareCount; ++k)
+    {
+        ParticleUpdateShare& share = shares[(own + k) % shareCount];
         uint32_t entry;
         while (share.Claim(k != 0, entry))
         {
-            ParticleSystem& system = *systems[entry];
+            ParticleSystem& system = *ordered[entry];
+            StoreIfChanged(system.updateThread, thread);
             system.UpdateFrame(system.GetParticles(), false, false, system.raycastBudget, system.deltaTime);
         }
     }
+}
+
+int GetParticleUpdateThread()
+{
+    static std::atomic<int> s_Threads{0};
+    thread_local const int t_Thread = s_Threads.fetch_add(1, std::memory_order_relaxed);
+    return t_Thread;
 }
 
 ParticleSystemManager::ParticleSystemManager() : activeSystems(kMemDynamicArray), jobsInFlight(false)

@@ -36,15 +36,13 @@ float FrameDeltaTime()
     return time != nullptr ? time->GetDeltaTime() : 0.0f;
 }
 
-void UpdateShareJob(void* userData)
+void UpdateListJob(void* userData)
 {
-    const ParticleUpdateShare& share = *static_cast<const ParticleUpdateShare*>(userData);
-    share.list->Run(share.index);
+    static_cast<ParticleUpdateList*>(userData)->Run();
 }
 
-// Schedules the systems of list as one group on fence: one job per thread that can run them, each
-// with an even share of the list in list order, so a system keeps to the job (and the job to the
-// thread) it had the frame before.
+// Schedules the systems of list as one group on fence: one job per thread that can run them,
+// each thread updating its own share of the systems first.
 void ScheduleList(ParticleUpdateList& list, JobFence& fence, int flags)
 {
     const size_t count = list.systems.size();
@@ -52,13 +50,10 @@ void ScheduleList(ParticleUpdateList& list, JobFence& fence, int flags)
         return;
     const size_t threads = size_t(GetJobQueueThreadCount()) + 1;
     const unsigned shares = unsigned(std::min({count, threads, size_t(ParticleUpdateList::kMaxShares)}));
+    list.Split(shares);
     JobBatchEntry jobs[ParticleUpdateList::kMaxShares];
     for (unsigned i = 0; i < shares; ++i)
-    {
-        list.shares[i].Reset(uint32_t(count * i / shares), uint32_t(count * (i + 1) / shares));
-        jobs[i] = JobBatchEntry{&UpdateShareJob, &list.shares[i]};
-    }
-    list.shareCount = shares;
+        jobs[i] = JobBatchEntry{&UpdateListJob, &list};
     ScheduleJobBatch(fence, jobs, shares, flags);
 }
 

@@ -112,7 +112,10 @@ TEST_F(ParticlesModuleTest, EverySystemIsUpdatedOnceAFrameWhateverTheShares)
         {
             RunFrame(0.1f);
             for (size_t i = 0; i < count; ++i)
+            {
                 EXPECT_EQ(10u * frame, systems[i]->GetParticleCount()) << count << " systems, system " << i << ", frame " << frame;
+                EXPECT_GE(systems[i]->updateThread, 0) << count << " systems, system " << i << ", frame " << frame;
+            }
         }
         for (ParticleSystem* system : systems)
             Stop(*system);
@@ -138,6 +141,43 @@ TEST(ParticleUpdateShare, ClaimsFromBothEndsUntilTheyMeet)
     EXPECT_FALSE(share.Claim(true, entry));
     share.Reset(0, 0);
     EXPECT_FALSE(share.Claim(false, entry));
+}
+
+// A system stays in the share of the thread that updated it last (thread numbers wrap around the
+// share count); the systems no thread has updated yet fill the smallest shares in list order.
+TEST_F(ParticlesModuleTest, SystemsJoinTheShareOfTheThreadThatUpdatedThemLast)
+{
+    const int threads[] = {4, -1, 0, 1, 3, -1, -1, -1};
+    const struct
+    {
+        unsigned shares;
+        std::vector<std::vector<size_t>> expected;
+    } cases[] = {
+        // Threads 3 and 4 wrap to shares 0 and 1; the empty share takes two of the others.
+        {3, {{2, 4, 6}, {0, 3, 7}, {1, 5}}},
+        {5, {{2, 5}, {3, 6}, {1, 7}, {4}, {0}}},
+        {1, {{0, 1, 2, 3, 4, 5, 6, 7}}},
+    };
+    ParticleUpdateList list;
+    for (int thread : threads)
+    {
+        list.systems.push_back(MakeSystem());
+        list.systems.back()->updateThread = thread;
+    }
+    for (const auto& test : cases)
+    {
+        list.Split(test.shares);
+        ASSERT_EQ(test.shares, list.shareCount);
+        ASSERT_EQ(list.systems.size(), list.ordered.size());
+        for (unsigned k = 0; k < test.shares; ++k)
+        {
+            std::vector<size_t> held;
+            uint32_t entry;
+            while (list.shares[k].Claim(false, entry))
+                held.push_back(size_t(std::find(list.systems.begin(), list.systems.end(), list.ordered[entry]) - list.systems.begin()));
+            EXPECT_EQ(test.expected[k], held) << test.shares << " shares, share " << k;
+        }
+    }
 }
 
 TEST_F(ParticlesModuleTest, AFinishedSystemLeavesTheListAtTheSyncStep)
