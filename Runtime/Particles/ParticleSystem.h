@@ -131,6 +131,8 @@ public:
     void GetWorldPositionAndVelocity(const ParticleSystemParticles& buffer, size_t i, Vector3f& position,
                                      Vector3f& velocity) const;
     void UpdateBounds();
+    // The same with the initial module's gravity already taken (closed-form bounds fall by it).
+    void UpdateBounds(const Vector3f& gravity);
     // Moves the staging buffer's particles into the live buffer.
     void MergeStaging();
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "Runtime/ObjectModel/GameObject.h"
@@ -75,11 +76,14 @@ void ParticleSystem::PrepareForUpdate(bool fixedStep, float dt)
     const Vector3f oldPosition = state->localToWorld.GetPosition();
     if (Transform* transform = GetTransform())
     {
+        // worldToLocal is always the inverse of the stored localToWorld: an emitter that has not
+        // moved keeps both.
         const Matrix4x4f localToWorld = transform->GetLocalToWorldMatrixNoScale();
-        Matrix4x4f worldToLocal;
-        Matrix4x4f::InvertAffine(localToWorld, worldToLocal);
-        StoreIfChanged(state->localToWorld, localToWorld);
-        StoreIfChanged(state->worldToLocal, worldToLocal);
+        if (std::memcmp(&state->localToWorld, &localToWorld, sizeof(localToWorld)) != 0)
+        {
+            state->localToWorld = localToWorld;
+            Matrix4x4f::InvertAffine(localToWorld, state->worldToLocal);
+        }
         StoreIfChanged(state->emitterScale, transform->GetWorldScale());
     }
     if (state->playing && dt > 0.0001f)
@@ -153,7 +157,7 @@ void ParticleSystem::UpdateFrame(ParticleSystemParticles& buffer, bool fixedStep
         if (closedForm)
             ReplayProcedural();
     }
-    UpdateBounds();
+    UpdateBounds(frameGravity);
 }
 
 void ParticleSystem::SteppingLoop(ParticleSystemParticles& buffer, bool, bool closedForm, float step)
@@ -215,7 +219,7 @@ void ParticleSystem::SteppingLoop(ParticleSystemParticles& buffer, bool, bool cl
         MergeStaging();
         // External forces look their wind zones up by the bounds.
         if (!closedForm && state->accumulatedDt >= step && externalForcesModule->GetEnabled())
-            UpdateBounds();
+            UpdateBounds(frameGravity);
     }
 }
 
@@ -457,6 +461,11 @@ float ParticleSystem::GetMarginSize() const
 
 void ParticleSystem::UpdateBounds()
 {
+    UpdateBounds(initialModule.GetGravity(*settings, *state));
+}
+
+void ParticleSystem::UpdateBounds(const Vector3f& gravity)
+{
     if (particles.array_size() == 0)
     {
         state->minMaxAABB = MinMaxAABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
@@ -476,7 +485,7 @@ void ParticleSystem::UpdateBounds()
     box.Encapsulate(Vector3f(0.0f, 0.0f, maxLife * speeds.y));
     if (shapeModule.GetEnabled())
         shapeModule.GetProceduralBounds(box, state->emitterScale, maxLife * speeds.x, maxLife * speeds.y);
-    const Vector3f fall = initialModule.GetGravity(*settings, *state) * (maxLife * maxLife * 0.5f);
+    const Vector3f fall = gravity * (maxLife * maxLife * 0.5f);
     for (int axis = 0; axis < 3; ++axis)
     {
         if (fall[axis] > 0.0f)

@@ -263,6 +263,38 @@ TEST_F(FrameUpdateTest, MovingSystemsInWorldSpacePlaceParticlesWhereTheEmitterWa
     Stop(system);
 }
 
+// The preparation inverts the emitter's matrix only when it changed: after each frame, moved,
+// turned or left alone, the stored inverse belongs to the stored matrix.
+TEST_F(FrameUpdateTest, PreparationKeepsTheInverseOfTheEmitterMatrix)
+{
+    ParticleSystem& system = *MakeSystem(10.0f);
+    system.Play();
+    Transform& transform = *system.GetGameObject().GetTransform();
+    const struct
+    {
+        Vector3f position;
+        Vector3f euler;
+    } poses[] = {
+        {Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f)},   {Vector3f(2.0f, -1.0f, 3.0f), Vector3f(0.0f, 0.0f, 0.0f)},
+        {Vector3f(2.0f, -1.0f, 3.0f), Vector3f(0.0f, 0.0f, 0.0f)},  {Vector3f(2.0f, -1.0f, 3.0f), Vector3f(0.3f, 1.1f, -0.4f)},
+        {Vector3f(-5.0f, 0.5f, 1.0f), Vector3f(0.3f, 1.1f, -0.4f)}, {Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f)},
+    };
+    for (size_t p = 0; p < std::size(poses); ++p)
+    {
+        transform.SetPosition(poses[p].position);
+        transform.SetRotation(EulerToQuaternion(poses[p].euler));
+        Step(system, 0.02f);
+        const ParticleSystemState& state = system.GetState();
+        const Matrix4x4f expected = transform.GetLocalToWorldMatrixNoScale();
+        EXPECT_EQ(0, std::memcmp(&expected, &state.localToWorld, sizeof(expected))) << "pose " << p;
+        Matrix4x4f inverse;
+        Matrix4x4f::InvertAffine(expected, inverse);
+        for (int k = 0; k < 16; ++k)
+            EXPECT_FLOAT_EQ(inverse.m_Data[k], state.worldToLocal.m_Data[k]) << "pose " << p << ", element " << k;
+    }
+    Stop(system);
+}
+
 TEST_F(FrameUpdateTest, BoundsCoverTailsOfStretchedParticlesAndTheMargin)
 {
     ParticleSystemParticles particles;
@@ -331,6 +363,26 @@ TEST_F(FrameUpdateTest, ClosedFormBoundsFollowStartSpeedsAndGravity)
     EXPECT_FLOAT_EQ(0.0f, box.m_Min.z);
     EXPECT_FLOAT_EQ(-9.81f * 2.0f, box.m_Min.y);
     EXPECT_FLOAT_EQ(0.0f, box.m_Max.y);
+    Stop(system);
+}
+
+// The frame update's closed-form bounds fall by the gravity it took at its start: the same box,
+// bit for bit, as the bounds computed afresh, here for a turned emitter simulating in local space.
+TEST_F(FrameUpdateTest, TheFrameUpdatesClosedFormBoundsMatchFreshBounds)
+{
+    ParticleSystem& system = *MakeSystem(50.0f);
+    system.initialModule.gravityModifier = 0.7f;
+    system.GetGameObject().GetTransform()->SetRotation(EulerToQuaternion(Vector3f(0.4f, 0.0f, 0.9f)));
+    system.Play();
+    system.GetState().supportsProcedural = true;
+    system.GetState().invalidateProcedural = false;
+    Step(system, 0.05f);
+    ASSERT_NE(0u, system.GetParticleCount());
+    const MinMaxAABB fromUpdate = system.GetState().minMaxAABB;
+    system.UpdateBounds();
+    const MinMaxAABB& fresh = system.GetState().minMaxAABB;
+    EXPECT_EQ(0, std::memcmp(&fromUpdate, &fresh, sizeof(fresh)));
+    EXPECT_LT(fresh.m_Min.x, -0.1f) << "the fall runs partly along local x";
     Stop(system);
 }
 } // namespace
