@@ -90,6 +90,11 @@ struct ThreadLink
 };
 }
 
+namespace
+{
+struct ThreadExitHook;
+}
+
 // Serialises what joins or leaves the per-thread slots: a thread attaching to a heap, a thread
 // exiting, a heap being made or destroyed.
 struct SmallBlockHeapRegistry
@@ -98,7 +103,7 @@ struct SmallBlockHeapRegistry
     static inline ThreadLink* threads = nullptr;
     static inline SmallBlockHeap* heaps[SmallBlockHeap::kMaxHeaps] = {};
 
-    static void RegisterThread();
+    static void RegisterThread(ThreadExitHook& hook);
     static void ThreadExit(ThreadLink& link);
 };
 
@@ -121,10 +126,9 @@ struct ThreadExitHook
 thread_local ThreadExitHook t_ExitHook;
 }
 
-// Under the registry lock.
-void SmallBlockHeapRegistry::RegisterThread()
+// Under the registry lock, with the hook the caller reached before taking it.
+void SmallBlockHeapRegistry::RegisterThread(ThreadExitHook& hook)
 {
-    ThreadExitHook& hook = t_ExitHook;
     if (hook.registered)
         return;
     hook.link.heaps = t_Heaps;
@@ -217,8 +221,12 @@ SmallBlockHeap::ThreadHeap* SmallBlockHeap::AttachThread()
     // A thread past its exit clean-up is served by the caller's other path.
     if (t_Exited)
         return nullptr;
+    // The hook's first use registers its destructor with the C library, which takes the dynamic
+    // loader's lock: that must happen before the registry lock is taken, since a thread loading a
+    // library holds the loader's lock while the library's constructors allocate (and may attach).
+    ThreadExitHook& hook = t_ExitHook;
     SpinLockScope scope(SmallBlockHeapRegistry::lock);
-    SmallBlockHeapRegistry::RegisterThread();
+    SmallBlockHeapRegistry::RegisterThread(hook);
     // A heap left by an exited thread is taken over with its counts.
     ThreadHeap* heap = m_ThreadHeaps.load(std::memory_order_relaxed);
     while (heap != nullptr && heap->inUse.load(std::memory_order_relaxed))
