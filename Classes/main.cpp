@@ -13,6 +13,7 @@
 #include "Classes/PlayerInterface/StartupMarks.h"
 #include "Classes/ShellFlags.h"
 #include "Classes/ZolvaAppController.h"
+#include "Platform/EGL/DriverPreload.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/SystemLog.h"
 #include "Platform/UIKit/UIApplication.h"
@@ -312,8 +313,9 @@ int main(int argc, char** argv)
 
     if (!SeedRandomFromEnvironment())
         return 2;
-
     ZolvaInitShell();
+    // Window or headless, the start opens an EGL display: its driver loads meanwhile.
+    StartDriverPreload();
     InstallPlayerShellEngine();
     ZolvaStartRuntime(argc, argv);
     MarkStartupStage(StartupStage::kRuntime);
@@ -346,6 +348,7 @@ int main(int argc, char** argv)
         if (!app.Launch(std::make_unique<ZolvaAppController>(), s_Backend.get()))
             return 1;
     }
+    FinishDriverPreload();
     while (s_QuitSignal == 0 && app.RunOneRefresh())
     {
     }
