@@ -232,8 +232,8 @@ struct WideSteps
     __attribute__((target("avx2"), always_inline)) inline __m256i BlendColorLanes(__m256 t) const;
 
     const StripConstants& strip;
-    // The camera matrix's entries, each in every lane.
-    __m256 matrix[16];
+    // The camera matrix's entries but its bottom row, each in every lane.
+    __m256 matrix[15];
     // The colour table's blend with what depends only on the interval hoisted, interval k in
     // lane k: entry k's masked halves and the differences towards entry k + 1.
     __m256i lowBase, lowStep, highBase, highStep;
@@ -241,8 +241,9 @@ struct WideSteps
 
 WideSteps::WideSteps(const StripConstants& strip_) : strip(strip_)
 {
-    for (int k = 0; k < 16; ++k)
-        matrix[k] = _mm256_set1_ps(strip.toCamera.m_Data[k]);
+    for (int k = 0; k < 15; ++k)
+        if (k % 4 != 3)
+            matrix[k] = _mm256_set1_ps(strip.toCamera.m_Data[k]);
     // Entries 0 to 3 and 1 to 4 as they lie (red in the low byte on these little-endian
     // processors); the lanes past the intervals stay zero.
     __m128i c0 = _mm_setzero_si128(), c1 = _mm_setzero_si128();
@@ -306,18 +307,25 @@ __attribute__((target("avx2"), always_inline)) inline void TransformGroup(const 
                                                 m[14]));
 }
 
-// The lowest of eight lanes, and the highest.
-__attribute__((target("avx2"))) float LowestLane(__m256 v)
+// The lowest lane of each of x, y and z in lanes 0 to 2 (3 holds no value), and the highest.
+__attribute__((target("avx2"))) __m128 LowestLanes(__m256 x, __m256 y, __m256 z)
 {
-    __m128 half = _mm_min_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
-    half = _mm_min_ps(half, _mm_movehl_ps(half, half));
-    return _mm_cvtss_f32(_mm_min_ss(half, _mm_movehdup_ps(half)));
+    const __m128 a = _mm_min_ps(_mm256_castps256_ps128(x), _mm256_extractf128_ps(x, 1));
+    const __m128 b = _mm_min_ps(_mm256_castps256_ps128(y), _mm256_extractf128_ps(y, 1));
+    const __m128 c = _mm_min_ps(_mm256_castps256_ps128(z), _mm256_extractf128_ps(z, 1));
+    // (a0 b0 a1 b1) against (a2 b2 a3 b3), then the pairs' halves.
+    const __m128 ab = _mm_min_ps(_mm_unpacklo_ps(a, b), _mm_unpackhi_ps(a, b));
+    const __m128 cc = _mm_min_ps(_mm_unpacklo_ps(c, c), _mm_unpackhi_ps(c, c));
+    return _mm_min_ps(_mm_movelh_ps(ab, cc), _mm_movehl_ps(cc, ab));
 }
-__attribute__((target("avx2"))) float HighestLane(__m256 v)
+__attribute__((target("avx2"))) __m128 HighestLanes(__m256 x, __m256 y, __m256 z)
 {
-    __m128 half = _mm_max_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
-    half = _mm_max_ps(half, _mm_movehl_ps(half, half));
-    return _mm_cvtss_f32(_mm_max_ss(half, _mm_movehdup_ps(half)));
+    const __m128 a = _mm_max_ps(_mm256_castps256_ps128(x), _mm256_extractf128_ps(x, 1));
+    const __m128 b = _mm_max_ps(_mm256_castps256_ps128(y), _mm256_extractf128_ps(y, 1));
+    const __m128 c = _mm_max_ps(_mm256_castps256_ps128(z), _mm256_extractf128_ps(z, 1));
+    const __m128 ab = _mm_max_ps(_mm_unpacklo_ps(a, b), _mm_unpackhi_ps(a, b));
+    const __m128 cc = _mm_max_ps(_mm_unpacklo_ps(c, c), _mm_unpackhi_ps(c, c));
+    return _mm_max_ps(_mm_movelh_ps(ab, cc), _mm_movehl_ps(cc, ab));
 }
 __attribute__((target("avx2"))) uint32_t HighestLane(__m256i v)
 {
@@ -390,10 +398,14 @@ void WideSteps::FinishBounds(const WideBounds& lanes, const Vector3f* points, Mi
         }
         return;
     }
+    // The lanes' values where lower (higher) than the box's, else the box's: of two equal values
+    // the portable code keeps the point's, which has the same bits unless both are zeros.
+    alignas(16) float lowest[4], highest[4];
+    _mm_store_ps(lowest, _mm_min_ps(LowestLanes(lanes.lowX, lanes.lowY, lanes.lowZ), _mm_setr_ps(low.x, low.y, low.z, 0.0f)));
+    _mm_store_ps(highest, _mm_max_ps(HighestLanes(lanes.highX, lanes.highY, lanes.highZ), _mm_setr_ps(high.x, high.y, high.z, 0.0f)));
     // A zero comes from the latest point with that coordinate zero, at or before the latest point
-    // with any zero coordinate.
-    const auto settle = [points, lastZero](float first, float lanesValue, bool lowest, int axis) {
-        const float value = (lowest ? lanesValue < first : lanesValue > first) ? lanesValue : first;
+    // with any zero coordinate, or from the box when no point has one.
+    const auto settle = [points, lastZero](float value, float first, int axis) {
         if (value != 0.0f)
             return value;
         for (uint32_t place = lastZero; place > 0; --place)
@@ -401,10 +413,8 @@ void WideSteps::FinishBounds(const WideBounds& lanes, const Vector3f* points, Mi
                 return points[place - 1][axis];
         return first;
     };
-    bounds.m_Min = Vector3f(settle(low.x, LowestLane(lanes.lowX), true, 0), settle(low.y, LowestLane(lanes.lowY), true, 1),
-                            settle(low.z, LowestLane(lanes.lowZ), true, 2));
-    bounds.m_Max = Vector3f(settle(high.x, HighestLane(lanes.highX), false, 0), settle(high.y, HighestLane(lanes.highY), false, 1),
-                            settle(high.z, HighestLane(lanes.highZ), false, 2));
+    bounds.m_Min = Vector3f(settle(lowest[0], low.x, 0), settle(lowest[1], low.y, 1), settle(lowest[2], low.z, 2));
+    bounds.m_Max = Vector3f(settle(highest[0], high.x, 0), settle(highest[1], high.y, 1), settle(highest[2], high.z, 2));
 }
 
 // A row's halves to low and high, as two 16-byte stores: the compiler would otherwise join the
