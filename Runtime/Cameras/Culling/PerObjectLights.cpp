@@ -22,9 +22,45 @@ namespace
 enum
 {
     kMaxLightJobs = 16,
-    kPairsPerJob = 500,
+    kPairsPerChunk = 512,
     kInitialLightsPerRenderer = 5,
     kLastOpaqueQueue = 2500
+};
+
+// One job's share of the chunks, [first, last) in one word (first in the low half): the job takes
+// them from the front and the other jobs, once their own shares are done, from the back, so a job
+// that is slow or loses its core holds up no more than the chunk it is on. A line of its own.
+struct alignas(64) LightShare
+{
+    std::atomic<uint64_t> range{0};
+
+    bool Claim(bool fromBack, uint32_t& chunk)
+    {
+        uint64_t value = range.load(std::memory_order_relaxed);
+        for (;;)
+        {
+            const uint32_t first = uint32_t(value);
+            const uint32_t last = uint32_t(value >> 32);
+            if (first >= last)
+                return false;
+            const uint64_t claimed = fromBack ? (uint64_t(last - 1) << 32 | first) : (uint64_t(last) << 32 | (first + 1));
+            if (range.compare_exchange_weak(value, claimed, std::memory_order_relaxed))
+            {
+                chunk = fromBack ? last - 1 : first;
+                return true;
+            }
+        }
+    }
+};
+
+// A run of renderers listed together: the job that listed it, where its entries start in that
+// job's array (the renderers' offsets are written relative to it) and how many there are.
+struct LightChunk
+{
+    int32_t job;
+    int32_t position;
+    // -1 until the chunk is listed.
+    std::atomic<int32_t> size;
 };
 
 struct LightJobData
@@ -38,15 +74,16 @@ struct LightJobData
     // One byte per renderer on the deferred paths: it needs a list. Empty on the forward paths,
     // where every renderer needs one.
     dynamic_array<uint8_t> needsList{kMemTempJobAlloc};
+    LightShare shares[kMaxLightJobs];
+    unsigned jobCount = 0;
     dynamic_array<LightImportance> jobLights[kMaxLightJobs];
-    // Each job's entry count once it has finished, -1 before.
-    std::atomic<int32_t> jobSizes[kMaxLightJobs];
-    // How far the join has come: the jobs before the index (high half) have their renderers'
-    // starts moved to where their entries will lie, and the next job's entries start at the
+    LightChunk* chunks = nullptr;
+    uint32_t chunkCount = 0;
+    uint32_t renderersPerChunk = 0;
+    // How far the join has come: the chunks before the index (high half) have their renderers'
+    // starts moved to where their entries will lie, and the next chunk's entries start at the
     // base (low half).
-    std::atomic<uint64_t> joined{0};
-    JobRange ranges[kMaxLightJobs];
-    unsigned rangeCount = 0;
+    alignas(64) std::atomic<uint64_t> joined{0};
 };
 
 // The five light groups of the active lights, in index order.
@@ -217,55 +254,50 @@ bool DirectionalReachesNode(const ActiveLight&, const VisibleNode&)
     return true;
 }
 
-// Moves the renderers' starts of each finished job whose earlier jobs have all finished by the
-// earlier jobs' sizes. Every job calls it when it finishes, so most starts are moved on the jobs'
-// threads while other jobs still run, each job's by the thread that made the last of its earlier
-// jobs' sizes known; the combine calls it once more for any left.
+// Moves the renderers' starts of each listed chunk whose earlier chunks have all been listed to
+// where its entries will lie. Every job calls it after each chunk, so most starts are moved on the
+// jobs' threads while other chunks are still listed; the combine calls it once more for any left.
 void AdvanceJoin(LightJobData& data)
 {
     int32_t* offsets = data.outOffsets->data();
+    const size_t rendererCount = data.nodes->size();
     uint64_t state = data.joined.load(std::memory_order_seq_cst);
     for (;;)
     {
-        const unsigned job = unsigned(state >> 32);
-        if (job >= data.rangeCount)
+        const uint32_t chunk = uint32_t(state >> 32);
+        if (chunk >= data.chunkCount)
             return;
-        // Sequentially consistent with the size stores: of two jobs finishing at once, the
-        // later in this order sees the other's size.
-        const int32_t size = data.jobSizes[job].load(std::memory_order_seq_cst);
+        // Sequentially consistent with the size stores: of two chunks listed at once, the later
+        // in this order sees the other's size.
+        const LightChunk& record = data.chunks[chunk];
+        const int32_t size = record.size.load(std::memory_order_seq_cst);
         if (size < 0)
             return;
         const int32_t base = int32_t(uint32_t(state));
-        const uint64_t next = (uint64_t(job + 1) << 32) | uint32_t(base + size);
+        const uint64_t next = (uint64_t(chunk + 1) << 32) | uint32_t(base + size);
         if (!data.joined.compare_exchange_weak(state, next, std::memory_order_seq_cst))
             continue;
         state = next;
-        if (base == 0)
+        const int32_t shift = base - record.position;
+        if (shift == 0)
             continue;
-        const JobRange& range = data.ranges[job];
-        for (size_t i = size_t(range.start); i < size_t(range.start + range.count); ++i)
-            offsets[i] += base;
+        const size_t first = size_t(chunk) * data.renderersPerChunk;
+        const size_t last = std::min(first + data.renderersPerChunk, rendererCount);
+        for (size_t i = first; i < last; ++i)
+            offsets[i] += shift;
     }
 }
 
-void ListLightsForRange(void* userData, unsigned jobIndex)
+// Lists the lights of renderers [first, last) into out, each renderer's start into its offset.
+void ListLightsForRenderers(LightJobData& data, LightCandidates& candidates, size_t first, size_t last,
+                            dynamic_array<LightImportance>& out)
 {
-    LightJobData& data = *static_cast<LightJobData*>(userData);
-    const ActiveLights& active = *data.lights;
-    const JobRange range = data.ranges[jobIndex];
     VisibleNode* nodes = data.nodes->data();
-    // Each renderer's first entry in this job's array; the join makes them absolute.
     int32_t* offsets = data.outOffsets->data();
     const uint8_t* needsList = data.needsList.empty() ? nullptr : data.needsList.data();
     const int renderingPath = data.renderingPath;
     const bool hasLightProbes = data.hasLightProbes;
-    LightCandidates candidates(active);
-    // The entries collect in an array of this job's own, handed over once at the end: the jobs'
-    // array records share cache lines, and growing them in place would pull those lines from
-    // core to core on every entry.
-    dynamic_array<LightImportance> out(kMemTempJobAlloc);
-    out.reserve(size_t(range.count) * kInitialLightsPerRenderer);
-    for (size_t i = size_t(range.start); i < size_t(range.start + range.count); ++i)
+    for (size_t i = first; i < last; ++i)
     {
         VisibleNode& node = nodes[i];
         offsets[i] = int32_t(out.size());
@@ -279,21 +311,47 @@ void ListLightsForRange(void* userData, unsigned jobIndex)
         const bool lightmapped = staticLightmap != -1 && staticLightmap != 0xFFFE;
         candidates.Select(1u << (uint32_t(renderer.GetLayer()) & 31),
                           lightmapped || (renderingPath != 0 && RendererUsesLightProbes(renderer, hasLightProbes, hasLightProbes)));
-        const size_t first = out.size();
+        const size_t listStart = out.size();
         AddReachingLights<DirectionalReachesNode>(candidates, kGroupDirectional, node, out);
         AddReachingLights<SpotReachesNode>(candidates, kGroupSpot, node, out);
         AddReachingLights<PointReachesNode>(candidates, kGroupPoint, node, out);
         bool secondary = AddReachingLights<SpotReachesNode>(candidates, kGroupSecondarySpot, node, out);
         secondary |= AddReachingLights<PointReachesNode>(candidates, kGroupSecondaryPoint, node, out);
-        if (out.size() - first > 1)
-            std::sort(out.begin() + first, out.end(),
+        if (out.size() - listStart > 1)
+            std::sort(out.begin() + listStart, out.end(),
                       [](const LightImportance& a, const LightImportance& b) { return a.importance > b.importance; });
         SetSecondaryLights(node, secondary);
     }
-    const int32_t size = int32_t(out.size());
+}
+
+// Lists the chunks of the job's own share, then helps with what is left of the others'.
+void ListLightsForShare(void* userData, unsigned jobIndex)
+{
+    LightJobData& data = *static_cast<LightJobData*>(userData);
+    const size_t rendererCount = data.nodes->size();
+    LightCandidates candidates(*data.lights);
+    // The entries collect in an array of this job's own, handed over once at the end: the jobs'
+    // array records share cache lines, and growing them in place would pull those lines from
+    // core to core on every entry.
+    dynamic_array<LightImportance> out(kMemTempJobAlloc);
+    out.reserve(rendererCount / data.jobCount * kInitialLightsPerRenderer);
+    for (unsigned k = 0; k < data.jobCount; ++k)
+    {
+        LightShare& share = data.shares[(jobIndex + k) % data.jobCount];
+        uint32_t chunk;
+        while (share.Claim(k != 0, chunk))
+        {
+            const size_t first = size_t(chunk) * data.renderersPerChunk;
+            const size_t position = out.size();
+            ListLightsForRenderers(data, candidates, first, std::min(first + data.renderersPerChunk, rendererCount), out);
+            LightChunk& record = data.chunks[chunk];
+            record.job = int32_t(jobIndex);
+            record.position = int32_t(position);
+            record.size.store(int32_t(out.size() - position), std::memory_order_seq_cst);
+            AdvanceJoin(data);
+        }
+    }
     data.jobLights[jobIndex] = std::move(out);
-    data.jobSizes[jobIndex].store(size, std::memory_order_seq_cst);
-    AdvanceJoin(data);
 }
 
 void CombineLightLists(void* userData)
@@ -304,9 +362,19 @@ void CombineLightLists(void* userData)
     dynamic_array<LightImportance>& lights = *data->outLights;
     lights.clear();
     lights.reserve(size_t(total));
-    for (unsigned j = 0; j < data->rangeCount; ++j)
-        lights.insert(lights.end(), data->jobLights[j].begin(), data->jobLights[j].end());
+    // A job's chunks mostly follow each other in its array as in the renderers' order: each run
+    // of them is one copy.
+    for (uint32_t c = 0; c < data->chunkCount;)
+    {
+        const LightChunk& run = data->chunks[c];
+        int32_t end = run.position + run.size.load(std::memory_order_relaxed);
+        for (++c; c < data->chunkCount && data->chunks[c].job == run.job && data->chunks[c].position == end; ++c)
+            end += data->chunks[c].size.load(std::memory_order_relaxed);
+        const LightImportance* source = data->jobLights[run.job].data();
+        lights.insert(lights.end(), source + run.position, source + end);
+    }
     (*data->outOffsets)[data->nodes->size()] = total;
+    ZOLVA_FREE(kMemTempJobAlloc, data->chunks);
     data->~LightJobData();
     ZOLVA_FREE(kMemTempJobAlloc, data);
 }
@@ -321,7 +389,7 @@ void LaunchPerObjectLightJobs(JobFence& fence, int renderingPath, dynamic_array<
     if (rendererCount == 0 || lightCount == 0)
         return;
 
-    void* memory = ZOLVA_MALLOC(kMemTempJobAlloc, sizeof(LightJobData));
+    void* memory = ZOLVA_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(LightJobData), alignof(LightJobData));
     LightJobData* data = new (memory) LightJobData();
     data->nodes = &visibleNodes;
     data->lights = &activeLights;
@@ -335,13 +403,24 @@ void LaunchPerObjectLightJobs(JobFence& fence, int renderingPath, dynamic_array<
         for (size_t i = 0; i < rendererCount; ++i)
             data->needsList[i] = NeedsForwardLights(*visibleNodes[i].renderer, renderingPath) ? 1 : 0;
     }
-    // The jobs write each renderer's start into its place; the join adds the earlier jobs' sizes.
+    // The jobs write each renderer's start into its place; the join moves it past the earlier
+    // chunks' entries.
     outOffsets.resize(rendererCount + 1);
 
-    const size_t chunks = (lightCount * rendererCount + kPairsPerJob - 1) / kPairsPerJob;
-    const unsigned minimumPerJob = unsigned(std::max<size_t>(1, rendererCount / chunks));
-    data->rangeCount = CalculateJobRanges(data->ranges, unsigned(rendererCount), minimumPerJob);
-    for (unsigned j = 0; j < data->rangeCount; ++j)
-        data->jobSizes[j].store(-1, std::memory_order_relaxed);
-    ScheduleJobForEach(fence, &ListLightsForRange, data, data->rangeCount, &CombineLightLists);
+    // Chunks of about the same number of renderer-light pairs, split evenly into one share per
+    // thread that can run them (the workers and the main thread).
+    data->renderersPerChunk = uint32_t(std::max<size_t>(1, kPairsPerChunk / lightCount));
+    data->chunkCount = uint32_t((rendererCount + data->renderersPerChunk - 1) / data->renderersPerChunk);
+    data->chunks = static_cast<LightChunk*>(ZOLVA_MALLOC(kMemTempJobAlloc, sizeof(LightChunk) * data->chunkCount));
+    for (uint32_t c = 0; c < data->chunkCount; ++c)
+        new (&data->chunks[c]) LightChunk{0, 0, {-1}};
+    const size_t threads = size_t(GetJobQueueThreadCount()) + 1;
+    data->jobCount = unsigned(std::min({threads, size_t(kMaxLightJobs), size_t(data->chunkCount)}));
+    for (unsigned j = 0; j < data->jobCount; ++j)
+    {
+        const uint64_t first = uint64_t(data->chunkCount) * j / data->jobCount;
+        const uint64_t last = uint64_t(data->chunkCount) * (j + 1) / data->jobCount;
+        data->shares[j].range.store(last << 32 | first, std::memory_order_relaxed);
+    }
+    ScheduleJobForEach(fence, &ListLightsForShare, data, data->jobCount, &CombineLightLists);
 }

@@ -13,6 +13,7 @@
 #include "Runtime/Cameras/Tests/CameraTestSupport.h"
 #include "Runtime/Cameras/Tests/SceneTestSupport.h"
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
+#include "Runtime/CoreServices/Math/Intersection.h"
 #include "Runtime/CoreServices/Tests/LogCapture.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -189,7 +190,7 @@ TEST_F(PerObjectLightsTest, LightsReachRenderersByLayerRangeAndConeAndSecondaryG
 
 TEST_F(PerObjectLightsTest, OffsetsAreJoinedAcrossJobsInRendererOrder)
 {
-    // 2,000 renderers and 4 lights: 16 chunks of 500 pairs, so several jobs on the workers.
+    // 2,000 renderers and 4 lights: 16 chunks of 512 pairs, so several jobs on the workers.
     for (int i = 0; i < 2000; ++i)
         AddRenderer(Vector3f(float(i % 50), 0, float(i / 50)), i % 3);
     std::vector<ActiveLight> directional;
@@ -207,6 +208,64 @@ TEST_F(PerObjectLightsTest, OffsetsAreJoinedAcrossJobsInRendererOrder)
         std::vector<int> list = lists[size_t(i)];
         std::sort(list.begin(), list.end());
         ASSERT_EQ(list, expected) << "renderer " << i;
+    }
+}
+
+TEST_F(PerObjectLightsTest, ListsMatchOneLoopOverThePairsWhateverTheChunksAndWhicheverJobListsThem)
+{
+    // From one renderer per chunk (more lights than a chunk's pairs) to hundreds of chunks; the
+    // jobs take chunks from each other's shares in whatever order they finish, so each case runs
+    // a few times.
+    struct Case
+    {
+        int renderers;
+        int lights;
+    } cases[] = {{1, 1}, {7, 600}, {300, 3}, {1000, 64}, {10000, 8}};
+    for (const Case& c : cases)
+    {
+        renderers.clear();
+        nodes.clear();
+        uint32_t seed = 99;
+        auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return float(seed >> 8) / float(1u << 24);
+        };
+        for (int i = 0; i < c.renderers; ++i)
+            AddRenderer(Vector3f(next() * 100.0f, next() * 10.0f, next() * 100.0f), i % 3);
+        std::vector<ActiveLight> points;
+        for (int l = 0; l < c.lights; ++l)
+        {
+            points.push_back(PointLight(Vector3f(next() * 100.0f, next() * 10.0f, next() * 100.0f), 5.0f + next() * 30.0f));
+            points.back().cullingMask = l % 4 == 0 ? 1u : ~0u;
+        }
+        SetLights({}, {}, points);
+
+        LightLists expected(size_t(c.renderers));
+        for (int i = 0; i < c.renderers; ++i)
+        {
+            const VisibleNode& node = nodes[size_t(i)];
+            for (int l = 0; l < c.lights; ++l)
+            {
+                const ActiveLight& light = points[size_t(l)];
+                if ((light.cullingMask & (1u << (i % 3))) != 0 && IntersectAABBSphere(node.worldAABB, light.boundingSphere) &&
+                    IntersectTransformedAABBSphere(node.localAABB, node.worldMatrix, node.transformType, light.boundingSphere))
+                    expected[size_t(i)].push_back(l);
+            }
+        }
+        for (int run = 0; run < 3; ++run)
+        {
+            LightLists lists = Run();
+            ASSERT_EQ(lists.size(), expected.size()) << c.renderers << " renderers, " << c.lights << " lights";
+            for (size_t i = 0; i < lists.size(); ++i)
+            {
+                for (int32_t e = outOffsets[i] + 1; e < outOffsets[i + 1]; ++e)
+                    ASSERT_GE(outLights[size_t(e - 1)].importance, outLights[size_t(e)].importance) << "most important first";
+                std::sort(lists[i].begin(), lists[i].end());
+                ASSERT_EQ(lists[i], expected[i]) << c.renderers << " renderers, " << c.lights << " lights: renderer " << i;
+            }
+        }
+        if (c.renderers >= 300)
+            EXPECT_GT(outLights.size(), size_t(c.renderers) / 4) << "lights reach a good part of the renderers";
     }
 }
 
