@@ -53,14 +53,22 @@ struct alignas(64) LightShare
     }
 };
 
-// A run of renderers listed together: the job that listed it, where its entries start in that
-// job's array (the renderers' offsets are written relative to it) and how many there are.
+// A run of renderers listed together: where the job that listed it put its entries (the
+// renderers' offsets are written relative to them) and how many there are.
 struct LightChunk
 {
-    int32_t job;
-    int32_t position;
+    const LightImportance* entries;
     // -1 until the chunk is listed.
     std::atomic<int32_t> size;
+};
+
+// A job's entries go into blocks it never moves: a block it outgrows stays until the combine, so
+// the join may copy a listed chunk's entries on another thread while the job adds to a new one.
+struct EntryBlock
+{
+    EntryBlock* previous;
+
+    LightImportance* Entries() { return reinterpret_cast<LightImportance*>(this + 1); }
 };
 
 struct LightJobData
@@ -76,10 +84,16 @@ struct LightJobData
     dynamic_array<uint8_t> needsList{kMemTempJobAlloc};
     LightShare shares[kMaxLightJobs];
     unsigned jobCount = 0;
-    dynamic_array<LightImportance> jobLights[kMaxLightJobs];
+    // Each job's newest block, linked to the ones before it.
+    EntryBlock* jobBlocks[kMaxLightJobs] = {};
     LightChunk* chunks = nullptr;
     uint32_t chunkCount = 0;
     uint32_t renderersPerChunk = 0;
+    // A renderer's most entries, and the most it is expected to have.
+    size_t lightCount = 0;
+    size_t likelyLightsPerRenderer = 0;
+    // The output's room when the jobs started: the join copies each chunk that fits.
+    size_t outCapacity = 0;
     // How far the join has come: the chunks before the index (high half) have their renderers'
     // starts moved to where their entries will lie, and the next chunk's entries start at the
     // base (low half).
@@ -232,20 +246,20 @@ void SetSecondaryLights(VisibleNode& node, bool secondary)
 // Adds the lights of one group that reach the node; returns whether any was added.
 template<bool (*Reaches)(const ActiveLight&, const VisibleNode&)>
 __attribute__((always_inline)) inline bool AddReachingLights(const LightCandidates& candidates, int group, const VisibleNode& node,
-                                                             dynamic_array<LightImportance>& out)
+                                                             LightImportance*& out)
 {
     const int32_t* begin = candidates.GroupBegin(group);
     const int32_t* end = candidates.GroupEnd(group);
     if (begin == end)
         return false;
     const ActiveLight* lights = candidates.Lights();
-    const size_t before = out.size();
+    const LightImportance* before = out;
     for (const int32_t* l = begin; l != end; ++l)
     {
         if (Reaches(lights[*l], node))
-            out.push_back(LightImportance{*l, Importance(lights[*l], node)});
+            *out++ = LightImportance{*l, Importance(lights[*l], node)};
     }
-    return out.size() != before;
+    return out != before;
 }
 
 // A directional light reaches every renderer its mask lets through.
@@ -278,20 +292,23 @@ void AdvanceJoin(LightJobData& data)
         if (!data.joined.compare_exchange_weak(state, next, std::memory_order_seq_cst))
             continue;
         state = next;
-        const int32_t shift = base - record.position;
-        if (shift == 0)
+        if (size_t(base) + size_t(size) <= data.outCapacity)
+            std::copy(record.entries, record.entries + size, data.outLights->data() + base);
+        if (base == 0)
             continue;
         const size_t first = size_t(chunk) * data.renderersPerChunk;
         const size_t last = std::min(first + data.renderersPerChunk, rendererCount);
         for (size_t i = first; i < last; ++i)
-            offsets[i] += shift;
+            offsets[i] += base;
     }
 }
 
-// Lists the lights of renderers [first, last) into out, each renderer's start into its offset.
-void ListLightsForRenderers(LightJobData& data, LightCandidates& candidates, size_t first, size_t last,
-                            dynamic_array<LightImportance>& out)
+// Lists the lights of renderers [first, last) from out on, each renderer's start (from out) into
+// its offset; returns the end of the entries. out has room for every light of every renderer.
+LightImportance* ListLightsForRenderers(LightJobData& data, LightCandidates& candidates, size_t first, size_t last,
+                                        LightImportance* out)
 {
+    LightImportance* const chunkStart = out;
     VisibleNode* nodes = data.nodes->data();
     int32_t* offsets = data.outOffsets->data();
     const uint8_t* needsList = data.needsList.empty() ? nullptr : data.needsList.data();
@@ -300,7 +317,7 @@ void ListLightsForRenderers(LightJobData& data, LightCandidates& candidates, siz
     for (size_t i = first; i < last; ++i)
     {
         VisibleNode& node = nodes[i];
-        offsets[i] = int32_t(out.size());
+        offsets[i] = int32_t(out - chunkStart);
         if (needsList != nullptr && !needsList[i])
         {
             SetSecondaryLights(node, false);
@@ -311,17 +328,17 @@ void ListLightsForRenderers(LightJobData& data, LightCandidates& candidates, siz
         const bool lightmapped = staticLightmap != -1 && staticLightmap != 0xFFFE;
         candidates.Select(1u << (uint32_t(renderer.GetLayer()) & 31),
                           lightmapped || (renderingPath != 0 && RendererUsesLightProbes(renderer, hasLightProbes, hasLightProbes)));
-        const size_t listStart = out.size();
+        LightImportance* const listStart = out;
         AddReachingLights<DirectionalReachesNode>(candidates, kGroupDirectional, node, out);
         AddReachingLights<SpotReachesNode>(candidates, kGroupSpot, node, out);
         AddReachingLights<PointReachesNode>(candidates, kGroupPoint, node, out);
         bool secondary = AddReachingLights<SpotReachesNode>(candidates, kGroupSecondarySpot, node, out);
         secondary |= AddReachingLights<PointReachesNode>(candidates, kGroupSecondaryPoint, node, out);
-        if (out.size() - listStart > 1)
-            std::sort(out.begin() + listStart, out.end(),
-                      [](const LightImportance& a, const LightImportance& b) { return a.importance > b.importance; });
+        if (out - listStart > 1)
+            std::sort(listStart, out, [](const LightImportance& a, const LightImportance& b) { return a.importance > b.importance; });
         SetSecondaryLights(node, secondary);
     }
+    return out;
 }
 
 // Lists the chunks of the job's own share, then helps with what is left of the others'.
@@ -330,11 +347,11 @@ void ListLightsForShare(void* userData, unsigned jobIndex)
     LightJobData& data = *static_cast<LightJobData*>(userData);
     const size_t rendererCount = data.nodes->size();
     LightCandidates candidates(*data.lights);
-    // The entries collect in an array of this job's own, handed over once at the end: the jobs'
-    // array records share cache lines, and growing them in place would pull those lines from
-    // core to core on every entry.
-    dynamic_array<LightImportance> out(kMemTempJobAlloc);
-    out.reserve(rendererCount / data.jobCount * kInitialLightsPerRenderer);
+    // The first block holds the job's own share at the likely number of lights per renderer.
+    size_t nextCapacity = (rendererCount / data.jobCount + data.renderersPerChunk) * data.likelyLightsPerRenderer;
+    EntryBlock* block = nullptr;
+    LightImportance* out = nullptr;
+    LightImportance* blockEnd = nullptr;
     for (unsigned k = 0; k < data.jobCount; ++k)
     {
         LightShare& share = data.shares[(jobIndex + k) % data.jobCount];
@@ -342,16 +359,27 @@ void ListLightsForShare(void* userData, unsigned jobIndex)
         while (share.Claim(k != 0, chunk))
         {
             const size_t first = size_t(chunk) * data.renderersPerChunk;
-            const size_t position = out.size();
-            ListLightsForRenderers(data, candidates, first, std::min(first + data.renderersPerChunk, rendererCount), out);
+            const size_t last = std::min(first + data.renderersPerChunk, rendererCount);
+            const size_t most = (last - first) * data.lightCount;
+            if (size_t(blockEnd - out) < most)
+            {
+                const size_t capacity = std::max(nextCapacity, most);
+                EntryBlock* fresh = static_cast<EntryBlock*>(ZOLVA_MALLOC(kMemTempJobAlloc, sizeof(EntryBlock) + capacity * sizeof(LightImportance)));
+                fresh->previous = block;
+                block = fresh;
+                out = block->Entries();
+                blockEnd = out + capacity;
+                nextCapacity = capacity * 2;
+            }
+            LightImportance* const entries = out;
+            out = ListLightsForRenderers(data, candidates, first, last, entries);
             LightChunk& record = data.chunks[chunk];
-            record.job = int32_t(jobIndex);
-            record.position = int32_t(position);
-            record.size.store(int32_t(out.size() - position), std::memory_order_seq_cst);
+            record.entries = entries;
+            record.size.store(int32_t(out - entries), std::memory_order_seq_cst);
             AdvanceJoin(data);
         }
     }
-    data.jobLights[jobIndex] = std::move(out);
+    data.jobBlocks[jobIndex] = block;
 }
 
 void CombineLightLists(void* userData)
@@ -359,21 +387,34 @@ void CombineLightLists(void* userData)
     LightJobData* data = static_cast<LightJobData*>(userData);
     AdvanceJoin(*data);
     const int32_t total = int32_t(uint32_t(data->joined.load(std::memory_order_relaxed)));
+    // The join copied the chunks that fit in the output's room, a leading run of them; the rest
+    // go after them once the output has grown to the total.
     dynamic_array<LightImportance>& lights = *data->outLights;
-    lights.clear();
-    lights.reserve(size_t(total));
-    // A job's chunks mostly follow each other in its array as in the renderers' order: each run
-    // of them is one copy.
-    for (uint32_t c = 0; c < data->chunkCount;)
+    uint32_t chunk = 0;
+    size_t copied = 0;
+    for (; chunk < data->chunkCount; ++chunk)
     {
-        const LightChunk& run = data->chunks[c];
-        int32_t end = run.position + run.size.load(std::memory_order_relaxed);
-        for (++c; c < data->chunkCount && data->chunks[c].job == run.job && data->chunks[c].position == end; ++c)
-            end += data->chunks[c].size.load(std::memory_order_relaxed);
-        const LightImportance* source = data->jobLights[run.job].data();
-        lights.insert(lights.end(), source + run.position, source + end);
+        const size_t end = copied + size_t(data->chunks[chunk].size.load(std::memory_order_relaxed));
+        if (end > data->outCapacity)
+            break;
+        copied = end;
+    }
+    lights.append_uninitialized(copied);
+    for (; chunk < data->chunkCount; ++chunk)
+    {
+        const LightChunk& record = data->chunks[chunk];
+        lights.insert(lights.end(), record.entries, record.entries + record.size.load(std::memory_order_relaxed));
     }
     (*data->outOffsets)[data->nodes->size()] = total;
+    for (EntryBlock* block : data->jobBlocks)
+    {
+        while (block != nullptr)
+        {
+            EntryBlock* previous = block->previous;
+            ZOLVA_FREE(kMemTempJobAlloc, block);
+            block = previous;
+        }
+    }
     ZOLVA_FREE(kMemTempJobAlloc, data->chunks);
     data->~LightJobData();
     ZOLVA_FREE(kMemTempJobAlloc, data);
@@ -404,8 +445,13 @@ void LaunchPerObjectLightJobs(JobFence& fence, int renderingPath, dynamic_array<
             data->needsList[i] = NeedsForwardLights(*visibleNodes[i].renderer, renderingPath) ? 1 : 0;
     }
     // The jobs write each renderer's start into its place; the join moves it past the earlier
-    // chunks' entries.
+    // chunks' entries and copies the entries into the output while they fit in the room it has.
     outOffsets.resize(rendererCount + 1);
+    data->lightCount = lightCount;
+    data->likelyLightsPerRenderer = std::min<size_t>(lightCount, kInitialLightsPerRenderer);
+    outLights.clear();
+    outLights.reserve(rendererCount * data->likelyLightsPerRenderer);
+    data->outCapacity = outLights.capacity();
 
     // Chunks of about the same number of renderer-light pairs, split evenly into one share per
     // thread that can run them (the workers and the main thread).
@@ -413,7 +459,7 @@ void LaunchPerObjectLightJobs(JobFence& fence, int renderingPath, dynamic_array<
     data->chunkCount = uint32_t((rendererCount + data->renderersPerChunk - 1) / data->renderersPerChunk);
     data->chunks = static_cast<LightChunk*>(ZOLVA_MALLOC(kMemTempJobAlloc, sizeof(LightChunk) * data->chunkCount));
     for (uint32_t c = 0; c < data->chunkCount; ++c)
-        new (&data->chunks[c]) LightChunk{0, 0, {-1}};
+        new (&data->chunks[c]) LightChunk{nullptr, {-1}};
     const size_t threads = size_t(GetJobQueueThreadCount()) + 1;
     data->jobCount = unsigned(std::min({threads, size_t(kMaxLightJobs), size_t(data->chunkCount)}));
     for (unsigned j = 0; j < data->jobCount; ++j)
