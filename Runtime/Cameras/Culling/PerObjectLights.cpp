@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <new>
 #include <utility>
 
@@ -228,9 +229,23 @@ bool SpotReachesNode(const ActiveLight& light, const VisibleNode& node)
     return IntersectAABBPlaneBounds(node.localAABB, planes, 6);
 }
 
+// IntersectAABBSphere's test without its branches, inline: an axis on which the centre lies within
+// the box adds zero, and the others add the same squares in the same order. Most renderer-light
+// pairs fail it, and a branch per axis was mispredicted on a good part of them.
+inline bool SphereReachesBox(const Sphere& sphere, const AABB& box)
+{
+    float sqrDistance = 0.0f;
+    for (int i = 0; i < 3; ++i)
+    {
+        const float outside = std::max(0.0f, std::fabs(sphere.center[i] - box.m_Center[i]) - box.m_Extent[i]);
+        sqrDistance += outside * outside;
+    }
+    return sqrDistance < sphere.radius * sphere.radius;
+}
+
 bool PointReachesNode(const ActiveLight& light, const VisibleNode& node)
 {
-    return IntersectAABBSphere(node.worldAABB, light.boundingSphere) &&
+    return SphereReachesBox(light.boundingSphere, node.worldAABB) &&
            IntersectTransformedAABBSphere(node.localAABB, node.worldMatrix, node.transformType, light.boundingSphere);
 }
 
