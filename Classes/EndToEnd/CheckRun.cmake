@@ -34,7 +34,17 @@ foreach(slot IN LISTS png_slots)
   endif()
 endforeach()
 
+# Each run keeps its saves, preferences and caches in a folder of its own, so runs in parallel
+# never share a save file and none writes into the user's home; a command that names its own
+# folders with env still wins.
+string(RANDOM LENGTH 12 run_id)
+set(run_home "${CMAKE_CURRENT_BINARY_DIR}/checkrun-home-${run_id}")
+file(MAKE_DIRECTORY ${run_home})
+set(ENV{XDG_DATA_HOME} "${run_home}/data")
+set(ENV{XDG_CACHE_HOME} "${run_home}/cache")
+
 execute_process(COMMAND ${COMMAND} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+file(REMOVE_RECURSE ${run_home})
 set(output "${out}${err}")
 set(failed FALSE)
 
