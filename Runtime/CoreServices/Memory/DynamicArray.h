@@ -115,18 +115,23 @@ public:
         if (count > capacity())
             Grow(count);
     }
+    // The fills write through a local pointer from a local value: a store of a T may alias the
+    // array's own members (or the value), which would otherwise be read again after each element.
     void resize(size_t count)
     {
         reserve(count);
+        T* const data = m_Data;
         for (size_t i = m_Size; i < count; ++i)
-            m_Data[i] = T();
+            data[i] = T();
         m_Size = count;
     }
     void resize(size_t count, const T& value)
     {
+        const T fill = value;
         reserve(count);
+        T* const data = m_Data;
         for (size_t i = m_Size; i < count; ++i)
-            m_Data[i] = value;
+            data[i] = fill;
         m_Size = count;
     }
 
