@@ -33,6 +33,7 @@ TEST(UTF8ToUTF16, ConvertsAndRejectsAsDefined)
         {"encoded surrogate", "\xED\xA0\x80", true, {0xFFFD}},
         {"cut short", "\xE2\x82", true, {}},
         {"text then cut short", "AB\xE2\x82", true, {0x41, 0x42}},
+        {"text around a sequence", "ab\xE2\x82\xAC" "c", true, {0x61, 0x62, 0x20AC, 0x63}},
         {"bad after good", "A\x80", false, {}},
     };
     for (const Utf8Case& c : cases)

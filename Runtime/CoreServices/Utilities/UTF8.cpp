@@ -198,8 +198,13 @@ ConversionResult ConvertUTF16toUTF8(const UTF16** sourceStart, const UTF16* sour
 bool UTF8ToUTF16(const char* text, int byteCount, UTF16* output, int& unitCount)
 {
     const UTF8* source = reinterpret_cast<const UTF8*>(text);
+    const UTF8* const sourceEnd = source + byteCount;
     UTF16* target = output;
-    ConversionResult result = ConvertUTF8toUTF16(&source, source + byteCount, &target, output + byteCount, kLenientConversion);
+    // Most texts are ASCII, and an ASCII byte is its own unit: the converter takes over at the
+    // first byte that is not.
+    while (source != sourceEnd && *source < 0x80)
+        *target++ = UTF16(*source++);
+    ConversionResult result = ConvertUTF8toUTF16(&source, sourceEnd, &target, output + byteCount, kLenientConversion);
     if (result == kSourceIllegal)
     {
         unitCount = 0;
