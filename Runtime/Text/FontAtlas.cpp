@@ -85,6 +85,28 @@ bool VisitFormattedRuns(int32_t count, int32_t size, int32_t style, const std::v
         c = end;
     }
 }
+// The glyphs of text[begin, end) from begin on while the ASCII table holds each (a text at the
+// font's own size and style, whose characters map straight to table indices): each is marked used
+// in frame and its record handed back through glyphs, when given. Returns the first character
+// the table does not settle. Kept out of line from the searches, so that its loop keeps
+// everything in registers.
+__attribute__((noinline)) int32_t TakeTableGlyphs(const uint16_t* text, int32_t begin, int32_t end, int32_t indexOffset,
+                                                  CharacterInfo* table, const bool* present, int32_t frame,
+                                                  const CharacterInfo** glyphs)
+{
+    int32_t c = begin;
+    for (; c < end; ++c)
+    {
+        const uint16_t character = text[c];
+        const uint32_t tableIndex = uint32_t(int32_t(character) - indexOffset);
+        if (character < 32 || tableIndex >= uint32_t(Font::kAsciiTableSize) || !present[tableIndex])
+            break;
+        table[tableIndex].lastUsedFrame = frame;
+        if (glyphs != nullptr)
+            glyphs[c] = &table[tableIndex];
+    }
+    return c;
+}
 } // namespace
 
 FontHooks& GetFontHooks()
@@ -320,18 +342,16 @@ bool Font::FindGlyphsInTexture(const uint16_t* characters, int32_t count, int32_
         // to glyph indices: their glyphs below 256 are read from the table without a search.
         const bool straightToTable = runSize == 0 && runStyle == kStyleDefault && m_ConvertCase != kLowerCase &&
                                      m_ConvertCase != kUpperCase;
-        const int32_t indexOffset = m_AsciiStartOffset;
-        for (int32_t c = begin; c < end; ++c)
+        int32_t c = begin;
+        while (c < end)
         {
-            const uint16_t character = characters[c];
-            const uint32_t tableIndex = uint32_t(int32_t(character) - indexOffset);
-            if (straightToTable && character >= 32 && tableIndex < uint32_t(kAsciiTableSize) && IsAsciiGlyph(int32_t(tableIndex)))
+            if (straightToTable)
             {
-                m_AsciiTable[tableIndex].lastUsedFrame = frame;
-                if (glyphs != nullptr)
-                    glyphs[c] = &m_AsciiTable[tableIndex];
-                continue;
+                c = TakeTableGlyphs(characters, c, end, m_AsciiStartOffset, m_AsciiTable, m_AsciiPresent, frame, glyphs);
+                if (c == end)
+                    break;
             }
+            const uint16_t character = characters[c];
             const int32_t index = CharacterToIndex(character);
             bool inAsciiTable = false;
             const CharacterInfo* info = character < 32 ? FindCharacter(index, runSize, runStyle, inAsciiTable)
@@ -340,6 +360,7 @@ bool Font::FindGlyphsInTexture(const uint16_t* characters, int32_t count, int32_
                 return false;
             if (glyphs != nullptr)
                 glyphs[c] = info;
+            ++c;
         }
         return true;
     });

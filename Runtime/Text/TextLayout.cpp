@@ -135,13 +135,6 @@ private:
 };
 } // namespace
 
-int32_t TruncateTextSize(float value)
-{
-    if (value < 0.0f)
-        value -= 0.99999994f;
-    return int32_t(value);
-}
-
 TextLayoutBuffers::TextLayoutBuffers(MemLabelId label)
     : characterLineHeights(label), carets(label), lineStarts(label), lineHeights(label), advances(label), glyphs(label)
 {
@@ -398,25 +391,28 @@ bool TextLayout::FindKerning(uint16_t character, float& offset) const
 
 void TextLayout::PlaceGlyphRun()
 {
+    const bool pixelCorrect = m_Settings.pixelCorrect;
     if (m_GlyphsKnown)
     {
         const CharacterInfo* const* glyphs = m_Buffers.glyphs.data();
-        PlaceGlyphRun([glyphs](int32_t index, uint16_t) { return glyphs[index]; });
+        const auto glyphAt = [glyphs](int32_t index, uint16_t) { return glyphs[index]; };
+        pixelCorrect ? PlaceGlyphRun<true>(glyphAt) : PlaceGlyphRun<false>(glyphAt);
         return;
     }
     const TextFormat& top = m_Buffers.formatStack.Top();
     const int32_t size = top.size;
     const int32_t style = top.style;
     const Font& font = m_Font;
-    PlaceGlyphRun([&font, size, style](int32_t, uint16_t character) { return font.GetCharacterInfo(character, size, style); });
+    const auto glyphAt = [&font, size, style](int32_t, uint16_t character) { return font.GetCharacterInfo(character, size, style); };
+    pixelCorrect ? PlaceGlyphRun<true>(glyphAt) : PlaceGlyphRun<false>(glyphAt);
 }
 
-template<class GlyphLookup>
+template<bool PixelCorrect, class GlyphLookup>
 void TextLayout::PlaceGlyphRun(const GlyphLookup& glyphAt)
 {
     const int32_t start = m_Index;
-    const int32_t end = m_CharacterCount;
-    if (start >= end)
+    const int32_t count = m_CharacterCount - start;
+    if (count <= 0)
         return;
     // Everything the characters read is copied out first: the colour bytes written to the
     // vertices may alias any member, which would otherwise be read again after every quad.
@@ -424,21 +420,23 @@ void TextLayout::PlaceGlyphRun(const GlyphLookup& glyphAt)
     const ColorRGBA32 color = top.color;
     const float wrapWidth = m_Settings.extents.x;
     const float advanceScale = m_Font.GetKerning();
-    const bool pixelCorrect = m_Settings.pixelCorrect;
     const float penY = m_Pen.y;
     const float penZ = m_Pen.z;
-    const uint16_t* text = m_Text;
-    Vector2f* carets = m_Buffers.carets.data();
-    float* advances = m_Buffers.advances.data();
-    UIVertex* quad = m_Vertices.data() + m_VertexWrite;
+    // Each array is read and written at the run's k-th character through one index.
+    const uint16_t* text = m_Text + start;
+    Vector2f* carets = m_Buffers.carets.data() + start;
+    float* advances = m_Buffers.advances.data() + start;
+    UIVertex* quads = m_Vertices.data() + m_VertexWrite;
     // Room for the longest run; cut back to the characters placed.
     TextLayoutArray<float>& lineHeights = m_Buffers.characterLineHeights;
     TextLayoutArray<uint16_t>& indices = m_Buffers.subMeshIndices[top.material];
     const size_t lineHeightsBefore = lineHeights.size();
     const size_t indicesBefore = indices.size();
-    float* lineHeight = lineHeights.append_uninitialized(size_t(end - start));
-    uint16_t* index = indices.append_uninitialized(6 * size_t(end - start));
+    float* lineHeight = lineHeights.append_uninitialized(size_t(count));
+    uint16_t* const firstIndex = indices.append_uninitialized(6 * size_t(count));
+    uint16_t* index = firstIndex;
     const float characterLineHeight = m_TopLineHeight;
+    const int32_t firstVertex = 4 * start;
 
     float penX = m_Pen.x;
     float lineWidth = m_LineWidth;
@@ -446,83 +444,86 @@ void TextLayout::PlaceGlyphRun(const GlyphLookup& glyphAt)
     float lineEndX = m_LineEndX;
     float wordStartX = m_WordStartX;
     float pendingSpaceWidth = m_PendingSpaceWidth;
-    int32_t pendingSpaceCount = m_PendingSpaceCount;
-    int32_t wordStart = m_WordStart;
-    int32_t previous = m_PreviousCharacter;
-    int32_t glyphCount = 0;
-    int32_t i = start;
-    for (; i < end; ++i)
+    // The run's last glyph and last space, as k; -1 for none. The pending spaces, the word start
+    // and the previous character follow from them once the run ends.
+    int32_t lastGlyph = -1;
+    int32_t lastSpace = -1;
+    int32_t k = 0;
+    for (; k < count; ++k)
     {
-        const uint16_t character = text[i];
+        const uint16_t character = text[k];
         if (character == '\t' || character == '\n')
             break;
-        const CharacterInfo* info = glyphAt(i, character);
+        const CharacterInfo* info = glyphAt(start + k, character);
+        UIVertex* const quad = quads + 4 * k;
         if (character == kSpace)
         {
             // A space's advance is not rounded, and it never wraps.
             const float advance = info != nullptr ? info->width * advanceScale : 0.0f;
-            *lineHeight++ = characterLineHeight;
-            StorePair(&carets[i], Float2{penX, penY});
-            advances[i] = advance;
+            lineHeight[k] = characterLineHeight;
+            StorePair(&carets[k], Float2{penX, penY});
+            advances[k] = advance;
             for (int v = 0; v < 4; ++v)
             {
                 StorePair(&quad[v].position, Float2{penX, penY});
                 quad[v].position.z = penZ;
             }
-            quad += 4;
             if (pendingSpaceWidth == 0.0f)
                 lineEndX = penX;
             pendingSpaceWidth += advance;
-            pendingSpaceCount += 1;
-            wordStart = i + 1;
+            lastSpace = k;
             wordWidth = 0.0f;
             penX += advance;
             wordStartX = penX;
             continue;
         }
         const CharacterInfo& glyph = info != nullptr ? *info : kAbsentGlyph;
-        const float advance = RoundPixel(glyph.width * advanceScale, pixelCorrect);
+        const float advance = RoundPixel(glyph.width * advanceScale, PixelCorrect);
         // A glyph that wraps takes the general path.
         if (wrapWidth > 0.0f && penX + advance > wrapWidth)
             break;
-        const Rectf vert = pixelCorrect ? RoundPixels(glyph.vert) : glyph.vert;
+        const Rectf vert = PixelCorrect ? RoundPixels(glyph.vert) : glyph.vert;
         const Rectf uv = glyph.uv;
         const bool flipped = glyph.flipped;
 
-        *lineHeight++ = characterLineHeight;
-        StorePair(&carets[i], Float2{penX, penY});
-        advances[i] = advance;
+        lineHeight[k] = characterLineHeight;
+        StorePair(&carets[k], Float2{penX, penY});
+        advances[k] = advance;
         WriteGlyphQuad(quad, penX, penY, penZ, vert, uv, flipped, color);
-        quad += 4;
-        WriteQuadIndices(index, 4 * i);
+        WriteQuadIndices(index, firstVertex + 4 * k);
         index += 6;
-        ++glyphCount;
+        lastGlyph = k;
 
         wordWidth += advance;
         penX += advance;
         lineWidth += pendingSpaceWidth + advance;
         pendingSpaceWidth = 0.0f;
-        pendingSpaceCount = 0;
-        previous = character;
     }
 
-    const int32_t placed = i - start;
-    lineHeights.resize(lineHeightsBefore + size_t(placed));
-    indices.resize(indicesBefore + 6 * size_t(glyphCount));
-    m_Index = i;
-    // Spaces leave the line's height alone.
-    if (glyphCount > 0)
+    lineHeights.resize(lineHeightsBefore + size_t(k));
+    indices.resize(indicesBefore + size_t(index - firstIndex));
+    m_Index = start + k;
+    // Every character after the run's last glyph is a pending space.
+    if (lastGlyph >= 0)
+    {
+        // Spaces leave the line's height alone.
         m_LineHeight = std::max(m_LineHeight, characterLineHeight);
+        m_PreviousCharacter = text[lastGlyph];
+        m_PendingSpaceCount = k - 1 - lastGlyph;
+    }
+    else
+    {
+        m_PendingSpaceCount += k;
+    }
+    if (lastSpace >= 0)
+        m_WordStart = start + lastSpace + 1;
     m_Pen.x = penX;
     m_LineWidth = lineWidth;
     m_WordWidth = wordWidth;
     m_LineEndX = lineEndX;
     m_WordStartX = wordStartX;
     m_PendingSpaceWidth = pendingSpaceWidth;
-    m_PendingSpaceCount = pendingSpaceCount;
-    m_WordStart = wordStart;
-    m_PreviousCharacter = previous;
-    m_VertexWrite += 4 * placed;
+    m_VertexWrite += 4 * k;
 }
 
 bool TextLayout::PlaceCharacter(uint16_t character)

@@ -115,8 +115,9 @@ private:
     // PlaceCharacter would, with the state kept in registers; index ends on the first character
     // left to the general path.
     void PlaceGlyphRun();
-    // The same with each character's glyph record from glyphAt(index, character).
-    template<class GlyphLookup>
+    // The same with each character's glyph record from glyphAt(index, character), rounding to
+    // whole pixels when PixelCorrect.
+    template<bool PixelCorrect, class GlyphLookup>
     void PlaceGlyphRun(const GlyphLookup& glyphAt);
     bool PlaceCharacter(uint16_t character);
     // The kerning between the previous glyph and character, in pixels at the layout's size; false
@@ -189,5 +190,10 @@ private:
 
 // A float converted to an int as text sizes are: truncated toward zero after 0.99999994 is taken
 // off a negative value.
-int32_t TruncateTextSize(float value);
+inline int32_t TruncateTextSize(float value)
+{
+    if (value < 0.0f)
+        value -= 0.99999994f;
+    return int32_t(value);
+}
 } // namespace TextRendering

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "Runtime/Text/Tests/FontTestSupport.h"
@@ -63,6 +64,12 @@ protected:
     {
         const auto& indices = layout.GetSubMeshIndices(material);
         return std::vector<uint16_t>(indices.begin(), indices.end());
+    }
+
+    template<class T>
+    static bool SameBytes(const dynamic_array<T>& a, const dynamic_array<T>& b)
+    {
+        return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
     }
 
     UTF16String m_Text;
@@ -226,6 +233,68 @@ TEST_F(TextLayoutTest, KerningMovesTheSecondCharacterOfAPair)
     EXPECT_FLOAT_EQ(QuadOrigin(result, 2).x, 1.0f + 10.0f - 3.0f);
     EXPECT_FLOAT_EQ(QuadOrigin(result, 3).x, 1.0f + 15.0f - 3.0f);
     EXPECT_FLOAT_EQ(layout->GetTextRect().width, 17.0f);
+}
+
+// Glyphs between spaces, tabs and newlines are placed a run at a time, except in a font with
+// kerning pairs, where each character looks its pair up on its own. A pair that no text uses
+// changes nothing else, so both fonts lay every text out alike, bit for bit: the runs keep the
+// pen, the pending spaces and the word start exactly as the characters one by one do.
+TEST_F(TextLayoutTest, GlyphRunsLayTextsOutAsCharactersPlacedOneByOneDo)
+{
+    const struct
+    {
+        const char* text;
+        float width;
+        float height;
+        int32_t alignment;
+        bool pixelCorrect;
+        bool continueOutOfBounds;
+        bool richText;
+    } cases[] = {
+        {"Score 042 of player 1234", 0.0f, 1000.0f, 1, true, false, false},
+        // Wraps after two pending spaces, and again inside a word.
+        {"ab  cd WWWW", 14.0f, 1000.0f, 2, true, false, false},
+        // Stops after pending spaces: the line is aligned without them.
+        {"ab  cd  ef", 14.0f, 16.0f, 2, true, false, false},
+        {"ab  cd  ef", 14.0f, 16.0f, 1, true, true, false},
+        // Spaces at line starts, tabs, a newline; advances of 6.5 left unrounded.
+        {"  a\t b \n  W W", 25.0f, 1000.0f, 1, false, false, false},
+        {"WWW WW   W", 23.0f, 40.0f, 0, false, false, false},
+        // Runs start after the last tag.
+        {"a<color=#ff0000>bc d</color> e f", 0.0f, 1000.0f, 2, true, false, true},
+    };
+    StoredFont plain = FixedGlyphFontSource();
+    plain.kerning = 1.3f;
+    Font::KerningValues unusedPair;
+    unusedPair.push_back({{'Q', 'Z'}, -3.0f});
+    StoredFont paired = FixedGlyphFontSource(unusedPair);
+    paired.kerning = 1.3f;
+    Font* runs = LoadFont(plain);
+    Font* oneByOne = LoadFont(paired);
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.text);
+        TextLayoutSettings settings = Settings(row.width, row.height);
+        settings.alignment = row.alignment;
+        settings.pixelCorrect = row.pixelCorrect;
+        settings.continueOutOfBounds = row.continueOutOfBounds;
+        settings.richText = row.richText;
+        Result a;
+        Result b;
+        auto run = Run(*runs, row.text, settings, a);
+        auto single = Run(*oneByOne, row.text, settings, b);
+        EXPECT_EQ(a.fits, b.fits);
+        ASSERT_EQ(run->GetVertexCount(), single->GetVertexCount());
+        EXPECT_TRUE(SameBytes(a.vertices, b.vertices));
+        EXPECT_TRUE(SameBytes(run->GetCarets(), single->GetCarets()));
+        EXPECT_TRUE(SameBytes(run->GetAdvances(), single->GetAdvances()));
+        EXPECT_TRUE(SameBytes(run->GetLineStarts(), single->GetLineStarts()));
+        EXPECT_TRUE(SameBytes(run->GetLineHeights(), single->GetLineHeights()));
+        for (int32_t material = 0; material < TextLayout::kMaxMaterials; ++material)
+            EXPECT_TRUE(SameBytes(run->GetSubMeshIndices(material), single->GetSubMeshIndices(material))) << material;
+        EXPECT_EQ(run->GetTextRect(), single->GetTextRect());
+        EXPECT_EQ(run->GetLineHeight(), single->GetLineHeight());
+    }
 }
 
 TEST_F(TextLayoutTest, AlignmentMovesLinesAndTheTextRectangle)
