@@ -256,6 +256,14 @@ bool TextLayout::Prepare()
 
 bool TextLayout::Layout()
 {
+    const bool fits = LayoutCharacters();
+    if (!m_Settings.leaveLastShift)
+        ApplyPendingShift();
+    return fits;
+}
+
+bool TextLayout::LayoutCharacters()
+{
     const int32_t changeCount = int32_t(m_Buffers.formatChanges.size());
     for (m_Index = 0; m_Index <= m_CharacterCount; ++m_Index)
     {
@@ -725,10 +733,21 @@ void TextLayout::ShiftCharacters(int32_t begin, int32_t end, float dx)
 
 void TextLayout::AlignLine(int32_t begin, int32_t end, float width)
 {
-    if (m_Settings.alignment == 1)
-        ShiftCharacters(begin, end, PixelRound(-width * 0.5f));
-    else if (m_Settings.alignment == 2)
-        ShiftCharacters(begin, end, -width);
+    if (m_Settings.alignment != 1 && m_Settings.alignment != 2)
+        return;
+    // Until it is applied only the line's offset moves the characters, by 0 along x: x + 0 + dx
+    // is x + dx + 0 bit for bit.
+    ApplyPendingShift();
+    m_PendingShift.begin = begin;
+    m_PendingShift.end = end;
+    m_PendingShift.dx = m_Settings.alignment == 1 ? PixelRound(-width * 0.5f) : -width;
+}
+
+void TextLayout::ApplyPendingShift()
+{
+    if (m_PendingShift.begin < m_PendingShift.end)
+        ShiftCharacters(m_PendingShift.begin, m_PendingShift.end, m_PendingShift.dx);
+    m_PendingShift = LineShift();
 }
 
 float TextLayout::GetLineOffset(float height) const

@@ -68,6 +68,9 @@ struct TextLayoutSettings
     bool pixelCorrect = false;
     // Goes on laying out after the text has overflowed the height.
     bool continueOutOfBounds = false;
+    // Leaves the last aligned line's shift to the caller, who moves every vertex anyway (see
+    // TextLayout::GetPendingShift).
+    bool leaveLastShift = false;
 };
 
 // Lays a UTF-16 text out into glyph quads, one quad of four vertices per character (spaces, tags
@@ -106,6 +109,16 @@ public:
     const TextLayoutArray<float>& GetLineHeights() const { return m_Buffers.lineHeights; }
     // The height of the line in progress.
     float GetLineHeight() const { return m_LineHeight; }
+    // Characters [begin, end) moved along x by dx.
+    struct LineShift
+    {
+        int32_t begin = 0;
+        int32_t end = 0;
+        float dx = 0.0f;
+    };
+    // With leaveLastShift, the last aligned line's shift, which the vertices and carets of its
+    // characters still lack: their x is x + dx before anything else is added. Otherwise none.
+    const LineShift& GetPendingShift() const { return m_PendingShift; }
     float GetDefaultLineHeight() const { return m_DefaultLineHeight; }
 
 private:
@@ -129,7 +142,11 @@ private:
     void PlaceSpace();
     bool PlaceTab();
     bool NewLine();
+    bool LayoutCharacters();
+    // Shifts the characters of a centred or right-aligned line, once any earlier line's pending
+    // shift is applied; the line's own shift waits until the next line's or the end.
     void AlignLine(int32_t begin, int32_t end, float width);
+    void ApplyPendingShift();
     void MoveCharacters(int32_t begin, int32_t end, float dx, float dy);
     // MoveCharacters along x alone, as alignment moves them.
     void ShiftCharacters(int32_t begin, int32_t end, float dx);
@@ -186,6 +203,7 @@ private:
     bool m_Fits = true;
     // In vertices from the start of the array.
     int32_t m_VertexWrite = 0;
+    LineShift m_PendingShift;
 };
 
 // A float converted to an int as text sizes are: truncated toward zero after 0.99999994 is taken

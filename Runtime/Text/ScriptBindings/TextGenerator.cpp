@@ -35,20 +35,36 @@ int32_t AnchorRow(int32_t anchor)
     return anchor >= 0 && anchor <= 8 ? anchor / 3 : 0;
 }
 
-// x + dx and -(y + dy) for the positions of count vertices, a pair at a time.
-void MoveToGeneratorSpace(UIVertex* vertices, size_t count, float dx, float dy)
+using Float2 = float __attribute__((vector_size(8)));
+using Int2 = int32_t __attribute__((vector_size(8)));
+
+// Adding -0 leaves every float as it is, +0 and -0 included.
+const float kUnshifted = -0.0f;
+
+// (x + shift) + dx and -(y + dy) for the positions of vertices [begin, end), a pair at a time.
+void MoveVertices(UIVertex* vertices, size_t begin, size_t end, float shift, float dx, float dy)
 {
-    using Float2 = float __attribute__((vector_size(8)));
-    using Int2 = int32_t __attribute__((vector_size(8)));
+    const Float2 before = {shift, kUnshifted};
     const Float2 offset = {dx, dy};
     const Int2 negateY = {0, int32_t(0x80000000u)};
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = begin; i < end; ++i)
     {
         Float2 xy;
         std::memcpy(&xy, &vertices[i].position, sizeof(xy));
-        xy = std::bit_cast<Float2>(std::bit_cast<Int2>(xy + offset) ^ negateY);
+        xy = std::bit_cast<Float2>(std::bit_cast<Int2>((xy + before) + offset) ^ negateY);
         std::memcpy(&vertices[i].position, &xy, sizeof(xy));
     }
+}
+
+// The same for count vertices, the layout's pending shift applied to its characters' quads on
+// the way: the layout would have added it before the offset.
+void MoveToGeneratorSpace(UIVertex* vertices, size_t count, float dx, float dy, const TextLayout::LineShift& shift)
+{
+    const size_t shiftEnd = std::min(count, 4 * size_t(std::max(shift.end, 0)));
+    const size_t shiftBegin = std::min(shiftEnd, 4 * size_t(std::max(shift.begin, 0)));
+    MoveVertices(vertices, 0, shiftBegin, kUnshifted, dx, dy);
+    MoveVertices(vertices, shiftBegin, shiftEnd, shift.dx, dx, dy);
+    MoveVertices(vertices, shiftEnd, count, kUnshifted, dx, dy);
 }
 
 float AnchorOffset(int32_t cell, float space)
@@ -128,6 +144,8 @@ bool TextGenerator::Populate(const std::string& text, Font* font, const TextGene
     settings.tabSize = 4;
     settings.pixelCorrect = true;
     settings.continueOutOfBounds = arguments.generateOutOfBounds;
+    // The last line's alignment goes in with the move into the generator's space.
+    settings.leaveLastShift = true;
 
     const int32_t minimum = ScaledSize(arguments.bestFitMinSize, scaleFactor);
     const int32_t maximum = ScaledSize(std::max(arguments.bestFitMinSize, arguments.bestFitMaxSize), scaleFactor);
@@ -199,14 +217,22 @@ bool TextGenerator::Populate(const std::string& text, Font* font, const TextGene
         const float yOffset = AnchorOffset(AnchorRow(anchor), m_RectExtents.y - rect.height) - (1.0f - arguments.pivot.y) * m_RectExtents.y;
         // Only the vertices written are kept: the final resize cuts the rest off.
         m_VertexCount = layout.GetVertexCount();
-        MoveToGeneratorSpace(m_Vertices.data(), size_t(m_VertexCount), xOffset, yOffset);
+        const TextLayout::LineShift& shift = layout.GetPendingShift();
+        MoveToGeneratorSpace(m_Vertices.data(), size_t(m_VertexCount), xOffset, yOffset, shift);
         const int32_t characterCount = layout.GetCharacterCount();
         m_Characters.resize(size_t(characterCount) + 1);
         const Vector2f* carets = layout.GetCarets().data();
         const float* advances = layout.GetAdvances().data();
         UICharInfo* characters = m_Characters.data();
-        for (int32_t i = 0; i <= characterCount; ++i)
-            characters[i] = UICharInfo{Vector2f(carets[i].x + xOffset, -(carets[i].y + yOffset)), advances[i]};
+        const auto convert = [=](int32_t begin, int32_t end, float shiftX) {
+            for (int32_t i = begin; i < end; ++i)
+                characters[i] = UICharInfo{Vector2f((carets[i].x + shiftX) + xOffset, -(carets[i].y + yOffset)), advances[i]};
+        };
+        const int32_t shiftEnd = std::clamp(shift.end, 0, characterCount + 1);
+        const int32_t shiftBegin = std::clamp(shift.begin, 0, shiftEnd);
+        convert(0, shiftBegin, kUnshifted);
+        convert(shiftBegin, shiftEnd, shift.dx);
+        convert(shiftEnd, characterCount + 1, kUnshifted);
         const size_t lineCount = layout.GetLineStarts().size();
         m_Lines.resize(lineCount);
         for (size_t i = 0; i < lineCount; ++i)

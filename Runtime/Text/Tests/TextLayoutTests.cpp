@@ -297,6 +297,58 @@ TEST_F(TextLayoutTest, GlyphRunsLayTextsOutAsCharactersPlacedOneByOneDo)
     }
 }
 
+// A caller that moves every vertex anyway may take the last aligned line's shift on itself: the
+// layout then leaves it out, and adding it gives what the layout gives when it shifts the line.
+TEST_F(TextLayoutTest, TheLastLineShiftLeftToTheCallerIsTheOneTheLayoutApplies)
+{
+    const struct
+    {
+        const char* text;
+        float width;
+        float height;
+        int32_t alignment;
+        bool continueOutOfBounds;
+    } cases[] = {
+        {"abc", 0.0f, 1000.0f, 1, false},
+        {"ab cd\nW", 0.0f, 1000.0f, 2, false},
+        {"ab  cd  ef", 14.0f, 1000.0f, 1, false},
+        // Stops inside the text, after pending spaces.
+        {"ab  cd  ef", 14.0f, 16.0f, 2, false},
+        {"ab\ncd\nef", 0.0f, 20.0f, 1, true},
+        // Left alignment shifts nothing.
+        {"ab cd", 0.0f, 1000.0f, 0, false},
+    };
+    Font* font = FixtureFont();
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.text);
+        TextLayoutSettings settings = Settings(row.width, row.height);
+        settings.alignment = row.alignment;
+        settings.continueOutOfBounds = row.continueOutOfBounds;
+        Result applied;
+        auto whole = Run(*font, row.text, settings, applied);
+        EXPECT_EQ(whole->GetPendingShift().begin, whole->GetPendingShift().end);
+
+        settings.leaveLastShift = true;
+        Result left;
+        auto layout = Run(*font, row.text, settings, left);
+        EXPECT_EQ(left.fits, applied.fits);
+        const TextLayout::LineShift shift = layout->GetPendingShift();
+        EXPECT_EQ(shift.begin < shift.end, row.alignment != 0);
+        dynamic_array<Vector2f> carets;
+        carets.assign(layout->GetCarets().begin(), layout->GetCarets().end());
+        for (int32_t i = shift.begin; i < shift.end; ++i)
+        {
+            for (size_t v = 4 * size_t(i); v < 4 * size_t(i) + 4 && v < size_t(layout->GetVertexCount()); ++v)
+                left.vertices[v].position.x += shift.dx;
+            carets[size_t(i)].x += shift.dx;
+        }
+        EXPECT_TRUE(SameBytes(left.vertices, applied.vertices));
+        EXPECT_TRUE(SameBytes(carets, whole->GetCarets()));
+        EXPECT_EQ(layout->GetTextRect(), whole->GetTextRect());
+    }
+}
+
 TEST_F(TextLayoutTest, AlignmentMovesLinesAndTheTextRectangle)
 {
     Font* font = FixtureFont();
