@@ -22,13 +22,16 @@ std::pair<int8_t, int8_t> KerningKey(uint32_t first, uint32_t second)
     return {int8_t(uint8_t(first)), int8_t(uint8_t(second))};
 }
 
-// floor(v + 0.5) when pixelCorrect, without a branch or a library call: a float of magnitude 2^23
-// or more is whole already, and NaN and the infinities are their own floor.
+// floor(v + 0.5) when pixelCorrect, without a library call. Most values are advances and widths,
+// never negative, whose floor below 2^23 is their truncation; otherwise, without a branch: a float
+// of magnitude 2^23 or more is whole already, and NaN and the infinities are their own floor.
 inline float RoundPixel(float value, bool pixelCorrect)
 {
     if (!pixelCorrect)
         return value;
     const float shifted = value + 0.5f;
+    if (shifted >= 0.0f && shifted < 8388608.0f)
+        return float(int32_t(shifted));
     const bool canHaveFraction = std::fabs(shifted) < 8388608.0f;
     const float truncated = float(int32_t(canHaveFraction ? shifted : 0.0f));
     const float floored = truncated > shifted ? truncated - 1.0f : truncated;
