@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds Zolva into build/ (or $ZOLVA_BUILD_DIR) with Ninja.
+# Configures and builds Zolva into build/ (or $ZOLVA_BUILD_DIR) with Ninja; $ZOLVA_BUILD_TARGET
+# builds one target instead of all.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${ZOLVA_BUILD_DIR:-$root/build}"
@@ -18,4 +19,4 @@ if [ -z "${CC:-}${CXX:-}" ] && command -v clang >/dev/null && command -v clang++
 fi
 
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${ZOLVA_BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
-cmake --build "$build_dir" ${ZOLVA_BUILD_JOBS:+-j "$ZOLVA_BUILD_JOBS"}
+cmake --build "$build_dir" ${ZOLVA_BUILD_JOBS:+-j "$ZOLVA_BUILD_JOBS"} ${ZOLVA_BUILD_TARGET:+--target "$ZOLVA_BUILD_TARGET"}

@@ -123,26 +123,38 @@ BaseAllocator* MemoryManager::GetAllocator(MemLabelId label) const
     return m_Labels[TableLabel(label)].allocator;
 }
 
-// Most calls are for small blocks under a label of a built-in default or new/delete allocator:
-// they go straight to its small-block heap. Until start-up and after the final shutdown no label
-// names these allocators, nor do the temporary labels.
-__attribute__((always_inline)) void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line)
+// Until start-up and after the final shutdown no label names the built-in default or new/delete
+// allocators, nor do the temporary labels.
+__attribute__((always_inline)) void* MemoryManager::TryAllocateSmall(size_t size, size_t alignment, MemLabelId label) const
 {
+    if (size - 1 >= SmallBlockHeap::kMaxBlockSize || alignment > SmallBlockHeap::kGranule)
+        return nullptr;
     const LabelEntry& entry = m_Labels[TableLabel(label)];
-    if (size - 1 < SmallBlockHeap::kMaxBlockSize && alignment <= SmallBlockHeap::kGranule)
-    {
-        void* ptr = nullptr;
-        if ((entry.flags & kLabelFlagDefaultAllocator) != 0)
-            ptr = static_cast<DefaultAllocator*>(entry.allocator)->TryAllocateSmall(size);
-        else if ((entry.flags & kLabelFlagNewDeleteAllocator) != 0)
-            ptr = static_cast<IphoneNewLabelAllocator*>(entry.allocator)->TryAllocateSmall(size);
-        if (ptr != nullptr)
-            return ptr;
-    }
-    return AllocateSlow(size, alignment, label, options, file, line);
+    if ((entry.flags & kLabelFlagDefaultAllocator) != 0)
+        return static_cast<DefaultAllocator*>(entry.allocator)->TryAllocateSmall(size);
+    if ((entry.flags & kLabelFlagNewDeleteAllocator) != 0)
+        return static_cast<IphoneNewLabelAllocator*>(entry.allocator)->TryAllocateSmall(size);
+    return nullptr;
 }
 
-__attribute__((always_inline)) void* MemoryManager::AllocateSlow(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line)
+__attribute__((always_inline)) bool MemoryManager::TryDeallocateSmall(void* ptr, MemLabelId label) const
+{
+    const LabelEntry& entry = m_Labels[TableLabel(label)];
+    if ((entry.flags & kLabelFlagDefaultAllocator) != 0)
+        return static_cast<DefaultAllocator*>(entry.allocator)->TryDeallocateSmall(ptr);
+    if ((entry.flags & kLabelFlagNewDeleteAllocator) != 0)
+        return static_cast<IphoneNewLabelAllocator*>(entry.allocator)->TryDeallocateSmall(ptr);
+    return false;
+}
+
+void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line)
+{
+    if (void* ptr = TryAllocateSmall(size, alignment, label))
+        return ptr;
+    return AllocateGeneral(size, alignment, label, options, file, line);
+}
+
+__attribute__((always_inline)) void* MemoryManager::AllocateGeneral(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line)
 {
     if (size == 0)
         size = 1;
@@ -168,23 +180,13 @@ __attribute__((always_inline)) void* MemoryManager::AllocateSlow(size_t size, si
     return ptr;
 }
 
-__attribute__((always_inline)) void MemoryManager::Deallocate(void* ptr, MemLabelId label)
+void MemoryManager::Deallocate(void* ptr, MemLabelId label)
 {
-    const LabelEntry& entry = m_Labels[TableLabel(label)];
-    if ((entry.flags & kLabelFlagDefaultAllocator) != 0)
-    {
-        if (static_cast<DefaultAllocator*>(entry.allocator)->TryDeallocateSmall(ptr))
-            return;
-    }
-    else if ((entry.flags & kLabelFlagNewDeleteAllocator) != 0)
-    {
-        if (static_cast<IphoneNewLabelAllocator*>(entry.allocator)->TryDeallocateSmall(ptr))
-            return;
-    }
-    DeallocateSlow(ptr, label);
+    if (!TryDeallocateSmall(ptr, label))
+        DeallocateGeneral(ptr, label);
 }
 
-__attribute__((always_inline)) void MemoryManager::DeallocateSlow(void* ptr, MemLabelId label)
+__attribute__((always_inline)) void MemoryManager::DeallocateGeneral(void* ptr, MemLabelId label)
 {
     if (ptr == nullptr)
         return;
@@ -464,14 +466,38 @@ void MemoryManager::OutOfMemoryError(size_t size, size_t alignment, MemLabelId l
     }
 }
 
+// The engine-wide helpers and the global operators: the small-block path, without a frame of
+// its own (every other way out is a jump), then the general path of the process-wide manager
+// in a function of its own, which also builds the manager on the first request.
+struct MemoryManagerEntry
+{
+    static __attribute__((always_inline)) void* TryAllocateSmall(size_t size, size_t alignment, MemLabelId label)
+    {
+        MemoryManager* manager = g_Manager.load(std::memory_order_acquire);
+        return manager != nullptr ? manager->TryAllocateSmall(size, alignment, label) : nullptr;
+    }
+    static __attribute__((always_inline)) bool TryDeallocateSmall(void* ptr, MemLabelId label)
+    {
+        MemoryManager* manager = g_Manager.load(std::memory_order_acquire);
+        return manager != nullptr && manager->TryDeallocateSmall(ptr, label);
+    }
+    static __attribute__((noinline)) void* Allocate(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line)
+    {
+        return GetMemoryManager().AllocateGeneral(size, alignment, label, options, file, line);
+    }
+    static __attribute__((noinline)) void Deallocate(void* ptr, MemLabelId label) { GetMemoryManager().DeallocateGeneral(ptr, label); }
+};
+
 void* AllocateWithLabel(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line)
 {
-    return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
+    if (void* ptr = MemoryManagerEntry::TryAllocateSmall(size, alignment, label))
+        return ptr;
+    return MemoryManagerEntry::Allocate(size, alignment, label, options, file, line);
 }
 
 void* AllocateWithLabelNew(size_t size, MemLabelId label, bool, size_t alignment, const char* file, int line)
 {
-    return GetMemoryManager().Allocate(size, alignment, label, kAllocateOptionNone, file, line);
+    return AllocateWithLabel(size, alignment, label, kAllocateOptionNone, file, line);
 }
 
 void* ReallocateWithLabel(void* ptr, size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line)
@@ -481,12 +507,13 @@ void* ReallocateWithLabel(void* ptr, size_t size, size_t alignment, MemLabelId l
 
 void FreeWithLabel(void* ptr, MemLabelId label)
 {
-    GetMemoryManager().Deallocate(ptr, label);
+    if (!MemoryManagerEntry::TryDeallocateSmall(ptr, label))
+        MemoryManagerEntry::Deallocate(ptr, label);
 }
 
 void FreeWithLabelNoexcept(void* ptr, MemLabelId label) noexcept
 {
-    GetMemoryManager().Deallocate(ptr, label);
+    FreeWithLabel(ptr, label);
 }
 
 void InitializeThreadTempAllocator()
@@ -505,23 +532,33 @@ void CleanupThreadTempAllocator()
 // the manager links them, even when another library on the link line also defines them.
 namespace
 {
-void* AllocateNew(size_t size, size_t alignment, const char* file)
+__attribute__((noinline)) void* AllocateNewGeneral(size_t size, size_t alignment, const char* file)
 {
-    void* ptr = GetMemoryManager().Allocate(size, alignment, kMemNewDelete, kAllocateOptionNone, file, 0);
+    void* ptr = MemoryManagerEntry::Allocate(size, alignment, kMemNewDelete, kAllocateOptionNone, file, 0);
     // The out-of-memory report has been printed; a throwing new may not return null.
     if (ptr == nullptr)
         throw std::bad_alloc();
     return ptr;
 }
 
-void* AllocateNewNothrow(size_t size, size_t alignment) noexcept
+__attribute__((always_inline)) inline void* AllocateNew(size_t size, size_t alignment, const char* file)
 {
-    return GetMemoryManager().Allocate(size, alignment, kMemNewDelete, kAllocateOptionNone, "Overloaded New", 0);
+    if (void* ptr = MemoryManagerEntry::TryAllocateSmall(size, alignment, kMemNewDelete))
+        return ptr;
+    return AllocateNewGeneral(size, alignment, file);
 }
 
-void DeleteBlock(void* ptr) noexcept
+__attribute__((always_inline)) inline void* AllocateNewNothrow(size_t size, size_t alignment) noexcept
 {
-    GetMemoryManager().Deallocate(ptr, kMemNewDelete);
+    if (void* ptr = MemoryManagerEntry::TryAllocateSmall(size, alignment, kMemNewDelete))
+        return ptr;
+    return MemoryManagerEntry::Allocate(size, alignment, kMemNewDelete, kAllocateOptionNone, "Overloaded New", 0);
+}
+
+__attribute__((always_inline)) inline void DeleteBlock(void* ptr) noexcept
+{
+    if (!MemoryManagerEntry::TryDeallocateSmall(ptr, kMemNewDelete))
+        MemoryManagerEntry::Deallocate(ptr, kMemNewDelete);
 }
 
 size_t NewSize(size_t size)

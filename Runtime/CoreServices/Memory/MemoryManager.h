@@ -94,9 +94,16 @@ private:
         int32_t flags;
     };
 
-    // Allocate and Deallocate past their path for small blocks of the built-in heaps.
-    void* AllocateSlow(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line);
-    void DeallocateSlow(void* ptr, MemLabelId label);
+    // The path of most calls: a small block under a label of a built-in default or new/delete
+    // allocator, from its small-block heap without a call. Null (false) when the request is
+    // not one of those or the heap has no slot at hand; the general path then serves it.
+    void* TryAllocateSmall(size_t size, size_t alignment, MemLabelId label) const;
+    bool TryDeallocateSmall(void* ptr, MemLabelId label) const;
+    // Allocate and Deallocate past that path; the engine-wide helpers and the global operators
+    // (MemoryManagerEntry) reach them without the manager's own frame.
+    void* AllocateGeneral(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line);
+    void DeallocateGeneral(void* ptr, MemLabelId label);
+    friend struct MemoryManagerEntry;
     void InitializeDefaultAllocators();
     void RegisterAllocator(BaseAllocator* allocator);
     void ResetLabelTable();

@@ -41,6 +41,11 @@ public:
         if (pending > slot.room)
             MakeRoom(slot, step);
     }
+    // An Add the caller knows to stay within the slot's room: nothing to move, no peak to raise.
+    void AddWithinRoom(SteppedByteSlot& slot, size_t bytes)
+    {
+        slot.pending.store(slot.pending.load(std::memory_order_relaxed) + int64_t(bytes), std::memory_order_relaxed);
+    }
     void Subtract(SteppedByteSlot& slot, size_t bytes, int64_t step) { Subtract(slot.pending, bytes, step); }
     // Moves the slot's bytes into the total once they reach the step, raises the peak, and works
     // out the room of the next adds.

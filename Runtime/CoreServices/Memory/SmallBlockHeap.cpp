@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <sys/mman.h>
 
 #if defined(ZOLVA_HEAP_SANITIZED)
@@ -11,7 +12,7 @@
 
 namespace SmallBlockHeapDetail
 {
-constinit thread_local std::atomic<SmallBlockHeap::ThreadHeap*> t_Heaps[SmallBlockHeap::kMaxHeaps] = {};
+constinit thread_local std::atomic<SmallBlockHeap::ThreadHeap*> t_Heaps[SmallBlockHeap::kMaxHeaps] __attribute__((tls_model("initial-exec"))) = {};
 std::atomic<std::atomic<const SmallBlockHeap*>*> g_SegmentTable[kTopEntries];
 }
 
@@ -233,9 +234,12 @@ SmallBlockHeap::ThreadHeap* SmallBlockHeap::AttachThread()
         heap = heap->next;
     if (heap == nullptr)
     {
-        heap = static_cast<ThreadHeap*>(calloc(1, sizeof(ThreadHeap)));
+        // On cache lines of its own: its thread writes it on every call.
+        const size_t bytes = (sizeof(ThreadHeap) + 63) & ~size_t(63);
+        heap = static_cast<ThreadHeap*>(aligned_alloc(64, bytes));
         if (heap == nullptr)
             return nullptr;
+        memset(static_cast<void*>(heap), 0, bytes);
         heap->owner = this;
         heap->next = m_ThreadHeaps.load(std::memory_order_relaxed);
         m_ThreadHeaps.store(heap, std::memory_order_release);
@@ -253,10 +257,10 @@ void SmallBlockHeap::AbandonThreadHeap(ThreadHeap* heap)
     {
         ClassPages& pages = heap->classes[cls];
         if (pages.current != nullptr)
-            UncountRemoteFrees(heap, pages.current, pages.freeList);
+            UncountRemoteFrees(pages.current, pages.freeList);
         while (Page* page = pages.current)
         {
-            CollectRemoteFrees(heap, page);
+            CollectRemoteFrees(page);
             if (page->used == 0)
             {
                 RetirePage(heap, page);
@@ -344,16 +348,16 @@ bool SmallBlockHeap::Refill(ThreadHeap* heap, Page* page, char*& freeList)
     return Carve(page, freeList);
 }
 
-void SmallBlockHeap::UncountRemoteFrees(ThreadHeap* heap, Page* page, char* freeList)
+void SmallBlockHeap::UncountRemoteFrees(Page* page, char* freeList)
 {
     for (char* block = freeList; block != nullptr; block = *reinterpret_cast<char**>(block))
     {
         if ((RecordAt(page, block).load(std::memory_order_relaxed) & kRemoteFreed) != 0)
-            Uncount(heap, page, block);
+            Uncount(page, block);
     }
 }
 
-void SmallBlockHeap::CollectRemoteFrees(ThreadHeap* heap, Page* page)
+void SmallBlockHeap::CollectRemoteFrees(Page* page)
 {
     if (page->remoteFree.load(std::memory_order_relaxed) == nullptr)
         return;
@@ -361,7 +365,7 @@ void SmallBlockHeap::CollectRemoteFrees(ThreadHeap* heap, Page* page)
     while (block != nullptr)
     {
         char* next = *reinterpret_cast<char**>(block);
-        ReleaseSlot(heap, page, block);
+        ReleaseSlot(page, block);
         block = next;
     }
 }
@@ -375,7 +379,7 @@ void SmallBlockHeap::FreeSlow(Page* page, char* block, uint8_t record)
         FreeRemote(page, block, record);
         return;
     }
-    ReleaseSlot(heap, page, block);
+    ReleaseSlot(page, block);
     // An empty page beside the one being allocated from goes back to its segment.
     if (page->used == 0 && heap->classes[page->sizeClass].current != page)
         RetirePage(heap, page);
@@ -416,7 +420,7 @@ void SmallBlockHeap::SetCurrent(ThreadHeap* heap, unsigned cls, Page* page)
         return;
     if (pages.current != nullptr)
     {
-        UncountRemoteFrees(heap, pages.current, pages.freeList);
+        UncountRemoteFrees(pages.current, pages.freeList);
         pages.current->freeList = pages.freeList;
         pages.current->current = false;
     }
@@ -492,8 +496,6 @@ void SmallBlockHeap::InitializePage(ThreadHeap* heap, Page* page, unsigned cls)
     page->used = 0;
     page->sizeClass = uint16_t(cls);
     page->current = false;
-    for (uint16_t& blocks : page->leafBlocks)
-        blocks = 0;
     ZOLVA_HEAP_POISON(start + first, kPageSize - first);
     page->owner.store(heap, std::memory_order_release);
 }
@@ -536,7 +538,7 @@ SmallBlockHeap::Page* SmallBlockHeap::TakePage(ThreadHeap* heap, unsigned cls)
     }
     Link(heap, page);
     // An adopted page takes back at once what was freed while it had no owner.
-    CollectRemoteFrees(heap, page);
+    CollectRemoteFrees(page);
     return page;
 }
 
@@ -599,8 +601,32 @@ int64_t SmallBlockHeap::GetPendingBytes() const
 
 size_t SmallBlockHeap::GetLiveLeafBytes() const
 {
-    int64_t leaves = 0;
-    for (ThreadHeap* heap = m_ThreadHeaps.load(std::memory_order_acquire); heap != nullptr; heap = heap->next)
-        leaves += heap->liveLeaves.load(std::memory_order_relaxed);
-    return leaves > 0 ? size_t(leaves) * kLeafBytes : 0;
+    if (m_Bytes == nullptr)
+        return 0;
+    const unsigned kGranulesPerLeaf = 1u << (kLeafShift - 4);
+    static_assert(kGranule == 16 && (1 << (kPageShift - kLeafShift)) * kGranulesPerLeaf == sizeof(Page::records));
+    size_t leaves = 0;
+    // The page bits and the segment list hold still meanwhile: no page is taken or given back.
+    SpinLockScope scope(m_PageLock);
+    for (const Segment* segment = m_Segments; segment != nullptr; segment = segment->next)
+    {
+        for (int index = 0; index < kPagesPerSegment; ++index)
+        {
+            if ((segment->freePages & (uint64_t(1) << index)) != 0)
+                continue;
+            const Page* page = PageOf(reinterpret_cast<const char*>(segment) + index * kPageSize);
+            for (unsigned first = 0; first < sizeof(page->records); first += kGranulesPerLeaf)
+            {
+                for (unsigned granule = first; granule < first + kGranulesPerLeaf; ++granule)
+                {
+                    if (IsLiveRecord(page->records[granule].load(std::memory_order_relaxed)))
+                    {
+                        leaves++;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    return leaves * kLeafBytes;
 }

@@ -47,20 +47,20 @@ inline constexpr Table kClassOfGranules = MakeTable();
 // from 4 MB aligned segments; a process-wide segment table, written only when a segment is
 // created or released, says which heap owns an address. A page keeps a byte per 16-byte granule:
 // non-zero at the start of a live block, holding how far the request falls short of the slot
-// (so it is both the live record and what GetPtrSize answers), and counts its live
-// blocks per 8 KB stretch of addresses (an address-bitmap leaf's span), so the heap can report
-// the leaves that hold live blocks. Only the page's owning thread writes these, with plain stores.
+// (so it is both the live record and what GetPtrSize answers). Only the page's owning thread
+// writes these, with plain stores, apart from the remote-freed mark below.
 // A block freed by another thread is marked remote-freed in its size record and pushed onto the
 // page's remote list with one atomic compare-exchange; the owner takes the list when it next
 // needs slots on the page and hands its blocks out again. A thread that exits gives its pages with live blocks to an orphan
 // list, from which other threads adopt them.
 //
-// Statistics (when enabled): live blocks and the bytes of leaves with live blocks are sums of
-// per-thread counts, read on demand; the thread that frees a block counts the free, so the sums
-// are exact whenever no call runs, while a leaf's release by another thread shows once its owner
-// hands the slot out again or moves on from the page. Requested bytes go into the caller's stepped total through the thread
-// heaps' slots, together with the bytes of the caller's other blocks (AddBytes), so that one
-// thread's peak is exact.
+// Statistics (when enabled): live blocks are a sum of per-thread counts, read on demand; the
+// thread that frees a block counts the free, so the sum is exact whenever no call runs. The
+// leaves with live blocks (8 KB stretches of addresses, an address-bitmap leaf's span) are
+// counted from the pages' records when asked, so a leaf's release shows at once, whichever thread
+// freed its last block, at no cost to the calls. Requested bytes go into the caller's stepped
+// total through the thread heaps' slots, together with the bytes of the caller's other blocks
+// (AddBytes), so that one thread's peak is exact.
 //
 // Destroying the heap unmaps its empty segments; segments that still hold live blocks stay mapped
 // (their blocks are then no one's, and are left alone) so late readers of such blocks do not fault.
@@ -106,8 +106,8 @@ public:
             return block;
         return AllocateSlow(size);
     }
-    // The common case of Allocate, without a call: null unless the thread already has a heap and
-    // a free slot listed for the size class.
+    // The common case of Allocate, without a call: null unless the thread already has a heap, a
+    // free slot listed for the size class and room in its byte slot for the request.
     ZOLVA_HEAP_UNCHECKED __attribute__((always_inline)) void* TryAllocate(size_t size)
     {
         ThreadHeap* heap = PeekThreadHeap();
@@ -116,7 +116,9 @@ public:
         unsigned cls = SmallBlockClasses::kClassOfGranules.classes[(size + kGranule - 1) / kGranule];
         if (heap->classes[cls].freeList == nullptr)
             return nullptr;
-        return Pop(heap, cls, size);
+        if (m_Bytes != nullptr && heap->bytes.pending.load(std::memory_order_relaxed) + int64_t(size) > heap->bytes.room)
+            return nullptr;
+        return Pop<true>(heap, cls, size);
     }
 
     // Whether the address lies in one of this heap's segments (then only this heap can own it). A
@@ -148,7 +150,7 @@ public:
             return true;
         }
         CountFree(heap, size);
-        ReleaseSlot(heap, page, static_cast<char*>(ptr));
+        ReleaseSlot(page, static_cast<char*>(ptr));
         return true;
     }
 
@@ -162,7 +164,8 @@ public:
     // Changes a live block's requested size where its slot holds the new size; false otherwise.
     bool Resize(void* ptr, size_t size);
 
-    // Live blocks, and bytes of the leaves that hold them (statistics only; 0 when disabled).
+    // Live blocks (statistics only; 0 when disabled), and bytes of the leaves that hold them: a
+    // look at the records of every page in use.
     size_t GetBlockCount() const;
     size_t GetLiveLeafBytes() const;
     // Requested bytes of blocks kept elsewhere, counted with the heap's own (statistics only).
@@ -212,7 +215,6 @@ public:
         uint32_t used;
         // Whether the page is its thread heap's current page of the class.
         bool current;
-        uint16_t leafBlocks[1 << (kPageShift - kLeafShift)];
         // Per granule of the page: 0 unless a live block starts there; then the slot size minus the
         // requested size, plus 1, with kRemoteFreed set once another thread has freed the block.
         std::atomic<uint8_t> records[(1 << kPageShift) / kGranule];
@@ -236,7 +238,6 @@ public:
         std::atomic<bool> inUse;
         // Written by the thread that holds the heap; summed by readers.
         std::atomic<int64_t> blocks;
-        std::atomic<int64_t> liveLeaves;
         // Requested bytes not yet moved into the shared total.
         SteppedByteSlot bytes;
         ClassPages classes[kClassCount];
@@ -268,6 +269,8 @@ private:
     // The calling thread's heap if it has one.
     inline ThreadHeap* PeekThreadHeap() const;
 
+    // kWithinRoom: the caller has checked that the size fits the room of the thread's byte slot.
+    template<bool kWithinRoom>
     ZOLVA_HEAP_UNCHECKED void* Hand(ThreadHeap* heap, Page* page, char* block, size_t size)
     {
         std::atomic<uint8_t>& record = RecordAt(page, block);
@@ -278,15 +281,15 @@ private:
             page->used++;
         if (m_Bytes != nullptr)
         {
-            m_Bytes->Add(heap->bytes, size, kByteStep);
+            if (kWithinRoom)
+                m_Bytes->AddWithinRoom(heap->bytes, size);
+            else
+                m_Bytes->Add(heap->bytes, size, kByteStep);
             heap->blocks.store(heap->blocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-            if (!counted && page->leafBlocks[LeafOf(block)]++ == 0)
-                heap->liveLeaves.store(heap->liveLeaves.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         }
         ZOLVA_HEAP_UNPOISON(block, size);
         return block;
     }
-    static unsigned LeafOf(const void* block) { return unsigned(uintptr_t(block) >> kLeafShift) & ((1u << (kPageShift - kLeafShift)) - 1); }
 
     __attribute__((noinline)) void* AllocateSlow(size_t size);
     // From the pages of the class, an orphan or a fresh page.
@@ -305,28 +308,27 @@ private:
     ZOLVA_HEAP_UNCHECKED static bool Carve(Page* page, char*& freeList);
     // Under m_PageLock: a fresh page from a segment (mapped when none has one); null on failure.
     Page* TakeFreshPage(ThreadHeap* heap, unsigned cls);
+    template<bool kWithinRoom = false>
     ZOLVA_HEAP_UNCHECKED void* Pop(ThreadHeap* heap, unsigned cls, size_t size)
     {
         ClassPages& pages = heap->classes[cls];
         char* block = pages.freeList;
         pages.freeList = *reinterpret_cast<char**>(block);
-        return Hand(heap, pages.current, block, size);
+        return Hand<kWithinRoom>(heap, pages.current, block, size);
     }
     // Takes back the blocks other threads freed.
-    ZOLVA_HEAP_UNCHECKED void CollectRemoteFrees(ThreadHeap* heap, Page* page);
+    ZOLVA_HEAP_UNCHECKED static void CollectRemoteFrees(Page* page);
     // Takes a slot out of its page's counts.
-    void Uncount(ThreadHeap* heap, Page* page, char* block)
+    static void Uncount(Page* page, char* block)
     {
         RecordAt(page, block).store(0, std::memory_order_relaxed);
         page->used--;
-        if (m_Bytes != nullptr && --page->leafBlocks[LeafOf(block)] == 0)
-            heap->liveLeaves.store(heap->liveLeaves.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
     }
     // The slots of a free list that other threads freed, still counted, leave the counts.
-    ZOLVA_HEAP_UNCHECKED void UncountRemoteFrees(ThreadHeap* heap, Page* page, char* freeList);
-    ZOLVA_HEAP_UNCHECKED void ReleaseSlot(ThreadHeap* heap, Page* page, char* block)
+    ZOLVA_HEAP_UNCHECKED static void UncountRemoteFrees(Page* page, char* freeList);
+    ZOLVA_HEAP_UNCHECKED static void ReleaseSlot(Page* page, char* block)
     {
-        Uncount(heap, page, block);
+        Uncount(page, block);
         ZOLVA_HEAP_POISON(block, page->slotSize.load(std::memory_order_relaxed));
         *reinterpret_cast<char**>(block) = page->localFree;
         page->localFree = block;
@@ -370,7 +372,8 @@ private:
     std::atomic<ThreadHeap*> m_ThreadHeaps{nullptr};
     // Frees counted by threads that hold no thread heap of this heap (exiting threads).
     std::atomic<int64_t> m_StrayFrees{0};
-    SpinLock m_PageLock;
+    // Guards the segments' page bits, the segment list and the orphans.
+    mutable SpinLock m_PageLock;
     Segment* m_Segments = nullptr;
     Page* m_Orphans[kClassCount] = {};
 };
@@ -378,8 +381,10 @@ private:
 namespace SmallBlockHeapDetail
 {
 // The calling thread's heaps, one slot per heap number; null until the thread first allocates. Other
-// threads clear a slot (under the registry lock) when its heap is destroyed.
-extern constinit thread_local std::atomic<SmallBlockHeap::ThreadHeap*> t_Heaps[SmallBlockHeap::kMaxHeaps];
+// threads clear a slot (under the registry lock) when its heap is destroyed. Initial-exec: the
+// engine's code lives in executables, and the general model's address lookup is a call, which
+// would give every allocation a stack frame.
+extern constinit thread_local std::atomic<SmallBlockHeap::ThreadHeap*> t_Heaps[SmallBlockHeap::kMaxHeaps] __attribute__((tls_model("initial-exec")));
 // Segment table: the upper address bits pick a second-level table of kSecondLevelEntries heaps.
 enum { kSecondLevelShift = 32, kSecondLevelEntries = 1 << (kSecondLevelShift - SmallBlockHeap::kSegmentShift), kTopEntries = 1 << 16 };
 extern std::atomic<std::atomic<const SmallBlockHeap*>*> g_SegmentTable[kTopEntries];

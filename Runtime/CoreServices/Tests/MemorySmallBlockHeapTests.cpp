@@ -144,33 +144,51 @@ TEST(SmallBlockHeap, StatisticsAreExactOnOneThread)
     EXPECT_LE(allocator.GetAllocatorOverheadSize(), mapTables);
 }
 
+// Whichever thread frees a leaf's last block, the overhead drops at once, while the page stays.
 TEST(SmallBlockHeap, ALeafsOverheadDropsWhenItsLastBlockGoes)
 {
-    ZolvaDefaultAllocator<> allocator("test");
-    // 256-byte blocks: 32 to an 8 KB leaf, so a hundred span several leaves of one page.
-    std::vector<void*> blocks;
-    for (int i = 0; i < 100; ++i)
-        blocks.push_back(allocator.Allocate(256, 16));
-    std::map<size_t, std::vector<void*>> byLeaf;
-    for (void* block : blocks)
-        byLeaf[LeafOf(block)].push_back(block);
-    ASSERT_GE(byLeaf.size(), 3u);
-    const std::vector<void*>& middle = std::next(byLeaf.begin())->second;
-    for (size_t i = 0; i + 1 < middle.size(); ++i)
+    struct Case
     {
+        const char* name;
+        bool onAnotherThread;
+    };
+    const Case cases[] = {{"freed here", false}, {"freed on another thread", true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ZolvaDefaultAllocator<> allocator("test");
+        auto release = [&](void* block) {
+            if (c.onAnotherThread)
+                OnExitingThread([&] { allocator.Deallocate(block); });
+            else
+                allocator.Deallocate(block);
+        };
+        // 256-byte blocks: 32 to an 8 KB leaf, so a hundred span several leaves of one page.
+        std::vector<void*> blocks;
+        for (int i = 0; i < 100; ++i)
+            blocks.push_back(allocator.Allocate(256, 16));
+        std::map<size_t, std::vector<void*>> byLeaf;
+        for (void* block : blocks)
+            byLeaf[LeafOf(block)].push_back(block);
+        ASSERT_GE(byLeaf.size(), 3u);
+        EXPECT_EQ(100 * 23 + byLeaf.size() * SmallBlockHeap::kLeafBytes, allocator.GetAllocatorOverheadSize());
+        const std::vector<void*>& middle = std::next(byLeaf.begin())->second;
+        for (size_t i = 0; i + 1 < middle.size(); ++i)
+        {
+            size_t before = allocator.GetAllocatorOverheadSize();
+            release(middle[i]);
+            EXPECT_EQ(before - 23, allocator.GetAllocatorOverheadSize());
+        }
         size_t before = allocator.GetAllocatorOverheadSize();
-        allocator.Deallocate(middle[i]);
-        EXPECT_EQ(before - 23, allocator.GetAllocatorOverheadSize());
+        release(middle.back());
+        EXPECT_EQ(before - 23 - SmallBlockHeap::kLeafBytes, allocator.GetAllocatorOverheadSize());
+        for (void* block : blocks)
+        {
+            if (allocator.Contains(block))
+                allocator.Deallocate(block);
+        }
+        EXPECT_EQ(0u, allocator.GetAllocatorOverheadSize());
     }
-    size_t before = allocator.GetAllocatorOverheadSize();
-    allocator.Deallocate(middle.back());
-    EXPECT_EQ(before - 23 - SmallBlockHeap::kLeafBytes, allocator.GetAllocatorOverheadSize());
-    for (void* block : blocks)
-    {
-        if (allocator.Contains(block))
-            allocator.Deallocate(block);
-    }
-    EXPECT_EQ(0u, allocator.GetAllocatorOverheadSize());
 }
 
 TEST(SmallBlockHeap, ReallocationKeepsThePayloadInPlaceOrMoved)
@@ -298,6 +316,7 @@ TEST(SmallBlockHeap, StatisticsAreTheSumOfEightThreads)
     const int kThreads = 8;
     const int kBlocks = 500;
     std::vector<std::vector<char*>> handed(kThreads);
+    std::vector<char*> all;
     std::mutex handedLock;
     std::atomic<int> arrived{0};
     std::atomic<bool> checked{false};
@@ -314,6 +333,10 @@ TEST(SmallBlockHeap, StatisticsAreTheSumOfEightThreads)
                 if (block == nullptr || allocator.GetPtrSize(block) != size)
                     failures++;
                 memset(block, t, size);
+                {
+                    std::lock_guard<std::mutex> lock(handedLock);
+                    all.push_back(block);
+                }
                 if (i % 2 == 0)
                     own.push_back(block);
                 else
@@ -348,14 +371,27 @@ TEST(SmallBlockHeap, StatisticsAreTheSumOfEightThreads)
     for (int t = 0; t < kThreads; ++t)
         for (int i = 0; i < kBlocks; ++i)
             expectedUsed += 16 + (i * 37 + t * 11) % 1000;
-    EXPECT_EQ(size_t(kThreads * kBlocks), allocator.GetNumberOfAllocations());
+    // Every block is small: the overhead is the headers' share and the leaves that hold blocks.
+    std::map<size_t, int> leaves;
+    for (char* block : all)
+        leaves[LeafOf(block)]++;
+    const size_t count = size_t(kThreads * kBlocks);
+    EXPECT_EQ(count, allocator.GetNumberOfAllocations());
     EXPECT_EQ(expectedUsed, allocator.GetAllocatedMemorySize());
+    EXPECT_EQ(expectedUsed + 23 * count, allocator.GetReservedMemorySize());
+    EXPECT_EQ(23 * count + leaves.size() * SmallBlockHeap::kLeafBytes, allocator.GetAllocatorOverheadSize());
+    // Each thread's peak is exact; together they may differ by what the other threads' slots held.
+    const size_t bound = kThreads * size_t(SmallBlockHeap::kByteStep);
+    EXPECT_GE(allocator.GetPeakAllocatedMemorySize() + bound, expectedUsed);
+    EXPECT_LE(allocator.GetPeakAllocatedMemorySize(), expectedUsed + bound);
     checked = true;
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(0, failures.load());
     EXPECT_EQ(0u, allocator.GetNumberOfAllocations());
     EXPECT_EQ(0u, allocator.GetAllocatedMemorySize());
+    EXPECT_EQ(0u, allocator.GetReservedMemorySize());
+    EXPECT_EQ(0u, allocator.GetAllocatorOverheadSize());
 }
 
 // A producer allocates and consumers free: blocks come back to the producer's pages, and every
