@@ -150,7 +150,13 @@ public:
             return true;
         }
         CountFree(heap, size);
-        ReleaseSlot(page, static_cast<char*>(ptr));
+        char* block = static_cast<char*>(ptr);
+        Uncount(page, block);
+        ZOLVA_HEAP_POISON(block, page->slotSize.load(std::memory_order_relaxed));
+        // A slot of the page being allocated from is handed out again next.
+        char*& list = page->current ? heap->classes[page->sizeClass].freeList : page->localFree;
+        *reinterpret_cast<char**>(block) = list;
+        list = block;
         return true;
     }
 
