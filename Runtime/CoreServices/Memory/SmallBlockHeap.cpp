@@ -403,10 +403,11 @@ bool SmallBlockHeap::Resize(void* ptr, size_t size)
         return false;
     size_t oldSize = RecordSize(page, record);
     RecordAt(page, ptr).store(MakeRecord(page, size), std::memory_order_relaxed);
+    // The old size leaves the count before the new one joins it, so the peak sees only the block.
     if (m_Bytes != nullptr)
     {
-        AddBytes(size);
         SubtractBytes(oldSize);
+        AddBytes(size);
     }
     ZOLVA_HEAP_POISON(ptr, page->slotSize.load(std::memory_order_relaxed));
     ZOLVA_HEAP_UNPOISON(ptr, size);

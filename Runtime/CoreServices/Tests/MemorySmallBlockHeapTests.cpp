@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/CoreServices/Memory/IphoneNewLabelAllocator.h"
 #include "Runtime/CoreServices/Memory/SmallBlockHeap.h"
 #include "Runtime/CoreServices/Memory/ZolvaDefaultAllocator.h"
 
@@ -57,16 +58,21 @@ TEST(SmallBlockHeap, EverySizeGetsTheSmallestClassThatHoldsIt)
 
 TEST(SmallBlockHeap, ContainsIsExactForLiveFreedRemoteFreedAndInteriorPointers)
 {
-    ZolvaDefaultAllocator<> allocator("test");
+    ZolvaDefaultAllocator<> defaultAllocator("test");
+    IphoneNewLabelAllocator newDelete("new_delete");
     ZolvaDefaultAllocator<> other("other");
     struct Case
     {
+        BaseAllocator* allocator;
         size_t size;
     };
-    const Case cases[] = {{1}, {16}, {40}, {256}, {300}, {1000}, {1024}};
+    const Case cases[] = {{&defaultAllocator, 1},    {&defaultAllocator, 16},  {&defaultAllocator, 40},  {&defaultAllocator, 256},
+                          {&defaultAllocator, 300},  {&defaultAllocator, 1000}, {&defaultAllocator, 1024}, {&newDelete, 1},
+                          {&newDelete, 40},          {&newDelete, 256},        {&newDelete, 1024}};
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "size " << c.size);
+        BaseAllocator& allocator = *c.allocator;
+        SCOPED_TRACE(testing::Message() << allocator.GetName() << ", size " << c.size);
         char* live = static_cast<char*>(allocator.Allocate(c.size, 16));
         char* freed = static_cast<char*>(allocator.Allocate(c.size, 16));
         char* remote = static_cast<char*>(allocator.Allocate(c.size, 16));
@@ -96,8 +102,8 @@ TEST(SmallBlockHeap, ContainsIsExactForLiveFreedRemoteFreedAndInteriorPointers)
         EXPECT_TRUE(allocator.Contains(live));
         allocator.Deallocate(live);
     }
-    EXPECT_EQ(0u, allocator.GetNumberOfAllocations());
-    EXPECT_EQ(0u, allocator.GetAllocatedMemorySize());
+    EXPECT_EQ(0u, defaultAllocator.GetNumberOfAllocations());
+    EXPECT_EQ(0u, defaultAllocator.GetAllocatedMemorySize());
 }
 
 TEST(SmallBlockHeap, StatisticsAreExactOnOneThread)
@@ -197,9 +203,11 @@ TEST(SmallBlockHeap, ReallocationKeepsThePayloadInPlaceOrMoved)
     auto* block = static_cast<unsigned char*>(allocator.Allocate(40, 16));
     for (int i = 0; i < 40; ++i)
         block[i] = static_cast<unsigned char>(i + 1);
-    // Within the 48-byte slot: the same block.
+    // Within the 48-byte slot: the same block, whose growth is all the peak sees.
     EXPECT_EQ(block, allocator.Reallocate(block, 48, 16));
     EXPECT_EQ(48u, allocator.GetPtrSize(block));
+    EXPECT_EQ(48u, allocator.GetAllocatedMemorySize());
+    EXPECT_EQ(48u, allocator.GetPeakAllocatedMemorySize());
     struct Step
     {
         size_t size;
