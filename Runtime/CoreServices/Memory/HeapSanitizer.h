@@ -14,10 +14,14 @@
 #include <sanitizer/asan_interface.h>
 // For code that keeps its own records inside memory it poisons.
 #define ZOLVA_HEAP_UNCHECKED __attribute__((no_sanitize("address")))
+// For the smallest accesses to poisoned memory from code that may be inlined: out of line here,
+// as code inlined into an instrumented function is instrumented there.
+#define ZOLVA_HEAP_UNCHECKED_ACCESS __attribute__((no_sanitize("address"), noinline))
 #define ZOLVA_HEAP_POISON(ptr, size) ASAN_POISON_MEMORY_REGION((ptr), (size))
 #define ZOLVA_HEAP_UNPOISON(ptr, size) ASAN_UNPOISON_MEMORY_REGION((ptr), (size))
 #else
 #define ZOLVA_HEAP_UNCHECKED
+#define ZOLVA_HEAP_UNCHECKED_ACCESS __attribute__((always_inline))
 #define ZOLVA_HEAP_POISON(ptr, size) ((void)(ptr), (void)(size))
 #define ZOLVA_HEAP_UNPOISON(ptr, size) ((void)(ptr), (void)(size))
 #endif

@@ -350,7 +350,7 @@ bool SmallBlockHeap::Refill(ThreadHeap* heap, Page* page, char*& freeList)
 
 void SmallBlockHeap::UncountRemoteFrees(Page* page, char* freeList)
 {
-    for (char* block = freeList; block != nullptr; block = *reinterpret_cast<char**>(block))
+    for (char* block = freeList; block != nullptr; block = NextFree(block))
     {
         if ((RecordAt(page, block).load(std::memory_order_relaxed) & kRemoteFreed) != 0)
             Uncount(page, block);
@@ -364,7 +364,7 @@ void SmallBlockHeap::CollectRemoteFrees(Page* page)
     char* block = page->remoteFree.exchange(nullptr, std::memory_order_acquire);
     while (block != nullptr)
     {
-        char* next = *reinterpret_cast<char**>(block);
+        char* next = NextFree(block);
         ReleaseSlot(page, block);
         block = next;
     }
@@ -391,7 +391,7 @@ void SmallBlockHeap::FreeRemote(Page* page, char* block, uint8_t record)
     ZOLVA_HEAP_POISON(block, page->slotSize.load(std::memory_order_relaxed));
     char* head = page->remoteFree.load(std::memory_order_relaxed);
     do
-        *reinterpret_cast<char**>(block) = head;
+        SetNextFree(block, head);
     while (!page->remoteFree.compare_exchange_weak(head, block, std::memory_order_release, std::memory_order_relaxed));
 }
 
@@ -447,7 +447,7 @@ bool SmallBlockHeap::Carve(Page* page, char*& freeList)
     for (uint32_t index = end; index-- > carved;)
     {
         char* block = first + size_t(index) * slotSize;
-        *reinterpret_cast<char**>(block) = freeList;
+        SetNextFree(block, freeList);
         freeList = block;
     }
     page->carved = end;

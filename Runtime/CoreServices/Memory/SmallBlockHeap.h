@@ -155,7 +155,7 @@ public:
         ZOLVA_HEAP_POISON(block, page->slotSize.load(std::memory_order_relaxed));
         // A slot of the page being allocated from is handed out again next.
         char*& list = page->current ? heap->classes[page->sizeClass].freeList : page->localFree;
-        *reinterpret_cast<char**>(block) = list;
+        SetNextFree(block, list);
         list = block;
         return true;
     }
@@ -252,6 +252,9 @@ public:
 private:
     enum : uint8_t { kRemoteFreed = 0x80 };
 
+    // The free lists run through the free slots, which are poisoned in sanitized builds.
+    ZOLVA_HEAP_UNCHECKED_ACCESS static char* NextFree(const char* block) { return *reinterpret_cast<char* const*>(block); }
+    ZOLVA_HEAP_UNCHECKED_ACCESS static void SetNextFree(char* block, char* next) { *reinterpret_cast<char**>(block) = next; }
     static bool IsLiveRecord(uint8_t record) { return record != 0 && (record & kRemoteFreed) == 0; }
     static size_t RecordSize(const Page* page, uint8_t record)
     {
@@ -319,7 +322,7 @@ private:
     {
         ClassPages& pages = heap->classes[cls];
         char* block = pages.freeList;
-        pages.freeList = *reinterpret_cast<char**>(block);
+        pages.freeList = NextFree(block);
         return Hand<kWithinRoom>(heap, pages.current, block, size);
     }
     // Takes back the blocks other threads freed.
@@ -336,7 +339,7 @@ private:
     {
         Uncount(page, block);
         ZOLVA_HEAP_POISON(block, page->slotSize.load(std::memory_order_relaxed));
-        *reinterpret_cast<char**>(block) = page->localFree;
+        SetNextFree(block, page->localFree);
         page->localFree = block;
     }
     // A free by another thread than the page's owner, or of the page's last block.
