@@ -10,7 +10,7 @@
 #include "Runtime/CoreServices/Memory/HeapPartIndex.h"
 #include "Runtime/CoreServices/Memory/LowLevelAllocator.h"
 #include "Runtime/CoreServices/Memory/OwnerBiasedLock.h"
-#include "Runtime/CoreServices/Memory/PerThreadByteCounter.h"
+#include "Runtime/CoreServices/Memory/SteppedByteTotal.h"
 #include "Runtime/CoreServices/Memory/TlsfHeap.h"
 #include "Runtime/CoreServices/Threads/SpinLock.h"
 #include "Runtime/CoreServices/Threads/Thread.h"

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Runtime/CoreServices/Memory/PerThreadByteCounter.h"
+#include "Runtime/CoreServices/Memory/SteppedByteTotal.h"
 #include "Runtime/CoreServices/Threads/SpinLock.h"
 
 // Free slots are poisoned, and the heap keeps its free lists inside them.
@@ -84,7 +84,7 @@ public:
         kPageColourBytes = 256
     };
     // How far a thread's requested bytes may drift before they move into the shared total.
-    static const int64_t kByteStep = PerThreadByteCounter::kPublishBytes;
+    static const int64_t kByteStep = 16 * 1024;
 
     struct Page;
     struct ThreadHeap;

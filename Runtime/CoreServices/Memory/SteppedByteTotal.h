@@ -4,13 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace PerThreadByteCounterDetail
-{
-// The calling thread's slots, a slot per counter number; null until the thread first counts.
-// Constant-initialised, so it works on any thread from its first allocation on.
-extern constinit thread_local std::atomic<int64_t>* t_Slots;
-}
-
 // A writer's slot of a SteppedByteTotal that keeps the room its adds have before one must move
 // bytes into the total or may raise the peak, so that most adds read nothing shared. The room is
 // worked out from the shared total and the peak whenever an add goes past it.
@@ -95,62 +88,4 @@ public:
 private:
     alignas(64) std::atomic<int64_t> m_Shared{0};
     alignas(64) std::atomic<size_t> m_Peak{0};
-};
-
-// Live bytes and their peak for an allocator that any thread calls, without a counter that every
-// call of every thread writes: a SteppedByteTotal whose slots are per thread, with a step of
-// kPublishBytes. A thread's slot is moved into the total when the thread exits. The peak is
-// exact while one thread at a time moves bytes (the other threads' slots then hold nothing,
-// having been moved or never used).
-//
-// Up to kMaxCounters counters use thread slots at once; any further one counts on its shared
-// total directly (exact, contended).
-class PerThreadByteCounter
-{
-public:
-    enum { kMaxCounters = 32 };
-    static const int64_t kPublishBytes = 16 * 1024;
-
-    PerThreadByteCounter();
-    ~PerThreadByteCounter();
-    PerThreadByteCounter(const PerThreadByteCounter&) = delete;
-    PerThreadByteCounter& operator=(const PerThreadByteCounter&) = delete;
-
-    void Add(size_t bytes)
-    {
-        if (std::atomic<int64_t>* slot = GetSlot())
-            m_Total.Add(*slot, bytes, kPublishBytes);
-        else
-            m_Total.RaisePeak(m_Total.AddShared(int64_t(bytes)));
-    }
-
-    void Subtract(size_t bytes)
-    {
-        if (std::atomic<int64_t>* slot = GetSlot())
-            m_Total.Subtract(*slot, bytes, kPublishBytes);
-        else
-            m_Total.AddShared(-int64_t(bytes));
-    }
-
-    size_t GetLive() const;
-    size_t GetPeak() const { return m_Total.GetPeak(); }
-
-    // Thread exit: moves what the thread's slot of this counter holds into the total.
-    void Absorb(int64_t bytes) { m_Total.AddShared(bytes); }
-
-private:
-    // The calling thread's slot of this counter; null when the counter has no slot number or the
-    // thread has no slots (none could be made, or it is exiting).
-    std::atomic<int64_t>* GetSlot() const
-    {
-        if (m_Id < 0)
-            return nullptr;
-        if (std::atomic<int64_t>* slots = PerThreadByteCounterDetail::t_Slots)
-            return slots + m_Id;
-        return AttachSlot();
-    }
-    std::atomic<int64_t>* AttachSlot() const;
-
-    int m_Id = -1;
-    SteppedByteTotal m_Total;
 };
