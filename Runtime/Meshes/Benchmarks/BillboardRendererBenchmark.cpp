@@ -78,7 +78,8 @@ public:
             renderer->SetBillboard(PPtr<BillboardAsset>(m_Asset));
             renderer->SetBatchMaterialAndMesh(batchMaterial, mesh);
             m_Renderers.push_back(renderer);
-            m_Instances.push_back(BatchInstance{worlds[size_t(i)], renderer, 0, 0});
+            // As the batch renderer hands a renderer over.
+            m_Instances.push_back(BatchInstance{worlds[size_t(i)], renderer->GetBatchRenderer(), 0, 0});
             const Vector3f position = worlds[size_t(i)].GetPosition();
             const BillboardInstance instance{position, 0, 1.0f, 1.0f, 0.0f, 0.0f};
             const float* values = reinterpret_cast<const float*>(&instance);

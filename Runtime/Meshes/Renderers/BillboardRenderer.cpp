@@ -8,6 +8,7 @@
 #include "Runtime/CoreServices/Math/Rotations.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
+#include "Runtime/CoreServices/Threads/SpinLock.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/GraphicsDevice/GraphicsHelpers.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -23,9 +24,75 @@ namespace
 // A run's indices are 16-bit, so it never spans more vertices than they can address.
 constexpr uint32_t kMaxRunVertices = 65536;
 constexpr uint32_t kMaxRunIndices = 32000;
-// How many instances ahead a run fetches the renderer records, which lie apart in memory and
-// are read once: it hides most of the wait for them.
+// How many instances ahead a run fetches the draw records, which are read once and lie in
+// draw order only when the renderers were made in that order: it hides most of the wait for them.
 constexpr uint32_t kPrefetchDistance = 16;
+
+void PrefetchDrawRecord(const BillboardDrawRecord& record)
+{
+    __builtin_prefetch(&record);
+    __builtin_prefetch(reinterpret_cast<const char*>(&record + 1) - 1);
+}
+
+// Hands out draw records in blocks, in order, and takes freed ones back first; the blocks go once
+// no record is in use. Renderers are also made on the loading thread, hence the lock.
+class DrawRecordStore
+{
+public:
+    BillboardDrawRecord* Acquire(BillboardRenderer& owner)
+    {
+        SpinLockScope scope(m_Lock);
+        BillboardDrawRecord* record;
+        if (!m_Free.empty())
+        {
+            record = m_Free.back();
+            m_Free.pop_back();
+        }
+        else
+        {
+            if (m_UsedInLastBlock == kBlockRecords)
+            {
+                m_Blocks.push_back(ZOLVA_NEW(Block, kMemRenderer)());
+                m_UsedInLastBlock = 0;
+            }
+            record = &m_Blocks.back()->records[m_UsedInLastBlock++];
+        }
+        *record = BillboardDrawRecord();
+        record->owner = &owner;
+        ++m_Live;
+        return record;
+    }
+
+    void Release(BillboardDrawRecord* record)
+    {
+        SpinLockScope scope(m_Lock);
+        record->owner = nullptr;
+        if (--m_Live != 0)
+        {
+            m_Free.push_back(record);
+            return;
+        }
+        for (Block* block : m_Blocks)
+            ZOLVA_DELETE(block, kMemRenderer);
+        m_Blocks.clear();
+        m_Free.clear();
+        m_UsedInLastBlock = kBlockRecords;
+    }
+
+private:
+    static constexpr uint32_t kBlockRecords = 512;
+    struct Block
+    {
+        BillboardDrawRecord records[kBlockRecords];
+    };
+
+    SpinLock m_Lock;
+    std::vector<Block*> m_Blocks;
+    uint32_t m_UsedInLastBlock = kBlockRecords;
+    std::vector<BillboardDrawRecord*> m_Free;
+    uint32_t m_Live = 0;
+};
+DrawRecordStore s_DrawRecords;
 
 FastPropertyName s_InstanceData;
 BillboardRendererRegistry* s_Registry = nullptr;
@@ -71,7 +138,8 @@ BillboardRendererRegistry* GetBillboardRendererRegistryPtr()
 
 ZOLVA_DEFINE_TRANSFER_SLOTS(BillboardRenderer)
 
-BillboardRenderer::BillboardRenderer(MemLabelId label) : Renderer(kRendererBillboard, label)
+BillboardRenderer::BillboardRenderer(MemLabelId label)
+    : Renderer(kRendererBillboard, label), m_DrawRecord(s_DrawRecords.Acquire(*this))
 {
     m_CastShadows = 0;
     m_ReceiveShadows = false;
@@ -79,13 +147,16 @@ BillboardRenderer::BillboardRenderer(MemLabelId label) : Renderer(kRendererBillb
     m_ReflectionProbeUsage = 0;
 }
 
-BillboardRenderer::~BillboardRenderer() = default;
+BillboardRenderer::~BillboardRenderer()
+{
+    s_DrawRecords.Release(m_DrawRecord);
+}
 
 // Transform and bounds.
 
 void BillboardRenderer::UpdateLocalAABB()
 {
-    const BillboardAsset* asset = m_Billboard;
+    const BillboardAsset* asset = m_DrawRecord->billboard;
     if (asset == nullptr)
     {
         m_LocalAABB = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
@@ -105,10 +176,10 @@ void BillboardRenderer::UpdateTransformInfo()
     if (!transformDirty || transform == nullptr)
         return;
     const Vector3f scale = transform->GetWorldScale();
-    m_ScaleX = scale.x;
-    m_ScaleY = scale.y;
+    m_DrawRecord->scaleX = scale.x;
+    m_DrawRecord->scaleY = scale.y;
     const float yaw = QuaternionToEuler(transform->GetRotation()).y;
-    m_Yaw = yaw - std::floor(yaw / (2.0f * kPI)) * (2.0f * kPI);
+    m_DrawRecord->yaw = yaw - std::floor(yaw / (2.0f * kPI)) * (2.0f * kPI);
     // Billboards face the camera in the shader: the matrix places and sizes them, never turns them.
     m_WorldMatrix.SetTRS(transform->GetPosition(), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), Vector3f(scale.x, scale.y, scale.x));
     TransformAABB(m_LocalAABB, m_WorldMatrix, m_WorldAABB);
@@ -117,12 +188,6 @@ void BillboardRenderer::UpdateTransformInfo()
 PPtr<Material> BillboardRenderer::GetMaterial(int) const
 {
     return PPtr<Material>(m_BatchMaterial);
-}
-
-bool BillboardRenderer::GetRendererMeshInfo(RendererMeshInfo& info) const
-{
-    info = RendererMeshInfo();
-    return false;
 }
 
 // Scene membership and registration.
@@ -159,7 +224,7 @@ void BillboardRenderer::UpdateRenderer()
 
 void BillboardRenderer::RegisterWithBatchManager()
 {
-    m_RegisteredAssetID = m_Billboard.GetInstanceID();
+    m_RegisteredAssetID = m_DrawRecord->billboard.GetInstanceID();
     if (BillboardBatchManager* manager = GetBillboardBatchManagerPtr())
         manager->AddBillboardAsset(m_RegisteredAssetID);
     if (s_Registry != nullptr)
@@ -181,15 +246,15 @@ void BillboardRenderer::DrawSingle(const ChannelAssigns& channels) const
 {
     GfxDevice& device = GetGfxDevice();
     ShaderPropertyBlock instance;
-    const float values[4] = {1.0f, 1.0f, m_Yaw, m_FourthValue};
+    const float values[4] = {1.0f, 1.0f, m_DrawRecord->yaw, m_DrawRecord->fourthValue};
     instance.AddVector(s_InstanceData, values);
     ApplyPropertyBlock(device, instance);
-    DrawMeshRaw(channels, *m_EntryMesh, 0, nullptr);
+    DrawMeshRaw(channels, *m_DrawRecord->entryMesh, 0, nullptr);
 }
 
 bool BillboardRenderer::Render(int, const ChannelAssigns& channels)
 {
-    if (m_BatchMaterial == nullptr || m_EntryMesh == nullptr)
+    if (m_BatchMaterial == nullptr || m_DrawRecord->entryMesh == nullptr)
         return false;
     ApplyCameraAndOwnProperties(GetGfxDevice(), *this);
     DrawSingle(channels);
@@ -215,12 +280,12 @@ void BillboardRenderer::AddStretch(Run& run)
 {
     const BatchInstance* const instances = run.instances;
     const BatchInstance* at = instances + run.next;
-    const auto rendererOf = [](const BatchInstance* instance) {
-        return static_cast<const BillboardRenderer*>(instance->renderer);
+    const auto recordOf = [](const BatchInstance* instance) {
+        return static_cast<const BillboardDrawRecord*>(instance->renderer);
     };
-    const BillboardRenderer* renderer = rendererOf(at);
-    const Mesh* const mesh = renderer->m_EntryMesh;
-    const int32_t asset = renderer->m_Billboard.GetInstanceID();
+    const BillboardDrawRecord* record = recordOf(at);
+    const Mesh* const mesh = record->entryMesh;
+    const int32_t asset = record->billboard.GetInstanceID();
 
     // Every instance of the stretch adds the same sizes, so how many the run can still take is
     // known up front: the first is known to fit; after the k-th the run ends with it when the
@@ -249,16 +314,16 @@ void BillboardRenderer::AddStretch(Run& run)
     for (;;)
     {
         // AddInstance refuses instances of no size, and every instance of an asset outside the batch.
-        if (first != nullptr && !(renderer->m_ScaleX <= 0.0f || renderer->m_ScaleY <= 0.0f))
-            *out++ = BillboardInstance{at->world.GetPosition(), slotWord, renderer->m_ScaleX, renderer->m_ScaleY,
-                                       renderer->m_Yaw, renderer->m_FourthValue};
+        if (first != nullptr && !(record->scaleX <= 0.0f || record->scaleY <= 0.0f))
+            *out++ = BillboardInstance{at->world.GetPosition(), slotWord, record->scaleX, record->scaleY, record->yaw,
+                                       record->fourthValue};
         if (++at == last)
             break;
         if (at < prefetchEnd)
-            if (const BillboardRenderer* ahead = rendererOf(at + kPrefetchDistance))
-                ahead->PrefetchDrawFields();
-        renderer = rendererOf(at);
-        if (renderer == nullptr || renderer->m_EntryMesh != mesh || renderer->m_Billboard.GetInstanceID() != asset)
+            if (const BillboardDrawRecord* ahead = recordOf(at + kPrefetchDistance))
+                PrefetchDrawRecord(*ahead);
+        record = recordOf(at);
+        if (record == nullptr || record->entryMesh != mesh || record->billboard.GetInstanceID() != asset)
             break;
     }
     if (first != nullptr)
@@ -276,16 +341,16 @@ void BillboardRenderer::RenderDynamicBatch(const MeshBatch& batch, const Channel
         return;
     GfxDevice& device = GetGfxDevice();
     // The batch renderer flushes whenever the renderer kind changes, so every instance of this
-    // batch is a billboard renderer (a cast through the hierarchy per instance showed in profiles).
-    const auto rendererOf = [&](uint32_t i) { return static_cast<const BillboardRenderer*>(batch.instances[i].renderer); };
-    if (const BillboardRenderer* first = rendererOf(0))
-        ApplyCameraAndOwnProperties(device, *first);
+    // batch names a billboard renderer's draw record.
+    const auto recordOf = [&](uint32_t i) { return static_cast<const BillboardDrawRecord*>(batch.instances[i].renderer); };
+    if (const BillboardDrawRecord* first = recordOf(0))
+        ApplyCameraAndOwnProperties(device, *first->owner);
     const auto drawSingle = [&](uint32_t i) {
-        const BillboardRenderer* renderer = rendererOf(i);
-        if (renderer == nullptr || renderer->m_EntryMesh == nullptr)
+        const BillboardDrawRecord* record = recordOf(i);
+        if (record == nullptr || record->entryMesh == nullptr)
             return;
         device.SetWorldMatrixAndType(batch.instances[i].world, batch.instances[i].transformType);
-        renderer->DrawSingle(channels);
+        record->owner->DrawSingle(channels);
     };
     if (!batch.allowDynamicBatching)
     {
@@ -294,11 +359,11 @@ void BillboardRenderer::RenderDynamicBatch(const MeshBatch& batch, const Channel
         return;
     }
 
-    // One pass over the renderers (in large runs every renderer record is a cache miss). A run is
-    // batched when it holds two or more billboards and a batch owns its first renderer's material;
-    // alone, or without such a batch, each billboard draws with its entry mesh. The first billboard
-    // of a run waits until the second tells which. Stretches of one asset in a batched run are
-    // written straight into the run (AddStretch).
+    // One pass over the draw records, each read once. A run is batched when it holds two or more
+    // billboards and a batch owns its first renderer's material; alone, or without such a batch,
+    // each billboard draws with its entry mesh. The first billboard of a run waits until the
+    // second tells which. Stretches of one asset in a batched run are written straight into the
+    // run (AddStretch).
     BillboardBatchManager* manager = GetBillboardBatchManagerPtr();
     const uint32_t count = batch.instanceCount;
     // Runs mostly repeat one asset's entry mesh: its sizes are read again only when it changes.
@@ -307,10 +372,10 @@ void BillboardRenderer::RenderDynamicBatch(const MeshBatch& batch, const Channel
     uint32_t indices = 0;
     const auto meshOf = [&](uint32_t i) {
         if (i + kPrefetchDistance < count)
-            if (const BillboardRenderer* ahead = rendererOf(i + kPrefetchDistance))
-                ahead->PrefetchDrawFields();
-        const BillboardRenderer* renderer = rendererOf(i);
-        const Mesh* mesh = renderer != nullptr ? renderer->m_EntryMesh : nullptr;
+            if (const BillboardDrawRecord* ahead = recordOf(i + kPrefetchDistance))
+                PrefetchDrawRecord(*ahead);
+        const BillboardDrawRecord* record = recordOf(i);
+        const Mesh* mesh = record != nullptr ? record->entryMesh : nullptr;
         if (mesh != sizedMesh)
         {
             sizedMesh = mesh;
@@ -336,8 +401,9 @@ void BillboardRenderer::RenderDynamicBatch(const MeshBatch& batch, const Channel
             i = begin + 1;
             continue;
         }
-        const BillboardRenderer* first = rendererOf(begin);
-        const bool batched = manager != nullptr && first != nullptr && manager->FindBatch(first->m_BatchMaterial, channels);
+        const BillboardDrawRecord* first = recordOf(begin);
+        const bool batched =
+            manager != nullptr && first != nullptr && manager->FindBatch(first->owner->m_BatchMaterial, channels);
         // The run from its first instance again; each step starts at an instance whose sizes are
         // read and that fits.
         meshOf(i = begin);

@@ -13,12 +13,39 @@ class Mesh;
 
 enum { kBillboardRendererClassID = 227 };
 
+class BillboardRenderer;
+
+// What a batched draw reads of one billboard renderer, and what the renderer hands the batch
+// renderer as its batch interface. Records are kept in blocks apart from the renderer objects and
+// handed out in order, so the records of renderers made one after another lie side by side: a run
+// reads them as one stream instead of a line or two of every renderer object.
+struct BillboardDrawRecord final : IBatchRenderer
+{
+    // A billboard has no mesh of its own to batch.
+    bool GetRendererMeshInfo(RendererMeshInfo& info) const override
+    {
+        info = RendererMeshInfo();
+        return false;
+    }
+
+    BillboardRenderer* owner = nullptr;
+    // The asset's entry mesh, from the batch manager.
+    Mesh* entryMesh = nullptr;
+    PPtr<BillboardAsset> billboard;
+    float scaleX = 1.0f;
+    float scaleY = 1.0f;
+    // Radians in [0, 2π).
+    float yaw = 0.0f;
+    float fourthValue = 0.0f;
+};
+
 // Draws one billboard asset at its game object's position, scaled by the object's world scale
 // and turned by its yaw. It holds no material of its own: while in the renderer scene it is
 // registered with the billboard batch manager and draws with the batch material and the asset's
 // entry mesh the manager provides (both borrowed; the registry keeps them current before each
-// camera). Runs of billboard renderers handed over by the batch renderer become one dynamic batch.
-class BillboardRenderer : public Renderer, public IBatchRenderer
+// camera). Runs of billboard renderers handed over by the batch renderer become one dynamic batch;
+// their batch instances name the renderers' draw records.
+class BillboardRenderer : public Renderer
 {
 public:
     explicit BillboardRenderer(MemLabelId label);
@@ -36,33 +63,33 @@ public:
     void RemoveFromScene() override;
     bool Render(int subsetIndex, const ChannelAssigns& channels) override;
     bool CanDynamicBatch() const override { return m_BatchMaterial != nullptr; }
-    IBatchRenderer* GetBatchRenderer() override { return this; }
+    // The renderer's draw record, for the whole of its life.
+    IBatchRenderer* GetBatchRenderer() override { return m_DrawRecord; }
     void RenderDynamicBatch(const MeshBatch& batch, const ChannelAssigns& channels) override;
-    bool GetRendererMeshInfo(RendererMeshInfo& info) const override;
 
-    PPtr<BillboardAsset> GetBillboard() const { return m_Billboard; }
+    PPtr<BillboardAsset> GetBillboard() const { return m_DrawRecord->billboard; }
     // Takes effect at the next registration: the asset is not changed while registered.
-    void SetBillboard(PPtr<BillboardAsset> billboard) { m_Billboard = billboard; }
+    void SetBillboard(PPtr<BillboardAsset> billboard) { m_DrawRecord->billboard = billboard; }
     bool IsRegistered() const { return m_Registered; }
     Material* GetBatchMaterial() const { return m_BatchMaterial; }
-    Mesh* GetEntryMesh() const { return m_EntryMesh; }
+    Mesh* GetEntryMesh() const { return m_DrawRecord->entryMesh; }
     // The registry's refresh.
     void SetBatchMaterialAndMesh(Material* material, Mesh* mesh)
     {
         m_BatchMaterial = material;
-        m_EntryMesh = mesh;
+        m_DrawRecord->entryMesh = mesh;
     }
-    float GetScaleX() const { return m_ScaleX; }
-    float GetScaleY() const { return m_ScaleY; }
+    float GetScaleX() const { return m_DrawRecord->scaleX; }
+    float GetScaleY() const { return m_DrawRecord->scaleY; }
     // Radians in [0, 2π).
-    float GetYaw() const { return m_Yaw; }
+    float GetYaw() const { return m_DrawRecord->yaw; }
 
     static const char* GetTypeString() { return "BillboardRenderer"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
         Renderer::Transfer(transfer);
-        transfer.Transfer(m_Billboard, "m_Billboard");
+        transfer.Transfer(m_DrawRecord->billboard, "m_Billboard");
     }
 
     static void RegisterClass();
@@ -73,26 +100,14 @@ private:
     void UnregisterFromBatchManager();
     // "_InstanceData" and the entry mesh, under the world matrix the device holds.
     void DrawSingle(const ChannelAssigns& channels) const;
-    // The renderer records lie apart in memory and each is read once per draw: a run fetches
-    // the fields it reads (two lines at most) a few instances ahead.
-    void PrefetchDrawFields() const
-    {
-        __builtin_prefetch(&m_Billboard);
-        __builtin_prefetch(&m_EntryMesh);
-    }
     // A batched run being collected by RenderDynamicBatch.
     struct Run;
     // Adds the instances from the run's next one on that share its entry mesh and asset, in
     // place, until the run ends or another mesh or asset comes.
     static void AddStretch(Run& run);
 
-    // What a batched draw reads of every renderer, side by side so that it spans few cache lines.
-    PPtr<BillboardAsset> m_Billboard;
-    float m_ScaleX = 1.0f;
-    float m_ScaleY = 1.0f;
-    float m_Yaw = 0.0f;
-    float m_FourthValue = 0.0f;
-    Mesh* m_EntryMesh = nullptr;
+    // Never null; owned by the renderer.
+    BillboardDrawRecord* m_DrawRecord;
     Material* m_BatchMaterial = nullptr;
     // The asset ID given to the batch manager at registration, given back at unregistration.
     int32_t m_RegisteredAssetID = 0;

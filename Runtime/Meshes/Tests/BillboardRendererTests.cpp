@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/CoreServices/Math/MathConstants.h"
@@ -118,7 +120,7 @@ protected:
         for (BillboardRenderer* renderer : renderers)
         {
             WorldBounds(*renderer);
-            instances.push_back(BatchInstance{renderer->GetWorldMatrix(), renderer, 0, 0});
+            instances.push_back(BatchInstance{renderer->GetWorldMatrix(), renderer->GetBatchRenderer(), 0, 0});
         }
         const MeshBatch batch = {instances.data(), uint32_t(instances.size()), allowDynamicBatching ? 1u : 0u};
         m_Channels.Bind(kShaderChannelVertex, kVertexCompVertex);
@@ -334,5 +336,77 @@ TEST_F(BillboardRendererTest, RenderersOfOneAssetShareARecordUntilBothLeave)
     EXPECT_EQ(records + 1, registry.GetRecordCount());
     registry.OnBeforeCameraRender();
     EXPECT_EQ(records, registry.GetRecordCount());
+}
+TEST_F(BillboardRendererTest, TheBatchInterfaceIsADrawRecordFollowingItsRenderer)
+{
+    BillboardAsset* asset = MakeAsset();
+    BillboardRenderer& renderer = MakeRenderer(asset, Vector3f(1.0f, 0.0f, 0.0f));
+    Transform& transform = *renderer.GetGameObject().GetTransform();
+    transform.SetLocalScale(Vector3f(2.0f, 3.0f, 1.0f));
+    transform.SetRotation(EulerToQuaternion(Vector3f(0.0f, kPI / 2.0f, 0.0f)));
+    WorldBounds(renderer);
+    const auto* record = static_cast<const BillboardDrawRecord*>(renderer.GetBatchRenderer());
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(&renderer, record->owner);
+    EXPECT_EQ(asset->GetInstanceID(), record->billboard.GetInstanceID());
+    ASSERT_NE(nullptr, record->entryMesh);
+    EXPECT_EQ(renderer.GetEntryMesh(), record->entryMesh);
+    EXPECT_NEAR(2.0f, record->scaleX, 1e-5f);
+    EXPECT_NEAR(3.0f, record->scaleY, 1e-5f);
+    EXPECT_NEAR(kPI / 2.0f, record->yaw, 1e-4f);
+    EXPECT_EQ(0.0f, record->fourthValue);
+    RendererMeshInfo info;
+    EXPECT_FALSE(renderer.GetBatchRenderer()->GetRendererMeshInfo(info));
+    EXPECT_EQ(nullptr, info.mesh);
+
+    // A freed record is handed out first, and starts from the defaults.
+    const auto produce = [] {
+        return static_cast<BillboardRenderer*>(
+            Object::Produce(kBillboardRendererClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    };
+    BillboardRenderer* dropped = produce();
+    dropped->SetBillboard(PPtr<BillboardAsset>(asset));
+    dropped->SetBatchMaterialAndMesh(renderer.GetBatchMaterial(), renderer.GetEntryMesh());
+    const IBatchRenderer* droppedRecord = dropped->GetBatchRenderer();
+    DestroySingleObject(dropped);
+    BillboardRenderer* fresh = produce();
+    const auto* freshRecord = static_cast<const BillboardDrawRecord*>(fresh->GetBatchRenderer());
+    EXPECT_EQ(droppedRecord, freshRecord);
+    EXPECT_EQ(fresh, freshRecord->owner);
+    EXPECT_EQ(0, freshRecord->billboard.GetInstanceID());
+    EXPECT_EQ(nullptr, freshRecord->entryMesh);
+    EXPECT_EQ(1.0f, freshRecord->scaleX);
+    EXPECT_EQ(1.0f, freshRecord->scaleY);
+    EXPECT_EQ(0.0f, freshRecord->yaw);
+    EXPECT_FALSE(fresh->CanDynamicBatch());
+    DestroySingleObject(fresh);
+}
+
+TEST_F(BillboardRendererTest, RenderersMadeOnTwoThreadsAtOnceGetRecordsOfTheirOwn)
+{
+    // The persistent manager makes objects on its loading thread while the main thread makes others.
+    constexpr int kPerThread = 600;
+    // Such objects come with the IDs their files give them and enter the object table later.
+    std::vector<BillboardRenderer*> made[2];
+    const auto make = [](std::vector<BillboardRenderer*>& out, InstanceID firstID) {
+        for (int i = 0; i < kPerThread; ++i)
+            out.push_back(static_cast<BillboardRenderer*>(Object::Produce(
+                kBillboardRendererClassID, firstID + 2 * i, kMemBaseObject, kCreateObjectFromNonMainThread)));
+    };
+    std::thread loader(make, std::ref(made[0]), InstanceID(700000));
+    make(made[1], InstanceID(800000));
+    loader.join();
+    std::set<const IBatchRenderer*> records;
+    for (const std::vector<BillboardRenderer*>& renderers : made)
+        for (BillboardRenderer* renderer : renderers)
+        {
+            ASSERT_NE(nullptr, renderer);
+            records.insert(renderer->GetBatchRenderer());
+            EXPECT_EQ(renderer, static_cast<const BillboardDrawRecord*>(renderer->GetBatchRenderer())->owner);
+        }
+    EXPECT_EQ(size_t(2 * kPerThread), records.size());
+    for (const std::vector<BillboardRenderer*>& renderers : made)
+        for (BillboardRenderer* renderer : renderers)
+            Object::DeleteObject(renderer);
 }
 } // namespace
