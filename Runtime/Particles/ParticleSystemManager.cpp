@@ -3,11 +3,15 @@
 #include <algorithm>
 
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Threads/SpinLock.h"
 #include "Runtime/Particles/ParticleSystem.h"
 
 namespace
 {
 ParticleSystemManager* g_Manager = nullptr;
+// How often a job waiting for its system's preparation polls before it sleeps: some tens of
+// microseconds.
+constexpr int kPreparationPolls = 256;
 }
 
 bool ParticleUpdateShare::Claim(bool fromBack, uint32_t& entry)
@@ -28,11 +32,13 @@ bool ParticleUpdateShare::Claim(bool fromBack, uint32_t& entry)
     }
 }
 
-ParticleUpdateList::ParticleUpdateList() : systems(kMemParticles), ordered(kMemParticles), m_ShareOf(kMemParticles)
+ParticleUpdateList::ParticleUpdateList()
+    : systems(kMemParticles), ordered(kMemParticles), m_ShareOf(kMemParticles), m_Prepared(kMemParticles)
 {
     systems.reserve(32);
     ordered.reserve(32);
     m_ShareOf.reserve(32);
+    m_Prepared.reserve(32);
 }
 
 void ParticleUpdateList::Split(unsigned count)
@@ -63,13 +69,49 @@ void ParticleUpdateList::Split(unsigned count)
     for (unsigned k = 0; k < shareCount; ++k)
     {
         next[k] = first;
+        m_ShareFirst[k] = first;
         shares[k].Reset(first, first + sizes[k]);
         first += sizes[k];
     }
+    m_ShareFirst[shareCount] = first;
     ordered.clear();
     ordered.append_uninitialized(systemCount);
     for (size_t i = 0; i < systemCount; ++i)
         ordered[next[m_ShareOf[i]]++] = systems[i];
+    m_Prepared.clear();
+    m_Prepared.resize(systemCount, 1u);
+}
+
+void ParticleUpdateList::ExpectPreparation()
+{
+    std::fill(m_Prepared.begin(), m_Prepared.end(), 0u);
+}
+
+void ParticleUpdateList::MarkPrepared(uint32_t entry)
+{
+    // Pairs with the waiter count a job raises before it sleeps: either the job sees the entry
+    // prepared or this sees the job waiting.
+    std::atomic_ref<uint32_t> prepared(m_Prepared[entry]);
+    prepared.store(1u, std::memory_order_seq_cst);
+    if (m_PreparationWaiters.load(std::memory_order_seq_cst) != 0)
+        prepared.notify_all();
+}
+
+void ParticleUpdateList::WaitUntilPrepared(uint32_t entry)
+{
+    // The main thread prepares a system in well under a microsecond, so the wait is short; a job
+    // still waiting after the polls (the main thread lost its core) sleeps until it is woken.
+    std::atomic_ref<uint32_t> prepared(m_Prepared[entry]);
+    for (int poll = 0; poll < kPreparationPolls; ++poll)
+    {
+        if (prepared.load(std::memory_order_acquire) != 0)
+            return;
+        CpuPause();
+    }
+    m_PreparationWaiters.fetch_add(1, std::memory_order_seq_cst);
+    while (prepared.load(std::memory_order_seq_cst) == 0)
+        prepared.wait(0u, std::memory_order_acquire);
+    m_PreparationWaiters.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void ParticleUpdateList::Run()
@@ -82,6 +124,7 @@ void ParticleUpdateList::Run()
         uint32_t entry;
         while (share.Claim(k != 0, entry))
         {
+            WaitUntilPrepared(entry);
             ParticleSystem& system = *ordered[entry];
             StoreIfChanged(system.updateThread, thread);
             system.UpdateFrame(system.GetParticles(), false, false, system.raycastBudget, system.deltaTime);

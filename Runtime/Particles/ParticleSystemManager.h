@@ -43,15 +43,49 @@ struct ParticleUpdateList
     ParticleUpdateList();
     // Splits systems into count shares (1 to kMaxShares) in ordered: each system joins the share
     // of the thread that updated it last; systems no thread has updated yet join the smallest
-    // share in turn (the lowest of equals), in list order.
+    // share in turn (the lowest of equals), in list order. Every entry counts as prepared.
     void Split(unsigned count);
+    // Marks every entry unprepared: the jobs then wait for MarkPrepared before they update an
+    // entry, so the main thread can prepare the systems while the jobs run. Before the jobs are
+    // scheduled.
+    void ExpectPreparation();
+    // The order to prepare the entries in so that every share's first systems are ready first:
+    // the first entry of each share, then the second of each, and so on.
+    template<class Visit>
+    void ForEachEntryFrontsFirst(Visit visit) const
+    {
+        for (uint32_t depth = 0;; ++depth)
+        {
+            bool any = false;
+            for (unsigned k = 0; k < shareCount; ++k)
+            {
+                if (m_ShareFirst[k] + depth < m_ShareFirst[k + 1])
+                {
+                    visit(m_ShareFirst[k] + depth);
+                    any = true;
+                }
+            }
+            if (!any)
+                return;
+        }
+    }
+    // Entry is prepared: a job may update it now. Main thread.
+    void MarkPrepared(uint32_t entry);
     // Updates the systems of the calling thread's share, then helps with what is left of the
     // others; any thread.
     void Run();
 
 private:
+    void WaitUntilPrepared(uint32_t entry);
+
     // Each system's share during Split.
     dynamic_array<uint8_t> m_ShareOf;
+    // Where each share starts in ordered; the last entry is the system count.
+    uint32_t m_ShareFirst[kMaxShares + 1] = {};
+    // Per entry of ordered: non-zero once the system is prepared.
+    dynamic_array<uint32_t> m_Prepared;
+    // Jobs asleep until an entry is prepared.
+    std::atomic<int> m_PreparationWaiters{0};
 };
 
 // The calling thread's number among the threads that have run particle update jobs, from 0 in

@@ -42,8 +42,9 @@ void UpdateListJob(void* userData)
 }
 
 // Schedules the systems of list as one group on fence: one job per thread that can run them,
-// each thread updating its own share of the systems first.
-void ScheduleList(ParticleUpdateList& list, JobFence& fence, int flags)
+// each thread updating its own share of the systems first. With expectPreparation the jobs wait
+// for each system's MarkPrepared before they update it.
+void ScheduleList(ParticleUpdateList& list, JobFence& fence, int flags, bool expectPreparation = false)
 {
     const size_t count = list.systems.size();
     if (count == 0)
@@ -51,6 +52,8 @@ void ScheduleList(ParticleUpdateList& list, JobFence& fence, int flags)
     const size_t threads = size_t(GetJobQueueThreadCount()) + 1;
     const unsigned shares = unsigned(std::min({count, threads, size_t(ParticleUpdateList::kMaxShares)}));
     list.Split(shares);
+    if (expectPreparation)
+        list.ExpectPreparation();
     JobBatchEntry jobs[ParticleUpdateList::kMaxShares];
     for (unsigned i = 0; i < shares; ++i)
         jobs[i] = JobBatchEntry{&UpdateListJob, &list};
@@ -68,6 +71,65 @@ bool CanCollideWithWorld(const ParticleSystem& system)
 bool SharesRaycastBudget(const ParticleSystem& system)
 {
     return CanCollideWithWorld(system) && system.collisionModule->quality > 0;
+}
+
+// The first pass of the budget over one system: a quality change reloads the countdown, the
+// budget is cleared, and a high-quality system colliding this frame takes its whole particle
+// count. Returns whether the system takes a share.
+bool ResetRaycastBudget(ParticleSystem& system)
+{
+    const int quality = system.collisionModule->quality;
+    if (quality != system.collisionLastQuality)
+    {
+        system.collisionInterval = quality == kLowQuality ? kLowQualityInterval : 0;
+        system.collisionCountdown = system.collisionInterval;
+        system.collisionLastQuality = quality;
+    }
+    StoreIfChanged(system.raycastBudget, 0);
+    if (!CanCollideWithWorld(system))
+        return false;
+    if (quality > 0)
+        return true;
+    system.raycastBudget = int(system.GetParticleCount());
+    return false;
+}
+
+// Whether the system's preparation and budget involve nothing but the system itself, so that it
+// can be prepared while the jobs update the systems prepared before it. A sub-emitter parent
+// writes into its children when it is prepared, a mesh renderer switches on the axis of rotation
+// of the systems it draws, a system that may share the raycast budget needs the particle counts
+// of every other sharer, and collision planes come through object references, which may have to
+// be loaded (while the jobs would wait for the main thread).
+bool PreparesOnItsOwn(const ParticleSystem& system)
+{
+    if (system.subModule->GetEnabled())
+        return false;
+    const CollisionModule& collision = *system.collisionModule;
+    if (collision.GetEnabled() && (collision.type != CollisionModule::kTypeWorld || collision.quality > 0))
+        return false;
+    const ParticleSystemRenderer* renderer = ParticleSystemRenderer::FindOnGameObject(system);
+    return renderer == nullptr || renderer->GetRenderMode() != kParticleRenderMesh;
+}
+
+// The schedule step for listed systems that all prepare on their own: the update jobs are
+// scheduled first, and each system's job starts on it as soon as the main thread has prepared
+// it, so the workers run while the main thread prepares the rest. The systems are prepared front
+// by front of the jobs' shares, so that every job has its first system soon.
+void PrepareWhileTheJobsRun(ParticleSystemManager& manager, float dt)
+{
+    ParticleUpdateList& list = manager.updateJobs;
+    manager.subEmitterJobs.systems.clear();
+    list.systems.assign(manager.activeSystems.begin(), manager.activeSystems.end());
+    manager.jobsInFlight = true;
+    ScheduleList(list, manager.updateJobsFence, 0, true);
+    list.ForEachEntryFrontsFirst([&](uint32_t entry) {
+        ParticleSystem& system = *list.ordered[entry];
+        StoreIfChanged(system.GetState().deferSubEmitters, true);
+        system.PrepareForUpdate(false, dt);
+        ResetRaycastBudget(system);
+        StoreIfChanged(system.deltaTime, dt);
+        list.MarkPrepared(entry);
+    });
 }
 
 int QualityRaycastBudget()
@@ -89,19 +151,7 @@ void ShareParticleRaycastBudget(ParticleSystemManager& manager)
     int sharing = 0;
     for (ParticleSystem* system : manager.activeSystems)
     {
-        const int quality = system->collisionModule->quality;
-        if (quality != system->collisionLastQuality)
-        {
-            system->collisionInterval = quality == kLowQuality ? kLowQualityInterval : 0;
-            system->collisionCountdown = system->collisionInterval;
-            system->collisionLastQuality = quality;
-        }
-        StoreIfChanged(system->raycastBudget, 0);
-        if (!CanCollideWithWorld(*system))
-            continue;
-        if (quality <= 0)
-            system->raycastBudget = int(system->GetParticleCount());
-        else
+        if (ResetRaycastBudget(*system))
             ++sharing;
     }
     if (sharing == 0)
@@ -145,7 +195,10 @@ void ParticlesScheduleJobs()
         if (!fence->IsEmpty())
             SyncFence(*fence);
     }
+    // Preparing a system changes no game object's activity, so the inactive systems can leave
+    // the list before any system is prepared.
     dynamic_array<ParticleSystem*>& systems = manager->activeSystems;
+    bool onTheirOwn = GetJobQueueThreadCount() > 0;
     for (size_t i = 0; i < systems.size();)
     {
         ParticleSystem& system = *systems[i];
@@ -155,9 +208,18 @@ void ParticlesScheduleJobs()
             manager->RemoveFromActiveList(system);
             continue;
         }
-        StoreIfChanged(system.GetState().deferSubEmitters, true);
-        system.PrepareForUpdate(false, dt);
+        onTheirOwn = onTheirOwn && PreparesOnItsOwn(system);
         ++i;
+    }
+    if (onTheirOwn && !systems.empty())
+    {
+        PrepareWhileTheJobsRun(*manager, dt);
+        return;
+    }
+    for (ParticleSystem* system : systems)
+    {
+        StoreIfChanged(system->GetState().deferSubEmitters, true);
+        system->PrepareForUpdate(false, dt);
     }
     manager->jobsInFlight = true;
     ShareParticleRaycastBudget(*manager);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "Runtime/Cameras/Culling/GlobalCallbacks.h"
@@ -119,6 +120,130 @@ TEST_F(ParticlesModuleTest, EverySystemIsUpdatedOnceAFrameWhateverTheShares)
         }
         for (ParticleSystem* system : systems)
             Stop(*system);
+    }
+}
+
+// What a system holds after a run, to compare bit for bit.
+struct SystemSnapshot
+{
+    std::vector<Vector3f> position;
+    std::vector<Vector3f> velocity;
+    std::vector<float> lifetime;
+    std::vector<uint32_t> randomSeed;
+    MinMaxAABB bounds;
+    int raycastBudget;
+};
+
+template<class T>
+std::vector<T> CopyOf(const dynamic_array<T>& array)
+{
+    return std::vector<T>(array.begin(), array.end());
+}
+
+template<class T>
+bool SameBits(const std::vector<T>& a, const std::vector<T>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+}
+
+// Systems that prepare on their own are prepared while the update jobs already run on those
+// prepared before them. Moving emitters (their velocity is taken when they are prepared), gravity,
+// cone shapes, varying frames and a high-quality world collider (its budget is its particle count)
+// end bit for bit as when a sub-emitter parent in the list has every system prepared before the
+// jobs start.
+TEST_F(ParticlesModuleTest, SystemsPreparedBesideTheRunningJobsEndAsThosePreparedBeforeThem)
+{
+    const size_t count = 2 * size_t(GetJobQueueThreadCount()) + 3;
+    const float frames[] = {0.016f, 0.05f, 0.1f, 0.02f, 0.033f, 0.016f};
+    auto run = [&](bool withSubEmitterParent) {
+        std::vector<ParticleSystem*> systems;
+        for (size_t i = 0; i < count; ++i)
+        {
+            ParticleSystem& system = *MakeSystem(200.0f + 10.0f * float(i), Vector3f(float(i), 0.0f, 0.0f));
+            system.GetSettings().randomSeed = uint32_t(i + 1);
+            system.initialModule.gravityModifier = 1.0f;
+            system.initialModule.inheritVelocity = 0.5f;
+            SetConstant(system.initialModule.startLifetime, 0.2f);
+            system.shapeModule.SetEnabled(true);
+            if (i == 1)
+            {
+                system.collisionModule->SetEnabled(true);
+                system.collisionModule->type = CollisionModule::kTypeWorld;
+                system.collisionModule->quality = 0;
+            }
+            system.Play();
+            systems.push_back(&system);
+        }
+        ParticleSystem* parent = nullptr;
+        if (withSubEmitterParent)
+        {
+            parent = MakeSystem(100.0f);
+            parent->subModule->SetEnabled(true);
+            parent->Play();
+        }
+        for (size_t frame = 0; frame < std::size(frames); ++frame)
+        {
+            for (size_t i = 0; i < count; ++i)
+                systems[i]->GetGameObject().GetTransform()->SetPosition(Vector3f(float(i), 0.1f * float(frame * (i + 1)), 0.0f));
+            const int colliding = int(systems[1]->GetParticleCount());
+            RunFrame(frames[frame]);
+            EXPECT_EQ(colliding, systems[1]->raycastBudget) << "frame " << frame;
+        }
+        std::vector<SystemSnapshot> snapshots;
+        for (ParticleSystem* system : systems)
+        {
+            const ParticleSystemParticles& particles = system->GetParticles();
+            snapshots.push_back(SystemSnapshot{CopyOf(particles.position), CopyOf(particles.velocity), CopyOf(particles.lifetime),
+                                               CopyOf(particles.randomSeed), system->GetState().minMaxAABB, system->raycastBudget});
+            Stop(*system);
+        }
+        if (parent != nullptr)
+            Stop(*parent);
+        RunFrame(0.02f);
+        return snapshots;
+    };
+    const std::vector<SystemSnapshot> alongside = run(false);
+    const std::vector<SystemSnapshot> before = run(true);
+    ASSERT_EQ(count, alongside.size());
+    ASSERT_EQ(count, before.size());
+    for (size_t i = 0; i < count; ++i)
+    {
+        EXPECT_GT(alongside[i].position.size(), 0u) << "system " << i;
+        EXPECT_TRUE(SameBits(before[i].position, alongside[i].position)) << "system " << i;
+        EXPECT_TRUE(SameBits(before[i].velocity, alongside[i].velocity)) << "system " << i;
+        EXPECT_TRUE(SameBits(before[i].lifetime, alongside[i].lifetime)) << "system " << i;
+        EXPECT_TRUE(SameBits(before[i].randomSeed, alongside[i].randomSeed)) << "system " << i;
+        EXPECT_EQ(0, std::memcmp(&before[i].bounds, &alongside[i].bounds, sizeof(MinMaxAABB))) << "system " << i;
+        EXPECT_EQ(before[i].raycastBudget, alongside[i].raycastBudget) << "system " << i;
+    }
+}
+
+// Preparation goes down the shares' fronts together: each share's first system, then each
+// share's second, and so on.
+TEST_F(ParticlesModuleTest, PreparationTakesTheSharesFrontsFirst)
+{
+    ParticleUpdateList list;
+    // Threads 0, 1 and 2 updated three, one and two of the systems last.
+    for (int thread : {0, 1, 0, 2, 0, 2})
+    {
+        list.systems.push_back(MakeSystem());
+        list.systems.back()->updateThread = thread;
+    }
+    const struct
+    {
+        unsigned shares;
+        std::vector<uint32_t> expected;
+    } cases[] = {
+        {3, {0, 3, 4, 1, 5, 2}},
+        {1, {0, 1, 2, 3, 4, 5}},
+        {4, {0, 3, 4, 1, 5, 2}},
+    };
+    for (const auto& test : cases)
+    {
+        list.Split(test.shares);
+        std::vector<uint32_t> visited;
+        list.ForEachEntryFrontsFirst([&](uint32_t entry) { visited.push_back(entry); });
+        EXPECT_EQ(test.expected, visited) << test.shares << " shares";
     }
 }
 
