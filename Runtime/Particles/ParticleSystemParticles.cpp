@@ -1,12 +1,50 @@
 #include "Runtime/Particles/ParticleSystemParticles.h"
 
 #include <algorithm>
+#include <immintrin.h>
 #include <utility>
 
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 
 namespace
 {
+// Eight particles are 24 floats, three registers; the step's pattern of period three starts the
+// registers at its phases 0, 2 and 1.
+template<bool applyStep>
+__attribute__((target("avx2"))) void AccelerateAndIntegrateWide(float* __restrict p, float* __restrict v, float* __restrict a,
+                                                                size_t floats, const float* __restrict pattern, float dt)
+{
+    const __m256 steps[3] = {_mm256_loadu_ps(pattern), _mm256_loadu_ps(pattern + 2), _mm256_loadu_ps(pattern + 4)};
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 scale = _mm256_set1_ps(dt);
+    size_t k = 0;
+    for (; k + 24 <= floats; k += 24)
+    {
+        __m256i animated = _mm256_setzero_si256();
+        for (size_t c = 0; c < 3; ++c)
+        {
+            const size_t at = k + 8 * c;
+            __m256 velocity = _mm256_loadu_ps(v + at);
+            if (applyStep)
+            {
+                velocity = _mm256_add_ps(velocity, steps[c]);
+                _mm256_storeu_ps(v + at, velocity);
+            }
+            // The cleared animated velocity is added as in the narrow loop: it turns -0 into +0.
+            const __m256 moved = _mm256_mul_ps(_mm256_add_ps(velocity, zero), scale);
+            _mm256_storeu_ps(p + at, _mm256_add_ps(_mm256_loadu_ps(p + at), moved));
+            animated = _mm256_or_si256(animated, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + at)));
+        }
+        // Once cleared, animated velocities stay +0 from step to step: their lines are left clean.
+        if (!_mm256_testz_si256(animated, animated))
+        {
+            for (size_t c = 0; c < 3; ++c)
+                _mm256_storeu_ps(a + k + 8 * c, zero);
+        }
+    }
+    AccelerateAndIntegrateFloats<applyStep>(p + k, v + k, a + k, floats - k, pattern, dt);
+}
+
 // Calls f on every array in use, whatever its element type.
 template<class Particles, class F>
 void ForEachArrayInUse(Particles& p, F&& f)
@@ -224,4 +262,16 @@ bool GetTransformationMatrix(bool particlesInWorld, bool valuesInWorld, const Ma
 {
     Matrix4x4f inverse;
     return GetTransformationMatrices(particlesInWorld, valuesInWorld, localToWorld, matrix, inverse);
+}
+
+bool AccelerateAndIntegrateFloatsWide(float* p, float* v, float* a, size_t floats, const float* pattern, float dt, bool applyStep)
+{
+    static const bool s_Supported = __builtin_cpu_supports("avx2");
+    if (!s_Supported)
+        return false;
+    if (applyStep)
+        AccelerateAndIntegrateWide<true>(p, v, a, floats, pattern, dt);
+    else
+        AccelerateAndIntegrateWide<false>(p, v, a, floats, pattern, dt);
+    return true;
 }

@@ -155,6 +155,11 @@ inline void AccelerateAndIntegrateFloats(float* __restrict p, float* __restrict 
     }
 }
 
+// AccelerateAndIntegrateFloats eight particles at a time in 256-bit registers, bit for bit the
+// same, when the processor has AVX2 (false otherwise, with nothing done). Animated velocities
+// that are all +0 already are left unwritten, eight particles at a time.
+bool AccelerateAndIntegrateFloatsWide(float* p, float* v, float* a, size_t floats, const float* pattern, float dt, bool applyStep);
+
 // The whole per-step motion of particles that no module but gravity moves, in one pass:
 // velocity[i] += step (when applyStep), animatedVelocity[i] cleared, then
 // position[i] += (velocity[i] + animatedVelocity[i]) * dt with the cleared value, bit for bit what
@@ -164,7 +169,8 @@ inline void AccelerateAndIntegrateParticles(Vector3f* position, Vector3f* veloci
                                             const Vector3f& step, float dt)
 {
     const float pattern[12] = {step.x, step.y, step.z, step.x, step.y, step.z, step.x, step.y, step.z, step.x, step.y, step.z};
-    AccelerateAndIntegrateFloats<applyStep>(&position->x, &velocity->x, &animatedVelocity->x, 3 * count, pattern, dt);
+    if (!AccelerateAndIntegrateFloatsWide(&position->x, &velocity->x, &animatedVelocity->x, 3 * count, pattern, dt, applyStep))
+        AccelerateAndIntegrateFloats<applyStep>(&position->x, &velocity->x, &animatedVelocity->x, 3 * count, pattern, dt);
 }
 
 // How a module's vectors reach the particles' space. particlesInWorld is the negation of the

@@ -404,35 +404,48 @@ TEST(ParticleSystemParticles, VectorLoopsMatchTheOneVectorAtATimeLoops)
     }
 }
 
+// For every count around the four- and eight-particle blocks, with animated velocities set, all
+// cleared already, or cleared but for one -0 (which the pass clears to +0 like any other value).
 TEST(ParticleSystemParticles, TheFusedGravityPassMatchesTheSeparatePasses)
 {
     const float dt = 0.0167f;
-    for (const Vector3f step : {Vector3f(0.1f, -0.37f, 2.5f), Vector3f(0.0f, 0.0f, 0.0f)})
+    enum Animated
     {
-        for (size_t count = 0; count <= 13; ++count)
+        kSet,
+        kCleared,
+        kClearedButOneNegativeZero
+    };
+    for (const Animated filled : {kSet, kCleared, kClearedButOneNegativeZero})
+    {
+        for (const Vector3f step : {Vector3f(0.1f, -0.37f, 2.5f), Vector3f(0.0f, 0.0f, 0.0f)})
         {
-            std::vector<Vector3f> position(count + 1), velocity(count + 1), animated(count + 1);
-            for (size_t i = 0; i <= count; ++i)
+            for (size_t count = 0; count <= 27; ++count)
             {
-                position[i] = Vector3f(float(i) * 0.3f, i == 2 ? -0.0f : -float(i), 1.0f / float(i + 1));
-                velocity[i] = Vector3f(float(i) * 1.7f, i == 3 ? -0.0f : 0.25f, -float(i) * 0.01f);
-                animated[i] = Vector3f(0.5f, float(i) * -0.2f, 3.0f);
+                std::vector<Vector3f> position(count + 1), velocity(count + 1), animated(count + 1);
+                for (size_t i = 0; i <= count; ++i)
+                {
+                    position[i] = Vector3f(float(i) * 0.3f, i == 2 ? -0.0f : -float(i), 1.0f / float(i + 1));
+                    velocity[i] = Vector3f(float(i) * 1.7f, i == 3 ? -0.0f : 0.25f, -float(i) * 0.01f);
+                    animated[i] = filled == kSet ? Vector3f(0.5f, float(i) * -0.2f, 3.0f) : Vector3f(0.0f, 0.0f, 0.0f);
+                }
+                if (filled == kClearedButOneNegativeZero)
+                    animated[std::min<size_t>(count, 10)].z = -0.0f;
+                std::vector<Vector3f> expectedPosition = position, expectedVelocity = velocity, expectedAnimated = animated;
+                const bool applyStep = SqrMagnitude(step) > 0.0f;
+                if (applyStep)
+                    AddToEachVector(expectedVelocity.data(), count, step);
+                std::fill(expectedAnimated.begin(), expectedAnimated.begin() + std::ptrdiff_t(count), Vector3f(0.0f, 0.0f, 0.0f));
+                IntegrateParticlePositions(expectedPosition.data(), expectedVelocity.data(), expectedAnimated.data(), count, dt);
+                if (applyStep)
+                    AccelerateAndIntegrateParticles<true>(position.data(), velocity.data(), animated.data(), count, step, dt);
+                else
+                    AccelerateAndIntegrateParticles<false>(position.data(), velocity.data(), animated.data(), count, step, dt);
+                // Bit for bit, zero signs included; the element past the count stays untouched.
+                const size_t bytes = (count + 1) * sizeof(Vector3f);
+                EXPECT_EQ(0, memcmp(expectedPosition.data(), position.data(), bytes)) << count << " animated " << filled;
+                EXPECT_EQ(0, memcmp(expectedVelocity.data(), velocity.data(), bytes)) << count << " animated " << filled;
+                EXPECT_EQ(0, memcmp(expectedAnimated.data(), animated.data(), bytes)) << count << " animated " << filled;
             }
-            std::vector<Vector3f> expectedPosition = position, expectedVelocity = velocity, expectedAnimated = animated;
-            const bool applyStep = SqrMagnitude(step) > 0.0f;
-            if (applyStep)
-                AddToEachVector(expectedVelocity.data(), count, step);
-            std::fill(expectedAnimated.begin(), expectedAnimated.begin() + std::ptrdiff_t(count), Vector3f(0.0f, 0.0f, 0.0f));
-            IntegrateParticlePositions(expectedPosition.data(), expectedVelocity.data(), expectedAnimated.data(), count, dt);
-            if (applyStep)
-                AccelerateAndIntegrateParticles<true>(position.data(), velocity.data(), animated.data(), count, step, dt);
-            else
-                AccelerateAndIntegrateParticles<false>(position.data(), velocity.data(), animated.data(), count, step, dt);
-            // Bit for bit, zero signs included; the element past the count stays untouched.
-            const size_t bytes = (count + 1) * sizeof(Vector3f);
-            EXPECT_EQ(0, memcmp(expectedPosition.data(), position.data(), bytes)) << count;
-            EXPECT_EQ(0, memcmp(expectedVelocity.data(), velocity.data(), bytes)) << count;
-            EXPECT_EQ(0, memcmp(expectedAnimated.data(), animated.data(), bytes)) << count;
         }
     }
 }
