@@ -2,7 +2,9 @@
 // llvmpipe, headless EGL): the cull on the job workers, the render-object records, their sort and
 // the forward loop with its batch renderer, against handing the same renderers straight to the
 // sprites' dynamic batching under the same material pass, in the same run. The goal is the camera
-// within 1.5x of the direct batch.
+// within 1.5x of the direct batch. A third row moves every sprite before each frame, as the sprites
+// anchor's bunnies move: the transforms' change messages and the bounds refreshed before the cull
+// come on top of the camera's frame.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -99,6 +101,8 @@ public:
             renderer->SetMaterial(m_Material, 0);
             renderer->SetSprite(m_Sprite);
             m_Renderers.push_back(renderer);
+            m_Transforms.push_back(gameObject->GetTransform());
+            m_Positions.push_back(gameObject->GetTransform()->GetPosition());
         }
         FlushPendingRendererUpdates();
 
@@ -135,6 +139,16 @@ public:
         scene.device->EndFrame();
     }
 
+    // Every sprite a pixel to the side of where it started, back the next frame, then the camera's
+    // frame.
+    void MoveAndDrawThroughCamera(BatchingScene& scene)
+    {
+        m_Step = m_Step == 0.0f ? 1.0f : 0.0f;
+        for (size_t i = 0; i < m_Transforms.size(); ++i)
+            m_Transforms[i]->SetPosition(m_Positions[i] + Vector3f(m_Step, 0.0f, 0.0f));
+        DrawThroughCamera(scene);
+    }
+
     // The same renderers straight into their dynamic batch under the material's pass.
     void DrawDirectly(BatchingScene& scene)
     {
@@ -165,6 +179,10 @@ private:
     std::vector<Object*> m_Objects;
     std::vector<SpriteRenderer*> m_Renderers;
     std::vector<BatchInstance> m_Instances;
+    // The sprites' transforms and where they started, for the moving row.
+    std::vector<Transform*> m_Transforms;
+    std::vector<Vector3f> m_Positions;
+    float m_Step = 0.0f;
 };
 
 template<class Draw>
@@ -200,6 +218,11 @@ void BM_CameraRender10000Sprites(benchmark::State& state)
     RunCameraScene(state, [](CameraSpriteScene& sprites, BatchingScene& scene) { sprites.DrawThroughCamera(scene); });
 }
 
+void BM_CameraRender10000MovingSprites(benchmark::State& state)
+{
+    RunCameraScene(state, [](CameraSpriteScene& sprites, BatchingScene& scene) { sprites.MoveAndDrawThroughCamera(scene); });
+}
+
 // The camera test engine with sprite renderers, sprites and the shaders' classes, and the job
 // workers.
 void StartEngine()
@@ -228,6 +251,7 @@ void StopEngine()
 
 BENCHMARK(BM_SpritesStraightToTheirBatch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CameraRender10000Sprites)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CameraRender10000MovingSprites)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
