@@ -16,6 +16,13 @@
 #include "Runtime/ObjectModel/Modules/IUmbra.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 
+namespace
+{
+// How many queued renderers ahead the bounds refresh starts fetching a record: about as many as
+// the misses in flight it takes to cover a refresh's latency.
+constexpr size_t kPrefetchDistance = 8;
+} // namespace
+
 RendererScene::RendererScene() = default;
 
 RendererScene::~RendererScene()
@@ -109,8 +116,16 @@ void RendererScene::UpdateOcclusionIfDirty()
 
 void RendererScene::UpdateDirtyBounds()
 {
-    for (int32_t handle : m_DirtyBounds)
+    const size_t count = m_DirtyBounds.size();
+    for (size_t i = 0; i < count; ++i)
     {
+        if (i + kPrefetchDistance < count)
+        {
+            const int32_t ahead = m_DirtyBounds[i + kPrefetchDistance];
+            if (ahead >= 0 && size_t(ahead) < m_Nodes.size() && m_Nodes[ahead].renderer != nullptr)
+                m_Nodes[ahead].renderer->PrefetchRecord();
+        }
+        const int32_t handle = m_DirtyBounds[i];
         if (handle < 0 || size_t(handle) >= m_Nodes.size())
             continue;
         SceneNode& node = m_Nodes[handle];

@@ -113,6 +113,19 @@ public:
     void SetLightProbeIndex(int index) { m_LightProbeIndex = index; }
     PPtr<Transform> GetProbeAnchor() const { return m_ProbeAnchor; }
 
+    // Starts fetching the record culling and the render loops read (flags, world matrix and
+    // bounds, the block pointer); reads nothing itself. Renderers lie apart in memory and most
+    // loops over them read little else of each, so they call this some renderers ahead.
+    void PrefetchRecord() const
+    {
+        // Points at most a line apart from the first byte to the last reach every line the record
+        // spans, however it is aligned.
+        __builtin_prefetch(this);
+        __builtin_prefetch(&m_WorldMatrix);
+        __builtin_prefetch(&m_WorldAABB);
+        __builtin_prefetch(&m_CustomProperties);
+    }
+
     // Hands the property block, when there is one, to the current device before a draw.
     void ApplyCustomProperties() const;
     // Whether both draw with the same overrides (no block counting as an empty one).

@@ -17,6 +17,9 @@
 
 namespace
 {
+// How many visible nodes ahead the transform copy starts fetching a renderer's record.
+constexpr size_t kPrefetchDistance = 8;
+
 LightingHooks s_LightingHooks;
 bool s_LightingHooksInstalled = false;
 
@@ -102,8 +105,13 @@ void DropPendingRemovals(CameraCullData& cullData, const RendererScene* scene)
 // On the main thread after the callbacks, so changes they made reach the render loops.
 void CopyTransformInfo(dynamic_array<VisibleNode>& nodes)
 {
-    for (VisibleNode& node : nodes)
+    const size_t count = nodes.size();
+    for (size_t i = 0; i < count; ++i)
     {
+        // Renderers lie apart in memory: their records are fetched some nodes ahead.
+        if (i + kPrefetchDistance < count)
+            nodes[i + kPrefetchDistance].renderer->PrefetchRecord();
+        VisibleNode& node = nodes[i];
         BaseRenderer& renderer = *node.renderer;
         renderer.GetWorldAABB(node.worldAABB);
         node.worldMatrix = renderer.GetWorldMatrix();

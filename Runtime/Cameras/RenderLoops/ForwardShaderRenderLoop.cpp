@@ -36,6 +36,9 @@ namespace
 // The state before the first entry: a pass type no entry has.
 enum { kNoPassType = 12 };
 
+// How many passes ahead the loop starts fetching a renderer's record.
+constexpr size_t kPrefetchDistance = 8;
+
 struct ForwardPassState
 {
     MaterialPassState material;
@@ -462,8 +465,15 @@ void ForwardShaderRenderLoop::PerformRendering(bool clearFirst, bool opaque)
     ForwardPassState previous;
     previous.material.lodFade = -1.0f;
     const ChannelAssigns* applied = nullptr;
-    for (const RenderPassData entry : m_Passes)
+    const size_t passCount = m_Passes.size();
+    for (size_t passNumber = 0; passNumber < passCount; ++passNumber)
     {
+        const RenderPassData entry = m_Passes[passNumber];
+        if (passNumber + kPrefetchDistance < passCount)
+        {
+            const int ahead = GetRenderPassObjectIndex(m_Passes[passNumber + kPrefetchDistance]);
+            m_Objects[size_t(ahead)].visibleNode->renderer->PrefetchRecord();
+        }
         const int objectIndex = GetRenderPassObjectIndex(entry);
         const RenderObjectData& record = m_Objects[size_t(objectIndex)];
         const ForwardLightsBlock& block = GetLightsBlock(objectIndex);

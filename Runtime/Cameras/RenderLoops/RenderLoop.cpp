@@ -29,6 +29,9 @@ namespace
 // Renderer shadow-casting mode that draws nothing but shadows.
 enum { kShadowsOnly = 3 };
 
+// How many nodes ahead the records are built from starts fetching a renderer's record.
+constexpr size_t kPrefetchDistance = 8;
+
 float SquaredDistance(const Vector3f& a, const Vector3f& b)
 {
     const Vector3f d = a - b;
@@ -156,8 +159,13 @@ void BuildRenderObjects(RenderLoop& loop, const CameraCullData& cullData)
         int subShader = -1;
         int queue = 0;
     } resolved;
-    for (const VisibleNode& node : cullData.visibleNodes)
+    const size_t nodeCount = cullData.visibleNodes.size();
+    for (size_t i = 0; i < nodeCount; ++i)
     {
+        // Renderers lie apart in memory: their records are fetched some nodes ahead.
+        if (i + kPrefetchDistance < nodeCount)
+            cullData.visibleNodes[i + kPrefetchDistance].renderer->PrefetchRecord();
+        const VisibleNode& node = cullData.visibleNodes[i];
         BaseRenderer& renderer = *node.renderer;
         if (renderer.GetCastShadows() == kShadowsOnly)
             continue;

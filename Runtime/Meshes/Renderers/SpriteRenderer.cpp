@@ -31,6 +31,8 @@ const char kDefaultMaterialName[] = "Sprites-Default.mat";
 constexpr int kTransformScaleBits = 7;
 constexpr int kTransformNonUniformScale = 2;
 constexpr int kTextureDimension2D = 2;
+// How many instances ahead a batched draw starts fetching a renderer (see RenderDynamicBatch).
+constexpr uint32_t kPrefetchDistance = 12;
 
 FastPropertyName s_MainTex;
 FastPropertyName s_MainTexTexelSize;
@@ -225,8 +227,28 @@ void SpriteRenderer::RenderDynamicBatch(const MeshBatch& batch, const ChannelAss
     // changes (nothing is destroyed while the run draws).
     InstanceID resolvedID = 0;
     Sprite* resolved = nullptr;
+    // Renderers are fetched ahead in three steps, each reading only what the one before fetched:
+    // the line that holds the batch interface (and so the type), then, for sprite renderers only,
+    // the fields read below, and last the block their pointer names.
+    auto spriteRendererAt = [&batch](uint32_t index) -> const SpriteRenderer* {
+        const IBatchRenderer* renderer = batch.instances[index].renderer;
+        return typeid(*renderer) == typeid(SpriteRenderer) ? static_cast<const SpriteRenderer*>(renderer) : nullptr;
+    };
     for (uint32_t i = 0; i < batch.instanceCount; ++i)
     {
+        if (i + kPrefetchDistance < batch.instanceCount)
+            __builtin_prefetch(batch.instances[i + kPrefetchDistance].renderer);
+        if (i + kPrefetchDistance * 2 / 3 < batch.instanceCount)
+        {
+            if (const SpriteRenderer* ahead = spriteRendererAt(i + kPrefetchDistance * 2 / 3))
+                ahead->PrefetchBatchFields();
+        }
+        if (i + kPrefetchDistance / 3 < batch.instanceCount)
+        {
+            const SpriteRenderer* ahead = spriteRendererAt(i + kPrefetchDistance / 3);
+            if (const ShaderPropertyBlock* block = ahead != nullptr ? ahead->GetCustomProperties() : nullptr)
+                block->PrefetchHash();
+        }
         const BatchInstance& instance = batch.instances[i];
         // Only sprite renderers join the run. No class derives from this one, so comparing the
         // exact type stands for a cross cast at a fraction of its cost per sprite.

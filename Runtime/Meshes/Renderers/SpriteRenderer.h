@@ -71,6 +71,14 @@ public:
 
 private:
     void RefreshTextureProperties();
+    // What a batched draw reads of each sprite renderer (its type, block pointer, sprite and
+    // colour), fetched some instances ahead: the renderers lie apart in memory.
+    void PrefetchBatchFields() const
+    {
+        PrefetchRecord();
+        __builtin_prefetch(&m_Sprite);
+        __builtin_prefetch(&m_Color.a);
+    }
 
     PPtr<Sprite> m_Sprite;
     ColorRGBA m_Color = ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f);
