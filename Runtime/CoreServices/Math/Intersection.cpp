@@ -109,8 +109,34 @@ MinMaxAABB TransformedCornerBounds(const Box& aabb, const Matrix4x4f& m)
 
 void TransformAABBSlow(const AABB& aabb, const Matrix4x4f& m, AABB& result)
 {
+#if defined(__SSE2__)
+    // The corners in the order of AABB::GetVertices, each with MultiplyPoint3's products and sums
+    // in its order, and the running minimum and maximum taken as Min and Max take them: the same
+    // bits as the corner-by-corner path, signed zeros and NaNs included, without the corner array.
+    const float* const d = m.m_Data;
+    const __m128 c0 = _mm_loadu_ps(d), c1 = _mm_loadu_ps(d + 4), c2 = _mm_loadu_ps(d + 8), c3 = _mm_loadu_ps(d + 12);
+    const Vector3f lo = aabb.GetMin();
+    const Vector3f hi = aabb.GetMax();
+    const __m128 x[2] = {_mm_mul_ps(c0, _mm_set1_ps(lo.x)), _mm_mul_ps(c0, _mm_set1_ps(hi.x))};
+    const __m128 y[2] = {_mm_mul_ps(c1, _mm_set1_ps(lo.y)), _mm_mul_ps(c1, _mm_set1_ps(hi.y))};
+    const __m128 z[2] = {_mm_mul_ps(c2, _mm_set1_ps(lo.z)), _mm_mul_ps(c2, _mm_set1_ps(hi.z))};
+    __m128 low = _mm_set1_ps(kInfinity);
+    __m128 high = _mm_set1_ps(-kInfinity);
+    for (int k = 0; k < 8; ++k)
+    {
+        const __m128 corner = _mm_add_ps(_mm_add_ps(_mm_add_ps(x[k & 1], y[(k >> 1) & 1]), z[(k >> 2) & 1]), c3);
+        low = _mm_min_ps(low, corner);
+        high = _mm_max_ps(high, corner);
+    }
+    const __m128 half = _mm_set1_ps(0.5f);
+    alignas(16) float centerOut[4], extentOut[4];
+    _mm_store_ps(centerOut, _mm_mul_ps(_mm_add_ps(high, low), half));
+    _mm_store_ps(extentOut, _mm_mul_ps(_mm_sub_ps(high, low), half));
+    result = AABB(Vector3f(centerOut[0], centerOut[1], centerOut[2]), Vector3f(extentOut[0], extentOut[1], extentOut[2]));
+#else
     const MinMaxAABB bounds = TransformedCornerBounds(aabb, m);
     result = AABB((bounds.m_Max + bounds.m_Min) * 0.5f, (bounds.m_Max - bounds.m_Min) * 0.5f);
+#endif
 }
 
 void TransformAABBSlow(const MinMaxAABB& aabb, const Matrix4x4f& m, MinMaxAABB& result)

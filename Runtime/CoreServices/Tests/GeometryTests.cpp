@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/CoreServices/Math/FrustumGeometry.h"
 #include "Runtime/CoreServices/Math/Intersection.h"
@@ -95,6 +96,64 @@ TEST(GeometryBoxes, TransformAABBTable)
     InverseTransformAABB(byQuaternion, Vector3f(5, 0, 0), yaw90, back);
     ExpectVectorNear(back.m_Center, box.m_Center, 1e-5f, "inverse");
     ExpectVectorNear(back.m_Extent, box.m_Extent, 1e-5f, "inverse");
+}
+
+// The eight-corner box is the box around AABB::GetVertices' corners moved by MultiplyPoint3, taken
+// with Min and Max, bit for bit: swept over boxes and affine and projective matrices with signed
+// zeros, flat boxes, mirroring and NaNs among them.
+TEST(GeometryBoxes, TransformAABBSlowMatchesCornerByCornerBounds)
+{
+    uint32_t seed = 2024;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        // Mostly ordinary values, a quarter exact zeros of either sign (whole rows of them make
+        // corners that tie at zeros of both signs).
+        const uint32_t pick = seed >> 28;
+        if (pick < 2)
+            return 0.0f;
+        if (pick < 4)
+            return -0.0f;
+        return (float(seed >> 8) / float(1u << 24) * 2.0f - 1.0f) * 100.0f;
+    };
+    auto bits = [](float value) {
+        uint32_t word;
+        std::memcpy(&word, &value, sizeof(word));
+        return word;
+    };
+    for (int i = 0; i < 2000; ++i)
+    {
+        Matrix4x4f m;
+        for (float& value : m.m_Data)
+            value = next();
+        if (i % 2 == 0)
+        {
+            m.m_Data[3] = m.m_Data[7] = m.m_Data[11] = 0.0f;
+            m.m_Data[15] = 1.0f;
+        }
+        if (i % 50 == 1)
+            m.m_Data[i % 12] = std::nanf("");
+        const AABB box(Vector3f(next(), next(), next()), Vector3f(std::fabs(next()), std::fabs(next()), i % 7 == 0 ? 0.0f : std::fabs(next())));
+
+        Vector3f corners[8];
+        box.GetVertices(corners);
+        Vector3f low(kInfinity, kInfinity, kInfinity), high(-kInfinity, -kInfinity, -kInfinity);
+        for (const Vector3f& corner : corners)
+        {
+            const Vector3f p = m.MultiplyPoint3(corner);
+            low = Min(low, p);
+            high = Max(high, p);
+        }
+        const Vector3f center = (high + low) * 0.5f;
+        const Vector3f extent = (high - low) * 0.5f;
+
+        AABB result;
+        TransformAABBSlow(box, m, result);
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            ASSERT_EQ(bits(result.m_Center[axis]), bits(center[axis])) << "case " << i << " axis " << axis;
+            ASSERT_EQ(bits(result.m_Extent[axis]), bits(extent[axis])) << "case " << i << " axis " << axis;
+        }
+    }
 }
 
 TEST(GeometryBoxes, OverlapTable)
