@@ -69,9 +69,13 @@ SHTracker::SHTracker(BatchRenderer& batch) : m_Batch(batch)
 
 void SHTracker::Set(const float coefficients[kSHCoefficientCount])
 {
+    // The zero set never changes.
+    if (coefficients == m_Zero && m_CurrentIsZero)
+        return;
     if (std::memcmp(coefficients, m_Current, sizeof(m_Current)) == 0)
         return;
     std::memcpy(m_Current, coefficients, sizeof(m_Current));
+    m_CurrentIsZero = std::memcmp(m_Current, m_Zero, sizeof(m_Current)) == 0;
     FlushIfPending(m_Batch);
     Send();
 }
@@ -162,14 +166,22 @@ void ReflectionProbeTracker::SetForRenderer(const BaseRenderer& renderer, const 
     ReflectionProbeBlendInfo info;
     const int usage = renderer.GetReflectionProbeUsage();
     if (usage > 0)
+    {
         lighting->findReflectionProbes(worldBounds, renderer.GetProbeAnchor().Resolve(), usage, info);
-    else
-        lighting->getDefaultReflectionData(info);
+        Set(info);
+        return;
+    }
+    if (m_SentDefault)
+        return;
+    lighting->getDefaultReflectionData(info);
     Set(info);
+    m_SentDefault = true;
 }
 
 void ReflectionProbeTracker::Set(const ReflectionProbeBlendInfo& info)
 {
+    // SetForRenderer marks the default reflection itself once this returns.
+    m_SentDefault = false;
     if (m_Sent && std::memcmp(&info, &m_Current, sizeof(info)) == 0)
         return;
     FlushIfPending(m_Batch);

@@ -38,6 +38,9 @@ private:
 
     float m_Zero[kSHCoefficientCount];
     float m_Current[kSHCoefficientCount];
+    // The current coefficients are the zero set: passes without spherical harmonics, most of an
+    // unlit scene's, then skip comparing them word by word.
+    bool m_CurrentIsZero = true;
     BatchRenderer& m_Batch;
 };
 
@@ -75,7 +78,8 @@ class ReflectionProbeTracker
 public:
     explicit ReflectionProbeTracker(BatchRenderer& batch);
     // The renderer's probes through the lighting hooks (the default reflection for usage 0);
-    // nothing without them.
+    // nothing without them. The default reflection is taken to stay as it is while one tracker
+    // lives (one loop's draws): a run of renderers without probes asks for it once.
     void SetForRenderer(const BaseRenderer& renderer, const AABB& worldBounds);
     // Sends info when it differs from what was sent last.
     void Set(const ReflectionProbeBlendInfo& info);
@@ -84,6 +88,8 @@ private:
     BatchRenderer& m_Batch;
     ReflectionProbeBlendInfo m_Current;
     bool m_Sent = false;
+    // What was sent last is the default reflection.
+    bool m_SentDefault = false;
     // Per probe: the decode, box maximum, box minimum and position vectors, -1 when unknown.
     int m_Vectors[2][4];
     int m_Textures[2];

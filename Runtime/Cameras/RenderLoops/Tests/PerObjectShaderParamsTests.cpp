@@ -79,6 +79,73 @@ TEST_F(PerObjectParamsTest, SphericalHarmonicsArePackedIntoTheSevenVectors)
     EXPECT_EQ(27.0f, sent[2]);
 }
 
+TEST_F(PerObjectParamsTest, SphericalHarmonicsGoBackToTheZeroSetAfterOthers)
+{
+    SHTracker sh(batch);
+    float c[kSHCoefficientCount] = {};
+    c[0] = 2.0f;
+    const float zero[kSHCoefficientCount] = {};
+    // Rows: the coefficients set, then the constant term of zolva_SHAr that is sent.
+    const struct
+    {
+        const float* coefficients;
+        float shArW;
+    } rows[] = {{sh.GetZero(), 0.0f}, {c, 2.0f}, {sh.GetZero(), 0.0f}, {c, 2.0f}, {zero, 0.0f}, {sh.GetZero(), 0.0f}};
+    int row = 0;
+    for (const auto& r : rows)
+    {
+        sh.Set(r.coefficients);
+        EXPECT_EQ(r.shArW, Builtin(kSHAr).w) << "row " << row++;
+    }
+}
+
+TEST_F(PerObjectParamsTest, RenderersWithoutProbesAskForTheDefaultReflectionOncePerRun)
+{
+    static int s_DefaultRequests;
+    LightingHooks hooks;
+    hooks.findReflectionProbes = [](const AABB&, const Transform*, int, ReflectionProbeBlendInfo& out) {
+        out = ReflectionProbeBlendInfo();
+        out.probes[0].hdr = Vector4f(2.0f, 0.0f, 0.0f, 0.0f);
+    };
+    hooks.getDefaultReflectionData = [](ReflectionProbeBlendInfo& out) {
+        ++s_DefaultRequests;
+        out = ReflectionProbeBlendInfo();
+        out.probes[0].hdr = Vector4f(1.0f, 0.0f, 0.0f, 0.0f);
+    };
+    SetLightingHooks(&hooks);
+    s_DefaultRequests = 0;
+    ReflectionProbeTracker reflections(batch);
+    LoggingRenderer plain("p"), probed("q");
+    probed.SetReflectionProbeUsage(1);
+    const AABB bounds(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1.0f, 1.0f, 1.0f));
+    const int hdr = BuiltinIndex("zolva_SpecCube0_HDR");
+
+    // Rows: the renderer drawn, the default requests so far, the decode vector then in place.
+    const struct
+    {
+        LoggingRenderer* renderer;
+        int requests;
+        float hdrX;
+    } rows[] = {{&plain, 1, 1.0f}, {&plain, 1, 1.0f}, {&plain, 1, 1.0f}, {&probed, 1, 2.0f}, {&plain, 2, 1.0f}, {&plain, 2, 1.0f}};
+    int row = 0;
+    for (const auto& r : rows)
+    {
+        reflections.SetForRenderer(*r.renderer, bounds);
+        EXPECT_EQ(r.requests, s_DefaultRequests) << "row " << row;
+        EXPECT_EQ(r.hdrX, Builtin(hdr).x) << "row " << row++;
+    }
+    // A reflection set directly replaces the default one, which the next renderer without probes
+    // then sends again.
+    ReflectionProbeBlendInfo other;
+    other.probes[0].hdr = Vector4f(3.0f, 0.0f, 0.0f, 0.0f);
+    reflections.Set(other);
+    EXPECT_EQ(3.0f, Builtin(hdr).x);
+    reflections.SetForRenderer(plain, bounds);
+    EXPECT_EQ(1.0f, Builtin(hdr).x);
+    EXPECT_EQ(3, s_DefaultRequests);
+    SetLightingHooks(nullptr);
+}
+
 TEST_F(PerObjectParamsTest, StaticallyBatchedLightmappedRendererSendsTheDefaultScaleOffset)
 {
     LightmapSTTracker lightmapST(batch);
