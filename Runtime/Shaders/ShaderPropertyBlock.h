@@ -55,8 +55,13 @@ public:
     // MurmurHash2A of the value words only: names and layout are not hashed.
     uint32_t ComputeHash();
     uint32_t GetHash() const { return m_Hash; }
-    // Starts fetching the hash for a comparison soon after; reads nothing itself.
-    void PrefetchHash() const { __builtin_prefetch(&m_Hash); }
+    // Starts fetching what comparing blocks reads (the entry count and the hash) for a comparison
+    // soon after; reads nothing itself.
+    void PrefetchForCompare() const
+    {
+        __builtin_prefetch(&m_Entries);
+        __builtin_prefetch(&m_Hash);
+    }
 
     const dynamic_array<ShaderPropertyBlockEntry>& GetEntries() const { return m_Entries; }
     const dynamic_array<uint32_t>& GetValues() const { return m_Values; }

@@ -27,6 +27,7 @@
 #include "Runtime/Shaders/Runtime/RuntimeShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderGlobalState.h"
+#include "Runtime/Shaders/ShaderPropertyBlock.h"
 #include "Runtime/Textures/TempRenderTextureManager.h"
 
 using namespace Quorvel;
@@ -469,10 +470,17 @@ void ForwardShaderRenderLoop::PerformRendering(bool clearFirst, bool opaque)
     for (size_t passNumber = 0; passNumber < passCount; ++passNumber)
     {
         const RenderPassData entry = m_Passes[passNumber];
+        // Two steps: a renderer's record far ahead, then the block its pointer names nearer.
         if (passNumber + kPrefetchDistance < passCount)
         {
             const int ahead = GetRenderPassObjectIndex(m_Passes[passNumber + kPrefetchDistance]);
             m_Objects[size_t(ahead)].visibleNode->renderer->PrefetchRecord();
+        }
+        if (passNumber + kPrefetchDistance / 2 < passCount)
+        {
+            const int ahead = GetRenderPassObjectIndex(m_Passes[passNumber + kPrefetchDistance / 2]);
+            if (const ShaderPropertyBlock* block = m_Objects[size_t(ahead)].visibleNode->renderer->GetCustomProperties())
+                block->PrefetchForCompare();
         }
         const int objectIndex = GetRenderPassObjectIndex(entry);
         const RenderObjectData& record = m_Objects[size_t(objectIndex)];

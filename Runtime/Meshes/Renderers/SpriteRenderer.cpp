@@ -247,7 +247,7 @@ void SpriteRenderer::RenderDynamicBatch(const MeshBatch& batch, const ChannelAss
         {
             const SpriteRenderer* ahead = spriteRendererAt(i + kPrefetchDistance / 3);
             if (const ShaderPropertyBlock* block = ahead != nullptr ? ahead->GetCustomProperties() : nullptr)
-                block->PrefetchHash();
+                block->PrefetchForCompare();
         }
         const BatchInstance& instance = batch.instances[i];
         // Only sprite renderers join the run. No class derives from this one, so comparing the
