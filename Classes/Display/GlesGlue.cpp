@@ -3,6 +3,7 @@
 #include "Classes/Display/DisplayManager.h"
 #include "Classes/Display/GlesHelper.h"
 #include "Classes/ZolvaAppController.h"
+#include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIKitBackend.h"
 #include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
@@ -111,6 +112,12 @@ void GLESPresentFrame()
     ZolvaPresentCallback(&stats);
 }
 
+void GLESFinishPresent()
+{
+    if (UIKitBackend* backend = UIApplication::shared().backend())
+        backend->FinishPresent();
+}
+
 void InstallGLESGlue()
 {
     GfxShellInterface shell = GetGfxShellInterface();
@@ -121,6 +128,7 @@ void InstallGLESGlue()
     shell.acquireContextForThreadGLES = &GLESContextGlue::AcquireForThread;
     shell.releaseContextForThreadGLES = &GLESContextGlue::ReleaseForThread;
     shell.presentFrameGLES = &GLESPresentFrame;
+    shell.finishPresentGLES = &GLESFinishPresent;
     shell.releaseBlitShaderGLES = &ReleaseBlitShaderGLES;
     SetGfxShellInterface(&shell);
 }

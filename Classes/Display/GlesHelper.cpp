@@ -134,6 +134,9 @@ void ZolvaBindFramebufferGLES(int slot, uint32_t framebuffer)
 
 void FreeSystemBufferGLES(ZolvaDisplaySurfaceGLES* s)
 {
+    // A frame the window still holds back is copied out of this buffer first.
+    if (UIKitBackend* backend = UIApplication::shared().backend())
+        backend->FinishPresent();
     GLES_CHK(glBindRenderbuffer(GL_RENDERBUFFER, 0));
     ZolvaBindFramebufferGLES(0, 0);
     if (s->systemColorRenderbuffer)

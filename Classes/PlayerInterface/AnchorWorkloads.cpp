@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "Classes/PlayerInterface/StartupMarks.h"
+#include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIKitBackend.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/ObjectModel/Transform.h"
@@ -94,6 +96,14 @@ double SecondsSince(Clock::time_point start, Clock::time_point now)
     return std::chrono::duration<double>(now - start).count();
 }
 
+// A window may still hold the frame back (it shows it while the next frame is prepared): a
+// result about frames on the screen is taken once it is there.
+void FinishPresent()
+{
+    if (UIKitBackend* backend = UIApplication::shared().backend())
+        backend->FinishPresent();
+}
+
 void CountSpritesFrame()
 {
     if (s_Sprites.finished)
@@ -108,9 +118,10 @@ void CountSpritesFrame()
         return;
     }
     ++s_Sprites.frames;
-    const double elapsed = SecondsSince(s_Sprites.measureStart, now);
-    if (elapsed < s_Sprites.seconds)
+    if (SecondsSince(s_Sprites.measureStart, now) < s_Sprites.seconds)
         return;
+    FinishPresent();
+    const double elapsed = SecondsSince(s_Sprites.measureStart, Clock::now());
     s_Sprites.finished = true;
     printf("ANCHOR workload=sprites engine=zolva n=%d frames=%ld seconds=%.3f fps=%.2f\n", EnvironmentCount("ANCHOR_N", 1000),
            s_Sprites.frames, elapsed, elapsed > 0.0 ? double(s_Sprites.frames) / elapsed : 0.0);
@@ -243,6 +254,7 @@ void AnchorWorkloadAfterFrame(AnchorWorkload workload, bool firstPresent)
         // The frame that loads the next scene still draws the old one; the one after shows it.
         if (s_NextSceneLoaded && WasFramePresentedOnce())
         {
+            FinishPresent();
             PrintStartupAnchor("home");
             RequestQuit();
         }

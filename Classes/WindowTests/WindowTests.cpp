@@ -244,6 +244,107 @@ TEST(ShellWindow, DeviceFramesReachTheWindowThroughTheCopyProgram)
     SetShellEngine(nullptr);
 }
 
+namespace
+{
+// The device clearing its back buffer to the colour the test chose, one frame a refresh; while
+// `drawing` is off a frame draws and presents nothing.
+class FlatColourEngine : public DrawingEngine
+{
+public:
+    float colour[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    bool drawing = true;
+    int presented = 0;
+
+    void RunPlayerLoop() override
+    {
+        if (!drawing)
+            return;
+        device->BeginFrame();
+        device->Clear(kGfxClearColor, colour, 1.0f, 0);
+        device->EndFrame();
+        device->PresentFrame();
+        ++presented;
+    }
+    void Paint(float r, float g, float b)
+    {
+        colour[0] = r;
+        colour[1] = g;
+        colour[2] = b;
+    }
+};
+
+// Runs refreshes until the engine presented one more frame; false when none came.
+bool RunUntilPresented(UIApplication& app, FlatColourEngine& engine)
+{
+    const int before = engine.presented;
+    for (int i = 0; i < 100 && engine.presented == before; ++i)
+        app.RunOneRefresh();
+    return engine.presented > before;
+}
+
+bool WindowViewable(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    XWindowAttributes attributes{};
+    return SDL_GetWindowWMInfo(window, &info) && XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) &&
+           attributes.map_state == IsViewable;
+}
+}
+
+// The window shows its first frame as soon as it is presented (the start-up is timed to it).
+// Later presents are held back while the next frame is prepared: the window shows such a frame
+// when the next one first draws, never that one's drawing in its place, and without a next
+// frame within a refresh's time. The refreshes are not paced, as the anchors run them.
+TEST(ShellWindow, AHeldBackFrameIsShownBeforeTheNextOneDraws)
+{
+    if (!HasXServer())
+        GTEST_SKIP() << "no X server";
+
+    ResetShellState();
+    FlatColourEngine engine;
+    engine.drawing = false;
+    SetShellEngine(&engine);
+    SetWindowScreenSettings({{600, 800}, false, false});
+    WindowBackend backend;
+    UIApplication& app = UIApplication::shared();
+    ASSERT_TRUE(app.Launch(std::make_unique<ZolvaAppController>(), &backend)) << backend.GetFailureReason();
+    for (int i = 0; i < 100 && !engineReady; ++i)
+        app.RunOneRefresh();
+    ASSERT_TRUE(engineReady);
+    // The window may be mapped late on a loaded machine: the first frame waits for it.
+    for (int i = 0; i < 600 && !WindowViewable(backend.GetWindow()); ++i)
+        app.RunOneRefresh();
+    ASSERT_TRUE(WindowViewable(backend.GetWindow()));
+
+    engine.drawing = true;
+    ASSERT_TRUE(RunUntilPresented(app, engine));
+    EXPECT_EQ(0xFF0000ul, WindowPixel(backend.GetWindow(), 10, 10)) << "the first frame is shown at once";
+
+    engine.Paint(0.0f, 0.0f, 1.0f);
+    ASSERT_TRUE(RunUntilPresented(app, engine));
+    EXPECT_EQ(0xFF0000ul, WindowPixel(backend.GetWindow(), 10, 10)) << "the blue frame is held back";
+    engine.Paint(0.0f, 1.0f, 0.0f);
+    ASSERT_TRUE(RunUntilPresented(app, engine));
+    EXPECT_EQ(0x0000FFul, WindowPixel(backend.GetWindow(), 10, 10)) << "the green frame's clear showed blue first";
+    EXPECT_EQ(0x0000FFul, WindowPixel(backend.GetWindow(), 790, 590));
+
+    engine.drawing = false;
+    SDL_Delay(20);
+    app.RunOneRefresh();
+    EXPECT_EQ(0x00FF00ul, WindowPixel(backend.GetWindow(), 10, 10)) << "a refresh later the green frame is shown";
+
+    app.Terminate();
+    SetWindowScreenSettings({});
+    if (engine.blitTexture != nullptr)
+        Object::DeleteObject(engine.blitTexture);
+    SetGfxDevice(nullptr);
+    ZOLVA_DELETE(engine.device, kMemGfxDevice);
+    DestroyTextureIdMap();
+    SetGfxShellInterface(nullptr);
+    SetShellEngine(nullptr);
+}
+
 // A keyboard opened by the engine over a real window: text typed on the X server's keyboard goes
 // into its field, and Return finishes the input with that text.
 TEST(ShellWindow, TypedTextAndReturnFinishTheKeyboardsInput)

@@ -44,8 +44,12 @@ public:
 
     // Shows the frame held by the framebuffer (of the current context) on the screen; headless,
     // nothing happens and the frame stays where it is for read-back. The framebuffer bindings
-    // are left as they were found.
+    // are left as they were found. A back end may hold the showing back until FinishPresent,
+    // which it calls itself before the next present, before its refresh waits and before the
+    // context or window goes; until then the framebuffer must keep the frame.
     virtual void PresentFramebuffer(uint32_t framebuffer, uint32_t width, uint32_t height) {}
+    // Shows a frame held back by PresentFramebuffer, if any, and returns when it is on the screen.
+    virtual void FinishPresent() {}
 
     // The application's idle timer changed: while disabled the screen saver is held off.
     virtual void OnIdleTimerChanged(bool disabled) {}

@@ -4,6 +4,7 @@
 
 #include <GLES3/gl3.h>
 #include <SDL.h>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -17,12 +18,19 @@ namespace
 {
 const int kRefreshRate = 60;
 WindowScreenSettings s_ScreenSettings;
+// The back end holding a frame back, told when a context goes (contexts outlive their window).
+WindowBackend* s_HoldingBackend = nullptr;
 
 class WindowContext : public GLESContext
 {
 public:
     WindowContext(SDL_Window* window, SDL_GLContext context, int api) : m_Window(window), m_Context(context), m_API(api) {}
-    ~WindowContext() override { SDL_GL_DeleteContext(m_Context); }
+    ~WindowContext() override
+    {
+        if (s_HoldingBackend != nullptr)
+            s_HoldingBackend->ForgetContext(m_Context);
+        SDL_GL_DeleteContext(m_Context);
+    }
     int GetAPI() const override { return m_API; }
     bool MakeCurrent() override { return SDL_GL_MakeCurrent(m_Window, m_Context) == 0; }
     void ReleaseCurrent() override { SDL_GL_MakeCurrent(m_Window, nullptr); }
@@ -33,6 +41,38 @@ private:
     SDL_GLContext m_Context;
     int m_API;
 };
+
+// Copies the framebuffer onto the window's own, scaled to the drawable, and swaps; the bindings
+// and the states a copy obeys are put back as found (the engine's graphics device caches them).
+void CopyAndSwap(SDL_Window* window, uint32_t framebuffer, uint32_t width, uint32_t height)
+{
+    int drawableWidth = 0, drawableHeight = 0;
+    SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
+    GLint savedRead = 0, savedDraw = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &savedRead);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &savedDraw);
+    // A held frame is copied while the next one is being set up, whose scissor may be on already.
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    const GLboolean discard = glIsEnabled(GL_RASTERIZER_DISCARD);
+    if (scissor)
+        glDisable(GL_SCISSOR_TEST);
+    if (discard)
+        glDisable(GL_RASTERIZER_DISCARD);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    // Unscaled, the nearest texel is the one a linear filter would give, and the copy is a plain
+    // one for the driver rather than a filtered draw.
+    const bool unscaled = drawableWidth == static_cast<int>(width) && drawableHeight == static_cast<int>(height);
+    glBlitFramebuffer(0, 0, static_cast<GLint>(width), static_cast<GLint>(height), 0, 0, drawableWidth, drawableHeight,
+                      GL_COLOR_BUFFER_BIT, unscaled ? GL_NEAREST : GL_LINEAR);
+    SDL_GL_SwapWindow(window);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(savedRead));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(savedDraw));
+    if (scissor)
+        glEnable(GL_SCISSOR_TEST);
+    if (discard)
+        glEnable(GL_RASTERIZER_DISCARD);
+}
 }
 
 void SetWindowScreenSettings(const WindowScreenSettings& settings)
@@ -77,13 +117,22 @@ bool WindowBackend::Open(UIApplication& app)
     m_Delivered = false;
     m_MouseDown = false;
     m_Fingers.clear();
+    m_FrameHeld = false;
+    m_Presents = 0;
     return true;
+}
+
+WindowBackend::~WindowBackend()
+{
+    if (s_HoldingBackend == this)
+        s_HoldingBackend = nullptr;
 }
 
 void WindowBackend::Close()
 {
     if (!m_Window)
         return;
+    FinishPresent();
     SDL_DestroyWindow(m_Window);
     m_Window = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -94,6 +143,13 @@ double WindowBackend::WaitForRefresh()
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     const double due = static_cast<double>(++m_Refresh) / kRefreshRate;
     double now = static_cast<double>(SDL_GetPerformanceCounter() - m_StartCounter) / frequency;
+    // A frame held back is shown before the refresh waits, and after a refresh's time at most.
+    const bool waits = now < due && s_ScreenSettings.pacedRefresh;
+    if (m_FrameHeld && (waits || SDL_GetPerformanceCounter() - m_Held.since >= SDL_GetPerformanceFrequency() / kRefreshRate))
+    {
+        FinishPresent();
+        now = static_cast<double>(SDL_GetPerformanceCounter() - m_StartCounter) / frequency;
+    }
     if (now < due && s_ScreenSettings.pacedRefresh)
     {
         SDL_Delay(static_cast<Uint32>((due - now) * 1000.0));
@@ -270,20 +326,38 @@ std::unique_ptr<GLESContext> WindowBackend::CreateGLESContext(int api)
 
 void WindowBackend::PresentFramebuffer(uint32_t framebuffer, uint32_t width, uint32_t height)
 {
-    int drawableWidth = 0, drawableHeight = 0;
-    SDL_GL_GetDrawableSize(m_Window, &drawableWidth, &drawableHeight);
-    // The engine's graphics device caches the framebuffer bindings; they are put back as found.
-    GLint savedRead = 0, savedDraw = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &savedRead);
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &savedDraw);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    // Unscaled, the nearest texel is the one a linear filter would give, and the copy is a plain
-    // one for the driver rather than a filtered draw.
-    const bool unscaled = drawableWidth == static_cast<int>(width) && drawableHeight == static_cast<int>(height);
-    glBlitFramebuffer(0, 0, static_cast<GLint>(width), static_cast<GLint>(height), 0, 0, drawableWidth, drawableHeight,
-                      GL_COLOR_BUFFER_BIT, unscaled ? GL_NEAREST : GL_LINEAR);
-    SDL_GL_SwapWindow(m_Window);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(savedRead));
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(savedDraw));
+    FinishPresent();
+    m_Held = {framebuffer, width, height, SDL_GL_GetCurrentContext(), SDL_GetPerformanceCounter()};
+    m_FrameHeld = true;
+    s_HoldingBackend = this;
+    // The start-up is timed to the first frame on the screen.
+    if (m_Presents++ == 0)
+    {
+        FinishPresent();
+        return;
+    }
+    glFlush();
+}
+
+void WindowBackend::FinishPresent()
+{
+    if (!m_FrameHeld)
+        return;
+    m_FrameHeld = false;
+    s_HoldingBackend = nullptr;
+    const SDL_GLContext current = SDL_GL_GetCurrentContext();
+    if (current != m_Held.context && SDL_GL_MakeCurrent(m_Window, m_Held.context) != 0)
+    {
+        fprintf(stderr, "UIKit: a frame held back was not shown: %s\n", SDL_GetError());
+        return;
+    }
+    CopyAndSwap(m_Window, m_Held.framebuffer, m_Held.width, m_Held.height);
+    if (current != m_Held.context)
+        SDL_GL_MakeCurrent(m_Window, current);
+}
+
+void WindowBackend::ForgetContext(SDL_GLContext context)
+{
+    if (m_FrameHeld && m_Held.context == context)
+        FinishPresent();
 }

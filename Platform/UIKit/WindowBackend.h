@@ -5,6 +5,7 @@
 #include "Platform/UIKit/UIKitBackend.h"
 
 struct SDL_Window;
+typedef void* SDL_GLContext;
 
 // The engine key code of an SDL key code: printable ASCII keys keep their code, the others take
 // the engine's numbers (keypad 256-272, arrows and navigation 273-281, F1-F15 282-296, modifiers
@@ -35,6 +36,7 @@ void SetWindowScreenSettings(const WindowScreenSettings& settings);
 class WindowBackend : public UIKitBackend
 {
 public:
+    ~WindowBackend() override;
     const char* GetName() const override { return "window"; }
     bool Open(UIApplication& app) override;
     void Close() override;
@@ -43,8 +45,17 @@ public:
     void OnInterfaceOrientationChanged(int64_t orientation) override;
     void OnIdleTimerChanged(bool disabled) override;
     std::unique_ptr<GLESContext> CreateGLESContext(int api) override;
-    // Copies the framebuffer onto the window's own (scaled to the drawable) and swaps.
+    // Copies the framebuffer onto the window's own (scaled to the drawable) and swaps. Except for
+    // the window's first frame, which is shown at once, both are held back: the frame's drawing is
+    // flushed to the driver, whose rasteriser (Mesa's llvmpipe here) starts on a frame only then,
+    // and the copy, which waits for the rasteriser, and the swap come at FinishPresent. The
+    // player's loop finishes it when the next frame first draws (GfxShellInterface), so the
+    // scripts and culling of that frame overlap the rasterising of this one. A refresh that is
+    // paced and would wait finishes it first, and so does one that comes a refresh's time later.
     void PresentFramebuffer(uint32_t framebuffer, uint32_t width, uint32_t height) override;
+    void FinishPresent() override;
+    // The context goes away: a frame held back on it is shown first.
+    void ForgetContext(SDL_GLContext context);
 
     SDL_Window* GetWindow() const { return m_Window; }
 
@@ -56,4 +67,16 @@ private:
     bool m_MouseDown = false;
     std::map<int64_t, int> m_Fingers;
     int m_NextFingerId = 1;
+    // The frame held back: its framebuffer and size, the context it was drawn with, and when.
+    struct HeldFrame
+    {
+        uint32_t framebuffer = 0;
+        uint32_t width = 0;
+        uint32_t height = 0;
+        SDL_GLContext context = nullptr;
+        uint64_t since = 0;
+    };
+    HeldFrame m_Held;
+    bool m_FrameHeld = false;
+    uint64_t m_Presents = 0;
 };

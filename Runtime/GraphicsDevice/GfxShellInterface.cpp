@@ -16,10 +16,11 @@ bool UsableWithoutReload(bool* reloadResources)
 bool AcquireNothing() { return true; }
 void ReleaseNothing() {}
 void PresentNothing() {}
+void NothingHeldBack() {}
 void NoBlitShader(GfxDevice&) {}
 
 const GfxShellInterface kDefaultShell = {NoRenderingAPI, UseCurrentContext, AlwaysValid, UsableWithoutReload,
-                                         AcquireNothing, ReleaseNothing, PresentNothing, NoBlitShader};
+                                         AcquireNothing, ReleaseNothing, PresentNothing, NothingHeldBack, NoBlitShader};
 GfxShellInterface s_Shell = kDefaultShell;
 }
 

@@ -21,6 +21,9 @@ struct GfxShellInterface
     void (*releaseContextForThreadGLES)();
     // Reports the frame statistics and presents the display surface.
     void (*presentFrameGLES)();
+    // The device is about to draw its next frame's first pixels: a present the shell still holds
+    // back (a window may show a frame while the next one is prepared) is finished now, first.
+    void (*finishPresentGLES)();
     // The device goes away: the shell destroys the copy program it made on this device.
     void (*releaseBlitShaderGLES)(GfxDevice& device);
 };

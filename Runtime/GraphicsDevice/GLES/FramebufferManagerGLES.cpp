@@ -10,6 +10,7 @@
 #include "Runtime/GraphicsDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GraphicsDevice/GLES/TextureFormatsGLES.h"
 #include "Runtime/GraphicsDevice/GfxDeviceTypes.h"
+#include "Runtime/GraphicsDevice/GfxShellInterface.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/TextureFormatServices.h"
 
@@ -251,6 +252,11 @@ void FramebufferManagerGLES::KeepColorAttachments(const FramebufferSetupGLES& se
 
 void FramebufferManagerGLES::BindPendingRenderTarget()
 {
+    if (m_FinishShellPresent)
+    {
+        m_FinishShellPresent = false;
+        GetGfxShellInterface().finishPresentGLES();
+    }
     if (m_Bound)
         return;
     RenderSurfaceBase* previous = m_Current.color[0];

@@ -47,6 +47,9 @@ public:
     // Makes a slot's set-up pending, first marking its colour 0 and depth to be cleared on load.
     void SetRenderTargetsKind(SlotKind kind, bool markClear);
     void MakeSetupCurrent(SlotKind kind);
+    // The first bind after this asks the shell to finish the present it holds back, so that the
+    // shell's copy of the previous frame comes before anything of the next is drawn.
+    void FinishShellPresentAtNextBind() { m_FinishShellPresent = true; }
     void BindPendingRenderTarget();
     // The pending set-up's colour attachments and depth need not be cleared when bound.
     void DropLoadActions();
@@ -119,6 +122,7 @@ private:
     int m_Viewport[4];
     int m_Scissor[4];
     bool m_Bound;
+    bool m_FinishShellPresent = false;
     RenderSurfaceGLES m_BackBufferColor;
     RenderSurfaceGLES m_BackBufferDepth;
 };

@@ -831,6 +831,9 @@ void GfxDeviceGLES::SetShaderPropertyBlock(const ShaderPropertyBlockEntry* entri
 void GfxDeviceGLES::BeginFrame()
 {
     m_InsideFrame = true;
+    // The shell's present of the previous frame is finished when this one first draws, not here:
+    // the culling in between runs while the driver still rasterises the previous frame.
+    m_Framebuffers.FinishShellPresentAtNextBind();
     // The shell has bound this frame's framebuffer; nothing the back buffer had need be loaded.
     m_Framebuffers.ForgetPlatformFramebuffer();
     m_Framebuffers.SetRenderTargetsKind(FramebufferManagerGLES::kSlotDefault, true);

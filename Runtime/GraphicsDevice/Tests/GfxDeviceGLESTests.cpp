@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Tests/LogCapture.h"
@@ -11,6 +13,8 @@ namespace
 {
 int s_ShellAPI = 0;
 bool s_ShellHasContext = true;
+// Where the shell's finish of a held-back present is recorded, among the GL calls.
+std::vector<std::string>* s_ShellCalls = nullptr;
 
 // The GLES device on the recording GL, with a shell that always has a context.
 class GfxDeviceGLESTest : public FakeGLTest
@@ -347,4 +351,33 @@ TEST_F(GfxDeviceGLESTest, InvalidStateRecoversAndFramesAdvanceThePool)
     EXPECT_FALSE(device->IsInsideFrame());
     EXPECT_EQ(frame + 1, GetBufferManagerGLES().GetFrame());
     EXPECT_EQ(1u, fake.Count("glInvalidateFramebuffer(" + std::to_string(GL_DRAW_FRAMEBUFFER) + ", 2, "));
+}
+
+// The shell may still hold the previous frame's present back: a frame asks it to finish once,
+// when it first binds its target, before any of its pixels are drawn (and not at BeginFrame,
+// so that the work before the first draw overlaps the rasterising of the previous frame).
+TEST_F(GfxDeviceGLESTest, AFrameFinishesTheShellsPresentBeforeItsFirstPixels)
+{
+    Create();
+    s_ShellCalls = &fake.calls;
+    GfxShellInterface shell = GetGfxShellInterface();
+    shell.finishPresentGLES = [] { s_ShellCalls->push_back("finishPresent"); };
+    SetGfxShellInterface(&shell);
+    const float red[4] = {1, 0, 0, 1};
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        fake.ClearCalls();
+        device->BeginFrame();
+        EXPECT_EQ(0u, fake.Count("finishPresent"));
+        device->Clear(kGfxClearColor, red, 1.0f, 0);
+        device->Clear(kGfxClearColor, red, 1.0f, 0);
+        ASSERT_EQ(1u, fake.Count("finishPresent"));
+        const auto finish = std::find(fake.calls.begin(), fake.calls.end(), "finishPresent");
+        const auto clear = std::find_if(fake.calls.begin(), fake.calls.end(),
+                                        [](const std::string& call) { return call.rfind("glClear(", 0) == 0; });
+        EXPECT_LT(finish, clear);
+        device->EndFrame();
+        EXPECT_EQ(1u, fake.Count("finishPresent"));
+    }
+    s_ShellCalls = nullptr;
 }
