@@ -470,16 +470,25 @@ void ForwardShaderRenderLoop::PerformRendering(bool clearFirst, bool opaque)
     for (size_t passNumber = 0; passNumber < passCount; ++passNumber)
     {
         const RenderPassData entry = m_Passes[passNumber];
-        // Two steps: a renderer's record far ahead, then the block its pointer names nearer.
-        if (passNumber + kPrefetchDistance < passCount)
+        // Three steps, each reading only what the one before fetched: the visible node farthest
+        // ahead (passes come in sorted order, nodes in culling order), then its renderer's record,
+        // then the block the record's pointer names.
+        auto objectAhead = [&](size_t distance) -> const RenderObjectData* {
+            return passNumber + distance < passCount
+                       ? &m_Objects[size_t(GetRenderPassObjectIndex(m_Passes[passNumber + distance]))]
+                       : nullptr;
+        };
+        if (const RenderObjectData* ahead = objectAhead(kPrefetchDistance * 2))
         {
-            const int ahead = GetRenderPassObjectIndex(m_Passes[passNumber + kPrefetchDistance]);
-            m_Objects[size_t(ahead)].visibleNode->renderer->PrefetchRecord();
+            // The node's matrix goes to the batch, its renderer pointer to the steps below.
+            __builtin_prefetch(ahead->visibleNode);
+            __builtin_prefetch(&ahead->visibleNode->renderer);
         }
-        if (passNumber + kPrefetchDistance / 2 < passCount)
+        if (const RenderObjectData* ahead = objectAhead(kPrefetchDistance))
+            ahead->visibleNode->renderer->PrefetchRecord();
+        if (const RenderObjectData* ahead = objectAhead(kPrefetchDistance / 2))
         {
-            const int ahead = GetRenderPassObjectIndex(m_Passes[passNumber + kPrefetchDistance / 2]);
-            if (const ShaderPropertyBlock* block = m_Objects[size_t(ahead)].visibleNode->renderer->GetCustomProperties())
+            if (const ShaderPropertyBlock* block = ahead->visibleNode->renderer->GetCustomProperties())
                 block->PrefetchForCompare();
         }
         const int objectIndex = GetRenderPassObjectIndex(entry);
