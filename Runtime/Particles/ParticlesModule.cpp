@@ -41,6 +41,15 @@ void UpdateListJob(void* userData)
     static_cast<ParticleUpdateList*>(userData)->Run();
 }
 
+// Waits for the jobs of list on fence, updating what is left of the list on the calling thread
+// meanwhile, its own share first: the thread takes part even when another thread has taken the
+// job the queue kept for it (as one may while the main thread prepares the systems).
+void RunAndSync(ParticleUpdateList& list, JobFence& fence)
+{
+    list.Run();
+    SyncFence(fence);
+}
+
 // Schedules the systems of list as one group on fence: one job per thread that can run them,
 // each thread updating its own share of the systems first. With expectPreparation the jobs wait
 // for each system's MarkPrepared before they update it.
@@ -235,7 +244,7 @@ void ParticlesScheduleJobs()
     ScheduleList(manager->updateJobs, manager->updateJobsFence, 0);
     // Systems with sub-emitters are finished before the step returns; the others run on.
     if (!manager->subEmitterJobsFence.IsEmpty())
-        SyncFence(manager->subEmitterJobsFence);
+        RunAndSync(manager->subEmitterJobs, manager->subEmitterJobsFence);
 }
 
 void SyncParticleSystemJobs()
@@ -244,7 +253,7 @@ void SyncParticleSystemJobs()
     if (manager == nullptr || !manager->jobsInFlight)
         return;
     if (!manager->updateJobsFence.IsEmpty())
-        SyncFence(manager->updateJobsFence);
+        RunAndSync(manager->updateJobs, manager->updateJobsFence);
     if (FrameDeltaTime() < kMinDeltaTime)
         return;
     // Finishing a system can list the sub-emitter children it emits into: by index, not iterator.
