@@ -131,6 +131,7 @@ struct SystemSnapshot
     std::vector<float> lifetime;
     std::vector<uint32_t> randomSeed;
     MinMaxAABB bounds;
+    AABB rendererBounds;
     int raycastBudget;
 };
 
@@ -148,18 +149,18 @@ bool SameBits(const std::vector<T>& a, const std::vector<T>& b)
 
 // Systems that prepare on their own are prepared while the update jobs already run on those
 // prepared before them. Moving emitters (their velocity is taken when they are prepared), gravity,
-// cone shapes, varying frames and a high-quality world collider (its budget is its particle count)
-// end bit for bit as when a sub-emitter parent in the list has every system prepared before the
-// jobs start.
+// cone shapes, varying frames, a high-quality world collider (its budget is its particle count)
+// and a renderer whose bounds take in a child system's end bit for bit as when a sub-emitter
+// parent in the list has every system prepared before the jobs start.
 TEST_F(ParticlesModuleTest, SystemsPreparedBesideTheRunningJobsEndAsThosePreparedBeforeThem)
 {
-    const size_t count = 2 * size_t(GetJobQueueThreadCount()) + 3;
+    const size_t count = 2 * size_t(GetJobQueueThreadCount()) + 4;
     const float frames[] = {0.016f, 0.05f, 0.1f, 0.02f, 0.033f, 0.016f};
     auto run = [&](bool withSubEmitterParent) {
         std::vector<ParticleSystem*> systems;
         for (size_t i = 0; i < count; ++i)
         {
-            ParticleSystem& system = *MakeSystem(200.0f + 10.0f * float(i), Vector3f(float(i), 0.0f, 0.0f));
+            ParticleSystem& system = *MakeSystem(2000.0f + 100.0f * float(i), Vector3f(float(i), 0.0f, 0.0f));
             system.GetSettings().randomSeed = uint32_t(i + 1);
             system.initialModule.gravityModifier = 1.0f;
             system.initialModule.inheritVelocity = 0.5f;
@@ -170,6 +171,12 @@ TEST_F(ParticlesModuleTest, SystemsPreparedBesideTheRunningJobsEndAsThosePrepare
                 system.collisionModule->SetEnabled(true);
                 system.collisionModule->type = CollisionModule::kTypeWorld;
                 system.collisionModule->quality = 0;
+            }
+            if (i == count - 1)
+            {
+                // A child of the third system, drawn by its renderer.
+                system.GetGameObject().GetTransform()->SetParent(systems[2]->GetGameObject().GetTransform());
+                DestroyObjectImmediately(ParticleSystemRenderer::FindOnGameObject(system), false);
             }
             system.Play();
             systems.push_back(&system);
@@ -193,8 +200,11 @@ TEST_F(ParticlesModuleTest, SystemsPreparedBesideTheRunningJobsEndAsThosePrepare
         for (ParticleSystem* system : systems)
         {
             const ParticleSystemParticles& particles = system->GetParticles();
+            const ParticleSystemRenderer* renderer = ParticleSystemRenderer::FindOnGameObject(*system);
             snapshots.push_back(SystemSnapshot{CopyOf(particles.position), CopyOf(particles.velocity), CopyOf(particles.lifetime),
-                                               CopyOf(particles.randomSeed), system->GetState().minMaxAABB, system->raycastBudget});
+                                               CopyOf(particles.randomSeed), system->GetState().minMaxAABB,
+                                               renderer != nullptr ? renderer->GetStoredLocalAABB() : AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f)),
+                                               system->raycastBudget});
             Stop(*system);
         }
         if (parent != nullptr)
@@ -214,6 +224,7 @@ TEST_F(ParticlesModuleTest, SystemsPreparedBesideTheRunningJobsEndAsThosePrepare
         EXPECT_TRUE(SameBits(before[i].lifetime, alongside[i].lifetime)) << "system " << i;
         EXPECT_TRUE(SameBits(before[i].randomSeed, alongside[i].randomSeed)) << "system " << i;
         EXPECT_EQ(0, std::memcmp(&before[i].bounds, &alongside[i].bounds, sizeof(MinMaxAABB))) << "system " << i;
+        EXPECT_EQ(0, std::memcmp(&before[i].rendererBounds, &alongside[i].rendererBounds, sizeof(AABB))) << "system " << i;
         EXPECT_EQ(before[i].raycastBudget, alongside[i].raycastBudget) << "system " << i;
     }
 }
