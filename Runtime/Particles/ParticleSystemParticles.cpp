@@ -1,13 +1,19 @@
 #include "Runtime/Particles/ParticleSystemParticles.h"
 
 #include <algorithm>
-#include <immintrin.h>
 #include <utility>
 
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+// The fused gravity pass builds with 256-bit vector code where the processor has it.
+#define ZOLVA_PARTICLES_WIDE 1
+#endif
+
 namespace
 {
+#if ZOLVA_PARTICLES_WIDE
 // Eight particles are 24 floats, three registers; the step's pattern of period three starts the
 // registers at its phases 0, 2 and 1.
 template<bool applyStep>
@@ -44,6 +50,7 @@ __attribute__((target("avx2"))) void AccelerateAndIntegrateWide(float* __restric
     }
     AccelerateAndIntegrateFloats<applyStep>(p + k, v + k, a + k, floats - k, pattern, dt);
 }
+#endif
 
 // Calls f on every array in use, whatever its element type.
 template<class Particles, class F>
@@ -266,6 +273,7 @@ bool GetTransformationMatrix(bool particlesInWorld, bool valuesInWorld, const Ma
 
 bool AccelerateAndIntegrateFloatsWide(float* p, float* v, float* a, size_t floats, const float* pattern, float dt, bool applyStep)
 {
+#if ZOLVA_PARTICLES_WIDE
     static const bool s_Supported = __builtin_cpu_supports("avx2");
     if (!s_Supported)
         return false;
@@ -274,4 +282,8 @@ bool AccelerateAndIntegrateFloatsWide(float* p, float* v, float* a, size_t float
     else
         AccelerateAndIntegrateWide<false>(p, v, a, floats, pattern, dt);
     return true;
+#else
+    (void)p, (void)v, (void)a, (void)floats, (void)pattern, (void)dt, (void)applyStep;
+    return false;
+#endif
 }
