@@ -47,50 +47,66 @@ TEST_F(FrameUpdateTest, AFrameIsSteppedInEqualStepsOfAtMostThirtyMilliseconds)
 // Every particle ages once and the dead leave by swap with the last, which is examined in turn:
 // twenty particles tagged by their seed, deaths at the front, in the middle of an eight-particle
 // block, in a run and at the end, against the one-loop reference.
+// Deaths at the start, the end, across and inside the eight-particle blocks, in runs, the last
+// particles dying as they move in, everyone or no one.
 TEST_F(FrameUpdateTest, DeadParticlesLeaveBySwapWithTheLastAndEveryParticleAgesOnce)
 {
-    ParticleSystem& system = *MakeSystem();
-    system.Play();
-    ParticleSystemParticles& particles = system.GetParticles();
-    const size_t count = 20;
-    system.Emit(particles, 0, count, 0.0f, 0.0f, 0);
-    const float dt = 0.02f;
-    std::vector<float> lifetimes(count, 0.5f);
-    for (size_t dead : {0, 5, 11, 12, 13, 19})
-        lifetimes[dead] = 0.01f;
-    for (uint32_t i = 0; i < count; ++i)
+    const struct
     {
-        particles.lifetime[i] = lifetimes[i];
-        particles.randomSeed[i] = i;
-        particles.velocity[i] = Vector3f(float(i), 0.0f, 0.0f);
-        particles.position[i] = Vector3f(0.0f, 0.0f, 0.0f);
-    }
-    // The reference: age and kill in one loop, the last particle moving into a dead one's slot.
-    std::vector<uint32_t> expected(count);
-    std::vector<float> remaining = lifetimes;
-    for (uint32_t i = 0; i < count; ++i)
-        expected[i] = i;
-    for (size_t i = 0; i < expected.size();)
+        size_t count;
+        std::vector<size_t> dead;
+    } cases[] = {
+        {20, {0, 5, 11, 12, 13, 19}},
+        {25, {1, 7, 8, 15, 16, 23, 24}},
+        {9, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+        {16, {}},
+        {17, {3, 9, 10, 11, 12, 13, 14, 15, 16}},
+    };
+    for (const auto& test : cases)
     {
-        remaining[expected[i]] -= dt;
-        if (remaining[expected[i]] < 0.0f)
+        ParticleSystem& system = *MakeSystem();
+        system.Play();
+        ParticleSystemParticles& particles = system.GetParticles();
+        const size_t count = test.count;
+        system.Emit(particles, 0, count, 0.0f, 0.0f, 0);
+        const float dt = 0.02f;
+        std::vector<float> lifetimes(count, 0.5f);
+        for (size_t dead : test.dead)
+            lifetimes[dead] = 0.01f;
+        for (uint32_t i = 0; i < count; ++i)
         {
-            expected[i] = expected.back();
-            expected.pop_back();
-            continue;
+            particles.lifetime[i] = lifetimes[i];
+            particles.randomSeed[i] = i;
+            particles.velocity[i] = Vector3f(float(i), 0.0f, 0.0f);
+            particles.position[i] = Vector3f(0.0f, 0.0f, 0.0f);
         }
-        ++i;
+        // The reference: age and kill in one loop, the last particle moving into a dead one's slot.
+        std::vector<uint32_t> expected(count);
+        std::vector<float> remaining = lifetimes;
+        for (uint32_t i = 0; i < count; ++i)
+            expected[i] = i;
+        for (size_t i = 0; i < expected.size();)
+        {
+            remaining[expected[i]] -= dt;
+            if (remaining[expected[i]] < 0.0f)
+            {
+                expected[i] = expected.back();
+                expected.pop_back();
+                continue;
+            }
+            ++i;
+        }
+        Step(system, dt);
+        ASSERT_EQ(expected.size(), system.GetParticleCount()) << count;
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            const uint32_t tag = expected[i];
+            EXPECT_EQ(tag, particles.randomSeed[i]) << count << " slot " << i;
+            EXPECT_EQ(remaining[tag], particles.lifetime[i]) << count << " slot " << i;
+            EXPECT_NEAR(float(tag) * dt, particles.position[i].x, 1e-6f) << count << " slot " << i;
+        }
+        Stop(system);
     }
-    Step(system, dt);
-    ASSERT_EQ(expected.size(), system.GetParticleCount());
-    for (size_t i = 0; i < expected.size(); ++i)
-    {
-        const uint32_t tag = expected[i];
-        EXPECT_EQ(tag, particles.randomSeed[i]) << "slot " << i;
-        EXPECT_NEAR(lifetimes[tag] - dt, particles.lifetime[i], 1e-6f) << "slot " << i;
-        EXPECT_NEAR(float(tag) * dt, particles.position[i].x, 1e-6f) << "slot " << i;
-    }
-    Stop(system);
 }
 
 // Moved by gravity alone, a system takes the single-pass motion; a module that adds nothing
