@@ -43,7 +43,7 @@ private:
 };
 
 // Copies the framebuffer onto the window's own, scaled to the drawable, and swaps; the bindings
-// and the states a copy obeys are put back as found (the engine's graphics device caches them).
+// and the scissor test are put back as found (the engine's graphics device caches them).
 void CopyAndSwap(SDL_Window* window, uint32_t framebuffer, uint32_t width, uint32_t height)
 {
     int drawableWidth = 0, drawableHeight = 0;
@@ -53,11 +53,8 @@ void CopyAndSwap(SDL_Window* window, uint32_t framebuffer, uint32_t width, uint3
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &savedDraw);
     // A held frame is copied while the next one is being set up, whose scissor may be on already.
     const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
-    const GLboolean discard = glIsEnabled(GL_RASTERIZER_DISCARD);
     if (scissor)
         glDisable(GL_SCISSOR_TEST);
-    if (discard)
-        glDisable(GL_RASTERIZER_DISCARD);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     // Unscaled, the nearest texel is the one a linear filter would give, and the copy is a plain
@@ -70,8 +67,6 @@ void CopyAndSwap(SDL_Window* window, uint32_t framebuffer, uint32_t width, uint3
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(savedDraw));
     if (scissor)
         glEnable(GL_SCISSOR_TEST);
-    if (discard)
-        glEnable(GL_RASTERIZER_DISCARD);
 }
 }
 
