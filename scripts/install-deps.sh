@@ -12,7 +12,7 @@ packages=(
   libglu1-mesa-dev
   liblzma-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
-  libsdl2-dev xvfb xauth xdotool
+  libsdl2-dev libx11-dev libxext-dev xvfb xauth xdotool
   libbullet-dev
   libcurl4-openssl-dev nettle-dev
   libsparsehash-dev flex bison

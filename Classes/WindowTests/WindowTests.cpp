@@ -22,6 +22,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <csignal>
 #include <cstdlib>
 #include <spawn.h>
@@ -333,6 +334,101 @@ TEST(ShellWindow, AHeldBackFrameIsShownBeforeTheNextOneDraws)
     SDL_Delay(20);
     app.RunOneRefresh();
     EXPECT_EQ(0x00FF00ul, WindowPixel(backend.GetWindow(), 10, 10)) << "a refresh later the green frame is shown";
+
+    app.Terminate();
+    SetWindowScreenSettings({});
+    if (engine.blitTexture != nullptr)
+        Object::DeleteObject(engine.blitTexture);
+    SetGfxDevice(nullptr);
+    ZOLVA_DELETE(engine.device, kMemGfxDevice);
+    DestroyTextureIdMap();
+    SetGfxShellInterface(nullptr);
+    SetShellEngine(nullptr);
+}
+
+namespace
+{
+// The device's frame in five colours: one in each corner, which tells the rows' order, the
+// columns' and the channels' apart, and one between them.
+class CornersEngine : public FlatColourEngine
+{
+public:
+    void RunPlayerLoop() override
+    {
+        if (!drawing)
+            return;
+        const float middle[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+        device->BeginFrame();
+        device->Clear(kGfxClearColor, middle, 1.0f, 0);
+        const RenderSurfaceBase* target = device->GetBackBufferColorSurface();
+        const int w = target->width, h = target->height, side = 100;
+        // Scissor rectangles count rows from the bottom.
+        const struct
+        {
+            int rect[4];
+            float colour[4];
+        } corners[] = {
+            {{0, h - side, side, side}, {1.0f, 0.0f, 0.0f, 1.0f}},
+            {{w - side, h - side, side, side}, {0.0f, 1.0f, 0.0f, 1.0f}},
+            {{0, 0, side, side}, {0.0f, 0.0f, 1.0f, 1.0f}},
+            {{w - side, 0, side, side}, {32.0f / 255.0f, 64.0f / 255.0f, 128.0f / 255.0f, 1.0f}},
+        };
+        for (const auto& corner : corners)
+        {
+            device->SetScissorRect(corner.rect);
+            device->Clear(kGfxClearColor, corner.colour, 1.0f, 0);
+        }
+        device->DisableScissor();
+        device->EndFrame();
+        device->PresentFrame();
+        ++presented;
+    }
+};
+}
+
+// The window shows the frame's pixels as drawn, corners in place and colours exact: through a
+// shared-memory image where the X server has them, through EGL's swap where it has not (ctest
+// runs this test under a server without them too).
+TEST(ShellWindow, AFrameIsShownWithItsCornersInPlace)
+{
+    if (!HasXServer())
+        GTEST_SKIP() << "no X server";
+
+    ResetShellState();
+    CornersEngine engine;
+    engine.drawing = false;
+    SetShellEngine(&engine);
+    SetWindowScreenSettings({{600, 800}, false, false});
+    WindowBackend backend;
+    UIApplication& app = UIApplication::shared();
+    ASSERT_TRUE(app.Launch(std::make_unique<ZolvaAppController>(), &backend)) << backend.GetFailureReason();
+    for (int i = 0; i < 100 && !engineReady; ++i)
+        app.RunOneRefresh();
+    ASSERT_TRUE(engineReady);
+    for (int i = 0; i < 600 && !WindowViewable(backend.GetWindow()); ++i)
+        app.RunOneRefresh();
+    ASSERT_TRUE(WindowViewable(backend.GetWindow()));
+
+    engine.drawing = true;
+    for (int frame = 0; frame < 3; ++frame)
+        ASSERT_TRUE(RunUntilPresented(app, engine));
+    engine.drawing = false;
+    SDL_Delay(20);
+    app.RunOneRefresh();
+
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(backend.GetWindow(), &info));
+    EXPECT_EQ(XShmQueryExtension(info.info.x11.display) == True, backend.PresentsThroughSharedMemory());
+    const struct
+    {
+        int x, y;
+        unsigned long pixel;
+    } expected[] = {{0, 0, 0xFF0000},     {99, 99, 0xFF0000},   {799, 0, 0x00FF00},   {700, 99, 0x00FF00},
+                    {0, 599, 0x0000FF},   {99, 500, 0x0000FF},  {799, 599, 0x204080}, {700, 500, 0x204080},
+                    {100, 100, 0xFFFF00}, {400, 300, 0xFFFF00}, {699, 499, 0xFFFF00}};
+    for (const auto& point : expected)
+        EXPECT_EQ(point.pixel, WindowPixel(backend.GetWindow(), point.x, point.y)) << "at " << point.x << "," << point.y;
 
     app.Terminate();
     SetWindowScreenSettings({});

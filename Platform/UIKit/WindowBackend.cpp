@@ -3,16 +3,26 @@
 #include "Platform/EGL/DriverModules.h"
 
 #include <GLES3/gl3.h>
+#include <GLES2/gl2ext.h>
 #include <SDL.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "Platform/Foundation/SessionBus.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIDevice.h"
 #include "Platform/UIKit/UIKeyboard.h"
 #include "Platform/UIKit/UIScreen.h"
+
+// Xlib's macros (None, Status, Bool) clash with the engine's names: its headers come last.
+#include <SDL_syswm.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 namespace
 {
@@ -70,6 +80,171 @@ void CopyAndSwap(SDL_Window* window, uint32_t framebuffer, uint32_t width, uint3
 }
 }
 
+// Shows frames on an X11 window through a shared-memory image: the frame is read back into the
+// segment, bottom row last, and the X server copies it from there. EGL's swap on X11 sends the
+// whole frame through the socket instead, which costs the main thread several times as much.
+class SharedMemoryPresenter
+{
+public:
+    ~SharedMemoryPresenter() { Release(); }
+
+    // Whether the window is on a display with shared-memory images and a visual whose pixels are
+    // read back as they are; logs why not, once.
+    bool Start(SDL_Window* window)
+    {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+            return false;
+        m_Display = info.info.x11.display;
+        m_Window = info.info.x11.window;
+        if (!XShmQueryExtension(m_Display))
+            return Refuse("the X server has no shared-memory images");
+        const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+        if (extensions == nullptr || strstr(extensions, "GL_EXT_read_format_bgra") == nullptr)
+            return Refuse("the context reads no BGRA pixels");
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(m_Display, m_Window, &attributes))
+            return Refuse("the window's attributes were not answered");
+        if (attributes.depth != 24 || attributes.visual->red_mask != 0xFF0000 || attributes.visual->green_mask != 0xFF00 ||
+            attributes.visual->blue_mask != 0xFF)
+            return Refuse("the window's visual is not 24-bit RGB");
+        m_Visual = attributes.visual;
+        m_Started = true;
+        return true;
+    }
+
+    // Shows the framebuffer's pixels, which are as large as the window; false (logged once) when
+    // the image could not be made, and the caller shows the frame otherwise.
+    bool Present(uint32_t framebuffer, uint32_t width, uint32_t height)
+    {
+        if (!m_Started)
+            return false;
+        if ((m_Image == nullptr || static_cast<uint32_t>(m_Image->width) != width ||
+             static_cast<uint32_t>(m_Image->height) != height) && !Create(width, height))
+            return false;
+        GLint savedRead = 0;
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &savedRead);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        const size_t row = static_cast<size_t>(width) * 4;
+        m_Rows.resize(row * height);
+        glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_BGRA_EXT, GL_UNSIGNED_BYTE,
+                     m_Rows.data());
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(savedRead));
+        // The server is done with the segment once it answered the requests before this one,
+        // the last frame's put among them.
+        XSync(m_Display, False);
+        // The rows are read bottom-up; the image is top-down.
+        for (uint32_t y = 0; y < height; ++y)
+            memcpy(m_Image->data + static_cast<size_t>(m_Image->bytes_per_line) * y,
+                   m_Rows.data() + row * (height - 1 - y), row);
+        XShmPutImage(m_Display, m_Window, m_GC, m_Image, 0, 0, 0, 0, width, height, False);
+        XFlush(m_Display);
+        return true;
+    }
+
+    // Waits until the server shows what was put (the window's first frame is on the screen then).
+    void Sync()
+    {
+        if (m_Image != nullptr)
+            XSync(m_Display, False);
+    }
+
+    bool Started() const { return m_Started; }
+
+    void Release()
+    {
+        if (m_Image == nullptr)
+            return;
+        XShmDetach(m_Display, &m_Segment);
+        XSync(m_Display, False);
+        XDestroyImage(m_Image);
+        m_Image = nullptr;
+        shmdt(m_Segment.shmaddr);
+        XFreeGC(m_Display, m_GC);
+        m_GC = nullptr;
+    }
+
+    void Stop()
+    {
+        Release();
+        m_Started = false;
+        m_Rows = {};
+    }
+
+private:
+    bool Refuse(const char* reason)
+    {
+        if (!m_Refused)
+            fprintf(stderr, "UIKit: frames go through EGL's swap: %s\n", reason);
+        m_Refused = true;
+        Stop();
+        return false;
+    }
+
+    bool Create(uint32_t width, uint32_t height)
+    {
+        Release();
+        m_Image = XShmCreateImage(m_Display, m_Visual, 24, ZPixmap, nullptr, &m_Segment, width, height);
+        if (m_Image == nullptr)
+            return Refuse("no shared-memory image was made");
+        if (m_Image->bits_per_pixel != 32 || m_Image->byte_order != LSBFirst)
+        {
+            XDestroyImage(m_Image);
+            m_Image = nullptr;
+            return Refuse("the server's pixels are not 32-bit BGRA");
+        }
+        m_Segment.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(m_Image->bytes_per_line) * height, IPC_CREAT | 0600);
+        m_Segment.shmaddr = m_Segment.shmid < 0 ? reinterpret_cast<char*>(-1) : static_cast<char*>(shmat(m_Segment.shmid, nullptr, 0));
+        if (m_Segment.shmaddr == reinterpret_cast<char*>(-1))
+        {
+            if (m_Segment.shmid >= 0)
+                shmctl(m_Segment.shmid, IPC_RMID, nullptr);
+            XDestroyImage(m_Image);
+            m_Image = nullptr;
+            return Refuse("no shared-memory segment was made");
+        }
+        m_Image->data = m_Segment.shmaddr;
+        m_Segment.readOnly = False;
+        // A server that cannot attach (a remote one) answers with an error, caught here.
+        s_AttachFailed = false;
+        int (*previous)(Display*, XErrorEvent*) = XSetErrorHandler(AttachError);
+        XShmAttach(m_Display, &m_Segment);
+        XSync(m_Display, False);
+        XSetErrorHandler(previous);
+        // The segment goes away once both sides detached.
+        shmctl(m_Segment.shmid, IPC_RMID, nullptr);
+        if (s_AttachFailed)
+        {
+            XDestroyImage(m_Image);
+            m_Image = nullptr;
+            shmdt(m_Segment.shmaddr);
+            return Refuse("the X server did not attach the shared-memory segment");
+        }
+        m_GC = XCreateGC(m_Display, m_Window, 0, nullptr);
+        return true;
+    }
+
+    static int AttachError(Display*, XErrorEvent*)
+    {
+        s_AttachFailed = true;
+        return 0;
+    }
+
+    static bool s_AttachFailed;
+    Display* m_Display = nullptr;
+    ::Window m_Window = 0;
+    Visual* m_Visual = nullptr;
+    GC m_GC = nullptr;
+    XShmSegmentInfo m_Segment{};
+    XImage* m_Image = nullptr;
+    std::vector<unsigned char> m_Rows;
+    bool m_Started = false;
+    bool m_Refused = false;
+};
+bool SharedMemoryPresenter::s_AttachFailed = false;
+
 void SetWindowScreenSettings(const WindowScreenSettings& settings)
 {
     s_ScreenSettings = settings;
@@ -117,6 +292,8 @@ bool WindowBackend::Open(UIApplication& app)
     return true;
 }
 
+WindowBackend::WindowBackend() = default;
+
 WindowBackend::~WindowBackend()
 {
     if (s_HoldingBackend == this)
@@ -128,6 +305,7 @@ void WindowBackend::Close()
     if (!m_Window)
         return;
     FinishPresent();
+    m_SharedMemory.reset();
     SDL_DestroyWindow(m_Window);
     m_Window = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -346,9 +524,35 @@ void WindowBackend::FinishPresent()
         fprintf(stderr, "UIKit: a frame held back was not shown: %s\n", SDL_GetError());
         return;
     }
-    CopyAndSwap(m_Window, m_Held.framebuffer, m_Held.width, m_Held.height);
+    if (!PutThroughSharedMemory())
+        CopyAndSwap(m_Window, m_Held.framebuffer, m_Held.width, m_Held.height);
     if (current != m_Held.context)
         SDL_GL_MakeCurrent(m_Window, current);
+}
+
+bool WindowBackend::PutThroughSharedMemory()
+{
+    int drawableWidth = 0, drawableHeight = 0;
+    SDL_GL_GetDrawableSize(m_Window, &drawableWidth, &drawableHeight);
+    // A frame the window scales is drawn onto it by the copy.
+    if (drawableWidth != static_cast<int>(m_Held.width) || drawableHeight != static_cast<int>(m_Held.height))
+        return false;
+    if (!m_SharedMemory)
+    {
+        m_SharedMemory = std::make_unique<SharedMemoryPresenter>();
+        m_SharedMemory->Start(m_Window);
+    }
+    if (!m_SharedMemory->Present(m_Held.framebuffer, m_Held.width, m_Held.height))
+        return false;
+    // The start-up is timed to the first frame on the screen.
+    if (m_Presents == 1)
+        m_SharedMemory->Sync();
+    return true;
+}
+
+bool WindowBackend::PresentsThroughSharedMemory() const
+{
+    return m_SharedMemory && m_SharedMemory->Started();
 }
 
 void WindowBackend::ForgetContext(SDL_GLContext context)

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <map>
+#include <memory>
 
 #include "Platform/UIKit/UIKitBackend.h"
 
 struct SDL_Window;
 typedef void* SDL_GLContext;
+class SharedMemoryPresenter;
 
 // The engine key code of an SDL key code: printable ASCII keys keep their code, the others take
 // the engine's numbers (keypad 256-272, arrows and navigation 273-281, F1-F15 282-296, modifiers
@@ -36,6 +38,7 @@ void SetWindowScreenSettings(const WindowScreenSettings& settings);
 class WindowBackend : public UIKitBackend
 {
 public:
+    WindowBackend();
     ~WindowBackend() override;
     const char* GetName() const override { return "window"; }
     bool Open(UIApplication& app) override;
@@ -52,10 +55,15 @@ public:
     // player's loop finishes it when the next frame first draws (GfxShellInterface), so the
     // scripts and culling of that frame overlap the rasterising of this one. A refresh that is
     // paced and would wait finishes it first, and so does one that comes a refresh's time later.
+    // On X11, a frame as large as the window is read back into a shared-memory image that the X
+    // server copies onto the window (MIT-SHM), rather than copied and swapped: EGL's swap there
+    // sends the whole frame through the server's socket. Without the extension the swap stays.
     void PresentFramebuffer(uint32_t framebuffer, uint32_t width, uint32_t height) override;
     void FinishPresent() override;
     // The context goes away: a frame held back on it is shown first.
     void ForgetContext(SDL_GLContext context);
+    // Whether the window's frames went through a shared-memory image (false before the first).
+    bool PresentsThroughSharedMemory() const;
 
     SDL_Window* GetWindow() const { return m_Window; }
 
@@ -79,4 +87,7 @@ private:
     HeldFrame m_Held;
     bool m_FrameHeld = false;
     uint64_t m_Presents = 0;
+    std::unique_ptr<SharedMemoryPresenter> m_SharedMemory;
+
+    bool PutThroughSharedMemory();
 };
