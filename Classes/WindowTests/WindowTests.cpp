@@ -293,6 +293,36 @@ bool WindowViewable(SDL_Window* window)
 }
 }
 
+namespace
+{
+// Launches the app over the window and waits for the engine and for the window to be mapped,
+// which may come late on a loaded machine: the frames drawn after it reach a viewable window.
+void LaunchUntilViewable(UIApplication& app, WindowBackend& backend)
+{
+    ASSERT_TRUE(app.Launch(std::make_unique<ZolvaAppController>(), &backend)) << backend.GetFailureReason();
+    for (int i = 0; i < 100 && !engineReady; ++i)
+        app.RunOneRefresh();
+    ASSERT_TRUE(engineReady);
+    for (int i = 0; i < 600 && !WindowViewable(backend.GetWindow()); ++i)
+        app.RunOneRefresh();
+    ASSERT_TRUE(WindowViewable(backend.GetWindow()));
+}
+
+// Ends the app and puts back what a flat-colour engine's test set up.
+void EndFlatColourTest(UIApplication& app, FlatColourEngine& engine)
+{
+    app.Terminate();
+    SetWindowScreenSettings({});
+    if (engine.blitTexture != nullptr)
+        Object::DeleteObject(engine.blitTexture);
+    SetGfxDevice(nullptr);
+    ZOLVA_DELETE(engine.device, kMemGfxDevice);
+    DestroyTextureIdMap();
+    SetGfxShellInterface(nullptr);
+    SetShellEngine(nullptr);
+}
+}
+
 // The window shows its first frame as soon as it is presented (the start-up is timed to it).
 // Later presents are held back while the next frame is prepared: the window shows such a frame
 // when the next one first draws, never that one's drawing in its place, and without a next
@@ -309,14 +339,7 @@ TEST(ShellWindow, AHeldBackFrameIsShownBeforeTheNextOneDraws)
     SetWindowScreenSettings({{600, 800}, false, false});
     WindowBackend backend;
     UIApplication& app = UIApplication::shared();
-    ASSERT_TRUE(app.Launch(std::make_unique<ZolvaAppController>(), &backend)) << backend.GetFailureReason();
-    for (int i = 0; i < 100 && !engineReady; ++i)
-        app.RunOneRefresh();
-    ASSERT_TRUE(engineReady);
-    // The window may be mapped late on a loaded machine: the first frame waits for it.
-    for (int i = 0; i < 600 && !WindowViewable(backend.GetWindow()); ++i)
-        app.RunOneRefresh();
-    ASSERT_TRUE(WindowViewable(backend.GetWindow()));
+    ASSERT_NO_FATAL_FAILURE(LaunchUntilViewable(app, backend));
 
     engine.drawing = true;
     ASSERT_TRUE(RunUntilPresented(app, engine));
@@ -335,15 +358,7 @@ TEST(ShellWindow, AHeldBackFrameIsShownBeforeTheNextOneDraws)
     app.RunOneRefresh();
     EXPECT_EQ(0x00FF00ul, WindowPixel(backend.GetWindow(), 10, 10)) << "a refresh later the green frame is shown";
 
-    app.Terminate();
-    SetWindowScreenSettings({});
-    if (engine.blitTexture != nullptr)
-        Object::DeleteObject(engine.blitTexture);
-    SetGfxDevice(nullptr);
-    ZOLVA_DELETE(engine.device, kMemGfxDevice);
-    DestroyTextureIdMap();
-    SetGfxShellInterface(nullptr);
-    SetShellEngine(nullptr);
+    EndFlatColourTest(app, engine);
 }
 
 namespace
@@ -401,13 +416,7 @@ TEST(ShellWindow, AFrameIsShownWithItsCornersInPlace)
     SetWindowScreenSettings({{600, 800}, false, false});
     WindowBackend backend;
     UIApplication& app = UIApplication::shared();
-    ASSERT_TRUE(app.Launch(std::make_unique<ZolvaAppController>(), &backend)) << backend.GetFailureReason();
-    for (int i = 0; i < 100 && !engineReady; ++i)
-        app.RunOneRefresh();
-    ASSERT_TRUE(engineReady);
-    for (int i = 0; i < 600 && !WindowViewable(backend.GetWindow()); ++i)
-        app.RunOneRefresh();
-    ASSERT_TRUE(WindowViewable(backend.GetWindow()));
+    ASSERT_NO_FATAL_FAILURE(LaunchUntilViewable(app, backend));
 
     engine.drawing = true;
     for (int frame = 0; frame < 3; ++frame)
@@ -430,15 +439,7 @@ TEST(ShellWindow, AFrameIsShownWithItsCornersInPlace)
     for (const auto& point : expected)
         EXPECT_EQ(point.pixel, WindowPixel(backend.GetWindow(), point.x, point.y)) << "at " << point.x << "," << point.y;
 
-    app.Terminate();
-    SetWindowScreenSettings({});
-    if (engine.blitTexture != nullptr)
-        Object::DeleteObject(engine.blitTexture);
-    SetGfxDevice(nullptr);
-    ZOLVA_DELETE(engine.device, kMemGfxDevice);
-    DestroyTextureIdMap();
-    SetGfxShellInterface(nullptr);
-    SetShellEngine(nullptr);
+    EndFlatColourTest(app, engine);
 }
 
 // A keyboard opened by the engine over a real window: text typed on the X server's keyboard goes
