@@ -295,10 +295,14 @@ bool WindowViewable(SDL_Window* window)
 
 namespace
 {
-// Launches the app over the window and waits for the engine and for the window to be mapped,
-// which may come late on a loaded machine: the frames drawn after it reach a viewable window.
-void LaunchUntilViewable(UIApplication& app, WindowBackend& backend)
+// Launches the app over a 600x800 window for a flat-colour engine that draws nothing yet, and
+// waits for the engine and for the window to be mapped, which may come late on a loaded machine:
+// the frames drawn after it reach a viewable window.
+void StartFlatColourTest(UIApplication& app, WindowBackend& backend, FlatColourEngine& engine)
 {
+    engine.drawing = false;
+    SetShellEngine(&engine);
+    SetWindowScreenSettings({{600, 800}, false, false});
     ASSERT_TRUE(app.Launch(std::make_unique<ZolvaAppController>(), &backend)) << backend.GetFailureReason();
     for (int i = 0; i < 100 && !engineReady; ++i)
         app.RunOneRefresh();
@@ -308,7 +312,7 @@ void LaunchUntilViewable(UIApplication& app, WindowBackend& backend)
     ASSERT_TRUE(WindowViewable(backend.GetWindow()));
 }
 
-// Ends the app and puts back what a flat-colour engine's test set up.
+// Ends the app and puts back what StartFlatColourTest set up.
 void EndFlatColourTest(UIApplication& app, FlatColourEngine& engine)
 {
     app.Terminate();
@@ -334,12 +338,9 @@ TEST(ShellWindow, AHeldBackFrameIsShownBeforeTheNextOneDraws)
 
     ResetShellState();
     FlatColourEngine engine;
-    engine.drawing = false;
-    SetShellEngine(&engine);
-    SetWindowScreenSettings({{600, 800}, false, false});
     WindowBackend backend;
     UIApplication& app = UIApplication::shared();
-    ASSERT_NO_FATAL_FAILURE(LaunchUntilViewable(app, backend));
+    ASSERT_NO_FATAL_FAILURE(StartFlatColourTest(app, backend, engine));
 
     engine.drawing = true;
     ASSERT_TRUE(RunUntilPresented(app, engine));
@@ -411,12 +412,9 @@ TEST(ShellWindow, AFrameIsShownWithItsCornersInPlace)
 
     ResetShellState();
     CornersEngine engine;
-    engine.drawing = false;
-    SetShellEngine(&engine);
-    SetWindowScreenSettings({{600, 800}, false, false});
     WindowBackend backend;
     UIApplication& app = UIApplication::shared();
-    ASSERT_NO_FATAL_FAILURE(LaunchUntilViewable(app, backend));
+    ASSERT_NO_FATAL_FAILURE(StartFlatColourTest(app, backend, engine));
 
     engine.drawing = true;
     for (int frame = 0; frame < 3; ++frame)
