@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs fuzz targets of a libFuzzer build (build-fuzz/ or $ZOLVA_BUILD_DIR; see the README) for a
+# Runs fuzz targets of a libFuzzer build (build-fuzz/ or $ZOLVA_BUILD_DIR; see docs/fuzzing.md) for a
 # while each, two at a time at low priority, each on a scratch copy of its seed corpus. A target
 # whose resident memory passes 512 MB counts as a finding (libFuzzer's -rss_limit_mb). Prints one
 # line per target: its result, its peak resident memory and where its log is.
