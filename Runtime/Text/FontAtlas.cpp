@@ -427,9 +427,12 @@ bool Font::CacheFontForText(const uint16_t* characters, int32_t count, int32_t s
     while (!VisitFormattedRuns(count, size, style, changes, cacheRun))
     {
         if (failed)
-            return false;
+            break;
     }
-    if (rebuilt)
+    // A failed rebuild has cleared the atlas too: the other texts' glyphs are gone either way. A
+    // failure inside a refresh leaves the telling to the rebuild that refreshes, so that a text
+    // that can never fit does not refresh itself again and again.
+    if (rebuilt && (!failed || s_RebuildNesting == 0))
     {
         ++s_RebuildNesting;
         RefreshTextMeshes();
@@ -437,6 +440,8 @@ bool Font::CacheFontForText(const uint16_t* characters, int32_t count, int32_t s
         if (s_RebuildNesting == 0)
             InvokeTextureRebuilt();
     }
+    if (failed)
+        return false;
     // Looked up only now: each glyph added to the cache moves the records after it, and a rebuild
     // (with all it regenerates) replaces them all.
     if (glyphs != nullptr)

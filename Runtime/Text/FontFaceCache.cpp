@@ -44,6 +44,7 @@ void FontFaceCache::CloseAll()
     }
     m_Faces.clear();
     m_MemoryFaces.clear();
+    m_MissingCharacters.clear();
 }
 
 FT_Face FontFaceCache::Find(const FontRef& key, bool& found) const
@@ -64,6 +65,8 @@ void FontFaceCache::Insert(const FontRef& key, FT_Face face, bool memoryFace)
     slot = face;
     if (memoryFace && face != nullptr)
         m_MemoryFaces.insert(face);
+    if (face != nullptr)
+        m_MissingCharacters.clear();
 }
 
 void FontFaceCache::CloseMemoryFaces()
@@ -112,6 +115,10 @@ FT_Face FontFaceCache::FindFaceWithCharacter(const FontRef& key, const std::vect
 FT_Face FontFaceCache::GetFaceForCharacter(const std::vector<std::string>& names, const std::vector<PPtr<Font>>& fallbackFonts,
                                            int32_t style, uint32_t character)
 {
+    ForgetStaleMisses();
+    const std::pair<int32_t, uint32_t> query(style, character);
+    if (m_MissingCharacters.count(query) != 0)
+        return nullptr;
     for (const std::string& name : names)
     {
         if (FT_Face face = FindFaceWithCharacter(FontRef(name, style), fallbackFonts, character))
@@ -127,7 +134,23 @@ FT_Face FontFaceCache::GetFaceForCharacter(const std::vector<std::string>& names
         if (FT_Face face = FindFaceWithCharacter(FontRef(name, style), fallbackFonts, character))
             return face;
     }
+    // The search may have entered system fonts of its own.
+    ForgetStaleMisses();
+    m_MissingCharacters.insert(query);
     return nullptr;
+}
+
+void FontFaceCache::ForgetStaleMisses()
+{
+    if (m_MissingGeneration == GetSystemFontGeneration())
+        return;
+    m_MissingCharacters.clear();
+    m_MissingGeneration = GetSystemFontGeneration();
+}
+
+bool FontFaceCache::KnowsMissing(int32_t style, uint32_t character) const
+{
+    return m_MissingGeneration == GetSystemFontGeneration() && m_MissingCharacters.count({style, character}) != 0;
 }
 
 FT_Face FontFaceCache::OpenSystemFace(const FontRef& key)

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/ObjectModel/PPtr.h"
@@ -63,16 +64,26 @@ public:
     // family's regular style (whose glyphs the renderer emboldens or slants). Null otherwise.
     FT_Face FindFaceWithCharacter(const FontRef& key, const std::vector<PPtr<Font>>& fallbackFonts, uint32_t character);
     // The first face with the character: each name in order (as given, then with its first
-    // " Bold" and " Italic" moved into the style), then the system fallback names. Null when none.
+    // " Bold" and " Italic" moved into the style), then the system fallback names. Null when none;
+    // a miss is remembered for the style and character until this cache gains a face or the
+    // system fonts change, since each search for a family the system lacks asks the font
+    // configuration anew.
     FT_Face GetFaceForCharacter(const std::vector<std::string>& names, const std::vector<PPtr<Font>>& fallbackFonts,
                                 int32_t style, uint32_t character);
     // The registered system font file of key's family and style, opened into this cache (the
     // entry is kept even when the open fails). Null, storing nothing, when the system has no
     // such font.
     FT_Face OpenSystemFace(const FontRef& key);
+    // Whether GetFaceForCharacter answers the style and character from a remembered miss.
+    bool KnowsMissing(int32_t style, uint32_t character) const;
 
 private:
+    void ForgetStaleMisses();
+
     std::map<FontRef, FT_Face> m_Faces;
     std::set<FT_Face> m_MemoryFaces;
+    // (style, character) pairs no face has.
+    std::set<std::pair<int32_t, uint32_t>> m_MissingCharacters;
+    uint32_t m_MissingGeneration = 0;
 };
 } // namespace TextRendering

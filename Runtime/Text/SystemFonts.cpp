@@ -19,6 +19,7 @@ using SystemFontMap = std::map<FontRef, SystemFontEntry>;
 
 SystemFontMap* s_SystemFonts = nullptr;
 std::vector<std::string>* s_FallbackNames = nullptr;
+uint32_t s_Generation = 0;
 
 SystemFontMap& GetSystemFontMap()
 {
@@ -86,13 +87,24 @@ void RegisterSystemFontFace(const FontRef& key, const SystemFontEntry& entry, co
     SystemFontMap& map = GetSystemFontMap();
     const std::pair<SystemFontMap::iterator, bool> inserted = map.emplace(key, entry);
     if (inserted.second)
+    {
+        ++s_Generation;
         return;
+    }
     SystemFontEntry& known = inserted.first->second;
     if (known.path == entry.path && known.faceIndex == entry.faceIndex)
         return;
     const char* canonical = CanonicalStyleName(key.style);
     if (canonical != nullptr && strcmp(styleName, canonical) == 0)
+    {
         known = entry;
+        ++s_Generation;
+    }
+}
+
+uint32_t GetSystemFontGeneration()
+{
+    return s_Generation;
 }
 
 const std::vector<std::string>& GetSystemFallbackFontNames()
@@ -116,5 +128,6 @@ void ReleaseSystemFonts()
     if (s_FallbackNames != nullptr)
         ZOLVA_DELETE(s_FallbackNames, kMemFont);
     s_FallbackNames = nullptr;
+    ++s_Generation;
 }
 } // namespace TextRendering

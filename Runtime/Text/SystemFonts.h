@@ -27,6 +27,9 @@ void RegisterFontFile(const std::string& path);
 // styleName is the canonical name of key's style ("Regular", "Bold", "Italic", "Bold Italic"),
 // so the first face found for a family and style is kept unless the canonical one comes later.
 void RegisterSystemFontFace(const FontRef& key, const SystemFontEntry& entry, const char* styleName);
+// Changes each time an entry is stored or the map is freed, so that what was concluded from the
+// map (a character no face has) can be known to be stale.
+uint32_t GetSystemFontGeneration();
 
 // The family names tried, in order, when none of a font's own names has a character: two common
 // families, the two user-interface fonts of the other desktop system, two East Asian families,

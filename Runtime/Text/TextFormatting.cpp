@@ -144,7 +144,7 @@ void TextFormatStack::ApplyFormatChange(const TextFormatChange& change)
     if ((change.flags & kFormatColor) != 0)
         format.color = change.color;
     if ((change.flags & kFormatSize) != 0)
-        format.size = change.size;
+        format.size = std::min(change.size, kMaxFontSize);
     if ((change.flags & kFormatMaterial) != 0)
         format.material = change.material;
     formats.push_back(format);

@@ -8,6 +8,11 @@
 
 namespace TextRendering
 {
+// The largest pixel size text is rasterised at. Font sizes and size tags are held to it: FreeType
+// renders whatever size it is asked for, and one glyph at tens of thousands of pixels takes
+// seconds and gigabytes.
+const int32_t kMaxFontSize = 1000;
+
 // Kind bits of a TextFormatChange; a closing tag keeps the kind bits of the tag it closes.
 enum TextFormatFlags : int32_t
 {

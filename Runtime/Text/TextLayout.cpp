@@ -181,8 +181,9 @@ bool TextLayout::Prepare()
     {
         if ((change.flags & kFormatSize) != 0)
         {
-            change.size = change.size != 0 ? int32_t(float(change.size) * m_Settings.sizeScale * m_Settings.scale)
-                                           : int32_t(float(m_PixelSize) * m_Settings.sizeScale);
+            change.size = std::min(change.size != 0 ? int32_t(float(change.size) * m_Settings.sizeScale * m_Settings.scale)
+                                                    : int32_t(float(m_PixelSize) * m_Settings.sizeScale),
+                                   kMaxFontSize);
             minimumSize = std::min(minimumSize, change.size);
         }
         if ((change.flags & (kFormatMaterial | kFormatQuad)) != 0)

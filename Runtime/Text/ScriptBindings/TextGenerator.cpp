@@ -15,13 +15,12 @@ namespace TextRendering
 {
 namespace
 {
-const int32_t kMaxGeneratedFontSize = 1000;
 // Keeps an extent that equals the text exactly from cutting it off by rounding.
 const float kExtentPadding = 0.0001f;
 
 int32_t ScaledSize(int32_t size, float scaleFactor)
 {
-    return std::min(TruncateTextSize(float(size) * scaleFactor), kMaxGeneratedFontSize);
+    return std::min(TruncateTextSize(float(size) * scaleFactor), kMaxFontSize);
 }
 
 // Column 0 left, 1 centre, 2 right; row 0 upper, 1 middle, 2 lower. Anchors past 8 are upper left.

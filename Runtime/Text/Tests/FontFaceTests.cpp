@@ -255,6 +255,30 @@ TEST_F(FontTest, TheSystemFallbackNamesAreTriedInTheirOrder)
     EXPECT_FALSE(font->RenderGlyph(kInNoFont, 0, 0, glyph));
 }
 
+// A character no face has is searched for once per style, whatever size asks: each search asks
+// the font configuration for every fallback family the system lacks. A system font that appears
+// is searched again.
+TEST_F(FontTest, ACharacterNoFaceHasIsSearchedForOncePerStyle)
+{
+    Font* font = LoadDynamicFont(LiberationFontPath("Regular"), {"Liberation Sans"}, 16.0f);
+    const TextRendering::FontFaceCache& cache = font->GetFaceCache();
+    GlyphBitmap glyph;
+    EXPECT_FALSE(cache.KnowsMissing(0, kInNoFont));
+    EXPECT_FALSE(font->RenderGlyph(kInNoFont, 12, 0, glyph));
+    EXPECT_TRUE(cache.KnowsMissing(0, kInNoFont));
+    EXPECT_FALSE(font->RenderGlyph(kInNoFont, 40, 0, glyph));
+    EXPECT_TRUE(cache.KnowsMissing(0, kInNoFont));
+    EXPECT_FALSE(cache.KnowsMissing(kStyleBold, kInNoFont));
+    EXPECT_TRUE(font->RenderGlyph('A', 12, 0, glyph));
+    EXPECT_FALSE(cache.KnowsMissing(0, 'A'));
+
+    EXPECT_FALSE(font->RenderGlyph(kSnowman, 12, 0, glyph));
+    EXPECT_TRUE(cache.KnowsMissing(0, kSnowman));
+    TextRendering::RegisterSystemFontFace(FontRef("LastResort", 0), {DejaVuFontPath("DejaVuSans.ttf"), 0}, "Book");
+    EXPECT_FALSE(cache.KnowsMissing(0, kSnowman));
+    EXPECT_TRUE(font->RenderGlyph(kSnowman, 12, 0, glyph));
+}
+
 // The first face of a family and style stays registered unless a later one carries the style's
 // canonical name; the same face again changes nothing.
 TEST_F(FontTest, ASystemFaceIsReplacedOnlyByOneWithTheCanonicalStyleName)

@@ -342,4 +342,60 @@ TEST_F(TextGeneratorTest, APopulateNestedInARebuildLeavesTheOuterTextWhole)
         ASSERT_EQ(fresh.GetLines().size(), generator.GetLines().size()) << nested;
     }
 }
+
+// Typed text reaches the generator with rich text on: a size tag is rasterised no larger than a
+// font size may be, whatever it asks for.
+TEST_F(TextGeneratorTest, ASizeTagIsRasterisedNoLargerThanTheLargestFontSize)
+{
+    Font* font = AtlasFont();
+    ScriptingObject* generator = NewGenerator();
+    PopulateCall call;
+    call.font = font;
+    call.text = "<size=3000>W</size>";
+    call.arguments.richText = true;
+    call.arguments.fontSize = 16;
+    call.arguments.horizontalOverflow = 1;
+    call.arguments.verticalOverflow = 1;
+    ASSERT_TRUE(Populate(generator, call));
+    int32_t largest = 0;
+    for (const CharacterInfo& info : font->GetCharacterRects())
+        largest = std::max(largest, info.size);
+    EXPECT_EQ(largest, TextRendering::kMaxFontSize);
+}
+
+// Caches "W" behind a size tag in font.
+bool CacheTaggedW(Font& font, const char16_t* tagged)
+{
+    const std::u16string text = tagged;
+    const auto* units = reinterpret_cast<const uint16_t*>(text.data());
+    std::vector<TextRendering::TextFormatChange> changes;
+    TextRendering::TextFormatting::GetFormatChanges(units, int32_t(text.size()), changes);
+    return font.CacheFontForText(units, int32_t(text.size()), 0, 0, changes);
+}
+
+// A glyph that fits no atlas the device allows fails the rebuild, which has already cleared the
+// atlas: the scripts still hear of it, so that the other texts ask for their glyphs again. The
+// refresh that lays the same text out again fails without refreshing once more.
+TEST_F(TextGeneratorTest, AFailedRebuildStillTellsTheScriptsOnce)
+{
+    Font* font = AtlasFont();
+    GetGraphicsCaps().maxTextureSize = 256;
+    static Font* s_Font;
+    static int s_Refreshes;
+    s_Font = font;
+    s_Refreshes = 0;
+    TextRendering::GetFontHooks().refreshTextMeshes = [] {
+        ++s_Refreshes;
+        EXPECT_FALSE(CacheTaggedW(*s_Font, u"<size=300>W</size>"));
+    };
+    Invoke("ListenForRebuilds");
+    LoggedMessages log;
+    EXPECT_FALSE(CacheTaggedW(*font, u"<size=300>W</size>"));
+    Invoke("StopListening");
+    EXPECT_EQ(1, s_Refreshes);
+    EXPECT_EQ(Unbox<int32_t>(Invoke("Rebuilt")), 1);
+    EXPECT_GE(log.Count("Failed to generate dynamic font texture, because all the needed characters do not fit onto a single "
+                        "texture. Try using less text or a smaller font size."),
+              1);
+}
 } // namespace
