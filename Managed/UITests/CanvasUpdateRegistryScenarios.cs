@@ -53,6 +53,16 @@ namespace UITests
             element.failAt = (CanvasUpdate)stage;
         }
 
+        // At the given stage the element destroys itself and then fails.
+        public static void DestroyAndFailAt(RecordingElement element, int stage)
+        {
+            element.failAt = (CanvasUpdate)stage;
+            element.during = executing => {
+                if (executing == (CanvasUpdate)stage)
+                    ZolvaEngine.Object.DestroyImmediate(element);
+            };
+        }
+
         // At the given stage the element queues `late` for a layout rebuild.
         public static void QueueLayoutDuring(RecordingElement element, int stage, RecordingElement late)
         {

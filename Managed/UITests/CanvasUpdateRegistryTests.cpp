@@ -167,6 +167,25 @@ TEST_F(CanvasUpdateRegistryTest, AnElementThatThrowsIsLoggedWithItsTransformAndS
     EXPECT_EQ(recorder.entries[0].instanceID, TransformOf(failing)->GetInstanceID());
 }
 
+// An element that destroys itself in its rebuild and then throws is logged without a context, and
+// the pass ends as usual: the next registration is taken.
+TEST_F(CanvasUpdateRegistryTest, AnElementThatDestroysItselfAndThrowsLeavesTheRegistryWorking)
+{
+    ScriptingObject* doomed = Element("doomed");
+    ScriptingObject* next = Element("next");
+    int stage = kStagePreRender;
+    Do("DestroyAndFailAt", {doomed, &stage});
+    RegisterGraphic(doomed);
+
+    LogRecorder recorder;
+    EXPECT_EQ(Frame(), "doomed.PreRender");
+    ASSERT_EQ(recorder.entries.size(), 1u);
+    EXPECT_EQ(recorder.entries[0].instanceID, 0);
+    EXPECT_EQ(CallText("CanvasUpdateRegistryScenarios", "Flags"), "layout=False,graphics=False");
+    RegisterGraphic(next);
+    EXPECT_EQ(Frame(), "next.PreRender next.LatePreRender");
+}
+
 TEST_F(CanvasUpdateRegistryTest, ARemovalDuringLayoutIsRefusedForTheLayoutQueueButDoneForTheGraphicQueue)
 {
     ScriptingObject* remover = Element("remover");

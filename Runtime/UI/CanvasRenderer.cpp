@@ -137,6 +137,20 @@ void CanvasRenderer::FreeVertices()
         ZOLVA_FREE(GetMemoryLabel(), m_Vertices);
     m_Vertices = nullptr;
     m_VertexCount = 0;
+    PointRecordsAtVertices();
+}
+
+void CanvasRenderer::PointRecordsAtVertices()
+{
+    for (CanvasElementHandle* handle : {&m_Primary, &m_Unmask})
+    {
+        if (!handle->IsPlaced())
+            continue;
+        CanvasElementRecord& record = handle->elementList->GetRecord(*handle);
+        record.vertices = m_Vertices;
+        record.vertexCount = m_VertexCount;
+        handle->elementList->batchesDirty = 1;
+    }
 }
 
 void CanvasRenderer::SetVertices(const UIVertex* vertices, int count)
@@ -149,6 +163,7 @@ void CanvasRenderer::SetVertices(const UIVertex* vertices, int count)
         if (count > 0)
             m_Vertices = static_cast<UIVertex*>(ZOLVA_MALLOC_ALIGNED(GetMemoryLabel(), sizeof(UIVertex) * size_t(count), 16));
         m_VertexCount = count;
+        PointRecordsAtVertices();
     }
     if (count > 0)
         memcpy(m_Vertices, vertices, sizeof(UIVertex) * size_t(count));

@@ -106,6 +106,9 @@ private:
     // Marks the hierarchy of the canvas and of its parent canvases up to the first with records.
     static void MarkCanvasHierarchyDirty(Canvas& canvas);
     void FreeVertices();
+    // The records keep the vertex array they were last synced with, and a batch rebuild reads
+    // them before an inactive renderer syncs again: they follow every reallocation at once.
+    void PointRecordsAtVertices();
     void CreateStencilMaterials();
     void DestroyStencilMaterials();
     void SyncHandle(CanvasElementHandle& handle, bool isUnmask, uint16_t bits);

@@ -93,18 +93,32 @@ namespace ZolvaEngine.UI
             m_LayoutRebuildQueue.RemoveAll(s_PurgePredicate);
             m_GraphicRebuildQueue.RemoveAll(s_PurgePredicate);
 
+            // Whatever escapes a pass, the queues are emptied and the flags lowered: a flag left
+            // raised would refuse every registration until the next pass.
             m_PerformingLayoutUpdate = true;
-            m_LayoutRebuildQueue.Sort(s_SortLayoutFunction);
-            for (int stage = (int)CanvasUpdate.PreLayout; stage <= (int)CanvasUpdate.PostLayout; stage++)
-                RunStage(m_LayoutRebuildQueue, (CanvasUpdate)stage);
-            m_LayoutRebuildQueue.Clear();
+            try
+            {
+                m_LayoutRebuildQueue.Sort(s_SortLayoutFunction);
+                for (int stage = (int)CanvasUpdate.PreLayout; stage <= (int)CanvasUpdate.PostLayout; stage++)
+                    RunStage(m_LayoutRebuildQueue, (CanvasUpdate)stage);
+            }
+            finally
+            {
+                m_LayoutRebuildQueue.Clear();
+                m_PerformingLayoutUpdate = false;
+            }
 
-            m_PerformingLayoutUpdate = false;
             m_PerformingGraphicUpdate = true;
-            for (int stage = (int)CanvasUpdate.PreRender; stage <= (int)CanvasUpdate.LatePreRender; stage++)
-                RunStage(m_GraphicRebuildQueue, (CanvasUpdate)stage);
-            m_GraphicRebuildQueue.Clear();
-            m_PerformingGraphicUpdate = false;
+            try
+            {
+                for (int stage = (int)CanvasUpdate.PreRender; stage <= (int)CanvasUpdate.LatePreRender; stage++)
+                    RunStage(m_GraphicRebuildQueue, (CanvasUpdate)stage);
+            }
+            finally
+            {
+                m_GraphicRebuildQueue.Clear();
+                m_PerformingGraphicUpdate = false;
+            }
         }
 
         // The count is read on every step, so an element queued during the walk is reached in it.
@@ -121,7 +135,9 @@ namespace ZolvaEngine.UI
                 }
                 catch (Exception e)
                 {
-                    Debug.LogException(e, element.transform);
+                    // An element that destroyed itself in its rebuild has no transform left to
+                    // read, and reading it would throw out of the catch.
+                    Debug.LogException(e, IsValidForUpdate(element) ? element.transform : null);
                 }
             }
         }

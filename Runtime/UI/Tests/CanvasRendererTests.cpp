@@ -218,6 +218,33 @@ TEST_F(CanvasRendererTest, AnInactiveRendererKeepsItsBitsUntilItRegistersAgain)
     EXPECT_EQ(renderer.GetDirtyFlags(), 0);
 }
 
+// An inactive renderer's new vertices wait for it to register again, but its record never holds
+// the array they replaced: the next batch rebuild reads the record.
+TEST_F(CanvasRendererTest, AnInactiveRenderersRecordFollowsItsReallocatedVertices)
+{
+    Canvas& canvas = MakeCanvas("canvas");
+    Material& material = MakeMaterial();
+    CanvasRenderer& renderer = MakeElement("element", canvas.GetGameObject(), 0, 0, 10, 1, &material);
+    CanvasRenderer& other = MakeElement("other", canvas.GetGameObject(), 20, 0, 10, 2, &material);
+    canvas.UpdateCanvas();
+    renderer.GetGameObject().SetActive(false);
+
+    std::vector<UIVertex> two = Quad(0, 0, 10, 3);
+    const std::vector<UIVertex> second = Quad(10, 0, 10, 3);
+    two.insert(two.end(), second.begin(), second.end());
+    renderer.SetVertices(two.data(), int(two.size()));
+    other.SetColor(ColorRGBA(1.0f, 0.0f, 0.0f, 1.0f));
+    const CanvasElementRecord& grown = Synced(canvas, renderer);
+    ASSERT_EQ(grown.vertexCount, 8);
+    EXPECT_EQ(grown.vertices[7].position, two[7].position);
+
+    renderer.SetVertices(nullptr, 0);
+    other.SetColor(ColorRGBA(0.0f, 1.0f, 0.0f, 1.0f));
+    const CanvasElementRecord& emptied = Synced(canvas, renderer);
+    EXPECT_EQ(emptied.vertexCount, 0);
+    EXPECT_EQ(emptied.vertices, nullptr);
+}
+
 // A renderer never reaches a destroyed canvas: its reference reads as null, so moving it neither
 // reads nor registers with the dead canvas, and it finds the next canvas it is moved under.
 TEST_F(CanvasRendererTest, ARendererOfADestroyedCanvasForgetsIt)
