@@ -33,6 +33,9 @@ public:
     void setViewState(int64_t state) { m_ViewState = state; }
     const std::string& leaderboardIdentifier() const { return m_Leaderboard; }
     void setLeaderboardIdentifier(std::string identifier) { m_Leaderboard = std::move(identifier); }
+    // A GKLeaderboardTimeScope value: the scores of the day, the week or all time.
+    int64_t leaderboardTimeScope() const { return m_TimeScope; }
+    void setLeaderboardTimeScope(int64_t scope) { m_TimeScope = scope; }
 
     void viewDidAppear(bool animated) override;
 
@@ -40,4 +43,5 @@ private:
     GKGameCenterControllerDelegate* m_Delegate = nullptr;
     int64_t m_ViewState = GKGameCenterViewControllerStateLeaderboards;
     std::string m_Leaderboard;
+    int64_t m_TimeScope = 0;
 };

@@ -257,14 +257,14 @@ void SetLeaderboardDetails(const GKLeaderboard& leaderboard, ScriptingObject* ta
     InvokeGameCenterObject(target, "SetTitle", NewString(leaderboard.title()));
 }
 
-// UI presenters: one of each at a time, released when the player closes its view.
+// UI presenters: one of each at a time, released once the player has closed every view it showed.
 class GameCenterViewPresenter : public GKGameCenterControllerDelegate
 {
 public:
     explicit GameCenterViewPresenter(std::unique_ptr<GameCenterViewPresenter>& slot) : m_Slot(slot) {}
 
-    // The kit's view has no time scope of its own: it shows the leaderboard as a whole.
-    void Show(int64_t viewState, const std::string& leaderboard)
+    // The category and time scope apply only to a named leaderboard.
+    void Show(int64_t viewState, const std::string& leaderboard, int32_t timeScope)
     {
         UIApplicationDelegate* application = UIApplication::shared().delegate();
         UIViewController* root = application != nullptr ? application->rootViewController() : nullptr;
@@ -274,9 +274,15 @@ public:
         view->setGameCenterDelegate(this);
         view->setViewState(viewState);
         if (!leaderboard.empty())
+        {
             view->setLeaderboardIdentifier(leaderboard);
+            view->setLeaderboardTimeScope(timeScope);
+        }
         m_View = view;
         root->presentViewController(view, true, nullptr);
+        // A view the root could not present never appears, so never finishes.
+        if (view->presentingViewController() != nullptr)
+            ++m_ShownViews;
     }
 
     void gameCenterViewControllerDidFinish(GKGameCenterViewController&) override
@@ -284,13 +290,19 @@ public:
         UIApplicationDelegate* application = UIApplication::shared().delegate();
         if (UIViewController* root = application != nullptr ? application->rootViewController() : nullptr)
             root->dismissViewControllerAnimated(true, nullptr);
-        // Releases this presenter: nothing of it may be touched after.
-        UIApplication::shared().performOnMainThread([&slot = m_Slot] { slot.reset(); });
+        if (--m_ShownViews > 0 || m_Slot.get() != this)
+            return;
+        // Leaves the slot at once, so that a show from now on makes a presenter of its own; freed
+        // a turn later, since the view that tells it is still running.
+        std::shared_ptr<GameCenterViewPresenter> released(std::move(m_Slot));
+        UIApplication::shared().performOnMainThread([released]() mutable { released.reset(); });
     }
 
 private:
     std::unique_ptr<GameCenterViewPresenter>& m_Slot;
     std::shared_ptr<GKGameCenterViewController> m_View;
+    // Views shown that have not yet finished.
+    int m_ShownViews = 0;
 };
 
 std::unique_ptr<GameCenterViewPresenter> s_AchievementPresenter;
@@ -597,16 +609,16 @@ void GameCenter::ShowAchievementsUI()
         return;
     if (s_AchievementPresenter == nullptr)
         s_AchievementPresenter = std::make_unique<GameCenterViewPresenter>(s_AchievementPresenter);
-    s_AchievementPresenter->Show(GKGameCenterViewControllerStateAchievements, std::string());
+    s_AchievementPresenter->Show(GKGameCenterViewControllerStateAchievements, std::string(), 0);
 }
 
-void GameCenter::ShowLeaderboardUI(const std::string& category, int32_t)
+void GameCenter::ShowLeaderboardUI(const std::string& category, int32_t timeScope)
 {
     if (!HasGameKitClass(kLeaderboardViewControllerClass))
         return;
     if (s_LeaderboardPresenter == nullptr)
         s_LeaderboardPresenter = std::make_unique<GameCenterViewPresenter>(s_LeaderboardPresenter);
-    s_LeaderboardPresenter->Show(GKGameCenterViewControllerStateLeaderboards, category);
+    s_LeaderboardPresenter->Show(GKGameCenterViewControllerStateLeaderboards, category, timeScope);
 }
 
 void GameCenter::ResetAllAchievements()

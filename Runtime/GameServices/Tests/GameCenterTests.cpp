@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <string>
 
+#include "Platform/GameKit/GKGameCenterViewController.h"
+#include "Platform/GameKit/GKLeaderboard.h"
 #include "Platform/GameKit/GKLocalPlayer.h"
 #include "Platform/GameKit/GKScore.h"
 #include "Platform/GameKit/GameCenterService.h"
@@ -15,7 +17,9 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Textures/PngEncoder.h"
 #include "Runtime/Textures/TextureFormat.h"
+#include "Platform/UIKit/Tests/HeadlessRunLoop.h"
 #include "Platform/UIKit/UIImage.h"
+#include "Platform/UIKit/UIView.h"
 
 using namespace GameServicesTest;
 
@@ -90,6 +94,16 @@ bool Bool(ScriptingObject* boxed)
 {
     return *reinterpret_cast<bool*>(reinterpret_cast<char*>(boxed) + kScriptingBoxedValueOffset);
 }
+
+// An application delegate with a root controller that the Game Center views are presented on.
+class RootControllerDelegate : public UIApplicationDelegate
+{
+public:
+    RootControllerDelegate() { root->setView(std::make_shared<UIView>(CGRect{{0, 0}, {768, 1024}})); }
+    UIViewController* rootViewController() const override { return root.get(); }
+
+    std::shared_ptr<UIViewController> root = std::make_shared<UIViewController>();
+};
 
 GameCenterScoreRecord ScoreBy(const std::string& category, const std::string& player, int64_t value)
 {
@@ -380,4 +394,44 @@ TEST_F(GameCenterTest, NewRecordsHoldTheirDefaults)
 {
     EXPECT_EQ("Uninitialized|0|False|3|32x32|0 False False|0 - Uninitialized - False - Offline|d1 - Title - done - not yet - 5 - True",
               CallText("GameCenterCalls", "NewRecords"));
+}
+
+// A script may show a view in every frame, each frame one run-loop turn: a view shown in the turn
+// its predecessor closed gets a presenter of its own, which outlives that view.
+TEST_F(GameCenterTest, AViewShownAsTheLastOneClosesIsFinishedWithByALivePresenter)
+{
+    auto* delegate = new RootControllerDelegate();
+    HeadlessRunLoop runLoop{std::unique_ptr<UIApplicationDelegate>(delegate)};
+    DeviceLogRecorder log;
+    for (int turn = 0; turn < 3; ++turn)
+    {
+        GetGameCenter().ShowAchievementsUI();
+        runLoop.Turn();
+    }
+    runLoop.Turn(2);
+    EXPECT_EQ(nullptr, delegate->root->presentedViewController());
+    const std::vector<std::string> lines = log.Take();
+    EXPECT_EQ(3, std::count(lines.begin(), lines.end(), "Game Center view: achievements"));
+}
+
+// A named leaderboard opens with the time scope asked for; the plain leaderboard view names none.
+TEST_F(GameCenterTest, ANamedLeaderboardViewTakesItsTimeScope)
+{
+    auto* delegate = new RootControllerDelegate();
+    HeadlessRunLoop runLoop{std::unique_ptr<UIApplicationDelegate>(delegate)};
+    struct Case
+    {
+        const char* category;
+        int32_t timeScope;
+        int64_t shownScope;
+    };
+    for (const Case& c : {Case{"runs", 1, GKLeaderboardTimeScopeWeek}, Case{"", 2, GKLeaderboardTimeScopeToday}})
+    {
+        GetGameCenter().ShowLeaderboardUI(c.category, c.timeScope);
+        auto* view = dynamic_cast<GKGameCenterViewController*>(delegate->root->presentedViewController());
+        ASSERT_NE(nullptr, view) << c.category;
+        EXPECT_EQ(c.category, view->leaderboardIdentifier());
+        EXPECT_EQ(c.shownScope, view->leaderboardTimeScope()) << c.category;
+        runLoop.Turn(2);
+    }
 }
