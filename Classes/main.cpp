@@ -23,6 +23,8 @@
 #include "Runtime/ObjectModel/Modules/GlobalRandom.h"
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/Serialization/PreloadManager.h"
+// kPlayerUsageText, the --help text, written from the README at build time.
+#include "PlayerUsage.inc"
 
 namespace
 {
@@ -82,16 +84,8 @@ void InstallQuitSignals()
 
 void PrintUsage(const char* program)
 {
-    printf("Usage: %s [options]\n"
-           "  --data DIR           data folder of the game bundle\n"
-           "  --headless           render without a window\n"
-           "  --frames N           stop after N frames\n"
-           "  --screenshot FILE    write the last frame to FILE as PNG\n"
-           "  --screenshot N:FILE  write frame N (0 first) to FILE as PNG; may be repeated\n"
-           "  --tap FRAME:X:Y      touch the screen at (X, Y) on frame FRAME\n"
-           "  -batchmode, -automated, -no-extensions\n"
-           "Environment: ZOLVA_RANDOM_SEED=N seeds the engine's random numbers, so a scripted run repeats.\n",
-           program);
+    printf("Usage: %s [options]\n", program);
+    fputs(kPlayerUsageText, stdout);
 }
 
 bool ParseUnsigned(const char* text, uint64_t& value)
