@@ -115,7 +115,10 @@ std::vector<std::string> Locale::preferredLanguages()
         }
     }
     if (const char* lang = getenv("LANG"))
-        AddUnique(languages, LanguageTagFromPosixName(lang));
+    {
+        const std::string tag = LanguageTagFromPosixName(lang);
+        AddUnique(languages, tag.substr(0, tag.find('-')));
+    }
     if (languages.empty())
         languages.push_back("en");
     return languages;

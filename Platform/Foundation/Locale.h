@@ -11,9 +11,10 @@ public:
     explicit Locale(std::string identifier = "en_US") : m_Identifier(std::move(identifier)) {}
     const std::string& localeIdentifier() const { return m_Identifier; }
 
-    // The user's languages, most preferred first, as tags such as "en" or "en-GB": the entries of
-    // LANGUAGE (a colon-separated list), then LANG, each named once. Never empty: "en" when
-    // neither names a language.
+    // The user's languages, most preferred first, as the platform lists them: the entries of
+    // LANGUAGE (a colon-separated list of chosen languages, "de" or "en-GB"), then the language
+    // of LANG alone ("en_US.UTF-8" gives "en": LANG names the region's conventions, not a chosen
+    // dialect), each named once. Never empty: "en" when neither names a language.
     static std::vector<std::string> preferredLanguages();
     // The tag of a POSIX locale name ("en_GB.UTF-8" gives "en-GB"); empty for "C", "POSIX" and
     // names that are not letters and digits joined by '_' or '-'.

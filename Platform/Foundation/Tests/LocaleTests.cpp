@@ -49,9 +49,14 @@ TEST(Locale, PreferredLanguagesComeFromLanguageThenLang)
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {nullptr, "en_GB.UTF-8", {"en-GB"}},
-        {"de_AT:de", "en_US.UTF-8", {"de-AT", "de", "en-US"}},
-        {"fr::fr:", "fr_FR@euro", {"fr", "fr-FR"}},
+        {nullptr, "en_US.UTF-8", {"en"}},
+        {nullptr, "en_GB.UTF-8", {"en"}},
+        {nullptr, "de_DE", {"de"}},
+        {"de", "en_US.UTF-8", {"de", "en"}},
+        {"de_AT:de", "en_US.UTF-8", {"de-AT", "de", "en"}},
+        {"en_GB:de", nullptr, {"en-GB", "de"}},
+        {"fr::fr:", "fr_FR@euro", {"fr"}},
+        {nullptr, "zh_Hant_TW.UTF-8", {"zh"}},
         {nullptr, "C", {"en"}},
         {"", "POSIX", {"en"}},
         {nullptr, nullptr, {"en"}},
