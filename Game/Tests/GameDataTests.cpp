@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <optional>
 #include <string>
+#include <sys/ioctl.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 #include "Game/Tests/GameTestSupport.h"
 #include "Runtime/Audio/AudioSource.h"
@@ -121,7 +127,7 @@ TEST_F(GameDataTest, ADueTimeAheadReArmsTheTimerForItsWholeSeconds)
         EXPECT_EQ(Unbox<int64_t>(CallOk("GiftTimerDelay", { &ahead })), c.delay) << c.secondsAhead;
     }
 
-    double ahead = 3600.0;
+    double ahead = 200.0;
     int notReady = 0, askReview = 1;
     const std::string line = CallText("LineWithGiftDueIn", { &ahead, &notReady, &askReview });
     CallOk("WriteSaveLine", { Str(line.c_str()) });
@@ -129,6 +135,42 @@ TEST_F(GameDataTest, ADueTimeAheadReArmsTheTimerForItsWholeSeconds)
     EXPECT_EQ(CallText("Gift"), "0/due/timer");
     EXPECT_EQ(CallText("SaveLine"), line) << "nothing to rewrite";
     CallOk("StopGiftTimer");
+}
+
+// A gift due further ahead than its five minutes (the clock was set back, or the file edited) is
+// due in five minutes, saved so, however far ahead it was: the timer cannot take the delay of
+// the whole distance.
+TEST_F(GameDataTest, AGiftDueBeyondItsIntervalIsBroughtForward)
+{
+    const std::string start = "3,250,1,40:30:0:0:0:0:0:0:0:0,0,2,0" + Repeat(":1", 24) + ",";
+    std::vector<std::string> lines;
+    for (double ahead : { 301.0, 3600.0, 60.0 * 86400.0, 3650.0 * 86400.0 })
+    {
+        int notReady = 0, askReview = 1;
+        lines.push_back(CallText("LineWithGiftDueIn", { &ahead, &notReady, &askReview }));
+    }
+    lines.push_back(start + "3155378975999999999,0,1");
+    for (const std::string& line : lines)
+    {
+        SCOPED_TRACE(line);
+        CallOk("Reset");
+        CallOk("WriteSaveLine", { Str(line.c_str()) });
+        std::string fields;
+        {
+            LogRecorder recorder;
+            CallOk("Load");
+            fields = CallText("Fields");
+            for (const std::string& entry : recorder.entries)
+                EXPECT_EQ(entry.find("GameData: saving"), 0u) << entry;
+        }
+        EXPECT_EQ(CallText("Gift"), "0/due/timer");
+        const double dueIn = Unbox<double>(CallOk("GiftDueInSeconds"));
+        EXPECT_GT(dueIn, 299.0);
+        EXPECT_LE(dueIn, 300.0);
+        EXPECT_EQ(CallText("SaveLine"), fields + "\n") << "saved with the due time brought forward";
+        EXPECT_EQ(fields.rfind(start, 0), 0u);
+        CallOk("StopGiftTimer");
+    }
 }
 
 TEST_F(GameDataTest, StartGiftTimerOnlyWithoutAReadyOrPendingGift)
@@ -273,7 +315,7 @@ TEST_F(GameDataTest, ASaveStoppedBeforeTheRenameLeavesTheOldFileWhole)
         LogRecorder quiet;
         Call("Save", {}, &exception);
     }
-    EXPECT_EQ(ExceptionClass(exception), "System.IO.IOException");
+    EXPECT_EQ(ExceptionClass(exception), "System.InvalidOperationException");
     EXPECT_EQ(CallText("SaveLine"), before);
     EXPECT_EQ(CallText("TemporaryLine").rfind("0,9,", 0), 0u) << "the new line waits beside it";
 
@@ -295,13 +337,32 @@ TEST_F(GameDataTest, ASaveStoppedBeforeTheRenameLeavesTheOldFileWhole)
 
 TEST_F(GameDataTest, ABadLineChangesNothingAndIsNotRewritten)
 {
-    const std::string good = "0,0,1," + Repeat("0:", 9) + "0,1,0,0" + Repeat(":1", 24);
+    const std::string scores = Repeat("0:", 9) + "0";
+    const std::string locks = "0" + Repeat(":1", 24);
+    const std::string good = "0,0,1," + scores + ",1,0," + locks;
     struct Case
     {
         std::string line;
         int field;
     };
     const Case cases[] = {
+        // Values out of their ranges.
+        { "0,-5,1," + scores + ",1,0," + locks + ",0,1,1", 2 },
+        { "0,-2147483648,1," + scores + ",1,0," + locks + ",0,1,1", 2 },
+        { "0,0,1,7,1,0," + locks + ",0,1,1", 4 },
+        { "0,0,1,0:" + scores + ",1,0," + locks + ",0,1,1", 4 },
+        { "0,0,1," + Repeat("0:", 8) + "0,1,0," + locks + ",0,1,1", 4 },
+        { "0,0,1,-1:" + Repeat("0:", 8) + "0,1,0," + locks + ",0,1,1", 4 },
+        { "0,0,1," + scores + ",1,30," + locks + ",0,1,1", 6 },
+        { "0,0,1," + scores + ",1,25," + locks + ",0,1,1", 6 },
+        { "0,0,1," + scores + ",1,-1," + locks + ",0,1,1", 6 },
+        { "0,0,1," + scores + ",1,0,0,0,1,1", 7 },
+        { "0,0,1," + scores + ",1,0,0:1,0,1,1", 7 },
+        { "0,0,1," + scores + ",1,0," + locks + ":1,0,1,1", 7 },
+        { "0,0,1," + scores + ",1,0,0" + Repeat(":1", 23) + ",0,1,1", 7 },
+        { good + ",-1,1,1", 8 },
+        { good + ",3155378976000000000,1,1", 8 },
+        // Fields missing or not numbers.
         { "", 1 },
         { "0,0,1", 4 },
         { "0,x,1," + Repeat("0:", 9) + "0,1,0,0:1,0,1,1", 2 },
@@ -348,4 +409,128 @@ TEST_F(GameDataTest, ALineLoadsTheSameWithOrWithoutItsLineBreak)
     EXPECT_EQ(loaded[0], line);
     EXPECT_EQ(loaded[1], line);
     EXPECT_EQ(loaded[2], line);
+}
+
+// A refused line stays in the file until the next save, which renames it aside rather than
+// writing over the progress it may hold; each refused line keeps a name of its own.
+TEST_F(GameDataTest, ARefusedLineIsSetAsideByTheNextSave)
+{
+    const std::string missingLast = "0,1234,1,50:40:0:0:0:0:0:0:0:0,0,3,0" + Repeat(":0", 24) + ",0,1";
+    const std::string badAnimal = "0,77,1," + Repeat("0:", 9) + "0,1,30,0" + Repeat(":1", 24) + ",0,1,1";
+    CallOk("WriteSaveLine", { Str(missingLast.c_str()) });
+    Load();
+    EXPECT_EQ(Unbox<int>(CallOk("Coins")), 0) << "the defaults stay";
+    EXPECT_EQ(CallText("SaveLine"), missingLast);
+    int coins = 5;
+    CallOk("SetCoins", { &coins });
+    {
+        LogRecorder quiet;
+        CallOk("Save");
+    }
+    int first = 1, second = 2, third = 3;
+    EXPECT_EQ(CallText("DamagedLine", { &first }), missingLast);
+    EXPECT_EQ(CallText("SaveLine").rfind("0,5,", 0), 0u);
+
+    CallOk("WriteSaveLine", { Str(badAnimal.c_str()) });
+    CallOk("Restart");
+    Load();
+    {
+        LogRecorder quiet;
+        CallOk("Save");
+        CallOk("Save");
+    }
+    EXPECT_EQ(CallText("DamagedLine", { &first }), missingLast);
+    EXPECT_EQ(CallText("DamagedLine", { &second }), badAnimal);
+    EXPECT_EQ(CallText("DamagedLine", { &third }), "<none>") << "a taken line is replaced as usual";
+    EXPECT_EQ(CallText("TemporaryLine"), "<none>");
+}
+
+namespace
+{
+// Marks a file immutable (not even its owner may replace it) for its scope; false when the file
+// system or the process's rights do not allow the mark.
+class ImmutableFile
+{
+public:
+    explicit ImmutableFile(const std::string& path) : m_Path(path) { m_Set = SetFlag(true); }
+    ~ImmutableFile()
+    {
+        if (m_Set)
+            SetFlag(false);
+    }
+    bool IsSet() const { return m_Set; }
+
+private:
+    bool SetFlag(bool immutable)
+    {
+        const int descriptor = open(m_Path.c_str(), O_RDONLY);
+        if (descriptor < 0)
+            return false;
+        int flags = 0;
+        bool done = ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0;
+        close(descriptor);
+        return done;
+    }
+
+    std::string m_Path;
+    bool m_Set = false;
+};
+
+size_t CountContaining(const std::vector<std::string>& entries, const std::string& text)
+{
+    size_t count = 0;
+    for (const std::string& entry : entries)
+        count += entry.find(text) != std::string::npos;
+    return count;
+}
+}
+
+// A save that cannot be written says so once, naming the file, and the game goes on with its data;
+// a load that finds a folder in the file's place does the same. The immutable file comes last:
+// marking it needs a right the process may lack, and the test is then skipped there.
+TEST_F(GameDataTest, ASaveThatCannotBeWrittenIsLoggedAndTheGameGoesOn)
+{
+    const std::string path = CallText("SavePath");
+    const std::string refused = "could not save to " + path + " (";
+    struct Case
+    {
+        const char* name;
+        const char* folderSuffix;
+        bool immutable;
+    };
+    const Case cases[] = {
+        { "a folder in the save file's place", "", false },
+        { "a folder in the temporary file's place", ".tmp", false },
+        { "an immutable save file", nullptr, true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CallOk("Reset");
+        if (c.folderSuffix == nullptr)
+            Load();
+        else
+            CallOk("MakeFolderAt", { Str(c.folderSuffix) });
+        const std::string before = CallText("SaveLine");
+        std::optional<ImmutableFile> immutable;
+        if (c.immutable)
+        {
+            immutable.emplace(path);
+            if (!immutable->IsSet())
+                GTEST_SKIP() << "this process may not mark " << path << " immutable";
+        }
+        int coins = 42;
+        {
+            LogRecorder recorder;
+            CallOk("Load");
+            CallOk("SetCoins", { &coins });
+            CallOk("Save");
+            EXPECT_EQ(CountContaining(recorder.entries, refused), c.immutable ? 1u : 2u) << "the load's own write and the save";
+            EXPECT_EQ(CountContaining(recorder.entries, "could not read"), 0u);
+        }
+        EXPECT_EQ(Unbox<int>(CallOk("Coins")), 42);
+        EXPECT_EQ(CallText("SaveLine"), before);
+    }
 }

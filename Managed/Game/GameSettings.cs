@@ -5,6 +5,9 @@ public static class GameSettings
     public const string SaveFileName = "/playerdata.txt";
     // Written beside the save file and renamed over it, so a save is never half written.
     public const string SaveTemporarySuffix = ".tmp";
+    // A save line that could not be taken is renamed to this suffix (then a number from 2 when
+    // taken) by the next save, rather than written over.
+    public const string SaveDamagedSuffix = ".damaged";
 
     // The game's identifier in the application store, for its review page.
     public const string AppId = "1000000001";
@@ -18,6 +21,10 @@ public static class GameSettings
     public const string SaveLog = "GameData: saving the player data";
     // {0}: the field's number in the save line, from 1.
     public const string BadSaveFieldLog = "GameData: field {0} of the save line is missing or not a number; the player data was left as it was";
+    public const string SaveFieldRangeLog = "GameData: field {0} of the save line is out of its range; the player data was left as it was";
+    // {0}: the file's path; {1}: the class library's reason.
+    public const string SaveFailedLog = "GameData: could not save to {0} ({1}); the game goes on with the data in memory";
+    public const string LoadFailedLog = "GameData: could not read {0} ({1}); the player data was left as it was";
     // {0}: the line number, from 1.
     public const string LanguageLineWithoutColonLog = "LanguageData: line {0} has no ':' and was skipped";
     // {0}: the line number, from 1; {1}: the key.

@@ -25,13 +25,42 @@ namespace GameTests
             get { return GameData.SavePath + GameSettings.SaveTemporarySuffix; }
         }
 
-        // The state of a new process: fresh data and no save file.
+        // The state of a new process: fresh data and no save file, nor anything in its place or its
+        // temporary file's, nor lines set aside.
         public static void Reset()
         {
             typeof(GameData).GetField("s_Instance", BindingFlags.NonPublic | BindingFlags.Static).SetValue(null, null);
             GameData.s_BeforeSaveReplace = null;
-            File.Delete(GameData.SavePath);
-            File.Delete(TemporaryPath);
+            foreach (string path in new string[] { GameData.SavePath, TemporaryPath })
+            {
+                if (Directory.Exists(path))
+                    Directory.Delete(path, true);
+                else
+                    File.Delete(path);
+            }
+            string folder = Path.GetDirectoryName(GameData.SavePath);
+            if (Directory.Exists(folder))
+            {
+                foreach (string damaged in Directory.GetFiles(folder, Path.GetFileName(GameData.SavePath) + GameSettings.SaveDamagedSuffix + "*"))
+                    File.Delete(damaged);
+            }
+        }
+
+        public static string SavePath()
+        {
+            return GameData.SavePath;
+        }
+
+        // The line set aside under the damaged suffix with this number (1: none).
+        public static string DamagedLine(int number)
+        {
+            return Read(GameData.SavePath + GameSettings.SaveDamagedSuffix + (number > 1 ? number.ToString(CultureInfo.InvariantCulture) : ""));
+        }
+
+        // A folder where the save file (suffix "") or its temporary file (the temporary suffix) goes.
+        public static void MakeFolderAt(string suffix)
+        {
+            Directory.CreateDirectory(GameData.SavePath + suffix);
         }
 
         // A new process on the same save file.
@@ -203,10 +232,11 @@ namespace GameTests
             return string.Join("|", entries);
         }
 
-        // Stops the next save after its temporary file is written, as a crash there would.
+        // Stops the next save after its temporary file is written, as a crash there would: with an
+        // exception no save catches.
         public static void CrashBeforeReplace()
         {
-            GameData.s_BeforeSaveReplace = () => { throw new IOException("stopped before the rename"); };
+            GameData.s_BeforeSaveReplace = () => { throw new InvalidOperationException("stopped before the rename"); };
         }
 
         public static void NoCrash()

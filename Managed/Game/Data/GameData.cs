@@ -1,4 +1,5 @@
 using System;
+using System.Globalization;
 using System.IO;
 using System.Text;
 using ZolvaEngine;
@@ -26,6 +27,8 @@ public class GameData
     public string m_AppId;
     public LanguageData m_Language;
     public PlayerData m_PlayerData;
+    // The save file holds a line Load refused; the next save renames it aside.
+    bool m_SetAsideOnSave;
 
     // Runs between writing the temporary file and renaming it over the save file; tests stop a save
     // there to stand for a crash.
@@ -56,14 +59,32 @@ public class GameData
         get { return Application.persistentDataPath + GameSettings.SaveFileName; }
     }
 
-    // A missing file is first written with the current data. A line that does not parse leaves the
-    // data and the file as they are.
+    // A missing file is first written with the current data. A file that cannot be read, or whose
+    // line is not taken, leaves the data as it is; the refused line stays in the file until the
+    // next save sets it aside.
     public void Load()
     {
         string path = SavePath;
-        if (!File.Exists(path))
-            Save();
-        m_PlayerData.Parse(File.ReadAllText(path));
+        if (!File.Exists(path) && !Write(path))
+            return;
+        string text;
+        try
+        {
+            text = File.ReadAllText(path);
+        }
+        catch (IOException e)
+        {
+            LogFileError(GameSettings.LoadFailedLog, path, e);
+            return;
+        }
+        catch (UnauthorizedAccessException e)
+        {
+            LogFileError(GameSettings.LoadFailedLog, path, e);
+            return;
+        }
+        // Parse may save (a gift that fell due), and that save must not set the line aside.
+        m_SetAsideOnSave = false;
+        m_SetAsideOnSave = !m_PlayerData.Parse(text);
     }
 
     public void Reload()
@@ -71,25 +92,61 @@ public class GameData
         Load();
     }
 
-    // The new line goes to a temporary file beside the save file, reaches the disk, and replaces the
-    // old file in one rename: a crash at any point leaves one whole file, old or new. A temporary
-    // file left by a crash is written over by the next save.
+    // A save that cannot be written is logged, naming the file, and the game goes on.
     public void Save()
     {
-        string path = SavePath;
+        Write(SavePath);
+    }
+
+    // The new line goes to a temporary file beside the save file, reaches the disk, and replaces the
+    // old file in one rename: a crash at any point leaves one whole file, old or new. A temporary
+    // file left by a crash or a failed save is written over by the next save. A refused line is
+    // moved aside in the same replace, so the player's old progress can still be recovered.
+    bool Write(string path)
+    {
         string temporary = path + GameSettings.SaveTemporarySuffix;
         byte[] bytes = Encoding.UTF8.GetBytes(m_PlayerData.Serialize() + "\n");
-        using (FileStream stream = new FileStream(temporary, FileMode.Create, FileAccess.Write))
+        try
         {
-            stream.Write(bytes, 0, bytes.Length);
-            stream.Flush(true);
+            using (FileStream stream = new FileStream(temporary, FileMode.Create, FileAccess.Write))
+            {
+                stream.Write(bytes, 0, bytes.Length);
+                stream.Flush(true);
+            }
+            if (s_BeforeSaveReplace != null)
+                s_BeforeSaveReplace();
+            if (File.Exists(path))
+                File.Replace(temporary, path, m_SetAsideOnSave ? FreeDamagedPath(path) : null);
+            else
+                File.Move(temporary, path);
         }
-        if (s_BeforeSaveReplace != null)
-            s_BeforeSaveReplace();
-        if (File.Exists(path))
-            File.Replace(temporary, path, null);
-        else
-            File.Move(temporary, path);
+        catch (IOException e)
+        {
+            LogFileError(GameSettings.SaveFailedLog, path, e);
+            return false;
+        }
+        catch (UnauthorizedAccessException e)
+        {
+            LogFileError(GameSettings.SaveFailedLog, path, e);
+            return false;
+        }
+        m_SetAsideOnSave = false;
+        return true;
+    }
+
+    static void LogFileError(string format, string path, Exception error)
+    {
+        Debug.LogError(string.Format(CultureInfo.InvariantCulture, format, path, error.Message));
+    }
+
+    // The damaged suffix, numbered from 2 while that name is taken.
+    static string FreeDamagedPath(string path)
+    {
+        string damaged = path + GameSettings.SaveDamagedSuffix;
+        string candidate = damaged;
+        for (int number = 2; File.Exists(candidate) || Directory.Exists(candidate); ++number)
+            candidate = damaged + number.ToString(CultureInfo.InvariantCulture);
+        return candidate;
     }
 
     public static bool IsTabletGeneration(int generation)

@@ -13,6 +13,7 @@ public class PlayerData
     const int kAnimalCount = 25;
     const int kFieldCount = 10;
     const int kGiftMinutes = 5;
+    const long kGiftMilliseconds = kGiftMinutes * 60 * 1000;
 
     public int m_Spare;
     public int m_Coins;
@@ -73,8 +74,10 @@ public class PlayerData
         return string.Join(",", fields);
     }
 
-    // The save line's fields, from 0, that are not plain numbers.
+    // The save line's fields, from 0: those that are not plain numbers, and those with a range.
+    const int kCoinsField = 1;
     const int kScoresField = 3;
+    const int kAnimalField = 5;
     const int kLocksField = 6;
     const int kGiftDueField = 7;
 
@@ -110,8 +113,25 @@ public class PlayerData
         return true;
     }
 
-    // Fills every field from a save line and settles the gift, or, when a field is missing or not a
-    // number, logs which and changes nothing. Answers whether the line was taken.
+    // The first field, from 0, whose value the game cannot use (a negative balance or score, an
+    // animal that does not exist, a table of another length), or -1. The screens index the animals
+    // and their locks by the selection, and the table keeps exactly its ten best.
+    static int FieldOutOfRange(int[] numbers, List<int> scores, List<int> locks)
+    {
+        if (numbers[kCoinsField] < 0)
+            return kCoinsField;
+        if (scores.Count != kScoreCount || scores.Exists(score => score < 0))
+            return kScoresField;
+        if (numbers[kAnimalField] < 0 || numbers[kAnimalField] >= kAnimalCount)
+            return kAnimalField;
+        if (locks.Count != kAnimalCount)
+            return kLocksField;
+        return -1;
+    }
+
+    // Fills every field from a save line and settles the gift, or, when a field is missing, not a
+    // number or out of its range, logs which and changes nothing. Answers whether the line was
+    // taken.
     public bool Parse(string text)
     {
         string[] fields = text.Split(',');
@@ -136,6 +156,12 @@ public class PlayerData
                 return false;
             }
         }
+        int outOfRange = FieldOutOfRange(numbers, scores, locks);
+        if (outOfRange >= 0)
+        {
+            Debug.LogError(string.Format(CultureInfo.InvariantCulture, GameSettings.SaveFieldRangeLog, outOfRange + 1));
+            return false;
+        }
 
         m_Spare = numbers[0];
         m_Coins = numbers[1];
@@ -152,6 +178,9 @@ public class PlayerData
     }
 
     // A due time that has passed makes the gift ready at once, saved; one ahead re-arms the timer.
+    // No gift is ever due more than its interval ahead: a later one (the clock was set back, as
+    // the local time is at the end of summer time, or the file was edited) is brought forward to
+    // one interval from now and saved so.
     void SettleGift()
     {
         if (m_GiftDue.Ticks == 0)
@@ -161,6 +190,14 @@ public class PlayerData
         {
             m_GiftReady = 1;
             m_GiftDue = new DateTime();
+            GameData.Instance.Save();
+            return;
+        }
+        DateTime latest = now.AddMinutes(kGiftMinutes);
+        if (m_GiftDue > latest)
+        {
+            m_GiftDue = latest;
+            ArmGiftTimer(kGiftMilliseconds);
             GameData.Instance.Save();
             return;
         }
@@ -227,7 +264,7 @@ public class PlayerData
         if (m_GiftReady != 0 || m_GiftDue.Ticks != 0)
             return;
         m_GiftDue = DateTime.Now.AddMinutes(kGiftMinutes);
-        ArmGiftTimer(kGiftMinutes * 60 * 1000);
+        ArmGiftTimer(kGiftMilliseconds);
     }
 
     public void RestartGiftTimer()

@@ -15,18 +15,28 @@ std::string g_Overrides[kPlatformFolderCount];
 const char* kApplicationFolderName = "zolva3d";
 const char* kNoBackupAttribute = "user.com.apple.MobileBackup";
 
-std::string Environment(const char* name)
+// A folder named by the environment, taken against the working folder when relative: callers
+// join names to it and hand the paths on, and a relative one names another file as soon as the
+// working folder differs.
+std::string EnvironmentFolder(const char* name)
 {
     const char* value = getenv(name);
-    return value != nullptr ? std::string(value) : std::string();
+    if (value == nullptr || *value == '\0')
+        return std::string();
+    if (*value == '/')
+        return value;
+    char working[4096];
+    if (getcwd(working, sizeof(working)) == nullptr)
+        return std::string();
+    return AppendPathName(working, value);
 }
 
 std::string UserFolder(const char* variable, const char* homeRelative)
 {
-    std::string root = Environment(variable);
+    std::string root = EnvironmentFolder(variable);
     if (root.empty())
     {
-        std::string home = Environment("HOME");
+        std::string home = EnvironmentFolder("HOME");
         if (home.empty())
             return std::string();
         root = AppendPathName(home, homeRelative);
@@ -56,7 +66,7 @@ std::string DefaultFolder(PlatformFolder folder)
             return UserFolder("XDG_CACHE_HOME", ".cache");
         case kPlatformFolderTemporary:
         {
-            std::string temporary = Environment("TMPDIR");
+            std::string temporary = EnvironmentFolder("TMPDIR");
             return temporary.empty() ? std::string("/tmp") : temporary;
         }
         case kPlatformFolderData:

@@ -8,6 +8,7 @@
 //   documents  $XDG_DATA_HOME/zolva3d  (default ~/.local/share/zolva3d)
 //   caches     $XDG_CACHE_HOME/zolva3d (default ~/.cache/zolva3d)
 //   temporary  $TMPDIR                 (default /tmp)
+// A relative root from the environment is taken against the working folder at the call.
 // Each root can be overridden (the shell sets the bundle; tests point all of them at a
 // scratch folder). None of these calls creates a folder.
 enum PlatformFolder
