@@ -23,6 +23,7 @@
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/InstanceIDMap.h"
@@ -1231,6 +1232,23 @@ private:
         return true;
     }
 
+    // A particle system plays into its game object's particle renderer; without one nothing it
+    // emits is ever drawn, which is legal data but never what a source means.
+    void WarnOfUndrawnParticles(const std::string& path, const SourceBlock& block, const SceneGameObject& entry) const
+    {
+        bool particles = false;
+        bool renderer = false;
+        for (size_t component : entry.components)
+        {
+            particles = particles || m_Objects[component].classID == kParticleSystemClassID;
+            renderer = renderer || m_Objects[component].classID == kParticleSystemRendererClassID;
+        }
+        if (particles && !renderer)
+            fprintf(stderr, "zolva-bundle-builder: warning: %s\n",
+                    SourceError(path, block.line, "the particle system of \"" + block.name +
+                                                      "\" has no ParticleSystemRenderer: nothing it emits is drawn").c_str());
+    }
+
     // The game objects of a scene, or of a prefab when prefabIndex is given (sceneIndex is then -1).
     bool MakeSceneObjects(int sceneIndex, const SourceDocument& document, int prefabIndex = -1)
     {
@@ -1291,6 +1309,7 @@ private:
             }
             if (entry.components.empty())
                 return FailAt(path, block.line, "the game object \"" + block.name + "\" has no Transform component");
+            WarnOfUndrawnParticles(path, block, entry);
             scene.gameObjects.emplace(block.name, std::move(entry));
         }
         // The scene's own managers (render settings and the like), stored with its objects.

@@ -283,3 +283,32 @@ TEST_F(GameSourceKindTest, BadPrefabsDrawingsAndScriptsNameTheirFileAndLine)
         EXPECT_FALSE(fs::exists(m_Options.dataFolder));
     }
 }
+
+// A particle system whose game object has no particle renderer builds, with a warning that names
+// the object, its file and its line; one with a renderer builds without a word.
+TEST_F(GameSourceKindTest, AParticleSystemWithoutARendererIsWarnedOfByName)
+{
+    const std::string sparks = "gameobject \"Sparks\"\n  component Transform\n    m_Father = @\"Coin\"\n  end\n"
+                               "  component ParticleSystem\n    playOnAwake = false\n  end\n";
+    const struct
+    {
+        std::string coin;
+        std::string warnings;
+    } cases[] = {
+        {std::string(kCoin) + sparks + "end\n",
+         "zolva-bundle-builder: warning: " + m_Options.assetsFolder +
+             "/Prefabs/Coin.prefab:14: the particle system of \"Sparks\" has no ParticleSystemRenderer: nothing it emits is drawn\n"},
+        {std::string(kCoin) + sparks + "  component ParticleSystemRenderer\n  end\nend\n", ""},
+    };
+    for (const auto& c : cases)
+    {
+        WriteSources();
+        WriteSource(m_Root / "Assets/Prefabs/Coin.prefab", c.coin);
+        fs::remove_all(m_Options.dataFolder);
+        std::string error;
+        testing::internal::CaptureStderr();
+        const bool built = BuildBundle(m_Options, error);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.warnings);
+        EXPECT_TRUE(built) << error;
+    }
+}
