@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Game/Tests/GameTestSupport.h"
-#include "Runtime/Mono/Bindings/Tests/RenderingTestClasses.h"
+#include "Runtime/Mono/ScriptBindings/Tests/RenderingTestClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/GameObject.h"

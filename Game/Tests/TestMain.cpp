@@ -4,27 +4,30 @@
 #include <filesystem>
 
 #include "Game/Tests/GameTestSupport.h"
-#include "Runtime/Audio/ScriptBindings/Tests/AudioScriptingTestClasses.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/ScriptBindings/AudioBindings.h"
+#include "Runtime/Audio/ScriptBindings/Tests/AudioScriptingTestClasses.h"
+#include "Runtime/Cameras/ScriptBindings/CameraBindings.h"
 #include "Runtime/CoreServices/Files/FileSystem.h"
 #include "Runtime/CoreServices/Logging/LogHooks.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
-#include "Runtime/Mono/Bindings/InternalCallBindings.h"
-#include "Runtime/Mono/Bindings/ScriptingCulture.h"
+#include "Runtime/Meshes/ScriptBindings/RendererBindings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/Tests/ManagedTestHost.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
+#include "Runtime/Mono/ScriptBindings/ScriptingCulture.h"
 #include "Runtime/Mono/ScriptObjectBindings.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/Tests/ManagedTestHost.h"
 #include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Networking/ScriptBindings/WWWBindings.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/BehaviourManager.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
@@ -34,8 +37,11 @@
 #include "Runtime/ObjectModel/TagManager.h"
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Player/ScriptBindings/PlayerBindings.h"
 #include "Runtime/Serialization/CoreObjectTransfers.h"
 #include "Runtime/Serialization/ResourceManager.h"
+#include "Runtime/Shaders/ScriptBindings/MaterialBindings.h"
+#include "Runtime/Textures/ScriptBindings/TextureBindings.h"
 
 namespace
 {
@@ -85,6 +91,12 @@ public:
         GetMessageHandler()->Build();
 
         RegisterScriptingBindings();
+        RegisterPlayerScriptingBindings();
+        RegisterTextureScriptingBindings();
+        RegisterMaterialScriptingBindings();
+        RegisterRendererScriptingBindings();
+        RegisterCameraScriptingBindings();
+        RegisterWWWScriptingBindings();
         RegisterScriptObjectBindings();
         RegisterAudioScriptingBindings();
         UseInvariantCultureForScripts();

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "Runtime/Mono/Bindings/BindingsCommon.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptBindings/BindingsCommon.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Physics2D/Collider2D.h"

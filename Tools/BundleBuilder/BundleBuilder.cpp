@@ -9,19 +9,22 @@
 #include <set>
 
 #include "Classes/PlayerInterface/RegistrationLists.h"
+#include "Runtime/Cameras/ScriptBindings/CameraBindings.h"
 #include "Runtime/CoreServices/Logging/LogHooks.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
 #include "Runtime/ImmediateGUI/ScriptBindings/GUIBindings.h"
 #include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Mono/Bindings/InternalCallBindings.h"
+#include "Runtime/Meshes/ScriptBindings/RendererBindings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Mono/ScriptObjectBindings.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
+#include "Runtime/Mono/ScriptObjectBindings.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Networking/ScriptBindings/WWWBindings.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/ObjectModel/GameManager.h"
@@ -30,6 +33,7 @@
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/PlayerTransfers.h"
+#include "Runtime/Player/ScriptBindings/PlayerBindings.h"
 #include "Runtime/Serialization/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Serialization/BuiltinResourceTable.h"
@@ -42,10 +46,12 @@
 #include "Runtime/Serialization/SerializedLocation.h"
 #include "Runtime/Serialization/TransferFlags.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Runtime/Shaders/ScriptBindings/MaterialBindings.h"
 #include "Runtime/Textures/PngDecoder.h"
+#include "Runtime/Textures/PngEncoder.h"
+#include "Runtime/Textures/ScriptBindings/TextureBindings.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
-#include "Runtime/Textures/PngEncoder.h"
 #include "Tools/BundleBuilder/BundleOutput.h"
 #include "Tools/BundleBuilder/DrawingSource.h"
 #include "Tools/BundleBuilder/FieldEncoder.h"
@@ -2260,6 +2266,12 @@ void StartBundleBuilderEngine()
     // Script objects the builder fills run managed code: the default skin's styles make their
     // engine records, and a script object made by the engine binds to it.
     RegisterScriptingBindings();
+    RegisterPlayerScriptingBindings();
+    RegisterTextureScriptingBindings();
+    RegisterMaterialScriptingBindings();
+    RegisterRendererScriptingBindings();
+    RegisterCameraScriptingBindings();
+    RegisterWWWScriptingBindings();
     RegisterScriptObjectBindings();
     RegisterImmediateGUIScriptingBindings();
 }

@@ -7,7 +7,7 @@
 #include "Runtime/Audio/AudioEngineHooks.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
-#include "Runtime/Mono/Bindings/BindingsCommon.h"
+#include "Runtime/Mono/ScriptBindings/BindingsCommon.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Mono/Bindings/InternalCallBindings.h"
+#include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
 
 // The internal calls through which scripts reach audio clips and sources.
 

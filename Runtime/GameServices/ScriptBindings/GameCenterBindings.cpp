@@ -5,7 +5,7 @@
 
 #include "Runtime/GameServices/GameCenter.h"
 #include "Runtime/GameServices/GameCenterCallbackQueue.h"
-#include "Runtime/Mono/Bindings/BindingsCommon.h"
+#include "Runtime/Mono/ScriptBindings/BindingsCommon.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Mono/Bindings/InternalCallBindings.h"
+#include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
 
 // The internal calls of ZolvaEngine.SocialPlatforms.GameCenter.GameCenterPlatform and GcLeaderboard.
 void AppendGameCenterBindings(InternalCallBindingList& bindings);

@@ -1,24 +1,30 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Cameras/ScriptBindings/CameraBindings.h"
 #include "Runtime/CoreServices/Logging/LogHooks.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
 #include "Runtime/GameServices/ScriptBindings/GameCenterBindings.h"
 #include "Runtime/GameServices/Tests/GameServicesTestSupport.h"
-#include "Runtime/Mono/Bindings/InternalCallBindings.h"
+#include "Runtime/Meshes/ScriptBindings/RendererBindings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
 #include "Runtime/Mono/ScriptObjectBindings.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
-#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Mono/Tests/ManagedTestHost.h"
+#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Networking/ScriptBindings/WWWBindings.h"
 #include "Runtime/ObjectModel/EditorExtension.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/NamedObject.h"
+#include "Runtime/Player/ScriptBindings/PlayerBindings.h"
+#include "Runtime/Shaders/ScriptBindings/MaterialBindings.h"
+#include "Runtime/Textures/ScriptBindings/TextureBindings.h"
 #include "Runtime/Textures/Texture2D.h"
 
 namespace
@@ -69,6 +75,12 @@ public:
         GetMessageHandler()->Build();
 
         RegisterScriptingBindings();
+        RegisterPlayerScriptingBindings();
+        RegisterTextureScriptingBindings();
+        RegisterMaterialScriptingBindings();
+        RegisterRendererScriptingBindings();
+        RegisterCameraScriptingBindings();
+        RegisterWWWScriptingBindings();
         RegisterScriptObjectBindings();
         RegisterGameServicesScriptingBindings();
         s_Manager = StartManagedTestRuntime<QuietStart>(ZOLVA_MANAGED_DIR, {"ZolvaEngine.dll", "GameServicesTests.dll"});

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Mono/Bindings/InternalCallBindings.h"
+#include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
 
 // The internal calls of the managed immediate-mode GUI: GUI, GUIUtility, GUILayoutUtility, GUIClip,
 // GUIStyle, GUIStyleState, RectOffset, Event and TouchScreenKeyboard. The wrappers of styles, style

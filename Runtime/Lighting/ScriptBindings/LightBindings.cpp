@@ -1,7 +1,7 @@
 #include "Runtime/Lighting/ScriptBindings/LightBindings.h"
 
 #include "Runtime/Lighting/Light.h"
-#include "Runtime/Mono/Bindings/BindingsCommon.h"
+#include "Runtime/Mono/ScriptBindings/BindingsCommon.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 
 namespace

@@ -2,22 +2,28 @@
 
 #include "Runtime/Serialization/Tests/CoreObjectTestSupport.h"
 
+#include "Runtime/Cameras/ScriptBindings/CameraBindings.h"
 #include "Runtime/CoreServices/Logging/LogHooks.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
+#include "Runtime/Meshes/ScriptBindings/RendererBindings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/Tests/ManagedTestHost.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
-#include "Runtime/Mono/Bindings/InternalCallBindings.h"
+#include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
 #include "Runtime/Mono/ScriptObjectBindings.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
-#include "Runtime/ObjectModel/DelayedCallManager.h"
-#include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/Mono/Tests/ManagedTestHost.h"
 #include "Runtime/Mono/Tests/ScriptingManagerTestSupport.h"
 #include "Runtime/Mono/Tests/ScriptingTestEnvironment.h"
+#include "Runtime/Networking/ScriptBindings/WWWBindings.h"
+#include "Runtime/ObjectModel/DelayedCallManager.h"
+#include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/Player/ScriptBindings/PlayerBindings.h"
+#include "Runtime/Shaders/ScriptBindings/MaterialBindings.h"
+#include "Runtime/Textures/ScriptBindings/TextureBindings.h"
 
 void RegisterTestInternalCalls();
 
@@ -61,6 +67,12 @@ public:
         RegisterTestInternalCalls();
         RegisterScriptObjectBindings();
         RegisterScriptingBindings();
+        RegisterPlayerScriptingBindings();
+        RegisterTextureScriptingBindings();
+        RegisterMaterialScriptingBindings();
+        RegisterRendererScriptingBindings();
+        RegisterCameraScriptingBindings();
+        RegisterWWWScriptingBindings();
         const char* argv[] = { "" };
         ASSERT_TRUE(InitializeScriptingRuntime(ZOLVA_MANAGED_DIR, ZOLVA_MANAGED_DIR, 1, argv));
         s_EngineImage = OpenManagedTestImage(ZOLVA_MANAGED_DIR, "ZolvaEngine.dll");

@@ -1,6 +1,6 @@
 #include "Runtime/Particles/ScriptBindings/ParticleSystemBindings.h"
 
-#include "Runtime/Mono/Bindings/BindingsCommon.h"
+#include "Runtime/Mono/ScriptBindings/BindingsCommon.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticlesModule.h"

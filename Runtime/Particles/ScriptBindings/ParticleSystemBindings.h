@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Mono/Bindings/InternalCallBindings.h"
+#include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
 
 // The internal call through which scripts play particle systems:
 // "ZolvaEngine.ParticleSystem::Internal_Play".

@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Cameras/ScriptBindings/CameraBindings.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
-#include "Runtime/Mono/Bindings/InternalCallBindings.h"
+#include "Runtime/Meshes/Renderers/SpriteRenderer.h"
+#include "Runtime/Meshes/ScriptBindings/RendererBindings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
-#include "Runtime/Meshes/Renderers/SpriteRenderer.h"
 #include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Networking/ScriptBindings/WWWBindings.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
@@ -20,8 +23,11 @@
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Tests/ContactRecorder.h"
+#include "Runtime/Player/ScriptBindings/PlayerBindings.h"
 #include "Runtime/Serialization/CoreObjectTransfers.h"
 #include "Runtime/Serialization/TypeConverterRegistry.h"
+#include "Runtime/Shaders/ScriptBindings/MaterialBindings.h"
+#include "Runtime/Textures/ScriptBindings/TextureBindings.h"
 #include "Runtime/Textures/Sprites/Sprite.h"
 #include "Runtime/Textures/Texture2D.h"
 
@@ -76,6 +82,12 @@ void StartEngine()
 MonoManager* StartScripting()
 {
     RegisterScriptingBindings();
+    RegisterPlayerScriptingBindings();
+    RegisterTextureScriptingBindings();
+    RegisterMaterialScriptingBindings();
+    RegisterRendererScriptingBindings();
+    RegisterCameraScriptingBindings();
+    RegisterWWWScriptingBindings();
     const char* argv[] = {""};
     if (!InitializeScriptingRuntime(ZOLVA_MANAGED_DIR, ZOLVA_MANAGED_DIR, 1, argv))
         return nullptr;

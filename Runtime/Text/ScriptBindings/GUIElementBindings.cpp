@@ -2,7 +2,7 @@
 
 #include "Runtime/CoreServices/Math/Rect.h"
 #include "Runtime/CoreServices/Math/Vector3.h"
-#include "Runtime/Mono/Bindings/BindingsCommon.h"
+#include "Runtime/Mono/ScriptBindings/BindingsCommon.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Shaders/Material.h"

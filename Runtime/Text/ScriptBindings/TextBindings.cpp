@@ -4,10 +4,10 @@
 
 #include "Runtime/CoreServices/Math/Rect.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
-#include "Runtime/Mono/Bindings/BindingsCommon.h"
-#include "Runtime/Mono/Bindings/DeferredNativeRelease.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptBindings/BindingsCommon.h"
+#include "Runtime/Mono/ScriptBindings/DeferredNativeRelease.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Text/Font.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Mono/Bindings/InternalCallBindings.h"
+#include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
 
 // The internal calls of ZolvaEngine.TextGenerator and ZolvaEngine.Font, and of the legacy GUI's
 // ZolvaEngine.GUITexture, ZolvaEngine.GUIText and ZolvaEngine.GUILayer.

@@ -4,23 +4,26 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
-#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/ScriptBindings/AudioBindings.h"
 #include "Runtime/Audio/ScriptBindings/Tests/AudioBindingsTestSupport.h"
 #include "Runtime/Audio/ScriptBindings/Tests/AudioScriptingTestClasses.h"
+#include "Runtime/Cameras/ScriptBindings/CameraBindings.h"
 #include "Runtime/CoreServices/Files/FileSystem.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
-#include "Runtime/Mono/Bindings/InternalCallBindings.h"
+#include "Runtime/Meshes/ScriptBindings/RendererBindings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/Tests/ManagedTestHost.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
 #include "Runtime/Mono/ScriptObjectBindings.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/Tests/ManagedTestHost.h"
 #include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Networking/ScriptBindings/WWWBindings.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
@@ -28,7 +31,10 @@
 #include "Runtime/ObjectModel/TagManager.h"
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Player/ScriptBindings/PlayerBindings.h"
 #include "Runtime/Serialization/CoreObjectTransfers.h"
+#include "Runtime/Shaders/ScriptBindings/MaterialBindings.h"
+#include "Runtime/Textures/ScriptBindings/TextureBindings.h"
 
 namespace
 {
@@ -56,6 +62,12 @@ public:
         GetMessageHandler()->Build();
 
         RegisterScriptingBindings();
+        RegisterPlayerScriptingBindings();
+        RegisterTextureScriptingBindings();
+        RegisterMaterialScriptingBindings();
+        RegisterRendererScriptingBindings();
+        RegisterCameraScriptingBindings();
+        RegisterWWWScriptingBindings();
         RegisterScriptObjectBindings();
         RegisterAudioScriptingBindings();
         s_Manager = StartManagedTestRuntime<AudioLogRecorder>(ZOLVA_MANAGED_DIR, {"ZolvaEngine.dll", "AudioBindingsTests.dll"});

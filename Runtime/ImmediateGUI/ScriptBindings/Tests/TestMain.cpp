@@ -5,15 +5,21 @@
 #include <cstring>
 #include <string>
 
+#include "Runtime/Cameras/ScriptBindings/CameraBindings.h"
 #include "Runtime/ImmediateGUI/GUIState.h"
 #include "Runtime/ImmediateGUI/ScriptBindings/GUIBindings.h"
 #include "Runtime/ImmediateGUI/ScriptBindings/Tests/GUIBindingsTestSupport.h"
 #include "Runtime/ImmediateGUI/ScriptBindings/Tests/GUIBundleResourcesHost.h"
 #include "Runtime/ImmediateGUI/ScriptBindings/Tests/GUIProcessClasses.h"
-#include "Runtime/Mono/Bindings/InternalCallBindings.h"
+#include "Runtime/Meshes/ScriptBindings/RendererBindings.h"
+#include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
 #include "Runtime/Mono/ScriptObjectBindings.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Networking/ScriptBindings/WWWBindings.h"
+#include "Runtime/Player/ScriptBindings/PlayerBindings.h"
+#include "Runtime/Shaders/ScriptBindings/MaterialBindings.h"
 #include "Runtime/Text/ScriptBindings/TextBindings.h"
+#include "Runtime/Textures/ScriptBindings/TextureBindings.h"
 
 namespace
 {
@@ -53,6 +59,12 @@ public:
         InitializeGUIState();
 
         RegisterScriptingBindings();
+        RegisterPlayerScriptingBindings();
+        RegisterTextureScriptingBindings();
+        RegisterMaterialScriptingBindings();
+        RegisterRendererScriptingBindings();
+        RegisterCameraScriptingBindings();
+        RegisterWWWScriptingBindings();
         RegisterScriptObjectBindings();
         RegisterImmediateGUIScriptingBindings();
         // The legacy GUI's elements (GUIText, GUITexture, GUILayer) are bound by the text module.

@@ -2,18 +2,24 @@
 
 #include "Runtime/Mono/Tests/ManagedTestHost.h"
 
+#include "Runtime/Cameras/ScriptBindings/CameraBindings.h"
 #include "Runtime/CoreServices/Logging/LogHooks.h"
 #include "Runtime/ImmediateGUI/ScriptBindings/GUIBindings.h"
 #include "Runtime/ImmediateGUI/ScriptBindings/Tests/GUIBundleResourcesHost.h"
 #include "Runtime/ImmediateGUI/ScriptBindings/Tests/GUIProcessClasses.h"
 #include "Runtime/ImmediateGUI/ScriptGUI/Tests/ScriptGUITestSupport.h"
-#include "Runtime/Mono/Bindings/InternalCallBindings.h"
+#include "Runtime/Meshes/ScriptBindings/RendererBindings.h"
+#include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
 #include "Runtime/Mono/ScriptObjectBindings.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Networking/ScriptBindings/WWWBindings.h"
 #include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/Player/ScriptBindings/PlayerBindings.h"
+#include "Runtime/Shaders/ScriptBindings/MaterialBindings.h"
+#include "Runtime/Textures/ScriptBindings/TextureBindings.h"
 
 namespace
 {
@@ -58,6 +64,12 @@ public:
         StartGUIProcessClasses();
 
         RegisterScriptingBindings();
+        RegisterPlayerScriptingBindings();
+        RegisterTextureScriptingBindings();
+        RegisterMaterialScriptingBindings();
+        RegisterRendererScriptingBindings();
+        RegisterCameraScriptingBindings();
+        RegisterWWWScriptingBindings();
         RegisterScriptObjectBindings();
         // The engine assembly's GUI classes bind their internal calls as the player's do.
         RegisterImmediateGUIScriptingBindings();

@@ -1,18 +1,24 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Cameras/ScriptBindings/CameraBindings.h"
 #include "Runtime/CoreServices/Files/FileSystem.h"
 #include "Runtime/CoreServices/Tests/LogCapture.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
-#include "Runtime/Mono/Bindings/InternalCallBindings.h"
+#include "Runtime/Meshes/ScriptBindings/RendererBindings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/Tests/ManagedTestHost.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/Tests/ManagedTestHost.h"
 #include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Networking/ScriptBindings/WWWBindings.h"
 #include "Runtime/Particles/ScriptBindings/ParticleSystemBindings.h"
 #include "Runtime/Particles/ScriptBindings/Tests/ParticleBindingsTestSupport.h"
 #include "Runtime/Particles/Tests/ParticleTestEngine.h"
+#include "Runtime/Player/ScriptBindings/PlayerBindings.h"
+#include "Runtime/Shaders/ScriptBindings/MaterialBindings.h"
+#include "Runtime/Textures/ScriptBindings/TextureBindings.h"
 
 namespace
 {
@@ -39,6 +45,12 @@ public:
         CreateFileSystem();
 
         RegisterScriptingBindings();
+        RegisterPlayerScriptingBindings();
+        RegisterTextureScriptingBindings();
+        RegisterMaterialScriptingBindings();
+        RegisterRendererScriptingBindings();
+        RegisterCameraScriptingBindings();
+        RegisterWWWScriptingBindings();
         RegisterParticleSystemScriptingBindings();
         // The engine assembly names types of modules this process does not start.
         s_Manager = StartManagedTestRuntime<LogCapture>(ZOLVA_MANAGED_DIR, {"ZolvaEngine.dll", "ParticleBindingsTests.dll"});

@@ -2,19 +2,25 @@
 
 #include "Runtime/Mono/Tests/ManagedTestHost.h"
 
+#include "Runtime/Cameras/ScriptBindings/CameraBindings.h"
 #include "Runtime/CoreServices/Files/FileSystem.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
-#include "Runtime/Mono/Bindings/InternalCallBindings.h"
+#include "Runtime/Meshes/ScriptBindings/RendererBindings.h"
+#include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
 #include "Runtime/Mono/ScriptObjectBindings.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/Tests/ScriptingTestClasses.h"
+#include "Runtime/Networking/ScriptBindings/WWWBindings.h"
+#include "Runtime/Player/ScriptBindings/PlayerBindings.h"
 #include "Runtime/Serialization/CoreObjectTransfers.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptBindings/MaterialBindings.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Text/ScriptBindings/TextBindings.h"
 #include "Runtime/Text/ScriptBindings/Tests/TextBindingsTestSupport.h"
+#include "Runtime/Text/ScriptBindings/TextBindings.h"
 #include "Runtime/Text/Tests/FontTestSupport.h"
+#include "Runtime/Textures/ScriptBindings/TextureBindings.h"
 
 namespace
 {
@@ -48,6 +54,12 @@ public:
         CreateBuiltinResourceManager();
 
         RegisterScriptingBindings();
+        RegisterPlayerScriptingBindings();
+        RegisterTextureScriptingBindings();
+        RegisterMaterialScriptingBindings();
+        RegisterRendererScriptingBindings();
+        RegisterCameraScriptingBindings();
+        RegisterWWWScriptingBindings();
         RegisterScriptObjectBindings();
         RegisterTextScriptingBindings();
         s_Manager = StartManagedTestRuntime(ZOLVA_MANAGED_DIR, {"ZolvaEngine.dll", "TextBindingsTests.dll"});
