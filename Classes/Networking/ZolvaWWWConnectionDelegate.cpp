@@ -39,6 +39,7 @@ std::map<std::string, ZolvaWWWRequestProvider*>& ProviderClasses()
 }
 } // namespace
 
+size_t ZolvaWWWConnectionDelegate::s_MaxBodyBytes = ZolvaWWWConnectionDelegate::kDefaultMaxBodyBytes;
 const char* ZolvaWWWConnectionDelegate::s_DelegateClassName = "ZolvaWWWConnectionDelegate";
 const char* ZolvaWWWConnectionDelegate::s_RequestProviderClassName = "ZolvaWWWRequestDefaultProvider";
 
@@ -149,24 +150,37 @@ void ZolvaWWWConnectionDelegate::connectionDidReceiveResponse(URLConnection& con
 
 void ZolvaWWWConnectionDelegate::connectionDidReceiveData(URLConnection& connection, const uint8_t* bytes, size_t length)
 {
+    const size_t held = m_Data ? m_Data->size() : 0;
+    if (length > s_MaxBodyBytes - std::min(held, s_MaxBodyBytes))
+    {
+        // The body so far goes at once, and the connection with it: nothing more arrives.
+        m_Data.reset();
+        connection.cancel();
+        const std::string error = "The response body exceeds " + std::to_string(s_MaxBodyBytes) + " bytes";
+        DeviceLog("WWW: %s: %s", m_Url->absoluteString().c_str(), error.c_str());
+        m_Udata->OnFailed(error.c_str());
+        return;
+    }
     if (!m_Data)
     {
         m_Data.emplace();
         m_Data->reserve(m_EstimatedLength != 0 ? size_t(std::min(m_EstimatedLength, kMaxInitialCapacity)) : kUnknownLengthCapacity);
     }
     m_Data->insert(m_Data->end(), bytes, bytes + length);
-    m_Udata->OnDataReceived(uint32_t(m_Data->size()), uint32_t(m_EstimatedLength));
+    m_Udata->OnDataReceived(m_Data->size(), m_EstimatedLength);
     if (m_ShouldAbort)
         connection.cancel();
 }
 
 void ZolvaWWWConnectionDelegate::connectionDidSendBodyData(URLConnection&, int64_t, int64_t totalBytesWritten, int64_t totalBytesExpectedToWrite)
 {
-    m_Udata->OnBodyBytesSent(uint32_t(totalBytesWritten), uint32_t(totalBytesExpectedToWrite));
+    m_Udata->OnBodyBytesSent(uint64_t(std::max<int64_t>(totalBytesWritten, 0)), uint64_t(std::max<int64_t>(totalBytesExpectedToWrite, 0)));
 }
 
 void ZolvaWWWConnectionDelegate::connectionDidFailWithError(URLConnection&, const PlatformError& error)
 {
+    // A body cut short is no body: none of it may pass for the answer.
+    m_Data.reset();
     m_Udata->OnFailed(error.localizedDescription.c_str());
 }
 

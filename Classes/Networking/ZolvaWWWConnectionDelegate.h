@@ -38,6 +38,10 @@ class ZolvaWWWConnectionDelegate : public URLConnectionDelegate, public std::ena
 public:
     using Factory = std::shared_ptr<ZolvaWWWConnectionDelegate> (*)();
 
+    // The largest body a download keeps: past it the download fails with an error naming the
+    // limit, and the bytes it held are released.
+    enum : size_t { kDefaultMaxBodyBytes = 64u * 1024u * 1024u };
+    static size_t s_MaxBodyBytes;
     // The configured classes; a project may register its own under a name and configure that.
     static const char* s_DelegateClassName;
     static const char* s_RequestProviderClassName;
@@ -65,7 +69,7 @@ public:
     const std::optional<std::string>& password() const { return m_Password; }
     const std::shared_ptr<URLConnection>& connection() const { return m_Connection; }
     void setConnection(std::shared_ptr<URLConnection> connection) { m_Connection = std::move(connection); }
-    // The body so far; null before the first bytes.
+    // The body so far; null before the first bytes and after a failure.
     const std::vector<uint8_t>* data() const { return m_Data ? &*m_Data : nullptr; }
     WWWConnectionOwner* udata() const { return m_Udata; }
     void setUdata(WWWConnectionOwner* udata) { m_Udata = udata; }

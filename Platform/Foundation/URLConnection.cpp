@@ -23,6 +23,9 @@ const long kTimeoutSeconds = 60;
 // How long the transfer waits for network events before it looks for a cancel again.
 const int kPollMilliseconds = 20;
 const long kMaxRedirects = 16;
+// Body bytes posted to the main run loop and not yet delivered: past this the transfer waits, so a
+// server faster than the main thread cannot pile the whole body up in the run loop's queue.
+const size_t kMaxUndeliveredBytes = 4 * 1024 * 1024;
 
 using Answer = URLAuthenticationChallenge::Answer;
 
@@ -84,6 +87,29 @@ struct URLConnectionTransfer
         std::lock_guard<std::mutex> lock(mutex);
         cancelled = true;
         answered.notify_all();
+        drained.notify_all();
+    }
+
+    // Waits until the main thread has taken enough of the body posted so far; false when the
+    // connection was cancelled.
+    bool WaitForRoom()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        drained.wait(lock, [this] { return cancelled || undeliveredBytes <= kMaxUndeliveredBytes; });
+        return !cancelled;
+    }
+
+    void AddUndelivered(size_t length)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        undeliveredBytes += length;
+    }
+
+    void RemoveUndelivered(size_t length)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        undeliveredBytes -= length;
+        drained.notify_all();
     }
 
     void Settle(Answer given, const std::string& user, const std::string& password)
@@ -108,6 +134,8 @@ struct URLConnectionTransfer
     std::atomic<bool> cancelled{false};
     std::mutex mutex;
     std::condition_variable answered;
+    std::condition_variable drained;
+    size_t undeliveredBytes = 0;
     Answer answer = Answer::kNone;
     std::string credentialUser;
     std::string credentialPassword;
@@ -166,11 +194,27 @@ struct Attempt
         Post([response](URLConnection& connection, URLConnectionDelegate& delegate) { delegate.connectionDidReceiveResponse(connection, *response); });
     }
 
+    // Bytes on their way to the main thread, counted as undelivered until delivered or dropped.
+    struct Chunk
+    {
+        Chunk(std::shared_ptr<URLConnectionTransfer> owner, const uint8_t* data, size_t length)
+            : transfer(std::move(owner)), bytes(data, data + length)
+        {
+            transfer->AddUndelivered(bytes.size());
+        }
+        ~Chunk() { transfer->RemoveUndelivered(bytes.size()); }
+        Chunk(const Chunk&) = delete;
+        Chunk& operator=(const Chunk&) = delete;
+
+        const std::shared_ptr<URLConnectionTransfer> transfer;
+        const std::vector<uint8_t> bytes;
+    };
+
     void PostData(const uint8_t* bytes, size_t length)
     {
-        auto chunk = std::make_shared<std::vector<uint8_t>>(bytes, bytes + length);
+        auto chunk = std::make_shared<Chunk>(transfer, bytes, length);
         Post([chunk](URLConnection& connection, URLConnectionDelegate& delegate) {
-            delegate.connectionDidReceiveData(connection, chunk->data(), chunk->size());
+            delegate.connectionDidReceiveData(connection, chunk->bytes.data(), chunk->bytes.size());
         });
     }
 
@@ -213,6 +257,8 @@ struct Attempt
             return length;
         }
         self.PostResponseOnce();
+        if (!self.transfer->WaitForRoom())
+            return 0;
         self.PostData(reinterpret_cast<const uint8_t*>(data), length);
         return length;
     }

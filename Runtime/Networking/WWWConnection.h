@@ -15,10 +15,10 @@ public:
     // headerText is "Status: HTTP/1.1 <status> <text>\n" then one "Name: value\n" per header;
     // null for a response that is not HTTP. expectedLength 0 means unknown.
     virtual void OnResponse(int status, uint64_t expectedLength, const char* headerText) = 0;
-    virtual void OnDataReceived(uint32_t receivedLength, uint32_t expectedLength) = 0;
+    virtual void OnDataReceived(uint64_t receivedLength, uint64_t expectedLength) = 0;
     virtual void OnFailed(const char* error) = 0;
     virtual void OnFinished() = 0;
-    virtual void OnBodyBytesSent(uint32_t bytesWritten, uint32_t bytesExpected) = 0;
+    virtual void OnBodyBytesSent(uint64_t bytesWritten, uint64_t bytesExpected) = 0;
 
 protected:
     ~WWWConnectionOwner() = default;

@@ -67,9 +67,9 @@ void iPhoneWWW::OnResponse(int, uint64_t expectedLength, const char* headerText)
         m_ResponseHeaders = headerText;
 }
 
-void iPhoneWWW::OnDataReceived(uint32_t receivedLength, uint32_t expectedLength)
+void iPhoneWWW::OnDataReceived(uint64_t receivedLength, uint64_t expectedLength)
 {
-    m_RemainingTime = EstimateRemainingTime(int(receivedLength), int(expectedLength), m_StartTime).seconds;
+    m_RemainingTime = EstimateRemainingTime(int64_t(receivedLength), int64_t(expectedLength), m_StartTime).seconds;
 }
 
 void iPhoneWWW::OnFailed(const char* error)
@@ -83,7 +83,7 @@ void iPhoneWWW::OnFinished()
     m_Done = true;
 }
 
-void iPhoneWWW::OnBodyBytesSent(uint32_t bytesWritten, uint32_t bytesExpected)
+void iPhoneWWW::OnBodyBytesSent(uint64_t bytesWritten, uint64_t bytesExpected)
 {
     m_UploadProgress = float(bytesWritten) / float(bytesExpected);
 }

@@ -35,10 +35,10 @@ public:
 
     void OnHTTPError(int status, const char* statusText) override;
     void OnResponse(int status, uint64_t expectedLength, const char* headerText) override;
-    void OnDataReceived(uint32_t receivedLength, uint32_t expectedLength) override;
+    void OnDataReceived(uint64_t receivedLength, uint64_t expectedLength) override;
     void OnFailed(const char* error) override;
     void OnFinished() override;
-    void OnBodyBytesSent(uint32_t bytesWritten, uint32_t bytesExpected) override;
+    void OnBodyBytesSent(uint64_t bytesWritten, uint64_t bytesExpected) override;
 
 private:
     const WWWConnectionFunctions& m_Functions;

@@ -280,7 +280,7 @@ double GetRealTimeSeconds()
     return double(TicksToNanoseconds(GetTicks())) * 1e-9;
 }
 
-RemainingTimeEstimate EstimateRemainingTime(int done, int total, double startSeconds)
+RemainingTimeEstimate EstimateRemainingTime(int64_t done, int64_t total, double startSeconds)
 {
     RemainingTimeEstimate estimate;
     estimate.difference = double(total - done);

@@ -51,6 +51,6 @@ struct RemainingTimeEstimate
     double difference;
 };
 // From the progress so far and the real-time clock; infinite (or not a number) when done is 0.
-RemainingTimeEstimate EstimateRemainingTime(int done, int total, double startSeconds);
+RemainingTimeEstimate EstimateRemainingTime(int64_t done, int64_t total, double startSeconds);
 // The real-time clock EstimateRemainingTime reads, in seconds.
 double GetRealTimeSeconds();

@@ -22,7 +22,7 @@ class RecordingOwner : public WWWConnectionOwner
 public:
     std::vector<std::string> reports;
     std::string headerText;
-    uint32_t received = 0;
+    uint64_t received = 0;
     bool ended = false;
 
     void OnHTTPError(int status, const char* statusText) override { reports.push_back("error " + std::to_string(status) + " " + statusText); }
@@ -31,7 +31,7 @@ public:
         reports.push_back("response " + std::to_string(status) + " " + std::to_string(expectedLength));
         headerText = text != nullptr ? text : "(null)";
     }
-    void OnDataReceived(uint32_t receivedLength, uint32_t) override { received = receivedLength; }
+    void OnDataReceived(uint64_t receivedLength, uint64_t) override { received = receivedLength; }
     void OnFailed(const char* error) override
     {
         reports.push_back(std::string("failed ") + error);
@@ -42,7 +42,7 @@ public:
         reports.push_back("finished");
         ended = true;
     }
-    void OnBodyBytesSent(uint32_t, uint32_t) override {}
+    void OnBodyBytesSent(uint64_t, uint64_t) override {}
 };
 
 class ZolvaWWWConnectionTest : public ::testing::Test
@@ -240,4 +240,80 @@ TEST_F(ZolvaWWWConnectionTest, EngineDownloadsRunOverTheURLConnection)
     EXPECT_NE(server.Requests().at(0).find("\r\nX-Zolva-Version: "), std::string::npos);
     download->Release();
     SetWWWConnectionFunctions(nullptr);
+}
+
+// An engine download through the shell's functions, released at the end of the scope.
+class ShellDownload
+{
+public:
+    explicit ShellDownload(const std::string& url)
+    {
+        InstallWWWConnectionFunctions();
+        download = CreateWWW(url.c_str(), nullptr, 0, {});
+    }
+    ~ShellDownload()
+    {
+        download->Release();
+        SetWWWConnectionFunctions(nullptr);
+    }
+    ShellDownload(const ShellDownload&) = delete;
+    ShellDownload& operator=(const ShellDownload&) = delete;
+
+    WWW* download = nullptr;
+};
+
+// A body past the limit fails the download with an error naming the limit, whether the server
+// announced its length or not, and the bytes it held are released.
+TEST_F(ZolvaWWWConnectionTest, ABodyPastTheLimitFailsAndIsReleased)
+{
+    const size_t savedLimit = ZolvaWWWConnectionDelegate::s_MaxBodyBytes;
+    ZolvaWWWConnectionDelegate::s_MaxBodyBytes = 64 * 1024;
+    for (bool sendLength : {false, true})
+    {
+        LoopbackHttpServer::Response large = Answer(200, std::string(300 * 1024, 'x'));
+        large.sendLength = sendLength;
+        LoopbackHttpServer server({large}, 1);
+        ShellDownload shell(server.Url("/large"));
+        ASSERT_TRUE(TurnUntil([&] { return shell.download->IsDone(); })) << sendLength;
+        ASSERT_NE(shell.download->GetError(), nullptr) << sendLength;
+        EXPECT_STREQ(shell.download->GetError(), "The response body exceeds 65536 bytes");
+        EXPECT_EQ(shell.download->GetData(), nullptr);
+        EXPECT_EQ(shell.download->GetSize(), 0u);
+    }
+    ZolvaWWWConnectionDelegate::s_MaxBodyBytes = savedLimit;
+}
+
+// A body that ends before its announced length, by a closed or a reset connection, fails the
+// download, and none of its bytes pass for the answer.
+TEST_F(ZolvaWWWConnectionTest, ABodyCutShortFailsWithoutItsBytes)
+{
+    for (Delivery delivery : {Delivery::kStallMidBody, Delivery::kResetMidBody})
+    {
+        LoopbackHttpServer::Response cut = Answer(200, std::string(4000, 'c'));
+        cut.delivery = delivery;
+        cut.stallMilliseconds = 0;
+        LoopbackHttpServer server({cut}, 1);
+        ShellDownload shell(server.Url("/cut"));
+        ASSERT_TRUE(TurnUntil([&] { return shell.download->IsDone(); }));
+        EXPECT_NE(shell.download->GetError(), nullptr);
+        EXPECT_EQ(shell.download->GetData(), nullptr);
+        EXPECT_EQ(shell.download->GetSize(), 0u);
+    }
+}
+
+// While the main thread does not take the body, the transfer stops reading it: the server cannot
+// finish sending a large body until the run loop turns, and then all of it arrives.
+TEST_F(ZolvaWWWConnectionTest, TheTransferWaitsForTheMainThreadToTakeTheBody)
+{
+    const size_t size = 32 * 1024 * 1024;
+    LoopbackHttpServer server({Answer(200, std::string(size, 'b'))}, 1);
+    RecordingOwner owner;
+    void* connection = ZolvaStartHttpGet(&owner, {}, server.Url("/big").c_str());
+    ASSERT_TRUE(TurnUntil([&] { return !owner.reports.empty(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(server.Served(), 0);
+    ASSERT_TRUE(TurnUntil([&] { return owner.ended; }));
+    EXPECT_EQ(owner.reports, (std::vector<std::string>{"response 200 " + std::to_string(size), "finished"}));
+    EXPECT_EQ(ZolvaWWWReceivedLength(connection), size);
+    ZolvaReleaseWWWConnection(connection);
 }

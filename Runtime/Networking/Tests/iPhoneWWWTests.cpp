@@ -133,6 +133,16 @@ TEST_F(iPhoneWWWTest, ProgressBeforeAndAfterTheResponse)
     EXPECT_FLOAT_EQ(known->GetProgress(), 0.25f);
 }
 
+// Lengths past 2^31 bytes estimate the remaining time as smaller ones do.
+TEST_F(iPhoneWWWTest, LengthsPastTwoGigabytesKeepTheirEstimate)
+{
+    std::unique_ptr<WWW, Releaser> download(Start("http://host/huge"));
+    const uint64_t total = uint64_t(3) << 30;
+    Owner().OnResponse(200, total, "Status: HTTP/1.1 200 OK\n");
+    Owner().OnDataReceived(uint64_t(1) << 31, total);
+    EXPECT_GT(download->GetETA(), 0.0);
+}
+
 // Upload progress follows the body-sent reports until the response came, then it is 1.
 TEST_F(iPhoneWWWTest, UploadProgressIsOneOnceTheResponseCame)
 {
