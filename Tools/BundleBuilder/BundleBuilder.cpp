@@ -1949,12 +1949,25 @@ private:
                     order.push_back(i);
             }
         }
+        // The script components of scenes and prefabs take their scripts before any of their
+        // script fields is filled: a field may refer to a behaviour that stands later in its file,
+        // whose managed instance must exist by then. Assets are filled whole, before they awaken.
+        std::vector<size_t> behaviours;
         for (size_t i : order)
         {
             BuiltObject& built = m_Objects[i];
             if (built.classID == PreloadData::kClassID || std::find(m_Managers.begin(), m_Managers.end(), i) != m_Managers.end())
                 continue;
-            if (!FillObject(built))
+            const bool asset = std::find(m_Assets.begin(), m_Assets.end(), i) != m_Assets.end();
+            if (built.classID == MonoBehaviour::kClassID && !asset)
+            {
+                bool scriptFieldsLeft = false;
+                if (!FillNativeBehaviourFields(built, scriptFieldsLeft))
+                    return false;
+                if (scriptFieldsLeft)
+                    behaviours.push_back(i);
+            }
+            else if (!FillObject(built))
                 return false;
             if (IsFontTexture(i) &&
                 !static_cast<Texture2D*>(built.object)->InitTexture(kFontTextureSize, kFontTextureSize, kTexFormatAlpha8, 0, 1))
@@ -1971,7 +1984,7 @@ private:
             // its file); scene objects and managers stay asleep, since awakening them would start
             // them. The textures and materials made for fonts and the picture textures stay asleep
             // too: a texture would upload to a device the builder has none of.
-            if (std::find(m_Assets.begin(), m_Assets.end(), i) != m_Assets.end() && m_MadeAssets.count(i) == 0 && picture == nullptr)
+            if (asset && m_MadeAssets.count(i) == 0 && picture == nullptr)
             {
                 const size_t errorsBefore = m_LoggedErrors->size();
                 built.object->AwakeAfterLoad(kDefaultAwakeFromLoad);
@@ -1987,6 +2000,11 @@ private:
                 return FailAt(built.path, script != nullptr ? script->line : built.line,
                               "the script of this behaviour names no class of the build's assemblies");
             }
+        }
+        for (size_t i : behaviours)
+        {
+            if (!FillObjectFields(m_Objects[i], m_Objects[i].fields))
+                return false;
         }
         // The preload lists are what the scenes' references used.
         for (size_t i = 0; i < m_Preloads.size(); ++i)
@@ -2039,6 +2057,14 @@ private:
     {
         if (built.classID != MonoBehaviour::kClassID)
             return FillObjectFields(built, built.fields);
+        bool scriptFieldsLeft = false;
+        return FillNativeBehaviourFields(built, scriptFieldsLeft) && (!scriptFieldsLeft || FillObjectFields(built, built.fields));
+    }
+
+    // The fields a script component's class stores natively, binding its script; scriptFieldsLeft
+    // tells whether the source gives script fields too.
+    bool FillNativeBehaviourFields(BuiltObject& built, bool& scriptFieldsLeft)
+    {
         TypeTree nativeTree;
         GenerateTypeTreeForObject(*built.object, nativeTree, 0);
         std::vector<SourceField> native;
@@ -2053,7 +2079,8 @@ private:
                 }
             }
         }
-        return FillObjectFields(built, native) && (native.size() == built.fields.size() || FillObjectFields(built, built.fields));
+        scriptFieldsLeft = native.size() != built.fields.size();
+        return FillObjectFields(built, native);
     }
 
     bool FillObjectFields(BuiltObject& built, const std::vector<SourceField>& fields)

@@ -1,11 +1,41 @@
 #include "Runtime/Mono/Serialization/ManagedArrays.h"
 
+#include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/Mono/ManagedExceptionLog.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/Serialization/ManagedSerialization.h"
+#include "Runtime/ObjectModel/Object.h"
+#include "Runtime/ObjectModel/ObjectModelHooks.h"
 
 namespace
 {
+thread_local ScriptingObject* t_ReadOwner = nullptr;
+
+// "path ID 5 of \"level0\"", or "memory" for an object of no file.
+std::string DescribeLocation(InstanceID instanceID)
+{
+    std::string pathName;
+    int64_t pathID = 0;
+    const PersistentManagerHooks& persistent = GetPersistentManagerHooks();
+    if (instanceID == 0 || persistent.instanceIDToPathName == nullptr || !persistent.instanceIDToPathName(instanceID, pathName, pathID))
+        return "memory";
+    return "path ID " + std::to_string(pathID) + " of \"" + pathName + "\"";
+}
+
+void ReportUnresolvedReference(InstanceID instanceID, ScriptingClass* expected, const char* field)
+{
+    std::string owner = "an object";
+    InstanceID ownerID = 0;
+    if (t_ReadOwner != nullptr)
+    {
+        owner = std::string("the behaviour ") + ScriptingClassGetName(ScriptingObjectGetClass(t_ReadOwner));
+        if (const Object* native = static_cast<const Object*>(ScriptingObjectGetCachedPtr(t_ReadOwner)))
+            ownerID = native->GetInstanceID();
+    }
+    ErrorStringMsg("The script field \"%s\" of %s (%s) refers to %s, which gives no %s; the field stays null", field, owner.c_str(),
+                   DescribeLocation(ownerID).c_str(), DescribeLocation(instanceID).c_str(),
+                   expected != nullptr ? ScriptingClassGetName(expected) : "object");
+}
 ScriptingObject** FieldSlot(const ManagedTransferContext& context, const ManagedSerializationCommand& command)
 {
     const int32_t offset = command.offset - (context.isObject ? 0 : kScriptingObjectHeaderSize);
@@ -93,4 +123,22 @@ ScriptingObject* ManagedWrapperOfClass(int32_t instanceID, uint32_t transferFlag
     if (wrapper == nullptr || expected == nullptr || !ScriptingClassIsSubclassOf(ScriptingObjectGetClass(wrapper), expected))
         return nullptr;
     return wrapper;
+}
+
+ScriptingObject* ReadManagedReference(int32_t instanceID, uint32_t transferFlags, ScriptingClass* expected, const char* field)
+{
+    ScriptingObject* wrapper = ManagedWrapperOfClass(instanceID, transferFlags, expected);
+    if (wrapper == nullptr && instanceID != 0 && field != nullptr)
+        ReportUnresolvedReference(instanceID, expected, field);
+    return wrapper;
+}
+
+ManagedReadOwnerScope::ManagedReadOwnerScope(ScriptingObject* owner) : m_Previous(t_ReadOwner)
+{
+    t_ReadOwner = owner;
+}
+
+ManagedReadOwnerScope::~ManagedReadOwnerScope()
+{
+    t_ReadOwner = m_Previous;
 }

@@ -82,11 +82,31 @@ void CopyManagedArrayToElementBuffer(ElementBuffer<Element>& buffer, const Manag
 // The wrapper of a reference read from data, kept only when its class is expected or derives from it.
 ScriptingObject* ManagedWrapperOfClass(int32_t instanceID, uint32_t transferFlags, ScriptingClass* expected);
 
+// ManagedWrapperOfClass for a read: a reference that names an object yet gives no wrapper of the
+// class is logged with the field, the object being read and its file. field null: not logged.
+ScriptingObject* ReadManagedReference(int32_t instanceID, uint32_t transferFlags, ScriptingClass* expected, const char* field);
+
+// Names the object whose managed fields the current thread reads while it lives, for the messages
+// of ReadManagedReference (reads nest: the previous one is restored).
+class ManagedReadOwnerScope
+{
+public:
+    explicit ManagedReadOwnerScope(ScriptingObject* owner);
+    ~ManagedReadOwnerScope();
+    ManagedReadOwnerScope(const ManagedReadOwnerScope&) = delete;
+    ManagedReadOwnerScope& operator=(const ManagedReadOwnerScope&) = delete;
+
+private:
+    ScriptingObject* m_Previous;
+};
+
 // Engine elements -> managed array: the array is reused when its length equals the buffer's count,
 // else replaced in ref by a new one of exactly that count; every element is then overwritten (an
 // engine-backed element is copied into the object in its slot, a new constructed one when null).
+// A read names its field, so that references that do not resolve are logged.
 template<class Element>
-void CopyElementBufferToManagedArray(const ElementBuffer<Element>& buffer, ManagedArrayRef& ref, ScriptingClass* elementClass, uint32_t transferFlags)
+void CopyElementBufferToManagedArray(const ElementBuffer<Element>& buffer, ManagedArrayRef& ref, ScriptingClass* elementClass, uint32_t transferFlags,
+                                     const char* readField = nullptr)
 {
     const int32_t count = int32_t(buffer.size());
     if (ref.array == nullptr || ref.length != count)
@@ -102,7 +122,7 @@ void CopyElementBufferToManagedArray(const ElementBuffer<Element>& buffer, Manag
         if constexpr (std::is_same_v<Element, std::string>)
             ScriptingArraySetRef(ref.array, i, ScriptingStringNew(buffer[size_t(i)].c_str()));
         else if constexpr (std::is_same_v<Element, PPtr<Object>>)
-            ScriptingArraySetRef(ref.array, i, ManagedWrapperOfClass(buffer[size_t(i)].GetInstanceID(), transferFlags, elementClass));
+            ScriptingArraySetRef(ref.array, i, ReadManagedReference(buffer[size_t(i)].GetInstanceID(), transferFlags, elementClass, readField));
         else if constexpr (kIsEngineBackedValue<Element>)
             EngineToManagedValue(elementClass, buffer[size_t(i)], *ScriptingArrayElementRef(ref.array, i));
         else

@@ -179,9 +179,14 @@ void TransferField(const ManagedSerializationCommand& command, ManagedTransferCo
         TransferReference(transfer, instanceID, command.name, command.valueClass, command.metaFlags);
         // The wrapper must be of the field's class: anything else in the field would break managed
         // type safety, so the remap applies the same test as the reads.
-        if constexpr (kIsReader<Transfer> || kIsRemapper<Transfer>)
+        if constexpr (kIsReader<Transfer>)
         {
             if (slot != nullptr && DidReadField(transfer))
+                *slot = ReadManagedReference(instanceID, transfer.GetFlags(), command.valueClass, command.name);
+        }
+        else if constexpr (kIsRemapper<Transfer>)
+        {
+            if (slot != nullptr)
                 *slot = ManagedWrapperOfClass(instanceID, transfer.GetFlags(), command.valueClass);
         }
     }
@@ -291,7 +296,7 @@ void TransferElementArray(const ManagedSerializationCommand& command, ManagedTra
         {
             if (DidReadField(transfer) && (wasBroken || !IsStreamBroken(transfer)))
             {
-                CopyElementBufferToManagedArray(buffer, ref, command.valueClass, transfer.GetFlags());
+                CopyElementBufferToManagedArray(buffer, ref, command.valueClass, transfer.GetFlags(), command.name);
                 ref.changed = 1;
                 if constexpr (std::is_same_v<Element, GUIStyle>)
                     NotifyStyles(ref, command.valueClass);
@@ -562,6 +567,7 @@ void RunPass(Transfer& transfer, ManagedTransferPass pass, ScriptingObject* inst
         BuildManagedCommands(klass, manager->GetCommonClasses(), key, temporary);
         list = &temporary;
     }
+    ManagedReadOwnerScope owner(kIsReader<Transfer> ? instance : nullptr);
     ExecuteManagedCommands(*list, &transfer, instance, klass);
 }
 }

@@ -312,4 +312,52 @@ TEST(ManagedFieldStreamTest, BehaviourTransfersCarryTheManagedFieldsAfterItsOwn)
     ReadObject(*copy, whole, false);
     EXPECT_EQ(Field<int32_t>(copy->GetInstance(), "b"), 77);
 }
+
+TEST(ManagedFieldStreamTest, ReferencesThatDoNotResolveAreLoggedWithTheirField)
+{
+    Behaviours behaviours;
+    MonoBehaviour* holder = behaviours.Make("References");
+    MonoBehaviour* text = behaviours.Make("Text");
+    MonoBehaviour* typed = behaviours.Make("References");
+    // A run-time ID that no object holds, and a Text where the field takes a References.
+    const int32_t gone = -2000000000;
+    // Without file references a reference is stored as its instance ID and a zero path ID.
+    FixtureBytes data;
+    auto reference = [&data](int32_t instanceID) { data.Put<int32_t>(instanceID).Put<int64_t>(0); };
+    reference(gone);
+    reference(text->GetInstanceID());
+    data.Put<int32_t>(2);
+    reference(typed->GetInstanceID());
+    reference(gone);
+    data.Put<int32_t>(0);
+    data.Put<int32_t>(0);
+    reference(0);
+    data.Put<int32_t>(0).Put<int32_t>(0).Put<int32_t>(0);
+    std::vector<LogRecorder::Entry> entries;
+    {
+        LogRecorder recorder;
+        EXPECT_EQ(ReadManaged(*holder, data.bytes), data.bytes.size());
+        entries = recorder.entries;
+    }
+    ScriptingObject* instance = holder->GetInstance();
+    EXPECT_EQ(Field<ScriptingObject*>(instance, "target"), nullptr);
+    EXPECT_EQ(Field<ScriptingObject*>(instance, "typed"), nullptr);
+    ScriptingArray* targets = Field<ScriptingArray*>(instance, "targets");
+    ASSERT_NE(targets, nullptr);
+    EXPECT_EQ(*ScriptingArrayElementRef(targets, 0), typed->GetInstance());
+    EXPECT_EQ(*ScriptingArrayElementRef(targets, 1), nullptr);
+
+    // One message per reference that names an object, none for the null one in "holder".
+    const std::vector<std::string> expected = {
+        "The script field \"target\" of the behaviour References (memory) refers to memory, which gives no MonoBehaviour; the field stays null",
+        "The script field \"typed\" of the behaviour References (memory) refers to memory, which gives no References; the field stays null",
+        "The script field \"targets\" of the behaviour References (memory) refers to memory, which gives no MonoBehaviour; the field stays null",
+    };
+    ASSERT_EQ(entries.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ(entries[i].text, expected[i] + "\n");
+        EXPECT_EQ(entries[i].mode, kLogModeError) << entries[i].text;
+    }
+}
 }
