@@ -12,16 +12,49 @@ else()
   set(ZOLVA_TOOL_LAUNCHER)
 endif()
 
-# Gives every test registered so far in the current directory the sanitizer environment; a list
-# file that adds tests of its own calls it after the last one.
-function(zolva_apply_sanitizer_environment)
-  if(NOT ZOLVA_SANITIZE)
+# A test's own folder, <build>/TestFolders/<test>, holds its home, its user data, cache and
+# configuration folders and its temporary folder, so that no test reads or writes the user's saves,
+# preferences or caches and no scratch file outlives the run. The folders are made afresh by a
+# setup fixture before the tests and removed by a clean-up fixture after the last one
+# (zolva_add_test_folder_fixtures); CTest adds both to any selection of tests.
+function(zolva_apply_test_environment_to test)
+  get_property(fixtures TEST ${test} PROPERTY FIXTURES_REQUIRED)
+  if(ZolvaTestFolders IN_LIST fixtures)
     return()
   endif()
+  set(folder ${CMAKE_BINARY_DIR}/TestFolders/${test})
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
+    HOME=${folder}/home XDG_DATA_HOME=${folder}/home/.local/share XDG_CACHE_HOME=${folder}/home/.cache
+    XDG_CONFIG_HOME=${folder}/home/.config TMPDIR=${folder}/tmp TEST_TMPDIR=${folder}/tmp)
+  set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED ZolvaTestFolders)
+  set_property(GLOBAL APPEND PROPERTY ZOLVA_TESTS_WITH_FOLDERS ${test})
+  if(ZOLVA_SANITIZE)
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT ${ZOLVA_SANITIZER_ENVIRONMENT})
+  endif()
+endfunction()
+
+# Gives every test registered so far in the current directory its own folders and, under the
+# sanitizers, their environment; a list file that adds tests of its own calls it after the last one.
+function(zolva_apply_test_environment)
   get_property(tests DIRECTORY PROPERTY TESTS)
   foreach(test IN LISTS tests)
-    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT ${ZOLVA_SANITIZER_ENVIRONMENT})
+    zolva_apply_test_environment_to(${test})
   endforeach()
+endfunction()
+
+# The fixtures that make and remove the folders of every test given them; called once, at the end
+# of the top-level list file.
+function(zolva_add_test_folder_fixtures)
+  if(NOT ZOLVA_BUILD_TESTS)
+    return()
+  endif()
+  set(root ${CMAKE_BINARY_DIR}/TestFolders)
+  get_property(tests GLOBAL PROPERTY ZOLVA_TESTS_WITH_FOLDERS)
+  add_test(NAME TestFoldersMade COMMAND ${CMAKE_COMMAND} -DROOT=${root} "-DTESTS=${tests}"
+    -P ${PROJECT_SOURCE_DIR}/cmake/TestFolders.cmake)
+  set_tests_properties(TestFoldersMade PROPERTIES FIXTURES_SETUP ZolvaTestFolders)
+  add_test(NAME TestFoldersRemoved COMMAND ${CMAKE_COMMAND} -DROOT=${root} -P ${PROJECT_SOURCE_DIR}/cmake/TestFolders.cmake)
+  set_tests_properties(TestFoldersRemoved PROPERTIES FIXTURES_CLEANUP ZolvaTestFolders)
 endfunction()
 
 function(zolva_apply_warnings target)
@@ -74,9 +107,7 @@ function(zolva_add_tests name)
   zolva_apply_warnings(${name})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)
-  if(ZOLVA_SANITIZE)
-    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${ZOLVA_SANITIZER_ENVIRONMENT})
-  endif()
+  zolva_apply_test_environment_to(${name})
 endfunction()
 
 # zolva_add_benchmark(<name> SOURCES <files>... DEPENDS <targets>...)
@@ -115,8 +146,6 @@ function(zolva_add_fuzz_target name)
   if(ZOLVA_BUILD_TESTS)
     add_test(NAME ${name}Replay COMMAND ${name} ${replay_options} ${ARG_CORPUS})
     set_tests_properties(${name}Replay PROPERTIES TIMEOUT 300)
-    if(ZOLVA_SANITIZE)
-      set_property(TEST ${name}Replay APPEND PROPERTY ENVIRONMENT ${ZOLVA_SANITIZER_ENVIRONMENT})
-    endif()
+    zolva_apply_test_environment_to(${name}Replay)
   endif()
 endfunction()

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -97,9 +98,21 @@ inline void WriteWav16(const std::string& path, const std::vector<int16_t>& samp
     std::fclose(file);
 }
 
-// Named per process: test programs that run at once (the audio and the audio bindings tests share
-// fixtures) must not rewrite each other's files while one reads them.
+// In a folder of the process's own: test programs that run at once (the audio and the audio
+// bindings tests share fixtures) must not rewrite each other's files while one reads them. The
+// folder goes when the program ends, with every file written into it.
 inline std::string TempPath(const char* name)
 {
-    return std::string(testing::TempDir()) + "zolva-" + std::to_string(getpid()) + "-" + name;
+    struct Folder
+    {
+        std::string path = std::string(testing::TempDir()) + "zolva-kit-" + std::to_string(getpid());
+        Folder() { std::filesystem::create_directories(path); }
+        ~Folder()
+        {
+            std::error_code error;
+            std::filesystem::remove_all(path, error);
+        }
+    };
+    static const Folder folder;
+    return folder.path + "/" + name;
 }
