@@ -5,6 +5,7 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Math/Rotations.h"
+#include "Runtime/CoreServices/Utilities/StringConversions.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/RectTransform.h"
 
@@ -762,6 +763,29 @@ void Transform::AwakeAfterLoad(AwakeFromLoadMode mode)
     SendTransformChanged(kRecalculated | kPositionChanged | kRotationChanged | kScaleChanged);
 }
 
+bool Transform::IsOwnAncestor() const
+{
+    // Two walks up at different speeds meet exactly when the parent links loop; the loop is then
+    // walked once to see whether this transform is on it, so a chain of any length ends.
+    const Transform* slow = this;
+    const Transform* fast = this;
+    do
+    {
+        if (fast->m_Father == nullptr || fast->m_Father->m_Father == nullptr)
+            return false;
+        slow = slow->m_Father;
+        fast = fast->m_Father->m_Father;
+    } while (slow != fast);
+    const Transform* walk = slow;
+    do
+    {
+        if (walk == this)
+            return true;
+        walk = walk->m_Father;
+    } while (walk != slow);
+    return false;
+}
+
 void Transform::CheckConsistency()
 {
     Component::CheckConsistency();
@@ -780,12 +804,19 @@ void Transform::CheckConsistency()
     }
     m_LocalRotation = NormalizeSafe(m_LocalRotation);
 
-    // A transform stored as its own parent would make every walk up or down the hierarchy endless;
-    // without the parent link, the child loop below drops it from its own children too.
-    if (m_Father == this)
+    // A transform stored as its own ancestor would make every walk up or down the hierarchy
+    // endless: the one whose parent link closes the loop leaves its parent. As its own parent, the
+    // child loop below drops it from its own children too.
+    if (IsOwnAncestor())
     {
+        if (m_Father != this)
+            m_Father->RemoveChild(this);
         m_Father = nullptr;
-        ErrorStringObject("CheckConsistency: Transform is its own parent", GetInstanceID());
+        const GameObject* owner = GetGameObjectPtr();
+        WarningStringObject(Format("CheckConsistency: Transform '%s' is its own ancestor; it is detached from its parent",
+                                   owner != nullptr ? owner->GetName() : "")
+                                .c_str(),
+                            GetInstanceID());
     }
     if (m_Father != nullptr && m_Father->FindChild(this) == m_Father->m_Children.end())
         m_Father->m_Children.push_back(this);

@@ -173,6 +173,8 @@ private:
     enum { kChildrenMetaFlags = 0x10041, kFatherMetaFlags = 0x10001, kPoseMetaFlags = 0x800 };
 
     void ComputeLocalMatrix(Matrix4x4f& matrix) const;
+    // True when the parent links lead back to this transform.
+    bool IsOwnAncestor() const;
     Quaternionf ToLocalRotation(const Quaternionf& worldRotation) const;
     Vector3f ToLocalPosition(const Vector3f& worldPosition) const;
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -471,6 +472,36 @@ TEST_F(TransformHierarchyTest, CheckConsistencyUnlinksATransformFromItself)
         EXPECT_NE(log.find("CheckConsistency: Transform child has another parent"), std::string::npos) << log;
         EXPECT_EQ(looped->GetParent(), nullptr);
         EXPECT_EQ(looped->GetChildren(), (Transform::TransformList{child}));
+    }
+}
+
+// Parent links stored in a loop (a child of its own descendant): whichever transform of the loop
+// is checked first leaves its parent with one warning naming it, and the walks up end again.
+TEST_F(TransformHierarchyTest, CheckConsistencyBreaksALoopOfParents)
+{
+    for (int first = 0; first < 3; ++first)
+    {
+        SCOPED_TRACE("checked first: " + std::to_string(first));
+        Transform* loop[3] = {Make("loop0"), Make("loop1"), Make("loop2")};
+        Transform* below = Make("below", loop[1]);
+        loop[1]->SetParentRaw(loop[0]);
+        loop[2]->SetParentRaw(loop[1]);
+        loop[0]->SetParentRaw(loop[2]);
+
+        LogCapture capture;
+        below->CheckConsistency();
+        for (int i = 0; i < 3; ++i)
+            loop[(first + i) % 3]->CheckConsistency();
+        const std::string log = capture.Take();
+        const std::string warning = "CheckConsistency: Transform 'loop" + std::to_string(first) + "' is its own ancestor";
+        EXPECT_NE(log.find(warning), std::string::npos) << log;
+        EXPECT_EQ(log.find("is its own ancestor"), log.rfind("is its own ancestor")) << log;
+        EXPECT_EQ(loop[first]->GetParent(), nullptr);
+        EXPECT_EQ(loop[(first + 1) % 3]->GetParent(), loop[first]);
+        EXPECT_EQ(loop[(first + 2) % 3]->GetParent(), loop[(first + 1) % 3]);
+        const Transform::TransformList& lastChildren = loop[(first + 2) % 3]->GetChildren();
+        EXPECT_EQ(std::count(lastChildren.begin(), lastChildren.end(), loop[first]), 0);
+        ExpectNear(below->GetPosition(), Vector3f(0, 0, 0), 0.0f, "position below the loop");
     }
 }
 
