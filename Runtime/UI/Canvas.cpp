@@ -10,6 +10,7 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Math/Quaternion.h"
 #include "Runtime/CoreServices/Math/VectorKernels.h"
+#include "Runtime/CoreServices/Utilities/StringConversions.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ObjectModel/ClassIDs.h"
 #include "Runtime/ObjectModel/EngineMessages.h"
@@ -252,6 +253,14 @@ void Canvas::ClearElementList()
 void Canvas::CheckConsistency()
 {
     Behaviour::CheckConsistency();
+    if (m_ParentCanvas == nullptr && (m_RenderMode < kRenderModeOverlay || m_RenderMode > kRenderModeWorld))
+    {
+        const GameObject* owner = GetGameObjectPtr();
+        WarningStringObject(Format("Canvas '%s' has the unknown render mode %d and is not drawn",
+                                   owner != nullptr ? owner->GetName() : "", m_RenderMode)
+                                .c_str(),
+                            GetInstanceID());
+    }
     if (m_ScaleFactor < kMinimumLoadedScale)
         m_ScaleFactor = kMinimumLoadedScale;
     CanvasManager* manager = GetCanvasManagerPtr();
@@ -384,7 +393,10 @@ void Canvas::UpdateCanvasRectTransform(bool placeInFrontOfCamera)
 {
     const int mode = GetRenderMode();
     RectTransform* rect = GetRectTransform();
-    if (mode == kRenderModeWorld || m_ParentCanvas != nullptr || rect == nullptr)
+    // A camera-mode root whose camera does not resolve counts as an overlay; a stored mode that
+    // is none of the three is placed nowhere, as it is drawn nowhere.
+    const Camera* camera = mode == kRenderModeCamera ? GetCamera() : nullptr;
+    if ((mode != kRenderModeOverlay && camera == nullptr) || m_ParentCanvas != nullptr || rect == nullptr)
         return;
     rect->SetAnchorMin(Vector2f(0.0f, 0.0f));
     rect->SetAnchorMax(Vector2f(0.0f, 0.0f));
@@ -397,14 +409,13 @@ void Canvas::UpdateCanvasRectTransform(bool placeInFrontOfCamera)
         GetScreenSize(width, height);
     else
     {
-        const Camera& camera = *GetCamera();
-        const Rectf target = camera.GetRenderTargetRect(true);
+        const Rectf target = camera->GetRenderTargetRect(true);
         width = target.width;
         height = target.height;
         const float kDegreesToRadians = 0.017453292f;
-        const float planeHeight = camera.GetOrthographic()
-                                      ? 2.0f * camera.GetOrthographicSize()
-                                      : 2.0f * m_PlaneDistance * std::tan(camera.GetFieldOfView() * 0.5f * kDegreesToRadians);
+        const float planeHeight = camera->GetOrthographic()
+                                      ? 2.0f * camera->GetOrthographicSize()
+                                      : 2.0f * m_PlaneDistance * std::tan(camera->GetFieldOfView() * 0.5f * kDegreesToRadians);
         scale = (height == 0.0f || std::isnan(height) ? 1.0f : planeHeight / height) * m_ScaleFactor;
     }
 

@@ -7,6 +7,7 @@
 
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/RenderManager.h"
+#include "Runtime/CoreServices/Tests/LogCapture.h"
 #include "Runtime/CoreServices/Math/VectorKernels.h"
 #include "Runtime/ObjectModel/RectTransform.h"
 #include "Runtime/ObjectModel/Transform.h"
@@ -105,6 +106,28 @@ TEST_F(CanvasTest, ACameraCanvasFillsThePlaneInFrontOfItsCamera)
 
     canvas.SetCamera(nullptr);
     EXPECT_EQ(canvas.GetRenderMode(), Canvas::kRenderModeOverlay) << "without its camera it is an overlay";
+}
+
+// Damaged data: a camera-mode canvas whose camera does not resolve is placed as an overlay, and a
+// mode that is none of the three is named in a warning and left where it is, never drawn.
+TEST_F(CanvasTest, ACanvasWithoutItsCameraOrWithAnUnknownModeIsNeverPlacedByACamera)
+{
+    Canvas& cameraless = MakeCanvas("cameraless", nullptr, Canvas::kRenderModeCamera);
+    cameraless.UpdateCanvasRectTransform(true);
+    EXPECT_EQ(Rect(cameraless).GetSizeDelta(), Vector2f(640.0f, 1136.0f));
+
+    for (int mode : {-1, 3, 255})
+    {
+        Canvas& canvas = MakeCanvas("unknown");
+        Rect(canvas).SetSizeDelta(Vector2f(7.0f, 9.0f));
+        canvas.SetRenderMode(mode);
+        LogCapture capture;
+        canvas.CheckConsistency();
+        canvas.UpdateCanvasRectTransform(true);
+        EXPECT_NE(LogCapture::Text().find("Canvas 'unknown' has the unknown render mode " + std::to_string(mode) + " and is not drawn"),
+                  std::string::npos);
+        EXPECT_EQ(Rect(canvas).GetSizeDelta(), Vector2f(7.0f, 9.0f)) << mode;
+    }
 }
 
 TEST_F(CanvasTest, ACameraUnderItsOwnCanvasLeavesTheCanvasInPlace)
