@@ -1,6 +1,7 @@
 #include "Runtime/Particles/EmissionModule.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Runtime/Particles/ParticleSystemState.h"
 
@@ -25,6 +26,13 @@ int EmissionModule::AccumulateCount(ParticleSystemEmissionState& state, float m)
 {
     state.interval = m >= 0.0001f ? 1.0f / m : 1.0f;
     const float total = m + state.toEmitAccumulator;
+    // A rate beyond what a system can hold saturates (the excess is dropped, not carried); one
+    // that is not a number emits nothing.
+    if (!(total < float(kMaxParticlesPerSystem)))
+    {
+        state.toEmitAccumulator = 0.0f;
+        return std::isnan(total) ? 0 : kMaxParticlesPerSystem;
+    }
     const int count = int(total);
     state.toEmitAccumulator = total - float(count);
     return count;

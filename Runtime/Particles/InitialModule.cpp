@@ -31,7 +31,7 @@ void InitialModule::CheckConsistency()
     startLifetime.BuildCurves();
     startSize.scalar = std::max(startSize.scalar, 0.0f);
     startSize.BuildCurves();
-    maxNumParticles = std::max(maxNumParticles, 0);
+    maxNumParticles = std::clamp(maxNumParticles, 0, kMaxParticlesPerSystem);
 }
 
 InitialModule::StartCurves::StartCurves(InitialModule& module, float normalizedTime)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
@@ -101,11 +102,24 @@ void ParticleSystem::CleanupBeforeDestroy()
     Component::CleanupBeforeDestroy();
 }
 
+namespace
+{
+// Stored settings beyond their range take its nearer end; a value that is not a number the lower.
+float Limit(float value, float low, float high)
+{
+    return value >= low ? std::min(value, high) : low;
+}
+
+// Far beyond any effect's use; a faster system would only take more steps a frame than a frame
+// steps.
+constexpr float kMaxSpeed = 1000.0f;
+}
+
 void ParticleSystem::CheckSettingsConsistency()
 {
-    settings->lengthInSec = std::clamp(settings->lengthInSec, 0.1f, 100000.0f);
-    settings->startDelay = std::max(settings->startDelay, 0.0f);
-    settings->speed = std::max(settings->speed, 0.0f);
+    settings->lengthInSec = Limit(settings->lengthInSec, 0.1f, 100000.0f);
+    settings->startDelay = Limit(settings->startDelay, 0.0f, std::numeric_limits<float>::infinity());
+    settings->speed = Limit(settings->speed, 0.0f, kMaxSpeed);
 }
 
 Transform* ParticleSystem::GetTransform() const

@@ -1,5 +1,9 @@
 #pragma once
 
+// The most particles one system holds: a stored cap above it is read as this, and one span never
+// emits more, so stored data cannot ask for more memory than this many particles take.
+inline constexpr int kMaxParticlesPerSystem = 100000;
+
 // Base of the sixteen particle modules. A module is updated only while enabled (the initial
 // module counts as always enabled). Each module is owned by its particle system.
 class ParticleSystemModule

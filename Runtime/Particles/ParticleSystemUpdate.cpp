@@ -16,6 +16,9 @@ namespace
 constexpr float kMaxVariableStep = 0.03f;
 // Sub-emitter commands one update may queue, whatever the estimate.
 constexpr size_t kMaxEmitCommands = 1024;
+// Covers a prewarm of 20 seconds of lifetime in fixed steps of 0.02 s, and a frame of 1/60 s at
+// the highest speed; with the particle cap it bounds a frame's work.
+constexpr int kMaxStepsPerFrame = 1000;
 
 // The initial module's update of particle i alone: the gravity step, the per-step contributions
 // cleared.
@@ -172,8 +175,12 @@ void ParticleSystem::SteppingLoop(ParticleSystemParticles& buffer, bool, bool cl
         return;
 
     const float duration = settings->lengthInSec;
-    const int stepsInFrame = int(std::floor(state->accumulatedDt / step));
-    for (int n = 0; state->accumulatedDt >= step; ++n)
+    // A frame simulates at most so many steps and drops the time beyond them: a long pause or a
+    // huge time to simulate must not stall the frame, nor a time so large that taking a step off
+    // no longer changes it.
+    const float steps = std::floor(state->accumulatedDt / step);
+    const int stepsInFrame = steps < float(kMaxStepsPerFrame) ? int(steps) : kMaxStepsPerFrame;
+    for (int n = 0; n < kMaxStepsPerFrame && state->accumulatedDt >= step; ++n)
     {
         const float from = state->t;
         state->t += step;
@@ -221,6 +228,8 @@ void ParticleSystem::SteppingLoop(ParticleSystemParticles& buffer, bool, bool cl
         if (!closedForm && state->accumulatedDt >= step && externalForcesModule->GetEnabled())
             UpdateBounds(frameGravity);
     }
+    if (state->accumulatedDt >= step)
+        state->accumulatedDt = std::fmod(state->accumulatedDt, step);
 }
 
 void ParticleSystem::UpdateModules(ParticleSystemParticles& buffer, size_t from, size_t to, float dt)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,35 @@ TEST(EmissionModule, NegativeRatesEmitNothingAndKeepTheCarry)
     // The consistency step raises a stored negative scalar to 0.
     EmissionModule emission = RateModule(-3.0f);
     EXPECT_EQ(emission.rate.scalar, 0.0f);
+}
+
+TEST(EmissionModule, RatesBeyondASystemsCapacitySaturateAndNaNEmitsNothing)
+{
+    struct Row
+    {
+        float rate;
+        int expected;
+    };
+    const Row rows[] = {{1.0e12f, kMaxParticlesPerSystem}, {std::numeric_limits<float>::infinity(), kMaxParticlesPerSystem},
+                        {std::numeric_limits<float>::quiet_NaN(), 0}};
+    for (int type : {EmissionModule::kEmissionTypeTime, EmissionModule::kEmissionTypeDistance})
+    {
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(testing::Message() << type << " " << row.rate);
+            EmissionModule emission;
+            emission.m_Type = type;
+            emission.rate.scalar = row.rate;
+            emission.rate.BuildCurves();
+            ParticleSystemEmissionState state;
+            state.toEmitAccumulator = 0.5f;
+            const EmissionModule::Counts counts = emission.CalculateEmission(state, Vector3f(1, 0, 0), 1.0f, 2.0f, 1.0f, 5.0f);
+            EXPECT_EQ(counts.rateCount, row.expected);
+            EXPECT_EQ(counts.totalCount, row.expected);
+            // The excess is dropped rather than carried into the next span.
+            EXPECT_EQ(state.toEmitAccumulator, 0.0f);
+        }
+    }
 }
 
 TEST(EmissionModule, RateAlwaysComesFromTheMaximum)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "Runtime/CoreServices/Tests/LogCapture.h"
 #include "Runtime/ObjectModel/GameManager.h"
@@ -47,6 +48,7 @@ TEST_F(PlaybackTest, ANewSystemHasTheDefaultSettingsStateAndModules)
 
 TEST_F(PlaybackTest, StoredSettingsAreLimitedWhenRead)
 {
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
     struct Row
     {
         float lengthInSec, startDelay, speed;
@@ -56,6 +58,9 @@ TEST_F(PlaybackTest, StoredSettingsAreLimitedWhenRead)
         {0.0f, -1.0f, -2.0f, 0.1f, 0.0f, 0.0f},
         {1.0e9f, 3.0f, 0.5f, 100000.0f, 3.0f, 0.5f},
         {2.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f},
+        // A speed so high that the time accumulated in a frame no longer drops by a step.
+        {5.0f, 0.0f, 3.0e7f, 5.0f, 0.0f, 1000.0f},
+        {kNaN, kNaN, kNaN, 0.1f, 0.0f, 0.0f},
     };
     for (const Row& row : rows)
     {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/Particles/Tests/ParticleSystemTestSupport.h"
+#include "Runtime/Particles/Tests/ParticleTestSupport.h"
 
 namespace
 {
@@ -164,6 +165,49 @@ TEST_F(FrameUpdateTest, SpeedZeroFreezesTimeParticlesAndBounds)
     EXPECT_EQ(count, system.GetParticleCount());
     EXPECT_EQ(position, system.GetParticles().position[0]);
     EXPECT_EQ(Vector3f(7.0f, 7.0f, 7.0f), state.minMaxAABB.m_Max);
+    Stop(system);
+}
+
+// Written with hostile values and read back through the stored form, as a file would bring them.
+void ReadBackStored(ParticleSystem& system)
+{
+    StoredValue<ParticleSystem> stored(system);
+    stored.ReadNative(system);
+}
+
+TEST_F(FrameUpdateTest, AStoredHugeSpeedIsLimitedAndAFrameTakesABoundedNumberOfSteps)
+{
+    // A non-looping system of the longest duration shows the time stepped in t.
+    ParticleSystem& system = *MakeSystem();
+    system.GetSettings().looping = false;
+    system.GetSettings().lengthInSec = 100000.0f;
+    system.GetSettings().speed = 3.0e7f;
+    ReadBackStored(system);
+    ASSERT_EQ(1000.0f, system.GetSettings().speed);
+    system.Play();
+    const ParticleSystemState& state = system.GetState();
+    Step(system, 1.0f / 60.0f);
+    EXPECT_NEAR(1000.0f / 60.0f, state.t, 1e-2f);
+
+    // Ten seconds at the highest speed would be 333,334 steps: the frame takes 1,000 and drops the
+    // rest of the time.
+    Step(system, 10.0f);
+    const float step = ParticleSystem::GetStepSize(false, 10000.0f);
+    EXPECT_NEAR(1000.0f / 60.0f + 1000.0f * step, state.t, 0.01f);
+    EXPECT_LT(state.accumulatedDt, step);
+    Stop(system);
+}
+
+TEST_F(FrameUpdateTest, AStoredHugeCapAndRateEmitNoMoreThanASystemHolds)
+{
+    ParticleSystem& system = *MakeSystem(1.0e12f);
+    system.initialModule.maxNumParticles = 2000000000;
+    ReadBackStored(system);
+    ASSERT_EQ(kMaxParticlesPerSystem, system.initialModule.maxNumParticles);
+    system.Play();
+    Step(system, 0.02f);
+    EXPECT_EQ(size_t(kMaxParticlesPerSystem), system.GetParticleCount());
+    EXPECT_LE(system.GetParticles().array_capacity(), size_t(kMaxParticlesPerSystem));
     Stop(system);
 }
 
