@@ -65,14 +65,25 @@ std::unique_ptr<UIKitBackend> s_Backend;
 const char kConstantData[] = "zolva";
 volatile sig_atomic_t s_QuitSignal = 0;
 
+// Only async-signal-safe calls: the handler may interrupt anything.
 void RequestQuit(int signalNumber)
 {
+    if (s_QuitSignal != 0)
+    {
+        // A second signal: the frame that keeps the first from being honoured is not waited for.
+        signal(signalNumber, SIG_DFL);
+        raise(signalNumber);
+        return;
+    }
     s_QuitSignal = signalNumber;
+    const char message[] = "zolva-player: quit requested; quitting after this frame, a second signal quits at once\n";
+    ssize_t written = write(STDERR_FILENO, message, sizeof(message) - 1);
+    (void)written;
 }
 
 // A termination, interrupt or hang-up asks the player to quit: the run loop ends after its turn
 // and shutdown runs in order (the delegate's termination, preferences saved), as for a closed
-// window.
+// window. A second one ends the process at once by the signal's default action.
 void InstallQuitSignals()
 {
     struct sigaction action = {};
