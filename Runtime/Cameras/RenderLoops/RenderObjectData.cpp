@@ -9,12 +9,29 @@
 
 namespace
 {
-// The sign and high exponent bits of the distance: coarse buckets that grow with the distance.
+// The sign and high exponent bits of the distance: coarse buckets that grow with the distance. A
+// distance that is not a number has a bucket above all others.
 uint32_t DistanceBucket(float distance)
 {
+    if (distance != distance)
+        return 0x100;
     uint32_t bits;
     std::memcpy(&bits, &distance, sizeof(bits));
     return bits >> 24;
+}
+
+// The distance order, nearest first when ascending, farthest first otherwise; a distance that is
+// not a number (a renderer with broken bounds) comes after every other either way, so the order
+// stays strict and weak and the other records keep theirs. -1 when a comes first, 1 when b does.
+int CompareDistances(float a, float b, bool ascending)
+{
+    const bool aIsNaN = a != a;
+    const bool bIsNaN = b != b;
+    if (aIsNaN || bIsNaN)
+        return aIsNaN == bIsNaN ? 0 : (aIsNaN ? 1 : -1);
+    if (a == b)
+        return 0;
+    return (a < b) == ascending ? -1 : 1;
 }
 
 // -1 when a is ordered first, 1 when b is, 0 when the instance IDs do not decide (same object).
@@ -106,8 +123,8 @@ bool CompareOpaque(const RenderObjectSortContext& context, RenderPassData a, Ren
         return DistanceBucket(ra.distance) < DistanceBucket(rb.distance);
     if (const int keys = Keys::CompareBatching(ra, rb, a, b))
         return keys < 0;
-    if (ra.distance != rb.distance)
-        return ra.distance > rb.distance;
+    if (const int distance = CompareDistances(ra.distance, rb.distance, false))
+        return distance < 0;
     if (ra.sortingDistanceOrder != rb.sortingDistanceOrder)
         return ra.sortingDistanceOrder > rb.sortingDistanceOrder;
     return GetRenderPassObjectIndex(a) < GetRenderPassObjectIndex(b);
@@ -120,8 +137,8 @@ bool CompareTransparent(const RenderObjectSortContext& context, RenderPassData a
     const RenderObjectData& rb = context.objects[GetRenderPassObjectIndex(b)];
     if (const int group = CompareSortingKeyAndQueue(ra, rb))
         return group < 0;
-    if (ra.distance != rb.distance)
-        return ra.distance < rb.distance;
+    if (const int distance = CompareDistances(ra.distance, rb.distance, true))
+        return distance < 0;
     if (ra.sortingDistanceOrder != rb.sortingDistanceOrder)
         return ra.sortingDistanceOrder < rb.sortingDistanceOrder;
     if (ra.sourceMaterialIndex != rb.sourceMaterialIndex)

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
+#include <limits>
+#include <random>
+#include <vector>
 
 #include "Runtime/Cameras/RenderLoops/RenderObjectData.h"
 #include "Runtime/ObjectModel/Object.h"
@@ -143,6 +147,42 @@ TEST_F(RenderObjectSortingTest, TransparentObjectsAtOneDistanceGoBySlotThenKeepL
     const int expected[4] = {1, 2, 0, 3};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(expected[i], GetRenderPassObjectIndex(passes[i])) << i;
+}
+
+// One record whose distance is not a number among many: the order stays strict and weak, the other
+// records keep their distance order and the odd one comes last, in either order and with or without
+// distance buckets.
+TEST_F(RenderObjectSortingTest, ADistanceThatIsNotANumberSortsLastAndLeavesTheOthersInOrder)
+{
+    std::mt19937 random(173);
+    for (const bool opaque : {true, false})
+    {
+        for (const bool buckets : {false, true})
+        {
+            for (const size_t count : {20u, 57u, 130u, 220u})
+            {
+                SCOPED_TRACE(testing::Message() << "opaque " << opaque << ", buckets " << buckets << ", " << count);
+                std::vector<RenderObjectData> records(count, Record());
+                for (size_t i = 0; i < count; ++i)
+                    records[i].distance = -1.0f - float(random() % 1000);
+                const size_t odd = random() % count;
+                records[odd].distance = std::numeric_limits<float>::quiet_NaN();
+                dynamic_array<RenderPassData> passes;
+                for (size_t i = 0; i < count; ++i)
+                    passes.push_back(MakeRenderPassData(int(i), 0, 0, true, false));
+                std::shuffle(passes.begin(), passes.end(), random);
+                SortRenderPasses(passes, RenderObjectSortContext{records.data(), buckets}, opaque);
+                ASSERT_EQ(count, passes.size());
+                EXPECT_EQ(int(odd), GetRenderPassObjectIndex(passes[count - 1]));
+                for (size_t i = 1; i + 1 < count; ++i)
+                {
+                    const float before = records[size_t(GetRenderPassObjectIndex(passes[i - 1]))].distance;
+                    const float after = records[size_t(GetRenderPassObjectIndex(passes[i]))].distance;
+                    EXPECT_TRUE(opaque ? before >= after : before <= after) << i;
+                }
+            }
+        }
+    }
 }
 
 TEST(RenderPassData, PacksObjectPassTypeAndFlags)
