@@ -35,6 +35,8 @@ int RendererScene::AddRenderer(BaseRenderer& renderer)
 {
     if (m_LockCount != 0)
         return -1;
+    // A new renderer where a removed one was.
+    m_PendingRenderers.erase(&renderer);
     AABB bounds;
     renderer.GetWorldAABB(bounds);
     return AddNode(&renderer, renderer.GetLayer(), bounds);
@@ -65,12 +67,28 @@ BaseRenderer* RendererScene::RemoveRenderer(int handle)
     }
     SceneNode& node = m_Nodes[handle];
     BaseRenderer* renderer = node.renderer;
-    if (m_LockCount != 0)
+    if (node.pendingRemoval)
+        return nullptr;
+    // A removal after the unlock waits behind those queued while locked, so a queued node never
+    // moves: its renderer, perhaps destroyed meanwhile, is never told a handle. The node keeps
+    // naming it (the visible-list job may still read it) and is skipped wherever the renderer would
+    // be called.
+    if (m_LockCount != 0 || !m_PendingRemovals.empty())
     {
         m_PendingRemovals.push_back(handle);
+        if (renderer != nullptr)
+            m_PendingRenderers.insert(renderer);
         node.pendingRemoval = 1;
         return renderer;
     }
+    return RemoveNode(handle);
+}
+
+BaseRenderer* RendererScene::RemoveNode(int handle)
+{
+    SceneNode& node = m_Nodes[handle];
+    BaseRenderer* renderer = node.renderer;
+    node.pendingRemoval = 0;
     if (handle < GetStaticCount())
     {
         node.renderer = nullptr;
@@ -100,10 +118,13 @@ void RendererScene::SetLocked(bool locked)
 
 void RendererScene::ApplyPendingRemovals()
 {
+    if (m_LockCount != 0)
+        return;
     std::sort(m_PendingRemovals.begin(), m_PendingRemovals.end());
     for (size_t i = m_PendingRemovals.size(); i-- > 0;)
-        RemoveRenderer(m_PendingRemovals[i]);
+        RemoveNode(m_PendingRemovals[i]);
     m_PendingRemovals.clear();
+    m_PendingRenderers.clear();
 }
 
 void RendererScene::UpdateOcclusionIfDirty()
@@ -169,6 +190,8 @@ void RendererScene::SwapNodes(int a, int b)
 
 void RendererScene::PrepareOcclusionData()
 {
+    // The rebuild moves nodes, queued ones included.
+    ApplyPendingRemovals();
     UpdateDirtyBounds();
     CleanupOcclusionData();
     SceneSettings* settings = GetSceneSettingsPtr();
@@ -239,7 +262,7 @@ void RendererScene::BeginFrameVisibility()
 {
     for (size_t i = 0; i < m_Visibility.size(); ++i)
     {
-        if (m_Visibility[i] == kVisiblePreviousFrame && m_Nodes[i].renderer != nullptr)
+        if (m_Visibility[i] == kVisiblePreviousFrame && m_Nodes[i].renderer != nullptr && !m_Nodes[i].pendingRemoval)
             m_Nodes[i].renderer->RendererBecameInvisible();
     }
     for (uint8_t& visibility : m_Visibility)
@@ -334,8 +357,9 @@ void DestroyRendererScene(void*)
     // Renderers that outlive the scene must not keep handles into it.
     for (size_t i = 0; i < s_RendererScene->GetNodeCount(); ++i)
     {
-        if (BaseRenderer* renderer = s_RendererScene->GetNodes()[i].renderer)
-            renderer->SetSceneHandle(-1);
+        const SceneNode& node = s_RendererScene->GetNodes()[i];
+        if (node.renderer != nullptr && !node.pendingRemoval)
+            node.renderer->SetSceneHandle(-1);
     }
     s_RendererScene->~RendererScene();
     ZOLVA_FREE(kMemRenderer, s_RendererScene);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_set>
 
 #include "Runtime/CoreServices/Math/AABB.h"
 #include "Runtime/CoreServices/Memory/DynamicArray.h"
@@ -43,17 +44,21 @@ public:
     // Appends a node; renderer may be null (a placeholder of the static range).
     int AddNode(BaseRenderer* renderer, int layer, const AABB& bounds);
     // Returns the renderer that was at the handle, or null. An invalid handle logs
-    // "Invalid SceneHandle". While locked the removal is queued; in the static range the node stays
-    // as a placeholder; otherwise the last node moves into the gap and its renderer is told its new
-    // handle.
+    // "Invalid SceneHandle". While locked, or while earlier removals wait, the removal is queued:
+    // the node stays where it is, still naming its renderer, and is skipped by culling and the
+    // notifications. In the static range the node stays as a placeholder; otherwise the last node
+    // moves into the gap and its renderer is told its new handle.
     BaseRenderer* RemoveRenderer(int handle);
     // Nests: a counter.
     void SetLocked(bool locked);
     bool IsLocked() const { return m_LockCount > 0; }
     // Removes the queued handles, largest first, so no swap moves a handle still to be removed.
+    // Nothing happens while locked.
     void ApplyPendingRemovals();
-    // The handles queued for removal while the scene was locked; their nodes still name their renderers.
+    // The handles queued for removal; their nodes still name their renderers.
     const dynamic_array<int32_t>& GetPendingRemovals() const { return m_PendingRemovals; }
+    // Whether the renderer's removal is queued; constant time.
+    bool IsPendingRemoval(const BaseRenderer* renderer) const { return m_PendingRenderers.count(renderer) != 0; }
 
     // Rebuilds the static range when occlusion data was bound or unbound since the last camera.
     void UpdateOcclusionIfDirty();
@@ -91,12 +96,14 @@ public:
     void EndFrame();
 
 private:
+    BaseRenderer* RemoveNode(int handle);
     void MoveNode(int from, int to);
     void SwapNodes(int a, int b);
     void ReleaseGateStates();
 
     IntermediateRenderers m_IntermediateRenderers;
     dynamic_array<int32_t> m_PendingRemovals;
+    std::unordered_set<const BaseRenderer*> m_PendingRenderers;
     dynamic_array<SceneNode> m_Nodes;
     dynamic_array<AABB> m_Bounds;
     dynamic_array<uint8_t> m_Visibility;

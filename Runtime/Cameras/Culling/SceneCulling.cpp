@@ -60,16 +60,6 @@ void BuildVisibleNodes(void* userData)
     }
 }
 
-// The renderers a script removed (or destroyed) while the scene was locked: their nodes stay
-// until the removals are applied, but they must be neither called nor drawn.
-bool IsPendingRemoval(const RendererScene& scene, const BaseRenderer* renderer)
-{
-    const dynamic_array<int32_t>& pending = scene.GetPendingRemovals();
-    const SceneNode* nodes = scene.GetNodes();
-    return std::any_of(pending.begin(), pending.end(),
-                       [&](int32_t handle) { return nodes[handle].renderer == renderer; });
-}
-
 void SendWillRenderObject(CameraCullData& cullData, RendererScene* scene)
 {
     if (cullData.willRenderRenderers.empty())
@@ -78,7 +68,7 @@ void SendWillRenderObject(CameraCullData& cullData, RendererScene* scene)
         scene->SetLocked(true);
     for (BaseRenderer* renderer : cullData.willRenderRenderers)
     {
-        if (scene != nullptr && IsPendingRemoval(*scene, renderer))
+        if (scene != nullptr && scene->IsPendingRemoval(renderer))
             continue;
         // Only renderer components have a game object to tell.
         if (auto* component = dynamic_cast<Renderer*>(renderer))
@@ -97,7 +87,7 @@ void DropPendingRemovals(CameraCullData& cullData, const RendererScene* scene)
         return;
     dynamic_array<VisibleNode>& nodes = cullData.visibleNodes;
     VisibleNode* end = std::remove_if(nodes.begin(), nodes.end(), [&](const VisibleNode& node) {
-        return IsPendingRemoval(*scene, node.renderer);
+        return scene->IsPendingRemoval(node.renderer);
     });
     nodes.resize(size_t(end - nodes.begin()));
 }

@@ -159,6 +159,39 @@ TEST_F(RendererSceneTest, LockedScenesRefuseAddsAndApplyRemovalsLargestFirstAfte
     EXPECT_EQ(scene.GetNodeCount(), 6u);
 }
 
+// A renderer removed while the scene was locked (in its became-visible callback, say) and another
+// removed after the unlock, in the same camera: the queued node must stay where it is, and neither
+// removed renderer (perhaps destroyed by now) may be told a handle.
+TEST_F(RendererSceneTest, ARemovalAfterTheUnlockWaitsBehindTheQueuedOnes)
+{
+    Add(4);
+    scene.SetLocked(true);
+    EXPECT_EQ(scene.RemoveRenderer(3), &RendererAt(3));
+    RendererAt(3).sceneHandle = -1;
+    scene.SetLocked(false);
+    EXPECT_EQ(scene.RemoveRenderer(0), &RendererAt(0));
+    RendererAt(0).sceneHandle = -1;
+    ASSERT_EQ(scene.GetNodeCount(), 4u);
+    for (int handle : {0, 3})
+    {
+        EXPECT_EQ(scene.GetNodes()[handle].pendingRemoval, 1) << handle;
+        EXPECT_EQ(scene.GetNodes()[handle].renderer, &RendererAt(size_t(handle))) << "the queued node stays where it was";
+        EXPECT_TRUE(scene.IsPendingRemoval(&RendererAt(size_t(handle)))) << handle;
+    }
+    EXPECT_FALSE(scene.IsPendingRemoval(&RendererAt(1)));
+
+    scene.ApplyPendingRemovals();
+    ASSERT_EQ(scene.GetNodeCount(), 2u);
+    EXPECT_EQ(scene.GetNodes()[0].renderer, &RendererAt(2));
+    EXPECT_EQ(scene.GetNodes()[1].renderer, &RendererAt(1));
+    EXPECT_EQ(RendererAt(2).sceneHandle, 0);
+    EXPECT_EQ(RendererAt(0).sceneHandle, -1);
+    EXPECT_EQ(RendererAt(3).sceneHandle, -1);
+    EXPECT_FALSE(scene.IsPendingRemoval(&RendererAt(0)));
+    for (size_t i = 0; i < scene.GetNodeCount(); ++i)
+        EXPECT_EQ(scene.GetNodes()[i].pendingRemoval, 0) << i;
+}
+
 TEST_F(RendererSceneTest, TwoCamerasGiveOneBecameVisibleAndTheNextBookkeepingBecameInvisible)
 {
     Add(3);
