@@ -399,6 +399,8 @@ private:
     void TransferBakedCollisionMeshes(TransferFunction& transfer);
     // After a read: drops what does not fit the data read (see Transfer).
     void CheckReadData();
+    // Whether the compressed form's reader takes this mesh's vertex and index counts.
+    bool FitsCompressedForm() const;
 
     SharedMeshData* m_SharedData;
     uint8_t m_MeshCompression = 0;

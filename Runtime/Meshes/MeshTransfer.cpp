@@ -2,6 +2,8 @@
 // stores the index bytes, skin and vertex data; the compressed form stores them packed in
 // "m_CompressedMesh" and leaves the plain fields empty. Both forms store every field.
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -61,6 +63,12 @@ void TransferSkin(TransferFunction& transfer, dynamic_array<BoneInfluence4>& ski
         transfer.Transfer(skin, "m_Skin", kMeshFieldFlags);
 }
 
+bool IsFinite(const AABB& box)
+{
+    const float values[6] = {box.m_Center.x, box.m_Center.y, box.m_Center.z, box.m_Extent.x, box.m_Extent.y, box.m_Extent.z};
+    return std::all_of(std::begin(values), std::end(values), [](float value) { return std::isfinite(value); });
+}
+
 // Copies the first count elements of values into a float channel of at least dimension components.
 template<class Value>
 void CopyOldArray(Mesh& mesh, int channel, const std::vector<Value>& values, int dimension, uint32_t vertexCount)
@@ -94,14 +102,23 @@ void Mesh::Transfer(TransferFunction& transfer)
         transfer.Transfer(m_SharedData->m_BindPose, "m_BindPose", kMeshFieldFlags);
         transfer.Transfer(m_BoneNameHashes, "m_BoneNameHashes", kMeshFieldFlags);
         transfer.Transfer(m_RootBoneNameHash, "m_RootBoneNameHash", kMeshFieldFlags);
-        transfer.Transfer(m_MeshCompression, "m_MeshCompression", kMeshFieldFlags);
+        // A mesh beyond what the compressed reader takes is written plain, and stored so.
+        if constexpr (TransferFunction::IsWriting())
+        {
+            uint8_t compression = FitsCompressedForm() ? m_MeshCompression : 0;
+            transfer.Transfer(compression, "m_MeshCompression", kMeshFieldFlags);
+        }
+        else
+            transfer.Transfer(m_MeshCompression, "m_MeshCompression", kMeshFieldFlags);
         transfer.Transfer(m_IsReadable, "m_IsReadable", kMeshFieldFlags);
         transfer.Transfer(m_KeepVertices, "m_KeepVertices", kMeshFieldFlags);
         transfer.Transfer(m_KeepIndices, "m_KeepIndices", kMeshFieldFlags);
         transfer.Align();
 
         // A clone always carries the full data; levels without a preset are stored plain.
-        const bool plain = m_MeshCompression == 0 || m_MeshCompression > 3 || (transfer.GetFlags() & TransferFlags::CloneObject) != 0;
+        bool plain = m_MeshCompression == 0 || m_MeshCompression > 3 || (transfer.GetFlags() & TransferFlags::CloneObject) != 0;
+        if constexpr (TransferFunction::IsWriting())
+            plain = plain || !FitsCompressedForm();
         if (plain)
             TransferPlainData(transfer);
         else
@@ -243,25 +260,44 @@ void CollisionMeshCache::AdoptCookedData(int kind, const uint8_t* bytes, size_t 
     slot = mesh;
 }
 
+bool Mesh::FitsCompressedForm() const
+{
+    return GetVertexCount() <= CompressedMesh::kMaxVertices && m_SharedData->m_IndexBuffer.size() / 2 <= CompressedMesh::kMaxIndices;
+}
+
 void Mesh::CheckReadData()
 {
     SharedMeshData& shared = *m_SharedData;
     const uint32_t vertexCount = GetVertexCount();
     const size_t indexBytes = shared.m_IndexBuffer.size();
     // Draws and the triangle forms trust every sub-mesh to lie inside the indices and vertices.
+    // Dynamic batching copies a sub-mesh's vertex range and rebases its indices by the range's
+    // start, so the range must hold every index; one that does not is taken from the indices.
     int dropped = 0;
-    for (SubMesh& subMesh : m_SubMeshes)
+    int ranged = 0;
+    for (int i = 0; i < GetSubMeshCount(); ++i)
     {
+        SubMesh& subMesh = m_SubMeshes[size_t(i)];
         const uint64_t end = uint64_t(subMesh.firstByte) + uint64_t(subMesh.indexCount) * 2;
         bool fits = subMesh.firstByte % 2 == 0 && end <= indexBytes &&
                     uint64_t(subMesh.firstVertex) + subMesh.vertexCount <= vertexCount;
+        bool inRange = true;
         if (fits && subMesh.indexCount > 0)
         {
             const uint16_t* indices = reinterpret_cast<const uint16_t*>(shared.m_IndexBuffer.data() + subMesh.firstByte);
-            fits = *std::max_element(indices, indices + subMesh.indexCount) < vertexCount;
+            const auto [low, high] = std::minmax_element(indices, indices + subMesh.indexCount);
+            fits = *high < vertexCount;
+            inRange = *low >= subMesh.firstVertex && *high < uint64_t(subMesh.firstVertex) + subMesh.vertexCount;
         }
         if (fits)
+        {
+            if (!inRange)
+            {
+                RecalculateSubMeshVertexRange(i);
+                ++ranged;
+            }
             continue;
+        }
         subMesh.firstByte = 0;
         subMesh.indexCount = 0;
         subMesh.firstVertex = 0;
@@ -271,6 +307,27 @@ void Mesh::CheckReadData()
     if (dropped > 0)
         ErrorStringObjectMsg(GetInstanceID(), "Mesh '%s': %d sub-meshes reach past its %u vertices or %u index bytes and draw nothing",
                              GetName(), dropped, vertexCount, unsigned(indexBytes));
+    if (ranged > 0)
+        LogMessageFormat(kLogModeWarning, GetInstanceID(), __LINE__,
+                         "Mesh '%s': %d sub-meshes have vertex ranges that miss some of their indices; the ranges are taken from the indices",
+                         GetName(), ranged);
+    // Culling and the distance sort need numbers.
+    bool finiteBounds = IsFinite(m_LocalAABB);
+    for (const SubMesh& subMesh : m_SubMeshes)
+        finiteBounds = finiteBounds && IsFinite(subMesh.localAABB);
+    if (!finiteBounds)
+    {
+        RecalculateBounds();
+        if (!IsFinite(m_LocalAABB))
+            m_LocalAABB = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+        for (SubMesh& subMesh : m_SubMeshes)
+        {
+            if (!IsFinite(subMesh.localAABB))
+                subMesh.localAABB = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+        }
+        LogMessageFormat(kLogModeWarning, GetInstanceID(), __LINE__,
+                         "Mesh '%s' has bounds that are not numbers or not finite; they are taken from its vertices", GetName());
+    }
     // Skinning reads one influence per vertex.
     if (!shared.m_Skin.empty() && shared.m_Skin.size() != vertexCount)
     {

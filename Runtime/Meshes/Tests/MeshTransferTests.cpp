@@ -1,12 +1,15 @@
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "Runtime/CoreServices/Math/Vector2.h"
 #include "Runtime/CoreServices/Tests/LogCapture.h"
+#include "Runtime/Meshes/CompressedMesh.h"
 #include "Runtime/Meshes/Fuzz/OldSubMesh.h"
 #include "Runtime/Meshes/Tests/ChannelMasks.h"
 #include "Runtime/Meshes/Tests/MeshTestSupport.h"
@@ -480,6 +483,32 @@ TEST_F(MeshTransferTest, CompressedWritesEmptyPlainFieldsAndItsCloneTheReverse)
     EXPECT_EQ(3u, target->GetSubMeshIndexData(1)[2]);
 }
 
+// Past the compressed reader's limits a mesh set to compress is written plain and stored as
+// uncompressed, so it reads back whole instead of as "Corrupt compressed mesh".
+TEST_F(MeshTransferTest, MeshesPastTheCompressedLimitsAreWrittenPlain)
+{
+    const uint32_t vertexCount = CompressedMesh::kMaxVertices + 1;
+    std::vector<Vector3f> positions(vertexCount);
+    for (uint32_t v = 0; v < vertexCount; ++v)
+        positions[v] = Vector3f(float(v % 256), float(v / 256), 0);
+    Mesh* mesh = MakeMesh(positions, {0, 1, 2});
+    mesh->SetMeshCompression(2);
+    const StoredLayout stored(TreeOf(*mesh), WriteObject(*mesh));
+    EXPECT_EQ(0, stored.Int("m_MeshCompression") & 0xFF);
+    EXPECT_EQ(int(vertexCount), stored.Int("m_VertexData.m_VertexCount"));
+    EXPECT_EQ(0, stored.Int("m_CompressedMesh.m_Vertices.m_NumItems"));
+
+    LogCapture log;
+    Mesh* target = Make<Mesh>(Mesh::kClassID);
+    Read<NativeStreamReader>(*target, stored.bytes);
+    EXPECT_EQ(std::string::npos, LogCapture::Text().find("Corrupt compressed mesh")) << LogCapture::Text();
+    EXPECT_EQ(vertexCount, target->GetVertexCount());
+    EXPECT_EQ(3u, target->GetIndexCount());
+    EXPECT_EQ(0, target->GetMeshCompression());
+    // Within the limits the setting stays.
+    EXPECT_EQ(2, mesh->GetMeshCompression());
+}
+
 TEST_F(MeshTransferTest, CheckedCompressedReadWithoutTheRecordKeepsTheData)
 {
     Mesh* mesh = MakeRichMesh();
@@ -591,6 +620,31 @@ TEST_F(MeshTransferTest, ReadDataThatDoesNotFitIsDroppedWithTheMeshName)
         {"vertices past the count", nullptr,
          [](std::vector<uint8_t>& bytes) { bytes[12 + 4 + 44 + 16] = 9; },  // the second sub-mesh's vertex count
          "sub-meshes reach past", [](const Mesh& mesh) { EXPECT_EQ(0u, mesh.GetSubMeshRecord(1).indexCount); }},
+        {"indices outside their vertex range", nullptr,
+         [](std::vector<uint8_t>& bytes) {
+             bytes[12 + 4 + 12] = 2;  // the first sub-mesh's first vertex, below its indices 0, 1, 2
+             bytes[12 + 4 + 16] = 2;  // and its vertex count
+         },
+         "vertex ranges that miss some of their indices",
+         [](const Mesh& mesh) {
+             EXPECT_EQ(0u, mesh.GetSubMeshRecord(0).firstVertex);
+             EXPECT_EQ(3u, mesh.GetSubMeshRecord(0).vertexCount);
+             EXPECT_EQ(3u, mesh.GetSubMeshRecord(0).indexCount);
+         }},
+        {"bounds that are not numbers",
+         [](Mesh& mesh) { mesh.SetBounds(AABB(Vector3f(std::nanf(""), 0, 0), Vector3f(1, 1, 1))); }, nullptr,
+         "bounds that are not numbers or not finite",
+         [](const Mesh& mesh) {
+             // The positions and the blend shapes' offset vertices.
+             EXPECT_EQ(Vector3f(1, -1, 2), mesh.GetBounds().m_Center);
+             EXPECT_EQ(Vector3f(2, 3, 4), mesh.GetBounds().m_Extent);
+         }},
+        {"infinite bounds",
+         [](Mesh& mesh) {
+             mesh.SetBounds(AABB(Vector3f(0, 0, 0), Vector3f(std::numeric_limits<float>::infinity(), 1, 1)));
+         },
+         nullptr, "bounds that are not numbers or not finite",
+         [](const Mesh& mesh) { EXPECT_EQ(Vector3f(2, 3, 4), mesh.GetBounds().m_Extent); }},
         {"short skin",
          [](Mesh& mesh) {
              const BoneInfluence4 skin[3] = {};

@@ -405,3 +405,17 @@ TEST(VertexDataTransfer, UnreadableDataIsLeftEmpty)
         EXPECT_EQ(nullptr, data.GetDataPtr()) << c.name;
     }
 }
+
+// A count of vertices that have no channel and no byte is no vertex: otherwise every draw of the
+// mesh sizes its default streams by it.
+TEST(VertexDataTransfer, AVertexCountWithoutChannelsReadsAsNone)
+{
+    for (const uint32_t count : {1u, 10000000u, 0x80000000u})
+    {
+        VertexData data;
+        ReadBytes<NativeStreamReader>(StoredBytes(0, count, {}, {}), data);
+        EXPECT_EQ(0u, data.GetChannelMask()) << count;
+        EXPECT_EQ(0u, data.GetVertexCount()) << count;
+        EXPECT_EQ(0u, data.GetDataSize()) << count;
+    }
+}

@@ -459,6 +459,10 @@ bool VertexData::RebuildStoredLayout(uint32_t storedMask, uint32_t vertexCount, 
 
 void VertexData::CheckStoredData(bool layoutValid, uint64_t layoutSize)
 {
+    // Vertices without a single byte of channel data are none: a stored count alone would size
+    // the default streams of every draw.
+    if (layoutValid && layoutSize == 0)
+        m_VertexCount = 0;
     if (layoutValid && (m_Data != nullptr || layoutSize == 0) && layoutSize <= m_DataSize)
         return;
     if (layoutValid)
