@@ -1,5 +1,6 @@
 #include "Runtime/GraphicsDevice/DynamicVBO.h"
 
+#include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 
@@ -7,6 +8,8 @@ namespace
 {
 // The buffer resize mode of a dynamic VBO: storage is replaced without contents.
 enum { kResizeFlags = 1 };
+// The largest chunk: its buffer, rounded up to a power of two, still has an int size.
+constexpr uint64_t kMaxChunkBytes = uint64_t(1) << 30;
 
 uint32_t NextPowerOfTwo(uint32_t value)
 {
@@ -93,6 +96,16 @@ bool GenericDynamicVBO::GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t
 {
     if (vertexCount == 0 || stride == 0 || m_Locked)
         return false;
+    // Sizes are counted in 64 bits: a chunk beyond what one buffer can hold is refused rather
+    // than served by a size that wrapped around. Quads turn into 1.5 times their indices.
+    const uint64_t vertexBytes = uint64_t(vertexCount) * stride;
+    const uint64_t indexBytesNeeded = uint64_t(indexCount) * (topology == kPrimitiveQuads ? 3 : 2);
+    if (vertexBytes > kMaxChunkBytes || indexBytesNeeded > kMaxChunkBytes)
+    {
+        ErrorStringMsg("A dynamic geometry chunk of %u vertices of %u bytes and %u indices is too large to draw", vertexCount,
+                       stride, indexCount);
+        return false;
+    }
     m_Stride = stride;
     m_Topology = topology;
     m_Indexed = indexCount != 0;
@@ -104,9 +117,9 @@ bool GenericDynamicVBO::GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t
             *outIndices = m_QuadScratch.data();
         indexBytes = 0;
     }
-    if (!Reserve(vertexCount * stride, stride, indexBytes))
+    if (!Reserve(uint32_t(vertexBytes), stride, indexBytes))
         return false;
-    void* vertices = m_Device.BeginVertexBufferWrite(m_VertexBuffer, int(m_VertexWriteOffset), int(vertexCount * stride));
+    void* vertices = m_Device.BeginVertexBufferWrite(m_VertexBuffer, int(m_VertexWriteOffset), int(vertexBytes));
     if (vertices == nullptr)
         return false;
     if (indexBytes != 0)

@@ -48,9 +48,12 @@ void ResolveColor(const GfxColorProperty& color, const GfxPropertyLookup& proper
 
 void DrawSubmeshBuffers(const MeshBuffers& buffers, IBatchMesh& mesh, const ChannelAssigns& channels, int subMeshIndex)
 {
-    // Unsigned, so a negative index counts as past the end too.
+    // A mesh without sub-meshes draws nothing, whatever its index buffer still holds.
     const int count = mesh.GetSubMeshCount();
-    const int subMesh = count <= 0 ? 0 : int(std::min(uint32_t(subMeshIndex), uint32_t(count - 1)));
+    if (count <= 0)
+        return;
+    // Unsigned, so a negative index counts as past the end too.
+    const int subMesh = int(std::min(uint32_t(subMeshIndex), uint32_t(count - 1)));
     GfxDevice& device = GetGfxDevice();
     const bool tessellation = device.IsShaderActive(kHullProgramSlot) || device.IsShaderActive(kDomainProgramSlot);
     const DrawBuffersRange range = mesh.GetSubMeshDrawRange(subMesh, tessellation);

@@ -99,6 +99,19 @@ bool ReadPropertyBlock(StreamReader& reader, uint32_t entryCount, uint32_t wordC
     uint32_t* words = reader.View<uint32_t>(wordCount);
     if (entries == nullptr || words == nullptr)
         return false;
+    // The device reads each entry's words without checking them.
+    for (uint32_t i = 0; i < entryCount; ++i)
+    {
+        const ShaderPropertyBlockEntry& entry = entries[i];
+        const int64_t size = int64_t(entry.rows) * entry.cols * entry.arraySize;
+        if (entry.offset < 0 || entry.arraySize < 0 || int64_t(entry.offset) + size > int64_t(wordCount))
+        {
+            const std::string message = "RenderingCommandBuffer: a property block entry reaches past the block's " +
+                                        std::to_string(wordCount) + " words";
+            LogMessageOnce(message.c_str(), kLogModeError, 0);
+            return false;
+        }
+    }
     block = ShaderPropertyBlock(entries, entryCount, words, wordCount);
     return true;
 }

@@ -54,6 +54,36 @@ TEST_F(DynamicVBOTest, ZeroVerticesGiveNoChunk)
     EXPECT_EQ(0u, MemoryGfxDevice::SizeOf(VBO(device).GetVertexBuffer()));
 }
 
+// Sizes whose byte counts wrap around 32 bits, or pass what one buffer can hold, get no chunk and
+// leave the buffers as they were.
+TEST_F(DynamicVBOTest, ChunksTooLargeForABufferAreRefusedNotWrapped)
+{
+    struct Case
+    {
+        uint32_t stride, vertexCount, indexCount;
+        GfxPrimitiveType topology;
+    };
+    const Case cases[] = {
+        {64, 67108865, 0, kPrimitiveTriangles},
+        {4096, 1u << 20, 0, kPrimitiveTriangles},
+        {12, 4, 0x80000001u, kPrimitiveTriangles},
+        {12, 4, 0x40000000u, kPrimitiveQuads},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.stride << " x " << c.vertexCount << ", " << c.indexCount);
+        MemoryGfxDevice device;
+        LogCapture log;
+        void* vertices = nullptr;
+        uint16_t* indices = nullptr;
+        EXPECT_FALSE(VBO(device).GetChunk(c.stride, c.vertexCount, c.indexCount, c.topology, &vertices, &indices));
+        EXPECT_FALSE(VBO(device).IsLocked());
+        EXPECT_EQ(nullptr, vertices);
+        EXPECT_EQ(0u, MemoryGfxDevice::SizeOf(VBO(device).GetVertexBuffer()));
+        EXPECT_NE(std::string::npos, log.Text().find("is too large to draw"));
+    }
+}
+
 TEST_F(DynamicVBOTest, RingChunksStartOnTheirStride)
 {
     MemoryGfxDevice device(2, 1024, 256);

@@ -173,6 +173,8 @@ TEST(GraphicsHelpers, DrawMeshWithMatrixRestoresTheMatricesOfAMeshWithoutSubMesh
     DrawMeshWithMatrix(ChannelAssigns(), mesh, Translation(7, 8), -1, 4);
     EXPECT_TRUE(Same(device.GetViewMatrix(), view));
     EXPECT_TRUE(Same(device.GetWorldMatrix(), world));
+    // Its index buffer exists, but there is no sub-mesh to draw from it.
+    DrawMeshRaw(ChannelAssigns(), mesh, 0, nullptr);
     EXPECT_EQ(0, device.GetFrameStats().drawCalls);
 }
 

@@ -333,6 +333,32 @@ TEST_F(CommandBufferTest, CommandsRunningPastTheirBytesEndTheBufferWithAnError)
     }
 }
 
+TEST_F(CommandBufferTest, APropertyBlockEntryPastItsWordsEndsTheBuffer)
+{
+    struct Case
+    {
+        int32_t offset, arraySize;
+    };
+    Material* material = MakeMaterial(MakeShader(LoopShader("Procedural", LoopPass("procedural"))));
+    const Case cases[] = {{3, 1}, {-1, 1}, {0, 5}, {0, -1}, {2147483647, 1}, {0, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.offset << " x " << c.arraySize);
+        RenderingCommandBuffer& buffer = MakeBuffer("entries");
+        ShaderPropertyBlockEntry entry = {Name("_Scale"), 1, 4, 0, 0, c.arraySize, c.offset};
+        uint32_t words[4] = {};
+        ShaderPropertyBlock block(&entry, 1, words, 4);
+        Matrix4x4f matrix;
+        matrix.SetIdentity();
+        CommandBufferRecorder(buffer).DrawProcedural(matrix, material->GetInstanceID(), 0, 0, 3, 1, &block);
+        const size_t linesBefore = DrawLog().size();
+        buffer.Execute(GetShaderGlobalState());
+        // The last case fits its words: its block reaches the device and it draws.
+        const bool fits = c.offset == 0 && c.arraySize == 1;
+        EXPECT_EQ(fits, DrawLog().size() > linesBefore);
+    }
+}
+
 TEST_F(CommandBufferTest, BlitWithPassMinusOneDrawsEveryPassInOrder)
 {
     Material* material = MakeMaterial(MakeShader(LoopShader("ThreePass", LoopPass("a") + LoopPass("b") + LoopPass("c"))));
