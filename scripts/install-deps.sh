@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Zolva builds and runs with; installs only what is missing.
+# Usage: scripts/install-deps.sh [PACKAGE...] (the packages named instead, as the peer harness does)
 set -euo pipefail
 
 packages=(
@@ -19,6 +20,9 @@ packages=(
   libmpg123-dev libxmp-dev libmp3lame-dev libtwolame-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
 )
+if [ $# -gt 0 ]; then
+  packages=("$@")
+fi
 
 missing=()
 for p in "${packages[@]}"; do

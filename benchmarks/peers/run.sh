@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Runs the peer comparison: the sprites, start-up and 2D physics workloads for zolva-player, LÖVE 11
+# and Godot 3, all under one Xvfb and pinned to the same CPUs, and prints one table per workload.
+# Installs the peers (Debian's love, godot3-runner, godot3-server) and what the harness needs when
+# they are missing; the player must be built (scripts/build.sh).
+#
+#   benchmarks/peers/run.sh
+#   knobs: CPUS=0-1 (taskset list, default: every CPU; Xvfb and Mesa's LP_NUM_THREADS follow it)
+#          ENGINES="zolva love godot"  WORKLOADS="sprites startup physics"
+#          SPRITE_COUNTS="1000 5000 10000 20000"  SECONDS_PER_RUN=5  WARMUP=1  REPS=1
+#          STARTUP_REPS=5  PHYSICS_REPS=3  SEARCH=1 (the largest N at 60 fps; 0 skips it)
+#          QUICK=1 (short settings: 2 s runs, 0.5 s warm-up, 3 start-ups, 1 physics run)
+#          PEERS_OUT=DIR (results, logs and working copies; default /tmp/zolva-peers-<time>)
+#          ZOLVA_BUILD_DIR as for scripts/build.sh
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+build_dir="${ZOLVA_BUILD_DIR:-$root/build}"
+
+"$root/scripts/install-deps.sh" love godot3-runner godot3-server xvfb xauth python3 util-linux
+
+for data in Anchors/Sprites/Data Anchors/Startup/Data Anchors/Physics/Data; do
+  [ -f "$build_dir/$data/mainData" ] || { echo "run.sh: no $build_dir/$data; build first (scripts/build.sh)" >&2; exit 2; }
+done
+
+out="${PEERS_OUT:-/tmp/zolva-peers-$(date +%Y%m%d-%H%M%S)}"
+mkdir -p "$out"
+cpus="${CPUS:-0-$(($(nproc --all) - 1))}"
+# The peers' own projects are copied out, so running them leaves nothing in the tree.
+rm -rf "$out/love" "$out/godot"
+cp -r "$here/love" "$here/godot" "$out/"
+
+export PEERS_OUT="$out" PEERS_CPUS="$cpus" ZOLVA_PLAYER="$build_dir/bin/zolva-player" \
+  ZOLVA_ANCHORS="$build_dir/Anchors" PEER_BUNNY="$root/Classes/Anchors/Sprites/Sprites/bunny.png"
+# Everything, the X server included, runs on the given CPUs.
+taskset -c "$cpus" xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+  python3 "$here/peers.py" | tee "$out/table.md"
+echo "results: $out"
