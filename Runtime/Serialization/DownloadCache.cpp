@@ -114,7 +114,7 @@ void DownloadCache::ScanEntryFolders()
     {
         if (m_IndexComplete.load() || m_IndexThread.IsQuitSignaled())
             break;
-        if (IsDirectoryCreated(member.c_str()))
+        if (IsCacheFolder(member))
             AddEntryFolder(member, int32_t(GetFolderSize(member)));
     }
     MutexLock lock(m_Lock);

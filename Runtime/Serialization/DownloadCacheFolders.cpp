@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <set>
+#include <sys/stat.h>
 
 #include "Runtime/CoreServices/Files/File.h"
 #include "Runtime/CoreServices/Files/FileSystemHandler.h"
@@ -20,12 +21,25 @@ const char* const kLockFileName = "__lock";
 const char* const kTemporaryFolderName = "Temp";
 // Both "__info" files are excluded from backups.
 const uint32_t kInfoFileFlags = 10;
+// An "__info" holds a few short lines; a longer one is damaged, and only its start is read.
+const uint64_t kMaxInfoBytes = 16 * 1024;
 
-// The lines of a folder's "__info", empty lines left out; false when it cannot be read.
+// What path itself is: a link is never followed.
+bool LinkStatus(const std::string& path, struct stat& status)
+{
+    return lstat(path.c_str(), &status) == 0;
+}
+
+// The lines of a folder's "__info", empty lines left out; false when it cannot be read or is not
+// a regular file (a named pipe would block the read).
 bool ReadInfoLines(const std::string& folder, std::vector<std::string>& lines)
 {
-    std::string text;
-    if (!ReadTextFile(text, AppendPathName(folder, kInfoFileName).c_str()))
+    const std::string path = AppendPathName(folder, kInfoFileName);
+    struct stat status;
+    if (!LinkStatus(path, status) || !S_ISREG(status.st_mode))
+        return false;
+    std::string text(size_t(std::min(uint64_t(status.st_size), kMaxInfoBytes)), '\0');
+    if (!text.empty() && !ReadFromFile(path.c_str(), text.data(), 0, text.size()))
         return false;
     lines = SplitString(text.c_str(), text.size(), '\n');
     return true;
@@ -82,16 +96,36 @@ bool MoveCacheFolderIntoPlace(const std::string& from, const std::string& to)
     return true;
 }
 
+bool IsCacheFolder(const std::string& path)
+{
+    struct stat status;
+    return LinkStatus(path, status) && S_ISDIR(status.st_mode);
+}
+
+bool IsCacheFile(const std::string& path)
+{
+    struct stat status;
+    return LinkStatus(path, status) && S_ISREG(status.st_mode);
+}
+
 int64_t GetFolderSize(const std::string& path)
 {
-    if (!IsDirectoryCreated(path.c_str()))
+    if (!IsCacheFolder(path))
         return 0;
     std::set<std::string> members;
     if (!GetFolderContentsAtPath(path.c_str(), members))
         return 0;
     int64_t size = 0;
     for (const std::string& member : members)
-        size += IsDirectoryCreated(member.c_str()) ? GetFolderSize(member) : int64_t(GetFileLength(member.c_str()));
+    {
+        struct stat status;
+        if (!LinkStatus(member, status))
+            continue;
+        if (S_ISDIR(status.st_mode))
+            size += GetFolderSize(member);
+        else if (S_ISREG(status.st_mode))
+            size += int64_t(status.st_size);
+    }
     return size;
 }
 
@@ -166,7 +200,7 @@ void CleanTemporaryCacheFolders()
     for (const std::string& member : members)
     {
         const std::string lock = AppendPathName(member, kLockFileName);
-        if (IsFileCreated(lock.c_str()) && IsFileLocked(lock.c_str()))
+        if (IsCacheFile(lock) && IsFileLocked(lock.c_str()))
             continue;
         DeleteFileOrDirectory(member.c_str());
     }

@@ -21,11 +21,17 @@ std::string GetTemporaryCacheFolder();
 // Moves a finished entry folder to its place in a cache folder (whose folder must exist) and clears
 // its exclude-from-backup mark.
 bool MoveCacheFolderIntoPlace(const std::string& from, const std::string& to);
-// The total length of the files below a folder, recursively; 0 for a path that is no folder.
+// Whether path itself is a folder, or a regular file: a link to one is neither, and nothing in
+// the cache follows links or opens what is not a regular file.
+bool IsCacheFolder(const std::string& path);
+bool IsCacheFile(const std::string& path);
+// The total length of the regular files below a folder, recursively, links left out; 0 for a
+// path that is no folder.
 int64_t GetFolderSize(const std::string& path);
 
 // An entry's "__info": a negative marker, the time it was written, the number of file names and
-// the names, one a line. Numbers read back as signed 32-bit values. time and names may be null when
+// the names, one a line. An "__info" is read only when it is a regular file, and at most its
+// first 16 KB. Numbers read back as signed 32-bit values. time and names may be null when
 // not wanted; true when the file holds what was asked for. A count larger than the names present
 // gives false with the names that are there.
 bool ReadCacheFolderInfo(const std::string& folder, uint64_t* time, std::vector<std::string>* names);

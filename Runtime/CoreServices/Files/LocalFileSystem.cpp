@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -223,9 +224,13 @@ bool LocalFileSystemPosix::IsLocked(FileEntry& entry)
     {
         FileListing members;
         Enumerate(entry, members, false, nullptr, 0);
+        // Links are not followed: two links back to the folder would recurse for ever.
         std::set<std::string> sorted;
         for (FileEntryInfo& member : members)
-            sorted.insert(member.entry.GetPath());
+        {
+            if (!member.isSymLink)
+                sorted.insert(member.entry.GetPath());
+        }
         for (const std::string& member : sorted)
         {
             if (IsFileLocked(member.c_str()))
@@ -235,13 +240,13 @@ bool LocalFileSystemPosix::IsLocked(FileEntry& entry)
     }
     if (!IsFileCreated(path))
         return false;
-    FileEntry probe(entry);
-    if (!Open(probe, kFilePermissionRead, 0))
+    // Opened without waiting: opening a named pipe waits for a writer that may never come.
+    const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
         return true;
-    int descriptor = fileno(Stream(probe));
-    bool refused = flock(descriptor, LOCK_EX | LOCK_NB) != 0;
+    const bool refused = flock(descriptor, LOCK_EX | LOCK_NB) != 0;
     flock(descriptor, LOCK_UN | LOCK_NB);
-    Close(probe);
+    close(descriptor);
     return refused;
 }
 

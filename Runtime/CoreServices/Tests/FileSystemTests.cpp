@@ -131,6 +131,18 @@ TEST_F(FileSystemHandlerTests, CreateDirectoryRecursiveReportsTheOutcome)
     ASSERT_EQ(chdir(previous), 0);
 }
 
+// Asking whether a file is locked opens nothing that could wait: a named pipe answers at once,
+// and a folder's links are not followed, so two links back to the folder end.
+TEST_F(FileSystemHandlerTests, LockQueriesNeitherWaitOnPipesNorFollowLinks)
+{
+    ASSERT_TRUE(GetFileSystem().CreateDirectoryRecursive(Path("looped").c_str()));
+    ASSERT_EQ(mkfifo(Path("looped/pipe").c_str(), 0600), 0);
+    EXPECT_FALSE(IsFileLocked(Path("looped/pipe").c_str()));
+    ASSERT_EQ(symlink(Path("looped").c_str(), Path("looped/back").c_str()), 0);
+    ASSERT_EQ(symlink(Path("looped").c_str(), Path("looped/again").c_str()), 0);
+    EXPECT_FALSE(IsFileLocked(Path("looped").c_str()));
+}
+
 TEST_F(FileSystemHandlerTests, CopyRecursiveCopiesTreesAndEmptyFiles)
 {
     FileSystem& fs = GetFileSystem();

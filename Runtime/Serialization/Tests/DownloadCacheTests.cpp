@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <set>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -418,6 +420,53 @@ TEST_F(DownloadCacheTest, TouchingMovesAnEntryToItsNewTime)
     uint64_t written = 0;
     ASSERT_TRUE(ReadCacheFolderInfo(first, &written, nullptr));
     EXPECT_EQ(written, now - 300) << "touching leaves the entry's __info";
+}
+
+// A damaged cache neither stalls nor misleads the scan: links are never followed (two back to
+// their entry folder, one to a folder outside the cache), a named pipe as "__info" is never
+// opened, and a huge sparse "__info" is read at its start alone.
+TEST_F(DownloadCacheTest, ADamagedCacheIsScannedWithoutFollowingLinksOrOpeningPipes)
+{
+    const uint64_t now = GetCurrentTimeSeconds();
+    const std::string looped = MakeEntry("looped", now - 10, 10);
+    const int64_t loopedSize = GetFolderSize(looped);
+    ASSERT_EQ(symlink(looped.c_str(), (looped + "/back").c_str()), 0);
+    ASSERT_EQ(symlink(looped.c_str(), (looped + "/again").c_str()), 0);
+    const std::string outside = AppendPathName(m_Documents, "outside");
+    CreateDirectoryRecursive(outside.c_str());
+    const std::string large(5000, 'o');
+    WriteToFile(large.data(), large.size(), AppendPathName(outside, "large").c_str());
+    ASSERT_EQ(symlink(outside.c_str(), (looped + "/out").c_str()), 0);
+    ASSERT_EQ(symlink(outside.c_str(), AppendPathName(m_Shared, "linked").c_str()), 0);
+
+    const std::string piped = MakeEntry("piped", 0, 20);
+    ASSERT_EQ(mkfifo((piped + "/__info").c_str(), 0600), 0);
+    const std::string sparse = MakeEntry("sparse", now - 30, 30);
+    ASSERT_EQ(truncate((sparse + "/__info").c_str(), off_t(3) << 30), 0);
+
+    DownloadCache cache;
+    cache.ReadIndex("Shared", true);
+    WaitForIndex(cache);
+    std::vector<CacheEntry> entries = cache.GetEntries();
+    std::sort(entries.begin(), entries.end(), [](const CacheEntry& a, const CacheEntry& b) { return a.folder < b.folder; });
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].folder, looped);
+    EXPECT_EQ(entries[0].size, uint64_t(loopedSize));
+    EXPECT_EQ(entries[0].time, now - 10);
+    EXPECT_EQ(entries[1].folder, piped);
+    EXPECT_EQ(entries[1].size, 20u);
+    EXPECT_EQ(entries[1].time, 0u);
+    EXPECT_EQ(entries[2].folder, sparse);
+    EXPECT_EQ(entries[2].time, now - 30);
+}
+
+// A temporary folder whose "__lock" is a named pipe holds no writer's lock: it is cleaned at once.
+TEST_F(DownloadCacheTest, ATemporaryFolderWithAPipeForItsLockIsCleaned)
+{
+    const std::string temporary = GetTemporaryCacheFolder();
+    ASSERT_EQ(mkfifo((temporary + "/__lock").c_str(), 0600), 0);
+    CleanTemporaryCacheFolders();
+    EXPECT_FALSE(CachePathExists(temporary));
 }
 
 TEST_F(DownloadCacheTest, DestroyingACacheMidScanJoinsItsThread)
