@@ -13,6 +13,7 @@
 #include "Runtime/Text/FontFaceCache.h"
 #include "Runtime/Text/FreeTypeLibrary.h"
 #include "Runtime/Text/SystemFonts.h"
+#include "Runtime/Text/TextFormatting.h"
 #include "Runtime/Textures/Texture.h"
 
 namespace TextRendering
@@ -276,8 +277,11 @@ float Font::FontSizeForLineHeight(float value) const
     return float(m_FontSize) * value / m_LineSpacing;
 }
 
-int32_t Font::GetCharacterIndexAtWidth(const uint16_t* text, int32_t count, int32_t size, int32_t style, float width) const
+int32_t Font::GetCharacterIndexAtWidth(const uint16_t* text, int32_t count, int32_t size, int32_t style, float width)
 {
+    // Cached at the size and style asked for: glyphs of any other size have no advance there.
+    static const std::vector<TextFormatChange> kNoChanges;
+    CacheFontForText(text, count, size, style, kNoChanges);
     float sum = 0.0f;
     for (int32_t i = 0; i < count; ++i)
     {

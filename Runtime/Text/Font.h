@@ -119,9 +119,9 @@ public:
     // The size at which a line of this font is value pixels high.
     float FontSizeForLineHeight(float value) const;
     // The index of the first character whose advance takes the summed advances of text past
-    // width; -1 at once for a character without an advance; count when the text fits. Reads the
-    // glyphs the font holds.
-    int32_t GetCharacterIndexAtWidth(const uint16_t* text, int32_t count, int32_t size, int32_t style, float width) const;
+    // width; -1 at once for a character without an advance; count when the text fits. A dynamic
+    // font first caches the text's glyphs at the size and style the advances are read at.
+    int32_t GetCharacterIndexAtWidth(const uint16_t* text, int32_t count, int32_t size, int32_t style, float width);
 
     // Rebuilds the ASCII table and the character cache from m_CharacterRects; a record whose
     // index is 0xFFFFFFFF takes its position in the list.

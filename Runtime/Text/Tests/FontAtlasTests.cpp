@@ -420,3 +420,17 @@ TEST_F(FontAtlasTest, CachingHandsBackTheRecordEachCharacterDrawsWith)
         }
     }
 }
+
+// The character under a width is found from glyphs of the size and style asked for, which are
+// cached first: a dynamic font holds none of them before.
+TEST_F(FontAtlasTest, TheCharacterAtAWidthCachesItsGlyphsFirst)
+{
+    Font* font = AtlasFont(16.0f);
+    const std::u16string text = u"WWW";
+    const auto* units = reinterpret_cast<const uint16_t*>(text.data());
+    EXPECT_EQ(font->GetCharacterIndexAtWidth(units, int32_t(text.size()), 40, TextRendering::kStyleBold, 1.0f), 0);
+    const float advance = font->GetCharacterAdvance('W', 40, TextRendering::kStyleBold);
+    EXPECT_GT(advance, 16.0f);
+    EXPECT_EQ(font->GetCharacterIndexAtWidth(units, int32_t(text.size()), 40, TextRendering::kStyleBold, 2.5f * advance), 2);
+    EXPECT_EQ(font->GetCharacterIndexAtWidth(units, int32_t(text.size()), 40, TextRendering::kStyleBold, 10.0f * advance), 3);
+}
