@@ -8,6 +8,7 @@
 #include "Classes/Input/Gamepads.h"
 #include "Classes/Input/MotionSensors.h"
 #include "Classes/MediaAuthorization.h"
+#include "Classes/Notifications/Notifications.h"
 #include "Classes/PlayerInterface/EngineCalls.h"
 #include "Classes/PlayerInterface/StartupMarks.h"
 #include "Classes/ShellFlags.h"
@@ -78,6 +79,10 @@ bool ZolvaAppController::applicationDidFinishLaunching(UIApplication& app)
 {
     MarkStartupStage(StartupStage::kWindow);
     ConsolePrintf("-> applicationDidFinishLaunching()\n");
+    if (app.launchOptions().localNotification)
+        AddLocalNotification(*app.launchOptions().localNotification);
+    if (app.launchOptions().remoteNotification)
+        AddRemoteNotification(*app.launchOptions().remoteNotification);
     UIDevice& device = UIDevice::current();
     if (!device.isGeneratingDeviceOrientationNotifications())
         device.beginGeneratingDeviceOrientationNotifications();
@@ -101,6 +106,26 @@ bool ZolvaAppController::applicationDidFinishLaunching(UIApplication& app)
     preStartZolva();
     KeyboardDelegate::Initialize();
     return true;
+}
+
+void ZolvaAppController::applicationDidReceiveLocalNotification(UIApplication&, const UILocalNotification& notification)
+{
+    AddLocalNotification(notification);
+}
+
+void ZolvaAppController::applicationDidReceiveRemoteNotification(UIApplication&, const FoundationValue::Dictionary& payload)
+{
+    AddRemoteNotification(payload);
+}
+
+void ZolvaAppController::applicationDidRegisterForRemoteNotificationsWithDeviceToken(UIApplication&, const FoundationValue::Data& token)
+{
+    SetRemoteNotificationDeviceToken(token);
+}
+
+void ZolvaAppController::applicationDidFailToRegisterForRemoteNotificationsWithError(UIApplication&, const PlatformError& error)
+{
+    SetRemoteNotificationError(error);
 }
 
 void ZolvaAppController::applicationDidBecomeActive(UIApplication& app)

@@ -42,6 +42,12 @@ public:
     void applicationWillTerminate(UIApplication& app) override;
     uint32_t supportedInterfaceOrientationsForWindow(UIApplication& app, UIWindow* window) override { return 30; }
 
+    // Notifications, kept in the notification stores (so are those of the launch options).
+    void applicationDidReceiveLocalNotification(UIApplication& app, const UILocalNotification& notification) override;
+    void applicationDidReceiveRemoteNotification(UIApplication& app, const FoundationValue::Dictionary& payload) override;
+    void applicationDidRegisterForRemoteNotificationsWithDeviceToken(UIApplication& app, const FoundationValue::Data& token) override;
+    void applicationDidFailToRegisterForRemoteNotificationsWithError(UIApplication& app, const PlatformError& error) override;
+
     // Hooks for subclasses.
     virtual void shouldAttachRenderDelegate() {}
     virtual void preStartZolva() {}

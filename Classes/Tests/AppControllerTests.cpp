@@ -1,5 +1,7 @@
 #include "Classes/Tests/ShellTestSupport.h"
 
+#include "Classes/Notifications/Notifications.h"
+
 #include "Platform/Metal/Metal.h"
 #include "Platform/UIKit/CADisplayLink.h"
 
@@ -240,4 +242,40 @@ TEST_F(ShellTest, PresentIsSkippedWhileSuppressedOrInactive)
     EXPECT_EQ(before, controller->mainDisplay()->presentCount());
     controller->callbackPresent(&stats);
     EXPECT_EQ(before + 1, controller->mainDisplay()->presentCount());
+}
+
+// The application delegate keeps every notification in the stores: those it was launched for,
+// those arriving while it runs, the remote-notification device token and a registration failure.
+TEST_F(ShellTest, NotificationsReachTheStores)
+{
+    using Dictionary = FoundationValue::Dictionary;
+    UILocalNotification reminder;
+    reminder.alertBody = "Run again";
+    UIApplicationLaunchOptions options;
+    options.localNotification = reminder;
+    options.remoteNotification = Dictionary{{"aps", Dictionary{{"alert", "Welcome back"}}}};
+    UIApplication::shared().setLaunchOptions(options);
+    Launch();
+    ASSERT_EQ(GetLocalNotifications().size(), 1u);
+    EXPECT_EQ(GetLocalNotifications()[0].alertBody, "Run again");
+    ASSERT_EQ(GetRemoteNotifications().size(), 1u);
+    EXPECT_EQ(GetRemoteNotifications()[0].alertBody, "Welcome back");
+
+    UIApplication& app = UIApplication::shared();
+    UIApplicationDelegate& delegate = *app.delegate();
+    reminder.alertBody = "Your score waits";
+    delegate.applicationDidReceiveLocalNotification(app, reminder);
+    delegate.applicationDidReceiveRemoteNotification(app, Dictionary{{"aps", Dictionary{{"badge", 2}}}});
+    delegate.applicationDidRegisterForRemoteNotificationsWithDeviceToken(app, FoundationValue::Data{7, 8});
+    delegate.applicationDidFailToRegisterForRemoteNotificationsWithError(app, PlatformError{"APNs", 3000, "no entitlement"});
+    ASSERT_EQ(GetLocalNotifications().size(), 2u);
+    EXPECT_EQ(GetLocalNotifications()[1].alertBody, "Your score waits");
+    ASSERT_EQ(GetRemoteNotifications().size(), 2u);
+    EXPECT_EQ(GetRemoteNotifications()[1].badge, 2);
+    EXPECT_EQ(GetRemoteNotificationDeviceToken(), (FoundationValue::Data{7, 8}));
+    EXPECT_EQ(GetRemoteNotificationError(), "no entitlement");
+
+    UIApplication::shared().Terminate();
+    EXPECT_FALSE(UIApplication::shared().launchOptions().localNotification.has_value());
+    ClearNotifications();
 }

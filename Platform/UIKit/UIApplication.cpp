@@ -181,6 +181,7 @@ void UIApplication::Terminate()
     m_Active = false;
     m_Stopped = true;
     m_Orientation = 1;
+    m_LaunchOptions = UIApplicationLaunchOptions();
 }
 
 void UIApplication::SendEvent(UIApplicationEvent event)

@@ -6,10 +6,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/FoundationValue.h"
+#include "Platform/Foundation/PlatformError.h"
 #include "Platform/UIKit/UIGeometry.h"
+#include "Platform/UIKit/UILocalNotification.h"
 #include "Platform/UIKit/UITouch.h"
 
 class CADisplayLink;
@@ -37,6 +41,19 @@ public:
     }
     // The controller the application presents its own screens on; none by default.
     virtual UIViewController* rootViewController() const { return nullptr; }
+    // A local or remote notification that arrived while the application runs, the device token a
+    // registration for remote notifications gave, or why that registration failed.
+    virtual void applicationDidReceiveLocalNotification(UIApplication& app, const UILocalNotification& notification) {}
+    virtual void applicationDidReceiveRemoteNotification(UIApplication& app, const FoundationValue::Dictionary& payload) {}
+    virtual void applicationDidRegisterForRemoteNotificationsWithDeviceToken(UIApplication& app, const FoundationValue::Data& token) {}
+    virtual void applicationDidFailToRegisterForRemoteNotificationsWithError(UIApplication& app, const PlatformError& error) {}
+};
+
+// What the application was launched for: the notification the user opened, when one was.
+struct UIApplicationLaunchOptions
+{
+    std::optional<UILocalNotification> localNotification;
+    std::optional<FoundationValue::Dictionary> remoteNotification;
 };
 
 enum class UIApplicationEvent
@@ -92,6 +109,10 @@ public:
     // While disabled the display is kept from sleeping (the back end is told at once).
     bool isIdleTimerDisabled() const { return m_IdleTimerDisabled; }
     void setIdleTimerDisabled(bool disabled);
+    // Read by the delegate while it finishes launching; set before Launch (by whoever starts the
+    // application for a notification), cleared by Terminate.
+    const UIApplicationLaunchOptions& launchOptions() const { return m_LaunchOptions; }
+    void setLaunchOptions(UIApplicationLaunchOptions options) { m_LaunchOptions = std::move(options); }
     uint64_t refreshCount() const { return m_RefreshCount; }
     double currentTime() const { return m_Time; }
 
@@ -138,6 +159,7 @@ private:
     bool m_Launched = false;
     bool m_IdleTimerDisabled = false;
     bool m_StatusBarHidden = false;
+    UIApplicationLaunchOptions m_LaunchOptions;
     uint64_t m_RefreshCount = 0;
     double m_Time = 0;
     std::mutex m_QueueMutex;
