@@ -34,6 +34,7 @@ declare -A corpus=(
   [SoundDecoderFuzz]=Platform/SoundKit/Fuzz/Corpus
   [DynamicFontFuzz]=Runtime/Text/Fuzz/Corpus
   [RichTextFuzz]=
+  [WebAnswerFuzz]=Classes/Fuzz/WebAnswerCorpus
 )
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
