@@ -34,6 +34,15 @@ struct ScriptedTap
     double x, y;
 };
 
+// A finger put down at the start, moved in equal steps to the end over frames frames and lifted
+// on the frame after.
+struct ScriptedDrag
+{
+    uint64_t frame;
+    double x1, y1, x2, y2;
+    uint64_t frames;
+};
+
 // A screenshot of one chosen frame, written once the next frame starts (or at the end, when the
 // chosen frame is the last).
 struct FrameShot
@@ -51,9 +60,11 @@ struct PlayerOptions
     std::string screenshot;
     std::vector<FrameShot> frameShots;
     std::vector<ScriptedTap> taps;
+    std::vector<ScriptedDrag> drags;
 };
 
 std::vector<ScriptedTap> s_Taps;
+std::vector<ScriptedDrag> s_Drags;
 std::vector<FrameShot> s_FrameShots;
 bool s_FrameShotFailed = false;
 bool s_Headless = false;
@@ -123,22 +134,49 @@ bool ParseFrameShot(const char* text, FrameShot& shot)
     return true;
 }
 
-bool ParseTap(const char* text, ScriptedTap& tap)
+// "FRAME:A:B..." with exactly count numbers after the frame.
+bool ParseFrameAndNumbers(const char* text, uint64_t& frame, double* numbers, int count)
 {
     char* end = nullptr;
     errno = 0;
     if (text[0] == '-')
         return false;
-    tap.frame = strtoull(text, &end, 10);
+    frame = strtoull(text, &end, 10);
     if (errno != 0 || end == text || *end != ':')
         return false;
-    const char* rest = end + 1;
-    tap.x = strtod(rest, &end);
-    if (end == rest || *end != ':')
+    for (int i = 0; i < count; ++i)
+    {
+        const char* rest = end + 1;
+        numbers[i] = strtod(rest, &end);
+        if (end == rest || *end != (i + 1 < count ? ':' : '\0'))
+            return false;
+    }
+    return true;
+}
+
+bool ParseTap(const char* text, ScriptedTap& tap)
+{
+    double at[2];
+    if (!ParseFrameAndNumbers(text, tap.frame, at, 2))
         return false;
-    rest = end + 1;
-    tap.y = strtod(rest, &end);
-    return end != rest && *end == '\0';
+    tap.x = at[0];
+    tap.y = at[1];
+    return true;
+}
+
+// FRAME:X1:Y1:X2:Y2:FRAMES, FRAMES a whole number of at least 1.
+bool ParseDrag(const char* text, ScriptedDrag& drag)
+{
+    double numbers[5];
+    if (!ParseFrameAndNumbers(text, drag.frame, numbers, 5) || !(numbers[4] >= 1.0 && numbers[4] <= 1e9) ||
+        numbers[4] != static_cast<double>(static_cast<uint64_t>(numbers[4])))
+        return false;
+    drag.x1 = numbers[0];
+    drag.y1 = numbers[1];
+    drag.x2 = numbers[2];
+    drag.y2 = numbers[3];
+    drag.frames = static_cast<uint64_t>(numbers[4]);
+    return true;
 }
 
 // 0: parsed; 1: asked for help; 2: bad arguments.
@@ -179,6 +217,16 @@ int ParseOptions(int argc, char** argv, PlayerOptions& options)
                 return 2;
             }
             options.taps.push_back(tap);
+        }
+        else if (strcmp(arg, "--drag") == 0 && hasValue)
+        {
+            ScriptedDrag drag;
+            if (!ParseDrag(argv[++i], drag))
+            {
+                fprintf(stderr, "zolva-player: --drag needs FRAME:X1:Y1:X2:Y2:FRAMES, FRAMES at least 1, not \"%s\"\n", argv[i]);
+                return 2;
+            }
+            options.drags.push_back(drag);
         }
         else if (strncmp(arg, "--", 2) == 0)
         {
@@ -299,6 +347,17 @@ void BeforeFrame(uint64_t frame)
         else if (tap.frame + 1 == frame)
             inputs.push_back({id, UITouchPhaseEnded, {tap.x, tap.y}});
     }
+    for (size_t i = 0; i < s_Drags.size(); ++i)
+    {
+        const ScriptedDrag& drag = s_Drags[i];
+        const int id = static_cast<int>(100 + s_Taps.size() + i);
+        if (frame < drag.frame || frame > drag.frame + drag.frames + 1)
+            continue;
+        const uint64_t step = frame - drag.frame;
+        const double t = step > drag.frames ? 1.0 : static_cast<double>(step) / static_cast<double>(drag.frames);
+        const UITouchPhase phase = step == 0 ? UITouchPhaseBegan : step > drag.frames ? UITouchPhaseEnded : UITouchPhaseMoved;
+        inputs.push_back({id, phase, {drag.x1 + (drag.x2 - drag.x1) * t, drag.y1 + (drag.y2 - drag.y1) * t}});
+    }
     if (!inputs.empty())
         UIApplication::shared().SendTouches(inputs);
 }
@@ -333,6 +392,7 @@ int main(int argc, char** argv)
     SetPlatformFolder(kPlatformFolderBundle, Bundle::Main().GetPath());
     SetPlatformFolder(kPlatformFolderData, dataFolder);
     s_Taps = options.taps;
+    s_Drags = options.drags;
     s_FrameShots = options.frameShots;
     s_Headless = options.headless;
     ZolvaSetFrameObserver(BeforeFrame);
