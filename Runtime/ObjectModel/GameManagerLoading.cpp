@@ -5,6 +5,7 @@
 #include <set>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Utilities/HookTable.h"
 #include "Runtime/CoreServices/Utilities/StringConversions.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/InstanceIDMap.h"
@@ -12,7 +13,7 @@
 
 namespace
 {
-ManagerLoadingHooks s_Hooks;
+constinit HookTable<ManagerLoadingHooks> s_Hooks;
 
 // Awake mode of the managers bucket of a scene load.
 const int kSceneManagersAwakeMode = 3;
@@ -41,32 +42,31 @@ Object* CreateManagerFromCode(int classID)
 
 void SetManagerLoadingHooks(const ManagerLoadingHooks& hooks)
 {
-    s_Hooks = hooks;
+    s_Hooks.Set(hooks);
 }
 
 const ManagerLoadingHooks& GetManagerLoadingHooks()
 {
-    return s_Hooks;
+    return s_Hooks.Get();
 }
 
 void CollectManagersFromFile(const char* path, ManagerList& list)
 {
-    if (s_Hooks.getAllFileIDs == nullptr || s_Hooks.getInstanceIDFromPathAndFileID == nullptr)
+    // Without the persistent manager nothing is read and the list stays as it is.
+    if (!s_Hooks.IsSet(&ManagerLoadingHooks::getAllFileIDs) || !s_Hooks.IsSet(&ManagerLoadingHooks::getInstanceIDFromPathAndFileID))
         return;
-    if (s_Hooks.lock != nullptr)
-        s_Hooks.lock();
+    s_Hooks.Get().lock();
     std::vector<int64_t> pathIDs;
     std::vector<int32_t> classIDs;
-    s_Hooks.getAllFileIDs(path, pathIDs, classIDs);
+    s_Hooks.Get().getAllFileIDs(path, pathIDs, classIDs);
     for (size_t i = 0; i < pathIDs.size() && i < classIDs.size(); ++i)
     {
         if (Object::IsDerivedFromClassID(classIDs[i], kGlobalGameManagerClassID))
-            list.push_back(ManagerListEntry{classIDs[i], s_Hooks.getInstanceIDFromPathAndFileID(path, pathIDs[i])});
+            list.push_back(ManagerListEntry{classIDs[i], s_Hooks.Get().getInstanceIDFromPathAndFileID(path, pathIDs[i])});
     }
     std::sort(list.begin(), list.end(),
               [](const ManagerListEntry& a, const ManagerListEntry& b) { return a.classID < b.classID; });
-    if (s_Hooks.unlock != nullptr)
-        s_Hooks.unlock();
+    s_Hooks.Get().unlock();
 }
 
 namespace
@@ -138,8 +138,7 @@ std::string LoadGlobalGameManagers(const char* path)
     std::string report = ValidateGameManagers();
     if (!report.empty())
         return Format("PlayerLoadGlobalManagers: %s\n", report.c_str());
-    if (s_Hooks.setInstanceIDFloors != nullptr)
-        s_Hooks.setInstanceIDFloors();
+    s_Hooks.Get().setInstanceIDFloors();
     return std::string();
 }
 
@@ -176,10 +175,8 @@ std::string ValidateGameManagers()
 
 void CollectLevelGameManagersFromScene(LoadedObjectQueue& queue)
 {
-    if (s_Hooks.integrateBucket != nullptr)
-        s_Hooks.integrateBucket(queue, kManagersBucket, kSceneManagersAwakeMode);
-    if (s_Hooks.clearBucket != nullptr)
-        s_Hooks.clearBucket(queue, kManagersBucket);
+    s_Hooks.Get().integrateBucket(queue, kManagersBucket, kSceneManagersAwakeMode);
+    s_Hooks.Get().clearBucket(queue, kManagersBucket);
 
     std::vector<Object*> managers;
     Object::FindObjectsOfType(kGameManagerClassID, &managers, false);

@@ -5,13 +5,14 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/STLAllocator.h"
+#include "Runtime/CoreServices/Utilities/HookTable.h"
 #include "Runtime/CoreServices/Utilities/StringConversions.h"
 #include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/ObjectModel/InstanceIDMap.h"
 
 namespace
 {
-ScriptComponentHooks s_ScriptHooks;
+constinit HookTable<ScriptComponentHooks> s_ScriptHooks;
 
 struct ComponentToAdd
 {
@@ -43,18 +44,19 @@ const char* ClassName(int classID)
 
 MonoScript* FindScript(ScriptingClass* klass)
 {
-    return klass != nullptr && s_ScriptHooks.findScriptByClass != nullptr ? s_ScriptHooks.findScriptByClass(klass) : nullptr;
+    return klass != nullptr ? s_ScriptHooks.Get().findScriptByClass(klass) : nullptr;
 }
 
 std::string ScriptingClassName(ScriptingClass* klass)
 {
-    return klass != nullptr && s_ScriptHooks.getClassName != nullptr ? s_ScriptHooks.getClassName(klass) : std::string();
+    return klass != nullptr ? s_ScriptHooks.Get().getClassName(klass) : std::string();
 }
 
 std::string ScriptName(MonoScript* script, ScriptingClass* klass)
 {
-    if (script != nullptr && s_ScriptHooks.getScriptName != nullptr)
-        return s_ScriptHooks.getScriptName(script);
+    // Without the scripting layer a script has no name of its own.
+    if (script != nullptr && s_ScriptHooks.IsSet(&ScriptComponentHooks::getScriptName))
+        return s_ScriptHooks.Get().getScriptName(script);
     return ScriptingClassName(klass);
 }
 
@@ -62,7 +64,7 @@ bool IsSameOrSubclass(ScriptingClass* klass, ScriptingClass* base)
 {
     if (klass == nullptr || base == nullptr)
         return false;
-    return klass == base || (s_ScriptHooks.isSubclassOf != nullptr && s_ScriptHooks.isSubclassOf(klass, base));
+    return klass == base || s_ScriptHooks.Get().isSubclassOf(klass, base);
 }
 
 // The managed class of an engine class, or the script class of a script component.
@@ -70,13 +72,13 @@ ScriptingClass* ManagedClassOf(int classID, ScriptingClass* scriptClass)
 {
     if (scriptClass != nullptr)
         return scriptClass;
-    return s_ScriptHooks.getClassForClassID != nullptr ? s_ScriptHooks.getClassForClassID(classID) : nullptr;
+    return s_ScriptHooks.Get().getClassForClassID(classID);
 }
 
 ScriptingClass* ManagedClassOfComponent(Component& component, int classID)
 {
     if (Object::IsDerivedFromClassID(classID, kMonoBehaviourClassID))
-        return s_ScriptHooks.getComponentScriptClass != nullptr ? s_ScriptHooks.getComponentScriptClass(&component) : nullptr;
+        return s_ScriptHooks.Get().getComponentScriptClass(&component);
     return ManagedClassOf(classID, nullptr);
 }
 
@@ -105,14 +107,14 @@ bool CheckScriptRequirements(GameObject& gameObject, ScriptingClass* scriptClass
                              ComponentsToAdd& pendingList, std::string* error)
 {
     MonoScript* script = FindScript(scriptClass);
-    int typeCode = script != nullptr && s_ScriptHooks.getScriptTypeCode != nullptr ? s_ScriptHooks.getScriptTypeCode(script) : 0;
+    int typeCode = script != nullptr ? s_ScriptHooks.Get().getScriptTypeCode(script) : 0;
     if (typeCode != 0)
     {
         std::string name = ScriptName(script, scriptClass);
         const char* n = name.c_str();
         if (typeCode == -3)
             return Fail(error, "Can't add script behaviour %s. The scripts file name does not match the name of the class defined in the script!", n);
-        if (s_ScriptHooks.isEditorScript != nullptr && s_ScriptHooks.isEditorScript(script))
+        if (s_ScriptHooks.Get().isEditorScript(script))
             return Fail(error, "Can't add script behaviour %s because it is an editor script. To attach a script it needs to be outside the 'Editor' folder.", n);
         if (typeCode == -5)
             return Fail(error, "Can't add script behaviour %s. The script can't be an interface!", n);
@@ -125,8 +127,7 @@ bool CheckScriptRequirements(GameObject& gameObject, ScriptingClass* scriptClass
         return Fail(error, "Can't add script behaviour %s. The script needs to derive from MonoBehaviour!", n);
     }
 
-    ScriptingClass* disallowing = scriptClass != nullptr && s_ScriptHooks.getParentTypeDisallowingMultipleInclusion != nullptr
-                                      ? s_ScriptHooks.getParentTypeDisallowingMultipleInclusion(scriptClass)
+    ScriptingClass* disallowing = scriptClass != nullptr ? s_ScriptHooks.Get().getParentTypeDisallowingMultipleInclusion(scriptClass)
                                       : nullptr;
     if (disallowing != nullptr)
     {
@@ -135,7 +136,7 @@ bool CheckScriptRequirements(GameObject& gameObject, ScriptingClass* scriptClass
             if (!Object::IsDerivedFromClassID(gameObject.GetComponentClassIDAtIndex(i), kMonoBehaviourClassID))
                 continue;
             ScriptingClass* existing = ManagedClassOfComponent(gameObject.GetComponentAtIndex(i), kMonoBehaviourClassID);
-            if (existing == nullptr || !(s_ScriptHooks.isSubclassOf != nullptr && s_ScriptHooks.isSubclassOf(existing, disallowing)))
+            if (existing == nullptr || !s_ScriptHooks.Get().isSubclassOf(existing, disallowing))
                 continue;
             std::string name = ScriptName(script, scriptClass);
             std::string existingName = ScriptingClassName(existing);
@@ -148,8 +149,8 @@ bool CheckScriptRequirements(GameObject& gameObject, ScriptingClass* scriptClass
     }
 
     std::vector<ScriptingClass*> required;
-    if (scriptClass != nullptr && s_ScriptHooks.getRequiredComponents != nullptr)
-        s_ScriptHooks.getRequiredComponents(scriptClass, required);
+    if (scriptClass != nullptr)
+        s_ScriptHooks.Get().getRequiredComponents(scriptClass, required);
     for (ScriptingClass* type : required)
     {
         if (type == nullptr)
@@ -163,7 +164,7 @@ bool CheckScriptRequirements(GameObject& gameObject, ScriptingClass* scriptClass
             continue;
 
         int requiredClassID = -1;
-        if (s_ScriptHooks.getClassNamespace != nullptr && s_ScriptHooks.getClassNamespace(type) == kEngineNamespace)
+        if (s_ScriptHooks.Get().getClassNamespace(type) == kEngineNamespace)
         {
             int engineClassID = Object::StringToClassID(ScriptingClassName(type).c_str());
             if (engineClassID != -1 && Object::IsDerivedFromClassID(engineClassID, kComponentClassID))
@@ -267,8 +268,7 @@ Component* AddComponentInternalChecked(GameObject& gameObject, int classID, Scri
 
     if (Object::IsDerivedFromClassID(classID, kMonoBehaviourClassID))
     {
-        if (s_ScriptHooks.bindScript != nullptr)
-            s_ScriptHooks.bindScript(component, script, script != nullptr ? nullptr : scriptClass);
+        s_ScriptHooks.Get().bindScript(component, script, script != nullptr ? nullptr : scriptClass);
         if (FindLiveObject(componentID) == nullptr)
             return nullptr;
     }
@@ -307,12 +307,12 @@ void SetUpInactive(GameObject& gameObject, const char* name)
 
 void SetScriptComponentHooks(const ScriptComponentHooks& hooks)
 {
-    s_ScriptHooks = hooks;
+    s_ScriptHooks.Set(hooks);
 }
 
 const ScriptComponentHooks& GetScriptComponentHooks()
 {
-    return s_ScriptHooks;
+    return s_ScriptHooks.Get();
 }
 
 bool CanAddComponentType(GameObject& gameObject, int classID)
@@ -352,8 +352,8 @@ Component* AddComponentByName(GameObject& gameObject, const char* name, std::str
     if (classID != -1 && Object::IsDerivedFromClassID(classID, kComponentClassID))
         return AddComponent(gameObject, classID, nullptr, error);
 
-    MonoScript* script = s_ScriptHooks.findScriptByClassName != nullptr ? s_ScriptHooks.findScriptByClassName(name) : nullptr;
-    ScriptingClass* scriptClass = script != nullptr && s_ScriptHooks.getScriptClass != nullptr ? s_ScriptHooks.getScriptClass(script) : nullptr;
+    MonoScript* script = s_ScriptHooks.Get().findScriptByClassName(name);
+    ScriptingClass* scriptClass = script != nullptr ? s_ScriptHooks.Get().getScriptClass(script) : nullptr;
     if (scriptClass != nullptr)
         return AddComponent(gameObject, kMonoBehaviourClassID, scriptClass, error);
 
@@ -366,7 +366,7 @@ Component* AddComponentByName(GameObject& gameObject, const char* name, std::str
 
 ScriptingObject* ScriptingAddComponent(GameObject& gameObject, ScriptingObject* systemType)
 {
-    ScriptingClass* klass = s_ScriptHooks.classFromSystemType != nullptr ? s_ScriptHooks.classFromSystemType(systemType) : nullptr;
+    ScriptingClass* klass = s_ScriptHooks.Get().classFromSystemType(systemType);
     if (klass == nullptr)
     {
         LogMessage("AddComponent asking for invalid type", 0, "", __LINE__, kLogModeWarning, 0);
@@ -376,10 +376,9 @@ ScriptingObject* ScriptingAddComponent(GameObject& gameObject, ScriptingObject* 
     InstanceID gameObjectID = gameObject.GetInstanceID();
     std::string error;
     Component* component = nullptr;
-    if (s_ScriptHooks.isMonoBehaviourClass != nullptr && s_ScriptHooks.isMonoBehaviourClass(klass))
+    if (s_ScriptHooks.Get().isMonoBehaviourClass(klass))
     {
-        if (s_ScriptHooks.getOrCreateScriptForClass != nullptr)
-            s_ScriptHooks.getOrCreateScriptForClass(klass);
+        s_ScriptHooks.Get().getOrCreateScriptForClass(klass);
         component = AddComponent(gameObject, kMonoBehaviourClassID, klass, &error);
     }
     else
@@ -400,7 +399,7 @@ ScriptingObject* ScriptingAddComponent(GameObject& gameObject, ScriptingObject* 
         LogMessage(error.c_str(), 0, "", __LINE__, kLogModeLog, FindLiveObject(gameObjectID) != nullptr ? gameObjectID : 0);
         return nullptr;
     }
-    return s_ScriptHooks.getOrCreateWrapper != nullptr ? s_ScriptHooks.getOrCreateWrapper(component) : nullptr;
+    return s_ScriptHooks.Get().getOrCreateWrapper(component);
 }
 
 void GameObject::SetUpNewGameObject(const char* name)

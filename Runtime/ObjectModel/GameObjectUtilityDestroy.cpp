@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Utilities/HookTable.h"
 #include "Runtime/CoreServices/Utilities/StringConversions.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/ComponentRequirements.h"
@@ -14,7 +15,7 @@
 
 namespace
 {
-DestroyHooks s_DestroyHooks;
+constinit HookTable<DestroyHooks> s_DestroyHooks;
 
 const char kDestroyedTwice[] = "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.";
 const char kGameObjectActivating[] = "Cannot destroy GameObject while it is being activated or deactivated.";
@@ -44,8 +45,7 @@ public:
         if (object.IsPersistent())
         {
             const PersistentManagerHooks& persistent = GetPersistentManagerHooks();
-            if (persistent.makeObjectUnpersistent != nullptr)
-                persistent.makeObjectUnpersistent(object.GetInstanceID(), 1);
+            persistent.makeObjectUnpersistent(object.GetInstanceID(), 1);
         }
         if (int(m_Objects.size()) == kDeletionBatchCapacity)
         {
@@ -57,9 +57,9 @@ public:
 
     void Commit()
     {
-        if (s_DestroyHooks.commitDeletionBatch != nullptr)
+        if (s_DestroyHooks.IsSet(&DestroyHooks::commitDeletionBatch))
         {
-            s_DestroyHooks.commitDeletionBatch(m_Objects.data(), int(m_Objects.size()));
+            s_DestroyHooks.Get().commitDeletionBatch(m_Objects.data(), int(m_Objects.size()));
         }
         else
         {
@@ -82,8 +82,7 @@ void MarkForDestruction(GameObject& gameObject, int& count)
         LogError(kGameObjectActivating, gameObject.GetInstanceID());
         return;
     }
-    if (s_DestroyHooks.willDestroyGameObject != nullptr)
-        s_DestroyHooks.willDestroyGameObject(gameObject);
+    s_DestroyHooks.Get().willDestroyGameObject(gameObject);
     gameObject.WillDestroyGameObject();
     count += gameObject.GetComponentCount() + 1;
     if (Transform* transform = gameObject.GetTransform())
@@ -125,7 +124,7 @@ void Collect(GameObject& gameObject, DeletionBatch& batch)
 bool IsScriptBeingDestroyed(Component& component)
 {
     const ScriptComponentHooks& hooks = GetScriptComponentHooks();
-    return CastToMonoBehaviour(&component) != nullptr && hooks.isBeingDestroyed != nullptr && hooks.isBeingDestroyed(&component);
+    return CastToMonoBehaviour(&component) != nullptr && hooks.isBeingDestroyed(&component);
 }
 
 void DestroyComponentImmediately(Component& component, bool skipDependencyCheck)
@@ -219,12 +218,12 @@ void DestroyGameObjectImmediately(GameObject& gameObject)
 
 void SetDestroyHooks(const DestroyHooks& hooks)
 {
-    s_DestroyHooks = hooks;
+    s_DestroyHooks.Set(hooks);
 }
 
 const DestroyHooks& GetDestroyHooks()
 {
-    return s_DestroyHooks;
+    return s_DestroyHooks.Get();
 }
 
 Behaviour* CastToMonoBehaviour(Object* object)
@@ -272,7 +271,7 @@ bool CanRemoveComponent(Component& component, std::string* error)
 
     const ScriptComponentHooks& hooks = GetScriptComponentHooks();
     bool isScript = CastToMonoBehaviour(&component) != nullptr;
-    ScriptingClass* scriptClass = isScript && hooks.getComponentScriptClass != nullptr ? hooks.getComponentScriptClass(&component) : nullptr;
+    ScriptingClass* scriptClass = isScript ? hooks.getComponentScriptClass(&component) : nullptr;
     int classID = component.GetClassID();
     std::string dependents;
     int sameKind = 0;
@@ -289,8 +288,7 @@ bool CanRemoveComponent(Component& component, std::string* error)
         }
         if (isScript)
         {
-            ScriptingClass* otherClass = CastToMonoBehaviour(&other) != nullptr && hooks.getComponentScriptClass != nullptr
-                                             ? hooks.getComponentScriptClass(&other)
+            ScriptingClass* otherClass = CastToMonoBehaviour(&other) != nullptr ? hooks.getComponentScriptClass(&other)
                                              : nullptr;
             sameKind += scriptClass != nullptr && otherClass == scriptClass ? 1 : 0;
         }
@@ -306,7 +304,7 @@ bool CanRemoveComponent(Component& component, std::string* error)
         {
             std::string name = component.GetClassName();
             if (isScript)
-                name = (hooks.getScriptClassName != nullptr ? hooks.getScriptClassName(&component) : std::string()) + " (Script)";
+                name = hooks.getScriptClassName(&component) + " (Script)";
             *error = Format("Can't remove %s because %s depends on it", name.c_str(), dependents.c_str());
         }
         return false;

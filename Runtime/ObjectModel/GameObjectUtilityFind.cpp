@@ -201,8 +201,8 @@ Component* GetComponentWithScriptClass(GameObject& gameObject, int classID, Mono
     if (classID != kMonoBehaviourClassID)
         return gameObject.QueryComponentByType(classID);
     const ScriptComponentHooks& hooks = GetScriptComponentHooks();
-    ScriptingClass* scriptClass = script != nullptr && hooks.getScriptClass != nullptr ? hooks.getScriptClass(script) : nullptr;
-    if (scriptClass == nullptr || hooks.getComponentScriptClass == nullptr || hooks.isSubclassOf == nullptr)
+    ScriptingClass* scriptClass = script != nullptr ? hooks.getScriptClass(script) : nullptr;
+    if (scriptClass == nullptr)
         return nullptr;
     for (int i = 0; i < gameObject.GetComponentCount(); ++i)
     {
@@ -269,7 +269,7 @@ std::string ObjectToString(Object* object)
     if (object->GetClassID() == kMonoBehaviourClassID)
     {
         const ScriptComponentHooks& hooks = GetScriptComponentHooks();
-        std::string fullName = hooks.getScriptFullName != nullptr ? hooks.getScriptFullName(static_cast<Component*>(object)) : std::string();
+        std::string fullName = hooks.getScriptFullName(static_cast<Component*>(object));
         return Format("%s (%s)", object->GetName(), fullName.c_str());
     }
     return Format("%s (ZolvaEngine.%s)", object->GetName(), object->GetClassName());

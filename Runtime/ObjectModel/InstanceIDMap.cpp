@@ -277,7 +277,7 @@ Object* Object::LoadObjectByInstanceID(InstanceID instanceID)
     if (instanceID <= 0)
         return nullptr;
     const PersistentManagerHooks& persistent = GetPersistentManagerHooks();
-    return persistent.loadObjectChecked != nullptr ? persistent.loadObjectChecked(instanceID) : nullptr;
+    return persistent.loadObjectChecked(instanceID);
 }
 
 Object* Object::IDToPointer(InstanceID instanceID, int flags)
@@ -290,7 +290,7 @@ Object* Object::IDToPointer(InstanceID instanceID, int flags)
     if (object != nullptr)
         return object;
     const PersistentManagerHooks& persistent = GetPersistentManagerHooks();
-    return persistent.findObjectAwaitingIntegration != nullptr ? persistent.findObjectAwaitingIntegration(instanceID) : nullptr;
+    return persistent.findObjectAwaitingIntegration(instanceID);
 }
 
 Object* Object::InstanceIDToObjectLoadingIfNeeded(InstanceID instanceID, bool threaded)
@@ -299,9 +299,8 @@ Object* Object::InstanceIDToObjectLoadingIfNeeded(InstanceID instanceID, bool th
         return InstanceIDToObject(instanceID);
     if (instanceID == 0)
         return nullptr;
-    const PersistentManagerHooks& persistent = GetPersistentManagerHooks();
-    if (persistent.loadObjectThreaded != nullptr)
-        return persistent.loadObjectThreaded(instanceID);
+    if (CanLoadObjectsThreaded())
+        return GetPersistentManagerHooks().loadObjectThreaded(instanceID);
     LockObjectCreation();
     Object* object = LookupInTable(instanceID);
     UnlockObjectCreation();
@@ -313,7 +312,7 @@ bool Object::IsInstanceIDLoadable(InstanceID instanceID)
     if (LookupInTable(instanceID) != nullptr)
         return true;
     const PersistentManagerHooks& persistent = GetPersistentManagerHooks();
-    return persistent.isObjectAvailable != nullptr && persistent.isObjectAvailable(instanceID);
+    return persistent.isObjectAvailable(instanceID);
 }
 
 void ReportReferenceOfWrongClass(InstanceID instanceID, const Object& target)
@@ -321,8 +320,7 @@ void ReportReferenceOfWrongClass(InstanceID instanceID, const Object& target)
     std::string pathName = "memory";
     int64_t pathID = 0;
     const PersistentManagerHooks& persistent = GetPersistentManagerHooks();
-    if (persistent.instanceIDToPathName != nullptr)
-        persistent.instanceIDToPathName(instanceID, pathName, pathID);
+    persistent.instanceIDToPathName(instanceID, pathName, pathID);
     ErrorStringMsg("The reference to path ID %lld of \"%s\" names a %s, which is not of the class the reference "
                    "expects; it is treated as missing",
                    static_cast<long long>(pathID), pathName.c_str(), target.GetClassName());
@@ -332,7 +330,7 @@ void Object::InstanceIDToSerializedLocation(InstanceID instanceID, SerializedLoc
 {
     out = SerializedLocation();
     const PersistentManagerHooks& persistent = GetPersistentManagerHooks();
-    if (instanceID != 0 && persistent.instanceIDToFileIdentifier != nullptr)
+    if (instanceID != 0)
         persistent.instanceIDToFileIdentifier(instanceID, out);
 }
 
@@ -340,6 +338,5 @@ void Object::SerializedLocationToInstanceID(const SerializedLocation& location, 
 {
     out = 0;
     const PersistentManagerHooks& persistent = GetPersistentManagerHooks();
-    if (persistent.fileIDToInstanceID != nullptr)
-        persistent.fileIDToInstanceID(location, out);
+    persistent.fileIDToInstanceID(location, out);
 }

@@ -97,16 +97,14 @@ void Object::SetCachedScriptingObject(ScriptingObject* wrapper)
     // Binding over an existing wrapper would leak its strong handle; release it first.
     if (m_ScriptingObject != nullptr && m_ScriptingObject != wrapper)
     {
-        if (scripting.setCachedPtr != nullptr)
-            scripting.setCachedPtr(m_ScriptingObject, nullptr);
-        if (scripting.gcHandleFree != nullptr)
-            scripting.gcHandleFree(m_ScriptingObjectHandle);
+        scripting.setCachedPtr(m_ScriptingObject, nullptr);
+        scripting.gcHandleFree(m_ScriptingObjectHandle);
         m_ScriptingObjectHandle = 0;
         m_ScriptingObject = nullptr;
     }
     if (wrapper != nullptr && m_ScriptingObject == nullptr)
     {
-        m_ScriptingObjectHandle = scripting.gcHandleNew != nullptr ? scripting.gcHandleNew(wrapper) : 0;
+        m_ScriptingObjectHandle = scripting.gcHandleNew(wrapper);
         m_ScriptingObject = wrapper;
     }
 }
@@ -173,8 +171,7 @@ void DestroySingleObject(Object* object)
     if (object->IsPersistent())
     {
         const PersistentManagerHooks& persistent = GetPersistentManagerHooks();
-        if (persistent.makeObjectUnpersistent != nullptr)
-            persistent.makeObjectUnpersistent(object->GetInstanceID(), 1);
+        persistent.makeObjectUnpersistent(object->GetInstanceID(), 1);
     }
     LockObjectCreation();
     Object::DeleteObject(object);
@@ -184,8 +181,7 @@ void DestroySingleObject(Object* object)
 void DestroyObjectByInstanceID(InstanceID instanceID)
 {
     const PersistentManagerHooks& persistent = GetPersistentManagerHooks();
-    if (persistent.makeObjectUnpersistent != nullptr)
-        persistent.makeObjectUnpersistent(instanceID, 0);
+    persistent.makeObjectUnpersistent(instanceID, 0);
     if (Object* object = FindLiveObject(instanceID))
     {
         LockObjectCreation();
@@ -269,8 +265,7 @@ void Object::CleanupAndUnregister(Object* object)
     if (object->m_ScriptingObject != nullptr)
     {
         const ScriptingHooks& scripting = GetScriptingHooks();
-        if (scripting.setInstanceID != nullptr)
-            scripting.setInstanceID(object->m_ScriptingObject, 0);
+        scripting.setInstanceID(object->m_ScriptingObject, 0);
         object->SetCachedScriptingObject(nullptr);
     }
 }

@@ -1,27 +1,34 @@
 #include "Runtime/ObjectModel/ObjectModelHooks.h"
 
+#include "Runtime/CoreServices/Utilities/HookTable.h"
+
 namespace
 {
-PersistentManagerHooks s_PersistentManagerHooks;
-ScriptingHooks s_ScriptingHooks;
+constinit HookTable<PersistentManagerHooks> s_PersistentManagerHooks;
+constinit HookTable<ScriptingHooks> s_ScriptingHooks;
 }
 
 void SetPersistentManagerHooks(const PersistentManagerHooks& hooks)
 {
-    s_PersistentManagerHooks = hooks;
+    s_PersistentManagerHooks.Set(hooks);
 }
 
 const PersistentManagerHooks& GetPersistentManagerHooks()
 {
-    return s_PersistentManagerHooks;
+    return s_PersistentManagerHooks.Get();
+}
+
+bool CanLoadObjectsThreaded()
+{
+    return s_PersistentManagerHooks.IsSet(&PersistentManagerHooks::loadObjectThreaded);
 }
 
 void SetScriptingHooks(const ScriptingHooks& hooks)
 {
-    s_ScriptingHooks = hooks;
+    s_ScriptingHooks.Set(hooks);
 }
 
 const ScriptingHooks& GetScriptingHooks()
 {
-    return s_ScriptingHooks;
+    return s_ScriptingHooks.Get();
 }

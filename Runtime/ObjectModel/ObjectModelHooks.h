@@ -10,7 +10,7 @@ struct ScriptingObject;
 
 // The object model's view of the persistent manager. The loading layer installs these at
 // start-up; until then (and in programs without it) no object belongs to a file, so every
-// query answers "unknown" and nothing is loaded.
+// query answers "unknown" and nothing is loaded: an entry left empty does nothing.
 struct PersistentManagerHooks
 {
     // Forgets the ID's file identity; mode 1 also records the object as destroyed in its file.
@@ -29,6 +29,9 @@ struct PersistentManagerHooks
 
 void SetPersistentManagerHooks(const PersistentManagerHooks& hooks);
 const PersistentManagerHooks& GetPersistentManagerHooks();
+// Whether loadObjectThreaded is installed; without it a threaded lookup finds only the objects in
+// memory.
+bool CanLoadObjectsThreaded();
 
 // The object model's view of the managed runtime, installed by the scripting layer. Without it
 // no object ever gets a managed wrapper, so the unbind path is never reached.

@@ -5,6 +5,7 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Utilities/HookTable.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/Transform.h"
 
@@ -12,7 +13,7 @@ namespace
 {
 const int kMaxArgumentNesting = 10;
 
-ScriptMessageHooks s_Hooks;
+constinit HookTable<ScriptMessageHooks> s_Hooks;
 int s_ArgumentNesting = 0;
 
 // Built during static initialisation, before any thread can queue.
@@ -29,8 +30,7 @@ void Deliver(const QueuedScriptMessage& message)
         return;
     }
     ScriptingObject* argument = message.argument.ToScriptingObject();
-    bool received = s_Hooks.sendScriptMessageToGameObject != nullptr &&
-                    s_Hooks.sendScriptMessageToGameObject(*gameObject, message.methodName.c_str(), argument);
+    bool received = s_Hooks.Get().sendScriptMessageToGameObject(*gameObject, message.methodName.c_str(), argument);
     if (!received)
         ConsolePrintf("SendMessage: object %s does not have receiver for function %s!\n", objectName, message.methodName.c_str());
 }
@@ -88,18 +88,18 @@ ScriptingObject* SendMessageArgument::ToScriptingObject() const
     switch (type)
     {
     case kInteger:
-        return s_Hooks.newInteger != nullptr ? s_Hooks.newInteger(intValue) : nullptr;
+        return s_Hooks.Get().newInteger(intValue);
     case kFloat:
-        return s_Hooks.newFloat != nullptr ? s_Hooks.newFloat(floatValue) : nullptr;
+        return s_Hooks.Get().newFloat(floatValue);
     case kString:
-        return s_Hooks.newString != nullptr ? s_Hooks.newString(stringValue.c_str(), stringValue.GetLength()) : nullptr;
+        return s_Hooks.Get().newString(stringValue.c_str(), stringValue.GetLength());
     case kArray:
     {
-        if (s_Hooks.newObjectArray == nullptr)
+        if (!s_Hooks.IsSet(&ScriptMessageHooks::newObjectArray))
             return nullptr;
-        ScriptingObject* array = s_Hooks.newObjectArray(int32_t(arrayValue.size()));
-        for (size_t k = 0; k < arrayValue.size() && s_Hooks.setArrayElement != nullptr; ++k)
-            s_Hooks.setArrayElement(array, int32_t(k), arrayValue[k].ToScriptingObject());
+        ScriptingObject* array = s_Hooks.Get().newObjectArray(int32_t(arrayValue.size()));
+        for (size_t k = 0; k < arrayValue.size(); ++k)
+            s_Hooks.Get().setArrayElement(array, int32_t(k), arrayValue[k].ToScriptingObject());
         return array;
     }
     default:
@@ -155,5 +155,5 @@ void DeliverQueuedScriptMessages(ScriptMessageQueue& queue)
 
 void SetScriptMessageHooks(const ScriptMessageHooks& hooks)
 {
-    s_Hooks = hooks;
+    s_Hooks.Set(hooks);
 }

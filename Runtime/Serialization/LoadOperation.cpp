@@ -1,39 +1,40 @@
 #include "Runtime/Serialization/LoadOperation.h"
 
 #include "Runtime/CoreServices/System/Ticks.h"
+#include "Runtime/CoreServices/Utilities/HookTable.h"
 #include "Runtime/ObjectModel/Object.h"
 #include "Runtime/Serialization/LoadingClassIDs.h"
 #include "Runtime/Serialization/PersistentManager.h"
 
 namespace
 {
-LoadIntegrationHooks s_Hooks;
+constinit HookTable<LoadIntegrationHooks> s_Hooks;
 }
 
 void SetLoadIntegrationHooks(const LoadIntegrationHooks& hooks)
 {
-    s_Hooks = hooks;
+    s_Hooks.Set(hooks);
 }
 
 const LoadIntegrationHooks& GetLoadIntegrationHooks()
 {
-    return s_Hooks;
+    return s_Hooks.Get();
 }
 
 uint64_t GetLoadIntegrationNanoseconds()
 {
-    return s_Hooks.nanoseconds != nullptr ? s_Hooks.nanoseconds() : TicksToNanoseconds(GetTicks());
+    return s_Hooks.IsSet(&LoadIntegrationHooks::nanoseconds) ? s_Hooks.Get().nanoseconds() : TicksToNanoseconds(GetTicks());
 }
 
 bool IsProceduralLoadPending()
 {
-    return s_Hooks.isProceduralLoadFinished != nullptr && !s_Hooks.isProceduralLoadFinished();
+    // Without procedural materials no load waits for them.
+    return s_Hooks.IsSet(&LoadIntegrationHooks::isProceduralLoadFinished) && !s_Hooks.Get().isProceduralLoadFinished();
 }
 
 void BeginProceduralLoad()
 {
-    if (s_Hooks.beginProceduralLoad != nullptr)
-        s_Hooks.beginProceduralLoad();
+    s_Hooks.Get().beginProceduralLoad();
 }
 
 LoadOperation::LoadOperation() : m_IntegrationQueue(kMemSerialization) {}
@@ -96,7 +97,6 @@ bool LoadOperation::IntegrateTimeSliced(int budgetMs)
 
 void LoadOperation::IntegrateMainThread()
 {
-    if (s_Hooks.uploadQueuedTextures != nullptr)
-        s_Hooks.uploadQueuedTextures();
+    s_Hooks.Get().uploadQueuedTextures();
     m_IntegrationQueue.FreeAll();
 }

@@ -36,13 +36,13 @@ private:
     InstanceIDQueue m_IntegrationQueue;
 };
 
-// Main-thread work that the loaders leave to other subsystems. Installed by their owners; each
-// may be null.
+// Main-thread work that the loaders leave to other subsystems. Installed by their owners; an entry
+// left empty does nothing.
 struct LoadIntegrationHooks
 {
     // Uploads texture data read since the last call.
     void (*uploadQueuedTextures)() = nullptr;
-    // The clock that bounds time slices, in nanoseconds; null for the monotonic clock.
+    // The clock that bounds time slices, in nanoseconds; left empty for the monotonic clock.
     uint64_t (*nanoseconds)() = nullptr;
     // The procedural-material system, installed together while it exists: a load starts (preload
     // thread), whether the work of the current load is finished, and its update (discarding the

@@ -2,13 +2,14 @@
 
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/System/Ticks.h"
+#include "Runtime/CoreServices/Utilities/HookTable.h"
 #include "Runtime/Serialization/AsyncOperation.h"
 #include "Runtime/Serialization/LoadOperation.h"
 
 namespace
 {
 PreloadManager* s_PreloadManager = nullptr;
-PreloadThreadHooks s_ThreadHooks;
+constinit HookTable<PreloadThreadHooks> s_ThreadHooks;
 
 const int kBudgetByPriority[] = {2, 4, 10, 4, 50};
 const int kDefaultBudgetMs = 4;
@@ -19,7 +20,7 @@ const uint64_t kLockstepFrameBoundNanoseconds = 10000000000ull;
 
 void SetPreloadThreadHooks(const PreloadThreadHooks& hooks)
 {
-    s_ThreadHooks = hooks;
+    s_ThreadHooks.Set(hooks);
 }
 
 PreloadManager::PreloadManager()
@@ -57,8 +58,7 @@ void* PreloadManager::ThreadMain(void* userData)
 {
     PreloadManager& manager = *static_cast<PreloadManager*>(userData);
     GetMemoryManager().ResizeThreadTempAllocator(kThreadTempAllocatorSize);
-    if (s_ThreadHooks.attachThread != nullptr)
-        s_ThreadHooks.attachThread(manager.m_ManagedDomain);
+    s_ThreadHooks.Get().attachThread(manager.m_ManagedDomain);
     manager.m_ManagedDomain = nullptr;
     for (;;)
     {
@@ -68,8 +68,7 @@ void* PreloadManager::ThreadMain(void* userData)
         manager.ProcessNextOperation();
         GetMemoryManager().ThreadFrameMaintenance();
     }
-    if (s_ThreadHooks.detachThread != nullptr)
-        s_ThreadHooks.detachThread();
+    s_ThreadHooks.Get().detachThread();
     return nullptr;
 }
 
@@ -108,7 +107,7 @@ void PreloadManager::StartThreadIfNeeded(int flags)
         if (m_Waiting.empty())
             return;
     }
-    m_ManagedDomain = s_ThreadHooks.getRootDomain != nullptr ? s_ThreadHooks.getRootDomain() : nullptr;
+    m_ManagedDomain = s_ThreadHooks.Get().getRootDomain();
     m_Thread.Run(&ThreadMain, this, kThreadStackSize);
 }
 
@@ -150,9 +149,8 @@ PreloadManager::HeadProgress PreloadManager::IntegrateHead(int flags)
 {
     StartThreadIfNeeded(flags);
     const LoadIntegrationHooks& hooks = GetLoadIntegrationHooks();
-    if (hooks.uploadQueuedTextures != nullptr)
-        hooks.uploadQueuedTextures();
-    if (IsProceduralLoadPending() && hooks.updateProcedural != nullptr)
+    hooks.uploadQueuedTextures();
+    if (IsProceduralLoadPending())
         hooks.updateProcedural((flags & kStopping) != 0);
     PreloadManagerOperation* head;
     {

@@ -4,6 +4,7 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/System/Ticks.h"
+#include "Runtime/CoreServices/Utilities/HookTable.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/EngineMessages.h"
 #include "Runtime/ObjectModel/GameManagerLoading.h"
@@ -17,7 +18,7 @@
 
 namespace
 {
-SceneLoadHooks s_Hooks;
+constinit HookTable<SceneLoadHooks> s_Hooks;
 
 // The hide flag a single-mode load puts on the objects it keeps.
 const int kKeepMark = 4;
@@ -58,21 +59,19 @@ void SendLevelWasLoaded(int buildIndex)
 
 void SetSceneLoadHooks(const SceneLoadHooks& hooks)
 {
-    s_Hooks = hooks;
+    s_Hooks.Set(hooks);
 }
 
 const SceneLoadHooks& GetSceneLoadHooks()
 {
-    return s_Hooks;
+    return s_Hooks.Get();
 }
 
 void IntegrateSceneObjects(const char* path, LoadedObjectQueue& queue, int mode)
 {
-    if (s_Hooks.beforeSceneIntegration != nullptr)
-        s_Hooks.beforeSceneIntegration(path, queue, mode);
+    s_Hooks.Get().beforeSceneIntegration(path, queue, mode);
     queue.IntegrateAll();
-    if (s_Hooks.afterSceneIntegration != nullptr)
-        s_Hooks.afterSceneIntegration(path, queue, mode);
+    s_Hooks.Get().afterSceneIntegration(path, queue, mode);
 }
 
 void IntegrateAdditiveLevel(const char* path, LoadedObjectQueue& queue, int mode)
@@ -108,29 +107,21 @@ void UnloadCurrentScene()
             DestroyObjectImmediately(object, false);
     }
     DestroyLevelGameManagers();
-    if (s_Hooks.afterSceneUnload != nullptr)
-        s_Hooks.afterSceneUnload();
+    s_Hooks.Get().afterSceneUnload();
     ConsolePrintf("UnloadTime: %f ms\n", double(TicksToNanoseconds(GetTicks() - start)) / 1000000.0);
 }
 
 void FinishLevelLoad()
 {
-    if (s_Hooks.levelLoaded != nullptr)
-        s_Hooks.levelLoaded();
-    if (s_Hooks.releaseUnusedTemporaryRenderTextures != nullptr)
-        s_Hooks.releaseUnusedTemporaryRenderTextures();
-    if (s_Hooks.invalidateDeviceState != nullptr)
-        s_Hooks.invalidateDeviceState();
+    s_Hooks.Get().levelLoaded();
+    s_Hooks.Get().releaseUnusedTemporaryRenderTextures();
+    s_Hooks.Get().invalidateDeviceState();
     ClearLogMessagesOnce();
-    if (s_Hooks.collectManagedGarbage != nullptr)
-        s_Hooks.collectManagedGarbage();
-    if (s_Hooks.updatePendingRenderers != nullptr)
-        s_Hooks.updatePendingRenderers();
-    if (s_Hooks.awakePhysicsManager != nullptr)
-        s_Hooks.awakePhysicsManager();
+    s_Hooks.Get().collectManagedGarbage();
+    s_Hooks.Get().updatePendingRenderers();
+    s_Hooks.Get().awakePhysicsManager();
     RunDelayedCallsAfterLevelLoad();
-    if (s_Hooks.reapplyQualityLevel != nullptr)
-        s_Hooks.reapplyQualityLevel();
+    s_Hooks.Get().reapplyQualityLevel();
 }
 
 void IntegrateSingleLevel(const char* path, LoadedObjectQueue& queue)
@@ -143,11 +134,10 @@ void IntegrateSingleLevel(const char* path, LoadedObjectQueue& queue)
 
 void PlayerLoadLevel(int buildIndex, const std::string& path, LoadedObjectQueue& queue)
 {
-    if (s_Hooks.hideTouchScreenKeyboard != nullptr)
-        s_Hooks.hideTouchScreenKeyboard();
+    s_Hooks.Get().hideTouchScreenKeyboard();
 
     std::set<InstanceID> kept;
-    if (std::vector<InstanceID>* dontDestroy = s_Hooks.dontDestroyOnLoadList != nullptr ? s_Hooks.dontDestroyOnLoadList() : nullptr)
+    if (std::vector<InstanceID>* dontDestroy = s_Hooks.Get().dontDestroyOnLoadList())
     {
         for (size_t i = 0; i < dontDestroy->size();)
         {
@@ -172,8 +162,7 @@ void PlayerLoadLevel(int buildIndex, const std::string& path, LoadedObjectQueue&
         markedHere.push_back(instanceID);
     }
 
-    if (s_Hooks.pauseVideoTextures != nullptr)
-        s_Hooks.pauseVideoTextures();
+    s_Hooks.Get().pauseVideoTextures();
     UnloadCurrentScene();
     for (InstanceID instanceID : markedHere)
     {
@@ -181,14 +170,11 @@ void PlayerLoadLevel(int buildIndex, const std::string& path, LoadedObjectQueue&
             object->SetHideFlags(object->GetHideFlags() & ~kKeepMark);
     }
 
-    if (s_Hooks.setLoadedLevel != nullptr)
-        s_Hooks.setLoadedLevel(buildIndex, path);
+    s_Hooks.Get().setLoadedLevel(buildIndex, path);
     IntegrateSingleLevel(path.c_str(), queue);
     SendLevelWasLoaded(buildIndex);
-    if (s_Hooks.setGlobalIlluminationScenePath != nullptr)
-        s_Hooks.setGlobalIlluminationScenePath(path.c_str());
-    if (s_Hooks.afterLevelLoadCompleted != nullptr)
-        s_Hooks.afterLevelLoadCompleted();
+    s_Hooks.Get().setGlobalIlluminationScenePath(path.c_str());
+    s_Hooks.Get().afterLevelLoadCompleted();
     if (TimeManager* time = GetTimeManager())
         time->DidFinishLoadingLevel();
 }
@@ -199,13 +185,9 @@ void PlayerIntegrateLoadedLevel(LoadedObjectQueue& queue)
     queue.RegisterInstanceIDs();
     CollectLevelGameManagersFromScene(queue);
     IntegrateSceneObjects("mainData", queue, kFirstSceneMode);
-    if (s_Hooks.awakePhysicsManager != nullptr)
-        s_Hooks.awakePhysicsManager();
+    s_Hooks.Get().awakePhysicsManager();
     RunDelayedCallsAfterLevelLoad();
-    if (s_Hooks.reapplyQualityLevel != nullptr)
-        s_Hooks.reapplyQualityLevel();
-    if (s_Hooks.updatePendingRenderers != nullptr)
-        s_Hooks.updatePendingRenderers();
-    if (s_Hooks.setGlobalIlluminationScenePath != nullptr)
-        s_Hooks.setGlobalIlluminationScenePath("mainData");
+    s_Hooks.Get().reapplyQualityLevel();
+    s_Hooks.Get().updatePendingRenderers();
+    s_Hooks.Get().setGlobalIlluminationScenePath("mainData");
 }

@@ -8,7 +8,7 @@
 class LoadedObjectQueue;
 
 // The parts of a scene change that belong to the player and to optional subsystems, installed by
-// their owners at start-up. Every entry may be null: a missing subsystem has nothing to do.
+// their owners at start-up. An entry left empty does nothing: a missing subsystem has nothing to do.
 struct SceneLoadHooks
 {
     void (*hideTouchScreenKeyboard)() = nullptr;

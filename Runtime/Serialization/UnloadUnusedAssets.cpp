@@ -10,6 +10,7 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/System/Ticks.h"
+#include "Runtime/CoreServices/Utilities/HookTable.h"
 #include "Runtime/ObjectModel/Component.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
@@ -24,7 +25,7 @@
 
 namespace
 {
-ManagedLivenessHooks s_Hooks;
+constinit HookTable<ManagedLivenessHooks> s_Hooks;
 std::multiset<InstanceID> s_NativeRoots;
 std::map<int, UnusedObjectVisitFunction> s_ClassVisits;
 
@@ -142,10 +143,9 @@ public:
         if (record.classID != kMonoBehaviourClassID || managedState == nullptr)
             return;
         ScriptingObject* instance = record.object->GetCachedScriptingObject();
-        if (instance != nullptr && s_Hooks.scanFromRoot != nullptr)
-            s_Hooks.scanFromRoot(instance, managedState);
-        if (s_Hooks.scanAdditionalReferences != nullptr)
-            s_Hooks.scanAdditionalReferences(*record.object, managedState);
+        if (instance != nullptr)
+            s_Hooks.Get().scanFromRoot(instance, managedState);
+        s_Hooks.Get().scanAdditionalReferences(*record.object, managedState);
     }
 
     static void MarkFromVisit(InstanceID instanceID, void* scan)
@@ -158,7 +158,7 @@ public:
 void MarkManagedObjectsCallback(ScriptingObject* wrapper, void* userData)
 {
     UnusedObjectScan& scan = *static_cast<UnusedObjectScan*>(userData);
-    scan.Mark(s_Hooks.getInstanceID(wrapper), scan.ownStack);
+    scan.Mark(s_Hooks.Get().getInstanceID(wrapper), scan.ownStack);
 }
 
 bool IsRoot(const Record& record)
@@ -175,7 +175,7 @@ bool IsRoot(const Record& record)
 
 void SetManagedLivenessHooks(const ManagedLivenessHooks& hooks)
 {
-    s_Hooks = hooks;
+    s_Hooks.Set(hooks);
 }
 
 void RegisterUnusedObjectVisit(int classID, UnusedObjectVisitFunction visit)
@@ -241,12 +241,13 @@ void UnloadUnusedObjects(bool managedScan)
     }
     for (InstanceID instanceID : s_NativeRoots)
         scan.Mark(instanceID, scan.rootStack);
-    const bool scanManaged = managedScan && s_Hooks.begin != nullptr && s_Hooks.getInstanceID != nullptr;
-    if (scanManaged)
-        scan.managedState = s_Hooks.begin(int(scan.records.size()), &MarkManagedObjectsCallback, &scan);
+    // The marks of a managed scan need the wrappers' instance IDs; begin gives no state without the
+    // managed runtime.
+    if (managedScan && s_Hooks.IsSet(&ManagedLivenessHooks::getInstanceID))
+        scan.managedState = s_Hooks.Get().begin(int(scan.records.size()), &MarkManagedObjectsCallback, &scan);
     scan.rootIndex.store(int(scan.rootStack.size()));
-    if (scan.managedState != nullptr && s_Hooks.scanStatics != nullptr)
-        s_Hooks.scanStatics(scan.managedState);
+    if (scan.managedState != nullptr)
+        s_Hooks.Get().scanStatics(scan.managedState);
     for (;;)
     {
         const int taken = scan.rootIndex.fetch_sub(1) - 1;
@@ -261,8 +262,8 @@ void UnloadUnusedObjects(bool managedScan)
         if (taken < 0)
             break;
     }
-    if (scan.managedState != nullptr && s_Hooks.finish != nullptr)
-        s_Hooks.finish(scan.managedState);
+    if (scan.managedState != nullptr)
+        s_Hooks.Get().finish(scan.managedState);
 
     // Objects that appeared meanwhile may be referenced only by unmarked ones' new owners: deleting
     // on a stale marking could free what is in use, so nothing is deleted this time.
@@ -280,14 +281,11 @@ void UnloadUnusedObjects(bool managedScan)
         if (!record.marked)
             unused.push_back(record.object->GetInstanceID());
     }
-    if (s_Hooks.notifyBeforeUnload != nullptr)
+    for (InstanceID instanceID : unused)
     {
-        for (InstanceID instanceID : unused)
-        {
-            Object* object = FindLiveObject(instanceID);
-            if (object != nullptr && object->GetClassID() == kMonoBehaviourClassID)
-                s_Hooks.notifyBeforeUnload(*object);
-        }
+        Object* object = FindLiveObject(instanceID);
+        if (object != nullptr && object->GetClassID() == kMonoBehaviourClassID)
+            s_Hooks.Get().notifyBeforeUnload(*object);
     }
     BatchDeleteObjects(unused.data(), int(unused.size()));
     const uint64_t deleted = GetTicks();
