@@ -7,6 +7,7 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
+#include "Runtime/CoreServices/Utilities/HookTable.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
@@ -30,7 +31,7 @@ enum
 std::mutex s_PendingReleasesLock;
 std::vector<Coroutine*> s_PendingReleases;
 
-CoroutineDownloadHooks s_DownloadHooks = {};
+constinit HookTable<CoroutineDownloadHooks> s_DownloadHooks;
 
 // The first field of a managed object: a float for WaitForSeconds, a native pointer for the
 // handle classes.
@@ -170,11 +171,12 @@ void Coroutine::HandleYieldValue(ScriptingObject* value)
     {
         // A disposed download has nothing to wait for: nothing is scheduled and the coroutine ends.
         void* download = FirstField<void*>(value);
-        if (download != nullptr && s_DownloadHooks.wait != nullptr && m_Behaviour != nullptr)
+        // Without the web layer nothing would ever end the wait.
+        if (download != nullptr && s_DownloadHooks.IsSet(&CoroutineDownloadHooks::wait) && m_Behaviour != nullptr)
         {
             ++m_RefCount;
             m_WaitingForDownload = true;
-            s_DownloadHooks.wait(download, &Coroutine::ContinueCoroutine, m_Behaviour, this, &Coroutine::Release);
+            s_DownloadHooks.Get().wait(download, &Coroutine::ContinueCoroutine, m_Behaviour, this, &Coroutine::Release);
         }
         return;
     }
@@ -225,7 +227,7 @@ void Coroutine::Release(void* userData)
 
 void SetCoroutineDownloadHooks(const CoroutineDownloadHooks& hooks)
 {
-    s_DownloadHooks = hooks;
+    s_DownloadHooks.Set(hooks);
 }
 
 void Coroutine::Stop()
@@ -245,7 +247,7 @@ void Coroutine::Stop()
     {
         // Cancelling the wait releases its reference, possibly the last: nothing follows it.
         m_WaitingForDownload = false;
-        s_DownloadHooks.stopWaiting(behaviour, this);
+        s_DownloadHooks.Get().stopWaiting(behaviour, this);
     }
 }
 

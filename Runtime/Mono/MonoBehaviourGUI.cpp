@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "Runtime/CoreServices/Utilities/HookTable.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ManagedExceptionLog.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -11,7 +12,7 @@
 
 namespace
 {
-ScriptGUIHooks s_Hooks;
+constinit HookTable<ScriptGUIHooks> s_Hooks;
 
 const int kGUIEventUsed = 12;
 
@@ -46,28 +47,25 @@ bool EndGUIFromException(ScriptingException* exception, InstanceID behaviour)
 
 void SetScriptGUIHooks(const ScriptGUIHooks& hooks)
 {
-    s_Hooks = hooks;
+    s_Hooks.Set(hooks);
 }
 
 const ScriptGUIHooks& GetScriptGUIHooks()
 {
-    return s_Hooks;
+    return s_Hooks.Get();
 }
 
 bool HasScriptGUIHooks()
 {
-    const ScriptGUIHooks& h = s_Hooks;
-    return h.getGUIState != nullptr && h.beginClipPass != nullptr && h.endClipPass != nullptr && h.reapplyClip != nullptr &&
-           h.enterBehaviour != nullptr && h.leaveBehaviour != nullptr && h.createBehaviourState != nullptr &&
-           h.destroyBehaviourState != nullptr && h.getCurrentEventType != nullptr && h.insertBehaviourNode != nullptr;
+    return s_Hooks.IsComplete();
 }
 
 GUIBehaviourState* MonoBehaviour::GetGUIBehaviourState()
 {
     if (m_GUIBehaviourState == nullptr && HasScriptGUIHooks())
     {
-        m_GUIBehaviourState = s_Hooks.createBehaviourState();
-        m_DestroyGUIBehaviourState = s_Hooks.destroyBehaviourState;
+        m_GUIBehaviourState = s_Hooks.Get().createBehaviourState();
+        m_DestroyGUIBehaviourState = s_Hooks.Get().destroyBehaviourState;
     }
     return m_GUIBehaviourState;
 }
@@ -77,7 +75,7 @@ bool MonoBehaviour::DoGUI(int layoutMode, int secondMode)
     ScriptingMethod* onGUI = GetCachedMethod(kScriptMessageGUI);
     if (GetInstance() == nullptr || onGUI == nullptr || !HasScriptGUIHooks())
         return false;
-    GUIState* state = s_Hooks.getGUIState();
+    GUIState* state = s_Hooks.Get().getGUIState();
     if (state == nullptr)
         return false;
     CallStartIfNeeded();
@@ -88,7 +86,7 @@ bool MonoBehaviour::DoGUI(int layoutMode, int secondMode)
         return false;
 
     // From here on the script may destroy the behaviour: only locals are used.
-    const ScriptGUIHooks hooks = s_Hooks;
+    const ScriptGUIHooks hooks = s_Hooks.Get();
     const InstanceID id = GetInstanceID();
     hooks.beginClipPass(*state);
     hooks.enterBehaviour(*state, *behaviourState);

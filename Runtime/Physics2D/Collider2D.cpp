@@ -138,8 +138,7 @@ bool Collider2D::GetRendererLocalBounds(AABB& bounds) const
 {
     const Collider2DRendererHooks& hooks = GetCollider2DRendererHooks();
     GameObject* gameObject = GetGameObjectPtr();
-    return gameObject != nullptr && hooks.calculateLocalAABBOfRenderer != nullptr &&
-           hooks.calculateLocalAABBOfRenderer(*gameObject, bounds);
+    return gameObject != nullptr && hooks.calculateLocalAABBOfRenderer(*gameObject, bounds);
 }
 
 void Collider2D::FinalizeCreate(const Matrix4x4f& matrix, b2FixtureDef& definition, b2Body* body,

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "Runtime/CoreServices/Utilities/HookTable.h"
+
 namespace
 {
 constexpr int kMaxPolygonPoints = 8;
@@ -9,7 +11,7 @@ constexpr int kMaxPolygonPoints = 8;
 constexpr float kWeldDistanceSquared = 0.0025f;
 constexpr float kFloatEpsilon = 1.1920929e-7f;
 
-Collider2DRendererHooks s_RendererHooks;
+constinit HookTable<Collider2DRendererHooks> s_RendererHooks;
 
 float Cross(const Vector2f& a, const Vector2f& b)
 {
@@ -104,10 +106,10 @@ Vector2f ClosestPointOnSegment2D(const Vector2f& p, const Vector2f& a, const Vec
 
 void SetCollider2DRendererHooks(const Collider2DRendererHooks& hooks)
 {
-    s_RendererHooks = hooks;
+    s_RendererHooks.Set(hooks);
 }
 
 const Collider2DRendererHooks& GetCollider2DRendererHooks()
 {
-    return s_RendererHooks;
+    return s_RendererHooks.Get();
 }

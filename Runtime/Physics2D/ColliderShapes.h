@@ -18,7 +18,7 @@ bool IsValidConvexPolygon(const Vector2f* points, int count);
 Vector2f ClosestPointOnSegment2D(const Vector2f& p, const Vector2f& a, const Vector2f& b);
 
 // What the colliders' Reset asks of the renderers and sprites, which live in other subsystems.
-// Each hook answers false when it has nothing (an empty hook answers false too).
+// Each hook answers false when it has nothing; an entry left empty answers false too.
 struct Collider2DRendererHooks
 {
     // The bounds (centre, extent) of the game object's first renderer in its local space.

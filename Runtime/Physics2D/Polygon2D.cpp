@@ -38,8 +38,7 @@ void Polygon2D::FillFromSpriteOutline(GameObject& gameObject, const Vector2f& of
 {
     m_Paths.clear();
     const Collider2DRendererHooks& hooks = GetCollider2DRendererHooks();
-    if (hooks.generateSpriteOutline == nullptr ||
-        !hooks.generateSpriteOutline(gameObject, kOutlineDetail, kOutlineAlphaTolerance, kOutlineOptions, kOutlineExtrude, m_Paths))
+    if (!hooks.generateSpriteOutline(gameObject, kOutlineDetail, kOutlineAlphaTolerance, kOutlineOptions, kOutlineExtrude, m_Paths))
         return;
     if (offset.x == 0.0f && offset.y == 0.0f)
         return;

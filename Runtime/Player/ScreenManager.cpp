@@ -3,13 +3,14 @@
 #include <utility>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Utilities/HookTable.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/iOS/DeviceInfo.h"
 
 namespace
 {
 IPhoneScreenState s_State;
-ScreenManagerHooks s_Hooks;
+constinit HookTable<ScreenManagerHooks> s_Hooks;
 ScreenManagerIPhone* s_ScreenManager = nullptr;
 bool s_IdleTimerEnabled = true;
 
@@ -68,8 +69,7 @@ void ScreenManager::SetOrientationAllowed(int32_t bits, bool allowed)
         autorotationMask |= bits;
     else
         autorotationMask &= ~bits;
-    if (s_Hooks.attemptRotation != nullptr)
-        s_Hooks.attemptRotation();
+    s_Hooks.Get().attemptRotation();
 }
 
 void ScreenManager::SetCursorLockAllowed(bool allowed)
@@ -133,8 +133,7 @@ int32_t ScreenManagerIPhone::GetSleepTimeout()
 void ScreenManagerIPhone::SetSleepTimeout(int32_t timeout)
 {
     s_IdleTimerEnabled = timeout != -1;
-    if (s_Hooks.setIdleTimerEnabled != nullptr)
-        s_Hooks.setIdleTimerEnabled(s_IdleTimerEnabled);
+    s_Hooks.Get().setIdleTimerEnabled(s_IdleTimerEnabled);
 }
 
 int32_t ScreenManagerIPhone::GetWidth()
@@ -213,8 +212,7 @@ void ScreenManagerIPhone::SetCurrentSize(uint32_t newWidth, uint32_t newHeight)
 {
     s_State.width = int32_t(newWidth);
     s_State.height = int32_t(newHeight);
-    if (s_Hooks.setWindowRect != nullptr)
-        s_Hooks.setWindowRect(0.0f, 0.0f, float(newWidth), float(newHeight));
+    s_Hooks.Get().setWindowRect(0.0f, 0.0f, float(newWidth), float(newHeight));
 }
 
 void ScreenManagerIPhone::MatchRequestedSizeToOrientation(int32_t orientation)
@@ -228,14 +226,14 @@ void ScreenManagerIPhone::MatchRequestedSizeToOrientation(int32_t orientation)
 
 LowerResBlitTexture* ScreenManager::GetLowerResBlitTexture()
 {
-    if (lowerResBlitTexture == nullptr && s_Hooks.createLowerResBlitTexture != nullptr)
-        lowerResBlitTexture = s_Hooks.createLowerResBlitTexture();
+    if (lowerResBlitTexture == nullptr)
+        lowerResBlitTexture = s_Hooks.Get().createLowerResBlitTexture();
     return lowerResBlitTexture;
 }
 
 void SetScreenManagerHooks(const ScreenManagerHooks& hooks)
 {
-    s_Hooks = hooks;
+    s_Hooks.Set(hooks);
 }
 
 void InitializeScreenManager()

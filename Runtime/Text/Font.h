@@ -24,7 +24,7 @@ class FontFaceCache;
 struct TextFormatChange;
 
 // What the libraries above the fonts do when a dynamic font's atlas is rebuilt; filled when they
-// register, null until then.
+// register; an entry left empty does nothing.
 struct FontHooks
 {
     // Empties the text-mesh cache and regenerates every text mesh (which may cache glyphs again).
@@ -32,7 +32,9 @@ struct FontHooks
     // Native listeners of a rebuilt atlas, told after the scripts.
     void (*textureRebuilt)(Font& font) = nullptr;
 };
-FontHooks& GetFontHooks();
+// The table is copied.
+void SetFontHooks(const FontHooks& hooks);
+const FontHooks& GetFontHooks();
 
 // One glyph rasterised to 8-bit coverage. bytes stay valid until the next rendering.
 struct GlyphBitmap

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Utilities/HookTable.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -18,6 +19,8 @@ namespace TextRendering
 {
 namespace
 {
+constinit HookTable<FontHooks> s_FontHooks;
+
 const uint32_t kMaxAtlasSide = 4096;
 
 // Rebuilds in progress: a refresh of the text meshes may rebuild again, and only the outermost
@@ -109,10 +112,14 @@ __attribute__((noinline)) int32_t TakeTableGlyphs(const uint16_t* text, int32_t 
 }
 } // namespace
 
-FontHooks& GetFontHooks()
+void SetFontHooks(const FontHooks& hooks)
 {
-    static FontHooks hooks;
-    return hooks;
+    s_FontHooks.Set(hooks);
+}
+
+const FontHooks& GetFontHooks()
+{
+    return s_FontHooks.Get();
 }
 
 Texture2D* Font::ResolveDynamicTexture() const
@@ -460,8 +467,7 @@ void Font::InvokeTextureRebuilt()
     const CommonScriptingClasses* classes = GetCommonScriptingClassesPtr();
     if (classes != nullptr && classes->fontInvokeTextureRebuilt != nullptr)
         InvokeWithObjectArgument(classes->fontInvokeTextureRebuilt, *this);
-    if (GetFontHooks().textureRebuilt != nullptr)
-        GetFontHooks().textureRebuilt(*this);
+    GetFontHooks().textureRebuilt(*this);
 }
 
 void Font::RebuildAllDynamicFontTextures()
@@ -479,7 +485,6 @@ void Font::RebuildAllDynamicFontTextures()
 
 void Font::RefreshTextMeshes()
 {
-    if (GetFontHooks().refreshTextMeshes != nullptr)
-        GetFontHooks().refreshTextMeshes();
+    GetFontHooks().refreshTextMeshes();
 }
 } // namespace TextRendering

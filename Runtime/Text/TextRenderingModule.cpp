@@ -104,7 +104,9 @@ void* TextRenderingModule_Initialize(void* previous)
     GfxDeviceHookLists& device = GetGfxDeviceHookLists();
     AppendGfxDeviceHook(device.second, &TextRendering::Font::RebuildAllDynamicFontTextures);
     AppendGfxDeviceHook(device.first, &TextMeshGenerator::Flush);
-    TextRendering::GetFontHooks().refreshTextMeshes = &RefreshTextMeshes;
+    TextRendering::FontHooks fontHooks = TextRendering::GetFontHooks();
+    fontHooks.refreshTextMeshes = &RefreshTextMeshes;
+    TextRendering::SetFontHooks(fontHooks);
     return previous;
 }
 
@@ -113,7 +115,11 @@ void* TextRenderingModule_Cleanup(void* previous)
     using TextRendering::TextMeshGenerator;
     // The hooks go with the module, so that a module started again holds one entry in each list.
     if (TextRendering::GetFontHooks().refreshTextMeshes == &RefreshTextMeshes)
-        TextRendering::GetFontHooks().refreshTextMeshes = nullptr;
+    {
+        TextRendering::FontHooks fontHooks = TextRendering::GetFontHooks();
+        fontHooks.refreshTextMeshes = nullptr;
+        TextRendering::SetFontHooks(fontHooks);
+    }
     GfxDeviceHookLists& device = GetGfxDeviceHookLists();
     RemoveGfxDeviceHook(device.first, &TextMeshGenerator::Flush);
     RemoveGfxDeviceHook(device.second, &TextRendering::Font::RebuildAllDynamicFontTextures);

@@ -19,16 +19,16 @@ void SetRenderManagerServices(const RenderManagerServices* services)
     s_Installed = services != nullptr;
     if (!s_Installed)
     {
-        SetScreenshotRenderHooks(nullptr);
+        SetScreenshotRenderHooks(ScreenshotRenderHooks());
         return;
     }
     s_Services = *services;
-    ScreenshotRenderHooks hooks{};
+    ScreenshotRenderHooks hooks;
     if (s_Services.getWindowRect)
         hooks.getWindowRect = &WindowRect;
     if (s_Services.getCameras)
         hooks.captureSuperSize = &CaptureSuperSizeScreenshot;
-    SetScreenshotRenderHooks(&hooks);
+    SetScreenshotRenderHooks(hooks);
 }
 
 const RenderManagerServices* GetRenderManagerServices()

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Runtime/CoreServices/Files/FileUtilities.h"
+#include "Runtime/CoreServices/Utilities/HookTable.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
@@ -18,7 +19,7 @@
 // preferences, for scripts.
 namespace
 {
-DisplayBindingHooks s_DisplayHooks;
+constinit HookTable<DisplayBindingHooks> s_DisplayHooks;
 
 ScriptingString* NewString(const std::string& text)
 {
@@ -88,8 +89,7 @@ void RenderingResolution(void* display, int* width, int* height)
 {
     *width = 0;
     *height = 0;
-    if (s_DisplayHooks.renderingResolution != nullptr)
-        s_DisplayHooks.renderingResolution(display, *width, *height);
+    s_DisplayHooks.Get().renderingResolution(display, *width, *height);
 }
 
 // A display's system size is its surface's size, the same as its rendering size.
@@ -114,8 +114,7 @@ void Display_GetRenderingBuffersImpl(void* display, RenderBufferLayout* color, R
 {
     void* colorSurface = nullptr;
     void* depthSurface = nullptr;
-    if (s_DisplayHooks.nativeSurfaces != nullptr)
-        s_DisplayHooks.nativeSurfaces(display, colorSurface, depthSurface);
+    s_DisplayHooks.Get().nativeSurfaces(display, colorSurface, depthSurface);
     color->bufferPtr = colorSurface;
     depth->bufferPtr = depthSurface;
 }
@@ -186,7 +185,7 @@ ScriptingBool Debug_get_isDebugBuild()
 
 void SetDisplayBindingHooks(const DisplayBindingHooks& hooks)
 {
-    s_DisplayHooks = hooks;
+    s_DisplayHooks.Set(hooks);
 }
 
 void AppendApplicationBindings(InternalCallBindingList& bindings)

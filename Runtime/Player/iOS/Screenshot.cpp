@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Utilities/HookTable.h"
 
 namespace
 {
@@ -26,7 +27,7 @@ struct WriteJob
 };
 
 ScreenshotRequest s_Request;
-ScreenshotRenderHooks s_RenderHooks{};
+constinit HookTable<ScreenshotRenderHooks> s_RenderHooks;
 std::thread s_Writer;
 // Whether the last requested screenshot reached its file; written by the writer thread and read
 // after joining it.
@@ -75,19 +76,19 @@ bool IsScreenshotPending()
     return s_Request.pending;
 }
 
-void SetScreenshotRenderHooks(const ScreenshotRenderHooks* hooks)
+void SetScreenshotRenderHooks(const ScreenshotRenderHooks& hooks)
 {
-    s_RenderHooks = hooks ? *hooks : ScreenshotRenderHooks{};
+    s_RenderHooks.Set(hooks);
 }
 
 void CaptureScreenshotIfRequested(int x, int y, int width, int height)
 {
     if (!s_Request.pending)
         return;
-    if (s_RenderHooks.getWindowRect)
+    if (s_RenderHooks.IsSet(&ScreenshotRenderHooks::getWindowRect))
     {
         float window[4];
-        s_RenderHooks.getWindowRect(window);
+        s_RenderHooks.Get().getWindowRect(window);
         x = static_cast<int>(window[0]);
         y = static_cast<int>(window[1]);
         width = static_cast<int>(window[2]);
@@ -95,7 +96,7 @@ void CaptureScreenshotIfRequested(int x, int y, int width, int height)
     }
     StopScreenshotWriter();
     s_LastStored = false;
-    const int factor = s_RenderHooks.captureSuperSize && s_Request.superSize >= 2 ? s_Request.superSize : 1;
+    const int factor = s_RenderHooks.IsSet(&ScreenshotRenderHooks::captureSuperSize) && s_Request.superSize >= 2 ? s_Request.superSize : 1;
     auto job = std::make_unique<WriteJob>();
     job->path = s_Request.path;
     job->width = width * factor;
@@ -105,7 +106,7 @@ void CaptureScreenshotIfRequested(int x, int y, int width, int height)
     {
         job->rgba.resize(static_cast<size_t>(job->width) * job->height * 4);
         if (factor >= 2)
-            captured = s_RenderHooks.captureSuperSize(factor, x, y, width, height, job->rgba.data());
+            captured = s_RenderHooks.Get().captureSuperSize(factor, x, y, width, height, job->rgba.data());
         else
             captured = ReadFramePixels(x, y, width, height, job->rgba.data());
     }

@@ -17,18 +17,18 @@ bool IsScreenshotPending();
 void CaptureScreenshotIfRequested(int x, int y, int width, int height);
 
 // What the capture needs of the cameras and render loops, which sit above the player and
-// install these while they exist. Null entries are missing services.
+// install these while they exist. An entry left empty is a missing service.
 struct ScreenshotRenderHooks
 {
     // The render manager's window rectangle: x, y, width, height.
-    void (*getWindowRect)(float rect[4]);
+    void (*getWindowRect)(float rect[4]) = nullptr;
     // Renders factor × factor jittered tiles of the rectangle and interleaves them into rgba, an
     // image (width · factor) × (height · factor) of 4-byte pixels, bottom row first; false when a
     // tile could not be read back.
-    bool (*captureSuperSize)(int factor, int x, int y, int width, int height, uint8_t* rgba);
+    bool (*captureSuperSize)(int factor, int x, int y, int width, int height, uint8_t* rgba) = nullptr;
 };
-// The table is copied; null removes it.
-void SetScreenshotRenderHooks(const ScreenshotRenderHooks* hooks);
+// The table is copied; an empty one removes it.
+void SetScreenshotRenderHooks(const ScreenshotRenderHooks& hooks);
 // Waits for the running write to finish; true when the last requested screenshot was captured
 // and its file written (false when none was requested).
 bool StopScreenshotWriter();

@@ -78,7 +78,7 @@ protected:
     }
     void TearDown() override
     {
-        TextRendering::GetFontHooks() = TextRendering::FontHooks();
+        TextRendering::SetFontHooks(TextRendering::FontHooks());
         FontTest::TearDown();
         m_Atlas.Stop();
     }
@@ -109,7 +109,7 @@ protected:
     {
         static int* s_Refreshes;
         s_Refreshes = &refreshes;
-        TextRendering::GetFontHooks().refreshTextMeshes = [] { ++*s_Refreshes; };
+        SetFontHook(&TextRendering::FontHooks::refreshTextMeshes, [] { ++*s_Refreshes; });
     }
 
     GlyphBitmap Render(Font& font, uint32_t character, std::vector<uint8_t>& bytes)
@@ -351,18 +351,18 @@ TEST_F(FontAtlasTest, ScriptsAreToldOncePerOutermostRebuild)
     s_Refreshes = 0;
     s_Rebuilt = 0;
     // The first refresh lays out more text in the same frame, which rebuilds again inside it.
-    TextRendering::GetFontHooks().refreshTextMeshes = [] {
+    SetFontHook(&TextRendering::FontHooks::refreshTextMeshes, [] {
         if (++s_Refreshes == 1)
         {
             const std::u16string text = u"abcdefghijklmnopqrstuvwxyz";
             std::vector<TextFormatChange> none;
             s_Font->CacheFontForText(reinterpret_cast<const uint16_t*>(text.data()), int32_t(text.size()), 150, 0, none);
         }
-    };
-    TextRendering::GetFontHooks().textureRebuilt = [](Font& rebuilt) {
+    });
+    SetFontHook(&TextRendering::FontHooks::textureRebuilt, [](Font& rebuilt) {
         EXPECT_EQ(s_Font, &rebuilt);
         ++s_Rebuilt;
-    };
+    });
     ASSERT_TRUE(Cache(*font, u"ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
     EXPECT_GE(s_Refreshes, 2);
     EXPECT_EQ(1, s_Rebuilt);
@@ -375,11 +375,11 @@ TEST_F(FontAtlasTest, CachingHandsBackTheRecordEachCharacterDrawsWith)
     static Font* s_Font;
     s_Font = font;
     // The rebuild's refresh caches more glyphs, which moves every record found before it.
-    TextRendering::GetFontHooks().refreshTextMeshes = [] {
+    SetFontHook(&TextRendering::FontHooks::refreshTextMeshes, [] {
         const std::u16string text = u"abcdefgh";
         std::vector<TextFormatChange> none;
         s_Font->CacheFontForText(reinterpret_cast<const uint16_t*>(text.data()), int32_t(text.size()), 60, 0, none);
-    };
+    });
     struct Row
     {
         std::u16string text;

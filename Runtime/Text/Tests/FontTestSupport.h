@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -265,6 +266,15 @@ inline void NativeReadInto(const StoredBytes& stored, Font& font)
     NativeStreamReader reader(0, kMemBaseObject);
     reader.GetCacheReader().InitRead(cacher, 0, block.size());
     font.TransferRead(reader);
+}
+
+// Replaces one entry of the font hooks and keeps the others.
+template<class Entry>
+void SetFontHook(Entry TextRendering::FontHooks::*entry, std::type_identity_t<Entry> function)
+{
+    TextRendering::FontHooks hooks = TextRendering::GetFontHooks();
+    hooks.*entry = function;
+    TextRendering::SetFontHooks(hooks);
 }
 
 // Makes fonts and destroys them after each test. The font class then starts again, so that the

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Cameras/Culling/GlobalCallbacks.h"
+#include "Runtime/CoreServices/Utilities/HookTable.h"
 #include "Runtime/GraphicsDevice/GfxDeviceHookLists.h"
 #include "Runtime/GraphicsDevice/Tests/TestGfxDevice.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
@@ -88,7 +89,7 @@ TEST_F(TextRenderingModuleTest, StartUpFillsTheFrameSceneLoadAndDeviceHooksOnce)
     const GfxDeviceHookLists& device = GetGfxDeviceHookLists();
     EXPECT_EQ(CountHooks(device.first, &TextMeshGenerator::Flush), 1);
     EXPECT_EQ(CountHooks(device.second, &TextRendering::Font::RebuildAllDynamicFontTextures), 1);
-    EXPECT_NE(TextRendering::GetFontHooks().refreshTextMeshes, nullptr);
+    EXPECT_NE(TextRendering::GetFontHooks().refreshTextMeshes, HookTable<TextRendering::FontHooks>().Get().refreshTextMeshes);
 }
 
 TEST_F(TextRenderingModuleTest, LoadingASceneFlushesTheCacheOnce)

@@ -46,7 +46,7 @@ protected:
 
     void TearDown() override
     {
-        TextRendering::GetFontHooks() = TextRendering::FontHooks();
+        TextRendering::SetFontHooks(TextRendering::FontHooks());
         FontTest::TearDown();
         m_Atlas.Stop();
     }

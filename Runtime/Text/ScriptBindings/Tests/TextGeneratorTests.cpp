@@ -277,14 +277,14 @@ TEST_F(TextGeneratorTest, ScriptsHearOfARebuildOncePerOutermostRebuild)
     s_Font = font;
     s_Refreshes = 0;
     // The first refresh caches more text in the same frame, which rebuilds again inside it.
-    TextRendering::GetFontHooks().refreshTextMeshes = [] {
+    SetFontHook(&TextRendering::FontHooks::refreshTextMeshes, [] {
         if (++s_Refreshes == 1)
         {
             const std::u16string text = u"abcdefghijklmnopqrstuvwxyz";
             std::vector<TextRendering::TextFormatChange> none;
             s_Font->CacheFontForText(reinterpret_cast<const uint16_t*>(text.data()), int32_t(text.size()), 150, 0, none);
         }
-    };
+    });
     Invoke("ListenForRebuilds");
     const std::u16string text = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     std::vector<TextRendering::TextFormatChange> none;
@@ -315,17 +315,17 @@ TEST_F(TextGeneratorTest, APopulateNestedInARebuildLeavesTheOuterTextWhole)
         arguments.extents = Vector2f(4000.0f, 400.0f);
         static TextRendering::TextGenerationArguments s_Arguments;
         s_Arguments = arguments;
-        TextRendering::GetFontHooks().textureRebuilt = [](Font&) {
+        SetFontHook(&TextRendering::FontHooks::textureRebuilt, [](Font&) {
             ++s_Nested;
             s_Generator->Populate(s_Text, s_Font, s_Arguments);
             // What the listener reads is its own text's.
             s_NestedVertexCount = s_Generator->GetVertices().size();
-        };
+        });
         const std::string text = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
         ASSERT_TRUE(generator.Populate(text, font, arguments)) << nested;
         ASSERT_EQ(1, s_Nested) << nested;
         EXPECT_EQ(4 * std::string(nested).size() + 4, s_NestedVertexCount) << nested;
-        TextRendering::GetFontHooks().textureRebuilt = nullptr;
+        SetFontHook(&TextRendering::FontHooks::textureRebuilt, nullptr);
 
         TextRendering::TextGenerator fresh;
         ASSERT_TRUE(fresh.Populate(text, font, arguments));
@@ -384,10 +384,10 @@ TEST_F(TextGeneratorTest, AFailedRebuildStillTellsTheScriptsOnce)
     static int s_Refreshes;
     s_Font = font;
     s_Refreshes = 0;
-    TextRendering::GetFontHooks().refreshTextMeshes = [] {
+    SetFontHook(&TextRendering::FontHooks::refreshTextMeshes, [] {
         ++s_Refreshes;
         EXPECT_FALSE(CacheTaggedW(*s_Font, u"<size=300>W</size>"));
-    };
+    });
     Invoke("ListenForRebuilds");
     LoggedMessages log;
     EXPECT_FALSE(CacheTaggedW(*font, u"<size=300>W</size>"));
