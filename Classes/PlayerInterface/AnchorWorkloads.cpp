@@ -221,11 +221,11 @@ void InstallAnchorWorkload(AnchorWorkload workload)
     }
     if (workload != AnchorWorkload::kPhysics)
         return;
-    PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
+    PlayerLoopCallbacks loop = GetPlayerLoopCallbacks();
     if (loop.physics2DFixedUpdate == &TimedPhysicsStep)
         return;
     // Without a 2D world no step would ever be timed: say so and end the run instead of waiting.
-    if (loop.physics2DFixedUpdate == nullptr)
+    if (!GetPlayerLoopCallbacksTable().IsSet(&PlayerLoopCallbacks::physics2DFixedUpdate))
     {
         fprintf(stderr, "zolva-player: the physics workload needs the 2D physics world, which this run does not have\n");
         RequestQuit();
@@ -233,6 +233,7 @@ void InstallAnchorWorkload(AnchorWorkload workload)
     }
     s_Physics.step = loop.physics2DFixedUpdate;
     loop.physics2DFixedUpdate = &TimedPhysicsStep;
+    SetPlayerLoopCallbacks(loop);
     s_Physics.stepsWanted = EnvironmentCount("ANCHOR_STEPS", 300);
     s_Physics.stepMilliseconds.reserve(size_t(s_Physics.stepsWanted) + 8);
     s_Physics.frameMilliseconds.reserve(size_t(s_Physics.stepsWanted) + 8);

@@ -176,7 +176,7 @@ void RegisterProjectModules()
 
 void RegisterProjectSubsystemHooks()
 {
-    PlayerSubsystemHooks& hooks = GetPlayerSubsystemHooks();
+    PlayerSubsystemHooks hooks = GetPlayerSubsystemHooks();
     hooks.setAudioApplicationPause = &SetAudioApplicationPause;
     hooks.findBundleScenePath = &FindBundleScenePath;
     hooks.stopVideoTextures = [] {
@@ -196,11 +196,12 @@ void RegisterProjectSubsystemHooks()
     SetCollider2DRendererHooks(colliderHooks);
     hooks.executeLoadTimeScriptMethods = &ExecuteLoadTimeScriptMethods;
     hooks.sendMouseEvents = &SendMouseEventsToScripts;
-    RegisterShadersPlayerHooks();
     hooks.warmUpPreloadedShaders = [] {
         if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
             settings->WarmUpPreloadedShaders();
     };
+    SetPlayerSubsystemHooks(hooks);
+    RegisterShadersPlayerHooks();
     RegisterCamerasPlayerHooks();
     RegisterLightingPlayerHooks();
     RegisterGIPlayerHooks();

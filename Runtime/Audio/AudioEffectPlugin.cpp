@@ -8,12 +8,13 @@
 #include "Runtime/CoreServices/Memory/DynamicArray.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
+#include "Runtime/CoreServices/Utilities/HookTable.h"
 
 using namespace SoundKit;
 
 namespace
 {
-NativeAudioEffectSource g_NativeSource;
+constinit HookTable<NativeAudioEffectSource> g_NativeSource;
 dynamic_array<AudioEffectPlugin*>* g_Plugins = nullptr;
 
 void FreePluginList(void*)
@@ -312,7 +313,7 @@ DSP* AudioEffectPlugin::CreateDSP(System* system, void* effectData, float* sideC
 
 void SetNativeAudioEffectSource(const NativeAudioEffectSource& source)
 {
-    g_NativeSource = source;
+    g_NativeSource.Set(source);
 }
 
 AudioEffectPlugin** GetAudioEffectPlugins(int* count)
@@ -330,11 +331,11 @@ AudioEffectPlugin** GetAudioEffectPlugins(int* count)
     for (AudioEffectPlugin* plugin : plugins)
         plugin->m_Seen = plugin->m_BuiltinDSPType != 0;
 
-    int pluginCount = g_NativeSource.count != nullptr ? g_NativeSource.count() : 0;
+    int pluginCount = g_NativeSource.Get().count();
     for (int pluginIndex = 0; pluginIndex < pluginCount; ++pluginIndex)
     {
         AudioEffectDefinition** definitions = nullptr;
-        int definitionCount = g_NativeSource.getDefinitions(pluginIndex, &definitions);
+        int definitionCount = g_NativeSource.Get().getDefinitions(pluginIndex, &definitions);
         for (int index = 0; index < definitionCount; ++index)
         {
             const AudioEffectDefinition& definition = *definitions[index];

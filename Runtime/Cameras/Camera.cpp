@@ -92,16 +92,16 @@ Camera::Camera(MemLabelId label)
 Camera::~Camera()
 {
     DeleteRenderLoop(m_RenderLoop);
-    const LightingHooks* lighting = GetLightingHooks();
-    if (m_ShadowMapCache != nullptr && lighting != nullptr && lighting->destroyShadowMapCache != nullptr)
-        lighting->destroyShadowMapCache(m_ShadowMapCache);
+    const LightingHooks& lighting = GetLightingHooks();
+    if (m_ShadowMapCache != nullptr)
+        lighting.destroyShadowMapCache(m_ShadowMapCache);
 }
 
 void* Camera::GetShadowMapCache()
 {
-    const LightingHooks* lighting = GetLightingHooks();
-    if (m_ShadowMapCache == nullptr && lighting != nullptr && lighting->createShadowMapCache != nullptr)
-        m_ShadowMapCache = lighting->createShadowMapCache();
+    const LightingHooks& lighting = GetLightingHooks();
+    if (m_ShadowMapCache == nullptr)
+        m_ShadowMapCache = lighting.createShadowMapCache();
     return m_ShadowMapCache;
 }
 

@@ -72,9 +72,9 @@ void Camera::PrepareCullingParameters(const CullRequest& request, int renderingP
     params.perObjectLights = renderingPath == 1;
     params.renderingPath = renderingPath;
     results.useOcclusionCulling = occlusionData != nullptr;
-    const LightingHooks* hooks = GetLightingHooks();
-    if (hooks != nullptr && hooks->setupShadowCullData != nullptr)
-        hooks->setupShadowCullData(*this, params, cullData.replacementShader, cullData.replacementTag,
+    const HookTable<LightingHooks>& hooks = GetLightingHookTable();
+    if (hooks.IsSet(&LightingHooks::setupShadowCullData))
+        hooks.Get().setupShadowCullData(*this, params, cullData.replacementShader, cullData.replacementTag,
                                    cullData.shadowCullData);
     else
         FillShadowCullData(cullData.shadowCullData);

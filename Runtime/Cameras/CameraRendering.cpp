@@ -241,9 +241,9 @@ void Camera::DoRender(const CameraCullData& cullData, CameraRenderFunction funct
         RenderLoopDispatch(*m_RenderLoop, cullData);
     if ((flags & kRenderNoScriptCallbacks) == 0)
         SendCameraMessage(*this, kPostRender, &CommonScriptingClasses::cameraFireOnPostRender);
-    const LightingHooks* lighting = GetLightingHooks();
-    if (((flags & kRenderIfDisabled) != 0 || GetEnabled()) && lighting != nullptr && lighting->drawGIDebugView != nullptr)
-        lighting->drawGIDebugView();
+    const LightingHooks& lighting = GetLightingHooks();
+    if ((flags & kRenderIfDisabled) != 0 || GetEnabled())
+        lighting.drawGIDebugView();
     if (IsGfxDevice())
         GetGfxDevice().SetInvertCulling(false);
 }
@@ -302,9 +302,9 @@ void Camera::RenderStereo(int flags)
 
 void Camera::ClearShadowMapCache()
 {
-    const LightingHooks* lighting = GetLightingHooks();
-    if (m_ShadowMapCache != nullptr && lighting != nullptr && lighting->clearShadowMapCache != nullptr)
-        lighting->clearShadowMapCache(m_ShadowMapCache);
+    const LightingHooks& lighting = GetLightingHooks();
+    if (m_ShadowMapCache != nullptr)
+        lighting.clearShadowMapCache(m_ShadowMapCache);
 }
 
 void Camera::CleanupAfterRender()
@@ -595,10 +595,8 @@ void Camera::StandaloneRender(int flags, Shader* replacementShader, const std::s
     // Camera canvases are brought up to date and told they will render, as the frame does before
     // its cameras; their submission to this camera comes through the stand-alone render callbacks.
     const PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
-    if (loop.canvasUpdateRenderModeOne != nullptr)
-        loop.canvasUpdateRenderModeOne();
-    if (loop.canvasSendWillRender != nullptr)
-        loop.canvasSendWillRender();
+    loop.canvasUpdateRenderModeOne();
+    loop.canvasSendWillRender();
     GetGlobalCallbacks().beforeStandaloneCameraRender.Invoke(*this);
 
     ShaderGlobalState& passState = GetShaderGlobalState();

@@ -42,8 +42,8 @@ public:
     }
     int GetSceneFogMode() override
     {
-        const LightingHooks* lighting = GetLightingHooks();
-        return lighting != nullptr && lighting->getSceneFogMode != nullptr ? lighting->getSceneFogMode() : 0;
+        const LightingHooks& lighting = GetLightingHooks();
+        return lighting.getSceneFogMode();
     }
     bool GetActiveRenderTargetSize(int& width, int& height) override
     {
@@ -142,8 +142,7 @@ RenderManagerServices MakeRenderManagerServices()
 // The renderers' table is shared with the renderer scene: only the cameras' entries are changed.
 void SetCameraRendererEntries(bool install)
 {
-    const RendererServices* current = GetRendererServices();
-    RendererServices services = current != nullptr ? *current : RendererServices();
+    RendererServices services = GetRendererServices();
     services.cameraIntermediateRenderers = nullptr;
     services.getCurrentCameraMatrices = nullptr;
     services.billboardsFaceCameraPosition = nullptr;
@@ -168,15 +167,15 @@ void SetCameraRendererEntries(bool install)
             return true;
         };
     }
-    const bool empty = !install && services.addRenderer == nullptr && services.sceneIntermediateRenderers == nullptr;
-    SetRendererServices(empty ? nullptr : &services);
+    // Without the renderer scene's entries the table is empty again, which removes it.
+    SetRendererServices(services);
 }
 } // namespace
 
 void InstallCameraServices()
 {
     const RenderManagerServices services = MakeRenderManagerServices();
-    SetRenderManagerServices(&services);
+    SetRenderManagerServices(services);
     SetPassApplyEnvironment(&s_PassEnvironment);
     SetCameraRendererEntries(true);
 }
@@ -185,5 +184,5 @@ void RemoveCameraServices()
 {
     SetCameraRendererEntries(false);
     SetPassApplyEnvironment(nullptr);
-    SetRenderManagerServices(nullptr);
+    SetRenderManagerServices(RenderManagerServices());
 }

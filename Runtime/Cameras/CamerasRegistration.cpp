@@ -40,7 +40,7 @@ void RegisterCamerasClassInstallers()
 void RegisterCamerasPlayerHooks()
 {
     InstallGlobalCallbackFiring();
-    PlayerSubsystemHooks& hooks = GetPlayerSubsystemHooks();
+    PlayerSubsystemHooks hooks = GetPlayerSubsystemHooks();
     hooks.sceneVisibilityBookkeeping = [] {
         if (RendererScene* scene = GetRendererScenePtr())
             scene->BeginFrameVisibility();
@@ -56,13 +56,13 @@ void RegisterCamerasPlayerHooks()
             manager->RenderOffscreenCameras();
             // Realtime reflection probes render after the off-screen cameras, so they may show
             // what those drew, and before the cameras that sample them.
-            const LightingHooks* lighting = GetLightingHooks();
-            if (lighting != nullptr && lighting->updateReflectionProbes != nullptr)
-                lighting->updateReflectionProbes();
+            const LightingHooks& lighting = GetLightingHooks();
+            lighting.updateReflectionProbes();
             manager->RenderCameras();
         }
     };
     hooks.processDeferredShaderChecks = &Shader::ProcessDeferredChecks;
+    SetPlayerSubsystemHooks(hooks);
     SetSkinnedMeshUpdate(&SkinnedMeshRenderer::UpdateAllSkinnedMeshes);
 
     // The LOD group manager sits below this library and cannot name the quality settings.

@@ -79,12 +79,9 @@ void SetBuiltinMatrixParam(const char* name, const Matrix4x4f& value)
 
 const LightmapTables& GetLightmapTables()
 {
-    const LightingHooks* hooks = GetLightingHooks();
-    if (hooks != nullptr && hooks->getLightmapTables != nullptr)
-    {
-        if (const LightmapTables* tables = hooks->getLightmapTables())
-            return *tables;
-    }
+    const LightingHooks& hooks = GetLightingHooks();
+    if (const LightmapTables* tables = hooks.getLightmapTables())
+        return *tables;
     static LightmapTables empty;
     Texture* black = GetBlackTexture();
     empty.defaultLightmap = LightmapPair{black, black};

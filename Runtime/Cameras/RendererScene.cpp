@@ -312,8 +312,8 @@ void OnSceneCulledCallback(SceneCullResults& results, RendererCullLists& lists)
 // The services renderers use; the cameras' own entries are theirs to fill.
 void InstallRendererServices(bool install)
 {
-    const RendererServices* current = GetRendererServices();
-    RendererServices services = current != nullptr ? *current : RendererServices();
+    // Without the cameras' entries the table is empty again, which removes it.
+    RendererServices services = GetRendererServices();
     if (install)
     {
         services.addRenderer = [](BaseRenderer& renderer) { return s_RendererScene->AddRenderer(renderer); };
@@ -331,13 +331,8 @@ void InstallRendererServices(bool install)
         services.getBounds = nullptr;
         services.queueDirtyBounds = nullptr;
         services.sceneIntermediateRenderers = nullptr;
-        if (services.cameraIntermediateRenderers == nullptr && services.getCurrentCameraMatrices == nullptr)
-        {
-            SetRendererServices(nullptr);
-            return;
-        }
     }
-    SetRendererServices(&services);
+    SetRendererServices(services);
 }
 
 void CreateRendererScene(void*)

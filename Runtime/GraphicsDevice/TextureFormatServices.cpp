@@ -2,18 +2,20 @@
 
 namespace
 {
-TextureFormatServices s_Services;
-bool s_Installed = false;
+constinit HookTable<TextureFormatServices> s_Services;
 }
 
-void SetTextureFormatServices(const TextureFormatServices* services)
+void SetTextureFormatServices(const TextureFormatServices& services)
 {
-    s_Installed = services != nullptr;
-    if (services != nullptr)
-        s_Services = *services;
+    s_Services.Set(services);
 }
 
-const TextureFormatServices* GetTextureFormatServices()
+const TextureFormatServices& GetTextureFormatServices()
 {
-    return s_Installed ? &s_Services : nullptr;
+    return s_Services.Get();
+}
+
+const HookTable<TextureFormatServices>& GetTextureFormatServicesTable()
+{
+    return s_Services;
 }

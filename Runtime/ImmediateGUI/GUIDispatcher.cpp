@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Utilities/HookTable.h"
 #include "Runtime/ImmediateGUI/GUIState.h"
 #include "Runtime/ImmediateGUI/GUIWindows.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
@@ -14,7 +15,7 @@
 namespace
 {
 GUIDispatcher* s_Dispatcher = nullptr;
-GUIBehaviourCalls s_BehaviourCalls;
+constinit HookTable<GUIBehaviourCalls> s_BehaviourCalls;
 
 // Callback entries come from one pool of 48-byte blocks, refilled 32 KiB at a time.
 const int kCallbackBlockSize = 48;
@@ -76,14 +77,13 @@ void GUIDispatcher::Cleanup()
 
 void GUIDispatcher::SetBehaviourCalls(const GUIBehaviourCalls& calls)
 {
-    s_BehaviourCalls = calls;
+    s_BehaviourCalls.Set(calls);
 }
 
 void GUIDispatcher::InsertBehaviourNode(BehaviourListNode& node)
 {
     // A behaviour listed before the scripting bridge supplies the calls could never be reached.
-    const GUIBehaviourCalls& calls = s_BehaviourCalls;
-    if (calls.usesLayout == nullptr || calls.doGUI == nullptr || calls.getGUIState == nullptr ||
+    if (!s_BehaviourCalls.IsComplete() ||
         &node == static_cast<BehaviourListLink*>(&m_Behaviours))
         return;
     node.Unlink();
@@ -156,10 +156,10 @@ bool GUIDispatcher::CallDirectBehavioursAndCollectLayoutOnes()
     // A call that lists or unlists behaviours (itself included) leaves the walk consistent; a newly
     // listed one waits for the next event.
     WalkBehaviourListSafely(m_Behaviours, [&](Behaviour& behaviour) {
-        if (s_BehaviourCalls.usesLayout(behaviour))
+        if (s_BehaviourCalls.Get().usesLayout(behaviour))
             m_LayoutBehaviours.push_back(behaviour.GetInstanceID());
         else if (!used)
-            used = s_BehaviourCalls.doGUI(behaviour, 0, 0);
+            used = s_BehaviourCalls.Get().doGUI(behaviour, 0, 0);
     });
     return used;
 }
@@ -173,7 +173,7 @@ void GUIDispatcher::RunLayoutPass(InputEvent& current)
         Behaviour* behaviour = ResolveBehaviour(id);
         if (behaviour == nullptr)
             continue;
-        s_BehaviourCalls.doGUI(*behaviour, 1, 0);
+        s_BehaviourCalls.Get().doGUI(*behaviour, 1, 0);
         // The depth the behaviour's pass left in the state orders the delivery.
         AddCallback(state.m_Depth, *behaviour);
     }
@@ -190,8 +190,8 @@ void GUIDispatcher::AddCallback(int32_t depth, Behaviour& behaviour)
     new (entry) CallbackEntry();
     entry->depth = depth;
     entry->behaviour = behaviour.GetInstanceID();
-    entry->doGUI = s_BehaviourCalls.doGUI;
-    entry->getGUIState = s_BehaviourCalls.getGUIState;
+    entry->doGUI = s_BehaviourCalls.Get().doGUI;
+    entry->getGUIState = s_BehaviourCalls.Get().getGUIState;
     CallbackLink* position = m_Callbacks.previous;
     while (position != &m_Callbacks && static_cast<CallbackEntry*>(position)->depth > depth)
         position = position->previous;

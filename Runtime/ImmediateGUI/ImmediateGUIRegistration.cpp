@@ -6,7 +6,7 @@
 
 void RegisterImmediateGUIPlayerHooks()
 {
-    PlayerSubsystemHooks& hooks = GetPlayerSubsystemHooks();
+    PlayerSubsystemHooks hooks = GetPlayerSubsystemHooks();
     hooks.initializeImmediateGUI = &GUIDispatcher::Initialize;
     hooks.cleanupImmediateGUI = &GUIDispatcher::Cleanup;
     hooks.resetDefaultGUIFont = [] { GUIStyle::SetDefaultFont(0); };
@@ -22,4 +22,5 @@ void RegisterImmediateGUIPlayerHooks()
         if (GUIDispatcher* dispatcher = GUIDispatcher::Get())
             dispatcher->Repaint();
     };
+    SetPlayerSubsystemHooks(hooks);
 }

@@ -455,9 +455,7 @@ void CullLights(const SceneCullParams& params, const ShadowCullData& shadowData,
 
 void RegisterLightingPlayerHooks()
 {
-    LightingHooks hooks;
-    if (const LightingHooks* installed = GetLightingHooks())
-        hooks = *installed;
+    LightingHooks hooks = GetLightingHooks();
     hooks.setupShadowCullData = &SetupShadowCullData;
     hooks.cullLights = &CullLights;
     hooks.setupAmbient = &SetupSceneAmbient;
@@ -500,6 +498,7 @@ void RegisterLightingPlayerHooks()
     };
     hooks.drawGIDebugView = &DrawGIDebugVisualization;
     InstallDeferredLightHooks(hooks);
-    SetLightingHooks(&hooks);
-    GetPlayerSubsystemHooks().releaseSkyboxResources = &ReleaseSkyboxMeshes;
+    SetLightingHooks(hooks);
+    SetPlayerSubsystemHooks(WithHook(GetPlayerSubsystemHooks(), &PlayerSubsystemHooks::releaseSkyboxResources,
+                                     &ReleaseSkyboxMeshes));
 }

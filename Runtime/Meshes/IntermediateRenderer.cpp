@@ -56,15 +56,9 @@ void IntermediateRenderers::Clear(size_t first)
 
 bool AddIntermediateRendererToList(IntermediateRenderer& renderer, Camera* camera)
 {
-    const RendererServices* services = GetRendererServices();
-    IntermediateRenderers* list = nullptr;
-    if (services != nullptr)
-    {
-        if (camera != nullptr && services->cameraIntermediateRenderers != nullptr)
-            list = services->cameraIntermediateRenderers(*camera);
-        else if (camera == nullptr && services->sceneIntermediateRenderers != nullptr)
-            list = services->sceneIntermediateRenderers();
-    }
+    const RendererServices& services = GetRendererServices();
+    IntermediateRenderers* list =
+        camera != nullptr ? services.cameraIntermediateRenderers(*camera) : services.sceneIntermediateRenderers();
     if (list == nullptr)
     {
         delete &renderer;

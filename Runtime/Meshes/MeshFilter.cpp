@@ -1,5 +1,6 @@
 #include "Runtime/Meshes/MeshFilter.h"
 
+#include "Runtime/CoreServices/Utilities/HookTable.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ObjectModel/EngineMessages.h"
 #include "Runtime/ObjectModel/GameObject.h"
@@ -9,12 +10,13 @@
 
 namespace
 {
-MeshRendererMeshAccess s_RendererAccess;
+constinit HookTable<MeshRendererMeshAccess> s_RendererAccess;
 
 Component* FindMeshRenderer(const MeshFilter& filter)
 {
     GameObject* gameObject = filter.GetGameObjectPtr();
-    if (gameObject == nullptr || s_RendererAccess.setSharedMesh == nullptr)
+    // Without the renderers' access a filter has no renderer to hand its mesh to.
+    if (gameObject == nullptr || !s_RendererAccess.IsSet(&MeshRendererMeshAccess::setSharedMesh))
         return nullptr;
     return gameObject->QueryComponentExactType(kMeshRendererClassID);
 }
@@ -27,7 +29,7 @@ void OnDidAddComponent(Object* receiver, int, MessageArgument&)
 
 void SetMeshRendererMeshAccess(const MeshRendererMeshAccess& access)
 {
-    s_RendererAccess = access;
+    s_RendererAccess.Set(access);
 }
 
 ZOLVA_DEFINE_TRANSFER_SLOTS(MeshFilter)
@@ -42,7 +44,7 @@ void MeshFilter::SetSharedMesh(PPtr<Mesh> mesh)
 {
     m_Mesh = mesh;
     if (Component* renderer = FindMeshRenderer(*this))
-        s_RendererAccess.setSharedMesh(*renderer, m_Mesh);
+        s_RendererAccess.Get().setSharedMesh(*renderer, m_Mesh);
 }
 
 void MeshFilter::AssignMeshToRenderer()
@@ -50,9 +52,10 @@ void MeshFilter::AssignMeshToRenderer()
     Component* renderer = FindMeshRenderer(*this);
     if (renderer == nullptr)
         return;
-    if (s_RendererAccess.getSharedMesh == nullptr ||
-        s_RendererAccess.getSharedMesh(*renderer).GetInstanceID() != m_Mesh.GetInstanceID())
-        s_RendererAccess.setSharedMesh(*renderer, m_Mesh);
+    const MeshRendererMeshAccess& access = s_RendererAccess.Get();
+    if (!s_RendererAccess.IsSet(&MeshRendererMeshAccess::getSharedMesh) ||
+        access.getSharedMesh(*renderer).GetInstanceID() != m_Mesh.GetInstanceID())
+        access.setSharedMesh(*renderer, m_Mesh);
 }
 
 void MeshFilter::RegisterClass()

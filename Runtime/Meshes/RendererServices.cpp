@@ -2,17 +2,20 @@
 
 namespace
 {
-RendererServices s_Services;
-bool s_Installed = false;
+constinit HookTable<RendererServices> s_Services;
 }
 
-void SetRendererServices(const RendererServices* services)
+void SetRendererServices(const RendererServices& services)
 {
-    s_Installed = services != nullptr;
-    s_Services = s_Installed ? *services : RendererServices();
+    s_Services.Set(services);
 }
 
-const RendererServices* GetRendererServices()
+const RendererServices& GetRendererServices()
 {
-    return s_Installed ? &s_Services : nullptr;
+    return s_Services.Get();
+}
+
+const HookTable<RendererServices>& GetRendererServicesTable()
+{
+    return s_Services;
 }

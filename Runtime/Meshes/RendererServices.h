@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/CoreServices/Utilities/HookTable.h"
+
 class BaseRenderer;
 class Camera;
 class IntermediateRenderers;
@@ -33,7 +35,9 @@ struct RendererServices
     int (*blendWeights)() = nullptr;
 };
 
-// The table is copied; null removes it.
-void SetRendererServices(const RendererServices* services);
-// Null until installed.
-const RendererServices* GetRendererServices();
+// The table is copied; an empty one removes it. Entries left empty do nothing.
+void SetRendererServices(const RendererServices& services);
+const RendererServices& GetRendererServices();
+// Empty until installed; for the callers whose path without an entry is not a call that does
+// nothing.
+const HookTable<RendererServices>& GetRendererServicesTable();

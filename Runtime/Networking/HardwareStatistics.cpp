@@ -168,7 +168,8 @@ void SetHardwareStatisticsEndpoint(const char* url)
 
 void RegisterHardwareStatisticsHooks()
 {
-    PlayerSubsystemHooks& hooks = GetPlayerSubsystemHooks();
+    PlayerSubsystemHooks hooks = GetPlayerSubsystemHooks();
     hooks.sendHardwareStatistics = [] { SendHardwareStatistics(s_Statistics); };
     hooks.releaseHardwareStatistics = [] { ReleaseHardwareStatistics(s_Statistics); };
+    SetPlayerSubsystemHooks(hooks);
 }

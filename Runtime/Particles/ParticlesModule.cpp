@@ -319,9 +319,10 @@ void* ParticleSystemModule_Initialize(void* previous)
 {
     g_Module = ZOLVA_NEW(ParticlesModule, kMemParticles)();
     SetIParticleSystem(g_Module);
-    PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
+    PlayerLoopCallbacks loop = GetPlayerLoopCallbacks();
     loop.particlesScheduleJobs = &ParticlesScheduleJobs;
     loop.particlesCompleteJobs = &ParticlesCompleteJobs;
+    SetPlayerLoopCallbacks(loop);
     GetGlobalCallbacks().levelIntegrate.Register(&UpdateAfterSceneLoad);
     return previous;
 }

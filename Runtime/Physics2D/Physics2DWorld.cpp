@@ -21,18 +21,20 @@ void Physics2DWorld::Create()
     s_World = ZOLVA_NEW(Physics2DWorld, kMemPhysics2D)();
     s_World->manager = GetIPhysics2D();
     s_World->CreateBox2DWorld(kInitialGravity);
-    PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
+    PlayerLoopCallbacks loop = GetPlayerLoopCallbacks();
     loop.physics2DFixedUpdate = &Physics2DFixedUpdateHook;
     loop.physics2DInterpolate = &Physics2DInterpolateHook;
+    SetPlayerLoopCallbacks(loop);
 }
 
 void Physics2DWorld::Destroy()
 {
     if (s_World == nullptr)
         return;
-    PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
+    PlayerLoopCallbacks loop = GetPlayerLoopCallbacks();
     loop.physics2DFixedUpdate = nullptr;
     loop.physics2DInterpolate = nullptr;
+    SetPlayerLoopCallbacks(loop);
     s_World->DestroyBox2DWorld();
     s_World->manager = nullptr;
     ZOLVA_DELETE(s_World, kMemPhysics2D);

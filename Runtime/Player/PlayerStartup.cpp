@@ -10,6 +10,7 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitialize.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
+#include "Runtime/CoreServices/Utilities/HookTable.h"
 #include "Runtime/CoreServices/Utilities/StringConversions.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
@@ -51,17 +52,11 @@ const int kRuntimePlatformCode = 8;
 int s_RuntimePlatformOverride = -1;
 
 PlayerLevelState s_LevelState;
-PlayerSubsystemHooks s_Hooks;
+constinit HookTable<PlayerSubsystemHooks> s_Hooks;
 bool s_EngineInitialized = false;
 bool s_EngineGraphicsInitialized = false;
 int s_PauseState = 0;
 std::string s_DataPath;
-
-void Call(void (*hook)())
-{
-    if (hook != nullptr)
-        hook();
-}
 
 void SetLoadedLevel(int buildIndex, const std::string& path)
 {
@@ -101,7 +96,7 @@ bool IsDontSave(const Object& object)
 
 void DestroyAllObjects()
 {
-    Call(s_Hooks.updateGlobalIlluminationClients);
+    s_Hooks.Get().updateGlobalIlluminationClients();
 
     for (bool spareDontSave : {true, false})
     {
@@ -118,8 +113,8 @@ void DestroyAllObjects()
     }
 
     LockObjectCreation();
-    Call(s_Hooks.cleanupTextRendering);
-    Call(s_Hooks.releaseTemporaryRenderTextures);
+    s_Hooks.Get().cleanupTextRendering();
+    s_Hooks.Get().releaseTemporaryRenderTextures();
     UnlockObjectCreation();
 
     for (bool spareDontSave : {true, false})
@@ -152,7 +147,7 @@ void DestroyAllObjects()
         if (Object* object = FindLiveObject(id))
             DestroySingleObject(object);
     }
-    Call(s_Hooks.clearMaterialPropertySheets);
+    s_Hooks.Get().clearMaterialPropertySheets();
 }
 
 void CleanupEngine()
@@ -162,11 +157,11 @@ void CleanupEngine()
     DestroyAllObjects();
     Object::CleanupAllClasses();
     ModuleCallbackTables::CallCleanupCallbacks();
-    Call(s_Hooks.releaseSkyboxResources);
-    Call(s_Hooks.cleanupImmediateGUI);
+    s_Hooks.Get().releaseSkyboxResources();
+    s_Hooks.Get().cleanupImmediateGUI();
     if (s_EngineGraphicsInitialized)
     {
-        Call(s_Hooks.destroyShaders);
+        s_Hooks.Get().destroyShaders();
         DestroyBuiltinResourceManager();
         s_EngineGraphicsInitialized = false;
     }
@@ -200,9 +195,14 @@ PlayerLevelState& GetPlayerLevelState()
     return s_LevelState;
 }
 
-PlayerSubsystemHooks& GetPlayerSubsystemHooks()
+void SetPlayerSubsystemHooks(const PlayerSubsystemHooks& hooks)
 {
-    return s_Hooks;
+    s_Hooks.Set(hooks);
+}
+
+const PlayerSubsystemHooks& GetPlayerSubsystemHooks()
+{
+    return s_Hooks.Get();
 }
 
 bool IsEngineInitialized()
@@ -245,7 +245,7 @@ bool InitializeEngine()
     InstallSceneLoadHooks();
     ModuleCallbackTables::CallInitializeCallbacks();
     InitializeScreenManager();
-    Call(s_Hooks.initializeImmediateGUI);
+    s_Hooks.Get().initializeImmediateGUI();
     Object::CallInitializeClass();
     s_EngineInitialized = true;
     return true;
@@ -279,7 +279,7 @@ bool PlayerInitEngineNoGraphics(const std::string& dataPath)
         ConsolePrintf("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
         return false;
     }
-    Call(s_Hooks.afterProjectManagersLoaded);
+    s_Hooks.Get().afterProjectManagersLoaded();
     return true;
 }
 
@@ -290,20 +290,20 @@ bool InitializeEngineGraphics()
     ConsolePrintf("Initialize engine version: %s\n", kEngineVersion);
     if (GetJobQueue() == nullptr)
         CreateJobQueue();
-    Call(s_Hooks.initializeShaderRuntime);
+    s_Hooks.Get().initializeShaderRuntime();
     Object::CallPostInitializeClass();
     GetMessageHandler()->Build();
     CreateBuiltinResourceManager();
     GetBuiltinResourceManager().Initialize();
-    Call(s_Hooks.initializeShaders);
+    s_Hooks.Get().initializeShaders();
     if (HasGameManagerAt(kGameManagerSlotGraphicsSettings))
     {
-        Call(s_Hooks.loadAlwaysIncludedShaders);
-        Call(s_Hooks.warmUpPreloadedShaders);
+        s_Hooks.Get().loadAlwaysIncludedShaders();
+        s_Hooks.Get().warmUpPreloadedShaders();
     }
-    Call(s_Hooks.resetDefaultGUIFont);
+    s_Hooks.Get().resetDefaultGUIFont();
     s_EngineGraphicsInitialized = true;
-    Call(s_Hooks.afterGraphicsInitialized);
+    s_Hooks.Get().afterGraphicsInitialized();
     return true;
 }
 
@@ -314,20 +314,20 @@ bool PlayerInitEngineGraphics()
         ConsolePrintf("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
         return false;
     }
-    const std::string requirement = s_Hooks.gpuRequirementText != nullptr ? s_Hooks.gpuRequirementText() : std::string();
+    const std::string requirement = s_Hooks.Get().gpuRequirementText();
     if (!requirement.empty())
     {
         ConsolePrintf("PlayerInitEngineGraphics: GPU not supported; %s\n", requirement.c_str());
         return false;
     }
-    Call(s_Hooks.sendHardwareStatistics);
+    s_Hooks.Get().sendHardwareStatistics();
     const std::string error = LoadGlobalGameManagers("mainData");
     if (!error.empty())
     {
         ConsolePrintf("PlayerInitEngineGraphics: %s\n", error.c_str());
         return false;
     }
-    Call(s_Hooks.setupShaderTimeParameters);
+    s_Hooks.Get().setupShaderTimeParameters();
     return true;
 }
 
@@ -364,15 +364,14 @@ void PlayerStartFirstScene()
         SetGameManagerAt(slot, manager);
     }
     PlayerLoadFirstScene();
-    Call(s_Hooks.executeLoadTimeScriptMethods);
+    s_Hooks.Get().executeLoadTimeScriptMethods();
 }
 
 void SetPlayerPause(int state)
 {
     if (state == s_PauseState || (s_PauseState == 2 && state == 1) || GetBuildSettings() == nullptr)
         return;
-    if (s_Hooks.setAudioApplicationPause != nullptr)
-        s_Hooks.setAudioApplicationPause(state != 0);
+    s_Hooks.Get().setAudioApplicationPause(state != 0);
     if (TimeManager* time = GetTimeManager())
         time->SetFirstFrameAfterReset();
     if (state == 2)
@@ -384,8 +383,8 @@ void SetPlayerPause(int state)
         }
     }
     s_PauseState = state;
-    if ((state == 0 || state == 2) && s_Hooks.setVRPaused != nullptr)
-        s_Hooks.setVRPaused(state == 2);
+    if (state == 0 || state == 2)
+        s_Hooks.Get().setVRPaused(state == 2);
 }
 
 int GetPlayerPause()
@@ -411,8 +410,8 @@ bool NotifyPlayerQuit(bool forceQuit)
     SendMessageToAllActiveGameObjects(kApplicationQuit, argument);
     if (!forceQuit && input != nullptr && !input->GetQuitRequested())
         return false;
-    Call(s_Hooks.stopVideoTextures);
-    Call(s_Hooks.disconnectLegacyNetwork);
+    s_Hooks.Get().stopVideoTextures();
+    s_Hooks.Get().disconnectLegacyNetwork();
     if (ScreenManager* screen = GetScreenManagerPtr())
     {
         screen->SetCursorVisible(true);
@@ -432,15 +431,15 @@ bool PlayerCleanup(bool forceQuit)
         s_PauseState = 0;
         return false;
     }
-    Call(s_Hooks.beforeQuit);
+    s_Hooks.Get().beforeQuit();
     CleanupPreloadManager();
     PlayerPrefs::Sync();
     if (s_EngineInitialized)
         CleanupEngine();
-    Call(s_Hooks.removeManagedLogCallback);
+    s_Hooks.Get().removeManagedLogCallback();
     InputShutdown();
     DestroyPersistentManager();
-    Call(s_Hooks.releaseHardwareStatistics);
+    s_Hooks.Get().releaseHardwareStatistics();
     return true;
 }
 
@@ -451,7 +450,7 @@ void MarkDontDestroyOnLoad(Object& object)
 
 bool ResolveLevel(const std::string& name, int index, std::string& scenePath, std::string& assetPath, int& buildIndex)
 {
-    if (index == -1 && s_Hooks.findBundleScenePath != nullptr && s_Hooks.findBundleScenePath(name, scenePath))
+    if (index == -1 && s_Hooks.Get().findBundleScenePath(name, scenePath))
     {
         assetPath = scenePath + ".sharedAssets";
         buildIndex = -1;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/CoreServices/Utilities/HookTable.h"
 #include "Runtime/ObjectModel/InstanceID.h"
 
 class Object;
@@ -23,8 +24,8 @@ struct PlayerLevelState
 PlayerLevelState& GetPlayerLevelState();
 
 // What start-up, the frame and shut-down do in subsystems above the player. The project's
-// registration lists fill it before the engine starts; a null entry is a subsystem that is not in
-// the build.
+// registration lists fill it before the engine starts; an entry left empty, a subsystem that is
+// not in the build, does nothing.
 struct PlayerSubsystemHooks
 {
     // Global callback lists: after the project managers are loaded, after graphics start-up,
@@ -93,7 +94,9 @@ struct PlayerSubsystemHooks
     void (*releaseSkyboxResources)() = nullptr;
     void (*destroyShaders)() = nullptr;
 };
-PlayerSubsystemHooks& GetPlayerSubsystemHooks();
+// The table is copied.
+void SetPlayerSubsystemHooks(const PlayerSubsystemHooks& hooks);
+const PlayerSubsystemHooks& GetPlayerSubsystemHooks();
 
 // dataPath ends with the folder separator; "mainData" is looked up in it.
 bool PlayerInitEngineNoGraphics(const std::string& dataPath);

@@ -53,7 +53,7 @@ void RegisterShadersClassInstallers()
 
 void RegisterShadersPlayerHooks()
 {
-    PlayerSubsystemHooks& hooks = GetPlayerSubsystemHooks();
+    PlayerSubsystemHooks hooks = GetPlayerSubsystemHooks();
     hooks.initializeShaderRuntime = &InitDefaultTexEnvs;
     hooks.initializeShaders = [] { GetDefaultShader(); };
     // At graphics start-up and before every frame renders; a player without graphics has no
@@ -63,5 +63,6 @@ void RegisterShadersPlayerHooks()
             SetupGlobalShaderTimeParams(-1.0f);
     };
     hooks.destroyShaders = &Shader::CleanupShaders;
+    SetPlayerSubsystemHooks(hooks);
     SetClearShaderPassApplier(&ApplyClearShaderPass);
 }

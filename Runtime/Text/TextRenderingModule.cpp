@@ -83,7 +83,8 @@ void RegisterTextPlayerHooks()
 {
     SetCameraGUILayerHook(&TextRendering::GUILayer::RenderForCamera);
     // The cached meshes go before the player destroys every object.
-    GetPlayerSubsystemHooks().cleanupTextRendering = &ClearTextMeshGeneratorsOfModule;
+    SetPlayerSubsystemHooks(WithHook(GetPlayerSubsystemHooks(), &PlayerSubsystemHooks::cleanupTextRendering,
+                                     &ClearTextMeshGeneratorsOfModule));
 }
 
 void RegisterModuleCallbacks_TextRendering()
@@ -99,7 +100,8 @@ void* TextRenderingModule_Initialize(void* previous)
 {
     using TextRendering::TextMeshGenerator;
     SetITextRendering(ZOLVA_NEW(TextRendering::TextRenderingModule, kMemFont)());
-    GetPlayerLoopCallbacks().textPreUpdate = &TextMeshGenerator::GarbageCollect;
+    SetPlayerLoopCallbacks(WithHook(GetPlayerLoopCallbacks(), &PlayerLoopCallbacks::textPreUpdate,
+                                    &TextMeshGenerator::GarbageCollect));
     GetGlobalCallbacks().levelIntegrate.Register(&ClearTextMeshGeneratorsOfModule);
     GfxDeviceHookLists& device = GetGfxDeviceHookLists();
     AppendGfxDeviceHook(device.second, &TextRendering::Font::RebuildAllDynamicFontTextures);
@@ -125,7 +127,7 @@ void* TextRenderingModule_Cleanup(void* previous)
     RemoveGfxDeviceHook(device.second, &TextRendering::Font::RebuildAllDynamicFontTextures);
     GetGlobalCallbacks().levelIntegrate.Unregister(&ClearTextMeshGeneratorsOfModule);
     if (GetPlayerLoopCallbacks().textPreUpdate == &TextMeshGenerator::GarbageCollect)
-        GetPlayerLoopCallbacks().textPreUpdate = nullptr;
+        SetPlayerLoopCallbacks(WithHook(GetPlayerLoopCallbacks(), &PlayerLoopCallbacks::textPreUpdate, nullptr));
     TextRendering::ITextRendering* module = GetITextRendering();
     ZOLVA_DELETE(static_cast<TextRendering::TextRenderingModule*>(module), kMemFont);
     SetITextRendering(nullptr);

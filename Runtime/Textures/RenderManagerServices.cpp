@@ -5,33 +5,31 @@
 
 namespace
 {
-RenderManagerServices s_Services;
-bool s_Installed = false;
+constinit HookTable<RenderManagerServices> s_Services;
 
 void WindowRect(float rect[4])
 {
-    s_Services.getWindowRect(rect);
+    s_Services.Get().getWindowRect(rect);
 }
 }
 
-void SetRenderManagerServices(const RenderManagerServices* services)
+void SetRenderManagerServices(const RenderManagerServices& services)
 {
-    s_Installed = services != nullptr;
-    if (!s_Installed)
-    {
-        SetScreenshotRenderHooks(ScreenshotRenderHooks());
-        return;
-    }
-    s_Services = *services;
+    s_Services.Set(services);
     ScreenshotRenderHooks hooks;
-    if (s_Services.getWindowRect)
+    if (s_Services.IsSet(&RenderManagerServices::getWindowRect))
         hooks.getWindowRect = &WindowRect;
-    if (s_Services.getCameras)
+    if (s_Services.IsSet(&RenderManagerServices::getCameras))
         hooks.captureSuperSize = &CaptureSuperSizeScreenshot;
     SetScreenshotRenderHooks(hooks);
 }
 
-const RenderManagerServices* GetRenderManagerServices()
+const RenderManagerServices& GetRenderManagerServices()
 {
-    return s_Installed ? &s_Services : nullptr;
+    return s_Services.Get();
+}
+
+const HookTable<RenderManagerServices>& GetRenderManagerServicesTable()
+{
+    return s_Services;
 }

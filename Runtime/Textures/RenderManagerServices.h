@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
+#include "Runtime/CoreServices/Utilities/HookTable.h"
 #include "Runtime/CoreServices/Math/Rect.h"
 #include "Runtime/ObjectModel/InstanceID.h"
 
@@ -12,11 +13,11 @@
 struct RenderManagerServices
 {
     // The pixel size of the current camera's target; false when no camera is being rendered.
-    bool (*getCurrentCameraTargetSize)(int* width, int* height);
+    bool (*getCurrentCameraTargetSize)(int* width, int* height) = nullptr;
     // The current camera's viewport on the back buffer, in the device's pixel origin.
-    void (*getBackBufferViewport)(int rect[4]);
+    void (*getBackBufferViewport)(int rect[4]) = nullptr;
     // The window rectangle: x, y, width, height.
-    void (*getWindowRect)(float rect[4]);
+    void (*getWindowRect)(float rect[4]) = nullptr;
 
     // Super-size screenshots: a table with getCameras fills every entry below but repaintGUI; one
     // without has no super-size capture. Per-camera entries answer false (or do nothing) for a
@@ -38,8 +39,11 @@ struct RenderManagerServices
     void (*repaintGUI)() = nullptr;
 };
 
-// The table is copied; null removes it. Installing a table with cameras also gives the player's
-// screenshot capture its super-size path; removing it takes that away again.
-void SetRenderManagerServices(const RenderManagerServices* services);
-// Null until installed.
-const RenderManagerServices* GetRenderManagerServices();
+// The table is copied; an empty one removes it. Entries left empty do nothing. Installing a table
+// with cameras also gives the player's screenshot capture its super-size path; removing it takes
+// that away again.
+void SetRenderManagerServices(const RenderManagerServices& services);
+const RenderManagerServices& GetRenderManagerServices();
+// Empty until installed; for the callers whose path without an entry is not a call that does
+// nothing.
+const HookTable<RenderManagerServices>& GetRenderManagerServicesTable();

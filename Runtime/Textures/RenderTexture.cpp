@@ -626,10 +626,10 @@ bool RenderTexture::SetActiveTargets(int count, RenderSurfaceBase* const* colors
         bool known = true;
         if (backBuffer)
         {
-            const RenderManagerServices* services = GetRenderManagerServices();
-            known = services != nullptr;
+            // Without the cameras the back buffer's viewport is unknown.
+            known = GetRenderManagerServicesTable().IsSet(&RenderManagerServices::getBackBufferViewport);
             if (known)
-                services->getBackBufferViewport(rect);
+                GetRenderManagerServices().getBackBufferViewport(rect);
         }
         else
         {

@@ -49,17 +49,17 @@ void OffsetProjectionForScreenshotTile(Matrix4x4f& projection, bool orthographic
 
 bool CaptureSuperSizeScreenshot(int factor, int x, int y, int width, int height, uint8_t* rgba)
 {
-    const RenderManagerServices* services = GetRenderManagerServices();
-    if (services == nullptr || services->getCameras == nullptr || !IsGfxDevice())
+    if (!GetRenderManagerServicesTable().IsSet(&RenderManagerServices::getCameras) || !IsGfxDevice())
         return false;
+    const RenderManagerServices& services = GetRenderManagerServices();
 
     std::vector<InstanceID> cameraIDs;
-    services->getCameras(cameraIDs);
+    services.getCameras(cameraIDs);
     std::vector<SavedCamera> cameras;
     for (InstanceID camera : cameraIDs)
     {
         SavedCamera saved{camera, Rectf(0.0f, 0.0f, 1.0f, 1.0f)};
-        if (services->getCameraViewport(camera, saved.viewport))
+        if (services.getCameraViewport(camera, saved.viewport))
             cameras.push_back(saved);
     }
 
@@ -94,20 +94,18 @@ bool CaptureSuperSizeScreenshot(int factor, int x, int y, int width, int height,
         {
             for (const SavedCamera& saved : cameras)
             {
-                services->resetCameraProjection(saved.camera);
+                services.resetCameraProjection(saved.camera);
                 Rectf target;
                 Matrix4x4f projection;
                 bool orthographic = false;
-                if (!services->getCameraProjection(saved.camera, target, projection, orthographic))
+                if (!services.getCameraProjection(saved.camera, target, projection, orthographic))
                     continue;
                 OffsetProjectionForScreenshotTile(projection, orthographic, target, column, row, factor);
-                services->setCameraProjection(saved.camera, projection);
+                services.setCameraProjection(saved.camera, projection);
             }
-            services->renderCameras();
-            if (services->repaintGUI)
-                services->repaintGUI();
-            if (PlayerLoopCallbacks::Callback overlays = GetPlayerLoopCallbacks().canvasRenderOverlays)
-                overlays();
+            services.renderCameras();
+            services.repaintGUI();
+            GetPlayerLoopCallbacks().canvasRenderOverlays();
             captured = device.CaptureScreenshot(x, y, width, height, tile.data());
             for (int tileY = 0; tileY < height && captured; ++tileY)
             {
@@ -130,8 +128,8 @@ bool CaptureSuperSizeScreenshot(int factor, int x, int y, int width, int height,
     }
     for (const SavedCamera& saved : cameras)
     {
-        services->setCameraViewport(saved.camera, saved.viewport);
-        services->resetCameraProjection(saved.camera);
+        services.setCameraViewport(saved.camera, saved.viewport);
+        services.resetCameraProjection(saved.camera);
     }
     return captured;
 }

@@ -60,9 +60,8 @@ RenderTexture* TempRenderTextureManager::GetTempBuffer(int width, int height, in
     {
         if (flags & kTempCubemap)
             return nullptr;
-        const RenderManagerServices* services = GetRenderManagerServices();
         int cameraWidth = 0, cameraHeight = 0;
-        if (services == nullptr || !services->getCurrentCameraTargetSize(&cameraWidth, &cameraHeight))
+        if (!GetRenderManagerServices().getCurrentCameraTargetSize(&cameraWidth, &cameraHeight))
             return nullptr;
         width = width < 0 ? cameraWidth / -width : width == 0 ? cameraWidth : width;
         height = height < 0 ? cameraHeight / -height : height == 0 ? cameraHeight : height;

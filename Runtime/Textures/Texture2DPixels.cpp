@@ -213,10 +213,10 @@ void Texture2D::ReadPixels(int image, int x, int y, int width, int height, int d
     }
     if (backBuffer)
     {
-        if (const RenderManagerServices* services = GetRenderManagerServices())
+        if (GetRenderManagerServicesTable().IsSet(&RenderManagerServices::getWindowRect))
         {
             float window[4];
-            services->getWindowRect(window);
+            GetRenderManagerServices().getWindowRect(window);
             x += int(window[0]);
             y += int(window[1]);
         }

@@ -68,7 +68,7 @@ void RegisterTexturesClassInstallers()
     LoadIntegrationHooks hooks = GetLoadIntegrationHooks();
     hooks.uploadQueuedTextures = &Texture2D::ProcessQueuedUploads;
     SetLoadIntegrationHooks(hooks);
-    PlayerSubsystemHooks& player = GetPlayerSubsystemHooks();
+    PlayerSubsystemHooks player = GetPlayerSubsystemHooks();
     player.collectTemporaryRenderTextures = [] {
         if (TempRenderTextureManager* pool = GetTempRenderTextureManager())
             pool->GarbageCollect(kTemporaryRenderTextureMaxAge);
@@ -77,6 +77,7 @@ void RegisterTexturesClassInstallers()
         if (TempRenderTextureManager* pool = GetTempRenderTextureManager())
             pool->ReleaseAll();
     };
+    SetPlayerSubsystemHooks(player);
     // A finished level load ages every idle temporary out: the frame advances first, so each is a
     // frame old at least.
     SceneLoadHooks scene = GetSceneLoadHooks();
@@ -91,6 +92,6 @@ void InstallTextureFormatServices()
 {
     const TextureFormatServices services = {&CalculateImageSize, &GetMinimumTextureSizeForFormat, &ConvertImage,
                                                  &DecompressImage};
-    SetTextureFormatServices(&services);
+    SetTextureFormatServices(services);
     SetRenderTextureFormatLookup(&RenderTexture::GetColorFormatOfTextureID);
 }

@@ -85,28 +85,31 @@ void Canvas::InitializeClass()
     RegisterMessageCallback(kClassID, kCanvasHierarchyChanged, &Canvas::OnCanvasHierarchyChangedMessage,
                             kMessageParameterNone);
     CreateCanvasManager();
-    PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
+    PlayerLoopCallbacks loop = GetPlayerLoopCallbacks();
     loop.canvasBatchesRenderModeTwo = &CanvasManager::SubmitWorldCanvases;
     loop.canvasBatchesRenderModeOne = &CanvasManager::SubmitCameraCanvases;
     loop.canvasRenderOverlays = &CanvasManager::RenderOverlays;
     loop.canvasPreUpdate = &CanvasManager::PreUpdate;
     loop.canvasUpdateRenderModeOne = &CanvasManager::UpdateCameraCanvases;
     loop.canvasSendWillRender = &CanvasManager::SendWillRenderCanvases;
-    GetPlayerSubsystemHooks().updateOverlayCanvases = &CanvasManager::UpdateOverlays;
+    SetPlayerLoopCallbacks(loop);
+    SetPlayerSubsystemHooks(WithHook(GetPlayerSubsystemHooks(), &PlayerSubsystemHooks::updateOverlayCanvases,
+                                     &CanvasManager::UpdateOverlays));
     GetGlobalCallbacks().beforeStandaloneCameraRender.Register(&CanvasManager::SubmitCanvasesForCamera);
 }
 
 void Canvas::CleanupClass()
 {
     GetGlobalCallbacks().beforeStandaloneCameraRender.Unregister(&CanvasManager::SubmitCanvasesForCamera);
-    PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
+    PlayerLoopCallbacks loop = GetPlayerLoopCallbacks();
     loop.canvasBatchesRenderModeTwo = nullptr;
     loop.canvasBatchesRenderModeOne = nullptr;
     loop.canvasRenderOverlays = nullptr;
     loop.canvasPreUpdate = nullptr;
     loop.canvasUpdateRenderModeOne = nullptr;
     loop.canvasSendWillRender = nullptr;
-    GetPlayerSubsystemHooks().updateOverlayCanvases = nullptr;
+    SetPlayerLoopCallbacks(loop);
+    SetPlayerSubsystemHooks(WithHook(GetPlayerSubsystemHooks(), &PlayerSubsystemHooks::updateOverlayCanvases, nullptr));
     DestroyCanvasManager();
 }
 

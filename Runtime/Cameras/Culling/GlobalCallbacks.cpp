@@ -19,10 +19,11 @@ void ReportFullCallbackList()
 
 void InstallGlobalCallbackFiring()
 {
-    PlayerSubsystemHooks& player = GetPlayerSubsystemHooks();
+    PlayerSubsystemHooks player = GetPlayerSubsystemHooks();
     player.afterProjectManagersLoaded = [] { GetGlobalCallbacks().initEngineNoGraphics.Invoke(); };
     player.afterGraphicsInitialized = [] { GetGlobalCallbacks().afterEngineGraphicsInit.Invoke(); };
     player.beforeQuit = [] { GetGlobalCallbacks().playerCleanup.Invoke(); };
+    SetPlayerSubsystemHooks(player);
 
     SceneLoadHooks scene = GetSceneLoadHooks();
     scene.beforeSceneIntegration = [](const char* path, LoadedObjectQueue& queue, int mode) {

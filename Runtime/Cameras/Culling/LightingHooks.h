@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/CoreServices/Memory/DynamicArray.h"
+#include "Runtime/CoreServices/Utilities/HookTable.h"
 
 class Camera;
 class GfxDevice;
@@ -137,7 +138,8 @@ struct LightingHooks
     void (*validateDeferredLightMaterial)(int renderingPath, Material*& material) = nullptr;
 };
 
-// The table is copied; null removes it.
-void SetLightingHooks(const LightingHooks* hooks);
-// Null until installed.
-const LightingHooks* GetLightingHooks();
+// The table is copied; an empty one removes it. Entries left empty do nothing.
+void SetLightingHooks(const LightingHooks& hooks);
+const LightingHooks& GetLightingHooks();
+// For the callers whose path without an entry is not a call that does nothing.
+const HookTable<LightingHooks>& GetLightingHookTable();

@@ -20,8 +20,7 @@ namespace
 // How many visible nodes ahead the transform copy starts fetching a renderer's record.
 constexpr size_t kPrefetchDistance = 8;
 
-LightingHooks s_LightingHooks;
-bool s_LightingHooksInstalled = false;
+constinit HookTable<LightingHooks> s_LightingHooks;
 
 float NodeLODFade(const SceneNode& node, const SceneCullParams& params)
 {
@@ -111,15 +110,19 @@ void CopyTransformInfo(dynamic_array<VisibleNode>& nodes)
 }
 } // namespace
 
-void SetLightingHooks(const LightingHooks* hooks)
+void SetLightingHooks(const LightingHooks& hooks)
 {
-    s_LightingHooksInstalled = hooks != nullptr;
-    s_LightingHooks = hooks != nullptr ? *hooks : LightingHooks();
+    s_LightingHooks.Set(hooks);
 }
 
-const LightingHooks* GetLightingHooks()
+const LightingHooks& GetLightingHooks()
 {
-    return s_LightingHooksInstalled ? &s_LightingHooks : nullptr;
+    return s_LightingHooks.Get();
+}
+
+const HookTable<LightingHooks>& GetLightingHookTable()
+{
+    return s_LightingHooks;
 }
 
 CameraCullData::CameraCullData()
@@ -188,7 +191,6 @@ void CullLights(const SceneCullParams& params, CameraCullData& cullData)
     ActiveLights& lights = cullData.activeLights;
     lights.lights.clear();
     lights.ClearCounts();
-    const LightingHooks* hooks = GetLightingHooks();
-    if (hooks != nullptr && hooks->cullLights != nullptr)
-        hooks->cullLights(params, cullData.shadowCullData, lights);
+    const LightingHooks& hooks = GetLightingHooks();
+    hooks.cullLights(params, cullData.shadowCullData, lights);
 }

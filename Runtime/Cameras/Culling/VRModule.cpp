@@ -25,10 +25,11 @@ void DestroyDevice()
     IVRDevice* device = GetIVRDevice();
     if (device == nullptr)
         return;
-    PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
+    PlayerLoopCallbacks loop = GetPlayerLoopCallbacks();
     loop.afterLateUpdateA = nullptr;
     loop.afterLateUpdateB = nullptr;
     loop.endOfFrame = nullptr;
+    SetPlayerLoopCallbacks(loop);
     SetIVRDevice(nullptr);
     ZOLVA_DELETE(device, kMemVR);
 }
@@ -120,8 +121,8 @@ void* VRModule_Initialize(void* previous)
     callbacks.afterEngineGraphicsInit.Register(&OnAfterEngineGraphicsInit);
     callbacks.playerCleanup.Register(&OnPlayerCleanup);
     callbacks.beforeIntegrateLoadedObjects.Register(&OnBeforeIntegrateLoadedObjects);
-    GetPlayerLoopCallbacks().vrFrameStart = &OnFrameStart;
-    GetPlayerSubsystemHooks().setVRPaused = &OnPauseChanged;
+    SetPlayerLoopCallbacks(WithHook(GetPlayerLoopCallbacks(), &PlayerLoopCallbacks::vrFrameStart, &OnFrameStart));
+    SetPlayerSubsystemHooks(WithHook(GetPlayerSubsystemHooks(), &PlayerSubsystemHooks::setVRPaused, &OnPauseChanged));
     SetQualityTarget(&OnQualityScreenChange);
     return previous;
 }
@@ -135,8 +136,8 @@ void* VRModule_Cleanup(void* previous)
     callbacks.afterEngineGraphicsInit.Unregister(&OnAfterEngineGraphicsInit);
     callbacks.playerCleanup.Unregister(&OnPlayerCleanup);
     callbacks.beforeIntegrateLoadedObjects.Unregister(&OnBeforeIntegrateLoadedObjects);
-    GetPlayerLoopCallbacks().vrFrameStart = nullptr;
-    GetPlayerSubsystemHooks().setVRPaused = nullptr;
+    SetPlayerLoopCallbacks(WithHook(GetPlayerLoopCallbacks(), &PlayerLoopCallbacks::vrFrameStart, nullptr));
+    SetPlayerSubsystemHooks(WithHook(GetPlayerSubsystemHooks(), &PlayerSubsystemHooks::setVRPaused, nullptr));
     SetQualityTarget(nullptr);
     s_RecreatePending = false;
     s_Paused = false;

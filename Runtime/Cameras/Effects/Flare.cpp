@@ -195,9 +195,8 @@ void Flare::Render(const Vector3f& p, const FlareSlot& slot, const ChannelAssign
     if (vbo == nullptr ||
         !vbo->GetChunk(sizeof(FlareVertex), vertexCount, 0, kPrimitiveQuads, &memory, nullptr))
         return;
-    const LightingHooks* hooks = GetLightingHooks();
-    const float fog = m_UseFog && hooks != nullptr && hooks->computeFogFactorExp2 != nullptr
-                          ? hooks->computeFogFactorExp2(p.z)
+    const LightingHooks& hooks = GetLightingHooks();
+    const float fog = m_UseFog ? hooks.computeFogFactorExp2(p.z)
                           : 0.0f;
     BuildVertices(p, slot.color, intensity, fog, GetActiveColorSpace() == 1, static_cast<FlareVertex*>(memory));
     vbo->ReleaseChunk(vertexCount, 0);

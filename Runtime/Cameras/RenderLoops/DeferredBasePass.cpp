@@ -95,8 +95,8 @@ void DrawDeferredBasePass(RenderLoop& loop, dynamic_array<RenderObjectData>& obj
     float farPlane = 0.0f;
     loop.camera->GetShadowDistance(shadowDistance, farPlane);
     const DeviceStencilState* stencil = CreateDeferredBaseStencilState();
-    const LightingHooks* lighting = GetLightingHooks();
-    const float* ambient = lighting != nullptr && lighting->getAmbientProbe != nullptr ? lighting->getAmbientProbe() : nullptr;
+    const LightingHooks& lighting = GetLightingHooks();
+    const float* ambient = lighting.getAmbientProbe();
     const LightmapTables& lightmaps = GetLightmapTables();
 
     leftovers.reserve(leftovers.size() + count / 16);

@@ -28,9 +28,8 @@ Material* GetDeferredLightMaterial(int renderingPath)
 {
     PPtr<Material>& slot = renderingPath == 2 ? s_LegacyDeferredMaterial : s_DeferredShadingMaterial;
     Material* material = slot.Resolve();
-    const LightingHooks* lighting = GetLightingHooks();
-    if (lighting != nullptr && lighting->validateDeferredLightMaterial != nullptr)
-        lighting->validateDeferredLightMaterial(renderingPath, material);
+    const LightingHooks& lighting = GetLightingHooks();
+    lighting.validateDeferredLightMaterial(renderingPath, material);
     slot = PPtr<Material>(material);
     return material;
 }

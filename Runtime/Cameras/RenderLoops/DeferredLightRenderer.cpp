@@ -112,22 +112,24 @@ bool CreateLightBuffer(DeferredLightingStage& stage)
 bool SetupLightShadows(DeferredLightingStage& stage, const ActiveLight& light, const DeferredLightData& data,
                        RenderTexture*& releaseAfterLight)
 {
-    const LightingHooks* lighting = GetLightingHooks();
-    if (lighting == nullptr || lighting->renderLightShadowMap == nullptr || lighting->setupShadowMapParams == nullptr ||
-        lighting->setShadowKeywords == nullptr)
+    // Without the shadow code's three entries the light is drawn unshadowed, its device state untouched.
+    const HookTable<LightingHooks>& table = GetLightingHookTable();
+    const LightingHooks& lighting = table.Get();
+    if (!table.IsSet(&LightingHooks::renderLightShadowMap) || !table.IsSet(&LightingHooks::setupShadowMapParams) ||
+        !table.IsSet(&LightingHooks::setShadowKeywords))
         return false;
     RenderLoop& loop = *stage.loop;
     Camera& camera = *loop.camera;
     GfxDevice& device = GetGfxDevice();
     const int kind = stage.shadowQuality == 1 ? 1 : data.shadowType;
-    const bool soft = kind == 2 && lighting->isSoftShadowsEnabled != nullptr && lighting->isSoftShadowsEnabled();
+    const bool soft = kind == 2 && lighting.isSoftShadowsEnabled();
     device.SetViewMatrix(loop.worldToCamera);
     device.SetStencilState(stage.disabledStencil, 0);
 
     const int index = int(&light - loop.cullResults->activeLights.lights.data());
     Matrix4x4f worldToShadow;
     bool releaseAfterUse = false;
-    RenderTexture* map = lighting->renderLightShadowMap(camera, *loop.cullResults, index, stage.receiverBounds, soft,
+    RenderTexture* map = lighting.renderLightShadowMap(camera, *loop.cullResults, index, stage.receiverBounds, soft,
                                                         *stage.passState, worldToShadow, releaseAfterUse);
     bool shadowed = false;
     if (map != nullptr)
@@ -136,11 +138,10 @@ bool SetupLightShadows(DeferredLightingStage& stage, const ActiveLight& light, c
             releaseAfterLight = map;
         float shadowDistance = 0.0f;
         float fadeDistance = 0.0f;
-        if (lighting->setupShadowFade != nullptr)
-            lighting->setupShadowFade(camera, shadowDistance, fadeDistance);
-        lighting->setupShadowMapParams(camera, light, map, worldToShadow, shadowDistance, fadeDistance);
+        lighting.setupShadowFade(camera, shadowDistance, fadeDistance);
+        lighting.setupShadowMapParams(camera, light, map, worldToShadow, shadowDistance, fadeDistance);
         const bool screenSpace = data.type == kDeferredDirectionalLight && GetGraphicsCaps().hasShadowCollectorPass;
-        lighting->setShadowKeywords(*stage.passState, data.type, kind, screenSpace, soft);
+        lighting.setShadowKeywords(*stage.passState, data.type, kind, screenSpace, soft);
         stage.material->SetTexture(Names().shadowMap, map);
         shadowed = true;
     }
@@ -231,8 +232,10 @@ const DeviceStencilState* CreateDeferredDisabledStencilState()
 
 void RenderDeferredLight(DeferredLightingStage& stage, const ActiveLight& light)
 {
-    const LightingHooks* lighting = GetLightingHooks();
-    if (lighting == nullptr || lighting->setupDeferredLight == nullptr)
+    // Without the lighting code no light is drawn and no light buffer is made.
+    const HookTable<LightingHooks>& table = GetLightingHookTable();
+    const LightingHooks& lighting = table.Get();
+    if (!table.IsSet(&LightingHooks::setupDeferredLight))
         return;
     RenderLoop& loop = *stage.loop;
     Camera& camera = *loop.camera;
@@ -243,7 +246,7 @@ void RenderDeferredLight(DeferredLightingStage& stage, const ActiveLight& light)
     if (!stage.shading && stage.lightTarget == nullptr && !CreateLightBuffer(stage))
         return;
     DeferredLightData data;
-    if (!lighting->setupDeferredLight(light, passState, data))
+    if (!lighting.setupDeferredLight(light, passState, data))
         return;
     const int kind = GetDeferredLightmappingKind(data.type, data.actuallyLightmapped, data.lightmappingMode);
 
@@ -278,8 +281,8 @@ void RenderDeferredLight(DeferredLightingStage& stage, const ActiveLight& light)
     RenderTexture* releaseAfterLight = nullptr;
     const bool shadowed = castsShadows && !IsEmpty(stage.receiverBounds) && stage.shadowQuality != 0 &&
                           SetupLightShadows(stage, light, data, releaseAfterLight);
-    if (!shadowed && lighting->setNoShadowKeyword != nullptr)
-        lighting->setNoShadowKeyword(passState);
+    if (!shadowed)
+        lighting.setNoShadowKeyword(passState);
     if (stage.shading && RenderTexture::GetActive() != (stage.lightTarget != nullptr ? stage.lightTarget : stage.cameraTarget))
         ActivateLightTarget(stage);
 
@@ -364,9 +367,8 @@ DeferredLightingScope::~DeferredLightingScope()
 
 void DeferredLightingScope::FinishLights()
 {
-    const LightingHooks* lighting = GetLightingHooks();
-    if (lighting != nullptr && lighting->setNoShadowKeyword != nullptr)
-        lighting->setNoShadowKeyword(*m_Stage.passState);
+    const LightingHooks& lighting = GetLightingHooks();
+    lighting.setNoShadowKeyword(*m_Stage.passState);
     m_Device.SetStencilState(m_Stage.disabledStencil, 0);
 }
 
@@ -379,15 +381,10 @@ void BeginDeferredLoop(RenderLoop& loop, const dynamic_array<RenderObjectData>& 
     Vector4f lightmapFade(0.0f, 0.0f, 0.0f, 0.0f);
     ColorRGBA ambient(0.0f, 0.0f, 0.0f, 0.0f);
     dynamic_array<uint32_t> masks(kMemTempAlloc);
-    if (const LightingHooks* lighting = GetLightingHooks())
-    {
-        if (lighting->setupDeferredShadowFade != nullptr)
-            lighting->setupDeferredShadowFade(camera, lightmapFade);
-        if (lighting->getAmbientSkyColor != nullptr)
-            lighting->getAmbientSkyColor(ambient);
-        if (lighting->collectLightCullingMasks != nullptr)
-            lighting->collectLightCullingMasks(masks);
-    }
+    const LightingHooks& lighting = GetLightingHooks();
+    lighting.setupDeferredShadowFade(camera, lightmapFade);
+    lighting.getAmbientSkyColor(ambient);
+    lighting.collectLightCullingMasks(masks);
     if (GetActiveColorSpace() == 1)
         ambient = GammaToLinearSpace(ambient);
     SetBuiltinVectorParam("zolva_Ambient", Vector4f(ambient.r, ambient.g, ambient.b, ambient.a));

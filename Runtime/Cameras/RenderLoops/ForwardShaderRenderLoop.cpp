@@ -112,14 +112,11 @@ bool IsLightmapped(const RenderObjectData& record)
 // The base pass's main and per-vertex lights, or a vertex-lit pass's fixed-function lights.
 void SetupPassLights(int passType, const ForwardLightsBlock& block)
 {
-    const LightingHooks* lighting = GetLightingHooks();
-    if (lighting == nullptr)
-        return;
-    if (passType == kLightModeForwardBase && lighting->setupForwardBaseLights != nullptr)
-        lighting->setupForwardBaseLights(block);
-    else if ((passType == kLightModeVertex || passType == kLightModeVertexLM || passType == kLightModeVertexLMRGBM) &&
-             lighting->setupVertexLights != nullptr)
-        lighting->setupVertexLights(block.vertexLightCount, block.GetLights() + block.additiveLightCount);
+    const LightingHooks& lighting = GetLightingHooks();
+    if (passType == kLightModeForwardBase)
+        lighting.setupForwardBaseLights(block);
+    else if (passType == kLightModeVertex || passType == kLightModeVertexLM || passType == kLightModeVertexLMRGBM)
+        lighting.setupVertexLights(block.vertexLightCount, block.GetLights() + block.additiveLightCount);
 }
 
 class ForwardShaderRenderLoop
@@ -246,19 +243,20 @@ void ForwardShaderRenderLoop::AddShadowReceiver(const ActiveLight& light, const 
 
 void ForwardShaderRenderLoop::RenderShadowMaps(ShaderGlobalState& passState)
 {
-    const LightingHooks* lighting = GetLightingHooks();
-    if (lighting == nullptr || lighting->setNoShadowKeyword == nullptr)
+    // Without the shadow keywords nothing is shadowed; without the maps' renderer no map is made.
+    const HookTable<LightingHooks>& table = GetLightingHookTable();
+    const LightingHooks& lighting = table.Get();
+    if (!table.IsSet(&LightingHooks::setNoShadowKeyword))
         return;
-    lighting->setNoShadowKeyword(passState);
-    if (!m_ShadowsPossible || lighting->renderLightShadowMap == nullptr ||
+    lighting.setNoShadowKeyword(passState);
+    if (!m_ShadowsPossible || !table.IsSet(&LightingHooks::renderLightShadowMap) ||
         (m_MainShadowLight.light == nullptr && m_ShadowedLights.empty()))
         return;
-    m_SoftShadows = lighting->isSoftShadowsEnabled != nullptr && lighting->isSoftShadowsEnabled();
-    if (lighting->setupShadowFade != nullptr)
-        lighting->setupShadowFade(*m_Loop.camera, m_ShadowDistance, m_ShadowFadeDistance);
+    m_SoftShadows = lighting.isSoftShadowsEnabled();
+    lighting.setupShadowFade(*m_Loop.camera, m_ShadowDistance, m_ShadowFadeDistance);
     const ActiveLight* first = m_Loop.cullResults->activeLights.lights.data();
     auto render = [&](ShadowedLight& entry) {
-        entry.shadowMap = lighting->renderLightShadowMap(*m_Loop.camera, *m_Loop.cullResults, int(entry.light - first),
+        entry.shadowMap = lighting.renderLightShadowMap(*m_Loop.camera, *m_Loop.cullResults, int(entry.light - first),
                                                          entry.receivers, m_SoftShadows, passState, entry.worldToShadow,
                                                          entry.releaseAfterUse);
     };
@@ -269,28 +267,31 @@ void ForwardShaderRenderLoop::RenderShadowMaps(ShaderGlobalState& passState)
     m_ShadowsRendered = true;
     // The maps took the target, matrices and viewport.
     m_Loop.camera->SetupRender(passState, kRenderSetupTargets);
-    lighting->setNoShadowKeyword(passState);
+    lighting.setNoShadowKeyword(passState);
 }
 
 bool ForwardShaderRenderLoop::SetupReceivedShadows(const ActiveLight& light, ShaderGlobalState& passState)
 {
-    const LightingHooks* lighting = GetLightingHooks();
+    const HookTable<LightingHooks>& table = GetLightingHookTable();
+    const LightingHooks& lighting = table.Get();
     const ShadowedLight* entry = FindShadowedLight(&light);
-    if (entry == nullptr || entry->shadowMap == nullptr || lighting->setupShadowMapParams == nullptr ||
-        lighting->setShadowKeywords == nullptr)
+    if (entry == nullptr || entry->shadowMap == nullptr || !table.IsSet(&LightingHooks::setupShadowMapParams) ||
+        !table.IsSet(&LightingHooks::setShadowKeywords))
         return false;
-    lighting->setupShadowMapParams(*m_Loop.camera, light, entry->shadowMap, entry->worldToShadow, m_ShadowDistance,
+    lighting.setupShadowMapParams(*m_Loop.camera, light, entry->shadowMap, entry->worldToShadow, m_ShadowDistance,
                                    m_ShadowFadeDistance);
     // A directional light's map was collected into screen space where the device can.
     const bool screenSpace = light.type == kActiveLightDirectional && GetGraphicsCaps().hasShadowCollectorPass;
-    lighting->setShadowKeywords(passState, light.type, light.shadowType, screenSpace, m_SoftShadows);
+    lighting.setShadowKeywords(passState, light.type, light.shadowType, screenSpace, m_SoftShadows);
     return true;
 }
 
 uint32_t ForwardShaderRenderLoop::AppendLightsBlock(const RenderObjectData& record, bool vertexLit, bool hasAdditivePass)
 {
-    const LightingHooks* lighting = GetLightingHooks();
-    if (lighting == nullptr || lighting->buildForwardLightsBlock == nullptr)
+    // Without the lighting code a block carries only the ambient light.
+    const HookTable<LightingHooks>& table = GetLightingHookTable();
+    const LightingHooks& lighting = table.Get();
+    if (!table.IsSet(&LightingHooks::buildForwardLightsBlock))
         return AppendForwardLightsBlock(m_LightBlocks);
     // Without lights the cull made no lists, and the block still carries the ambient light.
     const CameraCullData& cull = *m_Loop.cullResults;
@@ -307,18 +308,18 @@ uint32_t ForwardShaderRenderLoop::AppendLightsBlock(const RenderObjectData& reco
                    (hasAdditivePass ? 0 : kForwardLightsNoAdditive);
     const QualitySettings* quality = GetQualitySettingsPtr();
     params.pixelLightLimit = quality != nullptr ? quality->GetCurrent().pixelLightCount : 0;
-    params.ambientSH = lighting->getAmbientProbe != nullptr ? lighting->getAmbientProbe() : nullptr;
-    return lighting->buildForwardLightsBlock(m_LightBlocks, cull.objectLights.data() + first, count, cull.activeLights,
+    params.ambientSH = lighting.getAmbientProbe();
+    return lighting.buildForwardLightsBlock(m_LightBlocks, cull.objectLights.data() + first, count, cull.activeLights,
                                              *record.visibleNode, params);
 }
 
 void ForwardShaderRenderLoop::CollectPasses(bool opaque)
 {
     // Shadows fall on opaque objects only, and not through an oblique near plane.
-    const LightingHooks* lighting = GetLightingHooks();
+    const LightingHooks& lighting = GetLightingHooks();
     const Matrix4x4f& projection = m_Loop.camera->GetProjectionMatrix();
-    m_ShadowsPossible = opaque && lighting != nullptr && lighting->areShadowsEnabled != nullptr &&
-                        lighting->areShadowsEnabled() && projection.Get(2, 0) == 0.0f && projection.Get(2, 1) == 0.0f;
+    m_ShadowsPossible =
+        opaque && lighting.areShadowsEnabled() && projection.Get(2, 0) == 0.0f && projection.Get(2, 1) == 0.0f;
     m_ShadowReceivers.resize(m_Objects.size(), 0);
     // The light lists are made by jobs the cull started; a cull without lights started none.
     if (!m_Loop.cullResults->lightJobFence.IsEmpty())
@@ -402,9 +403,10 @@ void ForwardShaderRenderLoop::CollectPasses(bool opaque)
 void ForwardShaderRenderLoop::RenderAdditiveLights(const RenderObjectData& record, const ForwardPassState& state,
                                                    BatchRenderer& batch, ShaderGlobalState& passState)
 {
-    const LightingHooks* lighting = GetLightingHooks();
+    const HookTable<LightingHooks>& table = GetLightingHookTable();
+    const LightingHooks& lighting = table.Get();
     const ForwardLightsBlock& block = *state.lights;
-    if (lighting == nullptr || lighting->setupForwardAddLight == nullptr || block.additiveLightCount == 0)
+    if (!table.IsSet(&LightingHooks::setupForwardAddLight) || block.additiveLightCount == 0)
         return;
     GfxDevice& device = GetGfxDevice();
     const VisibleNode& node = *record.visibleNode;
@@ -420,10 +422,10 @@ void ForwardShaderRenderLoop::RenderAdditiveLights(const RenderObjectData& recor
     {
         const ActiveLight& light = *block.GetLights()[i];
         const float fade = i == block.additiveLightCount - 1 ? block.additiveFade : 1.0f;
-        lighting->setupForwardAddLight(light, fade);
-        const bool scissor = light.type != kActiveLightDirectional && lighting->setLightScissorRect != nullptr;
+        lighting.setupForwardAddLight(light, fade);
+        const bool scissor = light.type != kActiveLightDirectional;
         if (scissor)
-            lighting->setLightScissorRect(light.screenRect, viewport, false, device);
+            lighting.setLightScissorRect(light.screenRect, viewport, false, device);
         const bool shadowed = state.shadowReceiver && CastsShadows(light) && SetupReceivedShadows(light, passState);
         if (const ChannelAssigns* applied = record.material->SetPassWithShader(state.passIndex, record.shader, passState,
                                                                               state.material.subShaderIndex))
@@ -432,9 +434,9 @@ void ForwardShaderRenderLoop::RenderAdditiveLights(const RenderObjectData& recor
             batch.Flush();
         }
         if (shadowed)
-            lighting->setNoShadowKeyword(passState);
-        if (scissor && lighting->setLightScissorEnabled != nullptr)
-            lighting->setLightScissorEnabled(false, viewport, device);
+            lighting.setNoShadowKeyword(passState);
+        if (scissor)
+            lighting.setLightScissorEnabled(false, viewport, device);
     }
 }
 
@@ -449,7 +451,7 @@ void ForwardShaderRenderLoop::PerformRendering(bool clearFirst, bool opaque)
     GfxDevice& device = GetGfxDevice();
     ShaderGlobalState& passState = GetShaderGlobalState();
     RenderShadowMaps(passState);
-    const LightingHooks* lighting = GetLightingHooks();
+    const LightingHooks& lighting = GetLightingHooks();
     const LightmapTables& lightmaps = GetLightmapTables();
     SetLightmapHDRDecodeParams(lightmaps);
     BeginLoopRendering(m_Loop, clearFirst, opaque, passState);
@@ -548,7 +550,7 @@ void ForwardShaderRenderLoop::PerformRendering(bool clearFirst, bool opaque)
         if (applied != nullptr)
             batch.Add(renderer, node.worldMatrix, uint32_t(node.transformType), record.subsetIndex, *applied);
         if (shadowKeywords)
-            lighting->setNoShadowKeyword(passState);
+            lighting.setNoShadowKeyword(passState);
     }
     batch.Flush();
     renderables.RunThrough(m_Loop.endQueue - 1);

@@ -134,8 +134,8 @@ void LegacyDeferredFinalPass(RenderLoop& loop, RenderTexture* cameraTarget, Rend
     events.Execute(kCameraEventBeforeFinalPass, passState);
     const LightmapTables& lightmaps = GetLightmapTables();
     SetLightmapHDRDecodeParams(lightmaps);
-    const LightingHooks* lighting = GetLightingHooks();
-    const float* ambient = lighting != nullptr && lighting->getAmbientProbe != nullptr ? lighting->getAmbientProbe() : nullptr;
+    const LightingHooks& lighting = GetLightingHooks();
+    const float* ambient = lighting.getAmbientProbe();
 
     BatchRenderer batch;
     SHTracker sphericalHarmonics(batch);

@@ -160,20 +160,22 @@ ReflectionProbeTracker::ReflectionProbeTracker(BatchRenderer& batch) : m_Batch(b
 
 void ReflectionProbeTracker::SetForRenderer(const BaseRenderer& renderer, const AABB& worldBounds)
 {
-    const LightingHooks* lighting = GetLightingHooks();
-    if (lighting == nullptr || lighting->findReflectionProbes == nullptr || lighting->getDefaultReflectionData == nullptr)
+    // Without the probes' code no reflection is sent at all, not even an empty one.
+    const HookTable<LightingHooks>& table = GetLightingHookTable();
+    const LightingHooks& lighting = table.Get();
+    if (!table.IsSet(&LightingHooks::findReflectionProbes) || !table.IsSet(&LightingHooks::getDefaultReflectionData))
         return;
     ReflectionProbeBlendInfo info;
     const int usage = renderer.GetReflectionProbeUsage();
     if (usage > 0)
     {
-        lighting->findReflectionProbes(worldBounds, renderer.GetProbeAnchor().Resolve(), usage, info);
+        lighting.findReflectionProbes(worldBounds, renderer.GetProbeAnchor().Resolve(), usage, info);
         Set(info);
         return;
     }
     if (m_SentDefault)
         return;
-    lighting->getDefaultReflectionData(info);
+    lighting.getDefaultReflectionData(info);
     Set(info);
     m_SentDefault = true;
 }

@@ -227,15 +227,14 @@ void RenderDeferredLeftovers(int path, RenderLoop& loop, const CameraCullData& c
         return;
     // Deferred shading lights its objects without fog, so the objects drawn forward beside them
     // take none either.
-    const LightingHooks* lighting = GetLightingHooks();
-    const bool switchFog = path == 3 && lighting != nullptr && lighting->setSceneFogEnabled != nullptr;
-    const bool fog = switchFog && lighting->setSceneFogEnabled(false);
+    const LightingHooks& lighting = GetLightingHooks();
+    const bool fog = path == 3 && lighting.setSceneFogEnabled(false);
     DoForwardShaderRenderLoop(loop, leftovers, true, false, true);
     AddObjectsToCameraDepthTextures(*loop.camera, outputs.depthSource, outputs.depthNormals, leftovers,
                                     cullData.replacementShader, cullData.replacementTag, outputs.depthIsSeparate, true,
                                     true, GetShaderGlobalState());
     if (fog)
-        lighting->setSceneFogEnabled(true);
+        lighting.setSceneFogEnabled(true);
 }
 
 void RenderLoopDispatch(RenderLoop& loop, const CameraCullData& cullData)
@@ -273,9 +272,8 @@ void RenderLoopDispatch(RenderLoop& loop, const CameraCullData& cullData)
         ShaderGlobalState& passState = GetShaderGlobalState();
         CommandBufferEventLists& events = loop.camera->GetCommandBuffers();
         events.Execute(kCameraEventBeforeSkybox, passState);
-        const LightingHooks* lighting = GetLightingHooks();
-        if (lighting != nullptr && lighting->renderSkybox != nullptr)
-            lighting->renderSkybox(*loop.camera);
+        const LightingHooks& lighting = GetLightingHooks();
+        lighting.renderSkybox(*loop.camera);
         events.Execute(kCameraEventAfterSkybox, passState);
     }
     RenderImageFilters(loop, loop.camera->GetTargetTexture(), true);

@@ -59,9 +59,8 @@ inline void BeginLoopRendering(const RenderLoop& loop, bool clearFirst, bool opa
     GetGfxDevice().SetViewMatrix(loop.worldToCamera);
     if (clearFirst)
         loop.camera->Clear(false);
-    const LightingHooks* lighting = GetLightingHooks();
-    if (lighting != nullptr && lighting->setupAmbient != nullptr)
-        lighting->setupAmbient();
+    const LightingHooks& lighting = GetLightingHooks();
+    lighting.setupAmbient();
     loop.camera->GetCommandBuffers().Execute(opaque ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha,
                                              passState);
 }

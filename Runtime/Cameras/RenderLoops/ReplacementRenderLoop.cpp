@@ -104,9 +104,8 @@ void DrawDepthRecords(DrawRecords& records, const Matrix4x4f& view, ShaderGlobal
     int shadowBias = -1;
     if (FindBuiltinVectorParam("zolva_LightShadowBias", shadowBias))
         device.GetBuiltinParamValues().SetVector(shadowBias, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
-    const LightingHooks* lighting = GetLightingHooks();
-    if (lighting != nullptr && lighting->setShadowKeywords != nullptr)
-        lighting->setShadowKeywords(passState, kDirectionalLight, kHardShadows, false, false);
+    const LightingHooks& lighting = GetLightingHooks();
+    lighting.setShadowKeywords(passState, kDirectionalLight, kHardShadows, false, false);
 
     bool hasPrevious = false;
     MaterialPassState previous;

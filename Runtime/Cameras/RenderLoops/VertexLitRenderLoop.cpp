@@ -172,7 +172,7 @@ void VertexLitRenderLoop::PerformRendering(bool clearFirst, bool opaque)
     ShaderGlobalState& passState = GetShaderGlobalState();
     const LightmapTables& lightmaps = GetLightmapTables();
     BeginLoopRendering(m_Loop, clearFirst, opaque, passState);
-    const LightingHooks* lighting = GetLightingHooks();
+    const HookTable<LightingHooks>& lighting = GetLightingHookTable();
 
     BatchRenderer batch;
     LightmapSTTracker lightmapST(batch);
@@ -219,8 +219,8 @@ void VertexLitRenderLoop::PerformRendering(bool clearFirst, bool opaque)
             SetupLightmapKeywordsAndTextures(lightmaps, passState, uint16_t(record.lightmapIndices),
                                              uint16_t(record.lightmapIndices >> 16));
             // Without the lighting code there are no lights to set up: the pass draws unlit.
-            if (lighting != nullptr && lighting->setupVertexLights != nullptr)
-                lighting->setupVertexLights(state.lights->count, state.lights->GetLights());
+            if (lighting.IsSet(&LightingHooks::setupVertexLights))
+                lighting.Get().setupVertexLights(state.lights->count, state.lights->GetLights());
             else
                 device.DisableLights(0);
             applied = record.material->SetPassWithShader(state.passIndex, record.shader, passState,

@@ -266,13 +266,14 @@ TEST_F(CameraRenderingTest, AStandaloneRenderPreparesCanvasesWithoutSubmittingTh
 {
     static std::vector<std::string> calls;
     calls.clear();
-    PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
+    PlayerLoopCallbacks loop = GetPlayerLoopCallbacks();
     const PlayerLoopCallbacks saved = loop;
     loop.canvasUpdateRenderModeOne = [] { calls.push_back("update"); };
     loop.canvasSendWillRender = [] { calls.push_back("will render"); };
     loop.canvasBatchesRenderModeOne = [] { calls.push_back("submit"); };
+    SetPlayerLoopCallbacks(loop);
     MakeCamera("Probe").StandaloneRender(0, nullptr, "");
-    loop = saved;
+    SetPlayerLoopCallbacks(saved);
     EXPECT_EQ((std::vector<std::string>{"update", "will render"}), calls);
 }
 

@@ -121,7 +121,7 @@ TEST_F(GlobalCallbacksTest, PlayerStartUpAndQuitFireTheirLists)
     lists.playerCleanup.Register(&CallC);
     lists.beforeGfxDeviceCreate.Register(&CallA);
 
-    PlayerSubsystemHooks& hooks = GetPlayerSubsystemHooks();
+    const PlayerSubsystemHooks& hooks = GetPlayerSubsystemHooks();
     hooks.afterProjectManagersLoaded();
     EXPECT_EQ(CallLog(), "A");
     hooks.afterGraphicsInitialized();

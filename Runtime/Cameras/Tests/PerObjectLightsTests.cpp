@@ -370,7 +370,7 @@ class CullWithLightsTest : public CameraTest
 protected:
     void TearDown() override
     {
-        SetLightingHooks(nullptr);
+        SetLightingHooks(LightingHooks());
         if (renderer.sceneHandle != -1)
             GetRendererScene().RemoveRenderer(renderer.sceneHandle);
         CameraTest::TearDown();
@@ -383,7 +383,7 @@ TEST_F(CullWithLightsTest, ACullWithLightsListsThemForEveryVisibleRenderer)
 {
     LightingHooks hooks;
     hooks.cullLights = &CullOneDirectionalLight;
-    SetLightingHooks(&hooks);
+    SetLightingHooks(hooks);
     renderer.sceneHandle = GetRendererScene().AddRenderer(renderer);
     Camera& camera = MakeCamera("Lit");
     CameraCullData cullData;

@@ -263,8 +263,8 @@ TEST(RendererSceneServices, TheProcessSceneFillsTheRendererServicesAndListensToC
 {
     RendererScene* scene = GetRendererScenePtr();
     ASSERT_NE(scene, nullptr);
-    const RendererServices* services = GetRendererServices();
-    ASSERT_NE(services, nullptr);
+    ASSERT_FALSE(GetRendererServicesTable().IsEmpty());
+    const RendererServices* services = &GetRendererServices();
     FakeSceneRenderer renderer;
     const size_t before = scene->GetNodeCount();
     const int handle = services->addRenderer(renderer);

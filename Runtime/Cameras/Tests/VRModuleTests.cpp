@@ -31,8 +31,8 @@ protected:
     {
         VRModule_Cleanup(nullptr);
         EXPECT_EQ(GetIVRDevice(), nullptr);
-        GetPlayerLoopCallbacks() = m_SavedLoop;
-        GetPlayerSubsystemHooks().setVRPaused = m_SavedPause;
+        SetPlayerLoopCallbacks(m_SavedLoop);
+        SetPlayerSubsystemHooks(WithHook(GetPlayerSubsystemHooks(), &PlayerSubsystemHooks::setVRPaused, m_SavedPause));
     }
 
     static void StartGraphics()
@@ -44,15 +44,17 @@ protected:
     // A device's own loop entries are left in place until the device is made again.
     static void HookDeviceEntries()
     {
-        PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
+        PlayerLoopCallbacks loop = GetPlayerLoopCallbacks();
         loop.afterLateUpdateA = &VRTestLoopHook;
         loop.afterLateUpdateB = &VRTestLoopHook;
         loop.endOfFrame = &VRTestLoopHook;
+        SetPlayerLoopCallbacks(loop);
     }
     static bool DeviceEntriesCleared()
     {
-        const PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
-        return loop.afterLateUpdateA == nullptr && loop.afterLateUpdateB == nullptr && loop.endOfFrame == nullptr;
+        const HookTable<PlayerLoopCallbacks>& loop = GetPlayerLoopCallbacksTable();
+        return !loop.IsSet(&PlayerLoopCallbacks::afterLateUpdateA) &&
+               !loop.IsSet(&PlayerLoopCallbacks::afterLateUpdateB) && !loop.IsSet(&PlayerLoopCallbacks::endOfFrame);
     }
 
 private:
@@ -137,7 +139,7 @@ TEST_F(VRModuleTest, CleanupDestroysTheDeviceAndTakesTheHooksAway)
     ASSERT_NE(GetIVRDevice(), nullptr);
     VRModule_Cleanup(nullptr);
     EXPECT_EQ(GetIVRDevice(), nullptr);
-    EXPECT_EQ(GetPlayerLoopCallbacks().vrFrameStart, nullptr);
+    EXPECT_EQ(GetPlayerLoopCallbacks().vrFrameStart, HookTable<PlayerLoopCallbacks>().Get().vrFrameStart);
     EXPECT_EQ(GetQualitySettingsTargets().recreateVRDevice, nullptr);
     GetGlobalCallbacks().beforeGfxDeviceCreate.Invoke();
     EXPECT_EQ(GetIVRDevice(), nullptr) << "no hook left to make a device";

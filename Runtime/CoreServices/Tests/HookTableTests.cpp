@@ -118,3 +118,14 @@ TEST(HookTableTests, ATableIsCompleteOnlyWhenEveryEntryWasFilled)
     table.Set(full);
     EXPECT_FALSE(table.IsComplete());
 }
+
+TEST(HookTableTests, AnEmptyEntryReturningAReferenceRefersToAnEmptyObject)
+{
+    struct ReferenceHooks
+    {
+        Shape& (*shapeOf)(int id) = nullptr;
+    };
+    HookTable<ReferenceHooks> table;
+    EXPECT_EQ(table.Get().shapeOf(1).sides, 0);
+    EXPECT_EQ(&table.Get().shapeOf(1), &table.Get().shapeOf(2));
+}

@@ -3,10 +3,12 @@
 #include <bitset>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 // Converts to any function pointer type: the function it gives ignores its arguments and
-// returns a value-initialised result (nothing, 0, false, null, an empty string).
+// returns a value-initialised result (nothing, 0, false, null, an empty string); one that returns
+// a reference refers to a value-initialised object of its own.
 struct NoHook
 {
     template<class Result, class... Arguments>
@@ -15,7 +17,15 @@ struct NoHook
     template<class Result, class... Arguments>
     constexpr operator Function<Result, Arguments...>() const
     {
-        return [](Arguments...) -> Result { return Result(); };
+        return [](Arguments...) -> Result {
+            if constexpr (std::is_reference_v<Result>)
+            {
+                static std::remove_reference_t<Result> empty{};
+                return empty;
+            }
+            else
+                return Result();
+        };
     }
 };
 
@@ -68,8 +78,9 @@ public:
         const char* address = reinterpret_cast<const char*>(&(m_Table.*entry));
         return m_Filled[size_t(address - base) / sizeof(Slot)];
     }
-    // Whether the last table set filled every entry.
+    // Whether the last table set filled every entry, or none.
     bool IsComplete() const { return m_Filled.all(); }
+    bool IsEmpty() const { return m_Filled.none(); }
 
 private:
     template<size_t... Index>
@@ -84,3 +95,13 @@ private:
     Table m_Table;
     std::bitset<kEntryCount> m_Filled;
 };
+
+// A copy of table with one entry replaced, for the registrants that fill a few entries of a table
+// others fill too: SetXHooks(WithHook(GetXHooks(), &XHooks::entry, function)).
+template<class Table, class Entry>
+Table WithHook(const Table& table, Entry Table::*entry, std::type_identity_t<Entry> function)
+{
+    Table copy = table;
+    copy.*entry = function;
+    return copy;
+}

@@ -218,5 +218,6 @@ void AppendGameCenterBindings(InternalCallBindingList& bindings)
 void RegisterGameServicesScriptingBindings()
 {
     AddInternalCallRegistration(&RegisterGameCenterInternalCalls);
-    GetPlayerSubsystemHooks().deliverGameServicesResult = &DeliverGameCenterCallback;
+    SetPlayerSubsystemHooks(WithHook(GetPlayerSubsystemHooks(), &PlayerSubsystemHooks::deliverGameServicesResult,
+                                     &DeliverGameCenterCallback));
 }

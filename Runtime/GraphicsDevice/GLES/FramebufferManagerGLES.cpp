@@ -679,7 +679,7 @@ bool FramebufferManagerGLES::ReadPixels(const ReadbackImageDesc& image, int x, i
     const int bytesPerPixel = ReadbackBytesPerPixel(image.format);
     if (bytesPerPixel == 0)
         return false;
-    const TextureFormatServices* services = GetTextureFormatServices();
+    const HookTable<TextureFormatServices>& services = GetTextureFormatServicesTable();
 
     const GLuint previousDraw = CurrentGLFramebuffer();
     const GLuint previousRead = api.GetFramebufferBinding(kFramebufferRead);
@@ -727,13 +727,13 @@ bool FramebufferManagerGLES::ReadPixels(const ReadbackImageDesc& image, int x, i
         std::vector<uint8_t> pixels(size_t(width) * size_t(height) * size_t(temporaryBytes));
         api.gl.glReadPixels(x, y, width, height, ExternalFormatGLES(temporaryInternal),
                             ComponentTypeGLES(temporaryInternal), pixels.data());
-        if (services == nullptr)
+        if (services.IsEmpty())
         {
             ErrorString("ReadPixels: no texture format services are installed; nothing is read");
             succeeded = false;
         }
         for (int row = 0; succeeded && row < height; ++row)
-            services->convertImage(width, 1, temporaryFormat, pixels.data() + size_t(row) * width * temporaryBytes,
+            services.Get().convertImage(width, 1, temporaryFormat, pixels.data() + size_t(row) * width * temporaryBytes,
                                    image.format, destination + int64_t(row) * image.rowBytes);
     }
     else

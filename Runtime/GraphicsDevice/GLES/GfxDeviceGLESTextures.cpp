@@ -119,10 +119,12 @@ void UploadLevel(ApiGLES& api, int dimension, GLenum target, GLenum internalForm
 
 const TextureFormatServices* RequireServices()
 {
-    const TextureFormatServices* services = GetTextureFormatServices();
-    if (services == nullptr)
+    if (GetTextureFormatServicesTable().IsEmpty())
+    {
         ErrorString("Texture upload: no texture format services are installed; the upload is skipped");
-    return services;
+        return nullptr;
+    }
+    return &GetTextureFormatServices();
 }
 
 bool IsSRGB(int colorSpace)
@@ -135,8 +137,7 @@ bool IsSRGB(int colorSpace)
 bool DecompressSlice(const TextureFormatServices& services, int width, int height, int format, const uint8_t* source,
                      int sourceSize, uint8_t* destination)
 {
-    if (services.decompressImage != nullptr &&
-        services.decompressImage(width, height, format, source, sourceSize, destination))
+    if (services.decompressImage(width, height, format, source, sourceSize, destination))
         return true;
     memset(destination, 0, size_t(width) * size_t(height) * 4);
     return false;

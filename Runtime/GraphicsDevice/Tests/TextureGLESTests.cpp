@@ -50,7 +50,7 @@ TEST_F(TextureGLESTest, ShortDataAndMissingServicesAreRefused)
                             kTexFormatRGBA32, 2, 0, 0, 0);
     EXPECT_NE(std::string::npos, log.Text().find("the upload is skipped"));
     device->UploadTextureSubData2D(device->CreateTextureID(), data.data(), 16, 0, 0, 0, 4, 4, kTexFormatRGBA32, 0);
-    SetTextureFormatServices(nullptr);
+    SetTextureFormatServices(TextureFormatServices());
     device->UploadTexture2D(device->CreateTextureID(), kTexDim2D, data.data(), int(data.size()), 64, 64,
                             kTexFormatRGBA32, 1, 0, 0, 0);
     EXPECT_NE(std::string::npos, log.Text().find("no texture format services"));

@@ -13,7 +13,7 @@ public:
     {
         // The installed table brings the decoders; conversion blits exactly.
         InstallTextureFormatServices();
-        TextureFormatServices services = *GetTextureFormatServices();
+        TextureFormatServices services = GetTextureFormatServices();
         services.convertImage = [](int32_t width, int32_t height, int32_t sourceFormat, const void* source,
                                    int32_t destinationFormat, void* destination) {
             ImageReference from(width, height, GetRowBytesFromWidthAndFormat(width, sourceFormat), sourceFormat,
@@ -23,7 +23,7 @@ public:
             to.BlitImage(from);
             return true;
         };
-        SetTextureFormatServices(&services);
+        SetTextureFormatServices(services);
     }
-    ~ScopedTextureServices() { SetTextureFormatServices(nullptr); }
+    ~ScopedTextureServices() { SetTextureFormatServices(TextureFormatServices()); }
 };

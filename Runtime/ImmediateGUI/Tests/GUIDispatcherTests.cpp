@@ -309,9 +309,11 @@ TEST_F(GUIDispatcherTest, AFrameWithATapDispatchesBeforeUpdateRepaintsAfterTheCa
     TestGfxDevice device;
     SetGfxDevice(&device);
     RegisterImmediateGUIPlayerHooks();
-    PlayerSubsystemHooks& hooks = GetPlayerSubsystemHooks();
+    PlayerSubsystemHooks hooks = GetPlayerSubsystemHooks();
     hooks.renderCameras = [] { GUITestBehaviour::Log().push_back("cameras"); };
-    GetPlayerLoopCallbacks().canvasRenderOverlays = [] { GUITestBehaviour::Log().push_back("overlays"); };
+    SetPlayerSubsystemHooks(hooks);
+    SetPlayerLoopCallbacks(WithHook(GetPlayerLoopCallbacks(), &PlayerLoopCallbacks::canvasRenderOverlays,
+                                    [] { GUITestBehaviour::Log().push_back("overlays"); }));
     GUITestBehaviour& behaviour = Add("A");
     GetBehaviourManager().AddBehaviour(behaviour.updateNode, 0);
 
@@ -328,8 +330,8 @@ TEST_F(GUIDispatcherTest, AFrameWithATapDispatchesBeforeUpdateRepaintsAfterTheCa
     EXPECT_EQ(20.0f, Dispatcher().GetLastEvent().mousePosition.x);
 
     behaviour.updateNode.Unlink();
-    GetPlayerLoopCallbacks().canvasRenderOverlays = nullptr;
-    hooks = PlayerSubsystemHooks();
+    SetPlayerLoopCallbacks(WithHook(GetPlayerLoopCallbacks(), &PlayerLoopCallbacks::canvasRenderOverlays, nullptr));
+    SetPlayerSubsystemHooks(PlayerSubsystemHooks());
     RemoveTestGfxDevice();
 }
 

@@ -114,7 +114,7 @@ TEST_F(GUIResourcesTest, MissingBuiltinsGiveNoSkinAndNoMaterial)
 TEST(ImmediateGUIRegistration, EngineStartUpMakesTheStateAndShutDownFreesIt)
 {
     RegisterImmediateGUIPlayerHooks();
-    PlayerSubsystemHooks& hooks = GetPlayerSubsystemHooks();
+    const PlayerSubsystemHooks& hooks = GetPlayerSubsystemHooks();
     ASSERT_EQ(nullptr, GetGUIStatePtr());
     ASSERT_EQ(nullptr, GUIDispatcher::Get());
     hooks.initializeImmediateGUI();

@@ -204,7 +204,8 @@ void InitializeGIModule()
     s_KitAllocator = ZOLVA_NEW(GIKitAllocator, kMemGI)();
     GIKit::SetAllocator(s_KitAllocator);
     s_SceneManager = ZOLVA_NEW(GISceneManager, kMemGI)();
-    GetPlayerLoopCallbacks().globalIlluminationUpdate = &GISceneManagerUpdateStep;
+    SetPlayerLoopCallbacks(WithHook(GetPlayerLoopCallbacks(), &PlayerLoopCallbacks::globalIlluminationUpdate,
+                                    &GISceneManagerUpdateStep));
     GetGlobalCallbacks().unfiredHook16.Register(&EnterPlayModeHandler);
     GetGlobalCallbacks().exitPlayMode.Register(&ExitPlayModeHandler);
     CreateGIRuntimeManager();
@@ -226,7 +227,8 @@ void CleanupGIModule()
 
 void RegisterGIPlayerHooks()
 {
-    GetPlayerSubsystemHooks().updateGlobalIlluminationClients = &GISceneManagerResetAllClients;
+    SetPlayerSubsystemHooks(WithHook(GetPlayerSubsystemHooks(), &PlayerSubsystemHooks::updateGlobalIlluminationClients,
+                                     &GISceneManagerResetAllClients));
     SceneLoadHooks hooks = GetSceneLoadHooks();
     hooks.setGlobalIlluminationScenePath = &GISceneManagerLevelLoaded;
     SetSceneLoadHooks(hooks);

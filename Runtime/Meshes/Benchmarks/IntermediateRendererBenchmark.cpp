@@ -82,13 +82,13 @@ int main(int argc, char** argv)
         s_SceneList = &sceneList;
         RendererServices services;
         services.sceneIntermediateRenderers = [] { return s_SceneList; };
-        SetRendererServices(&services);
+        SetRendererServices(services);
 
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
 
-        SetRendererServices(nullptr);
+        SetRendererServices(RendererServices());
     }
     RuntimeInitCallbacks::ExecuteCleanup();
     return 0;

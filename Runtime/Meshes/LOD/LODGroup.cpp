@@ -21,10 +21,9 @@ namespace
 // The renderer's scene node, null while it is outside the scene.
 SceneNode* FindSceneNode(const Renderer& renderer)
 {
-    const RendererServices* services = GetRendererServices();
-    if (renderer.GetSceneHandle() == -1 || services == nullptr || services->getNode == nullptr)
+    if (renderer.GetSceneHandle() == -1)
         return nullptr;
-    return services->getNode(renderer.GetSceneHandle());
+    return GetRendererServices().getNode(renderer.GetSceneHandle());
 }
 
 int RegisteredLODCount(const std::vector<LOD>& lods)

@@ -81,9 +81,7 @@ void SetDirty(BillboardBatch& batch)
 
 bool FaceCameraPositionSetting()
 {
-    const RendererServices* services = GetRendererServices();
-    return services != nullptr && services->billboardsFaceCameraPosition != nullptr &&
-           services->billboardsFaceCameraPosition();
+    return GetRendererServices().billboardsFaceCameraPosition();
 }
 
 void WaitForFence(BillboardBatchMember& entry)

@@ -662,10 +662,8 @@ void BuildLineStrip(const LineParameters& parameters, const Vector3f* points, si
 bool DrawLineStrip(const Renderer& renderer, LineParameters& parameters, const Vector3f* points, size_t count,
                    MinMaxAABB& bounds, const ChannelAssigns& channels)
 {
-    const RendererServices* services = GetRendererServices();
     Matrix4x4f worldToCamera, cameraToWorld;
-    if (count < 2 || services == nullptr || services->getCurrentCameraMatrices == nullptr ||
-        !services->getCurrentCameraMatrices(worldToCamera, cameraToWorld))
+    if (count < 2 || !GetRendererServices().getCurrentCameraMatrices(worldToCamera, cameraToWorld))
         return false;
     GfxDevice& device = GetGfxDevice();
     DynamicVBO* vbo = device.GetDynamicVBO();

@@ -124,9 +124,10 @@ void Renderer::AddToScene()
 {
     if (m_SceneHandle != -1)
         return;
-    const RendererServices* services = GetRendererServices();
-    if (services != nullptr && services->addRenderer != nullptr)
-        m_SceneHandle = services->addRenderer(*this);
+    // Without a renderer scene the handle stays -1.
+    const HookTable<RendererServices>& services = GetRendererServicesTable();
+    if (services.IsSet(&RendererServices::addRenderer))
+        m_SceneHandle = services.Get().addRenderer(*this);
 }
 
 void Renderer::RemoveFromScene()
@@ -134,9 +135,7 @@ void Renderer::RemoveFromScene()
     if (m_SceneHandle == -1)
         return;
     const bool wasVisible = m_VisibleInScene;
-    const RendererServices* services = GetRendererServices();
-    if (services != nullptr && services->removeRenderer != nullptr)
-        services->removeRenderer(m_SceneHandle);
+    GetRendererServices().removeRenderer(m_SceneHandle);
     m_SceneHandle = -1;
     if (wasVisible)
         RendererBecameInvisible();
@@ -144,13 +143,13 @@ void Renderer::RemoveFromScene()
 
 void Renderer::UpdateSceneNode()
 {
-    const RendererServices* services = GetRendererServices();
-    if (m_SceneHandle == -1 || services == nullptr)
+    const HookTable<RendererServices>& services = GetRendererServicesTable();
+    if (m_SceneHandle == -1 || services.IsEmpty())
         return;
     AABB bounds;
     GetWorldAABB(bounds);
-    *services->getBounds(m_SceneHandle) = bounds;
-    SceneNode& node = *services->getNode(m_SceneHandle);
+    *services.Get().getBounds(m_SceneHandle) = bounds;
+    SceneNode& node = *services.Get().getNode(m_SceneHandle);
     node.boundsDirty = 0;
     node.needsWillRenderCallback = (GetGameObject().GetSupportedMessages() & kSupportsWillRenderObject) != 0;
     node.layer = GetLayer();
@@ -170,9 +169,9 @@ void Renderer::UpdateSceneLODInfo(SceneNode& node) const
 
 void Renderer::SupportedMessagesDidChange(uint32_t mask)
 {
-    const RendererServices* services = GetRendererServices();
-    if (m_SceneHandle != -1 && services != nullptr)
-        services->getNode(m_SceneHandle)->needsWillRenderCallback = (mask & kSupportsWillRenderObject) != 0;
+    const HookTable<RendererServices>& services = GetRendererServicesTable();
+    if (m_SceneHandle != -1 && !services.IsEmpty())
+        services.Get().getNode(m_SceneHandle)->needsWillRenderCallback = (mask & kSupportsWillRenderObject) != 0;
 }
 
 void Renderer::Deactivate(int mode)
@@ -196,13 +195,13 @@ void Renderer::CleanupBeforeDestroy()
 void Renderer::SetTransformInfoDirty()
 {
     m_BoundsDirty = true;
-    const RendererServices* services = GetRendererServices();
-    if (m_SceneHandle == -1 || services == nullptr)
+    const HookTable<RendererServices>& services = GetRendererServicesTable();
+    if (m_SceneHandle == -1 || services.IsEmpty())
         return;
-    SceneNode& node = *services->getNode(m_SceneHandle);
+    SceneNode& node = *services.Get().getNode(m_SceneHandle);
     if (node.boundsDirty)
         return;
-    services->queueDirtyBounds(m_SceneHandle);
+    services.Get().queueDirtyBounds(m_SceneHandle);
     node.boundsDirty = 1;
 }
 
@@ -403,9 +402,9 @@ void Renderer::OnTransformChangedMessage(Object* receiver, int, MessageArgument&
 void Renderer::OnLayersChangedMessage(Object* receiver, int, MessageArgument&)
 {
     auto* renderer = static_cast<Renderer*>(receiver);
-    const RendererServices* services = GetRendererServices();
-    if (renderer->m_SceneHandle != -1 && services != nullptr)
-        services->getNode(renderer->m_SceneHandle)->layer = renderer->GetLayer();
+    const HookTable<RendererServices>& services = GetRendererServicesTable();
+    if (renderer->m_SceneHandle != -1 && !services.IsEmpty())
+        services.Get().getNode(renderer->m_SceneHandle)->layer = renderer->GetLayer();
 }
 
 Transform* Renderer::GetStaticBatchIdentityTransform()

@@ -205,8 +205,7 @@ int SkinnedMeshRenderer::GetBonesPerVertex() const
 {
     if (m_Quality != 0)
         return m_Quality;
-    const RendererServices* services = GetRendererServices();
-    const int quality = services != nullptr && services->blendWeights != nullptr ? services->blendWeights() : 0;
+    const int quality = GetRendererServices().blendWeights();
     // Without quality settings the mesh's own four influences are used.
     return quality != 0 ? quality : 4;
 }

@@ -35,7 +35,7 @@ protected:
         for (InstanceID id : m_Materials)
             if (Object* object = Object::IDToPointer(id, 0))
                 DestroySingleObject(object);
-        SetRendererServices(nullptr);
+        SetRendererServices(RendererServices());
         MeshTest::TearDown();
     }
 
@@ -84,7 +84,7 @@ protected:
     {
         RendererServices services;
         services.billboardsFaceCameraPosition = [] { return s_BillboardsFaceCamera; };
-        SetRendererServices(&services);
+        SetRendererServices(services);
     }
 
     static Matrix4x4f UnrotatedCameraToWorld()

@@ -62,11 +62,11 @@ RecordingScene::RecordingScene()
         cameraToWorld = s_Current->cameraToWorld;
         return s_Current->hasCamera;
     };
-    SetRendererServices(&services);
+    SetRendererServices(services);
 }
 
 RecordingScene::~RecordingScene()
 {
-    SetRendererServices(nullptr);
+    SetRendererServices(RendererServices());
     s_Current = nullptr;
 }

@@ -91,21 +91,17 @@ class ScopedBlendWeights
 {
 public:
     explicit ScopedBlendWeights(int blendWeights)
+        : m_Saved(GetRendererServices())
     {
-        const RendererServices* current = GetRendererServices();
-        m_Had = current != nullptr;
-        if (m_Had)
-            m_Saved = *current;
-        RendererServices services = m_Had ? m_Saved : RendererServices();
+        RendererServices services = m_Saved;
         s_Value = blendWeights;
         services.blendWeights = [] { return s_Value; };
-        SetRendererServices(&services);
+        SetRendererServices(services);
     }
-    ~ScopedBlendWeights() { SetRendererServices(m_Had ? &m_Saved : nullptr); }
+    ~ScopedBlendWeights() { SetRendererServices(m_Saved); }
 
 private:
     static inline int s_Value = 0;
-    bool m_Had = false;
     RendererServices m_Saved;
 };
 

@@ -21,7 +21,8 @@ CloudWebServicesManager::CloudWebServicesManager(MemLabelId label) : GlobalGameM
 {
     GetGlobalCallbacks().unfiredHook1.Register(&CloudWebServicesManager::ShutdownCurrentHandlers);
     GetGlobalCallbacks().exitPlayMode.Register(&CloudWebServicesManager::ShutdownCurrentHandlers);
-    GetPlayerLoopCallbacks().cloudServicesUpdate = &CloudWebServicesManager::UpdateCurrent;
+    SetPlayerLoopCallbacks(WithHook(GetPlayerLoopCallbacks(), &PlayerLoopCallbacks::cloudServicesUpdate,
+                                    &CloudWebServicesManager::UpdateCurrent));
 }
 
 CloudWebServicesManager::~CloudWebServicesManager()

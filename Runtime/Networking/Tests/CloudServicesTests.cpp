@@ -104,7 +104,7 @@ TEST_F(CloudServicesTest, ManagerHooksIntoTheLoopAndTheGlobalCallbacks)
 {
     EXPECT_EQ(Object::StringToClassID("CloudWebServicesManager"), kCloudWebServicesManagerClassID);
     EXPECT_EQ(Object::GetSuperClassID(kCloudServiceHandlerBehaviourClassID), kBehaviourClassID);
-    EXPECT_NE(GetPlayerLoopCallbacks().cloudServicesUpdate, nullptr);
+    EXPECT_NE(GetPlayerLoopCallbacks().cloudServicesUpdate, HookTable<PlayerLoopCallbacks>().Get().cloudServicesUpdate);
     auto filledSlots = [](const CallbackArray<>& list) {
         int count = 0;
         for (size_t i = 0; i < CallbackArray<>::kSlotCount; ++i)

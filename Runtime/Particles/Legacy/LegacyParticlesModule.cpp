@@ -34,7 +34,8 @@ void RegisterModuleCallbacks_ParticlesLegacy()
 
 void* ParticlesLegacyModule_Initialize(void* previous)
 {
-    GetPlayerLoopCallbacks().legacyParticlesUpdate = &UpdateLegacyParticleSystems;
+    SetPlayerLoopCallbacks(WithHook(GetPlayerLoopCallbacks(), &PlayerLoopCallbacks::legacyParticlesUpdate,
+                                    &UpdateLegacyParticleSystems));
     // Legacy particles step once more while a level loads, once its objects are awake.
     GetGlobalCallbacks().levelIntegrate.Register(&UpdateLegacyParticleSystems);
     return previous;

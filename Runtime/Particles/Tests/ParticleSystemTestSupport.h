@@ -36,11 +36,11 @@ public:
         services.getNode = [](int handle) { return &s_Current->nodes[size_t(handle)]; };
         services.getBounds = [](int handle) { return &s_Current->bounds[size_t(handle)]; };
         services.queueDirtyBounds = [](int) {};
-        SetRendererServices(&services);
+        SetRendererServices(services);
     }
     ~ParticleTestScene()
     {
-        SetRendererServices(nullptr);
+        SetRendererServices(RendererServices());
         s_Current = nullptr;
     }
 

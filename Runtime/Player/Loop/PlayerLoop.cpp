@@ -21,7 +21,7 @@
 
 namespace
 {
-PlayerLoopCallbacks s_Callbacks = {};
+constinit HookTable<PlayerLoopCallbacks> s_Callbacks;
 FrameTimingStats s_Timing = {};
 int s_TargetFrameRate = -1;
 
@@ -34,12 +34,6 @@ SkinnedMeshUpdate s_SkinnedMeshUpdate = nullptr;
 
 // The shell reports no refresh rate; the synced rate assumes 60 Hz.
 const int kRefreshRate = 0;
-
-void Call(PlayerLoopCallbacks::Callback callback)
-{
-    if (callback)
-        callback();
-}
 
 // Adds the host-clock duration of its scope to one counter.
 class TimedStep
@@ -67,9 +61,9 @@ void SendMouseEvents()
 {
     const PlayerSubsystemHooks& hooks = GetPlayerSubsystemHooks();
     const BuildSettings* build = GetBuildSettings();
-    if (!IsPlayMode() || hooks.sendMouseEvents == nullptr || build == nullptr || !build->usesOnMouseEvents)
+    if (!IsPlayMode() || build == nullptr || !build->usesOnMouseEvents)
         return;
-    const bool guiUsedMouse = hooks.guiUsedMouseEvent != nullptr && hooks.guiUsedMouseEvent();
+    const bool guiUsedMouse = hooks.guiUsedMouseEvent();
     hooks.sendMouseEvents(guiUsedMouse ? 1 : 0, 1);
 }
 
@@ -87,12 +81,12 @@ void ResetDeviceFrameStats()
 
 void RunFixedSteps(TimeManager& time)
 {
-    const PlayerLoopCallbacks& callbacks = s_Callbacks;
+    const PlayerLoopCallbacks& callbacks = s_Callbacks.Get();
     uint32_t steps = 0;
     while (time.StepFixedTime())
     {
         if (steps == 0)
-            Call(callbacks.physicsFirstFixedStep);
+            callbacks.physicsFirstFixedStep();
         if (IAudio* audio = GetIAudio())
             audio->FixedUpdate();
         {
@@ -101,15 +95,15 @@ void RunFixedSteps(TimeManager& time)
         }
         {
             TimedStep timed(s_Timing.animationTicks);
-            Call(callbacks.animatorFixedFirstPass);
-            Call(callbacks.legacyAnimationUpdate);
+            callbacks.animatorFixedFirstPass();
+            callbacks.legacyAnimationUpdate();
         }
         {
             TimedStep timed(s_Timing.physicsTicks);
-            Call(callbacks.physicsSimulate);
-            Call(callbacks.physics2DFixedUpdate);
+            callbacks.physicsSimulate();
+            callbacks.physics2DFixedUpdate();
         }
-        Call(callbacks.animatorFixedSecondPass);
+        callbacks.animatorFixedSecondPass();
         RunDelayedCalls(kRunFixedFrameRate);
         ++steps;
     }
@@ -117,7 +111,17 @@ void RunFixedSteps(TimeManager& time)
 }
 } // namespace
 
-PlayerLoopCallbacks& GetPlayerLoopCallbacks()
+void SetPlayerLoopCallbacks(const PlayerLoopCallbacks& callbacks)
+{
+    s_Callbacks.Set(callbacks);
+}
+
+const PlayerLoopCallbacks& GetPlayerLoopCallbacks()
+{
+    return s_Callbacks.Get();
+}
+
+const HookTable<PlayerLoopCallbacks>& GetPlayerLoopCallbacksTable()
 {
     return s_Callbacks;
 }
@@ -204,7 +208,7 @@ void PlayerEndOfFrameCallbacks()
 {
     if (DelayedCallManager* calls = GetDelayedCallManager())
         calls->Update(kEndOfFrame);
-    Call(s_Callbacks.endOfFrame);
+    s_Callbacks.Get().endOfFrame();
 }
 
 void PlayerRender(bool presentNow)
@@ -223,9 +227,9 @@ void PlayerRender(bool presentNow)
     }
     if (!device.IsInsideFrame())
         device.BeginFrame();
-    Call(GetPlayerSubsystemHooks().setupShaderTimeParameters);
-    Call(GetPlayerSubsystemHooks().renderCameras);
-    Call(s_Callbacks.canvasRenderOverlays);
+    GetPlayerSubsystemHooks().setupShaderTimeParameters();
+    GetPlayerSubsystemHooks().renderCameras();
+    s_Callbacks.Get().canvasRenderOverlays();
     PlayerRenderGUIPass();
     s_RenderedNotPresented = true;
     if (presentNow)
@@ -260,11 +264,11 @@ void PlayerRenderGUIPass()
 
 void PlayerLoop(bool batchMode, bool updateScene)
 {
-    const PlayerLoopCallbacks& callbacks = s_Callbacks;
+    const PlayerLoopCallbacks& callbacks = s_Callbacks.Get();
 
     SyncTargetFrameRateWithVSync();
-    Call(callbacks.frameStartB);
-    Call(callbacks.frameStartA);
+    callbacks.frameStartB();
+    callbacks.frameStartA();
 
     if (s_InPlayerLoop)
     {
@@ -273,7 +277,7 @@ void PlayerLoop(bool batchMode, bool updateScene)
     }
     s_InPlayerLoop = true;
 
-    Call(callbacks.vrFrameStart);
+    callbacks.vrFrameStart();
 
     if (IsGfxDevice() && !GetGfxDevice().IsValidState() && !GetGfxDevice().HandleInvalidState())
     {
@@ -282,18 +286,18 @@ void PlayerLoop(bool batchMode, bool updateScene)
         return;
     }
 
-    Call(callbacks.cloudServicesUpdate);
+    callbacks.cloudServicesUpdate();
 
     // Every device of this build presents immediately; a deferred present would happen here.
     const int readyState = 1;
 
     GetPreloadManager().Update();
     if (updateScene)
-        Call(GetPlayerSubsystemHooks().sceneVisibilityBookkeeping);
-    Call(GetPlayerSubsystemHooks().collectTemporaryRenderTextures);
+        GetPlayerSubsystemHooks().sceneVisibilityBookkeeping();
+    GetPlayerSubsystemHooks().collectTemporaryRenderTextures();
 
-    Call(callbacks.textPreUpdate);
-    Call(callbacks.canvasPreUpdate);
+    callbacks.textPreUpdate();
+    callbacks.canvasPreUpdate();
 
     TimeManager* time = GetTimeManager();
     InputManager* input = GetInputManager();
@@ -304,24 +308,24 @@ void PlayerLoop(bool batchMode, bool updateScene)
     PumpPendingMainThreadEvents();
 
     if (time && std::fabs(time->GetTimeScale()) <= 1e-6f)
-        Call(callbacks.physicsZeroTimeScale);
+        callbacks.physicsZeroTimeScale();
 
     if (time)
         RunFixedSteps(*time);
     else
         s_Timing.fixedStepCount = 0;
 
-    Call(callbacks.physicsInterpolate);
-    Call(callbacks.physics2DInterpolate);
+    callbacks.physicsInterpolate();
+    callbacks.physics2DInterpolate();
 
     // Remembered before the GUI handles the frame's input events.
     const bool guiRequestedInputReset = input && input->GetGUIRequestsInputReset();
-    Call(GetPlayerSubsystemHooks().processGUIEvents);
+    GetPlayerSubsystemHooks().processGUIEvents();
 
     SendMouseEvents();
 
-    Call(callbacks.navigationUpdate);
-    Call(callbacks.windUpdate);
+    callbacks.navigationUpdate();
+    callbacks.windUpdate();
 
     {
         TimedStep timed(s_Timing.updateTicks);
@@ -329,35 +333,35 @@ void PlayerLoop(bool batchMode, bool updateScene)
     }
     RunDelayedCalls(kRunDynamicFrameRate);
 
-    Call(callbacks.navigationPostUpdate);
+    callbacks.navigationPostUpdate();
 
     {
         TimedStep timed(s_Timing.animationTicks);
-        Call(callbacks.animatorFirstPass);
-        Call(callbacks.legacyAnimationUpdate);
-        Call(callbacks.animatorSecondPass);
+        callbacks.animatorFirstPass();
+        callbacks.legacyAnimationUpdate();
+        callbacks.animatorSecondPass();
     }
 
-    Call(callbacks.particlesScheduleJobs);
+    callbacks.particlesScheduleJobs();
 
     {
         TimedStep timed(s_Timing.updateTicks);
         GetLateBehaviourManager().Update();
-        Call(callbacks.afterLateUpdateA);
-        Call(callbacks.afterLateUpdateB);
+        callbacks.afterLateUpdateA();
+        callbacks.afterLateUpdateB();
     }
     RunDelayedCalls(kRunDynamicFrameRate);
 
     if (IAudio* audio = GetIAudio())
         audio->Update();
 
-    Call(callbacks.legacyParticlesUpdate);
+    callbacks.legacyParticlesUpdate();
 
     if (updateScene && DeviceIsValid())
-        Call(callbacks.physicsClothPrepare);
+        callbacks.physicsClothPrepare();
 
-    Call(callbacks.particlesCompleteJobs);
-    Call(callbacks.globalIlluminationUpdate);
+    callbacks.particlesCompleteJobs();
+    callbacks.globalIlluminationUpdate();
 
     GetUpdateManager().Update();
 
@@ -370,14 +374,14 @@ void PlayerLoop(bool batchMode, bool updateScene)
     // What native plugins queued for scripts since the last frame, before the canvases update.
     DeliverQueuedScriptMessages(GetScriptMessageQueue());
 
-    Call(callbacks.canvasUpdateRenderModeOne);
-    Call(callbacks.canvasSendWillRender);
-    Call(callbacks.canvasBatchesRenderModeTwo);
-    Call(callbacks.canvasBatchesRenderModeOne);
+    callbacks.canvasUpdateRenderModeOne();
+    callbacks.canvasSendWillRender();
+    callbacks.canvasBatchesRenderModeTwo();
+    callbacks.canvasBatchesRenderModeOne();
     if (batchMode)
-        Call(GetPlayerSubsystemHooks().updateOverlayCanvases);
+        GetPlayerSubsystemHooks().updateOverlayCanvases();
 
-    Call(GetPlayerSubsystemHooks().flushPendingRendererUpdates);
+    GetPlayerSubsystemHooks().flushPendingRendererUpdates();
 
     if (updateScene && s_SkinnedMeshUpdate != nullptr && DeviceIsValid())
     {
@@ -397,8 +401,8 @@ void PlayerLoop(bool batchMode, bool updateScene)
             PlayerPresentAfterRender(readyState);
         }
     }
-    Call(GetPlayerSubsystemHooks().processDeferredShaderChecks);
-    Call(GetPlayerSubsystemHooks().sceneEndOfFrame);
+    GetPlayerSubsystemHooks().processDeferredShaderChecks();
+    GetPlayerSubsystemHooks().sceneEndOfFrame();
 
     if (input)
         input->ResetThisFrame();
@@ -406,7 +410,7 @@ void PlayerLoop(bool batchMode, bool updateScene)
     if (input && input->GetGUIRequestsInputReset() && !guiRequestedInputReset)
         input->ResetInputAxes();
 
-    Call(GetPlayerSubsystemHooks().deliverGameServicesResult);
+    GetPlayerSubsystemHooks().deliverGameServicesResult();
 
     if (readyState)
         ResetDeviceFrameStats();

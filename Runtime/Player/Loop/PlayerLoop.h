@@ -2,9 +2,11 @@
 
 #include <cstdint>
 
+#include "Runtime/CoreServices/Utilities/HookTable.h"
+
 // The optional per-frame entries of the engine modules. A module writes its entries once while it
-// registers; the loop reads each entry at its call point and skips it when it is null, so an absent
-// module costs one test per call point. The declared order is part of the module contract.
+// registers; the loop calls each entry at its call point, and an absent module's entries do
+// nothing. The declared order is part of the module contract.
 struct PlayerLoopCallbacks
 {
     using Callback = void (*)();
@@ -48,8 +50,11 @@ struct PlayerLoopCallbacks
 };
 static_assert(sizeof(PlayerLoopCallbacks) == 35 * sizeof(void (*)()), "the loop has 35 module entries");
 
-// The process-wide table, all null until the modules register.
-PlayerLoopCallbacks& GetPlayerLoopCallbacks();
+// The process-wide table, copied when set; entries left empty do nothing.
+void SetPlayerLoopCallbacks(const PlayerLoopCallbacks& callbacks);
+const PlayerLoopCallbacks& GetPlayerLoopCallbacks();
+// Which entries the modules filled.
+const HookTable<PlayerLoopCallbacks>& GetPlayerLoopCallbacksTable();
 
 // Host-clock tick counters of the timed steps and the fixed steps taken, reset by each present.
 struct FrameTimingStats

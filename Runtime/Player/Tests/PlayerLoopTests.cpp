@@ -59,10 +59,11 @@ ZOLVA_LOOP_ENTRIES(ZOLVA_DEFINE_RECORDER)
 
 void FillInstrumentedTable()
 {
-    PlayerLoopCallbacks& callbacks = GetPlayerLoopCallbacks();
+    PlayerLoopCallbacks callbacks = GetPlayerLoopCallbacks();
 #define ZOLVA_INSTALL_RECORDER(name) callbacks.name = &Record_##name;
     ZOLVA_LOOP_ENTRIES(ZOLVA_INSTALL_RECORDER)
 #undef ZOLVA_INSTALL_RECORDER
+    SetPlayerLoopCallbacks(callbacks);
 }
 
 // Records the audio module's fixed-step and per-frame updates in the call list.
@@ -135,7 +136,7 @@ protected:
     void TearDown() override
     {
         SetConsoleHook(nullptr);
-        GetPlayerLoopCallbacks() = {};
+        SetPlayerLoopCallbacks({});
         SetGameManagerAt(7, nullptr);
         DestroySingleObject(m_Time);
         TimeManager::SetRealtimeClock(nullptr);
@@ -205,7 +206,7 @@ TEST_F(PlayerLoopTest, EntriesRunInTheFixedOrderWithTheGrantedFixedSteps)
         s_Calls.clear();
         m_Time->ResetTime(true);
         m_Time->SetCaptureFramerate(c.captureFramerate);
-        GetPlayerLoopCallbacks() = {};
+        SetPlayerLoopCallbacks({});
         if (c.framesBefore)
             PlayerLoop(true, false);
         m_Time->SetTimeScale(c.timeScale);
@@ -236,7 +237,7 @@ TEST_F(PlayerLoopTest, ARecursiveCallRunsTheFrameStartOnlyAndLogsTheError)
     FillInstrumentedTable();
     static bool s_Reentered;
     s_Reentered = false;
-    GetPlayerLoopCallbacks().navigationUpdate = [] {
+    SetPlayerLoopCallbacks(WithHook(GetPlayerLoopCallbacks(), &PlayerLoopCallbacks::navigationUpdate, [] {
         s_Calls.push_back("navigationUpdate");
         if (s_Reentered)
             return;
@@ -246,7 +247,7 @@ TEST_F(PlayerLoopTest, ARecursiveCallRunsTheFrameStartOnlyAndLogsTheError)
         const std::vector<std::string> inner(s_Calls.begin() + static_cast<std::ptrdiff_t>(before), s_Calls.end());
         EXPECT_EQ((std::vector<std::string>{"frameStartB", "frameStartA"}), inner);
         EXPECT_TRUE(IsPlayerInLoop()) << "the guard stays set for the outer frame";
-    };
+    }));
     const int frames = m_Time->GetFrameCount();
 
     PlayerLoop(true, false);
@@ -309,7 +310,8 @@ TEST_F(PlayerLoopTest, InputAxesUpdateAtTheStartAndPressesEndWithTheFrame)
 
     // A GUI that asks for an input reset during a frame gets every key released at its end.
     input->SetGUIRequestsInputReset(false);
-    GetPlayerLoopCallbacks().canvasSendWillRender = [] { GetInputManager()->SetGUIRequestsInputReset(true); };
+    SetPlayerLoopCallbacks(WithHook(GetPlayerLoopCallbacks(), &PlayerLoopCallbacks::canvasSendWillRender,
+                                    [] { GetInputManager()->SetGUIRequestsInputReset(true); }));
     PlayerLoop(true, false);
     EXPECT_FALSE(input->GetKey(StringToKey("space")));
 
@@ -347,7 +349,7 @@ TEST_F(PlayerLoopTest, VideoTexturesUpdateAfterTheUpdateManagerWhenTheSceneUpdat
         s_Calls.clear();
         m_Time->ResetTime(true);
         m_Time->SetCaptureFramerate(20);
-        GetPlayerLoopCallbacks() = {};
+        SetPlayerLoopCallbacks({});
         FillInstrumentedTable();
         SetIAudio(&audio);
         PlayerLoop(true, updateScene);
@@ -374,7 +376,7 @@ TEST_F(PlayerLoopTest, MouseEventsGoToScriptsAfterTheInterpolationWhilePlayingWi
         BuildSettings::RegisterClass();
     auto* build = static_cast<BuildSettings*>(Object::Produce(kBuildSettingsClassID, 0, kMemBaseObject, kCreateObjectDefault));
     SetGameManagerAt(kGameManagerSlotBuildSettings, build);
-    PlayerSubsystemHooks& hooks = GetPlayerSubsystemHooks();
+    PlayerSubsystemHooks hooks = GetPlayerSubsystemHooks();
     hooks.sendMouseEvents = [](int mouseUsedByGui, int skipRenderTextureCameras) {
         s_Calls.push_back("mouse " + std::to_string(mouseUsedByGui) + " " + std::to_string(skipRenderTextureCameras));
     };
@@ -404,6 +406,7 @@ TEST_F(PlayerLoopTest, MouseEventsGoToScriptsAfterTheInterpolationWhilePlayingWi
         hooks.guiUsedMouseEvent = nullptr;
         if (c.guiHook)
             hooks.guiUsedMouseEvent = [] { return s_GuiUsedMouse; };
+        SetPlayerSubsystemHooks(hooks);
         FillInstrumentedTable();
         s_Calls.clear();
         PlayerLoop(true, false);
@@ -417,6 +420,7 @@ TEST_F(PlayerLoopTest, MouseEventsGoToScriptsAfterTheInterpolationWhilePlayingWi
     }
     hooks.sendMouseEvents = nullptr;
     hooks.guiUsedMouseEvent = nullptr;
+    SetPlayerSubsystemHooks(hooks);
     SetIsPlayMode(true);
     SetGameManagerAt(kGameManagerSlotBuildSettings, nullptr);
     DestroySingleObject(build);

@@ -268,8 +268,10 @@ TEST_F(PlayerStartupTest, StartsLoadsTheManagersRunsFramesAndQuitsAfterTheFrame)
             StartChild(-1);
             // The graphics stage warms the preloaded shaders once, after the always-included ones.
             static std::string s_ShaderSteps;
-            GetPlayerSubsystemHooks().loadAlwaysIncludedShaders = [] { s_ShaderSteps += "included "; };
-            GetPlayerSubsystemHooks().warmUpPreloadedShaders = [] { s_ShaderSteps += "warm-up "; };
+            SetPlayerSubsystemHooks(WithHook(GetPlayerSubsystemHooks(), &PlayerSubsystemHooks::loadAlwaysIncludedShaders,
+                                             [] { s_ShaderSteps += "included "; }));
+            SetPlayerSubsystemHooks(WithHook(GetPlayerSubsystemHooks(), &PlayerSubsystemHooks::warmUpPreloadedShaders,
+                                             [] { s_ShaderSteps += "warm-up "; }));
             PlayerStartEngineNoGraphics(bundle + "/Data");
             PlayerSettings* settings = GetPlayerSettingsPtr();
             if (settings == nullptr || settings->productName != "Fixture" || settings->targetResolution != 6)
@@ -313,7 +315,8 @@ TEST_F(PlayerStartupTest, PauseFocusAndLevelsFollowTheBuildSettings)
         {
             StartChild(-1);
             static int s_AudioPauses = 0;
-            GetPlayerSubsystemHooks().setAudioApplicationPause = [](bool) { ++s_AudioPauses; };
+            SetPlayerSubsystemHooks(WithHook(GetPlayerSubsystemHooks(), &PlayerSubsystemHooks::setAudioApplicationPause,
+                                             [](bool) { ++s_AudioPauses; }));
             PlayerStartEngineNoGraphics(bundle + "/Data");
             SetPlayerPause(2);
             SetPlayerPause(2);

@@ -6,6 +6,7 @@
 
 #include "Platform/UIKit/UIView.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Utilities/HookTable.h"
 #include "Runtime/Player/iOS/MouseEmulation.h"
 #include "Runtime/Player/iOS/SensorInput.h"
 
@@ -29,7 +30,7 @@ struct TouchState
     uint32_t inputFrame = 1;
     std::set<std::shared_ptr<UIView>> ignoredViews;
     std::set<std::shared_ptr<UIView>> mainRelativeViews;
-    TouchEnvironment environment;
+    HookTable<TouchEnvironment> environment;
 };
 
 TouchState& State()
@@ -56,7 +57,7 @@ void RemoveView(std::set<std::shared_ptr<UIView>>& views, const UIView* view)
 Vector2f ViewPointToScreen(const UIView* view, CGPoint point)
 {
     int width = 0, height = 0;
-    State().environment.screenSize(width, height);
+    State().environment.Get().screenSize(width, height);
     const CGRect bounds = view->bounds();
     const float x = static_cast<float>(point.x) / static_cast<float>(bounds.size.width);
     const float y = static_cast<float>(point.y) / static_cast<float>(bounds.size.height);
@@ -66,7 +67,7 @@ Vector2f ViewPointToScreen(const UIView* view, CGPoint point)
 
 void SetTouchEnvironment(const TouchEnvironment& environment)
 {
-    State().environment = environment;
+    State().environment.Set(environment);
 }
 
 void ResetTouchPool()
@@ -176,7 +177,7 @@ void UpdateTouches(const UITouchSet& changed, const UITouchSet& all)
                 slot->pendingPhase = phase;
         }
 
-        const UIView* reference = Contains(s.mainRelativeViews, view) ? s.environment.mainView() : view;
+        const UIView* reference = Contains(s.mainRelativeViews, view) ? s.environment.Get().mainView() : view;
         const CGPoint location = t->locationInView(reference);
         slot->touch.rawPosition = Vector2f(static_cast<float>(location.x), static_cast<float>(location.y));
         slot->touch.position = ViewPointToScreen(reference, location);

@@ -119,7 +119,7 @@ TEST_F(TextRenderingModuleTest, CleanUpWithdrawsTheInterfaceAndEmptiesTheCache)
     TextRenderingModule_Cleanup(nullptr);
     EXPECT_EQ(GetITextRendering(), nullptr);
     EXPECT_TRUE(TextMeshGenerator::GetCachedGenerators().empty());
-    EXPECT_EQ(GetPlayerLoopCallbacks().textPreUpdate, nullptr);
+    EXPECT_EQ(GetPlayerLoopCallbacks().textPreUpdate, HookTable<PlayerLoopCallbacks>().Get().textPreUpdate);
     EXPECT_EQ(CountHooks(GetGfxDeviceHookLists().first, &TextMeshGenerator::Flush), 0);
     // Started again, the module holds one entry in each list.
     TextRenderingModule_Initialize(nullptr);

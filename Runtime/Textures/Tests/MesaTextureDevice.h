@@ -28,7 +28,7 @@ public:
         {
             SetGfxDevice(nullptr);
             ZOLVA_DELETE(device, kMemGfxDevice);
-            SetTextureFormatServices(nullptr);
+            SetTextureFormatServices(TextureFormatServices());
             SetRenderTextureFormatLookup(nullptr);
         }
         m_Mesa.Stop();

@@ -353,7 +353,7 @@ TEST_F(RenderTextureTest, ImageFormatLookupAnswersColorTextureIDsOfRegisteredTex
         ~Uninstall()
         {
             SetRenderTextureFormatLookup(nullptr);
-            SetTextureFormatServices(nullptr);
+            SetTextureFormatServices(TextureFormatServices());
         }
     } uninstall;
     struct Case
@@ -478,12 +478,12 @@ protected:
             },
             [](int rect[4]) { rect[0] = rect[1] = rect[2] = rect[3] = 0; },
             [](float rect[4]) { rect[0] = rect[1] = rect[2] = rect[3] = 0.0f; }};
-        SetRenderManagerServices(&services);
+        SetRenderManagerServices(services);
     }
     void TearDown() override
     {
         pool.ReleaseAll();
-        SetRenderManagerServices(nullptr);
+        SetRenderManagerServices(RenderManagerServices());
         RenderTextureTest::TearDown();
     }
 
@@ -560,8 +560,10 @@ TEST_F(TempPoolTest, LevelLoadAndShutdownHooksEmptyTheProcessPool)
     RegisterTexturesClassInstallers();
     TempRenderTextureManager* processPool = GetTempRenderTextureManager();
     ASSERT_NE(nullptr, processPool);
-    ASSERT_NE(nullptr, GetSceneLoadHooks().releaseUnusedTemporaryRenderTextures);
-    ASSERT_NE(nullptr, GetPlayerSubsystemHooks().releaseTemporaryRenderTextures);
+    ASSERT_NE(HookTable<SceneLoadHooks>().Get().releaseUnusedTemporaryRenderTextures,
+              GetSceneLoadHooks().releaseUnusedTemporaryRenderTextures);
+    ASSERT_NE(HookTable<PlayerSubsystemHooks>().Get().releaseTemporaryRenderTextures,
+              GetPlayerSubsystemHooks().releaseTemporaryRenderTextures);
 
     RenderTexture* idle = processPool->GetTempBuffer(64, 64, 0, 0, 0, 0, 1);
     RenderTexture* held = processPool->GetTempBuffer(64, 64, 0, 0, 0, 0, 1);
@@ -576,7 +578,7 @@ TEST_F(TempPoolTest, LevelLoadAndShutdownHooksEmptyTheProcessPool)
     GetPlayerSubsystemHooks().releaseTemporaryRenderTextures();
     EXPECT_EQ(nullptr, Object::IDToPointer(heldID, 0));
 
-    GetPlayerSubsystemHooks() = savedPlayer;
+    SetPlayerSubsystemHooks(savedPlayer);
     SetSceneLoadHooks(savedScene);
 }
 
@@ -618,14 +620,14 @@ protected:
                 rect[1] = 7.0f;
                 rect[2] = rect[3] = 100.0f;
             }};
-        SetRenderManagerServices(&services);
+        SetRenderManagerServices(services);
         texture = Make<Texture2D>(kTexture2DClassID);
         ASSERT_TRUE(texture->InitTexture(8, 4, kTexFormatARGB32, 0, 1));
         memset(texture->GetTextureData()->GetData(), 0, 8 * 4 * 4);
     }
     void TearDown() override
     {
-        SetRenderManagerServices(nullptr);
+        SetRenderManagerServices(RenderManagerServices());
         RenderTextureTest::TearDown();
     }
 

@@ -236,7 +236,7 @@ protected:
 
     void TearDown() override
     {
-        SetRenderManagerServices(nullptr);
+        SetRenderManagerServices(RenderManagerServices());
         s_Fake = nullptr;
         if (m_Mesa.device == nullptr)
             return;
@@ -280,7 +280,7 @@ TEST_F(SuperSizeMesaTest, LargeShotIsAssembledFromJitteredTilesInOrder)
     if (!m_Started)
         return;
     const RenderManagerServices services = FakeServices();
-    SetRenderManagerServices(&services);
+    SetRenderManagerServices(services);
 
     for (const int factor : {2, 3})
     {
@@ -342,7 +342,7 @@ TEST_F(SuperSizeMesaTest, WithoutCamerasThePlainWindowIsCaptured)
     // Window and back buffer the same: a table with no cameras still names the window.
     RenderManagerServices services = FakeServices();
     services.getCameras = nullptr;
-    SetRenderManagerServices(&services);
+    SetRenderManagerServices(services);
     DrawTile(0, 0);
     // The shell binds the frame it presents for reading before it captures.
     uint8_t probe[4];

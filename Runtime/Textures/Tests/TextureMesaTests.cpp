@@ -10,8 +10,8 @@ namespace
 TEST(TexturesRegistrationTest, FormatServicesSizeAndConvert)
 {
     InstallTextureFormatServices();
-    const TextureFormatServices* services = GetTextureFormatServices();
-    ASSERT_NE(nullptr, services);
+    ASSERT_FALSE(GetTextureFormatServicesTable().IsEmpty());
+    const TextureFormatServices* services = &GetTextureFormatServices();
     EXPECT_EQ(64, services->calculateImageSize(4, 4, kTexFormatRGBA32));
     EXPECT_EQ(4, services->getMinimumTextureSize(kTexFormatETC2_RGB));
     const uint8_t argb[4] = {200, 1, 2, 3};
@@ -19,7 +19,7 @@ TEST(TexturesRegistrationTest, FormatServicesSizeAndConvert)
     ASSERT_TRUE(services->convertImage(1, 1, kTexFormatARGB32, argb, kTexFormatRGBA32, rgba));
     EXPECT_EQ((std::vector<uint8_t>{1, 2, 3, 200}), std::vector<uint8_t>(rgba, rgba + 4));
     EXPECT_FALSE(services->convertImage(4, 4, kTexFormatETC2_RGB, argb, kTexFormatRGBA32, rgba));
-    SetTextureFormatServices(nullptr);
+    SetTextureFormatServices(TextureFormatServices());
 }
 
 TEST(TexturesRegistrationTest, LoadIntegrationUploadsQueuedTextures)
@@ -27,9 +27,9 @@ TEST(TexturesRegistrationTest, LoadIntegrationUploadsQueuedTextures)
     const LoadIntegrationHooks saved = GetLoadIntegrationHooks();
     RegisterTexturesClassInstallers();
     EXPECT_EQ(&Texture2D::ProcessQueuedUploads, GetLoadIntegrationHooks().uploadQueuedTextures);
-    EXPECT_NE(nullptr, GetTextureFormatServices());
+    EXPECT_FALSE(GetTextureFormatServicesTable().IsEmpty());
     SetLoadIntegrationHooks(saved);
-    SetTextureFormatServices(nullptr);
+    SetTextureFormatServices(TextureFormatServices());
 }
 
 // A Texture2D uploaded through the OpenGL ES device on Mesa (surfaceless EGL) and read back.

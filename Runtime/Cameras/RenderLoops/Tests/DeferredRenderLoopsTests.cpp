@@ -55,12 +55,12 @@ protected:
         hooks.setupDeferredLight = &SetupPointLight;
         hooks.validateDeferredLightMaterial = [](int path, Material*& material) { material = s_LightMaterials[path]; };
         hooks.renderSkybox = [](Camera&) { DrawLog().push_back("Sky"); };
-        SetLightingHooks(&hooks);
+        SetLightingHooks(hooks);
     }
 
     void TearDown() override
     {
-        SetLightingHooks(nullptr);
+        SetLightingHooks(LightingHooks());
         for (Material*& material : s_LightMaterials)
             material = nullptr;
         camera->GetCommandBuffers().RemoveAll();

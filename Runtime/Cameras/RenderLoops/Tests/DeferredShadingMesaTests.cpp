@@ -82,13 +82,13 @@ protected:
                 material = s_LightMaterial;
         };
         hooks.collectLightCullingMasks = [](dynamic_array<uint32_t>& masks) { masks.push_back(~(1u << kUnlitLayer)); };
-        SetLightingHooks(&hooks);
+        SetLightingHooks(hooks);
         return true;
     }
 
     void TearDown() override
     {
-        SetLightingHooks(nullptr);
+        SetLightingHooks(LightingHooks());
         s_LightMaterial = nullptr;
         GetGraphicsCaps().supportsDeferredShading = m_SavedDeferredShading;
         MesaLoopTest::TearDown();

@@ -112,7 +112,7 @@ TEST_F(PerObjectParamsTest, RenderersWithoutProbesAskForTheDefaultReflectionOnce
         out = ReflectionProbeBlendInfo();
         out.probes[0].hdr = Vector4f(1.0f, 0.0f, 0.0f, 0.0f);
     };
-    SetLightingHooks(&hooks);
+    SetLightingHooks(hooks);
     s_DefaultRequests = 0;
     ReflectionProbeTracker reflections(batch);
     LoggingRenderer plain("p"), probed("q");
@@ -143,7 +143,7 @@ TEST_F(PerObjectParamsTest, RenderersWithoutProbesAskForTheDefaultReflectionOnce
     reflections.SetForRenderer(plain, bounds);
     EXPECT_EQ(1.0f, Builtin(hdr).x);
     EXPECT_EQ(3, s_DefaultRequests);
-    SetLightingHooks(nullptr);
+    SetLightingHooks(LightingHooks());
 }
 
 TEST_F(PerObjectParamsTest, StaticallyBatchedLightmappedRendererSendsTheDefaultScaleOffset)
@@ -202,7 +202,7 @@ TEST_F(PerObjectParamsTest, ReflectionProbesGoToTheSpecCubeVectorsByTheRenderers
         out.probes[0].hdr = out.probes[1].hdr = Vector4f(1.0f, 0.0f, 0.0f, 0.0f);
         out.weight = 1.0f;
     };
-    SetLightingHooks(&hooks);
+    SetLightingHooks(hooks);
     ReflectionProbeTracker reflections(batch);
     LoggingRenderer renderer("r");
 
@@ -221,5 +221,5 @@ TEST_F(PerObjectParamsTest, ReflectionProbesGoToTheSpecCubeVectorsByTheRenderers
     EXPECT_EQ(Vector4f(4, 5, 6, 1), Builtin(BuiltinIndex("zolva_SpecCube0_ProbePosition")));
     EXPECT_EQ(Vector4f(3, 0, 0, 0), Builtin(BuiltinIndex("zolva_SpecCube1_HDR")));
     EXPECT_EQ(0.75f, Builtin(BuiltinIndex("zolva_SpecCube1_BoxMin")).w);
-    SetLightingHooks(nullptr);
+    SetLightingHooks(LightingHooks());
 }

@@ -141,9 +141,9 @@ public:
             reinterpret_cast<ForwardLightsBlock*>(blocks.data() + offset)->mainLight = &s_MainLights[s_BlocksBuilt++ % 8];
             return offset;
         };
-        SetLightingHooks(&hooks);
+        SetLightingHooks(hooks);
     }
-    ~DistinctLightsHooks() { SetLightingHooks(nullptr); }
+    ~DistinctLightsHooks() { SetLightingHooks(LightingHooks()); }
 };
 } // namespace
 

@@ -31,11 +31,11 @@ public:
             s_VertexLights.assign(lights, lights + count);
         };
         hooks.getLightmapTables = []() -> const LightmapTables* { return &s_VertexLitLightmaps; };
-        SetLightingHooks(&hooks);
+        SetLightingHooks(hooks);
     }
     ~VertexLitHooks()
     {
-        SetLightingHooks(nullptr);
+        SetLightingHooks(LightingHooks());
         s_VertexLitLightmaps = LightmapTables();
     }
 };

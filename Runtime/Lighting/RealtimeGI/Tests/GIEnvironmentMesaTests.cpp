@@ -70,7 +70,7 @@ protected:
     {
         if (device != nullptr)
         {
-            SetTextureFormatServices(nullptr);
+            SetTextureFormatServices(TextureFormatServices());
             SetGameManagerAt(kGameManagerSlotRenderSettings, m_PreviousSettings);
             GetTempRenderTextureManager()->ReleaseAll();
             ReleaseSkyboxMeshes();

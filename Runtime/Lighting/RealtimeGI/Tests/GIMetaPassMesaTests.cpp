@@ -106,7 +106,7 @@ protected:
                     DestroyObjectImmediately(object, false);
             Renderer::ProcessPendingUpdates();
             GetTempRenderTextureManager()->ReleaseAll();
-            SetTextureFormatServices(nullptr);
+            SetTextureFormatServices(TextureFormatServices());
         }
         MesaCurrentDeviceTest::TearDown();
     }

@@ -23,7 +23,7 @@ int s_CallbackCasterCount = -1;
 struct ScopedLightingHooks
 {
     ScopedLightingHooks() { RegisterLightingPlayerHooks(); }
-    ~ScopedLightingHooks() { SetLightingHooks(nullptr); }
+    ~ScopedLightingHooks() { SetLightingHooks(LightingHooks()); }
 };
 
 void RecordCasterCallback(SceneCullResults& results, RendererCullLists&)
