@@ -1,10 +1,11 @@
 #pragma once
 
-// The project's registration lists: which engine classes, optional modules and subsystem steps
-// this game uses. Nothing is discovered at run time; a class or module missing from these lists
-// does not exist for the game. Called once, after the runtime start and before the engine starts.
-void RegisterProjectClasses();
-void RegisterProjectModules();
-void RegisterProjectSubsystemHooks();
-// All three, in that order.
+#include "Runtime/CoreServices/Startup/RegistrationStage.h"
+
+// The project's registration table: the libraries this game uses, each through its one
+// registration entry. Nothing is discovered at run time; a library missing from the table does not
+// exist for the game.
+// One stage over every library of the table, in its order.
+void RegisterProjectStage(RegistrationStage stage);
+// Every stage in turn; called once, after the runtime start and before the engine starts.
 void RegisterProjectLists();

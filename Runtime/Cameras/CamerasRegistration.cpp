@@ -5,6 +5,8 @@
 #include "Runtime/Cameras/Culling/OcclusionArea.h"
 #include "Runtime/Cameras/Culling/OcclusionPortal.h"
 #include "Runtime/Cameras/Culling/LightingHooks.h"
+#include "Runtime/Cameras/Culling/UmbraModule.h"
+#include "Runtime/Cameras/Culling/VRModule.h"
 #include "Runtime/Cameras/Effects/Flare.h"
 #include "Runtime/Cameras/Effects/FlareLayer.h"
 #include "Runtime/Cameras/Effects/Halo.h"
@@ -13,6 +15,7 @@
 #include "Runtime/Cameras/QualitySettings.h"
 #include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/Cameras/RendererScene.h"
+#include "Runtime/Cameras/ScriptBindings/CameraBindings.h"
 #include "Runtime/Meshes/LOD/LODGroupManager.h"
 #include "Runtime/Meshes/Renderers/BillboardBatchManager.h"
 #include "Runtime/Meshes/Renderers/BillboardRenderer.h"
@@ -93,4 +96,25 @@ void RegisterRendererGlobalCallbacks()
         if (BillboardRendererRegistry* registry = GetBillboardRendererRegistryPtr())
             registry->OnBeforeCameraRender();
     });
+}
+
+void RegisterCameras(RegistrationStage stage)
+{
+    switch (stage)
+    {
+    case RegistrationStage::kClasses:
+        RegisterCamerasClassInstallers();
+        break;
+    case RegistrationStage::kModules:
+        RegisterModuleCallbacks_Umbra();
+        RegisterModuleCallbacks_VR();
+        break;
+    case RegistrationStage::kHooks:
+        RegisterCamerasPlayerHooks();
+        RegisterRendererGlobalCallbacks();
+        break;
+    case RegistrationStage::kScriptBindings:
+        RegisterCameraScriptingBindings();
+        break;
+    }
 }

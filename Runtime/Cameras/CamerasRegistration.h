@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/CoreServices/Startup/RegistrationStage.h"
+
 // Hands the engine class list the installers of this subsystem's classes (quality settings,
 // cameras, lens flares, halos, occlusion areas and portals). Call once before the engine registers
 // its classes.
@@ -15,3 +17,7 @@ void RegisterCamerasPlayerHooks();
 // Puts the renderers' steps into the global callback lists: the sprite renderers' default material
 // is loaded by the list run after graphics start-up. Call once at registration.
 void RegisterRendererGlobalCallbacks();
+
+// The cameras' one registration entry: the functions above, the occlusion and VR modules and the
+// camera internal calls.
+void RegisterCameras(RegistrationStage stage);

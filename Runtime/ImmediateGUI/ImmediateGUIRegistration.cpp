@@ -1,6 +1,8 @@
 #include "Runtime/ImmediateGUI/ImmediateGUIRegistration.h"
 
 #include "Runtime/ImmediateGUI/GUIDispatcher.h"
+#include "Runtime/ImmediateGUI/ScriptBindings/GUIBindings.h"
+#include "Runtime/ImmediateGUI/ScriptGUI/ScriptGUIRegistration.h"
 #include "Runtime/Mono/Serialization/GUIStyle.h"
 #include "Runtime/Player/PlayerStartup.h"
 
@@ -23,4 +25,21 @@ void RegisterImmediateGUIPlayerHooks()
             dispatcher->Repaint();
     };
     SetPlayerSubsystemHooks(hooks);
+}
+
+void RegisterImmediateGUI(RegistrationStage stage)
+{
+    switch (stage)
+    {
+    case RegistrationStage::kHooks:
+        RegisterImmediateGUIPlayerHooks();
+        RegisterScriptGUI();
+        break;
+    case RegistrationStage::kScriptBindings:
+        RegisterImmediateGUIScriptingBindings();
+        break;
+    case RegistrationStage::kClasses:
+    case RegistrationStage::kModules:
+        break;
+    }
 }

@@ -1,5 +1,6 @@
 #include "Runtime/Meshes/MeshesRegistration.h"
 
+#include "Runtime/CoreServices/Utilities/HookTable.h"
 #include "Runtime/Meshes/LOD/LODGroup.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
@@ -11,8 +12,10 @@
 #include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Meshes/Renderers/SpriteRenderer.h"
 #include "Runtime/Meshes/Renderers/TrailRenderer.h"
+#include "Runtime/Meshes/ScriptBindings/RendererBindings.h"
 #include "Runtime/Meshes/VertexData/VertexFormat.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/Serialization/SceneLoading.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
 
 namespace
@@ -39,4 +42,22 @@ void RegisterMeshesClassInstallers()
     SetClassInstaller(kLODGroupClassID, &LODGroup::InstallClassCallbacks);
     SetClassInstaller(kBillboardAssetClassID, &BillboardAsset::InstallClassCallbacks);
     SetClassInstaller(kBillboardRendererClassID, &BillboardRenderer::InstallClassCallbacks);
+}
+
+void RegisterMeshes(RegistrationStage stage)
+{
+    switch (stage)
+    {
+    case RegistrationStage::kClasses:
+        RegisterMeshesClassInstallers();
+        break;
+    case RegistrationStage::kHooks:
+        SetSceneLoadHooks(WithHook(GetSceneLoadHooks(), &SceneLoadHooks::updatePendingRenderers, &Renderer::ProcessPendingUpdates));
+        break;
+    case RegistrationStage::kScriptBindings:
+        RegisterRendererScriptingBindings();
+        break;
+    case RegistrationStage::kModules:
+        break;
+    }
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Runtime/RuntimeShader.h"
+#include "Runtime/Shaders/ScriptBindings/MaterialBindings.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderGlobalState.h"
@@ -65,4 +66,22 @@ void RegisterShadersPlayerHooks()
     hooks.destroyShaders = &Shader::CleanupShaders;
     SetPlayerSubsystemHooks(hooks);
     SetClearShaderPassApplier(&ApplyClearShaderPass);
+}
+
+void RegisterShaders(RegistrationStage stage)
+{
+    switch (stage)
+    {
+    case RegistrationStage::kClasses:
+        RegisterShadersClassInstallers();
+        break;
+    case RegistrationStage::kHooks:
+        RegisterShadersPlayerHooks();
+        break;
+    case RegistrationStage::kScriptBindings:
+        RegisterMaterialScriptingBindings();
+        break;
+    case RegistrationStage::kModules:
+        break;
+    }
 }

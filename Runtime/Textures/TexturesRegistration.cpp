@@ -12,6 +12,7 @@
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/ScriptBindings/TextureBindings.h"
 #include "Runtime/Textures/TempRenderTextureManager.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"
@@ -94,4 +95,20 @@ void InstallTextureFormatServices()
                                                  &DecompressImage};
     SetTextureFormatServices(services);
     SetRenderTextureFormatLookup(&RenderTexture::GetColorFormatOfTextureID);
+}
+
+void RegisterTextures(RegistrationStage stage)
+{
+    switch (stage)
+    {
+    case RegistrationStage::kClasses:
+        RegisterTexturesClassInstallers();
+        break;
+    case RegistrationStage::kScriptBindings:
+        RegisterTextureScriptingBindings();
+        break;
+    case RegistrationStage::kModules:
+    case RegistrationStage::kHooks:
+        break;
+    }
 }

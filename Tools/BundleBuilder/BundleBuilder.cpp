@@ -2277,8 +2277,8 @@ void StartBundleBuilderEngine()
     RuntimeInitCallbacks::ExecuteInitializations();
     Thread::InitMainThreadID();
     // The player's own lists, so the builder knows exactly the classes the player can load.
-    RegisterProjectClasses();
-    RegisterProjectModules();
+    RegisterProjectStage(RegistrationStage::kClasses);
+    RegisterProjectStage(RegistrationStage::kModules);
     RegisterAllClasses();
     Object::InitializeAllClasses();
     MessageHandler::Create();
