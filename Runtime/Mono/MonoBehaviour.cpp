@@ -8,6 +8,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoBehaviourPropertyBinding.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Serialization/FileLoadFailures.h"
 #include "Runtime/Serialization/TransferSlots.h"
 #include "Runtime/Serialization/UnloadUnusedAssets.h"
 #include "Runtime/Mono/Serialization/ManagedSerialization.h"
@@ -223,6 +224,10 @@ void MonoBehaviour::CreateManagedInstance(ScriptingClass* klass, ScriptingObject
     {
         if (IsPlayMode())
             WarningStringObject(GetScriptTypeErrorMessage(scriptType, GetScriptFullName().c_str()).c_str(), GetInstanceID());
+        // A stored behaviour whose script cannot run: its file, or the one its script reference
+        // points into, did not load as it was built.
+        RecordFileLoadFailureOf(GetInstanceID());
+        RecordFileLoadFailureOf(m_Script.GetInstanceID());
         return;
     }
 

@@ -3,6 +3,7 @@
 #include "Runtime/CoreServices/Files/PathNameUtility.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Serialization/FileLoadFailures.h"
 #include "Runtime/Serialization/TransferSlots.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
 
@@ -63,7 +64,12 @@ void MonoScript::AwakeOnLoadingThread()
 
 void MonoScript::Rebuild()
 {
-    SetCache(GetScriptingClassByName(m_AssemblyName.c_str(), m_Namespace.c_str(), GetScriptClassName().c_str()));
+    ScriptingClass* klass = GetScriptingClassByName(m_AssemblyName.c_str(), m_Namespace.c_str(), GetScriptClassName().c_str());
+    SetCache(klass);
+    // A stored script naming a class the assemblies lack leaves its behaviours without code: the
+    // file holding it did not load as it was built.
+    if (klass == nullptr)
+        RecordFileLoadFailureOf(GetInstanceID());
 }
 
 void MonoScript::SetCache(ScriptingClass* klass)

@@ -11,6 +11,7 @@
 #include "Runtime/CoreServices/Logging/LogHooks.h"
 #include "Runtime/CoreServices/Memory/STLAllocator.h"
 #include "Runtime/Mono/MonoApi.h"
+#include "Runtime/Serialization/FileLoadFailures.h"
 
 namespace
 {
@@ -186,7 +187,10 @@ ScriptingAssembly* ScriptingOpenAssembly(const char* path)
 {
     ScriptingAssembly* assembly = mono_domain_assembly_open(s_RootDomain, path);
     if (assembly == nullptr)
+    {
         ErrorStringMsg("Failed to load managed assembly '%s'", path);
+        RecordFileLoadFailure(path);
+    }
     return assembly;
 }
 

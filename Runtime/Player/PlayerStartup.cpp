@@ -36,6 +36,7 @@
 #include "Runtime/Serialization/BatchDelete.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Serialization/CoreObjectTransfers.h"
+#include "Runtime/Serialization/FileLoadFailures.h"
 #include "Runtime/Serialization/LoadSceneOperation.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/PreloadManager.h"
@@ -183,6 +184,17 @@ bool ProjectGetsFocusMessages()
     return gets;
 }
 
+// Names, each on a line of its own after the error logged where it failed, the files the start-up
+// read so far and could not load as they were built; true when there is any. The run needs every
+// file it reads this early, so it ends rather than going on with what could be read of them.
+bool ReportFileLoadFailures()
+{
+    const std::vector<std::string> failed = TakeFileLoadFailures();
+    for (const std::string& name : failed)
+        ConsolePrintf("The file '%s' could not be loaded.\n", name.c_str());
+    return !failed.empty();
+}
+
 void SendToAllGameObjects(const MessageIdentifier& message, bool value)
 {
     MessageArgument argument = MessageArgument::Bool(value);
@@ -279,6 +291,8 @@ bool PlayerInitEngineNoGraphics(const std::string& dataPath)
         ConsolePrintf("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
         return false;
     }
+    if (ReportFileLoadFailures())
+        return false;
     s_Hooks.Get().afterProjectManagersLoaded();
     return true;
 }
@@ -327,6 +341,8 @@ bool PlayerInitEngineGraphics()
         ConsolePrintf("PlayerInitEngineGraphics: %s\n", error.c_str());
         return false;
     }
+    if (ReportFileLoadFailures())
+        return false;
     s_Hooks.Get().setupShaderTimeParameters();
     return true;
 }
@@ -341,10 +357,12 @@ void PlayerLoadFirstScene()
         CreateLoadSceneOperation("mainData", "sharedassets0.assets", 0,
                                  LoadSceneOperation::kFirstScene, true);
     GetPreloadManager().WaitForAllOperations();
-    // Without its first scene the player has nothing to run; the load has logged which file failed.
+    // Without its first scene, or with only part of it, the player has nothing sound to run; the
+    // load has logged which file failed.
+    const bool partlyLoaded = ReportFileLoadFailures();
     const bool failed = operation->DidFail();
     operation->Release();
-    if (failed)
+    if (failed || partlyLoaded)
         FailStartup("the first scene could not be loaded");
 }
 

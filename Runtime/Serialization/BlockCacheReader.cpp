@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/Serialization/FileLoadFailures.h"
 #include "Runtime/Serialization/ResourceImage.h"
 
 void BlockCacheReader::InitRead(CacheReaderBase& cacher, size_t position, size_t size)
@@ -200,6 +201,7 @@ const uint8_t* BlockCacheReader::FetchResourceImageData(uint64_t offset, uint64_
     if (image == nullptr || image->GetData() == nullptr || offset > image->GetSize() || size > image->GetSize() - offset)
     {
         ErrorStringMsg("Resource image for '%s' couldn't be loaded!", m_Cacher->GetPathName());
+        RecordFileLoadFailure(m_Cacher->GetPathName());
         return nullptr;
     }
     return image->GetData() + offset;

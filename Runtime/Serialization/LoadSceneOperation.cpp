@@ -4,6 +4,7 @@
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/Serialization/AssetBundleManager.h"
+#include "Runtime/Serialization/FileLoadFailures.h"
 #include "Runtime/Serialization/LoadingClassIDs.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/PreloadData.h"
@@ -190,6 +191,18 @@ void LoadSceneOperation::IntegrateMainThread()
                 break;
             default:
                 break;
+        }
+    }
+    // A scene loaded after the start-up goes on with what could be read of it; the files that did
+    // not load as they were built are named. The first scene's are the start-up's to report.
+    if (m_LoadMode != kFirstScene)
+    {
+        const std::vector<std::string> failed = TakeFileLoadFailures();
+        if (!m_Failed.load())
+        {
+            for (const std::string& name : failed)
+                ErrorStringMsg("The scene '%s' was loaded with errors: '%s' could not be loaded as it was built.",
+                               m_ScenePath.c_str(), name.c_str());
         }
     }
     std::vector<InstanceID>().swap(m_PreloadIDs);

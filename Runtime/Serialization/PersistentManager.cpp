@@ -12,6 +12,7 @@
 #include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/ObjectModel/Object.h"
 #include "Runtime/ObjectModel/ObjectModelHooks.h"
+#include "Runtime/Serialization/FileLoadFailures.h"
 #include "Runtime/Serialization/LoadedObjectQueue.h"
 #include "Runtime/Serialization/PathNamePersistentManager.h"
 #include "Runtime/Serialization/ResourceImage.h"
@@ -229,6 +230,7 @@ StreamEntry& PersistentManager::OpenSerializedFile(int32_t index)
     m_Streams[size_t(index)].loadError = result;
     if (result != 0)
     {
+        RecordFileLoadFailure(path);
         file->Release();
         m_Streams[size_t(index)].file = nullptr;
         return m_Streams[size_t(index)];
@@ -273,12 +275,11 @@ std::string PersistentManager::GetLoadError(const char* path)
 bool PersistentManager::FileReferences(const char* referrer, const char* path)
 {
     MutexLock lock(m_MainMutex);
-    const int32_t from = InsertPathName(referrer, false);
-    if (from == -1)
-        return false;
+    // Inserted when absent: a scene loaded later may be the first to name itself and its asset file.
+    const int32_t from = InsertPathName(referrer, true);
     const SerializedFile* file = OpenSerializedFile(from).file;
-    const int32_t to = InsertPathName(path, false);
-    if (file == nullptr || to == -1)
+    const int32_t to = InsertPathName(path, true);
+    if (file == nullptr)
         return false;
     for (const ExternalFileRef& reference : file->GetExternalRefs())
     {
@@ -306,6 +307,7 @@ bool PersistentManager::LoadExternalStream(const char* path, const char* streamP
     m_Streams[size_t(index)].loadError = result;
     if (result != 0)
     {
+        RecordFileLoadFailure(path);
         file->Release();
         m_Streams[size_t(index)].file = nullptr;
         return false;

@@ -7,6 +7,7 @@
 #include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/ObjectModel/Object.h"
 #include "Runtime/Serialization/InstanceIDQueue.h"
+#include "Runtime/Serialization/FileLoadFailures.h"
 #include "Runtime/Serialization/LoadedObjectQueue.h"
 #include "Runtime/Serialization/LoadingClassIDs.h"
 #include "Runtime/Serialization/SerializedFile.h"
@@ -48,6 +49,7 @@ Object* PersistentManager::LoadObjectChecked(InstanceID instanceID)
         ErrorString("Recursive Serialization is not supported. You can't dereference a PPtr while loading. (Constructors of C# "
                     "classes may not load objects either eg. EditorGUIUtility.TextContent should be moved to OnEnable. See "
                     "stacktrace.)");
+        RecordFileLoadFailure(PathIndexToPathName(m_ActiveReadFileIndex));
         return nullptr;
     }
     Object* object = LoadObjectCore(instanceID);

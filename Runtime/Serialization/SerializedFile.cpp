@@ -10,6 +10,7 @@
 #include "Runtime/Serialization/ByteSwap.h"
 #include "Runtime/Serialization/CheckedReader.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Runtime/Serialization/FileLoadFailures.h"
 #include "Runtime/Serialization/FileCacherRead.h"
 #include "Runtime/Serialization/ResourceImage.h"
 
@@ -585,6 +586,8 @@ void SerializedFile::ReadObject(int64_t pathID, int readMode, bool persistent, c
         size_t consumed = reader.GetCacheReader().End() - position;
         if (consumed > info->byteSize)
             ReportSerializationLayoutMismatch(info->classID, className, int(info->byteSize), int(consumed));
+        if (consumed > info->byteSize || reader.GetCacheReader().IsOutOfBounds())
+            RecordFileLoadFailure(m_Cacher->GetPathName());
         if (didCheckedRead != nullptr)
             *didCheckedRead = true;
     }
@@ -596,6 +599,8 @@ void SerializedFile::ReadObject(int64_t pathID, int readMode, bool persistent, c
         size_t consumed = reader.GetCacheReader().End() - position;
         if (consumed != info->byteSize)
             ReportSerializationLayoutMismatch(info->classID, className, int(info->byteSize), int(consumed));
+        if (consumed != info->byteSize || reader.GetCacheReader().IsOutOfBounds())
+            RecordFileLoadFailure(m_Cacher->GetPathName());
     }
     else
     {
@@ -606,6 +611,8 @@ void SerializedFile::ReadObject(int64_t pathID, int readMode, bool persistent, c
         size_t consumed = reader.GetCacheReader().End() - position;
         if (consumed != info->byteSize)
             ReportSerializationLayoutMismatch(info->classID, className, int(info->byteSize), int(consumed));
+        if (consumed != info->byteSize || reader.GetCacheReader().IsOutOfBounds())
+            RecordFileLoadFailure(m_Cacher->GetPathName());
     }
 
     if (storedTree != nullptr)

@@ -1,6 +1,8 @@
 #include "Runtime/Serialization/Tests/CheckedTestSupport.h"
 
+#include "Runtime/CoreServices/Files/PathNameUtility.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/Serialization/FileLoadFailures.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
 
@@ -36,6 +38,7 @@ public:
     ~OpenedFile() { m_File->Release(); }
     SerializedFile& operator*() { return *m_File; }
     SerializedFile* operator->() { return m_File; }
+    std::string GetName() const { return GetLastPathNameComponent(m_Disk->path); }
 
 private:
     std::unique_ptr<TempFile> m_Disk;
@@ -139,6 +142,7 @@ TEST_F(ReadObjectTest, StreamReadReportsASizeMismatchAndBuiltinsGetHideFlags)
 
     TestLinkObject* target = Make(0, "");
     bool checked = true;
+    TakeFileLoadFailures();
     StdoutCapture log;
     file->ReadObject(1, 1, true, nullptr, &checked, *target);
     std::string text = log.Take();
@@ -149,4 +153,33 @@ TEST_F(ReadObjectTest, StreamReadReportsASizeMismatchAndBuiltinsGetHideFlags)
              int(data.size() - 4), int(data.size()));
     EXPECT_NE(text.find(expected), std::string::npos) << text;
     EXPECT_EQ(target->GetHideFlags(), 0x3f);
+    // The start-up learns which file failed, by its name.
+    EXPECT_EQ(TakeFileLoadFailures(), std::vector<std::string>{file.GetName()});
+}
+
+// An object read that leaves its bytes, and one read as stored, as the start-up sees them: only
+// the first file is recorded, once however many of its objects fail.
+TEST_F(ReadObjectTest, AReadOutsideItsBytesRecordsTheFileOnce)
+{
+    TestLinkObject* source = Make(6, "abc");
+    std::vector<uint8_t> data = WriteFields(*source);
+    SerializedFileWriter cut, whole;
+    for (SerializedFileWriter* writer : {&cut, &whole})
+    {
+        writer->SetHasTypeTrees(false);
+        writer->AddType(kTestLinkObjectClassID, nullptr);
+    }
+    cut.AddObjectData(1, kTestLinkObjectClassID, kTestLinkObjectClassID, data.data(), data.size() - 2);
+    cut.AddObjectData(2, kTestLinkObjectClassID, kTestLinkObjectClassID, data.data(), data.size() - 2);
+    whole.AddObjectData(1, kTestLinkObjectClassID, kTestLinkObjectClassID, data.data(), data.size());
+    OpenedFile cutFile(cut), wholeFile(whole);
+    TakeFileLoadFailures();
+
+    StdoutCapture log;
+    for (int64_t pathID : {1, 2})
+        cutFile->ReadObject(pathID, 1, true, nullptr, nullptr, *Make(0, ""));
+    wholeFile->ReadObject(1, 1, true, nullptr, nullptr, *Make(0, ""));
+    EXPECT_NE(log.Take().find("is corrupted! Remove it and launch zolva again!"), std::string::npos);
+    EXPECT_EQ(TakeFileLoadFailures(), std::vector<std::string>{cutFile.GetName()});
+    EXPECT_TRUE(TakeFileLoadFailures().empty());
 }
