@@ -1,6 +1,7 @@
 // Runs the player on seeded damaged copies of a built bundle and checks that each run ends
-// cleanly: exit 0, or exit 1 with a line naming the damaged file; never a signal, never the time
-// bound, and never a file left in the working directory.
+// cleanly: exit 0 with its scripts able to run, or with a line naming the damaged file (a scene
+// loaded later reports it and the game goes on), or exit 1 with such a line; never a signal,
+// never the time bound, and never a file left in the working directory.
 //
 //   DamagedBundleTest PLAYER DATA_DIR SCRATCH_DIR [--copies N] [--jobs J] [--seconds S] [--shard K/N]
 //
@@ -352,6 +353,10 @@ pid_t StartPlayer(const std::string& player, const Run& run)
     _exit(122);
 }
 
+// The lines of a behaviour whose script class is missing and of an assembly that did not load.
+const char* const kScriptMissing = "The referenced script on this Behaviour is missing!";
+const char* const kAssemblyMissing = "Failed to load managed assembly";
+
 // Empty when the run ended as it should.
 std::string Judge(const Run& run, int status)
 {
@@ -368,18 +373,26 @@ std::string Judge(const Run& run, int status)
             return "left a crash report " + entry.path().string();
     }
     const int code = WEXITSTATUS(status);
-    if (code == 0)
-        return std::string();
-    if (code != 1)
+    if (code != 0 && code != 1)
         return "exited with " + std::to_string(code);
     std::ifstream in(run.folder / "log.txt");
-    std::string line;
+    std::string line, scriptless;
+    bool named = false;
     while (std::getline(in, line))
     {
-        if (line.find(run.damage.file) != std::string::npos)
-            return std::string();
+        if (scriptless.empty() && (line.find(kScriptMissing) != std::string::npos || line.find(kAssemblyMissing) != std::string::npos))
+            scriptless = line;
+        named = named || line.find(run.damage.file) != std::string::npos;
     }
-    return "exited with 1 without a line naming " + run.damage.file;
+    if (named)
+        return std::string();
+    if (code == 1)
+        return "exited with 1 without a line naming " + run.damage.file;
+    // A run that goes on although scripts could not run looks fine while its game never loaded,
+    // unless a scene loaded later reported the damaged file and the game went on without it.
+    if (!scriptless.empty())
+        return "exited with 0 although its scripts could not run (" + scriptless + "), without a line naming " + run.damage.file;
+    return std::string();
 }
 
 bool PrepareRun(const fs::path& data, Run& run)
@@ -481,12 +494,15 @@ int main(int argc, char** argv)
         damages.push_back(renamed);
     }
     std::mt19937 random(20261217u);
-    while (int(damages.size()) < copies)
+    // The serialized files take turns, so every one of them (each scene, each shared file, the
+    // built-in resources) gets its share of the changes.
+    for (size_t turn = 0; int(damages.size()) < copies; ++turn)
     {
-        const size_t t = std::uniform_int_distribution<size_t>(0, targets.size() - 1)(random);
+        const size_t t = turn % targets.size();
         Damage damage;
-        if (MakeSeededDamage(random, targets[t], targetBytes[t], damage))
-            damages.push_back(damage);
+        while (!MakeSeededDamage(random, targets[t], targetBytes[t], damage))
+            damage = Damage();
+        damages.push_back(damage);
     }
 
     // A shard runs every N-th copy of the same seeded list, so shards together cover it exactly once.
