@@ -138,8 +138,9 @@ function(zolva_add_fuzz_target name)
     foreach(library IN LISTS ARG_INSTRUMENT)
       target_compile_options(${library} PRIVATE -fsanitize=fuzzer-no-link)
     endforeach()
-    # Runs the corpus once and leaves it as it is.
-    set(replay_options -runs=0)
+    # Runs the corpus once and leaves it as it is; an input that takes longer than a second is a
+    # finding, as in scripts/fuzz.sh.
+    set(replay_options -runs=0 -timeout=1)
   else()
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/Runtime/CoreServices/Fuzz/FuzzReplayMain.cpp)
   endif()

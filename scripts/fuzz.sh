@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs fuzz targets of a libFuzzer build (build-fuzz/ or $ZOLVA_BUILD_DIR; see docs/fuzzing.md) for a
 # while each, two at a time at low priority, each on a scratch copy of its seed corpus. A target
-# whose resident memory passes 512 MB counts as a finding (libFuzzer's -rss_limit_mb). Prints one
-# line per target: its result, its peak resident memory and where its log is.
+# whose resident memory passes 512 MB counts as a finding (libFuzzer's -rss_limit_mb), and so does
+# an input that takes longer than a second (-timeout). Prints one line per target: its result, its
+# peak resident memory and where its log is.
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...] (default 600 seconds, every target).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -35,6 +36,12 @@ declare -A corpus=(
   [DynamicFontFuzz]=Runtime/Text/Fuzz/Corpus
   [RichTextFuzz]=
   [WebAnswerFuzz]=Classes/Fuzz/WebAnswerCorpus
+  [GIDataFilesFuzz]=Runtime/Lighting/RealtimeGI/Fuzz/Corpus
+  [OcclusionDataFuzz]=Platform/OcclusionKit/Fuzz/Corpus
+  [ResourceFileFuzz]=Platform/SoundKit/Fuzz/ResourceCorpus
+  [DownloadCacheInfoFuzz]=Runtime/Serialization/Fuzz/DownloadCacheCorpus
+  [DataBlockFuzz]=Runtime/Networking/Fuzz/Corpus
+  [BundleSourceFuzz]=Tools/BundleBuilder/Fuzz/Corpus
 )
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
@@ -56,7 +63,7 @@ run_one() {
   fi
   local status=0
   (cd "$dir" && nice -n 10 /usr/bin/time -f '%M' -o "$dir/peak-kb" \
-    "$build_dir/bin/$target" -max_total_time="$seconds" -rss_limit_mb=512 -timeout=60 \
+    "$build_dir/bin/$target" -max_total_time="$seconds" -rss_limit_mb=512 -timeout=1 \
     -artifact_prefix="$dir/artifacts/" "$dir/corpus" >"$dir/log" 2>&1) || status=$?
   local peak
   peak=$(($(tail -n1 "$dir/peak-kb") / 1024))

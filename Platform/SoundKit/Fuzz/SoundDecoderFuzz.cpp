@@ -4,11 +4,11 @@
 //
 // Input: one byte choosing the decoder and the loop mode, four bytes of the voice's frequency
 // (a float, any bits), then the file.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "Platform/SoundKit/Fuzz/FuzzMemoryFile.h"
 #include "Platform/SoundKit/SoundKit.h"
 #include "Platform/SoundKit/SoundKitHooks.h"
 
@@ -16,47 +16,6 @@ using namespace SoundKit;
 
 namespace
 {
-struct MemoryFile
-{
-    const uint8_t* data;
-    unsigned size;
-    unsigned position;
-};
-
-MemoryFile g_File;
-
-Result OpenFile(const char*, int, unsigned* fileSize, void** handle, void**)
-{
-    g_File.position = 0;
-    *fileSize = g_File.size;
-    *handle = &g_File;
-    return kResultOK;
-}
-
-Result CloseFile(void*, void*)
-{
-    return kResultOK;
-}
-
-Result ReadFile(void* handle, void* buffer, unsigned sizeBytes, unsigned* bytesRead, void*)
-{
-    MemoryFile& file = *static_cast<MemoryFile*>(handle);
-    const unsigned count = std::min(sizeBytes, file.size - file.position);
-    std::memcpy(buffer, file.data + file.position, count);
-    file.position += count;
-    *bytesRead = count;
-    return count == sizeBytes ? kResultOK : kResultFileEOF;
-}
-
-Result SeekFile(void* handle, unsigned position, void*)
-{
-    MemoryFile& file = *static_cast<MemoryFile*>(handle);
-    if (position > file.size)
-        return kResultFileCouldNotSeek;
-    file.position = position;
-    return kResultOK;
-}
-
 // The last choice is headerless PCM, which takes no type hint.
 const SoundType kTypes[] = {kSoundTypeWAV, kSoundTypeMPEG, kSoundTypeMOD, kSoundTypeXM, kSoundTypeIT, kSoundTypeS3M, kSoundTypeUnknown};
 const SoundFormat kRawFormats[] = {kSoundFormatPCM8, kSoundFormatPCM16, kSoundFormatPCM24, kSoundFormatPCM32, kSoundFormatPCMFloat};
@@ -69,7 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t choice = data[0];
     float frequency = 0.0f;
     std::memcpy(&frequency, data + 1, sizeof(frequency));
-    g_File = {data + 5, unsigned(size - 5), 0};
 
     SetPreferredOutput("capture");
     System* system = nullptr;
@@ -82,10 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CreateSoundExInfo exinfo = {};
         exinfo.cbsize = sizeof(CreateSoundExInfo);
         exinfo.suggestedsoundtype = type;
-        exinfo.useropen = &OpenFile;
-        exinfo.userclose = &CloseFile;
-        exinfo.userread = &ReadFile;
-        exinfo.userseek = &SeekFile;
+        FuzzMemoryFile::Use(data + 5, unsigned(size - 5), exinfo);
         unsigned mode = (choice & 0x80) != 0 ? kModeLoopNormal : kModeLoopOff;
         if (raw)
         {
