@@ -75,6 +75,11 @@ const DisplayQueries kDisplayQueries = {
 };
 } // namespace
 
+PlayerShellEngine::PlayerShellEngine()
+{
+    SetTargetFrameRateObserver(&ZolvaFramerateChangeCallback);
+}
+
 void PlayerShellEngine::StartRuntime(int argc, char** argv)
 {
     ShellEngine::StartRuntime(argc, argv);

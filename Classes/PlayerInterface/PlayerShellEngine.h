@@ -9,6 +9,8 @@
 class PlayerShellEngine : public ShellEngine
 {
 public:
+    // The frame rate a game sets reaches the shell's display link (ZolvaFramerateChangeCallback).
+    PlayerShellEngine();
     void StartRuntime(int argc, char** argv) override;
     void StartEngineWithoutGraphics(const char* dataFolder) override;
     void StartEngineGraphics() override;

@@ -1,9 +1,12 @@
 #include "Classes/Tests/ShellTestSupport.h"
 
-#include "Classes/Notifications/Notifications.h"
+#include <utility>
 
+#include "Classes/Notifications/Notifications.h"
+#include "Classes/PlayerInterface/PlayerShellEngine.h"
 #include "Platform/Metal/Metal.h"
 #include "Platform/UIKit/CADisplayLink.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
 
 using testing::ElementsAre;
 
@@ -154,6 +157,20 @@ TEST_F(ShellTest, DisplayLinkIntervalAtCreationAndOnLaterChanges)
         controller->createDisplayLink();
         EXPECT_EQ(row.atCreation, controller->displayLink()->frameInterval());
     }
+}
+
+// The player's engine hands the rate a game sets (the scripts' target frame rate) to the display
+// link, as the stand-in does.
+TEST_F(ShellTest, TheGamesTargetFrameRateSetsTheDisplayLinkInterval)
+{
+    LaunchAndStart();
+    PlayerShellEngine player;
+    for (const auto& [rate, interval] : {std::pair{60, 1}, std::pair{30, 2}, std::pair{20, 3}, std::pair{-1, 1}})
+    {
+        SetTargetFrameRate(rate);
+        EXPECT_EQ(interval, controller->displayLink()->frameInterval()) << rate;
+    }
+    SetTargetFrameRateObserver(nullptr);
 }
 
 TEST_F(ShellTest, DisplayLinkPacesFramesByItsInterval)

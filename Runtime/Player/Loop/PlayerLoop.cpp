@@ -30,6 +30,7 @@ bool s_RenderedNotPresented = false;
 bool s_PresentedOnce = false;
 
 VSyncCountQuery s_VSyncCountQuery = nullptr;
+TargetFrameRateObserver s_TargetFrameRateObserver = nullptr;
 SkinnedMeshUpdate s_SkinnedMeshUpdate = nullptr;
 
 // The shell reports no refresh rate; the synced rate assumes 60 Hz.
@@ -134,6 +135,13 @@ const FrameTimingStats& GetFrameTimingStats()
 void SetTargetFrameRate(int rate)
 {
     s_TargetFrameRate = rate;
+    if (s_TargetFrameRateObserver)
+        s_TargetFrameRateObserver(rate);
+}
+
+void SetTargetFrameRateObserver(TargetFrameRateObserver observer)
+{
+    s_TargetFrameRateObserver = observer;
 }
 
 int GetTargetFrameRate()

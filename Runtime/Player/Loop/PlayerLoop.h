@@ -98,9 +98,12 @@ void SetVSyncCountQuery(VSyncCountQuery query);
 using SkinnedMeshUpdate = void (*)();
 void SetSkinnedMeshUpdate(SkinnedMeshUpdate update);
 
-// -1, unlimited, until the game sets one.
+// -1, unlimited, until the game sets one. Every rate set is also handed, as given, to the
+// observer: the shell above paces its display link by it.
 void SetTargetFrameRate(int rate);
 int GetTargetFrameRate();
+using TargetFrameRateObserver = void (*)(int rate);
+void SetTargetFrameRateObserver(TargetFrameRateObserver observer);
 
 // Player frame state, for the shell's resolution handling and for tests.
 bool IsPlayerInLoop();

@@ -264,6 +264,20 @@ TEST_F(PlayerLoopTest, TheTargetFrameRateDefaultsToUnlimited)
     EXPECT_EQ(-1, GetTargetFrameRate());
 }
 
+std::vector<int> s_ObservedRates;
+
+TEST_F(PlayerLoopTest, TheObserverHearsEveryTargetFrameRateAsGiven)
+{
+    s_ObservedRates.clear();
+    SetTargetFrameRateObserver([](int rate) { s_ObservedRates.push_back(rate); });
+    for (int rate : {60, 60, 0, -1, 240})
+        SetTargetFrameRate(rate);
+    SetTargetFrameRateObserver(nullptr);
+    SetTargetFrameRate(30);
+    SetTargetFrameRate(-1);
+    EXPECT_EQ((std::vector<int>{60, 60, 0, -1, 240}), s_ObservedRates);
+}
+
 TEST(PlayerLoopFrameRate, SyncedRateFollowsVSyncOrTheTarget)
 {
     struct Case
