@@ -3,14 +3,18 @@
 // which its loading scene loads (to compare in one run: the game may take up to twice as long).
 // Each run prints the anchor line with the wall clock of every start-up stage, and the stages are
 // reported as the time each took after the one before (the first from the spawn). With a display
-// the player opens its window, as the anchors measure; without one it runs headless.
+// the player opens its window, as the anchors measure; without one it runs headless. Beside them,
+// the game's frame rate on its home screen and in a run, counted by the frames workload once
+// scripted taps have taken the game there.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <filesystem>
 #include <map>
 #include <spawn.h>
 #include <string>
@@ -49,8 +53,10 @@ std::map<std::string, long long> ParseAnchorLine(const std::string& output, cons
     return marks;
 }
 
-// Runs the player once; its standard output, or false when it could not run or failed.
-bool RunPlayer(const char* bundle, const std::string& workload, std::string& output)
+// Runs the player once with the workload, the extra environment and the extra arguments; its
+// standard output, or false when it could not run or failed.
+bool RunPlayer(const char* bundle, const std::string& workload, const std::vector<std::string>& extraEnvironment,
+               const std::vector<std::string>& extra, std::string& output)
 {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
@@ -64,11 +70,13 @@ bool RunPlayer(const char* bundle, const std::string& workload, std::string& out
     std::vector<std::string> arguments = {ZOLVA_PLAYER_PATH, "--data", bundle};
     if (getenv("DISPLAY") == nullptr)
         arguments.push_back("--headless");
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
-    std::vector<std::string> environment = {"ANCHOR_WORKLOAD=" + workload};
+    std::vector<std::string> environment = extraEnvironment;
+    environment.push_back("ANCHOR_WORKLOAD=" + workload);
     for (char** variable = environ; *variable != nullptr; ++variable)
     {
         if (strncmp(*variable, "ANCHOR_", 7) != 0)
@@ -104,7 +112,7 @@ void MeasureStartup(benchmark::State& state, const char* bundle, const std::stri
     {
         std::string output;
         const long long spawned = EpochMicroseconds();
-        const bool ran = RunPlayer(bundle, workload, output);
+        const bool ran = RunPlayer(bundle, workload, {}, {}, output);
         const std::map<std::string, long long> marks = ParseAnchorLine(output, workload);
         if (!ran || marks.size() != sizeof(kStages) / sizeof(kStages[0]))
         {
@@ -133,4 +141,76 @@ void BM_PlayerStartupToGameHomeScreen(benchmark::State& state)
     MeasureStartup(state, ZOLVA_GAME_BUNDLE, "home");
 }
 BENCHMARK(BM_PlayerStartupToGameHomeScreen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
+
+// The frames workload's count, from its line; 0 when there is none.
+double FramesLineValue(const std::string& output, const char* key)
+{
+    const size_t line = output.find("ANCHOR workload=frames ");
+    if (line == std::string::npos)
+        return 0.0;
+    const size_t at = output.find(std::string(" ") + key + "=", line);
+    return at == std::string::npos ? 0.0 : atof(output.c_str() + at + strlen(key) + 2);
+}
+
+// The game's frames over fresh processes, from its 130th frame for 1.2 s, with the scripted taps
+// of a first start; each iteration's time is its mean frame time, and the counters give the
+// median and lowest rates. The run's taps are those of the whole-game test (GO, the tutorial,
+// then five jumps that pass two score lines): on the frames workload's frame clock the run climbs
+// the same course in every process, and the count ends before the player falls out of the view
+// (about frame 300, after which the game-over screens come).
+// The taps are in the screen's points: the anchors' 640x960 window, or the headless 768x1024.
+void MeasureGameFrames(benchmark::State& state, bool run)
+{
+    const bool window = getenv("DISPLAY") != nullptr;
+    const std::string centre = window ? ":320:480" : ":384:512";
+    std::vector<std::string> extra;
+    if (run)
+    {
+        extra = {"--tap", window ? "60:320:822" : "60:384:878", "--tap", "90" + centre};
+        for (int frame = 140; frame <= 204; frame += 16)
+            extra.insert(extra.end(), {"--tap", std::to_string(frame) + centre});
+    }
+    std::vector<double> rates;
+    for (auto _ : state)
+    {
+        std::string output;
+        char home[] = "/tmp/zolva-game-frames-XXXXXX";
+        if (mkdtemp(home) == nullptr)
+        {
+            state.SkipWithError("no scratch folder for the save");
+            break;
+        }
+        // The environment's entries come first, so they win over the same names inherited.
+        const bool ran = RunPlayer(ZOLVA_GAME_BUNDLE, "frames",
+                                   {std::string("XDG_DATA_HOME=") + home, "ZOLVA_RANDOM_SEED=20261218", "ANCHOR_WARMUP_FRAMES=130",
+                                    "ANCHOR_SECONDS=1.2"},
+                                   extra, output);
+        std::filesystem::remove_all(home);
+        const double fps = FramesLineValue(output, "fps");
+        if (!ran || fps <= 0.0 || (run && output.find("Main:StartRun") == std::string::npos))
+        {
+            state.SkipWithError("the player failed, printed no frames line, or the run did not start");
+            break;
+        }
+        rates.push_back(fps);
+        state.SetIterationTime(1.0 / fps);
+    }
+    if (rates.empty())
+        return;
+    std::sort(rates.begin(), rates.end());
+    state.counters["fps_median"] = benchmark::Counter(rates[rates.size() / 2]);
+    state.counters["fps_min"] = benchmark::Counter(rates.front());
+}
+
+void BM_GameHomeScreenFrames(benchmark::State& state)
+{
+    MeasureGameFrames(state, false);
+}
+BENCHMARK(BM_GameHomeScreenFrames)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+void BM_GameRunFrames(benchmark::State& state)
+{
+    MeasureGameFrames(state, true);
+}
+BENCHMARK(BM_GameRunFrames)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 } // namespace

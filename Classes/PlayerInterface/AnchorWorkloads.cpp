@@ -18,6 +18,7 @@
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Serialization/PreloadManager.h"
 
 namespace
 {
@@ -27,6 +28,8 @@ using Clock = std::chrono::steady_clock;
 // builds it in metres at 30 pixels each, y upwards.
 constexpr float kPixelsPerMeter = 30.0f;
 constexpr float kBoxHeightPixels = 960.0f;
+// The frames workload's frame clock.
+constexpr int kFramesClockRate = 60;
 
 int EnvironmentCount(const char* name, int fallback)
 {
@@ -77,11 +80,14 @@ struct PhysicsRun
 
 PhysicsRun s_Physics;
 
-// The sprites workload's frame count: frames after the warm-up, until the measured time is over.
-struct SpritesRun
+// The sprites and frames workloads' frame count: frames after the warm-up (in seconds or in
+// frames), until the measured time is over.
+struct FrameCount
 {
     Clock::time_point start;
     double warmup = 1.0;
+    long warmupFrames = 0;
+    long framesSeen = 0;
     double seconds = 5.0;
     bool measuring = false;
     Clock::time_point measureStart;
@@ -89,7 +95,7 @@ struct SpritesRun
     bool finished = false;
 };
 
-SpritesRun s_Sprites;
+FrameCount s_Count;
 
 double SecondsSince(Clock::time_point start, Clock::time_point now)
 {
@@ -104,27 +110,34 @@ void FinishPresent()
         backend->FinishPresent();
 }
 
-void CountSpritesFrame()
+// True once the measured time is over, with the frames and seconds in s_Count.
+bool CountFrame()
 {
-    if (s_Sprites.finished)
-        return;
+    if (s_Count.finished)
+        return false;
     const Clock::time_point now = Clock::now();
-    if (!s_Sprites.measuring)
+    if (!s_Count.measuring)
     {
-        if (SecondsSince(s_Sprites.start, now) < s_Sprites.warmup)
-            return;
-        s_Sprites.measuring = true;
-        s_Sprites.measureStart = now;
-        return;
+        ++s_Count.framesSeen;
+        if (SecondsSince(s_Count.start, now) < s_Count.warmup || s_Count.framesSeen <= s_Count.warmupFrames)
+            return false;
+        s_Count.measuring = true;
+        s_Count.measureStart = now;
+        return false;
     }
-    ++s_Sprites.frames;
-    if (SecondsSince(s_Sprites.measureStart, now) < s_Sprites.seconds)
-        return;
+    ++s_Count.frames;
+    if (SecondsSince(s_Count.measureStart, now) < s_Count.seconds)
+        return false;
     FinishPresent();
-    const double elapsed = SecondsSince(s_Sprites.measureStart, Clock::now());
-    s_Sprites.finished = true;
-    printf("ANCHOR workload=sprites engine=zolva n=%d frames=%ld seconds=%.3f fps=%.2f\n", EnvironmentCount("ANCHOR_N", 1000),
-           s_Sprites.frames, elapsed, elapsed > 0.0 ? double(s_Sprites.frames) / elapsed : 0.0);
+    s_Count.finished = true;
+    return true;
+}
+
+void PrintFramesLine(const char* workload, const char* extra)
+{
+    const double elapsed = SecondsSince(s_Count.measureStart, Clock::now());
+    printf("ANCHOR workload=%s engine=zolva%s frames=%ld seconds=%.3f fps=%.2f\n", workload, extra, s_Count.frames, elapsed,
+           elapsed > 0.0 ? double(s_Count.frames) / elapsed : 0.0);
     fflush(stdout);
     RequestQuit();
 }
@@ -206,6 +219,8 @@ AnchorWorkload RequestedAnchorWorkload()
         return AnchorWorkload::kHome;
     if (strcmp(workload, "sprites") == 0)
         return AnchorWorkload::kSprites;
+    if (strcmp(workload, "frames") == 0)
+        return AnchorWorkload::kFrames;
     if (strcmp(workload, "physics") == 0)
         return AnchorWorkload::kPhysics;
     return AnchorWorkload::kNone;
@@ -213,11 +228,22 @@ AnchorWorkload RequestedAnchorWorkload()
 
 void InstallAnchorWorkload(AnchorWorkload workload)
 {
-    if (workload == AnchorWorkload::kSprites)
+    if (workload == AnchorWorkload::kSprites || workload == AnchorWorkload::kFrames)
     {
-        s_Sprites.warmup = EnvironmentSeconds("ANCHOR_WARMUP", 1.0);
-        s_Sprites.seconds = EnvironmentSeconds("ANCHOR_SECONDS", 5.0);
-        s_Sprites.start = Clock::now();
+        const bool sprites = workload == AnchorWorkload::kSprites;
+        s_Count.warmup = sprites ? EnvironmentSeconds("ANCHOR_WARMUP", 1.0) : 0.0;
+        s_Count.warmupFrames = sprites ? 0 : EnvironmentCount("ANCHOR_WARMUP_FRAMES", 120);
+        s_Count.seconds = EnvironmentSeconds("ANCHOR_SECONDS", 5.0);
+        s_Count.start = Clock::now();
+    }
+    // On a frame clock a game meets its scripted taps on the same screen and in the same state
+    // however fast the machine draws: every frame advances 1/60 s, and background scene loads
+    // take a fixed number of frames.
+    if (workload == AnchorWorkload::kFrames)
+    {
+        if (TimeManager* time = GetTimeManager())
+            time->SetCaptureFramerate(kFramesClockRate);
+        GetPreloadManager().SetFrameLockstep(true);
     }
     if (workload != AnchorWorkload::kPhysics)
         return;
@@ -261,8 +287,14 @@ void AnchorWorkloadAfterFrame(AnchorWorkload workload, bool firstPresent)
         }
         s_NextSceneLoaded = GetPlayerLevelState().levelIndex > 0;
     }
-    if (workload == AnchorWorkload::kSprites)
-        CountSpritesFrame();
+    if (workload == AnchorWorkload::kSprites && CountFrame())
+    {
+        char bunnies[32];
+        snprintf(bunnies, sizeof(bunnies), " n=%d", EnvironmentCount("ANCHOR_N", 1000));
+        PrintFramesLine("sprites", bunnies);
+    }
+    if (workload == AnchorWorkload::kFrames && CountFrame())
+        PrintFramesLine("frames", "");
     if (workload != AnchorWorkload::kPhysics || s_Physics.finished || s_Physics.step == nullptr)
         return;
     const Clock::time_point now = Clock::now();

@@ -7,6 +7,10 @@
 //            the next one (the game's loading scene to its home screen);
 //   sprites: frames per second over ANCHOR_SECONDS (5) after ANCHOR_WARMUP (1) seconds, while the
 //            sprites bundle's behaviour moves ANCHOR_N bunnies every frame;
+//   frames:  frames per second over ANCHOR_SECONDS (5) after the first ANCHOR_WARMUP_FRAMES (120)
+//            frames, whatever the bundle shows, on a frame clock (each frame advances 1/60 s and
+//            background scene loads take fixed frames): scripted taps, given by frame, meet the
+//            same screens in every run, and the warm-up can end once they reach the one measured;
 //   physics: after ANCHOR_STEPS (300) fixed steps of the physics bundle, the 2D physics world's
 //            step time (the engine's own fixed step, timed around the 2D module's entry), the
 //            frame time, and how many bodies ended inside the box and asleep.
@@ -16,6 +20,7 @@ enum class AnchorWorkload
     kStartup,
     kHome,
     kSprites,
+    kFrames,
     kPhysics,
 };
 
