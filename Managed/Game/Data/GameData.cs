@@ -74,12 +74,12 @@ public class GameData
         }
         catch (IOException e)
         {
-            LogFileError(GameSettings.LoadFailedLog, path, e);
+            LogFileError(GameSettings.LoadFailedLog, path, e.Message);
             return;
         }
         catch (UnauthorizedAccessException e)
         {
-            LogFileError(GameSettings.LoadFailedLog, path, e);
+            LogFileError(GameSettings.LoadFailedLog, path, e.Message);
             return;
         }
         // Parse may save (a gift that fell due), and that save must not set the line aside.
@@ -122,21 +122,21 @@ public class GameData
         }
         catch (IOException e)
         {
-            LogFileError(GameSettings.SaveFailedLog, path, e);
+            LogFileError(GameSettings.SaveFailedLog, path, e.Message);
             return false;
         }
         catch (UnauthorizedAccessException e)
         {
-            LogFileError(GameSettings.SaveFailedLog, path, e);
+            LogFileError(GameSettings.SaveFailedLog, path, e.Message);
             return false;
         }
         m_SetAsideOnSave = false;
         return true;
     }
 
-    static void LogFileError(string format, string path, Exception error)
+    static void LogFileError(string format, string path, string reason)
     {
-        Debug.LogError(string.Format(CultureInfo.InvariantCulture, format, path, error.Message));
+        Debug.LogError(string.Format(CultureInfo.InvariantCulture, format, path, reason));
     }
 
     // The damaged suffix, numbered from 2 while that name is taken.
