@@ -10,15 +10,39 @@
 
 namespace
 {
-constinit HookTable<MeshRendererMeshAccess> s_RendererAccess;
+// The legacy mesh particle emitter's class, in the particle module above this library.
+constexpr int kMeshParticleEmitterClass = 87;
+
+constinit HookTable<FilterMeshAccess> s_RendererAccess;
+constinit HookTable<FilterMeshAccess> s_EmitterAccess;
+
+// The component of the filter's game object that access reaches, or null. Without its access a
+// filter has no such component to hand its mesh to.
+Component* FindMeshUser(const MeshFilter& filter, const HookTable<FilterMeshAccess>& access, bool exactly, int classID)
+{
+    GameObject* gameObject = filter.GetGameObjectPtr();
+    if (gameObject == nullptr || !access.IsSet(&FilterMeshAccess::setSharedMesh))
+        return nullptr;
+    return exactly ? gameObject->QueryComponentExactType(classID) : gameObject->QueryComponentByType(classID);
+}
 
 Component* FindMeshRenderer(const MeshFilter& filter)
 {
-    GameObject* gameObject = filter.GetGameObjectPtr();
-    // Without the renderers' access a filter has no renderer to hand its mesh to.
-    if (gameObject == nullptr || !s_RendererAccess.IsSet(&MeshRendererMeshAccess::setSharedMesh))
-        return nullptr;
-    return gameObject->QueryComponentExactType(kMeshRendererClassID);
+    return FindMeshUser(filter, s_RendererAccess, true, kMeshRendererClassID);
+}
+
+Component* FindMeshParticleEmitter(const MeshFilter& filter)
+{
+    return FindMeshUser(filter, s_EmitterAccess, false, kMeshParticleEmitterClass);
+}
+
+// Gives the user the mesh when it holds another.
+void AssignWhenDifferent(Component* user, const HookTable<FilterMeshAccess>& access, PPtr<Mesh> mesh)
+{
+    if (user == nullptr)
+        return;
+    if (!access.IsSet(&FilterMeshAccess::getSharedMesh) || access.Get().getSharedMesh(*user).GetInstanceID() != mesh.GetInstanceID())
+        access.Get().setSharedMesh(*user, mesh);
 }
 
 void OnDidAddComponent(Object* receiver, int, MessageArgument&)
@@ -27,9 +51,14 @@ void OnDidAddComponent(Object* receiver, int, MessageArgument&)
 }
 }
 
-void SetMeshRendererMeshAccess(const MeshRendererMeshAccess& access)
+void SetMeshRendererMeshAccess(const FilterMeshAccess& access)
 {
     s_RendererAccess.Set(access);
+}
+
+void SetMeshParticleEmitterMeshAccess(const FilterMeshAccess& access)
+{
+    s_EmitterAccess.Set(access);
 }
 
 ZOLVA_DEFINE_TRANSFER_SLOTS(MeshFilter)
@@ -45,17 +74,14 @@ void MeshFilter::SetSharedMesh(PPtr<Mesh> mesh)
     m_Mesh = mesh;
     if (Component* renderer = FindMeshRenderer(*this))
         s_RendererAccess.Get().setSharedMesh(*renderer, m_Mesh);
+    if (Component* emitter = FindMeshParticleEmitter(*this))
+        s_EmitterAccess.Get().setSharedMesh(*emitter, m_Mesh);
 }
 
 void MeshFilter::AssignMeshToRenderer()
 {
-    Component* renderer = FindMeshRenderer(*this);
-    if (renderer == nullptr)
-        return;
-    const MeshRendererMeshAccess& access = s_RendererAccess.Get();
-    if (!s_RendererAccess.IsSet(&MeshRendererMeshAccess::getSharedMesh) ||
-        access.getSharedMesh(*renderer).GetInstanceID() != m_Mesh.GetInstanceID())
-        access.setSharedMesh(*renderer, m_Mesh);
+    AssignWhenDifferent(FindMeshRenderer(*this), s_RendererAccess, m_Mesh);
+    AssignWhenDifferent(FindMeshParticleEmitter(*this), s_EmitterAccess, m_Mesh);
 }
 
 void MeshFilter::RegisterClass()

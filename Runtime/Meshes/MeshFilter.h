@@ -7,17 +7,21 @@
 
 class Mesh;
 
-// How the filter reaches the mesh renderer (class 23) of its game object: the renderer installs
-// these when it registers. Without them there is no renderer to hand the mesh to.
-struct MeshRendererMeshAccess
+// How the filter reaches a component it hands its mesh to; each installs these when it registers.
+// Without them there is no such component to hand the mesh to.
+struct FilterMeshAccess
 {
-    PPtr<Mesh> (*getSharedMesh)(Component& renderer) = nullptr;
-    void (*setSharedMesh)(Component& renderer, PPtr<Mesh> mesh) = nullptr;
+    PPtr<Mesh> (*getSharedMesh)(Component& user) = nullptr;
+    void (*setSharedMesh)(Component& user, PPtr<Mesh> mesh) = nullptr;
 };
-void SetMeshRendererMeshAccess(const MeshRendererMeshAccess& access);
+// The mesh renderer (exactly class 23).
+void SetMeshRendererMeshAccess(const FilterMeshAccess& access);
+// The legacy mesh particle emitter (class 87 or derived).
+void SetMeshParticleEmitterMeshAccess(const FilterMeshAccess& access);
 
-// Says which mesh its game object shows and hands it to the object's mesh renderer, on load, on
-// every SetSharedMesh and whenever a component is added. Holds only the reference.
+// Says which mesh its game object shows and hands it to the object's mesh renderer and mesh
+// particle emitter, on load, on every SetSharedMesh and whenever a component is added. Holds only
+// the reference.
 class MeshFilter : public Component
 {
 public:
@@ -30,7 +34,7 @@ public:
     PPtr<Mesh> GetSharedMesh() const { return m_Mesh; }
     // Also re-sends an unchanged mesh to the renderer.
     void SetSharedMesh(PPtr<Mesh> mesh);
-    // Gives the renderer the filter's mesh when it holds another.
+    // Gives the renderer and the emitter the filter's mesh when they hold another.
     void AssignMeshToRenderer();
 
     static const char* GetTypeString() { return "MeshFilter"; }

@@ -133,7 +133,7 @@ void MeshRenderer::InitializeClass()
     RegisterMessageCallback(kMeshRendererClassID, kDidModifyMesh, &MeshRenderer::OnMeshChangedMessage, kDidModifyMesh.parameterType);
     RegisterMessageCallback(kMeshRendererClassID, kDidModifyMeshDelete, &MeshRenderer::OnMeshDeletedMessage,
                             kDidModifyMeshDelete.parameterType);
-    MeshRendererMeshAccess access;
+    FilterMeshAccess access;
     access.getSharedMesh = [](Component& renderer) { return static_cast<MeshRenderer&>(renderer).GetSharedMesh(); };
     access.setSharedMesh = [](Component& renderer, PPtr<Mesh> mesh) { static_cast<MeshRenderer&>(renderer).SetSharedMesh(mesh); };
     SetMeshRendererMeshAccess(access);

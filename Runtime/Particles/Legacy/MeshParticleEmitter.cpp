@@ -4,6 +4,7 @@
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/GraphicsDevice/GfxDeviceTypes.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Particles/ParticleRandom.h"
@@ -210,9 +211,15 @@ void MeshParticleEmitter::RegisterClass()
 void MeshParticleEmitter::InitializeClass()
 {
     GetGlobalCallbacks().levelLoaded.Register(&ResetLegacyParticleRandom<kMeshParticleEmitterRandom>);
+    // The game object's mesh filter hands its mesh over.
+    FilterMeshAccess access;
+    access.getSharedMesh = [](Component& emitter) { return static_cast<MeshParticleEmitter&>(emitter).m_Mesh; };
+    access.setSharedMesh = [](Component& emitter, PPtr<Mesh> mesh) { static_cast<MeshParticleEmitter&>(emitter).m_Mesh = mesh; };
+    SetMeshParticleEmitterMeshAccess(access);
 }
 
 void MeshParticleEmitter::CleanupClass()
 {
     GetGlobalCallbacks().levelLoaded.Unregister(&ResetLegacyParticleRandom<kMeshParticleEmitterRandom>);
+    SetMeshParticleEmitterMeshAccess(FilterMeshAccess());
 }

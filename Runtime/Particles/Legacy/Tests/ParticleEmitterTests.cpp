@@ -6,6 +6,7 @@
 #include "Runtime/GraphicsDevice/BuiltinShaderParams.h"
 #include "Runtime/GraphicsDevice/GfxDeviceTypes.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Particles/Legacy/Tests/LegacyParticleTestSupport.h"
 #include "Runtime/Particles/Tests/ParticleTestSupport.h"
 
@@ -443,3 +444,21 @@ TEST_F(ParticleEmitterTest, StoredFieldsComeInTheirOrder)
     EXPECT_EQ(expected, stored.FieldNames());
 }
 } // namespace
+
+// The mesh filter of the emitter's game object hands its mesh over: to an emitter added after it,
+// on every change, and on load.
+TEST_F(ParticleEmitterTest, TheMeshFilterHandsItsMeshToTheMeshEmitter)
+{
+    Mesh* first = MakeMesh(kCorners, {0, 1, 2}, kPrimitiveTriangles);
+    Mesh* second = MakeMesh(kCorners, {2, 1, 0}, kPrimitiveTriangles);
+    GameObject& gameObject = *MakeGameObject();
+    auto* filter = Add<MeshFilter>(gameObject, kMeshFilterClassID);
+    filter->SetSharedMesh(PPtr<Mesh>(first));
+    auto* emitter = Add<MeshParticleEmitter>(gameObject, kMeshParticleEmitterClassID);
+    EXPECT_EQ(first, emitter->m_Mesh.Resolve());
+    filter->SetSharedMesh(PPtr<Mesh>(second));
+    EXPECT_EQ(second, emitter->m_Mesh.Resolve());
+    emitter->m_Mesh = first;
+    filter->AwakeAfterLoad(kDefaultAwakeFromLoad);
+    EXPECT_EQ(second, emitter->m_Mesh.Resolve());
+}

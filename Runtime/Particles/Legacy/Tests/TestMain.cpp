@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/Particles/Legacy/LegacyParticlesModule.h"
 #include "Runtime/Particles/Tests/CollisionMessageRecorder.h"
@@ -10,6 +11,7 @@ namespace
 void InstallLegacyClasses()
 {
     DelayedCallManager::InstallClassCallbacks();
+    MeshFilter::InstallClassCallbacks();
     CollisionMessageRecorder::InstallClassCallbacks();
     RegisterModuleCallbacks_ParticlesLegacy();
 }
