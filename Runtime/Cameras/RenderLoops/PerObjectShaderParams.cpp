@@ -195,7 +195,9 @@ void ReflectionProbeTracker::Set(const ReflectionProbeBlendInfo& info)
         const int* vectors = m_Vectors[probe];
         const Vector3f max = entry.boxCenter + entry.boxExtent;
         const Vector3f min = entry.boxCenter - entry.boxExtent;
-        const Vector4f values[4] = {entry.hdr, Vector4f(max.x, max.y, max.z, 0.0f), Vector4f(min.x, min.y, min.z, info.weight),
+        // The first probe's blend weight rides in its box minimum; the other w values are 1.
+        const float weight = probe == 0 ? info.weight : 1.0f;
+        const Vector4f values[4] = {entry.hdr, Vector4f(max.x, max.y, max.z, 1.0f), Vector4f(min.x, min.y, min.z, weight),
                                     Vector4f(entry.position.x, entry.position.y, entry.position.z, entry.boxProjection)};
         for (int i = 0; i < 4; ++i)
         {

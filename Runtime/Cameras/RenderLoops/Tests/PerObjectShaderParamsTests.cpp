@@ -216,10 +216,11 @@ TEST_F(PerObjectParamsTest, ReflectionProbesGoToTheSpecCubeVectorsByTheRenderers
     reflections.SetForRenderer(renderer, AABB(Vector3f(10.0f, 0.0f, 0.0f), Vector3f(1.0f, 1.0f, 1.0f)));
     EXPECT_EQ(2, s_LastUsage);
     EXPECT_EQ(Vector4f(2, 0.5f, 0, 0), Builtin(BuiltinIndex("zolva_SpecCube0_HDR")));
-    EXPECT_EQ(Vector4f(11, 2, 3, 0), Builtin(BuiltinIndex("zolva_SpecCube0_BoxMax")));
+    EXPECT_EQ(Vector4f(11, 2, 3, 1), Builtin(BuiltinIndex("zolva_SpecCube0_BoxMax")));
     EXPECT_EQ(Vector4f(9, -2, -3, 0.75f), Builtin(BuiltinIndex("zolva_SpecCube0_BoxMin")));
     EXPECT_EQ(Vector4f(4, 5, 6, 1), Builtin(BuiltinIndex("zolva_SpecCube0_ProbePosition")));
     EXPECT_EQ(Vector4f(3, 0, 0, 0), Builtin(BuiltinIndex("zolva_SpecCube1_HDR")));
-    EXPECT_EQ(0.75f, Builtin(BuiltinIndex("zolva_SpecCube1_BoxMin")).w);
+    EXPECT_EQ(1.0f, Builtin(BuiltinIndex("zolva_SpecCube1_BoxMin")).w) << "only the first probe carries the weight";
+    EXPECT_EQ(1.0f, Builtin(BuiltinIndex("zolva_SpecCube1_BoxMax")).w);
     SetLightingHooks(LightingHooks());
 }
