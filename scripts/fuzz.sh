@@ -28,6 +28,7 @@ declare -A corpus=(
   [TextureDecompressionFuzz]=Runtime/Textures/Fuzz/DecompressionCorpus
   [StoredTextureFuzz]=Runtime/Textures/Fuzz/StoredCorpus
   [MeshReadFuzz]=Runtime/Meshes/Fuzz/Corpus
+  [ParticleReadFuzz]=Runtime/Particles/Fuzz/Corpus
   [MixerConstantFuzz]=Runtime/Audio/Fuzz/Corpus
   [ShaderLanguageFuzz]=Runtime/Shaders/Language/Fuzz/Seeds
   [ProgramBinaryCacheFuzz]=Runtime/GraphicsDevice/Fuzz/ProgramBinaryCorpus
