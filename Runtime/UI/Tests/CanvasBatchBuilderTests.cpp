@@ -7,6 +7,7 @@
 
 #include "Runtime/CoreServices/Tests/LogCapture.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/ObjectModel/ObjectModelHooks.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertyBlock.h"
 #include "Runtime/Shaders/Tests/ColorSpaceTestSupport.h"
@@ -394,4 +395,38 @@ TEST_F(CanvasBatchBuilderTest, TheMeshHoldsOneSubMeshPerBatchWithItsBoundsRangeA
     EXPECT_EQ(block.GetValues()[size_t(block.GetEntries()[0].offset)], texture->GetTextureID());
     m_Meshes.clear();
     DestroySingleObject(texture);
+}
+
+namespace
+{
+Texture2D* s_StoredTexture = nullptr;
+InstanceID s_LoadRequested = 0;
+Object* LoadStoredTexture(InstanceID instanceID)
+{
+    s_LoadRequested = instanceID;
+    return s_StoredTexture;
+}
+} // namespace
+
+// A batch's texture that lies in a file and is not in memory yet is loaded for its property block.
+TEST_F(CanvasBatchBuilderTest, ABatchTextureNotYetLoadedIsLoaded)
+{
+    s_StoredTexture = static_cast<Texture2D*>(Object::Produce(kTexture2DClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    s_LoadRequested = 0;
+    const PersistentManagerHooks saved = GetPersistentManagerHooks();
+    PersistentManagerHooks hooks = saved;
+    hooks.loadObjectChecked = &LoadStoredTexture;
+    SetPersistentManagerHooks(hooks);
+    const InstanceID stored = 424242;
+    Build({Element(1, stored, Rectf(0, 0, 10, 10), 0)});
+    SetPersistentManagerHooks(saved);
+
+    EXPECT_EQ(s_LoadRequested, stored);
+    ASSERT_EQ(m_Meshes.size(), 1u);
+    ASSERT_NE(m_Meshes.at(0).propertyBlocks[0], nullptr);
+    const ShaderPropertyBlock& block = *m_Meshes.at(0).propertyBlocks[0];
+    EXPECT_EQ(block.GetValues()[size_t(block.GetEntries()[0].offset)], s_StoredTexture->GetTextureID());
+    m_Meshes.clear();
+    DestroySingleObject(s_StoredTexture);
+    s_StoredTexture = nullptr;
 }
