@@ -1,6 +1,10 @@
 #pragma once
 
-#include "Platform/SoundKit/SoundKit.h"
+namespace SoundKit
+{
+class DSP;
+enum Result : int;
+}
 
 class AudioClip;
 class AudioCustomFilter;

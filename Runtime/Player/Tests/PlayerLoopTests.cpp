@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/SoundKit/SoundKit.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/ObjectModel/Behaviour.h"
