@@ -79,8 +79,9 @@ function(zolva_add_library name)
 endfunction()
 
 # zolva_add_tests(<name> DIRECTORY <dir> DEPENDS <targets>...)
-# One GoogleTest binary from every .cpp in <dir>; registered with CTest. A TestMain.cpp in <dir>
-# provides main(); otherwise GoogleTest's own is linked.
+# One GoogleTest binary from every .cpp in <dir>, not in its subfolders (which may hold binaries of
+# their own); registered with CTest. A TestMain.cpp in <dir> provides main(); otherwise
+# GoogleTest's own is linked.
 # The sources are compiled in batches of eight, each batch one translation unit: GoogleTest and
 # the engine headers a test includes are parsed once per batch instead of once per file, which
 # makes the tests, most of a clean build, about three times cheaper to compile. The files of one
@@ -91,7 +92,7 @@ function(zolva_add_tests name)
     return()
   endif()
   cmake_parse_arguments(ARG "" "DIRECTORY" "DEPENDS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${ARG_DIRECTORY}/*.cpp")
+  file(GLOB sources CONFIGURE_DEPENDS "${ARG_DIRECTORY}/*.cpp")
   add_executable(${name} ${sources})
   set_target_properties(${name} PROPERTIES UNITY_BUILD ${ZOLVA_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 8)
   if(ZOLVA_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

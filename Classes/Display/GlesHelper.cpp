@@ -82,16 +82,6 @@ void EnableMetalMultisampling()
     s_Multisample = true;
 }
 
-bool IsDiscardSupported()
-{
-    return s_Discard;
-}
-
-bool IsPackedDepthStencilSupported()
-{
-    return s_PackedDepthStencil;
-}
-
 void CheckErrorGLES(const char* file, int line)
 {
     const GLenum error = glGetError();

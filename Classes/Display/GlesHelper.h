@@ -26,10 +26,6 @@ struct ZolvaDisplaySurfaceGLES : ZolvaDisplaySurfaceBase
     uint32_t depthFormat;
 };
 
-// Capability flags, set by InitRenderingGLES.
-bool IsDiscardSupported();
-bool IsPackedDepthStencilSupported();
-
 // Binds a framebuffer to slot 0 (draw) or 1 (read), through the graphics device's binding cache
 // once a device exists, so the device always knows what the shell bound.
 void ZolvaBindFramebufferGLES(int slot, uint32_t framebuffer);

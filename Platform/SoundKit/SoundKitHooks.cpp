@@ -178,14 +178,6 @@ void InjectResult(const char* call, Result result, int times)
     UpdateCallHooksActive(hooks);
 }
 
-void ClearInjectedResults()
-{
-    HookState& hooks = Hooks();
-    std::lock_guard<std::mutex> guard(hooks.mutex);
-    hooks.injections.clear();
-    UpdateCallHooksActive(hooks);
-}
-
 void SetCallLog(std::vector<std::string>* log)
 {
     HookState& hooks = Hooks();

@@ -31,7 +31,6 @@ void SignalDeviceListChanged();
 // The next `times` calls of the named kit call ("System::init", "Channel::setPan", ...)
 // return `result` without doing anything.
 void InjectResult(const char* call, Result result, int times = 1);
-void ClearInjectedResults();
 
 // While set, every kit call appends "Class::method(arguments)" to the log.
 void SetCallLog(std::vector<std::string>* log);

@@ -31,11 +31,6 @@ CGAffineTransform CGAffineTransformInvert(CGAffineTransform t)
     return {a, b, c, d, -(t.tx * a + t.ty * c), -(t.tx * b + t.ty * d)};
 }
 
-bool CGAffineTransformIsIdentity(CGAffineTransform t)
-{
-    return t.a == 1 && t.b == 0 && t.c == 0 && t.d == 1 && t.tx == 0 && t.ty == 0;
-}
-
 double UIInterfaceOrientationAngle(int64_t o)
 {
     switch (o)

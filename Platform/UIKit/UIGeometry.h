@@ -34,7 +34,6 @@ CGAffineTransform CGAffineTransformMakeRotation(double angle);
 CGAffineTransform CGAffineTransformConcat(CGAffineTransform t1, CGAffineTransform t2);
 // A singular transform is answered unchanged.
 CGAffineTransform CGAffineTransformInvert(CGAffineTransform t);
-bool CGAffineTransformIsIdentity(CGAffineTransform t);
 
 // Interface orientations and their masks (bit n for orientation n).
 enum UIInterfaceOrientation : int64_t

@@ -140,11 +140,6 @@ uint32_t CacheTextureGetName(const CacheTexture* texture)
     return texture != nullptr ? texture->name : 0;
 }
 
-uint32_t CacheTextureGetTarget(const CacheTexture* texture)
-{
-    return texture != nullptr ? texture->target : 0;
-}
-
 bool CacheTextureIsFlipped(const CacheTexture*)
 {
     return false;

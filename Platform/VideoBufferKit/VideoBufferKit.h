@@ -118,7 +118,6 @@ VideoBufferResult TextureCacheCreateTextureFromImage(TextureCache* cache, PixelB
                                                      uint32_t format, uint32_t type, int32_t plane,
                                                      CacheTexture** texture);
 uint32_t CacheTextureGetName(const CacheTexture* texture);
-uint32_t CacheTextureGetTarget(const CacheTexture* texture);
 
 // *cache is null on failure (no device).
 VideoBufferResult MetalTextureCacheCreate(const std::shared_ptr<MTLDevice>& device, TextureCache** cache);

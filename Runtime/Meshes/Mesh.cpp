@@ -60,11 +60,6 @@ void* CreateCollisionMesh(Mesh& mesh, int kind)
 }
 }
 
-HandleManager* GetMeshHandleManager()
-{
-    return s_MeshHandles;
-}
-
 void CollisionMeshCache::MarkDirty()
 {
     if (triangleMesh != nullptr || convexMesh != nullptr)

@@ -473,7 +473,3 @@ void ComputeBoneBounds(const Matrix4x4f* bindPoses, const uint8_t* positions, ui
 // Produces an empty mesh with its defaults and awakes it with mode; the caller names it and sets
 // its hide flags. Null when the class is not registered.
 Mesh* CreateMeshObject(AwakeFromLoadMode mode, MemLabelId label);
-
-// The process-wide table of mesh handles; null outside the runtime's initialised span.
-class HandleManager;
-HandleManager* GetMeshHandleManager();

@@ -11,7 +11,6 @@
 #include "Runtime/Particles/EmissionModule.h"
 #include "Runtime/Particles/ExternalForcesModule.h"
 #include "Runtime/Particles/InitialModule.h"
-#include "Runtime/Particles/ParticleSystemModules.h"
 #include "Runtime/Particles/ParticleSystemParticles.h"
 #include "Runtime/Particles/ParticleSystemState.h"
 #include "Runtime/Particles/RotationModule.h"

@@ -248,11 +248,6 @@ int GetActiveColorSpace()
     return settings != nullptr ? settings->GetDesiredColorSpace() : -1;
 }
 
-CursorRecord& GetCursorRecord()
-{
-    return s_Cursor;
-}
-
 void RecordObjectFloatPair(InstanceID texture, const Vector2f& hotspot)
 {
     s_Cursor.currentTexture = texture;

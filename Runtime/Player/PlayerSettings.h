@@ -159,7 +159,6 @@ struct CursorRecord
     Vector2f defaultHotspot{0, 0};
     bool changed = false;
 };
-CursorRecord& GetCursorRecord();
 void RecordObjectFloatPair(InstanceID texture, const Vector2f& hotspot);
 void ResetCursorRecord();
 

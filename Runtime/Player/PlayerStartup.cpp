@@ -217,16 +217,6 @@ const PlayerSubsystemHooks& GetPlayerSubsystemHooks()
     return s_Hooks.Get();
 }
 
-bool IsEngineInitialized()
-{
-    return s_EngineInitialized;
-}
-
-bool IsEngineGraphicsInitialized()
-{
-    return s_EngineGraphicsInitialized;
-}
-
 int GetRuntimePlatform()
 {
     return s_RuntimePlatformOverride >= 0 ? s_RuntimePlatformOverride : kRuntimePlatformCode;

@@ -107,8 +107,6 @@ void PlayerStartFirstScene();
 void PlayerLoadFirstScene();
 // False when a quit that is not forced was cancelled by a script.
 bool PlayerCleanup(bool forceQuit);
-bool IsEngineInitialized();
-bool IsEngineGraphicsInitialized();
 
 // 0 running, 1 pausing, 2 paused.
 void SetPlayerPause(int state);

@@ -340,11 +340,6 @@ void GetAnisoLimits(int& minimum, int& maximum)
     maximum = s_UserMaxAniso;
 }
 
-TexturesByIDMap* GetTexturesByID()
-{
-    return s_TexturesByID;
-}
-
 void InsertTextureByID(TextureID textureID, Texture* texture)
 {
     if (s_TexturesByID != nullptr)

@@ -177,7 +177,6 @@ void GetAnisoLimits(int& minimum, int& maximum);
 
 // The map from texture ID to texture; live between the class's initialise and clean-up.
 using TexturesByIDMap = std::map<TextureID, Texture*>;
-TexturesByIDMap* GetTexturesByID();
 void InsertTextureByID(TextureID textureID, Texture* texture);
 void RemoveTextureByID(TextureID textureID);
 Texture* FindTextureByID(TextureID textureID);

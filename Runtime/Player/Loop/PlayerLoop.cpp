@@ -154,11 +154,6 @@ bool IsPlayerInLoop()
     return s_InPlayerLoop;
 }
 
-bool IsFrameRenderedNotPresented()
-{
-    return s_RenderedNotPresented;
-}
-
 bool WasFramePresentedOnce()
 {
     return s_PresentedOnce;

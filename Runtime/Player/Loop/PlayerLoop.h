@@ -107,5 +107,4 @@ void SetTargetFrameRateObserver(TargetFrameRateObserver observer);
 
 // Player frame state, for the shell's resolution handling and for tests.
 bool IsPlayerInLoop();
-bool IsFrameRenderedNotPresented();
 bool WasFramePresentedOnce();

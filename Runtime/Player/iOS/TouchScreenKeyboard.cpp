@@ -127,11 +127,6 @@ void RequestKeyboardShow()
     s_ShowRequested = true;
 }
 
-bool IsKeyboardShowRequested()
-{
-    return s_ShowRequested;
-}
-
 void KeyboardRepaintHook()
 {
     if (!s_ShowRequested)

@@ -84,6 +84,5 @@ void KeyboardDestroy();
 
 // The pending show request that the next repaint (ZolvaRepaintHook) turns into KeyboardShow.
 void RequestKeyboardShow();
-bool IsKeyboardShowRequested();
 // Shows the keyboard when a show was requested, and clears the request.
 void KeyboardRepaintHook();

@@ -291,8 +291,3 @@ unsigned CountTouchesDown()
     }
     return count;
 }
-
-uint32_t GetInputFrame()
-{
-    return State().inputFrame;
-}

@@ -52,4 +52,3 @@ void ResetViewTouchProcessing(UIView* view);
 unsigned GetActiveTouchCount();
 bool GetTouch(unsigned index, Touch& touch);
 unsigned CountTouchesDown();
-uint32_t GetInputFrame();

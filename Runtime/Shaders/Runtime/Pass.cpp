@@ -22,11 +22,6 @@ const int kLightModePaths[kLightModeCount] = {
     kPathLightPrepass, kPathLightPrepass, kPathNone, kPathNone, kPathDeferred, kPathNone};
 }
 
-const char* GetLightModeName(int lightMode)
-{
-    return kLightModeNames[lightMode];
-}
-
 int GetLightModePath(int lightMode)
 {
     return kLightModePaths[lightMode];

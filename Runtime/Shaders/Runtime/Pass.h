@@ -42,7 +42,6 @@ enum LightingPath
     kPathNone = kLightingPathCount
 };
 
-const char* GetLightModeName(int lightMode);
 // The lighting path a light mode serves, kPathNone for modes that light nothing.
 int GetLightModePath(int lightMode);
 // -1 when the text names no light mode.

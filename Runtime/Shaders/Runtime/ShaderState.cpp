@@ -160,19 +160,6 @@ float ResolveBoundFloat(const BoundFloat& value, const PropertySheet* local, con
     return *PropertySheet::FindFloat(local, global, FastPropertyName::FromIndex(value.property), source);
 }
 
-Vector4f ResolveBoundVector(const BoundVector& value, const PropertySheet* local, const ShaderGlobalState& global)
-{
-    if (value.vectorProperty != -1)
-    {
-        PropertySource source;
-        return *PropertySheet::FindVector(local, global, FastPropertyName::FromIndex(value.vectorProperty), source);
-    }
-    return Vector4f(ResolveBoundFloat(value.components[0], local, global),
-                    ResolveBoundFloat(value.components[1], local, global),
-                    ResolveBoundFloat(value.components[2], local, global),
-                    ResolveBoundFloat(value.components[3], local, global));
-}
-
 void ShaderState::CollectStateProperties(const PropertySheet& defaultSheet, dynamic_array<int32_t>& shaderProperties)
 {
     stateProperties.clear();

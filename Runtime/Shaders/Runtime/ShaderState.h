@@ -121,7 +121,6 @@ BoundVector MakeBoundVector(float x, float y, float z, float w);
 // The literal, or the property's current value from the local sheet, the global sheet or the
 // device's built-ins.
 float ResolveBoundFloat(const BoundFloat& value, const PropertySheet* localSheet, const ShaderGlobalState& globalState);
-Vector4f ResolveBoundVector(const BoundVector& value, const PropertySheet* localSheet, const ShaderGlobalState& globalState);
 // Truncation toward zero with NaN read as 0 and values beyond int32 saturated, so that a
 // property value never makes the conversion undefined.
 int SaturatingFloatToInt(float value);

@@ -1,6 +1,5 @@
-#include "Runtime/Shaders/ScriptBindings/ShaderPropertyIDs.h"
-#include "Runtime/Mono/ScriptBindings/BindingsCommon.h"
 #include "Runtime/Shaders/ScriptBindings/MaterialBindings.h"
+#include "Runtime/Mono/ScriptBindings/BindingsCommon.h"
 
 #include <string>
 
@@ -52,17 +51,14 @@ void Material_Internal_CreateWithMaterial(ScriptingObject* mono, ScriptingObject
         BindScriptingWrapper(mono, copy);
 }
 
+// -1 for a null string (nothing is interned); otherwise the name's ID, registered on first use,
+// the same for the same text.
 int Shader_PropertyToID(ScriptingString* name)
-{
-    return ShaderPropertyIDFromScriptingString(name);
-}
-}
-
-int32_t ShaderPropertyIDFromScriptingString(ScriptingString* name)
 {
     if (ScriptingStringIsNull(name))
         return -1;
     return FastPropertyName::FindOrInit(ScriptingStringArgToStdString(name).c_str());
+}
 }
 
 void AppendMaterialBindings(InternalCallBindingList& bindings)

@@ -5,11 +5,11 @@
 
 #include "Platform/GIKit/GIKitMemory.h"
 #include "Runtime/Cameras/Culling/GlobalCallbacks.h"
-#include "Runtime/Lighting/Lights/Tests/LightTestSupport.h"
 #include "Runtime/Lighting/RealtimeGI/GIChangeHashes.h"
 #include "Runtime/Lighting/RealtimeGI/GIKitAllocator.h"
 #include "Runtime/Lighting/RealtimeGI/GIRuntimeManager.h"
 #include "Runtime/Lighting/RealtimeGI/GISceneManager.h"
+#include "Runtime/Lighting/Tests/Lights/LightTestSupport.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 

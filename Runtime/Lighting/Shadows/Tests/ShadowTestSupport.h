@@ -6,7 +6,7 @@
 #include "Runtime/Cameras/QualitySettings.h"
 #include "Runtime/CoreServices/Math/Rotations.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
-#include "Runtime/Lighting/Lights/Tests/LightTestSupport.h"
+#include "Runtime/Lighting/Tests/Lights/LightTestSupport.h"
 
 // Lights, cameras and quality settings with shadows on: a device that renders into 2D and cube
 // depth textures, hard shadows, a shadow distance of 50 and the given projection.

@@ -1,4 +1,4 @@
-#include "Runtime/Lighting/Lights/Tests/LightTestSupport.h"
+#include "Runtime/Lighting/Tests/Lights/LightTestSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,9 +12,9 @@
 #include "Runtime/CoreServices/Tests/LogCapture.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 #include "Runtime/Lighting/CubeTexturePasses.h"
-#include "Runtime/Lighting/Lights/Tests/LightmapTestSupport.h"
 #include "Runtime/Lighting/ReflectionProbe.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
+#include "Runtime/Lighting/Tests/Lights/LightmapTestSupport.h"
 #include "Runtime/Shaders/Tests/ColorSpaceTestSupport.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Cubemap.h"

@@ -4,7 +4,7 @@
 #include "Runtime/Cameras/Culling/LightingHooks.h"
 #include "Runtime/Cameras/RenderLoops/DeferredLightData.h"
 #include "Runtime/Lighting/DeferredLightHooks.h"
-#include "Runtime/Lighting/Lights/Tests/LightTestSupport.h"
+#include "Runtime/Lighting/Tests/Lights/LightTestSupport.h"
 
 namespace
 {

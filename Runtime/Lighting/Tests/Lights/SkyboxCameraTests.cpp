@@ -1,4 +1,4 @@
-#include "Runtime/Lighting/Lights/Tests/LightTestSupport.h"
+#include "Runtime/Lighting/Tests/Lights/LightTestSupport.h"
 
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/CoreServices/Math/Quaternion.h"

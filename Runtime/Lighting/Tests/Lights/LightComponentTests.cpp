@@ -1,4 +1,4 @@
-#include "Runtime/Lighting/Lights/Tests/LightTestSupport.h"
+#include "Runtime/Lighting/Tests/Lights/LightTestSupport.h"
 
 #include <cmath>
 
@@ -8,7 +8,7 @@
 #include "Runtime/CoreServices/Math/Quaternion.h"
 #include "Runtime/CoreServices/Tests/LogCapture.h"
 #include "Runtime/GraphicsDevice/BuiltinShaderParams.h"
-#include "Runtime/Lighting/Lights/Tests/LightmapTestSupport.h"
+#include "Runtime/Lighting/Tests/Lights/LightmapTestSupport.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/Tests/ColorSpaceTestSupport.h"
 #include "Runtime/Textures/BuiltinTextures.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Lighting/Lights/Tests/LightTestSupport.h"
+#include "Runtime/Lighting/Tests/Lights/LightTestSupport.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include "Runtime/CoreServices/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
-#include "Runtime/Lighting/Lights/Tests/LightmapTestSupport.h"
+#include "Runtime/Lighting/Tests/Lights/LightmapTestSupport.h"
 #include "Runtime/Shaders/Tests/ColorSpaceTestSupport.h"
 
 namespace

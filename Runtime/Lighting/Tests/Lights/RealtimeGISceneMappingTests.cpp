@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Lighting/LightmapSettings.h"
-#include "Runtime/Lighting/Lights/Tests/LightmapTestSupport.h"
+#include "Runtime/Lighting/Tests/Lights/LightmapTestSupport.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "Runtime/Lighting/Lights/Tests/LightTestSupport.h"
+#include "Runtime/Lighting/Tests/Lights/LightTestSupport.h"
 
 #include <cmath>
 #include <limits>

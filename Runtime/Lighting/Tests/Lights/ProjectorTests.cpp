@@ -1,4 +1,4 @@
-#include "Runtime/Lighting/Lights/Tests/LightTestSupport.h"
+#include "Runtime/Lighting/Tests/Lights/LightTestSupport.h"
 
 #include <cmath>
 #include <string>
@@ -8,9 +8,9 @@
 #include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/GraphicsDevice/BuiltinShaderParams.h"
 #include "Runtime/Lighting/LightProbeGroup.h"
-#include "Runtime/Lighting/Lights/Tests/LightmapTestSupport.h"
-#include "Runtime/Lighting/Lights/Tests/ProjectorTestSupport.h"
 #include "Runtime/Lighting/Projector.h"
+#include "Runtime/Lighting/Tests/Lights/LightmapTestSupport.h"
+#include "Runtime/Lighting/Tests/Lights/ProjectorTestSupport.h"
 #include "Runtime/Shaders/Material.h"
 
 namespace

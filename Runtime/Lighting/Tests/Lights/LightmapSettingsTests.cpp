@@ -1,4 +1,4 @@
-#include "Runtime/Lighting/Lights/Tests/LightTestSupport.h"
+#include "Runtime/Lighting/Tests/Lights/LightTestSupport.h"
 
 #include <memory>
 #include <string>
@@ -8,7 +8,7 @@
 #include "Runtime/CoreServices/Tests/LogCapture.h"
 #include "Runtime/Lighting/LightingRegistration.h"
 #include "Runtime/Lighting/LightmapSettings.h"
-#include "Runtime/Lighting/Lights/Tests/LightmapTestSupport.h"
+#include "Runtime/Lighting/Tests/Lights/LightmapTestSupport.h"
 #include "Runtime/Serialization/LoadedObjectQueue.h"
 #include "Runtime/Shaders/Tests/ColorSpaceTestSupport.h"
 #include "Runtime/Textures/BuiltinTextures.h"
