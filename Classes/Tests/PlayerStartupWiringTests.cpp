@@ -18,6 +18,7 @@
 #include "Runtime/Meshes/Renderers/SpriteRenderer.h"
 #include "Runtime/ObjectModel/Object.h"
 #include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Material.h"
@@ -69,6 +70,34 @@ int RunPlayerAndCheck()
     if (!app.Launch(std::make_unique<ZolvaAppController>(), backend.get()))
         return Fail("launch");
     app.Run();
+
+    // Each library's registration entry filled its steps of the player's start-up, frame and
+    // shut-down; none was lost to another library's copy of the table.
+    using Step = void (*PlayerSubsystemHooks::*)();
+    const std::pair<Step, const char*> registeredSteps[] = {
+        {&PlayerSubsystemHooks::afterGraphicsInitialized, "global callbacks' graphics step"},
+        {&PlayerSubsystemHooks::initializeShaderRuntime, "shader runtime"},
+        {&PlayerSubsystemHooks::initializeShaders, "shaders"},
+        {&PlayerSubsystemHooks::setupShaderTimeParameters, "shader time step"},
+        {&PlayerSubsystemHooks::destroyShaders, "shaders' clean-up"},
+        {&PlayerSubsystemHooks::warmUpPreloadedShaders, "shader warm-up"},
+        {&PlayerSubsystemHooks::renderCameras, "cameras' render step"},
+        {&PlayerSubsystemHooks::sceneVisibilityBookkeeping, "renderer scene's step"},
+        {&PlayerSubsystemHooks::collectTemporaryRenderTextures, "temporary render textures' step"},
+        {&PlayerSubsystemHooks::releaseSkyboxResources, "skybox clean-up"},
+        {&PlayerSubsystemHooks::updateGlobalIlluminationClients, "global illumination clean-up"},
+        {&PlayerSubsystemHooks::initializeImmediateGUI, "immediate-mode GUI"},
+        {&PlayerSubsystemHooks::cleanupTextRendering, "text clean-up"},
+        {&PlayerSubsystemHooks::sendHardwareStatistics, "hardware statistics"},
+        {&PlayerSubsystemHooks::executeLoadTimeScriptMethods, "load-time script methods"},
+        {&PlayerSubsystemHooks::stopVideoTextures, "video textures' stop"},
+    };
+    const PlayerSubsystemHooks empty = HookTable<PlayerSubsystemHooks>().Get();
+    for (const auto& [step, name] : registeredSteps)
+    {
+        if (GetPlayerSubsystemHooks().*step == empty.*step)
+            return Fail(name);
+    }
 
     if (Object::GetClassRecord(kComputeShaderClassID) == nullptr)
         return Fail("compute shader class");
