@@ -1,0 +1,195 @@
+#include "Tools/BundleBuilder/Builder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Serialization/BuiltinResourceTable.h"
+#include "Tools/BundleBuilder/SourceValues.h"
+#include "Tools/BundleBuilder/WholeFile.h"
+
+namespace
+{
+// The engine's shader of sprite renderers and their default material, in the built-in resources.
+const char kSpriteShaderName[] = "Sprites-Default.shader";
+const char kSpriteMaterialName[] = "Sprites-Default.mat";
+// The built-in resources' unit quad, made by the builder.
+const char kQuadMeshName[] = "Quad.fbx";
+// The immediate-mode GUI's default skin, a script object of the engine's skin class holding the
+// engine's font; its styles keep their plain defaults.
+const char kDefaultSkinName[] = "GameSkin/GameSkin.guiskin";
+const char kSkinScriptName[] = "GUISkin";
+const char kBuiltinFontName[] = "Arial.ttf";
+// The engine's shaders of the UI's default materials, which find them by name through the script
+// mapper: project shaders, by file and by the name they are entered under.
+const struct
+{
+    const char* file;
+    const char* name;
+} kUIShaders[] = {{"UI-Default.shader", "UI/Default"}, {"UI-DefaultFont.shader", "UI/Default Font"}};
+const char kScriptMapperClassName[] = "ScriptMapper";
+const char kScriptMapperShadersField[] = "m_Shaders";
+} // namespace
+
+// The built-in resource file's rows whose classes exist and can be described by name alone,
+// and the engine shaders whose texts the engine ships.
+bool Builder::MakeBuiltinResources()
+{
+    size_t count = 0;
+    const BuiltinResourceRow* rows = GetBuiltinResourceRows(count);
+    const int scriptClassID = Object::StringToClassID(kMonoScriptClassName);
+    const int shaderClassID = Object::StringToClassID(kShaderClassName);
+    const BuiltinResourceRow* spriteMaterialRow = nullptr;
+    const BuiltinResourceRow* skinRow = nullptr;
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (strcmp(rows[i].name, kDefaultSkinName) == 0)
+        {
+            skinRow = &rows[i];
+            continue;
+        }
+        if (shaderClassID >= 0 && strcmp(rows[i].className, kShaderClassName) == 0)
+        {
+            const std::string path = std::string(ZOLVA_BUILTIN_SHADERS_DIR) + "/" + rows[i].name;
+            std::string shaderText;
+            const FileBytes result = ReadWholeFile(path, shaderText);
+            if (result == FileBytes::kUnreadable)
+                return Fail(path + ": cannot be read");
+            if (result != FileBytes::kRead)
+                continue;
+            BuiltObject& shader = AddBuiltin(shaderClassID, rows[i]);
+            shader.fields.push_back(MakeField("m_Script", StringValue(shaderText)));
+            if (strcmp(rows[i].name, kFontShaderName) == 0)
+                m_FontShader = shader.instanceID;
+            if (strcmp(rows[i].name, kSpriteShaderName) == 0)
+                m_SpriteShader = shader.instanceID;
+            continue;
+        }
+        if (strcmp(rows[i].name, kSpriteMaterialName) == 0)
+        {
+            spriteMaterialRow = &rows[i];
+            continue;
+        }
+        if (strcmp(rows[i].className, kFontClassName) == 0)
+        {
+            if (!MakeBuiltinFont(rows, count, rows[i]))
+                return false;
+            continue;
+        }
+        if (strcmp(rows[i].name, kQuadMeshName) == 0 && Object::StringToClassID(kMeshClassName) >= 0)
+        {
+            AddBuiltin(Object::StringToClassID(kMeshClassName), rows[i]);
+            MeshSource quad = MakeUnitQuadSource();
+            quad.mesh = m_Builtins.back();
+            m_Meshes.push_back(std::move(quad));
+            continue;
+        }
+        if (scriptClassID < 0 || strcmp(rows[i].className, kMonoScriptClassName) != 0)
+            continue;
+        BuiltObject& built = AddBuiltin(scriptClassID, rows[i]);
+        built.fields.push_back(MakeField("m_ClassName", StringValue(rows[i].name)));
+        built.fields.push_back(MakeField("m_Namespace", StringValue("ZolvaEngine")));
+        built.fields.push_back(MakeField("m_AssemblyName", StringValue("ZolvaEngine.dll")));
+        if (strcmp(rows[i].name, kSkinScriptName) == 0)
+            m_SkinScript = m_Builtins.back();
+    }
+    if (skinRow != nullptr && m_SkinScript != kNoObject)
+    {
+        const InstanceID script = m_Objects[m_SkinScript].instanceID;
+        BuiltObject& skin = AddBuiltin(MonoBehaviour::kClassID, *skinRow);
+        SourceValue enabled;
+        enabled.kind = SourceValue::kBool;
+        enabled.text = "true";
+        skin.fields.push_back(MakeField("m_Enabled", enabled));
+        skin.fields.push_back(MakeField("m_Script", ObjectValue(script)));
+        for (size_t builtin : m_Builtins)
+        {
+            if (m_Objects[builtin].name == kBuiltinFontName && m_Objects[builtin].classID == Object::StringToClassID(kFontClassName))
+                skin.fields.push_back(MakeField("m_Font", ObjectValue(m_Objects[builtin].instanceID)));
+        }
+    }
+    // The sprite renderers' default material draws with the engine's sprite shader; the
+    // renderers hand it their textures.
+    if (spriteMaterialRow != nullptr && m_SpriteShader != 0)
+    {
+        BuiltObject& material = AddBuiltin(Object::StringToClassID(kMaterialClassName), *spriteMaterialRow);
+        material.fields.push_back(MakeField("m_Shader", ObjectValue(m_SpriteShader)));
+    }
+    return true;
+}
+
+// The UI shaders as project assets, each entered in the script mapper under its name, unless
+// the script mapper's block gives its map itself.
+bool Builder::MakeUIShaders()
+{
+    const int shaderClassID = Object::StringToClassID(kShaderClassName);
+    const int mapperClassID = Object::StringToClassID(kScriptMapperClassName);
+    const std::vector<size_t>::const_iterator mapper = std::find_if(
+        m_Managers.begin(), m_Managers.end(), [&](size_t index) { return m_Objects[index].classID == mapperClassID; });
+    if (shaderClassID < 0 || mapper == m_Managers.end() || m_Objects[*mapper].FindField(kScriptMapperShadersField) != nullptr)
+        return true;
+    const size_t mapperIndex = *mapper;
+    std::vector<SourceValue> entries;
+    for (const auto& shader : kUIShaders)
+    {
+        const std::string path = std::string(ZOLVA_BUILTIN_SHADERS_DIR) + "/" + shader.file;
+        std::string shaderText;
+        if (ReadWholeFile(path, shaderText) != FileBytes::kRead)
+            return Fail(path + ": cannot be read");
+        const size_t index = MakeNamedAsset(shaderClassID, shader.name, 0);
+        m_Objects[index].fields.push_back(MakeField("m_Script", StringValue(shaderText)));
+        // Parsed by the player, which has a device to check its programs against.
+        m_MadeAssets.insert(index);
+        entries.push_back(TupleValue({ObjectValue(m_Objects[index].instanceID), StringValue(shader.name)}));
+    }
+    m_Objects[mapperIndex].fields.push_back(MakeField(kScriptMapperShadersField, TupleValue({ListValue(entries)})));
+    return true;
+}
+
+// The engine's font, over the free font file the build names, with the texture and material
+// rows of its name.
+bool Builder::MakeBuiltinFont(const BuiltinResourceRow* rows, size_t count, const BuiltinResourceRow& fontRow)
+{
+    const int fontClassID = Object::StringToClassID(kFontClassName);
+    if (fontClassID < 0)
+        return true;
+    const BuiltinResourceRow* textureRow = nullptr;
+    const BuiltinResourceRow* materialRow = nullptr;
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (strcmp(rows[i].name, fontRow.name) != 0)
+            continue;
+        if (strcmp(rows[i].className, kTexture2DClassName) == 0)
+            textureRow = &rows[i];
+        else if (strcmp(rows[i].className, kMaterialClassName) == 0)
+            materialRow = &rows[i];
+    }
+    if (textureRow == nullptr || materialRow == nullptr)
+        return Fail(std::string("the built-in font ") + fontRow.name + " has no texture or material row");
+    FontAssets assets;
+    if (ReadWholeFile(ZOLVA_BUILTIN_FONT_FILE, assets.bytes) != FileBytes::kRead)
+        return Fail(std::string(ZOLVA_BUILTIN_FONT_FILE) + ": cannot be read");
+    AddBuiltin(fontClassID, fontRow);
+    assets.font = m_Builtins.back();
+    m_Objects[assets.font].fields.push_back(MakeField("m_FontNames", ListValue({StringValue("Arial")})));
+    m_Objects[assets.font].fields.push_back(MakeField("m_FontSize", NumberValue(kDefaultFontSize)));
+    AddBuiltin(Object::StringToClassID(kTexture2DClassName), *textureRow);
+    assets.texture = m_Builtins.back();
+    AddBuiltin(Object::StringToClassID(kMaterialClassName), *materialRow);
+    assets.material = m_Builtins.back();
+    m_Fonts.push_back(std::move(assets));
+    return true;
+}
+
+// A built-in resource object of the class, named after the row and at its local identifier.
+BuiltObject& Builder::AddBuiltin(int classID, const BuiltinResourceRow& row)
+{
+    const size_t index = Produce(classID, kBuiltinResourcesFileName, 0, -1);
+    BuiltObject& built = m_Objects[index];
+    built.object->SetName(row.name);
+    built.name = row.name;
+    built.fields.push_back(MakeField("m_Name", StringValue(row.name)));
+    built.pathID = row.localFileID;
+    m_Builtins.push_back(index);
+    return built;
+}

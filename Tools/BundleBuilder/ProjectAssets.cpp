@@ -1,0 +1,290 @@
+#include "Tools/BundleBuilder/Builder.h"
+
+#include <algorithm>
+
+#include "Tools/BundleBuilder/SoundSource.h"
+#include "Tools/BundleBuilder/SourceValues.h"
+#include "Tools/BundleBuilder/WholeFile.h"
+
+namespace
+{
+const char kSpriteClassName[] = "Sprite";
+const char kTextAssetClassName[] = "TextAsset";
+// The field of a text source naming the path that Resources.Load finds it under.
+const char kResourcePathField[] = "resource";
+const char kAudioClipClassName[] = "AudioClip";
+} // namespace
+
+bool Builder::MakeProjectAsset(const SourceBlock& block)
+{
+    const int classID = BlockClass(m_ProjectPath, block, kNamedObjectClassID, "an asset class");
+    if (classID < 0)
+        return false;
+    for (size_t index : m_Assets)
+    {
+        if (m_Objects[index].classID == classID && m_Objects[index].name == block.name)
+            return FailAt(m_ProjectPath, block.line, "a second " + block.className + " named \"" + block.name + "\"");
+    }
+    if (block.className == kFontClassName)
+        return MakeProjectFont(block, classID);
+    if (block.className == kTexture2DClassName && block.FindField(kSourceFileField) != nullptr)
+        return MakeProjectPicture(block, classID);
+    if (block.className == kTexture2DClassName && block.FindField(kDrawingField) != nullptr)
+        return MakeProjectDrawing(block, classID);
+    if (block.className == kAudioClipClassName && block.FindField(kSoundScriptField) != nullptr)
+        return MakeProjectSound(block, classID);
+    if (block.className == kSpriteClassName)
+        return MakeProjectSprite(block, classID);
+    if (block.className == kShaderClassName && block.FindField(kSourceFileField) != nullptr)
+        return MakeProjectShader(block, classID);
+    if (block.className == kTextAssetClassName && block.FindField(kSourceFileField) != nullptr)
+        return MakeProjectText(block, classID);
+    if (block.className == kMeshClassName)
+        return MakeProjectMesh(block, classID);
+    const size_t index = MakeNamedAsset(classID, block.name, block.line);
+    return TakeFields(m_ProjectPath, block, {"m_Name"}, m_Objects[index]);
+}
+
+// A font's texture holds an empty Alpha8 image, made once its name is filled in.
+bool Builder::IsFontTexture(size_t index) const
+{
+    for (const FontAssets& assets : m_Fonts)
+    {
+        if (assets.texture == index)
+            return true;
+    }
+    return false;
+}
+
+size_t Builder::MakeNamedAsset(int classID, const std::string& name, int line)
+{
+    const size_t index = Produce(classID, m_ProjectPath, line, -1);
+    m_Objects[index].object->SetName(name.c_str());
+    m_Objects[index].name = name;
+    m_Objects[index].fields.push_back(MakeField("m_Name", StringValue(name)));
+    m_Assets.push_back(index);
+    return index;
+}
+
+// A dynamic font over the bytes of the font file its "file" field names (inside the assets
+// folder), with a texture and a material of the same name made beside it.
+bool Builder::MakeProjectFont(const SourceBlock& block, int classID)
+{
+    FontAssets assets;
+    const SourceField* file = nullptr;
+    if (!ReadSourceFile(block, "font", "Fonts/Name.ttf", assets.bytes, file))
+        return false;
+
+    SourceBlock fields = block;
+    fields.fields.erase(fields.fields.begin() + (file - block.fields.data()));
+    assets.font = MakeNamedAsset(classID, block.name, block.line);
+    if (!TakeFields(m_ProjectPath, fields, {"m_Name", "m_FontData", "m_ConvertCase", "m_Texture", "m_DefaultMaterial"},
+                    m_Objects[assets.font]))
+        return false;
+    BuiltObject& font = m_Objects[assets.font];
+    if (font.FindField("m_FontNames") == nullptr)
+        font.fields.push_back(MakeField("m_FontNames", ListValue({StringValue(block.name)})));
+    if (font.FindField("m_FontSize") == nullptr)
+        font.fields.push_back(MakeField("m_FontSize", NumberValue(kDefaultFontSize)));
+    assets.texture = MakeNamedAsset(Object::StringToClassID(kTexture2DClassName), block.name, block.line);
+    assets.material = MakeNamedAsset(Object::StringToClassID(kMaterialClassName), block.name, block.line);
+    m_MadeAssets.insert(assets.texture);
+    m_MadeAssets.insert(assets.material);
+    m_Fonts.push_back(std::move(assets));
+    return true;
+}
+
+// The bytes of the file (inside the assets folder) that the block's "file" field names.
+bool Builder::ReadSourceFile(const SourceBlock& block, const std::string& kind, const char* example, std::string& bytes,
+                             const SourceField*& file)
+{
+    return ReadSourceFile(block, kSourceFileField, kind, example, bytes, file);
+}
+
+// The same for the file that the field of that name names.
+bool Builder::ReadSourceFile(const SourceBlock& block, const char* fieldName, const std::string& kind, const char* example,
+                             std::string& bytes, const SourceField*& file)
+{
+    file = block.FindField(fieldName);
+    if (file == nullptr || file->value.kind != SourceValue::kString || file->value.text.empty())
+        return FailAt(m_ProjectPath, file != nullptr ? file->line : block.line,
+                      "a " + kind + " names its " + kind + " file: " + fieldName + " = \"" + example + "\"");
+    const std::string& relative = file->value.text;
+    if (relative.find("..") != std::string::npos || relative[0] == '/')
+        return FailAt(m_ProjectPath, file->line, "a " + kind + " file stays inside the assets folder");
+    if (ReadWholeFile(m_Options.assetsFolder + "/" + relative, bytes) != FileBytes::kRead)
+        return FailAt(m_ProjectPath, file->line, "the " + kind + " file " + relative + " cannot be read");
+    return true;
+}
+
+// A shader whose text is the file its "file" field names, so that its programs stay readable
+// on their own lines. It stays asleep: awakening it would compile its programs on a device the
+// builder has none of.
+bool Builder::MakeProjectShader(const SourceBlock& block, int classID)
+{
+    std::string text;
+    const SourceField* file = nullptr;
+    if (!ReadSourceFile(block, "shader", "Shaders/Name.shader", text, file))
+        return false;
+    SourceBlock fields = block;
+    fields.fields.erase(fields.fields.begin() + (file - block.fields.data()));
+    const size_t index = MakeNamedAsset(classID, block.name, block.line);
+    m_MadeAssets.insert(index);
+    m_Objects[index].fields.push_back(MakeField("m_Script", StringValue(text)));
+    return TakeFields(m_ProjectPath, fields, {"m_Name", "m_Script"}, m_Objects[index]);
+}
+
+// A text asset holding the bytes of the file its "file" field names, entered in the resource
+// manager under its "resource" path when it gives one. The resource manager folds A-Z to lower
+// case when it looks a path up, so the path is stored folded.
+bool Builder::MakeProjectText(const SourceBlock& block, int classID)
+{
+    std::string text;
+    const SourceField* file = nullptr;
+    if (!ReadSourceFile(block, "text", "Resources/Name.txt", text, file))
+        return false;
+    SourceBlock fields;
+    fields.line = block.line;
+    std::string resourcePath;
+    for (const SourceField& field : block.fields)
+    {
+        if (&field == file)
+            continue;
+        if (field.name != kResourcePathField)
+        {
+            fields.fields.push_back(field);
+            continue;
+        }
+        if (field.value.kind != SourceValue::kString || field.value.text.empty())
+            return FailAt(m_ProjectPath, field.line, "a text's resource path is a non-empty string: resource = \"Folder/Name\"");
+        resourcePath = field.value.text;
+        std::transform(resourcePath.begin(), resourcePath.end(), resourcePath.begin(),
+                       [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+        for (const std::pair<std::string, size_t>& entry : m_ResourcePaths)
+        {
+            if (entry.first == resourcePath)
+                return FailAt(m_ProjectPath, field.line, "a second asset under the resource path \"" + field.value.text + "\"");
+        }
+    }
+    const size_t index = MakeNamedAsset(classID, block.name, block.line);
+    m_Objects[index].fields.push_back(MakeField("m_Script", StringValue(text)));
+    if (!resourcePath.empty())
+        m_ResourcePaths.emplace_back(resourcePath, index);
+    return TakeFields(m_ProjectPath, fields, {"m_Name", "m_Script"}, m_Objects[index]);
+}
+
+// A mesh of the vertices and sub-meshes its block gives, filled in once its own fields are.
+// It stays asleep: an awakened mesh that is not readable would drop the data to be written.
+bool Builder::MakeProjectMesh(const SourceBlock& block, int classID)
+{
+    MeshSource source;
+    SourceBlock rest;
+    std::string error;
+    int line = block.line;
+    if (!ReadMeshSource(block, source, rest, error, line))
+        return FailAt(m_ProjectPath, line, error);
+    source.mesh = MakeNamedAsset(classID, block.name, block.line);
+    m_MadeAssets.insert(source.mesh);
+    if (!TakeFields(m_ProjectPath, rest,
+                    {"m_Name", "m_SubMeshes", "m_IndexBuffer", "m_VertexData", "m_CompressedMesh", "m_LocalAABB", "m_Skin"},
+                    m_Objects[source.mesh]))
+        return false;
+    m_Meshes.push_back(std::move(source));
+    return true;
+}
+
+const MeshSource* Builder::FindMesh(size_t index) const
+{
+    for (const MeshSource& mesh : m_Meshes)
+    {
+        if (mesh.mesh == index)
+            return &mesh;
+    }
+    return nullptr;
+}
+
+// A source file of the builder's own block syntax (a drawing, a sound script, a prefab),
+// named by the block's field of that name and parsed; errors name the file and its line.
+bool Builder::ReadSourceDocumentField(const SourceBlock& block, const char* fieldName, const std::string& kind, const char* example,
+                                      SourceDocument& document, const SourceField*& file)
+{
+    std::string text;
+    if (!ReadSourceFile(block, fieldName, kind, example, text, file))
+        return false;
+    std::string error;
+    if (!ParseSourceDocument(m_Options.assetsFolder + "/" + file->value.text, text, document, error))
+        return Fail(error);
+    return true;
+}
+
+// A clip synthesised from the sound script its "sound" field names: mono 16-bit PCM, its WAV
+// image stored in the shared resource file and decompressed when the clip loads. The clip
+// stays asleep here: its resource file is written after it.
+bool Builder::MakeProjectSound(const SourceBlock& block, int classID)
+{
+    SourceDocument script;
+    const SourceField* file = nullptr;
+    if (!ReadSourceDocumentField(block, kSoundScriptField, "sound script", "Sounds/Name.sound", script, file))
+        return false;
+    SynthesizedSound sound;
+    std::string error;
+    if (!SynthesizeSound(script, sound, error))
+        return Fail(error);
+    SourceBlock fields = block;
+    fields.fields.erase(fields.fields.begin() + (file - block.fields.data()));
+    SynthesizedClip clip;
+    clip.clip = MakeNamedAsset(classID, block.name, block.line);
+    m_MadeAssets.insert(clip.clip);
+    BuiltObject& built = m_Objects[clip.clip];
+    if (!TakeFields(m_ProjectPath, fields,
+                    {"m_Name", "m_Frequency", "m_Channels", "m_BitsPerSample", "m_Length", "m_IsTrackerFormat", "m_SubsoundIndex",
+                     "m_Resource", "m_CompressionFormat"},
+                    built))
+        return false;
+    // Each image starts on a 16-byte boundary of the resource file.
+    clip.offset = (m_SoundResourceSize + 15) / 16 * 16;
+    m_SoundResourceSize = clip.offset + sound.wav.size();
+    built.fields.push_back(MakeField("m_Frequency", NumberValue(std::to_string(sound.rate).c_str())));
+    built.fields.push_back(MakeField("m_Channels", NumberValue("1")));
+    built.fields.push_back(MakeField("m_BitsPerSample", NumberValue("16")));
+    built.fields.push_back(MakeField("m_Length", FloatValue(float(sound.frames) / float(sound.rate))));
+    SourceValue resource;
+    resource.kind = SourceValue::kStruct;
+    resource.fields.emplace_back("m_Source", StringValue(kSoundResourceFileName));
+    resource.fields.emplace_back("m_Offset", NumberValue(std::to_string(clip.offset).c_str()));
+    resource.fields.emplace_back("m_Size", NumberValue(std::to_string(sound.wav.size()).c_str()));
+    built.fields.push_back(MakeField("m_Resource", resource));
+    clip.wav = std::move(sound.wav);
+    m_Clips.push_back(std::move(clip));
+    return true;
+}
+
+// Each font takes its bytes and its texture and material; the material draws the texture with
+// the engine's font shader.
+bool Builder::DressFonts()
+{
+    if (m_Fonts.empty())
+        return true;
+    if (m_FontShader == 0)
+        return Fail(std::string("the engine's font shader ") + kFontShaderName + " is missing");
+    for (const FontAssets& assets : m_Fonts)
+    {
+        BuiltObject& font = m_Objects[assets.font];
+        font.fields.push_back(MakeField("m_FontData", StringValue(assets.bytes)));
+        font.fields.push_back(MakeField("m_ConvertCase", NumberValue("-2")));
+        font.fields.push_back(MakeField("m_Texture", ObjectValue(m_Objects[assets.texture].instanceID)));
+        font.fields.push_back(MakeField("m_DefaultMaterial", ObjectValue(m_Objects[assets.material].instanceID)));
+        const BuiltObject& texture = m_Objects[assets.texture];
+        // The material's one saved texture slot: "_MainTex" showing the font's texture.
+        const SourceValue placement = TupleValue({ObjectValue(texture.instanceID), TupleValue({NumberValue("1"), NumberValue("1")}),
+                                                  TupleValue({NumberValue("0"), NumberValue("0")})});
+        const SourceValue mainTexture = TupleValue({TupleValue({StringValue("_MainTex")}), placement});
+        SourceValue savedProperties;
+        savedProperties.kind = SourceValue::kStruct;
+        savedProperties.fields.emplace_back("m_TexEnvs", ListValue({mainTexture}));
+        BuiltObject& material = m_Objects[assets.material];
+        material.fields.push_back(MakeField("m_Shader", ObjectValue(m_FontShader)));
+        material.fields.push_back(MakeField("m_SavedProperties", savedProperties));
+    }
+    return true;
+}
