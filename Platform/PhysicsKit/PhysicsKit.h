@@ -1,0 +1,407 @@
+#pragma once
+
+// PhysicsKit: the 3D physics kit the engine's physics manager talks to, over Bullet (single
+// precision).
+//
+// What it implements: one foundation per process holding the engine's allocator and error
+// callbacks, the physics object with its materials (at most 65535, the first being the kit's
+// default material), the cooking object (its parameters only), and scenes: gravity, bounce
+// threshold, flags, the filter shader, the simulation-event callback, the CPU dispatcher, simulate
+// and fetch results. What it does not (yet): actors, shapes, joints, queries, cloth, vehicles.
+//
+// Memory. Creating the foundation routes every Bullet block and every kit object through the
+// allocator callback; the routing stays until the foundation is released, which the kit refuses
+// while any other kit block is alive.
+//
+// Errors. Bullet reports nothing, so the kit checks its inputs where they enter (non-finite
+// values, negative friction, the material limit, calls that change a scene during a step) and
+// reports to the error callback with the codes below; the call then does nothing and returns
+// null or false.
+//
+// Where Bullet differs from the kit's contract: a material's one Bullet friction is its dynamic
+// friction (the static value is stored only); combining two materials' coefficients uses the
+// higher of the two combine modes; the bounce threshold is the solver's restitution velocity
+// threshold; the adaptive-force flag and the wake counter reset value are stored only (Bullet's
+// counterpart of the latter is a body's deactivation time).
+//
+// Threads. A step is one kit task on the scene's CPU dispatcher, the completion task given to
+// simulate its continuation. The filter shader runs on the thread that runs that task; everything
+// else is called on the thread that owns the scene.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+class btDiscreteDynamicsWorld;
+
+namespace PhysicsKit
+{
+constexpr uint32_t kVersion = 0x03030100;
+constexpr uint32_t kMaxMaterials = 65535;
+
+enum ErrorCode : int
+{
+    kErrorNone = 0,
+    kErrorDebugInfo = 1,
+    kErrorDebugWarning = 2,
+    kErrorInvalidParameter = 4,
+    kErrorInvalidOperation = 8,
+    kErrorOutOfMemory = 16,
+    kErrorInternal = 32,
+    kErrorAbort = 64,
+    kErrorPerfWarning = 128
+};
+
+// Every kit allocation; blocks must be 16-byte aligned.
+class AllocatorCallback
+{
+public:
+    virtual ~AllocatorCallback() = default;
+    virtual void* allocate(size_t size, const char* typeName, const char* file, int line) = 0;
+    virtual void deallocate(void* pointer) = 0;
+};
+
+// Every kit report; may be called from any thread that runs kit code.
+class ErrorCallback
+{
+public:
+    virtual ~ErrorCallback() = default;
+    virtual void reportError(ErrorCode code, const char* message, const char* file, int line) = 0;
+};
+
+class TaskManager;
+
+class BaseTask
+{
+public:
+    virtual ~BaseTask() = default;
+    virtual void run() = 0;
+    virtual const char* getName() const = 0;
+    virtual void addReference() = 0;
+    virtual void removeReference() = 0;
+    virtual int32_t getReference() const = 0;
+    // Called by whoever ran the task, once it has run.
+    virtual void release() = 0;
+};
+
+// A task that a task manager submits to its dispatcher when its reference count reaches zero;
+// releasing it removes one reference from its continuation.
+class LightCpuTask : public BaseTask
+{
+public:
+    // Reference count 1, the given manager, and one reference taken on the continuation.
+    void setContinuation(TaskManager& manager, BaseTask* continuation);
+    BaseTask* getContinuation() const { return m_Continuation; }
+    TaskManager* getTaskManager() const { return m_TaskManager; }
+    void addReference() override;
+    void removeReference() override;
+    int32_t getReference() const override;
+    void release() override;
+
+protected:
+    BaseTask* m_Continuation = nullptr;
+    TaskManager* m_TaskManager = nullptr;
+    std::atomic<int32_t> m_RefCount{0};
+};
+
+// Runs the kit's tasks: submitTask must eventually run the task and then release it, on any thread.
+class CpuDispatcher
+{
+public:
+    virtual ~CpuDispatcher() = default;
+    virtual void submitTask(BaseTask& task) = 0;
+    virtual uint32_t getWorkerCount() const = 0;
+};
+
+// One per scene; hands tasks whose last reference went to the scene's dispatcher.
+class TaskManager
+{
+public:
+    explicit TaskManager(CpuDispatcher& dispatcher) : m_Dispatcher(dispatcher) {}
+    CpuDispatcher& getCpuDispatcher() const { return m_Dispatcher; }
+    void taskReady(BaseTask& task) { m_Dispatcher.submitTask(task); }
+
+private:
+    CpuDispatcher& m_Dispatcher;
+};
+
+struct Vec3
+{
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+};
+
+struct TolerancesScale
+{
+    float length = 1.0f;
+    float mass = 1000.0f;
+    float speed = 10.0f;
+};
+
+struct FilterData
+{
+    uint32_t word0 = 0, word1 = 0, word2 = 0, word3 = 0;
+};
+
+// A shape's filter object attributes; the trigger bit marks a trigger shape.
+using FilterObjectAttributes = uint32_t;
+constexpr FilterObjectAttributes kFilterObjectTrigger = 0x20;
+
+enum FilterFlag : uint16_t
+{
+    kFilterDefault = 0,
+    kFilterKill = 1,
+    kFilterSuppress = 2
+};
+
+enum PairFlag : uint16_t
+{
+    kPairSolveContact = 0x1,
+    kPairModifyContacts = 0x2,
+    kPairNotifyTouchFound = 0x4,
+    kPairNotifyTouchPersists = 0x8,
+    kPairNotifyTouchLost = 0x10,
+    kPairDetectDiscreteContact = 0x400,
+    kPairDetectContinuousContact = 0x800
+};
+
+// Called for each new pair of shapes, on the stepping thread; answers the filter flags and sets
+// the pair flags. A pair answered kill or suppress does not collide.
+using FilterShader = uint16_t (*)(FilterObjectAttributes attributes0, FilterData data0,
+                                  FilterObjectAttributes attributes1, FilterData data1, uint16_t& pairFlags);
+
+enum SceneFlag : uint32_t
+{
+    kSceneEnableContinuousDetection = 0x4,
+    kSceneAdaptiveForce = 0x10
+};
+
+// Told about the events of a step inside Scene::fetchResults, on the thread that calls it.
+class SimulationEventCallback
+{
+public:
+    virtual ~SimulationEventCallback() = default;
+};
+
+struct SceneDesc
+{
+    // The kit's defaults for the given scale.
+    explicit SceneDesc(const TolerancesScale& scale);
+    // A filter shader, a CPU dispatcher, and finite values.
+    bool isValid() const;
+
+    Vec3 gravity;
+    FilterShader filterShader = nullptr;
+    CpuDispatcher* cpuDispatcher = nullptr;
+    SimulationEventCallback* simulationEventCallback = nullptr;
+    uint32_t flags = 0;
+    float meshContactMargin;
+    uint32_t frictionType = 0;
+    float contactCorrelationDistance;
+    float bounceThresholdVelocity;
+    float frictionOffsetThreshold;
+    uint32_t broadPhaseType = 0;
+    uint32_t staticStructure = 1;
+    uint32_t dynamicStructure = 1;
+    uint32_t dynamicTreeRebuildRateHint = 100;
+    uint32_t solverBatchSize = 128;
+    uint32_t contactDataBlocks = 0;
+    uint32_t maxContactDataBlocks = 65536;
+    uint32_t contactReportStreamBufferSize = 8192;
+    uint32_t ccdMaxPasses = 1;
+    float wakeCounterResetValue = 0.4f;
+};
+
+class Physics;
+
+// Kit objects come from the kit's allocator; release them through their own release call.
+class KitObject
+{
+public:
+    // Null when the allocator fails; the new-expression then constructs nothing.
+    static void* operator new(size_t size) noexcept;
+    static void operator delete(void* pointer);
+
+protected:
+    KitObject() = default;
+    ~KitObject() = default;
+};
+
+// The process's one foundation: holds the callbacks until released.
+class Foundation : public KitObject
+{
+public:
+    // Refuses (and reports, when possible) a second foundation or another version.
+    static Foundation* create(uint32_t version, AllocatorCallback& allocator, ErrorCallback& errors);
+    // Refused while another kit block is alive: Bullet would free it through the wrong allocator.
+    bool release();
+    AllocatorCallback& getAllocatorCallback() const { return m_Allocator; }
+    ErrorCallback& getErrorCallback() const { return m_Errors; }
+
+private:
+    Foundation(AllocatorCallback& allocator, ErrorCallback& errors) : m_Allocator(allocator), m_Errors(errors) {}
+    AllocatorCallback& m_Allocator;
+    ErrorCallback& m_Errors;
+};
+
+// Reports through the foundation's error callback (nothing without a foundation).
+void ReportError(ErrorCode code, const char* file, int line, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+
+enum CombineMode : uint32_t
+{
+    kCombineAverage = 0,
+    kCombineMin = 1,
+    kCombineMultiply = 2,
+    kCombineMax = 3
+};
+
+// The coefficient of a contact between two materials, by the higher of the two combine modes.
+float CombineCoefficients(CombineMode mode0, float value0, CombineMode mode1, float value1);
+
+// Owned by its creator through the physics object; release frees its slot.
+class Material : public KitObject
+{
+public:
+    void release();
+    // Friction must be finite and not negative, restitution finite and in [0, 1]; a refused
+    // value is reported and the old one kept.
+    void setDynamicFriction(float value);
+    void setStaticFriction(float value);
+    void setRestitution(float value);
+    void setFrictionCombineMode(CombineMode mode);
+    void setRestitutionCombineMode(CombineMode mode);
+    float getDynamicFriction() const { return m_DynamicFriction; }
+    float getStaticFriction() const { return m_StaticFriction; }
+    float getRestitution() const { return m_Restitution; }
+    CombineMode getFrictionCombineMode() const { return m_FrictionCombine; }
+    CombineMode getRestitutionCombineMode() const { return m_RestitutionCombine; }
+
+private:
+    friend class Physics;
+    Material(Physics& physics, uint32_t index) : m_Physics(physics), m_Index(index) {}
+    ~Material() = default;
+    Physics& m_Physics;
+    uint32_t m_Index;
+    float m_DynamicFriction = 0.0f;
+    float m_StaticFriction = 0.0f;
+    float m_Restitution = 0.0f;
+    CombineMode m_FrictionCombine = kCombineAverage;
+    CombineMode m_RestitutionCombine = kCombineAverage;
+};
+
+class Scene;
+
+class Physics : public KitObject
+{
+public:
+    static Physics* create(uint32_t version, Foundation& foundation, const TolerancesScale& scale);
+    // Refused while scenes or materials it made are alive.
+    bool release();
+    const TolerancesScale& getTolerancesScale() const { return m_Scale; }
+
+    // Null, reported, for invalid values or when kMaxMaterials are alive.
+    Material* createMaterial(float staticFriction, float dynamicFriction, float restitution);
+    uint32_t getNbMaterials() const { return m_MaterialCount; }
+    // Copies up to bufferSize materials from startIndex, in creation-slot order; answers how many.
+    uint32_t getMaterials(Material** buffer, uint32_t bufferSize, uint32_t startIndex = 0) const;
+
+    // Null, reported, for a descriptor that is not valid.
+    Scene* createScene(const SceneDesc& desc);
+
+private:
+    friend class Material;
+    friend class Scene;
+    explicit Physics(const TolerancesScale& scale) : m_Scale(scale) {}
+    ~Physics();
+    void releaseMaterial(Material& material);
+
+    TolerancesScale m_Scale;
+    Material** m_Materials = nullptr; // kMaxMaterials slots, lowest free slot reused first
+    uint32_t m_MaterialCount = 0;
+    uint32_t m_FirstFreeSlot = 0;
+    uint32_t m_SceneCount = 0;
+};
+
+struct CookingParams
+{
+    explicit CookingParams(const TolerancesScale& scale) : scale(scale) {}
+    uint32_t targetPlatform = 0;
+    float skinWidth = 0.025f;
+    float areaTestEpsilon = 0.06f;
+    bool suppressTriangleMeshRemapTable = false;
+    bool buildTriangleAdjacencies = false;
+    TolerancesScale scale;
+    uint32_t meshPreprocessParams = 0;
+    float meshWeldTolerance = 0.0f;
+    uint32_t meshCookingHint = 0;
+    float meshSizePerformanceTradeOff = 0.55f;
+};
+
+// Holds the cooking parameters; mesh cooking arrives with the shapes that use it.
+class Cooking : public KitObject
+{
+public:
+    static Cooking* create(uint32_t version, Foundation& foundation, const CookingParams& params);
+    void release();
+    const CookingParams& getParams() const { return m_Params; }
+
+private:
+    explicit Cooking(const CookingParams& params) : m_Params(params) {}
+    ~Cooking() = default;
+    CookingParams m_Params;
+};
+
+struct SceneWorld;
+
+class Scene : public KitObject
+{
+public:
+    // Refused during a step.
+    bool release();
+
+    void setGravity(const Vec3& gravity);
+    Vec3 getGravity() const;
+    void setBounceThresholdVelocity(float velocity);
+    float getBounceThresholdVelocity() const;
+    uint32_t getFlags() const { return m_Flags; }
+    float getWakeCounterResetValue() const { return m_WakeCounterResetValue; }
+    void setSimulationEventCallback(SimulationEventCallback* callback);
+    SimulationEventCallback* getSimulationEventCallback() const { return m_EventCallback; }
+    TaskManager* getTaskManager() { return &m_TaskManager; }
+    Physics& getPhysics() const { return m_Physics; }
+
+    // Starts one step of exactly dt on the CPU dispatcher; completion, when given, is made the
+    // continuation of the step's last task. Refused (false) during a step, or for a dt that is
+    // not finite and positive.
+    bool simulate(float dt, BaseTask* completion = nullptr);
+    // Whether the running step has finished; with block, waits for it.
+    bool checkResults(bool block = false);
+    // Ends the step: waits for it with block, then delivers its events. False while the step
+    // runs (without block); true when no step was running.
+    bool fetchResults(bool block = false);
+    bool isSimulating() const { return m_Simulating; }
+
+    // For the kit's actors: the Bullet world and the filter-shader calls made so far.
+    btDiscreteDynamicsWorld& getWorld();
+    uint64_t getFilterShaderCallCount() const;
+
+private:
+    friend class Physics;
+    class StepTask;
+    Scene(Physics& physics, const SceneDesc& desc);
+    ~Scene();
+    void runStep();
+    void finishStep();
+    bool refuseDuringStep(const char* call) const;
+
+    Physics& m_Physics;
+    SceneWorld* m_World;
+    TaskManager m_TaskManager;
+    StepTask* m_StepTask;
+    SimulationEventCallback* m_EventCallback;
+    uint32_t m_Flags;
+    float m_WakeCounterResetValue;
+    float m_StepTime = 0.0f;
+    bool m_Simulating = false;
+};
+} // namespace PhysicsKit

@@ -1,0 +1,346 @@
+#include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <unordered_map>
+
+#include <btBulletDynamicsCommon.h>
+
+#include "Platform/PhysicsKit/KitAllocator.h"
+#include "Platform/PhysicsKit/ShapeFilter.h"
+
+namespace PhysicsKit
+{
+namespace
+{
+std::atomic<uint64_t> s_FilterStamp{0};
+
+struct PairKey
+{
+    const btCollisionObject* first;
+    const btCollisionObject* second;
+    bool operator==(const PairKey& other) const { return first == other.first && second == other.second; }
+};
+
+struct PairKeyHash
+{
+    size_t operator()(const PairKey& key) const
+    {
+        return std::hash<const void*>()(key.first) * 31u ^ std::hash<const void*>()(key.second);
+    }
+};
+
+struct CachedPair
+{
+    uint64_t stamp0;
+    uint64_t stamp1;
+    bool collides;
+    uint16_t pairFlags;
+};
+
+// Asks the filter shader once per pair and keeps its answer until either shape's filter data
+// changes; Bullet asks again for overlapping pairs in most steps.
+class FilterCallback final : public btOverlapFilterCallback
+{
+public:
+    explicit FilterCallback(FilterShader shader) : m_Shader(shader) {}
+
+    bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override
+    {
+        const auto* object0 = static_cast<const btCollisionObject*>(proxy0->m_clientObject);
+        const auto* object1 = static_cast<const btCollisionObject*>(proxy1->m_clientObject);
+        if (object1 < object0)
+            std::swap(object0, object1);
+        const auto* filter0 = static_cast<const ShapeFilter*>(object0->getUserPointer());
+        const auto* filter1 = static_cast<const ShapeFilter*>(object1->getUserPointer());
+        if (filter0 == nullptr || filter1 == nullptr)
+            return true;
+        const PairKey key{object0, object1};
+        auto found = m_Cache.find(key);
+        if (found != m_Cache.end() && found->second.stamp0 == filter0->stamp && found->second.stamp1 == filter1->stamp)
+            return found->second.collides;
+        uint16_t pairFlags = 0;
+        const uint16_t result = m_Shader(filter0->attributes, filter0->data, filter1->attributes, filter1->data, pairFlags);
+        ++m_Calls;
+        const CachedPair answer{filter0->stamp, filter1->stamp, (result & (kFilterKill | kFilterSuppress)) == 0, pairFlags};
+        m_Cache.insert_or_assign(key, answer);
+        return answer.collides;
+    }
+
+    uint64_t callCount() const { return m_Calls; }
+
+private:
+    FilterShader m_Shader;
+    // Stale entries of freed objects never match: a new object's filter has a newer stamp.
+    mutable std::unordered_map<PairKey, CachedPair, PairKeyHash, std::equal_to<PairKey>,
+                               KitAllocator<std::pair<const PairKey, CachedPair>>> m_Cache;
+    mutable uint64_t m_Calls = 0;
+};
+} // namespace
+
+struct SceneWorld : KitObject
+{
+    explicit SceneWorld(FilterShader shader)
+        : dispatcher(&configuration), world(&dispatcher, &broadphase, &solver, &configuration), filter(shader)
+    {
+        world.getPairCache()->setOverlapFilterCallback(&filter);
+    }
+
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher;
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world;
+    FilterCallback filter;
+    std::mutex stepMutex;
+    std::condition_variable stepFinished;
+    bool stepDone = true;
+};
+
+class Scene::StepTask final : public LightCpuTask
+{
+public:
+    explicit StepTask(Scene& scene) : m_Scene(scene) {}
+    void run() override { m_Scene.runStep(); }
+    const char* getName() const override { return "PhysicsKit.Step"; }
+    // The step counts as finished only here, after its last use of the scene: whoever waits for it
+    // may release the scene at once. The completion is reached through a copy for the same reason.
+    void release() override
+    {
+        BaseTask* continuation = m_Continuation;
+        m_Scene.finishStep();
+        if (continuation != nullptr)
+            continuation->removeReference();
+    }
+
+private:
+    Scene& m_Scene;
+};
+
+void LightCpuTask::setContinuation(TaskManager& manager, BaseTask* continuation)
+{
+    m_TaskManager = &manager;
+    m_Continuation = continuation;
+    m_RefCount.store(1, std::memory_order_relaxed);
+    if (continuation != nullptr)
+        continuation->addReference();
+}
+
+void LightCpuTask::addReference()
+{
+    m_RefCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+void LightCpuTask::removeReference()
+{
+    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1 && m_TaskManager != nullptr)
+        m_TaskManager->taskReady(*this);
+}
+
+int32_t LightCpuTask::getReference() const
+{
+    return m_RefCount.load(std::memory_order_relaxed);
+}
+
+void LightCpuTask::release()
+{
+    if (m_Continuation != nullptr)
+        m_Continuation->removeReference();
+}
+
+SceneDesc::SceneDesc(const TolerancesScale& scale)
+    : meshContactMargin(0.01f * scale.length), contactCorrelationDistance(0.025f * scale.length),
+      bounceThresholdVelocity(0.2f * scale.speed), frictionOffsetThreshold(0.04f * scale.length)
+{
+}
+
+bool SceneDesc::isValid() const
+{
+    return filterShader != nullptr && cpuDispatcher != nullptr && std::isfinite(gravity.x) &&
+           std::isfinite(gravity.y) && std::isfinite(gravity.z) && std::isfinite(bounceThresholdVelocity) &&
+           bounceThresholdVelocity >= 0.0f && std::isfinite(wakeCounterResetValue);
+}
+
+Scene* Physics::createScene(const SceneDesc& desc)
+{
+    if (!desc.isValid())
+    {
+        ReportError(kErrorInvalidParameter, __FILE__, __LINE__, "Physics::createScene: invalid scene descriptor");
+        return nullptr;
+    }
+    Scene* scene = new Scene(*this, desc);
+    if (scene == nullptr)
+        return nullptr;
+    if (scene->m_World == nullptr || scene->m_StepTask == nullptr)
+    {
+        delete scene;
+        return nullptr;
+    }
+    ++m_SceneCount;
+    return scene;
+}
+
+Scene::Scene(Physics& physics, const SceneDesc& desc)
+    : m_Physics(physics), m_World(new SceneWorld(desc.filterShader)), m_TaskManager(*desc.cpuDispatcher),
+      m_StepTask(new StepTask(*this)), m_EventCallback(desc.simulationEventCallback), m_Flags(desc.flags),
+      m_WakeCounterResetValue(desc.wakeCounterResetValue)
+{
+    if (m_World == nullptr)
+        return;
+    m_World->world.setGravity(btVector3(desc.gravity.x, desc.gravity.y, desc.gravity.z));
+    m_World->world.getSolverInfo().m_restitutionVelocityThreshold = desc.bounceThresholdVelocity;
+}
+
+Scene::~Scene()
+{
+    delete m_StepTask;
+    delete m_World;
+}
+
+bool Scene::release()
+{
+    if (refuseDuringStep("Scene::release"))
+        return false;
+    --m_Physics.m_SceneCount;
+    delete this;
+    return true;
+}
+
+bool Scene::refuseDuringStep(const char* call) const
+{
+    if (!m_Simulating)
+        return false;
+    ReportError(kErrorInvalidOperation, __FILE__, __LINE__, "%s: not allowed while the scene is simulating", call);
+    return true;
+}
+
+void Scene::setGravity(const Vec3& gravity)
+{
+    if (refuseDuringStep("Scene::setGravity"))
+        return;
+    if (!std::isfinite(gravity.x) || !std::isfinite(gravity.y) || !std::isfinite(gravity.z))
+        return ReportError(kErrorInvalidParameter, __FILE__, __LINE__, "Scene::setGravity: gravity is not finite");
+    m_World->world.setGravity(btVector3(gravity.x, gravity.y, gravity.z));
+}
+
+Vec3 Scene::getGravity() const
+{
+    const btVector3 gravity = m_World->world.getGravity();
+    return {gravity.x(), gravity.y(), gravity.z()};
+}
+
+void Scene::setBounceThresholdVelocity(float velocity)
+{
+    if (refuseDuringStep("Scene::setBounceThresholdVelocity"))
+        return;
+    if (!std::isfinite(velocity) || velocity < 0.0f)
+        return ReportError(kErrorInvalidParameter, __FILE__, __LINE__,
+                           "Scene::setBounceThresholdVelocity: velocity must be finite and not negative");
+    m_World->world.getSolverInfo().m_restitutionVelocityThreshold = velocity;
+}
+
+float Scene::getBounceThresholdVelocity() const
+{
+    return m_World->world.getSolverInfo().m_restitutionVelocityThreshold;
+}
+
+void Scene::setSimulationEventCallback(SimulationEventCallback* callback)
+{
+    if (refuseDuringStep("Scene::setSimulationEventCallback"))
+        return;
+    m_EventCallback = callback;
+}
+
+bool Scene::simulate(float dt, BaseTask* completion)
+{
+    if (refuseDuringStep("Scene::simulate"))
+        return false;
+    if (!std::isfinite(dt) || dt <= 0.0f)
+    {
+        ReportError(kErrorInvalidParameter, __FILE__, __LINE__, "Scene::simulate: the time step must be finite and positive");
+        return false;
+    }
+    m_Simulating = true;
+    m_StepTime = dt;
+    {
+        std::lock_guard<std::mutex> lock(m_World->stepMutex);
+        m_World->stepDone = false;
+    }
+    m_StepTask->setContinuation(m_TaskManager, completion);
+    m_StepTask->removeReference();
+    return true;
+}
+
+void Scene::runStep()
+{
+    // No substeps: one step of exactly the time given to simulate.
+    m_World->world.stepSimulation(m_StepTime, 0, m_StepTime);
+}
+
+void Scene::finishStep()
+{
+    std::lock_guard<std::mutex> lock(m_World->stepMutex);
+    m_World->stepDone = true;
+    m_World->stepFinished.notify_all();
+}
+
+bool Scene::checkResults(bool block)
+{
+    std::unique_lock<std::mutex> lock(m_World->stepMutex);
+    if (block)
+        m_World->stepFinished.wait(lock, [this] { return m_World->stepDone; });
+    return m_World->stepDone;
+}
+
+bool Scene::fetchResults(bool block)
+{
+    if (!m_Simulating)
+        return true;
+    if (!checkResults(block))
+        return false;
+    m_Simulating = false;
+    return true;
+}
+
+btDiscreteDynamicsWorld& Scene::getWorld()
+{
+    return m_World->world;
+}
+
+uint64_t Scene::getFilterShaderCallCount() const
+{
+    return m_World->filter.callCount();
+}
+
+bool SetShapeFilter(Scene& scene, btCollisionObject& object, ShapeFilter& filter, FilterObjectAttributes attributes,
+                    const FilterData& data)
+{
+    if (scene.isSimulating())
+    {
+        ReportError(kErrorInvalidOperation, __FILE__, __LINE__, "SetShapeFilter: not allowed while the scene is simulating");
+        return false;
+    }
+    filter.attributes = attributes;
+    filter.data = data;
+    filter.stamp = ++s_FilterStamp;
+    object.setUserPointer(&filter);
+    btBroadphaseProxy* proxy = object.getBroadphaseHandle();
+    if (proxy == nullptr)
+        return true;
+    // Adding the object again drops its pairs and asks the filter shader about each overlap anew.
+    btDiscreteDynamicsWorld& world = scene.getWorld();
+    const int group = proxy->m_collisionFilterGroup;
+    const int mask = proxy->m_collisionFilterMask;
+    if (btRigidBody* body = btRigidBody::upcast(&object))
+    {
+        world.removeRigidBody(body);
+        world.addRigidBody(body, group, mask);
+    }
+    else
+    {
+        world.removeCollisionObject(&object);
+        world.addCollisionObject(&object, group, mask);
+    }
+    return true;
+}
+} // namespace PhysicsKit

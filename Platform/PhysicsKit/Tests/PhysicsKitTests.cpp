@@ -1,0 +1,423 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <deque>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+
+#include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Platform/PhysicsKit/ShapeFilter.h"
+
+namespace
+{
+using namespace PhysicsKit;
+
+class CountingAllocator final : public AllocatorCallback
+{
+public:
+    void* allocate(size_t size, const char*, const char*, int) override
+    {
+        ++liveBlocks;
+        ++totalBlocks;
+        return std::aligned_alloc(16, (size + 15) & ~size_t(15));
+    }
+    void deallocate(void* pointer) override
+    {
+        --liveBlocks;
+        std::free(pointer);
+    }
+    int liveBlocks = 0;
+    int totalBlocks = 0;
+};
+
+struct Report
+{
+    ErrorCode code;
+    std::string message;
+};
+
+class RecordingErrors final : public ErrorCallback
+{
+public:
+    void reportError(ErrorCode code, const char* message, const char*, int) override { reports.push_back({code, message}); }
+    std::vector<Report> reports;
+};
+
+// Runs nothing by itself, as on a device without workers: the caller drains the queue.
+class QueueDispatcher final : public CpuDispatcher
+{
+public:
+    void submitTask(BaseTask& task) override { queue.push_back(&task); }
+    uint32_t getWorkerCount() const override { return 0; }
+    bool runOne()
+    {
+        if (queue.empty())
+            return false;
+        BaseTask* task = queue.front();
+        queue.pop_front();
+        task->run();
+        task->release();
+        return true;
+    }
+    std::deque<BaseTask*> queue;
+};
+
+// Runs each task on a thread of its own; tasks may submit their continuations from those threads.
+class ThreadDispatcher final : public CpuDispatcher
+{
+public:
+    ~ThreadDispatcher() override { joinAll(); }
+    void submitTask(BaseTask& task) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        threads.emplace_back([&task] {
+            task.run();
+            task.release();
+        });
+    }
+    uint32_t getWorkerCount() const override { return 1; }
+    void joinAll()
+    {
+        for (;;)
+        {
+            std::vector<std::thread> started;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                started.swap(threads);
+            }
+            if (started.empty())
+                return;
+            for (std::thread& thread : started)
+                thread.join();
+        }
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<std::thread> threads;
+};
+
+class DoneTask final : public LightCpuTask
+{
+public:
+    void run() override { done.store(true, std::memory_order_release); }
+    const char* getName() const override { return "Done"; }
+    std::atomic<bool> done{false};
+};
+
+int s_ShaderCalls = 0;
+
+// Collides unless either word2 has bit 0x10; reports touches of triggers.
+uint16_t TestShader(FilterObjectAttributes attributes0, FilterData data0, FilterObjectAttributes attributes1,
+                    FilterData data1, uint16_t& pairFlags)
+{
+    ++s_ShaderCalls;
+    if (((data0.word2 | data1.word2) & 0x10) != 0)
+        return kFilterSuppress;
+    pairFlags = ((attributes0 | attributes1) & kFilterObjectTrigger) != 0 ? kPairNotifyTouchFound : kPairSolveContact;
+    return kFilterDefault;
+}
+
+class PhysicsKitTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        s_ShaderCalls = 0;
+        foundation = Foundation::create(kVersion, allocator, errors);
+        ASSERT_NE(foundation, nullptr);
+        physics = Physics::create(kVersion, *foundation, TolerancesScale());
+        ASSERT_NE(physics, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (scene != nullptr)
+            EXPECT_TRUE(scene->release());
+        if (physics != nullptr)
+        {
+            releaseMaterials();
+            EXPECT_TRUE(physics->release());
+        }
+        EXPECT_TRUE(foundation->release());
+        EXPECT_EQ(allocator.liveBlocks, 0);
+    }
+
+    void releaseMaterials()
+    {
+        std::vector<Material*> materials(physics->getNbMaterials());
+        physics->getMaterials(materials.data(), static_cast<uint32_t>(materials.size()));
+        for (Material* material : materials)
+            material->release();
+    }
+
+    Scene* makeScene(CpuDispatcher& dispatcher)
+    {
+        SceneDesc desc(physics->getTolerancesScale());
+        desc.filterShader = TestShader;
+        desc.cpuDispatcher = &dispatcher;
+        desc.gravity = {0.0f, -10.0f, 0.0f};
+        scene = physics->createScene(desc);
+        return scene;
+    }
+
+    // Last code reported, and forget the reports.
+    ErrorCode takeLastCode()
+    {
+        const ErrorCode code = errors.reports.empty() ? kErrorNone : errors.reports.back().code;
+        errors.reports.clear();
+        return code;
+    }
+
+    CountingAllocator allocator;
+    RecordingErrors errors;
+    Foundation* foundation = nullptr;
+    Physics* physics = nullptr;
+    Scene* scene = nullptr;
+};
+
+TEST_F(PhysicsKitTest, EveryBulletBlockComesFromTheAllocatorAndGoesBack)
+{
+    QueueDispatcher dispatcher;
+    const int before = allocator.liveBlocks;
+    ASSERT_NE(makeScene(dispatcher), nullptr);
+    // A Bullet container growing inside the kit's world.
+    btSphereShape sphere(1.0f);
+    btCollisionObject object;
+    object.setCollisionShape(&sphere);
+    scene->getWorld().addCollisionObject(&object);
+    EXPECT_GT(allocator.liveBlocks, before + 5);
+    scene->getWorld().removeCollisionObject(&object);
+
+    // Refused while anything of the kit is alive: Bullet would free it through the wrong allocator.
+    EXPECT_FALSE(foundation->release());
+    EXPECT_EQ(takeLastCode(), kErrorInvalidOperation);
+    EXPECT_FALSE(physics->release());
+    EXPECT_EQ(takeLastCode(), kErrorInvalidOperation);
+}
+
+TEST_F(PhysicsKitTest, ASecondFoundationAndOtherVersionsAreRefused)
+{
+    CountingAllocator otherAllocator;
+    EXPECT_EQ(Foundation::create(kVersion, otherAllocator, errors), nullptr);
+    EXPECT_EQ(takeLastCode(), kErrorInvalidOperation);
+    EXPECT_EQ(Physics::create(kVersion + 1, *foundation, TolerancesScale()), nullptr);
+    EXPECT_EQ(takeLastCode(), kErrorInvalidParameter);
+    EXPECT_EQ(Cooking::create(kVersion + 1, *foundation, CookingParams(TolerancesScale())), nullptr);
+    EXPECT_EQ(takeLastCode(), kErrorInvalidParameter);
+    Cooking* cooking = Cooking::create(kVersion, *foundation, CookingParams(TolerancesScale()));
+    ASSERT_NE(cooking, nullptr);
+    EXPECT_FLOAT_EQ(cooking->getParams().meshSizePerformanceTradeOff, 0.55f);
+    cooking->release();
+    EXPECT_EQ(otherAllocator.totalBlocks, 0);
+}
+
+TEST_F(PhysicsKitTest, TheMaterialAfterTheLimitIsRefusedAndAFreedSlotIsReused)
+{
+    Material* first = physics->createMaterial(1.0f, 1.0f, 0.01f);
+    ASSERT_NE(first, nullptr);
+    for (uint32_t i = 1; i < kMaxMaterials; ++i)
+        ASSERT_NE(physics->createMaterial(0.5f, 0.5f, 0.0f), nullptr) << i;
+    EXPECT_EQ(physics->getNbMaterials(), kMaxMaterials);
+    EXPECT_TRUE(errors.reports.empty());
+
+    EXPECT_EQ(physics->createMaterial(0.5f, 0.5f, 0.0f), nullptr);
+    EXPECT_EQ(takeLastCode(), kErrorInvalidOperation);
+
+    first->release();
+    Material* again = physics->createMaterial(0.25f, 0.75f, 0.5f);
+    ASSERT_NE(again, nullptr);
+    // The first material is the kit's default one: the lowest slot comes first.
+    Material* lowest = nullptr;
+    ASSERT_EQ(physics->getMaterials(&lowest, 1), 1u);
+    EXPECT_EQ(lowest, again);
+    EXPECT_FLOAT_EQ(lowest->getDynamicFriction(), 0.75f);
+}
+
+TEST_F(PhysicsKitTest, MaterialValuesAreChecked)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Row
+    {
+        float staticFriction, dynamicFriction, restitution;
+        bool accepted;
+    };
+    const Row rows[] = {
+        {0.6f, 0.6f, 0.0f, true}, {0.0f, 0.0f, 1.0f, true}, {-0.1f, 0.6f, 0.0f, false}, {0.6f, nan, 0.0f, false},
+        {0.6f, 0.6f, 1.5f, false}, {inf, 0.6f, 0.0f, false}, {0.6f, 0.6f, -0.01f, false},
+    };
+    for (const Row& row : rows)
+    {
+        Material* material = physics->createMaterial(row.staticFriction, row.dynamicFriction, row.restitution);
+        EXPECT_EQ(material != nullptr, row.accepted) << row.staticFriction << " " << row.dynamicFriction << " " << row.restitution;
+        EXPECT_EQ(takeLastCode(), row.accepted ? kErrorNone : kErrorInvalidParameter);
+    }
+
+    Material* material = physics->createMaterial(0.6f, 0.6f, 0.0f);
+    ASSERT_NE(material, nullptr);
+    material->setDynamicFriction(nan);
+    material->setStaticFriction(-1.0f);
+    material->setRestitution(2.0f);
+    material->setFrictionCombineMode(static_cast<CombineMode>(4));
+    EXPECT_EQ(errors.reports.size(), 4u);
+    EXPECT_FLOAT_EQ(material->getDynamicFriction(), 0.6f);
+    EXPECT_FLOAT_EQ(material->getStaticFriction(), 0.6f);
+    EXPECT_FLOAT_EQ(material->getRestitution(), 0.0f);
+    EXPECT_EQ(material->getFrictionCombineMode(), kCombineAverage);
+}
+
+TEST(PhysicsKitCombine, TheHigherCombineModeWins)
+{
+    struct Row
+    {
+        CombineMode mode0;
+        float value0;
+        CombineMode mode1;
+        float value1;
+        float expected;
+    };
+    const Row rows[] = {
+        {kCombineAverage, 0.2f, kCombineAverage, 0.6f, 0.4f}, {kCombineMin, 0.2f, kCombineAverage, 0.6f, 0.2f},
+        {kCombineAverage, 0.2f, kCombineMultiply, 0.6f, 0.12f}, {kCombineMin, 0.2f, kCombineMax, 0.6f, 0.6f},
+        {kCombineMultiply, 0.5f, kCombineMin, 0.6f, 0.3f},
+    };
+    for (const Row& row : rows)
+        EXPECT_FLOAT_EQ(CombineCoefficients(row.mode0, row.value0, row.mode1, row.value1), row.expected)
+            << row.mode0 << " " << row.mode1;
+}
+
+TEST_F(PhysicsKitTest, SceneTakesItsDescriptorAndChecksItsInputs)
+{
+    SceneDesc defaults(TolerancesScale{2.0f, 1000.0f, 10.0f});
+    EXPECT_FLOAT_EQ(defaults.bounceThresholdVelocity, 2.0f);
+    EXPECT_FLOAT_EQ(defaults.meshContactMargin, 0.02f);
+    EXPECT_FLOAT_EQ(defaults.contactCorrelationDistance, 0.05f);
+    EXPECT_FLOAT_EQ(defaults.frictionOffsetThreshold, 0.08f);
+    EXPECT_FALSE(defaults.isValid());
+    EXPECT_EQ(physics->createScene(defaults), nullptr);
+    EXPECT_EQ(takeLastCode(), kErrorInvalidParameter);
+
+    QueueDispatcher dispatcher;
+    SceneDesc desc(physics->getTolerancesScale());
+    desc.filterShader = TestShader;
+    desc.cpuDispatcher = &dispatcher;
+    desc.flags = kSceneEnableContinuousDetection | kSceneAdaptiveForce;
+    desc.gravity = {0.0f, -9.81f, 0.0f};
+    scene = physics->createScene(desc);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->getFlags(), 0x14u);
+    EXPECT_FLOAT_EQ(scene->getGravity().y, -9.81f);
+    EXPECT_FLOAT_EQ(scene->getBounceThresholdVelocity(), 2.0f);
+    EXPECT_FLOAT_EQ(scene->getWakeCounterResetValue(), 0.4f);
+    // The bounce threshold is the solver's restitution velocity threshold.
+    scene->setBounceThresholdVelocity(3.5f);
+    EXPECT_FLOAT_EQ(scene->getWorld().getSolverInfo().m_restitutionVelocityThreshold, 3.5f);
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    scene->setGravity({0.0f, nan, 0.0f});
+    EXPECT_EQ(takeLastCode(), kErrorInvalidParameter);
+    scene->setBounceThresholdVelocity(-1.0f);
+    EXPECT_EQ(takeLastCode(), kErrorInvalidParameter);
+    EXPECT_FALSE(scene->simulate(0.0f));
+    EXPECT_EQ(takeLastCode(), kErrorInvalidParameter);
+    EXPECT_FALSE(scene->simulate(std::numeric_limits<float>::infinity()));
+    EXPECT_EQ(takeLastCode(), kErrorInvalidParameter);
+    EXPECT_FLOAT_EQ(scene->getGravity().y, -9.81f);
+    EXPECT_FLOAT_EQ(scene->getBounceThresholdVelocity(), 3.5f);
+}
+
+TEST_F(PhysicsKitTest, AStepOnZeroWorkersRunsInTheWaitLoopAndTakesExactlyDt)
+{
+    QueueDispatcher dispatcher;
+    ASSERT_NE(makeScene(dispatcher), nullptr);
+    btSphereShape sphere(0.5f);
+    btRigidBody body(1.0f, nullptr, &sphere, btVector3(1.0f, 1.0f, 1.0f));
+    scene->getWorld().addRigidBody(&body);
+
+    DoneTask completion;
+    completion.setContinuation(*scene->getTaskManager(), nullptr);
+    ASSERT_TRUE(scene->simulate(0.02f, &completion));
+    completion.removeReference();
+    EXPECT_FALSE(scene->fetchResults(false));
+
+    // Nothing that changes the scene is accepted until the step's results are fetched.
+    scene->setGravity({0.0f, 0.0f, 0.0f});
+    EXPECT_EQ(takeLastCode(), kErrorInvalidOperation);
+    EXPECT_FALSE(scene->simulate(0.02f));
+    EXPECT_EQ(takeLastCode(), kErrorInvalidOperation);
+    EXPECT_FALSE(scene->release());
+    EXPECT_EQ(takeLastCode(), kErrorInvalidOperation);
+
+    int jobs = 0;
+    while (!completion.done.load(std::memory_order_acquire) && dispatcher.runOne())
+        ++jobs;
+    EXPECT_TRUE(completion.done);
+    EXPECT_EQ(jobs, 2); // the step, then its completion
+    EXPECT_TRUE(scene->fetchResults(false));
+    EXPECT_FLOAT_EQ(body.getLinearVelocity().y(), -10.0f * 0.02f);
+    EXPECT_FLOAT_EQ(scene->getGravity().y, -10.0f);
+    scene->getWorld().removeRigidBody(&body);
+}
+
+TEST_F(PhysicsKitTest, ABlockingFetchWaitsForAStepOnAnotherThread)
+{
+    ThreadDispatcher dispatcher;
+    ASSERT_NE(makeScene(dispatcher), nullptr);
+    DoneTask completion;
+    completion.setContinuation(*scene->getTaskManager(), nullptr);
+    ASSERT_TRUE(scene->simulate(0.02f, &completion));
+    completion.removeReference();
+    EXPECT_TRUE(scene->fetchResults(true));
+    EXPECT_TRUE(scene->checkResults(false));
+    // The completion runs after the step's results are ready, on whichever thread dropped its last reference.
+    dispatcher.joinAll();
+    EXPECT_TRUE(completion.done);
+}
+
+TEST_F(PhysicsKitTest, TheFilterShaderIsAskedOncePerPairUntilAFilterChanges)
+{
+    QueueDispatcher dispatcher;
+    ASSERT_NE(makeScene(dispatcher), nullptr);
+    btSphereShape sphere(1.0f);
+    btCollisionObject objects[2];
+    ShapeFilter filters[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        objects[i].setCollisionShape(&sphere);
+        objects[i].getWorldTransform().setOrigin(btVector3(0.5f * i, 0.0f, 0.0f));
+        ASSERT_TRUE(SetShapeFilter(*scene, objects[i], filters[i], 0, FilterData{0, 0, 1, 0}));
+        scene->getWorld().addCollisionObject(&objects[i]);
+    }
+    btOverlappingPairCache* pairs = scene->getWorld().getPairCache();
+    EXPECT_EQ(pairs->getNumOverlappingPairs(), 1);
+    EXPECT_EQ(s_ShaderCalls, 1);
+
+    btOverlapFilterCallback* filter = pairs->getOverlapFilterCallback();
+    btBroadphaseProxy* proxy0 = objects[0].getBroadphaseHandle();
+    btBroadphaseProxy* proxy1 = objects[1].getBroadphaseHandle();
+    EXPECT_TRUE(filter->needBroadphaseCollision(proxy1, proxy0));
+    EXPECT_EQ(s_ShaderCalls, 1);
+
+    // Collisions off on one shape: asked again, and the pair goes.
+    ASSERT_TRUE(SetShapeFilter(*scene, objects[1], filters[1], 0, FilterData{0, 0, 1 | 0x10, 0}));
+    EXPECT_EQ(s_ShaderCalls, 2);
+    EXPECT_EQ(pairs->getNumOverlappingPairs(), 0);
+    EXPECT_FALSE(filter->needBroadphaseCollision(proxy0, objects[1].getBroadphaseHandle()));
+    EXPECT_EQ(s_ShaderCalls, 2);
+    EXPECT_EQ(scene->getFilterShaderCallCount(), 2u);
+
+    // Back on, as a trigger.
+    ASSERT_TRUE(SetShapeFilter(*scene, objects[1], filters[1], kFilterObjectTrigger, FilterData{0, 0, 1, 0}));
+    EXPECT_EQ(pairs->getNumOverlappingPairs(), 1);
+    EXPECT_EQ(s_ShaderCalls, 3);
+    for (btCollisionObject& object : objects)
+        scene->getWorld().removeCollisionObject(&object);
+}
+} // namespace
