@@ -98,7 +98,7 @@ ScriptingObject* SendMessageArgument::ToScriptingObject() const
         if (!s_Hooks.IsSet(&ScriptMessageHooks::newObjectArray))
             return nullptr;
         ScriptingObject* array = s_Hooks.Get().newObjectArray(int32_t(arrayValue.size()));
-        for (size_t k = 0; k < arrayValue.size(); ++k)
+        for (size_t k = 0; k < arrayValue.size() && s_Hooks.IsSet(&ScriptMessageHooks::setArrayElement); ++k)
             s_Hooks.Get().setArrayElement(array, int32_t(k), arrayValue[k].ToScriptingObject());
         return array;
     }

@@ -423,7 +423,7 @@ void ForwardShaderRenderLoop::RenderAdditiveLights(const RenderObjectData& recor
         const ActiveLight& light = *block.GetLights()[i];
         const float fade = i == block.additiveLightCount - 1 ? block.additiveFade : 1.0f;
         lighting.setupForwardAddLight(light, fade);
-        const bool scissor = light.type != kActiveLightDirectional;
+        const bool scissor = light.type != kActiveLightDirectional && table.IsSet(&LightingHooks::setLightScissorRect);
         if (scissor)
             lighting.setLightScissorRect(light.screenRect, viewport, false, device);
         const bool shadowed = state.shadowReceiver && CastsShadows(light) && SetupReceivedShadows(light, passState);
