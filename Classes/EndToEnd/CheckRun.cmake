@@ -5,15 +5,15 @@
 #         [-DCOPY_FROM=dir -DCOPY_TO=dir] [-DBREAK_FILE=file -DBREAK_LINE=text] [-DREMOVE_FILE=file]
 #         [-DEXPECT_FILE=file -DEXPECT_FILE_MATCH=<regex>] -P CheckRun.cmake
 # PNG_CHECK runs once the PNG is there, with the PNG's path appended to its arguments; its exit
-# status must be 0. A run writing several screenshots names the others PNG2 … PNG12, each with its
-# own PNGn_CHECK and, when it differs from PNG_SIZE, PNGn_SIZE; up to PNG12.
+# status must be 0. A run writing several screenshots names the others PNG2 … PNG16, each with its
+# own PNGn_CHECK and, when it differs from PNG_SIZE, PNGn_SIZE; up to PNG16.
 # COPY_FROM/COPY_TO copy a folder first; BREAK_FILE then gets BREAK_LINE appended, so a test can
 # run a tool on a broken copy of real sources; REMOVE_FILE is deleted from the copy before that, so
 # the two together replace a file by BREAK_LINE. EXPECT_FILE must exist after the run and its
 # content match EXPECT_FILE_MATCH.
 cmake_minimum_required(VERSION 3.25)
 
-set(png_slots "" 2 3 4 5 6 7 8 9 10 11 12)
+set(png_slots "" 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16)
 foreach(list_variable COMMAND EXPECT_OUTPUT EXPECT_COUNT)
   string(REPLACE "|" ";" ${list_variable} "${${list_variable}}")
 endforeach()

@@ -84,6 +84,25 @@ TEST_F(RunPropTest, ACoinCreditsOnceOnArrival)
     EXPECT_EQ(Balance(), 11);
 }
 
+// The counter climbs with the camera during a run (here 6 units a second): a flying coin keeps up
+// with it and lands within a few seconds, while the counter still climbs.
+TEST_F(RunPropTest, ACoinLandsOnACounterThatClimbs)
+{
+    int start = 10;
+    CallOk("RunCalls", "SetBalance", {&start});
+    float x = -1.0f, y = -1.0f;
+    CallOk("RunCalls", "ThrowCoin", {&x, &y});
+    float climb = 0.1f;
+    int frames = 0;
+    for (; frames < 300 && Balance() == 10; ++frames)
+    {
+        CallOk("RunCalls", "RaiseCoinTarget", {&climb});
+        StepFrames(1);
+    }
+    EXPECT_EQ(Balance(), 11) << "landed after " << frames << " frames";
+    EXPECT_EQ(Coins(), 0);
+}
+
 // What each prop hands the tween kit, before the kit has run a frame of it.
 TEST_F(RunPropTest, TheKitsReceiveThePropsArguments)
 {

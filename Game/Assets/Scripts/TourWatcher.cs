@@ -5,7 +5,7 @@ using ZolvaEngine.UI;
 
 // A fixture of the menu tour's end-to-end test. It reports what the shop shows when it opens, the
 // selected animal, the sound switch, the store panel's labels, the settings panel's slides, the
-// remove-ads button's state, each run's start and end, and every score with the coins its line
+// remove-ads button's state, each run's start and end (with the coins that landed during it), and every score with the coins its line
 // threw. Until the first run has passed
 // eleven score lines it takes the harm out of the obstacles, so that scripted taps climb past ten
 // lines whatever course the seed builds.
@@ -17,6 +17,7 @@ public class TourWatcher : MonoBehaviour
     int m_Runs;
     bool m_Playing;
     int m_Score;
+    int m_CoinsAtStart;
     int m_ShopFrames;
     bool m_StoreShown;
     float m_SettingsX = k_OffScreenX;
@@ -45,10 +46,12 @@ public class TourWatcher : MonoBehaviour
         {
             ++m_Runs;
             m_Score = 0;
+            m_CoinsAtStart = GameData.Instance.m_PlayerData.m_Coins;
             Log("run " + m_Runs + " started at frame " + Time.frameCount);
         }
         if (!controller.m_Playing && m_Playing)
-            Log("run " + m_Runs + " ended at frame " + Time.frameCount + " with score " + controller.m_Score);
+            Log("run " + m_Runs + " ended at frame " + Time.frameCount + " with score " + controller.m_Score + ", " +
+                (GameData.Instance.m_PlayerData.m_Coins - m_CoinsAtStart) + " coins landed");
         m_Playing = controller.m_Playing;
         if (m_Playing && controller.m_Score != m_Score)
         {

@@ -393,6 +393,12 @@ namespace GameRunTests
                    Number(Mathf.RoundToInt(colour.b * 255f));
         }
 
+        // Moves the coin counter's target up, as the climbing camera carries it during a run.
+        public static void RaiseCoinTarget(float dy)
+        {
+            RunWorld.Find(GameSettings.CoinTargetName).transform.position += new Vector3(0f, dy, 0f);
+        }
+
         public static void SetCameraY(float y)
         {
             Transform camera = Camera.main.transform;

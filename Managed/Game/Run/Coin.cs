@@ -15,6 +15,9 @@ public class Coin : MonoBehaviour
     const float k_FlightTime = 0.75f;
     const float k_ArrivalDistance = 0.05f;
 
+    Vector3 m_LastTarget;
+    bool m_HasLastTarget;
+
     void Start()
     {
         transform.localScale = Vector3.zero;
@@ -35,8 +38,14 @@ public class Coin : MonoBehaviour
     {
         Vector3 counter = GameObject.Find(GameSettings.CoinTargetName).transform.position;
         Vector3 target = new Vector3(counter.x, counter.y, k_Depth);
+        Vector3 carried = m_HasLastTarget ? target - m_LastTarget : Vector3.zero;
+        m_LastTarget = target;
+        m_HasLastTarget = true;
         if (!m_Flying)
             return;
+        // The counter rides on the climbing camera: a flying coin moves along with it and eases in
+        // on top, so it lands while the run goes on instead of trailing the camera until it stops.
+        transform.position += carried;
         HashTween.MoveUpdate(gameObject, HashTween.Hash("position", target, "time", k_FlightTime));
         if (Vector3.Distance(transform.position, target) < k_ArrivalDistance)
         {
