@@ -19,6 +19,7 @@
 #include "Runtime/Particles/ParticlesRegistration.h"
 #include "Runtime/Physics2D/ColliderShapes.h"
 #include "Runtime/Physics2D/Physics2DRegistration.h"
+#include "Runtime/Physics3D/Physics3DRegistration.h"
 #include "Runtime/Player/PlayerRegistration.h"
 #include "Runtime/Player/ScriptBindings/DisplayBindingHooks.h"
 #include "Runtime/Serialization/SerializationRegistration.h"
@@ -98,6 +99,7 @@ void (*const kLibraries[])(RegistrationStage) = {
     &RegisterTextures,
     &RegisterShaders,
     &RegisterMeshes,
+    &RegisterPhysics3D,
     &RegisterPhysics2D,
     &RegisterParticles,
     &RegisterText,

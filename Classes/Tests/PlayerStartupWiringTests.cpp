@@ -18,6 +18,8 @@
 #include "Runtime/Meshes/Renderers/SpriteRenderer.h"
 #include "Runtime/ObjectModel/Object.h"
 #include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Shaders/ComputeShader.h"
@@ -133,12 +135,17 @@ int RunPlayerAndCheck()
     if (GetGUIStyleFont(GUIStyle()) == nullptr ||
         GetGUIStyleFont(GUIStyle()) != GetBuiltinResourceManager().GetResource(TextRendering::Font::kClassID, "Arial.ttf"))
         return Fail("default GUI font");
+    // The game's managers file carries the 3D physics settings, and the kit runs with its step in the loop.
+    if (GetPhysicsManager() == nullptr || GetDynamicsScene() == nullptr || GetPlayerLoopCallbacks().physicsSimulate == nullptr)
+        return Fail("3D physics manager");
     app.Terminate();
     // Engine clean-up took the temporary pool with the render-texture class.
     if (GetTempRenderTextureManager() != nullptr)
         return Fail("temporary render texture pool clean-up");
     if (GetGUIStatePtr() != nullptr)
         return Fail("GUI state after shut-down");
+    if (GetPxPhysics() != nullptr)
+        return Fail("3D physics kit after shut-down");
     fprintf(stderr, "all wired\n");
     return 0;
 }

@@ -380,6 +380,8 @@ public:
     // runs (without block); true when no step was running.
     bool fetchResults(bool block = false);
     bool isSimulating() const { return m_Simulating; }
+    // Collision objects of every kind in the scene.
+    uint32_t getNbActors() const;
 
     // For the kit's actors: the Bullet world and the filter-shader calls made so far.
     btDiscreteDynamicsWorld& getWorld();

@@ -302,6 +302,11 @@ bool Scene::fetchResults(bool block)
     return true;
 }
 
+uint32_t Scene::getNbActors() const
+{
+    return uint32_t(m_World->world.getNumCollisionObjects());
+}
+
 btDiscreteDynamicsWorld& Scene::getWorld()
 {
     return m_World->world;

@@ -1,0 +1,332 @@
+#include "Runtime/Physics3D/PhysicsManager.h"
+
+#include <algorithm>
+
+#include "Runtime/Cameras/Culling/GlobalCallbacks.h"
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Utilities/StringConversions.h"
+#include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/Physics3D/KitServices.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Serialization/RenamedFieldRegistry.h"
+#include "Runtime/Serialization/TransferSlots.h"
+
+ZOLVA_DEFINE_TRANSFER_SLOTS(PhysicsManager)
+
+namespace
+{
+constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
+constexpr PhysicsKit::Vec3 kInitialGravity{0.0f, -9.81f, 0.0f};
+
+struct KitObjects
+{
+    PhysicsKit::Foundation* foundation = nullptr;
+    PhysicsKit::Physics* physics = nullptr;
+    PhysicsKit::Cooking* cooking = nullptr;
+    PhysicsKit::Scene* scene = nullptr;
+    PhysicsKit::Material* defaultMaterial = nullptr;
+};
+KitObjects s_Kit;
+
+void CreateDynamicsScene(bool adaptiveForce)
+{
+    PhysicsKit::SceneDesc desc(s_Kit.physics->getTolerancesScale());
+    desc.gravity = kInitialGravity;
+    desc.filterShader = &PhysicsFilterShader;
+    desc.cpuDispatcher = &GetKitJobDispatcher();
+    desc.flags = PhysicsKit::kSceneEnableContinuousDetection | (adaptiveForce ? PhysicsKit::kSceneAdaptiveForce : 0u);
+    s_Kit.scene = s_Kit.physics->createScene(desc);
+    if (s_Kit.scene == nullptr)
+        return;
+    s_Kit.scene->setGravity(kInitialGravity);
+    // The kit's default material, the physics object's first; ApplyDefaultMaterial gives it its values.
+    if (s_Kit.defaultMaterial == nullptr)
+    {
+        s_Kit.defaultMaterial = s_Kit.physics->createMaterial(1.0f, 1.0f, 0.01f);
+        return;
+    }
+    s_Kit.defaultMaterial->setStaticFriction(1.0f);
+    s_Kit.defaultMaterial->setDynamicFriction(1.0f);
+    s_Kit.defaultMaterial->setRestitution(0.01f);
+}
+
+void ReleaseDynamicsScene()
+{
+    if (s_Kit.scene == nullptr)
+        return;
+    s_Kit.scene->fetchResults(true);
+    s_Kit.scene->release();
+    s_Kit.scene = nullptr;
+}
+
+std::vector<PhysicMaterial*> CollectMaterials()
+{
+    std::vector<Object*> objects;
+    Object::FindObjectsOfType(kPhysicMaterialClassID, &objects, false);
+    std::vector<PhysicMaterial*> materials;
+    materials.reserve(objects.size());
+    for (Object* object : objects)
+        materials.push_back(static_cast<PhysicMaterial*>(object));
+    return materials;
+}
+
+void SetManagerAsEventCallback()
+{
+    if (s_Kit.scene != nullptr)
+        s_Kit.scene->setSimulationEventCallback(GetPhysicsManager());
+}
+
+void PhysicsSimulateStep()
+{
+    TimeManager* time = GetTimeManager();
+    if (s_Kit.scene != nullptr && time != nullptr)
+        SimulateSceneStep(*s_Kit.scene, time->GetFixedDeltaTime());
+}
+
+// The entries below act on rigid bodies and cloth, which the scene does not hold yet.
+void PhysicsInterpolateStep() {}
+void PhysicsSkipFixedUpdate() {}
+void PhysicsClothPrepare() {}
+void PhysicsResetInterpolation() {}
+} // namespace
+
+PhysicsManager::PhysicsManager(MemLabelId label) : GlobalGameManager(label)
+{
+    m_Gravity = Vector3f(0.0f, -9.81f, 0.0f);
+    m_BounceThreshold = 2.0f;
+    m_SleepThreshold = 0.005f;
+    m_DefaultContactOffset = 0.01f;
+    m_SolverIterationCount = 6;
+    m_RaycastsHitTriggers = true;
+    m_EnableAdaptiveForce = false;
+    m_LayerCollisionMatrix.assign(kLayerCount, kAllLayers);
+    if (s_Kit.physics == nullptr)
+        return;
+    ApplyDefaultMaterial();
+    if (s_Kit.scene != nullptr)
+        s_Kit.scene->setSimulationEventCallback(this);
+}
+
+PhysicsManager::~PhysicsManager() = default;
+
+void PhysicsManager::CleanupBeforeDestroy()
+{
+    if (s_Kit.scene != nullptr && s_Kit.scene->getSimulationEventCallback() == this)
+        s_Kit.scene->setSimulationEventCallback(nullptr);
+    GlobalGameManager::CleanupBeforeDestroy();
+}
+
+void PhysicsManager::SetDefaults()
+{
+    if (s_Kit.physics == nullptr)
+        return;
+    m_Gravity = Vector3f(0.0f, -9.81f, 0.0f);
+    m_BounceThreshold = 2.0f;
+    m_LayerCollisionMatrix.assign(kLayerCount, kAllLayers);
+    m_SolverIterationCount = 6;
+}
+
+void PhysicsManager::AwakeAfterLoad(AwakeFromLoadMode mode)
+{
+    GlobalGameManager::AwakeAfterLoad(mode);
+    if (s_Kit.scene != nullptr)
+    {
+        s_Kit.scene->setGravity({m_Gravity.x, m_Gravity.y, m_Gravity.z});
+        s_Kit.scene->setBounceThresholdVelocity(m_BounceThreshold);
+    }
+    if (s_Kit.physics != nullptr && GetPhysicsManager() == this)
+        ApplyDefaultMaterial();
+}
+
+void PhysicsManager::ApplyReadSettings(float sleepThreshold, float contactOffset, int solverIterations)
+{
+    if (s_Kit.physics != nullptr)
+    {
+        m_SleepThreshold = sleepThreshold;
+        m_SolverIterationCount = std::clamp(solverIterations, 1, 100);
+    }
+    SetDefaultContactOffset(contactOffset);
+    // The layer test indexes 32 words: a shorter stored matrix collides on its missing layers, a
+    // longer one keeps its first 32.
+    m_LayerCollisionMatrix.resize(kLayerCount, kAllLayers);
+}
+
+void PhysicsManager::SetDefaultContactOffset(float offset)
+{
+    if (s_Kit.physics == nullptr)
+        return;
+    if (offset <= 0.0f)
+    {
+        ErrorString("The default contact offset must be greater than zero");
+        return;
+    }
+    m_DefaultContactOffset = offset;
+}
+
+bool PhysicsManager::GetIgnoreLayerCollision(int layerA, int layerB) const
+{
+    if (layerA < 0 || layerA >= kLayerCount || layerB < 0 || layerB >= kLayerCount)
+    {
+        ErrorString(Format("layer numbers must be between 0 and %d", kLayerCount - 1).c_str());
+        return false;
+    }
+    return (m_LayerCollisionMatrix[layerA] & (1u << layerB)) == 0;
+}
+
+bool PhysicsManager::IsPairIgnored(const PhysicsKit::FilterData&, const PhysicsKit::FilterData&) const
+{
+    // Ignore lists belong to colliders; no shape carries one yet.
+    return false;
+}
+
+void PhysicsManager::ApplyDefaultMaterial()
+{
+    m_ResolvedDefaultMaterial = m_DefaultMaterial;
+    if (m_ResolvedDefaultMaterial != nullptr)
+        return m_ResolvedDefaultMaterial->ApplyToDefaultKitMaterial();
+    if (s_Kit.defaultMaterial == nullptr)
+        return;
+    s_Kit.defaultMaterial->setDynamicFriction(0.6f);
+    s_Kit.defaultMaterial->setStaticFriction(0.6f);
+    s_Kit.defaultMaterial->setRestitution(0.0f);
+}
+
+void PhysicsManager::ResetSceneAfterUnload()
+{
+    if (s_Kit.physics == nullptr || s_Kit.scene == nullptr)
+        return;
+    s_Kit.scene->fetchResults(true);
+    if (s_Kit.scene->getNbActors() != 0)
+        return;
+    const std::vector<PhysicMaterial*> materials = CollectMaterials();
+    for (PhysicMaterial* material : materials)
+        material->ReleaseKitMaterial();
+    s_Kit.scene->setSimulationEventCallback(nullptr);
+    ReleaseDynamicsScene();
+    PhysicsManager* manager = GetPhysicsManager();
+    CreateDynamicsScene(manager != nullptr && manager->m_EnableAdaptiveForce);
+    SetManagerAsEventCallback();
+    for (PhysicMaterial* material : materials)
+        material->AwakeAfterLoad(kDefaultAwakeFromLoad);
+    if (manager != nullptr)
+        manager->AwakeAfterLoad(kDefaultAwakeFromLoad);
+}
+
+void PhysicsManager::RegisterClass()
+{
+    Object::RegisterClass(kPhysicsManagerClassID, kGlobalGameManagerClassID, "PhysicsManager", sizeof(PhysicsManager),
+                          &Object::ProduceHelper<PhysicsManager>, false);
+}
+
+void PhysicsManager::InitializeClass()
+{
+    RegisterRenamedField("PhysicsManager", "m_BounceTreshold", "m_BounceThreshold");
+    s_Kit.foundation = PhysicsKit::Foundation::create(PhysicsKit::kVersion, GetKitAllocator(), GetKitErrorStream());
+    if (s_Kit.foundation == nullptr)
+        LogMessage("Couldn't load physics", 0, "", __LINE__, kLogModeFatal, 0);
+    else
+    {
+        s_Kit.physics = PhysicsKit::Physics::create(PhysicsKit::kVersion, *s_Kit.foundation, PhysicsKit::TolerancesScale());
+        if (s_Kit.physics == nullptr)
+            LogMessage("Couldn't load physics", 0, "", __LINE__, kLogModeFatal, 0);
+    }
+    if (s_Kit.physics != nullptr)
+    {
+        const PhysicsKit::TolerancesScale& scale = s_Kit.physics->getTolerancesScale();
+        PhysicsKit::CookingParams params(scale);
+        params.targetPlatform = 3;
+        params.skinWidth = 0.025f * scale.length;
+        params.areaTestEpsilon = 0.06f * scale.length * scale.length;
+        params.meshSizePerformanceTradeOff = 0.55f;
+        s_Kit.cooking = PhysicsKit::Cooking::create(PhysicsKit::kVersion, *s_Kit.foundation, params);
+        CreateDynamicsScene(false);
+    }
+
+    PlayerLoopCallbacks loop = GetPlayerLoopCallbacks();
+    loop.physicsSimulate = &PhysicsSimulateStep;
+    loop.physicsInterpolate = &PhysicsInterpolateStep;
+    loop.physicsZeroTimeScale = &PhysicsSkipFixedUpdate;
+    loop.physicsClothPrepare = &PhysicsClothPrepare;
+    loop.physicsFirstFixedStep = &PhysicsResetInterpolation;
+    SetPlayerLoopCallbacks(loop);
+    GetGlobalCallbacks().levelUnloaded.Register(&PhysicsManager::ResetSceneAfterUnload);
+}
+
+void PhysicsManager::CleanupClass()
+{
+    GetGlobalCallbacks().levelUnloaded.Unregister(&PhysicsManager::ResetSceneAfterUnload);
+    PlayerLoopCallbacks loop = GetPlayerLoopCallbacks();
+    loop.physicsSimulate = nullptr;
+    loop.physicsInterpolate = nullptr;
+    loop.physicsZeroTimeScale = nullptr;
+    loop.physicsClothPrepare = nullptr;
+    loop.physicsFirstFixedStep = nullptr;
+    SetPlayerLoopCallbacks(loop);
+    if (s_Kit.physics != nullptr)
+    {
+        for (PhysicMaterial* material : CollectMaterials())
+            material->ReleaseKitMaterial();
+        if (s_Kit.scene != nullptr)
+            s_Kit.scene->setSimulationEventCallback(nullptr);
+        ReleaseDynamicsScene();
+        if (s_Kit.defaultMaterial != nullptr)
+            s_Kit.defaultMaterial->release();
+        if (s_Kit.cooking != nullptr)
+            s_Kit.cooking->release();
+        s_Kit.physics->release();
+    }
+    if (s_Kit.foundation != nullptr)
+        s_Kit.foundation->release();
+    s_Kit = KitObjects();
+}
+
+PhysicsManager* GetPhysicsManager()
+{
+    Object* manager = GetGameManagerAt(kGameManagerSlotPhysicsManager);
+    return manager != nullptr && manager->IsDerivedFrom(kPhysicsManagerClassID) ? static_cast<PhysicsManager*>(manager)
+                                                                                : nullptr;
+}
+
+PhysicsManager* GetPhysicsManagerPtr()
+{
+    return GetPhysicsManager();
+}
+
+PhysicsKit::Physics* GetPxPhysics()
+{
+    return s_Kit.physics;
+}
+
+PhysicsKit::Scene* GetDynamicsScene()
+{
+    return s_Kit.scene;
+}
+
+PhysicsKit::Cooking* GetPxCooking()
+{
+    return s_Kit.cooking;
+}
+
+PhysicsKit::Material* GetDefaultPxMaterial()
+{
+    return s_Kit.defaultMaterial;
+}
+
+uint16_t PhysicsFilterShader(PhysicsKit::FilterObjectAttributes attributes0, PhysicsKit::FilterData data0,
+                             PhysicsKit::FilterObjectAttributes attributes1, PhysicsKit::FilterData data1,
+                             uint16_t& pairFlags)
+{
+    const PhysicsManager* manager = GetPhysicsManager();
+    const bool layersIgnored = manager != nullptr && manager->GetIgnoreLayerCollision(data0.word0 & 0xFF, data1.word0 & 0xFF);
+    const bool pairIgnored = manager != nullptr && manager->IsPairIgnored(data0, data1);
+    if ((data0.word2 & 0x10) != 0 || layersIgnored || pairIgnored || (data1.word2 & 0x10) != 0)
+        return PhysicsKit::kFilterSuppress;
+    const uint16_t requested = uint16_t(((data0.word0 | data1.word0) >> 8) & 0xFFFF);
+    if (((attributes0 | attributes1) & PhysicsKit::kFilterObjectTrigger) != 0)
+        pairFlags = requested | PhysicsKit::kPairNotifyTouchFound | PhysicsKit::kPairNotifyTouchLost;
+    else
+        pairFlags = requested | PhysicsKit::kPairSolveContact | PhysicsKit::kPairDetectDiscreteContact;
+    if (((data0.word2 & (data1.word2 >> 2)) | (data1.word2 & (data0.word2 >> 2))) & 0x3FF3)
+        pairFlags |= PhysicsKit::kPairSolveContact | PhysicsKit::kPairDetectContinuousContact;
+    return PhysicsKit::kFilterDefault;
+}

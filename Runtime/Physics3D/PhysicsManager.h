@@ -1,0 +1,120 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Runtime/CoreServices/Math/Vector3.h"
+#include "Runtime/ObjectModel/GameManager.h"
+#include "Runtime/ObjectModel/PPtr.h"
+#include "Runtime/ObjectModel/TransferSlots.h"
+#include "Runtime/Physics3D/PhysicMaterial.h"
+
+enum { kPhysicsManagerClassID = 55 };
+
+// The project-wide 3D physics settings, loaded from the managers file into game-manager slot 9,
+// and the owner of the physics kit: its class start-up brings up the foundation, physics object,
+// cooking object and the one dynamics scene, its clean-up takes them down. Settings reach the
+// live scene only through AwakeAfterLoad; the per-object defaults reach objects created later.
+class PhysicsManager : public GlobalGameManager, public PhysicsKit::SimulationEventCallback
+{
+public:
+    enum { kLayerCount = 32, kScalarMetaFlags = 0x800, kMatrixMetaFlags = 0x1 };
+
+    explicit PhysicsManager(MemLabelId label);
+    ~PhysicsManager() override;
+
+    void CleanupBeforeDestroy() override;
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    void SetDefaults() override;
+    int GetClassIDVirtual() const override { return kPhysicsManagerClassID; }
+    ZOLVA_TRANSFER_SLOTS
+
+    const Vector3f& GetGravity() const { return m_Gravity; }
+    void SetGravity(const Vector3f& gravity) { m_Gravity = gravity; }
+    float GetBounceThreshold() const { return m_BounceThreshold; }
+    void SetBounceThreshold(float threshold) { m_BounceThreshold = threshold; }
+    float GetSleepThreshold() const { return m_SleepThreshold; }
+    float GetDefaultContactOffset() const { return m_DefaultContactOffset; }
+    // Nothing while the kit is down; 0 or less logs an error and keeps the old value.
+    void SetDefaultContactOffset(float offset);
+    int GetSolverIterationCount() const { return m_SolverIterationCount; }
+    bool GetRaycastsHitTriggers() const { return m_RaycastsHitTriggers; }
+    bool GetEnableAdaptiveForce() const { return m_EnableAdaptiveForce; }
+    void SetEnableAdaptiveForce(bool enable) { m_EnableAdaptiveForce = enable; }
+    PPtr<PhysicMaterial> GetDefaultMaterial() const { return m_DefaultMaterial; }
+    void SetDefaultMaterial(PPtr<PhysicMaterial> material) { m_DefaultMaterial = material; }
+    PhysicMaterial* GetResolvedDefaultMaterial() const { return m_ResolvedDefaultMaterial; }
+    std::vector<uint32_t>& GetLayerCollisionMatrix() { return m_LayerCollisionMatrix; }
+
+    // True when layer b's bit of layer a's word is clear. Layers outside 0 to 31 log an error and
+    // answer false.
+    bool GetIgnoreLayerCollision(int layerA, int layerB) const;
+    // Whether the first shape's collider ignores the second's; false until colliders exist.
+    bool IsPairIgnored(const PhysicsKit::FilterData& data0, const PhysicsKit::FilterData& data1) const;
+    bool ShouldVisualizeJoints() const { return false; }
+    // The default material's values onto the kit's default material, or 0.6, 0.6 and 0 without one.
+    void ApplyDefaultMaterial();
+
+    // After a scene change: keeps a scene that still holds actors, else rebuilds it with every
+    // material's kit material recreated.
+    static void ResetSceneAfterUnload();
+
+    static const char* GetTypeString() { return "PhysicsManager"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    static void RegisterClass();
+    static void InitializeClass();
+    static void CleanupClass();
+
+private:
+    void ApplyReadSettings(float sleepThreshold, float contactOffset, int solverIterations);
+
+    Vector3f m_Gravity;
+    PPtr<PhysicMaterial> m_DefaultMaterial;
+    float m_BounceThreshold;
+    float m_SleepThreshold;
+    float m_DefaultContactOffset;
+    int m_SolverIterationCount;
+    bool m_RaycastsHitTriggers;
+    bool m_EnableAdaptiveForce;
+    std::vector<uint32_t> m_LayerCollisionMatrix;
+    PhysicMaterial* m_ResolvedDefaultMaterial = nullptr;
+};
+
+template<class TransferFunction>
+void PhysicsManager::Transfer(TransferFunction& transfer)
+{
+    GlobalGameManager::Transfer(transfer);
+    transfer.Transfer(m_Gravity, "m_Gravity", kScalarMetaFlags);
+    transfer.Transfer(m_DefaultMaterial, "m_DefaultMaterial", kScalarMetaFlags);
+    transfer.Transfer(m_BounceThreshold, "m_BounceThreshold", kScalarMetaFlags);
+    // Read into copies: these three only take the values the manager accepts.
+    float sleepThreshold = m_SleepThreshold;
+    float contactOffset = m_DefaultContactOffset;
+    int solverIterations = m_SolverIterationCount;
+    transfer.Transfer(sleepThreshold, "m_SleepThreshold");
+    transfer.Transfer(contactOffset, "m_DefaultContactOffset");
+    transfer.Transfer(solverIterations, "m_SolverIterationCount");
+    transfer.Transfer(m_RaycastsHitTriggers, "m_RaycastsHitTriggers");
+    transfer.Transfer(m_EnableAdaptiveForce, "m_EnableAdaptiveForce");
+    transfer.Align();
+    transfer.Transfer(m_LayerCollisionMatrix, "m_LayerCollisionMatrix", kMatrixMetaFlags);
+    if (transfer.IsReading())
+        ApplyReadSettings(sleepThreshold, contactOffset, solverIterations);
+}
+
+// The manager in game-manager slot 9; null before it is loaded.
+PhysicsManager* GetPhysicsManager();
+PhysicsManager* GetPhysicsManagerPtr();
+// The kit objects; null when the kit failed to start.
+PhysicsKit::Physics* GetPxPhysics();
+PhysicsKit::Scene* GetDynamicsScene();
+PhysicsKit::Cooking* GetPxCooking();
+// The kit's default material (its first), which shapes without a PhysicMaterial use.
+PhysicsKit::Material* GetDefaultPxMaterial();
+// The filter shader of the dynamics scene.
+uint16_t PhysicsFilterShader(PhysicsKit::FilterObjectAttributes attributes0, PhysicsKit::FilterData data0,
+                             PhysicsKit::FilterObjectAttributes attributes1, PhysicsKit::FilterData data1,
+                             uint16_t& pairFlags);
