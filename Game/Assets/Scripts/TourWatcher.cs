@@ -5,10 +5,10 @@ using ZolvaEngine.UI;
 
 // A fixture of the menu tour's end-to-end test. It reports what the shop shows when it opens, the
 // selected animal, the sound switch, the store panel's labels, the settings panel's slides, the
-// remove-ads button's state, each run's start and end (with the coins that landed during it), and every score with the coins its line
-// threw. Until the first run has passed
-// eleven score lines it takes the harm out of the obstacles, so that scripted taps climb past ten
-// lines whatever course the seed builds.
+// remove-ads button's state, each run's start and end (with the coins that landed during it and
+// the frames whose view the backdrop left partly uncovered), and every score with the coins its
+// line threw. Until the first run has passed eleven score lines it takes the harm out of the
+// obstacles, so that scripted taps climb past ten lines whatever course the seed builds.
 public class TourWatcher : MonoBehaviour
 {
     const int k_ProtectedScores = 11;
@@ -18,6 +18,7 @@ public class TourWatcher : MonoBehaviour
     bool m_Playing;
     int m_Score;
     int m_CoinsAtStart;
+    int m_SeamFrames;
     int m_ShopFrames;
     bool m_StoreShown;
     float m_SettingsX = k_OffScreenX;
@@ -47,12 +48,15 @@ public class TourWatcher : MonoBehaviour
             ++m_Runs;
             m_Score = 0;
             m_CoinsAtStart = GameData.Instance.m_PlayerData.m_Coins;
+            m_SeamFrames = 0;
             Log("run " + m_Runs + " started at frame " + Time.frameCount);
         }
         if (!controller.m_Playing && m_Playing)
             Log("run " + m_Runs + " ended at frame " + Time.frameCount + " with score " + controller.m_Score + ", " +
-                (GameData.Instance.m_PlayerData.m_Coins - m_CoinsAtStart) + " coins landed");
+                (GameData.Instance.m_PlayerData.m_Coins - m_CoinsAtStart) + " coins landed, " + m_SeamFrames + " frames with a seam");
         m_Playing = controller.m_Playing;
+        if (m_Playing && LeavesASeam())
+            ++m_SeamFrames;
         if (m_Playing && controller.m_Score != m_Score)
         {
             m_Score = controller.m_Score;
@@ -73,6 +77,26 @@ public class TourWatcher : MonoBehaviour
         WatchShop(screens.m_ShopPanel);
         WatchStore();
         WatchSettings();
+    }
+
+    // Whether the backdrop's segments, lowest to highest, leave a strip of the view uncovered, where
+    // the camera's clear colour would show. The camera only climbs during a run, so the view as it
+    // stood last frame is checked.
+    static bool LeavesASeam()
+    {
+        Background backdrop = GameObject.Find(GameSettings.BackdropName).GetComponent<Background>();
+        Camera camera = Camera.main;
+        float covered = camera.transform.position.y - camera.orthographicSize;
+        foreach (GameObject segment in new[] { backdrop.m_SegmentA, backdrop.m_SegmentB, backdrop.m_SegmentC })
+        {
+            Sprite sprite = segment.GetComponent<SpriteRenderer>().sprite;
+            float half = sprite.rect.height / sprite.pixelsPerUnit * 0.5f;
+            float y = segment.transform.position.y;
+            if (y - half > covered)
+                return true;
+            covered = Mathf.Max(covered, y + half);
+        }
+        return covered < camera.transform.position.y + camera.orthographicSize;
     }
 
     int CountNewCoins()
