@@ -78,10 +78,24 @@ private:
 };
 } // namespace
 
+// Bullet's default pools hold 4096 manifolds and algorithms each, megabytes made before the first
+// body; small pools make a scene cheap to create, and Bullet allocates past them as pairs appear.
+namespace
+{
+btDefaultCollisionConstructionInfo SmallPools()
+{
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 64;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 64;
+    return info;
+}
+} // namespace
+
 struct SceneWorld : KitObject
 {
     explicit SceneWorld(FilterShader shader)
-        : dispatcher(&configuration), world(&dispatcher, &broadphase, &solver, &configuration), filter(shader)
+        : configuration(SmallPools()), dispatcher(&configuration),
+          world(&dispatcher, &broadphase, &solver, &configuration), filter(shader)
     {
         world.getPairCache()->setOverlapFilterCallback(&filter);
     }
