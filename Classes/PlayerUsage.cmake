@@ -1,12 +1,12 @@
-# Writes the player's --help text from the README's two tables, its options and its environment
-# variables, so that the page and the program list the same ones.
-#   cmake -DREADME=<README.md> -DOUTPUT=<PlayerUsage.inc> -P PlayerUsage.cmake
+# Writes the player's --help text from the two tables of docs/player.md, its options and its
+# environment variables, so that the page and the program list the same ones.
+#   cmake -DTABLES=<docs/player.md> -DOUTPUT=<PlayerUsage.inc> -P PlayerUsage.cmake
 # Each table sits between "<!-- player-options -->" (or "player-environment") and its closing
 # "<!-- /…-->" marker; a row is "| name | what it does | link |". The output defines
 # kPlayerUsageText, the text after the usage line.
 cmake_minimum_required(VERSION 3.25)
 
-file(READ "${README}" readme)
+file(READ "${TABLES}" page)
 # Stands for the text's own semicolons while its lines are a list.
 string(ASCII 31 semicolon_mark)
 
@@ -41,13 +41,13 @@ function(wrapped text out)
 endfunction()
 
 function(table_text marker title out)
-  string(FIND "${readme}" "<!-- ${marker} -->" begin)
-  string(FIND "${readme}" "<!-- /${marker} -->" end)
+  string(FIND "${page}" "<!-- ${marker} -->" begin)
+  string(FIND "${page}" "<!-- /${marker} -->" end)
   if(begin EQUAL -1 OR end EQUAL -1 OR end LESS begin)
-    message(FATAL_ERROR "${README}: no table between <!-- ${marker} --> and <!-- /${marker} -->")
+    message(FATAL_ERROR "${TABLES}: no table between <!-- ${marker} --> and <!-- /${marker} -->")
   endif()
   math(EXPR length "${end} - ${begin}")
-  string(SUBSTRING "${readme}" ${begin} ${length} table)
+  string(SUBSTRING "${page}" ${begin} ${length} table)
   # One list element per line.
   string(REPLACE ";" "${semicolon_mark}" table "${table}")
   string(REPLACE "\n" ";" lines "${table}")
@@ -60,21 +60,28 @@ function(table_text marker title out)
     endif()
     string(REGEX MATCH "^\\|([^|]*)\\|([^|]*)\\|([^|]*)\\|$" row "${line}")
     if(NOT row)
-      message(FATAL_ERROR "${README}: a ${marker} row needs three cells: ${line}")
+      message(FATAL_ERROR "${TABLES}: a ${marker} row needs three cells: ${line}")
     endif()
     plain_text("${CMAKE_MATCH_1}" name)
     plain_text("${CMAKE_MATCH_2}" what)
-    string(REGEX MATCH "\\(([^)]*)\\)" link "${CMAKE_MATCH_3}")
-    # A link to the player's own source adds nothing to its help.
-    if(link AND NOT CMAKE_MATCH_1 STREQUAL "Classes/main.cpp")
-      string(APPEND what " See ${CMAKE_MATCH_1}.")
+    # Links on the page are relative to docs/; the help names paths from the repository's root.
+    string(REGEX MATCH "\\((\\.\\./)?([^)]*)\\)" link "${CMAKE_MATCH_3}")
+    if(link)
+      set(path "${CMAKE_MATCH_2}")
+      if(CMAKE_MATCH_1 STREQUAL "")
+        set(path "docs/${path}")
+      endif()
+      # A link to the player's own source adds nothing to its help.
+      if(NOT path STREQUAL "Classes/main.cpp")
+        string(APPEND what " See ${path}.")
+      endif()
     endif()
     wrapped("${what}" lines_of_what)
     string(APPEND result "  ${name}\n${lines_of_what}")
     math(EXPR rows "${rows} + 1")
   endforeach()
   if(rows EQUAL 0)
-    message(FATAL_ERROR "${README}: the ${marker} table has no rows")
+    message(FATAL_ERROR "${TABLES}: the ${marker} table has no rows")
   endif()
   set(${out} "${result}" PARENT_SCOPE)
 endfunction()
@@ -84,6 +91,6 @@ table_text(player-environment "Environment variables:" environment)
 set(text "\n${options}\n${environment}")
 string(REPLACE "${semicolon_mark}" ";" text "${text}")
 if(text MATCHES "\\)zolva\"")
-  message(FATAL_ERROR "${README}: the tables may not hold )zolva\"")
+  message(FATAL_ERROR "${TABLES}: the tables may not hold )zolva\"")
 endif()
-file(CONFIGURE OUTPUT "${OUTPUT}" CONTENT "// Written by Classes/PlayerUsage.cmake from README.md.\nconst char kPlayerUsageText[] = R\"zolva(@text@)zolva\";\n" @ONLY)
+file(CONFIGURE OUTPUT "${OUTPUT}" CONTENT "// Written by Classes/PlayerUsage.cmake from docs/player.md.\nconst char kPlayerUsageText[] = R\"zolva(@text@)zolva\";\n" @ONLY)

@@ -23,7 +23,7 @@
 #include "Runtime/ObjectModel/Modules/GlobalRandom.h"
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/Serialization/PreloadManager.h"
-// kPlayerUsageText, the --help text, written from the README at build time.
+// kPlayerUsageText, the --help text, written from docs/player.md at build time.
 #include "PlayerUsage.inc"
 
 namespace
