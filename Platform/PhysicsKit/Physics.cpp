@@ -88,17 +88,7 @@ Physics* Physics::create(uint32_t version, Foundation&, const TolerancesScale& s
         ReportError(kErrorInvalidParameter, __FILE__, __LINE__, "Physics::create: invalid tolerance scale");
         return nullptr;
     }
-    Physics* physics = new Physics(scale);
-    if (physics == nullptr)
-        return nullptr;
-    physics->m_Materials = static_cast<Material**>(KitObject::operator new(sizeof(Material*) * kMaxMaterials));
-    if (physics->m_Materials == nullptr)
-    {
-        delete physics;
-        return nullptr;
-    }
-    std::fill_n(physics->m_Materials, kMaxMaterials, nullptr);
-    return physics;
+    return new Physics(scale);
 }
 
 Physics::~Physics()
@@ -131,7 +121,13 @@ Material* Physics::createMaterial(float staticFriction, float dynamicFriction, f
                     "Physics::createMaterial: the limit of %u materials is reached", kMaxMaterials);
         return nullptr;
     }
-    Material** slot = std::find(m_Materials + m_FirstFreeSlot, m_Materials + kMaxMaterials, nullptr);
+    Material** slot = std::find(m_Materials + m_FirstFreeSlot, m_Materials + m_SlotCount, nullptr);
+    if (slot == m_Materials + m_SlotCount)
+    {
+        if (!GrowMaterialSlots())
+            return nullptr;
+        slot = m_Materials + m_FirstFreeSlot;
+    }
     Material* material = new Material(*this, static_cast<uint32_t>(slot - m_Materials));
     if (material == nullptr)
         return nullptr;
@@ -144,11 +140,27 @@ Material* Physics::createMaterial(float staticFriction, float dynamicFriction, f
     return material;
 }
 
+bool Physics::GrowMaterialSlots()
+{
+    // Every slot is taken here: the table doubles, up to the limit.
+    const uint32_t count = std::min(std::max(m_SlotCount * 2, kInitialMaterialSlots), kMaxMaterials);
+    auto* slots = static_cast<Material**>(KitObject::operator new(sizeof(Material*) * count));
+    if (slots == nullptr)
+        return false;
+    std::copy_n(m_Materials, m_SlotCount, slots);
+    std::fill(slots + m_SlotCount, slots + count, nullptr);
+    KitObject::operator delete(m_Materials);
+    m_Materials = slots;
+    m_FirstFreeSlot = m_SlotCount;
+    m_SlotCount = count;
+    return true;
+}
+
 uint32_t Physics::getMaterials(Material** buffer, uint32_t bufferSize, uint32_t startIndex) const
 {
     uint32_t seen = 0;
     uint32_t written = 0;
-    for (uint32_t i = 0; i < kMaxMaterials && written < bufferSize && seen < m_MaterialCount; ++i)
+    for (uint32_t i = 0; i < m_SlotCount && written < bufferSize && seen < m_MaterialCount; ++i)
     {
         if (m_Materials[i] == nullptr)
             continue;

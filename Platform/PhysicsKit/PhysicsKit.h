@@ -314,9 +314,13 @@ private:
     explicit Physics(const TolerancesScale& scale) : m_Scale(scale) {}
     ~Physics();
     void releaseMaterial(Material& material);
+    bool GrowMaterialSlots();
+
+    static constexpr uint32_t kInitialMaterialSlots = 16;
 
     TolerancesScale m_Scale;
-    Material** m_Materials = nullptr; // kMaxMaterials slots, lowest free slot reused first
+    Material** m_Materials = nullptr; // m_SlotCount slots, lowest free slot reused first
+    uint32_t m_SlotCount = 0;
     uint32_t m_MaterialCount = 0;
     uint32_t m_FirstFreeSlot = 0;
     uint32_t m_SceneCount = 0;
