@@ -3,6 +3,7 @@
 #include "Classes/Display/DisplayManager.h"
 #include "Classes/Networking/WWWConnection.h"
 #include "Classes/ZolvaAppController.h"
+#include "Runtime/Animation/AnimationRegistration.h"
 #include "Runtime/Audio/AudioRegistration.h"
 #include "Runtime/Cameras/CamerasRegistration.h"
 #include "Runtime/Cameras/Culling/GlobalCallbacks.h"
@@ -100,6 +101,7 @@ void (*const kLibraries[])(RegistrationStage) = {
     &RegisterShaders,
     &RegisterMeshes,
     &RegisterPhysics3D,
+    &RegisterAnimation,
     &RegisterPhysics2D,
     &RegisterParticles,
     &RegisterText,

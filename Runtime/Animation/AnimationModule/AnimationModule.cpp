@@ -1,0 +1,40 @@
+#include "Runtime/Animation/AnimationModule/AnimationModule.h"
+
+#include "Runtime/Animation/AnimationModule/TorvaneAnimation.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
+#include "Runtime/ObjectModel/Modules/ModuleRegistration.h"
+
+void RegisterModuleClasses_Animation()
+{
+    // Rows in this order: Animation, AnimationClip, RuntimeAnimatorController, AnimatorController,
+    // Animator, Avatar, Motion, AnimatorOverrideController.
+}
+
+void RegisterModuleCallbacks_Animation()
+{
+    EngineModuleRegistration registration;
+    registration.registerClasses = &RegisterModuleClasses_Animation;
+    registration.initialize = &AnimationModule_Initialize;
+    registration.cleanup = &AnimationModule_Cleanup;
+    SetEngineModuleRegistration(kEngineModuleAnimation, registration);
+}
+
+void* AnimationModule_Initialize(void* previous)
+{
+    void* memory = ZOLVA_MALLOC_ALIGNED(kMemAnimation, sizeof(TorvaneAnimation), 16);
+    SetIAnimation(new (memory) TorvaneAnimation());
+    return previous;
+}
+
+void* AnimationModule_Cleanup(void* previous)
+{
+    IAnimation* animation = GetIAnimation();
+    SetIAnimation(nullptr);
+    if (animation != nullptr)
+    {
+        animation->~IAnimation();
+        ZOLVA_FREE(kMemAnimation, animation);
+    }
+    return previous;
+}
