@@ -80,6 +80,9 @@ public class ExternalManager : MonoBehaviour
         table.m_PrimaryLanguage = primary;
         TextAsset asset = Resources.Load(primary ? GameSettings.DefaultLanguageTable : GameSettings.OtherLanguageTable) as TextAsset;
         table.Load(asset.text);
+        // The answer comes after the text tools started: they translate again with the table.
+        foreach (ZolvaEngine.Object tool in ZolvaEngine.Object.FindObjectsOfType(typeof(TextTool)))
+            ((TextTool)tool).ApplyLanguage();
     }
 
     // The product list reaches the shop object's ShopListener: from the store a frame or more

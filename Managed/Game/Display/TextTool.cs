@@ -3,7 +3,7 @@ using ZolvaEngine.UI;
 
 // Applies the loaded language to the tagged user-interface texts: each gets the font of the
 // current language and, where the language table has an entry under the object's name, that entry
-// in upper case. Runs once, at start; texts whose entries arrive later keep their scene text.
+// in upper case. Runs at start and again when the language table arrives (a frame or more later).
 public class TextTool : MonoBehaviour
 {
     public Font m_DefaultFont;
