@@ -1,6 +1,7 @@
 #include "Runtime/Animation/AnimationRegistration.h"
 
 #include "Runtime/Animation/AnimationModule/AnimationModule.h"
+#include "Runtime/Animation/Torvane/NameTables.h"
 
 void RegisterAnimation(RegistrationStage stage)
 {
@@ -10,6 +11,10 @@ void RegisterAnimation(RegistrationStage stage)
         RegisterModuleCallbacks_Animation();
         break;
     case RegistrationStage::kClasses:
+        // Before any clip loads: clips look their curves up in the binding name table.
+        torvane::BuildTorvaneCRCTable();
+        torvane::TorvaneBindingIDTable::Build();
+        break;
     case RegistrationStage::kHooks:
     case RegistrationStage::kScriptBindings:
         break;

@@ -181,35 +181,8 @@ public:
         EndArrayTransfer();
     }
 
-private:
-    struct PositionRecord
-    {
-        TypeTreeIterator node;
-        const char* expectedTypeName;
-        size_t position;
-        int32_t expectedVersion;
-        size_t scanPosition;
-        TypeTreeIterator scanChild;
-    };
-    struct ArrayRecord
-    {
-        int32_t elementIndex;
-        size_t cachedPosition;
-        int32_t cachedIndex;
-    };
-
-    size_t CurrentPosition() const { return m_Records.empty() ? m_DataStart : m_Records.back().position; }
-    void PushRecord(const TypeTreeIterator& node, const char* expectedTypeName, size_t position);
-    bool FindChild(const PositionRecord& parent, const char* name, TypeTreeIterator& match, size_t& position);
-    size_t ElementPosition(const TypeTreeIterator& element, size_t firstPosition);
-    // Fewest bytes the stored data of node occupies.
-    uint64_t MinimumBytes(const TypeTreeIterator& node);
-    // Whether count elements of the array node at position fit in the object's bytes; the
-    // elements' start is returned.
-    bool ArrayCountFits(const TypeTreeIterator& arrayNode, size_t position, int32_t count, size_t& elementsStart);
-    void ReportBadCount(size_t position);
-
-    // The elements of the array opened last; at(i) gives element i's storage.
+    // The elements of the array opened last; at(i) gives element i's storage. Containers kept
+    // outside the engine's own (constant blobs) read their elements with it.
     template<class Element, class At>
     void TransferArrayElements(int32_t count, At&& at)
     {
@@ -268,6 +241,34 @@ private:
             EndTransfer();
         }
     }
+
+private:
+    struct PositionRecord
+    {
+        TypeTreeIterator node;
+        const char* expectedTypeName;
+        size_t position;
+        int32_t expectedVersion;
+        size_t scanPosition;
+        TypeTreeIterator scanChild;
+    };
+    struct ArrayRecord
+    {
+        int32_t elementIndex;
+        size_t cachedPosition;
+        int32_t cachedIndex;
+    };
+
+    size_t CurrentPosition() const { return m_Records.empty() ? m_DataStart : m_Records.back().position; }
+    void PushRecord(const TypeTreeIterator& node, const char* expectedTypeName, size_t position);
+    bool FindChild(const PositionRecord& parent, const char* name, TypeTreeIterator& match, size_t& position);
+    size_t ElementPosition(const TypeTreeIterator& element, size_t firstPosition);
+    // Fewest bytes the stored data of node occupies.
+    uint64_t MinimumBytes(const TypeTreeIterator& node);
+    // Whether count elements of the array node at position fit in the object's bytes; the
+    // elements' start is returned.
+    bool ArrayCountFits(const TypeTreeIterator& arrayNode, size_t position, int32_t count, size_t& elementsStart);
+    void ReportBadCount(size_t position);
 
     template<class Vector>
     void TransferVector(Vector& data)

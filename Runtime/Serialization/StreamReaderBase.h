@@ -155,16 +155,17 @@ public:
         }
     }
 
-private:
     // A count, checked against the bytes left for count elements of minimumSize bytes each; an
     // element of no stored bytes still counts one, so no count sizes a container beyond the bytes
-    // left.
+    // left. Containers kept outside the engine's own (constant blobs) read their counts with it.
     bool ReadCount(int32_t& count, size_t minimumSize)
     {
         TransferBasicData(count);
         uint64_t bytes = count < 0 ? std::numeric_limits<uint64_t>::max() : uint64_t(count) * std::max<size_t>(minimumSize, 1);
         return m_Cache.CheckAvailable(bytes);
     }
+
+private:
 
     // An array kept in a resource image: strings and vectors cannot borrow it, so only its count
     // and offset are consumed and the contents stay.
