@@ -22,6 +22,7 @@
 #include "Runtime/CoreServices/Files/PlatformFolders.h"
 #include "Runtime/ObjectModel/Modules/GlobalRandom.h"
 #include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Serialization/PreloadManager.h"
 // kPlayerUsageText, the --help text, written from docs/player.md at build time.
 #include "PlayerUsage.inc"
@@ -75,6 +76,13 @@ const int kHeadlessFrameRate = 60;
 std::unique_ptr<UIKitBackend> s_Backend;
 const char kConstantData[] = "zolva";
 volatile sig_atomic_t s_QuitSignal = 0;
+
+// A window shows a failed start-up in an error box before the process ends.
+void ShowStartupFailure(const char* text)
+{
+    if (s_Backend)
+        s_Backend->ShowFatalError("Zolva", text);
+}
 
 // Only async-signal-safe calls: the handler may interrupt anything.
 void RequestQuit(int signalNumber)
@@ -402,6 +410,7 @@ int main(int argc, char** argv)
     if (RequestedAnchorWorkload() != AnchorWorkload::kNone)
         SetWindowScreenSettings({{640, 960}, true, false});
     s_Backend = CreateUIKitBackend(options.headless ? "headless" : DefaultUIKitBackendName());
+    SetStartupFailureReporter(&ShowStartupFailure);
     UIApplication& app = UIApplication::shared();
     if (!app.Launch(std::make_unique<ZolvaAppController>(), s_Backend.get()))
     {

@@ -54,6 +54,10 @@ public:
     // The application's idle timer changed: while disabled the screen saver is held off.
     virtual void OnIdleTimerChanged(bool disabled) {}
 
+    // Shows an error the application cannot go on after and returns once the user dismissed it;
+    // headless there is nobody to show it to and it returns at once.
+    virtual void ShowFatalError(const char* title, const char* text) {}
+
     // An OpenGL ES context of major version 2 or 3, or null when none can be made.
     virtual std::unique_ptr<GLESContext> CreateGLESContext(int api) = 0;
 

@@ -300,6 +300,12 @@ WindowBackend::~WindowBackend()
         s_HoldingBackend = nullptr;
 }
 
+void WindowBackend::ShowFatalError(const char* title, const char* text)
+{
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, m_Window) != 0)
+        fprintf(stderr, "WindowBackend: the error box could not be shown: %s\n", SDL_GetError());
+}
+
 void WindowBackend::Close()
 {
     if (!m_Window)

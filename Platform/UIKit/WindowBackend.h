@@ -47,6 +47,8 @@ public:
     void DeliverEvents(UIApplication& app) override;
     void OnInterfaceOrientationChanged(int64_t orientation) override;
     void OnIdleTimerChanged(bool disabled) override;
+    // An error box over the window (or alone, before it opened); without a display it only logs.
+    void ShowFatalError(const char* title, const char* text) override;
     std::unique_ptr<GLESContext> CreateGLESContext(int api) override;
     // Copies the framebuffer onto the window's own (scaled to the drawable) and swaps. Except for
     // the window's first frame, which is shown at once, both are held back: the frame's drawing is

@@ -58,6 +58,9 @@ bool s_EngineInitialized = false;
 bool s_EngineGraphicsInitialized = false;
 int s_PauseState = 0;
 std::string s_DataPath;
+// The lines naming the files the start-up could not load, for the failure reporter.
+std::string s_FailedFileLines;
+StartupFailureReporter s_StartupFailureReporter = nullptr;
 
 void SetLoadedLevel(int buildIndex, const std::string& path)
 {
@@ -191,7 +194,11 @@ bool ReportFileLoadFailures()
 {
     const std::vector<std::string> failed = TakeFileLoadFailures();
     for (const std::string& name : failed)
-        ConsolePrintf("The file '%s' could not be loaded.\n", name.c_str());
+    {
+        const std::string line = "The file '" + name + "' could not be loaded.\n";
+        ConsolePrintf("%s", line.c_str());
+        s_FailedFileLines += line;
+    }
     return !failed.empty();
 }
 
@@ -493,9 +500,21 @@ std::string GetLoadedLevelName()
     return s_LevelState.hasCustomName ? s_LevelState.customName : std::string();
 }
 
+void SetStartupFailureReporter(StartupFailureReporter reporter)
+{
+    s_StartupFailureReporter = reporter;
+}
+
+std::string StartupFailureText(const char* message)
+{
+    return s_FailedFileLines + message;
+}
+
 void FailStartup(const char* message)
 {
     ConsolePrintf("   %s\n", message);
+    if (s_StartupFailureReporter != nullptr)
+        s_StartupFailureReporter(StartupFailureText(message).c_str());
     // What the start-up reached is shut down in order, as a quit does, so that preferences are
     // saved and nothing the engine made is left to the process's end.
     PlayerShutdown();

@@ -132,9 +132,17 @@ const char* GetEngineVersion();
 extern const char* const kEngineVersion;
 extern const char* const kFocusMessageRelease;
 
-// Prints a fatal start-up message in the console printer's indented form, shuts down in order
-// whatever the start-up reached and ends the process with exit code 1.
+// Prints a fatal start-up message in the console printer's indented form, hands it to the
+// failure reporter with the files the start-up could not load, shuts down in order whatever the
+// start-up reached and ends the process with exit code 1.
 [[noreturn]] void FailStartup(const char* message);
+// Shows a fatal start-up failure to the user before the process ends (a window's error box); the
+// text names the files that could not be loaded, a line each, then the message. Null: the console
+// lines are all. The reporter returns when the user has seen it.
+using StartupFailureReporter = void (*)(const char* text);
+void SetStartupFailureReporter(StartupFailureReporter reporter);
+// The text a reporter is given: the file lines printed so far, then the message.
+std::string StartupFailureText(const char* message);
 // The shell-facing stages with their exits: a failed stage prints its lines and ends the process
 // with exit code 1. The engine without graphics runs over dataFolder (the bundle's "Data" folder
 // unless the shell names another), once the shell has started the managed runtime.

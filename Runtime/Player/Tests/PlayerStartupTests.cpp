@@ -28,6 +28,7 @@
 #include "Runtime/Serialization/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialization/CheckedReader.h"
 #include "Runtime/Serialization/CoreObjectTransfers.h"
+#include "Runtime/Serialization/FileLoadFailures.h"
 #include "Runtime/Serialization/NativeStreamReader.h"
 #include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Serialization/SwappedStreamReader.h"
@@ -255,6 +256,26 @@ TEST_F(PlayerStartupTest, MissingProjectManagerOrClassStopsStartup)
             },
             testing::ExitedWithCode(1), row.expected);
     }
+}
+
+// A failed start-up reaches the shell's reporter (a window's error box) before the exit, with a
+// line for each file that could not be loaded and then the message.
+TEST_F(PlayerStartupTest, FailedStartupIsReportedWithTheFilesItCouldNotLoad)
+{
+    const std::string bundle = BundleFolder();
+    WriteFixture(bundle);
+    EXPECT_EXIT(
+        {
+            StartChild(-1);
+            SetStartupFailureReporter([](const char* text) { fprintf(stderr, "reported [%s]\n", text); });
+            RecordFileLoadFailure("sharedassets7.assets");
+            PlayerStartEngineNoGraphics(bundle + "/Data");
+            exit(0);
+        },
+        testing::ExitedWithCode(1),
+        "The file 'sharedassets7.assets' could not be loaded.\n   engine intialization failed\n"
+        "reported \\[The file 'sharedassets7.assets' could not be loaded.\n"
+        "engine intialization failed\\]\n");
 }
 
 // The whole life: engine, graphics stage (without a device), first scene, frames, a quit
