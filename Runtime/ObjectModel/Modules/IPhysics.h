@@ -34,6 +34,22 @@ struct CollisionRecord
     int32_t contactCount;
 };
 
+// The physics kit's height-field description: rows by columns of 32-bit samples (a signed 16-bit
+// height, then two material bytes whose top bit asks for tessellation), read with the given
+// stride; a negative thickness extends the field below its surface.
+struct PhysicsHeightFieldDesc
+{
+    uint32_t rows = 0;
+    uint32_t columns = 0;
+    // 1: 16-bit heights with two material bytes.
+    int32_t format = 1;
+    uint32_t sampleStride = 0;
+    const void* samples = nullptr;
+    float thickness = -1.0f;
+    float convexEdgeThreshold = 0.0f;
+    uint32_t flags = 0;
+};
+
 // The 3D physics module as other modules read it (GetIPhysics, null while the module is absent;
 // every caller tests it). No virtual destructor: the module deletes its own object.
 class IPhysics
@@ -52,6 +68,10 @@ public:
     virtual void* CreateMeshFromCookedData(int kind, const void* bytes, size_t byteCount) { return nullptr; }
     virtual void ReleaseTriangleMesh(void* mesh) {}
     virtual void ReleaseConvexMesh(void* mesh) {}
+    // A kit height field made from the description, whose samples are copied; null when the kit
+    // refuses it or the module makes none. The caller owns it and frees it with ReleaseHeightField.
+    virtual void* CreateHeightField(const PhysicsHeightFieldDesc& desc) { return nullptr; }
+    virtual void ReleaseHeightField(void* heightField) {}
     // The managed Collision a script's collision message receives (the module builds it with
     // BuildScriptCollision); null from a module that makes none.
     virtual ScriptingObject* CreateScriptCollision(const CollisionRecord& record) { return nullptr; }

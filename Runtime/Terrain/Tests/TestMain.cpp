@@ -1,0 +1,22 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/Cameras/Tests/CameraTestEngine.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/Tests/TerrainTestSupport.h"
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    InitializeThreadTempAllocator();
+    RuntimeInitCallbacks::ExecuteInitializations();
+    InstallCameraTestClasses();
+    TerrainData::InstallClassCallbacks();
+    TerrainUserProbe::InstallClassCallbacks();
+    StartCameraTestEngine();
+    const int result = RUN_ALL_TESTS();
+    StopCameraTestEngine();
+    RuntimeInitCallbacks::ExecuteCleanup();
+    return result;
+}
