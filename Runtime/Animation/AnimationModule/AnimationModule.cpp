@@ -1,5 +1,7 @@
 #include "Runtime/Animation/AnimationModule/AnimationModule.h"
 
+#include "Runtime/Animation/AnimationClip.h"
+
 #include "Runtime/Animation/AnimationModule/TorvaneAnimation.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
@@ -9,6 +11,9 @@ void RegisterModuleClasses_Animation()
 {
     // Rows in this order: Animation, AnimationClip, RuntimeAnimatorController, AnimatorController,
     // Animator, Avatar, Motion, AnimatorOverrideController.
+    Object::RegisterClassCallbacks(AnimationClip::kClassID, &AnimationClip::RegisterClass, &AnimationClip::InitializeClass,
+                                   nullptr, nullptr);
+    Object::RegisterClassCallbacks(kMotionClassID, &Motion::RegisterClass, nullptr, nullptr, nullptr);
 }
 
 void RegisterModuleCallbacks_Animation()

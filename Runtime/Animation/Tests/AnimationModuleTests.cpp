@@ -4,14 +4,15 @@
 #include "Runtime/ObjectModel/Modules/IAnimation.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 
-TEST(AnimationModuleTests, InitializePublishesTheInterfaceAndCleanupRemovesIt)
+TEST(AnimationModuleTests, TheModulePublishesTheInterfaceAndCleanupRemovesIt)
 {
-    int marker = 0;
-    EXPECT_EQ(AnimationModule_Initialize(&marker), &marker);
-    IAnimation* animation = GetIAnimation();
-    ASSERT_NE(animation, nullptr);
+    // The engine's start-up ran the module's initialisation.
+    ASSERT_NE(GetIAnimation(), nullptr);
     // The module has no skeletons yet: nothing binds to a pose.
-    EXPECT_EQ(animation->GetSkinningPoseJob(), nullptr);
+    EXPECT_EQ(GetIAnimation()->GetSkinningPoseJob(), nullptr);
+    int marker = 0;
     EXPECT_EQ(AnimationModule_Cleanup(&marker), &marker);
     EXPECT_EQ(GetIAnimation(), nullptr);
+    EXPECT_EQ(AnimationModule_Initialize(&marker), &marker);
+    EXPECT_NE(GetIAnimation(), nullptr);
 }

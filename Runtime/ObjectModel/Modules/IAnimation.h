@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Runtime/ObjectModel/PPtr.h"
+
 class Matrix4x4f;
 class Object;
 class SharedMeshData;
@@ -11,16 +13,19 @@ using JobFunction = void (*)(void* userData);
 
 // The animation module's view of an animated property, as far as custom bindings take part in it.
 
-// What one curve of a clip animates: the 32-bit attribute a binding generates from the curve's
-// attribute text, the animated class, the custom binding type and whether the curve animates an
-// object reference.
+// What one curve of a clip animates, as the clip stores it: the CRC-32 of the transform path, the
+// 32-bit attribute a binding generates from the curve's attribute text, the script, the animated
+// class, the custom binding type and whether the curve animates an object reference.
 struct GenericBinding
 {
+    uint32_t path = 0;
     uint32_t attribute = 0;
-    int32_t classID = 0;
-    int32_t customType = 0;
-    bool isPPtrCurve = false;
+    PPtr<Object> script;
+    uint16_t classID = 0;
+    uint8_t customType = 0;
+    uint8_t isPPtrCurve = 0;
 };
+static_assert(sizeof(GenericBinding) == 16, "a clip's binding record");
 
 // A curve bound to its target: the 32-bit data the binding wrote while binding, and the component.
 struct BoundCurve

@@ -1,0 +1,278 @@
+#include "Runtime/Animation/AnimationClip.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "Runtime/Animation/Torvane/NameTables.h"
+#include "Runtime/Serialization/RenamedFieldRegistry.h"
+#include "Runtime/Serialization/TransferSlots.h"
+
+namespace
+{
+ClipChangedCallback s_ClipChanged = nullptr;
+
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+constexpr std::pair<float, float> kRangeNotComputed{kInfinity, -kInfinity};
+// Float curves past this index of the animator's binding table animate muscles and goals.
+constexpr int32_t kLastRootBindingID = 13;
+constexpr int kAnimatorClassID = 95;
+
+template<class Curve>
+void WidenByKeys(std::pair<float, float>& range, const Curve& curve)
+{
+    if (curve.GetKeyCount() == 0)
+        return;
+    range.first = std::min(range.first, curve.GetKey(0).time);
+    range.second = std::max(range.second, curve.GetKey(curve.GetKeyCount() - 1).time);
+}
+} // namespace
+
+void ClipUserNode::Unlink()
+{
+    if (next == nullptr)
+        return;
+    previous->next = next;
+    next->previous = previous;
+    previous = next = nullptr;
+}
+
+void ClipUserList::PushBack(ClipUserNode& node)
+{
+    node.Unlink();
+    node.previous = m_Head.previous;
+    node.next = &m_Head;
+    m_Head.previous->next = &node;
+    m_Head.previous = &node;
+}
+
+void ClipUserList::Clear()
+{
+    while (!IsEmpty())
+        m_Head.next->Unlink();
+}
+
+template<class TransferFunction>
+void AnimationClip::Transfer(TransferFunction& transfer)
+{
+    Motion::Transfer(transfer);
+}
+
+ZOLVA_DEFINE_TRANSFER_SLOTS(AnimationClip)
+
+AnimationClip::AnimationClip(MemLabelId label) : Motion(label), m_BlobAllocator(4096)
+{
+}
+
+AnimationClip::~AnimationClip()
+{
+    m_MuscleClip = nullptr;
+    m_MuscleClipSize = 0;
+    m_BlobAllocator.Reset();
+}
+
+void AnimationClip::SetClipChangedCallback(ClipChangedCallback callback)
+{
+    s_ClipChanged = callback;
+}
+
+void AnimationClip::AwakeAfterLoad(AwakeFromLoadMode mode)
+{
+    Motion::AwakeAfterLoad(mode);
+    NotifyUsers();
+    m_CachedRange = kRangeNotComputed;
+    if (s_ClipChanged != nullptr)
+        s_ClipChanged(this, m_ClipUsers);
+}
+
+void AnimationClip::CleanupBeforeDestroy()
+{
+    if (s_ClipChanged != nullptr)
+        s_ClipChanged(nullptr, m_ClipUsers);
+    m_ClipUsers.Clear();
+    NotifyUsers();
+    Motion::CleanupBeforeDestroy();
+}
+
+void AnimationClip::SetName(const char* name)
+{
+    const std::string previous = GetName();
+    Motion::SetName(name);
+    if (previous != GetName())
+        NotifyUsers();
+}
+
+std::pair<float, float> AnimationClip::GetRange()
+{
+    if (m_CachedRange != kRangeNotComputed)
+        return m_CachedRange;
+    std::pair<float, float> range = kRangeNotComputed;
+    for (const QuaternionCurve& curve : m_RotationCurves)
+        WidenByKeys(range, curve.curve);
+    for (const Vector3Curve& curve : m_PositionCurves)
+        WidenByKeys(range, curve.curve);
+    for (const Vector3Curve& curve : m_ScaleCurves)
+        WidenByKeys(range, curve.curve);
+    for (const FloatCurve& curve : m_FloatCurves)
+        WidenByKeys(range, curve.curve);
+    for (const PPtrCurve& curve : m_PPtrCurves)
+    {
+        if (curve.curve.empty())
+            continue;
+        // An object stays shown for one frame after its last key.
+        range.first = std::min(range.first, curve.curve.front().time);
+        range.second = std::max(range.second, curve.curve.back().time + 1.0f / m_SampleRate);
+    }
+    if (!m_Events.empty())
+    {
+        range.first = std::min(range.first, m_Events.front().time);
+        range.second = std::max(range.second, m_Events.back().time);
+    }
+    if (range == kRangeNotComputed)
+        range = {0.0f, 1.0f};
+    m_CachedRange = range;
+    return range;
+}
+
+void AnimationClip::FireAnimationEvents(Component& target, const AnimatorStateInfo* stateInfo, const AnimatorClipInfo* clipInfo,
+                                        bool inclusiveStart, int backward, float previousTime, float currentTime)
+{
+    const float from = previousTime;
+    const float to = currentTime;
+    if (from == to)
+        return;
+    // A handler may change the events: each step reads the array again and stops at its current
+    // end, so one that empties the list ends the walk.
+    auto count = [this] { return int(m_Events.size()); };
+    auto fire = [&](int index) {
+        FireAnimationEvent(m_Events[size_t(index)], target, nullptr, stateInfo, clipInfo);
+    };
+    if ((backward & 1) == 0)
+    {
+        if (from < to)
+        {
+            for (int i = 0; i < count(); ++i)
+            {
+                float t = m_Events[size_t(i)].time;
+                if ((inclusiveStart ? from <= t : from < t) && t <= to)
+                {
+                    fire(i);
+                    if (i >= count())
+                        break;
+                    t = m_Events[size_t(i)].time;
+                }
+                if (t > to)
+                    break;
+            }
+        }
+        else
+        {
+            for (int i = 0; i < count(); ++i)
+                if (m_Events[size_t(i)].time > from)
+                    fire(i);
+            for (int i = 0; i < count(); ++i)
+                if (m_Events[size_t(i)].time < to)
+                    fire(i);
+        }
+    }
+    else
+    {
+        if (to < from)
+        {
+            for (int i = count() - 1; i >= 0; --i)
+            {
+                if (i >= count())
+                    i = count() - 1;
+                if (i < 0)
+                    break;
+                float t = m_Events[size_t(i)].time;
+                if (to <= t && (inclusiveStart ? t <= from : t < from))
+                {
+                    fire(i);
+                    if (i >= count())
+                        break;
+                    t = m_Events[size_t(i)].time;
+                }
+                if (t <= to)
+                    break;
+            }
+        }
+        else
+        {
+            for (int i = count() - 1; i >= 0; --i)
+                if (i < count() && m_Events[size_t(i)].time < from)
+                    fire(i);
+            for (int i = count() - 1; i >= 0; --i)
+                if (i < count() && m_Events[size_t(i)].time > to)
+                    fire(i);
+        }
+    }
+}
+
+torvane::animation::ClipMuscleConstant* AnimationClip::EnsureMuscleClip()
+{
+    if (m_MuscleClip == nullptr)
+    {
+        m_BlobAllocator.Reserve(m_MuscleClipSize);
+        m_MuscleClip = torvane::animation::CreateClipMuscleConstant(m_BlobAllocator);
+    }
+    return m_MuscleClip;
+}
+
+float AnimationClip::GetMuscleClipLength() const
+{
+    return m_MuscleClip != nullptr ? m_MuscleClip->m_StopTime - m_MuscleClip->m_StartTime : 0.0f;
+}
+
+float AnimationClip::GetAverageAngularSpeed() const
+{
+    return m_MuscleClip != nullptr ? m_MuscleClip->m_AverageAngularSpeed : 0.0f;
+}
+
+Vector3f AnimationClip::GetAverageSpeed() const
+{
+    if (m_MuscleClip == nullptr)
+        return Vector3f(0.0f, 0.0f, 0.0f);
+    const torvane::float4& speed = m_MuscleClip->m_AverageSpeed;
+    return Vector3f(speed.x, speed.y, speed.z);
+}
+
+float AnimationClip::GetEffectiveSpeed() const
+{
+    return EffectiveSpeed(GetAverageSpeed(), GetAverageAngularSpeed());
+}
+
+bool AnimationClip::IsLooping() const
+{
+    return m_MuscleClip != nullptr && m_MuscleClip->m_LoopTime;
+}
+
+bool AnimationClip::HasHumanoidCurves() const
+{
+    for (const FloatCurve& curve : m_FloatCurves)
+    {
+        if (curve.classID == kAnimatorClassID &&
+            torvane::TorvaneBindingIDTable::Find(torvane::TorvaneCRC32(curve.attribute.c_str())) > kLastRootBindingID)
+            return true;
+    }
+    return false;
+}
+
+dynamic_array<PPtr<AnimationClip>> AnimationClip::CollectAnimationClips()
+{
+    dynamic_array<PPtr<AnimationClip>> clips(kMemDynamicArray);
+    clips.push_back(PPtr<AnimationClip>(this));
+    return clips;
+}
+
+void AnimationClip::RegisterClass()
+{
+    if (Object::GetClassRecord(kMotionClassID) == nullptr)
+        Motion::RegisterClass();
+    Object::RegisterClass(kClassID, kMotionClassID, "AnimationClip", sizeof(AnimationClip), &Object::ProduceHelper<AnimationClip>, false);
+}
+
+void AnimationClip::InitializeClass()
+{
+    RegisterRenamedField("AnimationClip", "m_UseCompression", "m_Compressed");
+    RegisterRenamedField("AnimationClip", "m_MuscleClipInfo", "m_AnimationClipSettings");
+}

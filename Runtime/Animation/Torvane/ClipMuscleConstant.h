@@ -1,0 +1,124 @@
+#pragma once
+
+// The animator's runtime form of a clip: plain records inside the clip's blob allocator, linked by
+// self-relative pointers and never freed one by one.
+
+#include <cstdint>
+
+#include "Runtime/Animation/Torvane/HumanPose.h"
+#include "Runtime/Animation/Torvane/MathTypes.h"
+#include "Runtime/Animation/Torvane/Memory.h"
+#include "Runtime/Animation/Torvane/OffsetPtr.h"
+
+namespace torvane
+{
+// What one animated value is: its binding ID, type and place in the value arrays.
+struct ValueConstant
+{
+    uint32_t m_ID = 0;
+    uint32_t m_TypeID = 0;
+    uint32_t m_Type = 10;
+    uint32_t m_Index = 0;
+
+    static const char* GetTypeString() { return "ValueConstant"; }
+    // count new elements (0, 0, 10, 0) from the allocator; null for a count of 0 or a refused block.
+    static ValueConstant* NewArray(memory::Allocator& allocator, uint32_t count, size_t alignment);
+};
+static_assert(sizeof(ValueConstant) == 16);
+
+struct ValueArrayConstant
+{
+    uint32_t m_Count = 0;
+    OffsetPtr<ValueConstant> m_ValueArray;
+
+    static const char* GetTypeString() { return "ValueArrayConstant"; }
+};
+
+namespace animation
+{
+struct StreamedClip
+{
+    uint32_t dataSize = 0;
+    OffsetPtr<uint32_t> data;
+    uint32_t curveCount = 0;
+
+    static const char* GetTypeString() { return "StreamedClip"; }
+};
+
+struct DenseClip
+{
+    int32_t m_FrameCount = 0;
+    uint32_t m_CurveCount = 0;
+    float m_SampleRate = 0.0f;
+    float m_BeginTime = 0.0f;
+    uint32_t m_SampleArraySize = 0;
+    OffsetPtr<float> m_SampleArray;
+
+    static const char* GetTypeString() { return "DenseClip"; }
+};
+
+struct ConstantClip
+{
+    uint32_t dataSize = 0;
+    OffsetPtr<float> data;
+
+    static const char* GetTypeString() { return "ConstantClip"; }
+};
+
+struct Clip
+{
+    StreamedClip m_StreamedClip;
+    DenseClip m_DenseClip;
+    ConstantClip m_ConstantClip;
+    OffsetPtr<ValueArrayConstant> m_Binding;
+
+    static const char* GetTypeString() { return "Clip"; }
+};
+
+struct ValueDelta
+{
+    float m_Start = 0.0f;
+    float m_Stop = 0.0f;
+
+    static const char* GetTypeString() { return "ValueDelta"; }
+};
+
+struct ClipMuscleConstant
+{
+    enum { kIndexArrayCount = 134 };
+
+    ClipMuscleConstant();
+
+    human::HumanPose m_DeltaPose;
+    xform m_StartX;
+    xform m_LeftFootStartX;
+    xform m_RightFootStartX;
+    float4 m_AverageSpeed;
+    OffsetPtr<Clip> m_Clip;
+    float m_StartTime = 0.0f;
+    float m_StopTime = 1.0f;
+    float m_OrientationOffsetY = 0.0f;
+    float m_Level = 0.0f;
+    float m_CycleOffset = 0.0f;
+    float m_AverageAngularSpeed = 0.0f;
+    int32_t m_IndexArray[kIndexArrayCount];
+    uint32_t m_ValueArrayDeltaCount = 0;
+    OffsetPtr<ValueDelta> m_ValueArrayDelta;
+    bool m_Mirror = false;
+    bool m_LoopTime = false;
+    bool m_LoopBlend = false;
+    bool m_LoopBlendOrientation = false;
+    bool m_LoopBlendPositionY = false;
+    bool m_LoopBlendPositionXZ = false;
+    bool m_KeepOriginalOrientation = false;
+    bool m_KeepOriginalPositionY = true;
+    bool m_KeepOriginalPositionXZ = false;
+    bool m_HeightFromFeet = false;
+
+    static const char* GetTypeString() { return "ClipMuscleConstant"; }
+};
+
+// A new record in the allocator (16-byte aligned), or null when it refuses.
+ClipMuscleConstant* CreateClipMuscleConstant(memory::Allocator& allocator);
+} // namespace animation
+} // namespace torvane
