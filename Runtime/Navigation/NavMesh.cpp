@@ -1,0 +1,1147 @@
+#include "Runtime/Navigation/NavMesh.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "Runtime/Navigation/NavGeometry.h"
+#include "Runtime/Navigation/NavMemory.h"
+#include "Runtime/Navigation/NavTileCheck.h"
+
+namespace
+{
+const int kLookupSize = 1024;
+const int kMaxTilesPerLocation = 32;
+const int kMaxEdgePoints = 16;
+const int kMaxSurfaceLinePoints = 64;
+const int kMaxEdgePartners = 4;
+const float kTileCoordLimit = 16777216.0f;
+const float kNoDistance = 3.4028235e38f;
+// Tile indices have 28 bits of a reference, connection indices 16.
+const int32_t kMaxTileSlots = 1 << 28;
+const int32_t kMaxConnectionSlots = 1 << 16;
+const int32_t kMaxLinks = 1 << 30;
+
+uint32_t LookupBucket(int x, int y)
+{
+    return (uint32_t(x) * 0x8DA6B343u + uint32_t(y) * 0xD8163841u) & uint32_t(kLookupSize - 1);
+}
+
+const int kSideOffsets[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+
+int OppositeSide(int side)
+{
+    return (side + 4) & 7;
+}
+
+// The coordinate that runs along a border of the given side: z for sides 0 and 4, x for 2 and 6,
+// none (-1) for the diagonals.
+int BorderAxis(int side)
+{
+    return (side == 0 || side == 4) ? 2 : (side == 2 || side == 6) ? 0 : -1;
+}
+
+// The coordinate across the border: x for sides 0 and 4, z for 2 and 6.
+int SlabAxis(int side)
+{
+    return (side == 0 || side == 4) ? 0 : (side == 2 || side == 6) ? 2 : -1;
+}
+
+// Grows a pool by reallocation to 4 elements or twice its capacity, chaining the new elements onto
+// the free list lowest first; false when the hooks refuse or the limit is reached.
+template<class T, class Init>
+bool GrowPool(T*& items, int32_t& capacity, int32_t& freeHead, int32_t limit, Init init)
+{
+    const int64_t grown = capacity == 0 ? 4 : int64_t(capacity) * 2;
+    if (grown > limit)
+        return false;
+    T* moved = static_cast<T*>(navRealloc(items, size_t(grown) * sizeof(T)));
+    if (moved == nullptr)
+        return false;
+    items = moved;
+    for (int64_t i = capacity; i < grown; ++i)
+    {
+        init(items[i]);
+        items[i].next = i + 1 < grown ? int32_t(i + 1) : freeHead;
+    }
+    freeHead = capacity;
+    capacity = int32_t(grown);
+    return true;
+}
+
+template<class T, class Init>
+int32_t TakeFromPool(T*& items, int32_t& capacity, int32_t& freeHead, int32_t limit, Init init)
+{
+    if (freeHead == -1 && !GrowPool(items, capacity, freeHead, limit, init))
+        return -1;
+    const int32_t index = freeHead;
+    freeHead = items[index].next;
+    return index;
+}
+
+float ClampTileQuotient(float value)
+{
+    return value < -kTileCoordLimit ? -kTileCoordLimit : (value > kTileCoordLimit ? kTileCoordLimit : value);
+}
+
+bool AllFinite(const float* v)
+{
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+// A polyline point along an edge: its parameter and position.
+struct LinePoint
+{
+    float t;
+    float pos[3];
+};
+
+// (u, y) of a border line, u ascending.
+struct ProjectedPoint
+{
+    float u;
+    float y;
+};
+
+int ProjectLine(const float* points, int count, int side, ProjectedPoint* out)
+{
+    const int axis = BorderAxis(side);
+    for (int i = 0; i < count; ++i)
+    {
+        out[i].u = axis >= 0 ? points[i * 3 + axis] : 0.0f;
+        out[i].y = axis >= 0 ? points[i * 3 + 1] : 0.0f;
+    }
+    if (count > 1 && out[0].u > out[count - 1].u)
+    {
+        for (int i = 0, j = count - 1; i < j; ++i, --j)
+        {
+            const ProjectedPoint swap = out[i];
+            out[i] = out[j];
+            out[j] = swap;
+        }
+    }
+    return count;
+}
+
+float LineHeightAt(const ProjectedPoint& a, const ProjectedPoint& b, float u)
+{
+    const float slope = (b.y - a.y) / (b.u - a.u);
+    return a.y + slope * (u - a.u);
+}
+
+uint8_t PortalByte(float t)
+{
+    if (!(t >= 0.0f))
+        return 0;
+    if (t > 1.0f)
+        return 255;
+    return uint8_t(t * 255.0f);
+}
+
+class NearestPolyCollector : public QueryCallback
+{
+public:
+    NearestPolyCollector(const NavMesh& mesh, const float* center) : m_Mesh(mesh) { navVcopy(m_Center, center); }
+
+    void processPolys(const MeshTile* tile, const NavMeshPolyRef* refs, const NavMeshPoly* const* polys, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            float closest[3];
+            if (!m_Mesh.closestPointOnDetail(tile, polys[i], m_Center, closest))
+                continue;
+            const float d = navVdistSqr(m_Center, closest);
+            if (d < m_BestDistance)
+            {
+                m_BestDistance = d;
+                m_BestRef = refs[i];
+                navVcopy(m_BestPoint, closest);
+            }
+        }
+    }
+
+    float m_Center[3];
+    float m_BestDistance = kNoDistance;
+    NavMeshPolyRef m_BestRef = 0;
+    float m_BestPoint[3] = {0.0f, 0.0f, 0.0f};
+
+private:
+    const NavMesh& m_Mesh;
+};
+}
+
+const float* NavDetailVertex(const MeshTile& tile, const NavMeshPoly& poly, const NavMeshPolyDetail& detail, int k)
+{
+    if (k < poly.vertCount)
+        return &tile.verts[poly.verts[k] * 3];
+    return &tile.detailVerts[(detail.vertBase + k - poly.vertCount) * 3];
+}
+
+NavMesh::NavMesh()
+    : m_LookupSize(0), m_LookupMask(0), m_Lookup(nullptr), m_TileFree(-1), m_TileCapacity(0), m_Tiles(nullptr), m_TileCount(0),
+      m_LinkFree(-1), m_LinkCapacity(0), m_Links(nullptr), m_ConnectionFree(-1), m_ConnectionCapacity(0), m_Connections(nullptr),
+      m_FirstConnection(-1), m_ConnectionStamp(1), m_MinTileX(2147483647), m_MinTileY(2147483647), m_MaxTileX(-2147483647 - 1),
+      m_MaxTileY(-2147483647 - 1), m_Params()
+{
+}
+
+NavMesh::~NavMesh()
+{
+    for (int32_t i = 0; i < m_TileCapacity; ++i)
+    {
+        MeshTile& tile = m_Tiles[i];
+        if (tile.header == nullptr)
+            continue;
+        if ((tile.flags & kTileFreeBlob) != 0)
+            navFree(tile.blob);
+        navFree(tile.firstLinks);
+    }
+    navFree(m_Tiles);
+    navFree(m_Links);
+    navFree(m_Connections);
+    navFree(m_Lookup);
+}
+
+NavMesh* NavMesh::Create()
+{
+    void* memory = navAlloc(sizeof(NavMesh));
+    return memory != nullptr ? new (memory) NavMesh() : nullptr;
+}
+
+void NavMesh::Destroy(NavMesh* mesh)
+{
+    if (mesh == nullptr)
+        return;
+    mesh->~NavMesh();
+    navFree(mesh);
+}
+
+NavMeshStatus NavMesh::setup(const NavMeshParams& params)
+{
+    m_Params = params;
+    m_LookupSize = kLookupSize;
+    m_LookupMask = kLookupSize - 1;
+    navFree(m_Lookup);
+    m_Lookup = static_cast<int32_t*>(navAlloc(sizeof(int32_t) * kLookupSize));
+    if (m_Lookup == nullptr)
+        return kNavFailure | kNavOutOfMemory;
+    for (int i = 0; i < kLookupSize; ++i)
+        m_Lookup[i] = -1;
+    return kNavSuccess;
+}
+
+int32_t NavMesh::takeTile()
+{
+    return TakeFromPool(m_Tiles, m_TileCapacity, m_TileFree, kMaxTileSlots, [](MeshTile& tile) {
+        std::memset(&tile, 0, sizeof(tile));
+        tile.salt = 1;
+    });
+}
+
+int32_t NavMesh::takeLink()
+{
+    return TakeFromPool(m_Links, m_LinkCapacity, m_LinkFree, kMaxLinks, [](NavMeshLink& link) { std::memset(&link, 0, sizeof(link)); });
+}
+
+int32_t NavMesh::takeConnection()
+{
+    return TakeFromPool(m_Connections, m_ConnectionCapacity, m_ConnectionFree, kMaxConnectionSlots, [](NavMeshConnection& connection) {
+        std::memset(&connection, 0, sizeof(connection));
+        connection.salt = 1;
+        connection.firstLink = -1;
+    });
+}
+
+void NavMesh::releaseLink(int32_t index)
+{
+    m_Links[index].next = m_LinkFree;
+    m_LinkFree = index;
+}
+
+void NavMesh::addLink(int32_t& head, NavMeshPolyRef ref, int edge, int side, uint8_t portalMin, uint8_t portalMax)
+{
+    const int32_t index = takeLink();
+    if (index < 0)
+        return;
+    NavMeshLink& link = m_Links[index];
+    link.ref = ref;
+    link.edge = uint8_t(edge);
+    link.side = uint8_t(side);
+    link.portalMin = portalMin;
+    link.portalMax = portalMax;
+    link.next = head;
+    head = index;
+}
+
+NavMeshStatus NavMesh::insertTile(unsigned char* blob, int blobSize, int flags, uint32_t surfaceId, NavMeshPolyRef* result)
+{
+    const NavMeshStatus headerStatus = NavCheckTileHeader(blob, blobSize);
+    if (headerStatus != kNavSuccess)
+        return headerStatus;
+    const NavMeshTileHeader* header = reinterpret_cast<const NavMeshTileHeader*>(blob);
+    if (m_Lookup == nullptr || tileAt(header->x, header->y, surfaceId) != nullptr)
+        return kNavFailure;
+    if (!NavCheckTileBody(blob, blobSize))
+        return kNavFailure;
+
+    const int32_t index = takeTile();
+    if (index < 0)
+        return kNavFailure | kNavOutOfMemory;
+    MeshTile& tile = m_Tiles[index];
+    int32_t* firstLinks = nullptr;
+    if (header->polyCount > 0)
+    {
+        firstLinks = static_cast<int32_t*>(navAlloc(sizeof(int32_t) * size_t(header->polyCount)));
+        if (firstLinks == nullptr)
+        {
+            tile.next = m_TileFree;
+            m_TileFree = index;
+            return kNavFailure | kNavOutOfMemory;
+        }
+        for (int i = 0; i < header->polyCount; ++i)
+            firstLinks[i] = -1;
+    }
+
+    const uint32_t bucket = LookupBucket(header->x, header->y);
+    tile.next = m_Lookup[bucket];
+    m_Lookup[bucket] = index;
+
+    const NavTileLayout layout = NavTileLayoutOf(*header);
+    tile.surfaceId = surfaceId;
+    tile.header = header;
+    tile.firstLinks = firstLinks;
+    tile.verts = reinterpret_cast<const float*>(blob + layout.verts);
+    tile.polys = reinterpret_cast<const NavMeshPoly*>(blob + layout.polys);
+    tile.detailMeshes = reinterpret_cast<const NavMeshPolyDetail*>(blob + layout.detailMeshes);
+    tile.detailVerts = reinterpret_cast<const float*>(blob + layout.detailVerts);
+    tile.detailTris = reinterpret_cast<const NavMeshDetailTri*>(blob + layout.detailTris);
+    tile.bvTree = header->bvNodeCount > 0 ? reinterpret_cast<const NavMeshBVNode*>(blob + layout.bvNodes) : nullptr;
+    tile.blob = blob;
+    tile.blobSize = blobSize;
+    tile.flags = flags;
+
+    linkInternal(tile);
+    for (int side = 0; side < 8; ++side)
+    {
+        const MeshTile* neighbours[kMaxTilesPerLocation];
+        const int count = neighbourTilesAt(header->x, header->y, side, neighbours, kMaxTilesPerLocation);
+        for (int k = 0; k < count; ++k)
+        {
+            const int32_t neighbour = int32_t(neighbours[k] - m_Tiles);
+            linkTileEdges(index, neighbour, side);
+            linkTileEdges(neighbour, index, OppositeSide(side));
+        }
+    }
+    attachConnectionsOnTile(header->x, header->y);
+
+    if (result != nullptr)
+        *result = tileRefBase(&tile);
+    ++m_TileCount;
+    m_MinTileX = header->x < m_MinTileX ? header->x : m_MinTileX;
+    m_MaxTileX = header->x > m_MaxTileX ? header->x : m_MaxTileX;
+    m_MinTileY = header->y < m_MinTileY ? header->y : m_MinTileY;
+    m_MaxTileY = header->y > m_MaxTileY ? header->y : m_MaxTileY;
+    return kNavSuccess;
+}
+
+void NavMesh::linkInternal(MeshTile& tile)
+{
+    const NavMeshPolyRef base = tileRefBase(&tile);
+    for (int i = 0; i < tile.header->polyCount; ++i)
+    {
+        const NavMeshPoly& poly = tile.polys[i];
+        for (int j = poly.vertCount - 1; j >= 0; --j)
+        {
+            const uint16_t neighbour = poly.neighbours[j];
+            if (neighbour == 0 || (neighbour & kNavExternalLink) != 0)
+                continue;
+            addLink(tile.firstLinks[i], base | NavMeshPolyRef(neighbour - 1), j, kNavLinkInternalSide);
+        }
+    }
+}
+
+namespace
+{
+// The polyline of a polygon edge that follows the detail mesh: the edge's ends and the detail
+// vertices on it, thinned to at most maxPoints by dropping the points that bend it least.
+int EdgeSurfaceLine(const MeshTile& tile, int polyIndex, int edge, int maxPoints, float* out)
+{
+    const NavMeshPoly& poly = tile.polys[polyIndex];
+    const float* va = &tile.verts[poly.verts[edge] * 3];
+    const float* vb = &tile.verts[poly.verts[(edge + 1) % poly.vertCount] * 3];
+    LinePoint points[kMaxSurfaceLinePoints];
+    int count = 2;
+    points[0].t = 0.0f;
+    navVcopy(points[0].pos, va);
+    points[1].t = 1.0f;
+    navVcopy(points[1].pos, vb);
+    const float length = navVdist2D(va, vb);
+    const float invLength = length > 0.0f ? 1.0f / length : 0.0f;
+    const NavMeshPolyDetail& detail = tile.detailMeshes[polyIndex];
+    for (int k = 0; k < detail.vertCount; ++k)
+    {
+        const float* p = &tile.detailVerts[(detail.vertBase + k) * 3];
+        float segmentT;
+        if (!(navDistancePointSegmentSqr2D(p, va, vb, segmentT) < 0.0001f))
+            continue;
+        const float t = invLength * navVdist2D(va, p);
+        if (!(t >= 0.0001f && t <= 0.9999f) || count == kMaxSurfaceLinePoints)
+            continue;
+        int at = 0;
+        while (at < count && !(points[at].t >= t))
+            ++at;
+        for (int m = count; m > at; --m)
+            points[m] = points[m - 1];
+        points[at].t = t;
+        navVcopy(points[at].pos, p);
+        ++count;
+    }
+    while (count > maxPoints)
+    {
+        int weakest = 1;
+        float weakestDistance = kNoDistance;
+        for (int m = 1; m < count - 1; ++m)
+        {
+            float t;
+            const float d = navDistancePointSegmentSqr(points[m].pos, points[m - 1].pos, points[m + 1].pos, t);
+            if (d < weakestDistance)
+            {
+                weakestDistance = d;
+                weakest = m;
+            }
+        }
+        for (int m = weakest; m < count - 1; ++m)
+            points[m] = points[m + 1];
+        --count;
+    }
+    for (int m = 0; m < count; ++m)
+        navVcopy(&out[m * 3], points[m].pos);
+    return count;
+}
+
+// Whether two projected border lines meet along the border closely enough in height to join.
+bool LinesConnect(const ProjectedPoint* a, int na, const ProjectedPoint* b, int nb, float cellSize)
+{
+    const float cellSizeSqr = cellSize * cellSize;
+    for (int i = 0; i + 1 < na; ++i)
+    {
+        for (int j = 0; j + 1 < nb; ++j)
+        {
+            const float lo = std::fmax(a[i].u, b[j].u) + 0.01f;
+            const float hi = std::fmin(a[i + 1].u, b[j + 1].u) - 0.01f;
+            if (!(lo <= hi))
+                continue;
+            const float d0 = LineHeightAt(b[j], b[j + 1], lo) - LineHeightAt(a[i], a[i + 1], lo);
+            const float d1 = LineHeightAt(b[j], b[j + 1], hi) - LineHeightAt(a[i], a[i + 1], hi);
+            if (d0 * d1 < 0.0f || d1 * d1 <= cellSizeSqr || d0 * d0 <= cellSizeSqr)
+                return true;
+        }
+    }
+    return false;
+}
+}
+
+void NavMesh::linkTileEdges(int32_t tileIndex, int32_t targetIndex, int side)
+{
+    MeshTile& tile = m_Tiles[tileIndex];
+    const MeshTile& target = m_Tiles[targetIndex];
+    if (tile.surfaceId != target.surfaceId)
+        return;
+    const int targetSide = OppositeSide(side);
+    const int borderAxis = BorderAxis(targetSide);
+    const int slabAxis = SlabAxis(targetSide);
+    const NavMeshPolyRef targetBase = tileRefBase(&target);
+    for (int i = 0; i < tile.header->polyCount; ++i)
+    {
+        const NavMeshPoly& poly = tile.polys[i];
+        for (int j = 0; j < poly.vertCount; ++j)
+        {
+            const uint16_t neighbour = poly.neighbours[j];
+            if ((neighbour & kNavExternalLink) == 0 || (neighbour & 0xFF) != side)
+                continue;
+            float line[kMaxEdgePoints * 3];
+            const int lineCount = EdgeSurfaceLine(tile, i, j, kMaxEdgePoints, line);
+            ProjectedPoint projected[kMaxEdgePoints];
+            ProjectLine(line, lineCount, targetSide, projected);
+            const float slab = slabAxis >= 0 ? line[slabAxis] : 0.0f;
+
+            // The partners of this edge among the target's polygons, each with the overlap of the
+            // two border lines.
+            NavMeshPolyRef partners[kMaxEdgePartners];
+            float intervals[kMaxEdgePartners][2];
+            int partnerCount = 0;
+            for (int k = 0; k < target.header->polyCount && lineCount >= 2; ++k)
+            {
+                const NavMeshPoly& other = target.polys[k];
+                for (int e = 0; e < other.vertCount; ++e)
+                {
+                    if (other.neighbours[e] != (kNavExternalLink | targetSide))
+                        continue;
+                    const float w = slabAxis >= 0 ? target.verts[other.verts[e] * 3 + slabAxis] : 0.0f;
+                    if (std::fabs(slab - w) > 0.01f)
+                        continue;
+                    float otherLine[kMaxEdgePoints * 3];
+                    const int otherCount = EdgeSurfaceLine(target, k, e, kMaxEdgePoints, otherLine);
+                    ProjectedPoint otherProjected[kMaxEdgePoints];
+                    ProjectLine(otherLine, otherCount, targetSide, otherProjected);
+                    if (!LinesConnect(projected, lineCount, otherProjected, otherCount, m_Params.cellSize))
+                        continue;
+                    if (partnerCount < kMaxEdgePartners)
+                    {
+                        partners[partnerCount] = targetBase | NavMeshPolyRef(k);
+                        intervals[partnerCount][0] = std::fmax(projected[0].u, otherProjected[0].u);
+                        intervals[partnerCount][1] = std::fmin(projected[lineCount - 1].u, otherProjected[otherCount - 1].u);
+                        ++partnerCount;
+                    }
+                    break;
+                }
+            }
+
+            const float* va = &tile.verts[poly.verts[j] * 3];
+            const float* vb = &tile.verts[poly.verts[(j + 1) % poly.vertCount] * 3];
+            for (int k = 0; k < partnerCount; ++k)
+            {
+                uint8_t portalMin = 0, portalMax = 0;
+                if (borderAxis >= 0)
+                {
+                    const float span = vb[borderAxis] - va[borderAxis];
+                    const float t1 = (intervals[k][0] - va[borderAxis]) / span;
+                    const float t2 = (intervals[k][1] - va[borderAxis]) / span;
+                    portalMin = PortalByte(std::fmin(t1, t2));
+                    portalMax = PortalByte(std::fmax(t1, t2));
+                }
+                addLink(tile.firstLinks[i], partners[k], j, side, portalMin, portalMax);
+            }
+        }
+    }
+}
+
+NavMeshStatus NavMesh::eraseTile(NavMeshPolyRef ref, unsigned char** blob, int* blobSize)
+{
+    const MeshTile* found = tileByRef(ref);
+    if (found == nullptr || found->header == nullptr || NavDecodeKind(ref) != kNavPolyKind)
+        return kNavFailure | kNavInvalidParam;
+    const int32_t index = int32_t(found - m_Tiles);
+    MeshTile& tile = m_Tiles[index];
+    const int x = tile.header->x, y = tile.header->y;
+
+    int32_t* chain = &m_Lookup[LookupBucket(x, y)];
+    while (*chain != -1 && *chain != index)
+        chain = &m_Tiles[*chain].next;
+    if (*chain == index)
+        *chain = tile.next;
+
+    unlinkTile(tile);
+    detachConnectionsOnTile(x, y);
+
+    if ((tile.flags & kTileFreeBlob) != 0)
+    {
+        navFree(tile.blob);
+        if (blob != nullptr)
+            *blob = nullptr;
+        if (blobSize != nullptr)
+            *blobSize = 0;
+    }
+    else
+    {
+        if (blob != nullptr)
+            *blob = tile.blob;
+        if (blobSize != nullptr)
+            *blobSize = tile.blobSize;
+    }
+    navFree(tile.firstLinks);
+    const uint32_t salt = (tile.salt + 1) & 0xFFFF;
+    std::memset(&tile, 0, sizeof(tile));
+    tile.salt = salt == 0 ? 1 : salt;
+    tile.next = m_TileFree;
+    m_TileFree = index;
+    --m_TileCount;
+    return kNavSuccess;
+}
+
+void NavMesh::unlinkTile(MeshTile& tile)
+{
+    const NavMeshPolyRef base = tileRefBase(&tile);
+    for (int i = 0; i < tile.header->polyCount; ++i)
+    {
+        // The list is taken off the polygon first, so that the reverse removals (which may reach
+        // polygons of this tile) never walk it.
+        int32_t index = tile.firstLinks[i];
+        tile.firstLinks[i] = -1;
+        while (index != -1)
+        {
+            const NavMeshLink link = m_Links[index];
+            const int endpoint = NavIsConnectionRef(link.ref) ? link.edge : -1;
+            removeLink(link.ref, base | NavMeshPolyRef(i), endpoint);
+            releaseLink(index);
+            index = link.next;
+        }
+    }
+}
+
+int32_t* NavMesh::linkHeadOf(NavMeshPolyRef ref)
+{
+    if (NavIsConnectionRef(ref))
+        return validConnectionRef(ref) ? &m_Connections[NavDecodeIndex(ref)].firstLink : nullptr;
+    const MeshTile* tile = nullptr;
+    const NavMeshPoly* poly = nullptr;
+    if (NavStatusFailed(tileAndPolyByRef(ref, &tile, &poly)))
+        return nullptr;
+    return &tile->firstLinks[poly - tile->polys];
+}
+
+void NavMesh::removeLink(NavMeshPolyRef from, NavMeshPolyRef to, int endpoint)
+{
+    int32_t* head = linkHeadOf(from);
+    if (head == nullptr)
+        return;
+    for (int32_t* at = head; *at != -1; at = &m_Links[*at].next)
+    {
+        const int32_t index = *at;
+        NavMeshLink& link = m_Links[index];
+        if (link.ref != to || (endpoint >= 0 && link.edge != endpoint))
+            continue;
+        *at = link.next;
+        if (NavIsConnectionRef(from))
+            m_Connections[NavDecodeIndex(from)].endPoints[link.edge & 1].attached = 0;
+        releaseLink(index);
+        return;
+    }
+}
+
+const MeshTile* NavMesh::tileAt(int x, int y, uint32_t surfaceId) const
+{
+    if (m_Lookup == nullptr)
+        return nullptr;
+    for (int32_t index = m_Lookup[LookupBucket(x, y)]; index != -1; index = m_Tiles[index].next)
+    {
+        const MeshTile& tile = m_Tiles[index];
+        if (tile.header->x == x && tile.header->y == y && tile.surfaceId == surfaceId)
+            return &tile;
+    }
+    return nullptr;
+}
+
+NavMeshPolyRef NavMesh::tileRefAt(int x, int y, uint32_t surfaceId) const
+{
+    return tileRefBase(tileAt(x, y, surfaceId));
+}
+
+int NavMesh::tilesAt(int x, int y, const MeshTile** tiles, int maxTiles) const
+{
+    if (m_Lookup == nullptr)
+        return 0;
+    int count = 0;
+    for (int32_t index = m_Lookup[LookupBucket(x, y)]; index != -1 && count < maxTiles; index = m_Tiles[index].next)
+    {
+        const MeshTile& tile = m_Tiles[index];
+        if (tile.header->x == x && tile.header->y == y)
+            tiles[count++] = &tile;
+    }
+    return count;
+}
+
+int NavMesh::neighbourTilesAt(int x, int y, int side, const MeshTile** tiles, int maxTiles) const
+{
+    const int64_t nx = int64_t(x) + kSideOffsets[side & 7][0];
+    const int64_t ny = int64_t(y) + kSideOffsets[side & 7][1];
+    if (nx != int32_t(nx) || ny != int32_t(ny))
+        return 0;
+    return tilesAt(int(nx), int(ny), tiles, maxTiles);
+}
+
+bool NavMesh::tileCoordsAt(const float* pos, int& tx, int& ty) const
+{
+    tx = ty = 0;
+    const float qx = pos[0] / m_Params.tileSize;
+    const float qz = pos[2] / m_Params.tileSize;
+    if (!std::isfinite(pos[0]) || !std::isfinite(pos[2]) || std::isnan(qx) || std::isnan(qz))
+        return false;
+    tx = int(std::floor(ClampTileQuotient(qx)));
+    ty = int(std::floor(ClampTileQuotient(qz)));
+    return true;
+}
+
+NavMeshPolyRef NavMesh::tileRefBase(const MeshTile* tile) const
+{
+    if (tile == nullptr)
+        return 0;
+    return NavEncodePolyRef(tile->salt, uint32_t(tile - m_Tiles), 0);
+}
+
+const MeshTile* NavMesh::tileByRef(NavMeshPolyRef ref) const
+{
+    if (ref == 0)
+        return nullptr;
+    const uint32_t index = NavDecodeTileIndex(ref);
+    if (index >= uint32_t(m_TileCapacity) || m_Tiles[index].salt != NavDecodeSalt(ref))
+        return nullptr;
+    return &m_Tiles[index];
+}
+
+NavMeshStatus NavMesh::tileAndPolyByRef(NavMeshPolyRef ref, const MeshTile** tile, const NavMeshPoly** poly) const
+{
+    if (ref == 0)
+        return kNavFailure;
+    const uint32_t index = NavDecodeTileIndex(ref);
+    const uint32_t polyIndex = NavDecodeIndex(ref);
+    if (NavDecodeKind(ref) != kNavPolyKind || index >= uint32_t(m_TileCapacity))
+        return kNavFailure | kNavInvalidParam;
+    const MeshTile& found = m_Tiles[index];
+    if (found.salt != NavDecodeSalt(ref) || found.header == nullptr || polyIndex >= uint32_t(found.header->polyCount))
+        return kNavFailure | kNavInvalidParam;
+    *tile = &found;
+    *poly = &found.polys[polyIndex];
+    return kNavSuccess;
+}
+
+void NavMesh::tileAndPolyByRefUnchecked(NavMeshPolyRef ref, const MeshTile** tile, const NavMeshPoly** poly) const
+{
+    if (NavIsConnectionRef(ref))
+    {
+        *tile = nullptr;
+        *poly = nullptr;
+        return;
+    }
+    const MeshTile& found = m_Tiles[NavDecodeTileIndex(ref)];
+    *tile = &found;
+    *poly = &found.polys[NavDecodeIndex(ref)];
+}
+
+bool NavMesh::isLiveRef(NavMeshPolyRef ref) const
+{
+    if (NavIsConnectionRef(ref))
+        return validConnectionRef(ref);
+    const MeshTile* tile = nullptr;
+    const NavMeshPoly* poly = nullptr;
+    return !NavStatusFailed(tileAndPolyByRef(ref, &tile, &poly));
+}
+
+void NavMesh::tileBounds(int& minX, int& minY, int& maxX, int& maxY) const
+{
+    minX = m_MinTileX;
+    minY = m_MinTileY;
+    maxX = m_MaxTileX;
+    maxY = m_MaxTileY;
+}
+
+bool NavMesh::closestPointOnDetail(const MeshTile* tile, const NavMeshPoly* poly, const float* pos, float* closest) const
+{
+    const NavMeshPolyDetail& detail = tile->detailMeshes[poly - tile->polys];
+    float best = kNoDistance;
+    bool found = false;
+    for (int t = 0; t < detail.triCount; ++t)
+    {
+        const NavMeshDetailTri& tri = tile->detailTris[detail.triBase + t];
+        float point[3];
+        navClosestPointOnTriangle(point, pos, NavDetailVertex(*tile, *poly, detail, tri.index[0]), NavDetailVertex(*tile, *poly, detail, tri.index[1]),
+                                  NavDetailVertex(*tile, *poly, detail, tri.index[2]));
+        const float d = navVdistSqr(pos, point);
+        if (!found || d < best)
+        {
+            best = d;
+            navVcopy(closest, point);
+            found = true;
+        }
+    }
+    return found;
+}
+
+// Off-mesh connections.
+
+bool NavMesh::validConnectionRef(NavMeshPolyRef ref) const
+{
+    const uint32_t index = NavDecodeIndex(ref);
+    return NavIsConnectionRef(ref) && index < uint32_t(m_ConnectionCapacity) && m_Connections[index].salt == NavDecodeSalt(ref);
+}
+
+void NavMesh::bumpConnectionStamp()
+{
+    uint32_t stamp = uint32_t(m_ConnectionStamp) + 1;
+    if (stamp == 0)
+        stamp = 1;
+    m_ConnectionStamp = int32_t(stamp);
+}
+
+NavMeshPolyRef NavMesh::addConnection(const NavMeshConnectionParams& params)
+{
+    if (m_TileCount == 0)
+        return 0;
+    const int32_t index = takeConnection();
+    if (index < 0)
+        return 0;
+    NavMeshConnection& connection = m_Connections[index];
+    const uint32_t salt = connection.salt;
+    std::memset(&connection, 0, sizeof(connection));
+    connection.salt = salt;
+    connection.next = m_FirstConnection;
+    m_FirstConnection = index;
+    navVcopy(connection.endPoints[0].position, params.start);
+    navVcopy(connection.endPoints[1].position, params.end);
+    connection.radius = params.radius;
+    connection.costOverride = params.costOverride;
+    connection.direction = params.direction;
+    connection.flags = params.flags;
+    connection.area = params.area;
+    connection.linkType = params.linkType;
+    connection.userId = params.userId;
+    connection.firstLink = -1;
+    for (NavMeshConnectionEndPoint& endPoint : connection.endPoints)
+        tileCoordsAt(endPoint.position, endPoint.tileX, endPoint.tileY);
+    attachConnection(index);
+    bumpConnectionStamp();
+    return NavEncodeConnectionRef(salt, uint32_t(index));
+}
+
+void NavMesh::attachConnection(int32_t index)
+{
+    const NavMeshPolyRef connectionRef = NavEncodeConnectionRef(m_Connections[index].salt, uint32_t(index));
+    const float radius = m_Params.walkableRadius;
+    const float climb = m_Params.walkableClimb;
+    const float extents[3] = {radius, climb, radius};
+    for (int i = 0; i < 2; ++i)
+    {
+        NavMeshConnectionEndPoint& endPoint = m_Connections[index].endPoints[i];
+        if (endPoint.attached)
+            continue;
+        float nearest[3];
+        const NavMeshPolyRef polyRef = findNearestPoly(endPoint.position, extents, nearest);
+        if (polyRef == 0)
+            continue;
+        const float dx = nearest[0] - endPoint.position[0];
+        const float dz = nearest[2] - endPoint.position[2];
+        const float dy = nearest[1] - endPoint.position[1];
+        int32_t* polyHead = linkHeadOf(polyRef);
+        if (!(dx * dx + dz * dz <= radius * radius) || !(std::fabs(dy) <= climb) || polyHead == nullptr)
+            continue;
+        navVcopy(endPoint.attachedPosition, nearest);
+
+        addLink(m_Connections[index].firstLink, polyRef, i, kNavLinkInternalSide);
+        if (i == 0 || (m_Connections[index].direction & 1) != 0)
+            addLink(*polyHead, connectionRef, i, kNavLinkInternalSide);
+        endPoint.attached = 1;
+    }
+}
+
+void NavMesh::attachConnectionsOnTile(int x, int y)
+{
+    for (int32_t index = m_FirstConnection; index != -1; index = m_Connections[index].next)
+    {
+        const NavMeshConnection& connection = m_Connections[index];
+        bool wanted = false;
+        for (const NavMeshConnectionEndPoint& endPoint : connection.endPoints)
+            wanted = wanted || (!endPoint.attached && endPoint.tileX == x && endPoint.tileY == y);
+        if (wanted)
+            attachConnection(index);
+    }
+}
+
+void NavMesh::detachConnectionsOnTile(int x, int y)
+{
+    for (int32_t index = m_FirstConnection; index != -1; index = m_Connections[index].next)
+    {
+        NavMeshConnection& connection = m_Connections[index];
+        const NavMeshPolyRef connectionRef = NavEncodeConnectionRef(connection.salt, uint32_t(index));
+        for (int i = 0; i < 2; ++i)
+        {
+            NavMeshConnectionEndPoint& endPoint = connection.endPoints[i];
+            if (!endPoint.attached || endPoint.tileX != x || endPoint.tileY != y)
+                continue;
+            int32_t* at = &connection.firstLink;
+            while (*at != -1)
+            {
+                const int32_t link = *at;
+                if (m_Links[link].edge != i)
+                {
+                    at = &m_Links[link].next;
+                    continue;
+                }
+                const NavMeshPolyRef target = m_Links[link].ref;
+                *at = m_Links[link].next;
+                releaseLink(link);
+                removeLink(target, connectionRef, i);
+            }
+            // Also when its link could not be had: the endpoint attaches again with a new tile.
+            endPoint.attached = 0;
+        }
+    }
+}
+
+NavMeshStatus NavMesh::removeConnection(NavMeshPolyRef ref)
+{
+    if (!validConnectionRef(ref))
+        return kNavFailure | kNavInvalidParam;
+    const int32_t index = int32_t(NavDecodeIndex(ref));
+    NavMeshConnection& connection = m_Connections[index];
+    for (int32_t link = connection.firstLink; link != -1;)
+    {
+        const NavMeshLink copy = m_Links[link];
+        removeLink(copy.ref, ref, copy.edge);
+        releaseLink(link);
+        link = copy.next;
+    }
+    connection.firstLink = -1;
+    for (int32_t* at = &m_FirstConnection; *at != -1; at = &m_Connections[*at].next)
+    {
+        if (*at == index)
+        {
+            *at = connection.next;
+            break;
+        }
+    }
+    const uint32_t salt = (connection.salt + 1) & 0xFFFF;
+    connection.salt = salt == 0 ? 1 : salt;
+    connection.endPoints[0].attached = connection.endPoints[1].attached = 0;
+    connection.next = m_ConnectionFree;
+    m_ConnectionFree = index;
+    bumpConnectionStamp();
+    return kNavSuccess;
+}
+
+const NavMeshConnection* NavMesh::connectionByRef(NavMeshPolyRef ref) const
+{
+    return validConnectionRef(ref) ? &m_Connections[NavDecodeIndex(ref)] : nullptr;
+}
+
+NavMeshStatus NavMesh::connectionEndPoints(NavMeshPolyRef fromRef, NavMeshPolyRef ref, float* start, float* end) const
+{
+    const NavMeshConnection* connection = connectionByRef(ref);
+    if (connection == nullptr)
+        return kNavFailure | kNavInvalidParam;
+    for (int32_t link = connection->firstLink; link != -1; link = m_Links[link].next)
+    {
+        if (m_Links[link].ref != fromRef)
+            continue;
+        const int first = m_Links[link].edge == 0 ? 0 : 1;
+        navVcopy(start, connection->endPoints[first].position);
+        navVcopy(end, connection->endPoints[1 - first].position);
+        return kNavSuccess;
+    }
+    return kNavFailure;
+}
+
+NavMeshStatus NavMesh::setConnectionCost(NavMeshPolyRef ref, float cost)
+{
+    if (!validConnectionRef(ref))
+        return kNavFailure | kNavInvalidParam;
+    m_Connections[NavDecodeIndex(ref)].costOverride = cost >= 0.0f ? cost : -1.0f;
+    bumpConnectionStamp();
+    return kNavSuccess;
+}
+
+NavMeshStatus NavMesh::setConnectionFlags(NavMeshPolyRef ref, uint32_t flags)
+{
+    if (!validConnectionRef(ref))
+        return kNavFailure | kNavInvalidParam;
+    m_Connections[NavDecodeIndex(ref)].flags = flags;
+    bumpConnectionStamp();
+    return kNavSuccess;
+}
+
+NavMeshStatus NavMesh::connectionUserId(NavMeshPolyRef ref, uint32_t& id) const
+{
+    const NavMeshConnection* connection = connectionByRef(ref);
+    if (connection == nullptr)
+        return kNavFailure | kNavInvalidParam;
+    id = connection->userId;
+    return kNavSuccess;
+}
+
+// Accessors.
+
+const NavMeshLink* NavMesh::firstLinkOf(NavMeshPolyRef ref) const
+{
+    if (NavIsConnectionRef(ref))
+    {
+        const NavMeshConnection* connection = connectionByRef(ref);
+        return connection != nullptr ? linkAt(connection->firstLink) : nullptr;
+    }
+    const MeshTile* tile = nullptr;
+    const NavMeshPoly* poly = nullptr;
+    if (NavStatusFailed(tileAndPolyByRef(ref, &tile, &poly)))
+        return nullptr;
+    return linkAt(tile->firstLinks[poly - tile->polys]);
+}
+
+void NavMesh::polyFlagsAndArea(NavMeshPolyRef ref, uint32_t* flags, uint8_t* area) const
+{
+    if (flags != nullptr)
+        *flags = 0;
+    if (area != nullptr)
+        *area = 0;
+    if (NavIsConnectionRef(ref))
+    {
+        const NavMeshConnection* connection = connectionByRef(ref);
+        if (connection == nullptr)
+            return;
+        if (flags != nullptr)
+            *flags = connection->flags;
+        if (area != nullptr)
+            *area = connection->area;
+        return;
+    }
+    const MeshTile* tile = nullptr;
+    const NavMeshPoly* poly = nullptr;
+    if (NavStatusFailed(tileAndPolyByRef(ref, &tile, &poly)))
+        return;
+    if (flags != nullptr)
+        *flags = poly->flags;
+    if (area != nullptr)
+        *area = poly->area;
+}
+
+uint32_t NavMesh::polyFlags(NavMeshPolyRef ref) const
+{
+    uint32_t flags;
+    polyFlagsAndArea(ref, &flags, nullptr);
+    return flags;
+}
+
+uint8_t NavMesh::polyArea(NavMeshPolyRef ref) const
+{
+    uint8_t area;
+    polyFlagsAndArea(ref, nullptr, &area);
+    return area;
+}
+
+int NavMesh::polyVertsAndNeighbours(NavMeshPolyRef ref, float* verts, NavMeshPolyRef* neighbours, int maxPerEdge) const
+{
+    const MeshTile* tile = nullptr;
+    const NavMeshPoly* poly = nullptr;
+    if (NavIsConnectionRef(ref) || NavStatusFailed(tileAndPolyByRef(ref, &tile, &poly)))
+        return 0;
+    const int count = poly->vertCount;
+    if (verts != nullptr)
+    {
+        for (int i = 0; i < count; ++i)
+            navVcopy(&verts[i * 3], &tile->verts[poly->verts[i] * 3]);
+    }
+    if (neighbours != nullptr && maxPerEdge > 0)
+    {
+        for (int i = 0; i < count * maxPerEdge; ++i)
+            neighbours[i] = 0;
+        for (const NavMeshLink* link = linkAt(tile->firstLinks[poly - tile->polys]); link != nullptr; link = linkAt(link->next))
+        {
+            if (NavIsConnectionRef(link->ref) || link->edge >= count)
+                continue;
+            NavMeshPolyRef* group = &neighbours[link->edge * maxPerEdge];
+            for (int k = 0; k < maxPerEdge; ++k)
+            {
+                if (group[k] == 0)
+                {
+                    group[k] = link->ref;
+                    break;
+                }
+            }
+        }
+    }
+    return count;
+}
+
+// Lookups.
+
+NavMeshStatus NavMesh::queryPolysInBox(const float* center, const float* halfExtents, QueryCallback& callback) const
+{
+    if (!AllFinite(center) || !AllFinite(halfExtents))
+        return kNavSuccess;
+    const float quotients[4] = {(center[0] - halfExtents[0]) / m_Params.tileSize, (center[0] + halfExtents[0]) / m_Params.tileSize,
+                                (center[2] - halfExtents[2]) / m_Params.tileSize, (center[2] + halfExtents[2]) / m_Params.tileSize};
+    int range[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        if (std::isnan(quotients[i]))
+            return kNavSuccess;
+        range[i] = int(std::floor(ClampTileQuotient(quotients[i])));
+    }
+    const int xMin = range[0] > m_MinTileX ? range[0] : m_MinTileX;
+    const int xMax = range[1] < m_MaxTileX ? range[1] : m_MaxTileX;
+    const int yMin = range[2] > m_MinTileY ? range[2] : m_MinTileY;
+    const int yMax = range[3] < m_MaxTileY ? range[3] : m_MaxTileY;
+    for (int64_t y = yMin; y <= yMax; ++y)
+    {
+        for (int64_t x = xMin; x <= xMax; ++x)
+        {
+            const MeshTile* tiles[kMaxTilesPerLocation];
+            const int count = tilesAt(int(x), int(y), tiles, kMaxTilesPerLocation);
+            for (int i = 0; i < count; ++i)
+                queryPolysInTile(tiles[i], center, halfExtents, callback);
+        }
+    }
+    return kNavSuccess;
+}
+
+void NavMesh::queryPolysInTile(const MeshTile* tile, const float* center, const float* halfExtents, QueryCallback& callback) const
+{
+    const int kBatchSize = 32;
+    NavMeshPolyRef refs[kBatchSize];
+    const NavMeshPoly* polys[kBatchSize];
+    int pending = 0;
+    const NavMeshPolyRef base = tileRefBase(tile);
+    auto collect = [&](int polyIndex) {
+        if (pending == kBatchSize)
+        {
+            callback.processPolys(tile, refs, polys, pending);
+            pending = 0;
+        }
+        refs[pending] = base | NavMeshPolyRef(polyIndex);
+        polys[pending] = &tile->polys[polyIndex];
+        ++pending;
+    };
+    float bmin[3], bmax[3];
+    navVsub(bmin, center, halfExtents);
+    navVadd(bmax, center, halfExtents);
+    const NavMeshTileHeader& header = *tile->header;
+    if (tile->bvTree != nullptr)
+    {
+        int qmin[3], qmax[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            const float lo = std::fmin(std::fmax(bmin[k], header.boundsMin[k]), header.boundsMax[k]) - header.boundsMin[k];
+            const float hi = std::fmin(std::fmax(bmax[k], header.boundsMin[k]), header.boundsMax[k]) - header.boundsMin[k];
+            qmin[k] = int(lo * header.bvQuantFactor) & 0xFFFE;
+            qmax[k] = int(hi * header.bvQuantFactor + 1.0f) | 1;
+        }
+        for (int i = 0; i < header.bvNodeCount;)
+        {
+            const NavMeshBVNode& node = tile->bvTree[i];
+            const bool overlap = node.boundsMin[0] <= qmax[0] && node.boundsMax[0] >= qmin[0] && node.boundsMin[1] <= qmax[1] &&
+                                 node.boundsMax[1] >= qmin[1] && node.boundsMin[2] <= qmax[2] && node.boundsMax[2] >= qmin[2];
+            const bool leaf = node.index >= 0;
+            if (leaf && overlap)
+                collect(node.index);
+            i += (overlap || leaf) ? 1 : -node.index;
+        }
+    }
+    else
+    {
+        for (int i = 0; i < header.polyCount; ++i)
+        {
+            const NavMeshPoly& poly = tile->polys[i];
+            float pmin[3], pmax[3];
+            navVcopy(pmin, &tile->verts[poly.verts[0] * 3]);
+            navVcopy(pmax, pmin);
+            for (int j = 1; j < poly.vertCount; ++j)
+            {
+                const float* v = &tile->verts[poly.verts[j] * 3];
+                for (int k = 0; k < 3; ++k)
+                {
+                    pmin[k] = std::fmin(pmin[k], v[k]);
+                    pmax[k] = std::fmax(pmax[k], v[k]);
+                }
+            }
+            if (bmin[0] <= pmax[0] && bmax[0] >= pmin[0] && bmin[1] <= pmax[1] && bmax[1] >= pmin[1] && bmin[2] <= pmax[2] && bmax[2] >= pmin[2])
+                collect(i);
+        }
+    }
+    if (pending > 0)
+        callback.processPolys(tile, refs, polys, pending);
+}
+
+NavMeshPolyRef NavMesh::findNearestPoly(const float* center, const float* halfExtents, float* nearest) const
+{
+    NearestPolyCollector collector(*this, center);
+    queryPolysInBox(center, halfExtents, collector);
+    if (nearest != nullptr)
+        navVcopy(nearest, collector.m_BestPoint);
+    return collector.m_BestRef;
+}
