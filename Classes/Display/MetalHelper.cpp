@@ -57,7 +57,7 @@ std::shared_ptr<MTLTexture> NewDepthTexture(const ZolvaDisplaySurfaceMTL* s, uin
         descriptor.textureType = MTLTextureType2DMultisample;
         descriptor.sampleCount = static_cast<uint32_t>(s->msaaSamples);
     }
-    return s->device ? s->device->newTexture(descriptor) : nullptr;
+    return s->device ? s->device->newTextureWithDescriptor(descriptor) : nullptr;
 }
 
 // The engine's storage-less surfaces and their destruction, always the Metal device's here.
@@ -152,13 +152,13 @@ void MakeRenderBufferMTL(ZolvaDisplaySurfaceMTL* s)
         }
         else if (s->device)
         {
-            s->targetColorRT = s->device->newTexture(ColorDescriptor(s, false));
+            s->targetColorRT = s->device->newTextureWithDescriptor(ColorDescriptor(s, false));
         }
         SetLabel(s->targetColorRT, "targetColorRT");
     }
     if (s->msaaSamples > 1 && s->device)
     {
-        s->targetAAColorRT = s->device->newTexture(ColorDescriptor(s, true));
+        s->targetAAColorRT = s->device->newTextureWithDescriptor(ColorDescriptor(s, true));
         SetLabel(s->targetAAColorRT, "targetAAColorRT");
     }
 }

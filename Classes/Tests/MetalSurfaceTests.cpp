@@ -44,6 +44,17 @@ std::shared_ptr<T> LoggedRelease(T* object, const char* name)
     });
 }
 
+// The same for an object the Metal layer made: its last reference goes with the log line.
+template <class T>
+std::shared_ptr<T> LoggedRelease(std::shared_ptr<T> object, const char* name)
+{
+    T* raw = object.get();
+    return std::shared_ptr<T>(raw, [name, object](T*) mutable {
+        fprintf(stderr, "released %s\n", name);
+        object.reset();
+    });
+}
+
 // The Metal graphics device as the shell reaches it: surface records over the shell's textures,
 // one command buffer per frame from the main display's queue, and the final copy recorded with
 // the textures it reads and writes.
@@ -156,8 +167,8 @@ public:
         {
             state.vertexFunction = LoggedRelease(new MTLFunction("vprog"), "vertex function");
             state.fragmentFunction = LoggedRelease(new MTLFunction("fshader"), "fragment function");
-            state.vertexBuffer = LoggedRelease(new MTLBuffer(64), "vertex buffer");
-            state.indexBuffer = LoggedRelease(new MTLBuffer(12), "index buffer");
+            state.vertexBuffer = LoggedRelease(device->newBufferWithLength(64, 0), "vertex buffer");
+            state.indexBuffer = LoggedRelease(device->newBufferWithLength(12, 0), "index buffer");
             state.vertexDescriptor = LoggedRelease(new MTLVertexDescriptor(), "vertex descriptor");
         }
         if (!state.pipelineState)
@@ -567,6 +578,8 @@ TEST_F(MetalShellTest, TheFinalBlitRecordReleasesItsObjectsInReverseAtExit)
     const FinalBlitStateMetal& state = FinalBlitStateMetalInstance();
     ASSERT_NE(nullptr, state.vertexFunction);
     ASSERT_NE(nullptr, state.vertexDescriptor);
+    // The child starts afresh rather than forked from a process that holds a GL context.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             // The application goes first, as at a normal quit.
