@@ -98,10 +98,11 @@ Physics::~Physics()
 
 bool Physics::release()
 {
-    if (m_SceneCount != 0 || m_MaterialCount != 0)
+    if (m_SceneCount != 0 || m_MaterialCount != 0 || m_ActorCount != 0)
     {
         ReportError(kErrorInvalidOperation, __FILE__, __LINE__,
-                    "Physics::release: %u scenes and %u materials are still alive", m_SceneCount, m_MaterialCount);
+                    "Physics::release: %u scenes, %u materials and %u actors are still alive", m_SceneCount,
+                    m_MaterialCount, m_ActorCount);
         return false;
     }
     delete this;

@@ -7,7 +7,8 @@
 // callbacks, the physics object with its materials (at most 65535, the first being the kit's
 // default material), the cooking object (its parameters only), and scenes: gravity, bounce
 // threshold, flags, the filter shader, the simulation-event callback, the CPU dispatcher, simulate
-// and fetch results. What it does not (yet): actors, shapes, joints, queries, cloth, vehicles.
+// and fetch results; static and dynamic actors with box, sphere and capsule shapes, and the bounds
+// and raycast of a single geometry. What it does not: joints, cloth, vehicles.
 //
 // Memory. Creating the foundation routes every Bullet block and every kit object through the
 // allocator callback; the routing stays until the foundation is released, which the kit refuses
@@ -22,7 +23,13 @@
 // friction (the static value is stored only); combining two materials' coefficients uses the
 // higher of the two combine modes; the bounce threshold is the solver's restitution velocity
 // threshold; the adaptive-force flag and the wake counter reset value are stored only (Bullet's
-// counterpart of the latter is a body's deactivation time).
+// counterpart of the latter is a body's deactivation time). Actors: Bullet's body frame is the
+// centre-of-mass frame, so a dynamic actor's Bullet transform is its pose times its mass local
+// pose; the sleep threshold (energy per unit mass E) becomes Bullet's linear and angular sleeping
+// thresholds sqrt(2E); solver iterations are per world (a step uses the largest position count of
+// its dynamic actors); continuous detection is per actor (a swept sphere and motion threshold from
+// its shapes' bounds); contact and rest offsets are stored only; shapes without the simulation
+// flag (triggers, query-only shapes) are collision objects of their own that follow their actor.
 //
 // Threads. A step is one kit task on the scene's CPU dispatcher, the completion task given to
 // simulate its continuation. The filter shader runs on the thread that runs that task; everything
@@ -128,6 +135,18 @@ private:
 struct Vec3
 {
     float x = 0.0f, y = 0.0f, z = 0.0f;
+};
+
+struct Quat
+{
+    float x = 0.0f, y = 0.0f, z = 0.0f, w = 1.0f;
+};
+
+// A rigid pose: rotate by q, then translate by p.
+struct Transform
+{
+    Quat q;
+    Vec3 p;
 };
 
 struct TolerancesScale
@@ -295,7 +314,7 @@ class Physics : public KitObject
 {
 public:
     static Physics* create(uint32_t version, Foundation& foundation, const TolerancesScale& scale);
-    // Refused while scenes or materials it made are alive.
+    // Refused while scenes, materials or actors it made are alive.
     bool release();
     const TolerancesScale& getTolerancesScale() const { return m_Scale; }
 
@@ -307,6 +326,9 @@ public:
 
     // Null, reported, for a descriptor that is not valid.
     Scene* createScene(const SceneDesc& desc);
+    // Actors at the given pose (reported and null when it is not finite), in no scene.
+    class RigidStatic* createRigidStatic(const Transform& pose);
+    class RigidDynamic* createRigidDynamic(const Transform& pose);
 
 private:
     friend class Material;
@@ -324,6 +346,8 @@ private:
     uint32_t m_MaterialCount = 0;
     uint32_t m_FirstFreeSlot = 0;
     uint32_t m_SceneCount = 0;
+    uint32_t m_ActorCount = 0;
+    friend class RigidActor;
 };
 
 struct CookingParams
@@ -363,6 +387,11 @@ public:
     // Refused during a step.
     bool release();
 
+    // An actor in no scene; refused during a step, or for one already in a scene.
+    bool addActor(class RigidActor& actor);
+    // Wakes the dynamic actors that touched it.
+    bool removeActor(class RigidActor& actor);
+
     void setGravity(const Vec3& gravity);
     Vec3 getGravity() const;
     void setBounceThresholdVelocity(float velocity);
@@ -373,6 +402,8 @@ public:
     SimulationEventCallback* getSimulationEventCallback() const { return m_EventCallback; }
     TaskManager* getTaskManager() { return &m_TaskManager; }
     Physics& getPhysics() const { return m_Physics; }
+    // Kit actors in the scene.
+    uint32_t getNbKitActors() const;
 
     // Starts one step of exactly dt on the CPU dispatcher; completion, when given, is made the
     // continuation of the step's last task. Refused (false) during a step, or for a dt that is
@@ -398,6 +429,7 @@ private:
     ~Scene();
     void runStep();
     void finishStep();
+    friend class RigidActor;
     bool refuseDuringStep(const char* call) const;
 
     Physics& m_Physics;
@@ -410,4 +442,268 @@ private:
     float m_StepTime = 0.0f;
     bool m_Simulating = false;
 };
+
+enum GeometryType : uint32_t
+{
+    kGeometrySphere = 0,
+    kGeometryPlane = 1,
+    kGeometryCapsule = 2,
+    kGeometryBox = 3,
+    kGeometryConvexMesh = 4,
+    kGeometryTriangleMesh = 5,
+    kGeometryHeightField = 6,
+    kGeometryInvalid = 0xFFFFFFFFu
+};
+
+// A shape's geometry in its own frame. The capsule lies along x: halfHeight is half the length of
+// the cylinder between its caps.
+struct Geometry
+{
+    GeometryType type = kGeometryInvalid;
+    float radius = 0.0f;
+    float halfHeight = 0.0f;
+    Vec3 halfExtents;
+
+    static Geometry Sphere(float radius);
+    static Geometry Capsule(float radius, float halfHeight);
+    static Geometry Box(const Vec3& halfExtents);
+    // Finite, positive sizes of a supported type.
+    bool isValid() const;
+};
+
+struct Bounds
+{
+    Vec3 minimum;
+    Vec3 maximum;
+};
+
+struct RaycastHit
+{
+    Vec3 position;
+    Vec3 normal;
+    float distance = 3.4028235e38f;
+    uint32_t faceIndex = 0xFFFFFFFFu;
+    float u = 0.0f, v = 0.0f;
+};
+
+enum HitFlag : uint32_t
+{
+    kHitPosition = 1,
+    kHitNormal = 2,
+    kHitDistance = 4,
+    kHitUV = 8
+};
+
+// Queries of one geometry at a pose, outside any scene.
+namespace GeometryQuery
+{
+// The exact bounds (no collision margin), scaled about their centre by inflation.
+Bounds getWorldBounds(const Geometry& geometry, const Transform& pose, float inflation = 1.0f);
+// The first hit of the ray within maxDistance; 0 or 1. A ray starting inside the geometry hits
+// at distance 0.
+uint32_t raycast(const Vec3& origin, const Vec3& unitDirection, const Geometry& geometry, const Transform& pose,
+                 float maxDistance, uint32_t hitFlags, uint32_t maxHits, RaycastHit& hit);
+} // namespace GeometryQuery
+
+enum ShapeFlag : uint32_t
+{
+    kShapeSimulation = 1,
+    kShapeSceneQuery = 2,
+    kShapeTrigger = 4,
+    kShapeVisualization = 8
+};
+
+enum ActorFlag : uint32_t
+{
+    kActorVisualization = 1,
+    kActorDisableGravity = 2
+};
+
+enum RigidBodyFlag : uint32_t
+{
+    kRigidBodyKinematic = 1,
+    kRigidBodyEnableCCD = 4
+};
+
+enum ForceMode : uint32_t
+{
+    kForceModeForce = 0,
+    kForceModeImpulse = 1,
+    kForceModeVelocityChange = 2,
+    kForceModeAcceleration = 3
+};
+
+class RigidActor;
+struct ShapeObjects;
+
+// One geometry on one actor, owned by it (created by RigidActor::createShape, released by
+// RigidActor::detachShape or with its actor). Changes are refused while its scene steps.
+class Shape : public KitObject
+{
+public:
+    RigidActor& getActor() const { return m_Actor; }
+    uint32_t getFlags() const { return m_Flags; }
+    void setFlags(uint32_t flags);
+    FilterData getSimulationFilterData() const;
+    void setSimulationFilterData(const FilterData& data);
+    FilterData getQueryFilterData() const { return m_QueryFilter; }
+    void setQueryFilterData(const FilterData& data);
+    Material& getMaterial() const { return *m_Material; }
+    void setMaterial(Material& material);
+    Transform getLocalPose() const { return m_LocalPose; }
+    // Refused (reported) when not finite.
+    void setLocalPose(const Transform& pose);
+    float getContactOffset() const { return m_ContactOffset; }
+    void setContactOffset(float offset) { m_ContactOffset = offset; }
+    float getRestOffset() const { return m_RestOffset; }
+    void setRestOffset(float offset) { m_RestOffset = offset; }
+    const Geometry& getGeometry() const { return m_Geometry; }
+    GeometryType getGeometryType() const { return m_Geometry.type; }
+    // Refused (false, reported) for an invalid geometry or another type.
+    bool setGeometry(const Geometry& geometry);
+    // The pose in the world: the actor's pose times the local pose.
+    Transform getGlobalPose() const;
+
+    void* userData = nullptr;
+
+private:
+    friend class RigidActor;
+    friend struct ShapeAccess;
+    Shape(RigidActor& actor, Material& material, uint32_t flags);
+    ~Shape();
+
+    RigidActor& m_Actor;
+    ShapeObjects* m_Objects;
+    Geometry m_Geometry;
+    Material* m_Material;
+    uint32_t m_Flags;
+    FilterData m_QueryFilter;
+    Transform m_LocalPose;
+    float m_ContactOffset = 0.02f;
+    float m_RestOffset = 0.0f;
+};
+
+struct ActorObjects;
+
+class RigidActor : public KitObject
+{
+public:
+    // Removes it from its scene first; releases its shapes.
+    void release();
+    bool isDynamic() const { return m_Dynamic; }
+    Scene* getScene() const { return m_Scene; }
+    Physics& getPhysics() const { return m_Physics; }
+
+    // Null, reported, for an invalid geometry or during a step.
+    Shape* createShape(const Geometry& geometry, Material& material, uint32_t flags);
+    // Releases the shape; with wakeOnLostTouch the dynamic actors it touched are woken.
+    void detachShape(Shape& shape, bool wakeOnLostTouch = true);
+    uint32_t getNbShapes() const;
+    uint32_t getShapes(Shape** buffer, uint32_t bufferSize, uint32_t startIndex = 0) const;
+
+    Transform getGlobalPose() const { return m_Pose; }
+    // Refused (reported) when not finite; wake applies to a dynamic actor in a scene.
+    void setGlobalPose(const Transform& pose, bool wake = true);
+    uint32_t getActorFlags() const { return m_ActorFlags; }
+    void setActorFlag(ActorFlag flag, bool value);
+
+    void* userData = nullptr;
+
+protected:
+    friend class Scene;
+    friend class Physics;
+    friend class Shape;
+    friend struct ShapeAccess;
+    RigidActor(Physics& physics, const Transform& pose, bool dynamic);
+    ~RigidActor();
+    bool refuseDuringStep(const char* call) const;
+    // Rebuilds the Bullet objects after a change of shapes, flags, poses or mass frame.
+    void rebuild();
+    void placeShapeObjects();
+    void wakeTouching(const void* object);
+
+    Physics& m_Physics;
+    Scene* m_Scene = nullptr;
+    ActorObjects* m_Objects;
+    Transform m_Pose;
+    uint32_t m_ActorFlags = 0;
+    bool m_Dynamic;
+};
+
+class RigidStatic : public RigidActor
+{
+private:
+    friend class Physics;
+    explicit RigidStatic(Physics& physics, const Transform& pose) : RigidActor(physics, pose, false) {}
+};
+
+class RigidDynamic : public RigidActor
+{
+public:
+    // Mass must be finite and positive, inertia components finite and not negative (a zero one
+    // locks rotation about that axis); refused values are reported and ignored.
+    void setMass(float mass);
+    float getMass() const { return m_Mass; }
+    void setMassSpaceInertiaTensor(const Vec3& inertia);
+    Vec3 getMassSpaceInertiaTensor() const { return m_Inertia; }
+    void setCMassLocalPose(const Transform& pose);
+    Transform getCMassLocalPose() const { return m_MassPose; }
+
+    void setLinearVelocity(const Vec3& velocity, bool wake = true);
+    Vec3 getLinearVelocity() const;
+    void setAngularVelocity(const Vec3& velocity, bool wake = true);
+    Vec3 getAngularVelocity() const;
+    // At the centre of mass; nothing on a kinematic actor or one in no scene.
+    void addForce(const Vec3& force, ForceMode mode = kForceModeForce, bool wake = true);
+    void addTorque(const Vec3& torque, ForceMode mode = kForceModeForce, bool wake = true);
+    // A world force at a world point: the force at the centre of mass plus its torque.
+    void addForceAtPosition(const Vec3& force, const Vec3& position, ForceMode mode = kForceModeForce, bool wake = true);
+
+    uint32_t getRigidBodyFlags() const { return m_BodyFlags; }
+    void setRigidBodyFlag(RigidBodyFlag flag, bool value);
+    void setLinearDamping(float damping);
+    float getLinearDamping() const { return m_LinearDamping; }
+    void setAngularDamping(float damping);
+    float getAngularDamping() const { return m_AngularDamping; }
+    // Kinematic actors only: the pose the actor reaches over the next step.
+    void setKinematicTarget(const Transform& target);
+    bool getKinematicTarget(Transform& target) const;
+
+    bool isSleeping() const;
+    void wakeUp();
+    void putToSleep();
+    void setSleepThreshold(float threshold);
+    float getSleepThreshold() const { return m_SleepThreshold; }
+    void setSolverIterationCounts(uint32_t positionIterations, uint32_t velocityIterations = 1);
+    void getSolverIterationCounts(uint32_t& positionIterations, uint32_t& velocityIterations) const;
+
+private:
+    friend class Physics;
+    friend class Scene;
+    friend class RigidActor;
+    explicit RigidDynamic(Physics& physics, const Transform& pose) : RigidActor(physics, pose, true) {}
+    void applyMassProperties();
+
+    float m_Mass = 1.0f;
+    Vec3 m_Inertia{1.0f, 1.0f, 1.0f};
+    Transform m_MassPose;
+    uint32_t m_BodyFlags = 0;
+    float m_LinearDamping = 0.0f;
+    float m_AngularDamping = 0.05f;
+    float m_SleepThreshold = 0.005f;
+    uint32_t m_PositionIterations = 4;
+    uint32_t m_VelocityIterations = 1;
+    bool m_HasTarget = false;
+    Transform m_Target;
+};
+
+namespace RigidBodyExt
+{
+// Mass and inertia from the actor's simulation shapes (volumes as their densities), centre of
+// mass at their principal frame; without simulation shapes only the mass is set.
+void setMassAndUpdateInertia(RigidDynamic& actor, float mass);
+// A force in the actor's frame at a point of its frame.
+void addLocalForceAtLocalPos(RigidDynamic& actor, const Vec3& force, const Vec3& position,
+                             ForceMode mode = kForceModeForce, bool wake = true);
+} // namespace RigidBodyExt
 } // namespace PhysicsKit

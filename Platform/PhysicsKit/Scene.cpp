@@ -1,13 +1,7 @@
+#include <algorithm>
 #include <cmath>
-#include <condition_variable>
-#include <functional>
-#include <mutex>
-#include <unordered_map>
 
-#include <btBulletDynamicsCommon.h>
-
-#include "Platform/PhysicsKit/KitAllocator.h"
-#include "Platform/PhysicsKit/ShapeFilter.h"
+#include "Platform/PhysicsKit/KitInternals.h"
 
 namespace PhysicsKit
 {
@@ -15,73 +9,8 @@ namespace
 {
 std::atomic<uint64_t> s_FilterStamp{0};
 
-struct PairKey
-{
-    const btCollisionObject* first;
-    const btCollisionObject* second;
-    bool operator==(const PairKey& other) const { return first == other.first && second == other.second; }
-};
-
-struct PairKeyHash
-{
-    size_t operator()(const PairKey& key) const
-    {
-        return std::hash<const void*>()(key.first) * 31u ^ std::hash<const void*>()(key.second);
-    }
-};
-
-struct CachedPair
-{
-    uint64_t stamp0;
-    uint64_t stamp1;
-    bool collides;
-    uint16_t pairFlags;
-};
-
-// Asks the filter shader once per pair and keeps its answer until either shape's filter data
-// changes; Bullet asks again for overlapping pairs in most steps.
-class FilterCallback final : public btOverlapFilterCallback
-{
-public:
-    explicit FilterCallback(FilterShader shader) : m_Shader(shader) {}
-
-    bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override
-    {
-        const auto* object0 = static_cast<const btCollisionObject*>(proxy0->m_clientObject);
-        const auto* object1 = static_cast<const btCollisionObject*>(proxy1->m_clientObject);
-        if (object1 < object0)
-            std::swap(object0, object1);
-        const auto* filter0 = static_cast<const ShapeFilter*>(object0->getUserPointer());
-        const auto* filter1 = static_cast<const ShapeFilter*>(object1->getUserPointer());
-        if (filter0 == nullptr || filter1 == nullptr)
-            return true;
-        const PairKey key{object0, object1};
-        auto found = m_Cache.find(key);
-        if (found != m_Cache.end() && found->second.stamp0 == filter0->stamp && found->second.stamp1 == filter1->stamp)
-            return found->second.collides;
-        uint16_t pairFlags = 0;
-        const uint16_t result = m_Shader(filter0->attributes, filter0->data, filter1->attributes, filter1->data, pairFlags);
-        ++m_Calls;
-        const CachedPair answer{filter0->stamp, filter1->stamp, (result & (kFilterKill | kFilterSuppress)) == 0, pairFlags};
-        m_Cache.insert_or_assign(key, answer);
-        return answer.collides;
-    }
-
-    uint64_t callCount() const { return m_Calls; }
-
-private:
-    FilterShader m_Shader;
-    // Stale entries of freed objects never match: a new object's filter has a newer stamp.
-    mutable std::unordered_map<PairKey, CachedPair, PairKeyHash, std::equal_to<PairKey>,
-                               KitAllocator<std::pair<const PairKey, CachedPair>>> m_Cache;
-    mutable uint64_t m_Calls = 0;
-};
-} // namespace
-
 // Bullet's default pools hold 4096 manifolds and algorithms each, megabytes made before the first
 // body; small pools make a scene cheap to create, and Bullet allocates past them as pairs appear.
-namespace
-{
 btDefaultCollisionConstructionInfo SmallPools()
 {
     btDefaultCollisionConstructionInfo info;
@@ -91,25 +20,71 @@ btDefaultCollisionConstructionInfo SmallPools()
 }
 } // namespace
 
-struct SceneWorld : KitObject
+bool FilterCallback::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const
 {
-    explicit SceneWorld(FilterShader shader)
-        : configuration(SmallPools()), dispatcher(&configuration),
-          world(&dispatcher, &broadphase, &solver, &configuration), filter(shader)
+    const auto* object0 = static_cast<const btCollisionObject*>(proxy0->m_clientObject);
+    const auto* object1 = static_cast<const btCollisionObject*>(proxy1->m_clientObject);
+    if (object1 < object0)
+        std::swap(object0, object1);
+    const auto* filter0 = static_cast<const ShapeFilter*>(object0->getUserPointer());
+    const auto* filter1 = static_cast<const ShapeFilter*>(object1->getUserPointer());
+    if (filter0 == nullptr || filter1 == nullptr)
+        return true;
+    if (!filter0->pairs || !filter1->pairs)
+        return false;
+    if (filter0->shape != nullptr && filter1->shape != nullptr && &filter0->shape->getActor() == &filter1->shape->getActor())
+        return false;
+    // Bullet would meet such pairs only to drop them; a trigger still sees a kinematic actor.
+    if (filter0->actorKind != kActorKindDynamic && filter1->actorKind != kActorKindDynamic)
     {
-        world.getPairCache()->setOverlapFilterCallback(&filter);
+        const bool trigger0 = (filter0->attributes & kFilterObjectTrigger) != 0;
+        const bool trigger1 = (filter1->attributes & kFilterObjectTrigger) != 0;
+        if (!(trigger0 && filter1->actorKind == kActorKindKinematic) && !(trigger1 && filter0->actorKind == kActorKindKinematic))
+            return false;
     }
+    const PairKey key{object0, object1};
+    auto found = m_Cache.find(key);
+    if (found != m_Cache.end() && found->second.stamp0 == filter0->stamp && found->second.stamp1 == filter1->stamp)
+        return found->second.collides;
+    uint16_t pairFlags = 0;
+    const uint16_t result = m_Shader(filter0->attributes, filter0->data, filter1->attributes, filter1->data, pairFlags);
+    ++m_Calls;
+    const CachedPair answer{filter0->stamp, filter1->stamp, (result & (kFilterKill | kFilterSuppress)) == 0, pairFlags};
+    m_Cache.insert_or_assign(key, answer);
+    return answer.collides;
+}
 
-    btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher;
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world;
-    FilterCallback filter;
-    std::mutex stepMutex;
-    std::condition_variable stepFinished;
-    bool stepDone = true;
-};
+uint16_t FilterCallback::pairFlags(const btCollisionObject* object0, const btCollisionObject* object1) const
+{
+    if (object1 < object0)
+        std::swap(object0, object1);
+    auto found = m_Cache.find(PairKey{object0, object1});
+    return found != m_Cache.end() && found->second.collides ? found->second.pairFlags : 0;
+}
+
+SceneWorld::SceneWorld(FilterShader shader)
+    : configuration(SmallPools()), dispatcher(&configuration),
+      world(&dispatcher, &broadphase, &solver, &configuration), filter(shader)
+{
+    world.getPairCache()->setOverlapFilterCallback(&filter);
+    InstallCombineCallbacks();
+}
+
+void AddToWorld(btDiscreteDynamicsWorld& world, btCollisionObject& object)
+{
+    if (btRigidBody* body = btRigidBody::upcast(&object))
+        world.addRigidBody(body);
+    else
+        world.addCollisionObject(&object);
+}
+
+void RemoveFromWorld(btDiscreteDynamicsWorld& world, btCollisionObject& object)
+{
+    if (btRigidBody* body = btRigidBody::upcast(&object))
+        world.removeRigidBody(body);
+    else
+        world.removeCollisionObject(&object);
+}
 
 class Scene::StepTask final : public LightCpuTask
 {
@@ -215,6 +190,8 @@ bool Scene::release()
 {
     if (refuseDuringStep("Scene::release"))
         return false;
+    while (!m_World->actors.empty())
+        removeActor(*m_World->actors.back());
     --m_Physics.m_SceneCount;
     delete this;
     return true;
@@ -287,6 +264,24 @@ bool Scene::simulate(float dt, BaseTask* completion)
 
 void Scene::runStep()
 {
+    // Bullet's solver iterations are the world's: the most any dynamic actor asks for.
+    int iterations = 0;
+    for (RigidActor* actor : m_World->actors)
+    {
+        if (!actor->isDynamic())
+            continue;
+        auto& dynamic = static_cast<RigidDynamic&>(*actor);
+        iterations = std::max(iterations, int(dynamic.m_PositionIterations));
+        // A kinematic actor is at its target when the step starts; Bullet takes its velocity
+        // from the move.
+        if (dynamic.m_HasTarget)
+        {
+            btCollisionObject& object = *ShapeAccess::objects(dynamic).object;
+            object.setWorldTransform(ToBullet(dynamic.m_Target) * ToBullet(dynamic.m_MassPose));
+        }
+    }
+    if (iterations > 0)
+        m_World->world.getSolverInfo().m_numIterations = iterations;
     // No substeps: one step of exactly the time given to simulate.
     m_World->world.stepSimulation(m_StepTime, 0, m_StepTime);
 }
@@ -313,6 +308,17 @@ bool Scene::fetchResults(bool block)
     if (!checkResults(block))
         return false;
     m_Simulating = false;
+    // Actor poses from their Bullet bodies; kinematic targets are reached.
+    for (RigidActor* actor : m_World->actors)
+    {
+        if (!actor->isDynamic())
+            continue;
+        auto& dynamic = static_cast<RigidDynamic&>(*actor);
+        const btTransform& transform = ShapeAccess::objects(dynamic).object->getWorldTransform();
+        dynamic.m_Pose = FromBullet(transform * ToBullet(dynamic.m_MassPose).inverse());
+        dynamic.m_HasTarget = false;
+        dynamic.placeShapeObjects();
+    }
     return true;
 }
 
@@ -347,19 +353,8 @@ bool SetShapeFilter(Scene& scene, btCollisionObject& object, ShapeFilter& filter
     if (proxy == nullptr)
         return true;
     // Adding the object again drops its pairs and asks the filter shader about each overlap anew.
-    btDiscreteDynamicsWorld& world = scene.getWorld();
-    const int group = proxy->m_collisionFilterGroup;
-    const int mask = proxy->m_collisionFilterMask;
-    if (btRigidBody* body = btRigidBody::upcast(&object))
-    {
-        world.removeRigidBody(body);
-        world.addRigidBody(body, group, mask);
-    }
-    else
-    {
-        world.removeCollisionObject(&object);
-        world.addCollisionObject(&object, group, mask);
-    }
+    RemoveFromWorld(scene.getWorld(), object);
+    AddToWorld(scene.getWorld(), object);
     return true;
 }
 } // namespace PhysicsKit

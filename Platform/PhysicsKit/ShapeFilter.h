@@ -10,10 +10,24 @@ class btCollisionObject;
 
 namespace PhysicsKit
 {
+enum ActorKind : uint8_t
+{
+    kActorKindStatic = 0,
+    kActorKindKinematic = 1,
+    kActorKindDynamic = 2
+};
+
 struct ShapeFilter
 {
     FilterObjectAttributes attributes = 0;
     FilterData data;
+    // The kit shape the object stands for; null for objects the kit does not own. Objects of one
+    // actor never pair.
+    Shape* shape = nullptr;
+    // Pairs of two static or kinematic actors are dropped, except a trigger with a kinematic actor.
+    ActorKind actorKind = kActorKindDynamic;
+    // False for query-only shapes, which never pair.
+    bool pairs = true;
     // Changes with every new filter data, so the scene's cached answers for this shape go stale.
     uint64_t stamp = 0;
 };

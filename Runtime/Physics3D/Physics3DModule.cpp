@@ -1,8 +1,12 @@
 #include "Runtime/Physics3D/Physics3DModule.h"
 
 #include "Runtime/ObjectModel/Modules/ModuleRegistration.h"
+#include "Runtime/Physics3D/Collider.h"
+#include "Runtime/Physics3D/ConstantForce.h"
 #include "Runtime/Physics3D/PhysicMaterial.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Physics3D/PrimitiveColliders.h"
+#include "Runtime/Physics3D/Rigidbody.h"
 
 void RegisterModuleClasses_Physics()
 {
@@ -10,6 +14,12 @@ void RegisterModuleClasses_Physics()
                                    nullptr, &PhysicsManager::CleanupClass);
     Object::RegisterClassCallbacks(kPhysicMaterialClassID, &PhysicMaterial::RegisterClass, &PhysicMaterial::InitializeClass,
                                    nullptr, nullptr);
+    Object::RegisterClassCallbacks(kRigidbodyClassID, &Rigidbody::RegisterClass, &Rigidbody::InitializeClass, nullptr, nullptr);
+    Object::RegisterClassCallbacks(kColliderClassID, &Collider::RegisterClass, &Collider::InitializeClass, nullptr, nullptr);
+    Object::RegisterClassCallbacks(kBoxColliderClassID, &BoxCollider::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(kSphereColliderClassID, &SphereCollider::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(kCapsuleColliderClassID, &CapsuleCollider::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(kConstantForceClassID, &ConstantForce::RegisterClass, nullptr, nullptr, nullptr);
 }
 
 void RegisterModuleCallbacks_Physics()

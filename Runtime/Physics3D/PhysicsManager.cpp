@@ -5,6 +5,8 @@
 #include "Runtime/Cameras/Culling/GlobalCallbacks.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Utilities/StringConversions.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/Physics3D/Collider.h"
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/Physics3D/KitServices.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
@@ -100,17 +102,36 @@ PhysicsManager::PhysicsManager(MemLabelId label) : GlobalGameManager(label)
     m_RaycastsHitTriggers = true;
     m_EnableAdaptiveForce = false;
     m_LayerCollisionMatrix.assign(kLayerCount, kAllLayers);
+    for (RigidbodyNode& bucket : m_DepthBuckets)
+        bucket.MakeEmptyHead();
+    m_InterpolationList.MakeEmptyHead();
     if (s_Kit.physics == nullptr)
         return;
     ApplyDefaultMaterial();
     if (s_Kit.scene != nullptr)
         s_Kit.scene->setSimulationEventCallback(this);
+    Object::FindAllDerivedClasses(kColliderClassID, m_ColliderClassIDs, true);
 }
 
-PhysicsManager::~PhysicsManager() = default;
+PhysicsManager::~PhysicsManager()
+{
+    UnlinkBodies();
+}
+
+void PhysicsManager::UnlinkBodies()
+{
+    for (RigidbodyNode& bucket : m_DepthBuckets)
+    {
+        while (!bucket.IsEmptyHead())
+            bucket.next->Unlink();
+    }
+    while (!m_InterpolationList.IsEmptyHead())
+        m_InterpolationList.next->Unlink();
+}
 
 void PhysicsManager::CleanupBeforeDestroy()
 {
+    UnlinkBodies();
     if (s_Kit.scene != nullptr && s_Kit.scene->getSimulationEventCallback() == this)
         s_Kit.scene->setSimulationEventCallback(nullptr);
     GlobalGameManager::CleanupBeforeDestroy();
@@ -124,6 +145,8 @@ void PhysicsManager::SetDefaults()
     m_BounceThreshold = 2.0f;
     m_LayerCollisionMatrix.assign(kLayerCount, kAllLayers);
     m_SolverIterationCount = 6;
+    m_TriggerStayPairs.clear();
+    m_QuietTriggerPairs.clear();
 }
 
 void PhysicsManager::AwakeAfterLoad(AwakeFromLoadMode mode)
@@ -173,10 +196,72 @@ bool PhysicsManager::GetIgnoreLayerCollision(int layerA, int layerB) const
     return (m_LayerCollisionMatrix[layerA] & (1u << layerB)) == 0;
 }
 
-bool PhysicsManager::IsPairIgnored(const PhysicsKit::FilterData&, const PhysicsKit::FilterData&) const
+bool PhysicsManager::IsPairIgnored(const PhysicsKit::FilterData& data0, const PhysicsKit::FilterData& data1) const
 {
-    // Ignore lists belong to colliders; no shape carries one yet.
-    return false;
+    const auto* collider0 = reinterpret_cast<const Collider*>(uintptr_t(data0.word1) | uintptr_t(data0.word3) << 32);
+    const auto* collider1 = reinterpret_cast<const Collider*>(uintptr_t(data1.word1) | uintptr_t(data1.word3) << 32);
+    return collider0 != nullptr && collider1 != nullptr && collider0->IsIgnoring(collider1);
+}
+
+void PhysicsManager::SetRigidbodyDepth(Rigidbody& body, int depth)
+{
+    if (depth >= kDepthBucketCount - 1)
+    {
+        if (depth > kDepthBucketCount - 1)
+            ErrorString("Too deep hierarchy to perform rigidbody ordering. Nested rigidbodies might look strange");
+        depth = kDepthBucketCount - 1;
+    }
+    RigidbodyNode& node = body.GetOrderingNode();
+    node.Unlink();
+    node.InsertAfter(m_DepthBuckets[std::max(depth, 0)]);
+}
+
+void PhysicsManager::LinkInterpolationRecord(RigidbodyInterpolationRecord& record)
+{
+    record.Unlink();
+    record.InsertAfter(m_InterpolationList);
+}
+
+void PhysicsManager::SetTransformMessageEnabled(bool enabled)
+{
+    if (MessageHandler* handler = GetMessageHandler())
+    {
+        for (int classID : m_ColliderClassIDs)
+            handler->SetHandlesMessage(classID, kTransformChanged.messageID, enabled);
+    }
+    m_TransformMessageEnabled = enabled;
+}
+
+void PhysicsManager::PromoteTriggerPairs(const Collider& collider)
+{
+    for (const auto& [key, pair] : m_QuietTriggerPairs)
+    {
+        if (pair.trigger == &collider || pair.other == &collider)
+            m_TriggerStayPairs.insert({key, pair});
+    }
+}
+
+void PhysicsManager::PromoteRigidbodyTriggerPairs(const Rigidbody& body)
+{
+    for (const auto& [key, pair] : m_QuietTriggerPairs)
+    {
+        if (pair.trigger->GetRigidbody() == &body || pair.other->GetRigidbody() == &body)
+            m_TriggerStayPairs.insert({key, pair});
+    }
+}
+
+void PhysicsManager::RemoveColliderTriggerPairs(const Collider& collider)
+{
+    for (TriggerPairMap* map : {&m_QuietTriggerPairs, &m_TriggerStayPairs})
+        std::erase_if(*map, [&](const auto& entry) { return entry.second.trigger == &collider || entry.second.other == &collider; });
+}
+
+void PhysicsManager::RemoveRigidbodyTriggerPairs(const Rigidbody& body)
+{
+    for (TriggerPairMap* map : {&m_QuietTriggerPairs, &m_TriggerStayPairs})
+        std::erase_if(*map, [&](const auto& entry) {
+            return entry.second.trigger->GetRigidbody() == &body || entry.second.other->GetRigidbody() == &body;
+        });
 }
 
 void PhysicsManager::ApplyDefaultMaterial()
@@ -195,6 +280,11 @@ void PhysicsManager::ResetSceneAfterUnload()
 {
     if (s_Kit.physics == nullptr || s_Kit.scene == nullptr)
         return;
+    if (PhysicsManager* manager = GetPhysicsManager())
+    {
+        manager->m_TriggerStayPairs.clear();
+        manager->m_QuietTriggerPairs.clear();
+    }
     s_Kit.scene->fetchResults(true);
     if (s_Kit.scene->getNbActors() != 0)
         return;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "Platform/PhysicsKit/PhysicsKit.h"
@@ -9,8 +11,21 @@
 #include "Runtime/ObjectModel/PPtr.h"
 #include "Runtime/ObjectModel/TransferSlots.h"
 #include "Runtime/Physics3D/PhysicMaterial.h"
+#include "Runtime/Physics3D/Rigidbody.h"
+
+class Collider;
 
 enum { kPhysicsManagerClassID = 55 };
+
+// A trigger pair between steps, keyed by (trigger shape, other shape).
+struct TriggerPair
+{
+    uint8_t flags = 0;
+    Collider* trigger = nullptr;
+    Collider* other = nullptr;
+};
+using TriggerPairKey = std::pair<const void*, const void*>;
+using TriggerPairMap = std::map<TriggerPairKey, TriggerPair>;
 
 // The project-wide 3D physics settings, loaded from the managers file into game-manager slot 9,
 // and the owner of the physics kit: its class start-up brings up the foundation, physics object,
@@ -19,7 +34,7 @@ enum { kPhysicsManagerClassID = 55 };
 class PhysicsManager : public GlobalGameManager, public PhysicsKit::SimulationEventCallback
 {
 public:
-    enum { kLayerCount = 32, kScalarMetaFlags = 0x800, kMatrixMetaFlags = 0x1 };
+    enum { kLayerCount = 32, kScalarMetaFlags = 0x800, kMatrixMetaFlags = 0x1, kDepthBucketCount = 64 };
 
     explicit PhysicsManager(MemLabelId label);
     ~PhysicsManager() override;
@@ -50,7 +65,7 @@ public:
     // True when layer b's bit of layer a's word is clear. Layers outside 0 to 31 log an error and
     // answer false.
     bool GetIgnoreLayerCollision(int layerA, int layerB) const;
-    // Whether the first shape's collider ignores the second's; false until colliders exist.
+    // Whether the first shape's collider ignores the second's (their addresses from words 1 and 3).
     bool IsPairIgnored(const PhysicsKit::FilterData& data0, const PhysicsKit::FilterData& data1) const;
     bool ShouldVisualizeJoints() const { return false; }
     // The default material's values onto the kit's default material, or 0.6, 0.6 and 0 without one.
@@ -59,6 +74,27 @@ public:
     // After a scene change: keeps a scene that still holds actors, else rebuilds it with every
     // material's kit material recreated.
     static void ResetSceneAfterUnload();
+
+    // Moves the body's ordering node to the front of the bucket of that depth, so poses are written
+    // parents first; depths of 63 and more share the last bucket, with an error.
+    void SetRigidbodyDepth(Rigidbody& body, int depth);
+    RigidbodyNode& GetDepthBucket(int depth) { return m_DepthBuckets[depth]; }
+    void LinkInterpolationRecord(RigidbodyInterpolationRecord& record);
+    RigidbodyNode& GetInterpolationList() { return m_InterpolationList; }
+    // Switches "OnTransformChanged" for every collider class; rigid bodies read the flag.
+    void SetTransformMessageEnabled(bool enabled);
+    bool GetTransformMessageEnabled() const { return m_TransformMessageEnabled; }
+
+    // Pairs of the stay map receive "OnTriggerStay" every step; the quiet map holds the others.
+    TriggerPairMap& GetTriggerStayPairs() { return m_TriggerStayPairs; }
+    TriggerPairMap& GetQuietTriggerPairs() { return m_QuietTriggerPairs; }
+    // Copies the quiet pairs naming the collider (or a collider on the body) into the stay map.
+    void PromoteTriggerPairs(const Collider& collider);
+    void PromoteRigidbodyTriggerPairs(const Rigidbody& body);
+    // Erases the pairs naming the collider (or a collider on the body) from both maps, so no stay
+    // entry outlives its collider.
+    void RemoveColliderTriggerPairs(const Collider& collider);
+    void RemoveRigidbodyTriggerPairs(const Rigidbody& body);
 
     static const char* GetTypeString() { return "PhysicsManager"; }
     template<class TransferFunction>
@@ -69,6 +105,7 @@ public:
     static void CleanupClass();
 
 private:
+    void UnlinkBodies();
     void ApplyReadSettings(float sleepThreshold, float contactOffset, int solverIterations);
 
     Vector3f m_Gravity;
@@ -81,6 +118,12 @@ private:
     bool m_EnableAdaptiveForce;
     std::vector<uint32_t> m_LayerCollisionMatrix;
     PhysicMaterial* m_ResolvedDefaultMaterial = nullptr;
+    RigidbodyNode m_DepthBuckets[kDepthBucketCount];
+    RigidbodyNode m_InterpolationList;
+    std::vector<int> m_ColliderClassIDs;
+    bool m_TransformMessageEnabled = true;
+    TriggerPairMap m_TriggerStayPairs;
+    TriggerPairMap m_QuietTriggerPairs;
 };
 
 template<class TransferFunction>

@@ -420,4 +420,166 @@ TEST_F(PhysicsKitTest, TheFilterShaderIsAskedOncePerPairUntilAFilterChanges)
     for (btCollisionObject& object : objects)
         scene->getWorld().removeCollisionObject(&object);
 }
+
+class PhysicsKitActorTest : public PhysicsKitTest
+{
+protected:
+    void SetUp() override
+    {
+        PhysicsKitTest::SetUp();
+        ASSERT_NE(makeScene(dispatcher), nullptr);
+        material = physics->createMaterial(0.5f, 0.5f, 0.0f);
+        ASSERT_NE(material, nullptr);
+    }
+
+    void TearDown() override
+    {
+        for (RigidActor* actor : actors)
+            actor->release();
+        PhysicsKitTest::TearDown();
+    }
+
+    template<class Actor>
+    Actor* keep(Actor* actor)
+    {
+        EXPECT_NE(actor, nullptr);
+        actors.push_back(actor);
+        return actor;
+    }
+
+    RigidStatic* makeGround()
+    {
+        RigidStatic* ground = keep(physics->createRigidStatic(Transform{{}, {0.0f, -0.5f, 0.0f}}));
+        ground->createShape(Geometry::Box({10.0f, 0.5f, 10.0f}), *material, kShapeSimulation | kShapeSceneQuery);
+        scene->addActor(*ground);
+        return ground;
+    }
+
+    void step(int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            ASSERT_TRUE(scene->simulate(0.02f));
+            while (dispatcher.runOne())
+            {
+            }
+            ASSERT_TRUE(scene->fetchResults(true));
+        }
+    }
+
+    QueueDispatcher dispatcher;
+    Material* material = nullptr;
+    std::vector<RigidActor*> actors;
+};
+
+TEST_F(PhysicsKitActorTest, ABoxFallsAndRestsOnTheGroundWithTheCombinedFriction)
+{
+    makeGround();
+    Material* rough = physics->createMaterial(0.9f, 0.9f, 0.0f);
+    rough->setFrictionCombineMode(kCombineMax);
+    RigidDynamic* box = keep(physics->createRigidDynamic(Transform{{}, {0.0f, 2.0f, 0.0f}}));
+    box->createShape(Geometry::Box({0.5f, 0.5f, 0.5f}), *rough, kShapeSimulation | kShapeSceneQuery);
+    RigidBodyExt::setMassAndUpdateInertia(*box, 1.0f);
+    scene->addActor(*box);
+    step(150);
+    EXPECT_NEAR(box->getGlobalPose().p.y, 0.5f, 0.02f);
+    EXPECT_NEAR(box->getLinearVelocity().y, 0.0f, 0.05f);
+    btCollisionDispatcher& contacts = *static_cast<btCollisionDispatcher*>(scene->getWorld().getDispatcher());
+    ASSERT_GE(contacts.getNumManifolds(), 1);
+    btPersistentManifold* manifold = contacts.getManifoldByIndexInternal(0);
+    ASSERT_GT(manifold->getNumContacts(), 0);
+    EXPECT_FLOAT_EQ(manifold->getContactPoint(0).m_combinedFriction, 0.9f);
+}
+
+TEST_F(PhysicsKitActorTest, MassFramesComeFromTheSimulationShapesByVolume)
+{
+    RigidDynamic* body = keep(physics->createRigidDynamic(Transform()));
+    Shape* big = body->createShape(Geometry::Box({1.0f, 1.0f, 1.0f}), *material, kShapeSimulation);
+    big->setLocalPose(Transform{{}, {-1.0f, 0.0f, 0.0f}});
+    Shape* small = body->createShape(Geometry::Box({0.5f, 0.5f, 0.5f}), *material, kShapeSimulation);
+    small->setLocalPose(Transform{{}, {1.0f, 0.0f, 0.0f}});
+    Shape* trigger = body->createShape(Geometry::Sphere(3.0f), *material, kShapeTrigger);
+    trigger->setLocalPose(Transform{{}, {5.0f, 0.0f, 0.0f}});
+    RigidBodyExt::setMassAndUpdateInertia(*body, 9.0f);
+    // Volumes 8 and 1: masses 8 and 1, centre at (-8 + 1) / 9.
+    EXPECT_FLOAT_EQ(body->getMass(), 9.0f);
+    EXPECT_NEAR(body->getCMassLocalPose().p.x, -7.0f / 9.0f, 1e-5f);
+    // The actor's pose stays where it was; the Bullet body sits at the centre of mass.
+    EXPECT_FLOAT_EQ(body->getGlobalPose().p.x, 0.0f);
+    EXPECT_FLOAT_EQ(trigger->getGlobalPose().p.x, 5.0f);
+}
+
+TEST_F(PhysicsKitActorTest, ActorPairsFollowTheirKindsAndTriggers)
+{
+    RigidStatic* ground = makeGround();
+    Shape* zone = ground->createShape(Geometry::Box({1.0f, 1.0f, 1.0f}), *material, kShapeSceneQuery | kShapeTrigger);
+    zone->setLocalPose(Transform{{}, {0.0f, 1.5f, 0.0f}});
+    RigidStatic* wall = keep(physics->createRigidStatic(Transform{{}, {0.0f, 0.5f, 0.0f}}));
+    wall->createShape(Geometry::Box({0.5f, 0.5f, 0.5f}), *material, kShapeSimulation | kShapeSceneQuery);
+    scene->addActor(*wall);
+    RigidDynamic* mover = keep(physics->createRigidDynamic(Transform{{}, {0.0f, 1.0f, 0.0f}}));
+    mover->createShape(Geometry::Sphere(0.5f), *material, kShapeSimulation | kShapeSceneQuery);
+    mover->setRigidBodyFlag(kRigidBodyKinematic, true);
+    scene->addActor(*mover);
+    step(1);
+    // Static with static never pairs; a kinematic actor pairs with the static trigger only.
+    btOverlappingPairCache& pairs = *scene->getWorld().getPairCache();
+    int kinematicPairs = 0;
+    for (int i = 0; i < pairs.getNumOverlappingPairs(); ++i)
+    {
+        const btBroadphasePair& pair = pairs.getOverlappingPairArray()[i];
+        const auto* filter0 = static_cast<const ShapeFilter*>(static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject)->getUserPointer());
+        const auto* filter1 = static_cast<const ShapeFilter*>(static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject)->getUserPointer());
+        EXPECT_FALSE(filter0->actorKind == kActorKindStatic && filter1->actorKind == kActorKindStatic);
+        kinematicPairs += filter0->actorKind == kActorKindKinematic || filter1->actorKind == kActorKindKinematic;
+        EXPECT_TRUE((filter0->attributes | filter1->attributes) & kFilterObjectTrigger);
+    }
+    EXPECT_EQ(kinematicPairs, 1);
+    // Made dynamic, the body pairs with the wall as well.
+    mover->setRigidBodyFlag(kRigidBodyKinematic, false);
+    step(1);
+    EXPECT_EQ(pairs.getNumOverlappingPairs(), 2);
+}
+
+TEST_F(PhysicsKitActorTest, SingleGeometryQueriesUseTheExactShape)
+{
+    const Transform turned{{0.0f, 0.0f, 0.38268343f, 0.92387953f}, {1.0f, 2.0f, 3.0f}};
+    const Bounds box = GeometryQuery::getWorldBounds(Geometry::Box({0.5f, 0.5f, 0.5f}), Transform());
+    EXPECT_FLOAT_EQ(box.maximum.x, 0.5f);
+    const Bounds capsule = GeometryQuery::getWorldBounds(Geometry::Capsule(0.5f, 1.0f), turned);
+    EXPECT_NEAR(capsule.maximum.x - capsule.minimum.x, 2.0f * (0.5f + 0.70710678f), 1e-5f);
+    EXPECT_NEAR(capsule.maximum.z, 3.5f, 1e-5f);
+
+    RaycastHit hit;
+    EXPECT_EQ(GeometryQuery::raycast({-5.0f, 0.2f, 0.0f}, {1.0f, 0.0f, 0.0f}, Geometry::Box({0.5f, 0.5f, 0.5f}), Transform(),
+                                     100.0f, kHitPosition | kHitNormal | kHitDistance, 1, hit),
+              1u);
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-4f);
+    EXPECT_NEAR(hit.normal.x, -1.0f, 1e-4f);
+    EXPECT_EQ(GeometryQuery::raycast({-5.0f, 0.2f, 0.0f}, {1.0f, 0.0f, 0.0f}, Geometry::Box({0.5f, 0.5f, 0.5f}), Transform(),
+                                     4.0f, kHitDistance, 1, hit),
+              0u);
+}
+
+TEST_F(PhysicsKitActorTest, ActorsRefuseChangesDuringAStepAndBadValues)
+{
+    RigidDynamic* body = keep(physics->createRigidDynamic(Transform()));
+    body->createShape(Geometry::Sphere(0.5f), *material, kShapeSimulation);
+    scene->addActor(*body);
+    EXPECT_EQ(body->createShape(Geometry::Sphere(-1.0f), *material, kShapeSimulation), nullptr);
+    EXPECT_EQ(takeLastCode(), kErrorInvalidParameter);
+    body->setMass(0.0f);
+    EXPECT_EQ(takeLastCode(), kErrorInvalidParameter);
+    EXPECT_EQ(physics->createRigidStatic(Transform{{}, {NAN, 0.0f, 0.0f}}), nullptr);
+    EXPECT_EQ(takeLastCode(), kErrorInvalidParameter);
+    ASSERT_TRUE(scene->simulate(0.02f));
+    body->setGlobalPose(Transform());
+    EXPECT_EQ(takeLastCode(), kErrorInvalidOperation);
+    EXPECT_FALSE(physics->release());
+    EXPECT_EQ(takeLastCode(), kErrorInvalidOperation);
+    while (dispatcher.runOne())
+    {
+    }
+    EXPECT_TRUE(scene->fetchResults(true));
+}
 } // namespace

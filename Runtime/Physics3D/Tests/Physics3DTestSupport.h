@@ -7,8 +7,16 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Logging/LogHooks.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Physics3D/Collider.h"
+#include "Runtime/Physics3D/KitServices.h"
 #include "Runtime/Physics3D/PhysicMaterial.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Physics3D/PrimitiveColliders.h"
+#include "Runtime/Physics3D/Rigidbody.h"
 #include "Runtime/Serialization/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialization/CheckedReader.h"
 #include "Runtime/Serialization/MemoryCacherReadBlocks.h"
@@ -101,4 +109,105 @@ template<class T>
 T* ProduceObject(int classID)
 {
     return static_cast<T*>(Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+enum { kMessageMaskClassID = 298, kMaterialFreeColliderClassID = 297 };
+
+// A test component that tells its game object it handles the messages of mask.
+class MessageMask : public Component
+{
+public:
+    explicit MessageMask(MemLabelId label) : Component(label) {}
+    int GetClassIDVirtual() const override { return kMessageMaskClassID; }
+    uint32_t GetSupportedMessages() override { return mask; }
+
+    uint32_t mask = 0;
+
+    static void RegisterClass()
+    {
+        Object::RegisterClass(kMessageMaskClassID, kComponentClassID, "MessageMask", sizeof(MessageMask),
+                              &Object::ProduceHelper<MessageMask>, false);
+    }
+};
+
+// A unit box collider whose class takes no material.
+class MaterialFreeCollider : public Collider
+{
+public:
+    explicit MaterialFreeCollider(MemLabelId label) : Collider(label) {}
+    int GetClassIDVirtual() const override { return kMaterialFreeColliderClassID; }
+    bool SupportsMaterial() const override { return false; }
+    void Create(Rigidbody* ignored) override
+    {
+        if (m_Shape != nullptr)
+            ReleaseShape();
+        CreateShape(PhysicsKit::Geometry::Box({0.5f, 0.5f, 0.5f}), ignored);
+    }
+    void ScaleChanged() override {}
+
+    static void RegisterClass()
+    {
+        Object::RegisterClass(kMaterialFreeColliderClassID, kColliderClassID, "MaterialFreeCollider",
+                              sizeof(MaterialFreeCollider), &Object::ProduceHelper<MaterialFreeCollider>, false);
+    }
+};
+
+constexpr float kStep = 0.02f;
+
+// Game objects in the running dynamics scene, destroyed with their hierarchies at the end of the
+// test; the scene then holds no actor again.
+class Physics3DSceneTest : public testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        for (auto it = m_Roots.rbegin(); it != m_Roots.rend(); ++it)
+        {
+            if (Object* root = Object::IDToPointer(*it, 0))
+                DestroyObjectImmediately(root, false);
+        }
+        ASSERT_EQ(0u, GetDynamicsScene()->getNbKitActors()) << "a test left actors in the scene";
+    }
+
+    // An active game object at a world position, under parent when given.
+    GameObject* MakeObject(const char* name, const Vector3f& position, Transform* parent = nullptr)
+    {
+        GameObject* gameObject = CreateGameObjectWithTransform(name);
+        Transform& transform = *gameObject->GetTransform();
+        if (parent != nullptr)
+            transform.SetParent(parent, kWorldPositionStays);
+        else
+            m_Roots.push_back(gameObject->GetInstanceID());
+        transform.SetPosition(position);
+        return gameObject;
+    }
+
+    template<class T>
+    T* Add(GameObject& gameObject, int classID)
+    {
+        std::string error;
+        auto* component = static_cast<T*>(AddComponent(gameObject, classID, nullptr, &error));
+        EXPECT_NE(nullptr, component) << error;
+        return component;
+    }
+
+    Rigidbody* AddBody(GameObject& gameObject) { return Add<Rigidbody>(gameObject, kRigidbodyClassID); }
+    BoxCollider* AddBox(GameObject& gameObject) { return Add<BoxCollider>(gameObject, kBoxColliderClassID); }
+
+    // Steps the kit scene alone (no pose write-back, no messages).
+    void StepScene(int count = 1)
+    {
+        for (int i = 0; i < count; ++i)
+            ASSERT_TRUE(SimulateSceneStep(*GetDynamicsScene(), kStep));
+    }
+
+private:
+    std::vector<InstanceID> m_Roots;
+};
+
+inline void ExpectNear(const Vector3f& expected, const Vector3f& actual, float tolerance = 1e-4f)
+{
+    EXPECT_NEAR(expected.x, actual.x, tolerance);
+    EXPECT_NEAR(expected.y, actual.y, tolerance);
+    EXPECT_NEAR(expected.z, actual.z, tolerance);
 }

@@ -183,7 +183,7 @@ TEST_F(PhysicsManagerTest, TheLayerQueryRefusesLayersOutOfRange)
     EXPECT_EQ(2, log.Count("layer numbers must be between 0 and 31"));
 }
 
-TEST(PhysicsFilterShader, OneTableOfLayersTriggersCollisionsOffAndContinuousBits)
+TEST(PhysicsFilterShader, OneTableOfLayersIgnoreListsTriggersCollisionsOffAndContinuousBits)
 {
     PhysicsManager& manager = *GetPhysicsManager();
     std::vector<uint32_t>& matrix = manager.GetLayerCollisionMatrix();
@@ -196,7 +196,14 @@ TEST(PhysicsFilterShader, OneTableOfLayersTriggersCollisionsOffAndContinuousBits
         uint32_t word0B, word2B, attributesB;
         uint16_t result;
         uint16_t pairFlags;
+        const Collider* colliderA = nullptr;
+        const Collider* colliderB = nullptr;
     };
+    // Two colliders that ignore each other, and a third that ignores neither.
+    auto* ignoring = ProduceObject<BoxCollider>(kBoxColliderClassID);
+    auto* ignored = ProduceObject<BoxCollider>(kBoxColliderClassID);
+    auto* bystander = ProduceObject<BoxCollider>(kBoxColliderClassID);
+    ignoring->IgnoreCollision(*ignored, true);
     const uint16_t kSolved = kPairSolveContact | kPairDetectDiscreteContact;
     const Row rows[] = {
         {"plain", 0, 1, 0, 0, 2, 0, kFilterDefault, kSolved},
@@ -210,16 +217,29 @@ TEST(PhysicsFilterShader, OneTableOfLayersTriggersCollisionsOffAndContinuousBits
         {"continuous body on dynamic", 0, 2 | 4, 0, 0, 2, 0, kFilterDefault, kSolved},
         {"continuous dynamic on dynamic", 0, 2 | 12, 0, 0, 2, 0, kFilterDefault,
          uint16_t(kSolved | kPairDetectContinuousContact)},
+        {"ignore list", 0, 1, 0, 0, 2, 0, kFilterSuppress, 0, ignoring, ignored},
+        {"ignore list, other side", 0, 1, 0, 0, 2, 0, kFilterSuppress, 0, ignored, ignoring},
+        {"not on the ignore list", 0, 1, 0, 0, 2, 0, kFilterDefault, kSolved, ignoring, bystander},
+        {"one side without a collider", 0, 1, 0, 0, 2, 0, kFilterDefault, kSolved, ignoring, nullptr},
+    };
+    auto words = [](const Collider* collider, uint32_t word0, uint32_t word2) {
+        const uint64_t address = reinterpret_cast<uintptr_t>(collider);
+        return FilterData{word0, uint32_t(address), word2, uint32_t(address >> 32)};
     };
     for (const Row& row : rows)
     {
         uint16_t pairFlags = 0;
-        const uint16_t result = PhysicsFilterShader(row.attributesA, FilterData{row.word0A, 0, row.word2A, 0}, row.attributesB,
-                                                    FilterData{row.word0B, 0, row.word2B, 0}, pairFlags);
+        const uint16_t result = PhysicsFilterShader(row.attributesA, words(row.colliderA, row.word0A, row.word2A),
+                                                    row.attributesB, words(row.colliderB, row.word0B, row.word2B), pairFlags);
         EXPECT_EQ(row.result, result) << row.name;
         EXPECT_EQ(row.pairFlags, pairFlags) << row.name;
     }
     matrix[4] |= 1u << 9;
+    ignoring->IgnoreCollision(*ignored, false);
+    EXPECT_FALSE(ignoring->IsIgnoring(ignored));
+    EXPECT_FALSE(ignored->IsIgnoring(ignoring));
+    for (Collider* collider : {ignoring, ignored, bystander})
+        DestroySingleObject(collider);
 }
 
 TEST_F(PhysicsManagerTest, AwakeAfterLoadReachesTheLiveSceneAndNothingElse)

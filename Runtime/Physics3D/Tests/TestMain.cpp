@@ -1,16 +1,25 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <sched.h>
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
+#include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/GameManager.h"
+#include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/Modules/ModuleRegistration.h"
 #include "Runtime/ObjectModel/NamedObject.h"
+#include "Runtime/ObjectModel/TagManager.h"
 #include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Physics3D/KitServices.h"
 #include "Runtime/Physics3D/Physics3DModule.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Physics3D/Tests/Physics3DTestSupport.h"
 #include "Runtime/Serialization/CoreObjectTransfers.h"
 #include "Runtime/Serialization/TypeConverterRegistry.h"
 
@@ -20,7 +29,28 @@ namespace
 // kit), then the project managers.
 void StartEngine()
 {
+    // Confined to one processor the job queue has no worker: the kit's tasks then run only in the
+    // main thread's wait loop.
+    if (std::getenv("ZOLVA_TEST_ONE_CPU") != nullptr)
+    {
+        cpu_set_t allowed;
+        if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
+        {
+            int first = 0;
+            while (!CPU_ISSET(first, &allowed))
+                ++first;
+            CPU_ZERO(&allowed);
+            CPU_SET(first, &allowed);
+            sched_setaffinity(0, sizeof(allowed), &allowed);
+        }
+    }
+    CreateJobQueue();
     RuntimeInitCallbacks::ExecuteInitializations();
+    GameObject::InstallClassCallbacks();
+    Component::InstallClassCallbacks();
+    Transform::InstallClassCallbacks();
+    Behaviour::InstallClassCallbacks();
+    TagManager::InstallClassCallbacks();
     EditorExtension::InstallClassCallbacks();
     NamedObject::InstallClassCallbacks();
     GameManager::InstallClassCallbacks();
@@ -29,6 +59,9 @@ void StartEngine()
     TimeManager::InstallClassCallbacks();
     RegisterModuleCallbacks_Physics();
     RegisterModuleClasses();
+    Object::RegisterClassCallbacks(kMessageMaskClassID, &MessageMask::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(kMaterialFreeColliderClassID, &MaterialFreeCollider::RegisterClass, nullptr, nullptr,
+                                   nullptr);
     Object::InitializeAllClasses();
     RegisterDefaultTypeConverters();
 
@@ -53,6 +86,7 @@ void StopEngine()
     Object::CleanupAllClasses();
     MessageHandler::Destroy();
     RuntimeInitCallbacks::ExecuteCleanup();
+    DestroyJobQueue();
 }
 } // namespace
 

@@ -1,0 +1,151 @@
+#pragma once
+
+// The Bullet objects behind the kit's scenes, actors and shapes; only the kit's own sources
+// include this.
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+
+#include "Platform/PhysicsKit/KitAllocator.h"
+#include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Platform/PhysicsKit/ShapeFilter.h"
+
+namespace PhysicsKit
+{
+template<class T>
+using KitVector = std::vector<T, KitAllocator<T>>;
+
+inline btVector3 ToBullet(const Vec3& v)
+{
+    return btVector3(v.x, v.y, v.z);
+}
+
+inline btQuaternion ToBullet(const Quat& q)
+{
+    return btQuaternion(q.x, q.y, q.z, q.w);
+}
+
+inline btTransform ToBullet(const Transform& t)
+{
+    return btTransform(ToBullet(t.q), ToBullet(t.p));
+}
+
+inline Vec3 FromBullet(const btVector3& v)
+{
+    return {v.x(), v.y(), v.z()};
+}
+
+inline Quat FromBullet(const btQuaternion& q)
+{
+    return {q.x(), q.y(), q.z(), q.w()};
+}
+
+inline Transform FromBullet(const btTransform& t)
+{
+    return {FromBullet(t.getRotation()), FromBullet(t.getOrigin())};
+}
+
+// The filter shader's answer for a pair, cached until either side's filter data changes.
+struct CachedPair
+{
+    uint64_t stamp0;
+    uint64_t stamp1;
+    bool collides;
+    uint16_t pairFlags;
+};
+
+struct PairKey
+{
+    const btCollisionObject* first;
+    const btCollisionObject* second;
+    bool operator==(const PairKey& other) const { return first == other.first && second == other.second; }
+};
+
+struct PairKeyHash
+{
+    size_t operator()(const PairKey& key) const
+    {
+        return std::hash<const void*>()(key.first) * 31u ^ std::hash<const void*>()(key.second);
+    }
+};
+
+// Asks the filter shader once per pair and keeps its answer until either shape's filter data
+// changes; Bullet asks again for overlapping pairs in most steps.
+class FilterCallback final : public btOverlapFilterCallback
+{
+public:
+    explicit FilterCallback(FilterShader shader) : m_Shader(shader) {}
+
+    bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override;
+    uint64_t callCount() const { return m_Calls; }
+    // The pair flags the shader gave the pair of the two objects; 0 when it was not asked.
+    uint16_t pairFlags(const btCollisionObject* object0, const btCollisionObject* object1) const;
+
+private:
+    FilterShader m_Shader;
+    // Stale entries of freed objects never match: a new object's filter has a newer stamp.
+    mutable std::unordered_map<PairKey, CachedPair, PairKeyHash, std::equal_to<PairKey>,
+                               KitAllocator<std::pair<const PairKey, CachedPair>>> m_Cache;
+    mutable uint64_t m_Calls = 0;
+};
+
+struct SceneWorld : KitObject
+{
+    explicit SceneWorld(FilterShader shader);
+
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher;
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world;
+    FilterCallback filter;
+    std::mutex stepMutex;
+    std::condition_variable stepFinished;
+    bool stepDone = true;
+    KitVector<RigidActor*> actors;
+};
+
+// A shape's Bullet geometry, its filter, and the collision object of its own that a shape without
+// the simulation flag has (it follows the actor's pose).
+struct ShapeObjects : KitObject
+{
+    btCollisionShape* geometry = nullptr;
+    ShapeFilter filter;
+    btCollisionObject* own = nullptr;
+};
+
+// An actor's Bullet object (a rigid body for a dynamic actor) holding its simulation shapes, one
+// directly or several in the compound.
+struct ActorObjects : KitObject
+{
+    btCollisionObject* object = nullptr;
+    btCompoundShape compound{false, 0};
+    // The object's filter when it holds no simulation shape: it never pairs.
+    ShapeFilter noPairs;
+    KitVector<Shape*> shapes;
+};
+
+// Kit-side access to a shape's Bullet objects.
+struct ShapeAccess
+{
+    static ShapeObjects& objects(const Shape& shape) { return *shape.m_Objects; }
+    static ActorObjects& objects(const RigidActor& actor) { return *actor.m_Objects; }
+};
+
+// The Bullet shape for a geometry (null for an unsupported one), from the kit's allocator.
+btCollisionShape* CreateBulletGeometry(const Geometry& geometry);
+// The exact volume, used as the geometry's share of its actor's mass.
+float GeometryVolume(const Geometry& geometry);
+
+// Makes contacts take their friction and restitution from the kit materials of their shapes.
+void InstallCombineCallbacks();
+
+// Adds or removes an object in the world, a rigid body as a rigid body.
+void AddToWorld(btDiscreteDynamicsWorld& world, btCollisionObject& object);
+void RemoveFromWorld(btDiscreteDynamicsWorld& world, btCollisionObject& object);
+} // namespace PhysicsKit
