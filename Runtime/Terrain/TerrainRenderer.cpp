@@ -1,11 +1,194 @@
 #include "Runtime/Terrain/TerrainRenderer.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/Cameras/Camera.h"
+#include "Runtime/CoreServices/Math/Matrix4x4.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/GraphicsDevice/GfxDevice.h"
+#include "Runtime/Meshes/VertexData/TriangleStrips.h"
+#include "Runtime/Meshes/VertexData/VertexFormat.h"
 #include "Runtime/ObjectModel/PPtr.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Terrain/PatchIndexLists.h"
+#include "Runtime/Terrain/QuadTreeNodeRenderer.h"
 #include "Runtime/Terrain/TerrainData.h"
 
-TerrainRenderer::TerrainRenderer(InstanceID terrainData, const Vector3f& terrainPosition)
-    : m_TerrainData(terrainData), m_TerrainPosition(terrainPosition)
+namespace
 {
+constexpr uint8_t kBufferBits = QuadTreeNode::kVerticesDirty | QuadTreeNode::kIndicesDirty;
+
+// Same-level neighbours in direction order: -x, +x, +z, -z (the edge-mask bits).
+constexpr int kDirectionX[4] = {-1, 1, 0, 0};
+constexpr int kDirectionZ[4] = {0, 0, 1, -1};
+
+float SquaredDistanceToBox(const Vector3f& point, const AABB& box)
+{
+    float sum = 0.0f;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const float outside = std::max(std::fabs(point[axis] - box.m_Center[axis]) - box.m_Extent[axis], 0.0f);
+        sum += outside * outside;
+    }
+    return sum;
+}
+} // namespace
+
+TerrainRenderer::TerrainRenderer(InstanceID terrainData, const Vector3f& terrainPosition)
+    : m_TerrainPosition(terrainPosition), m_TerrainData(terrainData)
+{
+    TerrainData* data = GetTerrainData();
+    m_Levels = data != nullptr ? data->GetHeightmap().GetLevels() : 0;
+    ChannelInfo* channels = m_ChannelLayout.channels;
+    channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
+    channels[kShaderChannelNormal] = {0, 12, kChannelFormatFloat, 3};
+    // One texture coordinate serves both sets.
+    channels[kShaderChannelTexCoord0] = {0, 24, kChannelFormatFloat, 2};
+    channels[kShaderChannelTexCoord1] = {0, 24, kChannelFormatFloat, 2};
+    BuildNodes();
+}
+
+TerrainRenderer::~TerrainRenderer()
+{
+    for (QuadTreeNode& node : m_Nodes)
+        ReleaseNodeVertices(node);
+    ReleaseBuffers();
+}
+
+int TerrainRenderer::GetNodeIndex(int levels, int x, int z, int level)
+{
+    int index = 0;
+    for (int i = 0; i < level; ++i)
+        index += 1 << (2 * (levels - i));
+    return index + x + (z << (levels - level));
+}
+
+TerrainData* TerrainRenderer::GetTerrainData() const
+{
+    return PPtr<TerrainData>(m_TerrainData).Resolve();
+}
+
+void TerrainRenderer::BuildNodes()
+{
+    m_Nodes.assign(size_t(GetNodeIndex(m_Levels, 0, 0, m_Levels) + 1), QuadTreeNode());
+    TerrainData* data = GetTerrainData();
+    for (int level = 0; level <= m_Levels; ++level)
+    {
+        const int count = 1 << (m_Levels - level);
+        for (int z = 0; z < count; ++z)
+        {
+            for (int x = 0; x < count; ++x)
+            {
+                QuadTreeNode& node = m_Nodes[size_t(GetNodeIndex(m_Levels, x, z, level))];
+                node.x = x;
+                node.z = z;
+                node.level = level;
+                if (data == nullptr)
+                    continue;
+                const Heightmap& map = data->GetHeightmap();
+                node.error = map.GetPatchError(x, z, level);
+                node.worldBounds = map.GetPatchBounds(x, z, level);
+                node.worldBounds.m_Center += m_TerrainPosition;
+            }
+        }
+    }
+}
+
+QuadTreeNode& TerrainRenderer::Child(const QuadTreeNode& node, int child)
+{
+    return m_Nodes[size_t(GetNodeIndex(m_Levels, 2 * node.x + (child & 1), 2 * node.z + (child >> 1), node.level - 1))];
+}
+
+QuadTreeNode* TerrainRenderer::FindNode(int x, int z, int level, TerrainRenderer** owner)
+{
+    // The node of (x, z) on renderer when it has one there.
+    auto at = [&](TerrainRenderer* renderer) -> QuadTreeNode* {
+        if (renderer == nullptr || level < 0 || level > renderer->m_Levels)
+            return nullptr;
+        const int count = 1 << (renderer->m_Levels - level);
+        if (x < 0 || x >= count || z < 0 || z >= count)
+            return nullptr;
+        if (owner != nullptr)
+            *owner = renderer;
+        return &renderer->m_Nodes[size_t(GetNodeIndex(renderer->m_Levels, x, z, level))];
+    };
+    if (level < 0 || level > m_Levels)
+        return nullptr;
+    if (QuadTreeNode* node = at(this))
+        return node;
+    // One step onto a neighbour, whose own level count places the far edge.
+    const int count = 1 << (m_Levels - level);
+    const bool zInside = z >= 0 && z < count, xInside = x >= 0 && x < count;
+    TerrainRenderer* neighbor = nullptr;
+    if (x == -1 && zInside)
+        neighbor = m_Neighbors[kNeighborLeft];
+    else if (x == count && zInside)
+        neighbor = m_Neighbors[kNeighborRight], x = 0;
+    else if (z == count && xInside)
+        neighbor = m_Neighbors[kNeighborTop], z = 0;
+    else if (z == -1 && xInside)
+        neighbor = m_Neighbors[kNeighborBottom];
+    if (neighbor == nullptr || level > neighbor->m_Levels)
+        return nullptr;
+    const int neighborCount = 1 << (neighbor->m_Levels - level);
+    if (x == -1)
+        x = neighborCount - 1;
+    if (z == -1)
+        z = neighborCount - 1;
+    return at(neighbor);
+}
+
+float TerrainRenderer::SquaredDistance(const QuadTreeNode& node) const
+{
+    return SquaredDistanceToBox(m_CameraPosition, node.worldBounds);
+}
+
+void TerrainRenderer::SetupCamera(Camera& camera, int maximumLOD, float pixelError, float baseMapDistance)
+{
+    m_MaximumLOD = maximumLOD < 0 ? 0 : std::min(m_Levels, maximumLOD);
+    const float halfFov = camera.GetFieldOfView() * 0.5f / 360.0f * 2.0f * float(M_PI);
+    const float nearPlane = camera.GetNear();
+    const float viewportHeight = camera.GetRenderTargetRect(true).height;
+    m_ErrorScale = nearPlane / std::fabs(nearPlane * std::tan(halfFov)) / (2.0f * pixelError / viewportHeight);
+    m_CameraPosition = camera.GetPosition();
+    m_BaseMapDistanceSquared = baseMapDistance * baseMapDistance;
+    ChooseNode(Root());
+}
+
+void TerrainRenderer::MarkDrawn(QuadTreeNode& node)
+{
+    node.state = QuadTreeNode::kDrawn;
+    const bool near = SquaredDistance(node) < m_BaseMapDistanceSquared;
+    node.flags = uint8_t((node.flags & ~QuadTreeNode::kWithinBaseMapDistance) | (near ? QuadTreeNode::kWithinBaseMapDistance : 0));
+    SetDescendantsNotDrawn(node);
+}
+
+void TerrainRenderer::ChooseNode(QuadTreeNode& node)
+{
+    const float distance = SquaredDistance(node);
+    const float errorDistance = m_ErrorScale * node.error;
+    if (distance > errorDistance * errorDistance || node.level == m_MaximumLOD)
+    {
+        MarkDrawn(node);
+        return;
+    }
+    node.state = QuadTreeNode::kSplit;
+    for (int child = 0; child < 4; ++child)
+        ChooseNode(Child(node, child));
+}
+
+void TerrainRenderer::SetDescendantsNotDrawn(const QuadTreeNode& node)
+{
+    if (node.level == 0)
+        return;
+    for (int child = 0; child < 4; ++child)
+    {
+        QuadTreeNode& descendant = Child(node, child);
+        descendant.state = QuadTreeNode::kNotDrawn;
+        SetDescendantsNotDrawn(descendant);
+    }
 }
 
 void TerrainRenderer::SetNeighbours(TerrainRenderer* left, TerrainRenderer* right, TerrainRenderer* bottom, TerrainRenderer* top)
@@ -16,7 +199,260 @@ void TerrainRenderer::SetNeighbours(TerrainRenderer* left, TerrainRenderer* righ
     m_Neighbors[kNeighborTop] = top;
 }
 
-TerrainData* TerrainRenderer::GetTerrainData() const
+void TerrainRenderer::EnforceNeighbourLevels()
 {
-    return PPtr<TerrainData>(m_TerrainData).Resolve();
+    RestrictNode(Root());
+}
+
+void TerrainRenderer::RestrictNode(QuadTreeNode& node)
+{
+    if (node.state == QuadTreeNode::kNotDrawn)
+        return;
+    if (node.state == QuadTreeNode::kSplit)
+    {
+        for (int child = 0; child < 4; ++child)
+            RestrictNode(Child(node, child));
+        return;
+    }
+    for (int direction = 0; direction < 4; ++direction)
+    {
+        TerrainRenderer* owner = nullptr;
+        QuadTreeNode* neighbor = FindNode(node.x + kDirectionX[direction], node.z + kDirectionZ[direction], node.level, &owner);
+        if (neighbor == nullptr || neighbor->state != QuadTreeNode::kNotDrawn || neighbor->level >= owner->m_Levels)
+            continue;
+        QuadTreeNode& parent = owner->m_Nodes[size_t(GetNodeIndex(owner->m_Levels, neighbor->x / 2, neighbor->z / 2, neighbor->level + 1))];
+        if (parent.state == QuadTreeNode::kNotDrawn)
+            owner->ForceNode(parent);
+    }
+}
+
+void TerrainRenderer::ForceNode(QuadTreeNode& node)
+{
+    if (node.level >= m_Levels)
+        return;
+    QuadTreeNode& parent = m_Nodes[size_t(GetNodeIndex(m_Levels, node.x / 2, node.z / 2, node.level + 1))];
+    if (parent.state == QuadTreeNode::kNotDrawn)
+        ForceNode(parent);
+    if (parent.state != QuadTreeNode::kDrawn)
+        return;
+    for (int child = 0; child < 4; ++child)
+        MarkDrawn(Child(parent, child));
+    for (int child = 0; child < 4; ++child)
+        RestrictNode(Child(parent, child));
+    parent.state = QuadTreeNode::kSplit;
+}
+
+void TerrainRenderer::Render(Camera& camera, int layer, bool castShadows, int reflectionProbeUsage, Transform* probeAnchor,
+                             Material* const* splatMaterials, int splatMaterialCount, Material* baseMapMaterial)
+{
+    m_Layer = layer;
+    m_Camera = &camera;
+    m_CastShadows = castShadows;
+    m_SplatMaterials.assign(splatMaterials, splatMaterials + std::max(splatMaterialCount, 0));
+    m_BaseMapMaterial = baseMapMaterial;
+    m_ReflectionProbeUsage = reflectionProbeUsage;
+    m_ProbeAnchor = probeAnchor;
+    // Without heights there are no patches to draw.
+    TerrainData* data = GetTerrainData();
+    if (data == nullptr || !data->GetHeightmap().HasPatches())
+        return;
+    EmitNode(Root());
+}
+
+void TerrainRenderer::EmitNode(QuadTreeNode& node)
+{
+    switch (node.state)
+    {
+    case QuadTreeNode::kDrawn:
+    {
+        if (node.previousState != QuadTreeNode::kDrawn || !std::isfinite(node.error))
+        {
+            if (TerrainData* data = GetTerrainData())
+                node.localBounds = data->GetHeightmap().GetPatchBounds(node.x, node.z, node.level);
+            node.flags |= QuadTreeNode::kVerticesDirty;
+        }
+        int mask = 0;
+        for (int direction = 0; direction < 4; ++direction)
+        {
+            const QuadTreeNode* neighbor = FindNode(node.x + kDirectionX[direction], node.z + kDirectionZ[direction], node.level);
+            if (neighbor == nullptr || neighbor->state != QuadTreeNode::kNotDrawn)
+                mask |= 1 << direction;
+        }
+        if (mask != node.edgeMask)
+        {
+            node.edgeMask = mask;
+            node.flags |= QuadTreeNode::kIndicesDirty;
+        }
+        AddNodeRenderers(node);
+        if (node.previousState == QuadTreeNode::kSplit)
+            ReleaseDrawnDescendants(node);
+        break;
+    }
+    case QuadTreeNode::kSplit:
+        if (node.previousState == QuadTreeNode::kDrawn)
+            ReleaseNodeVertices(node);
+        for (int child = 0; child < 4; ++child)
+            EmitNode(Child(node, child));
+        break;
+    default:
+        if (node.previousState == QuadTreeNode::kDrawn)
+            ReleaseNodeVertices(node);
+        else if (node.previousState == QuadTreeNode::kSplit)
+            ReleaseDrawnDescendants(node);
+        break;
+    }
+    node.previousState = node.state;
+}
+
+void TerrainRenderer::ReleaseDrawnDescendants(const QuadTreeNode& node)
+{
+    if (node.level == 0)
+        return;
+    for (int child = 0; child < 4; ++child)
+    {
+        QuadTreeNode& descendant = Child(node, child);
+        if (descendant.previousState == QuadTreeNode::kDrawn)
+            ReleaseNodeVertices(descendant);
+        else if (descendant.previousState == QuadTreeNode::kSplit)
+            ReleaseDrawnDescendants(descendant);
+        descendant.previousState = QuadTreeNode::kNotDrawn;
+    }
+}
+
+void TerrainRenderer::ReleaseNodeVertices(QuadTreeNode& node)
+{
+    if (node.vertexBuffer != nullptr)
+        ReturnVertexBuffer(node.vertexBuffer);
+    node.vertexBuffer = nullptr;
+    node.flags &= uint8_t(~kBufferBits);
+}
+
+void TerrainRenderer::AddNodeRenderers(QuadTreeNode& node)
+{
+    Matrix4x4f matrix;
+    matrix.SetTranslate(m_TerrainPosition);
+    const bool splat = (node.flags & QuadTreeNode::kWithinBaseMapDistance) != 0;
+    const int count = splat ? int(m_SplatMaterials.size()) : 1;
+    for (int i = 0; i < count; ++i)
+    {
+        QuadTreeNodeRenderer* renderer = new QuadTreeNodeRenderer();
+        if (renderer == nullptr)
+            return;
+        renderer->Initialize(matrix, node.localBounds, PPtr<Material>(splat ? m_SplatMaterials[size_t(i)] : m_BaseMapMaterial),
+                             m_Layer, m_CastShadows ? 2 : 0, true);
+        renderer->Initialize(this, &node, m_ReflectionProbeUsage, m_ProbeAnchor);
+        for (int slot = 0; slot < 2; ++slot)
+        {
+            renderer->SetLightmapIndexInt(m_LightmapIndices[slot], slot);
+            // The shared defaults hold until a slot differs from them.
+            if (!(renderer->GetLightmapST(slot) == m_LightmapScaleOffsets[slot]))
+                renderer->SetLightmapST(slot, m_LightmapScaleOffsets[slot]);
+        }
+        AddIntermediateRendererToList(*renderer, m_Camera);
+    }
+}
+
+void TerrainRenderer::ResetTree()
+{
+    for (QuadTreeNode& node : m_Nodes)
+        ReleaseNodeVertices(node);
+    TerrainData* data = GetTerrainData();
+    m_Levels = data != nullptr ? data->GetHeightmap().GetLevels() : 0;
+    BuildNodes();
+}
+
+void TerrainRenderer::RefreshErrors()
+{
+    TerrainData* data = GetTerrainData();
+    for (QuadTreeNode& node : m_Nodes)
+    {
+        if (data != nullptr)
+            node.error = data->GetHeightmap().GetPatchError(node.x, node.z, node.level);
+        node.flags |= QuadTreeNode::kVerticesDirty;
+    }
+}
+
+void TerrainRenderer::ReleaseBuffers()
+{
+    GfxDevice& device = GetGfxDevice();
+    for (QuadTreeNode& node : m_Nodes)
+    {
+        if (node.vertexBuffer != nullptr)
+            m_FreeVertexBuffers.push_back(node.vertexBuffer);
+        node.vertexBuffer = nullptr;
+        node.indexBuffer = nullptr;
+        node.flags |= kBufferBits;
+    }
+    for (VertexBuffer* buffer : m_FreeVertexBuffers)
+        device.DeleteVertexBuffer(buffer);
+    m_FreeVertexBuffers.clear();
+    for (SharedIndexBuffer& shared : m_IndexBuffers)
+    {
+        if (shared.buffer != nullptr)
+            device.DeleteIndexBuffer(shared.buffer);
+        shared = SharedIndexBuffer();
+    }
+    m_VertexFormat = nullptr;
+}
+
+IndexBuffer* TerrainRenderer::GetIndexBuffer(int edgeMask, uint32_t& indexCount)
+{
+    SharedIndexBuffer& shared = m_IndexBuffers[edgeMask & 15];
+    if (shared.buffer == nullptr)
+    {
+        uint32_t stripCount = 0;
+        const uint16_t* strip = GetPatchIndexList(uint32_t(edgeMask), stripCount);
+        std::vector<uint16_t> triangles;
+        DestripifyAppend(strip, stripCount, triangles);
+        GfxDevice& device = GetGfxDevice();
+        shared.buffer = device.CreateIndexBuffer();
+        if (shared.buffer != nullptr)
+            device.UpdateIndexBuffer(shared.buffer, 0, 0, int(triangles.size() * sizeof(uint16_t)), triangles.data());
+        shared.count = uint32_t(triangles.size());
+    }
+    indexCount = shared.count;
+    return shared.buffer;
+}
+
+VertexBuffer* TerrainRenderer::BuildPatchVertices(int x, int z, int level, int& stride, int& vertexCount)
+{
+    stride = kVertexStride;
+    vertexCount = kPatchVertexCount;
+    TerrainData* data = GetTerrainData();
+    if (data == nullptr || !data->GetHeightmap().HasPatches())
+        return nullptr;
+    GfxDevice& device = GetGfxDevice();
+    VertexBuffer* buffer = nullptr;
+    if (!m_FreeVertexBuffers.empty())
+    {
+        buffer = m_FreeVertexBuffers.front();
+        m_FreeVertexBuffers.erase(m_FreeVertexBuffers.begin());
+    }
+    else
+        buffer = device.CreateVertexBuffer();
+    if (buffer == nullptr)
+        return nullptr;
+    const int size = kVertexStride * kPatchVertexCount;
+    uint8_t* scratch = static_cast<uint8_t*>(
+        AllocateWithLabel(size_t(size), 32, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__));
+    data->GetHeightmap().FillPatchVertices(scratch, kVertexStride, scratch + 12, kVertexStride, scratch + 24, kVertexStride, x,
+                                           z, level, this);
+    device.UpdateVertexBuffer(buffer, 1, 0, size, scratch);
+    FreeWithLabel(scratch, kMemTempAlloc);
+    return buffer;
+}
+
+void TerrainRenderer::ReturnVertexBuffer(VertexBuffer* buffer)
+{
+    m_FreeVertexBuffers.push_back(buffer);
+}
+
+VertexFormat* TerrainRenderer::GetVertexFormat()
+{
+    if (m_VertexFormat == nullptr)
+    {
+        if (MeshVertexFormatManager* manager = GetMeshVertexFormatManager())
+            m_VertexFormat = manager->GetVertexFormatForLayout(m_ChannelLayout);
+    }
+    return m_VertexFormat;
 }

@@ -95,6 +95,27 @@ private:
     }
 };
 
+// A (16 * 2^levels + 1)-square grid with heights from height(x, z), errors from the patch index
+// and min/max heights 0.25 and 0.75.
+template<class Height>
+void FillGrid(Heightmap& map, int levels, const Vector3f& scale, Height&& height)
+{
+    const int samples = 16 * (1 << levels) + 1;
+    std::vector<int16_t> heights(size_t(samples) * size_t(samples));
+    for (int x = 0; x < samples; ++x)
+        for (int z = 0; z < samples; ++z)
+            heights[size_t(x) * size_t(samples) + size_t(z)] = int16_t(height(x, z));
+    const size_t patches = size_t(Heightmap::GetTotalPatchCount(levels));
+    std::vector<float> errors(patches), minMax(2 * patches);
+    for (size_t i = 0; i < patches; ++i)
+    {
+        errors[i] = float(i);
+        minMax[2 * i] = 0.25f;
+        minMax[2 * i + 1] = 0.75f;
+    }
+    map.SetGrid(samples, samples, levels, scale, heights.data(), errors.data(), minMax.data());
+}
+
 // Objects a test makes, destroyed at its end, and the event list emptied.
 class TerrainTest : public testing::Test
 {
@@ -111,6 +132,8 @@ protected:
         TerrainEvents().clear();
     }
 
+    // Destroyed at the end of the test.
+    void Keep(Object* object) { m_Objects.push_back(object->GetInstanceID()); }
     template<class T>
     T* Make(int classID)
     {
@@ -129,27 +152,6 @@ protected:
         GameObject* object = CreateGameObject(name, "Transform", "TerrainUserProbe", nullptr);
         m_Objects.push_back(object->GetInstanceID());
         return object;
-    }
-
-    // A (16 * 2^levels + 1)-square grid with heights from height(x, z), errors from the patch index
-    // and min/max heights 0.25 and 0.75.
-    template<class Height>
-    static void FillGrid(Heightmap& map, int levels, const Vector3f& scale, Height&& height)
-    {
-        const int samples = 16 * (1 << levels) + 1;
-        std::vector<int16_t> heights(size_t(samples) * size_t(samples));
-        for (int x = 0; x < samples; ++x)
-            for (int z = 0; z < samples; ++z)
-                heights[size_t(x) * size_t(samples) + size_t(z)] = int16_t(height(x, z));
-        const size_t patches = size_t(Heightmap::GetTotalPatchCount(levels));
-        std::vector<float> errors(patches), minMax(2 * patches);
-        for (size_t i = 0; i < patches; ++i)
-        {
-            errors[i] = float(i);
-            minMax[2 * i] = 0.25f;
-            minMax[2 * i + 1] = 0.75f;
-        }
-        map.SetGrid(samples, samples, levels, scale, heights.data(), errors.data(), minMax.data());
     }
 
 private:
