@@ -1,6 +1,7 @@
 #include "Runtime/Animation/AnimationModule/AnimationModule.h"
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Avatar/Avatar.h"
 
 #include "Runtime/Animation/AnimationModule/TorvaneAnimation.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
@@ -13,6 +14,7 @@ void RegisterModuleClasses_Animation()
     // Animator, Avatar, Motion, AnimatorOverrideController.
     Object::RegisterClassCallbacks(AnimationClip::kClassID, &AnimationClip::RegisterClass, &AnimationClip::InitializeClass,
                                    nullptr, nullptr);
+    Object::RegisterClassCallbacks(Avatar::kClassID, &Avatar::RegisterClass, &Avatar::InitializeClass, nullptr, nullptr);
     Object::RegisterClassCallbacks(kMotionClassID, &Motion::RegisterClass, nullptr, nullptr, nullptr);
 }
 

@@ -29,4 +29,5 @@ void MotionUser::RegisterClass()
 void MotionUser::InitializeClass()
 {
     GetMessageHandler()->RegisterMessageCallback(kMotionUserClassID, kDidModifyMotion, &Note, 0);
+    GetMessageHandler()->RegisterMessageCallback(kMotionUserClassID, kDidModifyAvatar, &Note, 0);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Animation/Torvane/BlobTransfer.h"
 #include "Runtime/Animation/Torvane/HumanPose.h"
 #include "Runtime/Animation/Torvane/MathTypes.h"
 #include "Runtime/Animation/Torvane/Memory.h"
@@ -21,6 +22,14 @@ struct ValueConstant
     uint32_t m_Index = 0;
 
     static const char* GetTypeString() { return "ValueConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_ID, "m_ID");
+        transfer.Transfer(m_TypeID, "m_TypeID");
+        transfer.Transfer(m_Type, "m_Type");
+        transfer.Transfer(m_Index, "m_Index");
+    }
     // count new elements (0, 0, 10, 0) from the allocator; null for a count of 0 or a refused block.
     static ValueConstant* NewArray(memory::Allocator& allocator, uint32_t count, size_t alignment);
 };
@@ -32,6 +41,11 @@ struct ValueArrayConstant
     OffsetPtr<ValueConstant> m_ValueArray;
 
     static const char* GetTypeString() { return "ValueArrayConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferBlobArray(transfer, "m_ValueArray", m_Count, m_ValueArray);
+    }
 };
 
 namespace animation

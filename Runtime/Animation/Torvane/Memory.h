@@ -13,6 +13,10 @@ namespace torvane
 {
 namespace memory
 {
+// The most an owner reserves up front for a stored blob size; the size only hints the first
+// chunk, and a larger blob loads into ordinary chunks.
+inline constexpr uint64_t kMaxBlobReservation = 64u * 1024u * 1024u;
+
 // Callers hold allocators by this interface; no allocator is destroyed through it.
 class Allocator
 {

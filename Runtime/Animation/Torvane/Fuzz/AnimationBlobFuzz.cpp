@@ -1,11 +1,14 @@
-// Feeds arbitrary bytes to the stored animation blob records through their three read passes
-// (native, byte-swapped, and checked against the records' own type tree). What passes the checks
-// an owner makes is walked the way animators walk it and written back; each read's records go
-// with their allocator. Rejected inputs print nothing.
+// Feeds arbitrary bytes to the stored animation blobs through their three read passes (native,
+// byte-swapped, and checked against the records' own type tree); the first byte picks the root:
+// 0 a skeleton with a pose, 1 an avatar's root, 2 a controller's root. What passes the checks an
+// owner makes is walked along every index the run time follows and written back; each read's
+// records go with their allocator. Rejected inputs print nothing.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Animation/Torvane/AvatarConstant.h"
+#include "Runtime/Animation/Torvane/ControllerConstant.h"
 #include "Runtime/Animation/Torvane/Skeleton.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/Serialization/BlockMemoryCacheWriter.h"
@@ -94,10 +97,8 @@ void WriteBack(Root& root, BlobTransferContext& context)
     writer.GetCacheWriter().CompleteWriting();
 }
 
-uint32_t WalkSkeleton(const SkeletonRecords& records, memory::Allocator& allocator)
+uint32_t WalkSkeleton(const Skeleton& skeleton, const SkeletonPose& pose, memory::Allocator& allocator)
 {
-    const Skeleton& skeleton = *records.m_Skeleton;
-    const SkeletonPose& pose = *records.m_Pose;
     if (FindSkeletonFault(skeleton) != nullptr || pose.m_Count != skeleton.m_Count)
         return 0;
     SkeletonPose* global = CreateSkeletonPose(skeleton, allocator);
@@ -112,28 +113,117 @@ uint32_t WalkSkeleton(const SkeletonRecords& records, memory::Allocator& allocat
         sum += uint32_t(index[i] + reverse[i]) + uint32_t(global->m_X[i].t.x != 0.0f);
     return sum;
 }
+
+uint32_t Walk(SkeletonRecords& records, const BlobTransferContext& context, memory::Allocator& allocator)
+{
+    if (context.pairedCountsDiffer || context.outOfMemory)
+        return 0;
+    return WalkSkeleton(*records.m_Skeleton, *records.m_Pose, allocator);
+}
+
+uint32_t Walk(AvatarConstant& avatar, const BlobTransferContext& context, memory::Allocator& allocator)
+{
+    if (!ValidateAvatarConstant(avatar, context).empty())
+        return 0;
+    uint32_t sum = WalkSkeleton(*avatar.m_AvatarSkeleton, *avatar.m_AvatarSkeletonPose, allocator);
+    for (uint32_t i = 0; i < avatar.m_HumanSkeletonReverseIndexCount; ++i)
+        if (avatar.m_HumanSkeletonReverseIndexArray[i] >= 0)
+            sum += avatar.m_Human->m_Skeleton->m_ID[avatar.m_HumanSkeletonReverseIndexArray[i]];
+    for (uint32_t i = 0; i < avatar.m_RootMotionSkeletonIndexCount; ++i)
+        sum += uint32_t(avatar.m_AvatarSkeletonPose->m_X[avatar.m_RootMotionSkeletonIndexArray[i]].t.y != 0.0f);
+    if (IsHumanAvatarConstant(avatar))
+    {
+        const Human& human = *avatar.m_Human;
+        sum += WalkSkeleton(*human.m_Skeleton, *human.m_SkeletonPose, allocator);
+        for (int32_t bone : human.m_HumanBoneIndex)
+            if (bone >= 0)
+                sum += uint32_t(human.m_Skeleton->m_Node[bone].m_AxesId);
+        for (int32_t bone : human.m_LeftHand->m_HandBoneIndex)
+            if (bone >= 0)
+                sum += human.m_Skeleton->m_ID[bone];
+    }
+    return sum;
+}
+
+uint32_t Walk(ControllerConstant& controller, const BlobTransferContext& context, memory::Allocator&)
+{
+    if (!ValidateControllerConstant(controller, context).empty())
+        return 0;
+    uint32_t sum = 0;
+    for (uint32_t l = 0; l < controller.m_LayerCount; ++l)
+    {
+        const LayerConstant& layer = *controller.m_LayerArray[l];
+        if (layer.m_StateMachineIndex == kNoIndex)
+            continue;
+        const StateMachineConstant& machine = *controller.m_StateMachineArray[layer.m_StateMachineIndex];
+        for (uint32_t s = 0; s < machine.m_StateConstantCount; ++s)
+        {
+            const StateConstant& state = *machine.m_StateConstantArray[s];
+            const int32_t tree = state.m_BlendTreeConstantIndexArray[layer.m_StateMachineMotionSetIndex];
+            sum += state.m_LeafInfoArray[layer.m_StateMachineMotionSetIndex].m_IndexOffset;
+            if (tree >= 0)
+            {
+                const BlendTreeConstant& blendTree = *state.m_BlendTreeConstantArray[tree];
+                for (uint32_t n = 0; n < blendTree.m_NodeCount; ++n)
+                    for (uint32_t c = 0; c < blendTree.m_NodeArray[n]->m_ChildCount; ++c)
+                        sum += blendTree.m_NodeArray[blendTree.m_NodeArray[n]->m_ChildIndices[c]]->m_ClipID;
+            }
+            for (uint32_t t = 0; t < state.m_TransitionConstantCount; ++t)
+            {
+                const uint32_t destination = state.m_TransitionConstantArray[t]->m_DestinationState;
+                if (IsSelectorDestination(destination))
+                    sum += machine.m_SelectorStateConstantArray[GetSelectorIndex(destination)]->m_FullPathID;
+                else if (destination != kNoIndex)
+                    sum += machine.m_StateConstantArray[destination]->m_NameID;
+            }
+        }
+        if (machine.m_StateConstantCount > 0)
+            sum += machine.m_StateConstantArray[machine.m_DefaultState]->m_TagID;
+    }
+    return sum;
+}
+
+template<class Root>
+void ReadAll(MemoryCacherReadBlocks& cacher, size_t size)
+{
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        memory::ChainedAllocator allocator(4096);
+        BlobTransferContext context;
+        context.allocator = &allocator;
+        Root root;
+        ReadPass(pass, cacher, size, root, context);
+        volatile uint32_t sink = Walk(root, context, allocator);
+        (void)sink;
+        if (!context.outOfMemory)
+            WriteBack(root, context);
+    }
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool silenced = (SetConsoleHook(&SilenceConsole), true);
     (void)silenced;
-    std::vector<uint8_t> block(data, data + size);
-    block.resize(size + 16, 0);
+    if (size == 0)
+        return 0;
+    const uint8_t choice = data[0];
+    std::vector<uint8_t> block(data + 1, data + size);
+    const size_t length = size - 1;
+    block.resize(length + 16, 0);
     uint8_t* blocks[] = {block.data()};
-    MemoryCacherReadBlocks cacher(blocks, size, block.size());
-    for (int pass = 0; pass < 3; ++pass)
+    MemoryCacherReadBlocks cacher(blocks, length, block.size());
+    switch (choice % 3)
     {
-        memory::ChainedAllocator allocator(4096);
-        BlobTransferContext context;
-        context.allocator = &allocator;
-        SkeletonRecords records;
-        ReadPass(pass, cacher, size, records, context);
-        if (context.pairedCountsDiffer || context.outOfMemory || records.m_Skeleton.IsNull() || records.m_Pose.IsNull())
-            continue;
-        volatile uint32_t sink = WalkSkeleton(records, allocator);
-        (void)sink;
-        WriteBack(records, context);
+    case 0:
+        ReadAll<SkeletonRecords>(cacher, length);
+        break;
+    case 1:
+        ReadAll<AvatarConstant>(cacher, length);
+        break;
+    default:
+        ReadAll<ControllerConstant>(cacher, length);
+        break;
     }
     return 0;
 }

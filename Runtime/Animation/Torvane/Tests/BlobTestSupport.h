@@ -103,14 +103,13 @@ inline std::vector<uint8_t> ToBigEndian(const TypeTree& tree, std::vector<uint8_
     return bytes;
 }
 
-// Reads value's fields from bytes (native bytes; the swapped pass reads their big-endian form)
-// with allocator behind the context. Answers whether the reader stayed inside the bytes.
+// Reads value's fields from bytes laid out as tree describes (native bytes; the swapped pass reads
+// their big-endian form) with the context as the pass's user data. Answers whether the reader
+// stayed inside the bytes.
 template<class T>
-bool Read(Pass pass, const std::vector<uint8_t>& nativeBytes, T& value, torvane::BlobTransferContext& context,
-          const TypeTree* storedTree = nullptr)
+bool ReadWithTree(Pass pass, const std::vector<uint8_t>& nativeBytes, T& value, torvane::BlobTransferContext& context,
+                  const TypeTree& layout)
 {
-    const TypeTree tree = BuildTree<T>();
-    const TypeTree& layout = storedTree != nullptr ? *storedTree : tree;
     std::vector<uint8_t> bytes = pass == Pass::kSwapped ? ToBigEndian(layout, nativeBytes) : nativeBytes;
     const size_t size = bytes.size();
     bytes.resize(size + 16, 0);
@@ -139,6 +138,16 @@ bool Read(Pass pass, const std::vector<uint8_t>& nativeBytes, T& value, torvane:
     value.Transfer(reader);
     reader.EndTransfer();
     return !reader.GetCacheReader().IsOutOfBounds();
+}
+
+// The same, with the stored layout storedTree or else T's own.
+template<class T>
+bool Read(Pass pass, const std::vector<uint8_t>& nativeBytes, T& value, torvane::BlobTransferContext& context,
+          const TypeTree* storedTree = nullptr)
+{
+    if (storedTree != nullptr)
+        return ReadWithTree(pass, nativeBytes, value, context, *storedTree);
+    return ReadWithTree(pass, nativeBytes, value, context, BuildTree<T>());
 }
 
 // Child `name` of node, or the end value.

@@ -1,0 +1,92 @@
+#include "Runtime/Animation/Avatar/Avatar.h"
+
+#include <new>
+
+#include "Runtime/Animation/Torvane/ControllerConstant.h"
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/ObjectModel/ClassIDs.h"
+#include "Runtime/ObjectModel/EngineMessages.h"
+#include "Runtime/Serialization/TransferSlots.h"
+
+ZOLVA_DEFINE_TRANSFER_SLOTS(Avatar)
+
+Avatar::Avatar(MemLabelId label) : NamedObject(label), m_Allocator(kBlobChunkSize), m_ObjectUsers(this, kMemDynamicArray)
+{
+}
+
+Avatar::~Avatar()
+{
+    m_ObjectUsers.ClearAll();
+    m_TOS.clear();
+    m_Avatar = nullptr;
+    m_Allocator.Reset();
+}
+
+void Avatar::AwakeAfterLoad(AwakeFromLoadMode mode)
+{
+    NamedObject::AwakeAfterLoad(mode);
+    NotifyUsers();
+}
+
+void Avatar::CleanupBeforeDestroy()
+{
+    NotifyUsers();
+    NamedObject::CleanupBeforeDestroy();
+}
+
+void Avatar::CheckConsistency()
+{
+    NamedObject::CheckConsistency();
+    if (!IsHuman())
+        return;
+    const torvane::Skeleton& human = *m_Avatar->m_Human->m_Skeleton;
+    if (m_Avatar->m_HumanSkeletonIndexCount == human.m_Count)
+        return;
+    auto* index = static_cast<int32_t*>(m_Allocator.Allocate(sizeof(int32_t) * human.m_Count, alignof(int32_t)));
+    if (index == nullptr)
+        return;
+    torvane::BuildSkeletonIndexArray(index, human, *m_Avatar->m_AvatarSkeleton);
+    m_Avatar->m_HumanSkeletonIndexCount = human.m_Count;
+    m_Avatar->m_HumanSkeletonIndexArray.Set(index);
+}
+
+void Avatar::AddObjectUser(ObjectBackLinkList& user)
+{
+    ObjectBackLinkList::LinkBoth(m_ObjectUsers, user);
+}
+
+void Avatar::NotifyUsers()
+{
+    m_ObjectUsers.SendMessage(kDidModifyAvatar);
+}
+
+torvane::AvatarConstant* Avatar::CreateBlob()
+{
+    if (m_AvatarSize <= torvane::memory::kMaxBlobReservation)
+        m_Allocator.Reserve(m_AvatarSize);
+    void* block = m_Allocator.Allocate(sizeof(torvane::AvatarConstant), alignof(torvane::AvatarConstant));
+    return block != nullptr ? new (block) torvane::AvatarConstant() : nullptr;
+}
+
+void Avatar::ValidateBlob(const torvane::BlobTransferContext& context)
+{
+    std::string fault = m_Avatar != nullptr ? torvane::ValidateAvatarConstant(*m_Avatar, context) : "the blob could not be allocated";
+    if (fault.empty())
+        return;
+    ErrorStringObjectMsg(GetInstanceID(), "Avatar '%s' is refused: %s", GetName(), fault.c_str());
+    m_Avatar = nullptr;
+    m_Allocator.Reset();
+}
+
+void Avatar::RegisterClass()
+{
+    Object::RegisterClass(kClassID, kNamedObjectClassID, "Avatar", sizeof(Avatar), &Object::ProduceHelper<Avatar>, false);
+}
+
+// The renamed fields of both animation blobs, registered once with the first of their classes.
+void Avatar::InitializeClass()
+{
+    torvane::RegisterAvatarConstantRenames();
+    torvane::RegisterControllerConstantRenames();
+    torvane::RegisterStateConstantRenames();
+}
