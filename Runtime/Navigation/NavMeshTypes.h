@@ -144,6 +144,17 @@ struct NavMeshParams
     float walkableRadius;
     float walkableClimb;
     float cellSize;
+
+    static const char* GetTypeString() { return "NavMeshParams"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(tileSize, "tileSize");
+        transfer.Transfer(walkableHeight, "walkableHeight");
+        transfer.Transfer(walkableRadius, "walkableRadius");
+        transfer.Transfer(walkableClimb, "walkableClimb");
+        transfer.Transfer(cellSize, "cellSize");
+    }
 };
 
 // One endpoint of an off-mesh connection: 0 the start, 1 the end.

@@ -7,11 +7,13 @@
 
 #include "Runtime/CoreServices/Logging/LogHooks.h"
 #include "Runtime/Navigation/NavMeshAreas.h"
+#include "Runtime/Navigation/NavMeshData.h"
 #include "Runtime/Serialization/TypeTree.h"
 
 // The navigation classes join the class table the checked-read environment builds.
 inline const bool g_NavigationClassesInstalled = [] {
     NavMeshAreas::InstallClassCallbacks();
+    NavMeshData::InstallClassCallbacks();
     return true;
 }();
 
