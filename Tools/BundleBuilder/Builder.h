@@ -86,6 +86,36 @@ struct SpriteSource
     bool trimmed = false;
 };
 
+// One body bone of an avatar source: the transform path below the prefab's root it maps to, and
+// its axes (limits in degrees per axis; a pre-rotation left out is the bone's reference rotation).
+struct HumanBoneSource
+{
+    int bone = -1;
+    std::string path;
+    int line = 0;
+    float min[3] = {0.0f, 0.0f, 0.0f};
+    float max[3] = {0.0f, 0.0f, 0.0f};
+    bool hasPreRotation = false;
+    float preRotation[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    float postRotation[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    uint32_t type = 3;
+    float length = 1.0f;
+};
+
+// An avatar over the transform tree of a prefab whose root will carry the animator.
+struct AvatarSource
+{
+    size_t avatar = 0;
+    int line = 0;
+    std::string prefabName;
+    int prefabLine = 0;
+    std::string rootMotionPath;
+    int rootMotionLine = 0;
+    std::vector<HumanBoneSource> bones;
+    // The human settings in the order the sources name them (kAvatarSettingNames).
+    float settings[8] = {1.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.05f, 0.05f, 0.0f};
+};
+
 class Builder
 {
 public:
@@ -127,6 +157,10 @@ private:
     bool MakeProjectShader(const SourceBlock& block, int classID);
     bool MakeProjectText(const SourceBlock& block, int classID);
     bool MakeProjectMesh(const SourceBlock& block, int classID);
+    // Avatars over prefabs, their blobs built once the prefabs' transforms are filled (AvatarSource.cpp).
+    bool MakeProjectAvatar(const SourceBlock& block, int classID);
+    bool ReadHumanBone(const SourceValue& entry, HumanBoneSource& bone);
+    bool BuildAvatars();
     const MeshSource* FindMesh(size_t index) const;
     bool ReadSourceDocumentField(const SourceBlock& block, const char* fieldName, const std::string& kind, const char* example,
                                  SourceDocument& document, const SourceField*& file);
@@ -192,6 +226,7 @@ private:
     std::vector<std::pair<std::string, size_t>> m_ResourcePaths;
     std::vector<size_t> m_Builtins;
     std::vector<MeshSource> m_Meshes;
+    std::vector<AvatarSource> m_Avatars;
     std::vector<size_t> m_Preloads;
     std::vector<FontAssets> m_Fonts;
     InstanceID m_FontShader = 0;

@@ -67,7 +67,7 @@ bool Builder::Build(std::string& error)
     LoggedErrorScope scope(loggedErrors);
     m_LoggedErrors = &loggedErrors;
     if (!ReadProject() || !ReadScenes() || !MakeManagers() || !MakeResourceMap() || !MakeBuiltinResources() || !MakeUIShaders() || !DressFonts() || !DressSprites() ||
-        !PlaceObjects() || !FillObjects() || !PlaceAssets() || !WriteFiles())
+        !PlaceObjects() || !FillObjects() || !BuildAvatars() || !PlaceAssets() || !WriteFiles())
     {
         error = m_Error;
         return false;

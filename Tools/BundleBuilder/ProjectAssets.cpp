@@ -13,6 +13,7 @@ const char kTextAssetClassName[] = "TextAsset";
 // The field of a text source naming the path that Resources.Load finds it under.
 const char kResourcePathField[] = "resource";
 const char kAudioClipClassName[] = "AudioClip";
+const char kAvatarClassName[] = "Avatar";
 } // namespace
 
 bool Builder::MakeProjectAsset(const SourceBlock& block)
@@ -41,6 +42,8 @@ bool Builder::MakeProjectAsset(const SourceBlock& block)
         return MakeProjectText(block, classID);
     if (block.className == kMeshClassName)
         return MakeProjectMesh(block, classID);
+    if (block.className == kAvatarClassName)
+        return MakeProjectAvatar(block, classID);
     const size_t index = MakeNamedAsset(classID, block.name, block.line);
     return TakeFields(m_ProjectPath, block, {"m_Name"}, m_Objects[index]);
 }

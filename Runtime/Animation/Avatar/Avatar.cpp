@@ -68,14 +68,22 @@ torvane::AvatarConstant* Avatar::CreateBlob()
     return block != nullptr ? new (block) torvane::AvatarConstant() : nullptr;
 }
 
-void Avatar::ValidateBlob(const torvane::BlobTransferContext& context)
+bool Avatar::ValidateBlob(const torvane::BlobTransferContext& context)
 {
     std::string fault = m_Avatar != nullptr ? torvane::ValidateAvatarConstant(*m_Avatar, context) : "the blob could not be allocated";
     if (fault.empty())
-        return;
+        return true;
     ErrorStringObjectMsg(GetInstanceID(), "Avatar '%s' is refused: %s", GetName(), fault.c_str());
     m_Avatar = nullptr;
     m_Allocator.Reset();
+    return false;
+}
+
+bool Avatar::SetAsset(torvane::AvatarConstant* root, uint32_t size)
+{
+    m_Avatar = root;
+    m_AvatarSize = size;
+    return ValidateBlob(torvane::BlobTransferContext());
 }
 
 void Avatar::RegisterClass()

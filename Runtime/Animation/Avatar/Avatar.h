@@ -6,6 +6,7 @@
 // it is loaded and before it goes away.
 
 #include <cstdint>
+#include <utility>
 
 #include "Runtime/Animation/ObjectBackLinks.h"
 #include "Runtime/Animation/Torvane/AvatarConstant.h"
@@ -39,6 +40,11 @@ public:
     bool IsHuman() const { return m_Avatar != nullptr && torvane::IsHumanAvatarConstant(*m_Avatar); }
     uint32_t GetAvatarSize() const { return m_AvatarSize; }
     const torvane::TOS& GetTOS() const { return m_TOS; }
+    void SetTOS(torvane::TOS names) { m_TOS = std::move(names); }
+
+    // Makes root, built in GetAllocator(), the blob, stored with size as its blob size; for tools
+    // that build avatars. A blob that fails its checks is refused as a read one is.
+    bool SetAsset(torvane::AvatarConstant* root, uint32_t size);
 
     // Links the user's list and this avatar's users to each other.
     void AddObjectUser(ObjectBackLinkList& user);
@@ -58,7 +64,7 @@ private:
     // A default root in a first chunk of the stored size (as far as the size is believable).
     torvane::AvatarConstant* CreateBlob();
     // After a read: a blob that fails its checks is released as a whole, with one error.
-    void ValidateBlob(const torvane::BlobTransferContext& context);
+    bool ValidateBlob(const torvane::BlobTransferContext& context);
 
     torvane::memory::ChainedAllocator m_Allocator;
     torvane::AvatarConstant* m_Avatar = nullptr;

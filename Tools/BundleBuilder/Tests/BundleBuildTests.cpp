@@ -5,6 +5,8 @@
 #include <fstream>
 #include <set>
 
+#include "Runtime/Animation/Avatar/Avatar.h"
+#include "Runtime/Animation/Torvane/NameTables.h"
 #include "Runtime/CoreServices/Files/AsyncReadManager.h"
 #include "Runtime/CoreServices/Files/FileSystem.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -1026,3 +1028,134 @@ TEST_F(BundleBuildTest, BadSourcesNameTheirFileAndLineAndKeepThePreviousFolder)
     }
 }
 } // namespace
+
+namespace
+{
+const char kFigurePrefab[] =
+    "gameobject \"Figure\"\n"
+    "  component Transform\n"
+    "  end\n"
+    "end\n"
+    "gameobject \"Hips\"\n"
+    "  component Transform\n"
+    "    m_LocalPosition = (0, 1, 0)\n"
+    "    m_Father = @\"Figure\"\n"
+    "  end\n"
+    "end\n"
+    "gameobject \"Spine\"\n"
+    "  component Transform\n"
+    "    m_LocalPosition = (0, 0.5, 0)\n"
+    "    m_LocalScale = (2, 2, 2)\n"
+    "    m_Father = @\"Hips\"\n"
+    "  end\n"
+    "end\n"
+    "gameobject \"Head\"\n"
+    "  component Transform\n"
+    "    m_LocalPosition = (0, 0.25, 0)\n"
+    "    m_LocalRotation = (0, 0.6, 0, 0.8)\n"
+    "    m_Father = @\"Spine\"\n"
+    "  end\n"
+    "end\n";
+
+std::string AvatarProject(const std::string& avatarFields)
+{
+    return std::string(kProject) + "prefab \"Figure\"\n  file = \"Prefabs/Figure.prefab\"\nend\nasset Avatar \"Hero\"\n" + avatarFields + "end\n";
+}
+} // namespace
+
+// The avatar skeleton is the prefab's transforms in pre-order under path hashes, the human
+// skeleton its root and the mapped bones, each bone's reference pose relative to its mapped parent.
+TEST_F(BundleBuildTest, AnAvatarSourceLoadsWithTheSkeletonPosesAndIndexArraysItDescribes)
+{
+    WriteText(m_Root / "Assets/Prefabs/Figure.prefab", kFigurePrefab);
+    WriteText(m_Root / "Assets/ProjectSettings.txt",
+              AvatarProject("  skeleton = @Figure\n"
+                            "  rootMotionBone = \"Hips\"\n"
+                            "  scale = 1.5\n"
+                            "  human = [{ bone = \"Hips\", path = \"Hips\", min = (-30, -20, -10), max = (30, 20, 10) },\n"
+                            "           { bone = \"Head\", path = \"Hips/Spine/Head\", preRotation = (0, 0, 0, 1), type = 2, length = 0.3 }]\n"));
+    std::string error;
+    ASSERT_TRUE(BuildBundle(m_Options, error)) << error;
+
+    PersistentManager* manager = OpenBuiltData();
+    {
+        const std::map<int32_t, InstanceID> byClass = SharedAssetsByClass(*manager);
+        ASSERT_EQ(byClass.count(Avatar::kClassID), 1u);
+        auto* avatar = static_cast<Avatar*>(PPtr<Object>(byClass.at(Avatar::kClassID)).Resolve());
+        ASSERT_NE(avatar, nullptr);
+        const torvane::AvatarConstant* blob = avatar->GetAsset();
+        ASSERT_NE(blob, nullptr);
+        EXPECT_TRUE(avatar->IsHuman());
+        EXPECT_GT(avatar->GetAvatarSize(), 0u);
+        const torvane::Skeleton& skeleton = *blob->m_AvatarSkeleton;
+        ASSERT_EQ(skeleton.m_Count, 4u);
+        const char* const paths[] = {"", "Hips", "Hips/Spine", "Hips/Spine/Head"};
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ(skeleton.m_ID[i], torvane::TorvaneCRC32(paths[i])) << i;
+            EXPECT_EQ(skeleton.m_Node[i].m_ParentId, i - 1) << i;
+        }
+        EXPECT_EQ(blob->m_SkeletonNameIDArray[3], torvane::TorvaneCRC32("Head"));
+        EXPECT_EQ(blob->m_AvatarSkeletonPose->m_X[0].t.y, 0.0f);
+        EXPECT_EQ(blob->m_AvatarSkeletonPose->m_X[1].t.y, 1.0f);
+        EXPECT_EQ(blob->m_DefaultPose->m_X[3].q.y, 0.6f);
+        EXPECT_EQ(blob->m_DefaultPose->m_X[2].s.x, 2.0f);
+        const torvane::Human& human = *blob->m_Human;
+        EXPECT_EQ(human.m_Scale, 1.5f);
+        const torvane::Skeleton& humanSkeleton = *human.m_Skeleton;
+        ASSERT_EQ(humanSkeleton.m_Count, 3u);
+        EXPECT_EQ(humanSkeleton.m_Node[1].m_ParentId, 0);
+        EXPECT_EQ(humanSkeleton.m_Node[2].m_ParentId, 1);
+        EXPECT_EQ(human.m_HumanBoneIndex[0], 1);
+        EXPECT_EQ(human.m_HumanBoneIndex[10], 2);
+        EXPECT_EQ(human.m_HumanBoneIndex[7], -1);
+        // The head's reference pose goes through the unmapped, scaled spine.
+        EXPECT_FLOAT_EQ(human.m_SkeletonPose->m_X[2].t.y, 1.0f);
+        EXPECT_FLOAT_EQ(human.m_SkeletonPose->m_X[2].q.y, 0.6f);
+        const torvane::Axes& hips = humanSkeleton.m_AxesArray[humanSkeleton.m_Node[1].m_AxesId];
+        EXPECT_NEAR(hips.m_Limit.m_Min.x, -30.0f * 3.14159265f / 180.0f, 1e-6f);
+        EXPECT_NEAR(hips.m_Limit.m_Max.z, 10.0f * 3.14159265f / 180.0f, 1e-6f);
+        EXPECT_EQ(hips.m_PreQ.w, 1.0f);
+        const torvane::Axes& head = humanSkeleton.m_AxesArray[humanSkeleton.m_Node[2].m_AxesId];
+        EXPECT_EQ(head.m_Type, 2u);
+        EXPECT_FLOAT_EQ(head.m_Length, 0.3f);
+        EXPECT_EQ(std::vector<int32_t>(blob->m_HumanSkeletonIndexArray.Get(), blob->m_HumanSkeletonIndexArray.Get() + 3),
+                  (std::vector<int32_t>{0, 1, 3}));
+        EXPECT_EQ(std::vector<int32_t>(blob->m_HumanSkeletonReverseIndexArray.Get(), blob->m_HumanSkeletonReverseIndexArray.Get() + 4),
+                  (std::vector<int32_t>{0, 1, -1, 2}));
+        EXPECT_EQ(blob->m_RootMotionBoneIndex, 1);
+        EXPECT_EQ(blob->m_RootMotionBoneX.t.y, 1.0f);
+        EXPECT_EQ(blob->m_RootMotionSkeleton->m_Count, 4u);
+        EXPECT_EQ(avatar->GetTOS().at(torvane::TorvaneCRC32("Hips/Spine")), "Hips/Spine");
+        DestroyLoadedObjects();
+    }
+    CloseBuiltData();
+}
+
+TEST_F(BundleBuildTest, AvatarSourcesNameTheirFaults)
+{
+    WriteText(m_Root / "Assets/Prefabs/Figure.prefab", kFigurePrefab);
+    const struct
+    {
+        std::string fields;
+        const char* message;
+    } cases[] = {
+        {"  human = [{ bone = \"Hips\", path = \"Hips\" }]\n", "ProjectSettings.txt:16: an avatar names the prefab of its skeleton"},
+        {"  skeleton = @Nobody\n", "ProjectSettings.txt:17: no prefab is named \"Nobody\""},
+        {"  skeleton = @Figure\n  human = [{ bone = \"Tail\", path = \"Hips\" }]\n", "ProjectSettings.txt:18: no human bone is named \"Tail\""},
+        {"  skeleton = @Figure\n  human = [{ bone = \"Hips\", path = \"Hips/Leg\" }]\n",
+         "ProjectSettings.txt:18: no transform of the prefab Figure below its root has the path \"Hips/Leg\""},
+        {"  skeleton = @Figure\n  human = [{ bone = \"Hips\", path = \"Hips\" }, { bone = \"Hips\", path = \"Hips/Spine\" }]\n",
+         "ProjectSettings.txt:18: the human bone Hips is mapped twice"},
+        {"  skeleton = @Figure\n  rootMotionBone = \"Tail\"\n", "ProjectSettings.txt:18: no transform of the prefab Figure has the path \"Tail\""},
+        {"  skeleton = @Figure\n  human = [{ bone = \"Hips\", path = \"Hips\", twist = 1 }]\n", "ProjectSettings.txt:18: a human bone has no 'twist'"},
+        {"  skeleton = @Figure\n  m_AvatarSize = 4\n", "ProjectSettings.txt:18: 'm_AvatarSize' is set by the builder and cannot be given"},
+    };
+    for (const auto& entry : cases)
+    {
+        WriteText(m_Root / "Assets/ProjectSettings.txt", AvatarProject(entry.fields));
+        std::string error;
+        EXPECT_FALSE(BuildBundle(m_Options, error)) << entry.fields;
+        EXPECT_NE(error.find(entry.message), std::string::npos) << error;
+    }
+}
