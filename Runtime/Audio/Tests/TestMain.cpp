@@ -7,11 +7,6 @@
 #include "Runtime/CoreServices/Threads/Thread.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/ComponentRequirements.h"
-#include "Runtime/ObjectModel/GameManager.h"
-#include "Runtime/ObjectModel/MessageHandler.h"
-#include "Runtime/ObjectModel/NamedObject.h"
-#include "Runtime/ObjectModel/TimeManager.h"
-#include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
@@ -19,7 +14,7 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Video/BaseVideoTexture.h"
 #include "Runtime/Audio/Video/WebCamTexture.h"
-#include "Runtime/Serialization/CoreObjectTransfers.h"
+#include "Runtime/Serialization/Tests/TestEngine.h"
 
 namespace
 {
@@ -46,32 +41,20 @@ int main(int argc, char** argv)
     RuntimeInitCallbacks::ExecuteInitializations();
     // The kit reads sound files through the engine's file system.
     CreateFileSystem();
-    GameObject::InstallClassCallbacks();
-    Component::InstallClassCallbacks();
-    Transform::InstallClassCallbacks();
-    EditorExtension::InstallClassCallbacks();
-    NamedObject::InstallClassCallbacks();
-    Behaviour::InstallClassCallbacks();
-    GameManager::InstallClassCallbacks();
-    GlobalGameManager::InstallClassCallbacks();
-    TimeManager::InstallClassCallbacks();
-    AudioManager::InstallClassCallbacks();
-    AudioSource::InstallClassCallbacks();
-    AudioListener::InstallClassCallbacks();
-    InstallAudioFilterClassCallbacks();
-    AudioReverbZone::InstallClassCallbacks();
-    Object::RegisterClassCallbacks(kRigidbodyClassID, &RegisterRigidbodyStandIn, nullptr, nullptr, nullptr);
-    AudioClip::InstallClassCallbacks();
-    Texture::InstallClassCallbacks();
-    BaseVideoTexture::InstallClassCallbacks();
-    WebCamTexture::InstallClassCallbacks();
-    Object::InitializeAllClasses();
-    MessageHandler::Create();
-    ResolveGameManagerTableClassIDs();
-    InstallObjectModelTransfers();
-    Object::CallInitializeClass();
-    GetMessageHandler()->Build();
-
+    StartTestEngineClasses([] {
+        InstallSceneTestClasses();
+        Behaviour::InstallClassCallbacks();
+        AudioManager::InstallClassCallbacks();
+        AudioSource::InstallClassCallbacks();
+        AudioListener::InstallClassCallbacks();
+        InstallAudioFilterClassCallbacks();
+        AudioReverbZone::InstallClassCallbacks();
+        Object::RegisterClassCallbacks(kRigidbodyClassID, &RegisterRigidbodyStandIn, nullptr, nullptr, nullptr);
+        AudioClip::InstallClassCallbacks();
+        Texture::InstallClassCallbacks();
+        BaseVideoTexture::InstallClassCallbacks();
+        WebCamTexture::InstallClassCallbacks();
+    });
     int result = RUN_ALL_TESTS();
 
     Object::CleanupAllClasses();

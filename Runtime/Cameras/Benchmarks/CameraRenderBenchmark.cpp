@@ -27,7 +27,6 @@
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/NamedObject.h"
 #include "Runtime/ObjectModel/TagManager.h"
-#include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Serialization/CoreObjectTransfers.h"
@@ -230,7 +229,6 @@ void StartEngine()
     InitializeThreadTempAllocator();
     RuntimeInitCallbacks::ExecuteInitializations();
     InstallCameraTestClasses();
-    TimeManager::InstallClassCallbacks();
     Renderer::InstallClassCallbacks();
     SpriteRenderer::InstallClassCallbacks();
     Sprite::InstallClassCallbacks();

@@ -9,15 +9,9 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/ObjectModel/Behaviour.h"
-#include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
-#include "Runtime/ObjectModel/MessageHandler.h"
-#include "Runtime/ObjectModel/NamedObject.h"
-#include "Runtime/ObjectModel/TagManager.h"
-#include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Player/PlayerSettings.h"
-#include "Runtime/Serialization/CoreObjectTransfers.h"
-#include "Runtime/Serialization/TypeConverterRegistry.h"
+#include "Runtime/Serialization/Tests/TestEngine.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -26,16 +20,8 @@
 
 inline void InstallCameraTestClasses()
 {
-    GameObject::InstallClassCallbacks();
-    Component::InstallClassCallbacks();
+    InstallSceneTestClasses();
     Behaviour::InstallClassCallbacks();
-    Transform::InstallClassCallbacks();
-    EditorExtension::InstallClassCallbacks();
-    NamedObject::InstallClassCallbacks();
-    GameManager::InstallClassCallbacks();
-    GlobalGameManager::InstallClassCallbacks();
-    LevelGameManager::InstallClassCallbacks();
-    TagManager::InstallClassCallbacks();
     PlayerSettings::InstallClassCallbacks();
     Camera::InstallClassCallbacks();
     Texture::InstallClassCallbacks();
@@ -45,15 +31,10 @@ inline void InstallCameraTestClasses()
     Material::InstallClassCallbacks();
 }
 
-// Classes, message numbering, class initialisation, then the message matrix.
+// The test engine over the classes installed so far, then the render manager and the pool.
 inline void StartCameraTestEngine()
 {
-    Object::InitializeAllClasses();
-    RegisterDefaultTypeConverters();
-    MessageHandler::Create();
-    InstallObjectModelTransfers();
-    Object::CallInitializeClass();
-    GetMessageHandler()->Build();
+    StartTestEngineClasses([] {});
     Object::CallPostInitializeClass();
     RenderManager::InitializeClass();
     TempRenderTextureManager::Create();
@@ -62,6 +43,5 @@ inline void StartCameraTestEngine()
 inline void StopCameraTestEngine()
 {
     RenderManager::CleanupClass();
-    Object::CleanupAllClasses();
-    MessageHandler::Destroy();
+    StopTestEngineClasses();
 }

@@ -19,7 +19,6 @@ namespace
 const bool g_QualityClassInstalled = [] {
     RegisterCamerasClassInstallers();
     QualitySettings::InstallClassCallbacks();
-    TimeManager::InstallClassCallbacks();
     return true;
 }();
 

@@ -3,26 +3,21 @@
 #include "Runtime/Cameras/ScriptBindings/CameraBindings.h"
 #include "Runtime/CoreServices/Logging/LogHooks.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
-#include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
 #include "Runtime/GameServices/ScriptBindings/GameCenterBindings.h"
 #include "Runtime/GameServices/Tests/GameServicesTestSupport.h"
 #include "Runtime/Meshes/ScriptBindings/RendererBindings.h"
-#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
 #include "Runtime/Mono/ScriptObjectBindings.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/Tests/ManagedTestHost.h"
-#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Networking/ScriptBindings/WWWBindings.h"
 #include "Runtime/ObjectModel/EditorExtension.h"
-#include "Runtime/ObjectModel/MessageHandler.h"
-#include "Runtime/ObjectModel/NamedObject.h"
 #include "Runtime/Player/ScriptBindings/PlayerBindings.h"
+#include "Runtime/Serialization/Tests/TestEngine.h"
 #include "Runtime/Shaders/ScriptBindings/MaterialBindings.h"
 #include "Runtime/Textures/ScriptBindings/TextureBindings.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -59,21 +54,13 @@ public:
     {
         InitializeThreadTempAllocator();
         Thread::InitMainThreadID();
-        RuntimeInitCallbacks::ExecuteInitializations();
-        EditorExtension::InstallClassCallbacks();
-        NamedObject::InstallClassCallbacks();
-        Behaviour::InstallClassCallbacks();
-        MonoBehaviour::InstallClassCallbacks();
-        TextAsset::InstallClassCallbacks();
-        MonoScript::InstallClassCallbacks();
-        MonoManager::InstallClassCallbacks();
-        Texture::InstallClassCallbacks();
-        Texture2D::InstallClassCallbacks();
-        Object::InitializeAllClasses();
-        MessageHandler::Create();
-        Object::CallInitializeClass();
-        GetMessageHandler()->Build();
-
+        StartTestEngine([] {
+            EditorExtension::InstallClassCallbacks();
+            NamedObject::InstallClassCallbacks();
+            InstallScriptTestClasses();
+            Texture::InstallClassCallbacks();
+            Texture2D::InstallClassCallbacks();
+        });
         RegisterScriptingBindings();
         RegisterPlayerScriptingBindings();
         RegisterTextureScriptingBindings();
@@ -92,9 +79,7 @@ public:
     void TearDown() override
     {
         StopManagedTestRuntime(s_Manager);
-        Object::CleanupAllClasses();
-        MessageHandler::Destroy();
-        RuntimeInitCallbacks::ExecuteCleanup();
+        StopTestEngine();
     }
 };
 } // namespace

@@ -1,15 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
-#include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/ImmediateGUI/Tests/GUITestSupport.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/Component.h"
 #include "Runtime/ObjectModel/EditorExtension.h"
 #include "Runtime/ObjectModel/GameObject.h"
-#include "Runtime/ObjectModel/MessageHandler.h"
-#include "Runtime/ObjectModel/NamedObject.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
+#include "Runtime/Serialization/Tests/TestEngine.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Textures/Texture2D.h"
 
@@ -20,25 +18,20 @@ int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     InitializeThreadTempAllocator();
-    RuntimeInitCallbacks::ExecuteInitializations();
-    EditorExtension::InstallClassCallbacks();
-    GameObject::InstallClassCallbacks();
-    Component::InstallClassCallbacks();
-    Behaviour::InstallClassCallbacks();
-    GUITestBehaviour::InstallClassCallbacks();
-    NamedObject::InstallClassCallbacks();
-    Texture::InstallClassCallbacks();
-    Texture2D::InstallClassCallbacks();
-    TextRendering::Font::InstallClassCallbacks();
-    Object::InitializeAllClasses();
-    MessageHandler::Create();
-    Object::CallInitializeClass();
-    GetMessageHandler()->Build();
+    StartTestEngine([] {
+        EditorExtension::InstallClassCallbacks();
+        GameObject::InstallClassCallbacks();
+        Component::InstallClassCallbacks();
+        Behaviour::InstallClassCallbacks();
+        GUITestBehaviour::InstallClassCallbacks();
+        NamedObject::InstallClassCallbacks();
+        Texture::InstallClassCallbacks();
+        Texture2D::InstallClassCallbacks();
+        TextRendering::Font::InstallClassCallbacks();
+    });
     CreateBuiltinResourceManager();
     const int result = RUN_ALL_TESTS();
     DestroyBuiltinResourceManager();
-    Object::CleanupAllClasses();
-    MessageHandler::Destroy();
-    RuntimeInitCallbacks::ExecuteCleanup();
+    StopTestEngine();
     return result;
 }

@@ -2,7 +2,6 @@
 
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
-#include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/Meshes/LOD/LODGroup.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
@@ -18,15 +17,8 @@
 #include "Runtime/Meshes/Tests/RendererTestSupport.h"
 #include "Runtime/Meshes/Tests/SkinnedMeshTestSupport.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
-#include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
-#include "Runtime/ObjectModel/MessageHandler.h"
-#include "Runtime/ObjectModel/NamedObject.h"
-#include "Runtime/ObjectModel/TagManager.h"
-#include "Runtime/ObjectModel/TimeManager.h"
-#include "Runtime/ObjectModel/Transform.h"
-#include "Runtime/Serialization/CoreObjectTransfers.h"
-#include "Runtime/Serialization/TypeConverterRegistry.h"
+#include "Runtime/Serialization/Tests/TestEngine.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Player/PlayerSettings.h"
@@ -37,17 +29,9 @@ namespace
 {
 // The object model with the renderer classes, in the engine's start-up order: classes, message
 // numbering, class initialisation, then the message matrix.
-void StartEngine()
+void InstallClasses()
 {
-    GameObject::InstallClassCallbacks();
-    Component::InstallClassCallbacks();
-    Transform::InstallClassCallbacks();
-    EditorExtension::InstallClassCallbacks();
-    NamedObject::InstallClassCallbacks();
-    GameManager::InstallClassCallbacks();
-    GlobalGameManager::InstallClassCallbacks();
-    LevelGameManager::InstallClassCallbacks();
-    TagManager::InstallClassCallbacks();
+    InstallSceneTestClasses();
     Renderer::InstallClassCallbacks();
     MeshRenderer::InstallClassCallbacks();
     SkinnedMeshRenderer::InstallClassCallbacks();
@@ -59,7 +43,6 @@ void StartEngine()
     BillboardRenderer::InstallClassCallbacks();
     Shader::InstallClassCallbacks();
     Material::InstallClassCallbacks();
-    TimeManager::InstallClassCallbacks();
     DelayedCallManager::InstallClassCallbacks();
     Texture::InstallClassCallbacks();
     Texture2D::InstallClassCallbacks();
@@ -72,23 +55,20 @@ void StartEngine()
     Object::RegisterClassCallbacks(kTestRendererClassID, &TestRenderer::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(kVisibilityRecorderClassID, &VisibilityRecorder::RegisterClass,
                                    &VisibilityRecorder::InitializeClass, nullptr, nullptr);
-    Object::InitializeAllClasses();
-    RegisterDefaultTypeConverters();
-    MessageHandler::Create();
-    InstallObjectModelTransfers();
-    Object::CallInitializeClass();
-    GetMessageHandler()->Build();
+}
+
+void StartEngine()
+{
+    StartTestEngine(&InstallClasses);
     Object::CallPostInitializeClass();
     // Trails read the game clock and destroy their objects through the delayed calls.
-    SetGameManagerAt(kGameManagerSlotTimeManager, Object::Produce(kTimeManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    SetGameManagerAt(kGameManagerSlotDelayedCallManager,
-                     Object::Produce(kDelayedCallManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    MakeTestGameManager(kGameManagerSlotTimeManager, kTimeManagerClassID);
+    MakeTestGameManager(kGameManagerSlotDelayedCallManager, kDelayedCallManagerClassID);
 }
 
 void StopEngine()
 {
-    Object::CleanupAllClasses();
-    MessageHandler::Destroy();
+    StopTestEngine();
 }
 } // namespace
 
@@ -98,13 +78,11 @@ int main(int argc, char** argv)
     // The runtime start-up creates the shared vertex-format manager and the mesh handle table, as
     // in the player.
     InitializeThreadTempAllocator();
-    RuntimeInitCallbacks::ExecuteInitializations();
     StartEngine();
     // Skinned renderers deform through the device's geometry jobs on the workers.
     CreateJobQueue();
     const int result = RUN_ALL_TESTS();
     DestroyJobQueue();
     StopEngine();
-    RuntimeInitCallbacks::ExecuteCleanup();
     return result;
 }

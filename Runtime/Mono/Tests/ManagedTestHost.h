@@ -5,14 +5,29 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/Object.h"
 
 struct AwakeLoudly
 {
 };
+
+// The classes scripts run with: behaviours, script components, their scripts and text assets, and
+// the scripting manager.
+inline void InstallScriptTestClasses()
+{
+    Behaviour::InstallClassCallbacks();
+    MonoBehaviour::InstallClassCallbacks();
+    TextAsset::InstallClassCallbacks();
+    MonoScript::InstallClassCallbacks();
+    MonoManager::InstallClassCallbacks();
+}
 
 // The managed side of a test binary whose classes and internal calls the caller has already
 // registered: the runtime started over managedDir and a scripting manager awoken with the given

@@ -13,14 +13,12 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Logging/LogHooks.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
-#include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ObjectModel/EditorExtension.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/InstanceIDMap.h"
-#include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/NamedObject.h"
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
@@ -29,6 +27,7 @@
 #include "Runtime/Serialization/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialization/NativeStreamReader.h"
 #include "Runtime/Serialization/NativeStreamWriter.h"
+#include "Runtime/Serialization/Tests/TestEngine.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -43,29 +42,24 @@ using TextRendering::Font;
 inline void StartFontClasses()
 {
     InitializeThreadTempAllocator();
-    RuntimeInitCallbacks::ExecuteInitializations();
-    EditorExtension::InstallClassCallbacks();
-    NamedObject::InstallClassCallbacks();
-    GameManager::InstallClassCallbacks();
-    GlobalGameManager::InstallClassCallbacks();
-    TimeManager::InstallClassCallbacks();
-    Texture::InstallClassCallbacks();
-    Texture2D::InstallClassCallbacks();
-    Font::InstallClassCallbacks();
-    Mesh::InstallClassCallbacks();
-    Object::InitializeAllClasses();
-    MessageHandler::Create();
-    Object::CallInitializeClass();
-    GetMessageHandler()->Build();
+    StartTestEngine([] {
+        EditorExtension::InstallClassCallbacks();
+        NamedObject::InstallClassCallbacks();
+        GameManager::InstallClassCallbacks();
+        GlobalGameManager::InstallClassCallbacks();
+        TimeManager::InstallClassCallbacks();
+        Texture::InstallClassCallbacks();
+        Texture2D::InstallClassCallbacks();
+        Font::InstallClassCallbacks();
+        Mesh::InstallClassCallbacks();
+    });
     CreateBuiltinResourceManager();
 }
 
 inline void StopFontClasses()
 {
     DestroyBuiltinResourceManager();
-    Object::CleanupAllClasses();
-    MessageHandler::Destroy();
-    RuntimeInitCallbacks::ExecuteCleanup();
+    StopTestEngine();
 }
 
 inline std::string LiberationFontPath(const char* style)

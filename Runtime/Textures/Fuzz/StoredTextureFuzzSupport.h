@@ -8,12 +8,11 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
-#include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Tests/TestGfxDevice.h"
 #include "Runtime/ObjectModel/EditorExtension.h"
-#include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/NamedObject.h"
+#include "Runtime/Serialization/Tests/TestEngine.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture3D.h"
@@ -56,17 +55,14 @@ inline void Start()
 {
     static TestGfxDevice device;
     InitializeThreadTempAllocator();
-    RuntimeInitCallbacks::ExecuteInitializations();
-    EditorExtension::InstallClassCallbacks();
-    NamedObject::InstallClassCallbacks();
-    Texture::InstallClassCallbacks();
-    Texture2D::InstallClassCallbacks();
-    Cubemap::InstallClassCallbacks();
-    Texture3D::InstallClassCallbacks();
-    Object::InitializeAllClasses();
-    MessageHandler::Create();
-    Object::CallInitializeClass();
-    GetMessageHandler()->Build();
+    StartTestEngine([] {
+        EditorExtension::InstallClassCallbacks();
+        NamedObject::InstallClassCallbacks();
+        Texture::InstallClassCallbacks();
+        Texture2D::InstallClassCallbacks();
+        Cubemap::InstallClassCallbacks();
+        Texture3D::InstallClassCallbacks();
+    });
     GraphicsCaps& caps = GetGraphicsCaps();
     caps.maxTextureSize = 2048;
     caps.npotSupport = 2;

@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
-#include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/ObjectModel/EditorExtension.h"
-#include "Runtime/ObjectModel/MessageHandler.h"
-#include "Runtime/ObjectModel/NamedObject.h"
+#include "Runtime/Serialization/Tests/TestEngine.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture3D.h"
@@ -16,27 +14,22 @@ namespace
 // start-up registers and initialises them.
 void StartTextureClasses()
 {
-    RuntimeInitCallbacks::ExecuteInitializations();
-    EditorExtension::InstallClassCallbacks();
-    NamedObject::InstallClassCallbacks();
-    Texture::InstallClassCallbacks();
-    Texture2D::InstallClassCallbacks();
-    Cubemap::InstallClassCallbacks();
-    Texture3D::InstallClassCallbacks();
-    SparseTexture::InstallClassCallbacks();
-    RenderTexture::InstallClassCallbacks();
-    Sprite::InstallClassCallbacks();
-    Object::InitializeAllClasses();
-    MessageHandler::Create();
-    Object::CallInitializeClass();
-    GetMessageHandler()->Build();
+    StartTestEngine([] {
+        EditorExtension::InstallClassCallbacks();
+        NamedObject::InstallClassCallbacks();
+        Texture::InstallClassCallbacks();
+        Texture2D::InstallClassCallbacks();
+        Cubemap::InstallClassCallbacks();
+        Texture3D::InstallClassCallbacks();
+        SparseTexture::InstallClassCallbacks();
+        RenderTexture::InstallClassCallbacks();
+        Sprite::InstallClassCallbacks();
+    });
 }
 
 void StopTextureClasses()
 {
-    Object::CleanupAllClasses();
-    MessageHandler::Destroy();
-    RuntimeInitCallbacks::ExecuteCleanup();
+    StopTestEngine();
 }
 }
 

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
-#include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -14,7 +13,6 @@
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
-#include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/NamedObject.h"
 #include "Runtime/ObjectModel/RectTransform.h"
 #include "Runtime/ObjectModel/TagManager.h"
@@ -22,10 +20,9 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
-#include "Runtime/Serialization/CoreObjectTransfers.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
-#include "Runtime/Serialization/TypeConverterRegistry.h"
+#include "Runtime/Serialization/Tests/TestEngine.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -66,35 +63,22 @@ std::vector<std::string>& CanvasGroupChangedReceivers()
 void StartUIClasses()
 {
     InitializeThreadTempAllocator();
-    RuntimeInitCallbacks::ExecuteInitializations();
-    GameObject::InstallClassCallbacks();
-    Component::InstallClassCallbacks();
-    Behaviour::InstallClassCallbacks();
-    Transform::InstallClassCallbacks();
-    RectTransform::InstallClassCallbacks();
-    EditorExtension::InstallClassCallbacks();
-    NamedObject::InstallClassCallbacks();
-    GameManager::InstallClassCallbacks();
-    GlobalGameManager::InstallClassCallbacks();
-    LevelGameManager::InstallClassCallbacks();
-    TagManager::InstallClassCallbacks();
-    PlayerSettings::InstallClassCallbacks();
-    Mesh::InstallClassCallbacks();
-    Texture::InstallClassCallbacks();
-    Texture2D::InstallClassCallbacks();
-    RenderTexture::InstallClassCallbacks();
-    Shader::InstallClassCallbacks();
-    Material::InstallClassCallbacks();
-    Camera::InstallClassCallbacks();
-    UIModule::RegisterClasses();
-    Object::RegisterClassCallbacks(kCanvasGroupProbeClassID, &CanvasGroupProbe::RegisterClass,
-                                   &CanvasGroupProbe::InitializeClass, nullptr, nullptr);
-    Object::InitializeAllClasses();
-    RegisterDefaultTypeConverters();
-    MessageHandler::Create();
-    InstallObjectModelTransfers();
-    Object::CallInitializeClass();
-    GetMessageHandler()->Build();
+    StartTestEngine([] {
+        InstallSceneTestClasses();
+        Behaviour::InstallClassCallbacks();
+        RectTransform::InstallClassCallbacks();
+        PlayerSettings::InstallClassCallbacks();
+        Mesh::InstallClassCallbacks();
+        Texture::InstallClassCallbacks();
+        Texture2D::InstallClassCallbacks();
+        RenderTexture::InstallClassCallbacks();
+        Shader::InstallClassCallbacks();
+        Material::InstallClassCallbacks();
+        Camera::InstallClassCallbacks();
+        UIModule::RegisterClasses();
+        Object::RegisterClassCallbacks(kCanvasGroupProbeClassID, &CanvasGroupProbe::RegisterClass,
+                                       &CanvasGroupProbe::InitializeClass, nullptr, nullptr);
+    });
     Object::CallPostInitializeClass();
     RenderManager::InitializeClass();
 }
@@ -143,9 +127,7 @@ void StopBuiltinErrorShader()
 void StopUIClasses()
 {
     RenderManager::CleanupClass();
-    Object::CleanupAllClasses();
-    MessageHandler::Destroy();
-    RuntimeInitCallbacks::ExecuteCleanup();
+    StopTestEngine();
 }
 
 void UIObjectsTest::TearDown()

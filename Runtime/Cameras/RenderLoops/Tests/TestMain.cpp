@@ -3,7 +3,6 @@
 #include "Runtime/Cameras/Tests/CameraTestEngine.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
-#include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Serialization/PersistentManager.h"
@@ -17,7 +16,6 @@ namespace
 void StartEngine()
 {
     InstallCameraTestClasses();
-    TimeManager::InstallClassCallbacks();
     BuildSettings::InstallClassCallbacks();
     Cubemap::InstallClassCallbacks();
     TextAsset::InstallClassCallbacks();

@@ -6,7 +6,6 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Meshes/Renderers/Renderer.h"
-#include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/Text/Components/GUILayer.h"
 #include "Runtime/Text/Components/GUIText.h"
 #include "Runtime/Text/Components/GUITexture.h"
@@ -25,7 +24,6 @@ int main(int argc, char** argv)
     Renderer::InstallClassCallbacks();
     MeshRenderer::InstallClassCallbacks();
     Mesh::InstallClassCallbacks();
-    TimeManager::InstallClassCallbacks();
     TextRendering::Font::InstallClassCallbacks();
     TextRendering::TextMesh::InstallClassCallbacks();
     TextRendering::GUIElement::InstallClassCallbacks();
