@@ -11,6 +11,10 @@ class ITerrainManager
 public:
     // The terrain's world bounds: its height map's bounds moved by the terrain's position.
     virtual AABB GetTerrainBounds(Object& terrain) = 0;
+    // The ground height at position's x and z of the terrain whose data is terrainData, placed at
+    // origin: origin.y plus the heightmap's interpolated height. False for a null or non-terrain
+    // data and outside the heightmap's square (its edges are inside).
+    virtual bool SampleHeight(Object* terrainData, const Vector3f& origin, const Vector3f& position, float& height) = 0;
 
 protected:
     ~ITerrainManager() = default;

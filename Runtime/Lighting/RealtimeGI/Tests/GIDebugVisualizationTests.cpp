@@ -23,6 +23,7 @@ public:
         ++calls;
         return AABB(Vector3f(1, 2, 3), Vector3f(4, 5, 6));
     }
+    bool SampleHeight(Object*, const Vector3f&, const Vector3f&, float&) override { return false; }
     int calls = 0;
 };
 
