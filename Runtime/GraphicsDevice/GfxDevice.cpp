@@ -11,6 +11,7 @@
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/ImmediateMode.h"
 #include "Runtime/GraphicsDevice/TextureIdMap.h"
+#include "Runtime/GraphicsDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/ObjectModel/Modules/IVRDevice.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 
@@ -22,6 +23,7 @@ void (*s_BeforeGfxDeviceCreateHook)() = nullptr;
 ThreadID g_RealGfxDeviceThread;
 bool g_HasRealGfxDeviceThread = false;
 int g_GfxThreadingMode = 0;
+int g_ForcedGfxThreading = 0;
 // IDs 1-10 are never handed out.
 std::atomic<uint32_t> g_TextureIdCounter{10};
 std::atomic<uint32_t> g_ComputeBufferIdCounter{0};
@@ -455,11 +457,17 @@ bool InitializeGfxDevice()
 {
     if (s_BeforeGfxDeviceCreateHook != nullptr)
         s_BeforeGfxDeviceCreateHook();
+    g_ForcedGfxThreading = 0;
     const int renderer = GetRendererForRenderingAPI(GetGfxShellInterface().getSelectedRenderingAPI());
-    // No renderer of this engine may run behind the threaded client, so the real device
-    // is created here, on the main thread, and no render thread starts.
     SetGfxThreadingMode(0);
-    GfxDevice* device = CreateRealGfxDevice(renderer);
+    // No renderer of this engine may run behind the threaded client (none is in the capable set),
+    // so the factory creates the real device here, on the main thread, and no render thread starts.
+    constexpr uint32_t kThreadingCapableRenderers = 0x47047;
+    const bool capable = renderer < 32 && ((kThreadingCapableRenderers >> renderer) & 1) != 0;
+    uint32_t flags = g_ForcedGfxThreading == 1 ? kClientDeviceThreaded : 0;
+    if (g_ForcedGfxThreading == 0 || !capable)
+        flags |= kClientDeviceRealOnly;
+    GfxDevice* device = CreateClientGfxDevice(renderer, flags);
     if (device == nullptr)
         return false;
     SetGfxDevice(device);

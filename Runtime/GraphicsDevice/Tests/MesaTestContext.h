@@ -91,6 +91,7 @@ public:
     }
 
     const std::string& GetScratchFolder() const { return m_Scratch; }
+    HeadlessGLESContext& GetContext() { return m_Context.GetContext(); }
 
 private:
     void StartOrReport()

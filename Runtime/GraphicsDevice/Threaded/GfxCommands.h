@@ -200,6 +200,8 @@ enum
 {
     kGfxChunkSize = 4096,
     kGfxChunkAlignment = 4,
+    // Vertex streams one draw carries.
+    kGfxMaxDrawStreams = 8,
     // The main ring between the client and the render thread.
     kGfxMainStreamSize = 8 * 1024 * 1024,
 };

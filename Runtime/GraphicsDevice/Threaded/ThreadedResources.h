@@ -19,10 +19,12 @@
 // thread. Proxies are allocated with label GfxThread and freed by the delete command's worker
 // side, so a proxy stays valid until every earlier command naming it has run.
 
-class ThreadedVertexBuffer : public VertexBuffer
+// A vertex or index buffer proxy.
+template<class Buffer>
+class ThreadedBufferProxy : public Buffer
 {
 public:
-    VertexBuffer* realBuffer = nullptr;
+    Buffer* realBuffer = nullptr;
     // Render thread: the size of the real buffer's last update, against which writes are checked.
     uint32_t realSize = 0;
 
@@ -35,18 +37,12 @@ public:
     uint32_t writeSize = 0;
 };
 
-class ThreadedIndexBuffer : public IndexBuffer
+class ThreadedVertexBuffer : public ThreadedBufferProxy<VertexBuffer>
 {
-public:
-    IndexBuffer* realBuffer = nullptr;
-    uint32_t realSize = 0;
+};
 
-    int32_t usage = 0;
-    int32_t flags = 0;
-    uint32_t size = 0;
-    uint8_t* writeBlock = nullptr;
-    uint32_t writeOffset = 0;
-    uint32_t writeSize = 0;
+class ThreadedIndexBuffer : public ThreadedBufferProxy<IndexBuffer>
+{
 };
 
 class ThreadedGPUSkinPoseBuffer : public GPUSkinPoseBuffer
