@@ -19,7 +19,6 @@ bool IsFinite(const Transform& t)
     return IsFinite(t.p) && std::isfinite(t.q.x) && std::isfinite(t.q.y) && std::isfinite(t.q.z) && std::isfinite(t.q.w);
 }
 
-
 bool IsZero(const Vec3& v)
 {
     return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
@@ -422,6 +421,8 @@ void RigidActor::detachShape(Shape& shape, bool wakeOnLostTouch)
     if (wakeOnLostTouch)
         wakeTouching(shape.m_Objects->own != nullptr ? static_cast<const void*>(shape.m_Objects->own) : m_Objects->object);
     m_Objects->shapes.erase(found);
+    if (m_Scene != nullptr)
+        m_Scene->forgetShape(shape);
     if (m_Scene != nullptr && shape.m_Objects->own != nullptr && shape.m_Objects->own->getBroadphaseHandle() != nullptr)
         RemoveFromWorld(m_Scene->getWorld(), *shape.m_Objects->own);
     // Rebuilt before the shape goes, so no Bullet object refers to its geometry.
@@ -945,6 +946,7 @@ bool Scene::removeActor(RigidActor& actor)
             actor.wakeTouching(own);
             RemoveFromWorld(world, *own);
         }
+        forgetShape(*shape);
     }
     if (actor.m_Objects->object->getBroadphaseHandle() != nullptr)
         RemoveFromWorld(world, *actor.m_Objects->object);

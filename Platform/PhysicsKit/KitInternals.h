@@ -94,6 +94,28 @@ private:
     mutable uint64_t m_Calls = 0;
 };
 
+// A pair of shapes touching at the end of a step, shape 0 first.
+struct TouchingPair
+{
+    Shape* shapes[2];
+    bool trigger;
+    // The trigger shape's side.
+    uint8_t triggerSide;
+    uint16_t pairFlags;
+};
+
+struct ShapePairKeyHash
+{
+    size_t operator()(const std::pair<const Shape*, const Shape*>& key) const
+    {
+        return std::hash<const void*>()(key.first) * 31u ^ std::hash<const void*>()(key.second);
+    }
+};
+
+using TouchingPairs = std::unordered_map<std::pair<const Shape*, const Shape*>, TouchingPair, ShapePairKeyHash,
+                                         std::equal_to<std::pair<const Shape*, const Shape*>>,
+                                         KitAllocator<std::pair<const std::pair<const Shape*, const Shape*>, TouchingPair>>>;
+
 struct SceneWorld : KitObject
 {
     explicit SceneWorld(FilterShader shader);
@@ -108,6 +130,15 @@ struct SceneWorld : KitObject
     std::condition_variable stepFinished;
     bool stepDone = true;
     KitVector<RigidActor*> actors;
+    // The pairs touching after the last step, keyed by the lower shape address first; the pairs of
+    // shapes released since, reported lost at the next step.
+    TouchingPairs touching;
+    KitVector<TouchingPair> removedPairs;
+    KitVector<uint16_t> removedFlags;
+    // Report scratch, kept from step to step.
+    KitVector<ContactPair> contactPairs;
+    KitVector<ContactPoint> contactPoints;
+    KitVector<TriggerPair> triggerPairs;
 };
 
 // A shape's Bullet geometry, its filter, and the collision object of its own that a shape without

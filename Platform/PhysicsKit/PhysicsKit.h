@@ -194,11 +194,61 @@ enum SceneFlag : uint32_t
     kSceneAdaptiveForce = 0x10
 };
 
-// Told about the events of a step inside Scene::fetchResults, on the thread that calls it.
+class Shape;
+class RigidActor;
+
+enum PairEvent : uint16_t
+{
+    kEventTouchFound = 0x4,
+    kEventTouchPersists = 0x8,
+    kEventTouchLost = 0x10
+};
+
+// Set on a pair whose shape was released since the last step (its pointer names nothing).
+enum PairRemovedFlag : uint16_t
+{
+    kPairRemovedShape0 = 0x1,
+    kPairRemovedShape1 = 0x2
+};
+
+struct ContactPoint
+{
+    Vec3 position;
+    // Towards shape 0.
+    Vec3 normal;
+    float impulse = 0.0f;
+};
+
+struct ContactPair
+{
+    Shape* shapes[2] = {nullptr, nullptr};
+    RigidActor* actors[2] = {nullptr, nullptr};
+    uint16_t events = 0;
+    uint16_t removed = 0;
+    const ContactPoint* points = nullptr;
+    uint32_t pointCount = 0;
+};
+
+struct TriggerPair
+{
+    Shape* triggerShape = nullptr;
+    Shape* otherShape = nullptr;
+    // kEventTouchFound or kEventTouchLost.
+    uint16_t status = 0;
+    // kPairRemovedShape0 for the trigger shape, kPairRemovedShape1 for the other.
+    uint16_t removed = 0;
+};
+
+// Told about the events of a step inside Scene::fetchResults, on the thread that calls it: a pair
+// touching now and not before is found, touching in both steps persists, touching only before is
+// lost (also when one of its shapes went). Contacts report only the events the filter shader asked
+// for; trigger pairs report found and lost.
 class SimulationEventCallback
 {
 public:
     virtual ~SimulationEventCallback() = default;
+    virtual void onContact(const ContactPair* pairs, uint32_t count) {}
+    virtual void onTrigger(const TriggerPair* pairs, uint32_t count) {}
 };
 
 struct SceneDesc
@@ -429,6 +479,9 @@ private:
     ~Scene();
     void runStep();
     void finishStep();
+    void reportEvents();
+    // Pairs of the shape end with the next reports, marked removed.
+    void forgetShape(const Shape& shape);
     friend class RigidActor;
     bool refuseDuringStep(const char* call) const;
 

@@ -319,6 +319,7 @@ bool Scene::fetchResults(bool block)
         dynamic.m_HasTarget = false;
         dynamic.placeShapeObjects();
     }
+    reportEvents();
     return true;
 }
 

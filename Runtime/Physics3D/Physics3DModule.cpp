@@ -5,26 +5,30 @@
 #include "Runtime/Physics3D/ConstantForce.h"
 #include "Runtime/Physics3D/PhysicMaterial.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Physics3D/PhysicsModule.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
 #include "Runtime/Physics3D/Rigidbody.h"
 
+// In the order of class IDs.
 void RegisterModuleClasses_Physics()
 {
+    Object::RegisterClassCallbacks(kRigidbodyClassID, &Rigidbody::RegisterClass, &Rigidbody::InitializeClass, nullptr, nullptr);
     Object::RegisterClassCallbacks(kPhysicsManagerClassID, &PhysicsManager::RegisterClass, &PhysicsManager::InitializeClass,
                                    nullptr, &PhysicsManager::CleanupClass);
-    Object::RegisterClassCallbacks(kPhysicMaterialClassID, &PhysicMaterial::RegisterClass, &PhysicMaterial::InitializeClass,
-                                   nullptr, nullptr);
-    Object::RegisterClassCallbacks(kRigidbodyClassID, &Rigidbody::RegisterClass, &Rigidbody::InitializeClass, nullptr, nullptr);
     Object::RegisterClassCallbacks(kColliderClassID, &Collider::RegisterClass, &Collider::InitializeClass, nullptr, nullptr);
     Object::RegisterClassCallbacks(kBoxColliderClassID, &BoxCollider::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(kConstantForceClassID, &ConstantForce::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(kPhysicMaterialClassID, &PhysicMaterial::RegisterClass, &PhysicMaterial::InitializeClass,
+                                   nullptr, nullptr);
     Object::RegisterClassCallbacks(kSphereColliderClassID, &SphereCollider::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(kCapsuleColliderClassID, &CapsuleCollider::RegisterClass, nullptr, nullptr, nullptr);
-    Object::RegisterClassCallbacks(kConstantForceClassID, &ConstantForce::RegisterClass, nullptr, nullptr, nullptr);
 }
 
 void RegisterModuleCallbacks_Physics()
 {
     EngineModuleRegistration registration;
     registration.registerClasses = &RegisterModuleClasses_Physics;
+    registration.initialize = &PhysicsModule_Initialize;
+    registration.cleanup = &PhysicsModule_Cleanup;
     SetEngineModuleRegistration(kEngineModulePhysics, registration);
 }

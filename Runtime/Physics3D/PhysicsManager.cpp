@@ -81,15 +81,26 @@ void SetManagerAsEventCallback()
 void PhysicsSimulateStep()
 {
     TimeManager* time = GetTimeManager();
-    if (s_Kit.scene != nullptr && time != nullptr)
-        SimulateSceneStep(*s_Kit.scene, time->GetFixedDeltaTime());
+    if (PhysicsManager* manager = GetPhysicsManager(); manager != nullptr && time != nullptr)
+        manager->Simulate(time->GetFixedDeltaTime());
 }
 
-// The entries below act on rigid bodies and cloth, which the scene does not hold yet.
-void PhysicsInterpolateStep() {}
+void PhysicsInterpolateStep()
+{
+    TimeManager* time = GetTimeManager();
+    if (PhysicsManager* manager = GetPhysicsManager(); manager != nullptr && time != nullptr)
+        manager->Interpolate(time->GetCurTime(), time->GetFixedCurTime(), time->GetFixedDeltaTime());
+}
+
 void PhysicsSkipFixedUpdate() {}
+// Cloth has no kit counterpart: the hook has nothing to skin or step.
 void PhysicsClothPrepare() {}
-void PhysicsResetInterpolation() {}
+
+void PhysicsResetInterpolation()
+{
+    if (PhysicsManager* manager = GetPhysicsManager())
+        manager->ResetInterpolatedPoses();
+}
 } // namespace
 
 PhysicsManager::PhysicsManager(MemLabelId label) : GlobalGameManager(label)

@@ -7,6 +7,7 @@
 
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Runtime/CoreServices/Math/Vector3.h"
+#include "Runtime/ObjectModel/Modules/IPhysics.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/PPtr.h"
 #include "Runtime/ObjectModel/TransferSlots.h"
@@ -26,6 +27,22 @@ struct TriggerPair
 };
 using TriggerPairKey = std::pair<const void*, const void*>;
 using TriggerPairMap = std::map<TriggerPairKey, TriggerPair>;
+
+// A trigger report of the step: 4 entered, 16 left.
+struct TriggerEventRecord
+{
+    int32_t status;
+    Collider* trigger;
+    Collider* other;
+};
+
+// A contact report of the step; its contacts lie in the manager's contact array.
+struct CollisionEventRecord
+{
+    int32_t events;
+    CollisionRecord record;
+    uint32_t firstContact;
+};
 
 // The project-wide 3D physics settings, loaded from the managers file into game-manager slot 9,
 // and the owner of the physics kit: its class start-up brings up the foundation, physics object,
@@ -96,6 +113,24 @@ public:
     void RemoveColliderTriggerPairs(const Collider& collider);
     void RemoveRigidbodyTriggerPairs(const Rigidbody& body);
 
+    // One fixed step of dt: the previous poses of interpolated bodies, the kit step, the poses
+    // written back parents first, then the step's messages.
+    void Simulate(float dt);
+    // Trigger entries and exits, trigger stays, collisions, with immediate destruction forbidden.
+    void ProcessRecordedEvents();
+    // Moves interpolating and extrapolating bodies between fixed steps.
+    void Interpolate(double frameTime, double fixedTime, float fixedStep);
+    // Puts interpolated bodies back on their simulated poses.
+    void ResetInterpolatedPoses();
+    double GetSimulatedTime() const { return m_SimulatedTime; }
+    // Sends message with the other collider as argument to the objects of a trigger pair.
+    void SendTriggerMessage(Collider& trigger, Collider& other, const MessageIdentifier& message);
+
+    void onContact(const PhysicsKit::ContactPair* pairs, uint32_t count) override;
+    void onTrigger(const PhysicsKit::TriggerPair* pairs, uint32_t count) override;
+    const std::vector<TriggerEventRecord>& GetTriggerEvents() const { return m_TriggerEvents; }
+    const std::vector<CollisionEventRecord>& GetCollisionEvents() const { return m_CollisionEvents; }
+
     static const char* GetTypeString() { return "PhysicsManager"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
@@ -124,6 +159,10 @@ private:
     bool m_TransformMessageEnabled = true;
     TriggerPairMap m_TriggerStayPairs;
     TriggerPairMap m_QuietTriggerPairs;
+    std::vector<TriggerEventRecord> m_TriggerEvents;
+    std::vector<CollisionEventRecord> m_CollisionEvents;
+    std::vector<CollisionContactRecord> m_ContactRecords;
+    double m_SimulatedTime = 0.0;
 };
 
 template<class TransferFunction>

@@ -32,6 +32,8 @@ struct CollisionRecord
     Vector3f relativeVelocity;
     const CollisionContactRecord* contacts;
     int32_t contactCount;
+    // The sum over the contacts of normal times impulse.
+    Vector3f totalImpulse{0.0f, 0.0f, 0.0f};
 };
 
 // The physics kit's height-field description: rows by columns of 32-bit samples (a signed 16-bit
@@ -55,6 +57,17 @@ struct PhysicsHeightFieldDesc
 class IPhysics
 {
 public:
+    // A rigid body's pose and velocities, as legacy network state synchronisation exchanges them.
+    struct RigidbodyState
+    {
+        Vector3f position;
+        float rotation[4];
+        Vector3f velocity;
+        Vector3f angularVelocity;
+    };
+    // Teleports the Rigidbody (class 54) and sets its velocities, in that order.
+    virtual void SetRigidbodyState(Component& rigidbody, const RigidbodyState& state) {}
+    virtual void GetRigidbodyState(const Component& rigidbody, RigidbodyState& state) {}
     // The linear velocity of a Rigidbody (class 54) component.
     virtual Vector3f GetRigidbodyVelocity(const Component& rigidbody) = 0;
     // The physics manager's gravity vector.
@@ -72,6 +85,10 @@ public:
     // refuses it or the module makes none. The caller owns it and frees it with ReleaseHeightField.
     virtual void* CreateHeightField(const PhysicsHeightFieldDesc& desc) { return nullptr; }
     virtual void ReleaseHeightField(void* heightField) {}
+    // A CapsuleCollider's (class 136) height.
+    virtual void SetCapsuleColliderHeight(Component& capsule, float height) {}
+    // A collider's physic material reference as an instance ID; 0 without one.
+    virtual int GetColliderMaterial(const Component& collider) { return 0; }
     // The managed Collision a script's collision message receives (the module builds it with
     // BuildScriptCollision); null from a module that makes none.
     virtual ScriptingObject* CreateScriptCollision(const CollisionRecord& record) { return nullptr; }

@@ -1,0 +1,34 @@
+# Two boxes and two balls fall onto a static ground box and rest on it: each logs one collision
+# entry naming the ground with the contact normal pointing up, the ground one per body pointing
+# down; the last ball falls through a trigger zone, which it enters and leaves once, both sides
+# told. Where they rest (centres half a unit above the ground's top): the boxes' and balls'
+# colours one unit above the ground's grey, black above them. One unit is 76.8 pixels; y = 0 is
+# pixel row 538.
+zolva_add_end_to_end_bundle(Physics3D Physics3DScripts)
+zolva_add_player_test(PlayerDropsBodiesOntoTheGround DATA ${CMAKE_CURRENT_BINARY_DIR}/Physics3D/Data FRAMES 180
+  PNG_CHECK
+    "205,499=255,0,0"        # the red box, centre (-4, 0.5)
+    "358,499=0,255,0"        # the green box, centre (-2, 0.5)
+    "512,499=0,0,255"        # the blue ball, centre (0, 0.5)
+    "742,499=255,255,0"      # the yellow ball, centre (3, 0.5)
+    "205,420=0,0,0"          # nothing above the red box
+    "742,420=0,0,0"          # nothing above the yellow ball
+    "512,560=128,128,128"    # the ground
+  EXPECT_COUNT
+    "RedBox: OnCollisionEnter Ground normal \\(0\\.00, 1\\.00, 0\\.00\\)=1"
+    "GreenBox: OnCollisionEnter Ground normal \\(0\\.00, 1\\.00, 0\\.00\\)=1"
+    "BlueBall: OnCollisionEnter Ground normal \\(0\\.00, 1\\.00, 0\\.00\\)=1"
+    "YellowBall: OnCollisionEnter Ground normal \\(0\\.00, 1\\.00, 0\\.00\\)=1"
+    "Ground: OnCollisionEnter [A-Za-z]+ normal \\(0\\.00, -1\\.00, 0\\.00\\)=4"
+    "Ground: OnCollisionEnter RedBox=1"
+    "Ground: OnCollisionEnter YellowBall=1"
+    "OnCollisionExit=0"
+    "YellowBall: OnTriggerEnter Zone=1"
+    "Zone: OnTriggerEnter YellowBall=1"
+    "YellowBall: OnTriggerExit Zone=1"
+    "Zone: OnTriggerExit YellowBall=1"
+    "OnTrigger[A-Za-z]+ [RGB]=0"
+    "RedBox: rests at \\(-4\\.00, 0\\.50, 0\\.00\\)=1"
+    "GreenBox: rests at \\(-2\\.00, 0\\.50, 0\\.00\\)=1"
+    "BlueBall: rests at \\(0\\.00, 0\\.50, 0\\.00\\)=1"
+    "YellowBall: rests at \\(3\\.00, 0\\.50, 0\\.00\\)=1")

@@ -1,0 +1,71 @@
+#include "Runtime/Physics3D/PhysicsModule.h"
+
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/Mono/ScriptCollision.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
+#include "Runtime/Physics3D/Collider.h"
+#include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Physics3D/PrimitiveColliders.h"
+#include "Runtime/Physics3D/Rigidbody.h"
+
+void PhysicsModule::SetRigidbodyState(Component& rigidbody, const RigidbodyState& state)
+{
+    auto& body = static_cast<Rigidbody&>(rigidbody);
+    body.SetPosition(state.position);
+    body.SetRotation(Quaternionf(state.rotation[0], state.rotation[1], state.rotation[2], state.rotation[3]));
+    body.SetVelocity(state.velocity);
+    body.SetAngularVelocity(state.angularVelocity);
+}
+
+void PhysicsModule::GetRigidbodyState(const Component& rigidbody, RigidbodyState& state)
+{
+    const auto& body = static_cast<const Rigidbody&>(rigidbody);
+    state.position = body.GetPosition();
+    const Quaternionf rotation = body.GetRotation();
+    state.rotation[0] = rotation.x;
+    state.rotation[1] = rotation.y;
+    state.rotation[2] = rotation.z;
+    state.rotation[3] = rotation.w;
+    state.velocity = body.GetVelocity();
+    state.angularVelocity = body.GetAngularVelocity();
+}
+
+Vector3f PhysicsModule::GetRigidbodyVelocity(const Component& rigidbody)
+{
+    return static_cast<const Rigidbody&>(rigidbody).GetVelocity();
+}
+
+Vector3f PhysicsModule::GetGravity()
+{
+    PhysicsManager* manager = GetPhysicsManager();
+    return manager != nullptr ? manager->GetGravity() : Vector3f(0.0f, -9.81f, 0.0f);
+}
+
+void PhysicsModule::SetCapsuleColliderHeight(Component& capsule, float height)
+{
+    static_cast<CapsuleCollider&>(capsule).SetHeight(height);
+}
+
+ScriptingObject* PhysicsModule::CreateScriptCollision(const CollisionRecord& record)
+{
+    return BuildScriptCollision(record);
+}
+
+int PhysicsModule::GetColliderMaterial(const Component& collider)
+{
+    return static_cast<const Collider&>(collider).GetMaterialReference();
+}
+
+void* PhysicsModule_Initialize(void* previous)
+{
+    SetIPhysics(ZOLVA_NEW(PhysicsModule, kMemPhysics)());
+    return previous;
+}
+
+void* PhysicsModule_Cleanup(void* previous)
+{
+    auto* module = static_cast<PhysicsModule*>(GetIPhysics());
+    SetIPhysics(nullptr);
+    ZOLVA_DELETE(module, kMemPhysics);
+    return previous;
+}
