@@ -1,6 +1,7 @@
 #include "Runtime/Animation/AnimationRegistration.h"
 
 #include "Runtime/Animation/AnimationModule/AnimationModule.h"
+#include "Runtime/Animation/ScriptBindings/AnimatorBindings.h"
 #include "Runtime/Animation/Torvane/NameTables.h"
 
 void RegisterAnimation(RegistrationStage stage)
@@ -15,8 +16,10 @@ void RegisterAnimation(RegistrationStage stage)
         torvane::BuildTorvaneCRCTable();
         torvane::TorvaneBindingIDTable::Build();
         break;
-    case RegistrationStage::kHooks:
     case RegistrationStage::kScriptBindings:
+        RegisterAnimatorScriptingBindings();
+        break;
+    case RegistrationStage::kHooks:
         break;
     }
 }

@@ -68,6 +68,7 @@ public:
 
         RegisterScriptingBindings();
         RegisterPlayerScriptingBindings();
+        RegisterAnimation(RegistrationStage::kScriptBindings);
         // The engine assembly names types of modules this process does not start.
         s_Manager = StartManagedTestRuntime<LogCapture>(ZOLVA_MANAGED_DIR, {"ZolvaEngine.dll", "AnimationTests.dll"});
         ASSERT_NE(s_Manager, nullptr);
