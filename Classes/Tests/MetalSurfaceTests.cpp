@@ -172,7 +172,16 @@ public:
             state.vertexDescriptor = LoggedRelease(new MTLVertexDescriptor(), "vertex descriptor");
         }
         if (!state.pipelineState)
-            state.pipelineState = LoggedRelease(new MTLRenderPipelineState("Final Blit", MTLPixelFormatBGRA8Unorm), "pipeline state");
+        {
+            // A real pipeline, of the smallest text: the record only holds it.
+            std::shared_ptr<MTLError> error;
+            std::shared_ptr<MTLLibrary> library = device->newLibraryWithSource(
+                "struct P { float4 p [[position]]; };\nvertex P v() { P o; o.p = float4(0.0); return o; }\n", nullptr, &error);
+            MTLRenderPipelineDescriptor descriptor;
+            descriptor.vertexFunction = library->newFunctionWithName("v");
+            descriptor.colorAttachments[0].pixelFormat = MTLPixelFormatBGRA8Unorm;
+            state.pipelineState = LoggedRelease(device->newRenderPipelineStateWithDescriptor(descriptor, &error), "pipeline state");
+        }
         state.lastDestination = destination;
         return true;
     }

@@ -322,6 +322,7 @@ std::shared_ptr<MTLDevice> MTLCreateSystemDefaultDevice()
     }
     context->bufferStorage = reinterpret_cast<PFNGLBUFFERSTORAGEEXTPROC>(eglGetProcAddress("glBufferStorageEXT"));
     context->anisotropy = HasWord(extensions, "GL_EXT_texture_filter_anisotropic");
+    glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &context->uniformAlignment);
     if (!context->bufferStorage)
         return nullptr;
     auto device = std::make_shared<MTLDevice>();

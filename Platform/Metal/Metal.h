@@ -286,43 +286,265 @@ private:
     std::string m_Label;
 };
 
-// A shader function of a library, known by its name.
+enum MTLVertexFormat : uint32_t
+{
+    MTLVertexFormatInvalid = 0,
+    MTLVertexFormatUChar2 = 1,
+    MTLVertexFormatUChar3 = 2,
+    MTLVertexFormatUChar4 = 3,
+    MTLVertexFormatUChar2Normalized = 7,
+    MTLVertexFormatUChar3Normalized = 8,
+    MTLVertexFormatUChar4Normalized = 9,
+    MTLVertexFormatShort2 = 16,
+    MTLVertexFormatShort4 = 18,
+    MTLVertexFormatHalf2 = 25,
+    MTLVertexFormatHalf3 = 26,
+    MTLVertexFormatHalf4 = 27,
+    MTLVertexFormatFloat = 28,
+    MTLVertexFormatFloat2 = 29,
+    MTLVertexFormatFloat3 = 30,
+    MTLVertexFormatFloat4 = 31,
+    MTLVertexFormatInt = 32,
+    MTLVertexFormatUInt = 36,
+};
+
+enum MTLVertexStepFunction : uint32_t
+{
+    MTLVertexStepFunctionConstant = 0,
+    MTLVertexStepFunctionPerVertex = 1,
+    MTLVertexStepFunctionPerInstance = 2,
+};
+
+enum MTLPrimitiveType : uint32_t
+{
+    MTLPrimitiveTypePoint = 0,
+    MTLPrimitiveTypeLine = 1,
+    MTLPrimitiveTypeLineStrip = 2,
+    MTLPrimitiveTypeTriangle = 3,
+    MTLPrimitiveTypeTriangleStrip = 4,
+};
+
+enum MTLIndexType : uint32_t
+{
+    MTLIndexTypeUInt16 = 0,
+    MTLIndexTypeUInt32 = 1,
+};
+
+enum MTLCompareFunction : uint32_t
+{
+    MTLCompareFunctionNever = 0,
+    MTLCompareFunctionLess = 1,
+    MTLCompareFunctionEqual = 2,
+    MTLCompareFunctionLessEqual = 3,
+    MTLCompareFunctionGreater = 4,
+    MTLCompareFunctionNotEqual = 5,
+    MTLCompareFunctionGreaterEqual = 6,
+    MTLCompareFunctionAlways = 7,
+};
+
+enum MTLStencilOperation : uint32_t
+{
+    MTLStencilOperationKeep = 0,
+    MTLStencilOperationZero = 1,
+    MTLStencilOperationReplace = 2,
+    MTLStencilOperationIncrementClamp = 3,
+    MTLStencilOperationDecrementClamp = 4,
+    MTLStencilOperationInvert = 5,
+    MTLStencilOperationIncrementWrap = 6,
+    MTLStencilOperationDecrementWrap = 7,
+};
+
+enum MTLBlendFactor : uint32_t
+{
+    MTLBlendFactorZero = 0,
+    MTLBlendFactorOne = 1,
+    MTLBlendFactorSourceColor = 2,
+    MTLBlendFactorOneMinusSourceColor = 3,
+    MTLBlendFactorSourceAlpha = 4,
+    MTLBlendFactorOneMinusSourceAlpha = 5,
+    MTLBlendFactorDestinationColor = 6,
+    MTLBlendFactorOneMinusDestinationColor = 7,
+    MTLBlendFactorDestinationAlpha = 8,
+    MTLBlendFactorOneMinusDestinationAlpha = 9,
+    MTLBlendFactorSourceAlphaSaturated = 10,
+};
+
+enum MTLBlendOperation : uint32_t
+{
+    MTLBlendOperationAdd = 0,
+    MTLBlendOperationSubtract = 1,
+    MTLBlendOperationReverseSubtract = 2,
+    MTLBlendOperationMin = 3,
+    MTLBlendOperationMax = 4,
+};
+
+enum MTLColorWriteMask : uint32_t
+{
+    MTLColorWriteMaskNone = 0,
+    MTLColorWriteMaskAlpha = 1,
+    MTLColorWriteMaskBlue = 2,
+    MTLColorWriteMaskGreen = 4,
+    MTLColorWriteMaskRed = 8,
+    MTLColorWriteMaskAll = 15,
+};
+
+enum MTLCullMode : uint32_t
+{
+    MTLCullModeNone = 0,
+    MTLCullModeFront = 1,
+    MTLCullModeBack = 2,
+};
+
+enum MTLWinding : uint32_t
+{
+    MTLWindingClockwise = 0,
+    MTLWindingCounterClockwise = 1,
+};
+
+enum MTLTriangleFillMode : uint32_t
+{
+    MTLTriangleFillModeFill = 0,
+    MTLTriangleFillModeLines = 1,
+};
+
+// A failure the layer reports to its caller.
+struct MTLError
+{
+    std::string localizedDescription;
+    std::string localizedFailureReason;
+};
+
+struct MTLCompileOptions
+{
+};
+
+struct MTLLayerFunctionState;
+
+// A function of a library. One made by name alone has no code (pipelines refuse it).
 class MTLFunction
 {
 public:
     explicit MTLFunction(std::string name) : m_Name(std::move(name)) {}
     const std::string& name() const { return m_Name; }
+    const std::shared_ptr<MTLLayerFunctionState>& LayerState() const { return m_State; }
 
 private:
+    friend class MTLLibrary;
     std::string m_Name;
+    std::shared_ptr<MTLLayerFunctionState> m_State;
 };
 
-// The layout of vertex data: one attribute (format, offset, buffer index) read from buffers laid
-// out with a stride and a step rate.
+struct MTLLayerLibraryState;
+
+// The translated functions of a source text (ShadingLanguage.md).
+class MTLLibrary
+{
+public:
+    // Null for a name the library has no function of.
+    std::shared_ptr<MTLFunction> newFunctionWithName(const std::string& name) const;
+    std::vector<std::string> functionNames() const;
+    std::string label;
+
+private:
+    friend class MTLDevice;
+    std::shared_ptr<MTLLayerLibraryState> m_State;
+};
+
+struct MTLVertexAttributeDescriptor
+{
+    uint32_t format = MTLVertexFormatInvalid;
+    uint32_t offset = 0;
+    uint32_t bufferIndex = 0;
+};
+
+struct MTLVertexBufferLayoutDescriptor
+{
+    uint32_t stride = 0;
+    uint32_t stepFunction = MTLVertexStepFunctionPerVertex;
+    uint32_t stepRate = 1;
+};
+
+// How vertex inputs (by attribute index) read the vertex buffers (by buffer index).
 class MTLVertexDescriptor
 {
 public:
-    uint32_t attributeFormat = 0;
-    uint32_t attributeOffset = 0;
-    uint32_t attributeBufferIndex = 0;
-    uint32_t layoutStride = 0;
-    uint32_t layoutStepRate = 1;
+    static constexpr uint32_t kCount = 31;
+    static std::shared_ptr<MTLVertexDescriptor> vertexDescriptor() { return std::make_shared<MTLVertexDescriptor>(); }
+    std::array<MTLVertexAttributeDescriptor, kCount> attributes;
+    std::array<MTLVertexBufferLayoutDescriptor, kCount> layouts;
 };
 
-// A compiled render pipeline: its label and the pixel format of its one colour attachment.
+struct MTLRenderPipelineColorAttachmentDescriptor
+{
+    uint32_t pixelFormat = MTLPixelFormatInvalid;
+    bool blendingEnabled = false;
+    uint32_t sourceRGBBlendFactor = MTLBlendFactorOne;
+    uint32_t destinationRGBBlendFactor = MTLBlendFactorZero;
+    uint32_t rgbBlendOperation = MTLBlendOperationAdd;
+    uint32_t sourceAlphaBlendFactor = MTLBlendFactorOne;
+    uint32_t destinationAlphaBlendFactor = MTLBlendFactorZero;
+    uint32_t alphaBlendOperation = MTLBlendOperationAdd;
+    uint32_t writeMask = MTLColorWriteMaskAll;
+};
+
+struct MTLRenderPipelineDescriptor
+{
+    std::shared_ptr<MTLFunction> vertexFunction;
+    std::shared_ptr<MTLFunction> fragmentFunction;
+    std::shared_ptr<MTLVertexDescriptor> vertexDescriptor;
+    std::array<MTLRenderPipelineColorAttachmentDescriptor, 8> colorAttachments;
+    uint32_t depthAttachmentPixelFormat = MTLPixelFormatInvalid;
+    uint32_t stencilAttachmentPixelFormat = MTLPixelFormatInvalid;
+    uint32_t sampleCount = 1;
+    std::string label;
+};
+
+struct MTLLayerPipelineState;
+
+// A linked GL program with the descriptor's blending, formats and vertex layout.
 class MTLRenderPipelineState
 {
 public:
-    MTLRenderPipelineState(std::string label, uint32_t colorPixelFormat)
-        : m_Label(std::move(label)), m_ColorPixelFormat(colorPixelFormat)
-    {
-    }
     const std::string& label() const { return m_Label; }
-    uint32_t colorPixelFormat() const { return m_ColorPixelFormat; }
+    const std::shared_ptr<MTLLayerPipelineState>& LayerState() const { return m_State; }
 
 private:
+    friend class MTLDevice;
+    MTLRenderPipelineState() = default;
     std::string m_Label;
-    uint32_t m_ColorPixelFormat;
+    std::shared_ptr<MTLLayerPipelineState> m_State;
+};
+
+struct MTLStencilDescriptor
+{
+    uint32_t stencilCompareFunction = MTLCompareFunctionAlways;
+    uint32_t stencilFailureOperation = MTLStencilOperationKeep;
+    uint32_t depthFailureOperation = MTLStencilOperationKeep;
+    uint32_t depthStencilPassOperation = MTLStencilOperationKeep;
+    uint32_t readMask = 0xFFFFFFFF;
+    uint32_t writeMask = 0xFFFFFFFF;
+};
+
+struct MTLDepthStencilDescriptor
+{
+    uint32_t depthCompareFunction = MTLCompareFunctionAlways;
+    bool depthWriteEnabled = false;
+    // Null: the face passes and keeps its stencil.
+    std::shared_ptr<MTLStencilDescriptor> frontFaceStencil;
+    std::shared_ptr<MTLStencilDescriptor> backFaceStencil;
+    std::string label;
+};
+
+class MTLDepthStencilState
+{
+public:
+    const std::string& label() const { return m_Descriptor.label; }
+    const MTLDepthStencilDescriptor& descriptor() const { return m_Descriptor; }
+
+private:
+    friend class MTLDevice;
+    MTLDepthStencilState() = default;
+    MTLDepthStencilDescriptor m_Descriptor;
 };
 
 struct MTLRenderPassAttachmentDescriptor
@@ -359,6 +581,9 @@ class MTLRenderPassColorAttachmentDescriptorArray
 {
 public:
     static constexpr uint32_t kCount = 8;
+    MTLRenderPassColorAttachmentDescriptorArray() = default;
+    MTLRenderPassColorAttachmentDescriptorArray(const MTLRenderPassColorAttachmentDescriptorArray& other) { *this = other; }
+    MTLRenderPassColorAttachmentDescriptorArray& operator=(const MTLRenderPassColorAttachmentDescriptorArray& other);
     MTLRenderPassColorAttachmentDescriptor& operator[](uint32_t index);
     void setObject(const MTLRenderPassColorAttachmentDescriptor& attachment, uint32_t index);
     // The entry, or null when it was never accessed or set.
@@ -392,12 +617,37 @@ public:
     std::string label;
     void setViewport(const MTLViewport& viewport);
     void setScissorRect(const MTLScissorRect& rect);
+
+    // Draw state, applied at each draw. Buffer index 0 of a stage is its constant block; vertex
+    // inputs read the buffers their layouts name. Texture index n is GL unit n (16 + n for the
+    // vertex stage), sampled with the sampler its function pairs it with.
+    void setRenderPipelineState(const std::shared_ptr<MTLRenderPipelineState>& state);
+    void setDepthStencilState(const std::shared_ptr<MTLDepthStencilState>& state);
+    void setStencilReferenceValue(uint32_t value);
+    void setCullMode(uint32_t mode);
+    void setFrontFacingWinding(uint32_t winding);
+    void setDepthBias(float depthBias, float slopeScale, float clamp);
+    // GL ES has no line fill: triangles are drawn filled whatever the mode (logged once).
+    void setTriangleFillMode(uint32_t mode);
+    void setVertexBuffer(const std::shared_ptr<MTLBuffer>& buffer, size_t offset, uint32_t index);
+    void setFragmentBuffer(const std::shared_ptr<MTLBuffer>& buffer, size_t offset, uint32_t index);
+    void setVertexTexture(const std::shared_ptr<MTLTexture>& texture, uint32_t index);
+    void setFragmentTexture(const std::shared_ptr<MTLTexture>& texture, uint32_t index);
+    void setVertexSamplerState(const std::shared_ptr<MTLSamplerState>& sampler, uint32_t index);
+    void setFragmentSamplerState(const std::shared_ptr<MTLSamplerState>& sampler, uint32_t index);
+    // Strips restart at index 0xFFFF (0xFFFFFFFF for 32-bit indices); lists do not. Without a
+    // pipeline, or with one whose attachment formats or sample count differ from the pass's,
+    // nothing is drawn (logged).
+    void drawPrimitives(uint32_t primitiveType, uint32_t vertexStart, uint32_t vertexCount);
+    void drawIndexedPrimitives(uint32_t primitiveType, uint32_t indexCount, uint32_t indexType,
+                               const std::shared_ptr<MTLBuffer>& indexBuffer, size_t indexBufferOffset);
     void endEncoding();
     bool ended() const { return m_Ended; }
 
 private:
     friend class MTLCommandBuffer;
     MTLRenderCommandEncoder() = default;
+    bool PrepareDraw();
     std::unique_ptr<MTLLayerPassState> m_Pass;
     bool m_Ended = false;
 };
@@ -511,6 +761,14 @@ public:
     std::shared_ptr<MTLBuffer> newBufferWithLength(size_t length, uint32_t options);
     std::shared_ptr<MTLBuffer> newBufferWithBytes(const void* bytes, size_t length, uint32_t options);
     std::shared_ptr<MTLSamplerState> newSamplerStateWithDescriptor(const MTLSamplerDescriptor& descriptor);
+    // Translates and compiles the text. Null with the error for text outside the subset (its
+    // description "line N: ..."); a library whose text had warnings comes with them in the error.
+    std::shared_ptr<MTLLibrary> newLibraryWithSource(const std::string& source, const MTLCompileOptions* options,
+                                                     std::shared_ptr<MTLError>* error);
+    // Null with the error when the functions are missing or without code, or do not link.
+    std::shared_ptr<MTLRenderPipelineState> newRenderPipelineStateWithDescriptor(const MTLRenderPipelineDescriptor& descriptor,
+                                                                               std::shared_ptr<MTLError>* error);
+    std::shared_ptr<MTLDepthStencilState> newDepthStencilStateWithDescriptor(const MTLDepthStencilDescriptor& descriptor);
     bool supportsTextureSampleCount(uint32_t count) const;
 
     // The layer's own.

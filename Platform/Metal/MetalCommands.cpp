@@ -41,11 +41,11 @@ const MTLLayerFormat* FormatOf(const std::shared_ptr<MTLTexture>& texture)
 
 MTLLayerContext::~MTLLayerContext()
 {
-    if (presentTexture != 0 && UseForRelease())
-    {
-        glDeleteFramebuffers(1, &presentFramebuffer);
-        glDeleteTextures(1, &presentTexture);
-    }
+    if ((presentTexture == 0 && vertexArray == 0) || !UseForRelease())
+        return;
+    glDeleteFramebuffers(1, &presentFramebuffer);
+    glDeleteTextures(1, &presentTexture);
+    glDeleteVertexArrays(1, &vertexArray);
 }
 
 void MTLSetPresenter(MTLPresenter presenter)
@@ -101,6 +101,14 @@ void MTLLayerPresent(const std::shared_ptr<MTLTexture>& texture)
 }
 
 // Render passes ------------------------------------------------------------------------------
+
+MTLRenderPassColorAttachmentDescriptorArray& MTLRenderPassColorAttachmentDescriptorArray::operator=(
+    const MTLRenderPassColorAttachmentDescriptorArray& other)
+{
+    for (uint32_t i = 0; i < kCount; ++i)
+        m_Entries[i] = other.m_Entries[i] ? std::make_unique<MTLRenderPassColorAttachmentDescriptor>(*other.m_Entries[i]) : nullptr;
+    return *this;
+}
 
 MTLRenderPassColorAttachmentDescriptor& MTLRenderPassColorAttachmentDescriptorArray::operator[](uint32_t index)
 {
@@ -249,23 +257,6 @@ MTLRenderCommandEncoder::~MTLRenderCommandEncoder()
 {
     if (!m_Ended)
         endEncoding();
-}
-
-void MTLRenderCommandEncoder::setViewport(const MTLViewport& viewport)
-{
-    if (m_Ended || !m_Pass->context->Use())
-        return;
-    // Rows count from the top in memory and in GL alike, so the rectangle keeps its numbers.
-    glViewport(GLint(viewport.originX), GLint(viewport.originY), GLsizei(viewport.width), GLsizei(viewport.height));
-    glDepthRangef(float(viewport.znear), float(viewport.zfar));
-}
-
-void MTLRenderCommandEncoder::setScissorRect(const MTLScissorRect& rect)
-{
-    if (m_Ended || !m_Pass->context->Use())
-        return;
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(GLint(rect.x), GLint(rect.y), GLsizei(rect.width), GLsizei(rect.height));
 }
 
 void MTLRenderCommandEncoder::endEncoding()

@@ -5,7 +5,9 @@
 #include <GLES3/gl32.h>
 #include <GLES2/gl2ext.h>
 
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "Platform/Metal/Metal.h"
 
@@ -26,6 +28,9 @@ struct MTLLayerContext
     uint32_t presentWidth = 0;
     uint32_t presentHeight = 0;
     GLenum presentFormat = 0;
+    // The vertex array every draw sets up, and GL's alignment of uniform buffer bindings.
+    GLuint vertexArray = 0;
+    GLint uniformAlignment = 256;
     ~MTLLayerContext();
     bool Use();
     // For releasing objects: without a context to make current (as at process exit, after the
@@ -91,6 +96,43 @@ GLenum MTLLayerFaceTarget(const MTLLayerTextureState& state, uint32_t slice);
 // Attaches a level and slice (or depth plane) of a texture to the bound draw framebuffer.
 void MTLLayerAttach(GLenum attachment, const MTLTexture& texture, uint32_t level, uint32_t slice);
 
+struct MTLLayerLibrarySource;
+struct MTLLayerFunctionSource;
+
+struct MTLLayerLibraryState
+{
+    std::shared_ptr<MTLLayerContext> context;
+    std::unique_ptr<MTLLayerLibrarySource> source;
+    // One compiled GL shader per function, in the source's order.
+    std::vector<GLuint> shaders;
+    std::map<std::string, std::shared_ptr<MTLSamplerState>> samplers;
+    ~MTLLayerLibraryState();
+};
+
+struct MTLLayerFunctionState
+{
+    std::shared_ptr<MTLLayerLibraryState> library;
+    const MTLLayerFunctionSource* source = nullptr;
+    GLuint shader = 0;
+};
+
+struct MTLLayerPipelineState
+{
+    std::shared_ptr<MTLLayerContext> context;
+    MTLRenderPipelineDescriptor descriptor;
+    GLuint program = 0;
+    GLint vertexBase = -1;
+    GLint fragmentBase = -1;
+    ~MTLLayerPipelineState();
+};
+
+struct MTLLayerBufferBinding
+{
+    std::shared_ptr<MTLBuffer> buffer;
+    size_t offset = 0;
+};
+
+// A render pass and the draw state of its encoder.
 struct MTLLayerPassState
 {
     std::shared_ptr<MTLLayerContext> context;
@@ -99,4 +141,19 @@ struct MTLLayerPassState
     uint32_t height = 0;
     MTLRenderPassDescriptor descriptor;
     bool hasStencil = false;
+
+    MTLViewport viewport;
+    MTLScissorRect scissor;
+    std::shared_ptr<MTLRenderPipelineState> pipeline;
+    bool pipelineRefused = false;
+    std::shared_ptr<MTLDepthStencilState> depthStencil;
+    uint32_t stencilReference = 0;
+    uint32_t cullMode = MTLCullModeNone;
+    uint32_t winding = MTLWindingClockwise;
+    float depthBias = 0;
+    float slopeScale = 0;
+    // By stage: 0 vertex, 1 fragment.
+    std::array<std::array<MTLLayerBufferBinding, MTLVertexDescriptor::kCount>, 2> buffers;
+    std::array<std::array<std::shared_ptr<MTLTexture>, 32>, 2> textures;
+    std::array<std::array<std::shared_ptr<MTLSamplerState>, 16>, 2> samplers;
 };
