@@ -5,7 +5,7 @@
 
 #include "Runtime/Animation/Torvane/NameTables.h"
 #include "Runtime/Serialization/RenamedFieldRegistry.h"
-#include "Runtime/Serialization/TransferSlots.h"
+#include "Runtime/CoreServices/Logging/LogAssert.h"
 
 namespace
 {
@@ -50,14 +50,6 @@ void ClipUserList::Clear()
     while (!IsEmpty())
         m_Head.next->Unlink();
 }
-
-template<class TransferFunction>
-void AnimationClip::Transfer(TransferFunction& transfer)
-{
-    Motion::Transfer(transfer);
-}
-
-ZOLVA_DEFINE_TRANSFER_SLOTS(AnimationClip)
 
 AnimationClip::AnimationClip(MemLabelId label) : Motion(label), m_BlobAllocator(4096)
 {
@@ -208,14 +200,45 @@ void AnimationClip::FireAnimationEvents(Component& target, const AnimatorStateIn
     }
 }
 
-torvane::animation::ClipMuscleConstant* AnimationClip::EnsureMuscleClip()
+torvane::animation::ClipMuscleConstant* AnimationClip::EnsureMuscleClip(uint64_t reserveLimit)
 {
     if (m_MuscleClip == nullptr)
     {
-        m_BlobAllocator.Reserve(m_MuscleClipSize);
+        if (m_MuscleClipSize <= reserveLimit)
+            m_BlobAllocator.Reserve(m_MuscleClipSize);
         m_MuscleClip = torvane::animation::CreateClipMuscleConstant(m_BlobAllocator);
     }
     return m_MuscleClip;
+}
+
+void AnimationClip::CompressCurves(AnimationVector<CompressedAnimationCurve>& compressed) const
+{
+    compressed.resize(m_RotationCurves.size());
+    bool warned = false;
+    for (size_t i = 0; i < m_RotationCurves.size(); ++i)
+    {
+        const QuaternionCurve& rotation = m_RotationCurves[i];
+        compressed[i].CompressQuaternionCurve(rotation.path, rotation.curve);
+        if (!warned && rotation.curve.GetKeyCount() > 0 && rotation.curve.GetKey(0).time < -0.00001f)
+        {
+            LogMessageFormat(kLogModeLog, GetInstanceID(), 1969,
+                             "Animation Clip %s contains negative time keys. This may cause your animation to look wrong, as negative "
+                             "time keys are not supported in compressed animation clips!",
+                             GetName());
+            warned = true;
+        }
+    }
+}
+
+void AnimationClip::DecompressCurves(const AnimationVector<CompressedAnimationCurve>& compressed)
+{
+    m_RotationCurves.resize(compressed.size());
+    for (size_t i = 0; i < compressed.size(); ++i)
+    {
+        QuaternionCurve& rotation = m_RotationCurves[i];
+        compressed[i].DecompressQuaternionCurve(rotation.path, rotation.curve);
+        rotation.curve.InvalidateCache();
+    }
 }
 
 float AnimationClip::GetMuscleClipLength() const

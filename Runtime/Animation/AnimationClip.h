@@ -12,6 +12,7 @@
 #include "Runtime/CoreServices/Math/AABB.h"
 #include "Runtime/CoreServices/Math/AnimationCurve.h"
 #include "Runtime/CoreServices/Memory/STLAllocator.h"
+#include "Runtime/Meshes/CompressedAnimationCurve.h"
 #include "Runtime/ObjectModel/Modules/IAnimation.h"
 #include "Runtime/ObjectModel/PPtr.h"
 #include "Runtime/ObjectModel/TransferSlots.h"
@@ -21,34 +22,66 @@ class MonoScript;
 
 // The curves of a clip, per animated path. The hash caches the curve's binding ID; it is computed
 // by the legacy binding and never stored.
-struct QuaternionCurve
+// In memory the path comes first; files store the curve first.
+template<class Curve, const char* (*TypeName)()>
+struct PathCurve
 {
+    // Not an aggregate: the curve's constructor takes a memory label.
+    PathCurve() = default;
+
     std::string path;
-    AnimationCurveQuat curve;
+    Curve curve;
     uint32_t hash = 0;
+
+    static const char* GetTypeString() { return TypeName(); }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(curve, "curve");
+        transfer.Transfer(path, "path");
+    }
 };
 
-struct Vector3Curve
-{
-    std::string path;
-    AnimationCurveVec3 curve;
-    uint32_t hash = 0;
-};
+inline const char* QuaternionCurveTypeName() { return "QuaternionCurve"; }
+inline const char* Vector3CurveTypeName() { return "Vector3Curve"; }
+using QuaternionCurve = PathCurve<AnimationCurveQuat, &QuaternionCurveTypeName>;
+using Vector3Curve = PathCurve<AnimationCurveVec3, &Vector3CurveTypeName>;
 
 struct FloatCurve
 {
+    FloatCurve() = default;
+
     std::string path;
     std::string attribute;
     int32_t classID = 0;
     PPtr<MonoScript> script;
     AnimationCurve curve;
     uint32_t hash = 0;
+
+    static const char* GetTypeString() { return "FloatCurve"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(curve, "curve");
+        transfer.Transfer(attribute, "attribute");
+        transfer.Transfer(path, "path");
+        transfer.Transfer(classID, "classID");
+        transfer.Transfer(script, "script");
+    }
 };
 
 struct PPtrKeyframe
 {
     float time = 0.0f;
     PPtr<Object> value;
+
+    static const char* GetTypeString() { return "PPtrKeyframe"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(time, "time");
+        transfer.Transfer(value, "value");
+    }
 };
 
 struct PPtrCurve
@@ -58,6 +91,33 @@ struct PPtrCurve
     int32_t classID = 0;
     PPtr<MonoScript> script;
     dynamic_array<PPtrKeyframe> curve{kMemDynamicArray};
+
+    static const char* GetTypeString() { return "PPtrCurve"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(curve, "curve");
+        transfer.Transfer(attribute, "attribute");
+        transfer.Transfer(path, "path");
+        transfer.Transfer(classID, "classID");
+        transfer.Transfer(script, "script");
+    }
+};
+
+// What each animated value of the muscle clip drives, and the objects that reference curves switch
+// between.
+struct AnimationClipBindingConstant
+{
+    dynamic_array<GenericBinding> genericBindings{kMemDynamicArray};
+    dynamic_array<PPtr<Object>> pptrCurveMapping{kMemDynamicArray};
+
+    static const char* GetTypeString() { return "AnimationClipBindingConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(genericBindings, "genericBindings");
+        transfer.Transfer(pptrCurveMapping, "pptrCurveMapping");
+    }
 };
 
 template<class T>
@@ -143,8 +203,8 @@ public:
     torvane::animation::ClipMuscleConstant* GetMuscleClip() const { return m_MuscleClip; }
     uint32_t GetMuscleClipSize() const { return m_MuscleClipSize; }
     // Creates the default muscle clip when there is none: one chunk of the stored size reserved
-    // first, so that the whole blob normally lies in it.
-    torvane::animation::ClipMuscleConstant* EnsureMuscleClip();
+    // first, so that the whole blob normally lies in it, unless that size is above reserveLimit.
+    torvane::animation::ClipMuscleConstant* EnsureMuscleClip(uint64_t reserveLimit = UINT64_MAX);
     torvane::memory::ChainedAllocator& GetBlobAllocator() { return m_BlobAllocator; }
 
     static void SetClipChangedCallback(ClipChangedCallback callback);
@@ -167,8 +227,13 @@ public:
     AnimationVector<AnimationEvent>& GetEvents() { return m_Events; }
     const AnimationVector<FloatCurve>& GetFloatCurves() const { return m_FloatCurves; }
     ClipUserList& GetClipUsers() { return m_ClipUsers; }
-    dynamic_array<GenericBinding>& GetGenericBindings() { return m_GenericBindings; }
-    dynamic_array<PPtr<Object>>& GetPPtrCurveMapping() { return m_PPtrCurveMapping; }
+    dynamic_array<GenericBinding>& GetGenericBindings() { return m_ClipBindingConstant.genericBindings; }
+    dynamic_array<PPtr<Object>>& GetPPtrCurveMapping() { return m_ClipBindingConstant.pptrCurveMapping; }
+    // Packs the rotation curves into compressed, one per curve; logs once when a curve starts
+    // before 0, which the packed form cannot hold.
+    void CompressCurves(AnimationVector<CompressedAnimationCurve>& compressed) const;
+    // Replaces the rotation curves by the unpacked ones.
+    void DecompressCurves(const AnimationVector<CompressedAnimationCurve>& compressed);
 
     static const char* GetTypeString() { return "AnimationClip"; }
     template<class TransferFunction>
@@ -193,8 +258,7 @@ private:
     bool m_Legacy = false;
     torvane::animation::ClipMuscleConstant* m_MuscleClip = nullptr;
     uint32_t m_MuscleClipSize = 0;
-    dynamic_array<GenericBinding> m_GenericBindings{kMemDynamicArray};
-    dynamic_array<PPtr<Object>> m_PPtrCurveMapping{kMemDynamicArray};
+    AnimationClipBindingConstant m_ClipBindingConstant;
     std::pair<float, float> m_CachedRange{0.0f, 0.0f};
     AABB m_Bounds{Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f)};
 };

@@ -50,9 +50,7 @@ struct AnimationEvent
     {
         transfer.Transfer(time, "time");
         transfer.Transfer(functionName, "functionName");
-        transfer.Align();
         transfer.Transfer(data, "data");
-        transfer.Align();
         transfer.Transfer(objectReferenceParameter, "objectReferenceParameter");
         transfer.Transfer(floatParameter, "floatParameter");
         transfer.Transfer(intParameter, "intParameter");

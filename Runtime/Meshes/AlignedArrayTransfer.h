@@ -21,6 +21,13 @@ struct AlignedArrayTransfer
 template<class TransferFunction, class Array>
 void TransferAlignedArray(TransferFunction& transfer, Array& array, const char* name, uint32_t metaFlags = 0)
 {
-    AlignedArrayTransfer<Array> field{array};
-    transfer.Transfer(field, name, metaFlags);
+    // A pass that only measures fields (the fewest bytes of a record) has no field of its own to
+    // open: the array counts as the plain array it is.
+    if constexpr (!requires { transfer.TransferValue(array); })
+        transfer.Transfer(array, name, metaFlags);
+    else
+    {
+        AlignedArrayTransfer<Array> field{array};
+        transfer.Transfer(field, name, metaFlags);
+    }
 }

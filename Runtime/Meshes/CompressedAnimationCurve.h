@@ -21,4 +21,16 @@ struct CompressedAnimationCurve
     void CompressQuaternionCurve(const std::string& path, const AnimationCurveQuat& curve);
     // Times come back relative to the earlier of 0 and the first key's time.
     void DecompressQuaternionCurve(std::string& path, AnimationCurveQuat& curve) const;
+
+    static const char* GetTypeString() { return "CompressedAnimationCurve"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Path, "m_Path");
+        transfer.Transfer(m_Times, "m_Times");
+        transfer.Transfer(m_Values, "m_Values");
+        transfer.Transfer(m_Slopes, "m_Slopes");
+        transfer.Transfer(m_PreInfinity, "m_PreInfinity");
+        transfer.Transfer(m_PostInfinity, "m_PostInfinity");
+    }
 };

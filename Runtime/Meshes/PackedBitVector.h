@@ -78,6 +78,15 @@ struct PackedBitVectorQuaternion
 
     void Pack(const Quaternionf* quaternions, int count);
     void Unpack(Quaternionf* out) const;
+
+    static const char* GetTypeString() { return "PackedBitVector"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_NumItems, "m_NumItems");
+        TransferAlignedArray(transfer, m_Data, "m_Data");
+        transfer.Align();
+    }
 };
 
 // Whether data of dataBytes bytes holds items of bits bits each (bits at most 32).

@@ -11,6 +11,7 @@
 #include "Runtime/ObjectModel/Object.h"
 #include "Tools/BundleBuilder/BuiltObject.h"
 #include "Tools/BundleBuilder/BundleBuilder.h"
+#include "Tools/BundleBuilder/ClipSource.h"
 #include "Tools/BundleBuilder/MeshSource.h"
 
 class BundleOutput;
@@ -41,6 +42,8 @@ const char kSoundResourceFileName[] = "sharedassets0.resource";
 // The field of a texture source naming its drawing, and of a clip naming its sound script.
 const char kDrawingField[] = "drawing";
 const char kSoundScriptField[] = "sound";
+// The field of an animation clip naming its clip script.
+const char kClipScriptField[] = "clip";
 
 // A synthesised clip's WAV image, stored in the shared resource file at offset.
 struct SynthesizedClip
@@ -165,6 +168,8 @@ private:
     bool ReadSourceDocumentField(const SourceBlock& block, const char* fieldName, const std::string& kind, const char* example,
                                  SourceDocument& document, const SourceField*& file);
     bool MakeProjectSound(const SourceBlock& block, int classID);
+    bool MakeProjectAnimationClip(const SourceBlock& block, int classID);
+    const ClipSource* FindAnimationClip(size_t index) const;
     bool DressFonts();
 
     // Textures from pictures and drawings, and the sprites over them (PictureAssets.cpp).
@@ -227,6 +232,7 @@ private:
     std::vector<size_t> m_Builtins;
     std::vector<MeshSource> m_Meshes;
     std::vector<AvatarSource> m_Avatars;
+    std::vector<ClipSource> m_AnimationClips;
     std::vector<size_t> m_Preloads;
     std::vector<FontAssets> m_Fonts;
     InstanceID m_FontShader = 0;

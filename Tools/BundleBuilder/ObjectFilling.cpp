@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -82,6 +83,15 @@ bool Builder::FillObjects()
         int meshLine = built.line;
         if (mesh != nullptr && !ApplyMeshSource(*mesh, *static_cast<Mesh*>(built.object), meshError, meshLine))
             return FailAt(built.path, meshLine, meshError);
+        if (const ClipSource* clip = FindAnimationClip(i))
+        {
+            std::string clipError;
+            const auto resolve = [this, &built](const SourceValue& reference, int32_t& instanceID, std::string& message) {
+                return ResolveReference(built, reference, "Object", instanceID, message);
+            };
+            if (!ApplyClipSource(*clip, *static_cast<AnimationClip*>(built.object), resolve, clipError))
+                return Fail(clipError);
+        }
         // Assets awaken as loading awakens them (a script asset finds its class, a font opens
         // its file); scene objects and managers stay asleep, since awakening them would start
         // them. The textures and materials made for fonts and the picture textures stay asleep

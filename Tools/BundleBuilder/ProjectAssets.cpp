@@ -14,6 +14,7 @@ const char kTextAssetClassName[] = "TextAsset";
 const char kResourcePathField[] = "resource";
 const char kAudioClipClassName[] = "AudioClip";
 const char kAvatarClassName[] = "Avatar";
+const char kAnimationClipClassName[] = "AnimationClip";
 } // namespace
 
 bool Builder::MakeProjectAsset(const SourceBlock& block)
@@ -34,6 +35,8 @@ bool Builder::MakeProjectAsset(const SourceBlock& block)
         return MakeProjectDrawing(block, classID);
     if (block.className == kAudioClipClassName && block.FindField(kSoundScriptField) != nullptr)
         return MakeProjectSound(block, classID);
+    if (block.className == kAnimationClipClassName && block.FindField(kClipScriptField) != nullptr)
+        return MakeProjectAnimationClip(block, classID);
     if (block.className == kSpriteClassName)
         return MakeProjectSprite(block, classID);
     if (block.className == kShaderClassName && block.FindField(kSourceFileField) != nullptr)
@@ -260,6 +263,41 @@ bool Builder::MakeProjectSound(const SourceBlock& block, int classID)
     clip.wav = std::move(sound.wav);
     m_Clips.push_back(std::move(clip));
     return true;
+}
+
+// A clip of the curves and events its clip script gives, filled in once its own fields are; the
+// block gives its settings (m_Legacy, m_Compressed, m_SampleRate, m_WrapMode). Its muscle clip is
+// the default one of size 0: animator clips are not made from sources.
+bool Builder::MakeProjectAnimationClip(const SourceBlock& block, int classID)
+{
+    SourceDocument script;
+    const SourceField* file = nullptr;
+    if (!ReadSourceDocumentField(block, kClipScriptField, "clip script", "Animations/Name.clip", script, file))
+        return false;
+    ClipSource source;
+    std::string error;
+    if (!ReadClipScript(script, source, error))
+        return Fail(error);
+    SourceBlock fields = block;
+    fields.fields.erase(fields.fields.begin() + (file - block.fields.data()));
+    source.clip = MakeNamedAsset(classID, block.name, block.line);
+    if (!TakeFields(m_ProjectPath, fields,
+                    {"m_Name", "m_RotationCurves", "m_CompressedRotationCurves", "m_PositionCurves", "m_ScaleCurves", "m_FloatCurves",
+                     "m_PPtrCurves", "m_Events", "m_MuscleClipSize", "m_MuscleClip", "m_ClipBindingConstant"},
+                    m_Objects[source.clip]))
+        return false;
+    m_AnimationClips.push_back(std::move(source));
+    return true;
+}
+
+const ClipSource* Builder::FindAnimationClip(size_t index) const
+{
+    for (const ClipSource& clip : m_AnimationClips)
+    {
+        if (clip.clip == index)
+            return &clip;
+    }
+    return nullptr;
 }
 
 // Each font takes its bytes and its texture and material; the material draws the texture with

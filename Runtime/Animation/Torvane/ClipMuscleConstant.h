@@ -57,6 +57,12 @@ struct StreamedClip
     uint32_t curveCount = 0;
 
     static const char* GetTypeString() { return "StreamedClip"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferBlobArray(transfer, "data", dataSize, data);
+        transfer.Transfer(curveCount, "curveCount");
+    }
 };
 
 struct DenseClip
@@ -69,6 +75,15 @@ struct DenseClip
     OffsetPtr<float> m_SampleArray;
 
     static const char* GetTypeString() { return "DenseClip"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_FrameCount, "m_FrameCount");
+        transfer.Transfer(m_CurveCount, "m_CurveCount");
+        transfer.Transfer(m_SampleRate, "m_SampleRate");
+        transfer.Transfer(m_BeginTime, "m_BeginTime");
+        TransferBlobArray(transfer, "m_SampleArray", m_SampleArraySize, m_SampleArray);
+    }
 };
 
 struct ConstantClip
@@ -77,6 +92,11 @@ struct ConstantClip
     OffsetPtr<float> data;
 
     static const char* GetTypeString() { return "ConstantClip"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferBlobArray(transfer, "data", dataSize, data);
+    }
 };
 
 struct Clip
@@ -87,6 +107,14 @@ struct Clip
     OffsetPtr<ValueArrayConstant> m_Binding;
 
     static const char* GetTypeString() { return "Clip"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_StreamedClip, "m_StreamedClip");
+        transfer.Transfer(m_DenseClip, "m_DenseClip");
+        transfer.Transfer(m_ConstantClip, "m_ConstantClip");
+        TransferOffsetPtr(transfer, "m_Binding", m_Binding);
+    }
 };
 
 struct ValueDelta
@@ -95,6 +123,12 @@ struct ValueDelta
     float m_Stop = 0.0f;
 
     static const char* GetTypeString() { return "ValueDelta"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Start, "m_Start");
+        transfer.Transfer(m_Stop, "m_Stop");
+    }
 };
 
 struct ClipMuscleConstant
@@ -130,6 +164,42 @@ struct ClipMuscleConstant
     bool m_HeightFromFeet = false;
 
     static const char* GetTypeString() { return "ClipMuscleConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(m_DeltaPose, "m_DeltaPose");
+        transfer.Transfer(m_StartX, "m_StartX");
+        transfer.Transfer(m_LeftFootStartX, "m_LeftFootStartX");
+        transfer.Transfer(m_RightFootStartX, "m_RightFootStartX");
+        transfer.Transfer(m_AverageSpeed, "m_AverageSpeed");
+        TransferOffsetPtr(transfer, "m_Clip", m_Clip);
+        transfer.Transfer(m_StartTime, "m_StartTime");
+        transfer.Transfer(m_StopTime, "m_StopTime");
+        transfer.Transfer(m_OrientationOffsetY, "m_OrientationOffsetY");
+        transfer.Transfer(m_Level, "m_Level");
+        transfer.Transfer(m_CycleOffset, "m_CycleOffset");
+        transfer.Transfer(m_AverageAngularSpeed, "m_AverageAngularSpeed");
+        TransferStaticArray(transfer, "m_IndexArray", m_IndexArray);
+        TransferBlobArray(transfer, "m_ValueArrayDelta", m_ValueArrayDeltaCount, m_ValueArrayDelta);
+        transfer.Transfer(m_Mirror, "m_Mirror");
+        transfer.Transfer(m_LoopTime, "m_LoopTime");
+        transfer.Transfer(m_LoopBlend, "m_LoopBlend");
+        // Older muscle clips had no loop time of their own: looping was blending.
+        if constexpr (requires { transfer.IsVersionSmallerOrEqual(1); })
+        {
+            if (transfer.IsVersionSmallerOrEqual(1))
+                m_LoopTime = m_LoopBlend;
+        }
+        transfer.Transfer(m_LoopBlendOrientation, "m_LoopBlendOrientation");
+        transfer.Transfer(m_LoopBlendPositionY, "m_LoopBlendPositionY");
+        transfer.Transfer(m_LoopBlendPositionXZ, "m_LoopBlendPositionXZ");
+        transfer.Transfer(m_KeepOriginalOrientation, "m_KeepOriginalOrientation");
+        transfer.Transfer(m_KeepOriginalPositionY, "m_KeepOriginalPositionY");
+        transfer.Transfer(m_KeepOriginalPositionXZ, "m_KeepOriginalPositionXZ");
+        transfer.Transfer(m_HeightFromFeet, "m_HeightFromFeet");
+        transfer.Align();
+    }
 };
 
 // A new record in the allocator (16-byte aligned), or null when it refuses.

@@ -3,6 +3,7 @@
 // The humanoid pose: a body transform, four limb goals, a look-at target, both hands and the 52
 // body muscles. A new pose has identity transforms and every other value 0.
 
+#include "Runtime/Animation/Torvane/BlobTransfer.h"
 #include "Runtime/Animation/Torvane/MathTypes.h"
 
 namespace torvane
@@ -25,6 +26,15 @@ struct HumanGoal
     float m_HintWeightT = 0.0f;
 
     static const char* GetTypeString() { return "HumanGoal"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_X, "m_X");
+        transfer.Transfer(m_WeightT, "m_WeightT");
+        transfer.Transfer(m_WeightR, "m_WeightR");
+        transfer.Transfer(m_HintT, "m_HintT");
+        transfer.Transfer(m_HintWeightT, "m_HintWeightT");
+    }
 };
 
 struct HandPose
@@ -37,6 +47,16 @@ struct HandPose
     float m_Grab = 0.0f;
 
     static const char* GetTypeString() { return "HandPose"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_GrabX, "m_GrabX");
+        TransferStaticArray(transfer, "m_DoFArray", m_DoFArray);
+        transfer.Transfer(m_Override, "m_Override");
+        transfer.Transfer(m_CloseOpen, "m_CloseOpen");
+        transfer.Transfer(m_InOut, "m_InOut");
+        transfer.Transfer(m_Grab, "m_Grab");
+    }
 };
 
 struct HumanPose
@@ -50,6 +70,17 @@ struct HumanPose
     float m_DoFArray[kBodyDoFCount] = {};
 
     static const char* GetTypeString() { return "HumanPose"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_RootX, "m_RootX");
+        transfer.Transfer(m_LookAtPosition, "m_LookAtPosition");
+        transfer.Transfer(m_LookAtWeight, "m_LookAtWeight");
+        TransferStaticArray(transfer, "m_GoalArray", m_GoalArray);
+        transfer.Transfer(m_LeftHandPose, "m_LeftHandPose");
+        transfer.Transfer(m_RightHandPose, "m_RightHandPose");
+        TransferStaticArray(transfer, "m_DoFArray", m_DoFArray);
+    }
 };
 } // namespace human
 } // namespace torvane
