@@ -218,8 +218,7 @@ void PhysicsManager::SetRigidbodyDepth(Rigidbody& body, int depth)
 {
     if (depth >= kDepthBucketCount - 1)
     {
-        if (depth > kDepthBucketCount - 1)
-            ErrorString("Too deep hierarchy to perform rigidbody ordering. Nested rigidbodies might look strange");
+        ErrorString("Too deep hierarchy to perform rigidbody ordering. Nested rigidbodies might look strange");
         depth = kDepthBucketCount - 1;
     }
     RigidbodyNode& node = body.GetOrderingNode();

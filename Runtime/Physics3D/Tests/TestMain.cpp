@@ -6,7 +6,17 @@
 #include <cstdlib>
 
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
+#include "Runtime/Cameras/ScriptBindings/CameraBindings.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
+#include "Runtime/CoreServices/Threads/Thread.h"
+#include "Runtime/Meshes/ScriptBindings/RendererBindings.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Networking/ScriptBindings/WWWBindings.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
@@ -21,7 +31,10 @@
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/Tests/Physics3DTestSupport.h"
 #include "Runtime/Serialization/CoreObjectTransfers.h"
+#include "Runtime/Player/ScriptBindings/PlayerBindings.h"
 #include "Runtime/Serialization/TypeConverterRegistry.h"
+#include "Runtime/Shaders/ScriptBindings/MaterialBindings.h"
+#include "Runtime/Textures/ScriptBindings/TextureBindings.h"
 
 namespace
 {
@@ -51,6 +64,10 @@ void StartEngine()
     Transform::InstallClassCallbacks();
     Behaviour::InstallClassCallbacks();
     TagManager::InstallClassCallbacks();
+    MonoBehaviour::InstallClassCallbacks();
+    TextAsset::InstallClassCallbacks();
+    MonoScript::InstallClassCallbacks();
+    MonoManager::InstallClassCallbacks();
     EditorExtension::InstallClassCallbacks();
     NamedObject::InstallClassCallbacks();
     GameManager::InstallClassCallbacks();
@@ -78,6 +95,32 @@ void StartEngine()
     manager->AwakeAfterLoad(kDefaultAwakeFromLoad);
 }
 
+// The managed runtime with the engine's assembly and the test scripts; it boots once per process.
+MonoManager* StartScripting()
+{
+    RegisterScriptingBindings();
+    RegisterPlayerScriptingBindings();
+    RegisterTextureScriptingBindings();
+    RegisterMaterialScriptingBindings();
+    RegisterRendererScriptingBindings();
+    RegisterCameraScriptingBindings();
+    RegisterWWWScriptingBindings();
+    const char* argv[] = {""};
+    if (!InitializeScriptingRuntime(ZOLVA_MANAGED_DIR, ZOLVA_MANAGED_DIR, 1, argv))
+        return nullptr;
+    Thread::InitMainThreadID();
+    auto* manager = static_cast<MonoManager*>(Object::Produce(MonoManager::kClassID, 0, kMemManager, kCreateObjectDefault));
+    manager->GetAssemblyNames() = {"ZolvaEngine.dll", "Physics3DTests.dll"};
+    manager->AwakeAfterLoad(kDefaultAwakeFromLoad);
+    return manager;
+}
+
+void StopScripting(MonoManager* manager)
+{
+    DestroySingleObject(manager);
+    ShutdownScriptingRuntime();
+}
+
 void StopEngine()
 {
     for (int slot : {kGameManagerSlotPhysicsManager, kGameManagerSlotTimeManager})
@@ -94,7 +137,11 @@ int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     StartEngine();
+    MonoManager* scripting = StartScripting();
+    if (scripting == nullptr)
+        return 1;
     int result = RUN_ALL_TESTS();
+    StopScripting(scripting);
     StopEngine();
     // Every kit block goes back when the kit shuts down.
     if (const int64_t live = GetKitAllocator().GetLiveBlockCount(); live != 0)
