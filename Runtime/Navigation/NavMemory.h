@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "Runtime/CoreServices/Utilities/HookTable.h"
 
@@ -35,3 +36,23 @@ inline void navFreeTemp(void* block)
         GetNavMemoryHookTable().Get().freeTemp(block);
 }
 inline void* navRealloc(void* block, size_t size) { return GetNavMemoryHookTable().Get().reallocate(block, size); }
+
+// Grows array to the smallest multiple of step that holds count elements; false, leaving it as it
+// was, when the hooks refuse or the size passes 2^30 elements.
+template<class T>
+bool navGrowArray(T*& array, int& capacity, int count, int step)
+{
+    if (count <= capacity)
+        return true;
+    if (step <= 0)
+        return false;
+    const int64_t grown = (int64_t(count) + step - 1) / step * step;
+    if (grown > (int64_t(1) << 30))
+        return false;
+    T* moved = static_cast<T*>(navRealloc(array, sizeof(T) * size_t(grown)));
+    if (moved == nullptr)
+        return false;
+    array = moved;
+    capacity = int(grown);
+    return true;
+}

@@ -390,7 +390,7 @@ TEST_F(NavMeshDataTest, DamagedStreamsReadSafely)
         }
         const std::vector<uint8_t> whole = AssetStream(stored, swapped);
         NavLogRecorder quiet;
-        for (size_t cut = 0; cut < whole.size(); cut += 3)
+        for (size_t cut = 0; cut < whole.size(); ++cut)
         {
             NavMeshData* asset = Fresh();
             ReadObject(*asset, std::vector<uint8_t>(whole.begin(), whole.begin() + cut), swapped);

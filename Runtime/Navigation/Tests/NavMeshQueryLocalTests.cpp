@@ -31,16 +31,6 @@ StraightPath Straighten(const NavMeshQuery& query, const float* start, const flo
     return result;
 }
 
-NavMeshConnectionParams Connection(const float* start, const float* end)
-{
-    NavMeshConnectionParams params{};
-    std::copy(start, start + 3, params.start);
-    std::copy(end, end + 3, params.end);
-    params.costOverride = -1.0f;
-    params.direction = 1;
-    params.flags = 1;
-    return params;
-}
 }
 
 TEST_F(SurfaceQueryTest, AOnePolygonCorridorGivesItsStartAndEnd)
@@ -102,7 +92,7 @@ TEST_F(SurfaceQueryTest, AStartOnAConnectionsPortalGetsTheConnectionStartNext)
     const NavMeshPolyRef left = AddGrid(0, 0, 1);
     const NavMeshPolyRef right = AddGrid(2, 0, 1);
     const float from[3] = {2, 0, 2}, to[3] = {10, 0, 2};
-    const NavMeshPolyRef connection = m_Mesh->addConnection(Connection(from, to));
+    const NavMeshPolyRef connection = m_Mesh->addConnection(TwoWayConnection(from, to));
     ASSERT_NE(connection, 0u);
     const float start[3] = {2.0005f, 0, 2}, end[3] = {11, 0, 3};
     const StraightPath path = Straighten(*m_Query, start, end, {left, connection, right}, 8);
@@ -131,7 +121,7 @@ TEST_F(SurfaceQueryTest, AOneWayConnectionIsNotSearchedBackwards)
     const NavMeshPolyRef left = AddGrid(0, 0, 1);
     const NavMeshPolyRef right = AddGrid(2, 0, 1);
     const float from[3] = {2, 0, 2}, to[3] = {10, 0, 2};
-    NavMeshConnectionParams params = Connection(from, to);
+    NavMeshConnectionParams params = TwoWayConnection(from, to);
     params.direction = 0;
     const NavMeshPolyRef connection = m_Mesh->addConnection(params);
     QueryFilter filter;

@@ -2,27 +2,7 @@
 
 #include "Runtime/Navigation/Tests/NavQueryTestSupport.h"
 
-namespace
-{
 using PathSearchTest = NavQueryFixture;
-
-// The quads of a grid tile left as one row along x (row 0), the rest removed.
-std::vector<bool> OneRow(int quads)
-{
-    std::vector<bool> removed(size_t(quads * quads), true);
-    for (int i = 0; i < quads; ++i)
-        removed[size_t(i)] = false;
-    return removed;
-}
-
-// The centre of quad i, j of a grid of quads of the given size.
-void QuadCenter(float* pos, int i, int j, float size)
-{
-    pos[0] = (i + 0.5f) * size;
-    pos[1] = 0.0f;
-    pos[2] = (j + 0.5f) * size;
-}
-}
 
 TEST_F(PathSearchTest, TheStartMustPassTheFilterButTheEndNeedNot)
 {
@@ -33,8 +13,8 @@ TEST_F(PathSearchTest, TheStartMustPassTheFilterButTheEndNeedNot)
     QueryFilter filter;
     filter.includeFlags = 1;
     float a[3], b[3];
-    QuadCenter(a, 0, 0, 2.0f);
-    QuadCenter(b, 1, 1, 2.0f);
+    QuadCentre(a, 0, 0, 2.0f);
+    QuadCentre(b, 1, 1, 2.0f);
     EXPECT_EQ(m_Query->beginPathSearch(base | 0, base | 3, a, b, filter), kNavFailure);
     EXPECT_EQ(m_Query->beginPathSearch(base | 3, base | 0, b, a, filter), kNavInProgress);
     EXPECT_EQ(m_Query->beginPathSearch(0, base | 0, b, a, filter), kNavFailure | kNavInvalidParam);
@@ -59,13 +39,13 @@ TEST_F(PathSearchTest, StartAndEndEqualSucceedAtOnce)
 TEST_F(PathSearchTest, ATwoNodePoolEndsPartialWhereTheBoundaryCameClosest)
 {
     const int quads = 8;
-    const NavMeshPolyRef base = AddGrid(0, 0, quads, 0.0f, 1, OneRow(quads));
+    const NavMeshPolyRef base = AddGrid(0, 0, quads, 0.0f, 1, OneQuadRow(quads));
     NavMeshQuery* small = NavMeshQuery::Create(m_Mesh, 2);
     ASSERT_NE(small, nullptr);
     QueryFilter filter;
     float a[3], b[3];
-    QuadCenter(a, 0, 0, 0.5f);
-    QuadCenter(b, quads - 1, 0, 0.5f);
+    QuadCentre(a, 0, 0, 0.5f);
+    QuadCentre(b, quads - 1, 0, 0.5f);
     ASSERT_EQ(small->beginPathSearch(base | 0, base | (quads - 1), a, b, filter), kNavInProgress);
     const NavMeshStatus stepped = small->stepPathSearch(100, nullptr);
     EXPECT_TRUE(NavStatusSucceeded(stepped));
@@ -84,11 +64,11 @@ TEST_F(PathSearchTest, ATwoNodePoolEndsPartialWhereTheBoundaryCameClosest)
 TEST_F(PathSearchTest, ZeroIterationsChangeNothing)
 {
     const int quads = 4;
-    const NavMeshPolyRef base = AddGrid(0, 0, quads, 0.0f, 1, OneRow(quads));
+    const NavMeshPolyRef base = AddGrid(0, 0, quads, 0.0f, 1, OneQuadRow(quads));
     QueryFilter filter;
     float a[3], b[3];
-    QuadCenter(a, 0, 0, 1.0f);
-    QuadCenter(b, 3, 0, 1.0f);
+    QuadCentre(a, 0, 0, 1.0f);
+    QuadCentre(b, 3, 0, 1.0f);
     ASSERT_EQ(m_Query->beginPathSearch(base | 0, base | 3, a, b, filter), kNavInProgress);
     int done = -1;
     EXPECT_EQ(m_Query->stepPathSearch(0, &done), kNavInProgress);
@@ -113,11 +93,11 @@ TEST_F(PathSearchTest, ZeroIterationsChangeNothing)
 TEST_F(PathSearchTest, CopyingIntoABufferOfThePathsLengthSetsTheBufferBit)
 {
     const int quads = 4;
-    const NavMeshPolyRef base = AddGrid(0, 0, quads, 0.0f, 1, OneRow(quads));
+    const NavMeshPolyRef base = AddGrid(0, 0, quads, 0.0f, 1, OneQuadRow(quads));
     QueryFilter filter;
     float a[3], b[3];
-    QuadCenter(a, 0, 0, 1.0f);
-    QuadCenter(b, 3, 0, 1.0f);
+    QuadCentre(a, 0, 0, 1.0f);
+    QuadCentre(b, 3, 0, 1.0f);
     struct Case
     {
         int max;
@@ -237,8 +217,8 @@ TEST_F(PathSearchTest, AreaCostsTurnTheSearchOntoALongerCheaperRoute)
     NavMeshPolyRef base = 0;
     ASSERT_EQ(Add(Keep(WriteNavTile(source)), 1, &base), kNavSuccess);
     float a[3], b[3];
-    QuadCenter(a, 0, 1, 1.0f);
-    QuadCenter(b, 2, 1, 1.0f);
+    QuadCentre(a, 0, 1, 1.0f);
+    QuadCentre(b, 2, 1, 1.0f);
     struct Case
     {
         float centreCost;
@@ -262,12 +242,12 @@ TEST_F(PathSearchTest, AreaCostsTurnTheSearchOntoALongerCheaperRoute)
 TEST_F(PathSearchTest, ASearchFailsWhenItsTilesGoBetweenSlices)
 {
     const int quads = 4;
-    const NavMeshPolyRef left = AddGrid(0, 0, quads, 0.0f, 1, OneRow(quads));
-    const NavMeshPolyRef right = AddGrid(1, 0, quads, 0.0f, 1, OneRow(quads));
+    const NavMeshPolyRef left = AddGrid(0, 0, quads, 0.0f, 1, OneQuadRow(quads));
+    const NavMeshPolyRef right = AddGrid(1, 0, quads, 0.0f, 1, OneQuadRow(quads));
     QueryFilter filter;
     float a[3], b[3];
-    QuadCenter(a, 0, 0, 1.0f);
-    QuadCenter(b, 7, 0, 1.0f);
+    QuadCentre(a, 0, 0, 1.0f);
+    QuadCentre(b, 7, 0, 1.0f);
     ASSERT_EQ(m_Query->beginPathSearch(left | 0, right | 3, a, b, filter), kNavInProgress);
     ASSERT_EQ(m_Query->stepPathSearch(2, nullptr), kNavInProgress);
     ASSERT_EQ(m_Mesh->eraseTile(right, nullptr, nullptr), kNavSuccess);
@@ -277,7 +257,7 @@ TEST_F(PathSearchTest, ASearchFailsWhenItsTilesGoBetweenSlices)
     EXPECT_EQ(count, 0);
 
     // A popped polygon that went away fails the search too.
-    const NavMeshPolyRef again = AddGrid(1, 0, quads, 0.0f, 1, OneRow(quads));
+    const NavMeshPolyRef again = AddGrid(1, 0, quads, 0.0f, 1, OneQuadRow(quads));
     const NavMeshPolyRef island = AddGrid(3, 3, 1);
     ASSERT_EQ(m_Query->beginPathSearch(left | 0, island, a, b, filter), kNavInProgress);
     ASSERT_EQ(m_Query->stepPathSearch(4, nullptr), kNavInProgress);
@@ -307,8 +287,8 @@ TEST_F(PathSearchTest, SearchesAndSurfaceQueriesAllocateNothing)
     const NavMeshPolyRef base = AddGrid(0, 0, quads);
     QueryFilter filter;
     float a[3], b[3];
-    QuadCenter(a, 0, 0, 1.0f);
-    QuadCenter(b, 3, 3, 1.0f);
+    QuadCentre(a, 0, 0, 1.0f);
+    QuadCentre(b, 3, 3, 1.0f);
     const int64_t allocations = CountingNavMemory::allocations;
     const std::vector<NavMeshPolyRef> path = Search(base | 0, base | 15, a, b, filter);
     ASSERT_GE(path.size(), 7u);

@@ -1,9 +1,39 @@
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "Runtime/Navigation/NavMeshQuery.h"
 #include "Runtime/Navigation/Tests/NavTestSupport.h"
+
+// The quads of a grid tile left as one row along x (row 0), the rest removed.
+inline std::vector<bool> OneQuadRow(int quads)
+{
+    std::vector<bool> removed(size_t(quads * quads), true);
+    for (int i = 0; i < quads; ++i)
+        removed[size_t(i)] = false;
+    return removed;
+}
+
+// The centre of quad i, j of a grid of quads of the given size, from the origin.
+inline void QuadCentre(float* pos, int i, int j, float size)
+{
+    pos[0] = (i + 0.5f) * size;
+    pos[1] = 0.0f;
+    pos[2] = (j + 0.5f) * size;
+}
+
+// A two-way connection of area 0 between the points.
+inline NavMeshConnectionParams TwoWayConnection(const float* start, const float* end)
+{
+    NavMeshConnectionParams params{};
+    std::copy(start, start + 3, params.start);
+    std::copy(end, end + 3, params.end);
+    params.costOverride = -1.0f;
+    params.direction = 1;
+    params.flags = 1;
+    return params;
+}
 
 // A mesh with a query over it; the query goes first.
 class NavQueryFixture : public NavMeshFixture
