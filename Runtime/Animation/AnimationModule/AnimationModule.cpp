@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Avatar/Avatar.h"
+#include "Runtime/Animation/Controller/AnimatorController.h"
 
 #include "Runtime/Animation/AnimationModule/TorvaneAnimation.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
@@ -14,6 +15,8 @@ void RegisterModuleClasses_Animation()
     // Animator, Avatar, Motion, AnimatorOverrideController.
     Object::RegisterClassCallbacks(AnimationClip::kClassID, &AnimationClip::RegisterClass, &AnimationClip::InitializeClass,
                                    nullptr, nullptr);
+    RuntimeAnimatorController::InstallClassCallbacks();
+    AnimatorController::InstallClassCallbacks();
     Object::RegisterClassCallbacks(Avatar::kClassID, &Avatar::RegisterClass, &Avatar::InitializeClass, nullptr, nullptr);
     Object::RegisterClassCallbacks(kMotionClassID, &Motion::RegisterClass, nullptr, nullptr, nullptr);
 }

@@ -30,4 +30,5 @@ void MotionUser::InitializeClass()
 {
     GetMessageHandler()->RegisterMessageCallback(kMotionUserClassID, kDidModifyMotion, &Note, 0);
     GetMessageHandler()->RegisterMessageCallback(kMotionUserClassID, kDidModifyAvatar, &Note, 0);
+    GetMessageHandler()->RegisterMessageCallback(kMotionUserClassID, kDidModifyAnimatorController, &Note, 0);
 }

@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Controller/AnimatorController.h"
+#include "Runtime/Animation/Tests/MotionUser.h"
+#include "Runtime/Animation/Torvane/Tests/BlobTestSupport.h"
+#include "Runtime/Animation/Torvane/Tests/ControllerTestSupport.h"
+#include "Runtime/CoreServices/Tests/LogCapture.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/Serialization/GenerateIDFunctor.h"
+
+using namespace torvane;
+using blobtest::Pass;
+
+namespace
+{
+// The fields of an AnimatorController, as a file stores them.
+struct StoredController
+{
+    std::string m_Name = "Locomotion";
+    uint32_t m_ControllerSize = 0;
+    ControllerConstant m_Controller;
+    TOS m_TOS;
+    dynamic_array<PPtr<AnimationClip>> m_AnimationClips{kMemDynamicArray};
+    StateMachineBehaviourVectorDescription m_StateMachineBehaviourVectorDescription;
+    dynamic_array<PPtr<MonoBehaviour>> m_StateMachineBehaviours{kMemDynamicArray};
+    bool m_MultiThreadedStateMachine = true;
+
+    static const char* GetTypeString() { return "AnimatorController"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Name, "m_Name", 1);
+        transfer.Align();
+        transfer.SetVersion(AnimatorController::kVersion);
+        transfer.Transfer(m_ControllerSize, "m_ControllerSize");
+        transfer.Transfer(m_Controller, "m_Controller");
+        transfer.Transfer(m_TOS, "m_TOS");
+        transfer.Transfer(m_AnimationClips, "m_AnimationClips");
+        transfer.Transfer(m_StateMachineBehaviourVectorDescription, "m_StateMachineBehaviourVectorDescription");
+        transfer.Transfer(m_StateMachineBehaviours, "m_StateMachineBehaviours");
+        transfer.Transfer(m_MultiThreadedStateMachine, "m_MultiThreadedStateMachine", 0x1);
+        transfer.Align();
+    }
+};
+
+// The same without the last field, as older files store it.
+struct OlderStoredController : StoredController
+{
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Name, "m_Name", 1);
+        transfer.Align();
+        transfer.SetVersion(AnimatorController::kVersion);
+        transfer.Transfer(m_ControllerSize, "m_ControllerSize");
+        transfer.Transfer(m_Controller, "m_Controller");
+        transfer.Transfer(m_TOS, "m_TOS");
+        transfer.Transfer(m_AnimationClips, "m_AnimationClips");
+        transfer.Transfer(m_StateMachineBehaviourVectorDescription, "m_StateMachineBehaviourVectorDescription");
+        transfer.Transfer(m_StateMachineBehaviours, "m_StateMachineBehaviours");
+    }
+};
+
+// Answers every instance ID plus 1000.
+class ShiftingFunctor : public GenerateIDFunctor
+{
+public:
+    InstanceID GenerateInstanceID(InstanceID instanceID, uint32_t) override
+    {
+        visited.push_back(instanceID);
+        return instanceID + 1000;
+    }
+    std::vector<InstanceID> visited;
+};
+
+class ControllerAssetTest : public testing::Test
+{
+protected:
+    void SetUp() override { MotionUserMessages().clear(); }
+    void TearDown() override
+    {
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            if (Object* object = Object::IDToPointer(*it, 1))
+                DestroySingleObject(object);
+    }
+
+    template<class T>
+    T* Make(int classID, const char* name)
+    {
+        auto* object = static_cast<T*>(Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault));
+        object->SetName(name);
+        m_Objects.push_back(object->GetInstanceID());
+        return object;
+    }
+
+    // The sample blob with clips, ranges, behaviours and names; the clip list of clipCount
+    // references to clips (the one clip, listed again and again, unless given).
+    template<class Stored>
+    void Fill(Stored& stored, std::vector<InstanceID> clips)
+    {
+        const ControllerConstant* sample = controllertest::BuildSample(m_Source);
+        stored.m_Controller = *sample;
+        stored.m_TOS = {{TorvaneCRC32("Base.Idle"), "Base.Idle"}, {TorvaneCRC32("Speed"), "Speed"}};
+        for (InstanceID clip : clips)
+            stored.m_AnimationClips.push_back(PPtr<AnimationClip>(clip));
+        // Kept as stored: the second key sorts before the first.
+        stored.m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourRanges = {{{9, 0}, {0, 1}}, {{5, 1}, {1, 2}}};
+        for (uint32_t index : {0u, 1u, 0u})
+            stored.m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourIndices.push_back(index);
+        stored.m_StateMachineBehaviours.push_back(PPtr<MonoBehaviour>(77));
+        stored.m_MultiThreadedStateMachine = false;
+    }
+
+    AnimatorController* Load(Pass pass, const std::vector<uint8_t>& bytes, const TypeTree& tree)
+    {
+        auto* controller = Make<AnimatorController>(AnimatorController::kClassID, "unread");
+        BlobTransferContext unused;
+        EXPECT_TRUE(blobtest::ReadWithTree(pass, bytes, *controller, unused, tree)) << blobtest::PassName(pass);
+        return controller;
+    }
+
+    memory::ChainedAllocator m_Source{4096};
+    std::vector<InstanceID> m_Objects;
+};
+} // namespace
+
+TEST_F(ControllerAssetTest, TheStoredFormComesBackThroughEveryPass)
+{
+    StoredController stored;
+    Fill(stored, {11, 12, 13});
+    stored.m_ControllerSize = 1500;
+    const std::vector<uint8_t> bytes = blobtest::Write(stored, m_Source);
+    const TypeTree tree = blobtest::BuildTree<StoredController>();
+    for (Pass pass : {Pass::kNative, Pass::kSwapped, Pass::kChecked})
+    {
+        SCOPED_TRACE(blobtest::PassName(pass));
+        AnimatorController* controller = Load(pass, bytes, tree);
+        EXPECT_STREQ(controller->GetName(), "Locomotion");
+        ASSERT_NE(controller->GetControllerConstant(), nullptr);
+        EXPECT_EQ(controller->GetControllerSize(), 1500u);
+        EXPECT_EQ(controller->GetAllocator().GetHead()->capacity, 1500u);
+        EXPECT_EQ(controller->GetControllerConstant()->m_LayerCount, 2u);
+        ASSERT_EQ(controller->GetAnimationClips().size(), 3u);
+        EXPECT_EQ(controller->GetAnimationClips()[2].GetInstanceID(), 13);
+        const auto& ranges = controller->GetBehaviourVectorDescription()->m_StateMachineBehaviourRanges;
+        ASSERT_EQ(ranges.size(), 2u);
+        EXPECT_EQ(ranges[0].first.m_StateID, 9u);
+        EXPECT_EQ(ranges[1].first.m_LayerIndex, 1);
+        EXPECT_EQ(ranges[1].second.m_Count, 2u);
+        EXPECT_EQ(controller->GetBehaviourVectorDescription()->m_StateMachineBehaviourIndices.size(), 3u);
+        ASSERT_EQ(controller->GetBehaviours().size(), 1u);
+        EXPECT_EQ(controller->GetBehaviours()[0].GetInstanceID(), 77);
+        EXPECT_FALSE(controller->GetMultiThreadedStateMachine());
+        EXPECT_EQ(controller->StringFromID(TorvaneCRC32("Speed")), "Speed");
+        EXPECT_EQ(controller->StringFromID(0), "");
+        EXPECT_EQ(controller->CollectAnimationClips().size(), 3u);
+        EXPECT_EQ(blobtest::Write(*controller, m_Source), bytes);
+    }
+
+    // The type tree: version 5, the fields in their order, the flag and alignment of the last.
+    auto* fresh = Make<AnimatorController>(AnimatorController::kClassID, "fresh");
+    EXPECT_TRUE(fresh->GetMultiThreadedStateMachine());
+    EXPECT_EQ(fresh->GetControllerConstant(), nullptr);
+    TypeTree own;
+    TypeTreeBuilder builder(0, own);
+    builder.BeginTransfer("Base", "AnimatorController", fresh, 0);
+    fresh->Transfer(builder);
+    builder.EndTransfer();
+    EXPECT_EQ(own.Root().GetNode()->m_Version, 5);
+    std::vector<std::string> names;
+    for (TypeTreeIterator child = own.Root().FirstChild(); !child.IsNull(); child = child.NextSibling())
+        names.push_back(child.GetName());
+    EXPECT_EQ(names, (std::vector<std::string>{"m_Name", "m_ControllerSize", "m_Controller", "m_TOS", "m_AnimationClips",
+                                               "m_StateMachineBehaviourVectorDescription", "m_StateMachineBehaviours",
+                                               "m_MultiThreadedStateMachine"}));
+    const TypeTreeIterator last = own.Root().FirstChild().LastSibling();
+    EXPECT_EQ(last.GetNode()->m_MetaFlag & 0x4001u, 0x4001u);
+    const TypeTreeIterator ranges = blobtest::Child(blobtest::Child(own.Root(), "m_StateMachineBehaviourVectorDescription"), "m_StateMachineBehaviourRanges");
+    EXPECT_STREQ(ranges.GetTypeName(), "map");
+    EXPECT_STREQ(blobtest::Child(ranges.FirstChild().FirstChild().NextSibling(), "first").GetTypeName(), "StateKey");
+}
+
+TEST_F(ControllerAssetTest, RemapVisitsTheClipsAndTheBehaviours)
+{
+    StoredController stored;
+    Fill(stored, {11, 12, 13});
+    const std::vector<uint8_t> bytes = blobtest::Write(stored, m_Source);
+    AnimatorController* controller = Load(Pass::kNative, bytes, blobtest::BuildTree<StoredController>());
+    ShiftingFunctor functor;
+    PPtrRemapper remapper(0, true);
+    remapper.SetGenerateIDFunctor(&functor);
+    controller->TransferRemap(remapper);
+    EXPECT_EQ(functor.visited, (std::vector<InstanceID>{11, 12, 13, 77}));
+    EXPECT_EQ(controller->GetAnimationClips()[0].GetInstanceID(), 1011);
+    EXPECT_EQ(controller->GetBehaviours()[0].GetInstanceID(), 1077);
+    EXPECT_NE(controller->GetControllerConstant(), nullptr);
+}
+
+TEST_F(ControllerAssetTest, AClipListedThreeTimesReachesEveryDependentThreeTimes)
+{
+    auto* clip = Make<AnimationClip>(AnimationClip::kClassID, "walk");
+    StoredController stored;
+    Fill(stored, {clip->GetInstanceID(), clip->GetInstanceID(), clip->GetInstanceID()});
+    AnimatorController* controller = Load(Pass::kNative, blobtest::Write(stored, m_Source), blobtest::BuildTree<StoredController>());
+    controller->AwakeAfterLoad(kDefaultAwakeFromLoad);
+    EXPECT_EQ(controller->GetClipLinks().GetCount(), 3);
+    EXPECT_EQ(clip->GetObjectUsers().GetCount(), 3);
+    // A second awake links nothing more.
+    controller->AwakeAfterLoad(kDefaultAwakeFromLoad);
+    EXPECT_EQ(clip->GetObjectUsers().GetCount(), 3);
+
+    auto* first = Make<MotionUser>(kMotionUserClassID, "first");
+    auto* second = Make<MotionUser>(kMotionUserClassID, "second");
+    controller->AddObjectUser(first->m_Users);
+    controller->AddObjectUser(second->m_Users);
+    clip->NotifyUsers();
+    const std::vector<std::string> once = {"second:OnDidModifyAnimatorController", "first:OnDidModifyAnimatorController"};
+    std::vector<std::string> thrice;
+    for (int i = 0; i < 3; ++i)
+        thrice.insert(thrice.end(), once.begin(), once.end());
+    EXPECT_EQ(MotionUserMessages(), thrice);
+    EXPECT_NE(controller->GetControllerConstant(), nullptr);
+
+    // Destruction frees the data first, tells both dependents and unlinks them and the clip.
+    MotionUserMessages().clear();
+    first->m_Reaction = [&] { EXPECT_EQ(controller->GetControllerConstant(), nullptr); };
+    DestroySingleObject(controller);
+    EXPECT_EQ(MotionUserMessages(), once);
+    EXPECT_EQ(first->m_Users.GetCount(), 0);
+    EXPECT_EQ(second->m_Users.GetCount(), 0);
+    EXPECT_EQ(clip->GetObjectUsers().GetCount(), 0);
+    first->m_Reaction = nullptr;
+}
+
+TEST_F(ControllerAssetTest, ABlobThatBreaksARuleIsRefusedWithTheControllerNamed)
+{
+    struct Case
+    {
+        size_t clips;
+        std::function<void(ControllerConstant&)> damage;
+        const char* rule;
+    };
+    const Case cases[] = {
+        {2, nullptr, "every leaf must name a clip of the clip list"},
+        {3, [](ControllerConstant& c) { c.m_StateMachineArray[0]->m_DefaultState = 5; }, "default state"},
+        {3, nullptr, nullptr},
+    };
+    for (const Case& entry : cases)
+    {
+        StoredController stored;
+        Fill(stored, std::vector<InstanceID>(entry.clips, 11));
+        if (entry.damage)
+            entry.damage(stored.m_Controller);
+        const std::vector<uint8_t> bytes = blobtest::Write(stored, m_Source);
+        for (Pass pass : {Pass::kNative, Pass::kSwapped, Pass::kChecked})
+        {
+            SCOPED_TRACE(testing::Message() << (entry.rule != nullptr ? entry.rule : "valid") << " " << blobtest::PassName(pass));
+            std::string log;
+            AnimatorController* controller;
+            {
+                LogCapture capture;
+                controller = Load(pass, bytes, blobtest::BuildTree<StoredController>());
+                log = LogCapture::Text();
+            }
+            if (entry.rule == nullptr)
+            {
+                EXPECT_NE(controller->GetControllerConstant(), nullptr);
+                EXPECT_EQ(log, "");
+                continue;
+            }
+            EXPECT_EQ(controller->GetControllerConstant(), nullptr);
+            EXPECT_EQ(controller->GetAllocator().GetHead(), nullptr);
+            EXPECT_NE(log.find("AnimatorController 'Locomotion' is refused"), std::string::npos) << log;
+            EXPECT_NE(log.find(entry.rule), std::string::npos) << log;
+            // Without a blob the controller links no clip.
+            controller->AwakeAfterLoad(kDefaultAwakeFromLoad);
+            EXPECT_EQ(controller->GetClipLinks().GetCount(), 0);
+        }
+    }
+}
+
+TEST_F(ControllerAssetTest, AStoredSizeOfZeroAndAMissingFlagLoad)
+{
+    OlderStoredController stored;
+    Fill(stored, {11, 12, 13});
+    const std::vector<uint8_t> bytes = blobtest::Write(stored, m_Source);
+    AnimatorController* controller = Load(Pass::kChecked, bytes, blobtest::BuildTree<OlderStoredController>());
+    ASSERT_NE(controller->GetControllerConstant(), nullptr);
+    EXPECT_EQ(controller->GetAllocator().GetHead()->capacity, uint64_t(AnimatorController::kBlobChunkSize));
+    EXPECT_TRUE(controller->GetMultiThreadedStateMachine());
+}
