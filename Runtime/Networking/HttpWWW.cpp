@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "Runtime/Networking/WebStreams/WebStream.h"
+
 using ZolvaEngine::CloudWebService::HeaderMap;
 
 HttpWWW::HttpWWW(const char* url, const void* postData, int postLength, const WWWHeaders& headers) : m_Url(url)
@@ -38,6 +40,14 @@ void HttpWWW::Finish()
         const size_t reason = code != std::string::npos ? statusLine.find(' ', code + 1) : std::string::npos;
         SetError(std::to_string(status) + (reason != std::string::npos ? ": " + statusLine.substr(reason + 1) : std::string()));
     }
+    else
+        UpdateWebStream(true);
+}
+
+void HttpWWW::FinishWebStream()
+{
+    if (WebStream* stream = GetWebStream())
+        stream->FinishDecompression();
 }
 
 const uint8_t* HttpWWW::GetData()

@@ -9,7 +9,8 @@
 // A download over the cloud services' HTTP transport (libcurl on a thread of its own, with its
 // connect and stall time-outs and its body bound). The transport hands the body over only once the
 // transfer is complete, so the data, the partial data and the progress stay empty (0) until the
-// download is done; a body cut short is never handed over, the download fails instead.
+// download is done; a body cut short is never handed over, the download fails instead. A streamed
+// web file is therefore fed to its web stream once, whole, when the transfer has ended well.
 class HttpWWW : public WWW
 {
 public:
@@ -30,6 +31,7 @@ public:
     const char* GetUrl() override { return m_Url.c_str(); }
     const char* GetResponseHeaders() override;
     bool IsDone() override { return IsDownloadDone(); }
+    void FinishWebStream() override;
     int GetDownloadType() override { return 1; }
     bool IsDownloadDone() override;
 

@@ -5,7 +5,24 @@
 #include "Runtime/Networking/HardwareStatistics.h"
 #include "Runtime/Networking/ScriptBindings/WWWBindings.h"
 #include "Runtime/Networking/WWW.h"
+#include "Runtime/Networking/WebStreams/WebStream.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Serialization/AssetBundle.h"
+
+namespace
+{
+// The player loop's step for streamed web files, and the bundles' hold on the streams they came
+// from.
+void RegisterWebStreamHooks()
+{
+    PlayerSubsystemHooks hooks = GetPlayerSubsystemHooks();
+    hooks.updateStreamedWebFiles = &UpdateWebStreams;
+    SetPlayerSubsystemHooks(hooks);
+    SetWebStreamReleaseFunction([](WebStream* stream) { stream->Release(); });
+    SetWebStreamFirstFileFunction([](const WebStream* stream, std::string& name) { return stream->GetFirstMemoryFileName(name); });
+}
+} // namespace
 
 void RegisterNetworkingClassInstallers()
 {
@@ -23,6 +40,7 @@ void RegisterNetworking(RegistrationStage stage)
     case RegistrationStage::kHooks:
         RegisterDownloadCoroutineHooks();
         RegisterHardwareStatisticsHooks();
+        RegisterWebStreamHooks();
         break;
     case RegistrationStage::kScriptBindings:
         RegisterWWWScriptingBindings();

@@ -1,5 +1,6 @@
 #include "Runtime/Networking/iPhoneWWW.h"
 
+#include "Runtime/Networking/WebStreams/WebStream.h"
 #include "Runtime/ObjectModel/GameObjectUtilityFind.h"
 
 iPhoneWWW::iPhoneWWW(const WWWConnectionFunctions& functions, const char* url, const void* postData, int postLength,
@@ -70,17 +71,31 @@ void iPhoneWWW::OnResponse(int, uint64_t expectedLength, const char* headerText)
 void iPhoneWWW::OnDataReceived(uint64_t receivedLength, uint64_t expectedLength)
 {
     m_RemainingTime = EstimateRemainingTime(int64_t(receivedLength), int64_t(expectedLength), m_StartTime).seconds;
+    UpdateWebStream(false);
 }
 
 void iPhoneWWW::OnFailed(const char* error)
 {
     m_Done = true;
     SetError(error);
+    UpdateWebStream(true);
 }
 
 void iPhoneWWW::OnFinished()
 {
     m_Done = true;
+    UpdateWebStream(true);
+}
+
+void iPhoneWWW::FinishWebStream()
+{
+    if (WebStream* stream = GetWebStream())
+        stream->FinishDecompression();
+}
+
+uint64_t iPhoneWWW::GetTotalSize()
+{
+    return m_ExpectedLength != 0 ? m_ExpectedLength : GetWebStreamSize();
 }
 
 void iPhoneWWW::OnBodyBytesSent(uint64_t bytesWritten, uint64_t bytesExpected)

@@ -30,8 +30,11 @@ public:
     float GetUploadProgress() override { return m_ResponseReceived ? 1.0f : m_UploadProgress; }
     const char* GetUrl() override;
     bool IsDone() override { return m_Done; }
+    void FinishWebStream() override;
     int GetDownloadType() override { return 1; }
     bool IsDownloadDone() override { return m_Done; }
+    // The length the response announced, else the web stream's complete size (0 when neither).
+    uint64_t GetTotalSize();
 
     void OnHTTPError(int status, const char* statusText) override;
     void OnResponse(int status, uint64_t expectedLength, const char* headerText) override;

@@ -55,6 +55,9 @@ struct PlayerSubsystemHooks
     void (*flushPendingRendererUpdates)() = nullptr;
     void (*renderCameras)() = nullptr;
     void (*processDeferredShaderChecks)() = nullptr;
+    // Every frame, after the cloud services' tick and before the preload manager: the live
+    // streamed web files count their ready levels.
+    void (*updateStreamedWebFiles)() = nullptr;
     // Every frame: destroys the temporary render textures left idle for more than 15 frames.
     void (*collectTemporaryRenderTextures)() = nullptr;
     // Every frame: the renderer scene's visibility bookkeeping before the scripts' updates (when the

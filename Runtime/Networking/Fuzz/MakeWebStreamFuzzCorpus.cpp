@@ -6,7 +6,7 @@
 
 #include "Runtime/Networking/Tests/WebStreamWriter.h"
 
-using namespace WebStreamTest;
+using namespace WebStreamFiles;
 
 namespace
 {

@@ -20,7 +20,7 @@
 #include "Runtime/Serialization/DownloadCache.h"
 #include "Runtime/Serialization/DownloadCacheFolders.h"
 
-using namespace WebStreamTest;
+using namespace WebStreamFiles;
 
 namespace
 {

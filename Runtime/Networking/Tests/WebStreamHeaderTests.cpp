@@ -7,7 +7,7 @@
 #include "Runtime/Networking/Tests/WebStreamWriter.h"
 #include "Runtime/Networking/WebStreams/WebStreamHeader.h"
 
-using namespace WebStreamTest;
+using namespace WebStreamFiles;
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <lzma.h>
 
-namespace WebStreamTest
+namespace WebStreamFiles
 {
 void AppendU32(std::vector<uint8_t>& out, uint32_t value)
 {
@@ -143,4 +143,4 @@ std::vector<uint8_t> BuildWebStream(const std::vector<StreamFile>& files, const 
     const std::vector<uint8_t> body = BuildBody(files);
     return BuildWebStreamFromBody(options.compressed ? CompressBody(body) : body, options);
 }
-} // namespace WebStreamTest
+} // namespace WebStreamFiles

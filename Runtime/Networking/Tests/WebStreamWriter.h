@@ -8,7 +8,7 @@
 // Writes streamed web files, the mirror image of their reader, for tests, fuzz seeds and
 // benchmarks: a header (stream versions 1 to 3), a directory and file data, stored or as an
 // LZMA-alone body.
-namespace WebStreamTest
+namespace WebStreamFiles
 {
 struct StreamFile
 {
@@ -59,4 +59,4 @@ std::vector<uint8_t> BuildWebStreamFromBody(const std::vector<uint8_t>& body, co
 
 void AppendU32(std::vector<uint8_t>& out, uint32_t value);
 void AppendText(std::vector<uint8_t>& out, const std::string& text);
-} // namespace WebStreamTest
+} // namespace WebStreamFiles

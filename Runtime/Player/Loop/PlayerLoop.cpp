@@ -290,6 +290,7 @@ void PlayerLoop(bool batchMode, bool updateScene)
     }
 
     callbacks.cloudServicesUpdate();
+    GetPlayerSubsystemHooks().updateStreamedWebFiles();
 
     // Every device of this build presents immediately; a deferred present would happen here.
     const int readyState = 1;
