@@ -78,6 +78,7 @@ WebStream::WebStream(const char* cacheUrl, uint64_t versionHashLow, uint64_t ver
 WebStream::~WebStream()
 {
     m_StopRequested.store(true);
+    m_WorkQueued.Signal();
     m_Thread.WaitForExit(true);
     DestroyFileStream(m_FileStream);
     for (const Chunk& chunk : m_Queue)
@@ -165,7 +166,7 @@ uint8_t* WebStream::AllocateChunk()
         m_OutstandingChunks.fetch_sub(1);
         if (m_Failed.load())
             return nullptr;
-        Thread::Sleep(kPollSeconds);
+        m_ChunkReturned.WaitForSignal(kPollSeconds);
     }
     {
         MutexLock lock(s_Pool.lock);
@@ -181,12 +182,15 @@ uint8_t* WebStream::AllocateChunk()
 
 void WebStream::ReleaseChunk(uint8_t* buffer)
 {
+    {
+        MutexLock lock(s_Pool.lock);
+        if (s_Pool.free.size() >= kMaxPooledChunks)
+            ZOLVA_FREE(kMemFile, buffer);
+        else
+            s_Pool.free.push_back(buffer);
+    }
     m_OutstandingChunks.fetch_sub(1);
-    MutexLock lock(s_Pool.lock);
-    if (s_Pool.free.size() >= kMaxPooledChunks)
-        ZOLVA_FREE(kMemFile, buffer);
-    else
-        s_Pool.free.push_back(buffer);
+    m_ChunkReturned.Signal();
 }
 
 void WebStream::Feed(const uint8_t* data, size_t size, bool last)
@@ -202,6 +206,7 @@ void WebStream::Feed(const uint8_t* data, size_t size, bool last)
                 FinishDecoding();
             // Only now: the thread then finds an empty queue and a finished stream.
             m_DownloadComplete.store(true);
+            m_WorkQueued.Signal();
             return;
         }
     }
@@ -228,11 +233,18 @@ void WebStream::Feed(const uint8_t* data, size_t size, bool last)
         memcpy(chunk.buffer + chunk.fill, data + offset, count);
         chunk.fill += count;
         offset += count;
-        MutexLock lock(m_QueueLock);
-        m_Queue.push_back(chunk);
+        {
+            MutexLock lock(m_QueueLock);
+            m_Queue.push_back(chunk);
+        }
+        if (chunk.fill == kChunkSize)
+            m_WorkQueued.Signal();
     }
     if (last)
+    {
         m_DownloadComplete.store(true);
+        m_WorkQueued.Signal();
+    }
 }
 
 void* WebStream::DecompressionThread(void* stream)
@@ -284,7 +296,7 @@ void WebStream::RunDecompression()
             if (!processed)
                 return;
         }
-        Thread::Sleep(kPollSeconds);
+        m_WorkQueued.WaitForSignal(kPollSeconds);
     }
     MutexLock lock(s_ListLock);
     if (m_FileStream != nullptr)
@@ -295,6 +307,7 @@ void WebStream::Fail(const std::string& error)
 {
     m_Error = error;
     m_Failed.store(true);
+    m_ChunkReturned.Signal();
 }
 
 void WebStream::CreateFileStream()

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Threads/Mutex.h"
+#include "Runtime/CoreServices/Threads/Semaphore.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
 #include "Runtime/CoreServices/Utilities/GUID.h"
 #include "Runtime/Networking/WebStreams/WebStreamHeader.h"
@@ -118,6 +119,10 @@ private:
     FileStream* m_FileStream = nullptr;
     std::deque<Chunk> m_Queue;
     Mutex m_QueueLock;
+    // The 0.05 s waits end early on these: a full chunk queued, the download complete or a stop
+    // (for the thread); a chunk given back or a failure (for a feed held back).
+    Semaphore m_WorkQueued;
+    Semaphore m_ChunkReturned;
 
     // Entries whose files already have their "archive:/" redirect.
     std::vector<uint8_t> m_Mapped;
