@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
+
+#include "Runtime/CoreServices/Memory/DynamicArray.h"
 
 #include "Runtime/CoreServices/Math/Vector2.h"
 #include "Runtime/CoreServices/Math/Vector4.h"
@@ -32,14 +35,46 @@ struct SplatPrototype
     }
 };
 
-// The texture layers of a TerrainData and the alphamaps that blend them; embedded in and owned
-// by the TerrainData.
+// The texture layers of a TerrainData and the alphamaps that blend them (one per four layers);
+// embedded in and owned by the TerrainData. It owns the base map (every layer blended, for distant
+// patches) and its companion texture of blended metallic or specular colour; both are made without
+// an instance ID, so that a bake may run on the loading thread, and are registered on the main
+// thread. Problems are logged with the TerrainData as context.
 class SplatDatabase
 {
 public:
+    // The largest side a texture may have.
+    enum { kLargestTextureSize = 16384 };
+
     explicit SplatDatabase(TerrainData* owner) : m_Owner(owner) {}
+    ~SplatDatabase();
     SplatDatabase(const SplatDatabase&) = delete;
     SplatDatabase& operator=(const SplatDatabase&) = delete;
+
+    void AwakeOnLoadingThread();
+    void AwakeAfterLoad();
+    // An alphamap for every four layers that lacks one: the first all weight on layer 0, the
+    // others zero.
+    void CreateMissingAlphamaps();
+    // A new alphamap of the alphamap resolution filled with colour; null for a resolution no
+    // texture can have.
+    Texture2D* CreateAlphamapTexture(const ColorRGBA32& colour);
+    Texture2D* GetAlphamapTexture(int index) const;
+    // The layer weights, texel-major: the layer count of bytes per alphamap texel.
+    void GetAlphamaps(dynamic_array<uint8_t>& weights);
+    // Bakes the base map and its companion; on the loading thread only when every texture it
+    // reads is loaded already.
+    void RecalculateBasemap(bool onLoadingThread);
+    void UpdateBasemapIfDirty();
+    // The registered base map, baked again first when the active colour space changed; null
+    // before it is registered.
+    Texture2D* GetBasemap();
+    Texture2D* GetBaseMetallicTexture() const;
+    void SetBaseMetallic(bool metallic);
+    void SetSmoothnessInAlpha(bool smoothnessInAlpha);
+    bool IsBaseMapDirty() const { return m_BaseMapDirty; }
+    void RegisterBaseMaps();
+    void DestroyBaseMaps();
 
     const std::vector<SplatPrototype>& GetSplatPrototypes() const { return m_Splats; }
     std::vector<SplatPrototype>& GetSplatPrototypes() { return m_Splats; }
@@ -69,12 +104,18 @@ public:
     }
 
 private:
+    InstanceID GetOwnerID() const;
+    bool EnsureBaseTexture(Texture2D*& texture, int size);
+
     std::vector<SplatPrototype> m_Splats;
     std::vector<PPtr<Texture2D>> m_AlphaTextures;
+    Texture2D* m_BaseMap = nullptr;
+    Texture2D* m_BaseMetallicMap = nullptr;
     TerrainData* m_Owner;
     int32_t m_AlphamapResolution = 512;
     int32_t m_BaseMapResolution = 512;
     int32_t m_ColorSpace = -1;
     bool m_MaterialRequiresMetallic = true;
     bool m_MaterialRequiresSmoothness = true;
+    bool m_BaseMapDirty = true;
 };

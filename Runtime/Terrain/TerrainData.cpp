@@ -6,6 +6,7 @@
 #include "Runtime/ObjectModel/EngineMessages.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/Serialization/TransferSlots.h"
+#include "Runtime/Terrain/Terrain.h"
 
 ZOLVA_DEFINE_TRANSFER_SLOTS(TerrainData)
 
@@ -30,14 +31,22 @@ TerrainData::~TerrainData() = default;
 void TerrainData::CleanupBeforeDestroy()
 {
     NotifyUsers(kTerrainChangedWillBeDestroyed);
+    m_SplatDatabase.DestroyBaseMaps();
     NamedObject::CleanupBeforeDestroy();
 }
 
 void TerrainData::AwakeAfterLoad(AwakeFromLoadMode mode)
 {
     NamedObject::AwakeAfterLoad(mode);
+    m_SplatDatabase.AwakeAfterLoad();
     NotifyUsers(kTerrainChangedFlushEverything);
     m_Heightmap.RefreshPhysics();
+}
+
+void TerrainData::AwakeOnLoadingThread()
+{
+    NamedObject::AwakeOnLoadingThread();
+    m_SplatDatabase.AwakeOnLoadingThread();
 }
 
 void TerrainData::AddUser(GameObject* user)
@@ -72,6 +81,8 @@ void TerrainData::NotifyUsers(int flags)
         GameObject* user = PPtr<GameObject>(id).Resolve();
         if (user == nullptr)
             continue;
+        if (Terrain* terrain = static_cast<Terrain*>(user->QueryComponentByType(kTerrainClassID)))
+            terrain->OnTerrainChanged(flags);
         MessageArgument argument = MessageArgument::Int(flags);
         user->SendMessageAny(kTerrainChanged, argument);
     }

@@ -36,6 +36,7 @@ public:
 
     void CleanupBeforeDestroy() override;
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    void AwakeOnLoadingThread() override;
     int GetClassIDVirtual() const override { return kTerrainDataClassID; }
     ZOLVA_TRANSFER_SLOTS
 

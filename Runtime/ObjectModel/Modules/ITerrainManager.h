@@ -15,6 +15,11 @@ public:
     // origin: origin.y plus the heightmap's interpolated height. False for a null or non-terrain
     // data and outside the heightmap's square (its edges are inside).
     virtual bool SampleHeight(Object* terrainData, const Vector3f& origin, const Vector3f& position, float& height) = 0;
+    // An enabled Terrain (class 218) joins the terrains the manager culls and draws, once; a
+    // manager that keeps no terrains ignores it.
+    virtual void AddTerrain(Object& terrain) {}
+    // Leaves them; nothing for a terrain that is not there.
+    virtual void RemoveTerrain(Object& terrain) {}
 
 protected:
     ~ITerrainManager() = default;

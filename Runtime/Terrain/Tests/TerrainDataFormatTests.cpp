@@ -121,20 +121,6 @@ struct OldTerrainData
     }
 };
 
-template<class Source>
-TypeTree TreeOf(Source& source)
-{
-    TypeTree tree;
-    TypeTreeBuilder builder(0, tree, &source, sizeof(Source));
-    builder.BeginTransfer("Base", "TerrainData", &source, 0);
-    if constexpr (std::is_base_of_v<Object, Source>)
-        source.TransferTypeTree(builder);
-    else
-        source.Transfer(builder);
-    builder.EndTransfer();
-    return tree;
-}
-
 enum class ReaderKind
 {
     kNative,
@@ -152,13 +138,7 @@ void Read(TerrainData& data, const std::vector<uint8_t>& bytes, ReaderKind kind,
     const bool swap = kind == ReaderKind::kSwapped || kind == ReaderKind::kCheckedSwapped;
     const uint32_t flags = swap ? TransferFlags::SwapEndian : 0;
     if (kind == ReaderKind::kChecked || kind == ReaderKind::kCheckedSwapped)
-    {
-        CheckedReader reader(tree->Root(), 0, bytes.size(), flags, kMemBaseObject);
-        reader.GetCacheReader().InitRead(cacher, 0, bytes.size());
-        reader.BeginTransfer("Base", "TerrainData", nullptr, true);
-        data.TransferChecked(reader);
-        reader.EndTransfer();
-    }
+        ReadCheckedInto(data, bytes, *tree, "TerrainData", flags);
     else if (kind == ReaderKind::kNative)
     {
         NativeStreamReader reader(flags, kMemBaseObject);
@@ -232,7 +212,7 @@ TEST_F(TerrainDataFormatTest, EveryReaderGivesBackTheAssetWritten)
 {
     TerrainData* source = MakeFullData();
     const std::vector<uint8_t> bytes = WriteObject(*source);
-    const TypeTree tree = TreeOf(*source);
+    const TypeTree tree = StoredTreeOf(*source, "TerrainData");
     const BigEndianImage bigEndian(tree, bytes);
     ASSERT_EQ(bytes.size(), bigEndian.end);
     ASSERT_NE(bytes, bigEndian.bytes);
@@ -286,7 +266,7 @@ TEST_F(TerrainDataFormatTest, ElementsTakeTheStoredSizesAndPadding)
 TEST_F(TerrainDataFormatTest, TheTypeTreeNamesFlagsVersionsAndAlignment)
 {
     TerrainData* source = MakeFullData();
-    const TypeTree tree = TreeOf(*source);
+    const TypeTree tree = StoredTreeOf(*source, "TerrainData");
     const TypeTreeIterator root = tree.Root();
     const struct
     {
@@ -406,7 +386,7 @@ TEST_F(TerrainDataFormatTest, TheCheckedReadKeepsUnstoredFieldsAndConvertsVersio
     stored.details.prototypes[0].prototype = grass;
     stored.details.prototypes[1].usePrototypeMesh = 1;
     stored.details.prototypes[2].prototype.SetInstanceID(grass->GetInstanceID() + 1000);
-    const TypeTree tree = TreeOf(stored);
+    const TypeTree tree = StoredTreeOf(stored, "TerrainData");
     const std::vector<uint8_t> bytes = WriteFields(stored);
 
     LogCapture log;
@@ -528,7 +508,7 @@ TEST_F(TerrainDataFormatTest, DamagedAssetsAreRefused)
             FillGrid(source->GetHeightmap(), 1, Vector3f(1, 100, 1), [](int x, int z) { return x + z; });
             c.damage(*source);
             const std::vector<uint8_t> bytes = WriteObject(*source);
-            const TypeTree tree = TreeOf(*source);
+            const TypeTree tree = StoredTreeOf(*source, "TerrainData");
             LogCapture log;
             TerrainData* target = MakeData();
             Read(*target, bytes, kind, &tree);

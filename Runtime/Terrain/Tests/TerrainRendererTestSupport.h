@@ -83,11 +83,11 @@ protected:
     }
     void TearDown() override
     {
-        for (Camera* camera : m_Cameras)
-            camera->GetIntermediateRenderers().Clear(0);
+        for (const PPtr<Camera>& camera : m_Cameras)
+            if (Camera* live = camera.Resolve())
+                live->GetIntermediateRenderers().Clear(0);
         m_Cameras.clear();
         TerrainTest::TearDown();
-        SetGfxDevice(nullptr);
     }
 
     // A camera at position looking along +z, field of view 60, near plane 0.3.
@@ -101,7 +101,7 @@ protected:
         camera->SetFieldOfView(60.0f);
         camera->SetNear(0.3f);
         object->GetTransform()->SetPosition(position);
-        m_Cameras.push_back(camera);
+        m_Cameras.push_back(PPtr<Camera>(camera));
         return *camera;
     }
     Material* MakeMaterial() { return Make<Material>(Material::kClassID); }
@@ -144,5 +144,5 @@ protected:
     TerrainRecordingDevice device;
 
 private:
-    std::vector<Camera*> m_Cameras;
+    std::vector<PPtr<Camera>> m_Cameras;
 };

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GraphicsDevice/Tests/MemoryGfxDevice.h"
 #include "Runtime/ObjectModel/Component.h"
 #include "Runtime/ObjectModel/EngineMessages.h"
 #include "Runtime/ObjectModel/GameObject.h"
@@ -14,7 +15,41 @@
 #include "Runtime/ObjectModel/Modules/IPhysics.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
+#include "Runtime/Serialization/CheckedReader.h"
+#include "Runtime/Serialization/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Terrain/TerrainData.h"
+
+// The type tree of source's fields, stored under className.
+template<class Source>
+TypeTree StoredTreeOf(Source& source, const char* className)
+{
+    TypeTree tree;
+    TypeTreeBuilder builder(0, tree, &source, sizeof(Source));
+    builder.BeginTransfer("Base", className, &source, 0);
+    if constexpr (std::is_base_of_v<Object, Source>)
+        source.TransferTypeTree(builder);
+    else
+        source.Transfer(builder);
+    builder.EndTransfer();
+    return tree;
+}
+
+// Reads bytes of the stored tree into target through the checked reader.
+template<class Target>
+void ReadCheckedInto(Target& target, const std::vector<uint8_t>& bytes, const TypeTree& tree, const char* className,
+                     uint32_t flags = 0)
+{
+    std::vector<uint8_t> block(bytes);
+    block.resize(bytes.size() + 16, 0);
+    uint8_t* blocks[] = {block.data()};
+    MemoryCacherReadBlocks cacher(blocks, bytes.size(), block.size());
+    CheckedReader reader(tree.Root(), 0, bytes.size(), flags, kMemBaseObject);
+    reader.GetCacheReader().InitRead(cacher, 0, bytes.size());
+    reader.BeginTransfer("Base", className, nullptr, true);
+    target.TransferChecked(reader);
+    reader.EndTransfer();
+}
 
 // What the tests' fakes saw, in order ("OnTerrainChanged 8", "CreateHeightField", ...).
 inline std::vector<std::string>& TerrainEvents()
@@ -116,11 +151,15 @@ void FillGrid(Heightmap& map, int levels, const Vector3f& scale, Height&& height
     map.SetGrid(samples, samples, levels, scale, heights.data(), errors.data(), minMax.data());
 }
 
-// Objects a test makes, destroyed at its end, and the event list emptied.
+// Objects a test makes, destroyed at its end, the event list emptied, and a memory device current.
 class TerrainTest : public testing::Test
 {
 protected:
-    void SetUp() override { TerrainEvents().clear(); }
+    void SetUp() override
+    {
+        TerrainEvents().clear();
+        SetGfxDevice(&m_Device);
+    }
     void TearDown() override
     {
         for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
@@ -130,6 +169,7 @@ protected:
         }
         m_Objects.clear();
         TerrainEvents().clear();
+        SetGfxDevice(nullptr);
     }
 
     // Destroyed at the end of the test.
@@ -155,5 +195,6 @@ protected:
     }
 
 private:
+    MemoryGfxDevice m_Device;
     std::vector<InstanceID> m_Objects;
 };

@@ -3,6 +3,10 @@
 #include "Runtime/Cameras/Tests/CameraTestEngine.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/Tests/TerrainTestSupport.h"
 
@@ -12,7 +16,11 @@ int main(int argc, char** argv)
     InitializeThreadTempAllocator();
     RuntimeInitCallbacks::ExecuteInitializations();
     InstallCameraTestClasses();
+    TimeManager::InstallClassCallbacks();
+    Mesh::InstallClassCallbacks();
+    ScriptMapper::InstallClassCallbacks();
     TerrainData::InstallClassCallbacks();
+    Terrain::InstallClassCallbacks();
     TerrainUserProbe::InstallClassCallbacks();
     StartCameraTestEngine();
     const int result = RUN_ALL_TESTS();
