@@ -281,6 +281,9 @@ struct SceneDesc
 };
 
 class Physics;
+class ConvexMesh;
+class TriangleMesh;
+class InputStream;
 
 // Kit objects come from the kit's allocator; release them through their own release call.
 class KitObject
@@ -376,6 +379,10 @@ public:
 
     // Null, reported, for a descriptor that is not valid.
     Scene* createScene(const SceneDesc& desc);
+    // Meshes from cooked bytes; null, reported as an invalid parameter, for bytes that are cut,
+    // oversized or inconsistent.
+    ConvexMesh* createConvexMesh(InputStream& stream);
+    TriangleMesh* createTriangleMesh(InputStream& stream);
     // Actors at the given pose (reported and null when it is not finite), in no scene.
     class RigidStatic* createRigidStatic(const Transform& pose);
     class RigidDynamic* createRigidDynamic(const Transform& pose);
@@ -415,13 +422,101 @@ struct CookingParams
     float meshSizePerformanceTradeOff = 0.55f;
 };
 
-// Holds the cooking parameters; mesh cooking arrives with the shapes that use it.
+// Where cooking writes its bytes and where meshes are read from.
+class OutputStream
+{
+public:
+    virtual ~OutputStream() = default;
+    virtual uint32_t write(const void* source, uint32_t count) = 0;
+};
+
+class InputStream
+{
+public:
+    virtual ~InputStream() = default;
+    // Copies up to count bytes; answers how many.
+    virtual uint32_t read(void* destination, uint32_t count) = 0;
+    // The bytes left to read.
+    virtual uint32_t getRemaining() const = 0;
+};
+
+struct ConvexMeshDesc
+{
+    const Vec3* points = nullptr;
+    uint32_t pointCount = 0;
+    // The hull keeps at most this many of its vertices.
+    uint32_t vertexLimit = 256;
+};
+
+enum MeshFlag : uint32_t
+{
+    kMeshFlipNormals = 0x1,
+    kMesh16BitIndices = 0x2
+};
+
+struct TriangleMeshDesc
+{
+    const Vec3* points = nullptr;
+    uint32_t pointCount = 0;
+    // Three indices a triangle, 16-bit with kMesh16BitIndices, else 32-bit.
+    const void* triangles = nullptr;
+    uint32_t triangleCount = 0;
+    uint32_t flags = 0;
+};
+
+// Cooked meshes, shared by the shapes that use them (shapes arrive with the mesh collider);
+// released by their creator.
+class ConvexMesh : public KitObject
+{
+public:
+    void release();
+    uint32_t getNbVertices() const { return m_VertexCount; }
+    const Vec3* getVertices() const { return m_Vertices; }
+
+private:
+    friend class Physics;
+    ConvexMesh() = default;
+    ~ConvexMesh();
+    Vec3* m_Vertices = nullptr;
+    uint32_t m_VertexCount = 0;
+};
+
+class TriangleMesh : public KitObject
+{
+public:
+    void release();
+    uint32_t getNbVertices() const { return m_VertexCount; }
+    const Vec3* getVertices() const { return m_Vertices; }
+    uint32_t getNbTriangles() const { return m_TriangleCount; }
+    // Three 32-bit indices a triangle.
+    const uint32_t* getTriangles() const { return m_Triangles; }
+    // The source triangle of each cooked triangle.
+    const uint32_t* getTrianglesRemap() const { return m_Remap; }
+
+private:
+    friend class Physics;
+    TriangleMesh() = default;
+    ~TriangleMesh();
+    Vec3* m_Vertices = nullptr;
+    uint32_t* m_Triangles = nullptr;
+    uint32_t* m_Remap = nullptr;
+    uint32_t m_VertexCount = 0;
+    uint32_t m_TriangleCount = 0;
+};
+
+// Holds the cooking parameters and cooks meshes into the kit's own byte format, which
+// Physics::createConvexMesh and createTriangleMesh read back.
 class Cooking : public KitObject
 {
 public:
     static Cooking* create(uint32_t version, Foundation& foundation, const CookingParams& params);
     void release();
     const CookingParams& getParams() const { return m_Params; }
+    void setParams(const CookingParams& params) { m_Params = params; }
+    // The hull of the points (false, reported, for fewer than 4 finite points or a flat hull).
+    bool cookConvexMesh(const ConvexMeshDesc& desc, OutputStream& stream) const;
+    // Degenerate triangles are dropped; an index outside the points refuses the mesh.
+    bool cookTriangleMesh(const TriangleMeshDesc& desc, OutputStream& stream) const;
 
 private:
     explicit Cooking(const CookingParams& params) : m_Params(params) {}

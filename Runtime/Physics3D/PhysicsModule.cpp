@@ -3,7 +3,10 @@
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/Mono/ScriptCollision.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Physics3D/Collider.h"
+#include "Runtime/Physics3D/MemoryStream.h"
+#include "Runtime/Physics3D/MeshCooking.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
 #include "Runtime/Physics3D/Rigidbody.h"
@@ -44,6 +47,58 @@ Vector3f PhysicsModule::GetGravity()
 void PhysicsModule::SetCapsuleColliderHeight(Component& capsule, float height)
 {
     static_cast<CapsuleCollider&>(capsule).SetHeight(height);
+}
+
+void* PhysicsModule::CreateMeshShape(Mesh& mesh, int kind, const Matrix4x4f& transform, int flags)
+{
+    PhysicsKit::Physics* physics = GetPxPhysics();
+    MemoryStream stream(nullptr, 0);
+    if (physics == nullptr || !CookCollisionMesh(mesh, kind == 1, transform, flags, stream))
+        return nullptr;
+    if (kind == 1)
+        return physics->createConvexMesh(stream);
+    return physics->createTriangleMesh(stream);
+}
+
+void* PhysicsModule::CreateMeshFromCookedData(int kind, const void* bytes, size_t byteCount)
+{
+    PhysicsKit::Physics* physics = GetPxPhysics();
+    if (physics == nullptr || bytes == nullptr || byteCount > UINT32_MAX)
+        return nullptr;
+    MemoryStream stream(bytes, uint32_t(byteCount));
+    if (kind == 1)
+        return physics->createConvexMesh(stream);
+    return physics->createTriangleMesh(stream);
+}
+
+void PhysicsModule::ReleaseTriangleMesh(void* mesh)
+{
+    if (mesh != nullptr)
+        static_cast<PhysicsKit::TriangleMesh*>(mesh)->release();
+}
+
+void PhysicsModule::ReleaseConvexMesh(void* mesh)
+{
+    if (mesh != nullptr)
+        static_cast<PhysicsKit::ConvexMesh*>(mesh)->release();
+}
+
+void PhysicsModule::CookMesh(Mesh& mesh, bool convex, uint32_t target, std::vector<uint8_t>& bytes)
+{
+    bytes.clear();
+    PhysicsKit::Cooking* cooking = GetPxCooking();
+    if (cooking == nullptr)
+        return;
+    const PhysicsKit::CookingParams saved = cooking->getParams();
+    PhysicsKit::CookingParams params = saved;
+    params.targetPlatform = target;
+    cooking->setParams(params);
+    MemoryStream stream(nullptr, 0);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    if (CookCollisionMesh(mesh, convex, identity, 0, stream))
+        bytes.assign(stream.GetData(), stream.GetData() + stream.GetLength());
+    cooking->setParams(saved);
 }
 
 ScriptingObject* PhysicsModule::CreateScriptCollision(const CollisionRecord& record)

@@ -9,6 +9,7 @@
 #include "Runtime/Cameras/ScriptBindings/CameraBindings.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/ScriptBindings/RendererBindings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -68,6 +69,7 @@ void StartEngine()
     TextAsset::InstallClassCallbacks();
     MonoScript::InstallClassCallbacks();
     MonoManager::InstallClassCallbacks();
+    Mesh::InstallClassCallbacks();
     EditorExtension::InstallClassCallbacks();
     NamedObject::InstallClassCallbacks();
     GameManager::InstallClassCallbacks();

@@ -1,0 +1,235 @@
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <LinearMath/btConvexHullComputer.h>
+
+#include "Platform/PhysicsKit/KitInternals.h"
+
+// The cooked format: a header of five 32-bit words (magic, format version, kind, vertex count,
+// triangle count), the vertices (three floats each), the triangles (three 32-bit indices each) and
+// each triangle's source triangle. Convex meshes have no triangles.
+namespace PhysicsKit
+{
+namespace
+{
+constexpr uint32_t kCookedMagic = 0x4B4D435A; // "ZCMK"
+constexpr uint32_t kCookedVersion = 1;
+constexpr uint32_t kKindTriangles = 0;
+constexpr uint32_t kKindConvex = 1;
+constexpr uint32_t kMaxCookedVertices = 1u << 24;
+constexpr uint32_t kMaxCookedTriangles = 1u << 24;
+
+struct Header
+{
+    uint32_t magic, version, kind, vertexCount, triangleCount;
+};
+
+bool IsFinite(const Vec3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+bool WriteAll(OutputStream& stream, const void* data, size_t count)
+{
+    return stream.write(data, uint32_t(count)) == count;
+}
+
+bool ReadAll(InputStream& stream, void* data, size_t count)
+{
+    return stream.read(data, uint32_t(count)) == count;
+}
+
+bool Refuse(const char* call, const char* why)
+{
+    ReportError(kErrorInvalidParameter, __FILE__, __LINE__, "%s: %s", call, why);
+    return false;
+}
+
+// Keeps limit of the points: the first, then each time the one farthest from those kept.
+KitVector<Vec3> FarthestPoints(const KitVector<Vec3>& points, uint32_t limit)
+{
+    KitVector<Vec3> kept;
+    KitVector<float> distance(points.size(), 3.4e38f);
+    size_t next = 0;
+    while (kept.size() < limit && kept.size() < points.size())
+    {
+        const Vec3 chosen = points[next];
+        kept.push_back(chosen);
+        float farthest = -1.0f;
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            const float dx = points[i].x - chosen.x, dy = points[i].y - chosen.y, dz = points[i].z - chosen.z;
+            distance[i] = std::min(distance[i], dx * dx + dy * dy + dz * dz);
+            if (distance[i] > farthest)
+                farthest = distance[i], next = i;
+        }
+    }
+    return kept;
+}
+} // namespace
+
+bool Cooking::cookConvexMesh(const ConvexMeshDesc& desc, OutputStream& stream) const
+{
+    const char* call = "Cooking::cookConvexMesh";
+    if (desc.points == nullptr || desc.pointCount < 4 || desc.vertexLimit < 4)
+        return Refuse(call, "at least four points and a vertex limit of four are needed");
+    for (uint32_t i = 0; i < desc.pointCount; ++i)
+    {
+        if (!IsFinite(desc.points[i]))
+            return Refuse(call, "a point is not finite");
+    }
+    btConvexHullComputer hull;
+    hull.compute(&desc.points[0].x, int(sizeof(Vec3)), int(desc.pointCount), 0.0f, 0.0f);
+    if (hull.vertices.size() < 4 || hull.faces.size() < 4)
+        return Refuse(call, "the points span no volume");
+    KitVector<Vec3> vertices;
+    for (int i = 0; i < hull.vertices.size(); ++i)
+        vertices.push_back(FromBullet(hull.vertices[i]));
+    if (vertices.size() > desc.vertexLimit)
+        vertices = FarthestPoints(vertices, desc.vertexLimit);
+    const Header header{kCookedMagic, kCookedVersion, kKindConvex, uint32_t(vertices.size()), 0};
+    return WriteAll(stream, &header, sizeof(header)) && WriteAll(stream, vertices.data(), vertices.size() * sizeof(Vec3));
+}
+
+bool Cooking::cookTriangleMesh(const TriangleMeshDesc& desc, OutputStream& stream) const
+{
+    const char* call = "Cooking::cookTriangleMesh";
+    if ((desc.points == nullptr && desc.pointCount != 0) || (desc.triangles == nullptr && desc.triangleCount != 0))
+        return Refuse(call, "points or triangles are missing");
+    if (desc.pointCount > kMaxCookedVertices || desc.triangleCount > kMaxCookedTriangles)
+        return Refuse(call, "too many points or triangles");
+    for (uint32_t i = 0; i < desc.pointCount; ++i)
+    {
+        if (!IsFinite(desc.points[i]))
+            return Refuse(call, "a point is not finite");
+    }
+    KitVector<uint32_t> triangles;
+    KitVector<uint32_t> remap;
+    for (uint32_t t = 0; t < desc.triangleCount; ++t)
+    {
+        uint32_t corner[3];
+        for (int k = 0; k < 3; ++k)
+            corner[k] = (desc.flags & kMesh16BitIndices) != 0 ? static_cast<const uint16_t*>(desc.triangles)[t * 3 + k]
+                                                              : static_cast<const uint32_t*>(desc.triangles)[t * 3 + k];
+        if (corner[0] >= desc.pointCount || corner[1] >= desc.pointCount || corner[2] >= desc.pointCount)
+            return Refuse(call, "an index lies outside the points");
+        if (corner[0] == corner[1] || corner[1] == corner[2] || corner[0] == corner[2])
+            continue;
+        if ((desc.flags & kMeshFlipNormals) != 0)
+            std::swap(corner[1], corner[2]);
+        triangles.insert(triangles.end(), corner, corner + 3);
+        remap.push_back(t);
+    }
+    const Header header{kCookedMagic, kCookedVersion, kKindTriangles, desc.pointCount, uint32_t(remap.size())};
+    return WriteAll(stream, &header, sizeof(header)) && WriteAll(stream, desc.points, size_t(desc.pointCount) * sizeof(Vec3)) &&
+           WriteAll(stream, triangles.data(), triangles.size() * sizeof(uint32_t)) &&
+           WriteAll(stream, remap.data(), remap.size() * sizeof(uint32_t));
+}
+
+namespace
+{
+// Reads and checks the header and the vertices; the stream must then hold exactly the rest.
+bool ReadCooked(InputStream& stream, uint32_t kind, Header& header, KitVector<Vec3>& vertices, KitVector<uint32_t>& triangles,
+                KitVector<uint32_t>& remap, const char* call)
+{
+    if (!ReadAll(stream, &header, sizeof(header)))
+        return Refuse(call, "the cooked bytes are cut");
+    if (header.magic != kCookedMagic || header.version != kCookedVersion || header.kind != kind)
+        return Refuse(call, "the bytes are no cooked mesh of this kind");
+    if (header.vertexCount > kMaxCookedVertices || header.triangleCount > kMaxCookedTriangles ||
+        (kind == kKindConvex && (header.vertexCount < 4 || header.vertexCount > 256 || header.triangleCount != 0)))
+        return Refuse(call, "the cooked counts are out of range");
+    // The counts are checked against the bytes before anything is made of them.
+    const uint64_t expected = uint64_t(header.vertexCount) * sizeof(Vec3) + uint64_t(header.triangleCount) * 4 * sizeof(uint32_t);
+    if (expected > stream.getRemaining())
+        return Refuse(call, "the cooked bytes are cut");
+    if (expected < stream.getRemaining())
+        return Refuse(call, "the cooked bytes run past their mesh");
+    vertices.resize(header.vertexCount);
+    triangles.resize(size_t(header.triangleCount) * 3);
+    remap.resize(header.triangleCount);
+    if (!ReadAll(stream, vertices.data(), vertices.size() * sizeof(Vec3)) ||
+        !ReadAll(stream, triangles.data(), triangles.size() * sizeof(uint32_t)) ||
+        !ReadAll(stream, remap.data(), remap.size() * sizeof(uint32_t)))
+        return Refuse(call, "the cooked bytes are cut");
+    for (const Vec3& vertex : vertices)
+    {
+        if (!IsFinite(vertex))
+            return Refuse(call, "a cooked vertex is not finite");
+    }
+    for (uint32_t index : triangles)
+    {
+        if (index >= header.vertexCount)
+            return Refuse(call, "a cooked index lies outside the vertices");
+    }
+    return true;
+}
+
+template<class T>
+T* CopyOut(const KitVector<T>& values)
+{
+    if (values.empty())
+        return nullptr;
+    auto* copy = static_cast<T*>(KitObject::operator new(values.size() * sizeof(T)));
+    if (copy != nullptr)
+        std::memcpy(copy, values.data(), values.size() * sizeof(T));
+    return copy;
+}
+} // namespace
+
+ConvexMesh* Physics::createConvexMesh(InputStream& stream)
+{
+    Header header{};
+    KitVector<Vec3> vertices;
+    KitVector<uint32_t> triangles, remap;
+    if (!ReadCooked(stream, kKindConvex, header, vertices, triangles, remap, "Physics::createConvexMesh"))
+        return nullptr;
+    auto* mesh = new ConvexMesh();
+    if (mesh == nullptr)
+        return nullptr;
+    mesh->m_Vertices = CopyOut(vertices);
+    mesh->m_VertexCount = header.vertexCount;
+    return mesh;
+}
+
+TriangleMesh* Physics::createTriangleMesh(InputStream& stream)
+{
+    Header header{};
+    KitVector<Vec3> vertices;
+    KitVector<uint32_t> triangles, remap;
+    if (!ReadCooked(stream, kKindTriangles, header, vertices, triangles, remap, "Physics::createTriangleMesh"))
+        return nullptr;
+    auto* mesh = new TriangleMesh();
+    if (mesh == nullptr)
+        return nullptr;
+    mesh->m_Vertices = CopyOut(vertices);
+    mesh->m_Triangles = CopyOut(triangles);
+    mesh->m_Remap = CopyOut(remap);
+    mesh->m_VertexCount = header.vertexCount;
+    mesh->m_TriangleCount = header.triangleCount;
+    return mesh;
+}
+
+ConvexMesh::~ConvexMesh()
+{
+    KitObject::operator delete(m_Vertices);
+}
+
+void ConvexMesh::release()
+{
+    delete this;
+}
+
+TriangleMesh::~TriangleMesh()
+{
+    KitObject::operator delete(m_Vertices);
+    KitObject::operator delete(m_Triangles);
+    KitObject::operator delete(m_Remap);
+}
+
+void TriangleMesh::release()
+{
+    delete this;
+}
+} // namespace PhysicsKit
