@@ -3,6 +3,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Avatar/Avatar.h"
 #include "Runtime/Animation/Controller/AnimatorController.h"
+#include "Runtime/Animation/Controller/AnimatorOverrideController.h"
 
 #include "Runtime/Animation/AnimationModule/TorvaneAnimation.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
@@ -19,6 +20,7 @@ void RegisterModuleClasses_Animation()
     AnimatorController::InstallClassCallbacks();
     Object::RegisterClassCallbacks(Avatar::kClassID, &Avatar::RegisterClass, &Avatar::InitializeClass, nullptr, nullptr);
     Object::RegisterClassCallbacks(kMotionClassID, &Motion::RegisterClass, nullptr, nullptr, nullptr);
+    AnimatorOverrideController::InstallClassCallbacks();
 }
 
 void RegisterModuleCallbacks_Animation()

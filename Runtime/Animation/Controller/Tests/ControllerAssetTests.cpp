@@ -5,6 +5,7 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Controller/AnimatorController.h"
+#include "Runtime/Animation/Controller/AnimatorOverrideController.h"
 #include "Runtime/Animation/Tests/MotionUser.h"
 #include "Runtime/Animation/Torvane/Tests/BlobTestSupport.h"
 #include "Runtime/Animation/Torvane/Tests/ControllerTestSupport.h"
@@ -292,4 +293,153 @@ TEST_F(ControllerAssetTest, AStoredSizeOfZeroAndAMissingFlagLoad)
     ASSERT_NE(controller->GetControllerConstant(), nullptr);
     EXPECT_EQ(controller->GetAllocator().GetHead()->capacity, uint64_t(AnimatorController::kBlobChunkSize));
     EXPECT_TRUE(controller->GetMultiThreadedStateMachine());
+}
+
+namespace
+{
+class OverrideControllerTest : public ControllerAssetTest
+{
+protected:
+    void SetUp() override
+    {
+        ControllerAssetTest::SetUp();
+        a = Make<AnimationClip>(AnimationClip::kClassID, "A");
+        b = Make<AnimationClip>(AnimationClip::kClassID, "B");
+        c = Make<AnimationClip>(AnimationClip::kClassID, "C");
+        d = Make<AnimationClip>(AnimationClip::kClassID, "D");
+        StoredController stored;
+        Fill(stored, {a->GetInstanceID(), b->GetInstanceID(), a->GetInstanceID()});
+        base = Load(Pass::kNative, blobtest::Write(stored, m_Source), blobtest::BuildTree<StoredController>());
+        base->AwakeAfterLoad(kDefaultAwakeFromLoad);
+    }
+
+    AnimatorOverrideController* MakeOverride(RuntimeAnimatorController* over, std::vector<std::pair<InstanceID, InstanceID>> pairs)
+    {
+        auto* controller = Make<AnimatorOverrideController>(AnimatorOverrideController::kClassID, "override");
+        controller->SetBaseController(over);
+        for (const auto& pair : pairs)
+            controller->GetClips().push_back({PPtr<AnimationClip>(pair.first), PPtr<AnimationClip>(pair.second)});
+        return controller;
+    }
+
+    static std::vector<InstanceID> IDs(const dynamic_array<PPtr<AnimationClip>>& clips)
+    {
+        std::vector<InstanceID> ids;
+        for (const PPtr<AnimationClip>& clip : clips)
+            ids.push_back(clip.GetInstanceID());
+        return ids;
+    }
+
+    AnimationClip *a = nullptr, *b = nullptr, *c = nullptr, *d = nullptr;
+    AnimatorController* base = nullptr;
+};
+} // namespace
+
+TEST_F(OverrideControllerTest, TheEffectiveAndCollectedListsApplyTheFirstPairOfEachClip)
+{
+    const InstanceID A = a->GetInstanceID(), B = b->GetInstanceID(), C = c->GetInstanceID(), D = d->GetInstanceID();
+    const InstanceID gone = 987654;
+    struct Case
+    {
+        std::vector<std::pair<InstanceID, InstanceID>> pairs;
+        std::vector<InstanceID> effective;
+        std::vector<InstanceID> collected;
+    };
+    const Case cases[] = {
+        {{{A, C}}, {C, B, C}, {C, B, C}},
+        {{{A, C}, {A, D}}, {C, B, C}, {C, B, C}},
+        {{{A, 0}}, {A, B, A}, {0, B, 0}},
+        {{{A, gone}, {B, D}}, {A, D, A}, {gone, D, gone}},
+        {{{C, D}}, {A, B, A}, {A, B, A}},
+        {{}, {A, B, A}, {A, B, A}},
+    };
+    for (const Case& entry : cases)
+    {
+        AnimatorOverrideController* controller = MakeOverride(base, entry.pairs);
+        EXPECT_EQ(IDs(controller->GetAnimationClips()), entry.effective);
+        EXPECT_EQ(IDs(controller->CollectAnimationClips()), entry.collected);
+        EXPECT_EQ(controller->GetControllerConstant(), base->GetControllerConstant());
+        EXPECT_EQ(controller->StringFromID(TorvaneCRC32("Speed")), "Speed");
+        EXPECT_EQ(controller->GetBehaviours().size(), 1u);
+        EXPECT_EQ(controller->GetBehaviourVectorDescription(), base->GetBehaviourVectorDescription());
+        EXPECT_FALSE(controller->GetMultiThreadedStateMachine());
+    }
+    // An override of an override takes the first one's effective list as its base list.
+    AnimatorOverrideController* first = MakeOverride(base, {{A, C}});
+    AnimatorOverrideController* second = MakeOverride(first, {{C, D}});
+    EXPECT_EQ(IDs(second->GetAnimationClips()), (std::vector<InstanceID>{D, B, D}));
+    EXPECT_EQ(second->GetControllerConstant(), base->GetControllerConstant());
+}
+
+TEST_F(OverrideControllerTest, WithoutABaseEveryForwardedQueryIsEmpty)
+{
+    AnimatorOverrideController* controller = MakeOverride(nullptr, {{a->GetInstanceID(), c->GetInstanceID()}});
+    EXPECT_EQ(controller->GetControllerConstant(), nullptr);
+    EXPECT_EQ(controller->StringFromID(TorvaneCRC32("Speed")), "");
+    EXPECT_TRUE(controller->GetBehaviours().empty());
+    EXPECT_EQ(controller->GetBehaviourVectorDescription(), nullptr);
+    EXPECT_FALSE(controller->GetMultiThreadedStateMachine());
+    EXPECT_TRUE(controller->GetAnimationClips().empty());
+    EXPECT_TRUE(controller->CollectAnimationClips().empty());
+    controller->AwakeAfterLoad(kDefaultAwakeFromLoad);
+    EXPECT_FALSE(controller->GetBaseLink().IsLinked());
+    EXPECT_EQ(controller->GetClips().size(), 1u);
+    // A base given later is followed.
+    controller->SetBaseController(base);
+    EXPECT_EQ(IDs(controller->GetAnimationClips()),
+              (std::vector<InstanceID>{c->GetInstanceID(), b->GetInstanceID(), c->GetInstanceID()}));
+}
+
+TEST_F(OverrideControllerTest, ChangesOfTheBaseReachTheOverridesUsers)
+{
+    AnimatorOverrideController* controller = MakeOverride(base, {{a->GetInstanceID(), c->GetInstanceID()}});
+    auto* user = Make<MotionUser>(kMotionUserClassID, "animator");
+    controller->AddObjectUser(user->m_Users);
+    controller->AwakeAfterLoad(kDefaultAwakeFromLoad);
+    EXPECT_TRUE(controller->GetBaseLink().IsLinked());
+    EXPECT_EQ(MotionUserMessages(), (std::vector<std::string>{"animator:OnDidModifyAnimatorController"}));
+    MotionUserMessages().clear();
+    // A clip of the base changes: the base tells the override, which tells its animator.
+    b->NotifyUsers();
+    EXPECT_EQ(MotionUserMessages(), (std::vector<std::string>{"animator:OnDidModifyAnimatorController"}));
+    MotionUserMessages().clear();
+    DestroySingleObject(base);
+    EXPECT_EQ(MotionUserMessages(), (std::vector<std::string>{"animator:OnDidModifyAnimatorController"}));
+    EXPECT_FALSE(controller->GetBaseLink().IsLinked());
+    EXPECT_EQ(controller->GetControllerConstant(), nullptr);
+    MotionUserMessages().clear();
+    DestroySingleObject(controller);
+    EXPECT_EQ(MotionUserMessages(), (std::vector<std::string>{"animator:OnDidModifyAnimatorController"}));
+    EXPECT_EQ(user->m_Users.GetCount(), 0);
+}
+
+TEST_F(OverrideControllerTest, TheStoredFormIsTheBaseReferenceAndThePairs)
+{
+    AnimatorOverrideController* controller = MakeOverride(base, {{a->GetInstanceID(), c->GetInstanceID()}, {b->GetInstanceID(), 0}});
+    const std::vector<uint8_t> bytes = blobtest::Write(*controller, m_Source);
+    TypeTree tree;
+    TypeTreeBuilder builder(0, tree);
+    builder.BeginTransfer("Base", "AnimatorOverrideController", controller, 0);
+    controller->Transfer(builder);
+    builder.EndTransfer();
+    EXPECT_STREQ(blobtest::Child(tree.Root(), "m_Controller").GetTypeName(), "PPtr<RuntimeAnimatorController>");
+    const TypeTreeIterator pair = blobtest::Child(tree.Root(), "m_Clips").FirstChild().FirstChild().NextSibling();
+    EXPECT_STREQ(pair.GetTypeName(), "AnimationClipOverride");
+    EXPECT_STREQ(blobtest::Child(pair, "m_OverrideClip").GetTypeName(), "PPtr<AnimationClip>");
+    for (Pass pass : {Pass::kNative, Pass::kSwapped, Pass::kChecked})
+    {
+        SCOPED_TRACE(blobtest::PassName(pass));
+        auto* read = Make<AnimatorOverrideController>(AnimatorOverrideController::kClassID, "read");
+        BlobTransferContext unused;
+        ASSERT_TRUE(blobtest::ReadWithTree(pass, bytes, *read, unused, tree));
+        EXPECT_EQ(read->GetBaseController(), base);
+        ASSERT_EQ(read->GetClips().size(), 2u);
+        EXPECT_EQ(read->GetClips()[0].m_OverrideClip.GetInstanceID(), c->GetInstanceID());
+        EXPECT_EQ(read->GetClips()[1].m_OverrideClip.GetInstanceID(), 0);
+    }
+    ShiftingFunctor functor;
+    PPtrRemapper remapper(0, false);
+    remapper.SetGenerateIDFunctor(&functor);
+    controller->TransferRemap(remapper);
+    EXPECT_EQ(functor.visited, (std::vector<InstanceID>{base->GetInstanceID(), a->GetInstanceID(), c->GetInstanceID(), b->GetInstanceID(), 0}));
 }
