@@ -263,7 +263,9 @@ TEST_F(NavMeshDataTest, AFileOfTheOtherOrderGivesBlobsTheMeshAccepts)
     for (NavMeshTileData& tile : asset->GetNavMeshTiles())
     {
         if (!tile.m_MeshData.empty())
+        {
             EXPECT_EQ(mesh->insertTile(tile.m_MeshData.data(), int(tile.m_MeshData.size()), 0, 1, nullptr), kNavSuccess);
+        }
     }
     EXPECT_EQ(mesh->tileCount(), 2);
     NavMesh::Destroy(mesh);
@@ -374,7 +376,9 @@ TEST_F(NavMeshDataTest, TheTypeTreeNamesTheSerializedOrder)
         ASSERT_FALSE(node.IsNull()) << row.path;
         EXPECT_STREQ(node.GetTypeName(), row.type) << row.path;
         if (row.byteSize > 0)
+        {
             EXPECT_EQ(node.GetNode()->m_ByteSize, row.byteSize) << row.path;
+        }
     }
 }
 
@@ -405,4 +409,20 @@ TEST_F(NavMeshDataTest, DamagedStreamsReadSafely)
             ReadObject(*asset, huge, swapped);
         }
     }
+}
+
+TEST_F(NavMeshDataTest, ACheckedReadOfTheOtherOrderConvertsTheBlobs)
+{
+    StoredAsset native = FullAsset();
+    StoredAsset swapped = native;
+    for (std::vector<uint8_t>& tile : swapped.tiles)
+        tile = tile.empty() ? tile : OtherOrder(tile);
+    NavMeshData* layout = Fresh();
+    Fill(*layout, native);
+    TypeTree tree = BuildTree(*layout, "NavMeshData");
+    NavMeshData* asset = Fresh();
+    NavLogRecorder log;
+    CheckedRead(tree, AssetStream(swapped, true), *asset, 0x200);
+    EXPECT_TRUE(log.messages.empty());
+    ExpectAsset(*asset, native);
 }
