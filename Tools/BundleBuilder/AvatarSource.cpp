@@ -66,17 +66,6 @@ xform RelativeTransform(const std::vector<AvatarNode>& nodes, const SkeletonPose
     return result;
 }
 
-template<class T>
-T* NewRecord(memory::Allocator& allocator)
-{
-    return new (allocator.Allocate(sizeof(T), alignof(T))) T();
-}
-
-int32_t* NewIndices(memory::Allocator& allocator, size_t count)
-{
-    return static_cast<int32_t*>(allocator.Allocate(sizeof(int32_t) * count, alignof(int32_t)));
-}
-
 // Bytes the chain took: every chunk's capacity but the current one's unused tail.
 uint32_t UsedBytes(const memory::ChainedAllocator& allocator)
 {
@@ -251,11 +240,11 @@ bool Builder::BuildAvatars()
         memory::ChainedAllocator& allocator = avatar.GetAllocator();
         allocator.Reset();
         allocator.Reserve(kAvatarBuildReservation);
-        auto* root = NewRecord<AvatarConstant>(allocator);
+        auto* root = memory::NewArray<AvatarConstant>(allocator, 1);
         const uint32_t count = uint32_t(nodes.size());
         Skeleton* skeleton = CreateSkeleton(count, 0, allocator);
         SkeletonPose* pose = CreateSkeletonPose(*skeleton, allocator);
-        auto* nameIDs = static_cast<uint32_t*>(allocator.Allocate(sizeof(uint32_t) * count, alignof(uint32_t)));
+        auto* nameIDs = memory::NewArray<uint32_t>(allocator, count);
         TOS names;
         for (uint32_t i = 0; i < count; ++i)
         {
@@ -282,7 +271,7 @@ bool Builder::BuildAvatars()
             order[i] = i;
         std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return boneNodes[a] < boneNodes[b]; });
         std::map<int32_t, int32_t> humanOf = {{0, 0}};
-        auto* human = NewRecord<Human>(allocator);
+        auto* human = memory::NewArray<Human>(allocator, 1);
         const uint32_t humanCount = uint32_t(order.size()) + 1;
         Skeleton* humanSkeleton = CreateSkeleton(humanCount, uint32_t(order.size()), allocator);
         SkeletonPose* humanPose = CreateSkeletonPose(*humanSkeleton, allocator);
@@ -311,18 +300,18 @@ bool Builder::BuildAvatars()
         }
         human->m_Skeleton.Set(humanSkeleton);
         human->m_SkeletonPose.Set(humanPose);
-        human->m_LeftHand.Set(NewRecord<Hand>(allocator));
-        human->m_RightHand.Set(NewRecord<Hand>(allocator));
+        human->m_LeftHand.Set(memory::NewArray<Hand>(allocator, 1));
+        human->m_RightHand.Set(memory::NewArray<Hand>(allocator, 1));
         float* settings[] = {&human->m_Scale, &human->m_ArmTwist, &human->m_ForeArmTwist, &human->m_UpperLegTwist,
                              &human->m_LegTwist, &human->m_ArmStretch, &human->m_LegStretch, &human->m_FeetSpacing};
         for (size_t i = 0; i < std::size(settings); ++i)
             *settings[i] = source.settings[i];
         root->m_Human.Set(human);
-        int32_t* index = NewIndices(allocator, humanCount);
+        int32_t* index = memory::NewArray<int32_t>(allocator, humanCount);
         BuildSkeletonIndexArray(index, *humanSkeleton, *skeleton);
         root->m_HumanSkeletonIndexCount = humanCount;
         root->m_HumanSkeletonIndexArray.Set(index);
-        int32_t* reverse = NewIndices(allocator, count);
+        int32_t* reverse = memory::NewArray<int32_t>(allocator, count);
         BuildSkeletonReverseIndexArray(reverse, index, *humanSkeleton, *skeleton);
         root->m_HumanSkeletonReverseIndexCount = count;
         root->m_HumanSkeletonReverseIndexArray.Set(reverse);
@@ -335,7 +324,7 @@ bool Builder::BuildAvatars()
             CopySkeleton(*skeleton, *rootMotion);
             SkeletonPose* rootMotionPose = CreateSkeletonPose(*rootMotion, allocator);
             CopySkeletonPose(*pose, *rootMotionPose);
-            int32_t* identity = NewIndices(allocator, count);
+            int32_t* identity = memory::NewArray<int32_t>(allocator, count);
             for (uint32_t i = 0; i < count; ++i)
                 identity[i] = int32_t(i);
             root->m_RootMotionSkeleton.Set(rootMotion);

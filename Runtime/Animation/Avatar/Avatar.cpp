@@ -1,7 +1,5 @@
 #include "Runtime/Animation/Avatar/Avatar.h"
 
-#include <new>
-
 #include "Runtime/Animation/Torvane/ControllerConstant.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/ObjectModel/ClassIDs.h"
@@ -42,7 +40,7 @@ void Avatar::CheckConsistency()
     const torvane::Skeleton& human = *m_Avatar->m_Human->m_Skeleton;
     if (m_Avatar->m_HumanSkeletonIndexCount == human.m_Count)
         return;
-    auto* index = static_cast<int32_t*>(m_Allocator.Allocate(sizeof(int32_t) * human.m_Count, alignof(int32_t)));
+    int32_t* index = torvane::memory::NewArray<int32_t>(m_Allocator, human.m_Count);
     if (index == nullptr)
         return;
     torvane::BuildSkeletonIndexArray(index, human, *m_Avatar->m_AvatarSkeleton);
@@ -64,8 +62,7 @@ torvane::AvatarConstant* Avatar::CreateBlob()
 {
     if (m_AvatarSize <= torvane::memory::kMaxBlobReservation)
         m_Allocator.Reserve(m_AvatarSize);
-    void* block = m_Allocator.Allocate(sizeof(torvane::AvatarConstant), alignof(torvane::AvatarConstant));
-    return block != nullptr ? new (block) torvane::AvatarConstant() : nullptr;
+    return torvane::memory::NewArray<torvane::AvatarConstant>(m_Allocator, 1);
 }
 
 bool Avatar::ValidateBlob(const torvane::BlobTransferContext& context)

@@ -1,7 +1,5 @@
 #include "Runtime/Animation/Controller/AnimatorController.h"
 
-#include <new>
-
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/ObjectModel/EngineMessages.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
@@ -92,8 +90,7 @@ torvane::ControllerConstant* AnimatorController::CreateBlob()
 {
     if (m_ControllerSize <= torvane::memory::kMaxBlobReservation)
         m_Allocator.Reserve(m_ControllerSize);
-    void* block = m_Allocator.Allocate(sizeof(torvane::ControllerConstant), alignof(torvane::ControllerConstant));
-    return block != nullptr ? new (block) torvane::ControllerConstant() : nullptr;
+    return torvane::memory::NewArray<torvane::ControllerConstant>(m_Allocator, 1);
 }
 
 void AnimatorController::ValidateBlob(const torvane::BlobTransferContext& context)

@@ -39,12 +39,6 @@ bool IndexArrayFits(const OffsetPtr<int32_t>& array, uint32_t count, uint32_t no
         return true;
     return count == nodes && !array.IsNull() && IndicesInside(array.Get(), count, limit);
 }
-
-template<class T>
-T* NewArray(memory::Allocator& allocator, uint32_t count)
-{
-    return static_cast<T*>(allocator.Allocate(sizeof(T) * count, alignof(T)));
-}
 } // namespace
 
 Hand::Hand()
@@ -84,7 +78,7 @@ void UpgradeAvatarConstant(AvatarConstant& constant, bool upToVersion1, bool upT
     {
         Skeleton* skeleton = CreateSkeleton(avatar.m_Count, avatar.m_AxesCount, allocator);
         SkeletonPose* pose = skeleton != nullptr ? CreateSkeletonPose(*skeleton, allocator) : nullptr;
-        int32_t* index = avatar.m_Count > 0 ? NewArray<int32_t>(allocator, avatar.m_Count) : nullptr;
+        int32_t* index = memory::NewArray<int32_t>(allocator, avatar.m_Count);
         if (pose == nullptr || (avatar.m_Count > 0 && index == nullptr))
         {
             context.outOfMemory = true;
@@ -107,7 +101,7 @@ void UpgradeAvatarConstant(AvatarConstant& constant, bool upToVersion1, bool upT
         if (constant.m_HumanSkeletonIndexCount != human.m_Count ||
             !IndicesInside(constant.m_HumanSkeletonIndexArray.Get(), human.m_Count, avatar.m_Count))
             return;
-        int32_t* reverse = avatar.m_Count > 0 ? NewArray<int32_t>(allocator, avatar.m_Count) : nullptr;
+        int32_t* reverse = memory::NewArray<int32_t>(allocator, avatar.m_Count);
         if (avatar.m_Count > 0 && reverse == nullptr)
         {
             context.outOfMemory = true;

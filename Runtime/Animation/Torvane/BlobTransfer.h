@@ -75,18 +75,9 @@ template<class T>
 T* NewElements(TransferBase& transfer, size_t count)
 {
     BlobTransferContext* context = GetContext(transfer);
-    void* block = nullptr;
-    if (context != nullptr && context->allocator != nullptr && count <= SIZE_MAX / sizeof(T))
-        block = context->allocator->Allocate(sizeof(T) * count, alignof(T));
-    if (block == nullptr)
-    {
-        if (context != nullptr)
-            context->outOfMemory = true;
-        return nullptr;
-    }
-    T* elements = static_cast<T*>(block);
-    for (size_t i = 0; i < count; ++i)
-        new (&elements[i]) T();
+    T* elements = context != nullptr && context->allocator != nullptr ? memory::NewArray<T>(*context->allocator, count) : nullptr;
+    if (elements == nullptr && context != nullptr)
+        context->outOfMemory = true;
     return elements;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "Runtime/CoreServices/Memory/MemoryLabels.h"
 
@@ -107,5 +108,19 @@ public:
 private:
     MemLabelId m_Label;
 };
+
+// count value-initialised elements from allocator, aligned to alignment; null for a count of 0, a
+// count too large to size, or a refused block.
+template<class T>
+T* NewArray(Allocator& allocator, size_t count, size_t alignment = alignof(T))
+{
+    if (count == 0 || count > SIZE_MAX / sizeof(T))
+        return nullptr;
+    T* elements = static_cast<T*>(allocator.Allocate(sizeof(T) * count, alignment));
+    if (elements != nullptr)
+        for (size_t i = 0; i < count; ++i)
+            new (&elements[i]) T();
+    return elements;
+}
 } // namespace memory
 } // namespace torvane

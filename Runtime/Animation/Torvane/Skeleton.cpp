@@ -7,20 +7,12 @@ namespace torvane
 {
 namespace
 {
+// count elements, or null for none; a refused block is noted in failed.
 template<class T>
-T* NewArray(memory::Allocator& allocator, uint32_t count, size_t alignment, bool initialise, bool& failed)
+T* NewNodes(memory::Allocator& allocator, uint32_t count, size_t alignment, bool& failed)
 {
-    if (count == 0)
-        return nullptr;
-    T* elements = static_cast<T*>(allocator.Allocate(sizeof(T) * count, alignment));
-    if (elements == nullptr)
-    {
-        failed = true;
-        return nullptr;
-    }
-    if (initialise)
-        for (uint32_t i = 0; i < count; ++i)
-            new (&elements[i]) T();
+    T* elements = memory::NewArray<T>(allocator, count, alignment);
+    failed = failed || (count > 0 && elements == nullptr);
     return elements;
 }
 } // namespace
@@ -33,10 +25,10 @@ Skeleton* CreateSkeleton(uint32_t nodeCount, uint32_t axesCount, memory::Allocat
     Skeleton* skeleton = new (block) Skeleton();
     bool failed = false;
     skeleton->m_Count = nodeCount;
-    skeleton->m_Node.Set(NewArray<Node>(allocator, nodeCount, 4, true, failed));
-    skeleton->m_ID.Set(NewArray<uint32_t>(allocator, nodeCount, 4, false, failed));
+    skeleton->m_Node.Set(NewNodes<Node>(allocator, nodeCount, 4, failed));
+    skeleton->m_ID.Set(NewNodes<uint32_t>(allocator, nodeCount, 4, failed));
     skeleton->m_AxesCount = axesCount;
-    skeleton->m_AxesArray.Set(NewArray<Axes>(allocator, axesCount, 16, true, failed));
+    skeleton->m_AxesArray.Set(NewNodes<Axes>(allocator, axesCount, 16, failed));
     if (!failed)
         return skeleton;
     allocator.Deallocate(skeleton->m_AxesArray.Get());
@@ -54,7 +46,7 @@ SkeletonPose* CreateSkeletonPose(const Skeleton& skeleton, memory::Allocator& al
     SkeletonPose* pose = new (block) SkeletonPose();
     bool failed = false;
     pose->m_Count = skeleton.m_Count;
-    pose->m_X.Set(NewArray<xform>(allocator, skeleton.m_Count, 16, true, failed));
+    pose->m_X.Set(NewNodes<xform>(allocator, skeleton.m_Count, 16, failed));
     if (!failed)
         return pose;
     allocator.Deallocate(pose);

@@ -18,8 +18,9 @@ using blobtest::Pass;
 
 namespace
 {
-// The fields of an AnimatorController, as a file stores them.
-struct StoredController
+// The fields of an AnimatorController, as a file stores them; older files lack the threading flag.
+template<bool kWithThreadingFlag>
+struct StoredControllerFields
 {
     std::string m_Name = "Locomotion";
     uint32_t m_ControllerSize = 0;
@@ -43,28 +44,13 @@ struct StoredController
         transfer.Transfer(m_AnimationClips, "m_AnimationClips");
         transfer.Transfer(m_StateMachineBehaviourVectorDescription, "m_StateMachineBehaviourVectorDescription");
         transfer.Transfer(m_StateMachineBehaviours, "m_StateMachineBehaviours");
-        transfer.Transfer(m_MultiThreadedStateMachine, "m_MultiThreadedStateMachine", 0x1);
+        if (kWithThreadingFlag)
+            transfer.Transfer(m_MultiThreadedStateMachine, "m_MultiThreadedStateMachine", 0x1);
         transfer.Align();
     }
 };
-
-// The same without the last field, as older files store it.
-struct OlderStoredController : StoredController
-{
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_Name, "m_Name", 1);
-        transfer.Align();
-        transfer.SetVersion(AnimatorController::kVersion);
-        transfer.Transfer(m_ControllerSize, "m_ControllerSize");
-        transfer.Transfer(m_Controller, "m_Controller");
-        transfer.Transfer(m_TOS, "m_TOS");
-        transfer.Transfer(m_AnimationClips, "m_AnimationClips");
-        transfer.Transfer(m_StateMachineBehaviourVectorDescription, "m_StateMachineBehaviourVectorDescription");
-        transfer.Transfer(m_StateMachineBehaviours, "m_StateMachineBehaviours");
-    }
-};
+using StoredController = StoredControllerFields<true>;
+using OlderStoredController = StoredControllerFields<false>;
 
 // Answers every instance ID plus 1000.
 class ShiftingFunctor : public GenerateIDFunctor

@@ -319,7 +319,7 @@ TEST(ControllerConstantTests, EachBrokenRuleRefusesTheBlob)
              root.m_BlendType = kFreeformDirectional2D;
              Blend2dDataConstant& data = *root.m_Blend2dData;
              controllertest::SetValues<Vector2f>(a, data.m_ChildPositionCount, data.m_ChildPositionArray, {Vector2f(0, 1), Vector2f(1, 0)});
-             MotionNeighborList* lists = controllertest::NewArray<MotionNeighborList>(a, 2);
+             MotionNeighborList* lists = memory::NewArray<MotionNeighborList>(a, 2);
              controllertest::SetValues<uint32_t>(a, lists[1].m_Count, lists[1].m_NeighborArray, {2});
              data.m_ChildNeighborListCount = 2;
              data.m_ChildNeighborListArray.Set(lists);

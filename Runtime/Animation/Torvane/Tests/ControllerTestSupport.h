@@ -14,24 +14,14 @@ namespace controllertest
 template<class T>
 T* New(torvane::memory::Allocator& allocator)
 {
-    return new (allocator.Allocate(sizeof(T), alignof(T))) T();
-}
-
-// count default elements.
-template<class T>
-T* NewArray(torvane::memory::Allocator& allocator, uint32_t count)
-{
-    T* elements = static_cast<T*>(allocator.Allocate(sizeof(T) * count, alignof(T)));
-    for (uint32_t i = 0; i < count; ++i)
-        new (&elements[i]) T();
-    return elements;
+    return torvane::memory::NewArray<T>(allocator, 1);
 }
 
 // An array of pointers to the given records.
 template<class T>
 torvane::OffsetPtr<T>* PointerArray(torvane::memory::Allocator& allocator, std::initializer_list<T*> records)
 {
-    auto* pointers = NewArray<torvane::OffsetPtr<T>>(allocator, uint32_t(records.size()));
+    auto* pointers = torvane::memory::NewArray<torvane::OffsetPtr<T>>(allocator, uint32_t(records.size()));
     uint32_t i = 0;
     for (T* record : records)
         pointers[i++].Set(record);
@@ -41,7 +31,7 @@ torvane::OffsetPtr<T>* PointerArray(torvane::memory::Allocator& allocator, std::
 template<class T>
 void SetValues(torvane::memory::Allocator& allocator, uint32_t& count, torvane::OffsetPtr<T>& array, std::initializer_list<T> values)
 {
-    T* elements = NewArray<T>(allocator, uint32_t(values.size()));
+    T* elements = torvane::memory::NewArray<T>(allocator, uint32_t(values.size()));
     uint32_t i = 0;
     for (const T& value : values)
         elements[i++] = value;
@@ -81,7 +71,7 @@ inline torvane::ControllerConstant* BuildSample(torvane::memory::Allocator& allo
     const char* const names[] = {"Speed", "Count", "Grounded", "Jump"};
     const uint32_t types[] = {kFloatType, kInt32Type, kBoolType, kTriggerType};
     const uint32_t indices[] = {0, 0, 0, 1};
-    ValueConstant* entries = NewArray<ValueConstant>(allocator, 4);
+    ValueConstant* entries = torvane::memory::NewArray<ValueConstant>(allocator, 4);
     for (int i = 0; i < 4; ++i)
         entries[i] = {TorvaneCRC32(names[i]), 0, types[i], indices[i]};
     values->m_Count = 4;
@@ -137,11 +127,11 @@ inline torvane::ControllerConstant* BuildSample(torvane::memory::Allocator& allo
     for (StateConstant* state : {idle, move})
     {
         state->m_MotionSetCount = 2;
-        int32_t* trees = NewArray<int32_t>(allocator, 2);
+        int32_t* trees = torvane::memory::NewArray<int32_t>(allocator, 2);
         trees[0] = 0;
         trees[1] = -1;
         state->m_BlendTreeConstantIndexArray.Set(trees);
-        LeafInfoConstant* leaves = NewArray<LeafInfoConstant>(allocator, 2);
+        LeafInfoConstant* leaves = torvane::memory::NewArray<LeafInfoConstant>(allocator, 2);
         if (state == idle)
             SetValues<uint32_t>(allocator, leaves[0].m_Count, leaves[0].m_IDArray, {11});
         else
