@@ -25,6 +25,7 @@
 #include "Runtime/Player/ScriptBindings/DisplayBindingHooks.h"
 #include "Runtime/Serialization/SerializationRegistration.h"
 #include "Runtime/Shaders/ShadersRegistration.h"
+#include "Runtime/Terrain/TerrainRegistration.h"
 #include "Runtime/Text/TextRegistration.h"
 #include "Runtime/Textures/TexturesRegistration.h"
 #include "Runtime/UI/UIRegistration.h"
@@ -102,6 +103,7 @@ void (*const kLibraries[])(RegistrationStage) = {
     &RegisterMeshes,
     &RegisterPhysics3D,
     &RegisterAnimation,
+    &RegisterTerrain,
     &RegisterPhysics2D,
     &RegisterParticles,
     &RegisterText,

@@ -28,6 +28,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/Modules/ITerrainManager.h"
 #include "Runtime/ObjectModel/Modules/IVRDevice.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/TimeManager.h"
@@ -162,6 +163,12 @@ void Camera::Cull(const CullRequest& request, CameraCullData& cullData)
         return;
 
     m_IsCulling = true;
+    // Terrains hand their patches to this camera before the scene's bounds are brought up to date.
+    if (m_CullingMask.m_Bits != 0)
+    {
+        if (ITerrainManager* terrains = GetITerrainManager())
+            terrains->CullAllTerrains(m_CullingMask.m_Bits);
+    }
     if (RendererScene* scene = GetRendererScenePtr())
         scene->UpdateDirtyBounds();
     if (request.replacementShader != nullptr)

@@ -1,0 +1,252 @@
+#include "Runtime/Terrain/TerrainManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/Culling/GlobalCallbacks.h"
+#include "Runtime/Cameras/RenderManager.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Meshes/SceneNode.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Terrain/Terrain.h"
+
+namespace
+{
+Terrain* AsTerrain(Object* object)
+{
+    return object != nullptr && object->IsDerivedFrom(kTerrainClassID) ? static_cast<Terrain*>(object) : nullptr;
+}
+
+bool DrawsHeightmap(const Terrain& terrain)
+{
+    return (terrain.GetRenderFlags() & Terrain::kRenderHeightmap) != 0 && terrain.GetDrawHeightmap();
+}
+
+// The current camera's terrain renderer of a terrain that draws its height map, or null.
+TerrainRenderer* HeightmapRendererOf(const Terrain* terrain)
+{
+    return terrain != nullptr && DrawsHeightmap(*terrain) ? terrain->GetTerrainRendererForCurrentCamera() : nullptr;
+}
+} // namespace
+
+TerrainManager::TerrainManager() : m_ProcessedTreeNodes(kMemTerrain)
+{
+    GetGlobalCallbacks().afterSceneCull.Register(&TerrainManager::AfterSceneCull);
+}
+
+TerrainManager::~TerrainManager()
+{
+    GetGlobalCallbacks().afterSceneCull.Unregister(&TerrainManager::AfterSceneCull);
+}
+
+void* TerrainManager::GetHeightField(Heightmap& heightmap)
+{
+    return heightmap.GetHeightField();
+}
+
+Vector3f TerrainManager::GetHeightmapSize(const Heightmap& heightmap)
+{
+    return heightmap.GetSize();
+}
+
+bool TerrainManager::SampleHeight(Object* terrainData, const Vector3f& origin, const Vector3f& position, float& height)
+{
+    TerrainData* data = terrainData != nullptr && terrainData->IsDerivedFrom(kTerrainDataClassID) ? static_cast<TerrainData*>(terrainData) : nullptr;
+    if (data == nullptr)
+        return false;
+    const Vector3f size = GetHeightmapSize(data->GetHeightmap());
+    const float u = (position.x - origin.x) * (1.0f / size.x);
+    const float v = (position.z - origin.z) * (1.0f / size.z);
+    // Written so that a NaN, which fails every comparison, is outside too.
+    if (!(u >= 0.0f && u <= 1.0f && v >= 0.0f && v <= 1.0f))
+        return false;
+    height = origin.y + data->GetHeightmap().InterpolateHeight(u, v);
+    return true;
+}
+
+void TerrainManager::CullAllTerrains(uint32_t cullingMask)
+{
+    m_CulledTerrains.clear();
+    RenderManager* renderManager = GetRenderManagerPtr();
+    Camera* camera = renderManager != nullptr ? renderManager->GetCurrentCamera() : nullptr;
+    if (camera == nullptr)
+        return;
+    for (Object* object : m_ActiveTerrains)
+    {
+        Terrain& terrain = *static_cast<Terrain*>(object);
+        if ((cullingMask & (1u << (terrain.GetGameObject().GetLayer() & 31))) == 0)
+            continue;
+        m_CulledTerrains.push_back(&terrain);
+        const Vector3f position = terrain.GetPosition();
+        if (position != terrain.GetLastCulledPosition())
+        {
+            terrain.SetLastCulledPosition(position);
+            terrain.DestroyCameraRenderers();
+        }
+        terrain.CollectUnusedCameraRenderers();
+        terrain.FlushDirty();
+        TerrainCameraRenderers* set = terrain.GetOrCreateCameraRenderers();
+        if (set == nullptr)
+            continue;
+        terrain.GetTerrainData()->GetSplatDatabase().UpdateBasemapIfDirty();
+        if (DrawsHeightmap(terrain))
+        {
+            // A terrain that draws only its height map uses its splat materials at every distance.
+            const float baseMapDistance =
+                terrain.GetRenderFlags() == Terrain::kRenderHeightmap ? std::numeric_limits<float>::max() : terrain.GetSplatMapDistance();
+            set->terrainRenderer->SetupCamera(*camera, terrain.GetHeightmapMaximumLOD(), terrain.GetHeightmapPixelError(),
+                                              baseMapDistance);
+        }
+    }
+    for (Terrain* terrain : m_CulledTerrains)
+    {
+        if (TerrainRenderer* renderer = HeightmapRendererOf(terrain))
+            renderer->SetNeighbours(HeightmapRendererOf(terrain->GetNeighbor(TerrainRenderer::kNeighborLeft)),
+                                    HeightmapRendererOf(terrain->GetNeighbor(TerrainRenderer::kNeighborRight)),
+                                    HeightmapRendererOf(terrain->GetNeighbor(TerrainRenderer::kNeighborBottom)),
+                                    HeightmapRendererOf(terrain->GetNeighbor(TerrainRenderer::kNeighborTop)));
+    }
+    for (Terrain* terrain : m_CulledTerrains)
+    {
+        if (TerrainRenderer* renderer = HeightmapRendererOf(terrain))
+            renderer->EnforceNeighbourLevels();
+    }
+    std::vector<Material*> splatMaterials;
+    for (Terrain* terrain : m_CulledTerrains)
+    {
+        TerrainCameraRenderers* set = terrain->GetOrCreateCameraRenderers();
+        if (set == nullptr || !DrawsHeightmap(*terrain))
+            continue;
+        splatMaterials.clear();
+        Material* baseMap = nullptr;
+        if (const SplatMaterials* materials = terrain->GetSplatMaterials())
+        {
+            materials->GetSplatMaterials(splatMaterials);
+            baseMap = materials->GetBaseMapMaterial();
+        }
+        Transform* anchor = terrain->GetReflectionProbeUsage() > 0 ? terrain->GetGameObject().GetTransform() : nullptr;
+        set->terrainRenderer->Render(*camera, int(terrain->GetGameObject().GetLayer()), terrain->GetCastShadows(),
+                                     terrain->GetReflectionProbeUsage(), anchor, splatMaterials.data(),
+                                     int(splatMaterials.size()), baseMap);
+    }
+}
+
+void TerrainManager::ClearAllTerrainLightmaps()
+{
+    std::vector<Object*> terrains;
+    Object::FindObjectsOfType(kTerrainClassID, &terrains, false);
+    for (Object* object : terrains)
+    {
+        if (object->IsPersistent())
+            continue;
+        Terrain& terrain = *static_cast<Terrain*>(object);
+        for (int slot = 0; slot < 2; ++slot)
+        {
+            terrain.SetLightmapIndex(-1, slot);
+            terrain.SetLightmapScaleOffset(slot, Vector4f(1, 1, 0, 0));
+        }
+    }
+}
+
+void TerrainManager::AddTerrain(Object& terrain)
+{
+    if (std::find(m_ActiveTerrains.begin(), m_ActiveTerrains.end(), &terrain) == m_ActiveTerrains.end())
+        m_ActiveTerrains.push_back(&terrain);
+}
+
+void TerrainManager::RemoveTerrain(Object& terrain)
+{
+    m_ActiveTerrains.erase(std::remove(m_ActiveTerrains.begin(), m_ActiveTerrains.end(), &terrain), m_ActiveTerrains.end());
+    m_CulledTerrains.erase(std::remove(m_CulledTerrains.begin(), m_CulledTerrains.end(), &terrain), m_CulledTerrains.end());
+}
+
+Object* TerrainManager::GetFirstActiveTerrain()
+{
+    return m_ActiveTerrains.empty() ? nullptr : m_ActiveTerrains.front();
+}
+
+void TerrainManager::ReleasePatchMeshes()
+{
+    for (Object* object : m_ActiveTerrains)
+        for (const TerrainCameraRenderers& set : static_cast<Terrain*>(object)->GetCameraRenderers())
+            set.terrainRenderer->ReleaseBuffers();
+}
+
+void TerrainManager::RestorePatchMeshes()
+{
+    // Patches make their buffers again when they are next drawn.
+}
+
+Material* TerrainManager::GetBaseMapMaterial(Object& terrain)
+{
+    Terrain* component = AsTerrain(&terrain);
+    return component != nullptr ? component->GetBaseMapMaterial() : nullptr;
+}
+
+int TerrainManager::GetMainTexturePropertyName()
+{
+    static const FastPropertyName mainTexture("_MainTex");
+    return mainTexture.index;
+}
+
+AABB TerrainManager::GetTerrainBounds(Object& terrain)
+{
+    Terrain* component = AsTerrain(&terrain);
+    return component != nullptr ? component->GetTerrainBounds() : AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+}
+
+AABB TerrainManager::GetTerrainBoundsForProbes(Object& terrain)
+{
+    return GetTerrainBounds(terrain);
+}
+
+Mesh* TerrainManager::GetTerrainQuadMesh(Object& terrain)
+{
+    Terrain* component = AsTerrain(&terrain);
+    return component != nullptr ? component->GetQuadMesh() : nullptr;
+}
+
+void TerrainManager::CollectTreeRenderers(dynamic_array<SceneNode, kDefaultMemoryAlignment>& nodes, dynamic_array<AABB>&)
+{
+    // No terrain renderer set carries trees yet: nothing is appended.
+    m_ProcessedTreeNodes.resize(nodes.size());
+    std::fill(m_ProcessedTreeNodes.begin(), m_ProcessedTreeNodes.end(), uint8_t(0));
+}
+
+void TerrainManager::AfterSceneCull(SceneCullResults&, RendererCullLists&)
+{
+    // Tree nodes update their wind here once they exist; no terrain-tree category is culled yet.
+}
+
+GameObject* TerrainManager::CreateTerrainGameObject(Object* terrainData)
+{
+    GameObject* object = CreateGameObject("Terrain", "Transform", "Terrain", nullptr);
+    if (object == nullptr)
+        return nullptr;
+    if (Terrain* terrain = static_cast<Terrain*>(object->QueryComponentByType(kTerrainClassID)))
+    {
+        TerrainData* data = terrainData != nullptr && terrainData->IsDerivedFrom(kTerrainDataClassID)
+                                ? static_cast<TerrainData*>(terrainData)
+                                : nullptr;
+        terrain->SetTerrainData(PPtr<TerrainData>(data));
+    }
+    return object;
+}
+
+void TerrainManager::RefreshTerrainUsers()
+{
+    const std::vector<Object*> terrains(m_ActiveTerrains);
+    for (Object* object : terrains)
+    {
+        Terrain& terrain = *static_cast<Terrain*>(object);
+        TerrainData* data = terrain.GetTerrainData();
+        if (data == nullptr || data->HasUser(terrain.GetGameObjectPtr()))
+            continue;
+        terrain.RemoveFromManager();
+        terrain.AddToManager();
+    }
+}

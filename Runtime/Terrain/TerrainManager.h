@@ -1,0 +1,52 @@
+#pragma once
+
+#include <vector>
+
+#include "Runtime/ObjectModel/Modules/ITerrainManager.h"
+
+class Terrain;
+struct SceneCullResults;
+struct RendererCullLists;
+
+// The terrain module's manager: the enabled terrains in the order they were added, and the
+// culling of them for each camera. Created by the module's initialisation, deleted by its
+// clean-up. Main thread.
+class TerrainManager final : public ITerrainManager
+{
+public:
+    TerrainManager();
+    ~TerrainManager();
+    TerrainManager(const TerrainManager&) = delete;
+    TerrainManager& operator=(const TerrainManager&) = delete;
+
+    void* GetHeightField(Heightmap& heightmap) override;
+    Vector3f GetHeightmapSize(const Heightmap& heightmap) override;
+    bool SampleHeight(Object* terrainData, const Vector3f& origin, const Vector3f& position, float& height) override;
+    void CullAllTerrains(uint32_t cullingMask) override;
+    void ClearAllTerrainLightmaps() override;
+    void AddTerrain(Object& terrain) override;
+    void RemoveTerrain(Object& terrain) override;
+    Object* GetFirstActiveTerrain() override;
+    const std::vector<Object*>* GetActiveTerrains() override { return &m_ActiveTerrains; }
+    void ReleasePatchMeshes() override;
+    void RestorePatchMeshes() override;
+    Material* GetBaseMapMaterial(Object& terrain) override;
+    int GetMainTexturePropertyName() override;
+    AABB GetTerrainBounds(Object& terrain) override;
+    AABB GetTerrainBoundsForProbes(Object& terrain) override;
+    Mesh* GetTerrainQuadMesh(Object& terrain) override;
+    void CollectTreeRenderers(dynamic_array<SceneNode, kDefaultMemoryAlignment>& nodes, dynamic_array<AABB>& bounds) override;
+    GameObject* CreateTerrainGameObject(Object* terrainData) override;
+    void RefreshTerrainUsers() override;
+
+    const std::vector<Terrain*>& GetCulledTerrains() const { return m_CulledTerrains; }
+    const dynamic_array<uint8_t>& GetProcessedTreeNodes() const { return m_ProcessedTreeNodes; }
+
+private:
+    // Global callback list 20: runs after scene and shadow-caster culling.
+    static void AfterSceneCull(SceneCullResults& results, RendererCullLists& lists);
+
+    std::vector<Terrain*> m_CulledTerrains;
+    std::vector<Object*> m_ActiveTerrains;
+    dynamic_array<uint8_t> m_ProcessedTreeNodes;
+};

@@ -1,0 +1,5 @@
+#pragma once
+
+#include "Runtime/CoreServices/Startup/RegistrationStage.h"
+
+void RegisterTerrain(RegistrationStage stage);
