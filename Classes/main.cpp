@@ -20,6 +20,7 @@
 #include "Platform/UIKit/UIKitBackend.h"
 #include "Platform/UIKit/WindowBackend.h"
 #include "Runtime/CoreServices/Files/PlatformFolders.h"
+#include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/ObjectModel/Modules/GlobalRandom.h"
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/Player/PlayerStartup.h"
@@ -62,6 +63,8 @@ struct PlayerOptions
     std::vector<FrameShot> frameShots;
     std::vector<ScriptedTap> taps;
     std::vector<ScriptedDrag> drags;
+    // The device client the graphics start-up puts in front of the real device: 0 none.
+    int gfxClient = 0;
 };
 
 std::vector<ScriptedTap> s_Taps;
@@ -215,6 +218,19 @@ int ParseOptions(int argc, char** argv, PlayerOptions& options)
                 options.frameShots.push_back(shot);
             else
                 options.screenshot = argv[i];
+        }
+        else if (strcmp(arg, "--gfx-client") == 0 && hasValue)
+        {
+            const char* client = argv[++i];
+            if (strcmp(client, "threaded") == 0)
+                options.gfxClient = 1;
+            else if (strcmp(client, "unthreaded") == 0)
+                options.gfxClient = 2;
+            else
+            {
+                fprintf(stderr, "zolva-player: --gfx-client needs threaded or unthreaded, not \"%s\"\n", client);
+                return 2;
+            }
         }
         else if (strcmp(arg, "--tap") == 0 && hasValue)
         {
@@ -385,6 +401,7 @@ int main(int argc, char** argv)
 
     if (!SeedRandomFromEnvironment())
         return 2;
+    SetForcedGfxThreading(options.gfxClient);
     ZolvaInitShell();
     // Window or headless, the start opens an EGL display: its driver loads meanwhile.
     StartDriverPreload();

@@ -424,6 +424,16 @@ int GetGfxThreadingMode()
     return g_GfxThreadingMode;
 }
 
+void SetForcedGfxThreading(int setting)
+{
+    g_ForcedGfxThreading = setting;
+}
+
+int GetForcedGfxThreading()
+{
+    return g_ForcedGfxThreading;
+}
+
 int GetRendererForRenderingAPI(int renderingAPI)
 {
     switch (renderingAPI)
@@ -457,21 +467,29 @@ bool InitializeGfxDevice()
 {
     if (s_BeforeGfxDeviceCreateHook != nullptr)
         s_BeforeGfxDeviceCreateHook();
-    g_ForcedGfxThreading = 0;
     const int renderer = GetRendererForRenderingAPI(GetGfxShellInterface().getSelectedRenderingAPI());
     SetGfxThreadingMode(0);
-    // No renderer of this engine may run behind the threaded client (none is in the capable set),
-    // so the factory creates the real device here, on the main thread, and no render thread starts.
+    // No renderer of this engine is in the set that may run behind the threaded client, so without
+    // the player's forced setting the factory creates the real device here, on the main thread,
+    // and no render thread starts. The setting puts the client in front of the OpenGL ES devices;
+    // Metal stays on the main thread, so it takes only the client without a render thread.
     constexpr uint32_t kThreadingCapableRenderers = 0x47047;
+    const int setting = g_ForcedGfxThreading;
     const bool capable = renderer < 32 && ((kThreadingCapableRenderers >> renderer) & 1) != 0;
-    uint32_t flags = g_ForcedGfxThreading == 1 ? kClientDeviceThreaded : 0;
-    if (g_ForcedGfxThreading == 0 || !capable)
+    const bool forcedClient = renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x ||
+                              (renderer == kGfxRendererMetal && setting == 2);
+    if (renderer == kGfxRendererMetal && setting == 1)
+        ConsolePrintf("GfxDevice: Metal renders on the main thread; the threaded client is not used\n");
+    uint32_t flags = setting == 1 ? kClientDeviceThreaded : 0;
+    if (setting == 0 || !(capable || forcedClient))
         flags |= kClientDeviceRealOnly;
     GfxDevice* device = CreateClientGfxDevice(renderer, flags);
     if (device == nullptr)
         return false;
     SetGfxDevice(device);
-    SetRealGfxDeviceThread();
+    // A threaded client's render thread owns the real device.
+    if (GetGfxThreadingMode() != 1)
+        SetRealGfxDeviceThread();
     GetGraphicsCaps().InitDerivedCaps(GetSystemMemorySizeMB());
     CreateTextureIdMap();
     return true;

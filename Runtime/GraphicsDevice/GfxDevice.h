@@ -564,6 +564,10 @@ void DestroyRealGfxDevice();
 // 0 none, 1 threaded client, 2 client without a render thread.
 void SetGfxThreadingMode(int mode);
 int GetGfxThreadingMode();
+// Asks InitializeGfxDevice for the client in front of the real device: 1 threaded, 2 without a
+// render thread, 0 (the default) the real device alone. Set before graphics start-up.
+void SetForcedGfxThreading(int setting);
+int GetForcedGfxThreading();
 
 // Picks the renderer from the shell's rendering-API choice, creates the device on the
 // calling (main) thread, completes the capability record and creates the texture-ID map.

@@ -6,6 +6,7 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Threaded/GfxCommandStream.h"
+#include "Runtime/GraphicsDevice/Threaded/ThreadedDynamicVBO.h"
 
 namespace
 {
@@ -1374,6 +1375,11 @@ void GfxDeviceClient::ImmediateEnd()
     }
     Write(kGfxCmd_ImmediateEnd);
     Publish();
+}
+
+DynamicVBO* GfxDeviceClient::CreateDynamicVBO()
+{
+    return ZOLVA_NEW(ThreadedDynamicVBO, kMemGfxDevice)(*this);
 }
 
 // ---- Dynamic batching and geometry jobs ----

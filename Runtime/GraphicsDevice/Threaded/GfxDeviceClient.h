@@ -252,6 +252,7 @@ public:
     void DispatchComputeProgram(ComputeProgram*& program, int x, int y, int z) override;
     void DrawProceduralIndirect(GfxPrimitiveType topology, ComputeBufferID buffer, int argsOffset) override;
     bool IsRecording() const override { return m_RecordingDepth != 0; }
+    DynamicVBO* CreateDynamicVBO() override;
     void RecordSetBlendState(const DeviceBlendState* state, const GfxFloatProperty& alphaRef,
                              const GfxPropertyLookup& properties) override;
     void RecordSetMaterial(const GfxColorProperty& ambient, const GfxColorProperty& diffuse,

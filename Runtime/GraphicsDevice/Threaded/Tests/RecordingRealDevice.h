@@ -101,6 +101,30 @@ public:
                std::to_string(setup.depth != nullptr ? setup.depth->width : -1));
     }
 
+    // A dynamic vertex buffer that refuses every chunk.
+    class RefusingDynamicVBO : public DynamicVBO
+    {
+    public:
+        explicit RefusingDynamicVBO(RecordingRealDevice& device) : m_Device(device) {}
+        bool GetChunk(uint32_t, uint32_t, uint32_t, GfxPrimitiveType, void**, uint16_t**) override
+        {
+            m_Device.Record("RefusedChunk");
+            return false;
+        }
+        void ReleaseChunk(uint32_t, uint32_t) override { m_Device.Record("ReleaseChunk"); }
+        void DrawChunk(const ChannelAssigns&, VertexDeclaration*) override { m_Device.Record("DrawChunk"); }
+
+    private:
+        RecordingRealDevice& m_Device;
+    };
+    DynamicVBO* CreateDynamicVBO() override
+    {
+        if (refuseChunks)
+            return ZOLVA_NEW(RefusingDynamicVBO, kMemGfxDevice)(*this);
+        return MemoryGfxDevice::CreateDynamicVBO();
+    }
+    bool refuseChunks = false;
+
 private:
     static RenderSurfaceBase* NewSurface(TextureID texture, int width, int height, int samples, bool color)
     {
