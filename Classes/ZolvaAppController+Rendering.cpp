@@ -135,6 +135,7 @@ void ZolvaRunFrame()
 
 void ZolvaAppController::callbackGfxInited()
 {
+    ScopedGraphicsContext context;
     if (ZolvaSelectedRenderingAPI() == apiMetal)
         EnableMetalMultisampling();
     else

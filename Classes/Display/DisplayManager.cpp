@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Classes/Display/GlesGlue.h"
 #include "Classes/Display/GlesHelper.h"
 #include "Classes/Display/MetalHelper.h"
 #include "Classes/PlayerInterface/EngineCalls.h"
@@ -343,6 +344,7 @@ void DisplayManager::screenDidDisconnect(UIScreen* screen)
 
 bool ZolvaWriteLastFrame(const char* path)
 {
+    ScopedGraphicsContext scope;
     ZolvaAppController* controller = GetAppController();
     ZolvaDisplaySurfaceGLES* surface = controller ? controller->mainDisplay()->surfaceGLES() : nullptr;
     if (!surface || !surface->systemFramebuffer || !surface->context || !surface->context->MakeCurrent())
@@ -371,6 +373,7 @@ void ZolvaEnsureDisplayInitialized(DisplayConnection* display)
     const bool metal = ZolvaSelectedRenderingAPI() == apiMetal;
     if (surface && (metal ? display->surfaceMTL()->layer != nullptr : display->surfaceGLES()->systemFramebuffer != 0))
         return;
+    ScopedGraphicsContext scope;
     RenderingSurfaceParams params{};
     params.renderWidth = -1;
     params.renderHeight = -1;

@@ -51,7 +51,7 @@ void FillFrameStats(ZolvaFrameStats& stats)
     stats.i32a[0] = static_cast<int32_t>(timing.fixedStepCount);
     if (!IsGfxDevice())
         return;
-    const GfxDeviceStats& device = GetGfxDevice().GetFrameStats();
+    const GfxDeviceStats& device = GetRealGfxDevice().GetFrameStats();
     stats.u64a[7] = device.reportedCounterA;
     stats.u64a[8] = device.reportedCounterB;
     stats.i32a[1] = device.drawCalls;
@@ -98,6 +98,19 @@ void GLESContextGlue::ReleaseForThread()
 {
     if (GLESContext* context = s_RenderingContext ? s_RenderingContext : s_MainContext)
         context->ReleaseCurrent();
+}
+
+ScopedGraphicsContext::ScopedGraphicsContext()
+    : m_Taken(IsGfxDevice() && GetGfxThreadingMode() == 1 && !IsRealGfxDeviceThread())
+{
+    if (m_Taken)
+        GetGfxDevice().AcquireGraphicsContext();
+}
+
+ScopedGraphicsContext::~ScopedGraphicsContext()
+{
+    if (m_Taken)
+        GetGfxDevice().ReleaseGraphicsContext();
 }
 
 GLESContext* GetEngineMainGLESContext()

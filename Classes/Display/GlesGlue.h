@@ -29,6 +29,21 @@ public:
     static void ReleaseForThread();
 };
 
+// Takes the graphics context for the calling thread for its scope while a threaded device client
+// renders on its render thread (which lets it go once every command before has run); does nothing
+// on the direct device or on the thread that already owns the context.
+class ScopedGraphicsContext
+{
+public:
+    ScopedGraphicsContext();
+    ~ScopedGraphicsContext();
+    ScopedGraphicsContext(const ScopedGraphicsContext&) = delete;
+    ScopedGraphicsContext& operator=(const ScopedGraphicsContext&) = delete;
+
+private:
+    bool m_Taken;
+};
+
 // The main context remembered by GLESContextGlue::Create; null before.
 GLESContext* GetEngineMainGLESContext();
 // Fills the frame statistics (the player loop's timings and the device's counters) and hands

@@ -68,6 +68,9 @@ public:
         if (context)
             context->MakeCurrent();
     }
+
+private:
+    ScopedGraphicsContext m_Owner;
 };
 }
 

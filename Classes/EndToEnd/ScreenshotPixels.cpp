@@ -6,33 +6,85 @@
 // differ by at most T, or by 3 when no T is given (blending and rounding), so a point whose colour
 // depends on a tint not known in advance (a control's highlight) takes a wider T. Prints every
 // mismatch and exits 1 when there is one, 2 when the file is unreadable.
+// ScreenshotPixels --same FILE.png FILE.png [FILE.png ...] checks instead that the pictures are
+// equal pixel for pixel (size and every channel, alpha included): it prints the first difference
+// and exits 1 when they are not.
 #include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
+
+namespace
+{
+// RGBA pixels of a PNG file; false (with the reason printed) when it cannot be read.
+bool ReadPicture(const char* file, png_image& image, std::vector<png_byte>& pixels)
+{
+    image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file))
+    {
+        std::fprintf(stderr, "%s: %s\n", file, image.message);
+        return false;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    pixels.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+    {
+        std::fprintf(stderr, "%s: %s\n", file, image.message);
+        return false;
+    }
+    return true;
+}
+
+int ComparePictures(int count, char** files)
+{
+    png_image first;
+    std::vector<png_byte> reference;
+    if (!ReadPicture(files[0], first, reference))
+        return 2;
+    for (int i = 1; i < count; ++i)
+    {
+        png_image image;
+        std::vector<png_byte> pixels;
+        if (!ReadPicture(files[i], image, pixels))
+            return 2;
+        if (image.width != first.width || image.height != first.height)
+        {
+            std::fprintf(stderr, "%s is %ux%u, %s %ux%u\n", files[i], image.width, image.height, files[0], first.width,
+                         first.height);
+            return 1;
+        }
+        for (size_t p = 0; p < pixels.size(); ++p)
+        {
+            if (pixels[p] != reference[p])
+            {
+                const size_t pixel = p / 4;
+                std::fprintf(stderr, "%s differs from %s first at pixel %zu,%zu\n", files[i], files[0],
+                             pixel % image.width, pixel / image.width);
+                return 1;
+            }
+        }
+    }
+    std::printf("%d pictures are the same\n", count);
+    return 0;
+}
+}
 
 int main(int argc, char** argv)
 {
+    if (argc >= 4 && std::strcmp(argv[1], "--same") == 0)
+        return ComparePictures(argc - 2, argv + 2);
     if (argc < 3)
     {
-        std::fprintf(stderr, "usage: %s FILE.png X,Y=R,G,B ...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FILE.png X,Y=R,G,B ... | --same FILE.png FILE.png ...\n", argv[0]);
         return 2;
     }
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, argv[1]))
-    {
-        std::fprintf(stderr, "%s: %s\n", argv[1], image.message);
+    png_image image;
+    std::vector<png_byte> pixels;
+    if (!ReadPicture(argv[1], image, pixels))
         return 2;
-    }
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
-    {
-        std::fprintf(stderr, "%s: %s\n", argv[1], image.message);
-        return 2;
-    }
     const unsigned defaultTolerance = 3;
     const auto matches = [&](unsigned x, unsigned y, unsigned r, unsigned g, unsigned b, unsigned tolerance = defaultTolerance) {
         const png_byte* p = &pixels[(size_t(y) * image.width + x) * 4];

@@ -95,6 +95,11 @@ void ShellEngine::StartFrameOnSurfaces(void* colorSurface, void* depthSurface)
         ZolvaStartFrameRendering();
         return;
     }
+    ScopedGraphicsContext context;
+    // The present runs on the render thread behind a threaded client, where no engine object may
+    // be made: the copy's texture is made here first.
+    if (GetGfxThreadingMode() == 1)
+        BlitTexture();
     if (ZolvaSetBackBufferSurfacesGLES(colorSurface, depthSurface))
     {
         ZolvaStartFrameRendering();
@@ -110,6 +115,7 @@ void ShellEngine::StartFrameOnSurfaces(void* colorSurface, void* depthSurface)
 
 void ShellEngine::BindRecreatedSurface(void* colorSurface, void* depthSurface)
 {
+    ScopedGraphicsContext context;
     if (!ZolvaSetBackBufferSurfacesGLES(colorSurface, depthSurface))
         return;
     ZolvaRenderToBackBufferGLES(GetGfxDevice());
@@ -133,8 +139,10 @@ void ShellEngine::BlitToSystemSurfaces(void* sourceSurface, void* systemColorSur
 
 void ShellEngine::ResetCamerasTargeting(void*, void*)
 {
-    if (ZolvaSelectedRenderingAPI() != apiMetal)
-        glFinish();
+    if (ZolvaSelectedRenderingAPI() == apiMetal)
+        return;
+    ScopedGraphicsContext context;
+    glFinish();
 }
 
 void* ShellEngine::CreateExternalColorSurfaceMTL(void*, const std::shared_ptr<MTLTexture>&, const std::shared_ptr<MTLTexture>&,

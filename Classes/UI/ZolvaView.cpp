@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Classes/Display/DisplayManager.h"
+#include "Classes/Display/GlesGlue.h"
 #include "Classes/PlayerInterface/EngineCalls.h"
 #include "Classes/ShellFlags.h"
 #include "Classes/UI/OrientationSupport.h"
@@ -123,6 +124,7 @@ void ZolvaView::recreateGLESSurfaceIfNeeded()
 
 void ZolvaView::recreateGLESSurface()
 {
+    ScopedGraphicsContext context;
     ZolvaAppController* controller = GetAppController();
     if (graphicsReady && controller)
     {

@@ -17,11 +17,6 @@ Matrix4x4f Identity()
     return m;
 }
 
-ClientRenderSurface* AsRecord(RenderSurfaceBase* surface)
-{
-    return static_cast<ClientRenderSurface*>(surface);
-}
-
 ThreadedVertexBuffer* AsProxy(VertexBuffer* buffer)
 {
     return static_cast<ThreadedVertexBuffer*>(buffer);
@@ -76,6 +71,8 @@ GfxDeviceClient::GfxDeviceClient(bool threaded, bool noWorker)
         m_Worker = ZOLVA_NEW(GfxDeviceWorker, kMemGfxThread)(4, m_Levels[0].stream);
     m_BackBufferColorRecord = NewSurfaceRecord(true, true);
     m_BackBufferDepthRecord = NewSurfaceRecord(false, true);
+    m_OwnSurfaces.insert(m_BackBufferColorRecord);
+    m_OwnSurfaces.insert(m_BackBufferDepthRecord);
     SetBackBufferColorSurface(m_BackBufferColorRecord);
     SetBackBufferDepthSurface(m_BackBufferDepthRecord);
     m_ColorTargets[0] = m_BackBufferColorRecord;
@@ -94,6 +91,8 @@ GfxDeviceClient::~GfxDeviceClient()
     }
     delete m_BackBufferColorRecord;
     delete m_BackBufferDepthRecord;
+    for (auto& entry : m_ForeignSurfaces)
+        delete entry.second;
     m_DeclarationCache.Clear();
     m_CurrentStream = nullptr;
     ZOLVA_DELETE(m_Worker, kMemGfxThread);
@@ -822,7 +821,7 @@ void GfxDeviceClient::SetTexture(int stage, int unit, int samplerUnit, TextureID
 void GfxDeviceClient::SetTextureParams(TextureID texture, int dimension, int filter, int wrap, int anisoLevel,
                                        bool hasMips, int colorSpace)
 {
-    if (!m_Threaded && !m_Serializing)
+    if (!Queues() && !m_Serializing)
     {
         m_RealDevice->SetTextureParams(texture, dimension, filter, wrap, anisoLevel, hasMips, colorSpace);
         return;
@@ -838,7 +837,7 @@ void GfxDeviceClient::UploadTexture2D(TextureID texture, int dimension, const ui
                                       int height, int format, int mipCount, uint32_t flags, int usage, int colorSpace)
 {
     MarkRecordingFailed();
-    if (!m_Threaded && !m_Serializing)
+    if (!Queues() && !m_Serializing)
     {
         m_RealDevice->UploadTexture2D(texture, dimension, data, dataSize, width, height, format, mipCount, flags, usage,
                                       colorSpace);
@@ -853,7 +852,7 @@ void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const uint8_t* d
                                              int y, int width, int height, int format, int colorSpace)
 {
     MarkRecordingFailed();
-    if (!m_Threaded && !m_Serializing)
+    if (!Queues() && !m_Serializing)
     {
         m_RealDevice->UploadTextureSubData2D(texture, data, dataSize, mip, x, y, width, height, format, colorSpace);
         return;
@@ -867,7 +866,7 @@ void GfxDeviceClient::UploadTextureCube(TextureID texture, const uint8_t* data, 
                                         int size, int format, int mipCount, uint32_t flags, int colorSpace)
 {
     MarkRecordingFailed();
-    if (!m_Threaded && !m_Serializing)
+    if (!Queues() && !m_Serializing)
     {
         m_RealDevice->UploadTextureCube(texture, data, dataSize, faceDataSize, size, format, mipCount, flags,
                                         colorSpace);
@@ -882,7 +881,7 @@ void GfxDeviceClient::UploadTexture3D(TextureID texture, const uint8_t* data, in
                                       int depth, int format, int mipCount, uint32_t flags)
 {
     MarkRecordingFailed();
-    if (!m_Threaded && !m_Serializing)
+    if (!Queues() && !m_Serializing)
     {
         m_RealDevice->UploadTexture3D(texture, data, dataSize, width, height, depth, format, mipCount, flags);
         return;
@@ -914,7 +913,7 @@ void GfxDeviceClient::SetTextureName(TextureID texture, const char* name)
 // The reference goes after every earlier command, so an upload by pointer still has its pixels.
 void GfxDeviceClient::ReleaseSharedTextureData(ThreadSharedObject* data)
 {
-    if (m_Threaded)
+    if (Queues())
         Write(kGfxCmd_ReleaseSharedTextureData, GfxCmdPointer{data});
     else
         m_RealDevice->ReleaseSharedTextureData(data);
@@ -922,7 +921,7 @@ void GfxDeviceClient::ReleaseSharedTextureData(ThreadSharedObject* data)
 
 void GfxDeviceClient::ReleaseSharedMeshData(ThreadSharedObject* data)
 {
-    if (m_Threaded)
+    if (Queues())
         Write(kGfxCmd_ReleaseSharedMeshData, GfxCmdPointer{data});
     else
         m_RealDevice->ReleaseSharedMeshData(data);
@@ -932,7 +931,7 @@ void GfxDeviceClient::ReleaseSharedMeshData(ThreadSharedObject* data)
 
 GpuProgram* GfxDeviceClient::CreateGpuProgram(const std::string& text, CreateGpuProgramOutput& output)
 {
-    if (!m_Threaded)
+    if (!Queues())
         return m_RealDevice->CreateGpuProgram(text, output);
     // Into the main stream even while recording: the wait keeps the text, output and slot alive.
     GpuProgram* result = nullptr;
@@ -1263,7 +1262,7 @@ VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelsLay
     if (proxy->requested)
         return proxy;
     proxy->requested = true;
-    if (m_Threaded)
+    if (Queues())
     {
         Write(kGfxCmd_GetVertexDeclaration, GfxCmdGetVertexDeclaration{proxy, layout});
         Publish();
@@ -1282,7 +1281,7 @@ void GfxDeviceClient::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSo
         ErrorStringMsg("DrawBuffers with %d vertex streams and %d ranges is not drawn", streamCount, rangeCount);
         return;
     }
-    if (!m_Threaded)
+    if (!Queues())
     {
         VertexStreamSource real[kGfxMaxDrawStreams] = {};
         for (int i = 0; i < streamCount; ++i)
@@ -1388,7 +1387,7 @@ void GfxDeviceClient::BeginDynamicBatching(const ChannelAssigns& channels, uint3
                                            VertexDeclaration* declaration, int maxVertices, int maxIndices,
                                            GfxPrimitiveType topology)
 {
-    if (!m_Threaded)
+    if (!Queues())
     {
         m_RealDevice->BeginDynamicBatching(channels, channelMask, stride, RealOf(declaration), maxVertices, maxIndices,
                                            topology);
@@ -1410,7 +1409,7 @@ void GfxDeviceClient::DynamicBatchMesh(const Matrix4x4f& world, const BatchVerte
                                        uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
                                        uint32_t transformFlags)
 {
-    if (!m_Threaded)
+    if (!Queues())
     {
         m_RealDevice->DynamicBatchMesh(world, source, firstVertex, vertexCount, indices, indexCount, transformFlags);
         return;
@@ -1445,7 +1444,7 @@ void GfxDeviceClient::DynamicBatchMesh(const Matrix4x4f& world, const BatchVerte
 
 void GfxDeviceClient::EndDynamicBatching(uint32_t transformType)
 {
-    if (!m_Threaded)
+    if (!Queues())
     {
         m_RealDevice->EndDynamicBatching(transformType);
         return;
@@ -1458,7 +1457,7 @@ void GfxDeviceClient::DynamicBatchSprite(const Matrix4x4f& world, const BatchSpr
                                          uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
                                          ColorRGBA32 color)
 {
-    if (!m_Threaded)
+    if (!Queues())
     {
         m_RealDevice->DynamicBatchSprite(world, vertices, vertexCount, indices, indexCount, color);
         return;
@@ -1477,7 +1476,7 @@ void GfxDeviceClient::DynamicBatchSprite(const Matrix4x4f& world, const BatchSpr
 void GfxDeviceClient::DynamicBatchBillboards(const BillboardBatchMember* const* members, int memberCount,
                                              const float* instances, int valueCount)
 {
-    if (!m_Threaded)
+    if (!Queues())
     {
         m_RealDevice->DynamicBatchBillboards(members, memberCount, instances, valueCount);
         return;
@@ -1494,7 +1493,7 @@ void GfxDeviceClient::DynamicBatchBillboards(const BillboardBatchMember* const* 
 
 void GfxDeviceClient::ScheduleGeometryJobs(JobFunction function, const GeometryJobInstruction* instructions, int count)
 {
-    if (!m_Threaded)
+    if (!Queues())
     {
         dynamic_array<GeometryJobInstruction> real(size_t(std::max(count, 0)), kMemTempAlloc);
         for (int i = 0; i < count; ++i)
@@ -1513,7 +1512,7 @@ void GfxDeviceClient::ScheduleGeometryJobs(JobFunction function, const GeometryJ
 
 void GfxDeviceClient::EndGeometryJob(uint32_t fence)
 {
-    if (!m_Threaded)
+    if (!Queues())
     {
         m_RealDevice->EndGeometryJob(fence);
         return;
@@ -1523,7 +1522,7 @@ void GfxDeviceClient::EndGeometryJob(uint32_t fence)
 
 void GfxDeviceClient::EndGeometryJobs()
 {
-    if (!m_Threaded)
+    if (!Queues())
     {
         if (m_RealDevice != nullptr)
             m_RealDevice->EndGeometryJobs();
@@ -1535,7 +1534,7 @@ void GfxDeviceClient::EndGeometryJobs()
 
 void GfxDeviceClient::AddBatchStats(int primitives, int vertices, int drawCalls)
 {
-    if (!m_Threaded)
+    if (!Queues())
     {
         m_RealDevice->AddBatchStats(primitives, vertices, drawCalls);
         return;
@@ -1546,7 +1545,7 @@ void GfxDeviceClient::AddBatchStats(int primitives, int vertices, int drawCalls)
 
 void GfxDeviceClient::AddDynamicBatchStats(int primitives, int vertices, int drawCalls)
 {
-    if (!m_Threaded)
+    if (!Queues())
     {
         m_RealDevice->AddDynamicBatchStats(primitives, vertices, drawCalls);
         return;
@@ -1557,7 +1556,7 @@ void GfxDeviceClient::AddDynamicBatchStats(int primitives, int vertices, int dra
 
 void GfxDeviceClient::IncrementSetPassCount()
 {
-    if (m_Threaded)
+    if (Queues())
         Write(kGfxCmd_IncrementSetPassCount);
     else
         m_RealDevice->IncrementSetPassCount();
@@ -1568,7 +1567,7 @@ void GfxDeviceClient::IncrementSetPassCount()
 GPUSkinPoseBuffer* GfxDeviceClient::CreateGPUSkinPoseBuffer()
 {
     ThreadedGPUSkinPoseBuffer* proxy = ZOLVA_NEW(ThreadedGPUSkinPoseBuffer, kMemGfxThread)();
-    if (m_Threaded)
+    if (Queues())
     {
         Write(kGfxCmd_CreateGPUSkinPoseBuffer, GfxCmdPointer{proxy});
         Publish();
@@ -1583,7 +1582,7 @@ void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer)
     if (buffer == nullptr)
         return;
     ThreadedGPUSkinPoseBuffer* proxy = static_cast<ThreadedGPUSkinPoseBuffer*>(buffer);
-    if (m_Threaded)
+    if (Queues())
     {
         Write(kGfxCmd_DeleteGPUSkinPoseBuffer, GfxCmdPointer{proxy});
         Publish();
@@ -1599,7 +1598,7 @@ void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matr
     ThreadedGPUSkinPoseBuffer* proxy = static_cast<ThreadedGPUSkinPoseBuffer*>(buffer);
     boneCount = std::max(boneCount, 0);
     proxy->boneCount = boneCount;
-    if (!m_Threaded)
+    if (!Queues())
     {
         if (proxy->realBuffer != nullptr)
             m_RealDevice->UpdateSkinPoseBuffer(proxy->realBuffer, bones, boneCount);
@@ -1613,7 +1612,7 @@ void GfxDeviceClient::SkinOnGPU(const VertexStreamSource& source, VertexBuffer* 
                                 const VertexStreamSource& boneWeights, int vertexCount, int bonesPerVertex,
                                 uint32_t channelMask, bool flushNow)
 {
-    if (!m_Threaded)
+    if (!Queues())
     {
         m_RealDevice->SkinOnGPU(VertexStreamSource{RealOf(source.buffer), source.stride}, RealOf(destination),
                                 RealOf(pose), VertexStreamSource{RealOf(boneWeights.buffer), boneWeights.stride},
@@ -1647,6 +1646,7 @@ RenderSurfaceBase* GfxDeviceClient::CreateRenderColorSurface(TextureID texture, 
                                                              int depth, int dimension, int format, uint32_t flags)
 {
     ClientRenderSurface* record = NewSurfaceRecord(true, false);
+    m_OwnSurfaces.insert(record);
     record->textureID = texture;
     record->width = width;
     record->height = height;
@@ -1667,6 +1667,7 @@ RenderSurfaceBase* GfxDeviceClient::CreateRenderDepthSurface(TextureID texture, 
                                                              int dimension, int depthFormat, uint32_t flags)
 {
     ClientRenderSurface* record = NewSurfaceRecord(false, false);
+    m_OwnSurfaces.insert(record);
     record->textureID = texture;
     record->width = width;
     record->height = height;
@@ -1685,7 +1686,7 @@ RenderSurfaceBase* GfxDeviceClient::CreateRenderDepthSurface(TextureID texture, 
 
 void GfxDeviceClient::DestroyRenderSurface(RenderSurfaceBase*& surface)
 {
-    ClientRenderSurface* record = AsRecord(surface);
+    ClientRenderSurface* record = Record(surface);
     surface = nullptr;
     if (record == nullptr || record->backBuffer)
         return;
@@ -1696,6 +1697,9 @@ void GfxDeviceClient::DestroyRenderSurface(RenderSurfaceBase*& surface)
     }
     if (m_DepthTarget == record)
         m_DepthTarget = nullptr;
+    m_OwnSurfaces.erase(record);
+    if (record->foreign)
+        m_ForeignSurfaces.erase(record->realSurface);
     if (m_Serializing)
     {
         Write(kGfxCmd_DestroyRenderSurface, GfxCmdPointer{record});
@@ -1709,20 +1713,24 @@ void GfxDeviceClient::DestroyRenderSurface(RenderSurfaceBase*& surface)
 void GfxDeviceClient::SetRenderTargets(const RenderTargetSetup& setup)
 {
     const int count = std::clamp(int(setup.colorCount), 0, 8);
+    RenderTargetSetup wire = setup;
+    for (int i = 0; i < 8; ++i)
+        wire.color[i] = i < count ? Record(setup.color[i]) : nullptr;
+    wire.depth = Record(setup.depth);
     if (m_Stats.insideFrameStats)
     {
         for (int i = 0; i < m_ColorTargetCount && i < 8; ++i)
         {
             ClientRenderSurface* bound = m_ColorTargets[i];
-            if (bound != nullptr && bound->usage != 0 && (i >= count || setup.color[i] != bound))
+            if (bound != nullptr && bound->usage != 0 && (i >= count || wire.color[i] != bound))
                 bound->usage = 3;
         }
-        if (m_DepthTarget != nullptr && m_DepthTarget->usage != 0 && setup.depth != m_DepthTarget)
+        if (m_DepthTarget != nullptr && m_DepthTarget->usage != 0 && wire.depth != m_DepthTarget)
             m_DepthTarget->usage = 3;
     }
     for (int i = 0; i < 8; ++i)
-        m_ColorTargets[i] = i < count ? AsRecord(setup.color[i]) : nullptr;
-    m_DepthTarget = AsRecord(setup.depth);
+        m_ColorTargets[i] = static_cast<ClientRenderSurface*>(wire.color[i]);
+    m_DepthTarget = static_cast<ClientRenderSurface*>(wire.depth);
     m_ColorTargetCount = count;
     m_ActiveCubeFace = setup.cubeFace;
     ClientRenderSurface* first = m_ColorTargets[0];
@@ -1731,47 +1739,64 @@ void GfxDeviceClient::SetRenderTargets(const RenderTargetSetup& setup)
         ErrorString("Dimensions of color surface does not match dimensions of depth surface");
     if (m_Serializing)
     {
-        Write(kGfxCmd_SetRenderTargets, setup);
+        Write(kGfxCmd_SetRenderTargets, wire);
         Publish();
         return;
     }
     RenderTargetSetup real = setup;
     for (int i = 0; i < count; ++i)
     {
-        ClientRenderSurface* record = AsRecord(setup.color[i]);
+        ClientRenderSurface* record = m_ColorTargets[i];
         real.color[i] = record != nullptr && record->realSurface != nullptr ? record->realSurface
                                                                            : m_RealDevice->GetBackBufferColorSurface();
     }
-    ClientRenderSurface* depth = AsRecord(setup.depth);
-    real.depth = depth != nullptr && depth->realSurface != nullptr ? depth->realSurface
-                                                                   : m_RealDevice->GetBackBufferDepthSurface();
+    real.depth = m_DepthTarget != nullptr && m_DepthTarget->realSurface != nullptr
+                     ? m_DepthTarget->realSurface
+                     : m_RealDevice->GetBackBufferDepthSurface();
     m_RealDevice->SetRenderTargets(real);
 }
 
-namespace
+ClientRenderSurface* GfxDeviceClient::Record(RenderSurfaceBase* surface)
 {
-RenderSurfaceBase* RealSurfaceOf(GfxDevice& real, RenderSurfaceBase* surface)
+    if (surface == nullptr || m_OwnSurfaces.count(surface) != 0)
+        return static_cast<ClientRenderSurface*>(surface);
+    // A surface the shell made on the real device itself: a record stands for it in commands.
+    // The shell may refill a surface in place, so the record takes its fields at every use.
+    ClientRenderSurface*& wrapper = m_ForeignSurfaces[surface];
+    if (wrapper == nullptr)
+        wrapper = NewSurfaceRecord(surface->colorSurface, false);
+    static_cast<RenderSurfaceBase&>(*wrapper) = *surface;
+    wrapper->realSurface = surface;
+    wrapper->foreign = true;
+    return wrapper;
+}
+
+RenderSurfaceBase* GfxDeviceClient::RealSurface(RenderSurfaceBase* surface)
 {
-    ClientRenderSurface* record = AsRecord(surface);
+    ClientRenderSurface* record = Record(surface);
     if (record == nullptr)
         return nullptr;
     if (record->realSurface != nullptr)
         return record->realSurface;
-    return record->colorSurface ? real.GetBackBufferColorSurface() : real.GetBackBufferDepthSurface();
+    return record->colorSurface ? m_RealDevice->GetBackBufferColorSurface() : m_RealDevice->GetBackBufferDepthSurface();
 }
+
+RenderSurfaceBase* GfxDeviceClient::CallerSurface(ClientRenderSurface* record)
+{
+    return record != nullptr && record->foreign ? record->realSurface : record;
 }
 
 void GfxDeviceClient::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
 {
     if (m_Serializing)
-        Write(kGfxCmd_ResolveColorSurface, GfxCmdSurfacePair{AsRecord(source), AsRecord(destination)});
+        Write(kGfxCmd_ResolveColorSurface, GfxCmdSurfacePair{Record(source), Record(destination)});
     else
-        m_RealDevice->ResolveColorSurface(RealSurfaceOf(*m_RealDevice, source), RealSurfaceOf(*m_RealDevice, destination));
+        m_RealDevice->ResolveColorSurface(RealSurface(source), RealSurface(destination));
 }
 
 void GfxDeviceClient::DiscardContents(RenderSurfaceBase*& surface)
 {
-    ClientRenderSurface* record = AsRecord(surface);
+    ClientRenderSurface* record = Record(surface);
     if (record == nullptr)
         return;
     record->usage = 0;
@@ -1780,36 +1805,36 @@ void GfxDeviceClient::DiscardContents(RenderSurfaceBase*& surface)
         Write(kGfxCmd_DiscardContents, GfxCmdPointer{record});
         return;
     }
-    RenderSurfaceBase* real = RealSurfaceOf(*m_RealDevice, record);
+    RenderSurfaceBase* real = RealSurface(record);
     m_RealDevice->DiscardContents(real);
 }
 
 void GfxDeviceClient::ResolveDepthIntoTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
     if (m_Serializing)
-        Write(kGfxCmd_ResolveDepthIntoTexture, GfxCmdSurfacePair{AsRecord(color), AsRecord(depth)});
+        Write(kGfxCmd_ResolveDepthIntoTexture, GfxCmdSurfacePair{Record(color), Record(depth)});
     else
-        m_RealDevice->ResolveDepthIntoTexture(RealSurfaceOf(*m_RealDevice, color), RealSurfaceOf(*m_RealDevice, depth));
+        m_RealDevice->ResolveDepthIntoTexture(RealSurface(color), RealSurface(depth));
 }
 
 RenderSurfaceBase* GfxDeviceClient::GetActiveRenderColorSurface(int index) const
 {
-    return index >= 0 && index < 8 ? m_ColorTargets[index] : nullptr;
+    return index >= 0 && index < 8 ? CallerSurface(m_ColorTargets[index]) : nullptr;
 }
 
 void GfxDeviceClient::SetSurfaceFlags(RenderSurfaceBase* surface, int setBits, int keepMask)
 {
     if (m_Serializing)
-        Write(kGfxCmd_SetSurfaceFlags, GfxCmdSetSurfaceFlags{AsRecord(surface), setBits, keepMask});
+        Write(kGfxCmd_SetSurfaceFlags, GfxCmdSetSurfaceFlags{Record(surface), setBits, keepMask});
     else
-        m_RealDevice->SetSurfaceFlags(RealSurfaceOf(*m_RealDevice, surface), setBits, keepMask);
+        m_RealDevice->SetSurfaceFlags(RealSurface(surface), setBits, keepMask);
 }
 
 void GfxDeviceClient::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
 {
     if (!m_Serializing)
     {
-        m_RealDevice->SetRenderSurfaceName(RealSurfaceOf(*m_RealDevice, surface), name);
+        m_RealDevice->SetRenderSurfaceName(RealSurface(surface), name);
         return;
     }
     Write(kGfxCmd_SetRenderSurfaceName);
@@ -1846,11 +1871,11 @@ void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurf
 {
     if (!m_Serializing)
     {
-        m_RealDevice->GrabIntoRenderTexture(RealSurfaceOf(*m_RealDevice, color), RealSurfaceOf(*m_RealDevice, depth), x,
+        m_RealDevice->GrabIntoRenderTexture(RealSurface(color), RealSurface(depth), x,
                                             y, width, height);
         return;
     }
-    Write(kGfxCmd_GrabIntoRenderTexture, GfxCmdGrabIntoRenderTexture{AsRecord(color), AsRecord(depth), x, y, width, height});
+    Write(kGfxCmd_GrabIntoRenderTexture, GfxCmdGrabIntoRenderTexture{Record(color), Record(depth), x, y, width, height});
     Publish();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Threaded/GfxDeviceWorker.h"
@@ -188,7 +190,7 @@ public:
     void DiscardContents(RenderSurfaceBase*& surface) override;
     void ResolveDepthIntoTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
     RenderSurfaceBase* GetActiveRenderColorSurface(int index) const override;
-    RenderSurfaceBase* GetActiveRenderDepthSurface() const override { return m_DepthTarget; }
+    RenderSurfaceBase* GetActiveRenderDepthSurface() const override { return CallerSurface(m_DepthTarget); }
     int GetActiveRenderTargetCount() const override { return m_ColorTargetCount; }
     void SetSurfaceFlags(RenderSurfaceBase* surface, int setBits, int keepMask) override;
     void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
@@ -286,12 +288,22 @@ private:
     // Publishes the main stream and waits until the worker has run its last command.
     void SubmitAndWait();
     void MarkRecordingFailed() { m_CurrentLevel->failed = true; }
+    // Threaded-class operations travel through the stream, except while the main thread holds
+    // the graphics context: then the render thread has let it go and the real device is called.
+    bool Queues() const { return m_Threaded && m_ContextNesting == 0; }
     // Offset of the next record of type T in the recording stream, for a patch.
     uint64_t RecordOffset(uint32_t alignment);
     float RecordFloat(const GfxFloatProperty& property, const GfxPropertyLookup& properties, uint64_t offset);
     Vector4f RecordColor(const GfxColorProperty& color, const GfxPropertyLookup& properties, uint64_t offset);
     void WriteFog(const GfxFogParams& fog);
     void MarkBoundSurfaces(int usage);
+    // The record that stands for a surface in commands: the client's own, or one made for a
+    // surface the shell created on the real device directly.
+    ClientRenderSurface* Record(RenderSurfaceBase* surface);
+    // The real device's surface of a record (the back buffer's for a back-buffer record).
+    RenderSurfaceBase* RealSurface(RenderSurfaceBase* surface);
+    // What callers handed in for a record.
+    static RenderSurfaceBase* CallerSurface(ClientRenderSurface* record);
     // The serializing halves of the buffer slots, shared by vertex and index buffers.
     template<class Proxy>
     void SendBufferUpdate(Proxy* proxy, GfxCommand command, int usage, int flags, int size, const void* data);
@@ -332,6 +344,8 @@ private:
     ThreadedVertexDeclarationCache m_DeclarationCache;
     ClientRenderSurface* m_BackBufferColorRecord;
     ClientRenderSurface* m_BackBufferDepthRecord;
+    std::unordered_set<const RenderSurfaceBase*> m_OwnSurfaces;
+    std::unordered_map<const RenderSurfaceBase*, ClientRenderSurface*> m_ForeignSurfaces;
 };
 
 // Builds the device for a renderer kind: flags ClientGfxDeviceFlags. Null when the real device

@@ -149,6 +149,9 @@ struct ClientRenderSurface : RenderSurfaceBase
     // Main thread, while frame statistics run: 0 nothing, 1 cleared, 2 drawn into, 3 unbound after
     // being cleared or drawn into.
     int32_t usage = 0;
+    // The record stands for a surface the shell made on the real device (realSurface), which
+    // neither the client nor the worker destroys.
+    bool foreign = false;
 };
 
 // Label GfxThread. The stage copy is owned by the record.
