@@ -78,17 +78,6 @@ void SetLabel(const std::shared_ptr<MTLTexture>& texture, const char* label)
 }
 } // namespace
 
-FinalBlitStateMetal::~FinalBlitStateMetal()
-{
-    // Reverse field order; the destination was never owned.
-    vertexDescriptor.reset();
-    pipelineState.reset();
-    indexBuffer.reset();
-    vertexBuffer.reset();
-    fragmentFunction.reset();
-    vertexFunction.reset();
-}
-
 FinalBlitStateMetal& FinalBlitStateMetalInstance()
 {
     // Constructed by the first copy, which registers the destructor to run at exit.

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "Classes/Display/DisplayManager.h"
+#include "Runtime/GraphicsDevice/Metal/FinalBlitStateMetal.h"
 
 class CAMetalDrawable;
 class CAMetalLayer;
@@ -35,27 +36,6 @@ struct ZolvaDisplaySurfaceMTL : ZolvaDisplaySurfaceBase
     std::shared_ptr<MTLTexture> stencilTexture;
     uint32_t colorFormat;
     uint32_t reserved;
-};
-
-// The record of the engine's copy of a rendering surface onto a display's system surfaces under
-// Metal, one for the process (FinalBlitStateMetalInstance). The graphics device fills it on its
-// first copy and makes the pipeline state again when the destination's pixel format changes.
-// The six objects are strong references, released at process exit in reverse order; the
-// destination is only remembered, not owned.
-struct FinalBlitStateMetal
-{
-    std::shared_ptr<MTLFunction> vertexFunction;
-    std::shared_ptr<MTLFunction> fragmentFunction;
-    std::shared_ptr<MTLBuffer> vertexBuffer;
-    std::shared_ptr<MTLBuffer> indexBuffer;
-    std::shared_ptr<MTLRenderPipelineState> pipelineState;
-    std::shared_ptr<MTLVertexDescriptor> vertexDescriptor;
-    void* lastDestination = nullptr;
-
-    FinalBlitStateMetal() = default;
-    FinalBlitStateMetal(const FinalBlitStateMetal&) = delete;
-    FinalBlitStateMetal& operator=(const FinalBlitStateMetal&) = delete;
-    ~FinalBlitStateMetal();
 };
 
 // The process-wide final-blit record: made on first use, which registers its destruction at exit.

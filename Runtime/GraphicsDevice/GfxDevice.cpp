@@ -9,6 +9,7 @@
 #include "Runtime/GraphicsDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GraphicsDevice/GfxShellInterface.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
+#include "Runtime/GraphicsDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/GraphicsDevice/ImmediateMode.h"
 #include "Runtime/GraphicsDevice/TextureIdMap.h"
 #include "Runtime/GraphicsDevice/Threaded/GfxDeviceClient.h"
@@ -453,6 +454,8 @@ GfxDevice* CreateRealGfxDevice(int renderer)
     case kGfxRendererOpenGLES3x:
     case kGfxRendererOpenGLCore:
         return CreateGfxDeviceGLES(kGfxLevelESLast);
+    case kGfxRendererMetal:
+        return CreateGfxDeviceMetal();
     default:
         return nullptr;
     }

@@ -578,7 +578,7 @@ bool InitializeGfxDevice();
 void SetBeforeGfxDeviceCreateHook(void (*hook)());
 // The renderer kind of a shell rendering-API value: 2 -> 8, 3 -> 11, 4 -> 16, else 4.
 int GetRendererForRenderingAPI(int renderingAPI);
-// 8, 11 and 17 create the OpenGL ES back end; anything else (no Metal here) null.
+// 8, 11 and 17 create the OpenGL ES back end, 16 the Metal one; anything else null.
 GfxDevice* CreateRealGfxDevice(int renderer);
 
 // The process-wide texture-ID map; created with the device, null before.

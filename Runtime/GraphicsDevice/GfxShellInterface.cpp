@@ -18,9 +18,16 @@ void ReleaseNothing() {}
 void PresentNothing() {}
 void NothingHeldBack() {}
 void NoBlitShader(GfxDevice&) {}
+std::shared_ptr<MTLDevice> NoMetalDevice() { return nullptr; }
+MTLCommandQueue* NoCommandQueue() { return nullptr; }
+RenderSurfaceBase* NoSurface() { return nullptr; }
+void NoFrameStart() {}
+void NoScreen(int* width, int* height) { *width = *height = 0; }
 
-const GfxShellInterface kDefaultShell = {NoRenderingAPI, UseCurrentContext, AlwaysValid, UsableWithoutReload,
-                                         AcquireNothing, ReleaseNothing, PresentNothing, NothingHeldBack, NoBlitShader};
+const GfxShellInterface kDefaultShell = {NoRenderingAPI, UseCurrentContext, AlwaysValid,    UsableWithoutReload,
+                                         AcquireNothing, ReleaseNothing,    PresentNothing, NothingHeldBack,
+                                         NoBlitShader,   NoMetalDevice,     NoCommandQueue, NoSurface,
+                                         NoSurface,      NoFrameStart,      NoScreen};
 GfxShellInterface s_Shell = kDefaultShell;
 }
 

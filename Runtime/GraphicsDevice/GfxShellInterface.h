@@ -1,6 +1,11 @@
 #pragma once
 
+#include <memory>
+
 class GfxDevice;
+class MTLCommandQueue;
+class MTLDevice;
+struct RenderSurfaceBase;
 
 // What the graphics device needs of the application shell. The shell installs its table at
 // start-up; until then (and in tests) the defaults describe a headless process whose
@@ -26,6 +31,15 @@ struct GfxShellInterface
     void (*finishPresentGLES)();
     // The device goes away: the shell destroys the copy program it made on this device.
     void (*releaseBlitShaderGLES)(GfxDevice& device);
+    // Metal: the device the shell made (null when Metal is not used), the main display's command
+    // queue and its colour and depth surfaces (RenderSurfaceMetal), the start of its frame, and
+    // the screen size.
+    std::shared_ptr<MTLDevice> (*getMetalDevice)();
+    MTLCommandQueue* (*getMainDisplayCommandQueueMetal)();
+    RenderSurfaceBase* (*getMainDisplayColorSurfaceMetal)();
+    RenderSurfaceBase* (*getMainDisplayDepthSurfaceMetal)();
+    void (*startFrameRenderingMetal)();
+    void (*getScreenSizeMetal)(int* width, int* height);
 };
 
 // Null restores the defaults. The table is copied.

@@ -35,7 +35,7 @@ TEST(GfxDeviceSelection, RendererPerRequestedAPI)
 
 TEST(GfxDeviceSelection, NoDeviceWithoutAGLESOrMetalChoice)
 {
-    // Renderer 4 has no real device, and this engine has no Metal back end: both fail.
+    // Renderer 4 has no real device, and Metal needs the shell's Metal device: both fail.
     GfxShellInterface shell = GetGfxShellInterface();
     shell.getSelectedRenderingAPI = SelectedAPI;
     SetGfxShellInterface(&shell);

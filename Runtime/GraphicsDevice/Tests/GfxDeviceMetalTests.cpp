@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Platform/Metal/Metal.h"
+#include "Runtime/GraphicsDevice/GfxShellInterface.h"
+#include "Runtime/GraphicsDevice/GraphicsHelpers.h"
+#include "Runtime/GraphicsDevice/Metal/FinalBlitStateMetal.h"
+#include "Runtime/GraphicsDevice/Metal/GfxDeviceMetal.h"
+#include "Runtime/GraphicsDevice/Tests/TextureServicesForTests.h"
+#include "Runtime/GraphicsDevice/TextureIdMap.h"
+
+namespace
+{
+using MetalBytes = std::vector<uint8_t>;
+
+// The shell's side: its Metal device, the main display's queue and surfaces.
+struct MetalShellForTests
+{
+    std::shared_ptr<MTLDevice> device;
+    std::shared_ptr<MTLCommandQueue> queue;
+    RenderSurfaceMetal color;
+    RenderSurfaceMetal depth;
+    int frameStarts = 0;
+    std::vector<int> clearShaderPasses;
+};
+MetalShellForTests* s_MetalShell = nullptr;
+
+// The Metal device over Mesa, driven as the shell drives it.
+class GfxDeviceMetalTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        MTLForceSystemDefaultDevice(true);
+        shell.device = MTLCreateSystemDefaultDevice();
+        ASSERT_NE(nullptr, shell.device);
+        shell.queue = shell.device->newCommandQueue();
+        s_MetalShell = &shell;
+        GfxShellInterface table = GetGfxShellInterface();
+        table.getMetalDevice = [] { return s_MetalShell->device; };
+        table.getMainDisplayCommandQueueMetal = [] { return s_MetalShell->queue.get(); };
+        table.getMainDisplayColorSurfaceMetal = []() -> RenderSurfaceBase* { return &s_MetalShell->color; };
+        table.getMainDisplayDepthSurfaceMetal = []() -> RenderSurfaceBase* { return &s_MetalShell->depth; };
+        table.startFrameRenderingMetal = [] { ++s_MetalShell->frameStarts; };
+        table.getScreenSizeMetal = [](int* width, int* height) { *width = *height = 8; };
+        SetGfxShellInterface(&table);
+        SetClearShaderPassApplier([](int pass, const void*) -> const ChannelAssigns* {
+            s_MetalShell->clearShaderPasses.push_back(pass);
+            return nullptr;
+        });
+        CreateTextureIdMap();
+        device = GfxDeviceMetal::CreateGfxDeviceMetal();
+        ASSERT_NE(nullptr, device);
+        SetGfxDevice(device);
+        MakeDisplay(shell.color, shell.depth, 1);
+    }
+    void TearDown() override
+    {
+        DestroyRealGfxDevice();
+        DestroyTextureIdMap();
+        SetClearShaderPassApplier(nullptr);
+        SetGfxShellInterface(nullptr);
+        s_MetalShell = nullptr;
+        MTLSetPresenter(nullptr);
+        MTLForceSystemDefaultDevice(false);
+    }
+
+    // Display surfaces over a BGRA texture (and its resolve texture when multisampled).
+    void MakeDisplay(RenderSurfaceMetal& color, RenderSurfaceMetal& depth, int samples)
+    {
+        MTLTextureDescriptor d = MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(MTLPixelFormatBGRA8Unorm, 8, 8, false);
+        color = RenderSurfaceMetal();
+        color.width = color.height = 8;
+        color.samples = samples;
+        color.colorSurface = color.backBuffer = true;
+        if (samples > 1)
+        {
+            color.secondaryTexture = shell.device->newTextureWithDescriptor(d);
+            d.textureType = MTLTextureType2DMultisample;
+            d.sampleCount = uint32_t(samples);
+        }
+        color.texture = shell.device->newTextureWithDescriptor(d);
+        depth = RenderSurfaceMetal();
+        depth.width = depth.height = 8;
+        depth.samples = samples;
+        depth.backBuffer = true;
+        d.pixelFormat = MTLPixelFormatDepth32Float;
+        depth.texture = shell.device->newTextureWithDescriptor(d);
+    }
+
+    static MetalBytes ReadTexture(const MTLTexture& texture, uint32_t slice = 0)
+    {
+        MetalBytes bytes(size_t(texture.width()) * texture.height() * 4);
+        texture.getBytes(bytes.data(), texture.width() * 4, 0, MTLRegionMake2D(0, 0, texture.width(), texture.height()), 0, slice);
+        return bytes;
+    }
+
+    static MetalBytes Texels(const MetalBytes& texel, size_t count)
+    {
+        MetalBytes bytes;
+        for (size_t i = 0; i < count; ++i)
+            bytes.insert(bytes.end(), texel.begin(), texel.end());
+        return bytes;
+    }
+
+    // Ends the displayed frame: its command buffer committed and completed.
+    void FinishFrame()
+    {
+        std::shared_ptr<MTLCommandBuffer> buffer = GfxDeviceMetal::EndFrameMetal();
+        ASSERT_NE(nullptr, buffer);
+        buffer->commit();
+        buffer->waitUntilCompleted();
+    }
+
+    MetalShellForTests shell;
+    GfxDeviceMetal* device = nullptr;
+    ScopedTextureServices services;
+};
+
+TEST_F(GfxDeviceMetalTest, CapabilitiesAreMetals)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    EXPECT_EQ(shell.device->name(), caps.rendererString);
+    EXPECT_EQ("Apple", caps.vendorString);
+    EXPECT_EQ("Metal", caps.versionString);
+    EXPECT_EQ(30, caps.shaderLevel);
+    EXPECT_EQ(8, caps.maxLights);
+    EXPECT_EQ(4096, caps.maxTextureSize);
+    EXPECT_EQ(4, caps.maxColorAttachments);
+    EXPECT_TRUE(caps.supportsTextureFormat[32]);
+    EXPECT_FALSE(caps.supportsTextureFormat[9]);
+    EXPECT_TRUE(caps.supportsRenderTextureFormat[19]);
+    EXPECT_FALSE(caps.supportsRenderTextureFormat[10]);
+    EXPECT_EQ(kGfxRendererMetal, device->GetRenderer());
+    EXPECT_FALSE(device->UsesOpenGLConventions());
+}
+
+TEST_F(GfxDeviceMetalTest, AFrameClearedOffScreenIsBlittedToTheDisplayAndPresented)
+{
+    MetalBytes presented;
+    MTLSetPresenter([&](uint32_t, uint32_t width, uint32_t height) { presented.assign(size_t(width) * height * 4, 1); });
+    const TextureID offscreenID = device->CreateTextureID();
+    RenderSurfaceBase* offscreen = device->CreateRenderColorSurface(offscreenID, 8, 8, 1, 1, 2, 0, 0);
+    RenderSurfaceBase* offscreenDepth = device->CreateRenderDepthSurface(0, 8, 8, 1, 2, 2, 0);
+
+    GfxDeviceMetal::BeginFrameMetal(&shell.color, &shell.depth);
+    device->BeginFrame();
+    device->BeginFrame();
+    EXPECT_EQ(1, shell.frameStarts) << "the display's surfaces are fetched once a frame";
+    SetRenderTargets(*device, 1, &offscreen, offscreenDepth, 0, -1, 0);
+    const float red[4] = {1, 0, 0, 1};
+    device->Clear(kGfxClearColor | kGfxClearDepth, red, 1.0f, 0);
+    EXPECT_TRUE(shell.clearShaderPasses.empty()) << "folded into the load actions";
+    device->EndFrame();
+    device->PresentFrame();
+
+    FinalBlitStateMetal blit;
+    RenderSurfaceBase* display = device->GetBackBufferColorSurface();
+    SetRenderTargets(*device, 1, &display, device->GetBackBufferDepthSurface(), 0, -1, 0);
+    ASSERT_TRUE(GfxDeviceMetal::FinalBlitMetal(blit, shell.device, static_cast<RenderSurfaceMetal*>(display)));
+    ASSERT_NE(nullptr, blit.pipelineState);
+    GfxDeviceMetal::FinalBlitDrawMetal(blit, shell.device, offscreenID);
+    auto drawable = std::make_shared<CAMetalDrawable>(shell.color.texture);
+    GfxDeviceMetal::GetCurrentCommandBufferMetal()->presentDrawable(drawable);
+    FinishFrame();
+
+    EXPECT_EQ(Texels({0, 0, 255, 255}, 64), ReadTexture(*shell.color.texture)) << "BGRA red";
+    EXPECT_EQ(shell.color.texture, MTLLastPresentedTexture());
+    EXPECT_EQ(size_t(8 * 8 * 4), presented.size());
+    EXPECT_EQ(GfxDeviceMetal::FrameCounterMetal(), GfxDeviceMetal::LastCompletedFrameMetal());
+    device->DestroyRenderSurface(offscreen);
+    device->DestroyRenderSurface(offscreenDepth);
+    EXPECT_EQ(nullptr, offscreen);
+}
+
+TEST_F(GfxDeviceMetalTest, AMultisampledBackBufferResolves)
+{
+    MakeDisplay(shell.color, shell.depth, 4);
+    GfxDeviceMetal::BeginFrameMetal(&shell.color, &shell.depth);
+    device->BeginFrame();
+    // Even when asked not to store, a multisampled surface resolves.
+    RenderSurfaceBase* color = device->GetBackBufferColorSurface();
+    color->storeAction = kSurfaceStoreDiscard;
+    const float green[4] = {0, 1, 0, 1};
+    device->Clear(kGfxClearColor, green, 1.0f, 0);
+    device->EndFrame();
+    device->PresentFrame();
+    FinishFrame();
+    EXPECT_EQ(Texels({0, 255, 0, 255}, 64), ReadTexture(*shell.color.secondaryTexture));
+}
+
+TEST_F(GfxDeviceMetalTest, ScreenshotsAndReadBackReturnTheClearedColours)
+{
+    GfxDeviceMetal::BeginFrameMetal(&shell.color, &shell.depth);
+    device->BeginFrame();
+    const float blue[4] = {0, 0, 1, 1};
+    device->Clear(kGfxClearColor, blue, 1.0f, 0);
+    // A second clear in the pass is drawn with the clear shader, not folded.
+    device->Clear(kGfxClearColor, blue, 1.0f, 0);
+    EXPECT_EQ(std::vector<int>{kGfxClearColor}, shell.clearShaderPasses);
+    MetalBytes screenshot(8 * 8 * 4, 0);
+    ASSERT_TRUE(device->CaptureScreenshot(0, 0, 8, 8, screenshot.data()));
+    EXPECT_EQ(Texels({0, 0, 255, 255}, 64), screenshot) << "RGBA";
+
+    MetalBytes image(4 * 4 * 4, 0);
+    ReadbackImageDesc desc = {image.data(), 4, 4, 16, 4};
+    ASSERT_TRUE(device->ReadbackImage(desc, 2, 2, 2, 2, 1, 1));
+    MetalBytes expected(4 * 4 * 4, 0);
+    for (int y = 1; y < 3; ++y)
+        for (int x = 1; x < 3; ++x)
+            std::copy_n(MetalBytes{0, 0, 255, 255}.begin(), 4, expected.begin() + (y * 4 + x) * 4);
+    EXPECT_EQ(expected, image);
+    device->EndFrame();
+    device->PresentFrame();
+    FinishFrame();
+}
+
+TEST_F(GfxDeviceMetalTest, ReadBackCountsRowsFromTheBottom)
+{
+    const TextureID id = device->CreateTextureID();
+    RenderSurfaceBase* surface = device->CreateRenderColorSurface(id, 2, 3, 1, 1, 2, 7, 0);
+    std::shared_ptr<MTLTexture> texture = GfxDeviceMetal::GetTextureMetal(id);
+    ASSERT_NE(nullptr, texture);
+    // Top row 10, middle 20, bottom 30 (RGBA).
+    MetalBytes rows;
+    for (uint8_t value : {10, 20, 30})
+        for (int x = 0; x < 2; ++x)
+            rows.insert(rows.end(), {value, value, value, 255});
+    texture->replaceRegion(MTLRegionMake2D(0, 0, 2, 3), 0, rows.data(), 8);
+    GfxDeviceMetal::BeginFrameMetal(&shell.color, &shell.depth);
+    SetRenderTargets(*device, 1, &surface, nullptr, 0, -1, 0);
+    uint8_t pixel[4] = {};
+    ReadbackImageDesc desc = {pixel, 1, 1, 4, 4};
+    ASSERT_TRUE(device->ReadbackImage(desc, 0, 0, 1, 1, 0, 0));
+    EXPECT_EQ(30, pixel[0]);
+    FinishFrame();
+    device->DestroyRenderSurface(surface);
+}
+
+TEST_F(GfxDeviceMetalTest, EqualSetupsChangeNothingAndCubeFacesClamp)
+{
+    RenderSurfaceBase* cube = device->CreateRenderColorSurface(0, 4, 4, 1, 1, 4, 7, 0);
+    GfxDeviceMetal::BeginFrameMetal(&shell.color, &shell.depth);
+    const int before = device->GetFrameStats().renderTargetChanges;
+    SetRenderTargets(*device, 1, &cube, nullptr, 0, 7, 0);
+    cube->loadAction = kSurfaceLoadClear;
+    SetRenderTargets(*device, 1, &cube, nullptr, 0, 7, 0);
+    EXPECT_EQ(before + 1, device->GetFrameStats().renderTargetChanges) << "load actions alone change nothing";
+    const float white[4] = {1, 1, 1, 1};
+    device->Clear(kGfxClearColor, white, 1.0f, 0);
+    SetRenderTargets(*device, 1, &cube, nullptr, 0, -1, 0);
+    const float black[4] = {0, 0, 0, 1};
+    device->Clear(kGfxClearColor, black, 1.0f, 0);
+    device->PresentFrame();
+    FinishFrame();
+    const std::shared_ptr<MTLTexture>& texture = static_cast<RenderSurfaceMetal*>(cube)->texture;
+    EXPECT_EQ(Texels({255, 255, 255, 255}, 16), ReadTexture(*texture, 5)) << "face 7 renders to face 5";
+    EXPECT_EQ(Texels({0, 0, 0, 255}, 16), ReadTexture(*texture, 0)) << "no face renders to face 0";
+    device->DestroyRenderSurface(cube);
+
+    // Back-buffer surfaces are the shell's.
+    RenderSurfaceBase* backBuffer = device->GetBackBufferColorSurface();
+    device->DestroyRenderSurface(backBuffer);
+    EXPECT_EQ(device->GetBackBufferColorSurface(), backBuffer);
+}
+
+TEST_F(GfxDeviceMetalTest, UploadsConvertCountLevelsAndRefuseWhatMetalLacks)
+{
+    const TextureID rgb = device->CreateTextureID();
+    const uint8_t pixels[6] = {1, 2, 3, 4, 5, 6};
+    device->UploadTexture2D(rgb, 2, pixels, sizeof(pixels), 2, 1, kTexFormatRGB24, 1, 0, 0, 0);
+    std::shared_ptr<MTLTexture> texture = GfxDeviceMetal::GetTextureMetal(rgb);
+    ASSERT_NE(nullptr, texture);
+    EXPECT_EQ(uint32_t(MTLPixelFormatRGBA8Unorm), texture->pixelFormat());
+    MetalBytes read(8);
+    texture->getBytes(read.data(), 8, MTLRegionMake2D(0, 0, 2, 1), 0);
+    EXPECT_EQ(MetalBytes({1, 2, 3, 255, 4, 5, 6, 255}), read);
+
+    // Too short for its levels: refused, nothing made.
+    const TextureID shortData = device->CreateTextureID();
+    device->UploadTexture2D(shortData, 2, pixels, 5, 2, 1, kTexFormatRGB24, 1, 0, 0, 0);
+    EXPECT_EQ(nullptr, GfxDeviceMetal::GetTextureMetal(shortData));
+
+    // PVRTC keeps the levels down to 8 x 8; DXT has no Metal format.
+    MTLSetPVRTCDecoder([](uint32_t, uint32_t, uint32_t, const void*, uint8_t*) { return true; });
+    std::vector<uint8_t> pvrtc(256 * 256, 0);
+    const TextureID compressed = device->CreateTextureID();
+    device->UploadTexture2D(compressed, 2, pvrtc.data(), int(pvrtc.size()), 256, 256, kTexFormatPVRTC_RGB4, 9, 0, 0, 0);
+    MTLSetPVRTCDecoder(nullptr);
+    ASSERT_NE(nullptr, GfxDeviceMetal::GetTextureMetal(compressed));
+    EXPECT_EQ(6u, GfxDeviceMetal::GetTextureMetal(compressed)->mipmapLevelCount());
+    const TextureID dxt = device->CreateTextureID();
+    device->UploadTexture2D(dxt, 2, pvrtc.data(), int(pvrtc.size()), 16, 16, kTexFormatDXT1, 1, 0, 0, 0);
+    EXPECT_EQ(nullptr, GfxDeviceMetal::GetTextureMetal(dxt));
+
+    // Trilinear filtering with repeat, and out-of-table settings clamped.
+    device->SetTextureParams(rgb, 2, 2, 0, 0, true, 0);
+    uint64_t key = 0;
+    uint8_t bytes[8] = {0, 0, 0, 0, 2, 0, 0, 1};
+    memcpy(&key, bytes, 8);
+    std::shared_ptr<MTLSamplerState> sampler = device->GetSamplerStateMetal(key);
+    ASSERT_NE(nullptr, sampler);
+    EXPECT_EQ("Sampler_flt2_wrap0", sampler->label());
+    device->SetTextureParams(rgb, 2, 7, 5, 0, false, 0);
+    bytes[4] = 2;
+    bytes[5] = 1;
+    bytes[7] = 0;
+    memcpy(&key, bytes, 8);
+    EXPECT_EQ("Sampler_flt2_wrap1", device->GetSamplerStateMetal(key)->label());
+    device->DeleteTexture(rgb);
+    EXPECT_EQ(nullptr, GfxDeviceMetal::GetTextureMetal(rgb));
+}
+} // namespace
