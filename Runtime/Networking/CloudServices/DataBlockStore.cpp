@@ -2,18 +2,22 @@
 
 #include "Runtime/CoreServices/System/Ticks.h"
 #include "Runtime/Networking/CloudServices/CloudJobScheduler.h"
+#include "Runtime/ObjectModel/TimeManager.h"
 
 namespace ZolvaEngine::CloudWebService
 {
 namespace
 {
-double HostSeconds()
+// The engine's real-time clock; the host's without a time manager.
+double RealtimeSeconds()
 {
+    if (const TimeManager* time = GetTimeManager())
+        return time->GetRealtimeSinceStartup();
     return double(TicksToNanoseconds(GetTicks())) * 1e-9;
 }
 } // namespace
 
-DataBlockStore::DataBlockStore() : m_Clock(&HostSeconds)
+DataBlockStore::DataBlockStore() : m_Clock(&RealtimeSeconds)
 {
     for (uint32_t slot = 0; slot < kSlotCount; ++slot)
     {

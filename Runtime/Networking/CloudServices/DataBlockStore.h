@@ -36,7 +36,8 @@ public:
     // Where blocks are saved, how long a block stays idle before it is flushed, the queues the
     // flush runs on and who is told; the blocks take the folder.
     void Configure(const std::string& dataFolder, int idleSeconds, ICloudJobScheduler* scheduler, IDataProducerListener* listener);
-    // Real-time seconds; the host clock unless replaced.
+    // Real-time seconds: the engine's real-time clock (the host's without a time manager) unless
+    // replaced.
     void SetClock(Clock clock) { m_Clock = clock; }
     void SetState(uint32_t state) { m_State.store(state, std::memory_order_release); }
     uint32_t GetState() const { return m_State.load(std::memory_order_acquire); }

@@ -1,6 +1,8 @@
 #include "Runtime/Networking/CloudServices/HttpCloudWebRequest.h"
 
 #include <cstring>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Platform/Foundation/CurlLibrary.h"
@@ -35,6 +37,11 @@ void HttpCloudWebRequest::Reset()
     if (!m_Running)
         return;
     m_Abort.store(true, std::memory_order_relaxed);
+    {
+        MutexLock lock(m_SocketLock);
+        if (m_Socket >= 0)
+            shutdown(m_Socket, SHUT_RDWR);
+    }
     m_Thread.WaitForExit(false);
     m_Running = false;
 }
@@ -116,6 +123,10 @@ void* HttpCloudWebRequest::Perform(void* userData)
     library->easySetopt(curl, CURLOPT_XFERINFOFUNCTION, &HttpCloudWebRequest::Progress);
     library->easySetopt(curl, CURLOPT_XFERINFODATA, &self);
     library->easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+    library->easySetopt(curl, CURLOPT_SOCKOPTFUNCTION, &HttpCloudWebRequest::SocketOpened);
+    library->easySetopt(curl, CURLOPT_SOCKOPTDATA, &self);
+    library->easySetopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &HttpCloudWebRequest::CloseSocket);
+    library->easySetopt(curl, CURLOPT_CLOSESOCKETDATA, &self);
 
     CURLcode result = library->easyPerform(curl);
     long status = 0;
@@ -184,6 +195,24 @@ int HttpCloudWebRequest::Progress(void* userData, int64_t, int64_t, int64_t, int
 {
     HttpCloudWebRequest& self = *static_cast<HttpCloudWebRequest*>(userData);
     return self.m_Abort.load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+int HttpCloudWebRequest::SocketOpened(void* userData, int socket, int)
+{
+    HttpCloudWebRequest& self = *static_cast<HttpCloudWebRequest*>(userData);
+    MutexLock lock(self.m_SocketLock);
+    self.m_Socket = socket;
+    // An abort that came before the socket existed ends the transfer here.
+    return self.m_Abort.load(std::memory_order_relaxed) ? CURL_SOCKOPT_ERROR : CURL_SOCKOPT_OK;
+}
+
+int HttpCloudWebRequest::CloseSocket(void* userData, int socket)
+{
+    HttpCloudWebRequest& self = *static_cast<HttpCloudWebRequest*>(userData);
+    MutexLock lock(self.m_SocketLock);
+    if (self.m_Socket == socket)
+        self.m_Socket = -1;
+    return close(socket);
 }
 
 ICloudWebRequest* CreateHttpCloudWebRequest()

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <vector>
 
+#include "Runtime/CoreServices/Threads/Mutex.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
 #include "Runtime/Networking/CloudServices/ICloudWebRequest.h"
 
@@ -45,8 +46,14 @@ private:
     static size_t WriteBody(char* data, size_t size, size_t count, void* self);
     static size_t WriteHeader(char* data, size_t size, size_t count, void* self);
     static int Progress(void* self, int64_t, int64_t, int64_t, int64_t);
+    static int SocketOpened(void* self, int socket, int purpose);
+    static int CloseSocket(void* self, int socket);
 
     Thread m_Thread;
+    // The transfer's socket while it is open: an abort shuts it down, so a transfer waiting on a
+    // silent server ends at once instead of at libcurl's next progress call (up to a second).
+    Mutex m_SocketLock;
+    int m_Socket = -1;
     size_t m_MaxResponseBytes;
     Timeouts m_Timeouts;
     std::string m_Url;
