@@ -80,17 +80,131 @@ bool ReadSubMeshes(const SourceField& field, std::vector<MeshSource::SubMeshSour
     }
     return true;
 }
+void AddQuad(MeshSource& source, uint16_t a, uint16_t b, uint16_t c, uint16_t d)
+{
+    std::vector<uint16_t>& indices = source.subMeshes.front().indices;
+    indices.insert(indices.end(), {a, b, c, b, d, c});
+}
+
+// Six faces of four corners; each face's axes u, v have u x v along its normal, so the corners
+// centre - u - v, centre + u - v, centre - u + v, centre + u + v run outwards.
+void MakeCube(float size, MeshSource& source)
+{
+    const Vector3f x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
+    const Vector3f faces[6][3] = {{x, y, z}, {-x, z, y}, {y, z, x}, {-y, x, z}, {z, x, y}, {-z, y, x}};
+    const float half = 0.5f * size;
+    for (const auto& face : faces)
+    {
+        const uint16_t first = uint16_t(source.positions.size());
+        for (int corner = 0; corner < 4; ++corner)
+        {
+            const float su = (corner & 1) ? 1.0f : -1.0f, sv = (corner & 2) ? 1.0f : -1.0f;
+            source.positions.push_back((face[0] + face[1] * su + face[2] * sv) * half);
+            source.normals.push_back(face[0]);
+            source.uvs.push_back(Vector2f(0.5f * (su + 1.0f), 0.5f * (sv + 1.0f)));
+        }
+        AddQuad(source, first, uint16_t(first + 1), uint16_t(first + 2), uint16_t(first + 3));
+    }
+}
+
+// Rings from the top (theta 0) down, each of segments + 1 points; a point's next around (phi) and
+// next down (theta) span it outwards.
+void MakeSphere(float radius, int segments, MeshSource& source)
+{
+    const int rings = std::max(segments / 2, 2);
+    const float pi = 3.14159265f;
+    for (int ring = 0; ring <= rings; ++ring)
+    {
+        const float theta = pi * float(ring) / float(rings);
+        for (int around = 0; around <= segments; ++around)
+        {
+            const float phi = 2.0f * pi * float(around) / float(segments);
+            const Vector3f normal(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
+            source.positions.push_back(normal * radius);
+            source.normals.push_back(normal);
+            source.uvs.push_back(Vector2f(float(around) / float(segments), 1.0f - float(ring) / float(rings)));
+        }
+    }
+    const int stride = segments + 1;
+    for (int ring = 0; ring < rings; ++ring)
+        for (int around = 0; around < segments; ++around)
+        {
+            const int a = ring * stride + around;
+            AddQuad(source, uint16_t(a), uint16_t(a + 1), uint16_t(a + stride), uint16_t(a + stride + 1));
+        }
+}
+
+// A grid in the XZ plane facing +Y: z then x spans each cell upwards.
+void MakePlane(float size, int segments, MeshSource& source)
+{
+    const int stride = segments + 1;
+    for (int row = 0; row <= segments; ++row)
+        for (int column = 0; column <= segments; ++column)
+        {
+            const float u = float(column) / float(segments), v = float(row) / float(segments);
+            source.positions.push_back(Vector3f((u - 0.5f) * size, 0.0f, (v - 0.5f) * size));
+            source.normals.push_back(Vector3f(0, 1, 0));
+            source.uvs.push_back(Vector2f(u, v));
+        }
+    for (int row = 0; row < segments; ++row)
+        for (int column = 0; column < segments; ++column)
+        {
+            const int a = row * stride + column;
+            AddQuad(source, uint16_t(a), uint16_t(a + stride), uint16_t(a + 1), uint16_t(a + stride + 1));
+        }
+}
+
+bool ReadPositiveNumber(const SourceField& field, float& out, std::string& error)
+{
+    char* end = nullptr;
+    out = field.value.kind == SourceValue::kNumber ? strtof(field.value.text.c_str(), &end) : NAN;
+    if (end == nullptr || *end != '\0' || !std::isfinite(out) || out <= 0.0f)
+        return error = "'" + field.name + "' takes a positive number", false;
+    return true;
+}
 }  // namespace
+
+bool MakePrimitiveSource(const std::string& primitive, float size, float radius, int segments, MeshSource& source,
+                         std::string& error)
+{
+    source.positions.clear();
+    source.normals.clear();
+    source.uvs.clear();
+    source.colors.clear();
+    source.subMeshes.assign(1, MeshSource::SubMeshSource());
+    if (primitive == "cube")
+        MakeCube(size > 0.0f ? size : 1.0f, source);
+    else if (primitive == "sphere" && (segments == 0 || (segments >= 4 && segments <= 128)))
+        MakeSphere(radius > 0.0f ? radius : 0.5f, segments != 0 ? segments : 16, source);
+    else if (primitive == "plane" && (segments == 0 || (segments >= 1 && segments <= 255)))
+        MakePlane(size > 0.0f ? size : 10.0f, segments != 0 ? segments : 10, source);
+    else
+        return error = "'primitive' takes \"cube\", \"sphere\" (segments 4 to 128) or \"plane\" (segments 1 to 255)", false;
+    return true;
+}
 
 bool ReadMeshSource(const SourceBlock& block, MeshSource& source, SourceBlock& rest, std::string& error, int& errorLine)
 {
     rest = block;
     rest.fields.clear();
+    std::string primitive;
+    float size = 0.0f, radius = 0.0f;
+    long segments = 0;
     for (const SourceField& field : block.fields)
     {
         errorLine = field.line;
         bool read = true;
-        if (field.name == "positions")
+        if (field.name == "primitive" && field.value.kind == SourceValue::kString)
+            primitive = field.value.text;
+        else if (field.name == "primitive")
+            read = (error = "'primitive' takes a name in quotes", false);
+        else if (field.name == "size")
+            read = ReadPositiveNumber(field, size, error);
+        else if (field.name == "radius")
+            read = ReadPositiveNumber(field, radius, error);
+        else if (field.name == "segments")
+            read = ReadInteger(field.value, 1, 255, segments) || (error = "'segments' takes a whole number from 1 to 255", false);
+        else if (field.name == "positions")
             read = ReadTupleList(field, 3, source.positions, error);
         else if (field.name == "normals")
             read = ReadTupleList(field, 3, source.normals, error);
@@ -106,6 +220,14 @@ bool ReadMeshSource(const SourceBlock& block, MeshSource& source, SourceBlock& r
             return false;
     }
     errorLine = block.line;
+    if (!primitive.empty())
+    {
+        if (!source.positions.empty() || !source.subMeshes.empty() || !source.normals.empty() || !source.uvs.empty())
+            return error = "a mesh gives a primitive or its positions and sub-meshes, not both", false;
+        return MakePrimitiveSource(primitive, size, radius, int(segments), source, error);
+    }
+    if (size != 0.0f || radius != 0.0f || segments != 0)
+        return error = "'size', 'radius' and 'segments' go with a primitive", false;
     if (source.positions.empty() || source.positions.size() > 65536)
         return error = "a mesh gives 1 to 65536 positions: positions = [(x, y, z), ...]", false;
     if (source.subMeshes.empty())

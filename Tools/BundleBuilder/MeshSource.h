@@ -33,6 +33,13 @@ struct MeshSource
     std::vector<SubMeshSource> subMeshes;
 };
 
+// A built-in shape instead of positions: "cube" (edge size, 1 by default), "sphere" (radius, 0.5,
+// with segments around and half as many rings, 16), "plane" (size square in the XZ plane facing
+// +Y, 10, segments per side, 10); with normals, texture coordinates and one triangle sub-mesh whose
+// front faces look outwards. False with a message for an unknown name or a size out of range.
+bool MakePrimitiveSource(const std::string& primitive, float size, float radius, int segments, MeshSource& source,
+                         std::string& error);
+
 // Moves the geometry fields of block into source and every other field into rest. False, with
 // the message and its line, for a field of the wrong shape.
 bool ReadMeshSource(const SourceBlock& block, MeshSource& source, SourceBlock& rest, std::string& error, int& errorLine);

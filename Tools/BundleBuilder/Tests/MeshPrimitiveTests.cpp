@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include "Tools/BundleBuilder/MeshSource.h"
+
+namespace
+{
+// Every triangle's front face looks away from the centre of the shape, or up for the plane.
+void ExpectOutwardFronts(const MeshSource& source, const Vector3f& outwardOfPlane)
+{
+    const std::vector<uint16_t>& indices = source.subMeshes.at(0).indices;
+    ASSERT_EQ(0u, indices.size() % 3);
+    for (size_t t = 0; t < indices.size(); t += 3)
+    {
+        const Vector3f& a = source.positions[indices[t]];
+        const Vector3f& b = source.positions[indices[t + 1]];
+        const Vector3f& c = source.positions[indices[t + 2]];
+        const Vector3f facing = Cross(b - a, c - a);
+        if (SqrMagnitude(facing) < 1e-12f)
+            continue; // the sphere's poles
+        const Vector3f outward = SqrMagnitude(outwardOfPlane) > 0.0f ? outwardOfPlane : (a + b + c) * (1.0f / 3.0f);
+        EXPECT_GT(Dot(facing, outward), 0.0f) << "triangle " << t / 3;
+    }
+}
+} // namespace
+
+TEST(MeshPrimitives, CubeSphereAndPlaneFaceOutwards)
+{
+    MeshSource cube, sphere, plane;
+    std::string error;
+    ASSERT_TRUE(MakePrimitiveSource("cube", 2.0f, 0.0f, 0, cube, error)) << error;
+    EXPECT_EQ(24u, cube.positions.size());
+    EXPECT_EQ(36u, cube.subMeshes[0].indices.size());
+    EXPECT_EQ(1.0f, cube.positions[0].x > 0.0f ? cube.positions[0].x : -cube.positions[0].x);
+    ExpectOutwardFronts(cube, Vector3f(0, 0, 0));
+
+    ASSERT_TRUE(MakePrimitiveSource("sphere", 0.0f, 2.0f, 8, sphere, error)) << error;
+    EXPECT_EQ(9u * 5u, sphere.positions.size());
+    for (const Vector3f& position : sphere.positions)
+        EXPECT_NEAR(2.0f, Magnitude(position), 1e-5f);
+    ExpectOutwardFronts(sphere, Vector3f(0, 0, 0));
+
+    ASSERT_TRUE(MakePrimitiveSource("plane", 4.0f, 0.0f, 2, plane, error)) << error;
+    EXPECT_EQ(9u, plane.positions.size());
+    EXPECT_EQ(-2.0f, plane.positions[0].x);
+    ExpectOutwardFronts(plane, Vector3f(0, 1, 0));
+    EXPECT_EQ(plane.positions.size(), plane.normals.size());
+    EXPECT_EQ(plane.positions.size(), plane.uvs.size());
+}
+
+TEST(MeshPrimitives, UnknownNamesAndRangesAreRefused)
+{
+    MeshSource source;
+    std::string error;
+    EXPECT_FALSE(MakePrimitiveSource("torus", 1.0f, 0.0f, 0, source, error));
+    EXPECT_NE(std::string::npos, error.find("'primitive' takes"));
+    EXPECT_FALSE(MakePrimitiveSource("sphere", 0.0f, 1.0f, 2, source, error));
+}
+
+TEST(MeshPrimitives, ABlockGivesAPrimitiveOrItsPositionsNotBoth)
+{
+    const struct
+    {
+        const char* fields;
+        bool read;
+    } cases[] = {
+        {"  primitive = \"cube\"\n  size = 2\n", true},
+        {"  primitive = \"cube\"\n  positions = [(0, 0, 0)]\n", false},
+        {"  positions = [(0, 0, 0)]\n  subMeshes = [{ topology = 5, indices = [0] }]\n  size = 2\n", false},
+        {"  primitive = 3\n", false},
+    };
+    for (const auto& entry : cases)
+    {
+        SourceDocument document;
+        std::string error;
+        ASSERT_TRUE(ParseSourceDocument("Meshes.txt", std::string("asset Mesh \"Shape\"\n") + entry.fields + "end\n", document, error))
+            << error;
+        MeshSource source;
+        SourceBlock rest;
+        int line = 0;
+        EXPECT_EQ(entry.read, ReadMeshSource(document.blocks.at(0), source, rest, error, line)) << entry.fields << error;
+    }
+}
