@@ -67,16 +67,11 @@ protected:
     {
         TerrainRendererTest::SetUp();
         SetITerrainManager(&manager);
-        time = static_cast<TimeManager*>(Object::Produce(kTimeManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        SetGameManagerAt(kGameManagerSlotTimeManager, time);
     }
     void TearDown() override
     {
         TerrainRendererTest::TearDown();
-        SetGameManagerAt(kGameManagerSlotTimeManager, nullptr);
-        DestroySingleObject(time);
         SetITerrainManager(nullptr);
-        GetRenderManager().SetCurrentCameraID(0);
     }
 
     TerrainData* MakeGround(const char* name = "ground")
@@ -84,18 +79,6 @@ protected:
         TerrainData* data = MakeData(name);
         FillGrid(data->GetHeightmap(), 1, Vector3f(2, 50, 2), [](int x, int z) { return x + z; });
         return data;
-    }
-    // An enabled terrain of data on its own game object at position.
-    Terrain& MakeTerrain(TerrainData* data, const Vector3f& position = Vector3f(0, 0, 0))
-    {
-        GameObject* object = CreateGameObjectWithTransform("terrain");
-        Keep(object);
-        object->GetTransform()->SetPosition(position);
-        std::string error;
-        auto* terrain = static_cast<Terrain*>(AddComponent(*object, kTerrainClassID, nullptr, &error));
-        EXPECT_NE(nullptr, terrain) << error;
-        terrain->SetTerrainData(data);
-        return *terrain;
     }
     void Advance(int frames)
     {
@@ -105,7 +88,6 @@ protected:
 
     LogCapture quiet;
     FakeTerrainManager manager;
-    TimeManager* time = nullptr;
 };
 
 } // namespace

@@ -1,12 +1,16 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Cameras/Culling/GlobalCallbacks.h"
 #include "Runtime/CoreServices/Tests/LogCapture.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/Terrain/Terrain.h"
+#include "Runtime/Serialization/LoadedObjectQueue.h"
 #include "Runtime/Terrain/TerrainManager.h"
+#include "Runtime/Terrain/TerrainModule.h"
 #include "Runtime/Terrain/Tests/TerrainRendererTestSupport.h"
 
 namespace
@@ -19,17 +23,12 @@ protected:
         TerrainRendererTest::SetUp();
         manager = std::make_unique<TerrainManager>();
         SetITerrainManager(manager.get());
-        time = static_cast<TimeManager*>(Object::Produce(kTimeManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        SetGameManagerAt(kGameManagerSlotTimeManager, time);
     }
     void TearDown() override
     {
         TerrainRendererTest::TearDown();
-        SetGameManagerAt(kGameManagerSlotTimeManager, nullptr);
-        DestroySingleObject(time);
         SetITerrainManager(nullptr);
         manager.reset();
-        GetRenderManager().SetCurrentCameraID(0);
     }
 
     // A 33 x 33 terrain of size 32 x 50 x 32 rising along x.
@@ -38,18 +37,6 @@ protected:
         TerrainData* data = MakeData(name);
         FillGrid(data->GetHeightmap(), 1, Vector3f(1, 50, 1), [](int x, int) { return x * 1000; });
         return data;
-    }
-    Terrain& MakeTerrain(TerrainData* data, const Vector3f& position = Vector3f(0, 0, 0), int layer = 0)
-    {
-        GameObject* object = CreateGameObjectWithTransform("terrain");
-        Keep(object);
-        object->GetTransform()->SetPosition(position);
-        object->SetLayer(uint32_t(layer));
-        std::string error;
-        auto* terrain = static_cast<Terrain*>(AddComponent(*object, kTerrainClassID, nullptr, &error));
-        EXPECT_NE(nullptr, terrain) << error;
-        terrain->SetTerrainData(data);
-        return *terrain;
     }
     Camera& MakeCurrentCamera(const Vector3f& position)
     {
@@ -60,7 +47,6 @@ protected:
 
     LogCapture quiet;
     std::unique_ptr<TerrainManager> manager;
-    TimeManager* time = nullptr;
 };
 } // namespace
 
@@ -175,4 +161,43 @@ TEST_F(TerrainManagerTest, ReleasingPatchMeshesDeletesTheBuffers)
     manager->CullAllTerrains(~0u);
     DrawAndClear(camera);
     EXPECT_EQ(2, device.vertexBuffersMade);
+}
+
+TEST_F(TerrainManagerTest, AnAdditiveLoadShiftsTheLoadedTerrainsPastTheSceneLightmaps)
+{
+    // The lighting's hook (installed at start-up, ahead of the terrain's) merges the loaded
+    // settings and destroys them; the terrain's shift must still see the scene's count of 3.
+    GetGlobalCallbacks().beforeIntegrateLoadedObjects.Register(&TerrainModule_NoteLightmapOffset);
+    GetGlobalCallbacks().afterIntegrateLoadedObjects.Register(&TerrainModule_OnObjectsLoaded);
+    LightmapSettings* current = Make<LightmapSettings>(LightmapSettings::kClassID);
+    const LightmapData lightmaps[3] = {};
+    current->AppendLightmaps(lightmaps, 3);
+    SetGameManagerAt(kGameManagerSlotLightmapSettings, current);
+    LightmapSettings* loadedSettings = Make<LightmapSettings>(LightmapSettings::kClassID);
+    loadedSettings->AppendLightmaps(lightmaps, 1);
+    Terrain& lit = MakeTerrain(MakeGround("lit"));
+    lit.SetLightmapIndex(0, 0);
+    Terrain& unlit = MakeTerrain(MakeGround("unlit"));
+    Terrain& alreadyThere = MakeTerrain(MakeGround("there"));
+    alreadyThere.SetLightmapIndex(1, 0);
+
+    for (int mode : {0, 1})
+    {
+        SCOPED_TRACE(mode);
+        LoadedObjectQueue loaded(kMemTempAlloc);
+        if (mode == 1)
+            loaded.Add(*loadedSettings);
+        loaded.Add(lit);
+        loaded.Add(unlit);
+        GetGlobalCallbacks().beforeIntegrateLoadedObjects.Invoke("additive", loaded, mode);
+        GetGlobalCallbacks().afterIntegrateLoadedObjects.Invoke("additive", loaded, mode);
+    }
+    EXPECT_EQ(3, lit.GetLightmapIndex(0));
+    EXPECT_EQ(2, unlit.GetLightmapIndex(0));
+    EXPECT_EQ(1, alreadyThere.GetLightmapIndex(0));
+    EXPECT_EQ(4u, current->GetLightmaps().size());
+
+    SetGameManagerAt(kGameManagerSlotLightmapSettings, nullptr);
+    GetGlobalCallbacks().beforeIntegrateLoadedObjects.Unregister(&TerrainModule_NoteLightmapOffset);
+    GetGlobalCallbacks().afterIntegrateLoadedObjects.Unregister(&TerrainModule_OnObjectsLoaded);
 }

@@ -7,10 +7,13 @@
 #include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/GraphicsDevice/Tests/MemoryGfxDevice.h"
 #include "Runtime/Meshes/IntermediateRenderer.h"
+#include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Terrain/QuadTreeNodeRenderer.h"
+#include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
 #include "Runtime/Terrain/Tests/TerrainTestSupport.h"
 
@@ -70,8 +73,8 @@ public:
     std::vector<std::string> events;
 };
 
-// The recording device as the current device, a 200 x 100 window, and cameras and materials made
-// for the test.
+// The recording device as the current device, a 200 x 100 window, a time manager counting frames,
+// and cameras and materials made for the test.
 class TerrainRendererTest : public TerrainTest
 {
 protected:
@@ -80,6 +83,8 @@ protected:
         TerrainTest::SetUp();
         SetGfxDevice(&device);
         GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, 200.0f, 100.0f));
+        time = static_cast<TimeManager*>(Object::Produce(kTimeManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        SetGameManagerAt(kGameManagerSlotTimeManager, time);
     }
     void TearDown() override
     {
@@ -88,6 +93,9 @@ protected:
                 live->GetIntermediateRenderers().Clear(0);
         m_Cameras.clear();
         TerrainTest::TearDown();
+        SetGameManagerAt(kGameManagerSlotTimeManager, nullptr);
+        DestroySingleObject(time);
+        GetRenderManager().SetCurrentCameraID(0);
     }
 
     // A camera at position looking along +z, field of view 60, near plane 0.3.
@@ -105,6 +113,20 @@ protected:
         return *camera;
     }
     Material* MakeMaterial() { return Make<Material>(Material::kClassID); }
+    // An enabled terrain of data on its own game object at position, in layer.
+    Terrain& MakeTerrain(TerrainData* data, const Vector3f& position = Vector3f(0, 0, 0), int layer = 0)
+    {
+        GameObject* object = CreateGameObjectWithTransform("terrain");
+        Keep(object);
+        object->GetTransform()->SetPosition(position);
+        object->SetLayer(uint32_t(layer));
+        std::string error;
+        auto* terrain = static_cast<Terrain*>(AddComponent(*object, kTerrainClassID, nullptr, &error));
+        EXPECT_NE(nullptr, terrain) << error;
+        terrain->SetTerrainData(data);
+        return *terrain;
+    }
+
 
     // The renderers the camera was given, in order.
     static std::vector<QuadTreeNodeRenderer*> RenderersOf(Camera& camera)
@@ -142,6 +164,7 @@ protected:
     }
 
     TerrainRecordingDevice device;
+    TimeManager* time = nullptr;
 
 private:
     std::vector<PPtr<Camera>> m_Cameras;

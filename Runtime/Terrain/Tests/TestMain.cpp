@@ -3,6 +3,7 @@
 #include "Runtime/Cameras/Tests/CameraTestEngine.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
     TimeManager::InstallClassCallbacks();
     Mesh::InstallClassCallbacks();
     ScriptMapper::InstallClassCallbacks();
+    LightmapSettings::InstallClassCallbacks();
     TerrainData::InstallClassCallbacks();
     Terrain::InstallClassCallbacks();
     TerrainUserProbe::InstallClassCallbacks();
