@@ -119,6 +119,14 @@ struct AvatarSource
     float settings[8] = {1.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.05f, 0.05f, 0.0f};
 };
 
+// A controller block as its source gives it: the parameters and layers, compiled into the blob once
+// the clips it names exist (ControllerSource.cpp).
+struct ControllerSource
+{
+    size_t controller = 0;
+    SourceBlock block;
+};
+
 class Builder
 {
 public:
@@ -164,6 +172,9 @@ private:
     bool MakeProjectAvatar(const SourceBlock& block, int classID);
     bool ReadHumanBone(const SourceValue& entry, HumanBoneSource& bone);
     bool BuildAvatars();
+    // Controllers compiled from their parameters, layers, states and transitions (ControllerSource.cpp).
+    bool MakeProjectController(const SourceBlock& block, int classID);
+    bool BuildControllers();
     const MeshSource* FindMesh(size_t index) const;
     bool ReadSourceDocumentField(const SourceBlock& block, const char* fieldName, const std::string& kind, const char* example,
                                  SourceDocument& document, const SourceField*& file);
@@ -232,6 +243,7 @@ private:
     std::vector<size_t> m_Builtins;
     std::vector<MeshSource> m_Meshes;
     std::vector<AvatarSource> m_Avatars;
+    std::vector<ControllerSource> m_Controllers;
     std::vector<ClipSource> m_AnimationClips;
     std::vector<size_t> m_Preloads;
     std::vector<FontAssets> m_Fonts;

@@ -67,7 +67,7 @@ bool Builder::Build(std::string& error)
     LoggedErrorScope scope(loggedErrors);
     m_LoggedErrors = &loggedErrors;
     if (!ReadProject() || !ReadScenes() || !MakeManagers() || !MakeResourceMap() || !MakeBuiltinResources() || !MakeUIShaders() || !DressFonts() || !DressSprites() ||
-        !PlaceObjects() || !FillObjects() || !BuildAvatars() || !PlaceAssets() || !WriteFiles())
+        !PlaceObjects() || !FillObjects() || !BuildAvatars() || !BuildControllers() || !PlaceAssets() || !WriteFiles())
     {
         error = m_Error;
         return false;

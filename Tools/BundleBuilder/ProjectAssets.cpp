@@ -14,6 +14,7 @@ const char kTextAssetClassName[] = "TextAsset";
 const char kResourcePathField[] = "resource";
 const char kAudioClipClassName[] = "AudioClip";
 const char kAvatarClassName[] = "Avatar";
+const char kAnimatorControllerClassName[] = "AnimatorController";
 const char kAnimationClipClassName[] = "AnimationClip";
 } // namespace
 
@@ -47,6 +48,8 @@ bool Builder::MakeProjectAsset(const SourceBlock& block)
         return MakeProjectMesh(block, classID);
     if (block.className == kAvatarClassName)
         return MakeProjectAvatar(block, classID);
+    if (block.className == kAnimatorControllerClassName)
+        return MakeProjectController(block, classID);
     const size_t index = MakeNamedAsset(classID, block.name, block.line);
     return TakeFields(m_ProjectPath, block, {"m_Name"}, m_Objects[index]);
 }

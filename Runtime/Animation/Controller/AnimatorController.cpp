@@ -93,19 +93,34 @@ torvane::ControllerConstant* AnimatorController::CreateBlob()
     return torvane::memory::NewArray<torvane::ControllerConstant>(m_Allocator, 1);
 }
 
-void AnimatorController::ValidateBlob(const torvane::BlobTransferContext& context)
+bool AnimatorController::SetAsset(torvane::ControllerConstant* root, uint32_t size, const dynamic_array<PPtr<AnimationClip>>& clips,
+                                  torvane::TOS names, bool multiThreaded)
 {
+    m_Controller = root;
+    m_ControllerSize = size;
+    m_AnimationClips.assign(clips.begin(), clips.end());
+    m_TOS = std::move(names);
+    m_MultiThreadedStateMachine = multiThreaded;
+    m_Awake = false;
+    return ValidateBlob(torvane::BlobTransferContext());
+}
+
+bool AnimatorController::ValidateBlob(const torvane::BlobTransferContext& context)
+{
+    if (m_Controller == nullptr && !context.outOfMemory)
+        return true;
     std::string fault = m_Controller != nullptr ? torvane::ValidateControllerConstant(*m_Controller, context) : "the blob could not be allocated";
     if (fault.empty())
     {
         const char* leaves = FindLeafFault(*m_Controller, uint32_t(m_AnimationClips.size()));
         if (leaves == nullptr)
-            return;
+            return true;
         fault = leaves;
     }
     ErrorStringObjectMsg(GetInstanceID(), "AnimatorController '%s' is refused: %s", GetName(), fault.c_str());
     m_Controller = nullptr;
     m_Allocator.Reset();
+    return false;
 }
 
 void AnimatorController::RegisterClass()

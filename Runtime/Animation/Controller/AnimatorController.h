@@ -43,6 +43,12 @@ public:
     bool GetMultiThreadedStateMachine() const override { return m_MultiThreadedStateMachine; }
     dynamic_array<PPtr<AnimationClip>> CollectAnimationClips() const override;
 
+    // Makes root, built in GetAllocator(), the blob, stored with size as its blob size, with its
+    // clip list, names and threading flag; for tools that build controllers. A blob that breaks a
+    // rule is refused as a read one is (false).
+    bool SetAsset(torvane::ControllerConstant* root, uint32_t size, const dynamic_array<PPtr<AnimationClip>>& clips,
+                  torvane::TOS names, bool multiThreaded);
+
     // One of the clips changed: the dependents hear of it.
     void OnDidModifyMotion();
     // Frees the blob and everything loaded with it.
@@ -62,8 +68,8 @@ public:
 private:
     torvane::ControllerConstant* CreateBlob();
     // After a read: a blob that breaks a rule (its leaves reaching past the clip list among them)
-    // is released as a whole, with one error.
-    void ValidateBlob(const torvane::BlobTransferContext& context);
+    // is released as a whole, with one error. No blob read is no fault.
+    bool ValidateBlob(const torvane::BlobTransferContext& context);
 
     dynamic_array<PPtr<AnimationClip>> m_AnimationClips{kMemDynamicArray};
     torvane::memory::ChainedAllocator m_Allocator;
@@ -90,14 +96,25 @@ void AnimatorController::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_ControllerSize, "m_ControllerSize");
     if constexpr (torvane::blob::kIsWriter<TransferFunction> || TransferFunction::IsReading())
     {
-        torvane::ControllerConstant* root = m_Controller != nullptr ? m_Controller : CreateBlob();
+        const bool created = m_Controller == nullptr;
+        torvane::ControllerConstant* root = created ? CreateBlob() : m_Controller;
         if (root != nullptr)
         {
             transfer.Transfer(*root, "m_Controller");
             m_Controller = root;
+            // Stored data without a blob leaves the controller without one.
+            if constexpr (torvane::blob::kIsChecked<TransferFunction>)
+            {
+                if (created && !transfer.DidReadLastProperty())
+                {
+                    m_Controller = nullptr;
+                    m_Allocator.Reset();
+                }
+            }
         }
         else
         {
+            context.outOfMemory = true;
             torvane::ControllerConstant scratch;
             transfer.Transfer(scratch, "m_Controller");
         }

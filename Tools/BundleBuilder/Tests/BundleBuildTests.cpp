@@ -5,7 +5,10 @@
 #include <fstream>
 #include <set>
 
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Avatar/Avatar.h"
+#include "Runtime/Animation/Controller/AnimatorController.h"
+#include "Runtime/Animation/Controller/AnimatorOverrideController.h"
 #include "Runtime/Animation/Torvane/NameTables.h"
 #include "Runtime/CoreServices/Files/AsyncReadManager.h"
 #include "Runtime/CoreServices/Files/FileSystem.h"
@@ -1154,6 +1157,138 @@ TEST_F(BundleBuildTest, AvatarSourcesNameTheirFaults)
     for (const auto& entry : cases)
     {
         WriteText(m_Root / "Assets/ProjectSettings.txt", AvatarProject(entry.fields));
+        std::string error;
+        EXPECT_FALSE(BuildBundle(m_Options, error)) << entry.fields;
+        EXPECT_NE(error.find(entry.message), std::string::npos) << error;
+    }
+}
+
+namespace
+{
+std::string ControllerProject(const std::string& controllerFields)
+{
+    return std::string(kProject) +
+           "asset AnimationClip \"Idle\"\nend\nasset AnimationClip \"Walk\"\nend\nasset AnimationClip \"Run\"\nend\n"
+           "asset AnimatorController \"Hero\"\n" +
+           controllerFields + "end\n";
+}
+
+const char kHeroController[] =
+    "  parameters = [{ name = \"Speed\", type = \"Float\", default = 0.5 }, { name = \"Jump\", type = \"Trigger\" },\n"
+    "                { name = \"Lives\", type = \"Int\", default = 3 }]\n"
+    "  layers = [{ name = \"Base Layer\", defaultState = \"Idle\", states = [\n"
+    "      { name = \"Idle\", clip = @Idle, tag = \"Ground\",\n"
+    "        transitions = [{ destination = \"Move\", conditions = [{ mode = \"Greater\", parameter = \"Speed\", threshold = 0.1 }], duration = 0.25 }] },\n"
+    "      { name = \"Move\", speedParameter = \"Speed\",\n"
+    "        blendTree = { parameter = \"Speed\", children = [{ clip = @Run, threshold = 1 }, { clip = @Walk, threshold = 0 }] } }],\n"
+    "    anyStateTransitions = [{ destination = \"Idle\", conditions = [{ mode = \"If\", parameter = \"Jump\" }], exitTime = 0.75,\n"
+    "                             interruption = \"Source\" }] },\n"
+    "    { name = \"Arms\", weight = 0.5, blending = \"Additive\", mask = [\"Hips/Spine\"], ikPass = false,\n"
+    "      states = [{ name = \"Wave\", clip = @Walk }] }]\n"
+    "  multiThreaded = false\n";
+} // namespace
+
+// A controller source compiles to one state machine per layer: states by their full path hash, a
+// clip list in leaf order with the leaf infos that index it, the parameters and their defaults.
+TEST_F(BundleBuildTest, AControllerSourceLoadsToTheBlobNamesAndClipListItDescribes)
+{
+    WriteText(m_Root / "Assets/ProjectSettings.txt", ControllerProject(kHeroController) +
+                                                         "asset AnimatorOverrideController \"Sneaky\"\n"
+                                                         "  m_Controller = @Hero\n"
+                                                         "  m_Clips = [{ m_OriginalClip = @Walk, m_OverrideClip = @Run }]\n"
+                                                         "end\n");
+    std::string error;
+    ASSERT_TRUE(BuildBundle(m_Options, error)) << error;
+    PersistentManager* manager = OpenBuiltData();
+    {
+        const std::map<int32_t, InstanceID> byClass = SharedAssetsByClass(*manager);
+        ASSERT_EQ(byClass.count(AnimatorController::kClassID), 1u);
+        auto* controller = static_cast<AnimatorController*>(PPtr<Object>(byClass.at(AnimatorController::kClassID)).Resolve());
+        ASSERT_NE(controller, nullptr);
+        const torvane::ControllerConstant* blob = controller->GetControllerConstant();
+        ASSERT_NE(blob, nullptr);
+        EXPECT_GT(controller->GetControllerSize(), 0u);
+        EXPECT_FALSE(controller->GetMultiThreadedStateMachine());
+        std::vector<std::string> clips;
+        for (const PPtr<AnimationClip>& clip : controller->GetAnimationClips())
+            clips.push_back(clip.Resolve() != nullptr ? clip.Resolve()->GetName() : "?");
+        EXPECT_EQ(clips, (std::vector<std::string>{"Idle", "Walk", "Run", "Walk"}));
+        ASSERT_EQ(blob->m_LayerCount, 2u);
+        const torvane::LayerConstant& arms = *blob->m_LayerArray[1];
+        EXPECT_EQ(arms.m_StateMachineIndex, 1u);
+        EXPECT_EQ(arms.m_DefaultWeight, 0.5f);
+        EXPECT_EQ(arms.m_LayerBlendingMode, torvane::kLayerBlendingAdditive);
+        EXPECT_FALSE(arms.m_IKPass);
+        ASSERT_EQ(arms.m_SkeletonMask->m_Count, 1u);
+        EXPECT_EQ(arms.m_SkeletonMask->m_Data[0].m_PathHash, torvane::TorvaneCRC32("Hips/Spine"));
+        EXPECT_EQ(blob->m_LayerArray[0]->m_DefaultWeight, 1.0f);
+        const torvane::StateMachineConstant& base = *blob->m_StateMachineArray[0];
+        ASSERT_EQ(base.m_StateConstantCount, 2u);
+        const torvane::StateConstant& idle = *base.m_StateConstantArray[0];
+        EXPECT_EQ(idle.m_FullPathID, torvane::TorvaneCRC32("Base Layer.Idle"));
+        EXPECT_EQ(idle.m_NameID, torvane::TorvaneCRC32("Idle"));
+        EXPECT_EQ(idle.m_TagID, torvane::TorvaneCRC32("Ground"));
+        EXPECT_EQ(idle.m_LeafInfoArray[0].m_IndexOffset, 0u);
+        const torvane::TransitionConstant& toMove = *idle.m_TransitionConstantArray[0];
+        EXPECT_EQ(toMove.m_DestinationState, 1u);
+        EXPECT_FALSE(toMove.m_HasExitTime);
+        EXPECT_EQ(toMove.m_TransitionDuration, 0.25f);
+        EXPECT_EQ(toMove.m_ConditionConstantArray[0]->m_ConditionMode, uint32_t(torvane::kConditionModeGreater));
+        EXPECT_EQ(toMove.m_ConditionConstantArray[0]->m_EventID, torvane::TorvaneCRC32("Speed"));
+        const torvane::StateConstant& move = *base.m_StateConstantArray[1];
+        EXPECT_EQ(move.m_SpeedParamID, torvane::TorvaneCRC32("Speed"));
+        EXPECT_EQ(move.m_LeafInfoArray[0].m_IndexOffset, 1u);
+        EXPECT_EQ(move.m_LeafInfoArray[0].m_Count, 2u);
+        const torvane::BlendTreeNodeConstant& root = *move.m_BlendTreeConstantArray[0]->m_NodeArray[0];
+        EXPECT_EQ(root.m_BlendEventID, torvane::TorvaneCRC32("Speed"));
+        ASSERT_EQ(root.m_Blend1dData->m_ChildCount, 2u);
+        EXPECT_EQ(root.m_Blend1dData->m_ChildThresholdArray[0], 0.0f);
+        EXPECT_EQ(root.m_Blend1dData->m_ChildThresholdArray[1], 1.0f);
+        const torvane::TransitionConstant& jump = *base.m_AnyStateTransitionConstantArray[0];
+        EXPECT_EQ(jump.m_DestinationState, 0u);
+        EXPECT_TRUE(jump.m_HasExitTime);
+        EXPECT_EQ(jump.m_ExitTime, 0.75f);
+        EXPECT_EQ(jump.m_InterruptionSource, torvane::kInterruptionSource);
+        EXPECT_EQ(blob->m_StateMachineArray[1]->m_StateConstantArray[0]->m_LeafInfoArray[0].m_IndexOffset, 3u);
+        ASSERT_EQ(blob->m_Values->m_Count, 3u);
+        EXPECT_EQ(blob->m_Values->m_ValueArray[1].m_Type, uint32_t(torvane::kTriggerType));
+        EXPECT_EQ(blob->m_DefaultValues->m_FloatValues[0], 0.5f);
+        EXPECT_EQ(blob->m_DefaultValues->m_IntValues[0], 3);
+        EXPECT_EQ(controller->StringFromID(torvane::TorvaneCRC32("Base Layer.Idle")), "Base Layer.Idle");
+        ASSERT_EQ(byClass.count(AnimatorOverrideController::kClassID), 1u);
+        auto* sneaky = static_cast<AnimatorOverrideController*>(PPtr<Object>(byClass.at(AnimatorOverrideController::kClassID)).Resolve());
+        ASSERT_NE(sneaky, nullptr);
+        EXPECT_EQ(sneaky->GetBaseController(), controller);
+        std::vector<std::string> effective;
+        for (const PPtr<AnimationClip>& clip : sneaky->GetAnimationClips())
+            effective.push_back(clip.Resolve() != nullptr ? clip.Resolve()->GetName() : "?");
+        EXPECT_EQ(effective, (std::vector<std::string>{"Idle", "Run", "Run", "Run"}));
+        DestroyLoadedObjects();
+    }
+    CloseBuiltData();
+}
+
+TEST_F(BundleBuildTest, ControllerSourcesNameTheirFaults)
+{
+    const char* const layer = "  parameters = [{ name = \"Speed\", type = \"Int\" }]\n  layers = [{ name = \"L\", states = [";
+    const struct
+    {
+        std::string fields;
+        const char* message;
+    } cases[] = {
+        {std::string(layer) + "{ name = \"A\", clip = @Idle, transitions = [{ destination = \"Fly\" }] }] }]\n",
+         "ProjectSettings.txt:21: no state of the layer is named \"Fly\""},
+        {std::string(layer) + "{ name = \"A\", clip = @Idle, transitions = [{ destination = \"A\", conditions = [{ mode = \"If\", parameter = \"Jump\" }] }] }] }]\n",
+         "ProjectSettings.txt:21: no parameter is named \"Jump\""},
+        {std::string(layer) + "{ name = \"A\", clip = @Nope }] }]\n", "ProjectSettings.txt:21: no animation clip is named \"Nope\""},
+        {std::string(layer) + "{ name = \"A\", clip = @Idle, speedParameter = \"Speed\" }] }]\n",
+         "ProjectSettings.txt:21: no Float parameter is named \"Speed\""},
+        {std::string(layer) + "{ name = \"A\" }] }]\n", "ProjectSettings.txt:21: a state plays a clip or a blend tree"},
+        {"  m_TOS = []\n", "ProjectSettings.txt:20: a controller gives parameters, layers and multiThreaded, not 'm_TOS'"},
+    };
+    for (const auto& entry : cases)
+    {
+        WriteText(m_Root / "Assets/ProjectSettings.txt", ControllerProject(entry.fields));
         std::string error;
         EXPECT_FALSE(BuildBundle(m_Options, error)) << entry.fields;
         EXPECT_NE(error.find(entry.message), std::string::npos) << error;

@@ -429,3 +429,34 @@ TEST_F(OverrideControllerTest, TheStoredFormIsTheBaseReferenceAndThePairs)
     controller->TransferRemap(remapper);
     EXPECT_EQ(functor.visited, (std::vector<InstanceID>{base->GetInstanceID(), a->GetInstanceID(), c->GetInstanceID(), b->GetInstanceID(), 0}));
 }
+
+namespace
+{
+// A controller stored with its name only.
+struct NameOnly
+{
+    std::string m_Name = "Empty";
+    static const char* GetTypeString() { return "AnimatorController"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Name, "m_Name", 1);
+    }
+};
+} // namespace
+
+TEST_F(ControllerAssetTest, StoredDataWithoutABlobLeavesTheControllerWithoutOne)
+{
+    NameOnly stored;
+    std::string log;
+    AnimatorController* controller;
+    {
+        LogCapture capture;
+        controller = Load(Pass::kChecked, blobtest::Write(stored, m_Source), blobtest::BuildTree<NameOnly>());
+        log = LogCapture::Text();
+    }
+    EXPECT_STREQ(controller->GetName(), "Empty");
+    EXPECT_EQ(controller->GetControllerConstant(), nullptr);
+    EXPECT_EQ(controller->GetAllocator().GetHead(), nullptr);
+    EXPECT_EQ(log, "");
+}

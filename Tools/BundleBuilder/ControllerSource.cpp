@@ -1,0 +1,618 @@
+#include "Tools/BundleBuilder/Builder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Controller/AnimatorController.h"
+#include "Runtime/Animation/Torvane/NameTables.h"
+
+using namespace torvane;
+
+namespace
+{
+// Room for the blob while it is built; what it takes is stored as its size.
+const size_t kControllerBuildReservation = 1024 * 1024;
+
+// The members of one structure value of a controller source, read with the line of the value.
+class Members
+{
+public:
+    Members(const SourceValue& value, int line, std::string& error, int& errorLine)
+        : m_Value(value), m_Line(value.line > 0 ? value.line : line), m_Error(error), m_ErrorLine(errorLine)
+    {
+    }
+
+    // The structure has only these members.
+    bool Only(std::initializer_list<const char*> names, const char* what)
+    {
+        if (m_Value.kind != SourceValue::kStruct)
+            return Fail(m_Line, std::string("a ") + what + " is a structure { ... }");
+        for (const auto& member : m_Value.fields)
+            if (std::none_of(names.begin(), names.end(), [&](const char* name) { return member.first == name; }))
+                return Fail(LineOf(member.second), std::string("a ") + what + " has no '" + member.first + "'");
+        return true;
+    }
+    const SourceValue* Find(const char* name) const
+    {
+        for (const auto& member : m_Value.fields)
+            if (member.first == name)
+                return &member.second;
+        return nullptr;
+    }
+    bool String(const char* name, std::string& out, bool required)
+    {
+        const SourceValue* value = Find(name);
+        if (value == nullptr)
+            return !required || Fail(m_Line, std::string("'") + name + "' must be given");
+        if (value->kind != SourceValue::kString)
+            return Fail(LineOf(*value), std::string("'") + name + "' is a string");
+        out = value->text;
+        return true;
+    }
+    bool Number(const char* name, float& out)
+    {
+        const SourceValue* value = Find(name);
+        if (value == nullptr)
+            return true;
+        char* end = nullptr;
+        const float number = value->kind == SourceValue::kNumber ? strtof(value->text.c_str(), &end) : NAN;
+        if (end == nullptr || *end != '\0' || !std::isfinite(number))
+            return Fail(LineOf(*value), std::string("'") + name + "' is a number");
+        out = number;
+        return true;
+    }
+    bool Bool(const char* name, bool& out)
+    {
+        const SourceValue* value = Find(name);
+        if (value == nullptr)
+            return true;
+        if (value->kind != SourceValue::kBool)
+            return Fail(LineOf(*value), std::string("'") + name + "' is true or false");
+        out = value->text == "true";
+        return true;
+    }
+    // A list member; absent gives none.
+    const std::vector<SourceValue>* List(const char* name)
+    {
+        const SourceValue* value = Find(name);
+        static const std::vector<SourceValue> none;
+        if (value == nullptr)
+            return &none;
+        if (value->kind != SourceValue::kList)
+        {
+            Fail(LineOf(*value), std::string("'") + name + "' is a list [ ... ]");
+            return nullptr;
+        }
+        return &value->items;
+    }
+    // One of the names, as its position; absent keeps out.
+    bool Choice(const char* name, std::initializer_list<const char*> choices, int& out)
+    {
+        std::string text;
+        if (Find(name) == nullptr)
+            return true;
+        if (!String(name, text, true))
+            return false;
+        int index = 0;
+        for (const char* choice : choices)
+        {
+            if (text == choice)
+            {
+                out = index;
+                return true;
+            }
+            ++index;
+        }
+        return Fail(LineOf(*Find(name)), std::string("'") + name + "' is not \"" + text + "\"");
+    }
+    int Line() const { return m_Line; }
+    int LineOf(const SourceValue& value) const { return value.line > 0 ? value.line : m_Line; }
+    bool Fail(int line, const std::string& message)
+    {
+        m_Error = message;
+        m_ErrorLine = line;
+        return false;
+    }
+
+private:
+    const SourceValue& m_Value;
+    int m_Line;
+    std::string& m_Error;
+    int& m_ErrorLine;
+};
+
+struct Parameter
+{
+    std::string name;
+    uint32_t type;
+};
+
+// Compiles one controller source into a blob in allocator.
+class ControllerCompiler
+{
+public:
+    ControllerCompiler(memory::Allocator& allocator, std::function<bool(const SourceValue&, InstanceID&, std::string&)> clipOf)
+        : m_Allocator(allocator), m_ClipOf(std::move(clipOf))
+    {
+    }
+
+    bool Compile(const SourceBlock& block, ControllerConstant*& root);
+
+    std::string error;
+    int errorLine = 0;
+    dynamic_array<PPtr<AnimationClip>> clips{kMemDynamicArray};
+    TOS names;
+    bool multiThreaded = true;
+
+private:
+    uint32_t Name(const std::string& text)
+    {
+        const uint32_t id = TorvaneCRC32(text.c_str());
+        if (!text.empty())
+            names.emplace(id, text);
+        return id;
+    }
+    const Parameter* FindParameter(const std::string& name) const
+    {
+        for (const Parameter& parameter : m_Parameters)
+            if (parameter.name == name)
+                return &parameter;
+        return nullptr;
+    }
+    bool Fail(int line, const std::string& message)
+    {
+        error = message;
+        errorLine = line;
+        return false;
+    }
+    bool ReadParameters(const std::vector<SourceValue>& list, int line, ControllerConstant& root);
+    bool ReadLayer(const SourceValue& value, int line, uint32_t layerIndex, LayerConstant*& layer, StateMachineConstant*& machine);
+    bool ReadState(const SourceValue& value, int line, const std::string& layerName, StateConstant*& state);
+    BlendTreeNodeConstant* NewNode(uint32_t clipID);
+    bool AddLeaf(const SourceValue& clip, int line, std::vector<uint32_t>& leafIDs, BlendTreeNodeConstant*& leaf);
+    bool ReadTransition(const SourceValue& value, int line, const std::string& layerName, const std::vector<std::string>& stateNames,
+                        TransitionConstant*& transition);
+
+    template<class T>
+    OffsetPtr<T>* Pointers(const std::vector<T*>& records)
+    {
+        auto* pointers = memory::NewArray<OffsetPtr<T>>(m_Allocator, records.size());
+        for (size_t i = 0; i < records.size(); ++i)
+            pointers[i].Set(records[i]);
+        return pointers;
+    }
+    template<class T>
+    void SetArray(uint32_t& count, OffsetPtr<T>& array, const std::vector<T>& values)
+    {
+        count = uint32_t(values.size());
+        T* elements = memory::NewArray<T>(m_Allocator, values.size());
+        std::copy(values.begin(), values.end(), elements);
+        array.Set(elements);
+    }
+
+    memory::Allocator& m_Allocator;
+    std::function<bool(const SourceValue&, InstanceID&, std::string&)> m_ClipOf;
+    std::vector<Parameter> m_Parameters;
+};
+
+bool ControllerCompiler::Compile(const SourceBlock& block, ControllerConstant*& root)
+{
+    root = memory::NewArray<ControllerConstant>(m_Allocator, 1);
+    root->m_Values.Set(memory::NewArray<ValueArrayConstant>(m_Allocator, 1));
+    root->m_DefaultValues.Set(memory::NewArray<ValueArray>(m_Allocator, 1));
+    const SourceField* layers = block.FindField("layers");
+    for (const SourceField& field : block.fields)
+    {
+        if (field.name == "parameters")
+        {
+            if (field.value.kind != SourceValue::kList)
+                return Fail(field.line, "'parameters' is a list [{ name = \"Speed\", type = \"Float\" }]");
+            if (!ReadParameters(field.value.items, field.line, *root))
+                return false;
+        }
+        else if (field.name == "multiThreaded")
+        {
+            if (field.value.kind != SourceValue::kBool)
+                return Fail(field.line, "'multiThreaded' is true or false");
+            multiThreaded = field.value.text == "true";
+        }
+        else if (field.name != "layers")
+            return Fail(field.line, "a controller gives parameters, layers and multiThreaded, not '" + field.name + "'");
+    }
+    if (layers == nullptr || layers->value.kind != SourceValue::kList || layers->value.items.empty())
+        return Fail(layers != nullptr ? layers->line : block.line, "a controller has a list of layers: layers = [{ name = \"Base Layer\", ... }]");
+    std::vector<LayerConstant*> layerRecords;
+    std::vector<StateMachineConstant*> machines;
+    for (const SourceValue& value : layers->value.items)
+    {
+        LayerConstant* layer = nullptr;
+        StateMachineConstant* machine = nullptr;
+        if (!ReadLayer(value, layers->line, uint32_t(layerRecords.size()), layer, machine))
+            return false;
+        layerRecords.push_back(layer);
+        machines.push_back(machine);
+    }
+    root->m_LayerCount = uint32_t(layerRecords.size());
+    root->m_LayerArray.Set(Pointers(layerRecords));
+    root->m_StateMachineCount = uint32_t(machines.size());
+    root->m_StateMachineArray.Set(Pointers(machines));
+    return true;
+}
+
+bool ControllerCompiler::ReadParameters(const std::vector<SourceValue>& list, int line, ControllerConstant& root)
+{
+    std::vector<ValueConstant> values;
+    std::vector<bool> bools;
+    std::vector<int32_t> ints;
+    std::vector<float> floats;
+    for (const SourceValue& value : list)
+    {
+        Members members(value, line, error, errorLine);
+        std::string name;
+        int kind = 0;
+        float initial = 0.0f;
+        bool flag = false;
+        if (!members.Only({"name", "type", "default"}, "parameter") || !members.String("name", name, true) ||
+            !members.Choice("type", {"Float", "Int", "Bool", "Trigger"}, kind))
+            return false;
+        if (members.Find("type") == nullptr)
+            return Fail(members.Line(), "a parameter gives its type: \"Float\", \"Int\", \"Bool\" or \"Trigger\"");
+        if (FindParameter(name) != nullptr)
+            return Fail(members.Line(), "a second parameter named \"" + name + "\"");
+        const uint32_t types[] = {kFloatType, kInt32Type, kBoolType, kTriggerType};
+        ValueConstant constant;
+        constant.m_ID = Name(name);
+        constant.m_Type = types[kind];
+        if (kind <= 1 ? !members.Number("default", initial) : !members.Bool("default", flag))
+            return false;
+        if (kind == 0)
+        {
+            constant.m_Index = uint32_t(floats.size());
+            floats.push_back(initial);
+        }
+        else if (kind == 1)
+        {
+            if (initial != std::floor(initial))
+                return Fail(members.Line(), "the default of an Int parameter is a whole number");
+            constant.m_Index = uint32_t(ints.size());
+            ints.push_back(int32_t(initial));
+        }
+        else
+        {
+            constant.m_Index = uint32_t(bools.size());
+            bools.push_back(flag);
+        }
+        values.push_back(constant);
+        m_Parameters.push_back({name, constant.m_Type});
+    }
+    SetArray(root.m_Values->m_Count, root.m_Values->m_ValueArray, values);
+    ValueArray& defaults = *root.m_DefaultValues;
+    defaults.m_BoolCount = uint32_t(bools.size());
+    defaults.m_BoolValues.Set(memory::NewArray<bool>(m_Allocator, bools.size()));
+    for (size_t i = 0; i < bools.size(); ++i)
+        defaults.m_BoolValues[i] = bools[i];
+    SetArray(defaults.m_IntCount, defaults.m_IntValues, ints);
+    SetArray(defaults.m_FloatCount, defaults.m_FloatValues, floats);
+    return true;
+}
+
+bool ControllerCompiler::ReadLayer(const SourceValue& value, int line, uint32_t layerIndex, LayerConstant*& layer,
+                                   StateMachineConstant*& machine)
+{
+    Members members(value, line, error, errorLine);
+    std::string name, defaultState;
+    if (!members.Only({"name", "weight", "blending", "mask", "ikPass", "defaultState", "states", "anyStateTransitions"}, "layer") ||
+        !members.String("name", name, true) || !members.String("defaultState", defaultState, false))
+        return false;
+    layer = memory::NewArray<LayerConstant>(m_Allocator, 1);
+    layer->m_StateMachineIndex = layerIndex;
+    layer->m_Binding = Name(name);
+    layer->m_DefaultWeight = layerIndex == 0 ? 1.0f : 0.0f;
+    int blending = 0;
+    if (!members.Number("weight", layer->m_DefaultWeight) || !members.Choice("blending", {"Override", "Additive"}, blending) ||
+        !members.Bool("ikPass", layer->m_IKPass))
+        return false;
+    layer->m_LayerBlendingMode = blending == 1 ? kLayerBlendingAdditive : kLayerBlendingOverride;
+    auto* mask = memory::NewArray<SkeletonMask>(m_Allocator, 1);
+    const std::vector<SourceValue>* maskPaths = members.List("mask");
+    if (maskPaths == nullptr)
+        return false;
+    std::vector<SkeletonMaskElement> elements;
+    for (const SourceValue& path : *maskPaths)
+    {
+        if (path.kind != SourceValue::kString)
+            return Fail(members.LineOf(path), "a mask lists transform paths below the animator");
+        elements.push_back({Name(path.text), 1.0f});
+    }
+    SetArray(mask->m_Count, mask->m_Data, elements);
+    layer->m_SkeletonMask.Set(mask);
+
+    const std::vector<SourceValue>* states = members.List("states");
+    const std::vector<SourceValue>* anyState = members.List("anyStateTransitions");
+    if (states == nullptr || anyState == nullptr)
+        return false;
+    if (states->empty())
+        return Fail(members.Line(), "a layer has a list of states: states = [{ name = \"Idle\", clip = @Idle }]");
+    std::vector<std::string> stateNames;
+    for (const SourceValue& state : *states)
+    {
+        Members stateMembers(state, members.Line(), error, errorLine);
+        std::string stateName;
+        if (!stateMembers.String("name", stateName, true))
+            return false;
+        if (std::find(stateNames.begin(), stateNames.end(), stateName) != stateNames.end())
+            return Fail(stateMembers.Line(), "a second state named \"" + stateName + "\" in the layer");
+        stateNames.push_back(stateName);
+    }
+    machine = memory::NewArray<StateMachineConstant>(m_Allocator, 1);
+    machine->m_MotionSetCount = 1;
+    if (!defaultState.empty())
+    {
+        const auto found = std::find(stateNames.begin(), stateNames.end(), defaultState);
+        if (found == stateNames.end())
+            return Fail(members.LineOf(*members.Find("defaultState")), "no state of the layer is named \"" + defaultState + "\"");
+        machine->m_DefaultState = uint32_t(found - stateNames.begin());
+    }
+    std::vector<StateConstant*> stateRecords;
+    for (const SourceValue& state : *states)
+    {
+        StateConstant* record = nullptr;
+        if (!ReadState(state, members.Line(), name, record))
+            return false;
+        const std::vector<SourceValue>* transitions = Members(state, members.Line(), error, errorLine).List("transitions");
+        if (transitions == nullptr)
+            return false;
+        std::vector<TransitionConstant*> transitionRecords;
+        for (const SourceValue& transition : *transitions)
+        {
+            TransitionConstant* made = nullptr;
+            if (!ReadTransition(transition, members.Line(), name, stateNames, made))
+                return false;
+            transitionRecords.push_back(made);
+        }
+        record->m_TransitionConstantCount = uint32_t(transitionRecords.size());
+        record->m_TransitionConstantArray.Set(Pointers(transitionRecords));
+        stateRecords.push_back(record);
+    }
+    std::vector<TransitionConstant*> anyRecords;
+    for (const SourceValue& transition : *anyState)
+    {
+        TransitionConstant* made = nullptr;
+        if (!ReadTransition(transition, members.Line(), name, stateNames, made))
+            return false;
+        anyRecords.push_back(made);
+    }
+    machine->m_StateConstantCount = uint32_t(stateRecords.size());
+    machine->m_StateConstantArray.Set(Pointers(stateRecords));
+    machine->m_AnyStateTransitionConstantCount = uint32_t(anyRecords.size());
+    machine->m_AnyStateTransitionConstantArray.Set(Pointers(anyRecords));
+    return true;
+}
+
+BlendTreeNodeConstant* ControllerCompiler::NewNode(uint32_t clipID)
+{
+    auto* node = memory::NewArray<BlendTreeNodeConstant>(m_Allocator, 1);
+    node->m_Blend1dData.Set(memory::NewArray<Blend1dDataConstant>(m_Allocator, 1));
+    node->m_Blend2dData.Set(memory::NewArray<Blend2dDataConstant>(m_Allocator, 1));
+    node->m_BlendDirectData.Set(memory::NewArray<BlendDirectDataConstant>(m_Allocator, 1));
+    node->m_ClipID = clipID;
+    return node;
+}
+
+// A leaf playing the clip the reference names; the clip joins the clip list in leaf order.
+bool ControllerCompiler::AddLeaf(const SourceValue& clip, int line, std::vector<uint32_t>& leafIDs, BlendTreeNodeConstant*& leaf)
+{
+    InstanceID instanceID = 0;
+    std::string message;
+    if (!m_ClipOf(clip, instanceID, message))
+        return Fail(clip.line > 0 ? clip.line : line, message);
+    const uint32_t clipID = Name(clip.text);
+    leaf = NewNode(clipID);
+    leafIDs.push_back(clipID);
+    clips.push_back(PPtr<AnimationClip>(instanceID));
+    return true;
+}
+
+bool ControllerCompiler::ReadState(const SourceValue& value, int line, const std::string& layerName, StateConstant*& state)
+{
+    Members members(value, line, error, errorLine);
+    std::string name, speedParameter, tag;
+    if (!members.Only({"name", "clip", "blendTree", "speed", "speedParameter", "writeDefaults", "ikOnFeet", "tag", "transitions"}, "state") ||
+        !members.String("name", name, true) || !members.String("speedParameter", speedParameter, false) ||
+        !members.String("tag", tag, false))
+        return false;
+    state = memory::NewArray<StateConstant>(m_Allocator, 1);
+    state->m_NameID = Name(name);
+    // Scripts test a state's name against its full path first.
+    state->m_PathID = state->m_FullPathID = Name(layerName + "." + name);
+    state->m_TagID = tag.empty() ? 0 : Name(tag);
+    state->m_IKOnFeet = false;
+    if (!members.Number("speed", state->m_Speed) || !members.Bool("writeDefaults", state->m_WriteDefaultValues) ||
+        !members.Bool("ikOnFeet", state->m_IKOnFeet))
+        return false;
+    if (!speedParameter.empty())
+    {
+        const Parameter* parameter = FindParameter(speedParameter);
+        if (parameter == nullptr || parameter->type != kFloatType)
+            return Fail(members.LineOf(*members.Find("speedParameter")), "no Float parameter is named \"" + speedParameter + "\"");
+        state->m_SpeedParamID = TorvaneCRC32(speedParameter.c_str());
+    }
+    const SourceValue* clip = members.Find("clip");
+    const SourceValue* tree = members.Find("blendTree");
+    if ((clip == nullptr) == (tree == nullptr))
+        return Fail(members.Line(), "a state plays a clip or a blend tree: clip = @Name or blendTree = { ... }");
+    std::vector<BlendTreeNodeConstant*> nodes;
+    std::vector<uint32_t> leafIDs;
+    const uint32_t indexOffset = uint32_t(clips.size());
+    if (clip != nullptr)
+    {
+        if (clip->kind != SourceValue::kReference)
+            return Fail(members.LineOf(*clip), "'clip' names an animation clip: clip = @Name");
+        BlendTreeNodeConstant* leaf = nullptr;
+        if (!AddLeaf(*clip, members.Line(), leafIDs, leaf))
+            return false;
+        nodes.push_back(leaf);
+    }
+    else
+    {
+        Members treeMembers(*tree, members.Line(), error, errorLine);
+        std::string parameterName;
+        if (!treeMembers.Only({"parameter", "children"}, "blend tree") || !treeMembers.String("parameter", parameterName, true))
+            return false;
+        const Parameter* parameter = FindParameter(parameterName);
+        if (parameter == nullptr || parameter->type != kFloatType)
+            return Fail(treeMembers.LineOf(*treeMembers.Find("parameter")), "no Float parameter is named \"" + parameterName + "\"");
+        const std::vector<SourceValue>* children = treeMembers.List("children");
+        if (children == nullptr)
+            return false;
+        if (children->empty())
+            return Fail(treeMembers.Line(), "a blend tree has children: children = [{ clip = @Walk, threshold = 0 }]");
+        std::vector<std::pair<float, const SourceValue*>> ordered;
+        for (const SourceValue& child : *children)
+        {
+            Members childMembers(child, treeMembers.Line(), error, errorLine);
+            float threshold = 0.0f;
+            const SourceValue* childClip = childMembers.Find("clip");
+            if (!childMembers.Only({"clip", "threshold"}, "blend-tree child") || !childMembers.Number("threshold", threshold))
+                return false;
+            if (childClip == nullptr || childClip->kind != SourceValue::kReference)
+                return Fail(childMembers.Line(), "a blend-tree child names its clip: clip = @Name");
+            ordered.emplace_back(threshold, childClip);
+        }
+        // Thresholds ascend, as the weights of a one-dimensional node need.
+        std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        BlendTreeNodeConstant* root = NewNode(kNoIndex);
+        root->m_BlendEventID = TorvaneCRC32(parameterName.c_str());
+        nodes.push_back(root);
+        std::vector<uint32_t> childIndices;
+        std::vector<float> thresholds;
+        for (const auto& entry : ordered)
+        {
+            BlendTreeNodeConstant* leaf = nullptr;
+            if (!AddLeaf(*entry.second, treeMembers.Line(), leafIDs, leaf))
+                return false;
+            childIndices.push_back(uint32_t(nodes.size()));
+            thresholds.push_back(entry.first);
+            nodes.push_back(leaf);
+        }
+        SetArray(root->m_ChildCount, root->m_ChildIndices, childIndices);
+        SetArray(root->m_Blend1dData->m_ChildCount, root->m_Blend1dData->m_ChildThresholdArray, thresholds);
+    }
+    auto* blendTree = memory::NewArray<BlendTreeConstant>(m_Allocator, 1);
+    blendTree->m_NodeCount = uint32_t(nodes.size());
+    blendTree->m_NodeArray.Set(Pointers(nodes));
+    state->m_BlendTreeCount = 1;
+    state->m_BlendTreeConstantArray.Set(Pointers(std::vector<BlendTreeConstant*>{blendTree}));
+    state->m_MotionSetCount = 1;
+    state->m_BlendTreeConstantIndexArray.Set(memory::NewArray<int32_t>(m_Allocator, 1));
+    auto* leaves = memory::NewArray<LeafInfoConstant>(m_Allocator, 1);
+    SetArray(leaves->m_Count, leaves->m_IDArray, leafIDs);
+    leaves->m_IndexOffset = indexOffset;
+    state->m_LeafInfoArray.Set(leaves);
+    return true;
+}
+
+bool ControllerCompiler::ReadTransition(const SourceValue& value, int line, const std::string& layerName,
+                                        const std::vector<std::string>& stateNames, TransitionConstant*& transition)
+{
+    Members members(value, line, error, errorLine);
+    std::string destination;
+    if (!members.Only({"destination", "conditions", "exitTime", "duration", "offset", "fixedDuration", "interruption",
+                       "orderedInterruption", "canTransitionToSelf"},
+                      "transition") ||
+        !members.String("destination", destination, true))
+        return false;
+    const auto found = std::find(stateNames.begin(), stateNames.end(), destination);
+    if (found == stateNames.end())
+        return Fail(members.LineOf(*members.Find("destination")), "no state of the layer is named \"" + destination + "\"");
+    transition = memory::NewArray<TransitionConstant>(m_Allocator, 1);
+    transition->m_DestinationState = uint32_t(found - stateNames.begin());
+    transition->m_ID = transition->m_FullPathID = TorvaneCRC32((layerName + "." + destination).c_str());
+    transition->m_HasExitTime = members.Find("exitTime") != nullptr;
+    int interruption = 0;
+    if (!members.Number("exitTime", transition->m_ExitTime) || !members.Number("duration", transition->m_TransitionDuration) ||
+        !members.Number("offset", transition->m_TransitionOffset) || !members.Bool("fixedDuration", transition->m_HasFixedDuration) ||
+        !members.Choice("interruption", {"None", "Source", "Destination", "SourceThenDestination", "DestinationThenSource"}, interruption) ||
+        !members.Bool("orderedInterruption", transition->m_OrderedInterruption) ||
+        !members.Bool("canTransitionToSelf", transition->m_CanTransitionToSelf))
+        return false;
+    transition->m_InterruptionSource = interruption;
+    const std::vector<SourceValue>* conditions = members.List("conditions");
+    if (conditions == nullptr)
+        return false;
+    std::vector<ConditionConstant*> records;
+    for (const SourceValue& condition : *conditions)
+    {
+        Members conditionMembers(condition, members.Line(), error, errorLine);
+        std::string parameterName;
+        int mode = 0;
+        auto* record = memory::NewArray<ConditionConstant>(m_Allocator, 1);
+        if (!conditionMembers.Only({"mode", "parameter", "threshold"}, "condition") ||
+            !conditionMembers.String("parameter", parameterName, true) ||
+            !conditionMembers.Choice("mode", {"If", "IfNot", "Greater", "Less", "Equals", "NotEqual"}, mode) ||
+            !conditionMembers.Number("threshold", record->m_EventThreshold))
+            return false;
+        if (FindParameter(parameterName) == nullptr)
+            return Fail(conditionMembers.LineOf(*conditionMembers.Find("parameter")), "no parameter is named \"" + parameterName + "\"");
+        const uint32_t modes[] = {kConditionModeIf, kConditionModeIfNot, kConditionModeGreater, kConditionModeLess,
+                                  kConditionModeEquals, kConditionModeNotEqual};
+        record->m_ConditionMode = modes[mode];
+        record->m_EventID = TorvaneCRC32(parameterName.c_str());
+        records.push_back(record);
+    }
+    transition->m_ConditionConstantCount = uint32_t(records.size());
+    transition->m_ConditionConstantArray.Set(Pointers(records));
+    return true;
+}
+
+// Bytes the chain took: every chunk's capacity but the current one's unused tail.
+uint32_t UsedBytes(const memory::ChainedAllocator& allocator)
+{
+    uint64_t used = 0;
+    for (const memory::ChainedAllocator::Chunk* chunk = allocator.GetHead(); chunk != nullptr; chunk = chunk->next)
+        used += chunk == allocator.GetCurrent() ? uint64_t(allocator.GetCursor() - chunk->dataStart) : chunk->capacity;
+    return uint32_t(used);
+}
+} // namespace
+
+bool Builder::MakeProjectController(const SourceBlock& block, int classID)
+{
+    ControllerSource source;
+    source.block = block;
+    source.controller = MakeNamedAsset(classID, block.name, block.line);
+    m_Controllers.push_back(std::move(source));
+    return true;
+}
+
+// Each controller's blob: one state machine per layer, its states playing a clip or a
+// one-dimensional tree of clips, its transitions and any-state transitions; names hashed (states
+// by "Layer.State"), the clip list in leaf order, and the names behind the hashes.
+bool Builder::BuildControllers()
+{
+    for (const ControllerSource& source : m_Controllers)
+    {
+        auto& controller = *static_cast<AnimatorController*>(m_Objects[source.controller].object);
+        memory::ChainedAllocator& allocator = controller.GetAllocator();
+        allocator.Reset();
+        allocator.Reserve(kControllerBuildReservation);
+        ControllerCompiler compiler(allocator, [this](const SourceValue& reference, InstanceID& instanceID, std::string& message) {
+            for (size_t index : m_Assets)
+                if (m_Objects[index].classID == AnimationClip::kClassID && m_Objects[index].name == reference.text)
+                {
+                    instanceID = m_Objects[index].instanceID;
+                    return true;
+                }
+            message = "no animation clip is named \"" + reference.text + "\"";
+            return false;
+        });
+        ControllerConstant* root = nullptr;
+        if (!compiler.Compile(source.block, root))
+            return FailAt(m_ProjectPath, compiler.errorLine, compiler.error);
+        if (!controller.SetAsset(root, UsedBytes(allocator), compiler.clips, compiler.names, compiler.multiThreaded))
+            return FailAt(m_ProjectPath, source.block.line, "the engine refused the controller's blob");
+    }
+    return true;
+}
