@@ -15,6 +15,7 @@
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Physics3D/Rigidbody.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/PlayerStartup.h"
@@ -193,6 +194,27 @@ void PrintPhysicsAnchor()
     fflush(stdout);
 }
 
+// The 3D workload's line: the boxes above the ground's top (y = 0) and asleep.
+void PrintPhysics3DAnchor()
+{
+    std::vector<Object*> bodies;
+    Object::FindObjectsOfType(kRigidbodyClassID, &bodies, false);
+    int above = 0;
+    int sleeping = 0;
+    for (Object* object : bodies)
+    {
+        Rigidbody& body = static_cast<Rigidbody&>(*object);
+        above += body.GetGameObject().GetTransform()->GetPosition().y > 0.0f;
+        sleeping += body.IsSleeping();
+    }
+    const double stepMean = Mean(s_Physics.stepMilliseconds);
+    printf("ANCHOR workload=physics3d engine=zolva bodies=%zu steps=%zu step_ms_mean=%.4f step_ms_median=%.4f "
+           "steps_per_s=%.1f above=%d sleeping=%d\n",
+           bodies.size(), s_Physics.stepMilliseconds.size(), stepMean, Median(s_Physics.stepMilliseconds),
+           stepMean > 0.0 ? 1000.0 / stepMean : 0.0, above, sleeping);
+    fflush(stdout);
+}
+
 // The home workload: set once a frame ended with a scene after the start scene loaded.
 bool s_NextSceneLoaded = false;
 
@@ -223,6 +245,8 @@ AnchorWorkload RequestedAnchorWorkload()
         return AnchorWorkload::kFrames;
     if (strcmp(workload, "physics") == 0)
         return AnchorWorkload::kPhysics;
+    if (strcmp(workload, "physics3d") == 0)
+        return AnchorWorkload::kPhysics3D;
     return AnchorWorkload::kNone;
 }
 
@@ -245,20 +269,25 @@ void InstallAnchorWorkload(AnchorWorkload workload)
             time->SetCaptureFramerate(kFramesClockRate);
         GetPreloadManager().SetFrameLockstep(true);
     }
-    if (workload != AnchorWorkload::kPhysics)
+    if (workload != AnchorWorkload::kPhysics && workload != AnchorWorkload::kPhysics3D)
         return;
+    // The 2D world's fixed step, or the 3D physics manager's.
+    const bool flat = workload == AnchorWorkload::kPhysics;
+    PlayerLoopCallbacks::Callback PlayerLoopCallbacks::*slot =
+        flat ? &PlayerLoopCallbacks::physics2DFixedUpdate : &PlayerLoopCallbacks::physicsSimulate;
     PlayerLoopCallbacks loop = GetPlayerLoopCallbacks();
-    if (loop.physics2DFixedUpdate == &TimedPhysicsStep)
+    if (loop.*slot == &TimedPhysicsStep)
         return;
-    // Without a 2D world no step would ever be timed: say so and end the run instead of waiting.
-    if (!GetPlayerLoopCallbacksTable().IsSet(&PlayerLoopCallbacks::physics2DFixedUpdate))
+    // Without a physics world no step would ever be timed: say so and end the run instead of waiting.
+    if (!GetPlayerLoopCallbacksTable().IsSet(slot))
     {
-        fprintf(stderr, "zolva-player: the physics workload needs the 2D physics world, which this run does not have\n");
+        fprintf(stderr, "zolva-player: the %s workload needs the %s, which this run does not have\n", flat ? "physics" : "physics3d",
+                flat ? "2D physics world" : "3D physics manager");
         RequestQuit();
         return;
     }
-    s_Physics.step = loop.physics2DFixedUpdate;
-    loop.physics2DFixedUpdate = &TimedPhysicsStep;
+    s_Physics.step = loop.*slot;
+    loop.*slot = &TimedPhysicsStep;
     SetPlayerLoopCallbacks(loop);
     s_Physics.stepsWanted = EnvironmentCount("ANCHOR_STEPS", 300);
     s_Physics.stepMilliseconds.reserve(size_t(s_Physics.stepsWanted) + 8);
@@ -295,7 +324,8 @@ void AnchorWorkloadAfterFrame(AnchorWorkload workload, bool firstPresent)
     }
     if (workload == AnchorWorkload::kFrames && CountFrame())
         PrintFramesLine("frames", "");
-    if (workload != AnchorWorkload::kPhysics || s_Physics.finished || s_Physics.step == nullptr)
+    if ((workload != AnchorWorkload::kPhysics && workload != AnchorWorkload::kPhysics3D) || s_Physics.finished ||
+        s_Physics.step == nullptr)
         return;
     const Clock::time_point now = Clock::now();
     s_Physics.frameMilliseconds.push_back(std::chrono::duration<double, std::milli>(now - s_Physics.frameStart).count());
@@ -303,6 +333,9 @@ void AnchorWorkloadAfterFrame(AnchorWorkload workload, bool firstPresent)
     if (s_Physics.stepMilliseconds.size() < size_t(s_Physics.stepsWanted))
         return;
     s_Physics.finished = true;
-    PrintPhysicsAnchor();
+    if (workload == AnchorWorkload::kPhysics)
+        PrintPhysicsAnchor();
+    else
+        PrintPhysics3DAnchor();
     RequestQuit();
 }

@@ -22,6 +22,7 @@ enum class AnchorWorkload
     kSprites,
     kFrames,
     kPhysics,
+    kPhysics3D,
 };
 
 AnchorWorkload RequestedAnchorWorkload();

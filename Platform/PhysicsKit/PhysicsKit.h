@@ -22,8 +22,8 @@
 // Where Bullet differs from the kit's contract: a material's one Bullet friction is its dynamic
 // friction (the static value is stored only); combining two materials' coefficients uses the
 // higher of the two combine modes; the bounce threshold is the solver's restitution velocity
-// threshold; the adaptive-force flag and the wake counter reset value are stored only (Bullet's
-// counterpart of the latter is a body's deactivation time). Actors: Bullet's body frame is the
+// threshold; the adaptive-force flag is stored only; the wake counter reset value is Bullet's
+// deactivation time, which is one per process (the last scene made sets it). Actors: Bullet's body frame is the
 // centre-of-mass frame, so a dynamic actor's Bullet transform is its pose times its mass local
 // pose; the sleep threshold (energy per unit mass E) becomes Bullet's linear and angular sleeping
 // thresholds sqrt(2E); solver iterations are per world (a step uses the largest position count of

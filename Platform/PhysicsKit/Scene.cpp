@@ -178,6 +178,8 @@ Scene::Scene(Physics& physics, const SceneDesc& desc)
         return;
     m_World->world.setGravity(btVector3(desc.gravity.x, desc.gravity.y, desc.gravity.z));
     m_World->world.getSolverInfo().m_restitutionVelocityThreshold = desc.bounceThresholdVelocity;
+    // A body falls asleep after resting for the wake counter's time; Bullet keeps that per process.
+    gDeactivationTime = desc.wakeCounterResetValue;
 }
 
 Scene::~Scene()

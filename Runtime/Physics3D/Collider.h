@@ -6,11 +6,10 @@
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Runtime/CoreServices/Math/AABB.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
-#include "Runtime/CoreServices/Math/Ray.h"
-#include "Runtime/CoreServices/Math/Vector2.h"
 #include "Runtime/CoreServices/Math/Vector3.h"
 #include "Runtime/ObjectModel/Component.h"
 #include "Runtime/ObjectModel/ComponentRequirements.h"
+#include "Runtime/ObjectModel/Modules/IRaycast.h"
 #include "Runtime/ObjectModel/PPtr.h"
 #include "Runtime/ObjectModel/TransferSlots.h"
 #include "Runtime/Physics3D/PhysicMaterial.h"
@@ -18,18 +17,6 @@
 class Collider;
 class Rigidbody;
 class Transform;
-
-// One hit of a 3D query, laid out like the managed RaycastHit.
-struct RaycastHit
-{
-    Vector3f point;
-    Vector3f normal;
-    uint32_t faceID;
-    float distance;
-    Vector2f textureCoord;
-    Collider* collider;
-};
-static_assert(sizeof(RaycastHit) == 48, "RaycastHit is passed to scripts by layout");
 
 // Base of the 3D colliders: owns at most one kit shape, on the actor of the nearest active
 // Rigidbody on its game object or up the hierarchy, else on a static actor of its own. Writes the
