@@ -16,6 +16,8 @@
 #include "Runtime/Lighting/RealtimeGI/GIDebugDrawing.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/ObjectModel/Modules/ITerrainManager.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Runtime/Pass.h"
@@ -67,9 +69,36 @@ bool DrawsInThisKind(const Material& material, int flags, int kind)
            ((flags & kGIMetaBakedEmission) != 0 && HasBakedEmission(material));
 }
 
+// A terrain draws its base-map material's meta pass over its unit quad, the main texture placed
+// by the instance's scale-offset for the draw; without the terrain module it draws nothing.
+void DrawTerrainInstance(Object& terrain, const GIMetaPassInstance& instance, int flags, int kind)
+{
+    ITerrainManager* terrains = GetITerrainManager();
+    Material* material = terrains != nullptr ? terrains->GetBaseMapMaterial(terrain) : nullptr;
+    Mesh* quad = terrains != nullptr ? terrains->GetTerrainQuadMesh(terrain) : nullptr;
+    if (material == nullptr || quad == nullptr)
+        return;
+    const int pass = GetMetaPassIndex(*material);
+    if (pass < 0 || !DrawsInThisKind(*material, flags, kind))
+        return;
+    const FastPropertyName mainTexture = FastPropertyName::FromIndex(terrains->GetMainTexturePropertyName());
+    const float (&scaleOffset)[4] = instance.atlasScaleOffset;
+    SetLightmapScaleOffsetBuiltins(scaleOffset);
+    material->SetTextureScale(mainTexture, scaleOffset[0], scaleOffset[1]);
+    material->SetTextureOffset(mainTexture, scaleOffset[2], scaleOffset[3]);
+    if (const ChannelAssigns* channels = material->SetPass(pass, GetShaderGlobalState(), material->GetActiveSubShaderIndex()))
+        DrawMeshRaw(*channels, *quad, 0, nullptr);
+    material->SetTextureScale(mainTexture, 1.0f, 1.0f);
+    material->SetTextureOffset(mainTexture, 0.0f, 0.0f);
+}
+
 void DrawInstance(const GIMetaPassInstance& instance, int flags, int kind, Material* defaultMaterial, int defaultPass)
 {
-    // Terrains have no GI material or mesh without a terrain module; they draw nothing.
+    if (Object* terrain = FindTerrainByInstanceID(instance.instanceID))
+    {
+        DrawTerrainInstance(*terrain, instance, flags, kind);
+        return;
+    }
     MeshRenderer* renderer = FindMeshRendererByInstanceID(instance.instanceID);
     Mesh* mesh = renderer != nullptr ? renderer->GetCachedMesh() : nullptr;
     if (mesh == nullptr || renderer->GetMaterialCount() == 0)

@@ -12,6 +12,7 @@
 #include "Runtime/GraphicsDevice/Tests/MemoryGfxDevice.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/RealtimeGI/GIMetaPass.h"
+#include "Runtime/Lighting/RealtimeGI/Tests/FakeTerrain.h"
 #include "Runtime/Lighting/RealtimeGI/Tests/GIMetaPassTestSupport.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
@@ -19,6 +20,8 @@
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
+#include "Runtime/ObjectModel/Modules/ITerrainManager.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderGlobalState.h"
@@ -226,6 +229,56 @@ TEST_F(GIMetaPassTest, DrawsEveryObjectTwicePerKindWithItsScaleOffsetAndTheContr
     EXPECT_TRUE(device.metaDraws.empty()) << "a material without emission is not drawn for emission";
     EXPECT_EQ(Vector4f(1, 0, 0, 0), GlobalVector("zolva_MetaVertexControl"));
     EXPECT_EQ(Vector4f(0, 1, 0, 0), GlobalVector("zolva_MetaFragmentControl"));
+}
+
+namespace
+{
+// A terrain module that answers with one base-map material and quad mesh for every terrain.
+class QuadTerrainManager final : public ITerrainManager
+{
+public:
+    AABB GetTerrainBounds(Object&) override { return AABB(); }
+    bool SampleHeight(Object*, const Vector3f&, const Vector3f&, float&) override { return false; }
+    Material* GetBaseMapMaterial(Object&) override { return material; }
+    Mesh* GetTerrainQuadMesh(Object&) override { return quad; }
+    int GetMainTexturePropertyName() override { return FastPropertyName("_MainTex").index; }
+    Material* material = nullptr;
+    Mesh* quad = nullptr;
+};
+} // namespace
+
+TEST_F(GIMetaPassTest, ATerrainDrawsItsBaseMapMaterialOverItsQuad)
+{
+    QuadTerrainManager terrains;
+    Shader* baseMap = MakeShader("Shader \"GIMetaTest/TerrainBase\" {\nProperties {\n_MainTex (\"M\", 2D) = \"white\" {}\n}\n"
+                                 "SubShader {\n" + ProgramPass() + ProgramPass("Tags { \"LightMode\" = \"Meta\" }") + "}\n}\n");
+    terrains.material = &MakeMaterial(baseMap);
+    MeshRenderer& quadOwner = MakeRenderer({terrains.material});
+    terrains.quad = quadOwner.GetCachedMesh();
+    GameObject* object = CreateGameObjectWithTransform("terrain");
+    m_Owned.push_back(object->GetInstanceID());
+    std::string error;
+    Component* terrain = AddComponent(*object, FakeTerrain::kClassID, nullptr, &error);
+    ASSERT_NE(nullptr, terrain) << error;
+    GIMetaPassInstance instance;
+    instance.instanceID = terrain->GetInstanceID();
+    const float scaleOffset[4] = {0.25f, 0.5f, 0.125f, 0.75f};
+    memcpy(instance.atlasScaleOffset, scaleOffset, sizeof(scaleOffset));
+    std::vector<uint8_t> output(4 * 4 * 4, 0xEE);
+
+    // Without the terrain module nothing is drawn for it.
+    ASSERT_TRUE(RenderGIAlbedo(8, 8, &instance, 1, output.data(), 1, 1, kGIMetaAlbedo, true, nullptr));
+    EXPECT_TRUE(device.metaDraws.empty());
+
+    SetITerrainManager(&terrains);
+    ASSERT_TRUE(RenderGIAlbedo(8, 8, &instance, 1, output.data(), 1, 1, kGIMetaAlbedo, true, nullptr));
+    SetITerrainManager(nullptr);
+    ASSERT_EQ(2u, device.metaDraws.size());
+    EXPECT_EQ(Vector4f(0.25f, 0.5f, 0.125f, 0.75f), device.metaDraws[0].lightmapST);
+    // The main texture's placement is put back after the draw.
+    const ZolvaTexEnv& mainTexture = terrains.material->GetSavedProperties().m_TexEnvs.at(FastPropertyName("_MainTex"));
+    EXPECT_EQ(1.0f, mainTexture.m_Scale.x);
+    EXPECT_EQ(0.0f, mainTexture.m_Offset.y);
 }
 
 TEST_F(GIMetaPassTest, TheAlbedoBoostAndTheLinearSpaceReachTheGlobals)
