@@ -5,6 +5,9 @@
 #include "Runtime/Navigation/Crowd/PathCorridor.h"
 #include "Runtime/Navigation/NavMeshTypes.h"
 
+class NavMeshQuery;
+struct QueryFilter;
+
 // The records of one crowd agent slot. The crowd owns them; its phase steps and the request
 // serving change them on the thread that runs them.
 
@@ -34,7 +37,10 @@ struct CrowdAgentParams
 // reset) and up to 8 segments in ascending squared horizontal distance from it.
 struct LocalBoundary
 {
-    enum { kMaxSegments = 8 };
+    enum
+    {
+        kMaxSegments = 8
+    };
     struct Segment
     {
         float start[3];
@@ -51,6 +57,11 @@ struct LocalBoundary
         center[0] = center[1] = center[2] = 3.4028235e38f;
         segmentCount = 0;
     }
+    // Collects the walls within range of position on the polygons around firstPoly; a reset
+    // without a polygon.
+    void Update(NavMeshPolyRef firstPoly, const float* position, float range, NavMeshQuery& query, const QueryFilter& filter);
+    // Keeps the segment (start and end, 6 floats) in distance order; the farthest of 9 falls off.
+    void AddSegment(const float* segment, float distance);
 };
 
 struct CrowdNeighbour
@@ -61,7 +72,11 @@ struct CrowdNeighbour
 
 struct CrowdAgent
 {
-    enum { kMaxNeighbours = 8, kMaxCorners = 4 };
+    enum
+    {
+        kMaxNeighbours = 8,
+        kMaxCorners = 4
+    };
     enum : uint8_t
     {
         kStateIdle = 0,
@@ -121,4 +136,43 @@ struct CrowdLinkTraversal
     NavMeshPolyRef linkRef;
     float progress;
     float linkLength;
+};
+
+// A moving obstacle as the crowd sees it.
+struct CrowdObstacle
+{
+    enum
+    {
+        kFree = 0,
+        kCapsule = 1,
+        kBox = 2,
+    };
+
+    float position[3];
+    float velocity[3];
+    float extents[3];
+    // Half size of the world box around the shape.
+    float worldExtents[3];
+    float xAxis[3];
+    float yAxis[3];
+    float zAxis[3];
+    int kind;
+    int nextFree;
+};
+
+// One of the five sampling set-ups of the avoidance, indexed by an agent's avoidance type.
+struct AvoidanceParams
+{
+    enum
+    {
+        kSetCount = 5
+    };
+
+    float velocityBias;
+    float desiredVelocityWeight;
+    float currentVelocityWeight;
+    float impactTimeWeight;
+    uint8_t divisions;
+    uint8_t rings;
+    uint8_t depth;
 };
