@@ -186,9 +186,14 @@ std::string NormalizePathPrefixes(const std::string& path)
 
 std::string NormalizePath(const std::string& path, bool relative)
 {
-    std::string text = NormalizePathPrefixes(path);
-    for (size_t pos = text.find("//"); pos != std::string::npos; pos = text.find("//"))
-        text.erase(pos, 1);
+    // Runs of "/" collapse in one pass: names come from downloads too, and a long run must not
+    // cost its length squared.
+    std::string text;
+    for (char c : NormalizePathPrefixes(path))
+    {
+        if (c != '/' || text.empty() || text.back() != '/')
+            text += c;
+    }
     if (text.empty())
         return text;
     bool leadingSlash = text.front() == '/';

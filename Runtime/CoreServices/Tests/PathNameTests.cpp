@@ -37,6 +37,14 @@ TEST(PathNameTests, NormalizePathTable)
         EXPECT_EQ(NormalizePath(row.input, row.relative), row.expected) << row.input << " relative=" << row.relative;
 }
 
+// A streamed file's entry name may be a long run of separators: it collapses like a short one.
+TEST(PathNameTests, NormalizePathCollapsesALongRunOfSeparators)
+{
+    const std::string name = "a" + std::string(1 << 20, '/') + "b";
+    EXPECT_EQ(NormalizePath(name, true), "a/b");
+    EXPECT_EQ(NormalizePath(std::string(1 << 20, '/'), false), "");
+}
+
 struct AppendCase
 {
     const char* a;
