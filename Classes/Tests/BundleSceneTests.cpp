@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Classes/Tests/SceneObjectQueries.h"
 #include "Classes/Tests/ShellRuntimeStart.h"
 #include "Classes/ZolvaAppController.h"
 #include "Platform/UIKit/UIApplication.h"
@@ -57,18 +58,6 @@ void LoadBundleSceneByName(uint64_t frame)
     fprintf(stderr, "resolved %s|%s|%d\n", scene.c_str(), assets.c_str(), buildIndex);
     CreateLoadSceneOperation(scene, assets, buildIndex, LoadSceneOperation::kSingle, true)->Release();
     s_LoadStarted = true;
-}
-
-bool HasGameObjectNamed(const char* name)
-{
-    std::vector<Object*> objects;
-    Object::FindObjectsOfType(kGameObjectClassID, &objects, false);
-    for (Object* object : objects)
-    {
-        if (strcmp(static_cast<GameObject*>(object)->GetName(), name) == 0)
-            return true;
-    }
-    return false;
 }
 
 int FailBundleScene(const char* what)

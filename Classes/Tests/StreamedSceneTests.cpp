@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Classes/Display/DisplayManager.h"
+#include "Classes/Tests/SceneObjectQueries.h"
 #include "Classes/Tests/ShellRuntimeStart.h"
 #include "Classes/ZolvaAppController.h"
 #include "Platform/Foundation/Tests/LoopbackHttpServer.h"
@@ -122,18 +123,6 @@ void Observe(uint64_t frame)
     CreateLoadSceneOperation(scene, assets, buildIndex, LoadSceneOperation::kSingle, true)->Release();
     s_LoadStarted = true;
     ZolvaSetFrameLimit(frame + 6);
-}
-
-bool HasGameObjectNamed(const char* name)
-{
-    std::vector<Object*> objects;
-    Object::FindObjectsOfType(kGameObjectClassID, &objects, false);
-    for (Object* object : objects)
-    {
-        if (strcmp(static_cast<GameObject*>(object)->GetName(), name) == 0)
-            return true;
-    }
-    return false;
 }
 
 // The pixel at the middle of a written screenshot.

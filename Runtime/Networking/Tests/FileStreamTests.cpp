@@ -15,6 +15,7 @@
 #include "Runtime/CoreServices/Tests/LogCapture.h"
 #include "Runtime/CoreServices/Utilities/CRC32.h"
 #include "Runtime/CoreServices/Utilities/GUID.h"
+#include "Runtime/Networking/Tests/ScratchDocumentsTest.h"
 #include "Runtime/Networking/Tests/WebStreamWriter.h"
 #include "Runtime/Networking/WebStreams/FileStream.h"
 #include "Runtime/Serialization/DownloadCache.h"
@@ -60,33 +61,9 @@ const KindCase kKinds[] = {
     {kUncompressedFileStreamDiskCache, false, true},
 };
 
-// A file system and a documents folder (with it the download cache's root) of the test's own.
-class FileStreamTest : public testing::Test
+class FileStreamTest : public ScratchDocumentsTest
 {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/zolva-webstream-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Root = pattern;
-        if (!IsFileSystemCreated())
-        {
-            CreateFileSystem();
-            m_CreatedFileSystem = true;
-        }
-        SetPlatformFolder(kPlatformFolderDocuments, m_Root + "/documents");
-        std::filesystem::create_directories(m_Root + "/documents");
-    }
-
-    void TearDown() override
-    {
-        SetPlatformFolder(kPlatformFolderDocuments, std::string());
-        if (m_CreatedFileSystem)
-            DestroyFileSystem();
-        std::error_code error;
-        std::filesystem::remove_all(m_Root, error);
-    }
-
     static StreamPointer Make(const KindCase& kind, uint64_t bodyLength, uint32_t crc = 0)
     {
         return StreamPointer(CreateFileStream(kind.compressed, kind.disk ? kUrl : "", Hash128(), crc, bodyLength), DestroyFileStream);
@@ -128,8 +105,6 @@ protected:
                          data);
     }
 
-    std::string m_Root;
-    bool m_CreatedFileSystem = false;
 };
 } // namespace
 

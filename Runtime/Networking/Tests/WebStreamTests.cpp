@@ -12,6 +12,7 @@
 #include "Runtime/CoreServices/Files/PlatformFolders.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Utilities/CRC32.h"
+#include "Runtime/Networking/Tests/ScratchDocumentsTest.h"
 #include "Runtime/Networking/Tests/WebStreamWriter.h"
 #include "Runtime/Networking/WWW.h"
 #include "Runtime/Networking/WebStreams/FileStream.h"
@@ -84,33 +85,13 @@ public:
     bool done = false;
 };
 
-class WebStreamTest : public testing::Test
+class WebStreamTest : public ScratchDocumentsTest
 {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/zolva-webstreams-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Root = pattern;
-        if (!IsFileSystemCreated())
-        {
-            CreateFileSystem();
-            m_CreatedFileSystem = true;
-        }
-        SetPlatformFolder(kPlatformFolderDocuments, m_Root);
-    }
-
     void TearDown() override
     {
         EXPECT_EQ(WebStream::GetLiveCount(), 0u);
-        SetPlatformFolder(kPlatformFolderDocuments, std::string());
-        if (m_CreatedFileSystem)
-        {
-            DestroyAssetBundleFileSystem();
-            DestroyFileSystem();
-        }
-        std::error_code error;
-        std::filesystem::remove_all(m_Root, error);
+        ScratchDocumentsTest::TearDown();
     }
 
     static std::vector<uint8_t> TwoLevelFile(bool compressed, const std::vector<StreamFile>& files, uint32_t padding = 0)
@@ -133,8 +114,6 @@ protected:
         }
     }
 
-    std::string m_Root;
-    bool m_CreatedFileSystem = false;
 };
 
 const std::vector<StreamFile> kFiles = {{"CAB-levels", PatternBytes(200000, 1)}, {"CAB-levels.resS", PatternBytes(300000, 2)}};
