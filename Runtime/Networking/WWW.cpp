@@ -94,7 +94,10 @@ void WWW::SetThreadPriority(int priority)
 
 bool WWW::IsDoneOrStreamed()
 {
-    return m_WebStream != nullptr ? m_WebStream->IsDone() : IsDownloadDone();
+    // Asked first: a back end that takes the body over only once the transfer is done makes the
+    // web stream in this call.
+    const bool transferDone = IsDownloadDone();
+    return m_WebStream != nullptr ? m_WebStream->IsDone() : transferDone;
 }
 
 void WWW::SetWebStreamOptions(bool cached, uint64_t versionHashLow, uint64_t versionHashHigh, uint32_t expectedCRC)

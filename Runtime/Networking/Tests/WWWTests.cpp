@@ -5,7 +5,11 @@
 #include <thread>
 
 #include "Platform/Foundation/Tests/LoopbackHttpServer.h"
+#include "Runtime/CoreServices/Files/FileUtilities.h"
+#include "Runtime/Networking/Tests/ScratchDocumentsTest.h"
+#include "Runtime/Networking/Tests/WebStreamWriter.h"
 #include "Runtime/Networking/WWW.h"
+#include "Runtime/Networking/WebStreams/WebStream.h"
 #include "Runtime/Player/PlayerStartup.h"
 
 namespace
@@ -45,4 +49,33 @@ TEST(WWWDownload, VersionHeaderAndMethod)
     head = RequestHeadOf(server.Url("/post"), server, "abc", 3);
     EXPECT_EQ(head.rfind("POST /post HTTP/1.1\r\n", 0), 0u) << head;
     EXPECT_NE(head.find("\r\nContent-Length: 3\r\n"), std::string::npos) << head;
+}
+
+namespace
+{
+using HttpWWWStreamTest = ScratchDocumentsTest;
+} // namespace
+
+// Over the cloud transport the body comes whole once the transfer is done, and a stored streamed
+// file is then processed at once.
+TEST_F(HttpWWWStreamTest, AStreamedFileIsFedOnceWhenTheTransferIsDone)
+{
+    using namespace WebStreamFiles;
+    HeaderOptions options;
+    options.levels = {{1, 10}};
+    options.levelsBeforeStreaming = 1;
+    const std::vector<uint8_t> file = BuildWebStream({{"CAB-whole", std::vector<uint8_t>(5000, 3)}}, options);
+    LoopbackHttpServer server({{200, std::string(file.begin(), file.end())}}, 1);
+    WWW* download = CreateWWW(server.Url("/CAB-whole").c_str(), nullptr, 0, {});
+    for (int i = 0; i < 1000 && !download->IsDoneOrStreamed(); ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        UpdateWebStreams();
+    }
+    ASSERT_NE(download->GetWebStream(), nullptr);
+    EXPECT_TRUE(download->GetWebStream()->IsFinished());
+    EXPECT_TRUE(download->IsDoneOrStreamed());
+    EXPECT_EQ(download->GetError(), nullptr);
+    EXPECT_EQ(GetFileLength("mem:/CAB-whole/CAB-whole"), 5000u);
+    download->Release();
 }

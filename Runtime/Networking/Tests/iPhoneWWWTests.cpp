@@ -4,8 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/CoreServices/Files/FileUtilities.h"
+#include "Runtime/Networking/Tests/ScratchDocumentsTest.h"
+#include "Runtime/Networking/Tests/WebStreamWriter.h"
 #include "Runtime/Networking/WWW.h"
 #include "Runtime/Networking/WWWConnection.h"
+#include "Runtime/Networking/WebStreams/WebStream.h"
+#include "Runtime/Networking/iPhoneWWW.h"
 #include "Runtime/Player/PlayerStartup.h"
 
 namespace
@@ -188,4 +193,57 @@ TEST_F(iPhoneWWWTest, CancelAfterDoneDoesNothing)
     download->Cancel();
     EXPECT_EQ(Connection().aborts, 1);
     EXPECT_TRUE(download->IsDone());
+}
+
+namespace
+{
+class iPhoneWWWStreamTest : public ScratchDocumentsTest
+{
+protected:
+    void SetUp() override
+    {
+        ScratchDocumentsTest::SetUp();
+        SetWWWConnectionFunctions(&kScriptedFunctions);
+    }
+    void TearDown() override
+    {
+        SetWWWConnectionFunctions(nullptr);
+        Started().clear();
+        ScratchDocumentsTest::TearDown();
+    }
+
+    struct Releaser
+    {
+        void operator()(WWW* download) const { download->Release(); }
+    };
+};
+} // namespace
+
+// A streamed web file is fed as its bytes arrive and finished with the transfer; its complete size
+// stands for the total until the response announces one.
+TEST_F(iPhoneWWWStreamTest, AStreamedFileIsFedAsItArrives)
+{
+    using namespace WebStreamFiles;
+    HeaderOptions options;
+    options.levels = {{1, 100}};
+    options.levelsBeforeStreaming = 1;
+    const std::vector<uint8_t> file = BuildWebStream({{"CAB-arrived", std::vector<uint8_t>(300000, 7)}}, options);
+    std::unique_ptr<WWW, Releaser> download(CreateWWW("http://host/CAB-arrived", nullptr, 0, {}));
+    auto* backEnd = static_cast<iPhoneWWW*>(download.get());
+    ScriptedConnection& connection = *Started().back();
+    connection.owner->OnResponse(200, 0, nullptr);
+    connection.bytes.assign(file.begin(), file.begin() + 200000);
+    connection.owner->OnDataReceived(connection.bytes.size(), 0);
+    ASSERT_NE(download->GetWebStream(), nullptr);
+    connection.bytes = file;
+    connection.owner->OnFinished();
+    download->FinishWebStream();
+    EXPECT_TRUE(download->GetWebStream()->IsFinished());
+    EXPECT_EQ(download->GetError(), nullptr);
+    EXPECT_TRUE(download->IsDoneOrStreamed());
+    EXPECT_EQ(GetFileLength("mem:/CAB-arrived/CAB-arrived"), 300000u);
+    // The decompression thread has parsed the header by now.
+    EXPECT_EQ(backEnd->GetTotalSize(), file.size());
+    connection.owner->OnResponse(200, 12345, nullptr);
+    EXPECT_EQ(backEnd->GetTotalSize(), 12345u);
 }
