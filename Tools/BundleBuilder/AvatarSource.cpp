@@ -66,14 +66,6 @@ xform RelativeTransform(const std::vector<AvatarNode>& nodes, const SkeletonPose
     return result;
 }
 
-// Bytes the chain took: every chunk's capacity but the current one's unused tail.
-uint32_t UsedBytes(const memory::ChainedAllocator& allocator)
-{
-    uint64_t used = 0;
-    for (const memory::ChainedAllocator::Chunk* chunk = allocator.GetHead(); chunk != nullptr; chunk = chunk->next)
-        used += chunk == allocator.GetCurrent() ? uint64_t(allocator.GetCursor() - chunk->dataStart) : chunk->capacity;
-    return uint32_t(used);
-}
 } // namespace
 
 // An avatar names its prefab and may map body bones and give human settings and a root-motion
@@ -333,7 +325,7 @@ bool Builder::BuildAvatars()
             root->m_RootMotionSkeletonIndexArray.Set(identity);
         }
         avatar.SetTOS(std::move(names));
-        if (!avatar.SetAsset(root, UsedBytes(allocator)))
+        if (!avatar.SetAsset(root, uint32_t(allocator.GetUsedSize())))
             return FailAt(m_ProjectPath, source.line, "the engine refused the avatar's blob");
     }
     return true;

@@ -568,14 +568,6 @@ bool ControllerCompiler::ReadTransition(const SourceValue& value, int line, cons
     return true;
 }
 
-// Bytes the chain took: every chunk's capacity but the current one's unused tail.
-uint32_t UsedBytes(const memory::ChainedAllocator& allocator)
-{
-    uint64_t used = 0;
-    for (const memory::ChainedAllocator::Chunk* chunk = allocator.GetHead(); chunk != nullptr; chunk = chunk->next)
-        used += chunk == allocator.GetCurrent() ? uint64_t(allocator.GetCursor() - chunk->dataStart) : chunk->capacity;
-    return uint32_t(used);
-}
 } // namespace
 
 bool Builder::MakeProjectController(const SourceBlock& block, int classID)
@@ -611,7 +603,7 @@ bool Builder::BuildControllers()
         ControllerConstant* root = nullptr;
         if (!compiler.Compile(source.block, root))
             return FailAt(m_ProjectPath, compiler.errorLine, compiler.error);
-        if (!controller.SetAsset(root, UsedBytes(allocator), compiler.clips, compiler.names, compiler.multiThreaded))
+        if (!controller.SetAsset(root, uint32_t(allocator.GetUsedSize()), compiler.clips, compiler.names, compiler.multiThreaded))
             return FailAt(m_ProjectPath, source.block.line, "the engine refused the controller's blob");
     }
     return true;

@@ -91,6 +91,14 @@ void ChainedAllocator::Reset()
     m_Cursor = nullptr;
 }
 
+uint64_t ChainedAllocator::GetUsedSize() const
+{
+    uint64_t used = 0;
+    for (const Chunk* chunk = m_Head; chunk != nullptr; chunk = chunk->next)
+        used += chunk == m_Current ? uint64_t(m_Cursor - chunk->dataStart) : chunk->capacity;
+    return used;
+}
+
 void* InPlaceAllocator::Allocate(size_t size, size_t alignment)
 {
     const uintptr_t block = AlignUp(m_Cursor, alignment);

@@ -59,6 +59,9 @@ public:
     // Frees every chunk; the default chunk size stays.
     void Reset();
 
+    // Bytes the chain holds in use: every chunk's capacity but the current chunk's unused tail.
+    uint64_t GetUsedSize() const;
+
     const Chunk* GetHead() const { return m_Head; }
     const Chunk* GetCurrent() const { return m_Current; }
     const uint8_t* GetCursor() const { return m_Cursor; }

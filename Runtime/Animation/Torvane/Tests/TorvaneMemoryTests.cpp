@@ -60,10 +60,12 @@ TEST(ChainedAllocatorTests, AReservedChunkIsFilledExactly)
     void* block = allocator.Allocate(256, 16);
     EXPECT_EQ(block, allocator.GetHead()->dataStart);
     EXPECT_EQ(ChunkCount(allocator), 1u);
+    EXPECT_EQ(allocator.GetUsedSize(), 256u);
     // Full: the next byte chains a default chunk.
     allocator.Allocate(1, 4);
     EXPECT_EQ(ChunkCount(allocator), 2u);
     EXPECT_EQ(allocator.GetCurrent()->capacity, 4096u);
+    EXPECT_EQ(allocator.GetUsedSize(), 257u);
 }
 
 TEST(ChainedAllocatorTests, ARefusedBlockLeavesTheChainAsItWas)
