@@ -1,6 +1,9 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/GraphicsDevice/GfxDeviceTypes.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Physics3D/KitMath.h"
 #include "Runtime/Physics3D/Tests/Physics3DTestSupport.h"
 
@@ -334,6 +337,37 @@ TEST_F(ColliderTest, ResetWithoutARendererGivesTheDefaults)
     EXPECT_EQ(0.5f, capsule->GetRadius());
     EXPECT_EQ(1.0f, capsule->GetHeight());
     EXPECT_EQ(1, capsule->GetDirection());
+}
+
+TEST_F(ColliderTest, ResetFitsTheColliderToTheRenderersBounds)
+{
+    // A mesh spanning (0, -1, -2) to (2, 3, 2): centre (1, 1, 0), extents (1, 2, 2).
+    auto* mesh = static_cast<Mesh*>(Object::Produce(Mesh::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    const Vector3f corners[2] = {Vector3f(0.0f, -1.0f, -2.0f), Vector3f(2.0f, 3.0f, 2.0f)};
+    mesh->ResizeVertices(2, 1u << kShaderChannelVertex);
+    for (uint32_t i = 0; i < 2; ++i)
+        mesh->GetStridedChannel<Vector3f>(kShaderChannelVertex, kChannelFormatFloat, 3).At(i) = corners[i];
+    mesh->SetChannelsDirty(1u << kShaderChannelVertex, false);
+    mesh->SetSubMeshCount(1, false);
+    const uint16_t points[2] = {0, 1};
+    mesh->SetIndices16(points, 2, 0, kPrimitivePoints);
+    mesh->RecalculateBounds();
+    GameObject* gameObject = MakeObject("Drawn", Vector3f(5.0f, 0.0f, 0.0f));
+    Add<MeshRenderer>(*gameObject, kMeshRendererClassID)->SetSharedMesh(PPtr<Mesh>(mesh));
+    BoxCollider* box = AddBox(*gameObject);
+    box->Reset();
+    ExpectNear(Vector3f(2.0f, 4.0f, 4.0f), box->GetSize());
+    ExpectNear(Vector3f(1.0f, 1.0f, 0.0f), box->GetCenter());
+    auto* sphere = Add<SphereCollider>(*gameObject, kSphereColliderClassID);
+    sphere->Reset();
+    EXPECT_FLOAT_EQ(2.0f, sphere->GetRadius());
+    auto* capsule = Add<CapsuleCollider>(*gameObject, kCapsuleColliderClassID);
+    capsule->Reset();
+    EXPECT_FLOAT_EQ(2.0f, capsule->GetRadius());
+    EXPECT_FLOAT_EQ(4.0f, capsule->GetHeight());
+    ExpectNear(Vector3f(1.0f, 1.0f, 0.0f), capsule->GetCenter());
+    DestroyObjectImmediately(gameObject, false);
+    DestroySingleObject(mesh);
 }
 
 TEST_F(ColliderTest, ACentreChangeOnTheBodysOwnObjectMovesTheShapeAndTheMass)

@@ -5,6 +5,7 @@
 #include "Runtime/Cameras/ScriptBindings/CameraBindings.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Meshes/ScriptBindings/RendererBindings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -30,6 +31,8 @@ void InstallTestClasses()
     MonoScript::InstallClassCallbacks();
     MonoManager::InstallClassCallbacks();
     Mesh::InstallClassCallbacks();
+    Renderer::InstallClassCallbacks();
+    MeshRenderer::InstallClassCallbacks();
     Object::RegisterClassCallbacks(kMessageMaskClassID, &MessageMask::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(kMaterialFreeColliderClassID, &MaterialFreeCollider::RegisterClass, nullptr, nullptr,
                                    nullptr);
