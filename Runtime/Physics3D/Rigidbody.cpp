@@ -104,8 +104,10 @@ void Rigidbody::Create(bool active)
     if (m_Actor != nullptr && active == m_InScene)
         return;
     PhysicsKit::Physics* physics = GetPxPhysics();
+    PhysicsKit::Scene* scene = GetDynamicsScene();
     PhysicsManager* manager = GetPhysicsManager();
-    if (physics == nullptr)
+    // Without the kit nothing is made.
+    if (physics == nullptr || scene == nullptr)
         return;
     PhysicsKit::RigidDynamic* actor = physics->createRigidDynamic(PhysicsKit::Transform());
     if (actor == nullptr)
@@ -134,7 +136,7 @@ void Rigidbody::Create(bool active)
             SetInertiaTensor(FromKit(inertia));
         }
         if (active)
-            GetDynamicsScene()->addActor(*actor);
+            scene->addActor(*actor);
         SetVelocity(velocity);
         SetAngularVelocity(angularVelocity);
         actor->setSolverIterationCounts(positionIterations, velocityIterations);
@@ -152,7 +154,7 @@ void Rigidbody::Create(bool active)
         actor->setActorFlag(PhysicsKit::kActorDisableGravity, !m_UseGravity);
         actor->setRigidBodyFlag(PhysicsKit::kRigidBodyKinematic, m_IsKinematic);
         if (active)
-            GetDynamicsScene()->addActor(*actor);
+            scene->addActor(*actor);
     }
     if (active && GetGameObjectPtr() != nullptr)
         SupportedMessagesDidChange(GetGameObject().GetSupportedMessages());
