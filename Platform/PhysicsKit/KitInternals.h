@@ -112,6 +112,14 @@ struct ShapePairKeyHash
     }
 };
 
+// A pair touching at the end of this step, with its points in the scene's point scratch.
+struct GatheredPair
+{
+    TouchingPair pair;
+    uint32_t firstPoint;
+    uint32_t pointCount;
+};
+
 using TouchingPairs = std::unordered_map<std::pair<const Shape*, const Shape*>, TouchingPair, ShapePairKeyHash,
                                          std::equal_to<std::pair<const Shape*, const Shape*>>,
                                          KitAllocator<std::pair<const std::pair<const Shape*, const Shape*>, TouchingPair>>>;
@@ -136,6 +144,11 @@ struct SceneWorld : KitObject
     KitVector<TouchingPair> removedPairs;
     KitVector<uint16_t> removedFlags;
     // Report scratch, kept from step to step.
+    KitVector<GatheredPair> gathered;
+    std::unordered_map<std::pair<const Shape*, const Shape*>, uint32_t, ShapePairKeyHash,
+                       std::equal_to<std::pair<const Shape*, const Shape*>>,
+                       KitAllocator<std::pair<const std::pair<const Shape*, const Shape*>, uint32_t>>>
+        gatheredIndex;
     KitVector<ContactPair> contactPairs;
     KitVector<ContactPoint> contactPoints;
     KitVector<TriggerPair> triggerPairs;

@@ -34,12 +34,6 @@ bool IsTrigger(const btCollisionObject& object)
     return filter != nullptr && (filter->attributes & kFilterObjectTrigger) != 0;
 }
 
-struct GatheredPair
-{
-    TouchingPair pair;
-    uint32_t firstPoint;
-    uint32_t pointCount;
-};
 } // namespace
 
 void Scene::forgetShape(const Shape& shape)
@@ -65,10 +59,10 @@ void Scene::reportEvents()
     SceneWorld& world = *m_World;
     btCollisionDispatcher& dispatcher = world.dispatcher;
     KitVector<ContactPoint>& points = world.contactPoints;
-    KitVector<GatheredPair> gathered;
-    std::unordered_map<ShapePairKey, uint32_t, ShapePairKeyHash, std::equal_to<ShapePairKey>,
-                       KitAllocator<std::pair<const ShapePairKey, uint32_t>>>
-        index;
+    KitVector<GatheredPair>& gathered = world.gathered;
+    auto& index = world.gatheredIndex;
+    gathered.clear();
+    index.clear();
     points.clear();
 
     // The pairs touching now, with their points; each manifold's points stay together.
