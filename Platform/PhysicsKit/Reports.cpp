@@ -38,6 +38,12 @@ bool IsTrigger(const btCollisionObject& object)
 
 void Scene::forgetShape(const Shape& shape)
 {
+    // A pair already ended by its other shape now names neither.
+    for (size_t i = 0; i < m_World->removedPairs.size(); ++i)
+    {
+        const TouchingPair& pair = m_World->removedPairs[i];
+        m_World->removedFlags[i] |= (pair.shapes[0] == &shape ? kPairRemovedShape0 : 0) | (pair.shapes[1] == &shape ? kPairRemovedShape1 : 0);
+    }
     TouchingPairs& touching = m_World->touching;
     for (auto entry = touching.begin(); entry != touching.end();)
     {

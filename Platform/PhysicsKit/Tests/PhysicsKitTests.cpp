@@ -582,4 +582,40 @@ TEST_F(PhysicsKitActorTest, ActorsRefuseChangesDuringAStepAndBadValues)
     }
     EXPECT_TRUE(scene->fetchResults(true));
 }
+
+// Notes the trigger reports of each step.
+class TriggerNotes final : public SimulationEventCallback
+{
+public:
+    void onTrigger(const TriggerPair* pairs, uint32_t count) override { notes.insert(notes.end(), pairs, pairs + count); }
+    std::vector<TriggerPair> notes;
+};
+
+TEST_F(PhysicsKitActorTest, APairWhoseShapesBothWentIsLostWithBothMarkedRemoved)
+{
+    TriggerNotes notes;
+    scene->setSimulationEventCallback(&notes);
+    RigidStatic* zone = physics->createRigidStatic(Transform());
+    Shape* zoneShape = zone->createShape(Geometry::Box({1.0f, 1.0f, 1.0f}), *material, kShapeSceneQuery | kShapeTrigger);
+    scene->addActor(*zone);
+    RigidDynamic* ball = physics->createRigidDynamic(Transform());
+    Shape* ballShape = ball->createShape(Geometry::Sphere(0.25f), *material, kShapeSimulation | kShapeSceneQuery);
+    ball->setActorFlag(kActorDisableGravity, true);
+    scene->addActor(*ball);
+    step(1);
+    ASSERT_EQ(notes.notes.size(), 1u);
+    EXPECT_EQ(notes.notes[0].triggerShape, zoneShape);
+    EXPECT_EQ(notes.notes[0].otherShape, ballShape);
+    EXPECT_EQ(notes.notes[0].status, kEventTouchFound);
+    step(1);
+    EXPECT_EQ(notes.notes.size(), 1u) << "a trigger pair reports no persists";
+
+    ball->release();
+    zone->release();
+    step(1);
+    ASSERT_EQ(notes.notes.size(), 2u);
+    EXPECT_EQ(notes.notes[1].status, kEventTouchLost);
+    EXPECT_EQ(notes.notes[1].removed, kPairRemovedShape0 | kPairRemovedShape1);
+    scene->setSimulationEventCallback(nullptr);
+}
 } // namespace
