@@ -324,7 +324,8 @@ double WindowBackend::WaitForRefresh()
     double now = static_cast<double>(SDL_GetPerformanceCounter() - m_StartCounter) / frequency;
     // A frame held back is shown before the refresh waits, and after a refresh's time at most.
     const bool waits = now < due && s_ScreenSettings.pacedRefresh;
-    if (m_FrameHeld && (waits || SDL_GetPerformanceCounter() - m_Held.since >= SDL_GetPerformanceFrequency() / kRefreshRate))
+    if (m_FrameHeld.load(std::memory_order_acquire) && m_HeldThread.load() == std::this_thread::get_id() &&
+        (waits || SDL_GetPerformanceCounter() - m_Held.since >= SDL_GetPerformanceFrequency() / kRefreshRate))
     {
         FinishPresent();
         now = static_cast<double>(SDL_GetPerformanceCounter() - m_StartCounter) / frequency;
@@ -507,7 +508,8 @@ void WindowBackend::PresentFramebuffer(uint32_t framebuffer, uint32_t width, uin
 {
     FinishPresent();
     m_Held = {framebuffer, width, height, SDL_GL_GetCurrentContext(), SDL_GetPerformanceCounter()};
-    m_FrameHeld = true;
+    m_HeldThread.store(std::this_thread::get_id());
+    m_FrameHeld.store(true, std::memory_order_release);
     s_HoldingBackend = this;
     // The start-up is timed to the first frame on the screen.
     if (m_Presents++ == 0)
@@ -520,9 +522,8 @@ void WindowBackend::PresentFramebuffer(uint32_t framebuffer, uint32_t width, uin
 
 void WindowBackend::FinishPresent()
 {
-    if (!m_FrameHeld)
+    if (!m_FrameHeld.exchange(false))
         return;
-    m_FrameHeld = false;
     s_HoldingBackend = nullptr;
     const SDL_GLContext current = SDL_GL_GetCurrentContext();
     if (current != m_Held.context && SDL_GL_MakeCurrent(m_Window, m_Held.context) != 0)

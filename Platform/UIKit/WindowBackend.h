@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "Platform/UIKit/UIKitBackend.h"
 
@@ -87,7 +89,10 @@ private:
         uint64_t since = 0;
     };
     HeldFrame m_Held;
-    bool m_FrameHeld = false;
+    // The thread that presented the held frame owns its context: only that thread shows it (a
+    // threaded device client presents on its render thread, whose next frame shows it).
+    std::atomic<bool> m_FrameHeld{false};
+    std::atomic<std::thread::id> m_HeldThread{};
     uint64_t m_Presents = 0;
     std::unique_ptr<SharedMemoryPresenter> m_SharedMemory;
 

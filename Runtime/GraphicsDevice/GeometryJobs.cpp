@@ -54,12 +54,18 @@ void GfxDevice::FinishGeometryJob(uint32_t slot)
     entry = GeometryJobEntry();
 }
 
-void GfxDevice::EndGeometryJob(uint32_t fence)
+bool GfxDevice::ReleaseGeometryJobFence(uint32_t fence)
 {
     if (!m_GeometryJobFences.IsValid(fence))
-        return;
+        return false;
     m_GeometryJobFences.Free(fence);
-    FinishGeometryJob(fence & HandleManager::kIndexMask);
+    return true;
+}
+
+void GfxDevice::EndGeometryJob(uint32_t fence)
+{
+    if (ReleaseGeometryJobFence(fence))
+        FinishGeometryJob(fence & HandleManager::kIndexMask);
 }
 
 void GfxDevice::EndGeometryJobs()

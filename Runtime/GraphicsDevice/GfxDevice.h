@@ -249,6 +249,11 @@ public:
     // on a job-queue worker; the buffer is unmapped when its fence is ended. Fences come from
     // CreateGeometryJobFence (0 when none can be had); ending a fence twice does nothing.
     uint32_t CreateGeometryJobFence();
+    // Frees a fence of this device; false when it is no longer valid (ended before).
+    bool ReleaseGeometryJobFence(uint32_t fence);
+    // Waits for the job of a fence's slot and unmaps its buffer; a device that schedules the jobs
+    // for another one's fences (the threaded client's real device) ends them by slot.
+    void FinishGeometryJob(uint32_t slot);
     virtual void ScheduleGeometryJobs(JobFunction function, const GeometryJobInstruction* instructions, int count);
     virtual void EndGeometryJob(uint32_t fence);
     // Ends every pending job and returns every fence; back ends call it first in their
@@ -510,7 +515,6 @@ protected:
 
 private:
     bool OpenDynamicBatchChunk(uint32_t vertices, uint32_t indices);
-    void FinishGeometryJob(uint32_t slot);
     void DrawDynamicBatchChunk(uint32_t transformType);
     // Room in the open chunk for a piece; false when it cannot be batched.
     bool MakeRoomInDynamicBatch(uint32_t vertexCount, uint32_t indexCount, const char* what);

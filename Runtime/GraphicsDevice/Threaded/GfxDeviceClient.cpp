@@ -1510,18 +1510,23 @@ void GfxDeviceClient::ScheduleGeometryJobs(JobFunction function, const GeometryJ
     Publish();
 }
 
+// The fences are the client's; the real device, which runs the jobs, ends them by slot.
 void GfxDeviceClient::EndGeometryJob(uint32_t fence)
 {
+    if (!ReleaseGeometryJobFence(fence))
+        return;
+    const uint32_t slot = fence & HandleManager::kIndexMask;
     if (!Queues())
     {
-        m_RealDevice->EndGeometryJob(fence);
+        m_RealDevice->FinishGeometryJob(slot);
         return;
     }
-    Write(kGfxCmd_EndGeometryJob, GfxCmdInt{int32_t(fence)});
+    Write(kGfxCmd_EndGeometryJob, GfxCmdInt{int32_t(slot)});
 }
 
 void GfxDeviceClient::EndGeometryJobs()
 {
+    GfxDevice::EndGeometryJobs();
     if (!Queues())
     {
         if (m_RealDevice != nullptr)

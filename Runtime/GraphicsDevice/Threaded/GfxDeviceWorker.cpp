@@ -483,7 +483,7 @@ void GfxDeviceWorker::ExecuteCommand(ThreadedStreamBuffer& stream)
         device.EndGeometryJobs();
         publish = true;
         break;
-    case kGfxCmd_EndGeometryJob: device.EndGeometryJob(uint32_t(Read<GfxCmdInt>(stream).value)); break;
+    case kGfxCmd_EndGeometryJob: device.FinishGeometryJob(uint32_t(Read<GfxCmdInt>(stream).value)); break;
     case kGfxCmd_ScheduleGeometryJobs:
     {
         const GfxCmdScheduleGeometryJobs record = Read<GfxCmdScheduleGeometryJobs>(stream);
