@@ -1,11 +1,11 @@
 #include "Runtime/Animation/AnimationModule/AnimationModule.h"
 
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationModule/TorvaneAnimation.h"
 #include "Runtime/Animation/Avatar/Avatar.h"
 #include "Runtime/Animation/Controller/AnimatorController.h"
 #include "Runtime/Animation/Controller/AnimatorOverrideController.h"
-
-#include "Runtime/Animation/AnimationModule/TorvaneAnimation.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/Modules/ModuleRegistration.h"
@@ -14,6 +14,8 @@ void RegisterModuleClasses_Animation()
 {
     // Rows in this order: Animation, AnimationClip, RuntimeAnimatorController, AnimatorController,
     // Animator, Avatar, Motion, AnimatorOverrideController.
+    Object::RegisterClassCallbacks(Animation::kClassID, &Animation::RegisterClass, &Animation::ClassInitializeCallback, nullptr,
+                                   &Animation::ClassCleanupCallback);
     Object::RegisterClassCallbacks(AnimationClip::kClassID, &AnimationClip::RegisterClass, &AnimationClip::InitializeClass,
                                    nullptr, nullptr);
     RuntimeAnimatorController::InstallClassCallbacks();

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 
+#include "Runtime/Animation/LegacyAnimationUpdate.h"
 #include "Runtime/Animation/Tests/MotionUser.h"
 #include "Runtime/Animation/Torvane/NameTables.h"
 
@@ -243,7 +244,7 @@ TEST_F(AnimationClipTest, DestructionTellsTheUsersClearsTheLinksAndReleasesTheBl
     // The blob's chunks go with the clip, all at once (the leak check of the sanitizer build sees
     // one that stays).
     DestroySingleObject(clip);
-    AnimationClip::SetClipChangedCallback(nullptr);
+    AnimationClip::SetClipChangedCallback(&OnAnimationClipChanged);
     EXPECT_EQ(std::vector<bool>{true}, s_Calls);
     EXPECT_FALSE(node.IsLinked());
     EXPECT_EQ((std::vector<std::string>{"oneWay:OnDidModifyMotion", "user:OnDidModifyMotion"}), MotionUserMessages());

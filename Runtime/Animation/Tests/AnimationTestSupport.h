@@ -13,6 +13,7 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
 
 // Clips, game objects and the test behaviours of AnimationTests.dll (EventReceiver and
 // OtherReceiver), destroyed after each test.
@@ -23,6 +24,12 @@ protected:
 
     void TearDown() override
     {
+        for (InstanceID id : m_GameObjects)
+        {
+            if (Object* gameObject = Object::IDToPointer(id, 1))
+                DestroyObjectImmediately(gameObject, false);
+        }
+        m_GameObjects.clear();
         for (InstanceID id : m_Objects)
             DestroySingleObject(Object::IDToPointer(id, 1));
         m_Objects.clear();
@@ -40,7 +47,7 @@ protected:
     GameObject* MakeGameObject(const char* name = "target")
     {
         GameObject* gameObject = CreateGameObjectWithTransform(name);
-        m_Objects.insert(m_Objects.begin(), gameObject->GetInstanceID());
+        m_GameObjects.push_back(gameObject->GetInstanceID());
         return gameObject;
     }
 
@@ -79,5 +86,6 @@ protected:
         return ScriptingStringToStdString(static_cast<ScriptingString*>(text));
     }
 
+    std::vector<InstanceID> m_GameObjects;
     std::vector<InstanceID> m_Objects;
 };

@@ -5,6 +5,8 @@
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/CoreServices/Tests/LogCapture.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/Meshes/Renderers/Renderer.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -51,6 +53,8 @@ public:
         TextAsset::InstallClassCallbacks();
         MonoScript::InstallClassCallbacks();
         MonoManager::InstallClassCallbacks();
+        Renderer::InstallClassCallbacks();
+        MeshRenderer::InstallClassCallbacks();
         RegisterAnimation(RegistrationStage::kClasses);
         RegisterAnimation(RegistrationStage::kModules);
         RegisterModuleClasses();
