@@ -1,6 +1,7 @@
 #include "Runtime/Animation/LegacyAnimationUpdate.h"
 
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationModule/AnimationStateNetworkProvider.h"
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/TimeManager.h"
@@ -42,6 +43,7 @@ void InitializeLegacyAnimationClass()
     callbacks.legacyAnimationSpare = &LegacyAnimationStep;
     callbacks.legacyAnimationUpdate = &LegacyAnimationStep;
     SetPlayerLoopCallbacks(callbacks);
+    CreateAnimationStateNetworkProvider();
 }
 
 void CleanupLegacyAnimationClass()
@@ -61,6 +63,7 @@ void CleanupLegacyAnimationClass()
     callbacks.legacyAnimationSpare = nullptr;
     callbacks.legacyAnimationUpdate = nullptr;
     SetPlayerLoopCallbacks(callbacks);
+    DestroyAnimationStateNetworkProvider();
 }
 
 void OnAnimationClipChanged(AnimationClip* clip, ClipUserList& users)

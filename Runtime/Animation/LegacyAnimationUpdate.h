@@ -19,8 +19,8 @@ LegacyAnimationLists* GetLegacyAnimationLists();
 // linked back before it is updated, so one that leaves or joins meanwhile waits for the next step.
 void UpdateLegacyAnimations(LegacyAnimationLists& lists);
 
-// The class start-up and clean-up of the legacy component: the lists and the two player-loop
-// entries.
+// The class start-up and clean-up of the legacy component: the lists, the two player-loop entries
+// and the network provider.
 void InitializeLegacyAnimationClass();
 void CleanupLegacyAnimationClass();
 

@@ -16,3 +16,12 @@ TEST(AnimationModuleTests, TheModulePublishesTheInterfaceAndCleanupRemovesIt)
     EXPECT_EQ(AnimationModule_Initialize(&marker), &marker);
     EXPECT_NE(GetIAnimation(), nullptr);
 }
+
+TEST(AnimationModuleTests, TheModuleRegistersItsClassesAndItsCallbacks)
+{
+    for (const char* name : {"Animation", "AnimationClip", "Motion"})
+        EXPECT_GE(Object::StringToClassID(name), 0) << name;
+    EXPECT_EQ(111, Object::StringToClassID("Animation"));
+    // The legacy component's class start-up made the network provider.
+    EXPECT_NE(nullptr, GetIAnimationStateNetworkProvider());
+}

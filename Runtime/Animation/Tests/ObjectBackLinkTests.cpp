@@ -3,6 +3,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/ObjectBackLinks.h"
 #include "Runtime/Animation/Tests/MotionUser.h"
+#include "Runtime/ObjectModel/EngineMessages.h"
 
 namespace
 {
