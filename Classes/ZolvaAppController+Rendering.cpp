@@ -31,10 +31,37 @@ bool CreateGLESContext(int api)
     return s_MainGLESContext != nullptr;
 }
 
-// The GPU-interface stand-in is linked in, so there is no framework to load: its default device
-// exists only when a test forced one.
+// The Metal layer draws on an OpenGL ES 3 context of the back end.
+class BackendMetalContext : public MTLGLContext
+{
+public:
+    explicit BackendMetalContext(std::unique_ptr<GLESContext> context) : m_Context(std::move(context)) {}
+    bool MakeCurrent() override { return m_Context->MakeCurrent(); }
+
+private:
+    std::unique_ptr<GLESContext> m_Context;
+};
+
+// The layer is linked in, so there is no framework to load: its device takes its context from the
+// back end, and its presents go to the back end's screen. Without a context of OpenGL ES 3.1 with
+// buffer storage there is no device, and the caller falls back to OpenGL ES. A factory already
+// installed (a test's headless one) is kept.
 bool CreateMetalDevice()
 {
+    if (!MTLHasContextFactory())
+    {
+        MTLSetContextFactory([]() -> std::unique_ptr<MTLGLContext> {
+            UIKitBackend* backend = UIApplication::shared().backend();
+            std::unique_ptr<GLESContext> context = backend ? backend->CreateGLESContext(3) : nullptr;
+            if (!context)
+                return nullptr;
+            return std::make_unique<BackendMetalContext>(std::move(context));
+        });
+    }
+    MTLSetPresenter([](uint32_t framebuffer, uint32_t width, uint32_t height) {
+        if (UIKitBackend* backend = UIApplication::shared().backend())
+            backend->PresentFramebuffer(framebuffer, width, height);
+    });
     s_MetalDevice = MTLCreateSystemDefaultDevice();
     return s_MetalDevice != nullptr;
 }

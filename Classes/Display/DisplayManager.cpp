@@ -9,6 +9,7 @@
 #include "Classes/UI/ZolvaView.h"
 #include "Classes/ZolvaAppController.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Metal/Metal.h"
 #include "Platform/UIKit/PlatformAssert.h"
 #include "Platform/UIKit/UIKitBackend.h"
 #include "Platform/UIKit/UIScreen.h"
@@ -344,6 +345,21 @@ void DisplayManager::screenDidDisconnect(UIScreen* screen)
 
 bool ZolvaWriteLastFrame(const char* path)
 {
+    // Under Metal the last frame is the texture the layer presented last, top row first.
+    if (ZolvaSelectedRenderingAPI() == apiMetal)
+    {
+        std::shared_ptr<MTLTexture> texture = MTLLastPresentedTexture();
+        if (!texture || MTLPixelFormatBytesPerPixel(texture->pixelFormat()) != 4)
+            return false;
+        const uint32_t width = texture->width(), height = texture->height();
+        std::vector<uint8_t> pixels(size_t(width) * height * 4), rgb(size_t(width) * height * 3);
+        texture->getBytes(pixels.data(), width * 4, MTLRegionMake2D(0, 0, width, height), 0);
+        const bool bgra = texture->pixelFormat() == MTLPixelFormatBGRA8Unorm || texture->pixelFormat() == MTLPixelFormatBGRA8Unorm_sRGB;
+        for (size_t i = 0; i < size_t(width) * height; ++i)
+            for (size_t c = 0; c < 3; ++c)
+                rgb[i * 3 + c] = pixels[i * 4 + (bgra ? 2 - c : c)];
+        return WritePNG(path, int(width), int(height), rgb);
+    }
     ScopedGraphicsContext scope;
     ZolvaAppController* controller = GetAppController();
     ZolvaDisplaySurfaceGLES* surface = controller ? controller->mainDisplay()->surfaceGLES() : nullptr;

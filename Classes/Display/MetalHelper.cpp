@@ -10,6 +10,8 @@
 #include "Platform/UIKit/PlatformAssert.h"
 #include "Platform/VideoBufferKit/VideoBufferKit.h"
 #include "Runtime/GraphicsDevice/GLES/RenderSurfaceGLES.h"
+#include "Runtime/GraphicsDevice/GfxShellInterface.h"
+#include "Runtime/GraphicsDevice/RenderSurface.h"
 
 namespace
 {
@@ -271,4 +273,21 @@ void ZolvaBlitToSystemSurfacesMTL(void* sourceSurface, void* systemColorSurface,
 {
     FinalBlitStateMetal& state = FinalBlitStateMetalInstance();
     GetShellEngine().FinalBlitMetal(state, ZolvaGetMetalDevice(), sourceSurface, systemColorSurface);
+}
+
+void InstallMetalGlue()
+{
+    GfxShellInterface shell = GetGfxShellInterface();
+    shell.getMetalDevice = [] { return ZolvaGetMetalDevice(); };
+    shell.getMainDisplayCommandQueueMetal = [] { return ZolvaGetMainDisplayCommandQueue(); };
+    shell.getMainDisplayColorSurfaceMetal = [] { return static_cast<RenderSurfaceBase*>(ZolvaGetMainDisplayColorSurface()); };
+    shell.getMainDisplayDepthSurfaceMetal = [] { return static_cast<RenderSurfaceBase*>(ZolvaGetMainDisplayDepthSurface()); };
+    shell.startFrameRenderingMetal = &ZolvaStartFrameRendering;
+    shell.getScreenSizeMetal = [](int* width, int* height) {
+        unsigned w = 0, h = 0;
+        ZolvaGetScreenSizeAndGLContext(&w, &h);
+        *width = int(w);
+        *height = int(h);
+    };
+    SetGfxShellInterface(&shell);
 }

@@ -75,3 +75,7 @@ void PresentFrameMTL(ZolvaDisplaySurfaceMTL* surface);
 // The engine's copy of a rendering surface onto a display's system pair under Metal, drawn with
 // the process-wide final-blit record.
 void ZolvaBlitToSystemSurfacesMTL(void* sourceSurface, void* systemColorSurface, void* systemDepthSurface);
+
+// Fills the graphics device's Metal entries of the shell interface with the shell's: its Metal
+// device, the main display's queue and surfaces, the frame start and the screen size.
+void InstallMetalGlue();

@@ -4,6 +4,7 @@
 
 #include "Classes/Display/DisplayManager.h"
 #include "Classes/Display/GlesGlue.h"
+#include "Classes/Display/MetalHelper.h"
 #include "Classes/Input/MotionSensors.h"
 #include "Classes/PlayerInterface/AnchorWorkloads.h"
 #include "Classes/PlayerInterface/RegistrationLists.h"
@@ -107,6 +108,7 @@ void PlayerShellEngine::StartEngineWithoutGraphics(const char* dataFolder)
 void PlayerShellEngine::StartEngineGraphics()
 {
     InstallGLESGlue();
+    InstallMetalGlue();
     PlayerStartEngineGraphics(&ZolvaGfxInitedCallback);
     ZolvaStartMotionSensors();
 }

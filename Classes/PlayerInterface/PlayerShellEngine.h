@@ -28,6 +28,20 @@ public:
     void UpdateDisplayList() override;
 
     int CandidateRenderingAPIs(int capacity, int32_t* apis) override;
+    // Under Metal, the display surfaces are the Metal device's records and its frame opens on them
+    // (PlayerShellEngineMetal.cpp).
+    void StartFrameOnSurfaces(void* colorSurface, void* depthSurface) override;
+    void* CreateExternalColorSurfaceMTL(void* surface, const std::shared_ptr<MTLTexture>& texture,
+                                        const std::shared_ptr<MTLTexture>& resolveTexture, const RenderSurfaceDesc& desc) override;
+    void* CreateExternalDepthSurfaceMTL(void* surface, const std::shared_ptr<MTLTexture>& depthTexture,
+                                        const std::shared_ptr<MTLTexture>& stencilTexture, const RenderSurfaceDesc& desc) override;
+    void* CreateDummySurfaceMTL(void* surface, bool colour, const RenderSurfaceDesc& desc) override;
+    void DestroyExternalSurfaceMTL(void* surface) override;
+    void SetReadSurfacesMTL(void* colorSurface, void* depthSurface) override;
+    MTLCommandBuffer* CurrentCommandBufferMetal() override;
+    std::shared_ptr<MTLCommandBuffer> EndFrameMetal() override;
+    bool FinalBlitMetal(FinalBlitStateMetal& state, const std::shared_ptr<MTLDevice>& device, void* sourceSurface,
+                        void* destinationSurface) override;
     void BindRecreatedSurface(void* colorSurface, void* depthSurface) override;
     // The screen manager's.
     LowerResBlitTexture* BlitTexture() override;

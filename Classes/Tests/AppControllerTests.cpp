@@ -200,15 +200,16 @@ TEST_F(ShellTest, RenderingApiSelection)
         const char* version;
         std::vector<int32_t> candidates;
         int32_t selected;
-        // Tests alone make the GPU interface's default device exist.
+        // Whether a test's headless factory stands in for the back end's (the shell installs its
+        // own either way).
         bool forcedDevice = false;
     };
     const Row rows[] = {
         {"7.1", {4, 2}, apiOpenGLES2},  // Metal needs 8.0
         {"6.0", {3}, apiNone},          // OpenGL ES 3 needs 7.0
         {"12.0", {3, 2}, apiOpenGLES3},
-        {"12.0", {4}, apiOpenGLES3},    // no Metal on this platform
-        {"12.0", {4, 2}, apiOpenGLES2},
+        {"12.0", {4}, apiMetal},        // Metal on the back end's OpenGL ES 3 context
+        {"12.0", {4, 2}, apiMetal},
         {"12.0", {4, 2}, apiMetal, true},
         {"7.1", {4, 2}, apiOpenGLES2, true},
     };

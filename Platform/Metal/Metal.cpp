@@ -275,6 +275,11 @@ void MTLSetContextFactory(MTLContextFactory factory)
     s_Factory = std::move(factory);
 }
 
+bool MTLHasContextFactory()
+{
+    return s_Factory != nullptr;
+}
+
 void MTLForceSystemDefaultDevice(bool force)
 {
     if (!force)
@@ -303,8 +308,9 @@ std::shared_ptr<MTLDevice> MTLCreateSystemDefaultDevice()
         return existing;
     // Objects of an earlier device may still hold its context: the new device shares it, as
     // closing a second context's display would end the first one's.
+    // One whose display another part of the process closed is left to its objects.
     std::shared_ptr<MTLLayerContext> context = s_DefaultContext.lock();
-    if (!context)
+    if (!context || !context->UseForRelease())
     {
         context = std::make_shared<MTLLayerContext>();
         context->context = s_Factory();

@@ -786,6 +786,7 @@ private:
 
 // Installs the factory the default device takes its context from (an empty one removes it).
 void MTLSetContextFactory(MTLContextFactory factory);
+bool MTLHasContextFactory();
 // The system's default device, one per process while it lives: null without a factory, when the
 // factory makes no context, or when the context lacks OpenGL ES 3.1 or GL_EXT_buffer_storage.
 std::shared_ptr<MTLDevice> MTLCreateSystemDefaultDevice();
