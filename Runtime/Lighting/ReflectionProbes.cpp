@@ -17,6 +17,8 @@
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Modules/ITerrainManager.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Textures/BuiltinTextures.h"
@@ -29,6 +31,8 @@ namespace
 ReflectionProbes* s_Manager = nullptr;
 
 const float kMinWeight = 0.00001f;
+// The terrain component's class, whose module lies above lighting.
+const int kTerrainClassID = 218;
 
 struct Candidate
 {
@@ -396,6 +400,10 @@ void ReflectionProbes::FindProbesForObject(const AABB& worldBounds, const Transf
             count = 1;
             usage = 3;
         }
+        else if (Component* terrain = gameObject != nullptr ? gameObject->QueryComponentByType(kTerrainClassID) : nullptr;
+                 terrain != nullptr && GetITerrainManager() != nullptr)
+            // A terrain anchor looks its probes up over the whole terrain.
+            bounds = GetITerrainManager()->GetTerrainBoundsForProbes(*terrain);
         else
             bounds.m_Center = anchor->GetPosition();
     }

@@ -6,7 +6,10 @@
 #include "Runtime/CoreServices/Math/AABB.h"
 #include "Runtime/CoreServices/Tests/LogCapture.h"
 #include "Runtime/Lighting/ReflectionProbe.h"
+#include "Runtime/Lighting/RealtimeGI/Tests/FakeTerrain.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
+#include "Runtime/ObjectModel/Modules/ITerrainManager.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 
 namespace
 {
@@ -185,4 +188,32 @@ TEST_F(ReflectionProbeManagerTest, ProbesOfferTheirModesTexture)
         EXPECT_EQ(0, probe.GetTexture());
         EXPECT_NE(std::string::npos, log.Text().find("Unknown probe mode: 7"));
     }
+}
+
+namespace
+{
+// A terrain module whose every terrain spans x from 40 to 60 around the origin's side.
+class WideTerrainManager final : public ITerrainManager
+{
+public:
+    AABB GetTerrainBounds(Object&) override { return AABB(Vector3f(50, 0, 0), Vector3f(10, 1, 10)); }
+    bool SampleHeight(Object*, const Vector3f&, const Vector3f&, float&) override { return false; }
+};
+} // namespace
+
+TEST_F(ReflectionProbeManagerTest, ATerrainAnchorLooksProbesUpOverTheTerrainsBounds)
+{
+    MakeProbe({{50, 0, 0}, Vector3f(10, 10, 10), 1, false});
+    FakeTerrain& terrain = MakeComponent<FakeTerrain>(FakeTerrain::kClassID);
+    Manager().RebuildProbeData();
+    const Transform* anchor = terrain.GetGameObject().GetTransform();
+    ReflectionProbeBlendInfo out;
+    // Without the terrain module the anchor's position alone counts: no probe reaches the origin.
+    Manager().FindProbesForObject(AABB({0, 0, 0}, {1, 1, 1}), anchor, 1, out);
+    EXPECT_EQ(kInfinity, out.probes[0].boxExtent.x);
+    WideTerrainManager terrains;
+    SetITerrainManager(&terrains);
+    Manager().FindProbesForObject(AABB({0, 0, 0}, {1, 1, 1}), anchor, 1, out);
+    SetITerrainManager(nullptr);
+    EXPECT_EQ(Vector3f(50, 0, 0), out.probes[0].position);
 }

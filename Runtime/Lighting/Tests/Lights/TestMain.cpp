@@ -12,6 +12,7 @@
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/Projector.h"
+#include "Runtime/Lighting/RealtimeGI/Tests/FakeTerrain.h"
 #include "Runtime/Lighting/ReflectionProbe.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Lighting/Skybox.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv)
     InstallCameraTestClasses();
     Cubemap::InstallClassCallbacks();
     Light::InstallClassCallbacks();
+    FakeTerrain::InstallClassCallbacks();
     RenderSettings::InstallClassCallbacks();
     LightmapSettings::InstallClassCallbacks();
     LightProbes::InstallClassCallbacks();
