@@ -11,6 +11,20 @@
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/Tests/TerrainTestSupport.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZOLVA_TERRAIN_TESTS_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(ZOLVA_TERRAIN_TESTS_UNDER_ASAN)
+// The height field's sample block that cannot be had must come back null, as it does without the
+// sanitizer, instead of stopping the process.
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
