@@ -9,6 +9,7 @@
 #include "Runtime/CoreServices/Math/AABB.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/CoreServices/Memory/DynamicArray.h"
+#include "Runtime/Meshes/SceneNode.h"
 
 class BaseRenderer;
 class Shader;
@@ -79,6 +80,9 @@ struct CameraCullData
 
     // Storage of the visible index lists, one renderer list's count each.
     dynamic_array<int32_t> visibleIndices[kRendererListCount];
+    // The terrain module's tree entries, what the tree renderer list points at.
+    dynamic_array<SceneNode> treeNodes;
+    dynamic_array<AABB> treeBounds;
 };
 
 // Hands the visible lists to the culling jobs, builds the visible nodes, culls the lights, sends

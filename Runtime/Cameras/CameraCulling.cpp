@@ -12,6 +12,7 @@
 #include "Runtime/GraphicsDevice/DeviceViewUtilities.h"
 #include "Runtime/Meshes/IntermediateRenderer.h"
 #include "Runtime/Meshes/LOD/LODGroupManager.h"
+#include "Runtime/ObjectModel/Modules/ITerrainManager.h"
 #include "Runtime/ObjectModel/Modules/IUmbra.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/TimeManager.h"
@@ -46,8 +47,12 @@ void Camera::PrepareCullingParameters(const CullRequest& request, int renderingP
         lists[kSceneIntermediateRenderers] = ListOf(scene->GetIntermediateRenderers());
     }
     lists[kCameraIntermediateRenderers] = ListOf(*m_IntermediateRenderers);
-    // Trees come from the terrain module, which this player does not register: the list stays empty.
-    lists[kTreeRenderers] = RendererCullList();
+    // Trees come from the terrain module; without it the list stays empty.
+    cullData.treeNodes.clear();
+    cullData.treeBounds.clear();
+    if (ITerrainManager* terrains = GetITerrainManager())
+        terrains->CollectTreeRenderers(cullData.treeNodes, cullData.treeBounds);
+    lists[kTreeRenderers] = RendererCullList{cullData.treeBounds.data(), cullData.treeNodes.data(), cullData.treeNodes.size()};
 
     SceneCullResults& results = cullData.results;
     for (int k = 0; k < kRendererListCount; ++k)

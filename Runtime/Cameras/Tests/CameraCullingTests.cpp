@@ -16,6 +16,8 @@
 #include "Runtime/Meshes/LOD/LODGroupManager.h"
 #include "Runtime/Meshes/Renderers/Renderer.h"
 #include "Runtime/ObjectModel/GameManager.h"
+#include "Runtime/ObjectModel/Modules/ITerrainManager.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/Shaders/ShaderGlobalState.h"
 
 namespace
@@ -426,4 +428,48 @@ TEST_F(CameraCullingTest, AnOcclusionCullQueriesIntoTheRecordsListAndTheQueryGoe
     DestroySingleObject(settings);
     SetGameManagerAt(kGameManagerSlotSceneSettings, nullptr);
     GetRendererScene().UpdateOcclusionIfDirty();
+}
+
+namespace
+{
+// Records what camera culling asks of the terrain module.
+class RecordingTerrainManager final : public ITerrainManager
+{
+public:
+    AABB GetTerrainBounds(Object&) override { return AABB(); }
+    bool SampleHeight(Object*, const Vector3f&, const Vector3f&, float&) override { return false; }
+    void CullAllTerrains(uint32_t mask) override { calls.push_back("cull " + std::to_string(mask)); }
+    void CollectTreeRenderers(dynamic_array<SceneNode, kDefaultMemoryAlignment>& nodes, dynamic_array<AABB>&) override
+    {
+        calls.push_back("trees " + std::to_string(nodes.size()));
+    }
+    void CollectTreeLODGroupManagers(Camera* camera, LODGroupManager**, size_t) override
+    {
+        calls.push_back(std::string("lod ") + (camera != nullptr ? camera->GetGameObject().GetName() : "none"));
+    }
+    std::vector<std::string> calls;
+};
+} // namespace
+
+TEST_F(CameraCullingTest, CullingAsksTheTerrainModuleForItsPatchesTreesAndTreeLODSystems)
+{
+    Camera& camera = MakeCamera("Ground");
+    camera.SetCullingMask(0x11);
+    RecordingTerrainManager terrains;
+    SetITerrainManager(&terrains);
+    CullRequest request;
+    request.camera = &camera;
+    CameraCullData cullData;
+    camera.Cull(request, cullData);
+    EXPECT_EQ((std::vector<std::string>{"cull 17", "trees 0", "lod Ground"}), terrains.calls);
+    EXPECT_EQ(0u, cullData.params.rendererLists[kTreeRenderers].count);
+    // A camera that sees no layer culls no terrain; leaving other modules out skips the trees' LOD.
+    terrains.calls.clear();
+    camera.SetCullingMask(0);
+    CameraCullData nothing;
+    camera.Cull(request, nothing);
+    dynamic_array<LODGroupManager*> systems;
+    CollectLODSystems(&camera, systems, 1);
+    SetITerrainManager(nullptr);
+    EXPECT_EQ((std::vector<std::string>{"trees 0", "lod Ground"}), terrains.calls);
 }

@@ -14,6 +14,8 @@
 #include "Runtime/CoreServices/System/Ticks.h"
 #include "Runtime/Meshes/LOD/LODGroup.h"
 #include "Runtime/Meshes/Renderers/Renderer.h"
+#include "Runtime/ObjectModel/Modules/ITerrainManager.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 
 namespace
 {
@@ -484,10 +486,16 @@ HandleManager& GetLODSystemHandles()
     return *s_LODSystemHandles;
 }
 
-void CollectLODSystems(const Camera*, dynamic_array<LODGroupManager*>& systems, int)
+void CollectLODSystems(const Camera* camera, dynamic_array<LODGroupManager*>& systems, int flags)
 {
     systems.clear();
     systems.resize(s_LODSystemHandles != nullptr ? s_LODSystemHandles->GetSlotCount() : 0, nullptr);
     if (!systems.empty())
         systems[0] = s_GlobalManager;
+    // The terrain module's trees have LOD systems of their own.
+    if ((flags & 1) == 0)
+    {
+        if (ITerrainManager* terrains = GetITerrainManager())
+            terrains->CollectTreeLODGroupManagers(const_cast<Camera*>(camera), systems.data(), systems.size());
+    }
 }

@@ -134,6 +134,6 @@ LODGroupManager* GetLODGroupManagerPtr();
 HandleManager& GetLODSystemHandles();
 
 // Fills systems with one entry per LOD system slot, null where no system applies to the camera:
-// entry 0 is the global manager. Bit 0 of flags leaves out the systems of other modules (none
-// register in this player).
+// entry 0 is the global manager, and the terrain module fills its trees' entries. Bit 0 of flags
+// leaves out the systems of other modules.
 void CollectLODSystems(const Camera* camera, dynamic_array<LODGroupManager*>& systems, int flags);
