@@ -320,3 +320,24 @@ TEST_F(WebStreamTest, AFailedStreamsErrorNamesTheURL)
     EXPECT_STREQ(download->GetError(), "Bad file length. URL: http://127.0.0.1/CAB-download");
     download->Release();
 }
+
+TEST_F(WebStreamTest, ACachedDownloadsFilesAreMappedOnceTheEntryIsInPlace)
+{
+    const std::vector<uint8_t> file = TwoLevelFile(true, kFiles);
+    StreamHold hold("http://127.0.0.1/CAB-levels");
+    hold.stream->Feed(file.data(), file.size(), true);
+    hold.stream->FinishDecompression();
+    ASSERT_FALSE(hold.stream->IsFailed()) << hold.stream->GetError();
+    EXPECT_EQ(hold.stream->GetFileStreamKind(), kCompressedFileStreamDiskCache);
+    EXPECT_TRUE(hold.stream->IsCached());
+    EXPECT_EQ(hold.stream->GetReadyLevelCount(), 2);
+    std::string target;
+    ASSERT_TRUE(GetAssetBundleFileSystem()->LookupRedirect("archive:/CAB-levels/CAB-levels.resS", target));
+    const std::string entry = GetDownloadCacheManager()->GetCurrentCache()->GetEntryPath(
+        DownloadCache::GetFolderNameForURL("http://127.0.0.1/CAB-levels", Hash128()), false);
+    EXPECT_EQ(target, entry + "/CAB-levels.resS");
+    EXPECT_EQ(ReadMemoryFile(target), kFiles[1].data);
+    // A memory stream's first file names its bundle; a cached one's does not.
+    std::string name;
+    EXPECT_FALSE(hold.stream->GetFirstMemoryFileName(name));
+}
