@@ -341,3 +341,18 @@ TEST_F(WebStreamTest, ACachedDownloadsFilesAreMappedOnceTheEntryIsInPlace)
     std::string name;
     EXPECT_FALSE(hold.stream->GetFirstMemoryFileName(name));
 }
+
+TEST_F(WebStreamTest, AStoredVersion1FileNeverMatchesItsLength)
+{
+    // Version 1 carries no complete size, so the stored body's expected length is 0 minus the
+    // header size.
+    HeaderOptions options;
+    options.version = 1;
+    options.levels = {{1, 10}};
+    const std::vector<uint8_t> file = BuildWebStream(kFiles, options);
+    StreamHold hold;
+    hold.stream->Feed(file.data(), file.size(), true);
+    hold.stream->FinishDecompression();
+    EXPECT_TRUE(hold.stream->IsFailed());
+    EXPECT_EQ(hold.stream->GetError(), "Bad file length.");
+}
