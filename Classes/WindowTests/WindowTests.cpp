@@ -15,6 +15,7 @@
 #include "Runtime/GraphicsDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GraphicsDevice/GfxShellInterface.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
+#include "Runtime/GraphicsDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/Player/iOS/TouchTracking.h"
 #include "Runtime/Textures/LowerResBlitTexture.h"
 
@@ -240,6 +241,81 @@ TEST(ShellWindow, DeviceFramesReachTheWindowThroughTheCopyProgram)
         Object::DeleteObject(engine.blitTexture);
     SetGfxDevice(nullptr);
     ZOLVA_DELETE(engine.device, kMemGfxDevice);
+    DestroyTextureIdMap();
+    SetGfxShellInterface(nullptr);
+    SetShellEngine(nullptr);
+}
+
+namespace
+{
+// The drawing engine's frames through the threaded device client: the render thread replays
+// them on the OpenGL ES device and presents them.
+class ThreadedDrawingEngine : public ShellEngine
+{
+public:
+    GfxDevice* device = nullptr;
+    int presented = 0;
+
+    void StartEngineGraphics() override
+    {
+        InstallGLESGlue();
+        GfxShellInterface shell = GetGfxShellInterface();
+        shell.createContextGLES = [](int) { return ZolvaGetMainGLESContext()->MakeCurrent(); };
+        SetGfxShellInterface(&shell);
+        GetGraphicsCaps() = GraphicsCaps();
+        device = CreateClientGfxDevice(kGfxRendererOpenGLES3x, kClientDeviceThreaded);
+        SetGfxDevice(device);
+        CreateTextureIdMap();
+        ShellEngine::StartEngineGraphics();
+    }
+    void RunPlayerLoop() override
+    {
+        const float blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+        const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+        device->BeginFrame();
+        device->Clear(kGfxClearColor, blue, 1.0f, 0);
+        const int top[4] = {0, 300, 800, 300};
+        device->SetScissorRect(top);
+        device->Clear(kGfxClearColor, red, 1.0f, 0);
+        device->DisableScissor();
+        device->EndFrame();
+        device->PresentFrame();
+        ++presented;
+    }
+};
+}
+
+// One run behind the threaded client: the frames the render thread presents reach the window.
+TEST(ShellWindow, ThreadedClientFramesReachTheWindow)
+{
+    if (!HasXServer())
+        GTEST_SKIP() << "no X server";
+
+    ResetShellState();
+    ThreadedDrawingEngine engine;
+    SetShellEngine(&engine);
+    WindowBackend backend;
+    UIApplication& app = UIApplication::shared();
+    ASSERT_TRUE(app.Launch(std::make_unique<ZolvaAppController>(), &backend)) << backend.GetFailureReason();
+    for (int i = 0; i < 100 && !engineReady; ++i)
+        app.RunOneRefresh();
+    ASSERT_TRUE(engineReady);
+    ASSERT_EQ(1, GetGfxThreadingMode());
+    // The window may be mapped late on a loaded machine: its pixels are awaited.
+    bool shown = false;
+    for (int i = 0; i < 600 && !shown; ++i)
+    {
+        app.RunOneRefresh();
+        shown = WindowPixel(backend.GetWindow(), 10, 590) == 0x0000FF && WindowPixel(backend.GetWindow(), 10, 10) == 0xFF0000;
+    }
+    EXPECT_TRUE(shown) << "the window never showed a frame of the render thread";
+    EXPECT_GT(engine.presented, 0);
+
+    // The client goes first: its render thread gives the context back before the app ends.
+    SetGfxDevice(nullptr);
+    ZOLVA_DELETE(engine.device, kMemGfxDevice);
+    SetGfxThreadingMode(0);
+    app.Terminate();
     DestroyTextureIdMap();
     SetGfxShellInterface(nullptr);
     SetShellEngine(nullptr);
