@@ -15,6 +15,7 @@
 #include "Runtime/Meshes/Renderers/SpriteRenderer.h"
 #include "Runtime/Mono/MonoRegistration.h"
 #include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
+#include "Runtime/Navigation/NavigationRegistration.h"
 #include "Runtime/Networking/NetworkingRegistration.h"
 #include "Runtime/ObjectModel/ObjectModelRegistration.h"
 #include "Runtime/Particles/ParticlesRegistration.h"
@@ -114,6 +115,7 @@ void (*const kLibraries[])(RegistrationStage) = {
     &RegisterNetworking,
     &RegisterGameServices,
     &RegisterLighting,
+    &RegisterNavigation,
     &RegisterShell,
 };
 

@@ -1,0 +1,368 @@
+#include "Runtime/Navigation/NavMeshManager.h"
+
+#include <cmath>
+#include <vector>
+
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/Navigation/HeightMeshQuery.h"
+#include "Runtime/Navigation/NavGeometry.h"
+#include "Runtime/Navigation/NavMemory.h"
+#include "Runtime/Navigation/NavMesh.h"
+#include "Runtime/Navigation/NavMeshData.h"
+#include "Runtime/Navigation/NavMeshQuery.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
+
+namespace
+{
+NavMeshManager* g_NavMeshManager = nullptr;
+
+const int kQueryNodes = 4096;
+const int kMaxAreaIndex = 31;
+
+void* NavAllocate(size_t size)
+{
+    return AllocateWithLabel(size, 16, kMemAI, kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__);
+}
+void NavFree(void* block)
+{
+    FreeWithLabel(block, kMemAI);
+}
+void* NavAllocateTemp(size_t size)
+{
+    return AllocateWithLabel(size, 16, kMemTempAlloc, kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__);
+}
+void NavFreeTemp(void* block)
+{
+    FreeWithLabel(block, kMemTempAlloc);
+}
+void* NavReallocate(void* block, size_t size)
+{
+    return ReallocateWithLabel(block, size, 16, kMemAI, kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__);
+}
+
+void ResetNavigationSlots(PlayerLoopCallbacks::Callback update, PlayerLoopCallbacks::Callback postUpdate)
+{
+    PlayerLoopCallbacks loop = GetPlayerLoopCallbacks();
+    loop.navigationUpdate = update;
+    loop.navigationPostUpdate = postUpdate;
+    SetPlayerLoopCallbacks(loop);
+}
+} // namespace
+
+NavMeshManager::NavMeshManager()
+{
+    SetNavMemoryHooks(NavMemoryHooks{&NavAllocate, &NavFree, &NavAllocateTemp, &NavFreeTemp, &NavReallocate});
+}
+
+NavMeshManager::~NavMeshManager()
+{
+    CleanupMesh();
+    ResetNavMemoryHooks();
+}
+
+bool NavMeshManager::ParamsMatch(const NavMeshParams& params) const
+{
+    auto near = [](float a, float b) { return std::fabs(a - b) <= 1e-5f; };
+    return near(params.tileSize, m_NavMeshParams.tileSize) && near(params.walkableHeight, m_NavMeshParams.walkableHeight) &&
+           near(params.walkableRadius, m_NavMeshParams.walkableRadius) && near(params.walkableClimb, m_NavMeshParams.walkableClimb);
+}
+
+int NavMeshManager::LoadData(NavMeshData& data)
+{
+    if (m_Mesh == nullptr)
+    {
+        InitializeNavMesh(data);
+        if (m_Mesh == nullptr)
+            return 0;
+    }
+    else if (!ParamsMatch(data.GetNavMeshParams()))
+    {
+        ErrorString("Loading additional NavMesh failed. NavMeshes must be baked using identical bake settings.");
+        return 0;
+    }
+    const int id = LoadSurface(data);
+    if (id == 0 && m_Surfaces.empty())
+        CleanupMesh();
+    return id;
+}
+
+void NavMeshManager::InitializeNavMesh(const NavMeshData& data)
+{
+    CleanupMesh();
+    if (const_cast<NavMeshData&>(data).GetNavMeshTiles().empty())
+        return;
+    m_NavMeshParams = data.GetNavMeshParams();
+    m_Mesh = NavMesh::Create();
+    if (m_Mesh == nullptr)
+        return InitializeFailed("Out of memory");
+    if (NavStatusFailed(m_Mesh->setup(m_NavMeshParams)))
+        return InitializeFailed("Initialization");
+    m_Query = NavMeshQuery::Create(m_Mesh, kQueryNodes);
+    if (m_Query == nullptr)
+        return InitializeFailed("Query allocation");
+    void* memory = navAlloc(sizeof(HeightMeshQuery));
+    if (memory == nullptr)
+        return InitializeFailed("Height query allocation");
+    m_HeightQuery = new (memory) HeightMeshQuery();
+    m_HeightQuery->Init(m_NavMeshParams.walkableClimb * 1.05f, m_NavMeshParams.cellSize);
+}
+
+void NavMeshManager::InitializeFailed(const char* stage)
+{
+    ErrorStringMsg("Creating NavMesh failed: '%s'", stage);
+    CleanupMesh();
+}
+
+int NavMeshManager::LoadSurface(NavMeshData& data)
+{
+    const uint32_t id = m_NextSurfaceId == 0 ? 1 : m_NextSurfaceId;
+    m_NextSurfaceId = id + 1;
+    NavMeshSurface surface;
+    surface.data = &data;
+    std::vector<NavMeshTileData>& tiles = data.GetNavMeshTiles();
+    for (size_t i = 0; i < tiles.size(); ++i)
+    {
+        dynamic_array<uint8_t>& blob = tiles[i].m_MeshData;
+        if (blob.empty())
+            continue;
+        NavMeshPolyRef ref = 0;
+        const NavMeshStatus status = m_Mesh->insertTile(blob.data(), int(blob.size()), 0, id, &ref);
+        if (NavStatusFailed(status))
+        {
+            if ((status & (kNavWrongMagic | kNavWrongVersion)) != 0)
+                ErrorString("Loading NavMesh failed - wrong format. Please rebake the NavMesh.");
+            else if ((status & kNavOutOfMemory) != 0)
+                ErrorString("Loading NavMesh failed - out of memory.");
+            else
+                ErrorStringMsg("Loading NavMesh tile #%i failed. Error code: %x", int(i), status);
+            // The tiles this data already added would stay under an ID nothing records.
+            for (const NavMeshSurface::TilePosition& tile : surface.tiles)
+                m_Mesh->eraseTile(m_Mesh->tileRefAt(tile.x, tile.y, id), nullptr, nullptr);
+            return 0;
+        }
+        const NavMeshTileHeader* header = m_Mesh->tileByRef(ref)->header;
+        surface.tiles.push_back(NavMeshSurface::TilePosition{header->x, header->y});
+    }
+    m_HeightQuery->AddData(int(id), &data.GetHeightMeshes(), &data.GetHeightmaps(), data.GetName());
+    for (const AutoOffMeshLinkData& link : data.GetOffMeshLinks())
+    {
+        if (link.m_Area > kMaxAreaIndex)
+            continue;
+        NavMeshConnectionParams params{};
+        params.start[0] = link.m_Start.x;
+        params.start[1] = link.m_Start.y;
+        params.start[2] = link.m_Start.z;
+        params.end[0] = link.m_End.x;
+        params.end[1] = link.m_End.y;
+        params.end[2] = link.m_End.z;
+        params.radius = link.m_Radius;
+        params.costOverride = -1.0f;
+        params.direction = link.m_LinkDirection;
+        params.flags = 1u << link.m_Area;
+        params.area = link.m_Area;
+        params.linkType = link.m_LinkType;
+        if (const NavMeshPolyRef ref = m_Mesh->addConnection(params); ref != 0)
+            surface.connections.push_back(ref);
+    }
+    m_Surfaces.emplace(int(id), std::move(surface));
+    return int(id);
+}
+
+void NavMeshManager::RemoveSurface(int surfaceId)
+{
+    auto it = m_Surfaces.find(surfaceId);
+    if (it == m_Surfaces.end())
+        return;
+    m_HeightQuery->RemoveData(surfaceId);
+    for (const NavMeshSurface::TilePosition& tile : it->second.tiles)
+    {
+        if (const NavMeshPolyRef ref = m_Mesh->tileRefAt(tile.x, tile.y, uint32_t(surfaceId)); ref != 0)
+            m_Mesh->eraseTile(ref, nullptr, nullptr);
+    }
+    for (NavMeshPolyRef ref : it->second.connections)
+        m_Mesh->removeConnection(ref);
+    m_Surfaces.erase(it);
+    if (m_Surfaces.empty())
+        CleanupMesh();
+}
+
+void NavMeshManager::UnloadData(const NavMeshData& data)
+{
+    std::vector<int> ids;
+    for (const auto& [id, surface] : m_Surfaces)
+    {
+        if (surface.data == &data)
+            ids.push_back(id);
+    }
+    for (int id : ids)
+        RemoveSurface(id);
+}
+
+void NavMeshManager::CleanupMesh()
+{
+    NavMeshQuery::Destroy(m_Query);
+    m_Query = nullptr;
+    if (m_HeightQuery != nullptr)
+    {
+        m_HeightQuery->~HeightMeshQuery();
+        navFree(m_HeightQuery);
+        m_HeightQuery = nullptr;
+    }
+    NavMesh::Destroy(m_Mesh);
+    m_Mesh = nullptr;
+    m_NextSurfaceId = 0;
+    m_Surfaces.clear();
+    m_PredictionTime = 2.0f;
+    m_PathIterationsPerFrame = 100;
+}
+
+void NavMeshManager::CollectLoadedData(std::set<int>& instanceIDs) const
+{
+    for (const auto& entry : m_Surfaces)
+        instanceIDs.insert(entry.second.data->GetInstanceID());
+}
+
+NavMeshPolyRef NavMeshManager::AddOffMeshConnection(const float* start, const float* end, uint32_t userId, bool bidirectional, int area)
+{
+    if (m_Mesh == nullptr || area < 0 || area > kMaxAreaIndex)
+        return 0;
+    NavMeshConnectionParams params{};
+    navVcopy(params.start, start);
+    navVcopy(params.end, end);
+    params.radius = m_NavMeshParams.walkableRadius;
+    params.costOverride = -1.0f;
+    params.direction = bidirectional ? 1 : 0;
+    params.flags = 1u << area;
+    params.area = uint8_t(area);
+    params.userId = userId;
+    return m_Mesh->addConnection(params);
+}
+
+NavMeshStatus NavMeshManager::RemoveOffMeshConnection(NavMeshPolyRef ref)
+{
+    return m_Mesh != nullptr ? m_Mesh->removeConnection(ref) : kNavFailure;
+}
+
+NavMeshStatus NavMeshManager::SetOffMeshConnectionCost(NavMeshPolyRef ref, float cost)
+{
+    return m_Mesh != nullptr ? m_Mesh->setConnectionCost(ref, cost < 0.0f ? -1.0f : cost) : kNavFailure;
+}
+
+void NavMeshManager::SetOffMeshConnectionActive(NavMeshPolyRef ref, bool active)
+{
+    if (m_Mesh == nullptr)
+        return;
+    uint32_t flags = 0;
+    uint8_t area = 0;
+    m_Mesh->polyFlagsAndArea(ref, &flags, &area);
+    if (active && flags == 0)
+        m_Mesh->setConnectionFlags(ref, 1u << area);
+    else if (!active && flags != 0)
+        m_Mesh->setConnectionFlags(ref, 0);
+}
+
+bool NavMeshManager::GetOffMeshConnectionEndPoints(NavMeshPolyRef ref, float* start, float* end, float& radius) const
+{
+    const NavMeshConnection* connection = m_Mesh != nullptr ? m_Mesh->connectionByRef(ref) : nullptr;
+    if (connection == nullptr)
+        return false;
+    navVcopy(start, connection->endPoints[0].position);
+    navVcopy(end, connection->endPoints[1].position);
+    radius = connection->radius;
+    return true;
+}
+
+void NavMeshManager::CollectTileBounds(dynamic_array<NavMeshTileBounds>& out) const
+{
+    size_t count = out.size();
+    for (const auto& entry : m_Surfaces)
+        count += entry.second.data->GetNavMeshTiles().size();
+    out.reserve(count);
+    for (const auto& [id, surface] : m_Surfaces)
+    {
+        for (const NavMeshTileData& tile : surface.data->GetNavMeshTiles())
+        {
+            if (tile.m_MeshData.size() < sizeof(NavMeshTileHeader))
+                continue;
+            const NavMeshTileHeader* header = reinterpret_cast<const NavMeshTileHeader*>(tile.m_MeshData.data());
+            NavMeshTileBounds bounds{};
+            navVcopy(bounds.boundsMin, header->boundsMin);
+            navVcopy(bounds.boundsMax, header->boundsMax);
+            bounds.x = header->x;
+            bounds.y = header->y;
+            bounds.surfaceId = id;
+            out.push_back(bounds);
+        }
+    }
+}
+
+const NavMeshTileData* NavMeshManager::FindTileData(int surfaceId, int x, int y) const
+{
+    auto it = m_Surfaces.find(surfaceId);
+    if (it == m_Surfaces.end())
+        return nullptr;
+    for (const NavMeshTileData& tile : it->second.data->GetNavMeshTiles())
+    {
+        if (tile.m_MeshData.size() < sizeof(NavMeshTileHeader))
+            continue;
+        const NavMeshTileHeader* header = reinterpret_cast<const NavMeshTileHeader*>(tile.m_MeshData.data());
+        if (header->x == x && header->y == y)
+            return &tile;
+    }
+    return nullptr;
+}
+
+NavMeshStatus NavMeshManager::RemoveTile(int surfaceId, int x, int y)
+{
+    if (m_Mesh == nullptr)
+        return kNavFailure;
+    const NavMeshPolyRef ref = m_Mesh->tileRefAt(x, y, uint32_t(surfaceId));
+    return ref != 0 ? m_Mesh->eraseTile(ref, nullptr, nullptr) : kNavSuccess;
+}
+
+NavMeshStatus NavMeshManager::RestoreTile(int surfaceId, int x, int y)
+{
+    const NavMeshTileData* baked = FindTileData(surfaceId, x, y);
+    if (m_Mesh == nullptr || baked == nullptr || baked->m_MeshData.empty())
+        return kNavFailure;
+    unsigned char* blob = const_cast<unsigned char*>(baked->m_MeshData.data());
+    if (const NavMeshPolyRef ref = m_Mesh->tileRefAt(x, y, uint32_t(surfaceId)); ref != 0)
+    {
+        if (m_Mesh->tileByRef(ref)->blob == blob)
+            return kNavSuccess;
+        m_Mesh->eraseTile(ref, nullptr, nullptr);
+    }
+    return m_Mesh->insertTile(blob, int(baked->m_MeshData.size()), 0, uint32_t(surfaceId), nullptr);
+}
+
+NavMeshStatus NavMeshManager::AddCarvedTile(unsigned char* blob, int size, int surfaceId)
+{
+    const NavMeshStatus status = m_Mesh != nullptr ? m_Mesh->insertTile(blob, size, kTileFreeBlob, uint32_t(surfaceId), nullptr) : kNavFailure;
+    if (NavStatusFailed(status))
+        navFree(blob);
+    return status;
+}
+
+void CreateNavMeshManager()
+{
+    g_NavMeshManager = ZOLVA_NEW(NavMeshManager, kMemAI)();
+    ResetNavigationSlots(&NavMeshUpdate, &NavMeshPostUpdate);
+}
+
+void DestroyNavMeshManager()
+{
+    ZOLVA_DELETE(g_NavMeshManager, kMemAI);
+    g_NavMeshManager = nullptr;
+    // The loop must not keep calling into a manager that is gone.
+    ResetNavigationSlots(nullptr, nullptr);
+}
+
+NavMeshManager* GetNavMeshManager()
+{
+    return g_NavMeshManager;
+}
+
+// Without agents, obstacles or carving a frame changes nothing in the mesh.
+void NavMeshUpdate() {}
+void NavMeshPostUpdate() {}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+
+#include "Runtime/CoreServices/Memory/DynamicArray.h"
+#include "Runtime/Navigation/NavMeshTypes.h"
+
+class HeightMeshQuery;
+class NavMesh;
+class NavMeshData;
+class NavMeshQuery;
+struct NavMeshTileData;
+
+// One loaded NavMeshData: the tile positions it added and the connections of its automatic links.
+struct NavMeshSurface
+{
+    struct TilePosition
+    {
+        int32_t x;
+        int32_t y;
+    };
+
+    NavMeshData* data = nullptr;
+    dynamic_array<TilePosition> tiles{kMemDynamicArray};
+    dynamic_array<NavMeshPolyRef> connections{kMemDynamicArray};
+};
+
+// The world box of one baked tile, for carving.
+struct NavMeshTileBounds
+{
+    float boundsMin[3];
+    float boundsMax[3];
+    int32_t x;
+    int32_t y;
+    int32_t surfaceId;
+};
+
+// The run-time owner of navigation: the one mesh into which the loaded NavMeshData assets merge,
+// each under its own surface ID, with the path query and the height query bound to it. One exists
+// between the NavMeshSettings class's initialisation and clean-up; it installs the navigation
+// allocation hooks while it lives. Main thread only.
+class NavMeshManager
+{
+public:
+    NavMeshManager();
+    ~NavMeshManager();
+    NavMeshManager(const NavMeshManager&) = delete;
+    NavMeshManager& operator=(const NavMeshManager&) = delete;
+
+    // The new surface ID, or 0 when the data is refused (logged).
+    int LoadData(NavMeshData& data);
+    void RemoveSurface(int surfaceId);
+    // Removes every surface of this data; called before the data goes.
+    void UnloadData(const NavMeshData& data);
+    // The mesh and its queries go; the surface IDs restart.
+    void CleanupMesh();
+    void CollectLoadedData(std::set<int>& instanceIDs) const;
+    // Within 1e-5 of the mesh's bake parameters; the cell size does not count.
+    bool ParamsMatch(const NavMeshParams& params) const;
+
+    // Off-mesh connections of link components; 0 or failure without a mesh. An area above 31 is
+    // refused: its flag would not fit the flags word.
+    NavMeshPolyRef AddOffMeshConnection(const float* start, const float* end, uint32_t userId, bool bidirectional, int area);
+    NavMeshStatus RemoveOffMeshConnection(NavMeshPolyRef ref);
+    NavMeshStatus SetOffMeshConnectionCost(NavMeshPolyRef ref, float cost);
+    void SetOffMeshConnectionActive(NavMeshPolyRef ref, bool active);
+    bool GetOffMeshConnectionEndPoints(NavMeshPolyRef ref, float* start, float* end, float& radius) const;
+
+    // The baked tiles, for carving: their bounds surface by surface, a baked blob by position, and
+    // the three operations that put carved or baked tiles in place.
+    void CollectTileBounds(dynamic_array<NavMeshTileBounds>& out) const;
+    const NavMeshTileData* FindTileData(int surfaceId, int x, int y) const;
+    NavMeshStatus RemoveTile(int surfaceId, int x, int y);
+    NavMeshStatus RestoreTile(int surfaceId, int x, int y);
+    // The mesh owns blob from here on; a refused blob is freed at once.
+    NavMeshStatus AddCarvedTile(unsigned char* blob, int size, int surfaceId);
+
+    NavMesh* GetNavMesh() const { return m_Mesh; }
+    NavMeshQuery* GetNavMeshQuery() const { return m_Query; }
+    HeightMeshQuery* GetHeightMeshQuery() const { return m_HeightQuery; }
+    const NavMeshParams& GetNavMeshParams() const { return m_NavMeshParams; }
+    const std::map<int, NavMeshSurface>& GetSurfaces() const { return m_Surfaces; }
+    float GetPredictionTime() const { return m_PredictionTime; }
+    int GetPathIterationsPerFrame() const { return m_PathIterationsPerFrame; }
+
+private:
+    void InitializeNavMesh(const NavMeshData& data);
+    void InitializeFailed(const char* stage);
+    int LoadSurface(NavMeshData& data);
+
+    NavMeshParams m_NavMeshParams = {};
+    float m_PredictionTime = 2.0f;
+    int m_PathIterationsPerFrame = 100;
+    NavMesh* m_Mesh = nullptr;
+    NavMeshQuery* m_Query = nullptr;
+    HeightMeshQuery* m_HeightQuery = nullptr;
+    uint32_t m_NextSurfaceId = 0;
+    std::map<int, NavMeshSurface> m_Surfaces;
+};
+
+// The NavMeshSettings class's initialise and clean-up: the singleton and its two frame hooks.
+void CreateNavMeshManager();
+void DestroyNavMeshManager();
+NavMeshManager* GetNavMeshManager();
+
+// The frame hooks of the player loop's navigation slots.
+void NavMeshUpdate();
+void NavMeshPostUpdate();

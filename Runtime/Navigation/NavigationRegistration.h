@@ -1,0 +1,6 @@
+#pragma once
+
+#include "Runtime/CoreServices/Startup/RegistrationStage.h"
+
+// The navigation's part of the registration: its module.
+void RegisterNavigation(RegistrationStage stage);

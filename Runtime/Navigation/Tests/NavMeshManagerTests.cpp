@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Runtime/Navigation/NavMesh.h"
+#include "Runtime/Navigation/NavMeshManager.h"
+#include "Runtime/Navigation/NavMeshSettings.h"
+#include "Runtime/Navigation/NavTileWriter.h"
+#include "Runtime/Navigation/NavigationModule.h"
+#include "Runtime/Navigation/Tests/NavObjectTestSupport.h"
+#include "Runtime/Navigation/Tests/NavTestSupport.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Serialization/LoadedObjectQueue.h"
+
+namespace
+{
+const bool g_NavSettingsClassesInstalled = [] {
+    NavMeshSettings::InstallClassCallbacks();
+    NavMeshObsolete::InstallClassCallbacks();
+    return true;
+}();
+
+void AddTile(NavMeshData& data, int x, int y)
+{
+    const std::vector<unsigned char> blob = WriteNavTile(NavGridTileSource(x, y, TestNavParams().tileSize, 2, 0.0f));
+    NavMeshTileData tile;
+    tile.m_MeshData.assign(blob.data(), blob.data() + blob.size());
+    data.GetNavMeshTiles().push_back(tile);
+}
+
+class NavMeshManagerTest : public testing::Test
+{
+protected:
+    void SetUp() override { m_Manager = std::make_unique<NavMeshManager>(); }
+    void TearDown() override { m_Manager.reset(); }
+
+    NavMeshData& Data(std::vector<std::pair<int, int>> tiles, NavMeshParams params = TestNavParams())
+    {
+        NavMeshData& data = *m_Objects.Produce<NavMeshData>(kNavMeshDataClassID);
+        data.SetNavMeshParams(params);
+        for (const auto& [x, y] : tiles)
+            AddTile(data, x, y);
+        return data;
+    }
+
+    ObjectScope m_Objects;
+    std::unique_ptr<NavMeshManager> m_Manager;
+};
+} // namespace
+
+TEST_F(NavMeshManagerTest, DataWithoutTilesMakesNoMesh)
+{
+    EXPECT_EQ(m_Manager->LoadData(Data({})), 0);
+    EXPECT_EQ(m_Manager->GetNavMesh(), nullptr);
+    EXPECT_EQ(m_Manager->LoadData(Data({{0, 0}})), 1);
+    ASSERT_NE(m_Manager->GetNavMesh(), nullptr);
+    EXPECT_NE(m_Manager->GetNavMeshQuery(), nullptr);
+    EXPECT_NE(m_Manager->GetHeightMeshQuery(), nullptr);
+    EXPECT_EQ(m_Manager->GetNavMesh()->tileCount(), 1);
+}
+
+TEST_F(NavMeshManagerTest, AdditionalDataNeedsTheSameBakeSettingsButCellSize)
+{
+    ASSERT_EQ(m_Manager->LoadData(Data({{0, 0}})), 1);
+    NavMeshParams climb = TestNavParams();
+    climb.walkableClimb += 2e-5f;
+    NavLogRecorder log;
+    EXPECT_EQ(m_Manager->LoadData(Data({{1, 0}}, climb)), 0);
+    EXPECT_EQ(log.Count("Loading additional NavMesh failed. NavMeshes must be baked using identical bake settings."), 1);
+    NavMeshParams cell = TestNavParams();
+    cell.cellSize *= 2.0f;
+    EXPECT_EQ(m_Manager->LoadData(Data({{1, 0}}, cell)), 2) << "the refusal used up no surface ID";
+}
+
+TEST_F(NavMeshManagerTest, SurfaceIdsRestartWhenTheMeshGoes)
+{
+    NavMeshData& a = Data({{0, 0}});
+    NavMeshData& b = Data({{0, 0}});
+    EXPECT_EQ(m_Manager->LoadData(a), 1);
+    EXPECT_EQ(m_Manager->LoadData(b), 2);
+    EXPECT_EQ(m_Manager->GetNavMesh()->tileCount(), 2) << "surfaces may share a tile position";
+    m_Manager->RemoveSurface(1);
+    EXPECT_NE(m_Manager->GetNavMesh(), nullptr);
+    EXPECT_EQ(m_Manager->LoadData(a), 3);
+    m_Manager->RemoveSurface(2);
+    m_Manager->RemoveSurface(3);
+    EXPECT_EQ(m_Manager->GetNavMesh(), nullptr);
+    EXPECT_EQ(m_Manager->LoadData(b), 1);
+    EXPECT_EQ(m_Manager->GetPredictionTime(), 2.0f);
+    EXPECT_EQ(m_Manager->GetPathIterationsPerFrame(), 100);
+}
+
+TEST_F(NavMeshManagerTest, OneDataUnderTwoIdsLeavesTogether)
+{
+    NavMeshData& a = Data({{0, 0}, {1, 0}});
+    EXPECT_EQ(m_Manager->LoadData(a), 1);
+    EXPECT_EQ(m_Manager->LoadData(a), 2);
+    std::set<int> loaded;
+    m_Manager->CollectLoadedData(loaded);
+    EXPECT_EQ(loaded, (std::set<int>{a.GetInstanceID()}));
+    m_Manager->UnloadData(a);
+    EXPECT_EQ(m_Manager->GetNavMesh(), nullptr);
+    EXPECT_TRUE(m_Manager->GetSurfaces().empty());
+}
+
+TEST_F(NavMeshManagerTest, RefusedTilesStopTheLoadAndLeaveNothingBehind)
+{
+    NavLogRecorder log;
+    NavMeshData& wrong = Data({{0, 0}});
+    wrong.GetNavMeshTiles()[0].m_MeshData[0] ^= 0xFF;
+    EXPECT_EQ(m_Manager->LoadData(wrong), 0);
+    EXPECT_EQ(log.Count("Loading NavMesh failed - wrong format. Please rebake the NavMesh."), 1);
+    EXPECT_EQ(m_Manager->GetNavMesh(), nullptr) << "no other surface keeps the mesh";
+
+    ASSERT_EQ(m_Manager->LoadData(Data({{5, 5}})), 1);
+    NavMeshData& twice = Data({{1, 0}, {1, 0}});
+    EXPECT_EQ(m_Manager->LoadData(twice), 0);
+    EXPECT_EQ(log.Count("Loading NavMesh tile #1 failed. Error code: 80000000"), 1);
+    EXPECT_EQ(m_Manager->GetNavMesh()->tileRefAt(1, 0, 2), 0u) << "the data's first tile went with the failure";
+    EXPECT_EQ(m_Manager->GetSurfaces().size(), 1u);
+}
+
+TEST_F(NavMeshManagerTest, CreationStagesFailUnderRefusingHooks)
+{
+    NavLogRecorder log;
+    NavMeshData& data = Data({{0, 0}});
+    std::vector<std::string> stages;
+    for (int allowed = 0; allowed < 64; ++allowed)
+    {
+        CountingNavMemory::Install();
+        CountingNavMemory::allowed = allowed;
+        const int id = m_Manager->LoadData(data);
+        CountingNavMemory::allowed = -1;
+        if (id != 0)
+            break;
+        EXPECT_EQ(m_Manager->GetNavMesh(), nullptr) << "no mesh after a failed stage";
+        EXPECT_EQ(m_Manager->GetNavMeshQuery(), nullptr);
+        const std::string last = log.messages.back().substr(0, log.messages.back().find('\n'));
+        if (last.rfind("Creating NavMesh failed", 0) == 0 && (stages.empty() || stages.back() != last))
+            stages.push_back(last);
+    }
+    std::vector<std::string> expected = {"Creating NavMesh failed: 'Out of memory'", "Creating NavMesh failed: 'Initialization'",
+                                         "Creating NavMesh failed: 'Query allocation'", "Creating NavMesh failed: 'Height query allocation'"};
+    EXPECT_EQ(stages, expected);
+    m_Manager->CleanupMesh();
+    EXPECT_EQ(CountingNavMemory::live, 0);
+}
+
+TEST_F(NavMeshManagerTest, TileOperationsForCarving)
+{
+    NavMeshData& data = Data({{0, 0}, {1, 0}});
+    ASSERT_EQ(m_Manager->LoadData(data), 1);
+    dynamic_array<NavMeshTileBounds> bounds(kMemAI);
+    m_Manager->CollectTileBounds(bounds);
+    ASSERT_EQ(bounds.size(), 2u);
+    EXPECT_EQ(bounds[1].x, 1);
+    EXPECT_EQ(bounds[1].surfaceId, 1);
+    EXPECT_FLOAT_EQ(bounds[1].boundsMin[0], TestNavParams().tileSize);
+
+    const NavMeshTileData* baked = m_Manager->FindTileData(1, 1, 0);
+    ASSERT_EQ(baked, &data.GetNavMeshTiles()[1]);
+    EXPECT_EQ(m_Manager->FindTileData(2, 1, 0), nullptr);
+    NavMesh& mesh = *m_Manager->GetNavMesh();
+    const NavMeshPolyRef before = mesh.tileRefAt(1, 0, 1);
+    EXPECT_EQ(m_Manager->RestoreTile(1, 1, 0), kNavSuccess);
+    EXPECT_EQ(mesh.tileRefAt(1, 0, 1), before) << "the baked tile in place stays";
+    EXPECT_EQ(m_Manager->RemoveTile(1, 1, 0), kNavSuccess);
+    EXPECT_EQ(mesh.tileRefAt(1, 0, 1), 0u);
+    EXPECT_EQ(m_Manager->RestoreTile(1, 1, 0), kNavSuccess);
+    EXPECT_NE(mesh.tileRefAt(1, 0, 1), 0u);
+
+    m_Manager->RemoveTile(1, 1, 0);
+    const std::vector<unsigned char> carved = WriteNavTile(NavGridTileSource(1, 0, TestNavParams().tileSize, 3, 0.0f));
+    unsigned char* blob = static_cast<unsigned char*>(navAlloc(carved.size()));
+    std::copy(carved.begin(), carved.end(), blob);
+    EXPECT_EQ(m_Manager->AddCarvedTile(blob, int(carved.size()), 1), kNavSuccess);
+    EXPECT_NE(mesh.tileRefAt(1, 0, 1), 0u);
+    unsigned char* refused = static_cast<unsigned char*>(navAlloc(carved.size()));
+    std::copy(carved.begin(), carved.end(), refused);
+    EXPECT_TRUE(NavStatusFailed(m_Manager->AddCarvedTile(refused, int(carved.size()), 1))) << "the position is taken; the blob is freed";
+}
+
+TEST_F(NavMeshManagerTest, ConnectionsNeedAnAreaThatFitsTheFlags)
+{
+    const float start[3] = {0.5f, 0.0f, 0.5f}, end[3] = {3.5f, 0.0f, 3.5f};
+    EXPECT_EQ(m_Manager->AddOffMeshConnection(start, end, 7, true, 0), 0u) << "no mesh";
+    NavMeshData& data = Data({{0, 0}});
+    AutoOffMeshLinkData link;
+    link.m_Start = Vector3f(0.5f, 0.0f, 0.5f);
+    link.m_End = Vector3f(3.5f, 0.0f, 3.5f);
+    link.m_Radius = 0.5f;
+    link.m_Area = 2;
+    data.GetOffMeshLinks().push_back(link);
+    link.m_Area = 40;
+    data.GetOffMeshLinks().push_back(link);
+    ASSERT_EQ(m_Manager->LoadData(data), 1);
+    EXPECT_EQ(m_Manager->GetSurfaces().at(1).connections.size(), 1u) << "area 40 is not added";
+    const NavMeshPolyRef automatic = m_Manager->GetSurfaces().at(1).connections[0];
+    EXPECT_EQ(m_Manager->GetNavMesh()->polyFlags(automatic), 1u << 2);
+
+    EXPECT_EQ(m_Manager->AddOffMeshConnection(start, end, 7, true, 32), 0u);
+    const NavMeshPolyRef ref = m_Manager->AddOffMeshConnection(start, end, 7, true, 3);
+    ASSERT_NE(ref, 0u);
+    float a[3], b[3], radius = 0.0f;
+    ASSERT_TRUE(m_Manager->GetOffMeshConnectionEndPoints(ref, a, b, radius));
+    EXPECT_EQ(radius, TestNavParams().walkableRadius);
+    EXPECT_EQ(b[0], 3.5f);
+    m_Manager->SetOffMeshConnectionActive(ref, false);
+    EXPECT_EQ(m_Manager->GetNavMesh()->polyFlags(ref), 0u);
+    m_Manager->SetOffMeshConnectionActive(ref, true);
+    EXPECT_EQ(m_Manager->GetNavMesh()->polyFlags(ref), 1u << 3);
+    EXPECT_EQ(m_Manager->RemoveOffMeshConnection(ref), kNavSuccess);
+    EXPECT_FALSE(m_Manager->GetOffMeshConnectionEndPoints(ref, a, b, radius));
+}
+
+class NavMeshSettingsTest : public testing::Test
+{
+protected:
+    void SetUp() override { CreateNavMeshManager(); }
+    void TearDown() override
+    {
+        m_Objects.reset();
+        DestroyNavMeshManager();
+    }
+
+    NavMeshData& Data(int x)
+    {
+        NavMeshData& data = *m_Objects->Produce<NavMeshData>(kNavMeshDataClassID);
+        data.SetNavMeshParams(TestNavParams());
+        AddTile(data, x, 0);
+        return data;
+    }
+    NavMeshSettings& Settings(NavMeshData* data)
+    {
+        NavMeshSettings& settings = *m_Objects->Produce<NavMeshSettings>(kNavMeshSettingsClassID);
+        settings.SetNavMeshData(PPtr<NavMeshData>(data));
+        return settings;
+    }
+
+    std::unique_ptr<ObjectScope> m_Objects = std::make_unique<ObjectScope>();
+};
+
+TEST_F(NavMeshSettingsTest, TheManagerFollowsTheClassCallbacks)
+{
+    ASSERT_NE(GetNavMeshManager(), nullptr);
+    EXPECT_EQ(GetPlayerLoopCallbacks().navigationUpdate, &NavMeshUpdate);
+    EXPECT_EQ(GetPlayerLoopCallbacks().navigationPostUpdate, &NavMeshPostUpdate);
+    DestroyNavMeshManager();
+    EXPECT_EQ(GetNavMeshManager(), nullptr);
+    EXPECT_FALSE(GetPlayerLoopCallbacksTable().IsSet(&PlayerLoopCallbacks::navigationUpdate)) << "the slots do not outlive the manager";
+    EXPECT_FALSE(GetPlayerLoopCallbacksTable().IsSet(&PlayerLoopCallbacks::navigationPostUpdate));
+    CreateNavMeshManager();
+}
+
+TEST_F(NavMeshSettingsTest, AdditiveDataLeavesWithTheSettings)
+{
+    NavMeshSettings& a = Settings(&Data(0));
+    a.AddNavMeshData("A", a.GetNavMeshData());
+    NavMeshSettings& b = Settings(&Data(1));
+    a.MergeAdditiveSettings("B", b);
+    a.MergeAdditiveSettings("B", b);
+    EXPECT_FALSE(b.HasNavMeshData()) << "the additive scene's reference is taken over";
+    NavMeshSettings& again = Settings(&Data(1));
+    a.MergeAdditiveSettings("B", again);
+    EXPECT_EQ(a.GetLoadedData().size(), 2u) << "one additive scene twice adds its data once";
+    EXPECT_EQ(GetNavMeshManager()->GetSurfaces().size(), 2u);
+    a.UnloadAll();
+    EXPECT_EQ(GetNavMeshManager()->GetNavMesh(), nullptr);
+    EXPECT_FALSE(a.HasNavMeshData());
+}
+
+TEST_F(NavMeshSettingsTest, TheLiveCountFollowsConstructionAndDestruction)
+{
+    const int before = NavMeshSettings::GetLiveCount();
+    {
+        ObjectScope scope;
+        scope.Produce<NavMeshSettings>(kNavMeshSettingsClassID);
+        EXPECT_EQ(NavMeshSettings::GetLiveCount(), before + 1);
+    }
+    EXPECT_EQ(NavMeshSettings::GetLiveCount(), before) << "destroyed without its clean-up step";
+}
+
+TEST_F(NavMeshSettingsTest, TheAfterLoadHookMergesAdditiveLoadsOnly)
+{
+    NavMeshSettings& active = Settings(nullptr);
+    SetGameManagerAt(kGameManagerSlotNavMeshSettings, &active);
+    struct Case
+    {
+        int loadMode;
+        bool merged;
+    };
+    const Case cases[] = {{0, false}, {2, false}, {1, true}, {5, true}};
+    int expectedSurfaces = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.loadMode);
+        NavMeshData& data = Data(c.loadMode);
+        NavMeshSettings& loaded = *ProduceTestObject<NavMeshSettings>(kNavMeshSettingsClassID);
+        loaded.SetNavMeshData(PPtr<NavMeshData>(&data));
+        const InstanceID id = loaded.GetInstanceID();
+        LoadedObjectQueue queue(kMemDynamicArray);
+        queue.Add(loaded);
+        NavigationModule_OnObjectsLoaded(("scene" + std::to_string(c.loadMode)).c_str(), queue, c.loadMode);
+        expectedSurfaces += c.merged ? 1 : 0;
+        EXPECT_EQ(int(active.GetLoadedData().size()), expectedSurfaces);
+        EXPECT_EQ(Object::IDToPointer(id, 0) == nullptr, c.merged) << "the merged settings object is destroyed";
+        if (!c.merged)
+            DestroySingleObject(&loaded);
+    }
+    active.UnloadAll();
+    SetGameManagerAt(kGameManagerSlotNavMeshSettings, nullptr);
+}
