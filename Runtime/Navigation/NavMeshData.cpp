@@ -4,11 +4,19 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/Navigation/NavMeshEndian.h"
+#include "Runtime/Navigation/NavMeshManager.h"
 #include "Runtime/Serialization/TransferSlots.h"
 
 ZOLVA_DEFINE_TRANSFER_SLOTS(NavMeshData)
 
 NavMeshData::~NavMeshData() = default;
+
+void NavMeshData::CleanupBeforeDestroy()
+{
+    if (NavMeshManager* manager = GetNavMeshManager(); manager != nullptr)
+        manager->UnloadData(*this);
+    NamedObject::CleanupBeforeDestroy();
+}
 
 void AlignNavMeshTileBytes(dynamic_array<uint8_t>& bytes)
 {

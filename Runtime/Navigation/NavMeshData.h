@@ -118,6 +118,8 @@ public:
     ~NavMeshData() override;
 
     void AwakeAfterLoad(AwakeFromLoadMode) override {}
+    // Its surfaces leave the navigation mesh, which reads the blobs in place.
+    void CleanupBeforeDestroy() override;
     int GetClassIDVirtual() const override { return kNavMeshDataClassID; }
     ZOLVA_TRANSFER_SLOTS
 

@@ -272,6 +272,17 @@ TEST_F(NavMeshSettingsTest, AdditiveDataLeavesWithTheSettings)
     EXPECT_FALSE(a.HasNavMeshData());
 }
 
+TEST_F(NavMeshSettingsTest, DataThatGoesLeavesTheMesh)
+{
+    NavMeshData& data = *ProduceTestObject<NavMeshData>(kNavMeshDataClassID);
+    data.SetNavMeshParams(TestNavParams());
+    AddTile(data, 0, 0);
+    ASSERT_EQ(GetNavMeshManager()->LoadData(data), 1);
+    DestroySingleObject(&data);
+    EXPECT_TRUE(GetNavMeshManager()->GetSurfaces().empty());
+    EXPECT_EQ(GetNavMeshManager()->GetNavMesh(), nullptr);
+}
+
 TEST_F(NavMeshSettingsTest, TheLiveCountFollowsConstructionAndDestruction)
 {
     const int before = NavMeshSettings::GetLiveCount();
