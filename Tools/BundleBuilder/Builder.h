@@ -13,6 +13,7 @@
 #include "Tools/BundleBuilder/BundleBuilder.h"
 #include "Tools/BundleBuilder/ClipSource.h"
 #include "Tools/BundleBuilder/MeshSource.h"
+#include "Tools/BundleBuilder/NavMeshSource.h"
 
 class BundleOutput;
 struct BuiltinResourceRow;
@@ -176,6 +177,9 @@ private:
     bool MakeProjectController(const SourceBlock& block, int classID);
     bool BuildControllers();
     const MeshSource* FindMesh(size_t index) const;
+    // Navigation meshes cut into tiles from their polygon files.
+    bool MakeProjectNavMesh(const SourceBlock& block, int classID);
+    const NavMeshSource* FindNavMesh(size_t index) const;
     bool ReadSourceDocumentField(const SourceBlock& block, const char* fieldName, const std::string& kind, const char* example,
                                  SourceDocument& document, const SourceField*& file);
     bool MakeProjectSound(const SourceBlock& block, int classID);
@@ -242,6 +246,7 @@ private:
     std::vector<std::pair<std::string, size_t>> m_ResourcePaths;
     std::vector<size_t> m_Builtins;
     std::vector<MeshSource> m_Meshes;
+    std::vector<NavMeshSource> m_NavMeshes;
     std::vector<AvatarSource> m_Avatars;
     std::vector<ControllerSource> m_Controllers;
     std::vector<ClipSource> m_AnimationClips;

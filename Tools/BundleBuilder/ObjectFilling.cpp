@@ -83,6 +83,8 @@ bool Builder::FillObjects()
         int meshLine = built.line;
         if (mesh != nullptr && !ApplyMeshSource(*mesh, *static_cast<Mesh*>(built.object), meshError, meshLine))
             return FailAt(built.path, meshLine, meshError);
+        if (const NavMeshSource* navMesh = FindNavMesh(i))
+            ApplyNavMeshSource(*navMesh, *static_cast<NavMeshData*>(built.object));
         if (const ClipSource* clip = FindAnimationClip(i))
         {
             std::string clipError;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Tools/BundleBuilder/SoundSource.h"
+#include "Tools/BundleBuilder/SourceNumbers.h"
 #include "Tools/BundleBuilder/SourceValues.h"
 #include "Tools/BundleBuilder/WholeFile.h"
 
@@ -16,6 +17,8 @@ const char kAudioClipClassName[] = "AudioClip";
 const char kAvatarClassName[] = "Avatar";
 const char kAnimatorControllerClassName[] = "AnimatorController";
 const char kAnimationClipClassName[] = "AnimationClip";
+const char kNavMeshDataClassName[] = "NavMeshData";
+const char kNavMeshParamsField[] = "m_NavMeshParams";
 } // namespace
 
 bool Builder::MakeProjectAsset(const SourceBlock& block)
@@ -48,6 +51,8 @@ bool Builder::MakeProjectAsset(const SourceBlock& block)
         return MakeProjectMesh(block, classID);
     if (block.className == kAvatarClassName)
         return MakeProjectAvatar(block, classID);
+    if (block.className == kNavMeshDataClassName)
+        return MakeProjectNavMesh(block, classID);
     if (block.className == kAnimatorControllerClassName)
         return MakeProjectController(block, classID);
     const size_t index = MakeNamedAsset(classID, block.name, block.line);
@@ -208,6 +213,55 @@ const MeshSource* Builder::FindMesh(size_t index) const
     {
         if (mesh.mesh == index)
             return &mesh;
+    }
+    return nullptr;
+}
+
+// A navigation mesh cut into tiles of its m_NavMeshParams' tileSize from the polygon file its
+// "file" field names; its bake parameters are stored as given.
+bool Builder::MakeProjectNavMesh(const SourceBlock& block, int classID)
+{
+    float tileSize = 0.0f, cellSize = 0.0f;
+    const SourceField* params = block.FindField(kNavMeshParamsField);
+    if (params != nullptr && params->value.kind == SourceValue::kStruct)
+    {
+        for (const auto& [name, value] : params->value.fields)
+        {
+            SourceField number{name, value, value.line};
+            std::string message;
+            if (name == "tileSize" && ReadSourceNumbers(number, 1, 1, &tileSize, message) != 1)
+                tileSize = 0.0f;
+            if (name == "cellSize" && ReadSourceNumbers(number, 1, 1, &cellSize, message) != 1)
+                cellSize = 0.0f;
+        }
+    }
+    if (!(tileSize > 0.0f) || !(cellSize > 0.0f))
+        return FailAt(m_ProjectPath, params != nullptr ? params->line : block.line,
+                      "a NavMeshData gives m_NavMeshParams = { tileSize = n, cellSize = n, ... } with both above 0");
+    SourceDocument document;
+    const SourceField* file = nullptr;
+    if (!ReadSourceDocumentField(block, kSourceFileField, "navigation mesh", "Navigation/Name.navmesh", document, file))
+        return false;
+    NavMeshSource source;
+    std::string error;
+    if (!ReadNavMeshSource(document, tileSize, cellSize, source, error))
+        return Fail(error);
+    SourceBlock fields = block;
+    fields.fields.erase(fields.fields.begin() + (file - block.fields.data()));
+    source.data = MakeNamedAsset(classID, block.name, block.line);
+    if (!TakeFields(m_ProjectPath, fields, {"m_Name", "m_NavMeshTiles", "m_HeightMeshes", "m_Heightmaps", "m_OffMeshLinks"},
+                    m_Objects[source.data]))
+        return false;
+    m_NavMeshes.push_back(std::move(source));
+    return true;
+}
+
+const NavMeshSource* Builder::FindNavMesh(size_t index) const
+{
+    for (const NavMeshSource& navMesh : m_NavMeshes)
+    {
+        if (navMesh.data == index)
+            return &navMesh;
     }
     return nullptr;
 }
