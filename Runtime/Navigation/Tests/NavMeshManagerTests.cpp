@@ -13,7 +13,9 @@
 #include "Runtime/Navigation/Tests/NavObjectTestSupport.h"
 #include "Runtime/Navigation/Tests/NavTestSupport.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Serialization/GenerateIDFunctor.h"
 #include "Runtime/Serialization/LoadedObjectQueue.h"
+#include "Runtime/Serialization/PPtrRemapper.h"
 
 namespace
 {
@@ -270,6 +272,104 @@ TEST_F(NavMeshSettingsTest, AdditiveDataLeavesWithTheSettings)
     a.UnloadAll();
     EXPECT_EQ(GetNavMeshManager()->GetNavMesh(), nullptr);
     EXPECT_FALSE(a.HasNavMeshData());
+}
+
+TEST_F(NavMeshSettingsTest, ScenesAThenBAdditivelyThenC)
+{
+    NavMeshSettings& a = *ProduceTestObject<NavMeshSettings>(kNavMeshSettingsClassID);
+    a.SetNavMeshData(PPtr<NavMeshData>(&Data(0)));
+    SetGameManagerAt(kGameManagerSlotNavMeshSettings, &a);
+    a.AwakeAfterLoad(AwakeFromLoadMode(kDidLoadFromDiskAwakeFromLoad));
+    EXPECT_EQ(GetNavMeshManager()->GetSurfaces().size(), 1u);
+
+    NavMeshSettings& b = *ProduceTestObject<NavMeshSettings>(kNavMeshSettingsClassID);
+    b.SetNavMeshData(PPtr<NavMeshData>(&Data(1)));
+    b.AwakeAfterLoad(AwakeFromLoadMode(kDidLoadFromDiskAwakeFromLoad));
+    EXPECT_EQ(GetNavMeshManager()->GetSurfaces().size(), 1u) << "beside A's settings B's do not load by themselves";
+    LoadedObjectQueue queue(kMemDynamicArray);
+    queue.Add(b);
+    NavigationModule_OnObjectsLoaded("B", queue, 1);
+    EXPECT_EQ(GetNavMeshManager()->GetSurfaces().size(), 2u);
+    EXPECT_EQ(a.GetLoadedData().count("B"), 1u);
+
+    SetGameManagerAt(kGameManagerSlotNavMeshSettings, nullptr);
+    DestroySingleObject(&a);
+    EXPECT_EQ(GetNavMeshManager()->GetNavMesh(), nullptr) << "A's and B's surfaces left with A's settings";
+
+    NavMeshSettings& c = *ProduceTestObject<NavMeshSettings>(kNavMeshSettingsClassID);
+    c.SetNavMeshData(PPtr<NavMeshData>(&Data(2)));
+    c.AwakeAfterLoad(AwakeFromLoadMode(kDidLoadFromDiskAwakeFromLoad));
+    EXPECT_EQ(GetNavMeshManager()->GetSurfaces().size(), 1u);
+    DestroySingleObject(&c);
+}
+
+// NavMeshSettings as version 1 stored it, with the reference to the old format's asset.
+struct StoredOldNavMeshSettings
+{
+    PPtr<NavMeshData> m_NavMeshData;
+    PPtr<NavMeshObsolete> m_NavMesh;
+
+    static const char* GetTypeString() { return "NavMeshSettings"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(m_NavMeshData, "m_NavMeshData");
+        transfer.Transfer(m_NavMesh, "m_NavMesh");
+    }
+};
+
+TEST_F(NavMeshSettingsTest, AnObsoleteReferenceAsksForARebakeOnce)
+{
+    StoredOldNavMeshSettings old;
+    old.m_NavMeshData = PPtr<NavMeshData>(&Data(0));
+    old.m_NavMesh = PPtr<NavMeshObsolete>(m_Objects->Produce<NavMeshObsolete>(kNavMeshObsoleteClassID));
+    TypeTree tree = BuildTree(old, "NavMeshSettings");
+    NavMeshSettings& settings = Settings(nullptr);
+    NavLogRecorder log;
+    CheckedRead(tree, WriteFields(old), settings);
+    EXPECT_EQ(log.Count("NavMesh asset format has changed. Please rebake the NavMesh data."), 1);
+    EXPECT_EQ(settings.GetNavMeshData(), old.m_NavMeshData);
+
+    old.m_NavMesh = PPtr<NavMeshObsolete>();
+    NavMeshSettings& clean = Settings(nullptr);
+    CheckedRead(BuildTree(old, "NavMeshSettings"), WriteFields(old), clean);
+    EXPECT_EQ(log.Count("NavMesh asset format has changed."), 1) << "no message without an old asset";
+}
+
+// The references a remap pass visits.
+class NavReferenceCollector : public GenerateIDFunctor
+{
+public:
+    InstanceID GenerateInstanceID(InstanceID instanceID, uint32_t) override
+    {
+        visited.push_back(instanceID);
+        return instanceID;
+    }
+    std::vector<InstanceID> visited;
+};
+
+TEST_F(NavMeshSettingsTest, TheUnusedAssetWalkSeesTheAdditiveData)
+{
+    NavMeshSettings& active = Settings(nullptr);
+    NavMeshData& additive = Data(3);
+    active.AddNavMeshData("B", PPtr<NavMeshData>(&additive));
+    struct Case
+    {
+        uint32_t flags;
+        std::vector<InstanceID> visited;
+    };
+    const Case cases[] = {{TransferFlags::None, {0}}, {TransferFlags::CollectGarbage, {0, additive.GetInstanceID()}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.flags);
+        NavReferenceCollector collector;
+        PPtrRemapper remapper(c.flags, false);
+        remapper.SetGenerateIDFunctor(&collector);
+        active.TransferRemap(remapper);
+        EXPECT_EQ(collector.visited, c.visited);
+    }
+    active.UnloadAll();
 }
 
 TEST_F(NavMeshSettingsTest, DataThatGoesLeavesTheMesh)
