@@ -92,60 +92,59 @@ protected:
 };
 } // namespace
 
-TEST(ProximityGridTest, OneCellQueryReadsItsBucketWithoutTheSpiral)
+// A grid's blocks come from the counting hooks, all returned when it goes.
+class ProximityGridTest : public ::testing::Test
 {
-    CountingNavMemory::Install();
+protected:
+    void SetUp() override { CountingNavMemory::Install(); }
+    void TearDown() override
     {
-        ProximityGrid grid;
-        ASSERT_TRUE(grid.Init(16));
-        EXPECT_EQ(grid.bucketCount(), 16);
-        EXPECT_TRUE(GridQuery(grid, 0, 0, 1, 1).empty()) << "an empty grid touches no cell";
-        grid.Clear(1.0f, 1.0f);
-        grid.AddItem(1, 0.2f, 0.2f, 0.4f, 0.4f);
-        grid.AddItem(2, 0.5f, 0.5f, 0.6f, 0.6f);
-        grid.AddItem(3, 1.2f, 0.2f, 1.4f, 0.4f);
-        EXPECT_EQ(GridQuery(grid, 0.1f, 0.1f, 0.9f, 0.9f), (std::vector<uint16_t>{2, 1})) << "the bucket's latest item first";
-        EXPECT_EQ(GridQuery(grid, 0.1f, 0.1f, 0.9f, 0.9f, 1), (std::vector<uint16_t>{2}));
-        grid.AddItem(4, 0.0f, 0.0f, 2.5f, 0.5f);
-        EXPECT_EQ(grid.itemCount(), 6) << "an item enters every cell its box touches";
+        EXPECT_EQ(CountingNavMemory::live, 0);
+        ResetNavMemoryHooks();
     }
-    EXPECT_EQ(CountingNavMemory::live, 0);
-    ResetNavMemoryHooks();
+};
+
+TEST_F(ProximityGridTest, OneCellQueryReadsItsBucketWithoutTheSpiral)
+{
+    ProximityGrid grid;
+    ASSERT_TRUE(grid.Init(16));
+    EXPECT_EQ(grid.bucketCount(), 16);
+    EXPECT_TRUE(GridQuery(grid, 0, 0, 1, 1).empty()) << "an empty grid touches no cell";
+    grid.Clear(1.0f, 1.0f);
+    grid.AddItem(1, 0.2f, 0.2f, 0.4f, 0.4f);
+    grid.AddItem(2, 0.5f, 0.5f, 0.6f, 0.6f);
+    grid.AddItem(3, 1.2f, 0.2f, 1.4f, 0.4f);
+    EXPECT_EQ(GridQuery(grid, 0.1f, 0.1f, 0.9f, 0.9f), (std::vector<uint16_t>{2, 1})) << "the bucket's latest item first";
+    EXPECT_EQ(GridQuery(grid, 0.1f, 0.1f, 0.9f, 0.9f, 1), (std::vector<uint16_t>{2}));
+    grid.AddItem(4, 0.0f, 0.0f, 2.5f, 0.5f);
+    EXPECT_EQ(grid.itemCount(), 6) << "an item enters every cell its box touches";
 }
 
-TEST(ProximityGridTest, WideQueryWalksTheSpiralFromItsMiddleCell)
+TEST_F(ProximityGridTest, WideQueryWalksTheSpiralFromItsMiddleCell)
 {
-    CountingNavMemory::Install();
-    {
-        ProximityGrid grid;
-        ASSERT_TRUE(grid.Init(16));
-        grid.Clear(1.0f, 1.0f);
-        grid.AddItem(10, 0.5f, 0.5f, 0.5f, 0.5f);
-        grid.AddItem(11, 1.5f, 0.5f, 1.5f, 0.5f);
-        grid.AddItem(12, 2.5f, 0.5f, 2.5f, 0.5f);
-        // Inside the 3 x 3 spiral but outside the 3 x 1 query: visited and skipped.
-        grid.AddItem(20, 1.5f, 1.5f, 1.5f, 1.5f);
-        grid.AddItem(21, 1.5f, -0.5f, 1.5f, -0.5f);
-        grid.AddItem(22, 0.5f, 0.5f, 2.5f, 0.5f);
-        EXPECT_EQ(GridQuery(grid, 0.1f, 0.1f, 2.9f, 0.9f), (std::vector<uint16_t>{22, 11, 12, 10})) << "middle cell, then east, then west; each id once";
-        EXPECT_EQ(GridQuery(grid, 0.1f, 0.1f, 2.9f, 0.9f, 2), (std::vector<uint16_t>{22, 11}));
-    }
-    ResetNavMemoryHooks();
+    ProximityGrid grid;
+    ASSERT_TRUE(grid.Init(16));
+    grid.Clear(1.0f, 1.0f);
+    grid.AddItem(10, 0.5f, 0.5f, 0.5f, 0.5f);
+    grid.AddItem(11, 1.5f, 0.5f, 1.5f, 0.5f);
+    grid.AddItem(12, 2.5f, 0.5f, 2.5f, 0.5f);
+    // Inside the 3 x 3 spiral but outside the 3 x 1 query: visited and skipped.
+    grid.AddItem(20, 1.5f, 1.5f, 1.5f, 1.5f);
+    grid.AddItem(21, 1.5f, -0.5f, 1.5f, -0.5f);
+    grid.AddItem(22, 0.5f, 0.5f, 2.5f, 0.5f);
+    EXPECT_EQ(GridQuery(grid, 0.1f, 0.1f, 2.9f, 0.9f), (std::vector<uint16_t>{22, 11, 12, 10})) << "middle cell, then east, then west; each id once";
+    EXPECT_EQ(GridQuery(grid, 0.1f, 0.1f, 2.9f, 0.9f, 2), (std::vector<uint16_t>{22, 11}));
 }
 
-TEST(ProximityGridTest, FarItemsStayInTheEdgeCell)
+TEST_F(ProximityGridTest, FarItemsStayInTheEdgeCell)
 {
-    CountingNavMemory::Install();
-    {
-        ProximityGrid grid;
-        ASSERT_TRUE(grid.Init(4));
-        grid.Clear(1.0f, 1.0f);
-        grid.AddItem(7, 1.0e6f, 0.5f, 1.0e6f, 0.5f);
-        EXPECT_EQ(GridQuery(grid, 1.0e6f, 0.2f, 1.0e6f, 0.8f), (std::vector<uint16_t>{7}));
-        // 1e6 taken to 16 bits would have wrapped to cell 16960.
-        EXPECT_TRUE(GridQuery(grid, 16960.2f, 0.2f, 16960.8f, 0.8f).empty());
-    }
-    ResetNavMemoryHooks();
+    ProximityGrid grid;
+    ASSERT_TRUE(grid.Init(4));
+    grid.Clear(1.0f, 1.0f);
+    grid.AddItem(7, 1.0e6f, 0.5f, 1.0e6f, 0.5f);
+    EXPECT_EQ(GridQuery(grid, 1.0e6f, 0.2f, 1.0e6f, 0.8f), (std::vector<uint16_t>{7}));
+    // 1e6 taken to 16 bits would have wrapped to cell 16960.
+    EXPECT_TRUE(GridQuery(grid, 16960.2f, 0.2f, 16960.8f, 0.8f).empty());
 }
 
 TEST_F(SteeringTest, NeighbourFiltersKeepTheEightSoonest)
