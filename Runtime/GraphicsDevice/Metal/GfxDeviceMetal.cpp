@@ -36,6 +36,7 @@ struct MetalState
     RenderSurfaceMetal backBufferColor;
     RenderSurfaceMetal backBufferDepth;
     const MTLClass* descriptorClasses[14] = {};
+    GfxDeviceMetal* instance = nullptr;
 };
 
 MetalState& State()
@@ -260,9 +261,10 @@ void GfxDeviceMetal::InitializeCapsMetal(const MTLDevice& device)
     caps.supportsDeferredLighting = caps.supportsDeferredShading = true;
 }
 
-GfxDeviceMetal::GfxDeviceMetal()
+GfxDeviceMetal::GfxDeviceMetal() : m_ConstantRing(State().device)
 {
     MetalState& s = State();
+    s.instance = this;
     static const char* const kClasses[14] = {
         "MTLDepthStencilDescriptor",        "MTLStencilDescriptor",
         "MTLRenderPipelineDescriptor",      "MTLRenderPipelineColorAttachmentDescriptor",
@@ -282,6 +284,7 @@ GfxDeviceMetal::GfxDeviceMetal()
     s.backBufferDepth.backBuffer = true;
     SetBackBufferColorSurface(&s.backBufferColor);
     SetBackBufferDepthSurface(&s.backBufferDepth);
+    m_ConstantRing.NextFrame(s.frameCounter.load(), s.lastCompletedFrame.load());
     InvalidateState();
     ResetFrameStats();
     m_Renderer = kGfxRendererMetal;
@@ -304,7 +307,9 @@ GfxDeviceMetal::~GfxDeviceMetal()
 {
     MetalState& s = State();
     ReleaseTextureRecordsMetal();
+    m_ConstantRing.Reset();
     m_SamplerCache.clear();
+    s.instance = nullptr;
     s.encoder.reset();
     s.commandBuffer.reset();
     s.backBufferColor = RenderSurfaceMetal();
@@ -444,7 +449,25 @@ const Matrix4x4f& GfxDeviceMetal::GetWorldViewMatrix()
 
 void GfxDeviceMetal::DisableLights(int startIndex)
 {
-    m_LightCount = std::min(startIndex, GetGraphicsCaps().maxLights);
+    const int maxLights = GetGraphicsCaps().maxLights;
+    m_LightCount = std::min(startIndex, maxLights);
+    for (int i = std::max(startIndex, 0); i < maxLights; ++i)
+    {
+        m_BuiltinParamValues.vectors[kShaderVecLightColor0 + i] = Vector4f(0, 0, 0, 0);
+        m_BuiltinParamValues.vectors[kShaderVecLightPosition0 + i] = Vector4f(0, 0, 1, 0);
+    }
+}
+
+void GfxDeviceMetal::SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4],
+                                 const float emissive[4], float shininess)
+{
+    auto vector = [](const float v[4]) { return Vector4f(v[0], v[1], v[2], v[3]); };
+    m_BuiltinParamValues.vectors[kShaderVecFFMatAmbient] = vector(ambient);
+    m_BuiltinParamValues.vectors[kShaderVecFFMatDiffuse] = vector(diffuse);
+    m_BuiltinParamValues.vectors[kShaderVecFFMatSpecular] = vector(specular);
+    m_BuiltinParamValues.vectors[kShaderVecFFMatEmission] = vector(emissive);
+    const float exponent = std::clamp(shininess * 128.0f, 0.0f, 128.0f);
+    m_BuiltinParamValues.vectors[kShaderVecFFMatShininess] = Vector4f(exponent, exponent, exponent, exponent);
 }
 
 void GfxDeviceMetal::SetLight(int index, const GfxVertexLight& light)
@@ -468,7 +491,10 @@ void GfxDeviceMetal::BeginFrameMetal(RenderSurfaceMetal* color, RenderSurfaceMet
     SetBackBufferMetal(color, depth);
     s.backBufferColor.loadAction = s.backBufferDepth.loadAction = kSurfaceLoadClear;
     RenderSurfaceBase* colors[1] = {&s.backBufferColor};
-    ::SetRenderTargets(GetGfxDevice(), 1, colors, &s.backBufferDepth, 0, -1, 0);
+    if (!s.instance)
+        return;
+    ::SetRenderTargets(*s.instance, 1, colors, &s.backBufferDepth, 0, -1, 0);
+    s.instance->m_ConstantRing.NextFrame(s.frameCounter.load(), s.lastCompletedFrame.load());
 }
 
 std::shared_ptr<MTLCommandBuffer> GfxDeviceMetal::EndFrameMetal()

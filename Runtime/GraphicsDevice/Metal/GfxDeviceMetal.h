@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Runtime/GraphicsDevice/GfxDevice.h"
+#include "Runtime/GraphicsDevice/Metal/ConstantBufferRingMetal.h"
 
 class MTLCommandBuffer;
 class MTLDevice;
@@ -28,8 +29,9 @@ struct RenderSurfaceMetal : RenderSurfaceBase
 //
 // Built: creation and capabilities, frames and render passes, clears, viewport and scissor,
 // textures and their samplers, render surfaces, read-back, the final blit, the state objects.
-// Not built: GPU programs, the constant ring, transforms beyond storing the matrices, the
-// fixed-function inputs, buffers and draw submission (draws open the pass and draw nothing).
+// Not built: GPU programs, transforms beyond storing the matrices, most fixed-function inputs,
+// buffers and draw submission (draws open the pass and draw nothing); the constant ring is made
+// and advanced each frame but no program writes into it yet.
 class GfxDeviceMetal : public GfxThreadableDevice
 {
 public:
@@ -116,7 +118,12 @@ public:
     // The sampler of a record's settings, shared by all textures with equal settings.
     std::shared_ptr<MTLSamplerState> GetSamplerStateMetal(uint64_t samplerKey);
 
+    // Lights from startIndex to the last one go dark: colour 0, position (0, 0, 1, 0).
     void DisableLights(int startIndex) override;
+    // The material's colours, and its shininess as the generated programs' exponent (x 128).
+    void SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4], const float emissive[4],
+                     float shininess) override;
+    ConstantBufferRingMetal& GetConstantRing() { return m_ConstantRing; }
     void SetLight(int index, const GfxVertexLight& light) override;
     void SetAmbient(const float color[4]) override;
 
@@ -176,6 +183,7 @@ private:
     bool m_InvertCulling = false;
     bool m_Wireframe = false;
     int m_LightCount = 0;
+    ConstantBufferRingMetal m_ConstantRing;
     Matrix4x4f m_World, m_View, m_Projection, m_DeviceProjection, m_WorldView;
 };
 

@@ -311,4 +311,60 @@ TEST_F(GfxDeviceMetalTest, UploadsConvertCountLevelsAndRefuseWhatMetalLacks)
     device->DeleteTexture(rgb);
     EXPECT_EQ(nullptr, GfxDeviceMetal::GetTextureMetal(rgb));
 }
+TEST_F(GfxDeviceMetalTest, TheConstantRingCopiesEachBoundBlockForward)
+{
+    ConstantBufferRingMetal ring(shell.device);
+    ring.NextFrame(1, 0);
+    ASSERT_NE(nullptr, ring.CurrentBuffer());
+    EXPECT_EQ("ConstBuffer_1", ring.CurrentBuffer()->label);
+    ring.ResetLayout();
+    ring.AddStage(1, 100);
+    ring.AddStage(2, 20);
+    ASSERT_TRUE(ring.BeginBlock(1, 0));
+    ring.StageArea(2)[0] = 42;
+    const size_t first = ring.CurrentOffset();
+    ring.Commit(1, 0);
+    // Two draws with nothing changed still use two blocks; the second starts as a copy.
+    EXPECT_EQ(first + 128, ring.CurrentOffset()) << "120 bytes round to 128";
+    EXPECT_EQ(42, ring.StageArea(2)[0]);
+    EXPECT_EQ(ring.CurrentBuffer()->contents() + ring.CurrentOffset() + 100, ring.StageArea(2));
+
+    // A frame whose blocks outgrow the buffer goes on in the next one; no block is split.
+    const std::shared_ptr<MTLBuffer> before = ring.CurrentBuffer();
+    ring.ResetLayout();
+    ring.AddStage(1, 0x30000);
+    ASSERT_TRUE(ring.BeginBlock(1, 0));
+    EXPECT_EQ(256u, ring.CurrentOffset());
+    ring.Commit(1, 0);
+    EXPECT_EQ(before, ring.CurrentBuffer());
+    EXPECT_EQ(256u + 0x30000u, ring.CurrentOffset());
+    // The next copy would pass the end: it starts the next buffer.
+    ring.Commit(1, 0);
+    EXPECT_NE(before, ring.CurrentBuffer());
+    EXPECT_EQ(0u, ring.CurrentOffset());
+
+    // A block larger than a buffer is refused, its draw skipped.
+    ring.ResetLayout();
+    ring.AddStage(1, ConstantBufferRingMetal::kBufferSize + 1);
+    EXPECT_FALSE(ring.BeginBlock(1, 0));
+}
+
+TEST_F(GfxDeviceMetalTest, DisabledLightsGoDarkAndShininessBecomesTheExponent)
+{
+    BuiltinShaderParamValues& values = device->GetBuiltinParamValues();
+    values.vectors[kShaderVecLightColor0 + 1] = Vector4f(1, 1, 1, 1);
+    device->DisableLights(2);
+    EXPECT_EQ(1.0f, values.vectors[kShaderVecLightColor0 + 1].x) << "lights below the start stay";
+    for (int i = 2; i < 8; ++i)
+    {
+        EXPECT_EQ(0.0f, values.vectors[kShaderVecLightColor0 + i].x);
+        EXPECT_EQ(1.0f, values.vectors[kShaderVecLightPosition0 + i].z);
+        EXPECT_EQ(0.0f, values.vectors[kShaderVecLightPosition0 + i].w);
+    }
+    const float colour[4] = {0.5f, 0.5f, 0.5f, 1};
+    device->SetMaterial(colour, colour, colour, colour, 2.0f);
+    EXPECT_EQ(128.0f, values.vectors[kShaderVecFFMatShininess].x);
+    device->SetMaterial(colour, colour, colour, colour, 0.25f);
+    EXPECT_EQ(32.0f, values.vectors[kShaderVecFFMatShininess].w);
+}
 } // namespace
