@@ -319,10 +319,15 @@ void Animation::CrossFade(AnimationState& target, int playMode, bool clearQueue,
         }
     }
     if (!found)
-        LogMessageFormat(kLogModeError, GetInstanceID(), __LINE__,
-                         "The animation state %s could not be played because it is not attached to the animation component!\n"
-                         "You have to provide an animation state that is attached to the same animation component.",
-                         target.GetName().c_str());
+        ReportStateNotAttached(target);
+}
+
+void Animation::ReportStateNotAttached(const AnimationState& state) const
+{
+    LogMessageFormat(kLogModeError, GetInstanceID(), __LINE__,
+                     "The animation state %s could not be played because it is not attached to the animation component!\n"
+                     "You have to provide an animation state that is attached to the same animation component.",
+                     state.GetName().c_str());
 }
 
 AnimationState* Animation::CreateQueuedClone(AnimationState& state)
@@ -347,10 +352,7 @@ AnimationState* Animation::QueueCrossFade(AnimationState& state, int queueMode, 
     AnimationState* clone = CreateQueuedClone(state);
     if (clone == nullptr)
     {
-        LogMessageFormat(kLogModeError, GetInstanceID(), __LINE__,
-                         "The animation state %s could not be played because it is not attached to the animation component!\n"
-                         "You have to provide an animation state that is attached to the same animation component.",
-                         state.GetName().c_str());
+        ReportStateNotAttached(state);
         return nullptr;
     }
     clone->SetFlag(AnimationState::kAutoCleanup, true);

@@ -113,6 +113,7 @@ private:
     void DeleteStates();
     bool HasState(const AnimationState& state) const;
     void RemoveQueueEntry(size_t index, bool deleteClone);
+    void ReportStateNotAttached(const AnimationState& state) const;
 
     int32_t m_WrapMode = 0;
     bool m_PlayAutomatically = true;
