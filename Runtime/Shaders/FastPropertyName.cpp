@@ -110,6 +110,23 @@ int32_t FastPropertyName::FindOrInit(const char* name)
     return result.index;
 }
 
+int32_t FastPropertyName::Find(const char* name)
+{
+    if (s_Names == nullptr)
+        return -1;
+    NameMap::const_iterator it = s_Names->find(name);
+    if (it != s_Names->end())
+        return it->second;
+    int position = 0;
+    if (FindBuiltinVectorParam(name, position))
+        return int32_t(uint32_t(position) | kBuiltinVectorBit);
+    if (FindBuiltinMatrixParam(name, position))
+        return int32_t(uint32_t(position) | kBuiltinMatrixBit);
+    if (FindBuiltinTexEnvParam(name, position))
+        return int32_t(uint32_t(position) | kBuiltinTexEnvBits);
+    return -1;
+}
+
 void FastPropertyName::InitFromHash(uint32_t hash)
 {
     index = -1;

@@ -29,6 +29,9 @@ struct FastPropertyName
     const char* GetName() const;
     // The index of name, registering it when new. Needs the registry to exist.
     static int32_t FindOrInit(const char* name);
+    // The index of name without registering it: a registered name's, a built-in's, else -1 (also
+    // before the registry exists).
+    static int32_t Find(const char* name);
     // The name whose index is already known (a device parameter's name index, a stored ID).
     static FastPropertyName FromIndex(int32_t index)
     {

@@ -219,8 +219,8 @@ float AnimationCurveTpl<T>::WrapTime(float t) const
     return first + (w - length * std::floor(w / length));
 }
 
-template<>
-float AnimationCurveTpl<float>::Evaluate(float t)
+template<class T>
+T AnimationCurveTpl<T>::Evaluate(float t)
 {
     const int n = int(m_Curve.size());
     if (n == 1)
@@ -228,7 +228,7 @@ float AnimationCurveTpl<float>::Evaluate(float t)
     if (m_Cache.time <= t && t < m_Cache.timeEnd)
         return EvaluateCache(m_Cache, t);
     if (n == 0)
-        return 0.0f;
+        return T();
 
     const float first = m_Curve[0].time;
     const float last = m_Curve.back().time;
@@ -316,6 +316,23 @@ float AnimationCurveTpl<float>::EvaluateWrapped(float t) const
     const float m2 = right.inSlope * dx;
     return left.value * (2.0f * s3 - 3.0f * s2 + 1.0f) + m1 * (s3 - 2.0f * s2 + s) + right.value * (3.0f * s2 - 2.0f * s3)
          + m2 * (s3 - s2);
+}
+
+// The vector curves' segment, computed aside so that the evaluation cache stays as it is.
+template<class T>
+T AnimationCurveTpl<T>::EvaluateWrapped(float t) const
+{
+    const int n = int(m_Curve.size());
+    if (n == 0)
+        return T();
+    if (n == 1)
+        return m_Curve[0].value;
+    const float wrapped = ClampIntoRange(WrapTime(t));
+    int lhs, rhs;
+    FindIndexForSampling(m_Cache, wrapped, lhs, rhs);
+    Cache segment;
+    CalculateCacheData(segment, lhs, rhs, 0.0f);
+    return EvaluateCache(segment, wrapped);
 }
 
 template<class T>

@@ -67,9 +67,9 @@ public:
 
     explicit AnimationCurveTpl(MemLabelId label = kMemAnimation);
 
-    float Evaluate(float t);
+    T Evaluate(float t);
     T EvaluateClamp(float t);
-    float EvaluateWrapped(float t) const;
+    T EvaluateWrapped(float t) const;
     float WrapTime(float t) const;
 
     // The key pair around t, which lies within the key range.
@@ -124,9 +124,7 @@ private:
     int32_t m_PostInfinity;
 };
 
-// Evaluation by time, wrapping and time scaling exist for float curves only.
-template<>
-float AnimationCurveTpl<float>::Evaluate(float t);
+// Time scaling exists for float curves only.
 template<>
 float AnimationCurveTpl<float>::EvaluateWrapped(float t) const;
 template<>

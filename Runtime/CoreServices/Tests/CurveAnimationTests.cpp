@@ -234,6 +234,56 @@ TEST(CurveAnimation, VectorAndQuaternionCurves)
     EXPECT_EQ(empty.EvaluateClamp(0.5f), Quaternionf(0, 0, 0, 0));
 }
 
+// Vector and quaternion curves evaluate by time with the wrap handling of float curves, each
+// component as a float curve of its own would.
+TEST(CurveAnimation, VectorAndQuaternionCurvesWrapAsFloatCurvesDo)
+{
+    struct Case
+    {
+        int32_t pre, post;
+        float t;
+    };
+    const Case cases[] = {{kCurveWrapClamp, kCurveWrapRepeat, 2.5f},     {kCurveWrapRepeat, kCurveWrapClamp, -0.5f},
+                          {kCurveWrapPingPong, kCurveWrapPingPong, 3.0f}, {kCurveWrapPingPong, kCurveWrapPingPong, 5.5f},
+                          {kCurveWrapClamp, kCurveWrapClamp, 100.0f},     {kCurveWrapClamp, kCurveWrapClamp, -5.0f},
+                          {kCurveWrapRepeat, kCurveWrapRepeat, 1.25f}};
+    for (const Case& c : cases)
+    {
+        AnimationCurve line = MakeLine(c.pre, c.post);
+        AnimationCurveVec3 vec;
+        AnimationCurveQuat quat;
+        for (const Keyframe& key : line.GetKeys())
+        {
+            KeyframeTpl<Vector3f> v(key.time, Vector3f(key.value, -key.value, 2.0f * key.value));
+            v.inSlope = Vector3f(key.inSlope, -key.inSlope, 2.0f * key.inSlope);
+            v.outSlope = Vector3f(key.outSlope, -key.outSlope, 2.0f * key.outSlope);
+            vec.GetKeys().push_back(v);
+            KeyframeTpl<Quaternionf> q(key.time, Quaternionf(key.value, 0, 0, -key.value));
+            q.inSlope = Quaternionf(key.inSlope, 0, 0, -key.inSlope);
+            q.outSlope = Quaternionf(key.outSlope, 0, 0, -key.outSlope);
+            quat.GetKeys().push_back(q);
+        }
+        vec.SetPreInfinity(c.pre);
+        vec.SetPostInfinity(c.post);
+        quat.SetPreInfinity(c.pre);
+        quat.SetPostInfinity(c.post);
+        const float expected = line.Evaluate(c.t);
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            const Vector3f v = vec.Evaluate(c.t);
+            EXPECT_NEAR(expected, v.x, 1e-5f) << c.t;
+            EXPECT_NEAR(-expected, v.y, 1e-5f) << c.t;
+            EXPECT_NEAR(2.0f * expected, v.z, 1e-5f) << c.t;
+            const Quaternionf q = quat.Evaluate(c.t);
+            EXPECT_NEAR(expected, q.x, 1e-5f) << c.t;
+            EXPECT_NEAR(-expected, q.w, 1e-5f) << c.t;
+        }
+        EXPECT_NEAR(line.EvaluateWrapped(c.t), vec.EvaluateWrapped(c.t).x, 1e-5f) << c.t;
+    }
+    AnimationCurveVec3 empty;
+    EXPECT_EQ(Vector3f(0, 0, 0), empty.Evaluate(1.0f));
+}
+
 TEST(CurveAnimation, KeyStorageGrowsAndCopies)
 {
     AnimationCurve curve(kMemDynamicArray);

@@ -185,3 +185,13 @@ TEST(FastPropertyNameOrder, ComparesIndicesAsSignedNumbers)
     EXPECT_FALSE(user.IsBuiltin());
     EXPECT_FALSE(FastPropertyName().IsBuiltin());
 }
+
+TEST_F(FastPropertyNameTest, FindAnswersWithoutRegistering)
+{
+    EXPECT_EQ(-1, FastPropertyName::Find("_NotYetNamed"));
+    EXPECT_EQ(0x40000000 | 68, FastPropertyName::Find("_Time"));
+    const int32_t color = Intern("_Color");
+    EXPECT_EQ(color, FastPropertyName::Find("_Color"));
+    // Nothing was registered by the lookups: the next user name takes the next index.
+    EXPECT_EQ(color + 1, Intern("_NotYetNamed"));
+}
