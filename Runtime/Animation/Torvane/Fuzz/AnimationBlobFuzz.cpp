@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the stored animation blobs through their three read passes (native,
 // byte-swapped, and checked against the records' own type tree); the first byte picks the root:
-// 0 a skeleton with a pose, 1 an avatar's root, 2 a controller's root. What passes the checks an
+// 0 a skeleton with a pose, 1 an avatar's root, 2 a controller's root, 3 a human pose. What passes the checks an
 // owner makes is walked along every index the run time follows and written back; each read's
 // records go with their allocator. Rejected inputs print nothing.
 #include <cstddef>
@@ -9,6 +9,7 @@
 
 #include "Runtime/Animation/Torvane/AvatarConstant.h"
 #include "Runtime/Animation/Torvane/ControllerConstant.h"
+#include "Runtime/Animation/Torvane/HumanPose.h"
 #include "Runtime/Animation/Torvane/Skeleton.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/Serialization/BlockMemoryCacheWriter.h"
@@ -183,6 +184,18 @@ uint32_t Walk(ControllerConstant& controller, const BlobTransferContext& context
     return sum;
 }
 
+uint32_t Walk(human::HumanPose& pose, const BlobTransferContext&, memory::Allocator&)
+{
+    float sum = pose.m_RootX.q.w + pose.m_LookAtWeight.x;
+    for (const human::HumanGoal& goal : pose.m_GoalArray)
+        sum += goal.m_WeightT + goal.m_X.t.x;
+    for (float value : pose.m_DoFArray)
+        sum += value;
+    for (float value : pose.m_RightHandPose.m_DoFArray)
+        sum += value;
+    return uint32_t(sum != 0.0f);
+}
+
 template<class Root>
 void ReadAll(MemoryCacherReadBlocks& cacher, size_t size)
 {
@@ -213,7 +226,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     block.resize(length + 16, 0);
     uint8_t* blocks[] = {block.data()};
     MemoryCacherReadBlocks cacher(blocks, length, block.size());
-    switch (choice % 3)
+    switch (choice % 4)
     {
     case 0:
         ReadAll<SkeletonRecords>(cacher, length);
@@ -221,8 +234,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 1:
         ReadAll<AvatarConstant>(cacher, length);
         break;
-    default:
+    case 2:
         ReadAll<ControllerConstant>(cacher, length);
+        break;
+    default:
+        ReadAll<human::HumanPose>(cacher, length);
         break;
     }
     return 0;
