@@ -283,3 +283,33 @@ TEST_F(StepTest, ABodyNestedSixtyThreeDeepIsReportedAndOrderedLast)
         EXPECT_EQ(1, found) << entry.bucket;
     }
 }
+
+TEST_F(StepTest, ADeactivatedColliderOrBodyLeavesNoTriggerPairBehind)
+{
+    GameObject* zone = MakeObject("Zone", Vector3f(0.0f, 0.0f, 0.0f));
+    AddBox(*zone)->SetSize(Vector3f(4.0f, 4.0f, 4.0f));
+    static_cast<BoxCollider*>(zone->QueryComponentExactType(kBoxColliderClassID))->SetIsTrigger(true);
+    AddScript(*zone);
+    PhysicsManager& manager = *GetPhysicsManager();
+    const struct
+    {
+        const char* name;
+        bool deactivateBody;
+    } cases[] = {{"the collider's game object", false}, {"the body's game object", true}};
+    for (const auto& entry : cases)
+    {
+        GameObject* carrier = MakeObject("Carrier", Vector3f(0.0f, 0.0f, 0.0f));
+        AddBody(*carrier)->SetUseGravity(false);
+        GameObject* ball = MakeObject("Ball", Vector3f(0.5f, 0.0f, 0.0f), carrier->GetTransform());
+        Add<SphereCollider>(*ball, kSphereColliderClassID);
+        Simulate();
+        Drain();
+        ASSERT_EQ(1u, manager.GetTriggerStayPairs().size()) << entry.name;
+        (entry.deactivateBody ? carrier : ball)->SetActive(false);
+        EXPECT_TRUE(manager.GetTriggerStayPairs().empty()) << entry.name;
+        EXPECT_TRUE(manager.GetQuietTriggerPairs().empty()) << entry.name;
+        DestroyObjectImmediately(carrier, false);
+        Simulate();
+        Drain();
+    }
+}
