@@ -122,6 +122,7 @@ public:
     void CopyPropertiesFromMaterial(Material& other);
     // Drops the sheet without rebuilding it.
     void ClearPropertySheet();
+    void EnsurePropertiesBuilt();
     // Checksum of the shader, keywords and saved values, to notice that a material changed.
     uint32_t ComputeCRC() const;
 
@@ -161,7 +162,6 @@ private:
     // Saves the defaults of the referenced shader's properties the saved maps lack.
     void AddShaderDefaultsToSavedProperties();
     void BuildProperties();
-    void EnsurePropertiesBuilt();
     // Properties built and the state key current, before a pass is applied.
     void PrepareForPass();
     void ReleaseProperties();

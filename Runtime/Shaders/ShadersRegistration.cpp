@@ -7,6 +7,8 @@
 #include "Runtime/Shaders/CGProgram.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Procedural/ProceduralMaterial.h"
+#include "Runtime/Shaders/Procedural/ProceduralTexture.h"
 #include "Runtime/Shaders/Runtime/RuntimeShader.h"
 #include "Runtime/Shaders/ScriptBindings/MaterialBindings.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -43,6 +45,8 @@ void RegisterShadersClassInstallers()
     SetClassInstaller(ScriptMapper::kClassID, &ScriptMapper::InstallClassCallbacks);
     SetClassInstaller(CGProgram::kClassID, &CGProgram::InstallClassCallbacks);
     SetClassInstaller(Material::kClassID, &Material::InstallClassCallbacks);
+    SetClassInstaller(kProceduralMaterialClassID, &ProceduralMaterial::InstallClassCallbacks);
+    SetClassInstaller(kProceduralTextureClassID, &ProceduralTexture::InstallClassCallbacks);
     SetClassInstaller(ShaderVariantCollection::kClassID, &ShaderVariantCollection::InstallClassCallbacks);
     SetClassInstaller(kComputeShaderClassID, &ComputeShader::InstallClassCallbacks);
     RenderTexture::SetGlobalTexturePropertySetter(

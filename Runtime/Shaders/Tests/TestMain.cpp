@@ -12,6 +12,8 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Shaders/CGProgram.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Procedural/ProceduralMaterial.h"
+#include "Runtime/Shaders/Procedural/ProceduralTexture.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -52,6 +54,8 @@ void StartObjectClasses()
     ScriptMapper::InstallClassCallbacks();
     CGProgram::InstallClassCallbacks();
     Material::InstallClassCallbacks();
+    ProceduralMaterial::InstallClassCallbacks();
+    ProceduralTexture::InstallClassCallbacks();
     ShaderVariantCollection::InstallClassCallbacks();
     Object::InitializeAllClasses();
     MessageHandler::Create();
