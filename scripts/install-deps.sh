@@ -15,6 +15,7 @@ packages=(
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libsdl2-dev libx11-dev libxext-dev xvfb xauth xdotool
   libbullet-dev
+  libenet-dev
   libcurl4-openssl-dev nettle-dev
   libsparsehash-dev flex bison
   libmpg123-dev libxmp-dev libmp3lame-dev libtwolame-dev

@@ -1,0 +1,254 @@
+#include "Platform/NetKit/BitStream.h"
+
+#include <arpa/inet.h>
+
+#include <bit>
+#include <cstdio>
+#include <cstring>
+
+namespace NetKit
+{
+std::string SystemAddress::ToString(bool withPort) const
+{
+    char text[32];
+    in_addr address;
+    address.s_addr = binaryAddress;
+    char dotted[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &address, dotted, sizeof(dotted));
+    if (withPort)
+        std::snprintf(text, sizeof(text), "%s|%u", dotted, static_cast<unsigned>(port));
+    else
+        std::snprintf(text, sizeof(text), "%s", dotted);
+    return text;
+}
+
+bool SystemAddress::SetBinaryAddress(const char* dotted)
+{
+    in_addr address;
+    if (dotted == nullptr || inet_pton(AF_INET, dotted, &address) != 1)
+        return false;
+    binaryAddress = address.s_addr;
+    return true;
+}
+
+BitStream::BitStream(const uint8_t* data, size_t byteCount) : m_Data(data, data + byteCount), m_WriteBit(byteCount * 8)
+{
+}
+
+void BitStream::Reset()
+{
+    m_Data.clear();
+    m_WriteBit = 0;
+    m_ReadBit = 0;
+}
+
+void BitStream::Write(bool bit)
+{
+    if (m_WriteBit % 8 == 0)
+        m_Data.push_back(0);
+    if (bit)
+        m_Data[m_WriteBit / 8] |= static_cast<uint8_t>(0x80u >> (m_WriteBit % 8));
+    ++m_WriteBit;
+}
+
+void BitStream::WriteBits(const uint8_t* data, size_t bitCount)
+{
+    if (m_WriteBit % 8 == 0 && bitCount % 8 == 0)
+    {
+        m_Data.insert(m_Data.end(), data, data + bitCount / 8);
+        m_WriteBit += bitCount;
+        return;
+    }
+    for (size_t i = 0; i < bitCount; ++i)
+        Write((data[i / 8] & (0x80u >> (i % 8))) != 0);
+}
+
+void BitStream::WriteU16(uint16_t value)
+{
+    const uint8_t bytes[2] = {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
+    WriteBits(bytes, 16);
+}
+
+void BitStream::WriteU32(uint32_t value)
+{
+    WriteU16(static_cast<uint16_t>(value >> 16));
+    WriteU16(static_cast<uint16_t>(value));
+}
+
+void BitStream::WriteU64(uint64_t value)
+{
+    WriteU32(static_cast<uint32_t>(value >> 32));
+    WriteU32(static_cast<uint32_t>(value));
+}
+
+void BitStream::WriteFloat(float value) { WriteU32(std::bit_cast<uint32_t>(value)); }
+
+void BitStream::WriteTimeStamp(uint64_t milliseconds)
+{
+    WriteU8(kTimeStampIdentifier);
+    WriteU64(milliseconds);
+}
+
+void BitStream::WriteSystemAddress(const SystemAddress& address)
+{
+    const uint32_t inverted = ~address.binaryAddress;
+    WriteBytes(&inverted, 4);
+    WriteU16(address.port);
+}
+
+static bool CountCharacters(const std::string& utf8, size_t maximumCharacters)
+{
+    size_t characters = 0;
+    for (unsigned char byte : utf8)
+        if ((byte & 0xC0u) != 0x80u && ++characters > maximumCharacters)
+            return false;
+    return true;
+}
+
+bool BitStream::WriteCompressedString(const std::string& utf8)
+{
+    if (utf8.size() > 0xFFFF || !CountCharacters(utf8, kMaximumCompressedStringCharacters))
+        return false;
+    WriteU16(static_cast<uint16_t>(utf8.size()));
+    WriteBytes(utf8.data(), utf8.size());
+    return true;
+}
+
+bool BitStream::Read(bool& bit)
+{
+    if (m_ReadBit >= m_WriteBit)
+        return false;
+    bit = (m_Data[m_ReadBit / 8] & (0x80u >> (m_ReadBit % 8))) != 0;
+    ++m_ReadBit;
+    return true;
+}
+
+bool BitStream::ReadBits(uint8_t* out, size_t bitCount)
+{
+    if (bitCount > GetNumberOfUnreadBits())
+        return false;
+    if (m_ReadBit % 8 == 0 && bitCount % 8 == 0)
+    {
+        if (bitCount != 0)
+            std::memcpy(out, m_Data.data() + m_ReadBit / 8, bitCount / 8);
+        m_ReadBit += bitCount;
+        return true;
+    }
+    std::memset(out, 0, (bitCount + 7) / 8);
+    for (size_t i = 0; i < bitCount; ++i)
+    {
+        bool bit = false;
+        Read(bit);
+        if (bit)
+            out[i / 8] |= static_cast<uint8_t>(0x80u >> (i % 8));
+    }
+    return true;
+}
+
+bool BitStream::ReadU16(uint16_t& value)
+{
+    uint8_t bytes[2];
+    if (!ReadBits(bytes, 16))
+        return false;
+    value = static_cast<uint16_t>((bytes[0] << 8) | bytes[1]);
+    return true;
+}
+
+bool BitStream::ReadU32(uint32_t& value)
+{
+    uint8_t bytes[4];
+    if (!ReadBits(bytes, 32))
+        return false;
+    value = (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
+    return true;
+}
+
+bool BitStream::ReadU64(uint64_t& value)
+{
+    if (GetNumberOfUnreadBits() < 64)
+        return false;
+    uint32_t high = 0;
+    uint32_t low = 0;
+    ReadU32(high);
+    ReadU32(low);
+    value = (uint64_t{high} << 32) | low;
+    return true;
+}
+
+bool BitStream::ReadFloat(float& value)
+{
+    uint32_t bits = 0;
+    if (!ReadU32(bits))
+        return false;
+    value = std::bit_cast<float>(bits);
+    return true;
+}
+
+bool BitStream::ReadTimeStamp(uint64_t& milliseconds)
+{
+    const size_t start = m_ReadBit;
+    uint8_t identifier = 0;
+    if (GetNumberOfUnreadBits() < 72 || !ReadU8(identifier) || identifier != kTimeStampIdentifier)
+    {
+        m_ReadBit = start;
+        return false;
+    }
+    return ReadU64(milliseconds);
+}
+
+bool BitStream::ReadSystemAddress(SystemAddress& address)
+{
+    if (GetNumberOfUnreadBits() < 48)
+        return false;
+    uint32_t inverted = 0;
+    ReadBytes(&inverted, 4);
+    ReadU16(address.port);
+    address.binaryAddress = ~inverted;
+    return true;
+}
+
+bool BitStream::ReadCompressedString(std::string& utf8, size_t maximumCharacters)
+{
+    const size_t start = m_ReadBit;
+    uint16_t byteCount = 0;
+    if (!ReadU16(byteCount) || size_t{byteCount} * 8 > GetNumberOfUnreadBits())
+    {
+        m_ReadBit = start;
+        return false;
+    }
+    std::string text(byteCount, '\0');
+    ReadBytes(text.data(), byteCount);
+    if (!CountCharacters(text, maximumCharacters))
+    {
+        m_ReadBit = start;
+        return false;
+    }
+    utf8 = std::move(text);
+    return true;
+}
+
+bool BitStream::IgnoreBits(size_t bitCount)
+{
+    if (bitCount > GetNumberOfUnreadBits())
+        return false;
+    m_ReadBit += bitCount;
+    return true;
+}
+
+bool BitStream::SetReadOffset(size_t bit)
+{
+    if (bit > m_WriteBit)
+        return false;
+    m_ReadBit = bit;
+    return true;
+}
+
+uint8_t GetPacketIdentifier(const uint8_t* data, size_t length)
+{
+    if (length == 0)
+        return 0;
+    if (data[0] == kTimeStampIdentifier && length >= 10)
+        return data[9];
+    return data[0];
+}
+} // namespace NetKit
