@@ -11,6 +11,7 @@
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/GraphicsHelpers.h"
 #include "Runtime/GraphicsDevice/Metal/FinalBlitStateMetal.h"
+#include "Runtime/GraphicsDevice/Metal/GpuProgramMetal.h"
 
 namespace
 {
@@ -445,6 +446,11 @@ const Matrix4x4f& GfxDeviceMetal::GetWorldViewMatrix()
     m_WorldView = m_View;
     m_WorldView *= m_World;
     return m_WorldView;
+}
+
+GpuProgram* GfxDeviceMetal::CreateGpuProgramOfKind(GpuProgramRequest request, const char* source, CreateGpuProgramOutput&)
+{
+    return request == kGpuProgramRequestMetal ? GpuProgramMetal::Create(State().device, source) : nullptr;
 }
 
 void GfxDeviceMetal::DisableLights(int startIndex)

@@ -29,9 +29,9 @@ struct RenderSurfaceMetal : RenderSurfaceBase
 //
 // Built: creation and capabilities, frames and render passes, clears, viewport and scissor,
 // textures and their samplers, render surfaces, read-back, the final blit, the state objects.
-// Not built: GPU programs, transforms beyond storing the matrices, most fixed-function inputs,
-// buffers and draw submission (draws open the pass and draw nothing); the constant ring is made
-// and advanced each frame but no program writes into it yet.
+// Not built: making programs current (SetShaders), transforms beyond storing the matrices, most
+// fixed-function inputs, buffers and draw submission (draws open the pass and draw nothing).
+// Programs are made (GpuProgramMetal) and write their constants into the ring when applied.
 class GfxDeviceMetal : public GfxThreadableDevice
 {
 public:
@@ -124,6 +124,11 @@ public:
     void SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4], const float emissive[4],
                      float shininess) override;
     ConstantBufferRingMetal& GetConstantRing() { return m_ConstantRing; }
+
+protected:
+    GpuProgram* CreateGpuProgramOfKind(GpuProgramRequest request, const char* source, CreateGpuProgramOutput& output) override;
+
+public:
     void SetLight(int index, const GfxVertexLight& light) override;
     void SetAmbient(const float color[4]) override;
 

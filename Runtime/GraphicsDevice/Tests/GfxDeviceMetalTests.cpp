@@ -7,6 +7,7 @@
 #include "Runtime/GraphicsDevice/GraphicsHelpers.h"
 #include "Runtime/GraphicsDevice/Metal/FinalBlitStateMetal.h"
 #include "Runtime/GraphicsDevice/Metal/GfxDeviceMetal.h"
+#include "Runtime/GraphicsDevice/Metal/GpuProgramMetal.h"
 #include "Runtime/GraphicsDevice/Tests/TextureServicesForTests.h"
 #include "Runtime/GraphicsDevice/TextureIdMap.h"
 
@@ -366,5 +367,39 @@ TEST_F(GfxDeviceMetalTest, DisabledLightsGoDarkAndShininessBecomesTheExponent)
     EXPECT_EQ(128.0f, values.vectors[kShaderVecFFMatShininess].x);
     device->SetMaterial(colour, colour, colour, colour, 0.25f);
     EXPECT_EQ(32.0f, values.vectors[kShaderVecFFMatShininess].w);
+}
+TEST_F(GfxDeviceMetalTest, ProgramsTakeTheirStageFromTheTag)
+{
+    const std::string body = "\nstruct P { float4 p [[position]]; };\n"
+                             "vertex P xlatMtlMain() { P o; o.p = float4(0.0); return o; }\n";
+    struct Row
+    {
+        const char* tag;
+        int stage;
+    };
+    for (const Row& row : {Row{"metal_vs", 1}, Row{"metal_fs", 2}, Row{"metal_xx", 2}})
+    {
+        CreateGpuProgramOutput output;
+        GpuProgram* program = device->CreateGpuProgram(row.tag + body, output);
+        if (std::string(row.tag) == "metal_xx")
+        {
+            EXPECT_EQ(nullptr, program) << "not a Metal program";
+            continue;
+        }
+        ASSERT_NE(nullptr, program) << row.tag;
+        EXPECT_TRUE(program->IsSupported());
+        EXPECT_EQ(row.stage, static_cast<GpuProgramMetal*>(program)->GetStage());
+        EXPECT_EQ("xlatMtlMain", static_cast<GpuProgramMetal*>(program)->GetFunction()->name());
+        device->DestroyGpuProgram(program);
+    }
+    // Text that does not compile still makes a program, unsupported and without a function.
+    CreateGpuProgramOutput output;
+    testing::internal::CaptureStderr();
+    GpuProgram* broken = device->CreateGpuProgram("metal_fs\nkernel void k() {}\n", output);
+    testing::internal::GetCapturedStderr();
+    ASSERT_NE(nullptr, broken);
+    EXPECT_FALSE(broken->IsSupported());
+    EXPECT_EQ(nullptr, static_cast<GpuProgramMetal*>(broken)->GetFunction());
+    device->DestroyGpuProgram(broken);
 }
 } // namespace
