@@ -32,6 +32,46 @@ bool CrowdMoveRequests::ReservePath(int count)
     return navGrowArray(m_Path, m_PathCapacity, count, kPathStep);
 }
 
+bool CrowdMoveRequests::Grow(int capacity)
+{
+    if (capacity <= m_RequestCapacity)
+        return true;
+    int* grown = static_cast<int*>(navRealloc(m_Requests, sizeof(int) * size_t(capacity)));
+    if (grown == nullptr)
+        return false;
+    m_Requests = grown;
+    m_RequestCapacity = capacity;
+    return true;
+}
+
+void CrowdMoveRequests::CancelRequest(CrowdAgent* agents, int index)
+{
+    CrowdAgent& agent = agents[index];
+    if (agent.requestState == CrowdAgent::kRequestNone)
+        return;
+    for (int i = 0; i < m_RequestCount; ++i)
+    {
+        if (m_Requests[i] == index)
+        {
+            RemoveRequest(i);
+            break;
+        }
+    }
+    if (agent.requestState == CrowdAgent::kRequestInQueue)
+    {
+        m_PathQueue.Clear();
+        m_CurrentRequest = 0;
+    }
+    agent.requestState = CrowdAgent::kRequestNone;
+    agent.flags &= uint8_t(~CrowdAgent::kFlagRequestPending);
+}
+
+void CrowdMoveRequests::MarkRequestStale(const CrowdAgent* agents, int index)
+{
+    if (agents[index].requestState == CrowdAgent::kRequestInQueue)
+        m_PathQueue.MarkStale(m_CurrentRequest);
+}
+
 void CrowdMoveRequests::RemoveRequest(int i)
 {
     std::memmove(m_Requests + i, m_Requests + i + 1, sizeof(int) * size_t(m_RequestCount - i - 1));

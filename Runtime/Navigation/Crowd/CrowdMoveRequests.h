@@ -25,6 +25,13 @@ public:
     // memory cannot be had.
     bool Init(const NavMesh* mesh, int agentCapacity, int maxNodes);
 
+    // Room for capacity waiting agents; false, keeping the list, when memory cannot be had.
+    bool Grow(int capacity);
+    // Drops the agent's request; the search in flight too when it is the agent's.
+    void CancelRequest(CrowdAgent* agents, int index);
+    // The agent's search in flight, if any, ends with a stale result.
+    void MarkRequestStale(const CrowdAgent* agents, int index);
+
     // A new target for the agent in slot index: its polygon ref and point on the mesh.
     void PlaceMoveRequest(CrowdAgent* agents, int index, NavMeshPolyRef ref, const float* point, const NavMeshQuery& query);
     // Serves the requests in order while budget lasts.

@@ -78,6 +78,30 @@ PathCorridor::~PathCorridor()
     navFree(m_Path);
 }
 
+PathCorridor::PathCorridor(PathCorridor&& other) noexcept
+    : m_Mesh(other.m_Mesh),
+      m_Path(other.m_Path),
+      m_PathCount(other.m_PathCount),
+      m_PathCapacity(other.m_PathCapacity),
+      m_GrowStep(other.m_GrowStep),
+      m_Flags(other.m_Flags),
+      m_MeshStamp(other.m_MeshStamp)
+{
+    navVcopy(m_Position, other.m_Position);
+    navVcopy(m_Target, other.m_Target);
+    other.m_Path = nullptr;
+    other.m_PathCount = 0;
+    other.m_PathCapacity = 0;
+}
+
+void PathCorridor::Release()
+{
+    navFree(m_Path);
+    m_Path = nullptr;
+    m_PathCount = 0;
+    m_PathCapacity = 0;
+}
+
 bool PathCorridor::Init(const NavMesh* mesh, int maxPath)
 {
     navFree(m_Path);

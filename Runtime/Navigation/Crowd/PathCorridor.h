@@ -24,10 +24,15 @@ public:
     ~PathCorridor();
     PathCorridor(const PathCorridor&) = delete;
     PathCorridor& operator=(const PathCorridor&) = delete;
+    // Takes other's path array, leaving other without one; the crowd moves its slots so.
+    PathCorridor(PathCorridor&& other) noexcept;
+    PathCorridor& operator=(PathCorridor&&) = delete;
 
     // False when the path array cannot be had.
     bool Init(const NavMesh* mesh, int maxPath);
     void Reset(NavMeshPolyRef ref, const float* pos);
+    // Frees the path array; the corridor holds no path until the next Init.
+    void Release();
     void ResetToNothing();
     void SnapToTarget();
     // A path the array cannot grow to hold leaves the corridor as it was with its valid flag

@@ -48,6 +48,7 @@ int PathQueue::Request(NavMeshPolyRef startRef, NavMeshPolyRef endRef, const flo
     m_Status = 0;
     m_ResultCount = 0;
     m_KeepAlive = 0;
+    m_Stale = false;
     return m_Handle;
 }
 
@@ -98,9 +99,17 @@ NavMeshStatus PathQueue::GetResult(int handle, NavMeshPolyRef* path, int* count,
         path[i] = m_Result[i];
     *count = copied;
     navVcopy(endPos, m_EndPos);
-    *meshStamp = m_MeshStamp;
+    *meshStamp = m_Stale ? 0 : m_MeshStamp;
     Clear();
     return kNavSuccess;
+}
+
+void PathQueue::MarkStale(int handle)
+{
+    // A search not yet begun would take the current stamp when it begins, so the mark is kept
+    // apart from the stamp.
+    if (handle != 0 && handle == m_Handle && (m_Status == 0 || NavStatusInProgress(m_Status)))
+        m_Stale = true;
 }
 
 void PathQueue::Clear()

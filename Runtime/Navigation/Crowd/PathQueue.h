@@ -34,6 +34,9 @@ public:
     // handle other than the request in flight.
     NavMeshStatus GetResult(int handle, NavMeshPolyRef* path, int* count, float* endPos, int32_t* meshStamp, int maxCount);
     void Clear();
+    // The request in flight, when it is handle and not yet finished, answers mesh stamp 0 with
+    // its result, so that the path is taken as stale.
+    void MarkStale(int handle);
 
 private:
     const NavMesh* m_Mesh = nullptr;
@@ -48,6 +51,7 @@ private:
     int m_ResultCapacity = 0;
     NavMeshStatus m_Status = 0;
     int32_t m_MeshStamp = 0;
+    bool m_Stale = false;
     int m_KeepAlive = 0;
     int m_NextHandle = 1;
     int m_MaxPath = 0;

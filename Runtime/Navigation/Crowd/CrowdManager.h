@@ -1,0 +1,120 @@
+#pragma once
+
+#include "Runtime/Navigation/Crowd/CrowdAgent.h"
+#include "Runtime/Navigation/Crowd/CrowdMoveRequests.h"
+#include "Runtime/Navigation/Crowd/ProximityGrid.h"
+#include "Runtime/Navigation/NavMeshQuery.h"
+#include "Runtime/Navigation/NavMeshTypes.h"
+
+class HeightMeshQuery;
+class NavMesh;
+
+// The records of the crowd: agent slots with their link traversals and filters, obstacle slots,
+// each pool with a free list, the avoidance sets and the links in use. Handles are slot indices;
+// a handle outside the pool or naming a free slot makes an operation do nothing and answer false
+// or 0. All memory comes from the navigation memory hooks. Main thread only.
+class CrowdManager
+{
+public:
+    enum
+    {
+        kJobRows = 16,
+        kJobQueryNodes = 500,
+        kCrowdQueryNodes = 512,
+    };
+
+    CrowdManager() = default;
+    ~CrowdManager();
+    CrowdManager(const CrowdManager&) = delete;
+    CrowdManager& operator=(const CrowdManager&) = delete;
+
+    // Clears the crowd and makes room for maxAgents agents and obstacles; false when memory
+    // cannot be had.
+    bool Init(int maxAgents);
+    // The path queue with maxNodes search nodes, the crowd's query, the job rows' queries and the
+    // box nearest polygons are looked for in; false when memory cannot be had.
+    bool SetNavMesh(const NavMesh* mesh, const HeightMeshQuery* heightQuery, int maxNodes, float extentScale);
+
+    void SetAvoidanceParams(int index, const AvoidanceParams& params);
+    // An index outside the sets answers the last one.
+    const AvoidanceParams& GetAvoidanceParams(int index) const;
+
+    // False, handle -1, when position has no polygon near it or memory cannot be had.
+    bool AddAgent(const float* position, const CrowdAgentParams& params, int& handle);
+    void RemoveAgent(int& handle);
+    void UpdateAgentParams(int handle, const CrowdAgentParams& params);
+    void SetAgentAreaCosts(int handle, const float* costs, int count);
+    void MoveAgent(int handle, const float* position);
+    bool RequestMoveTarget(int handle, const float* target);
+    void CompleteOffMeshLink(int handle, bool snapToEnd);
+    NavMeshPolyRef GetLinkRef(int handle) const;
+    void SetLinkRef(int handle, NavMeshPolyRef ref);
+    // Null for a handle that names no agent.
+    CrowdAgent* GetAgent(int handle);
+    const QueryFilter* GetAgentFilter(int handle) const;
+
+    bool AddObstacle(int& handle);
+    void RemoveObstacle(int& handle);
+    void SetObstaclePositionAndVelocity(int handle, const float* position, const float* velocity);
+    void SetObstacleCapsule(int handle, const float* extents, const float* xAxis, const float* yAxis, const float* zAxis);
+    void SetObstacleBox(int handle, const float* extents, const float* xAxis, const float* yAxis, const float* zAxis);
+    // Null for a handle that names no obstacle.
+    const CrowdObstacle* GetObstacle(int handle) const;
+
+    bool IsLinkInUse(NavMeshPolyRef ref) const;
+    // False when memory cannot be had.
+    bool MarkLinkInUse(NavMeshPolyRef ref);
+
+    // False when n is not above the capacity or memory cannot be had.
+    bool GrowAgents(int n);
+    // True without change when n is not above the capacity.
+    bool GrowObstacles(int n);
+
+    int agentCapacity() const { return m_AgentCapacity; }
+    int obstacleCapacity() const { return m_ObstacleCapacity; }
+    int freeAgent() const { return m_FreeAgent; }
+    int freeObstacle() const { return m_FreeObstacle; }
+    int linksInUseCount() const { return m_LinkCount; }
+    const float* queryExtents() const { return m_QueryExtents; }
+    const ProximityGrid& grid() const { return m_Grid; }
+    CrowdMoveRequests& moveRequests() { return m_MoveRequests; }
+    const NavMeshQuery* query() const { return m_Query; }
+    static NavMeshQuery* jobQuery(int row);
+
+    // Set by the navigation manager before SetNavMesh.
+    float predictionTime = 2.0f;
+    int pathIterationsPerFrame = 100;
+
+private:
+    void Clear();
+    bool IsAgent(int handle) const;
+    bool IsObstacle(int handle) const;
+    void UnmarkLink(NavMeshPolyRef ref);
+    // Stores the kind and the box; null for a handle that names no obstacle.
+    CrowdObstacle* SetObstacleShape(int handle, int kind, const float* extents, const float* xAxis, const float* yAxis, const float* zAxis);
+    // Sizes the grid for the pools; a failure keeps the grid it had.
+    void ResizeGrid();
+
+    int m_AgentCapacity = 0;
+    int m_FreeAgent = 0;
+    QueryFilter m_DefaultFilter;
+    CrowdAgent* m_Agents = nullptr;
+    CrowdLinkTraversal* m_Traversals = nullptr;
+    QueryFilter* m_Filters = nullptr;
+    CrowdMoveRequests m_MoveRequests;
+    AvoidanceParams m_Avoidance[AvoidanceParams::kSetCount] = {};
+    ProximityGrid m_Grid;
+    // The links in use, in ascending order.
+    NavMeshPolyRef* m_Links = nullptr;
+    int m_LinkCount = 0;
+    int m_LinkCapacity = 0;
+    int* m_ActiveAgents = nullptr;
+    int m_ActiveAgentCount = 0;
+    int m_ObstacleCapacity = 0;
+    int m_FreeObstacle = 0;
+    CrowdObstacle* m_Obstacles = nullptr;
+    float m_QueryExtents[3] = {0, 0, 0};
+    const NavMesh* m_Mesh = nullptr;
+    NavMeshQuery* m_Query = nullptr;
+    const HeightMeshQuery* m_HeightQuery = nullptr;
+};
