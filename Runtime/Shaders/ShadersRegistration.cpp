@@ -9,6 +9,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Procedural/ProceduralMaterial.h"
 #include "Runtime/Shaders/Procedural/ProceduralTexture.h"
+#include "Runtime/Shaders/Procedural/SubstanceArchive.h"
 #include "Runtime/Shaders/Runtime/RuntimeShader.h"
 #include "Runtime/Shaders/ScriptBindings/MaterialBindings.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -47,6 +48,7 @@ void RegisterShadersClassInstallers()
     SetClassInstaller(Material::kClassID, &Material::InstallClassCallbacks);
     SetClassInstaller(kProceduralMaterialClassID, &ProceduralMaterial::InstallClassCallbacks);
     SetClassInstaller(kProceduralTextureClassID, &ProceduralTexture::InstallClassCallbacks);
+    SetClassInstaller(kSubstanceArchiveClassID, &SubstanceArchive::InstallClassCallbacks);
     SetClassInstaller(ShaderVariantCollection::kClassID, &ShaderVariantCollection::InstallClassCallbacks);
     SetClassInstaller(kComputeShaderClassID, &ComputeShader::InstallClassCallbacks);
     RenderTexture::SetGlobalTexturePropertySetter(

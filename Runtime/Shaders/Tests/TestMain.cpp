@@ -14,6 +14,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Procedural/ProceduralMaterial.h"
 #include "Runtime/Shaders/Procedural/ProceduralTexture.h"
+#include "Runtime/Shaders/Procedural/SubstanceArchive.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -56,6 +57,7 @@ void StartObjectClasses()
     Material::InstallClassCallbacks();
     ProceduralMaterial::InstallClassCallbacks();
     ProceduralTexture::InstallClassCallbacks();
+    SubstanceArchive::InstallClassCallbacks();
     ShaderVariantCollection::InstallClassCallbacks();
     Object::InitializeAllClasses();
     MessageHandler::Create();
