@@ -48,6 +48,23 @@ void FromVector(float* out, const Vector3f& v)
 }
 } // namespace
 
+int CrowdJobRowCount(int activeAgentCount, int workerCount)
+{
+    if (workerCount <= 0 || activeAgentCount < 50)
+        return 1;
+    return std::min({4 * (workerCount + 1), int(CrowdManager::kJobRows), activeAgentCount / 50});
+}
+
+void SplitCrowdRows(int activeAgentCount, int rowCount, int* rowCounts)
+{
+    int left = activeAgentCount;
+    for (int k = 0; k < rowCount; ++k)
+    {
+        rowCounts[k] = left / (rowCount - k);
+        left -= rowCounts[k];
+    }
+}
+
 CrowdManager::~CrowdManager()
 {
     Clear();

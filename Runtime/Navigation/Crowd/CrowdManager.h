@@ -9,6 +9,13 @@
 class HeightMeshQuery;
 class NavMesh;
 
+// The number of job rows a frame's phases run on: 1 without worker threads or below 50 agents,
+// else min(4 x (workers + 1), 16, agents / 50).
+int CrowdJobRowCount(int activeAgentCount, int workerCount);
+// Splits the agents into consecutive runs, one per row: each row gets the agents still
+// unassigned divided by the rows still unassigned, so later rows take the remainder.
+void SplitCrowdRows(int activeAgentCount, int rowCount, int* rowCounts);
+
 // The records of the crowd: agent slots with their link traversals and filters, obstacle slots,
 // each pool with a free list, the avoidance sets and the links in use. Handles are slot indices;
 // a handle outside the pool or naming a free slot makes an operation do nothing and answer false

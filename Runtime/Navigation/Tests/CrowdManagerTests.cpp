@@ -66,6 +66,25 @@ protected:
     CrowdAgentParams m_Params{};
 };
 
+TEST(CrowdJobRows, CountFollowsAgentsAndWorkers)
+{
+    struct Case
+    {
+        int agents, workers, rows;
+    };
+    for (const Case& c : {Case{49, 3, 1}, Case{50, 3, 1}, Case{800, 3, 16}, Case{800, 0, 1}, Case{400, 1, 8}, Case{5000, 2, 12}, Case{0, 8, 1}})
+        EXPECT_EQ(CrowdJobRowCount(c.agents, c.workers), c.rows) << c.agents << " agents, " << c.workers << " workers";
+}
+
+TEST(CrowdJobRows, LaterRowsTakeTheRemainder)
+{
+    int counts[4] = {};
+    SplitCrowdRows(103, 4, counts);
+    EXPECT_EQ((std::vector<int>(counts, counts + 4)), (std::vector<int>{25, 26, 26, 26}));
+    SplitCrowdRows(3, 1, counts);
+    EXPECT_EQ(counts[0], 3);
+}
+
 TEST_F(CrowdManagerTest, InitFillsTheAvoidanceSetsAndPools)
 {
     StartCrowd();
