@@ -186,6 +186,10 @@ btCollisionShape* CreateBulletGeometry(const Geometry& geometry);
 // The exact volume, used as the geometry's share of its actor's mass.
 float GeometryVolume(const Geometry& geometry);
 
+// The kit shape standing for a part of the object: a compound's child by its index, else the
+// object's own shape; null for objects the kit does not own.
+Shape* ShapeOf(const btCollisionObject& object, int childIndex);
+
 // Makes contacts take their friction and restitution from the kit materials of their shapes.
 void InstallCombineCallbacks();
 

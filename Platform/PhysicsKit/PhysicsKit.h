@@ -525,6 +525,9 @@ private:
 };
 
 struct SceneWorld;
+struct RaycastHit;
+struct QueryFilterData;
+class QueryFilterCallback;
 
 class Scene : public KitObject
 {
@@ -562,6 +565,12 @@ public:
     bool isSimulating() const { return m_Simulating; }
     // Collision objects of every kind in the scene.
     uint32_t getNbActors() const;
+
+    // The nearest blocking hit of the ray (unit direction) within distance over the scene-query
+    // shapes: each shape met is offered to the filter's pre-filter, then each hit to its
+    // post-filter; without a filter every shape blocks. Refused (false, reported) during a step.
+    bool raycast(const Vec3& origin, const Vec3& unitDirection, float distance, RaycastHit& hit,
+                 const QueryFilterData& filterData, QueryFilterCallback* filter) const;
 
     // For the kit's actors: the Bullet world and the filter-shader calls made so far.
     btDiscreteDynamicsWorld& getWorld();
@@ -625,6 +634,9 @@ struct Bounds
     Vec3 maximum;
 };
 
+class Shape;
+class RigidActor;
+
 struct RaycastHit
 {
     Vec3 position;
@@ -632,6 +644,32 @@ struct RaycastHit
     float distance = 3.4028235e38f;
     uint32_t faceIndex = 0xFFFFFFFFu;
     float u = 0.0f, v = 0.0f;
+    // The shape hit and its actor; null from single-geometry queries.
+    Shape* shape = nullptr;
+    RigidActor* actor = nullptr;
+};
+
+enum QueryHitType : uint32_t
+{
+    kQueryHitNone = 0,
+    kQueryHitTouch = 1,
+    kQueryHitBlock = 2
+};
+
+// The query's own filter data, handed to the filter with each shape.
+struct QueryFilterData
+{
+    FilterData data;
+};
+
+// Chooses which shapes a scene query reports: the pre-filter sees each shape met, the post-filter
+// each hit of a shape the pre-filter let through.
+class QueryFilterCallback
+{
+public:
+    virtual ~QueryFilterCallback() = default;
+    virtual QueryHitType preFilter(const FilterData& queryData, const Shape& shape, const RigidActor& actor) = 0;
+    virtual QueryHitType postFilter(const FilterData& queryData, const RaycastHit& hit) = 0;
 };
 
 enum HitFlag : uint32_t

@@ -13,7 +13,14 @@ ShapePairKey KeyOf(const Shape* a, const Shape* b)
     return a < b ? ShapePairKey(a, b) : ShapePairKey(b, a);
 }
 
-// The kit shape of a manifold point's side: a compound's child by the point's index.
+bool IsTrigger(const btCollisionObject& object)
+{
+    const auto* filter = static_cast<const ShapeFilter*>(object.getUserPointer());
+    return filter != nullptr && (filter->attributes & kFilterObjectTrigger) != 0;
+}
+
+} // namespace
+
 Shape* ShapeOf(const btCollisionObject& object, int childIndex)
 {
     const btCollisionShape* geometry = object.getCollisionShape();
@@ -27,14 +34,6 @@ Shape* ShapeOf(const btCollisionObject& object, int childIndex)
     const auto* filter = static_cast<const ShapeFilter*>(object.getUserPointer());
     return filter != nullptr ? filter->shape : nullptr;
 }
-
-bool IsTrigger(const btCollisionObject& object)
-{
-    const auto* filter = static_cast<const ShapeFilter*>(object.getUserPointer());
-    return filter != nullptr && (filter->attributes & kFilterObjectTrigger) != 0;
-}
-
-} // namespace
 
 void Scene::forgetShape(const Shape& shape)
 {

@@ -19,7 +19,6 @@ ZOLVA_DEFINE_TRANSFER_SLOTS(Collider)
 namespace
 {
 constexpr uint32_t kNewShapeFlags = PhysicsKit::kShapeSimulation | PhysicsKit::kShapeSceneQuery | PhysicsKit::kShapeVisualization;
-constexpr float kLargestDistance = 3.4028235e38f;
 
 const char* const kCouldNotCreateActor =
     "Could not create actor. Maybe you are using too many colliders or rigidbodies in your scene?";
@@ -415,17 +414,13 @@ bool Collider::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const
     if (m_Shape == nullptr)
         return false;
     PhysicsKit::RaycastHit kitHit;
-    const float distance = std::isinf(maxDistance) ? kLargestDistance : maxDistance;
+    const float distance = ToKitDistance(maxDistance);
     const uint32_t count = PhysicsKit::GeometryQuery::raycast(
         ToKit(ray.origin), ToKit(ray.direction), m_Shape->getGeometry(), m_Shape->getGlobalPose(), distance,
         PhysicsKit::kHitPosition | PhysicsKit::kHitNormal | PhysicsKit::kHitDistance | PhysicsKit::kHitUV, 1, kitHit);
     if (count == 0 || !(kitHit.distance > 0.0f))
         return false;
-    hit.point = FromKit(kitHit.position);
-    hit.normal = FromKit(kitHit.normal);
-    hit.faceID = kitHit.faceIndex;
-    hit.distance = kitHit.distance;
-    hit.textureCoord = Vector2f(kitHit.u, kitHit.v);
+    ConvertRaycastQueryHit(kitHit, hit);
     hit.collider = const_cast<Collider*>(this);
     return true;
 }

@@ -2,6 +2,8 @@
 
 // Conversions between the engine's math types and the physics kit's.
 
+#include <cmath>
+
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/CoreServices/Math/Quaternion.h"
@@ -39,4 +41,10 @@ inline Vector3f FromKit(const PhysicsKit::Vec3& v)
 inline Quaternionf FromKit(const PhysicsKit::Quat& q)
 {
     return Quaternionf(q.x, q.y, q.z, q.w);
+}
+
+// A query's maximum distance for the kit: infinity becomes the largest float.
+inline float ToKitDistance(float maxDistance)
+{
+    return std::isinf(maxDistance) ? 3.4028235e38f : maxDistance;
 }

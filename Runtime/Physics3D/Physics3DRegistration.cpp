@@ -1,6 +1,7 @@
 #include "Runtime/Physics3D/Physics3DRegistration.h"
 
 #include "Runtime/Physics3D/Physics3DModule.h"
+#include "Runtime/Physics3D/ScriptBindings/Physics3DBindings.h"
 
 void RegisterPhysics3D(RegistrationStage stage)
 {
@@ -9,9 +10,12 @@ void RegisterPhysics3D(RegistrationStage stage)
     case RegistrationStage::kModules:
         RegisterModuleCallbacks_Physics();
         break;
+    case RegistrationStage::kScriptBindings:
+        // After the runtime's own bindings, whose 3D calls answer as a world without colliders.
+        RegisterPhysics3DBindings();
+        break;
     case RegistrationStage::kClasses:
     case RegistrationStage::kHooks:
-    case RegistrationStage::kScriptBindings:
         break;
     }
 }

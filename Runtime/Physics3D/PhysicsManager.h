@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Runtime/CoreServices/Math/Ray.h"
 #include "Runtime/CoreServices/Math/Vector3.h"
+#include "Runtime/ObjectModel/Modules/IRaycast.h"
 #include "Runtime/ObjectModel/Modules/IPhysics.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/PPtr.h"
@@ -113,6 +115,11 @@ public:
     void RemoveColliderTriggerPairs(const Collider& collider);
     void RemoveRigidbodyTriggerPairs(const Rigidbody& body);
 
+    // The nearest collider the ray (unit direction) meets within maxDistance (infinity allowed)
+    // over the layers of layerMask; triggers only with m_RaycastsHitTriggers. A collider the ray
+    // starts in is not reported.
+    bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int layerMask) const;
+
     // One fixed step of dt: the previous poses of interpolated bodies, the kit step, the poses
     // written back parents first, then the step's messages.
     void Simulate(float dt);
@@ -196,6 +203,9 @@ PhysicsKit::Scene* GetDynamicsScene();
 PhysicsKit::Cooking* GetPxCooking();
 // The kit's default material (its first), which shapes without a PhysicMaterial use.
 PhysicsKit::Material* GetDefaultPxMaterial();
+// The kit's raycast hit as the engine's record: point, normal, face, distance, u and v; the caller
+// names the collider.
+void ConvertRaycastQueryHit(const PhysicsKit::RaycastHit& kitHit, RaycastHit& hit);
 // The filter shader of the dynamics scene.
 uint16_t PhysicsFilterShader(PhysicsKit::FilterObjectAttributes attributes0, PhysicsKit::FilterData data0,
                              PhysicsKit::FilterObjectAttributes attributes1, PhysicsKit::FilterData data1,

@@ -583,6 +583,121 @@ TEST_F(PhysicsKitActorTest, ActorsRefuseChangesDuringAStepAndBadValues)
     EXPECT_TRUE(scene->fetchResults(true));
 }
 
+// Answers none for shapes whose query word0 is in the skipped set; every hit blocks or touches.
+class WordFilter final : public QueryFilterCallback
+{
+public:
+    QueryHitType preFilter(const FilterData&, const Shape& shape, const RigidActor&) override
+    {
+        return shape.getQueryFilterData().word0 == skipped ? kQueryHitNone : kQueryHitBlock;
+    }
+    QueryHitType postFilter(const FilterData&, const RaycastHit& hit) override
+    {
+        return hit.distance > 0.0f ? postAnswer : kQueryHitNone;
+    }
+    uint32_t skipped = 0xFFFFFFFFu;
+    QueryHitType postAnswer = kQueryHitBlock;
+};
+
+TEST_F(PhysicsKitActorTest, SceneRaycastsReportTheNearestBlockingShape)
+{
+    // Along +x from -10: a trigger box at -6 (own object), a body of two spheres at -3 and 0
+    // (a compound), a simulation-only box at 3, a static box at 6.
+    RigidStatic* zone = keep(physics->createRigidStatic(Transform{{}, {-6.0f, 0.0f, 0.0f}}));
+    Shape* trigger = zone->createShape(Geometry::Box({0.5f, 0.5f, 0.5f}), *material, kShapeSceneQuery | kShapeTrigger);
+    trigger->setQueryFilterData({1, 0, 0, 0});
+    scene->addActor(*zone);
+    RigidDynamic* body = keep(physics->createRigidDynamic(Transform{{}, {-1.5f, 0.0f, 0.0f}}));
+    body->setActorFlag(kActorDisableGravity, true);
+    Shape* near = body->createShape(Geometry::Sphere(0.5f), *material, kShapeSimulation | kShapeSceneQuery);
+    near->setLocalPose(Transform{{}, {-1.5f, 0.0f, 0.0f}});
+    near->setQueryFilterData({2, 0, 0, 0});
+    Shape* far = body->createShape(Geometry::Sphere(0.5f), *material, kShapeSimulation | kShapeSceneQuery);
+    far->setLocalPose(Transform{{}, {1.5f, 0.0f, 0.0f}});
+    scene->addActor(*body);
+    RigidStatic* hidden = keep(physics->createRigidStatic(Transform{{}, {3.0f, 0.0f, 0.0f}}));
+    hidden->createShape(Geometry::Box({0.5f, 0.5f, 0.5f}), *material, kShapeSimulation);
+    scene->addActor(*hidden);
+    RigidStatic* wall = keep(physics->createRigidStatic(Transform{{}, {6.0f, 0.0f, 0.0f}}));
+    Shape* wallShape = wall->createShape(Geometry::Box({0.5f, 0.5f, 0.5f}), *material, kShapeSimulation | kShapeSceneQuery);
+    scene->addActor(*wall);
+
+    struct Case
+    {
+        Vec3 origin;
+        Vec3 direction;
+        float distance;
+        uint32_t skipped;
+        QueryHitType postAnswer;
+        Shape* expected;
+        float expectedDistance;
+    };
+    const float huge = 3.4028235e38f;
+    const Case cases[] = {
+        {{-10.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, huge, 0xFFFFFFFFu, kQueryHitBlock, trigger, 3.5f},
+        {{-10.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, huge, 1, kQueryHitBlock, near, 6.5f},
+        {{-10.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, 5.0f, 1, kQueryHitBlock, nullptr, 0.0f},
+        {{-2.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, huge, 0xFFFFFFFFu, kQueryHitBlock, far, 1.5f},
+        // Past the body, the simulation-only box is not queried.
+        {{1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, huge, 0xFFFFFFFFu, kQueryHitBlock, wallShape, 4.5f},
+        {{10.0f, 0.0f, 0.0f}, {-1.0f, 0.0f, 0.0f}, huge, 0xFFFFFFFFu, kQueryHitBlock, wallShape, 3.5f},
+        // Touches never block.
+        {{-10.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, huge, 0xFFFFFFFFu, kQueryHitTouch, nullptr, 0.0f},
+        {{-10.0f, 2.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, huge, 0xFFFFFFFFu, kQueryHitBlock, nullptr, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "origin x " << c.origin.x << ", skipped " << c.skipped << ", distance " << c.distance);
+        WordFilter filter;
+        filter.skipped = c.skipped;
+        filter.postAnswer = c.postAnswer;
+        RaycastHit hit;
+        const bool found = scene->raycast(c.origin, c.direction, c.distance, hit, QueryFilterData(), &filter);
+        ASSERT_EQ(found, c.expected != nullptr);
+        if (!found)
+            continue;
+        EXPECT_EQ(hit.shape, c.expected);
+        EXPECT_EQ(hit.actor, &c.expected->getActor());
+        EXPECT_NEAR(hit.distance, c.expectedDistance, 1e-3f);
+        EXPECT_NEAR(hit.position.x, c.origin.x + c.direction.x * c.expectedDistance, 1e-3f);
+        EXPECT_NEAR(hit.normal.x, -c.direction.x, 1e-3f);
+        EXPECT_EQ(hit.faceIndex, 0xFFFFFFFFu);
+    }
+
+    // Without a filter every query shape blocks.
+    RaycastHit hit;
+    ASSERT_TRUE(scene->raycast({-10.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, huge, hit, QueryFilterData(), nullptr));
+    EXPECT_EQ(hit.shape, trigger);
+}
+
+TEST_F(PhysicsKitActorTest, ARayStartingInsideAShapeDoesNotHitIt)
+{
+    RigidStatic* box = keep(physics->createRigidStatic(Transform()));
+    box->createShape(Geometry::Box({1.0f, 1.0f, 1.0f}), *material, kShapeSimulation | kShapeSceneQuery);
+    scene->addActor(*box);
+    WordFilter filter;
+    RaycastHit hit;
+    // Neither an exit face nor a hit at distance 0, filtered or not.
+    EXPECT_FALSE(scene->raycast({0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, 10.0f, hit, QueryFilterData(), &filter));
+    EXPECT_FALSE(scene->raycast({0.5f, 0.2f, 0.0f}, {0.0f, 1.0f, 0.0f}, 10.0f, hit, QueryFilterData(), &filter));
+    EXPECT_FALSE(scene->raycast({0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, 10.0f, hit, QueryFilterData(), nullptr));
+}
+
+TEST_F(PhysicsKitActorTest, SceneRaycastsAreRefusedDuringAStep)
+{
+    makeGround();
+    RaycastHit hit;
+    ASSERT_TRUE(scene->raycast({0.0f, 5.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, 10.0f, hit, QueryFilterData(), nullptr));
+    EXPECT_NEAR(hit.distance, 5.0f, 1e-4f);
+    ASSERT_TRUE(scene->simulate(0.02f));
+    EXPECT_FALSE(scene->raycast({0.0f, 5.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, 10.0f, hit, QueryFilterData(), nullptr));
+    EXPECT_EQ(takeLastCode(), kErrorInvalidOperation);
+    while (dispatcher.runOne())
+    {
+    }
+    EXPECT_TRUE(scene->fetchResults(true));
+}
+
 // Notes the trigger reports of each step.
 class TriggerNotes final : public SimulationEventCallback
 {

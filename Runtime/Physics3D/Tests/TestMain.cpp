@@ -15,6 +15,7 @@
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Networking/ScriptBindings/WWWBindings.h"
 #include "Runtime/Physics3D/KitServices.h"
+#include "Runtime/Physics3D/ScriptBindings/Physics3DBindings.h"
 #include "Runtime/Physics3D/Tests/Physics3DEngine.h"
 #include "Runtime/Physics3D/Tests/Physics3DTestSupport.h"
 #include "Runtime/Player/ScriptBindings/PlayerBindings.h"
@@ -42,6 +43,7 @@ void InstallTestClasses()
 MonoManager* StartScripting()
 {
     RegisterScriptingBindings();
+    RegisterPhysics3DBindings();
     RegisterPlayerScriptingBindings();
     RegisterTextureScriptingBindings();
     RegisterMaterialScriptingBindings();
