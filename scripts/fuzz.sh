@@ -39,6 +39,7 @@ declare -A corpus=(
   [WebAnswerFuzz]=Classes/Fuzz/WebAnswerCorpus
   [GIDataFilesFuzz]=Runtime/Lighting/RealtimeGI/Fuzz/Corpus
   [OcclusionDataFuzz]=Platform/OcclusionKit/Fuzz/Corpus
+  [NetKitInputFuzz]=Platform/NetKit/Fuzz/Corpus
   [ResourceFileFuzz]=Platform/SoundKit/Fuzz/ResourceCorpus
   [DownloadCacheInfoFuzz]=Runtime/Serialization/Fuzz/DownloadCacheCorpus
   [DataBlockFuzz]=Runtime/Networking/Fuzz/Corpus

@@ -58,6 +58,9 @@ struct Connection
     uint64_t deadline = 0;
     std::string password;
     SystemAddress seenAddress;
+    // Messages the server sent after accepting us that overtook the accept on its own channel.
+    std::vector<std::vector<uint8_t>> early;
+    size_t earlyBytes = 0;
 };
 } // namespace
 
@@ -179,11 +182,25 @@ struct Peer::Host
             connection.seenAddress = frame.seenAddress;
             connection.established = true;
             Push(kIdConnectionRequestAccepted, connection);
+            for (const std::vector<uint8_t>& message : connection.early)
+                Push(message.data(), message.size(), connection.address, connection.guid);
+            connection.early.clear();
         }
         else if (!connection.incoming && frame.kind == Wire::kRefuse)
         {
             connection.refused = true;
             Push(frame.refusal, connection);
+        }
+    }
+
+    void Deliver(Connection& connection, const uint8_t* data, size_t length)
+    {
+        if (connection.established)
+            Push(data, length, connection.address, connection.guid);
+        else if (!connection.incoming && !connection.refused && connection.earlyBytes + length <= kMaximumPacketSize)
+        {
+            connection.early.emplace_back(data, data + length);
+            connection.earlyBytes += length;
         }
     }
 
@@ -218,8 +235,8 @@ struct Peer::Host
             {
                 if (event.channelID == kControlChannel)
                     HandleControl(event.peer, found->second, event.packet->data, event.packet->dataLength);
-                else if (found->second.established && event.packet->dataLength != 0)
-                    Push(event.packet->data, event.packet->dataLength, found->second.address, found->second.guid);
+                else if (event.packet->dataLength != 0)
+                    Deliver(found->second, event.packet->data, event.packet->dataLength);
             }
             enet_packet_destroy(event.packet);
             break;

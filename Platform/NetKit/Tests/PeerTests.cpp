@@ -433,3 +433,22 @@ TEST(Peer, NamesResolveAndPluginsSeePacketsFirst)
     EXPECT_EQ(taker.attached, 0);
 }
 } // namespace
+
+namespace
+{
+TEST(Peer, MessagesSentRightAfterAcceptingFollowTheAcceptedPacket)
+{
+    std::unique_ptr<Peer> server = StartPeer();
+    std::unique_ptr<Peer> client = StartPeer();
+    ASSERT_TRUE(client->Connect("127.0.0.1", PortOf(*server), "", 10, 100));
+    std::optional<Packet> incoming = WaitFor(*server, kIdNewIncomingConnection);
+    ASSERT_TRUE(incoming);
+    const uint8_t welcome[] = {150, 1};
+    ASSERT_TRUE(server->Send(welcome, sizeof(welcome), kHighPriority, kReliableOrdered, 0, incoming->systemAddress, false));
+    std::optional<Packet> first = Next(*client);
+    std::optional<Packet> second = Next(*client);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->Identifier(), kIdConnectionRequestAccepted);
+    EXPECT_EQ(second->data, std::vector<uint8_t>(welcome, welcome + sizeof(welcome)));
+}
+} // namespace
