@@ -1,5 +1,6 @@
 #include "Runtime/Animation/Controller/AnimatorController.h"
 
+#include "Runtime/Animation/Controller/AnimationSetBindings.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/ObjectModel/EngineMessages.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
@@ -47,6 +48,7 @@ void AnimatorController::AwakeAfterLoad(AwakeFromLoadMode mode)
     if (m_Awake || m_Controller == nullptr)
         return;
     RegisterWithClips();
+    m_AnimationSetBindings = torvane::animation::BuildAnimationSetBindings(m_Controller, m_AnimationClips, m_Allocator);
     m_Awake = true;
 }
 
@@ -74,8 +76,16 @@ void AnimatorController::OnDidModifyMotion()
     NotifyObjectUsers(kDidModifyAnimatorController);
 }
 
+void AnimatorController::DropAnimationSet()
+{
+    // Its blocks stay in the chained allocator until the next reset.
+    m_AnimationSetBindings = nullptr;
+    m_Awake = false;
+}
+
 void AnimatorController::ClearData()
 {
+    m_AnimationSetBindings = nullptr;
     m_Controller = nullptr;
     m_Awake = false;
     m_TOS.clear();
@@ -101,7 +111,7 @@ bool AnimatorController::SetAsset(torvane::ControllerConstant* root, uint32_t si
     m_AnimationClips.assign(clips.begin(), clips.end());
     m_TOS = std::move(names);
     m_MultiThreadedStateMachine = multiThreaded;
-    m_Awake = false;
+    DropAnimationSet();
     return ValidateBlob(torvane::BlobTransferContext());
 }
 

@@ -25,7 +25,7 @@ public:
     explicit AnimatorController(MemLabelId label);
     ~AnimatorController() override;
 
-    // Links the clips, once per load of a blob.
+    // Links the clips and builds the animation set, once per load of a blob.
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
     // Frees the loaded data, then tells the dependents.
     void CleanupBeforeDestroy() override;
@@ -33,6 +33,7 @@ public:
     ZOLVA_TRANSFER_SLOTS
 
     const torvane::ControllerConstant* GetControllerConstant() const override { return m_Controller; }
+    const torvane::animation::AnimationSetBindings* GetAnimationSetBindings() override { return m_AnimationSetBindings; }
     const dynamic_array<PPtr<AnimationClip>>& GetAnimationClips() const override { return m_AnimationClips; }
     std::string StringFromID(uint32_t id) const override;
     const dynamic_array<PPtr<MonoBehaviour>>& GetBehaviours() const override { return m_StateMachineBehaviours; }
@@ -51,7 +52,7 @@ public:
 
     // One of the clips changed: the dependents hear of it.
     void OnDidModifyMotion();
-    // Frees the blob and everything loaded with it.
+    // Frees the blob, the set and everything loaded with it.
     void ClearData();
     uint32_t GetControllerSize() const { return m_ControllerSize; }
     const torvane::TOS& GetTOS() const { return m_TOS; }
@@ -70,16 +71,20 @@ private:
     // After a read: a blob that breaks a rule (its leaves reaching past the clip list among them)
     // is released as a whole, with one error. No blob read is no fault.
     bool ValidateBlob(const torvane::BlobTransferContext& context);
+    // Before a new blob: the set is built again at the next awake.
+    void DropAnimationSet();
 
     dynamic_array<PPtr<AnimationClip>> m_AnimationClips{kMemDynamicArray};
     torvane::memory::ChainedAllocator m_Allocator;
     torvane::ControllerConstant* m_Controller = nullptr;
+    // In m_Allocator, over m_Controller.
+    torvane::animation::AnimationSetBindings* m_AnimationSetBindings = nullptr;
     uint32_t m_ControllerSize = 0;
     torvane::TOS m_TOS;
     bool m_MultiThreadedStateMachine = true;
     StateMachineBehaviourVectorDescription m_StateMachineBehaviourVectorDescription;
     dynamic_array<PPtr<MonoBehaviour>> m_StateMachineBehaviours{kMemDynamicArray};
-    // Whether the clips were linked for the blob loaded last.
+    // Whether the clips were linked and the set built for the blob loaded last.
     bool m_Awake = false;
 };
 
@@ -133,7 +138,7 @@ void AnimatorController::Transfer(TransferFunction& transfer)
     transfer.SetUserData(outer);
     if constexpr (TransferFunction::IsReading())
     {
-        m_Awake = false;
+        DropAnimationSet();
         ValidateBlob(context);
     }
 }

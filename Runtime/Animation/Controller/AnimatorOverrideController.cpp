@@ -1,5 +1,6 @@
 #include "Runtime/Animation/Controller/AnimatorOverrideController.h"
 
+#include "Runtime/Animation/Controller/AnimationSetBindings.h"
 #include "Runtime/ObjectModel/EngineMessages.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/Serialization/TransferSlots.h"
@@ -20,11 +21,14 @@ const dynamic_array<PPtr<MonoBehaviour>>& NoBehaviours()
 }
 } // namespace
 
-AnimatorOverrideController::AnimatorOverrideController(MemLabelId label) : RuntimeAnimatorController(label), m_BaseLink(this)
+AnimatorOverrideController::AnimatorOverrideController(MemLabelId label) : RuntimeAnimatorController(label), m_BaseLink(this), m_SetAllocator(label)
 {
 }
 
-AnimatorOverrideController::~AnimatorOverrideController() = default;
+AnimatorOverrideController::~AnimatorOverrideController()
+{
+    ClearAnimationSet();
+}
 
 void AnimatorOverrideController::AwakeAfterLoad(AwakeFromLoadMode mode)
 {
@@ -36,6 +40,7 @@ void AnimatorOverrideController::AwakeAfterLoad(AwakeFromLoadMode mode)
 
 void AnimatorOverrideController::CleanupBeforeDestroy()
 {
+    ClearAnimationSet();
     m_BaseLink.Unlink();
     RuntimeAnimatorController::CleanupBeforeDestroy();
 }
@@ -107,8 +112,32 @@ dynamic_array<PPtr<AnimationClip>> AnimatorOverrideController::CollectAnimationC
     return clips;
 }
 
+const torvane::animation::AnimationSetBindings* AnimatorOverrideController::GetAnimationSetBindings()
+{
+    if (m_AnimationSetBindings == nullptr)
+        BuildAnimationSet();
+    return m_AnimationSetBindings;
+}
+
+void AnimatorOverrideController::BuildAnimationSet()
+{
+    ClearAnimationSet();
+    const torvane::ControllerConstant* constant = GetControllerConstant();
+    if (constant == nullptr)
+        return;
+    RegisterWithClips();
+    m_AnimationSetBindings = torvane::animation::BuildAnimationSetBindings(constant, GetAnimationClips(), m_SetAllocator);
+}
+
+void AnimatorOverrideController::ClearAnimationSet()
+{
+    torvane::animation::DestroyAnimationSetBindings(m_AnimationSetBindings, m_SetAllocator);
+    m_AnimationSetBindings = nullptr;
+}
+
 void AnimatorOverrideController::OnDidModifyController()
 {
+    ClearAnimationSet();
     NotifyObjectUsers(kDidModifyAnimatorController);
 }
 

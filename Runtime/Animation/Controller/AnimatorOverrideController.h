@@ -3,12 +3,14 @@
 // A controller that plays another controller's state machines with some clips replaced. To an
 // animator it is an ordinary controller: the base's blob, behaviours and names, but its own clip
 // list with every paired clip of the base replaced. It stays in its base's dependents list and
-// passes the base's changes on to its own users.
+// passes the base's changes on to its own users. Its animation set is built over the base's blob and
+// its own clip list on the first request after a change.
 
 #include <cstdint>
 #include <string>
 
 #include "Runtime/Animation/Controller/RuntimeAnimatorController.h"
+#include "Runtime/Animation/Torvane/Memory.h"
 #include "Runtime/ObjectModel/TransferSlots.h"
 
 struct AnimationClipOverride
@@ -39,13 +41,15 @@ public:
 
     // Links into the base's dependents (when the base resolves), then tells the own users.
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
-    // Leaves the base's dependents, then tells and unlinks the own users.
+    // Drops the set and leaves the base's dependents, then tells and unlinks the own users.
     void CleanupBeforeDestroy() override;
     int GetClassIDVirtual() const override { return kClassID; }
     ZOLVA_TRANSFER_SLOTS
 
     // The base's; null, empty, false without a base.
     const torvane::ControllerConstant* GetControllerConstant() const override;
+    // Built when there is none; null without a base blob.
+    const torvane::animation::AnimationSetBindings* GetAnimationSetBindings() override;
     std::string StringFromID(uint32_t id) const override;
     const dynamic_array<PPtr<MonoBehaviour>>& GetBehaviours() const override;
     const StateMachineBehaviourVectorDescription* GetBehaviourVectorDescription() const override;
@@ -56,8 +60,11 @@ public:
     // The same with every matching pair's override, resolving or not.
     dynamic_array<PPtr<AnimationClip>> CollectAnimationClips() const override;
 
-    // The base or one of the clips changed: the users hear of it.
+    // The base or one of the clips changed: the set is dropped and the users hear of it.
     void OnDidModifyController();
+    // Links the clips and builds the set anew when the base has a blob.
+    void BuildAnimationSet();
+    void ClearAnimationSet();
 
     RuntimeAnimatorController* GetBaseController() const { return m_Controller.Resolve(); }
     void SetBaseController(RuntimeAnimatorController* controller) { m_Controller = controller; }
@@ -84,5 +91,7 @@ private:
     PPtr<RuntimeAnimatorController> m_Controller;
     dynamic_array<AnimationClipOverride> m_Clips{kMemDynamicArray};
     ObjectBackLink m_BaseLink;
+    torvane::memory::TorvaneAllocator m_SetAllocator;
+    torvane::animation::AnimationSetBindings* m_AnimationSetBindings = nullptr;
     mutable dynamic_array<PPtr<AnimationClip>> m_EffectiveClips{kMemDynamicArray};
 };

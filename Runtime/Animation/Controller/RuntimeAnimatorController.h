@@ -17,6 +17,10 @@
 #include "Runtime/ObjectModel/PPtr.h"
 
 struct MessageIdentifier;
+namespace torvane::animation
+{
+struct AnimationSetBindings;
+}
 
 class RuntimeAnimatorController : public NamedObject
 {
@@ -35,6 +39,8 @@ public:
 
     // The blob's root, or null.
     virtual const torvane::ControllerConstant* GetControllerConstant() const = 0;
+    // The set built over the blob and the clip list, or null.
+    virtual const torvane::animation::AnimationSetBindings* GetAnimationSetBindings() = 0;
     virtual const dynamic_array<PPtr<AnimationClip>>& GetAnimationClips() const = 0;
     // The text behind a hash of the blob; empty for an unknown ID.
     virtual std::string StringFromID(uint32_t id) const = 0;

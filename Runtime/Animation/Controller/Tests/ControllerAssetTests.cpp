@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Controller/AnimationSetBindings.h"
 #include "Runtime/Animation/Controller/AnimatorController.h"
 #include "Runtime/Animation/Controller/AnimatorOverrideController.h"
 #include "Runtime/Animation/Tests/MotionUser.h"
@@ -196,9 +197,13 @@ TEST_F(ControllerAssetTest, AClipListedThreeTimesReachesEveryDependentThreeTimes
     controller->AwakeAfterLoad(kDefaultAwakeFromLoad);
     EXPECT_EQ(controller->GetClipLinks().GetCount(), 3);
     EXPECT_EQ(clip->GetObjectUsers().GetCount(), 3);
-    // A second awake links nothing more.
+    const animation::AnimationSetBindings* set = controller->GetAnimationSetBindings();
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->animationSet->m_ClipCount, 3u);
+    // A second awake links and builds nothing more.
     controller->AwakeAfterLoad(kDefaultAwakeFromLoad);
     EXPECT_EQ(clip->GetObjectUsers().GetCount(), 3);
+    EXPECT_EQ(controller->GetAnimationSetBindings(), set);
 
     auto* first = Make<MotionUser>(kMotionUserClassID, "first");
     auto* second = Make<MotionUser>(kMotionUserClassID, "second");
@@ -214,7 +219,11 @@ TEST_F(ControllerAssetTest, AClipListedThreeTimesReachesEveryDependentThreeTimes
 
     // Destruction frees the data first, tells both dependents and unlinks them and the clip.
     MotionUserMessages().clear();
-    first->m_Reaction = [&] { EXPECT_EQ(controller->GetControllerConstant(), nullptr); };
+    first->m_Reaction = [&]
+    {
+        EXPECT_EQ(controller->GetControllerConstant(), nullptr);
+        EXPECT_EQ(controller->GetAnimationSetBindings(), nullptr);
+    };
     DestroySingleObject(controller);
     EXPECT_EQ(MotionUserMessages(), once);
     EXPECT_EQ(first->m_Users.GetCount(), 0);
@@ -397,6 +406,44 @@ TEST_F(OverrideControllerTest, ChangesOfTheBaseReachTheOverridesUsers)
     DestroySingleObject(controller);
     EXPECT_EQ(MotionUserMessages(), (std::vector<std::string>{"animator:OnDidModifyAnimatorController"}));
     EXPECT_EQ(user->m_Users.GetCount(), 0);
+}
+
+TEST_F(OverrideControllerTest, TheSetIsBuiltOnRequestAndDroppedOnChanges)
+{
+    EXPECT_EQ(MakeOverride(nullptr, {})->GetAnimationSetBindings(), nullptr);
+
+    AnimatorOverrideController* controller = MakeOverride(base, {{a->GetInstanceID(), c->GetInstanceID()}});
+    auto* user = Make<MotionUser>(kMotionUserClassID, "animator");
+    controller->AddObjectUser(user->m_Users);
+    controller->AwakeAfterLoad(kDefaultAwakeFromLoad);
+    EXPECT_EQ(controller->GetClipLinks().GetCount(), 0);
+    const animation::AnimationSetBindings* set = controller->GetAnimationSetBindings();
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->animationSet->m_ClipCount, 3u);
+    EXPECT_EQ(controller->GetAnimationSetBindings(), set);
+    // Building registered the override with its own clips: C twice, B once.
+    EXPECT_EQ(controller->GetClipLinks().GetCount(), 3);
+    EXPECT_EQ(c->GetObjectUsers().GetCount(), 2);
+
+    // A new pair counts once the set is dropped: a clip of the override changes.
+    controller->GetClips().push_back({PPtr<AnimationClip>(b), PPtr<AnimationClip>(d)});
+    EXPECT_EQ(d->GetObjectUsers().GetCount(), 0);
+    MotionUserMessages().clear();
+    c->NotifyUsers();
+    EXPECT_EQ(MotionUserMessages(), std::vector<std::string>(2, "animator:OnDidModifyAnimatorController"));
+    ASSERT_NE(controller->GetAnimationSetBindings(), nullptr);
+    EXPECT_EQ(d->GetObjectUsers().GetCount(), 1);
+    EXPECT_EQ(controller->GetClipLinks().GetCount(), 3);
+
+    // A change of the base drops it too; without the base's blob none is built.
+    controller->GetClips().push_back({PPtr<AnimationClip>(c), PPtr<AnimationClip>(a)});
+    MotionUserMessages().clear();
+    DestroySingleObject(base);
+    EXPECT_EQ(MotionUserMessages(), (std::vector<std::string>{"animator:OnDidModifyAnimatorController"}));
+    EXPECT_EQ(controller->GetAnimationSetBindings(), nullptr);
+    DestroySingleObject(controller);
+    EXPECT_EQ(c->GetObjectUsers().GetCount(), 0);
+    EXPECT_EQ(d->GetObjectUsers().GetCount(), 0);
 }
 
 TEST_F(OverrideControllerTest, TheStoredFormIsTheBaseReferenceAndThePairs)
