@@ -14,6 +14,7 @@
 #include "Tools/BundleBuilder/ClipSource.h"
 #include "Tools/BundleBuilder/MeshSource.h"
 #include "Tools/BundleBuilder/NavMeshSource.h"
+#include "Tools/BundleBuilder/TerrainSource.h"
 
 class BundleOutput;
 struct BuiltinResourceRow;
@@ -180,6 +181,9 @@ private:
     // Navigation meshes cut into tiles from their polygon files.
     bool MakeProjectNavMesh(const SourceBlock& block, int classID);
     const NavMeshSource* FindNavMesh(size_t index) const;
+    // Terrain data whose height map is computed from a grey picture or drawing.
+    bool MakeProjectTerrainData(const SourceBlock& block, int classID);
+    const TerrainSource* FindTerrain(size_t index) const;
     bool ReadSourceDocumentField(const SourceBlock& block, const char* fieldName, const std::string& kind, const char* example,
                                  SourceDocument& document, const SourceField*& file);
     bool MakeProjectSound(const SourceBlock& block, int classID);
@@ -204,9 +208,9 @@ private:
     void WarnOfUndrawnParticles(const std::string& path, const SourceBlock& block, const SceneGameObject& entry) const;
     bool MakeSceneObjects(int sceneIndex, const SourceDocument& document, int prefabIndex = -1);
 
-    // The built-in resource file's objects and the UI shaders (BuiltinResources.cpp).
+    // The built-in resource file's objects and the shaders the script mapper names (BuiltinResources.cpp).
     bool MakeBuiltinResources();
-    bool MakeUIShaders();
+    bool MakeMappedShaders();
     bool MakeBuiltinFont(const BuiltinResourceRow* rows, size_t count, const BuiltinResourceRow& fontRow);
     BuiltObject& AddBuiltin(int classID, const BuiltinResourceRow& row);
 
@@ -247,6 +251,7 @@ private:
     std::vector<size_t> m_Builtins;
     std::vector<MeshSource> m_Meshes;
     std::vector<NavMeshSource> m_NavMeshes;
+    std::vector<TerrainSource> m_Terrains;
     std::vector<AvatarSource> m_Avatars;
     std::vector<ControllerSource> m_Controllers;
     std::vector<ClipSource> m_AnimationClips;

@@ -20,13 +20,19 @@ const char kQuadMeshName[] = "Quad.fbx";
 const char kDefaultSkinName[] = "GameSkin/GameSkin.guiskin";
 const char kSkinScriptName[] = "GUISkin";
 const char kBuiltinFontName[] = "Arial.ttf";
-// The engine's shaders of the UI's default materials, which find them by name through the script
-// mapper: project shaders, by file and by the name they are entered under.
-const struct
+// The engine's shaders that the script mapper names: project shaders, by file and by the name
+// they are entered under. The UI's default materials find theirs by name; the terrain's splat
+// materials theirs, in a project with terrain data.
+struct MappedShader
 {
     const char* file;
     const char* name;
-} kUIShaders[] = {{"UI-Default.shader", "UI/Default"}, {"UI-DefaultFont.shader", "UI/Default Font"}};
+};
+const MappedShader kUIShaders[] = {{"UI-Default.shader", "UI/Default"}, {"UI-DefaultFont.shader", "UI/Default Font"}};
+// The first pass comes last and lists the others as its baked dependencies.
+const MappedShader kTerrainShaders[] = {{"Diffuse.shader", "Legacy Shaders/Diffuse"},
+                                        {"Splatmap-AddPass.shader", "Hidden/TerrainEngine/Splatmap/Diffuse-AddPass"},
+                                        {"Splatmap-FirstPass.shader", "Nature/Terrain/Diffuse"}};
 const char kScriptMapperClassName[] = "ScriptMapper";
 const char kScriptMapperShadersField[] = "m_Shaders";
 } // namespace
@@ -118,9 +124,9 @@ bool Builder::MakeBuiltinResources()
     return true;
 }
 
-// The UI shaders as project assets, each entered in the script mapper under its name, unless
+// The mapped shaders as project assets, each entered in the script mapper under its name, unless
 // the script mapper's block gives its map itself.
-bool Builder::MakeUIShaders()
+bool Builder::MakeMappedShaders()
 {
     const int shaderClassID = Object::StringToClassID(kShaderClassName);
     const int mapperClassID = Object::StringToClassID(kScriptMapperClassName);
@@ -130,17 +136,34 @@ bool Builder::MakeUIShaders()
         return true;
     const size_t mapperIndex = *mapper;
     std::vector<SourceValue> entries;
-    for (const auto& shader : kUIShaders)
+    std::vector<SourceValue> added;
+    size_t lastAdded = 0;
+    const auto addShaders = [&](const char* folder, const auto& shaders) {
+        for (const MappedShader& shader : shaders)
+        {
+            const std::string path = std::string(folder) + "/" + shader.file;
+            std::string shaderText;
+            if (ReadWholeFile(path, shaderText) != FileBytes::kRead)
+                return Fail(path + ": cannot be read");
+            const size_t index = MakeNamedAsset(shaderClassID, shader.name, 0);
+            m_Objects[index].fields.push_back(MakeField("m_Script", StringValue(shaderText)));
+            // Parsed by the player, which has a device to check its programs against.
+            m_MadeAssets.insert(index);
+            entries.push_back(TupleValue({ObjectValue(m_Objects[index].instanceID), StringValue(shader.name)}));
+            added.push_back(ObjectValue(m_Objects[index].instanceID));
+            lastAdded = index;
+        }
+        return true;
+    };
+    if (!addShaders(ZOLVA_BUILTIN_SHADERS_DIR, kUIShaders))
+        return false;
+    if (!m_Terrains.empty())
     {
-        const std::string path = std::string(ZOLVA_BUILTIN_SHADERS_DIR) + "/" + shader.file;
-        std::string shaderText;
-        if (ReadWholeFile(path, shaderText) != FileBytes::kRead)
-            return Fail(path + ": cannot be read");
-        const size_t index = MakeNamedAsset(shaderClassID, shader.name, 0);
-        m_Objects[index].fields.push_back(MakeField("m_Script", StringValue(shaderText)));
-        // Parsed by the player, which has a device to check its programs against.
-        m_MadeAssets.insert(index);
-        entries.push_back(TupleValue({ObjectValue(m_Objects[index].instanceID), StringValue(shader.name)}));
+        added.clear();
+        if (!addShaders(ZOLVA_TERRAIN_SHADERS_DIR, kTerrainShaders))
+            return false;
+        added.pop_back();
+        m_Objects[lastAdded].fields.push_back(MakeField("m_Dependencies", ListValue(added)));
     }
     m_Objects[mapperIndex].fields.push_back(MakeField(kScriptMapperShadersField, TupleValue({ListValue(entries)})));
     return true;

@@ -66,7 +66,7 @@ bool Builder::Build(std::string& error)
     std::vector<std::string> loggedErrors;
     LoggedErrorScope scope(loggedErrors);
     m_LoggedErrors = &loggedErrors;
-    if (!ReadProject() || !ReadScenes() || !MakeManagers() || !MakeResourceMap() || !MakeBuiltinResources() || !MakeUIShaders() || !DressFonts() || !DressSprites() ||
+    if (!ReadProject() || !ReadScenes() || !MakeManagers() || !MakeResourceMap() || !MakeBuiltinResources() || !MakeMappedShaders() || !DressFonts() || !DressSprites() ||
         !PlaceObjects() || !FillObjects() || !BuildAvatars() || !BuildControllers() || !PlaceAssets() || !WriteFiles())
     {
         error = m_Error;

@@ -14,6 +14,7 @@
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "Tools/BundleBuilder/FieldEncoder.h"
@@ -85,6 +86,8 @@ bool Builder::FillObjects()
             return FailAt(built.path, meshLine, meshError);
         if (const NavMeshSource* navMesh = FindNavMesh(i))
             ApplyNavMeshSource(*navMesh, *static_cast<NavMeshData*>(built.object));
+        if (const TerrainSource* terrain = FindTerrain(i))
+            ApplyTerrainSource(*terrain, *static_cast<TerrainData*>(built.object));
         if (const ClipSource* clip = FindAnimationClip(i))
         {
             std::string clipError;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "Runtime/Textures/PngDecoder.h"
+#include "Runtime/Textures/TextureFormat.h"
+#include "Tools/BundleBuilder/DrawingSource.h"
 #include "Tools/BundleBuilder/SoundSource.h"
 #include "Tools/BundleBuilder/SourceNumbers.h"
 #include "Tools/BundleBuilder/SourceValues.h"
@@ -19,6 +22,10 @@ const char kAnimatorControllerClassName[] = "AnimatorController";
 const char kAnimationClipClassName[] = "AnimationClip";
 const char kNavMeshDataClassName[] = "NavMeshData";
 const char kNavMeshParamsField[] = "m_NavMeshParams";
+const char kTerrainDataClassName[] = "TerrainData";
+// The fields of a terrain source: its height picture (a PNG or a drawing) and its size.
+const char kHeightmapField[] = "heightmap";
+const char kTerrainSizeField[] = "size";
 } // namespace
 
 bool Builder::MakeProjectAsset(const SourceBlock& block)
@@ -55,6 +62,8 @@ bool Builder::MakeProjectAsset(const SourceBlock& block)
         return MakeProjectNavMesh(block, classID);
     if (block.className == kAnimatorControllerClassName)
         return MakeProjectController(block, classID);
+    if (block.className == kTerrainDataClassName)
+        return MakeProjectTerrainData(block, classID);
     const size_t index = MakeNamedAsset(classID, block.name, block.line);
     return TakeFields(m_ProjectPath, block, {"m_Name"}, m_Objects[index]);
 }
@@ -262,6 +271,80 @@ const NavMeshSource* Builder::FindNavMesh(size_t index) const
     {
         if (navMesh.data == index)
             return &navMesh;
+    }
+    return nullptr;
+}
+
+// Terrain data over the grey picture or drawing its "heightmap" field names, of the size
+// (x, height, z) its "size" field gives; the height map's fields are computed from them.
+bool Builder::MakeProjectTerrainData(const SourceBlock& block, int classID)
+{
+    const SourceField* sizeField = block.FindField(kTerrainSizeField);
+    float size[3] = {0.0f, 0.0f, 0.0f};
+    if (sizeField == nullptr)
+        return FailAt(m_ProjectPath, block.line, "a TerrainData gives size = (x, height, z)");
+    if (!ReadNumbers(*sizeField, 3, size))
+        return false;
+    const SourceField* file = block.FindField(kHeightmapField);
+    if (file == nullptr || file->value.kind != SourceValue::kString)
+        return FailAt(m_ProjectPath, file != nullptr ? file->line : block.line,
+                      "a TerrainData gives heightmap = \"Terrain/Name.png\" or a .drawing");
+    DrawnPicture picture;
+    const std::string& name = file->value.text;
+    std::string error;
+    if (name.size() > 8 && name.compare(name.size() - 8, 8, ".drawing") == 0)
+    {
+        SourceDocument drawing;
+        if (!ReadSourceDocumentField(block, kHeightmapField, "drawing", "Terrain/Name.drawing", drawing, file))
+            return false;
+        if (!DrawPicture(drawing, picture, error))
+            return Fail(error);
+    }
+    else
+    {
+        std::string bytes;
+        if (!ReadSourceFile(block, kHeightmapField, "height map", "Terrain/Name.png", bytes, file))
+            return false;
+        PngDecoder decoder;
+        decoder.OpenMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        if (decoder.IsFailed() || decoder.GetWidth() <= 0 || decoder.GetHeight() <= 0)
+            return FailAt(m_ProjectPath, file->line, "the height map " + name + " is not a PNG image");
+        picture.width = decoder.GetWidth();
+        picture.height = decoder.GetHeight();
+        picture.pixels.resize(size_t(picture.width) * size_t(picture.height) * 4);
+        decoder.Decode(picture.pixels.data(), picture.width * 4, ImageDecoder::kDecodeRowsBottomUp, kTexFormatRGBA32);
+        if (decoder.IsFailed())
+            return FailAt(m_ProjectPath, file->line, "the height map " + name + " could not be decoded");
+    }
+    if (picture.width != picture.height)
+        return FailAt(m_ProjectPath, file->line, "the height map " + name + " is not square");
+    std::vector<float> samples(size_t(picture.width) * size_t(picture.height));
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = float(picture.pixels[4 * i]) / 255.0f;
+    TerrainSource source;
+    if (!ComputeTerrainSource(samples, picture.width, size, source, error))
+        return FailAt(m_ProjectPath, file->line, name + ": " + error);
+    SourceBlock fields = block;
+    fields.fields.erase(std::remove_if(fields.fields.begin(), fields.fields.end(),
+                                       [](const SourceField& field) {
+                                           return field.name == kHeightmapField || field.name == kTerrainSizeField;
+                                       }),
+                        fields.fields.end());
+    source.data = MakeNamedAsset(classID, block.name, block.line);
+    // Stays asleep: awakening bakes its base map on a device the builder has none of.
+    m_MadeAssets.insert(source.data);
+    if (!TakeFields(m_ProjectPath, fields, {"m_Name", "m_Heightmap"}, m_Objects[source.data]))
+        return false;
+    m_Terrains.push_back(std::move(source));
+    return true;
+}
+
+const TerrainSource* Builder::FindTerrain(size_t index) const
+{
+    for (const TerrainSource& terrain : m_Terrains)
+    {
+        if (terrain.data == index)
+            return &terrain;
     }
     return nullptr;
 }

@@ -1,0 +1,108 @@
+#include "Tools/BundleBuilder/TerrainSource.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/Terrain/Heightmap.h"
+#include "Runtime/Terrain/TerrainData.h"
+
+namespace
+{
+// The largest gap between the full samples of patch (x, z, level) and the surface of its own
+// 17 x 17 vertices, whose cells are split along the diagonal as the rendered triangles are.
+float PatchSurfaceGap(const TerrainSource& source, int x, int z, int level)
+{
+    const int step = 1 << level;
+    const int x0 = x * Heightmap::kPatchSize * step, z0 = z * Heightmap::kPatchSize * step;
+    const auto height = [&](int sx, int sz) { return float(source.heights[size_t(sx) * size_t(source.side) + size_t(sz)]); };
+    float gap = 0.0f;
+    for (int i = 0; i <= Heightmap::kPatchSize * step; ++i)
+    {
+        for (int j = 0; j <= Heightmap::kPatchSize * step; ++j)
+        {
+            const int cx = std::min(i / step, Heightmap::kPatchSize - 1), cz = std::min(j / step, Heightmap::kPatchSize - 1);
+            const float fx = float(i - cx * step) / float(step), fz = float(j - cz * step) / float(step);
+            const int ax = x0 + cx * step, az = z0 + cz * step;
+            const float h00 = height(ax, az), h11 = height(ax + step, az + step);
+            const float surface = fx > fz ? h00 + fx * (height(ax + step, az) - h00) + fz * (h11 - height(ax + step, az))
+                                          : h00 + fx * (h11 - height(ax, az + step)) + fz * (height(ax, az + step) - h00);
+            gap = std::max(gap, std::fabs(surface - height(x0 + i, z0 + j)));
+        }
+    }
+    return gap * source.scale[1] / Heightmap::kMaxSampleValue;
+}
+
+int PatchIndex(int levels, int x, int z, int level)
+{
+    int index = 0;
+    for (int i = 0; i < level; ++i)
+        index += 1 << (2 * (levels - i));
+    return index + x + z * (1 << (levels - level));
+}
+} // namespace
+
+bool ComputeTerrainSource(const std::vector<float>& samples, int side, const float* size, TerrainSource& source,
+                          std::string& error)
+{
+    int levels = 0;
+    while (levels < 12 && Heightmap::kPatchSize * (1 << levels) + 1 < side)
+        ++levels;
+    if (side != Heightmap::kPatchSize * (1 << levels) + 1 || size_t(side) * size_t(side) != samples.size())
+    {
+        error = "a terrain's height map is 16 * 2^L + 1 pixels square (17, 33, 65, ...), not " + std::to_string(side) +
+                " pixels a side";
+        return false;
+    }
+    if (!(size[0] > 0.0f) || !(size[1] > 0.0f) || !(size[2] > 0.0f) || !std::isfinite(size[0] + size[1] + size[2]))
+    {
+        error = "a terrain's size is (x, height, z), each above 0";
+        return false;
+    }
+    source.side = side;
+    source.levels = levels;
+    source.scale[0] = size[0] / float(side - 1);
+    source.scale[1] = size[1];
+    source.scale[2] = size[2] / float(side - 1);
+    source.heights.assign(size_t(side) * size_t(side), 0);
+    for (int row = 0; row < side; ++row)
+        for (int column = 0; column < side; ++column)
+        {
+            const float value = std::clamp(samples[size_t(row) * size_t(side) + size_t(column)], 0.0f, 1.0f);
+            source.heights[size_t(column) * size_t(side) + size_t(row)] = int16_t(std::lround(value * Heightmap::kMaxSampleValue));
+        }
+    const size_t patches = size_t(Heightmap::GetTotalPatchCount(levels));
+    source.errors.assign(patches, 0.0f);
+    source.minMaxHeights.assign(2 * patches, 0.0f);
+    for (int level = 0; level <= levels; ++level)
+    {
+        const int count = 1 << (levels - level), span = Heightmap::kPatchSize << level;
+        for (int z = 0; z < count; ++z)
+            for (int x = 0; x < count; ++x)
+            {
+                const size_t index = size_t(PatchIndex(levels, x, z, level));
+                float low = 1.0f, high = 0.0f;
+                for (int i = x * span; i <= (x + 1) * span; ++i)
+                    for (int j = z * span; j <= (z + 1) * span; ++j)
+                    {
+                        const float value = float(source.heights[size_t(i) * size_t(side) + size_t(j)]) / Heightmap::kMaxSampleValue;
+                        low = std::min(low, value);
+                        high = std::max(high, value);
+                    }
+                source.minMaxHeights[2 * index] = low;
+                source.minMaxHeights[2 * index + 1] = high;
+                float patchError = level == 0 ? 0.0f : PatchSurfaceGap(source, x, z, level);
+                for (int child = 0; level > 0 && child < 4; ++child)
+                    patchError = std::max(patchError,
+                                          source.errors[size_t(PatchIndex(levels, 2 * x + (child & 1), 2 * z + (child >> 1), level - 1))]);
+                source.errors[index] = patchError;
+            }
+    }
+    return true;
+}
+
+void ApplyTerrainSource(const TerrainSource& source, TerrainData& data)
+{
+    data.GetHeightmap().SetGrid(source.side, source.side, source.levels,
+                                Vector3f(source.scale[0], source.scale[1], source.scale[2]), source.heights.data(),
+                                source.errors.data(), source.minMaxHeights.data());
+}

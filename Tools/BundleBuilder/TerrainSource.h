@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TerrainData;
+
+// A terrain's height map computed from a square grey picture: the first channel of each pixel,
+// the lower-left pixel being sample (0, 0).
+struct TerrainSource
+{
+    size_t data = 0;
+    int side = 0;
+    int levels = 0;
+    float scale[3] = {0.0f, 0.0f, 0.0f};
+    std::vector<int16_t> heights;
+    std::vector<float> errors;
+    std::vector<float> minMaxHeights;
+};
+
+// Fills the source from side x side heights from 0 to 1 (rows from the bottom) under a terrain of
+// size (x, height, z); false with a message when side is not 16 * 2^L + 1 or the size is not above 0.
+bool ComputeTerrainSource(const std::vector<float>& samples, int side, const float* size, TerrainSource& source,
+                          std::string& error);
+void ApplyTerrainSource(const TerrainSource& source, TerrainData& data);
