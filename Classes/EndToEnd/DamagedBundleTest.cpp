@@ -10,7 +10,8 @@
 // flipped in a serialized file's header, metadata or object data (the built-in resource file
 // included), a field set to 0, -1, a huge value or NaN, the path IDs of two references swapped,
 // or the class IDs of two component entries swapped. Fields and references are found by walking
-// each object's stored type tree. A failing copy is kept in SCRATCH_DIR with its log.
+// each object's stored type tree. A failing copy is kept in SCRATCH_DIR with its log (and the core
+// of a crash, where the system writes cores into the working directory).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -24,6 +25,7 @@
 #include <random>
 #include <signal.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -333,8 +335,15 @@ pid_t StartPlayer(const std::string& player, const Run& run)
     if (pid != 0)
         return pid;
     // The child: its own process group (so that a time-out ends its helpers too), the empty working
-    // directory, user folders inside the run folder, output into the log.
+    // directory, user folders inside the run folder, output into the log, and core dumps allowed up to
+    // the hard limit, so that a crash leaves its core in the kept folder.
     setpgid(0, 0);
+    rlimit core{};
+    if (getrlimit(RLIMIT_CORE, &core) == 0)
+    {
+        core.rlim_cur = core.rlim_max;
+        setrlimit(RLIMIT_CORE, &core);
+    }
     if (chdir(cwd.c_str()) != 0)
         _exit(120);
     const std::string home = (run.folder / "home").string();
