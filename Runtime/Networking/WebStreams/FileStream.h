@@ -59,7 +59,7 @@ public:
     // The uncompressed body length the stream expects.
     virtual uint64_t GetExpectedSize() const = 0;
     // Uncompressed body bytes processed so far.
-    uint64_t GetProcessedSize() const { return m_ProcessedSize.load(std::memory_order_relaxed); }
+    uint64_t GetProcessedSize() const { return m_ProcessedSize.load(std::memory_order_acquire); }
     void AddEntry(const std::string& name, uint64_t start, uint64_t end);
 
     // Reads the directory from the body bytes received so far: the same bytes, grown, at every
@@ -84,7 +84,7 @@ protected:
     // each entry's file is written as its bytes come, one open file at a time.
     void WriteBlock(uint64_t position, const uint8_t* block, size_t count);
     void SetError(const std::string& error);
-    void AddProcessedSize(uint64_t count) { m_ProcessedSize.fetch_add(count, std::memory_order_relaxed); }
+    void AddProcessedSize(uint64_t count) { m_ProcessedSize.fetch_add(count, std::memory_order_release); }
     bool IsAborted() const { return m_Aborted; }
 
     virtual bool CreateCacheFolder() = 0;

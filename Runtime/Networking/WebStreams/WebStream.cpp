@@ -428,11 +428,14 @@ void WebStream::Update()
     MutexLock lock(s_ListLock);
     if (m_Failed.load() || m_FileStream == nullptr)
         return;
+    // The processed size is taken before the paths are mapped: the decoding thread goes on, and a
+    // level counted ready must have every one of its files mapped by the time scripts hear of it.
+    const uint64_t processed = m_FileStream->GetProcessedSize();
     MapArchivePaths();
     const std::vector<std::pair<uint32_t, uint32_t>>& levels = m_Header.levels;
     const size_t ready = size_t(m_ReadyLevels.load());
     size_t count = ready;
-    while (count < levels.size() && m_FileStream->GetProcessedSize() >= levels[count].second)
+    while (count < levels.size() && processed >= levels[count].second)
         ++count;
     const int kind = m_FileStream->GetKind();
     const bool disk = kind == kCompressedFileStreamDiskCache || kind == kUncompressedFileStreamDiskCache;
