@@ -19,85 +19,35 @@
 #include "Runtime/Serialization/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialization/NativeStreamReader.h"
 #include "Runtime/Serialization/SwappedStreamReader.h"
+#include "Runtime/Serialization/Tests/StoredLayout.h"
 #include "Runtime/Serialization/Tests/StreamWriteSupport.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 
 namespace
 {
-// Where each stored field starts, by dotted path ("m_SubMeshes.Array.size"; array elements are
-// not listed), found by walking a stored tree over its bytes. With swap set the walk also turns
-// the bytes into the big-endian file the same object would be: every 2-, 4- and 8-byte value
-// reversed, the index buffer as big-endian pairs and the vertex bytes replaced by swappedVertices.
-class StoredLayout
+// The stored layout of a mesh; swapped, it is the big-endian file the same mesh would be: the index
+// buffer as big-endian pairs and the vertex bytes replaced by swappedVertices.
+StoredLayout MeshStoredLayout(const TypeTree& tree, std::vector<uint8_t> bytes, bool swap = false,
+                              const std::vector<uint8_t>* swappedVertices = nullptr)
 {
-public:
-    StoredLayout(const TypeTree& tree, std::vector<uint8_t> bytes, bool swap = false,
-                 const std::vector<uint8_t>* swappedVertices = nullptr)
-        : bytes(std::move(bytes)), m_Swap(swap), m_SwappedVertices(swappedVertices)
-    {
-        size_t position = 0;
-        for (TypeTreeIterator child = tree.Root().FirstChild(); !child.IsNull(); child = child.NextSibling())
-            Walk(child, child.GetName(), position, true);
-        end = position;
-    }
-
-    int32_t Int(const std::string& path) const
-    {
-        int32_t value;
-        memcpy(&value, &bytes.at(offsets.at(path)), 4);
-        return value;
-    }
-
-    std::vector<uint8_t> bytes;
-    std::map<std::string, size_t> offsets;
-    size_t end = 0;
-
-private:
-    void Walk(const TypeTreeIterator& node, const std::string& path, size_t& position, bool record)
-    {
-        if (record)
-            offsets[path] = position;
-        const TypeTreeNode& info = *node.GetNode();
-        if (info.m_IsArray)
-        {
-            int32_t count;
-            memcpy(&count, &bytes.at(position), 4);
-            WalkLeaf(position, 4);
-            const TypeTreeIterator element = node.FirstChild().NextSibling();
-            const bool indexBytes = path == "m_IndexBuffer.Array";
-            const bool vertexBytes = path == "m_VertexData.m_DataSize";
-            if (m_Swap && indexBytes)
-                for (int32_t i = 0; i + 1 < count; i += 2)
-                    std::swap(bytes[position + size_t(i)], bytes[position + size_t(i) + 1]);
-            if (m_Swap && vertexBytes && m_SwappedVertices != nullptr)
-                std::copy(m_SwappedVertices->begin(), m_SwappedVertices->end(), bytes.begin() + long(position));
-            if (indexBytes || vertexBytes)
-                position += size_t(count);
-            else
-                for (int32_t i = 0; i < count; ++i)
-                    Walk(element, path + ".data", position, false);
-        }
-        else if (!node.FirstChild().IsNull())
-        {
-            for (TypeTreeIterator child = node.FirstChild(); !child.IsNull(); child = child.NextSibling())
-                Walk(child, path + "." + child.GetName(), position, record);
-        }
-        else
-            WalkLeaf(position, size_t(info.m_ByteSize));
-        if (info.m_MetaFlag & TransferMetaFlags::AlignAfter)
-            position = (position + 3) & ~size_t(3);
-    }
-
-    void WalkLeaf(size_t& position, size_t size)
-    {
-        if (m_Swap && size > 1)
-            std::reverse(bytes.begin() + long(position), bytes.begin() + long(position + size));
-        position += size;
-    }
-
-    bool m_Swap;
-    const std::vector<uint8_t>* m_SwappedVertices;
-};
+    return StoredLayout(tree, std::move(bytes), swap,
+                        [swappedVertices](const std::string& path, int32_t count, std::vector<uint8_t>& data, size_t position, bool swapped) {
+                            if (path == "m_IndexBuffer.Array")
+                            {
+                                if (swapped)
+                                    for (int32_t i = 0; i + 1 < count; i += 2)
+                                        std::swap(data[position + size_t(i)], data[position + size_t(i) + 1]);
+                                return true;
+                            }
+                            if (path == "m_VertexData.m_DataSize")
+                            {
+                                if (swapped && swappedVertices != nullptr)
+                                    std::copy(swappedVertices->begin(), swappedVertices->end(), data.begin() + long(position));
+                                return true;
+                            }
+                            return false;
+                        });
+}
 
 // Records the cooked meshes it is asked for; each answer is a distinct non-null pointer.
 class CookingPhysics : public IPhysics
@@ -223,7 +173,7 @@ protected:
         VertexData swapped(mesh.GetVertexData(), mesh.GetChannelMask());
         swapped.SwapByteOrder();
         const std::vector<uint8_t> vertices(swapped.GetDataPtr(), swapped.GetDataPtr() + swapped.GetDataSize());
-        return StoredLayout(TreeOf(mesh), WriteObject(mesh), true, &vertices).bytes;
+        return MeshStoredLayout(TreeOf(mesh), WriteObject(mesh), true, &vertices).bytes;
     }
 };
 
