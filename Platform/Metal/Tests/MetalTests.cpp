@@ -5,28 +5,15 @@
 #include <cstring>
 
 #include "Platform/Metal/Metal.h"
+#include "Platform/Metal/Tests/MetalDeviceTest.h"
 
 namespace
 {
 using Bytes = std::vector<uint8_t>;
 
-// Each test runs on its own default device over a headless Mesa context.
-class MetalKit : public testing::Test
+class MetalKit : public MetalDeviceTest
 {
 protected:
-    void SetUp() override
-    {
-        MTLForceSystemDefaultDevice(true);
-        device = MTLCreateSystemDefaultDevice();
-        ASSERT_NE(nullptr, device);
-        queue = device->newCommandQueue();
-    }
-    void TearDown() override
-    {
-        MTLSetPresenter(nullptr);
-        MTLForceSystemDefaultDevice(false);
-    }
-
     std::shared_ptr<MTLTexture> NewTexture(uint32_t format, uint32_t width, uint32_t height, uint32_t type = MTLTextureType2D,
                                            uint32_t levels = 1, uint32_t samples = 1)
     {
@@ -70,9 +57,6 @@ protected:
             bytes.insert(bytes.end(), texel.begin(), texel.end());
         return bytes;
     }
-
-    std::shared_ptr<MTLDevice> device;
-    std::shared_ptr<MTLCommandQueue> queue;
 };
 
 TEST(MetalKitDevice, TheDefaultDeviceNeedsAFactoryAContextAndTheExtensions)

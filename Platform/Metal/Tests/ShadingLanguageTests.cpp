@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Platform/Metal/Metal.h"
+#include "Platform/Metal/Tests/MetalDeviceTest.h"
 
 namespace
 {
@@ -48,18 +49,9 @@ fragment FShaderOutput fshader(VProgOutput input [[stage_in]], texture2d<half> t
 )";
 
 // Draws through the layer into targets it reads back.
-class MetalDraw : public testing::Test
+class MetalDraw : public MetalDeviceTest
 {
 protected:
-    void SetUp() override
-    {
-        MTLForceSystemDefaultDevice(true);
-        device = MTLCreateSystemDefaultDevice();
-        ASSERT_NE(nullptr, device);
-        queue = device->newCommandQueue();
-    }
-    void TearDown() override { MTLForceSystemDefaultDevice(false); }
-
     std::shared_ptr<MTLLibrary> Compile(const std::string& source)
     {
         std::shared_ptr<MTLError> error;
@@ -146,9 +138,6 @@ protected:
     {
         return Buffer(std::vector<Vertex>{{-1, 1, z, 1, 0, 0}, {-1, -1, z, 1, 0, 1}, {1, 1, z, 1, 1, 0}, {1, -1, z, 1, 1, 1}});
     }
-
-    std::shared_ptr<MTLDevice> device;
-    std::shared_ptr<MTLCommandQueue> queue;
 };
 
 TEST_F(MetalDraw, TheFinalBlitCopiesASourceTexturePixelForPixel)
