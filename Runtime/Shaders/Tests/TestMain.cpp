@@ -4,12 +4,8 @@
 
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
-#include "Runtime/ObjectModel/EditorExtension.h"
-#include "Runtime/ObjectModel/GameManager.h"
-#include "Runtime/ObjectModel/MessageHandler.h"
-#include "Runtime/ObjectModel/NamedObject.h"
-#include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Serialization/Tests/TestEngine.h"
 #include "Runtime/Shaders/CGProgram.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Procedural/ProceduralMaterial.h"
@@ -37,7 +33,7 @@ namespace
 {
 // The object classes sheets and time built-ins work with (textures and the time manager), and
 // this library's own.
-void StartObjectClasses()
+void InstallClasses()
 {
     EditorExtension::InstallClassCallbacks();
     NamedObject::InstallClassCallbacks();
@@ -59,16 +55,6 @@ void StartObjectClasses()
     ProceduralTexture::InstallClassCallbacks();
     SubstanceArchive::InstallClassCallbacks();
     ShaderVariantCollection::InstallClassCallbacks();
-    Object::InitializeAllClasses();
-    MessageHandler::Create();
-    Object::CallInitializeClass();
-    GetMessageHandler()->Build();
-}
-
-void StopObjectClasses()
-{
-    Object::CleanupAllClasses();
-    MessageHandler::Destroy();
 }
 }
 
@@ -84,9 +70,9 @@ int main(int argc, char** argv)
     g_StaticFirstAfterStartup = g_StaticFirstName.index;
     g_StaticSecondAfterStartup = g_StaticSecondName.index;
     g_StaticFirstNameAfterStartup = g_StaticFirstName.GetName();
-    StartObjectClasses();
+    StartTestEngineClasses(&InstallClasses);
     const int result = RUN_ALL_TESTS();
-    StopObjectClasses();
+    StopTestEngineClasses();
     RuntimeInitCallbacks::ExecuteCleanup();
     return result;
 }

@@ -1,12 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Platform/SoundKit/SoundKitHooks.h"
-#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioFilter.h"
-#include "Runtime/Audio/AudioListener.h"
-#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioReverbZone.h"
-#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/ScriptBindings/AudioBindings.h"
 #include "Runtime/Audio/ScriptBindings/Tests/AudioBindingsTestSupport.h"
 #include "Runtime/Audio/ScriptBindings/Tests/AudioScriptingTestClasses.h"
@@ -15,24 +10,14 @@
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
 #include "Runtime/Meshes/ScriptBindings/RendererBindings.h"
-#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
 #include "Runtime/Mono/ScriptObjectBindings.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/Tests/ManagedTestHost.h"
-#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Networking/ScriptBindings/WWWBindings.h"
-#include "Runtime/ObjectModel/Behaviour.h"
-#include "Runtime/ObjectModel/GameManager.h"
-#include "Runtime/ObjectModel/MessageHandler.h"
-#include "Runtime/ObjectModel/NamedObject.h"
-#include "Runtime/ObjectModel/TagManager.h"
-#include "Runtime/ObjectModel/TimeManager.h"
-#include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Player/ScriptBindings/PlayerBindings.h"
-#include "Runtime/Serialization/CoreObjectTransfers.h"
+#include "Runtime/Serialization/Tests/TestEngine.h"
 #include "Runtime/Shaders/ScriptBindings/MaterialBindings.h"
 #include "Runtime/Textures/ScriptBindings/TextureBindings.h"
 
@@ -51,15 +36,11 @@ public:
         Thread::InitMainThreadID();
         RuntimeInitCallbacks::ExecuteInitializations();
         CreateFileSystem();
-        InstallAudioScriptingTestClasses();
-        InstallAudioFilterClassCallbacks();
-        AudioReverbZone::InstallClassCallbacks();
-        Object::InitializeAllClasses();
-        MessageHandler::Create();
-        ResolveGameManagerTableClassIDs();
-        InstallObjectModelTransfers();
-        Object::CallInitializeClass();
-        GetMessageHandler()->Build();
+        StartTestEngineClasses([] {
+            InstallAudioScriptingTestClasses();
+            InstallAudioFilterClassCallbacks();
+            AudioReverbZone::InstallClassCallbacks();
+        });
 
         RegisterScriptingBindings();
         RegisterPlayerScriptingBindings();
@@ -79,8 +60,7 @@ public:
     void TearDown() override
     {
         StopManagedTestRuntime(s_Manager);
-        Object::CleanupAllClasses();
-        MessageHandler::Destroy();
+        StopTestEngineClasses();
         DestroyFileSystem();
         RuntimeInitCallbacks::ExecuteCleanup();
     }
