@@ -22,10 +22,9 @@
 #include "Runtime/Meshes/Renderers/BillboardBatchManager.h"
 #include "Runtime/Meshes/Renderers/BillboardRenderer.h"
 #include "Runtime/ObjectModel/GameObject.h"
-#include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/NamedObject.h"
 #include "Runtime/ObjectModel/Transform.h"
-#include "Runtime/Serialization/CoreObjectTransfers.h"
+#include "Runtime/Serialization/Tests/TestEngine.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 
@@ -214,22 +213,19 @@ void StartEngine()
 {
     InitializeThreadTempAllocator();
     RuntimeInitCallbacks::ExecuteInitializations();
-    GameObject::InstallClassCallbacks();
-    Component::InstallClassCallbacks();
-    Transform::InstallClassCallbacks();
-    EditorExtension::InstallClassCallbacks();
-    NamedObject::InstallClassCallbacks();
-    Renderer::InstallClassCallbacks();
-    BillboardRenderer::InstallClassCallbacks();
-    BillboardAsset::InstallClassCallbacks();
-    Mesh::InstallClassCallbacks();
-    Shader::InstallClassCallbacks();
-    Material::InstallClassCallbacks();
-    Object::InitializeAllClasses();
-    MessageHandler::Create();
-    InstallObjectModelTransfers();
-    Object::CallInitializeClass();
-    GetMessageHandler()->Build();
+    StartTestEngineClasses([] {
+        GameObject::InstallClassCallbacks();
+        Component::InstallClassCallbacks();
+        Transform::InstallClassCallbacks();
+        EditorExtension::InstallClassCallbacks();
+        NamedObject::InstallClassCallbacks();
+        Renderer::InstallClassCallbacks();
+        BillboardRenderer::InstallClassCallbacks();
+        BillboardAsset::InstallClassCallbacks();
+        Mesh::InstallClassCallbacks();
+        Shader::InstallClassCallbacks();
+        Material::InstallClassCallbacks();
+    });
 }
 } // namespace
 
@@ -244,8 +240,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    Object::CleanupAllClasses();
-    MessageHandler::Destroy();
+    StopTestEngineClasses();
     RuntimeInitCallbacks::ExecuteCleanup();
     return 0;
 }

@@ -14,7 +14,7 @@
 #include "Runtime/GraphicsDevice/GfxShellInterface.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ObjectModel/EditorExtension.h"
-#include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/Serialization/Tests/TestEngine.h"
 
 namespace
 {
@@ -82,13 +82,11 @@ int main(int argc, char** argv)
 {
     InitializeThreadTempAllocator();
     RuntimeInitCallbacks::ExecuteInitializations();
-    EditorExtension::InstallClassCallbacks();
-    NamedObject::InstallClassCallbacks();
-    Mesh::InstallClassCallbacks();
-    Object::InitializeAllClasses();
-    MessageHandler::Create();
-    Object::CallInitializeClass();
-    GetMessageHandler()->Build();
+    StartTestEngineClasses([] {
+        EditorExtension::InstallClassCallbacks();
+        NamedObject::InstallClassCallbacks();
+        Mesh::InstallClassCallbacks();
+    });
 
     HeadlessGLESContext context;
     if (!context.Create(3) || !context.MakeCurrent())
@@ -109,8 +107,7 @@ int main(int argc, char** argv)
     SetGfxDevice(nullptr);
     ZOLVA_DELETE(s_Device, kMemGfxDevice);
     context.Destroy();
-    Object::CleanupAllClasses();
-    MessageHandler::Destroy();
+    StopTestEngineClasses();
     RuntimeInitCallbacks::ExecuteCleanup();
     return 0;
 }

@@ -17,10 +17,9 @@
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
-#include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/NamedObject.h"
 #include "Runtime/ObjectModel/Transform.h"
-#include "Runtime/Serialization/CoreObjectTransfers.h"
+#include "Runtime/Serialization/Tests/TestEngine.h"
 
 namespace
 {
@@ -129,19 +128,16 @@ void StartEngine()
 {
     InitializeThreadTempAllocator();
     RuntimeInitCallbacks::ExecuteInitializations();
-    GameObject::InstallClassCallbacks();
-    Component::InstallClassCallbacks();
-    Transform::InstallClassCallbacks();
-    EditorExtension::InstallClassCallbacks();
-    NamedObject::InstallClassCallbacks();
-    Renderer::InstallClassCallbacks();
-    SkinnedMeshRenderer::InstallClassCallbacks();
-    Mesh::InstallClassCallbacks();
-    Object::InitializeAllClasses();
-    MessageHandler::Create();
-    InstallObjectModelTransfers();
-    Object::CallInitializeClass();
-    GetMessageHandler()->Build();
+    StartTestEngineClasses([] {
+        GameObject::InstallClassCallbacks();
+        Component::InstallClassCallbacks();
+        Transform::InstallClassCallbacks();
+        EditorExtension::InstallClassCallbacks();
+        NamedObject::InstallClassCallbacks();
+        Renderer::InstallClassCallbacks();
+        SkinnedMeshRenderer::InstallClassCallbacks();
+        Mesh::InstallClassCallbacks();
+    });
     CreateJobQueue();
 }
 } // namespace
@@ -156,8 +152,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     DestroyJobQueue();
-    Object::CleanupAllClasses();
-    MessageHandler::Destroy();
+    StopTestEngineClasses();
     RuntimeInitCallbacks::ExecuteCleanup();
     return 0;
 }

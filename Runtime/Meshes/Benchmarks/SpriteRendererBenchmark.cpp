@@ -10,10 +10,9 @@
 #include "Runtime/GraphicsDevice/Benchmarks/BatchingScene.h"
 #include "Runtime/Meshes/Renderers/SpriteRenderer.h"
 #include "Runtime/ObjectModel/GameObject.h"
-#include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/NamedObject.h"
 #include "Runtime/ObjectModel/Transform.h"
-#include "Runtime/Serialization/CoreObjectTransfers.h"
+#include "Runtime/Serialization/Tests/TestEngine.h"
 #include "Runtime/Textures/Sprites/Sprite.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
@@ -119,21 +118,18 @@ void StartEngine()
 {
     InitializeThreadTempAllocator();
     RuntimeInitCallbacks::ExecuteInitializations();
-    GameObject::InstallClassCallbacks();
-    Component::InstallClassCallbacks();
-    Transform::InstallClassCallbacks();
-    EditorExtension::InstallClassCallbacks();
-    NamedObject::InstallClassCallbacks();
-    Renderer::InstallClassCallbacks();
-    SpriteRenderer::InstallClassCallbacks();
-    Texture::InstallClassCallbacks();
-    Texture2D::InstallClassCallbacks();
-    Sprite::InstallClassCallbacks();
-    Object::InitializeAllClasses();
-    MessageHandler::Create();
-    InstallObjectModelTransfers();
-    Object::CallInitializeClass();
-    GetMessageHandler()->Build();
+    StartTestEngineClasses([] {
+        GameObject::InstallClassCallbacks();
+        Component::InstallClassCallbacks();
+        Transform::InstallClassCallbacks();
+        EditorExtension::InstallClassCallbacks();
+        NamedObject::InstallClassCallbacks();
+        Renderer::InstallClassCallbacks();
+        SpriteRenderer::InstallClassCallbacks();
+        Texture::InstallClassCallbacks();
+        Texture2D::InstallClassCallbacks();
+        Sprite::InstallClassCallbacks();
+    });
 }
 } // namespace
 
@@ -146,8 +142,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    Object::CleanupAllClasses();
-    MessageHandler::Destroy();
+    StopTestEngineClasses();
     RuntimeInitCallbacks::ExecuteCleanup();
     return 0;
 }

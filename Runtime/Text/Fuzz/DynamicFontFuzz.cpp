@@ -18,13 +18,13 @@
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/ObjectModel/EditorExtension.h"
 #include "Runtime/ObjectModel/InstanceIDMap.h"
-#include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/NamedObject.h"
 #include "Runtime/Serialization/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Serialization/CheckedReader.h"
 #include "Runtime/Serialization/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialization/NativeStreamWriter.h"
+#include "Runtime/Serialization/Tests/TestEngine.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/Fuzz/HiddenSystemFonts.h"
@@ -69,13 +69,11 @@ void StartOnce()
         SetConsoleHook(&SilenceConsole);
         InitializeThreadTempAllocator();
         RuntimeInitCallbacks::ExecuteInitializations();
-        EditorExtension::InstallClassCallbacks();
-        NamedObject::InstallClassCallbacks();
-        Font::InstallClassCallbacks();
-        Object::InitializeAllClasses();
-        MessageHandler::Create();
-        Object::CallInitializeClass();
-        GetMessageHandler()->Build();
+        StartTestEngineClasses([] {
+            EditorExtension::InstallClassCallbacks();
+            NamedObject::InstallClassCallbacks();
+            Font::InstallClassCallbacks();
+        });
         CreateBuiltinResourceManager();
         HideSystemFonts(kFontName);
         HideSystemFonts("Unreadeable font name.");

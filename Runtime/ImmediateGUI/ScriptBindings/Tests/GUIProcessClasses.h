@@ -5,8 +5,7 @@
 #include "Runtime/CoreServices/Threads/Thread.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/Tests/ScriptingTestClasses.h"
-#include "Runtime/ObjectModel/MessageHandler.h"
-#include "Runtime/Serialization/CoreObjectTransfers.h"
+#include "Runtime/Serialization/Tests/TestEngine.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Text/Font.h"
@@ -22,26 +21,21 @@ inline void StartGUIProcessClasses()
     InitializeThreadTempAllocator();
     RuntimeInitCallbacks::ExecuteInitializations();
     CreateFileSystem();
-    InstallScriptingTestClasses();
-    Texture::InstallClassCallbacks();
-    Texture2D::InstallClassCallbacks();
-    Shader::InstallClassCallbacks();
-    Material::InstallClassCallbacks();
-    TextRendering::Font::InstallClassCallbacks();
-    Mesh::InstallClassCallbacks();
-    Object::InitializeAllClasses();
-    MessageHandler::Create();
-    ResolveGameManagerTableClassIDs();
-    InstallObjectModelTransfers();
-    Object::CallInitializeClass();
-    GetMessageHandler()->Build();
+    StartTestEngineClasses([] {
+        InstallScriptingTestClasses();
+        Texture::InstallClassCallbacks();
+        Texture2D::InstallClassCallbacks();
+        Shader::InstallClassCallbacks();
+        Material::InstallClassCallbacks();
+        TextRendering::Font::InstallClassCallbacks();
+        Mesh::InstallClassCallbacks();
+    });
 }
 
 // Undoes StartGUIProcessClasses; call after the managed runtime has stopped.
 inline void StopGUIProcessClasses()
 {
-    Object::CleanupAllClasses();
-    MessageHandler::Destroy();
+    StopTestEngineClasses();
     DestroyFileSystem();
     RuntimeInitCallbacks::ExecuteCleanup();
 }

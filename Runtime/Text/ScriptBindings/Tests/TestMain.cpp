@@ -13,7 +13,7 @@
 #include "Runtime/Mono/Tests/ScriptingTestClasses.h"
 #include "Runtime/Networking/ScriptBindings/WWWBindings.h"
 #include "Runtime/Player/ScriptBindings/PlayerBindings.h"
-#include "Runtime/Serialization/CoreObjectTransfers.h"
+#include "Runtime/Serialization/Tests/TestEngine.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptBindings/MaterialBindings.h"
 #include "Runtime/Shaders/Shader.h"
@@ -39,18 +39,14 @@ public:
         InitializeThreadTempAllocator();
         RuntimeInitCallbacks::ExecuteInitializations();
         CreateFileSystem();
-        InstallScriptingTestClasses();
-        Texture::InstallClassCallbacks();
-        Texture2D::InstallClassCallbacks();
-        Shader::InstallClassCallbacks();
-        Material::InstallClassCallbacks();
-        Font::InstallClassCallbacks();
-        Object::InitializeAllClasses();
-        MessageHandler::Create();
-        ResolveGameManagerTableClassIDs();
-        InstallObjectModelTransfers();
-        Object::CallInitializeClass();
-        GetMessageHandler()->Build();
+        StartTestEngineClasses([] {
+            InstallScriptingTestClasses();
+            Texture::InstallClassCallbacks();
+            Texture2D::InstallClassCallbacks();
+            Shader::InstallClassCallbacks();
+            Material::InstallClassCallbacks();
+            Font::InstallClassCallbacks();
+        });
         CreateBuiltinResourceManager();
 
         RegisterScriptingBindings();
@@ -74,8 +70,7 @@ public:
     {
         StopManagedTestRuntime(s_Manager);
         DestroyBuiltinResourceManager();
-        Object::CleanupAllClasses();
-        MessageHandler::Destroy();
+        StopTestEngineClasses();
         DestroyFileSystem();
         RuntimeInitCallbacks::ExecuteCleanup();
     }
