@@ -29,6 +29,7 @@ public:
                  const char* assetName);
     void RemoveData(int surfaceId);
     bool HasData(int surfaceId) const { return m_Entries.count(surfaceId) != 0; }
+    bool HasAnyData() const { return !m_Entries.empty(); }
 
     // Replaces point.y by the highest surface just below the probe verticalRange above point;
     // false, point unchanged, when nothing is found.

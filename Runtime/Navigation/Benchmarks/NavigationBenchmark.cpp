@@ -6,17 +6,26 @@
 // - the whole agent-style query (two nearest polygons, the search, the straight path) against the
 //   same plain A*; goal within 4x.
 // Each row counts the polygons it expanded, so the two sides' work can be compared.
+// Crowd rows: agents with avoidance type 4 at the same density on open grids of unit quads,
+// re-targeted on arrival, Update at 1/60 s:
+// - 1,000 agents on 64 x 64 quads with the job workers against on the calling thread; goal at
+//   least 3x faster with 8 or more workers (the row prints the worker count);
+// - per agent at 1,000 agents on 64 x 64 against 100 agents on 20 x 20, both on the calling
+//   thread; goal within 1.5x.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <queue>
 #include <random>
 #include <unordered_map>
 #include <vector>
 
+#include "Runtime/CoreServices/Jobs/JobQueue.h"
+#include "Runtime/Navigation/Crowd/CrowdManager.h"
 #include "Runtime/Navigation/NavMemory.h"
 #include "Runtime/Navigation/NavMesh.h"
 #include "Runtime/Navigation/NavMeshQuery.h"
@@ -259,8 +268,117 @@ void BM_NavAgentQuery(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kPairCount);
     state.counters["expanded_per_query"] = double(expanded) / double(state.iterations() * kPairCount);
 }
+// An open grid of quadsPerSide x quadsPerSide unit quads in square tiles, and a crowd on it.
+struct CrowdWorld
+{
+    NavMesh* mesh = nullptr;
+    std::vector<std::vector<unsigned char>> blobs;
+    std::unique_ptr<CrowdManager> crowd;
+    std::vector<int> handles;
+    std::mt19937 random{99};
+    float side = 0.0f;
+
+    CrowdWorld(int quadsPerSide, int quadsPerTile, int agents)
+        : side(float(quadsPerSide))
+    {
+        mesh = NavMesh::Create();
+        mesh->setup(NavMeshParams{float(quadsPerTile), 2.0f, 0.5f, 0.4f, 0.1f});
+        const int tiles = quadsPerSide / quadsPerTile;
+        blobs.reserve(size_t(tiles * tiles));
+        for (int ty = 0; ty < tiles; ++ty)
+        {
+            for (int tx = 0; tx < tiles; ++tx)
+            {
+                blobs.push_back(WriteNavTile(NavGridTileSource(tx, ty, float(quadsPerTile), quadsPerTile, 0.0f)));
+                mesh->insertTile(blobs.back().data(), int(blobs.back().size()), 0, 1, nullptr);
+            }
+        }
+        crowd = std::make_unique<CrowdManager>();
+        crowd->Init(4);
+        static const uint8_t patterns[5][3] = {{7, 3, 3}, {5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
+        for (int set = 1; set < 5; ++set)
+        {
+            AvoidanceParams params = crowd->GetAvoidanceParams(set);
+            params.divisions = patterns[set][0];
+            params.rings = patterns[set][1];
+            params.depth = patterns[set][2];
+            crowd->SetAvoidanceParams(set, params);
+        }
+        crowd->SetNavMesh(mesh, nullptr, 4096, 5.0f);
+        const uint8_t flags = CrowdAgentParams::kObstacleAvoidance | CrowdAgentParams::kAutoTraverseLinks | CrowdAgentParams::kAutoBraking |
+                              CrowdAgentParams::kAutoRepath;
+        const CrowdAgentParams params{0.5f, 2.0f, 8.0f, 3.5f, 0.0f, 0xFFFFFFFFu, 50, flags, 4};
+        for (int i = 0; i < agents; ++i)
+        {
+            float pos[3];
+            RandomPoint(pos);
+            int handle = -1;
+            if (crowd->AddAgent(pos, params, handle))
+            {
+                handles.push_back(handle);
+                Retarget(handle);
+            }
+        }
+    }
+    ~CrowdWorld()
+    {
+        crowd.reset();
+        NavMesh::Destroy(mesh);
+    }
+
+    void RandomPoint(float* pos)
+    {
+        std::uniform_real_distribution<float> coordinate(0.5f, side - 0.5f);
+        pos[0] = coordinate(random);
+        pos[1] = 0.0f;
+        pos[2] = coordinate(random);
+    }
+    void Retarget(int handle)
+    {
+        float target[3];
+        RandomPoint(target);
+        crowd->RequestMoveTarget(handle, target);
+    }
+    void Frame()
+    {
+        crowd->Update(1.0f / 60.0f);
+        for (int handle : handles)
+        {
+            const CrowdAgent* agent = crowd->GetAgent(handle);
+            if (agent->requestState == CrowdAgent::kRequestNone && agent->remainingDistance >= 0.0f && agent->remainingDistance < 0.5f)
+                Retarget(handle);
+        }
+    }
+};
+
+// args: quads per side, quads per tile, agents, 1 on the job workers.
+void BM_CrowdUpdate(benchmark::State& state)
+{
+    if (state.range(3) != 0)
+        CreateJobQueue();
+    else
+        DestroyJobQueue();
+    CrowdWorld world(int(state.range(0)), int(state.range(1)), int(state.range(2)));
+    for (int i = 0; i < 30; ++i)
+        world.Frame();
+    for (auto _ : state)
+        world.Frame();
+    const double agents = double(world.handles.size());
+    state.SetItemsProcessed(int64_t(double(state.iterations()) * agents));
+    state.counters["agents"] = agents;
+    state.counters["workers"] = double(GetJobQueueThreadCount());
+    state.counters["rows"] = double(world.crowd->lastRowCount());
+    state.counters["per_agent"] = benchmark::Counter(double(state.iterations()) * agents, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    DestroyJobQueue();
+}
 } // namespace
 
+BENCHMARK(BM_CrowdUpdate)
+    ->ArgNames({"quads", "tile", "agents", "jobs"})
+    ->Args({64, 16, 1000, 1})
+    ->Args({64, 16, 1000, 0})
+    ->Args({20, 10, 100, 0})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NavSlicedSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NavPlainAStar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NavAgentQuery)->Unit(benchmark::kMillisecond);

@@ -8,6 +8,7 @@
 
 class HeightMeshQuery;
 class NavMesh;
+struct CrowdAgentMotion;
 
 // The number of job rows a frame's phases run on: 1 without worker threads or below 50 agents,
 // else min(4 x (workers + 1), 16, agents / 50).
@@ -15,6 +16,11 @@ int CrowdJobRowCount(int activeAgentCount, int workerCount);
 // Splits the agents into consecutive runs, one per row: each row gets the agents still
 // unassigned divided by the rows still unassigned, so later rows take the remainder.
 void SplitCrowdRows(int activeAgentCount, int rowCount, int* rowCounts);
+
+// One of the frame's collision passes over the active agents not on a link: each takes the
+// average push out of the neighbours and obstacles it overlaps, all computed before any moves.
+void ResolveCrowdCollisionStep(CrowdAgent* agents, const CrowdLinkTraversal* traversals, const int* activeAgents, int activeAgentCount,
+                               const CrowdObstacle* obstacles, const int* activeObstacles);
 
 // The records of the crowd: agent slots with their link traversals and filters, obstacle slots,
 // each pool with a free list, the avoidance sets and the links in use. Handles are slot indices;
@@ -68,6 +74,10 @@ public:
     // Null for a handle that names no obstacle.
     const CrowdObstacle* GetObstacle(int handle) const;
 
+    // The frame: path upkeep, requests, steering, collisions and links of the active agents, the
+    // per-agent phases on the job rows. Nothing at all happens without an active agent.
+    void Update(float deltaTime);
+
     bool IsLinkInUse(NavMeshPolyRef ref) const;
     // False when memory cannot be had.
     bool MarkLinkInUse(NavMeshPolyRef ref);
@@ -82,6 +92,9 @@ public:
     int freeAgent() const { return m_FreeAgent; }
     int freeObstacle() const { return m_FreeObstacle; }
     int linksInUseCount() const { return m_LinkCount; }
+    int activeAgentCount() const { return m_ActiveAgentCount; }
+    // The rows the last Update ran its phases on.
+    int lastRowCount() const { return m_LastRowCount; }
     const float* queryExtents() const { return m_QueryExtents; }
     const ProximityGrid& grid() const { return m_Grid; }
     CrowdMoveRequests& moveRequests() { return m_MoveRequests; }
@@ -93,6 +106,19 @@ public:
     int pathIterationsPerFrame = 100;
 
 private:
+    struct JobData;
+    static void PhaseA(void* data, unsigned row);
+    static void PhaseB(void* data, unsigned row);
+    static void PhaseC(void* data, unsigned row);
+    static void PhaseD(void* data, unsigned row);
+    static void PhaseE(void* data, unsigned row);
+    static void PhaseF(void* data, unsigned row);
+
+    void CollectActive();
+    void OptimizeOneTopology(float deltaTime);
+    void TriggerOffMeshLinks(float deltaTime);
+    void TraverseOffMeshLinks(float deltaTime);
+
     void Clear();
     bool IsAgent(int handle) const;
     bool IsObstacle(int handle) const;
@@ -117,9 +143,14 @@ private:
     int m_LinkCapacity = 0;
     int* m_ActiveAgents = nullptr;
     int m_ActiveAgentCount = 0;
+    // The active agents' positions and velocities as a phase began, in the active order.
+    CrowdAgentMotion* m_Motion = nullptr;
+    int m_LastRowCount = 0;
     int m_ObstacleCapacity = 0;
     int m_FreeObstacle = 0;
     CrowdObstacle* m_Obstacles = nullptr;
+    int* m_ActiveObstacles = nullptr;
+    int m_ActiveObstacleCount = 0;
     float m_QueryExtents[3] = {0, 0, 0};
     const NavMesh* m_Mesh = nullptr;
     NavMeshQuery* m_Query = nullptr;
