@@ -5,6 +5,7 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/Navigation/Crowd/CrowdManager.h"
 #include "Runtime/Navigation/HeightMeshQuery.h"
 #include "Runtime/Navigation/NavGeometry.h"
 #include "Runtime/Navigation/NavMemory.h"
@@ -58,6 +59,7 @@ NavMeshManager::NavMeshManager()
 NavMeshManager::~NavMeshManager()
 {
     CleanupMesh();
+    DestroyCrowd();
     ResetNavMemoryHooks();
 }
 
@@ -106,6 +108,46 @@ void NavMeshManager::InitializeNavMesh(const NavMeshData& data)
         return InitializeFailed("Height query allocation");
     m_HeightQuery = new (memory) HeightMeshQuery();
     m_HeightQuery->Init(m_NavMeshParams.walkableClimb * 1.05f, m_NavMeshParams.cellSize);
+    if (!InitializeCrowd(m_NavMeshParams.walkableRadius * 10.0f))
+        return InitializeFailed("Crowd initialization");
+}
+
+void NavMeshManager::DestroyCrowd()
+{
+    if (m_Crowd == nullptr)
+        return;
+    m_Crowd->~CrowdManager();
+    navFree(m_Crowd);
+    m_Crowd = nullptr;
+}
+
+bool NavMeshManager::InitializeCrowd(float radiusBound)
+{
+    if (m_Crowd == nullptr)
+    {
+        void* memory = navAlloc(sizeof(CrowdManager));
+        if (memory == nullptr)
+            return false;
+        m_Crowd = new (memory) CrowdManager();
+        // A crowd that could not start is not kept half made: the next mesh tries afresh.
+        if (!m_Crowd->Init(4))
+        {
+            DestroyCrowd();
+            return false;
+        }
+        static const uint8_t kPatterns[][3] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
+        for (int set = 1; set < AvoidanceParams::kSetCount; ++set)
+        {
+            AvoidanceParams params = m_Crowd->GetAvoidanceParams(0);
+            params.divisions = kPatterns[set - 1][0];
+            params.rings = kPatterns[set - 1][1];
+            params.depth = kPatterns[set - 1][2];
+            m_Crowd->SetAvoidanceParams(set, params);
+        }
+    }
+    m_Crowd->predictionTime = m_PredictionTime;
+    m_Crowd->pathIterationsPerFrame = m_PathIterationsPerFrame;
+    return m_Crowd->SetNavMesh(m_Mesh, m_HeightQuery, kQueryNodes, radiusBound);
 }
 
 void NavMeshManager::InitializeFailed(const char* stage)

@@ -7,6 +7,7 @@
 #include "Runtime/CoreServices/Memory/DynamicArray.h"
 #include "Runtime/Navigation/NavMeshTypes.h"
 
+class CrowdManager;
 class HeightMeshQuery;
 class NavMesh;
 class NavMeshData;
@@ -80,6 +81,8 @@ public:
     NavMesh* GetNavMesh() const { return m_Mesh; }
     NavMeshQuery* GetNavMeshQuery() const { return m_Query; }
     HeightMeshQuery* GetHeightMeshQuery() const { return m_HeightQuery; }
+    // Made with the first mesh and kept, rebound to each later one, until the manager goes.
+    CrowdManager* GetCrowdManager() const { return m_Crowd; }
     const NavMeshParams& GetNavMeshParams() const { return m_NavMeshParams; }
     const std::map<int, NavMeshSurface>& GetSurfaces() const { return m_Surfaces; }
     float GetPredictionTime() const { return m_PredictionTime; }
@@ -88,6 +91,10 @@ public:
 private:
     void InitializeNavMesh(const NavMeshData& data);
     void InitializeFailed(const char* stage);
+    // The crowd, made once, bound to the mesh with query boxes from radiusBound; false when
+    // memory cannot be had.
+    bool InitializeCrowd(float radiusBound);
+    void DestroyCrowd();
     int LoadSurface(NavMeshData& data);
 
     NavMeshParams m_NavMeshParams = {};
@@ -96,6 +103,7 @@ private:
     NavMesh* m_Mesh = nullptr;
     NavMeshQuery* m_Query = nullptr;
     HeightMeshQuery* m_HeightQuery = nullptr;
+    CrowdManager* m_Crowd = nullptr;
     uint32_t m_NextSurfaceId = 0;
     std::map<int, NavMeshSurface> m_Surfaces;
 };

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Navigation/Crowd/CrowdManager.h"
 #include "Runtime/Navigation/NavMesh.h"
 #include "Runtime/Navigation/NavMeshManager.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
@@ -87,12 +88,25 @@ TEST_F(NavMeshManagerTest, SurfaceIdsRestartWhenTheMeshGoes)
     m_Manager->RemoveSurface(1);
     EXPECT_NE(m_Manager->GetNavMesh(), nullptr);
     EXPECT_EQ(m_Manager->LoadData(a), 3);
+    CrowdManager* crowd = m_Manager->GetCrowdManager();
+    ASSERT_NE(crowd, nullptr);
+    crowd->predictionTime = 5.0f;
+    crowd->pathIterationsPerFrame = 7;
     m_Manager->RemoveSurface(2);
     m_Manager->RemoveSurface(3);
     EXPECT_EQ(m_Manager->GetNavMesh(), nullptr);
+    EXPECT_EQ(m_Manager->GetCrowdManager(), crowd) << "the crowd outlives the mesh";
     EXPECT_EQ(m_Manager->LoadData(b), 1);
     EXPECT_EQ(m_Manager->GetPredictionTime(), 2.0f);
     EXPECT_EQ(m_Manager->GetPathIterationsPerFrame(), 100);
+    EXPECT_EQ(crowd->predictionTime, 2.0f);
+    EXPECT_EQ(crowd->pathIterationsPerFrame, 100);
+    // Query boxes from ten times the bake radius.
+    EXPECT_FLOAT_EQ(crowd->queryExtents()[0], 2.0f * 10.0f * TestNavParams().walkableRadius);
+    EXPECT_FLOAT_EQ(crowd->queryExtents()[1], 1.5f * 10.0f * TestNavParams().walkableRadius);
+    EXPECT_EQ(crowd->GetAvoidanceParams(1).divisions, 5);
+    EXPECT_EQ(crowd->GetAvoidanceParams(1).depth, 1);
+    EXPECT_EQ(crowd->GetAvoidanceParams(3).rings, 2);
 }
 
 TEST_F(NavMeshManagerTest, OneDataUnderTwoIdsLeavesTogether)
@@ -130,9 +144,9 @@ TEST_F(NavMeshManagerTest, CreationStagesFailUnderRefusingHooks)
     NavLogRecorder log;
     NavMeshData& data = Data({{0, 0}});
     std::vector<std::string> stages;
-    for (int allowed = 0; allowed < 64; ++allowed)
+    CountingNavMemory::Install();
+    for (int allowed = 0; allowed < 1024; ++allowed)
     {
-        CountingNavMemory::Install();
         CountingNavMemory::allowed = allowed;
         const int id = m_Manager->LoadData(data);
         CountingNavMemory::allowed = -1;
@@ -145,9 +159,10 @@ TEST_F(NavMeshManagerTest, CreationStagesFailUnderRefusingHooks)
             stages.push_back(last);
     }
     std::vector<std::string> expected = {"Creating NavMesh failed: 'Out of memory'", "Creating NavMesh failed: 'Initialization'",
-                                         "Creating NavMesh failed: 'Query allocation'", "Creating NavMesh failed: 'Height query allocation'"};
+                                         "Creating NavMesh failed: 'Query allocation'", "Creating NavMesh failed: 'Height query allocation'",
+                                         "Creating NavMesh failed: 'Crowd initialization'"};
     EXPECT_EQ(stages, expected);
-    m_Manager->CleanupMesh();
+    m_Manager.reset();
     EXPECT_EQ(CountingNavMemory::live, 0);
 }
 
