@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <LinearMath/btConvexHullComputer.h>
+
 #include "Platform/PhysicsKit/KitInternals.h"
 
 namespace PhysicsKit
@@ -97,6 +99,35 @@ Geometry Geometry::Box(const Vec3& halfExtents)
     return geometry;
 }
 
+Geometry Geometry::Convex(ConvexMesh& mesh, const Vec3& scale)
+{
+    Geometry geometry;
+    geometry.type = kGeometryConvexMesh;
+    geometry.convexMesh = &mesh;
+    geometry.meshScale = scale;
+    return geometry;
+}
+
+Geometry Geometry::Triangles(TriangleMesh& mesh, const Vec3& scale)
+{
+    Geometry geometry;
+    geometry.type = kGeometryTriangleMesh;
+    geometry.triangleMesh = &mesh;
+    geometry.meshScale = scale;
+    return geometry;
+}
+
+Geometry Geometry::Heights(HeightField& field, float heightScale, float rowScale, float columnScale)
+{
+    Geometry geometry;
+    geometry.type = kGeometryHeightField;
+    geometry.heightField = &field;
+    geometry.heightScale = heightScale;
+    geometry.rowScale = rowScale;
+    geometry.columnScale = columnScale;
+    return geometry;
+}
+
 bool Geometry::isValid() const
 {
     auto positive = [](float value) { return std::isfinite(value) && value > 0.0f; };
@@ -105,12 +136,73 @@ bool Geometry::isValid() const
     case kGeometrySphere: return positive(radius);
     case kGeometryCapsule: return positive(radius) && std::isfinite(halfHeight) && halfHeight >= 0.0f;
     case kGeometryBox: return positive(halfExtents.x) && positive(halfExtents.y) && positive(halfExtents.z);
+    case kGeometryConvexMesh:
+        return convexMesh != nullptr && positive(meshScale.x) && positive(meshScale.y) && positive(meshScale.z);
+    case kGeometryTriangleMesh:
+        return triangleMesh != nullptr && positive(meshScale.x) && positive(meshScale.y) && positive(meshScale.z);
+    case kGeometryHeightField:
+        return heightField != nullptr && positive(heightScale) && positive(rowScale) && positive(columnScale);
     default: return false;
     }
 }
 
-btCollisionShape* CreateBulletGeometry(const Geometry& geometry)
+SharedKitObject* SharedObjectOf(const Geometry& geometry)
 {
+    switch (geometry.type)
+    {
+    case kGeometryConvexMesh: return geometry.convexMesh;
+    case kGeometryTriangleMesh: return geometry.triangleMesh;
+    case kGeometryHeightField: return geometry.heightField;
+    default: return nullptr;
+    }
+}
+
+namespace
+{
+// Bullet rounds a hull by its margin: the hull is shrunk by as much, so that the rounded hull
+// stays within the mesh.
+constexpr float kHullMargin = 0.01f;
+
+btCollisionShape* CreateHull(const ConvexMesh& mesh, const Vec3& scale)
+{
+    KitVector<Vec3> points(mesh.getVertices(), mesh.getVertices() + mesh.getNbVertices());
+    for (Vec3& point : points)
+        point = {point.x * scale.x, point.y * scale.y, point.z * scale.z};
+    btConvexHullComputer hull;
+    const float margin = hull.compute(&points[0].x, int(sizeof(Vec3)), int(points.size()), kHullMargin, 0.25f);
+    auto* shape = new btConvexHullShape();
+    if (shape == nullptr)
+        return nullptr;
+    for (int i = 0; i < hull.vertices.size(); ++i)
+        shape->addPoint(hull.vertices[i], false);
+    shape->recalcLocalAabb();
+    shape->setMargin(std::max(margin, 0.0f));
+    return shape;
+}
+
+btCollisionShape* CreateHeights(const Geometry& geometry, btTransform& offset)
+{
+    const HeightField& field = *geometry.heightField;
+    int16_t minimum, maximum;
+    bool flip;
+    ShapeAccess::heightRange(field, minimum, maximum, flip);
+    auto* shape = new btHeightfieldTerrainShape(int(field.getNbRows()), int(field.getNbColumns()), ShapeAccess::bulletHeights(field),
+                                                1.0f, float(minimum), float(maximum), 1, flip);
+    if (shape == nullptr)
+        return nullptr;
+    shape->setLocalScaling(btVector3(geometry.rowScale, geometry.heightScale, geometry.columnScale));
+    // Bullet centres the field on its bounds; the kit's field starts at its first sample.
+    offset.setIdentity();
+    offset.setOrigin(btVector3(0.5f * float(field.getNbRows() - 1) * geometry.rowScale,
+                               0.5f * (float(minimum) + float(maximum)) * geometry.heightScale,
+                               0.5f * float(field.getNbColumns() - 1) * geometry.columnScale));
+    return shape;
+}
+} // namespace
+
+btCollisionShape* CreateBulletGeometry(const Geometry& geometry, btTransform& offset)
+{
+    offset.setIdentity();
     switch (geometry.type)
     {
     case kGeometrySphere: return new btSphereShape(geometry.radius);
@@ -124,6 +216,15 @@ btCollisionShape* CreateBulletGeometry(const Geometry& geometry)
         box->setImplicitShapeDimensions(ToBullet(h) - btVector3(box->getMargin(), box->getMargin(), box->getMargin()));
         return box;
     }
+    case kGeometryConvexMesh: return CreateHull(*geometry.convexMesh, geometry.meshScale);
+    case kGeometryTriangleMesh:
+    {
+        MeshObjects* objects = ShapeAccess::objects(*geometry.triangleMesh);
+        if (objects == nullptr || objects->tree == nullptr)
+            return nullptr;
+        return new btScaledBvhTriangleMeshShape(objects->tree, ToBullet(geometry.meshScale));
+    }
+    case kGeometryHeightField: return CreateHeights(geometry, offset);
     default: return nullptr;
     }
 }
@@ -136,9 +237,42 @@ float GeometryVolume(const Geometry& geometry)
     case kGeometryCapsule:
         return kPi * geometry.radius * geometry.radius * (2.0f * geometry.halfHeight + 4.0f / 3.0f * geometry.radius);
     case kGeometryBox: return 8.0f * geometry.halfExtents.x * geometry.halfExtents.y * geometry.halfExtents.z;
+    case kGeometryConvexMesh:
+        return geometry.convexMesh->getVolume() * geometry.meshScale.x * geometry.meshScale.y * geometry.meshScale.z;
     default: return 0.0f;
     }
 }
+
+namespace
+{
+void LocalPointBounds(const Geometry& geometry, btVector3& low, btVector3& high)
+{
+    if (geometry.type == kGeometryHeightField)
+    {
+        const HeightField& field = *geometry.heightField;
+        int16_t minimum, maximum;
+        bool flip;
+        ShapeAccess::heightRange(field, minimum, maximum, flip);
+        low.setValue(0.0f, float(minimum) * geometry.heightScale, 0.0f);
+        high.setValue(float(field.getNbRows() - 1) * geometry.rowScale, float(maximum) * geometry.heightScale,
+                      float(field.getNbColumns() - 1) * geometry.columnScale);
+        return;
+    }
+    const Vec3* points = geometry.type == kGeometryConvexMesh ? geometry.convexMesh->getVertices() : geometry.triangleMesh->getVertices();
+    const uint32_t count = geometry.type == kGeometryConvexMesh ? geometry.convexMesh->getNbVertices() : geometry.triangleMesh->getNbVertices();
+    const btVector3 scale = ToBullet(geometry.meshScale);
+    low.setValue(0.0f, 0.0f, 0.0f);
+    high.setValue(0.0f, 0.0f, 0.0f);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const btVector3 point = ToBullet(points[i]) * scale;
+        if (i == 0)
+            low = high = point;
+        low.setMin(point);
+        high.setMax(point);
+    }
+}
+} // namespace
 
 Bounds GeometryQuery::getWorldBounds(const Geometry& geometry, const Transform& pose, float inflation)
 {
@@ -155,6 +289,17 @@ Bounds GeometryQuery::getWorldBounds(const Geometry& geometry, const Transform& 
         break;
     }
     case kGeometryBox: extents = basis.absolute() * ToBullet(geometry.halfExtents); break;
+    case kGeometryConvexMesh:
+    case kGeometryTriangleMesh:
+    case kGeometryHeightField:
+    {
+        // The box of the geometry's own points, turned into the world.
+        btVector3 low, high;
+        LocalPointBounds(geometry, low, high);
+        const btVector3 middle = transform * ((low + high) * 0.5f);
+        extents = basis.absolute() * ((high - low) * 0.5f) * inflation;
+        return {FromBullet(middle - extents), FromBullet(middle + extents)};
+    }
     default: break;
     }
     extents *= inflation;
@@ -167,7 +312,8 @@ uint32_t GeometryQuery::raycast(const Vec3& origin, const Vec3& unitDirection, c
 {
     if (maxHits == 0 || !geometry.isValid() || !(maxDistance >= 0.0f))
         return 0;
-    btCollisionShape* shape = CreateBulletGeometry(geometry);
+    btTransform offset;
+    btCollisionShape* shape = CreateBulletGeometry(geometry, offset);
     if (shape == nullptr)
         return 0;
     const Bounds bounds = getWorldBounds(geometry, pose);
@@ -180,8 +326,10 @@ uint32_t GeometryQuery::raycast(const Vec3& origin, const Vec3& unitDirection, c
     const btVector3 to = from + direction * length;
     btCollisionObject object;
     object.setCollisionShape(shape);
-    object.setWorldTransform(ToBullet(pose));
+    object.setWorldTransform(ToBullet(pose) * offset);
     btCollisionWorld::ClosestRayResultCallback result(from, to);
+    if (geometry.type == kGeometryTriangleMesh)
+        result.m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
     btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from), btTransform(btQuaternion::getIdentity(), to),
                                     &object, shape, object.getWorldTransform(), result);
     delete shape;
@@ -209,10 +357,13 @@ Shape::~Shape()
     delete m_Objects->own;
     delete m_Objects->geometry;
     delete m_Objects;
+    if (SharedKitObject* shared = SharedObjectOf(m_Geometry))
+        shared->release();
 }
 
 void Shape::setFlags(uint32_t flags)
 {
+    SceneWriteLock lock(m_Actor.m_Scene);
     if (m_Actor.refuseDuringStep("Shape::setFlags") || flags == m_Flags)
         return;
     m_Flags = flags;
@@ -226,6 +377,7 @@ FilterData Shape::getSimulationFilterData() const
 
 void Shape::setSimulationFilterData(const FilterData& data)
 {
+    SceneWriteLock lock(m_Actor.m_Scene);
     if (m_Actor.refuseDuringStep("Shape::setSimulationFilterData"))
         return;
     ShapeFilter& filter = m_Objects->filter;
@@ -243,6 +395,7 @@ void Shape::setSimulationFilterData(const FilterData& data)
 
 void Shape::setQueryFilterData(const FilterData& data)
 {
+    SceneWriteLock lock(m_Actor.m_Scene);
     if (!m_Actor.refuseDuringStep("Shape::setQueryFilterData"))
         m_QueryFilter = data;
 }
@@ -255,6 +408,7 @@ void Shape::setMaterial(Material& material)
 
 void Shape::setLocalPose(const Transform& pose)
 {
+    SceneWriteLock lock(m_Actor.m_Scene);
     if (m_Actor.refuseDuringStep("Shape::setLocalPose"))
         return;
     if (!IsFinite(pose))
@@ -265,6 +419,7 @@ void Shape::setLocalPose(const Transform& pose)
 
 bool Shape::setGeometry(const Geometry& geometry)
 {
+    SceneWriteLock lock(m_Actor.m_Scene);
     if (m_Actor.refuseDuringStep("Shape::setGeometry"))
         return false;
     if (!geometry.isValid() || geometry.type != m_Geometry.type)
@@ -272,17 +427,25 @@ bool Shape::setGeometry(const Geometry& geometry)
         ReportError(kErrorInvalidParameter, __FILE__, __LINE__, "Shape::setGeometry: invalid geometry or another type");
         return false;
     }
-    btCollisionShape* replacement = CreateBulletGeometry(geometry);
+    btTransform offset;
+    btCollisionShape* replacement = CreateBulletGeometry(geometry, offset);
     if (replacement == nullptr)
         return false;
+    replacement->setUserPointer(this);
+    if (SharedKitObject* shared = SharedObjectOf(geometry))
+        shared->acquire();
+    SharedKitObject* oldShared = SharedObjectOf(m_Geometry);
     m_Geometry = geometry;
     // The old Bullet shape stays referenced until the actor's objects are rebuilt around the new one.
     btCollisionShape* old = m_Objects->geometry;
     m_Objects->geometry = replacement;
+    m_Objects->offset = offset;
     if (m_Objects->own != nullptr)
         m_Objects->own->setCollisionShape(replacement);
     m_Actor.rebuild();
     delete old;
+    if (oldShared != nullptr)
+        oldShared->release();
     return true;
 }
 
@@ -376,6 +539,7 @@ bool RigidActor::refuseDuringStep(const char* call) const
 
 void RigidActor::release()
 {
+    SceneWriteLock lock(m_Scene);
     if (refuseDuringStep("RigidActor::release"))
         return;
     if (m_Scene != nullptr)
@@ -398,12 +562,14 @@ Shape* RigidActor::createShape(const Geometry& geometry, Material& material, uin
     Shape* shape = new Shape(*this, material, flags);
     if (shape == nullptr)
         return nullptr;
-    if (shape->m_Objects == nullptr || (shape->m_Objects->geometry = CreateBulletGeometry(geometry)) == nullptr)
+    if (shape->m_Objects == nullptr || (shape->m_Objects->geometry = CreateBulletGeometry(geometry, shape->m_Objects->offset)) == nullptr)
     {
         delete shape;
         return nullptr;
     }
     shape->m_Geometry = geometry;
+    if (SharedKitObject* shared = SharedObjectOf(geometry))
+        shared->acquire();
     shape->m_Objects->filter.shape = shape;
     shape->m_Objects->geometry->setUserPointer(shape);
     m_Objects->shapes.push_back(shape);
@@ -413,6 +579,7 @@ Shape* RigidActor::createShape(const Geometry& geometry, Material& material, uin
 
 void RigidActor::detachShape(Shape& shape, bool wakeOnLostTouch)
 {
+    SceneWriteLock lock(m_Scene);
     if (refuseDuringStep("RigidActor::detachShape"))
         return;
     auto found = std::find(m_Objects->shapes.begin(), m_Objects->shapes.end(), &shape);
@@ -445,6 +612,7 @@ uint32_t RigidActor::getShapes(Shape** buffer, uint32_t bufferSize, uint32_t sta
 
 void RigidActor::setGlobalPose(const Transform& pose, bool wake)
 {
+    SceneWriteLock lock(m_Scene);
     if (refuseDuringStep("RigidActor::setGlobalPose"))
         return;
     if (!IsFinite(pose))
@@ -496,7 +664,7 @@ void RigidActor::placeShapeObjects()
         btCollisionObject* own = shape->m_Objects->own;
         if (own == nullptr)
             continue;
-        own->setWorldTransform(pose * ToBullet(shape->m_LocalPose));
+        own->setWorldTransform(pose * ShapeAccess::bulletLocalPose(*shape));
         if (m_Scene != nullptr && own->getBroadphaseHandle() != nullptr)
             m_Scene->getWorld().updateSingleAabb(own);
     }
@@ -528,6 +696,7 @@ void RigidActor::wakeTouching(const void* object)
 
 void RigidActor::rebuild()
 {
+    SceneWriteLock lock(m_Scene);
     ActorObjects& objects = *m_Objects;
     btCollisionObject& object = *objects.object;
     btDiscreteDynamicsWorld* world = m_Scene != nullptr ? &m_Scene->getWorld() : nullptr;
@@ -561,7 +730,7 @@ void RigidActor::rebuild()
             if (first == nullptr)
                 first = shape;
             ++simulationCount;
-            objects.compound.addChildShape(massPose.inverse() * ToBullet(shape->m_LocalPose), parts.geometry);
+            objects.compound.addChildShape(massPose.inverse() * ShapeAccess::bulletLocalPose(*shape), parts.geometry);
             continue;
         }
         if (parts.own == nullptr)
@@ -578,14 +747,14 @@ void RigidActor::rebuild()
         }
         else if (world != nullptr && parts.own->getBroadphaseHandle() != nullptr)
             RemoveFromWorld(*world, *parts.own);
-        parts.own->setWorldTransform(ToBullet(m_Pose) * ToBullet(shape->m_LocalPose));
+        parts.own->setWorldTransform(ToBullet(m_Pose) * ShapeAccess::bulletLocalPose(*shape));
         if (world != nullptr)
             AddToWorld(*world, *parts.own);
     }
 
     // One simulation shape at the mass frame is used directly, else the compound holds them.
     btCollisionShape* geometry = &objects.compound;
-    if (simulationCount == 1 && (massPose.inverse() * ToBullet(first->m_LocalPose)) == btTransform::getIdentity())
+    if (simulationCount == 1 && (massPose.inverse() * ShapeAccess::bulletLocalPose(*first)) == btTransform::getIdentity())
         geometry = first->m_Objects->geometry;
     object.setCollisionShape(geometry);
     object.setUserPointer(first != nullptr ? &first->m_Objects->filter : &objects.noPairs);
@@ -663,6 +832,7 @@ void RigidDynamic::setMassSpaceInertiaTensor(const Vec3& inertia)
 
 void RigidDynamic::setCMassLocalPose(const Transform& pose)
 {
+    SceneWriteLock lock(m_Scene);
     if (refuseDuringStep("RigidDynamic::setCMassLocalPose"))
         return;
     if (!IsFinite(pose))
@@ -890,7 +1060,7 @@ void RigidBodyExt::setMassAndUpdateInertia(RigidDynamic& actor, float mass)
             if (!IsSimulationShape(*shapes[i]))
                 continue;
             const float volume = GeometryVolume(shapes[i]->getGeometry());
-            compound.addChildShape(ToBullet(shapes[i]->getLocalPose()), ShapeAccess::objects(*shapes[i]).geometry);
+            compound.addChildShape(ShapeAccess::bulletLocalPose(*shapes[i]), ShapeAccess::objects(*shapes[i]).geometry);
             masses.push_back(volume);
             totalVolume += volume;
         }
@@ -919,6 +1089,7 @@ void RigidBodyExt::addLocalForceAtLocalPos(RigidDynamic& actor, const Vec3& forc
 
 bool Scene::addActor(RigidActor& actor)
 {
+    SceneWriteLock lock(this);
     if (refuseDuringStep("Scene::addActor"))
         return false;
     if (actor.m_Scene != nullptr)
@@ -934,6 +1105,7 @@ bool Scene::addActor(RigidActor& actor)
 
 bool Scene::removeActor(RigidActor& actor)
 {
+    SceneWriteLock lock(this);
     if (refuseDuringStep("Scene::removeActor") || actor.m_Scene != this)
         return false;
     btDiscreteDynamicsWorld& world = m_World->world;

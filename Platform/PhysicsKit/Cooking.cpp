@@ -166,6 +166,31 @@ bool ReadCooked(InputStream& stream, uint32_t kind, Header& header, KitVector<Ve
     return true;
 }
 
+// The volume inside the hull of the points, from the tetrahedra its faces make with a point inside.
+float HullVolume(const KitVector<Vec3>& points)
+{
+    btConvexHullComputer hull;
+    hull.compute(&points[0].x, int(sizeof(Vec3)), int(points.size()), 0.0f, 0.0f);
+    btVector3 inside(0.0f, 0.0f, 0.0f);
+    for (int i = 0; i < hull.vertices.size(); ++i)
+        inside += hull.vertices[i];
+    inside /= float(std::max(1, hull.vertices.size()));
+    float volume = 0.0f;
+    for (int f = 0; f < hull.faces.size(); ++f)
+    {
+        const btConvexHullComputer::Edge* first = &hull.edges[hull.faces[f]];
+        const btVector3& a = hull.vertices[first->getSourceVertex()];
+        for (const btConvexHullComputer::Edge* edge = first->getNextEdgeOfFace(); edge->getTargetVertex() != first->getSourceVertex();
+             edge = edge->getNextEdgeOfFace())
+        {
+            const btVector3& b = hull.vertices[edge->getSourceVertex()];
+            const btVector3& c = hull.vertices[edge->getTargetVertex()];
+            volume += std::fabs((a - inside).dot((b - inside).cross(c - inside))) / 6.0f;
+        }
+    }
+    return volume;
+}
+
 template<class T>
 T* CopyOut(const KitVector<T>& values)
 {
@@ -190,6 +215,7 @@ ConvexMesh* Physics::createConvexMesh(InputStream& stream)
         return nullptr;
     mesh->m_Vertices = CopyOut(vertices);
     mesh->m_VertexCount = header.vertexCount;
+    mesh->m_Volume = HullVolume(vertices);
     return mesh;
 }
 
@@ -208,7 +234,94 @@ TriangleMesh* Physics::createTriangleMesh(InputStream& stream)
     mesh->m_Remap = CopyOut(remap);
     mesh->m_VertexCount = header.vertexCount;
     mesh->m_TriangleCount = header.triangleCount;
+    if (header.triangleCount > 0 && (mesh->m_Objects = new MeshObjects()) != nullptr)
+    {
+        btIndexedMesh part;
+        part.m_numTriangles = int(header.triangleCount);
+        part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(mesh->m_Triangles);
+        part.m_triangleIndexStride = 3 * int(sizeof(uint32_t));
+        part.m_numVertices = int(header.vertexCount);
+        part.m_vertexBase = reinterpret_cast<const unsigned char*>(mesh->m_Vertices);
+        part.m_vertexStride = int(sizeof(Vec3));
+        part.m_indexType = PHY_INTEGER;
+        part.m_vertexType = PHY_FLOAT;
+        mesh->m_Objects->array = new btTriangleIndexVertexArray();
+        if (mesh->m_Objects->array != nullptr)
+        {
+            mesh->m_Objects->array->addIndexedMesh(part, PHY_INTEGER);
+            mesh->m_Objects->tree = new btBvhTriangleMeshShape(mesh->m_Objects->array, true, true);
+        }
+    }
     return mesh;
+}
+
+bool HeightFieldDesc::isValid() const
+{
+    return rows >= 2 && columns >= 2 && format == kHeightFieldS16TM && samples != nullptr &&
+           sampleStride >= sizeof(HeightFieldSample) && std::isfinite(thickness) && std::isfinite(convexEdgeThreshold) &&
+           convexEdgeThreshold >= 0.0f && uint64_t(rows) * columns <= (uint64_t(1) << 28);
+}
+
+HeightField* Physics::createHeightField(const HeightFieldDesc& desc)
+{
+    if (!desc.isValid())
+    {
+        ReportError(kErrorInvalidParameter, __FILE__, __LINE__, "Physics::createHeightField: invalid descriptor");
+        return nullptr;
+    }
+    auto* field = new HeightField();
+    if (field == nullptr)
+        return nullptr;
+    const size_t count = size_t(desc.rows) * desc.columns;
+    field->m_Samples = static_cast<HeightFieldSample*>(KitObject::operator new(count * sizeof(HeightFieldSample)));
+    field->m_BulletHeights = static_cast<int16_t*>(KitObject::operator new(count * sizeof(int16_t)));
+    if (field->m_Samples == nullptr || field->m_BulletHeights == nullptr)
+    {
+        field->release();
+        return nullptr;
+    }
+    field->m_Rows = desc.rows;
+    field->m_Columns = desc.columns;
+    field->m_Thickness = desc.thickness;
+    field->m_ConvexEdgeThreshold = desc.convexEdgeThreshold;
+    field->m_Flags = desc.flags;
+    const auto* bytes = static_cast<const unsigned char*>(desc.samples);
+    for (uint32_t r = 0; r < desc.rows; ++r)
+    {
+        for (uint32_t c = 0; c < desc.columns; ++c)
+        {
+            HeightFieldSample sample;
+            std::memcpy(&sample, bytes + (size_t(r) * desc.columns + c) * desc.sampleStride, sizeof(sample));
+            field->m_Samples[size_t(r) * desc.columns + c] = sample;
+            // Bullet walks x (rows) fastest.
+            field->m_BulletHeights[size_t(c) * desc.rows + r] = sample.height;
+            const bool first = r == 0 && c == 0;
+            field->m_MinHeight = first ? sample.height : std::min(field->m_MinHeight, sample.height);
+            field->m_MaxHeight = first ? sample.height : std::max(field->m_MaxHeight, sample.height);
+        }
+    }
+    // Bullet splits every cell alike: the first sample's flag chooses the diagonal.
+    field->m_FlipEdges = (field->m_Samples[0].materialIndex0 & kHeightFieldTessellationFlag) != 0;
+    return field;
+}
+
+HeightFieldSample HeightField::getSample(uint32_t row, uint32_t column) const
+{
+    if (row >= m_Rows || column >= m_Columns)
+        return HeightFieldSample{0, 0, 0};
+    return m_Samples[size_t(row) * m_Columns + column];
+}
+
+HeightField::~HeightField()
+{
+    KitObject::operator delete(m_Samples);
+    KitObject::operator delete(m_BulletHeights);
+}
+
+void SharedKitObject::release()
+{
+    if (--m_References == 0)
+        delete this;
 }
 
 ConvexMesh::~ConvexMesh()
@@ -216,20 +329,16 @@ ConvexMesh::~ConvexMesh()
     KitObject::operator delete(m_Vertices);
 }
 
-void ConvexMesh::release()
-{
-    delete this;
-}
-
 TriangleMesh::~TriangleMesh()
 {
+    if (m_Objects != nullptr)
+    {
+        delete m_Objects->tree;
+        delete m_Objects->array;
+        delete m_Objects;
+    }
     KitObject::operator delete(m_Vertices);
     KitObject::operator delete(m_Triangles);
     KitObject::operator delete(m_Remap);
-}
-
-void TriangleMesh::release()
-{
-    delete this;
 }
 } // namespace PhysicsKit

@@ -6,10 +6,14 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <shared_mutex>
 #include <unordered_map>
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include "Platform/PhysicsKit/KitAllocator.h"
 #include "Platform/PhysicsKit/PhysicsKit.h"
@@ -152,6 +156,36 @@ struct SceneWorld : KitObject
     KitVector<ContactPair> contactPairs;
     KitVector<ContactPoint> contactPoints;
     KitVector<TriggerPair> triggerPairs;
+    // Queries share it; changes of actors and shapes, and a step's start and end, take it alone.
+    std::shared_mutex queryMutex;
+};
+
+// Takes the scene's query lock alone for a change (nothing for no scene); a change made inside
+// another on the same thread takes it once.
+class SceneWriteLock
+{
+public:
+    explicit SceneWriteLock(Scene* scene);
+    ~SceneWriteLock();
+    SceneWriteLock(const SceneWriteLock&) = delete;
+    SceneWriteLock& operator=(const SceneWriteLock&) = delete;
+
+private:
+    std::shared_mutex* m_Mutex = nullptr;
+};
+
+// Shares the scene's query lock for a query; a query made inside a change on the same thread
+// already holds it.
+class SceneReadLock
+{
+public:
+    explicit SceneReadLock(const Scene& scene);
+    ~SceneReadLock();
+    SceneReadLock(const SceneReadLock&) = delete;
+    SceneReadLock& operator=(const SceneReadLock&) = delete;
+
+private:
+    std::shared_mutex* m_Mutex = nullptr;
 };
 
 // A shape's Bullet geometry, its filter, and the collision object of its own that a shape without
@@ -159,8 +193,17 @@ struct SceneWorld : KitObject
 struct ShapeObjects : KitObject
 {
     btCollisionShape* geometry = nullptr;
+    // Where Bullet's geometry sits in the shape's frame (a height field is centred on its bounds).
+    btTransform offset = btTransform::getIdentity();
     ShapeFilter filter;
     btCollisionObject* own = nullptr;
+};
+
+// A triangle mesh's Bullet objects, shared by the shapes of the mesh (each scales it on its own).
+struct MeshObjects : KitObject
+{
+    btTriangleIndexVertexArray* array = nullptr;
+    btBvhTriangleMeshShape* tree = nullptr;
 };
 
 // An actor's Bullet object (a rigid body for a dynamic actor) holding its simulation shapes, one
@@ -179,10 +222,23 @@ struct ShapeAccess
 {
     static ShapeObjects& objects(const Shape& shape) { return *shape.m_Objects; }
     static ActorObjects& objects(const RigidActor& actor) { return *actor.m_Objects; }
+    static MeshObjects* objects(const TriangleMesh& mesh) { return mesh.m_Objects; }
+    static const int16_t* bulletHeights(const HeightField& field) { return field.m_BulletHeights; }
+    static void heightRange(const HeightField& field, int16_t& minimum, int16_t& maximum, bool& flip)
+    {
+        minimum = field.m_MinHeight;
+        maximum = field.m_MaxHeight;
+        flip = field.m_FlipEdges;
+    }
+    // The shape's Bullet geometry in its actor's frame.
+    static btTransform bulletLocalPose(const Shape& shape) { return ToBullet(shape.m_LocalPose) * shape.m_Objects->offset; }
 };
 
-// The Bullet shape for a geometry (null for an unsupported one), from the kit's allocator.
-btCollisionShape* CreateBulletGeometry(const Geometry& geometry);
+// The Bullet shape for a geometry (null for an unsupported one), from the kit's allocator, and
+// where it sits in the shape's frame.
+btCollisionShape* CreateBulletGeometry(const Geometry& geometry, btTransform& offset);
+// The mesh or field a geometry uses, or null.
+SharedKitObject* SharedObjectOf(const Geometry& geometry);
 // The exact volume, used as the geometry's share of its actor's mass.
 float GeometryVolume(const Geometry& geometry);
 

@@ -8,7 +8,8 @@
 // default material), the cooking object (its parameters only), and scenes: gravity, bounce
 // threshold, flags, the filter shader, the simulation-event callback, the CPU dispatcher, simulate
 // and fetch results; static and dynamic actors with box, sphere and capsule shapes, and the bounds
-// and raycast of a single geometry. What it does not: joints, cloth, vehicles.
+// and raycast of a single geometry; cooked convex and triangle meshes and height fields, shared by
+// the shapes that use them. What it does not: joints, cloth, vehicles.
 //
 // Memory. Creating the foundation routes every Bullet block and every kit object through the
 // allocator callback; the routing stays until the foundation is released, which the kit refuses
@@ -33,7 +34,9 @@
 //
 // Threads. A step is one kit task on the scene's CPU dispatcher, the completion task given to
 // simulate its continuation. The filter shader runs on the thread that runs that task; everything
-// else is called on the thread that owns the scene.
+// else is called on the thread that owns the scene, except the scene queries, which any thread may
+// run: they share the scene's lock, which every change of the scene's actors and shapes and the
+// start and end of a step take alone.
 
 #include <atomic>
 #include <cstddef>
@@ -284,6 +287,8 @@ class Physics;
 class ConvexMesh;
 class TriangleMesh;
 class InputStream;
+class HeightField;
+struct HeightFieldDesc;
 
 // Kit objects come from the kit's allocator; release them through their own release call.
 class KitObject
@@ -383,6 +388,8 @@ public:
     // oversized or inconsistent.
     ConvexMesh* createConvexMesh(InputStream& stream);
     TriangleMesh* createTriangleMesh(InputStream& stream);
+    // The samples are copied; null, reported, for a descriptor that is not valid.
+    HeightField* createHeightField(const HeightFieldDesc& desc);
     // Actors at the given pose (reported and null when it is not finite), in no scene.
     class RigidStatic* createRigidStatic(const Transform& pose);
     class RigidDynamic* createRigidDynamic(const Transform& pose);
@@ -464,27 +471,47 @@ struct TriangleMeshDesc
     uint32_t flags = 0;
 };
 
-// Cooked meshes, shared by the shapes that use them (shapes arrive with the mesh collider);
-// released by their creator.
-class ConvexMesh : public KitObject
+// A kit object shared by its creator and the shapes that use it: release drops the creator's
+// reference, and the object goes with the last user.
+class SharedKitObject : public KitObject
 {
 public:
     void release();
+    uint32_t getReferenceCount() const { return m_References; }
+
+protected:
+    friend class RigidActor;
+    friend class Shape;
+    friend struct ShapeAccess;
+    SharedKitObject() = default;
+    virtual ~SharedKitObject() = default;
+    void acquire() { ++m_References; }
+    uint32_t m_References = 1;
+};
+
+struct MeshObjects;
+
+// Cooked meshes, shared by the shapes that use them.
+class ConvexMesh : public SharedKitObject
+{
+public:
     uint32_t getNbVertices() const { return m_VertexCount; }
     const Vec3* getVertices() const { return m_Vertices; }
+    // The hull's volume.
+    float getVolume() const { return m_Volume; }
 
 private:
     friend class Physics;
     ConvexMesh() = default;
-    ~ConvexMesh();
+    ~ConvexMesh() override;
     Vec3* m_Vertices = nullptr;
     uint32_t m_VertexCount = 0;
+    float m_Volume = 0.0f;
 };
 
-class TriangleMesh : public KitObject
+class TriangleMesh : public SharedKitObject
 {
 public:
-    void release();
     uint32_t getNbVertices() const { return m_VertexCount; }
     const Vec3* getVertices() const { return m_Vertices; }
     uint32_t getNbTriangles() const { return m_TriangleCount; }
@@ -495,13 +522,77 @@ public:
 
 private:
     friend class Physics;
+    friend struct ShapeAccess;
     TriangleMesh() = default;
-    ~TriangleMesh();
+    ~TriangleMesh() override;
     Vec3* m_Vertices = nullptr;
     uint32_t* m_Triangles = nullptr;
     uint32_t* m_Remap = nullptr;
     uint32_t m_VertexCount = 0;
     uint32_t m_TriangleCount = 0;
+    // The Bullet mesh and its bounding-volume tree, shared by every shape of the mesh.
+    MeshObjects* m_Objects = nullptr;
+};
+
+enum HeightFieldFormat : uint32_t
+{
+    // 32-bit samples: a signed 16-bit height, then two material bytes.
+    kHeightFieldS16TM = 1
+};
+
+// Bit 7 of a sample's first material byte: the sample's cell is split along the other diagonal.
+constexpr uint8_t kHeightFieldTessellationFlag = 0x80;
+
+struct HeightFieldSample
+{
+    int16_t height;
+    uint8_t materialIndex0;
+    uint8_t materialIndex1;
+};
+
+// rows x columns samples, sample (r, c) at byte (r * columns + c) * sampleStride; rows run along
+// x and columns along z of the shape's frame, heights along y.
+struct HeightFieldDesc
+{
+    uint32_t rows = 0;
+    uint32_t columns = 0;
+    uint32_t format = kHeightFieldS16TM;
+    uint32_t sampleStride = 0;
+    const void* samples = nullptr;
+    // Below zero the field extends downwards from its surface; stored only.
+    float thickness = -1.0f;
+    float convexEdgeThreshold = 0.0f;
+    uint32_t flags = 0;
+    // At least 2 x 2 samples of the one format, a stride that holds a sample, finite values.
+    bool isValid() const;
+};
+
+class HeightField : public SharedKitObject
+{
+public:
+    uint32_t getNbRows() const { return m_Rows; }
+    uint32_t getNbColumns() const { return m_Columns; }
+    HeightFieldSample getSample(uint32_t row, uint32_t column) const;
+    float getThickness() const { return m_Thickness; }
+    float getConvexEdgeThreshold() const { return m_ConvexEdgeThreshold; }
+    uint32_t getFlags() const { return m_Flags; }
+
+private:
+    friend class Physics;
+    friend struct ShapeAccess;
+    HeightField() = default;
+    ~HeightField() override;
+    HeightFieldSample* m_Samples = nullptr;
+    // The heights column by column, as Bullet reads them.
+    int16_t* m_BulletHeights = nullptr;
+    uint32_t m_Rows = 0;
+    uint32_t m_Columns = 0;
+    int16_t m_MinHeight = 0;
+    int16_t m_MaxHeight = 0;
+    bool m_FlipEdges = false;
+    float m_Thickness = -1.0f;
+    float m_ConvexEdgeThreshold = 0.0f;
+    uint32_t m_Flags = 0;
 };
 
 // Holds the cooking parameters and cooks meshes into the kit's own byte format, which
@@ -528,6 +619,9 @@ struct SceneWorld;
 struct RaycastHit;
 struct QueryFilterData;
 class QueryFilterCallback;
+class RaycastBuffer;
+struct Geometry;
+struct Bounds;
 
 class Scene : public KitObject
 {
@@ -571,6 +665,19 @@ public:
     // post-filter; without a filter every shape blocks. Refused (false, reported) during a step.
     bool raycast(const Vec3& origin, const Vec3& unitDirection, float distance, RaycastHit& hit,
                  const QueryFilterData& filterData, QueryFilterCallback* filter) const;
+    // Each scene-query shape's nearest hit of the ray that the post-filter does not answer none
+    // for, in the order the kit meets the shapes, handed to the buffer in batches; answers how many.
+    uint32_t raycastAll(const Vec3& origin, const Vec3& unitDirection, float distance, RaycastBuffer& buffer,
+                        const QueryFilterData& filterData, QueryFilterCallback* filter) const;
+    // The nearest blocking hit of a convex geometry (sphere, capsule, box, convex mesh) moved from
+    // pose along the direction within distance; u and v stay 0. A shape the geometry overlaps at
+    // its start is hit at distance 0.
+    bool sweep(const Geometry& geometry, const Transform& pose, const Vec3& unitDirection, float distance, RaycastHit& hit,
+               const QueryFilterData& filterData, QueryFilterCallback* filter) const;
+    // Up to maxShapes scene-query shapes whose Bullet bounds meet the box, in the kit's order, each
+    // let through by the pre-filter (any answer but none); static actors only with staticOnly.
+    uint32_t overlapBounds(const Bounds& box, bool staticOnly, Shape** shapes, uint32_t maxShapes,
+                           const QueryFilterData& filterData, QueryFilterCallback* filter) const;
 
     // For the kit's actors: the Bullet world and the filter-shader calls made so far.
     btDiscreteDynamicsWorld& getWorld();
@@ -587,6 +694,8 @@ private:
     // Pairs of the shape end with the next reports, marked removed.
     void forgetShape(const Shape& shape);
     friend class RigidActor;
+    friend class SceneWriteLock;
+    friend class SceneReadLock;
     bool refuseDuringStep(const char* call) const;
 
     Physics& m_Physics;
@@ -613,18 +722,29 @@ enum GeometryType : uint32_t
 };
 
 // A shape's geometry in its own frame. The capsule lies along x: halfHeight is half the length of
-// the cylinder between its caps.
+// the cylinder between its caps. Mesh geometries scale their mesh along the shape's axes; a height
+// field's sample (r, c) lies at (r * rowScale, height * heightScale, c * columnScale).
 struct Geometry
 {
     GeometryType type = kGeometryInvalid;
     float radius = 0.0f;
     float halfHeight = 0.0f;
     Vec3 halfExtents;
+    ConvexMesh* convexMesh = nullptr;
+    TriangleMesh* triangleMesh = nullptr;
+    HeightField* heightField = nullptr;
+    Vec3 meshScale{1.0f, 1.0f, 1.0f};
+    float heightScale = 1.0f;
+    float rowScale = 1.0f;
+    float columnScale = 1.0f;
 
     static Geometry Sphere(float radius);
     static Geometry Capsule(float radius, float halfHeight);
     static Geometry Box(const Vec3& halfExtents);
-    // Finite, positive sizes of a supported type.
+    static Geometry Convex(ConvexMesh& mesh, const Vec3& scale);
+    static Geometry Triangles(TriangleMesh& mesh, const Vec3& scale);
+    static Geometry Heights(HeightField& field, float heightScale, float rowScale, float columnScale);
+    // Finite, positive sizes and scales of a supported type, with its mesh or field.
     bool isValid() const;
 };
 
@@ -680,9 +800,26 @@ enum HitFlag : uint32_t
     kHitUV = 8
 };
 
+// Receives the hits of an all-hits query in batches of at most maxTouches, in touches; answers
+// whether the query goes on.
+class RaycastBuffer
+{
+public:
+    RaycastBuffer(RaycastHit* touches, uint32_t maxTouches) : touches(touches), maxTouches(maxTouches) {}
+    virtual ~RaycastBuffer() = default;
+    virtual bool processTouches(const RaycastHit* hits, uint32_t count) = 0;
+    RaycastHit* touches;
+    uint32_t maxTouches;
+};
+
 // Queries of one geometry at a pose, outside any scene.
 namespace GeometryQuery
 {
+// A shape where its actor is now, with its Bullet geometry: the bounds (which include Bullet's
+// margin) and the ray's first hit (0 or 1). Safe beside other queries of its scene.
+Bounds getWorldBounds(const Shape& shape);
+uint32_t raycast(const Vec3& origin, const Vec3& unitDirection, const Shape& shape, float maxDistance, RaycastHit& hit);
+
 // The exact bounds (no collision margin), scaled about their centre by inflation.
 Bounds getWorldBounds(const Geometry& geometry, const Transform& pose, float inflation = 1.0f);
 // The first hit of the ray within maxDistance; 0 or 1. A ray starting inside the geometry hits

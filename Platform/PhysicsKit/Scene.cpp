@@ -244,8 +244,43 @@ void Scene::setSimulationEventCallback(SimulationEventCallback* callback)
     m_EventCallback = callback;
 }
 
+namespace
+{
+thread_local int t_WriteDepth = 0;
+}
+
+SceneWriteLock::SceneWriteLock(Scene* scene)
+{
+    if (scene == nullptr)
+        return;
+    m_Mutex = &scene->m_World->queryMutex;
+    if (t_WriteDepth++ == 0)
+        m_Mutex->lock();
+}
+
+SceneWriteLock::~SceneWriteLock()
+{
+    if (m_Mutex != nullptr && --t_WriteDepth == 0)
+        m_Mutex->unlock();
+}
+
+SceneReadLock::SceneReadLock(const Scene& scene)
+{
+    if (t_WriteDepth > 0)
+        return;
+    m_Mutex = &scene.m_World->queryMutex;
+    m_Mutex->lock_shared();
+}
+
+SceneReadLock::~SceneReadLock()
+{
+    if (m_Mutex != nullptr)
+        m_Mutex->unlock_shared();
+}
+
 bool Scene::simulate(float dt, BaseTask* completion)
 {
+    SceneWriteLock lock(this);
     if (refuseDuringStep("Scene::simulate"))
         return false;
     if (!std::isfinite(dt) || dt <= 0.0f)
@@ -309,17 +344,20 @@ bool Scene::fetchResults(bool block)
         return true;
     if (!checkResults(block))
         return false;
-    m_Simulating = false;
-    // Actor poses from their Bullet bodies; kinematic targets are reached.
-    for (RigidActor* actor : m_World->actors)
     {
-        if (!actor->isDynamic())
-            continue;
-        auto& dynamic = static_cast<RigidDynamic&>(*actor);
-        const btTransform& transform = ShapeAccess::objects(dynamic).object->getWorldTransform();
-        dynamic.m_Pose = FromBullet(transform * ToBullet(dynamic.m_MassPose).inverse());
-        dynamic.m_HasTarget = false;
-        dynamic.placeShapeObjects();
+        SceneWriteLock lock(this);
+        m_Simulating = false;
+        // Actor poses from their Bullet bodies; kinematic targets are reached.
+        for (RigidActor* actor : m_World->actors)
+        {
+            if (!actor->isDynamic())
+                continue;
+            auto& dynamic = static_cast<RigidDynamic&>(*actor);
+            const btTransform& transform = ShapeAccess::objects(dynamic).object->getWorldTransform();
+            dynamic.m_Pose = FromBullet(transform * ToBullet(dynamic.m_MassPose).inverse());
+            dynamic.m_HasTarget = false;
+            dynamic.placeShapeObjects();
+        }
     }
     reportEvents();
     return true;

@@ -83,6 +83,29 @@ void PhysicsModule::ReleaseConvexMesh(void* mesh)
         static_cast<PhysicsKit::ConvexMesh*>(mesh)->release();
 }
 
+void* PhysicsModule::CreateHeightField(const PhysicsHeightFieldDesc& desc)
+{
+    PhysicsKit::Physics* physics = GetPxPhysics();
+    if (physics == nullptr)
+        return nullptr;
+    PhysicsKit::HeightFieldDesc kitDesc;
+    kitDesc.rows = desc.rows;
+    kitDesc.columns = desc.columns;
+    kitDesc.format = uint32_t(desc.format);
+    kitDesc.sampleStride = desc.sampleStride;
+    kitDesc.samples = desc.samples;
+    kitDesc.thickness = desc.thickness;
+    kitDesc.convexEdgeThreshold = desc.convexEdgeThreshold;
+    kitDesc.flags = desc.flags;
+    return physics->createHeightField(kitDesc);
+}
+
+void PhysicsModule::ReleaseHeightField(void* heightField)
+{
+    if (heightField != nullptr)
+        static_cast<PhysicsKit::HeightField*>(heightField)->release();
+}
+
 void PhysicsModule::CookMesh(Mesh& mesh, bool convex, uint32_t target, std::vector<uint8_t>& bytes)
 {
     bytes.clear();

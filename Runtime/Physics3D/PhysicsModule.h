@@ -20,6 +20,8 @@ public:
     void* CreateMeshFromCookedData(int kind, const void* bytes, size_t byteCount) override;
     void ReleaseTriangleMesh(void* mesh) override;
     void ReleaseConvexMesh(void* mesh) override;
+    void* CreateHeightField(const PhysicsHeightFieldDesc& desc) override;
+    void ReleaseHeightField(void* heightField) override;
     ScriptingObject* CreateScriptCollision(const CollisionRecord& record) override;
     int GetColliderMaterial(const Component& collider) override;
     // The mesh cooked with the cooking parameters' target platform set to target; empty when the

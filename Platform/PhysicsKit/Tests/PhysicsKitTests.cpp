@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <mutex>
@@ -734,3 +735,172 @@ TEST_F(PhysicsKitActorTest, APairWhoseShapesBothWentIsLostWithBothMarkedRemoved)
     scene->setSimulationEventCallback(nullptr);
 }
 } // namespace
+
+// Cooked bytes in memory, read back from the start.
+class ByteStream final : public OutputStream, public InputStream
+{
+public:
+    uint32_t write(const void* source, uint32_t count) override
+    {
+        const auto* bytes = static_cast<const uint8_t*>(source);
+        data.insert(data.end(), bytes, bytes + count);
+        return count;
+    }
+    uint32_t read(void* destination, uint32_t count) override
+    {
+        const uint32_t n = std::min<uint32_t>(count, getRemaining());
+        std::memcpy(destination, data.data() + position, n);
+        position += n;
+        return n;
+    }
+    uint32_t getRemaining() const override { return uint32_t(data.size() - position); }
+    std::vector<uint8_t> data;
+    size_t position = 0;
+};
+
+class PhysicsKitMeshTest : public PhysicsKitActorTest
+{
+protected:
+    void SetUp() override
+    {
+        PhysicsKitActorTest::SetUp();
+        cooking = Cooking::create(kVersion, *foundation, CookingParams(TolerancesScale()));
+        ASSERT_NE(cooking, nullptr);
+    }
+
+    void TearDown() override
+    {
+        cooking->release();
+        PhysicsKitActorTest::TearDown();
+    }
+
+    // The unit cube's eight corners about the origin.
+    static std::vector<Vec3> CubeCorners(float half)
+    {
+        std::vector<Vec3> corners;
+        for (int i = 0; i < 8; ++i)
+            corners.push_back({(i & 1) ? half : -half, (i & 2) ? half : -half, (i & 4) ? half : -half});
+        return corners;
+    }
+
+    ConvexMesh* cookHull(const std::vector<Vec3>& points)
+    {
+        ConvexMeshDesc desc;
+        desc.points = points.data();
+        desc.pointCount = uint32_t(points.size());
+        ByteStream stream;
+        EXPECT_TRUE(cooking->cookConvexMesh(desc, stream));
+        return physics->createConvexMesh(stream);
+    }
+
+    // Two triangles of a square of side 2 in the y = 0 plane, facing up; the second source
+    // triangle is degenerate, so the cooked triangle 1 comes from source triangle 2.
+    TriangleMesh* cookFloor()
+    {
+        const Vec3 points[] = {{-1.0f, 0.0f, -1.0f}, {1.0f, 0.0f, -1.0f}, {1.0f, 0.0f, 1.0f}, {-1.0f, 0.0f, 1.0f}};
+        const uint32_t triangles[] = {0, 2, 1, 0, 0, 1, 0, 3, 2};
+        TriangleMeshDesc desc;
+        desc.points = points;
+        desc.pointCount = 4;
+        desc.triangles = triangles;
+        desc.triangleCount = 3;
+        ByteStream stream;
+        EXPECT_TRUE(cooking->cookTriangleMesh(desc, stream));
+        return physics->createTriangleMesh(stream);
+    }
+
+    Cooking* cooking = nullptr;
+};
+
+TEST_F(PhysicsKitMeshTest, AHullShapeRestsWhereItsMeshIsAndWeighsItsVolume)
+{
+    makeGround();
+    ConvexMesh* hull = cookHull(CubeCorners(0.5f));
+    ASSERT_NE(hull, nullptr);
+    EXPECT_NEAR(hull->getVolume(), 1.0f, 1e-4f);
+    RigidDynamic* body = keep(physics->createRigidDynamic(Transform{{}, {0.0f, 2.0f, 0.0f}}));
+    body->createShape(Geometry::Convex(*hull, {2.0f, 1.0f, 1.0f}), *material, kShapeSimulation | kShapeSceneQuery);
+    EXPECT_EQ(hull->getReferenceCount(), 2u);
+    // The creator lets go; the shape keeps the mesh.
+    hull->release();
+    RigidBodyExt::setMassAndUpdateInertia(*body, 2.0f);
+    scene->addActor(*body);
+    step(150);
+    EXPECT_NEAR(body->getGlobalPose().p.y, 0.5f, 0.02f);
+    const Bounds bounds = GeometryQuery::getWorldBounds(Geometry::Convex(*hull, {2.0f, 1.0f, 1.0f}), Transform());
+    EXPECT_NEAR(bounds.maximum.x, 1.0f, 1e-5f);
+}
+
+TEST_F(PhysicsKitMeshTest, TriangleMeshShapesAreHitFromTheFrontOnly)
+{
+    TriangleMesh* floor = cookFloor();
+    ASSERT_NE(floor, nullptr);
+    ASSERT_EQ(floor->getNbTriangles(), 2u);
+    RigidStatic* actor = keep(physics->createRigidStatic(Transform{{}, {0.0f, 1.0f, 0.0f}}));
+    actor->createShape(Geometry::Triangles(*floor, {3.0f, 1.0f, 3.0f}), *material, kShapeSimulation | kShapeSceneQuery);
+    floor->release();
+    scene->addActor(*actor);
+    RaycastHit hit;
+    ASSERT_TRUE(scene->raycast({2.5f, 5.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, 10.0f, hit, QueryFilterData(), nullptr));
+    EXPECT_NEAR(hit.distance, 4.0f, 1e-4f);
+    EXPECT_NEAR(hit.normal.y, 1.0f, 1e-4f);
+    EXPECT_FALSE(scene->raycast({2.5f, -5.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 10.0f, hit, QueryFilterData(), nullptr));
+}
+
+TEST_F(PhysicsKitMeshTest, HeightFieldsCopyTheirSamplesAndLieFromTheirFirstSample)
+{
+    // 3 rows (x) by 2 columns (z); sample (r, c) has height 10 r + c.
+    std::vector<HeightFieldSample> samples;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c)
+            samples.push_back({int16_t(10 * r + c), uint8_t(r == 0 && c == 0 ? kHeightFieldTessellationFlag : 0), 0});
+    HeightFieldDesc desc;
+    desc.rows = 3;
+    desc.columns = 2;
+    desc.sampleStride = sizeof(HeightFieldSample);
+    desc.samples = samples.data();
+    desc.thickness = -2.0f;
+    HeightField* field = physics->createHeightField(desc);
+    ASSERT_NE(field, nullptr);
+    samples.clear();
+    EXPECT_EQ(field->getSample(2, 1).height, 21);
+    EXPECT_EQ(field->getSample(0, 0).materialIndex0, kHeightFieldTessellationFlag);
+    EXPECT_FLOAT_EQ(field->getThickness(), -2.0f);
+
+    RigidStatic* ground = keep(physics->createRigidStatic(Transform{{}, {100.0f, 0.0f, 0.0f}}));
+    ground->createShape(Geometry::Heights(*field, 0.1f, 2.0f, 4.0f), *material, kShapeSimulation | kShapeSceneQuery);
+    field->release();
+    scene->addActor(*ground);
+    struct Case
+    {
+        float x, z, height;
+    };
+    // Just inside the samples (row 2, column 1) at x = 4, z = 4, (row 1, column 0) at x = 2,
+    // z = 0, and the first one at the shape's origin.
+    const Case cases[] = {{3.99f, 3.99f, 2.1f}, {2.0f, 0.01f, 1.0f}, {0.01f, 0.01f, 0.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "x " << c.x << ", z " << c.z);
+        RaycastHit hit;
+        ASSERT_TRUE(scene->raycast({100.0f + c.x, 50.0f, c.z}, {0.0f, -1.0f, 0.0f}, 100.0f, hit, QueryFilterData(), nullptr));
+        EXPECT_NEAR(hit.position.y, c.height, 0.02f);
+    }
+    const Bounds bounds = GeometryQuery::getWorldBounds(Geometry::Heights(*field, 0.1f, 2.0f, 4.0f), Transform());
+    EXPECT_NEAR(bounds.maximum.x, 4.0f, 1e-5f);
+    EXPECT_NEAR(bounds.maximum.y, 2.1f, 1e-5f);
+    EXPECT_NEAR(bounds.maximum.z, 4.0f, 1e-5f);
+    EXPECT_EQ(takeLastCode(), kErrorNone);
+
+    // Too few samples, no samples, another format.
+    HeightFieldDesc thin = desc;
+    thin.rows = 1;
+    HeightFieldDesc empty = desc;
+    empty.samples = nullptr;
+    HeightFieldDesc other = desc;
+    other.format = 2;
+    for (const HeightFieldDesc* refused : {&thin, &empty, &other})
+    {
+        EXPECT_EQ(physics->createHeightField(*refused), nullptr);
+        EXPECT_EQ(takeLastCode(), kErrorInvalidParameter);
+    }
+}

@@ -200,3 +200,28 @@ TEST_F(ModuleTest, CookedBytesReadBackAndAreRefusedWhenCutOrAltered)
         EXPECT_EQ(1u, log.entries.size()) << entry.name;
     }
 }
+
+TEST_F(ModuleTest, HeightFieldsAreMadeFromTheTerrainsDescriptionAndRefusedWithoutSamples)
+{
+    // The terrain's layout: 32-bit samples, a 16-bit height with the tessellation flag set.
+    std::vector<uint32_t> samples(4 * 3);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = uint32_t(i * 100) | 0x00800000u;
+    PhysicsHeightFieldDesc desc;
+    desc.rows = 4;
+    desc.columns = 3;
+    desc.sampleStride = 4;
+    desc.samples = samples.data();
+    desc.thickness = -1.0f;
+    desc.convexEdgeThreshold = 4.0f;
+    void* made = GetIPhysics()->CreateHeightField(desc);
+    ASSERT_NE(nullptr, made);
+    const auto* field = static_cast<PhysicsKit::HeightField*>(made);
+    EXPECT_EQ(field->getNbRows(), 4u);
+    EXPECT_EQ(field->getSample(3, 2).height, 1100);
+    EXPECT_EQ(field->getSample(3, 2).materialIndex0, PhysicsKit::kHeightFieldTessellationFlag);
+    GetIPhysics()->ReleaseHeightField(made);
+
+    desc.samples = nullptr;
+    EXPECT_EQ(nullptr, GetIPhysics()->CreateHeightField(desc));
+}
