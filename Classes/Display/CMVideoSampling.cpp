@@ -4,6 +4,7 @@
 #include <GLES2/gl2ext.h>
 
 #include "Classes/Display/DisplayManager.h"
+#include "Classes/Display/GlesGlue.h"
 #include "Classes/Display/GlesHelper.h"
 #include "Classes/ZolvaAppController.h"
 #include "Platform/CameraKit/CameraCapture.h"
@@ -103,14 +104,18 @@ bool IsCVTextureFlipped(CacheTexture* texture)
     return CacheTextureIsFlipped(texture);
 }
 
+// The texture cache makes and frees GL textures: behind a threaded device client the calls take
+// the context from the render thread first.
 void InitVideoSampling(CMVideoSampling* sampling)
 {
+    ScopedGraphicsContext context;
     *sampling = CMVideoSampling{};
     sampling->cvTextureCache = MakeCVTextureCache();
 }
 
 void FreeVideoSampling(CMVideoSampling* sampling)
 {
+    ScopedGraphicsContext context;
     VideoBufferRelease(sampling->cvImageBuffer);
     sampling->cvImageBuffer = nullptr;
     VideoBufferRelease(sampling->cvTextureCacheTexture);
@@ -121,6 +126,7 @@ void FreeVideoSampling(CMVideoSampling* sampling)
 
 uint64_t SampleVideoBuffer(CMVideoSampling* sampling, SampleBuffer* sampleBuffer, int* width, int* height)
 {
+    ScopedGraphicsContext context;
     PixelBuffer* image = SampleBufferGetImageBuffer(sampleBuffer);
     VideoBufferRetain(image);
     VideoBufferRelease(sampling->cvImageBuffer);

@@ -95,16 +95,25 @@ void ShellEngine::StartFrameOnSurfaces(void* colorSurface, void* depthSurface)
         ZolvaStartFrameRendering();
         return;
     }
-    ScopedGraphicsContext context;
-    // The present runs on the render thread behind a threaded client, where no engine object may
-    // be made: the copy's texture is made here first.
-    if (GetGfxThreadingMode() == 1)
-        BlitTexture();
-    if (ZolvaSetBackBufferSurfacesGLES(colorSurface, depthSurface))
+    const bool threaded = GetGfxThreadingMode() == 1;
+    if (threaded && colorSurface != nullptr && colorSurface == m_BoundColorSurface && depthSurface == m_BoundDepthSurface)
     {
         ZolvaStartFrameRendering();
         return;
     }
+    ScopedGraphicsContext context;
+    // The present runs on the render thread behind a threaded client, where no engine object may
+    // be made: the copy's texture is made here first.
+    if (threaded)
+        BlitTexture();
+    if (ZolvaSetBackBufferSurfacesGLES(colorSurface, depthSurface))
+    {
+        m_BoundColorSurface = threaded ? colorSurface : nullptr;
+        m_BoundDepthSurface = threaded ? depthSurface : nullptr;
+        ZolvaStartFrameRendering();
+        return;
+    }
+    m_BoundColorSurface = m_BoundDepthSurface = nullptr;
     ZolvaAppController* controller = GetAppController();
     ZolvaDisplaySurfaceGLES* surface = controller ? controller->mainDisplay()->surfaceGLES() : nullptr;
     if (!surface || !surface->systemFramebuffer)
@@ -116,6 +125,7 @@ void ShellEngine::StartFrameOnSurfaces(void* colorSurface, void* depthSurface)
 void ShellEngine::BindRecreatedSurface(void* colorSurface, void* depthSurface)
 {
     ScopedGraphicsContext context;
+    m_BoundColorSurface = m_BoundDepthSurface = nullptr;
     if (!ZolvaSetBackBufferSurfacesGLES(colorSurface, depthSurface))
         return;
     ZolvaRenderToBackBufferGLES(GetGfxDevice());

@@ -47,9 +47,10 @@ public:
 
     // Rendering.
     virtual int CandidateRenderingAPIs(int capacity, int32_t* apis);
-    // Makes the pair the OpenGL ES device's back buffer and starts the displays' frame. Without
-    // the engine's render surfaces, the stand-in renders into the main display's rendering
-    // framebuffer. Under Metal the frame opens on the pair, which starts the displays' frame.
+    // Makes the pair the OpenGL ES device's back buffer and starts the displays' frame (behind the
+    // threaded client only when the pair changed). Without the engine's render surfaces, the
+    // stand-in renders into the main display's rendering framebuffer. Under Metal the frame opens
+    // on the pair, which starts the displays' frame.
     virtual void StartFrameOnSurfaces(void* colorSurface, void* depthSurface);
     // Under Metal commits the frame's command buffer (EndFrameMetal), when there is one.
     virtual void EndFrameCommit();
@@ -161,6 +162,11 @@ protected:
     int m_ScreenOrientation = 0;
     int m_RequestedWidth = 0;
     int m_RequestedHeight = 0;
+    // The pair last made the back buffer behind the threaded client. Taking the context costs a
+    // wait for the render thread, so a frame on the same pair does without; a recreated pair is
+    // bound again.
+    void* m_BoundColorSurface = nullptr;
+    void* m_BoundDepthSurface = nullptr;
 };
 
 // Installs the engine the shell calls (not owned; null restores the stand-in).
