@@ -57,7 +57,7 @@ void Animation::Transfer(TransferFunction& transfer)
 
 ZOLVA_DEFINE_TRANSFER_SLOTS(Animation)
 
-Animation::Animation(MemLabelId label) : Behaviour(label), m_ListNode(this)
+Animation::Animation(MemLabelId label) : Behaviour(label), m_BoundCurves(label), m_ListNode(this)
 {
 }
 
@@ -65,6 +65,7 @@ Animation::~Animation()
 {
     ClearRendererCulling();
     DeleteStates();
+    FreeBoundCurves();
 }
 
 void Animation::CleanupBeforeDestroy()
@@ -87,7 +88,11 @@ void Animation::AwakeAfterLoad(AwakeFromLoadMode mode)
 void Animation::Deactivate(int mode)
 {
     StopAll();
-    m_DirtyMask |= kDirtyRebind;
+    if (!m_BoundCurves.empty())
+    {
+        FreeBoundCurves();
+        m_DirtyMask |= kDirtyRebind;
+    }
     Behaviour::Deactivate(mode);
 }
 
@@ -229,13 +234,23 @@ void Animation::UpdateAnimation(double globalTime)
 
 void Animation::SampleInternal()
 {
+    ValidateBoundCurves();
+    if ((m_DirtyMask & kDirtyRebind) != 0)
+        RebuildBindings();
     if ((m_DirtyMask & kDirtySort) != 0)
     {
         std::sort(m_AnimationStates.begin(), m_AnimationStates.end(), &CompareAnimationStates);
         m_DirtyMask &= ~uint32_t(kDirtySort);
         m_ActiveStateCount = 0;
     }
-    // No curve of the states is bound to a target yet: there is no pose to write.
+    if (m_BoundCurves.empty())
+        return;
+    if (!RebuildActiveStateMasks())
+        BlendGeneric();
+    else if (m_ActiveStateCount != 0)
+        BlendWithMasks();
+    BlendAdditive();
+    NotifyAnimatedTransforms();
 }
 
 void Animation::SyncLayer(int layer)

@@ -4,9 +4,12 @@
 #include <vector>
 
 #include "Runtime/Animation/AnimationState.h"
+#include "Runtime/CoreServices/Memory/DynamicArray.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/TransferSlots.h"
 
+class CurveIDLookup;
+struct CurveID;
 class Renderer;
 class Transform;
 
@@ -49,6 +52,18 @@ public:
         kDirtySort = 2
     };
     enum { kMaxActiveStates = 32 };
+    // One distinct curve of the states' clips and the value it writes (LegacyCurveBinding.h's
+    // binding types); unbound records keep type 0 and no target.
+    struct BoundCurve
+    {
+        InstanceID targetInstanceID = 0;
+        // The memory written; for material bindings the material index.
+        void* targetAddress = nullptr;
+        uint32_t bindingType = 0;
+        // Bit k: active state k has a curve for this record.
+        uint32_t stateMask = 0;
+        Object* targetObject = nullptr;
+    };
     using States = std::vector<AnimationState*, stl_allocator<AnimationState*, kMemAnimationId, 16>>;
 
     explicit Animation(MemLabelId label);
@@ -83,6 +98,10 @@ public:
     std::pair<float, float> GetRemainingTimes(int layer) const;
 
     const States& GetStates() const { return m_AnimationStates; }
+    const dynamic_array<BoundCurve>& GetBoundCurves() const { return m_BoundCurves; }
+    // The top-most animated transforms and the channels they are told changed.
+    const std::vector<Transform*>& GetAnimatedTransforms() const { return m_AnimatedTransforms; }
+    int GetAnimatedChannels() const { return m_AnimatedChannels; }
     const std::vector<QueuedAnimation>& GetQueue() const { return m_Queue; }
     const std::vector<Renderer*>& GetCullingRenderers() const { return m_CullingRenderers; }
     int GetDirtyMask() const { return int(m_DirtyMask); }
@@ -114,6 +133,20 @@ private:
     bool HasState(const AnimationState& state) const;
     void RemoveQueueEntry(size_t index, bool deleteClone);
     void ReportStateNotAttached(const AnimationState& state) const;
+    void FreeBoundCurves();
+
+    // Curve binding (AnimationBinding.cpp).
+    void RebuildBindings();
+    void BindAllCurves(const CurveIDLookup& lookup, Transform& root);
+    void BindStateCurve(const CurveIDLookup& lookup, const CurveID& id, const void* curve, AnimationState& state);
+    void ValidateBoundCurves();
+    void NotifyAnimatedTransforms();
+
+    // State blending (AnimationBlending.cpp).
+    bool RebuildActiveStateMasks();
+    void BlendWithMasks();
+    void BlendGeneric();
+    void BlendAdditive();
 
     int32_t m_WrapMode = 0;
     bool m_PlayAutomatically = true;
@@ -123,6 +156,10 @@ private:
     std::vector<Transform*> m_AnimatedTransforms;
     int32_t m_AnimatedChannels = 0;
     std::vector<Renderer*> m_CullingRenderers;
+    dynamic_array<BoundCurve> m_BoundCurves;
+    // The instance-ID table's change count when the bound targets were last found live.
+    uint32_t m_ValidatedChangeCount = 0;
+    bool m_TargetsValidated = false;
     States m_AnimationStates;
     AnimationState* m_ActiveStates[kMaxActiveStates] = {};
     int32_t m_ActiveStateCount = 0;

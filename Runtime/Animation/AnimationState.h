@@ -89,6 +89,8 @@ public:
     // may go first.
     void CopyCurvesFrom(const AnimationState& other);
     const void** GetCurves() const { return m_Curves; }
+    // The clip curve of bound curve i, or null.
+    const void* GetCurve(size_t i) const { return i < size_t(m_CurveCount) ? m_Curves[i] : nullptr; }
     int GetCurveCount() const { return m_CurveCount; }
 
     // The managed ZolvaEngine.AnimationState of this state, made on first use and kept while the
@@ -128,6 +130,11 @@ public:
     float GetStopTime() const { return m_StopTime; }
     int GetWrapMode() const { return m_WrapMode; }
     int GetBlendMode() const { return m_BlendMode; }
+    void SetBlendMode(int mode) { m_BlendMode = mode; }
+    // Limits the transforms the state animates, from the next binding on: the transform alone, or
+    // with everything below it.
+    void AddMixingTransform(int32_t transformInstanceID, bool recursive) { m_MixingTransforms.emplace(transformInstanceID, recursive); }
+    const std::set<std::pair<int32_t, bool>>& GetMixingTransforms() const { return m_MixingTransforms; }
     float GetClipStartTime() const { return m_ClipStartTime; }
     float GetClipStopTime() const { return m_ClipStopTime; }
     int GetEventIndex() const { return m_EventIndex; }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Runtime/Animation/AnimationModule/AnimationModule.h"
 #include "Runtime/ObjectModel/Modules/IAnimation.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
+#include "Runtime/ObjectModel/Modules/ModuleRegistration.h"
 
 TEST(AnimationModuleTests, TheModulePublishesTheInterfaceAndCleanupRemovesIt)
 {
@@ -19,9 +22,21 @@ TEST(AnimationModuleTests, TheModulePublishesTheInterfaceAndCleanupRemovesIt)
 
 TEST(AnimationModuleTests, TheModuleRegistersItsClassesAndItsCallbacks)
 {
-    for (const char* name : {"Animation", "AnimationClip", "Motion"})
-        EXPECT_GE(Object::StringToClassID(name), 0) << name;
-    EXPECT_EQ(111, Object::StringToClassID("Animation"));
+    const std::pair<const char*, int> classes[] = {{"Animation", 111},
+                                                   {"AnimationClip", 74},
+                                                   {"RuntimeAnimatorController", 93},
+                                                   {"AnimatorController", 91},
+                                                   {"Avatar", 90},
+                                                   {"Motion", 207},
+                                                   {"AnimatorOverrideController", 221}};
+    for (const auto& [name, classID] : classes)
+        EXPECT_EQ(classID, Object::StringToClassID(name)) << name;
+    // The start-up and clean-up tables hold one entry each of the module's.
+    const ModuleCallbackTables& tables = GetModuleCallbackTables();
+    const auto* initializeEnd = tables.initialize + ModuleCallbackTables::kEntryCount;
+    const auto* cleanupEnd = tables.cleanup + ModuleCallbackTables::kEntryCount;
+    EXPECT_EQ(1, std::count(tables.initialize, initializeEnd, &AnimationModule_Initialize));
+    EXPECT_EQ(1, std::count(tables.cleanup, cleanupEnd, &AnimationModule_Cleanup));
     // The legacy component's class start-up made the network provider.
     EXPECT_NE(nullptr, GetIAnimationStateNetworkProvider());
 }

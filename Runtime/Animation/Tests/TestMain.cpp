@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/AnimationRegistration.h"
+#include "Runtime/Animation/Tests/AnimatedFields.h"
 #include "Runtime/Animation/Tests/MotionUser.h"
 #include "Runtime/CoreServices/Tests/LogCapture.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Meshes/Renderers/Renderer.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
 #include "Runtime/Mono/Tests/ManagedTestHost.h"
@@ -16,7 +19,8 @@ namespace
 {
 MonoManager* s_Manager = nullptr;
 
-// The test engine with the scene and script classes, the mesh renderers and the animation module,
+// The test engine with the scene and script classes, the mesh renderers, meshes, a component of
+// animated fields and the animation module,
 // then the one managed runtime of the process with the engine assembly and the test behaviours.
 class AnimationEnvironment : public testing::Environment
 {
@@ -29,10 +33,13 @@ public:
             InstallScriptTestClasses();
             Renderer::InstallClassCallbacks();
             MeshRenderer::InstallClassCallbacks();
+            SkinnedMeshRenderer::InstallClassCallbacks();
+            Mesh::InstallClassCallbacks();
             RegisterAnimation(RegistrationStage::kClasses);
             RegisterAnimation(RegistrationStage::kModules);
             Object::RegisterClassCallbacks(kMotionUserClassID, &MotionUser::RegisterClass, &MotionUser::InitializeClass, nullptr,
                                            nullptr);
+            Object::RegisterClassCallbacks(kAnimatedFieldsClassID, &AnimatedFields::RegisterClass, nullptr, nullptr, nullptr);
         });
         MakeTestGameManager(kGameManagerSlotTimeManager, kTimeManagerClassID);
         RegisterScriptingBindings();

@@ -18,6 +18,9 @@ namespace AnimationTests
     {
         protected static StringBuilder log = new StringBuilder();
 
+        // A field legacy curves animate.
+        public float level;
+
         public static string Drain()
         {
             string text = log.ToString();
@@ -36,6 +39,7 @@ namespace AnimationTests
         }
 
         public void NoArguments() { Note("none"); }
+        public void NoteLevel() { Note("level=" + level.ToString("0.###", CultureInfo.InvariantCulture)); }
         public void TakesFloat(float value) { Note("float=" + value.ToString("0.###", CultureInfo.InvariantCulture)); }
         public void TakesInt(int value) { Note("int=" + value); }
         public void TakesString(string value) { Note("string=" + value); }
