@@ -65,13 +65,15 @@ struct FontAssets
 };
 
 // A texture made from a PNG picture, of the picture's size; the pixels are decoded into it once
-// its fields are filled.
+// its fields are filled, with their mip maps when its "mipmaps" field asks for them.
+const char kMipMapsField[] = "mipmaps";
 struct PictureAsset
 {
     size_t texture = 0;
     std::string bytes;
     int width = 0;
     int height = 0;
+    bool mipMaps = false;
 };
 
 // A sprite over a picture texture as its source gives it: the rectangle in pixels from the
@@ -184,6 +186,7 @@ private:
     // Terrain data whose height map is computed from a grey picture or drawing.
     bool MakeProjectTerrainData(const SourceBlock& block, int classID);
     const TerrainSource* FindTerrain(size_t index) const;
+    bool CheckTerrainAlphamaps(const BuiltObject& built);
     bool ReadSourceDocumentField(const SourceBlock& block, const char* fieldName, const std::string& kind, const char* example,
                                  SourceDocument& document, const SourceField*& file);
     bool MakeProjectSound(const SourceBlock& block, int classID);

@@ -87,7 +87,11 @@ bool Builder::FillObjects()
         if (const NavMeshSource* navMesh = FindNavMesh(i))
             ApplyNavMeshSource(*navMesh, *static_cast<NavMeshData*>(built.object));
         if (const TerrainSource* terrain = FindTerrain(i))
+        {
             ApplyTerrainSource(*terrain, *static_cast<TerrainData*>(built.object));
+            if (!CheckTerrainAlphamaps(built))
+                return false;
+        }
         if (const ClipSource* clip = FindAnimationClip(i))
         {
             std::string clipError;

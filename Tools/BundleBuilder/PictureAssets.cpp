@@ -70,6 +70,15 @@ bool Builder::AddPicture(const SourceBlock& block, int classID, const SourceFiel
 {
     SourceBlock fields = block;
     fields.fields.erase(fields.fields.begin() + (file - block.fields.data()));
+    const auto mipMaps = std::find_if(fields.fields.begin(), fields.fields.end(),
+                                      [](const SourceField& field) { return field.name == kMipMapsField; });
+    if (mipMaps != fields.fields.end())
+    {
+        if (mipMaps->value.kind != SourceValue::kBool)
+            return FailAt(m_ProjectPath, mipMaps->line, "'mipmaps' is true or false");
+        picture.mipMaps = mipMaps->value.text == "true";
+        fields.fields.erase(mipMaps);
+    }
     picture.texture = MakeNamedAsset(classID, block.name, block.line);
     if (!TakeFields(m_ProjectPath, fields,
                     {"m_Name", "m_Width", "m_Height", "m_CompleteImageSize", "m_TextureFormat", "m_MipMap", "m_ImageCount", "image data"},
@@ -115,10 +124,12 @@ bool Builder::DecodePicture(const PictureAsset& picture, BuiltObject& built)
 {
     auto& texture = *static_cast<Texture2D*>(built.object);
     dynamic_array<uint8_t> scratch(kMemTempAlloc);
-    if (!texture.InitTexture(1, 1, kTexFormatRGBA32, 0, 1) ||
+    if (!texture.InitTexture(1, 1, kTexFormatRGBA32, picture.mipMaps ? kTexInitMipMaps : 0, 1) ||
         !LoadPNGIntoTexture(texture, reinterpret_cast<const uint8_t*>(picture.bytes.data()), picture.bytes.size(), false,
                             kTexFormatRGBA32, scratch))
         return FailAt(built.path, built.line, "the picture of this texture could not be decoded");
+    if (picture.mipMaps)
+        texture.RebuildMipMap();
     return true;
 }
 

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "Runtime/Textures/PngDecoder.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Terrain/TerrainData.h"
 #include "Tools/BundleBuilder/DrawingSource.h"
 #include "Tools/BundleBuilder/SoundSource.h"
 #include "Tools/BundleBuilder/SourceNumbers.h"
@@ -289,40 +288,36 @@ bool Builder::MakeProjectTerrainData(const SourceBlock& block, int classID)
     if (file == nullptr || file->value.kind != SourceValue::kString)
         return FailAt(m_ProjectPath, file != nullptr ? file->line : block.line,
                       "a TerrainData gives heightmap = \"Terrain/Name.png\" or a .drawing");
-    DrawnPicture picture;
     const std::string& name = file->value.text;
+    std::vector<float> samples;
+    int width = 0, height = 0;
     std::string error;
     if (name.size() > 8 && name.compare(name.size() - 8, 8, ".drawing") == 0)
     {
         SourceDocument drawing;
         if (!ReadSourceDocumentField(block, kHeightmapField, "drawing", "Terrain/Name.drawing", drawing, file))
             return false;
+        DrawnPicture picture;
         if (!DrawPicture(drawing, picture, error))
             return Fail(error);
+        width = picture.width;
+        height = picture.height;
+        samples.resize(size_t(width) * size_t(height));
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = float(picture.pixels[4 * i]) / 255.0f;
     }
     else
     {
         std::string bytes;
         if (!ReadSourceFile(block, kHeightmapField, "height map", "Terrain/Name.png", bytes, file))
             return false;
-        PngDecoder decoder;
-        decoder.OpenMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-        if (decoder.IsFailed() || decoder.GetWidth() <= 0 || decoder.GetHeight() <= 0)
-            return FailAt(m_ProjectPath, file->line, "the height map " + name + " is not a PNG image");
-        picture.width = decoder.GetWidth();
-        picture.height = decoder.GetHeight();
-        picture.pixels.resize(size_t(picture.width) * size_t(picture.height) * 4);
-        decoder.Decode(picture.pixels.data(), picture.width * 4, ImageDecoder::kDecodeRowsBottomUp, kTexFormatRGBA32);
-        if (decoder.IsFailed())
-            return FailAt(m_ProjectPath, file->line, "the height map " + name + " could not be decoded");
+        if (!DecodeHeightPicture(bytes, samples, width, height))
+            return FailAt(m_ProjectPath, file->line, "the height map " + name + " is not a PNG image of 8 or 16 bits");
     }
-    if (picture.width != picture.height)
+    if (width != height)
         return FailAt(m_ProjectPath, file->line, "the height map " + name + " is not square");
-    std::vector<float> samples(size_t(picture.width) * size_t(picture.height));
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = float(picture.pixels[4 * i]) / 255.0f;
     TerrainSource source;
-    if (!ComputeTerrainSource(samples, picture.width, size, source, error))
+    if (!ComputeTerrainSource(samples, width, size, source, error))
         return FailAt(m_ProjectPath, file->line, name + ": " + error);
     SourceBlock fields = block;
     fields.fields.erase(std::remove_if(fields.fields.begin(), fields.fields.end(),
@@ -336,6 +331,26 @@ bool Builder::MakeProjectTerrainData(const SourceBlock& block, int classID)
     if (!TakeFields(m_ProjectPath, fields, {"m_Name", "m_Heightmap"}, m_Objects[source.data]))
         return false;
     m_Terrains.push_back(std::move(source));
+    return true;
+}
+
+// Every alphamap of a terrain made from a picture is the splat database's alphamap resolution square.
+bool Builder::CheckTerrainAlphamaps(const BuiltObject& built)
+{
+    SplatDatabase& splats = static_cast<TerrainData*>(built.object)->GetSplatDatabase();
+    const int resolution = splats.GetAlphamapResolution();
+    const SourceField* field = built.FindField("m_SplatDatabase");
+    for (const PPtr<Texture2D>& alphamap : splats.GetAlphaTextures())
+    {
+        for (const PictureAsset& picture : m_Pictures)
+        {
+            if (m_Objects[picture.texture].instanceID == alphamap.GetInstanceID() && (picture.width != resolution || picture.height != resolution))
+                return FailAt(built.path, field != nullptr ? field->line : built.line,
+                              "the alphamap " + m_Objects[picture.texture].name + " is " + std::to_string(picture.width) + " x " +
+                                  std::to_string(picture.height) + " pixels, not m_AlphamapResolution (" + std::to_string(resolution) +
+                                  ") square");
+        }
+    }
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <png.h>
 
 #include "Runtime/Terrain/Heightmap.h"
 #include "Runtime/Terrain/TerrainData.h"
@@ -30,6 +31,33 @@ float PatchSurfaceGap(const TerrainSource& source, int x, int z, int level)
         }
     }
     return gap * source.scale[1] / Heightmap::kMaxSampleValue;
+}
+
+struct PngBytes
+{
+    const std::string& bytes;
+    size_t offset = 0;
+};
+
+void ReadPngBytes(png_structp png, png_bytep data, size_t length)
+{
+    PngBytes& source = *static_cast<PngBytes*>(png_get_io_ptr(png));
+    if (length > source.bytes.size() - source.offset)
+        png_error(png, "the picture ends early");
+    std::copy_n(source.bytes.data() + source.offset, length, data);
+    source.offset += length;
+}
+
+// Leaves the decoded rows to libpng, which frees them with its structures; nothing of ours lives
+// across the jump back from an error.
+bool ReadPngRows(png_structp png, png_infop info, PngBytes& source)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_set_read_fn(png, &source, &ReadPngBytes);
+    png_set_crc_action(png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
+    png_read_png(png, info, PNG_TRANSFORM_EXPAND, nullptr);
+    return true;
 }
 
 int PatchIndex(int levels, int x, int z, int level)
@@ -98,6 +126,37 @@ bool ComputeTerrainSource(const std::vector<float>& samples, int side, const flo
             }
     }
     return true;
+}
+
+bool DecodeHeightPicture(const std::string& bytes, std::vector<float>& samples, int& width, int& height)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, [](png_structp, png_const_charp) {});
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    PngBytes source{bytes};
+    bool read = info != nullptr && ReadPngRows(png, info, source);
+    if (read)
+    {
+        const png_uint_32 columns = png_get_image_width(png, info), rows = png_get_image_height(png, info);
+        const int depth = png_get_bit_depth(png, info), channels = png_get_channels(png, info);
+        png_bytepp pixels = png_get_rows(png, info);
+        read = columns > 0 && rows > 0 && columns <= 65536 && rows <= 65536 && (depth == 8 || depth == 16) && pixels != nullptr;
+        if (read)
+        {
+            width = int(columns);
+            height = int(rows);
+            samples.assign(size_t(columns) * size_t(rows), 0.0f);
+            const size_t stride = size_t(channels) * size_t(depth / 8);
+            for (png_uint_32 row = 0; row < rows; ++row)
+                for (png_uint_32 column = 0; column < columns; ++column)
+                {
+                    const png_bytep pixel = pixels[rows - 1 - row] + stride * column;
+                    samples[size_t(row) * columns + column] =
+                        depth == 16 ? float((pixel[0] << 8) | pixel[1]) / 65535.0f : float(pixel[0]) / 255.0f;
+                }
+        }
+    }
+    png_destroy_read_struct(png != nullptr ? &png : nullptr, info != nullptr ? &info : nullptr, nullptr);
+    return read;
 }
 
 void ApplyTerrainSource(const TerrainSource& source, TerrainData& data)

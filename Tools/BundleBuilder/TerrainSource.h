@@ -24,4 +24,7 @@ struct TerrainSource
 // size (x, height, z); false with a message when side is not 16 * 2^L + 1 or the size is not above 0.
 bool ComputeTerrainSource(const std::vector<float>& samples, int side, const float* size, TerrainSource& source,
                           std::string& error);
+// The first channel of a PNG picture's pixels from 0 to 1 at the picture's own depth (8 or 16
+// bits, palettes expanded), rows from the bottom; false when the bytes are not a PNG picture.
+bool DecodeHeightPicture(const std::string& bytes, std::vector<float>& samples, int& width, int& height);
 void ApplyTerrainSource(const TerrainSource& source, TerrainData& data);

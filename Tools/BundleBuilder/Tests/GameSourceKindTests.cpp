@@ -269,6 +269,8 @@ TEST_F(GameSourceKindTest, BadPrefabsDrawingsAndScriptsNameTheirFileAndLine)
         {"Sprites/Dot.drawing", "picture\n  size = (0, 4)\nend\n", "Sprites/Dot.drawing:2: a picture's size is whole pixels from 1 to 2048"},
         {"ProjectSettings.txt", project + "asset Texture2D \"Bad\"\n  drawing = \"Sprites/Dot.drawing\"\n  m_Width = 3\nend\n",
          "ProjectSettings.txt:31: 'm_Width' is set by the builder and cannot be given"},
+        {"ProjectSettings.txt", project + "asset Texture2D \"Bad\"\n  drawing = \"Sprites/Dot.drawing\"\n  mipmaps = 1\nend\n",
+         "ProjectSettings.txt:31: 'mipmaps' is true or false"},
         {"Sounds/Beep.sound", "sound\nend\ntone\n  from = 0\n  time = 1\nend\n", "Sounds/Beep.sound:4: 'from' is from 1 to 20000"},
         {"ProjectSettings.txt", project + "asset AudioClip \"Bad\"\n  sound = \"Sounds/Beep.sound\"\n  m_Frequency = 3\nend\n",
          "ProjectSettings.txt:31: 'm_Frequency' is set by the builder and cannot be given"},

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <png.h>
 
 #include "Tools/BundleBuilder/BundleBuilder.h"
 #include "Tools/BundleBuilder/TerrainSource.h"
@@ -16,6 +17,44 @@ std::vector<float> PeakSamples()
     std::vector<float> samples(33 * 33, 0.0f);
     samples[17 * 33 + 17] = 1.0f;
     return samples;
+}
+
+// A grey PNG of 16 bits a sample, written top row first.
+std::string Grey16Png(int side, const std::vector<uint16_t>& topDown)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(side);
+    image.height = png_uint_32(side);
+    image.format = PNG_FORMAT_LINEAR_Y;
+    png_alloc_size_t size = 0;
+    EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, topDown.data(), 0, nullptr));
+    std::string bytes(size, '\0');
+    EXPECT_TRUE(png_image_write_to_memory(&image, bytes.data(), &size, 0, topDown.data(), 0, nullptr));
+    return bytes;
+}
+
+// A project of the given asset blocks (from line 5 of its file), built into a temporary folder;
+// files maps paths inside the assets folder to their contents.
+bool BuildTerrainProject(const std::string& assets, const std::vector<std::pair<std::string, std::string>>& files,
+                         std::string& error)
+{
+    char pattern[] = "/tmp/zolva-terrain-sources-XXXXXX";
+    const fs::path root = mkdtemp(pattern);
+    fs::create_directories(root / "Assets/Terrain");
+    std::ofstream(root / "Assets/ProjectSettings.txt") << "build\n  scenes = [\"t.scene\"]\n  assemblies = [\"ZolvaEngine.dll\"]\nend\n"
+                                                          << assets;
+    std::ofstream(root / "Assets/t.scene") << "";
+    for (const auto& [path, contents] : files)
+        std::ofstream(root / "Assets" / path, std::ios::binary) << contents;
+    BundleBuildOptions options;
+    options.assetsFolder = (root / "Assets").string();
+    options.dataFolder = (root / "Bundle/Data").string();
+    options.managedFolder = ZOLVA_MANAGED_DIR;
+    options.printProgress = false;
+    const bool built = BuildBundle(options, error);
+    fs::remove_all(root);
+    return built;
 }
 } // namespace
 
@@ -75,22 +114,53 @@ TEST(TerrainSourceTest, RefusesPicturesNotOfAPatchGrid)
 
 TEST(TerrainSourceTest, TheBuilderRefusesAWrongSizedPictureByFileAndLine)
 {
-    char pattern[] = "/tmp/zolva-terrain-sources-XXXXXX";
-    const fs::path root = mkdtemp(pattern);
-    fs::create_directories(root / "Assets/Terrain");
-    std::ofstream(root / "Assets/ProjectSettings.txt") << "build\n  scenes = [\"t.scene\"]\n  assemblies = [\"ZolvaEngine.dll\"]\nend\n"
-                                                          "asset TerrainData \"Hills\"\n  size = (10, 2, 10)\n"
-                                                          "  heightmap = \"Terrain/Hills.drawing\"\nend\n";
-    std::ofstream(root / "Assets/t.scene") << "";
-    std::ofstream(root / "Assets/Terrain/Hills.drawing") << "picture\n  size = (32, 32)\nend\n";
-    BundleBuildOptions options;
-    options.assetsFolder = (root / "Assets").string();
-    options.dataFolder = (root / "Bundle/Data").string();
-    options.managedFolder = ZOLVA_MANAGED_DIR;
-    options.printProgress = false;
     std::string error;
-    EXPECT_FALSE(BuildBundle(options, error));
+    EXPECT_FALSE(BuildTerrainProject("asset TerrainData \"Hills\"\n  size = (10, 2, 10)\n  heightmap = \"Terrain/Hills.drawing\"\nend\n",
+                                     {{"Terrain/Hills.drawing", "picture\n  size = (32, 32)\nend\n"}}, error));
     EXPECT_NE(error.find("ProjectSettings.txt:7:"), std::string::npos) << error;
     EXPECT_NE(error.find("not 32 pixels a side"), std::string::npos) << error;
-    fs::remove_all(root);
+}
+
+TEST(TerrainSourceTest, SixteenBitPicturesKeepTheirFinerSteps)
+{
+    // Two samples one 16-bit step apart, which an 8-bit reading would make equal; the top row of
+    // the picture is the far edge (z = 16).
+    std::vector<uint16_t> topDown(17 * 17, 0);
+    topDown[16 * 17 + 3] = 65535;
+    topDown[16 * 17 + 4] = 65534;
+    topDown[0 * 17 + 5] = 32768;
+    std::vector<float> samples;
+    int width = 0, height = 0;
+    ASSERT_TRUE(DecodeHeightPicture(Grey16Png(17, topDown), samples, width, height));
+    ASSERT_EQ(width, 17);
+    ASSERT_EQ(height, 17);
+    EXPECT_FLOAT_EQ(samples[3], 1.0f);
+    EXPECT_FLOAT_EQ(samples[4], 65534.0f / 65535.0f);
+    EXPECT_FLOAT_EQ(samples[16 * 17 + 5], 32768.0f / 65535.0f);
+    EXPECT_FALSE(DecodeHeightPicture("not a picture", samples, width, height));
+    const std::string png = Grey16Png(17, topDown);
+    EXPECT_FALSE(DecodeHeightPicture(png.substr(0, png.size() / 2), samples, width, height));
+}
+
+TEST(TerrainSourceTest, TheBuilderTakesA16BitPictureAndRefusesAWrongSizedAlphamap)
+{
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"Terrain/Hills.png", Grey16Png(17, std::vector<uint16_t>(17 * 17, 40000))},
+        {"Terrain/Control.drawing", "picture\n  size = (8, 8)\nend\n"}};
+    for (int resolution : {8, 16})
+    {
+        const std::string assets = "asset Texture2D \"Control\"\n  drawing = \"Terrain/Control.drawing\"\nend\n"
+                                   "asset TerrainData \"Hills\"\n  size = (10, 2, 10)\n  heightmap = \"Terrain/Hills.png\"\n"
+                                   "  m_SplatDatabase = { m_AlphaTextures = [@Control], m_AlphamapResolution = " +
+                                   std::to_string(resolution) + " }\nend\n";
+        std::string error;
+        const bool built = BuildTerrainProject(assets, files, error);
+        EXPECT_EQ(built, resolution == 8) << error;
+        if (resolution == 16)
+        {
+            EXPECT_NE(error.find("ProjectSettings.txt:11:"), std::string::npos) << error;
+            EXPECT_NE(error.find("the alphamap Control is 8 x 8 pixels, not m_AlphamapResolution (16) square"), std::string::npos)
+                << error;
+        }
+    }
 }
