@@ -97,6 +97,8 @@ public:
     bool GetDrawHeightmap() const { return m_DrawHeightmap; }
     int GetReflectionProbeUsage() const { return m_ReflectionProbeUsage; }
     int GetRenderFlags() const { return m_RenderFlags; }
+    // Bit 0 the height field, bit 1 trees, bit 2 details; heightmap alone draws the layers at every distance.
+    void SetRenderFlags(int flags) { m_RenderFlags = flags; }
     const Vector3f& GetLastCulledPosition() const { return m_LastCulledPosition; }
     void SetLastCulledPosition(const Vector3f& position) { m_LastCulledPosition = position; }
     Terrain* GetNeighbor(TerrainRenderer::Neighbor side) const { return m_Neighbors[side].Resolve(); }

@@ -59,10 +59,9 @@ TerrainRenderer::~TerrainRenderer()
 
 int TerrainRenderer::GetNodeIndex(int levels, int x, int z, int level)
 {
-    int index = 0;
-    for (int i = 0; i < level; ++i)
-        index += 1 << (2 * (levels - i));
-    return index + x + (z << (levels - level));
+    // The finer levels before this one hold 4^levels + 4^(levels - 1) + ... + 4^(levels - level + 1) nodes.
+    const int before = ((1 << (2 * (levels + 1))) - (1 << (2 * (levels - level + 1)))) / 3;
+    return before + x + (z << (levels - level));
 }
 
 TerrainData* TerrainRenderer::GetTerrainData() const
@@ -116,10 +115,14 @@ QuadTreeNode* TerrainRenderer::FindNode(int x, int z, int level, TerrainRenderer
     };
     if (level < 0 || level > m_Levels)
         return nullptr;
-    if (QuadTreeNode* node = at(this))
-        return node;
-    // One step onto a neighbour, whose own level count places the far edge.
     const int count = 1 << (m_Levels - level);
+    if (x >= 0 && x < count && z >= 0 && z < count)
+    {
+        if (owner != nullptr)
+            *owner = this;
+        return &m_Nodes[size_t(GetNodeIndex(m_Levels, x, z, level))];
+    }
+    // One step onto a neighbour, whose own level count places the far edge.
     const bool zInside = z >= 0 && z < count, xInside = x >= 0 && x < count;
     TerrainRenderer* neighbor = nullptr;
     if (x == -1 && zInside)
@@ -138,6 +141,18 @@ QuadTreeNode* TerrainRenderer::FindNode(int x, int z, int level, TerrainRenderer
     if (z == -1)
         z = neighborCount - 1;
     return at(neighbor);
+}
+
+// Same-level neighbours on this renderer are next to the node in its level's rows.
+inline QuadTreeNode* TerrainRenderer::FindNeighbour(QuadTreeNode& node, int direction, TerrainRenderer** owner)
+{
+    const int count = 1 << (m_Levels - node.level);
+    const int x = node.x + kDirectionX[direction], z = node.z + kDirectionZ[direction];
+    if (x < 0 || x >= count || z < 0 || z >= count)
+        return FindNode(x, z, node.level, owner);
+    if (owner != nullptr)
+        *owner = this;
+    return &node + (kDirectionX[direction] + kDirectionZ[direction] * count);
 }
 
 float TerrainRenderer::SquaredDistance(const QuadTreeNode& node) const
@@ -159,10 +174,13 @@ void TerrainRenderer::SetupCamera(Camera& camera, int maximumLOD, float pixelErr
 
 void TerrainRenderer::MarkDrawn(QuadTreeNode& node)
 {
+    // Below a drawn patch or one not drawn nothing is drawn: only a split patch has descendants to clear.
+    const bool split = node.state == QuadTreeNode::kSplit;
     node.state = QuadTreeNode::kDrawn;
     const bool near = SquaredDistance(node) < m_BaseMapDistanceSquared;
     node.flags = uint8_t((node.flags & ~QuadTreeNode::kWithinBaseMapDistance) | (near ? QuadTreeNode::kWithinBaseMapDistance : 0));
-    SetDescendantsNotDrawn(node);
+    if (split)
+        SetDescendantsNotDrawn(node);
 }
 
 void TerrainRenderer::ChooseNode(QuadTreeNode& node)
@@ -185,7 +203,10 @@ void TerrainRenderer::SetDescendantsNotDrawn(const QuadTreeNode& node)
         return;
     for (int child = 0; child < 4; ++child)
     {
+        // Below a patch that is not drawn nothing is: that subtree is done already.
         QuadTreeNode& descendant = Child(node, child);
+        if (descendant.state == QuadTreeNode::kNotDrawn)
+            continue;
         descendant.state = QuadTreeNode::kNotDrawn;
         SetDescendantsNotDrawn(descendant);
     }
@@ -217,7 +238,7 @@ void TerrainRenderer::RestrictNode(QuadTreeNode& node)
     for (int direction = 0; direction < 4; ++direction)
     {
         TerrainRenderer* owner = nullptr;
-        QuadTreeNode* neighbor = FindNode(node.x + kDirectionX[direction], node.z + kDirectionZ[direction], node.level, &owner);
+        QuadTreeNode* neighbor = FindNeighbour(node, direction, &owner);
         if (neighbor == nullptr || neighbor->state != QuadTreeNode::kNotDrawn || neighbor->level >= owner->m_Levels)
             continue;
         QuadTreeNode& parent = owner->m_Nodes[size_t(GetNodeIndex(owner->m_Levels, neighbor->x / 2, neighbor->z / 2, neighbor->level + 1))];
@@ -274,7 +295,7 @@ void TerrainRenderer::EmitNode(QuadTreeNode& node)
         int mask = 0;
         for (int direction = 0; direction < 4; ++direction)
         {
-            const QuadTreeNode* neighbor = FindNode(node.x + kDirectionX[direction], node.z + kDirectionZ[direction], node.level);
+            const QuadTreeNode* neighbor = FindNeighbour(node, direction, nullptr);
             if (neighbor == nullptr || neighbor->state != QuadTreeNode::kNotDrawn)
                 mask |= 1 << direction;
         }

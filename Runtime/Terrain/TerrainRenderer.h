@@ -18,8 +18,9 @@ class VertexFormat;
 
 // One patch of the quad tree: level 0 is the finest. Its buffers belong to the TerrainRenderer
 // (the vertex buffer is the node's until it goes back to the pool; the index buffer is shared by
-// every node of its edge mask).
-struct QuadTreeNode
+// every node of its edge mask). What every culling pass reads comes first, in the node's first
+// cache line; the buffers only drawn patches touch follow.
+struct alignas(64) QuadTreeNode
 {
     enum State
     {
@@ -34,20 +35,21 @@ struct QuadTreeNode
         kIndicesDirty = 4
     };
 
+    int state = kNotDrawn;
+    int previousState = kNotDrawn;
+    float error = 1.0f;
+    int x = 0;
+    int z = 0;
+    int level = 0;
+    AABB worldBounds = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+    int edgeMask = -1;
+    uint8_t flags = 0;
+
     IndexBuffer* indexBuffer = nullptr;
     VertexBuffer* vertexBuffer = nullptr;
     int vertexStride = 0;
     DrawBuffersRange drawRange;
     AABB localBounds = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
-    int edgeMask = -1;
-    float error = 1.0f;
-    int state = kNotDrawn;
-    int previousState = kNotDrawn;
-    int x = 0;
-    int z = 0;
-    int level = 0;
-    AABB worldBounds = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
-    uint8_t flags = 0;
 };
 
 // Draws the height field of one terrain for one camera: a complete quad tree of 17 x 17-vertex
@@ -129,6 +131,8 @@ private:
     void ReleaseNodeVertices(QuadTreeNode& node);
     void AddNodeRenderers(QuadTreeNode& node);
     QuadTreeNode& Child(const QuadTreeNode& node, int child);
+    // FindNode of the node's same-level neighbour in direction (the edge-mask order).
+    QuadTreeNode* FindNeighbour(QuadTreeNode& node, int direction, TerrainRenderer** owner);
     QuadTreeNode& Root() { return m_Nodes.back(); }
     float SquaredDistance(const QuadTreeNode& node) const;
 

@@ -9,6 +9,9 @@
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Serialization/LoadedObjectQueue.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Terrain/SplatMaterials.h"
 #include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Terrain/TerrainModule.h"
 #include "Runtime/Terrain/Tests/TerrainRendererTestSupport.h"
@@ -106,6 +109,36 @@ TEST_F(TerrainManagerTest, CullingDrawsTheTerrainsOfTheMasksLayersForTheCurrentC
     const std::vector<QuadTreeNodeRenderer*> renderers = RenderersOf(camera);
     ASSERT_EQ(1u, renderers.size());
     EXPECT_EQ(seen.GetBaseMapMaterial(), renderers[0]->GetMaterial(0).Resolve());
+}
+
+TEST_F(TerrainManagerTest, HeightmapOnlyRenderFlagsDrawTheLayersAtEveryDistance)
+{
+    // A shader object of the fallback name, for the layer's and the base map's materials.
+    auto* mapper = Make<ScriptMapper>(ScriptMapper::kClassID);
+    SetGameManagerAt(kGameManagerSlotScriptMapper, mapper);
+    mapper->AddShader(Make<Shader>(Shader::kClassID), "Diffuse");
+    TerrainData* data = MakeGround();
+    data->GetSplatDatabase().GetSplatPrototypes().resize(1);
+    data->GetSplatDatabase().SetAlphamapResolution(16);
+    data->GetSplatDatabase().SetBaseMapResolution(16);
+    data->GetSplatDatabase().AwakeAfterLoad();
+    Terrain& terrain = MakeTerrain(data);
+    std::vector<Material*> splats;
+    terrain.GetSplatMaterials()->GetSplatMaterials(splats);
+    ASSERT_EQ(1u, splats.size());
+    // Far beyond the splat-map distance.
+    Camera& camera = MakeCurrentCamera(Vector3f(16, 100, -5000));
+    for (int flags : {7, 1})
+    {
+        SCOPED_TRACE(flags);
+        terrain.SetRenderFlags(flags);
+        manager->CullAllTerrains(~0u);
+        const std::vector<QuadTreeNodeRenderer*> renderers = RenderersOf(camera);
+        ASSERT_EQ(1u, renderers.size());
+        EXPECT_EQ(flags == 1 ? splats[0] : terrain.GetBaseMapMaterial(), renderers[0]->GetMaterial(0).Resolve());
+        camera.GetIntermediateRenderers().Clear(0);
+    }
+    SetGameManagerAt(kGameManagerSlotScriptMapper, nullptr);
 }
 
 TEST_F(TerrainManagerTest, AMovedTerrainIsFlushed)
