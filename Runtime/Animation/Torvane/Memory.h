@@ -125,5 +125,21 @@ T* NewArray(Allocator& allocator, size_t count, size_t alignment = alignof(T))
             new (&elements[i]) T();
     return elements;
 }
+
+// Points array at count new elements; false only when a non-empty array was refused.
+template<class T>
+bool NewArrayInto(T*& array, size_t count, Allocator& allocator)
+{
+    array = NewArray<T>(allocator, count);
+    return count == 0 || array != nullptr;
+}
+
+// Frees a block of the allocator unless it is null.
+template<class T>
+void DeleteArray(T* block, Allocator& allocator)
+{
+    if (block != nullptr)
+        allocator.Deallocate(block);
+}
 } // namespace memory
 } // namespace torvane
