@@ -384,11 +384,16 @@ uint32_t GeometryQuery::raycast(const Vec3& origin, const Vec3& unitDirection, c
     if (!(maxDistance >= 0.0f))
         return 0;
     const btVector3 from = ToBullet(origin);
-    const btVector3 to = from + ToBullet(unitDirection) * maxDistance;
-    btCollisionObject object;
     const ShapePart part{const_cast<Shape*>(&shape), ShapeAccess::objects(shape).geometry, ShapeWorld(shape)};
+    // Bullet loses the hit point on a ray of astronomic length: end it just past the shape.
+    btVector3 low, high;
+    part.geometry->getAabb(part.world, low, high);
+    const btVector3 centre = (low + high) * 0.5f;
+    const float length = std::min(maxDistance, (from - centre).length() + (high - centre).length() + 1.0f);
+    const btVector3 to = from + ToBullet(unitDirection) * length;
+    btCollisionObject object;
     object.setCollisionShape(const_cast<btCollisionShape*>(part.geometry));
     object.setWorldTransform(part.world);
-    return RaycastPart(object, part, from, to, maxDistance, hit) ? 1u : 0u;
+    return RaycastPart(object, part, from, to, length, hit) ? 1u : 0u;
 }
 } // namespace PhysicsKit

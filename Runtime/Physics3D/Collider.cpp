@@ -415,9 +415,7 @@ bool Collider::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const
         return false;
     PhysicsKit::RaycastHit kitHit;
     const float distance = ToKitDistance(maxDistance);
-    const uint32_t count = PhysicsKit::GeometryQuery::raycast(
-        ToKit(ray.origin), ToKit(ray.direction), m_Shape->getGeometry(), m_Shape->getGlobalPose(), distance,
-        PhysicsKit::kHitPosition | PhysicsKit::kHitNormal | PhysicsKit::kHitDistance | PhysicsKit::kHitUV, 1, kitHit);
+    const uint32_t count = PhysicsKit::GeometryQuery::raycast(ToKit(ray.origin), ToKit(ray.direction), *m_Shape, distance, kitHit);
     if (count == 0 || !(kitHit.distance > 0.0f))
         return false;
     ConvertRaycastQueryHit(kitHit, hit);

@@ -1,4 +1,5 @@
 #include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Physics3D/RaycastService.h"
 
 #include <algorithm>
 
@@ -321,6 +322,7 @@ void PhysicsManager::RegisterClass()
 void PhysicsManager::InitializeClass()
 {
     RegisterRenamedField("PhysicsManager", "m_BounceTreshold", "m_BounceThreshold");
+    PhysXRaycast_Create();
     s_Kit.foundation = PhysicsKit::Foundation::create(PhysicsKit::kVersion, GetKitAllocator(), GetKitErrorStream());
     if (s_Kit.foundation == nullptr)
         LogMessage("Couldn't load physics", 0, "", __LINE__, kLogModeFatal, 0);
@@ -378,6 +380,7 @@ void PhysicsManager::CleanupClass()
     if (s_Kit.foundation != nullptr)
         s_Kit.foundation->release();
     s_Kit = KitObjects();
+    PhysXRaycast_Destroy();
 }
 
 PhysicsManager* GetPhysicsManager()

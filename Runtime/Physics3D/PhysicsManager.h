@@ -74,6 +74,7 @@ public:
     void SetDefaultContactOffset(float offset);
     int GetSolverIterationCount() const { return m_SolverIterationCount; }
     bool GetRaycastsHitTriggers() const { return m_RaycastsHitTriggers; }
+    void SetRaycastsHitTriggers(bool hit) { m_RaycastsHitTriggers = hit; }
     bool GetEnableAdaptiveForce() const { return m_EnableAdaptiveForce; }
     void SetEnableAdaptiveForce(bool enable) { m_EnableAdaptiveForce = enable; }
     PPtr<PhysicMaterial> GetDefaultMaterial() const { return m_DefaultMaterial; }
@@ -119,6 +120,13 @@ public:
     // over the layers of layerMask; triggers only with m_RaycastsHitTriggers. A collider the ray
     // starts in is not reported.
     bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int layerMask) const;
+    // Every collider the ray meets, in the kit's order (neither sorted nor merged per collider),
+    // in the manager's hit array, which the next call reuses. Main thread only.
+    const std::vector<RaycastHit>& RaycastAll(const Ray& ray, float maxDistance, int layerMask);
+    // The nearest collider a capsule between the two points meets, swept along the unit
+    // direction; two equal points sweep a sphere. u and v are 0.
+    bool CapsuleCast(const Vector3f& point1, const Vector3f& point2, float radius, const Vector3f& direction, float maxDistance,
+                     RaycastHit& hit, int layerMask) const;
 
     // One fixed step of dt: the previous poses of interpolated bodies, the kit step, the poses
     // written back parents first, then the step's messages.
@@ -169,6 +177,7 @@ private:
     std::vector<TriggerEventRecord> m_TriggerEvents;
     std::vector<CollisionEventRecord> m_CollisionEvents;
     std::vector<CollisionContactRecord> m_ContactRecords;
+    std::vector<RaycastHit> m_AllHits;
     double m_SimulatedTime = 0.0;
 };
 
@@ -203,8 +212,10 @@ PhysicsKit::Scene* GetDynamicsScene();
 PhysicsKit::Cooking* GetPxCooking();
 // The kit's default material (its first), which shapes without a PhysicMaterial use.
 PhysicsKit::Material* GetDefaultPxMaterial();
-// The kit's raycast hit as the engine's record: point, normal, face, distance, u and v; the caller
-// names the collider.
+// The kit's hit as the engine's record: point, normal, distance, the hit shape's collider, and the
+// source triangle of a triangle mesh through its remap table (-1 for other shapes); u and v 0.
+void ConvertQueryHit(const PhysicsKit::RaycastHit& kitHit, RaycastHit& hit);
+// The same with the kit's u and v.
 void ConvertRaycastQueryHit(const PhysicsKit::RaycastHit& kitHit, RaycastHit& hit);
 // The filter shader of the dynamics scene.
 uint16_t PhysicsFilterShader(PhysicsKit::FilterObjectAttributes attributes0, PhysicsKit::FilterData data0,

@@ -5,6 +5,7 @@
 #include "Runtime/CoreServices/Math/Ray.h"
 #include "Runtime/CoreServices/Math/Vector2.h"
 #include "Runtime/CoreServices/Math/Vector3.h"
+#include "Runtime/CoreServices/Memory/DynamicArray.h"
 #include "Runtime/ObjectModel/Modules/SegmentBoxes.h"
 
 class Collider;
@@ -43,6 +44,9 @@ public:
     // The nearest collider a ray (unit direction) meets within distance, over the colliders of the
     // layers in layerMask; false when there is none.
     virtual bool Raycast(const Ray& ray, float distance, int layerMask, RaycastHit& hit) = 0;
+    // Appends every hit of the ray to hits (which it does not clear), in the order the physics
+    // module meets the colliders. A service without all-hit queries appends nothing.
+    virtual void RaycastAll(const Ray& ray, float distance, int layerMask, dynamic_array<RaycastHit>& hits) {}
     // The game object a hit reports: the attached rigid body's, else the collider's; null without one.
     virtual GameObject* GetHitObject(const RaycastHit& hit) = 0;
     // The closest hit of each of count world-space segments against the colliders of layerMask (the

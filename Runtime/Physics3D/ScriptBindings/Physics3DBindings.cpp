@@ -1,15 +1,25 @@
 #include "Runtime/Physics3D/ScriptBindings/Physics3DBindings.h"
 
+#include "Runtime/CoreServices/Math/AABB.h"
+#include "Runtime/CoreServices/Math/Quaternion.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptBindings/BindingsCommon.h"
 #include "Runtime/Mono/ScriptBindings/ManagedRaycastHit.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Physics3D/Collider.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Physics3D/Rigidbody.h"
 
 namespace
 {
 // Directions this short find nothing; others are normalised.
 constexpr float kShortestDirection = 1e-5f;
+
+ManagedRaycastHit ToManagedHit(const RaycastHit& hit, ScriptingObject* collider)
+{
+    return ManagedRaycastHit{hit.point, hit.normal, hit.faceID, hit.distance, hit.textureCoord, collider};
+}
 
 ScriptingBool Physics_INTERNAL_CALL_Internal_Raycast(Vector3f* origin, Vector3f* direction, ManagedRaycastHit* hit,
                                                      float maxDistance, int layerMask)
@@ -22,19 +32,138 @@ ScriptingBool Physics_INTERNAL_CALL_Internal_Raycast(Vector3f* origin, Vector3f*
     RaycastHit found;
     if (!manager->Raycast(Ray(*origin, *direction / length), found, maxDistance, layerMask))
         return 0;
-    *hit = ManagedRaycastHit{found.point, found.normal, found.faceID, found.distance, found.textureCoord,
-                             GetOrCreateScriptingWrapper(found.collider)};
+    *hit = ToManagedHit(found, GetOrCreateScriptingWrapper(found.collider));
     return 1;
 }
+
+ScriptingBool Physics_INTERNAL_CALL_Internal_CapsuleCast(Vector3f* point1, Vector3f* point2, float radius, Vector3f* direction,
+                                                         ManagedRaycastHit* hit, float maxDistance, int layerMask)
+{
+    hit->collider = nullptr;
+    const float length = Magnitude(*direction);
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    if (!(length > kShortestDirection) || manager == nullptr)
+        return 0;
+    RaycastHit found;
+    if (!manager->CapsuleCast(*point1, *point2, radius, *direction / length, maxDistance, found, layerMask))
+        return 0;
+    *hit = ToManagedHit(found, GetOrCreateScriptingWrapper(found.collider));
+    return 1;
+}
+
+// A new managed array of the hits, each collider replaced by its wrapper.
+ScriptingArray* ConvertRaycastHitsToManaged(const std::vector<RaycastHit>& hits)
+{
+    const CommonScriptingClasses* classes = GetCommonScriptingClassesPtr();
+    ScriptingClass* hitClass = classes != nullptr ? classes->raycastHit : nullptr;
+    if (hitClass == nullptr)
+        RaiseNullReferenceException("ZolvaEngine.RaycastHit is not loaded");
+    ScriptingArray* array = ScriptingArrayNew(hitClass, sizeof(ManagedRaycastHit), int(hits.size()));
+    for (size_t i = 0; i < hits.size(); ++i)
+        *static_cast<ManagedRaycastHit*>(ScriptingArrayElementAddress(array, int(i), sizeof(ManagedRaycastHit))) =
+            ToManagedHit(hits[i], GetOrCreateScriptingWrapper(hits[i].collider));
+    return array;
+}
+
+ScriptingArray* Physics_INTERNAL_CALL_RaycastAll(Vector3f* origin, Vector3f* direction, float maxDistance, int layerMask)
+{
+    const float length = Magnitude(*direction);
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    if (!(length > kShortestDirection) || manager == nullptr)
+        return ConvertRaycastHitsToManaged({});
+    return ConvertRaycastHitsToManaged(manager->RaycastAll(Ray(*origin, *direction / length), maxDistance, layerMask));
+}
+
+void Rigidbody_INTERNAL_set_velocity(ScriptingObject* self, Vector3f* velocity)
+{
+    ScriptingObjectToEngineObject<Rigidbody>(self).SetVelocity(*velocity);
+}
+
+ScriptingBool Rigidbody_get_useGravity(ScriptingObject* self)
+{
+    return ToScriptingBool(ScriptingObjectToEngineObject<Rigidbody>(self).GetUseGravity());
+}
+
+void Rigidbody_set_useGravity(ScriptingObject* self, ScriptingBool use)
+{
+    ScriptingObjectToEngineObject<Rigidbody>(self).SetUseGravity(use != 0);
+}
+
+ScriptingBool Rigidbody_get_isKinematic(ScriptingObject* self)
+{
+    return ToScriptingBool(ScriptingObjectToEngineObject<Rigidbody>(self).IsKinematic());
+}
+
+void Rigidbody_set_isKinematic(ScriptingObject* self, ScriptingBool kinematic)
+{
+    ScriptingObjectToEngineObject<Rigidbody>(self).SetIsKinematic(kinematic != 0);
+}
+
+void Rigidbody_set_freezeRotation(ScriptingObject* self, ScriptingBool freeze)
+{
+    ScriptingObjectToEngineObject<Rigidbody>(self).SetFreezeRotation(freeze != 0);
+}
+
+void Rigidbody_INTERNAL_get_position(ScriptingObject* self, Vector3f* position)
+{
+    *position = ScriptingObjectToEngineObject<Rigidbody>(self).GetPosition();
+}
+
+void Rigidbody_INTERNAL_CALL_MovePosition(ScriptingObject* self, Vector3f* position)
+{
+    ScriptingObjectToEngineObject<Rigidbody>(self).MovePosition(*position);
+}
+
+void Rigidbody_INTERNAL_CALL_MoveRotation(ScriptingObject* self, Quaternionf* rotation)
+{
+    ScriptingObjectToEngineObject<Rigidbody>(self).MoveRotation(*rotation);
+}
+
+void Collider_INTERNAL_get_bounds(ScriptingObject* self, AABB* bounds)
+{
+    *bounds = ScriptingObjectToEngineObject<Collider>(self).GetBounds();
+}
+
+ScriptingBool Collider_INTERNAL_CALL_Internal_Raycast(ScriptingObject* self, Ray* ray, ManagedRaycastHit* hit, float maxDistance)
+{
+    hit->collider = nullptr;
+    const Collider& collider = ScriptingObjectToEngineObject<Collider>(self);
+    RaycastHit found;
+    if (!collider.Raycast(*ray, maxDistance, found))
+        return 0;
+    *hit = ToManagedHit(found, self);
+    return 1;
+}
+
 } // namespace
 
-void Register_Physics_INTERNAL_CALL_Internal_Raycast()
-{
-    ScriptingRegisterInternalCall("ZolvaEngine.Physics::INTERNAL_CALL_Internal_Raycast",
-                                  ScriptingInternalCallEntry<&Physics_INTERNAL_CALL_Internal_Raycast>());
-}
+// Each binds one managed method to its engine function.
+#define ZOLVA_PHYSICS3D_BINDING(Class, Method)                                                                             \
+    void Register_##Class##_##Method()                                                                                 \
+    {                                                                                                                  \
+        ScriptingRegisterInternalCall("ZolvaEngine." #Class "::" #Method, ScriptingInternalCallEntry<&Class##_##Method>()); \
+    }
+#define ZOLVA_PHYSICS3D_BINDINGS(X)            \
+    X(Physics, INTERNAL_CALL_Internal_Raycast)     \
+    X(Physics, INTERNAL_CALL_Internal_CapsuleCast) \
+    X(Physics, INTERNAL_CALL_RaycastAll)           \
+    X(Rigidbody, INTERNAL_set_velocity)            \
+    X(Rigidbody, get_useGravity)                   \
+    X(Rigidbody, set_useGravity)                   \
+    X(Rigidbody, get_isKinematic)                  \
+    X(Rigidbody, set_isKinematic)                  \
+    X(Rigidbody, set_freezeRotation)               \
+    X(Rigidbody, INTERNAL_get_position)            \
+    X(Rigidbody, INTERNAL_CALL_MovePosition)       \
+    X(Rigidbody, INTERNAL_CALL_MoveRotation)       \
+    X(Collider, INTERNAL_get_bounds)               \
+    X(Collider, INTERNAL_CALL_Internal_Raycast)
+
+ZOLVA_PHYSICS3D_BINDINGS(ZOLVA_PHYSICS3D_BINDING)
 
 void RegisterPhysics3DBindings()
 {
-    AddInternalCallRegistration(&Register_Physics_INTERNAL_CALL_Internal_Raycast);
+#define ZOLVA_PHYSICS3D_ADD(Class, Method) AddInternalCallRegistration(&Register_##Class##_##Method);
+    ZOLVA_PHYSICS3D_BINDINGS(ZOLVA_PHYSICS3D_ADD)
+#undef ZOLVA_PHYSICS3D_ADD
 }

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <limits>
+#include <map>
 #include <string>
 
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Physics3D/KitMath.h"
 #include "Runtime/Physics3D/Tests/Physics3DTestSupport.h"
 
 namespace
@@ -113,5 +117,189 @@ TEST_F(QueryTest, ScriptRaycastsReportTheColliderWrapperAndRefuseShortDirections
     };
     for (const Case& c : cases)
         EXPECT_EQ(ScriptCast(c.origin, c.direction, c.mask), c.expected);
+}
+
+// Which query of a table row runs.
+enum class Query
+{
+    kRaycast,
+    kRaycastAll,
+    kCapsuleCast
+};
+
+const char* QueryName(Query query)
+{
+    return query == Query::kRaycast ? "raycast" : query == Query::kRaycastAll ? "all hits" : "capsule cast";
+}
+
+// The nearest hit of the query as "<collider> <distance>", "none" without one; a capsule cast sweeps
+// a sphere of radius 0.1.
+std::string Nearest(Query query, const Vector3f& origin, const Vector3f& direction, int mask)
+{
+    PhysicsManager& manager = *GetPhysicsManager();
+    RaycastHit hit{};
+    bool found = false;
+    if (query == Query::kRaycast)
+        found = manager.Raycast(Ray(origin, direction), hit, std::numeric_limits<float>::infinity(), mask);
+    else if (query == Query::kCapsuleCast)
+        found = manager.CapsuleCast(origin, origin, 0.1f, direction, std::numeric_limits<float>::infinity(), hit, mask);
+    else
+    {
+        for (const RaycastHit& each : manager.RaycastAll(Ray(origin, direction), std::numeric_limits<float>::infinity(), mask))
+        {
+            if (!found || each.distance < hit.distance)
+                hit = each;
+            found = true;
+        }
+    }
+    if (!found)
+        return "none";
+    char distance[32];
+    std::snprintf(distance, sizeof(distance), "%.2f", hit.distance);
+    return hit.collider->GetGameObject().GetName() + std::string(" ") + distance;
+}
+
+TEST_F(QueryTest, EveryQuerySkipsItsStartTriggersByTheSettingAndMaskZero)
+{
+    const Vector3f down(0.0f, -1.0f, 0.0f);
+    struct Case
+    {
+        const char* name;
+        Vector3f origin;
+        bool hitTriggers;
+        int mask;
+        // The raycasts' answer, then the 0.1 sphere's.
+        const char* ray;
+        const char* sphere;
+    };
+    const Case cases[] = {
+        {"from inside the crate", {0.0f, 0.5f, 0.0f}, true, -1, "Ground 0.50", "Ground 0.40"},
+        {"onto the trigger", {3.0f, 5.0f, 0.0f}, true, -1, "Zone 4.00", "Zone 3.90"},
+        {"through the trigger", {3.0f, 5.0f, 0.0f}, false, -1, "Ground 5.00", "Ground 4.90"},
+        {"mask 0", {0.0f, 5.0f, 0.0f}, true, 0, "none", "none"},
+    };
+    PhysicsManager& manager = *GetPhysicsManager();
+    for (const Case& c : cases)
+    {
+        manager.SetRaycastsHitTriggers(c.hitTriggers);
+        for (Query query : {Query::kRaycast, Query::kRaycastAll, Query::kCapsuleCast})
+        {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << QueryName(query));
+            EXPECT_EQ(Nearest(query, c.origin, down, c.mask), query == Query::kCapsuleCast ? c.sphere : c.ray);
+        }
+    }
+    manager.SetRaycastsHitTriggers(true);
+}
+
+TEST_F(QueryTest, AllHitsComeInTheKitsOrderTwoOnOneBody)
+{
+    // A body at x = 6 with a second box on a child above it, and a lid above both.
+    GameObject* stack = MakeObject("Stack", Vector3f(6.0f, 0.5f, 0.0f));
+    AddBody(*stack);
+    AddBox(*stack);
+    AddBox(*MakeObject("Top", Vector3f(6.0f, 1.5f, 0.0f), stack->GetTransform()));
+    AddBox(*MakeObject("Lid", Vector3f(6.0f, 3.0f, 0.0f)));
+    const Ray ray(Vector3f(6.0f, 10.0f, 0.0f), Vector3f(0.0f, -1.0f, 0.0f));
+    const std::vector<RaycastHit> hits = GetPhysicsManager()->RaycastAll(ray, std::numeric_limits<float>::infinity(), -1);
+
+    // The kit's own order of the same shapes.
+    struct Recorder final : PhysicsKit::RaycastBuffer
+    {
+        Recorder() : RaycastBuffer(buffer, 4) {}
+        bool processTouches(const PhysicsKit::RaycastHit* touches, uint32_t count) override
+        {
+            for (uint32_t i = 0; i < count; ++i)
+                colliders.push_back(static_cast<Collider*>(touches[i].shape->userData));
+            return true;
+        }
+        PhysicsKit::RaycastHit buffer[4];
+        std::vector<Collider*> colliders;
+    } recorder;
+    GetDynamicsScene()->raycastAll(ToKit(ray.origin), ToKit(ray.direction), 1e30f, recorder, PhysicsKit::QueryFilterData(), nullptr);
+    ASSERT_EQ(hits.size(), 4u);
+    ASSERT_EQ(recorder.colliders.size(), 4u);
+    std::map<std::string, float> distances;
+    int onTheBody = 0;
+    for (size_t i = 0; i < hits.size(); ++i)
+    {
+        EXPECT_EQ(hits[i].collider, recorder.colliders[i]) << i;
+        distances[hits[i].collider->GetGameObject().GetName()] = hits[i].distance;
+        onTheBody += hits[i].collider->GetRigidbody() != nullptr && hits[i].collider->GetRigidbody()->GetGameObjectPtr() == stack;
+    }
+    EXPECT_EQ(onTheBody, 2);
+    EXPECT_NEAR(distances["Lid"], 6.5f, 1e-3f);
+    EXPECT_NEAR(distances["Top"], 8.0f, 1e-3f);
+    EXPECT_NEAR(distances["Stack"], 9.0f, 1e-3f);
+    EXPECT_NEAR(distances["Ground"], 10.0f, 1e-3f);
+}
+
+TEST_F(QueryTest, CapsuleCastsTurnTheKitsCapsuleOntoTheirSegment)
+{
+    // Segments whose capsule reaches over the crate (x up to 0.5) only when it lies along them.
+    struct Case
+    {
+        const char* name;
+        Vector3f point1;
+        Vector3f point2;
+        float expected;
+    };
+    const Case cases[] = {
+        {"along +x", {0.4f, 3.0f, 0.0f}, {1.6f, 3.0f, 0.0f}, 1.8f},
+        {"along -x", {1.6f, 3.0f, 0.0f}, {0.4f, 3.0f, 0.0f}, 1.8f},
+        {"along y", {0.0f, 3.0f, 0.0f}, {0.0f, 3.6f, 0.0f}, 1.8f},
+        {"along y past the crate", {1.0f, 3.0f, 0.0f}, {1.0f, 3.6f, 0.0f}, 2.8f},
+        {"equal points: a sphere", {0.0f, 3.0f, 0.0f}, {0.0f, 3.0f, 0.0f}, 1.8f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RaycastHit hit{};
+        ASSERT_TRUE(GetPhysicsManager()->CapsuleCast(c.point1, c.point2, 0.2f, Vector3f(0.0f, -1.0f, 0.0f),
+                                                     std::numeric_limits<float>::infinity(), hit, -1));
+        EXPECT_NEAR(hit.distance, c.expected, 2e-3f);
+        EXPECT_EQ(hit.faceID, 0xFFFFFFFFu);
+        EXPECT_EQ(hit.textureCoord.x, 0.0f);
+    }
+}
+
+ScriptingObject* InvokeRays(const char* name, std::vector<void*> arguments)
+{
+    ScriptingClass* klass = GetScriptingClassByName("", "Physics3DTests", "Rays");
+    ScriptingMethod* method = klass != nullptr ? ScriptingClassFindMethod(klass, name, int(arguments.size())) : nullptr;
+    EXPECT_NE(nullptr, method) << name;
+    if (method == nullptr)
+        return nullptr;
+    ScriptingException* exception = nullptr;
+    ScriptingObject* result = ScriptingMethodInvoke(method, nullptr, arguments.data(), &exception);
+    EXPECT_EQ(nullptr, exception) << name;
+    return result;
+}
+
+std::string InvokeRaysText(const char* name, std::vector<void*> arguments)
+{
+    ScriptingObject* text = InvokeRays(name, std::move(arguments));
+    return text != nullptr ? ScriptingStringToStdString(static_cast<ScriptingString*>(text)) : "";
+}
+
+TEST_F(QueryTest, ScriptQueriesAnswerEmptyArraysOwnHitsAndNullReferences)
+{
+    Vector3f origin(0.0f, 5.0f, 0.0f), down(0.0f, -1.0f, 0.0f), zero(0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(InvokeRaysText("CastAll", {&origin, &zero}), "[]");
+    const std::string all = InvokeRaysText("CastAll", {&origin, &down});
+    EXPECT_NE(all.find("Crate 4"), std::string::npos) << all;
+    EXPECT_NE(all.find("Ground 5"), std::string::npos) << all;
+    float radius = 0.2f;
+    EXPECT_EQ(InvokeRaysText("SphereCast", {&origin, &down, &radius}), "Crate 3.8");
+    // The ground's own raycast, through the crate above it.
+    EXPECT_EQ(InvokeRaysText("OwnCast", {GetOrCreateScriptingWrapper(m_Ground), &origin, &down}), "called");
+    Vector3f aside(10.0f, 5.0f, 30.0f);
+    EXPECT_EQ(InvokeRaysText("OwnCast", {GetOrCreateScriptingWrapper(m_Crate), &aside, &down}), "none");
+
+    Rigidbody* body = m_Crate->GetRigidbody();
+    ScriptingObject* wrapper = GetOrCreateScriptingWrapper(body);
+    EXPECT_EQ(InvokeRaysText("SetKinematic", {wrapper}), "set");
+    EXPECT_TRUE(body->IsKinematic());
+    DestroyObjectImmediately(body, false);
+    EXPECT_EQ(InvokeRaysText("SetKinematic", {wrapper}), "null reference");
 }
 } // namespace
