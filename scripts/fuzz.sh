@@ -43,6 +43,7 @@ declare -A corpus=(
   [ResourceFileFuzz]=Platform/SoundKit/Fuzz/ResourceCorpus
   [DownloadCacheInfoFuzz]=Runtime/Serialization/Fuzz/DownloadCacheCorpus
   [DataBlockFuzz]=Runtime/Networking/Fuzz/Corpus
+  [LegacyNetworkDispatchFuzz]=Runtime/Networking/Legacy/Fuzz/Corpus
   [BundleSourceFuzz]=Tools/BundleBuilder/Fuzz/Corpus
 )
 targets=("$@")

@@ -3,6 +3,8 @@
 #include "Runtime/Networking/CloudServices/CloudServiceHandlerBehaviour.h"
 #include "Runtime/Networking/CloudServices/CloudWebServicesManager.h"
 #include "Runtime/Networking/HardwareStatistics.h"
+#include "Runtime/Networking/Legacy/NetworkManager.h"
+#include "Runtime/Networking/ScriptBindings/NetworkBindings.h"
 #include "Runtime/Networking/ScriptBindings/WWWBindings.h"
 #include "Runtime/Networking/WWW.h"
 #include "Runtime/Networking/WebStreams/WebStream.h"
@@ -22,12 +24,22 @@ void RegisterWebStreamHooks()
     SetWebStreamReleaseFunction([](WebStream* stream) { stream->Release(); });
     SetWebStreamFirstFileFunction([](const WebStream* stream, std::string& name) { return stream->GetFirstMemoryFileName(name); });
 }
+
+// The legacy network manager's frame update and its end of a networked game at quit.
+void RegisterLegacyNetworkHooks()
+{
+    PlayerSubsystemHooks hooks = GetPlayerSubsystemHooks();
+    hooks.updateLegacyNetwork = &UpdateLegacyNetwork;
+    hooks.disconnectLegacyNetwork = &ShutdownLegacyNetworkOnQuit;
+    SetPlayerSubsystemHooks(hooks);
+}
 } // namespace
 
 void RegisterNetworkingClassInstallers()
 {
     SetClassInstaller(kCloudWebServicesManagerClassID, &CloudWebServicesManager::InstallClassCallbacks);
     SetClassInstaller(kCloudServiceHandlerBehaviourClassID, &CloudServiceHandlerBehaviour::InstallClassCallbacks);
+    SetClassInstaller(kNetworkManagerClassID, &NetworkManager::InstallClassCallbacks);
 }
 
 void RegisterNetworking(RegistrationStage stage)
@@ -41,9 +53,11 @@ void RegisterNetworking(RegistrationStage stage)
         RegisterDownloadCoroutineHooks();
         RegisterHardwareStatisticsHooks();
         RegisterWebStreamHooks();
+        RegisterLegacyNetworkHooks();
         break;
     case RegistrationStage::kScriptBindings:
         RegisterWWWScriptingBindings();
+        RegisterNetworkScriptingBindings();
         break;
     case RegistrationStage::kModules:
         break;

@@ -58,6 +58,9 @@ struct PlayerSubsystemHooks
     // Every frame, after the cloud services' tick and before the preload manager: the live
     // streamed web files count their ready levels.
     void (*updateStreamedWebFiles)() = nullptr;
+    // Every frame, right after the animation updates: the legacy network manager dispatches what
+    // its peer received and sends the network views' states.
+    void (*updateLegacyNetwork)() = nullptr;
     // Every frame: destroys the temporary render textures left idle for more than 15 frames.
     void (*collectTemporaryRenderTextures)() = nullptr;
     // Every frame: the renderer scene's visibility bookkeeping before the scripts' updates (when the
@@ -84,6 +87,7 @@ struct PlayerSubsystemHooks
     void (*executeLoadTimeScriptMethods)() = nullptr;
     void (*setAudioApplicationPause)(bool paused) = nullptr;
     void (*stopVideoTextures)() = nullptr;
+    // At quit, once no script cancelled it: a networked game ends.
     void (*disconnectLegacyNetwork)() = nullptr;
     void (*setVRPaused)(bool paused) = nullptr;
     // The scene path an open asset bundle holds under the name; false when none does.

@@ -345,6 +345,7 @@ void PlayerLoop(bool batchMode, bool updateScene)
         callbacks.legacyAnimationUpdate();
         callbacks.animatorSecondPass();
     }
+    GetPlayerSubsystemHooks().updateLegacyNetwork();
 
     callbacks.particlesScheduleJobs();
 

@@ -25,6 +25,7 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Tests/ManagedTestHost.h"
+#include "Runtime/Networking/ScriptBindings/NetworkBindings.h"
 #include "Runtime/Networking/ScriptBindings/WWWBindings.h"
 #include "Runtime/Networking/WWW.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
@@ -85,6 +86,7 @@ public:
         RegisterRendererScriptingBindings();
         RegisterCameraScriptingBindings();
         RegisterWWWScriptingBindings();
+        RegisterNetworkScriptingBindings();
         RegisterScriptObjectBindings();
         RegisterPhysics2DBindings();
         RegisterAudioScriptingBindings();

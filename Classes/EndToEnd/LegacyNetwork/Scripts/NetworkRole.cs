@@ -1,0 +1,57 @@
+using System;
+using ZolvaEngine;
+
+// ZOLVA_NETWORK_ROLE "server" serves a game on a port the system chooses and logs it;
+// "client" joins the game on 127.0.0.1 at ZOLVA_NETWORK_PORT. Both log what the networking
+// tells them.
+public class NetworkRole : MonoBehaviour
+{
+    void Start()
+    {
+        Network.logLevel = NetworkLogLevel.Informational;
+        string role = Environment.GetEnvironmentVariable("ZOLVA_NETWORK_ROLE");
+        if (role == "server")
+        {
+            NetworkConnectionError result = Network.InitializeServer(4, 0);
+            Debug.Log("NetworkRole: server " + result + " listening on port " + Network.player.port);
+        }
+        else if (role == "client")
+        {
+            int port = int.Parse(Environment.GetEnvironmentVariable("ZOLVA_NETWORK_PORT"));
+            NetworkConnectionError result = Network.Connect("127.0.0.1", port);
+            Debug.Log("NetworkRole: client " + result + " connecting to port " + port);
+        }
+    }
+
+    void OnServerInitialized(NetworkPlayer player)
+    {
+        Debug.Log("NetworkRole: OnServerInitialized as player " + player + ", peer type " + Network.peerType);
+    }
+
+    void OnPlayerConnected(NetworkPlayer player)
+    {
+        Debug.Log("NetworkRole: OnPlayerConnected " + player + " from " + player.ipAddress + ", " + Network.connections.Length + " connected");
+    }
+
+    void OnPlayerDisconnected(NetworkPlayer player)
+    {
+        Debug.Log("NetworkRole: OnPlayerDisconnected " + player + ", " + Network.connections.Length + " connected");
+    }
+
+    void OnConnectedToServer()
+    {
+        NetworkPlayer[] connections = Network.connections;
+        Debug.Log("NetworkRole: OnConnectedToServer as player " + Network.player + ", peer type " + Network.peerType +
+                  ", server " + connections[0] + " on port " + connections[0].port);
+    }
+
+    void OnDisconnectedFromServer(NetworkDisconnection reason)
+    {
+        Debug.Log("NetworkRole: OnDisconnectedFromServer " + reason);
+    }
+
+    void OnFailedToConnect(NetworkConnectionError error)
+    {
+        Debug.Log("NetworkRole: OnFailedToConnect " + error);
+    }
+}

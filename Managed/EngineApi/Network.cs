@@ -1,0 +1,89 @@
+using System.Runtime.CompilerServices;
+
+namespace ZolvaEngine
+{
+    // The legacy multiplayer networking: serve a game or join one. Connection events reach
+    // scripts as "OnServerInitialized", "OnPlayerConnected", "OnConnectedToServer",
+    // "OnPlayerDisconnected", "OnDisconnectedFromServer" and "OnFailedToConnect".
+    public sealed class Network
+    {
+        // Serves up to connections clients on listenPort (0 lets the system choose).
+        public static NetworkConnectionError InitializeServer(int connections, int listenPort)
+        {
+            return (NetworkConnectionError)Internal_InitializeServer(connections, listenPort);
+        }
+
+        // Starts joining the game at the address; the outcome arrives as a message.
+        public static NetworkConnectionError Connect(string ip, int remotePort)
+        {
+            return Connect(ip, remotePort, "");
+        }
+
+        public static NetworkConnectionError Connect(string ip, int remotePort, string password)
+        {
+            return (NetworkConnectionError)Internal_Connect(ip, remotePort, password);
+        }
+
+        // Ends the game, waiting up to timeout milliseconds for the others to be told.
+        public static void Disconnect() { Disconnect(200); }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void Disconnect(int timeout);
+
+        public static NetworkPeerType peerType { get { return (NetworkPeerType)Internal_GetPeerType(); } }
+        public static bool isServer { get { return peerType == NetworkPeerType.Server; } }
+        public static bool isClient { get { return peerType == NetworkPeerType.Client; } }
+
+        // This machine's own player; -1 before it has one.
+        public static NetworkPlayer player { get { return new NetworkPlayer(Internal_GetPlayer()); } }
+
+        // The other machines of the game: the clients on a server, the server on a client.
+        public static NetworkPlayer[] connections
+        {
+            get
+            {
+                int[] indices = Internal_GetConnections();
+                NetworkPlayer[] players = new NetworkPlayer[indices.Length];
+                for (int i = 0; i < indices.Length; ++i)
+                    players[i] = new NetworkPlayer(indices[i]);
+                return players;
+            }
+        }
+
+        // State updates per second.
+        public static extern float sendRate
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public static NetworkLogLevel logLevel
+        {
+            get { return (NetworkLogLevel)Internal_GetLogLevel(); }
+            set { Internal_SetLogLevel((int)value); }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern int Internal_InitializeServer(int connections, int listenPort);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern int Internal_Connect(string ip, int remotePort, string password);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern int Internal_GetPeerType();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern int Internal_GetPlayer();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern int[] Internal_GetConnections();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern int Internal_GetLogLevel();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_SetLogLevel(int level);
+    }
+}

@@ -1,0 +1,556 @@
+#include "Runtime/Networking/Legacy/NetworkManager.h"
+
+#include <algorithm>
+
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Utilities/StringConversions.h"
+#include "Runtime/ObjectModel/EngineMessages.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/GameObjectUtilityFind.h"
+#include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/Player/InputManager.h"
+#include "Runtime/Serialization/CheckedReader.h"
+#include "Runtime/Serialization/NativeStreamReader.h"
+#include "Runtime/Serialization/NativeStreamWriter.h"
+#include "Runtime/Serialization/PPtrRemapper.h"
+#include "Runtime/Serialization/SwappedStreamReader.h"
+#include "Runtime/Serialization/TransferSlots.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
+
+namespace
+{
+// Engine message identifiers of the manager's own messages.
+enum : uint8_t
+{
+    kIdPlayerIDAssignment = 129,
+    kIdClientInit = 131,
+};
+
+const uint16_t kConnectionTesterPort = 10737;
+const unsigned kConnectAttempts = 12;
+const unsigned kConnectIntervalMilliseconds = 500;
+const unsigned kQuitBlockMilliseconds = 100;
+// The kit's network thread wakes at least this often.
+const unsigned kThreadSleepMilliseconds = 5;
+// A client talks to its server only.
+const unsigned kClientConnections = 1;
+const char kRequestViewIDBatch[] = "__RPCRequestViewIDBatch";
+const char kReceiveViewIDBatch[] = "__RPCReceiveViewIDBatch";
+
+// The message bytes after the identifier (and the time stamp before it, when there is one).
+NetKit::BitStream MessageBody(const NetKit::Packet& packet)
+{
+    NetKit::BitStream stream(packet.data.data(), packet.data.size());
+    const bool stamped = packet.data.size() >= 10 && packet.data[0] == NetKit::kTimeStampIdentifier;
+    stream.IgnoreBits((stamped ? 10 : 1) * 8);
+    return stream;
+}
+
+void LogAlways(const std::string& text)
+{
+    LogMessage(text.c_str(), 0, "", __LINE__, kLogModeLog, 0);
+}
+} // namespace
+
+ZOLVA_DEFINE_TRANSFER_SLOTS(NetworkManager)
+
+template<class TransferFunction>
+void NetworkManager::Transfer(TransferFunction& transfer)
+{
+    GlobalGameManager::Transfer(transfer);
+    transfer.Transfer(m_DebugLevel, "m_DebugLevel");
+    transfer.Transfer(m_Sendrate, "m_Sendrate");
+    transfer.Transfer(m_AssetToPrefab, "m_AssetToPrefab");
+}
+
+NetworkManager* GetNetworkManager()
+{
+    return static_cast<NetworkManager*>(GetGameManagerAt(kGameManagerSlotNetworkManager));
+}
+
+void UpdateLegacyNetwork()
+{
+    if (NetworkManager* manager = GetNetworkManager())
+        manager->UpdateNetwork();
+}
+
+void ShutdownLegacyNetworkOnQuit()
+{
+    if (NetworkManager* manager = GetNetworkManager())
+        manager->ShutdownOnQuit();
+}
+
+NetworkManager::NetworkManager(MemLabelId label) : GlobalGameManager(label), m_Peer(NetKit::CreatePeer())
+{
+    m_ConnectionTesterAddress.port = kConnectionTesterPort;
+    m_Peer->RegisterRPC(kRequestViewIDBatch, [this](const NetKit::RPCParameters& call) { ReceiveViewIDBatchRequest(call); });
+    m_Peer->RegisterRPC(kReceiveViewIDBatch, [this](const NetKit::RPCParameters& call) { ReceiveViewIDBatch(call); });
+    m_Peer->SetOccasionalPing(true);
+    m_ViewIDAllocator.Reset(kViewIDBatchSize, kMinimumAvailableViewIDs, 0, -1);
+    Disconnect(0, true);
+}
+
+NetworkManager::~NetworkManager() = default;
+
+void NetworkManager::AwakeAfterLoad(AwakeFromLoadMode mode)
+{
+    GlobalGameManager::AwakeAfterLoad(mode);
+    m_PrefabToAsset.clear();
+    for (const auto& [guid, prefab] : m_AssetToPrefab)
+        m_PrefabToAsset[prefab.GetInstanceID()] = guid;
+}
+
+void NetworkManager::CleanupBeforeDestroy()
+{
+    m_Peer.reset();
+    GlobalGameManager::CleanupBeforeDestroy();
+}
+
+bool NetworkManager::FindPrefabGUID(InstanceID prefab, NetworkAssetGUID& guid) const
+{
+    const auto found = m_PrefabToAsset.find(prefab);
+    if (found == m_PrefabToAsset.end())
+        return false;
+    guid = found->second;
+    return true;
+}
+
+void NetworkManager::LogInfo(const std::string& text, InstanceID context) const
+{
+    if (m_DebugLevel >= 1)
+        LogMessage(text.c_str(), 0, "", __LINE__, kLogModeLog, context);
+}
+
+void NetworkManager::LogFull(const std::string& text, InstanceID context) const
+{
+    if (m_DebugLevel >= 2)
+        LogMessage(text.c_str(), 0, "", __LINE__, kLogModeLog, context);
+}
+
+void NetworkManager::LogNetworkError(const std::string& text, InstanceID context) const
+{
+    if (m_DebugLevel >= 0)
+        LogMessage(text.c_str(), 0, "", __LINE__, kLogModeError, context);
+}
+
+void NetworkManager::SendToScripts(const MessageIdentifier& message, int argument)
+{
+    MessageArgument data = message.parameterType == kMessageParameterInt ? MessageArgument::Int(argument) : MessageArgument();
+    SendMessageToAllActiveGameObjects(message, data);
+}
+
+bool NetworkManager::Send(const NetKit::BitStream& stream, const NetKit::SystemAddress& target)
+{
+    return m_Peer->Send(stream, NetKit::kHighPriority, NetKit::kReliableOrdered, 0, target, false);
+}
+
+void NetworkManager::SetPreviousMasterServerAddresses(const NetKit::SystemAddress& masterServer,
+                                                      const NetKit::SystemAddress& facilitator)
+{
+    m_PreviousMasterServerAddress = masterServer;
+    m_PreviousFacilitatorAddress = facilitator;
+}
+
+void NetworkManager::UpdateNetwork()
+{
+    while (NetKit::Packet* packet = m_Peer->ReceiveIgnoreRPC())
+    {
+        ProcessPacket(*packet);
+        m_Peer->DeallocatePacket(packet);
+    }
+    if (m_Peer->IsActive())
+        SendStateUpdates();
+}
+
+void NetworkManager::SendStateUpdates()
+{
+    const TimeManager* time = GetTimeManager();
+    if (time == nullptr || m_Players.empty())
+        return;
+    const double now = time->GetRealtimeSinceStartup();
+    if (!(now > m_LastStateSendTime + 1.0 / double(m_Sendrate)))
+        return;
+    m_LastStateSendTime = now;
+}
+
+void NetworkManager::ShutdownOnQuit()
+{
+    const InputManager* input = GetInputManager();
+    if (input == nullptr || !input->GetQuitRequested())
+        return;
+    Disconnect(kQuitBlockMilliseconds, true);
+    m_MinimumViewIDs = kMinimumAvailableViewIDs;
+    m_ConnectionTesterAddress = NetKit::SystemAddress{};
+    m_ConnectionTesterAddress.port = kConnectionTesterPort;
+    m_MaximumConnections = 0;
+}
+
+int NetworkManager::InitializeServer(int connections, uint16_t port)
+{
+    if (m_Peer->IsActive())
+    {
+        ErrorString("Failed to initialize the server: the network is already running. Disconnect first.");
+        return -3;
+    }
+    if (connections < 1 || !m_Peer->Startup(unsigned(connections), kThreadSleepMilliseconds, port))
+    {
+        ErrorString(Format("Failed to initialize the server for %d connections on port %u. Is the port already in use?",
+                           connections, unsigned(port)).c_str());
+        return -3;
+    }
+    m_MaximumConnections = connections;
+    m_PeerType = kServer;
+    m_PlayerID = 0;
+    m_SendGroupMask = -1;
+    m_ViewIDAllocator.Reset(kViewIDBatchSize, m_MinimumViewIDs, 0, 0);
+    LogInfo(Format("Running as server on port %u", unsigned(m_Peer->GetInternalID().port)));
+    SendToScripts(kServerInitialized, m_PlayerID);
+    return 0;
+}
+
+int NetworkManager::Connect(const std::string& ip, uint16_t port, const std::string& password)
+{
+    if (!m_Peer->IsActive() && !m_Peer->Startup(kClientConnections, kThreadSleepMilliseconds, 0))
+    {
+        ErrorString("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");
+        return -3;
+    }
+    return ConnectToServer(ip, port, password);
+}
+
+int NetworkManager::ConnectToServer(const std::string& ip, uint16_t port, const std::string& password)
+{
+    if (!m_Peer->Connect(ip.c_str(), port, password, kConnectAttempts, kConnectIntervalMilliseconds))
+    {
+        ErrorString("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");
+        return -3;
+    }
+    LogInfo("Running as client. No player ID set yet.");
+    return 0;
+}
+
+void NetworkManager::Disconnect(unsigned blockMilliseconds, bool resetPassword)
+{
+    m_Peer->Shutdown(blockMilliseconds);
+    if (m_PeerType == kServer || m_PeerType == kClient)
+        SendToScripts(kDisconnectedFromServer, NetKit::kIdDisconnectionNotification);
+    if (resetPassword)
+    {
+        m_Peer->DisableSecurity();
+        m_Peer->SetIncomingPassword("");
+    }
+    m_Players.clear();
+    m_PeerType = kDisconnected;
+    m_SendGroupMask = 0;
+    m_ServerAddress = NetKit::kUnassignedSystemAddress;
+    m_PlayerID = -1;
+    m_HighestPlayerID = 0;
+    m_LastStateSendTime = -1.0;
+    m_UsedInitialStateIndices.clear();
+}
+
+int NetworkManager::GetPlayerIDForAddress(const NetKit::SystemAddress& address) const
+{
+    for (const PlayerRecord& player : m_Players)
+    {
+        if (player.address == address)
+            return player.playerID;
+    }
+    return -1;
+}
+
+PlayerRecord* NetworkManager::FindPlayer(const NetKit::SystemAddress& address)
+{
+    for (PlayerRecord& player : m_Players)
+    {
+        if (player.address == address)
+            return &player;
+    }
+    return nullptr;
+}
+
+NetKit::SystemAddress NetworkManager::GetPlayerAddress(int playerID) const
+{
+    if (playerID == m_PlayerID && m_PlayerID != -1)
+        return GetExternalAddress();
+    for (const PlayerRecord& player : m_Players)
+    {
+        if (player.playerID == playerID)
+            return player.address;
+    }
+    return NetKit::kUnassignedSystemAddress;
+}
+
+NetKit::SystemAddress NetworkManager::GetExternalAddress() const
+{
+    if (!m_Peer->IsActive())
+        return NetKit::kUnassignedSystemAddress;
+    // Before any system has told this peer how it sees it, the bound address is all there is.
+    const NetKit::SystemAddress external = m_Peer->GetExternalID(NetKit::kUnassignedSystemAddress);
+    return external.IsUnassigned() ? m_Peer->GetInternalID() : external;
+}
+
+int NetworkManager::AllocateInitialStateIndex()
+{
+    const auto free = std::find(m_UsedInitialStateIndices.begin(), m_UsedInitialStateIndices.end(), false);
+    const int index = int(free - m_UsedInitialStateIndices.begin());
+    if (free == m_UsedInitialStateIndices.end())
+        m_UsedInitialStateIndices.push_back(true);
+    else
+        *free = true;
+    return index;
+}
+
+void NetworkManager::FailToConnect(int code)
+{
+    SendToScripts(kFailedToConnect, code);
+}
+
+void NetworkManager::LogUnhandled(const NetKit::Packet& packet, int identifier)
+{
+    LogNetworkError(Format("Unhandled message %d from %s", identifier, packet.systemAddress.ToString().c_str()));
+}
+
+void NetworkManager::ProcessPacket(const NetKit::Packet& packet)
+{
+    const int identifier = packet.Identifier();
+    const std::string sender = packet.systemAddress.ToString();
+    switch (identifier)
+    {
+        case 1:
+            break;
+        case NetKit::kIdRPC:
+        {
+            const std::string error = m_Peer->HandleRPCPacket(packet.data.data(), packet.data.size(), packet.systemAddress);
+            if (!error.empty())
+                LogNetworkError(error);
+            break;
+        }
+        case NetKit::kIdConnectionRequestAccepted:
+            HandleConnectionAccepted(packet);
+            break;
+        case NetKit::kIdConnectionAttemptFailed:
+            ErrorString(Format("The connection request to %s failed. Are you sure the server can be connected to?", sender.c_str()).c_str());
+            FailToConnect(identifier);
+            break;
+        case NetKit::kIdAlreadyConnected:
+            LogNetworkError(Format("Failed to connect to %s because this system is already connected. This can occur when the network "
+                                   "connection is disconnected too quickly for the remote system to receive the disconnect "
+                                   "notification, for example when using Network.Disconnect(0).",
+                                   sender.c_str()));
+            FailToConnect(identifier);
+            break;
+        case NetKit::kIdNewIncomingConnection:
+            HandleNewIncomingConnection(packet);
+            break;
+        case NetKit::kIdNoFreeIncomingConnections:
+            ErrorString("The system we attempted to connect to is not accepting new connections.");
+            FailToConnect(identifier);
+            break;
+        case NetKit::kIdDisconnectionNotification:
+        case NetKit::kIdConnectionLost:
+            HandleDisconnection(packet);
+            break;
+        case NetKit::kIdPublicKeyMismatch:
+            ErrorString("We preset an RSA public key which does not match what the system we connected to is using.");
+            FailToConnect(identifier);
+            break;
+        case NetKit::kIdConnectionBanned:
+            ErrorString("We are banned from the system we attempted to connect to.");
+            FailToConnect(identifier);
+            break;
+        case NetKit::kIdInvalidPassword:
+            ErrorString("The remote system is using a password and has refused our connection because we did not set the correct password.");
+            FailToConnect(identifier);
+            break;
+        case NetKit::kIdModifiedPacket:
+            ErrorString("A packet has been tampered with in transit.");
+            break;
+        case NetKit::kIdPong:
+            LogAlways(Format("Received pong from %s", sender.c_str()));
+            break;
+        // Each side handles only the message meant for it.
+        case kIdPlayerIDAssignment:
+            if (IsServer())
+                LogUnhandled(packet, identifier);
+            else
+                HandlePlayerIDAssignment(packet);
+            break;
+        case kIdClientInit:
+            if (IsServer())
+                HandleClientInit(packet);
+            else
+                LogUnhandled(packet, identifier);
+            break;
+        default:
+            LogUnhandled(packet, identifier);
+            break;
+    }
+}
+
+void NetworkManager::HandleConnectionAccepted(const NetKit::Packet& packet)
+{
+    m_ServerAddress = packet.systemAddress;
+    NetKit::BitStream init;
+    init.WriteU8(kIdClientInit);
+    init.WriteU32(kProtocolVersion);
+    if (!Send(init, m_ServerAddress))
+        ErrorString("Failed to send client init to server.");
+    LogInfo(Format("Connected to %s\n", packet.systemAddress.ToString().c_str()));
+}
+
+void NetworkManager::HandleNewIncomingConnection(const NetKit::Packet& packet)
+{
+    if (IsServer())
+    {
+        LogInfo(Format("New connection established (%s)", packet.systemAddress.ToString().c_str()));
+        return;
+    }
+    m_Peer->CloseConnection(packet.systemAddress, true);
+    LogNetworkError("New incoming connection but not a server.");
+}
+
+void NetworkManager::HandleClientInit(const NetKit::Packet& packet)
+{
+    const int playerID = ++m_HighestPlayerID;
+    m_Stream = MessageBody(packet);
+    uint32_t version = 0;
+    m_Stream.ReadU32(version);
+    LogFull(Format("Network protocol version %u connected", version));
+
+    PlayerRecord player;
+    player.playerID = playerID;
+    player.initialStateIndex = AllocateInitialStateIndex();
+    player.address = packet.systemAddress;
+    player.guid = packet.guid.ToString();
+    m_Players.push_back(player);
+
+    const uint32_t batchSize = m_ViewIDAllocator.GetBatchSize();
+    const uint32_t batchCount = batchSize == 0 ? 1 : uint32_t(m_MinimumViewIDs - 1) / batchSize + 1;
+    NetKit::BitStream assignment;
+    assignment.WriteU8(kIdPlayerIDAssignment);
+    assignment.WriteU32(kProtocolVersion);
+    assignment.WriteU32(uint32_t(m_PlayerID));
+    assignment.WriteU32(uint32_t(playerID));
+    assignment.WriteU32(batchSize);
+    assignment.WriteU32(batchCount);
+    for (uint32_t i = 0; i < batchCount; ++i)
+        assignment.WriteU32(m_ViewIDAllocator.AllocateBatch(playerID));
+    LogFull(Format("Allocated %u batches of size %u for player %d", batchCount, batchSize, playerID));
+    if (Send(assignment, packet.systemAddress))
+        LogInfo(Format("Sent initalization to player %d", playerID));
+    else
+        ErrorString("Failed to send initialization message to new client");
+    SendToScripts(kPlayerConnected, playerID);
+}
+
+void NetworkManager::HandlePlayerIDAssignment(const NetKit::Packet& packet)
+{
+    m_Stream = MessageBody(packet);
+    uint32_t version = 0, serverID = 0, ownID = 0, batchSize = 0, batchCount = 0;
+    if (!m_Stream.ReadU32(version) || !m_Stream.ReadU32(serverID) || !m_Stream.ReadU32(ownID) ||
+        !m_Stream.ReadU32(batchSize) || !m_Stream.ReadU32(batchCount))
+    {
+        LogNetworkError(Format("Received a player ID assignment from %s that is too short. Packet was ignored.",
+                               packet.systemAddress.ToString().c_str()));
+        return;
+    }
+    m_ViewIDAllocator.Reset(batchSize, m_MinimumViewIDs, int(serverID), int(ownID));
+    // The count comes from the sender: the list is read as far as it goes, never reserved ahead.
+    uint32_t batch = 0;
+    for (uint32_t i = 0; i < batchCount && m_Stream.ReadU32(batch); ++i)
+        m_ViewIDAllocator.FeedBatch(batch);
+    m_PlayerID = int(ownID);
+
+    PlayerRecord server;
+    server.playerID = int(serverID);
+    server.initialStateIndex = 0;
+    server.address = packet.systemAddress;
+    server.guid = packet.guid.ToString();
+    m_Players.push_back(server);
+    m_PeerType = kClient;
+    m_SendGroupMask = -1;
+    SendToScripts(kConnectedToServer, 0);
+    LogInfo(Format("Set player ID to %d\n", m_PlayerID));
+}
+
+void NetworkManager::HandleDisconnection(const NetKit::Packet& packet)
+{
+    const NetKit::SystemAddress& sender = packet.systemAddress;
+    if ((IsServer() && (sender == m_PreviousMasterServerAddress || sender == m_PreviousFacilitatorAddress)) ||
+        sender == m_ConnectionTesterAddress)
+        return;
+    if (IsServer())
+    {
+        LogInfo(Format("A client has disconnected from this server. Player ID %d, IP %s", GetPlayerIDForAddress(sender),
+                       sender.ToString().c_str()));
+        RemovePlayer(sender);
+        return;
+    }
+    LogAlways("The server has disconnected from the client. Most likely the server has shut down.");
+    SendToScripts(kDisconnectedFromServer, packet.Identifier());
+    m_PeerType = kDisconnected;
+    m_Players.clear();
+}
+
+void NetworkManager::RemovePlayer(const NetKit::SystemAddress& address)
+{
+    const auto found = std::find_if(m_Players.begin(), m_Players.end(), [&](const PlayerRecord& player) { return player.address == address; });
+    if (found == m_Players.end())
+    {
+        ErrorString("A client which was not in the connected player list disconnected. ???");
+        return;
+    }
+    found->disconnected = true;
+    const int playerID = found->playerID;
+    const int index = found->initialStateIndex;
+    SendToScripts(kPlayerDisconnected, playerID);
+    if (index >= 0 && size_t(index) < m_UsedInitialStateIndices.size())
+        m_UsedInitialStateIndices[size_t(index)] = false;
+    // A script told of the disconnection may have changed the list.
+    std::erase_if(m_Players, [&](const PlayerRecord& player) { return player.playerID == playerID && player.address == address; });
+}
+
+void NetworkManager::ReceiveViewIDBatchRequest(const NetKit::RPCParameters& call)
+{
+    const int playerID = GetPlayerIDForAddress(call.sender);
+    if (!IsServer() || playerID == -1)
+    {
+        LogNetworkError("Failed to send RPC batch to because he is not in the player list!");
+        return;
+    }
+    const uint32_t batch = m_ViewIDAllocator.AllocateBatch(playerID);
+    NetKit::BitStream answer;
+    answer.WriteU32(batch);
+    if (m_Peer->CallRPC(kReceiveViewIDBatch, answer.GetData(), answer.GetNumberOfBitsUsed(), NetKit::kHighPriority,
+                        NetKit::kReliableOrdered, 0, call.sender, false, NetKit::Peer::GetTime()))
+        LogFull(Format("Sent batch %u of size %u to %d\n", batch, m_ViewIDAllocator.GetBatchSize(), playerID));
+    else
+        LogNetworkError("Failed to send RPC batch to client!");
+}
+
+void NetworkManager::ReceiveViewIDBatch(const NetKit::RPCParameters& call)
+{
+    NetKit::BitStream payload(call.input, (call.numberOfBitsOfData + 7) / 8);
+    uint32_t batch = 0;
+    if (!payload.ReadU32(batch) || call.sender != m_ServerAddress)
+    {
+        LogNetworkError("Failed receiving RPC batch index");
+        return;
+    }
+    m_ViewIDAllocator.FeedBatch(batch);
+    m_ViewIDAllocator.AnswerOutstandingRequest();
+}
+
+void NetworkManager::RegisterClass()
+{
+    if (Object::GetClassRecord(kGlobalGameManagerClassID) == nullptr)
+        GlobalGameManager::RegisterClass();
+    Object::RegisterClass(kNetworkManagerClassID, kGlobalGameManagerClassID, "NetworkManager", sizeof(NetworkManager),
+                          &Object::ProduceHelper<NetworkManager>, false);
+}
+
+void NetworkManager::InstallClassCallbacks()
+{
+    Object::RegisterClassCallbacks(kNetworkManagerClassID, &NetworkManager::RegisterClass, nullptr, nullptr, nullptr);
+}

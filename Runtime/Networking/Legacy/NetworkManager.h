@@ -1,0 +1,201 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/NetKit/NetKit.h"
+#include "Runtime/CoreServices/Utilities/GUID.h"
+#include "Runtime/Networking/Legacy/ViewIDBatchAllocator.h"
+#include "Runtime/ObjectModel/GameManager.h"
+#include "Runtime/ObjectModel/PPtr.h"
+#include "Runtime/ObjectModel/TransferSlots.h"
+
+class GameObject;
+struct MessageIdentifier;
+
+enum
+{
+    kNetworkManagerClassID = 149
+};
+
+// An asset GUID as the prefab map stores it: four unsigned words, ordered word by word.
+struct NetworkAssetGUID : GUID
+{
+    static const char* GetTypeString() { return "GUID"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(data[0], "data[0]");
+        transfer.Transfer(data[1], "data[1]");
+        transfer.Transfer(data[2], "data[2]");
+        transfer.Transfer(data[3], "data[3]");
+    }
+    bool operator<(const NetworkAssetGUID& other) const
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            if (data[i] != other.data[i])
+                return data[i] < other.data[i];
+        }
+        return false;
+    }
+};
+
+// One connected system of the game.
+struct PlayerRecord
+{
+    int playerID = -1;
+    // Index into every view's initial-state and scope sets.
+    int initialStateIndex = 0;
+    NetKit::SystemAddress address;
+    // Bit g set: state and calls of group g from this player are accepted.
+    int receiveGroupMask = -1;
+    // Bit g set: group g is sent to this player.
+    int sendGroupMask = -1;
+    bool disconnected = false;
+    // Messages to this player go through the proxy.
+    bool proxied = false;
+    std::string guid;
+};
+
+// The legacy multiplayer networking of the project: one kit peer that serves a game or joins one,
+// the player list, the dispatch of every packet the peer receives, the view-ID batches handed to
+// clients, and the connection events scripts receive as engine messages. Game-manager slot 13,
+// loaded from "mainData"; the player loop updates it once a frame and the quit path shuts it
+// down. Main thread only; the kit's own thread only fills the peer's queue.
+class NetworkManager : public GlobalGameManager
+{
+public:
+    enum PeerType
+    {
+        kDisconnected = 0,
+        kServer = 1,
+        kClient = 2,
+    };
+
+    // The protocol version sent in the client's init, 1.
+    static constexpr uint32_t kProtocolVersion = 1;
+    static constexpr uint32_t kViewIDBatchSize = 50;
+    static constexpr int kMinimumAvailableViewIDs = 100;
+
+    explicit NetworkManager(MemLabelId label);
+    ~NetworkManager() override;
+
+    int GetClassIDVirtual() const override { return kNetworkManagerClassID; }
+    ZOLVA_TRANSFER_SLOTS
+    static const char* GetTypeString() { return "NetworkManager"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    void CleanupBeforeDestroy() override;
+
+    // The per-frame update: every waiting packet is dispatched, then the state send.
+    void UpdateNetwork();
+    // The quit hook: a networked game ends before the process does; nothing unless a quit was
+    // asked for.
+    void ShutdownOnQuit();
+
+    // Starts the peer on port (0 lets the system choose) as a server for that many clients;
+    // 0 or the failed kit call's code. Peer type 1, player ID 0, "OnServerInitialized".
+    int InitializeServer(int connections, uint16_t port);
+    // Starts the peer as a client when it is not running, then ConnectToServer.
+    int Connect(const std::string& ip, uint16_t port, const std::string& password);
+    // 0, or -3 when the kit refuses the attempt; the outcome arrives as a packet.
+    int ConnectToServer(const std::string& ip, uint16_t port, const std::string& password);
+    void Disconnect(unsigned blockMilliseconds, bool resetPassword);
+
+    // Dispatches one packet; the update calls it for every packet the peer hands over.
+    void ProcessPacket(const NetKit::Packet& packet);
+
+    int GetPeerType() const { return m_PeerType; }
+    bool IsServer() const { return m_PeerType == kServer; }
+    bool IsClient() const { return m_PeerType == kClient; }
+    int GetPlayerID() const { return m_PlayerID; }
+    const std::vector<PlayerRecord>& GetPlayers() const { return m_Players; }
+    int GetPlayerIDForAddress(const NetKit::SystemAddress& address) const;
+    PlayerRecord* FindPlayer(const NetKit::SystemAddress& address);
+    // Unassigned when no player has the ID; this peer's own address for its own ID.
+    NetKit::SystemAddress GetPlayerAddress(int playerID) const;
+    // This peer's address as the others see it.
+    NetKit::SystemAddress GetExternalAddress() const;
+    const NetKit::SystemAddress& GetServerAddress() const { return m_ServerAddress; }
+    int GetViewIDOwner(const NetworkViewID& viewID) const { return m_ViewIDAllocator.FindOwner(viewID); }
+    bool IsMine(const NetworkViewID& viewID) const { return GetViewIDOwner(viewID) == m_PlayerID; }
+    ViewIDBatchAllocator& GetViewIDAllocator() { return m_ViewIDAllocator; }
+    int GetMaximumConnections() const { return m_MaximumConnections; }
+    double GetLastStateSendTime() const { return m_LastStateSendTime; }
+    NetKit::Peer& GetPeer() { return *m_Peer; }
+
+    int GetDebugLevel() const { return m_DebugLevel; }
+    void SetDebugLevel(int level) { m_DebugLevel = level; }
+    float GetSendRate() const { return m_Sendrate; }
+    void SetSendRate(float rate) { m_Sendrate = rate; }
+
+    // Disconnections from these systems never touch the player list: the connection tester, and
+    // on a server the master server and facilitator it used before their last redirect.
+    void SetConnectionTesterAddress(const NetKit::SystemAddress& address) { m_ConnectionTesterAddress = address; }
+    void SetPreviousMasterServerAddresses(const NetKit::SystemAddress& masterServer, const NetKit::SystemAddress& facilitator);
+
+    const std::map<NetworkAssetGUID, PPtr<GameObject>>& GetAssetToPrefab() const { return m_AssetToPrefab; }
+    // The GUID a prefab is network-instantiated under; false for a prefab of no entry.
+    bool FindPrefabGUID(InstanceID prefab, NetworkAssetGUID& guid) const;
+
+    // Log lines by the debug level: informational from 1, full detail from 2, network errors
+    // from 0; errors always go to the log.
+    void LogInfo(const std::string& text, InstanceID context = InstanceID()) const;
+    void LogFull(const std::string& text, InstanceID context = InstanceID()) const;
+    void LogNetworkError(const std::string& text, InstanceID context = InstanceID()) const;
+
+    static void RegisterClass();
+    static void InstallClassCallbacks();
+
+private:
+    void HandleConnectionAccepted(const NetKit::Packet& packet);
+    void HandleNewIncomingConnection(const NetKit::Packet& packet);
+    void HandleClientInit(const NetKit::Packet& packet);
+    void HandlePlayerIDAssignment(const NetKit::Packet& packet);
+    void HandleDisconnection(const NetKit::Packet& packet);
+    void FailToConnect(int code);
+    void LogUnhandled(const NetKit::Packet& packet, int identifier);
+    void RemovePlayer(const NetKit::SystemAddress& address);
+    int AllocateInitialStateIndex();
+    void SendStateUpdates();
+    void ReceiveViewIDBatchRequest(const NetKit::RPCParameters& call);
+    void ReceiveViewIDBatch(const NetKit::RPCParameters& call);
+    // Sends the message with the int argument (or none) to every active game object.
+    static void SendToScripts(const MessageIdentifier& message, int argument);
+    bool Send(const NetKit::BitStream& stream, const NetKit::SystemAddress& target);
+
+    // Serialized.
+    int m_DebugLevel = 0;
+    float m_Sendrate = 15.0f;
+    std::map<NetworkAssetGUID, PPtr<GameObject>> m_AssetToPrefab;
+
+    std::map<InstanceID, NetworkAssetGUID> m_PrefabToAsset;
+    std::unique_ptr<NetKit::Peer> m_Peer;
+    double m_LastStateSendTime = -1.0;
+    int m_PeerType = kDisconnected;
+    int m_PlayerID = -1;
+    int m_HighestPlayerID = 0;
+    int m_MinimumViewIDs = kMinimumAvailableViewIDs;
+    int m_SendGroupMask = 0;
+    int m_MaximumConnections = 0;
+    NetKit::BitStream m_Stream;
+    NetKit::SystemAddress m_ServerAddress;
+    std::vector<PlayerRecord> m_Players;
+    ViewIDBatchAllocator m_ViewIDAllocator;
+    // Bit i set: initial-state index i belongs to a player.
+    std::vector<bool> m_UsedInitialStateIndices;
+    NetKit::SystemAddress m_ConnectionTesterAddress;
+    NetKit::SystemAddress m_PreviousMasterServerAddress;
+    NetKit::SystemAddress m_PreviousFacilitatorAddress;
+};
+
+// The manager of slot 13, null while none is loaded.
+NetworkManager* GetNetworkManager();
+// The player loop's and the quit path's entries, on the manager of slot 13.
+void UpdateLegacyNetwork();
+void ShutdownLegacyNetworkOnQuit();

@@ -1,0 +1,386 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Platform/NetKit/NetKit.h"
+#include "Runtime/CoreServices/Tests/LogCapture.h"
+#include "Runtime/Networking/Legacy/NetworkManager.h"
+#include "Runtime/Networking/Legacy/Tests/LegacyNetworkTestSupport.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
+#include "Runtime/ObjectModel/TimeManager.h"
+
+namespace
+{
+using namespace std::chrono_literals;
+using Bytes = std::vector<uint8_t>;
+
+constexpr auto kWait = 3s;
+
+Bytes U32(uint32_t value)
+{
+    return {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
+}
+
+Bytes Message(uint8_t identifier, std::initializer_list<uint32_t> words)
+{
+    Bytes bytes{identifier};
+    for (uint32_t word : words)
+    {
+        const Bytes encoded = U32(word);
+        bytes.insert(bytes.end(), encoded.begin(), encoded.end());
+    }
+    return bytes;
+}
+
+NetKit::Packet PacketFrom(const NetKit::SystemAddress& sender, Bytes data)
+{
+    NetKit::Packet packet;
+    packet.systemAddress = sender;
+    packet.data = std::move(data);
+    return packet;
+}
+
+NetKit::SystemAddress Address(const char* ip, uint16_t port)
+{
+    NetKit::SystemAddress address;
+    address.SetBinaryAddress(ip);
+    address.port = port;
+    return address;
+}
+
+double s_Now = 0.0;
+double FakeClock() { return s_Now; }
+
+// A kit peer the test scripts byte by byte.
+struct RawPeer
+{
+    std::unique_ptr<NetKit::Peer> peer = NetKit::CreatePeer();
+    RawPeer() { EXPECT_TRUE(peer->Startup(4, 1, 0, "127.0.0.1")); }
+    uint16_t Port() const { return peer->GetInternalID().port; }
+    bool Send(const Bytes& bytes, const NetKit::SystemAddress& to)
+    {
+        return peer->Send(bytes.data(), bytes.size(), NetKit::kHighPriority, NetKit::kReliableOrdered, 0, to, false);
+    }
+};
+
+class NetworkManagerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        NetworkMessages().clear();
+        m_Manager = static_cast<NetworkManager*>(Object::Produce(kNetworkManagerClassID, 0, kMemManager, kCreateObjectDefault));
+        SetGameManagerAt(kGameManagerSlotNetworkManager, m_Manager);
+        m_Probe = CreateGameObject("Probe", "Transform", "NetworkMessageProbe", nullptr);
+    }
+
+    void TearDown() override
+    {
+        DestroyGameObjectHierarchy(*m_Probe);
+        DestroySingleObject(m_Manager);
+        TimeManager::SetRealtimeClock(nullptr);
+    }
+
+    // Updates the manager until the raw peer has a packet, which it hands over; RPC packets are
+    // run in the raw peer's kit.
+    std::optional<NetKit::Packet> Next(RawPeer& raw)
+    {
+        const auto end = std::chrono::steady_clock::now() + kWait;
+        while (std::chrono::steady_clock::now() < end)
+        {
+            m_Manager->UpdateNetwork();
+            if (NetKit::Packet* packet = raw.peer->Receive())
+            {
+                NetKit::Packet copy = *packet;
+                raw.peer->DeallocatePacket(packet);
+                return copy;
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+        return std::nullopt;
+    }
+
+    std::optional<NetKit::Packet> WaitFor(RawPeer& raw, uint8_t identifier)
+    {
+        const auto end = std::chrono::steady_clock::now() + kWait;
+        while (std::chrono::steady_clock::now() < end)
+            if (std::optional<NetKit::Packet> packet = Next(raw); packet && packet->Identifier() == identifier)
+                return packet;
+        return std::nullopt;
+    }
+
+    // Updates the manager until the condition holds.
+    bool PumpUntil(const std::function<bool()>& condition)
+    {
+        const auto end = std::chrono::steady_clock::now() + kWait;
+        while (std::chrono::steady_clock::now() < end)
+        {
+            m_Manager->UpdateNetwork();
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(1ms);
+        }
+        return false;
+    }
+
+    bool Received(const std::string& message)
+    {
+        for (const std::string& seen : NetworkMessages())
+            if (seen == message)
+                return true;
+        return false;
+    }
+
+    uint16_t ServerPort() const { return m_Manager->GetPeer().GetInternalID().port; }
+
+    // A raw client that connected to the manager's server and sent its init; the assignment it
+    // received is returned.
+    std::optional<NetKit::Packet> Join(RawPeer& raw)
+    {
+        if (!raw.peer->Connect("127.0.0.1", ServerPort(), "", 10, 100))
+            return std::nullopt;
+        std::optional<NetKit::Packet> accepted = WaitFor(raw, NetKit::kIdConnectionRequestAccepted);
+        if (!accepted || !raw.Send(Message(131, {1}), accepted->systemAddress))
+            return std::nullopt;
+        return WaitFor(raw, 129);
+    }
+
+    NetworkManager* m_Manager = nullptr;
+    GameObject* m_Probe = nullptr;
+};
+
+TEST_F(NetworkManagerTest, AServerAssignsPlayersTheirIDsAndBatches)
+{
+    ASSERT_EQ(m_Manager->InitializeServer(4, 0), 0);
+    EXPECT_TRUE(Received("OnServerInitialized 0"));
+    EXPECT_TRUE(m_Manager->IsServer());
+
+    RawPeer first;
+    std::optional<NetKit::Packet> assignment = Join(first);
+    ASSERT_TRUE(assignment);
+    EXPECT_EQ(assignment->data, Message(129, {1, 0, 1, 50, 2, 0, 1}));
+    ASSERT_TRUE(PumpUntil([&] { return Received("OnPlayerConnected 1"); }));
+
+    // With batches of 100 the minimum of 100 takes one.
+    m_Manager->GetViewIDAllocator().Reset(100, NetworkManager::kMinimumAvailableViewIDs, 0, 0);
+    RawPeer second;
+    assignment = Join(second);
+    ASSERT_TRUE(assignment);
+    EXPECT_EQ(assignment->data, Message(129, {1, 0, 2, 100, 1, 0}));
+    ASSERT_TRUE(PumpUntil([&] { return Received("OnPlayerConnected 2"); }));
+    ASSERT_EQ(m_Manager->GetPlayers().size(), 2u);
+    EXPECT_EQ(m_Manager->GetPlayers()[0].initialStateIndex, 0);
+    EXPECT_EQ(m_Manager->GetPlayers()[1].initialStateIndex, 1);
+
+    first.peer->Shutdown(500);
+    ASSERT_TRUE(PumpUntil([&] { return Received("OnPlayerDisconnected 1"); }));
+    ASSERT_EQ(m_Manager->GetPlayers().size(), 1u);
+    EXPECT_EQ(m_Manager->GetPlayers()[0].playerID, 2);
+
+    // The freed initial-state index goes to the next player.
+    RawPeer third;
+    ASSERT_TRUE(Join(third));
+    ASSERT_TRUE(PumpUntil([&] { return m_Manager->GetPlayers().size() == 2; }));
+    EXPECT_EQ(m_Manager->GetPlayers()[1].playerID, 3);
+    EXPECT_EQ(m_Manager->GetPlayers()[1].initialStateIndex, 0);
+
+    m_Manager->Disconnect(0, true);
+    EXPECT_TRUE(Received("OnDisconnectedFromServer 19"));
+    EXPECT_EQ(m_Manager->GetPeerType(), NetworkManager::kDisconnected);
+    EXPECT_TRUE(m_Manager->GetPlayers().empty());
+
+    ASSERT_EQ(m_Manager->InitializeServer(4, 0), 0);
+    RawPeer again;
+    assignment = Join(again);
+    ASSERT_TRUE(assignment);
+    EXPECT_EQ(assignment->data, Message(129, {1, 0, 1, 50, 2, 0, 1}));
+}
+
+TEST_F(NetworkManagerTest, AClientSendsItsInitAndTakesItsAssignment)
+{
+    RawPeer server;
+    ASSERT_EQ(m_Manager->Connect("127.0.0.1", server.Port(), ""), 0);
+    std::optional<NetKit::Packet> incoming;
+    const auto end = std::chrono::steady_clock::now() + kWait;
+    while (!incoming && std::chrono::steady_clock::now() < end)
+        incoming = WaitFor(server, NetKit::kIdNewIncomingConnection);
+    ASSERT_TRUE(incoming);
+    std::optional<NetKit::Packet> init = WaitFor(server, 131);
+    ASSERT_TRUE(init);
+    EXPECT_EQ(init->data, Message(131, {1}));
+    EXPECT_EQ(m_Manager->GetPeerType(), NetworkManager::kDisconnected);
+
+    ASSERT_TRUE(server.Send(Message(129, {1, 0, 3, 50, 2, 4, 9}), incoming->systemAddress));
+    ASSERT_TRUE(PumpUntil([&] { return Received("OnConnectedToServer"); }));
+    EXPECT_EQ(m_Manager->GetPeerType(), NetworkManager::kClient);
+    EXPECT_EQ(m_Manager->GetPlayerID(), 3);
+    EXPECT_EQ(m_Manager->GetViewIDAllocator().GetOwnBatches(), (std::vector<uint32_t>{4, 9}));
+    EXPECT_TRUE(m_Manager->IsMine(NetworkViewID{0, 210, NetworkViewID::kAllocated}));
+    EXPECT_EQ(m_Manager->GetViewIDOwner(NetworkViewID{0, 5, NetworkViewID::kAllocated}), 0);
+    ASSERT_EQ(m_Manager->GetPlayers().size(), 1u);
+    EXPECT_EQ(m_Manager->GetPlayers()[0].playerID, 0);
+    EXPECT_EQ(m_Manager->GetPlayers()[0].address.port, server.Port());
+
+    // The server hands out one more batch through its call.
+    NetKit::BitStream batch;
+    batch.WriteU32(12);
+    ASSERT_TRUE(server.peer->CallRPC("__RPCReceiveViewIDBatch", batch.GetData(), batch.GetNumberOfBitsUsed(),
+                                     NetKit::kHighPriority, NetKit::kReliableOrdered, 0, incoming->systemAddress, false,
+                                     NetKit::Peer::GetTime()));
+    ASSERT_TRUE(PumpUntil([&] { return m_Manager->GetViewIDAllocator().GetOwnBatches().size() == 3; }));
+    EXPECT_EQ(m_Manager->GetViewIDAllocator().GetOwnBatches()[2], 12u);
+
+    server.peer->Shutdown(500);
+    ASSERT_TRUE(PumpUntil([&] { return Received("OnDisconnectedFromServer 19"); }));
+    EXPECT_EQ(m_Manager->GetPeerType(), NetworkManager::kDisconnected);
+    EXPECT_TRUE(m_Manager->GetPlayers().empty());
+}
+
+TEST_F(NetworkManagerTest, AServerAnswersABatchRequestOfAPlayerOnly)
+{
+    ASSERT_EQ(m_Manager->InitializeServer(4, 0), 0);
+    RawPeer client;
+    std::optional<NetKit::Packet> assignment = Join(client);
+    ASSERT_TRUE(assignment);
+    uint32_t received = 0;
+    client.peer->RegisterRPC("__RPCReceiveViewIDBatch", [&](const NetKit::RPCParameters& call) {
+        NetKit::BitStream payload(call.input, (call.numberOfBitsOfData + 7) / 8);
+        payload.ReadU32(received);
+    });
+    ASSERT_TRUE(client.peer->CallRPC("__RPCRequestViewIDBatch", nullptr, 0, NetKit::kHighPriority, NetKit::kReliableOrdered, 0,
+                                     assignment->systemAddress, false, std::nullopt));
+    ASSERT_TRUE(PumpUntil([&] {
+        if (NetKit::Packet* packet = client.peer->Receive())
+            client.peer->DeallocatePacket(packet);
+        return received != 0;
+    }));
+    EXPECT_EQ(received, 2u);
+    EXPECT_EQ(m_Manager->GetViewIDOwner(NetworkViewID{0, 100, NetworkViewID::kAllocated}), 1);
+}
+
+struct FailureCase
+{
+    uint8_t identifier;
+    const char* text;
+    bool toScripts;
+};
+
+TEST_F(NetworkManagerTest, EachFailureIdentifierGivesItsErrorAndCode)
+{
+    const FailureCase cases[] = {
+        {15, "The connection request to 10.0.0.2|7000 failed. Are you sure the server can be connected to?", true},
+        {16, "Failed to connect to 10.0.0.2|7000 because this system is already connected.", true},
+        {18, "The system we attempted to connect to is not accepting new connections.", true},
+        {21, "We preset an RSA public key which does not match what the system we connected to is using.", true},
+        {22, "We are banned from the system we attempted to connect to.", true},
+        {23, "The remote system is using a password and has refused our connection because we did not set the correct password.", true},
+        {26, "A packet has been tampered with in transit.", false},
+    };
+    for (const FailureCase& row : cases)
+    {
+        SCOPED_TRACE(int(row.identifier));
+        NetworkMessages().clear();
+        LogCapture log;
+        m_Manager->ProcessPacket(PacketFrom(Address("10.0.0.2", 7000), {row.identifier}));
+        EXPECT_NE(LogCapture::Text().find(row.text), std::string::npos) << LogCapture::Text();
+        if (row.toScripts)
+            EXPECT_EQ(NetworkMessages(), std::vector<std::string>{"OnFailedToConnect " + std::to_string(row.identifier)});
+        else
+            EXPECT_TRUE(NetworkMessages().empty());
+    }
+}
+
+TEST_F(NetworkManagerTest, MessagesForTheOtherSideAndShortStampedPacketsAreUnhandled)
+{
+    const NetKit::SystemAddress sender = Address("10.0.0.2", 7000);
+    LogCapture log;
+    m_Manager->ProcessPacket(PacketFrom(sender, {27, 0, 0, 0, 0, 0, 0, 0, 131}));
+    EXPECT_NE(LogCapture::Text().find("Unhandled message 27 from 10.0.0.2|7000"), std::string::npos);
+    m_Manager->ProcessPacket(PacketFrom(sender, Message(131, {1})));
+    EXPECT_NE(LogCapture::Text().find("Unhandled message 131 from"), std::string::npos);
+    EXPECT_TRUE(m_Manager->GetPlayers().empty());
+
+    ASSERT_EQ(m_Manager->InitializeServer(4, 0), 0);
+    m_Manager->ProcessPacket(PacketFrom(sender, Message(129, {1, 0, 3, 50, 1, 0})));
+    EXPECT_NE(LogCapture::Text().find("Unhandled message 129 from"), std::string::npos);
+    EXPECT_EQ(m_Manager->GetPlayerID(), 0);
+}
+
+TEST_F(NetworkManagerTest, AnAssignmentsBatchListIsReadAsFarAsItGoes)
+{
+    const NetKit::SystemAddress sender = Address("10.0.0.2", 7000);
+    LogCapture log;
+    m_Manager->ProcessPacket(PacketFrom(sender, Message(129, {1, 0, 3, 50, 0xFFFFFFFFu, 4, 9})));
+    EXPECT_EQ(m_Manager->GetViewIDAllocator().GetOwnBatches(), (std::vector<uint32_t>{4, 9}));
+    EXPECT_EQ(m_Manager->GetPlayerID(), 3);
+
+    // Without its header the assignment changes nothing.
+    NetworkMessages().clear();
+    m_Manager->ProcessPacket(PacketFrom(sender, Message(129, {1, 0, 5})));
+    EXPECT_EQ(m_Manager->GetPlayerID(), 3);
+    EXPECT_TRUE(NetworkMessages().empty());
+}
+
+TEST_F(NetworkManagerTest, DisconnectionsFromTheTesterOrAnOldMasterServerLeaveThePlayers)
+{
+    const NetKit::SystemAddress client = Address("10.0.0.2", 7000);
+    const NetKit::SystemAddress tester = Address("10.0.0.9", 10737);
+    const NetKit::SystemAddress oldMaster = Address("10.0.0.8", 23466);
+    LogCapture log;
+    m_Manager->SetConnectionTesterAddress(tester);
+    m_Manager->SetPreviousMasterServerAddresses(oldMaster, NetKit::kUnassignedSystemAddress);
+    ASSERT_EQ(m_Manager->InitializeServer(4, 0), 0);
+    // Its assignment cannot be sent to a system that never connected; the player counts all the same.
+    m_Manager->ProcessPacket(PacketFrom(client, Message(131, {1})));
+    ASSERT_EQ(m_Manager->GetPlayers().size(), 1u);
+    for (const NetKit::SystemAddress& sender : {tester, oldMaster})
+        for (uint8_t identifier : {19, 20})
+            m_Manager->ProcessPacket(PacketFrom(sender, {identifier}));
+    EXPECT_EQ(m_Manager->GetPlayers().size(), 1u);
+    EXPECT_EQ(LogCapture::Text().find("not in the connected player list"), std::string::npos);
+
+    m_Manager->ProcessPacket(PacketFrom(Address("10.0.0.3", 7000), {20}));
+    EXPECT_NE(LogCapture::Text().find("A client which was not in the connected player list disconnected. ???"), std::string::npos);
+    m_Manager->ProcessPacket(PacketFrom(client, {20}));
+    EXPECT_TRUE(m_Manager->GetPlayers().empty());
+    EXPECT_TRUE(Received("OnPlayerDisconnected 1"));
+
+    // A client's player list stays too.
+    m_Manager->Disconnect(0, true);
+    m_Manager->ProcessPacket(PacketFrom(client, Message(129, {1, 0, 3, 50, 1, 0})));
+    ASSERT_EQ(m_Manager->GetPlayers().size(), 1u);
+    m_Manager->ProcessPacket(PacketFrom(tester, {19}));
+    EXPECT_EQ(m_Manager->GetPlayers().size(), 1u);
+    EXPECT_EQ(m_Manager->GetPeerType(), NetworkManager::kClient);
+}
+
+TEST_F(NetworkManagerTest, StateSendsAtMostOncePerSendIntervalAndNeverWithoutPlayers)
+{
+    TimeManager::SetRealtimeClock(&FakeClock);
+    const double start = GetTimeManager()->GetRealtimeSinceStartup() - s_Now;
+    LogCapture log;
+    ASSERT_EQ(m_Manager->InitializeServer(4, 0), 0);
+    s_Now = 10.0;
+    m_Manager->UpdateNetwork();
+    EXPECT_EQ(m_Manager->GetLastStateSendTime(), -1.0);
+
+    m_Manager->ProcessPacket(PacketFrom(Address("10.0.0.2", 7000), Message(131, {1})));
+    m_Manager->UpdateNetwork();
+    const double first = m_Manager->GetLastStateSendTime();
+    EXPECT_DOUBLE_EQ(first, 10.0 + start);
+    s_Now = 10.0 + 0.9 / 15.0;
+    m_Manager->UpdateNetwork();
+    EXPECT_EQ(m_Manager->GetLastStateSendTime(), first);
+    s_Now = 10.0 + 1.1 / 15.0;
+    m_Manager->UpdateNetwork();
+    EXPECT_DOUBLE_EQ(m_Manager->GetLastStateSendTime(), s_Now + start);
+}
+} // namespace
