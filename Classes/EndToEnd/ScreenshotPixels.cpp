@@ -8,7 +8,8 @@
 // mismatch and exits 1 when there is one, 2 when the file is unreadable.
 // ScreenshotPixels --same FILE.png FILE.png [FILE.png ...] checks instead that the pictures are
 // equal pixel for pixel (size and every channel, alpha included): it prints the first difference
-// and exits 1 when they are not.
+// and exits 1 when they are not. --within N FILE.png FILE.png ... allows each channel to differ by
+// up to N (the same pictures drawn by two devices).
 #include <png.h>
 
 #include <cstdio>
@@ -38,7 +39,7 @@ bool ReadPicture(const char* file, png_image& image, std::vector<png_byte>& pixe
     return true;
 }
 
-int ComparePictures(int count, char** files)
+int ComparePictures(int count, char** files, int tolerance)
 {
     png_image first;
     std::vector<png_byte> reference;
@@ -58,11 +59,11 @@ int ComparePictures(int count, char** files)
         }
         for (size_t p = 0; p < pixels.size(); ++p)
         {
-            if (pixels[p] != reference[p])
+            if (std::abs(int(pixels[p]) - int(reference[p])) > tolerance)
             {
                 const size_t pixel = p / 4;
-                std::fprintf(stderr, "%s differs from %s first at pixel %zu,%zu\n", files[i], files[0],
-                             pixel % image.width, pixel / image.width);
+                std::fprintf(stderr, "%s differs from %s first at pixel %zu,%zu (%d against %d)\n", files[i], files[0],
+                             pixel % image.width, pixel / image.width, int(pixels[p]), int(reference[p]));
                 return 1;
             }
         }
@@ -75,10 +76,12 @@ int ComparePictures(int count, char** files)
 int main(int argc, char** argv)
 {
     if (argc >= 4 && std::strcmp(argv[1], "--same") == 0)
-        return ComparePictures(argc - 2, argv + 2);
+        return ComparePictures(argc - 2, argv + 2, 0);
+    if (argc >= 5 && std::strcmp(argv[1], "--within") == 0)
+        return ComparePictures(argc - 3, argv + 3, std::atoi(argv[2]));
     if (argc < 3)
     {
-        std::fprintf(stderr, "usage: %s FILE.png X,Y=R,G,B ... | --same FILE.png FILE.png ...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FILE.png X,Y=R,G,B ... | --same FILE.png FILE.png ... | --within N FILE.png FILE.png ...\n", argv[0]);
         return 2;
     }
     png_image image;

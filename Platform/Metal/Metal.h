@@ -801,8 +801,8 @@ void MTLForceSystemDefaultDevice(bool force);
 // the texture for read-back.
 using MTLPresenter = std::function<void(uint32_t framebuffer, uint32_t width, uint32_t height)>;
 void MTLSetPresenter(MTLPresenter presenter);
-// The texture of the last presented drawable while it lives (its layer keeps it); null before the
-// first present.
+// The texture of the last presented drawable, held until the next present or until the presenter
+// is removed; null before the first present.
 std::shared_ptr<MTLTexture> MTLLastPresentedTexture();
 
 // PVRTC is not a GL format: its levels are decoded to RGBA8 by the decoder the engine installs

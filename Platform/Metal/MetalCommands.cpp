@@ -9,8 +9,9 @@ namespace
 // Committed buffers whose fences have not yet been seen signalled; they stay alive until then.
 std::vector<std::shared_ptr<MTLCommandBuffer>> s_InFlight;
 MTLPresenter s_Presenter;
-// Not owned: a texture outliving its device would keep the device's context past the next one's.
-std::weak_ptr<MTLTexture> s_LastPresented;
+// Held until the next present or until the presenter goes, so that the last frame stays readable
+// after its drawable went back to the layer (which pools only a few textures).
+std::shared_ptr<MTLTexture> s_LastPresented;
 
 void PollInFlight()
 {
@@ -50,12 +51,14 @@ MTLLayerContext::~MTLLayerContext()
 
 void MTLSetPresenter(MTLPresenter presenter)
 {
+    if (!presenter)
+        s_LastPresented.reset();
     s_Presenter = std::move(presenter);
 }
 
 std::shared_ptr<MTLTexture> MTLLastPresentedTexture()
 {
-    return s_LastPresented.lock();
+    return s_LastPresented;
 }
 
 void MTLLayerPresent(const std::shared_ptr<MTLTexture>& texture)

@@ -16,8 +16,11 @@ enum { kGpuProgramSlotCount = 6 };
 enum GpuProgramKind
 {
     kGpuProgramKindNone = -1,
+    kGpuProgramKindMetalVertex = 1,  // Metal programs: their stage
+    kGpuProgramKindMetalFragment = 2,
     kGpuProgramKindGLSL = 6
 };
+inline bool IsMetalProgramKind(int kind) { return kind == kGpuProgramKindMetalVertex || kind == kGpuProgramKindMetalFragment; }
 
 // What program class creation asks a back end for; derived from the text's kind prefix.
 enum GpuProgramRequest

@@ -42,6 +42,30 @@ zolva_add_player_test(PlayerPressesTheFirstScreensSecondButton DATA ${first_scre
             384,592=0,0,0 384,740=0,0,0 218,672=0,0,0 550,672=0,0,0
   EXPECT_COUNT "FirstScreen: more pressed=1" "FirstScreen: play pressed=0" Exception=0)
 zolva_add_player_test(PlayerScreenshotOfFirstScene DATA ${first_screen_data} FRAMES 3 SCREENSHOT PNG_SIZE 768x1024)
+# The same sources built for Metal first (then OpenGL ES 3) run on the Metal device: both buttons
+# in their own colours, "Play" in white and the rest cleared, as on OpenGL ES and with the same
+# pixels (no tap: a pressed button's tint follows the wall clock). Four frames: the frame that turns
+# the surface to portrait presents nothing on Metal, so its first portrait frame is the fourth.
+set(first_screen_metal_assets ${CMAKE_CURRENT_BINARY_DIR}/FirstScreenMetal/Assets)
+set(first_screen_metal_data ${CMAKE_CURRENT_BINARY_DIR}/FirstScreenMetal/Data)
+add_custom_command(
+  OUTPUT ${first_screen_metal_data}/mainData
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}/Game/Assets -DSCENE=${CMAKE_CURRENT_LIST_DIR}/first.scene
+    -DOUT=${first_screen_metal_assets} "-DAPIS=16, 11" -P ${CMAKE_CURRENT_LIST_DIR}/MakeAssets.cmake
+  COMMAND ${ZOLVA_TOOL_LAUNCHER} $<TARGET_FILE:zolva-bundle-builder> --assets ${first_screen_metal_assets} --managed ${ZOLVA_MANAGED_OUTPUT_DIR} --out ${first_screen_metal_data}
+  DEPENDS zolva-bundle-builder ${CMAKE_CURRENT_LIST_DIR}/MakeAssets.cmake ${CMAKE_CURRENT_LIST_DIR}/first.scene ${CMAKE_BINARY_DIR}/Bundle/Data/mainData
+  COMMENT "Building the first screen's Metal end-to-end bundle"
+  VERBATIM)
+add_custom_target(FirstScreenMetalBundle ALL DEPENDS ${first_screen_metal_data}/mainData)
+add_dependencies(FirstScreenMetalBundle ZolvaBundle)
+zolva_add_player_test(PlayerDrawsTheFirstScreenOnTheMetalDevice DATA ${first_screen_metal_data} FRAMES 4
+  PNG_SIZE 768x1024
+  PNG_CHECK 384,512=51,153,255 230,460=51,153,255 538,566=51,153,255 384,672=255,153,51 230,618=255,153,51
+            538,726=255,153,51 384,440=0,0,0 210,512=0,0,0 100,100=0,0,0 384,592=0,0,0 384,740=0,0,0
+            304,472-464,552~255,255,255>=800 330,500=255,255,255
+  EXPECT_COUNT "Initializing Metal device caps=1" "Metal: Error=0" "Shader Unsupported=0" Exception=0)
+zolva_add_alike_runs_test(PlayerDrawsTheFirstScreenAlikeOnMetalAndOpenGLES
+  FIRST --frames 4 --data ${first_screen_data} SECOND --frames 4 --data ${first_screen_metal_data} TOLERANCE 1)
 # --data names the data folder itself, whatever it is called.
 zolva_add_player_test(PlayerRunsFromRenamedDataFolder DATA ${CMAKE_CURRENT_BINARY_DIR}/renamed/MyGame FRAMES 1
   COPY_FROM ${first_screen_data}

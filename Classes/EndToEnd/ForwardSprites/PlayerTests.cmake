@@ -3,8 +3,7 @@
 # and 9; the inset in the top-right quarter clears depth only and draws layer 8 alone. Points are
 # in picture pixels from the top left (the main camera: x = 512 + world x, y = 384 - world y).
 zolva_add_end_to_end_bundle(ForwardSprites "")
-zolva_add_player_test(PlayerDrawsSpritesThroughTheForwardLoop DATA ${CMAKE_CURRENT_BINARY_DIR}/ForwardSprites/Data FRAMES 2
-  PNG_CHECK
+set(forward_sprites_points
     "162,384=255,0,0"        # red alone
     "262,334=0,255,0"        # green over red (a higher order)
     "362,434=0,0,255"        # blue over green (a higher sorting layer)
@@ -23,3 +22,28 @@ zolva_add_player_test(PlayerDrawsSpritesThroughTheForwardLoop DATA ${CMAKE_CURRE
     "960,140=255,128,0"      # the main camera's orange square kept under the inset
     "790,180=64,64,64"       # the inset keeps the main camera's colour
     "800,100=64,64,64")      # and draws none of the main camera's layers
+zolva_add_player_test(PlayerDrawsSpritesThroughTheForwardLoop DATA ${CMAKE_CURRENT_BINARY_DIR}/ForwardSprites/Data FRAMES 2
+  PNG_CHECK ${forward_sprites_points})
+# The same sources built for Metal first (then OpenGL ES 3): the player draws them on the Metal
+# device, over the layer, with the same pixels as on OpenGL ES.
+set(forward_sprites_metal_assets ${CMAKE_CURRENT_BINARY_DIR}/ForwardSpritesMetal/Assets)
+set(forward_sprites_metal_data ${CMAKE_CURRENT_BINARY_DIR}/ForwardSpritesMetal/Data)
+file(GLOB forward_sprites_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.txt ${CMAKE_CURRENT_LIST_DIR}/*.scene
+  ${CMAKE_CURRENT_LIST_DIR}/Sprites/*.png)
+add_custom_command(
+  OUTPUT ${forward_sprites_metal_data}/mainData
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_CURRENT_LIST_DIR} -DOUT=${forward_sprites_metal_assets} "-DAPIS=16, 11"
+    -P ${CMAKE_CURRENT_LIST_DIR}/../WithGraphicsAPIs.cmake
+  COMMAND ${ZOLVA_TOOL_LAUNCHER} $<TARGET_FILE:zolva-bundle-builder> --assets ${forward_sprites_metal_assets} --managed ${ZOLVA_MANAGED_OUTPUT_DIR} --out ${forward_sprites_metal_data}
+  DEPENDS zolva-bundle-builder ${forward_sprites_sources} ${CMAKE_CURRENT_LIST_DIR}/../WithGraphicsAPIs.cmake
+    ${ZOLVA_MANAGED_OUTPUT_DIR}/ZolvaEngine.dll
+  COMMENT "Building the forward sprites' Metal bundle"
+  VERBATIM)
+add_custom_target(ForwardSpritesMetalBundle ALL DEPENDS ${forward_sprites_metal_data}/mainData)
+add_dependencies(ForwardSpritesMetalBundle ZolvaEngineAssembly)
+zolva_add_player_test(PlayerDrawsSpritesOnTheMetalDevice DATA ${forward_sprites_metal_data} FRAMES 2
+  PNG_CHECK ${forward_sprites_points}
+  EXPECT_COUNT "Initializing Metal device caps=1" "Metal: Error=0" "Shader Unsupported=0")
+zolva_add_alike_runs_test(PlayerDrawsSpritesAlikeOnMetalAndOpenGLES
+  FIRST --frames 2 --data ${CMAKE_CURRENT_BINARY_DIR}/ForwardSprites/Data
+  SECOND --frames 2 --data ${forward_sprites_metal_data} TOLERANCE 1)

@@ -286,6 +286,11 @@ GfxDeviceMetal::GfxDeviceMetal() : m_ConstantRing(State().device)
     SetBackBufferColorSurface(&s.backBufferColor);
     SetBackBufferDepthSurface(&s.backBufferDepth);
     m_ConstantRing.NextFrame(s.frameCounter.load(), s.lastCompletedFrame.load());
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    m_DefaultColorBuffer = s.device ? s.device->newBufferWithBytes(white, sizeof(white), 0) : nullptr;
+    GfxDepthState lessEqual;
+    lessEqual.depthFunc = kFuncLEqual;
+    m_DefaultDepth = CreateDepthState(lessEqual);
     InvalidateState();
     ResetFrameStats();
     m_Renderer = kGfxRendererMetal;
@@ -298,17 +303,22 @@ GfxDeviceMetal::GfxDeviceMetal() : m_ConstantRing(State().device)
     m_BackEndOption = 2;
     m_UserBackfaceMode = false;
     m_World.SetIdentity();
-    m_View.SetIdentity();
     m_Projection.SetIdentity();
-    m_DeviceProjection.SetIdentity();
     m_WorldView.SetIdentity();
 }
 
 GfxDeviceMetal::~GfxDeviceMetal()
 {
     MetalState& s = State();
+    ReleaseHelperBuffers();
+    ReleaseDynamicVBO();
+    m_VertexDeclarations.Clear();
     ReleaseTextureRecordsMetal();
     m_ConstantRing.Reset();
+    m_Pipelines.clear();
+    m_DepthStencilStates.clear();
+    m_CurrentPipeline.reset();
+    m_DefaultColorBuffer.reset();
     m_SamplerCache.clear();
     s.instance = nullptr;
     s.encoder.reset();
@@ -335,7 +345,29 @@ int32_t GfxDeviceMetal::LastCompletedFrameMetal()
 void GfxDeviceMetal::InvalidateState()
 {
     m_RasterDirty = m_DepthStencilDirty = m_TexturesDirty = true;
+    std::fill(m_CachedStreamBuffers, m_CachedStreamBuffers + 4, nullptr);
+    std::fill(m_CachedStreamOffsets, m_CachedStreamOffsets + 4, -1);
+    m_CurrentPipeline.reset();
     m_StencilRef = -1;
+    std::fill(m_Stages, m_Stages + 4, TextureStageMetal{});
+    m_StageCount = 0;
+}
+
+MTLRenderCommandEncoder* GfxDeviceMetal::EnsureEncoderMetal()
+{
+    EnsureRenderPassMetal();
+    return CurrentEncoderMetal();
+}
+
+MTLRenderCommandEncoder* GfxDeviceMetal::CurrentEncoderMetal()
+{
+    MetalState& s = State();
+    return s.passState == kPassEncoding ? s.encoder.get() : nullptr;
+}
+
+const RenderTargetSetup& GfxDeviceMetal::CurrentSetupMetal()
+{
+    return State().currentSetup;
 }
 
 void GfxDeviceMetal::SetInvertProjectionMatrix(bool invert)
@@ -432,20 +464,6 @@ void GfxDeviceMetal::SetInvertCulling(bool invert)
         m_InvertCulling = invert;
         m_RasterDirty = true;
     }
-}
-
-void GfxDeviceMetal::SetProjectionMatrix(const Matrix4x4f& matrix)
-{
-    m_Projection = matrix;
-    m_DeviceProjection = matrix;
-    CalculateDeviceProjectionMatrix(m_DeviceProjection, m_UsesOpenGLConventions, m_InvertProjectionMatrix);
-}
-
-const Matrix4x4f& GfxDeviceMetal::GetWorldViewMatrix()
-{
-    m_WorldView = m_View;
-    m_WorldView *= m_World;
-    return m_WorldView;
 }
 
 GpuProgram* GfxDeviceMetal::CreateGpuProgramOfKind(GpuProgramRequest request, const char* source, CreateGpuProgramOutput&)
@@ -608,11 +626,6 @@ void GfxDeviceMetal::ResumeAfterReadbackMetal()
     AcquireCommandBufferMetal();
     State().passState = kPassIdle;
     InvalidateState();
-}
-
-void GfxDeviceMetal::BeforeDrawCall()
-{
-    EnsureRenderPassMetal();
 }
 
 void GfxDeviceMetal::SetViewport(const int rect[4])

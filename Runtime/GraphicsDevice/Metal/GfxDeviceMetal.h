@@ -1,17 +1,98 @@
 #pragma once
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "Runtime/GraphicsDevice/GfxBuffers.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Metal/ConstantBufferRingMetal.h"
 
+class GpuProgramMetal;
+class MTLBuffer;
 class MTLCommandBuffer;
+class MTLDepthStencilState;
 class MTLDevice;
+class MTLRenderCommandEncoder;
+class MTLRenderPipelineState;
 class MTLSamplerState;
 class MTLTexture;
 struct FinalBlitStateMetal;
+
+// What a pipeline state is made of, compared byte for byte: programs, vertex layout, blending,
+// the streams' strides, the attachments' formats and samples, and how inputs read their data.
+struct PipelineStateKeyMetal
+{
+    const GpuProgramMetal* vertexProgram;
+    const GpuProgramMetal* fragmentProgram;
+    const VertexDeclaration* declaration;
+    const DeviceBlendState* blend;
+    ChannelAssigns channels;
+    uint8_t strides[4];
+    uint64_t colorFormats[8];
+    uint64_t depthFormat;
+    uint64_t stencilFormat;
+    int32_t sampleCount;
+    uint8_t depthWrite;
+    bool hasStencil;
+    bool legacyInputs;
+    bool needsDefaultStream;
+};
+
+struct DepthStencilKeyMetal
+{
+    const DeviceDepthState* depth;
+    const DeviceStencilState* stencil;
+    uint8_t invertProjection;
+};
+
+// A copy of a vertex layout, which the pipeline builder turns into a vertex descriptor.
+class VertexDeclarationMetal : public VertexDeclaration
+{
+public:
+    explicit VertexDeclarationMetal(const VertexChannelsLayout& layout) : layout(layout) {}
+    VertexChannelsLayout layout;
+};
+
+class VertexDeclarationCacheMetal : public VertexDeclarationCache
+{
+public:
+    ~VertexDeclarationCacheMetal() override { Clear(); }
+
+protected:
+    VertexDeclaration* CreateDeclaration(const VertexChannelsLayout& layout) override;
+    void DestroyDeclaration(VertexDeclaration* declaration) override;
+};
+
+// One shared-storage Metal buffer the CPU writes directly; no storage before its first update.
+template <class Base>
+class BufferMetalImpl : public Base
+{
+public:
+    int32_t usage = 0;
+    int32_t value = 0;
+    int32_t size = 0;
+    std::shared_ptr<MTLBuffer> buffer;
+};
+using VertexBufferMetal = BufferMetalImpl<VertexBuffer>;
+using IndexBufferMetal = BufferMetalImpl<IndexBuffer>;
+
+// Reuses `buffer` when it has `length` bytes and forceNew is false (copying data into it when
+// given); otherwise a new one, with the data when given. *resultLength is the buffer's length.
+std::shared_ptr<MTLBuffer> UpdateBufferMetal(const std::shared_ptr<MTLBuffer>& buffer, bool forceNew, const void* data,
+                                             size_t length, size_t* resultLength);
+
+// A fixed-function texture stage as the device keeps it for the generated programs.
+struct TextureStageMetal
+{
+    Vector4f color;
+    Vector4f scaleOffset;
+    uint32_t colorCombiner;
+    uint32_t alphaCombiner;
+    uint8_t dimension;
+    uint8_t lightmap;
+};
 
 // The Metal form of a render surface: the base fields, then the texture and, for a multisampled
 // colour surface, its single-sample resolve texture, or, for a depth surface with stencil, its
@@ -27,11 +108,9 @@ struct RenderSurfaceMetal : RenderSurfaceBase
 // and takes the buffer to commit it (EndFrameMetal). Passes open lazily at the first clear or
 // draw after a target switch; a clear right after a switch becomes the pass's load actions.
 //
-// Built: creation and capabilities, frames and render passes, clears, viewport and scissor,
-// textures and their samplers, render surfaces, read-back, the final blit, the state objects.
-// Not built: making programs current (SetShaders), transforms beyond storing the matrices, most
-// fixed-function inputs, buffers and draw submission (draws open the pass and draw nothing).
-// Programs are made (GpuProgramMetal) and write their constants into the ring when applied.
+// A draw builds a pipeline key from the current programs, layout, blending and targets and
+// takes its pipeline from a cache that keeps every one made (a refused one as null, which draws
+// nothing). Constants are written per draw into the ring (ConstantBufferRingMetal).
 class GfxDeviceMetal : public GfxThreadableDevice
 {
 public:
@@ -81,14 +160,59 @@ public:
     bool GetWireframe() const override { return m_Wireframe; }
     void SetInvertCulling(bool invert) override;
 
-    void SetWorldMatrix(const Matrix4x4f& matrix) override { m_World = matrix; }
-    void SetViewMatrix(const Matrix4x4f& matrix) override { m_View = matrix; }
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    void SetViewMatrix(const Matrix4x4f& matrix) override;
     void SetProjectionMatrix(const Matrix4x4f& matrix) override;
     const Matrix4x4f& GetWorldViewMatrix() override;
     const Matrix4x4f& GetWorldMatrix() const override { return m_World; }
-    const Matrix4x4f& GetViewMatrix() const override { return m_View; }
+    const Matrix4x4f& GetViewMatrix() const override { return m_BuiltinParamValues.matrices[kShaderMatView]; }
     const Matrix4x4f& GetProjectionMatrix() const override { return m_Projection; }
-    const Matrix4x4f& GetDeviceProjectionMatrix() const override { return m_DeviceProjection; }
+    const Matrix4x4f& GetDeviceProjectionMatrix() const override { return m_BuiltinParamValues.matrices[kShaderMatProj]; }
+
+    void SetLighting(bool on, bool separateSpecular, int colorMaterialMode) override;
+    void SetColor(const float color[4]) override;
+    void EnableFog(const GfxFogParams& fog) override;
+    void DisableFog() override;
+    TextureCombiners* CreateTextureCombiners(int count, const TextureStageDescription* stages) override;
+    void DeleteTextureCombiners(TextureCombiners*& combiners) override;
+    void SetTextureCombiners(TextureCombiners* combiners, const GfxPropertyLookup& properties) override;
+    void SetTextureCombinersThreadable(TextureCombiners* combiners, const TextureCombinerBinding* textures,
+                                       const Vector4f* scaleOffsets, const Vector4f* colors) override;
+    int GetTextureStageCount() const { return m_StageCount; }
+    const TextureStageMetal& GetTextureStage(int stage) const { return m_Stages[stage]; }
+
+    void SetShaders(GpuProgram* const programs[], GpuProgramParameters* const params[], const uint8_t* const values[],
+                    const size_t valueSizes[]) override;
+    bool IsShaderActive(int stage) const override;
+    void SetShaderPropertyBlock(const ShaderPropertyBlockEntry* entries, size_t entryCount, const uint32_t* values,
+                                size_t valueCount) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
+
+    IndexBuffer* CreateIndexBuffer() override;
+    void UpdateIndexBuffer(IndexBuffer* buffer, int usage, int flags, int size, const void* data) override;
+    void* BeginIndexBufferWrite(IndexBuffer* buffer, int offset, int size) override;
+    void EndIndexBufferWrite(IndexBuffer*, int) override {}
+    void DeleteIndexBuffer(IndexBuffer* buffer) override;
+    VertexBuffer* CreateVertexBuffer() override;
+    void UpdateVertexBuffer(VertexBuffer* buffer, int usage, int flags, int size, const void* data) override;
+    void* BeginVertexBufferWrite(VertexBuffer* buffer, int offset, int size) override;
+    void EndVertexBufferWrite(VertexBuffer*, int) override {}
+    void DeleteVertexBuffer(VertexBuffer* buffer) override;
+    void SetIndexBufferName(IndexBuffer* buffer, const char* name) override;
+    void SetVertexBufferName(VertexBuffer* buffer, const char* name) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsLayout& layout) override;
+    DynamicVBO* CreateDynamicVBO() override;
+    void DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                     const ChannelAssigns& channels) override;
+    // The pipeline of a key, made on first use; null (cached, logged once) when refused.
+    std::shared_ptr<MTLRenderPipelineState> GetPipelineStateMetal(const PipelineStateKeyMetal& key);
+    std::shared_ptr<MTLDepthStencilState> GetDepthStencilStateMetal(const DepthStencilKeyMetal& key);
+    size_t GetPipelineCacheSize() const { return m_Pipelines.size(); }
+    // Whether the shell's OS has the fixed stencil faces (8.1 and later); 8.0 swaps them under
+    // an inverted projection.
+    static void SetOSVersionAtLeast81Metal(bool atLeast81);
 
     void SetViewport(const int rect[4]) override;
     void GetViewport(int rect[4]) const override;
@@ -160,7 +284,14 @@ public:
     int StereoHookE() override { return 0; }
     bool StereoHookF(int) override { return false; }
 
+    // The encoder of the pass, opening it when none is encoding; null without a command buffer.
+    static MTLRenderCommandEncoder* EnsureEncoderMetal();
+    static MTLRenderCommandEncoder* CurrentEncoderMetal();
+    static const RenderTargetSetup& CurrentSetupMetal();
+
 private:
+    // Binds a registered texture and its sampler on the pass's encoder (vertex or fragment stage).
+    bool SetTextureMetal(int stage, int unit, int samplerUnit, TextureID id);
     // Read-back: ends the frame's command buffer and waits for it; then continues on a new one.
     void FinishPendingWorkMetal();
     void ResumeAfterReadbackMetal();
@@ -188,8 +319,33 @@ private:
     bool m_InvertCulling = false;
     bool m_Wireframe = false;
     int m_LightCount = 0;
+    int m_LightTypes[8] = {};
+    bool m_Lighting = false;
+    bool m_SeparateSpecular = false;
+    int m_ColorMaterial = 0;
+    bool m_VertexColorPresent = false;
+    TextureStageMetal m_Stages[4] = {};
+    int m_StageCount = 0;
     ConstantBufferRingMetal m_ConstantRing;
-    Matrix4x4f m_World, m_View, m_Projection, m_DeviceProjection, m_WorldView;
+    GpuProgramMetal* m_Programs[6] = {};
+    GpuProgramParameters* m_Params[6] = {};
+    bool m_ConstantsDropped = false;
+    Matrix4x4f m_World, m_Projection, m_WorldView;
+    uint32_t m_TransformDirty = 7;
+
+    struct KeyLess
+    {
+        template <class Key>
+        bool operator()(const Key& a, const Key& b) const { return memcmp(&a, &b, sizeof(Key)) < 0; }
+    };
+    VertexDeclarationCacheMetal m_VertexDeclarations;
+    std::map<PipelineStateKeyMetal, std::shared_ptr<MTLRenderPipelineState>, KeyLess> m_Pipelines;
+    std::map<DepthStencilKeyMetal, std::shared_ptr<MTLDepthStencilState>, KeyLess> m_DepthStencilStates;
+    std::shared_ptr<MTLRenderPipelineState> m_CurrentPipeline;
+    std::shared_ptr<MTLBuffer> m_DefaultColorBuffer;
+    const DeviceDepthState* m_DefaultDepth = nullptr;
+    MTLBuffer* m_CachedStreamBuffers[4] = {};
+    int64_t m_CachedStreamOffsets[4] = {-1, -1, -1, -1};
 };
 
 GfxDevice* CreateGfxDeviceMetal();

@@ -19,13 +19,17 @@ public:
     static GpuProgramMetal* Create(const std::shared_ptr<MTLDevice>& device, const char* source);
 
     // Writes the value stream's constants into the stage's area of the device's constant block
-    // (floats, at the parameters' offsets) and binds its textures.
+    // (converted to each parameter's type, at its offset) and binds its textures.
     void ApplyGpuProgram(const GpuProgramParameters& params, const uint8_t* values) override;
     int GetStage() const { return m_Stage; }
+    // The pipeline label of the programs it is made with.
+    void SetName(const std::string& name) { m_Name = name; }
+    const std::string& GetName() const { return m_Name; }
     const std::shared_ptr<MTLFunction>& GetFunction() const { return m_Function; }
 
 private:
     int m_Stage = 2;
+    std::string m_Name;
     std::shared_ptr<MTLLibrary> m_Library;
     std::shared_ptr<MTLFunction> m_Function;
 };

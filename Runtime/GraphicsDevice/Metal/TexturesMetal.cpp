@@ -341,18 +341,35 @@ std::shared_ptr<MTLSamplerState> GfxDeviceMetal::GetSamplerStateMetal(uint64_t k
     return cached;
 }
 
+bool GfxDeviceMetal::SetTextureMetal(int stage, int unit, int samplerUnit, TextureID id)
+{
+    TextureRecordMetal* record = FindRecord(id);
+    if (!record)
+        return false;
+    uint64_t key = 0;
+    memcpy(&key, record->samplerKey, 8);
+    std::shared_ptr<MTLSamplerState> sampler = GetSamplerStateMetal(key);
+    // Without an open pass the binding is lost; the next pass binds it again (texturesDirty).
+    MTLRenderCommandEncoder* encoder = CurrentEncoderMetal();
+    if (encoder && stage == 2)
+    {
+        encoder->setFragmentTexture(record->texture, uint32_t(unit));
+        encoder->setFragmentSamplerState(sampler, uint32_t(samplerUnit));
+    }
+    else if (encoder && stage == 1)
+    {
+        encoder->setVertexTexture(record->texture, uint32_t(unit));
+        encoder->setVertexSamplerState(sampler, uint32_t(samplerUnit));
+    }
+    return true;
+}
+
 void GfxDeviceMetal::SetTexture(int stage, int unit, int samplerUnit, TextureID texture, int, float)
 {
     if (stage < 0 || stage >= 6 || unit < 0 || unit >= 32 || m_BoundTextures[stage][unit] == texture)
         return;
-    TextureRecordMetal* record = FindRecord(texture);
-    if (!record)
-        return;
-    uint64_t key = 0;
-    memcpy(&key, record->samplerKey, 8);
-    GetSamplerStateMetal(key);
-    m_BoundTextures[stage][unit] = texture;
-    (void)samplerUnit;
+    if (SetTextureMetal(stage, unit, samplerUnit, texture))
+        m_BoundTextures[stage][unit] = texture;
 }
 
 // Render surfaces ----------------------------------------------------------------------------

@@ -5,6 +5,8 @@
 #include "Platform/Metal/Metal.h"
 #include "Runtime/GraphicsDevice/GfxShellInterface.h"
 #include "Runtime/GraphicsDevice/GraphicsHelpers.h"
+#include "Runtime/GraphicsDevice/ShaderPropertyBlockEntry.h"
+#include "Runtime/GraphicsDevice/TextureCombiners.h"
 #include "Runtime/GraphicsDevice/Metal/FinalBlitStateMetal.h"
 #include "Runtime/GraphicsDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/GraphicsDevice/Metal/GpuProgramMetal.h"
@@ -401,5 +403,288 @@ TEST_F(GfxDeviceMetalTest, ProgramsTakeTheirStageFromTheTag)
     EXPECT_FALSE(broken->IsSupported());
     EXPECT_EQ(nullptr, static_cast<GpuProgramMetal*>(broken)->GetFunction());
     device->DestroyGpuProgram(broken);
+}
+// A vertex program placing float4 positions with the per-object matrix, passing input 1 (colour)
+// times input 2 on; a fragment program multiplying by its "_Tint".
+const char* const kDrawVertex = R"(metal_vs
+#include <metal_stdlib>
+using namespace metal;
+struct In { float4 pos [[attribute(0)]]; float4 color [[attribute(1)]]; float4 extra [[attribute(2)]]; };
+struct Out { float4 pos [[position]]; float4 color; };
+struct U { float4x4 mvp; };
+vertex Out xlatMtlMain(In i [[stage_in]], constant U& u [[buffer(0)]])
+{
+    Out o;
+    o.pos = u.mvp * i.pos;
+    o.color = i.color * i.extra;
+    return o;
+}
+)";
+const char* const kDrawFragment = R"(metal_fs
+#include <metal_stdlib>
+using namespace metal;
+struct In { float4 color; };
+struct U { float4 tint; };
+fragment float4 xlatMtlMain(In i [[stage_in]], constant U& u [[buffer(0)]]) { return i.color * u.tint; }
+)";
+
+// Programs, a full-target quad (positions, and blue in texture coordinate 0) and the draw calls.
+class GfxDeviceMetalDrawTest : public GfxDeviceMetalTest
+{
+protected:
+    void SetUp() override
+    {
+        GfxDeviceMetalTest::SetUp();
+        CreateGpuProgramOutput output;
+        programs[1] = device->CreateGpuProgram(kDrawVertex, output);
+        programs[2] = device->CreateGpuProgram(kDrawFragment, output);
+        ASSERT_TRUE(programs[1] && programs[1]->IsSupported());
+        ASSERT_TRUE(programs[2] && programs[2]->IsSupported());
+        vertexParams.AddConstantBuffer("$Globals", 64, -1);
+        vertexParams.AddMatrixParam(0, 0, "glstate_matrix_mvp", 4, 4, 0, nullptr);
+        fragmentParams.AddConstantBuffer("$Globals", 16, -1);
+        fragmentParams.AddVectorParam(0, 0, 4, "_Tint", 0, nullptr);
+        vertexParams.MakeReady();
+        fragmentParams.MakeReady();
+        params[1] = &vertexParams;
+        params[2] = &fragmentParams;
+
+        // Four vertices of 32 bytes: a float4 position and a float4 blue.
+        const float vertices[32] = {-1, -1, 0, 1, 0, 0, 1, 1, 1, -1, 0, 1, 0, 0, 1, 1,
+                                    1, 1, 0, 1, 0, 0, 1, 1, -1, 1, 0, 1, 0, 0, 1, 1};
+        const uint16_t indices[8] = {0, 1, 2, 0, 2, 3, 0, 0};
+        vertexBuffer = device->CreateVertexBuffer();
+        device->UpdateVertexBuffer(vertexBuffer, 0, 0, sizeof(vertices), vertices);
+        indexBuffer = device->CreateIndexBuffer();
+        device->UpdateIndexBuffer(indexBuffer, 0, 0, sizeof(indices), indices);
+        VertexChannelsLayout layout;
+        layout.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 4};
+        layout.channels[kShaderChannelTexCoord0] = {0, 16, kChannelFormatFloat, 4};
+        declaration = device->GetVertexDeclaration(layout);
+        // Position, the colour the layout lacks (the default stream's white) and texture coordinate 0 on
+        // input 3: the program's attributes 0, 1 and 2.
+        channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+        channels.Bind(kShaderChannelColor, kVertexCompColor);
+        channels.Bind(kShaderChannelTexCoord0, kVertexCompTexCoord);
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        device->SetWorldMatrix(identity);
+        device->SetViewMatrix(identity);
+        device->SetProjectionMatrix(identity);
+    }
+    void TearDown() override
+    {
+        device->DeleteVertexBuffer(vertexBuffer);
+        device->DeleteIndexBuffer(indexBuffer);
+        device->DestroyGpuProgram(programs[1]);
+        device->DestroyGpuProgram(programs[2]);
+        GfxDeviceMetalTest::TearDown();
+    }
+
+    void BeginCleared(const float color[4])
+    {
+        GfxDeviceMetal::BeginFrameMetal(&shell.color, &shell.depth);
+        device->BeginFrame();
+        device->Clear(kGfxClearColor | kGfxClearDepth, color, 1.0f, 0);
+    }
+    void SetTint(float r, float g, float b, float a)
+    {
+        const float tint[4] = {r, g, b, a};
+        memcpy(fragmentValues, tint, sizeof(tint));
+        const uint8_t* values[6] = {nullptr, nullptr, fragmentValues};
+        const size_t sizes[6] = {0, 0, sizeof(fragmentValues)};
+        device->SetShaders(programs, params, values, sizes);
+    }
+    void Draw(uint32_t topology = kPrimitiveTriangles, uint32_t indexCount = 6)
+    {
+        DrawBuffersRange range;
+        range.topology = topology;
+        range.indexCount = indexCount;
+        range.vertexCount = 4;
+        const VertexStreamSource stream{vertexBuffer, 32};
+        device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, declaration, channels);
+    }
+    MetalBytes EndAndRead()
+    {
+        device->EndFrame();
+        device->PresentFrame();
+        FinishFrame();
+        return ReadTexture(*shell.color.texture);
+    }
+
+    GpuProgram* programs[6] = {};
+    GpuProgramParameters* params[6] = {};
+    GpuProgramParameters vertexParams, fragmentParams;
+    uint8_t fragmentValues[16] = {};
+    VertexBuffer* vertexBuffer = nullptr;
+    IndexBuffer* indexBuffer = nullptr;
+    VertexDeclaration* declaration = nullptr;
+    ChannelAssigns channels;
+};
+
+TEST_F(GfxDeviceMetalDrawTest, ProgramsDrawWithTheirConstantsLegacyInputsAndTheDefaultStream)
+{
+    const float red[4] = {1, 0, 0, 1};
+    BeginCleared(red);
+    SetTint(0, 1, 1, 1);
+    EXPECT_TRUE(device->IsShaderActive(1));
+    const size_t before = device->GetConstantRing().CurrentOffset();
+    device->ResetFrameStats();
+    Draw();
+    EXPECT_EQ(before + 128, device->GetConstantRing().CurrentOffset()) << "the bound block is copied forward";
+    EXPECT_EQ(1, device->GetFrameStats().drawCalls);
+    EXPECT_EQ(2, device->GetFrameStats().primitives1);
+    // White (the default stream) times blue (texture coordinate 0 on input 3) times the tint.
+    EXPECT_EQ(Texels({255, 0, 0, 255}, 64), EndAndRead()) << "BGRA blue";
+}
+
+TEST_F(GfxDeviceMetalDrawTest, APartialWriteMaskBlendsAndDepthWritesSplitPipelines)
+{
+    const float red[4] = {1, 0, 0, 1};
+    BeginCleared(red);
+    SetTint(0, 1, 0, 1);
+    // Inputs 1 and 3 read the default stream's white: the tint's green alone.
+    channels.Unbind(kVertexCompTexCoord);
+    channels.Bind(kShaderChannelNormal, kVertexCompTexCoord);
+    GfxBlendState mask;
+    mask.renderTargetWriteMask = kColorWriteG | kColorWriteA;
+    device->SetBlendState(device->CreateBlendState(mask), 0.0f);
+    GfxDepthState depth;
+    depth.depthFunc = kFuncAlways;
+    device->SetDepthState(device->CreateDepthState(depth));
+    const size_t pipelines = device->GetPipelineCacheSize();
+    Draw();
+    depth.depthWrite = false;
+    device->SetDepthState(device->CreateDepthState(depth));
+    Draw();
+    EXPECT_EQ(pipelines + 2, device->GetPipelineCacheSize()) << "depth write is part of the pipeline";
+    EXPECT_EQ(Texels({0, 255, 255, 255}, 64), EndAndRead()) << "red kept, green written: yellow";
+}
+
+TEST_F(GfxDeviceMetalDrawTest, QuadsCountTwoTrianglesAndOutOfRangeTopologiesNothing)
+{
+    const float red[4] = {1, 0, 0, 1};
+    BeginCleared(red);
+    SetTint(1, 1, 1, 1);
+    device->ResetFrameStats();
+    Draw(kPrimitiveQuads, 8);
+    EXPECT_EQ(4, device->GetFrameStats().primitives1);
+    Draw(6, 6);
+    EXPECT_EQ(4, device->GetFrameStats().primitives1);
+    EXPECT_EQ(1, device->GetFrameStats().drawRanges);
+    EndAndRead();
+}
+
+TEST_F(GfxDeviceMetalDrawTest, ARefusedPipelineIsCachedAsNullAndDrawsNothing)
+{
+    const float red[4] = {1, 0, 0, 1};
+    BeginCleared(red);
+    SetTint(0, 1, 0, 1);
+    GpuProgram* fragmentOnly[6] = {nullptr, nullptr, programs[2]};
+    const uint8_t* values[6] = {nullptr, nullptr, fragmentValues};
+    const size_t sizes[6] = {};
+    device->SetShaders(fragmentOnly, params, values, sizes);
+    const size_t pipelines = device->GetPipelineCacheSize();
+    testing::internal::CaptureStdout();
+    Draw();
+    Draw();
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(pipelines + 1, device->GetPipelineCacheSize());
+    size_t count = 0;
+    for (size_t at = log.find("Metal: Error creating pipeline state"); at != std::string::npos;
+         at = log.find("Metal: Error creating pipeline state", at + 1))
+        ++count;
+    EXPECT_EQ(1u, count) << "the key never retries";
+    EXPECT_EQ(Texels({0, 0, 255, 255}, 64), EndAndRead()) << "still the clear's red";
+}
+
+TEST_F(GfxDeviceMetalDrawTest, AnOS80DeviceSwapsStencilFacesUnderAnInvertedProjection)
+{
+    GfxStencilState stencil;
+    stencil.stencilFuncFront = kFuncEqual;
+    stencil.stencilFuncBack = kFuncAlways;
+    const DepthStencilKeyMetal key = {device->CreateDepthState(GfxDepthState()), device->CreateStencilState(stencil), 1};
+    GfxDeviceMetal::SetOSVersionAtLeast81Metal(false);
+    std::shared_ptr<MTLDepthStencilState> swapped = device->GetDepthStencilStateMetal(key);
+    GfxDeviceMetal::SetOSVersionAtLeast81Metal(true);
+    ASSERT_NE(nullptr, swapped);
+    ASSERT_NE(nullptr, swapped->descriptor().backFaceStencil);
+    EXPECT_EQ(uint32_t(MTLCompareFunctionEqual), swapped->descriptor().backFaceStencil->stencilCompareFunction);
+    EXPECT_EQ(uint32_t(MTLCompareFunctionAlways), swapped->descriptor().frontFaceStencil->stencilCompareFunction);
+    EXPECT_EQ("DepthState_#0", swapped->label());
+    DepthStencilKeyMetal upright = key;
+    upright.invertProjection = 0;
+    std::shared_ptr<MTLDepthStencilState> kept = device->GetDepthStencilStateMetal(upright);
+    EXPECT_EQ(uint32_t(MTLCompareFunctionEqual), kept->descriptor().frontFaceStencil->stencilCompareFunction);
+    EXPECT_EQ(kept, device->GetDepthStencilStateMetal(upright)) << "cached";
+}
+
+TEST_F(GfxDeviceMetalDrawTest, BuffersAreReusedOnlyAtTheSameSizeAndAnUpdatingUsage)
+{
+    VertexBuffer* buffer = device->CreateVertexBuffer();
+    auto metal = [&] { return static_cast<VertexBufferMetal*>(buffer)->buffer; };
+    const uint8_t bytes[64] = {7};
+    EXPECT_EQ(nullptr, device->BeginVertexBufferWrite(buffer, 0, 4)) << "no storage before an update";
+    device->ResetFrameStats();
+    device->UpdateVertexBuffer(buffer, 1, 0, 64, bytes);
+    const std::shared_ptr<MTLBuffer> first = metal();
+    device->UpdateVertexBuffer(buffer, 1, 0, 64, bytes);
+    EXPECT_EQ(first, metal()) << "usage 1 at the same size";
+    device->UpdateVertexBuffer(buffer, 2, 0, 64, bytes);
+    EXPECT_NE(first, metal()) << "another usage";
+    const std::shared_ptr<MTLBuffer> second = metal();
+    device->UpdateVertexBuffer(buffer, 2, 0, 64, bytes);
+    EXPECT_EQ(second, metal());
+    device->UpdateVertexBuffer(buffer, 2, 0, 32, nullptr);
+    EXPECT_NE(second, metal()) << "another size";
+    EXPECT_EQ(32u, metal()->length());
+    EXPECT_EQ(4, device->GetFrameStats().vertexBufferUpdates) << "no upload counted without data";
+    device->UpdateVertexBuffer(buffer, 0, 0, 32, bytes);
+    const std::shared_ptr<MTLBuffer> fixed = metal();
+    device->UpdateVertexBuffer(buffer, 0, 0, 32, bytes);
+    EXPECT_NE(fixed, metal()) << "usage 0 always makes a new buffer";
+    ASSERT_NE(nullptr, device->BeginVertexBufferWrite(buffer, 0, 32));
+    EXPECT_EQ(nullptr, device->BeginVertexBufferWrite(buffer, 16, 32)) << "past the end";
+    EXPECT_EQ(2, device->GetFrameStats().bufferWrites) << "counted though nothing was written";
+    EXPECT_EQ(64, device->GetFrameStats().bufferWriteBytes);
+    device->DeleteVertexBuffer(buffer);
+}
+
+TEST_F(GfxDeviceMetalDrawTest, PropertyBlockVectorsAndCombinerStages)
+{
+    SetShaderPropertyNameInterner([](const char* name) { return int32_t(strlen(name)); });
+    GpuProgramParameters block;
+    block.AddConstantBuffer("$Globals", 32, -1);
+    block.AddVectorParam(0, 0, 3, "_Short", 0, nullptr);
+    block.AddVectorParam(16, 0, 4, "_Full", 0, nullptr);
+    block.MakeReady();
+    params[2] = &block;
+    const float none[4] = {};
+    BeginCleared(none);
+    const uint8_t* values[6] = {};
+    const size_t sizes[6] = {};
+    device->SetShaders(programs, params, values, sizes);
+    float* area = reinterpret_cast<float*>(device->GetConstantRing().StageArea(2));
+    ASSERT_NE(nullptr, area);
+    area[3] = 9.0f;
+    const float data[5] = {5, 1, 2, 3, 4};
+    uint32_t words[5];
+    memcpy(words, data, sizeof(words));
+    const ShaderPropertyBlockEntry entries[2] = {{InternShaderPropertyName("_Short"), 1, 1, 0, 0, 1, 0},
+                                                 {InternShaderPropertyName("_Full"), 1, 4, 0, 0, 1, 1}};
+    device->SetShaderPropertyBlock(entries, 2, words, 5);
+    EXPECT_EQ((std::vector<float>{5, 0, 0, 9}), std::vector<float>(area, area + 4)) << "(x, 0, 0, 0) cut to three";
+    EXPECT_EQ((std::vector<float>{1, 2, 3, 4}), std::vector<float>(area + 4, area + 8));
+
+    const TextureStageDescription stages[6];
+    TextureCombiners* combiners = device->CreateTextureCombiners(6, stages);
+    const TextureCombinerBinding textures[6];
+    const Vector4f vectors[6] = {};
+    device->SetTextureCombinersThreadable(combiners, textures, vectors, vectors);
+    EXPECT_EQ(4, device->GetTextureStageCount()) << "four stage records";
+    device->DeleteTextureCombiners(combiners);
+    EXPECT_EQ(nullptr, combiners);
+    EndAndRead();
+    SetShaderPropertyNameInterner(nullptr);
 }
 } // namespace

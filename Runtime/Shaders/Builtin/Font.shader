@@ -1,6 +1,7 @@
 // Draws a font's glyphs: the glyph coverage is the alpha of the font texture, which scales the
 // alpha of the vertex colour times the text colour. Blended over what is there, on both faces,
 // without depth writes. One program per OpenGL ES level; each text carries both stages.
+// The Metal programs take one text per stage, their constants at the offsets their items give.
 Shader "GUI/Font" {
 Properties {
 	_MainTex ("Font Texture", 2D) = "white" {}
@@ -13,6 +14,40 @@ SubShader {
 		ZWrite Off
 		Blend SrcAlpha OneMinusSrcAlpha
 		Program "vp" {
+			SubProgram "metal " {
+				Bind "vertex" Vertex
+				Bind "color" Color
+				Bind "texcoord" TexCoord0
+				ConstBuffer "$Globals" 80
+				Matrix 0 [glstate_matrix_mvp]
+				Vector 64 [_Color]
+"metal_vs
+#include <metal_stdlib>
+using namespace metal;
+struct xlatMtlShaderInput {
+	float4 _glesVertex [[attribute(0)]];
+	float4 _glesColor [[attribute(1)]];
+	float4 _glesMultiTexCoord0 [[attribute(2)]];
+};
+struct xlatMtlShaderOutput {
+	float4 xlv_POSITION [[position]];
+	float4 xlv_COLOR;
+	float2 xlv_TEXCOORD0;
+};
+struct xlatMtlShaderUniform {
+	float4x4 glstate_matrix_mvp;
+	float4 _Color;
+};
+vertex xlatMtlShaderOutput xlatMtlMain(xlatMtlShaderInput _mtl_i [[stage_in]], constant xlatMtlShaderUniform& _mtl_u [[buffer(0)]])
+{
+	xlatMtlShaderOutput _mtl_o;
+	_mtl_o.xlv_POSITION = (_mtl_u.glstate_matrix_mvp * _mtl_i._glesVertex);
+	_mtl_o.xlv_COLOR = (_mtl_i._glesColor * _mtl_u._Color);
+	_mtl_o.xlv_TEXCOORD0 = _mtl_i._glesMultiTexCoord0.xy;
+	return _mtl_o;
+}
+"
+			}
 			SubProgram "gles " {
 "!!GLES
 #ifdef VERTEX
@@ -74,6 +109,23 @@ void main() {
 			}
 		}
 		Program "fp" {
+			SubProgram "metal " {
+				SetTexture 0 [_MainTex] 2D 0
+"metal_fs
+#include <metal_stdlib>
+using namespace metal;
+struct xlatMtlShaderInput {
+	float4 xlv_COLOR;
+	float2 xlv_TEXCOORD0;
+};
+fragment float4 xlatMtlMain(xlatMtlShaderInput _mtl_i [[stage_in]], texture2d<float> _MainTex [[texture(0)]], sampler _mtlsmp__MainTex [[sampler(0)]])
+{
+	float4 color = _mtl_i.xlv_COLOR;
+	color.w = (color.w * _MainTex.sample(_mtlsmp__MainTex, _mtl_i.xlv_TEXCOORD0).w);
+	return color;
+}
+"
+			}
 			SubProgram "gles " { "!!GLES" }
 			SubProgram "gles3 " { "!!GLES3" }
 		}

@@ -1,5 +1,6 @@
 // Copies _MainTex over the target: one pass, no blending, depth neither tested nor written, both
 // faces drawn, so a full-target quad lands whatever the target's depth and winding.
+// The Metal programs take one text per stage, their constants at the offsets their items give.
 Shader "Hidden/BlitCopy" {
 Properties {
 	_MainTex ("Texture", 2D) = "white" {}
@@ -10,6 +11,34 @@ SubShader {
 		ZTest Always
 		ZWrite Off
 		Program "vp" {
+			SubProgram "metal " {
+				Bind "vertex" Vertex
+				Bind "texcoord" TexCoord0
+				ConstBuffer "$Globals" 64
+				Matrix 0 [glstate_matrix_mvp]
+"metal_vs
+#include <metal_stdlib>
+using namespace metal;
+struct xlatMtlShaderInput {
+	float4 _glesVertex [[attribute(0)]];
+	float4 _glesMultiTexCoord0 [[attribute(1)]];
+};
+struct xlatMtlShaderOutput {
+	float4 xlv_POSITION [[position]];
+	float2 xlv_TEXCOORD0;
+};
+struct xlatMtlShaderUniform {
+	float4x4 glstate_matrix_mvp;
+};
+vertex xlatMtlShaderOutput xlatMtlMain(xlatMtlShaderInput _mtl_i [[stage_in]], constant xlatMtlShaderUniform& _mtl_u [[buffer(0)]])
+{
+	xlatMtlShaderOutput _mtl_o;
+	_mtl_o.xlv_POSITION = (_mtl_u.glstate_matrix_mvp * _mtl_i._glesVertex);
+	_mtl_o.xlv_TEXCOORD0 = _mtl_i._glesMultiTexCoord0.xy;
+	return _mtl_o;
+}
+"
+			}
 			SubProgram "gles " {
 "!!GLES
 #ifdef VERTEX
@@ -57,6 +86,20 @@ void main() {
 			}
 		}
 		Program "fp" {
+			SubProgram "metal " {
+				SetTexture 0 [_MainTex] 2D 0
+"metal_fs
+#include <metal_stdlib>
+using namespace metal;
+struct xlatMtlShaderInput {
+	float2 xlv_TEXCOORD0;
+};
+fragment float4 xlatMtlMain(xlatMtlShaderInput _mtl_i [[stage_in]], texture2d<float> _MainTex [[texture(0)]], sampler _mtlsmp__MainTex [[sampler(0)]])
+{
+	return _MainTex.sample(_mtlsmp__MainTex, _mtl_i.xlv_TEXCOORD0);
+}
+"
+			}
 			SubProgram "gles " { "!!GLES" }
 			SubProgram "gles3 " { "!!GLES3" }
 		}

@@ -2,6 +2,7 @@
 // the target) by drawing a quad. Pass N writes what the clear flags N ask: bit 0 (1) colour,
 // bit 1 (2) depth, bit 2 (4) stencil. Colour comes from the vertex colour, depth is pinned to
 // the far plane and stencil is reset to 0, whatever the quad's own depth.
+// The Metal programs take one text per stage, their constants at the offsets their items give.
 Shader "Hidden/InternalClear" {
 SubShader {
 	Pass {
@@ -10,6 +11,35 @@ SubShader {
 		ColorMask 0
 		ZWrite Off
 		Program "vp" {
+			SubProgram "metal " {
+				Bind "vertex" Vertex
+				Bind "color" Color
+				ConstBuffer "$Globals" 64
+				Matrix 0 [glstate_matrix_mvp]
+"metal_vs
+#include <metal_stdlib>
+using namespace metal;
+struct xlatMtlShaderInput {
+	float4 _glesVertex [[attribute(0)]];
+	float4 _glesColor [[attribute(1)]];
+};
+struct xlatMtlShaderOutput {
+	float4 xlv_POSITION [[position]];
+	float4 xlv_COLOR;
+};
+struct xlatMtlShaderUniform {
+	float4x4 glstate_matrix_mvp;
+};
+vertex xlatMtlShaderOutput xlatMtlMain(xlatMtlShaderInput _mtl_i [[stage_in]], constant xlatMtlShaderUniform& _mtl_u [[buffer(0)]])
+{
+	xlatMtlShaderOutput _mtl_o;
+	_mtl_o.xlv_POSITION = (_mtl_u.glstate_matrix_mvp * _mtl_i._glesVertex);
+	_mtl_o.xlv_POSITION.z = _mtl_o.xlv_POSITION.w;
+	_mtl_o.xlv_COLOR = _mtl_i._glesColor;
+	return _mtl_o;
+}
+"
+			}
 			SubProgram "gles " {
 "!!GLES
 #ifdef VERTEX
@@ -53,6 +83,19 @@ void main() { _glesFragData = xlv_COLOR; }
 			}
 		}
 		Program "fp" {
+			SubProgram "metal " {
+"metal_fs
+#include <metal_stdlib>
+using namespace metal;
+struct xlatMtlShaderInput {
+	float4 xlv_COLOR;
+};
+fragment float4 xlatMtlMain(xlatMtlShaderInput _mtl_i [[stage_in]])
+{
+	return _mtl_i.xlv_COLOR;
+}
+"
+			}
 			SubProgram "gles " { "!!GLES" }
 			SubProgram "gles3 " { "!!GLES3" }
 		}
@@ -63,6 +106,35 @@ void main() { _glesFragData = xlv_COLOR; }
 		ColorMask RGBA
 		ZWrite Off
 		Program "vp" {
+			SubProgram "metal " {
+				Bind "vertex" Vertex
+				Bind "color" Color
+				ConstBuffer "$Globals" 64
+				Matrix 0 [glstate_matrix_mvp]
+"metal_vs
+#include <metal_stdlib>
+using namespace metal;
+struct xlatMtlShaderInput {
+	float4 _glesVertex [[attribute(0)]];
+	float4 _glesColor [[attribute(1)]];
+};
+struct xlatMtlShaderOutput {
+	float4 xlv_POSITION [[position]];
+	float4 xlv_COLOR;
+};
+struct xlatMtlShaderUniform {
+	float4x4 glstate_matrix_mvp;
+};
+vertex xlatMtlShaderOutput xlatMtlMain(xlatMtlShaderInput _mtl_i [[stage_in]], constant xlatMtlShaderUniform& _mtl_u [[buffer(0)]])
+{
+	xlatMtlShaderOutput _mtl_o;
+	_mtl_o.xlv_POSITION = (_mtl_u.glstate_matrix_mvp * _mtl_i._glesVertex);
+	_mtl_o.xlv_POSITION.z = _mtl_o.xlv_POSITION.w;
+	_mtl_o.xlv_COLOR = _mtl_i._glesColor;
+	return _mtl_o;
+}
+"
+			}
 			SubProgram "gles " {
 "!!GLES
 #ifdef VERTEX
@@ -106,6 +178,19 @@ void main() { _glesFragData = xlv_COLOR; }
 			}
 		}
 		Program "fp" {
+			SubProgram "metal " {
+"metal_fs
+#include <metal_stdlib>
+using namespace metal;
+struct xlatMtlShaderInput {
+	float4 xlv_COLOR;
+};
+fragment float4 xlatMtlMain(xlatMtlShaderInput _mtl_i [[stage_in]])
+{
+	return _mtl_i.xlv_COLOR;
+}
+"
+			}
 			SubProgram "gles " { "!!GLES" }
 			SubProgram "gles3 " { "!!GLES3" }
 		}
@@ -116,6 +201,35 @@ void main() { _glesFragData = xlv_COLOR; }
 		ColorMask 0
 		ZWrite On
 		Program "vp" {
+			SubProgram "metal " {
+				Bind "vertex" Vertex
+				Bind "color" Color
+				ConstBuffer "$Globals" 64
+				Matrix 0 [glstate_matrix_mvp]
+"metal_vs
+#include <metal_stdlib>
+using namespace metal;
+struct xlatMtlShaderInput {
+	float4 _glesVertex [[attribute(0)]];
+	float4 _glesColor [[attribute(1)]];
+};
+struct xlatMtlShaderOutput {
+	float4 xlv_POSITION [[position]];
+	float4 xlv_COLOR;
+};
+struct xlatMtlShaderUniform {
+	float4x4 glstate_matrix_mvp;
+};
+vertex xlatMtlShaderOutput xlatMtlMain(xlatMtlShaderInput _mtl_i [[stage_in]], constant xlatMtlShaderUniform& _mtl_u [[buffer(0)]])
+{
+	xlatMtlShaderOutput _mtl_o;
+	_mtl_o.xlv_POSITION = (_mtl_u.glstate_matrix_mvp * _mtl_i._glesVertex);
+	_mtl_o.xlv_POSITION.z = _mtl_o.xlv_POSITION.w;
+	_mtl_o.xlv_COLOR = _mtl_i._glesColor;
+	return _mtl_o;
+}
+"
+			}
 			SubProgram "gles " {
 "!!GLES
 #ifdef VERTEX
@@ -159,6 +273,19 @@ void main() { _glesFragData = xlv_COLOR; }
 			}
 		}
 		Program "fp" {
+			SubProgram "metal " {
+"metal_fs
+#include <metal_stdlib>
+using namespace metal;
+struct xlatMtlShaderInput {
+	float4 xlv_COLOR;
+};
+fragment float4 xlatMtlMain(xlatMtlShaderInput _mtl_i [[stage_in]])
+{
+	return _mtl_i.xlv_COLOR;
+}
+"
+			}
 			SubProgram "gles " { "!!GLES" }
 			SubProgram "gles3 " { "!!GLES3" }
 		}
@@ -169,6 +296,35 @@ void main() { _glesFragData = xlv_COLOR; }
 		ColorMask RGBA
 		ZWrite On
 		Program "vp" {
+			SubProgram "metal " {
+				Bind "vertex" Vertex
+				Bind "color" Color
+				ConstBuffer "$Globals" 64
+				Matrix 0 [glstate_matrix_mvp]
+"metal_vs
+#include <metal_stdlib>
+using namespace metal;
+struct xlatMtlShaderInput {
+	float4 _glesVertex [[attribute(0)]];
+	float4 _glesColor [[attribute(1)]];
+};
+struct xlatMtlShaderOutput {
+	float4 xlv_POSITION [[position]];
+	float4 xlv_COLOR;
+};
+struct xlatMtlShaderUniform {
+	float4x4 glstate_matrix_mvp;
+};
+vertex xlatMtlShaderOutput xlatMtlMain(xlatMtlShaderInput _mtl_i [[stage_in]], constant xlatMtlShaderUniform& _mtl_u [[buffer(0)]])
+{
+	xlatMtlShaderOutput _mtl_o;
+	_mtl_o.xlv_POSITION = (_mtl_u.glstate_matrix_mvp * _mtl_i._glesVertex);
+	_mtl_o.xlv_POSITION.z = _mtl_o.xlv_POSITION.w;
+	_mtl_o.xlv_COLOR = _mtl_i._glesColor;
+	return _mtl_o;
+}
+"
+			}
 			SubProgram "gles " {
 "!!GLES
 #ifdef VERTEX
@@ -212,6 +368,19 @@ void main() { _glesFragData = xlv_COLOR; }
 			}
 		}
 		Program "fp" {
+			SubProgram "metal " {
+"metal_fs
+#include <metal_stdlib>
+using namespace metal;
+struct xlatMtlShaderInput {
+	float4 xlv_COLOR;
+};
+fragment float4 xlatMtlMain(xlatMtlShaderInput _mtl_i [[stage_in]])
+{
+	return _mtl_i.xlv_COLOR;
+}
+"
+			}
 			SubProgram "gles " { "!!GLES" }
 			SubProgram "gles3 " { "!!GLES3" }
 		}
@@ -223,6 +392,35 @@ void main() { _glesFragData = xlv_COLOR; }
 		ZWrite Off
 		Stencil { Ref 0 WriteMask 255 Comp Always Pass Replace }
 		Program "vp" {
+			SubProgram "metal " {
+				Bind "vertex" Vertex
+				Bind "color" Color
+				ConstBuffer "$Globals" 64
+				Matrix 0 [glstate_matrix_mvp]
+"metal_vs
+#include <metal_stdlib>
+using namespace metal;
+struct xlatMtlShaderInput {
+	float4 _glesVertex [[attribute(0)]];
+	float4 _glesColor [[attribute(1)]];
+};
+struct xlatMtlShaderOutput {
+	float4 xlv_POSITION [[position]];
+	float4 xlv_COLOR;
+};
+struct xlatMtlShaderUniform {
+	float4x4 glstate_matrix_mvp;
+};
+vertex xlatMtlShaderOutput xlatMtlMain(xlatMtlShaderInput _mtl_i [[stage_in]], constant xlatMtlShaderUniform& _mtl_u [[buffer(0)]])
+{
+	xlatMtlShaderOutput _mtl_o;
+	_mtl_o.xlv_POSITION = (_mtl_u.glstate_matrix_mvp * _mtl_i._glesVertex);
+	_mtl_o.xlv_POSITION.z = _mtl_o.xlv_POSITION.w;
+	_mtl_o.xlv_COLOR = _mtl_i._glesColor;
+	return _mtl_o;
+}
+"
+			}
 			SubProgram "gles " {
 "!!GLES
 #ifdef VERTEX
@@ -266,6 +464,19 @@ void main() { _glesFragData = xlv_COLOR; }
 			}
 		}
 		Program "fp" {
+			SubProgram "metal " {
+"metal_fs
+#include <metal_stdlib>
+using namespace metal;
+struct xlatMtlShaderInput {
+	float4 xlv_COLOR;
+};
+fragment float4 xlatMtlMain(xlatMtlShaderInput _mtl_i [[stage_in]])
+{
+	return _mtl_i.xlv_COLOR;
+}
+"
+			}
 			SubProgram "gles " { "!!GLES" }
 			SubProgram "gles3 " { "!!GLES3" }
 		}
@@ -277,6 +488,35 @@ void main() { _glesFragData = xlv_COLOR; }
 		ZWrite Off
 		Stencil { Ref 0 WriteMask 255 Comp Always Pass Replace }
 		Program "vp" {
+			SubProgram "metal " {
+				Bind "vertex" Vertex
+				Bind "color" Color
+				ConstBuffer "$Globals" 64
+				Matrix 0 [glstate_matrix_mvp]
+"metal_vs
+#include <metal_stdlib>
+using namespace metal;
+struct xlatMtlShaderInput {
+	float4 _glesVertex [[attribute(0)]];
+	float4 _glesColor [[attribute(1)]];
+};
+struct xlatMtlShaderOutput {
+	float4 xlv_POSITION [[position]];
+	float4 xlv_COLOR;
+};
+struct xlatMtlShaderUniform {
+	float4x4 glstate_matrix_mvp;
+};
+vertex xlatMtlShaderOutput xlatMtlMain(xlatMtlShaderInput _mtl_i [[stage_in]], constant xlatMtlShaderUniform& _mtl_u [[buffer(0)]])
+{
+	xlatMtlShaderOutput _mtl_o;
+	_mtl_o.xlv_POSITION = (_mtl_u.glstate_matrix_mvp * _mtl_i._glesVertex);
+	_mtl_o.xlv_POSITION.z = _mtl_o.xlv_POSITION.w;
+	_mtl_o.xlv_COLOR = _mtl_i._glesColor;
+	return _mtl_o;
+}
+"
+			}
 			SubProgram "gles " {
 "!!GLES
 #ifdef VERTEX
@@ -320,6 +560,19 @@ void main() { _glesFragData = xlv_COLOR; }
 			}
 		}
 		Program "fp" {
+			SubProgram "metal " {
+"metal_fs
+#include <metal_stdlib>
+using namespace metal;
+struct xlatMtlShaderInput {
+	float4 xlv_COLOR;
+};
+fragment float4 xlatMtlMain(xlatMtlShaderInput _mtl_i [[stage_in]])
+{
+	return _mtl_i.xlv_COLOR;
+}
+"
+			}
 			SubProgram "gles " { "!!GLES" }
 			SubProgram "gles3 " { "!!GLES3" }
 		}
@@ -331,6 +584,35 @@ void main() { _glesFragData = xlv_COLOR; }
 		ZWrite On
 		Stencil { Ref 0 WriteMask 255 Comp Always Pass Replace }
 		Program "vp" {
+			SubProgram "metal " {
+				Bind "vertex" Vertex
+				Bind "color" Color
+				ConstBuffer "$Globals" 64
+				Matrix 0 [glstate_matrix_mvp]
+"metal_vs
+#include <metal_stdlib>
+using namespace metal;
+struct xlatMtlShaderInput {
+	float4 _glesVertex [[attribute(0)]];
+	float4 _glesColor [[attribute(1)]];
+};
+struct xlatMtlShaderOutput {
+	float4 xlv_POSITION [[position]];
+	float4 xlv_COLOR;
+};
+struct xlatMtlShaderUniform {
+	float4x4 glstate_matrix_mvp;
+};
+vertex xlatMtlShaderOutput xlatMtlMain(xlatMtlShaderInput _mtl_i [[stage_in]], constant xlatMtlShaderUniform& _mtl_u [[buffer(0)]])
+{
+	xlatMtlShaderOutput _mtl_o;
+	_mtl_o.xlv_POSITION = (_mtl_u.glstate_matrix_mvp * _mtl_i._glesVertex);
+	_mtl_o.xlv_POSITION.z = _mtl_o.xlv_POSITION.w;
+	_mtl_o.xlv_COLOR = _mtl_i._glesColor;
+	return _mtl_o;
+}
+"
+			}
 			SubProgram "gles " {
 "!!GLES
 #ifdef VERTEX
@@ -374,6 +656,19 @@ void main() { _glesFragData = xlv_COLOR; }
 			}
 		}
 		Program "fp" {
+			SubProgram "metal " {
+"metal_fs
+#include <metal_stdlib>
+using namespace metal;
+struct xlatMtlShaderInput {
+	float4 xlv_COLOR;
+};
+fragment float4 xlatMtlMain(xlatMtlShaderInput _mtl_i [[stage_in]])
+{
+	return _mtl_i.xlv_COLOR;
+}
+"
+			}
 			SubProgram "gles " { "!!GLES" }
 			SubProgram "gles3 " { "!!GLES3" }
 		}
@@ -385,6 +680,35 @@ void main() { _glesFragData = xlv_COLOR; }
 		ZWrite On
 		Stencil { Ref 0 WriteMask 255 Comp Always Pass Replace }
 		Program "vp" {
+			SubProgram "metal " {
+				Bind "vertex" Vertex
+				Bind "color" Color
+				ConstBuffer "$Globals" 64
+				Matrix 0 [glstate_matrix_mvp]
+"metal_vs
+#include <metal_stdlib>
+using namespace metal;
+struct xlatMtlShaderInput {
+	float4 _glesVertex [[attribute(0)]];
+	float4 _glesColor [[attribute(1)]];
+};
+struct xlatMtlShaderOutput {
+	float4 xlv_POSITION [[position]];
+	float4 xlv_COLOR;
+};
+struct xlatMtlShaderUniform {
+	float4x4 glstate_matrix_mvp;
+};
+vertex xlatMtlShaderOutput xlatMtlMain(xlatMtlShaderInput _mtl_i [[stage_in]], constant xlatMtlShaderUniform& _mtl_u [[buffer(0)]])
+{
+	xlatMtlShaderOutput _mtl_o;
+	_mtl_o.xlv_POSITION = (_mtl_u.glstate_matrix_mvp * _mtl_i._glesVertex);
+	_mtl_o.xlv_POSITION.z = _mtl_o.xlv_POSITION.w;
+	_mtl_o.xlv_COLOR = _mtl_i._glesColor;
+	return _mtl_o;
+}
+"
+			}
 			SubProgram "gles " {
 "!!GLES
 #ifdef VERTEX
@@ -428,6 +752,19 @@ void main() { _glesFragData = xlv_COLOR; }
 			}
 		}
 		Program "fp" {
+			SubProgram "metal " {
+"metal_fs
+#include <metal_stdlib>
+using namespace metal;
+struct xlatMtlShaderInput {
+	float4 xlv_COLOR;
+};
+fragment float4 xlatMtlMain(xlatMtlShaderInput _mtl_i [[stage_in]])
+{
+	return _mtl_i.xlv_COLOR;
+}
+"
+			}
 			SubProgram "gles " { "!!GLES" }
 			SubProgram "gles3 " { "!!GLES3" }
 		}
