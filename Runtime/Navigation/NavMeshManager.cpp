@@ -1,10 +1,15 @@
 #include "Runtime/Navigation/NavMeshManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/Navigation/Components/NavMeshAgent.h"
+#include "Runtime/Navigation/Components/NavMeshObstacle.h"
+#include "Runtime/Navigation/Components/OffMeshLink.h"
 #include "Runtime/Navigation/Crowd/CrowdManager.h"
 #include "Runtime/Navigation/HeightMeshQuery.h"
 #include "Runtime/Navigation/NavGeometry.h"
@@ -12,6 +17,10 @@
 #include "Runtime/Navigation/NavMesh.h"
 #include "Runtime/Navigation/NavMeshData.h"
 #include "Runtime/Navigation/NavMeshQuery.h"
+#include "Runtime/ObjectModel/EngineMessages.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 
 namespace
@@ -20,6 +29,36 @@ NavMeshManager* g_NavMeshManager = nullptr;
 
 const int kQueryNodes = 4096;
 const int kMaxAreaIndex = 31;
+const int kMaxTransformJobs = 16;
+const char kAgentAndObstacleWarning[] = "NavMeshAgent and NavMeshObstacle components are active at the same time. This can lead to errorneous behavior.";
+
+// Rewritten every frame by the write-back.
+AgentTransformJobData s_TransformJobs[kMaxTransformJobs];
+
+void SyncAgentTransformsJob(void* data, unsigned index)
+{
+    AgentTransformJobData& job = static_cast<AgentTransformJobData*>(data)[index];
+    for (int i = 0; i < job.count; ++i)
+    {
+        job.transforms[i] = nullptr;
+        job.changeMasks[i] = uint32_t(job.agents[i]->UpdateTransformFromCrowd(job.transforms[i], job.deltaTime));
+    }
+}
+
+template<class Entry, class Handle>
+void SwapRemove(dynamic_array<Entry>& entries, int& index, Handle handleOf)
+{
+    if (index < 0 || size_t(index) >= entries.size())
+        return;
+    const size_t last = entries.size() - 1;
+    if (size_t(index) != last)
+    {
+        entries[size_t(index)] = entries[last];
+        handleOf(entries[size_t(index)]) = index;
+    }
+    entries.pop_back();
+    index = -1;
+}
 
 void* NavAllocate(size_t size)
 {
@@ -84,8 +123,14 @@ int NavMeshManager::LoadData(NavMeshData& data)
         return 0;
     }
     const int id = LoadSurface(data);
-    if (id == 0 && m_Surfaces.empty())
-        CleanupMesh();
+    if (id == 0)
+    {
+        if (m_Surfaces.empty())
+            CleanupMesh();
+        return 0;
+    }
+    for (size_t i = 0; i < m_Agents.size(); ++i)
+        m_Agents[i]->CreateAgentIfMissing();
     return id;
 }
 
@@ -243,6 +288,10 @@ void NavMeshManager::UnloadData(const NavMeshData& data)
 
 void NavMeshManager::CleanupMesh()
 {
+    for (size_t i = 0; i < m_Agents.size(); ++i)
+        m_Agents[i]->RemoveFromCrowd();
+    for (size_t i = 0; i < m_Links.size(); ++i)
+        m_Links[i]->RemoveLink();
     NavMeshQuery::Destroy(m_Query);
     m_Query = nullptr;
     if (m_HeightQuery != nullptr)
@@ -386,6 +435,171 @@ NavMeshStatus NavMeshManager::AddCarvedTile(unsigned char* blob, int size, int s
     return status;
 }
 
+int AgentTransformJobCount(int count)
+{
+    return std::min(count / 10 + 1, kMaxTransformJobs);
+}
+
+void NavMeshManager::RegisterAgent(NavMeshAgent& agent, int& index)
+{
+    index = int(m_Agents.size());
+    m_Agents.push_back(&agent);
+    const auto* obstacle = static_cast<const NavMeshObstacle*>(agent.GetGameObject().QueryComponentByType(kNavMeshObstacleClassID));
+    if (obstacle != nullptr && obstacle->GetManagerHandle() != -1)
+        WarningStringObject(kAgentAndObstacleWarning, agent.GetGameObject().GetInstanceID());
+}
+
+void NavMeshManager::UnregisterAgent(int& index)
+{
+    SwapRemove(m_Agents, index, [](NavMeshAgent* agent) -> int& { return agent->ManagerHandle(); });
+}
+
+void NavMeshManager::RegisterObstacle(NavMeshObstacle& obstacle, int& index)
+{
+    m_Obstacles.push_back(NavMeshObstacleEntry{&obstacle, -1, -1});
+    index = int(m_Obstacles.size()) - 1;
+    const auto* agent = static_cast<const NavMeshAgent*>(obstacle.GetGameObject().QueryComponentByType(kNavMeshAgentClassID));
+    if (agent != nullptr && agent->GetManagerHandle() != -1)
+        WarningStringObject(kAgentAndObstacleWarning, obstacle.GetGameObject().GetInstanceID());
+}
+
+void NavMeshManager::UnregisterObstacle(int& index)
+{
+    if (index < 0 || size_t(index) >= m_Obstacles.size())
+        return;
+    NavMeshObstacleEntry& entry = m_Obstacles[size_t(index)];
+    if (entry.crowdHandle != -1 && m_Crowd != nullptr)
+        m_Crowd->RemoveObstacle(entry.crowdHandle);
+    entry.crowdHandle = -1;
+    SwapRemove(m_Obstacles, index, [](NavMeshObstacleEntry& moved) -> int& { return moved.obstacle->ManagerHandle(); });
+}
+
+void NavMeshManager::RegisterOffMeshLink(OffMeshLink& link, int& index)
+{
+    index = int(m_Links.size());
+    m_Links.push_back(&link);
+}
+
+void NavMeshManager::UnregisterOffMeshLink(int& index)
+{
+    SwapRemove(m_Links, index, [](OffMeshLink* link) -> int& { return link->ManagerHandle(); });
+}
+
+void NavMeshManager::Update()
+{
+    if (m_Query == nullptr)
+        return;
+    struct Crossing
+    {
+        NavMeshAgent* agent;
+        uint32_t userId;
+    };
+    dynamic_array<Crossing> crossings(kMemTempAlloc);
+    for (size_t i = 0; i < m_Agents.size(); ++i)
+    {
+        uint32_t userId = 0;
+        const NavMeshPolyRef ref = m_Agents[i]->GetLinkRef();
+        if (ref != 0 && !NavStatusFailed(m_Mesh->connectionUserId(ref, userId)) && userId != 0)
+            crossings.push_back(Crossing{m_Agents[i], userId});
+    }
+    UpdateOffMeshLinks();
+    for (const Crossing& crossing : crossings)
+    {
+        Object* object = Object::IDToPointer(InstanceID(crossing.userId), 0);
+        if (object == nullptr || !object->IsDerivedFrom(kOffMeshLinkClassID))
+            continue;
+        if (const NavMeshPolyRef ref = static_cast<OffMeshLink*>(object)->GetLinkRef(); ref != 0)
+            crossing.agent->SetLinkRef(ref);
+    }
+    UpdateCrowd();
+}
+
+void NavMeshManager::UpdateOffMeshLinks()
+{
+    const bool playing = IsPlayMode();
+    for (size_t i = 0; i < m_Links.size(); ++i)
+    {
+        if (playing)
+            m_Links[i]->UpdateLinkIfNeeded();
+        else
+            m_Links[i]->UpdateLink();
+    }
+}
+
+void NavMeshManager::UpdateCrowd()
+{
+    const TimeManager* time = GetTimeManager();
+    const float dt = time != nullptr ? time->GetDeltaTime() : 0.0f;
+    if (dt == 0.0f || m_Agents.empty() || m_Crowd == nullptr)
+        return;
+    m_Crowd->Update(dt);
+
+    const int count = int(m_Agents.size());
+    dynamic_array<Transform*> transforms(size_t(count), kMemTempAlloc);
+    dynamic_array<uint32_t> masks(size_t(count), kMemTempAlloc);
+    const int jobCount = AgentTransformJobCount(count);
+    int counts[kMaxTransformJobs];
+    SplitCrowdRows(count, jobCount, counts);
+    for (int job = 0, first = 0; job < jobCount; first += counts[job], ++job)
+        s_TransformJobs[job] = AgentTransformJobData{m_Agents.data() + first, transforms.data() + first, masks.data() + first, counts[job], dt};
+    JobQueue* jobs = GetJobQueue();
+    if (jobs != nullptr && jobs->GetWorkerCount() > 0)
+    {
+        JobFence fence;
+        jobs->ScheduleJobForEach(fence, &SyncAgentTransformsJob, s_TransformJobs, unsigned(jobCount), nullptr);
+        jobs->SyncFence(fence);
+    }
+    else
+    {
+        for (int job = 0; job < jobCount; ++job)
+            SyncAgentTransformsJob(s_TransformJobs, unsigned(job));
+    }
+
+    // The other components of the moved objects hear of the move; the agents themselves put it there.
+    MessageHandler* handler = GetMessageHandler();
+    if (handler != nullptr)
+        handler->SetHandlesMessage(kNavMeshAgentClassID, kTransformChanged.messageID, false);
+    for (int i = 0; i < count; ++i)
+    {
+        if (masks[size_t(i)] != 0)
+            transforms[size_t(i)]->SendTransformChanged(int(masks[size_t(i)]));
+    }
+    if (handler != nullptr)
+        handler->SetHandlesMessage(kNavMeshAgentClassID, kTransformChanged.messageID, true);
+}
+
+void NavMeshManager::UpdateObstacles()
+{
+    for (size_t i = 0; i < m_Obstacles.size(); ++i)
+    {
+        NavMeshObstacleEntry& entry = m_Obstacles[i];
+        NavMeshObstacle& obstacle = *entry.obstacle;
+        obstacle.UpdateState();
+        if (m_Crowd == nullptr)
+            continue;
+        if (obstacle.IsCarving())
+        {
+            if (entry.crowdHandle != -1)
+                m_Crowd->RemoveObstacle(entry.crowdHandle);
+            continue;
+        }
+        if (entry.crowdHandle == -1 && !m_Crowd->AddObstacle(entry.crowdHandle))
+            continue;
+        Vector3f centre, xAxis, yAxis, zAxis;
+        obstacle.GetWorldCenterAndAxes(centre, xAxis, yAxis, zAxis);
+        const Vector3f extents = obstacle.GetScaledExtents();
+        const Vector3f& velocity = obstacle.GetVelocity();
+        const float position[3] = {centre.x, centre.y, centre.z}, moving[3] = {velocity.x, velocity.y, velocity.z};
+        const float e[3] = {extents.x, extents.y, extents.z};
+        const float x[3] = {xAxis.x, xAxis.y, xAxis.z}, y[3] = {yAxis.x, yAxis.y, yAxis.z}, z[3] = {zAxis.x, zAxis.y, zAxis.z};
+        m_Crowd->SetObstaclePositionAndVelocity(entry.crowdHandle, position, moving);
+        if (obstacle.GetShape() != NavMeshObstacle::kShapeCapsule)
+            m_Crowd->SetObstacleBox(entry.crowdHandle, e, x, y, z);
+        else
+            m_Crowd->SetObstacleCapsule(entry.crowdHandle, e, x, y, z);
+    }
+}
+
 void CreateNavMeshManager()
 {
     g_NavMeshManager = ZOLVA_NEW(NavMeshManager, kMemAI)();
@@ -405,6 +619,14 @@ NavMeshManager* GetNavMeshManager()
     return g_NavMeshManager;
 }
 
-// Without agents, obstacles or carving a frame changes nothing in the mesh.
-void NavMeshUpdate() {}
-void NavMeshPostUpdate() {}
+void NavMeshUpdate()
+{
+    if (NavMeshManager* manager = GetNavMeshManager())
+        manager->Update();
+}
+
+void NavMeshPostUpdate()
+{
+    if (NavMeshManager* manager = GetNavMeshManager())
+        manager->UpdateObstacles();
+}

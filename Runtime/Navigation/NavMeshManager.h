@@ -9,9 +9,13 @@
 
 class CrowdManager;
 class HeightMeshQuery;
+class Transform;
 class NavMesh;
 class NavMeshData;
+class NavMeshAgent;
+class NavMeshObstacle;
 class NavMeshQuery;
+class OffMeshLink;
 struct NavMeshTileData;
 
 // One loaded NavMeshData: the tile positions it added and the connections of its automatic links.
@@ -38,6 +42,27 @@ struct NavMeshTileBounds
     int32_t surfaceId;
 };
 
+// A registered obstacle with its places in the carving and among the crowd's obstacles (-1 none).
+struct NavMeshObstacleEntry
+{
+    NavMeshObstacle* obstacle;
+    int carvingHandle;
+    int crowdHandle;
+};
+
+// The write-back of one job: a run of the agent registry and its places in the frame's arrays.
+struct AgentTransformJobData
+{
+    NavMeshAgent* const* agents;
+    Transform** transforms;
+    uint32_t* changeMasks;
+    int count;
+    float deltaTime;
+};
+
+// The number of write-back jobs for count agents: count / 10 + 1, at most 16.
+int AgentTransformJobCount(int count);
+
 // The run-time owner of navigation: the one mesh into which the loaded NavMeshData assets merge,
 // each under its own surface ID, with the path query and the height query bound to it. One exists
 // between the NavMeshSettings class's initialisation and clean-up; it installs the navigation
@@ -60,6 +85,27 @@ public:
     void CollectLoadedData(std::set<int>& instanceIDs) const;
     // Within 1e-5 of the mesh's bake parameters; the cell size does not count.
     bool ParamsMatch(const NavMeshParams& params) const;
+
+    // The registries of the enabled components; each component keeps its index, which a removal
+    // hands to the entry moved into its place. Registering an agent and an obstacle of one game
+    // object warns.
+    void RegisterAgent(NavMeshAgent& agent, int& index);
+    void UnregisterAgent(int& index);
+    void RegisterObstacle(NavMeshObstacle& obstacle, int& index);
+    void UnregisterObstacle(int& index);
+    void RegisterOffMeshLink(OffMeshLink& link, int& index);
+    void UnregisterOffMeshLink(int& index);
+    const dynamic_array<NavMeshAgent*>& GetAgents() const { return m_Agents; }
+    const dynamic_array<NavMeshObstacleEntry>& GetObstacles() const { return m_Obstacles; }
+    const dynamic_array<OffMeshLink*>& GetOffMeshLinks() const { return m_Links; }
+
+    // The frame: links refreshed, agents on a replaced link moved over to it, the crowd stepped
+    // and the agents written to their transforms. Nothing without a mesh.
+    void Update();
+    void UpdateOffMeshLinks();
+    void UpdateCrowd();
+    // After the scripts' Update: each obstacle becomes a crowd obstacle or leaves the crowd.
+    void UpdateObstacles();
 
     // Off-mesh connections of link components; 0 or failure without a mesh. An area above 31 is
     // refused: its flag would not fit the flags word.
@@ -104,6 +150,9 @@ private:
     NavMeshQuery* m_Query = nullptr;
     HeightMeshQuery* m_HeightQuery = nullptr;
     CrowdManager* m_Crowd = nullptr;
+    dynamic_array<NavMeshAgent*> m_Agents{kMemDynamicArray};
+    dynamic_array<NavMeshObstacleEntry> m_Obstacles{kMemDynamicArray};
+    dynamic_array<OffMeshLink*> m_Links{kMemDynamicArray};
     uint32_t m_NextSurfaceId = 0;
     std::map<int, NavMeshSurface> m_Surfaces;
 };

@@ -1,6 +1,9 @@
 #include "Runtime/Navigation/NavigationModule.h"
 
 #include "Runtime/Cameras/Culling/GlobalCallbacks.h"
+#include "Runtime/Navigation/Components/NavMeshAgent.h"
+#include "Runtime/Navigation/Components/NavMeshObstacle.h"
+#include "Runtime/Navigation/Components/OffMeshLink.h"
 #include "Runtime/Navigation/NavMeshAreas.h"
 #include "Runtime/Navigation/NavMeshData.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
@@ -39,6 +42,9 @@ void RegisterModuleClasses_Navigation()
     NavMeshData::InstallClassCallbacks();
     NavMeshSettings::InstallClassCallbacks();
     NavMeshObsolete::InstallClassCallbacks();
+    NavMeshAgent::InstallClassCallbacks();
+    NavMeshObstacle::InstallClassCallbacks();
+    OffMeshLink::InstallClassCallbacks();
 }
 
 void RegisterModuleCallbacks_Navigation()

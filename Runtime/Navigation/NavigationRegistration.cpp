@@ -1,6 +1,7 @@
 #include "Runtime/Navigation/NavigationRegistration.h"
 
 #include "Runtime/Navigation/NavigationModule.h"
+#include "Runtime/Navigation/ScriptBindings/NavMeshAgentBindings.h"
 
 void RegisterNavigation(RegistrationStage stage)
 {
@@ -9,9 +10,11 @@ void RegisterNavigation(RegistrationStage stage)
         case RegistrationStage::kModules:
             RegisterModuleCallbacks_Navigation();
             break;
+        case RegistrationStage::kScriptBindings:
+            RegisterNavMeshAgentScriptingBindings();
+            break;
         case RegistrationStage::kClasses:
         case RegistrationStage::kHooks:
-        case RegistrationStage::kScriptBindings:
             break;
     }
 }

@@ -31,6 +31,7 @@
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/TagManager.h"
 #include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/Navigation/ScriptBindings/NavMeshAgentBindings.h"
 #include "Runtime/Particles/ScriptBindings/ParticleSystemBindings.h"
 #include "Runtime/Physics2D/Physics2DBindings.h"
 #include "Runtime/Player/InputManager.h"
@@ -94,6 +95,7 @@ public:
         RegisterGameServicesScriptingBindings();
         RegisterTextScriptingBindings();
         RegisterParticleSystemScriptingBindings();
+        RegisterNavMeshAgentScriptingBindings();
         RegisterUIScriptingBindings();
         RegisterImmediateGUIScriptingBindings();
         RegisterDownloadCoroutineHooks();

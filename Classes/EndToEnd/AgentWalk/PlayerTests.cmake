@@ -1,0 +1,18 @@
+# An agent walks round the hole in the navigation mesh to its goal, by the shorter way north of it.
+# From above at 51.2 pixels a unit around the centre (512, 384): the agent's red at the goal
+# (8, 0.5), the ground's grey where it started (-8, 0.5), the background in the hole.
+zolva_add_end_to_end_bundle(AgentWalk AgentWalkScripts)
+zolva_add_player_test(PlayerWalksAnAgentRoundAnObstacle DATA ${CMAKE_CURRENT_BINARY_DIR}/AgentWalk/Data FRAMES 300
+  PNG_CHECK
+    "922,358=255,0,0"        # the agent at the goal
+    "102,358=128,128,128"    # the ground at the start
+    "512,435=0,0,0"          # the hole
+  EXPECT_COUNT
+    "WalkToGoal: destination set=1"
+    "WalkToGoal: frame 60 at \\(-3\\.07, 0\\.00, 1\\.56\\)=1"
+    "WalkToGoal: frame 120 at \\(2\\.78, 0\\.00, 1\\.67\\)=1"
+    "WalkToGoal: crosses x = 0 at \\(0\\.[0-9][0-9], 0\\.00, [2-9]\\.[0-9][0-9]\\)=1"
+    "WalkToGoal: crosses x = 0=1"
+    "inside the hole=0"
+    "Failed to create agent=0"
+    "WalkToGoal: arrives at frame [12]?[0-9]?[0-9][^0-9]=1")  # before frame 300
