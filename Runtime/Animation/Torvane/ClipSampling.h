@@ -1,0 +1,36 @@
+#pragma once
+
+// Sampling a muscle clip's curves: streamed cubic segments read forward through the clip memory's
+// cursor, dense rows interpolated linearly and constants copied. Curves are numbered streamed
+// first, then dense, then constant. Pure functions of the clip, its memory and the time.
+
+#include <cstdint>
+
+namespace torvane
+{
+namespace animation
+{
+struct Clip;
+struct ClipMemory;
+struct DenseClip;
+struct StreamedClip;
+
+// Moves the memory's cursor to time x and keeps each streamed curve's last key read. An earlier
+// time restarts from the first frame; the same time reads nothing.
+void StreamedClipAdvance(const StreamedClip& clip, ClipMemory& memory, float x);
+
+struct DenseFrames
+{
+    int32_t row0 = 0;
+    int32_t row1 = 0;
+    // Negative before the first frame.
+    float fraction = 0.0f;
+};
+DenseFrames DenseClipFrames(const DenseClip& clip, float x);
+
+// Every streamed and dense curve and the memory's constant count of constants, in curve order.
+void ClipSampleAll(const Clip& clip, float time, ClipMemory& memory, float* buffer);
+// One curve; 0 for an index beyond all three encodings.
+float ClipSampleCurve(const Clip& clip, float time, ClipMemory& memory, uint32_t curveIndex);
+} // namespace animation
+} // namespace torvane
