@@ -544,6 +544,7 @@ void RigidActor::release()
         return;
     if (m_Scene != nullptr)
         m_Scene->removeActor(*this);
+    ForgetActorJoints(*this, true);
     if (m_Dynamic)
         delete static_cast<RigidDynamic*>(this);
     else
@@ -1109,6 +1110,7 @@ bool Scene::removeActor(RigidActor& actor)
     if (refuseDuringStep("Scene::removeActor") || actor.m_Scene != this)
         return false;
     btDiscreteDynamicsWorld& world = m_World->world;
+    ForgetActorJoints(actor, false);
     actor.wakeTouching(actor.m_Objects->object);
     for (Shape* shape : actor.m_Objects->shapes)
     {

@@ -249,6 +249,13 @@ Shape* ShapeOf(const btCollisionObject& object, int childIndex);
 // Makes contacts take their friction and restitution from the kit materials of their shapes.
 void InstallCombineCallbacks();
 
+// Joints: their constraints into the scene's world before its step, their forces, breaks and
+// projection after it; an actor leaving its scene takes its joints' constraints out, a released
+// one also leaves its places.
+void PrepareJoints(Scene& scene, float dt);
+void FinishJoints(Scene& scene);
+void ForgetActorJoints(RigidActor& actor, bool released);
+
 // Adds or removes an object in the world, a rigid body as a rigid body.
 void AddToWorld(btDiscreteDynamicsWorld& world, btCollisionObject& object);
 void RemoveFromWorld(btDiscreteDynamicsWorld& world, btCollisionObject& object);

@@ -9,7 +9,7 @@
 // threshold, flags, the filter shader, the simulation-event callback, the CPU dispatcher, simulate
 // and fetch results; static and dynamic actors with box, sphere and capsule shapes, and the bounds
 // and raycast of a single geometry; cooked convex and triangle meshes and height fields, shared by
-// the shapes that use them. What it does not: joints, cloth, vehicles.
+// the shapes that use them; joints (Joints.h). What it does not: cloth, vehicles.
 //
 // Memory. Creating the foundation routes every Bullet block and every kit object through the
 // allocator callback; the routing stays until the foundation is released, which the kit refuses
@@ -199,6 +199,7 @@ enum SceneFlag : uint32_t
 
 class Shape;
 class RigidActor;
+class Joint;
 
 enum PairEvent : uint16_t
 {
@@ -250,6 +251,8 @@ class SimulationEventCallback
 {
 public:
     virtual ~SimulationEventCallback() = default;
+    // Joints that broke in the step (Joints.h), before the contacts.
+    virtual void onConstraintBreak(Joint* const* joints, uint32_t count) {}
     virtual void onContact(const ContactPair* pairs, uint32_t count) {}
     virtual void onTrigger(const TriggerPair* pairs, uint32_t count) {}
 };

@@ -288,6 +288,7 @@ bool Scene::simulate(float dt, BaseTask* completion)
         ReportError(kErrorInvalidParameter, __FILE__, __LINE__, "Scene::simulate: the time step must be finite and positive");
         return false;
     }
+    PrepareJoints(*this, dt);
     m_Simulating = true;
     m_StepTime = dt;
     {
@@ -359,6 +360,7 @@ bool Scene::fetchResults(bool block)
             dynamic.placeShapeObjects();
         }
     }
+    FinishJoints(*this);
     reportEvents();
     return true;
 }

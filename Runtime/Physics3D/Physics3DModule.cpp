@@ -3,6 +3,8 @@
 #include "Runtime/ObjectModel/Modules/ModuleRegistration.h"
 #include "Runtime/Physics3D/Collider.h"
 #include "Runtime/Physics3D/ConstantForce.h"
+#include "Runtime/Physics3D/HingeJoint.h"
+#include "Runtime/Physics3D/Joint.h"
 #include "Runtime/Physics3D/PhysicMaterial.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/PhysicsModule.h"
@@ -16,12 +18,16 @@ void RegisterModuleClasses_Physics()
     Object::RegisterClassCallbacks(kPhysicsManagerClassID, &PhysicsManager::RegisterClass, &PhysicsManager::InitializeClass,
                                    nullptr, &PhysicsManager::CleanupClass);
     Object::RegisterClassCallbacks(kColliderClassID, &Collider::RegisterClass, &Collider::InitializeClass, nullptr, nullptr);
+    Object::RegisterClassCallbacks(kJointClassID, &Joint::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(kHingeJointClassID, &HingeJoint::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(kBoxColliderClassID, &BoxCollider::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(kConstantForceClassID, &ConstantForce::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(kPhysicMaterialClassID, &PhysicMaterial::RegisterClass, &PhysicMaterial::InitializeClass,
                                    nullptr, nullptr);
     Object::RegisterClassCallbacks(kSphereColliderClassID, &SphereCollider::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(kCapsuleColliderClassID, &CapsuleCollider::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(kFixedJointClassID, &FixedJoint::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(kSpringJointClassID, &SpringJoint::RegisterClass, nullptr, nullptr, nullptr);
 }
 
 void RegisterModuleCallbacks_Physics()

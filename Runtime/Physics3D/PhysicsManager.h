@@ -131,7 +131,8 @@ public:
     // One fixed step of dt: the previous poses of interpolated bodies, the kit step, the poses
     // written back parents first, then the step's messages.
     void Simulate(float dt);
-    // Trigger entries and exits, trigger stays, collisions, with immediate destruction forbidden.
+    // Trigger entries and exits, trigger stays, collisions, broken joints, with immediate
+    // destruction forbidden.
     void ProcessRecordedEvents();
     // Moves interpolating and extrapolating bodies between fixed steps.
     void Interpolate(double frameTime, double fixedTime, float fixedStep);
@@ -143,6 +144,7 @@ public:
 
     void onContact(const PhysicsKit::ContactPair* pairs, uint32_t count) override;
     void onTrigger(const PhysicsKit::TriggerPair* pairs, uint32_t count) override;
+    void onConstraintBreak(PhysicsKit::Joint* const* joints, uint32_t count) override;
     const std::vector<TriggerEventRecord>& GetTriggerEvents() const { return m_TriggerEvents; }
     const std::vector<CollisionEventRecord>& GetCollisionEvents() const { return m_CollisionEvents; }
 
@@ -178,6 +180,7 @@ private:
     std::vector<CollisionEventRecord> m_CollisionEvents;
     std::vector<CollisionContactRecord> m_ContactRecords;
     std::vector<RaycastHit> m_AllHits;
+    std::vector<InstanceID> m_BrokenJoints;
     double m_SimulatedTime = 0.0;
 };
 

@@ -3,9 +3,11 @@
 
 #include "Runtime/CoreServices/Math/Rotations.h"
 #include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Physics3D/Collider.h"
+#include "Runtime/Physics3D/Joint.h"
 #include "Runtime/Physics3D/KitMath.h"
 #include "Runtime/Physics3D/KitServices.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
@@ -86,6 +88,16 @@ void PhysicsManager::onTrigger(const PhysicsKit::TriggerPair* pairs, uint32_t co
     }
 }
 
+void PhysicsManager::onConstraintBreak(PhysicsKit::Joint* const* joints, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        auto* joint = static_cast<Joint*>(joints[i]->userData);
+        if (joint != nullptr && Object::IDToPointer(joint->GetInstanceID(), 0) == joint)
+            m_BrokenJoints.push_back(joint->GetInstanceID());
+    }
+}
+
 void PhysicsManager::Simulate(float dt)
 {
     PhysicsKit::Scene* scene = GetDynamicsScene();
@@ -107,6 +119,7 @@ void PhysicsManager::Simulate(float dt)
     m_TriggerEvents.clear();
     m_CollisionEvents.clear();
     m_ContactRecords.clear();
+    m_BrokenJoints.clear();
     if (!SimulateSceneStep(*scene, dt))
         return;
     m_SimulatedTime += dt;
@@ -224,6 +237,29 @@ void PhysicsManager::ProcessRecordedEvents()
     }
     m_CollisionEvents.clear();
     m_ContactRecords.clear();
+
+    for (size_t i = 0; i < m_BrokenJoints.size(); ++i)
+    {
+        const InstanceID id = m_BrokenJoints[i];
+        auto* joint = static_cast<Joint*>(Object::IDToPointer(id, 0));
+        if (joint != nullptr && joint->GetGameObjectPtr() != nullptr && joint->GetGameObject().IsActive())
+        {
+            Vector3f force, torque;
+            joint->GetConstraintForce(force, torque);
+            MessageArgument argument;
+            argument.parameterType = kMessageParameterFloat;
+            argument.floatValue = Magnitude(force);
+            joint->GetGameObject().SendMessageAny(kJointBreak, argument);
+        }
+        joint = static_cast<Joint*>(Object::IDToPointer(id, 0));
+        if (joint != nullptr && joint->GetGameObjectPtr() != nullptr)
+        {
+            SetDisableImmediateDestroy(false);
+            DestroyObjectImmediately(joint, false);
+            SetDisableImmediateDestroy(true);
+        }
+    }
+    m_BrokenJoints.clear();
     SetDisableImmediateDestroy(immediateDestroyWasDisabled);
 }
 

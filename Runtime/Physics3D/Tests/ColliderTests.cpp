@@ -342,16 +342,7 @@ TEST_F(ColliderTest, ResetWithoutARendererGivesTheDefaults)
 TEST_F(ColliderTest, ResetFitsTheColliderToTheRenderersBounds)
 {
     // A mesh spanning (0, -1, -2) to (2, 3, 2): centre (1, 1, 0), extents (1, 2, 2).
-    auto* mesh = static_cast<Mesh*>(Object::Produce(Mesh::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    const Vector3f corners[2] = {Vector3f(0.0f, -1.0f, -2.0f), Vector3f(2.0f, 3.0f, 2.0f)};
-    mesh->ResizeVertices(2, 1u << kShaderChannelVertex);
-    for (uint32_t i = 0; i < 2; ++i)
-        mesh->GetStridedChannel<Vector3f>(kShaderChannelVertex, kChannelFormatFloat, 3).At(i) = corners[i];
-    mesh->SetChannelsDirty(1u << kShaderChannelVertex, false);
-    mesh->SetSubMeshCount(1, false);
-    const uint16_t points[2] = {0, 1};
-    mesh->SetIndices16(points, 2, 0, kPrimitivePoints);
-    mesh->RecalculateBounds();
+    Mesh* mesh = MakeSpanMesh(Vector3f(0.0f, -1.0f, -2.0f), Vector3f(2.0f, 3.0f, 2.0f));
     GameObject* gameObject = MakeObject("Drawn", Vector3f(5.0f, 0.0f, 0.0f));
     Add<MeshRenderer>(*gameObject, kMeshRendererClassID)->SetSharedMesh(PPtr<Mesh>(mesh));
     BoxCollider* box = AddBox(*gameObject);

@@ -55,7 +55,8 @@ TEST_F(ModuleTest, TheModuleIsPublishedWithItsClasses)
 {
     ASSERT_NE(nullptr, GetIPhysics());
     for (int classID : std::initializer_list<int>{kRigidbodyClassID, kPhysicsManagerClassID, kColliderClassID, kBoxColliderClassID, kConstantForceClassID,
-                        kPhysicMaterialClassID, kSphereColliderClassID, kCapsuleColliderClassID})
+                        kPhysicMaterialClassID, kSphereColliderClassID, kCapsuleColliderClassID, kJointClassID, kHingeJointClassID,
+                        kFixedJointClassID, kSpringJointClassID})
         EXPECT_NE(nullptr, Object::ClassIDToString(classID)) << classID;
     EXPECT_EQ(GetPhysicsManager()->GetGravity().y, GetIPhysics()->GetGravity().y);
 }

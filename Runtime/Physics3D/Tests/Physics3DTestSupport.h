@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Logging/LogHooks.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
@@ -109,6 +110,22 @@ template<class T>
 T* ProduceObject(int classID)
 {
     return static_cast<T*>(Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+// A mesh of two points spanning the box from minimum to maximum: renderer bounds without faces.
+inline Mesh* MakeSpanMesh(const Vector3f& minimum, const Vector3f& maximum)
+{
+    auto* mesh = static_cast<Mesh*>(Object::Produce(Mesh::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    const Vector3f corners[2] = {minimum, maximum};
+    mesh->ResizeVertices(2, 1u << kShaderChannelVertex);
+    for (uint32_t i = 0; i < 2; ++i)
+        mesh->GetStridedChannel<Vector3f>(kShaderChannelVertex, kChannelFormatFloat, 3).At(i) = corners[i];
+    mesh->SetChannelsDirty(1u << kShaderChannelVertex, false);
+    mesh->SetSubMeshCount(1, false);
+    const uint16_t points[2] = {0, 1};
+    mesh->SetIndices16(points, 2, 0, kPrimitivePoints);
+    mesh->RecalculateBounds();
+    return mesh;
 }
 
 enum { kMessageMaskClassID = 298, kMaterialFreeColliderClassID = 297 };

@@ -4,7 +4,7 @@ using ZolvaEngine;
 
 namespace Physics3DTests
 {
-    // Notes every 3D collision and trigger message its game object receives as
+    // Notes every 3D collision, trigger and joint-break message its game object receives as
     // "<message> <receiver> <other> <first normal>;" for the engine-side tests.
     public class Reporter : MonoBehaviour
     {
@@ -46,6 +46,10 @@ namespace Physics3DTests
         void OnTriggerEnter(Collider other) { NoteTrigger("OnTriggerEnter", other); }
         void OnTriggerStay(Collider other) { NoteTrigger("OnTriggerStay", other); }
         void OnTriggerExit(Collider other) { NoteTrigger("OnTriggerExit", other); }
+        void OnJointBreak(float force)
+        {
+            log.Append("OnJointBreak ").Append(name).Append(" ").Append(force.ToString("0.##", CultureInfo.InvariantCulture)).Append(" -;");
+        }
     }
 
     // Tries to destroy the other party at once when a collision begins, and notes the attempt.

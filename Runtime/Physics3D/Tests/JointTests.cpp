@@ -1,0 +1,554 @@
+#include <cmath>
+
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingMetadata.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Physics3D/HingeJoint.h"
+#include "Runtime/Physics3D/Joint.h"
+#include "Runtime/Physics3D/KitMath.h"
+#include "Runtime/Physics3D/Tests/Physics3DTestSupport.h"
+
+// Joints: the shared frames and settings, the hinge's kit joints, fixed and spring joints, a few
+// dozen steps of each, and breaking.
+namespace
+{
+constexpr float kPi = 3.1415927f;
+
+PhysicsKit::Transform Compose(const PhysicsKit::Transform& a, const PhysicsKit::Transform& b)
+{
+    const Quaternionf qa = FromKit(a.q);
+    return {ToKit(qa * FromKit(b.q)), ToKit(FromKit(a.p) + RotateVectorByQuat(qa, FromKit(b.p)))};
+}
+
+// The turn of a rotation about an axis, in degrees.
+float TurnDegrees(const Quaternionf& q, const Vector3f& axis)
+{
+    const float along = q.x * axis.x + q.y * axis.y + q.z * axis.z;
+    return 2.0f * std::atan2(along, q.w) * 180.0f / kPi;
+}
+
+class JointTest : public Physics3DSceneTest
+{
+protected:
+    void SetUp() override
+    {
+        m_Script = static_cast<MonoScript*>(Object::Produce(MonoScript::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Script->Init("", "Reporter", "Physics3DTests", "Physics3DTests.dll", false);
+        m_Script->AwakeAfterLoad(kDefaultAwakeFromLoad);
+        Drain();
+    }
+
+    void TearDown() override
+    {
+        Physics3DSceneTest::TearDown();
+        DestroySingleObject(m_Script);
+    }
+
+    void AddReporter(GameObject& gameObject)
+    {
+        auto* behaviour = static_cast<MonoBehaviour*>(Object::Produce(MonoBehaviour::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        behaviour->SetScript(PPtr<MonoScript>(m_Script));
+        gameObject.AddComponentInternal(behaviour);
+        gameObject.SetSupportedMessagesDirty();
+    }
+
+    static std::string Drain()
+    {
+        ScriptingClass* klass = GetScriptingClassByName("", "Physics3DTests", "Reporter");
+        ScriptingMethod* method = klass != nullptr ? ScriptingClassFindMethod(klass, "Drain", 0) : nullptr;
+        ScriptingException* exception = nullptr;
+        ScriptingObject* text = method != nullptr ? ScriptingMethodInvoke(method, nullptr, nullptr, &exception) : nullptr;
+        return text != nullptr ? ScriptingStringToStdString(static_cast<ScriptingString*>(text)) : "";
+    }
+
+    // A unit box body at a position.
+    GameObject* MakeBody(const char* name, const Vector3f& position, Rigidbody** body = nullptr)
+    {
+        GameObject* gameObject = MakeObject(name, position);
+        Rigidbody* made = AddBody(*gameObject);
+        AddBox(*gameObject);
+        if (body != nullptr)
+            *body = made;
+        return gameObject;
+    }
+
+    void Simulate(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            GetPhysicsManager()->Simulate(kStep);
+    }
+
+    static void Rewake(Joint& joint) { joint.AwakeAfterLoad(kDefaultAwakeFromLoad); }
+
+private:
+    MonoScript* m_Script = nullptr;
+};
+} // namespace
+
+// The joint base.
+
+TEST_F(JointTest, ATinyAxisActsAsXAndAZeroAnchorTakesTheFallbackNormal)
+{
+    GameObject* gameObject = MakeBody("Body", Vector3f(0.0f, 0.0f, 0.0f));
+    auto* joint = Add<FixedJoint>(*gameObject, kFixedJointClassID);
+    joint->SetAxis(Vector3f(1e-3f, 1e-3f, 0.0f));
+    Vector3f anchor, axis, normal;
+    joint->CalculateWorldFrame(anchor, axis, normal);
+    ExpectNear(Vector3f(1.0f, 0.0f, 0.0f), axis);
+    EXPECT_NEAR(1.0f, Magnitude(normal), 1e-5f);
+    EXPECT_NEAR(0.0f, Dot(axis, normal), 1e-5f);
+}
+
+TEST_F(JointTest, InfiniteThresholdsReachTheKitAsTheLargestFloat)
+{
+    GameObject* gameObject = MakeBody("Body", Vector3f(0.0f, 0.0f, 0.0f));
+    auto* joint = Add<FixedJoint>(*gameObject, kFixedJointClassID);
+    EXPECT_TRUE(std::isinf(joint->GetBreakForce()));
+    ASSERT_NE(nullptr, joint->GetKitJoint());
+    float force = 0.0f, torque = 0.0f;
+    joint->GetKitJoint()->getBreakForce(force, torque);
+    EXPECT_EQ(3.4028235e38f, force);
+    EXPECT_EQ(3.4028235e38f, torque);
+}
+
+TEST_F(JointTest, AnInactiveConnectedBodyTakesNoPlaceWhileFrameOneStaysInItsSpace)
+{
+    GameObject* own = MakeBody("Own", Vector3f(0.0f, 0.0f, 0.0f));
+    Rigidbody* otherBody = nullptr;
+    GameObject* other = MakeBody("Other", Vector3f(2.0f, 1.0f, 0.0f), &otherBody);
+    other->SetActive(false);
+    auto* joint = Add<FixedJoint>(*own, kFixedJointClassID);
+    joint->SetConnectedBody(PPtr<Rigidbody>(otherBody));
+    joint->SetAutoConfigureConnectedAnchor(true);
+    PhysicsKit::RigidActor* actors[2] = {};
+    joint->GetKitJoint()->getActors(actors[0], actors[1]);
+    EXPECT_EQ(own->QueryComponentExactType(kRigidbodyClassID), static_cast<Rigidbody*>(actors[0]->userData));
+    EXPECT_EQ(nullptr, actors[1]);
+    // The own origin seen from the other body's frame.
+    ExpectNear(Vector3f(-2.0f, -1.0f, 0.0f), FromKit(joint->GetKitJoint()->getLocalPose(1).p));
+}
+
+TEST_F(JointTest, TheConnectedAnchorIsAutoConfiguredWithAndWithoutABody)
+{
+    GameObject* own = MakeBody("Own", Vector3f(1.0f, 0.0f, 0.0f));
+    Rigidbody* otherBody = nullptr;
+    MakeBody("Other", Vector3f(1.0f, 3.0f, 0.0f), &otherBody);
+    auto* joint = Add<SpringJoint>(*own, kSpringJointClassID);
+    joint->SetAnchor(Vector3f(0.0f, 0.5f, 0.0f));
+    joint->SetAutoConfigureConnectedAnchor(true);
+    ExpectNear(Vector3f(1.0f, 0.5f, 0.0f), joint->GetConnectedAnchor());
+
+    joint->SetConnectedBody(PPtr<Rigidbody>(otherBody));
+    Rewake(*joint);
+    joint->SetAutoConfigureConnectedAnchor(true);
+    ExpectNear(Vector3f(0.0f, -2.5f, 0.0f), joint->GetConnectedAnchor());
+
+    // Without auto-configuration the stored anchor is used in the other body's space.
+    joint->SetAutoConfigureConnectedAnchor(false);
+    joint->SetConnectedAnchor(Vector3f(0.0f, 1.0f, 0.0f));
+    ExpectNear(Vector3f(0.0f, 1.0f, 0.0f), FromKit(joint->GetKitJoint()->getLocalPose(1).p));
+}
+
+TEST_F(JointTest, TheConsistencyCheckDropsTheOwnBodyAsConnectedBody)
+{
+    Rigidbody* body = nullptr;
+    GameObject* own = MakeBody("Own", Vector3f(0.0f, 0.0f, 0.0f), &body);
+    auto* joint = Add<FixedJoint>(*own, kFixedJointClassID);
+    joint->SetConnectedBody(PPtr<Rigidbody>(body));
+    joint->CheckConsistency();
+    EXPECT_EQ(nullptr, static_cast<Rigidbody*>(joint->GetConnectedBody()));
+
+    Rigidbody* otherBody = nullptr;
+    MakeBody("Other", Vector3f(2.0f, 0.0f, 0.0f), &otherBody);
+    joint->SetConnectedBody(PPtr<Rigidbody>(otherBody));
+    joint->CheckConsistency();
+    EXPECT_EQ(otherBody, static_cast<Rigidbody*>(joint->GetConnectedBody()));
+}
+
+TEST_F(JointTest, SetDefaultsPutsTheAnchorOnTopOfTheRenderer)
+{
+    // A mesh spanning (0, -1, -2) to (2, 3, 2): its top centre is at y = 3.
+    Mesh* mesh = MakeSpanMesh(Vector3f(0.0f, -1.0f, -2.0f), Vector3f(2.0f, 3.0f, 2.0f));
+    GameObject* drawn = MakeBody("Drawn", Vector3f(5.0f, 0.0f, 0.0f));
+    Add<MeshRenderer>(*drawn, kMeshRendererClassID)->SetSharedMesh(PPtr<Mesh>(mesh));
+    auto* hinge = Add<HingeJoint>(*drawn, kHingeJointClassID);
+    hinge->SetDefaults();
+    ExpectNear(Vector3f(0.0f, 3.0f, 0.0f), hinge->GetAnchor());
+    ExpectNear(Vector3f(1.0f, 0.0f, 0.0f), hinge->GetAxis());
+    // A fixed joint's anchor stays at the origin.
+    auto* fixed = Add<FixedJoint>(*drawn, kFixedJointClassID);
+    fixed->SetDefaults();
+    ExpectNear(Vector3f(0.0f, 0.0f, 0.0f), fixed->GetAnchor());
+    // Without a renderer the anchor is the origin.
+    auto* plain = Add<HingeJoint>(*MakeBody("Plain", Vector3f(-5.0f, 0.0f, 0.0f)), kHingeJointClassID);
+    plain->SetDefaults();
+    ExpectNear(Vector3f(0.0f, 0.0f, 0.0f), plain->GetAnchor());
+    DestroyObjectImmediately(drawn, false);
+    DestroySingleObject(mesh);
+}
+
+TEST_F(JointTest, AJointOverItsBreakForceOrTorqueBreaksOnceSendingOnlyTheLinearForce)
+{
+    // 1 kg boxes held to the world: one at its centre, broken by its weight's force; one three
+    // units to its side, broken by the weight's torque (three times the force). The message
+    // carries the force alone, at most the weight.
+    struct Case
+    {
+        const char* name;
+        float x, anchor, breakForce, breakTorque;
+    };
+    const Case cases[] = {{"Pulled", 0.0f, 0.0f, 5.0f, PhysicsKit::kMaxFloat}, {"Twisted", 5.0f, -3.0f, PhysicsKit::kMaxFloat, 20.0f}};
+    for (const Case& c : cases)
+    {
+        GameObject* box = MakeBody(c.name, Vector3f(c.x, 5.0f, 0.0f));
+        AddReporter(*box);
+        auto* joint = Add<HingeJoint>(*box, kHingeJointClassID);
+        joint->SetAnchor(Vector3f(c.anchor, 0.0f, 0.0f));
+        joint->SetLimits(JointLimits(), true);
+        Rewake(*joint);
+        joint->GetKitJoint()->setBreakForce(c.breakForce, c.breakTorque);
+        const InstanceID id = joint->GetInstanceID();
+        std::string log;
+        for (int i = 0; i < 20 && log.empty(); ++i)
+        {
+            Simulate(1);
+            log = Drain();
+        }
+        const std::string prefix = std::string("OnJointBreak ") + c.name + " ";
+        ASSERT_EQ(0u, log.find(prefix)) << log;
+        const float force = std::stof(log.substr(prefix.size()));
+        EXPECT_GT(force, 3.0f) << log;
+        EXPECT_LT(force, 10.5f) << "not the torque: " << log;
+        EXPECT_EQ(nullptr, Object::IDToPointer(id, 0)) << "the broken joint is destroyed in the same step";
+        const float start = box->GetTransform()->GetPosition().y;
+        Simulate(10);
+        EXPECT_EQ("", Drain()) << "a joint breaks once";
+        EXPECT_LT(box->GetTransform()->GetPosition().y, start - 0.1f) << "the box falls";
+    }
+}
+
+// Hinges: one table of settings and what the kit receives.
+
+namespace
+{
+struct HingeCase
+{
+    const char* name;
+    bool useSpring, useMotor, useLimits;
+    JointSpring spring;
+    JointMotor motor;
+    JointLimits limits;
+    bool checkConsistency;
+    // Expected.
+    PhysicsKit::JointType type;
+    PhysicsKit::D6Motion twist; // D6 only
+    float lower, upper, contactDistance;
+    uint32_t revoluteFlags; // revolute only
+    float driveVelocity, targetDegrees;
+};
+
+JointLimits Limits(float min, float max, float bounciness = 0.0f, float contactDistance = 0.0f)
+{
+    JointLimits limits;
+    limits.min = min;
+    limits.max = max;
+    limits.bounciness = bounciness;
+    limits.contactDistance = contactDistance;
+    return limits;
+}
+
+const float k177 = 3.089233f;
+const float k30 = 30.0f / 360.0f * 2.0f * 3.1415927f;
+
+const HingeCase kHingeCases[] = {
+    {"SpringAndMotorMakeARevoluteWithItsDrive", true, true, false, {5, 1, 30}, {90, 10, 0}, Limits(0, 0), false,
+     PhysicsKit::kJointRevolute, PhysicsKit::kD6MotionLocked, 0, 0, 0, PhysicsKit::kRevoluteDriveEnabled, 0.5f * 3.1415927f, 0},
+    {"SpringAloneMakesASixAxisJointWithAFreeTwist", true, false, false, {5, 1, 30}, {}, Limits(0, 0), false,
+     PhysicsKit::kJointD6, PhysicsKit::kD6MotionFree, 0, 0, 0, 0, 0, 30},
+    {"SpringWithLimitsLimitsTheTwist", true, false, true, {5, 1, 0}, {}, Limits(-30, 60), false, PhysicsKit::kJointD6,
+     PhysicsKit::kD6MotionLimited, -2 * k30, k30, 0.2f, 0, 0, 0},
+    {"SpringWithEqualLimitsLocksTheTwist", true, false, true, {5, 1, 0}, {}, Limits(10, 10), false,
+     PhysicsKit::kJointD6, PhysicsKit::kD6MotionLocked, -k30 / 3, -k30 / 3, 0.2f, 0, 0, 0},
+    {"LimitsOf180AreClampedTo177", false, false, true, {}, {}, Limits(-180, 180), false, PhysicsKit::kJointRevolute,
+     PhysicsKit::kD6MotionLocked, -k177, k177, 0.2f, PhysicsKit::kRevoluteLimitEnabled, 0, 0},
+    {"ZeroLimitsGiveTheZeroPairAtContactDistance02", false, false, true, {}, {}, Limits(0, 0), false,
+     PhysicsKit::kJointRevolute, PhysicsKit::kD6MotionLocked, 0, 0, 0.2f, PhysicsKit::kRevoluteLimitEnabled, 0, 0},
+    {"BouncinessGivesContactDistance1e5", false, false, true, {}, {}, Limits(-30, 30, 0.5f), false,
+     PhysicsKit::kJointRevolute, PhysicsKit::kD6MotionLocked, -k30, k30, 1e-5f, PhysicsKit::kRevoluteLimitEnabled, 0, 0},
+    {"AStoredContactDistanceIsClampedToTheRangeAndRaisedTo02", false, false, true, {}, {}, Limits(0, 90, 0, 120),
+     false, PhysicsKit::kJointRevolute, PhysicsKit::kD6MotionLocked, -3 * k30, 0, 3 * k30,
+     PhysicsKit::kRevoluteLimitEnabled, 0, 0},
+    {"MotorSettingsReachTheKitWithoutTheDriveFlag", false, false, false, {}, {-90, 7, 1}, Limits(0, 0), false,
+     PhysicsKit::kJointRevolute, PhysicsKit::kD6MotionLocked, 0, 0, 0, PhysicsKit::kRevoluteDriveFreeSpin,
+     -0.5f * 3.1415927f, 0},
+    {"TheConsistencyCheckClampsTheTarget", true, false, false, {5, 1, 200}, {}, Limits(0, 0), true, PhysicsKit::kJointD6,
+     PhysicsKit::kD6MotionFree, 0, 0, 0, 0, 0, 180},
+    {"CreateUsesTheTargetAsStored", true, false, false, {5, 1, 200}, {}, Limits(0, 0), false, PhysicsKit::kJointD6,
+     PhysicsKit::kD6MotionFree, 0, 0, 0, 0, 0, 200},
+};
+
+class HingeTableTest : public JointTest, public testing::WithParamInterface<HingeCase>
+{
+};
+} // namespace
+
+TEST_P(HingeTableTest, TheKitJointFollowsTheSettings)
+{
+    const HingeCase& c = GetParam();
+    GameObject* gameObject = MakeBody("Hinged", Vector3f(0.0f, 0.0f, 0.0f));
+    auto* hinge = Add<HingeJoint>(*gameObject, kHingeJointClassID);
+    hinge->SetSpring(c.spring, c.useSpring);
+    hinge->SetMotor(c.motor, c.useMotor);
+    hinge->SetLimits(c.limits, c.useLimits);
+    if (c.checkConsistency)
+        hinge->CheckConsistency();
+    Rewake(*hinge);
+    PhysicsKit::Joint* kit = hinge->GetKitJoint();
+    ASSERT_NE(nullptr, kit);
+    ASSERT_EQ(c.type, kit->getType());
+    EXPECT_EQ(c.type == PhysicsKit::kJointD6, hinge->GetUseD6Spring());
+    if (c.type == PhysicsKit::kJointD6)
+    {
+        auto& d6 = static_cast<PhysicsKit::D6Joint&>(*kit);
+        EXPECT_EQ(c.twist, d6.getMotion(PhysicsKit::kD6AxisTwist));
+        for (PhysicsKit::D6Axis axis : {PhysicsKit::kD6AxisX, PhysicsKit::kD6AxisY, PhysicsKit::kD6AxisZ,
+                                        PhysicsKit::kD6AxisSwing1, PhysicsKit::kD6AxisSwing2})
+            EXPECT_EQ(PhysicsKit::kD6MotionLocked, d6.getMotion(axis));
+        const PhysicsKit::D6JointDrive drive = d6.getDrive(PhysicsKit::kD6DriveTwist);
+        EXPECT_EQ(c.spring.spring, drive.stiffness);
+        EXPECT_EQ(c.spring.damper, drive.damping);
+        EXPECT_EQ(PhysicsKit::kMaxFloat, drive.forceLimit);
+        EXPECT_EQ(0u, drive.flags);
+        EXPECT_NEAR(c.targetDegrees, TurnDegrees(FromKit(d6.getDrivePosition().q), Vector3f(1, 0, 0)), 1e-3f);
+        if (c.useLimits)
+        {
+            EXPECT_NEAR(c.lower, d6.getTwistLimit().lower, 1e-5f);
+            EXPECT_NEAR(c.upper, d6.getTwistLimit().upper, 1e-5f);
+            EXPECT_NEAR(c.contactDistance, d6.getTwistLimit().contactDistance, 1e-6f);
+        }
+        return;
+    }
+    auto& revolute = static_cast<PhysicsKit::RevoluteJoint&>(*kit);
+    EXPECT_EQ(c.revoluteFlags, revolute.getRevoluteJointFlags());
+    EXPECT_NEAR(c.driveVelocity, revolute.getDriveVelocity(), 1e-5f);
+    EXPECT_EQ(c.motor.force, revolute.getDriveForceLimit());
+    if (c.useLimits)
+    {
+        EXPECT_NEAR(c.lower, revolute.getLimit().lower, 1e-5f);
+        EXPECT_NEAR(c.upper, revolute.getLimit().upper, 1e-5f);
+        EXPECT_NEAR(c.contactDistance, revolute.getLimit().contactDistance, 1e-6f);
+        EXPECT_EQ(c.limits.bounciness, revolute.getLimit().restitution);
+        EXPECT_EQ(c.limits.bounceMinVelocity, revolute.getLimit().bounceThreshold);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hinge, HingeTableTest, testing::ValuesIn(kHingeCases),
+                         [](const testing::TestParamInfo<HingeCase>& info) { return std::string(info.param.name); });
+
+namespace
+{
+// Hinge limits as older data stored them: a bounce per end.
+struct OldLimits
+{
+    float min = 10.0f, max = 20.0f, minBounce = 0.3f, maxBounce = 0.5f, bounceMinVelocity = 0.4f, contactDistance = 1.0f;
+    static const char* GetTypeString() { return "JointLimits"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(min, "min");
+        transfer.Transfer(max, "max");
+        transfer.Transfer(minBounce, "minBounce");
+        transfer.Transfer(maxBounce, "maxBounce");
+        transfer.Transfer(bounceMinVelocity, "bounceMinVelocity");
+        transfer.Transfer(contactDistance, "contactDistance");
+    }
+};
+
+struct OldHinge
+{
+    bool useLimits = true;
+    OldLimits limits;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(useLimits, "m_UseLimits");
+        transfer.Align();
+        transfer.Transfer(limits, "m_Limits");
+    }
+};
+} // namespace
+
+TEST_F(JointTest, OldHingeLimitsTakeTheLargerBounceAsBounciness)
+{
+    OldHinge old;
+    HingeJoint hinge(kMemBaseObject);
+    CheckedReadFrom(old, hinge);
+    EXPECT_TRUE(hinge.GetUseLimits());
+    EXPECT_EQ(10.0f, hinge.GetLimits().min);
+    EXPECT_EQ(20.0f, hinge.GetLimits().max);
+    EXPECT_EQ(0.5f, hinge.GetLimits().bounciness);
+    EXPECT_EQ(0.4f, hinge.GetLimits().bounceMinVelocity);
+    EXPECT_EQ(1.0f, hinge.GetLimits().contactDistance);
+}
+
+// Spring and fixed joints.
+
+TEST_F(JointTest, ASpringJointHandsItsDefaultsToTheKitAndKeepsTheStoredOrderWhenRewoken)
+{
+    GameObject* gameObject = MakeBody("Sprung", Vector3f(0.0f, 0.0f, 0.0f));
+    auto* spring = Add<SpringJoint>(*gameObject, kSpringJointClassID);
+    auto* kit = static_cast<PhysicsKit::DistanceJoint*>(spring->GetKitJoint());
+    ASSERT_NE(nullptr, kit);
+    EXPECT_EQ(0.0f, kit->getMinDistance());
+    EXPECT_EQ(0.0f, kit->getMaxDistance());
+    EXPECT_EQ(10.0f, kit->getStiffness());
+    EXPECT_EQ(0.2f, kit->getDamping());
+    EXPECT_EQ(uint32_t(PhysicsKit::kDistanceMaxEnabled | PhysicsKit::kDistanceMinEnabled | PhysicsKit::kDistanceSpringEnabled),
+              kit->getDistanceJointFlags());
+
+    // The kit's minimum below the new maximum: minimum first; otherwise maximum first.
+    const float cases[][2] = {{2.0f, 5.0f}, {0.5f, 1.0f}, {3.0f, 3.0f}};
+    for (const auto& distances : cases)
+    {
+        spring->SetDistances(distances[0], distances[1]);
+        Rewake(*spring);
+        ASSERT_EQ(kit, spring->GetKitJoint()) << "a spring joint keeps its kit joint";
+        EXPECT_EQ(distances[0], kit->getMinDistance());
+        EXPECT_EQ(distances[1], kit->getMaxDistance());
+    }
+}
+
+TEST_F(JointTest, AFixedJointsFrameOneIsItsBodysWorldPoseAndItStoresNoAnchor)
+{
+    GameObject* gameObject = MakeBody("Fixed", Vector3f(1.0f, 2.0f, 3.0f));
+    const float half = 0.5f * 40.0f * kPi / 180.0f;
+    const Quaternionf rotation = Quaternionf(0.0f, std::sin(half), 0.0f, std::cos(half));
+    gameObject->GetTransform()->SetRotation(rotation);
+    auto* joint = Add<FixedJoint>(*gameObject, kFixedJointClassID);
+    const PhysicsKit::Transform frame0 = joint->GetKitJoint()->getLocalPose(0);
+    const PhysicsKit::Transform frame1 = joint->GetKitJoint()->getLocalPose(1);
+    const PhysicsKit::Transform world = Compose(ToKit(Vector3f(1.0f, 2.0f, 3.0f), rotation), frame0);
+    ExpectNear(FromKit(world.p), FromKit(frame1.p));
+    ExpectNear(Vector3f(0.0f, 0.0f, 0.0f), FromKit(frame0.p));
+    const Quaternionf q0 = FromKit(world.q), q1 = FromKit(frame1.q);
+    EXPECT_NEAR(1.0f, std::fabs(q0.x * q1.x + q0.y * q1.y + q0.z * q1.z + q0.w * q1.w), 1e-5f);
+
+    TypeTree tree;
+    BuildTypeTree(*joint, "FixedJoint", tree);
+    bool hasAnchor = false;
+    for (TypeTreeIterator child = tree.Root().FirstChild(); !child.IsNull(); child = child.NextSibling())
+        hasAnchor |= child.GetName() == std::string("m_Anchor");
+    EXPECT_FALSE(hasAnchor);
+}
+
+// A few dozen steps.
+
+TEST_F(JointTest, AHingeLimitedTo0To90StopsThere)
+{
+    // Two standing boxes hinged at their bottom about z, tipped the two ways.
+    Rigidbody* forward = nullptr;
+    Rigidbody* backward = nullptr;
+    GameObject* first = MakeBody("Forward", Vector3f(0.0f, 0.5f, 0.0f), &forward);
+    GameObject* second = MakeBody("Backward", Vector3f(5.0f, 0.5f, 0.0f), &backward);
+    for (GameObject* gameObject : {first, second})
+    {
+        auto* hinge = Add<HingeJoint>(*gameObject, kHingeJointClassID);
+        hinge->SetAnchor(Vector3f(0.0f, -0.5f, 0.0f));
+        hinge->SetAxis(Vector3f(0.0f, 0.0f, 1.0f));
+        hinge->SetLimits(Limits(0.0f, 90.0f), true);
+        Rewake(*hinge);
+    }
+    forward->SetAngularVelocity(Vector3f(0.0f, 0.0f, 2.0f));
+    backward->SetAngularVelocity(Vector3f(0.0f, 0.0f, -2.0f));
+    float lowest = 0.0f;
+    for (int i = 0; i < 100; ++i)
+    {
+        Simulate(1);
+        lowest = std::min(lowest, TurnDegrees(backward->GetRotation(), Vector3f(0, 0, 1)));
+    }
+    EXPECT_NEAR(90.0f, TurnDegrees(forward->GetRotation(), Vector3f(0, 0, 1)), 4.0f);
+    EXPECT_GT(lowest, -4.0f) << "the limit's lower end holds";
+}
+
+TEST_F(JointTest, AMotorReachesItsSpeedAndFreeSpinLetsAFasterHingeRun)
+{
+    Rigidbody* driven = nullptr;
+    Rigidbody* spinning = nullptr;
+    Rigidbody* braked = nullptr;
+    GameObject* objects[3] = {MakeBody("Driven", Vector3f(0.0f, 0.0f, 0.0f), &driven),
+                              MakeBody("Spinning", Vector3f(3.0f, 0.0f, 0.0f), &spinning),
+                              MakeBody("Braked", Vector3f(6.0f, 0.0f, 0.0f), &braked)};
+    for (int i = 0; i < 3; ++i)
+    {
+        static_cast<Rigidbody*>(objects[i]->QueryComponentExactType(kRigidbodyClassID))->SetUseGravity(false);
+        auto* hinge = Add<HingeJoint>(*objects[i], kHingeJointClassID);
+        hinge->SetAxis(Vector3f(0.0f, 1.0f, 0.0f));
+        JointMotor motor;
+        motor.targetVelocity = 90.0f;
+        motor.force = 100.0f;
+        motor.freeSpin = i == 1 ? 1 : 0;
+        hinge->SetMotor(motor, true);
+        Rewake(*hinge);
+    }
+    spinning->SetAngularVelocity(Vector3f(0.0f, 10.0f, 0.0f));
+    braked->SetAngularVelocity(Vector3f(0.0f, 10.0f, 0.0f));
+    Simulate(50);
+    EXPECT_NEAR(0.5f * kPi, driven->GetAngularVelocity().y, 0.05f);
+    EXPECT_GT(spinning->GetAngularVelocity().y, 8.0f) << "free spin does not brake";
+    EXPECT_NEAR(0.5f * kPi, braked->GetAngularVelocity().y, 0.05f);
+}
+
+TEST_F(JointTest, ASpringJointKeepsItsRange)
+{
+    // One box hangs below its anchor, one starts too near it and is pushed out.
+    Rigidbody* hanging = nullptr;
+    Rigidbody* pushed = nullptr;
+    GameObject* objects[2] = {MakeBody("Hanging", Vector3f(0.0f, 0.0f, 0.0f), &hanging),
+                              MakeBody("Pushed", Vector3f(5.0f, 2.8f, 0.0f), &pushed)};
+    pushed->SetUseGravity(false);
+    for (GameObject* gameObject : objects)
+    {
+        auto* spring = Add<SpringJoint>(*gameObject, kSpringJointClassID);
+        spring->SetAutoConfigureConnectedAnchor(false);
+        const Vector3f position = gameObject->GetTransform()->GetPosition();
+        spring->SetConnectedAnchor(Vector3f(position.x, 3.0f, position.z));
+        spring->SetDistances(1.0f, 1.5f);
+        Rewake(*spring);
+    }
+    Simulate(150);
+    const float hangingDistance = 3.0f - hanging->GetPosition().y;
+    const float pushedDistance = 3.0f - pushed->GetPosition().y;
+    EXPECT_GT(hangingDistance, 1.4f);
+    EXPECT_LT(hangingDistance, 2.6f) << "the spring holds the box near its maximum";
+    EXPECT_GT(pushedDistance, 0.9f) << "the minimum pushes the box out";
+}
+
+TEST_F(JointTest, AFixedJointKeepsTheRelativePose)
+{
+    Rigidbody* first = nullptr;
+    Rigidbody* second = nullptr;
+    MakeBody("First", Vector3f(0.0f, 0.0f, 0.0f), &first);
+    GameObject* other = MakeBody("Second", Vector3f(1.5f, 0.5f, 0.0f), &second);
+    const float half = 0.5f * 30.0f * kPi / 180.0f;
+    other->GetTransform()->SetRotation(Quaternionf(0.0f, std::sin(half), 0.0f, std::cos(half)));
+    auto* joint = Add<FixedJoint>(*other, kFixedJointClassID);
+    joint->SetConnectedBody(PPtr<Rigidbody>(first));
+    Rewake(*joint);
+    const auto relative = [&] {
+        const Quaternionf inverse = Conjugate(first->GetRotation());
+        return std::make_pair(RotateVectorByQuat(inverse, second->GetPosition() - first->GetPosition()),
+                              inverse * second->GetRotation());
+    };
+    const auto before = relative();
+    first->SetAngularVelocity(Vector3f(1.0f, 2.0f, 0.5f));
+    Simulate(40);
+    const auto after = relative();
+    ExpectNear(before.first, after.first, 0.02f);
+    const Quaternionf a = before.second, b = after.second;
+    EXPECT_NEAR(1.0f, std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w), 1e-3f);
+    EXPECT_LT(first->GetPosition().y, -0.5f) << "the pair falls together";
+}
