@@ -39,6 +39,7 @@
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/PngEncoder.h"
@@ -200,7 +201,7 @@ TEST_F(BundleBuildTest, TheBundleLoadsThroughThePersistentManager)
         for (const ManagerListEntry& entry : managers)
             classIDs.push_back(entry.classID);
         const GameManagerTable& table = GetGameManagerTable();
-        for (int slot : {kGameManagerSlotInputManager, kGameManagerSlotMonoManager, kGameManagerSlotTimeManager})
+        for (int slot : {kGameManagerSlotInputManager, kGameManagerSlotMonoManager, kGameManagerSlotTimeManager, kGameManagerSlotNavMeshAreas})
             EXPECT_NE(std::find(classIDs.begin(), classIDs.end(), table.classIDs[slot]), classIDs.end()) << "slot " << slot;
 
         TimeManager* time = static_cast<TimeManager*>(FindManagerOfClass(managers, table.classIDs[kGameManagerSlotTimeManager]));
@@ -315,6 +316,7 @@ TEST_F(BundleBuildTest, ScenesStoreTheirManagersWithTheirBlocksFields)
             ASSERT_NE(settings.back(), nullptr) << file;
             lightmaps.push_back(static_cast<LightmapSettings*>(findManager(file, LightmapSettings::kClassID)));
             ASSERT_NE(lightmaps.back(), nullptr) << file;
+            EXPECT_NE(findManager(file, kNavMeshSettingsClassID), nullptr) << file;
         }
         EXPECT_EQ(lightmaps[0]->GetRuntimeCPUUsage(), 25);
         EXPECT_EQ(lightmaps[0]->GetLightmapsMode(), 1);
