@@ -354,11 +354,11 @@ int LinkerHandleLink(LinkerHandle* handle, const uint8_t** data, size_t* size)
     LinkedData linked;
     linked.package = handle->package;
     linked.constants = handle->constants;
+    if (handle->package.prototypes.empty())
+        return kResultNoMore;
     for (const FormattedOutput& output : handle->outputs)
         if (IsLinked(*handle, output))
             linked.outputs.push_back(output);
-    if (linked.outputs.empty())
-        return kResultNoMore;
     handle->linked = WriteLinkedData(linked);
     *data = handle->linked.data();
     *size = handle->linked.size();

@@ -110,7 +110,7 @@ int LinkerHandleSetConstantInput(LinkerHandle* handle, uint32_t inputUID, const 
 // kSelectNone with UID 0 unselects every output; kSelectOne selects one by UID. A formatted
 // output is linked when it or an output it reads is selected.
 int LinkerHandleSelectOutputs(LinkerHandle* handle, uint32_t mode, uint32_t uid);
-// The linked data, owned by the handle until it is released or links again; refused when no
-// formatted output is selected.
+// The linked data, owned by the handle until it is released or links again; refused when nothing
+// was pushed.
 int LinkerHandleLink(LinkerHandle* handle, const uint8_t** data, size_t* size);
 } // namespace ProceduralKit

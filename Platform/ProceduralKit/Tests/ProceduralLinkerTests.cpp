@@ -212,6 +212,10 @@ TEST(ProceduralLinkerTest, RefusesWhatItCannotLink)
     ASSERT_EQ(kResultOk, LinkerHandleInit(&handle, context));
     const uint8_t garbage[8] = {'Z', 'P', 'K', 'G', 9, 0, 0, 0};
     EXPECT_EQ(kResultBadData, LinkerHandlePushAssemblyMemory(handle, garbage, sizeof(garbage)));
+    const uint8_t* bytes = nullptr;
+    size_t size = 0;
+    // Nothing pushed: nothing to link.
+    EXPECT_EQ(kResultNoMore, LinkerHandleLink(handle, &bytes, &size));
     const std::vector<uint8_t> package = WritePackage(MakePackage());
     ASSERT_EQ(kResultOk, LinkerHandlePushAssemblyMemory(handle, package.data(), package.size()));
     uint32_t uid = 0;
@@ -220,10 +224,11 @@ TEST(ProceduralLinkerTest, RefusesWhatItCannotLink)
     EXPECT_EQ(kResultUnknownUID, LinkerHandleSelectOutputs(handle, kSelectOne, 999));
     const int32_t values[4] = {3, 3, 0, 0};
     EXPECT_EQ(kResultUnknownUID, LinkerHandleSetConstantInput(handle, 99, values));
-    const uint8_t* bytes = nullptr;
-    size_t size = 0;
-    // Nothing selected: nothing to link.
-    EXPECT_EQ(kResultNoMore, LinkerHandleLink(handle, &bytes, &size));
+    // Nothing selected links the inputs alone.
+    ASSERT_EQ(kResultOk, LinkerHandleLink(handle, &bytes, &size));
+    LinkedData linked;
+    ASSERT_TRUE(ReadLinkedData(bytes, size, linked, nullptr));
+    EXPECT_TRUE(linked.outputs.empty());
     LinkerHandleRelease(handle);
     LinkerContextRelease(context);
 }

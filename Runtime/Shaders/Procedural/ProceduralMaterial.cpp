@@ -1,5 +1,7 @@
 #include "Runtime/Shaders/Procedural/ProceduralMaterial.h"
 
+#include "Platform/ProceduralKit/ProceduralRenderer.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/Serialization/TransferSlots.h"
 #include "Runtime/Shaders/Procedural/ProceduralTexture.h"
 #include "Runtime/Shaders/Shader.h"
@@ -12,6 +14,21 @@ int GetProceduralComponentCount(int internalType)
     if (internalType < 0 || internalType > 10)
         return 0;
     return kComponentCounts[internalType];
+}
+
+void ProceduralMaterial::ReleaseLinkedData()
+{
+    if (m_LinkedData != nullptr && --m_LinkedData->referenceCount <= 0)
+    {
+        if (m_LinkedData->handle != nullptr)
+            ProceduralKit::RenderHandleRelease(m_LinkedData->handle);
+        if ((m_Flags & kFlagLinkedDataBorrowed) == 0)
+            ZOLVA_FREE(kMemProcedural, m_LinkedData->data);
+        ZOLVA_FREE(kMemProcedural, m_LinkedData);
+    }
+    m_LinkedData = nullptr;
+    for (SubstanceInput& input : m_Inputs)
+        input.flags |= SubstanceInput::kMustBePushed;
 }
 
 void ProceduralMaterial::RegisterClass()

@@ -13,6 +13,19 @@
 
 class ProceduralTexture;
 class SubstanceArchive;
+namespace ProceduralKit
+{
+struct RenderHandle;
+}
+
+// The linked render data materials linked in one batch share: the linked data, the kit's render
+// handle over it, and how many materials hold it.
+struct SubstanceLinkedData
+{
+    uint8_t* data = nullptr;
+    ProceduralKit::RenderHandle* handle = nullptr;
+    int32_t referenceCount = 0;
+};
 
 // The archive holding a material's graph is stored under its own class name.
 template<> struct SerializedClassName<SubstanceArchive> { static const char* Get() { return "SubstanceArchive"; } };
@@ -161,6 +174,23 @@ public:
     const std::vector<SubstanceInput>& GetInputs() const { return m_Inputs; }
     PPtr<SubstanceArchive>& GetPackageReference() { return m_SubstancePackage; }
     Hash128& GetHash() { return m_Hash; }
+    const Hash128& GetHash() const { return m_Hash; }
+
+    // The archive and the textures the references resolve to, same length as the references.
+    SubstanceArchive* GetPackage() const { return m_Package; }
+    void SetPackage(SubstanceArchive* package) { m_Package = package; }
+    std::vector<ProceduralTexture*>& GetTextures() { return m_ResolvedTextures; }
+    const std::vector<ProceduralTexture*>& GetTextures() const { return m_ResolvedTextures; }
+    bool IsBroken() const { return (m_Flags & kFlagBroken) != 0; }
+    void MarkBroken() { m_Flags |= kFlagBroken; }
+
+    // Linking gives the material its share of a batch's linked data (null: not linked).
+    SubstanceLinkedData* GetLinkedData() const { return m_LinkedData; }
+    void SetLinkedData(SubstanceLinkedData* data) { m_LinkedData = data; }
+    ProceduralKit::RenderHandle* GetHandle() const { return m_LinkedData != nullptr ? m_LinkedData->handle : nullptr; }
+    // Drops the material's share; the last one releases the kit handle and frees the data (unless
+    // borrowed) and the record. Every input must then be pushed again.
+    void ReleaseLinkedData();
 
     static void RegisterClass();
     static void InstallClassCallbacks();
@@ -183,6 +213,9 @@ private:
     std::string m_PrototypeName;
     int32_t m_AnimationUpdateRate = 42;
     SerializedHash128 m_Hash{};
+    SubstanceArchive* m_Package = nullptr;
+    std::vector<ProceduralTexture*> m_ResolvedTextures;
+    SubstanceLinkedData* m_LinkedData = nullptr;
 };
 
 template<class TransferFunction>

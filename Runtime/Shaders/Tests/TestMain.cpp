@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Runtime/CoreServices/Files/FileSystem.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/Player/PlayerSettings.h"
@@ -70,9 +71,12 @@ int main(int argc, char** argv)
     g_StaticFirstAfterStartup = g_StaticFirstName.index;
     g_StaticSecondAfterStartup = g_StaticSecondName.index;
     g_StaticFirstNameAfterStartup = g_StaticFirstName.GetName();
+    // The procedural output cache keeps its files in the download cache.
+    CreateFileSystem();
     StartTestEngineClasses(&InstallClasses);
     const int result = RUN_ALL_TESTS();
     StopTestEngineClasses();
+    DestroyFileSystem();
     RuntimeInitCallbacks::ExecuteCleanup();
     return result;
 }
