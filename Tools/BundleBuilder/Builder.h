@@ -185,6 +185,7 @@ private:
     const NavMeshSource* FindNavMesh(size_t index) const;
     // Terrain data whose height map is computed from a grey picture or drawing.
     bool MakeProjectTerrainData(const SourceBlock& block, int classID);
+    bool MakeProjectProceduralArchive(const SourceBlock& block, int classID);
     const TerrainSource* FindTerrain(size_t index) const;
     bool CheckTerrainAlphamaps(const BuiltObject& built);
     bool ReadSourceDocumentField(const SourceBlock& block, const char* fieldName, const std::string& kind, const char* example,

@@ -4,6 +4,7 @@
 
 #include "Runtime/Terrain/TerrainData.h"
 #include "Tools/BundleBuilder/DrawingSource.h"
+#include "Tools/BundleBuilder/GraphSource.h"
 #include "Tools/BundleBuilder/SoundSource.h"
 #include "Tools/BundleBuilder/SourceNumbers.h"
 #include "Tools/BundleBuilder/SourceValues.h"
@@ -22,6 +23,9 @@ const char kAnimationClipClassName[] = "AnimationClip";
 const char kNavMeshDataClassName[] = "NavMeshData";
 const char kNavMeshParamsField[] = "m_NavMeshParams";
 const char kTerrainDataClassName[] = "TerrainData";
+const char kSubstanceArchiveClassName[] = "SubstanceArchive";
+// The field of a procedural archive naming its graph file.
+const char kGraphField[] = "graph";
 // The fields of a terrain source: its height picture (a PNG or a drawing) and its size.
 const char kHeightmapField[] = "heightmap";
 const char kTerrainSizeField[] = "size";
@@ -63,6 +67,8 @@ bool Builder::MakeProjectAsset(const SourceBlock& block)
         return MakeProjectController(block, classID);
     if (block.className == kTerrainDataClassName)
         return MakeProjectTerrainData(block, classID);
+    if (block.className == kSubstanceArchiveClassName)
+        return MakeProjectProceduralArchive(block, classID);
     const size_t index = MakeNamedAsset(classID, block.name, block.line);
     return TakeFields(m_ProjectPath, block, {"m_Name"}, m_Objects[index]);
 }
@@ -261,6 +267,29 @@ bool Builder::MakeProjectNavMesh(const SourceBlock& block, int classID)
                     m_Objects[source.data]))
         return false;
     m_NavMeshes.push_back(std::move(source));
+    return true;
+}
+
+// A procedural archive whose package is compiled from the graph file its "graph" field names.
+bool Builder::MakeProjectProceduralArchive(const SourceBlock& block, int classID)
+{
+    SourceDocument document;
+    const SourceField* file = nullptr;
+    if (!ReadSourceDocumentField(block, kGraphField, "graph", "Graphs/Name.graph", document, file))
+        return false;
+    ProceduralKit::Package package;
+    std::string error;
+    if (!ReadGraphSource(document, package, error))
+        return Fail(error);
+    SourceBlock fields = block;
+    fields.fields.erase(fields.fields.begin() + (file - block.fields.data()));
+    const size_t index = MakeNamedAsset(classID, block.name, block.line);
+    if (!TakeFields(m_ProjectPath, fields, {"m_Name", "m_PackageData"}, m_Objects[index]))
+        return false;
+    std::vector<SourceValue> bytes;
+    for (uint8_t byte : ProceduralKit::WritePackage(package))
+        bytes.push_back(NumberValue(std::to_string(byte).c_str()));
+    m_Objects[index].fields.push_back(MakeField("m_PackageData", ListValue(std::move(bytes))));
     return true;
 }
 
