@@ -4,6 +4,7 @@
 #include "Runtime/Networking/CloudServices/CloudWebServicesManager.h"
 #include "Runtime/Networking/HardwareStatistics.h"
 #include "Runtime/Networking/Legacy/NetworkManager.h"
+#include "Runtime/Networking/Legacy/NetworkView.h"
 #include "Runtime/Networking/ScriptBindings/NetworkBindings.h"
 #include "Runtime/Networking/ScriptBindings/WWWBindings.h"
 #include "Runtime/Networking/WWW.h"
@@ -40,6 +41,7 @@ void RegisterNetworkingClassInstallers()
     SetClassInstaller(kCloudWebServicesManagerClassID, &CloudWebServicesManager::InstallClassCallbacks);
     SetClassInstaller(kCloudServiceHandlerBehaviourClassID, &CloudServiceHandlerBehaviour::InstallClassCallbacks);
     SetClassInstaller(kNetworkManagerClassID, &NetworkManager::InstallClassCallbacks);
+    SetClassInstaller(kNetworkViewClassID, &NetworkView::InstallClassCallbacks);
 }
 
 void RegisterNetworking(RegistrationStage stage)

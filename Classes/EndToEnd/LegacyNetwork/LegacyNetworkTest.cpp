@@ -1,9 +1,10 @@
 // Runs two players on the LegacyNetwork bundle: a server, whose port the client learns from the
-// server's log, and a client that joins it. Once both logged the join the client is asked to
-// quit, which must end its game so that the server sees it leave; then the server quits. Both
-// must exit 0 within the time bound.
+// server's log, and a client that joins it. Once the client's square followed the server's to
+// x = 2 and its counter got the server's state, the client is asked to quit, which must end its
+// game so that the server sees it leave; its last frame shows the square at x = 2 and nothing
+// where it began. Then the server quits. Both must exit 0 within the time bound.
 //
-//   LegacyNetworkTest PLAYER DATA_DIR
+//   LegacyNetworkTest PLAYER DATA_DIR SCREENSHOT_PIXELS CLIENT_SCREENSHOT
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +35,8 @@ struct Player
     std::string log;
 };
 
-bool Start(Player& player, const char* playerPath, const char* data, const char* role, const std::string& port)
+bool Start(Player& player, const char* playerPath, const char* data, const char* role, const std::string& port,
+           const char* screenshot)
 {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
@@ -51,7 +53,10 @@ bool Start(Player& player, const char* playerPath, const char* data, const char*
         setenv("ZOLVA_NETWORK_ROLE", role, 1);
         if (!port.empty())
             setenv("ZOLVA_NETWORK_PORT", port.c_str(), 1);
-        execl(playerPath, playerPath, "--headless", "--data", data, static_cast<char*>(nullptr));
+        if (screenshot != nullptr)
+            execl(playerPath, playerPath, "--headless", "--data", data, "--screenshot", screenshot, static_cast<char*>(nullptr));
+        else
+            execl(playerPath, playerPath, "--headless", "--data", data, static_cast<char*>(nullptr));
         perror("LegacyNetworkTest: exec");
         _exit(127);
     }
@@ -153,9 +158,9 @@ std::string ListeningPort(const std::string& log)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc != 5)
     {
-        fprintf(stderr, "Usage: %s PLAYER DATA_DIR\n", argv[0]);
+        fprintf(stderr, "Usage: %s PLAYER DATA_DIR SCREENSHOT_PIXELS CLIENT_SCREENSHOT\n", argv[0]);
         return 2;
     }
     Player server, client;
@@ -164,7 +169,7 @@ int main(int argc, char** argv)
     Player* players[2] = {&server, &client};
     const double deadline = Now() + kSecondsToWait;
 
-    if (!Start(server, argv[1], argv[2], "server", ""))
+    if (!Start(server, argv[1], argv[2], "server", "", nullptr))
         return Fail(players, "the server player could not be started");
     if (!WaitFor(players, server, kListening, deadline))
         return Fail(players, "the server never said where it listens");
@@ -173,7 +178,8 @@ int main(int argc, char** argv)
     const std::string port = ListeningPort(server.log);
     if (port.empty() || port == "0")
         return Fail(players, "the server listens on no port");
-    if (!Start(client, argv[1], argv[2], "client", port))
+    unlink(argv[4]);
+    if (!Start(client, argv[1], argv[2], "client", port, argv[4]))
         return Fail(players, "the client player could not be started");
 
     const std::string joined = "NetworkRole: OnConnectedToServer as player 1, peer type Client, server 0 on port " + port;
@@ -182,10 +188,21 @@ int main(int argc, char** argv)
     if (!WaitFor(players, server, "NetworkRole: OnPlayerConnected 1 from 127.0.0.1, 1 connected", deadline))
         return Fail(players, "the server never saw player 1 join");
 
+    if (!WaitFor(players, client, "QuadMover: the square is at x = 2", deadline))
+        return Fail(players, "the client's square never reached x = 2");
+    if (!WaitFor(players, client, "Counter: received a count from player 0 for SceneID: 2 Level Prefix: 0", deadline))
+        return Fail(players, "the client's counter never received the server's state");
+    if (!WaitFor(players, client, "Counter: a kept stream is refused", deadline))
+        return Fail(players, "a kept stream was not refused");
+
     kill(client.pid, SIGTERM);
     const int clientStatus = WaitForExit(players, client, deadline);
     if (clientStatus != 0)
         return Fail(players, "the client did not quit cleanly");
+    // The square where x = 2 projects, the background where it began.
+    const std::string pixels = std::string(argv[3]) + " " + argv[4] + " 666,384=255,0,0 358,384=64,64,64";
+    if (system(pixels.c_str()) != 0)
+        return Fail(players, "the client's last frame does not show the square at x = 2");
     if (!WaitFor(players, server, "NetworkRole: OnPlayerDisconnected 1, 0 connected", deadline))
         return Fail(players, "the server never saw player 1 leave");
     if (server.log.find("A client has disconnected from this server. Player ID 1") == std::string::npos)
@@ -196,6 +213,7 @@ int main(int argc, char** argv)
         return Fail(players, "the server did not quit cleanly");
     if (server.log.find("NetworkRole: OnDisconnectedFromServer Disconnected") == std::string::npos)
         return Fail(players, "the server's quit did not end its game");
-    printf("LegacyNetworkTest: player 1 joined the server on port %s, left it at quit, and both quit cleanly\n", port.c_str());
+    printf("LegacyNetworkTest: player 1 joined the server on port %s, followed its states, left at quit, and both quit cleanly\n",
+           port.c_str());
     return 0;
 }

@@ -1,8 +1,10 @@
-# Two players on loopback: a server on a port the system chooses, a client that joins it. The
-# driver starts both, lets the client quit first and checks what each logged.
+# Two players on loopback: a server on a port the system chooses, a client that joins it and
+# follows the states of its views. The driver starts both, lets the client quit first and checks
+# what each logged and the client's last frame.
 zolva_add_end_to_end_bundle(LegacyNetwork LegacyNetworkScripts)
 add_executable(LegacyNetworkTest ${CMAKE_CURRENT_SOURCE_DIR}/EndToEnd/LegacyNetwork/LegacyNetworkTest.cpp)
 zolva_apply_warnings(LegacyNetworkTest)
 add_test(NAME PlayersJoinAGameOnLoopback
-  COMMAND LegacyNetworkTest $<TARGET_FILE:zolva-player> ${CMAKE_CURRENT_BINARY_DIR}/LegacyNetwork/Data)
+  COMMAND LegacyNetworkTest $<TARGET_FILE:zolva-player> ${CMAKE_CURRENT_BINARY_DIR}/LegacyNetwork/Data
+          $<TARGET_FILE:ScreenshotPixels> ${CMAKE_CURRENT_BINARY_DIR}/PlayersJoinAGameOnLoopback-client.png)
 set_tests_properties(PlayersJoinAGameOnLoopback PROPERTIES TIMEOUT 90)

@@ -4,6 +4,7 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Utilities/StringConversions.h"
+#include "Runtime/Networking/Legacy/NetworkView.h"
 #include "Runtime/ObjectModel/EngineMessages.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtilityFind.h"
@@ -22,6 +23,8 @@ namespace
 // Engine message identifiers of the manager's own messages.
 enum : uint8_t
 {
+    kIdStateUpdate = 127,
+    kIdInitialState = 128,
     kIdPlayerIDAssignment = 129,
     kIdClientInit = 131,
 };
@@ -49,6 +52,24 @@ NetKit::BitStream MessageBody(const NetKit::Packet& packet)
 void LogAlways(const std::string& text)
 {
     LogMessage(text.c_str(), 0, "", __LINE__, kLogModeLog, 0);
+}
+
+bool GroupBit(int mask, int group)
+{
+    return group >= 0 && group < 32 && ((uint32_t(mask) >> group) & 1u) != 0;
+}
+
+// Calls call(view) for every view of the list; a call may relink views.
+template<class Call>
+void ForEachView(BehaviourListLink& list, Call call)
+{
+    WalkBehaviourListSafely(list, [&](Behaviour& view) { call(static_cast<NetworkView&>(view)); });
+}
+
+void UnlinkAll(BehaviourListLink& list)
+{
+    while (!list.IsEmptyHead())
+        list.next->Unlink();
 }
 } // namespace
 
@@ -82,6 +103,9 @@ void ShutdownLegacyNetworkOnQuit()
 
 NetworkManager::NetworkManager(MemLabelId label) : GlobalGameManager(label), m_Peer(NetKit::CreatePeer())
 {
+    m_SynchronizedViews.MakeEmptyHead();
+    m_UnsynchronizedViews.MakeEmptyHead();
+    m_AllViews.MakeEmptyHead();
     m_ConnectionTesterAddress.port = kConnectionTesterPort;
     m_Peer->RegisterRPC(kRequestViewIDBatch, [this](const NetKit::RPCParameters& call) { ReceiveViewIDBatchRequest(call); });
     m_Peer->RegisterRPC(kReceiveViewIDBatch, [this](const NetKit::RPCParameters& call) { ReceiveViewIDBatch(call); });
@@ -102,6 +126,10 @@ void NetworkManager::AwakeAfterLoad(AwakeFromLoadMode mode)
 
 void NetworkManager::CleanupBeforeDestroy()
 {
+    // Views outlive no manager: they are left unlinked.
+    UnlinkAll(m_SynchronizedViews);
+    UnlinkAll(m_UnsynchronizedViews);
+    UnlinkAll(m_AllViews);
     m_Peer.reset();
     GlobalGameManager::CleanupBeforeDestroy();
 }
@@ -170,6 +198,18 @@ void NetworkManager::SendStateUpdates()
     const double now = time->GetRealtimeSinceStartup();
     if (!(now > m_LastStateSendTime + 1.0 / double(m_Sendrate)))
         return;
+    const NetKit::SystemAddress external = GetExternalAddress();
+    ForEachView(m_SynchronizedViews, [&](NetworkView& view) {
+        if (!GroupBit(m_SendGroupMask, view.GetGroup()))
+            return;
+        if (IsClient())
+        {
+            if (view.GetOwnerAddress() == external)
+                view.SendState(m_ServerAddress, false);
+        }
+        else
+            view.SendState(view.GetOwnerAddress(), true);
+    });
     m_LastStateSendTime = now;
 }
 
@@ -246,7 +286,9 @@ void NetworkManager::Disconnect(unsigned blockMilliseconds, bool resetPassword)
     m_PlayerID = -1;
     m_HighestPlayerID = 0;
     m_LastStateSendTime = -1.0;
+    m_LevelPrefix = 0;
     m_UsedInitialStateIndices.clear();
+    ForEachView(m_AllViews, [](NetworkView& view) { view.ForgetPlayers(); });
 }
 
 int NetworkManager::GetPlayerIDForAddress(const NetKit::SystemAddress& address) const
@@ -298,6 +340,7 @@ int NetworkManager::AllocateInitialStateIndex()
         m_UsedInitialStateIndices.push_back(true);
     else
         *free = true;
+    ForEachView(m_AllViews, [index](NetworkView& view) { view.ResetPlayerIndex(index); });
     return index;
 }
 
@@ -375,6 +418,10 @@ void NetworkManager::ProcessPacket(const NetKit::Packet& packet)
                 LogUnhandled(packet, identifier);
             else
                 HandlePlayerIDAssignment(packet);
+            break;
+        case kIdStateUpdate:
+        case kIdInitialState:
+            HandleStateUpdate(packet);
             break;
         case kIdClientInit:
             if (IsServer())
@@ -509,6 +556,125 @@ void NetworkManager::RemovePlayer(const NetKit::SystemAddress& address)
         m_UsedInitialStateIndices[size_t(index)] = false;
     // A script told of the disconnection may have changed the list.
     std::erase_if(m_Players, [&](const PlayerRecord& player) { return player.playerID == playerID && player.address == address; });
+}
+
+bool NetworkManager::IsSendingGroupEnabled(const NetKit::SystemAddress& address, int group) const
+{
+    for (const PlayerRecord& player : m_Players)
+    {
+        if (player.address == address)
+            return GroupBit(player.sendGroupMask, group);
+    }
+    LogInfo(Format("NetworkPlayer instance not found for address %s, probably not connected", address.ToString().c_str()));
+    return false;
+}
+
+bool NetworkManager::IsReceivingGroupEnabled(const NetKit::SystemAddress& address, int group) const
+{
+    for (const PlayerRecord& player : m_Players)
+    {
+        if (player.address == address)
+            return GroupBit(player.receiveGroupMask, group);
+    }
+    return false;
+}
+
+void NetworkManager::AddToAllViews(NetworkView& view)
+{
+    view.m_AllNode.Unlink();
+    view.m_AllNode.InsertBefore(m_AllViews);
+}
+
+void NetworkManager::AddEnabledView(NetworkView& view)
+{
+    view.m_EnabledNode.Unlink();
+    view.m_EnabledNode.InsertBefore(view.GetStateSynchronization() != NetworkView::kOff ? m_SynchronizedViews : m_UnsynchronizedViews);
+}
+
+NetworkView* NetworkManager::FindView(const NetworkViewID& viewID)
+{
+    for (BehaviourListLink* list : {&m_SynchronizedViews, &m_UnsynchronizedViews})
+    {
+        for (BehaviourListLink* link = list->next; link != list; link = link->next)
+        {
+            NetworkView& view = static_cast<NetworkView&>(*static_cast<BehaviourListNode*>(link)->owner);
+            if (view.GetViewID() == viewID)
+                return &view;
+        }
+    }
+    ErrorString(Format("View ID %s not found during lookup. Strange behaviour may occur", viewID.ToString().c_str()).c_str());
+    return nullptr;
+}
+
+bool NetworkManager::IsViewIDTaken(const NetworkView& view)
+{
+    for (BehaviourListLink* list : {&m_SynchronizedViews, &m_UnsynchronizedViews})
+    {
+        for (BehaviourListLink* link = list->next; link != list; link = link->next)
+        {
+            const Behaviour* other = static_cast<BehaviourListNode*>(link)->owner;
+            if (other != &view && static_cast<const NetworkView*>(other)->GetViewID() == view.GetViewID())
+                return true;
+        }
+    }
+    return false;
+}
+
+NetworkViewID NetworkManager::NewSceneViewID()
+{
+    uint32_t highest = 0;
+    ForEachView(m_AllViews, [&](NetworkView& view) {
+        if (view.GetViewID().IsScene())
+            highest = std::max(highest, view.GetViewID().id);
+    });
+    return NetworkViewID{0, highest + 1, NetworkViewID::kScene};
+}
+
+void NetworkManager::HandleStateUpdate(const NetKit::Packet& packet)
+{
+    m_Stream = NetKit::BitStream(packet.data.data(), packet.data.size());
+    NetworkMessageInfo info;
+    uint8_t identifier = 0;
+    m_Stream.ReadU8(identifier);
+    if (identifier == NetKit::kTimeStampIdentifier)
+    {
+        uint64_t time = 0;
+        m_Stream.ReadU64(time);
+        info.timeStamp = double(time) / 1000.0;
+        m_Stream.ReadU8(identifier);
+    }
+    NetworkViewID viewID;
+    ReadViewID(viewID, m_Stream);
+    info.sender = GetPlayerIDForAddress(packet.systemAddress);
+    info.viewID = viewID;
+    NetworkView* view = FindView(viewID);
+    if (view == nullptr)
+    {
+        LogNetworkError(Format("Received state update for view id' %s' but the NetworkView doesn't exist", viewID.ToString().c_str()));
+        return;
+    }
+    if (info.sender == -1 || !IsReceivingGroupEnabled(packet.systemAddress, view->GetGroup()))
+    {
+        LogInfo(Format("Received state update for view '%s' and ignored it because the channel %d is disabled.\n",
+                       viewID.ToString().c_str(), view->GetGroup()),
+                view->GetInstanceID());
+        return;
+    }
+    if (IsClient())
+    {
+        if (view->HasOwner())
+        {
+            LogNetworkError("State update for an object this players owns has been received. Packet was ignored.");
+            return;
+        }
+        if (!(packet.systemAddress == m_ServerAddress))
+        {
+            LogNetworkError(Format("State update was received from someone else than the server. Packet was ignored. Sender was %s",
+                                   packet.systemAddress.ToString().c_str()));
+            return;
+        }
+    }
+    view->ReceiveState(m_Stream, info, identifier);
 }
 
 void NetworkManager::ReceiveViewIDBatchRequest(const NetKit::RPCParameters& call)

@@ -9,11 +9,13 @@
 #include "Platform/NetKit/NetKit.h"
 #include "Runtime/CoreServices/Utilities/GUID.h"
 #include "Runtime/Networking/Legacy/ViewIDBatchAllocator.h"
+#include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/PPtr.h"
 #include "Runtime/ObjectModel/TransferSlots.h"
 
 class GameObject;
+class NetworkView;
 struct MessageIdentifier;
 
 enum
@@ -109,6 +111,24 @@ public:
 
     // Dispatches one packet; the update calls it for every packet the peer hands over.
     void ProcessPacket(const NetKit::Packet& packet);
+    // A state (127) or initial state (128) packet for one of the views.
+    void HandleStateUpdate(const NetKit::Packet& packet);
+
+    // The views: every view from its after-load step on, and the enabled ones in the synchronized
+    // or the unsynchronized list by their mode.
+    void AddToAllViews(NetworkView& view);
+    void AddEnabledView(NetworkView& view);
+    // The enabled view with the ID (synchronized ones first); null with an error when none has it.
+    NetworkView* FindView(const NetworkViewID& viewID);
+    // Whether another enabled view has the view's ID.
+    bool IsViewIDTaken(const NetworkView& view);
+    // 1 + the highest scene ID among all views.
+    NetworkViewID NewSceneViewID();
+    int GetLevelPrefix() const { return m_LevelPrefix; }
+    size_t GetInitialStateIndexCount() const { return m_UsedInitialStateIndices.size(); }
+    // False for an address not in the player list (the sending test logs it).
+    bool IsSendingGroupEnabled(const NetKit::SystemAddress& address, int group) const;
+    bool IsReceivingGroupEnabled(const NetKit::SystemAddress& address, int group) const;
 
     int GetPeerType() const { return m_PeerType; }
     bool IsServer() const { return m_PeerType == kServer; }
@@ -183,6 +203,7 @@ private:
     int m_MinimumViewIDs = kMinimumAvailableViewIDs;
     int m_SendGroupMask = 0;
     int m_MaximumConnections = 0;
+    int m_LevelPrefix = 0;
     NetKit::BitStream m_Stream;
     NetKit::SystemAddress m_ServerAddress;
     std::vector<PlayerRecord> m_Players;
@@ -192,6 +213,9 @@ private:
     NetKit::SystemAddress m_ConnectionTesterAddress;
     NetKit::SystemAddress m_PreviousMasterServerAddress;
     NetKit::SystemAddress m_PreviousFacilitatorAddress;
+    BehaviourListLink m_SynchronizedViews;
+    BehaviourListLink m_UnsynchronizedViews;
+    BehaviourListLink m_AllViews;
 };
 
 // The manager of slot 13, null while none is loaded.

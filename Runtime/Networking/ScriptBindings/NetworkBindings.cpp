@@ -4,10 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/CoreServices/Utilities/StringConversions.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/CoreServices/Math/Quaternion.h"
+#include "Runtime/CoreServices/Math/Vector3.h"
+#include "Runtime/Networking/Legacy/DeltaStatePacker.h"
+#include "Runtime/Networking/Legacy/ManagedBitStream.h"
 #include "Runtime/Networking/Legacy/NetworkManager.h"
+#include "Runtime/Networking/Legacy/NetworkView.h"
 
 // Every call answers neutrally when the project has no network manager.
 namespace
@@ -132,6 +138,122 @@ int NetworkViewID_Internal_GetOwner(const NetworkViewID* viewID)
     const NetworkManager* manager = GetNetworkManager();
     return manager != nullptr && viewID != nullptr ? manager->GetViewIDOwner(*viewID) : -1;
 }
+NetworkView& ViewOf(ScriptingObject* self)
+{
+    return ScriptingObjectToEngineObject<NetworkView>(self);
+}
+
+ScriptingObject* NetworkView_get_observed(ScriptingObject* self)
+{
+    Component* observed = ViewOf(self).GetObserved();
+    return observed != nullptr ? GetOrCreateScriptingWrapper(observed) : nullptr;
+}
+
+void NetworkView_set_observed(ScriptingObject* self, ScriptingObject* observed)
+{
+    ViewOf(self).SetObserved(ScriptingObjectToEngineObjectOrNull<Component>(observed));
+}
+
+int NetworkView_Internal_GetStateSynchronization(ScriptingObject* self)
+{
+    return ViewOf(self).GetStateSynchronization();
+}
+
+void NetworkView_Internal_SetStateSynchronization(ScriptingObject* self, int mode)
+{
+    ViewOf(self).SetStateSynchronization(mode);
+}
+
+void NetworkView_Internal_GetViewID(ScriptingObject* self, NetworkViewID* viewID)
+{
+    *viewID = ViewOf(self).GetViewID();
+}
+
+void NetworkView_Internal_SetViewID(ScriptingObject* self, const NetworkViewID* viewID)
+{
+    ViewOf(self).SetViewID(*viewID);
+}
+
+int NetworkView_get_group(ScriptingObject* self)
+{
+    return ViewOf(self).GetGroup();
+}
+
+void NetworkView_set_group(ScriptingObject* self, int group)
+{
+    if (group < 0 || group > 31)
+        RaiseArgumentException("A network view's group lies between 0 and 31");
+    ViewOf(self).SetGroup(group);
+}
+
+// The scope is kept by the player's initial-state index; a player not in the game has none.
+ScriptingBool NetworkView_Internal_SetScope(ScriptingObject* self, int playerID, ScriptingBool relevancy)
+{
+    NetworkView& view = ViewOf(self);
+    const NetworkManager* manager = GetNetworkManager();
+    if (manager == nullptr)
+        return ToScriptingBool(false);
+    for (const PlayerRecord& player : manager->GetPlayers())
+    {
+        if (player.playerID != playerID)
+            continue;
+        const bool previous = view.IsInScope(player.initialStateIndex);
+        view.SetScope(player.initialStateIndex, relevancy != 0);
+        return ToScriptingBool(previous);
+    }
+    ErrorString(Format("Cannot set the scope of player %d: it is not in the game", playerID).c_str());
+    return ToScriptingBool(false);
+}
+
+DeltaStatePacker& PackerOf(ScriptingObject* self)
+{
+    DeltaStatePacker* packer = GetManagedBitStreamPacker(ThrowIfNullPointer(self));
+    if (packer == nullptr)
+        RaiseZolvaException("A BitStream can only be used during the OnSerializeNetworkView call it was given to");
+    return *packer;
+}
+
+ScriptingBool BitStream_get_isReading(ScriptingObject* self)
+{
+    return ToScriptingBool(PackerOf(self).IsReading());
+}
+
+ScriptingBool BitStream_get_isWriting(ScriptingObject* self)
+{
+    return ToScriptingBool(!PackerOf(self).IsReading());
+}
+
+void BitStream_Serializeb(ScriptingObject* self, ScriptingBool* value)
+{
+    bool flag = *value != 0;
+    PackerOf(self).SerializeBool(flag);
+    *value = ToScriptingBool(flag);
+}
+
+void BitStream_Serializei(ScriptingObject* self, int32_t* value)
+{
+    PackerOf(self).SerializeInt(*value);
+}
+
+void BitStream_Serializef(ScriptingObject* self, float* value, float maxDelta)
+{
+    PackerOf(self).SerializeFloat(*value, maxDelta);
+}
+
+void BitStream_Serializev(ScriptingObject* self, Vector3f* value, float maxDelta)
+{
+    PackerOf(self).SerializeVector3(*value, maxDelta);
+}
+
+void BitStream_Serializeq(ScriptingObject* self, Quaternionf* value, float maxDelta)
+{
+    PackerOf(self).SerializeQuaternion(*value, maxDelta);
+}
+
+void BitStream_Serializen(ScriptingObject* self, NetworkViewID* value)
+{
+    PackerOf(self).SerializeViewID(*value);
+}
 } // namespace
 
 void AppendNetworkBindings(InternalCallBindingList& bindings)
@@ -151,6 +273,23 @@ void AppendNetworkBindings(InternalCallBindingList& bindings)
         { "ZolvaEngine.NetworkPlayer::Internal_GetPort", ScriptingInternalCallEntry<&NetworkPlayer_Internal_GetPort>() },
         { "ZolvaEngine.NetworkViewID::Internal_IsMine", ScriptingInternalCallEntry<&NetworkViewID_Internal_IsMine>() },
         { "ZolvaEngine.NetworkViewID::Internal_GetOwner", ScriptingInternalCallEntry<&NetworkViewID_Internal_GetOwner>() },
+        { "ZolvaEngine.NetworkView::get_observed", ScriptingInternalCallEntry<&NetworkView_get_observed>() },
+        { "ZolvaEngine.NetworkView::set_observed", ScriptingInternalCallEntry<&NetworkView_set_observed>() },
+        { "ZolvaEngine.NetworkView::Internal_GetStateSynchronization", ScriptingInternalCallEntry<&NetworkView_Internal_GetStateSynchronization>() },
+        { "ZolvaEngine.NetworkView::Internal_SetStateSynchronization", ScriptingInternalCallEntry<&NetworkView_Internal_SetStateSynchronization>() },
+        { "ZolvaEngine.NetworkView::Internal_GetViewID", ScriptingInternalCallEntry<&NetworkView_Internal_GetViewID>() },
+        { "ZolvaEngine.NetworkView::Internal_SetViewID", ScriptingInternalCallEntry<&NetworkView_Internal_SetViewID>() },
+        { "ZolvaEngine.NetworkView::get_group", ScriptingInternalCallEntry<&NetworkView_get_group>() },
+        { "ZolvaEngine.NetworkView::set_group", ScriptingInternalCallEntry<&NetworkView_set_group>() },
+        { "ZolvaEngine.NetworkView::Internal_SetScope", ScriptingInternalCallEntry<&NetworkView_Internal_SetScope>() },
+        { "ZolvaEngine.BitStream::get_isReading", ScriptingInternalCallEntry<&BitStream_get_isReading>() },
+        { "ZolvaEngine.BitStream::get_isWriting", ScriptingInternalCallEntry<&BitStream_get_isWriting>() },
+        { "ZolvaEngine.BitStream::Serializeb", ScriptingInternalCallEntry<&BitStream_Serializeb>() },
+        { "ZolvaEngine.BitStream::Serializei", ScriptingInternalCallEntry<&BitStream_Serializei>() },
+        { "ZolvaEngine.BitStream::Serializef", ScriptingInternalCallEntry<&BitStream_Serializef>() },
+        { "ZolvaEngine.BitStream::Serializev", ScriptingInternalCallEntry<&BitStream_Serializev>() },
+        { "ZolvaEngine.BitStream::Serializeq", ScriptingInternalCallEntry<&BitStream_Serializeq>() },
+        { "ZolvaEngine.BitStream::Serializen", ScriptingInternalCallEntry<&BitStream_Serializen>() },
     });
 }
 

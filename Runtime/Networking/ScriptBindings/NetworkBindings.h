@@ -2,8 +2,8 @@
 
 #include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
 
-// The internal calls of ZolvaEngine.Network, NetworkPlayer and NetworkViewID, the legacy
-// multiplayer networking for scripts.
+// The internal calls of ZolvaEngine.Network, NetworkPlayer, NetworkViewID, NetworkView and
+// BitStream, the legacy multiplayer networking for scripts.
 
 // The family's table.
 void AppendNetworkBindings(InternalCallBindingList& bindings);

@@ -1,6 +1,7 @@
 // Hands arbitrary packets to the network manager's dispatch, as a server with its peer running
 // and as a client, from one of a few senders (among them the client's server and the connection
-// tester).
+// tester). Each side has two views of a Transform, scene IDs 1 (delta-compressed) and 2 (whole
+// states), for the state packets to reach.
 //
 // Input: one byte choosing the side (bit 0: client) and the sender (bits 1-2), then the packet.
 #include <cstdarg>
@@ -11,6 +12,8 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/Networking/Legacy/NetworkManager.h"
+#include "Runtime/Networking/Legacy/NetworkView.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
@@ -51,6 +54,7 @@ Managers& Setup()
         GlobalGameManager::InstallClassCallbacks();
         TimeManager::InstallClassCallbacks();
         NetworkManager::InstallClassCallbacks();
+        NetworkView::InstallClassCallbacks();
         Object::InitializeAllClasses();
         MessageHandler::Create();
         ResolveGameManagerTableClassIDs();
@@ -70,6 +74,18 @@ Managers& Setup()
             made.senders[i].port = ports[i];
         }
         made.client->SetConnectionTesterAddress(made.senders[3]);
+        for (NetworkManager* manager : {made.server, made.client})
+        {
+            SetGameManagerAt(kGameManagerSlotNetworkManager, manager);
+            for (uint32_t id : {1u, 2u})
+            {
+                GameObject* object = CreateGameObject("Viewed", "Transform", "NetworkView", nullptr);
+                auto* view = static_cast<NetworkView*>(object->QueryComponentExactType(kNetworkViewClassID));
+                view->SetObserved(object->GetTransform());
+                view->SetStateSynchronization(int(id));
+                view->SetViewID(NetworkViewID{0, id, NetworkViewID::kScene});
+            }
+        }
         return made;
     }();
     return managers;
@@ -83,6 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Managers& managers = Setup();
     const bool asClient = (data[0] & 1) != 0;
     NetworkManager& manager = asClient ? *managers.client : *managers.server;
+    SetGameManagerAt(kGameManagerSlotNetworkManager, &manager);
     if (!asClient && (manager.GetPlayers().size() > kMaximumPlayers || !manager.IsServer()))
     {
         manager.Disconnect(0, true);

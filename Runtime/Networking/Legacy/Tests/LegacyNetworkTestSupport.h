@@ -12,6 +12,24 @@ enum
     kNetworkMessageProbeClassID = 299
 };
 
+// Stand-ins of the classes whose state the physics and animation modules exchange, under their
+// class IDs.
+class TestRigidbody : public Component
+{
+public:
+    explicit TestRigidbody(MemLabelId label) : Component(label) {}
+    int GetClassIDVirtual() const override { return 54; }
+    static void RegisterClass();
+};
+
+class TestAnimation : public Component
+{
+public:
+    explicit TestAnimation(MemLabelId label) : Component(label) {}
+    int GetClassIDVirtual() const override { return 111; }
+    static void RegisterClass();
+};
+
 class NetworkMessageProbe : public Component
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/Networking/Legacy/NetworkManager.h"
+#include "Runtime/Networking/Legacy/NetworkView.h"
 #include "Runtime/Networking/Legacy/Tests/LegacyNetworkTestSupport.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/EngineMessages.h"
@@ -39,6 +40,16 @@ void NetworkMessageProbe::RegisterClass()
                           &Object::ProduceHelper<NetworkMessageProbe>, false);
 }
 
+void TestRigidbody::RegisterClass()
+{
+    Object::RegisterClass(54, kComponentClassID, "TestRigidbody", sizeof(TestRigidbody), &Object::ProduceHelper<TestRigidbody>, false);
+}
+
+void TestAnimation::RegisterClass()
+{
+    Object::RegisterClass(111, kComponentClassID, "TestAnimation", sizeof(TestAnimation), &Object::ProduceHelper<TestAnimation>, false);
+}
+
 void NetworkMessageProbe::InitializeClass()
 {
     for (const MessageIdentifier* message : {&kServerInitialized, &kPlayerConnected, &kConnectedToServer, &kPlayerDisconnected,
@@ -65,6 +76,9 @@ int main(int argc, char** argv)
     TimeManager::InstallClassCallbacks();
     InputManager::InstallClassCallbacks();
     NetworkManager::InstallClassCallbacks();
+    NetworkView::InstallClassCallbacks();
+    Object::RegisterClassCallbacks(54, &TestRigidbody::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(111, &TestAnimation::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(kNetworkMessageProbeClassID, &NetworkMessageProbe::RegisterClass,
                                    &NetworkMessageProbe::InitializeClass, nullptr, nullptr);
     Object::InitializeAllClasses();
