@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -7,6 +8,7 @@
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/GraphicsDevice/DynamicVBO.h"
 #include "Runtime/GraphicsDevice/GfxShellInterface.h"
+#include "Runtime/GraphicsDevice/Metal/FixedFunctionMetal.h"
 #include "Runtime/GraphicsDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/GraphicsDevice/Metal/GpuProgramMetal.h"
 #include "Runtime/GraphicsDevice/RenderSurface.h"
@@ -352,11 +354,79 @@ std::shared_ptr<MTLDepthStencilState> GfxDeviceMetal::GetDepthStencilStateMetal(
 
 // Draws ---------------------------------------------------------------------------------------
 
+void GfxDeviceMetal::PrepareFixedFunctionMetal(const ChannelAssigns& channels)
+{
+    uint32_t colorCombiners[4] = {}, alphaCombiners[4] = {};
+    uint8_t dimensions[4] = {};
+    for (int i = 0; i < m_StageCount; ++i)
+    {
+        colorCombiners[i] = m_Stages[i].colorCombiner;
+        alphaCombiners[i] = m_Stages[i].alphaCombiner;
+        dimensions[i] = m_Stages[i].dimension;
+    }
+    const FixedFunctionInputsMetal inputs = {m_Lighting,     m_SeparateSpecular, m_ColorMaterial,  m_LightCount,
+                                             m_LightTypes,   m_StageCount,       colorCombiners,   alphaCombiners,
+                                             dimensions,     m_FogParams.mode,
+                                             m_Blend ? int(uint8_t(m_Blend->sourceState.alphaTest)) : 255,
+                                             m_VertexColorPresent};
+    FixedFunctionStateMetal key;
+    BuildFixedFunctionStateMetal(inputs, key, channels);
+    GetFixedFunctionProgramsMetal(key, m_Programs[1], m_Programs[2]);
+    BuildFixedFunctionUniformParamsMetal(m_Params[1], m_Params[2]);
+    for (int stage = 3; stage < 6; ++stage)
+        m_Programs[stage] = nullptr, m_Params[stage] = nullptr;
+    m_FixedFunctionActive = true;
+
+    m_ConstantRing.ResetLayout();
+    m_ConstantRing.AddStage(1, 912);
+    m_ConstantRing.AddStage(2, 912);
+    m_ConstantsDropped = !m_ConstantRing.BeginBlock(FrameCounterMetal(), LastCompletedFrameMetal());
+
+    Vector4f* vectors = m_BuiltinParamValues.vectors;
+    for (int i = 0; i < m_StageCount; ++i)
+    {
+        vectors[kShaderVecFFTextureEnvColor0 + i] = m_Stages[i].color;
+        vectors[kShaderVecFFTextureST0 + i] = m_Stages[i].lightmap ? vectors[kShaderVecLightmapST] : m_Stages[i].scaleOffset;
+    }
+    if (m_Lighting)
+    {
+        // The lights' colours at half strength, as the generated lighting expects them.
+        for (int i = 0; i < key.lightCount; ++i)
+        {
+            const Vector4f& c = vectors[kShaderVecLightColor0 + i];
+            vectors[kShaderVecFFLightColor0 + i] = Vector4f(c.x * 0.5f, c.y * 0.5f, c.z * 0.5f, c.w * 0.5f);
+        }
+    }
+    if (key.fogMode > 0)
+    {
+        const GfxFogParams& fog = m_FogParams;
+        vectors[kShaderVecFFFogColor] = Vector4f(fog.color[0], fog.color[1], fog.color[2], fog.color[3]);
+        const float range = fog.end - fog.start;
+        const bool linear = key.fogMode == 1 && std::fabs(range) > 1e-4f;
+        vectors[kShaderVecFFFogParams] = Vector4f(fog.density * 1.2011224f, fog.density * 1.442695f,
+                                                  linear ? -1.0f / range : 0.0f, linear ? fog.end / range : 0.0f);
+    }
+    if (m_ConstantsDropped)
+        return;
+    for (int stage = 1; stage <= 2; ++stage)
+    {
+        uint8_t* area = m_ConstantRing.StageArea(stage);
+        const int* builtins = FixedFunctionUniformBuiltinsMetal(stage);
+        const std::vector<GpuProgramParameters::ValueParameter>& records = m_Params[stage]->GetConstantBuffers()[0].valueParams;
+        for (size_t k = 0; area && k < records.size(); ++k)
+            if (builtins[k] >= 0)
+                memcpy(area + records[k].index, &vectors[builtins[k]], 16);
+    }
+}
+
 void GfxDeviceMetal::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                                  const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
                                  const ChannelAssigns& channels)
 {
     m_VertexColorPresent = channels.channelForTarget[kVertexCompColor] == kShaderChannelColor;
+    // The generated programs follow the fixed-function state of each draw until a pass sets its own.
+    if (m_FixedFunctionActive || !m_Programs[1] || !m_Programs[2])
+        PrepareFixedFunctionMetal(channels);
     if (!declaration)
         return;
     streamCount = std::clamp(streamCount, 0, 4);

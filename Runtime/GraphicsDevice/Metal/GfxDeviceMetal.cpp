@@ -11,6 +11,7 @@
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/GraphicsHelpers.h"
 #include "Runtime/GraphicsDevice/Metal/FinalBlitStateMetal.h"
+#include "Runtime/GraphicsDevice/Metal/FixedFunctionMetal.h"
 #include "Runtime/GraphicsDevice/Metal/GpuProgramMetal.h"
 
 namespace
@@ -314,6 +315,8 @@ GfxDeviceMetal::~GfxDeviceMetal()
     ReleaseDynamicVBO();
     m_VertexDeclarations.Clear();
     ReleaseTextureRecordsMetal();
+    // The generated programs belong to this device's context.
+    ClearFixedFunctionCachesMetal();
     m_ConstantRing.Reset();
     m_Pipelines.clear();
     m_DepthStencilStates.clear();
@@ -485,19 +488,22 @@ void GfxDeviceMetal::DisableLights(int startIndex)
 void GfxDeviceMetal::SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4],
                                  const float emissive[4], float shininess)
 {
-    auto vector = [](const float v[4]) { return Vector4f(v[0], v[1], v[2], v[3]); };
-    m_BuiltinParamValues.vectors[kShaderVecFFMatAmbient] = vector(ambient);
-    m_BuiltinParamValues.vectors[kShaderVecFFMatDiffuse] = vector(diffuse);
-    m_BuiltinParamValues.vectors[kShaderVecFFMatSpecular] = vector(specular);
-    m_BuiltinParamValues.vectors[kShaderVecFFMatEmission] = vector(emissive);
+    // Ambient, specular and emission are opaque; the diffuse alpha is the lit colour's.
+    auto vector = [](const float v[4], float w) { return Vector4f(v[0], v[1], v[2], w); };
+    m_BuiltinParamValues.vectors[kShaderVecFFMatAmbient] = vector(ambient, 1.0f);
+    m_BuiltinParamValues.vectors[kShaderVecFFMatDiffuse] = vector(diffuse, diffuse[3]);
+    m_BuiltinParamValues.vectors[kShaderVecFFMatSpecular] = vector(specular, 1.0f);
+    m_BuiltinParamValues.vectors[kShaderVecFFMatEmission] = vector(emissive, 1.0f);
     const float exponent = std::clamp(shininess * 128.0f, 0.0f, 128.0f);
     m_BuiltinParamValues.vectors[kShaderVecFFMatShininess] = Vector4f(exponent, exponent, exponent, exponent);
 }
 
 void GfxDeviceMetal::SetLight(int index, const GfxVertexLight& light)
 {
-    if (index < GetGraphicsCaps().maxLights)
-        SetupVertexLightParams(index, light);
+    if (index < 0 || index >= GetGraphicsCaps().maxLights)
+        return;
+    m_LightTypes[std::min(index, 7)] = light.type;
+    SetupVertexLightParams(index, light);
 }
 
 void GfxDeviceMetal::SetAmbient(const float color[4])

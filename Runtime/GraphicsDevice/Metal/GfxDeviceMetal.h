@@ -292,6 +292,9 @@ public:
 private:
     // Binds a registered texture and its sampler on the pass's encoder (vertex or fragment stage).
     bool SetTextureMetal(int stage, int unit, int samplerUnit, TextureID id);
+    // A draw without programs: the generated programs of the fixed-function state, and their
+    // constants from the built-in values.
+    void PrepareFixedFunctionMetal(const ChannelAssigns& channels);
     // Read-back: ends the frame's command buffer and waits for it; then continues on a new one.
     void FinishPendingWorkMetal();
     void ResumeAfterReadbackMetal();
@@ -330,6 +333,7 @@ private:
     GpuProgramMetal* m_Programs[6] = {};
     GpuProgramParameters* m_Params[6] = {};
     bool m_ConstantsDropped = false;
+    bool m_FixedFunctionActive = false;
     Matrix4x4f m_World, m_Projection, m_WorldView;
     uint32_t m_TransformDirty = 7;
 

@@ -23,17 +23,39 @@ std::shared_ptr<MTLLibrary> CompileMetalLibrary(const std::shared_ptr<MTLDevice>
     return library;
 }
 
+bool GpuProgramMetal::LoadEntryPoint(int stage, std::shared_ptr<MTLLibrary> library, const char* entry)
+{
+    m_Stage = stage;
+    m_ProgramKind = stage;
+    m_Library = std::move(library);
+    if (m_Library)
+        m_Function = m_Library->newFunctionWithName(entry);
+    if (m_Library && !m_Function)
+        ErrorStringMsg("Metal: Failed to get shader entry point '%s'\n", entry);
+    m_NotSupported = !m_Function;
+    return m_Function != nullptr;
+}
+
 GpuProgramMetal* GpuProgramMetal::Create(const std::shared_ptr<MTLDevice>& device, const char* source)
 {
     auto* program = ZOLVA_NEW(GpuProgramMetal, kMemGfxDevice)();
     const size_t length = source ? strlen(source) : 0;
-    program->m_Stage = length >= 8 && strncmp(source, "metal_vs", 8) == 0 ? 1 : 2;
-    program->m_ProgramKind = program->m_Stage;
-    program->m_Library = length > 9 ? CompileMetalLibrary(device, source + 9) : nullptr;
-    if (program->m_Library)
-        program->m_Function = program->m_Library->newFunctionWithName("xlatMtlMain");
-    if (program->m_Library && !program->m_Function)
-        ErrorStringMsg("Metal: Failed to get shader entry point '%s'\n", "xlatMtlMain");
-    program->m_NotSupported = !program->m_Function;
+    const int stage = length >= 8 && strncmp(source, "metal_vs", 8) == 0 ? 1 : 2;
+    program->LoadEntryPoint(stage, length > 9 ? CompileMetalLibrary(device, source + 9) : nullptr, "xlatMtlMain");
     return program;
+}
+
+GpuProgramMetal* GpuProgramMetal::CreateFromLibrary(int stage, const std::shared_ptr<MTLLibrary>& library, const char* entry)
+{
+    auto* program = ZOLVA_NEW(GpuProgramMetal, kMemGfxDevice)();
+    if (program->LoadEntryPoint(stage, library, entry))
+        return program;
+    ZOLVA_DELETE(program, kMemGfxDevice);
+    return nullptr;
+}
+
+GpuProgramMetal* GpuProgramMetal::CreateFromSource(const std::shared_ptr<MTLDevice>& device, int stage,
+                                                   const std::string& source, const char* entry)
+{
+    return CreateFromLibrary(stage, CompileMetalLibrary(device, source), entry);
 }

@@ -17,6 +17,10 @@ public:
     // The text starts with an eight-character stage tag and one separator: "metal_vs" makes a
     // vertex program, any other tag a fragment program; the rest is compiled, entry "xlatMtlMain".
     static GpuProgramMetal* Create(const std::shared_ptr<MTLDevice>& device, const char* source);
+    // Generated programs: null (the half-made program deleted) when the entry point is missing.
+    static GpuProgramMetal* CreateFromLibrary(int stage, const std::shared_ptr<MTLLibrary>& library, const char* entry);
+    static GpuProgramMetal* CreateFromSource(const std::shared_ptr<MTLDevice>& device, int stage, const std::string& source,
+                                             const char* entry);
 
     // Writes the value stream's constants into the stage's area of the device's constant block
     // (converted to each parameter's type, at its offset) and binds its textures.
@@ -28,6 +32,8 @@ public:
     const std::shared_ptr<MTLFunction>& GetFunction() const { return m_Function; }
 
 private:
+    bool LoadEntryPoint(int stage, std::shared_ptr<MTLLibrary> library, const char* entry);
+
     int m_Stage = 2;
     std::string m_Name;
     std::shared_ptr<MTLLibrary> m_Library;

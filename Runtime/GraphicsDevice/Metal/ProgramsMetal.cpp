@@ -117,6 +117,7 @@ void GfxDeviceMetal::SetShaders(GpuProgram* const programs[], GpuProgramParamete
                                 const uint8_t* const values[], const size_t[])
 {
     EnsureEncoderMetal();
+    m_FixedFunctionActive = false;
     m_ConstantRing.ResetLayout();
     for (int stage = 1; stage < 6; ++stage)
     {

@@ -8,6 +8,7 @@
 #include "Runtime/GraphicsDevice/ShaderPropertyBlockEntry.h"
 #include "Runtime/GraphicsDevice/TextureCombiners.h"
 #include "Runtime/GraphicsDevice/Metal/FinalBlitStateMetal.h"
+#include "Runtime/GraphicsDevice/Metal/FixedFunctionMetal.h"
 #include "Runtime/GraphicsDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/GraphicsDevice/Metal/GpuProgramMetal.h"
 #include "Runtime/GraphicsDevice/Tests/TextureServicesForTests.h"
@@ -579,11 +580,17 @@ TEST_F(GfxDeviceMetalDrawTest, ARefusedPipelineIsCachedAsNullAndDrawsNothing)
 {
     const float red[4] = {1, 0, 0, 1};
     BeginCleared(red);
-    SetTint(0, 1, 0, 1);
-    GpuProgram* fragmentOnly[6] = {nullptr, nullptr, programs[2]};
-    const uint8_t* values[6] = {nullptr, nullptr, fragmentValues};
+    // A fragment input the vertex program never writes: the stages do not link.
+    CreateGpuProgramOutput output;
+    GpuProgram* unmatched = device->CreateGpuProgram("metal_fs\n#include <metal_stdlib>\nusing namespace metal;\n"
+                                                     "struct In { float4 missing; };\n"
+                                                     "fragment float4 xlatMtlMain(In i [[stage_in]]) { return i.missing; }\n",
+                                                     output);
+    ASSERT_TRUE(unmatched && unmatched->IsSupported());
+    GpuProgram* pair[6] = {nullptr, programs[1], unmatched};
+    const uint8_t* values[6] = {};
     const size_t sizes[6] = {};
-    device->SetShaders(fragmentOnly, params, values, sizes);
+    device->SetShaders(pair, params, values, sizes);
     const size_t pipelines = device->GetPipelineCacheSize();
     testing::internal::CaptureStdout();
     Draw();
@@ -596,6 +603,7 @@ TEST_F(GfxDeviceMetalDrawTest, ARefusedPipelineIsCachedAsNullAndDrawsNothing)
         ++count;
     EXPECT_EQ(1u, count) << "the key never retries";
     EXPECT_EQ(Texels({0, 0, 255, 255}, 64), EndAndRead()) << "still the clear's red";
+    device->DestroyGpuProgram(unmatched);
 }
 
 TEST_F(GfxDeviceMetalDrawTest, AnOS80DeviceSwapsStencilFacesUnderAnInvertedProjection)
@@ -686,5 +694,49 @@ TEST_F(GfxDeviceMetalDrawTest, PropertyBlockVectorsAndCombinerStages)
     EXPECT_EQ(nullptr, combiners);
     EndAndRead();
     SetShaderPropertyNameInterner(nullptr);
+}
+TEST_F(GfxDeviceMetalDrawTest, PassesWithoutProgramsDrawTheGeneratedOnes)
+{
+    const float red[4] = {1, 0, 0, 1};
+    BeginCleared(red);
+    GpuProgram* none[6] = {};
+    GpuProgramParameters* noParams[6] = {};
+    const uint8_t* values[6] = {};
+    const size_t sizes[6] = {};
+    device->SetShaders(none, noParams, values, sizes);
+    // One stage of the constant colour alone: green, whatever the vertices carry.
+    TextureStageDescription stage;
+    stage.colorCombiner = stage.alphaCombiner = 0x01020000;
+    TextureCombiners* combiners = device->CreateTextureCombiners(1, &stage);
+    const TextureCombinerBinding texture;
+    const Vector4f scaleOffset(1, 1, 0, 0), green(0, 1, 0, 1);
+    device->SetTextureCombinersThreadable(combiners, &texture, &scaleOffset, &green);
+    channels = ChannelAssigns();
+    channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+    Draw();
+    EXPECT_EQ(1u, FixedFunctionCacheSizeMetal(1));
+    EXPECT_EQ(1u, FixedFunctionCacheSizeMetal(2));
+    // An alpha test is outside the vertex cache's order: the vertex program is shared.
+    GfxBlendState alphaTested;
+    alphaTested.alphaTest = kFuncGreater;
+    device->SetBlendState(device->CreateBlendState(alphaTested), 0.0f);
+    Draw();
+    EXPECT_EQ(1u, FixedFunctionCacheSizeMetal(1));
+    EXPECT_EQ(2u, FixedFunctionCacheSizeMetal(2));
+    // Exponential squared fog: its density scaled for exp2 of the squared distance.
+    GfxFogParams fog;
+    fog.mode = 3;
+    fog.density = 0.5f;
+    fog.start = fog.end = 0.0f;
+    std::fill(fog.color, fog.color + 4, 0.0f);
+    device->EnableFog(fog);
+    Draw();
+    EXPECT_FLOAT_EQ(0.5f * 1.2011224f, device->GetBuiltinParamValues().vectors[kShaderVecFFFogParams].x);
+    EXPECT_FLOAT_EQ(0.5f * 1.442695f, device->GetBuiltinParamValues().vectors[kShaderVecFFFogParams].y);
+    device->DisableFog();
+    Draw();
+    EXPECT_EQ(2u, FixedFunctionCacheSizeMetal(1)) << "fog is part of both orders";
+    device->DeleteTextureCombiners(combiners);
+    EXPECT_EQ(Texels({0, 255, 0, 255}, 64), EndAndRead()) << "BGRA green";
 }
 } // namespace
