@@ -42,15 +42,6 @@ void BitStream::Reset()
     m_ReadBit = 0;
 }
 
-void BitStream::Write(bool bit)
-{
-    if (m_WriteBit % 8 == 0)
-        m_Data.push_back(0);
-    if (bit)
-        m_Data[m_WriteBit / 8] |= static_cast<uint8_t>(0x80u >> (m_WriteBit % 8));
-    ++m_WriteBit;
-}
-
 void BitStream::WriteBits(const uint8_t* data, size_t bitCount)
 {
     if (m_WriteBit % 8 == 0 && bitCount % 8 == 0)
@@ -59,7 +50,21 @@ void BitStream::WriteBits(const uint8_t* data, size_t bitCount)
         m_WriteBit += bitCount;
         return;
     }
-    for (size_t i = 0; i < bitCount; ++i)
+    // Whole bytes straddle two stream bytes: their high bits finish the partial byte.
+    const size_t shift = m_WriteBit % 8;
+    const size_t wholeBytes = bitCount / 8;
+    if (shift == 0)
+        m_Data.insert(m_Data.end(), data, data + wholeBytes);
+    else
+    {
+        for (size_t i = 0; i < wholeBytes; ++i)
+        {
+            m_Data.back() |= static_cast<uint8_t>(data[i] >> shift);
+            m_Data.push_back(static_cast<uint8_t>(data[i] << (8 - shift)));
+        }
+    }
+    m_WriteBit += wholeBytes * 8;
+    for (size_t i = wholeBytes * 8; i < bitCount; ++i)
         Write((data[i / 8] & (0x80u >> (i % 8))) != 0);
 }
 

@@ -45,7 +45,14 @@ public:
     void Reset();
     void ResetReadPointer() { m_ReadBit = 0; }
 
-    void Write(bool bit);
+    void Write(bool bit)
+    {
+        if (m_WriteBit % 8 == 0)
+            m_Data.push_back(0);
+        if (bit)
+            m_Data[m_WriteBit / 8] |= static_cast<uint8_t>(0x80u >> (m_WriteBit % 8));
+        ++m_WriteBit;
+    }
     // The low bitCount bits of the bytes; a partial last byte is taken from its high bits.
     void WriteBits(const uint8_t* data, size_t bitCount);
     void WriteBytes(const void* data, size_t byteCount) { WriteBits(static_cast<const uint8_t*>(data), byteCount * 8); }

@@ -18,9 +18,10 @@ void DeltaStatePacker::TakePrevious(void* out, size_t size)
 {
     if (size == 0)
         return;
-    std::memset(out, 0, size);
     if (m_Previous != nullptr && m_PreviousCursor + size <= m_Previous->size())
         std::memcpy(out, m_Previous->data() + m_PreviousCursor, size);
+    else
+        std::memset(out, 0, size);
     m_PreviousCursor += size;
 }
 
@@ -28,8 +29,9 @@ void DeltaStatePacker::Record(const void* data, size_t size)
 {
     if (size == 0)
         return;
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    m_NewState->insert(m_NewState->end(), bytes, bytes + size);
+    const size_t end = m_NewState->size();
+    m_NewState->resize(end + size);
+    std::memcpy(m_NewState->data() + end, data, size);
 }
 
 template<class T, class Equal, class WriteValue, class ReadValue>

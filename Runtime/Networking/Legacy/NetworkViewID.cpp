@@ -13,10 +13,12 @@
 //   allocated, ID <= 0x1FFFFFFF:             1 0 1 ID:29
 namespace
 {
-void WriteField(NetKit::BitStream& stream, uint32_t value, int bits)
+// The code's low bits, most significant first, in one write.
+void WriteCode(NetKit::BitStream& stream, uint32_t code, int bits)
 {
-    for (int bit = bits - 1; bit >= 0; --bit)
-        stream.Write(((value >> bit) & 1u) != 0);
+    code <<= 32 - bits;
+    const uint8_t bytes[4] = {uint8_t(code >> 24), uint8_t(code >> 16), uint8_t(code >> 8), uint8_t(code)};
+    stream.WriteBits(bytes, size_t(bits));
 }
 
 // The caller has checked that the bits are there.
@@ -56,30 +58,24 @@ bool WriteViewID(const NetworkViewID& viewID, NetKit::BitStream& stream)
     {
         if (viewID.id < 1024 && viewID.levelPrefix <= 15)
         {
-            WriteField(stream, 0, 2);
-            WriteField(stream, viewID.levelPrefix, 4);
-            WriteField(stream, viewID.id, 10);
+            WriteCode(stream, (viewID.levelPrefix << 10) | viewID.id, 16);
             return true;
         }
         if (viewID.id <= 16383 && viewID.levelPrefix <= 32767)
         {
-            WriteField(stream, 0b100, 3);
-            WriteField(stream, viewID.levelPrefix, 15);
-            WriteField(stream, viewID.id, 14);
+            WriteCode(stream, (0b100u << 29) | (viewID.levelPrefix << 14) | viewID.id, 32);
             return true;
         }
         return false;
     }
     if (viewID.id <= 16383)
     {
-        WriteField(stream, 0b01, 2);
-        WriteField(stream, viewID.id, 14);
+        WriteCode(stream, (0b01u << 14) | viewID.id, 16);
         return true;
     }
     if (viewID.id <= 0x1FFFFFFFu)
     {
-        WriteField(stream, 0b101, 3);
-        WriteField(stream, viewID.id, 29);
+        WriteCode(stream, (0b101u << 29) | viewID.id, 32);
         return true;
     }
     return false;
