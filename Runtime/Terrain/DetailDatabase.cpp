@@ -1,7 +1,21 @@
 #include "Runtime/Terrain/DetailDatabase.h"
 
+#include <algorithm>
+#include <cmath>
+#include <set>
+
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Math/Matrix4x4.h"
+#include "Runtime/CoreServices/Math/Quaternion.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/Renderers/Renderer.h"
+#include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
+#include "Runtime/ObjectModel/Modules/GlobalRandom.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Textures/TextureFormat.h"
 
 void DetailDatabase::DropInconsistentPatches()
 {
@@ -20,4 +34,426 @@ void DetailDatabase::DropInconsistentPatches()
     m_Patches.clear();
     m_Patches.shrink_to_fit();
     m_PatchCount = 0;
+}
+
+namespace
+{
+// The atlas's format and wrap mode.
+constexpr int kAtlasFormat = kTexFormatARGB32;
+constexpr int kWrapClamp = 1;
+
+// Ordered-dither thresholds B[x & 7][y & 7] that decide each cell's fractional instance.
+constexpr uint8_t kDitherThresholds[8][8] = {
+    {1, 49, 13, 61, 4, 52, 16, 64}, {33, 17, 45, 29, 36, 20, 48, 32}, {9, 57, 5, 53, 12, 60, 8, 56},
+    {41, 25, 37, 21, 44, 28, 40, 24}, {3, 51, 15, 63, 2, 50, 14, 62}, {35, 19, 47, 31, 34, 18, 46, 30},
+    {11, 59, 7, 55, 10, 58, 6, 54},   {43, 27, 39, 23, 42, 26, 38, 22}};
+
+int CellInstances(float count, float density, int x, int y)
+{
+    return int(count * density + (float(kDitherThresholds[x & 7][y & 7]) - 0.5f) / 64.0f);
+}
+
+// The cell's xorshift generator, seeded from the patch, the layer slot and the cell.
+struct CellRandom
+{
+    uint32_t s[4];
+
+    explicit CellRandom(uint32_t seed)
+    {
+        s[0] = seed;
+        s[1] = s[0] * 1812433253u + 1u;
+        s[2] = s[1] * 1812433253u + 1u;
+        s[3] = s[2] * 1812433253u + 1u;
+    }
+    float Next()
+    {
+        const uint32_t t = s[0] ^ (s[0] << 11);
+        s[0] = s[1];
+        s[1] = s[2];
+        s[2] = s[3];
+        s[3] = s[3] ^ (s[3] >> 19) ^ t ^ (t >> 8);
+        return float(s[3] & 0x7FFFFF) * (1.0f / 8388608.0f);
+    }
+};
+
+uint8_t Tint(uint8_t colour, uint8_t vertex)
+{
+    return uint8_t(((uint32_t(colour) + 1u) * uint32_t(vertex)) >> 8);
+}
+
+// The mesh data of a prototype's game object: its one material's texture, its mesh's vertices,
+// colours (white without), normals (up without), texture coordinates and every sub-mesh's
+// triangles; false when a piece is missing.
+bool ReadPrototypeMesh(GameObject& object, DetailMeshData& data, Texture2D*& texture)
+{
+    const auto* renderer = dynamic_cast<const Renderer*>(object.QueryComponentByType(kRendererClassID));
+    const auto* filter = static_cast<const MeshFilter*>(object.QueryComponentByType(kMeshFilterClassID));
+    if (renderer == nullptr || filter == nullptr || renderer->GetMaterialCount() != 1)
+        return false;
+    Material* material = renderer->GetMaterial(0).Resolve();
+    Mesh* mesh = filter->GetSharedMesh().Resolve();
+    if (material == nullptr || mesh == nullptr)
+        return false;
+    const uint32_t count = mesh->GetVertexCount(), channels = mesh->GetChannelMask();
+    if (count == 0 || (channels & (1u << kShaderChannelTexCoord0)) == 0)
+        return false;
+    std::vector<int32_t> triangles;
+    mesh->GetAllTriangles(triangles);
+    if (triangles.empty())
+        return false;
+    data.vertices.resize(count);
+    mesh->GetVertices(data.vertices.data());
+    data.colors.assign(count, ColorRGBA32(255, 255, 255, 255));
+    if (channels & (1u << kShaderChannelColor))
+        mesh->GetColors32(data.colors.data());
+    data.normals.assign(count, Vector3f(0.0f, 1.0f, 0.0f));
+    if (channels & (1u << kShaderChannelNormal))
+    {
+        const StridedChannel<const Vector3f> normals = mesh->GetStridedChannelConst<Vector3f>(kShaderChannelNormal, kChannelFormatFloat, 3);
+        for (uint32_t i = 0; i < count; ++i)
+            data.normals[i] = normals.At(i);
+    }
+    data.uvs.resize(count);
+    mesh->GetUVs(0, &data.uvs[0].x, 2);
+    data.triangles.assign(triangles.begin(), triangles.end());
+    static const FastPropertyName mainTex("_MainTex");
+    texture = dynamic_cast<Texture2D*>(material->GetTexture(mainTex));
+    return true;
+}
+
+// A unit quad standing on the ground, faded towards its foot.
+void MakeBillboardQuad(DetailMeshData& data)
+{
+    data.vertices = {Vector3f(-0.5f, 0.0f, 0.0f), Vector3f(-0.5f, 1.0f, 0.0f), Vector3f(0.5f, 1.0f, 0.0f), Vector3f(0.5f, 0.0f, 0.0f)};
+    data.colors = {ColorRGBA32(160, 160, 160, 0), ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255),
+                   ColorRGBA32(160, 160, 160, 0)};
+    data.uvs = {Vector2f(0.0f, 0.0f), Vector2f(0.0f, 1.0f), Vector2f(1.0f, 1.0f), Vector2f(1.0f, 0.0f)};
+    // Up, so that a quad drawn as a lit mesh rotates a normal of its own.
+    data.normals.assign(4, Vector3f(0.0f, 1.0f, 0.0f));
+    data.triangles = {0, 1, 2, 2, 3, 0};
+}
+} // namespace
+
+DetailDatabase::~DetailDatabase()
+{
+    DestroyAtlas();
+}
+
+void DetailDatabase::RefreshPrototypes(std::vector<Texture2D*>& textures)
+{
+    m_PrototypeMeshes.assign(m_DetailPrototypes.size(), DetailMeshData());
+    textures.assign(m_DetailPrototypes.size(), nullptr);
+    for (size_t i = 0; i < m_DetailPrototypes.size(); ++i)
+    {
+        const DetailPrototype& prototype = m_DetailPrototypes[i];
+        DetailMeshData& data = m_PrototypeMeshes[i];
+        if (prototype.usePrototypeMesh != 0)
+        {
+            GameObject* object = prototype.prototype.Resolve();
+            if (object == nullptr || !ReadPrototypeMesh(*object, data, textures[i]))
+                data = DetailMeshData();
+        }
+        else if (Texture2D* texture = prototype.prototypeTexture.Resolve())
+        {
+            MakeBillboardQuad(data);
+            textures[i] = texture;
+        }
+    }
+}
+
+bool DetailDatabase::PackAtlas(const std::vector<Texture2D*>& textures, bool upload, std::vector<Rectf>& rects)
+{
+    const bool srgb = std::any_of(textures.begin(), textures.end(),
+                                  [](const Texture2D* texture) { return texture != nullptr && texture->GetStoredColorSpace() == 1; });
+    m_Atlas->SetStoredColorSpaceNoDirty(srgb ? 1 : 0);
+    rects.assign(textures.size(), Rectf(0.0f, 0.0f, 0.0f, 0.0f));
+    if (textures.empty())
+        return true;
+    if (upload)
+        return m_Atlas->PackTextures(kMaxAtlasSize, int(textures.size()), textures.data(), rects.data(), 0, true, false);
+    return m_Atlas->PackTexturesImpl(kMaxAtlasSize, int(textures.size()), textures.data(), rects.data(), 0, true);
+}
+
+void DetailDatabase::RemapPrototypeUVs(const std::vector<Rectf>& rects)
+{
+    for (size_t i = 0; i < m_PrototypeMeshes.size() && i < rects.size(); ++i)
+    {
+        for (Vector2f& uv : m_PrototypeMeshes[i].uvs)
+            uv = Vector2f(rects[i].x + rects[i].width * uv.x, rects[i].y + rects[i].height * uv.y);
+    }
+    m_AtlasDirty = false;
+}
+
+void DetailDatabase::AwakeOnLoadingThread()
+{
+    m_AtlasDirty = true;
+    if (m_PreloadTextureAtlasData.empty() || m_Atlas != nullptr)
+        return;
+    std::vector<Texture2D*> textures;
+    for (const PPtr<Texture2D>& reference : m_PreloadTextureAtlasData)
+    {
+        Texture2D* texture = dynamic_cast<Texture2D*>(Object::IDToPointer(reference.GetInstanceID(), 0));
+        if (texture == nullptr)
+            return;
+        textures.push_back(texture);
+    }
+    const ClassRecord* record = Object::GetClassRecord(kTexture2DClassID);
+    if (record == nullptr || record->factory == nullptr)
+        return;
+    m_Atlas = static_cast<Texture2D*>(record->factory(kMemTexture, kCreateObjectFromNonMainThread));
+    if (m_Atlas == nullptr)
+        return;
+    m_Atlas->SetHideFlags(Object::kHideAndDontSave);
+    if (!m_Atlas->InitTexture(2, 2, kAtlasFormat, kTexInitMipMaps, 1) || !PackAtlas(textures, false, m_LoadingThreadRects))
+        m_LoadingThreadRects.clear();
+}
+
+void DetailDatabase::AwakeAfterLoad()
+{
+    std::vector<Texture2D*> textures;
+    RefreshPrototypes(textures);
+    if (m_Atlas != nullptr && m_Atlas->GetInstanceID() == 0)
+    {
+        // Packed on the loading thread: registered and finished here.
+        Object::AssignNewInstanceID(m_Atlas);
+        m_Atlas->SetWrapMode(kWrapClamp);
+        std::vector<Rectf> rects;
+        rects.swap(m_LoadingThreadRects);
+        RemapPrototypeUVs(rects);
+        m_Atlas->RebuildMipMapAndUpload(false);
+        return;
+    }
+    if (m_Atlas == nullptr)
+    {
+        m_Atlas = static_cast<Texture2D*>(Object::Produce(kTexture2DClassID, 0, kMemTexture, kCreateObjectDefault));
+        if (m_Atlas == nullptr)
+            return;
+        m_Atlas->SetHideFlags(Object::kHideAndDontSave);
+        m_Atlas->SetWrapMode(kWrapClamp);
+        if (!m_Atlas->InitTexture(2, 2, kAtlasFormat, kTexInitMipMaps, 1))
+            return;
+    }
+    std::vector<Rectf> rects;
+    PackAtlas(textures, true, rects);
+    RemapPrototypeUVs(rects);
+}
+
+void DetailDatabase::UpdateAtlasIfDirty()
+{
+    if (m_AtlasDirty)
+        AwakeAfterLoad();
+}
+
+void DetailDatabase::DestroyAtlas()
+{
+    if (m_Atlas == nullptr)
+        return;
+    DestroySingleObject(m_Atlas);
+    m_Atlas = nullptr;
+    m_LoadingThreadRects.clear();
+}
+
+void DetailDatabase::RemoveInvalidLayers()
+{
+    const size_t samples = size_t(m_PatchSamples) * size_t(m_PatchSamples);
+    std::set<int> removed;
+    for (DetailPatch& patch : m_Patches)
+    {
+        for (size_t slot = patch.layerIndices.size(); slot-- > 0;)
+        {
+            if (patch.layerIndices[slot] < m_DetailPrototypes.size())
+                continue;
+            removed.insert(patch.layerIndices[slot]);
+            patch.layerIndices.erase(patch.layerIndices.begin() + std::ptrdiff_t(slot));
+            const size_t first = std::min(slot * samples, patch.numberOfObjects.size());
+            patch.numberOfObjects.erase(patch.numberOfObjects.begin() + std::ptrdiff_t(first),
+                                        patch.numberOfObjects.begin() + std::ptrdiff_t(std::min(first + samples, patch.numberOfObjects.size())));
+        }
+    }
+    for (int index : removed)
+        ErrorStringObjectMsg(m_Owner != nullptr ? m_Owner->GetInstanceID() : 0, "Detail removed: invalid detail layer %d", index);
+}
+
+const DetailPatch* DetailDatabase::FindPatch(int x, int z) const
+{
+    if (x < 0 || z < 0 || x >= m_PatchCount || z >= m_PatchCount)
+        return nullptr;
+    const size_t index = size_t(x) + size_t(z) * size_t(m_PatchCount);
+    return index < m_Patches.size() ? &m_Patches[index] : nullptr;
+}
+
+bool DetailDatabase::IsPatchEmpty(int x, int z) const
+{
+    const DetailPatch* patch = FindPatch(x, z);
+    return patch == nullptr || patch->layerIndices.empty();
+}
+
+bool DetailDatabase::IsPatchDirty(int x, int z) const
+{
+    const DetailPatch* patch = FindPatch(x, z);
+    return patch != nullptr && patch->dirty != 0;
+}
+
+Mesh* DetailDatabase::BuildPatchMesh(int px, int pz, int mode, float sizeX, float sizeZ, float density)
+{
+    const DetailPatch* patch = FindPatch(px, pz);
+    if (patch == nullptr || m_PatchSamples <= 0)
+        return nullptr;
+    const int res = m_PatchSamples;
+    const size_t cells = size_t(res) * size_t(res);
+    // The slots of this mode that draw something, and how many instances they add.
+    std::vector<size_t> slots;
+    size_t vertexCount = 0, indexCount = 0;
+    for (size_t slot = 0; slot < patch->layerIndices.size(); ++slot)
+    {
+        const size_t prototype = patch->layerIndices[slot];
+        if (prototype >= m_DetailPrototypes.size() || prototype >= m_PrototypeMeshes.size() ||
+            m_DetailPrototypes[prototype].renderMode != mode || m_PrototypeMeshes[prototype].vertices.empty())
+            continue;
+        const DetailMeshData& data = m_PrototypeMeshes[prototype];
+        const size_t perInstance = data.vertices.size();
+        size_t instances = 0;
+        for (int y = 0; y < res; ++y)
+            for (int x = 0; x < res; ++x)
+            {
+                const uint8_t count = patch->numberOfObjects[slot * cells + size_t(y) * size_t(res) + size_t(x)];
+                if (count != 0)
+                    instances += size_t(std::max(CellInstances(float(count), density, x, y), 0));
+            }
+        instances = std::min(instances, (kMaxPatchVertices - vertexCount) / perInstance);
+        vertexCount += instances * perInstance;
+        indexCount += instances * data.triangles.size();
+        slots.push_back(slot);
+    }
+    if (vertexCount == 0 || indexCount == 0)
+        return nullptr;
+
+    std::vector<Vector3f> positions, normals;
+    std::vector<ColorRGBA32> colors;
+    std::vector<Vector2f> uvs, terrainUVs;
+    std::vector<Vector4f> tangents;
+    std::vector<uint16_t> indices;
+    positions.reserve(vertexCount);
+    normals.reserve(vertexCount);
+    colors.reserve(vertexCount);
+    uvs.reserve(vertexCount);
+    terrainUVs.reserve(vertexCount);
+    if (mode == kDetailBillboard)
+        tangents.reserve(vertexCount);
+    indices.reserve(indexCount);
+    const Heightmap& heightmap = m_Owner->GetHeightmap();
+    const float patches = float(m_PatchCount), cellSize = 1.0f / (float(res) * patches);
+    float largestHalfWidth = 0.0f, largestHeight = 0.0f;
+    for (size_t slot : slots)
+    {
+        const DetailPrototype& prototype = m_DetailPrototypes[patch->layerIndices[slot]];
+        const DetailMeshData& data = m_PrototypeMeshes[patch->layerIndices[slot]];
+        const size_t perInstance = data.vertices.size();
+        for (int y = 0; y < res; ++y)
+            for (int x = 0; x < res; ++x)
+            {
+                const uint8_t count = patch->numberOfObjects[slot * cells + size_t(y) * size_t(res) + size_t(x)];
+                if (count == 0)
+                    continue;
+                CellRandom random(uint32_t(pz + m_PatchCount * px) * 1013u + uint32_t(slot * cells + size_t(y) * size_t(res) + size_t(x)));
+                const float budget = float(std::min<size_t>(count, (kMaxPatchVertices - positions.size()) / perInstance));
+                const int instances = CellInstances(budget, density, x, y);
+                for (int instance = 0; instance < instances; ++instance)
+                {
+                    const float r1 = random.Next(), r2 = random.Next();
+                    const float u = float(px) / patches + float(x) * cellSize + r1 * cellSize;
+                    const float v = float(pz) / patches + float(y) * cellSize + r2 * cellSize;
+                    const Vector3f position(u * sizeX, heightmap.InterpolateHeight(u, v), v * sizeZ);
+                    const float t = (PerlinNoise2D(prototype.noiseSpread * position.x, prototype.noiseSpread * position.z) + 0.69f) / 1.483f;
+                    const ColorRGBA& healthy = prototype.healthyColor;
+                    const ColorRGBA& dry = prototype.dryColor;
+                    ColorRGBA32 tint;
+                    ColorRGBA32::FromFloat(tint, ColorRGBA(healthy.r * t + dry.r * (1.0f - t), healthy.g * t + dry.g * (1.0f - t),
+                                                           healthy.b * t + dry.b * (1.0f - t), healthy.a * t + dry.a * (1.0f - t)));
+                    const size_t first = positions.size();
+                    for (const ColorRGBA32& colour : data.colors)
+                        colors.push_back(ColorRGBA32(Tint(tint.r, colour.r), Tint(tint.g, colour.g), Tint(tint.b, colour.b), Tint(tint.a, colour.a)));
+                    terrainUVs.insert(terrainUVs.end(), perInstance, Vector2f(u, v));
+                    uvs.insert(uvs.end(), data.uvs.begin(), data.uvs.end());
+                    if (mode == kDetailBillboard)
+                    {
+                        const float halfWidth = prototype.minWidth * 0.5f + (prototype.maxWidth - prototype.minWidth) * 0.5f * t;
+                        const float height = prototype.minHeight + (prototype.maxHeight - prototype.minHeight) * t;
+                        largestHalfWidth = std::max(largestHalfWidth, halfWidth);
+                        largestHeight = std::max(largestHeight, height);
+                        // Four corner offsets; a mesh of more vertices repeats them.
+                        const Vector4f corners[4] = {Vector4f(-halfWidth, 0.0f, 0.0f, 0.0f), Vector4f(-halfWidth, height, 0.0f, 0.0f),
+                                                     Vector4f(halfWidth, height, 0.0f, 0.0f), Vector4f(halfWidth, 0.0f, 0.0f, 0.0f)};
+                        const Vector3f normal = heightmap.InterpolateNormal(u, v);
+                        for (size_t k = 0; k < perInstance; ++k)
+                        {
+                            positions.push_back(position);
+                            tangents.push_back(corners[k % 4]);
+                            normals.push_back(normal);
+                        }
+                    }
+                    else
+                    {
+                        const float r3 = random.Next();
+                        const Quaternionf rotation(0.0f, std::sin(r3 * float(M_PI)), 0.0f, std::cos(r3 * float(M_PI)));
+                        const float width = prototype.minWidth * (1.0f - t) + prototype.maxWidth * t;
+                        const float height = prototype.minHeight * (1.0f - t) + prototype.maxHeight * t;
+                        Matrix4x4f matrix;
+                        matrix.SetTRS(position, rotation, Vector3f(width, height, width));
+                        const Vector3f groundNormal = heightmap.InterpolateNormal(u, v);
+                        for (size_t k = 0; k < perInstance; ++k)
+                        {
+                            positions.push_back(matrix.MultiplyPoint3(data.vertices[k]));
+                            normals.push_back(mode == kDetailMeshGrass ? groundNormal : RotateVectorByQuat(rotation, data.normals[k]));
+                        }
+                    }
+                    for (uint16_t index : data.triangles)
+                        indices.push_back(uint16_t(first + index));
+                }
+            }
+    }
+    if (positions.empty() || indices.empty())
+        return nullptr;
+
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(Mesh::kClassID, 0, kMemTerrain, kCreateObjectDefault));
+    if (mesh == nullptr)
+        return nullptr;
+    mesh->SetHideFlags(Object::kHideAndDontSave);
+    uint32_t channels = (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal) | (1u << kShaderChannelColor) |
+                        (1u << kShaderChannelTexCoord0) | (1u << kShaderChannelTexCoord1);
+    if (mode == kDetailBillboard)
+        channels |= 1u << kShaderChannelTangent;
+    const uint32_t count = uint32_t(positions.size());
+    mesh->ResizeVertices(count, channels);
+    const StridedChannel<Vector3f> outPositions = mesh->GetStridedChannel<Vector3f>(kShaderChannelVertex, kChannelFormatFloat, 3);
+    const StridedChannel<Vector3f> outNormals = mesh->GetStridedChannel<Vector3f>(kShaderChannelNormal, kChannelFormatFloat, 3);
+    const StridedChannel<ColorRGBA32> outColors = mesh->GetStridedChannel<ColorRGBA32>(kShaderChannelColor, kChannelFormatColor, 4);
+    const StridedChannel<Vector2f> outUVs = mesh->GetStridedChannel<Vector2f>(kShaderChannelTexCoord0, kChannelFormatFloat, 2);
+    const StridedChannel<Vector2f> outTerrainUVs = mesh->GetStridedChannel<Vector2f>(kShaderChannelTexCoord1, kChannelFormatFloat, 2);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        outPositions.At(i) = positions[i];
+        outNormals.At(i) = normals[i];
+        outColors.At(i) = colors[i];
+        outUVs.At(i) = uvs[i];
+        outTerrainUVs.At(i) = terrainUVs[i];
+    }
+    if (mode == kDetailBillboard)
+    {
+        const StridedChannel<Vector4f> outTangents = mesh->GetStridedChannel<Vector4f>(kShaderChannelTangent, kChannelFormatFloat, 4);
+        for (uint32_t i = 0; i < count; ++i)
+            outTangents.At(i) = tangents[i];
+    }
+    mesh->SetIndices16(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles);
+    mesh->RecalculateBounds();
+    if (mode == kDetailBillboard)
+    {
+        // The quads spread from their positions in the shader: the bounds take their largest size.
+        AABB bounds = mesh->GetBounds();
+        const float grow = std::max(largestHalfWidth, largestHeight);
+        bounds.m_Extent += Vector3f(grow, largestHeight * 0.5f, grow);
+        bounds.m_Center.y += largestHeight * 0.5f;
+        mesh->SetBounds(bounds);
+    }
+    return mesh;
 }

@@ -5,11 +5,14 @@
 
 #include "Runtime/CoreServices/Math/AABB.h"
 #include "Runtime/CoreServices/Math/Color.h"
+#include "Runtime/CoreServices/Math/Rect.h"
+#include "Runtime/CoreServices/Math/Vector2.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/PPtr.h"
 #include "Runtime/Terrain/TreeDatabase.h"
 #include "Runtime/Textures/Texture2D.h"
 
+class Mesh;
 class TerrainData;
 
 // The detail objects of one square of the detail grid: per layer slot the detail prototype and
@@ -75,14 +78,58 @@ struct DetailPrototype
     }
 };
 
+// The render modes of a detail prototype.
+enum DetailRenderMode
+{
+    kDetailBillboard = 0,
+    kDetailMeshLit = 1,
+    kDetailMeshGrass = 2,
+    kDetailRenderModeCount = 3
+};
+
+// The mesh one instance of a detail prototype adds to a patch mesh; empty when the prototype
+// draws nothing. Its texture coordinates lie in the atlas once it is packed.
+struct DetailMeshData
+{
+    std::vector<Vector3f> vertices;
+    std::vector<Vector3f> normals;
+    std::vector<Vector2f> uvs;
+    std::vector<ColorRGBA32> colors;
+    std::vector<uint16_t> triangles;
+};
+
 // The grass and detail-mesh layers of a TerrainData; embedded in and owned by it. Its stored node
-// also carries the tree database's fields.
+// also carries the tree database's fields. At run time it keeps each prototype's mesh data and one
+// atlas of their textures, and builds the patch meshes the detail renderers draw.
 class DetailDatabase
 {
 public:
+    // A patch mesh holds at most this many vertices.
+    enum { kMaxPatchVertices = 50000, kMaxAtlasSize = 2048 };
+
     DetailDatabase(TerrainData* owner, TreeDatabase* trees) : m_Owner(owner), m_TreeDatabase(trees) {}
+    ~DetailDatabase();
     DetailDatabase(const DetailDatabase&) = delete;
     DetailDatabase& operator=(const DetailDatabase&) = delete;
+
+    // Packs the atlas without uploading when every texture it lists is in memory already.
+    void AwakeOnLoadingThread();
+    // The prototypes' mesh data, and the atlas packed (or the loading thread's pack applied).
+    void AwakeAfterLoad();
+    void UpdateAtlasIfDirty();
+    // Drops every layer slot whose prototype does not exist, with one error per missing index.
+    void RemoveInvalidLayers();
+    bool IsPatchEmpty(int x, int z) const;
+    bool IsPatchDirty(int x, int z) const;
+    // The mesh of patch (x, z) for one render mode on a terrain of size (sizeX, sizeZ): the
+    // layers' instances scattered by density; null when the patch has none of that mode.
+    Mesh* BuildPatchMesh(int x, int z, int mode, float sizeX, float sizeZ, float density);
+    void DestroyAtlas();
+    Texture2D* GetAtlas() const { return m_Atlas; }
+    bool IsAtlasDirty() const { return m_AtlasDirty; }
+    const std::vector<DetailMeshData>& GetPrototypeMeshes() const { return m_PrototypeMeshes; }
+    float GetWavingGrassAmount() const { return m_WavingGrassAmount; }
+    float GetWavingGrassSpeed() const { return m_WavingGrassSpeed; }
 
     std::vector<DetailPatch>& GetPatches() { return m_Patches; }
     std::vector<DetailPrototype>& GetDetailPrototypes() { return m_DetailPrototypes; }
@@ -121,6 +168,11 @@ private:
     // Patches that do not match the patch grid are logged and dropped, so that nothing indexes
     // past them.
     void DropInconsistentPatches();
+    // Each prototype's mesh data; textures receives one texture per prototype (null for none).
+    void RefreshPrototypes(std::vector<Texture2D*>& textures);
+    bool PackAtlas(const std::vector<Texture2D*>& textures, bool upload, std::vector<Rectf>& rects);
+    void RemapPrototypeUVs(const std::vector<Rectf>& rects);
+    const DetailPatch* FindPatch(int x, int z) const;
 
     std::vector<DetailPatch> m_Patches;
     std::vector<DetailPrototype> m_DetailPrototypes;
@@ -134,4 +186,10 @@ private:
     float m_WavingGrassAmount = 0.5f;
     float m_WavingGrassSpeed = 0.5f;
     std::vector<PPtr<Texture2D>> m_PreloadTextureAtlasData;
+
+    std::vector<DetailMeshData> m_PrototypeMeshes;
+    // Owned; without an instance ID while a loading-thread pack waits for the main thread.
+    Texture2D* m_Atlas = nullptr;
+    std::vector<Rectf> m_LoadingThreadRects;
+    bool m_AtlasDirty = true;
 };

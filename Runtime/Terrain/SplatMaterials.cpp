@@ -45,12 +45,6 @@ const SplatProperties& Properties()
     return properties;
 }
 
-Shader* FindShaderByName(const char* name)
-{
-    ScriptMapper* mapper = GetScriptMapper();
-    return mapper != nullptr ? mapper->FindShader(name) : nullptr;
-}
-
 void DestroyMaterial(Material*& material)
 {
     if (material != nullptr)
@@ -58,6 +52,12 @@ void DestroyMaterial(Material*& material)
     material = nullptr;
 }
 } // namespace
+
+Shader* FindTerrainShader(const char* name)
+{
+    ScriptMapper* mapper = GetScriptMapper();
+    return mapper != nullptr ? mapper->FindShader(name) : nullptr;
+}
 
 const TerrainShaderNames& GetTerrainShaderNames(int materialType)
 {
@@ -104,22 +104,22 @@ void SplatMaterials::FindShaders()
     if (templateMaterial != nullptr)
         m_FirstPassShader = templateMaterial->GetShader();
     if (m_FirstPassShader == nullptr)
-        m_FirstPassShader = FindShaderByName(m_ShaderNames->firstPass);
+        m_FirstPassShader = FindTerrainShader(m_ShaderNames->firstPass);
     if (m_FirstPassShader != nullptr)
     {
         m_AddPassShader = m_FirstPassShader->GetDependency("AddPassShader");
         m_BaseMapShader = m_FirstPassShader->GetDependency("BaseMapShader");
     }
     if (m_AddPassShader == nullptr)
-        m_AddPassShader = FindShaderByName(m_ShaderNames->addPass);
+        m_AddPassShader = FindTerrainShader(m_ShaderNames->addPass);
     if (m_BaseMapShader == nullptr)
-        m_BaseMapShader = FindShaderByName(m_ShaderNames->baseMap);
+        m_BaseMapShader = FindTerrainShader(m_ShaderNames->baseMap);
     bool replaced = false;
     for (Shader** shader : {&m_FirstPassShader, &m_AddPassShader, &m_BaseMapShader})
     {
         if (*shader != nullptr)
             continue;
-        *shader = FindShaderByName("Diffuse");
+        *shader = FindTerrainShader("Diffuse");
         replaced = true;
     }
     if (replaced)

@@ -18,6 +18,8 @@ struct TerrainShaderNames
     const char* baseMap;
 };
 
+// The shader the project's script mapper has under name; null without one.
+Shader* FindTerrainShader(const char* name);
 // The row of a Terrain's material type (0 standard, 1 legacy diffuse, 2 legacy specular); 3 and
 // any other value take the legacy-diffuse row.
 const TerrainShaderNames& GetTerrainShaderNames(int materialType);

@@ -221,10 +221,13 @@ TerrainCameraRenderers* Terrain::GetOrCreateCameraRenderers()
     TerrainCameraRenderers& set = m_CameraRenderers.emplace_back();
     set.camera = PPtr<Camera>(camera);
     set.terrainRenderer = std::make_unique<TerrainRenderer>(data->GetInstanceID(), GetPosition());
+    set.detailRenderer = std::make_unique<DetailRenderer>(data->GetInstanceID(), GetPosition());
     for (int slot = 0; slot < 2; ++slot)
     {
         set.terrainRenderer->SetLightmapIndex(slot, GetLightmapIndex(slot));
         set.terrainRenderer->SetLightmapScaleOffset(slot, GetLightmapScaleOffset(slot));
+        set.detailRenderer->SetLightmapIndex(slot, StoredLightmapIndex(slot));
+        set.detailRenderer->SetLightmapScaleOffset(slot, GetLightmapScaleOffset(slot));
     }
     set.lastUsedFrame = frame;
     return &set;
@@ -260,6 +263,9 @@ void Terrain::CollectUnusedCameraRenderers()
 
 void Terrain::OnTerrainChanged(int flags)
 {
+    if (flags & kTerrainChangedRemoveDirtyDetailsImmediately)
+        for (TerrainCameraRenderers& set : m_CameraRenderers)
+            set.detailRenderer->ReloadDirtyPatches();
     if (flags & kTerrainChangedFlushEverything)
     {
         DestroyCameraRenderers();
@@ -277,7 +283,10 @@ void Terrain::FlushDirty()
             set.terrainRenderer->RefreshErrors();
     if (m_PendingChangeFlags & kTerrainChangedHeightmap)
         for (TerrainCameraRenderers& set : m_CameraRenderers)
+        {
+            set.detailRenderer->ReleaseAll();
             set.terrainRenderer->ResetTree();
+        }
     if (m_SplatMaterials != nullptr)
         m_SplatMaterials->UpdateMaterials();
     m_PendingChangeFlags = 0;
@@ -299,13 +308,21 @@ void Terrain::SetLightmapScaleOffset(int slot, const Vector4f& scaleOffset)
         return;
     stored = scaleOffset;
     for (TerrainCameraRenderers& set : m_CameraRenderers)
+    {
         set.terrainRenderer->SetLightmapScaleOffset(slot, GetLightmapScaleOffset(slot));
+        set.detailRenderer->SetLightmapScaleOffset(slot, GetLightmapScaleOffset(slot));
+    }
 }
 
 int Terrain::GetLightmapIndex(int slot) const
 {
-    const uint16_t stored = (slot & 1) == 0 ? m_LightmapIndex : m_LightmapIndexDynamic;
+    const uint16_t stored = StoredLightmapIndex(slot);
     return stored == kNoLightmap ? -1 : int(stored);
+}
+
+uint16_t Terrain::StoredLightmapIndex(int slot) const
+{
+    return (slot & 1) == 0 ? m_LightmapIndex : m_LightmapIndexDynamic;
 }
 
 void Terrain::SetLightmapIndex(int value, int slot)
@@ -326,7 +343,10 @@ void Terrain::PushLightmapSettings()
 {
     for (TerrainCameraRenderers& set : m_CameraRenderers)
         for (int slot = 0; slot < 2; ++slot)
+        {
             set.terrainRenderer->SetLightmapIndex(slot, GetLightmapIndex(slot));
+            set.detailRenderer->SetLightmapIndex(slot, StoredLightmapIndex(slot));
+        }
 }
 
 void Terrain::ShiftLightmapIndex(int offset)

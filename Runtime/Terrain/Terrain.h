@@ -11,6 +11,7 @@
 #include "Runtime/ObjectModel/PPtr.h"
 #include "Runtime/ObjectModel/TransferSlots.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Terrain/DetailRenderer.h"
 #include "Runtime/Terrain/SplatMaterials.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
@@ -26,6 +27,7 @@ struct TerrainCameraRenderers
 {
     PPtr<Camera> camera;
     std::unique_ptr<TerrainRenderer> terrainRenderer;
+    std::unique_ptr<DetailRenderer> detailRenderer;
     int lastUsedFrame = 0;
 };
 
@@ -87,6 +89,8 @@ public:
     // -1 for none; values above 65535 are logged and stored as none.
     void SetLightmapIndex(int value, int slot);
     int GetLightmapIndex(int slot) const;
+    // The stored 16-bit index: 0xFFFF for none.
+    uint16_t StoredLightmapIndex(int slot) const;
     // Moves the static index by offset after an additive load; none counts as -1.
     void ShiftLightmapIndex(int offset);
 
@@ -96,6 +100,10 @@ public:
     bool GetCastShadows() const { return m_CastShadows; }
     bool GetDrawHeightmap() const { return m_DrawHeightmap; }
     int GetReflectionProbeUsage() const { return m_ReflectionProbeUsage; }
+    float GetDetailObjectDistance() const { return m_DetailObjectDistance; }
+    float GetDetailObjectDensity() const { return m_DetailObjectDensity; }
+    bool GetDrawTreesAndFoliage() const { return m_DrawTreesAndFoliage; }
+    bool GetCollectDetailPatches() const { return m_CollectDetailPatches; }
     int GetRenderFlags() const { return m_RenderFlags; }
     // Bit 0 the height field, bit 1 trees, bit 2 details; heightmap alone draws the layers at every distance.
     void SetRenderFlags(int flags) { m_RenderFlags = flags; }
@@ -149,6 +157,8 @@ private:
     Mesh* m_QuadMesh = nullptr;
     PPtr<Terrain> m_Neighbors[4];
     int32_t m_RenderFlags = 7;
+    // Detail patch meshes a frame does not use are deleted.
+    bool m_CollectDetailPatches = true;
     int32_t m_PendingChangeFlags = 0;
     std::vector<TerrainCameraRenderers> m_CameraRenderers;
 };

@@ -32,6 +32,7 @@ void TerrainData::CleanupBeforeDestroy()
 {
     NotifyUsers(kTerrainChangedWillBeDestroyed);
     m_SplatDatabase.DestroyBaseMaps();
+    m_DetailDatabase.DestroyAtlas();
     NamedObject::CleanupBeforeDestroy();
 }
 
@@ -39,6 +40,7 @@ void TerrainData::AwakeAfterLoad(AwakeFromLoadMode mode)
 {
     NamedObject::AwakeAfterLoad(mode);
     m_SplatDatabase.AwakeAfterLoad();
+    m_DetailDatabase.AwakeAfterLoad();
     NotifyUsers(kTerrainChangedFlushEverything);
     m_Heightmap.RefreshPhysics();
 }
@@ -47,6 +49,13 @@ void TerrainData::AwakeOnLoadingThread()
 {
     NamedObject::AwakeOnLoadingThread();
     m_SplatDatabase.AwakeOnLoadingThread();
+    m_DetailDatabase.AwakeOnLoadingThread();
+}
+
+void TerrainData::CheckConsistency()
+{
+    NamedObject::CheckConsistency();
+    m_DetailDatabase.RemoveInvalidLayers();
 }
 
 void TerrainData::AddUser(GameObject* user)

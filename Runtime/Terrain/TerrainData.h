@@ -37,6 +37,7 @@ public:
     void CleanupBeforeDestroy() override;
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
     void AwakeOnLoadingThread() override;
+    void CheckConsistency() override;
     int GetClassIDVirtual() const override { return kTerrainDataClassID; }
     ZOLVA_TRANSFER_SLOTS
 

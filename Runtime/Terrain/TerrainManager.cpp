@@ -119,19 +119,26 @@ void TerrainManager::CullAllTerrains(uint32_t cullingMask)
     for (Terrain* terrain : m_CulledTerrains)
     {
         TerrainCameraRenderers* set = terrain->GetOrCreateCameraRenderers();
-        if (set == nullptr || !DrawsHeightmap(*terrain))
+        if (set == nullptr)
             continue;
-        splatMaterials.clear();
-        Material* baseMap = nullptr;
-        if (const SplatMaterials* materials = terrain->GetSplatMaterials())
+        const int layer = int(terrain->GetGameObject().GetLayer());
+        if (DrawsHeightmap(*terrain))
         {
-            materials->GetSplatMaterials(splatMaterials);
-            baseMap = materials->GetBaseMapMaterial();
+            splatMaterials.clear();
+            Material* baseMap = nullptr;
+            if (const SplatMaterials* materials = terrain->GetSplatMaterials())
+            {
+                materials->GetSplatMaterials(splatMaterials);
+                baseMap = materials->GetBaseMapMaterial();
+            }
+            Transform* anchor = terrain->GetReflectionProbeUsage() > 0 ? terrain->GetGameObject().GetTransform() : nullptr;
+            set->terrainRenderer->Render(*camera, layer, terrain->GetCastShadows(), terrain->GetReflectionProbeUsage(), anchor,
+                                         splatMaterials.data(), int(splatMaterials.size()), baseMap);
         }
-        Transform* anchor = terrain->GetReflectionProbeUsage() > 0 ? terrain->GetGameObject().GetTransform() : nullptr;
-        set->terrainRenderer->Render(*camera, int(terrain->GetGameObject().GetLayer()), terrain->GetCastShadows(),
-                                     terrain->GetReflectionProbeUsage(), anchor, splatMaterials.data(),
-                                     int(splatMaterials.size()), baseMap);
+        if ((terrain->GetRenderFlags() & Terrain::kRenderDetails) != 0 && terrain->GetDrawTreesAndFoliage() &&
+            terrain->GetDetailObjectDistance() > 0.001f)
+            set->detailRenderer->Render(*camera, layer, terrain->GetCollectDetailPatches(), terrain->GetDetailObjectDistance(),
+                                        terrain->GetDetailObjectDensity());
     }
 }
 

@@ -24,6 +24,8 @@ constexpr uint8_t kBufferBits = QuadTreeNode::kVerticesDirty | QuadTreeNode::kIn
 constexpr int kDirectionX[4] = {-1, 1, 0, 0};
 constexpr int kDirectionZ[4] = {0, 0, 1, -1};
 
+} // namespace
+
 float SquaredDistanceToBox(const Vector3f& point, const AABB& box)
 {
     float sum = 0.0f;
@@ -34,7 +36,6 @@ float SquaredDistanceToBox(const Vector3f& point, const AABB& box)
     }
     return sum;
 }
-} // namespace
 
 TerrainRenderer::TerrainRenderer(InstanceID terrainData, const Vector3f& terrainPosition)
     : m_TerrainPosition(terrainPosition), m_TerrainData(terrainData)

@@ -16,6 +16,9 @@ class TerrainData;
 class Transform;
 class VertexFormat;
 
+// The squared distance from point to the nearest point of box; 0 inside.
+float SquaredDistanceToBox(const Vector3f& point, const AABB& box);
+
 // One patch of the quad tree: level 0 is the finest. Its buffers belong to the TerrainRenderer
 // (the vertex buffer is the node's until it goes back to the pool; the index buffer is shared by
 // every node of its edge mask). What every culling pass reads comes first, in the node's first

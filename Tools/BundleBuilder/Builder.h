@@ -188,6 +188,9 @@ private:
     bool MakeProjectProceduralArchive(const SourceBlock& block, int classID);
     const TerrainSource* FindTerrain(size_t index) const;
     bool CheckTerrainAlphamaps(const BuiltObject& built);
+    bool ReadSquarePicture(const SourceBlock& block, const char* fieldName, const std::string& kind, std::vector<float>& samples,
+                           int& side, const SourceField*& file);
+    bool ReadDetailPictures(const SourceBlock& block, TerrainSource& source);
     bool ReadSourceDocumentField(const SourceBlock& block, const char* fieldName, const std::string& kind, const char* example,
                                  SourceDocument& document, const SourceField*& file);
     bool MakeProjectSound(const SourceBlock& block, int classID);

@@ -33,6 +33,11 @@ const MappedShader kUIShaders[] = {{"UI-Default.shader", "UI/Default"}, {"UI-Def
 const MappedShader kTerrainShaders[] = {{"Diffuse.shader", "Legacy Shaders/Diffuse"},
                                         {"Splatmap-AddPass.shader", "Hidden/TerrainEngine/Splatmap/Diffuse-AddPass"},
                                         {"Splatmap-FirstPass.shader", "Nature/Terrain/Diffuse"}};
+// The detail renderer's shaders, one per detail render mode.
+const MappedShader kDetailShaders[] = {
+    {"Details-BillboardWavingDoublePass.shader", "Hidden/TerrainEngine/Details/BillboardWavingDoublePass"},
+    {"Details-Vertexlit.shader", "Hidden/TerrainEngine/Details/Vertexlit"},
+    {"Details-WavingDoublePass.shader", "Hidden/TerrainEngine/Details/WavingDoublePass"}};
 const char kScriptMapperClassName[] = "ScriptMapper";
 const char kScriptMapperShadersField[] = "m_Shaders";
 } // namespace
@@ -164,6 +169,8 @@ bool Builder::MakeMappedShaders()
             return false;
         added.pop_back();
         m_Objects[lastAdded].fields.push_back(MakeField("m_Dependencies", ListValue(added)));
+        if (!addShaders(ZOLVA_TERRAIN_SHADERS_DIR, kDetailShaders))
+            return false;
     }
     m_Objects[mapperIndex].fields.push_back(MakeField(kScriptMapperShadersField, TupleValue({ListValue(entries)})));
     return true;

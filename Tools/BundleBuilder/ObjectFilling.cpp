@@ -89,6 +89,9 @@ bool Builder::FillObjects()
         if (const TerrainSource* terrain = FindTerrain(i))
         {
             ApplyTerrainSource(*terrain, *static_cast<TerrainData*>(built.object));
+            std::string detailError;
+            if (!ApplyDetailSource(*terrain, *static_cast<TerrainData*>(built.object), detailError))
+                return FailAt(built.path, terrain->detailsLine, detailError);
             if (!CheckTerrainAlphamaps(built))
                 return false;
         }

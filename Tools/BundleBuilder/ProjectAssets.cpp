@@ -1,6 +1,7 @@
 #include "Tools/BundleBuilder/Builder.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Runtime/Terrain/TerrainData.h"
 #include "Tools/BundleBuilder/DrawingSource.h"
@@ -29,6 +30,9 @@ const char kGraphField[] = "graph";
 // The fields of a terrain source: its height picture (a PNG or a drawing) and its size.
 const char kHeightmapField[] = "heightmap";
 const char kTerrainSizeField[] = "size";
+// The density pictures of its detail prototypes, and the field holding its detail database.
+const char kDetailsField[] = "details";
+const char kDetailDatabaseField[] = "m_DetailDatabase";
 } // namespace
 
 bool Builder::MakeProjectAsset(const SourceBlock& block)
@@ -317,16 +321,57 @@ bool Builder::MakeProjectTerrainData(const SourceBlock& block, int classID)
     if (file == nullptr || file->value.kind != SourceValue::kString)
         return FailAt(m_ProjectPath, file != nullptr ? file->line : block.line,
                       "a TerrainData gives heightmap = \"Terrain/Name.png\" or a .drawing");
-    const std::string& name = file->value.text;
+    const std::string name = file->value.text;
     std::vector<float> samples;
-    int width = 0, height = 0;
+    int width = 0;
+    if (!ReadSquarePicture(block, kHeightmapField, "height map", samples, width, file))
+        return false;
     std::string error;
+    TerrainSource source;
+    if (!ComputeTerrainSource(samples, width, size, source, error))
+        return FailAt(m_ProjectPath, file->line, name + ": " + error);
+    if (!ReadDetailPictures(block, source))
+        return false;
+    SourceBlock fields = block;
+    fields.fields.erase(std::remove_if(fields.fields.begin(), fields.fields.end(),
+                                       [](const SourceField& field) {
+                                           return field.name == kHeightmapField || field.name == kTerrainSizeField ||
+                                                  field.name == kDetailsField;
+                                       }),
+                        fields.fields.end());
+    if (const SourceField* details = block.FindField(kDetailDatabaseField))
+    {
+        for (const auto& [member, value] : details->value.fields)
+        {
+            if (member == "m_PatchCount" || member == "m_Patches")
+                return FailAt(m_ProjectPath, value.line != 0 ? value.line : details->line,
+                              "'" + member + "' is set by the builder and cannot be given");
+        }
+    }
+    source.data = MakeNamedAsset(classID, block.name, block.line);
+    // Stays asleep: awakening bakes its base map on a device the builder has none of.
+    m_MadeAssets.insert(source.data);
+    if (!TakeFields(m_ProjectPath, fields, {"m_Name", "m_Heightmap"}, m_Objects[source.data]))
+        return false;
+    m_Terrains.push_back(std::move(source));
+    return true;
+}
+
+// The grey picture (a PNG of 8 or 16 bits, or a drawing) the block's field names, square, first
+// channel from 0 to 1 with rows from the bottom.
+bool Builder::ReadSquarePicture(const SourceBlock& block, const char* fieldName, const std::string& kind, std::vector<float>& samples,
+                                int& side, const SourceField*& file)
+{
+    file = block.FindField(fieldName);
+    const std::string name = file != nullptr ? file->value.text : "";
+    int width = 0, height = 0;
     if (name.size() > 8 && name.compare(name.size() - 8, 8, ".drawing") == 0)
     {
         SourceDocument drawing;
-        if (!ReadSourceDocumentField(block, kHeightmapField, "drawing", "Terrain/Name.drawing", drawing, file))
+        if (!ReadSourceDocumentField(block, fieldName, "drawing", "Terrain/Name.drawing", drawing, file))
             return false;
         DrawnPicture picture;
+        std::string error;
         if (!DrawPicture(drawing, picture, error))
             return Fail(error);
         width = picture.width;
@@ -338,28 +383,46 @@ bool Builder::MakeProjectTerrainData(const SourceBlock& block, int classID)
     else
     {
         std::string bytes;
-        if (!ReadSourceFile(block, kHeightmapField, "height map", "Terrain/Name.png", bytes, file))
+        if (!ReadSourceFile(block, fieldName, kind, "Terrain/Name.png", bytes, file))
             return false;
         if (!DecodeHeightPicture(bytes, samples, width, height))
-            return FailAt(m_ProjectPath, file->line, "the height map " + name + " is not a PNG image of 8 or 16 bits");
+            return FailAt(m_ProjectPath, file->line, "the " + kind + " " + name + " is not a PNG image of 8 or 16 bits");
     }
     if (width != height)
-        return FailAt(m_ProjectPath, file->line, "the height map " + name + " is not square");
-    TerrainSource source;
-    if (!ComputeTerrainSource(samples, width, size, source, error))
-        return FailAt(m_ProjectPath, file->line, name + ": " + error);
-    SourceBlock fields = block;
-    fields.fields.erase(std::remove_if(fields.fields.begin(), fields.fields.end(),
-                                       [](const SourceField& field) {
-                                           return field.name == kHeightmapField || field.name == kTerrainSizeField;
-                                       }),
-                        fields.fields.end());
-    source.data = MakeNamedAsset(classID, block.name, block.line);
-    // Stays asleep: awakening bakes its base map on a device the builder has none of.
-    m_MadeAssets.insert(source.data);
-    if (!TakeFields(m_ProjectPath, fields, {"m_Name", "m_Heightmap"}, m_Objects[source.data]))
-        return false;
-    m_Terrains.push_back(std::move(source));
+        return FailAt(m_ProjectPath, file->line, "the " + kind + " " + name + " is not square");
+    side = width;
+    return true;
+}
+
+// The density pictures of the "details" list, one per detail prototype, all of one side; their
+// cells become the detail patches once the prototypes and patch samples are filled.
+bool Builder::ReadDetailPictures(const SourceBlock& block, TerrainSource& source)
+{
+    const SourceField* list = block.FindField(kDetailsField);
+    if (list == nullptr)
+        return true;
+    if (list->value.kind != SourceValue::kList)
+        return FailAt(m_ProjectPath, list->line, "a TerrainData gives details = [\"Terrain/Grass.png\", ...], a picture per detail prototype");
+    source.detailsLine = list->line;
+    for (const SourceValue& item : list->value.items)
+    {
+        // One field of the list's name, so that the picture is read as a field's file is.
+        SourceBlock picture;
+        picture.line = list->line;
+        picture.fields.push_back(SourceField{kDetailsField, item, item.line != 0 ? item.line : list->line});
+        std::vector<float> samples;
+        int side = 0;
+        const SourceField* file = nullptr;
+        if (!ReadSquarePicture(picture, kDetailsField, "density picture", samples, side, file))
+            return false;
+        if (!source.details.empty() && side != source.detailSide)
+            return FailAt(m_ProjectPath, file->line, "the density picture " + item.text + " is " + std::to_string(side) +
+                                                         " pixels a side, not " + std::to_string(source.detailSide) + " as the first");
+        source.detailSide = side;
+        std::vector<uint8_t>& density = source.details.emplace_back(samples.size());
+        for (size_t i = 0; i < samples.size(); ++i)
+            density[i] = uint8_t(std::lround(std::clamp(samples[i], 0.0f, 1.0f) * 255.0f));
+    }
     return true;
 }
 

@@ -93,6 +93,18 @@ bool Builder::ResolveReference(const BuiltObject& from, const SourceValue& refer
             return false;
         }
     }
+    // An asset's game-object field (a terrain's detail prototype) takes a prefab's root.
+    if (own == nullptr && targetClassID == kGameObjectClassID && reference.member.empty())
+    {
+        for (const Prefab& prefab : m_Prefabs)
+        {
+            if (prefab.name == reference.text)
+            {
+                instanceID = m_Objects[prefab.objects.gameObjects.at(prefab.root).object].instanceID;
+                return true;
+            }
+        }
+    }
     for (size_t asset : m_Assets)
     {
         const BuiltObject& built = m_Objects[asset];

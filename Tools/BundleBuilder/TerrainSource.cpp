@@ -165,3 +165,64 @@ void ApplyTerrainSource(const TerrainSource& source, TerrainData& data)
                                 Vector3f(source.scale[0], source.scale[1], source.scale[2]), source.heights.data(),
                                 source.errors.data(), source.minMaxHeights.data());
 }
+
+bool ApplyDetailSource(const TerrainSource& source, TerrainData& data, std::string& error)
+{
+    if (source.details.empty())
+        return true;
+    DetailDatabase& details = data.GetDetailDatabase();
+    const int samples = details.GetPatchSamples();
+    if (samples <= 0 || samples > 255 || source.detailSide % samples != 0)
+    {
+        error = "a density picture is a multiple of m_PatchSamples (" + std::to_string(samples) + ") pixels a side, not " +
+                std::to_string(source.detailSide);
+        return false;
+    }
+    if (source.details.size() != details.GetDetailPrototypes().size())
+    {
+        error = std::to_string(source.details.size()) + " density pictures for " + std::to_string(details.GetDetailPrototypes().size()) +
+                " detail prototypes: one picture per prototype";
+        return false;
+    }
+    const int patchCount = source.detailSide / samples;
+    const Heightmap& heightmap = data.GetHeightmap();
+    const Vector3f size = heightmap.GetSize();
+    std::vector<DetailPatch> patches(size_t(patchCount) * size_t(patchCount));
+    for (int pz = 0; pz < patchCount; ++pz)
+        for (int px = 0; px < patchCount; ++px)
+        {
+            DetailPatch& patch = patches[size_t(px) + size_t(pz) * size_t(patchCount)];
+            for (size_t layer = 0; layer < source.details.size(); ++layer)
+            {
+                std::vector<uint8_t> cells(size_t(samples) * size_t(samples));
+                for (int y = 0; y < samples; ++y)
+                    for (int x = 0; x < samples; ++x)
+                        cells[size_t(y) * size_t(samples) + size_t(x)] =
+                            source.details[layer][size_t(pz * samples + y) * size_t(source.detailSide) + size_t(px * samples + x)];
+                if (std::all_of(cells.begin(), cells.end(), [](uint8_t cell) { return cell == 0; }))
+                    continue;
+                patch.layerIndices.push_back(uint8_t(layer));
+                patch.numberOfObjects.insert(patch.numberOfObjects.end(), cells.begin(), cells.end());
+            }
+            // The patch's square on the ground between the lowest and highest height samples under it.
+            const auto sampleRange = [&](int patch, int count) {
+                return std::make_pair(int(std::floor(float(patch) / float(patchCount) * float(count - 1))),
+                                      int(std::ceil(float(patch + 1) / float(patchCount) * float(count - 1))));
+            };
+            const auto [x0, x1] = sampleRange(px, heightmap.GetWidth());
+            const auto [z0, z1] = sampleRange(pz, heightmap.GetHeight());
+            float low = size.y, high = 0.0f;
+            for (int x = x0; x <= x1; ++x)
+                for (int z = z0; z <= z1; ++z)
+                {
+                    low = std::min(low, heightmap.GetSampleHeight(x, z));
+                    high = std::max(high, heightmap.GetSampleHeight(x, z));
+                }
+            const float width = size.x / float(patchCount), depth = size.z / float(patchCount);
+            patch.bounds = AABB(Vector3f((float(px) + 0.5f) * width, (low + high) / 2.0f, (float(pz) + 0.5f) * depth),
+                                Vector3f(width / 2.0f, (high - low) / 2.0f, depth / 2.0f));
+        }
+    details.SetPatchGrid(patchCount, samples);
+    details.GetPatches() = std::move(patches);
+    return true;
+}

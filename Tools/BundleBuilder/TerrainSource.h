@@ -18,6 +18,11 @@ struct TerrainSource
     std::vector<int16_t> heights;
     std::vector<float> errors;
     std::vector<float> minMaxHeights;
+    // Per detail prototype its density picture (a byte per cell, rows from the bottom), all of
+    // detailSide pixels a side; the project line that names them.
+    std::vector<std::vector<uint8_t>> details;
+    int detailSide = 0;
+    int detailsLine = 0;
 };
 
 // Fills the source from side x side heights from 0 to 1 (rows from the bottom) under a terrain of
@@ -28,3 +33,6 @@ bool ComputeTerrainSource(const std::vector<float>& samples, int side, const flo
 // bits, palettes expanded), rows from the bottom; false when the bytes are not a PNG picture.
 bool DecodeHeightPicture(const std::string& bytes, std::vector<float>& samples, int& width, int& height);
 void ApplyTerrainSource(const TerrainSource& source, TerrainData& data);
+// The detail patches from the density pictures, over the data's detail prototypes and patch
+// samples (both filled before); false with a message when the pictures do not fit them.
+bool ApplyDetailSource(const TerrainSource& source, TerrainData& data, std::string& error);

@@ -2,6 +2,8 @@
 // seen by a camera that circles over them on a fixed path, against a plain recursive descent over
 // the same patch bounds, errors and distance test that hands each chosen patch to the camera as a
 // mesh intermediate renderer, in the same run. The goal is the manager within 1.5x of the descent.
+// And one full grass patch (50,000 billboard vertices) built by the detail database, against a
+// mesh written from the same vertices, precomputed, in a bare loop: the goal is within 2x.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -32,6 +34,8 @@
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainManager.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TextureFormat.h"
 
 namespace
 {
@@ -262,6 +266,108 @@ void BM_CullAllTerrainsFourTerrains(benchmark::State& state)
     state.counters["renderers"] = benchmark::Counter(double(renderers), benchmark::Counter::kAvgIterations);
 }
 
+// A terrain of the hills with one grass billboard layer painted densely over one detail patch.
+class GrassScene
+{
+public:
+    GrassScene()
+    {
+        SetGfxDevice(&m_Device);
+        m_Data = static_cast<TerrainData*>(Object::Produce(kTerrainDataClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        FillHills(m_Data->GetHeightmap());
+        m_Texture = static_cast<Texture2D*>(Object::Produce(kTexture2DClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1);
+        DetailDatabase& details = m_Data->GetDetailDatabase();
+        details.GetDetailPrototypes().resize(1);
+        details.GetDetailPrototypes()[0].prototypeTexture = PPtr<Texture2D>(m_Texture);
+        details.GetDetailPrototypes()[0].renderMode = kDetailBillboard;
+        details.SetPatchGrid(1, 8);
+        details.GetPatches().resize(1);
+        details.GetPatches()[0].layerIndices = {0};
+        details.GetPatches()[0].numberOfObjects.assign(64, 255);
+        details.AwakeAfterLoad();
+        // The reference's vertices: those of a built patch, channel by channel.
+        Mesh* mesh = Build();
+        const uint32_t count = mesh->GetVertexCount();
+        m_Positions.resize(count);
+        mesh->GetVertices(m_Positions.data());
+        m_Colors.resize(count);
+        mesh->GetColors32(m_Colors.data());
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            m_Normals.push_back(mesh->GetStridedChannelConst<Vector3f>(kShaderChannelNormal, kChannelFormatFloat, 3).At(i));
+            m_UVs.push_back(mesh->GetStridedChannelConst<Vector2f>(kShaderChannelTexCoord0, kChannelFormatFloat, 2).At(i));
+            m_TerrainUVs.push_back(mesh->GetStridedChannelConst<Vector2f>(kShaderChannelTexCoord1, kChannelFormatFloat, 2).At(i));
+            m_Tangents.push_back(mesh->GetStridedChannelConst<Vector4f>(kShaderChannelTangent, kChannelFormatFloat, 4).At(i));
+        }
+        m_Indices.resize(mesh->GetIndexCount());
+        std::copy_n(mesh->GetIndexBufferForWrite(), m_Indices.size(), m_Indices.begin());
+        DestroySingleObject(mesh);
+    }
+    ~GrassScene()
+    {
+        DestroySingleObject(m_Data);
+        DestroySingleObject(m_Texture);
+        SetGfxDevice(nullptr);
+    }
+
+    Mesh* Build() { return m_Data->GetDetailDatabase().BuildPatchMesh(0, 0, kDetailBillboard, kTerrainSize, kTerrainSize, 1.0f); }
+    // The same mesh from the precomputed vertices.
+    Mesh* Write()
+    {
+        Mesh* mesh = static_cast<Mesh*>(Object::Produce(Mesh::kClassID, 0, kMemTerrain, kCreateObjectDefault));
+        mesh->SetHideFlags(Object::kHideAndDontSave);
+        const uint32_t count = uint32_t(m_Positions.size());
+        mesh->ResizeVertices(count, (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal) | (1u << kShaderChannelColor) |
+                                        (1u << kShaderChannelTexCoord0) | (1u << kShaderChannelTexCoord1) | (1u << kShaderChannelTangent));
+        const StridedChannel<Vector3f> positions = mesh->GetStridedChannel<Vector3f>(kShaderChannelVertex, kChannelFormatFloat, 3);
+        const StridedChannel<Vector3f> normals = mesh->GetStridedChannel<Vector3f>(kShaderChannelNormal, kChannelFormatFloat, 3);
+        const StridedChannel<ColorRGBA32> colors = mesh->GetStridedChannel<ColorRGBA32>(kShaderChannelColor, kChannelFormatColor, 4);
+        const StridedChannel<Vector2f> uvs = mesh->GetStridedChannel<Vector2f>(kShaderChannelTexCoord0, kChannelFormatFloat, 2);
+        const StridedChannel<Vector2f> terrainUVs = mesh->GetStridedChannel<Vector2f>(kShaderChannelTexCoord1, kChannelFormatFloat, 2);
+        const StridedChannel<Vector4f> tangents = mesh->GetStridedChannel<Vector4f>(kShaderChannelTangent, kChannelFormatFloat, 4);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            positions.At(i) = m_Positions[i];
+            normals.At(i) = m_Normals[i];
+            colors.At(i) = m_Colors[i];
+            uvs.At(i) = m_UVs[i];
+            terrainUVs.At(i) = m_TerrainUVs[i];
+            tangents.At(i) = m_Tangents[i];
+        }
+        mesh->SetIndices16(m_Indices.data(), uint32_t(m_Indices.size()), 0, kPrimitiveTriangles);
+        mesh->RecalculateBounds();
+        return mesh;
+    }
+    size_t GetVertexCount() const { return m_Positions.size(); }
+
+private:
+    MemoryGfxDevice m_Device;
+    TerrainData* m_Data = nullptr;
+    Texture2D* m_Texture = nullptr;
+    std::vector<Vector3f> m_Positions, m_Normals;
+    std::vector<ColorRGBA32> m_Colors;
+    std::vector<Vector2f> m_UVs, m_TerrainUVs;
+    std::vector<Vector4f> m_Tangents;
+    std::vector<uint16_t> m_Indices;
+};
+
+void BM_WriteGrassPatchFromPrecomputedVertices(benchmark::State& state)
+{
+    GrassScene scene;
+    for (auto _ : state)
+        DestroySingleObject(scene.Write());
+    state.counters["vertices"] = double(scene.GetVertexCount());
+}
+
+void BM_BuildGrassPatch(benchmark::State& state)
+{
+    GrassScene scene;
+    for (auto _ : state)
+        DestroySingleObject(scene.Build());
+    state.counters["vertices"] = double(scene.GetVertexCount());
+}
+
 void StartEngine()
 {
     InitializeThreadTempAllocator();
@@ -285,6 +391,8 @@ void StopEngine()
 
 BENCHMARK(BM_PlainPatchDescentFourTerrains)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CullAllTerrainsFourTerrains)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteGrassPatchFromPrecomputedVertices)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildGrassPatch)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {

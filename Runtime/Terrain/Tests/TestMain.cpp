@@ -5,6 +5,8 @@
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Terrain/Terrain.h"
@@ -33,6 +35,9 @@ int main(int argc, char** argv)
     InstallCameraTestClasses();
     TimeManager::InstallClassCallbacks();
     Mesh::InstallClassCallbacks();
+    Renderer::InstallClassCallbacks();
+    MeshRenderer::InstallClassCallbacks();
+    MeshFilter::InstallClassCallbacks();
     ScriptMapper::InstallClassCallbacks();
     LightmapSettings::InstallClassCallbacks();
     TerrainData::InstallClassCallbacks();

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <png.h>
 
+#include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
+#include "Runtime/Terrain/TerrainData.h"
 #include "Tools/BundleBuilder/BundleBuilder.h"
 #include "Tools/BundleBuilder/TerrainSource.h"
 
@@ -162,5 +164,83 @@ TEST(TerrainSourceTest, TheBuilderTakesA16BitPictureAndRefusesAWrongSizedAlphama
             EXPECT_NE(error.find("the alphamap Control is 8 x 8 pixels, not m_AlphamapResolution (16) square"), std::string::npos)
                 << error;
         }
+    }
+}
+
+TEST(TerrainSourceTest, DensityPicturesBecomeDetailPatchesOfTheLayersTheyUse)
+{
+    const float size[3] = {32.0f, 10.0f, 32.0f};
+    TerrainSource source;
+    std::string error;
+    ASSERT_TRUE(ComputeTerrainSource(PeakSamples(), 33, size, source, error)) << error;
+    // Two 16 x 16 pictures: the first paints the lower-left 8 x 8 cells 3, the second one cell
+    // of the upper-right patch 7.
+    source.detailSide = 16;
+    source.details.assign(2, std::vector<uint8_t>(256, 0));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            source.details[0][size_t(y) * 16 + size_t(x)] = 3;
+    source.details[1][size_t(9) * 16 + 12] = 7;
+    auto* data = static_cast<TerrainData*>(Object::Produce(kTerrainDataClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    ApplyTerrainSource(source, *data);
+    DetailDatabase& details = data->GetDetailDatabase();
+    details.GetDetailPrototypes().resize(2);
+    ASSERT_TRUE(ApplyDetailSource(source, *data, error)) << error;
+    EXPECT_EQ(2, details.GetPatchCount());
+    ASSERT_EQ(4u, details.GetPatches().size());
+    EXPECT_EQ((std::vector<uint8_t>{0}), details.GetPatches()[0].layerIndices);
+    EXPECT_EQ(std::vector<uint8_t>(64, 3), details.GetPatches()[0].numberOfObjects);
+    EXPECT_TRUE(details.GetPatches()[1].layerIndices.empty());
+    EXPECT_TRUE(details.GetPatches()[2].layerIndices.empty());
+    EXPECT_EQ((std::vector<uint8_t>{1}), details.GetPatches()[3].layerIndices);
+    ASSERT_EQ(64u, details.GetPatches()[3].numberOfObjects.size());
+    EXPECT_EQ(7, details.GetPatches()[3].numberOfObjects[size_t(1) * 8 + 4]);
+    // Bounds over the patch's square, up to the peak sample (17, 17) beside the middle.
+    EXPECT_EQ(Vector3f(8, 0, 8), details.GetPatches()[0].bounds.m_Center);
+    EXPECT_EQ(Vector3f(8, 0, 8), details.GetPatches()[0].bounds.m_Extent);
+    EXPECT_EQ(Vector3f(24, 5, 24), details.GetPatches()[3].bounds.m_Center);
+    EXPECT_EQ(Vector3f(8, 5, 8), details.GetPatches()[3].bounds.m_Extent);
+
+    // A picture per prototype, and a side of whole patches.
+    details.GetDetailPrototypes().resize(3);
+    EXPECT_FALSE(ApplyDetailSource(source, *data, error));
+    EXPECT_NE(std::string::npos, error.find("2 density pictures for 3 detail prototypes")) << error;
+    details.GetDetailPrototypes().resize(2);
+    details.SetPatchGrid(2, 6);
+    EXPECT_FALSE(ApplyDetailSource(source, *data, error));
+    EXPECT_NE(std::string::npos, error.find("a multiple of m_PatchSamples (6) pixels a side, not 16")) << error;
+    DestroySingleObject(data);
+}
+
+TEST(TerrainSourceTest, TheBuilderRefusesDensityPicturesThatDoNotFitByFileAndLine)
+{
+    const std::string heights = "picture\n  size = (17, 17)\nend\n";
+    const struct
+    {
+        std::string fields;
+        std::vector<std::pair<std::string, std::string>> pictures;
+        std::string error;
+    } cases[] = {
+        {"  details = [\"Terrain/A.drawing\"]\n", {{"Terrain/A.drawing", "picture\n  size = (12, 12)\nend\n"}},
+         "ProjectSettings.txt:8: a density picture is a multiple of m_PatchSamples (8) pixels a side, not 12"},
+        {"  details = [\"Terrain/A.drawing\", \"Terrain/B.drawing\"]\n",
+         {{"Terrain/A.drawing", "picture\n  size = (16, 16)\nend\n"}, {"Terrain/B.drawing", "picture\n  size = (8, 8)\nend\n"}},
+         "ProjectSettings.txt:8: the density picture Terrain/B.drawing is 8 pixels a side, not 16 as the first"},
+        {"  details = [\"Terrain/A.drawing\"]\n", {{"Terrain/A.drawing", "picture\n  size = (8, 8)\nend\n"}},
+         "ProjectSettings.txt:8: 1 density pictures for 0 detail prototypes"},
+        {"  details = [\"Terrain/A.drawing\"]\n", {{"Terrain/A.drawing", "picture\n  size = (8, 4)\nend\n"}},
+         "ProjectSettings.txt:8: the density picture Terrain/A.drawing is not square"},
+        {"  m_DetailDatabase = { m_PatchCount = 2 }\n", {}, "'m_PatchCount' is set by the builder and cannot be given"},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<std::pair<std::string, std::string>> files = c.pictures;
+        files.emplace_back("Terrain/Hills.drawing", heights);
+        std::string error;
+        EXPECT_FALSE(BuildTerrainProject("asset TerrainData \"Hills\"\n  size = (10, 2, 10)\n  heightmap = \"Terrain/Hills.drawing\"\n" +
+                                             c.fields + "end\n",
+                                         files, error))
+            << c.error;
+        EXPECT_NE(std::string::npos, error.find(c.error)) << error;
     }
 }
