@@ -28,7 +28,9 @@ enum AwakeFromLoadMode : int
 {
     kDefaultAwakeFromLoad = 0,
     kInstantiateOrCreateFromCodeAwakeFromLoad = 4,
-    kActivateAwakeFromLoad = 8
+    kActivateAwakeFromLoad = 8,
+    // Animation wrote serialized fields of the object.
+    kAnimationAwakeFromLoad = 0x10
 };
 
 // How Object::Produce enters a new object into the instance-ID table.

@@ -439,6 +439,25 @@ void Transform::SetLocalScaleDeferred(const Vector3f& scale)
     UpdateScaleKind();
 }
 
+void Transform::StoreLocalPosition(const Vector3f& position)
+{
+    m_LocalPosition = position;
+    m_PendingChanges |= kPositionChanged;
+}
+
+void Transform::StoreLocalRotation(const Quaternionf& rotation)
+{
+    m_LocalRotation = rotation;
+    m_PendingChanges |= kRotationChanged;
+}
+
+void Transform::StoreLocalScale(const Vector3f& scale)
+{
+    m_LocalScale = scale;
+    m_PendingChanges |= kScaleChanged;
+    UpdateScaleKind();
+}
+
 // ---- World pose ----
 
 Vector3f Transform::GetPosition() const

@@ -116,6 +116,11 @@ public:
     void SetLocalPositionDeferred(const Vector3f& position);
     void SetLocalRotationDeferred(const Quaternionf& rotation);
     void SetLocalScaleDeferred(const Vector3f& scale);
+    // Store a pose part without announcing it, only marking it pending for SendChangedToChildren
+    // (animation writes them in jobs, one transform per writer).
+    void StoreLocalPosition(const Vector3f& position);
+    void StoreLocalRotation(const Quaternionf& rotation);
+    void StoreLocalScale(const Vector3f& scale);
 
     // World pose, derived by walking up the parent chain.
     Vector3f GetPosition() const;

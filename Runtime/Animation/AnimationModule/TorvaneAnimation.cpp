@@ -1,6 +1,13 @@
 #include "Runtime/Animation/AnimationModule/TorvaneAnimation.h"
 
-void TorvaneAnimation::RegisterAnimationBinding(int, int, IAnimationBinding*)
+#include "Runtime/Animation/Controller/GenericBindingRegistry.h"
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+
+void TorvaneAnimation::RegisterAnimationBinding(int classID, int bindingType, IAnimationBinding* binding)
 {
-    // Custom bindings are read by the animator's binding registry; without it nothing binds them.
+    torvane::animation::GenericBindingRegistry* registry = torvane::animation::GetGenericBindingRegistry();
+    if (registry == nullptr)
+        return;
+    if (!registry->RegisterCustomBinding(classID, bindingType, binding))
+        ErrorStringMsg("Animation binding type %d of class %d is outside the custom binding table", bindingType, classID);
 }

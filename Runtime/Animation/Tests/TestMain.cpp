@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/AnimationRegistration.h"
+#include "Runtime/Animation/Controller/Tests/BoundFields.h"
 #include "Runtime/Animation/Tests/AnimatedFields.h"
 #include "Runtime/Animation/Tests/MotionUser.h"
 #include "Runtime/CoreServices/Tests/LogCapture.h"
@@ -9,18 +10,21 @@
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Meshes/Renderers/Renderer.h"
 #include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/Meshes/Renderers/SpriteRenderer.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
 #include "Runtime/Mono/Tests/ManagedTestHost.h"
 #include "Runtime/Player/ScriptBindings/PlayerBindings.h"
+#include "Runtime/ObjectModel/RectTransform.h"
 #include "Runtime/Serialization/Tests/TestEngine.h"
+#include "Runtime/Textures/Sprites/Sprite.h"
 
 namespace
 {
 MonoManager* s_Manager = nullptr;
 
-// The test engine with the scene and script classes, the mesh renderers, meshes, a component of
-// animated fields and the animation module,
+// The test engine with the scene and script classes, the mesh and sprite renderers, meshes,
+// sprites, rect transforms, two components of animated fields and the animation module,
 // then the one managed runtime of the process with the engine assembly and the test behaviours.
 class AnimationEnvironment : public testing::Environment
 {
@@ -40,6 +44,10 @@ public:
             Object::RegisterClassCallbacks(kMotionUserClassID, &MotionUser::RegisterClass, &MotionUser::InitializeClass, nullptr,
                                            nullptr);
             Object::RegisterClassCallbacks(kAnimatedFieldsClassID, &AnimatedFields::RegisterClass, nullptr, nullptr, nullptr);
+            RectTransform::InstallClassCallbacks();
+            SpriteRenderer::InstallClassCallbacks();
+            Sprite::InstallClassCallbacks();
+            Object::RegisterClassCallbacks(kBoundFieldsClassID, &BoundFields::RegisterClass, nullptr, nullptr, nullptr);
         });
         MakeTestGameManager(kGameManagerSlotTimeManager, kTimeManagerClassID);
         RegisterScriptingBindings();

@@ -39,9 +39,19 @@ struct GenericBinding
 };
 static_assert(sizeof(GenericBinding) == 16, "a clip's binding record");
 
-// A curve bound to its target: the 32-bit data the binding wrote while binding, and the component.
+class IAnimationBinding;
+
+// A curve bound to its target. Bind types: 0 unbound; 1, 2, 3 a transform's position, rotation or
+// scale; 5 a float field; 6 a bool field (one byte); 7 a game object's active flag; 9 a script's
+// object-reference field; a custom binding number (20 to 24) for a registered IAnimationBinding.
 struct BoundCurve
 {
+    // The field written, inside the component or its script's managed object; null for transforms,
+    // active flags and most custom bindings.
+    void* targetPtr = nullptr;
+    int32_t bindType = 0;
+    const IAnimationBinding* customBinding = nullptr;
+    // The 32-bit data a custom binding wrote while binding.
     uint32_t boundData = 0;
     Object* targetObject = nullptr;
 };

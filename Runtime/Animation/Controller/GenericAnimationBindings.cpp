@@ -1,0 +1,800 @@
+#include "Runtime/Animation/Controller/GenericAnimationBindings.h"
+
+#include <cmath>
+#include <string>
+
+#include "Runtime/Animation/Controller/GenericBindingRegistry.h"
+#include "Runtime/Animation/Torvane/NameTables.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/Transform.h"
+
+namespace torvane
+{
+namespace animation
+{
+namespace
+{
+constexpr int kSkinnedMeshRendererClassID = 137;
+constexpr float kConstantTolerance = 0.00001f;
+
+const Quaternionf kIdentityRotation(0.0f, 0.0f, 0.0f, 1.0f);
+
+// A zero-length rotation is written as the identity.
+Quaternionf NormalizedRotation(const float4& q)
+{
+    const float lengthSquared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    if (lengthSquared <= 0.0f)
+        return kIdentityRotation;
+    const float scale = 1.0f / std::sqrt(lengthSquared);
+    return Quaternionf(q.x * scale, q.y * scale, q.z * scale, q.w * scale);
+}
+
+Vector3f ToVector(const float4& v)
+{
+    return Vector3f(v.x, v.y, v.z);
+}
+
+int32_t FindPath(const dynamic_array<TransformPath>& paths, uint32_t hash)
+{
+    for (size_t i = 0; i < paths.size(); ++i)
+        if (paths[i].hash == hash)
+            return int32_t(i);
+    return -1;
+}
+
+int32_t FindSkeletonIndexEntry(const dynamic_array<TransformPath>& paths, int32_t skeletonIndex)
+{
+    for (size_t i = 0; i < paths.size(); ++i)
+        if (paths[i].skeletonIndex == skeletonIndex)
+            return int32_t(i);
+    return -1;
+}
+
+void CollectPaths(Transform& transform, const std::string& path, uint32_t hash, const AvatarConstant& avatar, bool hasHierarchy,
+                  dynamic_array<TransformPath>& paths)
+{
+    int32_t skeletonIndex = -1;
+    if (hasHierarchy)
+        skeletonIndex = avatar.m_AvatarSkeleton.IsNull() ? -1 : FindSkeletonNodeIndex(*avatar.m_AvatarSkeleton, hash);
+    else
+    {
+        for (uint32_t i = 0; i < avatar.m_SkeletonNameIDCount && skeletonIndex < 0; ++i)
+            if (avatar.m_SkeletonNameIDArray[i] == hash)
+                skeletonIndex = int32_t(i);
+    }
+    paths.push_back({hash, &transform, skeletonIndex});
+    for (Transform* child : transform.GetChildren())
+    {
+        if (child == nullptr || child->GetGameObjectPtr() == nullptr)
+            continue;
+        const std::string childPath = path.empty() ? std::string(child->GetGameObject().GetName()) : path + "/" + child->GetGameObject().GetName();
+        CollectPaths(*child, childPath, TorvaneCRC32(childPath.c_str()), avatar, hasHierarchy, paths);
+    }
+}
+
+bool IsHumanBone(const AvatarConstant& avatar, int32_t skeletonIndex)
+{
+    return IsHumanAvatarConstant(avatar) && skeletonIndex >= 0 && uint32_t(skeletonIndex) < avatar.m_HumanSkeletonReverseIndexCount &&
+           avatar.m_HumanSkeletonReverseIndexArray[skeletonIndex] != -1;
+}
+
+int32_t SkeletonNode(const AvatarConstant& avatar, uint32_t path)
+{
+    return avatar.m_AvatarSkeleton.IsNull() ? -1 : FindSkeletonNodeIndex(*avatar.m_AvatarSkeleton, path);
+}
+
+uint32_t ComponentCount(uint32_t attribute)
+{
+    return attribute == kBindTransformRotation ? 4 : attribute == kBindTransformPosition || attribute == kBindTransformScale ? 3
+                                                                                                                             : 1;
+}
+
+// The running index of each attribute among the transform bindings.
+struct AttributeCounter
+{
+    int32_t counts[4] = {0, 0, 0, 0};
+
+    int32_t Next(uint32_t attribute) { return attribute >= 1 && attribute <= 3 ? counts[attribute]++ : -1; }
+};
+
+void OnTargetDestroyed(void* userData, Object* object, int eventKind);
+void OnBoneDestroyed(void* userData, Object* object, int eventKind);
+
+template<class Callback>
+void Watch(Object* object, Callback callback, void* userData)
+{
+    if (object != nullptr && !object->HasEvent(callback, userData))
+        object->AddEvent(callback, userData);
+}
+
+template<class Callback>
+void Unwatch(Object* object, Callback callback, void* userData)
+{
+    if (object != nullptr && object->HasEvent(callback, userData))
+        object->RemoveEvent(callback, userData);
+}
+
+template<class Visit>
+void ForEachCurve(AnimatorGenericBindings& bindings, Visit visit)
+{
+    for (size_t i = 0; i < bindings.m_TransformCount; ++i)
+        visit(bindings.m_Transforms[i]);
+    for (size_t i = 0; i < bindings.m_FloatCount; ++i)
+        visit(bindings.m_Floats[i]);
+    for (size_t i = 0; i < bindings.m_IntCount; ++i)
+        visit(bindings.m_Ints[i]);
+}
+
+void OnTargetDestroyed(void* userData, Object* object, int eventKind)
+{
+    if (eventKind != kObjectEventDestroyed)
+        return;
+    ForEachCurve(*static_cast<AnimatorGenericBindings*>(userData), [object](BoundCurve& curve) {
+        if (curve.targetObject == object)
+            curve = BoundCurve();
+    });
+}
+
+void OnBoneDestroyed(void* userData, Object* object, int eventKind)
+{
+    if (eventKind != kObjectEventDestroyed)
+        return;
+    auto& bindings = *static_cast<AvatarBindings*>(userData);
+    for (uint32_t i = 0; i < bindings.m_BoneCount; ++i)
+        if (bindings.m_Bones[i] == object)
+            bindings.m_Bones[i] = nullptr;
+    for (size_t i = 0; i < bindings.m_ExposedCount; ++i)
+        if (bindings.m_Exposed[i].transform == object)
+            bindings.m_Exposed[i].transform = nullptr;
+}
+
+void DestroyControllerBindings(ControllerBindings* bindings, memory::Allocator& allocator)
+{
+    if (bindings == nullptr)
+        return;
+    DestroyValueArray(bindings->m_Defaults, allocator);
+    DestroyValueArrayConstant(bindings->m_Values, allocator);
+    memory::DeleteArray(bindings->m_SkeletonValueIndices, allocator);
+    memory::DeleteArray(bindings->m_LayerMovesRoot, allocator);
+    allocator.Deallocate(bindings);
+}
+
+ControllerBindings* CreateControllerBindings(const AnimationSetBindings& setBindings, const AvatarConstant& avatar,
+                                             const ControllerConstant& controller, size_t evaluated, memory::Allocator& allocator)
+{
+    const AnimationSet& set = *setBindings.animationSet;
+    auto* bindings = memory::NewArray<ControllerBindings>(allocator, 1);
+    if (bindings == nullptr)
+        return nullptr;
+    const ValueArrayConstant* full = set.m_DynamicFullValuesConstant;
+    const uint32_t valueCount = full != nullptr ? full->m_Count : 0;
+    const uint32_t kept = uint32_t(evaluated + valueCount - setBindings.transformBindingsCount);
+    const ValueArrayConstant empty;
+    bindings->m_Values = CloneValueArrayConstant(full != nullptr ? *full : empty, kept, allocator);
+    bindings->m_Defaults = bindings->m_Values != nullptr ? CreateValueArray(*bindings->m_Values, allocator) : nullptr;
+    bindings->m_SkeletonNodeCount = avatar.m_AvatarSkeleton.IsNull() ? 0 : avatar.m_AvatarSkeleton->m_Count;
+    bindings->m_LayerCount = controller.m_LayerCount;
+    bool made = bindings->m_Defaults != nullptr &&
+                memory::NewArrayInto(bindings->m_SkeletonValueIndices, bindings->m_SkeletonNodeCount, allocator) &&
+                memory::NewArrayInto(bindings->m_LayerMovesRoot, controller.m_LayerCount, allocator);
+    if (!made)
+    {
+        DestroyControllerBindings(bindings, allocator);
+        return nullptr;
+    }
+    const int32_t rootBone = avatar.m_RootMotionBoneIndex;
+    const uint32_t rootPath = rootBone >= 0 && uint32_t(rootBone) < bindings->m_SkeletonNodeCount ? avatar.m_AvatarSkeleton->m_ID[rootBone] : 0;
+    for (uint32_t l = 0; l < controller.m_LayerCount; ++l)
+    {
+        const SkeletonMask* mask = controller.m_LayerArray[l]->m_SkeletonMask.Get();
+        bool moves = mask == nullptr || mask->m_Count == 0;
+        for (uint32_t e = 0; !moves && mask != nullptr && e < mask->m_Count; ++e)
+        {
+            if (mask->m_Data[e].m_PathHash == rootPath)
+            {
+                moves = mask->m_Data[e].m_Weight > 0.0f;
+                break;
+            }
+        }
+        bindings->m_LayerMovesRoot[l] = moves;
+    }
+    bindings->m_Avatar = &avatar;
+    bindings->m_Controller = &controller;
+    bindings->m_Set = &set;
+    return bindings;
+}
+
+void AssignSkeletonValueIndices(const AnimationSetBindings& setBindings, size_t evaluated, const int32_t* skeletonIndexOfBinding,
+                                ControllerBindings& controllerBindings)
+{
+    AttributeCounter counter;
+    for (size_t i = 0; i < evaluated; ++i)
+    {
+        const uint32_t attribute = setBindings.transformBindings[i].attribute;
+        const int32_t index = counter.Next(attribute);
+        const int32_t node = skeletonIndexOfBinding[i];
+        if (node < 0 || uint32_t(node) >= controllerBindings.m_SkeletonNodeCount)
+            continue;
+        SkeletonValueIndex& slot = controllerBindings.m_SkeletonValueIndices[node];
+        (attribute == kBindTransformPosition ? slot.position : attribute == kBindTransformRotation ? slot.rotation
+                                                                                                   : slot.scale) = index;
+    }
+}
+
+void InitializeDefaultValues(AnimatorGenericBindings& bindings, const AnimationSetBindings& setBindings, const AvatarConstant& avatar,
+                             const ControllerConstant& controller, bool hasHierarchy)
+{
+    ControllerBindings& controllerBindings = *bindings.m_ControllerBindings;
+    ValueArray& defaults = *controllerBindings.m_Defaults;
+    if (hasHierarchy)
+    {
+        AttributeCounter counter;
+        for (size_t i = 0; i < bindings.m_TransformCount; ++i)
+        {
+            const BoundCurve& curve = bindings.m_Transforms[i];
+            const uint32_t attribute = setBindings.transformBindings[i].attribute;
+            const int32_t index = counter.Next(attribute);
+            auto* transform = static_cast<Transform*>(curve.targetObject);
+            if (transform == nullptr || index < 0)
+                continue;
+            if (attribute == kBindTransformPosition && uint32_t(index) < defaults.m_PositionCount)
+            {
+                const Vector3f& p = transform->GetLocalPosition();
+                defaults.m_PositionValues[index] = float4(p.x, p.y, p.z, 0.0f);
+            }
+            else if (attribute == kBindTransformRotation && uint32_t(index) < defaults.m_QuaternionCount)
+            {
+                const Quaternionf& q = transform->GetLocalRotation();
+                defaults.m_QuaternionValues[index] = float4(q.x, q.y, q.z, q.w);
+            }
+            else if (attribute == kBindTransformScale && uint32_t(index) < defaults.m_ScaleCount)
+            {
+                const Vector3f& s = transform->GetLocalScale();
+                defaults.m_ScaleValues[index] = float4(s.x, s.y, s.z, 1.0f);
+            }
+        }
+    }
+    else if (!avatar.m_AvatarSkeleton.IsNull() && !avatar.m_AvatarSkeletonPose.IsNull())
+        SkeletonPoseToValueArray(*avatar.m_AvatarSkeleton, *avatar.m_AvatarSkeletonPose, controllerBindings.m_SkeletonValueIndices, defaults);
+    for (size_t i = 0; i < bindings.m_FloatCount && i < defaults.m_FloatCount; ++i)
+        if (bindings.m_Floats[i].bindType != kUnboundCurve)
+            defaults.m_FloatValues[i] = GetBoundFloatValue(bindings.m_Floats[i]);
+    for (size_t i = 0; i < bindings.m_IntCount && i < defaults.m_IntCount; ++i)
+        if (bindings.m_Ints[i].bindType != kUnboundCurve)
+            defaults.m_IntValues[i] = GetBoundPPtrValue(bindings.m_Ints[i]);
+    const AnimationSet& set = *setBindings.animationSet;
+    if (!controller.m_Values.IsNull() && !controller.m_DefaultValues.IsNull() && set.m_AdditionalIndexArray != nullptr)
+        CopyMappedValues(*controller.m_Values, *controller.m_DefaultValues, *controllerBindings.m_Values, defaults, set.m_AdditionalIndexArray);
+}
+
+// Binds the set's float and integer values; bindingEntry gives the path-list entry of a binding.
+template<class EntryOf>
+void BindValues(AnimatorGenericBindings& bindings, const AnimationSetBindings& setBindings, const dynamic_array<TransformPath>& paths,
+                EntryOf entryOf)
+{
+    GenericBindingRegistry* registry = GetGenericBindingRegistry();
+    if (registry == nullptr)
+        return;
+    for (size_t i = 0; i < bindings.m_FloatCount; ++i)
+    {
+        const int32_t entry = entryOf(setBindings.floatBindings[i]);
+        if (entry >= 0)
+            BindCurve(setBindings.floatBindings[i], *paths[entry].transform, *registry, bindings.m_Floats[i]);
+    }
+    for (size_t i = 0; i < bindings.m_IntCount; ++i)
+    {
+        const int32_t entry = entryOf(setBindings.intBindings[i]);
+        if (entry >= 0)
+            BindPPtrCurve(setBindings.intBindings[i], *paths[entry].transform, *registry, bindings.m_Ints[i]);
+    }
+}
+
+AnimatorGenericBindings* NewBindings(const AnimationSetBindings& setBindings, size_t transforms, memory::Allocator& allocator)
+{
+    auto* bindings = memory::NewArray<AnimatorGenericBindings>(allocator, 1);
+    if (bindings == nullptr)
+        return nullptr;
+    bindings->m_TransformCount = transforms;
+    bindings->m_FloatCount = setBindings.floatBindingsCount;
+    bindings->m_IntCount = setBindings.intBindingsCount;
+    if (!memory::NewArrayInto(bindings->m_Transforms, transforms, allocator) ||
+        !memory::NewArrayInto(bindings->m_Floats, bindings->m_FloatCount, allocator) ||
+        !memory::NewArrayInto(bindings->m_Ints, bindings->m_IntCount, allocator))
+    {
+        DestroyGenericBindings(bindings, allocator);
+        return nullptr;
+    }
+    return bindings;
+}
+
+void WatchTargets(AnimatorGenericBindings& bindings)
+{
+    ForEachCurve(bindings, [&bindings](BoundCurve& curve) { Watch(curve.targetObject, OnTargetDestroyed, &bindings); });
+}
+
+// Finishes a record whose curves are bound: the controller bindings and the defaults.
+AnimatorGenericBindings* FinishBindings(AnimatorGenericBindings* bindings, const AnimationSetBindings& setBindings, const AvatarConstant& avatar,
+                                        const ControllerConstant& controller, size_t evaluated, const int32_t* skeletonIndexOfBinding,
+                                        bool hasHierarchy, memory::Allocator& allocator)
+{
+    bindings->m_ControllerBindings = CreateControllerBindings(setBindings, avatar, controller, evaluated, allocator);
+    if (bindings->m_ControllerBindings == nullptr)
+    {
+        DestroyGenericBindings(bindings, allocator);
+        return nullptr;
+    }
+    AssignSkeletonValueIndices(setBindings, evaluated, skeletonIndexOfBinding, *bindings->m_ControllerBindings);
+    WatchTargets(*bindings);
+    InitializeDefaultValues(*bindings, setBindings, avatar, controller, hasHierarchy);
+    return bindings;
+}
+} // namespace
+
+void CollectTransformPaths(Transform& root, const AvatarConstant& avatar, bool hasHierarchy, dynamic_array<TransformPath>& paths)
+{
+    paths.clear();
+    CollectPaths(root, std::string(), 0, avatar, hasHierarchy, paths);
+}
+
+size_t CountTransformBindingsToEvaluate(const AnimationSetBindings& setBindings, const dynamic_array<TransformPath>& paths,
+                                        const int32_t* bindingToPathEntry, const AvatarConstant& avatar, bool hasHierarchy)
+{
+    size_t evaluated = setBindings.animatedTransformCount;
+    size_t position = 0;
+    for (size_t i = setBindings.animatedTransformCount; i < setBindings.transformBindingsCount; ++i)
+    {
+        const TransformBinding& binding = setBindings.transformBindings[i];
+        const uint32_t components = ComponentCount(binding.attribute);
+        const float* constant = setBindings.constantCurveValues + position;
+        position += components;
+        if (binding.attribute < kBindTransformPosition || binding.attribute > kBindTransformScale ||
+            position > setBindings.constantCurveValueCount)
+            continue;
+        float current[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        if (hasHierarchy)
+        {
+            const int32_t entry = bindingToPathEntry[i];
+            if (entry < 0)
+                continue;
+            const Transform& transform = *paths[entry].transform;
+            const Vector3f& p = transform.GetLocalPosition();
+            const Quaternionf& q = transform.GetLocalRotation();
+            const Vector3f& s = transform.GetLocalScale();
+            const float values[3][4] = {{p.x, p.y, p.z, 0.0f}, {q.x, q.y, q.z, q.w}, {s.x, s.y, s.z, 0.0f}};
+            std::copy(values[binding.attribute - 1], values[binding.attribute - 1] + 4, current);
+        }
+        else
+        {
+            const int32_t node = SkeletonNode(avatar, binding.path);
+            if (node < 0 || avatar.m_AvatarSkeletonPose.IsNull() || uint32_t(node) >= avatar.m_AvatarSkeletonPose->m_Count)
+                continue;
+            const xform& x = avatar.m_AvatarSkeletonPose->m_X[node];
+            const float4& v = binding.attribute == kBindTransformPosition ? x.t : binding.attribute == kBindTransformRotation ? x.q
+                                                                                                                              : x.s;
+            current[0] = v.x;
+            current[1] = v.y;
+            current[2] = v.z;
+            current[3] = v.w;
+        }
+        for (uint32_t c = 0; c < components; ++c)
+        {
+            if (std::fabs(current[c] - constant[c]) > kConstantTolerance)
+            {
+                evaluated = i + 1;
+                break;
+            }
+        }
+    }
+    return evaluated;
+}
+
+AnimatorGenericBindings* CreateGenericBindings(const AnimationSetBindings& setBindings, Transform& root, const AvatarConstant& avatar,
+                                               const ControllerConstant& controller, bool allowConstantOptimization,
+                                               memory::Allocator& allocator)
+{
+    dynamic_array<TransformPath> paths(kMemTempAlloc);
+    CollectTransformPaths(root, avatar, true, paths);
+    const size_t transformCount = setBindings.transformBindingsCount;
+    dynamic_array<int32_t> entries(transformCount, kMemTempAlloc);
+    dynamic_array<int32_t> skeletonIndices(transformCount, kMemTempAlloc);
+    for (size_t i = 0; i < transformCount; ++i)
+    {
+        int32_t entry = FindPath(paths, setBindings.transformBindings[i].path);
+        // The human pose drives the bones of a humanoid.
+        if (entry >= 0 && IsHumanBone(avatar, paths[entry].skeletonIndex))
+            entry = -1;
+        entries[i] = entry;
+        skeletonIndices[i] = entry >= 0 ? paths[entry].skeletonIndex : -1;
+    }
+    const size_t evaluated =
+        allowConstantOptimization ? CountTransformBindingsToEvaluate(setBindings, paths, entries.data(), avatar, true) : transformCount;
+    AnimatorGenericBindings* bindings = NewBindings(setBindings, evaluated, allocator);
+    if (bindings == nullptr)
+        return nullptr;
+    bindings->m_ConstantsAreDefaults = allowConstantOptimization && evaluated == setBindings.animatedTransformCount;
+    AttributeCounter counter;
+    for (size_t i = 0; i < evaluated; ++i)
+    {
+        const TransformBinding& binding = setBindings.transformBindings[i];
+        const int32_t index = counter.Next(binding.attribute);
+        BoundCurve& curve = bindings->m_Transforms[i];
+        curve.bindType = int32_t(binding.attribute);
+        if (entries[i] < 0)
+            continue;
+        Transform* transform = paths[entries[i]].transform;
+        curve.targetObject = transform;
+        bindings->m_HasRectTransforms = bindings->m_HasRectTransforms || transform->GetClassID() == kRectTransformClassID;
+        bindings->m_TransformChangeMask |= binding.attribute == kBindTransformScale ? kPositionChanged | kRotationChanged | kScaleChanged
+                                                                                    : kPositionChanged | kRotationChanged;
+        if (transform == &root)
+        {
+            int32_t& rootIndex = binding.attribute == kBindTransformPosition   ? bindings->m_RootPositionIndex
+                                 : binding.attribute == kBindTransformRotation ? bindings->m_RootRotationIndex
+                                                                               : bindings->m_RootScaleIndex;
+            rootIndex = index;
+        }
+    }
+    BindValues(*bindings, setBindings, paths, [&paths](const GenericBinding& binding) { return FindPath(paths, binding.path); });
+    return FinishBindings(bindings, setBindings, avatar, controller, evaluated, skeletonIndices.data(), true, allocator);
+}
+
+AnimatorGenericBindings* CreateGenericBindingsOptimized(const AnimationSetBindings& setBindings, Transform& root, const AvatarConstant& avatar,
+                                                        const ControllerConstant& controller, const AvatarBindings& avatarBindings,
+                                                        bool allowConstantOptimization, memory::Allocator& allocator)
+{
+    dynamic_array<TransformPath> paths(kMemTempAlloc);
+    CollectTransformPaths(root, avatar, false, paths);
+    const size_t transformCount = setBindings.transformBindingsCount;
+    const size_t evaluated =
+        allowConstantOptimization ? CountTransformBindingsToEvaluate(setBindings, paths, nullptr, avatar, false) : transformCount;
+    AnimatorGenericBindings* bindings = NewBindings(setBindings, 0, allocator);
+    if (bindings == nullptr)
+        return nullptr;
+    bindings->m_ConstantsAreDefaults = allowConstantOptimization && evaluated == setBindings.animatedTransformCount;
+
+    // Scales reach a node's exposed transform through its non-human ancestors.
+    const uint32_t nodeCount = avatar.m_AvatarSkeleton.IsNull() ? 0 : avatar.m_AvatarSkeleton->m_Count;
+    dynamic_array<uint8_t> marks(nodeCount, kMemTempAlloc);
+    std::fill(marks.begin(), marks.end(), uint8_t(0));
+    for (size_t i = 0; i < transformCount; ++i)
+    {
+        const int32_t node = setBindings.transformBindings[i].attribute == kBindTransformScale ? SkeletonNode(avatar, setBindings.transformBindings[i].path) : -1;
+        if (node >= 0)
+            marks[node] = 1;
+    }
+    for (uint32_t j = 1; j < nodeCount; ++j)
+    {
+        const int32_t parent = avatar.m_AvatarSkeleton->m_Node[j].m_ParentId;
+        if (IsHumanBone(avatar, int32_t(j)))
+            marks[j] = 0;
+        else if (parent >= 0 && uint32_t(parent) < nodeCount && marks[parent] != 0)
+            marks[j] = 1;
+    }
+    bindings->m_ExposedCount = avatarBindings.m_ExposedCount;
+    if (!memory::NewArrayInto(bindings->m_ExposedScaleFlags, bindings->m_ExposedCount, allocator))
+    {
+        DestroyGenericBindings(bindings, allocator);
+        return nullptr;
+    }
+    for (size_t k = 0; k < bindings->m_ExposedCount; ++k)
+    {
+        const int32_t own = avatarBindings.m_Exposed[k].skeletonIndex;
+        bindings->m_ExposedScaleFlags[k] = own >= 0 && uint32_t(own) < nodeCount && marks[own] != 0;
+    }
+
+    // A path that is no skeleton node is found by its hash among the exposed transforms.
+    BindValues(*bindings, setBindings, paths, [&](const GenericBinding& binding) {
+        const int32_t node = SkeletonNode(avatar, binding.path);
+        return node >= 0 ? FindSkeletonIndexEntry(paths, node) : FindPath(paths, binding.path);
+    });
+    dynamic_array<int32_t> skeletonIndices(transformCount, kMemTempAlloc);
+    for (size_t i = 0; i < transformCount; ++i)
+        skeletonIndices[i] = SkeletonNode(avatar, setBindings.transformBindings[i].path);
+    return FinishBindings(bindings, setBindings, avatar, controller, evaluated, skeletonIndices.data(), false, allocator);
+}
+
+void DestroyGenericBindings(AnimatorGenericBindings* bindings, memory::Allocator& allocator)
+{
+    if (bindings == nullptr)
+        return;
+    ForEachCurve(*bindings, [bindings](BoundCurve& curve) { Unwatch(curve.targetObject, OnTargetDestroyed, bindings); });
+    DestroyControllerBindings(bindings->m_ControllerBindings, allocator);
+    memory::DeleteArray(bindings->m_Transforms, allocator);
+    memory::DeleteArray(bindings->m_Floats, allocator);
+    memory::DeleteArray(bindings->m_Ints, allocator);
+    memory::DeleteArray(bindings->m_ExposedScaleFlags, allocator);
+    allocator.Deallocate(bindings);
+}
+
+AvatarBindings* CreateAvatarBindings(Transform& root, const AvatarConstant& avatar, memory::Allocator& allocator)
+{
+    dynamic_array<TransformPath> paths(kMemTempAlloc);
+    CollectTransformPaths(root, avatar, true, paths);
+    auto* bindings = memory::NewArray<AvatarBindings>(allocator, 1);
+    if (bindings == nullptr)
+        return nullptr;
+    bindings->m_BoneCount = avatar.m_AvatarSkeleton.IsNull() ? 0 : avatar.m_AvatarSkeleton->m_Count;
+    if (!memory::NewArrayInto(bindings->m_Bones, bindings->m_BoneCount, allocator))
+    {
+        DestroyAvatarBindings(bindings, allocator);
+        return nullptr;
+    }
+    bindings->m_RootObject = root.GetGameObjectPtr() != nullptr ? root.GetGameObject().GetInstanceID() : 0;
+    if (!IsHumanAvatarConstant(avatar) || avatar.m_HumanSkeletonIndexCount == 0)
+        return bindings;
+    // The hips and their ancestors, and every human bone.
+    dynamic_array<uint8_t> marks(bindings->m_BoneCount, kMemTempAlloc);
+    std::fill(marks.begin(), marks.end(), uint8_t(0));
+    for (int32_t node = avatar.m_HumanSkeletonIndexArray[0]; node >= 0 && uint32_t(node) < bindings->m_BoneCount;
+         node = avatar.m_AvatarSkeleton->m_Node[node].m_ParentId)
+        marks[node] = 1;
+    for (uint32_t i = 0; i < avatar.m_HumanSkeletonIndexCount; ++i)
+    {
+        const int32_t node = avatar.m_HumanSkeletonIndexArray[i];
+        if (node >= 0 && uint32_t(node) < bindings->m_BoneCount)
+            marks[node] = 1;
+    }
+    for (uint32_t node = 0; node < bindings->m_BoneCount; ++node)
+    {
+        const int32_t entry = marks[node] != 0 ? FindSkeletonIndexEntry(paths, int32_t(node)) : -1;
+        if (entry < 0)
+            continue;
+        bindings->m_Bones[node] = paths[entry].transform;
+        bindings->m_BoneChangeMask = kPositionChanged | kRotationChanged;
+        Watch(paths[entry].transform, OnBoneDestroyed, bindings);
+    }
+    return bindings;
+}
+
+AvatarBindings* CreateAvatarBindingsOptimized(Transform& root, const AvatarConstant& avatar, memory::Allocator& allocator)
+{
+    dynamic_array<TransformPath> paths(kMemTempAlloc);
+    CollectTransformPaths(root, avatar, false, paths);
+    dynamic_array<ExposedTransform> exposed(kMemTempAlloc);
+    for (const TransformPath& path : paths)
+    {
+        if (path.transform->GetParent() != &root)
+            continue;
+        ExposedTransform entry{path.transform, path.skeletonIndex, path.skeletonIndex};
+        auto* renderer = static_cast<SkinnedMeshRenderer*>(path.transform->GetGameObject().QueryComponentByType(kSkinnedMeshRendererClassID));
+        const Mesh* mesh = renderer != nullptr ? renderer->GetMesh() : nullptr;
+        if (mesh != nullptr && mesh->GetRootBoneNameHash() != 0)
+        {
+            const int32_t node = SkeletonNode(avatar, mesh->GetRootBoneNameHash());
+            if (node >= 0)
+                entry.poseSourceIndex = node;
+        }
+        if (entry.poseSourceIndex >= 0)
+            exposed.push_back(entry);
+    }
+    auto* bindings = memory::NewArray<AvatarBindings>(allocator, 1);
+    if (bindings == nullptr)
+        return nullptr;
+    bindings->m_ExposedCount = exposed.size();
+    if (!memory::NewArrayInto(bindings->m_Exposed, exposed.size(), allocator))
+    {
+        DestroyAvatarBindings(bindings, allocator);
+        return nullptr;
+    }
+    std::copy(exposed.begin(), exposed.end(), bindings->m_Exposed);
+    for (const ExposedTransform& entry : exposed)
+        Watch(entry.transform, OnBoneDestroyed, bindings);
+    return bindings;
+}
+
+void DestroyAvatarBindings(AvatarBindings* bindings, memory::Allocator& allocator)
+{
+    if (bindings == nullptr)
+        return;
+    for (uint32_t i = 0; i < bindings->m_BoneCount && bindings->m_Bones != nullptr; ++i)
+        Unwatch(bindings->m_Bones[i], OnBoneDestroyed, bindings);
+    for (size_t i = 0; i < bindings->m_ExposedCount && bindings->m_Exposed != nullptr; ++i)
+        Unwatch(bindings->m_Exposed[i].transform, OnBoneDestroyed, bindings);
+    memory::DeleteArray(bindings->m_Bones, allocator);
+    memory::DeleteArray(bindings->m_Exposed, allocator);
+    allocator.Deallocate(bindings);
+}
+
+namespace
+{
+// Calls the awake of the last changed target once a run of its changes is over.
+class ChangedTargets
+{
+public:
+    void Changed(Object* target)
+    {
+        if (target != m_Last)
+            Flush();
+        m_Last = target;
+    }
+    void Flush()
+    {
+        if (m_Last != nullptr)
+            m_Last->AwakeAfterLoad(kAnimationAwakeFromLoad);
+        m_Last = nullptr;
+    }
+
+private:
+    Object* m_Last = nullptr;
+};
+} // namespace
+
+void WriteFloatBindings(const AnimatorGenericBindings& bindings, const ValueArray& values)
+{
+    ChangedTargets changed;
+    for (size_t i = 0; i < bindings.m_FloatCount && i < values.m_FloatCount; ++i)
+    {
+        const BoundCurve& curve = bindings.m_Floats[i];
+        if (curve.bindType != kUnboundCurve && SetBoundFloatValue(curve, values.m_FloatValues[i]))
+            changed.Changed(curve.targetObject);
+    }
+    changed.Flush();
+}
+
+void WriteIntBindings(const AnimatorGenericBindings& bindings, const ValueArray& values)
+{
+    ChangedTargets changed;
+    for (size_t i = 0; i < bindings.m_IntCount && i < values.m_IntCount; ++i)
+    {
+        const BoundCurve& curve = bindings.m_Ints[i];
+        if (curve.bindType != kUnboundCurve && SetBoundPPtrValue(curve, values.m_IntValues[i]))
+            changed.Changed(curve.targetObject);
+    }
+    changed.Flush();
+}
+
+namespace
+{
+void WriteTransformValue(Transform& transform, uint32_t attribute, int32_t index, const ValueArray& values, bool deferred)
+{
+    if (index < 0)
+        return;
+    if (attribute == kBindTransformPosition && uint32_t(index) < values.m_PositionCount)
+    {
+        const Vector3f position = ToVector(values.m_PositionValues[index]);
+        deferred ? transform.SetLocalPositionDeferred(position) : transform.StoreLocalPosition(position);
+    }
+    else if (attribute == kBindTransformRotation && uint32_t(index) < values.m_QuaternionCount)
+    {
+        const Quaternionf rotation = NormalizedRotation(values.m_QuaternionValues[index]);
+        deferred ? transform.SetLocalRotationDeferred(rotation) : transform.StoreLocalRotation(rotation);
+    }
+    else if (attribute == kBindTransformScale && uint32_t(index) < values.m_ScaleCount)
+    {
+        const Vector3f scale = ToVector(values.m_ScaleValues[index]);
+        deferred ? transform.SetLocalScaleDeferred(scale) : transform.StoreLocalScale(scale);
+    }
+}
+} // namespace
+
+void WriteTransformBindings(const AnimatorGenericBindings& bindings, const ValueArray& values, const Transform& root)
+{
+    AttributeCounter counter;
+    for (size_t i = 0; i < bindings.m_TransformCount; ++i)
+    {
+        const BoundCurve& curve = bindings.m_Transforms[i];
+        const uint32_t attribute = uint32_t(curve.bindType);
+        const int32_t index = counter.Next(attribute);
+        auto* transform = static_cast<Transform*>(curve.targetObject);
+        if (transform != nullptr && transform != &root)
+            WriteTransformValue(*transform, attribute, index, values, bindings.m_HasRectTransforms);
+    }
+}
+
+bool HasRootTransformWrite(const AnimatorGenericBindings& bindings, bool skipPositionRotation)
+{
+    return bindings.m_RootScaleIndex != -1 || (!skipPositionRotation && (bindings.m_RootPositionIndex != -1 || bindings.m_RootRotationIndex != -1));
+}
+
+void WriteRootTransform(const AnimatorGenericBindings& bindings, const ValueArray& values, Transform& root, bool skipPositionRotation)
+{
+    if (!skipPositionRotation)
+    {
+        WriteTransformValue(root, kBindTransformPosition, bindings.m_RootPositionIndex, values, bindings.m_HasRectTransforms);
+        WriteTransformValue(root, kBindTransformRotation, bindings.m_RootRotationIndex, values, bindings.m_HasRectTransforms);
+    }
+    WriteTransformValue(root, kBindTransformScale, bindings.m_RootScaleIndex, values, bindings.m_HasRectTransforms);
+    root.SendChangedToChildren();
+}
+
+void WriteBoneTransforms(const AvatarBindings& bindings, const SkeletonPose& pose)
+{
+    for (uint32_t i = 1; i < bindings.m_BoneCount && i < pose.m_Count; ++i)
+    {
+        Transform* bone = bindings.m_Bones[i];
+        if (bone == nullptr)
+            continue;
+        bone->StoreLocalPosition(ToVector(pose.m_X[i].t));
+        bone->StoreLocalRotation(NormalizedRotation(pose.m_X[i].q));
+    }
+}
+
+void WriteExposedTransforms(const AvatarBindings& avatarBindings, const AnimatorGenericBindings& bindings, const SkeletonPose& globalPose)
+{
+    for (size_t k = 0; k < avatarBindings.m_ExposedCount; ++k)
+    {
+        const ExposedTransform& exposed = avatarBindings.m_Exposed[k];
+        if (exposed.transform == nullptr || exposed.poseSourceIndex < 0 || uint32_t(exposed.poseSourceIndex) >= globalPose.m_Count)
+            continue;
+        const xform& x = globalPose.m_X[exposed.poseSourceIndex];
+        exposed.transform->SetPositionAndRotation(ToVector(x.t), NormalizedRotation(x.q));
+        const Transform* parent = exposed.transform->GetParent();
+        if (k < bindings.m_ExposedCount && bindings.m_ExposedScaleFlags[k] && parent != nullptr)
+        {
+            const Vector3f& parentScale = parent->GetLocalScale();
+            exposed.transform->SetLocalScale(Vector3f(x.s.x / parentScale.x, x.s.y / parentScale.y, x.s.z / parentScale.z));
+        }
+    }
+}
+
+void SendTransformChanged(Transform& root)
+{
+    root.SendChangedToChildren();
+}
+
+void SkeletonPoseToValueArray(const Skeleton& skeleton, const SkeletonPose& pose, const SkeletonValueIndex* indices, ValueArray& values)
+{
+    if (indices == nullptr)
+        return;
+    for (uint32_t node = 0; node < skeleton.m_Count && node < pose.m_Count; ++node)
+    {
+        const SkeletonValueIndex& index = indices[node];
+        const xform& x = pose.m_X[node];
+        if (index.position >= 0 && uint32_t(index.position) < values.m_PositionCount)
+            values.m_PositionValues[index.position] = float4(x.t.x, x.t.y, x.t.z, 0.0f);
+        if (index.rotation >= 0 && uint32_t(index.rotation) < values.m_QuaternionCount)
+            values.m_QuaternionValues[index.rotation] = x.q;
+        if (index.scale >= 0 && uint32_t(index.scale) < values.m_ScaleCount)
+            values.m_ScaleValues[index.scale] = float4(x.s.x, x.s.y, x.s.z, 1.0f);
+    }
+}
+
+void CopyMappedValues(const ValueArrayConstant& sourceConstant, const ValueArray& sourceValues, const ValueArrayConstant& destinationConstant,
+                      ValueArray& destinationValues, const int32_t* map)
+{
+    for (uint32_t i = 0; i < sourceConstant.m_Count; ++i)
+    {
+        const int32_t target = map[i];
+        if (target < 0 || uint32_t(target) >= destinationConstant.m_Count)
+            continue;
+        const ValueConstant& from = sourceConstant.m_ValueArray[i];
+        const ValueConstant& to = destinationConstant.m_ValueArray[target];
+        if (from.m_Type != to.m_Type)
+            continue;
+        const uint32_t s = from.m_Index, d = to.m_Index;
+        switch (from.m_Type)
+        {
+            case kFloatType:
+                if (s < sourceValues.m_FloatCount && d < destinationValues.m_FloatCount)
+                    destinationValues.m_FloatValues[d] = sourceValues.m_FloatValues[s];
+                break;
+            case kInt32Type:
+                if (s < sourceValues.m_IntCount && d < destinationValues.m_IntCount)
+                    destinationValues.m_IntValues[d] = sourceValues.m_IntValues[s];
+                break;
+            case kBoolType:
+            case kTriggerType:
+                if (s < sourceValues.m_BoolCount && d < destinationValues.m_BoolCount)
+                    destinationValues.m_BoolValues[d] = sourceValues.m_BoolValues[s];
+                break;
+            case kPositionType:
+                if (s < sourceValues.m_PositionCount && d < destinationValues.m_PositionCount)
+                    destinationValues.m_PositionValues[d] = sourceValues.m_PositionValues[s];
+                break;
+            case kQuaternionType:
+                if (s < sourceValues.m_QuaternionCount && d < destinationValues.m_QuaternionCount)
+                    destinationValues.m_QuaternionValues[d] = sourceValues.m_QuaternionValues[s];
+                break;
+            case kScaleType:
+                if (s < sourceValues.m_ScaleCount && d < destinationValues.m_ScaleCount)
+                    destinationValues.m_ScaleValues[d] = sourceValues.m_ScaleValues[s];
+                break;
+            default:
+                break;
+        }
+    }
+}
+} // namespace animation
+} // namespace torvane

@@ -1,0 +1,125 @@
+#pragma once
+
+// An animator's binding tables: the animation set's values bound to the transforms and
+// properties below the animator's root, the value layout with the defaults the evaluation starts
+// from, the avatar skeleton's bones and exposed transforms, and the write-back of evaluated
+// values to their targets. Bound targets that are destroyed clear their entries.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Animation/Controller/AnimationSetBindings.h"
+#include "Runtime/Animation/Torvane/AvatarConstant.h"
+#include "Runtime/Animation/Torvane/ControllerConstant.h"
+#include "Runtime/Animation/Torvane/ValueArray.h"
+#include "Runtime/ObjectModel/Modules/IAnimation.h"
+
+class Transform;
+
+namespace torvane
+{
+namespace animation
+{
+struct SkeletonValueIndex
+{
+    int32_t position = -1;
+    int32_t rotation = -1;
+    int32_t scale = -1;
+};
+
+struct ControllerBindings
+{
+    // The set's values up to the last transform value the animator evaluates.
+    ValueArrayConstant* m_Values = nullptr;
+    // What every property holds when no clip writes it.
+    ValueArray* m_Defaults = nullptr;
+    // Per avatar skeleton node; null without a skeleton.
+    SkeletonValueIndex* m_SkeletonValueIndices = nullptr;
+    uint32_t m_SkeletonNodeCount = 0;
+    // Per layer: whether it may move the generic root.
+    bool* m_LayerMovesRoot = nullptr;
+    uint32_t m_LayerCount = 0;
+    const AvatarConstant* m_Avatar = nullptr;
+    const ControllerConstant* m_Controller = nullptr;
+    const AnimationSet* m_Set = nullptr;
+};
+
+struct AnimatorGenericBindings
+{
+    size_t m_TransformCount = 0;
+    BoundCurve* m_Transforms = nullptr;
+    size_t m_FloatCount = 0;
+    BoundCurve* m_Floats = nullptr;
+    size_t m_IntCount = 0;
+    BoundCurve* m_Ints = nullptr;
+    // Without a transform hierarchy: per exposed transform, whether its scale is written.
+    bool* m_ExposedScaleFlags = nullptr;
+    size_t m_ExposedCount = 0;
+    uint32_t m_TransformChangeMask = 0;
+    bool m_HasRectTransforms = false;
+    ControllerBindings* m_ControllerBindings = nullptr;
+    bool m_ConstantsAreDefaults = false;
+    int32_t m_RootPositionIndex = -1;
+    int32_t m_RootRotationIndex = -1;
+    int32_t m_RootScaleIndex = -1;
+};
+
+struct ExposedTransform
+{
+    Transform* transform = nullptr;
+    int32_t skeletonIndex = -1;
+    // The node whose pose places the transform.
+    int32_t poseSourceIndex = -1;
+};
+
+struct AvatarBindings
+{
+    uint32_t m_BoneCount = 0;
+    // Per skeleton node, the transform the human pose drives, or null.
+    Transform** m_Bones = nullptr;
+    uint32_t m_BoneChangeMask = 0;
+    InstanceID m_RootObject = 0;
+    size_t m_ExposedCount = 0;
+    ExposedTransform* m_Exposed = nullptr;
+};
+
+// One transform under and including the root, in pre-order.
+struct TransformPath
+{
+    uint32_t hash;
+    Transform* transform;
+    int32_t skeletonIndex;
+};
+
+// Null when the allocator refuses (nothing is left behind).
+AnimatorGenericBindings* CreateGenericBindings(const AnimationSetBindings& setBindings, Transform& root, const AvatarConstant& avatar,
+                                               const ControllerConstant& controller, bool allowConstantOptimization,
+                                               memory::Allocator& allocator);
+AnimatorGenericBindings* CreateGenericBindingsOptimized(const AnimationSetBindings& setBindings, Transform& root, const AvatarConstant& avatar,
+                                                        const ControllerConstant& controller, const AvatarBindings& avatarBindings,
+                                                        bool allowConstantOptimization, memory::Allocator& allocator);
+void DestroyGenericBindings(AnimatorGenericBindings* bindings, memory::Allocator& allocator);
+AvatarBindings* CreateAvatarBindings(Transform& root, const AvatarConstant& avatar, memory::Allocator& allocator);
+AvatarBindings* CreateAvatarBindingsOptimized(Transform& root, const AvatarConstant& avatar, memory::Allocator& allocator);
+void DestroyAvatarBindings(AvatarBindings* bindings, memory::Allocator& allocator);
+
+// The path list with each entry's skeleton index: with a hierarchy the avatar skeleton node with
+// the path as ID, without one the position of the path in the skeleton name IDs.
+void CollectTransformPaths(Transform& root, const AvatarConstant& avatar, bool hasHierarchy, dynamic_array<TransformPath>& paths);
+size_t CountTransformBindingsToEvaluate(const AnimationSetBindings& setBindings, const dynamic_array<TransformPath>& paths,
+                                        const int32_t* bindingToPathEntry, const AvatarConstant& avatar, bool hasHierarchy);
+
+void WriteFloatBindings(const AnimatorGenericBindings& bindings, const ValueArray& values);
+void WriteIntBindings(const AnimatorGenericBindings& bindings, const ValueArray& values);
+void WriteTransformBindings(const AnimatorGenericBindings& bindings, const ValueArray& values, const Transform& root);
+bool HasRootTransformWrite(const AnimatorGenericBindings& bindings, bool skipPositionRotation);
+void WriteRootTransform(const AnimatorGenericBindings& bindings, const ValueArray& values, Transform& root, bool skipPositionRotation);
+void WriteBoneTransforms(const AvatarBindings& bindings, const SkeletonPose& pose);
+void WriteExposedTransforms(const AvatarBindings& avatarBindings, const AnimatorGenericBindings& bindings, const SkeletonPose& globalPose);
+void SendTransformChanged(Transform& root);
+
+void SkeletonPoseToValueArray(const Skeleton& skeleton, const SkeletonPose& pose, const SkeletonValueIndex* indices, ValueArray& values);
+void CopyMappedValues(const ValueArrayConstant& sourceConstant, const ValueArray& sourceValues, const ValueArrayConstant& destinationConstant,
+                      ValueArray& destinationValues, const int32_t* map);
+} // namespace animation
+} // namespace torvane
