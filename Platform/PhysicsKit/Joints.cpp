@@ -18,6 +18,7 @@ Joint* s_FirstJoint = nullptr;
 constexpr float kPiF = 3.14159265f;
 // Bullet's error reduction for a hard stop.
 constexpr float kHardStopERP = 0.2f;
+constexpr float kMaxStopCFM = 0.9f;
 // Bullet's angles and motor velocities are frame 0's turn against frame 1, the kit's angles the
 // other way round.
 void SetAngularLimit(btGeneric6DofSpring2Constraint& constraint, int axis, float lower, float upper)
@@ -62,8 +63,22 @@ Transform WorldFrame(RigidActor* actor, const Transform& local)
     return actor == nullptr ? local : FromBullet(ToBullet(actor->getGlobalPose()) * ToBullet(local));
 }
 
-// A soft stop (spring k, damper c) over a step h is the implicit spring: ERP hk / (hk + c) and
-// CFM 1 / (h (hk + c)); neither given is a hard stop.
+// How fast the relative motion along an axis of the constraint answers a unit impulse: the
+// inverse masses (or inverse inertias about the axis) of the two bodies.
+float AxisResponse(btGeneric6DofSpring2Constraint& constraint, int axis)
+{
+    const btRigidBody& body0 = constraint.getRigidBodyA();
+    const btRigidBody& body1 = constraint.getRigidBodyB();
+    if (axis < 3)
+        return body0.getInvMass() + body1.getInvMass();
+    const btVector3 direction = constraint.getAxis(axis - 3);
+    return direction.dot(body0.getInvInertiaTensorWorld() * direction) +
+           direction.dot(body1.getInvInertiaTensorWorld() * direction);
+}
+
+// A soft stop (spring k, damper c) over a step h is the implicit spring: ERP hk / (hk + c) and a
+// CFM of 1 / (h (hk + c)), which Bullet's solver takes relative to the axis response and only
+// below 1 (its iteration does not converge above); neither given is a hard stop.
 void SetStop(btGeneric6DofSpring2Constraint& constraint, int axis, const JointLimitParameters& limit, float dt)
 {
     float erp = kHardStopERP;
@@ -72,7 +87,8 @@ void SetStop(btGeneric6DofSpring2Constraint& constraint, int axis, const JointLi
     {
         const float denominator = dt * limit.stiffness + limit.damping;
         erp = dt * limit.stiffness / denominator;
-        cfm = 1.0f / (dt * denominator);
+        const float response = AxisResponse(constraint, axis);
+        cfm = response > 0.0f ? std::min(kMaxStopCFM, 1.0f / (dt * denominator * response)) : 0.0f;
     }
     constraint.setParam(BT_CONSTRAINT_STOP_ERP, erp, axis);
     constraint.setParam(BT_CONSTRAINT_STOP_CFM, cfm, axis);
@@ -334,14 +350,18 @@ struct JointRegistry
     }
 
     // Moves actor 1 back along the locked linear axes when its anchor drifted from actor 0's by
-    // more than the linear tolerance.
+    // more than the linear tolerance; actor 0 instead when actor 1 is none, static or kinematic.
     static void project(D6Joint& joint)
     {
-        RigidActor* actor1 = joint.m_Actors[1];
-        if (actor1 == nullptr || !actor1->isDynamic())
+        const auto movable = [](RigidActor* actor) {
+            return actor != nullptr && actor->isDynamic() &&
+                   (static_cast<RigidDynamic*>(actor)->getRigidBodyFlags() & kRigidBodyKinematic) == 0;
+        };
+        const int moved = movable(joint.m_Actors[1]) ? 1 : movable(joint.m_Actors[0]) ? 0 : -1;
+        if (moved < 0)
             return;
         const btTransform frame0 = ToBullet(WorldFrame(joint.m_Actors[0], joint.m_LocalPoses[0]));
-        const btTransform frame1 = ToBullet(WorldFrame(actor1, joint.m_LocalPoses[1]));
+        const btTransform frame1 = ToBullet(WorldFrame(joint.m_Actors[1], joint.m_LocalPoses[1]));
         btVector3 drift = frame0.getBasis().transpose() * (frame1.getOrigin() - frame0.getOrigin());
         for (int axis = 0; axis < 3; ++axis)
         {
@@ -350,9 +370,11 @@ struct JointRegistry
         }
         if (drift.length() <= joint.m_ProjectionLinearTolerance)
             return;
-        Transform pose = actor1->getGlobalPose();
-        pose.p = FromBullet(ToBullet(pose.p) - frame0.getBasis() * drift);
-        actor1->setGlobalPose(pose, false);
+        RigidActor& actor = *joint.m_Actors[moved];
+        const btVector3 shift = frame0.getBasis() * drift * (moved == 1 ? -1.0f : 1.0f);
+        Transform pose = actor.getGlobalPose();
+        pose.p = FromBullet(ToBullet(pose.p) + shift);
+        actor.setGlobalPose(pose, false);
     }
 
     static void forgetActor(RigidActor& actor, bool released)
@@ -513,6 +535,7 @@ void D6Joint::setFrames(const btTransform& frame0, const btTransform& frame1)
 void D6Joint::configure(float dt)
 {
     auto& constraint = *static_cast<btGeneric6DofSpring2Constraint*>(m_Constraint);
+    constraint.calculateTransforms();
     for (int axis = 0; axis < 6; ++axis)
     {
         const D6Motion motion = m_Motions[axis];
@@ -545,9 +568,10 @@ void D6Joint::configure(float dt)
         }
     }
 
-    // The drive of each Bullet axis: the slerp drive takes all three angular axes when it acts.
+    // The drive of each Bullet axis: the slerp drive takes all three angular axes when they are free.
     const D6JointDrive& slerp = m_Drives[kD6DriveSlerp];
-    const bool useSlerp = slerp.stiffness > 0.0f || slerp.damping > 0.0f;
+    const bool useSlerp = m_Motions[kD6AxisTwist] == kD6MotionFree && m_Motions[kD6AxisSwing1] == kD6MotionFree &&
+                          m_Motions[kD6AxisSwing2] == kD6MotionFree;
     const btQuaternion target = ToBullet(m_DrivePosition.q);
     const float targetAngles[3] = {
         std::atan2(2.0f * (target.w() * target.x() + target.y() * target.z()),
@@ -583,7 +607,7 @@ void D6Joint::configure(float dt)
             constraint.setEquilibriumPoint(axis, position);
         }
         constraint.enableMotor(axis, motor);
-        constraint.setTargetVelocity(axis, axis < 3 ? velocity : -velocity);
+        constraint.setTargetVelocity(axis, -velocity);
         constraint.setMaxMotorForce(axis, drive->forceLimit);
     }
 }
@@ -689,6 +713,7 @@ void RevoluteJoint::setFrames(const btTransform& frame0, const btTransform& fram
 void RevoluteJoint::configure(float dt)
 {
     auto& constraint = *static_cast<btGeneric6DofSpring2Constraint*>(m_Constraint);
+    constraint.calculateTransforms();
     for (int axis : {0, 1, 2, 4, 5})
         constraint.setLimit(axis, 0.0f, 0.0f);
     if ((m_RevoluteFlags & kRevoluteLimitEnabled) != 0)

@@ -186,8 +186,9 @@ struct D6JointDrive
 // Six degrees of freedom, each locked (the default), limited or free. The one linear limit
 // applies to each limited linear axis; the swing cone becomes limits on y and z (a box of angles,
 // not an ellipse). Drives are per-axis springs with the drive position as their equilibrium and
-// motors for the drive velocities; the slerp drive drives the three angular axes alike. With the
-// projection flag, actor 1 is moved back after a step so that locked linear axes meet whenever
+// motors for the drive velocities; while the three angular motions are free the slerp drive
+// drives them alike, else the twist and swing drives do. With the projection flag, actor 1 (actor
+// 0 when actor 1 cannot move) is moved back after a step so that locked linear axes meet whenever
 // they drift apart by more than the linear tolerance.
 class D6Joint : public Joint
 {
@@ -222,10 +223,24 @@ protected:
 
 private:
     friend struct JointRegistry;
+    // A quarter turn each way.
+    static JointAngularLimitPair DefaultTwistLimit()
+    {
+        JointAngularLimitPair limit;
+        limit.lower = -1.5707964f;
+        limit.upper = 1.5707964f;
+        return limit;
+    }
+    static JointLimitCone DefaultSwingLimit()
+    {
+        JointLimitCone limit;
+        limit.yAngle = limit.zAngle = 1.5707964f;
+        return limit;
+    }
     D6Motion m_Motions[6] = {};
     JointLinearLimit m_LinearLimit;
-    JointAngularLimitPair m_TwistLimit;
-    JointLimitCone m_SwingLimit;
+    JointAngularLimitPair m_TwistLimit = DefaultTwistLimit();
+    JointLimitCone m_SwingLimit = DefaultSwingLimit();
     D6JointDrive m_Drives[6];
     Transform m_DrivePosition;
     Vec3 m_DriveLinearVelocity;

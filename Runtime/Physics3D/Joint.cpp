@@ -237,14 +237,16 @@ void Joint::UpdateLocalFrames(int flags)
                                  ? connected->GetGameObject().GetTransform()
                                  : nullptr;
 
-    PhysicsKit::Transform frame0 = m_Joint->getLocalPose(0);
+    // Each body's frame goes into its own actor place.
+    const uint32_t ownPlace = uint32_t(OwnActorPlace());
+    PhysicsKit::Transform frame0 = m_Joint->getLocalPose(ownPlace);
     if (flags & kFramePosition)
         frame0.p = ToKit(own.InverseTransformDirection(anchor - own.GetPosition()));
     if (flags & kFrameRotation)
         frame0.q = FrameRotation(own.InverseTransformDirection(axis), own.InverseTransformDirection(normal));
-    m_Joint->setLocalPose(0, frame0);
+    m_Joint->setLocalPose(ownPlace, frame0);
 
-    PhysicsKit::Transform frame1 = m_Joint->getLocalPose(1);
+    PhysicsKit::Transform frame1 = m_Joint->getLocalPose(1 - ownPlace);
     if (other != nullptr)
     {
         if (flags & kFramePosition)
@@ -259,7 +261,7 @@ void Joint::UpdateLocalFrames(int flags)
         if (flags & kFrameRotation)
             frame1.q = FrameRotation(axis, normal);
     }
-    m_Joint->setLocalPose(1, frame1);
+    m_Joint->setLocalPose(1 - ownPlace, frame1);
 }
 
 void Joint::FinishCreate(int actorIndex)

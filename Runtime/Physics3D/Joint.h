@@ -70,6 +70,8 @@ public:
     static void RegisterClass();
 
 protected:
+    // The actor place of the own body; the connected body takes the other.
+    virtual int OwnActorPlace() const { return 0; }
     // The rotation of the frame whose x and y axes are given, by the trace method.
     static PhysicsKit::Quat FrameRotation(const Vector3f& x, const Vector3f& y);
 

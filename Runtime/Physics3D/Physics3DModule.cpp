@@ -1,7 +1,9 @@
 #include "Runtime/Physics3D/Physics3DModule.h"
 
 #include "Runtime/ObjectModel/Modules/ModuleRegistration.h"
+#include "Runtime/Physics3D/CharacterJoint.h"
 #include "Runtime/Physics3D/Collider.h"
+#include "Runtime/Physics3D/ConfigurableJoint.h"
 #include "Runtime/Physics3D/ConstantForce.h"
 #include "Runtime/Physics3D/HingeJoint.h"
 #include "Runtime/Physics3D/Joint.h"
@@ -27,7 +29,9 @@ void RegisterModuleClasses_Physics()
     Object::RegisterClassCallbacks(kSphereColliderClassID, &SphereCollider::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(kCapsuleColliderClassID, &CapsuleCollider::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(kFixedJointClassID, &FixedJoint::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(kCharacterJointClassID, &CharacterJoint::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(kSpringJointClassID, &SpringJoint::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(kConfigurableJointClassID, &ConfigurableJoint::RegisterClass, nullptr, nullptr, nullptr);
 }
 
 void RegisterModuleCallbacks_Physics()

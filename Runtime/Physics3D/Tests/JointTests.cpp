@@ -7,6 +7,8 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Physics3D/CharacterJoint.h"
+#include "Runtime/Physics3D/ConfigurableJoint.h"
 #include "Runtime/Physics3D/HingeJoint.h"
 #include "Runtime/Physics3D/Joint.h"
 #include "Runtime/Physics3D/KitMath.h"
@@ -551,4 +553,394 @@ TEST_F(JointTest, AFixedJointKeepsTheRelativePose)
     const Quaternionf a = before.second, b = after.second;
     EXPECT_NEAR(1.0f, std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w), 1e-3f);
     EXPECT_LT(first->GetPosition().y, -0.5f) << "the pair falls together";
+}
+
+// Character joints: one table of limits and springs, set through the setters and then re-applied
+// by a wake-up.
+
+namespace
+{
+struct CharacterCase
+{
+    const char* name;
+    SoftJointLimit low, high, swing1, swing2;
+    SoftJointLimitSpring twistSpring, swingSpring;
+    // Expected.
+    float lower, upper, yAngle, zAngle;
+    PhysicsKit::D6Motion twist, swing1Motion, swing2Motion;
+    float twistRestitution, twistContactDistance, coneRestitution, coneContactDistance;
+};
+
+float Rad(float degrees)
+{
+    return degrees / 360.0f * 2.0f * 3.1415927f;
+}
+
+const PhysicsKit::D6Motion kLimited = PhysicsKit::kD6MotionLimited;
+const PhysicsKit::D6Motion kLocked = PhysicsKit::kD6MotionLocked;
+const float kNaN = std::nanf("");
+
+const CharacterCase kCharacterCases[] = {
+    {"TwistLimitsAt180ReachTheKitAs177", {-180, 0, 0}, {180, 0, 0}, {40, 0, 0}, {40, 0, 0}, {}, {}, -k177, k177, Rad(40),
+     Rad(40), kLimited, kLimited, kLimited, 0, 0.2f, 0, 0.2f},
+    {"SwingsBelowTheClampReachItAs3Degrees", {-20, 0, 0}, {70, 0, 0}, {1, 0, 0}, {2, 0, 0}, {}, {}, Rad(-20), Rad(70), Rad(3),
+     Rad(3), kLimited, kLimited, kLimited, 0, 0.2f, 0, 0.2f},
+    {"ASwingOfExactlyZeroLocks", {-20, 0, 0}, {70, 0, 0}, {0, 0, 0}, {40, 0, 0}, {}, {}, Rad(-20), Rad(70), Rad(3), Rad(40),
+     kLimited, kLocked, kLimited, 0, 0.2f, 0, 0.2f},
+    {"EqualTwistsLock", {10, 0, 0}, {10, 0, 0}, {40, 0, 0}, {40, 0, 0}, {}, {}, Rad(10), Rad(10), Rad(40), Rad(40), kLocked,
+     kLimited, kLimited, 0, 0.2f, 0, 0.2f},
+    {"HighBelowLowIsExchanged", {50, 0, 0}, {-30, 0, 0}, {40, 0, 0}, {40, 0, 0}, {}, {}, Rad(-30), Rad(50), Rad(40), Rad(40),
+     kLimited, kLimited, kLimited, 0, 0.2f, 0, 0.2f},
+    {"NegativeSpringsReachTheKitAsZero", {-20, 0, 0}, {70, 0, 0}, {40, 0, 0}, {40, 0, 0}, {-5, -1}, {-2, kNaN}, Rad(-20),
+     Rad(70), Rad(40), Rad(40), kLimited, kLimited, kLimited, 0, 0.2f, 0, 0.2f},
+    {"RestitutionFromTheHighAndSwing2LimitsContactDistanceFromTheLowAndSwing2", {-20, 0.5f, 30}, {70, 0, 20}, {40, 0.4f, 10},
+     {40, 0, 25}, {}, {}, Rad(-20), Rad(70), Rad(40), Rad(40), kLimited, kLimited, kLimited, 0, Rad(30), 0, Rad(25)},
+};
+
+class CharacterTableTest : public JointTest, public testing::WithParamInterface<CharacterCase>
+{
+};
+} // namespace
+
+TEST_P(CharacterTableTest, TheKitJointFollowsTheLimits)
+{
+    const CharacterCase& c = GetParam();
+    GameObject* gameObject = MakeBody("Limb", Vector3f(0.0f, 0.0f, 0.0f));
+    auto* joint = Add<CharacterJoint>(*gameObject, kCharacterJointClassID);
+    joint->SetLowTwistLimit(c.low);
+    joint->SetHighTwistLimit(c.high);
+    joint->SetSwing1Limit(c.swing1);
+    joint->SetSwing2Limit(c.swing2);
+    joint->SetTwistLimitSpring(c.twistSpring);
+    joint->SetSwingLimitSpring(c.swingSpring);
+    Rewake(*joint);
+    auto& kit = static_cast<PhysicsKit::D6Joint&>(*joint->GetKitJoint());
+    for (PhysicsKit::D6Axis axis : {PhysicsKit::kD6AxisX, PhysicsKit::kD6AxisY, PhysicsKit::kD6AxisZ})
+        EXPECT_EQ(kLocked, kit.getMotion(axis));
+    EXPECT_EQ(c.twist, kit.getMotion(PhysicsKit::kD6AxisTwist));
+    EXPECT_EQ(c.swing1Motion, kit.getMotion(PhysicsKit::kD6AxisSwing1));
+    EXPECT_EQ(c.swing2Motion, kit.getMotion(PhysicsKit::kD6AxisSwing2));
+    const PhysicsKit::JointAngularLimitPair twist = kit.getTwistLimit();
+    const PhysicsKit::JointLimitCone cone = kit.getSwingLimit();
+    EXPECT_NEAR(c.lower, twist.lower, 1e-5f);
+    EXPECT_NEAR(c.upper, twist.upper, 1e-5f);
+    EXPECT_NEAR(c.yAngle, cone.yAngle, 1e-5f);
+    EXPECT_NEAR(c.zAngle, cone.zAngle, 1e-5f);
+    EXPECT_EQ(c.twistRestitution, twist.restitution);
+    EXPECT_NEAR(c.twistContactDistance, twist.contactDistance, 1e-5f);
+    EXPECT_EQ(c.coneRestitution, cone.restitution);
+    EXPECT_NEAR(c.coneContactDistance, cone.contactDistance, 1e-5f);
+    EXPECT_EQ(std::max(0.0f, c.twistSpring.spring), twist.stiffness);
+    EXPECT_EQ(std::max(0.0f, c.twistSpring.damper), twist.damping);
+    EXPECT_EQ(std::max(0.0f, c.swingSpring.spring), cone.stiffness);
+    EXPECT_EQ(0.0f, cone.damping) << "not-a-number and negatives become 0";
+    EXPECT_EQ(std::max(0.0f, c.swingSpring.spring), joint->GetSwingLimitSpring().spring);
+}
+
+INSTANTIATE_TEST_SUITE_P(Character, CharacterTableTest, testing::ValuesIn(kCharacterCases),
+                         [](const testing::TestParamInfo<CharacterCase>& info) { return std::string(info.param.name); });
+
+namespace
+{
+// A character joint as older data stored it: springs inside the limits.
+struct OldCharacter
+{
+    SoftJointLimit_Zolva4 low{-20, 0.1f, 10, 1}, high{70, 0.2f, 20, 0.5f}, swing1{30, 0, 3, 4}, swing2{40, 0.3f, 5, 2};
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(low, "m_LowTwistLimit");
+        transfer.Transfer(high, "m_HighTwistLimit");
+        transfer.Transfer(swing1, "m_Swing1Limit");
+        transfer.Transfer(swing2, "m_Swing2Limit");
+    }
+};
+} // namespace
+
+TEST_F(JointTest, OldCharacterJointDataMergesTheSpringsOfEachPair)
+{
+    OldCharacter old;
+    CharacterJoint joint(kMemBaseObject);
+    CheckedReadFrom(old, joint);
+    EXPECT_EQ(20.0f, joint.GetTwistLimitSpring().spring);
+    EXPECT_EQ(1.0f, joint.GetTwistLimitSpring().damper);
+    EXPECT_EQ(5.0f, joint.GetSwingLimitSpring().spring);
+    EXPECT_EQ(4.0f, joint.GetSwingLimitSpring().damper);
+    EXPECT_EQ(-20.0f, joint.GetLowTwistLimit().limit);
+    EXPECT_EQ(0.2f, joint.GetHighTwistLimit().bounciness);
+    EXPECT_EQ(0.3f, joint.GetSwing2Limit().bounciness);
+    for (const SoftJointLimit* limit : {&joint.GetLowTwistLimit(), &joint.GetHighTwistLimit(), &joint.GetSwing1Limit(),
+                                        &joint.GetSwing2Limit()})
+        EXPECT_EQ(0.0f, limit->contactDistance);
+}
+
+TEST_F(JointTest, ASwingAxisChangeRecomputesOnlyTheFrameRotations)
+{
+    GameObject* gameObject = MakeBody("Limb", Vector3f(0.0f, 0.0f, 0.0f));
+    auto* joint = Add<CharacterJoint>(*gameObject, kCharacterJointClassID);
+    joint->SetAnchor(Vector3f(0.0f, 0.5f, 0.0f));
+    const PhysicsKit::Transform before = joint->GetKitJoint()->getLocalPose(1);
+    gameObject->GetTransform()->SetPosition(Vector3f(3.0f, 0.0f, 0.0f));
+    joint->SetSwingAxis(Vector3f(0.0f, 0.0f, 1.0f));
+    const PhysicsKit::Transform after = joint->GetKitJoint()->getLocalPose(1);
+    ExpectNear(FromKit(before.p), FromKit(after.p));
+    EXPECT_GT(std::fabs(before.q.x - after.q.x) + std::fabs(before.q.w - after.q.w), 0.1f);
+}
+
+TEST_F(JointTest, CharacterTwistAndSwingLimitsStopAPushedBody)
+{
+    Rigidbody* twisted = nullptr;
+    Rigidbody* swung = nullptr;
+    GameObject* objects[2] = {MakeBody("Twisted", Vector3f(0.0f, 0.0f, 0.0f), &twisted),
+                              MakeBody("Swung", Vector3f(4.0f, 0.0f, 0.0f), &swung)};
+    for (GameObject* gameObject : objects)
+    {
+        static_cast<Rigidbody*>(gameObject->QueryComponentExactType(kRigidbodyClassID))->SetUseGravity(false);
+        Add<CharacterJoint>(*gameObject, kCharacterJointClassID)->SetDefaults();
+        Rewake(*static_cast<CharacterJoint*>(gameObject->QueryComponentExactType(kCharacterJointClassID)));
+    }
+    twisted->SetAngularVelocity(Vector3f(4.0f, 0.0f, 0.0f));
+    swung->SetAngularVelocity(Vector3f(0.0f, 4.0f, 0.0f));
+    float twist = 0.0f, swing = 0.0f;
+    for (int i = 0; i < 60; ++i)
+    {
+        Simulate(1);
+        twist = std::max(twist, std::fabs(TurnDegrees(twisted->GetRotation(), Vector3f(1, 0, 0))));
+        swing = std::max(swing, std::fabs(TurnDegrees(swung->GetRotation(), Vector3f(0, 1, 0))));
+    }
+    // The defaults: twist from -20 to 70 degrees, swings of 40.
+    EXPECT_GT(twist, 15.0f);
+    EXPECT_LT(twist, 75.0f);
+    EXPECT_GT(swing, 30.0f);
+    EXPECT_LT(swing, 45.0f);
+}
+
+// Configurable joints: one table of settings and what the kit receives.
+
+namespace
+{
+struct ConfigurableCase
+{
+    const char* name;
+    void (*configure)(ConfigurableJoint& joint);
+    void (*check)(const PhysicsKit::D6Joint& kit, const ConfigurableJoint& joint);
+};
+
+const ConfigurableCase kConfigurableCases[] = {
+    {"EveryMotionIsFreeByDefault", [](ConfigurableJoint&) {},
+     [](const PhysicsKit::D6Joint& kit, const ConfigurableJoint&) {
+         for (int axis = 0; axis < 6; ++axis)
+             EXPECT_EQ(PhysicsKit::kD6MotionFree, kit.getMotion(PhysicsKit::D6Axis(axis))) << axis;
+     }},
+    {"ALimitedLinearMotionWithLimitZeroIsLocked", [](ConfigurableJoint& joint) { joint.m_XMotion = 1; },
+     [](const PhysicsKit::D6Joint& kit, const ConfigurableJoint&) {
+         EXPECT_EQ(PhysicsKit::kD6MotionLocked, kit.getMotion(PhysicsKit::kD6AxisX));
+         EXPECT_EQ(PhysicsKit::kD6MotionFree, kit.getMotion(PhysicsKit::kD6AxisY));
+     }},
+    {"ANegativeLinearLimitActsAsZero",
+     [](ConfigurableJoint& joint) {
+         joint.m_YMotion = 1;
+         joint.m_LinearLimit.limit = -1.0f;
+     },
+     [](const PhysicsKit::D6Joint& kit, const ConfigurableJoint& joint) {
+         EXPECT_EQ(PhysicsKit::kD6MotionLocked, kit.getMotion(PhysicsKit::kD6AxisY));
+         EXPECT_EQ(0.0f, joint.m_LinearLimit.limit);
+     }},
+    {"ALinearLimitReachesTheKitWithItsContactDistance",
+     [](ConfigurableJoint& joint) {
+         joint.m_YMotion = 1;
+         joint.m_LinearLimit = {1.5f, 0.0f, 0.0f};
+         joint.m_LinearLimitSpring = {30.0f, 2.0f};
+     },
+     [](const PhysicsKit::D6Joint& kit, const ConfigurableJoint&) {
+         EXPECT_EQ(PhysicsKit::kD6MotionLimited, kit.getMotion(PhysicsKit::kD6AxisY));
+         EXPECT_EQ(1.5f, kit.getLinearLimit().value);
+         EXPECT_EQ(30.0f, kit.getLinearLimit().stiffness);
+         EXPECT_EQ(2.0f, kit.getLinearLimit().damping);
+         EXPECT_EQ(0.2f, kit.getLinearLimit().contactDistance);
+     }},
+    {"AZeroYLimitLocksSwing1AndASmallZLimitIsClamped",
+     [](ConfigurableJoint& joint) {
+         joint.m_AngularYMotion = 1;
+         joint.m_AngularZMotion = 1;
+         joint.m_AngularZLimit.limit = 1.0f;
+     },
+     [](const PhysicsKit::D6Joint& kit, const ConfigurableJoint&) {
+         EXPECT_EQ(PhysicsKit::kD6MotionLocked, kit.getMotion(PhysicsKit::kD6AxisSwing1));
+         EXPECT_EQ(PhysicsKit::kD6MotionLimited, kit.getMotion(PhysicsKit::kD6AxisSwing2));
+         EXPECT_NEAR(Rad(3.0f), kit.getSwingLimit().zAngle, 1e-6f);
+         EXPECT_EQ(0.5f, kit.getSwingLimit().bounceThreshold);
+     }},
+    {"EqualXLimitsLockTheTwist",
+     [](ConfigurableJoint& joint) {
+         joint.m_AngularXMotion = 1;
+         joint.m_LowAngularXLimit.limit = joint.m_HighAngularXLimit.limit = 15.0f;
+     },
+     [](const PhysicsKit::D6Joint& kit, const ConfigurableJoint&) {
+         EXPECT_EQ(PhysicsKit::kD6MotionLocked, kit.getMotion(PhysicsKit::kD6AxisTwist));
+         EXPECT_NEAR(Rad(15.0f), kit.getTwistLimit().lower, 1e-6f) << "the twist pair is not negated";
+     }},
+    {"DriveModesZeroOneAndTwo",
+     [](ConfigurableJoint& joint) {
+         joint.m_XDrive = {0, 5.0f, 2.0f, 100.0f};
+         joint.m_YDrive = {1, 5.0f, 2.0f, 100.0f};
+         joint.m_ZDrive = {2, 5.0f, 2.0f, 100.0f};
+     },
+     [](const PhysicsKit::D6Joint& kit, const ConfigurableJoint&) {
+         const float expected[3][2] = {{0, 0}, {5, 0}, {0, 2}};
+         for (int i = 0; i < 3; ++i)
+         {
+             const PhysicsKit::D6JointDrive drive = kit.getDrive(PhysicsKit::D6DriveIndex(i));
+             EXPECT_EQ(expected[i][0], drive.stiffness) << i;
+             EXPECT_EQ(expected[i][1], drive.damping) << i;
+             EXPECT_EQ(100.0f, drive.forceLimit) << i;
+             EXPECT_EQ(0u, drive.flags);
+         }
+     }},
+    {"WorldSpaceAxesWithALocalAnchor",
+     [](ConfigurableJoint& joint) {
+         joint.m_ConfiguredInWorldSpace = true;
+         joint.SetAnchor(Vector3f(1.0f, 0.0f, 0.0f));
+     },
+     [](const PhysicsKit::D6Joint&, const ConfigurableJoint& joint) {
+         Vector3f anchor, axis, normal;
+         joint.CalculateWorldFrame(anchor, axis, normal);
+         ExpectNear(Vector3f(1.0f, 0.0f, 0.0f), axis);
+         ExpectNear(Vector3f(0.0f, 1.0f, 0.0f), normal);
+         ExpectNear(Vector3f(0.0f, 0.0f, -1.0f), anchor); // the anchor turns with the body
+     }},
+};
+
+class ConfigurableTableTest : public JointTest, public testing::WithParamInterface<ConfigurableCase>
+{
+};
+} // namespace
+
+TEST_P(ConfigurableTableTest, TheKitJointFollowsTheSettings)
+{
+    GameObject* gameObject = MakeBody("Configured", Vector3f(0.0f, 0.0f, 0.0f));
+    const float half = 0.25f * kPi;
+    gameObject->GetTransform()->SetRotation(Quaternionf(0.0f, std::sin(half), 0.0f, std::cos(half)));
+    auto* joint = Add<ConfigurableJoint>(*gameObject, kConfigurableJointClassID);
+    joint->SetDefaults();
+    GetParam().configure(*joint);
+    Rewake(*joint);
+    GetParam().check(static_cast<PhysicsKit::D6Joint&>(*joint->GetKitJoint()), *joint);
+}
+
+INSTANTIATE_TEST_SUITE_P(Configurable, ConfigurableTableTest, testing::ValuesIn(kConfigurableCases),
+                         [](const testing::TestParamInfo<ConfigurableCase>& info) { return std::string(info.param.name); });
+
+TEST_F(JointTest, SwitchingTheRotationDriveModeSetsOnlyTheNewDrives)
+{
+    auto* joint = Add<ConfigurableJoint>(*MakeBody("Driven", Vector3f(0.0f, 0.0f, 0.0f)), kConfigurableJointClassID);
+    joint->SetDefaults();
+    joint->m_AngularXDrive = {1, 5.0f, 0.0f, PhysicsKit::kMaxFloat};
+    Rewake(*joint);
+    joint->m_RotationDriveMode = 1;
+    joint->m_AngularXDrive = {1, 9.0f, 0.0f, PhysicsKit::kMaxFloat};
+    joint->m_SlerpDrive = {1, 7.0f, 0.0f, PhysicsKit::kMaxFloat};
+    Rewake(*joint);
+    auto& kit = static_cast<PhysicsKit::D6Joint&>(*joint->GetKitJoint());
+    EXPECT_EQ(5.0f, kit.getDrive(PhysicsKit::kD6DriveTwist).stiffness) << "the twist drive stays as it was";
+    EXPECT_EQ(7.0f, kit.getDrive(PhysicsKit::kD6DriveSlerp).stiffness);
+}
+
+namespace
+{
+// A drive as older data stored it: a position drive's force limit was not kept.
+struct OldDrive
+{
+    int32_t mode = 1;
+    float positionSpring = 4.0f, positionDamper = 1.0f, maximumForce = 10.0f;
+    static const char* GetTypeString() { return "JointDrive"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(mode, "mode");
+        transfer.Transfer(positionSpring, "positionSpring");
+        transfer.Transfer(positionDamper, "positionDamper");
+        transfer.Transfer(maximumForce, "maximumForce");
+    }
+};
+
+struct OldDrives
+{
+    OldDrive position;
+    OldDrive velocity{2, 4.0f, 1.0f, 10.0f};
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(position, "m_XDrive");
+        transfer.Transfer(velocity, "m_YDrive");
+    }
+};
+} // namespace
+
+TEST_F(JointTest, OldPositionDrivesLoadWithoutAForceLimit)
+{
+    OldDrives old;
+    ConfigurableJoint joint(kMemBaseObject);
+    CheckedReadFrom(old, joint);
+    EXPECT_EQ(4.0f, joint.m_XDrive.positionSpring);
+    EXPECT_EQ(PhysicsKit::kMaxFloat, joint.m_XDrive.maximumForce);
+    EXPECT_EQ(10.0f, joint.m_YDrive.maximumForce) << "only mode 1";
+}
+
+TEST_F(JointTest, SwappedBodiesPutTheOwnBodyInPlaceOneWithItsFrame)
+{
+    Rigidbody* other = nullptr;
+    MakeBody("Other", Vector3f(0.0f, 3.0f, 0.0f), &other);
+    GameObject* own = MakeBody("Own", Vector3f(0.0f, 0.0f, 0.0f));
+    auto* joint = Add<ConfigurableJoint>(*own, kConfigurableJointClassID);
+    joint->SetDefaults();
+    joint->SetConnectedBody(PPtr<Rigidbody>(other));
+    joint->m_SwapBodies = true;
+    joint->SetAnchor(Vector3f(0.0f, 1.0f, 0.0f));
+    Rewake(*joint);
+    Rewake(*joint);
+    PhysicsKit::RigidActor* actors[2] = {};
+    joint->GetKitJoint()->getActors(actors[0], actors[1]);
+    EXPECT_EQ(other->GetActor(), actors[0]);
+    EXPECT_EQ(own->QueryComponentExactType(kRigidbodyClassID), static_cast<Rigidbody*>(actors[1]->userData));
+    // The own anchor in the own frame, the connected one (the same point) in the other body's.
+    ExpectNear(Vector3f(0.0f, 1.0f, 0.0f), FromKit(joint->GetKitJoint()->getLocalPose(1).p));
+    ExpectNear(Vector3f(0.0f, -2.0f, 0.0f), FromKit(joint->GetKitJoint()->getLocalPose(0).p));
+}
+
+TEST_F(JointTest, DrivesReachTheirTargetAndSpeedAndProjectionPullsBack)
+{
+    Rigidbody* placed = nullptr;
+    Rigidbody* moving = nullptr;
+    Rigidbody* projected = nullptr;
+    GameObject* objects[3] = {MakeBody("Placed", Vector3f(0.0f, 0.0f, 0.0f), &placed),
+                              MakeBody("Moving", Vector3f(5.0f, 0.0f, 0.0f), &moving),
+                              MakeBody("Projected", Vector3f(10.0f, 0.0f, 0.0f), &projected)};
+    ConfigurableJoint* joints[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        static_cast<Rigidbody*>(objects[i]->QueryComponentExactType(kRigidbodyClassID))->SetUseGravity(false);
+        joints[i] = Add<ConfigurableJoint>(*objects[i], kConfigurableJointClassID);
+        joints[i]->SetDefaults();
+    }
+    // A position drive on x towards frame 1 one unit along x of frame 0: the body goes to -1.
+    joints[0]->m_XDrive = {3, 200.0f, 30.0f, PhysicsKit::kMaxFloat};
+    joints[0]->m_TargetPosition = Vector3f(1.0f, 0.0f, 0.0f);
+    // A velocity drive on z: frame 1 moving at 2 along z of frame 0, the body at -2.
+    joints[1]->m_ZDrive = {2, 0.0f, 50.0f, PhysicsKit::kMaxFloat};
+    joints[1]->m_TargetVelocity = Vector3f(0.0f, 0.0f, 2.0f);
+    // Locked linear motions with projection beyond 0.1.
+    joints[2]->m_XMotion = joints[2]->m_YMotion = joints[2]->m_ZMotion = 0;
+    joints[2]->m_ProjectionMode = 1;
+    for (ConfigurableJoint* joint : joints)
+        Rewake(*joint);
+    Simulate(100);
+    EXPECT_NEAR(-1.0f, placed->GetPosition().x, 0.05f);
+    EXPECT_NEAR(-2.0f, moving->GetVelocity().z, 0.05f);
+    projected->SetPosition(Vector3f(11.0f, 0.0f, 0.0f));
+    Simulate(1);
+    EXPECT_LT(Magnitude(projected->GetPosition() - Vector3f(10.0f, 0.0f, 0.0f)), 0.11f);
 }

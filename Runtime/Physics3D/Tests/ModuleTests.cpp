@@ -56,7 +56,7 @@ TEST_F(ModuleTest, TheModuleIsPublishedWithItsClasses)
     ASSERT_NE(nullptr, GetIPhysics());
     for (int classID : std::initializer_list<int>{kRigidbodyClassID, kPhysicsManagerClassID, kColliderClassID, kBoxColliderClassID, kConstantForceClassID,
                         kPhysicMaterialClassID, kSphereColliderClassID, kCapsuleColliderClassID, kJointClassID, kHingeJointClassID,
-                        kFixedJointClassID, kSpringJointClassID})
+                        kFixedJointClassID, kCharacterJointClassID, kSpringJointClassID, kConfigurableJointClassID})
         EXPECT_NE(nullptr, Object::ClassIDToString(classID)) << classID;
     EXPECT_EQ(GetPhysicsManager()->GetGravity().y, GetIPhysics()->GetGravity().y);
 }

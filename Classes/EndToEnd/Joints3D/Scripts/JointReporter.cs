@@ -2,7 +2,8 @@ using System.Globalization;
 using ZolvaEngine;
 
 // Logs the joint breaks its game object receives, with the force and whether it passed the
-// threshold the scene gives the joint, and where the object is once everything rests.
+// threshold the scene gives the joint, and where the object is (and its turn about z) once
+// everything rests.
 public class JointReporter : MonoBehaviour
 {
     const int kRestFrame = 170;
@@ -18,7 +19,8 @@ public class JointReporter : MonoBehaviour
     void Update()
     {
         if (++frames == kRestFrame)
-            Debug.Log(name + ": rests at " + Format(transform.position));
+            Debug.Log(name + ": rests at " + Format(transform.position) + " turned " +
+                      transform.eulerAngles.z.ToString("F0", CultureInfo.InvariantCulture));
     }
 
     static string Format(Vector3 v)
