@@ -17,6 +17,7 @@ namespace
 {
 // A zero w of the delta rotation divides as this.
 constexpr float kSmallW = 0.000001f;
+constexpr float kMaxCycle = 1073741824.0f;
 
 // The transform of the seven slots from first on, each value from read(curve index); an unbound
 // slot gives 0, the rotation's w 1.
@@ -76,7 +77,8 @@ float ClipTime(bool loop, bool negative, float t, float start, float stop, float
 {
     float whole = 0.0f;
     const float fraction = std::modf(t + cycleOffset, &whole);
-    cycle = int32_t(whole);
+    // Cycles far beyond any clip's play clamp, so that differences of two still fit.
+    cycle = std::isnan(whole) ? 0 : int32_t(std::fmin(std::fmax(whole, -kMaxCycle), kMaxCycle));
     float u = loop ? fraction + (negative ? 1.0f : 0.0f) : std::fmin(std::fmax(t, 0.0f), 1.0f);
     if (std::signbit(timeScale))
         u = 1.0f - u;
@@ -166,9 +168,15 @@ void RootMotionFromRoot(const ClipMuscleConstant& clip, xform& start, xform& sto
 
 xform XformRepeat(const xform& x, int32_t count)
 {
+    // By squaring: as many factors in logarithmic steps.
     xform result;
-    for (int32_t i = 0; i < count; ++i)
-        result = Then(result, x);
+    xform power = ScaleOne(x);
+    for (int32_t n = count; n > 0; n >>= 1)
+    {
+        if ((n & 1) != 0)
+            result = Then(result, power);
+        power = Then(power, power);
+    }
     return result;
 }
 
