@@ -202,6 +202,8 @@ public:
     }
     torvane::animation::ClipMuscleConstant* GetMuscleClip() const { return m_MuscleClip; }
     uint32_t GetMuscleClipSize() const { return m_MuscleClipSize; }
+    // The bytes the next read reserves for the muscle clip; 0 leaves the clip without runtime data.
+    void SetMuscleClipSize(uint32_t size) { m_MuscleClipSize = size; }
     // Creates the default muscle clip when there is none: one chunk of the stored size reserved
     // first, so that the whole blob normally lies in it, unless that size is above reserveLimit.
     torvane::animation::ClipMuscleConstant* EnsureMuscleClip(uint64_t reserveLimit = UINT64_MAX);

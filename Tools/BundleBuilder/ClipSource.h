@@ -70,5 +70,9 @@ bool ReadClipScript(const SourceDocument& script, ClipSource& source, std::strin
 // Answers the instance ID of the asset a reference names; false with a message when it names none.
 using ClipReferenceResolver = std::function<bool(const SourceValue& reference, int32_t& instanceID, std::string& message)>;
 
-// Gives the clip the source's curves and events; false with "path:line: message" in error.
+// Gives the clip the source's curves and events, and a clip that is not legacy its muscle clip;
+// false with "path:line: message" in error.
 bool ApplyClipSource(const ClipSource& source, AnimationClip& clip, const ClipReferenceResolver& resolve, std::string& error);
+
+// The muscle clip of the source's curves, their bindings and object references (MuscleClipSource.cpp).
+bool BuildMuscleClip(const ClipSource& source, AnimationClip& clip, const ClipReferenceResolver& resolve, std::string& error);

@@ -513,8 +513,8 @@ bool Builder::MakeProjectSound(const SourceBlock& block, int classID)
 }
 
 // A clip of the curves and events its clip script gives, filled in once its own fields are; the
-// block gives its settings (m_Legacy, m_Compressed, m_SampleRate, m_WrapMode). Its muscle clip is
-// the default one of size 0: animator clips are not made from sources.
+// block gives its settings (m_Legacy, m_Compressed, m_SampleRate, m_WrapMode). A legacy clip keeps
+// the default muscle clip of size 0; the others get theirs from the curves (MuscleClipSource.cpp).
 bool Builder::MakeProjectAnimationClip(const SourceBlock& block, int classID)
 {
     SourceDocument script;

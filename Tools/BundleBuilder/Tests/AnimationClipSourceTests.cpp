@@ -4,6 +4,9 @@
 #include <fstream>
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Torvane/ClipMemory.h"
+#include "Runtime/Animation/Torvane/ClipSampling.h"
+#include "Runtime/Animation/Torvane/NameTables.h"
 #include "Runtime/CoreServices/Files/AsyncReadManager.h"
 #include "Runtime/CoreServices/Files/FileSystem.h"
 #include "Runtime/GraphicsDevice/Tests/TestGfxDevice.h"
@@ -76,49 +79,112 @@ const char kWalkClip[] =
     "  object = @Frame\n"
     "end\n";
 
+const char kRunClip[] =
+    "position\n"
+    "  path = \"Body\"\n"
+    "  keys = [(0, (0, 0, 0)), (0.5, (1, 0, 0)), (1, (0, 2, 0))]\n"
+    "end\n"
+    "rotation\n"
+    "  path = \"Body/Head\"\n"
+    "  keys = [(0, (0, 0, 0, 1)), (1, (0, 0, 1, 0))]\n"
+    "  tangents = \"flat\"\n"
+    "end\n"
+    "scale\n"
+    "  keys = [(0, (1, 1, 1)), (1, (1, 1, 1))]\n"
+    "end\n"
+    "float\n"
+    "  class = \"Animator\"\n"
+    "  attribute = \"RootT.y\"\n"
+    "  keys = [(0.25, 0.9), (1, 1.1)]\n"
+    "end\n"
+    "float\n"
+    "  class = \"Animator\"\n"
+    "  attribute = \"Spine Front-Back\"\n"
+    "  keys = [(0, 0.25), (1, -0.25)]\n"
+    "end\n"
+    "object\n"
+    "  path = \"Quad\"\n"
+    "  class = \"MeshFilter\"\n"
+    "  attribute = \"m_Mesh\"\n"
+    "  keys = [(0, @Frame), (0.5, @Frame)]\n"
+    "end\n";
+
 bool ReadClipText(const std::string& text, ClipSource& source, std::string& error)
 {
     SourceDocument script;
     return ParseSourceDocument("Animations/test.clip", text, script, error) && ReadClipScript(script, source, error);
 }
+
+// A project of the clip assets and scripts given, built and its shared assets loaded.
+class BuiltClipProject
+{
+public:
+    BuiltClipProject(const std::string& project, const std::vector<std::pair<std::string, std::string>>& clips)
+    {
+        char pattern[] = "/tmp/zolva-clip-XXXXXX";
+        m_Root = mkdtemp(pattern);
+        WriteClipFixture(m_Root / "Assets/ProjectSettings.txt", project);
+        WriteClipFixture(m_Root / "Assets/only.scene", "gameobject \"Alone\"\n  component Transform\n  end\nend\n");
+        for (const auto& [name, text] : clips)
+            WriteClipFixture(m_Root / "Assets/Animations" / name, text);
+        BundleBuildOptions options;
+        options.assetsFolder = (m_Root / "Assets").string();
+        options.dataFolder = (m_Root / "Bundle/Data").string();
+        options.managedFolder = ZOLVA_MANAGED_DIR;
+        options.printProgress = false;
+        std::string error;
+        built = BuildBundle(options, error);
+        EXPECT_TRUE(built) << error;
+        // Loading the shared assets builds the built-in shaders on a device.
+        SetGfxDevice(&m_Device);
+        m_PreviousDirectory = SetCurrentDirectory(options.dataFolder);
+        CreateAsyncReadManager();
+        PersistentManager* manager = CreatePathNamePersistentManager();
+        manager->AddPathRemap("library/zolva default resources", (options.dataFolder + "/" + kBuiltinResourcesFileName).c_str());
+        std::vector<int64_t> pathIDs;
+        std::vector<int32_t> classIDs;
+        if (built)
+            manager->GetPathIDsAndClassIDsOfFile("sharedassets0.assets", pathIDs, classIDs);
+        for (size_t i = 0; i < pathIDs.size(); ++i)
+            objects.emplace_back(classIDs[i], PPtr<Object>(manager->GetInstanceIDForPath("sharedassets0.assets", pathIDs[i])).Resolve());
+    }
+
+    ~BuiltClipProject()
+    {
+        for (const auto& [classID, object] : objects)
+            DestroySingleObject(object);
+        DestroyPersistentManager();
+        DestroyAsyncReadManager();
+        SetCurrentDirectory(m_PreviousDirectory);
+        SetGfxDevice(nullptr);
+        cfs::remove_all(m_Root);
+    }
+
+    Object* Find(int classID, const char* name = nullptr) const
+    {
+        for (const auto& [candidateClass, object] : objects)
+            if (candidateClass == classID && (name == nullptr || std::string(static_cast<NamedObject*>(object)->GetName()) == name))
+                return object;
+        return nullptr;
+    }
+
+    bool built = false;
+    std::vector<std::pair<int, Object*>> objects;
+
+private:
+    cfs::path m_Root;
+    TestGfxDevice m_Device;
+    std::string m_PreviousDirectory;
+};
 } // namespace
 
 TEST(AnimationClipSource, AScriptWithEveryBlockBuildsAndReadsBack)
 {
-    char pattern[] = "/tmp/zolva-clip-XXXXXX";
-    const cfs::path root = mkdtemp(pattern);
-    WriteClipFixture(root / "Assets/ProjectSettings.txt", kClipProject);
-    WriteClipFixture(root / "Assets/only.scene", "gameobject \"Alone\"\n  component Transform\n  end\nend\n");
-    WriteClipFixture(root / "Assets/Animations/Walk.clip", kWalkClip);
-    BundleBuildOptions options;
-    options.assetsFolder = (root / "Assets").string();
-    options.dataFolder = (root / "Bundle/Data").string();
-    options.managedFolder = ZOLVA_MANAGED_DIR;
-    options.printProgress = false;
-    std::string error;
-    ASSERT_TRUE(BuildBundle(options, error)) << error;
-
-    // Loading the shared assets builds the built-in shaders on a device.
-    TestGfxDevice device;
-    SetGfxDevice(&device);
-    const std::string previousDirectory = SetCurrentDirectory(options.dataFolder);
-    CreateAsyncReadManager();
-    PersistentManager* manager = CreatePathNamePersistentManager();
-    manager->AddPathRemap("library/zolva default resources", (options.dataFolder + "/" + kBuiltinResourcesFileName).c_str());
+    BuiltClipProject project(kClipProject, {{"Walk.clip", kWalkClip}});
+    ASSERT_TRUE(project.built);
     {
-        std::vector<int64_t> pathIDs;
-        std::vector<int32_t> classIDs;
-        manager->GetPathIDsAndClassIDsOfFile("sharedassets0.assets", pathIDs, classIDs);
-        AnimationClip* clip = nullptr;
-        Object* frame = nullptr;
-        for (size_t i = 0; i < pathIDs.size(); ++i)
-        {
-            Object* object = PPtr<Object>(manager->GetInstanceIDForPath("sharedassets0.assets", pathIDs[i])).Resolve();
-            if (classIDs[i] == AnimationClip::kClassID)
-                clip = static_cast<AnimationClip*>(object);
-            else if (classIDs[i] == Mesh::kClassID)
-                frame = object;
-        }
+        auto* clip = static_cast<AnimationClip*>(project.Find(AnimationClip::kClassID));
+        Object* frame = project.Find(Mesh::kClassID);
         ASSERT_NE(nullptr, clip);
         ASSERT_NE(nullptr, frame);
         EXPECT_STREQ("Walk", clip->GetName());
@@ -151,14 +217,79 @@ TEST(AnimationClipSource, AScriptWithEveryBlockBuildsAndReadsBack)
         EXPECT_NE(nullptr, clip->GetMuscleClip());
         EXPECT_EQ(nullptr, clip->GetRuntimeClip());
         EXPECT_FLOAT_EQ(1.0f, clip->GetRange().second);
-        DestroySingleObject(clip);
-        DestroySingleObject(frame);
     }
-    DestroyPersistentManager();
-    DestroyAsyncReadManager();
-    SetCurrentDirectory(previousDirectory);
-    SetGfxDevice(nullptr);
-    cfs::remove_all(root);
+}
+
+TEST(AnimationClipSource, AClipForTheAnimatorSamplesBackItsKeys)
+{
+    const std::string project = std::string(kClipProject) +
+                                "asset AnimationClip \"Run\"\n"
+                                "  clip = \"Animations/Run.clip\"\n"
+                                "  m_Legacy = false\n"
+                                "  m_WrapMode = 2\n"
+                                "end\n";
+    BuiltClipProject built(project, {{"Walk.clip", kWalkClip}, {"Run.clip", kRunClip}});
+    ASSERT_TRUE(built.built);
+    auto* clip = static_cast<AnimationClip*>(built.Find(AnimationClip::kClassID, "Run"));
+    ASSERT_NE(nullptr, clip);
+    using namespace torvane::animation;
+    const ClipMuscleConstant* constant = clip->GetRuntimeClip();
+    ASSERT_NE(nullptr, constant);
+    const Clip& curves = *constant->m_Clip;
+    // Position 3, rotation 4, the two Animator curves and the object curve change; the scale holds.
+    EXPECT_EQ(10u, curves.m_StreamedClip.curveCount);
+    EXPECT_EQ(0u, curves.m_DenseClip.m_CurveCount);
+    ASSERT_EQ(3u, curves.m_ConstantClip.dataSize);
+    EXPECT_EQ(1.0f, curves.m_ConstantClip.data.Get()[0]);
+    EXPECT_EQ(0.0f, constant->m_StartTime);
+    EXPECT_EQ(1.0f, constant->m_StopTime);
+    EXPECT_TRUE(constant->m_LoopTime);
+
+    // One binding per curve in curve order, the constant scale last.
+    const dynamic_array<GenericBinding>& bindings = clip->GetGenericBindings();
+    ASSERT_EQ(6u, bindings.size());
+    EXPECT_EQ(torvane::TorvaneCRC32("Body"), bindings[0].path);
+    EXPECT_EQ(1u, bindings[0].attribute);
+    EXPECT_EQ(2u, bindings[1].attribute);
+    EXPECT_EQ(torvane::TorvaneCRC32("RootT.y"), bindings[2].attribute);
+    EXPECT_EQ(8u, bindings[2].customType);
+    EXPECT_EQ(95u, bindings[3].classID);
+    EXPECT_EQ(1u, bindings[4].isPPtrCurve);
+    EXPECT_EQ(3u, bindings[5].attribute);
+    // The Animator curves fill their slots; the object keys index the reference mapping.
+    EXPECT_EQ(7, constant->m_IndexArray[8]);
+    EXPECT_EQ(8, constant->m_IndexArray[torvane::TorvaneBindingIDTable::kFirstMuscle]);
+    EXPECT_EQ(-1, constant->m_IndexArray[7]);
+    ASSERT_EQ(2u, clip->GetPPtrCurveMapping().size());
+    EXPECT_EQ(built.Find(Mesh::kClassID)->GetInstanceID(), clip->GetPPtrCurveMapping()[1].GetInstanceID());
+
+    torvane::memory::TorvaneAllocator allocator(kMemAnimation);
+    ClipMemory* memory = CreateClipMemory(curves, GetClipCurveCount(curves), allocator);
+    ASSERT_NE(nullptr, memory);
+    const AnimationCurveVec3& position = clip->GetPositionCurves()[0].curve;
+    for (float time : {0.0f, 0.1f, 0.5f, 0.75f, 1.0f})
+    {
+        SCOPED_TRACE(time);
+        // Exact at the keys, as the clip's own curve between them.
+        const Vector3f expected = AnimationCurveVec3(position).Evaluate(time);
+        EXPECT_NEAR(expected.x, ClipSampleCurve(curves, time, *memory, 0), 1e-5f);
+        EXPECT_NEAR(expected.y, ClipSampleCurve(curves, time, *memory, 1), 1e-5f);
+    }
+    EXPECT_EQ(1.0f, ClipSampleCurve(curves, 0.5f, *memory, 0));
+    EXPECT_EQ(2.0f, ClipSampleCurve(curves, 1.0f, *memory, 1));
+    // Held at the first key before it.
+    EXPECT_FLOAT_EQ(0.9f, ClipSampleCurve(curves, 0.1f, *memory, 7));
+    EXPECT_EQ(1.0f, ClipSampleCurve(curves, 0.7f, *memory, 9));
+    EXPECT_EQ(1.0f, ClipSampleCurve(curves, 0.5f, *memory, 12));
+    DestroyClipMemory(memory, allocator);
+
+    // Start and stop values, and the pose they give: the loop's muscle change and root height.
+    ASSERT_EQ(13u, constant->m_ValueArrayDeltaCount);
+    EXPECT_FLOAT_EQ(0.25f, constant->m_ValueArrayDelta.Get()[8].m_Start);
+    EXPECT_FLOAT_EQ(-0.25f, constant->m_ValueArrayDelta.Get()[8].m_Stop);
+    EXPECT_FLOAT_EQ(0.5f, constant->m_DeltaPose.m_DoFArray[0]);
+    EXPECT_FLOAT_EQ(0.9f, constant->m_StartX.t.y);
+    EXPECT_NEAR(-0.2f, constant->m_DeltaPose.m_RootX.t.y, 1e-6f);
 }
 
 TEST(AnimationClipSource, ABadScriptNamesItsFileAndLine)
