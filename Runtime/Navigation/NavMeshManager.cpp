@@ -180,15 +180,7 @@ bool NavMeshManager::InitializeCrowd(float radiusBound)
             DestroyCrowd();
             return false;
         }
-        static const uint8_t kPatterns[][3] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
-        for (int set = 1; set < AvoidanceParams::kSetCount; ++set)
-        {
-            AvoidanceParams params = m_Crowd->GetAvoidanceParams(0);
-            params.divisions = kPatterns[set - 1][0];
-            params.rings = kPatterns[set - 1][1];
-            params.depth = kPatterns[set - 1][2];
-            m_Crowd->SetAvoidanceParams(set, params);
-        }
+        SetManagerAvoidancePatterns(*m_Crowd);
     }
     m_Crowd->predictionTime = m_PredictionTime;
     m_Crowd->pathIterationsPerFrame = m_PathIterationsPerFrame;

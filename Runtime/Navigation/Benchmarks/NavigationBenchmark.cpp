@@ -295,15 +295,7 @@ struct CrowdWorld
         }
         crowd = std::make_unique<CrowdManager>();
         crowd->Init(4);
-        static const uint8_t patterns[5][3] = {{7, 3, 3}, {5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
-        for (int set = 1; set < 5; ++set)
-        {
-            AvoidanceParams params = crowd->GetAvoidanceParams(set);
-            params.divisions = patterns[set][0];
-            params.rings = patterns[set][1];
-            params.depth = patterns[set][2];
-            crowd->SetAvoidanceParams(set, params);
-        }
+        SetManagerAvoidancePatterns(*crowd);
         crowd->SetNavMesh(mesh, nullptr, 4096, 5.0f);
         const uint8_t flags = CrowdAgentParams::kObstacleAvoidance | CrowdAgentParams::kAutoTraverseLinks | CrowdAgentParams::kAutoBraking |
                               CrowdAgentParams::kAutoRepath;

@@ -61,6 +61,19 @@ int CrowdJobRowCount(int activeAgentCount, int workerCount)
     return std::min({4 * (workerCount + 1), int(CrowdManager::kJobRows), activeAgentCount / 50});
 }
 
+void SetManagerAvoidancePatterns(CrowdManager& crowd)
+{
+    static const uint8_t kPatterns[][3] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
+    for (int set = 1; set < AvoidanceParams::kSetCount; ++set)
+    {
+        AvoidanceParams params = crowd.GetAvoidanceParams(0);
+        params.divisions = kPatterns[set - 1][0];
+        params.rings = kPatterns[set - 1][1];
+        params.depth = kPatterns[set - 1][2];
+        crowd.SetAvoidanceParams(set, params);
+    }
+}
+
 void SplitCrowdRows(int activeAgentCount, int rowCount, int* rowCounts)
 {
     int left = activeAgentCount;

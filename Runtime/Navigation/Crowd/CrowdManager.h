@@ -9,6 +9,7 @@
 class HeightMeshQuery;
 class NavMesh;
 struct CrowdAgentMotion;
+class CrowdManager;
 
 // The number of job rows a frame's phases run on: 1 without worker threads or below 50 agents,
 // else min(4 x (workers + 1), 16, agents / 50).
@@ -16,6 +17,10 @@ int CrowdJobRowCount(int activeAgentCount, int workerCount);
 // Splits the agents into consecutive runs, one per row: each row gets the agents still
 // unassigned divided by the rows still unassigned, so later rows take the remainder.
 void SplitCrowdRows(int activeAgentCount, int rowCount, int* rowCounts);
+
+// Gives avoidance sets 1 to 4 the navigation manager's sampling patterns (5, 2, 1), (5, 2, 2),
+// (7, 2, 3) and (7, 3, 3) of divisions, rings and depth, each otherwise a copy of set 0.
+void SetManagerAvoidancePatterns(CrowdManager& crowd);
 
 // One of the frame's collision passes over the active agents not on a link: each takes the
 // average push out of the neighbours and obstacles it overlaps, all computed before any moves.

@@ -5,27 +5,9 @@
 
 namespace
 {
-class CrowdManagerTest : public NavQueryFixture
+class CrowdManagerTest : public CrowdFixture
 {
 protected:
-    void SetUp() override
-    {
-        NavQueryFixture::SetUp();
-        m_Crowd = std::make_unique<CrowdManager>();
-    }
-    void TearDown() override
-    {
-        m_Crowd.reset();
-        NavQueryFixture::TearDown();
-    }
-
-    // The crowd as the navigation manager sets it up: room for 4, extents (0.5, 0.375, 0.5).
-    void StartCrowd()
-    {
-        ASSERT_TRUE(m_Crowd->Init(4));
-        ASSERT_TRUE(m_Crowd->SetNavMesh(m_Mesh, nullptr, 4096, 0.25f));
-    }
-
     int Add(const float* pos, uint32_t walkableMask = 0xFFFFFFFFu)
     {
         int handle = -2;
@@ -62,7 +44,6 @@ protected:
         return first;
     }
 
-    std::unique_ptr<CrowdManager> m_Crowd;
     CrowdAgentParams m_Params{};
 };
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "Runtime/Navigation/Crowd/CrowdAgent.h"
+#include "Runtime/Navigation/Crowd/CrowdManager.h"
 #include "Runtime/Navigation/NavGeometry.h"
 #include "Runtime/Navigation/Tests/NavQueryTestSupport.h"
 
@@ -27,3 +29,28 @@ inline std::vector<NavMeshPolyRef> CorridorPath(const PathCorridor& corridor)
 {
     return std::vector<NavMeshPolyRef>(corridor.path(), corridor.path() + corridor.pathCount());
 }
+
+// A mesh, its query and a crowd; the crowd goes first.
+class CrowdFixture : public NavQueryFixture
+{
+protected:
+    void SetUp() override
+    {
+        NavQueryFixture::SetUp();
+        m_Crowd = std::make_unique<CrowdManager>();
+    }
+    void TearDown() override
+    {
+        m_Crowd.reset();
+        NavQueryFixture::TearDown();
+    }
+
+    // The crowd as the navigation manager starts it: room for 4, extents (0.5, 0.375, 0.5).
+    void StartCrowd()
+    {
+        ASSERT_TRUE(m_Crowd->Init(4));
+        ASSERT_TRUE(m_Crowd->SetNavMesh(m_Mesh, nullptr, 4096, 0.25f));
+    }
+
+    std::unique_ptr<CrowdManager> m_Crowd;
+};

@@ -12,33 +12,13 @@ const float kDt = 1.0f / 60.0f;
 const uint8_t kWalkFlags = CrowdAgentParams::kObstacleAvoidance | CrowdAgentParams::kAutoTraverseLinks | CrowdAgentParams::kAutoBraking |
                            CrowdAgentParams::kAutoRepath;
 
-class CrowdUpdateTest : public NavQueryFixture
+class CrowdUpdateTest : public CrowdFixture
 {
 protected:
-    void SetUp() override
-    {
-        NavQueryFixture::SetUp();
-        m_Crowd = std::make_unique<CrowdManager>();
-    }
-    void TearDown() override
-    {
-        m_Crowd.reset();
-        NavQueryFixture::TearDown();
-    }
-
     void StartCrowd()
     {
-        ASSERT_TRUE(m_Crowd->Init(4));
-        static const uint8_t patterns[5][3] = {{7, 3, 3}, {5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
-        for (int set = 1; set < 5; ++set)
-        {
-            AvoidanceParams params = m_Crowd->GetAvoidanceParams(set);
-            params.divisions = patterns[set][0];
-            params.rings = patterns[set][1];
-            params.depth = patterns[set][2];
-            m_Crowd->SetAvoidanceParams(set, params);
-        }
-        ASSERT_TRUE(m_Crowd->SetNavMesh(m_Mesh, nullptr, 4096, 0.25f));
+        CrowdFixture::StartCrowd();
+        SetManagerAvoidancePatterns(*m_Crowd);
     }
 
     static CrowdAgentParams Params(float radius = 0.25f, uint8_t flags = kWalkFlags, float speed = 3.5f)
@@ -87,8 +67,6 @@ protected:
     }
 
     const CrowdAgent& Agent(int handle) { return *m_Crowd->GetAgent(handle); }
-
-    std::unique_ptr<CrowdManager> m_Crowd;
 };
 
 // Agents standing at given points, with the neighbours the test names, for one collision pass.
