@@ -52,20 +52,20 @@ void DynamicMesh::Reserve(int vertexCount, int polyCount)
     m_PolyData.reserve(size_t(polyCount));
 }
 
-int DynamicMesh::CellOf(float coordinate) const
+int WeldCell(float coordinate, float weldDistance)
 {
-    return int(coordinate / (10.0f * m_WeldDistance));
+    return int(coordinate / (10.0f * weldDistance));
 }
 
-int DynamicMesh::BucketOfCell(int x, int y, int z) const
+uint32_t WeldCellHash(int x, int y, int z)
 {
-    const uint32_t hash = uint32_t(x) * 0x8DA6B343u + uint32_t(y) * 0xD8163841u + uint32_t(z) * 0xCB1AB31Fu;
-    return int(hash & (kBucketCount - 1));
+    return uint32_t(x) * 0x8DA6B343u + uint32_t(y) * 0xD8163841u + uint32_t(z) * 0xCB1AB31Fu;
 }
 
 int DynamicMesh::Bucket(const Vector3f& point) const
 {
-    return BucketOfCell(CellOf(point.x), CellOf(point.y), CellOf(point.z));
+    const float w = m_WeldDistance;
+    return int(WeldCellHash(WeldCell(point.x, w), WeldCell(point.y, w), WeldCell(point.z, w)) & (kBucketCount - 1));
 }
 
 int DynamicMesh::AddVertex(const Vector3f& point)
@@ -78,25 +78,32 @@ int DynamicMesh::AddVertex(const Vector3f& point)
     return index;
 }
 
-int DynamicMesh::FindOrAddVertex(const Vector3f& point)
+int FindWeldedVertex(const Vector3f& point, float weldDistance, const dynamic_array<Vector3f>& vertices, const int* buckets, int bucketMask,
+                     const dynamic_array<int>& next)
 {
-    const float w = m_WeldDistance;
+    const float w = weldDistance;
     const float limit = w * w;
-    for (int z = CellOf(point.z - w); z <= CellOf(point.z + w); ++z)
+    for (int z = WeldCell(point.z - w, w); z <= WeldCell(point.z + w, w); ++z)
     {
-        for (int y = CellOf(point.y - w); y <= CellOf(point.y + w); ++y)
+        for (int y = WeldCell(point.y - w, w); y <= WeldCell(point.y + w, w); ++y)
         {
-            for (int x = CellOf(point.x - w); x <= CellOf(point.x + w); ++x)
+            for (int x = WeldCell(point.x - w, w); x <= WeldCell(point.x + w, w); ++x)
             {
-                for (int i = m_Buckets[BucketOfCell(x, y, z)]; i != -1; i = m_Next[size_t(i)])
+                for (int i = buckets[WeldCellHash(x, y, z) & uint32_t(bucketMask)]; i != -1; i = next[size_t(i)])
                 {
-                    if (SqrDistance(m_Vertices[size_t(i)], point) < limit)
+                    if (SqrDistance(vertices[size_t(i)], point) < limit)
                         return i;
                 }
             }
         }
     }
-    return AddVertex(point);
+    return -1;
+}
+
+int DynamicMesh::FindOrAddVertex(const Vector3f& point)
+{
+    const int found = FindWeldedVertex(point, m_WeldDistance, m_Vertices, m_Buckets, kBucketCount - 1, m_Next);
+    return found != -1 ? found : AddVertex(point);
 }
 
 void DynamicMesh::AddPolygon(const uint16_t* indices, int count, int data)
@@ -201,28 +208,11 @@ void ClipByHull(DynamicMesh::Points& points, dynamic_array<uint8_t>& tags, const
         const uint8_t planeTag = uint8_t(k | 0x80);
         clipped.clear();
         clippedTags.clear();
-        for (size_t c = 0; c < n; ++c)
-        {
-            const size_t p = c == 0 ? n - 1 : c - 1;
-            const float dc = distances[c], dp = distances[p];
-            if (dc < 0.0f && dp > 0.0f)
-            {
-                const float t = -dc / (dp - dc);
-                clipped.push_back(points[p] * t + points[c] * (1.0f - t));
-                clippedTags.push_back(planeTag);
-            }
-            else if (dc > 0.0f && dp < 0.0f)
-            {
-                const float t = -dp / (dc - dp);
-                clipped.push_back(points[p] * (1.0f - t) + points[c] * t);
-                clippedTags.push_back(tags[c]);
-            }
-            if (dc <= 0.0f)
-            {
-                clipped.push_back(points[c]);
-                clippedTags.push_back(dp > 0.0f && dc == 0.0f ? planeTag : tags[c]);
-            }
-        }
+        ClipEdgesByDistances(points, distances.data(), [&](const Vector3f& point, size_t c, ClipPointKind kind) {
+            clipped.push_back(point);
+            const bool alongPlane = kind == kClipEnter || (kind == kClipKeep && distances[c] == 0.0f && distances[c == 0 ? n - 1 : c - 1] > 0.0f);
+            clippedTags.push_back(alongPlane ? planeTag : tags[c]);
+        });
         points = clipped;
         tags = clippedTags;
     }

@@ -77,8 +77,6 @@ private:
     };
 
     int Bucket(const Vector3f& point) const;
-    int CellOf(float coordinate) const;
-    int BucketOfCell(int x, int y, int z) const;
     void RemovePolygon(int i);
     void ReplaceVertex(uint16_t from, uint16_t to);
 
@@ -90,6 +88,48 @@ private:
     int m_Buckets[kBucketCount];
     float m_Epsilon;
 };
+
+// The welders' grid: a coordinate's cell (cells ten weld distances wide, truncated toward zero)
+// and the hash of a cell, in wrapping 32-bit arithmetic.
+int WeldCell(float coordinate, float weldDistance);
+uint32_t WeldCellHash(int x, int y, int z);
+// The first vertex nearer than weldDistance to point in the cells around it, scanned z outermost,
+// then y, then x, each bucket's chain from its head; -1 when there is none.
+int FindWeldedVertex(const Vector3f& point, float weldDistance, const dynamic_array<Vector3f>& vertices, const int* buckets, int bucketMask,
+                     const dynamic_array<int>& next);
+
+// The points of a polygon's part on the inside of one plane, from each point's distance to it:
+// for each edge from point p to point c (the first from the last point), the crossing into the
+// inside (kClipEnter) or out of it (kClipLeave), then c itself when inside or on the plane
+// (kClipKeep); add(point, c, kind) receives each.
+enum ClipPointKind
+{
+    kClipEnter,
+    kClipLeave,
+    kClipKeep,
+};
+template<class Add>
+void ClipEdgesByDistances(const DynamicMesh::Points& points, const float* distances, Add add)
+{
+    const size_t n = points.size();
+    for (size_t c = 0; c < n; ++c)
+    {
+        const size_t p = c == 0 ? n - 1 : c - 1;
+        const float dc = distances[c], dp = distances[p];
+        if (dc < 0.0f && dp > 0.0f)
+        {
+            const float t = -dc / (dp - dc);
+            add(points[p] * t + points[c] * (1.0f - t), c, kClipEnter);
+        }
+        else if (dc > 0.0f && dp < 0.0f)
+        {
+            const float t = -dp / (dc - dp);
+            add(points[p] * (1.0f - t) + points[c] * t, c, kClipLeave);
+        }
+        if (dc <= 0.0f)
+            add(points[c], c, kClipKeep);
+    }
+}
 
 // The part of polygon points inside the hull, in place, with a tag per point: j for a point whose
 // incoming edge is the input's edge ending at point j, plane | 0x80 for one whose incoming edge runs
