@@ -100,8 +100,8 @@ struct GraphicsCaps
     bool clearHonorsViewport;
     bool supportsDeferredLighting;
     bool supportsDeferredShading;
-    // A pipeline that draws passes without shader programs; the OpenGL ES and Metal devices
-    // have none (passes without programs are dropped or replaced when shaders are built).
+    // Passes without shader programs can be drawn (the Metal device generates programs for
+    // them); without it they are dropped or replaced when shaders are built (OpenGL ES).
     bool hasFixedFunction = false;
     // The GPU removes hidden surfaces itself, so opaque draws need no front-to-back buckets.
     bool hasHiddenSurfaceRemoval = false;

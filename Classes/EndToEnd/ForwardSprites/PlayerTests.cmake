@@ -26,21 +26,8 @@ zolva_add_player_test(PlayerDrawsSpritesThroughTheForwardLoop DATA ${CMAKE_CURRE
   PNG_CHECK ${forward_sprites_points})
 # The same sources built for Metal first (then OpenGL ES 3): the player draws them on the Metal
 # device, over the layer, with the same pixels as on OpenGL ES.
-set(forward_sprites_metal_assets ${CMAKE_CURRENT_BINARY_DIR}/ForwardSpritesMetal/Assets)
+zolva_add_end_to_end_bundle_for_apis(ForwardSpritesMetal ForwardSprites "16, 11")
 set(forward_sprites_metal_data ${CMAKE_CURRENT_BINARY_DIR}/ForwardSpritesMetal/Data)
-file(GLOB forward_sprites_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.txt ${CMAKE_CURRENT_LIST_DIR}/*.scene
-  ${CMAKE_CURRENT_LIST_DIR}/Sprites/*.png)
-add_custom_command(
-  OUTPUT ${forward_sprites_metal_data}/mainData
-  COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_CURRENT_LIST_DIR} -DOUT=${forward_sprites_metal_assets} "-DAPIS=16, 11"
-    -P ${CMAKE_CURRENT_LIST_DIR}/../WithGraphicsAPIs.cmake
-  COMMAND ${ZOLVA_TOOL_LAUNCHER} $<TARGET_FILE:zolva-bundle-builder> --assets ${forward_sprites_metal_assets} --managed ${ZOLVA_MANAGED_OUTPUT_DIR} --out ${forward_sprites_metal_data}
-  DEPENDS zolva-bundle-builder ${forward_sprites_sources} ${CMAKE_CURRENT_LIST_DIR}/../WithGraphicsAPIs.cmake
-    ${ZOLVA_MANAGED_OUTPUT_DIR}/ZolvaEngine.dll
-  COMMENT "Building the forward sprites' Metal bundle"
-  VERBATIM)
-add_custom_target(ForwardSpritesMetalBundle ALL DEPENDS ${forward_sprites_metal_data}/mainData)
-add_dependencies(ForwardSpritesMetalBundle ZolvaEngineAssembly)
 zolva_add_player_test(PlayerDrawsSpritesOnTheMetalDevice DATA ${forward_sprites_metal_data} FRAMES 2
   PNG_CHECK ${forward_sprites_points}
   EXPECT_COUNT "Initializing Metal device caps=1" "Metal: Error=0" "Shader Unsupported=0")

@@ -253,6 +253,8 @@ void GfxDeviceMetal::InitializeCapsMetal(const MTLDevice& device)
     caps.hasStencilInDepthTexture = caps.hasHalfVertexFormat = caps.hasRenderTextureDepthTexture = true;
     caps.isMobileGPU = true;
     caps.hasNativeShadowMap = caps.hasShadowComparison = false;
+    // Passes without programs draw through the programs generated for their fixed-function state.
+    caps.hasFixedFunction = true;
     for (int format : {30, 31, 32, 33, 41, 42, 43, 44, 45, 46, 47})
         if (format < kTextureFormatCount)
             caps.supportsTextureFormat[format] = true;

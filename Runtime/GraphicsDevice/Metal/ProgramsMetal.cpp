@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "Platform/Metal/Metal.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
@@ -22,13 +23,16 @@ enum
     kProjectionDirty = 4
 };
 
-// The stage descriptions of a pass (not copied: they live as long as the pass).
+// A copy of a pass's stage descriptions: callers hand them over from their own stack.
 class TextureCombinersMetal : public TextureCombiners
 {
 public:
-    TextureCombinersMetal(int count, const TextureStageDescription* stages) : count(count), stages(stages) {}
+    TextureCombinersMetal(int count, const TextureStageDescription* stages)
+        : count(std::max(count, 0)), stages(stages, stages + std::max(count, 0))
+    {
+    }
     int count;
-    const TextureStageDescription* stages;
+    std::vector<TextureStageDescription> stages;
 };
 } // namespace
 
@@ -351,8 +355,12 @@ void GfxDeviceMetal::DeleteTextureCombiners(TextureCombiners*& combiners)
 
 void GfxDeviceMetal::SetTextureCombiners(TextureCombiners* combiners, const GfxPropertyLookup& properties)
 {
+    // A pass without stages leaves none of the previous pass's.
     if (!combiners)
+    {
+        m_StageCount = 0;
         return;
+    }
     const TextureCombinersMetal& record = *static_cast<const TextureCombinersMetal*>(combiners);
     TextureCombinerBinding textures[4];
     Vector4f scaleOffsets[4];

@@ -708,9 +708,11 @@ TEST_F(GfxDeviceMetalDrawTest, PassesWithoutProgramsDrawTheGeneratedOnes)
     TextureStageDescription stage;
     stage.colorCombiner = stage.alphaCombiner = 0x01020000;
     TextureCombiners* combiners = device->CreateTextureCombiners(1, &stage);
+    stage.colorCombiner = stage.alphaCombiner = 0;
     const TextureCombinerBinding texture;
     const Vector4f scaleOffset(1, 1, 0, 0), green(0, 1, 0, 1);
     device->SetTextureCombinersThreadable(combiners, &texture, &scaleOffset, &green);
+    EXPECT_EQ(0x01020000u, device->GetTextureStage(0).colorCombiner) << "the descriptions are copied";
     channels = ChannelAssigns();
     channels.Bind(kShaderChannelVertex, kVertexCompVertex);
     Draw();
