@@ -66,12 +66,20 @@ btScalar CombinedRestitution(const btCollisionObject* object0, const btCollision
     return CombineCoefficients(material0->getRestitutionCombineMode(), material0->getRestitution(),
                                material1->getRestitutionCombineMode(), material1->getRestitution());
 }
+// A contact on a triangle mesh takes the normal of the surface rather than of the edge it met.
+bool AdjustInnerEdgeContact(btManifoldPoint& point, const btCollisionObjectWrapper* wrapper0, int part0, int index0,
+                            const btCollisionObjectWrapper* wrapper1, int part1, int index1)
+{
+    btAdjustInternalEdgeContacts(point, wrapper1, wrapper0, part1, index1);
+    return true;
+}
 } // namespace
 
 void InstallCombineCallbacks()
 {
     gCalculateCombinedFrictionCallback = &CombinedFriction;
     gCalculateCombinedRestitutionCallback = &CombinedRestitution;
+    gContactAddedCallback = &AdjustInnerEdgeContact;
 }
 
 Geometry Geometry::Sphere(float radius)
@@ -214,6 +222,8 @@ btCollisionShape* CreateBulletGeometry(const Geometry& geometry, btTransform& of
         auto* box = new btBoxShape(ToBullet(h));
         box->setMargin(std::min(0.04f, 0.5f * std::min({h.x, h.y, h.z})));
         box->setImplicitShapeDimensions(ToBullet(h) - btVector3(box->getMargin(), box->getMargin(), box->getMargin()));
+        // Faces for clipping against triangles: a box rests on a mesh on all its corners at once.
+        box->initializePolyhedralFeatures();
         return box;
     }
     case kGeometryConvexMesh: return CreateHull(*geometry.convexMesh, geometry.meshScale);
@@ -758,6 +768,10 @@ void RigidActor::rebuild()
     if (simulationCount == 1 && (massPose.inverse() * ShapeAccess::bulletLocalPose(*first)) == btTransform::getIdentity())
         geometry = first->m_Objects->geometry;
     object.setCollisionShape(geometry);
+    // Bullet straightens inner-edge contacts only on an object that is the mesh itself.
+    const int edgeFlag = btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+    object.setCollisionFlags(geometry->getShapeType() == SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE ? (object.getCollisionFlags() | edgeFlag)
+                                                                                               : (object.getCollisionFlags() & ~edgeFlag));
     object.setUserPointer(first != nullptr ? &first->m_Objects->filter : &objects.noPairs);
     if (m_Dynamic)
         static_cast<RigidDynamic*>(this)->applyMassProperties();

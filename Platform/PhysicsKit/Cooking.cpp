@@ -32,12 +32,13 @@ bool IsFinite(const Vec3& v)
 
 bool WriteAll(OutputStream& stream, const void* data, size_t count)
 {
-    return stream.write(data, uint32_t(count)) == count;
+    return count == 0 || stream.write(data, uint32_t(count)) == count;
 }
 
 bool ReadAll(InputStream& stream, void* data, size_t count)
 {
-    return stream.read(data, uint32_t(count)) == count;
+    // Empty parts (a convex mesh's triangles) have no storage to read into.
+    return count == 0 || stream.read(data, uint32_t(count)) == count;
 }
 
 bool Refuse(const char* call, const char* why)
@@ -251,6 +252,8 @@ TriangleMesh* Physics::createTriangleMesh(InputStream& stream)
             mesh->m_Objects->array->addIndexedMesh(part, PHY_INTEGER);
             mesh->m_Objects->tree = new btBvhTriangleMeshShape(mesh->m_Objects->array, true, true);
         }
+        if (mesh->m_Objects->tree != nullptr && (mesh->m_Objects->edges = new btTriangleInfoMap()) != nullptr)
+            btGenerateInternalEdgeInfo(mesh->m_Objects->tree, mesh->m_Objects->edges);
     }
     return mesh;
 }
@@ -334,6 +337,7 @@ TriangleMesh::~TriangleMesh()
     if (m_Objects != nullptr)
     {
         delete m_Objects->tree;
+        delete m_Objects->edges;
         delete m_Objects->array;
         delete m_Objects;
     }

@@ -14,6 +14,7 @@
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 
 #include "Platform/PhysicsKit/KitAllocator.h"
 #include "Platform/PhysicsKit/PhysicsKit.h"
@@ -204,6 +205,8 @@ struct MeshObjects : KitObject
 {
     btTriangleIndexVertexArray* array = nullptr;
     btBvhTriangleMeshShape* tree = nullptr;
+    // The angles at the mesh's inner edges, so that bodies slide over them as over one surface.
+    btTriangleInfoMap* edges = nullptr;
 };
 
 // An actor's Bullet object (a rigid body for a dynamic actor) holding its simulation shapes, one
@@ -246,7 +249,8 @@ float GeometryVolume(const Geometry& geometry);
 // object's own shape; null for objects the kit does not own.
 Shape* ShapeOf(const btCollisionObject& object, int childIndex);
 
-// Makes contacts take their friction and restitution from the kit materials of their shapes.
+// Makes contacts take their friction and restitution from the kit materials of their shapes, and
+// turns contacts on triangle meshes' inner edges to the surface's normal.
 void InstallCombineCallbacks();
 
 // Joints: their constraints into the scene's world before its step, their forces, breaks and

@@ -35,9 +35,13 @@ bool ForEachPart(const btCollisionObject& object, Visit&& visit)
     return part.shape == nullptr || geometry == nullptr || visit(part);
 }
 
-bool IsQueryShape(const Shape& shape)
+// Whether a query offers the part's shape to its tests: a scene-query shape the pre-filter lets
+// through.
+bool IsOffered(const ShapePart& part, const QueryFilterData& filterData, QueryFilterCallback* filter)
 {
-    return (shape.getFlags() & kShapeSceneQuery) != 0;
+    if ((part.shape->getFlags() & kShapeSceneQuery) == 0)
+        return false;
+    return filter == nullptr || filter->preFilter(filterData.data, *part.shape, part.shape->getActor()) != kQueryHitNone;
 }
 
 // The nearest hit of the ray on one part, front faces only; a triangle mesh names its triangle.
@@ -193,9 +197,7 @@ bool Scene::raycast(const Vec3& origin, const Vec3& unitDirection, float distanc
     bool found = false;
     auto visitObject = [&](const btCollisionObject& object) {
         return ForEachPart(object, [&](const ShapePart& part) {
-            if (!IsQueryShape(*part.shape))
-                return true;
-            if (filter != nullptr && filter->preFilter(filterData.data, *part.shape, part.shape->getActor()) == kQueryHitNone)
+            if (!IsOffered(part, filterData, filter))
                 return true;
             RaycastHit candidate;
             if (!RaycastPart(object, part, from, from + direction * length, length, candidate))
@@ -229,9 +231,7 @@ uint32_t Scene::raycastAll(const Vec3& origin, const Vec3& unitDirection, float 
     bool goOn = true;
     auto visitObject = [&](const btCollisionObject& object) {
         return goOn && ForEachPart(object, [&](const ShapePart& part) {
-                   if (!IsQueryShape(*part.shape))
-                       return true;
-                   if (filter != nullptr && filter->preFilter(filterData.data, *part.shape, part.shape->getActor()) == kQueryHitNone)
+                   if (!IsOffered(part, filterData, filter))
                        return true;
                    RaycastHit candidate;
                    if (!RaycastPart(object, part, from, to, length, candidate))
@@ -286,9 +286,7 @@ bool Scene::sweep(const Geometry& geometry, const Transform& pose, const Vec3& u
     const float fullLength = length;
     auto visitObject = [&](const btCollisionObject& object) {
         return ForEachPart(object, [&](const ShapePart& part) {
-            if (!IsQueryShape(*part.shape))
-                return true;
-            if (filter != nullptr && filter->preFilter(filterData.data, *part.shape, part.shape->getActor()) == kQueryHitNone)
+            if (!IsOffered(part, filterData, filter))
                 return true;
             PartSweepCallback callback;
             callback.m_World = part.world;
@@ -346,14 +344,12 @@ uint32_t Scene::overlapBounds(const Bounds& box, bool staticOnly, Shape** shapes
         return ForEachPart(object, [&](const ShapePart& part) {
             if (count == maxShapes)
                 return false;
-            if (!IsQueryShape(*part.shape) || (staticOnly && part.shape->getActor().isDynamic()))
+            if (staticOnly && part.shape->getActor().isDynamic())
                 return true;
             // A compound's box holds all its children: each child must meet the box itself.
             btVector3 low, high;
             part.geometry->getAabb(part.world, low, high);
-            if (!TestAabbAgainstAabb2(low, high, minimum, maximum))
-                return true;
-            if (filter != nullptr && filter->preFilter(filterData.data, *part.shape, part.shape->getActor()) == kQueryHitNone)
+            if (!TestAabbAgainstAabb2(low, high, minimum, maximum) || !IsOffered(part, filterData, filter))
                 return true;
             shapes[count++] = part.shape;
             return true;

@@ -67,6 +67,9 @@ SceneWorld::SceneWorld(FilterShader shader)
       world(&dispatcher, &broadphase, &solver, &configuration), filter(shader)
 {
     world.getPairCache()->setOverlapFilterCallback(&filter);
+    // Polyhedra (boxes) clip their faces against triangles: a flat face gets its corners as
+    // contacts at once, not one point a step.
+    world.getDispatchInfo().m_enableSatConvex = true;
     InstallCombineCallbacks();
 }
 

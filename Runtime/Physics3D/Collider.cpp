@@ -233,6 +233,20 @@ void Collider::UpdateStaticPose()
     m_Shape->getActor().setGlobalPose(ToKit(transform.GetPosition(), transform.GetRotation()), true);
 }
 
+void Collider::FollowTransformChange(int mask, int massMask)
+{
+    if ((mask & kScaleChanged) != 0)
+        ScaleChanged();
+    Rigidbody* body = GetRigidbody();
+    if (body == nullptr)
+        return UpdateStaticPose();
+    Matrix4x4f matrix;
+    if (GetShapeMatrix(*body->GetGameObject().GetTransform(), matrix))
+        SetShapeLocalPoseAndWake(matrix);
+    if (body->GetGameObjectPtr() != GetGameObjectPtr() || (mask & massMask) != 0)
+        UpdateRigidbodyMass();
+}
+
 void Collider::UpdateRigidbodyMass()
 {
     if (Rigidbody* body = GetRigidbody())

@@ -59,6 +59,10 @@ public:
     virtual void CalculateWorldMatrix(const Transform& transform, Matrix4x4f& matrix) const;
     virtual void TransformChanged(int mask);
     virtual void UpdateStaticPose();
+    // With a shape: the new scale on a scale change, then the shape's pose within its body (and
+    // the body's mass when the mask has a bit of massMask or the body is up the hierarchy), or
+    // the static actor's pose.
+    void FollowTransformChange(int mask, int massMask);
 
     void CreateShape(const PhysicsKit::Geometry& geometry, Rigidbody* ignored);
     Rigidbody* FindAttachedRigidbody(Rigidbody* ignored) const;

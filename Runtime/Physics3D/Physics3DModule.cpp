@@ -7,6 +7,7 @@
 #include "Runtime/Physics3D/ConstantForce.h"
 #include "Runtime/Physics3D/HingeJoint.h"
 #include "Runtime/Physics3D/Joint.h"
+#include "Runtime/Physics3D/MeshCollider.h"
 #include "Runtime/Physics3D/PhysicMaterial.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/PhysicsModule.h"
@@ -22,6 +23,7 @@ void RegisterModuleClasses_Physics()
     Object::RegisterClassCallbacks(kColliderClassID, &Collider::RegisterClass, &Collider::InitializeClass, nullptr, nullptr);
     Object::RegisterClassCallbacks(kJointClassID, &Joint::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(kHingeJointClassID, &HingeJoint::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(kMeshColliderClassID, &MeshCollider::RegisterClass, &MeshCollider::InitializeClass, nullptr, nullptr);
     Object::RegisterClassCallbacks(kBoxColliderClassID, &BoxCollider::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(kConstantForceClassID, &ConstantForce::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(kPhysicMaterialClassID, &PhysicMaterial::RegisterClass, &PhysicMaterial::InitializeClass,

@@ -117,6 +117,7 @@ PhysicsManager::PhysicsManager(MemLabelId label) : GlobalGameManager(label)
     for (RigidbodyNode& bucket : m_DepthBuckets)
         bucket.MakeEmptyHead();
     m_InterpolationList.MakeEmptyHead();
+    m_MeshReports.MakeEmptyHead();
     if (s_Kit.physics == nullptr)
         return;
     ApplyDefaultMaterial();
@@ -139,6 +140,8 @@ void PhysicsManager::UnlinkBodies()
     }
     while (!m_InterpolationList.IsEmptyHead())
         m_InterpolationList.next->Unlink();
+    while (!m_MeshReports.IsEmptyHead())
+        m_MeshReports.next->Unlink();
 }
 
 void PhysicsManager::CleanupBeforeDestroy()

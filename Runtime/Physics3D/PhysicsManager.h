@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Runtime/CoreServices/Math/Ray.h"
 #include "Runtime/CoreServices/Math/Vector3.h"
+#include "Runtime/CoreServices/Utilities/IntrusiveListLink.h"
 #include "Runtime/ObjectModel/Modules/IRaycast.h"
 #include "Runtime/ObjectModel/Modules/IPhysics.h"
 #include "Runtime/ObjectModel/GameManager.h"
@@ -44,6 +46,13 @@ struct CollisionEventRecord
     int32_t events;
     CollisionRecord record;
     uint32_t firstContact;
+};
+
+// A collider's report that the physics manager prints at the start of its next fixed step.
+struct MeshReportNode : IntrusiveListLink<MeshReportNode>
+{
+    std::string text;
+    Collider* collider = nullptr;
 };
 
 // The project-wide 3D physics settings, loaded from the managers file into game-manager slot 9,
@@ -128,6 +137,10 @@ public:
     bool CapsuleCast(const Vector3f& point1, const Vector3f& point2, float radius, const Vector3f& direction, float maxDistance,
                      RaycastHit& hit, int layerMask) const;
 
+    // Queues the node's report unless it is queued; printing empties the queue, each report an
+    // error naming the collider (and its mesh) against the collider.
+    void QueueMeshReport(MeshReportNode& node);
+    void PrintMeshReports();
     // One fixed step of dt: the previous poses of interpolated bodies, the kit step, the poses
     // written back parents first, then the step's messages.
     void Simulate(float dt);
@@ -181,6 +194,7 @@ private:
     std::vector<CollisionContactRecord> m_ContactRecords;
     std::vector<RaycastHit> m_AllHits;
     std::vector<InstanceID> m_BrokenJoints;
+    MeshReportNode m_MeshReports;
     double m_SimulatedTime = 0.0;
 };
 

@@ -1,7 +1,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Math/Rotations.h"
+#include "Runtime/CoreServices/Utilities/StringUtilities.h"
+#include "Runtime/ObjectModel/GameObjectUtilityFind.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
@@ -10,6 +13,8 @@
 #include "Runtime/Physics3D/Joint.h"
 #include "Runtime/Physics3D/KitMath.h"
 #include "Runtime/Physics3D/KitServices.h"
+#include "Runtime/Physics3D/MeshCollider.h"
+#include "Runtime/Physics3D/MeshCooking.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/Rigidbody.h"
 
@@ -98,8 +103,34 @@ void PhysicsManager::onConstraintBreak(PhysicsKit::Joint* const* joints, uint32_
     }
 }
 
+void PhysicsManager::QueueMeshReport(MeshReportNode& node)
+{
+    if (!node.IsLinked())
+        node.InsertBefore(m_MeshReports);
+}
+
+void PhysicsManager::PrintMeshReports()
+{
+    while (!m_MeshReports.IsEmptyHead())
+    {
+        MeshReportNode& node = *m_MeshReports.next;
+        node.Unlink();
+        std::string where = GetHierarchyPathForMessage(node.collider);
+        if (node.collider->GetClassIDVirtual() == kMeshColliderClassID)
+        {
+            if (const Mesh* mesh = static_cast<const MeshCollider*>(node.collider)->GetSharedMesh())
+            {
+                where = std::string(ConcatWithSeparator(where, ", ", MeshAssetPathForMessage(mesh)));
+                where = std::string(ConcatWithSeparator(where, " ", std::string("Mesh name \"") + mesh->GetName() + "\""));
+            }
+        }
+        ErrorStringObject(std::string(ConcatWithSeparator(node.text, " ", where)).c_str(), node.collider->GetInstanceID());
+    }
+}
+
 void PhysicsManager::Simulate(float dt)
 {
+    PrintMeshReports();
     PhysicsKit::Scene* scene = GetDynamicsScene();
     if (GetPxPhysics() == nullptr || scene == nullptr)
         return;

@@ -81,18 +81,8 @@ void PrimitiveCollider::UpdateStaticPose()
 void PrimitiveCollider::TransformChanged(int mask)
 {
     Collider::TransformChanged(mask);
-    if (m_Shape == nullptr)
-        return;
-    if ((mask & kScaleChanged) != 0)
-        ScaleChanged();
-    Rigidbody* body = GetRigidbody();
-    if (body == nullptr)
-        return UpdateStaticPose();
-    Matrix4x4f matrix;
-    if (GetShapeMatrix(*body->GetGameObject().GetTransform(), matrix))
-        SetShapeLocalPoseAndWake(matrix);
-    if (body->GetGameObjectPtr() != GetGameObjectPtr() || (mask & (kScaleChanged | kCenterChanged)) != 0)
-        UpdateRigidbodyMass();
+    if (m_Shape != nullptr)
+        FollowTransformChange(mask, kScaleChanged | kCenterChanged);
 }
 
 void PrimitiveCollider::AwakeAfterLoad(AwakeFromLoadMode mode)

@@ -1,7 +1,10 @@
-# Two boxes and two balls fall onto a static ground box and rest on it: each logs one collision
+# Two boxes and two balls fall onto a static ground (a mesh collider over the cube primitive) and
+# rest on it: each logs one collision
 # entry naming the ground with the contact normal pointing up, the ground one per body pointing
 # down; the last ball falls through a trigger zone, which it enters and leaves once, both sides
-# told. Where they rest (centres half a unit above the ground's top): the boxes' and balls'
+# told. Rays cast down onto each resting body name it one unit below their start, the all-hits ray
+# through the zone meets the zone, the ball and the ground; the concave trigger mesh is reported
+# once. Where they rest (centres half a unit above the ground's top): the boxes' and balls'
 # colours one unit above the ground's grey, black above them. One unit is 76.8 pixels; y = 0 is
 # pixel row 538.
 zolva_add_end_to_end_bundle(Physics3D Physics3DScripts)
@@ -31,4 +34,10 @@ zolva_add_player_test(PlayerDropsBodiesOntoTheGround DATA ${CMAKE_CURRENT_BINARY
     "RedBox: rests at \\(-4\\.00, 0\\.50, 0\\.00\\)=1"
     "GreenBox: rests at \\(-2\\.00, 0\\.50, 0\\.00\\)=1"
     "BlueBall: rests at \\(0\\.00, 0\\.50, 0\\.00\\)=1"
-    "YellowBall: rests at \\(3\\.00, 0\\.50, 0\\.00\\)=1")
+    "YellowBall: rests at \\(3\\.00, 0\\.50, 0\\.00\\)=1"
+    "Probe: ray at -4\\.00 hits RedBox 1\\.00=1"
+    "Probe: ray at -2\\.00 hits GreenBox 1\\.00=1"
+    "Probe: ray at 0\\.00 hits BlueBall 1\\.00=1"
+    "Probe: ray at 3\\.00 hits YellowBall 1\\.00=1"
+    "Probe: all at 3: Zone 4\\.50, YellowBall 7\\.00, Ground 8\\.00=1"
+    "Non-convex MeshCollider cannot be used as a trigger in Zolva 5\\.=1")

@@ -743,13 +743,15 @@ public:
     uint32_t write(const void* source, uint32_t count) override
     {
         const auto* bytes = static_cast<const uint8_t*>(source);
-        data.insert(data.end(), bytes, bytes + count);
+        if (count > 0)
+            data.insert(data.end(), bytes, bytes + count);
         return count;
     }
     uint32_t read(void* destination, uint32_t count) override
     {
         const uint32_t n = std::min<uint32_t>(count, getRemaining());
-        std::memcpy(destination, data.data() + position, n);
+        if (n > 0)
+            std::memcpy(destination, data.data() + position, n);
         position += n;
         return n;
     }

@@ -21,16 +21,25 @@ ManagedRaycastHit ToManagedHit(const RaycastHit& hit, ScriptingObject* collider)
     return ManagedRaycastHit{hit.point, hit.normal, hit.faceID, hit.distance, hit.textureCoord, collider};
 }
 
+// The manager for a query along direction, normalised into unit; null (nothing to query) for a
+// direction too short to be one.
+PhysicsManager* QueryManager(const Vector3f& direction, Vector3f& unit)
+{
+    const float length = Magnitude(direction);
+    if (!(length > kShortestDirection))
+        return nullptr;
+    unit = direction / length;
+    return GetPhysicsManagerPtr();
+}
+
 ScriptingBool Physics_INTERNAL_CALL_Internal_Raycast(Vector3f* origin, Vector3f* direction, ManagedRaycastHit* hit,
                                                      float maxDistance, int layerMask)
 {
     hit->collider = nullptr;
-    const float length = Magnitude(*direction);
-    PhysicsManager* manager = GetPhysicsManagerPtr();
-    if (!(length > kShortestDirection) || manager == nullptr)
-        return 0;
+    Vector3f unit;
+    PhysicsManager* manager = QueryManager(*direction, unit);
     RaycastHit found;
-    if (!manager->Raycast(Ray(*origin, *direction / length), found, maxDistance, layerMask))
+    if (manager == nullptr || !manager->Raycast(Ray(*origin, unit), found, maxDistance, layerMask))
         return 0;
     *hit = ToManagedHit(found, GetOrCreateScriptingWrapper(found.collider));
     return 1;
@@ -40,12 +49,10 @@ ScriptingBool Physics_INTERNAL_CALL_Internal_CapsuleCast(Vector3f* point1, Vecto
                                                          ManagedRaycastHit* hit, float maxDistance, int layerMask)
 {
     hit->collider = nullptr;
-    const float length = Magnitude(*direction);
-    PhysicsManager* manager = GetPhysicsManagerPtr();
-    if (!(length > kShortestDirection) || manager == nullptr)
-        return 0;
+    Vector3f unit;
+    PhysicsManager* manager = QueryManager(*direction, unit);
     RaycastHit found;
-    if (!manager->CapsuleCast(*point1, *point2, radius, *direction / length, maxDistance, found, layerMask))
+    if (manager == nullptr || !manager->CapsuleCast(*point1, *point2, radius, unit, maxDistance, found, layerMask))
         return 0;
     *hit = ToManagedHit(found, GetOrCreateScriptingWrapper(found.collider));
     return 1;
@@ -67,11 +74,11 @@ ScriptingArray* ConvertRaycastHitsToManaged(const std::vector<RaycastHit>& hits)
 
 ScriptingArray* Physics_INTERNAL_CALL_RaycastAll(Vector3f* origin, Vector3f* direction, float maxDistance, int layerMask)
 {
-    const float length = Magnitude(*direction);
-    PhysicsManager* manager = GetPhysicsManagerPtr();
-    if (!(length > kShortestDirection) || manager == nullptr)
+    Vector3f unit;
+    PhysicsManager* manager = QueryManager(*direction, unit);
+    if (manager == nullptr)
         return ConvertRaycastHitsToManaged({});
-    return ConvertRaycastHitsToManaged(manager->RaycastAll(Ray(*origin, *direction / length), maxDistance, layerMask));
+    return ConvertRaycastHitsToManaged(manager->RaycastAll(Ray(*origin, unit), maxDistance, layerMask));
 }
 
 void Rigidbody_INTERNAL_set_velocity(ScriptingObject* self, Vector3f* velocity)

@@ -54,7 +54,7 @@ const char* const kMeshName = "Mesh asset path \"\" Mesh name \"Shape\"";
 TEST_F(ModuleTest, TheModuleIsPublishedWithItsClasses)
 {
     ASSERT_NE(nullptr, GetIPhysics());
-    for (int classID : std::initializer_list<int>{kRigidbodyClassID, kPhysicsManagerClassID, kColliderClassID, kBoxColliderClassID, kConstantForceClassID,
+    for (int classID : std::initializer_list<int>{kRigidbodyClassID, kPhysicsManagerClassID, kColliderClassID, kMeshColliderClassID, kBoxColliderClassID, kConstantForceClassID,
                         kPhysicMaterialClassID, kSphereColliderClassID, kCapsuleColliderClassID, kJointClassID, kHingeJointClassID,
                         kFixedJointClassID, kCharacterJointClassID, kSpringJointClassID, kConfigurableJointClassID})
         EXPECT_NE(nullptr, Object::ClassIDToString(classID)) << classID;

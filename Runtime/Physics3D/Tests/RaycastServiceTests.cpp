@@ -112,10 +112,10 @@ struct BatchRun
 {
     const SegmentRecord* segments;
     size_t count;
-    std::atomic<int> hits{0};
-    std::atomic<int> wrong{0};
     int groundID;
     int crateID;
+    std::atomic<int> hits{0};
+    std::atomic<int> wrong{0};
 };
 
 void RunBatches(void* data, unsigned)
@@ -144,9 +144,7 @@ TEST_F(RaycastServiceTest, BatchesRunOnJobThreadsWhileTheMainThreadMovesAWall)
         {1, {-2.0f, 0.5f, 0.0f}, {0.0f, 0.5f, 0.0f}},
         {2, {-3.0f, 5.0f, 3.0f}, {-3.0f, 4.0f, 3.0f}},
     };
-    BatchRun run{segments, 3};
-    run.groundID = m_Ground->GetInstanceID();
-    run.crateID = m_CrateBox->GetInstanceID();
+    BatchRun run{segments, 3, m_Ground->GetInstanceID(), m_CrateBox->GetInstanceID()};
     JobFence fence;
     ScheduleJobForEach(fence, &RunBatches, &run, 4, nullptr);
     for (int i = 0; i < 400; ++i)
