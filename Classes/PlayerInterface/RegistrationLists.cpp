@@ -26,6 +26,7 @@
 #include "Runtime/Player/ScriptBindings/DisplayBindingHooks.h"
 #include "Runtime/Serialization/SerializationRegistration.h"
 #include "Runtime/Shaders/ShadersRegistration.h"
+#include "Runtime/Terrain/Physics/TerrainPhysicsRegistration.h"
 #include "Runtime/Terrain/TerrainRegistration.h"
 #include "Runtime/Text/TextRegistration.h"
 #include "Runtime/Textures/TexturesRegistration.h"
@@ -105,6 +106,7 @@ void (*const kLibraries[])(RegistrationStage) = {
     &RegisterPhysics3D,
     &RegisterAnimation,
     &RegisterTerrain,
+    &RegisterTerrainPhysics,
     &RegisterPhysics2D,
     &RegisterParticles,
     &RegisterText,

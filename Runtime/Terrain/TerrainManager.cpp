@@ -9,6 +9,8 @@
 #include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Modules/ITerrainPhysics.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Meshes/SceneNode.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -234,13 +236,12 @@ GameObject* TerrainManager::CreateTerrainGameObject(Object* terrainData)
     GameObject* object = CreateGameObject("Terrain", "Transform", "Terrain", nullptr);
     if (object == nullptr)
         return nullptr;
+    TerrainData* data = terrainData != nullptr && terrainData->IsDerivedFrom(kTerrainDataClassID) ? static_cast<TerrainData*>(terrainData)
+                                                                                                    : nullptr;
     if (Terrain* terrain = static_cast<Terrain*>(object->QueryComponentByType(kTerrainClassID)))
-    {
-        TerrainData* data = terrainData != nullptr && terrainData->IsDerivedFrom(kTerrainDataClassID)
-                                ? static_cast<TerrainData*>(terrainData)
-                                : nullptr;
         terrain->SetTerrainData(PPtr<TerrainData>(data));
-    }
+    if (ITerrainPhysics* physics = GetITerrainPhysics())
+        physics->AddTerrainCollider(*object, data != nullptr ? data->GetInstanceID() : 0);
     return object;
 }
 

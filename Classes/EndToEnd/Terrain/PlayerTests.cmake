@@ -5,7 +5,7 @@
 # near-left corner (seen on the far terrain) and magenta stone meshes, vertex-lit, on the near-right
 # corner (seen on the near terrain); bare ground where their density is 0. The terrain's shaders
 # come with its data.
-zolva_add_end_to_end_bundle(Terrain "")
+zolva_add_end_to_end_bundle(Terrain TerrainScripts)
 zolva_add_player_test(PlayerDrawsTerrain DATA ${CMAKE_CURRENT_BINARY_DIR}/Terrain/Data FRAMES 2
   PNG_CHECK
     "512,100=0,0,255"                     # above the ridges
@@ -18,3 +18,7 @@ zolva_add_player_test(PlayerDrawsTerrain DATA ${CMAKE_CURRENT_BINARY_DIR}/Terrai
     "520,460-745,575~153,255,51>=100"     # the grass tops on the far terrain's corner
     "300,470-500,585~204,0,204>=200"      # the stones on the near terrain's corner
   EXPECT_COUNT "Unable to find shaders used for the terrain engine=0" "Shader Unsupported=0")
+# The near terrain's collider holds a box dropped onto its ridge: it rests on the ridge's flat top,
+# height 16, by half its size: 16.48 to 16.52.
+zolva_add_player_test(PlayerRestsABoxOnTheTerrain DATA ${CMAKE_CURRENT_BINARY_DIR}/Terrain/Data FRAMES 180
+  EXPECT_COUNT "Box: rests at height 16\\.[45][0-9]=1" "Box: rests at height 16\\.4[0-7]=0" "Box: rests at height 16\\.5[3-9]=0")
