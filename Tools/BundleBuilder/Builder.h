@@ -46,6 +46,7 @@ const char kDrawingField[] = "drawing";
 const char kSoundScriptField[] = "sound";
 // The field of an animation clip naming its clip script.
 const char kClipScriptField[] = "clip";
+const char kDenseClipField[] = "dense";
 
 // A synthesised clip's WAV image, stored in the shared resource file at offset.
 struct SynthesizedClip

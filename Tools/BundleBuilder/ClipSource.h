@@ -59,6 +59,8 @@ struct ClipSource
 
     // The clip's object index in the build.
     size_t clip = 0;
+    // A muscle clip keeps its changing values as rows at the clip's sample rate, not as segments.
+    bool dense = false;
     std::string path;
     std::vector<Curve> curves;
     std::vector<Event> events;

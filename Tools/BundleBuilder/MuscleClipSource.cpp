@@ -1,6 +1,7 @@
 // The muscle clip of a clip for the animator, made from the clip script's curves: one binding per
 // curve in the order of its values (animated ones first, then those that never change), the
-// animated values as streamed cubic segments between their keys, the others as constants, and
+// animated values as streamed cubic segments between their keys (or dense rows at the clip's sample
+// rate), the others as constants, and
 // the clip's range, loop switch, start and stop values, the index array of the Animator curves the
 // binding name table names and the start and delta poses those curves give.
 #include <algorithm>
@@ -276,6 +277,28 @@ bool BuildMuscleClip(const ClipSource& source, AnimationClip& clip, const ClipRe
             startValues.push_back(value.Evaluate(start));
             stopValues.push_back(value.Evaluate(stop));
         }
+    }
+    if (source.dense && !streamed.empty())
+    {
+        if (!(clip.GetSampleRate() > 0.0f))
+        {
+            error = source.path + ": a dense clip needs a sample rate above 0";
+            return false;
+        }
+        DenseClip& dense = curves->m_DenseClip;
+        const float rate = clip.GetSampleRate();
+        const int32_t frames = int32_t(std::ceil((stop - start) * rate)) + 1;
+        float* samples = NewBlobArray<float>(allocator, size_t(frames) * streamed.size());
+        for (int32_t f = 0; f < frames; ++f)
+            for (size_t k = 0; k < streamed.size(); ++k)
+                samples[size_t(f) * streamed.size() + k] = streamed[k]->Evaluate(start + float(f) / rate);
+        dense.m_FrameCount = frames;
+        dense.m_CurveCount = uint32_t(streamed.size());
+        dense.m_SampleRate = rate;
+        dense.m_BeginTime = start;
+        dense.m_SampleArray.Set(samples);
+        dense.m_SampleArraySize = uint32_t(size_t(frames) * streamed.size());
+        streamed.clear();
     }
     const std::vector<uint32_t> words = StreamFrames(streamed, start);
     StreamedClip& stream = curves->m_StreamedClip;

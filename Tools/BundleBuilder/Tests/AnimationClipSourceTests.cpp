@@ -292,6 +292,39 @@ TEST(AnimationClipSource, AClipForTheAnimatorSamplesBackItsKeys)
     EXPECT_NEAR(-0.2f, constant->m_DeltaPose.m_RootX.t.y, 1e-6f);
 }
 
+TEST(AnimationClipSource, ADenseClipKeepsRowsAtItsSampleRate)
+{
+    const std::string project = std::string(kClipProject) +
+                                "asset AnimationClip \"Run\"\n"
+                                "  clip = \"Animations/Run.clip\"\n"
+                                "  m_Legacy = false\n"
+                                "  m_SampleRate = 4\n"
+                                "  dense = true\n"
+                                "end\n";
+    BuiltClipProject built(project, {{"Walk.clip", kWalkClip}, {"Run.clip", kRunClip}});
+    ASSERT_TRUE(built.built);
+    auto* clip = static_cast<AnimationClip*>(built.Find(AnimationClip::kClassID, "Run"));
+    ASSERT_NE(nullptr, clip);
+    using namespace torvane::animation;
+    const ClipMuscleConstant* constant = clip->GetRuntimeClip();
+    ASSERT_NE(nullptr, constant);
+    const Clip& curves = *constant->m_Clip;
+    EXPECT_EQ(0u, curves.m_StreamedClip.curveCount);
+    EXPECT_EQ(10u, curves.m_DenseClip.m_CurveCount);
+    // Rows at 0, 0.25, 0.5, 0.75 and 1 s.
+    EXPECT_EQ(5, curves.m_DenseClip.m_FrameCount);
+    EXPECT_EQ(3u, curves.m_ConstantClip.dataSize);
+    EXPECT_FALSE(constant->m_LoopTime);
+    torvane::memory::TorvaneAllocator allocator(kMemAnimation);
+    ClipMemory* memory = CreateClipMemory(curves, GetClipCurveCount(curves), allocator);
+    EXPECT_FLOAT_EQ(1.0f, ClipSampleCurve(curves, 0.5f, *memory, 0));
+    EXPECT_FLOAT_EQ(2.0f, ClipSampleCurve(curves, 1.0f, *memory, 1));
+    // Between rows, a straight line.
+    const float quarter = ClipSampleCurve(curves, 0.25f, *memory, 0);
+    EXPECT_FLOAT_EQ(0.5f * quarter, ClipSampleCurve(curves, 0.125f, *memory, 0));
+    DestroyClipMemory(memory, allocator);
+}
+
 TEST(AnimationClipSource, ABadScriptNamesItsFileAndLine)
 {
     struct Case
