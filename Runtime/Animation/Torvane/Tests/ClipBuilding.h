@@ -2,6 +2,9 @@
 
 // Muscle clips built in code: streamed frames, dense rows and constants in arrays the clip's
 // offset pointers name. The arrays must not move once Finish ran, so a ClipData stays in place.
+// Also the comparison of four-lane values the clip tests share.
+
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <initializer_list>
@@ -12,6 +15,14 @@
 
 namespace torvanetest
 {
+inline void ExpectNear(const torvane::float4& expected, const torvane::float4& actual, float tolerance = 1e-5f)
+{
+    EXPECT_NEAR(expected.x, actual.x, tolerance);
+    EXPECT_NEAR(expected.y, actual.y, tolerance);
+    EXPECT_NEAR(expected.z, actual.z, tolerance);
+    EXPECT_NEAR(expected.w, actual.w, tolerance);
+}
+
 struct StreamedKey
 {
     uint32_t curve;

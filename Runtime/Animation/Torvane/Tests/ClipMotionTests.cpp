@@ -11,6 +11,7 @@
 
 using namespace torvane;
 using namespace torvane::animation;
+using torvanetest::ExpectNear;
 using torvanetest::ClipData;
 using torvanetest::RefusingAllocator;
 
@@ -60,13 +61,6 @@ struct MotionClip
     }
 };
 
-void ExpectNear(const float4& expected, const float4& actual, float tolerance = 1e-5f)
-{
-    EXPECT_NEAR(expected.x, actual.x, tolerance);
-    EXPECT_NEAR(expected.y, actual.y, tolerance);
-    EXPECT_NEAR(expected.z, actual.z, tolerance);
-    EXPECT_NEAR(expected.w, actual.w, tolerance);
-}
 } // namespace
 
 TEST(ClipMotionTests, ClipTimeLoopsOffsetsAndReverses)

@@ -15,20 +15,13 @@
 
 using namespace torvane;
 using namespace torvane::animation;
+using torvanetest::ExpectNear;
 using torvane::human::HumanPose;
 using torvanetest::ClipData;
 using torvanetest::RefusingAllocator;
 
 namespace
 {
-void ExpectNear(const float4& expected, const float4& actual, float tolerance = 1e-5f)
-{
-    EXPECT_NEAR(expected.x, actual.x, tolerance);
-    EXPECT_NEAR(expected.y, actual.y, tolerance);
-    EXPECT_NEAR(expected.z, actual.z, tolerance);
-    EXPECT_NEAR(expected.w, actual.w, tolerance);
-}
-
 void ExpectSamePose(const HumanPose& expected, const HumanPose& actual)
 {
     auto same = [](const xform& a, const xform& b) {
