@@ -293,6 +293,7 @@ AnimationSetBindings* BuildAnimationSetBindings(const ControllerConstant* consta
         }
         entry.m_Clip = source.constant;
         entry.m_ObjectReferences = source.objectReferences;
+        entry.m_ObjectReferenceCount = source.objectReferenceCount;
         for (int r = 0; r < kRootMotionIndexCount; ++r)
             set->m_GenericRootMotion = set->m_GenericRootMotion || source.constant->m_IndexArray[r] != -1;
         fitting[i] = FittingBindings(source, curveCount);
@@ -493,6 +494,7 @@ AnimationSetBindings* BuildAnimationSetBindings(const ControllerConstant* consta
         source.bindings = clip->GetGenericBindings().data();
         source.bindingCount = clip->GetGenericBindings().size();
         source.objectReferences = clip->GetPPtrCurveMapping().data();
+        source.objectReferenceCount = uint32_t(clip->GetPPtrCurveMapping().size());
         source.name = clip->GetName();
         source.instanceID = clip->GetInstanceID();
     }

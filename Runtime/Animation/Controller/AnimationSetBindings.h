@@ -39,6 +39,7 @@ struct AnimationSetClip
     int16_t* m_IntCurveMap = nullptr;
     // The clip's "pptrCurveMapping": an integer value indexes it.
     const PPtr<Object>* m_ObjectReferences = nullptr;
+    uint32_t m_ObjectReferenceCount = 0;
 };
 
 struct AnimationSet
@@ -83,6 +84,7 @@ struct AnimationSetClipSource
     const GenericBinding* bindings = nullptr;
     size_t bindingCount = 0;
     const PPtr<Object>* objectReferences = nullptr;
+    uint32_t objectReferenceCount = 0;
     // For errors.
     const char* name = "";
     InstanceID instanceID = 0;

@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "Runtime/Animation/Controller/AnimationSetBindings.h"
+#include "Runtime/Animation/Torvane/Tests/ClipBuilding.h"
+#include "Runtime/Animation/Torvane/Tests/RefusingAllocator.h"
+#include "Runtime/Animation/Torvane/ValueArray.h"
+#include "Runtime/Animation/Torvane/ValueArrayBlending.h"
+#include "Runtime/Animation/Torvane/XformMath.h"
+
+using namespace torvane;
+using namespace torvane::animation;
+using torvanetest::ExpectNear;
+using torvanetest::RefusingAllocator;
+
+namespace
+{
+// Values of one of each kind: an integer, a float, a position, a rotation and a scale (and a bool).
+struct ValueFixture
+{
+    ValueConstant records[6];
+    ValueArrayConstant constant;
+    RefusingAllocator allocator;
+    std::vector<ValueArray*> arrays;
+    std::vector<ValueArrayMask*> masks;
+
+    ValueFixture()
+    {
+        const uint32_t types[6] = {kInt32Type, kFloatType, kPositionType, kQuaternionType, kScaleType, kBoolType};
+        for (uint32_t i = 0; i < 6; ++i)
+            records[i] = ValueConstant{100 + i, 0, types[i], 0};
+        constant.m_Count = 6;
+        constant.m_ValueArray.Set(records);
+    }
+    ~ValueFixture()
+    {
+        for (ValueArray* values : arrays)
+            DestroyValueArray(values, allocator);
+        for (ValueArrayMask* mask : masks)
+            DestroyValueArrayMask(mask, allocator);
+    }
+
+    ValueArray& Values(int32_t integer, float number, const float4& position, const float4& rotation, const float4& scale)
+    {
+        ValueArray* values = CreateValueArray(constant, allocator);
+        arrays.push_back(values);
+        values->m_IntValues.Get()[0] = integer;
+        values->m_FloatValues.Get()[0] = number;
+        values->m_PositionValues.Get()[0] = position;
+        values->m_QuaternionValues.Get()[0] = rotation;
+        values->m_ScaleValues.Get()[0] = scale;
+        return *values;
+    }
+    ValueArrayMask& Mask(bool value)
+    {
+        ValueArrayMask* mask = CreateValueArrayMask(constant, allocator);
+        masks.push_back(mask);
+        MaskFill(*mask, value);
+        return *mask;
+    }
+};
+
+const float4 kQuarter = QuatAboutY(90.0f);
+
+float4 Times(const float4& a, float s)
+{
+    return float4(a.x * s, a.y * s, a.z * s, a.w * s);
+}
+
+float4 Plus(const float4& a, const float4& b)
+{
+    return float4(a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w);
+}
+
+float Dot4(const float4& a, const float4& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
+} // namespace
+
+TEST(ValueArrayBlendingTests, SlotsBlendWithTheDefaultsRemainderAndIntegersFromTheHeaviest)
+{
+    struct Case
+    {
+        const char* name;
+        float weights[2];
+        bool withDefaults;
+        int32_t integer;
+        float number;
+    };
+    const Case cases[] = {
+        {"a tie takes the first slot", {0.5f, 0.5f}, true, 1, 2.0f},
+        {"the heavier slot", {0.25f, 0.5f}, true, 2, 0.25f * 1 + 0.5f * 3 + 0.25f * 10},
+        {"an additive layer has no defaults", {0.25f, 0.5f}, false, 2, 0.25f * 1 + 0.5f * 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ValueFixture fixture;
+        const ValueArray& a = fixture.Values(1, 1.0f, float4(1, 0, 0, 0), kQuarter, float4(1, 1, 1, 1));
+        // The same turn written the other way round: the sum aligns its sign.
+        const ValueArray& b = fixture.Values(2, 3.0f, float4(3, 0, 0, 0), Times(kQuarter, -1.0f), float4(3, 3, 3, 1));
+        const ValueArray& defaults = fixture.Values(7, 10.0f, float4(0, 4, 0, 0), float4(0, 0, 0, 1), float4(1, 1, 1, 1));
+        ValueArray& out = fixture.Values(0, 0.0f, float4(), float4(), float4());
+        const ValueArray* slots[] = {&a, &b};
+        ValueArrayBlend(out, slots, c.weights, 2, c.withDefaults ? &defaults : nullptr, fixture.Mask(true));
+        EXPECT_EQ(c.integer, out.m_IntValues.Get()[0]);
+        EXPECT_FLOAT_EQ(c.number, out.m_FloatValues.Get()[0]);
+        const float rest = c.withDefaults ? 1.0f - c.weights[0] - c.weights[1] : 0.0f;
+        ExpectNear(float4(c.weights[0] + 3 * c.weights[1], 4 * rest, 0, 0), out.m_PositionValues.Get()[0]);
+        const float4 rotation = out.m_QuaternionValues.Get()[0];
+        EXPECT_NEAR(1.0f, std::fabs(Dot4(rotation, QuatNormalize(Plus(Times(kQuarter, c.weights[0] + c.weights[1]), float4(0, 0, 0, rest))))),
+                    1e-5f);
+    }
+}
+
+TEST(ValueArrayBlendingTests, LayersOverrideOrAddBelowAtAndAboveWeightOne)
+{
+    struct Case
+    {
+        const char* name;
+        bool additive;
+        float weight;
+        float number;
+        float positionX;
+        int32_t integer;
+    };
+    // Base: float 2, position x 2, integer 5; the layer: float 4, position x 4, integer 9.
+    const Case cases[] = {
+        {"override at a quarter", false, 0.25f, 2.5f, 2.5f, 5},
+        {"override on the integers' line", false, 0.5f, 3.0f, 3.0f, 5},
+        {"override just past it", false, 0.51f, 2.0f + 0.51f * 2.0f, 2.0f + 0.51f * 2.0f, 9},
+        {"override at one", false, 1.0f, 4.0f, 4.0f, 9},
+        {"override above one", false, 1.5f, 4.0f, 4.0f, 9},
+        {"additive at a half", true, 0.5f, 4.0f, 4.0f, 5},
+        {"additive above one", true, 1.5f, 8.0f, 8.0f, 9},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ValueFixture fixture;
+        ValueArray& output = fixture.Values(5, 2.0f, float4(2, 0, 0, 0), float4(0, 0, 0, 1), float4(2, 2, 2, 1));
+        const ValueArray& layer = fixture.Values(9, 4.0f, float4(4, 0, 0, 0), Times(kQuarter, -1.0f), float4(4, 4, 4, 1));
+        const ValueArray& defaults = fixture.Values(0, 0.0f, float4(), float4(0, 0, 0, 1), float4(1, 1, 1, 1));
+        ValueArrayMask& untouched = fixture.Mask(false);
+        ValueArrayLayerBlend(output, layer, defaults, fixture.Mask(true), c.additive, untouched, c.weight);
+        EXPECT_FLOAT_EQ(c.number, output.m_FloatValues.Get()[0]);
+        EXPECT_FLOAT_EQ(c.positionX, output.m_PositionValues.Get()[0].x);
+        EXPECT_EQ(c.integer, output.m_IntValues.Get()[0]);
+        // The layer's rotation is the quarter turn however its sign was written.
+        const float4 rotation = output.m_QuaternionValues.Get()[0];
+        if (!c.additive && c.weight >= 1.0f)
+            EXPECT_NEAR(1.0f, std::fabs(Dot4(rotation, kQuarter)), 1e-5f);
+        else if (!c.additive)
+            EXPECT_NEAR(2.0f * std::atan2(std::fabs(rotation.y), rotation.w),
+                        2.0f * std::atan2(c.weight * kQuarter.y, 1.0f + c.weight * (kQuarter.w - 1.0f)), 1e-5f);
+    }
+}
+
+TEST(ValueArrayBlendingTests, UntouchedValuesBlendOverTheDefaultsAndBecomeTouched)
+{
+    ValueFixture fixture;
+    ValueArray& output = fixture.Values(5, 2.0f, float4(2, 0, 0, 0), float4(0, 0, 0, 1), float4(2, 2, 2, 1));
+    const ValueArray& layer = fixture.Values(9, 4.0f, float4(4, 0, 0, 0), kQuarter, float4(4, 4, 4, 1));
+    const ValueArray& defaults = fixture.Values(1, 10.0f, float4(), float4(0, 0, 0, 1), float4(1, 1, 1, 1));
+    ValueArrayMask& untouched = fixture.Mask(true);
+    // The layer mask drops the position.
+    ValueArrayMask& layerMask = fixture.Mask(true);
+    ValueArrayMask& dropped = fixture.Mask(true);
+    dropped.m_PositionValues.Get()[0] = false;
+    MaskAnd(layerMask, dropped);
+    ValueArrayLayerBlend(output, layer, defaults, layerMask, false, untouched, 0.5f);
+    EXPECT_FLOAT_EQ(7.0f, output.m_FloatValues.Get()[0]);
+    EXPECT_EQ(2.0f, output.m_PositionValues.Get()[0].x);
+    EXPECT_FALSE(untouched.m_FloatValues.Get()[0]);
+    EXPECT_TRUE(untouched.m_PositionValues.Get()[0]);
+    // Masks: or, copy, invert.
+    ValueArrayMask& some = fixture.Mask(false);
+    MaskOr(some, layerMask);
+    EXPECT_TRUE(some.m_FloatValues.Get()[0]);
+    MaskInvert(some);
+    EXPECT_TRUE(some.m_PositionValues.Get()[0]);
+    EXPECT_FALSE(some.m_ScaleValues.Get()[0]);
+    MaskCopy(some, untouched);
+    EXPECT_TRUE(some.m_PositionValues.Get()[0]);
+    EXPECT_FALSE(some.m_IntValues.Get()[0]);
+    EXPECT_EQ(0u, some.m_BoolCount);
+    // Masked copies move what the mask names, or the rest; never booleans.
+    ValueArray& copy = fixture.Values(0, 0.0f, float4(), float4(), float4());
+    output.m_BoolValues.Get()[0] = true;
+    ValueArrayCopyMasked(output, copy, untouched);
+    EXPECT_EQ(2.0f, copy.m_PositionValues.Get()[0].x);
+    EXPECT_EQ(0.0f, copy.m_FloatValues.Get()[0]);
+    ValueArrayCopyUnmasked(output, copy, untouched);
+    EXPECT_FLOAT_EQ(7.0f, copy.m_FloatValues.Get()[0]);
+    EXPECT_FALSE(copy.m_BoolValues.Get()[0]);
+}
+
+TEST(ValueArrayBlendingTests, StartValuesMakeAdditiveDifferencesAndLoopBlendsMeetTheStart)
+{
+    ValueFixture fixture;
+    ValueDelta deltas[11] = {};
+    // Curves: integer 0; float 1; position 2..4; rotation 5..8; scale 9..11 (11 past the deltas).
+    deltas[1] = {1.0f, 3.0f};
+    deltas[2] = {0.5f, 1.5f};
+    deltas[5] = {0.0f, 0.0f};
+    deltas[6] = {kQuarter.y, 0.0f};
+    deltas[8] = {kQuarter.w, 1.0f};
+    deltas[9] = {2.0f, 2.0f};
+    ClipMuscleConstant clip;
+    clip.m_ValueArrayDelta.Set(deltas);
+    clip.m_ValueArrayDeltaCount = 11;
+    int16_t positionMap[] = {2}, rotationMap[] = {5}, scaleMap[] = {9}, floatMap[] = {1}, intMap[] = {0};
+    AnimationSetClip entry;
+    entry.m_PositionCurveMap = positionMap;
+    entry.m_RotationCurveMap = rotationMap;
+    entry.m_ScaleCurveMap = scaleMap;
+    entry.m_FloatCurveMap = floatMap;
+    entry.m_IntCurveMap = intMap;
+    ValueArray& start = fixture.Values(0, 0.0f, float4(), float4(), float4());
+    ValueArray& stop = fixture.Values(0, 0.0f, float4(), float4(), float4());
+    ReadStartStopValues(clip, entry, fixture.Mask(true), start, stop);
+    EXPECT_EQ(1.0f, start.m_FloatValues.Get()[0]);
+    EXPECT_EQ(3.0f, stop.m_FloatValues.Get()[0]);
+    ExpectNear(float4(0.5f, 0, 0, 0), start.m_PositionValues.Get()[0]);
+    ExpectNear(kQuarter, start.m_QuaternionValues.Get()[0]);
+    ExpectNear(float4(0, 0, 0, 1), stop.m_QuaternionValues.Get()[0]);
+    EXPECT_EQ(1.0f, start.m_ScaleValues.Get()[0].w);
+
+    // Additive: the difference against the start.
+    ValueArray& values = fixture.Values(4, 5.0f, float4(2.5f, 1, 0, 0), kQuarter, float4(2, 2, 2, 1));
+    ValueArraySubtract(values, start, fixture.Mask(true));
+    EXPECT_EQ(4.0f, values.m_FloatValues.Get()[0]);
+    ExpectNear(float4(2, 1, 0, 0), values.m_PositionValues.Get()[0]);
+    ExpectNear(float4(0, 0, 0, 1), values.m_QuaternionValues.Get()[0]);
+    EXPECT_EQ(4, values.m_IntValues.Get()[0]);
+
+    // Loop blend at the stop (u = 1): the stop meets the start.
+    ValueArray& atStop = fixture.Values(0, 3.0f, float4(1.5f, 0, 0, 0), float4(0, 0, 0, 1), float4(1, 1, 1, 1));
+    ValueArrayLoopBlend(atStop, start, stop, fixture.Mask(true), 1.0f);
+    EXPECT_FLOAT_EQ(1.0f, atStop.m_FloatValues.Get()[0]);
+    ExpectNear(float4(0.5f, 0, 0, 0), atStop.m_PositionValues.Get()[0]);
+    EXPECT_NEAR(1.0f, std::fabs(Dot4(atStop.m_QuaternionValues.Get()[0], kQuarter)), 1e-5f);
+    ValueArray& atStart = fixture.Values(0, 1.0f, float4(), float4(0, 0, 0, 1), float4(1, 1, 1, 1));
+    ValueArrayLoopBlend(atStart, start, stop, fixture.Mask(true), 0.0f);
+    EXPECT_EQ(1.0f, atStart.m_FloatValues.Get()[0]);
+}
+
+TEST(ValueArrayBlendingTests, CurvesBindThroughTheMapsAndObjectReferencesStayInTheirTable)
+{
+    const float curves[] = {0.5f, 1, 2, 3, 0, 0, 0, 1, 4, 5, 6, 1.0f, 7.0f, -1.0f};
+    int16_t positionMap[] = {1}, rotationMap[] = {4}, scaleMap[] = {8}, floatMap[] = {-1}, intMap[] = {11};
+    const PPtr<Object> references[] = {PPtr<Object>(InstanceID(42)), PPtr<Object>(InstanceID(43))};
+    AnimationSetClip entry;
+    entry.m_PositionCurveMap = positionMap;
+    entry.m_RotationCurveMap = rotationMap;
+    entry.m_ScaleCurveMap = scaleMap;
+    entry.m_FloatCurveMap = floatMap;
+    entry.m_IntCurveMap = intMap;
+    entry.m_ObjectReferences = references;
+    entry.m_ObjectReferenceCount = 2;
+    struct Case
+    {
+        const char* name;
+        int16_t integerCurve;
+        bool writeDefaults;
+        int32_t integer;
+    };
+    const Case cases[] = {
+        {"a reference in the table", 11, true, 43},
+        {"past the table", 12, true, 0},
+        {"negative", 13, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        intMap[0] = c.integerCurve;
+        ValueFixture fixture;
+        const ValueArray& defaults = fixture.Values(0, 9.0f, float4(), float4(0, 0, 0, 1), float4(1, 1, 1, 1));
+        ValueArray& values = fixture.Values(-5, 0.0f, float4(), float4(), float4());
+        ValueArrayMask& mask = fixture.Mask(false);
+        BindCurveValues(curves, entry, 4, defaults, !c.writeDefaults, values, mask);
+        EXPECT_EQ(c.integer, values.m_IntValues.Get()[0]);
+        ExpectNear(float4(1, 2, 3, 0), values.m_PositionValues.Get()[0]);
+        ExpectNear(float4(0, 0, 0, 1), values.m_QuaternionValues.Get()[0]);
+        ExpectNear(float4(4, 5, 6, 1), values.m_ScaleValues.Get()[0]);
+        // An unbound float takes its default; its mask byte says whether the state writes defaults.
+        EXPECT_EQ(9.0f, values.m_FloatValues.Get()[0]);
+        EXPECT_EQ(!c.writeDefaults, mask.m_FloatValues.Get()[0]);
+        EXPECT_TRUE(mask.m_PositionValues.Get()[0]);
+    }
+}
+
+TEST(ValueArrayBlendingTests, CurveDrivenParametersAreWrittenBackByType)
+{
+    ValueFixture fixture;
+    // Parameters: a float driven by the animated float, a bool driven by a float (types differ),
+    // an integer without a curve.
+    ValueConstant parameterRecords[3] = {{1, 0, kFloatType, 0}, {2, 0, kBoolType, 0}, {3, 0, kInt32Type, 0}};
+    ValueArrayConstant parameters;
+    parameters.m_Count = 3;
+    parameters.m_ValueArray.Set(parameterRecords);
+    int32_t curveMap[3] = {1, 1, -1};
+    AnimationSet set;
+    set.m_ParameterCount = 3;
+    set.m_AdditionalIndexArray = curveMap;
+    const ValueArray& output = fixture.Values(8, 0.75f, float4(), float4(), float4());
+    ValueArray* parameterValues = CreateValueArray(parameters, fixture.allocator);
+    fixture.arrays.push_back(parameterValues);
+    parameterValues->m_IntValues.Get()[0] = 3;
+    WriteCurveDrivenParameters(set, parameters, fixture.constant, output, *parameterValues);
+    EXPECT_EQ(0.75f, parameterValues->m_FloatValues.Get()[0]);
+    EXPECT_FALSE(parameterValues->m_BoolValues.Get()[0]);
+    EXPECT_EQ(3, parameterValues->m_IntValues.Get()[0]);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+// The animated values of a layer's clips: bound from a clip's sampled curves, blended within a
+// layer and into the output across layers, made additive and loop-blended, under byte masks of
+// the values written. Booleans are never blended and masked copies move none.
+
+#include <cstdint>
+
+namespace torvane
+{
+struct ValueArray;
+struct ValueArrayConstant;
+struct ValueArrayMask;
+namespace animation
+{
+struct AnimationSet;
+struct AnimationSetClip;
+struct ClipMuscleConstant;
+
+void MaskFill(ValueArrayMask& mask, bool value);
+void MaskCopy(ValueArrayMask& destination, const ValueArrayMask& source);
+void MaskOr(ValueArrayMask& destination, const ValueArrayMask& source);
+void MaskAnd(ValueArrayMask& destination, const ValueArrayMask& source);
+void MaskInvert(ValueArrayMask& mask);
+
+void ValueArrayCopyMasked(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask);
+void ValueArrayCopyUnmasked(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask);
+// The weighted sum of the slots where mask is set, with (1 - sum) of the defaults when given;
+// integers from the heaviest slot (the first on ties).
+void ValueArrayBlend(ValueArray& destination, const ValueArray* const* slots, const float* weights, uint32_t count, const ValueArray* defaults,
+                     const ValueArrayMask& mask);
+// A layer's values into the output where the layer wrote: over the defaults where nothing wrote yet.
+void ValueArrayLayerBlend(ValueArray& output, const ValueArray& layer, const ValueArray& defaults, const ValueArrayMask& layerMask,
+                          bool additive, ValueArrayMask& untouched, float weight);
+void ValueArraySubtract(ValueArray& values, const ValueArray& reference, const ValueArrayMask& mask);
+// Shifts the values by the clip's stop-to-start difference, by the position u in the clip.
+void ValueArrayLoopBlend(ValueArray& values, const ValueArray& start, const ValueArray& stop, const ValueArrayMask& mask, float u);
+
+// The clip's sampled curves into the values through its curve maps; an unbound value comes from
+// the defaults, its mask byte set only when unboundWritten. An integer indexes the clip's object
+// references in strides of the given bytes; one outside them is no object (0).
+void BindCurveValues(const float* curves, const AnimationSetClip& clip, uint32_t stride, const ValueArray& defaults,
+                     bool unboundWritten, ValueArray& values, ValueArrayMask& clipMask);
+// The start and stop values of the masked positions, rotations, scales and floats.
+void ReadStartStopValues(const ClipMuscleConstant& clip, const AnimationSetClip& entry, const ValueArrayMask& clipMask, ValueArray& start,
+                         ValueArray& stop);
+// Parameters driven by a curve take the value's output, when their types match.
+void WriteCurveDrivenParameters(const AnimationSet& set, const ValueArrayConstant& parameters, const ValueArrayConstant& animated,
+                                const ValueArray& output, ValueArray& parameterValues);
+} // namespace animation
+} // namespace torvane
