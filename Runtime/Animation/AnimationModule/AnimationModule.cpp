@@ -3,6 +3,7 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationModule/TorvaneAnimation.h"
+#include "Runtime/Animation/Animator/Animator.h"
 #include "Runtime/Animation/Avatar/Avatar.h"
 #include "Runtime/Animation/Controller/AnimatorController.h"
 #include "Runtime/Animation/Controller/AnimatorOverrideController.h"
@@ -20,6 +21,7 @@ void RegisterModuleClasses_Animation()
                                    nullptr, nullptr);
     RuntimeAnimatorController::InstallClassCallbacks();
     AnimatorController::InstallClassCallbacks();
+    Object::RegisterClassCallbacks(Animator::kClassID, &Animator::RegisterClass, &Animator::InitializeClass, nullptr, &Animator::CleanupClass);
     Object::RegisterClassCallbacks(Avatar::kClassID, &Avatar::RegisterClass, &Avatar::InitializeClass, nullptr, nullptr);
     Object::RegisterClassCallbacks(kMotionClassID, &Motion::RegisterClass, nullptr, nullptr, nullptr);
     AnimatorOverrideController::InstallClassCallbacks();

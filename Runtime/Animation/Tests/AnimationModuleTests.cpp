@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/Animation/AnimationModule/AnimationModule.h"
+#include "Runtime/Animation/AnimationModule/TorvaneAnimation.h"
 #include "Runtime/ObjectModel/Modules/IAnimation.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/Modules/ModuleRegistration.h"
@@ -11,8 +12,8 @@ TEST(AnimationModuleTests, TheModulePublishesTheInterfaceAndCleanupRemovesIt)
 {
     // The engine's start-up ran the module's initialisation.
     ASSERT_NE(GetIAnimation(), nullptr);
-    // The module has no skeletons yet: nothing binds to a pose.
-    EXPECT_EQ(GetIAnimation()->GetSkinningPoseJob(), nullptr);
+    // Skinned meshes below optimized animators skin from the module's pose job.
+    EXPECT_EQ(GetIAnimation()->GetSkinningPoseJob(), &SkinningPoseJob);
     int marker = 0;
     EXPECT_EQ(AnimationModule_Cleanup(&marker), &marker);
     EXPECT_EQ(GetIAnimation(), nullptr);
@@ -26,6 +27,7 @@ TEST(AnimationModuleTests, TheModuleRegistersItsClassesAndItsCallbacks)
                                                    {"AnimationClip", 74},
                                                    {"RuntimeAnimatorController", 93},
                                                    {"AnimatorController", 91},
+                                                   {"Animator", 95},
                                                    {"Avatar", 90},
                                                    {"Motion", 207},
                                                    {"AnimatorOverrideController", 221}};

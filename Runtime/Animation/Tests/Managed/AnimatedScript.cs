@@ -12,3 +12,22 @@ namespace AnimationTests
         public EventReceiver partner;
     }
 }
+
+namespace AnimationTests
+{
+    // Sets and resets its animator's triggers by name, for the engine-side tests.
+    public class TriggerScript : MonoBehaviour
+    {
+        public void FireGo() { GetComponent<Animator>().SetTrigger("Go"); }
+        public void ResetGo() { GetComponent<Animator>().ResetTrigger("Go"); }
+        public void FireFlag() { GetComponent<Animator>().SetTrigger("Flag"); }
+        public void FireSpeed() { GetComponent<Animator>().SetTrigger("Speed"); }
+        public void FireUnknown() { GetComponent<Animator>().SetTrigger("Nothing"); }
+        public int ControllerID()
+        {
+            RuntimeAnimatorController controller = GetComponent<Animator>().runtimeAnimatorController;
+            return controller == null ? 0 : controller.GetInstanceID();
+        }
+        public static int HashOfAbc() { return Animator.StringToHash("abc"); }
+    }
+}

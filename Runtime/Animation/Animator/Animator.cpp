@@ -1,0 +1,717 @@
+#include "Runtime/Animation/Animator/Animator.h"
+
+#include <algorithm>
+#include <string>
+
+#include "Runtime/Animation/Animator/AnimatorManager.h"
+#include "Runtime/Animation/Controller/AnimationSetBindings.h"
+#include "Runtime/Animation/Controller/GenericAnimationBindings.h"
+#include "Runtime/Animation/Controller/GenericBindingRegistry.h"
+#include "Runtime/Animation/Torvane/ClipMemory.h"
+#include "Runtime/Animation/Torvane/ControllerMemory.h"
+#include "Runtime/Animation/Torvane/HumanNames.h"
+#include "Runtime/Animation/Torvane/NameTables.h"
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/Meshes/Renderers/Renderer.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/ObjectModel/ComponentRequirements.h"
+#include "Runtime/ObjectModel/EngineMessages.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Serialization/CloneObject.h"
+#include "Runtime/Serialization/TransferSlots.h"
+
+using namespace torvane;
+using namespace torvane::animation;
+
+namespace
+{
+enum : uint32_t
+{
+    kNotAnimatable = 0x800000
+};
+constexpr int kCloneHideFlags = 61;
+
+const StateMachineBehaviourVectorDescription kNoBehaviours;
+
+xform WorldXform(const Transform& transform)
+{
+    const Vector3f position = transform.GetPosition();
+    const Quaternionf rotation = transform.GetRotation();
+    const Vector3f scale = transform.GetWorldScale();
+    xform x;
+    x.t = float4(position.x, position.y, position.z, 0.0f);
+    x.q = float4(rotation.x, rotation.y, rotation.z, rotation.w);
+    x.s = float4(scale.x, scale.y, scale.z, 1.0f);
+    return x;
+}
+
+// Below the candidate, skeleton children of node matched by path: each found child counts 1 and
+// its own matches.
+int CountSkeletonPathMatches(const Skeleton& skeleton, uint32_t node, Transform& candidate, const std::string& path)
+{
+    int count = 0;
+    size_t found = 0;
+    const auto& children = candidate.GetChildren();
+    for (uint32_t child = node + 1; child < skeleton.m_Count; ++child)
+    {
+        if (skeleton.m_Node[child].m_ParentId != int32_t(node) || children.empty())
+            continue;
+        for (size_t k = 0; k < children.size(); ++k)
+        {
+            Transform* transform = children[(found + k) % children.size()];
+            if (transform == nullptr || transform->GetGameObjectPtr() == nullptr)
+                continue;
+            const std::string childPath = path.empty() ? transform->GetGameObject().GetName() : path + "/" + transform->GetGameObject().GetName();
+            if (TorvaneCRC32(childPath.c_str()) != skeleton.m_ID[child])
+                continue;
+            count += 1 + CountSkeletonPathMatches(skeleton, child, *transform, childPath);
+            ++found;
+            break;
+        }
+    }
+    return count;
+}
+
+int CountSkeletonNameMatches(const AvatarConstant& avatar, Transform& candidate)
+{
+    const uint32_t nodes = avatar.m_AvatarSkeleton.IsNull() ? 0 : avatar.m_AvatarSkeleton->m_Count;
+    const uint32_t names = std::min(nodes, avatar.m_SkeletonNameIDCount);
+    int count = 0;
+    for (Transform* child : candidate.GetChildren())
+    {
+        if (child == nullptr || child->GetGameObjectPtr() == nullptr)
+            continue;
+        const uint32_t hash = TorvaneCRC32(child->GetGameObject().GetName());
+        for (uint32_t i = 0; i < names; ++i)
+            if (avatar.m_SkeletonNameIDArray[i] == hash)
+                ++count;
+    }
+    return count;
+}
+
+void CollectPreOrder(Transform& transform, dynamic_array<Transform*>& out)
+{
+    out.push_back(&transform);
+    for (Transform* child : transform.GetChildren())
+        if (child != nullptr)
+            CollectPreOrder(*child, out);
+}
+
+bool IsSharedBetweenAnimators(Object& object)
+{
+    auto* behaviour = dynamic_cast<MonoBehaviour*>(&object);
+    return behaviour == nullptr || behaviour->GetClass() == nullptr ||
+           (behaviour->GetScriptCache() != nullptr && behaviour->GetScriptCache()->IsSharedBetweenAnimators());
+}
+
+void OnUnbindMessage(Object* receiver, int, MessageArgument&)
+{
+    static_cast<Animator*>(receiver)->Unbind();
+}
+
+void OnTransformChangedMessage(Object* receiver, int, MessageArgument& argument)
+{
+    static_cast<Animator*>(receiver)->OnTransformChanged(argument.intValue);
+}
+
+void OnDidAddComponentMessage(Object* receiver, int, MessageArgument& argument)
+{
+    auto* component = static_cast<Object*>(argument.pointerValue);
+    if (component != nullptr && component->IsDerivedFrom(kRendererClassID))
+        static_cast<Animator*>(receiver)->RefreshVisibility();
+}
+} // namespace
+
+template<class TransferFunction>
+void Animator::Transfer(TransferFunction& transfer)
+{
+    Behaviour::Transfer(transfer);
+    transfer.SetVersion(3);
+    transfer.Transfer(m_Avatar, "m_Avatar");
+    transfer.Transfer(m_Controller, "m_Controller");
+    transfer.Transfer(m_CullingMode, "m_CullingMode");
+    transfer.Transfer(m_UpdateMode, "m_UpdateMode");
+    if constexpr (std::is_same_v<TransferFunction, CheckedReader>)
+    {
+        // Version 2 knew only whether the animator ran in the fixed step.
+        if (transfer.IsVersionSmallerOrEqual(2))
+        {
+            bool animatePhysics = false;
+            transfer.Transfer(animatePhysics, "m_AnimatePhysics");
+            m_UpdateMode = animatePhysics ? kUpdateFixedStep : kUpdateNormal;
+        }
+    }
+    transfer.Transfer(m_ApplyRootMotion, "m_ApplyRootMotion", kNotAnimatable);
+    transfer.Transfer(m_LinearVelocityBlending, "m_LinearVelocityBlending", kNotAnimatable);
+    transfer.Align();
+    transfer.Transfer(m_HasTransformHierarchy, "m_HasTransformHierarchy", kNotAnimatable);
+    transfer.Transfer(m_AllowConstantClipSamplingOptimization, "m_AllowConstantClipSamplingOptimization");
+    transfer.Align();
+}
+
+ZOLVA_DEFINE_TRANSFER_SLOTS(Animator)
+
+Animator::Animator(MemLabelId label)
+    : Behaviour(label),
+      m_Allocator(kMemAnimation),
+      m_Renderers(kMemDynamicArray),
+      m_PropertyRenderers(kMemDynamicArray),
+      m_BehaviourInstances(kMemAnimation),
+      m_AvatarLink(this),
+      m_ControllerLink(this),
+      m_Clips(kMemAnimation)
+{
+}
+
+Animator::~Animator() = default;
+
+void Animator::CleanupBeforeDestroy()
+{
+    Unbind();
+    ReleaseRendererCallbacks();
+    m_AvatarLink.Unlink();
+    m_ControllerLink.Unlink();
+    Behaviour::CleanupBeforeDestroy();
+}
+
+void Animator::SetDefaults()
+{
+    Behaviour::SetDefaults();
+    m_CullingMode = kCullingAlwaysEvaluate;
+    m_UpdateMode = kUpdateNormal;
+    m_ApplyRootMotion = false;
+    m_HasTransformHierarchy = true;
+}
+
+void Animator::AwakeAfterLoad(AwakeFromLoadMode mode)
+{
+    Behaviour::AwakeAfterLoad(mode);
+    AnimatorManager* manager = GetAnimatorManager();
+    const bool fixed = m_UpdateMode == kUpdateFixedStep;
+    if (manager != nullptr && ((fixed && m_ListIndex >= 0) || (!fixed && m_FixedListIndex >= 0)))
+        manager->RemoveAnimator(*this);
+    Bind();
+    RefreshVisibility();
+    SyncManagerMembership();
+}
+
+void Animator::Deactivate(int mode)
+{
+    Behaviour::Deactivate(mode);
+    for (Renderer* renderer : m_PropertyRenderers)
+        renderer->ClearPropertyBlock();
+    Unbind();
+    ReleaseRendererCallbacks();
+}
+
+void Animator::AddToManager()
+{
+    if (AnimatorManager* manager = GetAnimatorManager())
+        manager->AddAnimator(*this);
+}
+
+void Animator::RemoveFromManager()
+{
+    if (AnimatorManager* manager = GetAnimatorManager())
+        manager->RemoveAnimator(*this);
+}
+
+void Animator::SyncManagerMembership()
+{
+    AnimatorManager* manager = GetAnimatorManager();
+    if (manager == nullptr)
+        return;
+    const bool listed = m_ListIndex >= 0 || m_FixedListIndex >= 0;
+    const bool wanted = m_Controller.GetInstanceID() != 0 && IsAddedToManager();
+    if (wanted && !listed)
+        AddToManager();
+    else if (!wanted && listed)
+        RemoveFromManager();
+}
+
+const StateMachineBehaviourVectorDescription& Animator::GetVectorDescription() const
+{
+    RuntimeAnimatorController* controller = m_Controller.Resolve();
+    const StateMachineBehaviourVectorDescription* description = controller != nullptr ? controller->GetBehaviourVectorDescription() : nullptr;
+    return description != nullptr ? *description : kNoBehaviours;
+}
+
+bool Animator::SendStateMachineMessage(uint32_t, uint32_t)
+{
+    // Behaviour messages are delivered by the update pipeline (issue 198); no step runs on the
+    // main thread before it.
+    return false;
+}
+
+bool Animator::IsBound() const
+{
+    return m_Bindings.memory != nullptr && !m_Bindings.memory->m_ControllerMemory.IsNull();
+}
+
+bool Animator::EnsureBound()
+{
+    if (!IsBound())
+        Bind();
+    return IsBound();
+}
+
+const AvatarConstant* Animator::GetBoundAvatarConstant()
+{
+    if (m_Bindings.memory == nullptr)
+        Bind();
+    return m_Bindings.avatarConstant;
+}
+
+void Animator::Bind()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActive())
+        return;
+    Unbind();
+    const AvatarConstant* avatarConstant = nullptr;
+    if (Avatar* avatar = m_Avatar.Resolve())
+    {
+        avatarConstant = avatar->GetAsset();
+        avatar->GetObjectUsers().Link(m_AvatarLink);
+    }
+    BindAvatarRuntime(avatarConstant);
+    if (m_Bindings.memory == nullptr)
+        return;
+    RuntimeAnimatorController* controller = m_Controller.Resolve();
+    if (controller == nullptr)
+        return;
+    controller->GetObjectUsers().Link(m_ControllerLink);
+    const ControllerConstant* constant = controller->GetControllerConstant();
+    const AnimationSetBindings* set = controller->GetAnimationSetBindings();
+    if (constant == nullptr || set == nullptr || set->animationSet == nullptr)
+        return;
+    if (!BindControllerRuntime(*constant, *set))
+    {
+        ErrorStringObject("The Animator could not allocate its runtime data and stays unbound", GetInstanceID());
+        Unbind();
+        return;
+    }
+    CollectPropertyRenderers();
+    InstantiateBehaviours(*controller);
+    CollectClips(*controller);
+}
+
+void Animator::BindAvatarRuntime(const AvatarConstant* constant)
+{
+    if (constant == nullptr)
+    {
+        constant = CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, xform(), m_Allocator);
+        m_Bindings.ownsAvatarConstant = constant != nullptr;
+    }
+    m_Bindings.avatarConstant = constant;
+    if (constant == nullptr)
+        return;
+    m_Bindings.memory = CreateAvatarMemory(m_Allocator);
+    m_Bindings.input = CreateAvatarInput(m_Allocator);
+    m_Bindings.workspace = CreateAvatarWorkspace(*constant, m_Allocator);
+    m_Bindings.output = CreateAvatarOutput(*constant, m_HasTransformHierarchy, m_Allocator);
+    Transform& root = FindAvatarRoot();
+    m_Bindings.avatarBindings =
+        m_HasTransformHierarchy ? CreateAvatarBindings(root, *constant, m_Allocator) : CreateAvatarBindingsOptimized(root, *constant, m_Allocator);
+    if (m_Bindings.memory == nullptr || m_Bindings.input == nullptr || m_Bindings.workspace == nullptr || m_Bindings.output == nullptr ||
+        m_Bindings.avatarBindings == nullptr)
+    {
+        ErrorStringObject("The Animator could not allocate its runtime data and stays unbound", GetInstanceID());
+        Unbind();
+        return;
+    }
+    m_Bindings.memory->m_AvatarX = WorldXform(GetGameObject().GetTransform() != nullptr ? *GetGameObject().GetTransform() : root);
+}
+
+bool Animator::BindControllerRuntime(const ControllerConstant& controller, const AnimationSetBindings& setBindings)
+{
+    m_Bindings.controllerConstant = &controller;
+    m_Bindings.setBindings = &setBindings;
+    const AvatarConstant& avatar = *m_Bindings.avatarConstant;
+    const AnimationSet& set = *setBindings.animationSet;
+    Transform& root = FindAvatarRoot();
+    m_Bindings.genericBindings =
+        m_HasTransformHierarchy
+            ? CreateGenericBindings(setBindings, root, avatar, controller, m_AllowConstantClipSamplingOptimization, m_Allocator)
+            : CreateGenericBindingsOptimized(setBindings, root, avatar, controller, *m_Bindings.avatarBindings,
+                                             m_AllowConstantClipSamplingOptimization, m_Allocator);
+    if (m_Bindings.genericBindings == nullptr)
+        return false;
+    const bool rootMotion = HasRootMotion(avatar, set);
+    const ValueArrayConstant empty;
+    const ValueArrayConstant& valueTable = set.m_DynamicFullValuesConstant != nullptr ? *set.m_DynamicFullValuesConstant : empty;
+    ControllerMemory* controllerMemory = CreateControllerMemory(controller, avatar, set, valueTable, rootMotion, m_Allocator);
+    m_Bindings.memory->m_ControllerMemory.Set(controllerMemory);
+    m_Bindings.clipMemories = CreateClipMemories(set, m_Bindings.genericBindings->m_ConstantsAreDefaults, m_Allocator);
+    m_Bindings.workspace->m_ControllerWorkspace = CreateControllerWorkspace(controller, avatar, set, valueTable, rootMotion, m_Allocator);
+    if (controllerMemory == nullptr || m_Bindings.clipMemories == nullptr || m_Bindings.workspace->m_ControllerWorkspace == nullptr)
+        return false;
+    if (rootMotion)
+    {
+        m_Bindings.output->m_MotionOutput = memory::NewArray<MotionOutput>(m_Allocator, 1);
+        if (m_Bindings.output->m_MotionOutput == nullptr)
+            return false;
+    }
+    m_Bindings.output->m_DynamicValuesOutput = CreateValueArray(valueTable, m_Allocator);
+    m_Bindings.input->m_GotoStateInfoCount = controller.m_LayerCount;
+    if (m_Bindings.output->m_DynamicValuesOutput == nullptr ||
+        !memory::NewArrayInto(m_Bindings.input->m_GotoStateInfos, controller.m_LayerCount, m_Allocator))
+        return false;
+    const ValueArray& defaults = *m_Bindings.genericBindings->m_ControllerBindings->m_Defaults;
+    CopyValueArray(defaults, *m_Bindings.output->m_DynamicValuesOutput);
+    for (uint32_t l = 0; l < controllerMemory->m_LayerCount; ++l)
+        CopyValueArray(defaults, *controllerMemory->m_BlendingStateArray[l].m_DynamicValuesBlending);
+    return true;
+}
+
+void Animator::Unbind()
+{
+    m_Clips.clear();
+    InvokeEvent(kUnboundEvent);
+    if (!m_AnimatedPoseFence.IsEmpty())
+        SyncFence(m_AnimatedPoseFence);
+    DestroyClipMemories(m_Bindings.clipMemories, m_Allocator);
+    DestroyGenericBindings(m_Bindings.genericBindings, m_Allocator);
+    DestroyAvatarBindings(m_Bindings.avatarBindings, m_Allocator);
+    if (m_Bindings.workspace != nullptr)
+        DestroyControllerWorkspace(m_Bindings.workspace->m_ControllerWorkspace, m_Allocator);
+    DestroyAvatarOutput(m_Bindings.output, m_Allocator);
+    DestroyAvatarInput(m_Bindings.input, m_Allocator);
+    if (m_Bindings.memory != nullptr)
+        DestroyControllerMemory(m_Bindings.memory->m_ControllerMemory.Get(), m_Allocator);
+    DestroyAvatarMemory(m_Bindings.memory, m_Allocator);
+    DestroyAvatarWorkspace(m_Bindings.workspace, m_Allocator);
+    if (m_Bindings.ownsAvatarConstant)
+        DestroyAvatarConstant(const_cast<AvatarConstant*>(m_Bindings.avatarConstant), m_Allocator);
+    m_Bindings = AnimatorBindings();
+    m_ControllerLink.Unlink();
+    m_AvatarLink.Unlink();
+    DestroyBehaviours();
+}
+
+Transform& Animator::FindAvatarRoot()
+{
+    Transform& own = *GetGameObject().GetTransform();
+    Avatar* avatar = m_Avatar.Resolve();
+    const AvatarConstant* constant = avatar != nullptr ? avatar->GetAsset() : nullptr;
+    if (constant == nullptr || constant->m_AvatarSkeleton.IsNull())
+        return own;
+    dynamic_array<Transform*> candidates(kMemTempAlloc);
+    CollectPreOrder(own, candidates);
+    Transform* best = &own;
+    int bestScore = 0;
+    for (size_t i = 0; i < candidates.size(); ++i)
+    {
+        if (bestScore >= int(candidates.size() - i))
+            break;
+        const int score = m_HasTransformHierarchy ? CountSkeletonPathMatches(*constant->m_AvatarSkeleton, 0, *candidates[i], std::string())
+                                                  : CountSkeletonNameMatches(*constant, *candidates[i]);
+        if (score > bestScore)
+        {
+            bestScore = score;
+            best = candidates[i];
+        }
+    }
+    return *best;
+}
+
+void Animator::CollectPropertyRenderers()
+{
+    m_PropertyRenderers.clear();
+    const AnimatorGenericBindings& bindings = *m_Bindings.genericBindings;
+    for (size_t i = 0; i < bindings.m_FloatCount; ++i)
+    {
+        const BoundCurve& curve = bindings.m_Floats[i];
+        if (curve.bindType != 22 || curve.targetObject == nullptr)
+            continue;
+        auto* renderer = static_cast<Renderer*>(curve.targetObject);
+        if (m_PropertyRenderers.empty() || m_PropertyRenderers.back() != renderer)
+            m_PropertyRenderers.push_back(renderer);
+    }
+}
+
+void Animator::InstantiateBehaviours(RuntimeAnimatorController& controller)
+{
+    const dynamic_array<PPtr<MonoBehaviour>>& behaviours = controller.GetBehaviours();
+    m_BehaviourInstances.clear();
+    for (const PPtr<MonoBehaviour>& behaviour : behaviours)
+        m_BehaviourInstances.push_back(behaviour.GetInstanceID());
+    m_MultiThreadedStateMachine = controller.GetMultiThreadedStateMachine();
+    for (InstanceID& id : m_BehaviourInstances)
+    {
+        Object* object = Object::IDToPointer(id, 1);
+        if (object == nullptr || IsSharedBetweenAnimators(*object))
+            continue;
+        Object* clone = InstantiateObject(object);
+        id = clone != nullptr && clone->IsDerivedFrom(MonoBehaviour::kClassID) ? clone->GetInstanceID() : 0;
+        if (clone != nullptr)
+            clone->SetHideFlags(kCloneHideFlags);
+    }
+}
+
+void Animator::DestroyBehaviours()
+{
+    for (InstanceID id : m_BehaviourInstances)
+    {
+        Object* object = Object::IDToPointer(id, 1);
+        if (object != nullptr && !IsSharedBetweenAnimators(*object))
+            DestroyObjectImmediately(object, false);
+    }
+    m_BehaviourInstances.clear();
+}
+
+void Animator::CollectClips(RuntimeAnimatorController& controller)
+{
+    m_Clips.clear();
+    for (const PPtr<AnimationClip>& clip : controller.GetAnimationClips())
+        m_Clips.push_back(clip.Resolve());
+}
+
+void Animator::RefreshVisibility()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActive())
+        return;
+    ReleaseRendererCallbacks();
+    if (m_CullingMode == kCullingAlwaysEvaluate)
+    {
+        m_Visible = true;
+        return;
+    }
+    CollectRenderers(*gameObject->GetTransform());
+    if (m_Renderers.empty())
+        m_Visible = IsAnyRendererVisible();
+}
+
+void Animator::CollectRenderers(Transform& transform)
+{
+    if (GameObject* gameObject = transform.GetGameObjectPtr())
+    {
+        if (auto* renderer = static_cast<Renderer*>(gameObject->QueryComponentByType(kRendererClassID)))
+        {
+            m_Renderers.push_back(renderer);
+            renderer->AddEvent(&Animator::OnRendererEvent, this);
+        }
+    }
+    for (Transform* child : transform.GetChildren())
+        if (child != nullptr)
+            CollectRenderers(*child);
+}
+
+void Animator::ReleaseRendererCallbacks()
+{
+    for (Renderer* renderer : m_Renderers)
+        renderer->RemoveEvent(&Animator::OnRendererEvent, this);
+    m_Renderers.clear();
+}
+
+void Animator::OnRendererEvent(void* userData, Object* object, int eventKind)
+{
+    auto& animator = *static_cast<Animator*>(userData);
+    switch (eventKind)
+    {
+        case 0:
+            animator.SetVisible(true);
+            break;
+        case 1:
+            animator.SetVisible(animator.IsAnyRendererVisible());
+            break;
+        case kObjectEventDestroyed:
+        {
+            auto found = std::find(animator.m_Renderers.begin(), animator.m_Renderers.end(), static_cast<Renderer*>(object));
+            if (found != animator.m_Renderers.end())
+            {
+                *found = animator.m_Renderers.back();
+                animator.m_Renderers.pop_back();
+            }
+            animator.SetVisible(animator.IsAnyRendererVisible());
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+bool Animator::IsAnyRendererVisible() const
+{
+    for (const Renderer* renderer : m_Renderers)
+        if (renderer->GetSceneHandle() != -1 && renderer->IsVisibleInScene())
+            return true;
+    return false;
+}
+
+void Animator::SetVisible(bool visible)
+{
+    // Evaluating an animator that comes into view at once belongs to the update pipeline.
+    m_Visible = visible;
+}
+
+Animator::ParameterResult Animator::SetTrigger(int32_t id)
+{
+    return ParameterResult(SetBoolParameterByID(m_Bindings.controllerConstant,
+                                                m_Bindings.setBindings != nullptr ? m_Bindings.setBindings->animationSet : nullptr,
+                                                IsBound() ? m_Bindings.memory->m_ControllerMemory.Get() : nullptr, uint32_t(id), true));
+}
+
+Animator::ParameterResult Animator::ResetTrigger(int32_t id)
+{
+    return ParameterResult(SetBoolParameterByID(m_Bindings.controllerConstant,
+                                                m_Bindings.setBindings != nullptr ? m_Bindings.setBindings->animationSet : nullptr,
+                                                IsBound() ? m_Bindings.memory->m_ControllerMemory.Get() : nullptr, uint32_t(id), false));
+}
+
+std::string Animator::ReportParameterError(ParameterResult code, const std::string& name)
+{
+    switch (code)
+    {
+        case kParameterMismatchType:
+            return "Parameter type '" + name + "' does not match.";
+        case kParameterDoesNotExist:
+            return "Parameter '" + name + "' does not exist.";
+        case kParameterControlledByCurve:
+            return "Parameter '" + name + "' is controlled by a curve.";
+        default:
+            return std::string();
+    }
+}
+
+bool Animator::CheckLayerIndex(int32_t layer) const
+{
+    if (!IsBound())
+        return false;
+    if (layer < 0 || uint32_t(layer) >= m_Bindings.controllerConstant->m_LayerCount)
+    {
+        ErrorStringObject("Invalid Layer Index", GetInstanceID());
+        return false;
+    }
+    return m_Bindings.controllerConstant->m_LayerArray[layer]->m_StateMachineIndex != kNoIndex;
+}
+
+bool Animator::GetLayerStateInfo(int32_t layer, int32_t selector, AnimatorStateInfo& info) const
+{
+    if (!CheckLayerIndex(layer))
+        return false;
+    const ControllerConstant& controller = *m_Bindings.controllerConstant;
+    const uint32_t machineIndex = controller.m_LayerArray[layer]->m_StateMachineIndex;
+    const ControllerMemory& controllerMemory = *m_Bindings.memory->m_ControllerMemory;
+    if (machineIndex >= controllerMemory.m_StateMachineCount)
+        return false;
+    const StateMachineMemory& machineMemory = *controllerMemory.m_StateMachineMemory[machineIndex];
+    const StateMachineConstant& machine = *controller.m_StateMachineArray[machineIndex];
+    uint32_t state;
+    float time, duration;
+    switch (selector)
+    {
+        case 0:
+            state = machineMemory.m_CurrentStateIndex;
+            time = machineMemory.m_CurrentStatePreviousTime;
+            duration = machineMemory.m_CurrentStateDuration;
+            break;
+        case 1:
+            if (!machineMemory.m_InTransition)
+                return false;
+            state = machineMemory.m_NextStateIndex;
+            time = machineMemory.m_NextStatePreviousTime;
+            duration = machineMemory.m_NextStateDuration;
+            break;
+        case 2:
+            state = machineMemory.m_ExitStateIndex;
+            time = 1.0f;
+            duration = machineMemory.m_ExitStateDuration;
+            break;
+        default:
+            return false;
+    }
+    if (state >= machine.m_StateConstantCount)
+        return false;
+    const StateConstant& constant = *machine.m_StateConstantArray[state];
+    info.name = int32_t(constant.m_NameID);
+    info.path = int32_t(constant.m_PathID);
+    info.fullPath = int32_t(constant.m_FullPathID);
+    info.normalizedTime = time;
+    info.length = duration;
+    info.tag = int32_t(constant.m_TagID);
+    info.loop = constant.m_Loop ? 1 : 0;
+    return true;
+}
+
+bool Animator::FindLayerStateByID(int32_t layer, uint32_t fullPathID, AnimatorStateInfo& info) const
+{
+    for (int32_t selector = 0; selector < 3; ++selector)
+        if (GetLayerStateInfo(layer, selector, info) && uint32_t(info.fullPath) == fullPathID)
+            return true;
+    return false;
+}
+
+void Animator::OnTransformChanged(int mask)
+{
+    if (m_Bindings.memory == nullptr)
+        return;
+    const xform world = WorldXform(*GetGameObject().GetTransform());
+    xform& avatarX = m_Bindings.memory->m_AvatarX;
+    if ((mask & 1) != 0)
+        avatarX.t = world.t;
+    if ((mask & 2) != 0)
+        avatarX.q = world.q;
+    if ((mask & 8) != 0)
+        avatarX.s = world.s;
+}
+
+namespace
+{
+torvane::memory::TorvaneAllocator& TemporaryPoseAllocator()
+{
+    static torvane::memory::TorvaneAllocator allocator(kMemTempAlloc);
+    return allocator;
+}
+} // namespace
+
+const SkeletonPose* Animator::GetGlobalSkeletonPose(SkeletonPose*& temporary) const
+{
+    temporary = nullptr;
+    const AvatarConstant* avatar = m_Bindings.avatarConstant;
+    if (m_Bindings.output == nullptr || m_Bindings.output->m_SkeletonPoseOutput == nullptr || avatar == nullptr || m_Bindings.memory == nullptr)
+        return nullptr;
+    if (m_Bindings.memory->m_SkeletonPoseOutputReady)
+        return m_Bindings.output->m_SkeletonPoseOutput;
+    const Skeleton& skeleton = *avatar->m_AvatarSkeleton;
+    temporary = CreateSkeletonPose(skeleton, TemporaryPoseAllocator());
+    if (temporary == nullptr)
+        return nullptr;
+    if (!avatar->m_AvatarSkeletonPose.IsNull())
+        CopySkeletonPose(*avatar->m_AvatarSkeletonPose, *temporary);
+    temporary->m_X[0] = m_Bindings.memory->m_AvatarX;
+    SkeletonPoseComputeGlobal(skeleton, *temporary, *temporary);
+    return temporary;
+}
+
+void Animator::FreeTemporaryPose(SkeletonPose* pose)
+{
+    DestroySkeletonPose(pose, TemporaryPoseAllocator());
+}
+
+void Animator::RegisterClass()
+{
+    if (Object::GetClassRecord(kBehaviourClassID) == nullptr)
+        Behaviour::RegisterClass();
+    Object::RegisterClass(kClassID, kBehaviourClassID, "Animator", sizeof(Animator), &Object::ProduceHelper<Animator>, false);
+}
+
+void Animator::InitializeClass()
+{
+    RegisterMessageCallback(kClassID, kTransformChanged, &OnTransformChangedMessage, kMessageParameterInt);
+    RegisterMessageCallback(kClassID, kDidModifyAnimatorController, &OnUnbindMessage, kMessageParameterNone);
+    RegisterMessageCallback(kClassID, kDidModifyMotion, &OnUnbindMessage, kMessageParameterNone);
+    RegisterMessageCallback(kClassID, kDidModifyAvatar, &OnUnbindMessage, kMessageParameterNone);
+    RegisterMessageCallback(kClassID, kDidAddComponent, &OnDidAddComponentMessage, kComponentClassID);
+    CreateAnimatorManager();
+}
+
+void Animator::CleanupClass()
+{
+    DestroyAnimatorManager();
+}

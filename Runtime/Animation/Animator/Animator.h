@@ -1,0 +1,205 @@
+#pragma once
+
+// The component that plays an animator controller on its game object, through the avatar's
+// skeleton description. Binding turns both assets into the animator's runtime records (memory,
+// workspaces, outputs, binding tables); a change to either asset, to one of the controller's
+// clips, or deactivation unbinds, and the animator binds again before its next update. Main
+// thread only.
+
+#include <cstdint>
+
+#include "Runtime/Animation/AnimationEvent.h"
+#include "Runtime/Animation/Avatar/Avatar.h"
+#include "Runtime/Animation/Controller/RuntimeAnimatorController.h"
+#include "Runtime/Animation/ObjectBackLinks.h"
+#include "Runtime/Animation/Torvane/Memory.h"
+#include "Runtime/Animation/Torvane/StateMachineBehaviour.h"
+#include "Runtime/CoreServices/Jobs/JobQueue.h"
+#include "Runtime/CoreServices/Memory/DynamicArray.h"
+#include "Runtime/ObjectModel/Behaviour.h"
+#include "Runtime/ObjectModel/TransferSlots.h"
+
+class Renderer;
+class Transform;
+
+namespace torvane
+{
+namespace animation
+{
+struct AnimationSetBindings;
+struct AnimatorGenericBindings;
+struct AvatarBindings;
+struct AvatarInput;
+struct AvatarMemory;
+struct AvatarOutput;
+struct AvatarWorkspace;
+struct ClipMemories;
+} // namespace animation
+} // namespace torvane
+
+enum AnimatorCullingMode : int32_t
+{
+    kCullingAlwaysEvaluate = 0,
+    kCullingSkipWriteWhenHidden = 1,
+    kCullingSkipAllWhenHidden = 2
+};
+
+enum AnimatorUpdateMode : int32_t
+{
+    kUpdateNormal = 0,
+    kUpdateFixedStep = 1,
+    kUpdateRealTime = 2
+};
+
+// The runtime records of a bound animator; every pointer is null while unbound.
+struct AnimatorBindings
+{
+    const torvane::AvatarConstant* avatarConstant = nullptr;
+    torvane::animation::AvatarInput* input = nullptr;
+    torvane::animation::AvatarOutput* output = nullptr;
+    torvane::animation::AvatarMemory* memory = nullptr;
+    torvane::animation::AvatarWorkspace* workspace = nullptr;
+    const torvane::ControllerConstant* controllerConstant = nullptr;
+    torvane::animation::ClipMemories* clipMemories = nullptr;
+    torvane::animation::AnimatorGenericBindings* genericBindings = nullptr;
+    torvane::animation::AvatarBindings* avatarBindings = nullptr;
+    const torvane::animation::AnimationSetBindings* setBindings = nullptr;
+    // The animator made the avatar constant (it has no avatar of its own).
+    bool ownsAvatarConstant = false;
+};
+
+class Animator final : public Behaviour, public torvane::animation::IStateMachineBehaviourSender
+{
+public:
+    enum
+    {
+        kClassID = 95
+    };
+    // Raised on the animator's own events when its bindings go.
+    enum
+    {
+        kUnboundEvent = 3
+    };
+    enum ParameterResult
+    {
+        kParameterSet = 0,
+        kParameterMismatchType = 1,
+        kParameterDoesNotExist = 2,
+        kParameterNotBound = 3,
+        kParameterControlledByCurve = 4
+    };
+
+    explicit Animator(MemLabelId label);
+    ~Animator() override;
+
+    void CleanupBeforeDestroy() override;
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    void SetDefaults() override;
+    int GetClassIDVirtual() const override { return kClassID; }
+    ZOLVA_TRANSFER_SLOTS
+    void Deactivate(int mode) override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    // IStateMachineBehaviourSender.
+    bool CanContinue() const override { return IsBound(); }
+    const dynamic_array<InstanceID>& GetBehaviours() const override { return m_BehaviourInstances; }
+    const StateMachineBehaviourVectorDescription& GetVectorDescription() const override;
+    Animator* GetAnimator() const override { return const_cast<Animator*>(this); }
+    bool SendStateMachineMessage(uint32_t stateMachinePathID, uint32_t messageID) override;
+
+    void Bind();
+    void Unbind();
+    bool IsBound() const;
+    bool EnsureBound();
+    const torvane::AvatarConstant* GetBoundAvatarConstant();
+    const AnimatorBindings& GetBindings() const { return m_Bindings; }
+
+    // The transform the avatar's skeleton matches best below (and including) the animator's own.
+    Transform& FindAvatarRoot();
+
+    void RefreshVisibility();
+    void SetVisible(bool visible);
+    bool IsVisible() const { return m_Visible; }
+    bool IsAnyRendererVisible() const;
+    const dynamic_array<Renderer*>& GetRenderers() const { return m_Renderers; }
+    const dynamic_array<Renderer*>& GetPropertyRenderers() const { return m_PropertyRenderers; }
+
+    // Set or reset a bool or trigger parameter by its name hash.
+    ParameterResult SetTrigger(int32_t id);
+    ParameterResult ResetTrigger(int32_t id);
+    // The diagnostic of a refused parameter (not shown).
+    static std::string ReportParameterError(ParameterResult code, const std::string& name);
+
+    bool CheckLayerIndex(int32_t layer) const;
+    // selector 0 the current, 1 the next, 2 the exit state.
+    bool GetLayerStateInfo(int32_t layer, int32_t selector, AnimatorStateInfo& info) const;
+    bool FindLayerStateByID(int32_t layer, uint32_t fullPathID, AnimatorStateInfo& info) const;
+
+    void OnTransformChanged(int mask);
+
+    PPtr<Avatar> GetAvatar() const { return m_Avatar; }
+    void SetAvatar(PPtr<Avatar> avatar) { m_Avatar = avatar; }
+    PPtr<RuntimeAnimatorController> GetController() const { return m_Controller; }
+    void SetController(PPtr<RuntimeAnimatorController> controller) { m_Controller = controller; }
+    int32_t GetCullingMode() const { return m_CullingMode; }
+    void SetCullingMode(int32_t mode) { m_CullingMode = mode; }
+    int32_t GetUpdateMode() const { return m_UpdateMode; }
+    void SetUpdateMode(int32_t mode) { m_UpdateMode = mode; }
+    bool GetApplyRootMotion() const { return m_ApplyRootMotion; }
+    bool GetLinearVelocityBlending() const { return m_LinearVelocityBlending; }
+    bool GetHasTransformHierarchy() const { return m_HasTransformHierarchy; }
+    void SetHasTransformHierarchy(bool value) { m_HasTransformHierarchy = value; }
+    bool GetAllowConstantClipSamplingOptimization() const { return m_AllowConstantClipSamplingOptimization; }
+    const dynamic_array<AnimationClip*>& GetClips() const { return m_Clips; }
+    JobFence& GetAnimatedPoseFence() { return m_AnimatedPoseFence; }
+    // The global skeleton pose to skin from: this frame's written output, or the avatar's default
+    // pose placed at the animator (then also handed out as temporary); null without an output pose.
+    const torvane::SkeletonPose* GetGlobalSkeletonPose(torvane::SkeletonPose*& temporary) const;
+    // Null is ignored.
+    static void FreeTemporaryPose(torvane::SkeletonPose* pose);
+
+    // The positions the manager keeps, -1 when not listed.
+    int32_t m_ListIndex = -1;
+    int32_t m_FixedListIndex = -1;
+
+    static const char* GetTypeString() { return "Animator"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    static void RegisterClass();
+    static void InitializeClass();
+    static void CleanupClass();
+
+private:
+    void BindAvatarRuntime(const torvane::AvatarConstant* constant);
+    bool BindControllerRuntime(const torvane::ControllerConstant& controller, const torvane::animation::AnimationSetBindings& set);
+    void CollectPropertyRenderers();
+    void InstantiateBehaviours(RuntimeAnimatorController& controller);
+    void DestroyBehaviours();
+    void CollectClips(RuntimeAnimatorController& controller);
+    void CollectRenderers(Transform& transform);
+    void ReleaseRendererCallbacks();
+    void SyncManagerMembership();
+    static void OnRendererEvent(void* userData, Object* renderer, int eventKind);
+
+    bool m_Visible = false;
+    int32_t m_CullingMode = kCullingAlwaysEvaluate;
+    int32_t m_UpdateMode = kUpdateNormal;
+    PPtr<Avatar> m_Avatar;
+    PPtr<RuntimeAnimatorController> m_Controller;
+    torvane::memory::TorvaneAllocator m_Allocator;
+    AnimatorBindings m_Bindings;
+    JobFence m_AnimatedPoseFence;
+    bool m_ApplyRootMotion = false;
+    bool m_LinearVelocityBlending = false;
+    dynamic_array<Renderer*> m_Renderers;
+    dynamic_array<Renderer*> m_PropertyRenderers;
+    dynamic_array<InstanceID> m_BehaviourInstances;
+    bool m_MultiThreadedStateMachine = true;
+    ObjectBackLink m_AvatarLink;
+    ObjectBackLink m_ControllerLink;
+    bool m_AllowConstantClipSamplingOptimization = true;
+    bool m_HasTransformHierarchy = true;
+    dynamic_array<AnimationClip*> m_Clips;
+};

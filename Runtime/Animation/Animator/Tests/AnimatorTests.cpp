@@ -1,0 +1,410 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Runtime/Animation/AnimationModule/TorvaneAnimation.h"
+#include "Runtime/Animation/Animator/Animator.h"
+#include "Runtime/Animation/Animator/AnimatorManager.h"
+#include "Runtime/Animation/Controller/AnimatorController.h"
+#include "Runtime/Animation/Tests/AnimationTestSupport.h"
+#include "Runtime/Animation/Torvane/ControllerMemory.h"
+#include "Runtime/Animation/Torvane/Tests/BlobTestSupport.h"
+#include "Runtime/Animation/Torvane/Tests/StateMachineTestSupport.h"
+#include "Runtime/CoreServices/Tests/LogCapture.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/ObjectModel/ComponentRequirements.h"
+#include "Runtime/ObjectModel/EngineMessages.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
+
+namespace animatortests
+{
+using namespace smtest;
+
+// Controllers and avatars made in code, animators on fresh game objects.
+class AnimatorTest : public AnimationTest
+{
+protected:
+    // Parameters Go (trigger), Flag (bool), Speed (float); layer 0 plays A then B on Go, layer 1
+    // has no machine of its own.
+    AnimatorController* MakeController()
+    {
+        auto* controller = static_cast<AnimatorController*>(Object::Produce(AnimatorController::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        controller->SetName("Machine");
+        m_Objects.push_back(controller->GetInstanceID());
+        memory::ChainedAllocator& blob = controller->GetAllocator();
+        // No clips: the states play nothing.
+        StateConstant* a = State(blob, "A", {nullptr});
+        StateConstant* b = State(blob, "B", {nullptr});
+        a->m_TagID = 7;
+        a->m_Loop = true;
+        TransitionConstant* toB = Transition(blob, 1, {Condition(blob, kConditionModeIf, "Go")});
+        toB->m_TransitionDuration = 5.0f;
+        SetTransitions(blob, *a, {toB});
+        LayerConstant* empty = Layer(blob, 0);
+        empty->m_StateMachineIndex = kNoIndex;
+        ControllerConstant* root =
+            Controller(blob, {Machine(blob, {a, b})}, {Layer(blob, 0), empty},
+                       Parameters(blob, {{"Go", kTriggerType}, {"Flag", kBoolType}, {"Speed", kFloatType}}));
+        auto* defaults = New<ValueArray>(blob);
+        SetValues<bool>(blob, defaults->m_BoolCount, defaults->m_BoolValues, {false, false});
+        SetValues<float>(blob, defaults->m_FloatCount, defaults->m_FloatValues, {0.5f});
+        root->m_DefaultValues.Set(defaults);
+        EXPECT_TRUE(controller->SetAsset(root, 0, dynamic_array<PPtr<AnimationClip>>(kMemDynamicArray), {}, true));
+        controller->AwakeAfterLoad(kDefaultAwakeFromLoad);
+        return controller;
+    }
+
+    // Nodes: the root, Hips, Hips/Spine.
+    Avatar* MakeAvatar()
+    {
+        auto* avatar = static_cast<Avatar*>(Object::Produce(Avatar::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        avatar->SetName("Rig");
+        m_Objects.push_back(avatar->GetInstanceID());
+        memory::ChainedAllocator& blob = avatar->GetAllocator();
+        Skeleton* skeleton = CreateSkeleton(3, 0, blob);
+        const uint32_t ids[] = {0, TorvaneCRC32("Hips"), TorvaneCRC32("Hips/Spine")};
+        for (uint32_t i = 0; i < 3; ++i)
+        {
+            skeleton->m_ID[i] = ids[i];
+            skeleton->m_Node[i].m_ParentId = int32_t(i) - 1;
+        }
+        SkeletonPose* pose = CreateSkeletonPose(*skeleton, blob);
+        pose->m_X[1].t = float4(0, 1, 0, 0);
+        pose->m_X[2].t = float4(0, 0, 2, 0);
+        auto* root = New<AvatarConstant>(blob);
+        root->m_AvatarSkeleton.Set(skeleton);
+        root->m_AvatarSkeletonPose.Set(pose);
+        root->m_DefaultPose.Set(CreateSkeletonPose(*skeleton, blob));
+        SetValues<uint32_t>(blob, root->m_SkeletonNameIDCount, root->m_SkeletonNameIDArray, {0, TorvaneCRC32("Hips"), TorvaneCRC32("Spine")});
+        EXPECT_TRUE(avatar->SetAsset(root, 0));
+        return avatar;
+    }
+
+    Transform& Child(Transform& parent, const char* name)
+    {
+        GameObject* gameObject = CreateGameObjectWithTransform(name);
+        m_GameObjects.push_back(gameObject->GetInstanceID());
+        gameObject->GetTransform()->SetParent(&parent, kLocalPositionStays);
+        return *gameObject->GetTransform();
+    }
+
+    Animator& MakeAnimator(GameObject& gameObject, RuntimeAnimatorController* controller, Avatar* avatar = nullptr, bool hierarchy = true)
+    {
+        auto& animator = *static_cast<Animator*>(AddComponent(gameObject, Animator::kClassID, nullptr, nullptr));
+        animator.SetController(PPtr<RuntimeAnimatorController>(controller));
+        animator.SetAvatar(PPtr<Avatar>(avatar));
+        animator.SetHasTransformHierarchy(hierarchy);
+        animator.AwakeAfterLoad(kDefaultAwakeFromLoad);
+        return animator;
+    }
+
+    static bool Listed(const dynamic_array<Animator*>& list, const Animator& animator)
+    {
+        return std::find(list.begin(), list.end(), &animator) != list.end();
+    }
+
+    int CallScript(MonoBehaviour& script, const char* method)
+    {
+        ScriptingMethod* found = ScriptingClassFindMethod(script.GetClass(), method, 0);
+        EXPECT_NE(found, nullptr) << method;
+        ScriptingException* exception = nullptr;
+        ScriptingObject* result = ScriptingMethodInvoke(found, script.GetInstance(), nullptr, &exception);
+        EXPECT_EQ(exception, nullptr) << method;
+        return result != nullptr ? *reinterpret_cast<int*>(reinterpret_cast<char*>(result) + kScriptingBoxedValueOffset) : 0;
+    }
+};
+
+// An animator of version 2, which stored only whether it ran in the fixed step.
+struct StoredAnimatorVersion2
+{
+    PPtr<GameObject> m_GameObject;
+    uint8_t m_Enabled = 1;
+    PPtr<Avatar> m_Avatar;
+    PPtr<RuntimeAnimatorController> m_Controller;
+    int32_t m_CullingMode = 1;
+    bool m_AnimatePhysics = false;
+
+    static const char* GetTypeString() { return "Animator"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(m_GameObject, "m_GameObject");
+        transfer.Transfer(m_Enabled, "m_Enabled");
+        transfer.Align();
+        transfer.Transfer(m_Avatar, "m_Avatar");
+        transfer.Transfer(m_Controller, "m_Controller");
+        transfer.Transfer(m_CullingMode, "m_CullingMode");
+        transfer.Transfer(m_AnimatePhysics, "m_AnimatePhysics");
+        transfer.Align();
+    }
+};
+
+void RecordEvent(void* userData, Object*, int kind)
+{
+    static_cast<std::vector<int>*>(userData)->push_back(kind);
+}
+
+TEST_F(AnimatorTest, TheStoredFormAndDefaults)
+{
+    Animator& animator = MakeAnimator(*MakeGameObject("Plain"), nullptr);
+    TypeTree tree;
+    GenerateTypeTreeForObject(animator, tree, 0);
+    std::vector<std::string> names;
+    std::vector<uint32_t> flags;
+    for (TypeTreeIterator node = tree.Root().FirstChild(); !node.IsNull(); node = node.NextSibling())
+    {
+        names.push_back(node.GetName());
+        flags.push_back(node.GetNode()->m_MetaFlag & 0x800000);
+    }
+    EXPECT_EQ(tree.Root().GetNode()->m_Version, 3);
+    const std::vector<std::string> expected = {"m_GameObject", "m_Enabled", "m_Avatar",
+                                               "m_Controller", "m_CullingMode", "m_UpdateMode",
+                                               "m_ApplyRootMotion", "m_LinearVelocityBlending", "m_HasTransformHierarchy",
+                                               "m_AllowConstantClipSamplingOptimization"};
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(flags, (std::vector<uint32_t>{0, 0, 0, 0, 0, 0, 0x800000, 0x800000, 0x800000, 0}));
+    animator.SetDefaults();
+    EXPECT_EQ(animator.GetCullingMode(), 0);
+    EXPECT_EQ(animator.GetUpdateMode(), 0);
+    EXPECT_FALSE(animator.GetApplyRootMotion());
+    EXPECT_TRUE(animator.GetHasTransformHierarchy());
+    EXPECT_TRUE(animator.GetAllowConstantClipSamplingOptimization());
+}
+
+TEST_F(AnimatorTest, VersionTwoDataReadsItsFixedStepFlagAsTheUpdateMode)
+{
+    for (bool animatePhysics : {true, false})
+    {
+        StoredAnimatorVersion2 stored;
+        stored.m_AnimatePhysics = animatePhysics;
+        memory::ChainedAllocator unused(1024);
+        const std::vector<uint8_t> bytes = blobtest::Write(stored, unused);
+        const TypeTree tree = blobtest::BuildTree<StoredAnimatorVersion2>();
+        Animator& animator = MakeAnimator(*MakeGameObject("Old"), nullptr);
+        animator.SetUpdateMode(kUpdateRealTime);
+        BlobTransferContext context;
+        ASSERT_TRUE(blobtest::ReadWithTree(blobtest::Pass::kChecked, bytes, animator, context, tree));
+        EXPECT_EQ(animator.GetUpdateMode(), animatePhysics ? kUpdateFixedStep : kUpdateNormal);
+        EXPECT_EQ(animator.GetCullingMode(), 1);
+    }
+}
+
+TEST_F(AnimatorTest, OnlyAnimatorsWithAControllerAreListedInTheirUpdateModesList)
+{
+    AnimatorManager& manager = *GetAnimatorManager();
+    Animator& plain = MakeAnimator(*MakeGameObject("Plain"), nullptr);
+    EXPECT_FALSE(Listed(manager.GetAnimators(), plain));
+    EXPECT_FALSE(Listed(manager.GetFixedAnimators(), plain));
+    Animator& animator = MakeAnimator(*MakeGameObject("Player"), MakeController());
+    EXPECT_TRUE(Listed(manager.GetAnimators(), animator));
+    struct Case
+    {
+        int32_t mode;
+        bool fixed;
+    };
+    for (const Case& c : {Case{kUpdateRealTime, false}, Case{kUpdateFixedStep, true}, Case{kUpdateNormal, false}})
+    {
+        animator.SetUpdateMode(c.mode);
+        animator.AwakeAfterLoad(kDefaultAwakeFromLoad);
+        EXPECT_EQ(Listed(manager.GetFixedAnimators(), animator), c.fixed) << c.mode;
+        EXPECT_EQ(Listed(manager.GetAnimators(), animator), !c.fixed) << c.mode;
+    }
+    animator.SetEnabled(false);
+    EXPECT_FALSE(Listed(manager.GetAnimators(), animator));
+}
+
+TEST_F(AnimatorTest, BindingBuildsTheRuntimeAndEveryAssetChangeUnbinds)
+{
+    AnimatorController* controller = MakeController();
+    GameObject& gameObject = *MakeGameObject("Player");
+    Animator& animator = MakeAnimator(gameObject, controller);
+    ASSERT_TRUE(animator.IsBound());
+    const AnimatorBindings& bindings = animator.GetBindings();
+    // Without an avatar the animator makes and owns an empty one.
+    EXPECT_TRUE(bindings.ownsAvatarConstant);
+    ASSERT_NE(bindings.avatarConstant, nullptr);
+    EXPECT_TRUE(bindings.avatarConstant->m_AvatarSkeleton.IsNull());
+    EXPECT_EQ(bindings.input->m_GotoStateInfoCount, 2u);
+    EXPECT_NE(bindings.output->m_DynamicValuesOutput, nullptr);
+    EXPECT_EQ(bindings.memory->m_ControllerMemory->m_Values->m_FloatValues[0], 0.5f);
+    EXPECT_EQ(controller->GetObjectUsers().GetCount(), 1);
+
+    std::vector<int> events;
+    animator.AddEvent(&RecordEvent, &events);
+    const MessageIdentifier* messages[] = {&kDidModifyAnimatorController, &kDidModifyAvatar, &kDidModifyMotion};
+    for (const MessageIdentifier* message : messages)
+    {
+        SCOPED_TRACE(message->messageName);
+        ASSERT_TRUE(animator.EnsureBound());
+        events.clear();
+        MessageArgument none;
+        MessageHandler::SendMessageToObject(animator, *message, none);
+        EXPECT_FALSE(animator.IsBound());
+        EXPECT_EQ(events, std::vector<int>{Animator::kUnboundEvent});
+        EXPECT_EQ(animator.GetBindings().memory, nullptr);
+        EXPECT_EQ(controller->GetObjectUsers().GetCount(), 0);
+    }
+    // Rebound lazily, and unbound again when its game object goes inactive.
+    EXPECT_TRUE(animator.EnsureBound());
+    gameObject.SetActive(false);
+    EXPECT_FALSE(animator.IsBound());
+    EXPECT_FALSE(animator.EnsureBound());
+    gameObject.SetActive(true);
+    EXPECT_TRUE(animator.EnsureBound());
+    animator.RemoveEvent(&RecordEvent, &events);
+}
+
+TEST_F(AnimatorTest, TriggersByNameFromAScript)
+{
+    AnimatorController* controller = MakeController();
+    GameObject& gameObject = *MakeGameObject("Player");
+    Animator& animator = MakeAnimator(gameObject, controller);
+    MonoBehaviour& script = *AddBehaviour(gameObject, "TriggerScript");
+    ValueArray& values = *animator.GetBindings().memory->m_ControllerMemory->m_Values;
+    CallScript(script, "FireGo");
+    EXPECT_TRUE(values.m_BoolValues[0]);
+    CallScript(script, "ResetGo");
+    EXPECT_FALSE(values.m_BoolValues[0]);
+    // A bool is accepted; a float is left unchanged; an unknown name changes nothing.
+    CallScript(script, "FireFlag");
+    EXPECT_TRUE(values.m_BoolValues[1]);
+    CallScript(script, "FireSpeed");
+    EXPECT_EQ(values.m_FloatValues[0], 0.5f);
+    CallScript(script, "FireUnknown");
+    EXPECT_EQ(CallScript(script, "ControllerID"), controller->GetInstanceID());
+    EXPECT_EQ(uint32_t(CallScript(script, "HashOfAbc")), 0x352441C2u);
+    EXPECT_EQ(animator.SetTrigger(int32_t(TorvaneCRC32("Speed"))), Animator::kParameterMismatchType);
+    EXPECT_EQ(Animator::ReportParameterError(Animator::kParameterDoesNotExist, "Nothing"), "Parameter 'Nothing' does not exist.");
+
+    // Unbound: refused without an exception.
+    GameObject& other = *MakeGameObject("Other");
+    Animator& unbound = MakeAnimator(other, nullptr);
+    MonoBehaviour& otherScript = *AddBehaviour(other, "TriggerScript");
+    CallScript(otherScript, "FireGo");
+    EXPECT_EQ(unbound.SetTrigger(int32_t(TorvaneCRC32("Go"))), Animator::kParameterNotBound);
+    EXPECT_EQ(CallScript(otherScript, "ControllerID"), 0);
+}
+
+TEST_F(AnimatorTest, LayerChecksAndStateInfos)
+{
+    Animator& animator = MakeAnimator(*MakeGameObject("Player"), MakeController());
+    {
+        LogCapture log;
+        EXPECT_FALSE(animator.CheckLayerIndex(-1));
+        EXPECT_FALSE(animator.CheckLayerIndex(2));
+        EXPECT_EQ(log.Levels().size(), 2u);
+        EXPECT_NE(log.Text().find("Invalid Layer Index"), std::string::npos);
+        LogCapture::Clear();
+        EXPECT_FALSE(animator.CheckLayerIndex(1));
+        EXPECT_TRUE(log.Levels().empty());
+    }
+    EXPECT_TRUE(animator.CheckLayerIndex(0));
+    AnimatorStateInfo info{};
+    ASSERT_TRUE(animator.GetLayerStateInfo(0, 0, info));
+    EXPECT_EQ(uint32_t(info.fullPath), TorvaneCRC32("Base.A"));
+    EXPECT_EQ(uint32_t(info.name), TorvaneCRC32("A"));
+    EXPECT_EQ(info.tag, 7);
+    EXPECT_EQ(info.loop, 1);
+    EXPECT_FALSE(animator.GetLayerStateInfo(0, 1, info));
+    EXPECT_TRUE(animator.GetLayerStateInfo(0, 2, info));
+    EXPECT_EQ(info.normalizedTime, 1.0f);
+    EXPECT_TRUE(animator.FindLayerStateByID(0, TorvaneCRC32("Base.A"), info));
+    EXPECT_FALSE(animator.FindLayerStateByID(0, TorvaneCRC32("Base.C"), info));
+}
+
+TEST_F(AnimatorTest, TheAvatarRootIsTheBestMatchingTransform)
+{
+    Avatar* avatar = MakeAvatar();
+    Transform& character = *MakeGameObject("Character")->GetTransform();
+    Transform& props = Child(character, "Props");
+    Child(props, "Hips");
+    Transform& rig = Child(character, "Rig");
+    Transform& hips = Child(rig, "Hips");
+    Child(hips, "Spine");
+    Animator& animator = MakeAnimator(character.GetGameObject(), nullptr, avatar);
+    EXPECT_EQ(&animator.FindAvatarRoot(), &rig);
+    // By names without a hierarchy: the transform whose children carry the most bone names.
+    animator.SetHasTransformHierarchy(false);
+    EXPECT_EQ(&animator.FindAvatarRoot(), &props);
+    // Nothing matching leaves the animator's own transform.
+    Animator& lone = MakeAnimator(*MakeGameObject("Lone"), nullptr, avatar);
+    EXPECT_EQ(&lone.FindAvatarRoot(), lone.GetGameObject().GetTransform());
+}
+
+TEST_F(AnimatorTest, VisibilityFollowsTheRenderersUnlessAlwaysEvaluated)
+{
+    GameObject& gameObject = *MakeGameObject("Player");
+    Transform& body = Child(*gameObject.GetTransform(), "Body");
+    auto* renderer = static_cast<Renderer*>(AddComponent(body.GetGameObject(), kMeshRendererClassID, nullptr, nullptr));
+    Animator& always = MakeAnimator(gameObject, nullptr);
+    EXPECT_TRUE(always.IsVisible());
+    EXPECT_TRUE(always.GetRenderers().empty());
+    EXPECT_FALSE(renderer->HasEvent(&RecordEvent, nullptr));
+
+    always.SetCullingMode(kCullingSkipWriteWhenHidden);
+    always.RefreshVisibility();
+    ASSERT_EQ(always.GetRenderers().size(), 1u);
+    renderer->InvokeEvent(0);
+    EXPECT_TRUE(always.IsVisible());
+    renderer->InvokeEvent(1);
+    EXPECT_FALSE(always.IsVisible());
+    renderer->InvokeEvent(0);
+    DestroyObjectImmediately(renderer, false);
+    EXPECT_TRUE(always.GetRenderers().empty());
+    EXPECT_FALSE(always.IsVisible());
+    // A renderer added later is collected.
+    AddComponent(gameObject, kMeshRendererClassID, nullptr, nullptr);
+    EXPECT_EQ(always.GetRenderers().size(), 1u);
+}
+
+TEST_F(AnimatorTest, OptimizedAvatarsMapBonesAndSkinFromTheDefaultPose)
+{
+    Avatar* avatar = MakeAvatar();
+    GameObject& gameObject = *MakeGameObject("Player");
+    gameObject.GetTransform()->SetLocalScale(Vector3f(2, 2, 2));
+    Animator& animator = MakeAnimator(gameObject, MakeController(), avatar, false);
+    IAnimation& animation = *GetIAnimation();
+    const uint32_t hashes[] = {TorvaneCRC32("Hips/Spine"), TorvaneCRC32("Hips"), TorvaneCRC32("Missing"), TorvaneCRC32("Hips")};
+    uint16_t indices[4] = {};
+    {
+        LogCapture log;
+        EXPECT_FALSE(animation.GetSkeletonBoneIndices(animator, hashes, 4, indices));
+        EXPECT_EQ(indices[0], 2);
+        EXPECT_EQ(indices[1], 1);
+        EXPECT_EQ(indices[2], 0xFFFF);
+        EXPECT_NE(log.Text().find("The input bones do not match the skeleton of the Avatar(Rig)"), std::string::npos);
+    }
+    EXPECT_TRUE(animation.GetSkeletonBoneIndices(animator, hashes, 2, indices));
+    EXPECT_TRUE(animation.GetSkeletonBoneIndices(animator, hashes, 0, indices));
+    EXPECT_EQ(animation.GetAnimatedPoseFence(animator), &animator.GetAnimatedPoseFence());
+
+    Animator& withHierarchy = MakeAnimator(*MakeGameObject("Other"), nullptr, avatar, true);
+    {
+        LogCapture log;
+        EXPECT_FALSE(animation.GetSkeletonBoneIndices(withHierarchy, hashes, 1, indices));
+        EXPECT_TRUE(log.Levels().empty());
+    }
+
+    // Not written this frame: the default pose placed at the animator, relative to the root bone.
+    Matrix4x4f matrices[2];
+    const uint16_t bones[] = {2, 0};
+    SkinningPoseJobData data;
+    data.animator = &animator;
+    data.skeletonIndices = bones;
+    data.rootSkeletonIndex = 0;
+    data.boneCount = 2;
+    data.outMatrices = matrices;
+    animation.GetSkinningPoseJob()(&data);
+    // Node 2 lies 1 up and 2 forward of the root in the default pose, scaled by the root's 2.
+    EXPECT_NEAR(matrices[0].Get(1, 3), 2.0f, 1e-5f);
+    EXPECT_NEAR(matrices[0].Get(2, 3), 4.0f, 1e-5f);
+    EXPECT_NEAR(matrices[1].Get(0, 0), 2.0f, 1e-5f);
+}
+} // namespace animatortests
