@@ -62,6 +62,8 @@ public:
     int vertexCount() const { return int(m_Vertices.size()); }
     const Poly& poly(int i) const { return m_Polys[size_t(i)]; }
     const Vector3f& vertex(int i) const { return m_Vertices[size_t(i)]; }
+    // Moves a vertex without rewelding it.
+    void SetVertexHeight(int i, float y) { m_Vertices[size_t(i)].y = y; }
     int polyData(int i) const { return m_PolyData[size_t(i)]; }
     float epsilon() const { return m_Epsilon; }
 
