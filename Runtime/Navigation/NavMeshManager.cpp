@@ -7,6 +7,7 @@
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/Navigation/Carving/NavMeshCarving.h"
 #include "Runtime/Navigation/Components/NavMeshAgent.h"
 #include "Runtime/Navigation/Components/NavMeshObstacle.h"
 #include "Runtime/Navigation/Components/OffMeshLink.h"
@@ -97,6 +98,9 @@ NavMeshManager::NavMeshManager()
 
 NavMeshManager::~NavMeshManager()
 {
+    // The carving waits for its jobs, which read the surfaces, before the mesh goes.
+    ZOLVA_DELETE(m_Carving, kMemAI);
+    m_Carving = nullptr;
     CleanupMesh();
     DestroyCrowd();
     ResetNavMemoryHooks();
@@ -155,6 +159,19 @@ void NavMeshManager::InitializeNavMesh(const NavMeshData& data)
     m_HeightQuery->Init(m_NavMeshParams.walkableClimb * 1.05f, m_NavMeshParams.cellSize);
     if (!InitializeCrowd(m_NavMeshParams.walkableRadius * 10.0f))
         return InitializeFailed("Crowd initialization");
+    InitializeCarving();
+}
+
+void NavMeshManager::InitializeCarving()
+{
+    if (m_Carving == nullptr)
+        m_Carving = ZOLVA_NEW(NavMeshCarving, kMemAI)(*this);
+}
+
+void NavMeshManager::FinishCarving()
+{
+    if (m_Carving != nullptr)
+        m_Carving->ApplyCarveResults();
 }
 
 void NavMeshManager::DestroyCrowd()
@@ -195,6 +212,7 @@ void NavMeshManager::InitializeFailed(const char* stage)
 
 int NavMeshManager::LoadSurface(NavMeshData& data)
 {
+    FinishCarving();
     const uint32_t id = m_NextSurfaceId == 0 ? 1 : m_NextSurfaceId;
     m_NextSurfaceId = id + 1;
     NavMeshSurface surface;
@@ -245,11 +263,14 @@ int NavMeshManager::LoadSurface(NavMeshData& data)
             surface.connections.push_back(ref);
     }
     m_Surfaces.emplace(int(id), std::move(surface));
+    if (m_Carving != nullptr)
+        m_Carving->AddSurface(int(id));
     return int(id);
 }
 
 void NavMeshManager::RemoveSurface(int surfaceId)
 {
+    FinishCarving();
     auto it = m_Surfaces.find(surfaceId);
     if (it == m_Surfaces.end())
         return;
@@ -460,6 +481,9 @@ void NavMeshManager::UnregisterObstacle(int& index)
     if (index < 0 || size_t(index) >= m_Obstacles.size())
         return;
     NavMeshObstacleEntry& entry = m_Obstacles[size_t(index)];
+    if (entry.carvingHandle != -1 && m_Carving != nullptr)
+        m_Carving->RemoveObstacle(entry.carvingHandle);
+    entry.carvingHandle = -1;
     if (entry.crowdHandle != -1 && m_Crowd != nullptr)
         m_Crowd->RemoveObstacle(entry.crowdHandle);
     entry.crowdHandle = -1;
@@ -481,6 +505,7 @@ void NavMeshManager::Update()
 {
     if (m_Query == nullptr)
         return;
+    FinishCarving();
     struct Crossing
     {
         NavMeshAgent* agent;
@@ -567,6 +592,13 @@ void NavMeshManager::UpdateObstacles()
         NavMeshObstacleEntry& entry = m_Obstacles[i];
         NavMeshObstacle& obstacle = *entry.obstacle;
         obstacle.UpdateState();
+        if (m_Carving != nullptr)
+        {
+            if (obstacle.IsCarving() && entry.carvingHandle == -1)
+                m_Carving->AddObstacle(obstacle, entry.carvingHandle);
+            else if (!obstacle.IsCarving() && entry.carvingHandle != -1)
+                m_Carving->RemoveObstacle(entry.carvingHandle);
+        }
         if (m_Crowd == nullptr)
             continue;
         if (obstacle.IsCarving())
@@ -590,6 +622,16 @@ void NavMeshManager::UpdateObstacles()
         else
             m_Crowd->SetObstacleCapsule(entry.crowdHandle, e, x, y, z);
     }
+}
+
+void NavMeshManager::UpdateCarving()
+{
+    if (m_Carving == nullptr)
+        return;
+    m_Carving->PrepareCarving();
+    m_Carving->ScheduleCarving();
+    if (!IsPlayMode())
+        m_Carving->ApplyCarveResults();
 }
 
 void CreateNavMeshManager()
@@ -620,5 +662,8 @@ void NavMeshUpdate()
 void NavMeshPostUpdate()
 {
     if (NavMeshManager* manager = GetNavMeshManager())
+    {
         manager->UpdateObstacles();
+        manager->UpdateCarving();
+    }
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Navigation/NavMeshTypes.h"
 
 class CrowdManager;
+class NavMeshCarving;
 class HeightMeshQuery;
 class Transform;
 class NavMesh;
@@ -104,8 +105,10 @@ public:
     void Update();
     void UpdateOffMeshLinks();
     void UpdateCrowd();
-    // After the scripts' Update: each obstacle becomes a crowd obstacle or leaves the crowd.
+    // After the scripts' Update: each obstacle carves or becomes a crowd obstacle.
     void UpdateObstacles();
+    // The next carving batch is prepared and scheduled; outside play mode applied at once.
+    void UpdateCarving();
 
     // Off-mesh connections of link components; 0 or failure without a mesh. An area above 31 is
     // refused: its flag would not fit the flags word.
@@ -129,6 +132,8 @@ public:
     HeightMeshQuery* GetHeightMeshQuery() const { return m_HeightQuery; }
     // Made with the first mesh and kept, rebound to each later one, until the manager goes.
     CrowdManager* GetCrowdManager() const { return m_Crowd; }
+    // Made with the first mesh and kept until the manager goes.
+    NavMeshCarving* GetCarving() const { return m_Carving; }
     const NavMeshParams& GetNavMeshParams() const { return m_NavMeshParams; }
     const std::map<int, NavMeshSurface>& GetSurfaces() const { return m_Surfaces; }
     float GetPredictionTime() const { return m_PredictionTime; }
@@ -141,6 +146,9 @@ private:
     // memory cannot be had.
     bool InitializeCrowd(float radiusBound);
     void DestroyCrowd();
+    void InitializeCarving();
+    // Carving jobs read the surfaces: their results go in before the surfaces change.
+    void FinishCarving();
     int LoadSurface(NavMeshData& data);
 
     NavMeshParams m_NavMeshParams = {};
@@ -150,6 +158,7 @@ private:
     NavMeshQuery* m_Query = nullptr;
     HeightMeshQuery* m_HeightQuery = nullptr;
     CrowdManager* m_Crowd = nullptr;
+    NavMeshCarving* m_Carving = nullptr;
     dynamic_array<NavMeshAgent*> m_Agents{kMemDynamicArray};
     dynamic_array<NavMeshObstacleEntry> m_Obstacles{kMemDynamicArray};
     dynamic_array<OffMeshLink*> m_Links{kMemDynamicArray};

@@ -5,6 +5,9 @@
 #include <string>
 
 #include "Runtime/CoreServices/Math/Rotations.h"
+#include "Runtime/CoreServices/Jobs/JobQueue.h"
+#include "Runtime/Navigation/Carving/CarvedTile.h"
+#include "Runtime/Navigation/Carving/NavMeshCarving.h"
 #include "Runtime/Navigation/Components/NavMeshAgent.h"
 #include "Runtime/Navigation/Components/NavMeshObstacle.h"
 #include "Runtime/Navigation/Components/OffMeshLink.h"
@@ -513,5 +516,140 @@ TEST_F(NavLinkTest, AnAgentOnALinkWhoseEndMovedGoesOnAlongTheNewOne)
     Frame();
     EXPECT_NE(link.GetLinkRef(), old);
     EXPECT_EQ(agent.GetLinkRef(), link.GetLinkRef()) << "the agent crosses the replaced link";
+}
+} // namespace
+
+namespace
+{
+// Carving obstacles on the one loaded tile (0, 0) of 8 x 8 quads over x and z from 0 to 4.
+class NavCarvingTest : public NavComponentTest
+{
+protected:
+    void SetUp() override
+    {
+        NavComponentTest::SetUp();
+        m_Data = &Load();
+        m_Carving = m_Manager->GetCarving();
+        ASSERT_NE(m_Carving, nullptr);
+    }
+
+    NavMeshObstacle& Carver(const Vector3f& position)
+    {
+        auto& obstacle = Add<NavMeshObstacle>(MakeObject("Carver", position), kNavMeshObstacleClassID);
+        obstacle.SetCarve(true);
+        return obstacle;
+    }
+    const MeshTile& Tile() const { return *m_Manager->GetNavMesh()->tileByRef(m_Manager->GetNavMesh()->tileRefAt(0, 0, 1)); }
+    bool TileIsBaked() const { return Tile().blob == m_Data->GetNavMeshTiles()[0].m_MeshData.data(); }
+    std::vector<unsigned char> TileBytes() const { return std::vector<unsigned char>(Tile().blob, Tile().blob + Tile().blobSize); }
+
+    NavMeshData* m_Data = nullptr;
+    NavMeshCarving* m_Carving = nullptr;
+};
+
+TEST_F(NavCarvingTest, WithoutObstaclesALoadedSurfaceStaysPending)
+{
+    EXPECT_TRUE(m_Carving->HasPendingSurface(1));
+    Frame();
+    EXPECT_TRUE(m_Carving->GetRecords().empty());
+    EXPECT_TRUE(m_Carving->HasPendingSurface(1)) << "it waits for an obstacle";
+    EXPECT_TRUE(TileIsBaked());
+}
+
+TEST_F(NavCarvingTest, ACarvingObstacleCutsTheTileAndItsRemovalRestoresIt)
+{
+    NavMeshObstacle& obstacle = Carver(Vector3f(2, 0, 2));
+    Frame();
+    ASSERT_EQ(m_Carving->GetRecords().size(), 1u);
+    EXPECT_EQ(m_Carving->GetRecords()[0].shapes.size(), 1u);
+    Frame();
+    EXPECT_FALSE(TileIsBaked()) << "the next frame put the carved tile in";
+    EXPECT_FALSE(m_Carving->HasPendingSurface(1));
+
+    obstacle.SetEnabled(false);
+    Frame();
+    ASSERT_EQ(m_Carving->GetRecords().size(), 1u) << "the obstacle's box went dirty";
+    EXPECT_TRUE(m_Carving->GetRecords()[0].shapes.empty());
+    EXPECT_EQ(m_Carving->GetResults()[0].status, kCarveTileNothingToCut);
+    Frame();
+    EXPECT_TRUE(TileIsBaked());
+}
+
+TEST_F(NavCarvingTest, ANewSurfaceNoObstacleReachesGivesNoRecords)
+{
+    Carver(Vector3f(30, 0, 30));
+    Frame();
+    EXPECT_TRUE(m_Carving->GetRecords().empty());
+    EXPECT_FALSE(m_Carving->HasPendingSurface(1));
+    EXPECT_TRUE(TileIsBaked());
+}
+
+TEST_F(NavCarvingTest, TwoObstaclesGiveTheSameTileInEitherOrder)
+{
+    NavMeshObstacle& left = Carver(Vector3f(1.5f, 0, 2));
+    NavMeshObstacle& right = Carver(Vector3f(2.75f, 0, 2.5f));
+    Frame();
+    Frame();
+    ASSERT_FALSE(TileIsBaked());
+    const std::vector<unsigned char> first = TileBytes();
+    left.SetEnabled(false);
+    right.SetEnabled(false);
+    Frame();
+    Frame();
+    ASSERT_TRUE(TileIsBaked());
+    // A far obstacle takes the last freed slot, so right gets slot 0 and left a new one after it.
+    Carver(Vector3f(30, 0, 30));
+    Frame();
+    right.SetEnabled(true);
+    Frame();
+    left.SetEnabled(true);
+    Frame();
+    Frame();
+    ASSERT_FALSE(TileIsBaked());
+    EXPECT_EQ(TileBytes(), first);
+}
+
+TEST_F(NavCarvingTest, HandlesAreReusedLastFreedFirst)
+{
+    NavMeshObstacle& a = Carver(Vector3f(30, 0, 30));
+    NavMeshObstacle& b = Carver(Vector3f(31, 0, 30));
+    int first = -1, second = -1;
+    NavMeshCarving carving(*m_Manager);
+    carving.AddObstacle(a, first);
+    carving.AddObstacle(b, second);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+    carving.RemoveObstacle(first);
+    carving.RemoveObstacle(second);
+    EXPECT_EQ(first, -1);
+    int again = -1;
+    carving.AddObstacle(a, again);
+    EXPECT_EQ(again, 1);
+}
+
+TEST_F(NavCarvingTest, AMoveTheObstacleDoesNotCountIsNotCarved)
+{
+    NavMeshObstacle& obstacle = Carver(Vector3f(2, 0, 2));
+    Frame();
+    Frame();
+    const int version = obstacle.GetVersion();
+    obstacle.GetGameObject().GetTransform()->SetPosition(Vector3f(2.05f, 0, 2));
+    Frame();
+    EXPECT_EQ(obstacle.GetVersion(), version) << "within the move threshold";
+    EXPECT_TRUE(m_Carving->GetRecords().empty()) << "an unchanged count is not refreshed";
+}
+
+TEST_F(NavCarvingTest, ASurfaceRemovedWhileABatchRunsTakesTheResultsFirst)
+{
+    const bool hadQueue = GetJobQueue() != nullptr;
+    CreateJobQueue();
+    Carver(Vector3f(2, 0, 2));
+    Frame();
+    ASSERT_EQ(m_Carving->GetRecords().size(), 1u);
+    m_Manager->RemoveSurface(1);
+    EXPECT_TRUE(m_Carving->GetRecords().empty());
+    EXPECT_EQ(m_Manager->GetNavMesh(), nullptr);
+    if (!hadQueue)
+        DestroyJobQueue();
 }
 } // namespace
