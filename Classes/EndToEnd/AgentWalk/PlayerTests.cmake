@@ -16,3 +16,20 @@ zolva_add_player_test(PlayerWalksAnAgentRoundAnObstacle DATA ${CMAKE_CURRENT_BIN
     "inside the hole=0"
     "Failed to create agent=0"
     "WalkToGoal: arrives at frame [12]?[0-9]?[0-9][^0-9]=1")  # before frame 300
+# After the walk the scene loads again with a carving box closing the way north of the hole: the
+# agent, sent to the same goal, goes round south of the hole (z <= -4), never inside the box once
+# it is cut out, and arrives; the last frame shows the agent at the goal and the box at (0, 4).
+zolva_add_player_test(PlayerReroutesAnAgentRoundACarvedObstacle DATA ${CMAKE_CURRENT_BINARY_DIR}/AgentWalk/Data FRAMES 640
+  PNG_CHECK
+    "922,358=255,0,0"        # the agent at the goal
+    "512,179=0,0,255"        # the box
+    "512,435=0,0,0"          # the hole
+  EXPECT_COUNT
+    "WalkToGoal: arrives at frame [12]?[0-9]?[0-9][^0-9]=1"
+    "Reroute: destination set=1"
+    "Reroute: crosses x = 0 at \\(0\\.[0-9][0-9], 0\\.00, -[4-9]\\.[0-9][0-9]\\)=1"
+    "Reroute: crosses x = 0=1"
+    "inside the hole=0"
+    "inside the blocker=0"
+    "Failed to create agent=0"
+    "Reroute: arrives at frame [12]?[0-9]?[0-9][^0-9]=1")  # within the scene's 320 frames
