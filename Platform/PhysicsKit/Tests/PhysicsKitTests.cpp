@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include "Platform/PhysicsKit/Controllers.h"
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Platform/PhysicsKit/ShapeFilter.h"
 
@@ -905,4 +907,141 @@ TEST_F(PhysicsKitMeshTest, HeightFieldsCopyTheirSamplesAndLieFromTheirFirstSampl
         EXPECT_EQ(physics->createHeightField(*refused), nullptr);
         EXPECT_EQ(takeLastCode(), kErrorInvalidParameter);
     }
+}
+
+class RecordingHits final : public UserControllerHitReport
+{
+public:
+    void onShapeHit(const ControllerShapeHit& hit) override { shapes.push_back(hit.shape); }
+    void onControllerHit(const ControllersHit& hit) override { others.push_back(hit.other); }
+    std::vector<Shape*> shapes;
+    std::vector<Controller*> others;
+};
+
+// A ground whose top is at y = 0 and a controller of radius 0.5, cylinder 1 (feet at the
+// ground), skin 0.05, step offset 0.3, slope limit 45 degrees.
+class PhysicsKitControllerTest : public PhysicsKitActorTest
+{
+protected:
+    void SetUp() override
+    {
+        PhysicsKitActorTest::SetUp();
+        makeGround();
+        manager = ControllerManager::create(*scene);
+        ASSERT_NE(manager, nullptr);
+        CapsuleControllerDesc desc;
+        desc.position = {0.0, 1.0 + 0.05 + 0.002, 0.0};
+        desc.radius = 0.5f;
+        desc.height = 1.0f;
+        desc.contactOffset = 0.05f;
+        desc.stepOffset = 0.3f;
+        desc.slopeLimit = 0.70710678f;
+        desc.material = material;
+        desc.reportCallback = &hits;
+        controller = manager->createController(desc);
+        ASSERT_NE(controller, nullptr);
+    }
+
+    void TearDown() override
+    {
+        manager->release();
+        PhysicsKitActorTest::TearDown();
+    }
+
+    Shape* addBox(const Vec3& centre, const Vec3& half, const Quat& rotation = Quat())
+    {
+        RigidStatic* actor = keep(physics->createRigidStatic(Transform{rotation, centre}));
+        Shape* shape = actor->createShape(Geometry::Box(half), *material, kShapeSimulation | kShapeSceneQuery);
+        scene->addActor(*actor);
+        return shape;
+    }
+
+    // Moves by step, count times; answers the last move's flags.
+    uint8_t walk(const Vec3& step, int count)
+    {
+        uint8_t flags = 0;
+        for (int i = 0; i < count; ++i)
+            flags = controller->move(step, 0.0001f, 0.02f, ControllerFilters());
+        return flags;
+    }
+
+    ControllerManager* manager = nullptr;
+    Controller* controller = nullptr;
+    RecordingHits hits;
+};
+
+TEST_F(PhysicsKitControllerTest, StepsUpToTheOffsetAreClimbedHigherOnesNot)
+{
+    struct Case
+    {
+        float height;
+        bool climbed;
+    };
+    for (const Case& c : {Case{0.25f, true}, Case{0.45f, false}})
+    {
+        SCOPED_TRACE(testing::Message() << "step " << c.height);
+        ASSERT_TRUE(controller->setPosition({0.0, 1.052, 0.0}));
+        Shape* step = addBox({3.0f, 0.5f * c.height, 0.0f}, {1.5f, 0.5f * c.height, 2.0f});
+        hits.shapes.clear();
+        walk({0.1f, -0.05f, 0.0f}, 40);
+        const ExtendedVec3 at = controller->getPosition();
+        if (c.climbed)
+        {
+            EXPECT_GT(at.x, 2.0);
+            EXPECT_NEAR(at.y, 1.05 + c.height, 0.02);
+        }
+        else
+        {
+            // Stopped short of the step's face at x = 1.5, the rounded bottom against its edge.
+            EXPECT_GT(at.x, 0.9);
+            EXPECT_LT(at.x, 1.0);
+            EXPECT_NEAR(at.y, 1.05, 0.02);
+            EXPECT_NE(std::find(hits.shapes.begin(), hits.shapes.end(), step), hits.shapes.end());
+        }
+        step->getActor().release();
+        actors.pop_back();
+    }
+}
+
+TEST_F(PhysicsKitControllerTest, ASlopeAboveTheLimitIsNotClimbedAGentleOneIs)
+{
+    struct Case
+    {
+        float degrees;
+        bool climbed;
+    };
+    for (const Case& c : {Case{30.0f, true}, Case{60.0f, false}})
+    {
+        SCOPED_TRACE(testing::Message() << "slope " << c.degrees);
+        ASSERT_TRUE(controller->setPosition({0.0, 1.052, 0.0}));
+        // A long ramp rising along +x from x = 1.
+        const float angle = c.degrees * 3.14159265f / 180.0f;
+        const Quat turn{0.0f, 0.0f, std::sin(0.5f * angle), std::cos(0.5f * angle)};
+        Shape* ramp = addBox({1.0f + 5.0f * std::cos(angle), 5.0f * std::sin(angle) - 0.5f * std::cos(angle), 0.0f},
+                             {5.0f, 0.5f, 2.0f}, turn);
+        walk({0.1f, -0.05f, 0.0f}, 30);
+        if (c.climbed)
+            EXPECT_GT(controller->getPosition().y, 1.5);
+        else
+            EXPECT_LT(controller->getPosition().y, 1.35);
+        ramp->getActor().release();
+        actors.pop_back();
+    }
+}
+
+TEST_F(PhysicsKitControllerTest, AWallStopsTheMoveAtTheSkinAndTheTangentialPartSlides)
+{
+    Shape* wall = addBox({2.0f, 1.0f, 0.0f}, {0.5f, 1.0f, 5.0f});
+    EXPECT_EQ(walk({0.1f, 0.0f, 0.0f}, 20) & kControllerCollisionSides, kControllerCollisionSides);
+    // The capsule's side stays the skin away from the wall's face at x = 1.5.
+    EXPECT_NEAR(controller->getPosition().x, 1.5 - 0.5 - 0.05, 0.005);
+    ASSERT_FALSE(hits.shapes.empty());
+    EXPECT_EQ(hits.shapes.front(), wall);
+    const double z = controller->getPosition().z;
+    walk({0.1f, 0.0f, 0.1f}, 10);
+    EXPECT_NEAR(controller->getPosition().x, 1.5 - 0.5 - 0.05, 0.005);
+    EXPECT_NEAR(controller->getPosition().z, z + 1.0, 0.01);
+    // Standing on the ground: a fall is stopped and reported below.
+    EXPECT_EQ(controller->move({0.0f, -0.1f, 0.0f}, 0.0001f, 0.02f, ControllerFilters()), kControllerCollisionDown);
+    EXPECT_NEAR(controller->getPosition().y, 1.05, 0.005);
 }
