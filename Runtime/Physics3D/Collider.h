@@ -54,7 +54,7 @@ public:
     virtual void ScaleChanged() = 0;
     virtual void ReleaseShape();
     void ReCreate();
-    void CreateIfActive();
+    virtual void CreateIfActive();
     // The transform's world rotation and translation, without scale.
     virtual void CalculateWorldMatrix(const Transform& transform, Matrix4x4f& matrix) const;
     virtual void TransformChanged(int mask);
@@ -80,7 +80,7 @@ public:
     PPtr<PhysicMaterial> GetMaterial() const { return m_Material; }
     void SetMaterial(PPtr<PhysicMaterial> material);
     void UpdateRigidbodyMass();
-    void UpdateLayer();
+    virtual void UpdateLayer();
     void ForceRecreate();
     float GetContactOffset() const { return m_ContactOffset; }
     PhysicsKit::Shape* GetShape() const { return m_Shape; }

@@ -13,6 +13,7 @@
 #include "Runtime/Physics3D/PhysicsModule.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
 #include "Runtime/Physics3D/Rigidbody.h"
+#include "Runtime/Physics3D/WheelCollider.h"
 
 // In the order of class IDs.
 void RegisterModuleClasses_Physics()
@@ -33,6 +34,7 @@ void RegisterModuleClasses_Physics()
     Object::RegisterClassCallbacks(kFixedJointClassID, &FixedJoint::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(kCharacterJointClassID, &CharacterJoint::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(kSpringJointClassID, &SpringJoint::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(kWheelColliderClassID, &WheelCollider::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(kConfigurableJointClassID, &ConfigurableJoint::RegisterClass, nullptr, nullptr, nullptr);
 }
 

@@ -10,6 +10,7 @@
 #include "Runtime/Physics3D/Collider.h"
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/Physics3D/KitServices.h"
+#include "Runtime/Physics3D/VehicleRegistry.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Serialization/RenamedFieldRegistry.h"
 #include "Runtime/Serialization/TransferSlots.h"
@@ -42,6 +43,7 @@ void CreateDynamicsScene(bool adaptiveForce)
     if (s_Kit.scene == nullptr)
         return;
     s_Kit.scene->setGravity(kInitialGravity);
+    PrepareVehicleData(*s_Kit.scene);
     // The kit's default material, the physics object's first; ApplyDefaultMaterial gives it its values.
     if (s_Kit.defaultMaterial == nullptr)
     {
@@ -57,6 +59,7 @@ void ReleaseDynamicsScene()
 {
     if (s_Kit.scene == nullptr)
         return;
+    ReleaseVehicleData();
     s_Kit.scene->fetchResults(true);
     s_Kit.scene->release();
     s_Kit.scene = nullptr;

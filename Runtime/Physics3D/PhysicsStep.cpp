@@ -17,6 +17,7 @@
 #include "Runtime/Physics3D/MeshCooking.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/Rigidbody.h"
+#include "Runtime/Physics3D/VehicleRegistry.h"
 
 namespace
 {
@@ -151,6 +152,7 @@ void PhysicsManager::Simulate(float dt)
     m_CollisionEvents.clear();
     m_ContactRecords.clear();
     m_BrokenJoints.clear();
+    UpdateVehicles(dt);
     if (!SimulateSceneStep(*scene, dt))
         return;
     m_SimulatedTime += dt;

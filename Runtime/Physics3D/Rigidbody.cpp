@@ -13,6 +13,7 @@
 #include "Runtime/Physics3D/Collider.h"
 #include "Runtime/Physics3D/KitMath.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Physics3D/WheelCollider.h"
 #include "Runtime/Serialization/TransferSlots.h"
 
 ZOLVA_DEFINE_TRANSFER_SLOTS(Rigidbody)
@@ -58,7 +59,25 @@ Rigidbody::Rigidbody(MemLabelId label) : Component(label), m_OrderingNode(this)
     m_Interpolate = 0;
 }
 
-Rigidbody::~Rigidbody() = default;
+Rigidbody::~Rigidbody()
+{
+    delete[] m_VehicleWheelData;
+}
+
+namespace
+{
+// The wheels attached to the body's vehicle, in slot order.
+std::vector<Collider*> VehicleWheels(PhysicsKit::VehicleNoDrive* vehicle)
+{
+    std::vector<Collider*> wheels;
+    for (uint32_t slot = 0; vehicle != nullptr && slot < vehicle->getNbWheels(); ++slot)
+    {
+        if (auto* wheel = static_cast<Collider*>(vehicle->getWheelUserData(slot)))
+            wheels.push_back(wheel);
+    }
+    return wheels;
+}
+} // namespace
 
 PhysicsKit::ForceMode Rigidbody::KitForceMode(int mode)
 {
@@ -186,6 +205,10 @@ void Rigidbody::ReleaseActor(bool reattach)
         colliders = ActorColliders(*m_Actor);
         for (Collider* collider : colliders)
             collider->ReleaseShape();
+        const std::vector<Collider*> wheels = VehicleWheels(m_Vehicle);
+        for (Collider* wheel : wheels)
+            wheel->ReleaseShape();
+        colliders.insert(colliders.end(), wheels.begin(), wheels.end());
         if (m_InScene && m_Actor->getScene() != nullptr)
             m_Actor->getScene()->removeActor(*m_Actor);
         m_Actor->release();
@@ -287,6 +310,8 @@ void Rigidbody::SetMass(float mass)
         UpdateMassDistribution();
     else
         m_Actor->setMass(m_Mass);
+    if (m_Vehicle != nullptr)
+        WheelCollider::UpdateSprungMasses(*this, *m_Vehicle, m_Mass);
 }
 
 float Rigidbody::GetMass() const
@@ -546,6 +571,8 @@ void Rigidbody::UpdateMassDistribution()
         if (m_Constraints != 0)
             ApplyConstraints();
     }
+    if (m_Vehicle != nullptr)
+        WheelCollider::UpdateSprungMasses(*this, *m_Vehicle, m_Mass);
 }
 
 void Rigidbody::ApplyConstraints()

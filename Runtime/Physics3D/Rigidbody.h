@@ -12,6 +12,11 @@
 
 class Rigidbody;
 struct RootMotionData;
+namespace PhysicsKit
+{
+class VehicleNoDrive;
+struct WheelQueryResult;
+} // namespace PhysicsKit
 
 // A body's link in one of the physics manager's lists; a list head has no owner.
 struct RigidbodyNode : IntrusiveListLink<RigidbodyNode>
@@ -82,6 +87,17 @@ public:
     void UpdateOrderingNode();
 
     PhysicsKit::RigidDynamic* GetActor() const { return m_Actor; }
+    // The kit vehicle of the wheel colliders below this body, their query results and the
+    // vehicle's index in the vehicle registry (-1 without one).
+    PhysicsKit::VehicleNoDrive* GetVehicle() const { return m_Vehicle; }
+    PhysicsKit::WheelQueryResult* GetVehicleWheelData() const { return m_VehicleWheelData; }
+    void SetVehicle(PhysicsKit::VehicleNoDrive* vehicle, PhysicsKit::WheelQueryResult* wheelData)
+    {
+        m_Vehicle = vehicle;
+        m_VehicleWheelData = wheelData;
+    }
+    int GetVehicleNumber() const { return m_VehicleNumber; }
+    void SetVehicleNumber(int number) { m_VehicleNumber = number; }
     bool IsInScene() const { return m_InScene; }
     bool HasImplicitMassDistribution() const { return m_ImplicitMassDistribution; }
 
@@ -181,6 +197,9 @@ private:
     uint8_t m_Interpolate;
     bool m_PoseFromTransform = false;
     RigidbodyInterpolationRecord* m_Interpolation = nullptr;
+    PhysicsKit::VehicleNoDrive* m_Vehicle = nullptr;
+    PhysicsKit::WheelQueryResult* m_VehicleWheelData = nullptr;
+    int m_VehicleNumber = -1;
 };
 
 template<class TransferFunction>

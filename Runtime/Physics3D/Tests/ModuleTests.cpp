@@ -7,6 +7,7 @@
 #include "Runtime/Physics3D/MeshCooking.h"
 #include "Runtime/Physics3D/PhysicsModule.h"
 #include "Runtime/Physics3D/Tests/Physics3DTestSupport.h"
+#include "Runtime/Physics3D/WheelCollider.h"
 
 // The module interface and mesh cooking.
 namespace
@@ -56,7 +57,8 @@ TEST_F(ModuleTest, TheModuleIsPublishedWithItsClasses)
     ASSERT_NE(nullptr, GetIPhysics());
     for (int classID : std::initializer_list<int>{kRigidbodyClassID, kPhysicsManagerClassID, kColliderClassID, kMeshColliderClassID, kBoxColliderClassID, kConstantForceClassID,
                         kPhysicMaterialClassID, kSphereColliderClassID, kCapsuleColliderClassID, kJointClassID, kHingeJointClassID,
-                        kFixedJointClassID, kCharacterJointClassID, kSpringJointClassID, kConfigurableJointClassID})
+                        kFixedJointClassID, kCharacterJointClassID, kSpringJointClassID, kWheelColliderClassID,
+                        kConfigurableJointClassID})
         EXPECT_NE(nullptr, Object::ClassIDToString(classID)) << classID;
     EXPECT_EQ(GetPhysicsManager()->GetGravity().y, GetIPhysics()->GetGravity().y);
 }
