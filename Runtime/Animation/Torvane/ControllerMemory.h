@@ -222,9 +222,10 @@ struct ControllerWorkspace
     OffsetPtr<ValueArray> m_Values;
     OffsetPtr<MotionOutput> m_Motion;
     OffsetPtr<human::HumanPose> m_HumanPose;
-    // Layer count × leaf slot count.
+    // Layer count × leaf slot count; the first count were evaluated this frame.
     EvaluatedClipInfo* m_EvaluatedClips = nullptr;
     uint32_t m_EvaluatedClipCapacity = 0;
+    uint32_t m_EvaluatedClipCount = 0;
     ValueArray* m_StartValues = nullptr;
     ValueArray* m_StopValues = nullptr;
     ValueArrayMask* m_ClipMask = nullptr;

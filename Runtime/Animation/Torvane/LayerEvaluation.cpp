@@ -1,0 +1,389 @@
+#include "Runtime/Animation/Torvane/LayerEvaluation.h"
+
+#include <cmath>
+
+#include "Runtime/Animation/Controller/GenericAnimationBindings.h"
+#include "Runtime/Animation/Torvane/ClipMemory.h"
+#include "Runtime/Animation/Torvane/ClipMotion.h"
+#include "Runtime/Animation/Torvane/ClipSampling.h"
+#include "Runtime/Animation/Torvane/ControllerMemory.h"
+#include "Runtime/Animation/Torvane/HumanClip.h"
+#include "Runtime/Animation/Torvane/MotionBlending.h"
+#include "Runtime/Animation/Torvane/MotionOutput.h"
+#include "Runtime/Animation/Torvane/ValueArrayBlending.h"
+
+namespace torvane
+{
+namespace animation
+{
+namespace
+{
+constexpr uint32_t kNoStateMachine = 0xFFFFFFFFu;
+constexpr float kWholeWeight = 1e-6f;
+// Previous times reported for a clip entered exactly at its start or its stop.
+constexpr float kJustBeforeStart = -0.000001f;
+constexpr float kJustAfterStop = 1.000001f;
+
+struct Evaluation
+{
+    const ControllerBindings& bindings;
+    const AnimationSet& set;
+    const ControllerConstant& controller;
+    const AvatarInput& input;
+    AvatarOutput& output;
+    AvatarMemory& avatarMemory;
+    ControllerMemory& memory;
+    AvatarWorkspace& avatarWorkspace;
+    ControllerWorkspace& workspace;
+    ClipMemories& clips;
+    const Human* human;
+    bool humanoid;
+    bool rootBone;
+    bool genericRoot;
+    bool motion;
+};
+
+// The layer being evaluated.
+struct Layer
+{
+    uint32_t index;
+    const LayerConstant& constant;
+    StateMachineMemory& machine;
+    const StateMachineOutput& machineOutput;
+    BlendingState& state;
+    BlendingState& interrupted;
+    bool additive;
+    bool generic;
+    ValueArray* direct;
+    uint32_t slots = 0;
+};
+
+const MotionSetLeafList* LeavesOf(const StateOutput& state, uint32_t motionSet)
+{
+    return state.m_MotionSetLeafListArray != nullptr ? &state.m_MotionSetLeafListArray[motionSet] : nullptr;
+}
+
+bool HasLeaves(const StateOutput& state, uint32_t motionSet)
+{
+    const MotionSetLeafList* leaves = LeavesOf(state, motionSet);
+    return leaves != nullptr && leaves->m_Count != 0;
+}
+
+ValueArray& SlotValues(const Evaluation& e, const Layer& layer, uint32_t slot)
+{
+    return layer.direct != nullptr && slot == 0 ? *layer.direct : *e.workspace.m_LeafBlendingWorkspace->m_Values[slot];
+}
+
+void SnapshotBlendingState(const Evaluation& e, const Layer& layer, const BlendingState& source, BlendingState& target)
+{
+    CopyValueArray(*source.m_DynamicValuesBlending, *target.m_DynamicValuesBlending);
+    MaskCopy(*target.m_DynamicValuesBlendingMask, *source.m_DynamicValuesBlendingMask);
+    if (e.motion)
+        MotionOutputCopy(*target.m_MotionBlending, *source.m_MotionBlending, layer.generic, e.humanoid, layer.constant.m_BodyMask);
+    if (e.humanoid)
+        *target.m_HumanPoseBlending = *source.m_HumanPoseBlending;
+}
+
+void PushBlendingState(const Evaluation& e, Layer& layer, const BlendingState& state, float weight)
+{
+    LeafBlendingWorkspace& pool = *e.workspace.m_LeafBlendingWorkspace;
+    if (layer.slots >= pool.m_SlotCount)
+        return;
+    const uint32_t slot = layer.slots;
+    CopyValueArray(*state.m_DynamicValuesBlending, SlotValues(e, layer, slot));
+    MaskCopy(*e.workspace.m_ClipMask, *state.m_DynamicValuesBlendingMask);
+    if (e.motion)
+        MotionOutputCopy(*pool.m_Motions[slot], *state.m_MotionBlending, layer.generic, e.humanoid, layer.constant.m_BodyMask);
+    MaskOr(*e.workspace.m_LayerWrittenMask, *e.workspace.m_ClipMask);
+    if (e.humanoid)
+        *pool.m_HumanPoses[slot] = *state.m_HumanPoseBlending;
+    pool.m_Weights[slot] = weight;
+    ++layer.slots;
+}
+
+float ClipTimeOf(const ClipMuscleConstant& clip, float normalizedTime, bool negative, float cycleOffset, float speed, float& position)
+{
+    int32_t cycle = 0;
+    return ClipTime(clip.m_LoopTime, negative, normalizedTime, clip.m_StartTime, clip.m_StopTime, clip.m_CycleOffset + cycleOffset, speed,
+                    position, cycle);
+}
+
+void AppendEvaluatedClip(const Evaluation& e, const Layer& layer, const StateOutput& state, const AnimationSetClip& entry, float weight,
+                         float time, float speed, float cycleOffset)
+{
+    ControllerWorkspace& workspace = e.workspace;
+    if (workspace.m_EvaluatedClipCount >= workspace.m_EvaluatedClipCapacity)
+        return;
+    const ClipMuscleConstant& clip = *entry.m_Clip;
+    const bool negative = state.m_StateTime < 0.0f;
+    float position = 0.0f;
+    float previous = ClipTimeOf(clip, state.m_PreviousStateTime, negative, cycleOffset, speed, position);
+    if ((state.m_MessageMask & kOnStateEnter) != 0 && time == 0.0f)
+        previous = kJustBeforeStart;
+    else if ((state.m_MessageMask & kOnStateEnter) != 0 && time == 1.0f)
+        previous = kJustAfterStop;
+    else if ((state.m_MessageMask & kOnStateExit) != 0 && clip.m_LoopTime)
+    {
+        const float start = layer.machine.m_TransitionStartTime;
+        const float span = layer.machine.m_FixedTransition ? 1.0f : layer.machine.m_CurrentStateDuration;
+        const float exit = ClipTimeOf(clip, start, start < 0.0f, cycleOffset, speed, position) + layer.machine.m_TransitionDuration * span;
+        if (exit <= clip.m_StopTime)
+        {
+            time = exit;
+            if (exit < previous)
+                previous = exit;
+        }
+    }
+    EvaluatedClipInfo& info = workspace.m_EvaluatedClips[workspace.m_EvaluatedClipCount++];
+    info.m_ClipIndex = entry.m_ClipIndex;
+    info.m_LayerIndex = int32_t(layer.index);
+    info.m_Weight = weight;
+    info.m_PreviousTime = previous;
+    info.m_Time = time;
+    info.m_Speed = speed * state.m_StateSpeed;
+    info.m_StateID = state.m_StateID;
+    info.m_FirstEval = e.memory.m_FirstEval == 1;
+}
+
+void EvaluateStateMotionSet(const Evaluation& e, Layer& layer, const StateOutput& state, float weight)
+{
+    const uint32_t motionSet = layer.constant.m_StateMachineMotionSetIndex;
+    const MotionSetLeafList* leaves = LeavesOf(state, motionSet);
+    const uint32_t leafCount = leaves != nullptr ? leaves->m_Count : 0;
+    LeafBlendingWorkspace& pool = *e.workspace.m_LeafBlendingWorkspace;
+    ControllerWorkspace& workspace = e.workspace;
+    for (uint32_t k = 0; k < leafCount && layer.slots < pool.m_SlotCount; ++k)
+    {
+        const uint32_t clipIndex = leaves->m_ClipIndexArray[k];
+        if (clipIndex >= e.set.m_ClipCount || clipIndex >= e.clips.m_Count)
+            continue;
+        const AnimationSetClip& entry = e.set.m_ClipArray[clipIndex];
+        ClipMemory* clipMemory = e.clips.m_Memories[clipIndex];
+        // A clip without data takes no slot.
+        if (entry.m_Clip == nullptr || entry.m_Clip->m_Clip.IsNull() || clipMemory == nullptr)
+            continue;
+        const ClipMuscleConstant& clip = *entry.m_Clip;
+        const uint32_t slot = layer.slots;
+        ClipEvaluationInput input;
+        input.m_NormalizedTime = state.m_StateTime;
+        input.m_PreviousNormalizedTime = state.m_PreviousStateTime;
+        input.m_TimeScale = leaves->m_SpeedArray[k];
+        input.m_Mirror = leaves->m_MirrorArray[k] ? 1 : 0;
+        input.m_CycleOffset = leaves->m_CycleOffsetArray[k];
+        MotionOutput* slotMotion = e.motion ? pool.m_Motions[slot] : nullptr;
+        if (slotMotion != nullptr)
+        {
+            if (e.humanoid)
+                EvaluateHumanClipPrevious(clip, input, *slotMotion, *clipMemory);
+            else
+                EvaluateClipMotion(clip, input, *slotMotion, *clipMemory);
+        }
+        ValueArray& values = SlotValues(e, layer, slot);
+        float position = 0.0f;
+        const float time = ClipTimeOf(clip, state.m_StateTime, state.m_StateTime < 0.0f, input.m_CycleOffset, input.m_TimeScale, position);
+        ClipSampleAll(*clip.m_Clip, time, *clipMemory, e.clips.m_Buffer);
+        const ValueArray& defaults = state.m_WriteDefaultValues ? *e.bindings.m_Defaults : *layer.state.m_DynamicValuesBlending;
+        BindCurveValues(e.clips.m_Buffer, entry, e.set.m_IntegerRemapStride, defaults, !state.m_WriteDefaultValues, values, *workspace.m_ClipMask);
+        MaskOr(*workspace.m_LayerWrittenMask, *workspace.m_ClipMask);
+        const bool loopBlend = clip.m_LoopTime && clip.m_LoopBlend;
+        if (layer.additive || loopBlend)
+            ReadStartStopValues(clip, entry, *workspace.m_ClipMask, *workspace.m_StartValues, *workspace.m_StopValues);
+        if (slotMotion != nullptr)
+        {
+            if (e.humanoid)
+            {
+                human::HumanPose& pose = *pool.m_HumanPoses[slot];
+                EvaluateHumanClip(clip, input, e.clips.m_Buffer, GetClipCurveCount(*clip.m_Clip), *slotMotion, pose, *clipMemory);
+                if (layer.additive)
+                    MakeAdditiveHumanClip(clip, pose, *slotMotion, *e.avatarWorkspace.m_HumanPoseWs);
+            }
+            else if (e.rootBone && layer.additive)
+                MotionOutputReset(*slotMotion);
+            const int32_t gravity = e.set.m_GravityWeightIndex;
+            const bool gravityCurve = gravity >= 0 && uint32_t(gravity) < workspace.m_ClipMask->m_FloatCount &&
+                                      workspace.m_ClipMask->m_FloatValues.Get()[gravity];
+            if (gravityCurve)
+                slotMotion->m_GravityWeight = values.m_FloatValues.Get()[gravity];
+            else
+                slotMotion->m_GravityWeight = (e.humanoid || e.rootBone) ? (clip.m_LoopBlendPositionY ? 1.0f : 0.0f) : 1.0f;
+            if (!e.input.m_LinearVelocityBlending)
+            {
+                const float dt = slotMotion->m_DeltaTime;
+                slotMotion->m_Velocity = float4(slotMotion->m_Velocity.x * dt, slotMotion->m_Velocity.y * dt, slotMotion->m_Velocity.z * dt,
+                                                slotMotion->m_Velocity.w * dt);
+                slotMotion->m_AngularVelocity = float4(slotMotion->m_AngularVelocity.x * dt, slotMotion->m_AngularVelocity.y * dt,
+                                                       slotMotion->m_AngularVelocity.z * dt, slotMotion->m_AngularVelocity.w * dt);
+            }
+        }
+        if (layer.additive)
+            ValueArraySubtract(values, *workspace.m_StartValues, *workspace.m_ClipMask);
+        if (loopBlend)
+            ValueArrayLoopBlend(values, *workspace.m_StartValues, *workspace.m_StopValues, *workspace.m_ClipMask, position);
+        pool.m_Weights[slot] = leaves->m_WeightArray[k] * weight;
+        AppendEvaluatedClip(e, layer, state, entry, pool.m_Weights[slot], time, input.m_TimeScale, input.m_CycleOffset);
+        ++layer.slots;
+    }
+    // An empty state that keeps the values holds the layer's previous result.
+    if (!state.m_WriteDefaultValues && leafCount == 0 && weight > 0.0f)
+        PushBlendingState(e, layer, layer.state, weight);
+}
+
+bool BlendLayerValues(const Evaluation& e, const Layer& layer)
+{
+    ControllerWorkspace& workspace = e.workspace;
+    LeafBlendingWorkspace& pool = *workspace.m_LeafBlendingWorkspace;
+    ValueArray& result = *workspace.m_Values;
+    const ValueArrayMask& written = *workspace.m_LayerWrittenMask;
+    const ValueArray& defaults = *e.bindings.m_Defaults;
+    bool direct = false;
+    if (layer.slots == 0)
+        ValueArrayCopyMasked(defaults, result, written);
+    else if (layer.slots == 1 && std::fabs(pool.m_Weights[0] - 1.0f) <= kWholeWeight)
+    {
+        if (layer.direct != nullptr)
+            direct = true;
+        else
+            ValueArrayCopyMasked(*pool.m_Values[0], result, written);
+    }
+    else
+    {
+        // Slot 0 lies in the direct target while it is blended.
+        ValueArray* const first = pool.m_Values[0];
+        pool.m_Values[0] = &SlotValues(e, layer, 0);
+        ValueArrayBlend(result, pool.m_Values, pool.m_Weights, layer.slots, layer.additive ? nullptr : &defaults, written);
+        pool.m_Values[0] = first;
+    }
+    ValueArray& kept = *layer.state.m_DynamicValuesBlending;
+    ValueArrayCopyUnmasked(defaults, kept, written);
+    ValueArrayCopyMasked(direct ? *layer.direct : result, kept, written);
+    MaskFill(*layer.state.m_DynamicValuesBlendingMask, true);
+    return direct;
+}
+
+uint32_t EvaluateLayer(const Evaluation& e, Layer& layer, bool& direct)
+{
+    ControllerWorkspace& workspace = e.workspace;
+    MaskFill(*workspace.m_LayerWrittenMask, false);
+    const uint32_t motionSet = layer.constant.m_StateMachineMotionSetIndex;
+    const StateMachineOutput& output = layer.machineOutput;
+    const float blend = output.m_BlendFactor;
+    if (output.m_Interrupted)
+        SnapshotBlendingState(e, layer, layer.state, layer.interrupted);
+    if (layer.machine.m_InInterruptedTransition)
+        PushBlendingState(e, layer, layer.interrupted, 1.0f - blend);
+    else
+    {
+        const bool nextHolds = output.m_Next.m_WriteDefaultValues && !HasLeaves(output.m_Next, motionSet);
+        EvaluateStateMotionSet(e, layer, output.m_Current, nextHolds ? 1.0f : 1.0f - blend);
+    }
+    const bool currentHolds =
+        output.m_Current.m_WriteDefaultValues && !HasLeaves(output.m_Current, motionSet) && !layer.machine.m_InInterruptedTransition;
+    EvaluateStateMotionSet(e, layer, output.m_Next, currentHolds ? 1.0f : blend);
+    direct = BlendLayerValues(e, layer);
+    LeafBlendingWorkspace& pool = *workspace.m_LeafBlendingWorkspace;
+    if (e.motion)
+        BlendLayerMotion(pool.m_Motions, pool.m_Weights, layer.slots, *workspace.m_Motion, *layer.state.m_MotionBlending, layer.generic,
+                         e.humanoid, layer.constant.m_BodyMask);
+    if (e.humanoid)
+        BlendLayerPose(pool.m_HumanPoses, pool.m_Weights, layer.slots, *workspace.m_HumanPose, *layer.state.m_HumanPoseBlending);
+    return layer.slots;
+}
+} // namespace
+
+void EvaluateLayers(const ControllerBindings& bindings, const AvatarInput& input, AvatarOutput& output, AvatarMemory& memory,
+                    AvatarWorkspace& workspace, ClipMemories& clipMemories)
+{
+    ControllerWorkspace& controllerWorkspace = *workspace.m_ControllerWorkspace;
+    ControllerMemory& controllerMemory = *memory.m_ControllerMemory;
+    const AvatarConstant* avatar = bindings.m_Avatar;
+    const Human* human = avatar != nullptr && !avatar->m_Human.IsNull() ? avatar->m_Human.Get() : nullptr;
+    const bool humanoid = human != nullptr && !human->m_Skeleton.IsNull() && human->m_Skeleton->m_Count >= 1;
+    const bool rootBone = avatar != nullptr && avatar->m_RootMotionBoneIndex != -1;
+    const bool genericRoot = !humanoid && (rootBone || (bindings.m_Set != nullptr && bindings.m_Set->m_GenericRootMotion));
+    MotionOutput* motion = humanoid || genericRoot ? output.m_MotionOutput : nullptr;
+    MaskFill(*controllerWorkspace.m_UntouchedMask, true);
+    controllerWorkspace.m_EvaluatedClipCount = 0;
+    if (motion != nullptr)
+        MotionOutputReset(*motion);
+    const ControllerConstant* controller = bindings.m_Controller;
+    ValueArray& values = *output.m_DynamicValuesOutput;
+    if (controller != nullptr && bindings.m_Set != nullptr && controllerMemory.m_StateMachineCount != 0)
+    {
+        const Evaluation e{bindings,        *bindings.m_Set, *controller,      input,   output, memory, controllerMemory, workspace,
+                           controllerWorkspace, clipMemories, humanoid ? human : nullptr, humanoid, rootBone, genericRoot, motion != nullptr};
+        for (uint32_t i = 0; i < controller->m_LayerCount; ++i)
+        {
+            const LayerConstant& constant = *controller->m_LayerArray[i];
+            const uint32_t machineIndex = constant.m_StateMachineIndex;
+            if (machineIndex == kNoStateMachine || machineIndex >= controllerMemory.m_StateMachineCount ||
+                machineIndex >= controllerWorkspace.m_StateMachineCount || i >= controllerMemory.m_LayerCount)
+                continue;
+            StateMachineMemory& machine = *controllerMemory.m_StateMachineMemory[machineIndex];
+            const bool movesRoot = i < bindings.m_LayerCount && bindings.m_LayerMovesRoot != nullptr && bindings.m_LayerMovesRoot[i];
+            Layer layer{i,
+                        constant,
+                        machine,
+                        *controllerWorkspace.m_StateMachineOutput[machineIndex],
+                        controllerMemory.m_BlendingStateArray[i],
+                        controllerMemory.m_InteruptedTransitionsBlendingStateArray[i],
+                        constant.m_LayerBlendingMode == kLayerBlendingAdditive,
+                        genericRoot && movesRoot,
+                        i == 0 ? &values : nullptr};
+            const uint32_t motionSet = constant.m_StateMachineMotionSetIndex;
+            const float weight = i == 0 ? 1.0f
+                                        : controllerMemory.m_LayerWeights[i] *
+                                              (motionSet < machine.m_MotionSetCount ? machine.m_MotionSetAutoWeightArray[motionSet] : 0.0f);
+            bool direct = false;
+            const uint32_t slots = EvaluateLayer(e, layer, direct);
+            ValueArrayMask& written = *controllerWorkspace.m_LayerWrittenMask;
+            if (i < e.set.m_LayerCount && e.set.m_LayerMaskArray != nullptr && e.set.m_LayerMaskArray[i] != nullptr)
+                MaskAnd(written, *e.set.m_LayerMaskArray[i]);
+            if (direct)
+            {
+                MaskCopy(*controllerWorkspace.m_UntouchedMask, written);
+                MaskInvert(*controllerWorkspace.m_UntouchedMask);
+            }
+            else
+                ValueArrayLayerBlend(values, *controllerWorkspace.m_Values, *bindings.m_Defaults, written, layer.additive,
+                                     *controllerWorkspace.m_UntouchedMask, weight);
+            if (motion != nullptr)
+            {
+                if (i == 0 && slots == 0)
+                    MotionOutputReset(*motion);
+                else
+                    ApplyLayerMotion(*controllerWorkspace.m_Motion, i, layer.additive, *motion, layer.generic, humanoid, constant.m_BodyMask,
+                                     weight);
+            }
+            if (humanoid)
+            {
+                if (i == 0 && slots == 0)
+                {
+                    HumanPoseReset(*output.m_HumanPoseOutput);
+                    HumanPoseReset(*output.m_HumanPoseBaseOutput);
+                }
+                else
+                    ApplyLayerPose(*human, *controllerWorkspace.m_HumanPose, constant.m_BodyMask, i, layer.additive, *output.m_HumanPoseOutput,
+                                   *output.m_HumanPoseBaseOutput, weight);
+            }
+        }
+        ValueArrayCopyMasked(*bindings.m_Defaults, values, *controllerWorkspace.m_UntouchedMask);
+        if (!controllerMemory.m_Values.IsNull() && !controller->m_Values.IsNull() && bindings.m_Values != nullptr)
+            WriteCurveDrivenParameters(*bindings.m_Set, *controller->m_Values, *bindings.m_Values, values, *controllerMemory.m_Values);
+    }
+    if (motion != nullptr)
+    {
+        motion->m_DeltaTime = input.m_DeltaTime;
+        if (!input.m_LinearVelocityBlending)
+        {
+            const float scale = input.m_DeltaTime != 0.0f ? 1.0f / input.m_DeltaTime : 0.0f;
+            const float4& v = motion->m_Velocity;
+            const float4& a = motion->m_AngularVelocity;
+            motion->m_Velocity = input.m_DeltaTime != 0.0f ? float4(v.x * scale, v.y * scale, v.z * scale, v.w * scale) : float4();
+            motion->m_AngularVelocity = input.m_DeltaTime != 0.0f ? float4(a.x * scale, a.y * scale, a.z * scale, a.w * scale) : float4();
+        }
+    }
+    if (humanoid && motion != nullptr)
+        UpdateFeetPivot(*motion, *output.m_HumanPoseOutput, memory, input);
+}
+} // namespace animation
+} // namespace torvane

@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/Animation/Controller/GenericAnimationBindings.h"
+#include "Runtime/Animation/Torvane/ClipMemory.h"
+#include "Runtime/Animation/Torvane/LayerEvaluation.h"
+#include "Runtime/Animation/Torvane/Tests/ClipBuilding.h"
+#include "Runtime/Animation/Torvane/Tests/StateMachineTestSupport.h"
+#include "Runtime/Animation/Torvane/ValueArray.h"
+
+namespace layerevaluationtests
+{
+using namespace smtest;
+using torvanetest::ClipData;
+using torvanetest::ExpectNear;
+
+namespace
+{
+// Animated values: floats a and b and position p. Clip k holds p at (k + 1, 0, 0) and b at
+// 10 (k + 1) as constants, over one second; a is never animated and keeps its default 7.
+struct LayerRig
+{
+    memory::ChainedAllocator blob{8192};
+    torvanetest::RefusingAllocator allocator;
+    ValueArrayConstant* values = Parameters(blob, {{"a", kFloatType}, {"b", kFloatType}, {"p", kPositionType}});
+    ControllerConstant* controller = nullptr;
+    ClipData data[2];
+    ClipMuscleConstant clips[2];
+    AnimationSet* set = nullptr;
+    AvatarConstant* avatar = nullptr;
+    AvatarInput* input = nullptr;
+    AvatarMemory* avatarMemory = nullptr;
+    AvatarWorkspace* avatarWorkspace = nullptr;
+    AvatarOutput* output = nullptr;
+    ControllerMemory* controllerMemory = nullptr;
+    ControllerWorkspace* workspace = nullptr;
+    ClipMemories* clipMemories = nullptr;
+    ValueArray* defaults = nullptr;
+    ControllerBindings bindings;
+
+    explicit LayerRig(uint32_t layers)
+    {
+        // One machine per layer (one or two), each in a state playing the clip of its index.
+        StateMachineConstant* first = Machine(blob, {ClipState(blob, "S0", 0, 0)});
+        if (layers == 1)
+            controller = Controller(blob, {first}, {Layer(blob, 0)}, Parameters(blob, {}));
+        else
+            controller = Controller(blob, {first, Machine(blob, {ClipState(blob, "S1", 1, 1)})}, {Layer(blob, 0), Layer(blob, 1)},
+                                    Parameters(blob, {}));
+        set = CreateAnimationSet(*controller, 2, allocator);
+        for (uint32_t k = 0; k < 2; ++k)
+        {
+            const float n = float(k + 1);
+            data[k].SetConstants({n, 0.0f, 0.0f, 10.0f * n});
+            data[k].Finish();
+            clips[k].m_Clip.Set(&data[k].clip);
+            clips[k].m_StopTime = 1.0f;
+            AnimationSetClip& entry = set->m_ClipArray[k];
+            entry.m_Clip = &clips[k];
+            entry.m_ClipIndex = int32_t(k);
+            // p from curves 0 to 2, b from curve 3; the set frees the maps.
+            entry.m_PositionCurveMap = memory::NewArray<int16_t>(allocator, 1);
+            entry.m_PositionCurveMap[0] = 0;
+            entry.m_FloatCurveMap = memory::NewArray<int16_t>(allocator, 2);
+            entry.m_FloatCurveMap[0] = -1;
+            entry.m_FloatCurveMap[1] = 3;
+        }
+        const xform identity;
+        avatar = CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, identity, allocator);
+        input = CreateAvatarInput(allocator);
+        avatarMemory = CreateAvatarMemory(allocator);
+        avatarWorkspace = CreateAvatarWorkspace(*avatar, allocator);
+        output = CreateAvatarOutput(*avatar, true, allocator);
+        controllerMemory = CreateControllerMemory(*controller, *avatar, *set, *values, false, allocator);
+        workspace = CreateControllerWorkspace(*controller, *avatar, *set, *values, false, allocator);
+        avatarMemory->m_ControllerMemory.Set(controllerMemory);
+        avatarWorkspace->m_ControllerWorkspace = workspace;
+        input->m_GotoStateInfoCount = layers;
+        input->m_GotoStateInfos = memory::NewArray<GotoStateInfo>(allocator, layers);
+        output->m_DynamicValuesOutput = CreateValueArray(*values, allocator);
+        defaults = CreateValueArray(*values, allocator);
+        defaults->m_FloatValues[0] = 7.0f;
+        clipMemories = CreateClipMemories(*set, false, allocator);
+        bindings.m_Values = values;
+        bindings.m_Defaults = defaults;
+        bindings.m_Avatar = avatar;
+        bindings.m_Controller = controller;
+        bindings.m_Set = set;
+    }
+    ~LayerRig()
+    {
+        DestroyClipMemories(clipMemories, allocator);
+        DestroyValueArray(defaults, allocator);
+        DestroyControllerWorkspace(workspace, allocator);
+        DestroyControllerMemory(controllerMemory, allocator);
+        DestroyAvatarOutput(output, allocator);
+        DestroyAvatarWorkspace(avatarWorkspace, allocator);
+        DestroyAvatarMemory(avatarMemory, allocator);
+        DestroyAvatarInput(input, allocator);
+        DestroyAvatarConstant(avatar, allocator);
+        DestroyAnimationSet(set, allocator);
+    }
+
+    // One animator update: the state machines, then the layers.
+    void Step(float deltaTime)
+    {
+        input->m_DeltaTime = deltaTime;
+        if (controllerMemory->m_FirstEval == 0 && deltaTime != 0.0f)
+            controllerMemory->m_FirstEval = 1;
+        EvaluateStateMachines(*input, *avatarMemory, *avatarWorkspace, *controller, *set);
+        EvaluateLayers(bindings, *input, *output, *avatarMemory, *avatarWorkspace, *clipMemories);
+        if (controllerMemory->m_FirstEval == 1)
+            controllerMemory->m_FirstEval = 2;
+    }
+
+    // The layers alone, over the machines' outputs as they stand.
+    void Layers() { EvaluateLayers(bindings, *input, *output, *avatarMemory, *avatarWorkspace, *clipMemories); }
+    StateMachineOutput& MachineOutput(uint32_t i) { return *workspace->m_StateMachineOutput[i]; }
+    const ValueArray& Out() const { return *output->m_DynamicValuesOutput; }
+    const StateMachineOutput& Output(uint32_t i) const { return *workspace->m_StateMachineOutput[i]; }
+};
+} // namespace
+
+TEST(LayerEvaluationTests, LayerZerosSingleClipWritesTheOutputDirectlyAtWeightOne)
+{
+    LayerRig rig(1);
+    // Layer 0 weighs 1 whatever its stored weight.
+    rig.controllerMemory->m_LayerWeights[0] = 0.25f;
+    rig.Step(0.1f);
+    ExpectNear(float4(1, 0, 0, 0), rig.Out().m_PositionValues[0]);
+    EXPECT_EQ(10.0f, rig.Out().m_FloatValues[1]);
+    // Untouched by the clip: the default.
+    EXPECT_EQ(7.0f, rig.Out().m_FloatValues[0]);
+    const ValueArrayMask& untouched = *rig.workspace->m_UntouchedMask;
+    EXPECT_TRUE(untouched.m_FloatValues[0]);
+    EXPECT_FALSE(untouched.m_FloatValues[1]);
+    EXPECT_FALSE(untouched.m_PositionValues[0]);
+    // The layer keeps its whole result for the next frame.
+    const BlendingState& state = rig.controllerMemory->m_BlendingStateArray[0];
+    EXPECT_EQ(10.0f, state.m_DynamicValuesBlending->m_FloatValues[1]);
+    EXPECT_EQ(7.0f, state.m_DynamicValuesBlending->m_FloatValues[0]);
+    EXPECT_TRUE(state.m_DynamicValuesBlendingMask->m_FloatValues[0]);
+}
+
+TEST(LayerEvaluationTests, AnOverrideLayerBlendsOverLayerZeroByItsWeight)
+{
+    struct Case
+    {
+        float weight;
+        bool additive;
+        float b;
+        float px;
+    };
+    for (const Case& c : {Case{0.5f, false, 15.0f, 1.5f}, Case{1.5f, false, 20.0f, 2.0f}, Case{0.5f, true, 20.0f, 2.0f}})
+    {
+        SCOPED_TRACE(testing::Message() << c.weight << (c.additive ? " additive" : " override"));
+        LayerRig rig(2);
+        rig.controller->m_LayerArray[1]->m_LayerBlendingMode = c.additive ? kLayerBlendingAdditive : kLayerBlendingOverride;
+        rig.controllerMemory->m_LayerWeights[1] = c.weight;
+        rig.Step(0.1f);
+        EXPECT_FLOAT_EQ(c.b, rig.Out().m_FloatValues[1]);
+        EXPECT_FLOAT_EQ(c.px, rig.Out().m_PositionValues[0].x);
+        EXPECT_EQ(7.0f, rig.Out().m_FloatValues[0]);
+    }
+}
+
+TEST(LayerEvaluationTests, EvaluatedClipsRecordTheirLayerWeightAndTimes)
+{
+    LayerRig rig(2);
+    rig.controllerMemory->m_LayerWeights[1] = 0.5f;
+    rig.Step(0.1f);
+    const ControllerWorkspace& workspace = *rig.workspace;
+    ASSERT_EQ(2u, workspace.m_EvaluatedClipCount);
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(i);
+        const EvaluatedClipInfo& info = workspace.m_EvaluatedClips[i];
+        EXPECT_EQ(int32_t(i), info.m_ClipIndex);
+        EXPECT_EQ(int32_t(i), info.m_LayerIndex);
+        EXPECT_EQ(1.0f, info.m_Weight);
+        EXPECT_EQ(1.0f, info.m_Speed);
+        EXPECT_TRUE(info.m_FirstEval);
+        EXPECT_EQ(rig.Output(i).m_Current.m_StateID, info.m_StateID);
+        EXPECT_NEAR(rig.Output(i).m_Current.m_StateTime, info.m_Time, 1e-6f);
+    }
+    rig.Step(0.1f);
+    EXPECT_EQ(2u, workspace.m_EvaluatedClipCount);
+    EXPECT_FALSE(workspace.m_EvaluatedClips[0].m_FirstEval);
+    EXPECT_NEAR(workspace.m_EvaluatedClips[0].m_Time - 0.1f, workspace.m_EvaluatedClips[0].m_PreviousTime, 1e-6f);
+}
+} // namespace layerevaluationtests
+
+namespace layerevaluationtests
+{
+TEST(LayerEvaluationTests, AClipEnteredAtItsStartReportsATimeJustBeforeIt)
+{
+    struct Case
+    {
+        float time;
+        float previous;
+    };
+    // At the start, at the stop (the float 8 units in the last place above 1).
+    for (const Case& c : {Case{0.0f, -0.000001f}, Case{1.0f, 1.000001f}})
+    {
+        SCOPED_TRACE(c.time);
+        LayerRig rig(1);
+        rig.Step(0.1f);
+        StateOutput& current = rig.MachineOutput(0).m_Current;
+        current.m_MessageMask = kOnStateEnter;
+        current.m_StateTime = c.time;
+        current.m_PreviousStateTime = 0.5f;
+        rig.Layers();
+        ASSERT_EQ(1u, rig.workspace->m_EvaluatedClipCount);
+        const EvaluatedClipInfo& info = rig.workspace->m_EvaluatedClips[0];
+        EXPECT_EQ(c.time, info.m_Time);
+        EXPECT_EQ(c.previous, info.m_PreviousTime);
+    }
+}
+
+TEST(LayerEvaluationTests, AStateThatKeepsValuesTakesTheLayersLastResultForWhatItDoesNotAnimate)
+{
+    LayerRig rig(1);
+    rig.Step(0.1f);
+    // The layer's kept result says a is 3; the state no longer writes defaults.
+    rig.controllerMemory->m_BlendingStateArray[0].m_DynamicValuesBlending->m_FloatValues[0] = 3.0f;
+    auto* state = const_cast<StateConstant*>(rig.controller->m_StateMachineArray[0]->m_StateConstantArray[0].Get());
+    state->m_WriteDefaultValues = false;
+    rig.Step(0.1f);
+    EXPECT_FALSE(rig.Output(0).m_Current.m_WriteDefaultValues);
+    EXPECT_EQ(3.0f, rig.Out().m_FloatValues[0]);
+    EXPECT_EQ(10.0f, rig.Out().m_FloatValues[1]);
+}
+} // namespace layerevaluationtests
