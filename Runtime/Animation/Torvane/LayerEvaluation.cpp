@@ -10,7 +10,9 @@
 #include "Runtime/Animation/Torvane/HumanClip.h"
 #include "Runtime/Animation/Torvane/MotionBlending.h"
 #include "Runtime/Animation/Torvane/MotionOutput.h"
+#include "Runtime/Animation/Torvane/Skeleton.h"
 #include "Runtime/Animation/Torvane/ValueArrayBlending.h"
+#include "Runtime/Animation/Torvane/XformMath.h"
 
 namespace torvane
 {
@@ -26,6 +28,7 @@ constexpr float kJustAfterStop = 1.000001f;
 
 struct Evaluation
 {
+    const AvatarConstant& avatar;
     const ControllerBindings& bindings;
     const AnimationSet& set;
     const ControllerConstant& controller;
@@ -199,6 +202,15 @@ void EvaluateStateMotionSet(const Evaluation& e, Layer& layer, const StateOutput
             }
             else if (e.rootBone && layer.additive)
                 MotionOutputReset(*slotMotion);
+            else if (e.rootBone && !e.avatar.m_RootMotionSkeleton.IsNull() && e.avatarWorkspace.m_RootMotionSkeletonPoseWsA != nullptr &&
+                     e.avatarWorkspace.m_RootMotionSkeletonPoseWsB != nullptr)
+            {
+                SkeletonPose& local = *e.avatarWorkspace.m_RootMotionSkeletonPoseWsA;
+                SkeletonPose& global = *e.avatarWorkspace.m_RootMotionSkeletonPoseWsB;
+                ExtractRootMotionBone(e.avatar, e.bindings, slotMotion->m_MotionStartX, *workspace.m_StartValues, local, global);
+                ExtractRootMotionBone(e.avatar, e.bindings, slotMotion->m_MotionStopX, *workspace.m_StopValues, local, global);
+                ExtractRootMotionBone(e.avatar, e.bindings, slotMotion->m_MotionX, values, local, global);
+            }
             const int32_t gravity = e.set.m_GravityWeightIndex;
             const bool gravityCurve = gravity >= 0 && uint32_t(gravity) < workspace.m_ClipMask->m_FloatCount &&
                                       workspace.m_ClipMask->m_FloatValues.Get()[gravity];
@@ -288,7 +300,76 @@ uint32_t EvaluateLayer(const Evaluation& e, Layer& layer, bool& direct)
         BlendLayerPose(pool.m_HumanPoses, pool.m_Weights, layer.slots, *workspace.m_HumanPose, *layer.state.m_HumanPoseBlending);
     return layer.slots;
 }
+template<class T>
+T* At(T* array, int32_t index, uint32_t count)
+{
+    return array != nullptr && index >= 0 && uint32_t(index) < count ? &array[index] : nullptr;
+}
 } // namespace
+
+void ExtractRootMotionBone(const AvatarConstant& avatar, const ControllerBindings& bindings, const xform& x, ValueArray& values,
+                           SkeletonPose& local, SkeletonPose& global)
+{
+    const Skeleton& skeleton = *avatar.m_RootMotionSkeleton;
+    const uint32_t n = skeleton.m_Count;
+    if (n < 2 || local.m_Count < n || global.m_Count < n)
+        return;
+    const int32_t* avatarNodes = avatar.m_RootMotionSkeletonIndexArray.IsNull() ? nullptr : avatar.m_RootMotionSkeletonIndexArray.Get();
+    const SkeletonPose* avatarPose = avatar.m_AvatarSkeletonPose.IsNull() ? nullptr : avatar.m_AvatarSkeletonPose.Get();
+    xform* l = local.m_X.Get();
+    xform* g = global.m_X.Get();
+    // The chain from the bone up to (not including) the root, bone first.
+    int32_t chain[64];
+    uint32_t length = 0;
+    for (int32_t node = int32_t(n) - 1; node > 0 && uint32_t(node) < n && length < 64; node = skeleton.m_Node[node].m_ParentId)
+        chain[length++] = node;
+    float4* positions = values.m_PositionCount != 0 ? values.m_PositionValues.Get() : nullptr;
+    float4* rotations = values.m_QuaternionCount != 0 ? values.m_QuaternionValues.Get() : nullptr;
+    float4* scales = values.m_ScaleCount != 0 ? values.m_ScaleValues.Get() : nullptr;
+    auto indicesOf = [&](int32_t node) -> const SkeletonValueIndex* {
+        const int32_t mapped = avatarNodes != nullptr && uint32_t(node) < avatar.m_RootMotionSkeletonIndexCount ? avatarNodes[node] : -1;
+        return At(bindings.m_SkeletonValueIndices, mapped, bindings.m_SkeletonNodeCount);
+    };
+    // Parents first.
+    for (uint32_t c = length; c-- > 0;)
+    {
+        const int32_t node = chain[c];
+        const int32_t mapped = avatarNodes != nullptr && uint32_t(node) < avatar.m_RootMotionSkeletonIndexCount ? avatarNodes[node] : -1;
+        const xform* rest = avatarPose != nullptr ? At(avatarPose->m_X.Get(), mapped, avatarPose->m_Count) : nullptr;
+        const SkeletonValueIndex* index = indicesOf(node);
+        const float4* t = index != nullptr ? At(positions, index->position, values.m_PositionCount) : nullptr;
+        const float4* q = index != nullptr ? At(rotations, index->rotation, values.m_QuaternionCount) : nullptr;
+        const float4* s = index != nullptr ? At(scales, index->scale, values.m_ScaleCount) : nullptr;
+        const xform fallback = rest != nullptr ? *rest : xform();
+        l[node].t = t != nullptr ? *t : fallback.t;
+        l[node].q = q != nullptr ? *q : fallback.q;
+        l[node].s = s != nullptr ? *s : fallback.s;
+    }
+    SkeletonPoseComputeGlobal(skeleton, local, global);
+    l[0] = x;
+    // The bone's parents under the root at x, then the bone placed where it was.
+    if (avatar.m_RootMotionBoneIndex >= 1)
+    {
+        g[0] = l[0];
+        for (uint32_t c = length; c-- > 1;)
+            g[chain[c]] = Compose(g[skeleton.m_Node[chain[c]].m_ParentId], l[chain[c]]);
+    }
+    const int32_t bone = chain[0];
+    l[bone] = Compose(Inverse(g[skeleton.m_Node[bone].m_ParentId]), g[bone]);
+    l[0] = xform();
+    for (uint32_t c = 0; c < length; ++c)
+    {
+        const SkeletonValueIndex* index = indicesOf(chain[c]);
+        if (index == nullptr)
+            continue;
+        if (float4* t = At(positions, index->position, values.m_PositionCount))
+            *t = l[chain[c]].t;
+        if (float4* q = At(rotations, index->rotation, values.m_QuaternionCount))
+            *q = l[chain[c]].q;
+        if (float4* s = At(scales, index->scale, values.m_ScaleCount))
+            *s = l[chain[c]].s;
+    }
+}
 
 void EvaluateLayers(const ControllerBindings& bindings, const AvatarInput& input, AvatarOutput& output, AvatarMemory& memory,
                     AvatarWorkspace& workspace, ClipMemories& clipMemories)
@@ -307,9 +388,9 @@ void EvaluateLayers(const ControllerBindings& bindings, const AvatarInput& input
         MotionOutputReset(*motion);
     const ControllerConstant* controller = bindings.m_Controller;
     ValueArray& values = *output.m_DynamicValuesOutput;
-    if (controller != nullptr && bindings.m_Set != nullptr && controllerMemory.m_StateMachineCount != 0)
+    if (avatar != nullptr && controller != nullptr && bindings.m_Set != nullptr && controllerMemory.m_StateMachineCount != 0)
     {
-        const Evaluation e{bindings,        *bindings.m_Set, *controller,      input,   output, memory, controllerMemory, workspace,
+        const Evaluation e{*avatar,         bindings,        *bindings.m_Set, *controller,      input,   output, memory, controllerMemory, workspace,
                            controllerWorkspace, clipMemories, humanoid ? human : nullptr, humanoid, rootBone, genericRoot, motion != nullptr};
         for (uint32_t i = 0; i < controller->m_LayerCount; ++i)
         {

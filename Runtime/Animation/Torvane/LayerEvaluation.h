@@ -9,6 +9,10 @@
 
 namespace torvane
 {
+struct AvatarConstant;
+struct SkeletonPose;
+struct ValueArray;
+struct xform;
 namespace animation
 {
 struct AvatarInput;
@@ -17,6 +21,12 @@ struct AvatarOutput;
 struct AvatarWorkspace;
 struct ClipMemories;
 struct ControllerBindings;
+
+// Takes the root motion x out of the root-motion bone's values: under a root at x the bone keeps
+// the place it had under an identity root. local and global are the root-motion skeleton's two
+// work poses.
+void ExtractRootMotionBone(const AvatarConstant& avatar, const ControllerBindings& bindings, const xform& x, ValueArray& values,
+                           SkeletonPose& local, SkeletonPose& global);
 
 void EvaluateLayers(const ControllerBindings& bindings, const AvatarInput& input, AvatarOutput& output, AvatarMemory& memory,
                     AvatarWorkspace& workspace, ClipMemories& clipMemories);

@@ -6,6 +6,7 @@
 #include "Runtime/Animation/Torvane/Tests/ClipBuilding.h"
 #include "Runtime/Animation/Torvane/Tests/StateMachineTestSupport.h"
 #include "Runtime/Animation/Torvane/ValueArray.h"
+#include "Runtime/Animation/Torvane/XformMath.h"
 
 namespace layerevaluationtests
 {
@@ -228,5 +229,50 @@ TEST(LayerEvaluationTests, AStateThatKeepsValuesTakesTheLayersLastResultForWhatI
     EXPECT_FALSE(rig.Output(0).m_Current.m_WriteDefaultValues);
     EXPECT_EQ(3.0f, rig.Out().m_FloatValues[0]);
     EXPECT_EQ(10.0f, rig.Out().m_FloatValues[1]);
+}
+} // namespace layerevaluationtests
+
+namespace layerevaluationtests
+{
+TEST(LayerEvaluationTests, TheRootMotionBoneKeepsItsPlaceUnderTheMovedRoot)
+{
+    memory::ChainedAllocator blob(4096);
+    torvanetest::RefusingAllocator allocator;
+    // Avatar and root-motion skeletons: the root and the bone below it.
+    Skeleton* skeleton = CreateSkeleton(2, 0, blob);
+    Skeleton* rootMotion = CreateSkeleton(2, 0, blob);
+    for (Skeleton* s : {skeleton, rootMotion})
+    {
+        s->m_ID[0] = 1;
+        s->m_ID[1] = 2;
+        s->m_Node[1].m_ParentId = 0;
+    }
+    const xform identity;
+    AvatarConstant* avatar = CreateAvatarConstant(skeleton, nullptr, nullptr, nullptr, rootMotion, 1, identity, allocator);
+    ASSERT_NE(nullptr, avatar);
+    ValueArrayConstant* table = Parameters(blob, {{"t", kPositionType}, {"r", kQuaternionType}});
+    ValueArray* values = CreateValueArray(*table, allocator);
+    values->m_PositionValues[0] = float4(1, 0, 2, 0);
+    values->m_QuaternionValues[0] = float4(0, 0, 0, 1);
+    SkeletonValueIndex indices[2];
+    indices[1].position = 0;
+    indices[1].rotation = 0;
+    ControllerBindings bindings;
+    bindings.m_SkeletonValueIndices = indices;
+    bindings.m_SkeletonNodeCount = 2;
+    SkeletonPose* local = CreateSkeletonPose(*rootMotion, allocator);
+    SkeletonPose* global = CreateSkeletonPose(*rootMotion, allocator);
+    const xform x = MakeXform(float4(0.5f, 0, 0, 0), QuatAboutY(90.0f));
+    ExtractRootMotionBone(*avatar, bindings, x, *values, *local, *global);
+    // Under the root at x the bone lies where it lay under the identity root.
+    const xform bone = MakeXform(values->m_PositionValues[0], values->m_QuaternionValues[0]);
+    const xform placed = Compose(x, bone);
+    ExpectNear(float4(1, 0, 2, 0), placed.t);
+    ExpectNear(float4(0, 0, 0, 1), placed.q);
+    ExpectNear(float4(0, 0, 0, 1), local->m_X[0].q);
+    DestroySkeletonPose(global, allocator);
+    DestroySkeletonPose(local, allocator);
+    DestroyValueArray(values, allocator);
+    DestroyAvatarConstant(avatar, allocator);
 }
 } // namespace layerevaluationtests
