@@ -276,3 +276,43 @@ TEST(LayerEvaluationTests, TheRootMotionBoneKeepsItsPlaceUnderTheMovedRoot)
     DestroyAvatarConstant(avatar, allocator);
 }
 } // namespace layerevaluationtests
+
+namespace layerevaluationtests
+{
+TEST(LayerEvaluationTests, AnEmptyStateAndAnInterruptedSnapshotReplayWithoutAClipRecord)
+{
+    {
+        SCOPED_TRACE("an empty state that keeps values");
+        LayerRig rig(1);
+        rig.Step(0.1f);
+        rig.controllerMemory->m_BlendingStateArray[0].m_DynamicValuesBlending->m_FloatValues[1] = 4.0f;
+        StateOutput& current = rig.MachineOutput(0).m_Current;
+        current.m_MotionSetLeafListArray[0].m_Count = 0;
+        current.m_WriteDefaultValues = false;
+        rig.Layers();
+        EXPECT_EQ(0u, rig.workspace->m_EvaluatedClipCount);
+        EXPECT_EQ(4.0f, rig.Out().m_FloatValues[1]);
+    }
+    {
+        SCOPED_TRACE("an interrupted transition");
+        LayerRig rig(1);
+        rig.Step(0.1f);
+        StateMachineOutput& output = rig.MachineOutput(0);
+        output.m_Interrupted = true;
+        output.m_BlendFactor = 0.25f;
+        rig.controllerMemory->m_StateMachineMemory[0]->m_InInterruptedTransition = true;
+        // The next state plays clip 1 (b 20) against the frozen result (b 10).
+        MotionSetLeafList& next = output.m_Next.m_MotionSetLeafListArray[0];
+        next.m_Count = 1;
+        next.m_ClipIndexArray[0] = 1;
+        next.m_WeightArray[0] = 1.0f;
+        next.m_SpeedArray[0] = 1.0f;
+        rig.Layers();
+        EXPECT_FLOAT_EQ(0.75f * 10.0f + 0.25f * 20.0f, rig.Out().m_FloatValues[1]);
+        ASSERT_EQ(1u, rig.workspace->m_EvaluatedClipCount);
+        EXPECT_EQ(1, rig.workspace->m_EvaluatedClips[0].m_ClipIndex);
+        EXPECT_FLOAT_EQ(0.25f, rig.workspace->m_EvaluatedClips[0].m_Weight);
+        EXPECT_EQ(10.0f, rig.controllerMemory->m_InteruptedTransitionsBlendingStateArray[0].m_DynamicValuesBlending->m_FloatValues[1]);
+    }
+}
+} // namespace layerevaluationtests
