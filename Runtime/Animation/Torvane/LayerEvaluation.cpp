@@ -429,9 +429,10 @@ void EvaluateLayers(const ControllerBindings& bindings, const AvatarInput& input
                                      *controllerWorkspace.m_UntouchedMask, weight);
             if (motion != nullptr)
             {
+                // A later layer that evaluated nothing adds nothing.
                 if (i == 0 && slots == 0)
                     MotionOutputReset(*motion);
-                else
+                else if (slots != 0)
                     ApplyLayerMotion(*controllerWorkspace.m_Motion, i, layer.additive, *motion, layer.generic, humanoid, constant.m_BodyMask,
                                      weight);
             }
@@ -442,7 +443,7 @@ void EvaluateLayers(const ControllerBindings& bindings, const AvatarInput& input
                     HumanPoseReset(*output.m_HumanPoseOutput);
                     HumanPoseReset(*output.m_HumanPoseBaseOutput);
                 }
-                else
+                else if (slots != 0)
                     ApplyLayerPose(*human, *controllerWorkspace.m_HumanPose, constant.m_BodyMask, i, layer.additive, *output.m_HumanPoseOutput,
                                    *output.m_HumanPoseBaseOutput, weight);
             }
