@@ -375,6 +375,11 @@ const RenderTargetSetup& GfxDeviceMetal::CurrentSetupMetal()
     return State().currentSetup;
 }
 
+void GfxDeviceMetal::GetCurrentScissorMetal(int rect[4])
+{
+    std::copy(State().currentScissor, State().currentScissor + 4, rect);
+}
+
 void GfxDeviceMetal::SetInvertProjectionMatrix(bool invert)
 {
     if (invert == m_InvertProjectionMatrix)

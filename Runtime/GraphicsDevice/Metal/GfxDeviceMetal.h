@@ -288,6 +288,8 @@ public:
     static MTLRenderCommandEncoder* EnsureEncoderMetal();
     static MTLRenderCommandEncoder* CurrentEncoderMetal();
     static const RenderTargetSetup& CurrentSetupMetal();
+    // The scissor rectangle the pass applies (or will apply when it opens).
+    static void GetCurrentScissorMetal(int rect[4]);
 
 private:
     // Binds a registered texture and its sampler on the pass's encoder (vertex or fragment stage).

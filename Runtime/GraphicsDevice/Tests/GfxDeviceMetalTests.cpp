@@ -269,6 +269,23 @@ TEST_F(GfxDeviceMetalTest, EqualSetupsChangeNothingAndCubeFacesClamp)
     EXPECT_EQ(device->GetBackBufferColorSurface(), backBuffer);
 }
 
+TEST_F(GfxDeviceMetalTest, DisablingTheScissorOnAMipLevelTakesLevelZerosSize)
+{
+    RenderSurfaceBase* surface = device->CreateRenderColorSurface(device->CreateTextureID(), 8, 8, 1, 1, 2, 0, kSurfaceMipMaps);
+    SetRenderTargets(*device, 1, &surface, nullptr, 1, -1, 0);
+    int rect[4];
+    GfxDeviceMetal::GetCurrentScissorMetal(rect);
+    EXPECT_EQ((std::vector<int>{0, 0, 4, 4}), std::vector<int>(rect, rect + 4)) << "a switch takes the level's size";
+    const int small[4] = {1, 1, 2, 2};
+    device->SetScissorRect(small);
+    device->DisableScissor();
+    GfxDeviceMetal::GetCurrentScissorMetal(rect);
+    EXPECT_EQ((std::vector<int>{0, 0, 8, 8}), std::vector<int>(rect, rect + 4));
+    device->GetScissorRect(rect);
+    EXPECT_EQ((std::vector<int>{1, 1, 2, 2}), std::vector<int>(rect, rect + 4)) << "the stored rectangle stays";
+    device->DestroyRenderSurface(surface);
+}
+
 TEST_F(GfxDeviceMetalTest, UploadsConvertCountLevelsAndRefuseWhatMetalLacks)
 {
     const TextureID rgb = device->CreateTextureID();
