@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "Runtime/ObjectModel/PPtr.h"
 #include "Runtime/ObjectModel/TransferSlots.h"
 #include "Runtime/Physics3D/Collider.h"
@@ -9,7 +11,8 @@
 // Makes a TerrainData's height field solid: one kit shape of height-field geometry over its
 // heightmap, on a static actor at the terrain's position (rotation and scale are not used). It
 // stands in the heightmap's collider list while it has a shape, so that a rebuilt height field
-// reaches it. Never a trigger. Main thread only.
+// reaches it. In play mode its trees get the box, sphere and capsule colliders of their prefabs,
+// as shapes on static actors of a grid of cells over the terrain. Never a trigger. Main thread.
 class TerrainCollider final : public Collider, public HeightmapCollider
 {
 public:
@@ -41,6 +44,9 @@ public:
     bool GetEnableTreeColliders() const { return m_EnableTreeColliders; }
     const Vector3f& GetInverseTerrainSize() const { return m_InverseTerrainSize; }
     const HeightmapColliderLink& GetHeightmapLink() const { return m_HeightmapLink; }
+    // The tree actors' grid, cell x + c * z; null for a cell without trees.
+    const std::vector<PhysicsKit::RigidStatic*>& GetTreeActors() const { return m_TreeActors; }
+    void CreateTreeColliders();
 
     static const char* GetTypeString() { return "TerrainCollider"; }
     template<class TransferFunction>
@@ -52,11 +58,13 @@ public:
 
 private:
     static void OnTerrainChangedMessage(Object* receiver, int messageID, MessageArgument& argument);
+    void ReleaseTreeActors();
 
     PPtr<TerrainData> m_TerrainData;
     bool m_EnableTreeColliders = true;
     HeightmapColliderLink m_HeightmapLink;
     Vector3f m_InverseTerrainSize = Vector3f(1.0f, 1.0f, 1.0f);
+    std::vector<PhysicsKit::RigidStatic*> m_TreeActors;
 };
 
 template<class TransferFunction>

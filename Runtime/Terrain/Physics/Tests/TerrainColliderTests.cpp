@@ -154,3 +154,130 @@ TEST_F(TerrainColliderTest, TheManagerGivesANewTerrainGameObjectItsColliderWhenT
     EXPECT_NE(nullptr, collider->GetShape());
     DestroyObjectImmediately(with, false);
 }
+
+namespace
+{
+// Trees of one prefab whose root has a box of size 2 centred one unit up (layer 3) and whose
+// child, half a unit along x, a sphere of radius 0.5 (layer 5) and a mesh collider; the prefab
+// stands far away, so that its own shapes stay out of the rays.
+class TreeColliderTest : public TerrainColliderTest
+{
+protected:
+    void SetUp() override
+    {
+        TerrainColliderTest::SetUp();
+        SetIsPlayMode(true);
+        GameObject* prefab = MakeObject("tree", Vector3f(500, 500, 500));
+        prefab->SetLayer(3);
+        BoxCollider* box = AddBox(*prefab);
+        box->SetSize(Vector3f(2, 2, 2));
+        box->SetCenter(Vector3f(0, 1, 0));
+        GameObject* child = MakeObject("crown", Vector3f(500.5f, 500, 500), prefab->GetTransform());
+        child->SetLayer(5);
+        Add<SphereCollider>(*child, kSphereColliderClassID)->SetRadius(0.5f);
+        Add<Collider>(*child, kMeshColliderClassID);
+        data->GetTreeDatabase().GetTreePrototypes().resize(1);
+        data->GetTreeDatabase().GetTreePrototypes()[0].prefab = PPtr<GameObject>(prefab);
+    }
+    void TearDown() override
+    {
+        SetIsPlayMode(false);
+        TerrainColliderTest::TearDown();
+    }
+    void Plant(size_t count, const Vector3f& position = Vector3f(0.5f, 0.25f, 0.5f))
+    {
+        TreeInstance tree;
+        tree.position = position;
+        tree.widthScale = 1;
+        tree.heightScale = 2;
+        data->GetTreeDatabase().GetInstances().assign(count, tree);
+    }
+};
+} // namespace
+
+TEST_F(TreeColliderTest, TheGridFollowsTheTreeCountAndTheFarCornerTakesTheLastCell)
+{
+    const struct
+    {
+        size_t trees;
+        size_t cells;
+    } cases[] = {{0, 0}, {64, 1}, {65, 4}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.trees);
+        Plant(c.trees);
+        TerrainCollider* collider = MakeCollider(Vector3f(0, 0, 0));
+        EXPECT_EQ(c.cells, collider->GetTreeActors().size());
+        DestroyObjectImmediately(&collider->GetGameObject(), false);
+    }
+    Plant(65, Vector3f(1, 0, 1));
+    TerrainCollider* collider = MakeCollider(Vector3f(0, 0, 0));
+    ASSERT_EQ(4u, collider->GetTreeActors().size());
+    EXPECT_EQ(nullptr, collider->GetTreeActors()[0]);
+    ASSERT_NE(nullptr, collider->GetTreeActors()[3]);
+    EXPECT_EQ(2u * 65u, collider->GetTreeActors()[3]->getNbShapes());
+}
+
+TEST_F(TreeColliderTest, EachShapeTakesItsPoseLayerAndTheTerrainShapesSettings)
+{
+    LogRecorder log;
+    Plant(1);
+    TerrainCollider* collider = MakeCollider(Vector3f(10, 1, 20));
+    EXPECT_EQ(1, log.Count("TerrainCollider: MeshCollider is not supported on terrain at the moment."));
+    ASSERT_EQ(1u, collider->GetTreeActors().size());
+    PhysicsKit::RigidStatic* actor = collider->GetTreeActors()[0];
+    ASSERT_NE(nullptr, actor);
+    EXPECT_EQ(10.0f, actor->getGlobalPose().p.x);
+    EXPECT_EQ(20.0f, actor->getGlobalPose().p.z);
+    PhysicsKit::Shape* shapes[2] = {};
+    ASSERT_EQ(2u, actor->getShapes(shapes, 2));
+    const PhysicsKit::Shape& terrain = *collider->GetShape();
+    // The box: (16, 2, 16) on the terrain plus the width and height scaled centre (0, 1, 0).
+    EXPECT_EQ(PhysicsKit::kGeometryBox, shapes[0]->getGeometryType());
+    EXPECT_NEAR(16.0f, shapes[0]->getLocalPose().p.x, 1e-5f);
+    EXPECT_NEAR(2.0f + 2.0f, shapes[0]->getLocalPose().p.y, 1e-5f);
+    EXPECT_NEAR(16.0f, shapes[0]->getLocalPose().p.z, 1e-5f);
+    EXPECT_EQ(PhysicsKit::kGeometrySphere, shapes[1]->getGeometryType());
+    EXPECT_NEAR(16.5f, shapes[1]->getLocalPose().p.x, 1e-5f);
+    const uint32_t layers[2] = {3, 5};
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(layers[i], shapes[i]->getQueryFilterData().word0 & 0xFF);
+        EXPECT_EQ(layers[i], shapes[i]->getSimulationFilterData().word0 & 0xFF);
+        EXPECT_EQ(terrain.getSimulationFilterData().word1, shapes[i]->getSimulationFilterData().word1);
+        EXPECT_EQ(terrain.getFlags(), shapes[i]->getFlags());
+        EXPECT_EQ(terrain.getContactOffset(), shapes[i]->getContactOffset());
+        EXPECT_EQ(terrain.getRestOffset(), shapes[i]->getRestOffset());
+        EXPECT_EQ(terrain.userData, shapes[i]->userData);
+    }
+    // Releasing the shape takes the tree actors.
+    collider->ReleaseShape();
+    EXPECT_TRUE(collider->GetTreeActors().empty());
+}
+
+TEST_F(TreeColliderTest, ALayerMaskedRayHitsOnlyTheTreeShapeOfItsLayer)
+{
+    Plant(1);
+    MakeCollider(Vector3f(10, 1, 20));
+    // Straight down through the sphere (at 26.5, 3, 36) and the box around it.
+    RaycastHit hit;
+    ASSERT_TRUE(RayDown(Vector3f(26.5f, 20, 36), hit, 1 << 5));
+    EXPECT_NEAR(4.0f, hit.point.y, 1e-3f) << "the top of the sphere, its radius under the larger scale";
+    ASSERT_TRUE(RayDown(Vector3f(26.5f, 20, 36), hit, 1 << 3));
+    EXPECT_NEAR(7.0f, hit.point.y, 1e-3f) << "the top of the box, 4 units high from 3";
+    ASSERT_TRUE(RayDown(Vector3f(26.5f, 20, 36), hit, 1 << 0));
+    EXPECT_NEAR(1 + data->GetHeightmap().InterpolateHeight(16.5f / 32, 0.5f), hit.point.y, 1e-3f) << "the ground";
+}
+
+TEST_F(TreeColliderTest, AShapeThatCannotBeMadeStopsWithItsMessageAndLeavesNoTreeActor)
+{
+    // A tree of a size that is not a number: its shapes' geometry is not valid.
+    Plant(2);
+    data->GetTreeDatabase().GetInstances()[1].widthScale = std::nanf("");
+    LogRecorder log;
+    TerrainCollider* collider = MakeCollider(Vector3f(0, 0, 0));
+    EXPECT_EQ(1, log.Count("Could not create tree colliders. Maybe there are more Trees than PhysicsKit can handle?"));
+    EXPECT_TRUE(collider->GetTreeActors().empty());
+    EXPECT_NE(nullptr, collider->GetShape()) << "the height field stays";
+}
