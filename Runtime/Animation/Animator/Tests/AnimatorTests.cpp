@@ -11,7 +11,9 @@
 #include "Runtime/Animation/Torvane/Tests/BlobTestSupport.h"
 #include "Runtime/Animation/Torvane/Tests/StateMachineTestSupport.h"
 #include "Runtime/CoreServices/Tests/LogCapture.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/Meshes/SharedMeshData.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/ObjectModel/EngineMessages.h"
@@ -406,5 +408,39 @@ TEST_F(AnimatorTest, OptimizedAvatarsMapBonesAndSkinFromTheDefaultPose)
     EXPECT_NEAR(matrices[0].Get(1, 3), 2.0f, 1e-5f);
     EXPECT_NEAR(matrices[0].Get(2, 3), 4.0f, 1e-5f);
     EXPECT_NEAR(matrices[1].Get(0, 0), 2.0f, 1e-5f);
+
+    // Relative to a root bone moved to x = 3: its translation undone, its scale of 2 kept; with
+    // the mesh's bind poses (identity here).
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(Mesh::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(mesh->GetInstanceID());
+    const Matrix4x4f bindPoses[2] = {Matrix4x4f().SetIdentity(), Matrix4x4f().SetIdentity()};
+    mesh->SetBindPoses(bindPoses, 2);
+    gameObject.GetTransform()->SetLocalPosition(Vector3f(3, 0, 0));
+    animation.GetSkinningPoseJob()(&data);
+    EXPECT_NEAR(matrices[0].Get(0, 3), 3.0f, 1e-5f);
+    data.sharedMeshData = mesh->AcquireSharedMeshData();
+    animation.GetSkinningPoseJob()(&data);
+    data.sharedMeshData->Release();
+    EXPECT_NEAR(matrices[0].Get(0, 3), 0.0f, 1e-5f);
+    EXPECT_NEAR(matrices[0].Get(2, 3), 4.0f, 1e-5f);
+    EXPECT_NEAR(matrices[0].Get(0, 0), 2.0f, 1e-5f);
+    EXPECT_NEAR(matrices[1].Get(0, 3), 0.0f, 1e-5f);
+
+    // A pose written this frame is read as it is.
+    data.sharedMeshData = nullptr;
+    const AnimatorBindings& bindings = animator.GetBindings();
+    bindings.output->m_SkeletonPoseOutput->m_X[2].t = float4(5, 6, 7, 0);
+    bindings.memory->m_SkeletonPoseOutputReady = true;
+    animation.GetSkinningPoseJob()(&data);
+    EXPECT_EQ(matrices[0].Get(0, 3), 5.0f);
+    EXPECT_EQ(matrices[0].Get(2, 3), 7.0f);
+
+    // Unbound, no pose: identities and the error.
+    animator.Unbind();
+    LogCapture log;
+    animation.GetSkinningPoseJob()(&data);
+    EXPECT_EQ(matrices[0].Get(0, 3), 0.0f);
+    EXPECT_EQ(matrices[0].Get(0, 0), 1.0f);
+    EXPECT_NE(log.Text().find("no animated pose. thread failure."), std::string::npos);
 }
 } // namespace animatortests
