@@ -88,6 +88,39 @@ protected:
         return avatar;
     }
 
+    // A state behaviour that belongs to no game object.
+    MonoBehaviour* MakeStateBehaviour(const char* className)
+    {
+        auto* script = static_cast<MonoScript*>(Object::Produce(MonoScript::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        script->Init("", className, "AnimationTests", "AnimationTests.dll", false);
+        script->AwakeAfterLoad(kDefaultAwakeFromLoad);
+        m_Objects.push_back(script->GetInstanceID());
+        auto* behaviour = static_cast<MonoBehaviour*>(Object::Produce(MonoBehaviour::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        behaviour->SetScript(PPtr<MonoScript>(script));
+        behaviour->AwakeAfterLoad(kDefaultAwakeFromLoad);
+        m_Objects.push_back(behaviour->GetInstanceID());
+        return behaviour;
+    }
+
+    // One state and the given behaviours, read as a file stores them.
+    AnimatorController* MakeBehavingController(std::initializer_list<MonoBehaviour*> behaviours)
+    {
+        StoredController stored;
+        stored.m_Controller = *Controller(m_Source, {Machine(m_Source, {State(m_Source, "A", {nullptr})})}, {Layer(m_Source, 0)},
+                                          Parameters(m_Source, {}));
+        for (MonoBehaviour* behaviour : behaviours)
+            stored.m_StateMachineBehaviours.push_back(PPtr<MonoBehaviour>(behaviour));
+        const std::vector<uint8_t> bytes = blobtest::Write(stored, m_Source);
+        auto* controller = static_cast<AnimatorController*>(Object::Produce(AnimatorController::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Objects.push_back(controller->GetInstanceID());
+        BlobTransferContext unused;
+        EXPECT_TRUE(blobtest::ReadWithTree(blobtest::Pass::kNative, bytes, *controller, unused, TypeTree()));
+        controller->AwakeAfterLoad(kDefaultAwakeFromLoad);
+        return controller;
+    }
+
+    memory::ChainedAllocator m_Source{4096};
+
     Transform& Child(Transform& parent, const char* name)
     {
         GameObject* gameObject = CreateGameObjectWithTransform(name);
@@ -144,6 +177,36 @@ struct StoredAnimatorVersion2
         transfer.Transfer(m_Controller, "m_Controller");
         transfer.Transfer(m_CullingMode, "m_CullingMode");
         transfer.Transfer(m_AnimatePhysics, "m_AnimatePhysics");
+        transfer.Align();
+    }
+};
+
+// An AnimatorController as a file stores it, to give a controller its state behaviours.
+struct StoredController
+{
+    std::string m_Name = "Behaving";
+    uint32_t m_ControllerSize = 0;
+    ControllerConstant m_Controller;
+    TOS m_TOS;
+    dynamic_array<PPtr<AnimationClip>> m_AnimationClips{kMemDynamicArray};
+    StateMachineBehaviourVectorDescription m_StateMachineBehaviourVectorDescription;
+    dynamic_array<PPtr<MonoBehaviour>> m_StateMachineBehaviours{kMemDynamicArray};
+    bool m_MultiThreadedStateMachine = true;
+
+    static const char* GetTypeString() { return "AnimatorController"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Name, "m_Name", 1);
+        transfer.Align();
+        transfer.SetVersion(AnimatorController::kVersion);
+        transfer.Transfer(m_ControllerSize, "m_ControllerSize");
+        transfer.Transfer(m_Controller, "m_Controller");
+        transfer.Transfer(m_TOS, "m_TOS");
+        transfer.Transfer(m_AnimationClips, "m_AnimationClips");
+        transfer.Transfer(m_StateMachineBehaviourVectorDescription, "m_StateMachineBehaviourVectorDescription");
+        transfer.Transfer(m_StateMachineBehaviours, "m_StateMachineBehaviours");
+        transfer.Transfer(m_MultiThreadedStateMachine, "m_MultiThreadedStateMachine", 0x1);
         transfer.Align();
     }
 };
@@ -261,6 +324,36 @@ TEST_F(AnimatorTest, BindingBuildsTheRuntimeAndEveryAssetChangeUnbinds)
     gameObject.SetActive(true);
     EXPECT_TRUE(animator.EnsureBound());
     animator.RemoveEvent(&RecordEvent, &events);
+}
+
+TEST_F(AnimatorTest, StateBehavioursAreClonedPerAnimatorUnlessShared)
+{
+    MonoBehaviour* own = MakeStateBehaviour("OwnStateBehaviour");
+    MonoBehaviour* shared = MakeStateBehaviour("SharedStateBehaviour");
+    ASSERT_NE(own->GetInstance(), nullptr);
+    AnimatorController* controller = MakeBehavingController({own, shared});
+    ASSERT_EQ(controller->GetBehaviours().size(), 2u);
+    Animator& first = MakeAnimator(*MakeGameObject("First"), controller);
+    Animator& second = MakeAnimator(*MakeGameObject("Second"), controller);
+    ASSERT_TRUE(first.IsBound());
+    ASSERT_EQ(first.GetBehaviours().size(), 2u);
+    const InstanceID firstClone = first.GetBehaviours()[0];
+    const InstanceID secondClone = second.GetBehaviours()[0];
+    EXPECT_NE(firstClone, own->GetInstanceID());
+    EXPECT_NE(firstClone, secondClone);
+    Object* clone = Object::IDToPointer(firstClone, 1);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_TRUE(clone->IsDerivedFrom(MonoBehaviour::kClassID));
+    EXPECT_EQ(clone->GetHideFlags(), 61);
+    EXPECT_EQ(first.GetBehaviours()[1], shared->GetInstanceID());
+    EXPECT_EQ(second.GetBehaviours()[1], shared->GetInstanceID());
+    // Unbinding destroys the animator's clones and keeps the shared one.
+    first.Unbind();
+    EXPECT_EQ(Object::IDToPointer(firstClone, 1), nullptr);
+    EXPECT_NE(Object::IDToPointer(shared->GetInstanceID(), 1), nullptr);
+    EXPECT_NE(Object::IDToPointer(secondClone, 1), nullptr);
+    EXPECT_TRUE(first.GetBehaviours().empty());
+    second.Unbind();
 }
 
 TEST_F(AnimatorTest, TriggersByNameFromAScript)

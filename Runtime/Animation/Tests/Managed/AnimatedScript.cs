@@ -31,3 +31,16 @@ namespace AnimationTests
         public static int HashOfAbc() { return Animator.StringToHash("abc"); }
     }
 }
+
+namespace AnimationTests
+{
+    // State behaviours: one cloned per animator, one shared by all.
+    public class OwnStateBehaviour : StateMachineBehaviour
+    {
+    }
+
+    [SharedBetweenAnimators]
+    public class SharedStateBehaviour : StateMachineBehaviour
+    {
+    }
+}
