@@ -13,6 +13,7 @@
 #include "Runtime/CoreServices/Tests/LogCapture.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Meshes/SharedMeshData.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/ObjectModel/ComponentRequirements.h"
@@ -354,6 +355,34 @@ TEST_F(AnimatorTest, StateBehavioursAreClonedPerAnimatorUnlessShared)
     EXPECT_NE(Object::IDToPointer(secondClone, 1), nullptr);
     EXPECT_TRUE(first.GetBehaviours().empty());
     second.Unbind();
+}
+
+TEST_F(AnimatorTest, ASkinnedMeshBelowAnOptimizedAnimatorSkinsFromItsPose)
+{
+    Avatar* avatar = MakeAvatar();
+    GameObject& gameObject = *MakeGameObject("Player");
+    gameObject.GetTransform()->SetLocalScale(Vector3f(2, 2, 2));
+    Animator& animator = MakeAnimator(gameObject, MakeController(), avatar, false);
+    Transform& body = Child(*gameObject.GetTransform(), "Body");
+    auto& renderer = *static_cast<SkinnedMeshRenderer*>(AddComponent(body.GetGameObject(), 137, nullptr, nullptr));
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(Mesh::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(mesh->GetInstanceID());
+    const Matrix4x4f bindPoses[2] = {Matrix4x4f().SetIdentity(), Matrix4x4f().SetIdentity()};
+    mesh->SetBindPoses(bindPoses, 2);
+    const uint32_t bones[] = {TorvaneCRC32("Hips/Spine"), TorvaneCRC32("Hips")};
+    mesh->SetBoneNameHashes(bones, 2, TorvaneCRC32("Hips"));
+    renderer.SetMesh(PPtr<Mesh>(mesh));
+    renderer.BindToAnimator();
+    Matrix4x4f matrices[2];
+    ASSERT_TRUE(renderer.GetBoneWorldMatrices(matrices, 2));
+    // The default pose at the animator: the spine 2 up and 4 forward, the hips 2 up, scale 2.
+    EXPECT_NEAR(matrices[0].Get(1, 3), 2.0f, 1e-5f);
+    EXPECT_NEAR(matrices[0].Get(2, 3), 4.0f, 1e-5f);
+    EXPECT_NEAR(matrices[1].Get(1, 3), 2.0f, 1e-5f);
+    EXPECT_NEAR(matrices[1].Get(0, 0), 2.0f, 1e-5f);
+    // Unbinding tells the renderer, which drops its bone mapping.
+    animator.Unbind();
+    EXPECT_FALSE(renderer.GetBoneWorldMatrices(matrices, 2));
 }
 
 TEST_F(AnimatorTest, TriggersByNameFromAScript)
