@@ -411,6 +411,8 @@ bool ControllerCompiler::AddLeaf(const SourceValue& clip, int line, std::vector<
         return Fail(clip.line > 0 ? clip.line : line, message);
     const uint32_t clipID = Name(clip.text);
     leaf = NewNode(clipID);
+    // A leaf plays its clip at its own speed and lasts the clip's length.
+    leaf->m_Duration = 1.0f;
     leafIDs.push_back(clipID);
     clips.push_back(PPtr<AnimationClip>(instanceID));
     return true;

@@ -1246,6 +1246,9 @@ TEST_F(BundleBuildTest, AControllerSourceLoadsToTheBlobNamesAndClipListItDescrib
         ASSERT_EQ(root.m_Blend1dData->m_ChildCount, 2u);
         EXPECT_EQ(root.m_Blend1dData->m_ChildThresholdArray[0], 0.0f);
         EXPECT_EQ(root.m_Blend1dData->m_ChildThresholdArray[1], 1.0f);
+        EXPECT_EQ(root.m_Duration, 0.0f);
+        EXPECT_EQ(move.m_BlendTreeConstantArray[0]->m_NodeArray[1]->m_Duration, 1.0f);
+        EXPECT_EQ(idle.m_BlendTreeConstantArray[0]->m_NodeArray[0]->m_Duration, 1.0f);
         const torvane::TransitionConstant& jump = *base.m_AnyStateTransitionConstantArray[0];
         EXPECT_EQ(jump.m_DestinationState, 0u);
         EXPECT_TRUE(jump.m_HasExitTime);
