@@ -12,6 +12,11 @@
 //   least 3x faster with 8 or more workers (the row prints the worker count);
 // - per agent at 1,000 agents on 64 x 64 against 100 agents on 20 x 20, both on the calling
 //   thread; goal within 1.5x.
+// Carving rows: 16 tiles of 16 x 16 quads, each cut by one box that moves every cycle:
+// - the whole cycle (prepare, schedule, apply) with the job workers against on the calling
+//   thread; goal at least 3x faster with 8 or more workers;
+// - applying the 16 carved tiles (the main thread's share) against adding the 16 baked tiles to an
+//   empty mesh; goal within 3x.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -25,7 +30,15 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
+#include "Runtime/Navigation/Carving/NavMeshCarving.h"
+#include "Runtime/Navigation/Components/NavMeshObstacle.h"
 #include "Runtime/Navigation/Crowd/CrowdManager.h"
+#include "Runtime/Navigation/NavMeshData.h"
+#include "Runtime/Navigation/NavMeshManager.h"
+#include "Runtime/ObjectModel/Behaviour.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
+#include "Runtime/Serialization/Tests/TestEngine.h"
 #include "Runtime/Navigation/NavMemory.h"
 #include "Runtime/Navigation/NavMesh.h"
 #include "Runtime/Navigation/NavMeshQuery.h"
@@ -363,6 +376,138 @@ void BM_CrowdUpdate(benchmark::State& state)
     state.counters["per_agent"] = benchmark::Counter(double(state.iterations()) * agents, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     DestroyJobQueue();
 }
+// The engine with a navigation manager, 16 baked tiles in one surface and one carving box over the
+// middle of each tile. Made by the first carving row; it replaces the navigation memory hooks
+// while it lives, so the carving rows run last.
+struct CarvingWorld
+{
+    static constexpr int kTiles = 4;
+    static constexpr float kCarveTileSize = 16.0f;
+
+    NavMeshData* data = nullptr;
+    std::vector<GameObject*> boxes;
+    std::vector<std::vector<unsigned char>> baked;
+    float offset = 0.0f;
+
+    CarvingWorld()
+    {
+        StartTestEngine([] {
+            InstallSceneTestClasses();
+            Behaviour::InstallClassCallbacks();
+            NavMeshObstacle::InstallClassCallbacks();
+            NavMeshData::InstallClassCallbacks();
+        });
+        CreateNavMeshManager();
+        data = static_cast<NavMeshData*>(Object::Produce(kNavMeshDataClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        data->SetNavMeshParams(NavMeshParams{kCarveTileSize, 2.0f, 0.5f, 0.4f, 0.1f});
+        for (int y = 0; y < kTiles; ++y)
+        {
+            for (int x = 0; x < kTiles; ++x)
+            {
+                baked.push_back(WriteNavTile(NavGridTileSource(x, y, kCarveTileSize, 16, 0.0f)));
+                NavMeshTileData tile;
+                tile.m_MeshData.assign(baked.back().data(), baked.back().data() + baked.back().size());
+                data->GetNavMeshTiles().push_back(tile);
+            }
+        }
+        GetNavMeshManager()->LoadData(*data);
+        for (int y = 0; y < kTiles; ++y)
+        {
+            for (int x = 0; x < kTiles; ++x)
+            {
+                GameObject* box = CreateGameObject("Box", "Transform", nullptr);
+                box->GetTransform()->SetPosition(Vector3f((float(x) + 0.5f) * kCarveTileSize, 0.0f, (float(y) + 0.5f) * kCarveTileSize));
+                auto* obstacle = static_cast<NavMeshObstacle*>(AddComponent(*box, kNavMeshObstacleClassID, nullptr, nullptr));
+                obstacle->SetCarve(true);
+                obstacle->SetCarveOnlyStationary(false);
+                boxes.push_back(box);
+            }
+        }
+    }
+    ~CarvingWorld()
+    {
+        for (GameObject* box : boxes)
+            DestroyObjectImmediately(box, false);
+        DestroySingleObject(data);
+        DestroyNavMeshManager();
+        StopTestEngine();
+    }
+
+    // Every box moves by half a unit, so every tile is carved again; the batch is prepared and
+    // scheduled.
+    void Prepare()
+    {
+        offset = offset == 0.0f ? 0.5f : 0.0f;
+        for (size_t i = 0; i < boxes.size(); ++i)
+        {
+            const int x = int(i) % kTiles, y = int(i) / kTiles;
+            boxes[i]->GetTransform()->SetPosition(Vector3f((float(x) + 0.5f) * kCarveTileSize + offset, 0.0f, (float(y) + 0.5f) * kCarveTileSize));
+        }
+        NavMeshManager& manager = *GetNavMeshManager();
+        manager.UpdateObstacles();
+        manager.GetCarving()->PrepareCarving();
+        manager.GetCarving()->ScheduleCarving();
+    }
+};
+
+CarvingWorld* s_Carving = nullptr;
+
+CarvingWorld& Carving()
+{
+    if (s_Carving == nullptr)
+        s_Carving = new CarvingWorld();
+    return *s_Carving;
+}
+
+// arg: 1 on the job workers.
+void BM_CarveTiles(benchmark::State& state)
+{
+    if (state.range(0) != 0)
+        CreateJobQueue();
+    else
+        DestroyJobQueue();
+    CarvingWorld& world = Carving();
+    for (auto _ : state)
+    {
+        world.Prepare();
+        GetNavMeshManager()->GetCarving()->ApplyCarveResults();
+    }
+    state.SetItemsProcessed(state.iterations() * CarvingWorld::kTiles * CarvingWorld::kTiles);
+    state.counters["workers"] = double(GetJobQueueThreadCount());
+    DestroyJobQueue();
+}
+
+void BM_ApplyCarvedTiles(benchmark::State& state)
+{
+    DestroyJobQueue();
+    CarvingWorld& world = Carving();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        world.Prepare();
+        state.ResumeTiming();
+        GetNavMeshManager()->GetCarving()->ApplyCarveResults();
+    }
+    state.SetItemsProcessed(state.iterations() * CarvingWorld::kTiles * CarvingWorld::kTiles);
+}
+
+void BM_AddBakedTiles(benchmark::State& state)
+{
+    CarvingWorld& world = Carving();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        NavMesh* mesh = NavMesh::Create();
+        mesh->setup(NavMeshParams{CarvingWorld::kCarveTileSize, 2.0f, 0.5f, 0.4f, 0.1f});
+        state.ResumeTiming();
+        for (std::vector<unsigned char>& blob : world.baked)
+            mesh->insertTile(blob.data(), int(blob.size()), 0, 1, nullptr);
+        state.PauseTiming();
+        NavMesh::Destroy(mesh);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * CarvingWorld::kTiles * CarvingWorld::kTiles);
+}
 } // namespace
 
 BENCHMARK(BM_CrowdUpdate)
@@ -374,6 +519,9 @@ BENCHMARK(BM_CrowdUpdate)
 BENCHMARK(BM_NavSlicedSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NavPlainAStar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NavAgentQuery)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CarveTiles)->ArgName("jobs")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyCarvedTiles)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddBakedTiles)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
@@ -384,6 +532,11 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // The carving world took the navigation hooks; the search world's memory goes back through
+    // the benchmark's own.
+    delete s_Carving;
+    s_Carving = nullptr;
+    SetNavMemoryHooks(NavMemoryHooks{&Allocate, &std::free, &Allocate, &std::free, &Reallocate});
     s_World = nullptr;
     NavMeshQuery::Destroy(world.query);
     NavMesh::Destroy(world.mesh);
