@@ -50,6 +50,17 @@ namespace ZolvaEngine
             }
         }
 
+        // Drops the buffered calls the player sent, of every view and group, or only those of the view.
+        public static void RemoveRPCs(NetworkPlayer player) { RemoveRPCs(player.index, NetworkViewID.unassigned, -1); }
+        public static void RemoveRPCs(NetworkPlayer player, int group) { RemoveRPCs(player.index, NetworkViewID.unassigned, 1 << group); }
+        public static void RemoveRPCs(NetworkViewID viewID) { RemoveRPCs(-1, viewID, -1); }
+        public static void RemoveRPCsInGroup(int group) { RemoveRPCs(-1, NetworkViewID.unassigned, 1 << group); }
+
+        static void RemoveRPCs(int player, NetworkViewID viewID, int groupMask) { Internal_RemoveRPCs(player, ref viewID, groupMask); }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_RemoveRPCs(int player, ref NetworkViewID viewID, int groupMask);
+
         // State updates per second.
         public static extern float sendRate
         {

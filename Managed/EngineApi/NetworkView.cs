@@ -12,6 +12,23 @@ namespace ZolvaEngine
         Unreliable = 2,
     }
 
+    // Marks a script method that other machines may call by name through a network view.
+    [AttributeUsage(AttributeTargets.Method, AllowMultiple = false)]
+    public sealed class RPC : Attribute
+    {
+    }
+
+    // Who a remote call goes to: the server, everybody else, everybody; buffered calls also reach
+    // the players that join later.
+    public enum RPCMode
+    {
+        Server = 0,
+        Others = 1,
+        All = 2,
+        OthersBuffered = 5,
+        AllBuffered = 6,
+    }
+
     // Puts its game object on the network under its view ID; the observed component's state goes
     // out at the network's send rate.
     [StructLayout(LayoutKind.Sequential)]
@@ -48,6 +65,22 @@ namespace ZolvaEngine
 
         public bool isMine { get { return viewID.isMine; } }
         public NetworkPlayer owner { get { return viewID.owner; } }
+
+        // Calls the method of that name on this view's scripts on the machines of the mode; an
+        // "All" call also runs here at once.
+        public void RPC(string name, RPCMode mode, params object[] args)
+        {
+            Internal_RPC(name, (int)mode, -1, args);
+        }
+
+        // Calls the method on that player's machine only.
+        public void RPC(string name, NetworkPlayer target, params object[] args)
+        {
+            Internal_RPC(name, 3, target.index, args);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Internal_RPC(string name, int mode, int target, object[] args);
 
         // Whether the player receives this view's state; the previous setting.
         public bool SetScope(NetworkPlayer player, bool relevancy)

@@ -1,8 +1,9 @@
-// Runs two players on the LegacyNetwork bundle: a server, whose port the client learns from the
+// Runs players on the LegacyNetwork bundle: a server, whose port the clients learn from the
 // server's log, and a client that joins it. Once the client's square followed the server's to
-// x = 2 and its counter got the server's state, the client is asked to quit, which must end its
-// game so that the server sees it leave; its last frame shows the square at x = 2 and nothing
-// where it began. Then the server quits. Both must exit 0 within the time bound.
+// x = 2, its counter got the server's state and the remote calls both ways arrived, the client is
+// asked to quit, which must end its game so that the server sees it leave; its last frame shows
+// the square at x = 2 and nothing where it began. A second client then joins and must get the
+// server's buffered call before any state. Every player must exit 0 within the time bound.
 //
 //   LegacyNetworkTest PLAYER DATA_DIR SCREENSHOT_PIXELS CLIENT_SCREENSHOT
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -67,21 +69,23 @@ bool Start(Player& player, const char* playerPath, const char* data, const char*
 
 // Reads both players' output until the player's log holds text; false at the time bound. Both
 // pipes are drained meanwhile so that neither player blocks on a full one.
-bool WaitFor(Player* players[2], Player& player, const char* text, double deadline)
+bool WaitFor(const std::vector<Player*>& players, Player& player, const char* text, double deadline)
 {
     while (player.log.find(text) == std::string::npos)
     {
         const double left = deadline - Now();
         if (left <= 0.0)
             return false;
-        pollfd entries[2] = {{players[0]->output, POLLIN, 0}, {players[1]->output, POLLIN, 0}};
-        const int ready = poll(entries, 2, int(left * 1000.0) + 1);
+        std::vector<pollfd> entries;
+        for (Player* each : players)
+            entries.push_back({each->output, POLLIN, 0});
+        const int ready = poll(entries.data(), nfds_t(entries.size()), int(left * 1000.0) + 1);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)
             return false;
         bool open = false;
-        for (int i = 0; i < 2; ++i)
+        for (size_t i = 0; i < players.size(); ++i)
         {
             if (entries[i].fd < 0 || (entries[i].revents & (POLLIN | POLLHUP)) == 0)
             {
@@ -108,7 +112,7 @@ bool WaitFor(Player* players[2], Player& player, const char* text, double deadli
 }
 
 // The exit status, or -1 when the player did not end in time (it is killed then).
-int WaitForExit(Player* players[2], Player& player, double deadline)
+int WaitForExit(const std::vector<Player*>& players, Player& player, double deadline)
 {
     while (Now() < deadline)
     {
@@ -125,19 +129,26 @@ int WaitForExit(Player* players[2], Player& player, double deadline)
     return -1;
 }
 
-int Fail(Player* players[2], const char* what)
+int Fail(const std::vector<Player*>& players, const char* what)
 {
     fprintf(stderr, "LegacyNetworkTest: %s\n", what);
-    for (int i = 0; i < 2; ++i)
+    for (Player* player : players)
     {
-        if (players[i]->pid > 0)
+        if (player->pid > 0)
         {
-            kill(players[i]->pid, SIGKILL);
-            waitpid(players[i]->pid, nullptr, 0);
+            kill(player->pid, SIGKILL);
+            waitpid(player->pid, nullptr, 0);
         }
-        fprintf(stderr, "--- %s output ---\n%s\n", players[i]->name, players[i]->log.c_str());
+        fprintf(stderr, "--- %s output ---\n%s\n", player->name, player->log.c_str());
     }
     return 1;
+}
+
+// Whether the log holds first, and second after it.
+bool InOrder(const std::string& log, const char* first, const char* second)
+{
+    const size_t at = log.find(first);
+    return at != std::string::npos && log.find(second, at) != std::string::npos;
 }
 
 const char kListening[] = "NetworkRole: server NoError listening on port ";
@@ -163,10 +174,11 @@ int main(int argc, char** argv)
         fprintf(stderr, "Usage: %s PLAYER DATA_DIR SCREENSHOT_PIXELS CLIENT_SCREENSHOT\n", argv[0]);
         return 2;
     }
-    Player server, client;
+    Player server, client, late;
     server.name = "server";
     client.name = "client";
-    Player* players[2] = {&server, &client};
+    late.name = "later client";
+    const std::vector<Player*> players = {&server, &client, &late};
     const double deadline = Now() + kSecondsToWait;
 
     if (!Start(server, argv[1], argv[2], "server", "", nullptr))
@@ -194,6 +206,27 @@ int main(int argc, char** argv)
         return Fail(players, "the client's counter never received the server's state");
     if (!WaitFor(players, client, "Counter: a kept stream is refused", deadline))
         return Fail(players, "a kept stream was not refused");
+    if (!WaitFor(players, client, "NetworkRole: Announce welcome", deadline))
+        return Fail(players, "the client never got the server's call");
+    // The client's calls on the server: the greeting with its sender, and the three refused or
+    // passed on.
+    const char* const serverLines[] = {
+        "NetworkRole: Announce welcome",
+        "NetworkRole: Greet 7 hello from player 1",
+        "RPC call failed because the function 'NotAnRPC' in 'NetworkRole' does not have the RPC attribute. You need to add the RPC "
+        "attribute in front of the function declaration",
+        "Failed to invoke arriving RPC method because the parameters didn't match the function declaration. 'TakesStrings' of "
+        "'NetworkRole'.",
+        "SecondResponder: Twice 3",
+    };
+    for (const char* line : serverLines)
+    {
+        if (!WaitFor(players, server, line, deadline))
+            return Fail(players, (std::string("the server never logged: ") + line).c_str());
+    }
+    if (server.log.find("NotAnRPC ran") != std::string::npos || server.log.find("TakesStrings ran") != std::string::npos ||
+        server.log.find("NetworkRole: Twice") != std::string::npos)
+        return Fail(players, "a refused call ran");
 
     kill(client.pid, SIGTERM);
     const int clientStatus = WaitForExit(players, client, deadline);
@@ -208,12 +241,27 @@ int main(int argc, char** argv)
     if (server.log.find("A client has disconnected from this server. Player ID 1") == std::string::npos)
         return Fail(players, "the server did not log the disconnection");
 
+    // A player joining later gets the buffered call before any state.
+    if (!Start(late, argv[1], argv[2], "client", port, nullptr))
+        return Fail(players, "the later client could not be started");
+    if (!WaitFor(players, late, "NetworkRole: OnConnectedToServer as player 2", deadline) ||
+        !WaitFor(players, late, "Counter: received a count from player 0", deadline))
+        return Fail(players, "the later client never joined and got states");
+    if (!InOrder(late.log, "NetworkRole: Announce welcome", "Counter: received a count from player 0"))
+        return Fail(players, "the later client did not get the buffered call before the states");
+    kill(late.pid, SIGTERM);
+    if (WaitForExit(players, late, deadline) != 0)
+        return Fail(players, "the later client did not quit cleanly");
+    if (!WaitFor(players, server, "NetworkRole: OnPlayerDisconnected 2, 0 connected", deadline))
+        return Fail(players, "the server never saw player 2 leave");
+
     kill(server.pid, SIGTERM);
     if (WaitForExit(players, server, deadline) != 0)
         return Fail(players, "the server did not quit cleanly");
     if (server.log.find("NetworkRole: OnDisconnectedFromServer Disconnected") == std::string::npos)
         return Fail(players, "the server's quit did not end its game");
-    printf("LegacyNetworkTest: player 1 joined the server on port %s, followed its states, left at quit, and both quit cleanly\n",
+    printf("LegacyNetworkTest: player 1 joined the server on port %s, followed its states and calls and left at quit; "
+           "player 2 got the buffered call first\n",
            port.c_str());
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "Runtime/Networking/Legacy/NetworkManager.h"
 
 #include <algorithm>
+#include <set>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Utilities/StringConversions.h"
@@ -26,6 +27,7 @@ enum : uint8_t
     kIdStateUpdate = 127,
     kIdInitialState = 128,
     kIdPlayerIDAssignment = 129,
+    kIdRemoveRPCs = 130,
     kIdClientInit = 131,
 };
 
@@ -52,6 +54,13 @@ NetKit::BitStream MessageBody(const NetKit::Packet& packet)
 void LogAlways(const std::string& text)
 {
     LogMessage(text.c_str(), 0, "", __LINE__, kLogModeLog, 0);
+}
+
+// The names of the script methods with the RPC attribute, as the scripting bridge met them.
+std::set<std::string>& ScriptRPCNames()
+{
+    static std::set<std::string> names;
+    return names;
 }
 
 bool GroupBit(int mask, int group)
@@ -109,6 +118,8 @@ NetworkManager::NetworkManager(MemLabelId label) : GlobalGameManager(label), m_P
     m_ConnectionTesterAddress.port = kConnectionTesterPort;
     m_Peer->RegisterRPC(kRequestViewIDBatch, [this](const NetKit::RPCParameters& call) { ReceiveViewIDBatchRequest(call); });
     m_Peer->RegisterRPC(kReceiveViewIDBatch, [this](const NetKit::RPCParameters& call) { ReceiveViewIDBatch(call); });
+    for (const std::string& name : ScriptRPCNames())
+        m_Peer->RegisterRPC(name, [this](const NetKit::RPCParameters& call) { ReceiveRPC(call); });
     m_Peer->SetOccasionalPing(true);
     m_ViewIDAllocator.Reset(kViewIDBatchSize, kMinimumAvailableViewIDs, 0, -1);
     Disconnect(0, true);
@@ -288,6 +299,7 @@ void NetworkManager::Disconnect(unsigned blockMilliseconds, bool resetPassword)
     m_LastStateSendTime = -1.0;
     m_LevelPrefix = 0;
     m_UsedInitialStateIndices.clear();
+    m_RPCBuffer.clear();
     ForEachView(m_AllViews, [](NetworkView& view) { view.ForgetPlayers(); });
 }
 
@@ -423,6 +435,12 @@ void NetworkManager::ProcessPacket(const NetKit::Packet& packet)
         case kIdInitialState:
             HandleStateUpdate(packet);
             break;
+        case kIdRemoveRPCs:
+            if (IsServer())
+                HandleRemoveRPCs(packet);
+            else
+                LogUnhandled(packet, identifier);
+            break;
         case kIdClientInit:
             if (IsServer())
                 HandleClientInit(packet);
@@ -488,6 +506,7 @@ void NetworkManager::HandleClientInit(const NetKit::Packet& packet)
         LogInfo(Format("Sent initalization to player %d", playerID));
     else
         ErrorString("Failed to send initialization message to new client");
+    SendBufferedRPCs(player);
     SendToScripts(kPlayerConnected, playerID);
 }
 
@@ -577,6 +596,14 @@ bool NetworkManager::IsReceivingGroupEnabled(const NetKit::SystemAddress& addres
             return GroupBit(player.receiveGroupMask, group);
     }
     return false;
+}
+
+void NetworkManager::RegisterScriptRPC(const char* name)
+{
+    if (!ScriptRPCNames().insert(name).second)
+        return;
+    if (NetworkManager* manager = GetNetworkManager())
+        manager->m_Peer->RegisterRPC(name, [manager](const NetKit::RPCParameters& call) { manager->ReceiveRPC(call); });
 }
 
 void NetworkManager::AddToAllViews(NetworkView& view)

@@ -12,6 +12,7 @@
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/PPtr.h"
+#include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/ObjectModel/TransferSlots.h"
 
 class GameObject;
@@ -44,6 +45,17 @@ struct NetworkAssetGUID : GUID
         }
         return false;
     }
+};
+
+// A call the server keeps for the players that join later.
+struct BufferedRPC
+{
+    std::string name;
+    int playerID = -1;
+    NetworkViewID viewID;
+    int group = 0;
+    // A private copy, read from the start.
+    NetKit::BitStream payload;
 };
 
 // One connected system of the game.
@@ -114,6 +126,36 @@ public:
     // A state (127) or initial state (128) packet for one of the views.
     void HandleStateUpdate(const NetKit::Packet& packet);
 
+    // Remote calls. Modes: low two bits 0 server, 1 others, 2 all, 3 one player; 4 buffered.
+    enum RPCMode
+    {
+        kRPCServer = 0,
+        kRPCOthers = 1,
+        kRPCAll = 2,
+        kRPCTarget = 3,
+        kRPCBuffered = 4,
+    };
+    // Makes a script method callable under its name; every manager, later ones too, takes it.
+    static void RegisterScriptRPC(const char* name);
+    // The handler of every script call the peer receives.
+    void ReceiveRPC(const NetKit::RPCParameters& call);
+    // On a server: forwards an "others" or "all" call to every player but the sender and keeps a
+    // buffered one.
+    void RelayRPC(const std::string& name, int mode, const NetworkViewID& viewID, int group, uint64_t timeStamp,
+                  const NetKit::SystemAddress& sender, const NetKit::BitStream& payload);
+    void RelayRPCToPlayer(const std::string& name, const NetKit::BitStream& payload, int playerID);
+    void SendRPCToPlayers(const std::string& name, const NetKit::BitStream& payload, NetKit::PacketPriority priority,
+                          const NetKit::SystemAddress& except, uint64_t timeStamp, int group);
+    void AddToRPCBuffer(const std::string& name, int playerID, const NetworkViewID& viewID, int group, const NetKit::BitStream& payload);
+    void SendBufferedRPCs(const PlayerRecord& player);
+    // Drops the buffered calls of the player (-1 any), the view (zero any) and the groups of the
+    // mask; a client asks its server to.
+    void RemoveRPCs(int playerID, const NetworkViewID& viewID, uint32_t groupMask);
+    const std::vector<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
+    // A script's call on the view: the mode's players get it (target when the mode is 3), and it
+    // runs here when this machine is among them. False, logged, when it cannot be sent.
+    bool SendScriptRPC(NetworkView& view, const std::string& name, int mode, int target, ScriptingArray* arguments);
+
     // The views: every view from its after-load step on, and the enabled ones in the synchronized
     // or the unsynchronized list by their mode.
     void AddToAllViews(NetworkView& view);
@@ -178,6 +220,8 @@ private:
     void HandleClientInit(const NetKit::Packet& packet);
     void HandlePlayerIDAssignment(const NetKit::Packet& packet);
     void HandleDisconnection(const NetKit::Packet& packet);
+    void HandleRemoveRPCs(const NetKit::Packet& packet);
+    void RemoveBufferedRPCs(int playerID, const NetworkViewID& viewID, uint32_t groupMask);
     void FailToConnect(int code);
     void LogUnhandled(const NetKit::Packet& packet, int identifier);
     void RemovePlayer(const NetKit::SystemAddress& address);
@@ -207,6 +251,7 @@ private:
     NetKit::BitStream m_Stream;
     NetKit::SystemAddress m_ServerAddress;
     std::vector<PlayerRecord> m_Players;
+    std::vector<BufferedRPC> m_RPCBuffer;
     ViewIDBatchAllocator m_ViewIDAllocator;
     // Bit i set: initial-state index i belongs to a player.
     std::vector<bool> m_UsedInitialStateIndices;

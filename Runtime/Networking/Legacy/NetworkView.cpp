@@ -438,7 +438,12 @@ void NetworkView::RegisterClass()
                           &Object::ProduceHelper<NetworkView>, false);
 }
 
+void NetworkView::InitializeClass()
+{
+    SetScriptingRPCRegistrationHook([](const char* name, ScriptingMethod*) { NetworkManager::RegisterScriptRPC(name); });
+}
+
 void NetworkView::InstallClassCallbacks()
 {
-    Object::RegisterClassCallbacks(kNetworkViewClassID, &NetworkView::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(kNetworkViewClassID, &NetworkView::RegisterClass, &NetworkView::InitializeClass, nullptr, nullptr);
 }

@@ -102,6 +102,8 @@ public:
     void ForgetPlayers();
 
     static void RegisterClass();
+    // Script methods with the RPC attribute become callable from then on.
+    static void InitializeClass();
     static void InstallClassCallbacks();
 
     // Links into the manager's synchronized or unsynchronized list, and into its list of all views.

@@ -205,6 +205,19 @@ ScriptingBool NetworkView_Internal_SetScope(ScriptingObject* self, int playerID,
     return ToScriptingBool(false);
 }
 
+void NetworkView_Internal_RPC(ScriptingObject* self, ScriptingString* name, int mode, int target, ScriptingArray* arguments)
+{
+    NetworkView& view = ViewOf(self);
+    if (NetworkManager* manager = GetNetworkManager())
+        manager->SendScriptRPC(view, ScriptingStringArgToStdString(name), mode, target, arguments);
+}
+
+void Network_Internal_RemoveRPCs(int player, const NetworkViewID* viewID, int groupMask)
+{
+    if (NetworkManager* manager = GetNetworkManager())
+        manager->RemoveRPCs(player, *viewID, uint32_t(groupMask));
+}
+
 DeltaStatePacker& PackerOf(ScriptingObject* self)
 {
     DeltaStatePacker* packer = GetManagedBitStreamPacker(ThrowIfNullPointer(self));
@@ -282,6 +295,8 @@ void AppendNetworkBindings(InternalCallBindingList& bindings)
         { "ZolvaEngine.NetworkView::get_group", ScriptingInternalCallEntry<&NetworkView_get_group>() },
         { "ZolvaEngine.NetworkView::set_group", ScriptingInternalCallEntry<&NetworkView_set_group>() },
         { "ZolvaEngine.NetworkView::Internal_SetScope", ScriptingInternalCallEntry<&NetworkView_Internal_SetScope>() },
+        { "ZolvaEngine.NetworkView::Internal_RPC", ScriptingInternalCallEntry<&NetworkView_Internal_RPC>() },
+        { "ZolvaEngine.Network::Internal_RemoveRPCs", ScriptingInternalCallEntry<&Network_Internal_RemoveRPCs>() },
         { "ZolvaEngine.BitStream::get_isReading", ScriptingInternalCallEntry<&BitStream_get_isReading>() },
         { "ZolvaEngine.BitStream::get_isWriting", ScriptingInternalCallEntry<&BitStream_get_isWriting>() },
         { "ZolvaEngine.BitStream::Serializeb", ScriptingInternalCallEntry<&BitStream_Serializeb>() },

@@ -3,9 +3,44 @@ using ZolvaEngine;
 
 // ZOLVA_NETWORK_ROLE "server" serves a game on a port the system chooses and logs it;
 // "client" joins the game on 127.0.0.1 at ZOLVA_NETWORK_PORT. Both log what the networking
-// tells them.
+// tells them. The server greets its first player with a buffered call to everybody; a client
+// that joined calls the server: once as it should, then a method without the RPC attribute, one
+// whose parameter cannot be carried, and one whose first taker throws.
 public class NetworkRole : MonoBehaviour
 {
+    bool announced;
+
+    NetworkView View { get { return GetComponent<NetworkView>(); } }
+
+    [RPC]
+    void Greet(int number, string text, NetworkMessageInfo info)
+    {
+        Debug.Log("NetworkRole: Greet " + number + " " + text + " from player " + info.sender);
+    }
+
+    [RPC]
+    void Announce(string text)
+    {
+        Debug.Log("NetworkRole: Announce " + text);
+    }
+
+    void NotAnRPC(int number)
+    {
+        Debug.Log("NetworkRole: NotAnRPC ran " + number);
+    }
+
+    [RPC]
+    void TakesStrings(string[] texts)
+    {
+        Debug.Log("NetworkRole: TakesStrings ran");
+    }
+
+    [RPC]
+    void Twice(int number)
+    {
+        throw new InvalidOperationException("NetworkRole leaves Twice to the next script");
+    }
+
     void Start()
     {
         Network.logLevel = NetworkLogLevel.Informational;
@@ -31,6 +66,11 @@ public class NetworkRole : MonoBehaviour
     void OnPlayerConnected(NetworkPlayer player)
     {
         Debug.Log("NetworkRole: OnPlayerConnected " + player + " from " + player.ipAddress + ", " + Network.connections.Length + " connected");
+        if (!announced)
+        {
+            announced = true;
+            View.RPC("Announce", RPCMode.AllBuffered, "welcome");
+        }
     }
 
     void OnPlayerDisconnected(NetworkPlayer player)
@@ -43,6 +83,10 @@ public class NetworkRole : MonoBehaviour
         NetworkPlayer[] connections = Network.connections;
         Debug.Log("NetworkRole: OnConnectedToServer as player " + Network.player + ", peer type " + Network.peerType +
                   ", server " + connections[0] + " on port " + connections[0].port);
+        View.RPC("Greet", RPCMode.Server, 7, "hello");
+        View.RPC("NotAnRPC", RPCMode.Server, 1);
+        View.RPC("TakesStrings", RPCMode.Server, 5);
+        View.RPC("Twice", RPCMode.Server, 3);
     }
 
     void OnDisconnectedFromServer(NetworkDisconnection reason)

@@ -1,7 +1,7 @@
 // Hands arbitrary packets to the network manager's dispatch, as a server with its peer running
 // and as a client, from one of a few senders (among them the client's server and the connection
 // tester). Each side has two views of a Transform, scene IDs 1 (delta-compressed) and 2 (whole
-// states), for the state packets to reach.
+// states), for the state packets to reach, and takes the script call "Poke".
 //
 // Input: one byte choosing the side (bit 0: client) and the sender (bits 1-2), then the packet.
 #include <cstdarg>
@@ -62,6 +62,7 @@ Managers& Setup()
         GetMessageHandler()->Build();
         SetGameManagerAt(kGameManagerSlotTimeManager, Object::Produce(kTimeManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
 
+        NetworkManager::RegisterScriptRPC("Poke");
         Managers made;
         made.server = static_cast<NetworkManager*>(Object::Produce(kNetworkManagerClassID, 0, kMemManager, kCreateObjectDefault));
         made.client = static_cast<NetworkManager*>(Object::Produce(kNetworkManagerClassID, 0, kMemManager, kCreateObjectDefault));

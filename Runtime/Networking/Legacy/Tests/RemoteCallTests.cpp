@@ -1,0 +1,204 @@
+#include "Runtime/Networking/Legacy/Tests/ManagerTestFixture.h"
+
+#include "Runtime/Networking/Legacy/NetworkView.h"
+
+namespace
+{
+using namespace ManagerTest;
+using namespace std::chrono_literals;
+
+// A call's payload: view ID, 3-bit mode, the target bit and player for mode 3, then one int.
+NetKit::BitStream CallStream(const NetworkViewID& viewID, int mode, int target, int32_t argument)
+{
+    NetKit::BitStream stream;
+    WriteViewID(viewID, stream);
+    const uint8_t bits = uint8_t(mode << 5);
+    stream.WriteBits(&bits, 3);
+    if ((mode & 3) == 3)
+    {
+        stream.Write(target >= 0);
+        if (target >= 0)
+            stream.WriteU32(uint32_t(target));
+    }
+    stream.WriteU32(uint32_t(argument));
+    return stream;
+}
+
+Bytes CallPayload(const NetworkViewID& viewID, int mode, int target, int32_t argument)
+{
+    const NetKit::BitStream stream = CallStream(viewID, mode, target, argument);
+    return Bytes(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
+}
+
+struct CallRecord
+{
+    Bytes payload;
+    size_t bits = 0;
+};
+
+class RemoteCallTest : public NetworkManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        NetworkManagerTest::SetUp();
+        NetworkManager::RegisterScriptRPC("Poke");
+        m_Object = CreateGameObject("Caller", "Transform", "NetworkView", nullptr);
+        m_View = static_cast<NetworkView*>(m_Object->QueryComponentExactType(kNetworkViewClassID));
+        m_View->SetStateSynchronization(NetworkView::kOff);
+        m_View->SetViewID(NetworkViewID{0, 1, NetworkViewID::kScene});
+    }
+
+    void TearDown() override
+    {
+        DestroyGameObjectHierarchy(*m_Object);
+        NetworkManagerTest::TearDown();
+    }
+
+    // A raw client of the manager's server that notes every "Poke" it receives.
+    struct Client
+    {
+        RawPeer raw;
+        NetKit::SystemAddress server;
+        std::vector<CallRecord> calls;
+        std::vector<uint8_t> order;
+    };
+
+    void Connect(Client& client)
+    {
+        client.raw.peer->RegisterRPC("Poke", [&client](const NetKit::RPCParameters& call) {
+            client.calls.push_back({Bytes(call.input, call.input + (call.numberOfBitsOfData + 7) / 8), call.numberOfBitsOfData});
+            client.order.push_back(11);
+        });
+        std::optional<NetKit::Packet> assignment = Join(client.raw);
+        ASSERT_TRUE(assignment);
+        client.order.push_back(129);
+        client.server = assignment->systemAddress;
+    }
+
+    // Updates the manager and runs the client's calls until it has count of them.
+    bool AwaitCalls(Client& client, size_t count)
+    {
+        return PumpUntil([&] {
+            if (NetKit::Packet* packet = client.raw.peer->Receive())
+            {
+                client.order.push_back(packet->Identifier());
+                client.raw.peer->DeallocatePacket(packet);
+            }
+            return client.calls.size() >= count;
+        });
+    }
+
+    bool Call(Client& from, const NetKit::BitStream& payload)
+    {
+        return from.raw.peer->CallRPC("Poke", payload.GetData(), payload.GetNumberOfBitsUsed(), NetKit::kHighPriority,
+                                      NetKit::kReliableOrdered, 0, from.server, false, NetKit::Peer::GetTime());
+    }
+
+    GameObject* m_Object = nullptr;
+    NetworkView* m_View = nullptr;
+};
+
+TEST_F(RemoteCallTest, ABufferedCallForOthersIsForwardedKeptAndGivenToALaterPlayerFirst)
+{
+    ASSERT_EQ(m_Manager->InitializeServer(4, 0), 0);
+    Client caller, other;
+    Connect(caller);
+    Connect(other);
+    LogCapture log;
+    const Bytes payload = CallPayload(m_View->GetViewID(), 5, -1, 42);
+    ASSERT_TRUE(Call(caller, CallStream(m_View->GetViewID(), 5, -1, 42)));
+    ASSERT_TRUE(AwaitCalls(other, 1));
+    EXPECT_EQ(other.calls[0].payload, payload);
+    ASSERT_EQ(m_Manager->GetRPCBuffer().size(), 1u);
+    EXPECT_EQ(m_Manager->GetRPCBuffer()[0].playerID, 1);
+    EXPECT_EQ(m_Manager->GetRPCBuffer()[0].name, "Poke");
+    // The server runs it too: without a script to take it, it says so.
+    EXPECT_NE(LogCapture::Text().find("RPC call failed because the function 'Poke' does not exist in any script attached to'Caller'"),
+              std::string::npos);
+    EXPECT_FALSE(AwaitCalls(caller, 1));
+
+    Client late;
+    Connect(late);
+    ASSERT_TRUE(AwaitCalls(late, 1));
+    EXPECT_EQ(late.calls[0].payload, payload);
+    // The player ID came first, the buffered call right after it.
+    ASSERT_GE(late.order.size(), 2u);
+    EXPECT_EQ(late.order[0], 129);
+    EXPECT_EQ(late.order[1], 11);
+}
+
+TEST_F(RemoteCallTest, ACallForOnePlayerGoesToItWithTheTargetBitClearAndDoesNotRunOnTheServer)
+{
+    ASSERT_EQ(m_Manager->InitializeServer(4, 0), 0);
+    Client caller, target, bystander;
+    Connect(caller);
+    Connect(target);
+    Connect(bystander);
+    LogCapture log;
+    ASSERT_TRUE(Call(caller, CallStream(m_View->GetViewID(), 3, 2, 9)));
+    ASSERT_TRUE(AwaitCalls(target, 1));
+    EXPECT_EQ(target.calls[0].payload, CallPayload(m_View->GetViewID(), 3, -1, 9));
+    EXPECT_EQ(target.calls[0].bits, 16u + 3u + 1u + 32u);
+    EXPECT_FALSE(AwaitCalls(bystander, 1));
+    EXPECT_TRUE(m_Manager->GetRPCBuffer().empty());
+    EXPECT_EQ(LogCapture::Text().find("RPC call failed"), std::string::npos);
+}
+
+TEST_F(RemoteCallTest, RemovingCallsByPlayerViewAndGroup)
+{
+    ASSERT_EQ(m_Manager->InitializeServer(4, 0), 0);
+    NetKit::BitStream payload;
+    const NetworkViewID first{0, 1, NetworkViewID::kScene};
+    const NetworkViewID second{0, 2, NetworkViewID::kScene};
+    auto fill = [&] {
+        m_Manager->RemoveRPCs(-1, NetworkViewID{}, 0xFFFFFFFFu);
+        m_Manager->AddToRPCBuffer("A", 1, first, 0, payload);
+        m_Manager->AddToRPCBuffer("B", 2, first, 3, payload);
+        m_Manager->AddToRPCBuffer("C", 1, second, 3, payload);
+    };
+    struct Case
+    {
+        int player;
+        NetworkViewID viewID;
+        uint32_t groups;
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {
+        {-1, NetworkViewID{}, 0xFFFFFFFFu, {}},
+        {1, NetworkViewID{}, 0xFFFFFFFFu, {"B"}},
+        {-1, first, 0xFFFFFFFFu, {"C"}},
+        {-1, NetworkViewID{}, 1u << 3, {"A"}},
+        {1, second, 1u << 3, {"A", "B"}},
+        {2, second, 0xFFFFFFFFu, {"A", "B", "C"}},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.player);
+        fill();
+        m_Manager->RemoveRPCs(row.player, row.viewID, row.groups);
+        std::vector<std::string> left;
+        for (const BufferedRPC& call : m_Manager->GetRPCBuffer())
+            left.push_back(call.name);
+        EXPECT_EQ(left, row.left);
+    }
+    m_Manager->Disconnect(0, true);
+    EXPECT_TRUE(m_Manager->GetRPCBuffer().empty());
+}
+
+TEST_F(RemoteCallTest, AClientAsksItsServerToRemoveCalls)
+{
+    ASSERT_EQ(m_Manager->InitializeServer(4, 0), 0);
+    Client client;
+    Connect(client);
+    NetKit::BitStream payload;
+    m_Manager->AddToRPCBuffer("A", 1, NetworkViewID{0, 1, NetworkViewID::kScene}, 0, payload);
+    NetKit::BitStream command;
+    command.WriteU8(130);
+    command.WriteU32(0xFFFFFFFFu);
+    WriteViewID(NetworkViewID{}, command);
+    command.WriteU32(0xFFFFFFFFu);
+    ASSERT_TRUE(client.raw.peer->Send(command, NetKit::kHighPriority, NetKit::kReliableOrdered, 0, client.server, false));
+    EXPECT_TRUE(PumpUntil([&] { return m_Manager->GetRPCBuffer().empty(); }));
+}
+} // namespace
