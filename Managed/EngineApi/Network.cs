@@ -1,3 +1,4 @@
+using System;
 using System.Runtime.CompilerServices;
 
 namespace ZolvaEngine
@@ -49,6 +50,41 @@ namespace ZolvaEngine
                 return players;
             }
         }
+
+        // Clones the prefab (listed in the network manager's asset map) here and on every other
+        // machine, each of its network views under a new view ID of this machine.
+        public static Object Instantiate(Object prefab, Vector3 position, Quaternion rotation, int group)
+        {
+            return Internal_Instantiate(prefab, ref position, ref rotation, group);
+        }
+
+        // Destroys the view's game object here and on every other machine.
+        public static void Destroy(NetworkViewID viewID) { Internal_Destroy(ref viewID); }
+
+        public static void Destroy(GameObject gameObject)
+        {
+            NetworkView view = gameObject != null ? gameObject.GetComponent<NetworkView>() : null;
+            if (view == null)
+                throw new ArgumentException("Network.Destroy needs a game object with a NetworkView");
+            Destroy(view.viewID);
+        }
+
+        // A view ID of this machine for a view it creates itself.
+        public static NetworkViewID AllocateViewID()
+        {
+            NetworkViewID viewID;
+            Internal_AllocateViewID(out viewID);
+            return viewID;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern Object Internal_Instantiate(Object prefab, ref Vector3 position, ref Quaternion rotation, int group);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_Destroy(ref NetworkViewID viewID);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_AllocateViewID(out NetworkViewID viewID);
 
         // Drops the buffered calls the player sent, of every view and group, or only those of the view.
         public static void RemoveRPCs(NetworkPlayer player) { RemoveRPCs(player.index, NetworkViewID.unassigned, -1); }

@@ -38,6 +38,17 @@ bool Builder::ResolveReference(const BuiltObject& from, const SourceValue& refer
     // then among the prefabs.
     Scene* own = from.scene >= 0 ? &m_Scenes[size_t(from.scene)] : from.prefab >= 0 ? &m_Prefabs[size_t(from.prefab)].objects
                                                                                     : nullptr;
+    // A project-wide object (a manager's prefab list) names only prefabs; it preloads none.
+    Scene projectWide;
+    if (sceneTarget && own == nullptr)
+    {
+        if (const SceneGameObject* prefab = FindPrefabRoot(reference.text, projectWide);
+            prefab != nullptr && reference.member.empty() && targetClassID == kGameObjectClassID)
+        {
+            instanceID = m_Objects[prefab->object].instanceID;
+            return true;
+        }
+    }
     if (sceneTarget && own != nullptr)
     {
         const SceneGameObject* found = nullptr;

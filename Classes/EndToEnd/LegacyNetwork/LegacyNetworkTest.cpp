@@ -208,6 +208,11 @@ int main(int argc, char** argv)
         return Fail(players, "a kept stream was not refused");
     if (!WaitFor(players, client, "NetworkRole: Announce welcome", deadline))
         return Fail(players, "the client never got the server's call");
+    // The ship the server instantiated appears under the server's view ID, 100: the first of the
+    // batch after the two of player 1.
+    const char kShip[] = "ShipReporter: Ship(Clone) instantiated by player 0 with view ID AllocatedID: 100 at (0, 2)";
+    if (!WaitFor(players, client, kShip, deadline) || !WaitFor(players, server, kShip, deadline))
+        return Fail(players, "the ship did not appear on both machines with its view ID");
     // The client's calls on the server: the greeting with its sender, and the three refused or
     // passed on.
     const char* const serverLines[] = {
@@ -232,8 +237,8 @@ int main(int argc, char** argv)
     const int clientStatus = WaitForExit(players, client, deadline);
     if (clientStatus != 0)
         return Fail(players, "the client did not quit cleanly");
-    // The square where x = 2 projects, the background where it began.
-    const std::string pixels = std::string(argv[3]) + " " + argv[4] + " 666,384=255,0,0 358,384=64,64,64";
+    // The square where x = 2 projects, the background where it began, the ship at (0, 2).
+    const std::string pixels = std::string(argv[3]) + " " + argv[4] + " 666,384=255,0,0 358,384=64,64,64 512,230=0,0,255";
     if (system(pixels.c_str()) != 0)
         return Fail(players, "the client's last frame does not show the square at x = 2");
     if (!WaitFor(players, server, "NetworkRole: OnPlayerDisconnected 1, 0 connected", deadline))
@@ -249,6 +254,8 @@ int main(int argc, char** argv)
         return Fail(players, "the later client never joined and got states");
     if (!InOrder(late.log, "NetworkRole: Announce welcome", "Counter: received a count from player 0"))
         return Fail(players, "the later client did not get the buffered call before the states");
+    if (!WaitFor(players, late, kShip, deadline))
+        return Fail(players, "the later client did not get the buffered ship");
     kill(late.pid, SIGTERM);
     if (WaitForExit(players, late, deadline) != 0)
         return Fail(players, "the later client did not quit cleanly");

@@ -41,6 +41,8 @@ const unsigned kThreadSleepMilliseconds = 5;
 const unsigned kClientConnections = 1;
 const char kRequestViewIDBatch[] = "__RPCRequestViewIDBatch";
 const char kReceiveViewIDBatch[] = "__RPCReceiveViewIDBatch";
+const char kNetworkInstantiate[] = "__RPCNetworkInstantiate";
+const char kNetworkDestroy[] = "__RPCNetworkDestroy";
 
 // The message bytes after the identifier (and the time stamp before it, when there is one).
 NetKit::BitStream MessageBody(const NetKit::Packet& packet)
@@ -118,6 +120,8 @@ NetworkManager::NetworkManager(MemLabelId label) : GlobalGameManager(label), m_P
     m_ConnectionTesterAddress.port = kConnectionTesterPort;
     m_Peer->RegisterRPC(kRequestViewIDBatch, [this](const NetKit::RPCParameters& call) { ReceiveViewIDBatchRequest(call); });
     m_Peer->RegisterRPC(kReceiveViewIDBatch, [this](const NetKit::RPCParameters& call) { ReceiveViewIDBatch(call); });
+    m_Peer->RegisterRPC(kNetworkInstantiate, [this](const NetKit::RPCParameters& call) { ReceiveNetworkInstantiate(call); });
+    m_Peer->RegisterRPC(kNetworkDestroy, [this](const NetKit::RPCParameters& call) { ReceiveNetworkDestroy(call); });
     for (const std::string& name : ScriptRPCNames())
         m_Peer->RegisterRPC(name, [this](const NetKit::RPCParameters& call) { ReceiveRPC(call); });
     m_Peer->SetOccasionalPing(true);

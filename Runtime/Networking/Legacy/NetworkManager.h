@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 
 class GameObject;
 class NetworkView;
+struct Quaternionf;
+struct Vector3f;
 struct MessageIdentifier;
 
 enum
@@ -145,7 +148,7 @@ public:
                   const NetKit::SystemAddress& sender, const NetKit::BitStream& payload);
     void RelayRPCToPlayer(const std::string& name, const NetKit::BitStream& payload, int playerID);
     void SendRPCToPlayers(const std::string& name, const NetKit::BitStream& payload, NetKit::PacketPriority priority,
-                          const NetKit::SystemAddress& except, uint64_t timeStamp, int group);
+                          const NetKit::SystemAddress& except, std::optional<uint64_t> timeStamp, int group);
     void AddToRPCBuffer(const std::string& name, int playerID, const NetworkViewID& viewID, int group, const NetKit::BitStream& payload);
     void SendBufferedRPCs(const PlayerRecord& player);
     // Drops the buffered calls of the player (-1 any), the view (zero any) and the groups of the
@@ -155,6 +158,24 @@ public:
     // A script's call on the view: the mode's players get it (target when the mode is 3), and it
     // runs here when this machine is among them. False, logged, when it cannot be sent.
     bool SendScriptRPC(NetworkView& view, const std::string& name, int mode, int target, ScriptingArray* arguments);
+
+    // Network instantiation: a prefab of the asset map cloned on every machine with the view IDs
+    // of its views, and the destruction of a view's game object everywhere.
+    enum
+    {
+        kWholePrefab = 255
+    };
+    // An entry of the prefab map, as the stored map holds them.
+    void RegisterPrefab(const NetworkAssetGUID& guid, GameObject* prefab);
+    // A free view ID of this machine; on a client a new batch is asked for while fewer than the
+    // minimum remain. All zero, logged, when none is left.
+    NetworkViewID AllocateViewID();
+    // Clones the prefab (a game object, or a component of one) here and on the others; the clone
+    // answered, null, logged, when it cannot be sent or made.
+    Object* NetworkInstantiate(Object& prefab, const Vector3f& position, const Quaternionf& rotation, int group);
+    void NetworkDestroy(const NetworkViewID& viewID);
+    void ReceiveNetworkInstantiate(const NetKit::RPCParameters& call);
+    void ReceiveNetworkDestroy(const NetKit::RPCParameters& call);
 
     // The views: every view from its after-load step on, and the enabled ones in the synchronized
     // or the unsynchronized list by their mode.
@@ -221,6 +242,10 @@ private:
     void HandlePlayerIDAssignment(const NetKit::Packet& packet);
     void HandleDisconnection(const NetKit::Packet& packet);
     void HandleRemoveRPCs(const NetKit::Packet& packet);
+    // Makes the clone a payload describes; null, logged, when it names no prefab of the map.
+    Object* InstantiateFromPayload(NetKit::BitStream& payload, int sender, uint64_t timeStamp);
+    // Destroys the game object of the view; false, logged, when there is none. group is the view's.
+    bool DestroyViewObject(const NetworkViewID& viewID, int& group);
     void RemoveBufferedRPCs(int playerID, const NetworkViewID& viewID, uint32_t groupMask);
     void FailToConnect(int code);
     void LogUnhandled(const NetKit::Packet& packet, int identifier);

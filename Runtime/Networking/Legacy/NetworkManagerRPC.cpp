@@ -111,7 +111,7 @@ void NetworkManager::RelayRPC(const std::string& name, int mode, const NetworkVi
 }
 
 void NetworkManager::SendRPCToPlayers(const std::string& name, const NetKit::BitStream& payload, NetKit::PacketPriority priority,
-                                      const NetKit::SystemAddress& except, uint64_t timeStamp, int group)
+                                      const NetKit::SystemAddress& except, std::optional<uint64_t> timeStamp, int group)
 {
     for (const PlayerRecord& player : std::vector<PlayerRecord>(m_Players))
     {

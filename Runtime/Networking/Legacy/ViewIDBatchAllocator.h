@@ -21,6 +21,12 @@ public:
     // Records the player as the owner of a new batch and answers its index.
     uint32_t AllocateBatch(int playerID);
     void FeedBatch(uint32_t batchIndex);
+    // The server's own batch: recorded as its own in the owner list, its IDs free to hand out.
+    void AllocateServerBatch();
+    // The next free ID, or an all-zero ID when none is left.
+    NetworkViewID AllocateViewID();
+    // How many IDs are left to hand out.
+    uint32_t GetAvailableCount() const;
     // The player that owns the view ID: the server for a scene ID; -1 on the server for a batch
     // never handed out.
     int FindOwner(const NetworkViewID& viewID) const;
@@ -32,6 +38,7 @@ public:
     const std::vector<uint32_t>& GetOwnBatches() const { return m_OwnBatches; }
     const std::vector<Range>& GetFreeRanges() const { return m_FreeRanges; }
     int GetOutstandingRequests() const { return m_OutstandingRequests; }
+    void AddOutstandingRequest() { ++m_OutstandingRequests; }
     void AnswerOutstandingRequest() { --m_OutstandingRequests; }
 
 private:

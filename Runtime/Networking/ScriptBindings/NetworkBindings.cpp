@@ -218,6 +218,26 @@ void Network_Internal_RemoveRPCs(int player, const NetworkViewID* viewID, int gr
         manager->RemoveRPCs(player, *viewID, uint32_t(groupMask));
 }
 
+ScriptingObject* Network_Internal_Instantiate(ScriptingObject* prefab, const Vector3f* position, const Quaternionf* rotation, int group)
+{
+    Object& source = ScriptingObjectToEngineObject<Object>(prefab);
+    NetworkManager* manager = GetNetworkManager();
+    Object* clone = manager != nullptr ? manager->NetworkInstantiate(source, *position, *rotation, group) : nullptr;
+    return clone != nullptr ? GetOrCreateScriptingWrapper(clone) : nullptr;
+}
+
+void Network_Internal_Destroy(const NetworkViewID* viewID)
+{
+    if (NetworkManager* manager = GetNetworkManager())
+        manager->NetworkDestroy(*viewID);
+}
+
+void Network_Internal_AllocateViewID(NetworkViewID* viewID)
+{
+    NetworkManager* manager = GetNetworkManager();
+    *viewID = manager != nullptr ? manager->AllocateViewID() : NetworkViewID{};
+}
+
 DeltaStatePacker& PackerOf(ScriptingObject* self)
 {
     DeltaStatePacker* packer = GetManagedBitStreamPacker(ThrowIfNullPointer(self));
@@ -296,6 +316,9 @@ void AppendNetworkBindings(InternalCallBindingList& bindings)
         { "ZolvaEngine.NetworkView::set_group", ScriptingInternalCallEntry<&NetworkView_set_group>() },
         { "ZolvaEngine.NetworkView::Internal_SetScope", ScriptingInternalCallEntry<&NetworkView_Internal_SetScope>() },
         { "ZolvaEngine.NetworkView::Internal_RPC", ScriptingInternalCallEntry<&NetworkView_Internal_RPC>() },
+        { "ZolvaEngine.Network::Internal_Instantiate", ScriptingInternalCallEntry<&Network_Internal_Instantiate>() },
+        { "ZolvaEngine.Network::Internal_Destroy", ScriptingInternalCallEntry<&Network_Internal_Destroy>() },
+        { "ZolvaEngine.Network::Internal_AllocateViewID", ScriptingInternalCallEntry<&Network_Internal_AllocateViewID>() },
         { "ZolvaEngine.Network::Internal_RemoveRPCs", ScriptingInternalCallEntry<&Network_Internal_RemoveRPCs>() },
         { "ZolvaEngine.BitStream::get_isReading", ScriptingInternalCallEntry<&BitStream_get_isReading>() },
         { "ZolvaEngine.BitStream::get_isWriting", ScriptingInternalCallEntry<&BitStream_get_isWriting>() },

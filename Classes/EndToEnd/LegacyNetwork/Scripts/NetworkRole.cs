@@ -3,11 +3,13 @@ using ZolvaEngine;
 
 // ZOLVA_NETWORK_ROLE "server" serves a game on a port the system chooses and logs it;
 // "client" joins the game on 127.0.0.1 at ZOLVA_NETWORK_PORT. Both log what the networking
-// tells them. The server greets its first player with a buffered call to everybody; a client
+// tells them. The server greets its first player with a buffered call to everybody and
+// instantiates the ship on every machine; a client
 // that joined calls the server: once as it should, then a method without the RPC attribute, one
 // whose parameter cannot be carried, and one whose first taker throws.
 public class NetworkRole : MonoBehaviour
 {
+    public GameObject ship;
     bool announced;
 
     NetworkView View { get { return GetComponent<NetworkView>(); } }
@@ -70,6 +72,7 @@ public class NetworkRole : MonoBehaviour
         {
             announced = true;
             View.RPC("Announce", RPCMode.AllBuffered, "welcome");
+            Network.Instantiate(ship, new Vector3(0, 2, 0), Quaternion.identity, 0);
         }
     }
 

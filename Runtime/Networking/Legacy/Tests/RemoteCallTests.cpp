@@ -202,3 +202,125 @@ TEST_F(RemoteCallTest, AClientAsksItsServerToRemoveCalls)
     EXPECT_TRUE(PumpUntil([&] { return m_Manager->GetRPCBuffer().empty(); }));
 }
 } // namespace
+
+namespace
+{
+// An instantiate payload: group 0, the GUID, the component index, a pose at x = 5, the view IDs.
+NetKit::BitStream InstantiatePayload(const NetworkAssetGUID& guid, uint8_t component, const std::vector<NetworkViewID>& viewIDs)
+{
+    NetKit::BitStream stream;
+    stream.WriteU32(0);
+    for (uint32_t word : guid.data)
+        stream.WriteU32(word);
+    stream.WriteU8(component);
+    for (float value : {5.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f})
+        stream.WriteFloat(value);
+    stream.WriteU32(uint32_t(viewIDs.size()));
+    for (const NetworkViewID& viewID : viewIDs)
+        WriteViewID(viewID, stream);
+    return stream;
+}
+
+NetKit::RPCParameters CallFrom(const NetKit::SystemAddress& sender, const NetKit::BitStream& payload, const char* name)
+{
+    NetKit::RPCParameters call;
+    call.functionName = name;
+    call.input = payload.GetData();
+    call.numberOfBitsOfData = payload.GetNumberOfBitsUsed();
+    call.sender = sender;
+    return call;
+}
+
+class NetworkInstantiateTest : public NetworkManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        NetworkManagerTest::SetUp();
+        ASSERT_EQ(m_Manager->InitializeServer(4, 0), 0);
+        LogCapture quiet;
+        // A player at an address the server never reached; only its record matters here.
+        m_Manager->ProcessPacket(PacketFrom(m_Sender, Message(131, {1})));
+        m_Prefab = CreateGameObject("Ship", "Transform", "NetworkView", nullptr);
+        m_Turret = CreateGameObject("Turret", "Transform", "NetworkView", nullptr);
+        m_Turret->GetTransform()->SetParent(m_Prefab->GetTransform());
+        ViewOf(*m_Prefab).SetViewID(NetworkViewID{0, 8, NetworkViewID::kScene});
+        ViewOf(*m_Turret).SetViewID(NetworkViewID{0, 9, NetworkViewID::kScene});
+        m_Guid.data[0] = 1;
+        m_Guid.data[3] = 4;
+        m_Manager->RegisterPrefab(m_Guid, m_Prefab);
+    }
+
+    void TearDown() override
+    {
+        for (GameObject* clone : m_Clones)
+            DestroyGameObjectHierarchy(*clone);
+        DestroyGameObjectHierarchy(*m_Prefab);
+        NetworkManagerTest::TearDown();
+    }
+
+    static NetworkView& ViewOf(GameObject& object) { return *static_cast<NetworkView*>(object.QueryComponentExactType(kNetworkViewClassID)); }
+
+    const NetKit::SystemAddress m_Sender = Address("10.0.0.2", 7000);
+    GameObject* m_Prefab = nullptr;
+    GameObject* m_Turret = nullptr;
+    NetworkAssetGUID m_Guid;
+    std::vector<GameObject*> m_Clones;
+};
+
+TEST_F(NetworkInstantiateTest, TooFewViewIDsForThePrefabsViewsLeaveTheRestUntouched)
+{
+    LogCapture log;
+    const NetKit::BitStream payload = InstantiatePayload(m_Guid, NetworkManager::kWholePrefab, {NetworkViewID{0, 60, NetworkViewID::kAllocated}});
+    m_Manager->ReceiveNetworkInstantiate(CallFrom(m_Sender, payload, "__RPCNetworkInstantiate"));
+    NetworkView* clone = m_Manager->FindView(NetworkViewID{0, 60, NetworkViewID::kAllocated});
+    ASSERT_NE(clone, nullptr);
+    m_Clones.push_back(&clone->GetGameObject());
+    EXPECT_EQ(clone->GetGameObject().GetTransform()->GetPosition().x, 5.0f);
+    ASSERT_EQ(clone->GetGameObject().GetTransform()->GetChildrenCount(), 1);
+    EXPECT_EQ(ViewOf(clone->GetGameObject().GetTransform()->GetChild(0).GetGameObject()).GetViewID(), (NetworkViewID{0, 9, NetworkViewID::kScene}));
+    EXPECT_NE(LogCapture::Text().find("Network.Instantiate received non-matching number of view id's as contained in prefab"), std::string::npos);
+    // The server keeps it for later players.
+    ASSERT_EQ(m_Manager->GetRPCBuffer().size(), 1u);
+    EXPECT_EQ(m_Manager->GetRPCBuffer()[0].name, "__RPCNetworkInstantiate");
+}
+
+TEST_F(NetworkInstantiateTest, UnknownPrefabsComponentsAndViewsAreRefusedWithTheirErrors)
+{
+    NetworkAssetGUID unknown;
+    unknown.data[2] = 99;
+    const struct
+    {
+        NetKit::BitStream payload;
+        const char* name;
+        const char* error;
+    } cases[] = {
+        {InstantiatePayload(unknown, NetworkManager::kWholePrefab, {}), "__RPCNetworkInstantiate",
+         "Network.Instantiate on the receiving client failed because the asset couldn't be found in the project"},
+        {InstantiatePayload(m_Guid, 200, {}), "__RPCNetworkInstantiate", "Network.Instantiate component index is out of bounds."},
+    };
+    for (const auto& row : cases)
+    {
+        LogCapture log;
+        m_Manager->ReceiveNetworkInstantiate(CallFrom(m_Sender, row.payload, row.name));
+        EXPECT_NE(LogCapture::Text().find(row.error), std::string::npos) << LogCapture::Text();
+        EXPECT_EQ(m_Prefab->GetTransform()->GetChildrenCount(), 1);
+    }
+
+    LogCapture log;
+    NetKit::BitStream destroy;
+    WriteViewID(NetworkViewID{0, 77, NetworkViewID::kScene}, destroy);
+    m_Manager->ReceiveNetworkDestroy(CallFrom(m_Sender, destroy, "__RPCNetworkDestroy"));
+    EXPECT_NE(LogCapture::Text().find("Couldn't perform remote Network.Destroy because the network view 'SceneID: 77 Level Prefix: 0' could not be located."),
+              std::string::npos);
+}
+
+TEST_F(NetworkInstantiateTest, TheServerHandsOutItsOwnViewIDs)
+{
+    const NetworkViewID first = m_Manager->AllocateViewID();
+    const NetworkViewID second = m_Manager->AllocateViewID();
+    EXPECT_FALSE(first.IsUnassigned());
+    EXPECT_EQ(second.id, first.id + 1);
+    EXPECT_TRUE(m_Manager->IsMine(first));
+}
+} // namespace
