@@ -10,15 +10,9 @@
 #include "Platform/NetKit/BitStream.h"
 #include "Runtime/CoreServices/Math/Quaternion.h"
 #include "Runtime/CoreServices/Math/Vector3.h"
-#include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/Networking/Legacy/NetworkView.h"
-#include "Runtime/ObjectModel/Behaviour.h"
-#include "Runtime/ObjectModel/GameManager.h"
-#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/Networking/Legacy/Tests/LegacyNetworkEngine.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
-#include "Runtime/ObjectModel/MessageHandler.h"
-#include "Runtime/ObjectModel/NamedObject.h"
-#include "Runtime/ObjectModel/Transform.h"
 
 namespace
 {
@@ -114,21 +108,7 @@ BENCHMARK(PackEverythingChanged)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    RuntimeInitCallbacks::ExecuteInitializations();
-    GameObject::InstallClassCallbacks();
-    Component::InstallClassCallbacks();
-    Transform::InstallClassCallbacks();
-    Behaviour::InstallClassCallbacks();
-    EditorExtension::InstallClassCallbacks();
-    NamedObject::InstallClassCallbacks();
-    GameManager::InstallClassCallbacks();
-    GlobalGameManager::InstallClassCallbacks();
-    NetworkView::InstallClassCallbacks();
-    Object::InitializeAllClasses();
-    MessageHandler::Create();
-    ResolveGameManagerTableClassIDs();
-    Object::CallInitializeClass();
-    GetMessageHandler()->Build();
+    StartLegacyNetworkEngine(nullptr);
     TheViews();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -10,17 +10,8 @@
 
 #include "Platform/NetKit/NetKit.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
-#include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
-#include "Runtime/Networking/Legacy/NetworkManager.h"
-#include "Runtime/Networking/Legacy/NetworkView.h"
+#include "Runtime/Networking/Legacy/Tests/LegacyNetworkEngine.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
-#include "Runtime/ObjectModel/Behaviour.h"
-#include "Runtime/ObjectModel/GameManager.h"
-#include "Runtime/ObjectModel/GameObject.h"
-#include "Runtime/ObjectModel/MessageHandler.h"
-#include "Runtime/ObjectModel/NamedObject.h"
-#include "Runtime/ObjectModel/TimeManager.h"
-#include "Runtime/ObjectModel/Transform.h"
 
 namespace
 {
@@ -43,25 +34,7 @@ Managers& Setup()
 {
     static Managers managers = [] {
         SetConsoleHook(&Quiet);
-        RuntimeInitCallbacks::ExecuteInitializations();
-        GameObject::InstallClassCallbacks();
-        Component::InstallClassCallbacks();
-        Transform::InstallClassCallbacks();
-        Behaviour::InstallClassCallbacks();
-        EditorExtension::InstallClassCallbacks();
-        NamedObject::InstallClassCallbacks();
-        GameManager::InstallClassCallbacks();
-        GlobalGameManager::InstallClassCallbacks();
-        TimeManager::InstallClassCallbacks();
-        NetworkManager::InstallClassCallbacks();
-        NetworkView::InstallClassCallbacks();
-        Object::InitializeAllClasses();
-        MessageHandler::Create();
-        ResolveGameManagerTableClassIDs();
-        Object::CallInitializeClass();
-        GetMessageHandler()->Build();
-        SetGameManagerAt(kGameManagerSlotTimeManager, Object::Produce(kTimeManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
-
+        StartLegacyNetworkEngine(nullptr);
         NetworkManager::RegisterScriptRPC("Poke");
         Managers made;
         made.server = static_cast<NetworkManager*>(Object::Produce(kNetworkManagerClassID, 0, kMemManager, kCreateObjectDefault));

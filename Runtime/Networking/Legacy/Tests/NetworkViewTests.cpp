@@ -99,6 +99,13 @@ protected:
         return std::nullopt;
     }
 
+    // The identifier of the next state the raw peer gets, 0 when none comes.
+    uint8_t NextStateIdentifier(RawPeer& raw)
+    {
+        std::optional<NetKit::Packet> packet = NextState(raw);
+        return packet ? StateIdentifier(*packet) : 0;
+    }
+
     std::vector<GameObject*> m_Objects;
 };
 
@@ -113,9 +120,7 @@ TEST_F(NetworkViewTest, AServerSendsInitialStatesThenChangesToEveryoneButTheOwne
     EXPECT_TRUE(view.HasOwner());
 
     SendStates();
-    std::optional<NetKit::Packet> initial = NextState(other);
-    ASSERT_TRUE(initial);
-    EXPECT_EQ(StateIdentifier(*initial), 128);
+    EXPECT_EQ(NextStateIdentifier(other), 128);
     EXPECT_FALSE(NextState(owner, 300ms));
 
     // Nothing changed beyond the epsilons: no update, but a newcomer gets its initial state.
@@ -123,9 +128,7 @@ TEST_F(NetworkViewTest, AServerSendsInitialStatesThenChangesToEveryoneButTheOwne
     RawPeer late;
     ASSERT_TRUE(Join(late));
     SendStates();
-    std::optional<NetKit::Packet> lateInitial = NextState(late);
-    ASSERT_TRUE(lateInitial);
-    EXPECT_EQ(StateIdentifier(*lateInitial), 128);
+    EXPECT_EQ(NextStateIdentifier(late), 128);
     EXPECT_FALSE(NextState(other, 300ms));
 
     // A change goes as an update to those who had their initial state, as an initial state to a
@@ -134,12 +137,8 @@ TEST_F(NetworkViewTest, AServerSendsInitialStatesThenChangesToEveryoneButTheOwne
     RawPeer last;
     ASSERT_TRUE(Join(last));
     SendStates();
-    std::optional<NetKit::Packet> update = NextState(other);
-    ASSERT_TRUE(update);
-    EXPECT_EQ(StateIdentifier(*update), 127);
-    std::optional<NetKit::Packet> lastInitial = NextState(last);
-    ASSERT_TRUE(lastInitial);
-    EXPECT_EQ(StateIdentifier(*lastInitial), 128);
+    EXPECT_EQ(NextStateIdentifier(other), 127);
+    EXPECT_EQ(NextStateIdentifier(last), 128);
     EXPECT_FALSE(NextState(owner, 300ms));
 
     // Unreliable mode sends every update whole, changed or not.
