@@ -944,3 +944,55 @@ TEST_F(JointTest, DrivesReachTheirTargetAndSpeedAndProjectionPullsBack)
     Simulate(1);
     EXPECT_LT(Magnitude(projected->GetPosition() - Vector3f(10.0f, 0.0f, 0.0f)), 0.11f);
 }
+
+TEST_F(JointTest, AJointWithoutARigidbodyMakesNoKitJoint)
+{
+    // Adding a joint brings its Rigidbody along; one loaded without it stands alone.
+    GameObject* gameObject = MakeObject("Bodiless", Vector3f(0.0f, 0.0f, 0.0f));
+    for (int classID : {kHingeJointClassID, kFixedJointClassID, kSpringJointClassID, kCharacterJointClassID,
+                        kConfigurableJointClassID})
+    {
+        auto* joint = ProduceObject<Joint>(classID);
+        joint->SetDefaults();
+        gameObject->AddComponentInternal(joint);
+        joint->AwakeAfterLoad(kDefaultAwakeFromLoad);
+        EXPECT_EQ(nullptr, joint->GetKitJoint()) << classID;
+    }
+    EXPECT_EQ(nullptr, gameObject->QueryComponentExactType(kRigidbodyClassID));
+}
+
+namespace
+{
+// A configurable joint as older data stored it: springs inside the limits.
+struct OldConfigurable
+{
+    SoftJointLimit_Zolva4 linear{0.5f, 0.1f, 30, 3}, lowX{-10, 0, 4, 1}, highX{20, 0, 2, 6}, y{15, 0.2f, 7, 0}, z{25, 0, 1, 9};
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(linear, "m_LinearLimit");
+        transfer.Transfer(lowX, "m_LowAngularXLimit");
+        transfer.Transfer(highX, "m_HighAngularXLimit");
+        transfer.Transfer(y, "m_AngularYLimit");
+        transfer.Transfer(z, "m_AngularZLimit");
+    }
+};
+} // namespace
+
+TEST_F(JointTest, OldConfigurableJointDataMovesTheSpringsOutOfTheLimits)
+{
+    OldConfigurable old;
+    ConfigurableJoint joint(kMemBaseObject);
+    CheckedReadFrom(old, joint);
+    EXPECT_EQ(30.0f, joint.m_LinearLimitSpring.spring);
+    EXPECT_EQ(3.0f, joint.m_LinearLimitSpring.damper);
+    EXPECT_EQ(0.5f, joint.m_LinearLimit.limit);
+    EXPECT_EQ(0.1f, joint.m_LinearLimit.bounciness);
+    EXPECT_EQ(4.0f, joint.m_AngularXLimitSpring.spring);
+    EXPECT_EQ(6.0f, joint.m_AngularXLimitSpring.damper);
+    EXPECT_EQ(7.0f, joint.m_AngularYZLimitSpring.spring);
+    EXPECT_EQ(9.0f, joint.m_AngularYZLimitSpring.damper);
+    EXPECT_EQ(25.0f, joint.m_AngularZLimit.limit);
+    EXPECT_EQ(0.0f, joint.m_AngularYLimit.contactDistance);
+}

@@ -290,3 +290,14 @@ TEST_F(WheelTest, ACarSettlesOnItsSpringsAndRollsForwardWithPositiveSlipsFromSpi
     EXPECT_GT(wheel.longitudinalSlip, -0.2f);
     EXPECT_GT(body->GetVehicle()->getWheelRotationSpeed(0), 1.0f) << "the wheels spin forward";
 }
+
+TEST_F(WheelTest, ALayerChangeReachesTheWheelsQueryFilterData)
+{
+    Rigidbody* body = nullptr;
+    GameObject* car = MakeCar("Car", Vector3f(0.0f, 5.0f, 0.0f), {Vector3f(0, 0, 0)}, &body);
+    GameObject& wheel = car->GetTransform()->GetChild(0).GetGameObject();
+    wheel.SetLayer(9);
+    const PhysicsKit::FilterData data = body->GetVehicle()->getWheelsSimData().getSceneQueryFilterData(0);
+    EXPECT_EQ(9u, data.word0);
+    EXPECT_EQ(uint32_t(reinterpret_cast<uintptr_t>(static_cast<Collider*>(WheelOf(*car, 0)))), data.word1);
+}
