@@ -1,4 +1,5 @@
 #include "Classes/PlayerInterface/RegistrationLists.h"
+#include "Classes/PlayerInterface/TestBindings.h"
 
 #include "Classes/Display/DisplayManager.h"
 #include "Classes/Networking/WWWConnection.h"
@@ -61,8 +62,8 @@ void MainDisplayNativeSurfaces(void*, void*& colorSurface, void*& depthSurface)
 }
 
 // What only the shell joins: the 2D colliders' view of the renderers and sprites (two libraries
-// that do not see each other), the web connection, the check of the bound internal calls and the
-// scripts' view of the displays.
+// that do not see each other), the web connection, the check of the bound internal calls, the
+// scripts' view of the displays and the end-to-end tests' own calls.
 void RegisterShell(RegistrationStage stage)
 {
     switch (stage)
@@ -83,6 +84,7 @@ void RegisterShell(RegistrationStage stage)
         displayHooks.renderingResolution = &MainDisplayRenderingResolution;
         displayHooks.nativeSurfaces = &MainDisplayNativeSurfaces;
         SetDisplayBindingHooks(displayHooks);
+        RegisterTestBindings();
         break;
     }
     case RegistrationStage::kClasses:

@@ -100,6 +100,9 @@ public:
     static void InitializeClass();
 
 protected:
+    // Sets or clears the collisions-off bit of the shape's simulation filter data.
+    void SetCollisionsOffFlag(bool off);
+
     PPtr<PhysicMaterial> m_Material;
     PhysicsKit::Shape* m_Shape = nullptr;
     bool m_IsTrigger = false;
@@ -110,7 +113,6 @@ private:
     static void OnLayersChangedMessage(Object* receiver, int messageID, MessageArgument& argument);
     static void OnForceRecreateMessage(Object* receiver, int messageID, MessageArgument& argument);
     void SetupShape(const PhysicsKit::Geometry& geometry, PhysicsKit::RigidActor& actor, int detectionMode, bool collisionsOff);
-    void SetCollisionsOffFlag(bool off);
 
     std::vector<Collider*> m_IgnoreList;
     float m_ContactOffset;

@@ -2,6 +2,7 @@
 
 #include "Runtime/ObjectModel/Modules/ModuleRegistration.h"
 #include "Runtime/Physics3D/CharacterJoint.h"
+#include "Runtime/Physics3D/CharacterController.h"
 #include "Runtime/Physics3D/Collider.h"
 #include "Runtime/Physics3D/ConfigurableJoint.h"
 #include "Runtime/Physics3D/ConstantForce.h"
@@ -32,6 +33,8 @@ void RegisterModuleClasses_Physics()
     Object::RegisterClassCallbacks(kSphereColliderClassID, &SphereCollider::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(kCapsuleColliderClassID, &CapsuleCollider::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(kFixedJointClassID, &FixedJoint::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(kCharacterControllerClassID, &CharacterController::RegisterClass, &CharacterController::InitializeClass,
+                                   nullptr, nullptr);
     Object::RegisterClassCallbacks(kCharacterJointClassID, &CharacterJoint::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(kSpringJointClassID, &SpringJoint::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(kWheelColliderClassID, &WheelCollider::RegisterClass, nullptr, nullptr, nullptr);

@@ -1,4 +1,5 @@
 #include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Physics3D/CharacterController.h"
 #include "Runtime/Physics3D/RaycastService.h"
 
 #include <algorithm>
@@ -312,6 +313,7 @@ void PhysicsManager::ResetSceneAfterUnload()
     ReleaseDynamicsScene();
     PhysicsManager* manager = GetPhysicsManager();
     CreateDynamicsScene(manager != nullptr && manager->m_EnableAdaptiveForce);
+    CharacterController::RecreateControllerManager();
     SetManagerAsEventCallback();
     for (PhysicMaterial* material : materials)
         material->AwakeAfterLoad(kDefaultAwakeFromLoad);
@@ -348,6 +350,7 @@ void PhysicsManager::InitializeClass()
         params.meshSizePerformanceTradeOff = 0.55f;
         s_Kit.cooking = PhysicsKit::Cooking::create(PhysicsKit::kVersion, *s_Kit.foundation, params);
         CreateDynamicsScene(false);
+        CharacterController::CreateControllerManager();
     }
 
     PlayerLoopCallbacks loop = GetPlayerLoopCallbacks();
@@ -376,6 +379,7 @@ void PhysicsManager::CleanupClass()
             material->ReleaseKitMaterial();
         if (s_Kit.scene != nullptr)
             s_Kit.scene->setSimulationEventCallback(nullptr);
+        CharacterController::ReleaseControllerManager();
         ReleaseDynamicsScene();
         if (s_Kit.defaultMaterial != nullptr)
             s_Kit.defaultMaterial->release();

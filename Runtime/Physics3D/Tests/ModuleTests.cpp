@@ -57,7 +57,7 @@ TEST_F(ModuleTest, TheModuleIsPublishedWithItsClasses)
     ASSERT_NE(nullptr, GetIPhysics());
     for (int classID : std::initializer_list<int>{kRigidbodyClassID, kPhysicsManagerClassID, kColliderClassID, kMeshColliderClassID, kBoxColliderClassID, kConstantForceClassID,
                         kPhysicMaterialClassID, kSphereColliderClassID, kCapsuleColliderClassID, kJointClassID, kHingeJointClassID,
-                        kFixedJointClassID, kCharacterJointClassID, kSpringJointClassID, kWheelColliderClassID,
+                        kFixedJointClassID, kCharacterControllerClassID, kCharacterJointClassID, kSpringJointClassID, kWheelColliderClassID,
                         kConfigurableJointClassID})
         EXPECT_NE(nullptr, Object::ClassIDToString(classID)) << classID;
     EXPECT_EQ(GetPhysicsManager()->GetGravity().y, GetIPhysics()->GetGravity().y);

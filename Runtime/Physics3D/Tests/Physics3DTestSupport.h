@@ -12,6 +12,8 @@
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/Physics3D/CharacterController.h"
 #include "Runtime/Physics3D/Collider.h"
 #include "Runtime/Physics3D/KitServices.h"
 #include "Runtime/Physics3D/PhysicMaterial.h"
@@ -166,6 +168,42 @@ public:
     {
         Object::RegisterClass(kMaterialFreeColliderClassID, kColliderClassID, "MaterialFreeCollider",
                               sizeof(MaterialFreeCollider), &Object::ProduceHelper<MaterialFreeCollider>, false);
+    }
+};
+
+enum { kHitCounterClassID = 296 };
+
+// Counts the hits its game object's controller reports; once, it moves the controller again from
+// inside the message.
+class HitCounter : public Component
+{
+public:
+    explicit HitCounter(MemLabelId label) : Component(label) {}
+    int GetClassIDVirtual() const override { return kHitCounterClassID; }
+
+    int hits = 0;
+    int nestedFlags = -1;
+    Vector3f nestedMove{0.0f, 0.0f, 0.0f};
+
+    static void OnHit(Object* receiver, int, MessageArgument&)
+    {
+        auto& counter = *static_cast<HitCounter*>(receiver);
+        ++counter.hits;
+        if (counter.nestedFlags != -1 || counter.nestedMove.x == 0.0f)
+            return;
+        counter.nestedFlags = -2;
+        auto* controller = static_cast<CharacterController*>(counter.GetGameObject().QueryComponentExactType(kCharacterControllerClassID));
+        counter.nestedFlags = controller->Move(counter.nestedMove);
+    }
+
+    static void RegisterClass()
+    {
+        Object::RegisterClass(kHitCounterClassID, kComponentClassID, "HitCounter", sizeof(HitCounter), &Object::ProduceHelper<HitCounter>,
+                              false);
+    }
+    static void InitializeClass()
+    {
+        RegisterMessageCallback(kHitCounterClassID, kControllerColliderHit, &HitCounter::OnHit, kMessageParameterScriptingObject);
     }
 };
 

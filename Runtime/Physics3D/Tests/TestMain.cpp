@@ -37,6 +37,7 @@ void InstallTestClasses()
     Object::RegisterClassCallbacks(kMessageMaskClassID, &MessageMask::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(kMaterialFreeColliderClassID, &MaterialFreeCollider::RegisterClass, nullptr, nullptr,
                                    nullptr);
+    Object::RegisterClassCallbacks(kHitCounterClassID, &HitCounter::RegisterClass, &HitCounter::InitializeClass, nullptr, nullptr);
 }
 
 // The managed runtime with the engine's assembly and the test scripts; it boots once per process.
