@@ -140,11 +140,13 @@ void RunMetalFrames(benchmark::State& state, bool finish)
     // The quads, their layout and channels come from the GLES scene, whose device is not used.
     BatchingScene quads;
     MetalBatchingScene scene;
-    if (!quads.Create() || !scene.Create())
+    const bool made = quads.Create();
+    // Only its quads are used: its device and context go before the Metal device starts.
+    quads.Destroy();
+    if (!made || !scene.Create())
     {
         state.SkipWithError("no Metal device over the layer");
         scene.Destroy();
-        quads.Destroy();
         return;
     }
     scene.declaration = scene.device->GetVertexDeclaration(BuildBatchChannelLayout(quads.source.layout, quads.channelMask));
@@ -156,7 +158,6 @@ void RunMetalFrames(benchmark::State& state, bool finish)
             scene.DrawFrame(quads, finish);
     state.counters["quads"] = kQuads;
     scene.Destroy();
-    quads.Destroy();
 }
 
 void BM_DynamicBatching10000QuadsMetal(benchmark::State& state)
