@@ -316,3 +316,44 @@ TEST(LayerEvaluationTests, AnEmptyStateAndAnInterruptedSnapshotReplayWithoutACli
     }
 }
 } // namespace layerevaluationtests
+
+namespace layerevaluationtests
+{
+TEST(LayerEvaluationTests, AnExitingLoopReportsTheTimeItsTransitionEnds)
+{
+    struct Case
+    {
+        const char* name;
+        float duration;
+        bool fixed;
+        float time;
+        float previous;
+    };
+    // The transition starts at 0.2 and lasts 0.3 of the state's 2 s, or 0.3 s when fixed.
+    const Case cases[] = {
+        {"normalized", 0.3f, false, 0.8f, 0.6f},
+        {"fixed", 0.3f, true, 0.5f, 0.5f},
+        {"ending past the stop", 0.6f, false, 0.7f, 0.6f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LayerRig rig(1);
+        rig.clips[0].m_LoopTime = true;
+        rig.Step(0.1f);
+        StateOutput& current = rig.MachineOutput(0).m_Current;
+        current.m_MessageMask = kOnStateExit;
+        current.m_StateTime = 0.7f;
+        current.m_PreviousStateTime = 0.6f;
+        StateMachineMemory& machine = *rig.controllerMemory->m_StateMachineMemory[0];
+        machine.m_TransitionStartTime = 0.2f;
+        machine.m_TransitionDuration = c.duration;
+        machine.m_FixedTransition = c.fixed;
+        machine.m_CurrentStateDuration = 2.0f;
+        rig.Layers();
+        ASSERT_EQ(1u, rig.workspace->m_EvaluatedClipCount);
+        EXPECT_FLOAT_EQ(c.time, rig.workspace->m_EvaluatedClips[0].m_Time);
+        EXPECT_FLOAT_EQ(c.previous, rig.workspace->m_EvaluatedClips[0].m_PreviousTime);
+    }
+}
+} // namespace layerevaluationtests
