@@ -6,6 +6,7 @@
 #include "Runtime/Animation/Torvane/Tests/ClipBuilding.h"
 #include "Runtime/Animation/Torvane/Tests/StateMachineTestSupport.h"
 #include "Runtime/Animation/Torvane/ValueArray.h"
+#include "Runtime/Animation/Torvane/ValueArrayBlending.h"
 #include "Runtime/Animation/Torvane/XformMath.h"
 
 namespace layerevaluationtests
@@ -355,5 +356,22 @@ TEST(LayerEvaluationTests, AnExitingLoopReportsTheTimeItsTransitionEnds)
         EXPECT_FLOAT_EQ(c.time, rig.workspace->m_EvaluatedClips[0].m_Time);
         EXPECT_FLOAT_EQ(c.previous, rig.workspace->m_EvaluatedClips[0].m_PreviousTime);
     }
+}
+} // namespace layerevaluationtests
+
+namespace layerevaluationtests
+{
+TEST(LayerEvaluationTests, ALayersMaskDropsTheValuesOutsideIt)
+{
+    LayerRig rig(2);
+    rig.controllerMemory->m_LayerWeights[1] = 1.0f;
+    // Layer 1 may write the position but not b; the set frees the mask.
+    ValueArrayMask* mask = CreateValueArrayMask(*rig.values, rig.allocator);
+    MaskFill(*mask, true);
+    mask->m_FloatValues[1] = false;
+    rig.set->m_LayerMaskArray[1] = mask;
+    rig.Step(0.1f);
+    EXPECT_EQ(10.0f, rig.Out().m_FloatValues[1]);
+    EXPECT_EQ(2.0f, rig.Out().m_PositionValues[0].x);
 }
 } // namespace layerevaluationtests
