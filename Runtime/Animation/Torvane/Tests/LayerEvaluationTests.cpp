@@ -3,6 +3,8 @@
 #include "Runtime/Animation/Controller/GenericAnimationBindings.h"
 #include "Runtime/Animation/Torvane/ClipMemory.h"
 #include "Runtime/Animation/Torvane/LayerEvaluation.h"
+#include "Runtime/Animation/Torvane/MotionBlending.h"
+#include "Runtime/Animation/Torvane/MotionOutput.h"
 #include "Runtime/Animation/Torvane/Tests/ClipBuilding.h"
 #include "Runtime/Animation/Torvane/Tests/StateMachineTestSupport.h"
 #include "Runtime/Animation/Torvane/ValueArray.h"
@@ -39,7 +41,7 @@ struct LayerRig
     ValueArray* defaults = nullptr;
     ControllerBindings bindings;
 
-    explicit LayerRig(uint32_t layers)
+    explicit LayerRig(uint32_t layers, bool humanoid = false)
     {
         // One machine per layer (one or two), each in a state playing the clip of its index.
         StateMachineConstant* first = Machine(blob, {ClipState(blob, "S0", 0, 0)});
@@ -67,13 +69,28 @@ struct LayerRig
             entry.m_FloatCurveMap[1] = 3;
         }
         const xform identity;
-        avatar = CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, identity, allocator);
+        if (humanoid)
+        {
+            // A human of one bone: the evaluation then makes poses and root motion.
+            Skeleton* skeleton = CreateSkeleton(1, 0, blob);
+            skeleton->m_ID[0] = 1;
+            auto* human = memory::NewArray<Human>(blob, 1);
+            human->m_Skeleton.Set(skeleton);
+            human->m_SkeletonPose.Set(CreateSkeletonPose(*skeleton, blob));
+            avatar = CreateAvatarConstant(skeleton, CreateSkeletonPose(*skeleton, blob), nullptr, human, nullptr, -1, identity, allocator);
+            for (uint32_t k = 0; k < 2; ++k)
+                clips[k].m_IndexArray[kBodyMuscleSlot] = 3;
+        }
+        else
+            avatar = CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, identity, allocator);
         input = CreateAvatarInput(allocator);
         avatarMemory = CreateAvatarMemory(allocator);
         avatarWorkspace = CreateAvatarWorkspace(*avatar, allocator);
         output = CreateAvatarOutput(*avatar, true, allocator);
-        controllerMemory = CreateControllerMemory(*controller, *avatar, *set, *values, false, allocator);
-        workspace = CreateControllerWorkspace(*controller, *avatar, *set, *values, false, allocator);
+        controllerMemory = CreateControllerMemory(*controller, *avatar, *set, *values, humanoid, allocator);
+        workspace = CreateControllerWorkspace(*controller, *avatar, *set, *values, humanoid, allocator);
+        if (humanoid)
+            output->m_MotionOutput = memory::NewArray<MotionOutput>(allocator, 1);
         avatarMemory->m_ControllerMemory.Set(controllerMemory);
         avatarWorkspace->m_ControllerWorkspace = workspace;
         input->m_GotoStateInfoCount = layers;
@@ -373,5 +390,31 @@ TEST(LayerEvaluationTests, ALayersMaskDropsTheValuesOutsideIt)
     rig.Step(0.1f);
     EXPECT_EQ(10.0f, rig.Out().m_FloatValues[1]);
     EXPECT_EQ(2.0f, rig.Out().m_PositionValues[0].x);
+}
+} // namespace layerevaluationtests
+
+namespace layerevaluationtests
+{
+TEST(LayerEvaluationTests, HumanoidLayersBlendPosesIntoBothOutputsByTheirBodyMasks)
+{
+    for (bool withRoot : {true, false})
+    {
+        SCOPED_TRACE(withRoot);
+        LayerRig rig(2, true);
+        for (uint32_t i = 0; i < 2; ++i)
+            rig.controller->m_LayerArray[i]->m_BodyMask = FullHumanPoseMask();
+        if (!withRoot)
+            rig.controller->m_LayerArray[1]->m_BodyMask.word0 &= ~1u;
+        rig.controllerMemory->m_LayerWeights[1] = 0.5f;
+        rig.Step(0.1f);
+        // Muscle 0 follows b: 10 from layer 0, 20 from layer 1 at half weight.
+        EXPECT_FLOAT_EQ(15.0f, rig.output->m_HumanPoseOutput->m_DoFArray[0]);
+        EXPECT_FLOAT_EQ(withRoot ? 15.0f : 10.0f, rig.output->m_HumanPoseBaseOutput->m_DoFArray[0]);
+        // No motion curves: the frame moves nothing, over the input's delta time.
+        const MotionOutput& motion = *rig.output->m_MotionOutput;
+        EXPECT_FLOAT_EQ(0.1f, motion.m_DeltaTime);
+        ExpectNear(float4(), motion.m_Velocity);
+        ExpectNear(float4(), motion.m_AngularVelocity);
+    }
 }
 } // namespace layerevaluationtests
