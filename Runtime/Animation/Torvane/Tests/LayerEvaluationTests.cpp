@@ -20,88 +20,58 @@ using torvanetest::ExpectNear;
 namespace
 {
 // Animated values: floats a and b and position p. Clip k holds p at (k + 1, 0, 0) and b at
-// 10 (k + 1) as constants, over one second; a is never animated and keeps its default 7.
+// 10 (k + 1) as constants, over one second; a is never animated and keeps its default 7. Layer i
+// has a machine of its own whose one state plays clip i.
 struct LayerRig
 {
     memory::ChainedAllocator blob{8192};
-    torvanetest::RefusingAllocator allocator;
     ValueArrayConstant* values = Parameters(blob, {{"a", kFloatType}, {"b", kFloatType}, {"p", kPositionType}});
-    ControllerConstant* controller = nullptr;
+    ControllerConstant* controller;
+    // A humanoid's, in the blob; null for the rig's default avatar.
+    AvatarConstant* avatar;
+    Rig rig;
     ClipData data[2];
-    ClipMuscleConstant clips[2];
-    AnimationSet* set = nullptr;
-    AvatarConstant* avatar = nullptr;
-    AvatarInput* input = nullptr;
-    AvatarMemory* avatarMemory = nullptr;
-    AvatarWorkspace* avatarWorkspace = nullptr;
     AvatarOutput* output = nullptr;
-    ControllerMemory* controllerMemory = nullptr;
-    ControllerWorkspace* workspace = nullptr;
     ClipMemories* clipMemories = nullptr;
     ValueArray* defaults = nullptr;
     ControllerBindings bindings;
+    // The rig's records, by their usual names.
+    ClipMuscleConstant* clips = rig.clips.data();
+    AnimationSet* set = rig.set;
+    ControllerMemory* controllerMemory = rig.controllerMemory;
+    ControllerWorkspace* workspace = rig.workspace;
+    torvanetest::RefusingAllocator& allocator = rig.allocator;
 
     explicit LayerRig(uint32_t layers, bool humanoid = false)
+        : controller(MakeController(blob, layers)), avatar(humanoid ? MakeHumanAvatar(blob) : nullptr),
+          rig(*controller, {1.0f, 1.0f}, values, avatar, humanoid)
     {
-        // One machine per layer (one or two), each in a state playing the clip of its index.
-        StateMachineConstant* first = Machine(blob, {ClipState(blob, "S0", 0, 0)});
-        if (layers == 1)
-            controller = Controller(blob, {first}, {Layer(blob, 0)}, Parameters(blob, {}));
-        else
-            controller = Controller(blob, {first, Machine(blob, {ClipState(blob, "S1", 1, 1)})}, {Layer(blob, 0), Layer(blob, 1)},
-                                    Parameters(blob, {}));
-        set = CreateAnimationSet(*controller, 2, allocator);
         for (uint32_t k = 0; k < 2; ++k)
         {
             const float n = float(k + 1);
             data[k].SetConstants({n, 0.0f, 0.0f, 10.0f * n});
             data[k].Finish();
             clips[k].m_Clip.Set(&data[k].clip);
-            clips[k].m_StopTime = 1.0f;
-            AnimationSetClip& entry = set->m_ClipArray[k];
-            entry.m_Clip = &clips[k];
-            entry.m_ClipIndex = int32_t(k);
+            if (humanoid)
+                clips[k].m_IndexArray[kBodyMuscleSlot] = 3;
             // p from curves 0 to 2, b from curve 3; the set frees the maps.
+            AnimationSetClip& entry = set->m_ClipArray[k];
             entry.m_PositionCurveMap = memory::NewArray<int16_t>(allocator, 1);
             entry.m_PositionCurveMap[0] = 0;
             entry.m_FloatCurveMap = memory::NewArray<int16_t>(allocator, 2);
             entry.m_FloatCurveMap[0] = -1;
             entry.m_FloatCurveMap[1] = 3;
         }
-        const xform identity;
-        if (humanoid)
-        {
-            // A human of one bone: the evaluation then makes poses and root motion.
-            Skeleton* skeleton = CreateSkeleton(1, 0, blob);
-            skeleton->m_ID[0] = 1;
-            auto* human = memory::NewArray<Human>(blob, 1);
-            human->m_Skeleton.Set(skeleton);
-            human->m_SkeletonPose.Set(CreateSkeletonPose(*skeleton, blob));
-            avatar = CreateAvatarConstant(skeleton, CreateSkeletonPose(*skeleton, blob), nullptr, human, nullptr, -1, identity, allocator);
-            for (uint32_t k = 0; k < 2; ++k)
-                clips[k].m_IndexArray[kBodyMuscleSlot] = 3;
-        }
-        else
-            avatar = CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, identity, allocator);
-        input = CreateAvatarInput(allocator);
-        avatarMemory = CreateAvatarMemory(allocator);
-        avatarWorkspace = CreateAvatarWorkspace(*avatar, allocator);
-        output = CreateAvatarOutput(*avatar, true, allocator);
-        controllerMemory = CreateControllerMemory(*controller, *avatar, *set, *values, humanoid, allocator);
-        workspace = CreateControllerWorkspace(*controller, *avatar, *set, *values, humanoid, allocator);
+        output = CreateAvatarOutput(*rig.avatar, true, allocator);
         if (humanoid)
             output->m_MotionOutput = memory::NewArray<MotionOutput>(allocator, 1);
-        avatarMemory->m_ControllerMemory.Set(controllerMemory);
-        avatarWorkspace->m_ControllerWorkspace = workspace;
-        input->m_GotoStateInfoCount = layers;
-        input->m_GotoStateInfos = memory::NewArray<GotoStateInfo>(allocator, layers);
         output->m_DynamicValuesOutput = CreateValueArray(*values, allocator);
         defaults = CreateValueArray(*values, allocator);
         defaults->m_FloatValues[0] = 7.0f;
         clipMemories = CreateClipMemories(*set, false, allocator);
         bindings.m_Values = values;
         bindings.m_Defaults = defaults;
-        bindings.m_Avatar = avatar;
+        bindings.m_Avatar = rig.avatar;
         bindings.m_Controller = controller;
         bindings.m_Set = set;
     }
@@ -109,33 +79,47 @@ struct LayerRig
     {
         DestroyClipMemories(clipMemories, allocator);
         DestroyValueArray(defaults, allocator);
-        DestroyControllerWorkspace(workspace, allocator);
-        DestroyControllerMemory(controllerMemory, allocator);
         DestroyAvatarOutput(output, allocator);
-        DestroyAvatarWorkspace(avatarWorkspace, allocator);
-        DestroyAvatarMemory(avatarMemory, allocator);
-        DestroyAvatarInput(input, allocator);
-        DestroyAvatarConstant(avatar, allocator);
-        DestroyAnimationSet(set, allocator);
+    }
+
+    static ControllerConstant* MakeController(memory::Allocator& blob, uint32_t layers)
+    {
+        StateMachineConstant* first = Machine(blob, {ClipState(blob, "S0", 0, 0)});
+        if (layers == 1)
+            return Controller(blob, {first}, {Layer(blob, 0)}, Parameters(blob, {}));
+        return Controller(blob, {first, Machine(blob, {ClipState(blob, "S1", 1, 1)})}, {Layer(blob, 0), Layer(blob, 1)},
+                          Parameters(blob, {}));
+    }
+
+    // A human of one bone: the evaluation then makes poses and root motion.
+    static AvatarConstant* MakeHumanAvatar(memory::ChainedAllocator& blob)
+    {
+        Skeleton* skeleton = CreateSkeleton(1, 0, blob);
+        skeleton->m_ID[0] = 1;
+        auto* human = memory::NewArray<Human>(blob, 1);
+        human->m_Skeleton.Set(skeleton);
+        human->m_SkeletonPose.Set(CreateSkeletonPose(*skeleton, blob));
+        const xform identity;
+        return CreateAvatarConstant(skeleton, CreateSkeletonPose(*skeleton, blob), nullptr, human, nullptr, -1, identity, blob);
     }
 
     // One animator update: the state machines, then the layers.
     void Step(float deltaTime)
     {
-        input->m_DeltaTime = deltaTime;
+        rig.input->m_DeltaTime = deltaTime;
         if (controllerMemory->m_FirstEval == 0 && deltaTime != 0.0f)
             controllerMemory->m_FirstEval = 1;
-        EvaluateStateMachines(*input, *avatarMemory, *avatarWorkspace, *controller, *set);
-        EvaluateLayers(bindings, *input, *output, *avatarMemory, *avatarWorkspace, *clipMemories);
+        EvaluateStateMachines(*rig.input, *rig.avatarMemory, *rig.avatarWorkspace, *controller, *set);
+        Layers();
         if (controllerMemory->m_FirstEval == 1)
             controllerMemory->m_FirstEval = 2;
     }
 
     // The layers alone, over the machines' outputs as they stand.
-    void Layers() { EvaluateLayers(bindings, *input, *output, *avatarMemory, *avatarWorkspace, *clipMemories); }
+    void Layers() { EvaluateLayers(bindings, *rig.input, *output, *rig.avatarMemory, *rig.avatarWorkspace, *clipMemories); }
     StateMachineOutput& MachineOutput(uint32_t i) { return *workspace->m_StateMachineOutput[i]; }
-    const ValueArray& Out() const { return *output->m_DynamicValuesOutput; }
     const StateMachineOutput& Output(uint32_t i) const { return *workspace->m_StateMachineOutput[i]; }
+    const ValueArray& Out() const { return *output->m_DynamicValuesOutput; }
 };
 } // namespace
 

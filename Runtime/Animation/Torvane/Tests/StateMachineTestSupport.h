@@ -218,10 +218,14 @@ struct Rig
     AvatarWorkspace* avatarWorkspace = nullptr;
     ControllerMemory* controllerMemory = nullptr;
     ControllerWorkspace* workspace = nullptr;
+    bool ownsAvatar = true;
     bool aborted = false;
 
-    Rig(const ControllerConstant& constant, std::initializer_list<float> clipLengths) : controller(constant),
-                                                                                        clips(clipLengths.size())
+    // values shapes the memory and workspace (none when null); a given avatar stays the caller's,
+    // else the rig makes the default one.
+    Rig(const ControllerConstant& constant, std::initializer_list<float> clipLengths, const ValueArrayConstant* values = nullptr,
+        AvatarConstant* givenAvatar = nullptr, bool rootMotion = false)
+        : controller(constant), clips(clipLengths.size()), ownsAvatar(givenAvatar == nullptr)
     {
         set = CreateAnimationSet(controller, uint32_t(clips.size()), allocator);
         uint32_t i = 0;
@@ -234,12 +238,13 @@ struct Rig
             ++i;
         }
         const xform identity;
-        avatar = CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, identity, allocator);
+        avatar = givenAvatar != nullptr ? givenAvatar : CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, identity, allocator);
+        const ValueArrayConstant& table = values != nullptr ? *values : valueTable;
         input = CreateAvatarInput(allocator);
         avatarMemory = CreateAvatarMemory(allocator);
         avatarWorkspace = CreateAvatarWorkspace(*avatar, allocator);
-        controllerMemory = CreateControllerMemory(controller, *avatar, *set, valueTable, false, allocator);
-        workspace = CreateControllerWorkspace(controller, *avatar, *set, valueTable, false, allocator);
+        controllerMemory = CreateControllerMemory(controller, *avatar, *set, table, rootMotion, allocator);
+        workspace = CreateControllerWorkspace(controller, *avatar, *set, table, rootMotion, allocator);
         avatarMemory->m_ControllerMemory.Set(controllerMemory);
         avatarWorkspace->m_ControllerWorkspace = workspace;
         input->m_GotoStateInfoCount = controller.m_LayerCount;
@@ -252,7 +257,8 @@ struct Rig
         DestroyAvatarWorkspace(avatarWorkspace, allocator);
         DestroyAvatarMemory(avatarMemory, allocator);
         DestroyAvatarInput(input, allocator);
-        DestroyAvatarConstant(avatar, allocator);
+        if (ownsAvatar)
+            DestroyAvatarConstant(avatar, allocator);
         DestroyAnimationSet(set, allocator);
     }
 
