@@ -9,7 +9,6 @@
 
 namespace
 {
-constexpr int kAnimatorClassID = 95;
 enum class Tangents
 {
     kLinear,
@@ -172,10 +171,6 @@ bool ReadCurve(const SourceDocument& script, const SourceBlock& block, const Cur
             if (!ReadSourceString(field, name, message))
                 return Fail(script, field.line, message, error);
             curve.classID = Object::StringToClassID(name.c_str());
-            // The Animator's curves name the clip's root, goal and muscle slots, also in a build
-            // whose engine has no Animator component.
-            if (curve.classID < 0 && name == "Animator")
-                curve.classID = kAnimatorClassID;
             if (curve.classID < 0)
                 return Fail(script, field.line, "unknown class '" + name + "'", error);
         }
