@@ -55,6 +55,9 @@ struct PlayerSubsystemHooks
     void (*flushPendingRendererUpdates)() = nullptr;
     void (*renderCameras)() = nullptr;
     void (*processDeferredShaderChecks)() = nullptr;
+    // Every frame, right after the graphics device's validity check: the procedural materials'
+    // system wakes its thread and uploads what it generated.
+    void (*updateProceduralMaterials)() = nullptr;
     // Every frame, after the cloud services' tick and before the preload manager: the live
     // streamed web files count their ready levels.
     void (*updateStreamedWebFiles)() = nullptr;

@@ -11,6 +11,7 @@
 #include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Serialization/TransferSlots.h"
+#include "Runtime/Shaders/Procedural/ProceduralMaterial.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Runtime/RuntimeShader.h"
 #include "Runtime/Shaders/Runtime/ShaderState.h"
@@ -217,7 +218,9 @@ Material* Material::GetInstantiatedMaterial(Material* material, InstanceID rende
                           renderer);
     material->EnsurePropertiesBuilt();
 
-    Material* copy = CreateMaterialObject(kInstantiateOrCreateFromCodeAwakeFromLoad, kMemBaseObject);
+    Material* copy = material->GetClassID() == kProceduralMaterialClassID
+                         ? static_cast<ProceduralMaterial*>(material)->Clone()
+                         : CreateMaterialObject(kInstantiateOrCreateFromCodeAwakeFromLoad, kMemBaseObject);
     if (copy == nullptr)
         return nullptr;
     copy->SetName((std::string(material->GetName()) + " (Instance)").c_str());

@@ -7,7 +7,9 @@
 #include "Runtime/Shaders/CGProgram.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Serialization/LoadOperation.h"
 #include "Runtime/Shaders/Procedural/ProceduralMaterial.h"
+#include "Runtime/Shaders/Procedural/ProceduralSystem.h"
 #include "Runtime/Shaders/Procedural/ProceduralTexture.h"
 #include "Runtime/Shaders/Procedural/SubstanceArchive.h"
 #include "Runtime/Shaders/Runtime/RuntimeShader.h"
@@ -70,7 +72,26 @@ void RegisterShadersPlayerHooks()
             SetupGlobalShaderTimeParams(-1.0f);
     };
     hooks.destroyShaders = &Shader::CleanupShaders;
+    hooks.updateProceduralMaterials = [] {
+        if (ProceduralSystem* system = GetProceduralSystem())
+            system->Update(false);
+    };
     SetPlayerSubsystemHooks(hooks);
+    LoadIntegrationHooks loads = GetLoadIntegrationHooks();
+    loads.beginProceduralLoad = [] {
+        if (ProceduralSystem* system = GetProceduralSystem())
+            system->BeginLoad();
+    };
+    loads.isProceduralLoadFinished = [] {
+        ProceduralSystem* system = GetProceduralSystem();
+        return system == nullptr || system->IsLoadFinished();
+    };
+    loads.updateProcedural = [](bool discardSubmitted) {
+        if (ProceduralSystem* system = GetProceduralSystem())
+            system->Update(discardSubmitted);
+    };
+    SetLoadIntegrationHooks(loads);
+    Texture::SetProceduralReload(&ProceduralMaterial::ReloadAll);
     SetClearShaderPassApplier(&ApplyClearShaderPass);
 }
 

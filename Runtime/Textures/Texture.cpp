@@ -206,6 +206,16 @@ void Texture::NotifyMipBiasChanged()
         user->SetMipBias(m_TextureSettings.m_MipBias);
 }
 
+namespace
+{
+void (*s_ReloadProcedural)(bool unload, bool load) = nullptr;
+}
+
+void Texture::SetProceduralReload(void (*reload)(bool unload, bool load))
+{
+    s_ReloadProcedural = reload;
+}
+
 int Texture::GetMasterTextureLimit()
 {
     return s_MasterTextureLimit;
@@ -228,6 +238,8 @@ void Texture::SetMasterTextureLimit(int limit, bool reupload)
         texture->UnloadFromGfxDevice(false);
         texture->UploadToGfxDevice();
     }
+    if (s_ReloadProcedural != nullptr)
+        s_ReloadProcedural(true, true);
     Sprite::MarkAllUVsDirty();
 }
 
@@ -302,6 +314,8 @@ void Texture::ReloadAllToGfxDevice(bool unload, bool reload, bool argument, bool
         if (reload)
             texture->UploadToGfxDevice();
     }
+    if (s_ReloadProcedural != nullptr)
+        s_ReloadProcedural(unload, reload);
     Sprite::MarkAllUVsDirty();
 }
 

@@ -135,6 +135,9 @@ public:
                                    int format, uint32_t uploadFlags, int usageMode, int colorSpace, int masterTextureLimit);
     // Around a device reset; instance IDs in ascending order.
     static void ReloadAllToGfxDevice(bool unload, bool reload, bool argument, bool keepUsers);
+    // Procedural textures are generated again by their materials, after the other textures
+    // (set by the library that owns them).
+    static void SetProceduralReload(void (*reload)(bool unload, bool load));
 
     static void RegisterClass();
     static void InstallClassCallbacks();

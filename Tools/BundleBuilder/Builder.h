@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 
 #include "Runtime/ObjectModel/ClassIDs.h"
 #include "Runtime/ObjectModel/Object.h"
+#include "Platform/ProceduralKit/ProceduralPackage.h"
 #include "Tools/BundleBuilder/BuiltObject.h"
 #include "Tools/BundleBuilder/BundleBuilder.h"
 #include "Tools/BundleBuilder/ClipSource.h"
@@ -187,6 +189,7 @@ private:
     // Terrain data whose height map is computed from a grey picture or drawing.
     bool MakeProjectTerrainData(const SourceBlock& block, int classID);
     bool MakeProjectProceduralArchive(const SourceBlock& block, int classID);
+    bool MakeProjectProceduralMaterial(const SourceBlock& block, int classID);
     const TerrainSource* FindTerrain(size_t index) const;
     bool CheckTerrainAlphamaps(const BuiltObject& built);
     bool ReadSquarePicture(const SourceBlock& block, const char* fieldName, const std::string& kind, std::vector<float>& samples,
@@ -259,6 +262,8 @@ private:
     std::vector<size_t> m_Builtins;
     std::vector<MeshSource> m_Meshes;
     std::vector<NavMeshSource> m_NavMeshes;
+    // The compiled packages of the procedural archives made so far, by asset name.
+    std::map<std::string, ProceduralKit::Package> m_ProceduralPackages;
     std::vector<TerrainSource> m_Terrains;
     std::vector<AvatarSource> m_Avatars;
     std::vector<ControllerSource> m_Controllers;

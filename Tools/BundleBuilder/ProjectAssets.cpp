@@ -25,6 +25,7 @@ const char kNavMeshDataClassName[] = "NavMeshData";
 const char kNavMeshParamsField[] = "m_NavMeshParams";
 const char kTerrainDataClassName[] = "TerrainData";
 const char kSubstanceArchiveClassName[] = "SubstanceArchive";
+const char kProceduralMaterialClassName[] = "ProceduralMaterial";
 // The field of a procedural archive naming its graph file.
 const char kGraphField[] = "graph";
 // The fields of a terrain source: its height picture (a PNG or a drawing) and its size.
@@ -73,6 +74,8 @@ bool Builder::MakeProjectAsset(const SourceBlock& block)
         return MakeProjectTerrainData(block, classID);
     if (block.className == kSubstanceArchiveClassName)
         return MakeProjectProceduralArchive(block, classID);
+    if (block.className == kProceduralMaterialClassName)
+        return MakeProjectProceduralMaterial(block, classID);
     const size_t index = MakeNamedAsset(classID, block.name, block.line);
     return TakeFields(m_ProjectPath, block, {"m_Name"}, m_Objects[index]);
 }
@@ -294,6 +297,159 @@ bool Builder::MakeProjectProceduralArchive(const SourceBlock& block, int classID
     for (uint8_t byte : ProceduralKit::WritePackage(package))
         bytes.push_back(NumberValue(std::to_string(byte).c_str()));
     m_Objects[index].fields.push_back(MakeField("m_PackageData", ListValue(std::move(bytes))));
+    m_ProceduralPackages[block.name] = std::move(package);
+    return true;
+}
+
+namespace
+{
+// The engine's kind of a procedural input: floats and the integer as the kit's, images as
+// textures (8), the integer vectors after the enumeration and texture kinds.
+int ProceduralInputType(uint32_t kind)
+{
+    return kind == 5 ? 8 : kind < 5 ? int(kind) : int(kind) + 2;
+}
+
+SourceValue ProceduralInputRecord(const ProceduralKit::Input& input, uint32_t index, const float value[4])
+{
+    std::vector<SourceValue> altered;
+    for (uint32_t uid : input.alteredOutputs)
+        altered.push_back(NumberValue(std::to_string(uid).c_str()));
+    const uint32_t mustBePushedAndClamped = 0x8 | 0x10;
+    return TupleValue({StringValue(input.identifier), StringValue(input.identifier), StringValue(""),
+                       NumberValue(std::to_string(ProceduralInputType(input.kind)).c_str()),
+                       TupleValue({FloatValue(value[0]), FloatValue(value[1]), FloatValue(value[2]), FloatValue(value[3]), SourceValue()}),
+                       NumberValue(std::to_string(input.kind).c_str()), NumberValue(std::to_string(index).c_str()),
+                       NumberValue(std::to_string(input.uid).c_str()), ListValue({}), FloatValue(input.minimum),
+                       FloatValue(input.maximum), FloatValue(0.0f), NumberValue(std::to_string(mustBePushedAndClamped).c_str()),
+                       ListValue(std::move(altered)), ListValue({})});
+}
+} // namespace
+
+// A procedural material of a graph of an archive made before it: one procedural texture per
+// output of the graph (named after the material and the output, bound to the shader property its
+// "outputs" entry names), and the graph's inputs with the values "inputs" gives.
+bool Builder::MakeProjectProceduralMaterial(const SourceBlock& block, int classID)
+{
+    const SourceField* archive = block.FindField("archive");
+    if (archive == nullptr || archive->value.kind != SourceValue::kReference || m_ProceduralPackages.count(archive->value.text) == 0)
+        return FailAt(m_ProjectPath, archive != nullptr ? archive->line : block.line,
+                      "a ProceduralMaterial names an archive given before it: archive = @Name");
+    std::string prototypeName = block.name;
+    if (const SourceField* prototype = block.FindField("prototype"))
+    {
+        std::string message;
+        if (!ReadSourceString(*prototype, prototypeName, message))
+            return FailAt(m_ProjectPath, prototype->line, message);
+    }
+    const ProceduralKit::Package& package = m_ProceduralPackages[archive->value.text];
+    uint32_t inputIndex = 0;
+    const ProceduralKit::Prototype* graph = nullptr;
+    for (const ProceduralKit::Prototype& prototype : package.prototypes)
+    {
+        if (prototype.name == prototypeName)
+        {
+            graph = &prototype;
+            break;
+        }
+        inputIndex += uint32_t(prototype.inputs.size());
+    }
+    if (graph == nullptr)
+        return FailAt(m_ProjectPath, block.line, "the archive \"" + archive->value.text + "\" has no graph \"" + prototypeName + "\"");
+
+    SourceBlock fields = block;
+    std::vector<SourceField> inputValues, outputs;
+    fields.fields.clear();
+    for (const SourceField& field : block.fields)
+    {
+        if (field.name == "inputs" || field.name == "outputs")
+        {
+            if (field.value.kind != SourceValue::kStruct)
+                return FailAt(m_ProjectPath, field.line, "'" + field.name + "' takes a structure by " +
+                                                             (field.name == "inputs" ? "input" : "output") + " name");
+            for (const auto& [name, value] : field.value.fields)
+                (field.name == "inputs" ? inputValues : outputs).push_back({name, value, value.line});
+        }
+        else if (field.name != "archive" && field.name != "prototype")
+            fields.fields.push_back(field);
+    }
+    // The material and its textures stay asleep: awake, they would generate and upload.
+    const size_t index = MakeNamedAsset(classID, block.name, block.line);
+    m_MadeAssets.insert(index);
+    if (!TakeFields(m_ProjectPath, fields,
+                    {"m_Name", "m_SubstancePackage", "m_PrototypeName", "m_Textures", "m_Inputs", "m_SavedProperties"},
+                    m_Objects[index]))
+        return false;
+    const InstanceID material = m_Objects[index].object->GetInstanceID();
+
+    std::vector<SourceValue> inputs;
+    for (const SourceField& given : inputValues)
+        if (graph->FindInput(given.name.c_str()) == nullptr)
+            return FailAt(m_ProjectPath, given.line, "the graph \"" + prototypeName + "\" has no input \"" + given.name + "\"");
+    for (size_t i = 0; i < graph->inputs.size(); ++i)
+    {
+        const ProceduralKit::Input& input = graph->inputs[i];
+        float value[4];
+        std::copy(input.defaultValue, input.defaultValue + 4, value);
+        for (const SourceField& given : inputValues)
+        {
+            std::string message;
+            if (given.name == input.identifier && ReadSourceNumbers(given, 1, 4, value, message) == 0)
+                return FailAt(m_ProjectPath, given.line, message);
+        }
+        inputs.push_back(ProceduralInputRecord(input, inputIndex + uint32_t(i), value));
+    }
+
+    std::vector<SourceValue> textures, texEnvs;
+    for (const SourceField& given : outputs)
+    {
+        const bool known = std::any_of(graph->outputs.begin(), graph->outputs.end(),
+                                       [&given](const ProceduralKit::Output& output) { return output.identifier == given.name; });
+        if (!known || given.value.kind != SourceValue::kStruct)
+            return FailAt(m_ProjectPath, given.line, "'" + given.name + "' is no output of \"" + prototypeName +
+                                                         "\" given as { property = \"_MainTex\", ... }");
+    }
+    for (size_t i = 0; i < graph->outputs.size(); ++i)
+    {
+        const ProceduralKit::Output& output = graph->outputs[i];
+        SourceBlock texture;
+        texture.line = block.line;
+        std::string property;
+        for (const SourceField& given : outputs)
+        {
+            if (given.name != output.identifier)
+                continue;
+            for (const auto& [name, value] : given.value.fields)
+            {
+                std::string message;
+                if (name != "property")
+                    texture.fields.push_back({name, value, value.line});
+                else if (!ReadSourceString({name, value, value.line}, property, message))
+                    return FailAt(m_ProjectPath, value.line, message);
+            }
+        }
+        const size_t made = MakeNamedAsset(kProceduralTextureClassID, block.name + "_" + output.identifier, block.line);
+        m_MadeAssets.insert(made);
+        if (!TakeFields(m_ProjectPath, texture, {"m_Name", "m_SubstanceMaterial", "m_SubstanceTextureUID", "Type"}, m_Objects[made]))
+            return false;
+        BuiltObject& built = m_Objects[made];
+        const uint64_t uid = uint64_t(output.uid) << 32 | output.uid;
+        built.fields.push_back(MakeField("m_SubstanceMaterial", ObjectValue(material)));
+        built.fields.push_back(MakeField("m_SubstanceTextureUID", NumberValue(std::to_string(uid).c_str())));
+        built.fields.push_back(MakeField("Type", NumberValue(std::to_string(i).c_str())));
+        const InstanceID textureID = built.object->GetInstanceID();
+        textures.push_back(ObjectValue(textureID));
+        if (!property.empty())
+            texEnvs.push_back(TupleValue({TupleValue({StringValue(property)}),
+                                          TupleValue({ObjectValue(textureID), TupleValue({FloatValue(1), FloatValue(1)}),
+                                                      TupleValue({FloatValue(0), FloatValue(0)})})}));
+    }
+    BuiltObject& built = m_Objects[index];
+    built.fields.push_back(MakeField("m_SubstancePackage", archive->value));
+    built.fields.push_back(MakeField("m_PrototypeName", StringValue(prototypeName)));
+    built.fields.push_back(MakeField("m_Textures", ListValue(std::move(textures))));
+    built.fields.push_back(MakeField("m_Inputs", ListValue(std::move(inputs))));
+    built.fields.push_back(MakeField("m_SavedProperties", TupleValue({ListValue(std::move(texEnvs)), ListValue({}), ListValue({})})));
     return true;
 }
 

@@ -288,6 +288,7 @@ void PlayerLoop(bool batchMode, bool updateScene)
         s_InPlayerLoop = false;
         return;
     }
+    GetPlayerSubsystemHooks().updateProceduralMaterials();
 
     callbacks.cloudServicesUpdate();
     GetPlayerSubsystemHooks().updateStreamedWebFiles();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/Texture2D.h"
 
+class Image;
 class ProceduralTexture;
 class SubstanceArchive;
 namespace ProceduralKit
@@ -125,8 +127,18 @@ struct SubstanceInput
     }
 };
 
-// A material whose textures a procedural graph generates. This holds its stored form; until the
-// procedural system drives it, it awakes and renders as a plain material.
+// One image input of a material: the texture it reads, its pixels decoded for the kit, the 32-byte
+// record the kit reads them through, and a buffer of 16-bit channels when the kit asks for those.
+struct SubstanceImageInput
+{
+    Texture2D* source = nullptr;
+    Image* decoded = nullptr;
+    uint8_t kitInput[32] = {};
+    uint8_t* wideBuffer = nullptr;
+};
+
+// A material whose textures a procedural graph generates on the procedural system's thread; it
+// renders as a plain material with what its textures hold (placeholder, baked or generated pixels).
 class ProceduralMaterial : public Material
 {
 public:
@@ -146,9 +158,38 @@ public:
         kFlagChangedSinceCached = 0x10000
     };
 
-    explicit ProceduralMaterial(MemLabelId label) : Material(label) {}
+    explicit ProceduralMaterial(MemLabelId label);
+    ~ProceduralMaterial() override;
 
     int GetClassIDVirtual() const override { return kProceduralMaterialClassID; }
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    void AwakeOnLoadingThread() override {}
+    void CleanupBeforeDestroy() override;
+
+    // A run-time material made from code, awoken with mode.
+    static ProceduralMaterial* Create(AwakeFromLoadMode mode);
+    // A copy for a renderer: it shares the graph and makes its own textures at its first rebuild.
+    ProceduralMaterial* Clone();
+    void RebuildTextures();
+    // Every procedural material's textures unloaded and generated (or re-uploaded) again.
+    static void ReloadAll(bool unload, bool load);
+    void UpdateTime(float time);
+    void SetInput(const std::string& name, const float value[4]);
+    // The references resolved into the archive, image sources and textures; broken when a texture
+    // or (unless the loading behaviour is 3) the archive is missing.
+    void ResolveDependencies();
+    void ResolveAlphaSources();
+
+    // Procedural thread.
+    void ApplyInput(const std::string& name, const SubstanceValue& value);
+    bool StartComputation(std::map<ProceduralTexture*, struct ProceduralOutputRecord>& outputs);
+    void ApplyTextureInput(uint32_t inputIndex, const uint8_t* kitInput);
+    void ReleaseTextureInputImages();
+
+    int GetProcessingBudgetLevel() const { return m_ProcessingBudgetLevel; }
+    void SetProcessingBudgetLevel(int level) { m_ProcessingBudgetLevel = level; }
+    int GetIdleBudgetLevel() const { return m_IdleBudgetLevel; }
+    int32_t GetLoadGeneration() const { return m_LoadGeneration; }
     ZOLVA_TRANSFER_SLOTS
 
     bool IsReadable() const { return (m_Flags & kFlagReadable) != 0; }
@@ -216,6 +257,15 @@ private:
     SubstanceArchive* m_Package = nullptr;
     std::vector<ProceduralTexture*> m_ResolvedTextures;
     SubstanceLinkedData* m_LinkedData = nullptr;
+    int32_t m_ProcessingBudgetLevel = 0;
+    int32_t m_IdleBudgetLevel = 4;
+    int32_t m_LoadGeneration = 0;
+    float m_LastAnimationTime = 0.0f;
+    std::vector<SubstanceImageInput> m_ImageInputs;
+
+    void ApplyInputs(int pass, std::set<uint32_t>& altered, bool& work);
+    void ApplyOutputs(int pass, std::set<uint32_t>& altered, const std::set<uint32_t>& cached, bool& work);
+    void FreeImageInputs();
 };
 
 template<class TransferFunction>

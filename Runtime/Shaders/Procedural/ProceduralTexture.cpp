@@ -7,6 +7,7 @@
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/TransferSlots.h"
 #include "Runtime/Shaders/Procedural/ProceduralMaterial.h"
+#include "Runtime/Shaders/Procedural/ProceduralSystem.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/TextureFormat.h"
@@ -54,6 +55,12 @@ void ProceduralTexture::CleanupBeforeDestroy()
 {
     if (m_Material == nullptr)
         m_Material = FindOwner();
+    if (ProceduralSystem* system = GetProceduralSystem(); system != nullptr && m_Material != nullptr)
+    {
+        UnlockObjectCreation();
+        system->NotifyTextureDestroyed(this);
+        LockObjectCreation();
+    }
     ReleaseGpuTexture();
     Texture::CleanupBeforeDestroy();
 }

@@ -90,6 +90,8 @@ public:
     // source's material entries to it.
     static ProceduralTexture* CreateCopy(ProceduralTexture& source, ProceduralMaterial* newOwner);
     void ReleaseGpuTexture();
+    // Forgets what was uploaded (a reload generates it again).
+    void ResetUploaded() { SetUploaded(0, 0, 0, 60); }
     // False (logged, nothing uploaded) when the block is shorter than its parameters' chain.
     bool UploadBakedData();
     void UploadPlaceholder();

@@ -5,11 +5,14 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/Serialization/TransferSlots.h"
+#include "Runtime/Shaders/Procedural/ProceduralSystem.h"
 
 ZOLVA_DEFINE_TRANSFER_SLOTS(SubstanceArchive)
 
 SubstanceArchive::~SubstanceArchive()
 {
+    if (ProceduralSystem* system = GetProceduralSystem())
+        system->NotifyPackageDestroyed(this);
     for (auto& entry : m_LinkedDataByPrototype)
         ZOLVA_FREE(kMemProcedural, entry.second);
 }
@@ -49,5 +52,7 @@ void SubstanceArchive::RegisterClass()
 
 void SubstanceArchive::InstallClassCallbacks()
 {
-    Object::RegisterClassCallbacks(kSubstanceArchiveClassID, &SubstanceArchive::RegisterClass, nullptr, nullptr, nullptr);
+    // The procedural system lives from the classes' post-initialisation to their clean-up.
+    Object::RegisterClassCallbacks(kSubstanceArchiveClassID, &SubstanceArchive::RegisterClass, nullptr, &CreateProceduralSystem,
+                                   &DestroyProceduralSystem);
 }
