@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/CoreServices/Utilities/HashFunctions.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Tools/BundleBuilder/DrawingSource.h"
 #include "Tools/BundleBuilder/GraphSource.h"
@@ -310,6 +311,17 @@ int ProceduralInputType(uint32_t kind)
     return kind == 5 ? 8 : kind < 5 ? int(kind) : int(kind) + 2;
 }
 
+// A value's text and its members', enough to tell two values apart.
+std::string HashableText(const SourceValue& value)
+{
+    std::string text = value.text;
+    for (const SourceValue& item : value.items)
+        text += "," + HashableText(item);
+    for (const auto& [name, member] : value.fields)
+        text += "," + name + ":" + HashableText(member);
+    return text;
+}
+
 SourceValue ProceduralInputRecord(const ProceduralKit::Input& input, uint32_t index, const float value[4])
 {
     std::vector<SourceValue> altered;
@@ -445,6 +457,24 @@ bool Builder::MakeProjectProceduralMaterial(const SourceBlock& block, int classI
                                                       TupleValue({FloatValue(0), FloatValue(0)})})}));
     }
     BuiltObject& built = m_Objects[index];
+    // The output cache keeps a material's outputs under its hash: one made from what the outputs
+    // depend on (the graph, the material and its input values), unless the source gives one.
+    if (built.FindField("m_Hash") == nullptr)
+    {
+        std::string key = archive->value.text + "\n" + prototypeName + "\n" + block.name + "\n";
+        const std::vector<uint8_t> bytes = ProceduralKit::WritePackage(package);
+        key.append(bytes.begin(), bytes.end());
+        for (const SourceField& given : inputValues)
+            key += given.name + "=" + HashableText(given.value) + "\n";
+        std::vector<SourceValue> hash;
+        for (uint64_t seed : {0x5A6F6C7661ull, 0x50726F63ull})
+        {
+            const uint64_t half = MurmurHash64A(key.data(), int32_t(key.size()), seed);
+            for (int i = 0; i < 8; ++i)
+                hash.push_back(NumberValue(std::to_string((half >> (8 * i)) & 0xFF).c_str()));
+        }
+        built.fields.push_back(MakeField("m_Hash", TupleValue(std::move(hash))));
+    }
     built.fields.push_back(MakeField("m_SubstancePackage", archive->value));
     built.fields.push_back(MakeField("m_PrototypeName", StringValue(prototypeName)));
     built.fields.push_back(MakeField("m_Textures", ListValue(std::move(textures))));
