@@ -301,3 +301,19 @@ TEST_F(WheelTest, ALayerChangeReachesTheWheelsQueryFilterData)
     EXPECT_EQ(9u, data.word0);
     EXPECT_EQ(uint32_t(reinterpret_cast<uintptr_t>(static_cast<Collider*>(WheelOf(*car, 0)))), data.word1);
 }
+
+TEST_F(WheelTest, ACarDeactivatedAndActivatedAgainGetsItsWheelsBack)
+{
+    Rigidbody* body = nullptr;
+    GameObject* car = MakeCar("Car", Vector3f(0.0f, 5.0f, 0.0f), kFourWheels, &body);
+    LogRecorder log;
+    car->SetActive(false);
+    EXPECT_EQ(0u, GetVehicleCount());
+    car->SetActive(true);
+    ASSERT_NE(nullptr, body->GetVehicle());
+    EXPECT_EQ(1u, GetVehicleCount());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_LE(0, WheelOf(*car, i)->GetWheelIndex()) << i;
+    EXPECT_EQ(body->GetActor(), body->GetVehicle()->getRigidDynamicActor());
+    EXPECT_TRUE(log.entries.empty()) << log.entries.front().message;
+}
