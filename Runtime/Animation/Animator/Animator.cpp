@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Runtime/Animation/Animator/AnimatorManager.h"
+#include "Runtime/Animation/Animator/StateMachineBehaviourMessages.h"
 #include "Runtime/Animation/Controller/AnimationSetBindings.h"
 #include "Runtime/Animation/Controller/GenericAnimationBindings.h"
 #include "Runtime/Animation/Controller/GenericBindingRegistry.h"
@@ -240,11 +241,10 @@ const StateMachineBehaviourVectorDescription& Animator::GetVectorDescription() c
     return description != nullptr ? *description : kNoBehaviours;
 }
 
-bool Animator::SendStateMachineMessage(uint32_t, uint32_t)
+bool Animator::SendStateMachineMessage(uint32_t stateMachinePathID, uint32_t messageID)
 {
-    // Behaviour messages are delivered by the update pipeline (issue 198); no step runs on the
-    // main thread before it.
-    return false;
+    StateMachineBehaviourDispatch dispatch{&GetVectorDescription(), &m_BehaviourInstances, this};
+    return ::SendStateMachineMessage(dispatch, stateMachinePathID, messageID);
 }
 
 bool Animator::IsBound() const

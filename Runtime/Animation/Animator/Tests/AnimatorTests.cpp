@@ -5,6 +5,7 @@
 #include "Runtime/Animation/AnimationModule/TorvaneAnimation.h"
 #include "Runtime/Animation/Animator/Animator.h"
 #include "Runtime/Animation/Animator/AnimatorManager.h"
+#include "Runtime/Animation/Animator/StateMachineBehaviourMessages.h"
 #include "Runtime/Animation/Controller/AnimatorController.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
 #include "Runtime/Animation/Torvane/ControllerMemory.h"
@@ -28,6 +29,36 @@
 namespace animatortests
 {
 using namespace smtest;
+
+// An AnimatorController as a file stores it, to give a controller its state behaviours.
+struct StoredController
+{
+    std::string m_Name = "Behaving";
+    uint32_t m_ControllerSize = 0;
+    ControllerConstant m_Controller;
+    TOS m_TOS;
+    dynamic_array<PPtr<AnimationClip>> m_AnimationClips{kMemDynamicArray};
+    StateMachineBehaviourVectorDescription m_StateMachineBehaviourVectorDescription;
+    dynamic_array<PPtr<MonoBehaviour>> m_StateMachineBehaviours{kMemDynamicArray};
+    bool m_MultiThreadedStateMachine = true;
+
+    static const char* GetTypeString() { return "AnimatorController"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Name, "m_Name", 1);
+        transfer.Align();
+        transfer.SetVersion(AnimatorController::kVersion);
+        transfer.Transfer(m_ControllerSize, "m_ControllerSize");
+        transfer.Transfer(m_Controller, "m_Controller");
+        transfer.Transfer(m_TOS, "m_TOS");
+        transfer.Transfer(m_AnimationClips, "m_AnimationClips");
+        transfer.Transfer(m_StateMachineBehaviourVectorDescription, "m_StateMachineBehaviourVectorDescription");
+        transfer.Transfer(m_StateMachineBehaviours, "m_StateMachineBehaviours");
+        transfer.Transfer(m_MultiThreadedStateMachine, "m_MultiThreadedStateMachine", 0x1);
+        transfer.Align();
+    }
+};
 
 // Controllers and avatars made in code, animators on fresh game objects.
 class AnimatorTest : public AnimationTest
@@ -104,9 +135,15 @@ protected:
     }
 
     // One state and the given behaviours, read as a file stores them.
-    AnimatorController* MakeBehavingController(std::initializer_list<MonoBehaviour*> behaviours)
+    AnimatorController* MakeBehavingController(std::initializer_list<MonoBehaviour*> behaviours,
+                                               const StateMachineBehaviourVectorDescription* description = nullptr)
     {
         StoredController stored;
+        if (description != nullptr)
+        {
+            stored.m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourRanges = description->m_StateMachineBehaviourRanges;
+            stored.m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourIndices = description->m_StateMachineBehaviourIndices;
+        }
         stored.m_Controller = *Controller(m_Source, {Machine(m_Source, {State(m_Source, "A", {nullptr})})}, {Layer(m_Source, 0)},
                                           Parameters(m_Source, {}));
         for (MonoBehaviour* behaviour : behaviours)
@@ -178,36 +215,6 @@ struct StoredAnimatorVersion2
         transfer.Transfer(m_Controller, "m_Controller");
         transfer.Transfer(m_CullingMode, "m_CullingMode");
         transfer.Transfer(m_AnimatePhysics, "m_AnimatePhysics");
-        transfer.Align();
-    }
-};
-
-// An AnimatorController as a file stores it, to give a controller its state behaviours.
-struct StoredController
-{
-    std::string m_Name = "Behaving";
-    uint32_t m_ControllerSize = 0;
-    ControllerConstant m_Controller;
-    TOS m_TOS;
-    dynamic_array<PPtr<AnimationClip>> m_AnimationClips{kMemDynamicArray};
-    StateMachineBehaviourVectorDescription m_StateMachineBehaviourVectorDescription;
-    dynamic_array<PPtr<MonoBehaviour>> m_StateMachineBehaviours{kMemDynamicArray};
-    bool m_MultiThreadedStateMachine = true;
-
-    static const char* GetTypeString() { return "AnimatorController"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_Name, "m_Name", 1);
-        transfer.Align();
-        transfer.SetVersion(AnimatorController::kVersion);
-        transfer.Transfer(m_ControllerSize, "m_ControllerSize");
-        transfer.Transfer(m_Controller, "m_Controller");
-        transfer.Transfer(m_TOS, "m_TOS");
-        transfer.Transfer(m_AnimationClips, "m_AnimationClips");
-        transfer.Transfer(m_StateMachineBehaviourVectorDescription, "m_StateMachineBehaviourVectorDescription");
-        transfer.Transfer(m_StateMachineBehaviours, "m_StateMachineBehaviours");
-        transfer.Transfer(m_MultiThreadedStateMachine, "m_MultiThreadedStateMachine", 0x1);
         transfer.Align();
     }
 };
@@ -383,6 +390,82 @@ TEST_F(AnimatorTest, ASkinnedMeshBelowAnOptimizedAnimatorSkinsFromItsPose)
     // Unbinding tells the renderer, which drops its bone mapping.
     animator.Unbind();
     EXPECT_FALSE(renderer.GetBoneWorldMatrices(matrices, 2));
+}
+
+std::string DrainStateLog()
+{
+    ScriptingClass* klass = GetScriptingClassByName("", "AnimationTests", "LoggingStateBehaviour");
+    ScriptingMethod* method = klass != nullptr ? ScriptingClassFindMethod(klass, "Drain", 0) : nullptr;
+    EXPECT_NE(method, nullptr);
+    ScriptingException* exception = nullptr;
+    ScriptingObject* text = method != nullptr ? ScriptingMethodInvoke(method, nullptr, nullptr, &exception) : nullptr;
+    return ScriptingStringToStdString(static_cast<ScriptingString*>(text));
+}
+
+TEST_F(AnimatorTest, StateMessagesReachTheBehavioursOfTheirKey)
+{
+    MonoBehaviour* logging[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        logging[i] = MakeStateBehaviour("LoggingStateBehaviour");
+        ScriptingSetFieldByName(logging[i]->GetInstance(), logging[i]->GetClass(), "mark", int32_t(i + 1));
+    }
+    MonoBehaviour* throwing = MakeStateBehaviour("ThrowingStateBehaviour");
+    MonoBehaviour* deactivating = MakeStateBehaviour("DeactivatingStateBehaviour");
+    // Behaviours 0-2 log with marks 1-3, 3 throws, 4 deactivates the animator.
+    const uint32_t stateA = TorvaneCRC32("Base.A"), stateB = TorvaneCRC32("Base.B"), sub = TorvaneCRC32("Base.Sub");
+    StateMachineBehaviourVectorDescription description;
+    std::vector<std::pair<StateKey, StateRange>> ranges = {{{stateA, 0}, {0, 3}}, {{stateA, 1}, {3, 1}}, {{sub, 0}, {4, 1}}, {{stateB, 0}, {5, 2}}, {{TorvaneCRC32("Base.X"), 0}, {7, 1}}};
+    std::sort(ranges.begin(), ranges.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    description.m_StateMachineBehaviourRanges.assign(ranges.begin(), ranges.end());
+    for (uint32_t index : {0u, 3u, 1u, 2u, 1u, 4u, 0u, 9u})
+        description.m_StateMachineBehaviourIndices.push_back(index);
+    AnimatorController* controller = MakeBehavingController({logging[0], logging[1], logging[2], throwing, deactivating}, &description);
+    GameObject& gameObject = *MakeGameObject("Player");
+    Animator& animator = MakeAnimator(gameObject, controller);
+    ASSERT_TRUE(animator.IsBound());
+    DrainStateLog();
+    StateMachineBehaviourDispatch dispatch{&animator.GetVectorDescription(), &animator.GetBehaviours(), &animator};
+    AnimatorStateInfo info{};
+    info.fullPath = int32_t(stateA);
+
+    {
+        // The exception is logged and the next behaviour still gets the message.
+        LogCapture log;
+        EXPECT_TRUE(SendStateMessage(dispatch, info, 0, 1));
+        EXPECT_EQ(DrainStateLog(), "1 enter 0 A;2 enter 0 A;");
+        EXPECT_NE(log.Text().find("state behaviour failed"), std::string::npos);
+    }
+    EXPECT_TRUE(SendStateMessage(dispatch, info, 1, 1));
+    EXPECT_EQ(DrainStateLog(), "3 enter 1 A;");
+    EXPECT_TRUE(animator.SendStateMachineMessage(sub, 32));
+    EXPECT_EQ(DrainStateLog(), "2 machine " + std::to_string(int32_t(sub)) + ";");
+    // A key without a range, and an index past the behaviours, reach nobody.
+    AnimatorStateInfo other{};
+    other.fullPath = int32_t(TorvaneCRC32("Base.Nowhere"));
+    EXPECT_FALSE(SendStateMessage(dispatch, other, 0, 1));
+    other.fullPath = int32_t(TorvaneCRC32("Base.X"));
+    EXPECT_FALSE(SendStateMessage(dispatch, other, 0, 1));
+    {
+        LogCapture log;
+        EXPECT_FALSE(SendStateMessage(dispatch, info, 0, 3));
+        EXPECT_EQ(log.Levels().size(), 3u);
+        EXPECT_NE(log.Text().find("Unknow Message ID: 3"), std::string::npos);
+    }
+    // Disabled and destroyed behaviours are skipped.
+    auto* second = static_cast<MonoBehaviour*>(Object::IDToPointer(animator.GetBehaviours()[1], 1));
+    second->SetEnabled(false);
+    DestroyObjectImmediately(Object::IDToPointer(animator.GetBehaviours()[0], 1), false);
+    {
+        LogCapture log;
+        SendStateMessage(dispatch, info, 0, 1);
+    }
+    EXPECT_EQ(DrainStateLog(), "");
+    // A behaviour that unbinds its animator ends the delivery.
+    info.fullPath = int32_t(stateB);
+    SendStateMessage(dispatch, info, 0, 1);
+    EXPECT_FALSE(animator.IsBound());
+    EXPECT_EQ(DrainStateLog(), "");
 }
 
 TEST_F(AnimatorTest, TriggersByNameFromAScript)

@@ -44,3 +44,47 @@ namespace AnimationTests
     {
     }
 }
+
+namespace AnimationTests
+{
+    // Notes the state messages it receives, under its mark.
+    public class LoggingStateBehaviour : StateMachineBehaviour
+    {
+        static System.Text.StringBuilder log = new System.Text.StringBuilder();
+        public int mark;
+
+        public static string Drain()
+        {
+            string text = log.ToString();
+            log.Length = 0;
+            return text;
+        }
+
+        public override void OnStateEnter(Animator animator, AnimatorStateInfo stateInfo, int layerIndex)
+        {
+            log.Append(mark + " enter " + layerIndex + (stateInfo.IsName("Base.A") ? " A" : "") + ";");
+        }
+
+        public override void OnStateMachineEnter(Animator animator, int stateMachinePathHash)
+        {
+            log.Append(mark + " machine " + stateMachinePathHash + ";");
+        }
+    }
+
+    public class ThrowingStateBehaviour : StateMachineBehaviour
+    {
+        public override void OnStateEnter(Animator animator, AnimatorStateInfo stateInfo, int layerIndex)
+        {
+            throw new System.InvalidOperationException("state behaviour failed");
+        }
+    }
+
+    // Deactivates its animator's game object, which unbinds the animator.
+    public class DeactivatingStateBehaviour : StateMachineBehaviour
+    {
+        public override void OnStateEnter(Animator animator, AnimatorStateInfo stateInfo, int layerIndex)
+        {
+            animator.gameObject.SetActive(false);
+        }
+    }
+}
