@@ -7,6 +7,7 @@
 #include "Runtime/Animation/Animator/AnimatorManager.h"
 #include "Runtime/Animation/Animator/StateMachineBehaviourMessages.h"
 #include "Runtime/Animation/Controller/AnimatorController.h"
+#include "Runtime/Animation/Controller/Tests/StoredController.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
 #include "Runtime/Animation/Torvane/ControllerMemory.h"
 #include "Runtime/Animation/Torvane/Tests/BlobTestSupport.h"
@@ -30,35 +31,7 @@ namespace animatortests
 {
 using namespace smtest;
 
-// An AnimatorController as a file stores it, to give a controller its state behaviours.
-struct StoredController
-{
-    std::string m_Name = "Behaving";
-    uint32_t m_ControllerSize = 0;
-    ControllerConstant m_Controller;
-    TOS m_TOS;
-    dynamic_array<PPtr<AnimationClip>> m_AnimationClips{kMemDynamicArray};
-    StateMachineBehaviourVectorDescription m_StateMachineBehaviourVectorDescription;
-    dynamic_array<PPtr<MonoBehaviour>> m_StateMachineBehaviours{kMemDynamicArray};
-    bool m_MultiThreadedStateMachine = true;
-
-    static const char* GetTypeString() { return "AnimatorController"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_Name, "m_Name", 1);
-        transfer.Align();
-        transfer.SetVersion(AnimatorController::kVersion);
-        transfer.Transfer(m_ControllerSize, "m_ControllerSize");
-        transfer.Transfer(m_Controller, "m_Controller");
-        transfer.Transfer(m_TOS, "m_TOS");
-        transfer.Transfer(m_AnimationClips, "m_AnimationClips");
-        transfer.Transfer(m_StateMachineBehaviourVectorDescription, "m_StateMachineBehaviourVectorDescription");
-        transfer.Transfer(m_StateMachineBehaviours, "m_StateMachineBehaviours");
-        transfer.Transfer(m_MultiThreadedStateMachine, "m_MultiThreadedStateMachine", 0x1);
-        transfer.Align();
-    }
-};
+using StoredController = controllertest::StoredControllerFields<true>;
 
 // Controllers and avatars made in code, animators on fresh game objects.
 class AnimatorTest : public AnimationTest
@@ -139,6 +112,7 @@ protected:
                                                const StateMachineBehaviourVectorDescription* description = nullptr)
     {
         StoredController stored;
+        stored.m_Name = "Behaving";
         if (description != nullptr)
         {
             stored.m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourRanges = description->m_StateMachineBehaviourRanges;

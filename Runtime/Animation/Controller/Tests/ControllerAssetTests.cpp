@@ -7,6 +7,7 @@
 #include "Runtime/Animation/Controller/AnimationSetBindings.h"
 #include "Runtime/Animation/Controller/AnimatorController.h"
 #include "Runtime/Animation/Controller/AnimatorOverrideController.h"
+#include "Runtime/Animation/Controller/Tests/StoredController.h"
 #include "Runtime/Animation/Tests/MotionUser.h"
 #include "Runtime/Animation/Torvane/Tests/BlobTestSupport.h"
 #include "Runtime/Animation/Torvane/Tests/ControllerTestSupport.h"
@@ -19,39 +20,8 @@ using blobtest::Pass;
 
 namespace
 {
-// The fields of an AnimatorController, as a file stores them; older files lack the threading flag.
-template<bool kWithThreadingFlag>
-struct StoredControllerFields
-{
-    std::string m_Name = "Locomotion";
-    uint32_t m_ControllerSize = 0;
-    ControllerConstant m_Controller;
-    TOS m_TOS;
-    dynamic_array<PPtr<AnimationClip>> m_AnimationClips{kMemDynamicArray};
-    StateMachineBehaviourVectorDescription m_StateMachineBehaviourVectorDescription;
-    dynamic_array<PPtr<MonoBehaviour>> m_StateMachineBehaviours{kMemDynamicArray};
-    bool m_MultiThreadedStateMachine = true;
-
-    static const char* GetTypeString() { return "AnimatorController"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_Name, "m_Name", 1);
-        transfer.Align();
-        transfer.SetVersion(AnimatorController::kVersion);
-        transfer.Transfer(m_ControllerSize, "m_ControllerSize");
-        transfer.Transfer(m_Controller, "m_Controller");
-        transfer.Transfer(m_TOS, "m_TOS");
-        transfer.Transfer(m_AnimationClips, "m_AnimationClips");
-        transfer.Transfer(m_StateMachineBehaviourVectorDescription, "m_StateMachineBehaviourVectorDescription");
-        transfer.Transfer(m_StateMachineBehaviours, "m_StateMachineBehaviours");
-        if (kWithThreadingFlag)
-            transfer.Transfer(m_MultiThreadedStateMachine, "m_MultiThreadedStateMachine", 0x1);
-        transfer.Align();
-    }
-};
-using StoredController = StoredControllerFields<true>;
-using OlderStoredController = StoredControllerFields<false>;
+using StoredController = controllertest::StoredControllerFields<true>;
+using OlderStoredController = controllertest::StoredControllerFields<false>;
 
 // Answers every instance ID plus 1000.
 class ShiftingFunctor : public GenerateIDFunctor
