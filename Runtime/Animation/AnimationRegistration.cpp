@@ -2,7 +2,6 @@
 
 #include "Runtime/Animation/AnimationModule/AnimationModule.h"
 #include "Runtime/Animation/ScriptBindings/AnimatorBindings.h"
-#include "Runtime/Animation/Torvane/NameTables.h"
 
 void RegisterAnimation(RegistrationStage stage)
 {
@@ -12,9 +11,6 @@ void RegisterAnimation(RegistrationStage stage)
         RegisterModuleCallbacks_Animation();
         break;
     case RegistrationStage::kClasses:
-        // Before any clip loads: clips look their curves up in the binding name table.
-        torvane::BuildTorvaneCRCTable();
-        torvane::TorvaneBindingIDTable::Build();
         break;
     case RegistrationStage::kScriptBindings:
         RegisterAnimatorScriptingBindings();

@@ -22,7 +22,7 @@ void RegisterModuleClasses_Animation()
     RuntimeAnimatorController::InstallClassCallbacks();
     AnimatorController::InstallClassCallbacks();
     Object::RegisterClassCallbacks(Animator::kClassID, &Animator::RegisterClass, &Animator::InitializeClass, nullptr, &Animator::CleanupClass);
-    Object::RegisterClassCallbacks(Avatar::kClassID, &Avatar::RegisterClass, &Avatar::InitializeClass, nullptr, nullptr);
+    Object::RegisterClassCallbacks(Avatar::kClassID, &Avatar::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(kMotionClassID, &Motion::RegisterClass, nullptr, nullptr, nullptr);
     AnimatorOverrideController::InstallClassCallbacks();
 }

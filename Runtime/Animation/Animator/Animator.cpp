@@ -709,6 +709,12 @@ void Animator::InitializeClass()
     RegisterMessageCallback(kClassID, kDidModifyAvatar, &OnUnbindMessage, kMessageParameterNone);
     RegisterMessageCallback(kClassID, kDidAddComponent, &OnDidAddComponentMessage, kComponentClassID);
     CreateAnimatorManager();
+    RegisterControllerConstantRenames();
+    RegisterAvatarConstantRenames();
+    RegisterStateConstantRenames();
+    // Before any clip loads: clips look their curves up in the binding name table.
+    BuildTorvaneCRCTable();
+    TorvaneBindingIDTable::Build();
 }
 
 void Animator::CleanupClass()

@@ -87,11 +87,3 @@ void Avatar::RegisterClass()
 {
     Object::RegisterClass(kClassID, kNamedObjectClassID, "Avatar", sizeof(Avatar), &Object::ProduceHelper<Avatar>, false);
 }
-
-// The renamed fields of both animation blobs, registered once with the first of their classes.
-void Avatar::InitializeClass()
-{
-    torvane::RegisterAvatarConstantRenames();
-    torvane::RegisterControllerConstantRenames();
-    torvane::RegisterStateConstantRenames();
-}

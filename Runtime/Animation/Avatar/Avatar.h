@@ -58,7 +58,6 @@ public:
     void Transfer(TransferFunction& transfer);
 
     static void RegisterClass();
-    static void InitializeClass();
 
 private:
     // A default root in a first chunk of the stored size (as far as the size is believable).
