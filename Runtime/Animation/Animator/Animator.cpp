@@ -11,7 +11,9 @@
 #include "Runtime/Animation/Torvane/ClipMemory.h"
 #include "Runtime/Animation/Torvane/ControllerMemory.h"
 #include "Runtime/Animation/Torvane/HumanNames.h"
+#include "Runtime/Animation/Torvane/LayerEvaluation.h"
 #include "Runtime/Animation/Torvane/NameTables.h"
+#include "Runtime/Animation/Torvane/StateMachine.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/Meshes/Renderers/Renderer.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -692,6 +694,93 @@ const SkeletonPose* Animator::GetGlobalSkeletonPose(SkeletonPose*& temporary) co
 void Animator::FreeTemporaryPose(SkeletonPose* pose)
 {
     DestroySkeletonPose(pose, TemporaryPoseAllocator());
+}
+
+void Animator::PrepareEvaluation(float deltaTime)
+{
+    m_Bindings.input->m_DeltaTime = deltaTime;
+    ControllerMemory& controllerMemory = *m_Bindings.memory->m_ControllerMemory;
+    if (controllerMemory.m_FirstEval == 0 && deltaTime != 0.0f)
+        controllerMemory.m_FirstEval = 1;
+    m_Bindings.input->m_LinearVelocityBlending = m_LinearVelocityBlending;
+}
+
+void Animator::EvaluateStateMachinesOnMainThread()
+{
+    StateMachineBehaviourDispatch dispatch{&GetVectorDescription(), &m_BehaviourInstances, this};
+    m_Bindings.input->m_BehaviourDispatch = &dispatch;
+    EvaluateStateMachines(*m_Bindings.input, *m_Bindings.memory, *m_Bindings.workspace, *m_Bindings.controllerConstant,
+                          *m_Bindings.setBindings->animationSet);
+    // A callback may have unbound the animator: nothing of it is touched then.
+    if (IsBound())
+        m_Bindings.input->m_BehaviourDispatch = nullptr;
+}
+
+void Animator::Evaluate()
+{
+    if (!IsBound())
+        return;
+    if (m_MultiThreadedStateMachine)
+        EvaluateStateMachines(*m_Bindings.input, *m_Bindings.memory, *m_Bindings.workspace, *m_Bindings.controllerConstant,
+                              *m_Bindings.setBindings->animationSet);
+    EvaluateLayers(*m_Bindings.genericBindings->m_ControllerBindings, *m_Bindings.input, *m_Bindings.output, *m_Bindings.memory,
+                   *m_Bindings.workspace, *m_Bindings.clipMemories);
+    m_Bindings.memory->m_FirstEval = false;
+}
+
+bool Animator::SendBehaviourMessages(uint32_t mask)
+{
+    if (m_BehaviourInstances.empty() || !IsBound() || m_Bindings.memory->m_ControllerMemory->m_FirstEval == 0)
+        return false;
+    StateMachineBehaviourDispatch dispatch{&GetVectorDescription(), &m_BehaviourInstances, this};
+    bool sent = false;
+    const uint32_t machines = m_Bindings.controllerConstant->m_StateMachineCount;
+    for (uint32_t machine = 0; machine < machines && IsBound(); ++machine)
+    {
+        for (uint32_t layer = 0; layer < m_Bindings.controllerConstant->m_LayerCount && IsBound(); ++layer)
+        {
+            if (m_Bindings.controllerConstant->m_LayerArray[layer]->m_StateMachineIndex != machine)
+                continue;
+            const StateMachineOutput& output = *m_Bindings.workspace->m_ControllerWorkspace->m_StateMachineOutput[machine];
+            const StateOutput* states[] = {&output.m_Current, &output.m_Next};
+            for (const StateOutput* state : states)
+            {
+                if (!IsBound())
+                    break;
+                const uint32_t message = state->m_MessageMask & mask;
+                AnimatorStateInfo info{};
+                if (message == 0 || state->m_MessageMask == kStateMessageUnset ||
+                    !FindLayerStateByID(int32_t(layer), state->m_StateID, info))
+                    continue;
+                sent = ::SendStateMessage(dispatch, info, int32_t(layer), message) || sent;
+            }
+        }
+    }
+    return sent;
+}
+
+void Animator::WriteBack()
+{
+    if (!IsBound() || !m_HasTransformHierarchy)
+        return;
+    WriteTransformBindings(*m_Bindings.genericBindings, *m_Bindings.output->m_DynamicValuesOutput, *GetGameObject().GetTransform());
+}
+
+void Animator::CommitWriteBack()
+{
+    if (!IsBound())
+        return;
+    const ValueArray& values = *m_Bindings.output->m_DynamicValuesOutput;
+    WriteFloatBindings(*m_Bindings.genericBindings, values);
+    if (!IsBound())
+        return;
+    WriteIntBindings(*m_Bindings.genericBindings, values);
+    if (!IsBound() || !m_HasTransformHierarchy)
+        return;
+    Transform& own = *GetGameObject().GetTransform();
+    if (HasRootTransformWrite(*m_Bindings.genericBindings, false))
+        WriteRootTransform(*m_Bindings.genericBindings, values, own, false);
+    SendTransformChanged(own);
 }
 
 void Animator::RegisterClass()

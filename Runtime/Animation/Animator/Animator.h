@@ -138,6 +138,20 @@ public:
 
     void OnTransformChanged(int mask);
 
+    // The update pipeline's steps for this animator (AnimatorManager.h's UpdateAnimators).
+    void PrepareEvaluation(float deltaTime);
+    void EvaluateStateMachinesOnMainThread();
+    // The evaluation job: state machines (unless they ran on the main thread) and layers.
+    void Evaluate();
+    // The state messages of the masks due (mask 7: enter, update, exit); true when one was sent.
+    bool SendBehaviourMessages(uint32_t mask);
+    // The write-back job: transforms below the animator.
+    void WriteBack();
+    // On the main thread after the write-back: properties, object references, the root's own
+    // curves and the change notifications.
+    void CommitWriteBack();
+    bool IsMultiThreadedStateMachine() const { return m_MultiThreadedStateMachine; }
+
     PPtr<Avatar> GetAvatar() const { return m_Avatar; }
     void SetAvatar(PPtr<Avatar> avatar) { m_Avatar = avatar; }
     PPtr<RuntimeAnimatorController> GetController() const { return m_Controller; }

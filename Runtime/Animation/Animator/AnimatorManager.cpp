@@ -1,14 +1,66 @@
 #include "Runtime/Animation/Animator/AnimatorManager.h"
 
 #include "Runtime/Animation/Animator/Animator.h"
+#include "Runtime/Animation/Torvane/ControllerMemory.h"
+#include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/Object.h"
+#include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
 
+#include <cmath>
 #include <utility>
 
 namespace
 {
 AnimatorManager* s_Manager = nullptr;
+
+void EvaluateAnimatorJob(void* userData)
+{
+    static_cast<Animator*>(userData)->Evaluate();
+}
+
+void AnimatorWriteBackJob(void* userData)
+{
+    static_cast<Animator*>(userData)->WriteBack();
+}
+
+// One job group of the function over the bound animators, pushed straight onto the ready stack
+// and waited for.
+void RunJobs(JobFunction function, const dynamic_array<Animator*>& animators, dynamic_array<JobBatchEntry>& entries)
+{
+    entries.clear();
+    for (Animator* animator : animators)
+        if (animator->IsBound())
+            entries.push_back({function, animator});
+    if (entries.empty())
+        return;
+    JobFence fence;
+    ScheduleJobBatch(fence, entries.data(), unsigned(entries.size()), kJobHighPriority);
+    SyncFence(fence);
+}
+
+void FrameStateMachines()
+{
+    if (s_Manager != nullptr)
+        s_Manager->UpdateStateMachines();
+}
+void FrameWriteBack()
+{
+    if (s_Manager != nullptr)
+        s_Manager->UpdateWriteBack();
+}
+void FixedStateMachines()
+{
+    if (s_Manager != nullptr)
+        s_Manager->UpdateFixedStateMachines();
+}
+void FixedWriteBack()
+{
+    if (s_Manager != nullptr)
+        s_Manager->UpdateFixedWriteBack();
+}
 
 } // namespace
 
@@ -48,6 +100,111 @@ void AnimatorManager::RemoveAnimator(Animator& animator)
     }
 }
 
+bool AnimatorManager::FrameDeltas(float& delta, float& realDelta)
+{
+    TimeManager* time = GetTimeManager();
+    if (time == nullptr)
+        return false;
+    const double now = time->GetRealtimeSinceStartupAtUpdate();
+    delta = time->GetDeltaTime();
+    realDelta = m_LastRealtime >= 0.0 && now > m_LastRealtime ? float(now - m_LastRealtime) : 0.0f;
+    return delta > 0.0f || (std::fabs(time->GetTimeScale()) <= 1e-6f && realDelta > 0.0f);
+}
+
+void AnimatorManager::UpdateStateMachines()
+{
+    TimeManager* time = GetTimeManager();
+    float delta = 0.0f;
+    const bool advancing = FrameDeltas(delta, m_RealDelta);
+    if (time != nullptr)
+        m_LastRealtime = time->GetRealtimeSinceStartupAtUpdate();
+    if (!m_Animators.empty() && advancing)
+        UpdateAnimators(m_Animators.data(), m_Animators.size(), true, false, delta, m_RealDelta);
+}
+
+void AnimatorManager::UpdateWriteBack()
+{
+    TimeManager* time = GetTimeManager();
+    if (m_Animators.empty() || time == nullptr)
+        return;
+    const float delta = time->GetDeltaTime();
+    if (delta > 0.0f || (std::fabs(time->GetTimeScale()) <= 1e-6f && m_RealDelta > 0.0f))
+        UpdateAnimators(m_Animators.data(), m_Animators.size(), false, true, delta, m_RealDelta);
+}
+
+void AnimatorManager::UpdateFixedStateMachines()
+{
+    TimeManager* time = GetTimeManager();
+    if (!m_FixedAnimators.empty() && time != nullptr && time->GetFixedDeltaTime() != 0.0f)
+        UpdateAnimators(m_FixedAnimators.data(), m_FixedAnimators.size(), true, false, time->GetFixedDeltaTime(), 0.0f);
+}
+
+void AnimatorManager::UpdateFixedWriteBack()
+{
+    TimeManager* time = GetTimeManager();
+    if (!m_FixedAnimators.empty() && time != nullptr && time->GetFixedDeltaTime() != 0.0f)
+        UpdateAnimators(m_FixedAnimators.data(), m_FixedAnimators.size(), false, true, time->GetFixedDeltaTime(), 0.0f);
+}
+
+void UpdateAnimators(Animator* const* animators, size_t count, bool firstPass, bool secondPass, float deltaTime, float realDeltaTime)
+{
+    dynamic_array<Animator*> selected(kMemTempAlloc);
+    dynamic_array<JobBatchEntry> entries(kMemTempAlloc);
+    if (firstPass)
+    {
+        // A copy: callbacks may change the manager's lists.
+        for (size_t i = 0; i < count; ++i)
+        {
+            Animator* animator = animators[i];
+            if (animator->EnsureBound() && (animator->GetCullingMode() != kCullingSkipAllWhenHidden ||
+                                            animator->GetBindings().memory->m_FirstEval || animator->IsVisible()))
+                selected.push_back(animator);
+        }
+        for (Animator* animator : selected)
+        {
+            animator->PrepareEvaluation(animator->GetUpdateMode() == kUpdateRealTime ? realDeltaTime : deltaTime);
+            if (!animator->GetAnimatedPoseFence().IsEmpty())
+                SyncFence(animator->GetAnimatedPoseFence());
+            animator->GetBindings().memory->m_SkeletonPoseOutputReady = false;
+        }
+        for (Animator* animator : selected)
+            if (animator->IsBound() && !animator->IsMultiThreadedStateMachine())
+                animator->EvaluateStateMachinesOnMainThread();
+        RunJobs(&EvaluateAnimatorJob, selected, entries);
+        const bool guard = GetDisableImmediateDestroy();
+        SetDisableImmediateDestroy(true);
+        for (Animator* animator : selected)
+            if (animator->IsBound())
+                animator->SendBehaviourMessages(torvane::animation::kOnStateEnter | torvane::animation::kOnStateExit | torvane::animation::kOnStateUpdate);
+        SetDisableImmediateDestroy(guard);
+        for (Animator* animator : selected)
+        {
+            if (!animator->IsBound())
+                continue;
+            torvane::animation::ControllerMemory& controllerMemory = *animator->GetBindings().memory->m_ControllerMemory;
+            if (controllerMemory.m_FirstEval == 1)
+                controllerMemory.m_FirstEval = 2;
+        }
+    }
+    if (secondPass)
+    {
+        selected.clear();
+        for (size_t i = 0; i < count; ++i)
+            if (animators[i]->EnsureBound() && animators[i]->IsVisible())
+                selected.push_back(animators[i]);
+        RunJobs(&AnimatorWriteBackJob, selected, entries);
+        const bool guard = GetDisableImmediateDestroy();
+        SetDisableImmediateDestroy(true);
+        for (Animator* animator : selected)
+        {
+            GameObject* gameObject = animator->GetGameObjectPtr();
+            if (gameObject != nullptr && gameObject->IsActive())
+                animator->CommitWriteBack();
+        }
+        SetDisableImmediateDestroy(guard);
+    }
+}
+
 AnimatorManager* GetAnimatorManager()
 {
     return s_Manager;
@@ -55,12 +212,27 @@ AnimatorManager* GetAnimatorManager()
 
 void CreateAnimatorManager()
 {
-    if (s_Manager == nullptr)
-        s_Manager = ZOLVA_NEW(AnimatorManager, kMemAnimation)();
+    if (s_Manager != nullptr)
+        return;
+    s_Manager = ZOLVA_NEW(AnimatorManager, kMemAnimation)();
+    PlayerLoopCallbacks callbacks = GetPlayerLoopCallbacks();
+    callbacks.animatorFirstPass = &FrameStateMachines;
+    callbacks.animatorSecondPass = &FrameWriteBack;
+    callbacks.animatorFixedFirstPass = &FixedStateMachines;
+    callbacks.animatorFixedSecondPass = &FixedWriteBack;
+    SetPlayerLoopCallbacks(callbacks);
 }
 
 void DestroyAnimatorManager()
 {
+    if (s_Manager == nullptr)
+        return;
+    PlayerLoopCallbacks callbacks = GetPlayerLoopCallbacks();
+    callbacks.animatorFirstPass = nullptr;
+    callbacks.animatorSecondPass = nullptr;
+    callbacks.animatorFixedFirstPass = nullptr;
+    callbacks.animatorFixedSecondPass = nullptr;
+    SetPlayerLoopCallbacks(callbacks);
     ZOLVA_DELETE(s_Manager, kMemAnimation);
     s_Manager = nullptr;
 }

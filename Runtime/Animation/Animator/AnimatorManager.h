@@ -21,10 +21,26 @@ public:
     const dynamic_array<Animator*>& GetAnimators() const { return m_Animators; }
     const dynamic_array<Animator*>& GetFixedAnimators() const { return m_FixedAnimators; }
 
+    // The four player-loop hooks: the frame list's and the fixed-step list's first and second
+    // passes.
+    void UpdateStateMachines();
+    void UpdateWriteBack();
+    void UpdateFixedStateMachines();
+    void UpdateFixedWriteBack();
+
 private:
+    // The frame's delta, real delta and whether time advances.
+    bool FrameDeltas(float& delta, float& realDelta);
+
     dynamic_array<Animator*> m_Animators;
     dynamic_array<Animator*> m_FixedAnimators;
+    double m_LastRealtime = -1.0;
+    float m_RealDelta = 0.0f;
 };
+
+// Evaluates the animators: the first pass advances their state machines and layers (one job per
+// animator) and sends their state messages; the second writes the visible ones back.
+void UpdateAnimators(Animator* const* animators, size_t count, bool firstPass, bool secondPass, float deltaTime, float realDeltaTime);
 
 // Made by the animator's class start-up; null before and after.
 AnimatorManager* GetAnimatorManager();
