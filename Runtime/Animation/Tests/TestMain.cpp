@@ -5,6 +5,7 @@
 #include "Runtime/Animation/Tests/AnimatedFields.h"
 #include "Runtime/Animation/Tests/MotionUser.h"
 #include "Runtime/CoreServices/Tests/LogCapture.h"
+#include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
@@ -24,7 +25,8 @@ namespace
 MonoManager* s_Manager = nullptr;
 
 // The test engine with the scene and script classes, the mesh and sprite renderers, meshes,
-// sprites, rect transforms, two components of animated fields and the animation module,
+// sprites, rect transforms, two components of animated fields, the animation module and the job
+// queue,
 // then the one managed runtime of the process with the engine assembly and the test behaviours.
 class AnimationEnvironment : public testing::Environment
 {
@@ -50,6 +52,8 @@ public:
             Object::RegisterClassCallbacks(kBoundFieldsClassID, &BoundFields::RegisterClass, nullptr, nullptr, nullptr);
         });
         MakeTestGameManager(kGameManagerSlotTimeManager, kTimeManagerClassID);
+        // Animators evaluate in job groups.
+        CreateJobQueue();
         RegisterScriptingBindings();
         RegisterPlayerScriptingBindings();
         RegisterAnimation(RegistrationStage::kScriptBindings);
@@ -61,6 +65,7 @@ public:
     void TearDown() override
     {
         StopManagedTestRuntime(s_Manager);
+        DestroyJobQueue();
         DestroyTestGameManagers({kGameManagerSlotTimeManager});
         StopTestEngine();
     }

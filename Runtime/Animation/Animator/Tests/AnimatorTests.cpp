@@ -442,6 +442,51 @@ TEST_F(AnimatorTest, StateMessagesReachTheBehavioursOfTheirKey)
     EXPECT_EQ(DrainStateLog(), "");
 }
 
+TEST_F(AnimatorTest, UpdatesAdvanceTheAnimatorsTheirCullingAndUpdateModesSelect)
+{
+    struct Case
+    {
+        int32_t cullingMode;
+        int32_t updateMode;
+        bool visible;
+        bool firstEvaluationPending;
+        float expectedTime;
+    };
+    // States last 1 s: the normalized time after one update of 0.25 s (real time 0.5 s).
+    const Case cases[] = {
+        {kCullingAlwaysEvaluate, kUpdateNormal, true, false, 0.25f},
+        {kCullingSkipWriteWhenHidden, kUpdateNormal, false, false, 0.25f},
+        {kCullingSkipAllWhenHidden, kUpdateNormal, false, false, 0.0f},
+        {kCullingSkipAllWhenHidden, kUpdateNormal, false, true, 0.25f},
+        {kCullingAlwaysEvaluate, kUpdateRealTime, true, false, 0.5f},
+    };
+    AnimatorController* controller = MakeController();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "culling " << c.cullingMode << " update " << c.updateMode);
+        Animator& animator = MakeAnimator(*MakeGameObject("Player"), controller);
+        animator.SetCullingMode(c.cullingMode);
+        animator.SetUpdateMode(c.updateMode);
+        animator.SetVisible(c.visible);
+        ASSERT_TRUE(animator.EnsureBound());
+        animator.GetBindings().memory->m_FirstEval = c.firstEvaluationPending;
+        Animator* list[] = {&animator};
+        UpdateAnimators(list, 1, true, true, 0.25f, 0.5f);
+        const ControllerMemory& memory = *animator.GetBindings().memory->m_ControllerMemory;
+        EXPECT_FLOAT_EQ(memory.m_StateMachineMemory[0]->m_CurrentStatePreviousTime, c.expectedTime);
+        // The first update with time moves the first-evaluation state to running.
+        EXPECT_EQ(memory.m_FirstEval, c.expectedTime > 0.0f ? 2 : 0);
+    }
+    // A trigger fires its transition in the next update and is consumed.
+    Animator& animator = MakeAnimator(*MakeGameObject("Triggered"), controller);
+    Animator* list[] = {&animator};
+    EXPECT_EQ(animator.SetTrigger(int32_t(TorvaneCRC32("Go"))), Animator::kParameterSet);
+    UpdateAnimators(list, 1, true, false, 0.1f, 0.1f);
+    const ControllerMemory& memory = *animator.GetBindings().memory->m_ControllerMemory;
+    EXPECT_TRUE(memory.m_StateMachineMemory[0]->m_InTransition);
+    EXPECT_FALSE(memory.m_Values->m_BoolValues[0]);
+}
+
 TEST_F(AnimatorTest, TriggersByNameFromAScript)
 {
     AnimatorController* controller = MakeController();
