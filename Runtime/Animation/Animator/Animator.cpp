@@ -728,6 +728,25 @@ void Animator::Evaluate()
     m_Bindings.memory->m_FirstEval = false;
 }
 
+void Animator::FireAnimationEvents()
+{
+    if (m_Clips.empty() && IsBound())
+        if (RuntimeAnimatorController* controller = m_Controller.Resolve())
+            CollectClips(*controller);
+    for (uint32_t i = 0; IsBound() && i < m_Bindings.workspace->m_ControllerWorkspace->m_EvaluatedClipCount; ++i)
+    {
+        const EvaluatedClipInfo record = m_Bindings.workspace->m_ControllerWorkspace->m_EvaluatedClips[i];
+        AnimationClip* clip = record.m_ClipIndex >= 0 && size_t(record.m_ClipIndex) < m_Clips.size() ? m_Clips[size_t(record.m_ClipIndex)] : nullptr;
+        if (clip == nullptr || !clip->HasEvents())
+            continue;
+        AnimatorStateInfo info{};
+        FindLayerStateByID(record.m_LayerIndex, record.m_StateID, info);
+        const AnimatorClipInfo clipInfo{clip->GetInstanceID(), record.m_Weight};
+        clip->FireAnimationEvents(*this, &info, &clipInfo, record.m_FirstEval, record.m_Speed < 0.0f ? 1 : 0, record.m_PreviousTime,
+                                  record.m_Time);
+    }
+}
+
 bool Animator::SendBehaviourMessages(uint32_t mask)
 {
     if (m_BehaviourInstances.empty() || !IsBound() || m_Bindings.memory->m_ControllerMemory->m_FirstEval == 0)

@@ -143,6 +143,9 @@ public:
     void EvaluateStateMachinesOnMainThread();
     // The evaluation job: state machines (unless they ran on the main thread) and layers.
     void Evaluate();
+    // The animation events of the clips the layers evaluated, from their previous to their current
+    // clip time; stops when a handler unbinds the animator.
+    void FireAnimationEvents();
     // The state messages of the masks due (mask 7: enter, update, exit); true when one was sent.
     bool SendBehaviourMessages(uint32_t mask);
     // The write-back job: transforms below the animator.

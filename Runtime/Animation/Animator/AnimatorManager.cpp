@@ -174,8 +174,12 @@ void UpdateAnimators(Animator* const* animators, size_t count, bool firstPass, b
         const bool guard = GetDisableImmediateDestroy();
         SetDisableImmediateDestroy(true);
         for (Animator* animator : selected)
+        {
+            if (animator->IsBound())
+                animator->FireAnimationEvents();
             if (animator->IsBound())
                 animator->SendBehaviourMessages(torvane::animation::kOnStateEnter | torvane::animation::kOnStateExit | torvane::animation::kOnStateUpdate);
+        }
         SetDisableImmediateDestroy(guard);
         for (Animator* animator : selected)
         {

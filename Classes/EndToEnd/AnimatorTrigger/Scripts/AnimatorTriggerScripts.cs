@@ -1,8 +1,8 @@
 using System.Globalization;
 using ZolvaEngine;
 
-// Sets the trigger Go (and one the controller lacks) in frame 20's Update and logs where the
-// animator put the body in every LateUpdate.
+// Sets the trigger Go (and one the controller lacks) in frame 20's Update, logs where the animator
+// put the body in every LateUpdate and when the Moved clip's event reaches it.
 public class TriggerDriver : MonoBehaviour
 {
     int frame;
@@ -16,6 +16,12 @@ public class TriggerDriver : MonoBehaviour
             animator.SetTrigger("Go");
             animator.SetTrigger("Unknown");
         }
+    }
+
+    // An event of the Moved clip, half a second into it.
+    void Reached()
+    {
+        Debug.Log("Mover: reached in frame " + frame);
     }
 
     void LateUpdate()
