@@ -175,4 +175,30 @@ TEST_F(CharacterControllerTest, AMoveFromAHitMessageCollectsItsOwnHits)
     EXPECT_EQ(PhysicsKit::kControllerCollisionSides, counter->nestedFlags & PhysicsKit::kControllerCollisionSides);
     EXPECT_GE(counter->hits, 2);
 }
+
+// A controller stored by layout 1, its slope limit steeper than layout 2 allows.
+struct OldController
+{
+    float slopeLimit = 60.0f;
+    float stepOffset = 0.4f;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(slopeLimit, "m_SlopeLimit");
+        transfer.Transfer(stepOffset, "m_StepOffset");
+    }
+};
+
+TEST(CharacterControllerData, VersionOneSlopeLimitsLoadClampedTo45)
+{
+    auto* controller = ProduceObject<CharacterController>(kCharacterControllerClassID);
+    OldController stored;
+    CheckedReadFrom(stored, *controller);
+    EXPECT_FLOAT_EQ(45.0f, controller->GetSlopeLimit());
+    stored.slopeLimit = 30.0f;
+    CheckedReadFrom(stored, *controller);
+    EXPECT_FLOAT_EQ(30.0f, controller->GetSlopeLimit());
+    DestroySingleObject(controller);
+}
 } // namespace
