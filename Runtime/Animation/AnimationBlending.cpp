@@ -225,9 +225,28 @@ bool Animation::RebuildActiveStateMasks()
 
 void Animation::BlendWithMasks()
 {
-    BlendScratch scratch(kMaxActiveStates);
     FieldWriteNotifier notifier;
     const size_t count = size_t(m_ActiveStateCount);
+    if (count == 1)
+    {
+        // One state weighs 1 after the normalisation: its samples are the values.
+        const AnimationState& state = *m_ActiveStates[0];
+        for (size_t i = 0; i < m_BoundCurves.size(); ++i)
+        {
+            const BoundCurve& bound = m_BoundCurves[i];
+            const uint32_t type = bound.bindingType & 0xF;
+            if (bound.stateMask == 0 || type == kUnbound)
+                continue;
+            if (type == kBindTransformPosition || type == kBindTransformScale)
+                WriteVector(bound, Sample<Vector3f>(state, i));
+            else if (type == kBindTransformRotation)
+                *static_cast<Quaternionf*>(bound.targetAddress) = NormalizeOrIdentity(Sample<Quaternionf>(state, i));
+            else
+                notifier.Write(bound, Sample<float>(state, i));
+        }
+        return;
+    }
+    BlendScratch scratch(kMaxActiveStates);
     uint32_t weighedMask = 0;
     for (size_t i = 0; i < m_BoundCurves.size(); ++i)
     {
