@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <execinfo.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -112,6 +113,32 @@ void InstallQuitSignals()
     action.sa_handler = RequestQuit;
     sigemptyset(&action.sa_mask);
     for (int signalNumber : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signalNumber, &action, nullptr);
+}
+
+// A crash before the managed runtime installs its own report says where it happened on stderr,
+// then ends the process by the signal's default action.
+void ReportFatalSignal(int signalNumber)
+{
+    char line[64];
+    const int length = snprintf(line, sizeof(line), "zolva-player: fatal signal %d\n", signalNumber);
+    if (length > 0 && write(STDERR_FILENO, line, size_t(length)) < 0)
+        _exit(128 + signalNumber);
+    void* frames[64];
+    backtrace_symbols_fd(frames, backtrace(frames, 64), STDERR_FILENO);
+    raise(signalNumber);
+}
+
+void InstallFatalSignalReport()
+{
+    // The unwinder loads on its first use, which a signal handler must not do.
+    void* frame = nullptr;
+    backtrace(&frame, 1);
+    struct sigaction action = {};
+    action.sa_handler = ReportFatalSignal;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (int signalNumber : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
         sigaction(signalNumber, &action, nullptr);
 }
 
@@ -390,6 +417,7 @@ void BeforeFrame(uint64_t frame)
 int main(int argc, char** argv)
 {
     MarkStartupStage(StartupStage::kMain);
+    InstallFatalSignalReport();
     InstallQuitSignals();
     PlayerOptions options;
     const int parsed = ParseOptions(argc, argv, options);
