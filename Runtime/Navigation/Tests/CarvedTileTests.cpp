@@ -211,3 +211,13 @@ TEST_F(CarvedTileTest, ASearchRoutesRoundACarvedBox)
         EXPECT_FALSE(std::fabs(p[0] - 2.0f) < 0.99f && std::fabs(p[2] - 2.0f) < 0.99f) << p[0] << ", " << p[2];
     }
 }
+
+TEST_F(CarvedTileTest, ABlobThatCannotBeHadIsBuiltWithoutOne)
+{
+    const std::vector<unsigned char>& baked = Baked();
+    CountingNavMemory::allowed = 0;
+    EXPECT_EQ(Carve(baked, {Box(2, 0, 2)}), kCarveTileBuilt);
+    CountingNavMemory::allowed = -1;
+    EXPECT_EQ(m_Blob, nullptr);
+    EXPECT_EQ(m_Size, 0);
+}
