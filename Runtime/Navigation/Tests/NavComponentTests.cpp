@@ -17,6 +17,7 @@
 #include "Runtime/Navigation/NavTileWriter.h"
 #include "Runtime/Navigation/Tests/NavObjectTestSupport.h"
 #include "Runtime/Navigation/Tests/NavTestSupport.h"
+#include "Runtime/Meshes/Renderers/Renderer.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
@@ -25,7 +26,30 @@
 
 namespace
 {
+enum
+{
+    kBoundsRendererClassID = 299
+};
+
+// A renderer of fixed local bounds, centre (0, 1, 0) and extents (0.3004, 1, 0.4).
+class BoundsRenderer : public Renderer
+{
+public:
+    explicit BoundsRenderer(MemLabelId label) : Renderer(kRendererMesh, label) {}
+    int GetClassIDVirtual() const override { return kBoundsRendererClassID; }
+    bool Render(int, const ChannelAssigns&) override { return false; }
+    void UpdateLocalAABB() override { m_LocalAABB = AABB(Vector3f(0.0f, 1.0f, 0.0f), Vector3f(0.3004f, 1.0f, 0.4f)); }
+
+    static void RegisterClass()
+    {
+        Object::RegisterClass(kBoundsRendererClassID, kRendererClassID, "BoundsRenderer", sizeof(BoundsRenderer), &Object::ProduceHelper<BoundsRenderer>,
+                              false);
+    }
+};
+
 const bool g_NavComponentClassesInstalled = [] {
+    Renderer::InstallClassCallbacks();
+    Object::RegisterClassCallbacks(kBoundsRendererClassID, &BoundsRenderer::RegisterClass, nullptr, nullptr, nullptr);
     Behaviour::InstallClassCallbacks();
     TimeManager::InstallClassCallbacks();
     NavMeshAgent::InstallClassCallbacks();
@@ -199,6 +223,30 @@ TEST_F(NavComponentTest, ResetWithoutARendererGivesTheDefaultShapes)
         EXPECT_EQ(obstacle.GetExtents().y, shape == NavMeshObstacle::kShapeBox ? 0.5f : 1.0f) << shape;
         EXPECT_NE(obstacle.GetChangeFlags() & NavMeshObstacle::kRefresh, 0u);
     }
+}
+
+TEST_F(NavComponentTest, ResetFitsEachComponentToItsRenderer)
+{
+    GameObject& body = MakeObject("Body");
+    body.AddComponentInternal(ProduceTestObject<BoundsRenderer>(kBoundsRendererClassID));
+    auto& agent = Add<NavMeshAgent>(body, kNavMeshAgentClassID);
+    agent.Reset();
+    EXPECT_FLOAT_EQ(agent.GetRadius(), 0.4f);
+    EXPECT_FLOAT_EQ(agent.GetHeight(), 4.0f);
+    EXPECT_FLOAT_EQ(agent.GetBaseOffset(), 2.0f);
+    auto& obstacle = Add<NavMeshObstacle>(body, kNavMeshObstacleClassID);
+    obstacle.Reset();
+    EXPECT_NEAR(obstacle.GetExtents().x, 0.3f, 1e-6f) << "rounded to 0.001";
+    EXPECT_FLOAT_EQ(obstacle.GetCenter().y, 1.0f);
+    obstacle.SetShape(NavMeshObstacle::kShapeCapsule);
+    obstacle.Reset();
+    EXPECT_FLOAT_EQ(obstacle.GetExtents().x, 0.4f) << "the larger of x and z";
+    EXPECT_FLOAT_EQ(obstacle.GetExtents().z, 0.4f);
+    EXPECT_FLOAT_EQ(obstacle.GetExtents().y, 1.0f);
+    NavLogRecorder log;
+    obstacle.SetShape(5);
+    obstacle.Reset();
+    EXPECT_EQ(log.Count("Unknown NavMeshObstacle shape"), 1);
 }
 
 TEST(NavTransformJobs, TheWriteBackSplitsIntoTenthsOfAtMostSixteenJobs)
