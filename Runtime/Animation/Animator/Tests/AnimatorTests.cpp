@@ -23,7 +23,9 @@
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
+#include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 
@@ -485,6 +487,27 @@ TEST_F(AnimatorTest, UpdatesAdvanceTheAnimatorsTheirCullingAndUpdateModesSelect)
     const ControllerMemory& memory = *animator.GetBindings().memory->m_ControllerMemory;
     EXPECT_TRUE(memory.m_StateMachineMemory[0]->m_InTransition);
     EXPECT_FALSE(memory.m_Values->m_BoolValues[0]);
+}
+
+TEST_F(AnimatorTest, FixedStepAnimatorsAdvanceOncePerFixedStep)
+{
+    TimeManager& time = *GetTimeManager();
+    const float step = time.GetFixedDeltaTime();
+    ASSERT_GT(step, 0.0f);
+    Animator& fixed = MakeAnimator(*MakeGameObject("Fixed"), MakeController());
+    fixed.SetUpdateMode(kUpdateFixedStep);
+    fixed.AwakeAfterLoad(kDefaultAwakeFromLoad);
+    ASSERT_TRUE(Listed(GetAnimatorManager()->GetFixedAnimators(), fixed));
+    const PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
+    ASSERT_NE(loop.animatorFixedFirstPass, nullptr);
+    ASSERT_NE(loop.animatorFixedSecondPass, nullptr);
+    for (int i = 0; i < 3; ++i)
+    {
+        loop.animatorFixedFirstPass();
+        loop.animatorFixedSecondPass();
+    }
+    const ControllerMemory& memory = *fixed.GetBindings().memory->m_ControllerMemory;
+    EXPECT_NEAR(memory.m_StateMachineMemory[0]->m_CurrentStatePreviousTime, 3.0f * step, 1e-5f);
 }
 
 TEST_F(AnimatorTest, TriggersByNameFromAScript)
