@@ -282,6 +282,14 @@ void NetworkManager::ReceiveNetworkDestroy(const NetKit::RPCParameters& call)
     NetworkViewID viewID;
     ReadViewID(viewID, payload);
     LogFull(Format("Network destroying view ID '%s'", viewID.ToString().c_str()));
+    // A server destroys a view only for its owner; a client only for its server.
+    const int sender = GetPlayerIDForAddress(call.sender);
+    if ((IsServer() && GetViewIDOwner(viewID) != sender) || (IsClient() && call.sender != m_ServerAddress))
+    {
+        LogNetworkError(Format("Network.Destroy of view ID '%s' from player %d, who does not own it, was ignored.", viewID.ToString().c_str(),
+                               sender));
+        return;
+    }
     int group = 0;
     DestroyViewObject(viewID, group);
     if (IsServer())

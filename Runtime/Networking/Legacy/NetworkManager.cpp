@@ -481,6 +481,12 @@ void NetworkManager::HandleNewIncomingConnection(const NetKit::Packet& packet)
 
 void NetworkManager::HandleClientInit(const NetKit::Packet& packet)
 {
+    if (FindPlayer(packet.systemAddress) != nullptr)
+    {
+        LogNetworkError(Format("A second client init from %s, already player %d, was ignored.", packet.systemAddress.ToString().c_str(),
+                               GetPlayerIDForAddress(packet.systemAddress)));
+        return;
+    }
     const int playerID = ++m_HighestPlayerID;
     m_Stream = MessageBody(packet);
     uint32_t version = 0;
@@ -689,6 +695,13 @@ void NetworkManager::HandleStateUpdate(const NetKit::Packet& packet)
         LogInfo(Format("Received state update for view '%s' and ignored it because the channel %d is disabled.\n",
                        viewID.ToString().c_str(), view->GetGroup()),
                 view->GetInstanceID());
+        return;
+    }
+    // Only the owner of a view speaks for it: others would overwrite each other's objects.
+    if (IsServer() && GetViewIDOwner(viewID) != info.sender)
+    {
+        LogNetworkError(Format("State update for view '%s' from player %d, who does not own it, was ignored.", viewID.ToString().c_str(),
+                               info.sender));
         return;
     }
     if (IsClient())

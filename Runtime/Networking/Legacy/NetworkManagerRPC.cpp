@@ -192,7 +192,14 @@ void NetworkManager::HandleRemoveRPCs(const NetKit::Packet& packet)
                                packet.systemAddress.ToString().c_str()));
         return;
     }
-    RemoveBufferedRPCs(int(playerID), viewID, groupMask);
+    // A client clears only its own calls; "any player" from it means its own.
+    const int sender = GetPlayerIDForAddress(packet.systemAddress);
+    if (int(playerID) != -1 && int(playerID) != sender)
+    {
+        LogNetworkError(Format("Player %d asked to remove the buffered RPCs of player %d. Request was ignored.", sender, int(playerID)));
+        return;
+    }
+    RemoveBufferedRPCs(sender, viewID, groupMask);
 }
 
 void NetworkManager::RemoveBufferedRPCs(int playerID, const NetworkViewID& viewID, uint32_t groupMask)

@@ -210,6 +210,25 @@ TEST_F(NetworkManagerTest, DisconnectionsFromTheTesterOrAnOldMasterServerLeaveTh
     EXPECT_EQ(m_Manager->GetPeerType(), NetworkManager::kClient);
 }
 
+TEST_F(NetworkManagerTest, ASecondClientInitMakesNoSecondPlayer)
+{
+    const NetKit::SystemAddress client = Address("10.0.0.2", 7000);
+    LogCapture log;
+    ASSERT_EQ(m_Manager->InitializeServer(4, 0), 0);
+    m_Manager->ProcessPacket(PacketFrom(client, Message(131, {1})));
+    NetworkMessages().clear();
+    m_Manager->ProcessPacket(PacketFrom(client, Message(131, {1})));
+    ASSERT_EQ(m_Manager->GetPlayers().size(), 1u);
+    EXPECT_EQ(m_Manager->GetPlayers()[0].playerID, 1);
+    EXPECT_NE(LogCapture::Text().find("A second client init from 10.0.0.2|7000, already player 1, was ignored."), std::string::npos);
+    EXPECT_TRUE(NetworkMessages().empty());
+
+    // Another system still joins as the next player.
+    m_Manager->ProcessPacket(PacketFrom(Address("10.0.0.3", 7000), Message(131, {1})));
+    ASSERT_EQ(m_Manager->GetPlayers().size(), 2u);
+    EXPECT_EQ(m_Manager->GetPlayers()[1].playerID, 2);
+}
+
 TEST_F(NetworkManagerTest, StateSendsAtMostOncePerSendIntervalAndNeverWithoutPlayers)
 {
     TimeManager::SetRealtimeClock(&FakeClock);

@@ -201,6 +201,32 @@ TEST_F(NetworkViewTest, AClientAppliesStatesOfTheServerAfterAnInitialOne)
               std::string::npos);
 }
 
+TEST_F(NetworkViewTest, AServerTakesAViewsStateOnlyFromItsOwner)
+{
+    ASSERT_EQ(m_Manager->InitializeServer(4, 0), 0);
+    const NetKit::SystemAddress owner = Address("10.0.0.2", 7000);
+    const NetKit::SystemAddress other = Address("10.0.0.3", 7000);
+    LogCapture log;
+    // Players 1 and 2; batches 0 and 1 are player 1's.
+    m_Manager->ProcessPacket(PacketFrom(owner, Message(131, {1})));
+    m_Manager->ProcessPacket(PacketFrom(other, Message(131, {1})));
+    NetworkView& view = MakeView(AllocatedID(5), Vector3f(0.0f, 0.0f, 0.0f));
+    NetworkView& scene = MakeView(SceneIDOf(1), Vector3f(0.0f, 0.0f, 0.0f));
+    std::vector<uint8_t> unused;
+
+    m_Manager->ProcessPacket(StatePacket(other, 128, AllocatedID(5), Vector3f(9.0f, 0.0f, 0.0f), nullptr, &unused));
+    EXPECT_NE(LogCapture::Text().find("State update for view 'AllocatedID: 5' from player 2, who does not own it, was ignored."),
+              std::string::npos);
+    EXPECT_EQ(TransformOf(view).GetPosition().x, 0.0f);
+    m_Manager->ProcessPacket(StatePacket(owner, 128, SceneIDOf(1), Vector3f(9.0f, 0.0f, 0.0f), nullptr, &unused));
+    EXPECT_NE(LogCapture::Text().find("State update for view 'SceneID: 1 Level Prefix: 0' from player 1, who does not own it, was ignored."),
+              std::string::npos);
+    EXPECT_EQ(TransformOf(scene).GetPosition().x, 0.0f);
+
+    m_Manager->ProcessPacket(StatePacket(owner, 128, AllocatedID(5), Vector3f(2.0f, 0.0f, 0.0f), nullptr, &unused));
+    EXPECT_EQ(TransformOf(view).GetPosition().x, 2.0f);
+}
+
 TEST_F(NetworkViewTest, AnIndexBeyondTheScopeSetIsInScope)
 {
     NetworkView& view = MakeView(SceneIDOf(1), Vector3f(0.0f, 0.0f, 0.0f));

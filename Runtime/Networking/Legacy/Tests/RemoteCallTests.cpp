@@ -201,6 +201,50 @@ TEST_F(RemoteCallTest, AClientAsksItsServerToRemoveCalls)
     ASSERT_TRUE(client.raw.peer->Send(command, NetKit::kHighPriority, NetKit::kReliableOrdered, 0, client.server, false));
     EXPECT_TRUE(PumpUntil([&] { return m_Manager->GetRPCBuffer().empty(); }));
 }
+
+TEST_F(RemoteCallTest, AClientRemovesOnlyItsOwnBufferedCalls)
+{
+    ASSERT_EQ(m_Manager->InitializeServer(4, 0), 0);
+    const NetKit::SystemAddress first = Address("10.0.0.2", 7000);
+    LogCapture log;
+    m_Manager->ProcessPacket(PacketFrom(first, Message(131, {1})));
+    m_Manager->ProcessPacket(PacketFrom(Address("10.0.0.3", 7000), Message(131, {1})));
+    NetKit::BitStream payload;
+    const NetworkViewID viewID{0, 1, NetworkViewID::kScene};
+    const struct
+    {
+        uint32_t player;
+        std::vector<std::string> left;
+        bool refused;
+    } cases[] = {
+        {0xFFFFFFFFu, {"Server", "Other"}, false},
+        {1, {"Server", "Other"}, false},
+        {2, {"Own", "Server", "Other"}, true},
+        {0, {"Own", "Server", "Other"}, true},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.player);
+        m_Manager->RemoveRPCs(-1, NetworkViewID{}, 0xFFFFFFFFu);
+        m_Manager->AddToRPCBuffer("Own", 1, viewID, 0, payload);
+        m_Manager->AddToRPCBuffer("Server", 0, viewID, 0, payload);
+        m_Manager->AddToRPCBuffer("Other", 2, viewID, 0, payload);
+        LogCapture each;
+        NetKit::BitStream command;
+        command.WriteU8(130);
+        command.WriteU32(row.player);
+        WriteViewID(NetworkViewID{}, command);
+        command.WriteU32(0xFFFFFFFFu);
+        m_Manager->ProcessPacket(PacketFrom(first, Bytes(command.GetData(), command.GetData() + command.GetNumberOfBytesUsed())));
+        std::vector<std::string> left;
+        for (const BufferedRPC& call : m_Manager->GetRPCBuffer())
+            left.push_back(call.name);
+        EXPECT_EQ(left, row.left);
+        EXPECT_EQ(LogCapture::Text().find("Player 1 asked to remove the buffered RPCs of player " + std::to_string(row.player) +
+                                          ". Request was ignored.") != std::string::npos,
+                  row.refused);
+    }
+}
 } // namespace
 
 namespace
@@ -308,11 +352,49 @@ TEST_F(NetworkInstantiateTest, UnknownPrefabsComponentsAndViewsAreRefusedWithThe
     }
 
     LogCapture log;
+    // An ID of the sender's own batch that no view has.
     NetKit::BitStream destroy;
-    WriteViewID(NetworkViewID{0, 77, NetworkViewID::kScene}, destroy);
+    WriteViewID(NetworkViewID{0, 77, NetworkViewID::kAllocated}, destroy);
     m_Manager->ReceiveNetworkDestroy(CallFrom(m_Sender, destroy, "__RPCNetworkDestroy"));
-    EXPECT_NE(LogCapture::Text().find("Couldn't perform remote Network.Destroy because the network view 'SceneID: 77 Level Prefix: 0' could not be located."),
+    EXPECT_NE(LogCapture::Text().find("Couldn't perform remote Network.Destroy because the network view 'AllocatedID: 77' could not be located."),
               std::string::npos);
+}
+
+TEST_F(NetworkInstantiateTest, AServerDestroysAViewOnlyForItsOwner)
+{
+    LogCapture log;
+    // Player 2 of batches 2 and 3; the prefab's views have scene IDs, the server's.
+    const NetKit::SystemAddress other = Address("10.0.0.3", 7000);
+    m_Manager->ProcessPacket(PacketFrom(other, Message(131, {1})));
+    GameObject* owned = CreateGameObject("Owned", "Transform", "NetworkView", nullptr);
+    ViewOf(*owned).SetViewID(NetworkViewID{0, 5, NetworkViewID::kAllocated});
+    const struct
+    {
+        NetKit::SystemAddress sender;
+        NetworkViewID viewID;
+        const char* refusal;
+    } cases[] = {
+        {other, NetworkViewID{0, 5, NetworkViewID::kAllocated},
+         "Network.Destroy of view ID 'AllocatedID: 5' from player 2, who does not own it, was ignored."},
+        {m_Sender, NetworkViewID{0, 8, NetworkViewID::kScene},
+         "Network.Destroy of view ID 'SceneID: 8 Level Prefix: 0' from player 1, who does not own it, was ignored."},
+    };
+    for (const auto& row : cases)
+    {
+        NetKit::BitStream destroy;
+        WriteViewID(row.viewID, destroy);
+        m_Manager->ReceiveNetworkDestroy(CallFrom(row.sender, destroy, "__RPCNetworkDestroy"));
+        EXPECT_NE(LogCapture::Text().find(row.refusal), std::string::npos) << LogCapture::Text();
+    }
+    // A destroy disables the object's behaviours at once; the object goes at the end of the frame.
+    EXPECT_TRUE(ViewOf(*owned).GetEnabled());
+    EXPECT_TRUE(ViewOf(*m_Prefab).GetEnabled());
+
+    NetKit::BitStream destroy;
+    WriteViewID(NetworkViewID{0, 5, NetworkViewID::kAllocated}, destroy);
+    m_Manager->ReceiveNetworkDestroy(CallFrom(m_Sender, destroy, "__RPCNetworkDestroy"));
+    EXPECT_FALSE(ViewOf(*owned).GetEnabled());
+    EXPECT_EQ(LogCapture::Text().find("from player 1, who does not own it"), LogCapture::Text().rfind("from player 1, who does not own it"));
 }
 
 TEST_F(NetworkInstantiateTest, TheServerHandsOutItsOwnViewIDs)
