@@ -1,6 +1,13 @@
 #include "Runtime/Terrain/TerrainRegistration.h"
 
+#include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Terrain/TerrainModule.h"
+#include "Runtime/Terrain/Wind/SpeedTreeWindAsset.h"
+
+void RegisterTerrainClassInstallers()
+{
+    SetClassInstaller(SpeedTreeWindAsset::kClassID, &SpeedTreeWindAsset::InstallClassCallbacks);
+}
 
 void RegisterTerrain(RegistrationStage stage)
 {
@@ -10,6 +17,8 @@ void RegisterTerrain(RegistrationStage stage)
         RegisterModuleCallbacks_Terrain();
         break;
     case RegistrationStage::kClasses:
+        RegisterTerrainClassInstallers();
+        break;
     case RegistrationStage::kHooks:
     case RegistrationStage::kScriptBindings:
         break;

@@ -12,6 +12,7 @@
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/Tests/TerrainTestSupport.h"
+#include "Runtime/Terrain/Wind/SpeedTreeWindAsset.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -43,6 +44,7 @@ int main(int argc, char** argv)
     TerrainData::InstallClassCallbacks();
     Terrain::InstallClassCallbacks();
     TerrainUserProbe::InstallClassCallbacks();
+    SpeedTreeWindAsset::InstallClassCallbacks();
     StartCameraTestEngine();
     const int result = RUN_ALL_TESTS();
     StopCameraTestEngine();
