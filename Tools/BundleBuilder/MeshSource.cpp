@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <zlib.h>
+
 #include "Runtime/Meshes/Mesh.h"
 
 namespace
@@ -22,7 +24,7 @@ bool ReadTupleList(const SourceField& field, size_t count, std::vector<Value>& o
         const SourceValue& tuple = field.value.items[i];
         if (tuple.kind != SourceValue::kTuple || tuple.items.size() != count)
             return error = shape, false;
-        float numbers[4] = {};
+        float numbers[16] = {};
         for (size_t k = 0; k < count; ++k)
         {
             char* end = nullptr;
@@ -80,6 +82,40 @@ bool ReadSubMeshes(const SourceField& field, std::vector<MeshSource::SubMeshSour
     }
     return true;
 }
+bool ReadBlendShapes(const SourceField& field, std::vector<MeshSource::BlendShapeSource>& out, std::string& error)
+{
+    const char shape[] = "'blendShapes' takes a list of { name = \"...\", indices = [vertices], offsets = [(x, y, z), ...] }";
+    if (field.value.kind != SourceValue::kList)
+        return error = shape, false;
+    for (const SourceValue& item : field.value.items)
+    {
+        if (item.kind != SourceValue::kStruct)
+            return error = shape, false;
+        MeshSource::BlendShapeSource blendShape;
+        for (const auto& [name, value] : item.fields)
+        {
+            long number = 0;
+            if (name == "name" && value.kind == SourceValue::kString && !value.text.empty())
+                blendShape.name = value.text;
+            else if (name == "indices" && value.kind == SourceValue::kList)
+            {
+                for (const SourceValue& index : value.items)
+                {
+                    if (!ReadInteger(index, 0, 65535, number))
+                        return error = shape, false;
+                    blendShape.indices.push_back(uint32_t(number));
+                }
+            }
+            else if (name != "offsets" || !ReadTupleList(SourceField{name, value, field.line}, 3, blendShape.offsets, error))
+                return error = shape, false;
+        }
+        if (blendShape.name.empty() || blendShape.indices.empty() || blendShape.indices.size() != blendShape.offsets.size())
+            return error = shape, false;
+        out.push_back(std::move(blendShape));
+    }
+    return true;
+}
+
 void AddQuad(MeshSource& source, uint16_t a, uint16_t b, uint16_t c, uint16_t d)
 {
     std::vector<uint16_t>& indices = source.subMeshes.front().indices;
@@ -154,6 +190,42 @@ void MakePlane(float size, int segments, MeshSource& source)
         }
 }
 
+void ApplySkin(const MeshSource& source, Mesh& mesh)
+{
+    std::vector<BoneInfluence4> influences(source.boneWeights.size());
+    for (size_t v = 0; v < influences.size(); ++v)
+    {
+        const std::array<float, 4>& weights = source.boneWeights[v];
+        influences[v] = BoneInfluence4{{weights[1], weights[3], 0.0f, 0.0f}, {int32_t(weights[0]), int32_t(weights[2]), 0, 0}};
+    }
+    mesh.SetBoneWeights(influences.data(), uint32_t(influences.size()));
+    std::vector<Matrix4x4f> poses(source.bindPoses.size());
+    for (size_t bone = 0; bone < poses.size(); ++bone)
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column)
+                poses[bone].Get(row, column) = source.bindPoses[bone][size_t(row * 4 + column)];
+    mesh.SetBindPoses(poses.data(), uint32_t(poses.size()));
+    BlendShapeData& shapes = mesh.GetBlendShapes();
+    shapes.Clear();
+    for (const MeshSource::BlendShapeSource& blendShape : source.blendShapes)
+    {
+        MeshBlendShape frame;
+        frame.firstVertex = uint32_t(shapes.vertices.size());
+        frame.vertexCount = uint32_t(blendShape.indices.size());
+        for (size_t i = 0; i < blendShape.indices.size(); ++i)
+            shapes.vertices.push_back(BlendShapeVertex{blendShape.offsets[i], Vector3f(0, 0, 0), Vector3f(0, 0, 0), blendShape.indices[i]});
+        MeshBlendShapeChannel channel;
+        channel.name.Assign(blendShape.name.c_str(), kMemGeometry);
+        // Animation curves find a channel by zlib's CRC-32 of its name.
+        channel.nameHash = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(blendShape.name.data()), uInt(blendShape.name.size())));
+        channel.frameIndex = int32_t(shapes.shapes.size());
+        channel.frameCount = 1;
+        shapes.shapes.push_back(frame);
+        shapes.channels.push_back(std::move(channel));
+        shapes.fullWeights.push_back(100.0f);
+    }
+}
+
 bool ReadPositiveNumber(const SourceField& field, float& out, std::string& error)
 {
     char* end = nullptr;
@@ -214,6 +286,12 @@ bool ReadMeshSource(const SourceBlock& block, MeshSource& source, SourceBlock& r
             read = ReadTupleList(field, 2, source.uvs, error);
         else if (field.name == "subMeshes")
             read = ReadSubMeshes(field, source.subMeshes, error);
+        else if (field.name == "boneWeights")
+            read = ReadTupleList(field, 4, source.boneWeights, error);
+        else if (field.name == "bindPoses")
+            read = ReadTupleList(field, 16, source.bindPoses, error);
+        else if (field.name == "blendShapes")
+            read = ReadBlendShapes(field, source.blendShapes, error);
         else
             rest.fields.push_back(field);
         if (!read)
@@ -222,7 +300,8 @@ bool ReadMeshSource(const SourceBlock& block, MeshSource& source, SourceBlock& r
     errorLine = block.line;
     if (!primitive.empty())
     {
-        if (!source.positions.empty() || !source.subMeshes.empty() || !source.normals.empty() || !source.uvs.empty())
+        if (!source.positions.empty() || !source.subMeshes.empty() || !source.normals.empty() || !source.uvs.empty() ||
+            !source.boneWeights.empty() || !source.bindPoses.empty() || !source.blendShapes.empty())
             return error = "a mesh gives a primitive or its positions and sub-meshes, not both", false;
         return MakePrimitiveSource(primitive, size, radius, int(segments), source, error);
     }
@@ -233,17 +312,38 @@ bool ReadMeshSource(const SourceBlock& block, MeshSource& source, SourceBlock& r
     if (source.subMeshes.empty())
         return error = "a mesh gives its sub-meshes: subMeshes = [{ topology = 0, indices = [0, 1, 2] }]", false;
     const std::pair<const char*, size_t> perVertex[] = {
-        {"normals", source.normals.size()}, {"colors", source.colors.size()}, {"uvs", source.uvs.size()}};
+        {"normals", source.normals.size()}, {"colors", source.colors.size()}, {"uvs", source.uvs.size()},
+        {"boneWeights", source.boneWeights.size()}};
     for (const auto& [name, count] : perVertex)
     {
         if (count != 0 && count != source.positions.size())
             return error = std::string("'") + name + "' gives one value per position", false;
+    }
+    if (source.boneWeights.empty() != source.bindPoses.empty())
+        return error = "a skinned mesh gives both 'boneWeights' and 'bindPoses'", false;
+    for (const std::array<float, 4>& weights : source.boneWeights)
+    {
+        for (int bone = 0; bone < 4; bone += 2)
+        {
+            const float index = weights[size_t(bone)];
+            if (index != std::floor(index) || index < 0.0f || index >= float(source.bindPoses.size()) || weights[size_t(bone) + 1] < 0.0f)
+                return error = "'boneWeights' names bones 0 to " + std::to_string(source.bindPoses.size() - 1) +
+                               " with weights of 0 or more", false;
+        }
+    }
+    for (const MeshSource::BlendShapeSource& blendShape : source.blendShapes)
+    {
+        if (std::any_of(blendShape.indices.begin(), blendShape.indices.end(),
+                        [&source](uint32_t index) { return index >= source.positions.size(); }))
+            return error = "blend shape '" + blendShape.name + "' names a vertex past the positions", false;
     }
     return true;
 }
 
 bool ApplyMeshSource(const MeshSource& source, Mesh& mesh, std::string& error, int& errorLine)
 {
+    // Given first, the skin makes the vertices take the layout skinning rewrites in one stream.
+    ApplySkin(source, mesh);
     const uint32_t count = uint32_t(source.positions.size());
     uint32_t channels = 1u << kShaderChannelVertex;
     channels |= source.normals.empty() ? 0u : 1u << kShaderChannelNormal;

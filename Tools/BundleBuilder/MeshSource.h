@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,10 +14,19 @@
 class Mesh;
 
 // A mesh as a source block gives it (SourceFormat.md): one position per vertex, optional normals,
-// colours and texture coordinates of the same count, and sub-meshes of a topology and 16-bit
-// indices. The mesh's own write pass stores it, packed when its block gives m_MeshCompression.
+// colours, texture coordinates and bone weights of the same count, sub-meshes of a topology and
+// 16-bit indices, bind poses and blend shapes. The mesh's own write pass stores it, packed when its
+// block gives m_MeshCompression.
 struct MeshSource
 {
+    // One frame at full weight 100: offsets of the named vertices.
+    struct BlendShapeSource
+    {
+        std::string name;
+        std::vector<uint32_t> indices;
+        std::vector<Vector3f> offsets;
+    };
+
     struct SubMeshSource
     {
         int topology = 0;
@@ -31,6 +41,11 @@ struct MeshSource
     std::vector<ColorRGBA> colors;
     std::vector<Vector2f> uvs;
     std::vector<SubMeshSource> subMeshes;
+    // Per vertex: first bone, its weight, second bone, its weight.
+    std::vector<std::array<float, 4>> boneWeights;
+    // Per bone, row by row.
+    std::vector<std::array<float, 16>> bindPoses;
+    std::vector<BlendShapeSource> blendShapes;
 };
 
 // A built-in shape instead of positions: "cube" (edge size, 1 by default), "sphere" (radius, 0.5,

@@ -6,11 +6,13 @@
 #include "Runtime/CoreServices/Math/Color.h"
 #include "Runtime/CoreServices/Math/Vector3.h"
 #include "Runtime/Meshes/Renderers/Renderer.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Shaders/Material.h"
 
-// The materials and sorting of renderers, and the gizmo calls, which draw nothing in the player.
+// The materials and sorting of renderers, the blend-shape weights of skinned ones, and the gizmo
+// calls, which draw nothing in the player.
 namespace
 {
 Renderer& RendererOf(ScriptingObject* wrapper)
@@ -60,6 +62,16 @@ int Renderer_get_sortingOrder(ScriptingObject* self)
     return RendererOf(self).GetSortingOrder();
 }
 
+float SkinnedMeshRenderer_GetBlendShapeWeight(ScriptingObject* self, int index)
+{
+    return ScriptingObjectToEngineObject<SkinnedMeshRenderer>(self).GetBlendShapeWeight(index);
+}
+
+void SkinnedMeshRenderer_SetBlendShapeWeight(ScriptingObject* self, int index, float value)
+{
+    ScriptingObjectToEngineObject<SkinnedMeshRenderer>(self).SetBlendShapeWeight(index, value);
+}
+
 void Gizmos_INTERNAL_CALL_DrawLine(Vector3f*, Vector3f*)
 {
 }
@@ -82,6 +94,8 @@ void AppendRendererBindings(InternalCallBindingList& bindings)
         { "ZolvaEngine.Renderer::get_materials", ScriptingInternalCallEntry<&Renderer_get_materials>() },
         { "ZolvaEngine.Renderer::get_sortingLayerID", ScriptingInternalCallEntry<&Renderer_get_sortingLayerID>() },
         { "ZolvaEngine.Renderer::get_sortingOrder", ScriptingInternalCallEntry<&Renderer_get_sortingOrder>() },
+        { "ZolvaEngine.SkinnedMeshRenderer::GetBlendShapeWeight", ScriptingInternalCallEntry<&SkinnedMeshRenderer_GetBlendShapeWeight>() },
+        { "ZolvaEngine.SkinnedMeshRenderer::SetBlendShapeWeight", ScriptingInternalCallEntry<&SkinnedMeshRenderer_SetBlendShapeWeight>() },
         { "ZolvaEngine.Gizmos::INTERNAL_CALL_DrawLine", ScriptingInternalCallEntry<&Gizmos_INTERNAL_CALL_DrawLine>() },
         { "ZolvaEngine.Gizmos::INTERNAL_CALL_DrawWireSphere", ScriptingInternalCallEntry<&Gizmos_INTERNAL_CALL_DrawWireSphere>() },
         { "ZolvaEngine.Gizmos::INTERNAL_set_color", ScriptingInternalCallEntry<&Gizmos_INTERNAL_set_color>() },

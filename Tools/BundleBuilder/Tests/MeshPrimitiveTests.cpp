@@ -80,3 +80,54 @@ TEST(MeshPrimitives, ABlockGivesAPrimitiveOrItsPositionsNotBoth)
         EXPECT_EQ(entry.read, ReadMeshSource(document.blocks.at(0), source, rest, error, line)) << entry.fields << error;
     }
 }
+
+TEST(MeshSkinSource, BoneWeightsBindPosesAndBlendShapesAreReadAndChecked)
+{
+    const char kTriangle[] = "  positions = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]\n"
+                             "  subMeshes = [{ topology = 0, indices = [0, 1, 2] }]\n";
+    const char kPoses[] = "  bindPoses = [(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1), (1, 0, 0, 0, 0, 1, 0, -2, 0, 0, 1, 0, 0, 0, 0, 1)]\n";
+    const struct
+    {
+        std::string fields;
+        const char* error;
+    } cases[] = {
+        {std::string(kPoses) + "  boneWeights = [(0, 1, 0, 0), (0, 0.5, 1, 0.5), (1, 1, 0, 0)]\n"
+                               "  blendShapes = [{ name = \"Up\", indices = [2], offsets = [(0, 1, 0)] }]\n", nullptr},
+        {"  boneWeights = [(0, 1, 0, 0), (0, 1, 0, 0), (0, 1, 0, 0)]\n", "both 'boneWeights' and 'bindPoses'"},
+        {std::string(kPoses) + "  boneWeights = [(0, 1, 0, 0), (0, 1, 0, 0)]\n", "'boneWeights' gives one value per position"},
+        {std::string(kPoses) + "  boneWeights = [(0, 1, 0, 0), (2, 1, 0, 0), (0, 1, 0, 0)]\n", "names bones 0 to 1"},
+        {std::string(kPoses) + "  boneWeights = [(0, 1, 0, 0), (0.5, 1, 0, 0), (0, -1, 0, 0)]\n", "names bones 0 to 1"},
+        {"  bindPoses = [(1, 0, 0, 1)]\n", "tuples of 16 numbers"},
+        {"  blendShapes = [{ name = \"Up\", indices = [3], offsets = [(0, 1, 0)] }]\n", "names a vertex past the positions"},
+        {"  blendShapes = [{ name = \"Up\", indices = [0, 1], offsets = [(0, 1, 0)] }]\n", "'blendShapes' takes"},
+        {"  blendShapes = [{ indices = [0], offsets = [(0, 1, 0)] }]\n", "'blendShapes' takes"},
+    };
+    for (const auto& entry : cases)
+    {
+        SourceDocument document;
+        std::string error;
+        ASSERT_TRUE(ParseSourceDocument("Meshes.txt", "asset Mesh \"Bar\"\n" + std::string(kTriangle) + entry.fields + "end\n", document, error))
+            << error;
+        MeshSource source;
+        SourceBlock rest;
+        int line = 0;
+        const bool read = ReadMeshSource(document.blocks.at(0), source, rest, error, line);
+        if (entry.error == nullptr)
+        {
+            ASSERT_TRUE(read) << error;
+            ASSERT_EQ(3u, source.boneWeights.size());
+            EXPECT_EQ((std::array<float, 4>{0, 0.5f, 1, 0.5f}), source.boneWeights[1]);
+            ASSERT_EQ(2u, source.bindPoses.size());
+            EXPECT_EQ(-2.0f, source.bindPoses[1][7]);
+            ASSERT_EQ(1u, source.blendShapes.size());
+            EXPECT_EQ("Up", source.blendShapes[0].name);
+            EXPECT_EQ(std::vector<uint32_t>{2}, source.blendShapes[0].indices);
+            EXPECT_TRUE(rest.fields.empty());
+        }
+        else
+        {
+            EXPECT_FALSE(read) << entry.fields;
+            EXPECT_NE(std::string::npos, error.find(entry.error)) << entry.fields << ": " << error;
+        }
+    }
+}
