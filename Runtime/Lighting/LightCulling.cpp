@@ -17,6 +17,7 @@
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Math/FrustumGeometry.h"
+#include "Runtime/CoreServices/Math/Intersection.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
@@ -216,11 +217,12 @@ void AppendLocalRecord(const GatheredLights& gathered, int index, bool visible, 
         record.screenRect = Rectf(0.0f, 0.0f, 0.0f, 0.0f);
     }
     record.castsShadows = placement.nearest < view.shadowDistance && view.shadowDistance > view.nearDistance;
-    // Shadows end at the shadow sphere when the view has one.
+    // Shadows end at the shadow sphere when the view has one, and within the view's shadow range.
     if (record.castsShadows && view.useSphereCulling)
     {
         const float reach = record.range + view.shadowCullRadius;
-        record.castsShadows = SqrMagnitude(record.position - view.shadowCullCenter) <= reach * reach;
+        record.castsShadows = SqrMagnitude(record.position - view.shadowCullCenter) <= reach * reach &&
+                              IntersectAABBPlaneBounds(record.worldBounds, view.shadowCullPlanes, 6);
     }
     if (record.lightmapping == kLightmappingRealtimeAndBaked && !record.castsShadows)
     {

@@ -309,3 +309,39 @@ TEST_F(LightManagerTest, NoLightManagerOrNoLightsGivesAnEmptyResult)
     EXPECT_FALSE(lights.hasMainLight);
     EXPECT_FALSE(lights.anyDirectionalShadows);
 }
+
+TEST_F(LightManagerTest, ShadowSphereViewsLimitShadowsToTheSphereAndTheShadowRange)
+{
+    struct Case
+    {
+        const char* name;
+        Vector3f position;
+        bool sphereCulling;
+        float sphereRadius;
+        bool shadows;
+    };
+    // The shadow range is the view's frustum cut at z = 50; the shadow sphere sits at (0, 0, 10).
+    const Case cases[] = {
+        {"inside sphere and range", Vector3f(0, 0, 10), true, 100.0f, true},
+        {"near the view but outside the range", Vector3f(11.5f, 0, 10), true, 100.0f, false},
+        {"the same without a shadow sphere", Vector3f(11.5f, 0, 10), false, 100.0f, true},
+        {"inside the range but off the sphere", Vector3f(5, 0, 10), true, 2.0f, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TestView view;
+        std::copy(view.params.cullingPlanes, view.params.cullingPlanes + 6, view.shadow.shadowCullPlanes);
+        view.shadow.shadowCullPlanes[kFarCullingPlane] = Plane(Vector3f(0, 0, -1), 50.0f);
+        view.shadow.useSphereCulling = c.sphereCulling;
+        view.shadow.shadowCullCenter = Vector3f(0, 0, 10);
+        view.shadow.shadowCullRadius = c.sphereRadius;
+        view.shadow.shadowCullSquareRadius = c.sphereRadius * c.sphereRadius;
+        Light& light = MakeLight(Light::kPoint, c.position);
+        light.SetRange(1.0f);
+        const ActiveLights lights = Cull(view);
+        ASSERT_EQ(1u, lights.lights.size());
+        EXPECT_EQ(c.shadows, lights.lights[0].castsShadows);
+        light.SetEnabled(false);
+    }
+}
