@@ -3,6 +3,7 @@
 #include "Runtime/Networking/CloudServices/CloudServiceHandlerBehaviour.h"
 #include "Runtime/Networking/CloudServices/CloudWebServicesManager.h"
 #include "Runtime/Networking/HardwareStatistics.h"
+#include "Runtime/Networking/Legacy/MasterServerInterface.h"
 #include "Runtime/Networking/Legacy/NetworkManager.h"
 #include "Runtime/Networking/Legacy/NetworkView.h"
 #include "Runtime/Networking/ScriptBindings/NetworkBindings.h"
@@ -41,6 +42,7 @@ void RegisterNetworkingClassInstallers()
     SetClassInstaller(kCloudWebServicesManagerClassID, &CloudWebServicesManager::InstallClassCallbacks);
     SetClassInstaller(kCloudServiceHandlerBehaviourClassID, &CloudServiceHandlerBehaviour::InstallClassCallbacks);
     SetClassInstaller(kNetworkManagerClassID, &NetworkManager::InstallClassCallbacks);
+    SetClassInstaller(kMasterServerInterfaceClassID, &MasterServerInterface::InstallClassCallbacks);
     SetClassInstaller(kNetworkViewClassID, &NetworkView::InstallClassCallbacks);
 }
 

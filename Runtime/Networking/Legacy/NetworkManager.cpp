@@ -5,6 +5,7 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Utilities/StringConversions.h"
+#include "Runtime/Networking/Legacy/MasterServerInterface.h"
 #include "Runtime/Networking/Legacy/NetworkView.h"
 #include "Runtime/ObjectModel/EngineMessages.h"
 #include "Runtime/ObjectModel/GameObject.h"
@@ -104,12 +105,16 @@ void UpdateLegacyNetwork()
 {
     if (NetworkManager* manager = GetNetworkManager())
         manager->UpdateNetwork();
+    if (MasterServerInterface* masterServer = GetMasterServerInterface())
+        masterServer->Update();
 }
 
 void ShutdownLegacyNetworkOnQuit()
 {
     if (NetworkManager* manager = GetNetworkManager())
         manager->ShutdownOnQuit();
+    if (MasterServerInterface* masterServer = GetMasterServerInterface())
+        masterServer->ShutdownOnQuit();
 }
 
 NetworkManager::NetworkManager(MemLabelId label) : GlobalGameManager(label), m_Peer(NetKit::CreatePeer())
@@ -194,11 +199,26 @@ void NetworkManager::SetPreviousMasterServerAddresses(const NetKit::SystemAddres
     m_PreviousFacilitatorAddress = facilitator;
 }
 
+void NetworkManager::ChangeFacilitator(const NetKit::SystemAddress& facilitator)
+{
+    const std::vector<NetKit::SystemAddress> connections = m_Peer->GetConnectionList();
+    const bool connected = std::find(connections.begin(), connections.end(), m_FacilitatorAddress) != connections.end();
+    m_Peer->CloseConnection(m_FacilitatorAddress, true);
+    m_PreviousFacilitatorAddress = m_FacilitatorAddress;
+    m_FacilitatorAddress = facilitator;
+    if (connected && !m_Peer->Connect(facilitator.ToString(false).c_str(), facilitator.port, "", kConnectAttempts, kConnectIntervalMilliseconds))
+        ErrorString("Internal problem connecting to new facilitator address");
+}
+
 void NetworkManager::UpdateNetwork()
 {
     while (NetKit::Packet* packet = m_Peer->ReceiveIgnoreRPC())
     {
-        ProcessPacket(*packet);
+        MasterServerInterface* masterServer = GetMasterServerInterface();
+        if (masterServer != nullptr && packet->systemAddress == masterServer->GetMasterServerAddress())
+            masterServer->ProcessPacket(*packet);
+        else
+            ProcessPacket(*packet);
         m_Peer->DeallocatePacket(packet);
     }
     if (m_Peer->IsActive())
@@ -286,6 +306,11 @@ int NetworkManager::ConnectToServer(const std::string& ip, uint16_t port, const 
 
 void NetworkManager::Disconnect(unsigned blockMilliseconds, bool resetPassword)
 {
+    if (MasterServerInterface* masterServer = GetMasterServerInterface())
+    {
+        masterServer->UnregisterHost();
+        masterServer->Disconnect();
+    }
     m_Peer->Shutdown(blockMilliseconds);
     if (m_PeerType == kServer || m_PeerType == kClient)
         SendToScripts(kDisconnectedFromServer, NetKit::kIdDisconnectionNotification);

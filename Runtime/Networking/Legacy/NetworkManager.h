@@ -221,6 +221,12 @@ public:
     // on a server the master server and facilitator it used before their last redirect.
     void SetConnectionTesterAddress(const NetKit::SystemAddress& address) { m_ConnectionTesterAddress = address; }
     void SetPreviousMasterServerAddresses(const NetKit::SystemAddress& masterServer, const NetKit::SystemAddress& facilitator);
+    void SetPreviousMasterServerAddress(const NetKit::SystemAddress& masterServer) { m_PreviousMasterServerAddress = masterServer; }
+    // Moves to another facilitator: the current one is left, and the new one connected when the
+    // peer was connected to the current one.
+    void ChangeFacilitator(const NetKit::SystemAddress& facilitator);
+    const NetKit::SystemAddress& GetFacilitatorAddress() const { return m_FacilitatorAddress; }
+    bool GetUseNat() const { return m_UseNat; }
 
     const std::map<NetworkAssetGUID, PPtr<GameObject>>& GetAssetToPrefab() const { return m_AssetToPrefab; }
     // The GUID a prefab is network-instantiated under; false for a prefab of no entry.
@@ -283,6 +289,8 @@ private:
     NetKit::SystemAddress m_ConnectionTesterAddress;
     NetKit::SystemAddress m_PreviousMasterServerAddress;
     NetKit::SystemAddress m_PreviousFacilitatorAddress;
+    NetKit::SystemAddress m_FacilitatorAddress;
+    bool m_UseNat = false;
     BehaviourListLink m_SynchronizedViews;
     BehaviourListLink m_UnsynchronizedViews;
     BehaviourListLink m_AllViews;
@@ -290,6 +298,6 @@ private:
 
 // The manager of slot 13, null while none is loaded.
 NetworkManager* GetNetworkManager();
-// The player loop's and the quit path's entries, on the manager of slot 13.
+// The player loop's and the quit path's entries, on the managers of slots 13 and 14.
 void UpdateLegacyNetwork();
 void ShutdownLegacyNetworkOnQuit();

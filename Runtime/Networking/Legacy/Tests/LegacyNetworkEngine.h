@@ -5,6 +5,7 @@
 // manager in its slot; no managed runtime. installClasses adds the caller's own classes.
 
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
+#include "Runtime/Networking/Legacy/MasterServerInterface.h"
 #include "Runtime/Networking/Legacy/NetworkManager.h"
 #include "Runtime/Networking/Legacy/NetworkView.h"
 #include "Runtime/ObjectModel/Behaviour.h"
@@ -33,6 +34,7 @@ inline void StartLegacyNetworkEngine(void (*installClasses)())
     LevelGameManager::InstallClassCallbacks();
     TimeManager::InstallClassCallbacks();
     NetworkManager::InstallClassCallbacks();
+    MasterServerInterface::InstallClassCallbacks();
     NetworkView::InstallClassCallbacks();
     if (installClasses != nullptr)
         installClasses();

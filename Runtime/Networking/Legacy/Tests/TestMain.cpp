@@ -41,7 +41,8 @@ void TestAnimation::RegisterClass()
 void NetworkMessageProbe::InitializeClass()
 {
     for (const MessageIdentifier* message : {&kServerInitialized, &kPlayerConnected, &kConnectedToServer, &kPlayerDisconnected,
-                                             &kDisconnectedFromServer, &kFailedToConnect})
+                                             &kDisconnectedFromServer, &kFailedToConnect, &kFailedToConnectToMasterServer,
+                                             &kDisconnectedFromMasterServer, &kMasterServerEvent})
         GetMessageHandler()->RegisterMessageCallback(kNetworkMessageProbeClassID, *message, &Note, message->parameterType);
 }
 
