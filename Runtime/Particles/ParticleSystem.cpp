@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/ObjectModel/GameManager.h"
@@ -51,6 +52,26 @@ float FixedDeltaTime()
 {
     const TimeManager* time = GetTimeManager();
     return time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
+}
+
+// The system's longest start lifetime plus the longest chain of the sub-emitters its particles
+// can set off. A system already on the chain ends it, so systems that feed each other terminate.
+float LongestLifetimeChain(const ParticleSystem& system, std::vector<const ParticleSystem*>& chain)
+{
+    float longestChild = 0.0f;
+    if (system.subModule->GetEnabled())
+    {
+        chain.push_back(&system);
+        ParticleSystem* children[SubModule::kMaxSubEmitters];
+        const int count = system.subModule->GetAllSubEmitters(children);
+        for (int i = 0; i < count; ++i)
+        {
+            if (std::find(chain.begin(), chain.end(), children[i]) == chain.end())
+                longestChild = std::max(longestChild, LongestLifetimeChain(*children[i], chain));
+        }
+        chain.pop_back();
+    }
+    return system.initialModule.startLifetime.FindMinMax().y + longestChild;
 }
 
 float Modulo(float value, float divisor)
@@ -314,10 +335,15 @@ void ParticleSystem::OnBecameVisible()
 bool ParticleSystem::PrepareFastForward(float x, float& stepTime)
 {
     const float fixedDt = FixedDeltaTime();
-    const float maxLife = initialModule.startLifetime.FindMinMax().y;
+    float maxLife = initialModule.startLifetime.FindMinMax().y;
     const float duration = settings->lengthInSec;
     if (!settings->looping && maxLife + duration < x)
         return false;
+    if (subModule->GetEnabled())
+    {
+        std::vector<const ParticleSystem*> chain;
+        maxLife = std::max(maxLife, LongestLifetimeChain(*this, chain));
+    }
 
     const float rem = Modulo(x, fixedDt);
     float step = rem + maxLife;

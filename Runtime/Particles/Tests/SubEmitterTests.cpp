@@ -204,3 +204,40 @@ TEST_F(SubEmitterTest, ADestroyedChildDropsItsCommands)
     EXPECT_TRUE(parent.GetState().emitCommands.empty());
     StopAll();
 }
+
+TEST_F(SubEmitterTest, FastForwardStepsTheLongestLifetimeChainThroughSubEmitters)
+{
+    // Parent lifetime 1 at 10 per second; each death sets off one particle of a child that lives 3
+    // and itself sets off a grandchild of lifetime 2, which in turn names the child again: the
+    // chain ends there instead of going round.
+    ParticleSystem& grandchild = *MakeChild();
+    SetConstant(grandchild.initialModule.startLifetime, 2.0f);
+    ParticleSystem& child = *MakeChild(0.0f, 1);
+    SetConstant(child.initialModule.startLifetime, 3.0f);
+    ParticleSystem& parent = *MakeParent(child, kSubEmitterDeath, 10.0f);
+    SetConstant(parent.initialModule.startLifetime, 1.0f);
+    child.subModule->subEmitterBirth = PPtr<ParticleSystem>(&grandchild);
+    grandchild.subModule->SetEnabled(true);
+    grandchild.subModule->subEmitterDeath = PPtr<ParticleSystem>(&child);
+    parent.GetSettings().lengthInSec = 10.0f;
+    // Sub-emitters rule the closed form out; the state learns it when the system is read.
+    parent.GetState().supportsProcedural = false;
+
+    struct Case
+    {
+        const char* name;
+        bool childChains;
+        // Seconds of the parent's life stepped before its last second: each gives ten deaths.
+        float dyingSeconds;
+    };
+    const Case cases[] = {{"through child and grandchild", true, 5.0f}, {"child without sub-emitters", false, 3.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        child.subModule->SetEnabled(c.childChains);
+        parent.Simulate(true, 8.0f);
+        EXPECT_NEAR(10.0 * c.dyingSeconds, double(ChildCount(child)), 2.0);
+        Stop(child);
+    }
+    StopAll();
+}
