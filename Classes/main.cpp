@@ -18,6 +18,7 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/SystemLog.h"
 #include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIKeyboard.h"
 #include "Platform/UIKit/UIKitBackend.h"
 #include "Platform/UIKit/WindowBackend.h"
 #include "Runtime/CoreServices/Files/PlatformFolders.h"
@@ -46,6 +47,13 @@ struct ScriptedDrag
     uint64_t frames;
 };
 
+// Text typed on the on-screen keyboard at the start of a frame.
+struct ScriptedTyping
+{
+    uint64_t frame;
+    std::string text;
+};
+
 // A screenshot of one chosen frame, written once the next frame starts (or at the end, when the
 // chosen frame is the last).
 struct FrameShot
@@ -64,12 +72,14 @@ struct PlayerOptions
     std::vector<FrameShot> frameShots;
     std::vector<ScriptedTap> taps;
     std::vector<ScriptedDrag> drags;
+    std::vector<ScriptedTyping> typings;
     // The device client the graphics start-up puts in front of the real device: 0 none.
     int gfxClient = 0;
 };
 
 std::vector<ScriptedTap> s_Taps;
 std::vector<ScriptedDrag> s_Drags;
+std::vector<ScriptedTyping> s_Typings;
 std::vector<FrameShot> s_FrameShots;
 bool s_FrameShotFailed = false;
 bool s_Headless = false;
@@ -217,6 +227,19 @@ bool ParseDrag(const char* text, ScriptedDrag& drag)
     return true;
 }
 
+// FRAME:TEXT, TEXT not empty.
+bool ParseTyping(const char* text, ScriptedTyping& typing)
+{
+    const char* colon = strchr(text, ':');
+    if (colon == nullptr || colon == text || colon[1] == '\0')
+        return false;
+    const std::string frame(text, colon);
+    if (!ParseUnsigned(frame.c_str(), typing.frame))
+        return false;
+    typing.text = colon + 1;
+    return true;
+}
+
 // 0: parsed; 1: asked for help; 2: bad arguments.
 int ParseOptions(int argc, char** argv, PlayerOptions& options)
 {
@@ -278,6 +301,16 @@ int ParseOptions(int argc, char** argv, PlayerOptions& options)
                 return 2;
             }
             options.drags.push_back(drag);
+        }
+        else if (strcmp(arg, "--type") == 0 && hasValue)
+        {
+            ScriptedTyping typing;
+            if (!ParseTyping(argv[++i], typing))
+            {
+                fprintf(stderr, "zolva-player: --type needs FRAME:TEXT, not \"%s\"\n", argv[i]);
+                return 2;
+            }
+            options.typings.push_back(typing);
         }
         else if (strncmp(arg, "--", 2) == 0)
         {
@@ -411,6 +444,12 @@ void BeforeFrame(uint64_t frame)
     }
     if (!inputs.empty())
         UIApplication::shared().SendTouches(inputs);
+    // Typing with the keyboard down reaches no text input, as on the device.
+    for (const ScriptedTyping& typing : s_Typings)
+    {
+        if (typing.frame == frame)
+            UISystemKeyboard::shared().typeText(typing.text);
+    }
 }
 }
 
@@ -446,6 +485,7 @@ int main(int argc, char** argv)
     SetPlatformFolder(kPlatformFolderData, dataFolder);
     s_Taps = options.taps;
     s_Drags = options.drags;
+    s_Typings = options.typings;
     s_FrameShots = options.frameShots;
     s_Headless = options.headless;
     ZolvaSetFrameObserver(BeforeFrame);
