@@ -151,6 +151,14 @@ bool InOrder(const std::string& log, const char* first, const char* second)
     return at != std::string::npos && log.find(second, at) != std::string::npos;
 }
 
+size_t Occurrences(const std::string& log, const char* text)
+{
+    size_t count = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+        ++count;
+    return count;
+}
+
 const char kListening[] = "NetworkRole: server NoError listening on port ";
 
 // The number after kListening in the server's log, once its line is whole.
@@ -265,6 +273,14 @@ int main(int argc, char** argv)
     kill(server.pid, SIGTERM);
     if (WaitForExit(players, server, deadline) != 0)
         return Fail(players, "the server did not quit cleanly");
+    // Every player loaded the master-server interface and ran its frame update and quit hook
+    // without a word from it beyond the script's own line.
+    const char kMasterServer[] = "NetworkRole: master server at port 23466, host updates every 10 s";
+    for (const Player* player : players)
+    {
+        if (player->log.find(kMasterServer) == std::string::npos || Occurrences(player->log, "aster server") != 1)
+            return Fail(players, (std::string(player->name) + " did not load the master-server interface quietly").c_str());
+    }
     if (server.log.find("NetworkRole: OnDisconnectedFromServer Disconnected") == std::string::npos)
         return Fail(players, "the server's quit did not end its game");
     printf("LegacyNetworkTest: player 1 joined the server on port %s, followed its states and calls and left at quit; "

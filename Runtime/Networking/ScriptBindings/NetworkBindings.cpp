@@ -12,6 +12,7 @@
 #include "Runtime/CoreServices/Math/Vector3.h"
 #include "Runtime/Networking/Legacy/DeltaStatePacker.h"
 #include "Runtime/Networking/Legacy/ManagedBitStream.h"
+#include "Runtime/Networking/Legacy/MasterServerInterface.h"
 #include "Runtime/Networking/Legacy/NetworkManager.h"
 #include "Runtime/Networking/Legacy/NetworkView.h"
 
@@ -287,6 +288,122 @@ void BitStream_Serializen(ScriptingObject* self, NetworkViewID* value)
 {
     PackerOf(self).SerializeViewID(*value);
 }
+// The master server's calls answer neutrally when the project has none.
+ScriptingString* MasterServer_get_ipAddress()
+{
+    const MasterServerInterface* master = GetMasterServerInterface();
+    return ScriptingStringNew(master != nullptr ? master->GetMasterServerIP().c_str() : "");
+}
+
+void MasterServer_set_ipAddress(ScriptingString* ip)
+{
+    if (MasterServerInterface* master = GetMasterServerInterface())
+        master->SetMasterServerAddress(ScriptingStringArgToStdString(ip), master->GetMasterServerAddress().port);
+}
+
+int MasterServer_get_port()
+{
+    const MasterServerInterface* master = GetMasterServerInterface();
+    return master != nullptr ? master->GetMasterServerAddress().port : 0;
+}
+
+void MasterServer_set_port(int port)
+{
+    MasterServerInterface* master = GetMasterServerInterface();
+    if (master == nullptr || !ValidPort(port))
+    {
+        ErrorString("The master server port must be between 0 and 65535.");
+        return;
+    }
+    master->SetMasterServerAddress(master->GetMasterServerIP(), uint16_t(port));
+}
+
+int MasterServer_get_updateRate()
+{
+    const MasterServerInterface* master = GetMasterServerInterface();
+    return master != nullptr ? int(master->GetUpdateInterval()) : 0;
+}
+
+void MasterServer_set_updateRate(int seconds)
+{
+    if (MasterServerInterface* master = GetMasterServerInterface())
+        master->SetUpdateInterval(float(seconds));
+}
+
+ScriptingBool MasterServer_get_dedicatedServer()
+{
+    const MasterServerInterface* master = GetMasterServerInterface();
+    return ToScriptingBool(master != nullptr && master->GetDedicatedServer());
+}
+
+void MasterServer_set_dedicatedServer(ScriptingBool dedicated)
+{
+    if (MasterServerInterface* master = GetMasterServerInterface())
+        master->SetDedicatedServer(dedicated != 0);
+}
+
+void MasterServer_RegisterHost(ScriptingString* gameType, ScriptingString* gameName, ScriptingString* comment)
+{
+    if (MasterServerInterface* master = GetMasterServerInterface())
+        master->RegisterHost(ScriptingStringArgToStdString(gameType), ScriptingStringArgToStdString(gameName),
+                             ScriptingStringArgToStdString(comment));
+}
+
+void MasterServer_UnregisterHost()
+{
+    if (MasterServerInterface* master = GetMasterServerInterface())
+        master->UnregisterHost();
+}
+
+void MasterServer_RequestHostList(ScriptingString* gameType)
+{
+    if (MasterServerInterface* master = GetMasterServerInterface())
+        master->QueryHostList(ScriptingStringArgToStdString(gameType));
+}
+
+void MasterServer_ClearHostList()
+{
+    if (MasterServerInterface* master = GetMasterServerInterface())
+        master->ClearHostList();
+}
+
+int MasterServer_Internal_GetHostCount()
+{
+    const MasterServerInterface* master = GetMasterServerInterface();
+    return master != nullptr ? int(master->GetHostList().size()) : 0;
+}
+
+const HostData* HostAt(int index)
+{
+    const MasterServerInterface* master = GetMasterServerInterface();
+    if (master == nullptr || index < 0 || size_t(index) >= master->GetHostList().size())
+        RaiseZolvaException("The host index is outside the host list");
+    return &master->GetHostList()[size_t(index)];
+}
+
+// Fields: 0 game type, 1 game name, 2 comment, 3 GUID.
+ScriptingString* MasterServer_Internal_GetHostText(int index, int field)
+{
+    const HostData& host = *HostAt(index);
+    const std::string* texts[] = {&host.gameType, &host.gameName, &host.comment, &host.guid};
+    return ScriptingStringNew(field >= 0 && field < 4 ? texts[field]->c_str() : "");
+}
+
+// Fields: 0 use NAT, 1 connected players, 2 player limit, 3 port, 4 password protected, 5 the
+// number of addresses.
+int MasterServer_Internal_GetHostNumber(int index, int field)
+{
+    const HostData& host = *HostAt(index);
+    const int numbers[] = {host.useNat, host.connectedPlayers, host.playerLimit, host.port, host.passwordProtected ? 1 : 0,
+                           int(host.ip.size())};
+    return field >= 0 && field < 6 ? numbers[field] : 0;
+}
+
+ScriptingString* MasterServer_Internal_GetHostAddress(int index, int slot)
+{
+    const HostData& host = *HostAt(index);
+    return ScriptingStringNew(slot >= 0 && size_t(slot) < host.ip.size() ? host.ip[size_t(slot)].c_str() : "");
+}
 } // namespace
 
 void AppendNetworkBindings(InternalCallBindingList& bindings)
@@ -320,6 +437,22 @@ void AppendNetworkBindings(InternalCallBindingList& bindings)
         { "ZolvaEngine.Network::Internal_Destroy", ScriptingInternalCallEntry<&Network_Internal_Destroy>() },
         { "ZolvaEngine.Network::Internal_AllocateViewID", ScriptingInternalCallEntry<&Network_Internal_AllocateViewID>() },
         { "ZolvaEngine.Network::Internal_RemoveRPCs", ScriptingInternalCallEntry<&Network_Internal_RemoveRPCs>() },
+        { "ZolvaEngine.MasterServer::get_ipAddress", ScriptingInternalCallEntry<&MasterServer_get_ipAddress>() },
+        { "ZolvaEngine.MasterServer::set_ipAddress", ScriptingInternalCallEntry<&MasterServer_set_ipAddress>() },
+        { "ZolvaEngine.MasterServer::get_port", ScriptingInternalCallEntry<&MasterServer_get_port>() },
+        { "ZolvaEngine.MasterServer::set_port", ScriptingInternalCallEntry<&MasterServer_set_port>() },
+        { "ZolvaEngine.MasterServer::get_updateRate", ScriptingInternalCallEntry<&MasterServer_get_updateRate>() },
+        { "ZolvaEngine.MasterServer::set_updateRate", ScriptingInternalCallEntry<&MasterServer_set_updateRate>() },
+        { "ZolvaEngine.MasterServer::get_dedicatedServer", ScriptingInternalCallEntry<&MasterServer_get_dedicatedServer>() },
+        { "ZolvaEngine.MasterServer::set_dedicatedServer", ScriptingInternalCallEntry<&MasterServer_set_dedicatedServer>() },
+        { "ZolvaEngine.MasterServer::RegisterHost", ScriptingInternalCallEntry<&MasterServer_RegisterHost>() },
+        { "ZolvaEngine.MasterServer::UnregisterHost", ScriptingInternalCallEntry<&MasterServer_UnregisterHost>() },
+        { "ZolvaEngine.MasterServer::RequestHostList", ScriptingInternalCallEntry<&MasterServer_RequestHostList>() },
+        { "ZolvaEngine.MasterServer::ClearHostList", ScriptingInternalCallEntry<&MasterServer_ClearHostList>() },
+        { "ZolvaEngine.MasterServer::Internal_GetHostCount", ScriptingInternalCallEntry<&MasterServer_Internal_GetHostCount>() },
+        { "ZolvaEngine.MasterServer::Internal_GetHostText", ScriptingInternalCallEntry<&MasterServer_Internal_GetHostText>() },
+        { "ZolvaEngine.MasterServer::Internal_GetHostNumber", ScriptingInternalCallEntry<&MasterServer_Internal_GetHostNumber>() },
+        { "ZolvaEngine.MasterServer::Internal_GetHostAddress", ScriptingInternalCallEntry<&MasterServer_Internal_GetHostAddress>() },
         { "ZolvaEngine.BitStream::get_isReading", ScriptingInternalCallEntry<&BitStream_get_isReading>() },
         { "ZolvaEngine.BitStream::get_isWriting", ScriptingInternalCallEntry<&BitStream_get_isWriting>() },
         { "ZolvaEngine.BitStream::Serializeb", ScriptingInternalCallEntry<&BitStream_Serializeb>() },

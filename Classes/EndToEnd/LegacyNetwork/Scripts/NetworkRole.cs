@@ -46,6 +46,7 @@ public class NetworkRole : MonoBehaviour
     void Start()
     {
         Network.logLevel = NetworkLogLevel.Informational;
+        Debug.Log("NetworkRole: master server at port " + MasterServer.port + ", host updates every " + MasterServer.updateRate + " s");
         string role = Environment.GetEnvironmentVariable("ZOLVA_NETWORK_ROLE");
         if (role == "server")
         {
