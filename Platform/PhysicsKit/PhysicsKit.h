@@ -9,7 +9,7 @@
 // threshold, flags, the filter shader, the simulation-event callback, the CPU dispatcher, simulate
 // and fetch results; static and dynamic actors with box, sphere and capsule shapes, and the bounds
 // and raycast of a single geometry; cooked convex and triangle meshes and height fields, shared by
-// the shapes that use them; joints (Joints.h) and vehicles (Vehicles.h). What it does not: cloth.
+// the shapes that use them; joints (Joints.h), vehicles (Vehicles.h) and cloth (Cloth.h).
 //
 // Memory. Creating the foundation routes every Bullet block and every kit object through the
 // allocator callback; the routing stays until the foundation is released, which the kit refuses
