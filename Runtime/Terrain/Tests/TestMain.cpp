@@ -13,6 +13,7 @@
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/Tests/TerrainTestSupport.h"
 #include "Runtime/Terrain/Wind/SpeedTreeWindAsset.h"
+#include "Runtime/Terrain/Wind/WindZone.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -45,6 +46,7 @@ int main(int argc, char** argv)
     Terrain::InstallClassCallbacks();
     TerrainUserProbe::InstallClassCallbacks();
     SpeedTreeWindAsset::InstallClassCallbacks();
+    WindZone::InstallClassCallbacks();
     StartCameraTestEngine();
     const int result = RUN_ALL_TESTS();
     StopCameraTestEngine();
