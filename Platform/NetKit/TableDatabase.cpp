@@ -24,7 +24,8 @@ void WriteValue(const Cell& cell, BitStream& stream)
             break;
         case CellType::kBinary:
             stream.WriteU32(uint32_t(cell.binary.size()));
-            stream.WriteBytes(cell.binary.data(), cell.binary.size());
+            if (!cell.binary.empty())
+                stream.WriteBytes(cell.binary.data(), cell.binary.size());
             break;
     }
 }
@@ -55,7 +56,7 @@ bool ReadValue(BitStream& stream, CellType type, Cell& cell)
             if (!stream.ReadU32(size) || size_t{size} * 8 > stream.GetNumberOfUnreadBits())
                 return false;
             cell.binary.resize(size);
-            return stream.ReadBytes(cell.binary.data(), size);
+            return size == 0 || stream.ReadBytes(cell.binary.data(), size);
         }
     }
     return false;

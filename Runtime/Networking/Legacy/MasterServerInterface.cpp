@@ -67,10 +67,17 @@ const NetKit::Cell* CellOf(const NetKit::Table::Row& row, size_t column, NetKit:
     return &row.cells[column];
 }
 
-int NumberOf(const NetKit::Table::Row& row, size_t column)
+// 0 for an absent cell; false for a number no int holds.
+bool NumberOf(const NetKit::Table::Row& row, size_t column, int& number)
 {
     const NetKit::Cell* cell = CellOf(row, column, NetKit::CellType::kNumeric);
-    return cell != nullptr ? int(cell->numeric) : 0;
+    number = 0;
+    if (cell == nullptr)
+        return true;
+    if (!(cell->numeric > -2147483648.0f && cell->numeric < 2147483648.0f))
+        return false;
+    number = int(cell->numeric);
+    return true;
 }
 } // namespace
 
@@ -540,17 +547,17 @@ void MasterServerInterface::ReadHostList(NetKit::BitStream& stream)
         const NetKit::Cell* name = CellOf(row, 5, CellType::kString);
         const NetKit::Cell* addresses = CellOf(row, 9, CellType::kBinary);
         const NetKit::Cell* guid = CellOf(row, 12, CellType::kString);
-        if (name == nullptr || addresses == nullptr || addresses->binary.empty() || NumberOf(row, 10) == 0 || guid == nullptr)
+        HostData host;
+        int passwordProtected = 0;
+        const bool numbers = NumberOf(row, 4, host.useNat) && NumberOf(row, 6, host.connectedPlayers) &&
+                             NumberOf(row, 7, host.playerLimit) && NumberOf(row, 8, passwordProtected) && NumberOf(row, 10, host.port);
+        if (name == nullptr || addresses == nullptr || addresses->binary.empty() || !numbers || host.port == 0 || guid == nullptr)
         {
             ErrorString(kMalformedHostList);
             continue;
         }
-        HostData host;
-        host.useNat = NumberOf(row, 4);
         host.gameType = m_GameType;
         host.gameName = name->text;
-        host.connectedPlayers = NumberOf(row, 6);
-        host.playerLimit = NumberOf(row, 7);
         const std::vector<uint8_t>& bytes = addresses->binary;
         if (bytes.size() % kAddressSlotSize != 0)
             ErrorString(Format("Malformed data inside IP information packet. Size was %f", double(bytes.size())).c_str());
@@ -565,8 +572,7 @@ void MasterServerInterface::ReadHostList(NetKit::BitStream& stream)
                 host.ip.emplace_back(text, length);
             }
         }
-        host.port = NumberOf(row, 10);
-        host.passwordProtected = NumberOf(row, 8) != 0;
+        host.passwordProtected = passwordProtected != 0;
         if (const NetKit::Cell* comment = CellOf(row, 11, CellType::kString))
             host.comment = comment->text;
         host.guid = guid->text;

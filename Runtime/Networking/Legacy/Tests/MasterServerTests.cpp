@@ -197,6 +197,9 @@ TEST_F(MasterServerTest, AHostListIsReadInRowOrderSkippingMalformedRows)
                                Cell::Binary(AddressSlots({"10.0.0.8"}, 16)), Cell::Numeric(25001.0f), Cell{}, Cell::String(guid)});
     m_Server.AddRow("racing", {Cell::Numeric(0.0f), Cell::String("Third"), Cell::Numeric(0.0f), Cell::Numeric(4.0f), Cell::Numeric(0.0f),
                                Cell::Binary(AddressSlots({"10.0.0.9"}, 20)), Cell::Numeric(25002.0f), Cell{}, Cell::String(guid)});
+    // A count no int holds makes the row malformed.
+    m_Server.AddRow("racing", {Cell::Numeric(0.0f), Cell::String("Fourth"), Cell::Numeric(3e9f), Cell::Numeric(4.0f), Cell::Numeric(0.0f),
+                               Cell::Binary(AddressSlots({"10.0.0.9"}, 16)), Cell::Numeric(25003.0f), Cell{}, Cell::String(guid)});
     LogCapture log;
     m_Master->QueryHostList("racing");
     ASSERT_TRUE(Pump([&] { return Received("OnMasterServerEvent 4"); }));
