@@ -16,7 +16,7 @@
 #include "Runtime/Serialization/TransferSlots.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
-#include "Runtime/Physics2D/RootMotionData.h"
+#include "Runtime/ObjectModel/RootMotionData.h"
 
 ZOLVA_DEFINE_TRANSFER_SLOTS(Rigidbody2D)
 

@@ -15,7 +15,7 @@
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/ObjectModel/Transform.h"
-#include "Runtime/Physics2D/RootMotionData.h"
+#include "Runtime/ObjectModel/RootMotionData.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Serialization/TransferSlots.h"
 

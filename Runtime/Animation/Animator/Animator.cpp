@@ -12,8 +12,10 @@
 #include "Runtime/Animation/Torvane/ControllerMemory.h"
 #include "Runtime/Animation/Torvane/HumanNames.h"
 #include "Runtime/Animation/Torvane/LayerEvaluation.h"
+#include "Runtime/Animation/Torvane/MotionBlending.h"
 #include "Runtime/Animation/Torvane/NameTables.h"
 #include "Runtime/Animation/Torvane/StateMachine.h"
+#include "Runtime/Animation/Torvane/XformMath.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/Meshes/Renderers/Renderer.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -23,6 +25,7 @@
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/ObjectModel/RootMotionData.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Serialization/CloneObject.h"
 #include "Runtime/Serialization/TransferSlots.h"
@@ -34,7 +37,9 @@ namespace
 {
 enum : uint32_t
 {
-    kNotAnimatable = 0x800000
+    kNotAnimatable = 0x800000,
+    // A script of the game object implements "OnAnimatorMove".
+    kSupportsOnAnimatorMove = 0x40
 };
 constexpr int kCloneHideFlags = 61;
 
@@ -725,7 +730,78 @@ void Animator::Evaluate()
                               *m_Bindings.setBindings->animationSet);
     EvaluateLayers(*m_Bindings.genericBindings->m_ControllerBindings, *m_Bindings.input, *m_Bindings.output, *m_Bindings.memory,
                    *m_Bindings.workspace, *m_Bindings.clipMemories);
+    EvaluateRootMotion();
     m_Bindings.memory->m_FirstEval = false;
+}
+
+void Animator::EvaluateRootMotion()
+{
+    m_RootMotion = Vector3f(0.0f, 0.0f, 0.0f);
+    const MotionOutput* motion = m_Bindings.output->m_MotionOutput;
+    const AvatarConstant& avatar = *m_Bindings.avatarConstant;
+    if (motion == nullptr || !HasRootMotion(avatar, *m_Bindings.setBindings->animationSet))
+        return;
+    AvatarMemory& memory = *m_Bindings.memory;
+    const float4 q = QuatNormalize(memory.m_AvatarX.q);
+    const float4& s = memory.m_AvatarX.s;
+    const Human* human = IsHumanAvatarConstant(avatar) ? avatar.m_Human.Get() : nullptr;
+    const float humanScale = human != nullptr ? human->m_Scale : 1.0f;
+    const float4 d = motion->GetDeltaPosition();
+    const float4 world = QuatRotate(q, float4(d.x * s.x * humanScale, d.y * s.y * humanScale, d.z * s.z * humanScale, 0.0f));
+    m_RootMotion = Vector3f(world.x, world.y, world.z);
+    ApplyRootDelta(*motion, human, memory);
+}
+
+void Animator::ApplyRootMotion()
+{
+    Transform& transform = *GetGameObject().GetTransform();
+    bool handled = false;
+    if ((GetGameObject().GetSupportedMessages() & kSupportsOnAnimatorMove) != 0)
+    {
+        MessageArgument none;
+        GetGameObject().SendMessageAny(kAnimatorMove, none);
+        handled = true;
+    }
+    // The script may have unbound the animator.
+    if (!IsBound())
+        return;
+    const bool guard = GetDisableImmediateDestroy();
+    SetDisableImmediateDestroy(true);
+    handled = SendBehaviourMessages(kOnStateMove) || handled;
+    SetDisableImmediateDestroy(guard);
+    if (!IsBound())
+        return;
+    if (!handled)
+    {
+        if (m_ApplyRootMotion)
+            ApplyBuiltinRootMotion(transform);
+        if (IsBound() && m_HasTransformHierarchy && HasRootTransformWrite(*m_Bindings.genericBindings, m_ApplyRootMotion))
+            WriteRootTransform(*m_Bindings.genericBindings, *m_Bindings.output->m_DynamicValuesOutput, transform, m_ApplyRootMotion);
+    }
+    if (!IsBound())
+        return;
+    const Vector3f position = transform.GetPosition();
+    const Quaternionf rotation = transform.GetRotation();
+    m_Bindings.memory->m_AvatarX.t = float4(position.x, position.y, position.z, 0.0f);
+    m_Bindings.memory->m_AvatarX.q = float4(rotation.x, rotation.y, rotation.z, rotation.w);
+}
+
+void Animator::ApplyBuiltinRootMotion(Transform& transform)
+{
+    const float4 q = QuatNormalize(m_Bindings.memory->m_AvatarX.q);
+    RootMotionData record;
+    record.deltaPosition = m_RootMotion;
+    record.rotation = Quaternionf(q.x, q.y, q.z, q.w);
+    record.gravityWeight = m_Bindings.output->m_MotionOutput != nullptr ? m_Bindings.output->m_MotionOutput->m_GravityWeight : 0.0f;
+    record.handled = false;
+    MessageArgument argument;
+    argument.parameterType = kMessageParameterRootMotion;
+    argument.pointerValue = &record;
+    GetGameObject().SendMessageAny(kAnimatorMoveBuiltin, argument);
+    if (record.handled || !IsBound())
+        return;
+    const float4& t = m_Bindings.memory->m_AvatarX.t;
+    transform.SetPositionAndRotation(Vector3f(t.x, t.y, t.z), record.rotation);
 }
 
 void Animator::FireAnimationEvents()
@@ -796,10 +872,7 @@ void Animator::CommitWriteBack()
     WriteIntBindings(*m_Bindings.genericBindings, values);
     if (!IsBound() || !m_HasTransformHierarchy)
         return;
-    Transform& own = *GetGameObject().GetTransform();
-    if (HasRootTransformWrite(*m_Bindings.genericBindings, false))
-        WriteRootTransform(*m_Bindings.genericBindings, values, own, false);
-    SendTransformChanged(own);
+    SendTransformChanged(*GetGameObject().GetTransform());
 }
 
 void Animator::RegisterClass()

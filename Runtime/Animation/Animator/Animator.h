@@ -15,6 +15,7 @@
 #include "Runtime/Animation/Torvane/Memory.h"
 #include "Runtime/Animation/Torvane/StateMachineBehaviour.h"
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
+#include "Runtime/CoreServices/Math/Vector3.h"
 #include "Runtime/CoreServices/Memory/DynamicArray.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/TransferSlots.h"
@@ -148,6 +149,15 @@ public:
     void FireAnimationEvents();
     // The state messages of the masks due (mask 7: enter, update, exit); true when one was sent.
     bool SendBehaviourMessages(uint32_t mask);
+    // The root-motion step of the evaluation job, after the layers: the world displacement and the
+    // root's transform record advanced by the step's motion.
+    void EvaluateRootMotion();
+    // After the events and state messages: the evaluation's root motion to a script's
+    // "OnAnimatorMove", the behaviours' move messages, a body's "OnAnimatorMoveBuiltin" or the
+    // transform itself; then the root's own curves.
+    void ApplyRootMotion();
+    // The world displacement of the last evaluation; zero without root motion.
+    const Vector3f& GetRootMotionDelta() const { return m_RootMotion; }
     // The write-back job: transforms below the animator.
     void WriteBack();
     // On the main thread after the write-back: properties, object references, the root's own
@@ -164,6 +174,7 @@ public:
     int32_t GetUpdateMode() const { return m_UpdateMode; }
     void SetUpdateMode(int32_t mode) { m_UpdateMode = mode; }
     bool GetApplyRootMotion() const { return m_ApplyRootMotion; }
+    void SetApplyRootMotion(bool value) { m_ApplyRootMotion = value; }
     bool GetLinearVelocityBlending() const { return m_LinearVelocityBlending; }
     bool GetHasTransformHierarchy() const { return m_HasTransformHierarchy; }
     void SetHasTransformHierarchy(bool value) { m_HasTransformHierarchy = value; }
@@ -199,6 +210,7 @@ private:
     void ReleaseRendererCallbacks();
     void SyncManagerMembership();
     static void OnRendererEvent(void* userData, Object* renderer, int eventKind);
+    void ApplyBuiltinRootMotion(Transform& transform);
 
     bool m_Visible = false;
     int32_t m_CullingMode = kCullingAlwaysEvaluate;
@@ -209,6 +221,7 @@ private:
     AnimatorBindings m_Bindings;
     JobFence m_AnimatedPoseFence;
     bool m_ApplyRootMotion = false;
+    Vector3f m_RootMotion{0.0f, 0.0f, 0.0f};
     bool m_LinearVelocityBlending = false;
     dynamic_array<Renderer*> m_Renderers;
     dynamic_array<Renderer*> m_PropertyRenderers;

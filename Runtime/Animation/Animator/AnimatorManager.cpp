@@ -183,6 +183,8 @@ void UpdateAnimators(Animator* const* animators, size_t count, bool firstPass, b
         SetDisableImmediateDestroy(guard);
         for (Animator* animator : selected)
         {
+            if (animator->IsBound())
+                animator->ApplyRootMotion();
             if (!animator->IsBound())
                 continue;
             torvane::animation::ControllerMemory& controllerMemory = *animator->GetBindings().memory->m_ControllerMemory;

@@ -49,7 +49,7 @@ public:
             RectTransform::InstallClassCallbacks();
             SpriteRenderer::InstallClassCallbacks();
             Sprite::InstallClassCallbacks();
-            Object::RegisterClassCallbacks(kBoundFieldsClassID, &BoundFields::RegisterClass, nullptr, nullptr, nullptr);
+            Object::RegisterClassCallbacks(kBoundFieldsClassID, &BoundFields::RegisterClass, &BoundFields::InitializeClass, nullptr, nullptr);
         });
         MakeTestGameManager(kGameManagerSlotTimeManager, kTimeManagerClassID);
         // Animators evaluate in job groups.

@@ -252,6 +252,41 @@ void MotionOutputLerp(MotionOutput& destination, const MotionOutput& source, boo
     }
 }
 
+namespace
+{
+// sin(2 pi x) for x in [-0.25, 0.25].
+float TurnSine(float x)
+{
+    const float x2 = x * x;
+    return x * (6.2831855f - 41.283184f * x2 + 76.03546f * x2 * x2);
+}
+
+// Round to nearest through the float mantissa, as the sine's argument reduction expects.
+float RoundToNearest(float r)
+{
+    const float c = std::copysign(8388608.0f, r);
+    return (r + c) - c;
+}
+} // namespace
+
+float4 MotionOutput::GetDeltaPosition() const
+{
+    return Scale(m_Velocity, m_DeltaTime);
+}
+
+float4 MotionOutput::GetDeltaRotation() const
+{
+    const float4 v = Scale(m_AngularVelocity, m_DeltaTime);
+    const float squared = v.x * v.x + v.y * v.y + v.z * v.z + v.w * v.w;
+    if (squared == 0.0f)
+        return float4(0.0f, 0.0f, 0.0f, 1.0f);
+    const float length = std::sqrt(squared);
+    const float h = length * 0.5f * 0.15915494f;
+    const float sine = TurnSine(0.25f - std::fabs((h - 0.25f) - RoundToNearest(h - 0.25f)));
+    const float cosine = TurnSine(0.25f - std::fabs(h - RoundToNearest(h)));
+    return float4(v.x * sine / length, v.y * sine / length, v.z * sine / length, cosine);
+}
+
 xform MotionOutputGetDeltaX(const MotionOutput& motion)
 {
     const float dt = motion.m_DeltaTime;

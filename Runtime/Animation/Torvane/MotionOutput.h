@@ -23,6 +23,11 @@ struct MotionOutput
     xform m_PrevRightFootX;
     float m_GravityWeight = 0.0f;
     float m_PivotXZWeight = 0.0f;
+
+    // Velocity × delta time, all four lanes.
+    float4 GetDeltaPosition() const;
+    // The rotation of angular velocity × delta time; identity for a zero rotation.
+    float4 GetDeltaRotation() const;
 };
 } // namespace animation
 } // namespace torvane

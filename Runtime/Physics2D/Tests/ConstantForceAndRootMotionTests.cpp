@@ -5,7 +5,7 @@
 #include "Runtime/ObjectModel/BehaviourManager.h"
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/Physics2D/ConstantForce2D.h"
-#include "Runtime/Physics2D/RootMotionData.h"
+#include "Runtime/ObjectModel/RootMotionData.h"
 
 namespace
 {

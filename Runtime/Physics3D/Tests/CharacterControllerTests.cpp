@@ -1,7 +1,7 @@
 #include <cmath>
 
 #include "Runtime/ObjectModel/TimeManager.h"
-#include "Runtime/Physics2D/RootMotionData.h"
+#include "Runtime/ObjectModel/RootMotionData.h"
 #include "Runtime/Physics3D/CharacterController.h"
 #include "Runtime/Physics3D/Tests/Physics3DTestSupport.h"
 

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "Runtime/Physics2D/RootMotionData.h"
+#include "Runtime/ObjectModel/RootMotionData.h"
 #include "Runtime/Physics3D/KitMath.h"
 #include "Runtime/Physics3D/Tests/Physics3DTestSupport.h"
 

@@ -7,6 +7,7 @@
 #include "Runtime/Animation/Animator/AnimatorManager.h"
 #include "Runtime/Animation/Animator/StateMachineBehaviourMessages.h"
 #include "Runtime/Animation/Controller/AnimatorController.h"
+#include "Runtime/Animation/Controller/Tests/BoundFields.h"
 #include "Runtime/Animation/Controller/Tests/StoredController.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
 #include "Runtime/Animation/Torvane/ControllerMemory.h"
@@ -70,7 +71,7 @@ protected:
     }
 
     // Nodes: the root, Hips, Hips/Spine.
-    Avatar* MakeAvatar()
+    Avatar* MakeAvatar(int32_t rootMotionBone = -1)
     {
         auto* avatar = static_cast<Avatar*>(Object::Produce(Avatar::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
         avatar->SetName("Rig");
@@ -91,6 +92,7 @@ protected:
         root->m_AvatarSkeletonPose.Set(pose);
         root->m_DefaultPose.Set(CreateSkeletonPose(*skeleton, blob));
         SetValues<uint32_t>(blob, root->m_SkeletonNameIDCount, root->m_SkeletonNameIDArray, {0, TorvaneCRC32("Hips"), TorvaneCRC32("Spine")});
+        root->m_RootMotionBoneIndex = rootMotionBone;
         EXPECT_TRUE(avatar->SetAsset(root, 0));
         return avatar;
     }
@@ -508,6 +510,136 @@ TEST_F(AnimatorTest, FixedStepAnimatorsAdvanceOncePerFixedStep)
     }
     const ControllerMemory& memory = *fixed.GetBindings().memory->m_ControllerMemory;
     EXPECT_NEAR(memory.m_StateMachineMemory[0]->m_CurrentStatePreviousTime, 3.0f * step, 1e-5f);
+}
+
+// The step's motion: 2 units a second along local x and a half turn a second about y, for 0.5 s.
+void SetStepMotion(Animator& animator)
+{
+    MotionOutput& motion = *animator.GetBindings().output->m_MotionOutput;
+    motion.m_DeltaTime = 0.5f;
+    motion.m_Velocity = float4(2, 0, 0, 0);
+    motion.m_AngularVelocity = float4(0, 3.14159265f, 0, 0);
+    motion.m_GravityWeight = 0.25f;
+}
+
+// The moves a script class counted.
+int StaticCount(MonoBehaviour& instance)
+{
+    ScriptingMethod* method = ScriptingClassFindMethod(instance.GetClass(), "Moves", 0);
+    EXPECT_NE(method, nullptr);
+    ScriptingException* exception = nullptr;
+    ScriptingObject* result = method != nullptr ? ScriptingMethodInvoke(method, nullptr, nullptr, &exception) : nullptr;
+    return result != nullptr ? *reinterpret_cast<int*>(reinterpret_cast<char*>(result) + kScriptingBoxedValueOffset) : -1;
+}
+
+TEST_F(AnimatorTest, RootMotionMovesTheTransformScaledByTheObjectsScale)
+{
+    struct Case
+    {
+        float scale;
+        bool applyRootMotion;
+        bool receiverTakesIt;
+        Vector3f expectedPosition;
+    };
+    // The object faces a quarter turn about y, so local x is world -z.
+    const Case cases[] = {
+        {1.0f, true, false, Vector3f(0, 0, -1)},
+        {2.0f, true, false, Vector3f(0, 0, -2)},
+        {1.0f, false, false, Vector3f(0, 0, 0)},
+        {1.0f, true, true, Vector3f(0, 0, 0)},
+    };
+    const float half = std::sqrt(0.5f);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "scale " << c.scale << " apply " << c.applyRootMotion << " receiver " << c.receiverTakesIt);
+        GameObject& gameObject = *MakeGameObject("Walker");
+        Transform& transform = *gameObject.GetTransform();
+        transform.SetLocalScale(Vector3f(c.scale, c.scale, c.scale));
+        transform.SetRotation(Quaternionf(0, half, 0, half));
+        auto& receiver = *static_cast<BoundFields*>(AddComponent(gameObject, kBoundFieldsClassID, nullptr, nullptr));
+        receiver.m_TakesRootMotion = c.receiverTakesIt;
+        Animator& animator = MakeAnimator(gameObject, MakeController(), MakeAvatar(0));
+        animator.SetApplyRootMotion(c.applyRootMotion);
+        ASSERT_TRUE(animator.EnsureBound());
+        SetStepMotion(animator);
+        animator.EvaluateRootMotion();
+        const Vector3f delta = animator.GetRootMotionDelta();
+        EXPECT_NEAR(delta.x, 0.0f, 1e-5f);
+        EXPECT_NEAR(delta.z, -c.scale, 1e-5f);
+        const xform advanced = animator.GetBindings().memory->m_AvatarX;
+        EXPECT_NEAR(advanced.t.z, -c.scale, 1e-5f);
+        // A quarter turn and another: a half turn about y.
+        EXPECT_NEAR(std::fabs(advanced.q.y), 1.0f, 1e-3f);
+
+        animator.ApplyRootMotion();
+        EXPECT_EQ(receiver.m_RootMotionCount, c.applyRootMotion ? 1 : 0);
+        if (c.applyRootMotion)
+        {
+            EXPECT_NEAR(receiver.m_RootMotion.deltaPosition.z, -c.scale, 1e-5f);
+            EXPECT_NEAR(std::fabs(receiver.m_RootMotion.rotation.y), 1.0f, 1e-3f);
+            EXPECT_EQ(receiver.m_RootMotion.gravityWeight, 0.25f);
+            EXPECT_FALSE(receiver.m_RootMotion.handled);
+        }
+        const Vector3f position = transform.GetPosition();
+        EXPECT_NEAR(position.x, c.expectedPosition.x, 1e-5f);
+        EXPECT_NEAR(position.z, c.expectedPosition.z, 1e-5f);
+        if (c.applyRootMotion && !c.receiverTakesIt)
+        {
+            EXPECT_EQ(position.z, advanced.t.z) << "exactly where the record went";
+            EXPECT_NEAR(std::fabs(transform.GetRotation().y), 1.0f, 1e-3f);
+        }
+        // The record follows the transform again.
+        const xform after = animator.GetBindings().memory->m_AvatarX;
+        EXPECT_EQ(after.t.z, position.z);
+        EXPECT_FLOAT_EQ(after.s.x, c.scale);
+    }
+}
+
+TEST_F(AnimatorTest, AScriptOrAStateBehaviourTakesTheRootMotionFirst)
+{
+    // A script implementing OnAnimatorMove moves the object itself, whatever the animator's
+    // setting says; the record follows what it did.
+    GameObject& scripted = *MakeGameObject("Scripted");
+    auto& scriptReceiver = *static_cast<BoundFields*>(AddComponent(scripted, kBoundFieldsClassID, nullptr, nullptr));
+    MonoBehaviour& mover = *AddBehaviour(scripted, "RootMover");
+    Animator& animator = MakeAnimator(scripted, MakeController(), MakeAvatar(0));
+    animator.SetApplyRootMotion(true);
+    ASSERT_TRUE(animator.EnsureBound());
+    const int before = StaticCount(mover);
+    SetStepMotion(animator);
+    animator.EvaluateRootMotion();
+    animator.ApplyRootMotion();
+    EXPECT_EQ(StaticCount(mover), before + 1);
+    EXPECT_EQ(scriptReceiver.m_RootMotionCount, 0);
+    EXPECT_EQ(scripted.GetTransform()->GetPosition().x, float(before + 1));
+    EXPECT_EQ(animator.GetBindings().memory->m_AvatarX.t.x, float(before + 1));
+    EXPECT_EQ(animator.GetBindings().memory->m_AvatarX.t.z, 0.0f);
+
+    // A state behaviour receiving the move message takes it too, through the update passes.
+    MonoBehaviour* moving = MakeStateBehaviour("MovingStateBehaviour");
+    StateMachineBehaviourVectorDescription description;
+    description.m_StateMachineBehaviourRanges.assign(1, {StateKey{TorvaneCRC32("Base.A"), 0}, StateRange{0, 1}});
+    description.m_StateMachineBehaviourIndices.push_back(0);
+    AnimatorController* controller = MakeBehavingController({moving}, &description);
+    GameObject& behaving = *MakeGameObject("Behaving");
+    auto& behaviourReceiver = *static_cast<BoundFields*>(AddComponent(behaving, kBoundFieldsClassID, nullptr, nullptr));
+    Animator& moved = MakeAnimator(behaving, controller, MakeAvatar(0));
+    moved.SetApplyRootMotion(true);
+    Animator* list[] = {&moved};
+    const int movesBefore = StaticCount(*moving);
+    UpdateAnimators(list, 1, true, false, 0.1f, 0.1f);
+    UpdateAnimators(list, 1, true, false, 0.1f, 0.1f);
+    EXPECT_EQ(StaticCount(*moving), movesBefore + 2);
+    EXPECT_EQ(behaviourReceiver.m_RootMotionCount, 0);
+
+    // Without behaviours the update passes hand the motion to the receiver.
+    GameObject& plain = *MakeGameObject("Plain");
+    auto& plainReceiver = *static_cast<BoundFields*>(AddComponent(plain, kBoundFieldsClassID, nullptr, nullptr));
+    Animator& driven = MakeAnimator(plain, MakeController(), MakeAvatar(0));
+    driven.SetApplyRootMotion(true);
+    Animator* drivenList[] = {&driven};
+    UpdateAnimators(drivenList, 1, true, false, 0.1f, 0.1f);
+    EXPECT_EQ(plainReceiver.m_RootMotionCount, 1);
 }
 
 TEST_F(AnimatorTest, TriggersByNameFromAScript)

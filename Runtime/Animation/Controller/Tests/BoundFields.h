@@ -1,6 +1,9 @@
 #pragma once
 
 #include "Runtime/ObjectModel/Component.h"
+#include "Runtime/ObjectModel/EngineMessages.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/ObjectModel/RootMotionData.h"
 #include "Runtime/Serialization/CheckedReader.h"
 #include "Runtime/Serialization/NativeStreamReader.h"
 #include "Runtime/Serialization/NativeStreamWriter.h"
@@ -60,5 +63,23 @@ public:
     {
         Object::RegisterClass(kBoundFieldsClassID, kComponentClassID, "BoundFields", sizeof(BoundFields), &Object::ProduceHelper<BoundFields>,
                               false);
+    }
+
+    // A receiver of the animator's built-in root motion, which it takes when m_TakesRootMotion.
+    bool m_TakesRootMotion = false;
+    int m_RootMotionCount = 0;
+    RootMotionData m_RootMotion;
+    static void OnAnimatorMoveBuiltin(Object* receiver, int, MessageArgument& argument)
+    {
+        auto& fields = *static_cast<BoundFields*>(receiver);
+        auto& motion = *static_cast<RootMotionData*>(argument.pointerValue);
+        ++fields.m_RootMotionCount;
+        fields.m_RootMotion = motion;
+        motion.handled = motion.handled || fields.m_TakesRootMotion;
+    }
+    static void InitializeClass()
+    {
+        GetMessageHandler()->RegisterMessageCallback(kBoundFieldsClassID, kAnimatorMoveBuiltin, &OnAnimatorMoveBuiltin,
+                                                     kMessageParameterRootMotion);
     }
 };

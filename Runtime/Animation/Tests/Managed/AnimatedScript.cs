@@ -88,3 +88,33 @@ namespace AnimationTests
         }
     }
 }
+
+namespace AnimationTests
+{
+    // Takes its animator's root motion: each move puts the object one unit further along x.
+    public class RootMover : MonoBehaviour
+    {
+        static int moves;
+
+        void OnAnimatorMove()
+        {
+            ++moves;
+            transform.position = new Vector3(moves, 0, 0);
+        }
+
+        public static int Moves() { return moves; }
+    }
+
+    // Notes the move messages of its state.
+    public class MovingStateBehaviour : StateMachineBehaviour
+    {
+        static int moves;
+
+        public override void OnStateMove(Animator animator, AnimatorStateInfo stateInfo, int layerIndex)
+        {
+            ++moves;
+        }
+
+        public static int Moves() { return moves; }
+    }
+}

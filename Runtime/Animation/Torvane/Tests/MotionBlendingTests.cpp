@@ -324,3 +324,40 @@ TEST(MotionBlendingTests, TheRootDeltaIsScaledByTheHumanScale)
     ApplyRootDelta(motion, nullptr, memory);
     ExpectNear(float4(1.5f, 0, 0, 0), memory.m_AvatarX.t);
 }
+
+TEST(MotionOutputDeltaTest, DeltaPositionAndRotationOfAStep)
+{
+    struct Case
+    {
+        float4 angularVelocity;
+        float deltaTime;
+        float4 rotation;
+        float tolerance;
+    };
+    const float pi = 3.14159265f;
+    const float half = std::sqrt(0.5f);
+    const Case cases[] = {
+        // A half turn about y.
+        {float4(0, pi, 0, 0), 1.0f, float4(0, 1, 0, 0), 1e-6f},
+        // A quarter turn about x; the sine polynomial is good to about 1e-4 between its ends.
+        {float4(pi, 0, 0, 0), 0.5f, float4(half, 0, 0, half), 1e-3f},
+        {float4(0, 0, 0, 0), 1.0f, float4(0, 0, 0, 1), 0.0f},
+        {float4(0, 0, 3, 0), 0.0f, float4(0, 0, 0, 1), 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "angular " << c.angularVelocity.x << " " << c.angularVelocity.y << " dt " << c.deltaTime);
+        MotionOutput motion;
+        motion.m_DeltaTime = c.deltaTime;
+        motion.m_AngularVelocity = c.angularVelocity;
+        motion.m_Velocity = float4(1, 2, 3, 4);
+        const float4 q = motion.GetDeltaRotation();
+        EXPECT_NEAR(q.x, c.rotation.x, c.tolerance);
+        EXPECT_NEAR(q.y, c.rotation.y, c.tolerance);
+        EXPECT_NEAR(q.z, c.rotation.z, c.tolerance);
+        EXPECT_NEAR(q.w, c.rotation.w, c.tolerance);
+        const float4 d = motion.GetDeltaPosition();
+        EXPECT_EQ(d.x, 1.0f * c.deltaTime);
+        EXPECT_EQ(d.w, 4.0f * c.deltaTime);
+    }
+}
