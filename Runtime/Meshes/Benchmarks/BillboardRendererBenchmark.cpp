@@ -214,11 +214,7 @@ void StartEngine()
     InitializeThreadTempAllocator();
     RuntimeInitCallbacks::ExecuteInitializations();
     StartTestEngineClasses([] {
-        GameObject::InstallClassCallbacks();
-        Component::InstallClassCallbacks();
-        Transform::InstallClassCallbacks();
-        EditorExtension::InstallClassCallbacks();
-        NamedObject::InstallClassCallbacks();
+        InstallSceneTestClasses();
         Renderer::InstallClassCallbacks();
         BillboardRenderer::InstallClassCallbacks();
         BillboardAsset::InstallClassCallbacks();

@@ -129,11 +129,7 @@ void StartEngine()
     InitializeThreadTempAllocator();
     RuntimeInitCallbacks::ExecuteInitializations();
     StartTestEngineClasses([] {
-        GameObject::InstallClassCallbacks();
-        Component::InstallClassCallbacks();
-        Transform::InstallClassCallbacks();
-        EditorExtension::InstallClassCallbacks();
-        NamedObject::InstallClassCallbacks();
+        InstallSceneTestClasses();
         Renderer::InstallClassCallbacks();
         SkinnedMeshRenderer::InstallClassCallbacks();
         Mesh::InstallClassCallbacks();

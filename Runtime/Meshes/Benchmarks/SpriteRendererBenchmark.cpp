@@ -119,11 +119,7 @@ void StartEngine()
     InitializeThreadTempAllocator();
     RuntimeInitCallbacks::ExecuteInitializations();
     StartTestEngineClasses([] {
-        GameObject::InstallClassCallbacks();
-        Component::InstallClassCallbacks();
-        Transform::InstallClassCallbacks();
-        EditorExtension::InstallClassCallbacks();
-        NamedObject::InstallClassCallbacks();
+        InstallSceneTestClasses();
         Renderer::InstallClassCallbacks();
         SpriteRenderer::InstallClassCallbacks();
         Texture::InstallClassCallbacks();

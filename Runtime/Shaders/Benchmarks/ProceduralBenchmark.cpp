@@ -18,6 +18,7 @@
 #include "Runtime/Shaders/Procedural/ProceduralTexture.h"
 #include "Runtime/Shaders/Procedural/SubstanceArchive.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/Tests/ProceduralGraphSupport.h"
 #include "Runtime/Textures/Texture2D.h"
 
 using namespace ProceduralKit;
@@ -29,28 +30,10 @@ std::vector<uint8_t> TintedCheckerPackage()
 {
     Prototype prototype;
     prototype.name = "Tinted";
-    Input size;
-    size.uid = 1;
-    size.identifier = "$outputsize";
-    size.kind = 8;
-    size.defaultValue[0] = size.defaultValue[1] = 9;
-    Input tint;
-    tint.uid = 2;
-    tint.identifier = "tint";
-    tint.kind = 3;
-    tint.alteredOutputs = {100};
-    prototype.inputs = {size, tint};
-    Node checker;
-    checker.op = kNodeChecker;
+    prototype.inputs = {GraphInput(1, "$outputsize", 8, {9, 9}), GraphInput(2, "tint", 3, {}, {100})};
+    Node checker = GraphNode(kNodeChecker);
     checker.parameters[0] = 4;
-    Node value;
-    value.op = kNodeInputValue;
-    value.reference = 2;
-    Node tinted;
-    tinted.op = kNodeMultiply;
-    tinted.sources[0] = 0;
-    tinted.sources[1] = 1;
-    prototype.nodes = {checker, value, tinted};
+    prototype.nodes = {checker, GraphNode(kNodeInputValue, {}, 2), GraphNode(kNodeMultiply, {0, 1})};
     prototype.outputs = {{100, "tinted", 2}};
     Package package;
     package.prototypes = {prototype};

@@ -10,6 +10,7 @@
 #include "Runtime/Shaders/Procedural/ProceduralMaterial.h"
 #include "Runtime/Shaders/Procedural/ProceduralTexture.h"
 #include "Runtime/Shaders/Procedural/SubstanceArchive.h"
+#include "Runtime/Shaders/Tests/ProceduralGraphSupport.h"
 #include "Runtime/Textures/Tests/TextureTestSupport.h"
 #include "Runtime/Textures/TextureDecompression.h"
 #include "Runtime/Textures/TextureFormat.h"
@@ -26,33 +27,14 @@ Prototype MakePrototype(const char* name, uint32_t k)
     Prototype prototype;
     prototype.name = name;
     const uint32_t inputBase = 10 * k;
-    Input size;
-    size.uid = inputBase + 1;
-    size.identifier = "$outputsize";
-    size.kind = 8;
-    size.defaultValue[0] = size.defaultValue[1] = 3;
-    Input seed;
-    seed.uid = inputBase + 2;
-    seed.identifier = "$randomseed";
-    seed.kind = 4;
-    Input tint;
-    tint.uid = inputBase + 3;
-    tint.identifier = "tint";
-    tint.kind = 3;
-    tint.defaultValue[0] = 0.2f;
-    tint.defaultValue[3] = 1.0f;
-    tint.alteredOutputs = {101 + 10 * k};
-    prototype.inputs = {size, seed, tint};
-    Node checker;
-    checker.op = kNodeChecker;
+    prototype.inputs = {GraphInput(inputBase + 1, "$outputsize", 8, {3, 3}), GraphInput(inputBase + 2, "$randomseed", 4),
+                        GraphInput(inputBase + 3, "tint", 3, {0.2f, 0, 0, 1}, {101 + 10 * k})};
+    Node checker = GraphNode(kNodeChecker);
     const float red[4] = {1, 0, 0, 1}, blue[4] = {0, 0, 1, 1};
     std::copy(red, red + 4, checker.colour);
     std::copy(blue, blue + 4, checker.colour2);
     checker.parameters[0] = 2;
-    Node value;
-    value.op = kNodeInputValue;
-    value.reference = tint.uid;
-    prototype.nodes = {checker, value};
+    prototype.nodes = {checker, GraphNode(kNodeInputValue, {}, inputBase + 3)};
     prototype.outputs = {{100 + 10 * k, "checker", 0}, {101 + 10 * k, "tint", 1}};
     return prototype;
 }

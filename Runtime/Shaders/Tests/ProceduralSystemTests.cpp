@@ -11,6 +11,7 @@
 #include "Runtime/Shaders/Procedural/ProceduralSystem.h"
 #include "Runtime/Shaders/Procedural/ProceduralTexture.h"
 #include "Runtime/Shaders/Procedural/SubstanceArchive.h"
+#include "Runtime/Shaders/Tests/ProceduralGraphSupport.h"
 #include "Runtime/Textures/Tests/TextureTestSupport.h"
 
 using namespace ProceduralKit;
@@ -22,24 +23,10 @@ std::vector<uint8_t> TintPackage()
 {
     Prototype prototype;
     prototype.name = "Tint";
-    Input size;
-    size.uid = 1;
-    size.identifier = "$outputsize";
-    size.kind = 8;
-    size.defaultValue[0] = size.defaultValue[1] = 2;
-    Input tint;
-    tint.uid = 2;
-    tint.identifier = "tint";
-    tint.kind = 3;
-    tint.alteredOutputs = {100};
-    prototype.inputs = {size, tint};
-    Node value;
-    value.op = kNodeInputValue;
-    value.reference = 2;
-    Node grey;
-    grey.op = kNodeConstant;
+    prototype.inputs = {GraphInput(1, "$outputsize", 8, {2, 2}), GraphInput(2, "tint", 3, {}, {100})};
+    Node grey = GraphNode(kNodeConstant);
     grey.colour[0] = grey.colour[1] = grey.colour[2] = 0.5f;
-    prototype.nodes = {value, grey};
+    prototype.nodes = {GraphNode(kNodeInputValue, {}, 2), grey};
     prototype.outputs = {{100, "tint", 0}, {101, "grey", 1}};
     Package package;
     package.prototypes = {prototype};
