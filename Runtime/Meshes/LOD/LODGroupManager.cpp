@@ -414,7 +414,10 @@ LODDataArray LODGroupManager::GetCameraLODData(const LODCameraParameters& parame
 {
     size_t index = 0;
     LODCameraState* state = FindCameraState(camera, &index);
-    if (state == nullptr)
+    // A new camera is selected at once: its zeroed masks would show none of its groups, and the
+    // clock may not yet have moved past the update interval (it starts at its first reading).
+    const bool created = state == nullptr;
+    if (created)
     {
         state = ZOLVA_NEW(LODCameraState, m_Label)(m_Label);
         state->camera = camera;
@@ -423,7 +426,7 @@ LODDataArray LODGroupManager::GetCameraLODData(const LODCameraParameters& parame
         m_CameraStates.push_back(state);
     }
     const double now = s_Clock();
-    if (now - state->lastUpdate > kCameraUpdateInterval)
+    if (created || now - state->lastUpdate > kCameraUpdateInterval)
     {
         state->lastUpdate = now;
         UpdateCamera(parameters, state->masks.data(), state->fades.data(), deltaTime);

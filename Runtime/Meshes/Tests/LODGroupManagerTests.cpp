@@ -285,6 +285,18 @@ TEST_F(LODGroupManagerTest, TheRecordTakesAtMostEightLODs)
     EXPECT_EQ(8, m_Manager.GetLODGroupData(index).lodCount);
 }
 
+TEST_F(LODGroupManagerTest, ACameraIsSelectedOnItsFirstRequestWhateverTheClockReads)
+{
+    const int slot = AddGroup({{0.5f, 0.0f}, {0.1f, 0.0f}});
+    m_Manager.SetWorldReferencePoint(slot, Vector3f(0.0f, 0.0f, 10.0f));
+    for (const double now : {0.0, 0.0005, 100.0})
+    {
+        s_LODTestNow = now;
+        m_Manager.RemoveCamera(CameraAt(0));
+        EXPECT_EQ(0x1, m_Manager.GetCameraLODData(PerspectiveAt(9.0f), CameraAt(0), 0.1f).masks[slot]) << now;
+    }
+}
+
 TEST_F(LODGroupManagerTest, RemovingASlotMovesTheLastGroupWithItsSelectionForEveryCamera)
 {
     AddGroup({{0.5f, 0.0f}});
