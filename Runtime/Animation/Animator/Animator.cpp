@@ -26,6 +26,7 @@
 #include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/RootMotionData.h"
+#include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Serialization/CloneObject.h"
 #include "Runtime/Serialization/TransferSlots.h"
@@ -553,8 +554,19 @@ bool Animator::IsAnyRendererVisible() const
 
 void Animator::SetVisible(bool visible)
 {
-    // Evaluating an animator that comes into view at once belongs to the update pipeline.
+    const bool becameVisible = visible && !m_Visible;
     m_Visible = visible;
+    if (!becameVisible)
+        return;
+    // Coming into view between updates: evaluated at once, so its first visible frame is current.
+    TimeManager* time = GetTimeManager();
+    if (time == nullptr || time->GetDeltaTime() == 0.0f || (m_ListIndex < 0 && m_FixedListIndex < 0) || !EnsureBound())
+        return;
+    const bool firstPass = m_CullingMode == kCullingSkipAllWhenHidden || m_Bindings.memory->m_FirstEval;
+    m_Bindings.memory->m_FirstEval = true;
+    m_Bindings.memory->m_SkeletonPoseOutputReady = false;
+    Animator* self = this;
+    UpdateAnimators(&self, 1, firstPass, true, time->GetDeltaTime(), 0.0f);
 }
 
 Animator::ParameterResult Animator::SetTrigger(int32_t id)

@@ -491,6 +491,102 @@ TEST_F(AnimatorTest, UpdatesAdvanceTheAnimatorsTheirCullingAndUpdateModesSelect)
     EXPECT_FALSE(memory.m_Values->m_BoolValues[0]);
 }
 
+// The time manager on a clock the test sets; frames of 0.1 s (scaled) whatever the clock says.
+class AnimatorTimeTest : public AnimatorTest
+{
+protected:
+    void SetUp() override
+    {
+        AnimatorTest::SetUp();
+        s_Clock = 100.0;
+        TimeManager::SetRealtimeClock([] { return s_Clock; });
+        Time().ResetTime(true);
+        Time().SetCaptureFramerate(10);
+    }
+    void TearDown() override
+    {
+        Time().SetTimeScale(1.0f);
+        TimeManager::SetRealtimeClock(nullptr);
+        Time().ResetTime(false);
+        AnimatorTest::TearDown();
+    }
+    static TimeManager& Time() { return *GetTimeManager(); }
+    // One frame later by the clock: the time manager's advance, then both animator passes.
+    static void Frame(double seconds)
+    {
+        s_Clock += seconds;
+        Time().Update();
+        GetPlayerLoopCallbacks().animatorFirstPass();
+        GetPlayerLoopCallbacks().animatorSecondPass();
+    }
+    static float StateTime(const Animator& animator)
+    {
+        return animator.GetBindings().memory->m_ControllerMemory->m_StateMachineMemory[0]->m_CurrentStatePreviousTime;
+    }
+    static inline double s_Clock = 0.0;
+};
+
+TEST_F(AnimatorTimeTest, AtTimeScaleZeroAnimatorsUpdateByRealTime)
+{
+    Time().SetTimeScale(0.0f);
+    Frame(1.0);
+    AnimatorController* controller = MakeController();
+    Animator& normal = MakeAnimator(*MakeGameObject("Normal"), controller);
+    Animator& realTime = MakeAnimator(*MakeGameObject("RealTime"), controller);
+    realTime.SetUpdateMode(kUpdateRealTime);
+    ASSERT_TRUE(normal.EnsureBound());
+    ASSERT_TRUE(realTime.EnsureBound());
+    Frame(0.5);
+    EXPECT_EQ(Time().GetDeltaTime(), 0.0f);
+    // Both were evaluated; only the real-time animator moved, by the real half second.
+    EXPECT_FALSE(normal.GetBindings().memory->m_FirstEval);
+    EXPECT_EQ(StateTime(normal), 0.0f);
+    EXPECT_NEAR(StateTime(realTime), 0.5f, 1e-5f);
+    // No real time passing: nothing is updated.
+    normal.GetBindings().memory->m_FirstEval = true;
+    Frame(0.0);
+    EXPECT_TRUE(normal.GetBindings().memory->m_FirstEval);
+    EXPECT_NEAR(StateTime(realTime), 0.5f, 1e-5f);
+}
+
+TEST_F(AnimatorTimeTest, HiddenAnimatorsByCullingModeAndOneShownMidPlay)
+{
+    AnimatorController* controller = MakeController();
+    Animator& skipAll = MakeAnimator(*MakeGameObject("SkipAll"), controller);
+    Animator& skipWrite = MakeAnimator(*MakeGameObject("SkipWrite"), controller);
+    Animator& always = MakeAnimator(*MakeGameObject("Always"), controller);
+    skipAll.SetCullingMode(kCullingSkipAllWhenHidden);
+    skipWrite.SetCullingMode(kCullingSkipWriteWhenHidden);
+    for (Animator* animator : {&skipAll, &skipWrite, &always})
+    {
+        animator->SetVisible(false);
+        ASSERT_TRUE(animator->EnsureBound());
+    }
+    Frame(0.1);
+    Frame(0.1);
+    Frame(0.1);
+    ASSERT_NEAR(Time().GetDeltaTime(), 0.1f, 1e-6f);
+    // The hidden skip-all animator ran only its first evaluation; the others every frame.
+    EXPECT_NEAR(StateTime(skipAll), 0.1f, 1e-5f);
+    EXPECT_NEAR(StateTime(skipWrite), 0.3f, 1e-5f);
+    EXPECT_NEAR(StateTime(always), 0.3f, 1e-5f);
+
+    // Shown between frames: evaluated at once by the frame's delta, then with the others.
+    skipAll.SetVisible(true);
+    EXPECT_NEAR(StateTime(skipAll), 0.2f, 1e-5f);
+    Frame(0.1);
+    EXPECT_NEAR(StateTime(skipAll), 0.3f, 1e-5f);
+    EXPECT_NEAR(StateTime(always), 0.4f, 1e-5f);
+    // Shown again while already visible: nothing more.
+    skipAll.SetVisible(true);
+    EXPECT_NEAR(StateTime(skipAll), 0.3f, 1e-5f);
+    // Hidden again: skipped again.
+    skipAll.SetVisible(false);
+    Frame(0.1);
+    EXPECT_NEAR(StateTime(skipAll), 0.3f, 1e-5f);
+    EXPECT_NEAR(StateTime(skipWrite), 0.5f, 1e-5f);
+}
+
 TEST_F(AnimatorTest, FixedStepAnimatorsAdvanceOncePerFixedStep)
 {
     TimeManager& time = *GetTimeManager();
