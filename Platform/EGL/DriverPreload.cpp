@@ -30,13 +30,29 @@ DriverPreload& Preload()
     return preload;
 }
 
-std::string DriverFolder(void* eglVendor)
+// The settings the helper reads, taken from the environment by the starting thread: the process
+// changes its environment while starting (the managed runtime's settings), and reading it on
+// another thread meanwhile is a race.
+struct DriverSettings
 {
-    if (const char* folders = getenv("LIBGL_DRIVERS_PATH"); folders != nullptr && folders[0] != '\0')
-    {
-        const std::string list(folders);
-        return list.substr(0, list.find(':'));
-    }
+    std::string driversPath;
+    std::string driverOverride;
+};
+
+DriverSettings ReadDriverSettings()
+{
+    DriverSettings settings;
+    if (const char* folders = getenv("LIBGL_DRIVERS_PATH"); folders != nullptr)
+        settings.driversPath = folders;
+    if (const char* name = getenv("MESA_LOADER_DRIVER_OVERRIDE"); name != nullptr)
+        settings.driverOverride = name;
+    return settings;
+}
+
+std::string DriverFolder(void* eglVendor, const DriverSettings& settings)
+{
+    if (!settings.driversPath.empty())
+        return settings.driversPath.substr(0, settings.driversPath.find(':'));
     link_map* map = nullptr;
     if (eglVendor == nullptr || dlinfo(eglVendor, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_name == nullptr)
         return std::string();
@@ -46,15 +62,14 @@ std::string DriverFolder(void* eglVendor)
 }
 
 // On the helper thread: the same flags as Mesa's own loader, so its later load only counts a reference.
-void LoadDriver(DriverPreload& preload)
+void LoadDriver(DriverPreload& preload, const DriverSettings& settings)
 {
     preload.driverPath.clear();
     preload.eglVendor = dlopen("libEGL_mesa.so.0", RTLD_LAZY | RTLD_LOCAL);
-    const std::string folder = DriverFolder(preload.eglVendor);
+    const std::string folder = DriverFolder(preload.eglVendor, settings);
     if (folder.empty())
         return;
-    const char* override = getenv("MESA_LOADER_DRIVER_OVERRIDE");
-    const std::string name = override != nullptr && override[0] != '\0' ? override : "swrast";
+    const std::string name = !settings.driverOverride.empty() ? settings.driverOverride : "swrast";
     const std::string path = folder + "/" + name + "_dri.so";
     preload.driver = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
     if (preload.driver != nullptr)
@@ -68,7 +83,7 @@ void StartDriverPreload()
     std::lock_guard<std::mutex> guard(preload.lock);
     if (preload.helper.joinable() || preload.driver != nullptr || preload.eglVendor != nullptr)
         return;
-    preload.helper = std::thread([&preload] { LoadDriver(preload); });
+    preload.helper = std::thread([&preload, settings = ReadDriverSettings()] { LoadDriver(preload, settings); });
 }
 
 void FinishDriverPreload()

@@ -115,3 +115,15 @@ TEST(DriverPreload, LoadsNothingWhereTheNamedDriverIsMissing)
     }
     rmdir(folder);
 }
+
+// The helper takes the settings the environment held when the preload started: the process goes on
+// changing its environment meanwhile, which the helper must not read.
+TEST(DriverPreload, ReadsItsSettingsWhenItStarts)
+{
+    {
+        const ScopedVariable variable("MESA_LOADER_DRIVER_OVERRIDE", "no_such");
+        StartDriverPreload();
+    }
+    FinishDriverPreload();
+    EXPECT_EQ("", PreloadedDriverPath());
+}
