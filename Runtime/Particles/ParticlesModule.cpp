@@ -263,7 +263,8 @@ void SyncParticleSystemJobs()
         ParticleSystem& system = *manager->activeSystems[i];
         system.FinishUpdate();
         ParticleSystemParticles& particles = system.GetParticles();
-        if (!particles.GetUsesCollisionEvents())
+        // A system being deactivated syncs here too; its game object is off and hears nothing.
+        if (!system.IsActive() || !particles.GetUsesCollisionEvents())
             continue;
         particles.SwapCollisionEventBuffers();
         if (!particles.GetPreviousCollisionEvents().empty())

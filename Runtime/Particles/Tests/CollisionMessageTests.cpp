@@ -101,3 +101,24 @@ TEST_F(CollisionMessageTest, AReceiverDestroyingTheHitObjectStopsOnlyItsOwnMessa
     EXPECT_EQ(0, std::count(messages.begin(), messages.end(), "Wall<-Spray"));
     EXPECT_EQ(1, std::count(messages.begin(), messages.end(), "Floor<-Spray"));
 }
+
+TEST_F(CollisionMessageTest, ASystemDeactivatedWhileItsJobRunsSendsNoMessages)
+{
+    ParticleSystem& system = *MakeSystem(10.0f);
+    system.GetGameObject().SetName("Spray");
+    AddRecorder(system.GetGameObject());
+    GameObject& wall = MakeTarget("Wall");
+    system.Play();
+    ParticleSystemParticles& particles = system.GetParticles();
+    particles.SetUsesCollisionEvents(true);
+    ParticleCollisionEvent event{};
+    event.colliderInstanceID = wall.GetTransform()->GetInstanceID();
+    particles.AddCollisionEvent(event);
+    SetFrameDelta(0.1f);
+    ParticlesScheduleJobs();
+
+    // Deactivation waits for the job; the system is off by then, and its events go nowhere.
+    system.GetGameObject().SetActive(false);
+    EXPECT_TRUE(CollisionMessageRecorder::Messages().empty());
+    EXPECT_EQ(-1, system.activeIndex);
+}
