@@ -330,7 +330,7 @@ void PhysicsManager::RegisterClass()
 void PhysicsManager::InitializeClass()
 {
     RegisterRenamedField("PhysicsManager", "m_BounceTreshold", "m_BounceThreshold");
-    PhysXRaycast_Create();
+    CreatePhysicsRaycast();
     s_Kit.foundation = PhysicsKit::Foundation::create(PhysicsKit::kVersion, GetKitAllocator(), GetKitErrorStream());
     if (s_Kit.foundation == nullptr)
         LogMessage("Couldn't load physics", 0, "", __LINE__, kLogModeFatal, 0);
@@ -390,7 +390,7 @@ void PhysicsManager::CleanupClass()
     if (s_Kit.foundation != nullptr)
         s_Kit.foundation->release();
     s_Kit = KitObjects();
-    PhysXRaycast_Destroy();
+    DestroyPhysicsRaycast();
 }
 
 PhysicsManager* GetPhysicsManager()

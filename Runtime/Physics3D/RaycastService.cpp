@@ -37,13 +37,13 @@ int BodyInstanceID(const Collider& collider)
 }
 } // namespace
 
-bool PhysXRaycast::Raycast(const Ray& ray, float distance, int layerMask, RaycastHit& hit)
+bool PhysicsRaycast::Raycast(const Ray& ray, float distance, int layerMask, RaycastHit& hit)
 {
     PhysicsManager* manager = GetPhysicsManagerPtr();
     return manager != nullptr && manager->Raycast(ray, hit, ToKitDistance(distance), layerMask);
 }
 
-void PhysXRaycast::RaycastAll(const Ray& ray, float distance, int layerMask, dynamic_array<RaycastHit>& hits)
+void PhysicsRaycast::RaycastAll(const Ray& ray, float distance, int layerMask, dynamic_array<RaycastHit>& hits)
 {
     PhysicsManager* manager = GetPhysicsManagerPtr();
     if (manager == nullptr)
@@ -55,7 +55,7 @@ void PhysXRaycast::RaycastAll(const Ray& ray, float distance, int layerMask, dyn
         hits.push_back(hit);
 }
 
-GameObject* PhysXRaycast::GetHitObject(const RaycastHit& hit)
+GameObject* PhysicsRaycast::GetHitObject(const RaycastHit& hit)
 {
     if (hit.collider == nullptr)
         return nullptr;
@@ -63,7 +63,7 @@ GameObject* PhysXRaycast::GetHitObject(const RaycastHit& hit)
     return body != nullptr ? body->GetGameObjectPtr() : hit.collider->GetGameObjectPtr();
 }
 
-int PhysXRaycast::BatchIntersect(const SegmentRecord* segments, size_t count, SegmentHit* hits, int layerMask, bool staticOnly)
+int PhysicsRaycast::BatchIntersect(const SegmentRecord* segments, size_t count, SegmentHit* hits, int layerMask, bool staticOnly)
 {
     PhysicsKit::Scene* scene = GetDynamicsScene();
     if (scene == nullptr || count == 0)
@@ -127,14 +127,14 @@ int PhysXRaycast::BatchIntersect(const SegmentRecord* segments, size_t count, Se
     return written;
 }
 
-void PhysXRaycast_Create()
+void CreatePhysicsRaycast()
 {
-    SetIRaycast(ZOLVA_NEW(PhysXRaycast, kMemPhysics)());
+    SetIRaycast(ZOLVA_NEW(PhysicsRaycast, kMemPhysics)());
 }
 
-void PhysXRaycast_Destroy()
+void DestroyPhysicsRaycast()
 {
-    if (auto* service = static_cast<PhysXRaycast*>(GetIRaycast()))
+    if (auto* service = static_cast<PhysicsRaycast*>(GetIRaycast()))
         ZOLVA_DELETE(service, kMemPhysics);
     SetIRaycast(nullptr);
 }

@@ -5,10 +5,10 @@
 // The physics module's IRaycast: how engine code outside 3D physics casts rays into the dynamics
 // scene. One instance while the kit runs, created at the start of the kit's start-up and destroyed
 // at its shut-down. The batch runs on any thread; the other calls on the main thread.
-class PhysXRaycast final : public IRaycast
+class PhysicsRaycast final : public IRaycast
 {
 public:
-    virtual ~PhysXRaycast() = default;
+    virtual ~PhysicsRaycast() = default;
     bool Raycast(const Ray& ray, float distance, int layerMask, RaycastHit& hit) override;
     void RaycastAll(const Ray& ray, float distance, int layerMask, dynamic_array<RaycastHit>& hits) override;
     GameObject* GetHitObject(const RaycastHit& hit) override;
@@ -18,5 +18,5 @@ public:
 };
 
 // Registers a new service as the IRaycast; destroys the registered one and registers null.
-void PhysXRaycast_Create();
-void PhysXRaycast_Destroy();
+void CreatePhysicsRaycast();
+void DestroyPhysicsRaycast();
