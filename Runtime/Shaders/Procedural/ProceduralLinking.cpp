@@ -36,11 +36,6 @@ uint64_t WithLow(uint64_t uid, uint32_t low)
     return (uid & 0xFFFFFFFF00000000ull) | low;
 }
 
-bool IsSizeOrSeed(const std::string& name)
-{
-    return name == "$outputsize" || name == "$randomseed";
-}
-
 void OnUIDCollision(uint32_t kind, uint32_t oldUID, uint32_t newUID)
 {
     if (s_LinkedMaterial == nullptr)
@@ -152,7 +147,7 @@ void GiveLinkedData(const std::vector<ProceduralMaterial*>& linkList, SubstanceL
                 }
             }
             input.internalIndex = uint32_t(found);
-            const bool baked = (material->GetFlags() & ProceduralMaterial::kFlagSizeAndSeedBaked) != 0 && IsSizeOrSeed(input.name);
+            const bool baked = (material->GetFlags() & ProceduralMaterial::kFlagSizeAndSeedBaked) != 0 && IsSizeOrSeedInputName(input.name);
             if (found < 0 && !baked)
                 ok = false;
         }
@@ -312,7 +307,7 @@ void LinkProceduralMaterials(const std::vector<ProceduralMaterial*>& materials)
         {
             for (const SubstanceInput& input : inputs)
             {
-                if (!IsSizeOrSeed(input.name))
+                if (!IsSizeOrSeedInputName(input.name))
                     continue;
                 const int32_t values[4] = {int32_t(input.value.scalar[0]), int32_t(input.value.scalar[1]),
                                            int32_t(input.value.scalar[2]), int32_t(input.value.scalar[3])};

@@ -21,6 +21,11 @@
 
 ZOLVA_DEFINE_TRANSFER_SLOTS(ProceduralMaterial)
 
+bool IsSizeOrSeedInputName(const std::string& name)
+{
+    return name == "$outputsize" || name == "$randomseed";
+}
+
 int GetProceduralComponentCount(int internalType)
 {
     static const int kComponentCounts[11] = {1, 2, 3, 4, 1, 0, 0, 0, 2, 3, 4};
@@ -65,11 +70,6 @@ std::recursive_mutex s_InputsMutex;
 bool IsIntegerKind(int internalType)
 {
     return internalType == 4 || (internalType >= 8 && internalType <= 10);
-}
-
-bool IsSizeOrSeedInput(const std::string& name)
-{
-    return name == "$outputsize" || name == "$randomseed";
 }
 
 uint32_t OutputUID(const ProceduralTexture& texture)
@@ -310,7 +310,7 @@ void ProceduralMaterial::ApplyInput(const std::string& name, const SubstanceValu
         if (m_LoadingBehavior == 4 || m_LoadingBehavior == 5)
             m_Flags |= kFlagChangedSinceCached;
     }
-    if ((m_Flags & kFlagSizeAndSeedBaked) != 0 && IsSizeOrSeedInput(name))
+    if ((m_Flags & kFlagSizeAndSeedBaked) != 0 && IsSizeOrSeedInputName(name))
     {
         m_Flags &= ~kFlagSizeAndSeedBaked;
         ReleaseLinkedData();
@@ -328,7 +328,7 @@ void ProceduralMaterial::ApplyInputs(int pass, std::set<uint32_t>& altered, bool
         const size_t image = imageIndex;
         if (input.internalType == 5)
             ++imageIndex;
-        if (baked && IsSizeOrSeedInput(input.name))
+        if (baked && IsSizeOrSeedInputName(input.name))
             continue;
         if (pass == 1)
         {

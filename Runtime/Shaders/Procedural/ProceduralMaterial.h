@@ -42,6 +42,8 @@ enum
 // without components, 8 to 10 two to four integers. A stored kind outside 0 to 10 has no
 // components, so it never indexes past the table.
 int GetProceduralComponentCount(int internalType);
+// The two inputs a material with baked size and seed fixes when it links.
+bool IsSizeOrSeedInputName(const std::string& name);
 
 struct SubstanceValue
 {
