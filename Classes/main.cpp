@@ -130,9 +130,12 @@ void InstallQuitSignals()
 // then ends the process by the signal's default action.
 void ReportFatalSignal(int signalNumber)
 {
-    char line[64];
-    const int length = snprintf(line, sizeof(line), "zolva-player: fatal signal %d\n", signalNumber);
-    if (length > 0 && write(STDERR_FILENO, line, size_t(length)) < 0)
+    // Only what a signal handler may call: the number is written digit by digit.
+    char line[] = "zolva-player: fatal signal 00\n";
+    const size_t digits = sizeof(line) - 4;
+    line[digits] = char('0' + (signalNumber / 10) % 10);
+    line[digits + 1] = char('0' + signalNumber % 10);
+    if (write(STDERR_FILENO, line, sizeof(line) - 1) < 0)
         _exit(128 + signalNumber);
     void* frames[64];
     backtrace_symbols_fd(frames, backtrace(frames, 64), STDERR_FILENO);
