@@ -10,6 +10,11 @@ namespace ZolvaEngine
         const string k_MainColor = "_Color";
         const string k_MainTexture = "_MainTex";
 
+        // For the wrappers of the engine's material kinds, which the engine binds.
+        internal Material()
+        {
+        }
+
         // A new material with the source's name, shader and saved properties.
         public Material(Material source)
         {

@@ -7,6 +7,9 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Procedural/ProceduralMaterial.h"
+#include "Runtime/Shaders/Procedural/ProceduralTexture.h"
+#include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/Texture.h"
 
 // Material properties by interned name ID, material copies and the name IDs themselves. IDs a
@@ -51,6 +54,24 @@ void Material_Internal_CreateWithMaterial(ScriptingObject* mono, ScriptingObject
         BindScriptingWrapper(mono, copy);
 }
 
+void ProceduralMaterial_RebuildTextures(ScriptingObject* self)
+{
+    ScriptingObjectToEngineObject<ProceduralMaterial>(self).RebuildTextures();
+}
+
+// Fills pixels, sized by the managed side from the texture's size, with the last generated output;
+// the texture logs why when it cannot.
+ScriptingBool ProceduralTexture_Internal_GetPixels32(ScriptingObject* self, ScriptingArray* pixels)
+{
+    const ProceduralTexture& texture = ScriptingObjectToEngineObject<ProceduralTexture>(self);
+    ThrowIfNullPointer(pixels);
+    const int width = texture.GetDataWidth(), height = texture.GetDataHeight();
+    if (width <= 0 || height <= 0 || ScriptingArrayLength(pixels) != width * height)
+        return ToScriptingBool(false);
+    auto* first = static_cast<uint8_t*>(ScriptingArrayElementAddress(pixels, 0, sizeof(ColorRGBA32)));
+    return ToScriptingBool(texture.ExtractImage(ImageReference(width, height, width * 4, kTexFormatRGBA32, first), 0));
+}
+
 // -1 for a null string (nothing is interned); otherwise the name's ID, registered on first use,
 // the same for the same text.
 int Shader_PropertyToID(ScriptingString* name)
@@ -70,6 +91,8 @@ void AppendMaterialBindings(InternalCallBindingList& bindings)
         { "ZolvaEngine.Material::SetFloat", ScriptingInternalCallEntry<&Material_SetFloat>() },
         { "ZolvaEngine.Material::HasProperty", ScriptingInternalCallEntry<&Material_HasProperty>() },
         { "ZolvaEngine.Material::Internal_CreateWithMaterial", ScriptingInternalCallEntry<&Material_Internal_CreateWithMaterial>() },
+        { "ZolvaEngine.ProceduralMaterial::RebuildTextures", ScriptingInternalCallEntry<&ProceduralMaterial_RebuildTextures>() },
+        { "ZolvaEngine.ProceduralTexture::Internal_GetPixels32", ScriptingInternalCallEntry<&ProceduralTexture_Internal_GetPixels32>() },
         { "ZolvaEngine.Shader::PropertyToID", ScriptingInternalCallEntry<&Shader_PropertyToID>() },
     });
 }

@@ -2,7 +2,8 @@
 
 #include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
 
-// The internal calls of ZolvaEngine.Material and ZolvaEngine.Shader.
+// The internal calls of ZolvaEngine.Material, ZolvaEngine.Shader and the procedural materials and
+// textures.
 
 // The family's table.
 void AppendMaterialBindings(InternalCallBindingList& bindings);
