@@ -13,6 +13,8 @@ namespace
 {
 const int kMaxPolygonVerts = 6;
 const int kMaxArea = 31;
+// Triangles a leaf of a height mesh's tree holds.
+const int kHeightMeshLeafTriangles = 4;
 
 struct SourcePolygon
 {
@@ -48,24 +50,88 @@ float Area2D(const std::vector<Vector3f>& verts, int a, int b, int c)
     return (pc.x - pa.x) * (pb.z - pa.z) - (pb.x - pa.x) * (pc.z - pa.z);
 }
 
+bool ReadPoints(const SourceDocument& document, const SourceField& field, std::vector<Vector3f>& verts, std::string& error)
+{
+    for (const SourceValue& item : field.value.items)
+    {
+        SourceField point;
+        point.name = "points";
+        point.value = item;
+        point.line = item.line;
+        float xyz[3];
+        std::string message;
+        if (ReadSourceNumbers(point, 3, 3, xyz, message) != 3)
+            return FailIn(document, item.line, message, error);
+        verts.emplace_back(xyz[0], xyz[1], xyz[2]);
+    }
+    return true;
+}
+
 bool ReadVertices(const SourceDocument& document, const SourceBlock& block, std::vector<Vector3f>& verts, std::string& error)
 {
     for (const SourceField& field : block.fields)
     {
         if (field.name != "points" || field.value.kind != SourceValue::kList)
             return FailIn(document, field.line, "vertices give their points: points = [(x, y, z), ...]", error);
-        for (const SourceValue& item : field.value.items)
+        if (!ReadPoints(document, field, verts, error))
+            return false;
+    }
+    return true;
+}
+
+MinMaxAABB BoundsOf(const HeightMeshData& mesh, int firstTriangle, int triangleCount)
+{
+    const Vector3f& first = mesh.m_Vertices[size_t(mesh.m_Indices[size_t(firstTriangle * 3)])];
+    MinMaxAABB bounds(first, first);
+    for (int i = firstTriangle * 3; i < (firstTriangle + triangleCount) * 3; ++i)
+        bounds.Encapsulate(mesh.m_Vertices[size_t(mesh.m_Indices[size_t(i)])]);
+    return bounds;
+}
+
+// A height mesh: its points and triangles, three indices each. Its tree is a run of leaves of a
+// few triangles, each with its bounds, which the height query walks in order.
+bool ReadHeightMesh(const SourceDocument& document, const SourceBlock& block, HeightMeshData& mesh, std::string& error)
+{
+    std::vector<Vector3f> points;
+    for (const SourceField& field : block.fields)
+    {
+        if (field.name == "points" && field.value.kind == SourceValue::kList)
         {
-            SourceField point;
-            point.name = "points";
-            point.value = item;
-            point.line = item.line;
-            float xyz[3];
-            std::string message;
-            if (ReadSourceNumbers(point, 3, 3, xyz, message) != 3)
-                return FailIn(document, item.line, message, error);
-            verts.emplace_back(xyz[0], xyz[1], xyz[2]);
+            if (!ReadPoints(document, field, points, error))
+                return false;
         }
+        else if (field.name == "triangles" && field.value.kind == SourceValue::kList)
+        {
+            for (const SourceValue& item : field.value.items)
+            {
+                int index = 0;
+                if (!ReadWhole(item, 0, 0x7FFFFFFF, index))
+                    return FailIn(document, field.line, "a height mesh's triangles are whole numbers from 0", error);
+                mesh.m_Indices.push_back(index);
+            }
+        }
+        else
+            return FailIn(document, field.line, "a height mesh gives points = [(x, y, z), ...] and triangles = [a, b, c, ...]", error);
+    }
+    if (mesh.m_Indices.empty() || mesh.m_Indices.size() % 3 != 0)
+        return FailIn(document, block.line, "a height mesh has triangles, three indices each", error);
+    for (int32_t index : mesh.m_Indices)
+    {
+        if (size_t(index) >= points.size())
+            return FailIn(document, block.line, "a height mesh's index " + std::to_string(index) + " is outside its points", error);
+    }
+    mesh.m_Vertices.assign(points.data(), points.data() + points.size());
+    const int triangleCount = int(mesh.m_Indices.size() / 3);
+    mesh.m_Bounds = ToAABB(BoundsOf(mesh, 0, triangleCount));
+    for (int first = 0; first < triangleCount; first += kHeightMeshLeafTriangles)
+    {
+        HeightMeshBVNode leaf;
+        leaf.i = first;
+        leaf.n = std::min(kHeightMeshLeafTriangles, triangleCount - first);
+        const MinMaxAABB bounds = BoundsOf(mesh, leaf.i, leaf.n);
+        leaf.min = bounds.m_Min;
+        leaf.max = bounds.m_Max;
+        mesh.m_Nodes.push_back(leaf);
     }
     return true;
 }
@@ -156,9 +222,15 @@ bool ReadNavMeshSource(const SourceDocument& document, float tileSize, float cel
             if (!ReadLink(document, block, source.links.back(), error))
                 return false;
         }
+        else if (block.keyword == "heightmesh")
+        {
+            source.heightMeshes.emplace_back();
+            if (!ReadHeightMesh(document, block, source.heightMeshes.back(), error))
+                return false;
+        }
         else
         {
-            return FailIn(document, block.line, "a navigation mesh holds vertices, polygon and link blocks", error);
+            return FailIn(document, block.line, "a navigation mesh holds vertices, polygon, link and heightmesh blocks", error);
         }
     }
 
@@ -234,4 +306,5 @@ void ApplyNavMeshSource(const NavMeshSource& source, NavMeshData& data)
         tiles.back().m_MeshData.assign(blob.data(), blob.data() + blob.size());
     }
     data.GetOffMeshLinks() = source.links;
+    data.GetHeightMeshes() = source.heightMeshes;
 }

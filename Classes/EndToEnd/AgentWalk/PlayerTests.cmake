@@ -33,3 +33,17 @@ zolva_add_player_test(PlayerReroutesAnAgentRoundACarvedObstacle DATA ${CMAKE_CUR
     "inside the blocker=0"
     "Failed to create agent=0"
     "Reroute: arrives at frame [12]?[0-9]?[0-9][^0-9]=1")  # within the scene's 320 frames
+# After the reroute the third scene's height mesh raises a ridge 0.3 high across the way at x = 0:
+# the agent takes the ground's height from it (within the sampling cell's 0.1) on the way up and
+# down, and arrives back on the flat at the goal.
+zolva_add_player_test(PlayerWalksAnAgentOverAHeightMesh DATA ${CMAKE_CURRENT_BINARY_DIR}/AgentWalk/Data FRAMES 960
+  PNG_CHECK
+    "922,358=255,0,0"        # the agent at the goal
+  EXPECT_COUNT
+    "Reroute: arrives at frame [12]?[0-9]?[0-9][^0-9]=1"
+    "Ridge: destination set=1"
+    "Ridge: frame 60 at \\(-2\\.9[0-9], 0\\.0[89], 0\\.50\\)=1"
+    "Ridge: crosses x = 0 at \\(0\\.[0-9][0-9], 0\\.30, 0\\.50\\)=1"
+    "Ridge: frame 120 at \\(3\\.0[0-9], 0\\.0[789], 0\\.50\\)=1"
+    "Failed to create agent=0"
+    "Ridge: arrives at frame [12]?[0-9]?[0-9][^0-9]=1")  # within the scene's 320 frames

@@ -5,6 +5,7 @@
 
 #include "Runtime/CoreServices/Files/AsyncReadManager.h"
 #include "Runtime/CoreServices/Files/FileSystem.h"
+#include "Runtime/Navigation/HeightMeshQuery.h"
 #include "Runtime/Navigation/NavMesh.h"
 #include "Runtime/Navigation/NavMeshData.h"
 #include "Runtime/Navigation/NavMeshManager.h"
@@ -39,7 +40,8 @@ const char kNavScene[] =
     "  m_NavMeshData = @Ground\n"
     "end\n";
 
-// Four quads over 20 x 20, one per tile of 10, and a link from the first to the last.
+// Four quads over 20 x 20, one per tile of 10, a link from the first to the last, and a height
+// mesh raising the ground in a ridge 0.3 high along x = 10.
 const char kGround[] =
     "vertices\n"
     "  points = [(0, 0, 0), (10, 0, 0), (20, 0, 0), (0, 0, 10), (10, 0, 10), (20, 0, 10), (0, 0, 20), (10, 0, 20), (20, 0, 20)]\n"
@@ -66,6 +68,10 @@ const char kGround[] =
     "  m_Radius = 0.5\n"
     "  m_Area = 2\n"
     "  m_LinkDirection = 1\n"
+    "end\n"
+    "heightmesh\n"
+    "  points = [(0, 0, 0), (10, 0.3, 0), (20, 0, 0), (0, 0, 20), (10, 0.3, 20), (20, 0, 20)]\n"
+    "  triangles = [0, 3, 4, 0, 4, 1, 1, 4, 5, 1, 5, 2]\n"
     "end\n";
 
 class NavMeshSourceTest : public testing::Test
@@ -145,6 +151,21 @@ TEST_F(NavMeshSourceTest, TwoByTwoTilesLinkAcrossTheirBorders)
         }
         EXPECT_EQ(mesh.polyArea(mesh.tileRefAt(1, 1, 1)), 2);
         EXPECT_EQ(navigation->GetSurfaces().at(1).connections.size(), 1u);
+
+        // The height mesh: one leaf of its four triangles, its bounds, and the ridge's heights.
+        ASSERT_EQ(data->GetHeightMeshes().size(), 1u);
+        const HeightMeshData& heights = data->GetHeightMeshes()[0];
+        ASSERT_EQ(heights.m_Nodes.size(), 1u);
+        EXPECT_EQ(heights.m_Nodes[0].i, 0);
+        EXPECT_EQ(heights.m_Nodes[0].n, 4);
+        EXPECT_FLOAT_EQ(heights.m_Nodes[0].max.y, 0.3f);
+        EXPECT_FLOAT_EQ(heights.m_Bounds.m_Center.x, 10.0f);
+        for (const auto& [x, expected] : {std::pair{10.0f, 0.3f}, std::pair{5.0f, 0.15f}, std::pair{19.0f, 0.03f}})
+        {
+            Vector3f point(x, 0.0f, 7.0f);
+            ASSERT_TRUE(navigation->GetHeightMeshQuery()->GetHeight(point)) << x;
+            EXPECT_NEAR(point.y, expected, 0.011f) << x;
+        }
         navigation->UnloadData(*data);
 
         std::vector<Object*> loaded;
@@ -179,6 +200,12 @@ TEST_F(NavMeshSourceTest, BadPolygonsNameTheirFileAndLine)
          "Navigation/Ground.navmesh:6: a polygon's area is a whole number from 0 to 31"},
         {"Navigation/Ground.navmesh", quad + "polygon\n  indices = [3, 2, 5]\nend\n",
          "Navigation/Ground.navmesh:4: a polygon leaves its tile (0, 0), the tile of its centroid"},
+        {"Navigation/Ground.navmesh", quad + "heightmesh\n  points = [(0, 0, 0), (1, 0, 0), (0, 0, 1)]\n  triangles = [0, 1, 3]\nend\n",
+         "Navigation/Ground.navmesh:4: a height mesh's index 3 is outside its points"},
+        {"Navigation/Ground.navmesh", quad + "heightmesh\n  points = [(0, 0, 0), (1, 0, 0), (0, 0, 1)]\n  triangles = [0, 1]\nend\n",
+         "Navigation/Ground.navmesh:4: a height mesh has triangles, three indices each"},
+        {"Navigation/Ground.navmesh", quad + "heightmesh\n  points = [(0, 0, 0)]\n  normals = []\nend\n",
+         "Navigation/Ground.navmesh:6: a height mesh gives points = [(x, y, z), ...] and triangles = [a, b, c, ...]"},
         {"ProjectSettings.txt", std::string(kNavProject) + "asset NavMeshData \"Flat\"\n  file = \"Navigation/Ground.navmesh\"\n"
                                                            "  m_NavMeshParams = { tileSize = 0, cellSize = 0.1 }\nend\n",
          "ProjectSettings.txt:11: a NavMeshData gives m_NavMeshParams = { tileSize = n, cellSize = n, ... } with both above 0"},

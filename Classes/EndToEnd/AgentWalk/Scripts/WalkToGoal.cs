@@ -2,8 +2,8 @@ using System.Globalization;
 using ZolvaEngine;
 
 // Sends its agent to the goal and logs the walk under its label: where it is at frames 60 and 120,
-// where it crosses x = 0, any frame it stands inside the hole or inside the blocker once that is
-// there, and the frame it arrives. With a blocker it activates it at frame 30; with a next scene it
+// where it crosses x = 0, any frame it stands inside the hole (on ground that has it) or inside the
+// blocker once that is there, and the frame it arrives. With a blocker it activates it at frame 30; with a next scene it
 // loads that at frame loadFrame.
 public class WalkToGoal : MonoBehaviour
 {
@@ -13,6 +13,7 @@ public class WalkToGoal : MonoBehaviour
     const int kCarvedFrame = kBlockFrame + 2;
 
     public string label = "WalkToGoal";
+    public bool groundHasHole = true;
     public GameObject blocker;
     public string nextScene = "";
     public int loadFrame = 0;
@@ -37,7 +38,7 @@ public class WalkToGoal : MonoBehaviour
         if (lastX < 0 && position.x >= 0)
             Debug.Log(label + ": crosses x = 0 at " + Format(position));
         lastX = position.x;
-        if (position.x > -1 && position.x < 1 && position.z > -4 && position.z < 2)
+        if (groundHasHole && position.x > -1 && position.x < 1 && position.z > -4 && position.z < 2)
             Debug.Log(label + ": inside the hole at frame " + frames + " " + Format(position));
         if (blocker != null && frames == kBlockFrame)
             blocker.SetActive(true);
