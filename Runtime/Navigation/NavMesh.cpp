@@ -180,7 +180,7 @@ const float* NavDetailVertex(const MeshTile& tile, const NavMeshPoly& poly, cons
 NavMesh::NavMesh()
     : m_LookupSize(0), m_LookupMask(0), m_Lookup(nullptr), m_TileFree(-1), m_TileCapacity(0), m_Tiles(nullptr), m_TileCount(0),
       m_LinkFree(-1), m_LinkCapacity(0), m_Links(nullptr), m_ConnectionFree(-1), m_ConnectionCapacity(0), m_Connections(nullptr),
-      m_FirstConnection(-1), m_ConnectionStamp(1), m_MinTileX(2147483647), m_MinTileY(2147483647), m_MaxTileX(-2147483647 - 1),
+      m_FirstConnection(-1), m_ConnectionStamp(1), m_BorderLineCapacity(0), m_BorderLines(nullptr), m_MinTileX(2147483647), m_MinTileY(2147483647), m_MaxTileX(-2147483647 - 1),
       m_MaxTileY(-2147483647 - 1), m_Params()
 {
 }
@@ -199,6 +199,7 @@ NavMesh::~NavMesh()
     navFree(m_Tiles);
     navFree(m_Links);
     navFree(m_Connections);
+    navFree(m_BorderLines);
     navFree(m_Lookup);
 }
 
@@ -441,6 +442,39 @@ bool LinesConnect(const ProjectedPoint* a, int na, const ProjectedPoint* b, int 
 }
 }
 
+// One polygon edge on a tile's border: its polygon, its place across the border (the slab axis)
+// and its surface line projected onto the border.
+struct NavBorderLine
+{
+    int polyIndex;
+    float slab;
+    int count;
+    ProjectedPoint points[kMaxEdgePoints];
+};
+
+int NavMesh::collectBorderLines(const MeshTile& target, int side)
+{
+    const int slabAxis = SlabAxis(side);
+    int count = 0;
+    for (int k = 0; k < target.header->polyCount; ++k)
+    {
+        const NavMeshPoly& other = target.polys[k];
+        for (int e = 0; e < other.vertCount; ++e)
+        {
+            if (other.neighbours[e] != (kNavExternalLink | side))
+                continue;
+            if (!navGrowArray(m_BorderLines, m_BorderLineCapacity, count + 1, 64))
+                return -1;
+            NavBorderLine& line = m_BorderLines[count++];
+            line.polyIndex = k;
+            line.slab = slabAxis >= 0 ? target.verts[other.verts[e] * 3 + slabAxis] : 0.0f;
+            float points[kMaxEdgePoints * 3];
+            line.count = ProjectLine(points, EdgeSurfaceLine(target, k, e, kMaxEdgePoints, points), side, line.points);
+        }
+    }
+    return count;
+}
+
 void NavMesh::linkTileEdges(int32_t tileIndex, int32_t targetIndex, int side)
 {
     MeshTile& tile = m_Tiles[tileIndex];
@@ -451,6 +485,8 @@ void NavMesh::linkTileEdges(int32_t tileIndex, int32_t targetIndex, int side)
     const int borderAxis = BorderAxis(targetSide);
     const int slabAxis = SlabAxis(targetSide);
     const NavMeshPolyRef targetBase = tileRefBase(&target);
+    // The target's border lines are the same for every edge of this tile: made once.
+    int targetLineCount = -2;
     for (int i = 0; i < tile.header->polyCount; ++i)
     {
         const NavMeshPoly& poly = tile.polys[i];
@@ -459,6 +495,10 @@ void NavMesh::linkTileEdges(int32_t tileIndex, int32_t targetIndex, int side)
             const uint16_t neighbour = poly.neighbours[j];
             if ((neighbour & kNavExternalLink) == 0 || (neighbour & 0xFF) != side)
                 continue;
+            if (targetLineCount == -2)
+                targetLineCount = collectBorderLines(target, targetSide);
+            if (targetLineCount < 0)
+                return;
             float line[kMaxEdgePoints * 3];
             const int lineCount = EdgeSurfaceLine(tile, i, j, kMaxEdgePoints, line);
             ProjectedPoint projected[kMaxEdgePoints];
@@ -466,34 +506,27 @@ void NavMesh::linkTileEdges(int32_t tileIndex, int32_t targetIndex, int side)
             const float slab = slabAxis >= 0 ? line[slabAxis] : 0.0f;
 
             // The partners of this edge among the target's polygons, each with the overlap of the
-            // two border lines.
+            // two border lines; a polygon partners at most once, by its first edge that connects.
             NavMeshPolyRef partners[kMaxEdgePartners];
             float intervals[kMaxEdgePartners][2];
             int partnerCount = 0;
-            for (int k = 0; k < target.header->polyCount && lineCount >= 2; ++k)
+            int joinedPoly = -1;
+            for (int b = 0; b < targetLineCount && lineCount >= 2; ++b)
             {
-                const NavMeshPoly& other = target.polys[k];
-                for (int e = 0; e < other.vertCount; ++e)
+                const NavBorderLine& other = m_BorderLines[b];
+                if (other.polyIndex == joinedPoly || std::fabs(slab - other.slab) > 0.01f)
+                    continue;
+                const float lo = std::fmax(projected[0].u, other.points[0].u) + 0.01f;
+                const float hi = std::fmin(projected[lineCount - 1].u, other.points[other.count - 1].u) - 0.01f;
+                if (!(lo <= hi) || !LinesConnect(projected, lineCount, other.points, other.count, m_Params.cellSize))
+                    continue;
+                joinedPoly = other.polyIndex;
+                if (partnerCount < kMaxEdgePartners)
                 {
-                    if (other.neighbours[e] != (kNavExternalLink | targetSide))
-                        continue;
-                    const float w = slabAxis >= 0 ? target.verts[other.verts[e] * 3 + slabAxis] : 0.0f;
-                    if (std::fabs(slab - w) > 0.01f)
-                        continue;
-                    float otherLine[kMaxEdgePoints * 3];
-                    const int otherCount = EdgeSurfaceLine(target, k, e, kMaxEdgePoints, otherLine);
-                    ProjectedPoint otherProjected[kMaxEdgePoints];
-                    ProjectLine(otherLine, otherCount, targetSide, otherProjected);
-                    if (!LinesConnect(projected, lineCount, otherProjected, otherCount, m_Params.cellSize))
-                        continue;
-                    if (partnerCount < kMaxEdgePartners)
-                    {
-                        partners[partnerCount] = targetBase | NavMeshPolyRef(k);
-                        intervals[partnerCount][0] = std::fmax(projected[0].u, otherProjected[0].u);
-                        intervals[partnerCount][1] = std::fmin(projected[lineCount - 1].u, otherProjected[otherCount - 1].u);
-                        ++partnerCount;
-                    }
-                    break;
+                    partners[partnerCount] = targetBase | NavMeshPolyRef(other.polyIndex);
+                    intervals[partnerCount][0] = std::fmax(projected[0].u, other.points[0].u);
+                    intervals[partnerCount][1] = std::fmin(projected[lineCount - 1].u, other.points[other.count - 1].u);
+                    ++partnerCount;
                 }
             }
 

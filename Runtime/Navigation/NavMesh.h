@@ -50,6 +50,8 @@ public:
 // that was added. Blobs are read in place and must stay put and 16-byte aligned while added. The
 // mesh holds no lock: change it on one thread, and read it from several only while nothing
 // changes it.
+struct NavBorderLine;
+
 class NavMesh
 {
 public:
@@ -135,6 +137,9 @@ private:
 
     void linkInternal(MeshTile& tile);
     void linkTileEdges(int32_t tileIndex, int32_t targetIndex, int side);
+    // The target tile's polygon edges on a side as border lines, in polygon and edge order, in the
+    // mesh's scratch; -1 when it cannot grow.
+    int collectBorderLines(const MeshTile& target, int side);
     void unlinkTile(MeshTile& tile);
     // Removes from's first link to "to"; endpoint >= 0 also asks that link's edge to be it.
     void removeLink(NavMeshPolyRef from, NavMeshPolyRef to, int endpoint);
@@ -164,6 +169,10 @@ private:
     NavMeshConnection* m_Connections;
     int32_t m_FirstConnection;
     int32_t m_ConnectionStamp;
+
+    // Reused by every linkTileEdges, which runs on the thread that changes the mesh.
+    int32_t m_BorderLineCapacity;
+    NavBorderLine* m_BorderLines;
 
     int32_t m_MinTileX, m_MinTileY, m_MaxTileX, m_MaxTileY;
     NavMeshParams m_Params;
