@@ -8,6 +8,7 @@
 #include "Runtime/Serialization/NativeStreamReader.h"
 #include "Runtime/Serialization/SwappedStreamReader.h"
 #include "Runtime/Serialization/Tests/StreamWriteSupport.h"
+#include "Runtime/Serialization/TypeConverterRegistry.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Terrain/Tests/TerrainTestSupport.h"
 #include "Runtime/Terrain/Wind/SpeedTreeWindAsset.h"
@@ -124,6 +125,12 @@ bool ReadWind(TreeWind& wind, const std::vector<uint8_t>& bytes, uint32_t flags)
 class TreeWindFormatTest : public TerrainTest
 {
 protected:
+    void SetUp() override
+    {
+        TerrainTest::SetUp();
+        // A persistent manager that another test destroyed takes the converters with it.
+        RegisterDefaultTypeConverters();
+    }
     SpeedTreeWindAsset* MakeAsset() { return Make<SpeedTreeWindAsset>(SpeedTreeWindAsset::kClassID); }
 };
 } // namespace
