@@ -8,6 +8,7 @@
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainManager.h"
+#include "Runtime/Terrain/Wind/Tree.h"
 #include "Runtime/Serialization/LoadedObjectQueue.h"
 
 namespace
@@ -89,6 +90,7 @@ void RegisterModuleClasses_Terrain()
 {
     TerrainData::InstallClassCallbacks();
     Terrain::InstallClassCallbacks();
+    Tree::InstallClassCallbacks();
 }
 
 void RegisterModuleCallbacks_Terrain()

@@ -36,6 +36,7 @@ struct BillboardDrawRecord final : IBatchRenderer
     float scaleY = 1.0f;
     // Radians in [0, 2π).
     float yaw = 0.0f;
+    // The tree wind's first oscillator phase, set by a tree component.
     float fourthValue = 0.0f;
 };
 
@@ -83,6 +84,9 @@ public:
     float GetScaleY() const { return m_DrawRecord->scaleY; }
     // Radians in [0, 2π).
     float GetYaw() const { return m_DrawRecord->yaw; }
+    // The draw record's fourth instance value.
+    float GetWindValue() const { return m_DrawRecord->fourthValue; }
+    void SetWindValue(float value) { m_DrawRecord->fourthValue = value; }
 
     static const char* GetTypeString() { return "BillboardRenderer"; }
     template<class TransferFunction>

@@ -36,6 +36,9 @@ public:
     Mesh* GetCachedMesh() const { return m_CachedMesh; }
     void SetAdditionalVertexStreams(PPtr<Mesh> mesh) { m_AdditionalVertexStreams = mesh; }
     Mesh* GetAdditionalVertexStreamsMesh() const { return m_AdditionalVertexStreams; }
+    // Set by a tree component while the renderer's block carries enabled tree wind.
+    bool GetTreeWind() const { return m_TreeWind; }
+    void SetTreeWind(bool treeWind) { m_TreeWind = treeWind; }
 
     static const char* GetTypeString() { return "MeshRenderer"; }
     template<class TransferFunction>
@@ -58,4 +61,5 @@ private:
     Mesh* m_CachedMesh = nullptr;
     PPtr<Mesh> m_Mesh;
     PPtr<Mesh> m_AdditionalVertexStreams;
+    bool m_TreeWind = false;
 };

@@ -4,8 +4,10 @@
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Meshes/LOD/LODGroup.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/Renderers/BillboardRenderer.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -13,6 +15,7 @@
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/Tests/TerrainTestSupport.h"
 #include "Runtime/Terrain/Wind/SpeedTreeWindAsset.h"
+#include "Runtime/Terrain/Wind/Tree.h"
 #include "Runtime/Terrain/Wind/WindZone.h"
 
 #if defined(__has_feature)
@@ -39,6 +42,8 @@ int main(int argc, char** argv)
     Mesh::InstallClassCallbacks();
     Renderer::InstallClassCallbacks();
     MeshRenderer::InstallClassCallbacks();
+    BillboardRenderer::InstallClassCallbacks();
+    LODGroup::InstallClassCallbacks();
     MeshFilter::InstallClassCallbacks();
     ScriptMapper::InstallClassCallbacks();
     LightmapSettings::InstallClassCallbacks();
@@ -47,6 +52,7 @@ int main(int argc, char** argv)
     TerrainUserProbe::InstallClassCallbacks();
     SpeedTreeWindAsset::InstallClassCallbacks();
     WindZone::InstallClassCallbacks();
+    Tree::InstallClassCallbacks();
     StartCameraTestEngine();
     const int result = RUN_ALL_TESTS();
     StopCameraTestEngine();

@@ -314,6 +314,12 @@ void ApplyTreeWindProperties(ShaderPropertyBlock& block, bool alreadySetUp, bool
     block.ComputeHash();
 }
 
+bool IsTreeWindEnabled(const ShaderPropertyBlock& block)
+{
+    const float* enabled = block.GetFloat(Properties().enabled);
+    return enabled != nullptr && *enabled == 1.0f;
+}
+
 void CopyBillboardWindProperties(ShaderPropertyBlock& destination, const ShaderPropertyBlock& source)
 {
     SetupTreeWindProperties(destination, true);

@@ -88,5 +88,7 @@ void SetupTreeWindProperties(ShaderPropertyBlock& block, bool billboard);
 // Writes the record's values with the instance's phases, or zeros without a record; rehashes.
 void ApplyTreeWindProperties(ShaderPropertyBlock& block, bool alreadySetUp, bool billboard, const TreeWind* wind,
                              const TreeWindInstance& instance);
+// Whether the block's "_WindEnabled" is 1.
+bool IsTreeWindEnabled(const ShaderPropertyBlock& block);
 // A billboard's block from a full tree's; rehashed, since blocks are compared by hash.
 void CopyBillboardWindProperties(ShaderPropertyBlock& destination, const ShaderPropertyBlock& source);
