@@ -257,56 +257,60 @@ bool Builder::BuildAvatars()
         root->m_SkeletonNameIDCount = count;
         root->m_SkeletonNameIDArray.Set(nameIDs);
 
-        // The human skeleton: the root, then the mapped bones in the avatar skeleton's order.
-        std::vector<size_t> order(source.bones.size());
-        for (size_t i = 0; i < order.size(); ++i)
-            order[i] = i;
-        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return boneNodes[a] < boneNodes[b]; });
-        std::map<int32_t, int32_t> humanOf = {{0, 0}};
-        auto* human = memory::NewArray<Human>(allocator, 1);
-        const uint32_t humanCount = uint32_t(order.size()) + 1;
-        Skeleton* humanSkeleton = CreateSkeleton(humanCount, uint32_t(order.size()), allocator);
-        SkeletonPose* humanPose = CreateSkeletonPose(*humanSkeleton, allocator);
-        humanSkeleton->m_ID[0] = skeleton->m_ID[0];
-        for (size_t k = 0; k < order.size(); ++k)
+        // The human skeleton: the root, then the mapped bones in the avatar skeleton's order. An
+        // avatar that maps no bone is generic and has no Human.
+        if (!source.bones.empty())
         {
-            const HumanBoneSource& bone = source.bones[order[k]];
-            const int32_t node = boneNodes[order[k]];
-            const int32_t humanIndex = int32_t(k) + 1;
-            int32_t ancestor = nodes[size_t(node)].parent;
-            while (humanOf.count(ancestor) == 0)
-                ancestor = nodes[size_t(ancestor)].parent;
-            humanOf[node] = humanIndex;
-            humanSkeleton->m_Node[humanIndex] = {humanOf[ancestor], int32_t(k)};
-            humanSkeleton->m_ID[humanIndex] = skeleton->m_ID[node];
-            humanPose->m_X[humanIndex] = RelativeTransform(nodes, *pose, ancestor, node);
-            Axes& axes = humanSkeleton->m_AxesArray[k];
-            axes.m_PreQ = bone.hasPreRotation ? float4(bone.preRotation[0], bone.preRotation[1], bone.preRotation[2], bone.preRotation[3])
-                                              : humanPose->m_X[humanIndex].q;
-            axes.m_PostQ = float4(bone.postRotation[0], bone.postRotation[1], bone.postRotation[2], bone.postRotation[3]);
-            axes.m_Limit.m_Min = float4(bone.min[0] * kDegreesToRadians, bone.min[1] * kDegreesToRadians, bone.min[2] * kDegreesToRadians, 0.0f);
-            axes.m_Limit.m_Max = float4(bone.max[0] * kDegreesToRadians, bone.max[1] * kDegreesToRadians, bone.max[2] * kDegreesToRadians, 0.0f);
-            axes.m_Length = bone.length;
-            axes.m_Type = bone.type;
-            human->m_HumanBoneIndex[bone.bone] = humanIndex;
+            std::vector<size_t> order(source.bones.size());
+            for (size_t i = 0; i < order.size(); ++i)
+                order[i] = i;
+            std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return boneNodes[a] < boneNodes[b]; });
+            std::map<int32_t, int32_t> humanOf = {{0, 0}};
+            auto* human = memory::NewArray<Human>(allocator, 1);
+            const uint32_t humanCount = uint32_t(order.size()) + 1;
+            Skeleton* humanSkeleton = CreateSkeleton(humanCount, uint32_t(order.size()), allocator);
+            SkeletonPose* humanPose = CreateSkeletonPose(*humanSkeleton, allocator);
+            humanSkeleton->m_ID[0] = skeleton->m_ID[0];
+            for (size_t k = 0; k < order.size(); ++k)
+            {
+                const HumanBoneSource& bone = source.bones[order[k]];
+                const int32_t node = boneNodes[order[k]];
+                const int32_t humanIndex = int32_t(k) + 1;
+                int32_t ancestor = nodes[size_t(node)].parent;
+                while (humanOf.count(ancestor) == 0)
+                    ancestor = nodes[size_t(ancestor)].parent;
+                humanOf[node] = humanIndex;
+                humanSkeleton->m_Node[humanIndex] = {humanOf[ancestor], int32_t(k)};
+                humanSkeleton->m_ID[humanIndex] = skeleton->m_ID[node];
+                humanPose->m_X[humanIndex] = RelativeTransform(nodes, *pose, ancestor, node);
+                Axes& axes = humanSkeleton->m_AxesArray[k];
+                axes.m_PreQ = bone.hasPreRotation ? float4(bone.preRotation[0], bone.preRotation[1], bone.preRotation[2], bone.preRotation[3])
+                                                  : humanPose->m_X[humanIndex].q;
+                axes.m_PostQ = float4(bone.postRotation[0], bone.postRotation[1], bone.postRotation[2], bone.postRotation[3]);
+                axes.m_Limit.m_Min = float4(bone.min[0] * kDegreesToRadians, bone.min[1] * kDegreesToRadians, bone.min[2] * kDegreesToRadians, 0.0f);
+                axes.m_Limit.m_Max = float4(bone.max[0] * kDegreesToRadians, bone.max[1] * kDegreesToRadians, bone.max[2] * kDegreesToRadians, 0.0f);
+                axes.m_Length = bone.length;
+                axes.m_Type = bone.type;
+                human->m_HumanBoneIndex[bone.bone] = humanIndex;
+            }
+            human->m_Skeleton.Set(humanSkeleton);
+            human->m_SkeletonPose.Set(humanPose);
+            human->m_LeftHand.Set(memory::NewArray<Hand>(allocator, 1));
+            human->m_RightHand.Set(memory::NewArray<Hand>(allocator, 1));
+            float* settings[] = {&human->m_Scale, &human->m_ArmTwist, &human->m_ForeArmTwist, &human->m_UpperLegTwist,
+                                 &human->m_LegTwist, &human->m_ArmStretch, &human->m_LegStretch, &human->m_FeetSpacing};
+            for (size_t i = 0; i < std::size(settings); ++i)
+                *settings[i] = source.settings[i];
+            root->m_Human.Set(human);
+            int32_t* index = memory::NewArray<int32_t>(allocator, humanCount);
+            BuildSkeletonIndexArray(index, *humanSkeleton, *skeleton);
+            root->m_HumanSkeletonIndexCount = humanCount;
+            root->m_HumanSkeletonIndexArray.Set(index);
+            int32_t* reverse = memory::NewArray<int32_t>(allocator, count);
+            BuildSkeletonReverseIndexArray(reverse, index, *humanSkeleton, *skeleton);
+            root->m_HumanSkeletonReverseIndexCount = count;
+            root->m_HumanSkeletonReverseIndexArray.Set(reverse);
         }
-        human->m_Skeleton.Set(humanSkeleton);
-        human->m_SkeletonPose.Set(humanPose);
-        human->m_LeftHand.Set(memory::NewArray<Hand>(allocator, 1));
-        human->m_RightHand.Set(memory::NewArray<Hand>(allocator, 1));
-        float* settings[] = {&human->m_Scale, &human->m_ArmTwist, &human->m_ForeArmTwist, &human->m_UpperLegTwist,
-                             &human->m_LegTwist, &human->m_ArmStretch, &human->m_LegStretch, &human->m_FeetSpacing};
-        for (size_t i = 0; i < std::size(settings); ++i)
-            *settings[i] = source.settings[i];
-        root->m_Human.Set(human);
-        int32_t* index = memory::NewArray<int32_t>(allocator, humanCount);
-        BuildSkeletonIndexArray(index, *humanSkeleton, *skeleton);
-        root->m_HumanSkeletonIndexCount = humanCount;
-        root->m_HumanSkeletonIndexArray.Set(index);
-        int32_t* reverse = memory::NewArray<int32_t>(allocator, count);
-        BuildSkeletonReverseIndexArray(reverse, index, *humanSkeleton, *skeleton);
-        root->m_HumanSkeletonReverseIndexCount = count;
-        root->m_HumanSkeletonReverseIndexArray.Set(reverse);
 
         if (rootMotionNode >= 0)
         {

@@ -7,6 +7,7 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Controller/AnimatorController.h"
+#include "Runtime/Animation/Torvane/HumanNames.h"
 #include "Runtime/Animation/Torvane/NameTables.h"
 
 using namespace torvane;
@@ -170,6 +171,7 @@ private:
     }
     bool ReadParameters(const std::vector<SourceValue>& list, int line, ControllerConstant& root);
     bool ReadLayer(const SourceValue& value, int line, uint32_t layerIndex, LayerConstant*& layer, StateMachineConstant*& machine);
+    bool ReadBodyMask(Members& members, HumanPoseMask& mask);
     bool ReadState(const SourceValue& value, int line, const std::string& layerName, StateConstant*& state);
     BlendTreeNodeConstant* NewNode(uint32_t clipID);
     bool AddLeaf(const SourceValue& clip, int line, std::vector<uint32_t>& leafIDs, BlendTreeNodeConstant*& leaf);
@@ -299,12 +301,46 @@ bool ControllerCompiler::ReadParameters(const std::vector<SourceValue>& list, in
     return true;
 }
 
+// A humanoid layer's body mask: every part when left out, else the parts listed by name.
+bool ControllerCompiler::ReadBodyMask(Members& members, HumanPoseMask& mask)
+{
+    mask.word0 = 0xFFFFFFFFu;
+    mask.word1 = (1u << 27) - 1u;
+    if (members.Find("bodyMask") == nullptr)
+        return true;
+    const std::vector<SourceValue>* parts = members.List("bodyMask");
+    if (parts == nullptr)
+        return false;
+    static const char* const kGoalAndFingerParts[] = {"Left Foot Goal", "Right Foot Goal", "Left Hand Goal", "Right Hand Goal",
+                                                     "Left Fingers", "Right Fingers"};
+    mask = HumanPoseMask();
+    for (const SourceValue& part : *parts)
+    {
+        int bit = -1;
+        if (part.kind == SourceValue::kString)
+        {
+            if (part.text == "Root")
+                bit = 0;
+            for (int muscle = 0; muscle < kHumanMuscleCount && bit < 0; ++muscle)
+                if (part.text == GetHumanMuscleName(muscle))
+                    bit = 1 + muscle;
+            for (int k = 0; k < 6 && bit < 0; ++k)
+                if (part.text == kGoalAndFingerParts[k])
+                    bit = 1 + kHumanMuscleCount + k;
+        }
+        if (bit < 0)
+            return Fail(members.LineOf(part), "a body mask lists \"Root\", muscles by name, goals (\"Left Foot Goal\") or \"Left Fingers\" and \"Right Fingers\"");
+        (bit < 32 ? mask.word0 : mask.word1) |= 1u << (bit % 32);
+    }
+    return true;
+}
+
 bool ControllerCompiler::ReadLayer(const SourceValue& value, int line, uint32_t layerIndex, LayerConstant*& layer,
                                    StateMachineConstant*& machine)
 {
     Members members(value, line, error, errorLine);
     std::string name, defaultState;
-    if (!members.Only({"name", "weight", "blending", "mask", "ikPass", "defaultState", "states", "anyStateTransitions"}, "layer") ||
+    if (!members.Only({"name", "weight", "blending", "mask", "bodyMask", "ikPass", "defaultState", "states", "anyStateTransitions"}, "layer") ||
         !members.String("name", name, true) || !members.String("defaultState", defaultState, false))
         return false;
     layer = memory::NewArray<LayerConstant>(m_Allocator, 1);
@@ -329,6 +365,8 @@ bool ControllerCompiler::ReadLayer(const SourceValue& value, int line, uint32_t 
     }
     SetArray(mask->m_Count, mask->m_Data, elements);
     layer->m_SkeletonMask.Set(mask);
+    if (!ReadBodyMask(members, layer->m_BodyMask))
+        return false;
 
     const std::vector<SourceValue>* states = members.List("states");
     const std::vector<SourceValue>* anyState = members.List("anyStateTransitions");

@@ -10,7 +10,9 @@
 #include "Runtime/Animation/Controller/GenericBindingRegistry.h"
 #include "Runtime/Animation/Torvane/ClipMemory.h"
 #include "Runtime/Animation/Torvane/ControllerMemory.h"
+#include "Runtime/Animation/Torvane/HumanIK.h"
 #include "Runtime/Animation/Torvane/HumanNames.h"
+#include "Runtime/Animation/Torvane/HumanRetarget.h"
 #include "Runtime/Animation/Torvane/LayerEvaluation.h"
 #include "Runtime/Animation/Torvane/MotionBlending.h"
 #include "Runtime/Animation/Torvane/NameTables.h"
@@ -39,8 +41,9 @@ namespace
 enum : uint32_t
 {
     kNotAnimatable = 0x800000,
-    // A script of the game object implements "OnAnimatorMove".
-    kSupportsOnAnimatorMove = 0x40
+    // A script of the game object implements "OnAnimatorMove", "OnAnimatorIK".
+    kSupportsOnAnimatorMove = 0x40,
+    kSupportsOnAnimatorIK = 0x80
 };
 constexpr int kCloneHideFlags = 61;
 
@@ -866,10 +869,73 @@ bool Animator::SendBehaviourMessages(uint32_t mask)
     return sent;
 }
 
+bool Animator::IsHumanoid() const
+{
+    const Avatar* avatar = m_Avatar.Resolve();
+    return avatar != nullptr && avatar->IsHuman();
+}
+
+void Animator::SetSecondPassSteps(bool ikPass, bool retarget, bool writeBack)
+{
+    if (!IsBound())
+        return;
+    ControllerWorkspace& workspace = *m_Bindings.workspace->m_ControllerWorkspace;
+    workspace.m_IKPass = ikPass;
+    workspace.m_Retarget = retarget;
+    workspace.m_WriteBack = writeBack;
+}
+
+void Animator::IKPass()
+{
+    if (!IsBound())
+        return;
+    human::AvatarIKPass(*m_Bindings.avatarConstant, *m_Bindings.output, *m_Bindings.memory, *m_Bindings.workspace,
+                        m_Bindings.controllerConstant);
+}
+
+void Animator::RetargetStep()
+{
+    if (!IsBound() || !m_Bindings.workspace->m_ControllerWorkspace->m_Retarget)
+        return;
+    human::AvatarIKApply(*m_Bindings.avatarConstant, *m_Bindings.output, *m_Bindings.memory, *m_Bindings.workspace,
+                         m_Bindings.controllerConstant);
+    human::AvatarWriteSkeletonPose(*m_Bindings.avatarConstant, *m_Bindings.output, *m_Bindings.memory, *m_Bindings.workspace);
+}
+
+bool Animator::HasIKPassLayer(uint32_t layer) const
+{
+    return IsBound() && layer < m_Bindings.controllerConstant->m_LayerCount && m_Bindings.controllerConstant->m_LayerArray[layer]->m_IKPass;
+}
+
+void Animator::SendOnAnimatorIK(int32_t layer)
+{
+    if ((GetGameObject().GetSupportedMessages() & kSupportsOnAnimatorIK) != 0)
+    {
+        MessageArgument argument;
+        argument.parameterType = kMessageParameterInt;
+        argument.intValue = layer;
+        GetGameObject().SendMessageAny(kAnimatorIK, argument);
+    }
+    if (!IsBound())
+        return;
+    const bool guard = GetDisableImmediateDestroy();
+    SetDisableImmediateDestroy(true);
+    SendBehaviourMessages(kOnStateIK);
+    SetDisableImmediateDestroy(guard);
+}
+
 void Animator::WriteBack()
 {
-    if (!IsBound() || !m_HasTransformHierarchy)
+    if (!IsBound())
         return;
+    ControllerWorkspace& workspace = *m_Bindings.workspace->m_ControllerWorkspace;
+    if (!workspace.m_WriteBack)
+        return;
+    workspace.m_WriteBack = false;
+    if (!m_HasTransformHierarchy)
+        return;
+    if (IsHumanAvatarConstant(*m_Bindings.avatarConstant) && m_Bindings.output->m_SkeletonPoseOutput != nullptr)
+        WriteBoneTransforms(*m_Bindings.avatarBindings, *m_Bindings.output->m_SkeletonPoseOutput);
     WriteTransformBindings(*m_Bindings.genericBindings, *m_Bindings.output->m_DynamicValuesOutput, *GetGameObject().GetTransform());
 }
 

@@ -158,7 +158,19 @@ public:
     void ApplyRootMotion();
     // The world displacement of the last evaluation; zero without root motion.
     const Vector3f& GetRootMotionDelta() const { return m_RootMotion; }
-    // The write-back job: transforms below the animator.
+    // Whether the avatar is a humanoid's: the second pass then runs its IK and retargeting.
+    bool IsHumanoid() const;
+    // Which steps of the second pass are due (each job clears or honours its own).
+    void SetSecondPassSteps(bool ikPass, bool retarget, bool writeBack);
+    // The IK-pass job: the human pose into world space with the foot goals of IK on feet.
+    void IKPass();
+    // The retarget job, when due: IK solved and the human skeleton written into the output pose.
+    void RetargetStep();
+    // Whether the bound controller's layer asks for an IK pass.
+    bool HasIKPassLayer(uint32_t layer) const;
+    // "OnAnimatorIK" with the layer to the game object's scripts, then the state IK messages.
+    void SendOnAnimatorIK(int32_t layer);
+    // The write-back job, when due: a humanoid's bones, then the transforms below the animator.
     void WriteBack();
     // On the main thread after the write-back: properties, object references, the root's own
     // curves and the change notifications.

@@ -9,6 +9,7 @@
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -19,6 +20,16 @@ AnimatorManager* s_Manager = nullptr;
 void EvaluateAnimatorJob(void* userData)
 {
     static_cast<Animator*>(userData)->Evaluate();
+}
+
+void AnimatorIKPassJob(void* userData)
+{
+    static_cast<Animator*>(userData)->IKPass();
+}
+
+void AnimatorRetargetJob(void* userData)
+{
+    static_cast<Animator*>(userData)->RetargetStep();
 }
 
 void AnimatorWriteBackJob(void* userData)
@@ -195,9 +206,42 @@ void UpdateAnimators(Animator* const* animators, size_t count, bool firstPass, b
     if (secondPass)
     {
         selected.clear();
+        dynamic_array<Animator*> humanoids(kMemTempAlloc);
+        uint32_t layerCount = 0;
         for (size_t i = 0; i < count; ++i)
-            if (animators[i]->EnsureBound() && animators[i]->IsVisible())
-                selected.push_back(animators[i]);
+        {
+            Animator* animator = animators[i];
+            if (!animator->EnsureBound() || !animator->IsVisible())
+                continue;
+            selected.push_back(animator);
+            layerCount = std::max(layerCount, animator->GetBindings().controllerConstant->m_LayerCount);
+            const bool humanoid = animator->IsHumanoid();
+            if (humanoid)
+                humanoids.push_back(animator);
+            animator->SetSecondPassSteps(humanoid, humanoid, true);
+        }
+        if (!humanoids.empty())
+        {
+            RunJobs(&AnimatorIKPassJob, humanoids, entries);
+            RunJobs(&AnimatorRetargetJob, humanoids, entries);
+            RunJobs(&AnimatorWriteBackJob, humanoids, entries);
+            // Each IK-pass layer's callback sees the pose the previous step left; its animator is
+            // retargeted and written again after it.
+            for (uint32_t layer = 0; layer < layerCount; ++layer)
+            {
+                for (Animator* animator : humanoids)
+                {
+                    if (!animator->IsBound())
+                        continue;
+                    const bool done = animator->HasIKPassLayer(layer);
+                    if (done)
+                        animator->SendOnAnimatorIK(int32_t(layer));
+                    animator->SetSecondPassSteps(false, done, done);
+                }
+                RunJobs(&AnimatorRetargetJob, humanoids, entries);
+                RunJobs(&AnimatorWriteBackJob, humanoids, entries);
+            }
+        }
         RunJobs(&AnimatorWriteBackJob, selected, entries);
         const bool guard = GetDisableImmediateDestroy();
         SetDisableImmediateDestroy(true);

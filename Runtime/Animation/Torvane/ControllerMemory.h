@@ -234,6 +234,10 @@ struct ControllerWorkspace
     // One per bool or trigger parameter, by its index; null when there is none.
     bool* m_TriggerFlags = nullptr;
     uint32_t m_TriggerFlagCount = 0;
+    // The steps of the animator's second pass still due: the IK pass, retargeting, the write-back.
+    bool m_IKPass = false;
+    bool m_Retarget = false;
+    bool m_WriteBack = false;
 };
 
 struct AvatarWorkspace

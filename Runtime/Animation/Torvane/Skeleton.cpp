@@ -84,8 +84,9 @@ void CopySkeletonPose(const SkeletonPose& source, SkeletonPose& destination)
 
 void CopySkeletonPoseByIndex(const SkeletonPose& source, SkeletonPose& destination, uint32_t count, const int32_t* index)
 {
-    for (uint32_t i = 0; i < count; ++i)
-        destination.m_X[index[i]] = source.m_X[i];
+    for (uint32_t i = 0; i < count && i < source.m_Count; ++i)
+        if (index[i] >= 0 && uint32_t(index[i]) < destination.m_Count)
+            destination.m_X[index[i]] = source.m_X[i];
 }
 
 int32_t FindSkeletonNodeIndex(const Skeleton& skeleton, uint32_t id)

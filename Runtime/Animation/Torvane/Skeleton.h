@@ -108,7 +108,8 @@ void DestroySkeletonPose(SkeletonPose* pose, memory::Allocator& allocator);
 void CopySkeleton(const Skeleton& source, Skeleton& destination);
 // The first min(source, destination) transforms.
 void CopySkeletonPose(const SkeletonPose& source, SkeletonPose& destination);
-// destination[index[i]] = source[i] for i below count.
+// destination[index[i]] = source[i] for i below count and inside the source; an entry -1 (a node the
+// destination lacks) or past the destination is skipped.
 void CopySkeletonPoseByIndex(const SkeletonPose& source, SkeletonPose& destination, uint32_t count, const int32_t* index);
 
 // The smallest node index with the ID, else -1.

@@ -54,4 +54,14 @@ xform Inverse(const xform& x)
     result.t = float4(back.x * result.s.x, back.y * result.s.y, back.z * result.s.z, 0.0f);
     return result;
 }
+
+xform RelativeTo(const xform& parent, const xform& global)
+{
+    const float4 back = QuatRotate(QuatConj(parent.q), float4(global.t.x - parent.t.x, global.t.y - parent.t.y, global.t.z - parent.t.z, 0.0f));
+    xform result;
+    result.t = float4(back.x / parent.s.x, back.y / parent.s.y, back.z / parent.s.z, 0.0f);
+    result.q = QuatNormalize(QuatMul(QuatConj(parent.q), global.q));
+    result.s = float4(global.s.x / parent.s.x, global.s.y / parent.s.y, global.s.z / parent.s.z, global.s.w / parent.s.w);
+    return result;
+}
 } // namespace torvane

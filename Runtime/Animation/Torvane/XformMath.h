@@ -25,6 +25,9 @@ inline float4 Heading(const float4& q)
 }
 
 xform Inverse(const xform& x);
+// The child's transform under parent, from both in one space: inverse(parent) ∘ global with the
+// scale divided after the rotation.
+xform RelativeTo(const xform& parent, const xform& global);
 // Translation and rotation as given, scale 1.
 inline xform MakeXform(const float4& t, const float4& q)
 {

@@ -1,0 +1,35 @@
+using System.Globalization;
+using ZolvaEngine;
+
+// Logs the head's local rotation and the hips' local position at frames 10, 40 and 70, and the
+// layers "OnAnimatorIK" reaches in frame 10.
+public class NodProbe : MonoBehaviour
+{
+    int frame;
+
+    static string F(float value)
+    {
+        return value.ToString("F4", CultureInfo.InvariantCulture);
+    }
+
+    void Update()
+    {
+        frame++;
+    }
+
+    void OnAnimatorIK(int layer)
+    {
+        if (frame == 10)
+            Debug.Log("NodProbe: frame 10 OnAnimatorIK layer " + layer);
+    }
+
+    void LateUpdate()
+    {
+        if (frame != 10 && frame != 40 && frame != 70)
+            return;
+        Quaternion head = transform.Find("Hips/Spine/Head").localRotation;
+        Vector3 hips = transform.Find("Hips").localPosition;
+        Debug.Log("NodProbe: frame " + frame + " head (" + F(head.x) + ", " + F(head.y) + ", " + F(head.z) + ", " + F(head.w) + ")" +
+                  " hips (" + F(hips.x) + ", " + F(hips.y) + ", " + F(hips.z) + ")");
+    }
+}
