@@ -348,9 +348,19 @@ void Cloth::setDampingCoefficient(float damping)
     m_Bullet->body->m_cfg.kDP = std::clamp(damping, 0.0f, 1.0f);
 }
 
+float Cloth::getDampingCoefficient() const
+{
+    return float(m_Bullet->body->m_cfg.kDP);
+}
+
 void Cloth::setFrictionCoefficient(float friction)
 {
     m_Bullet->body->m_cfg.kDF = std::clamp(friction, 0.0f, 1.0f);
+}
+
+float Cloth::getFrictionCoefficient() const
+{
+    return float(m_Bullet->body->m_cfg.kDF);
 }
 
 void Cloth::setStretchStiffness(ClothPhase phase, float stiffness)
@@ -360,6 +370,11 @@ void Cloth::setStretchStiffness(ClothPhase phase, float stiffness)
     // Bullet divides by the stiffness: keep it off zero.
     m_Bullet->materials[phase]->m_kLST = std::clamp(stiffness, 1e-4f, 1.0f);
     m_Bullet->body->m_bUpdateRtCst = true;
+}
+
+float Cloth::getStretchStiffness(ClothPhase phase) const
+{
+    return phase < kClothPhaseCount ? float(m_Bullet->materials[phase]->m_kLST) : 0.0f;
 }
 
 static bool ReplaceSpheres(ClothSphere*& target, const ClothSphere* source, uint32_t count)
@@ -448,10 +463,27 @@ Bounds Cloth::getWorldBounds(float inflation) const
 
 void Cloth::Step(float dt, const Vec3& worldGravity)
 {
+    const btTransform from(ToBullet(m_Pose.q), ToBullet(m_Pose.p));
+    const btTransform to(ToBullet(m_Target.q), ToBullet(m_Target.p));
     m_Pose = m_Target;
     btSoftBody& body = *m_Bullet->body;
+    if (m_InertiaScale > 0.0f && !(from == to))
+    {
+        // The frame moved: free particles keep that share of their world positions and velocities.
+        const btTransform delta = to.inverse() * from;
+        for (int i = 0; i < body.m_nodes.size(); ++i)
+        {
+            btSoftBody::Node& node = body.m_nodes[i];
+            if (node.m_im <= 0.0f)
+                continue;
+            node.m_x += (delta * node.m_x - node.m_x) * m_InertiaScale;
+            node.m_q += (delta * node.m_q - node.m_q) * m_InertiaScale;
+            node.m_v += (delta.getBasis() * node.m_v - node.m_v) * m_InertiaScale;
+        }
+    }
     const btQuaternion rotation = ToBullet(m_Pose.q);
-    m_Bullet->info.m_gravity = quatRotate(rotation.inverse(), ToBullet(worldGravity) + ToBullet(m_ExternalAcceleration));
+    const btVector3 gravity = m_GravityEnabled ? ToBullet(worldGravity) : btVector3(0, 0, 0);
+    m_Bullet->info.m_gravity = quatRotate(rotation.inverse(), gravity + ToBullet(m_ExternalAcceleration));
     body.m_cfg.piterations = std::max(1, int(std::ceil(m_SolverFrequency * dt)));
     m_Bullet->lastDt = dt;
 }

@@ -10,6 +10,8 @@
 // spheres and capsules. A particle of inverse weight 0 is a node of mass 0 and never moves.
 // Main thread only.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "Platform/PhysicsKit/PhysicsKit.h"
@@ -118,12 +120,31 @@ public:
     float getSolverFrequency() const { return m_SolverFrequency; }
     // 0..1 each; values outside are clamped.
     void setDampingCoefficient(float damping);
+    float getDampingCoefficient() const;
     void setFrictionCoefficient(float friction);
+    float getFrictionCoefficient() const;
     void setStretchStiffness(ClothPhase phase, float stiffness);
+    float getStretchStiffness(ClothPhase phase) const;
     // Tethers stretch to length times scale before they pull; 0 turns them off.
     void setTetherScale(float scale) { m_TetherScale = scale; }
     float getTetherScale() const { return m_TetherScale; }
     void setExternalAcceleration(const Vec3& acceleration) { m_ExternalAcceleration = acceleration; }
+    const Vec3& getExternalAcceleration() const { return m_ExternalAcceleration; }
+    // The share (0..1) of the frame's motion free particles do not follow: 0 carries them with the
+    // pose, 1 leaves them where they were in the world.
+    void setInertiaScale(float scale) { m_InertiaScale = std::isfinite(scale) ? std::clamp(scale, 0.0f, 1.0f) : 0.0f; }
+    float getInertiaScale() const { return m_InertiaScale; }
+    // Whether the scene's gravity acts; the external acceleration always does.
+    void setGravityEnabled(bool enabled) { m_GravityEnabled = enabled; }
+    bool isGravityEnabled() const { return m_GravityEnabled; }
+    // Stored only: the solver moves no collider, so the mass scale of collisions, virtual
+    // particles (counted, one per entry) and swept contacts change nothing in a step.
+    void setCollisionMassScale(float scale) { m_CollisionMassScale = scale; }
+    float getCollisionMassScale() const { return m_CollisionMassScale; }
+    void setVirtualParticleCount(uint32_t count) { m_VirtualParticleCount = count; }
+    uint32_t getNbVirtualParticles() const { return m_VirtualParticleCount; }
+    void setSweptContact(bool swept) { m_SweptContact = swept; }
+    bool isSweptContact() const { return m_SweptContact; }
 
     // One per particle, or null to remove them.
     void setMotionConstraints(const ClothSphere* constraints);
@@ -135,11 +156,15 @@ public:
     // Up to 32 spheres; capsules join two of them by index.
     bool setCollisionSpheres(const ClothSphere* spheres, uint32_t count);
     uint32_t getNbCollisionSpheres() const { return m_SphereCount; }
+    const ClothSphere* getCollisionSpheres() const { return m_Spheres; }
     bool addCollisionCapsule(uint32_t first, uint32_t second);
     uint32_t getNbCollisionCapsules() const { return m_CapsuleCount; }
+    // Two sphere indices per capsule.
+    const uint32_t* getCollisionCapsules() const { return m_Capsules; }
 
     // Sleeps after a step when every free particle moved slower than the threshold.
     void setSleepLinearVelocity(float threshold) { m_SleepVelocity = threshold; }
+    float getSleepLinearVelocity() const { return m_SleepVelocity; }
     bool isSleeping() const { return m_Sleeping; }
     void putToSleep() { m_Sleeping = true; }
     void wakeUp() { m_Sleeping = false; }
@@ -168,6 +193,11 @@ private:
     float m_SolverFrequency = 300.0f;
     float m_TetherScale = 1.0f;
     float m_SleepVelocity = 0.0f;
+    float m_InertiaScale = 0.0f;
+    float m_CollisionMassScale = 0.0f;
+    uint32_t m_VirtualParticleCount = 0;
+    bool m_GravityEnabled = true;
+    bool m_SweptContact = false;
     bool m_Sleeping = false;
     Vec3 m_ExternalAcceleration;
     ClothSphere* m_Motion = nullptr;

@@ -3,6 +3,7 @@
 #include "Runtime/ObjectModel/Modules/ModuleRegistration.h"
 #include "Runtime/Physics3D/CharacterJoint.h"
 #include "Runtime/Physics3D/CharacterController.h"
+#include "Runtime/Physics3D/Cloth.h"
 #include "Runtime/Physics3D/Collider.h"
 #include "Runtime/Physics3D/ConfigurableJoint.h"
 #include "Runtime/Physics3D/ConstantForce.h"
@@ -39,6 +40,7 @@ void RegisterModuleClasses_Physics()
     Object::RegisterClassCallbacks(kSpringJointClassID, &SpringJoint::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(kWheelColliderClassID, &WheelCollider::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(kConfigurableJointClassID, &ConfigurableJoint::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(kClothClassID, &Cloth::RegisterClass, nullptr, nullptr, nullptr);
 }
 
 void RegisterModuleCallbacks_Physics()

@@ -4,12 +4,17 @@
 
 #include <algorithm>
 
+#include "Platform/PhysicsKit/Cloth.h"
 #include "Runtime/Cameras/Culling/GlobalCallbacks.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Utilities/StringConversions.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/Physics3D/Cloth.h"
 #include "Runtime/Physics3D/Collider.h"
 #include "Runtime/ObjectModel/TimeManager.h"
+#include "Runtime/Physics3D/KitMath.h"
 #include "Runtime/Physics3D/KitServices.h"
 #include "Runtime/Physics3D/VehicleRegistry.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
@@ -30,6 +35,7 @@ struct KitObjects
     PhysicsKit::Cooking* cooking = nullptr;
     PhysicsKit::Scene* scene = nullptr;
     PhysicsKit::Material* defaultMaterial = nullptr;
+    PhysicsKit::ClothScene* clothScene = nullptr;
 };
 KitObjects s_Kit;
 
@@ -56,10 +62,24 @@ void CreateDynamicsScene(bool adaptiveForce)
     s_Kit.defaultMaterial->setRestitution(0.01f);
 }
 
+// Cloths still in the scene leave it first; their components release them later.
+void ReleaseClothScene()
+{
+    if (s_Kit.clothScene == nullptr)
+        return;
+    PhysicsKit::Cloth* cloths[16];
+    while (uint32_t count = s_Kit.clothScene->getCloths(cloths, 16))
+        for (uint32_t i = 0; i < count; ++i)
+            s_Kit.clothScene->removeCloth(*cloths[i]);
+    s_Kit.clothScene->release();
+    s_Kit.clothScene = nullptr;
+}
+
 void ReleaseDynamicsScene()
 {
     if (s_Kit.scene == nullptr)
         return;
+    ReleaseClothScene();
     ReleaseVehicleData();
     s_Kit.scene->fetchResults(true);
     s_Kit.scene->release();
@@ -98,8 +118,16 @@ void PhysicsInterpolateStep()
 }
 
 void PhysicsSkipFixedUpdate() {}
-// Cloth has no kit counterpart: the hook has nothing to skin or step.
-void PhysicsClothPrepare() {}
+
+void PhysicsClothPrepare()
+{
+    TimeManager* time = GetTimeManager();
+    if (PhysicsManager* manager = GetPhysicsManager(); manager != nullptr && time != nullptr)
+    {
+        manager->UpdateCloth(time->GetDeltaTime());
+        manager->FinishClothSkinning();
+    }
+}
 
 void PhysicsResetInterpolation()
 {
@@ -391,6 +419,47 @@ void PhysicsManager::CleanupClass()
         s_Kit.foundation->release();
     s_Kit = KitObjects();
     DestroyPhysicsRaycast();
+}
+
+PhysicsKit::ClothScene* PhysicsManager::GetClothScene()
+{
+    if (s_Kit.clothScene == nullptr && s_Kit.physics != nullptr)
+        s_Kit.clothScene = PhysicsKit::ClothScene::create(ToKit(m_Gravity));
+    return s_Kit.clothScene;
+}
+
+void PhysicsManager::UpdateCloth(float deltaTime)
+{
+    PhysicsKit::ClothScene* scene = s_Kit.clothScene;
+    if (scene == nullptr)
+        return;
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(false, &m_ClothRenderers);
+    if (scene->getNbCloths() == 0)
+    {
+        ReleaseClothScene();
+        return;
+    }
+    if (IsPlayMode() && deltaTime > 0.0f)
+        scene->simulate(deltaTime);
+    constexpr uint32_t kStackCloths = 1999 / sizeof(PhysicsKit::Cloth*);
+    PhysicsKit::Cloth* stackCloths[kStackCloths];
+    dynamic_array<PhysicsKit::Cloth*> heapCloths(kMemTempAlloc);
+    PhysicsKit::Cloth** cloths = stackCloths;
+    const uint32_t count = scene->getNbCloths();
+    if (count > kStackCloths)
+    {
+        heapCloths.resize(count);
+        cloths = heapCloths.data();
+    }
+    scene->getCloths(cloths, count);
+    for (uint32_t i = 0; i < count; ++i)
+        static_cast<Cloth*>(cloths[i]->userData)->ApplySimulatedVertices();
+}
+
+void PhysicsManager::FinishClothSkinning()
+{
+    SkinnedMeshRenderer::UpdateClothTransforms(m_ClothRenderers);
+    m_ClothRenderers.clear();
 }
 
 PhysicsManager* GetPhysicsManager()

@@ -9,6 +9,7 @@
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Runtime/CoreServices/Math/Ray.h"
 #include "Runtime/CoreServices/Math/Vector3.h"
+#include "Runtime/CoreServices/Memory/DynamicArray.h"
 #include "Runtime/CoreServices/Utilities/IntrusiveListLink.h"
 #include "Runtime/ObjectModel/Modules/IRaycast.h"
 #include "Runtime/ObjectModel/Modules/IPhysics.h"
@@ -19,6 +20,11 @@
 #include "Runtime/Physics3D/Rigidbody.h"
 
 class Collider;
+class SkinnedMeshRenderer;
+namespace PhysicsKit
+{
+class ClothScene;
+}
 
 enum { kPhysicsManagerClassID = 55 };
 
@@ -152,6 +158,15 @@ public:
     // Puts interpolated bodies back on their simulated poses.
     void ResetInterpolatedPoses();
     double GetSimulatedTime() const { return m_SimulatedTime; }
+    // The scene cloths step in, made with the manager's gravity on first use; null while the kit
+    // is down.
+    PhysicsKit::ClothScene* GetClothScene();
+    // The cloth hook, late in the frame: the cloth renderers skinned (their vertices handed to
+    // their cloths), the cloth scene stepped by deltaTime while playing, every cloth written back
+    // into its renderer's buffer. An empty cloth scene is released instead.
+    void UpdateCloth(float deltaTime);
+    // The cloth renderers' buffers uploaded and their bounds taken from their cloths.
+    void FinishClothSkinning();
     // Sends message with the other collider as argument to the objects of a trigger pair.
     void SendTriggerMessage(Collider& trigger, Collider& other, const MessageIdentifier& message);
 
@@ -196,6 +211,7 @@ private:
     std::vector<InstanceID> m_BrokenJoints;
     MeshReportNode m_MeshReports;
     double m_SimulatedTime = 0.0;
+    dynamic_array<SkinnedMeshRenderer*> m_ClothRenderers;
 };
 
 template<class TransferFunction>

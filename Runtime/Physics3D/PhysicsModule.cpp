@@ -4,6 +4,7 @@
 #include "Runtime/Mono/ScriptCollision.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Physics3D/Cloth.h"
 #include "Runtime/Physics3D/Collider.h"
 #include "Runtime/Physics3D/MemoryStream.h"
 #include "Runtime/Physics3D/MeshCooking.h"
@@ -132,6 +133,23 @@ ScriptingObject* PhysicsModule::CreateScriptCollision(const CollisionRecord& rec
 int PhysicsModule::GetColliderMaterial(const Component& collider)
 {
     return static_cast<const Collider&>(collider).GetMaterialReference();
+}
+
+void PhysicsModule::UpdateClothMesh(Component& cloth, void* positions, void* normals, void*, int stride, bool apply)
+{
+    auto& target = static_cast<Cloth&>(cloth);
+    target.SetSkinnedVertices(static_cast<uint8_t*>(positions), static_cast<uint8_t*>(normals), stride);
+    if (apply)
+        target.ApplySimulatedVertices();
+}
+
+bool PhysicsModule::GetClothBounds(const Component& cloth, AABB& bounds)
+{
+    const auto& source = static_cast<const Cloth&>(cloth);
+    if (source.GetKitCloth() == nullptr)
+        return false;
+    bounds = source.GetBounds();
+    return true;
 }
 
 void* PhysicsModule_Initialize(void* previous)

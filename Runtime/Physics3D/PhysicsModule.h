@@ -24,6 +24,8 @@ public:
     void ReleaseHeightField(void* heightField) override;
     ScriptingObject* CreateScriptCollision(const CollisionRecord& record) override;
     int GetColliderMaterial(const Component& collider) override;
+    void UpdateClothMesh(Component& cloth, void* positions, void* normals, void* tangents, int stride, bool apply) override;
+    bool GetClothBounds(const Component& cloth, AABB& bounds) override;
     // The mesh cooked with the cooking parameters' target platform set to target; empty when the
     // mesh cannot be cooked.
     void CookMesh(Mesh& mesh, bool convex, uint32_t target, std::vector<uint8_t>& bytes);

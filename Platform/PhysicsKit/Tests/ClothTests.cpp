@@ -267,3 +267,41 @@ TEST_F(PhysicsKitClothTest, SceneMembershipIsChecked)
     EXPECT_EQ(scene->getNbCloths(), 0u);
 }
 } // namespace
+
+TEST_F(PhysicsKitClothTest, InertiaKeepsTheWorldPositionsOfFreeParticlesAsThePoseMoves)
+{
+    // The pose jumps one unit along x in a step without gravity: inertia 0 carries the particles
+    // with it (the same place in the cloth's frame), 1 leaves them where they were in the world
+    // (one unit back in the frame), 0.5 halfway.
+    for (const float inertia : {0.0f, 0.5f, 1.0f})
+    {
+        Cloth* cloth = Make(ClothGrid(2, 1.0f, false));
+        ASSERT_NE(cloth, nullptr);
+        cloth->setGravityEnabled(false);
+        cloth->setInertiaScale(inertia);
+        const std::vector<ClothParticle> before = Particles(*cloth);
+        cloth->setTargetPose(Transform{Quat{0.0f, 0.0f, 0.0f, 1.0f}, Vec3{1.0f, 0.0f, 0.0f}});
+        Run(1);
+        const std::vector<ClothParticle> after = Particles(*cloth);
+        for (size_t i = 0; i < after.size(); ++i)
+        {
+            EXPECT_NEAR(before[i].pos.x - inertia, after[i].pos.x, 1e-4f) << inertia << " " << i;
+            EXPECT_NEAR(before[i].pos.y, after[i].pos.y, 1e-4f) << inertia << " " << i;
+        }
+    }
+}
+
+TEST_F(PhysicsKitClothTest, WithoutGravityOnlyTheExternalAccelerationActs)
+{
+    Cloth* still = Make(ClothGrid(3, 0.5f, true));
+    Cloth* pushed = Make(ClothGrid(3, 0.5f, true));
+    ASSERT_NE(still, nullptr);
+    ASSERT_NE(pushed, nullptr);
+    still->setGravityEnabled(false);
+    pushed->setGravityEnabled(false);
+    pushed->setExternalAcceleration(Vec3{0.0f, 0.0f, 5.0f});
+    Run(10);
+    EXPECT_NEAR(-1.0f, Particles(*still)[8].pos.y, 1e-4f);
+    EXPECT_NEAR(0.0f, Particles(*still)[8].pos.z, 1e-4f);
+    EXPECT_GT(Particles(*pushed)[8].pos.z, 0.05f);
+}

@@ -157,6 +157,7 @@ void SkinnedMeshRenderer::CleanupBeforeDestroy()
     m_PoseBuffer = nullptr;
     m_SkinnedVertices = nullptr;
     m_CachedMesh = nullptr;
+    m_Cloth = nullptr;
     Renderer::CleanupBeforeDestroy();
 }
 
@@ -228,9 +229,20 @@ void SkinnedMeshRenderer::UpdateCachedMesh()
         m_MeshUser.Unlink();
         if (mesh != nullptr)
             mesh->AddObjectUser(m_MeshUser);
+        if (m_Cloth != nullptr)
+            SkinForCloth();
     }
     m_BlendShapeCount = m_CachedMesh != nullptr ? uint32_t(m_CachedMesh->GetBlendShapes().channels.size()) : 0;
     ReleaseAnimatorBinding();
+}
+
+void SkinnedMeshRenderer::SetCloth(Component* cloth)
+{
+    if (cloth == m_Cloth)
+        return;
+    m_Cloth = cloth;
+    m_TransformDirty = true;
+    SetTransformInfoDirty();
 }
 
 void SkinnedMeshRenderer::UpdateActiveList(bool active)
@@ -457,7 +469,7 @@ void SkinnedMeshRenderer::UpdateTransformInfo()
     Quaternionf rotation;
     const int scaleKind = root->GetPositionRotationScaleKind(position, rotation);
     const bool skinned = IsSkinned();
-    const bool drawnWithScale = !skinned && scaleKind != 0;
+    const bool drawnWithScale = !skinned && m_Cloth == nullptr && scaleKind != 0;
     if (drawnWithScale)
         m_TransformType = root->CalculateTransformMatrix(m_WorldMatrix);
     else

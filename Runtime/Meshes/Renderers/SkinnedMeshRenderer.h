@@ -8,6 +8,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/Renderer.h"
 
+class Component;
 class GPUSkinPoseBuffer;
 class GfxDevice;
 class JobBatchDispatcher;
@@ -113,9 +114,24 @@ public:
     void EndPendingGeometryJob();
     uint32_t GetGeometryJobFence() const { return m_GeometryJobFence; }
 
-    // Deforms every renderer of the active list, once per frame, through the device's geometry
-    // jobs (or GPU skinning where the device offers it). Call while the device is valid.
-    static void UpdateAllSkinnedMeshes();
+    // Deforms every renderer of the active list without a cloth, once per frame, through the
+    // device's geometry jobs (or GPU skinning where the device offers it). Call while the device
+    // is valid.
+    static void UpdateAllSkinnedMeshes() { UpdateAllSkinnedMeshes(true, nullptr); }
+    // The pass above (gpuPass), or the cloth pass: every active renderer with a cloth deformed on
+    // the job workers into its CPU buffer, handed to its cloth through the physics module (to be
+    // written back after the cloth step) and appended to clothList.
+    static void UpdateAllSkinnedMeshes(bool gpuPass, dynamic_array<SkinnedMeshRenderer*>* clothList);
+    // After the cloth step: each renderer's CPU buffer into its device buffer, and its bounds
+    // from its cloth's (in the root bone's frame).
+    static void UpdateClothTransforms(const dynamic_array<SkinnedMeshRenderer*>& renderers);
+
+    // The Cloth component that simulates this renderer's vertices, or null; the cloth sets and
+    // clears it. A renderer with a cloth skins on the CPU, without the root's scale in its matrix.
+    void SetCloth(Component* cloth);
+    Component* GetCloth() const { return m_Cloth; }
+    // The deformed vertices the cloth reads and writes: one mesh vertex per stride.
+    const dynamic_array<uint8_t>& GetCpuVertices() const { return m_CpuVertices; }
     // The renderers to deform this frame, newest first.
     static int CountActiveRenderers();
 
@@ -145,6 +161,10 @@ private:
     // Schedules the job after the animator's pose and moves the pose's fence forward to it.
     void ScheduleAnimatorPoseJob(SkinningPoseJobData& job, JobBatchDispatcher* batch);
     bool CanUseGPUSkinning() const;
+    // Deforms into the CPU buffer now and hands the result to the cloth with its last simulated
+    // state written back at once.
+    void SkinForCloth();
+    void UploadToCloth(SkinMeshInfo& info, bool apply);
     static void OnAnimatorEvent(void* userData, Object* object, int eventKind);
     static void OnBecameVisibleMessage(Object* receiver, int messageID, MessageArgument& argument);
     static void OnBecameInvisibleMessage(Object* receiver, int messageID, MessageArgument& argument);
@@ -174,6 +194,7 @@ private:
     dynamic_array<uint8_t> m_CpuVertices;
     bool m_NeedsSkinning = false;
     GPUSkinPoseBuffer* m_PoseBuffer = nullptr;
+    Component* m_Cloth = nullptr;
     MeshUserNode m_MeshUser;
     ListNode m_ActiveNode;
 };

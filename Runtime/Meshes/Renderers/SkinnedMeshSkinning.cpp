@@ -2,14 +2,19 @@
 // its skin matrices, the hand-over to the device (GPU skinning or a geometry job writing straight
 // into the renderer's mapped vertex buffer) and the blend-shape weights.
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Math/AABB.h"
 #include "Runtime/CoreServices/Math/VectorKernels.h"
 #include "Runtime/GraphicsDevice/GeometryJobs.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Meshes/VertexData/SkinMeshInfo.h"
 #include "Runtime/ObjectModel/Modules/IAnimation.h"
+#include "Runtime/ObjectModel/Modules/IPhysics.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Player/PlayerSettings.h"
 
@@ -29,7 +34,7 @@ bool SkinnedMeshRenderer::CanUseGPUSkinning() const
 {
     // The device hands out pose buffers only when it skins on the GPU.
     const PlayerSettings* settings = GetPlayerSettingsPtr();
-    return m_PoseBuffer != nullptr && settings != nullptr && settings->gpuSkinning;
+    return m_Cloth == nullptr && m_PoseBuffer != nullptr && settings != nullptr && settings->gpuSkinning;
 }
 
 bool SkinnedMeshRenderer::GetSkinMatrices(const Matrix4x4f& base, Matrix4x4f* out, int count)
@@ -101,9 +106,18 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkinInfo(int flags, JobBatchDispatcher
             return nullptr;
     }
 
-    SkinMeshInfo* info = SkinMeshInfo::Allocate(boneCount, shapeCount);
+    // Without bones a cloth's vertices still carry the root's scale, which its frame leaves out.
+    const bool clothScale = boneCount == 0 && m_Cloth != nullptr;
+    SkinMeshInfo* info = SkinMeshInfo::Allocate(clothScale ? 1 : boneCount, shapeCount);
     if (info == nullptr)
         return nullptr;
+    if (clothScale)
+    {
+        Transform* root = GetActualRootBone();
+        info->skinMatrices[0].SetIdentity();
+        if (root != nullptr)
+            info->skinMatrices[0] = Matrix4x4f(root->GetWorldScale3x3());
+    }
     info->vertexCount = int32_t(mesh->GetVertexCount());
     info->useGPU = useGPU;
     info->boneCount = boneCount;
@@ -245,10 +259,19 @@ bool SkinnedMeshRenderer::SkinMeshImmediate()
     return true;
 }
 
-void SkinnedMeshRenderer::UpdateAllSkinnedMeshes()
+namespace
+{
+// The cloth pass's deformation: the record outlives the job until its cloth has read it.
+void DeformForClothJob(void* record)
+{
+    DeformSkinnedMesh(*static_cast<SkinMeshInfo*>(record));
+}
+} // namespace
+
+void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(bool gpuPass, dynamic_array<SkinnedMeshRenderer*>* clothList)
 {
     const int active = CountActiveRenderers();
-    if (active == 0 || !IsGfxDevice())
+    if (active == 0 || (gpuPass && !IsGfxDevice()))
         return;
     dynamic_array<SkinnedMeshRenderer*> renderers(kMemTempAlloc);
     dynamic_array<SkinMeshInfo*> records(kMemTempAlloc);
@@ -260,7 +283,9 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes()
         ListNode& head = ActiveList();
         for (ListNode* node = head.next; node != &head; node = node->next)
         {
-            SkinMeshInfo* info = node->owner->PrepareSkin(kSkinAllowGPU, &batch);
+            if ((node->owner->m_Cloth == nullptr) != gpuPass)
+                continue;
+            SkinMeshInfo* info = node->owner->PrepareSkin(gpuPass ? kSkinAllowGPU : kSkinIntoCpuVertices, &batch);
             if (info == nullptr)
                 continue;
             renderers.push_back(node->owner);
@@ -273,6 +298,21 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes()
     }
     if (records.empty())
         return;
+    if (!gpuPass)
+    {
+        std::vector<JobFence> fences(records.size());
+        for (size_t i = 0; i < records.size(); ++i)
+            ScheduleJob(fences[i], &DeformForClothJob, records[i]);
+        for (size_t i = 0; i < records.size(); ++i)
+        {
+            SyncFence(fences[i]);
+            renderers[i]->UploadToCloth(*records[i], false);
+            SkinMeshInfo::Release(records[i]);
+            if (clothList != nullptr)
+                clothList->push_back(renderers[i]);
+        }
+        return;
+    }
     GfxDevice& device = GetGfxDevice();
     GeometryJobInstruction stackInstructions[kStackGeometryJobs];
     dynamic_array<GeometryJobInstruction> heapInstructions(kMemTempAlloc);
@@ -286,6 +326,54 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes()
     for (size_t i = 0; i < records.size(); ++i)
         renderers[i]->SkinMesh(records[i], records[i] == lastGPU, device, instructions, count);
     device.ScheduleGeometryJobs(&DeformSkinnedMeshJob, instructions, count);
+}
+
+// Cloth.
+
+void SkinnedMeshRenderer::SkinForCloth()
+{
+    SkinMeshInfo* info = PrepareSkinInfo(kSkinKeepVertexBuffer | kSkinIntoCpuVertices, nullptr);
+    if (info == nullptr)
+        return;
+    DeformSkinnedMesh(*info);
+    UploadToCloth(*info, true);
+    SkinMeshInfo::Release(info);
+}
+
+void SkinnedMeshRenderer::UploadToCloth(SkinMeshInfo& info, bool apply)
+{
+    IPhysics* physics = GetIPhysics();
+    if (physics == nullptr || m_Cloth == nullptr || info.destination == nullptr)
+        return;
+    uint8_t* vertices = info.destination;
+    physics->UpdateClothMesh(*m_Cloth, vertices, info.hasNormals ? vertices + info.normalOffset : nullptr,
+                             info.hasTangents ? vertices + info.tangentOffset : nullptr, info.outputStride, apply);
+}
+
+void SkinnedMeshRenderer::UpdateClothTransforms(const dynamic_array<SkinnedMeshRenderer*>& renderers)
+{
+    IPhysics* physics = GetIPhysics();
+    for (SkinnedMeshRenderer* renderer : renderers)
+    {
+        if (!renderer->m_CpuVertices.empty() && renderer->m_SkinnedVertices != nullptr && IsGfxDevice())
+        {
+            GfxDevice& device = GetGfxDevice();
+            const int size = int(renderer->m_CpuVertices.size());
+            if (void* mapped = device.BeginVertexBufferWrite(renderer->m_SkinnedVertices, 0, size))
+            {
+                std::memcpy(mapped, renderer->m_CpuVertices.data(), size_t(size));
+                device.EndVertexBufferWrite(renderer->m_SkinnedVertices, size);
+            }
+        }
+        AABB bounds;
+        if (physics != nullptr && renderer->m_Cloth != nullptr && physics->GetClothBounds(*renderer->m_Cloth, bounds))
+        {
+            renderer->m_AABB = bounds;
+            renderer->m_DirtyAABB = false;
+        }
+        renderer->m_TransformDirty = true;
+        renderer->SetTransformInfoDirty();
+    }
 }
 
 // Blend-shape weights.

@@ -8,6 +8,7 @@
 
 class Component;
 class Matrix4x4f;
+struct AABB;
 class Mesh;
 struct ScriptingObject;
 
@@ -92,6 +93,12 @@ public:
     // The managed Collision a script's collision message receives (the module builds it with
     // BuildScriptCollision); null from a module that makes none.
     virtual ScriptingObject* CreateScriptCollision(const CollisionRecord& record) { return nullptr; }
+    // A Cloth's (class 183) skinned vertices of this frame, one per mesh vertex at the byte stride
+    // (normals and tangents may be null; tangents are not read), in its root bone's frame; the
+    // buffers receive the simulated vertices, at once when apply is set, else after the cloth step.
+    virtual void UpdateClothMesh(Component& cloth, void* positions, void* normals, void* tangents, int stride, bool apply) {}
+    // A Cloth's simulated bounds in its root bone's frame; false from a module without cloth.
+    virtual bool GetClothBounds(const Component& cloth, AABB& bounds) { return false; }
 
 protected:
     ~IPhysics() = default;

@@ -58,7 +58,7 @@ TEST_F(ModuleTest, TheModuleIsPublishedWithItsClasses)
     for (int classID : std::initializer_list<int>{kRigidbodyClassID, kPhysicsManagerClassID, kColliderClassID, kMeshColliderClassID, kBoxColliderClassID, kConstantForceClassID,
                         kPhysicMaterialClassID, kSphereColliderClassID, kCapsuleColliderClassID, kJointClassID, kHingeJointClassID,
                         kFixedJointClassID, kCharacterControllerClassID, kCharacterJointClassID, kSpringJointClassID, kWheelColliderClassID,
-                        kConfigurableJointClassID})
+                        kConfigurableJointClassID, kClothClassID})
         EXPECT_NE(nullptr, Object::ClassIDToString(classID)) << classID;
     EXPECT_EQ(GetPhysicsManager()->GetGravity().y, GetIPhysics()->GetGravity().y);
 }

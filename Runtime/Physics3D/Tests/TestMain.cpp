@@ -6,6 +6,7 @@
 #include "Runtime/CoreServices/Threads/Thread.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Meshes/ScriptBindings/RendererBindings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -34,6 +35,7 @@ void InstallTestClasses()
     Mesh::InstallClassCallbacks();
     Renderer::InstallClassCallbacks();
     MeshRenderer::InstallClassCallbacks();
+    SkinnedMeshRenderer::InstallClassCallbacks();
     Object::RegisterClassCallbacks(kMessageMaskClassID, &MessageMask::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(kMaterialFreeColliderClassID, &MaterialFreeCollider::RegisterClass, nullptr, nullptr,
                                    nullptr);
