@@ -65,7 +65,7 @@ Cloth::Cloth(MemLabelId label)
 
 Cloth::~Cloth()
 {
-    // Deactivation releases it first; a cloth destroyed without one does not leak it.
+    // Deactivation releases it first; a cloth deleted without one does not leak it.
     if (m_KitCloth != nullptr)
         m_KitCloth->release();
 }
@@ -331,6 +331,14 @@ void Cloth::Deactivate(int mode)
 {
     Behaviour::Deactivate(mode);
     ReleaseCloth();
+}
+
+void Cloth::WillBeDestroyed()
+{
+    // An inactive cloth enabled again holds its renderer, and is destroyed without a deactivation.
+    if (SkinnedMeshRenderer* renderer = GetRenderer(); renderer != nullptr && renderer->GetCloth() == this)
+        renderer->SetCloth(nullptr);
+    Behaviour::WillBeDestroyed();
 }
 
 void Cloth::ReleaseCloth()

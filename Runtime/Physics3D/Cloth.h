@@ -68,6 +68,7 @@ public:
     ~Cloth() override;
 
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    void WillBeDestroyed() override;
     void SetDefaults() override;
     int GetClassIDVirtual() const override { return kClothClassID; }
     ZOLVA_TRANSFER_SLOTS

@@ -305,6 +305,26 @@ TEST_F(ClothTest, AClothDisabledAtLoadIsBuiltAndAsleep)
     EXPECT_EQ(cloth, Renderer(*cloth).GetCloth());
 }
 
+TEST_F(ClothTest, AnInactiveClothDestroyedLeavesNoReferenceInItsRenderer)
+{
+    GameObject* owner = nullptr;
+    Cloth* cloth = MakeCloth(MakeGrid(1), 1, &owner, false);
+    cloth->SetEnabled(false);
+    cloth->SetEnabled(true);
+    SkinnedMeshRenderer& renderer = Renderer(*cloth);
+    ASSERT_EQ(cloth, renderer.GetCloth());
+    DestroyObjectImmediately(cloth, false);
+    EXPECT_EQ(nullptr, renderer.GetCloth());
+}
+
+TEST_F(ClothTest, VirtualParticlesAreCountedOnePerTriangle)
+{
+    Cloth* cloth = MakeCloth(MakeGrid(2), 3);
+    EXPECT_EQ(8u, cloth->GetKitCloth()->getNbVirtualParticles());
+    cloth->SetUseVirtualParticles(false);
+    EXPECT_EQ(0u, cloth->GetKitCloth()->getNbVirtualParticles());
+}
+
 // The mesh and the vertex exchange.
 
 TEST_F(ClothTest, AClothWithoutARendererIsReported)
