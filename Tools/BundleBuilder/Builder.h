@@ -132,6 +132,8 @@ struct ControllerSource
 {
     size_t controller = 0;
     SourceBlock block;
+    // The objects made for the behaviours its states name, in the order the states name them.
+    std::vector<size_t> behaviours;
 };
 
 class Builder
@@ -181,6 +183,7 @@ private:
     bool BuildAvatars();
     // Controllers compiled from their parameters, layers, states and transitions (ControllerSource.cpp).
     bool MakeProjectController(const SourceBlock& block, int classID);
+    void MakeControllerBehaviours();
     bool BuildControllers();
     const MeshSource* FindMesh(size_t index) const;
     // Navigation meshes cut into tiles from their polygon files.

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Classes/PlayerInterface/RegistrationLists.h"
+#include "Runtime/Animation/AnimationModule/AnimationModule.h"
 #include "Runtime/Cameras/ScriptBindings/CameraBindings.h"
 #include "Runtime/CoreServices/Logging/LogHooks.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
@@ -174,6 +175,9 @@ void StartBundleBuilderEngine()
     RegisterProjectStage(RegistrationStage::kClasses);
     RegisterProjectStage(RegistrationStage::kModules);
     RegisterAllClasses();
+    // The animation interface takes the custom curve bindings the classes register as they
+    // initialise, which the clips' bindings are generated through.
+    AnimationModule_Initialize(nullptr);
     Object::InitializeAllClasses();
     MessageHandler::Create();
     ResolveGameManagerTableClassIDs();

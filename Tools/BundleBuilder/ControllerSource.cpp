@@ -9,6 +9,8 @@
 #include "Runtime/Animation/Controller/AnimatorController.h"
 #include "Runtime/Animation/Torvane/HumanNames.h"
 #include "Runtime/Animation/Torvane/NameTables.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 
 using namespace torvane;
 
@@ -125,6 +127,41 @@ private:
     int& m_ErrorLine;
 };
 
+// The script of a state's behaviour entry { script = @StateScript, field = value, ... }; null
+// when the entry has no such shape.
+const SourceValue* BehaviourScript(const SourceValue& entry)
+{
+    if (entry.kind != SourceValue::kStruct)
+        return nullptr;
+    for (const auto& member : entry.fields)
+        if (member.first == "script")
+            return member.second.kind == SourceValue::kReference ? &member.second : nullptr;
+    return nullptr;
+}
+
+// Each behaviour entry of each state of each layer, in source order.
+template<class Visit>
+void ForEachBehaviourEntry(const SourceBlock& block, Visit visit)
+{
+    const auto listOf = [](const SourceValue& value, const char* name) -> const std::vector<SourceValue>* {
+        if (value.kind != SourceValue::kStruct)
+            return nullptr;
+        for (const auto& member : value.fields)
+            if (member.first == name)
+                return member.second.kind == SourceValue::kList ? &member.second.items : nullptr;
+        return nullptr;
+    };
+    const SourceField* layers = block.FindField("layers");
+    if (layers == nullptr || layers->value.kind != SourceValue::kList)
+        return;
+    for (const SourceValue& layer : layers->value.items)
+        if (const std::vector<SourceValue>* states = listOf(layer, "states"))
+            for (const SourceValue& state : *states)
+                if (const std::vector<SourceValue>* behaviours = listOf(state, "behaviours"))
+                    for (const SourceValue& entry : *behaviours)
+                        visit(entry);
+}
+
 struct Parameter
 {
     std::string name;
@@ -135,8 +172,10 @@ struct Parameter
 class ControllerCompiler
 {
 public:
-    ControllerCompiler(memory::Allocator& allocator, std::function<bool(const SourceValue&, InstanceID&, std::string&)> clipOf)
-        : m_Allocator(allocator), m_ClipOf(std::move(clipOf))
+    // behaviourObjects: the behaviours made for the block's behaviour entries, in source order.
+    ControllerCompiler(memory::Allocator& allocator, std::function<bool(const SourceValue&, InstanceID&, std::string&)> clipOf,
+                       const std::vector<InstanceID>& behaviourObjects)
+        : m_Allocator(allocator), m_ClipOf(std::move(clipOf)), m_BehaviourObjects(behaviourObjects)
     {
     }
 
@@ -147,6 +186,8 @@ public:
     dynamic_array<PPtr<AnimationClip>> clips{kMemDynamicArray};
     TOS names;
     bool multiThreaded = true;
+    StateMachineBehaviourVectorDescription behaviourDescription;
+    dynamic_array<PPtr<MonoBehaviour>> behaviours{kMemDynamicArray};
 
 private:
     uint32_t Name(const std::string& text)
@@ -172,7 +213,11 @@ private:
     bool ReadParameters(const std::vector<SourceValue>& list, int line, ControllerConstant& root);
     bool ReadLayer(const SourceValue& value, int line, uint32_t layerIndex, LayerConstant*& layer, StateMachineConstant*& machine);
     bool ReadBodyMask(Members& members, HumanPoseMask& mask);
-    bool ReadState(const SourceValue& value, int line, const std::string& layerName, StateConstant*& state);
+    bool ReadState(const SourceValue& value, int line, const std::string& layerName, uint32_t layerIndex, StateConstant*& state);
+    bool ReadBehaviours(Members& members, const StateKey& key);
+    bool ReadBlendTree(const SourceValue& tree, int line, std::vector<BlendTreeNodeConstant*>& nodes, std::vector<uint32_t>& leafIDs);
+    bool FloatParameter(Members& members, const char* field, uint32_t& id);
+    void SetPairData(Blend2dDataConstant& data, const std::vector<Vector2f>& positions);
     BlendTreeNodeConstant* NewNode(uint32_t clipID);
     bool AddLeaf(const SourceValue& clip, int line, std::vector<uint32_t>& leafIDs, BlendTreeNodeConstant*& leaf);
     bool ReadTransition(const SourceValue& value, int line, const std::string& layerName, const std::vector<std::string>& stateNames,
@@ -198,6 +243,7 @@ private:
     memory::Allocator& m_Allocator;
     std::function<bool(const SourceValue&, InstanceID&, std::string&)> m_ClipOf;
     std::vector<Parameter> m_Parameters;
+    const std::vector<InstanceID>& m_BehaviourObjects;
 };
 
 bool ControllerCompiler::Compile(const SourceBlock& block, ControllerConstant*& root)
@@ -241,6 +287,8 @@ bool ControllerCompiler::Compile(const SourceBlock& block, ControllerConstant*& 
     root->m_LayerArray.Set(Pointers(layerRecords));
     root->m_StateMachineCount = uint32_t(machines.size());
     root->m_StateMachineArray.Set(Pointers(machines));
+    auto& ranges = behaviourDescription.m_StateMachineBehaviourRanges;
+    std::sort(ranges.begin(), ranges.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     return true;
 }
 
@@ -398,7 +446,7 @@ bool ControllerCompiler::ReadLayer(const SourceValue& value, int line, uint32_t 
     for (const SourceValue& state : *states)
     {
         StateConstant* record = nullptr;
-        if (!ReadState(state, members.Line(), name, record))
+        if (!ReadState(state, members.Line(), name, layerIndex, record))
             return false;
         const std::vector<SourceValue>* transitions = Members(state, members.Line(), error, errorLine).List("transitions");
         if (transitions == nullptr)
@@ -456,11 +504,14 @@ bool ControllerCompiler::AddLeaf(const SourceValue& clip, int line, std::vector<
     return true;
 }
 
-bool ControllerCompiler::ReadState(const SourceValue& value, int line, const std::string& layerName, StateConstant*& state)
+bool ControllerCompiler::ReadState(const SourceValue& value, int line, const std::string& layerName, uint32_t layerIndex,
+                                   StateConstant*& state)
 {
     Members members(value, line, error, errorLine);
     std::string name, speedParameter, tag;
-    if (!members.Only({"name", "clip", "blendTree", "speed", "speedParameter", "writeDefaults", "ikOnFeet", "tag", "transitions"}, "state") ||
+    if (!members.Only({"name", "clip", "blendTree", "speed", "speedParameter", "writeDefaults", "ikOnFeet", "tag", "transitions",
+                       "behaviours"},
+                      "state") ||
         !members.String("name", name, true) || !members.String("speedParameter", speedParameter, false) ||
         !members.String("tag", tag, false))
         return false;
@@ -471,7 +522,7 @@ bool ControllerCompiler::ReadState(const SourceValue& value, int line, const std
     state->m_TagID = tag.empty() ? 0 : Name(tag);
     state->m_IKOnFeet = false;
     if (!members.Number("speed", state->m_Speed) || !members.Bool("writeDefaults", state->m_WriteDefaultValues) ||
-        !members.Bool("ikOnFeet", state->m_IKOnFeet))
+        !members.Bool("ikOnFeet", state->m_IKOnFeet) || !ReadBehaviours(members, StateKey{state->m_FullPathID, int32_t(layerIndex)}))
         return false;
     if (!speedParameter.empty())
     {
@@ -496,51 +547,8 @@ bool ControllerCompiler::ReadState(const SourceValue& value, int line, const std
             return false;
         nodes.push_back(leaf);
     }
-    else
-    {
-        Members treeMembers(*tree, members.Line(), error, errorLine);
-        std::string parameterName;
-        if (!treeMembers.Only({"parameter", "children"}, "blend tree") || !treeMembers.String("parameter", parameterName, true))
-            return false;
-        const Parameter* parameter = FindParameter(parameterName);
-        if (parameter == nullptr || parameter->type != kFloatType)
-            return Fail(treeMembers.LineOf(*treeMembers.Find("parameter")), "no Float parameter is named \"" + parameterName + "\"");
-        const std::vector<SourceValue>* children = treeMembers.List("children");
-        if (children == nullptr)
-            return false;
-        if (children->empty())
-            return Fail(treeMembers.Line(), "a blend tree has children: children = [{ clip = @Walk, threshold = 0 }]");
-        std::vector<std::pair<float, const SourceValue*>> ordered;
-        for (const SourceValue& child : *children)
-        {
-            Members childMembers(child, treeMembers.Line(), error, errorLine);
-            float threshold = 0.0f;
-            const SourceValue* childClip = childMembers.Find("clip");
-            if (!childMembers.Only({"clip", "threshold"}, "blend-tree child") || !childMembers.Number("threshold", threshold))
-                return false;
-            if (childClip == nullptr || childClip->kind != SourceValue::kReference)
-                return Fail(childMembers.Line(), "a blend-tree child names its clip: clip = @Name");
-            ordered.emplace_back(threshold, childClip);
-        }
-        // Thresholds ascend, as the weights of a one-dimensional node need.
-        std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        BlendTreeNodeConstant* root = NewNode(kNoIndex);
-        root->m_BlendEventID = TorvaneCRC32(parameterName.c_str());
-        nodes.push_back(root);
-        std::vector<uint32_t> childIndices;
-        std::vector<float> thresholds;
-        for (const auto& entry : ordered)
-        {
-            BlendTreeNodeConstant* leaf = nullptr;
-            if (!AddLeaf(*entry.second, treeMembers.Line(), leafIDs, leaf))
-                return false;
-            childIndices.push_back(uint32_t(nodes.size()));
-            thresholds.push_back(entry.first);
-            nodes.push_back(leaf);
-        }
-        SetArray(root->m_ChildCount, root->m_ChildIndices, childIndices);
-        SetArray(root->m_Blend1dData->m_ChildCount, root->m_Blend1dData->m_ChildThresholdArray, thresholds);
-    }
+    else if (!ReadBlendTree(*tree, members.Line(), nodes, leafIDs))
+        return false;
     auto* blendTree = memory::NewArray<BlendTreeConstant>(m_Allocator, 1);
     blendTree->m_NodeCount = uint32_t(nodes.size());
     blendTree->m_NodeArray.Set(Pointers(nodes));
@@ -552,6 +560,162 @@ bool ControllerCompiler::ReadState(const SourceValue& value, int line, const std
     SetArray(leaves->m_Count, leaves->m_IDArray, leafIDs);
     leaves->m_IndexOffset = indexOffset;
     state->m_LeafInfoArray.Set(leaves);
+    return true;
+}
+
+// The Float parameter a field names, as its ID.
+bool ControllerCompiler::FloatParameter(Members& members, const char* field, uint32_t& id)
+{
+    std::string name;
+    if (!members.String(field, name, true))
+        return false;
+    const Parameter* parameter = FindParameter(name);
+    if (parameter == nullptr || parameter->type != kFloatType)
+        return Fail(members.LineOf(*members.Find(field)), "no Float parameter is named \"" + name + "\"");
+    id = TorvaneCRC32(name.c_str());
+    return true;
+}
+
+// A blend tree's root over leaves of clips: one-dimensional over thresholds, or two-dimensional
+// over positions, simple directional or freeform cartesian.
+bool ControllerCompiler::ReadBlendTree(const SourceValue& tree, int line, std::vector<BlendTreeNodeConstant*>& nodes,
+                                       std::vector<uint32_t>& leafIDs)
+{
+    Members treeMembers(tree, line, error, errorLine);
+    int type = 0;
+    if (!treeMembers.Only({"type", "parameter", "parameterY", "children"}, "blend tree") ||
+        !treeMembers.Choice("type", {"1D", "SimpleDirectional2D", "FreeformCartesian2D"}, type))
+        return false;
+    const bool twoD = type != 0;
+    BlendTreeNodeConstant* root = NewNode(kNoIndex);
+    if (!FloatParameter(treeMembers, "parameter", root->m_BlendEventID))
+        return false;
+    if (twoD && !FloatParameter(treeMembers, "parameterY", root->m_BlendEventYID))
+        return false;
+    if (!twoD && treeMembers.Find("parameterY") != nullptr)
+        return Fail(treeMembers.LineOf(*treeMembers.Find("parameterY")), "a one-dimensional blend tree has no 'parameterY'");
+    root->m_BlendType = type == 0 ? kSimple1D : type == 1 ? kSimpleDirectional2D : kFreeformCartesian2D;
+    const std::vector<SourceValue>* children = treeMembers.List("children");
+    if (children == nullptr)
+        return false;
+    if (children->empty())
+        return Fail(treeMembers.Line(), "a blend tree has children: children = [{ clip = @Walk, threshold = 0 }]");
+    struct Child
+    {
+        float threshold = 0.0f;
+        Vector2f position;
+        const SourceValue* clip = nullptr;
+    };
+    std::vector<Child> ordered;
+    for (const SourceValue& value : *children)
+    {
+        Members childMembers(value, treeMembers.Line(), error, errorLine);
+        Child child;
+        child.clip = childMembers.Find("clip");
+        if (!childMembers.Only({"clip", twoD ? "position" : "threshold"}, "blend-tree child") ||
+            !childMembers.Number("threshold", child.threshold))
+            return false;
+        if (child.clip == nullptr || child.clip->kind != SourceValue::kReference)
+            return Fail(childMembers.Line(), "a blend-tree child names its clip: clip = @Name");
+        if (twoD)
+        {
+            const SourceValue* position = childMembers.Find("position");
+            char* end = nullptr;
+            const bool pair = position != nullptr && position->kind == SourceValue::kTuple && position->items.size() == 2 &&
+                              position->items[0].kind == SourceValue::kNumber && position->items[1].kind == SourceValue::kNumber;
+            float xy[2] = {NAN, NAN};
+            for (int i = 0; pair && i < 2; ++i)
+            {
+                xy[i] = strtof(position->items[size_t(i)].text.c_str(), &end);
+                if (*end != '\0')
+                    xy[i] = NAN;
+            }
+            if (!std::isfinite(xy[0]) || !std::isfinite(xy[1]))
+                return Fail(position != nullptr ? childMembers.LineOf(*position) : childMembers.Line(),
+                            "a child of a two-dimensional blend tree gives its position = (x, y)");
+            child.position = Vector2f(xy[0], xy[1]);
+        }
+        ordered.push_back(child);
+    }
+    // Thresholds ascend, as the weights of a one-dimensional node need.
+    if (!twoD)
+        std::stable_sort(ordered.begin(), ordered.end(), [](const Child& a, const Child& b) { return a.threshold < b.threshold; });
+    nodes.push_back(root);
+    std::vector<uint32_t> childIndices;
+    std::vector<float> thresholds;
+    std::vector<Vector2f> positions;
+    for (const Child& child : ordered)
+    {
+        BlendTreeNodeConstant* leaf = nullptr;
+        if (!AddLeaf(*child.clip, treeMembers.Line(), leafIDs, leaf))
+            return false;
+        childIndices.push_back(uint32_t(nodes.size()));
+        thresholds.push_back(child.threshold);
+        positions.push_back(child.position);
+        nodes.push_back(leaf);
+    }
+    SetArray(root->m_ChildCount, root->m_ChildIndices, childIndices);
+    if (twoD)
+        SetPairData(*root->m_Blend2dData, positions);
+    else
+        SetArray(root->m_Blend1dData->m_ChildCount, root->m_Blend1dData->m_ChildThresholdArray, thresholds);
+    return true;
+}
+
+// A two-dimensional node's positions with the tables its weights read: each child's length, and
+// for the pair (i, j), at n j + i, the vector from child i to child j and its inverse squared
+// length (each child's gradient band against every other child, none for coincident children).
+void ControllerCompiler::SetPairData(Blend2dDataConstant& data, const std::vector<Vector2f>& positions)
+{
+    const size_t n = positions.size();
+    std::vector<float> magnitudes;
+    std::vector<Vector2f> pairVectors(n * n);
+    std::vector<float> pairInverses(n * n, 0.0f);
+    for (size_t i = 0; i < n; ++i)
+    {
+        magnitudes.push_back(std::sqrt(positions[i].x * positions[i].x + positions[i].y * positions[i].y));
+        for (size_t j = 0; j < n; ++j)
+        {
+            const Vector2f d(positions[j].x - positions[i].x, positions[j].y - positions[i].y);
+            const float squared = d.x * d.x + d.y * d.y;
+            pairVectors[n * j + i] = d;
+            pairInverses[n * j + i] = squared > 0.0f ? 1.0f / squared : 0.0f;
+        }
+    }
+    SetArray(data.m_ChildPositionCount, data.m_ChildPositionArray, positions);
+    SetArray(data.m_ChildMagnitudeCount, data.m_ChildMagnitudeArray, magnitudes);
+    SetArray(data.m_ChildPairVectorCount, data.m_ChildPairVectorArray, pairVectors);
+    SetArray(data.m_ChildPairAvgMagInvCount, data.m_ChildPairAvgMagInvArray, pairInverses);
+    std::vector<MotionNeighborList> lists(n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        std::vector<uint32_t> neighbours;
+        for (size_t j = 0; j < n; ++j)
+            if (j != i)
+                neighbours.push_back(uint32_t(j));
+        SetArray(lists[i].m_Count, lists[i].m_NeighborArray, neighbours);
+    }
+    SetArray(data.m_ChildNeighborListCount, data.m_ChildNeighborListArray, lists);
+}
+
+// The state's behaviours join the controller's list, their run of it keyed by the state.
+bool ControllerCompiler::ReadBehaviours(Members& members, const StateKey& key)
+{
+    const std::vector<SourceValue>* entries = members.List("behaviours");
+    if (entries == nullptr)
+        return false;
+    const uint32_t start = uint32_t(behaviourDescription.m_StateMachineBehaviourIndices.size());
+    for (const SourceValue& entry : *entries)
+    {
+        if (BehaviourScript(entry) == nullptr)
+            return Fail(members.LineOf(entry), "a behaviour names its script: { script = @StateScript, field = value, ... }");
+        // The builder made one behaviour for each well-formed entry, in this order.
+        behaviourDescription.m_StateMachineBehaviourIndices.push_back(uint32_t(behaviours.size()));
+        behaviours.push_back(PPtr<MonoBehaviour>(m_BehaviourObjects.at(behaviours.size())));
+    }
+    const uint32_t count = uint32_t(behaviourDescription.m_StateMachineBehaviourIndices.size()) - start;
+    if (count > 0)
+        behaviourDescription.m_StateMachineBehaviourRanges.push_back({key, StateRange{start, count}});
     return true;
 }
 
@@ -619,6 +783,27 @@ bool Builder::MakeProjectController(const SourceBlock& block, int classID)
     return true;
 }
 
+// A state's behaviours are script objects stored beside their controller, made once every project
+// asset is, so that they are filled after the scripts they name; an entry's other members are the
+// script's fields.
+void Builder::MakeControllerBehaviours()
+{
+    for (ControllerSource& source : m_Controllers)
+    {
+        ForEachBehaviourEntry(source.block, [&](const SourceValue& entry) {
+            const SourceValue* script = BehaviourScript(entry);
+            if (script == nullptr)
+                return;
+            const int line = entry.line > 0 ? entry.line : source.block.line;
+            const size_t made = MakeNamedAsset(MonoBehaviour::kClassID, source.block.name + "." + script->text, line);
+            for (const auto& member : entry.fields)
+                m_Objects[made].fields.push_back({member.first == "script" ? "m_Script" : member.first, member.second,
+                                                  member.second.line > 0 ? member.second.line : line});
+            source.behaviours.push_back(made);
+        });
+    }
+}
+
 // Each controller's blob: one state machine per layer, its states playing a clip or a
 // one-dimensional tree of clips, its transitions and any-state transitions; names hashed (states
 // by "Layer.State"), the clip list in leaf order, and the names behind the hashes.
@@ -627,6 +812,14 @@ bool Builder::BuildControllers()
     for (const ControllerSource& source : m_Controllers)
     {
         auto& controller = *static_cast<AnimatorController*>(m_Objects[source.controller].object);
+        std::vector<InstanceID> behaviours;
+        for (size_t index : source.behaviours)
+        {
+            const auto* behaviour = static_cast<const MonoBehaviour*>(m_Objects[index].object);
+            if (behaviour->GetScriptCache() == nullptr || !behaviour->GetScriptCache()->IsStateMachineBehaviour())
+                return FailAt(m_ProjectPath, m_Objects[index].line, "the script of a state's behaviour is not a StateMachineBehaviour");
+            behaviours.push_back(m_Objects[index].instanceID);
+        }
         memory::ChainedAllocator& allocator = controller.GetAllocator();
         allocator.Reset();
         allocator.Reserve(kControllerBuildReservation);
@@ -639,12 +832,13 @@ bool Builder::BuildControllers()
                 }
             message = "no animation clip is named \"" + reference.text + "\"";
             return false;
-        });
+        }, behaviours);
         ControllerConstant* root = nullptr;
         if (!compiler.Compile(source.block, root))
             return FailAt(m_ProjectPath, compiler.errorLine, compiler.error);
         if (!controller.SetAsset(root, uint32_t(allocator.GetUsedSize()), compiler.clips, compiler.names, compiler.multiThreaded))
             return FailAt(m_ProjectPath, source.block.line, "the engine refused the controller's blob");
+        controller.SetBehaviours(std::move(compiler.behaviourDescription), compiler.behaviours);
     }
     return true;
 }

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Controller/GenericBindingRegistry.h"
 #include "Runtime/Animation/Torvane/ClipMuscleConstant.h"
 #include "Runtime/Animation/Torvane/HumanPoseOps.h"
 #include "Runtime/Animation/Torvane/NameTables.h"
@@ -163,6 +164,26 @@ void FillPoses(ClipMuscleConstant& constant, const std::vector<float>& startValu
         delta.m_RightHandPose.m_DoFArray[i] = start.m_RightHandPose.m_DoFArray[i] - stop.m_RightHandPose.m_DoFArray[i];
     }
 }
+// Attributes the engine's custom bindings animate themselves (a sprite renderer's "m_Sprite", a
+// renderer's "material._Color.r") are bound through them: the binding takes the custom type and
+// the attribute the custom binding generates, as the runtime binds them.
+void ApplyCustomBinding(int classID, const std::string& attribute, GenericBinding& binding)
+{
+    const torvane::animation::GenericBindingRegistry* registry = torvane::animation::GetGenericBindingRegistry();
+    if (registry == nullptr)
+        return;
+    for (const auto& registration : registry->GetRegistrations())
+    {
+        const IAnimationBinding* custom = registry->GetCustomBinding(registration.bindingType);
+        if (custom == nullptr || !Object::IsDerivedFromClassID(classID, registration.classID))
+            continue;
+        if (custom->GenerateBinding(attribute.c_str(), binding.isPPtrCurve != 0, binding))
+        {
+            binding.customType = uint8_t(registration.bindingType);
+            return;
+        }
+    }
+}
 } // namespace
 
 bool BuildMuscleClip(const ClipSource& source, AnimationClip& clip, const ClipReferenceResolver& resolve, std::string& error)
@@ -210,6 +231,8 @@ bool BuildMuscleClip(const ClipSource& source, AnimationClip& clip, const ClipRe
                 if (made.slot >= 0)
                     binding.customType = kSlotCustomType;
             }
+            else
+                ApplyCustomBinding(curve.classID, curve.attribute, binding);
             break;
         }
         made.values.resize(width);

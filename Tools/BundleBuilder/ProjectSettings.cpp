@@ -55,6 +55,7 @@ bool Builder::ReadProject()
     }
     if (build == nullptr)
         return Fail(m_ProjectPath + ": no build block names the scenes");
+    MakeControllerBehaviours();
     return true;
 }
 

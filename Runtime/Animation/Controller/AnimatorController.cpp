@@ -115,6 +115,13 @@ bool AnimatorController::SetAsset(torvane::ControllerConstant* root, uint32_t si
     return ValidateBlob(torvane::BlobTransferContext());
 }
 
+void AnimatorController::SetBehaviours(StateMachineBehaviourVectorDescription description,
+                                       const dynamic_array<PPtr<MonoBehaviour>>& behaviours)
+{
+    m_StateMachineBehaviourVectorDescription = std::move(description);
+    m_StateMachineBehaviours.assign(behaviours.begin(), behaviours.end());
+}
+
 bool AnimatorController::ValidateBlob(const torvane::BlobTransferContext& context)
 {
     if (m_Controller == nullptr && !context.outOfMemory)

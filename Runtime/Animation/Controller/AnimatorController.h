@@ -50,6 +50,9 @@ public:
     bool SetAsset(torvane::ControllerConstant* root, uint32_t size, const dynamic_array<PPtr<AnimationClip>>& clips,
                   torvane::TOS names, bool multiThreaded);
 
+    // Attaches behaviours to states as description's ranges say; for tools that build controllers.
+    void SetBehaviours(StateMachineBehaviourVectorDescription description, const dynamic_array<PPtr<MonoBehaviour>>& behaviours);
+
     // One of the clips changed: the dependents hear of it.
     void OnDidModifyMotion();
     // Frees the blob, the set and everything loaded with it.

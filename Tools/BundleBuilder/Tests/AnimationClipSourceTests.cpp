@@ -292,6 +292,32 @@ TEST(AnimationClipSource, AClipForTheAnimatorSamplesBackItsKeys)
     EXPECT_NEAR(-0.2f, constant->m_DeltaPose.m_RootX.t.y, 1e-6f);
 }
 
+// A curve on an attribute an engine binding animates itself is bound through it: the sprite
+// renderer's sprite takes the binding's type and attribute; a plain reference field keeps its hash.
+TEST(AnimationClipSource, CurvesOnCustomBindingsTakeTheirBindingType)
+{
+    const std::string project = std::string(kClipProject) +
+                                "asset AnimationClip \"Swap\"\n"
+                                "  clip = \"Animations/Swap.clip\"\n"
+                                "  m_Legacy = false\n"
+                                "end\n";
+    const char swap[] = "object\n  path = \"Body\"\n  class = \"SpriteRenderer\"\n  attribute = \"m_Sprite\"\n"
+                        "  keys = [(0, @Frame), (1, @Frame)]\nend\n"
+                        "object\n  path = \"Body\"\n  class = \"MeshFilter\"\n  attribute = \"m_Mesh\"\n"
+                        "  keys = [(0, @Frame), (1, @Frame)]\nend\n";
+    BuiltClipProject built(project, {{"Walk.clip", kWalkClip}, {"Swap.clip", swap}});
+    ASSERT_TRUE(built.built);
+    auto* clip = static_cast<AnimationClip*>(built.Find(AnimationClip::kClassID, "Swap"));
+    ASSERT_NE(nullptr, clip);
+    const dynamic_array<GenericBinding>& bindings = clip->GetGenericBindings();
+    ASSERT_EQ(2u, bindings.size());
+    EXPECT_EQ(212u, bindings[0].classID);
+    EXPECT_EQ(23u, bindings[0].customType);
+    EXPECT_EQ(0u, bindings[0].attribute);
+    EXPECT_EQ(0u, bindings[1].customType);
+    EXPECT_EQ(torvane::TorvaneCRC32("m_Mesh"), bindings[1].attribute);
+}
+
 TEST(AnimationClipSource, ADenseClipKeepsRowsAtItsSampleRate)
 {
     const std::string project = std::string(kClipProject) +

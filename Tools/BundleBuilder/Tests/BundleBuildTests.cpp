@@ -1273,9 +1273,88 @@ TEST_F(BundleBuildTest, AControllerSourceLoadsToTheBlobNamesAndClipListItDescrib
     CloseBuiltData();
 }
 
+// A state's behaviours are script objects stored beside the controller, each state's run of them
+// keyed by its full path and layer; a two-dimensional tree stores its positions and pair tables.
+TEST_F(BundleBuildTest, ControllerSourcesGiveStateBehavioursAndTwoDimensionalTrees)
+{
+    std::string project = ControllerProject(
+        "  parameters = [{ name = \"X\", type = \"Float\" }, { name = \"Y\", type = \"Float\" }]\n"
+        "  layers = [{ name = \"Base\", states = [\n"
+        "      { name = \"Idle\", clip = @Idle, behaviours = [{ script = @Logging, mark = 7 }, { script = @Logging }] },\n"
+        "      { name = \"Move\", blendTree = { type = \"FreeformCartesian2D\", parameter = \"X\", parameterY = \"Y\",\n"
+        "        children = [{ clip = @Walk, position = (0, 0) }, { clip = @Run, position = (0, 2) }] } }] },\n"
+        "    { name = \"Top\", states = [{ name = \"Wave\", clip = @Walk, behaviours = [{ script = @Logging }] }] }]\n");
+    project.replace(project.find("\"GameScripts.dll\"]"), 18, "\"GameScripts.dll\", \"AnimationTests.dll\"]");
+    const std::string scripts = "asset MonoScript \"Logging\"\n  m_ClassName = \"LoggingStateBehaviour\"\n  m_Namespace = \"AnimationTests\"\n"
+                                "  m_AssemblyName = \"AnimationTests.dll\"\nend\n"
+                                "asset MonoScript \"Plain\"\n  m_ClassName = \"AnimatedScript\"\n  m_Namespace = \"AnimationTests\"\n"
+                                "  m_AssemblyName = \"AnimationTests.dll\"\nend\n";
+    WriteText(m_Root / "Assets/ProjectSettings.txt", project + scripts);
+    std::string error;
+    ASSERT_TRUE(BuildBundle(m_Options, error)) << error;
+    PersistentManager* manager = OpenBuiltData();
+    {
+        const std::map<int32_t, InstanceID> byClass = SharedAssetsByClass(*manager);
+        auto* controller = static_cast<AnimatorController*>(PPtr<Object>(byClass.at(AnimatorController::kClassID)).Resolve());
+        ASSERT_NE(controller, nullptr);
+        const dynamic_array<PPtr<MonoBehaviour>>& behaviours = controller->GetBehaviours();
+        ASSERT_EQ(behaviours.size(), 3u);
+        for (const PPtr<MonoBehaviour>& behaviour : behaviours)
+        {
+            ASSERT_NE(behaviour.Resolve(), nullptr);
+            EXPECT_EQ(behaviour.Resolve()->GetGameObjectPtr(), nullptr);
+            EXPECT_EQ(behaviour.Resolve()->GetScript().Resolve()->GetScriptClassName(), "LoggingStateBehaviour");
+        }
+        const StateMachineBehaviourVectorDescription& description = *controller->GetBehaviourVectorDescription();
+        std::vector<std::pair<StateKey, StateRange>> expected = {
+            {StateKey{torvane::TorvaneCRC32("Base.Idle"), 0}, StateRange{0, 2}},
+            {StateKey{torvane::TorvaneCRC32("Top.Wave"), 1}, StateRange{2, 1}}};
+        std::sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        ASSERT_EQ(description.m_StateMachineBehaviourRanges.size(), 2u);
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            EXPECT_EQ(description.m_StateMachineBehaviourRanges[i].first, expected[i].first);
+            EXPECT_EQ(description.m_StateMachineBehaviourRanges[i].second.m_StartIndex, expected[i].second.m_StartIndex);
+            EXPECT_EQ(description.m_StateMachineBehaviourRanges[i].second.m_Count, expected[i].second.m_Count);
+        }
+        EXPECT_EQ(std::vector<uint32_t>(description.m_StateMachineBehaviourIndices.begin(), description.m_StateMachineBehaviourIndices.end()),
+                  (std::vector<uint32_t>{0, 1, 2}));
+
+        const torvane::BlendTreeNodeConstant& root =
+            *controller->GetControllerConstant()->m_StateMachineArray[0]->m_StateConstantArray[1]->m_BlendTreeConstantArray[0]->m_NodeArray[0];
+        EXPECT_EQ(root.m_BlendType, uint32_t(torvane::kFreeformCartesian2D));
+        EXPECT_EQ(root.m_BlendEventID, torvane::TorvaneCRC32("X"));
+        EXPECT_EQ(root.m_BlendEventYID, torvane::TorvaneCRC32("Y"));
+        const torvane::Blend2dDataConstant& data = *root.m_Blend2dData;
+        ASSERT_EQ(data.m_ChildPositionCount, 2u);
+        EXPECT_EQ(data.m_ChildPositionArray[1].y, 2.0f);
+        EXPECT_EQ(data.m_ChildMagnitudeArray[1], 2.0f);
+        ASSERT_EQ(data.m_ChildPairVectorCount, 4u);
+        // Pair (i, j) at 2 j + i: from child 0 to child 1, and back.
+        EXPECT_EQ(data.m_ChildPairVectorArray[2].y, 2.0f);
+        EXPECT_EQ(data.m_ChildPairVectorArray[1].y, -2.0f);
+        EXPECT_EQ(data.m_ChildPairAvgMagInvArray[2], 0.25f);
+        EXPECT_EQ(data.m_ChildPairAvgMagInvArray[0], 0.0f);
+        ASSERT_EQ(data.m_ChildNeighborListCount, 2u);
+        ASSERT_EQ(data.m_ChildNeighborListArray[0].m_Count, 1u);
+        EXPECT_EQ(data.m_ChildNeighborListArray[0].m_NeighborArray[0], 1u);
+        DestroyLoadedObjects();
+    }
+    CloseBuiltData();
+
+    // A behaviour's script must be a state machine behaviour.
+    const size_t second = project.find("{ script = @Logging }]");
+    project.replace(second, 22, "{ script = @Plain }]");
+    WriteText(m_Root / "Assets/ProjectSettings.txt", project + scripts);
+    EXPECT_FALSE(BuildBundle(m_Options, error));
+    EXPECT_NE(error.find("ProjectSettings.txt:22: the script of a state's behaviour is not a StateMachineBehaviour"), std::string::npos)
+        << error;
+}
+
 TEST_F(BundleBuildTest, ControllerSourcesNameTheirFaults)
 {
     const char* const layer = "  parameters = [{ name = \"Speed\", type = \"Int\" }]\n  layers = [{ name = \"L\", states = [";
+    const char* const floats = "  parameters = [{ name = \"X\", type = \"Float\" }]\n  layers = [{ name = \"L\", states = [";
     const struct
     {
         std::string fields;
@@ -1290,6 +1369,16 @@ TEST_F(BundleBuildTest, ControllerSourcesNameTheirFaults)
          "ProjectSettings.txt:21: no Float parameter is named \"Speed\""},
         {std::string(layer) + "{ name = \"A\" }] }]\n", "ProjectSettings.txt:21: a state plays a clip or a blend tree"},
         {"  m_TOS = []\n", "ProjectSettings.txt:20: a controller gives parameters, layers and multiThreaded, not 'm_TOS'"},
+        {std::string(layer) + "{ name = \"A\", clip = @Idle, behaviours = [{ mark = 1 }] }] }]\n",
+         "ProjectSettings.txt:21: a behaviour names its script"},
+        {std::string(floats) + "{ name = \"A\", blendTree = { type = \"SimpleDirectional2D\", parameter = \"X\",\n"
+                               "  children = [{ clip = @Idle, position = (0, 1) }] } }] }]\n",
+         "ProjectSettings.txt:21: 'parameterY' must be given"},
+        {std::string(floats) + "{ name = \"A\", blendTree = { type = \"FreeformCartesian2D\", parameter = \"X\", parameterY = \"X\",\n"
+                               "  children = [{ clip = @Idle }] } }] }]\n",
+         "ProjectSettings.txt:22: a child of a two-dimensional blend tree gives its position = (x, y)"},
+        {std::string(floats) + "{ name = \"A\", blendTree = { parameter = \"X\", children = [{ clip = @Idle, position = (0, 1) }] } }] }]\n",
+         "ProjectSettings.txt:21: a blend-tree child has no 'position'"},
     };
     for (const auto& entry : cases)
     {

@@ -1,32 +1,74 @@
 using System.Globalization;
 using ZolvaEngine;
 
-// Sets the trigger Go (and one the controller lacks) in frame 20's Update, logs where the animator
-// put the body in every LateUpdate and when the Moved clip's event reaches it.
+// Counts the frames and sets the trigger Go on both animators (and one their controller lacks) in
+// frame 20's Update.
 public class TriggerDriver : MonoBehaviour
 {
-    int frame;
+    public Animator mover;
+    public Animator twin;
+
+    public static int Frame;
 
     void Update()
     {
-        frame++;
-        if (frame == 20)
+        Frame++;
+        if (Frame == 20)
         {
-            Animator animator = GetComponent<Animator>();
-            animator.SetTrigger("Go");
-            animator.SetTrigger("Unknown");
+            mover.SetTrigger("Go");
+            mover.SetTrigger("Unknown");
+            twin.SetTrigger("Go");
         }
     }
+}
 
-    // An event of the Moved clip, half a second into it.
-    void Reached()
-    {
-        Debug.Log("Mover: reached in frame " + frame);
-    }
+// Logs where each animator put its body, and the body's sprite, in every LateUpdate.
+public class BodyLogger : MonoBehaviour
+{
+    public SpriteRenderer mover;
+    public SpriteRenderer twin;
 
     void LateUpdate()
     {
-        float x = transform.GetChild(0).localPosition.x;
-        Debug.Log("Mover: frame " + frame + " x " + x.ToString("F3", CultureInfo.InvariantCulture));
+        Log("Mover", mover);
+        Log("Twin", twin);
+    }
+
+    static void Log(string animator, SpriteRenderer body)
+    {
+        Vector3 position = body.transform.localPosition;
+        Debug.Log(animator + ": frame " + TriggerDriver.Frame + " x " + position.x.ToString("F3", CultureInfo.InvariantCulture) +
+                  " y " + position.y.ToString("F3", CultureInfo.InvariantCulture) + " " + body.sprite.name);
+    }
+}
+
+// Receives the Moved clip's event, half a second into it.
+public class ArrivalLogger : MonoBehaviour
+{
+    void Reached()
+    {
+        Debug.Log("Mover: reached in frame " + TriggerDriver.Frame);
+    }
+}
+
+// Attached to a state: logs the animator entering and leaving it.
+public class StateLogger : StateMachineBehaviour
+{
+    public string label;
+
+    public override void OnStateEnter(Animator animator, AnimatorStateInfo stateInfo, int layerIndex)
+    {
+        Log(animator, stateInfo, "entered");
+    }
+
+    public override void OnStateExit(Animator animator, AnimatorStateInfo stateInfo, int layerIndex)
+    {
+        Log(animator, stateInfo, "exited");
+    }
+
+    void Log(Animator animator, AnimatorStateInfo stateInfo, string what)
+    {
+        string state = stateInfo.IsName(label) ? label : "another state than " + label;
+        Debug.Log(animator.gameObject.name + ": " + what + " " + state + " in frame " + TriggerDriver.Frame);
     }
 }
