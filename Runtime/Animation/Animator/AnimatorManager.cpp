@@ -39,16 +39,16 @@ void AnimatorWriteBackJob(void* userData)
 
 // One job group of the function over the bound animators, pushed straight onto the ready stack
 // and waited for.
-void RunJobs(JobFunction function, const dynamic_array<Animator*>& animators, dynamic_array<JobBatchEntry>& entries)
+void RunJobs(JobFunction function, const dynamic_array<Animator*>& animators, AnimatorJobScratch& entries)
 {
-    entries.clear();
+    entries.Clear();
     for (Animator* animator : animators)
         if (animator->IsBound())
-            entries.push_back({function, animator});
-    if (entries.empty())
+            entries.Add({function, animator});
+    if (entries.Count() == 0)
         return;
     JobFence fence;
-    ScheduleJobBatch(fence, entries.data(), unsigned(entries.size()), kJobHighPriority);
+    ScheduleJobBatch(fence, entries.Entries(), unsigned(entries.Count()), kJobHighPriority);
     SyncFence(fence);
 }
 
@@ -74,6 +74,25 @@ void FixedWriteBack()
 }
 
 } // namespace
+
+AnimatorJobScratch::AnimatorJobScratch(size_t capacity) : m_Capacity(capacity)
+{
+    if (FitsOnStack(capacity))
+        m_Entries = reinterpret_cast<JobBatchEntry*>(m_Stack);
+    else
+    {
+        m_Heap = ZOLVA_MALLOC_ALIGNED(kMemTempAlloc, capacity * sizeof(JobBatchEntry), kAlignment);
+        m_Entries = static_cast<JobBatchEntry*>(m_Heap);
+        if (m_Entries == nullptr)
+            m_Capacity = 0;
+    }
+}
+
+AnimatorJobScratch::~AnimatorJobScratch()
+{
+    if (m_Heap != nullptr)
+        ZOLVA_FREE(kMemTempAlloc, m_Heap);
+}
 
 AnimatorManager::AnimatorManager() : m_Animators(kMemAnimation),
                                      m_FixedAnimators(kMemAnimation) {}
@@ -160,7 +179,7 @@ void AnimatorManager::UpdateFixedWriteBack()
 void UpdateAnimators(Animator* const* animators, size_t count, bool firstPass, bool secondPass, float deltaTime, float realDeltaTime)
 {
     dynamic_array<Animator*> selected(kMemTempAlloc);
-    dynamic_array<JobBatchEntry> entries(kMemTempAlloc);
+    AnimatorJobScratch entries(count);
     if (firstPass)
     {
         // A copy: callbacks may change the manager's lists.

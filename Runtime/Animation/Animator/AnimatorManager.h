@@ -3,9 +3,50 @@
 // The animators the update evaluates: one list for the frame and one for the fixed step. An
 // animator records its position in each list, so that removal is one swap.
 
+#include <cstddef>
+
+#include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Memory/DynamicArray.h"
 
 class Animator;
+
+// The job entries of one update, one per animator, reused by every step: on the stack for small
+// lists (the entries and their alignment slack below kStackBytes), else from the temporary
+// allocator until the update ends.
+class AnimatorJobScratch
+{
+public:
+    enum
+    {
+        kStackBytes = 2000,
+        kAlignment = 16
+    };
+
+    explicit AnimatorJobScratch(size_t capacity);
+    ~AnimatorJobScratch();
+    AnimatorJobScratch(const AnimatorJobScratch&) = delete;
+    AnimatorJobScratch& operator=(const AnimatorJobScratch&) = delete;
+
+    static bool FitsOnStack(size_t capacity) { return capacity * sizeof(JobBatchEntry) + kAlignment - 1 < kStackBytes; }
+    bool IsOnStack() const { return m_Heap == nullptr; }
+
+    // Entries beyond the capacity are dropped.
+    void Clear() { m_Count = 0; }
+    void Add(const JobBatchEntry& entry)
+    {
+        if (m_Count < m_Capacity)
+            m_Entries[m_Count++] = entry;
+    }
+    JobBatchEntry* Entries() { return m_Entries; }
+    size_t Count() const { return m_Count; }
+
+private:
+    alignas(kAlignment) unsigned char m_Stack[kStackBytes];
+    void* m_Heap = nullptr;
+    JobBatchEntry* m_Entries = nullptr;
+    size_t m_Capacity = 0;
+    size_t m_Count = 0;
+};
 
 class AnimatorManager
 {

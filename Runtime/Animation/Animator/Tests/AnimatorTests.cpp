@@ -491,6 +491,35 @@ TEST_F(AnimatorTest, UpdatesAdvanceTheAnimatorsTheirCullingAndUpdateModesSelect)
     EXPECT_FALSE(memory.m_Values->m_BoolValues[0]);
 }
 
+// An update's job entries stay on the stack while they and their alignment slack take less than
+// 2000 bytes, else come from the temporary allocator; a list of either size advances every animator.
+TEST_F(AnimatorTest, JobEntriesUseTheStackForSmallListsAndTemporaryMemoryBeyond)
+{
+    const struct
+    {
+        size_t count;
+        bool onStack;
+    } cases[] = {{1, true}, {124, true}, {125, false}};
+    AnimatorController* controller = MakeController();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.count);
+        AnimatorJobScratch scratch(c.count);
+        EXPECT_EQ(scratch.IsOnStack(), c.onStack);
+        for (size_t i = 0; i <= c.count; ++i)
+            scratch.Add({nullptr, &scratch});
+        EXPECT_EQ(scratch.Count(), c.count);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(scratch.Entries()) % AnimatorJobScratch::kAlignment, 0u);
+
+        std::vector<Animator*> animators;
+        for (size_t i = 0; i < c.count; ++i)
+            animators.push_back(&MakeAnimator(*MakeGameObject("Crowd"), controller));
+        UpdateAnimators(animators.data(), animators.size(), true, true, 0.25f, 0.25f);
+        for (Animator* animator : animators)
+            EXPECT_FLOAT_EQ(animator->GetBindings().memory->m_ControllerMemory->m_StateMachineMemory[0]->m_CurrentStatePreviousTime, 0.25f);
+    }
+}
+
 // The time manager on a clock the test sets; frames of 0.1 s (scaled) whatever the clock says.
 class AnimatorTimeTest : public AnimatorTest
 {
