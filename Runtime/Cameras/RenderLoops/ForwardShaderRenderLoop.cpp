@@ -22,7 +22,6 @@
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 #include "Runtime/Meshes/BaseRenderer.h"
-#include "Runtime/Shaders/Language/ShaderTags.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Runtime/RuntimeShader.h"
 #include "Runtime/Shaders/Shader.h"
@@ -353,17 +352,15 @@ void ForwardShaderRenderLoop::CollectPasses(bool opaque)
             continue;
         const SubShader& subShader = *shader->subShaders[size_t(subShaderIndex)];
         bool hasAdditivePass = false;
-        bool additiveShadows = false;
         bool lit = false;
         for (int p = 0; p < subShader.passCount; ++p)
         {
             const Pass& pass = *subShader.passes[size_t(p)];
             lit |= ReadsLights(pass.state.lightMode);
-            if (pass.state.lightMode != kLightModeForwardAdd)
-                continue;
-            hasAdditivePass = true;
-            additiveShadows |= pass.tags.count(kShaderTagShadowSupport) != 0;
+            hasAdditivePass |= pass.state.lightMode == kLightModeForwardAdd;
         }
+        // An additive pass takes shadows when it has shadow variants or says it does.
+        const bool additiveShadows = subShader.forwardAddShadows;
         // Passes that read no lights share one empty block: building a block per object cost as
         // much as drawing it in scenes of many unlit sprites, and blocks that differ only in lights
         // nobody reads would break batches.

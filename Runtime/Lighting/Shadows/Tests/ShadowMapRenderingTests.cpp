@@ -1,5 +1,6 @@
 #include "Runtime/Lighting/Shadows/Tests/ShadowMapTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -453,6 +454,34 @@ TEST_F(ShadowMapTest, AForwardRenderDrawsTheMapFirstAndItsReceiversWithShadows)
               std::multiset<std::string>(draws.begin() + 2, draws.end()));
     EXPECT_TRUE(GetShaderGlobalState().keywords.IsEnabled(kKeywordShadowsOff)) << "no shadow keyword stays on";
     EXPECT_EQ(0u, GetTempRenderTextureManager()->GetInUseCount()) << "the map went back when the render ended";
+}
+
+TEST_F(ShadowMapTest, AnAddPassWithShadowVariantsDrawsItsLightsShadows)
+{
+    // The add pass says nothing of shadows but has a variant for them: the spot light's map is
+    // made and the pass drawn with it.
+    ScopedLightingHooks hooks;
+    Camera& camera = MakeShadowCamera();
+    MakeLight(Light::kDirectional);
+    Light& spot = MakeLight(Light::kSpot, Vector3f(0, 0, 5));
+    spot.SetShadowType(1);
+    spot.SetRange(20.0f);
+    spot.SetSpotAngle(60.0f);
+    spot.SetRenderMode(Light::kRenderImportant);
+    const std::string add = "Pass { " + LightMode("ForwardAdd") +
+                            " Program \"vp\" { SubProgram { \"add\" } SubProgram { Keywords { \"SHADOWS_DEPTH\" } \"add\" } }"
+                            " Program \"fp\" { SubProgram { \"add fragment\" } SubProgram { Keywords { \"SHADOWS_DEPTH\" }"
+                            " \"add fragment\" } } }\n";
+    Material* receiving = MakeMaterial(MakeShader(LoopShader("Test/AddVariants", LoopPass("base", LightMode("ForwardBase")) + add)));
+    ReceiverTestRenderer receiver("receiver", Vector3f(0, 0, 10), Vector3f(0.5f, 0.5f, 0.5f));
+    receiver.materials.push_back(PPtr<Material>(receiving));
+    AddCaster("cube", Vector3f(0, 0, 8));
+    camera.CullDefault(cullData);
+    DrawLog().clear();
+    camera.Render(cullData, GetShaderGlobalState(), kRenderIfDisabled);
+    const std::vector<std::string> draws = CasterDraws();
+    EXPECT_NE(draws.end(), std::find(draws.begin(), draws.end(), "receiver:Render add shadowed"))
+        << ::testing::PrintToString(draws);
 }
 
 namespace
