@@ -6,173 +6,29 @@
 // server's buffered call before any state. Every player must exit 0 within the time bound.
 //
 //   LegacyNetworkTest PLAYER DATA_DIR SCREENSHOT_PIXELS CLIENT_SCREENSHOT
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <poll.h>
-#include <signal.h>
-#include <string>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
-#include <vector>
+#include "PlayerProcesses.h"
+
+using namespace PlayerProcesses;
 
 namespace
 {
 const double kSecondsToWait = 60.0;
 
-double Now()
-{
-    timespec now = {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
-struct Player
-{
-    const char* name = "";
-    pid_t pid = -1;
-    int output = -1;
-    std::string log;
-};
-
 bool Start(Player& player, const char* playerPath, const char* data, const char* role, const std::string& port,
            const char* screenshot)
 {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return false;
-    player.pid = fork();
-    if (player.pid < 0)
-        return false;
-    if (player.pid == 0)
-    {
-        dup2(pipeEnds[1], STDOUT_FILENO);
-        dup2(pipeEnds[1], STDERR_FILENO);
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        setenv("ZOLVA_NETWORK_ROLE", role, 1);
-        if (!port.empty())
-            setenv("ZOLVA_NETWORK_PORT", port.c_str(), 1);
-        if (screenshot != nullptr)
-            execl(playerPath, playerPath, "--headless", "--data", data, "--screenshot", screenshot, static_cast<char*>(nullptr));
-        else
-            execl(playerPath, playerPath, "--headless", "--data", data, static_cast<char*>(nullptr));
-        perror("LegacyNetworkTest: exec");
-        _exit(127);
-    }
-    close(pipeEnds[1]);
-    player.output = pipeEnds[0];
-    return true;
-}
-
-// Reads both players' output until the player's log holds text; false at the time bound. Both
-// pipes are drained meanwhile so that neither player blocks on a full one.
-bool WaitFor(const std::vector<Player*>& players, Player& player, const char* text, double deadline)
-{
-    while (player.log.find(text) == std::string::npos)
-    {
-        const double left = deadline - Now();
-        if (left <= 0.0)
-            return false;
-        std::vector<pollfd> entries;
-        for (Player* each : players)
-            entries.push_back({each->output, POLLIN, 0});
-        const int ready = poll(entries.data(), nfds_t(entries.size()), int(left * 1000.0) + 1);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            return false;
-        bool open = false;
-        for (size_t i = 0; i < players.size(); ++i)
-        {
-            if (entries[i].fd < 0 || (entries[i].revents & (POLLIN | POLLHUP)) == 0)
-            {
-                open = open || entries[i].fd >= 0;
-                continue;
-            }
-            char buffer[4096];
-            const ssize_t got = read(entries[i].fd, buffer, sizeof(buffer));
-            if (got > 0)
-            {
-                players[i]->log.append(buffer, size_t(got));
-                open = true;
-            }
-            else
-            {
-                close(players[i]->output);
-                players[i]->output = -1;
-            }
-        }
-        if (!open)
-            return player.log.find(text) != std::string::npos;
-    }
-    return true;
-}
-
-// The exit status, or -1 when the player did not end in time (it is killed then).
-int WaitForExit(const std::vector<Player*>& players, Player& player, double deadline)
-{
-    while (Now() < deadline)
-    {
-        int status = 0;
-        const pid_t done = waitpid(player.pid, &status, WNOHANG);
-        if (done == player.pid)
-        {
-            player.pid = -1;
-            WaitFor(players, player, "\x01", Now() + 0.5);
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        WaitFor(players, player, "\x01", Now() + 0.05);
-    }
-    return -1;
+    Environment environment = {{"ZOLVA_NETWORK_ROLE", role}};
+    if (!port.empty())
+        environment.emplace_back("ZOLVA_NETWORK_PORT", port);
+    return PlayerProcesses::Start(player, playerPath, data, environment, screenshot);
 }
 
 int Fail(const std::vector<Player*>& players, const char* what)
 {
-    fprintf(stderr, "LegacyNetworkTest: %s\n", what);
-    for (Player* player : players)
-    {
-        if (player->pid > 0)
-        {
-            kill(player->pid, SIGKILL);
-            waitpid(player->pid, nullptr, 0);
-        }
-        fprintf(stderr, "--- %s output ---\n%s\n", player->name, player->log.c_str());
-    }
-    return 1;
-}
-
-// Whether the log holds first, and second after it.
-bool InOrder(const std::string& log, const char* first, const char* second)
-{
-    const size_t at = log.find(first);
-    return at != std::string::npos && log.find(second, at) != std::string::npos;
-}
-
-size_t Occurrences(const std::string& log, const char* text)
-{
-    size_t count = 0;
-    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
-        ++count;
-    return count;
+    return PlayerProcesses::Fail("LegacyNetworkTest", players, what);
 }
 
 const char kListening[] = "NetworkRole: server NoError listening on port ";
-
-// The number after kListening in the server's log, once its line is whole.
-std::string ListeningPort(const std::string& log)
-{
-    const size_t at = log.find(kListening);
-    if (at == std::string::npos)
-        return "";
-    const size_t start = at + strlen(kListening);
-    size_t end = start;
-    while (end < log.size() && log[end] >= '0' && log[end] <= '9')
-        ++end;
-    return end < log.size() && log[end] == '\n' ? log.substr(start, end - start) : "";
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -191,11 +47,7 @@ int main(int argc, char** argv)
 
     if (!Start(server, argv[1], argv[2], "server", "", nullptr))
         return Fail(players, "the server player could not be started");
-    if (!WaitFor(players, server, kListening, deadline))
-        return Fail(players, "the server never said where it listens");
-    while (ListeningPort(server.log).empty() && Now() < deadline)
-        WaitFor(players, server, "\x01", Now() + 0.05);
-    const std::string port = ListeningPort(server.log);
+    const std::string port = WaitForNumber(players, server, kListening, deadline);
     if (port.empty() || port == "0")
         return Fail(players, "the server listens on no port");
     unlink(argv[4]);
