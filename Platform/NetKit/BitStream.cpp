@@ -68,26 +68,6 @@ void BitStream::WriteBits(const uint8_t* data, size_t bitCount)
         Write((data[i / 8] & (0x80u >> (i % 8))) != 0);
 }
 
-void BitStream::WriteU16(uint16_t value)
-{
-    const uint8_t bytes[2] = {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-    WriteBits(bytes, 16);
-}
-
-void BitStream::WriteU32(uint32_t value)
-{
-    WriteU16(static_cast<uint16_t>(value >> 16));
-    WriteU16(static_cast<uint16_t>(value));
-}
-
-void BitStream::WriteU64(uint64_t value)
-{
-    WriteU32(static_cast<uint32_t>(value >> 32));
-    WriteU32(static_cast<uint32_t>(value));
-}
-
-void BitStream::WriteFloat(float value) { WriteU32(std::bit_cast<uint32_t>(value)); }
-
 void BitStream::WriteTimeStamp(uint64_t milliseconds)
 {
     WriteU8(kTimeStampIdentifier);

@@ -5,6 +5,7 @@
 // and floats go in network byte order. Every read fails (returns false and leaves its output
 // alone) when it would pass the end of the written data.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -56,11 +57,11 @@ public:
     // The low bitCount bits of the bytes; a partial last byte is taken from its high bits.
     void WriteBits(const uint8_t* data, size_t bitCount);
     void WriteBytes(const void* data, size_t byteCount) { WriteBits(static_cast<const uint8_t*>(data), byteCount * 8); }
-    void WriteU8(uint8_t value) { WriteBits(&value, 8); }
-    void WriteU16(uint16_t value);
-    void WriteU32(uint32_t value);
-    void WriteU64(uint64_t value);
-    void WriteFloat(float value);
+    void WriteU8(uint8_t value) { WriteBigEndian(value, 1); }
+    void WriteU16(uint16_t value) { WriteBigEndian(value, 2); }
+    void WriteU32(uint32_t value) { WriteBigEndian(value, 4); }
+    void WriteU64(uint64_t value) { WriteBigEndian(value, 8); }
+    void WriteFloat(float value) { WriteU32(std::bit_cast<uint32_t>(value)); }
     // Byte 27 and the time in milliseconds.
     void WriteTimeStamp(uint64_t milliseconds);
     // The address with every bit inverted (not byte-swapped), then the port.
@@ -93,6 +94,25 @@ public:
     bool SetReadOffset(size_t bit);
 
 private:
+    // The low byteCount bytes of value, the most significant first. State packing writes many
+    // small values behind single bits, so this stays inline.
+    void WriteBigEndian(uint64_t value, unsigned byteCount)
+    {
+        const unsigned shift = m_WriteBit % 8;
+        for (unsigned i = byteCount; i-- > 0;)
+        {
+            const auto byte = static_cast<uint8_t>(value >> (8 * i));
+            if (shift == 0)
+                m_Data.push_back(byte);
+            else
+            {
+                m_Data.back() |= static_cast<uint8_t>(byte >> shift);
+                m_Data.push_back(static_cast<uint8_t>(byte << (8 - shift)));
+            }
+        }
+        m_WriteBit += 8 * size_t(byteCount);
+    }
+
     std::vector<uint8_t> m_Data;
     size_t m_WriteBit = 0;
     size_t m_ReadBit = 0;

@@ -94,6 +94,14 @@ void Object::RegisterClass(int classID, int baseClassID, const char* name, int s
     s_NameMap->emplace(stored.className, classID);
 }
 
+void Object::MarkClassFlag(int classID)
+{
+    if (s_ClassMap == nullptr)
+        return;
+    if (auto found = s_ClassMap->find(classID); found != s_ClassMap->end())
+        found->second.flags |= kClassRecordMarkedFlag;
+}
+
 void Object::RegisterClassObject()
 {
     RegisterClass(kObjectClassID, -1, "Object", sizeof(Object), nullptr, true);

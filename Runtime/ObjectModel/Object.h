@@ -58,6 +58,14 @@ struct ClassRecord
     const char* className;
     int32_t objectSize;
     bool isAbstract;
+    // Bits of ClassRecordFlag, set by a class's start-up for the code that asks about them.
+    uint32_t flags = 0;
+};
+
+enum ClassRecordFlag : uint32_t
+{
+    // The third flag; the network view's class marks itself with it.
+    kClassRecordMarkedFlag = 1u << 2,
 };
 
 struct ObjectEventEntry;
@@ -124,6 +132,8 @@ public:
                                        ClassCallback postInitialize, ClassCallback cleanup);
     static void RegisterClass(int classID, int baseClassID, const char* name, int size, ObjectFactory factory,
                               bool isAbstract);
+    // Sets the class record's marked flag (kClassRecordMarkedFlag); nothing for an unregistered class.
+    static void MarkClassFlag(int classID);
     static void RegisterClassObject();
     static void InitializeAllClasses();
     static void CallInitializeClass();

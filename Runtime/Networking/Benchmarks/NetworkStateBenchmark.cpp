@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Platform/NetKit/BitStream.h"
+#include "Platform/NetKit/NetKit.h"
 #include "Runtime/CoreServices/Math/Quaternion.h"
 #include "Runtime/CoreServices/Math/Vector3.h"
 #include "Runtime/Networking/Legacy/NetworkView.h"
@@ -49,11 +49,11 @@ Views& TheViews()
             transform.SetRotation(Quaternionf(0.0f, 0.6f, 0.0f, 0.8f));
             transform.SetLocalScale(Vector3f(2.0f, 2.0f, 2.0f));
             std::vector<uint8_t> other, same;
-            result.views[size_t(i)]->PackState(stream, nullptr, &other, NetworkView::kIdStateUpdate);
+            result.views[size_t(i)]->PackState(stream, nullptr, &other, NetworkView::kIdStateUpdate, NetKit::Peer::GetTime());
             transform.SetPosition(Vector3f(float(i) + 1.0f, 6.0f, -2.0f));
             transform.SetRotation(Quaternionf(0.6f, 0.0f, 0.8f, 0.0f));
             transform.SetLocalScale(Vector3f(1.0f, 3.0f, 1.0f));
-            result.views[size_t(i)]->PackState(stream, nullptr, &same, NetworkView::kIdStateUpdate);
+            result.views[size_t(i)]->PackState(stream, nullptr, &same, NetworkView::kIdStateUpdate, NetKit::Peer::GetTime());
             result.same.push_back(same);
             result.other.push_back(other);
         }
@@ -69,10 +69,13 @@ void Pack(benchmark::State& state, const std::vector<std::vector<uint8_t>>& prev
     std::vector<uint8_t> recorded;
     for (auto _ : state)
     {
+        // One send round: its states carry the round's time.
+        const uint64_t timeStamp = NetKit::Peer::GetTime();
         for (int i = 0; i < kViewCount; ++i)
         {
             recorded.clear();
-            benchmark::DoNotOptimize(views.views[size_t(i)]->PackState(stream, &previous[size_t(i)], &recorded, NetworkView::kIdStateUpdate));
+            benchmark::DoNotOptimize(
+                views.views[size_t(i)]->PackState(stream, &previous[size_t(i)], &recorded, NetworkView::kIdStateUpdate, timeStamp));
         }
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kViewCount);

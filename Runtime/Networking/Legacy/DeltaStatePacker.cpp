@@ -12,6 +12,9 @@ DeltaStatePacker::DeltaStatePacker(bool reading, NetKit::BitStream* stream, cons
                                    std::vector<uint8_t>* newState)
     : m_Stream(stream), m_Previous(previous), m_NewState(newState), m_Reading(reading)
 {
+    // A pass records about as much as the previous one did.
+    if (m_NewState != nullptr && m_Previous != nullptr)
+        m_NewState->reserve(m_NewState->size() + m_Previous->size());
 }
 
 void DeltaStatePacker::TakePrevious(void* out, size_t size)
@@ -29,10 +32,22 @@ void DeltaStatePacker::Record(const void* data, size_t size)
 {
     if (size == 0)
         return;
-    const size_t end = m_NewState->size();
-    m_NewState->resize(end + size);
-    std::memcpy(m_NewState->data() + end, data, size);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    m_NewState->insert(m_NewState->end(), bytes, bytes + size);
 }
+
+namespace
+{
+// A fixed-size value appended byte by byte into reserved space: packing records a few bytes per
+// value, where a general insert or resize costs more than the copy.
+template<class T>
+inline void RecordValue(std::vector<uint8_t>& state, const T& value)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
+    for (size_t i = 0; i < sizeof(T); ++i)
+        state.push_back(bytes[i]);
+}
+} // namespace
 
 template<class T, class Equal, class WriteValue, class ReadValue>
 void DeltaStatePacker::SerializeDelta(T& value, Equal equal, WriteValue write, ReadValue read)
@@ -62,19 +77,19 @@ void DeltaStatePacker::SerializeDelta(T& value, Equal equal, WriteValue write, R
             m_Ok = false;
         }
         value = used;
-        Record(&value, sizeof(T));
+        RecordValue(*m_NewState, value);
         return;
     }
     if (equal(value, previous))
     {
         // The reference stays the last value actually sent, so small drifts add up.
         m_Stream->Write(false);
-        Record(&previous, sizeof(T));
+        RecordValue(*m_NewState, previous);
         return;
     }
     m_Stream->Write(true);
     write(value);
-    Record(&value, sizeof(T));
+    RecordValue(*m_NewState, value);
     m_Written = true;
 }
 
@@ -101,8 +116,7 @@ void DeltaStatePacker::SerializeBool(bool& value)
         if (value != (previous != 0))
             m_Written = true;
     }
-    const uint8_t recorded = value ? 1 : 0;
-    Record(&recorded, 1);
+    m_NewState->push_back(value ? 1 : 0);
 }
 
 void DeltaStatePacker::SerializeByte(uint8_t& value)
@@ -132,16 +146,46 @@ void DeltaStatePacker::SerializeFloat(float& value, float epsilon)
         [this](float v) { m_Stream->WriteFloat(v); }, [this](float& v) { return m_Stream->ReadFloat(v); });
 }
 
+void DeltaStatePacker::SerializeFloats(float* values, size_t count, float epsilon)
+{
+    if (!KeepsDelta() || m_Reading || count > kMaximumFloatRun)
+    {
+        for (size_t i = 0; i < count; ++i)
+            SerializeFloat(values[i], epsilon);
+        return;
+    }
+    // The same bits and record as one SerializeFloat per value, with one append for the run.
+    float recorded[kMaximumFloatRun];
+    for (size_t i = 0; i < count; ++i)
+    {
+        float previous = 0.0f;
+        TakePrevious(&previous, sizeof(float));
+        if (std::fabs(values[i] - previous) <= epsilon)
+        {
+            m_Stream->Write(false);
+            recorded[i] = previous;
+            continue;
+        }
+        m_Stream->Write(true);
+        m_Stream->WriteFloat(values[i]);
+        recorded[i] = values[i];
+        m_Written = true;
+    }
+    Record(recorded, count * sizeof(float));
+}
+
 void DeltaStatePacker::SerializeVector3(Vector3f& value, float epsilon)
 {
-    for (int i = 0; i < 3; ++i)
-        SerializeFloat(value[i], epsilon);
+    float values[3] = {value[0], value[1], value[2]};
+    SerializeFloats(values, 3, epsilon);
+    value = Vector3f(values[0], values[1], values[2]);
 }
 
 void DeltaStatePacker::SerializeQuaternion(Quaternionf& value, float epsilon)
 {
-    for (int i = 0; i < 4; ++i)
-        SerializeFloat(value[i], epsilon);
+    float values[4] = {value[0], value[1], value[2], value[3]};
+    SerializeFloats(values, 4, epsilon);
+    value = Quaternionf(values[0], values[1], values[2], values[3]);
 }
 
 void DeltaStatePacker::SerializeViewID(NetworkViewID& value)

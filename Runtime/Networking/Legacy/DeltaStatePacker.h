@@ -29,6 +29,8 @@ public:
     void SerializeByte(uint8_t& value);
     void SerializeInt(int32_t& value);
     void SerializeFloat(float& value, float epsilon);
+    // Floats one after the other, as that many SerializeFloat calls.
+    void SerializeFloats(float* values, size_t count, float epsilon);
     void SerializeVector3(Vector3f& value, float epsilon);
     void SerializeQuaternion(Quaternionf& value, float epsilon);
     // A view ID the encoding cannot hold is not written: ok is cleared with an error, and the
@@ -44,6 +46,7 @@ public:
     NetKit::BitStream* GetStream() const { return m_Stream; }
 
 private:
+    static constexpr size_t kMaximumFloatRun = 4;
     bool KeepsDelta() const { return m_NewState != nullptr; }
     // The next size bytes of the previous state, zero past its end.
     void TakePrevious(void* out, size_t size);

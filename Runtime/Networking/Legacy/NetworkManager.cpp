@@ -234,16 +234,17 @@ void NetworkManager::SendStateUpdates()
     if (!(now > m_LastStateSendTime + 1.0 / double(m_Sendrate)))
         return;
     const NetKit::SystemAddress external = GetExternalAddress();
+    const uint64_t timeStamp = NetKit::Peer::GetTime();
     ForEachView(m_SynchronizedViews, [&](NetworkView& view) {
         if (!GroupBit(m_SendGroupMask, view.GetGroup()))
             return;
         if (IsClient())
         {
             if (view.GetOwnerAddress() == external)
-                view.SendState(m_ServerAddress, false);
+                view.SendState(m_ServerAddress, false, timeStamp);
         }
         else
-            view.SendState(view.GetOwnerAddress(), true);
+            view.SendState(view.GetOwnerAddress(), true, timeStamp);
     });
     m_LastStateSendTime = now;
 }

@@ -268,10 +268,10 @@ void NetworkView::SetViewID(const NetworkViewID& viewID)
 }
 
 bool NetworkView::PackState(NetKit::BitStream& stream, const std::vector<uint8_t>* previous, std::vector<uint8_t>* newState,
-                            uint8_t identifier)
+                            uint8_t identifier, uint64_t timeStamp)
 {
     stream.Reset();
-    stream.WriteTimeStamp(NetKit::Peer::GetTime());
+    stream.WriteTimeStamp(timeStamp);
     stream.WriteU8(identifier);
     WriteViewID(m_ViewID, stream);
     DeltaStatePacker packer(false, &stream, previous, newState);
@@ -280,9 +280,19 @@ bool NetworkView::PackState(NetKit::BitStream& stream, const std::vector<uint8_t
     return SerializeObserved(packer, info) && packer.HasWritten();
 }
 
+Component* NetworkView::ResolveObserved() const
+{
+    // Every send resolves the observed component: a class-ID test instead of the reference's
+    // dynamic cast, which reports a target of another class just the same.
+    Object* object = InstanceIDToObject(m_Observed.GetInstanceID());
+    if (object == nullptr || !object->IsDerivedFrom(kComponentClassID))
+        return m_Observed.Resolve();
+    return static_cast<Component*>(object);
+}
+
 bool NetworkView::SerializeObserved(DeltaStatePacker& packer, const NetworkMessageInfo& info)
 {
-    Component* observed = m_Observed.Resolve();
+    Component* observed = ResolveObserved();
     if (observed == nullptr)
     {
         if (packer.IsReading())
@@ -316,7 +326,7 @@ bool NetworkView::SerializeObserved(DeltaStatePacker& packer, const NetworkMessa
 
 bool NetworkView::SerializeScript(DeltaStatePacker& packer, const NetworkMessageInfo& info)
 {
-    MonoBehaviour& script = static_cast<MonoBehaviour&>(*m_Observed.Resolve());
+    MonoBehaviour& script = static_cast<MonoBehaviour&>(*ResolveObserved());
     ScriptingObject* instance = script.GetInstance();
     ScriptingMethod* method = script.GetCachedMethod(kScriptMessageSerializeNetworkView);
     const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
@@ -347,7 +357,7 @@ void NetworkView::SendToPlayers(const std::vector<NetKit::SystemAddress>& player
     }
 }
 
-void NetworkView::SendState(const NetKit::SystemAddress& target, bool broadcast)
+void NetworkView::SendState(const NetKit::SystemAddress& target, bool broadcast, uint64_t timeStamp)
 {
     NetworkManager* manager = GetNetworkManager();
     if (manager == nullptr)
@@ -384,7 +394,7 @@ void NetworkView::SendState(const NetKit::SystemAddress& target, bool broadcast)
     if (!updates.empty())
     {
         std::vector<uint8_t> recorded;
-        if (PackState(m_Stream, delta ? &m_LastSentState : nullptr, delta ? &recorded : nullptr, kIdStateUpdate))
+        if (PackState(m_Stream, delta ? &m_LastSentState : nullptr, delta ? &recorded : nullptr, kIdStateUpdate, timeStamp))
         {
             SendToPlayers(updates, delta ? NetKit::kReliableOrdered : NetKit::kUnreliableSequenced, "Failed to send state update");
             manager->LogFull(Format("Sending generic state update, broadcast %s, view ID '%s'\n", OnOff(broadcast),
@@ -396,7 +406,7 @@ void NetworkView::SendState(const NetKit::SystemAddress& target, bool broadcast)
     if (!initials.empty())
     {
         std::vector<uint8_t> recorded;
-        PackState(m_Stream, nullptr, delta ? &recorded : nullptr, kIdInitialState);
+        PackState(m_Stream, nullptr, delta ? &recorded : nullptr, kIdInitialState, timeStamp);
         SendToPlayers(initials, NetKit::kReliableOrdered, "Failed to send initial update");
         manager->LogFull(Format("Sending generic initial state update, broadcast %s, view ID '%s'\n", OnOff(broadcast),
                                 m_ViewID.ToString().c_str()));
@@ -440,6 +450,7 @@ void NetworkView::RegisterClass()
 
 void NetworkView::InitializeClass()
 {
+    Object::MarkClassFlag(kNetworkViewClassID);
     SetScriptingRPCRegistrationHook([](const char* name, ScriptingMethod*) { NetworkManager::RegisterScriptRPC(name); });
 }
 

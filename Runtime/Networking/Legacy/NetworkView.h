@@ -70,12 +70,13 @@ public:
     void AddToManager() override;
     void RemoveFromManager() override;
 
-    // Sends the state to the target, or with broadcast to every player but the target.
-    void SendState(const NetKit::SystemAddress& target, bool broadcast);
+    // Sends the state to the target, or with broadcast to every player but the target, stamped
+    // with the kit's time of the send round.
+    void SendState(const NetKit::SystemAddress& target, bool broadcast, uint64_t timeStamp);
     // Writes the header and the state into stream; answers whether the state wrote anything the
     // receiver must apply.
     bool PackState(NetKit::BitStream& stream, const std::vector<uint8_t>* previous, std::vector<uint8_t>* newState,
-                   uint8_t identifier);
+                   uint8_t identifier, uint64_t timeStamp);
     // Reads a state (127 or 128) whose header the manager has read.
     void ReceiveState(NetKit::BitStream& stream, const NetworkMessageInfo& info, uint8_t identifier);
 
@@ -115,6 +116,8 @@ private:
     bool SerializeObserved(DeltaStatePacker& packer, const NetworkMessageInfo& info);
     bool SerializeScript(DeltaStatePacker& packer, const NetworkMessageInfo& info);
     void SendToPlayers(const std::vector<NetKit::SystemAddress>& players, int reliability, const char* failure);
+
+    Component* ResolveObserved() const;
 
     int m_StateSynchronization = kReliableDeltaCompressed;
     PPtr<Component> m_Observed;

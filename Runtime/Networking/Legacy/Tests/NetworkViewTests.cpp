@@ -109,6 +109,14 @@ protected:
     std::vector<GameObject*> m_Objects;
 };
 
+TEST_F(NetworkViewTest, TheClassMarksItselfAtStartUp)
+{
+    const ClassRecord* record = Object::GetClassRecord(kNetworkViewClassID);
+    ASSERT_NE(record, nullptr);
+    EXPECT_NE(record->flags & kClassRecordMarkedFlag, 0u);
+    EXPECT_EQ(Object::GetClassRecord(kNetworkManagerClassID)->flags & kClassRecordMarkedFlag, 0u);
+}
+
 TEST_F(NetworkViewTest, AServerSendsInitialStatesThenChangesToEveryoneButTheOwner)
 {
     ASSERT_EQ(m_Manager->InitializeServer(4, 0), 0);
@@ -263,7 +271,7 @@ size_t StateBits(NetworkView& view)
 {
     view.SetStateSynchronization(NetworkView::kUnreliable);
     NetKit::BitStream stream;
-    view.PackState(stream, nullptr, nullptr, 127);
+    view.PackState(stream, nullptr, nullptr, 127, NetKit::Peer::GetTime());
     return stream.GetNumberOfBitsUsed() - (10 + 2) * 8;
 }
 
@@ -275,7 +283,7 @@ TEST_F(NetworkViewTest, EachObservedClassHasItsSerializer)
     NetworkView& body = MakeView(SceneIDOf(1), Vector3f(0.0f, 0.0f, 0.0f), "TestRigidbody");
     body.SetStateSynchronization(NetworkView::kUnreliable);
     NetKit::BitStream stream;
-    EXPECT_TRUE(body.PackState(stream, nullptr, nullptr, 128));
+    EXPECT_TRUE(body.PackState(stream, nullptr, nullptr, 128, NetKit::Peer::GetTime()));
     NetKit::Packet packet = PacketFrom(Address("10.0.0.2", 7000), Bytes(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed()));
     std::vector<float> values(13);
     NetKit::BitStream reader(packet.data.data(), packet.data.size());
