@@ -7,6 +7,7 @@
 
 #include <zlib.h>
 
+#include "Runtime/CoreServices/Math/HalfFloat.h"
 #include "Runtime/Meshes/Mesh.h"
 
 namespace
@@ -284,6 +285,10 @@ bool ReadMeshSource(const SourceBlock& block, MeshSource& source, SourceBlock& r
             read = ReadTupleList(field, 4, source.colors, error);
         else if (field.name == "uvs")
             read = ReadTupleList(field, 2, source.uvs, error);
+        else if (field.name == "halfUVs" && field.value.kind == SourceValue::kBool)
+            source.halfUVs = field.value.text == "true";
+        else if (field.name == "halfUVs")
+            read = (error = "'halfUVs' takes true or false", false);
         else if (field.name == "subMeshes")
             read = ReadSubMeshes(field, source.subMeshes, error);
         else if (field.name == "boneWeights")
@@ -307,6 +312,8 @@ bool ReadMeshSource(const SourceBlock& block, MeshSource& source, SourceBlock& r
     }
     if (size != 0.0f || radius != 0.0f || segments != 0)
         return error = "'size', 'radius' and 'segments' go with a primitive", false;
+    if (source.halfUVs && source.uvs.empty())
+        return error = "'halfUVs' stores the texture coordinates as 16-bit floats: give 'uvs'", false;
     if (source.positions.empty() || source.positions.size() > 65536)
         return error = "a mesh gives 1 to 65536 positions: positions = [(x, y, z), ...]", false;
     if (source.subMeshes.empty())
@@ -349,11 +356,21 @@ bool ApplyMeshSource(const MeshSource& source, Mesh& mesh, std::string& error, i
     channels |= source.normals.empty() ? 0u : 1u << kShaderChannelNormal;
     channels |= source.colors.empty() ? 0u : 1u << kShaderChannelColor;
     channels |= source.uvs.empty() ? 0u : 1u << kShaderChannelTexCoord0;
-    mesh.ResizeVertices(count, channels);
+    VertexChannelFormatAndDimension formats[kShaderChannelCount];
+    std::copy(kDefaultVertexChannelFormats, kDefaultVertexChannelFormats + kShaderChannelCount, formats);
+    uint32_t formatChanges = 0;
+    if (source.halfUVs)
+    {
+        formats[kShaderChannelTexCoord0].format = kChannelFormatFloat16;
+        formatChanges = 1u << kShaderChannelTexCoord0;
+    }
+    mesh.ResizeVerticesWithFormats(count, channels, formatChanges, formats);
     const StridedChannel<Vector3f> positions = mesh.GetStridedChannel<Vector3f>(kShaderChannelVertex, kChannelFormatFloat, 3);
     const StridedChannel<Vector3f> normals = mesh.GetStridedChannel<Vector3f>(kShaderChannelNormal, kChannelFormatFloat, 3);
     const StridedChannel<ColorRGBA32> colors = mesh.GetStridedChannel<ColorRGBA32>(kShaderChannelColor, kChannelFormatColor, 4);
     const StridedChannel<Vector2f> uvs = mesh.GetStridedChannel<Vector2f>(kShaderChannelTexCoord0, kChannelFormatFloat, 2);
+    const StridedChannel<std::array<uint16_t, 2>> halfUVs =
+        mesh.GetStridedChannel<std::array<uint16_t, 2>>(kShaderChannelTexCoord0, kChannelFormatFloat16, 2);
     for (uint32_t v = 0; v < count; ++v)
     {
         positions.At(v) = source.positions[v];
@@ -361,7 +378,9 @@ bool ApplyMeshSource(const MeshSource& source, Mesh& mesh, std::string& error, i
             normals.At(v) = source.normals[v];
         if (!source.colors.empty())
             ColorRGBA32::FromFloat(colors.At(v), source.colors[v]);
-        if (!source.uvs.empty())
+        if (source.halfUVs)
+            halfUVs.At(v) = {FloatToHalf(source.uvs[v].x), FloatToHalf(source.uvs[v].y)};
+        else if (!source.uvs.empty())
             uvs.At(v) = source.uvs[v];
     }
     mesh.SetSubMeshCount(uint32_t(source.subMeshes.size()), false);

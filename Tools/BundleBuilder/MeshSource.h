@@ -40,6 +40,9 @@ struct MeshSource
     std::vector<Vector3f> normals;
     std::vector<ColorRGBA> colors;
     std::vector<Vector2f> uvs;
+    // The texture coordinates are stored as 16-bit floats, the form a device without half-float
+    // vertex data converts when the mesh is uploaded.
+    bool halfUVs = false;
     std::vector<SubMeshSource> subMeshes;
     // Per vertex: first bone, its weight, second bone, its weight.
     std::vector<std::array<float, 4>> boneWeights;

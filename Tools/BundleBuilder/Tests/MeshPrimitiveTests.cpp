@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/ObjectModel/Object.h"
 #include "Tools/BundleBuilder/MeshSource.h"
 
 namespace
@@ -129,5 +131,50 @@ TEST(MeshSkinSource, BoneWeightsBindPosesAndBlendShapesAreReadAndChecked)
             EXPECT_FALSE(read) << entry.fields;
             EXPECT_NE(std::string::npos, error.find(entry.error)) << entry.fields << ": " << error;
         }
+    }
+}
+
+// Half-float texture coordinates are stored as 16-bit floats and read back as the values given;
+// the flag needs the coordinates it stores.
+TEST(MeshSource, HalfUVsAreStoredAsSixteenBitFloats)
+{
+    const char kQuad[] = "  positions = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)]\n"
+                         "  subMeshes = [{ topology = 2, indices = [0, 1, 2, 3] }]\n";
+    const struct
+    {
+        const char* fields;
+        const char* error;
+    } cases[] = {
+        {"  uvs = [(0, 0), (1, 0), (0.5, 0.25), (0, 2)]\n  halfUVs = true\n", nullptr},
+        {"  halfUVs = true\n", "give 'uvs'"},
+        {"  uvs = [(0, 0), (1, 0), (1, 1), (0, 1)]\n  halfUVs = 1\n", "takes true or false"},
+    };
+    for (const auto& entry : cases)
+    {
+        SourceDocument document;
+        std::string error;
+        ASSERT_TRUE(ParseSourceDocument("Meshes.txt", std::string("asset Mesh \"Quad\"\n") + kQuad + entry.fields + "end\n", document, error))
+            << error;
+        MeshSource source;
+        SourceBlock rest;
+        int line = 0;
+        const bool read = ReadMeshSource(document.blocks.at(0), source, rest, error, line);
+        if (entry.error != nullptr)
+        {
+            EXPECT_FALSE(read) << entry.fields;
+            EXPECT_NE(std::string::npos, error.find(entry.error)) << entry.fields << ": " << error;
+            continue;
+        }
+        ASSERT_TRUE(read) << error;
+        auto* mesh = static_cast<Mesh*>(Object::Produce(Mesh::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        ASSERT_TRUE(ApplyMeshSource(source, *mesh, error, line)) << error;
+        const ChannelInfo& uv = mesh->GetVertexData().GetChannel(kShaderChannelTexCoord0);
+        EXPECT_EQ(kChannelFormatFloat16, uv.format);
+        EXPECT_EQ(2, uv.dimension);
+        EXPECT_EQ(kChannelFormatFloat, mesh->GetVertexData().GetChannel(kShaderChannelVertex).format);
+        float uvs[8] = {};
+        mesh->GetUVs(0, uvs, 2);
+        EXPECT_EQ((std::vector<float>{0, 0, 1, 0, 0.5f, 0.25f, 0, 2}), std::vector<float>(uvs, uvs + 8));
+        DestroySingleObject(mesh);
     }
 }
