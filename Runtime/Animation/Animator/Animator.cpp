@@ -933,10 +933,36 @@ void Animator::WriteBack()
         return;
     workspace.m_WriteBack = false;
     if (!m_HasTransformHierarchy)
+    {
+        WriteSkeletonPose();
         return;
+    }
     if (IsHumanAvatarConstant(*m_Bindings.avatarConstant) && m_Bindings.output->m_SkeletonPoseOutput != nullptr)
         WriteBoneTransforms(*m_Bindings.avatarBindings, *m_Bindings.output->m_SkeletonPoseOutput);
     WriteTransformBindings(*m_Bindings.genericBindings, *m_Bindings.output->m_DynamicValuesOutput, *GetGameObject().GetTransform());
+}
+
+// Without a transform hierarchy the output skeleton pose stands for the transforms: every node
+// but the root from the values (a humanoid's human nodes as retargeting wrote them), the root at
+// the avatar's place unless the avatar is human, then made global for the exposed transforms and
+// the skinned meshes.
+void Animator::WriteSkeletonPose()
+{
+    const AvatarConstant& avatar = *m_Bindings.avatarConstant;
+    const Skeleton* skeleton = avatar.m_AvatarSkeleton.Get();
+    SkeletonPose* pose = m_Bindings.output->m_SkeletonPoseOutput;
+    if (skeleton == nullptr || skeleton->m_Count == 0 || pose == nullptr || avatar.m_AvatarSkeletonPose.IsNull())
+        return;
+    const bool human = IsHumanAvatarConstant(avatar);
+    const ControllerBindings* controllerBindings = m_Bindings.genericBindings->m_ControllerBindings;
+    SkeletonPoseFromValues(*skeleton, *avatar.m_AvatarSkeletonPose, *m_Bindings.output->m_DynamicValuesOutput,
+                           controllerBindings != nullptr ? controllerBindings->m_SkeletonValueIndices : nullptr, *pose,
+                           human ? avatar.m_HumanSkeletonReverseIndexArray.Get() : nullptr, human ? avatar.m_HumanSkeletonReverseIndexCount : 0,
+                           1);
+    if (!human)
+        pose->m_X[0] = m_Bindings.memory->m_AvatarX;
+    SkeletonPoseComputeGlobal(*skeleton, *pose, *pose);
+    m_Bindings.memory->m_SkeletonPoseOutputReady = true;
 }
 
 void Animator::CommitWriteBack()
@@ -948,9 +974,17 @@ void Animator::CommitWriteBack()
     if (!IsBound())
         return;
     WriteIntBindings(*m_Bindings.genericBindings, values);
-    if (!IsBound() || !m_HasTransformHierarchy)
+    if (!IsBound())
         return;
-    SendTransformChanged(*GetGameObject().GetTransform());
+    if (m_HasTransformHierarchy)
+    {
+        SendTransformChanged(*GetGameObject().GetTransform());
+        return;
+    }
+    SkeletonPose* temporary = nullptr;
+    if (const SkeletonPose* pose = GetGlobalSkeletonPose(temporary))
+        WriteExposedTransforms(*m_Bindings.avatarBindings, *m_Bindings.genericBindings, *pose);
+    FreeTemporaryPose(temporary);
 }
 
 void Animator::RegisterClass()

@@ -170,10 +170,11 @@ public:
     bool HasIKPassLayer(uint32_t layer) const;
     // "OnAnimatorIK" with the layer to the game object's scripts, then the state IK messages.
     void SendOnAnimatorIK(int32_t layer);
-    // The write-back job, when due: a humanoid's bones, then the transforms below the animator.
+    // The write-back job, when due: a humanoid's bones, then the transforms below the animator;
+    // without a transform hierarchy the global skeleton pose instead.
     void WriteBack();
     // On the main thread after the write-back: properties, object references, the root's own
-    // curves and the change notifications.
+    // curves and the change notifications; without a transform hierarchy the exposed transforms.
     void CommitWriteBack();
     bool IsMultiThreadedStateMachine() const { return m_MultiThreadedStateMachine; }
 
@@ -212,6 +213,7 @@ public:
     static void CleanupClass();
 
 private:
+    void WriteSkeletonPose();
     void BindAvatarRuntime(const torvane::AvatarConstant* constant);
     bool BindControllerRuntime(const torvane::ControllerConstant& controller, const torvane::animation::AnimationSetBindings& set);
     void CollectPropertyRenderers();

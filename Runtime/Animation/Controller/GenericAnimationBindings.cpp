@@ -734,6 +734,25 @@ void SendTransformChanged(Transform& root)
     root.SendChangedToChildren();
 }
 
+void SkeletonPoseFromValues(const Skeleton& skeleton, const SkeletonPose& defaultPose, const ValueArray& values,
+                            const SkeletonValueIndex* indices, SkeletonPose& pose, const int32_t* humanMask, uint32_t humanMaskCount,
+                            uint32_t firstNode)
+{
+    for (uint32_t node = firstNode; node < skeleton.m_Count && node < pose.m_Count; ++node)
+    {
+        if (humanMask != nullptr && node < humanMaskCount && humanMask[node] != -1)
+            continue;
+        const xform fallback = node < defaultPose.m_Count ? defaultPose.m_X[node] : xform();
+        const SkeletonValueIndex none;
+        const SkeletonValueIndex& index = indices != nullptr ? indices[node] : none;
+        xform& x = pose.m_X[node];
+        x.t = index.position >= 0 && uint32_t(index.position) < values.m_PositionCount ? values.m_PositionValues[index.position] : fallback.t;
+        x.q = index.rotation >= 0 && uint32_t(index.rotation) < values.m_QuaternionCount ? values.m_QuaternionValues[index.rotation]
+                                                                                         : fallback.q;
+        x.s = index.scale >= 0 && uint32_t(index.scale) < values.m_ScaleCount ? values.m_ScaleValues[index.scale] : fallback.s;
+    }
+}
+
 void SkeletonPoseToValueArray(const Skeleton& skeleton, const SkeletonPose& pose, const SkeletonValueIndex* indices, ValueArray& values)
 {
     if (indices == nullptr)

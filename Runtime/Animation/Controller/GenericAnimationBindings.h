@@ -119,6 +119,12 @@ void WriteExposedTransforms(const AvatarBindings& avatarBindings, const Animator
 void SendTransformChanged(Transform& root);
 
 void SkeletonPoseToValueArray(const Skeleton& skeleton, const SkeletonPose& pose, const SkeletonValueIndex* indices, ValueArray& values);
+// The local pose of the nodes from firstNode on out of the values at each node's indices, the
+// default pose's parts where a node has none; nodes a human mask entry other than -1 marks (the
+// human skeleton drives them) keep what they hold.
+void SkeletonPoseFromValues(const Skeleton& skeleton, const SkeletonPose& defaultPose, const ValueArray& values,
+                            const SkeletonValueIndex* indices, SkeletonPose& pose, const int32_t* humanMask, uint32_t humanMaskCount,
+                            uint32_t firstNode);
 void CopyMappedValues(const ValueArrayConstant& sourceConstant, const ValueArray& sourceValues, const ValueArrayConstant& destinationConstant,
                       ValueArray& destinationValues, const int32_t* map);
 } // namespace animation

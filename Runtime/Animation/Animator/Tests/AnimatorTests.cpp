@@ -870,6 +870,53 @@ TEST_F(AnimatorTest, VisibilityFollowsTheRenderersUnlessAlwaysEvaluated)
     EXPECT_EQ(always.GetRenderers().size(), 1u);
 }
 
+// Without a transform hierarchy the write-back makes the skeleton pose global and the commit
+// places the exposed transforms by it: node 2 (named "Spine") lies 1 up and 2 forward of the
+// animator in the default pose; a node whose value the set holds takes that value.
+TEST_F(AnimatorTest, AnOptimizedAnimatorPlacesItsExposedTransformsByThePose)
+{
+    Avatar* avatar = MakeAvatar();
+    GameObject& gameObject = *MakeGameObject("Player");
+    gameObject.GetTransform()->SetPosition(Vector3f(5, 0, 0));
+    Transform& spine = Child(*gameObject.GetTransform(), "Spine");
+    Transform& other = Child(*gameObject.GetTransform(), "Prop");
+    Animator& animator = MakeAnimator(gameObject, MakeController(), avatar, false);
+    ASSERT_TRUE(animator.EnsureBound());
+    Animator* list[] = {&animator};
+    UpdateAnimators(list, 1, true, true, 0.1f, 0.1f);
+    EXPECT_TRUE(animator.GetBindings().memory->m_SkeletonPoseOutputReady);
+    const SkeletonPose& pose = *animator.GetBindings().output->m_SkeletonPoseOutput;
+    EXPECT_FLOAT_EQ(pose.m_X[2].t.x, 5.0f);
+    EXPECT_FLOAT_EQ(pose.m_X[2].t.y, 1.0f);
+    EXPECT_FLOAT_EQ(pose.m_X[2].t.z, 2.0f);
+    EXPECT_EQ(spine.GetPosition(), Vector3f(5, 1, 2));
+    EXPECT_EQ(other.GetPosition(), Vector3f(5, 0, 0));
+
+    // The values at a node's indices win over the default pose; a human-masked node is left.
+    ValueArray values;
+    float4 position(7, 8, 9, 0);
+    values.m_PositionCount = 1;
+    values.m_PositionValues.Set(&position);
+    SkeletonValueIndex indices[3];
+    indices[1].position = 0;
+    indices[2].position = 0;
+    SkeletonPose written;
+    xform nodes[3];
+    written.m_Count = 3;
+    written.m_X.Set(nodes);
+    nodes[2].t = float4(-1, -1, -1, 0);
+    const int32_t humanMask[] = {-1, -1, 0};
+    SkeletonPoseFromValues(*avatar->GetAsset()->m_AvatarSkeleton, *avatar->GetAsset()->m_AvatarSkeletonPose, values,
+                           indices, written, humanMask, 3, 1);
+    EXPECT_FLOAT_EQ(nodes[1].t.z, 9.0f);
+    EXPECT_FLOAT_EQ(nodes[2].t.x, -1.0f);
+    EXPECT_FLOAT_EQ(nodes[0].t.x, 0.0f);
+    SkeletonPoseFromValues(*avatar->GetAsset()->m_AvatarSkeleton, *avatar->GetAsset()->m_AvatarSkeletonPose, values,
+                           nullptr, written, nullptr, 0, 1);
+    EXPECT_FLOAT_EQ(nodes[1].t.y, 1.0f);
+    EXPECT_FLOAT_EQ(nodes[2].t.z, 2.0f);
+}
+
 TEST_F(AnimatorTest, OptimizedAvatarsMapBonesAndSkinFromTheDefaultPose)
 {
     Avatar* avatar = MakeAvatar();
