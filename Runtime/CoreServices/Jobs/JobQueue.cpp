@@ -868,10 +868,14 @@ void JobQueue::WaitForWork()
 
 void CreateJobQueue()
 {
+    CreateJobQueue(unsigned(std::max(GetPhysicalCPUCount() - 1, 0)));
+}
+
+void CreateJobQueue(unsigned workerCount)
+{
     if (g_JobQueue != nullptr)
         return;
-    unsigned workers = unsigned(std::max(GetPhysicalCPUCount() - 1, 0));
-    g_JobQueue = new JobQueue(std::min(workers, kMaxWorkers), -1, 0, "ZolvaWorker");
+    g_JobQueue = new JobQueue(std::min(workerCount, kMaxWorkers), -1, 0, "ZolvaWorker");
 }
 
 void DestroyJobQueue()

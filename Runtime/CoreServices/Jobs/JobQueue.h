@@ -183,8 +183,10 @@ private:
     alignas(64) AtomicStack m_FreeJobs;
 };
 
-// The process-wide queue, created by the graphics start-up.
+// The process-wide queue, created by the graphics start-up: a worker for each processor the
+// process may run on but one. Benchmarks comparing thread counts give the worker count.
 void CreateJobQueue();
+void CreateJobQueue(unsigned workerCount);
 void DestroyJobQueue();
 JobQueue* GetJobQueue();
 unsigned GetJobQueueThreadCount();
