@@ -15,9 +15,9 @@
 
 using namespace torvane;
 using namespace torvane::animation;
-using torvanetest::ExpectNear;
 using torvane::human::HumanPose;
 using torvanetest::ClipData;
+using torvanetest::ExpectNear;
 using torvanetest::RefusingAllocator;
 
 namespace
