@@ -49,6 +49,8 @@ const char kSoundScriptField[] = "sound";
 // The field of an animation clip naming its clip script.
 const char kClipScriptField[] = "clip";
 const char kDenseClipField[] = "dense";
+const char kLoopPoseClipField[] = "loopPose";
+const char kMirrorClipField[] = "mirror";
 
 // A synthesised clip's WAV image, stored in the shared resource file at offset.
 struct SynthesizedClip

@@ -61,6 +61,10 @@ struct ClipSource
     size_t clip = 0;
     // A muscle clip keeps its changing values as rows at the clip's sample rate, not as segments.
     bool dense = false;
+    // A looping humanoid clip closes its cycle on its start pose.
+    bool loopPose = false;
+    // A humanoid clip played left for right.
+    bool mirror = false;
     std::string path;
     std::vector<Curve> curves;
     std::vector<Event> events;

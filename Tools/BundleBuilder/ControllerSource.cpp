@@ -509,7 +509,7 @@ bool ControllerCompiler::ReadState(const SourceValue& value, int line, const std
 {
     Members members(value, line, error, errorLine);
     std::string name, speedParameter, tag;
-    if (!members.Only({"name", "clip", "blendTree", "speed", "speedParameter", "writeDefaults", "ikOnFeet", "tag", "transitions",
+    if (!members.Only({"name", "clip", "blendTree", "speed", "speedParameter", "writeDefaults", "ikOnFeet", "mirror", "tag", "transitions",
                        "behaviours"},
                       "state") ||
         !members.String("name", name, true) || !members.String("speedParameter", speedParameter, false) ||
@@ -522,7 +522,8 @@ bool ControllerCompiler::ReadState(const SourceValue& value, int line, const std
     state->m_TagID = tag.empty() ? 0 : Name(tag);
     state->m_IKOnFeet = false;
     if (!members.Number("speed", state->m_Speed) || !members.Bool("writeDefaults", state->m_WriteDefaultValues) ||
-        !members.Bool("ikOnFeet", state->m_IKOnFeet) || !ReadBehaviours(members, StateKey{state->m_FullPathID, int32_t(layerIndex)}))
+        !members.Bool("ikOnFeet", state->m_IKOnFeet) || !members.Bool("mirror", state->m_Mirror) ||
+        !ReadBehaviours(members, StateKey{state->m_FullPathID, int32_t(layerIndex)}))
         return false;
     if (!speedParameter.empty())
     {

@@ -352,6 +352,8 @@ bool BuildMuscleClip(const ClipSource& source, AnimationClip& clip, const ClipRe
     constant.m_StartTime = start;
     constant.m_StopTime = stop;
     constant.m_LoopTime = clip.GetWrapMode() == kLoopWrapMode;
+    constant.m_LoopBlend = source.loopPose;
+    constant.m_Mirror = source.mirror;
     FillPoses(constant, startValues, stopValues);
     clip.SetMuscleClipSize(uint32_t(clip.GetBlobAllocator().GetUsedSize()));
     return true;

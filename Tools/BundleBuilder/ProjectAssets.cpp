@@ -699,8 +699,8 @@ bool Builder::MakeProjectSound(const SourceBlock& block, int classID)
 }
 
 // A clip of the curves and events its clip script gives, filled in once its own fields are; the
-// block gives its settings (m_Legacy, m_Compressed, m_SampleRate, m_WrapMode, and dense for the
-// muscle clip's form). A legacy clip keeps
+// block gives its settings (m_Legacy, m_Compressed, m_SampleRate, m_WrapMode, and dense, loopPose
+// and mirror for the muscle clip). A legacy clip keeps
 // the default muscle clip of size 0; the others get theirs from the curves (MuscleClipSource.cpp).
 bool Builder::MakeProjectAnimationClip(const SourceBlock& block, int classID)
 {
@@ -714,12 +714,16 @@ bool Builder::MakeProjectAnimationClip(const SourceBlock& block, int classID)
         return Fail(error);
     SourceBlock fields = block;
     fields.fields.erase(fields.fields.begin() + (file - block.fields.data()));
-    if (const SourceField* dense = fields.FindField(kDenseClipField))
+    for (auto [name, flag] : {std::pair{kDenseClipField, &source.dense}, std::pair{kLoopPoseClipField, &source.loopPose},
+                              std::pair{kMirrorClipField, &source.mirror}})
     {
-        if (dense->value.kind != SourceValue::kBool)
-            return FailAt(m_ProjectPath, dense->line, "'dense' is true or false");
-        source.dense = dense->value.text == "true";
-        fields.fields.erase(fields.fields.begin() + (dense - fields.fields.data()));
+        const SourceField* field = fields.FindField(name);
+        if (field == nullptr)
+            continue;
+        if (field->value.kind != SourceValue::kBool)
+            return FailAt(m_ProjectPath, field->line, std::string("'") + name + "' is true or false");
+        *flag = field->value.text == "true";
+        fields.fields.erase(fields.fields.begin() + (field - fields.fields.data()));
     }
     source.clip = MakeNamedAsset(classID, block.name, block.line);
     if (!TakeFields(m_ProjectPath, fields,

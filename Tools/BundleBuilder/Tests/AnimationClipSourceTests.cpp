@@ -227,6 +227,8 @@ TEST(AnimationClipSource, AClipForTheAnimatorSamplesBackItsKeys)
                                 "  clip = \"Animations/Run.clip\"\n"
                                 "  m_Legacy = false\n"
                                 "  m_WrapMode = 2\n"
+                                "  loopPose = true\n"
+                                "  mirror = true\n"
                                 "end\n";
     BuiltClipProject built(project, {{"Walk.clip", kWalkClip}, {"Run.clip", kRunClip}});
     ASSERT_TRUE(built.built);
@@ -244,6 +246,8 @@ TEST(AnimationClipSource, AClipForTheAnimatorSamplesBackItsKeys)
     EXPECT_EQ(0.0f, constant->m_StartTime);
     EXPECT_EQ(1.0f, constant->m_StopTime);
     EXPECT_TRUE(constant->m_LoopTime);
+    EXPECT_TRUE(constant->m_LoopBlend);
+    EXPECT_TRUE(constant->m_Mirror);
 
     // One binding per curve in curve order, the constant scale last.
     const dynamic_array<GenericBinding>& bindings = clip->GetGenericBindings();
@@ -341,6 +345,8 @@ TEST(AnimationClipSource, ADenseClipKeepsRowsAtItsSampleRate)
     EXPECT_EQ(5, curves.m_DenseClip.m_FrameCount);
     EXPECT_EQ(3u, curves.m_ConstantClip.dataSize);
     EXPECT_FALSE(constant->m_LoopTime);
+    EXPECT_FALSE(constant->m_LoopBlend);
+    EXPECT_FALSE(constant->m_Mirror);
     torvane::memory::TorvaneAllocator allocator(kMemAnimation);
     ClipMemory* memory = CreateClipMemory(curves, GetClipCurveCount(curves), allocator);
     EXPECT_FLOAT_EQ(1.0f, ClipSampleCurve(curves, 0.5f, *memory, 0));

@@ -1135,6 +1135,20 @@ TEST_F(BundleBuildTest, AnAvatarSourceLoadsWithTheSkeletonPosesAndIndexArraysItD
         DestroyLoadedObjects();
     }
     CloseBuiltData();
+
+    // An avatar that maps no bone is generic.
+    WriteText(m_Root / "Assets/ProjectSettings.txt", AvatarProject("  skeleton = @Figure\n"));
+    ASSERT_TRUE(BuildBundle(m_Options, error)) << error;
+    manager = OpenBuiltData();
+    {
+        const std::map<int32_t, InstanceID> byClass = SharedAssetsByClass(*manager);
+        auto* avatar = static_cast<Avatar*>(PPtr<Object>(byClass.at(Avatar::kClassID)).Resolve());
+        ASSERT_NE(avatar, nullptr);
+        EXPECT_FALSE(avatar->IsHuman());
+        EXPECT_EQ(avatar->GetAsset()->m_AvatarSkeleton->m_Count, 4u);
+        DestroyLoadedObjects();
+    }
+    CloseBuiltData();
 }
 
 TEST_F(BundleBuildTest, AvatarSourcesNameTheirFaults)
@@ -1186,7 +1200,8 @@ const char kHeroController[] =
     "    anyStateTransitions = [{ destination = \"Idle\", conditions = [{ mode = \"If\", parameter = \"Jump\" }], exitTime = 0.75,\n"
     "                             interruption = \"Source\" }] },\n"
     "    { name = \"Arms\", weight = 0.5, blending = \"Additive\", mask = [\"Hips/Spine\"], ikPass = false,\n"
-    "      states = [{ name = \"Wave\", clip = @Walk }] }]\n"
+    "      bodyMask = [\"Root\", \"Head Nod Down-Up\", \"Right Hand Goal\", \"Right Fingers\"],\n"
+    "      states = [{ name = \"Wave\", clip = @Walk, mirror = true }] }]\n"
     "  multiThreaded = false\n";
 } // namespace
 
@@ -1223,6 +1238,12 @@ TEST_F(BundleBuildTest, AControllerSourceLoadsToTheBlobNamesAndClipListItDescrib
         EXPECT_FALSE(arms.m_IKPass);
         ASSERT_EQ(arms.m_SkeletonMask->m_Count, 1u);
         EXPECT_EQ(arms.m_SkeletonMask->m_Data[0].m_PathHash, torvane::TorvaneCRC32("Hips/Spine"));
+        // Body-mask bits: 0 the root, 1 + k muscle k (head nod 9), 53 + g goal g, 57 and 58 the fingers.
+        EXPECT_EQ(arms.m_BodyMask.word0, 1u | (1u << 10));
+        EXPECT_EQ(arms.m_BodyMask.word1, (1u << (56 - 32)) | (1u << (58 - 32)));
+        EXPECT_TRUE(blob->m_StateMachineArray[1]->m_StateConstantArray[0]->m_Mirror);
+        EXPECT_EQ(blob->m_LayerArray[0]->m_BodyMask.word0, 0xFFFFFFFFu);
+        EXPECT_EQ(blob->m_LayerArray[0]->m_BodyMask.word1, (1u << 27) - 1u);
         EXPECT_EQ(blob->m_LayerArray[0]->m_DefaultWeight, 1.0f);
         const torvane::StateMachineConstant& base = *blob->m_StateMachineArray[0];
         ASSERT_EQ(base.m_StateConstantCount, 2u);
@@ -1379,6 +1400,8 @@ TEST_F(BundleBuildTest, ControllerSourcesNameTheirFaults)
          "ProjectSettings.txt:22: a child of a two-dimensional blend tree gives its position = (x, y)"},
         {std::string(floats) + "{ name = \"A\", blendTree = { parameter = \"X\", children = [{ clip = @Idle, position = (0, 1) }] } }] }]\n",
          "ProjectSettings.txt:21: a blend-tree child has no 'position'"},
+        {"  layers = [{ name = \"L\", bodyMask = [\"Tail\"], states = [{ name = \"A\", clip = @Idle }] }]\n",
+         "ProjectSettings.txt:20: a body mask lists \"Root\", muscles by name"},
     };
     for (const auto& entry : cases)
     {
