@@ -1,8 +1,9 @@
 using System.Globalization;
 using ZolvaEngine;
 
-// Logs the layers "OnAnimatorIK" reaches in frame 10, and on a humanoid at frames 10 and 70 the
-// head's and both upper arms' local rotations and the hips' local position.
+// Logs the layers "OnAnimatorIK" reaches in frame 10; on a humanoid at frames 10 and 70 the head's
+// and both upper arms' local rotations and the hips' local position, elsewhere at frames 30 and 70
+// where the object and its body are.
 public class LayerProbe : MonoBehaviour
 {
     int frame;
@@ -31,7 +32,14 @@ public class LayerProbe : MonoBehaviour
     void LateUpdate()
     {
         Transform hips = transform.Find("Hips");
-        if (hips == null || (frame != 10 && frame != 70))
+        if (hips == null)
+        {
+            if (frame == 30 || frame == 70)
+                Debug.Log("LayerProbe " + name + ": frame " + frame + " x " + transform.position.x.ToString("F3", CultureInfo.InvariantCulture) +
+                          " body " + transform.Find("Body").localPosition.x.ToString("F3", CultureInfo.InvariantCulture));
+            return;
+        }
+        if (frame != 10 && frame != 70)
             return;
         Vector3 p = hips.localPosition;
         Debug.Log("LayerProbe " + name + ": frame " + frame + " head " + Q(transform.Find("Hips/Spine/Head").localRotation) +

@@ -2,7 +2,7 @@ using System.Globalization;
 using ZolvaEngine;
 
 // Logs the head's local rotation and the hips' local position at frames 10, 40 and 70, and the
-// layers "OnAnimatorIK" reaches in frame 10.
+// layers "OnAnimatorIK" reaches in frame 10 with the head's rotation the callback sees.
 public class NodProbe : MonoBehaviour
 {
     int frame;
@@ -20,7 +20,7 @@ public class NodProbe : MonoBehaviour
     void OnAnimatorIK(int layer)
     {
         if (frame == 10)
-            Debug.Log("NodProbe: frame 10 OnAnimatorIK layer " + layer);
+            Debug.Log("NodProbe: frame 10 OnAnimatorIK layer " + layer + " head z " + F(transform.Find("Hips/Spine/Head").localRotation.z));
     }
 
     void LateUpdate()
