@@ -1,8 +1,9 @@
 using System.Globalization;
 using ZolvaEngine;
 
-// Logs the head's local rotation and the hips' local position at frames 10, 40 and 70, and the
-// layers "OnAnimatorIK" reaches in frame 10 with the head's rotation the callback sees.
+// Logs where the figure is, the head's local rotation and the hips' local position at frames 10, 40
+// and 70, and the layers "OnAnimatorIK" reaches in frame 10 with the head's rotation the callback
+// sees.
 public class NodProbe : MonoBehaviour
 {
     int frame;
@@ -29,7 +30,7 @@ public class NodProbe : MonoBehaviour
             return;
         Quaternion head = transform.Find("Hips/Spine/Head").localRotation;
         Vector3 hips = transform.Find("Hips").localPosition;
-        Debug.Log("NodProbe: frame " + frame + " head (" + F(head.x) + ", " + F(head.y) + ", " + F(head.z) + ", " + F(head.w) + ")" +
+        Debug.Log("NodProbe: frame " + frame + " x " + F(transform.position.x) + " head (" + F(head.x) + ", " + F(head.y) + ", " + F(head.z) + ", " + F(head.w) + ")" +
                   " hips (" + F(hips.x) + ", " + F(hips.y) + ", " + F(hips.z) + ")");
     }
 }
