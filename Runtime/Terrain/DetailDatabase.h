@@ -9,7 +9,7 @@
 #include "Runtime/CoreServices/Math/Vector2.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/PPtr.h"
-#include "Runtime/Terrain/TreeDatabase.h"
+#include "Runtime/Terrain/Trees/TreeDatabase.h"
 #include "Runtime/Textures/Texture2D.h"
 
 class Mesh;

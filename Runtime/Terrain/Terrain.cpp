@@ -221,6 +221,7 @@ TerrainCameraRenderers* Terrain::GetOrCreateCameraRenderers()
     TerrainCameraRenderers& set = m_CameraRenderers.emplace_back();
     set.camera = PPtr<Camera>(camera);
     set.terrainRenderer = std::make_unique<TerrainRenderer>(data->GetInstanceID(), GetPosition());
+    set.treeRenderer = std::make_unique<TreeRenderer>(data->GetTreeDatabase(), GetPosition());
     set.detailRenderer = std::make_unique<DetailRenderer>(data->GetInstanceID(), GetPosition());
     for (int slot = 0; slot < 2; ++slot)
     {
@@ -281,6 +282,9 @@ void Terrain::FlushDirty()
     if (m_PendingChangeFlags & kTerrainChangedDelayedHeightmapUpdate)
         for (TerrainCameraRenderers& set : m_CameraRenderers)
             set.terrainRenderer->RefreshErrors();
+    if (m_PendingChangeFlags & (kTerrainChangedHeightmap | kTerrainChangedTreeInstances))
+        for (TerrainCameraRenderers& set : m_CameraRenderers)
+            set.treeRenderer->InvalidateTrees();
     if (m_PendingChangeFlags & kTerrainChangedHeightmap)
         for (TerrainCameraRenderers& set : m_CameraRenderers)
         {

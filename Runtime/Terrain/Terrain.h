@@ -15,6 +15,7 @@
 #include "Runtime/Terrain/SplatMaterials.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
+#include "Runtime/Terrain/Trees/TreeRenderer.h"
 
 class Camera;
 class Mesh;
@@ -27,6 +28,7 @@ struct TerrainCameraRenderers
 {
     PPtr<Camera> camera;
     std::unique_ptr<TerrainRenderer> terrainRenderer;
+    std::unique_ptr<TreeRenderer> treeRenderer;
     std::unique_ptr<DetailRenderer> detailRenderer;
     int lastUsedFrame = 0;
 };
@@ -102,6 +104,10 @@ public:
     int GetReflectionProbeUsage() const { return m_ReflectionProbeUsage; }
     float GetDetailObjectDistance() const { return m_DetailObjectDistance; }
     float GetDetailObjectDensity() const { return m_DetailObjectDensity; }
+    float GetTreeDistance() const { return m_TreeDistance; }
+    float GetTreeBillboardDistance() const { return m_TreeBillboardDistance; }
+    float GetTreeCrossFadeLength() const { return m_TreeCrossFadeLength; }
+    bool GetBakeLightProbesForTrees() const { return m_BakeLightProbesForTrees; }
     bool GetDrawTreesAndFoliage() const { return m_DrawTreesAndFoliage; }
     bool GetCollectDetailPatches() const { return m_CollectDetailPatches; }
     int GetRenderFlags() const { return m_RenderFlags; }

@@ -32,6 +32,7 @@ void TerrainData::CleanupBeforeDestroy()
 {
     NotifyUsers(kTerrainChangedWillBeDestroyed);
     m_SplatDatabase.DestroyBaseMaps();
+    m_TreeDatabase.Cleanup();
     m_DetailDatabase.DestroyAtlas();
     NamedObject::CleanupBeforeDestroy();
 }
@@ -41,6 +42,7 @@ void TerrainData::AwakeAfterLoad(AwakeFromLoadMode mode)
     NamedObject::AwakeAfterLoad(mode);
     m_SplatDatabase.AwakeAfterLoad();
     m_DetailDatabase.AwakeAfterLoad();
+    m_TreeDatabase.RefreshPrototypes();
     NotifyUsers(kTerrainChangedFlushEverything);
     m_Heightmap.RefreshPhysics();
 }
@@ -55,6 +57,7 @@ void TerrainData::AwakeOnLoadingThread()
 void TerrainData::CheckConsistency()
 {
     NamedObject::CheckConsistency();
+    m_TreeDatabase.ValidateTrees();
     m_DetailDatabase.RemoveInvalidLayers();
 }
 

@@ -8,7 +8,7 @@
 #include "Runtime/Terrain/DetailDatabase.h"
 #include "Runtime/Terrain/Heightmap.h"
 #include "Runtime/Terrain/SplatDatabase.h"
-#include "Runtime/Terrain/TreeDatabase.h"
+#include "Runtime/Terrain/Trees/TreeDatabase.h"
 
 class GameObject;
 

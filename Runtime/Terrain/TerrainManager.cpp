@@ -7,6 +7,8 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/Culling/GlobalCallbacks.h"
 #include "Runtime/Cameras/RenderManager.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Modules/ITerrainPhysics.h"
@@ -21,6 +23,18 @@ namespace
 Terrain* AsTerrain(Object* object)
 {
     return object != nullptr && object->IsDerivedFrom(kTerrainClassID) ? static_cast<Terrain*>(object) : nullptr;
+}
+
+bool DrawsTrees(const Terrain& terrain)
+{
+    return (terrain.GetRenderFlags() & Terrain::kRenderTrees) != 0 && terrain.GetDrawTreesAndFoliage() && terrain.GetTreeDistance() > 0.001f;
+}
+
+// The directional lights that light the layer.
+std::vector<Light*> DirectionalLightsOf(int layer)
+{
+    const LightManager* lights = GetLightManagerPtr();
+    return lights != nullptr ? lights->GetLights(Light::kDirectional, layer) : std::vector<Light*>();
 }
 
 bool DrawsHeightmap(const Terrain& terrain)
@@ -141,6 +155,13 @@ void TerrainManager::CullAllTerrains(uint32_t cullingMask)
             terrain->GetDetailObjectDistance() > 0.001f)
             set->detailRenderer->Render(*camera, layer, terrain->GetCollectDetailPatches(), terrain->GetDetailObjectDistance(),
                                         terrain->GetDetailObjectDensity());
+        if (DrawsTrees(*terrain))
+        {
+            // Light probes baked for trees are not carried by any light-probe set here: no range.
+            set->treeRenderer->SetLightProbeRange(-1, 0);
+            set->treeRenderer->Render(*camera, DirectionalLightsOf(layer), layer, terrain->GetTreeDistance(),
+                                      terrain->GetTreeBillboardDistance(), terrain->GetTreeCrossFadeLength());
+        }
     }
 }
 
@@ -219,9 +240,16 @@ Mesh* TerrainManager::GetTerrainQuadMesh(Object& terrain)
     return component != nullptr ? component->GetQuadMesh() : nullptr;
 }
 
-void TerrainManager::CollectTreeRenderers(dynamic_array<SceneNode, kDefaultMemoryAlignment>& nodes, dynamic_array<AABB>&)
+void TerrainManager::CollectTreeRenderers(dynamic_array<SceneNode, kDefaultMemoryAlignment>& nodes, dynamic_array<AABB>& bounds)
 {
-    // No terrain renderer set carries trees yet: nothing is appended.
+    for (Object* object : m_ActiveTerrains)
+    {
+        Terrain& terrain = *static_cast<Terrain*>(object);
+        if (!DrawsTrees(terrain))
+            continue;
+        if (TerrainCameraRenderers* set = terrain.GetOrCreateCameraRenderers())
+            set->treeRenderer->CollectCullingEntries(nodes, bounds);
+    }
     m_ProcessedTreeNodes.resize(nodes.size());
     std::fill(m_ProcessedTreeNodes.begin(), m_ProcessedTreeNodes.end(), uint8_t(0));
 }

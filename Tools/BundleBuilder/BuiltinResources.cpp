@@ -38,6 +38,11 @@ const MappedShader kDetailShaders[] = {
     {"Details-BillboardWavingDoublePass.shader", "Hidden/TerrainEngine/Details/BillboardWavingDoublePass"},
     {"Details-Vertexlit.shader", "Hidden/TerrainEngine/Details/Vertexlit"},
     {"Details-WavingDoublePass.shader", "Hidden/TerrainEngine/Details/WavingDoublePass"}};
+// The tree renderers' shaders: far trees' billboards, and the mesh trees' shader last, with the
+// one it draws their pictures with as its baked dependency.
+const MappedShader kTreeShaders[] = {{"BillboardTree.shader", "Hidden/TerrainEngine/BillboardTree"},
+                                     {"TreeSoftOcclusion-Rendertex.shader", "Hidden/TerrainEngine/Soft Occlusion Rendertex"},
+                                     {"TreeSoftOcclusion.shader", "Nature/Tree Soft Occlusion"}};
 const char kScriptMapperClassName[] = "ScriptMapper";
 const char kScriptMapperShadersField[] = "m_Shaders";
 } // namespace
@@ -171,6 +176,10 @@ bool Builder::MakeMappedShaders()
         m_Objects[lastAdded].fields.push_back(MakeField("m_Dependencies", ListValue(added)));
         if (!addShaders(ZOLVA_TERRAIN_SHADERS_DIR, kDetailShaders))
             return false;
+        added.clear();
+        if (!addShaders(ZOLVA_TERRAIN_SHADERS_DIR, kTreeShaders))
+            return false;
+        m_Objects[lastAdded].fields.push_back(MakeField("m_Dependencies", ListValue({added[1]})));
     }
     m_Objects[mapperIndex].fields.push_back(MakeField(kScriptMapperShadersField, TupleValue({ListValue(entries)})));
     return true;

@@ -233,6 +233,27 @@ bool FieldEncoder::EncodeNode(const TypeTreeIterator& node, const SourceValue& v
     }
 
     TypeTreeIterator copy = tree != nullptr ? CopyNode(node, *tree, parent) : TypeTreeIterator();
+    // A 32-bit colour's one word may be given as its four bytes (r, g, b, a), in memory order.
+    if (value.kind == SourceValue::kTuple && value.items.size() == 4 && typeName == "ColorRGBA" && first.NextSibling().IsNull() &&
+        std::string(first.GetName()) == "rgba")
+    {
+        uint32_t word = 0;
+        for (size_t i = 0; i < 4; ++i)
+        {
+            const SourceValue& item = value.items[i];
+            char* end = nullptr;
+            const long byte = item.kind == SourceValue::kNumber ? std::strtol(item.text.c_str(), &end, 10) : -1;
+            if (item.kind != SourceValue::kNumber || end == nullptr || *end != '\0' || byte < 0 || byte > 255)
+                return Fail(item.line, "'" + name + "' of type " + typeName + " takes four bytes 0 to 255 (r, g, b, a)");
+            word |= uint32_t(byte) << (8 * i);
+        }
+        SourceValue packed = value.items[0];
+        packed.text = std::to_string(word);
+        if (!EncodeNode(first, packed, tree, copy, wholeStructures))
+            return false;
+        AlignIfFlagged(node);
+        return true;
+    }
     if (value.kind == SourceValue::kTuple)
     {
         const size_t count = ChildCount(node);

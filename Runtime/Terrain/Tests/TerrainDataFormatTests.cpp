@@ -443,7 +443,8 @@ TEST_F(TerrainDataFormatTest, LoadingTellsTheUsersBeforeTheHeightFieldIsRebuilt)
     data->AddUser(gone);
     DestroyObjectImmediately(gone, true);
     data->AwakeAfterLoad(kDefaultAwakeFromLoad);
-    EXPECT_EQ((std::vector<std::string>{"OnTerrainChanged 8", "CreateHeightField"}), TerrainEvents());
+    // The tree prototypes' refresh tells them first, then the data itself.
+    EXPECT_EQ((std::vector<std::string>{"OnTerrainChanged 8", "OnTerrainChanged 8", "CreateHeightField"}), TerrainEvents());
     EXPECT_EQ(2u, data->GetUsers().size());
 
     TerrainEvents().clear();

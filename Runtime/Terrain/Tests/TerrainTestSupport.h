@@ -162,18 +162,23 @@ protected:
     }
     void TearDown() override
     {
-        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-        {
-            if (Object* object = Object::IDToPointer(*it, 0))
-                DestroyObjectImmediately(object, true);
-        }
-        m_Objects.clear();
+        DestroyKeptObjects();
         TerrainEvents().clear();
         SetGfxDevice(nullptr);
     }
 
     // Destroyed at the end of the test.
     void Keep(Object* object) { m_Objects.push_back(object->GetInstanceID()); }
+    // Destroys them now, newest first; a test whose device goes before its end calls it first.
+    void DestroyKeptObjects()
+    {
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+        {
+            if (Object* object = Object::IDToPointer(*it, 0))
+                DestroyObjectImmediately(object, true);
+        }
+        m_Objects.clear();
+    }
     template<class T>
     T* Make(int classID)
     {

@@ -45,6 +45,8 @@ int main(int argc, char** argv)
     BillboardRenderer::InstallClassCallbacks();
     LODGroup::InstallClassCallbacks();
     MeshFilter::InstallClassCallbacks();
+    LODGroup::InstallClassCallbacks();
+    BillboardRenderer::InstallClassCallbacks();
     ScriptMapper::InstallClassCallbacks();
     LightmapSettings::InstallClassCallbacks();
     TerrainData::InstallClassCallbacks();

@@ -2,11 +2,14 @@
 
 #include <vector>
 
+#include "Runtime/CoreServices/Math/AABB.h"
 #include "Runtime/CoreServices/Math/Color.h"
 #include "Runtime/CoreServices/Math/Vector3.h"
 #include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/InstanceID.h"
 #include "Runtime/ObjectModel/PPtr.h"
 
+class Material;
 class TerrainData;
 
 struct TreePrototype
@@ -50,8 +53,37 @@ struct TreeInstance
     }
 };
 
+enum TreePrototypeKind
+{
+    kTreeInvalid = 0,
+    kTreeMesh = 1,
+    kTreeLOD = 2
+};
+
+// The run-time half of one prototype: what its prefab is, the materials the tree renderers draw
+// with and the sizes billboards and culling use. Kind 0 records are empty and never drawn. The
+// record owns its material copies.
+struct TreePrototypeRecord
+{
+    InstanceID prefab = 0;
+    int32_t kind = kTreeInvalid;
+    InstanceID lodGroup = 0;
+    InstanceID billboardRenderer = 0;
+    InstanceID mesh = 0;
+    std::vector<float> inverseAlphaCutoff;
+    std::vector<Material*> materials;
+    std::vector<ColorRGBA> colors;
+    std::vector<Material*> billboardMaterials;
+    float height = 0.0f;
+    float top = 0.0f;
+    float billboardWidth = 0.0f;
+    float billboardAspect = 0.0f;
+    AABB bounds = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    float bendFactor = 0.0f;
+};
+
 // The trees of a TerrainData; embedded in and owned by it. Stored inside the detail database's
-// node, whose transfer calls TransferTrees.
+// node, whose transfer calls TransferTrees. The prototype records are rebuilt at every load.
 class TreeDatabase
 {
 public:
@@ -61,7 +93,19 @@ public:
 
     std::vector<TreePrototype>& GetTreePrototypes() { return m_TreePrototypes; }
     std::vector<TreeInstance>& GetInstances() { return m_TreeInstances; }
+    const std::vector<TreePrototypeRecord>& GetPrototypeRecords() const { return m_Records; }
     TerrainData* GetOwner() const { return m_Owner; }
+
+    // Rebuilds one record per stored prototype (a failed one stays kind 0), then tells the terrain
+    // data's users with flag 8.
+    void RefreshPrototypes();
+    // Clamps positions into the terrain and removes the instances of prototypes that do not exist,
+    // reporting each such index once.
+    void ValidateTrees();
+    // Destroys the records' material copies.
+    void Cleanup();
+    // Whether any record is of a drawn kind.
+    bool HasDrawnPrototypes() const;
 
     template<class TransferFunction>
     void TransferTrees(TransferFunction& transfer)
@@ -74,4 +118,11 @@ private:
     TerrainData* m_Owner;
     std::vector<TreePrototype> m_TreePrototypes;
     std::vector<TreeInstance> m_TreeInstances;
+    std::vector<TreePrototypeRecord> m_Records;
 };
+
+// Sets a record up from a prefab (the tree renderers' rules); false leaves it as it was made,
+// kind 0, with whatever it had made destroyed. Errors name the terrain data, warnings the prefab.
+bool SetupTreePrototypeRecord(TreePrototypeRecord& record, GameObject* prefab, InstanceID prefabID, const TerrainData& data,
+                              float bendFactor);
+void DestroyTreePrototypeRecord(TreePrototypeRecord& record);

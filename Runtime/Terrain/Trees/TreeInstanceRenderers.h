@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/GraphicsDevice/BatchedMeshDrawing.h"
+#include "Runtime/Meshes/IntermediateRenderer.h"
+
+class Material;
+class Mesh;
+class TreeRenderer;
+
+// A tree instance's renderer handed to culling as a terrain-tree entry. Made in the tree
+// renderer's arena: its owner runs the destructor, the memory goes with the arena's chunks.
+class TreeIntermediateRenderer : public IntermediateRenderer
+{
+public:
+    enum Kind
+    {
+        kLegacy = 0,
+        kLOD = 1,
+        kBillboard = 2
+    };
+
+    TreeIntermediateRenderer(TreeRenderer& owner, int instance, Kind kind) : m_Owner(owner), m_Instance(instance), m_Kind(kind) {}
+    Kind GetKind() const { return m_Kind; }
+    int GetInstance() const { return m_Instance; }
+    TreeRenderer& GetOwner() const { return m_Owner; }
+    void SetLayer(int layer) { m_Layer = layer < 32 ? layer : 0; }
+
+protected:
+    TreeRenderer& m_Owner;
+    int m_Instance;
+    Kind m_Kind;
+};
+
+// A near mesh tree: the prototype's mesh with its material copies, at the tree's place, carrying
+// the bend, wind, colour, scale and squash values in its own property block.
+class LegacyTreeInstanceRenderer final : public TreeIntermediateRenderer, public IBatchRenderer
+{
+public:
+    LegacyTreeInstanceRenderer(TreeRenderer& owner, int instance, Mesh* mesh, const std::vector<Material*>& materials,
+                               const Matrix4x4f& matrix, const AABB& localBounds, int layer);
+    ~LegacyTreeInstanceRenderer() override;
+
+    bool Render(int subsetIndex, const ChannelAssigns& channels) override;
+    bool CanDynamicBatch() const override { return m_Mesh != nullptr; }
+    void RenderDynamicBatch(const MeshBatch& batch, const ChannelAssigns& channels) override;
+    int GetMaterialCount() const override { return int(m_Materials.size()); }
+    PPtr<Material> GetMaterial(int index) const override;
+    Mesh* GetMesh() const override { return m_Mesh; }
+    void OnMeshDeleted() override { m_Mesh = nullptr; }
+    bool GetRendererMeshInfo(RendererMeshInfo& info) const override;
+    void SetShadows(bool on)
+    {
+        m_CastShadows = on ? 1 : 0;
+        m_ReceiveShadows = on;
+    }
+
+private:
+    Mesh* m_Mesh;
+    std::vector<Material*> m_Materials;
+};
