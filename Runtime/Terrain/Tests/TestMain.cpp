@@ -3,6 +3,7 @@
 #include "Runtime/Cameras/Tests/CameraTestEngine.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Meshes/LOD/LODGroup.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -45,10 +46,9 @@ int main(int argc, char** argv)
     BillboardRenderer::InstallClassCallbacks();
     LODGroup::InstallClassCallbacks();
     MeshFilter::InstallClassCallbacks();
-    LODGroup::InstallClassCallbacks();
-    BillboardRenderer::InstallClassCallbacks();
     ScriptMapper::InstallClassCallbacks();
     LightmapSettings::InstallClassCallbacks();
+    Light::InstallClassCallbacks();
     TerrainData::InstallClassCallbacks();
     Terrain::InstallClassCallbacks();
     TerrainUserProbe::InstallClassCallbacks();

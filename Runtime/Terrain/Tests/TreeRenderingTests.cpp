@@ -5,6 +5,7 @@
 #include "Runtime/CoreServices/Logging/LogHooks.h"
 #include "Runtime/CoreServices/Math/Plane.h"
 #include "Runtime/GraphicsDevice/DeviceViewUtilities.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Meshes/LOD/LODGroup.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
@@ -14,6 +15,8 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderGlobalState.h"
+#include "Runtime/Shaders/ShaderPropertyBlock.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Tests/MesaTextureDevice.h"
 #include "Runtime/Terrain/Tests/TerrainRendererTestSupport.h"
@@ -790,4 +793,225 @@ TEST_F(TreeCellTest, MoreTreesThanSixteenBitIndicesReachAreDrawnAsSeveralMeshes)
     EXPECT_EQ(20u, meshes[0]->GetVertexCount());
     for (Mesh* made : meshes)
         DestroySingleObject(made);
+}
+
+namespace
+{
+// A tree renderer over one mesh-tree prototype on the flat terrain, its camera at (32, 0, 0)
+// looking along +z.
+class TreeRendererTest : public TreePrototypeTest
+{
+protected:
+    void SetUp() override
+    {
+        TreePrototypeTest::SetUp();
+        mapper->AddShader(Make<Shader>(Shader::kClassID), "Hidden/TerrainEngine/BillboardTree");
+        AddPrototype(MakeMeshTree({MakeTreeMaterial(treeShader)}), 2.0f);
+        trees().RefreshPrototypes();
+    }
+    void TearDown() override
+    {
+        renderer.reset();
+        TreePrototypeTest::TearDown();
+    }
+    TreeRenderer& MakeRenderer()
+    {
+        renderer = std::make_unique<TreeRenderer>(trees(), Vector3f(0, 0, 0));
+        return *renderer;
+    }
+    // A tree at distance along z from the camera.
+    TreeInstance& AddTreeAt(float distance, float scale = 1.0f) { return AddTree(Vector3f(0.5f, 0.0f, distance / 64.0f), 0, scale); }
+    static std::vector<std::string> Names(const ShaderPropertyBlock& block)
+    {
+        std::vector<std::string> names;
+        for (const ShaderPropertyBlockEntry& entry : block.GetEntries())
+            names.push_back(FastPropertyName::FromIndex(entry.name).GetName());
+        return names;
+    }
+    static Vector4f GlobalVector(const char* name)
+    {
+        const auto& vectors = GetShaderGlobalState().sheet.GetVectors();
+        const auto found = vectors.find(FastPropertyName(name));
+        return found != vectors.end() ? found->second : Vector4f(-1, -1, -1, -1);
+    }
+
+    std::unique_ptr<TreeRenderer> renderer;
+    std::vector<Light*> noLights;
+};
+} // namespace
+
+TEST_F(TreeRendererTest, DistancesAreClampedToTheTreeDistance)
+{
+    AddTreeAt(10.0f);
+    TreeRenderer& trees = MakeRenderer();
+    Camera& camera = MakeCamera(Vector3f(32, 0, 0));
+    struct Case
+    {
+        float tree, billboard, crossFade, mesh, fade;
+    };
+    for (const Case& c : {Case{100, 50, 5, 55, 5}, Case{100, 50, 80, 100, 50}, Case{100, 150, 5, 100, 0}, Case{100, 50, -3, 50, 0}})
+    {
+        trees.Render(camera, noLights, 0, c.tree, c.billboard, c.crossFade);
+        EXPECT_FLOAT_EQ(c.mesh, trees.GetMeshDistance()) << c.billboard << " " << c.crossFade;
+        EXPECT_FLOAT_EQ(c.fade, trees.GetCrossFade()) << c.billboard << " " << c.crossFade;
+    }
+}
+
+TEST_F(TreeRendererTest, ATreeAtTheMeshDistanceIsABillboardAndNearTreesAreEntries)
+{
+    AddTreeAt(10.0f);
+    AddTreeAt(20.0f);
+    AddTreeAt(30.0f, 0.0f);
+    TreeRenderer& trees = MakeRenderer();
+    Camera& camera = MakeCamera(Vector3f(32, 0, 0));
+    trees.Render(camera, noLights, 3, 1000.0f, 20.0f, 0.0f);
+    EXPECT_EQ((std::vector<int>{0}), trees.GetNearTrees());
+    EXPECT_EQ((std::vector<int>{2, 1}), trees.GetLooseTrees()) << "farthest first";
+    ASSERT_EQ(1u, trees.GetLooseMeshes().size());
+    EXPECT_EQ(8u, trees.GetLooseMeshes()[0]->GetVertexCount());
+    dynamic_array<SceneNode, kDefaultMemoryAlignment> nodes(kMemTerrain);
+    dynamic_array<AABB> bounds(kMemTerrain);
+    trees.CollectCullingEntries(nodes, bounds);
+    ASSERT_EQ(1u, nodes.size());
+    EXPECT_EQ(trees.GetInstanceRenderer(0), nodes[0].renderer);
+    EXPECT_EQ(3, nodes[0].layer);
+    EXPECT_EQ(0, nodes[0].pendingRemoval);
+    EXPECT_EQ(Vector3f(32.5f, 1.0f, 10.0f), bounds[0].m_Center);
+    // Beyond the tree distance nothing is drawn.
+    trees.Render(camera, noLights, 3, 15.0f, 20.0f, 0.0f);
+    EXPECT_EQ((std::vector<int>{0}), trees.GetNearTrees());
+    EXPECT_TRUE(trees.GetLooseTrees().empty());
+}
+
+TEST_F(TreeRendererTest, AZeroScaleTreeKeepsItsRendererButItsEntryIsInvisible)
+{
+    AddTreeAt(10.0f, 0.0f);
+    TreeRenderer& trees = MakeRenderer();
+    Camera& camera = MakeCamera(Vector3f(32, 0, 0));
+    trees.Render(camera, noLights, 0, 1000.0f, 50.0f, 0.0f);
+    ASSERT_NE(nullptr, trees.GetInstanceRenderer(0));
+    dynamic_array<SceneNode, kDefaultMemoryAlignment> nodes(kMemTerrain);
+    dynamic_array<AABB> bounds(kMemTerrain);
+    trees.CollectCullingEntries(nodes, bounds);
+    ASSERT_EQ(1u, nodes.size());
+    EXPECT_EQ(1, nodes[0].pendingRemoval);
+}
+
+TEST_F(TreeRendererTest, NearTreesCarryTheirSixPropertiesInOrderWithShadowsOnlyAtFullFade)
+{
+    TreeInstance& tree = AddTreeAt(25.0f, 2.0f);
+    tree.color = ColorRGBA32(255, 128, 0, 255);
+    tree.lightmapColor = ColorRGBA32(255, 255, 127, 255);
+    AddTreeAt(5.0f);
+    TreeRenderer& trees = MakeRenderer();
+    Camera& camera = MakeCamera(Vector3f(32, 0, 0));
+    // Mesh distance 30 with a cross-fade of 10: t = 0.5 at 25.
+    trees.Render(camera, noLights, 0, 1000.0f, 20.0f, 10.0f);
+    auto* faded = static_cast<LegacyTreeInstanceRenderer*>(trees.GetInstanceRenderer(0));
+    const ShaderPropertyBlock& block = faded->GetProperties();
+    EXPECT_EQ((std::vector<std::string>{"_TerrainEngineBendTree", "_TreeInstanceColor", "_TreeInstanceScale", "_SquashPlaneNormal",
+                                        "_SquashAmount", "_Wind"}),
+              Names(block));
+    const float* color = block.GetVector(FastPropertyName("_TreeInstanceColor"));
+    EXPECT_FLOAT_EQ(1.0f, color[0]);
+    EXPECT_FLOAT_EQ(128.0f / 255.0f, color[1]);
+    EXPECT_FLOAT_EQ(0.0f, color[2]);
+    const float* scale = block.GetVector(FastPropertyName("_TreeInstanceScale"));
+    EXPECT_EQ((std::vector<float>{2, 2, 2, 1}), std::vector<float>(scale, scale + 4));
+    EXPECT_FLOAT_EQ(0.5f + 0.5f * 0.04f, *block.GetFloat(FastPropertyName("_SquashAmount")));
+    const float* squash = block.GetVector(FastPropertyName("_SquashPlaneNormal"));
+    EXPECT_FLOAT_EQ(1.0f, squash[2]) << "the camera's forward";
+    EXPECT_FLOAT_EQ(2.85f * 2.0f * 0.5f * 0.1f, squash[3]);
+    // No wind zone: no wind, and no bend about a wind axis.
+    const float* wind = block.GetVector(FastPropertyName("_Wind"));
+    EXPECT_EQ((std::vector<float>{0, 0, 0, 0}), std::vector<float>(wind, wind + 4));
+    const ShaderPropertyBlockEntry& bendEntry = block.GetEntries()[0];
+    ASSERT_EQ(4, bendEntry.rows);
+    ASSERT_EQ(4, bendEntry.cols);
+    const float* bend = reinterpret_cast<const float*>(&block.GetValues()[size_t(bendEntry.offset)]);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FALSE(std::isnan(bend[i]));
+    EXPECT_FLOAT_EQ(1.0f, bend[0]);
+    EXPECT_FLOAT_EQ(1.0f, bend[15]);
+    EXPECT_EQ(0, faded->GetCastShadows());
+    EXPECT_FALSE(faded->GetReceiveShadows());
+    auto* full = static_cast<LegacyTreeInstanceRenderer*>(trees.GetInstanceRenderer(1));
+    EXPECT_FLOAT_EQ(1.0f, *full->GetProperties().GetFloat(FastPropertyName("_SquashAmount")));
+    EXPECT_EQ(1, full->GetCastShadows());
+    EXPECT_TRUE(full->GetReceiveShadows());
+}
+
+TEST_F(TreeRendererTest, AtMostFourLightsReachTheShadersAndMissingColoursAreZero)
+{
+    AddTreeAt(10.0f);
+    TreeRenderer& trees = MakeRenderer();
+    Camera& camera = MakeCamera(Vector3f(32, 0, 0));
+    std::vector<Light*> lights;
+    for (int i = 0; i < 5; ++i)
+    {
+        GameObject* object = CreateGameObject("light", "Transform", "Light", nullptr);
+        Keep(object);
+        auto* light = static_cast<Light*>(object->QueryComponentByType(kLightClassID));
+        light->SetType(Light::kDirectional);
+        light->SetColor(ColorRGBA(0.1f * float(i + 1), 0, 0, 1));
+        object->GetTransform()->SetLocalEulerAngles(Vector3f(90, 0, 0));
+        lights.push_back(light);
+    }
+    trees.Render(camera, lights, 0, 1000.0f, 50.0f, 0.0f);
+    EXPECT_FLOAT_EQ(0.4f, GlobalVector("_TerrainTreeLightColors3").x) << "the fifth light is left out";
+    const Vector4f direction = GlobalVector("_TerrainTreeLightDirections0");
+    EXPECT_NEAR(1.0f, direction.y, 1e-5f) << "the light's forward axis, negated";
+    lights.resize(2);
+    trees.Render(camera, lights, 0, 1000.0f, 50.0f, 0.0f);
+    EXPECT_FLOAT_EQ(0.2f, GlobalVector("_TerrainTreeLightColors1").x);
+    EXPECT_EQ(Vector4f(0, 0, 0, 0), GlobalVector("_TerrainTreeLightColors2"));
+    EXPECT_EQ(Vector4f(0, 0, 0, 0), GlobalVector("_TerrainTreeLightColors3"));
+    EXPECT_NEAR(1.0f, GlobalVector("_TerrainTreeLightDirections3").y, 1e-5f) << "directions keep their older values";
+}
+
+TEST_F(TreeRendererTest, InvalidatingRebuildsTheCellsAndRenderersAtTheNextRender)
+{
+    AddTreeAt(10.0f);
+    TreeRenderer& trees = MakeRenderer();
+    Camera& camera = MakeCamera(Vector3f(32, 0, 0));
+    trees.Render(camera, noLights, 0, 1000.0f, 50.0f, 0.0f);
+    EXPECT_EQ(nullptr, trees.GetInstanceRenderer(1));
+    AddTreeAt(12.0f);
+    trees.InvalidateTrees();
+    EXPECT_TRUE(trees.GetNearTrees().empty());
+    trees.Render(camera, noLights, 0, 1000.0f, 50.0f, 0.0f);
+    EXPECT_NE(nullptr, trees.GetInstanceRenderer(1));
+    EXPECT_EQ((std::vector<int>{0, 1}), trees.GetNearTrees());
+}
+
+TEST_F(TreeRendererTest, FarCellsDrawTheirMeshesAndDropThemWhenUnused)
+{
+    for (int i = 0; i < 3; ++i)
+        AddTree(Vector3f(0.25f + 0.25f * float(i), 0.0f, 0.9f));
+    TreeRenderer& trees = MakeRenderer();
+    Camera& camera = MakeCamera(Vector3f(32, 0, 0));
+    trees.Render(camera, noLights, 0, 1000.0f, 20.0f, 0.0f);
+    ASSERT_EQ(1u, trees.GetDrawnCells().size());
+    ASSERT_EQ(1u, trees.GetCells()->meshes.size());
+    const InstanceID cellMesh = trees.GetCells()->meshes[0]->GetInstanceID();
+    EXPECT_EQ(1u, camera.GetIntermediateRenderers().GetCount()) << "one billboard mesh drawn";
+    // Turned away: the cell is not drawn and its mesh goes.
+    camera.GetGameObject().GetTransform()->SetLocalEulerAngles(Vector3f(0, 180, 0));
+    trees.Render(camera, noLights, 0, 1000.0f, 20.0f, 0.0f);
+    EXPECT_TRUE(trees.GetDrawnCells().empty());
+    EXPECT_TRUE(trees.GetCells()->meshes.empty());
+    EXPECT_EQ(nullptr, Object::IDToPointer(cellMesh, 0));
+}
+
+TEST_F(TreeRendererTest, WithoutDrawnPrototypesTheRendererDrawsNothing)
+{
+    trees().GetTreePrototypes().clear();
+    AddPrototype(nullptr);
+    trees().RefreshPrototypes();
+    AddTreeAt(10.0f);
+    TreeRenderer& trees = MakeRenderer();
+    EXPECT_TRUE(trees.IsEmpty());
+    EXPECT_EQ(nullptr, trees.GetImposter());
+    trees.Render(MakeCamera(Vector3f(32, 0, 0)), noLights, 0, 1000.0f, 50.0f, 0.0f);
+    EXPECT_TRUE(trees.GetNearTrees().empty());
 }
