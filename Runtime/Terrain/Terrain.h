@@ -105,6 +105,7 @@ public:
     float GetDetailObjectDistance() const { return m_DetailObjectDistance; }
     float GetDetailObjectDensity() const { return m_DetailObjectDensity; }
     float GetTreeDistance() const { return m_TreeDistance; }
+    void SetTreeDistance(float distance) { m_TreeDistance = distance; }
     float GetTreeBillboardDistance() const { return m_TreeBillboardDistance; }
     float GetTreeCrossFadeLength() const { return m_TreeCrossFadeLength; }
     bool GetBakeLightProbesForTrees() const { return m_BakeLightProbesForTrees; }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/Culling/CullingParameters.h"
 #include "Runtime/Cameras/Culling/GlobalCallbacks.h"
 #include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/Lighting/Light.h"
@@ -14,9 +15,11 @@
 #include "Runtime/ObjectModel/Modules/ITerrainPhysics.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Meshes/LOD/LODGroupManager.h"
 #include "Runtime/Meshes/SceneNode.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Terrain/Terrain.h"
+#include "Runtime/Terrain/Trees/TreeInstanceRenderers.h"
 
 namespace
 {
@@ -49,14 +52,23 @@ TerrainRenderer* HeightmapRendererOf(const Terrain* terrain)
 }
 } // namespace
 
+namespace
+{
+// The manager whose list-20 hook is registered: the newest one made.
+TerrainManager* s_HookedManager = nullptr;
+} // namespace
+
 TerrainManager::TerrainManager() : m_ProcessedTreeNodes(kMemTerrain)
 {
     GetGlobalCallbacks().afterSceneCull.Register(&TerrainManager::AfterSceneCull);
+    s_HookedManager = this;
 }
 
 TerrainManager::~TerrainManager()
 {
     GetGlobalCallbacks().afterSceneCull.Unregister(&TerrainManager::AfterSceneCull);
+    if (s_HookedManager == this)
+        s_HookedManager = nullptr;
 }
 
 void* TerrainManager::GetHeightField(Heightmap& heightmap)
@@ -254,9 +266,42 @@ void TerrainManager::CollectTreeRenderers(dynamic_array<SceneNode, kDefaultMemor
     std::fill(m_ProcessedTreeNodes.begin(), m_ProcessedTreeNodes.end(), uint8_t(0));
 }
 
-void TerrainManager::AfterSceneCull(SceneCullResults&, RendererCullLists&)
+void TerrainManager::CollectTreeLODGroupManagers(Camera* camera, LODGroupManager** managers, size_t managerCount)
 {
-    // Tree nodes update their wind here once they exist; no terrain-tree category is culled yet.
+    for (Object* object : m_ActiveTerrains)
+    {
+        Terrain& terrain = *static_cast<Terrain*>(object);
+        if (!DrawsTrees(terrain))
+            continue;
+        for (const TerrainCameraRenderers& set : terrain.GetCameraRenderers())
+        {
+            if (set.treeRenderer == nullptr || (camera != nullptr && set.camera.GetInstanceID() != camera->GetInstanceID()))
+                continue;
+            LODGroupManager* manager = set.treeRenderer->GetLODGroupManager();
+            if (manager != nullptr && manager->GetSystemIndex() >= 0 && size_t(manager->GetSystemIndex()) < managerCount)
+                managers[manager->GetSystemIndex()] = manager;
+        }
+    }
+}
+
+void TerrainManager::AfterSceneCull(SceneCullResults& results, RendererCullLists& lists)
+{
+    TerrainManager* manager = s_HookedManager;
+    const IndexList& visible = results.visibleLists[kTreeRenderers];
+    const RendererCullList& trees = lists[kTreeRenderers];
+    if (manager == nullptr || trees.nodes == nullptr)
+        return;
+    dynamic_array<uint8_t>& processed = manager->m_ProcessedTreeNodes;
+    for (int32_t i = 0; i < visible.size; ++i)
+    {
+        const int32_t index = visible.indices[i];
+        if (index < 0 || size_t(index) >= trees.count || size_t(index) >= processed.size() || processed[size_t(index)] != 0)
+            continue;
+        auto* renderer = static_cast<TreeIntermediateRenderer*>(trees.nodes[index].renderer);
+        if (renderer != nullptr && renderer->GetKind() != TreeIntermediateRenderer::kLegacy)
+            renderer->GetOwner().UpdateWind(*renderer);
+        processed[size_t(index)] = 1;
+    }
 }
 
 GameObject* TerrainManager::CreateTerrainGameObject(Object* terrainData)

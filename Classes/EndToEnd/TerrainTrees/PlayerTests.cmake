@@ -1,6 +1,6 @@
 # Two terrains of one flat data, one behind the other, under flat white ambient light; each has a
 # red tree at its front and a green one at its back left (the instance colours times the
-# material's (1, 1, 0.5)). The front terrain's red tree is within the billboard distance and drawn
+# material's (1, 1, 0.5)), and a yellow LOD tree at its front right. The front terrain's red tree is within the billboard distance and drawn
 # as its mesh; its green one lies beyond it and is a billboard of the dynamic mesh; both trees of
 # the far terrain are billboards of their cell's mesh. The billboards take the material's colour
 # from the imposter's picture of the prototype.
@@ -11,7 +11,9 @@ set(terrain_trees_points
     "512,460=255,0,0"                     # the near tree's mesh
     "350,376=0,255,128"                   # the front terrain's far tree, a loose billboard
     "512,363=255,0,0"                     # the far terrain's trees, billboards of a cell mesh
-    "429,351=0,255,128")
+    "429,351=0,255,128"
+    "865,425=255,255,0"                   # the front terrain's LOD tree, through its own LOD group
+    "625,358=255,255,0")                  # and the far terrain's
 zolva_add_player_test(PlayerDrawsTerrainTrees DATA ${CMAKE_CURRENT_BINARY_DIR}/TerrainTrees/Data FRAMES 2
   PNG_CHECK ${terrain_trees_points}
   EXPECT_COUNT "Unable to find shaders used for the terrain engine=0" "Shader Unsupported=0" "must use the Nature/Soft Occlusion shader=0")

@@ -25,6 +25,13 @@
 #include "Runtime/Terrain/Trees/TreeDatabase.h"
 #include "Runtime/Terrain/Trees/TreeInstanceRenderers.h"
 #include "Runtime/Terrain/Trees/TreeRenderer.h"
+#include "Runtime/Terrain/TerrainManager.h"
+#include "Runtime/Terrain/Wind/SpeedTreeWindAsset.h"
+#include "Runtime/Terrain/Wind/Tree.h"
+#include "Runtime/Cameras/Culling/CullingParameters.h"
+#include "Runtime/Cameras/Culling/GlobalCallbacks.h"
+#include "Runtime/Meshes/LOD/LODGroupManager.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 
 namespace
 {
@@ -1014,4 +1021,146 @@ TEST_F(TreeRendererTest, WithoutDrawnPrototypesTheRendererDrawsNothing)
     EXPECT_EQ(nullptr, trees.GetImposter());
     trees.Render(MakeCamera(Vector3f(32, 0, 0)), noLights, 0, 1000.0f, 50.0f, 0.0f);
     EXPECT_TRUE(trees.GetNearTrees().empty());
+}
+
+namespace
+{
+// A terrain of the flat data in the terrain manager, with a LOD-tree prototype whose one LOD is a
+// crown mesh renderer carrying a Tree with a wind asset, and a current camera at (32, 1, 0).
+class TreeManagerTest : public TreePrototypeTest
+{
+protected:
+    void SetUp() override
+    {
+        TreePrototypeTest::SetUp();
+        manager = std::make_unique<TerrainManager>();
+        SetITerrainManager(manager.get());
+        mapper->AddShader(Make<Shader>(Shader::kClassID), "Hidden/TerrainEngine/BillboardTree");
+        Shader* windy = Make<Shader>(Shader::kClassID);
+        windy->SetScriptText(std::string("Shader \"Windy\" { Properties { _WindQuality (\"Q\", Float) = 3 } ") + kPass + " }\n");
+        GameObject* prefab = CreateGameObject("Spruce", "Transform", "LODGroup", nullptr);
+        Keep(prefab);
+        prefab->SetIsPersistentFlag(true);
+        GameObject* crown = CreateGameObject("crown", "Transform", "MeshRenderer", "MeshFilter", "Tree", nullptr);
+        Keep(crown);
+        crown->GetTransform()->SetParent(prefab->GetTransform());
+        crown->GetTransform()->SetLocalPosition(Vector3f(0, 1, 0));
+        auto* crownRenderer = static_cast<MeshRenderer*>(crown->QueryComponentByType(kRendererClassID));
+        crownRenderer->SetMaterialCount(1);
+        crownRenderer->SetMaterial(PPtr<Material>(MakeTreeMaterial(windy)), 0);
+        static_cast<MeshFilter*>(crown->QueryComponentByType(kMeshFilterClassID))->SetSharedMesh(PPtr<Mesh>(mesh));
+        static_cast<Tree*>(crown->QueryComponentByType(Tree::kClassID))
+            ->SetWindAsset(PPtr<SpeedTreeWindAsset>(Make<SpeedTreeWindAsset>(SpeedTreeWindAsset::kClassID)));
+        std::vector<LOD> lods(2);
+        LODRenderer entry;
+        entry.renderer = PPtr<Renderer>(crownRenderer);
+        lods[0].screenRelativeHeight = 0.5f;
+        lods[0].renderers.push_back(entry);
+        lods[1].screenRelativeHeight = 0.1f;
+        lods[1].renderers.push_back(entry);
+        static_cast<LODGroup*>(prefab->QueryComponentByType(kLODGroupClassID))->SetLODs(lods);
+        AddPrototype(prefab);
+        trees().RefreshPrototypes();
+        camera = &MakeCamera(Vector3f(32, 1, 0));
+        GetRenderManager().SetCurrentCameraID(camera->GetInstanceID());
+    }
+    void TearDown() override
+    {
+        TreePrototypeTest::TearDown();
+        SetITerrainManager(nullptr);
+        manager.reset();
+    }
+    void Collect()
+    {
+        nodes.clear();
+        bounds.clear();
+        manager->CollectTreeRenderers(nodes, bounds);
+    }
+
+    std::unique_ptr<TerrainManager> manager;
+    Camera* camera = nullptr;
+    dynamic_array<SceneNode, kDefaultMemoryAlignment> nodes{kMemTerrain};
+    dynamic_array<AABB> bounds{kMemTerrain};
+};
+} // namespace
+
+TEST_F(TreeManagerTest, LODTreesAreEntriesOfTheRenderersOwnLODGroupsAtTheirTreesMatrix)
+{
+    TreeInstance& tree = AddTree(Vector3f(0.5f, 0.0f, 0.25f), 0, 2.0f);
+    tree.rotation = float(M_PI) / 2.0f;
+    AddTree(Vector3f(0.25f, 0.0f, 0.25f), 0, 0.0f);
+    Terrain& terrain = MakeTerrain(data);
+    manager->CullAllTerrains(~0u);
+    Collect();
+    TreeRenderer& renderer = *terrain.GetCameraRenderers()[0].treeRenderer;
+    ASSERT_EQ(2u, nodes.size()) << "one renderer per distinct mesh renderer";
+    LODGroupManager* groups = renderer.GetLODGroupManager();
+    ASSERT_NE(nullptr, groups);
+    EXPECT_EQ(groups->GetSystemIndex(), int(nodes[0].lodDataIndex));
+    EXPECT_EQ(1, int(nodes[0].lodGroupIndex));
+    EXPECT_EQ(2, int(nodes[1].lodGroupIndex));
+    EXPECT_EQ(3u, nodes[0].lodMask) << "the crown is in both LODs";
+    EXPECT_EQ(0, nodes[0].pendingRemoval);
+    EXPECT_EQ(1, nodes[1].pendingRemoval) << "a zero-scale tree's entry is invisible";
+    EXPECT_EQ(Vector3f(32, 0, 16), groups->GetLODGroupData(1).worldReferencePoint);
+    EXPECT_FLOAT_EQ(2.0f, groups->GetLODGroupData(1).worldSize);
+    auto* lod = static_cast<LODTreeInstanceRenderer*>(nodes[0].renderer);
+    EXPECT_EQ(TreeIntermediateRenderer::kLOD, lod->GetKind());
+    // The crown one unit up, scaled by the tree, turned a quarter about y.
+    const Matrix4x4f& world = lod->GetWorldMatrix();
+    EXPECT_NEAR(32.0f, world.Get(0, 3), 1e-4f);
+    EXPECT_NEAR(2.0f, world.Get(1, 3), 1e-4f);
+    EXPECT_NEAR(16.0f, world.Get(2, 3), 1e-4f);
+    EXPECT_NEAR(-2.0f, world.Get(2, 0), 1e-4f);
+    EXPECT_EQ(2u, renderer.GetWindRecordCount()) << "a wind record per tree of a prototype with a wind asset";
+    // The camera's LOD systems take the tree renderer's manager at its index.
+    std::vector<LODGroupManager*> table(size_t(groups->GetSystemIndex()) + 1, nullptr);
+    manager->CollectTreeLODGroupManagers(camera, table.data(), table.size());
+    EXPECT_EQ(groups, table[size_t(groups->GetSystemIndex())]);
+}
+
+TEST_F(TreeManagerTest, TheSceneAndShadowCullsUpdateEachVisibleTreesWindOnce)
+{
+    AddTree(Vector3f(0.5f, 0.0f, 0.25f));
+    MakeTerrain(data);
+    manager->CullAllTerrains(~0u);
+    Collect();
+    ASSERT_EQ(1u, nodes.size());
+    ASSERT_EQ(1u, manager->GetProcessedTreeNodes().size());
+    EXPECT_EQ(0, manager->GetProcessedTreeNodes()[0]);
+    auto* lod = static_cast<LODTreeInstanceRenderer*>(nodes[0].renderer);
+    EXPECT_EQ(nullptr, lod->GetCustomProperties());
+    int32_t visible[1] = {0};
+    SceneCullResults results;
+    results.visibleLists[kTreeRenderers] = IndexList{visible, 1, 1};
+    RendererCullLists lists;
+    lists[kTreeRenderers] = RendererCullList{bounds.data(), nodes.data(), nodes.size()};
+    GetGlobalCallbacks().afterSceneCull.Invoke(results, lists);
+    EXPECT_EQ(1, manager->GetProcessedTreeNodes()[0]);
+    ShaderPropertyBlock* block = lod->GetCustomProperties();
+    ASSERT_NE(nullptr, block);
+    EXPECT_NE(nullptr, block->GetFloat(FastPropertyName("_WindEnabled")));
+    const uint32_t hash = block->GetHash();
+    // The shadow cull reports the node again: nothing more is asked of the wind system.
+    GetGlobalCallbacks().afterSceneCull.Invoke(results, lists);
+    EXPECT_EQ(hash, block->GetHash());
+    EXPECT_EQ(block, lod->GetCustomProperties());
+}
+
+TEST_F(TreeManagerTest, TheTreeDistanceGatesTreesAndTheirEntries)
+{
+    AddTree(Vector3f(0.5f, 0.0f, 0.25f));
+    Terrain& terrain = MakeTerrain(data);
+    terrain.SetTreeDistance(0.001f);
+    manager->CullAllTerrains(~0u);
+    Collect();
+    EXPECT_TRUE(nodes.empty());
+    terrain.SetTreeDistance(0.002f);
+    manager->CullAllTerrains(~0u);
+    Collect();
+    EXPECT_EQ(1u, nodes.size());
+    terrain.SetRenderFlags(Terrain::kRenderHeightmap | Terrain::kRenderDetails);
+    manager->CullAllTerrains(~0u);
+    Collect();
+    EXPECT_TRUE(nodes.empty()) << "render flags without trees";
 }

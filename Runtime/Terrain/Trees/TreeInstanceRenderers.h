@@ -61,3 +61,39 @@ private:
     Mesh* m_Mesh;
     std::vector<Material*> m_Materials;
 };
+
+// One mesh renderer of a LOD tree's prefab at one tree: its mesh and materials under the tree's
+// matrix, shown by the tree renderer's own LOD groups. Its wind comes from the tree's wind record.
+class LODTreeInstanceRenderer final : public TreeIntermediateRenderer, public IBatchRenderer
+{
+public:
+    LODTreeInstanceRenderer(TreeRenderer& owner, int instance, Mesh* mesh, const std::vector<Material*>& materials,
+                            const Matrix4x4f& matrix, int layer, int windRecord, const BaseRenderer& source);
+    ~LODTreeInstanceRenderer() override;
+
+    bool Render(int subsetIndex, const ChannelAssigns& channels) override;
+    bool CanDynamicBatch() const override { return m_Mesh != nullptr && !m_HasWind; }
+    void RenderDynamicBatch(const MeshBatch& batch, const ChannelAssigns& channels) override;
+    int GetMaterialCount() const override { return int(m_Materials.size()); }
+    PPtr<Material> GetMaterial(int index) const override;
+    Mesh* GetMesh() const override { return m_Mesh; }
+    void OnMeshDeleted() override { m_Mesh = nullptr; }
+    bool GetRendererMeshInfo(RendererMeshInfo& info) const override;
+
+    // -1 when the first material has no "_WindQuality" or it is 0.
+    int GetWindRecord() const { return m_NoWind ? -1 : m_WindRecord; }
+    bool HasWind() const { return m_HasWind; }
+    // The tree's wind block, drawn with from now on.
+    void SetWind(ShaderPropertyBlock* block, bool hasWind)
+    {
+        m_CustomProperties = block;
+        m_HasWind = hasWind;
+    }
+
+private:
+    Mesh* m_Mesh;
+    std::vector<Material*> m_Materials;
+    int m_WindRecord;
+    bool m_NoWind;
+    bool m_HasWind = false;
+};

@@ -5,13 +5,18 @@
 
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Math/Intersection.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/CoreServices/Math/Plane.h"
 #include "Runtime/CoreServices/Math/Rotations.h"
 #include "Runtime/GraphicsDevice/DeviceViewUtilities.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Meshes/LOD/LODGroup.h"
+#include "Runtime/Meshes/LOD/LODGroupManager.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshIntermediateRenderer.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
 #include "Runtime/ObjectModel/Modules/GlobalRandom.h"
@@ -27,6 +32,8 @@
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/Trees/TreeDatabase.h"
 #include "Runtime/Terrain/Trees/TreeInstanceRenderers.h"
+#include "Runtime/Terrain/Wind/SpeedTreeWindAsset.h"
+#include "Runtime/Terrain/Wind/Tree.h"
 #include "Runtime/Terrain/Wind/WindZone.h"
 
 namespace
@@ -92,6 +99,7 @@ TreeRenderer::TreeRenderer(TreeDatabase& database, const Vector3f& terrainPositi
     m_BillboardMaterial = Material::CreateMaterialFromShader(shader, Object::kHideAndDontSave);
     if (m_BillboardMaterial != nullptr)
         m_BillboardMaterial->SetTexture(Properties().mainTex, m_Imposter->GetTexture());
+    m_LODGroups = std::make_unique<LODGroupManager>(kMemTerrain);
     m_Cells = BuildTreeCells(MakeContext(false), kTreesPerCell);
     BuildInstanceRenderers();
 }
@@ -146,6 +154,7 @@ void TreeRenderer::BuildInstanceRenderers()
     const std::vector<TreeInstance>& instances = m_Database->GetInstances();
     const std::vector<TreePrototypeRecord>& records = m_Database->GetPrototypeRecords();
     m_InstanceEntries.assign(instances.size(), -1);
+    BuildLODTrees();
     const TreeCellContext context = MakeContext(false);
     for (size_t i = 0; i < instances.size(); ++i)
     {
@@ -153,6 +162,12 @@ void TreeRenderer::BuildInstanceRenderers()
         if (tree.index < 0 || size_t(tree.index) >= records.size())
             continue;
         const TreePrototypeRecord& record = records[size_t(tree.index)];
+        if (record.kind == kTreeLOD)
+        {
+            if (PPtr<LODGroup>(record.lodGroup).Resolve() != nullptr)
+                BuildLODInstance(int(i), record, m_PrototypeLODs[size_t(tree.index)]);
+            continue;
+        }
         Mesh* mesh = record.kind == kTreeMesh ? PPtr<Mesh>(record.mesh).Resolve() : nullptr;
         if (mesh == nullptr)
             continue;
@@ -169,13 +184,133 @@ void TreeRenderer::BuildInstanceRenderers()
     }
 }
 
+void TreeRenderer::BuildLODTrees()
+{
+    const std::vector<TreePrototypeRecord>& records = m_Database->GetPrototypeRecords();
+    m_PrototypeLODs.assign(records.size(), PrototypeLOD());
+    for (size_t p = 0; p < records.size(); ++p)
+    {
+        const LODGroup* group = records[p].kind == kTreeLOD ? PPtr<LODGroup>(records[p].lodGroup).Resolve() : nullptr;
+        if (group == nullptr)
+            continue;
+        PrototypeLOD& lod = m_PrototypeLODs[p];
+        if (const Transform* root = group->GetGameObject().GetTransform())
+            lod.lossyScale = root->GetWorldScale();
+        for (int j = 0; j < group->GetLODCount(); ++j)
+        {
+            for (const LODRenderer& entry : group->GetLOD(j).renderers)
+            {
+                Renderer* renderer = entry.renderer.Resolve();
+                if (renderer == nullptr)
+                    continue;
+                if (lod.windAsset == nullptr)
+                    if (const Tree* tree = static_cast<const Tree*>(renderer->GetGameObject().QueryComponentByType(Tree::kClassID)))
+                        lod.windAsset = tree->GetWindAsset().Resolve();
+                if (renderer->GetClassIDVirtual() != kMeshRendererClassID)
+                    continue;
+                auto found = std::find_if(lod.renderers.begin(), lod.renderers.end(),
+                                          [&](const LODRendererInfo& info) { return info.renderer == renderer->GetInstanceID(); });
+                if (found == lod.renderers.end())
+                {
+                    LODRendererInfo info;
+                    info.renderer = renderer->GetInstanceID();
+                    info.local.SetIdentity();
+                    if (const Transform* transform = renderer->GetGameObject().GetTransform())
+                        info.local.SetTRS(transform->GetLocalPosition(), transform->GetLocalRotation(), transform->GetLocalScale());
+                    lod.renderers.push_back(info);
+                    found = lod.renderers.end() - 1;
+                }
+                found->mask |= 1u << j;
+            }
+        }
+    }
+    m_LODGroups->Clear();
+    m_LODGroups->ReserveLODGroups(1 + m_Database->GetInstances().size());
+}
+
+void TreeRenderer::BuildLODInstance(int instance, const TreePrototypeRecord& record, const PrototypeLOD& lod)
+{
+    const TreeInstance& tree = m_Database->GetInstances()[size_t(instance)];
+    LODGroup& group = *PPtr<LODGroup>(record.lodGroup).Resolve();
+    const Vector3f position = TreeWorldPosition(MakeContext(false), tree);
+    Matrix4x4f matrix;
+    matrix.SetTRS(position, AxisAngle(Vector3f(0, 1, 0), tree.rotation), Vector3f(tree.widthScale, tree.heightScale, tree.widthScale));
+    m_InstanceEntries[size_t(instance)] = -1;
+    int windRecord = -1;
+    if (lod.windAsset != nullptr)
+    {
+        windRecord = int(m_WindRecords.size());
+        WindRecord& record_ = m_WindRecords.emplace_back();
+        record_.prototype = tree.index;
+        record_.asset = lod.windAsset;
+        TransformAABBSlow(record.bounds, matrix, record_.bounds);
+    }
+    const Vector3f& s = lod.lossyScale;
+    const float size = group.GetSize() * std::max(tree.widthScale * std::max(std::fabs(s.x), std::fabs(s.z)), tree.heightScale * std::fabs(s.y));
+    const int groupIndex = m_LODGroups->AddLODGroup(group, position, size);
+    const bool invisible = tree.widthScale == 0.0f || tree.heightScale == 0.0f;
+    for (const LODRendererInfo& info : lod.renderers)
+    {
+        const MeshRenderer* source = PPtr<MeshRenderer>(info.renderer).Resolve();
+        Mesh* mesh = source != nullptr ? source->GetSharedMesh().Resolve() : nullptr;
+        if (mesh == nullptr)
+            continue;
+        std::vector<Material*> materials;
+        for (int m = 0; m < source->GetMaterialCount(); ++m)
+            materials.push_back(source->GetMaterial(m).Resolve());
+        Matrix4x4f rendererMatrix = matrix;
+        rendererMatrix *= info.local;
+        LODTreeInstanceRenderer* renderer = m_Arena.New<LODTreeInstanceRenderer>(*this, instance, mesh, materials, rendererMatrix,
+                                                                                  std::max(m_Layer, 0), windRecord, *source);
+        if (renderer == nullptr)
+            continue;
+        m_LODEntries.push_back(LODEntry{renderer, uint16_t(groupIndex), info.mask, invisible});
+    }
+}
+
 void TreeRenderer::ClearInstanceRenderers()
 {
     m_InstanceEntries.clear();
     for (TreeIntermediateRenderer* renderer : m_MeshTreeRenderers)
         renderer->~TreeIntermediateRenderer();
     m_MeshTreeRenderers.clear();
+    for (LODEntry& entry : m_LODEntries)
+        entry.renderer->~TreeIntermediateRenderer();
+    m_LODEntries.clear();
+    if (TreeWindSystem* system = GetTreeWindSystem())
+        for (WindRecord& record : m_WindRecords)
+            system->ReleaseLocalWind(record.localWind);
+    m_WindRecords.clear();
+    if (m_LODGroups != nullptr)
+        m_LODGroups->Clear();
+    m_PrototypeLODs.clear();
     m_Arena.FreeAll();
+}
+
+void TreeRenderer::UpdateWind(TreeIntermediateRenderer& renderer)
+{
+    if (renderer.GetKind() != TreeIntermediateRenderer::kLOD)
+        return;
+    auto& lodRenderer = static_cast<LODTreeInstanceRenderer&>(renderer);
+    const int index = lodRenderer.GetWindRecord();
+    if (index < 0 || size_t(index) >= m_WindRecords.size())
+        return;
+    WindRecord& record = m_WindRecords[size_t(index)];
+    if (record.asset == nullptr)
+        return;
+    if ((record.flags & 1u) == 0)
+    {
+        TreeWindSystem* system = GetTreeWindSystem();
+        const TreeWind* wind = system != nullptr ? system->GetWindForTree(record.instance, record.localWind, record.bounds, record.asset) : nullptr;
+        if (wind != nullptr)
+            record.flags |= 2u;
+        else
+            record.flags &= ~2u;
+        record.flags |= 1u;
+        ApplyTreeWindProperties(record.meshBlock, record.blockSetUp, false, wind, record.instance);
+        record.blockSetUp = true;
+    }
+    lodRenderer.SetWind(&record.meshBlock, (record.flags & 2u) != 0);
 }
 
 void TreeRenderer::DestroyCellMeshes(TreeCell& cell)
@@ -221,9 +356,18 @@ void TreeRenderer::Render(Camera& camera, const std::vector<Light*>& lights, int
         BuildInstanceRenderers();
         m_Rebuild = false;
     }
+    if (const LODGroupManager* global = GetLODGroupManagerPtr())
+    {
+        m_LODGroups->SetLODBias(global->GetLODBias());
+        m_LODGroups->SetMaximumLODLevel(global->GetMaximumLODLevel());
+    }
     if (layer != m_Layer)
+    {
         for (TreeIntermediateRenderer* renderer : m_MeshTreeRenderers)
             renderer->SetLayer(layer);
+        for (LODEntry& entry : m_LODEntries)
+            entry.renderer->SetLayer(layer);
+    }
     m_Layer = layer;
     if (m_Cells == nullptr)
         return;
@@ -409,4 +553,18 @@ void TreeRenderer::CollectCullingEntries(dynamic_array<SceneNode, kDefaultMemory
         renderer->GetWorldAABB(world);
         bounds.push_back(world);
     }
+    for (const LODEntry& entry : m_LODEntries)
+    {
+        SceneNode node(entry.renderer, entry.renderer->GetLayer());
+        node.lodDataIndex = uint16_t(m_LODGroups->GetSystemIndex());
+        node.lodGroupIndex = entry.group;
+        node.lodMask = entry.mask;
+        node.pendingRemoval = entry.invisible ? 1 : 0;
+        nodes.push_back(node);
+        AABB world;
+        entry.renderer->GetWorldAABB(world);
+        bounds.push_back(world);
+    }
+    for (WindRecord& record : m_WindRecords)
+        record.flags = 0;
 }

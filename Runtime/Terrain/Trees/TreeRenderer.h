@@ -9,13 +9,17 @@
 #include "Runtime/CoreServices/Memory/DynamicArray.h"
 #include "Runtime/CoreServices/Memory/LinearArena.h"
 #include "Runtime/Meshes/SceneNode.h"
+#include "Runtime/ObjectModel/InstanceID.h"
 #include "Runtime/Shaders/ShaderPropertyBlock.h"
 #include "Runtime/Terrain/Trees/ImposterRenderTexture.h"
 #include "Runtime/Terrain/Trees/TreeCells.h"
+#include "Runtime/Terrain/Wind/TreeWindSystem.h"
 
 class Camera;
 class Light;
+class LODGroupManager;
 class Material;
+class SpeedTreeWindAsset;
 class Mesh;
 class TreeDatabase;
 class TreeIntermediateRenderer;
@@ -41,8 +45,14 @@ public:
     void SetLightProbeRange(int first, int count);
     void Render(Camera& camera, const std::vector<Light*>& lights, int layer, float treeDistance, float billboardDistance,
                 float crossFadeLength);
-    // Appends the near trees' entries (nodes and world bounds).
+    // Appends the near trees' entries and every LOD tree's (nodes and world bounds), then forgets
+    // which winds this culling pass has updated.
     void CollectCullingEntries(dynamic_array<SceneNode, kDefaultMemoryAlignment>& nodes, dynamic_array<AABB>& bounds);
+    // A visible LOD tree renderer's wind, asked of the wind system at most once per culling pass.
+    void UpdateWind(TreeIntermediateRenderer& renderer);
+    LODGroupManager* GetLODGroupManager() const { return m_LODGroups.get(); }
+    size_t GetLODEntryCount() const { return m_LODEntries.size(); }
+    size_t GetWindRecordCount() const { return m_WindRecords.size(); }
 
     bool IsEmpty() const { return m_Database == nullptr; }
     Material* GetBillboardMaterial() const { return m_BillboardMaterial; }
@@ -60,7 +70,42 @@ public:
     float GetCrossFade() const { return m_CrossFade; }
 
 private:
+    // A mesh renderer of a LOD prototype's prefab: its own transform's matrix and the LODs it is in.
+    struct LODRendererInfo
+    {
+        InstanceID renderer = 0;
+        Matrix4x4f local;
+        uint32_t mask = 0;
+    };
+    struct PrototypeLOD
+    {
+        std::vector<LODRendererInfo> renderers;
+        SpeedTreeWindAsset* windAsset = nullptr;
+        Vector3f lossyScale = Vector3f(1, 1, 1);
+    };
+    // Bit 0: updated in this culling pass; bit 1: the wind system gave a wind.
+    struct WindRecord
+    {
+        uint32_t flags = 0;
+        int prototype = 0;
+        AABB bounds;
+        SpeedTreeWindAsset* asset = nullptr;
+        TreeLocalWind* localWind = nullptr;
+        TreeWindInstance instance;
+        ShaderPropertyBlock meshBlock;
+        bool blockSetUp = false;
+    };
+    struct LODEntry
+    {
+        TreeIntermediateRenderer* renderer = nullptr;
+        uint16_t group = 0;
+        uint32_t mask = 0;
+        bool invisible = false;
+    };
+
     TreeCellContext MakeContext(bool linear);
+    void BuildLODTrees();
+    void BuildLODInstance(int instance, const TreePrototypeRecord& record, const PrototypeLOD& lod);
     void BuildInstanceRenderers();
     void ClearInstanceRenderers();
     void DestroyBillboardMeshes();
@@ -89,6 +134,10 @@ private:
     bool m_Rebuild = false;
     std::vector<int> m_InstanceEntries;
     std::vector<TreeIntermediateRenderer*> m_MeshTreeRenderers;
+    std::unique_ptr<LODGroupManager> m_LODGroups;
+    std::vector<PrototypeLOD> m_PrototypeLODs;
+    std::vector<WindRecord> m_WindRecords;
+    std::vector<LODEntry> m_LODEntries;
     int m_LightProbeFirst = -1;
     int m_LightProbeCount = 0;
     float m_MeshDistance = 0.0f;
