@@ -1164,3 +1164,28 @@ TEST_F(TreeManagerTest, TheTreeDistanceGatesTreesAndTheirEntries)
     Collect();
     EXPECT_TRUE(nodes.empty()) << "render flags without trees";
 }
+
+TEST_F(TreeManagerTest, LightProbeRangesAreAppliedAndReapplied)
+{
+    AddTree(Vector3f(0.5f, 0.0f, 0.25f));
+    AddTree(Vector3f(0.25f, 0.0f, 0.25f));
+    const TreePrototypeRecord& record = trees().GetPrototypeRecords()[0];
+    const LODGroup* group = PPtr<LODGroup>(record.lodGroup).Resolve();
+    group->GetLOD(0).renderers[0].renderer.Resolve()->SetLightProbeUsage(1);
+    TreeRenderer renderer(trees(), Vector3f(0, 0, 0));
+    Collect();
+    nodes.clear();
+    bounds.clear();
+    renderer.CollectCullingEntries(nodes, bounds);
+    ASSERT_EQ(2u, nodes.size());
+    const auto usage = [&](size_t i) {
+        const BaseRenderer& r = *nodes[i].renderer;
+        return std::pair<int, int>(r.GetLightProbeUsage(), r.GetLightProbeIndex());
+    };
+    EXPECT_EQ(std::make_pair(1, -1), usage(0));
+    renderer.SetLightProbeRange(10, 1);
+    EXPECT_EQ(std::make_pair(2, 10), usage(0));
+    EXPECT_EQ(std::make_pair(1, -1), usage(1)) << "beyond the range's count";
+    renderer.SetLightProbeRange(-1, 0);
+    EXPECT_EQ(std::make_pair(1, -1), usage(0));
+}

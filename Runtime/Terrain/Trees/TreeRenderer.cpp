@@ -140,6 +140,17 @@ void TreeRenderer::SetLightProbeRange(int first, int count)
         return;
     m_LightProbeFirst = first;
     m_LightProbeCount = count;
+    for (LODEntry& entry : m_LODEntries)
+        ApplyLightProbes(*entry.renderer);
+}
+
+void TreeRenderer::ApplyLightProbes(TreeIntermediateRenderer& renderer) const
+{
+    if (renderer.GetLightProbeUsage() == 0)
+        return;
+    const bool inRange = m_LightProbeFirst >= 0 && renderer.GetInstance() < m_LightProbeCount;
+    renderer.SetLightProbeUsage(inRange ? 2 : 1);
+    renderer.SetLightProbeIndex(inRange ? m_LightProbeFirst + renderer.GetInstance() : -1);
 }
 
 TreeIntermediateRenderer* TreeRenderer::GetInstanceRenderer(int instance) const
@@ -264,6 +275,7 @@ void TreeRenderer::BuildLODInstance(int instance, const TreePrototypeRecord& rec
                                                                                   std::max(m_Layer, 0), windRecord, *source);
         if (renderer == nullptr)
             continue;
+        ApplyLightProbes(*renderer);
         m_LODEntries.push_back(LODEntry{renderer, uint16_t(groupIndex), info.mask, invisible});
     }
 }

@@ -106,6 +106,8 @@ private:
     TreeCellContext MakeContext(bool linear);
     void BuildLODTrees();
     void BuildLODInstance(int instance, const TreePrototypeRecord& record, const PrototypeLOD& lod);
+    // A renderer that uses light probes takes the tree's probe of the range, or none.
+    void ApplyLightProbes(TreeIntermediateRenderer& renderer) const;
     void BuildInstanceRenderers();
     void ClearInstanceRenderers();
     void DestroyBillboardMeshes();
