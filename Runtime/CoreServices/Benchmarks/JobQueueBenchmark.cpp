@@ -209,6 +209,77 @@ void BM_StreamBufferThroughput(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * int64_t(bytesPerIteration));
 }
 BENCHMARK(BM_StreamBufferThroughput)->Arg(64)->Arg(64 * 1024)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor for the stream buffer: a bare single-producer, single-consumer ring of the same size
+// carrying the same messages, each side publishing after every message and spinning (never
+// sleeping) when it runs out, its position on a line of its own and the other's cached. The
+// message sizes divide the ring, so no message straddles its end.
+class BareRing
+{
+public:
+    explicit BareRing(uint32_t size) : m_Buffer(size), m_Mask(size - 1) {}
+
+    void Write(const char* data, uint32_t size)
+    {
+        while (m_WriteTotal + size - m_SeenReadTotal > m_Buffer.size())
+        {
+            m_SeenReadTotal = m_ReadTotal.load(std::memory_order_acquire);
+            CpuPause();
+        }
+        memcpy(&m_Buffer[m_WriteTotal & m_Mask], data, size);
+        m_WriteTotal += size;
+        m_PublishedWriteTotal.store(m_WriteTotal, std::memory_order_release);
+    }
+
+    const char* Read(uint32_t size)
+    {
+        while (m_SeenWriteTotal - m_ReadPosition < size)
+        {
+            m_SeenWriteTotal = m_PublishedWriteTotal.load(std::memory_order_acquire);
+            CpuPause();
+        }
+        const char* data = &m_Buffer[m_ReadPosition & m_Mask];
+        m_ReadPosition += size;
+        return data;
+    }
+
+    void PublishRead() { m_ReadTotal.store(m_ReadPosition, std::memory_order_release); }
+
+private:
+    std::vector<char> m_Buffer;
+    uint64_t m_Mask;
+    alignas(64) std::atomic<uint64_t> m_PublishedWriteTotal{0};
+    alignas(64) std::atomic<uint64_t> m_ReadTotal{0};
+    alignas(64) uint64_t m_WriteTotal = 0;
+    uint64_t m_SeenReadTotal = 0;
+    alignas(64) uint64_t m_ReadPosition = 0;
+    uint64_t m_SeenWriteTotal = 0;
+};
+
+void BM_BareRingThroughput(benchmark::State& state)
+{
+    const uint32_t messageSize = uint32_t(state.range(0));
+    const uint32_t ringSize = 1 << 20;
+    const uint64_t bytesPerIteration = 64ull << 20;
+    const uint32_t messages = uint32_t(bytesPerIteration / messageSize);
+    std::vector<char> message(messageSize, 'z');
+    for (auto _ : state)
+    {
+        BareRing ring(ringSize);
+        std::thread reader([&] {
+            for (uint32_t i = 0; i < messages; ++i)
+            {
+                benchmark::DoNotOptimize(ring.Read(messageSize));
+                ring.PublishRead();
+            }
+        });
+        for (uint32_t i = 0; i < messages; ++i)
+            ring.Write(message.data(), messageSize);
+        reader.join();
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(bytesPerIteration));
+}
+BENCHMARK(BM_BareRingThroughput)->Arg(64)->Arg(64 * 1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 BENCHMARK_MAIN();

@@ -92,12 +92,15 @@ public:
     uint32_t GetWritePosition() const { return m_Writer.position; }
 
 private:
-    // One side's private state; the two sides live on separate cache lines.
+    // One side's state, in three cache lines so that neither side writes a line the other reads
+    // on every message: the total it publishes (read by the other side when it runs out of
+    // range), its waiting flag (raised only to sleep, read by the other side at every publish)
+    // and its private positions.
     struct alignas(64) Side
     {
-        std::atomic<uint32_t> publishedTotal{0};
-        std::atomic<int32_t> waiting{0};
-        uint32_t position = 0;
+        alignas(64) std::atomic<uint32_t> publishedTotal{0};
+        alignas(64) std::atomic<int32_t> waiting{0};
+        alignas(64) uint32_t position = 0;
         uint32_t limit = 0;
         uint32_t base = 0;
         double sleepSeconds = 0.0;
