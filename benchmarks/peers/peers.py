@@ -14,6 +14,7 @@ OUT = os.environ["PEERS_OUT"]
 CPUS = os.environ["PEERS_CPUS"]
 PLAYER = os.environ["ZOLVA_PLAYER"]
 ANCHORS = os.environ["ZOLVA_ANCHORS"]
+BIN = os.path.dirname(PLAYER)
 QUICK = os.environ.get("QUICK", "0") == "1"
 
 
@@ -28,7 +29,7 @@ STARTUP_REPS = int(knob("STARTUP_REPS", 5, 3))
 PHYSICS_REPS = int(knob("PHYSICS_REPS", 3, 1))
 SPRITE_COUNTS = [int(n) for n in knob("SPRITE_COUNTS", "1000 5000 10000 20000", "1000 5000 10000 20000").split()]
 SEARCH = os.environ.get("SEARCH", "1") == "1"
-ENGINES = os.environ.get("ENGINES", "zolva love godot").split()
+ENGINES = os.environ.get("ENGINES", "zolva floor love godot").split()
 WORKLOADS = os.environ.get("WORKLOADS", "sprites startup physics").split()
 
 
@@ -66,7 +67,9 @@ SERIES = [
     ("zolva", "startup", "Zolva (start-up bundle)", [PLAYER, "--data", os.path.join(ANCHORS, "Startup/Data")], {}),
     ("love", "startup", "LÖVE", LOVE, {}),
     ("godot", "startup", "Godot 3 GLES2", GODOT + ["res://startup.tscn"], {}),
+    ("floor", "startup", "Floor: a bare SDL2 window, cleared and presented once", [os.path.join(BIN, "StartupFloor")], {}),
     ("zolva", "physics", "Zolva, headless", [PLAYER, "--headless", "--data", os.path.join(ANCHORS, "Physics/Data")], {}),
+    ("floor", "physics", "Floor: bare Box2D stepping the same scene", [os.path.join(BIN, "Box2DFloor")], {}),
     ("love", "physics", "LÖVE love.physics, no window", LOVE, {}),
     ("godot", "physics", "Godot 3 2D physics, godot3-server --fixed-fps 60", GODOT_SERVER + ["res://physics.tscn"], {}),
 ]

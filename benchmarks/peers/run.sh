@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Runs the peer comparison: the sprites, start-up and 2D physics workloads for zolva-player, LÖVE 11
-# and Godot 3, all under one Xvfb and pinned to the same CPUs, and prints one table per workload.
+# and Godot 3, with the floors no engine can pass (a bare SDL2 window's first frame, bare Box2D),
+# all under one Xvfb and pinned to the same CPUs, and prints one table per workload.
 # Installs the peers (Debian's love, godot3-runner, godot3-server) and what the harness needs when
 # they are missing; the player must be built (scripts/build.sh).
 #
 #   benchmarks/peers/run.sh
 #   knobs: CPUS=0-1 (taskset list, default: every CPU; Xvfb and Mesa's LP_NUM_THREADS follow it)
-#          ENGINES="zolva love godot"  WORKLOADS="sprites startup physics"
+#          ENGINES="zolva floor love godot"  WORKLOADS="sprites startup physics"
 #          SPRITE_COUNTS="1000 5000 10000 20000"  SECONDS_PER_RUN=5  WARMUP=1  REPS=1
 #          STARTUP_REPS=5  PHYSICS_REPS=3  SEARCH=1 (the largest N at 60 fps; 0 skips it)
 #          QUICK=1 (short settings: 2 s runs, 0.5 s warm-up, 3 start-ups, 1 physics run)
