@@ -1,6 +1,10 @@
+using System.Threading;
 using ZolvaEngine;
 
-// Moves the camera 0.4 units further back each frame and logs where it stands.
+// Moves the camera 0.4 units further back each frame and logs where it stands. Each frame lasts
+// at least 2 ms: a camera's levels are chosen again only once a millisecond of real time has
+// passed, and a headless frame of this scene can take less, which would leave a frame's shot
+// showing the previous frame's choice.
 public class Retreat : MonoBehaviour
 {
     int frame;
@@ -11,5 +15,6 @@ public class Retreat : MonoBehaviour
         transform.position = new Vector3(0.0f, 0.0f, -1.0f - 0.4f * frame);
         if (frame % 10 == 0)
             Debug.Log("Retreat: frame " + frame + " at distance " + (-transform.position.z));
+        Thread.Sleep(2);
     }
 }
