@@ -1,7 +1,10 @@
+using System.Threading;
 using ZolvaEngine;
 
 // Takes the renderer's own copy of its procedural material at start. The copy shows the shared
-// textures until its first rebuild, which makes and generates textures of its own.
+// textures until its first rebuild, which makes and generates textures of its own. Each frame
+// lasts at least 2 ms, so the blinking material's half second of real time has passed by frame 250
+// however fast the frames run.
 public class MaterialCopier : MonoBehaviour
 {
     Material shared;
@@ -30,6 +33,7 @@ public class MaterialCopier : MonoBehaviour
             ownTexture = true;
             Debug.Log("Copier: own texture " + (frame > 40 ? "after" : "before") + " the rebuild");
         }
+        Thread.Sleep(2);
     }
 }
 
