@@ -26,6 +26,7 @@
 #include "Runtime/ObjectModel/Modules/GlobalRandom.h"
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/iOS/SensorInput.h"
 #include "Runtime/Serialization/PreloadManager.h"
 // kPlayerUsageText, the --help text, written from docs/player.md at build time.
 #include "PlayerUsage.inc"
@@ -54,6 +55,16 @@ struct ScriptedTyping
     std::string text;
 };
 
+// A key pressed at the start of a frame and let go at the start of the next, as a window's
+// keyboard reports it. The input manager knows the key names once the engine has started, so the
+// name is looked up on the first frame.
+struct ScriptedKey
+{
+    uint64_t frame;
+    std::string name;
+    int code = 0;
+};
+
 // A screenshot of one chosen frame, written once the next frame starts (or at the end, when the
 // chosen frame is the last).
 struct FrameShot
@@ -73,6 +84,7 @@ struct PlayerOptions
     std::vector<ScriptedTap> taps;
     std::vector<ScriptedDrag> drags;
     std::vector<ScriptedTyping> typings;
+    std::vector<ScriptedKey> keys;
     // The device client the graphics start-up puts in front of the real device: 0 none.
     int gfxClient = 0;
 };
@@ -80,8 +92,10 @@ struct PlayerOptions
 std::vector<ScriptedTap> s_Taps;
 std::vector<ScriptedDrag> s_Drags;
 std::vector<ScriptedTyping> s_Typings;
+std::vector<ScriptedKey> s_Keys;
 std::vector<FrameShot> s_FrameShots;
 bool s_FrameShotFailed = false;
+bool s_KeyFailed = false;
 bool s_Headless = false;
 // The headless backend's refreshes per second.
 const int kHeadlessFrameRate = 60;
@@ -243,6 +257,36 @@ bool ParseTyping(const char* text, ScriptedTyping& typing)
     return true;
 }
 
+// FRAME:NAME, NAME not empty.
+bool ParseKey(const char* text, ScriptedKey& key)
+{
+    const char* colon = strchr(text, ':');
+    if (colon == nullptr || colon == text || colon[1] == '\0')
+        return false;
+    const std::string frame(text, colon);
+    if (frame.find_first_not_of("0123456789") != std::string::npos || !ParseUnsigned(frame.c_str(), key.frame))
+        return false;
+    key.name = colon + 1;
+    return true;
+}
+
+// A key name the input manager does not know fails the run, like a screenshot never written.
+void LookUpKeyCodes()
+{
+    for (ScriptedKey& key : s_Keys)
+    {
+        if (key.code != 0)
+            continue;
+        key.code = ZolvaKeyCodeFromName(key.name.c_str());
+        if (key.code == 0)
+        {
+            fprintf(stderr, "zolva-player: --key names no key the input manager knows: \"%s\"\n", key.name.c_str());
+            s_KeyFailed = true;
+            key.code = -1;
+        }
+    }
+}
+
 // 0: parsed; 1: asked for help; 2: bad arguments.
 int ParseOptions(int argc, char** argv, PlayerOptions& options)
 {
@@ -314,6 +358,16 @@ int ParseOptions(int argc, char** argv, PlayerOptions& options)
                 return 2;
             }
             options.typings.push_back(typing);
+        }
+        else if (strcmp(arg, "--key") == 0 && hasValue)
+        {
+            ScriptedKey key;
+            if (!ParseKey(argv[++i], key))
+            {
+                fprintf(stderr, "zolva-player: --key needs FRAME:NAME, not \"%s\"\n", argv[i]);
+                return 2;
+            }
+            options.keys.push_back(key);
         }
         else if (strncmp(arg, "--", 2) == 0)
         {
@@ -447,6 +501,16 @@ void BeforeFrame(uint64_t frame)
     }
     if (!inputs.empty())
         UIApplication::shared().SendTouches(inputs);
+    LookUpKeyCodes();
+    for (const ScriptedKey& key : s_Keys)
+    {
+        if (key.code <= 0)
+            continue;
+        if (key.frame == frame)
+            ZolvaSetKeyState(key.code, true);
+        else if (key.frame + 1 == frame)
+            ZolvaSetKeyState(key.code, false);
+    }
     // Typing with the keyboard down reaches no text input, as on the device.
     for (const ScriptedTyping& typing : s_Typings)
     {
@@ -489,6 +553,7 @@ int main(int argc, char** argv)
     s_Taps = options.taps;
     s_Drags = options.drags;
     s_Typings = options.typings;
+    s_Keys = options.keys;
     s_FrameShots = options.frameShots;
     s_Headless = options.headless;
     ZolvaSetFrameObserver(BeforeFrame);
@@ -517,7 +582,7 @@ int main(int argc, char** argv)
     if (s_QuitSignal != 0)
         fprintf(stderr, "zolva-player: quitting on signal %d\n", static_cast<int>(s_QuitSignal));
     WriteRemainingFrameShots();
-    int status = s_FrameShotFailed ? 1 : 0;
+    int status = s_FrameShotFailed || s_KeyFailed ? 1 : 0;
     if (!options.screenshot.empty() && !ZolvaWriteLastFrame(options.screenshot.c_str()))
     {
         fprintf(stderr, "zolva-player: no frame written to %s\n", options.screenshot.c_str());
