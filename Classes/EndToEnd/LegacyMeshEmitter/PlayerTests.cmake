@@ -1,7 +1,9 @@
 # The mesh emitter's three cyan particles sit on the mesh's vertices; the falling orange particle
-# rests on the box with its centre half its size (and a little) above the top, at y = -0.245.
+# rests on the box with its centre half its size (and a little) above the top, at y = -0.245;
+# the hit, first on frame 39 and then every frame as the animator's force presses it into the box,
+# is told to the emitter's object first, then to the box's.
 # One unit is 76.8 pixels; the origin is pixel (512, 384).
-zolva_add_end_to_end_bundle(LegacyMeshEmitter "")
+zolva_add_end_to_end_bundle(LegacyMeshEmitter LegacyMeshEmitterScripts)
 zolva_add_player_test(PlayerEmitsFromMeshVerticesAndCollidesLegacyParticles DATA ${CMAKE_CURRENT_BINARY_DIR}/LegacyMeshEmitter/Data
   FRAMES 60
   PNG_CHECK
@@ -11,4 +13,6 @@ zolva_add_player_test(PlayerEmitsFromMeshVerticesAndCollidesLegacyParticles DATA
     "281,230=64,64,64"      # nothing between the vertices
     "742,403=255,128,0"     # on the box
     "742,430=64,64,64"      # nothing below its top
-    "742,100=64,64,64")
+    "742,100=64,64,64"
+  EXPECT_COUNT "CollisionLog: Rain collided with Block=22" "CollisionLog: Block collided with Rain=22" Exception=0
+  EXPECT_OUTPUT "CollisionLog: Rain collided with Block at frame 39[^0-9].*CollisionLog: Block collided with Rain at frame 39[^0-9]")
