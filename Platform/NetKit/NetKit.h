@@ -101,8 +101,9 @@ public:
     virtual ~Plugin() = default;
     virtual void OnAttach(Peer&) {}
     virtual void OnDetach(Peer&) {}
-    // True: the packet was the plug-in's and is not handed on.
-    virtual bool OnReceive(Peer&, const Packet&) { return false; }
+    // True: the packet was the plug-in's and is not handed on. A plug-in may rewrite a packet it
+    // hands on.
+    virtual bool OnReceive(Peer&, Packet&) { return false; }
 };
 
 class Peer

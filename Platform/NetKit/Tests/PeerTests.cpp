@@ -419,7 +419,7 @@ TEST(Peer, NamesResolveAndPluginsSeePacketsFirst)
         int taken = 0;
         void OnAttach(Peer&) override { ++attached; }
         void OnDetach(Peer&) override { --attached; }
-        bool OnReceive(Peer&, const Packet& packet) override { return packet.Identifier() == kIdNewIncomingConnection && ++taken; }
+        bool OnReceive(Peer&, Packet& packet) override { return packet.Identifier() == kIdNewIncomingConnection && ++taken; }
     } taker;
     Pair pair;
     pair.server->AttachPlugin(&taker);

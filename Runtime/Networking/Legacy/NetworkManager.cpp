@@ -1,10 +1,13 @@
 #include "Runtime/Networking/Legacy/NetworkManager.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <set>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Utilities/StringConversions.h"
+#include "Runtime/Networking/Legacy/ConnectionTester.h"
 #include "Runtime/Networking/Legacy/MasterServerInterface.h"
 #include "Runtime/Networking/Legacy/NetworkView.h"
 #include "Runtime/ObjectModel/EngineMessages.h"
@@ -30,16 +33,26 @@ enum : uint8_t
     kIdPlayerIDAssignment = 129,
     kIdRemoveRPCs = 130,
     kIdClientInit = 131,
+    kIdProxyClientInit = 132,
+    kIdProxyRelayed = 135,
+    kIdProxyRelayRequest = 136,
 };
 
 const uint16_t kConnectionTesterPort = 10737;
+const uint16_t kFacilitatorPort = 50005;
+const uint16_t kProxyPort = 10746;
+const double kLanConnectSeconds = 5.0;
+// A relayed message's header: [135][client address], then its identifier (behind a time stamp
+// the identifier comes 9 bytes later).
+const size_t kRelayedHeader = 7;
+const size_t kStampedRelayedHeader = 16;
 const unsigned kConnectAttempts = 12;
 const unsigned kConnectIntervalMilliseconds = 500;
 const unsigned kQuitBlockMilliseconds = 100;
 // The kit's network thread wakes at least this often.
 const unsigned kThreadSleepMilliseconds = 5;
-// A client talks to its server only.
-const unsigned kClientConnections = 1;
+// A client talks to its server, and on the way to it to a facilitator.
+const unsigned kClientConnections = 2;
 const char kRequestViewIDBatch[] = "__RPCRequestViewIDBatch";
 const char kReceiveViewIDBatch[] = "__RPCReceiveViewIDBatch";
 const char kNetworkInstantiate[] = "__RPCNetworkInstantiate";
@@ -57,6 +70,26 @@ NetKit::BitStream MessageBody(const NetKit::Packet& packet)
 void LogAlways(const std::string& text)
 {
     LogMessage(text.c_str(), 0, "", __LINE__, kLogModeLog, 0);
+}
+
+double RealWallClock()
+{
+    using namespace std::chrono;
+    return duration_cast<duration<double>>(steady_clock::now().time_since_epoch()).count();
+}
+
+double (*s_Clock)() = &RealWallClock;
+
+NetKit::SystemAddress UnsetAddress(uint16_t port)
+{
+    NetKit::SystemAddress address;
+    address.port = port;
+    return address;
+}
+
+std::string GuidText(uint64_t guid)
+{
+    return NetKit::Guid{guid}.ToString();
 }
 
 // The names of the script methods with the RPC attribute, as the scripting bridge met them.
@@ -123,6 +156,8 @@ NetworkManager::NetworkManager(MemLabelId label) : GlobalGameManager(label), m_P
     m_UnsynchronizedViews.MakeEmptyHead();
     m_AllViews.MakeEmptyHead();
     m_ConnectionTesterAddress.port = kConnectionTesterPort;
+    SetFacilitatorAddress(UnsetAddress(kFacilitatorPort));
+    m_ProxyAddress.port = kProxyPort;
     m_Peer->RegisterRPC(kRequestViewIDBatch, [this](const NetKit::RPCParameters& call) { ReceiveViewIDBatchRequest(call); });
     m_Peer->RegisterRPC(kReceiveViewIDBatch, [this](const NetKit::RPCParameters& call) { ReceiveViewIDBatch(call); });
     m_Peer->RegisterRPC(kNetworkInstantiate, [this](const NetKit::RPCParameters& call) { ReceiveNetworkInstantiate(call); });
@@ -135,6 +170,33 @@ NetworkManager::NetworkManager(MemLabelId label) : GlobalGameManager(label), m_P
 }
 
 NetworkManager::~NetworkManager() = default;
+
+void NetworkManager::SetClock(double (*clock)())
+{
+    s_Clock = clock != nullptr ? clock : &RealWallClock;
+}
+
+double NetworkManager::WallClock()
+{
+    return s_Clock();
+}
+
+void NetworkManager::SetFacilitatorAddress(const NetKit::SystemAddress& address)
+{
+    m_FacilitatorAddress = address;
+    m_NatPunchthrough.SetFacilitator(address);
+}
+
+void NetworkManager::SetUseNat(bool use)
+{
+    if (use == m_UseNat)
+        return;
+    m_UseNat = use;
+    if (use)
+        m_Peer->AttachPlugin(&m_NatPunchthrough);
+    else
+        m_Peer->DetachPlugin(&m_NatPunchthrough);
+}
 
 void NetworkManager::AwakeAfterLoad(AwakeFromLoadMode mode)
 {
@@ -150,6 +212,9 @@ void NetworkManager::CleanupBeforeDestroy()
     UnlinkAll(m_SynchronizedViews);
     UnlinkAll(m_UnsynchronizedViews);
     UnlinkAll(m_AllViews);
+    m_PingRunner.Join();
+    m_ConnectionTester.reset();
+    m_Peer->DetachPlugin(&m_NatPunchthrough);
     m_Peer.reset();
     GlobalGameManager::CleanupBeforeDestroy();
 }
@@ -192,6 +257,38 @@ bool NetworkManager::Send(const NetKit::BitStream& stream, const NetKit::SystemA
     return m_Peer->Send(stream, NetKit::kHighPriority, NetKit::kReliableOrdered, 0, target, false);
 }
 
+bool NetworkManager::IsPlayerProxied(const NetKit::SystemAddress& address) const
+{
+    for (const PlayerRecord& player : m_Players)
+    {
+        if (player.address == address)
+            return player.proxied;
+    }
+    return false;
+}
+
+bool NetworkManager::SendToPlayer(const NetKit::BitStream& stream, NetKit::PacketReliability reliability,
+                                  const NetKit::SystemAddress& address)
+{
+    if (!IsPlayerProxied(address))
+        return m_Peer->Send(stream, NetKit::kHighPriority, reliability, 0, address, false);
+    NetKit::BitStream wrapped;
+    wrapped.WriteU8(NetKit::kIdProxyForward);
+    wrapped.WriteSystemAddress(address);
+    wrapped.WriteBits(stream.GetData(), stream.GetNumberOfBitsUsed());
+    return m_Peer->Send(wrapped, NetKit::kHighPriority, reliability, 0, m_ProxyAddress, false);
+}
+
+bool NetworkManager::CallRPCOnPlayer(const std::string& name, const NetKit::BitStream& payload, NetKit::PacketPriority priority,
+                                     const NetKit::SystemAddress& address, std::optional<uint64_t> timeStamp)
+{
+    if (IsPlayerProxied(address))
+        return m_Peer->CallRPCThroughProxy(name, payload.GetData(), payload.GetNumberOfBitsUsed(), priority, NetKit::kReliableOrdered, 0,
+                                           m_ProxyAddress, address, timeStamp);
+    return m_Peer->CallRPC(name, payload.GetData(), payload.GetNumberOfBitsUsed(), priority, NetKit::kReliableOrdered, 0, address, false,
+                           timeStamp);
+}
+
 void NetworkManager::SetPreviousMasterServerAddresses(const NetKit::SystemAddress& masterServer,
                                                       const NetKit::SystemAddress& facilitator)
 {
@@ -205,13 +302,26 @@ void NetworkManager::ChangeFacilitator(const NetKit::SystemAddress& facilitator)
     const bool connected = std::find(connections.begin(), connections.end(), m_FacilitatorAddress) != connections.end();
     m_Peer->CloseConnection(m_FacilitatorAddress, true);
     m_PreviousFacilitatorAddress = m_FacilitatorAddress;
-    m_FacilitatorAddress = facilitator;
+    SetFacilitatorAddress(facilitator);
     if (connected && !m_Peer->Connect(facilitator.ToString(false).c_str(), facilitator.port, "", kConnectAttempts, kConnectIntervalMilliseconds))
         ErrorString("Internal problem connecting to new facilitator address");
 }
 
 void NetworkManager::UpdateNetwork()
 {
+    if (m_LanConnectPending && WallClock() - m_LanConnectStart > kLanConnectSeconds)
+    {
+        m_LanConnectPending = false;
+        LogNetworkError("Unable to connect internally to NAT target(s), no response.");
+        FailToConnect(-5);
+    }
+    if (m_ConnectionTester != nullptr)
+        m_ConnectionTesterStatus = m_ConnectionTester->Update();
+    if (!m_PingQueue.empty() && !m_PingRunner.IsRunning())
+    {
+        m_PingRunner.Start(m_PingQueue.front());
+        m_PingQueue.pop_front();
+    }
     while (NetKit::Packet* packet = m_Peer->ReceiveIgnoreRPC())
     {
         MasterServerInterface* masterServer = GetMasterServerInterface();
@@ -256,9 +366,17 @@ void NetworkManager::ShutdownOnQuit()
         return;
     Disconnect(kQuitBlockMilliseconds, true);
     m_MinimumViewIDs = kMinimumAvailableViewIDs;
-    m_ConnectionTesterAddress = NetKit::SystemAddress{};
-    m_ConnectionTesterAddress.port = kConnectionTesterPort;
+    SetUseNat(false);
+    SetFacilitatorAddress(UnsetAddress(kFacilitatorPort));
+    m_ConnectionTesterAddress = UnsetAddress(kConnectionTesterPort);
+    m_ConnectionTester.reset();
+    m_ConnectionTesterStatus = -1;
     m_MaximumConnections = 0;
+    m_PingQueue.clear();
+    m_PingRunner.Join();
+    m_ProxyAddress = UnsetAddress(kProxyPort);
+    m_UseProxy = false;
+    m_ProxyPassword.clear();
 }
 
 int NetworkManager::InitializeServer(int connections, uint16_t port)
@@ -280,6 +398,14 @@ int NetworkManager::InitializeServer(int connections, uint16_t port)
     m_SendGroupMask = -1;
     m_ViewIDAllocator.Reset(kViewIDBatchSize, m_MinimumViewIDs, 0, 0);
     LogInfo(Format("Running as server on port %u", unsigned(m_Peer->GetInternalID().port)));
+    // Clients reach a server behind NAT through the facilitator, one that cannot be reached at
+    // all through the proxy's relay: the server keeps a connection to each.
+    if (m_UseNat && !m_Peer->Connect(m_FacilitatorAddress.ToString(false).c_str(), m_FacilitatorAddress.port, "", kConnectAttempts,
+                                     kConnectIntervalMilliseconds))
+        ErrorString(Format("Failed to connect to NAT facilitator at %s\n", m_FacilitatorAddress.ToString().c_str()).c_str());
+    if (m_UseProxy && !m_Peer->Connect(m_ProxyAddress.ToString(false).c_str(), m_ProxyAddress.port, m_ProxyPassword, kConnectAttempts,
+                                       kConnectIntervalMilliseconds))
+        ErrorString(Format("Failed to connect to proxy server at %s\n", m_ProxyAddress.ToString().c_str()).c_str());
     SendToScripts(kServerInitialized, m_PlayerID);
     return 0;
 }
@@ -296,13 +422,100 @@ int NetworkManager::Connect(const std::string& ip, uint16_t port, const std::str
 
 int NetworkManager::ConnectToServer(const std::string& ip, uint16_t port, const std::string& password)
 {
-    if (!m_Peer->Connect(ip.c_str(), port, password, kConnectAttempts, kConnectIntervalMilliseconds))
+    SetUseNat(false);
+    m_Password = password;
+    if (m_UseProxy)
+    {
+        if (m_ProxyAddress.binaryAddress == NetKit::kUnassignedSystemAddress.binaryAddress)
+        {
+            ErrorString("Cannot resolve proxy address, make sure you are connected to the internet before connecting to a server.");
+            return -2;
+        }
+        if (!m_Peer->Connect(m_ProxyAddress.ToString(false).c_str(), m_ProxyAddress.port, m_ProxyPassword, kConnectAttempts,
+                             kConnectIntervalMilliseconds))
+        {
+            ErrorString(Format("Failed to connect to proxy server at %s\n", m_ProxyAddress.ToString().c_str()).c_str());
+            return -2;
+        }
+        LogInfo(Format("Sent connect request to proxy at %s\n", m_ProxyAddress.ToString().c_str()));
+        NetKit::SystemAddress server;
+        if (!server.SetBinaryAddress(ip.c_str()))
+        {
+            ErrorString("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");
+            return -3;
+        }
+        server.port = port;
+        m_ServerAddress = server;
+    }
+    else if (!m_Peer->Connect(ip.c_str(), port, password, kConnectAttempts, kConnectIntervalMilliseconds))
     {
         ErrorString("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");
         return -3;
     }
     LogInfo("Running as client. No player ID set yet.");
     return 0;
+}
+
+int NetworkManager::ConnectByGuid(const std::string& guid, const std::string& password)
+{
+    char* end = nullptr;
+    const unsigned long long target = std::strtoull(guid.c_str(), &end, 10);
+    if (guid.empty() || end == nullptr || *end != '\0' ||
+        m_FacilitatorAddress.binaryAddress == NetKit::kUnassignedSystemAddress.binaryAddress ||
+        (!m_Peer->IsActive() && !m_Peer->Startup(kClientConnections, kThreadSleepMilliseconds, 0)))
+    {
+        ErrorString("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");
+        return -3;
+    }
+    SetUseNat(true);
+    m_NatTargetGuid = NetKit::Guid{target};
+    m_Password = password;
+    if (!m_Peer->Connect(m_FacilitatorAddress.ToString(false).c_str(), m_FacilitatorAddress.port, "", kConnectAttempts,
+                         kConnectIntervalMilliseconds))
+    {
+        ErrorString("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");
+        return -3;
+    }
+    LogInfo("Running as client. No player ID set yet.");
+    return 0;
+}
+
+int NetworkManager::ConnectToInternalAddresses(const std::vector<std::string>& ips, uint16_t port, const std::string& password)
+{
+    if (ips.empty() || (!m_Peer->IsActive() && !m_Peer->Startup(kClientConnections, kThreadSleepMilliseconds, 0)))
+    {
+        ErrorString("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");
+        return -3;
+    }
+    for (const std::string& ip : ips)
+    {
+        if (!m_Peer->Ping(ip.c_str(), port))
+            LogNetworkError(Format("Failed to ping internal address %s", ip.c_str()));
+    }
+    m_Password = password;
+    m_LanConnectPort = port;
+    m_LanConnectPending = true;
+    m_LanConnectStart = WallClock();
+    return 0;
+}
+
+int NetworkManager::TestConnection(bool forceTest, bool natTest)
+{
+    const auto kind = natTest ? ConnectionTester::kNatTypeTest : ConnectionTester::kPublicAddressTest;
+    if (m_ConnectionTester != nullptr && !forceTest)
+        return m_ConnectionTesterStatus;
+    if (m_ConnectionTester == nullptr)
+        m_ConnectionTester = std::make_unique<ConnectionTester>(*this, m_ConnectionTesterAddress);
+    m_ConnectionTester->Begin(kind);
+    m_ConnectionTesterStatus = m_ConnectionTester->GetStatus();
+    return m_ConnectionTesterStatus;
+}
+
+std::shared_ptr<PingTime> NetworkManager::QueuePing(const std::string& ip)
+{
+    auto request = std::make_shared<PingTime>(ip);
+    m_PingQueue.push_back(request);
+    return request;
 }
 
 void NetworkManager::Disconnect(unsigned blockMilliseconds, bool resetPassword)
@@ -327,6 +540,8 @@ void NetworkManager::Disconnect(unsigned blockMilliseconds, bool resetPassword)
     m_PlayerID = -1;
     m_HighestPlayerID = 0;
     m_LastStateSendTime = -1.0;
+    m_LanConnectPending = false;
+    m_Password.clear();
     m_LevelPrefix = 0;
     m_UsedInitialStateIndices.clear();
     m_RPCBuffer.clear();
@@ -445,7 +660,10 @@ void NetworkManager::ProcessPacket(const NetKit::Packet& packet)
             FailToConnect(identifier);
             break;
         case NetKit::kIdInvalidPassword:
-            ErrorString("The remote system is using a password and has refused our connection because we did not set the correct password.");
+            if (IsProxy(packet.systemAddress))
+                ErrorString("The proxy server is using a password and has refused our connection because we did not set it correctly.");
+            else
+                ErrorString("The remote system is using a password and has refused our connection because we did not set the correct password.");
             FailToConnect(identifier);
             break;
         case NetKit::kIdModifiedPacket:
@@ -453,6 +671,29 @@ void NetworkManager::ProcessPacket(const NetKit::Packet& packet)
             break;
         case NetKit::kIdPong:
             LogAlways(Format("Received pong from %s", sender.c_str()));
+            if (m_LanConnectPending)
+            {
+                m_LanConnectPending = false;
+                ConnectToServer(packet.systemAddress.ToString(false), packet.systemAddress.port, m_Password);
+            }
+            break;
+        case NetKit::kIdNatTargetNotConnected:
+        case NetKit::kIdNatTargetUnresponsive:
+        case NetKit::kIdNatPunchthroughFailed:
+        case NetKit::kIdNatPunchthroughSucceeded:
+            HandleNatResult(packet, identifier);
+            break;
+        case kIdProxyRelayed:
+            if (IsServer() && IsProxy(packet.systemAddress))
+                HandleRelayedMessage(packet);
+            else
+                LogUnhandled(packet, identifier);
+            break;
+        case kIdProxyRelayRequest:
+            if (IsServer() && IsProxy(packet.systemAddress))
+                HandleProxyReply(packet);
+            else
+                LogUnhandled(packet, identifier);
             break;
         // Each side handles only the message meant for it.
         case kIdPlayerIDAssignment:
@@ -485,17 +726,206 @@ void NetworkManager::ProcessPacket(const NetKit::Packet& packet)
 
 void NetworkManager::HandleConnectionAccepted(const NetKit::Packet& packet)
 {
-    m_ServerAddress = packet.systemAddress;
+    const NetKit::SystemAddress& sender = packet.systemAddress;
+    const bool fromFacilitator = sender == m_FacilitatorAddress;
+    if (m_UseNat && fromFacilitator && !IsServer())
+    {
+        LogInfo(Format("Connected to facilitator at %s\n", sender.ToString().c_str()));
+        LogInfo(Format("Doing NAT punch through to %s using %s\n", m_NatTargetGuid.ToString().c_str(),
+                       m_FacilitatorAddress.ToString().substr(0, 31).c_str()));
+        m_NatPunchthrough.OpenNAT(m_NatTargetGuid, m_FacilitatorAddress);
+        return;
+    }
+    if (fromFacilitator && IsServer())
+    {
+        LogInfo(Format("Connected to facilitator at %s\n", sender.ToString().c_str()));
+        return;
+    }
+    if (sender == m_ProxyAddress && IsServer())
+    {
+        if (!m_UseProxy)
+        {
+            ErrorString("Connected to proxy server but proxy support not enabled.");
+            return;
+        }
+        NetKit::BitStream request;
+        request.WriteU8(kIdProxyRelayRequest);
+        request.WriteU32(1);
+        if (!Send(request, sender))
+            ErrorString("Failed to send server init to proxy server.");
+        else
+            LogInfo(Format("Sending init req. to proxy server at %s", sender.ToString().c_str()));
+        return;
+    }
     NetKit::BitStream init;
-    init.WriteU8(kIdClientInit);
-    init.WriteU32(kProtocolVersion);
-    if (!Send(init, m_ServerAddress))
+    bool sent = false;
+    if (m_UseProxy)
+    {
+        init.WriteU8(kIdProxyClientInit);
+        init.WriteU32(1);
+        init.WriteSystemAddress(m_ServerAddress);
+        init.Write(!m_Password.empty());
+        if (!m_Password.empty())
+        {
+            init.WriteU64(m_Password.size());
+            init.WriteBytes(m_Password.data(), m_Password.size());
+        }
+        init.Write(m_UseNat);
+        init.WriteU32(kProtocolVersion);
+        sent = Send(init, sender);
+        LogInfo(Format("Sending init req. to %s, relayed through proxy", m_ServerAddress.ToString().c_str()));
+    }
+    else
+    {
+        m_ServerAddress = sender;
+        init.WriteU8(kIdClientInit);
+        init.WriteU32(kProtocolVersion);
+        sent = Send(init, m_ServerAddress);
+    }
+    if (!sent)
         ErrorString("Failed to send client init to server.");
-    LogInfo(Format("Connected to %s\n", packet.systemAddress.ToString().c_str()));
+    LogInfo(Format("Connected to %s\n", sender.ToString().c_str()));
+}
+
+void NetworkManager::HandleNatResult(const NetKit::Packet& packet, int identifier)
+{
+    NetKit::BitStream body = MessageBody(packet);
+    const std::string sender = packet.systemAddress.ToString();
+    switch (identifier)
+    {
+        case NetKit::kIdNatPunchthroughSucceeded:
+        {
+            uint8_t initiator = 0;
+            body.ReadU8(initiator);
+            if (initiator == 0)
+            {
+                LogInfo(Format("Successfully accepted NAT punchthrough connection from %s\n", sender.c_str()));
+                return;
+            }
+            LogInfo(Format("Successfully performed NAT punchthrough to %s\n", sender.c_str()));
+            m_ServerAddress = packet.systemAddress;
+            if (!m_Peer->Connect(m_ServerAddress.ToString(false).c_str(), m_ServerAddress.port, m_Password, kConnectAttempts,
+                                 kConnectIntervalMilliseconds))
+                ErrorString("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");
+            return;
+        }
+        case NetKit::kIdNatPunchthroughFailed:
+        {
+            bool initiator = false;
+            body.Read(initiator);
+            if (initiator)
+            {
+                ErrorString(Format("Initiating NAT punchthrough attempt to target %s failed\n", packet.guid.ToString().c_str()).c_str());
+                FailToConnect(identifier);
+            }
+            else
+                ErrorString(Format("Receiving NAT punchthrough attempt from target %s failed\n", packet.guid.ToString().c_str()).c_str());
+            return;
+        }
+        default:
+        {
+            uint64_t target = 0;
+            if (!body.ReadU64(target))
+            {
+                LogUnhandled(packet, identifier);
+                return;
+            }
+            if (identifier == NetKit::kIdNatTargetNotConnected)
+                ErrorString(Format("NAT target %s not connected to NAT facilitator %s\n", GuidText(target).c_str(), sender.c_str()).c_str());
+            else
+                ErrorString(Format("Connection to target %s lost\n", GuidText(target).c_str()).c_str());
+            FailToConnect(identifier);
+            return;
+        }
+    }
+}
+
+void NetworkManager::HandleProxyReply(const NetKit::Packet& packet)
+{
+    NetKit::BitStream body = MessageBody(packet);
+    uint32_t version = 0;
+    uint16_t port = 0;
+    if (!body.ReadU32(version) || !body.ReadU16(port))
+    {
+        LogUnhandled(packet, kIdProxyRelayRequest);
+        return;
+    }
+    LogFull(Format("Proxy version %d", int(version)));
+    if (port != 0)
+    {
+        m_RelayPort = port;
+        LogFull(Format("Successfully initialized relay service from proxy server. Using port %u.", unsigned(port)));
+        SendToScripts(kServerInitialized, -2);
+    }
+    else
+    {
+        LogFull("Failed to initialize relay service from proxy server. No available ports reported.");
+        SendToScripts(kServerInitialized, -1);
+    }
+}
+
+void NetworkManager::HandleRelayedMessage(const NetKit::Packet& packet)
+{
+    const std::vector<uint8_t>& data = packet.data;
+    NetKit::BitStream stream(data.data(), data.size());
+    stream.IgnoreBits(8);
+    NetKit::SystemAddress client;
+    const bool stamped = data.size() > kRelayedHeader && data[kRelayedHeader] == NetKit::kTimeStampIdentifier;
+    // A message shorter than its header is dropped rather than read past its end.
+    if (!stream.ReadSystemAddress(client) || data.size() <= (stamped ? kStampedRelayedHeader : kRelayedHeader))
+    {
+        LogNetworkError(Format("Unhandled relayed message %d from %s", data.size() > kRelayedHeader ? int(data[kRelayedHeader]) : -1,
+                               packet.systemAddress.ToString().c_str()));
+        return;
+    }
+    const int relayed = data[stamped ? kStampedRelayedHeader : kRelayedHeader];
+    NetKit::Packet inner;
+    inner.systemAddress = client;
+    inner.guid = packet.guid;
+    inner.data.assign(data.begin() + kRelayedHeader, data.end());
+    switch (relayed)
+    {
+        case NetKit::kIdRPC:
+        {
+            const std::string error = m_Peer->HandleRPCPacket(inner.data.data(), inner.data.size(), client);
+            if (!error.empty())
+                LogNetworkError(Format("Error receiving proxy RPC: %s", error.c_str()));
+            break;
+        }
+        case NetKit::kIdDisconnectionNotification:
+            LogInfo(Format("A proxied client has disconnected from this server. Player ID %d, IP %s", GetPlayerIDForAddress(client),
+                           client.ToString().c_str()));
+            RemovePlayer(client);
+            break;
+        case kIdStateUpdate:
+        case kIdInitialState:
+            LogFull(Format("State update from client %s, through proxy", client.ToString().c_str()));
+            HandleStateUpdate(inner);
+            break;
+        case kIdClientInit:
+        {
+            NetKit::BitStream body(inner.data.data(), inner.data.size());
+            body.IgnoreBits(8);
+            uint32_t version = 0;
+            body.ReadU32(version);
+            LogFull(Format("Proxy version %d", int(version)));
+            HandleClientInitFrom(client, packet.guid, body, true, packet.systemAddress);
+            break;
+        }
+        default:
+            LogNetworkError(Format("Unhandled relayed message %d from %s", relayed, packet.systemAddress.ToString().c_str()));
+            break;
+    }
 }
 
 void NetworkManager::HandleNewIncomingConnection(const NetKit::Packet& packet)
 {
+    if (packet.systemAddress == m_ConnectionTesterAddress && m_ConnectionTester != nullptr)
+    {
+        m_ConnectionTester->ReachedBack();
+        m_ConnectionTesterStatus = m_ConnectionTester->GetStatus();
+        return;
+    }
     if (IsServer())
     {
         LogInfo(Format("New connection established (%s)", packet.systemAddress.ToString().c_str()));
@@ -507,28 +937,43 @@ void NetworkManager::HandleNewIncomingConnection(const NetKit::Packet& packet)
 
 void NetworkManager::HandleClientInit(const NetKit::Packet& packet)
 {
-    if (FindPlayer(packet.systemAddress) != nullptr)
+    NetKit::BitStream body = MessageBody(packet);
+    HandleClientInitFrom(packet.systemAddress, packet.guid, body, false, packet.systemAddress);
+}
+
+void NetworkManager::HandleClientInitFrom(const NetKit::SystemAddress& address, const NetKit::Guid& guid, NetKit::BitStream& body,
+                                          bool proxied, const NetKit::SystemAddress& replyTo)
+{
+    if (FindPlayer(address) != nullptr)
     {
-        LogNetworkError(Format("A second client init from %s, already player %d, was ignored.", packet.systemAddress.ToString().c_str(),
-                               GetPlayerIDForAddress(packet.systemAddress)));
+        LogNetworkError(Format("A second client init from %s, already player %d, was ignored.", address.ToString().c_str(),
+                               GetPlayerIDForAddress(address)));
         return;
     }
     const int playerID = ++m_HighestPlayerID;
-    m_Stream = MessageBody(packet);
     uint32_t version = 0;
-    m_Stream.ReadU32(version);
+    body.ReadU32(version);
     LogFull(Format("Network protocol version %u connected", version));
 
     PlayerRecord player;
     player.playerID = playerID;
     player.initialStateIndex = AllocateInitialStateIndex();
-    player.address = packet.systemAddress;
-    player.guid = packet.guid.ToString();
+    player.address = address;
+    player.proxied = proxied;
+    player.guid = guid.ToString();
     m_Players.push_back(player);
+    if (proxied)
+        LogFull(Format("Registering new proxied client %s", address.ToString().c_str()));
 
     const uint32_t batchSize = m_ViewIDAllocator.GetBatchSize();
     const uint32_t batchCount = batchSize == 0 ? 1 : uint32_t(m_MinimumViewIDs - 1) / batchSize + 1;
     NetKit::BitStream assignment;
+    if (proxied)
+    {
+        // The proxy forwards what follows to the client.
+        assignment.WriteU8(NetKit::kIdProxyForward);
+        assignment.WriteSystemAddress(address);
+    }
     assignment.WriteU8(kIdPlayerIDAssignment);
     assignment.WriteU32(kProtocolVersion);
     assignment.WriteU32(uint32_t(m_PlayerID));
@@ -538,7 +983,7 @@ void NetworkManager::HandleClientInit(const NetKit::Packet& packet)
     for (uint32_t i = 0; i < batchCount; ++i)
         assignment.WriteU32(m_ViewIDAllocator.AllocateBatch(playerID));
     LogFull(Format("Allocated %u batches of size %u for player %d", batchCount, batchSize, playerID));
-    if (Send(assignment, packet.systemAddress))
+    if (Send(assignment, replyTo))
         LogInfo(Format("Sent initalization to player %d", playerID));
     else
         ErrorString("Failed to send initialization message to new client");
@@ -572,6 +1017,8 @@ void NetworkManager::HandlePlayerIDAssignment(const NetKit::Packet& packet)
     m_Players.push_back(server);
     m_PeerType = kClient;
     m_SendGroupMask = -1;
+    if (m_UseProxy)
+        m_ServerAddress = m_ProxyAddress;
     SendToScripts(kConnectedToServer, 0);
     LogInfo(Format("Set player ID to %d\n", m_PlayerID));
 }
@@ -582,6 +1029,27 @@ void NetworkManager::HandleDisconnection(const NetKit::Packet& packet)
     if ((IsServer() && (sender == m_PreviousMasterServerAddress || sender == m_PreviousFacilitatorAddress)) ||
         sender == m_ConnectionTesterAddress)
         return;
+    if (sender == m_FacilitatorAddress && IsServer())
+    {
+        if (m_Peer->Connect(m_FacilitatorAddress.ToString(false).c_str(), m_FacilitatorAddress.port, "", kConnectAttempts,
+                            kConnectIntervalMilliseconds))
+            LogAlways("Connection lost to NAT facilitator, reconnecting.\n");
+        else
+            ErrorString(Format("Failed to reconnect to NAT facilitator at %s\n", sender.ToString().c_str()).c_str());
+        return;
+    }
+    if (IsProxy(sender))
+    {
+        LogFull(Format("Lost connection to proxy server at %s", sender.ToString().c_str()));
+        // A client's game runs through the proxy alone: losing it ends the game, once.
+        if (!IsServer())
+        {
+            SendToScripts(kDisconnectedFromServer, packet.Identifier());
+            m_PeerType = kDisconnected;
+            m_Players.clear();
+        }
+        return;
+    }
     if (IsServer())
     {
         LogInfo(Format("A client has disconnected from this server. Player ID %d, IP %s", GetPlayerIDForAddress(sender),
@@ -758,8 +1226,7 @@ void NetworkManager::ReceiveViewIDBatchRequest(const NetKit::RPCParameters& call
     const uint32_t batch = m_ViewIDAllocator.AllocateBatch(playerID);
     NetKit::BitStream answer;
     answer.WriteU32(batch);
-    if (m_Peer->CallRPC(kReceiveViewIDBatch, answer.GetData(), answer.GetNumberOfBitsUsed(), NetKit::kHighPriority,
-                        NetKit::kReliableOrdered, 0, call.sender, false, NetKit::Peer::GetTime()))
+    if (CallRPCOnPlayer(kReceiveViewIDBatch, answer, NetKit::kHighPriority, call.sender, NetKit::Peer::GetTime()))
         LogFull(Format("Sent batch %u of size %u to %d\n", batch, m_ViewIDAllocator.GetBatchSize(), playerID));
     else
         LogNetworkError("Failed to send RPC batch to client!");

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Platform/NetKit/NatTraversal.h"
 #include "Platform/NetKit/NetKit.h"
 #include "Runtime/CoreServices/Utilities/GUID.h"
+#include "Runtime/Networking/Legacy/Ping.h"
 #include "Runtime/Networking/Legacy/ViewIDBatchAllocator.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/GameManager.h"
@@ -16,6 +19,7 @@
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/ObjectModel/TransferSlots.h"
 
+class ConnectionTester;
 class GameObject;
 class NetworkView;
 struct Quaternionf;
@@ -116,12 +120,20 @@ public:
     void ShutdownOnQuit();
 
     // Starts the peer on port (0 lets the system choose) as a server for that many clients;
-    // 0 or the failed kit call's code. Peer type 1, player ID 0, "OnServerInitialized".
+    // 0 or the failed kit call's code. Peer type 1, player ID 0, "OnServerInitialized". With
+    // NAT punch-through on it connects to the facilitator, with the proxy on to the proxy.
     int InitializeServer(int connections, uint16_t port);
     // Starts the peer as a client when it is not running, then ConnectToServer.
     int Connect(const std::string& ip, uint16_t port, const std::string& password);
-    // 0, or -3 when the kit refuses the attempt; the outcome arrives as a packet.
+    // 0; -2 when the proxy cannot be reached, -3 when the kit refuses the attempt; the outcome
+    // arrives as a packet. With the proxy on, the proxy is connected to and relays to ip and port.
     int ConnectToServer(const std::string& ip, uint16_t port, const std::string& password);
+    // Connects to the facilitator with punch-through on; once connected, a path to the server of
+    // the GUID (the kit's decimal text) is asked for. 0, or -3 with an error.
+    int ConnectByGuid(const std::string& guid, const std::string& password);
+    // Pings every address at the port; the first that answers is connected to, and when none does
+    // within 5 s scripts get "OnFailedToConnect" -5. 0, or -3 with an error.
+    int ConnectToInternalAddresses(const std::vector<std::string>& ips, uint16_t port, const std::string& password);
     void Disconnect(unsigned blockMilliseconds, bool resetPassword);
 
     // Dispatches one packet; the update calls it for every packet the peer hands over.
@@ -226,7 +238,38 @@ public:
     // peer was connected to the current one.
     void ChangeFacilitator(const NetKit::SystemAddress& facilitator);
     const NetKit::SystemAddress& GetFacilitatorAddress() const { return m_FacilitatorAddress; }
+    void SetFacilitatorAddress(const NetKit::SystemAddress& address);
     bool GetUseNat() const { return m_UseNat; }
+    // Attaches or detaches the punch-through plug-in.
+    void SetUseNat(bool use);
+
+    // The proxy relays a server's traffic to clients that cannot reach it.
+    bool GetUseProxy() const { return m_UseProxy; }
+    void SetUseProxy(bool use) { m_UseProxy = use; }
+    const NetKit::SystemAddress& GetProxyAddress() const { return m_ProxyAddress; }
+    void SetProxyAddress(const NetKit::SystemAddress& address) { m_ProxyAddress = address; }
+    const std::string& GetProxyPassword() const { return m_ProxyPassword; }
+    void SetProxyPassword(const std::string& password) { m_ProxyPassword = password; }
+    // The port the proxy relays this server on, 0 before it answered.
+    uint16_t GetRelayPort() const { return m_RelayPort; }
+
+    // Starts a connection test (the public address's, or with natTest the NAT type's) when none
+    // ran or forceTest asks for a new one; the status so far (ConnectionTester::Status).
+    int TestConnection(bool forceTest, bool natTest);
+    int GetConnectionTesterStatus() const { return m_ConnectionTesterStatus; }
+    const NetKit::SystemAddress& GetConnectionTesterAddress() const { return m_ConnectionTesterAddress; }
+    ConnectionTester* GetConnectionTester() { return m_ConnectionTester.get(); }
+
+    // Queues an ICMP echo to the dotted address; the update starts one at a time on the ping
+    // thread.
+    std::shared_ptr<PingTime> QueuePing(const std::string& ip);
+    // Waits for the ping thread.
+    void JoinPingThread() { m_PingRunner.Join(); }
+
+    // Wall-clock seconds of the LAN fallback and the connection tester; tests inject a clock of
+    // their own (null restores the real one).
+    static void SetClock(double (*clock)());
+    static double WallClock();
 
     const std::map<NetworkAssetGUID, PPtr<GameObject>>& GetAssetToPrefab() const { return m_AssetToPrefab; }
     // The GUID a prefab is network-instantiated under; false for a prefab of no entry.
@@ -241,8 +284,21 @@ public:
     static void RegisterClass();
     static void InstallClassCallbacks();
 
+    // Sends to a player, wrapped for the proxy when the player is proxied.
+    bool SendToPlayer(const NetKit::BitStream& stream, NetKit::PacketReliability reliability, const NetKit::SystemAddress& address);
+    bool CallRPCOnPlayer(const std::string& name, const NetKit::BitStream& payload, NetKit::PacketPriority priority,
+                         const NetKit::SystemAddress& address, std::optional<uint64_t> timeStamp);
+
 private:
     void HandleConnectionAccepted(const NetKit::Packet& packet);
+    void HandleNatResult(const NetKit::Packet& packet, int identifier);
+    void HandleProxyReply(const NetKit::Packet& packet);
+    void HandleRelayedMessage(const NetKit::Packet& packet);
+    // The client init of a client at address, its body read past the version's position.
+    void HandleClientInitFrom(const NetKit::SystemAddress& address, const NetKit::Guid& guid, NetKit::BitStream& body, bool proxied,
+                              const NetKit::SystemAddress& replyTo);
+    bool IsProxy(const NetKit::SystemAddress& address) const { return m_UseProxy && address == m_ProxyAddress; }
+    bool IsPlayerProxied(const NetKit::SystemAddress& address) const;
     void HandleNewIncomingConnection(const NetKit::Packet& packet);
     void HandleClientInit(const NetKit::Packet& packet);
     void HandlePlayerIDAssignment(const NetKit::Packet& packet);
@@ -291,6 +347,20 @@ private:
     NetKit::SystemAddress m_PreviousFacilitatorAddress;
     NetKit::SystemAddress m_FacilitatorAddress;
     bool m_UseNat = false;
+    NetKit::NatPunchthroughClient m_NatPunchthrough;
+    NetKit::Guid m_NatTargetGuid;
+    std::string m_Password;
+    bool m_LanConnectPending = false;
+    double m_LanConnectStart = 0.0;
+    uint16_t m_LanConnectPort = 0;
+    bool m_UseProxy = false;
+    NetKit::SystemAddress m_ProxyAddress;
+    std::string m_ProxyPassword;
+    uint16_t m_RelayPort = 0;
+    std::unique_ptr<ConnectionTester> m_ConnectionTester;
+    int m_ConnectionTesterStatus = -1;
+    std::deque<std::shared_ptr<PingTime>> m_PingQueue;
+    PingRunner m_PingRunner;
     BehaviourListLink m_SynchronizedViews;
     BehaviourListLink m_UnsynchronizedViews;
     BehaviourListLink m_AllViews;

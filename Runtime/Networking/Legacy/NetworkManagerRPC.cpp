@@ -117,8 +117,7 @@ void NetworkManager::SendRPCToPlayers(const std::string& name, const NetKit::Bit
     {
         if (player.address == except || !GroupEnabled(uint32_t(player.sendGroupMask), group) || player.disconnected)
             continue;
-        if (!m_Peer->CallRPC(name, payload.GetData(), payload.GetNumberOfBitsUsed(), priority, NetKit::kReliableOrdered, 0, player.address,
-                             false, timeStamp))
+        if (!CallRPCOnPlayer(name, payload, priority, player.address, timeStamp))
             LogNetworkError(Format("Couldn't send RPC function '%s'\n", name.c_str()));
     }
 }
@@ -131,8 +130,7 @@ void NetworkManager::RelayRPCToPlayer(const std::string& name, const NetKit::Bit
         LogNetworkError(Format("Couldn't relay RPC call '%s' because the player %d is not connected", name.c_str(), playerID));
         return;
     }
-    if (!m_Peer->CallRPC(name, payload.GetData(), payload.GetNumberOfBitsUsed(), NetKit::kHighPriority, NetKit::kReliableOrdered, 0,
-                         address, false, NetKit::Peer::GetTime()))
+    if (!CallRPCOnPlayer(name, payload, NetKit::kHighPriority, address, NetKit::Peer::GetTime()))
         LogNetworkError(Format("Couldn't relay RPC call '%s'", name.c_str()));
 }
 
@@ -152,8 +150,7 @@ void NetworkManager::SendBufferedRPCs(const PlayerRecord& player)
 {
     for (const BufferedRPC& call : m_RPCBuffer)
     {
-        if (!m_Peer->CallRPC(call.name, call.payload.GetData(), call.payload.GetNumberOfBitsUsed(), NetKit::kHighPriority,
-                             NetKit::kReliableOrdered, 0, player.address, false, NetKit::Peer::GetTime()))
+        if (!CallRPCOnPlayer(call.name, call.payload, NetKit::kHighPriority, player.address, NetKit::Peer::GetTime()))
             ErrorString("Couldn't send buffered RPCs to client");
     }
 }

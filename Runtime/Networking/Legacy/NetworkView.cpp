@@ -352,7 +352,7 @@ void NetworkView::SendToPlayers(const std::vector<NetKit::SystemAddress>& player
     NetworkManager* manager = GetNetworkManager();
     for (const NetKit::SystemAddress& player : players)
     {
-        if (!manager->GetPeer().Send(m_Stream, NetKit::kHighPriority, NetKit::PacketReliability(reliability), 0, player, false))
+        if (!manager->SendToPlayer(m_Stream, NetKit::PacketReliability(reliability), player))
             manager->LogNetworkError(failure);
     }
 }
