@@ -25,6 +25,121 @@ namespace ZolvaEngine
             return (NetworkConnectionError)Internal_Connect(ip, remotePort, password);
         }
 
+        // Joins the server of the GUID (NetworkPlayer.guid) through the NAT facilitator.
+        public static NetworkConnectionError Connect(string guid)
+        {
+            return Connect(guid, "");
+        }
+
+        public static NetworkConnectionError Connect(string guid, string password)
+        {
+            return (NetworkConnectionError)Internal_ConnectByGuid(guid, password);
+        }
+
+        // Joins the first of the addresses that answers a ping at the port; when none answers
+        // within 5 s "OnFailedToConnect" says InternalDirectConnectFailed.
+        public static NetworkConnectionError Connect(string[] ips, int remotePort)
+        {
+            return Connect(ips, remotePort, "");
+        }
+
+        public static NetworkConnectionError Connect(string[] ips, int remotePort, string password)
+        {
+            return (NetworkConnectionError)Internal_ConnectToAddresses(ips, remotePort, password);
+        }
+
+        // Starts a test of whether the public address can be reached, or with forceTest a new
+        // one; call again to read how it went.
+        public static ConnectionTesterStatus TestConnection() { return TestConnection(false); }
+
+        public static ConnectionTesterStatus TestConnection(bool forceTest)
+        {
+            return (ConnectionTesterStatus)Internal_TestConnection(forceTest, false);
+        }
+
+        // The same for the kind of NAT this machine is behind.
+        public static ConnectionTesterStatus TestConnectionNAT() { return TestConnectionNAT(false); }
+
+        public static ConnectionTesterStatus TestConnectionNAT(bool forceTest)
+        {
+            return (ConnectionTesterStatus)Internal_TestConnection(forceTest, true);
+        }
+
+        // NAT punch-through: servers keep a connection to the facilitator, clients join by GUID.
+        public static extern bool useNat
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public static extern string natFacilitatorIP
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public static extern int natFacilitatorPort
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public static extern string connectionTesterIP
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public static extern int connectionTesterPort
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        // The proxy relays a server to clients that cannot reach it: the server asks it for a
+        // relay, its clients join through it.
+        public static extern bool useProxy
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public static extern string proxyIP
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public static extern int proxyPort
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public static extern string proxyPassword
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
         // Ends the game, waiting up to timeout milliseconds for the others to be told.
         public static void Disconnect() { Disconnect(200); }
 
@@ -117,6 +232,15 @@ namespace ZolvaEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern int Internal_Connect(string ip, int remotePort, string password);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern int Internal_ConnectByGuid(string guid, string password);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern int Internal_ConnectToAddresses(string[] ips, int remotePort, string password);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern int Internal_TestConnection(bool forceTest, bool natTest);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern int Internal_GetPeerType();

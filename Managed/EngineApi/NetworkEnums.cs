@@ -26,6 +26,19 @@ namespace ZolvaEngine
         NATPunchthroughFailed = 73,
     }
 
+    // What a connection test found out; Undetermined while it runs.
+    public enum ConnectionTesterStatus
+    {
+        Error = -2,
+        Undetermined = -1,
+        PublicAddressReachable = 2,
+        PublicAddressUnreachable = 3,
+        PortRestrictedConeNat = 5,
+        SymmetricNat = 6,
+        FullConeNat = 7,
+        AddressRestrictedConeNat = 8,
+    }
+
     // Why "OnDisconnectedFromServer" came.
     public enum NetworkDisconnection
     {

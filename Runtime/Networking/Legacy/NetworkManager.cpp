@@ -580,6 +580,18 @@ NetKit::SystemAddress NetworkManager::GetPlayerAddress(int playerID) const
     return NetKit::kUnassignedSystemAddress;
 }
 
+std::string NetworkManager::GetPlayerGuid(int playerID) const
+{
+    if (playerID == m_PlayerID && m_PlayerID != -1)
+        return m_Peer->GetGuid().ToString();
+    for (const PlayerRecord& player : m_Players)
+    {
+        if (player.playerID == playerID)
+            return player.guid;
+    }
+    return "";
+}
+
 NetKit::SystemAddress NetworkManager::GetExternalAddress() const
 {
     if (!m_Peer->IsActive())

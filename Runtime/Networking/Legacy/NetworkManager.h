@@ -216,6 +216,9 @@ public:
     NetKit::SystemAddress GetPlayerAddress(int playerID) const;
     // This peer's address as the others see it.
     NetKit::SystemAddress GetExternalAddress() const;
+    // The kit GUID text of the player's machine, this peer's own for its own ID; empty when no
+    // player has the ID.
+    std::string GetPlayerGuid(int playerID) const;
     const NetKit::SystemAddress& GetServerAddress() const { return m_ServerAddress; }
     int GetViewIDOwner(const NetworkViewID& viewID) const { return m_ViewIDAllocator.FindOwner(viewID); }
     bool IsMine(const NetworkViewID& viewID) const { return GetViewIDOwner(viewID) == m_PlayerID; }

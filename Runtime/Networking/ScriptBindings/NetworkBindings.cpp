@@ -7,6 +7,7 @@
 #include "Runtime/CoreServices/Utilities/StringConversions.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptBindings/DeferredNativeRelease.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/CoreServices/Math/Quaternion.h"
 #include "Runtime/CoreServices/Math/Vector3.h"
@@ -126,6 +127,242 @@ int NetworkPlayer_Internal_GetPort(int index)
 {
     const NetKit::SystemAddress address = PlayerAddress(index);
     return address.IsUnassigned() ? 0 : address.port;
+}
+
+ScriptingString* NetworkPlayer_Internal_GetGuid(int index)
+{
+    const NetworkManager* manager = GetNetworkManager();
+    return ScriptingStringNew(manager != nullptr ? manager->GetPlayerGuid(index).c_str() : "");
+}
+
+int Network_Internal_ConnectByGuid(ScriptingString* guid, ScriptingString* password)
+{
+    NetworkManager* manager = GetNetworkManager();
+    if (manager == nullptr)
+    {
+        ErrorString("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");
+        return -3;
+    }
+    return manager->ConnectByGuid(ScriptingStringArgToStdString(guid), ScriptingStringArgToStdString(password));
+}
+
+int Network_Internal_ConnectToAddresses(ScriptingArray* ips, int remotePort, ScriptingString* password)
+{
+    NetworkManager* manager = GetNetworkManager();
+    if (manager == nullptr || ips == nullptr || !ValidPort(remotePort))
+    {
+        ErrorString("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");
+        return -3;
+    }
+    std::vector<std::string> addresses;
+    for (int i = 0; i < ScriptingArrayLength(ips); ++i)
+    {
+        ScriptingString* ip = *static_cast<ScriptingString**>(ScriptingArrayElementAddress(ips, i, sizeof(ScriptingString*)));
+        addresses.push_back(ScriptingStringArgToStdString(ip));
+    }
+    return manager->ConnectToInternalAddresses(addresses, uint16_t(remotePort), ScriptingStringArgToStdString(password));
+}
+
+int Network_Internal_TestConnection(ScriptingBool forceTest, ScriptingBool natTest)
+{
+    NetworkManager* manager = GetNetworkManager();
+    return manager != nullptr ? manager->TestConnection(forceTest != 0, natTest != 0) : -2;
+}
+
+ScriptingBool Network_get_useNat()
+{
+    const NetworkManager* manager = GetNetworkManager();
+    return ToScriptingBool(manager != nullptr && manager->GetUseNat());
+}
+
+void Network_set_useNat(ScriptingBool use)
+{
+    if (NetworkManager* manager = GetNetworkManager())
+        manager->SetUseNat(use != 0);
+}
+
+// The dotted IP of an address, empty while it is unset.
+ScriptingString* AddressIP(const NetKit::SystemAddress& address)
+{
+    const bool unset = address.binaryAddress == NetKit::kUnassignedSystemAddress.binaryAddress;
+    return ScriptingStringNew(unset ? "" : address.ToString(false).c_str());
+}
+
+// An address with the IP (unset when it does not parse) and the port kept.
+NetKit::SystemAddress WithIP(NetKit::SystemAddress address, ScriptingString* ip)
+{
+    address.binaryAddress = NetKit::kUnassignedSystemAddress.binaryAddress;
+    address.SetBinaryAddress(ScriptingStringArgToStdString(ip).c_str());
+    return address;
+}
+
+NetKit::SystemAddress WithPort(NetKit::SystemAddress address, int port)
+{
+    if (!ValidPort(port))
+    {
+        ErrorString(Format("Port %d is outside 0 to 65535 and was not set.", port).c_str());
+        return address;
+    }
+    address.port = uint16_t(port);
+    return address;
+}
+
+ScriptingString* Network_get_natFacilitatorIP()
+{
+    const NetworkManager* manager = GetNetworkManager();
+    return manager != nullptr ? AddressIP(manager->GetFacilitatorAddress()) : ScriptingStringNew("");
+}
+
+void Network_set_natFacilitatorIP(ScriptingString* ip)
+{
+    if (NetworkManager* manager = GetNetworkManager())
+        manager->SetFacilitatorAddress(WithIP(manager->GetFacilitatorAddress(), ip));
+}
+
+int Network_get_natFacilitatorPort()
+{
+    const NetworkManager* manager = GetNetworkManager();
+    return manager != nullptr ? manager->GetFacilitatorAddress().port : 0;
+}
+
+void Network_set_natFacilitatorPort(int port)
+{
+    if (NetworkManager* manager = GetNetworkManager())
+        manager->SetFacilitatorAddress(WithPort(manager->GetFacilitatorAddress(), port));
+}
+
+ScriptingString* Network_get_connectionTesterIP()
+{
+    const NetworkManager* manager = GetNetworkManager();
+    return manager != nullptr ? AddressIP(manager->GetConnectionTesterAddress()) : ScriptingStringNew("");
+}
+
+void Network_set_connectionTesterIP(ScriptingString* ip)
+{
+    if (NetworkManager* manager = GetNetworkManager())
+        manager->SetConnectionTesterAddress(WithIP(manager->GetConnectionTesterAddress(), ip));
+}
+
+int Network_get_connectionTesterPort()
+{
+    const NetworkManager* manager = GetNetworkManager();
+    return manager != nullptr ? manager->GetConnectionTesterAddress().port : 0;
+}
+
+void Network_set_connectionTesterPort(int port)
+{
+    if (NetworkManager* manager = GetNetworkManager())
+        manager->SetConnectionTesterAddress(WithPort(manager->GetConnectionTesterAddress(), port));
+}
+
+ScriptingBool Network_get_useProxy()
+{
+    const NetworkManager* manager = GetNetworkManager();
+    return ToScriptingBool(manager != nullptr && manager->GetUseProxy());
+}
+
+void Network_set_useProxy(ScriptingBool use)
+{
+    if (NetworkManager* manager = GetNetworkManager())
+        manager->SetUseProxy(use != 0);
+}
+
+ScriptingString* Network_get_proxyIP()
+{
+    const NetworkManager* manager = GetNetworkManager();
+    return manager != nullptr ? AddressIP(manager->GetProxyAddress()) : ScriptingStringNew("");
+}
+
+void Network_set_proxyIP(ScriptingString* ip)
+{
+    if (NetworkManager* manager = GetNetworkManager())
+        manager->SetProxyAddress(WithIP(manager->GetProxyAddress(), ip));
+}
+
+int Network_get_proxyPort()
+{
+    const NetworkManager* manager = GetNetworkManager();
+    return manager != nullptr ? manager->GetProxyAddress().port : 0;
+}
+
+void Network_set_proxyPort(int port)
+{
+    if (NetworkManager* manager = GetNetworkManager())
+        manager->SetProxyAddress(WithPort(manager->GetProxyAddress(), port));
+}
+
+ScriptingString* Network_get_proxyPassword()
+{
+    const NetworkManager* manager = GetNetworkManager();
+    return ScriptingStringNew(manager != nullptr ? manager->GetProxyPassword().c_str() : "");
+}
+
+void Network_set_proxyPassword(ScriptingString* password)
+{
+    if (NetworkManager* manager = GetNetworkManager())
+        manager->SetProxyPassword(ScriptingStringArgToStdString(password));
+}
+
+// ZolvaEngine.Ping keeps its share of the request behind its first field: made by Init from the
+// constructor, dropped by Cleanup from the finalizer.
+struct PingWrapper
+{
+    char header[kScriptingObjectHeaderSize];
+    std::shared_ptr<PingTime>* request;
+};
+
+PingWrapper* AsPing(ScriptingObject* self)
+{
+    return reinterpret_cast<PingWrapper*>(self);
+}
+
+void DeletePingShare(void* share)
+{
+    delete static_cast<std::shared_ptr<PingTime>*>(share);
+}
+
+void Ping_Init(ScriptingObject* self, ScriptingString* address)
+{
+    if (self == nullptr)
+        RaiseNullReferenceForWrapper();
+    NetworkManager* manager = GetNetworkManager();
+    std::string ip = ScriptingStringArgToStdString(address);
+    // Without a manager nothing runs the queue: the request is done at once, without a time.
+    std::shared_ptr<PingTime> request = manager != nullptr ? manager->QueuePing(ip) : std::make_shared<PingTime>(ip);
+    if (manager == nullptr)
+        request->Finish(-1);
+    AsPing(self)->request = new std::shared_ptr<PingTime>(std::move(request));
+}
+
+void Ping_Cleanup(ScriptingObject* self)
+{
+    if (self == nullptr)
+        return;
+    std::shared_ptr<PingTime>* share = AsPing(self)->request;
+    AsPing(self)->request = nullptr;
+    ReleaseOnMainThread(&DeletePingShare, share);
+}
+
+const PingTime* PingOf(ScriptingObject* self)
+{
+    if (self == nullptr || AsPing(self)->request == nullptr)
+        RaiseNullReferenceForWrapper();
+    return AsPing(self)->request->get();
+}
+
+ScriptingBool Ping_get_isDone(ScriptingObject* self)
+{
+    return ToScriptingBool(PingOf(self)->IsDone());
+}
+
+int Ping_get_time(ScriptingObject* self)
+{
+    return PingOf(self)->GetTime();
+}
+
+ScriptingString* Ping_get_ip(ScriptingObject* self)
+{
+    return ScriptingStringNew(PingOf(self)->GetIP().c_str());
 }
 
 ScriptingBool NetworkViewID_Internal_IsMine(const NetworkViewID* viewID)
@@ -421,6 +658,33 @@ void AppendNetworkBindings(InternalCallBindingList& bindings)
         { "ZolvaEngine.Network::Internal_SetLogLevel", ScriptingInternalCallEntry<&Network_Internal_SetLogLevel>() },
         { "ZolvaEngine.NetworkPlayer::Internal_GetIPAddress", ScriptingInternalCallEntry<&NetworkPlayer_Internal_GetIPAddress>() },
         { "ZolvaEngine.NetworkPlayer::Internal_GetPort", ScriptingInternalCallEntry<&NetworkPlayer_Internal_GetPort>() },
+        { "ZolvaEngine.NetworkPlayer::Internal_GetGuid", ScriptingInternalCallEntry<&NetworkPlayer_Internal_GetGuid>() },
+        { "ZolvaEngine.Network::Internal_ConnectByGuid", ScriptingInternalCallEntry<&Network_Internal_ConnectByGuid>() },
+        { "ZolvaEngine.Network::Internal_ConnectToAddresses", ScriptingInternalCallEntry<&Network_Internal_ConnectToAddresses>() },
+        { "ZolvaEngine.Network::Internal_TestConnection", ScriptingInternalCallEntry<&Network_Internal_TestConnection>() },
+        { "ZolvaEngine.Network::get_useNat", ScriptingInternalCallEntry<&Network_get_useNat>() },
+        { "ZolvaEngine.Network::set_useNat", ScriptingInternalCallEntry<&Network_set_useNat>() },
+        { "ZolvaEngine.Network::get_natFacilitatorIP", ScriptingInternalCallEntry<&Network_get_natFacilitatorIP>() },
+        { "ZolvaEngine.Network::set_natFacilitatorIP", ScriptingInternalCallEntry<&Network_set_natFacilitatorIP>() },
+        { "ZolvaEngine.Network::get_natFacilitatorPort", ScriptingInternalCallEntry<&Network_get_natFacilitatorPort>() },
+        { "ZolvaEngine.Network::set_natFacilitatorPort", ScriptingInternalCallEntry<&Network_set_natFacilitatorPort>() },
+        { "ZolvaEngine.Network::get_connectionTesterIP", ScriptingInternalCallEntry<&Network_get_connectionTesterIP>() },
+        { "ZolvaEngine.Network::set_connectionTesterIP", ScriptingInternalCallEntry<&Network_set_connectionTesterIP>() },
+        { "ZolvaEngine.Network::get_connectionTesterPort", ScriptingInternalCallEntry<&Network_get_connectionTesterPort>() },
+        { "ZolvaEngine.Network::set_connectionTesterPort", ScriptingInternalCallEntry<&Network_set_connectionTesterPort>() },
+        { "ZolvaEngine.Network::get_useProxy", ScriptingInternalCallEntry<&Network_get_useProxy>() },
+        { "ZolvaEngine.Network::set_useProxy", ScriptingInternalCallEntry<&Network_set_useProxy>() },
+        { "ZolvaEngine.Network::get_proxyIP", ScriptingInternalCallEntry<&Network_get_proxyIP>() },
+        { "ZolvaEngine.Network::set_proxyIP", ScriptingInternalCallEntry<&Network_set_proxyIP>() },
+        { "ZolvaEngine.Network::get_proxyPort", ScriptingInternalCallEntry<&Network_get_proxyPort>() },
+        { "ZolvaEngine.Network::set_proxyPort", ScriptingInternalCallEntry<&Network_set_proxyPort>() },
+        { "ZolvaEngine.Network::get_proxyPassword", ScriptingInternalCallEntry<&Network_get_proxyPassword>() },
+        { "ZolvaEngine.Network::set_proxyPassword", ScriptingInternalCallEntry<&Network_set_proxyPassword>() },
+        { "ZolvaEngine.Ping::Init", ScriptingInternalCallEntry<&Ping_Init>() },
+        { "ZolvaEngine.Ping::Cleanup", ScriptingInternalCallEntry<&Ping_Cleanup>() },
+        { "ZolvaEngine.Ping::get_isDone", ScriptingInternalCallEntry<&Ping_get_isDone>() },
+        { "ZolvaEngine.Ping::get_time", ScriptingInternalCallEntry<&Ping_get_time>() },
+        { "ZolvaEngine.Ping::get_ip", ScriptingInternalCallEntry<&Ping_get_ip>() },
         { "ZolvaEngine.NetworkViewID::Internal_IsMine", ScriptingInternalCallEntry<&NetworkViewID_Internal_IsMine>() },
         { "ZolvaEngine.NetworkViewID::Internal_GetOwner", ScriptingInternalCallEntry<&NetworkViewID_Internal_GetOwner>() },
         { "ZolvaEngine.NetworkView::get_observed", ScriptingInternalCallEntry<&NetworkView_get_observed>() },

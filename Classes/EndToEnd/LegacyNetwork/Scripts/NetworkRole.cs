@@ -2,7 +2,9 @@ using System;
 using ZolvaEngine;
 
 // ZOLVA_NETWORK_ROLE "server" serves a game on a port the system chooses and logs it;
-// "client" joins the game on 127.0.0.1 at ZOLVA_NETWORK_PORT. Both log what the networking
+// "client" joins the game on 127.0.0.1 at ZOLVA_NETWORK_PORT. With ZOLVA_PROXY_PORT both go
+// through the proxy at 127.0.0.1 and that port: the server asks it for a relay, the client joins
+// through it. Both log what the networking
 // tells them. The server greets its first player with a buffered call to everybody and
 // instantiates the ship on every machine; a client
 // that joined calls the server: once as it should, then a method without the RPC attribute, one
@@ -48,6 +50,14 @@ public class NetworkRole : MonoBehaviour
         Network.logLevel = NetworkLogLevel.Informational;
         Debug.Log("NetworkRole: master server at port " + MasterServer.port + ", host updates every " + MasterServer.updateRate + " s");
         string role = Environment.GetEnvironmentVariable("ZOLVA_NETWORK_ROLE");
+        string proxyPort = Environment.GetEnvironmentVariable("ZOLVA_PROXY_PORT");
+        if (!string.IsNullOrEmpty(proxyPort) && (role == "server" || role == "client"))
+        {
+            Network.useProxy = true;
+            Network.proxyIP = "127.0.0.1";
+            Network.proxyPort = int.Parse(proxyPort);
+            Debug.Log("NetworkRole: through the proxy at " + Network.proxyIP + ":" + Network.proxyPort);
+        }
         if (role == "server")
         {
             NetworkConnectionError result = Network.InitializeServer(4, 0);

@@ -3,10 +3,15 @@
 // x = 2, its counter got the server's state and the remote calls both ways arrived, the client is
 // asked to quit, which must end its game so that the server sees it leave; its last frame shows
 // the square at x = 2 and nothing where it began. A second client then joins and must get the
-// server's buffered call before any state. Every player must exit 0 within the time bound.
+// server's buffered call before any state. Every player must exit 0 within the time bound. With
+// --through-proxy the driver runs a proxy of ours on loopback: the server asks it for a relay and
+// the clients join through it alone, and every check above must still pass.
 //
-//   LegacyNetworkTest PLAYER DATA_DIR SCREENSHOT_PIXELS CLIENT_SCREENSHOT
-#include "PlayerProcesses.h"
+//   LegacyNetworkTest PLAYER DATA_DIR SCREENSHOT_PIXELS CLIENT_SCREENSHOT [--through-proxy]
+#include <memory>
+
+#include "../PlayerProcesses.h"
+#include "Platform/NetKit/Tests/Support/TestNatServers.h"
 
 using namespace PlayerProcesses;
 
@@ -14,12 +19,17 @@ namespace
 {
 const double kSecondsToWait = 60.0;
 
+// The proxy's port when the players go through one.
+std::string s_ProxyPort;
+
 bool Start(Player& player, const char* playerPath, const char* data, const char* role, const std::string& port,
            const char* screenshot)
 {
     Environment environment = {{"ZOLVA_NETWORK_ROLE", role}};
     if (!port.empty())
         environment.emplace_back("ZOLVA_NETWORK_PORT", port);
+    if (!s_ProxyPort.empty())
+        environment.emplace_back("ZOLVA_PROXY_PORT", s_ProxyPort);
     return PlayerProcesses::Start(player, playerPath, data, environment, screenshot);
 }
 
@@ -33,10 +43,22 @@ const char kListening[] = "NetworkRole: server NoError listening on port ";
 
 int main(int argc, char** argv)
 {
-    if (argc != 5)
+    const bool throughProxy = argc == 6 && std::string(argv[5]) == "--through-proxy";
+    if (argc != 5 && !throughProxy)
     {
-        fprintf(stderr, "Usage: %s PLAYER DATA_DIR SCREENSHOT_PIXELS CLIENT_SCREENSHOT\n", argv[0]);
+        fprintf(stderr, "Usage: %s PLAYER DATA_DIR SCREENSHOT_PIXELS CLIENT_SCREENSHOT [--through-proxy]\n", argv[0]);
         return 2;
+    }
+    std::unique_ptr<NetKit::TestProxy> proxy;
+    if (throughProxy)
+    {
+        proxy = std::make_unique<NetKit::TestProxy>(NetKit::LoopbackTestServer::Limits{20000, std::chrono::milliseconds(90000)});
+        if (proxy->Port() == 0)
+        {
+            fprintf(stderr, "LegacyNetworkTest: the proxy could not start\n");
+            return 1;
+        }
+        s_ProxyPort = std::to_string(proxy->Port());
     }
     Player server, client, late;
     server.name = "server";
@@ -50,11 +72,15 @@ int main(int argc, char** argv)
     const std::string port = WaitForNumber(players, server, kListening, deadline);
     if (port.empty() || port == "0")
         return Fail(players, "the server listens on no port");
+    if (throughProxy && !WaitFor(players, server, "NetworkRole: OnServerInitialized as player -2", deadline))
+        return Fail(players, "the proxy never gave the server a relay");
     unlink(argv[4]);
     if (!Start(client, argv[1], argv[2], "client", port, argv[4]))
         return Fail(players, "the client player could not be started");
 
-    const std::string joined = "NetworkRole: OnConnectedToServer as player 1, peer type Client, server 0 on port " + port;
+    // Through the proxy the client's server is the proxy.
+    const std::string joined =
+        "NetworkRole: OnConnectedToServer as player 1, peer type Client, server 0 on port " + (throughProxy ? s_ProxyPort : port);
     if (!WaitFor(players, client, joined.c_str(), deadline))
         return Fail(players, "the client never joined as player 1");
     if (!WaitFor(players, server, "NetworkRole: OnPlayerConnected 1 from 127.0.0.1, 1 connected", deadline))
@@ -103,8 +129,12 @@ int main(int argc, char** argv)
         return Fail(players, "the client's last frame does not show the square at x = 2");
     if (!WaitFor(players, server, "NetworkRole: OnPlayerDisconnected 1, 0 connected", deadline))
         return Fail(players, "the server never saw player 1 leave");
-    if (server.log.find("A client has disconnected from this server. Player ID 1") == std::string::npos)
+    const char* const left = throughProxy ? "A proxied client has disconnected from this server. Player ID 1"
+                                          : "A client has disconnected from this server. Player ID 1";
+    if (server.log.find(left) == std::string::npos)
         return Fail(players, "the server did not log the disconnection");
+    if (throughProxy && (client.log.find("relayed through proxy") == std::string::npos || proxy->RelayedCount() == 0))
+        return Fail(players, "the client did not join through the proxy");
 
     // A player joining later gets the buffered call before any state.
     if (!Start(late, argv[1], argv[2], "client", port, nullptr))
@@ -135,8 +165,8 @@ int main(int argc, char** argv)
     }
     if (server.log.find("NetworkRole: OnDisconnectedFromServer Disconnected") == std::string::npos)
         return Fail(players, "the server's quit did not end its game");
-    printf("LegacyNetworkTest: player 1 joined the server on port %s, followed its states and calls and left at quit; "
+    printf("LegacyNetworkTest: player 1 joined the server on port %s%s, followed its states and calls and left at quit; "
            "player 2 got the buffered call first\n",
-           port.c_str());
+           port.c_str(), throughProxy ? " through the proxy" : "");
     return 0;
 }
