@@ -15,6 +15,12 @@ add_test(NAME PlayersJoinAGameThroughAProxy
   COMMAND LegacyNetworkTest $<TARGET_FILE:zolva-player> ${CMAKE_CURRENT_BINARY_DIR}/LegacyNetwork/Data
           $<TARGET_FILE:ScreenshotPixels> ${CMAKE_CURRENT_BINARY_DIR}/PlayersJoinAGameThroughAProxy-client.png --through-proxy)
 set_tests_properties(PlayersJoinAGameThroughAProxy PROPERTIES TIMEOUT 90)
+# And by the server's GUID through a NAT facilitator of ours that the driver runs.
+add_test(NAME PlayersJoinAGameThroughAFacilitator
+  COMMAND LegacyNetworkTest $<TARGET_FILE:zolva-player> ${CMAKE_CURRENT_BINARY_DIR}/LegacyNetwork/Data
+          $<TARGET_FILE:ScreenshotPixels> ${CMAKE_CURRENT_BINARY_DIR}/PlayersJoinAGameThroughAFacilitator-client.png
+          --through-facilitator)
+set_tests_properties(PlayersJoinAGameThroughAFacilitator PROPERTIES TIMEOUT 90)
 # A host lists its game on a master server of ours that the driver runs on loopback, and a
 # browser's host list shows it.
 add_executable(MasterServerTest ${CMAKE_CURRENT_SOURCE_DIR}/EndToEnd/LegacyNetwork/Tests/MasterServerTest.cpp)

@@ -4,7 +4,9 @@ using ZolvaEngine;
 // ZOLVA_NETWORK_ROLE "server" serves a game on a port the system chooses and logs it;
 // "client" joins the game on 127.0.0.1 at ZOLVA_NETWORK_PORT. With ZOLVA_PROXY_PORT both go
 // through the proxy at 127.0.0.1 and that port: the server asks it for a relay, the client joins
-// through it. Both log what the networking
+// through it. With ZOLVA_FACILITATOR_PORT both use the NAT facilitator at 127.0.0.1 and that port:
+// the server keeps a connection to it and logs its GUID, the client joins the server of
+// ZOLVA_SERVER_GUID through it. Both log what the networking
 // tells them. The server greets its first player with a buffered call to everybody and
 // instantiates the ship on every machine; a client
 // that joined calls the server: once as it should, then a method without the RPC attribute, one
@@ -58,10 +60,27 @@ public class NetworkRole : MonoBehaviour
             Network.proxyPort = int.Parse(proxyPort);
             Debug.Log("NetworkRole: through the proxy at " + Network.proxyIP + ":" + Network.proxyPort);
         }
+        string facilitatorPort = Environment.GetEnvironmentVariable("ZOLVA_FACILITATOR_PORT");
+        bool viaFacilitator = !string.IsNullOrEmpty(facilitatorPort) && (role == "server" || role == "client");
+        if (viaFacilitator)
+        {
+            Network.natFacilitatorIP = "127.0.0.1";
+            Network.natFacilitatorPort = int.Parse(facilitatorPort);
+            Debug.Log("NetworkRole: NAT facilitator at " + Network.natFacilitatorIP + ":" + Network.natFacilitatorPort);
+        }
         if (role == "server")
         {
+            Network.useNat = viaFacilitator;
             NetworkConnectionError result = Network.InitializeServer(4, 0);
+            if (viaFacilitator)
+                Debug.Log("NetworkRole: server GUID " + Network.player.guid);
             Debug.Log("NetworkRole: server " + result + " listening on port " + Network.player.port);
+        }
+        else if (role == "client" && viaFacilitator)
+        {
+            string guid = Environment.GetEnvironmentVariable("ZOLVA_SERVER_GUID");
+            NetworkConnectionError result = Network.Connect(guid);
+            Debug.Log("NetworkRole: client " + result + " joining the server of GUID " + guid);
         }
         else if (role == "client")
         {

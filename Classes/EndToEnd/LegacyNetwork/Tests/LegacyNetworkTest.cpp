@@ -5,9 +5,11 @@
 // the square at x = 2 and nothing where it began. A second client then joins and must get the
 // server's buffered call before any state. Every player must exit 0 within the time bound. With
 // --through-proxy the driver runs a proxy of ours on loopback: the server asks it for a relay and
-// the clients join through it alone, and every check above must still pass.
+// the clients join through it alone, and every check above must still pass. With
+// --through-facilitator it runs a NAT facilitator of ours instead: the server keeps a connection to
+// it, and the clients join the server by its GUID, the facilitator introducing them.
 //
-//   LegacyNetworkTest PLAYER DATA_DIR SCREENSHOT_PIXELS CLIENT_SCREENSHOT [--through-proxy]
+//   LegacyNetworkTest PLAYER DATA_DIR SCREENSHOT_PIXELS CLIENT_SCREENSHOT [--through-proxy | --through-facilitator]
 #include <memory>
 
 #include "../PlayerProcesses.h"
@@ -19,8 +21,10 @@ namespace
 {
 const double kSecondsToWait = 60.0;
 
-// The proxy's port when the players go through one.
+// The proxy's or the facilitator's port when the players go through one, and the server's GUID.
 std::string s_ProxyPort;
+std::string s_FacilitatorPort;
+std::string s_ServerGuid;
 
 bool Start(Player& player, const char* playerPath, const char* data, const char* role, const std::string& port,
            const char* screenshot)
@@ -30,6 +34,10 @@ bool Start(Player& player, const char* playerPath, const char* data, const char*
         environment.emplace_back("ZOLVA_NETWORK_PORT", port);
     if (!s_ProxyPort.empty())
         environment.emplace_back("ZOLVA_PROXY_PORT", s_ProxyPort);
+    if (!s_FacilitatorPort.empty())
+        environment.emplace_back("ZOLVA_FACILITATOR_PORT", s_FacilitatorPort);
+    if (!s_ServerGuid.empty())
+        environment.emplace_back("ZOLVA_SERVER_GUID", s_ServerGuid);
     return PlayerProcesses::Start(player, playerPath, data, environment, screenshot);
 }
 
@@ -44,10 +52,23 @@ const char kListening[] = "NetworkRole: server NoError listening on port ";
 int main(int argc, char** argv)
 {
     const bool throughProxy = argc == 6 && std::string(argv[5]) == "--through-proxy";
-    if (argc != 5 && !throughProxy)
+    const bool throughFacilitator = argc == 6 && std::string(argv[5]) == "--through-facilitator";
+    if (argc != 5 && !throughProxy && !throughFacilitator)
     {
-        fprintf(stderr, "Usage: %s PLAYER DATA_DIR SCREENSHOT_PIXELS CLIENT_SCREENSHOT [--through-proxy]\n", argv[0]);
+        fprintf(stderr, "Usage: %s PLAYER DATA_DIR SCREENSHOT_PIXELS CLIENT_SCREENSHOT [--through-proxy | --through-facilitator]\n",
+                argv[0]);
         return 2;
+    }
+    std::unique_ptr<NetKit::TestFacilitator> facilitator;
+    if (throughFacilitator)
+    {
+        facilitator = std::make_unique<NetKit::TestFacilitator>(NetKit::LoopbackTestServer::Limits{20000, std::chrono::milliseconds(90000)});
+        if (facilitator->Port() == 0)
+        {
+            fprintf(stderr, "LegacyNetworkTest: the facilitator could not start\n");
+            return 1;
+        }
+        s_FacilitatorPort = std::to_string(facilitator->Port());
     }
     std::unique_ptr<NetKit::TestProxy> proxy;
     if (throughProxy)
@@ -74,6 +95,12 @@ int main(int argc, char** argv)
         return Fail(players, "the server listens on no port");
     if (throughProxy && !WaitFor(players, server, "NetworkRole: OnServerInitialized as player -2", deadline))
         return Fail(players, "the proxy never gave the server a relay");
+    if (throughFacilitator)
+    {
+        s_ServerGuid = WaitForNumber(players, server, "NetworkRole: server GUID ", deadline);
+        if (s_ServerGuid.empty() || !WaitFor(players, server, "Connected to facilitator at 127.0.0.1|", deadline))
+            return Fail(players, "the server did not connect to the facilitator with its GUID");
+    }
     unlink(argv[4]);
     if (!Start(client, argv[1], argv[2], "client", port, argv[4]))
         return Fail(players, "the client player could not be started");
@@ -135,6 +162,11 @@ int main(int argc, char** argv)
         return Fail(players, "the server did not log the disconnection");
     if (throughProxy && (client.log.find("relayed through proxy") == std::string::npos || proxy->RelayedCount() == 0))
         return Fail(players, "the client did not join through the proxy");
+    if (throughFacilitator &&
+        (client.log.find("Successfully performed NAT punchthrough to 127.0.0.1|" + port) == std::string::npos ||
+         server.log.find("Successfully accepted NAT punchthrough connection from 127.0.0.1|") == std::string::npos ||
+         facilitator->RequestCount() == 0))
+        return Fail(players, "the client did not reach the server through the facilitator");
 
     // A player joining later gets the buffered call before any state.
     if (!Start(late, argv[1], argv[2], "client", port, nullptr))
@@ -167,6 +199,6 @@ int main(int argc, char** argv)
         return Fail(players, "the server's quit did not end its game");
     printf("LegacyNetworkTest: player 1 joined the server on port %s%s, followed its states and calls and left at quit; "
            "player 2 got the buffered call first\n",
-           port.c_str(), throughProxy ? " through the proxy" : "");
+           port.c_str(), throughProxy ? " through the proxy" : throughFacilitator ? " by its GUID through the facilitator" : "");
     return 0;
 }
