@@ -80,6 +80,12 @@ double RealWallClock()
 
 double (*s_Clock)() = &RealWallClock;
 
+// An address whose IP no setting gave: nothing is sent to it.
+bool IsUnset(const NetKit::SystemAddress& address)
+{
+    return address.binaryAddress == NetKit::kUnassignedSystemAddress.binaryAddress;
+}
+
 NetKit::SystemAddress UnsetAddress(uint16_t port)
 {
     NetKit::SystemAddress address;
@@ -400,11 +406,13 @@ int NetworkManager::InitializeServer(int connections, uint16_t port)
     LogInfo(Format("Running as server on port %u", unsigned(m_Peer->GetInternalID().port)));
     // Clients reach a server behind NAT through the facilitator, one that cannot be reached at
     // all through the proxy's relay: the server keeps a connection to each.
-    if (m_UseNat && !m_Peer->Connect(m_FacilitatorAddress.ToString(false).c_str(), m_FacilitatorAddress.port, "", kConnectAttempts,
-                                     kConnectIntervalMilliseconds))
+    if (m_UseNat && (IsUnset(m_FacilitatorAddress) ||
+                     !m_Peer->Connect(m_FacilitatorAddress.ToString(false).c_str(), m_FacilitatorAddress.port, "", kConnectAttempts,
+                                      kConnectIntervalMilliseconds)))
         ErrorString(Format("Failed to connect to NAT facilitator at %s\n", m_FacilitatorAddress.ToString().c_str()).c_str());
-    if (m_UseProxy && !m_Peer->Connect(m_ProxyAddress.ToString(false).c_str(), m_ProxyAddress.port, m_ProxyPassword, kConnectAttempts,
-                                       kConnectIntervalMilliseconds))
+    if (m_UseProxy && (IsUnset(m_ProxyAddress) ||
+                       !m_Peer->Connect(m_ProxyAddress.ToString(false).c_str(), m_ProxyAddress.port, m_ProxyPassword, kConnectAttempts,
+                                        kConnectIntervalMilliseconds)))
         ErrorString(Format("Failed to connect to proxy server at %s\n", m_ProxyAddress.ToString().c_str()).c_str());
     SendToScripts(kServerInitialized, m_PlayerID);
     return 0;
@@ -426,7 +434,7 @@ int NetworkManager::ConnectToServer(const std::string& ip, uint16_t port, const 
     m_Password = password;
     if (m_UseProxy)
     {
-        if (m_ProxyAddress.binaryAddress == NetKit::kUnassignedSystemAddress.binaryAddress)
+        if (IsUnset(m_ProxyAddress))
         {
             ErrorString("Cannot resolve proxy address, make sure you are connected to the internet before connecting to a server.");
             return -2;
@@ -461,7 +469,7 @@ int NetworkManager::ConnectByGuid(const std::string& guid, const std::string& pa
     char* end = nullptr;
     const unsigned long long target = std::strtoull(guid.c_str(), &end, 10);
     if (guid.empty() || end == nullptr || *end != '\0' ||
-        m_FacilitatorAddress.binaryAddress == NetKit::kUnassignedSystemAddress.binaryAddress ||
+        IsUnset(m_FacilitatorAddress) ||
         (!m_Peer->IsActive() && !m_Peer->Startup(kClientConnections, kThreadSleepMilliseconds, 0)))
     {
         ErrorString("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");

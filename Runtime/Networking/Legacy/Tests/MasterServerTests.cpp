@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Platform/NetKit/Tests/Support/TestMasterServer.h"
+#include "Platform/NetKit/Tests/Support/TestNatServers.h"
 #include "Runtime/Networking/Legacy/MasterServerInterface.h"
 
 namespace
@@ -139,6 +140,20 @@ TEST_F(MasterServerTest, ARegistrationListsTheHostsCellsAndItsRow)
     EXPECT_FALSE(m_Master->IsRegistered());
     EXPECT_EQ(m_Master->GetRowID(), -1);
     EXPECT_TRUE(Pump([&] { return m_Server.GetTable("racing").rows.empty(); }));
+}
+
+TEST_F(MasterServerTest, ANatAssistedServerRegistersItsNatFlag)
+{
+    NetKit::TestFacilitator facilitator;
+    m_Manager->SetDebugLevel(2);
+    m_Manager->SetFacilitatorAddress(facilitator.Address());
+    m_Manager->SetUseNat(true);
+    LogCapture log;
+    Register();
+    const NetKit::Table table = m_Server.GetTable("racing");
+    ASSERT_EQ(table.rows.size(), 1u);
+    EXPECT_EQ(table.rows[0].cells[4], Cell::Numeric(1.0f));
+    EXPECT_NE(LogCapture::Text().find("registering a NAT assisted game as\n \"My game\""), std::string::npos) << LogCapture::Text();
 }
 
 TEST_F(MasterServerTest, RefusedRegistrationsSendNothing)
