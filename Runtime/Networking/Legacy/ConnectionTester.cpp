@@ -1,5 +1,8 @@
 #include "Runtime/Networking/Legacy/ConnectionTester.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Utilities/StringConversions.h"
 #include "Runtime/Networking/Legacy/NetworkManager.h"

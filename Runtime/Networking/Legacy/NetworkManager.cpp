@@ -495,13 +495,19 @@ int NetworkManager::ConnectToInternalAddresses(const std::vector<std::string>& i
         ErrorString("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");
         return -3;
     }
+    m_LanConnectTargets.clear();
     for (const std::string& ip : ips)
     {
-        if (!m_Peer->Ping(ip.c_str(), port))
+        NetKit::SystemAddress target;
+        target.port = port;
+        if (!target.SetBinaryAddress(ip.c_str()) || !m_Peer->Ping(ip.c_str(), port))
+        {
             LogNetworkError(Format("Failed to ping internal address %s", ip.c_str()));
+            continue;
+        }
+        m_LanConnectTargets.push_back(target);
     }
     m_Password = password;
-    m_LanConnectPort = port;
     m_LanConnectPending = true;
     m_LanConnectStart = WallClock();
     return 0;
@@ -691,7 +697,9 @@ void NetworkManager::ProcessPacket(const NetKit::Packet& packet)
             break;
         case NetKit::kIdPong:
             LogAlways(Format("Received pong from %s", sender.c_str()));
-            if (m_LanConnectPending)
+            // Only a pong of a pinged internal address answers the pending connect.
+            if (m_LanConnectPending &&
+                std::find(m_LanConnectTargets.begin(), m_LanConnectTargets.end(), packet.systemAddress) != m_LanConnectTargets.end())
             {
                 m_LanConnectPending = false;
                 ConnectToServer(packet.systemAddress.ToString(false), packet.systemAddress.port, m_Password);
@@ -701,7 +709,11 @@ void NetworkManager::ProcessPacket(const NetKit::Packet& packet)
         case NetKit::kIdNatTargetUnresponsive:
         case NetKit::kIdNatPunchthroughFailed:
         case NetKit::kIdNatPunchthroughSucceeded:
-            HandleNatResult(packet, identifier);
+            // The punch-through plug-in, attached while NAT is on, hands on only the facilitator's.
+            if (m_UseNat)
+                HandleNatResult(packet, identifier);
+            else
+                LogUnhandled(packet, identifier);
             break;
         case kIdProxyRelayed:
             if (IsServer() && IsProxy(packet.systemAddress))

@@ -355,7 +355,7 @@ private:
     std::string m_Password;
     bool m_LanConnectPending = false;
     double m_LanConnectStart = 0.0;
-    uint16_t m_LanConnectPort = 0;
+    std::vector<NetKit::SystemAddress> m_LanConnectTargets;
     bool m_UseProxy = false;
     NetKit::SystemAddress m_ProxyAddress;
     std::string m_ProxyPassword;

@@ -157,6 +157,7 @@ TEST_F(NatProxyTesterTest, EachPunchthroughFailureGivesItsErrorAndCode)
         {bytes(failedHere), "Initiating NAT punchthrough attempt to target 1234567 failed", "OnFailedToConnect 73"},
         {bytes(failedThere), "Receiving NAT punchthrough attempt from target 1234567 failed", nullptr},
     };
+    m_Manager->SetUseNat(true);
     for (const Case& row : cases)
     {
         SCOPED_TRACE(row.text);
@@ -172,6 +173,12 @@ TEST_F(NatProxyTesterTest, EachPunchthroughFailureGivesItsErrorAndCode)
         else
             EXPECT_TRUE(NetworkMessages().empty());
     }
+    // Without punch-through no plug-in vetted them: a 74 is not followed anywhere.
+    m_Manager->SetUseNat(false);
+    LogCapture log;
+    m_Manager->ProcessPacket(PacketFrom(Address("127.0.0.1", 4002), {74, 1}));
+    EXPECT_TRUE(Logged("Unhandled message 74 from 127.0.0.1|4002"));
+    EXPECT_TRUE(m_Manager->GetPeer().GetConnectionList().empty());
 }
 
 TEST_F(NatProxyTesterTest, TheFacilitatorsAnswersReachScripts)
@@ -192,6 +199,14 @@ TEST_F(NatProxyTesterTest, APendingLanConnectEndsOnAPongOrAfterFiveSeconds)
     ASSERT_EQ(m_Manager->ConnectToInternalAddresses({"127.0.0.1"}, server.Port(), ""), 0);
     ASSERT_TRUE(RawWaitFor(server, NetKit::kIdNewIncomingConnection));
     EXPECT_TRUE(Logged("Received pong from 127.0.0.1|" + std::to_string(server.Port())));
+
+    // A pong from anywhere but a pinged address leaves the connect pending.
+    ASSERT_EQ(m_Manager->ConnectToInternalAddresses({"127.0.0.1"}, server.Port(), ""), 0);
+    NetworkMessages().clear();
+    m_Manager->ProcessPacket(PacketFrom(Address("127.0.0.1", 4003), {28}));
+    s_Now += 5.1;
+    m_Manager->UpdateNetwork();
+    EXPECT_TRUE(Received("OnFailedToConnect -5"));
 
     // A port nobody answers on.
     uint16_t silent = 0;
