@@ -301,7 +301,12 @@ Mesh* DetailDatabase::BuildPatchMesh(int px, int pz, int mode, float sizeX, floa
         return nullptr;
     const int res = m_PatchSamples;
     const size_t cells = size_t(res) * size_t(res);
-    // The slots of this mode that draw something, and how many instances they add.
+    auto cellCount = [&](size_t slot, int x, int y) {
+        return patch->numberOfObjects[slot * cells + size_t(y) * size_t(res) + size_t(x)];
+    };
+    // The slots of this mode that draw something, and exactly how many vertices and indices they
+    // add: each cell's instances are limited by the vertices left when the cell is reached, so
+    // the mesh can be sized first and written in place.
     std::vector<size_t> slots;
     size_t vertexCount = 0, indexCount = 0;
     for (size_t slot = 0; slot < patch->layerIndices.size(); ++slot)
@@ -312,38 +317,47 @@ Mesh* DetailDatabase::BuildPatchMesh(int px, int pz, int mode, float sizeX, floa
             continue;
         const DetailMeshData& data = m_PrototypeMeshes[prototype];
         const size_t perInstance = data.vertices.size();
-        size_t instances = 0;
         for (int y = 0; y < res; ++y)
             for (int x = 0; x < res; ++x)
             {
-                const uint8_t count = patch->numberOfObjects[slot * cells + size_t(y) * size_t(res) + size_t(x)];
-                if (count != 0)
-                    instances += size_t(std::max(CellInstances(float(count), density, x, y), 0));
+                const uint8_t count = cellCount(slot, x, y);
+                if (count == 0)
+                    continue;
+                const float budget = float(std::min<size_t>(count, (kMaxPatchVertices - vertexCount) / perInstance));
+                const int instances = CellInstances(budget, density, x, y);
+                if (instances <= 0)
+                    continue;
+                vertexCount += size_t(instances) * perInstance;
+                indexCount += size_t(instances) * data.triangles.size();
             }
-        instances = std::min(instances, (kMaxPatchVertices - vertexCount) / perInstance);
-        vertexCount += instances * perInstance;
-        indexCount += instances * data.triangles.size();
         slots.push_back(slot);
     }
     if (vertexCount == 0 || indexCount == 0)
         return nullptr;
 
-    std::vector<Vector3f> positions, normals;
-    std::vector<ColorRGBA32> colors;
-    std::vector<Vector2f> uvs, terrainUVs;
-    std::vector<Vector4f> tangents;
-    std::vector<uint16_t> indices;
-    positions.reserve(vertexCount);
-    normals.reserve(vertexCount);
-    colors.reserve(vertexCount);
-    uvs.reserve(vertexCount);
-    terrainUVs.reserve(vertexCount);
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(Mesh::kClassID, 0, kMemTerrain, kCreateObjectDefault));
+    if (mesh == nullptr)
+        return nullptr;
+    mesh->SetHideFlags(Object::kHideAndDontSave);
+    uint32_t channels = (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal) | (1u << kShaderChannelColor) |
+                        (1u << kShaderChannelTexCoord0) | (1u << kShaderChannelTexCoord1);
     if (mode == kDetailBillboard)
-        tangents.reserve(vertexCount);
-    indices.reserve(indexCount);
+        channels |= 1u << kShaderChannelTangent;
+    mesh->ResizeVertices(uint32_t(vertexCount), channels);
+    const StridedChannel<Vector3f> outPositions = mesh->GetStridedChannel<Vector3f>(kShaderChannelVertex, kChannelFormatFloat, 3);
+    const StridedChannel<Vector3f> outNormals = mesh->GetStridedChannel<Vector3f>(kShaderChannelNormal, kChannelFormatFloat, 3);
+    const StridedChannel<ColorRGBA32> outColors = mesh->GetStridedChannel<ColorRGBA32>(kShaderChannelColor, kChannelFormatColor, 4);
+    const StridedChannel<Vector2f> outUVs = mesh->GetStridedChannel<Vector2f>(kShaderChannelTexCoord0, kChannelFormatFloat, 2);
+    const StridedChannel<Vector2f> outTerrainUVs = mesh->GetStridedChannel<Vector2f>(kShaderChannelTexCoord1, kChannelFormatFloat, 2);
+    StridedChannel<Vector4f> outTangents{};
+    if (mode == kDetailBillboard)
+        outTangents = mesh->GetStridedChannel<Vector4f>(kShaderChannelTangent, kChannelFormatFloat, 4);
+    std::vector<uint16_t> indices(indexCount);
+
     const Heightmap& heightmap = m_Owner->GetHeightmap();
     const float patches = float(m_PatchCount), cellSize = 1.0f / (float(res) * patches);
     float largestHalfWidth = 0.0f, largestHeight = 0.0f;
+    size_t written = 0, indicesWritten = 0;
     for (size_t slot : slots)
     {
         const DetailPrototype& prototype = m_DetailPrototypes[patch->layerIndices[slot]];
@@ -352,12 +366,19 @@ Mesh* DetailDatabase::BuildPatchMesh(int px, int pz, int mode, float sizeX, floa
         for (int y = 0; y < res; ++y)
             for (int x = 0; x < res; ++x)
             {
-                const uint8_t count = patch->numberOfObjects[slot * cells + size_t(y) * size_t(res) + size_t(x)];
+                const uint8_t count = cellCount(slot, x, y);
                 if (count == 0)
                     continue;
                 CellRandom random(uint32_t(pz + m_PatchCount * px) * 1013u + uint32_t(slot * cells + size_t(y) * size_t(res) + size_t(x)));
-                const float budget = float(std::min<size_t>(count, (kMaxPatchVertices - positions.size()) / perInstance));
+                const float budget = float(std::min<size_t>(count, (kMaxPatchVertices - written) / perInstance));
                 const int instances = CellInstances(budget, density, x, y);
+                // The instances land at scattered points of the cell: fetch its heights at once
+                // rather than waiting for each of them in turn.
+                if (instances > 0)
+                {
+                    const float u0 = float(px) / patches + float(x) * cellSize, v0 = float(pz) / patches + float(y) * cellSize;
+                    heightmap.PrefetchArea(u0, v0, u0 + cellSize, v0 + cellSize);
+                }
                 for (int instance = 0; instance < instances; ++instance)
                 {
                     const float r1 = random.Next(), r2 = random.Next();
@@ -370,11 +391,15 @@ Mesh* DetailDatabase::BuildPatchMesh(int px, int pz, int mode, float sizeX, floa
                     ColorRGBA32 tint;
                     ColorRGBA32::FromFloat(tint, ColorRGBA(healthy.r * t + dry.r * (1.0f - t), healthy.g * t + dry.g * (1.0f - t),
                                                            healthy.b * t + dry.b * (1.0f - t), healthy.a * t + dry.a * (1.0f - t)));
-                    const size_t first = positions.size();
-                    for (const ColorRGBA32& colour : data.colors)
-                        colors.push_back(ColorRGBA32(Tint(tint.r, colour.r), Tint(tint.g, colour.g), Tint(tint.b, colour.b), Tint(tint.a, colour.a)));
-                    terrainUVs.insert(terrainUVs.end(), perInstance, Vector2f(u, v));
-                    uvs.insert(uvs.end(), data.uvs.begin(), data.uvs.end());
+                    const size_t first = written;
+                    for (size_t k = 0; k < perInstance; ++k)
+                    {
+                        const ColorRGBA32& colour = data.colors[k];
+                        outColors.At(first + k) =
+                            ColorRGBA32(Tint(tint.r, colour.r), Tint(tint.g, colour.g), Tint(tint.b, colour.b), Tint(tint.a, colour.a));
+                        outTerrainUVs.At(first + k) = Vector2f(u, v);
+                        outUVs.At(first + k) = data.uvs[k];
+                    }
                     if (mode == kDetailBillboard)
                     {
                         const float halfWidth = prototype.minWidth * 0.5f + (prototype.maxWidth - prototype.minWidth) * 0.5f * t;
@@ -387,9 +412,9 @@ Mesh* DetailDatabase::BuildPatchMesh(int px, int pz, int mode, float sizeX, floa
                         const Vector3f normal = heightmap.InterpolateNormal(u, v);
                         for (size_t k = 0; k < perInstance; ++k)
                         {
-                            positions.push_back(position);
-                            tangents.push_back(corners[k % 4]);
-                            normals.push_back(normal);
+                            outPositions.At(first + k) = position;
+                            outTangents.At(first + k) = corners[k % 4];
+                            outNormals.At(first + k) = normal;
                         }
                     }
                     else
@@ -403,47 +428,18 @@ Mesh* DetailDatabase::BuildPatchMesh(int px, int pz, int mode, float sizeX, floa
                         const Vector3f groundNormal = heightmap.InterpolateNormal(u, v);
                         for (size_t k = 0; k < perInstance; ++k)
                         {
-                            positions.push_back(matrix.MultiplyPoint3(data.vertices[k]));
-                            normals.push_back(mode == kDetailMeshGrass ? groundNormal : RotateVectorByQuat(rotation, data.normals[k]));
+                            outPositions.At(first + k) = matrix.MultiplyPoint3(data.vertices[k]);
+                            outNormals.At(first + k) =
+                                mode == kDetailMeshGrass ? groundNormal : RotateVectorByQuat(rotation, data.normals[k]);
                         }
                     }
+                    written += perInstance;
                     for (uint16_t index : data.triangles)
-                        indices.push_back(uint16_t(first + index));
+                        indices[indicesWritten++] = uint16_t(first + index);
                 }
             }
     }
-    if (positions.empty() || indices.empty())
-        return nullptr;
 
-    Mesh* mesh = static_cast<Mesh*>(Object::Produce(Mesh::kClassID, 0, kMemTerrain, kCreateObjectDefault));
-    if (mesh == nullptr)
-        return nullptr;
-    mesh->SetHideFlags(Object::kHideAndDontSave);
-    uint32_t channels = (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal) | (1u << kShaderChannelColor) |
-                        (1u << kShaderChannelTexCoord0) | (1u << kShaderChannelTexCoord1);
-    if (mode == kDetailBillboard)
-        channels |= 1u << kShaderChannelTangent;
-    const uint32_t count = uint32_t(positions.size());
-    mesh->ResizeVertices(count, channels);
-    const StridedChannel<Vector3f> outPositions = mesh->GetStridedChannel<Vector3f>(kShaderChannelVertex, kChannelFormatFloat, 3);
-    const StridedChannel<Vector3f> outNormals = mesh->GetStridedChannel<Vector3f>(kShaderChannelNormal, kChannelFormatFloat, 3);
-    const StridedChannel<ColorRGBA32> outColors = mesh->GetStridedChannel<ColorRGBA32>(kShaderChannelColor, kChannelFormatColor, 4);
-    const StridedChannel<Vector2f> outUVs = mesh->GetStridedChannel<Vector2f>(kShaderChannelTexCoord0, kChannelFormatFloat, 2);
-    const StridedChannel<Vector2f> outTerrainUVs = mesh->GetStridedChannel<Vector2f>(kShaderChannelTexCoord1, kChannelFormatFloat, 2);
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        outPositions.At(i) = positions[i];
-        outNormals.At(i) = normals[i];
-        outColors.At(i) = colors[i];
-        outUVs.At(i) = uvs[i];
-        outTerrainUVs.At(i) = terrainUVs[i];
-    }
-    if (mode == kDetailBillboard)
-    {
-        const StridedChannel<Vector4f> outTangents = mesh->GetStridedChannel<Vector4f>(kShaderChannelTangent, kChannelFormatFloat, 4);
-        for (uint32_t i = 0; i < count; ++i)
-            outTangents.At(i) = tangents[i];
-    }
     mesh->SetIndices16(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles);
     mesh->RecalculateBounds();
     if (mode == kDetailBillboard)

@@ -13,6 +13,8 @@
 
 namespace
 {
+using Float4 = float __attribute__((vector_size(16)));
+
 // A non-finite normalised coordinate is taken as the grid edge nearest to it (NaN as 0), since
 // converting it to a grid index is undefined.
 float FiniteCoordinate(float value)
@@ -150,15 +152,62 @@ Vector3f Heightmap::InterpolateNormal(float u, float v) const
     fx -= float(ix);
     fz -= float(iz);
     const Vector3f scales(m_Scale.x, m_Scale.y / kMaxSampleValue, m_Scale.z);
-    auto normal = [&](int i, int j) { return ComputeSampleNormal(i, j, m_Width, m_Height, m_Heights.data(), scales); };
-    const Vector3f n00 = normal(ix, iz), n10 = normal(ix + 1, iz), n01 = normal(ix, iz + 1), n11 = normal(ix + 1, iz + 1);
+    // The four corners' Sobel normals share one 4 x 4 block of heights around the cell, read
+    // once; each normal is computed from it exactly as ComputeSampleNormal computes it.
+    float block[4][4] = {};
+    if (m_Width > 0 && m_Height > 0 && !m_Heights.empty())
+    {
+        size_t columns[4];
+        for (int b = 0; b < 4; ++b)
+            columns[b] = size_t(std::clamp(iz - 1 + b, 0, m_Height - 1));
+        for (int a = 0; a < 4; ++a)
+        {
+            const int16_t* row = m_Heights.data() + size_t(std::clamp(ix - 1 + a, 0, m_Width - 1)) * size_t(m_Height);
+            for (int b = 0; b < 4; ++b)
+                block[a][b] = scales.y * float(row[columns[b]]);
+        }
+    }
+    // The corners (ix, iz), (ix + 1, iz), (ix, iz + 1), (ix + 1, iz + 1) in the lanes, each lane
+    // taking the steps NormalFromHeights takes in the same order.
+    const auto lanes = [&](int di, int dj) {
+        return Float4{block[1 + di][1 + dj], block[2 + di][1 + dj], block[1 + di][2 + dj], block[2 + di][2 + dj]};
+    };
+    const Float4 dX = (lanes(1, -1) + 2.0f * lanes(1, 0) + lanes(1, 1) - lanes(-1, -1) - 2.0f * lanes(-1, 0) - lanes(-1, 1)) / scales.x;
+    const Float4 dZ = (lanes(-1, 1) + 2.0f * lanes(0, 1) + lanes(1, 1) - lanes(-1, -1) - 2.0f * lanes(0, -1) - lanes(1, -1)) / scales.z;
+    const Float4 squared = dX * dX + 64.0f + dZ * dZ;
+    Float4 lengths;
+    for (int k = 0; k < 4; ++k)
+        lengths[k] = std::sqrt(squared[k]);
+    const Float4 corner[3] = {-dX / lengths, 8.0f / lengths, -dZ / lengths};
     Vector3f n;
     for (int c = 0; c < 3; ++c)
-        n[c] = (1.0f - fz) * ((1.0f - fx) * n00[c] + fx * n10[c]) + fz * ((1.0f - fx) * n01[c] + fx * n11[c]);
+        n[c] = (1.0f - fz) * ((1.0f - fx) * corner[c][0] + fx * corner[c][1]) + fz * ((1.0f - fx) * corner[c][2] + fx * corner[c][3]);
     const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
     if (length == 0.0f)
         return n;
     return Vector3f(n.x / length, n.y / length, n.z / length);
+}
+
+void Heightmap::PrefetchArea(float u0, float v0, float u1, float v1) const
+{
+    if (m_Width <= 0 || m_Height <= 0 || m_Heights.empty())
+        return;
+    // The interpolated normal reads one sample beyond each side of the cells it lands in.
+    const auto range = [](float from, float to, int count, int& first, int& last) {
+        first = std::clamp(int(float(count - 1) * FiniteCoordinate(from)) - 1, 0, count - 1);
+        last = std::clamp(int(float(count - 1) * FiniteCoordinate(to)) + 2, 0, count - 1);
+    };
+    int x0, x1, z0, z1;
+    range(u0, u1, m_Width, x0, x1);
+    range(v0, v1, m_Height, z0, z1);
+    constexpr size_t kLine = 64;
+    for (int x = x0; x <= x1; ++x)
+    {
+        const char* row = reinterpret_cast<const char*>(m_Heights.data() + size_t(x) * size_t(m_Height));
+        const char* end = row + size_t(z1) * sizeof(int16_t);
+        for (const char* at = row + size_t(z0) * sizeof(int16_t); at < end + kLine; at += kLine)
+            __builtin_prefetch(at < end ? at : end);
+    }
 }
 
 float Heightmap::GetSampleHeightWithNeighbors(int x, int z, const TerrainRenderer* renderer) const

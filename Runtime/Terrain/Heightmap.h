@@ -60,6 +60,9 @@ public:
     // nearest grid edge (NaN as 0).
     float InterpolateHeight(float u, float v) const;
     Vector3f InterpolateNormal(float u, float v) const;
+    // Starts fetching the samples that interpolating anywhere in the normalised rectangle
+    // [u0, u1] x [v0, v1] reads, for callers about to sample it at scattered points.
+    void PrefetchArea(float u0, float v0, float u1, float v1) const;
     // The unit normal of sample (x, z) of a width x height grid of samples under scales
     // (m_Scale.x, m_Scale.y / 32766, m_Scale.z); neighbours outside the grid are clamped.
     static Vector3f ComputeSampleNormal(int x, int z, int width, int height, const int16_t* samples, const Vector3f& scales);

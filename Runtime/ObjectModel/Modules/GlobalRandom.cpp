@@ -31,6 +31,9 @@ inline int P(int index)
 // point keeps coordinates beyond the int range defined; an infinite or NaN one lands on cell 0.
 inline int LatticeCell(float integerPart)
 {
+    // An integral float below 2^24 converts exactly, and its low byte is the remainder.
+    if (integerPart >= 0.0f && integerPart < 16777216.0f)
+        return int(integerPart) & 255;
     float wrapped = std::fmod(integerPart, 256.0f);
     return wrapped >= 0.0f ? int(wrapped) : 0;
 }

@@ -128,6 +128,41 @@ TEST_F(HeightmapTest, BorderSamplesAreClampedOrTakenFromTheNeighbourTerrain)
     EXPECT_EQ(map.GetSampleHeight(0, 3), map.GetSampleHeightWithNeighbors(-1, 3, &selfRenderer));
 }
 
+TEST_F(HeightmapTest, TheInterpolatedNormalBlendsTheFourSampleNormalsBitForBit)
+{
+    TerrainData* data = MakeData();
+    Heightmap& map = data->GetHeightmap();
+    const auto height = [](int x, int z) { return Slope(x, z) * (x % 3 + 1) - 90 * z; };
+    FillGrid(map, 1, Vector3f(2, 10, 3), height);
+    const Vector3f scales(2, 10.0f / Heightmap::kMaxSampleValue, 3);
+    std::vector<int16_t> samples;
+    for (int x = 0; x < map.GetWidth(); ++x)
+        for (int z = 0; z < map.GetHeight(); ++z)
+            samples.push_back(int16_t(height(x, z)));
+    // Inside, on both edges and in the corners, where the Sobel stencil is clamped.
+    const float points[][2] = {{0.37f, 0.61f}, {0.0f, 0.0f}, {1.0f, 1.0f}, {0.999f, 0.02f}, {0.03f, 1.0f}, {0.5f, 0.5f}};
+    for (const auto& point : points)
+    {
+        SCOPED_TRACE(testing::Message() << point[0] << ", " << point[1]);
+        float fx = float(map.GetWidth() - 1) * point[0], fz = float(map.GetHeight() - 1) * point[1];
+        const int ix = int(fx), iz = int(fz);
+        fx -= float(ix);
+        fz -= float(iz);
+        const auto sample = [&](int i, int j) {
+            return Heightmap::ComputeSampleNormal(i, j, map.GetWidth(), map.GetHeight(), samples.data(), scales);
+        };
+        const Vector3f n00 = sample(ix, iz), n10 = sample(ix + 1, iz), n01 = sample(ix, iz + 1), n11 = sample(ix + 1, iz + 1);
+        Vector3f n;
+        for (int c = 0; c < 3; ++c)
+            n[c] = (1.0f - fz) * ((1.0f - fx) * n00[c] + fx * n10[c]) + fz * ((1.0f - fx) * n01[c] + fx * n11[c]);
+        const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+        const Vector3f normal = map.InterpolateNormal(point[0], point[1]);
+        EXPECT_EQ(n.x / length, normal.x);
+        EXPECT_EQ(n.y / length, normal.y);
+        EXPECT_EQ(n.z / length, normal.z);
+    }
+}
+
 TEST_F(HeightmapTest, FlatAreasFaceUp)
 {
     TerrainData* data = MakeData();
