@@ -3,6 +3,7 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/ObjectModel/PPtr.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Language/ShaderTags.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -67,7 +68,7 @@ const TerrainShaderNames& GetTerrainShaderNames(int materialType)
 SplatMaterials::SplatMaterials(InstanceID terrainData, InstanceID templateMaterial, const TerrainShaderNames* names,
                                const ColorRGBA32& legacySpecular, float legacyShininess)
     : m_TerrainData(terrainData), m_Template(templateMaterial), m_ShaderNames(names), m_LegacySpecular(legacySpecular),
-      m_LegacyShininess(legacyShininess)
+      m_LegacyShininess(legacyShininess), m_SplatCountTag(GetShaderTagID("SplatCount")), m_FourLayersTag(GetShaderTagID("4"))
 {
     FindShaders();
     UpdateMaterials();
@@ -137,15 +138,14 @@ void SplatMaterials::UpdateMaterials()
     UpdateBaseMapMaterial(changedTemplate, templateMaterial == nullptr, splats);
     if (splats != nullptr)
     {
-        splats->SetSmoothnessInAlpha(AnySplatMaterialHas("_Smoothness0"));
-        splats->SetBaseMetallic(AnySplatMaterialHas("_Metallic0"));
+        splats->SetSmoothnessInAlpha(AnySplatMaterialHas(Properties().smoothness[0]));
+        splats->SetBaseMetallic(AnySplatMaterialHas(Properties().metallic[0]));
     }
     m_TemplateCRC = crc;
 }
 
-bool SplatMaterials::AnySplatMaterialHas(const char* property) const
+bool SplatMaterials::AnySplatMaterialHas(FastPropertyName name) const
 {
-    const FastPropertyName name(property);
     for (Material* material : m_SplatMaterials)
         if (material != nullptr && material->HasProperty(name))
             return true;
@@ -191,7 +191,7 @@ void SplatMaterials::UpdateSplatMaterials(Material* changedTemplate, bool noTemp
         {
             if (material->HasProperty(names.mainTex))
                 material->SetTexture(names.mainTex, splats->GetBasemap());
-            if (material->GetTag("SplatCount", false, "") == "4")
+            if (material->GetTagValueID(m_SplatCountTag, false) == m_FourLayersTag)
             {
                 const Vector3f size = splats->GetOwner()->GetHeightmap().GetSize();
                 if (material->HasProperty(names.control))
@@ -266,7 +266,7 @@ void SplatMaterials::UpdateBaseMapMaterial(Material* changedTemplate, bool noTem
     if (m_BaseMapMaterial == nullptr)
         return;
     const SplatProperties& names = Properties();
-    const FastPropertyName& companion = AnySplatMaterialHas("_Metallic0") ? names.metallicTex : names.specularTex;
+    const FastPropertyName& companion = AnySplatMaterialHas(names.metallic[0]) ? names.metallicTex : names.specularTex;
     if (changedTemplate != nullptr)
     {
         m_BaseMapMaterial->CopyPropertiesFromMaterial(*changedTemplate);

@@ -5,6 +5,7 @@
 
 #include "Runtime/CoreServices/Math/Color.h"
 #include "Runtime/ObjectModel/InstanceID.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 
 class Material;
 class Shader;
@@ -57,7 +58,7 @@ private:
     void UpdateSplatMaterials(Material* changedTemplate, bool noTemplate, SplatDatabase* splats);
     void UpdateBaseMapMaterial(Material* changedTemplate, bool noTemplate, SplatDatabase* splats);
     void ApplyLegacyValues(Material& material) const;
-    bool AnySplatMaterialHas(const char* property) const;
+    bool AnySplatMaterialHas(FastPropertyName name) const;
 
     InstanceID m_TerrainData;
     InstanceID m_Template;
@@ -70,4 +71,7 @@ private:
     Shader* m_AddPassShader = nullptr;
     Material* m_SplatMaterials[kMaxSplatMaterials] = {};
     Material* m_BaseMapMaterial = nullptr;
+    // The "SplatCount" tag and its value "4", interned once: materials are updated every frame.
+    int m_SplatCountTag;
+    int m_FourLayersTag;
 };

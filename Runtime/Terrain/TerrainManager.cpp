@@ -96,9 +96,19 @@ bool TerrainManager::SampleHeight(Object* terrainData, const Vector3f& origin, c
     return true;
 }
 
+TerrainRenderer* TerrainManager::FindCulledHeightmapRenderer(const Terrain* terrain) const
+{
+    for (size_t i = 0; i < m_CulledTerrains.size(); ++i)
+        if (m_CulledTerrains[i] == terrain)
+            return m_CulledRenderers[i];
+    return HeightmapRendererOf(terrain);
+}
+
 void TerrainManager::CullAllTerrains(uint32_t cullingMask)
 {
     m_CulledTerrains.clear();
+    m_CulledSets.clear();
+    m_CulledRenderers.clear();
     RenderManager* renderManager = GetRenderManagerPtr();
     Camera* camera = renderManager != nullptr ? renderManager->GetCurrentCamera() : nullptr;
     if (camera == nullptr)
@@ -118,6 +128,8 @@ void TerrainManager::CullAllTerrains(uint32_t cullingMask)
         terrain.CollectUnusedCameraRenderers();
         terrain.FlushDirty();
         TerrainCameraRenderers* set = terrain.GetOrCreateCameraRenderers();
+        m_CulledSets.push_back(set);
+        m_CulledRenderers.push_back(set != nullptr && DrawsHeightmap(terrain) ? set->terrainRenderer.get() : nullptr);
         if (set == nullptr)
             continue;
         terrain.GetTerrainData()->GetSplatDatabase().UpdateBasemapIfDirty();
@@ -130,23 +142,25 @@ void TerrainManager::CullAllTerrains(uint32_t cullingMask)
                                               baseMapDistance);
         }
     }
-    for (Terrain* terrain : m_CulledTerrains)
+    for (size_t i = 0; i < m_CulledTerrains.size(); ++i)
     {
-        if (TerrainRenderer* renderer = HeightmapRendererOf(terrain))
-            renderer->SetNeighbours(HeightmapRendererOf(terrain->GetNeighbor(TerrainRenderer::kNeighborLeft)),
-                                    HeightmapRendererOf(terrain->GetNeighbor(TerrainRenderer::kNeighborRight)),
-                                    HeightmapRendererOf(terrain->GetNeighbor(TerrainRenderer::kNeighborBottom)),
-                                    HeightmapRendererOf(terrain->GetNeighbor(TerrainRenderer::kNeighborTop)));
+        const Terrain* terrain = m_CulledTerrains[i];
+        if (TerrainRenderer* renderer = m_CulledRenderers[i])
+            renderer->SetNeighbours(FindCulledHeightmapRenderer(terrain->GetNeighbor(TerrainRenderer::kNeighborLeft)),
+                                    FindCulledHeightmapRenderer(terrain->GetNeighbor(TerrainRenderer::kNeighborRight)),
+                                    FindCulledHeightmapRenderer(terrain->GetNeighbor(TerrainRenderer::kNeighborBottom)),
+                                    FindCulledHeightmapRenderer(terrain->GetNeighbor(TerrainRenderer::kNeighborTop)));
     }
-    for (Terrain* terrain : m_CulledTerrains)
+    for (TerrainRenderer* renderer : m_CulledRenderers)
     {
-        if (TerrainRenderer* renderer = HeightmapRendererOf(terrain))
+        if (renderer != nullptr)
             renderer->EnforceNeighbourLevels();
     }
     std::vector<Material*> splatMaterials;
-    for (Terrain* terrain : m_CulledTerrains)
+    for (size_t i = 0; i < m_CulledTerrains.size(); ++i)
     {
-        TerrainCameraRenderers* set = terrain->GetOrCreateCameraRenderers();
+        Terrain* terrain = m_CulledTerrains[i];
+        TerrainCameraRenderers* set = m_CulledSets[i];
         if (set == nullptr)
             continue;
         const int layer = int(terrain->GetGameObject().GetLayer());

@@ -5,6 +5,8 @@
 #include "Runtime/ObjectModel/Modules/ITerrainManager.h"
 
 class Terrain;
+class TerrainRenderer;
+struct TerrainCameraRenderers;
 struct SceneCullResults;
 struct RendererCullLists;
 
@@ -47,7 +49,16 @@ private:
     // Global callback list 20: runs after scene and shadow-caster culling.
     static void AfterSceneCull(SceneCullResults& results, RendererCullLists& lists);
 
+    // The current camera's terrain renderer of a culled terrain that draws its height map, from
+    // the pass's lookups; other terrains are looked up.
+    TerrainRenderer* FindCulledHeightmapRenderer(const Terrain* terrain) const;
+
     std::vector<Terrain*> m_CulledTerrains;
+    // Within CullAllTerrains, in m_CulledTerrains' order: each terrain's renderer set for the
+    // current camera (null without one) and its height-map renderer (null when it draws none),
+    // looked up once a pass rather than at every step.
+    std::vector<TerrainCameraRenderers*> m_CulledSets;
+    std::vector<TerrainRenderer*> m_CulledRenderers;
     std::vector<Object*> m_ActiveTerrains;
     dynamic_array<uint8_t> m_ProcessedTreeNodes;
 };

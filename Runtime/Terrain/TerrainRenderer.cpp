@@ -24,6 +24,15 @@ constexpr uint8_t kBufferBits = QuadTreeNode::kVerticesDirty | QuadTreeNode::kIn
 constexpr int kDirectionX[4] = {-1, 1, 0, 0};
 constexpr int kDirectionZ[4] = {0, 0, 1, -1};
 
+// The directions in which a node's neighbour is its sibling: a split node's children are all
+// drawn or split, so those edges are full without looking. The root has no siblings.
+int SiblingEdges(const QuadTreeNode& node, int levels)
+{
+    if (node.level >= levels)
+        return 0;
+    return ((node.x & 1) != 0 ? 1 : 2) | ((node.z & 1) != 0 ? 8 : 4);
+}
+
 } // namespace
 
 float SquaredDistanceToBox(const Vector3f& point, const AABB& box)
@@ -72,6 +81,7 @@ TerrainData* TerrainRenderer::GetTerrainData() const
 
 void TerrainRenderer::BuildNodes()
 {
+    m_ChosenNodes.clear();
     m_Nodes.assign(size_t(GetNodeIndex(m_Levels, 0, 0, m_Levels) + 1), QuadTreeNode());
     TerrainData* data = GetTerrainData();
     for (int level = 0; level <= m_Levels; ++level)
@@ -170,6 +180,10 @@ void TerrainRenderer::SetupCamera(Camera& camera, int maximumLOD, float pixelErr
     m_ErrorScale = nearPlane / std::fabs(nearPlane * std::tan(halfFov)) / (2.0f * pixelError / viewportHeight);
     m_CameraPosition = camera.GetPosition();
     m_BaseMapDistanceSquared = baseMapDistance * baseMapDistance;
+    // Pass 0 is never current, so a node's zeroed record never counts as this pass's.
+    if (++m_Pass == 0)
+        m_Pass = 1;
+    m_ChosenNodes.clear();
     ChooseNode(Root());
 }
 
@@ -191,6 +205,7 @@ void TerrainRenderer::ChooseNode(QuadTreeNode& node)
     if (distance > errorDistance * errorDistance || node.level == m_MaximumLOD)
     {
         MarkDrawn(node);
+        m_ChosenNodes.push_back(&node);
         return;
     }
     node.state = QuadTreeNode::kSplit;
@@ -223,7 +238,11 @@ void TerrainRenderer::SetNeighbours(TerrainRenderer* left, TerrainRenderer* righ
 
 void TerrainRenderer::EnforceNeighbourLevels()
 {
-    RestrictNode(Root());
+    // Only drawn patches are restricted. One split since it was chosen had its children
+    // restricted when it was split.
+    for (QuadTreeNode* node : m_ChosenNodes)
+        if (node->state == QuadTreeNode::kDrawn)
+            RestrictNode(*node);
 }
 
 void TerrainRenderer::RestrictNode(QuadTreeNode& node)
@@ -236,11 +255,20 @@ void TerrainRenderer::RestrictNode(QuadTreeNode& node)
             RestrictNode(Child(node, child));
         return;
     }
+    node.fullEdges = uint8_t(SiblingEdges(node, m_Levels));
+    node.fullEdgesPass = m_Pass;
     for (int direction = 0; direction < 4; ++direction)
     {
+        if ((node.fullEdges & (1 << direction)) != 0)
+            continue;
         TerrainRenderer* owner = nullptr;
         QuadTreeNode* neighbor = FindNeighbour(node, direction, &owner);
-        if (neighbor == nullptr || neighbor->state != QuadTreeNode::kNotDrawn || neighbor->level >= owner->m_Levels)
+        if (neighbor == nullptr || neighbor->state != QuadTreeNode::kNotDrawn)
+        {
+            node.fullEdges |= uint8_t(1 << direction);
+            continue;
+        }
+        if (neighbor->level >= owner->m_Levels)
             continue;
         QuadTreeNode& parent = owner->m_Nodes[size_t(GetNodeIndex(owner->m_Levels, neighbor->x / 2, neighbor->z / 2, neighbor->level + 1))];
         if (parent.state == QuadTreeNode::kNotDrawn)
@@ -274,6 +302,7 @@ void TerrainRenderer::Render(Camera& camera, int layer, bool castShadows, int re
     m_BaseMapMaterial = baseMapMaterial;
     m_ReflectionProbeUsage = reflectionProbeUsage;
     m_ProbeAnchor = probeAnchor;
+    m_TerrainMatrix.SetTranslate(m_TerrainPosition);
     // Without heights there are no patches to draw.
     TerrainData* data = GetTerrainData();
     if (data == nullptr || !data->GetHeightmap().HasPatches())
@@ -293,9 +322,12 @@ void TerrainRenderer::EmitNode(QuadTreeNode& node)
                 node.localBounds = data->GetHeightmap().GetPatchBounds(node.x, node.z, node.level);
             node.flags |= QuadTreeNode::kVerticesDirty;
         }
-        int mask = 0;
+        // Edges found full while the levels were enforced in this pass stay full.
+        int mask = node.fullEdgesPass == m_Pass ? node.fullEdges : SiblingEdges(node, m_Levels);
         for (int direction = 0; direction < 4; ++direction)
         {
+            if ((mask & (1 << direction)) != 0)
+                continue;
             const QuadTreeNode* neighbor = FindNeighbour(node, direction, nullptr);
             if (neighbor == nullptr || neighbor->state != QuadTreeNode::kNotDrawn)
                 mask |= 1 << direction;
@@ -351,8 +383,6 @@ void TerrainRenderer::ReleaseNodeVertices(QuadTreeNode& node)
 
 void TerrainRenderer::AddNodeRenderers(QuadTreeNode& node)
 {
-    Matrix4x4f matrix;
-    matrix.SetTranslate(m_TerrainPosition);
     const bool splat = (node.flags & QuadTreeNode::kWithinBaseMapDistance) != 0;
     const int count = splat ? int(m_SplatMaterials.size()) : 1;
     for (int i = 0; i < count; ++i)
@@ -360,7 +390,7 @@ void TerrainRenderer::AddNodeRenderers(QuadTreeNode& node)
         QuadTreeNodeRenderer* renderer = new QuadTreeNodeRenderer();
         if (renderer == nullptr)
             return;
-        renderer->Initialize(matrix, node.localBounds, PPtr<Material>(splat ? m_SplatMaterials[size_t(i)] : m_BaseMapMaterial),
+        renderer->Initialize(m_TerrainMatrix, node.localBounds, PPtr<Material>(splat ? m_SplatMaterials[size_t(i)] : m_BaseMapMaterial),
                              m_Layer, m_CastShadows ? 2 : 0, true);
         renderer->Initialize(this, &node, m_ReflectionProbeUsage, m_ProbeAnchor);
         for (int slot = 0; slot < 2; ++slot)

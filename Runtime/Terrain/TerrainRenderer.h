@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Math/AABB.h"
+#include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/CoreServices/Math/Vector3.h"
 #include "Runtime/CoreServices/Math/Vector4.h"
 #include "Runtime/GraphicsDevice/GfxBuffers.h"
@@ -47,6 +48,11 @@ struct alignas(64) QuadTreeNode
     AABB worldBounds = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
     int edgeMask = -1;
     uint8_t flags = 0;
+    // The directions whose neighbour was null or drawn at this level or finer when the neighbour
+    // levels were last enforced, and the renderer's pass that was in. Enforcing only ever turns
+    // neighbours from not drawn to drawn, so those edges stay full for the pass's emission.
+    uint8_t fullEdges = 0;
+    uint32_t fullEdgesPass = 0;
 
     IndexBuffer* indexBuffer = nullptr;
     VertexBuffer* vertexBuffer = nullptr;
@@ -141,11 +147,17 @@ private:
 
     TerrainRenderer* m_Neighbors[4] = {};
     std::vector<QuadTreeNode> m_Nodes;
+    // The nodes the last camera set-up chose to draw, in tree order.
+    std::vector<QuadTreeNode*> m_ChosenNodes;
     int m_Levels = 0;
     Vector3f m_TerrainPosition;
+    // The translation to the terrain's position every patch renderer of a pass is placed by.
+    Matrix4x4f m_TerrainMatrix;
     bool m_CastShadows = false;
     Vector3f m_CameraPosition = Vector3f(0.0f, 0.0f, 0.0f);
     int m_MaximumLOD = 0;
+    // Counts the camera set-ups, so that a node's full edges are known to be this pass's.
+    uint32_t m_Pass = 0;
     float m_ErrorScale = 0.0f;
     float m_BaseMapDistanceSquared = 0.0f;
     int m_Layer = 0;
