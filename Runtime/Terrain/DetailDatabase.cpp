@@ -384,7 +384,14 @@ Mesh* DetailDatabase::BuildPatchMesh(int px, int pz, int mode, float sizeX, floa
                     const float r1 = random.Next(), r2 = random.Next();
                     const float u = float(px) / patches + float(x) * cellSize + r1 * cellSize;
                     const float v = float(pz) / patches + float(y) * cellSize + r2 * cellSize;
-                    const Vector3f position(u * sizeX, heightmap.InterpolateHeight(u, v), v * sizeZ);
+                    // The ground normal is wanted by every mode but the prototype meshes' own normals.
+                    float height;
+                    Vector3f groundNormal;
+                    if (mode == kDetailMeshLit)
+                        height = heightmap.InterpolateHeight(u, v);
+                    else
+                        heightmap.InterpolateHeightAndNormal(u, v, height, groundNormal);
+                    const Vector3f position(u * sizeX, height, v * sizeZ);
                     const float t = (PerlinNoise2D(prototype.noiseSpread * position.x, prototype.noiseSpread * position.z) + 0.69f) / 1.483f;
                     const ColorRGBA& healthy = prototype.healthyColor;
                     const ColorRGBA& dry = prototype.dryColor;
@@ -409,12 +416,11 @@ Mesh* DetailDatabase::BuildPatchMesh(int px, int pz, int mode, float sizeX, floa
                         // Four corner offsets; a mesh of more vertices repeats them.
                         const Vector4f corners[4] = {Vector4f(-halfWidth, 0.0f, 0.0f, 0.0f), Vector4f(-halfWidth, height, 0.0f, 0.0f),
                                                      Vector4f(halfWidth, height, 0.0f, 0.0f), Vector4f(halfWidth, 0.0f, 0.0f, 0.0f)};
-                        const Vector3f normal = heightmap.InterpolateNormal(u, v);
                         for (size_t k = 0; k < perInstance; ++k)
                         {
                             outPositions.At(first + k) = position;
                             outTangents.At(first + k) = corners[k % 4];
-                            outNormals.At(first + k) = normal;
+                            outNormals.At(first + k) = groundNormal;
                         }
                     }
                     else
@@ -425,7 +431,6 @@ Mesh* DetailDatabase::BuildPatchMesh(int px, int pz, int mode, float sizeX, floa
                         const float height = prototype.minHeight * (1.0f - t) + prototype.maxHeight * t;
                         Matrix4x4f matrix;
                         matrix.SetTRS(position, rotation, Vector3f(width, height, width));
-                        const Vector3f groundNormal = heightmap.InterpolateNormal(u, v);
                         for (size_t k = 0; k < perInstance; ++k)
                         {
                             outPositions.At(first + k) = matrix.MultiplyPoint3(data.vertices[k]);

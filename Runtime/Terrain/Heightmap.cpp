@@ -145,6 +145,14 @@ Vector3f Heightmap::ComputeSampleNormal(int x, int z, int width, int height, con
 
 Vector3f Heightmap::InterpolateNormal(float u, float v) const
 {
+    float height;
+    Vector3f normal;
+    InterpolateHeightAndNormal(u, v, height, normal);
+    return normal;
+}
+
+void Heightmap::InterpolateHeightAndNormal(float u, float v, float& height, Vector3f& normal) const
+{
     float fx = float(m_Width - 1) * FiniteCoordinate(u);
     float fz = float(m_Height - 1) * FiniteCoordinate(v);
     const int ix = int(fx);
@@ -152,9 +160,10 @@ Vector3f Heightmap::InterpolateNormal(float u, float v) const
     fx -= float(ix);
     fz -= float(iz);
     const Vector3f scales(m_Scale.x, m_Scale.y / kMaxSampleValue, m_Scale.z);
-    // The four corners' Sobel normals share one 4 x 4 block of heights around the cell, read
-    // once; each normal is computed from it exactly as ComputeSampleNormal computes it.
-    float block[4][4] = {};
+    // The 4 x 4 samples around the cell, read once: the cell's corners give the height as
+    // InterpolateHeight computes it, and the four corners' Sobel normals are computed from them
+    // exactly as ComputeSampleNormal computes each.
+    float raw[4][4] = {};
     if (m_Width > 0 && m_Height > 0 && !m_Heights.empty())
     {
         size_t columns[4];
@@ -164,9 +173,25 @@ Vector3f Heightmap::InterpolateNormal(float u, float v) const
         {
             const int16_t* row = m_Heights.data() + size_t(std::clamp(ix - 1 + a, 0, m_Width - 1)) * size_t(m_Height);
             for (int b = 0; b < 4; ++b)
-                block[a][b] = scales.y * float(row[columns[b]]);
+                raw[a][b] = float(row[columns[b]]);
         }
     }
+    const auto sampleHeight = [&](int a, int b) { return raw[a][b] * m_Scale.y / kMaxSampleValue; };
+    const float h00 = sampleHeight(1, 1), h11 = sampleHeight(2, 2);
+    if (fx > fz)
+    {
+        const float h10 = sampleHeight(2, 1);
+        height = (h00 + fx * (h10 - h00)) + fz * (h11 - h10);
+    }
+    else
+    {
+        const float h01 = sampleHeight(1, 2);
+        height = (h00 + fx * (h11 - h01)) + fz * (h01 - h00);
+    }
+    float block[4][4];
+    for (int a = 0; a < 4; ++a)
+        for (int b = 0; b < 4; ++b)
+            block[a][b] = scales.y * raw[a][b];
     // The corners (ix, iz), (ix + 1, iz), (ix, iz + 1), (ix + 1, iz + 1) in the lanes, each lane
     // taking the steps NormalFromHeights takes in the same order.
     const auto lanes = [&](int di, int dj) {
@@ -183,9 +208,7 @@ Vector3f Heightmap::InterpolateNormal(float u, float v) const
     for (int c = 0; c < 3; ++c)
         n[c] = (1.0f - fz) * ((1.0f - fx) * corner[c][0] + fx * corner[c][1]) + fz * ((1.0f - fx) * corner[c][2] + fx * corner[c][3]);
     const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-    if (length == 0.0f)
-        return n;
-    return Vector3f(n.x / length, n.y / length, n.z / length);
+    normal = length == 0.0f ? n : Vector3f(n.x / length, n.y / length, n.z / length);
 }
 
 void Heightmap::PrefetchArea(float u0, float v0, float u1, float v1) const

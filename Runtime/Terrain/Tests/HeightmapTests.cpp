@@ -128,7 +128,7 @@ TEST_F(HeightmapTest, BorderSamplesAreClampedOrTakenFromTheNeighbourTerrain)
     EXPECT_EQ(map.GetSampleHeight(0, 3), map.GetSampleHeightWithNeighbors(-1, 3, &selfRenderer));
 }
 
-TEST_F(HeightmapTest, TheInterpolatedNormalBlendsTheFourSampleNormalsBitForBit)
+TEST_F(HeightmapTest, TheInterpolatedNormalBlendsTheFourSampleNormalsBitForBitWithTheHeight)
 {
     TerrainData* data = MakeData();
     Heightmap& map = data->GetHeightmap();
@@ -160,6 +160,12 @@ TEST_F(HeightmapTest, TheInterpolatedNormalBlendsTheFourSampleNormalsBitForBit)
         EXPECT_EQ(n.x / length, normal.x);
         EXPECT_EQ(n.y / length, normal.y);
         EXPECT_EQ(n.z / length, normal.z);
+        // Both at once are the two apart.
+        float height = 0.0f;
+        Vector3f both;
+        map.InterpolateHeightAndNormal(point[0], point[1], height, both);
+        EXPECT_EQ(map.InterpolateHeight(point[0], point[1]), height);
+        EXPECT_EQ(normal, both);
     }
 }
 
