@@ -163,6 +163,8 @@ private:
     bool ReadBuildBlock(const SourceBlock& block);
     bool MakeResourceMap();
     bool MakeManagers();
+    // A manager block's fields; a scene settings block's "occlusion" file becomes its m_PVSData.
+    bool TakeManagerFields(const std::string& path, const SourceBlock& block, BuiltObject& built);
     bool MakeSlotManagers(const std::string& path, const std::vector<const SourceBlock*>& sourceBlocks, int firstSlot,
                           int endSlot, int baseClassID, const char* what, int scene, std::vector<size_t>& made);
     void AddBuildListField(size_t index, const char* listField, const char* scriptsField);

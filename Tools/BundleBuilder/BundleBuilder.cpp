@@ -4,6 +4,7 @@
 
 #include "Classes/PlayerInterface/RegistrationLists.h"
 #include "Runtime/Animation/AnimationModule/AnimationModule.h"
+#include "Runtime/Cameras/Culling/UmbraModule.h"
 #include "Runtime/Cameras/ScriptBindings/CameraBindings.h"
 #include "Runtime/CoreServices/Logging/LogHooks.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
@@ -178,6 +179,8 @@ void StartBundleBuilderEngine()
     // The animation interface takes the custom curve bindings the classes register as they
     // initialise, which the clips' bindings are generated through.
     AnimationModule_Initialize(nullptr);
+    // Scene settings store the occlusion data they loaded, which takes the occlusion module.
+    UmbraModule_Initialize(nullptr);
     Object::InitializeAllClasses();
     MessageHandler::Create();
     ResolveGameManagerTableClassIDs();

@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <map>
 
+#include "Runtime/Cameras/SceneSettings.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Tools/BundleBuilder/OcclusionSource.h"
 #include "Tools/BundleBuilder/SourceValues.h"
 
 namespace fs = std::filesystem;
@@ -15,6 +17,8 @@ namespace
 {
 const char kProjectFileName[] = "ProjectSettings.txt";
 const char kResourceContainerField[] = "m_Container";
+// A scene settings block's occlusion file.
+const char kOcclusionField[] = "occlusion";
 } // namespace
 
 // The project file: build block, managers and assets.
@@ -184,10 +188,33 @@ bool Builder::MakeSlotManagers(const std::string& path, const std::vector<const 
             continue;
         std::map<int, const SourceBlock*>::const_iterator block = blocks.find(classID);
         const size_t index = Produce(classID, path, block != blocks.end() ? block->second->line : 0, scene);
-        if (block != blocks.end() && !TakeFields(path, *block->second, {}, m_Objects[index]))
+        if (block != blocks.end() && !TakeManagerFields(path, *block->second, m_Objects[index]))
             return false;
         made.push_back(index);
     }
+    return true;
+}
+
+bool Builder::TakeManagerFields(const std::string& path, const SourceBlock& block, BuiltObject& built)
+{
+    if (built.classID != kSceneSettingsClassID || block.FindField(kOcclusionField) == nullptr)
+        return TakeFields(path, block, {}, built);
+    SourceDocument document;
+    const SourceField* file = nullptr;
+    if (!ReadSourceDocumentField(block, kOcclusionField, "occlusion", "Occlusion/Name.occlusion", document, file))
+        return false;
+    std::vector<uint8_t> data;
+    std::string error;
+    if (!ReadOcclusionSource(document, data, error))
+        return Fail(error);
+    SourceBlock fields = block;
+    fields.fields.erase(fields.fields.begin() + (file - block.fields.data()));
+    if (!TakeFields(path, fields, {"m_PVSData"}, built))
+        return false;
+    std::vector<SourceValue> bytes;
+    for (uint8_t byte : data)
+        bytes.push_back(NumberValue(std::to_string(byte).c_str()));
+    built.fields.push_back(MakeField("m_PVSData", ListValue(std::move(bytes))));
     return true;
 }
 

@@ -88,12 +88,6 @@ OcclusionKitCamera KitCamera(const SceneCullParams& params, float maxDistance)
     return camera;
 }
 
-void* UmbraModule_Initialize(void* previous)
-{
-    SetIUmbra(ZOLVA_NEW(UmbraModule, kMemCulling)());
-    return previous;
-}
-
 void* UmbraModule_Cleanup(void* previous)
 {
     IUmbra* module = GetIUmbra();
@@ -102,6 +96,12 @@ void* UmbraModule_Cleanup(void* previous)
     return previous;
 }
 } // namespace
+
+void* UmbraModule_Initialize(void* previous)
+{
+    SetIUmbra(ZOLVA_NEW(UmbraModule, kMemCulling)());
+    return previous;
+}
 
 OcclusionData* UmbraModule::LoadOcclusionData(const uint8_t* bytes, size_t size)
 {

@@ -42,3 +42,7 @@ public:
 // entries, which create and free the module.
 void RegisterModuleClasses_Umbra();
 void RegisterModuleCallbacks_Umbra();
+
+// The module's initialise callback: makes the module object and registers it with SetIUmbra. The
+// bundle builder calls it itself, so scene settings keep the occlusion data their sources give.
+void* UmbraModule_Initialize(void* previous);
