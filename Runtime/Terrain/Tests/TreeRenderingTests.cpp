@@ -83,6 +83,7 @@ protected:
         plainShader = Make<Shader>(Shader::kClassID);
         plainShader->SetScriptText(std::string("Shader \"Plain\" { ") + kPass + " }\n");
         data = MakeData();
+        dataID = data->GetInstanceID();
         FillGrid(data->GetHeightmap(), 0, Vector3f(4, 8, 4), [](int, int) { return 0; });
         mesh = Make<Mesh>(Mesh::kClassID);
         const Vector3f corners[3] = {Vector3f(-1, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 2, 0)};
@@ -97,7 +98,9 @@ protected:
     }
     void TearDown() override
     {
-        data->GetTreeDatabase().Cleanup();
+        // A test that stopped its own device early has destroyed the data already.
+        if (Object::IDToPointer(dataID, 0) != nullptr)
+            data->GetTreeDatabase().Cleanup();
         SetPostLogHook(nullptr);
         SetGameManagerAt(kGameManagerSlotScriptMapper, nullptr);
         TerrainRendererTest::TearDown();
@@ -177,6 +180,7 @@ protected:
     Shader* treeShader = nullptr;
     Shader* plainShader = nullptr;
     TerrainData* data = nullptr;
+    InstanceID dataID = 0;
     Mesh* mesh = nullptr;
 };
 
