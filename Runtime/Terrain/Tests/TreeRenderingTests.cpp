@@ -28,6 +28,7 @@
 #include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Terrain/Wind/SpeedTreeWindAsset.h"
 #include "Runtime/Terrain/Wind/Tree.h"
+#include "Runtime/Terrain/Wind/WindZone.h"
 #include "Runtime/Cameras/Culling/CullingParameters.h"
 #include "Runtime/Cameras/Culling/GlobalCallbacks.h"
 #include "Runtime/Meshes/LOD/LODGroupManager.h"
@@ -513,6 +514,36 @@ TEST_F(ImposterMesaTest, ASliceHoldsThePrototypesColourInsideAndTheBackgroundAtI
         const int middle = int((imposter.GetArea(0).x + imposter.GetArea(0).width * 0.5f) * float(width));
         EXPECT_EQ((std::vector<int>{0, 255, 0, 255}), texel(middle, height / 3));
         EXPECT_EQ((std::vector<int>{51, 51, 51, 0}), texel(0, height / 3));
+    }
+    Stop();
+}
+
+TEST_F(ImposterMesaTest, TheBillboardMaterialTakesTheTextureInUseAtEachSwitch)
+{
+    if (!Start())
+        return;
+    {
+        Shader* billboardTree = Make<Shader>(Shader::kClassID);
+        billboardTree->SetScriptText(std::string("Shader \"Hidden/TerrainEngine/BillboardTree\" { Properties { _MainTex (\"T\", 2D) = \"white\" {} } ") +
+                                     kPass + " }\n");
+        mapper->AddShader(billboardTree, "Hidden/TerrainEngine/BillboardTree");
+        AddTree(Vector3f(0.5f, 0.0f, 0.9f));
+        Camera& camera = MakeCamera(Vector3f(32, 0, 0));
+        TreeRenderer renderer(trees(), Vector3f(0, 0, 0));
+        const FastPropertyName mainTex("_MainTex");
+        const std::vector<Light*> noLights;
+        ImposterRenderTexture& imposter = *renderer.GetImposter();
+        EXPECT_EQ(imposter.GetMipmappedTexture(), renderer.GetBillboardMaterial()->GetTexture(mainTex));
+        renderer.Render(camera, noLights, 0, 1000.0f, 10.0f, 0.0f);
+        camera.GetGameObject().GetTransform()->SetLocalEulerAngles(Vector3f(0, 2, 0));
+        renderer.Render(camera, noLights, 0, 1000.0f, 10.0f, 0.0f);
+        EXPECT_FALSE(imposter.IsUsingMipmapped());
+        EXPECT_EQ(imposter.GetPlainTexture(), renderer.GetBillboardMaterial()->GetTexture(mainTex));
+        for (int frame = 0; frame < ImposterRenderTexture::kStillFramesBeforeMipmaps + 1; ++frame)
+            renderer.Render(camera, noLights, 0, 1000.0f, 10.0f, 0.0f);
+        EXPECT_TRUE(imposter.IsUsingMipmapped());
+        EXPECT_EQ(imposter.GetMipmappedTexture(), renderer.GetBillboardMaterial()->GetTexture(mainTex));
+        camera.GetIntermediateRenderers().Clear(0);
     }
     Stop();
 }
@@ -1192,4 +1223,46 @@ TEST_F(TreeManagerTest, LightProbeRangesAreAppliedAndReapplied)
     EXPECT_EQ(std::make_pair(1, -1), usage(1)) << "beyond the range's count";
     renderer.SetLightProbeRange(-1, 0);
     EXPECT_EQ(std::make_pair(1, -1), usage(0));
+}
+
+TEST_F(TreeManagerTest, ClearingTheTreesReleasesTheLocalWindsTheyHeld)
+{
+    TreeWindSystem* system = GetTreeWindSystem();
+    ASSERT_NE(nullptr, system);
+    system->Update(system->GetFrameTime() + 10.0f);
+    SpeedTreeWindAsset* asset = Make<SpeedTreeWindAsset>(SpeedTreeWindAsset::kClassID);
+    asset->AwakeAfterLoad(kDefaultAwakeFromLoad);
+    const LODGroup* group = PPtr<LODGroup>(trees().GetPrototypeRecords()[0].lodGroup).Resolve();
+    Renderer* crown = group->GetLOD(0).renderers[0].renderer.Resolve();
+    static_cast<Tree*>(crown->GetGameObject().QueryComponentByType(Tree::kClassID))->SetWindAsset(PPtr<SpeedTreeWindAsset>(asset));
+    for (int mode : {int(WindZone::kDirectional), int(WindZone::kSpherical)})
+    {
+        GameObject* object = CreateGameObject("zone", "Transform", "WindZone", nullptr);
+        Keep(object);
+        object->GetTransform()->SetPosition(Vector3f(32, 0, 16));
+        auto* zone = static_cast<WindZone*>(object->QueryComponentExactType(WindZone::kClassID));
+        zone->SetMode(mode);
+        zone->SetWindMain(1.0f);
+        zone->SetRadius(10.0f);
+    }
+    system->Update(system->GetFrameTime() + 0.25f);
+    AddTree(Vector3f(0.5f, 0.0f, 0.25f));
+    Terrain& terrain = MakeTerrain(data);
+    const size_t before = system->GetLocalWinds().size();
+    manager->CullAllTerrains(~0u);
+    Collect();
+    ASSERT_EQ(1u, nodes.size());
+    int32_t visible[1] = {0};
+    SceneCullResults results;
+    results.visibleLists[kTreeRenderers] = IndexList{visible, 1, 1};
+    RendererCullLists lists;
+    lists[kTreeRenderers] = RendererCullList{bounds.data(), nodes.data(), nodes.size()};
+    GetGlobalCallbacks().afterSceneCull.Invoke(results, lists);
+    auto* lod = static_cast<LODTreeInstanceRenderer*>(nodes[0].renderer);
+    EXPECT_TRUE(lod->HasWind());
+    EXPECT_EQ(before + 1, system->GetLocalWinds().size()) << "the tree inside the spherical zone holds a local wind";
+    // Invalidated: the next render clears everything and builds again without the wind held.
+    terrain.GetCameraRenderers()[0].treeRenderer->InvalidateTrees();
+    manager->CullAllTerrains(~0u);
+    EXPECT_EQ(before, system->GetLocalWinds().size());
 }
