@@ -1266,3 +1266,23 @@ TEST_F(TreeManagerTest, ClearingTheTreesReleasesTheLocalWindsTheyHeld)
     manager->CullAllTerrains(~0u);
     EXPECT_EQ(before, system->GetLocalWinds().size());
 }
+
+TEST_F(TreeManagerTest, AChangedWindAssetReachesTheWindRecordsWithoutARebuild)
+{
+    AddTree(Vector3f(0.5f, 0.0f, 0.25f));
+    Terrain& terrain = MakeTerrain(data);
+    manager->CullAllTerrains(~0u);
+    Collect();
+    TreeRenderer& renderer = *terrain.GetCameraRenderers()[0].treeRenderer;
+    const TreeIntermediateRenderer* built = static_cast<TreeIntermediateRenderer*>(nodes[0].renderer);
+    const LODGroup* group = PPtr<LODGroup>(trees().GetPrototypeRecords()[0].lodGroup).Resolve();
+    auto* tree = static_cast<Tree*>(group->GetLOD(0).renderers[0].renderer.Resolve()->GetGameObject().QueryComponentByType(Tree::kClassID));
+    // Without an asset the record no longer asks the wind system.
+    tree->SetWindAsset(PPtr<SpeedTreeWindAsset>());
+    manager->CullAllTerrains(~0u);
+    Collect();
+    EXPECT_EQ(built, nodes[0].renderer) << "no rebuild";
+    EXPECT_EQ(1u, renderer.GetWindRecordCount());
+    renderer.UpdateWind(*static_cast<TreeIntermediateRenderer*>(nodes[0].renderer));
+    EXPECT_EQ(nullptr, static_cast<LODTreeInstanceRenderer*>(nodes[0].renderer)->GetCustomProperties());
+}

@@ -214,9 +214,13 @@ void TreeRenderer::BuildLODTrees()
                 Renderer* renderer = entry.renderer.Resolve();
                 if (renderer == nullptr)
                     continue;
-                if (lod.windAsset == nullptr)
+                if (lod.windTree == 0)
                     if (const Tree* tree = static_cast<const Tree*>(renderer->GetGameObject().QueryComponentByType(Tree::kClassID)))
+                    {
                         lod.windAsset = tree->GetWindAsset().Resolve();
+                        if (lod.windAsset != nullptr)
+                            lod.windTree = tree->GetInstanceID();
+                    }
                 if (renderer->GetClassIDVirtual() != kMeshRendererClassID)
                     continue;
                 auto found = std::find_if(lod.renderers.begin(), lod.renderers.end(),
@@ -277,6 +281,24 @@ void TreeRenderer::BuildLODInstance(int instance, const TreePrototypeRecord& rec
             continue;
         ApplyLightProbes(*renderer);
         m_LODEntries.push_back(LODEntry{renderer, uint16_t(groupIndex), info.mask, invisible});
+    }
+}
+
+void TreeRenderer::RefreshWindAssets()
+{
+    for (size_t p = 0; p < m_PrototypeLODs.size(); ++p)
+    {
+        PrototypeLOD& lod = m_PrototypeLODs[p];
+        if (lod.windTree == 0)
+            continue;
+        const Tree* tree = PPtr<Tree>(lod.windTree).Resolve();
+        SpeedTreeWindAsset* asset = tree != nullptr ? tree->GetWindAsset().Resolve() : nullptr;
+        if (asset == lod.windAsset)
+            continue;
+        lod.windAsset = asset;
+        for (WindRecord& record : m_WindRecords)
+            if (size_t(record.prototype) == p)
+                record.asset = asset;
     }
 }
 
@@ -368,6 +390,8 @@ void TreeRenderer::Render(Camera& camera, const std::vector<Light*>& lights, int
         BuildInstanceRenderers();
         m_Rebuild = false;
     }
+    else
+        RefreshWindAssets();
     if (const LODGroupManager* global = GetLODGroupManagerPtr())
     {
         m_LODGroups->SetLODBias(global->GetLODBias());

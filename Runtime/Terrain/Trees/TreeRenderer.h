@@ -81,6 +81,8 @@ private:
     {
         std::vector<LODRendererInfo> renderers;
         SpeedTreeWindAsset* windAsset = nullptr;
+        // The Tree component the asset was found on, resolved again every render.
+        InstanceID windTree = 0;
         Vector3f lossyScale = Vector3f(1, 1, 1);
     };
     // Bit 0: updated in this culling pass; bit 1: the wind system gave a wind.
@@ -105,6 +107,8 @@ private:
 
     TreeCellContext MakeContext(bool linear);
     void BuildLODTrees();
+    // Takes up a prototype's wind asset that changed since the build.
+    void RefreshWindAssets();
     void BuildLODInstance(int instance, const TreePrototypeRecord& record, const PrototypeLOD& lod);
     // A renderer that uses light probes takes the tree's probe of the range, or none.
     void ApplyLightProbes(TreeIntermediateRenderer& renderer) const;
