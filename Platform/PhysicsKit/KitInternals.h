@@ -3,7 +3,9 @@
 // The Bullet objects behind the kit's scenes, actors and shapes; only the kit's own sources
 // include this.
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <shared_mutex>
@@ -109,12 +111,102 @@ struct TouchingPair
     uint16_t pairFlags;
 };
 
-struct ShapePairKeyHash
+using ShapePairKey = std::pair<const Shape*, const Shape*>;
+
+// Shape pairs to values for the step's reports: open addressing over a kept array, so steps that
+// meet no more pairs than the largest step before allocate nothing, and clearing only moves a
+// stamp. Iteration runs in slot order.
+template<class Value>
+class ShapePairTable
 {
-    size_t operator()(const std::pair<const Shape*, const Shape*>& key) const
+public:
+    size_t size() const { return m_Size; }
+    void clear()
     {
-        return std::hash<const void*>()(key.first) * 31u ^ std::hash<const void*>()(key.second);
+        m_Size = 0;
+        if (++m_Stamp == 0)
+        {
+            for (Slot& slot : m_Slots)
+                slot.stamp = 0;
+            m_Stamp = 1;
+        }
     }
+    Value* find(const ShapePairKey& key)
+    {
+        if (m_Slots.empty())
+            return nullptr;
+        for (size_t i = SlotOf(key);; i = (i + 1) & (m_Slots.size() - 1))
+        {
+            Slot& slot = m_Slots[i];
+            if (slot.stamp != m_Stamp)
+                return nullptr;
+            if (slot.key == key)
+                return &slot.value;
+        }
+    }
+    bool contains(const ShapePairKey& key) { return find(key) != nullptr; }
+    // The value stored under key: the given one when the key was new (inserted true).
+    Value& insert(const ShapePairKey& key, const Value& value, bool& inserted)
+    {
+        if ((m_Size + 1) * 2 > m_Slots.size())
+            Grow();
+        for (size_t i = SlotOf(key);; i = (i + 1) & (m_Slots.size() - 1))
+        {
+            Slot& slot = m_Slots[i];
+            if (slot.stamp != m_Stamp)
+            {
+                slot = Slot{key, m_Stamp, value};
+                ++m_Size;
+                inserted = true;
+                return slot.value;
+            }
+            if (slot.key == key)
+            {
+                inserted = false;
+                return slot.value;
+            }
+        }
+    }
+    template<class Visit>
+    void forEach(Visit visit)
+    {
+        for (Slot& slot : m_Slots)
+            if (slot.stamp == m_Stamp)
+                visit(slot.key, slot.value);
+    }
+
+private:
+    struct Slot
+    {
+        ShapePairKey key;
+        uint32_t stamp;
+        Value value;
+    };
+
+    size_t SlotOf(const ShapePairKey& key) const
+    {
+        // Shapes are 16-byte aligned: mix every bit before masking.
+        const uint64_t a = uint64_t(reinterpret_cast<uintptr_t>(key.first)) * 0x9E3779B97F4A7C15ull;
+        const uint64_t b = uint64_t(reinterpret_cast<uintptr_t>(key.second)) * 0xC2B2AE3D27D4EB4Full;
+        return size_t((a ^ (b >> 29) ^ (a >> 32)) & (m_Slots.size() - 1));
+    }
+    void Grow()
+    {
+        KitVector<Slot> old;
+        old.swap(m_Slots);
+        const uint32_t stamp = m_Stamp;
+        m_Slots.assign(std::max<size_t>(64, old.size() * 2), Slot{ShapePairKey(nullptr, nullptr), 0, Value()});
+        m_Stamp = 1;
+        m_Size = 0;
+        bool inserted = false;
+        for (const Slot& slot : old)
+            if (slot.stamp == stamp)
+                insert(slot.key, slot.value, inserted);
+    }
+
+    KitVector<Slot> m_Slots;
+    uint32_t m_Stamp = 1;
+    size_t m_Size = 0;
 };
 
 // A pair touching at the end of this step, with its points in the scene's point scratch.
@@ -125,9 +217,7 @@ struct GatheredPair
     uint32_t pointCount;
 };
 
-using TouchingPairs = std::unordered_map<std::pair<const Shape*, const Shape*>, TouchingPair, ShapePairKeyHash,
-                                         std::equal_to<std::pair<const Shape*, const Shape*>>,
-                                         KitAllocator<std::pair<const std::pair<const Shape*, const Shape*>, TouchingPair>>>;
+using TouchingPairs = ShapePairTable<TouchingPair>;
 
 struct SceneWorld : KitObject
 {
@@ -150,10 +240,7 @@ struct SceneWorld : KitObject
     KitVector<uint16_t> removedFlags;
     // Report scratch, kept from step to step.
     KitVector<GatheredPair> gathered;
-    std::unordered_map<std::pair<const Shape*, const Shape*>, uint32_t, ShapePairKeyHash,
-                       std::equal_to<std::pair<const Shape*, const Shape*>>,
-                       KitAllocator<std::pair<const std::pair<const Shape*, const Shape*>, uint32_t>>>
-        gatheredIndex;
+    ShapePairTable<uint32_t> gatheredIndex;
     KitVector<ContactPair> contactPairs;
     KitVector<ContactPoint> contactPoints;
     KitVector<TriggerPair> triggerPairs;

@@ -6,8 +6,6 @@ namespace PhysicsKit
 {
 namespace
 {
-using ShapePairKey = std::pair<const Shape*, const Shape*>;
-
 ShapePairKey KeyOf(const Shape* a, const Shape* b)
 {
     return a < b ? ShapePairKey(a, b) : ShapePairKey(b, a);
@@ -43,20 +41,24 @@ void Scene::forgetShape(const Shape& shape)
         const TouchingPair& pair = m_World->removedPairs[i];
         m_World->removedFlags[i] |= (pair.shapes[0] == &shape ? kPairRemovedShape0 : 0) | (pair.shapes[1] == &shape ? kPairRemovedShape1 : 0);
     }
-    TouchingPairs& touching = m_World->touching;
-    for (auto entry = touching.begin(); entry != touching.end();)
-    {
-        const TouchingPair& pair = entry->second;
+    // The table keeps the pairs that do not name the shape.
+    KitVector<TouchingPair> kept;
+    m_World->touching.forEach([&](const ShapePairKey&, const TouchingPair& pair) {
         const uint16_t removed = (pair.shapes[0] == &shape ? kPairRemovedShape0 : 0) | (pair.shapes[1] == &shape ? kPairRemovedShape1 : 0);
         if (removed == 0)
+            kept.push_back(pair);
+        else
         {
-            ++entry;
-            continue;
+            m_World->removedPairs.push_back(pair);
+            m_World->removedFlags.push_back(removed);
         }
-        m_World->removedPairs.push_back(pair);
-        m_World->removedFlags.push_back(removed);
-        entry = touching.erase(entry);
-    }
+    });
+    if (kept.size() == m_World->touching.size())
+        return;
+    m_World->touching.clear();
+    bool inserted = false;
+    for (const TouchingPair& pair : kept)
+        m_World->touching.insert(KeyOf(pair.shapes[0], pair.shapes[1]), pair, inserted);
 }
 
 void Scene::reportEvents()
@@ -90,17 +92,17 @@ void Scene::reportEvents()
             if (point.getDistance() > std::max(shape0->getContactOffset(), shape1->getContactOffset()))
                 continue;
             const ShapePairKey key = KeyOf(shape0, shape1);
-            auto found = index.find(key);
-            if (found == index.end())
+            bool isNew = false;
+            const uint32_t at = index.insert(key, uint32_t(gathered.size()), isNew);
+            if (isNew)
             {
                 // A pair keeps the side order it was found with.
                 TouchingPair pair{{shape0, shape1}, trigger0 || trigger1, uint8_t(trigger0 ? 0 : 1), pairFlags};
-                if (auto before = world.touching.find(key); before != world.touching.end())
-                    pair = before->second;
-                found = index.insert({key, uint32_t(gathered.size())}).first;
+                if (const TouchingPair* before = world.touching.find(key))
+                    pair = *before;
                 gathered.push_back({pair, uint32_t(points.size()), 0});
             }
-            GatheredPair& entry = gathered[found->second];
+            GatheredPair& entry = gathered[at];
             // Bullet's normal on B points at A: towards shape 0 when A is shape 0.
             const btVector3 normal = entry.pair.shapes[0] == shape0 ? point.m_normalWorldOnB : -point.m_normalWorldOnB;
             if (entry.firstPoint + entry.pointCount == points.size())
@@ -143,23 +145,23 @@ void Scene::reportEvents()
     };
     for (const GatheredPair& entry : gathered)
     {
-        const bool before = world.touching.count(KeyOf(entry.pair.shapes[0], entry.pair.shapes[1])) != 0;
+        const bool before = world.touching.contains(KeyOf(entry.pair.shapes[0], entry.pair.shapes[1]));
         if (entry.pair.trigger && before)
             continue;
         report(entry.pair, before ? kEventTouchPersists : kEventTouchFound, 0, points.data() + entry.firstPoint, entry.pointCount);
     }
-    for (const auto& [key, pair] : world.touching)
-    {
-        if (index.count(key) == 0)
+    world.touching.forEach([&](const ShapePairKey& key, const TouchingPair& pair) {
+        if (!index.contains(key))
             report(pair, kEventTouchLost, 0, nullptr, 0);
-    }
+    });
     for (size_t i = 0; i < world.removedPairs.size(); ++i)
         report(world.removedPairs[i], kEventTouchLost, world.removedFlags[i], nullptr, 0);
     world.removedPairs.clear();
     world.removedFlags.clear();
     world.touching.clear();
+    bool inserted = false;
     for (const GatheredPair& entry : gathered)
-        world.touching.insert({KeyOf(entry.pair.shapes[0], entry.pair.shapes[1]), entry.pair});
+        world.touching.insert(KeyOf(entry.pair.shapes[0], entry.pair.shapes[1]), entry.pair, inserted);
 
     if (m_EventCallback == nullptr)
         return;

@@ -14,6 +14,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "Platform/PhysicsKit/Controllers.h"
+#include "Platform/PhysicsKit/KitInternals.h"
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Platform/PhysicsKit/ShapeFilter.h"
 
@@ -422,6 +423,41 @@ TEST_F(PhysicsKitTest, TheFilterShaderIsAskedOncePerPairUntilAFilterChanges)
     EXPECT_EQ(s_ShaderCalls, 3);
     for (btCollisionObject& object : objects)
         scene->getWorld().removeCollisionObject(&object);
+}
+
+TEST_F(PhysicsKitTest, TheStepsPairTableFindsWhatItHoldsAndRefillsWithoutAllocating)
+{
+    ShapePairTable<uint32_t> table;
+    // Keys made of fake, 16-byte aligned shape addresses.
+    auto key = [](uint32_t i) {
+        return ShapePairKey(reinterpret_cast<const Shape*>(uintptr_t(0x10000 + 16 * i)),
+                            reinterpret_cast<const Shape*>(uintptr_t(0x90000 + 32 * i)));
+    };
+    auto fill = [&] {
+        bool inserted = false;
+        for (uint32_t i = 0; i < 1000; ++i)
+        {
+            EXPECT_EQ(i, table.insert(key(i), i, inserted));
+            EXPECT_TRUE(inserted);
+        }
+        EXPECT_EQ(7u, table.insert(key(7), 99, inserted));
+        EXPECT_FALSE(inserted);
+    };
+    fill();
+    EXPECT_EQ(1000u, table.size());
+    for (uint32_t i = 0; i < 1000; ++i)
+        ASSERT_NE(nullptr, table.find(key(i)));
+    EXPECT_EQ(nullptr, table.find(key(1000)));
+    size_t visited = 0;
+    table.forEach([&](const ShapePairKey& k, uint32_t value) { visited += k == key(value); });
+    EXPECT_EQ(1000u, visited);
+
+    table.clear();
+    EXPECT_EQ(0u, table.size());
+    EXPECT_FALSE(table.contains(key(3)));
+    const int blocks = allocator.totalBlocks;
+    fill();
+    EXPECT_EQ(blocks, allocator.totalBlocks);
 }
 
 class PhysicsKitActorTest : public PhysicsKitTest
