@@ -73,6 +73,7 @@ void Scene::reportEvents()
     points.clear();
 
     // The pairs touching now, with their points; each manifold's points stay together.
+    ShapePairKey lastKey(nullptr, nullptr);
     for (int m = 0; m < dispatcher.getNumManifolds(); ++m)
     {
         const btPersistentManifold& manifold = *dispatcher.getManifoldByIndexInternal(m);
@@ -81,7 +82,9 @@ void Scene::reportEvents()
         const bool trigger0 = IsTrigger(object0), trigger1 = IsTrigger(object1);
         if (trigger0 && trigger1)
             continue;
-        const uint16_t pairFlags = world.filter.pairFlags(&object0, &object1);
+        // Asked only for pairs new this step: a pair touching before keeps its flags.
+        bool flagsRead = false;
+        uint16_t pairFlags = 0;
         for (int p = 0; p < manifold.getNumContacts(); ++p)
         {
             const btManifoldPoint& point = manifold.getContactPoint(p);
@@ -92,14 +95,23 @@ void Scene::reportEvents()
             if (point.getDistance() > std::max(shape0->getContactOffset(), shape1->getContactOffset()))
                 continue;
             const ShapePairKey key = KeyOf(shape0, shape1);
+            // A manifold's points mostly name the pair of the entry gathered last.
             bool isNew = false;
-            const uint32_t at = index.insert(key, uint32_t(gathered.size()), isNew);
+            const uint32_t at = !gathered.empty() && key == lastKey ? uint32_t(gathered.size() - 1)
+                                                                     : index.insert(key, uint32_t(gathered.size()), isNew);
             if (isNew)
             {
+                lastKey = key;
                 // A pair keeps the side order it was found with.
-                TouchingPair pair{{shape0, shape1}, trigger0 || trigger1, uint8_t(trigger0 ? 0 : 1), pairFlags};
-                if (const TouchingPair* before = world.touching.find(key))
-                    pair = *before;
+                const TouchingPair* before = world.touching.find(key);
+                if (before == nullptr && !flagsRead)
+                {
+                    pairFlags = world.filter.pairFlags(&object0, &object1);
+                    flagsRead = true;
+                }
+                const TouchingPair pair = before != nullptr
+                                              ? *before
+                                              : TouchingPair{{shape0, shape1}, trigger0 || trigger1, uint8_t(trigger0 ? 0 : 1), pairFlags};
                 gathered.push_back({pair, uint32_t(points.size()), 0});
             }
             GatheredPair& entry = gathered[at];
