@@ -40,14 +40,24 @@ T* CopyArray(const T* source, uint32_t count)
     return copy;
 }
 
-// Moves x onto the sphere's surface when it is outside (keepInside) or inside it.
-void ProjectSphere(btVector3& x, const btVector3& centre, btScalar radius, bool keepInside)
+// Moves x onto the sphere's surface when it is outside (keepInside) or inside it; true when moved.
+bool ProjectSphere(btVector3& x, const btVector3& centre, btScalar radius, bool keepInside)
 {
     const btVector3 offset = x - centre;
     const btScalar distance = offset.length();
     if (keepInside ? distance <= radius : (distance >= radius || distance <= SIMD_EPSILON))
-        return;
+        return false;
     x = centre + offset * (radius / distance);
+    return true;
+}
+
+// A particle pushed out of a collider keeps only (1 - friction) of its step's slide along the
+// surface.
+void ApplyFriction(btVector3& x, const btVector3& previous, const btVector3& centre, btScalar friction)
+{
+    const btVector3 normal = (x - centre).normalized();
+    const btVector3 moved = x - previous;
+    x -= (moved - normal * moved.dot(normal)) * friction;
 }
 } // namespace
 
@@ -498,6 +508,7 @@ void Cloth::Project(float dt)
             btSoftBody::Node& node = body.m_nodes[tethers[t].particle];
             ProjectSphere(node.m_x, body.m_nodes[tethers[t].anchor].m_x, tethers[t].length * m_TetherScale, true);
         }
+    const btScalar friction = body.m_cfg.kDF;
     float fastest = 0.0f;
     for (uint32_t i = 0; i < m_ParticleCount; ++i)
     {
@@ -509,7 +520,11 @@ void Cloth::Project(float dt)
         if (m_Separation != nullptr)
             ProjectSphere(node.m_x, ToBullet(m_Separation[i].pos), m_Separation[i].radius, false);
         for (uint32_t s = 0; s < m_SphereCount; ++s)
-            ProjectSphere(node.m_x, ToBullet(m_Spheres[s].pos), m_Spheres[s].radius, false);
+        {
+            const btVector3 centre = ToBullet(m_Spheres[s].pos);
+            if (ProjectSphere(node.m_x, centre, m_Spheres[s].radius, false) && friction > 0.0f)
+                ApplyFriction(node.m_x, node.m_q, centre, friction);
+        }
         for (uint32_t c = 0; c < m_CapsuleCount; ++c)
         {
             const ClothSphere& a = m_Spheres[m_Capsules[c * 2]];
@@ -517,7 +532,9 @@ void Cloth::Project(float dt)
             const btVector3 pa = ToBullet(a.pos), axis = ToBullet(b.pos) - pa;
             const btScalar length2 = axis.length2();
             const btScalar along = length2 > SIMD_EPSILON ? btClamped((node.m_x - pa).dot(axis) / length2, btScalar(0), btScalar(1)) : 0;
-            ProjectSphere(node.m_x, pa + axis * along, a.radius + (b.radius - a.radius) * along, false);
+            const btVector3 centre = pa + axis * along;
+            if (ProjectSphere(node.m_x, centre, a.radius + (b.radius - a.radius) * along, false) && friction > 0.0f)
+                ApplyFriction(node.m_x, node.m_q, centre, friction);
         }
         node.m_v = (node.m_x - node.m_q) / dt;
         fastest = std::max(fastest, float(node.m_v.length()));

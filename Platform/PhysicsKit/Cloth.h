@@ -118,7 +118,8 @@ public:
     // Iterations per second; a step solves ceil(frequency * dt) times, at least once.
     void setSolverFrequency(float frequency);
     float getSolverFrequency() const { return m_SolverFrequency; }
-    // 0..1 each; values outside are clamped.
+    // 0..1 each; values outside are clamped. Friction takes that share of the slide off a
+    // particle pushed out of a collision sphere or capsule.
     void setDampingCoefficient(float damping);
     float getDampingCoefficient() const;
     void setFrictionCoefficient(float friction);

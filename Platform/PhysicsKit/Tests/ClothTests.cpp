@@ -305,3 +305,25 @@ TEST_F(PhysicsKitClothTest, WithoutGravityOnlyTheExternalAccelerationActs)
     EXPECT_NEAR(0.0f, Particles(*still)[8].pos.z, 1e-4f);
     EXPECT_GT(Particles(*pushed)[8].pos.z, 0.05f);
 }
+
+TEST_F(PhysicsKitClothTest, FrictionHoldsAClothOnASphere)
+{
+    // A free cloth dropped off-centre onto a sphere slides off it; friction keeps it on far longer.
+    float slid[2] = {};
+    const float frictions[2] = {0.0f, 0.8f};
+    for (int i = 0; i < 2; ++i)
+    {
+        ClothGrid grid(5, 0.25f, false);
+        for (ClothParticle& particle : grid.particles)
+            particle.pos = Vec3{particle.pos.x + 0.2f, 0.0f, particle.pos.y};
+        Cloth* cloth = Make(grid);
+        ASSERT_NE(cloth, nullptr);
+        cloth->setFrictionCoefficient(frictions[i]);
+        const ClothSphere sphere{Vec3{0.5f, -0.6f, -0.5f}, 0.5f};
+        ASSERT_TRUE(cloth->setCollisionSpheres(&sphere, 1));
+        Run(90);
+        slid[i] = Particles(*cloth)[12].pos.x - 0.7f;
+    }
+    EXPECT_GT(slid[0], 0.2f);
+    EXPECT_LT(slid[1], slid[0] * 0.5f);
+}
