@@ -348,7 +348,6 @@ void Cloth::ReleaseCloth()
         // The kit cloth owns its fabric and releases it after itself.
         m_KitCloth->release();
         m_KitCloth = nullptr;
-        m_KitScene = nullptr;
     }
     SetRendererCloth(false);
     m_ParticleCount = 0;
@@ -491,7 +490,6 @@ void Cloth::CreateCloth()
         m_KitCloth = nullptr;
         return;
     }
-    m_KitScene = scene;
     m_OutPositions = m_OutNormals = nullptr;
     m_OutStride = 0;
     UpdateBounds();

@@ -141,11 +141,6 @@ public:
     uint32_t GetParticleCount() const { return m_ParticleCount; }
     uint32_t GetRenderVertexCount() const { return m_RenderVertexCount; }
     const dynamic_array<uint16_t>& GetTriangles() const { return m_Triangles; }
-    const dynamic_array<uint16_t>& GetVertexToParticle() const { return m_VertexToParticle; }
-    const dynamic_array<Vector3f>& GetParticleNormals() const { return m_ParticleNormals; }
-    // The spheres the kit cloth collides with, in the root bone's frame: the distinct sphere
-    // colliders, then two per capsule collider.
-    uint32_t GetCollisionSphereCount() const { return uint32_t(m_CollisionSpheres.size()); }
 
     static const char* GetTypeString() { return "Cloth"; }
     template<class TransferFunction>
@@ -183,7 +178,6 @@ private:
     std::vector<SpherePair> m_SphereColliders;
 
     PhysicsKit::Cloth* m_KitCloth = nullptr;
-    PhysicsKit::ClothScene* m_KitScene = nullptr;
     InstanceID m_CachedMesh = 0;
     uint32_t m_ParticleCount = 0;
     uint32_t m_RenderVertexCount = 0;
@@ -193,6 +187,7 @@ private:
     dynamic_array<Vector3f> m_ParticleNormals;
     dynamic_array<InstanceID> m_SphereColliderIDs;
     std::vector<std::pair<uint32_t, uint32_t>> m_Capsules;
+    // In the root bone's frame: the distinct sphere colliders, then two per capsule collider.
     dynamic_array<PhysicsKit::ClothSphere> m_CollisionSpheres;
     uint8_t* m_OutPositions = nullptr;
     uint8_t* m_OutNormals = nullptr;
