@@ -42,7 +42,7 @@ class AnimatorTest : public AnimationTest
 protected:
     // Parameters Go (trigger), Flag (bool), Speed (float); layer 0 plays A then B on Go, layer 1
     // has no machine of its own.
-    AnimatorController* MakeController()
+    AnimatorController* MakeController(bool secondLayerIKPass = true)
     {
         auto* controller = static_cast<AnimatorController*>(Object::Produce(AnimatorController::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
         controller->SetName("Machine");
@@ -58,6 +58,7 @@ protected:
         SetTransitions(blob, *a, {toB});
         LayerConstant* empty = Layer(blob, 0);
         empty->m_StateMachineIndex = kNoIndex;
+        empty->m_IKPass = secondLayerIKPass;
         ControllerConstant* root =
             Controller(blob, {Machine(blob, {a, b})}, {Layer(blob, 0), empty},
                        Parameters(blob, {{"Go", kTriggerType}, {"Flag", kBoolType}, {"Speed", kFloatType}}));
@@ -71,7 +72,9 @@ protected:
     }
 
     // Nodes: the root, Hips, Hips/Spine.
-    Avatar* MakeAvatar(int32_t rootMotionBone = -1)
+    // With human, a Human of the root and the hips: no other bone is mapped, so the body's mass centre
+    // is the hips themselves.
+    Avatar* MakeAvatar(int32_t rootMotionBone = -1, bool human = false)
     {
         auto* avatar = static_cast<Avatar*>(Object::Produce(Avatar::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
         avatar->SetName("Rig");
@@ -93,6 +96,22 @@ protected:
         root->m_DefaultPose.Set(CreateSkeletonPose(*skeleton, blob));
         SetValues<uint32_t>(blob, root->m_SkeletonNameIDCount, root->m_SkeletonNameIDArray, {0, TorvaneCRC32("Hips"), TorvaneCRC32("Spine")});
         root->m_RootMotionBoneIndex = rootMotionBone;
+        if (human)
+        {
+            Skeleton* humanSkeleton = CreateSkeleton(2, 0, blob);
+            humanSkeleton->m_ID[0] = 0;
+            humanSkeleton->m_ID[1] = TorvaneCRC32("Hips");
+            humanSkeleton->m_Node[1].m_ParentId = 0;
+            SkeletonPose* humanPose = CreateSkeletonPose(*humanSkeleton, blob);
+            humanPose->m_X[1].t = float4(0, 1, 0, 0);
+            auto* record = New<Human>(blob);
+            record->m_Skeleton.Set(humanSkeleton);
+            record->m_SkeletonPose.Set(humanPose);
+            record->m_HumanBoneIndex[0] = 1;
+            root->m_Human.Set(record);
+            SetValues<int32_t>(blob, root->m_HumanSkeletonIndexCount, root->m_HumanSkeletonIndexArray, {0, 1});
+            SetValues<int32_t>(blob, root->m_HumanSkeletonReverseIndexCount, root->m_HumanSkeletonReverseIndexArray, {0, 1, -1});
+        }
         EXPECT_TRUE(avatar->SetAsset(root, 0));
         return avatar;
     }
@@ -994,4 +1013,41 @@ TEST_F(AnimatorTest, OptimizedAvatarsMapBonesAndSkinFromTheDefaultPose)
     EXPECT_EQ(matrices[0].Get(0, 0), 1.0f);
     EXPECT_NE(log.Text().find("no animated pose. thread failure."), std::string::npos);
 }
+// The second pass calls a humanoid's "OnAnimatorIK" once per IK-pass layer, in layer order, after
+// the IK pass and retargeting wrote its bones (the hips at their reference height less the body's
+// mass centre, here the hips themselves: 0); a generic animator never gets it.
+TEST_F(AnimatorTest, OnAnimatorIKReachesHumanoidsPerIKPassLayerInOrder)
+{
+    struct Case
+    {
+        const char* name;
+        bool humanoid;
+        bool secondLayerIKPass;
+        int layers;
+    };
+    const Case cases[] = {
+        {"both layers", true, true, 12}, {"the first layer only", true, false, 1}, {"a generic avatar", false, true, 0}};
+    for (const Case& c : cases)
+    {
+        GameObject& figure = *MakeGameObject("Figure");
+        Transform& hips = Child(*figure.GetTransform(), "Hips");
+        Child(hips, "Spine");
+        hips.SetLocalPosition(Vector3f(0, 1, 0));
+        MonoBehaviour& recorder = *AddBehaviour(figure, "IKRecorder");
+        Animator& animator = MakeAnimator(figure, MakeController(c.secondLayerIKPass), MakeAvatar(-1, c.humanoid));
+        ASSERT_TRUE(animator.EnsureBound()) << c.name;
+        EXPECT_EQ(animator.IsHumanoid(), c.humanoid) << c.name;
+        Animator* list[] = {&animator};
+        UpdateAnimators(list, 1, true, true, 0.1f, 0.1f);
+        EXPECT_EQ(CallScript(recorder, "Layers"), c.layers) << c.name;
+        if (c.humanoid)
+        {
+            EXPECT_EQ(CallScript(recorder, "HipsHeightInHundredths"), 0) << c.name;
+            EXPECT_NEAR(hips.GetLocalPosition().y, 0.0f, 1e-5f) << c.name;
+        }
+        else
+            EXPECT_EQ(hips.GetLocalPosition().y, 1.0f) << c.name;
+    }
+}
+
 } // namespace animatortests

@@ -117,4 +117,22 @@ namespace AnimationTests
 
         public static int Moves() { return moves; }
     }
+
+    // Notes the layers "OnAnimatorIK" reaches, in order, as the digits layer + 1, and where the
+    // hips bone stood when the first call came.
+    public class IKRecorder : MonoBehaviour
+    {
+        int layers;
+        float hipsY = -1;
+
+        void OnAnimatorIK(int layer)
+        {
+            if (layers == 0)
+                hipsY = transform.Find("Hips").localPosition.y;
+            layers = layers * 10 + layer + 1;
+        }
+
+        public int Layers() { return layers; }
+        public int HipsHeightInHundredths() { return (int)System.Math.Round(hipsY * 100); }
+    }
 }
