@@ -384,9 +384,11 @@ void Peer::Shutdown(unsigned blockMilliseconds)
     ENetHost* host = m_Host->host;
     if (blockMilliseconds != 0)
     {
+        // Later: packets still queued (a last message sent just before the shutdown) go out
+        // first; a plain disconnect would drop them.
         for (auto& [peer, connection] : m_Host->connections)
             if (connection.established)
-                enet_peer_disconnect(peer, kGracefulMarker);
+                enet_peer_disconnect_later(peer, kGracefulMarker);
         const uint64_t end = GetTime() + blockMilliseconds;
         ENetEvent event;
         while (m_Host->EstablishedCount() != 0 && GetTime() < end)
