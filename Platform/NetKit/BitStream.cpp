@@ -112,10 +112,12 @@ bool BitStream::ReadBits(uint8_t* out, size_t bitCount)
 {
     if (bitCount > GetNumberOfUnreadBits())
         return false;
+    // Nothing to read: out may be an empty buffer's null.
+    if (bitCount == 0)
+        return true;
     if (m_ReadBit % 8 == 0 && bitCount % 8 == 0)
     {
-        if (bitCount != 0)
-            std::memcpy(out, m_Data.data() + m_ReadBit / 8, bitCount / 8);
+        std::memcpy(out, m_Data.data() + m_ReadBit / 8, bitCount / 8);
         m_ReadBit += bitCount;
         return true;
     }

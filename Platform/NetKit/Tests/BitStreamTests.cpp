@@ -65,6 +65,9 @@ TEST(BitStream, SingleBitsPackFromTheHighBitAndShiftLaterValues)
     EXPECT_EQ(value, 0xFFFF);
     EXPECT_EQ(back, 0xA0);
     EXPECT_FALSE(stream.Read(a));
+    // Reading nothing at an unaligned end needs no buffer.
+    EXPECT_TRUE(stream.ReadBits(nullptr, 0));
+    EXPECT_EQ(stream.GetReadOffset(), 22u);
 }
 
 TEST(BitStream, TimeStampPrefixAndPacketIdentifier)
