@@ -99,6 +99,16 @@ private:
     void WriteBigEndian(uint64_t value, unsigned byteCount)
     {
         const unsigned shift = m_WriteBit % 8;
+        if (shift == 0 && byteCount >= 4)
+        {
+            // Aligned, as a header's time stamp is: one append.
+            uint8_t bytes[8];
+            for (unsigned i = 0; i < byteCount; ++i)
+                bytes[i] = static_cast<uint8_t>(value >> (8 * (byteCount - 1 - i)));
+            m_Data.insert(m_Data.end(), bytes, bytes + byteCount);
+            m_WriteBit += 8 * size_t(byteCount);
+            return;
+        }
         for (unsigned i = byteCount; i-- > 0;)
         {
             const auto byte = static_cast<uint8_t>(value >> (8 * i));

@@ -146,12 +146,12 @@ void DeltaStatePacker::SerializeFloat(float& value, float epsilon)
         [this](float v) { m_Stream->WriteFloat(v); }, [this](float& v) { return m_Stream->ReadFloat(v); });
 }
 
-void DeltaStatePacker::SerializeFloats(float* values, size_t count, float epsilon)
+void DeltaStatePacker::SerializeFloats(float* values, const float* epsilons, size_t count)
 {
     if (!KeepsDelta() || m_Reading || count > kMaximumFloatRun)
     {
         for (size_t i = 0; i < count; ++i)
-            SerializeFloat(values[i], epsilon);
+            SerializeFloat(values[i], epsilons[i]);
         return;
     }
     // The same bits and record as one SerializeFloat per value, with one append for the run.
@@ -160,7 +160,7 @@ void DeltaStatePacker::SerializeFloats(float* values, size_t count, float epsilo
     {
         float previous = 0.0f;
         TakePrevious(&previous, sizeof(float));
-        if (std::fabs(values[i] - previous) <= epsilon)
+        if (std::fabs(values[i] - previous) <= epsilons[i])
         {
             m_Stream->Write(false);
             recorded[i] = previous;
@@ -177,14 +177,16 @@ void DeltaStatePacker::SerializeFloats(float* values, size_t count, float epsilo
 void DeltaStatePacker::SerializeVector3(Vector3f& value, float epsilon)
 {
     float values[3] = {value[0], value[1], value[2]};
-    SerializeFloats(values, 3, epsilon);
+    const float epsilons[3] = {epsilon, epsilon, epsilon};
+    SerializeFloats(values, epsilons, 3);
     value = Vector3f(values[0], values[1], values[2]);
 }
 
 void DeltaStatePacker::SerializeQuaternion(Quaternionf& value, float epsilon)
 {
     float values[4] = {value[0], value[1], value[2], value[3]};
-    SerializeFloats(values, 4, epsilon);
+    const float epsilons[4] = {epsilon, epsilon, epsilon, epsilon};
+    SerializeFloats(values, epsilons, 4);
     value = Quaternionf(values[0], values[1], values[2], values[3]);
 }
 

@@ -29,8 +29,8 @@ public:
     void SerializeByte(uint8_t& value);
     void SerializeInt(int32_t& value);
     void SerializeFloat(float& value, float epsilon);
-    // Floats one after the other, as that many SerializeFloat calls.
-    void SerializeFloats(float* values, size_t count, float epsilon);
+    // Floats one after the other, each with its epsilon, as that many SerializeFloat calls.
+    void SerializeFloats(float* values, const float* epsilons, size_t count);
     void SerializeVector3(Vector3f& value, float epsilon);
     void SerializeQuaternion(Quaternionf& value, float epsilon);
     // A view ID the encoding cannot hold is not written: ok is cleared with an error, and the
@@ -46,7 +46,7 @@ public:
     NetKit::BitStream* GetStream() const { return m_Stream; }
 
 private:
-    static constexpr size_t kMaximumFloatRun = 4;
+    static constexpr size_t kMaximumFloatRun = 10;
     bool KeepsDelta() const { return m_NewState != nullptr; }
     // The next size bytes of the previous state, zero past its end.
     void TakePrevious(void* out, size_t size);

@@ -64,19 +64,21 @@ void SerializeRigidbody(Component& rigidbody, DeltaStatePacker& packer)
     }
 }
 
-// World position and rotation with the local scale, so views under parents agree.
+// World position and rotation with the local scale, so views under parents agree: one run of ten
+// floats, as a vector, a rotation and a vector would go.
 void SerializeTransform(Transform& transform, DeltaStatePacker& packer)
 {
-    Vector3f position = transform.GetPosition();
-    Quaternionf rotation = transform.GetRotation();
-    Vector3f scale = transform.GetLocalScale();
-    packer.SerializeVector3(position, kPositionEpsilon);
-    packer.SerializeQuaternion(rotation, kRotationEpsilon);
-    packer.SerializeVector3(scale, kPositionEpsilon);
+    const Vector3f position = transform.GetPosition();
+    const Quaternionf rotation = transform.GetRotation();
+    const Vector3f scale = transform.GetLocalScale();
+    float values[10] = {position.x, position.y, position.z, rotation.x, rotation.y, rotation.z, rotation.w, scale.x, scale.y, scale.z};
+    static const float kEpsilons[10] = {kPositionEpsilon, kPositionEpsilon, kPositionEpsilon, kRotationEpsilon, kRotationEpsilon,
+                                        kRotationEpsilon, kRotationEpsilon, kPositionEpsilon, kPositionEpsilon, kPositionEpsilon};
+    packer.SerializeFloats(values, kEpsilons, 10);
     if (packer.IsReading())
     {
-        transform.SetPositionAndRotation(position, rotation);
-        transform.SetLocalScale(scale);
+        transform.SetPositionAndRotation(Vector3f(values[0], values[1], values[2]), Quaternionf(values[3], values[4], values[5], values[6]));
+        transform.SetLocalScale(Vector3f(values[7], values[8], values[9]));
     }
 }
 
