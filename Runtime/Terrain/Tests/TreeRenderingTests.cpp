@@ -6,6 +6,7 @@
 #include "Runtime/CoreServices/Math/Plane.h"
 #include "Runtime/GraphicsDevice/DeviceViewUtilities.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Meshes/LOD/LODGroup.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
@@ -1285,4 +1286,27 @@ TEST_F(TreeManagerTest, AChangedWindAssetReachesTheWindRecordsWithoutARebuild)
     EXPECT_EQ(1u, renderer.GetWindRecordCount());
     renderer.UpdateWind(*static_cast<TreeIntermediateRenderer*>(nodes[0].renderer));
     EXPECT_EQ(nullptr, static_cast<LODTreeInstanceRenderer*>(nodes[0].renderer)->GetCustomProperties());
+}
+
+TEST_F(TreeRendererTest, AColourSpaceChangeRebuildsTheBillboardMeshes)
+{
+    for (int i = 0; i < 3; ++i)
+        AddTree(Vector3f(0.25f + 0.25f * float(i), 0.0f, 0.9f));
+    TreeRenderer& trees = MakeRenderer();
+    Camera& camera = MakeCamera(Vector3f(32, 0, 0));
+    ASSERT_EQ(nullptr, GetGameManagerAt(kGameManagerSlotPlayerSettings));
+    trees.Render(camera, noLights, 0, 1000.0f, 20.0f, 0.0f);
+    ASSERT_EQ(1u, trees.GetCells()->meshes.size());
+    const InstanceID cellMesh = trees.GetCells()->meshes[0]->GetInstanceID();
+    trees.Render(camera, noLights, 0, 1000.0f, 20.0f, 0.0f);
+    EXPECT_EQ(cellMesh, trees.GetCells()->meshes[0]->GetInstanceID()) << "kept while the colour space stays";
+    // Player settings appear: the colour space goes from none to gamma.
+    Object* settings = Object::Produce(kPlayerSettingsClassID, 0, kMemBaseObject, kCreateObjectDefault);
+    Keep(settings);
+    SetGameManagerAt(kGameManagerSlotPlayerSettings, settings);
+    trees.Render(camera, noLights, 0, 1000.0f, 20.0f, 0.0f);
+    SetGameManagerAt(kGameManagerSlotPlayerSettings, nullptr);
+    EXPECT_EQ(nullptr, Object::IDToPointer(cellMesh, 0));
+    ASSERT_EQ(1u, trees.GetCells()->meshes.size());
+    EXPECT_NE(cellMesh, trees.GetCells()->meshes[0]->GetInstanceID());
 }
