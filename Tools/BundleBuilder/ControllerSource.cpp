@@ -577,25 +577,30 @@ bool ControllerCompiler::FloatParameter(Members& members, const char* field, uin
     return true;
 }
 
-// A blend tree's root over leaves of clips: one-dimensional over thresholds, or two-dimensional
-// over positions, simple directional or freeform cartesian.
+// A blend tree's root over leaves of clips: one-dimensional over thresholds, two-dimensional over
+// positions (simple directional or freeform cartesian), or direct, each child weighted by a
+// parameter of its own.
 bool ControllerCompiler::ReadBlendTree(const SourceValue& tree, int line, std::vector<BlendTreeNodeConstant*>& nodes,
                                        std::vector<uint32_t>& leafIDs)
 {
     Members treeMembers(tree, line, error, errorLine);
     int type = 0;
-    if (!treeMembers.Only({"type", "parameter", "parameterY", "children"}, "blend tree") ||
-        !treeMembers.Choice("type", {"1D", "SimpleDirectional2D", "FreeformCartesian2D"}, type))
+    if (!treeMembers.Choice("type", {"1D", "SimpleDirectional2D", "FreeformCartesian2D", "Direct"}, type))
         return false;
-    const bool twoD = type != 0;
+    const bool direct = type == 3;
+    const bool twoD = type == 1 || type == 2;
     BlendTreeNodeConstant* root = NewNode(kNoIndex);
-    if (!FloatParameter(treeMembers, "parameter", root->m_BlendEventID))
+    if (direct ? !treeMembers.Only({"type", "normalized", "children"}, "direct blend tree") ||
+                     !treeMembers.Bool("normalized", root->m_BlendDirectData->m_NormalizedBlendValues)
+               : !treeMembers.Only({"type", "parameter", "parameterY", "children"}, "blend tree") ||
+                     !FloatParameter(treeMembers, "parameter", root->m_BlendEventID))
         return false;
     if (twoD && !FloatParameter(treeMembers, "parameterY", root->m_BlendEventYID))
         return false;
     if (!twoD && treeMembers.Find("parameterY") != nullptr)
         return Fail(treeMembers.LineOf(*treeMembers.Find("parameterY")), "a one-dimensional blend tree has no 'parameterY'");
-    root->m_BlendType = type == 0 ? kSimple1D : type == 1 ? kSimpleDirectional2D : kFreeformCartesian2D;
+    const BlendTreeType types[] = {kSimple1D, kSimpleDirectional2D, kFreeformCartesian2D, kDirect};
+    root->m_BlendType = types[type];
     const std::vector<SourceValue>* children = treeMembers.List("children");
     if (children == nullptr)
         return false;
@@ -605,6 +610,7 @@ bool ControllerCompiler::ReadBlendTree(const SourceValue& tree, int line, std::v
     {
         float threshold = 0.0f;
         Vector2f position;
+        uint32_t parameter = kNoIndex;
         const SourceValue* clip = nullptr;
     };
     std::vector<Child> ordered;
@@ -613,8 +619,8 @@ bool ControllerCompiler::ReadBlendTree(const SourceValue& tree, int line, std::v
         Members childMembers(value, treeMembers.Line(), error, errorLine);
         Child child;
         child.clip = childMembers.Find("clip");
-        if (!childMembers.Only({"clip", twoD ? "position" : "threshold"}, "blend-tree child") ||
-            !childMembers.Number("threshold", child.threshold))
+        if (!childMembers.Only({"clip", direct ? "parameter" : twoD ? "position" : "threshold"}, "blend-tree child") ||
+            !childMembers.Number("threshold", child.threshold) || (direct && !FloatParameter(childMembers, "parameter", child.parameter)))
             return false;
         if (child.clip == nullptr || child.clip->kind != SourceValue::kReference)
             return Fail(childMembers.Line(), "a blend-tree child names its clip: clip = @Name");
@@ -639,12 +645,13 @@ bool ControllerCompiler::ReadBlendTree(const SourceValue& tree, int line, std::v
         ordered.push_back(child);
     }
     // Thresholds ascend, as the weights of a one-dimensional node need.
-    if (!twoD)
+    if (type == 0)
         std::stable_sort(ordered.begin(), ordered.end(), [](const Child& a, const Child& b) { return a.threshold < b.threshold; });
     nodes.push_back(root);
     std::vector<uint32_t> childIndices;
     std::vector<float> thresholds;
     std::vector<Vector2f> positions;
+    std::vector<uint32_t> parameters;
     for (const Child& child : ordered)
     {
         BlendTreeNodeConstant* leaf = nullptr;
@@ -653,10 +660,13 @@ bool ControllerCompiler::ReadBlendTree(const SourceValue& tree, int line, std::v
         childIndices.push_back(uint32_t(nodes.size()));
         thresholds.push_back(child.threshold);
         positions.push_back(child.position);
+        parameters.push_back(child.parameter);
         nodes.push_back(leaf);
     }
     SetArray(root->m_ChildCount, root->m_ChildIndices, childIndices);
-    if (twoD)
+    if (direct)
+        SetArray(root->m_BlendDirectData->m_ChildCount, root->m_BlendDirectData->m_ChildBlendEventIDArray, parameters);
+    else if (twoD)
         SetPairData(*root->m_Blend2dData, positions);
     else
         SetArray(root->m_Blend1dData->m_ChildCount, root->m_Blend1dData->m_ChildThresholdArray, thresholds);

@@ -1303,7 +1303,9 @@ TEST_F(BundleBuildTest, ControllerSourcesGiveStateBehavioursAndTwoDimensionalTre
         "  layers = [{ name = \"Base\", states = [\n"
         "      { name = \"Idle\", clip = @Idle, behaviours = [{ script = @Logging, mark = 7 }, { script = @Logging }] },\n"
         "      { name = \"Move\", blendTree = { type = \"FreeformCartesian2D\", parameter = \"X\", parameterY = \"Y\",\n"
-        "        children = [{ clip = @Walk, position = (0, 0) }, { clip = @Run, position = (0, 2) }] } }] },\n"
+        "        children = [{ clip = @Walk, position = (0, 0) }, { clip = @Run, position = (0, 2) }] } },\n"
+        "      { name = \"Mix\", blendTree = { type = \"Direct\", normalized = true,\n"
+        "        children = [{ clip = @Walk, parameter = \"Y\" }, { clip = @Run, parameter = \"X\" }] } }] },\n"
         "    { name = \"Top\", states = [{ name = \"Wave\", clip = @Walk, behaviours = [{ script = @Logging }] }] }]\n");
     project.replace(project.find("\"GameScripts.dll\"]"), 18, "\"GameScripts.dll\", \"AnimationTests.dll\"]");
     const std::string scripts = "asset MonoScript \"Logging\"\n  m_ClassName = \"LoggingStateBehaviour\"\n  m_Namespace = \"AnimationTests\"\n"
@@ -1359,6 +1361,14 @@ TEST_F(BundleBuildTest, ControllerSourcesGiveStateBehavioursAndTwoDimensionalTre
         ASSERT_EQ(data.m_ChildNeighborListCount, 2u);
         ASSERT_EQ(data.m_ChildNeighborListArray[0].m_Count, 1u);
         EXPECT_EQ(data.m_ChildNeighborListArray[0].m_NeighborArray[0], 1u);
+
+        const torvane::BlendTreeNodeConstant& mix =
+            *controller->GetControllerConstant()->m_StateMachineArray[0]->m_StateConstantArray[2]->m_BlendTreeConstantArray[0]->m_NodeArray[0];
+        EXPECT_EQ(mix.m_BlendType, uint32_t(torvane::kDirect));
+        ASSERT_EQ(mix.m_BlendDirectData->m_ChildCount, 2u);
+        EXPECT_EQ(mix.m_BlendDirectData->m_ChildBlendEventIDArray[0], torvane::TorvaneCRC32("Y"));
+        EXPECT_EQ(mix.m_BlendDirectData->m_ChildBlendEventIDArray[1], torvane::TorvaneCRC32("X"));
+        EXPECT_TRUE(mix.m_BlendDirectData->m_NormalizedBlendValues);
         DestroyLoadedObjects();
     }
     CloseBuiltData();
@@ -1402,6 +1412,8 @@ TEST_F(BundleBuildTest, ControllerSourcesNameTheirFaults)
          "ProjectSettings.txt:21: a blend-tree child has no 'position'"},
         {"  layers = [{ name = \"L\", bodyMask = [\"Tail\"], states = [{ name = \"A\", clip = @Idle }] }]\n",
          "ProjectSettings.txt:20: a body mask lists \"Root\", muscles by name"},
+        {std::string(floats) + "{ name = \"A\", blendTree = { type = \"Direct\", children = [{ clip = @Idle }] } }] }]\n",
+         "ProjectSettings.txt:21: 'parameter' must be given"},
     };
     for (const auto& entry : cases)
     {
