@@ -188,11 +188,17 @@ ScriptingString* AddressIP(const NetKit::SystemAddress& address)
     return ScriptingStringNew(unset ? "" : address.ToString(false).c_str());
 }
 
-// An address with the IP (unset when it does not parse) and the port kept.
+// An address with the IP and the port kept. A host name is looked up; a name that does not
+// resolve (and an empty text) leaves the address unset, with an error for the name.
 NetKit::SystemAddress WithIP(NetKit::SystemAddress address, ScriptingString* ip)
 {
     address.binaryAddress = NetKit::kUnassignedSystemAddress.binaryAddress;
-    address.SetBinaryAddress(ScriptingStringArgToStdString(ip).c_str());
+    const std::string text = ScriptingStringArgToStdString(ip);
+    if (text.empty() || address.SetBinaryAddress(text.c_str()))
+        return address;
+    std::string resolved;
+    if (!NetKit::Peer::ResolveHostName(text.c_str(), resolved) || !address.SetBinaryAddress(resolved.c_str()))
+        ErrorString(Format("Cannot resolve the host name %s.", text.c_str()).c_str());
     return address;
 }
 

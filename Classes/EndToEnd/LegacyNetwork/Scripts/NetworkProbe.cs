@@ -1,7 +1,8 @@
 using System;
 using ZolvaEngine;
 
-// ZOLVA_NETWORK_ROLE "probe" asks the connection tester at 127.0.0.1 and
+// ZOLVA_NETWORK_ROLE "probe" asks the connection tester at localhost (a host name the setting
+// looks up) and
 // ZOLVA_CONNECTION_TESTER_PORT what kind of NAT this machine is behind, then, serving a game, whether
 // its public address is reachable, and pings 127.0.0.1; it logs each answer. Other roles leave the
 // tester and pings alone.
@@ -16,7 +17,7 @@ public class NetworkProbe : MonoBehaviour
     {
         if (Environment.GetEnvironmentVariable("ZOLVA_NETWORK_ROLE") != "probe")
             return;
-        Network.connectionTesterIP = "127.0.0.1";
+        Network.connectionTesterIP = "localhost";
         Network.connectionTesterPort = int.Parse(Environment.GetEnvironmentVariable("ZOLVA_CONNECTION_TESTER_PORT"));
         NetworkConnectionError served = Network.InitializeServer(2, 0);
         Debug.Log("NetworkProbe: serving " + served + " on port " + Network.player.port + ", tester at " + Network.connectionTesterIP +

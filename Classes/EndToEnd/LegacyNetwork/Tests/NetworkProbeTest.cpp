@@ -64,6 +64,10 @@ int main(int argc, char** argv)
         "NetworkProbe: public address test Undetermined",
         "NetworkProbe: public address PublicAddressReachable",
     };
+    // The script names the tester "localhost": the setting holds the address the name resolved to.
+    const std::string testerAt = ", tester at 127.0.0.1:" + std::to_string(tester.Port());
+    if (!WaitFor(players, probe, testerAt.c_str(), deadline))
+        return Fail(players, "the tester's host name did not resolve to 127.0.0.1");
     for (const char* line : lines)
     {
         if (!WaitFor(players, probe, line, deadline))
