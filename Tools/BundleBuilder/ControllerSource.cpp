@@ -217,7 +217,7 @@ private:
     bool ReadBehaviours(Members& members, const StateKey& key);
     bool ReadBlendTree(const SourceValue& tree, int line, std::vector<BlendTreeNodeConstant*>& nodes, std::vector<uint32_t>& leafIDs);
     bool FloatParameter(Members& members, const char* field, uint32_t& id);
-    void SetPairData(Blend2dDataConstant& data, const std::vector<Vector2f>& positions);
+    void SetPairData(Blend2dDataConstant& data, const std::vector<Vector2f>& positions, bool directional);
     BlendTreeNodeConstant* NewNode(uint32_t clipID);
     bool AddLeaf(const SourceValue& clip, int line, std::vector<uint32_t>& leafIDs, BlendTreeNodeConstant*& leaf);
     bool ReadTransition(const SourceValue& value, int line, const std::string& layerName, const std::vector<std::string>& stateNames,
@@ -578,17 +578,17 @@ bool ControllerCompiler::FloatParameter(Members& members, const char* field, uin
 }
 
 // A blend tree's root over leaves of clips: one-dimensional over thresholds, two-dimensional over
-// positions (simple directional or freeform cartesian), or direct, each child weighted by a
-// parameter of its own.
+// positions (simple directional, freeform cartesian or freeform directional), or direct, each
+// child weighted by a parameter of its own.
 bool ControllerCompiler::ReadBlendTree(const SourceValue& tree, int line, std::vector<BlendTreeNodeConstant*>& nodes,
                                        std::vector<uint32_t>& leafIDs)
 {
     Members treeMembers(tree, line, error, errorLine);
     int type = 0;
-    if (!treeMembers.Choice("type", {"1D", "SimpleDirectional2D", "FreeformCartesian2D", "Direct"}, type))
+    if (!treeMembers.Choice("type", {"1D", "SimpleDirectional2D", "FreeformCartesian2D", "Direct", "FreeformDirectional2D"}, type))
         return false;
     const bool direct = type == 3;
-    const bool twoD = type == 1 || type == 2;
+    const bool twoD = type == 1 || type == 2 || type == 4;
     BlendTreeNodeConstant* root = NewNode(kNoIndex);
     if (direct ? !treeMembers.Only({"type", "normalized", "children"}, "direct blend tree") ||
                      !treeMembers.Bool("normalized", root->m_BlendDirectData->m_NormalizedBlendValues)
@@ -599,7 +599,7 @@ bool ControllerCompiler::ReadBlendTree(const SourceValue& tree, int line, std::v
         return false;
     if (!twoD && treeMembers.Find("parameterY") != nullptr)
         return Fail(treeMembers.LineOf(*treeMembers.Find("parameterY")), "a one-dimensional blend tree has no 'parameterY'");
-    const BlendTreeType types[] = {kSimple1D, kSimpleDirectional2D, kFreeformCartesian2D, kDirect};
+    const BlendTreeType types[] = {kSimple1D, kSimpleDirectional2D, kFreeformCartesian2D, kDirect, kFreeformDirectional2D};
     root->m_BlendType = types[type];
     const std::vector<SourceValue>* children = treeMembers.List("children");
     if (children == nullptr)
@@ -667,27 +667,51 @@ bool ControllerCompiler::ReadBlendTree(const SourceValue& tree, int line, std::v
     if (direct)
         SetArray(root->m_BlendDirectData->m_ChildCount, root->m_BlendDirectData->m_ChildBlendEventIDArray, parameters);
     else if (twoD)
-        SetPairData(*root->m_Blend2dData, positions);
+        SetPairData(*root->m_Blend2dData, positions, type == 4);
     else
         SetArray(root->m_Blend1dData->m_ChildCount, root->m_Blend1dData->m_ChildThresholdArray, thresholds);
     return true;
 }
 
 // A two-dimensional node's positions with the tables its weights read: each child's length, and
-// for the pair (i, j), at n j + i, the vector from child i to child j and its inverse squared
-// length (each child's gradient band against every other child, none for coincident children).
-void ControllerCompiler::SetPairData(Blend2dDataConstant& data, const std::vector<Vector2f>& positions)
+// for the pair (i, j), at n j + i, where child j lies seen from child i and the factor that goes
+// with it; each child's gradient band runs against every other child.
+// - Cartesian: the vector from child i to child j and its inverse squared length (0 for
+//   coincident children).
+// - Directional, in the polar space the weights measure an input in: the signed angle from child
+//   i's direction to child j's (0 when either is the centre, whose angle the weights take from the
+//   input) and the difference of their lengths over their mean length; the factor is the inverse
+//   of that mean (0 for two centres). Child j then lies at the far edge of child i's band.
+void ControllerCompiler::SetPairData(Blend2dDataConstant& data, const std::vector<Vector2f>& positions, bool directional)
 {
     const size_t n = positions.size();
     std::vector<float> magnitudes;
+    for (const Vector2f& p : positions)
+        magnitudes.push_back(std::sqrt(p.x * p.x + p.y * p.y));
     std::vector<Vector2f> pairVectors(n * n);
     std::vector<float> pairInverses(n * n, 0.0f);
     for (size_t i = 0; i < n; ++i)
     {
-        magnitudes.push_back(std::sqrt(positions[i].x * positions[i].x + positions[i].y * positions[i].y));
         for (size_t j = 0; j < n; ++j)
         {
-            const Vector2f d(positions[j].x - positions[i].x, positions[j].y - positions[i].y);
+            const Vector2f& a = positions[i];
+            const Vector2f& b = positions[j];
+            if (directional)
+            {
+                const float mean = (magnitudes[i] + magnitudes[j]) * 0.5f;
+                const float inverseMean = mean > 0.0f ? 1.0f / mean : 0.0f;
+                float angle = 0.0f;
+                if (magnitudes[i] > 0.0f && magnitudes[j] > 0.0f)
+                {
+                    angle = std::acos(std::clamp((a.x * b.x + a.y * b.y) / (magnitudes[i] * magnitudes[j]), -1.0f, 1.0f));
+                    if (a.x * b.y - a.y * b.x < 0.0f)
+                        angle = -angle;
+                }
+                pairVectors[n * j + i] = Vector2f(angle, (magnitudes[j] - magnitudes[i]) * inverseMean);
+                pairInverses[n * j + i] = inverseMean;
+                continue;
+            }
+            const Vector2f d(b.x - a.x, b.y - a.y);
             const float squared = d.x * d.x + d.y * d.y;
             pairVectors[n * j + i] = d;
             pairInverses[n * j + i] = squared > 0.0f ? 1.0f / squared : 0.0f;

@@ -1295,7 +1295,7 @@ TEST_F(BundleBuildTest, AControllerSourceLoadsToTheBlobNamesAndClipListItDescrib
 }
 
 // A state's behaviours are script objects stored beside the controller, each state's run of them
-// keyed by its full path and layer; a two-dimensional tree stores its positions and pair tables.
+// keyed by its full path and layer; two-dimensional trees store their positions and pair tables.
 TEST_F(BundleBuildTest, ControllerSourcesGiveStateBehavioursAndTwoDimensionalTrees)
 {
     std::string project = ControllerProject(
@@ -1305,7 +1305,9 @@ TEST_F(BundleBuildTest, ControllerSourcesGiveStateBehavioursAndTwoDimensionalTre
         "      { name = \"Move\", blendTree = { type = \"FreeformCartesian2D\", parameter = \"X\", parameterY = \"Y\",\n"
         "        children = [{ clip = @Walk, position = (0, 0) }, { clip = @Run, position = (0, 2) }] } },\n"
         "      { name = \"Mix\", blendTree = { type = \"Direct\", normalized = true,\n"
-        "        children = [{ clip = @Walk, parameter = \"Y\" }, { clip = @Run, parameter = \"X\" }] } }] },\n"
+        "        children = [{ clip = @Walk, parameter = \"Y\" }, { clip = @Run, parameter = \"X\" }] } },\n"
+        "      { name = \"Fan\", blendTree = { type = \"FreeformDirectional2D\", parameter = \"X\", parameterY = \"Y\",\n"
+        "        children = [{ clip = @Walk, position = (1, 0) }, { clip = @Run, position = (0, 2) }] } }] },\n"
         "    { name = \"Top\", states = [{ name = \"Wave\", clip = @Walk, behaviours = [{ script = @Logging }] }] }]\n");
     project.replace(project.find("\"GameScripts.dll\"]"), 18, "\"GameScripts.dll\", \"AnimationTests.dll\"]");
     const std::string scripts = "asset MonoScript \"Logging\"\n  m_ClassName = \"LoggingStateBehaviour\"\n  m_Namespace = \"AnimationTests\"\n"
@@ -1369,6 +1371,21 @@ TEST_F(BundleBuildTest, ControllerSourcesGiveStateBehavioursAndTwoDimensionalTre
         EXPECT_EQ(mix.m_BlendDirectData->m_ChildBlendEventIDArray[0], torvane::TorvaneCRC32("Y"));
         EXPECT_EQ(mix.m_BlendDirectData->m_ChildBlendEventIDArray[1], torvane::TorvaneCRC32("X"));
         EXPECT_TRUE(mix.m_BlendDirectData->m_NormalizedBlendValues);
+
+        // A directional tree's pairs in polar terms: the signed angle from one child's direction to
+        // the other's, and the difference of their lengths over their mean, 1.5.
+        const torvane::BlendTreeNodeConstant& fan =
+            *controller->GetControllerConstant()->m_StateMachineArray[0]->m_StateConstantArray[3]->m_BlendTreeConstantArray[0]->m_NodeArray[0];
+        EXPECT_EQ(fan.m_BlendType, uint32_t(torvane::kFreeformDirectional2D));
+        const torvane::Blend2dDataConstant& polar = *fan.m_Blend2dData;
+        ASSERT_EQ(polar.m_ChildPairVectorCount, 4u);
+        EXPECT_FLOAT_EQ(polar.m_ChildPairVectorArray[2].x, 1.5707964f);
+        EXPECT_FLOAT_EQ(polar.m_ChildPairVectorArray[2].y, 1.0f / 1.5f);
+        EXPECT_FLOAT_EQ(polar.m_ChildPairVectorArray[1].x, -1.5707964f);
+        EXPECT_FLOAT_EQ(polar.m_ChildPairVectorArray[1].y, -1.0f / 1.5f);
+        EXPECT_FLOAT_EQ(polar.m_ChildPairAvgMagInvArray[2], 1.0f / 1.5f);
+        EXPECT_EQ(polar.m_ChildPairVectorArray[0].x, 0.0f);
+        EXPECT_EQ(polar.m_ChildPairVectorArray[0].y, 0.0f);
         DestroyLoadedObjects();
     }
     CloseBuiltData();
