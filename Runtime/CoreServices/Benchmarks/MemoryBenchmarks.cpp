@@ -1,10 +1,11 @@
-// Allocation throughput of the fallback heap (TLSF pools) and of a thread's temporary stack
-// against the system malloc, for small (16-256 B) and medium (4-64 KB) blocks, on one thread
-// and on four; and of the paths the engine takes (AllocateWithLabel under the default, the
-// temporary and the temporary-job labels, and the global new and delete) on 1, 4 and 8
-// threads. Each iteration allocates a batch of blocks and frees it in reverse order; the small
-// rows of malloc, the global new and delete and the default label are also timed freeing in a
-// random order, and with every thread's batches freed by a consumer thread of its own.
+// Allocation throughput of the fallback heap (TLSF pools; also freed after an ownership query,
+// as the memory manager frees before start-up) and of a thread's temporary stack against the
+// system malloc, for small (16-256 B) and medium (4-64 KB) blocks, on one thread and on four; and
+// of the paths the engine takes (AllocateWithLabel under the default, the temporary and the
+// temporary-job labels, and the global new and delete) on 1, 4 and 8 threads. Each iteration
+// allocates a batch of blocks and frees it in reverse order; the small rows of malloc, the global
+// new and delete and the default label are also timed freeing in a random order, and with every
+// thread's batches freed by a consumer thread of its own.
 // Run with the system heap's trim and mmap thresholds raised, so malloc does not hand memory
 // back to the system after every batch:
 //   GLIBC_TUNABLES=glibc.malloc.trim_threshold=268435456:glibc.malloc.mmap_threshold=33554432
@@ -69,6 +70,18 @@ void DynamicHeap(benchmark::State& state)
     std::vector<size_t> sizes = MakeSizes(size_t(state.range(0)), size_t(state.range(1)));
     DynamicHeapAllocator<LowLevelAllocator>& heap = SharedHeap();
     RunBatches(state, sizes, [&](size_t size) { return heap.Allocate(size, 16); }, [&](void* ptr) { heap.Deallocate(ptr); });
+}
+
+// The same blocks freed as the memory manager frees a block whose label it cannot trust (before
+// start-up, every block): the owner is asked for first.
+void DynamicHeapFreedByOwnerSearch(benchmark::State& state)
+{
+    std::vector<size_t> sizes = MakeSizes(size_t(state.range(0)), size_t(state.range(1)));
+    DynamicHeapAllocator<LowLevelAllocator>& heap = SharedHeap();
+    RunBatches(state, sizes, [&](size_t size) { return heap.Allocate(size, 16); }, [&](void* ptr) {
+        if (heap.Contains(ptr))
+            heap.Deallocate(ptr);
+    });
 }
 
 // Each thread has its own stack, as every engine thread does; 8 MB holds a medium batch.
@@ -245,6 +258,7 @@ void SmallProducerConsumer(benchmark::State& state)
 
 BENCHMARK(SystemMalloc)->Apply(Ranges);
 BENCHMARK(DynamicHeap)->Apply(Ranges);
+BENCHMARK(DynamicHeapFreedByOwnerSearch)->Apply(Ranges);
 BENCHMARK(ThreadStack)->Apply(Ranges);
 BENCHMARK(SystemMallocSmall)->Apply(EngineThreads);
 BENCHMARK(SystemMallocWithOneAtomicPerCall)->Apply(EngineThreads);

@@ -37,6 +37,7 @@ class DynamicHeapAllocator : public BaseAllocator
 {
 public:
     enum { kPartCount = kHeapPartCount };
+    static_assert(kPartCount < 32, "a part's mark is a bit of one word");
     static const int64_t kPublishBytes = 64 * 1024;
 
     DynamicHeapAllocator(size_t poolSize, size_t splitSize, bool useLocking, const char* name)
@@ -405,13 +406,19 @@ private:
         return FindPoolInList(part.smallPools.head, ptr);
     }
 
-    // The pool whose memory holds the pointer, from the parts' tables of pools sorted by address.
-    // The record stays valid after the lock while the caller owns a block in it.
+    // The pool whose memory holds the pointer, from the parts' tables of pools sorted by address:
+    // the calling thread's part first, as most blocks are freed where they were allocated, so
+    // threads do not meet on each other's table locks. The record stays valid after the lock
+    // while the caller owns a block in it.
     Pool* FindPoolInTables(const void* ptr, bool lock) const
     {
-        for (const Part& part : m_Parts)
+        uint32_t own = GetOwnPartIndex();
+        uint32_t marked = m_PartsWithPools.load(std::memory_order_acquire);
+        // The marks turned so that bit 0 is the calling thread's part.
+        uint32_t parts = ((marked >> own) | (marked << ((kPartCount - own) % kPartCount))) & kAllParts;
+        for (; parts != 0; parts &= parts - 1)
         {
-            const PoolTable& table = part.table;
+            const PoolTable& table = m_Parts[(uint32_t(__builtin_ctz(parts)) + own) % kPartCount].table;
             OptionalSpinLock tableLock(table.lock, lock);
             Pool** end = table.pools + table.count;
             Pool** after = std::upper_bound(table.pools, end, ptr, [](const void* value, const Pool* pool) {
@@ -448,7 +455,8 @@ private:
         Pool** slot = TableSlot(table, pool);
         memmove(slot + 1, slot, size_t(table.pools + table.count - slot) * sizeof(Pool*));
         *slot = pool;
-        table.count++;
+        if (table.count++ == 0)
+            m_PartsWithPools.fetch_or(PartBit(*pool->part), std::memory_order_release);
         return true;
     }
 
@@ -457,8 +465,11 @@ private:
         OptionalSpinLock lock(table.lock, m_UseLocking);
         Pool** slot = TableSlot(table, pool);
         memmove(slot, slot + 1, size_t(table.pools + table.count - slot - 1) * sizeof(Pool*));
-        table.count--;
+        if (--table.count == 0)
+            m_PartsWithPools.fetch_and(~PartBit(*pool->part), std::memory_order_relaxed);
     }
+
+    uint32_t PartBit(const Part& part) const { return 1u << uint32_t(&part - m_Parts); }
 
     static void Unlink(PoolList& list, Pool* pool)
     {
@@ -654,6 +665,11 @@ private:
     bool m_UseLocking;
     size_t m_PoolSize;
     mutable Part m_Parts[kPartCount];
+    // A bit per part whose table holds a pool, so that a pointer search visits only those parts.
+    // Set before a pool's first block exists and cleared after its last is gone, so a caller
+    // that owns a block always finds its part marked.
+    std::atomic<uint32_t> m_PartsWithPools{0};
+    static const uint32_t kAllParts = (1u << kPartCount) - 1;
 
     alignas(64) mutable SpinLock m_LargeLock;
     LargeBlock* m_LargeBlocks = nullptr;

@@ -578,3 +578,70 @@ TEST(DynamicHeapAllocator, ManyPoolsStayFindableFromOtherThreads)
     EXPECT_EQ(0u, heap.GetNumberOfAllocations());
     EXPECT_TRUE(heap.CheckIntegrity());
 }
+
+// Threads alive together allocate in parts of their own; the blocks are found from another
+// thread while some parts empty and fill again, and a part whose pools are all gone claims
+// nothing.
+TEST(DynamicHeapAllocator, BlocksAreFoundWhileOtherPartsEmptyAndFill)
+{
+    const int kThreads = 4, kBlocks = 8;
+    Heap heap(64 * 1024, 0, true, "test");
+    std::vector<std::vector<void*>> blocks(kThreads);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kBlocks; ++i)
+                blocks[size_t(t)].push_back(heap.Allocate(size_t(64 + 1000 * t + i), 16));
+            // Every thread holds its part until all have allocated.
+            ready.fetch_add(1);
+            while (ready.load() < kThreads)
+                std::this_thread::yield();
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    int faults = 0;
+    std::thread other([&] {
+        for (int round = 0; round < 3; ++round)
+        {
+            // Empties the even threads' blocks (their parts' pools go), keeps the odd ones'.
+            for (int t = 0; t < kThreads; t += 2)
+            {
+                for (void* ptr : blocks[size_t(t)])
+                    faults += !heap.Contains(ptr) || !heap.TryDeallocate(ptr);
+            }
+            // At first they fill parts of their own, whose pools are then gone; later this
+            // thread's part may share a pool with the odd threads' blocks.
+            for (int t = 0; t < kThreads && round == 0; t += 2)
+            {
+                for (void* ptr : blocks[size_t(t)])
+                    faults += heap.Contains(ptr);
+            }
+            for (int t = 1; t < kThreads; t += 2)
+            {
+                for (void* ptr : blocks[size_t(t)])
+                    faults += !heap.Contains(ptr) || heap.GetPtrSize(ptr) < 64;
+            }
+            // Refilled from this thread's own part.
+            for (int t = 0; t < kThreads; t += 2)
+            {
+                for (void*& ptr : blocks[size_t(t)])
+                    ptr = heap.Allocate(128, 16);
+            }
+        }
+        for (std::vector<void*>& list : blocks)
+        {
+            for (void* ptr : list)
+                faults += !heap.TryDeallocate(ptr);
+        }
+    });
+    other.join();
+    EXPECT_EQ(0, faults);
+    EXPECT_EQ(0u, heap.GetNumberOfAllocations());
+    EXPECT_EQ(0u, heap.GetReservedMemorySize());
+    int local = 0;
+    EXPECT_FALSE(heap.Contains(&local));
+    EXPECT_TRUE(heap.CheckIntegrity());
+}
