@@ -30,6 +30,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Terrain/Benchmarks/MovingCameraRun.h"
 #include "Runtime/Terrain/Heightmap.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
@@ -242,28 +243,12 @@ private:
 
 void BM_PlainPatchDescentFourTerrains(benchmark::State& state)
 {
-    TerrainScene scene;
-    int step = 0;
-    size_t renderers = 0;
-    for (auto _ : state)
-    {
-        scene.MoveCamera(step++);
-        renderers += scene.CullByPlainDescent();
-    }
-    state.counters["renderers"] = benchmark::Counter(double(renderers), benchmark::Counter::kAvgIterations);
+    RunWhileTheCameraMoves<TerrainScene>(state, "renderers", &TerrainScene::CullByPlainDescent);
 }
 
 void BM_CullAllTerrainsFourTerrains(benchmark::State& state)
 {
-    TerrainScene scene;
-    int step = 0;
-    size_t renderers = 0;
-    for (auto _ : state)
-    {
-        scene.MoveCamera(step++);
-        renderers += scene.CullWithTheManager();
-    }
-    state.counters["renderers"] = benchmark::Counter(double(renderers), benchmark::Counter::kAvgIterations);
+    RunWhileTheCameraMoves<TerrainScene>(state, "renderers", &TerrainScene::CullWithTheManager);
 }
 
 // A terrain of the hills with one grass billboard layer painted densely over one detail patch.

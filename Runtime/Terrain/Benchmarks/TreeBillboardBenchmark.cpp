@@ -34,6 +34,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Terrain/Benchmarks/MovingCameraRun.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/Trees/TreeCells.h"
 #include "Runtime/Terrain/Trees/TreeDatabase.h"
@@ -179,28 +180,12 @@ private:
 
 void BM_RefillBillboardMeshOfVisibleTrees(benchmark::State& state)
 {
-    TreeScene scene;
-    int step = 0;
-    size_t drawn = 0;
-    for (auto _ : state)
-    {
-        scene.MoveCamera(step++);
-        drawn += scene.RefillOneMeshOfVisibleTrees();
-    }
-    state.counters["billboards"] = benchmark::Counter(double(drawn), benchmark::Counter::kAvgIterations);
+    RunWhileTheCameraMoves<TreeScene>(state, "billboards", &TreeScene::RefillOneMeshOfVisibleTrees);
 }
 
 void BM_TreeRendererCellBillboards(benchmark::State& state)
 {
-    TreeScene scene;
-    int step = 0;
-    size_t drawn = 0;
-    for (auto _ : state)
-    {
-        scene.MoveCamera(step++);
-        drawn += scene.RenderWithTheTreeRenderer();
-    }
-    state.counters["billboards"] = benchmark::Counter(double(drawn), benchmark::Counter::kAvgIterations);
+    RunWhileTheCameraMoves<TreeScene>(state, "billboards", &TreeScene::RenderWithTheTreeRenderer);
 }
 
 void StartEngine()
