@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
+#include "Runtime/CoreServices/Startup/RuntimeInitialize.h"
 #include "Runtime/Navigation/Carving/NavMeshCarving.h"
 #include "Runtime/Navigation/Components/NavMeshObstacle.h"
 #include "Runtime/Navigation/Crowd/CrowdManager.h"
@@ -525,6 +526,8 @@ BENCHMARK(BM_AddBakedTiles)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
+    // The player's allocators, not the fallback heap the process starts on.
+    InitializeRuntime();
     SetNavMemoryHooks(NavMemoryHooks{&Allocate, &std::free, &Allocate, &std::free, &Reallocate});
     World world;
     BuildWorld(world);
@@ -541,5 +544,6 @@ int main(int argc, char** argv)
     NavMeshQuery::Destroy(world.query);
     NavMesh::Destroy(world.mesh);
     ResetNavMemoryHooks();
+    CleanupRuntime();
     return 0;
 }
