@@ -173,6 +173,18 @@ void AvatarIKApply(const AvatarConstant& avatar, animation::AvatarOutput& output
     ClearWeights(pose);
 }
 
+namespace
+{
+// The skeleton nodes of a goal's limb, top to end; false when the human maps one of them to none.
+bool GoalLimbNodes(const Human& human, int goal, int32_t& top, int32_t& middle, int32_t& end)
+{
+    top = HumanBoneNode(human, kHumanGoalBones[goal].top);
+    middle = HumanBoneNode(human, kHumanGoalBones[goal].middle);
+    end = HumanBoneNode(human, kHumanGoalBones[goal].end);
+    return top >= 0 && middle >= 0 && end >= 0;
+}
+} // namespace
+
 void HumanIKSolve(const Human& human, const HumanPose& worldPose, SkeletonPose& localPose, SkeletonPose& globalPose, SkeletonPose& scratch)
 {
     const Skeleton& skeleton = *human.m_Skeleton;
@@ -183,10 +195,8 @@ void HumanIKSolve(const Human& human, const HumanPose& worldPose, SkeletonPose& 
     {
         const HumanGoal& goal = worldPose.m_GoalArray[i];
         const float weight = std::clamp(goal.m_WeightT, 0.0f, 1.0f);
-        const int32_t end = HumanBoneNode(human, kHumanGoalBones[i].end);
-        const int32_t top = HumanBoneNode(human, kHumanGoalBones[i].top);
-        const int32_t middle = HumanBoneNode(human, kHumanGoalBones[i].middle);
-        if (!(weight > 0.0f) || end < 0 || top < 0 || middle < 0)
+        int32_t top, middle, end;
+        if (!(weight > 0.0f) || !GoalLimbNodes(human, i, top, middle, end))
             continue;
         SkeletonChainToGlobal(skeleton, localPose, globalPose, end, hips);
         const float4 endPosition = Vector(globalPose.m_X[end].t);
@@ -199,10 +209,8 @@ void HumanIKSolve(const Human& human, const HumanPose& worldPose, SkeletonPose& 
     {
         const HumanGoal& goal = worldPose.m_GoalArray[i];
         const float weight = std::clamp(goal.m_WeightR, 0.0f, 1.0f);
-        const int32_t end = HumanBoneNode(human, kHumanGoalBones[i].end);
-        const int32_t top = HumanBoneNode(human, kHumanGoalBones[i].top);
-        const int32_t middle = HumanBoneNode(human, kHumanGoalBones[i].middle);
-        if (!(weight > 0.0f) || end < 0 || top < 0 || middle < 0)
+        int32_t top, middle, end;
+        if (!(weight > 0.0f) || !GoalLimbNodes(human, i, top, middle, end))
             continue;
         SkeletonChainToGlobal(skeleton, localPose, globalPose, end, hips);
         const float4 post = PostQ(skeleton, end);

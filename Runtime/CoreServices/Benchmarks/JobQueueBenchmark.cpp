@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -182,7 +183,10 @@ void BM_PlainLoopMillionElementsEightSteps(benchmark::State& state)
 }
 BENCHMARK(BM_PlainLoopMillionElementsEightSteps)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void BM_StreamBufferThroughput(benchmark::State& state)
+// 64 MB of messages of the row's size written through a 1 MB ring and read by a second thread.
+// make gives a new ring, write sends one message and read takes one.
+template<class Make, class Write, class Read>
+void MeasureRingThroughput(benchmark::State& state, Make make, Write write, Read read)
 {
     const uint32_t messageSize = uint32_t(state.range(0));
     const uint32_t ringSize = 1 << 20;
@@ -191,22 +195,30 @@ void BM_StreamBufferThroughput(benchmark::State& state)
     std::vector<char> message(messageSize, 'z');
     for (auto _ : state)
     {
-        ThreadedStreamBuffer buffer(ThreadedStreamBuffer::kModeThreaded, ringSize);
+        auto ring = make(ringSize);
         std::thread reader([&] {
             for (uint32_t i = 0; i < messages; ++i)
-            {
-                benchmark::DoNotOptimize(buffer.GetReadDataPointer(messageSize, 4));
-                buffer.PublishReadPosition();
-            }
+                read(*ring, messageSize);
         });
         for (uint32_t i = 0; i < messages; ++i)
-        {
-            memcpy(buffer.GetWriteDataPointer(messageSize, 4), message.data(), messageSize);
-            buffer.PublishWritePosition();
-        }
+            write(*ring, message.data(), messageSize);
         reader.join();
     }
     state.SetBytesProcessed(state.iterations() * int64_t(bytesPerIteration));
+}
+
+void BM_StreamBufferThroughput(benchmark::State& state)
+{
+    MeasureRingThroughput(
+        state, [](uint32_t size) { return std::make_unique<ThreadedStreamBuffer>(ThreadedStreamBuffer::kModeThreaded, size); },
+        [](ThreadedStreamBuffer& buffer, const char* data, uint32_t size) {
+            memcpy(buffer.GetWriteDataPointer(size, 4), data, size);
+            buffer.PublishWritePosition();
+        },
+        [](ThreadedStreamBuffer& buffer, uint32_t size) {
+            benchmark::DoNotOptimize(buffer.GetReadDataPointer(size, 4));
+            buffer.PublishReadPosition();
+        });
 }
 BENCHMARK(BM_StreamBufferThroughput)->Arg(64)->Arg(64 * 1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -258,26 +270,13 @@ private:
 
 void BM_BareRingThroughput(benchmark::State& state)
 {
-    const uint32_t messageSize = uint32_t(state.range(0));
-    const uint32_t ringSize = 1 << 20;
-    const uint64_t bytesPerIteration = 64ull << 20;
-    const uint32_t messages = uint32_t(bytesPerIteration / messageSize);
-    std::vector<char> message(messageSize, 'z');
-    for (auto _ : state)
-    {
-        BareRing ring(ringSize);
-        std::thread reader([&] {
-            for (uint32_t i = 0; i < messages; ++i)
-            {
-                benchmark::DoNotOptimize(ring.Read(messageSize));
-                ring.PublishRead();
-            }
+    MeasureRingThroughput(
+        state, [](uint32_t size) { return std::make_unique<BareRing>(size); },
+        [](BareRing& ring, const char* data, uint32_t size) { ring.Write(data, size); },
+        [](BareRing& ring, uint32_t size) {
+            benchmark::DoNotOptimize(ring.Read(size));
+            ring.PublishRead();
         });
-        for (uint32_t i = 0; i < messages; ++i)
-            ring.Write(message.data(), messageSize);
-        reader.join();
-    }
-    state.SetBytesProcessed(state.iterations() * int64_t(bytesPerIteration));
 }
 BENCHMARK(BM_BareRingThroughput)->Arg(64)->Arg(64 * 1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
