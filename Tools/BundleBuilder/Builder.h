@@ -181,6 +181,8 @@ private:
     bool MakeProjectShader(const SourceBlock& block, int classID);
     bool MakeProjectText(const SourceBlock& block, int classID);
     bool MakeProjectMesh(const SourceBlock& block, int classID);
+    // Billboard assets given by their stored fields, checked (BillboardSource.cpp).
+    bool MakeProjectBillboard(const SourceBlock& block, int classID);
     // Avatars over prefabs, their blobs built once the prefabs' transforms are filled (AvatarSource.cpp).
     bool MakeProjectAvatar(const SourceBlock& block, int classID);
     bool ReadHumanBone(const SourceValue& entry, HumanBoneSource& bone);

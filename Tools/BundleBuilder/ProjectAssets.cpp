@@ -25,6 +25,7 @@ const char kAnimationClipClassName[] = "AnimationClip";
 const char kNavMeshDataClassName[] = "NavMeshData";
 const char kNavMeshParamsField[] = "m_NavMeshParams";
 const char kTerrainDataClassName[] = "TerrainData";
+const char kBillboardAssetClassName[] = "BillboardAsset";
 const char kSubstanceArchiveClassName[] = "SubstanceArchive";
 const char kProceduralMaterialClassName[] = "ProceduralMaterial";
 // The field of a procedural archive naming its graph file.
@@ -73,6 +74,8 @@ bool Builder::MakeProjectAsset(const SourceBlock& block)
         return MakeProjectController(block, classID);
     if (block.className == kTerrainDataClassName)
         return MakeProjectTerrainData(block, classID);
+    if (block.className == kBillboardAssetClassName)
+        return MakeProjectBillboard(block, classID);
     if (block.className == kSubstanceArchiveClassName)
         return MakeProjectProceduralArchive(block, classID);
     if (block.className == kProceduralMaterialClassName)

@@ -8,6 +8,7 @@
 #include "Runtime/Meshes/LOD/LODGroup.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/Renderers/BillboardAsset.h"
 #include "Runtime/Meshes/Renderers/BillboardRenderer.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/ObjectModel/TimeManager.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv)
     Mesh::InstallClassCallbacks();
     Renderer::InstallClassCallbacks();
     MeshRenderer::InstallClassCallbacks();
+    BillboardAsset::InstallClassCallbacks();
     BillboardRenderer::InstallClassCallbacks();
     LODGroup::InstallClassCallbacks();
     MeshFilter::InstallClassCallbacks();

@@ -1,39 +1,42 @@
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "Runtime/Cameras/Culling/CullingParameters.h"
+#include "Runtime/Cameras/Culling/GlobalCallbacks.h"
 #include "Runtime/CoreServices/Logging/LogHooks.h"
 #include "Runtime/CoreServices/Math/Plane.h"
 #include "Runtime/GraphicsDevice/DeviceViewUtilities.h"
 #include "Runtime/Lighting/Light.h"
-#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Meshes/LOD/LODGroup.h"
+#include "Runtime/Meshes/LOD/LODGroupManager.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/Renderers/BillboardAsset.h"
+#include "Runtime/Meshes/Renderers/BillboardBatchManager.h"
 #include "Runtime/Meshes/Renderers/BillboardRenderer.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/ObjectModel/GameManager.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderGlobalState.h"
 #include "Runtime/Shaders/ShaderPropertyBlock.h"
-#include "Runtime/Textures/RenderTexture.h"
-#include "Runtime/Textures/Tests/MesaTextureDevice.h"
+#include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Terrain/Tests/TerrainRendererTestSupport.h"
 #include "Runtime/Terrain/Trees/ImposterRenderTexture.h"
 #include "Runtime/Terrain/Trees/TreeCells.h"
 #include "Runtime/Terrain/Trees/TreeDatabase.h"
 #include "Runtime/Terrain/Trees/TreeInstanceRenderers.h"
 #include "Runtime/Terrain/Trees/TreeRenderer.h"
-#include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Terrain/Wind/SpeedTreeWindAsset.h"
 #include "Runtime/Terrain/Wind/Tree.h"
 #include "Runtime/Terrain/Wind/WindZone.h"
-#include "Runtime/Cameras/Culling/CullingParameters.h"
-#include "Runtime/Cameras/Culling/GlobalCallbacks.h"
-#include "Runtime/Meshes/LOD/LODGroupManager.h"
-#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Tests/MesaTextureDevice.h"
 
 namespace
 {
@@ -1309,4 +1312,294 @@ TEST_F(TreeRendererTest, AColourSpaceChangeRebuildsTheBillboardMeshes)
     EXPECT_EQ(nullptr, Object::IDToPointer(cellMesh, 0));
     ASSERT_EQ(1u, trees.GetCells()->meshes.size());
     EXPECT_NE(cellMesh, trees.GetCells()->meshes[0]->GetInstanceID());
+}
+
+namespace
+{
+// A LOD-tree prototype of two levels, a crown mesh renderer carrying a Tree with a wind asset and
+// a billboard renderer of an asset whose material's shader has "_WindQuality" 3; a camera at
+// (32, 1, 0).
+class TreeBillboardTest : public TreePrototypeTest
+{
+protected:
+    void SetUp() override
+    {
+        TreePrototypeTest::SetUp();
+        mapper->AddShader(Make<Shader>(Shader::kClassID), "Hidden/TerrainEngine/BillboardTree");
+        Shader* windy = Make<Shader>(Shader::kClassID);
+        windy->SetScriptText(std::string("Shader \"Windy\" { Properties { _WindQuality (\"Q\", Float) = 3 } ") + kPass + " }\n");
+        assetMaterial = MakeTreeMaterial(windy);
+        asset = MakeAsset(4, 6);
+        prefab = CreateGameObject("Birch", "Transform", "LODGroup", nullptr);
+        Keep(prefab);
+        prefab->SetIsPersistentFlag(true);
+        GameObject* crown = CreateGameObject("crown", "Transform", "MeshRenderer", "MeshFilter", "Tree", nullptr);
+        Keep(crown);
+        crown->GetTransform()->SetParent(prefab->GetTransform());
+        auto* crownRenderer = static_cast<MeshRenderer*>(crown->QueryComponentByType(kRendererClassID));
+        crownRenderer->SetMaterialCount(1);
+        crownRenderer->SetMaterial(PPtr<Material>(MakeTreeMaterial(windy)), 0);
+        static_cast<MeshFilter*>(crown->QueryComponentByType(kMeshFilterClassID))->SetSharedMesh(PPtr<Mesh>(mesh));
+        windAsset = Make<SpeedTreeWindAsset>(SpeedTreeWindAsset::kClassID);
+        static_cast<Tree*>(crown->QueryComponentByType(Tree::kClassID))->SetWindAsset(PPtr<SpeedTreeWindAsset>(windAsset));
+        GameObject* picture = CreateGameObject("picture", "Transform", "BillboardRenderer", nullptr);
+        Keep(picture);
+        picture->GetTransform()->SetParent(prefab->GetTransform());
+        billboardRenderer = static_cast<BillboardRenderer*>(picture->QueryComponentByType(kBillboardRendererClassID));
+        billboardRenderer->SetBillboard(PPtr<BillboardAsset>(asset));
+        std::vector<LOD> lods(2);
+        LODRenderer entry;
+        entry.renderer = PPtr<Renderer>(crownRenderer);
+        lods[0].screenRelativeHeight = 0.5f;
+        lods[0].renderers.push_back(entry);
+        entry.renderer = PPtr<Renderer>(billboardRenderer);
+        lods[1].screenRelativeHeight = 0.1f;
+        lods[1].renderers.push_back(entry);
+        static_cast<LODGroup*>(prefab->QueryComponentByType(kLODGroupClassID))->SetLODs(lods);
+        AddPrototype(prefab);
+        trees().RefreshPrototypes();
+        camera = &MakeCamera(Vector3f(32, 1, 0));
+        GetRenderManager().SetCurrentCameraID(camera->GetInstanceID());
+        channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+    }
+
+    // Width 2, height 4 from the ground, one image; an outline of vertexCount points and
+    // indexCount indices.
+    BillboardAsset* MakeAsset(int vertexCount, int indexCount)
+    {
+        auto* made = Make<BillboardAsset>(kBillboardAssetClassID);
+        made->SetWidth(2.0f);
+        made->SetHeight(4.0f);
+        const Vector4f image(0.0f, 0.0f, 1.0f, 1.0f);
+        made->SetImages(&image, nullptr, 1);
+        std::vector<Vector2f> corners(size_t(vertexCount), Vector2f(0.0f, 0.0f));
+        std::vector<uint16_t> indices(size_t(indexCount), 0);
+        made->SetGeometry(corners.data(), vertexCount, indices.data(), indexCount);
+        made->SetMaterial(PPtr<Material>(assetMaterial));
+        return made;
+    }
+    // The culling entries of kind (LOD or billboard), in order.
+    std::vector<SceneNode> Entries(TreeRenderer& renderer, TreeIntermediateRenderer::Kind kind)
+    {
+        dynamic_array<SceneNode, kDefaultMemoryAlignment> nodes{kMemTerrain};
+        dynamic_array<AABB> bounds{kMemTerrain};
+        renderer.CollectCullingEntries(nodes, bounds);
+        std::vector<SceneNode> found;
+        for (const SceneNode& node : nodes)
+            if (static_cast<TreeIntermediateRenderer*>(node.renderer)->GetKind() == kind)
+                found.push_back(node);
+        return found;
+    }
+    static BillboardTreeInstanceRenderer& BillboardOf(const SceneNode& node)
+    {
+        return *static_cast<BillboardTreeInstanceRenderer*>(node.renderer);
+    }
+    // Draws the entries' billboards as the batch renderer hands a batch over.
+    void DrawBatch(const std::vector<SceneNode>& entries, bool allowDynamicBatching)
+    {
+        std::vector<BatchInstance> instances;
+        for (const SceneNode& node : entries)
+            instances.push_back(BatchInstance{node.renderer->GetWorldMatrix(), node.renderer->GetBatchRenderer(), 0, 0});
+        const MeshBatch batch = {instances.data(), uint32_t(instances.size()), allowDynamicBatching ? 1u : 0u};
+        entries[0].renderer->RenderDynamicBatch(batch, channels);
+    }
+    int32_t AssetID() const { return asset->GetInstanceID(); }
+    static Matrix4x4f Identity()
+    {
+        Matrix4x4f matrix;
+        matrix.SetIdentity();
+        return matrix;
+    }
+
+    Material* assetMaterial = nullptr;
+    BillboardAsset* asset = nullptr;
+    SpeedTreeWindAsset* windAsset = nullptr;
+    GameObject* prefab = nullptr;
+    BillboardRenderer* billboardRenderer = nullptr;
+    Camera* camera = nullptr;
+    ChannelAssigns channels;
+    std::vector<Light*> noLights;
+};
+} // namespace
+
+TEST_F(TreeBillboardTest, ALODTreesLastLevelIsABillboardOfTheBatchManagersMaterialAndMesh)
+{
+    AddTree(Vector3f(0.5f, 0.0f, 0.25f), 0, 2.0f).rotation = 1.5f;
+    AddTree(Vector3f(0.25f, 0.0f, 0.25f), 0, 0.0f);
+    billboardRenderer->SetLightProbeUsage(1);
+    TreeRenderer renderer(trees(), Vector3f(0, 0, 0));
+    BillboardBatchManager& batches = GetBillboardBatchManager();
+    ASSERT_NE(nullptr, batches.FindEntry(AssetID()));
+    EXPECT_EQ(1, batches.FindEntry(AssetID())->referenceCount) << "one registration per prototype";
+    EXPECT_EQ(1u, renderer.GetBillboardBatchCount());
+    const std::vector<SceneNode> billboards = Entries(renderer, TreeIntermediateRenderer::kBillboard);
+    ASSERT_EQ(2u, billboards.size());
+    EXPECT_EQ(2u, billboards[0].lodMask) << "the last of two LODs";
+    EXPECT_EQ(1, int(billboards[0].lodGroupIndex));
+    EXPECT_EQ(2, int(billboards[1].lodGroupIndex));
+    EXPECT_EQ(0, billboards[0].pendingRemoval);
+    EXPECT_EQ(1, billboards[1].pendingRemoval) << "a zero-scale tree's billboard is invisible";
+    EXPECT_EQ(1u, Entries(renderer, TreeIntermediateRenderer::kLOD)[0].lodMask);
+    BillboardTreeInstanceRenderer& billboard = BillboardOf(billboards[0]);
+    EXPECT_EQ(batches.GetBatchMaterial(AssetID()), static_cast<Material*>(billboard.GetMaterial(0)));
+    EXPECT_EQ(1, billboard.GetMaterialCount());
+    EXPECT_EQ(batches.GetEntryMesh(AssetID()), billboard.GetMesh());
+    EXPECT_TRUE(billboard.CanDynamicBatch());
+    EXPECT_EQ(0, billboard.GetCastShadows());
+    EXPECT_FALSE(billboard.GetReceiveShadows());
+    EXPECT_EQ(1, billboard.GetLightProbeUsage());
+    EXPECT_EQ(nullptr, billboard.GetCustomProperties()) << "the batch manager's block until wind gives one";
+    // Placed at the tree, not turned; bounds of the prototype scaled by the tree.
+    EXPECT_EQ(Vector3f(32, 0, 16), billboard.GetWorldMatrix().GetPosition());
+    EXPECT_EQ(1.0f, billboard.GetWorldMatrix().Get(0, 0));
+    EXPECT_EQ(2.0f, billboard.GetWidth());
+    EXPECT_EQ(2.0f, billboard.GetHeight());
+    EXPECT_EQ(1.5f, billboard.GetRotation());
+    const AABB& prototypeBounds = trees().GetPrototypeRecords()[0].bounds;
+    EXPECT_EQ(Scale(prototypeBounds.m_Extent, Vector3f(2, 2, 2)), billboard.GetLocalAABB().m_Extent);
+}
+
+TEST_F(TreeBillboardTest, ClearingEverythingLeavesNoBillboardAssetRegistered)
+{
+    AddTree(Vector3f(0.5f, 0.0f, 0.25f));
+    BillboardBatchManager& batches = GetBillboardBatchManager();
+    {
+        TreeRenderer renderer(trees(), Vector3f(0, 0, 0));
+        // A rebuild unregisters before it registers again.
+        renderer.InvalidateTrees();
+        renderer.Render(*camera, noLights, 0, 1000.0f, 50.0f, 0.0f);
+        ASSERT_NE(nullptr, batches.FindEntry(AssetID()));
+        EXPECT_EQ(1, batches.FindEntry(AssetID())->referenceCount);
+        ASSERT_EQ(1u, Entries(renderer, TreeIntermediateRenderer::kBillboard).size());
+    }
+    EXPECT_EQ(nullptr, batches.FindEntry(AssetID()));
+}
+
+TEST_F(TreeBillboardTest, ABatchChangeReachesItsBillboardsAndALostBatchHidesThem)
+{
+    AddTree(Vector3f(0.5f, 0.0f, 0.25f));
+    TreeRenderer renderer(trees(), Vector3f(0, 0, 0));
+    BillboardBatchManager& batches = GetBillboardBatchManager();
+    BillboardTreeInstanceRenderer& billboard = BillboardOf(Entries(renderer, TreeIntermediateRenderer::kBillboard)[0]);
+    const Mesh* before = billboard.GetMesh();
+    ASSERT_NE(nullptr, before);
+    // New geometry gives the asset a new entry mesh at the manager's next refresh.
+    std::vector<Vector2f> corners(3, Vector2f(0.5f, 0.5f));
+    const uint16_t triangle[3] = {0, 1, 2};
+    asset->SetGeometry(corners.data(), 3, triangle, 3);
+    batches.OnBeforeCameraRender(Identity(), ~0u);
+    EXPECT_EQ(nullptr, billboard.GetMesh()) << "the old mesh is gone";
+    renderer.Render(*camera, noLights, 0, 1000.0f, 50.0f, 0.0f);
+    ASSERT_NE(nullptr, billboard.GetMesh());
+    EXPECT_EQ(batches.GetEntryMesh(AssetID()), billboard.GetMesh());
+    EXPECT_EQ(3u, billboard.GetMesh()->GetVertexCount());
+    EXPECT_EQ(0, Entries(renderer, TreeIntermediateRenderer::kBillboard)[0].pendingRemoval);
+    // The asset gone, it leaves its batch: no material, no mesh, an invisible entry.
+    DestroySingleObject(asset);
+    batches.OnBeforeCameraRender(Identity(), ~0u);
+    renderer.Render(*camera, noLights, 0, 1000.0f, 50.0f, 0.0f);
+    EXPECT_EQ(nullptr, billboard.GetMesh());
+    EXPECT_EQ(nullptr, static_cast<Material*>(billboard.GetMaterial(0)));
+    EXPECT_FALSE(billboard.CanDynamicBatch());
+    EXPECT_EQ(1, Entries(renderer, TreeIntermediateRenderer::kBillboard)[0].pendingRemoval);
+}
+
+TEST_F(TreeBillboardTest, ARunOfBillboardsIsOneBatchOfTheirTreesAndALoneOneCarriesItsInstanceData)
+{
+    for (int i = 0; i < 5; ++i)
+        AddTree(Vector3f(0.1f + 0.15f * float(i), 0.0f, 0.5f), 0, 1.0f + float(i)).rotation = 0.25f * float(i);
+    TreeRenderer renderer(trees(), Vector3f(0, 0, 0));
+    const std::vector<SceneNode> billboards = Entries(renderer, TreeIntermediateRenderer::kBillboard);
+    ASSERT_EQ(5u, billboards.size());
+    DrawBatch(billboards, true);
+    ASSERT_EQ(1u, device.draws.size()) << "one draw for the five trees";
+    const MemoryGfxDevice::Draw& draw = device.draws[0];
+    ASSERT_EQ(20u, draw.range.vertexCount);
+    ASSERT_EQ(size_t(BillboardBatchManager::kStride), size_t(draw.stream.stride));
+    for (size_t i = 0; i < 5; ++i)
+    {
+        BillboardBatchVertex vertex;
+        std::memcpy(&vertex, draw.vertices.data() + (draw.range.firstVertex + i * 4) * sizeof(vertex), sizeof(vertex));
+        const BillboardTreeInstanceRenderer& tree = BillboardOf(billboards[i]);
+        EXPECT_EQ(tree.GetWorldMatrix().GetPosition(), vertex.position);
+        EXPECT_EQ(1.0f + float(i), vertex.instance[0]);
+        EXPECT_EQ(1.0f + float(i), vertex.instance[1]);
+        EXPECT_EQ(0.25f * float(i), vertex.instance[2]);
+        EXPECT_EQ(0.0f, vertex.instance[3]);
+    }
+    // Alone: the entry mesh under the tree's matrix.
+    device.draws.clear();
+    DrawBatch({billboards[3]}, true);
+    ASSERT_EQ(1u, device.draws.size());
+    EXPECT_EQ(6u, device.draws[0].indices.size());
+    // Without dynamic batching each is drawn alone.
+    device.draws.clear();
+    DrawBatch(billboards, false);
+    EXPECT_EQ(5u, device.draws.size());
+}
+
+TEST_F(TreeBillboardTest, RunsEndBeforeTheyWouldReach32001VerticesOr65536Indices)
+{
+    struct Case
+    {
+        int vertices;
+        int indices;
+        int trees;
+        // Per draw: the billboards it holds.
+        std::vector<size_t> drawnTrees;
+    };
+    const Case cases[] = {
+        {8000, 6, 5, {4, 1}}, // four fill the vertex limit exactly; the fifth is alone
+        {8001, 6, 5, {3, 2}}, // three, then two
+        {4, 30000, 3, {2, 1}}, // two reach 60000 indices; a third would pass 65535
+        {4, 21843, 3, {3}}, // three stay within 65535 indices
+    };
+    for (const Case& test : cases)
+    {
+        trees().GetInstances().clear();
+        asset->SetGeometry(std::vector<Vector2f>(size_t(test.vertices), Vector2f(0, 0)).data(), test.vertices,
+                           std::vector<uint16_t>(size_t(test.indices), 0).data(), test.indices);
+        GetBillboardBatchManager().OnBeforeCameraRender(Identity(), ~0u);
+        for (int i = 0; i < test.trees; ++i)
+            AddTree(Vector3f(0.5f, 0.0f, 0.5f));
+        TreeRenderer renderer(trees(), Vector3f(0, 0, 0));
+        device.draws.clear();
+        DrawBatch(Entries(renderer, TreeIntermediateRenderer::kBillboard), true);
+        std::vector<size_t> drawn;
+        for (const MemoryGfxDevice::Draw& draw : device.draws)
+            drawn.push_back(draw.indices.size() / size_t(test.indices));
+        EXPECT_EQ(test.drawnTrees, drawn) << test.vertices << " vertices, " << test.indices << " indices";
+    }
+}
+
+TEST_F(TreeBillboardTest, ABillboardTakesItsTreesBillboardWindAndNeverWithWindQualityZero)
+{
+    TreeWindSystem* system = GetTreeWindSystem();
+    ASSERT_NE(nullptr, system);
+    windAsset->AwakeAfterLoad(kDefaultAwakeFromLoad);
+    system->Update(system->GetFrameTime() + 0.5f);
+    AddTree(Vector3f(0.5f, 0.0f, 0.25f));
+    {
+        TreeRenderer renderer(trees(), Vector3f(0, 0, 0));
+        BillboardTreeInstanceRenderer& billboard = BillboardOf(Entries(renderer, TreeIntermediateRenderer::kBillboard)[0]);
+        ASSERT_EQ(0, billboard.GetWindRecord());
+        renderer.UpdateWind(billboard);
+        const ShaderPropertyBlock* block = billboard.GetCustomProperties();
+        ASSERT_NE(nullptr, block);
+        EXPECT_NE(nullptr, block->GetFloat(FastPropertyName("_WindEnabled")));
+        // The crown shares the record, asked of the wind system once this pass.
+        LODTreeInstanceRenderer& crown = *static_cast<LODTreeInstanceRenderer*>(Entries(renderer, TreeIntermediateRenderer::kLOD)[0].renderer);
+        renderer.UpdateWind(billboard);
+        renderer.UpdateWind(crown);
+        EXPECT_NE(block, crown.GetCustomProperties()) << "a block of its own for the mesh LODs";
+        EXPECT_NE(nullptr, crown.GetCustomProperties());
+    }
+    // "_WindQuality" 0 on the asset's material reaches the batch material: no wind is asked.
+    assetMaterial->SetFloat(FastPropertyName("_WindQuality"), 0.0f);
+    GetBillboardBatchManager().OnBeforeCameraRender(Identity(), ~0u);
+    TreeRenderer renderer(trees(), Vector3f(0, 0, 0));
+    BillboardTreeInstanceRenderer& billboard = BillboardOf(Entries(renderer, TreeIntermediateRenderer::kBillboard)[0]);
+    EXPECT_EQ(-1, billboard.GetWindRecord());
+    renderer.UpdateWind(billboard);
+    EXPECT_EQ(nullptr, billboard.GetCustomProperties());
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/CoreServices/Math/Vector3.h"
 #include "Runtime/GraphicsDevice/BatchedMeshDrawing.h"
 #include "Runtime/Meshes/IntermediateRenderer.h"
 
@@ -96,4 +97,56 @@ private:
     int m_WindRecord;
     bool m_NoWind;
     bool m_HasWind = false;
+};
+
+// The billboard of a LOD tree's last LOD at one tree: the batch manager's terrain material and
+// entry mesh for the prefab's billboard asset (both the manager's, refreshed by the tree renderer),
+// placed at the tree and sized by its scales. Runs of them become one batch of the manager.
+class BillboardTreeInstanceRenderer final : public TreeIntermediateRenderer, public IBatchRenderer
+{
+public:
+    BillboardTreeInstanceRenderer(TreeRenderer& owner, int instance, int32_t assetID, const Vector3f& position, const AABB& localBounds,
+                                  float width, float height, float rotation, int layer, int windRecord);
+    ~BillboardTreeInstanceRenderer() override;
+
+    bool Render(int subsetIndex, const ChannelAssigns& channels) override;
+    bool CanDynamicBatch() const override { return m_Mesh != nullptr; }
+    void RenderDynamicBatch(const MeshBatch& batch, const ChannelAssigns& channels) override;
+    Mesh* GetMesh() const override { return m_Mesh; }
+    void OnMeshDeleted() override { m_Mesh = nullptr; }
+    // A billboard has no mesh of its own to batch.
+    bool GetRendererMeshInfo(RendererMeshInfo& info) const override
+    {
+        info = RendererMeshInfo();
+        return false;
+    }
+
+    int32_t GetAssetID() const { return m_AssetID; }
+    void SetBatchMaterialAndMesh(Material* material, Mesh* mesh);
+    // -1 when the batch material has no "_WindQuality" or it is 0.
+    int GetWindRecord() const { return m_NoWind ? -1 : m_WindRecord; }
+    // The tree's billboard wind block and its first oscillator phase, drawn with from now on.
+    void SetWind(ShaderPropertyBlock* block, float value)
+    {
+        m_CustomProperties = block;
+        m_WindValue = value;
+    }
+    float GetWindValue() const { return m_WindValue; }
+    float GetWidth() const { return m_Width; }
+    float GetHeight() const { return m_Height; }
+    float GetRotation() const { return m_Rotation; }
+
+private:
+    // The batch manager's camera block, then the own block when it is another.
+    void ApplyProperties() const;
+    void DrawSingle(const ChannelAssigns& channels) const;
+
+    int32_t m_AssetID;
+    Mesh* m_Mesh = nullptr;
+    float m_Width;
+    float m_Height;
+    float m_Rotation;
+    float m_WindValue = 0.0f;
+    int m_WindRecord;
+    bool m_NoWind = true;
 };

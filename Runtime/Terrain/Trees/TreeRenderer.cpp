@@ -15,6 +15,8 @@
 #include "Runtime/Meshes/LOD/LODGroupManager.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshIntermediateRenderer.h"
+#include "Runtime/Meshes/Renderers/BillboardBatchManager.h"
+#include "Runtime/Meshes/Renderers/BillboardRenderer.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/ObjectModel/GameObject.h"
@@ -28,13 +30,13 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderGlobalState.h"
 #include "Runtime/Terrain/SplatMaterials.h"
-#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/Trees/TreeDatabase.h"
 #include "Runtime/Terrain/Trees/TreeInstanceRenderers.h"
 #include "Runtime/Terrain/Wind/SpeedTreeWindAsset.h"
 #include "Runtime/Terrain/Wind/Tree.h"
 #include "Runtime/Terrain/Wind/WindZone.h"
+#include "Runtime/Textures/RenderTexture.h"
 
 namespace
 {
@@ -238,6 +240,24 @@ void TreeRenderer::BuildLODTrees()
                 found->mask |= 1u << j;
             }
         }
+        const BillboardRenderer* billboard = PPtr<BillboardRenderer>(records[p].billboardRenderer).Resolve();
+        const int32_t asset = billboard != nullptr ? billboard->GetBillboard().GetInstanceID() : 0;
+        if (asset == 0 || billboard->GetBillboard().Resolve() == nullptr)
+            continue;
+        BillboardBatchManager* batches = GetBillboardBatchManagerPtr();
+        if (batches == nullptr)
+            continue;
+        batches->AddBillboardAsset(asset);
+        lod.billboardAsset = asset;
+        lod.billboardBatch = int(m_BillboardBatches.size());
+        lod.billboardLightProbes = billboard->GetLightProbeUsage() == 1 ? 1 : 0;
+        lod.billboardMask = 1u << (group->GetLODCount() - 1);
+        BillboardBatchRecord& batch = m_BillboardBatches.emplace_back();
+        batch.asset = asset;
+        const Material* material = batches->GetBatchMaterial(asset);
+        const Mesh* mesh = batches->GetEntryMesh(asset);
+        batch.material = material != nullptr ? material->GetInstanceID() : 0;
+        batch.mesh = mesh != nullptr ? mesh->GetInstanceID() : 0;
     }
     m_LODGroups->Clear();
     m_LODGroups->ReserveLODGroups(1 + m_Database->GetInstances().size());
@@ -259,6 +279,7 @@ void TreeRenderer::BuildLODInstance(int instance, const TreePrototypeRecord& rec
         record_.prototype = tree.index;
         record_.asset = lod.windAsset;
         TransformAABBSlow(record.bounds, matrix, record_.bounds);
+        record_.hasBillboard = lod.billboardBatch >= 0;
     }
     const Vector3f& s = lod.lossyScale;
     const float size = group.GetSize() * std::max(tree.widthScale * std::max(std::fabs(s.x), std::fabs(s.z)), tree.heightScale * std::fabs(s.y));
@@ -281,6 +302,52 @@ void TreeRenderer::BuildLODInstance(int instance, const TreePrototypeRecord& rec
             continue;
         ApplyLightProbes(*renderer);
         m_LODEntries.push_back(LODEntry{renderer, uint16_t(groupIndex), info.mask, invisible});
+        if (windRecord >= 0)
+            m_WindRecords[size_t(windRecord)].hasMesh = true;
+    }
+    if (lod.billboardBatch < 0)
+        return;
+    BillboardBatchRecord& batch = m_BillboardBatches[size_t(lod.billboardBatch)];
+    const Vector3f scale(tree.widthScale, tree.heightScale, tree.widthScale);
+    const AABB bounds(Scale(record.bounds.m_Center, scale), Scale(record.bounds.m_Extent, scale));
+    BillboardTreeInstanceRenderer* billboard =
+        m_Arena.New<BillboardTreeInstanceRenderer>(*this, instance, batch.asset, position, bounds, tree.widthScale, tree.heightScale,
+                                                   tree.rotation, std::max(m_Layer, 0), windRecord);
+    if (billboard == nullptr)
+        return;
+    Material* material = PPtr<Material>(batch.material).Resolve();
+    Mesh* mesh = PPtr<Mesh>(batch.mesh).Resolve();
+    billboard->SetBatchMaterialAndMesh(material, mesh);
+    billboard->SetLightProbeUsage(lod.billboardLightProbes);
+    ApplyLightProbes(*billboard);
+    batch.entries.push_back(int(m_LODEntries.size()));
+    m_LODEntries.push_back(LODEntry{billboard, uint16_t(groupIndex), lod.billboardMask, invisible || material == nullptr || mesh == nullptr});
+}
+
+void TreeRenderer::RefreshBillboardBatches()
+{
+    BillboardBatchManager* batches = GetBillboardBatchManagerPtr();
+    if (batches == nullptr)
+        return;
+    const std::vector<TreeInstance>& instances = m_Database->GetInstances();
+    for (BillboardBatchRecord& batch : m_BillboardBatches)
+    {
+        Material* material = batches->GetBatchMaterial(batch.asset);
+        Mesh* mesh = batches->GetEntryMesh(batch.asset);
+        const InstanceID materialID = material != nullptr ? material->GetInstanceID() : 0;
+        const InstanceID meshID = mesh != nullptr ? mesh->GetInstanceID() : 0;
+        if (materialID == batch.material && meshID == batch.mesh)
+            continue;
+        batch.material = materialID;
+        batch.mesh = meshID;
+        for (int index : batch.entries)
+        {
+            LODEntry& entry = m_LODEntries[size_t(index)];
+            auto& billboard = static_cast<BillboardTreeInstanceRenderer&>(*entry.renderer);
+            billboard.SetBatchMaterialAndMesh(material, mesh);
+            const TreeInstance& tree = instances[size_t(billboard.GetInstance())];
+            entry.invisible = material == nullptr || mesh == nullptr || tree.widthScale == 0.0f || tree.heightScale == 0.0f;
+        }
     }
 }
 
@@ -317,16 +384,21 @@ void TreeRenderer::ClearInstanceRenderers()
     m_WindRecords.clear();
     if (m_LODGroups != nullptr)
         m_LODGroups->Clear();
+    if (BillboardBatchManager* batches = GetBillboardBatchManagerPtr())
+        for (const BillboardBatchRecord& batch : m_BillboardBatches)
+            batches->RemoveBillboardAsset(batch.asset);
+    m_BillboardBatches.clear();
     m_PrototypeLODs.clear();
     m_Arena.FreeAll();
 }
 
 void TreeRenderer::UpdateWind(TreeIntermediateRenderer& renderer)
 {
-    if (renderer.GetKind() != TreeIntermediateRenderer::kLOD)
+    const bool billboard = renderer.GetKind() == TreeIntermediateRenderer::kBillboard;
+    if (renderer.GetKind() != TreeIntermediateRenderer::kLOD && !billboard)
         return;
-    auto& lodRenderer = static_cast<LODTreeInstanceRenderer&>(renderer);
-    const int index = lodRenderer.GetWindRecord();
+    const int index = billboard ? static_cast<BillboardTreeInstanceRenderer&>(renderer).GetWindRecord()
+                                : static_cast<LODTreeInstanceRenderer&>(renderer).GetWindRecord();
     if (index < 0 || size_t(index) >= m_WindRecords.size())
         return;
     WindRecord& record = m_WindRecords[size_t(index)];
@@ -341,10 +413,21 @@ void TreeRenderer::UpdateWind(TreeIntermediateRenderer& renderer)
         else
             record.flags &= ~2u;
         record.flags |= 1u;
-        ApplyTreeWindProperties(record.meshBlock, record.blockSetUp, false, wind, record.instance);
-        record.blockSetUp = true;
+        if (record.hasMesh)
+        {
+            ApplyTreeWindProperties(record.meshBlock, record.blockSetUp, false, wind, record.instance);
+            record.blockSetUp = true;
+        }
+        if (record.hasBillboard)
+        {
+            ApplyTreeWindProperties(record.billboardBlock, record.billboardBlockSetUp, true, wind, record.instance);
+            record.billboardBlockSetUp = true;
+        }
     }
-    lodRenderer.SetWind(&record.meshBlock, (record.flags & 2u) != 0);
+    if (billboard)
+        static_cast<BillboardTreeInstanceRenderer&>(renderer).SetWind(&record.billboardBlock, record.instance.phases[0]);
+    else
+        static_cast<LODTreeInstanceRenderer&>(renderer).SetWind(&record.meshBlock, (record.flags & 2u) != 0);
 }
 
 void TreeRenderer::DestroyCellMeshes(TreeCell& cell)
@@ -397,6 +480,7 @@ void TreeRenderer::Render(Camera& camera, const std::vector<Light*>& lights, int
         m_LODGroups->SetLODBias(global->GetLODBias());
         m_LODGroups->SetMaximumLODLevel(global->GetMaximumLODLevel());
     }
+    RefreshBillboardBatches();
     if (layer != m_Layer)
     {
         for (TreeIntermediateRenderer* renderer : m_MeshTreeRenderers)

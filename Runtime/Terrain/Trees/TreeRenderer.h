@@ -48,11 +48,13 @@ public:
     // Appends the near trees' entries and every LOD tree's (nodes and world bounds), then forgets
     // which winds this culling pass has updated.
     void CollectCullingEntries(dynamic_array<SceneNode, kDefaultMemoryAlignment>& nodes, dynamic_array<AABB>& bounds);
-    // A visible LOD tree renderer's wind, asked of the wind system at most once per culling pass.
+    // A visible LOD or billboard tree renderer's wind, asked of the wind system at most once per
+    // culling pass.
     void UpdateWind(TreeIntermediateRenderer& renderer);
     LODGroupManager* GetLODGroupManager() const { return m_LODGroups.get(); }
     size_t GetLODEntryCount() const { return m_LODEntries.size(); }
     size_t GetWindRecordCount() const { return m_WindRecords.size(); }
+    size_t GetBillboardBatchCount() const { return m_BillboardBatches.size(); }
 
     bool IsEmpty() const { return m_Database == nullptr; }
     Material* GetBillboardMaterial() const { return m_BillboardMaterial; }
@@ -84,6 +86,11 @@ private:
         // The Tree component the asset was found on, resolved again every render.
         InstanceID windTree = 0;
         Vector3f lossyScale = Vector3f(1, 1, 1);
+        // The last LOD's billboard renderer: its asset, batch record (-1 for none) and light-probe use.
+        int32_t billboardAsset = 0;
+        int billboardBatch = -1;
+        int billboardLightProbes = 0;
+        uint32_t billboardMask = 0;
     };
     // Bit 0: updated in this culling pass; bit 1: the wind system gave a wind.
     struct WindRecord
@@ -95,7 +102,11 @@ private:
         TreeLocalWind* localWind = nullptr;
         TreeWindInstance instance;
         ShaderPropertyBlock meshBlock;
+        ShaderPropertyBlock billboardBlock;
+        bool hasMesh = false;
+        bool hasBillboard = false;
         bool blockSetUp = false;
+        bool billboardBlockSetUp = false;
     };
     struct LODEntry
     {
@@ -105,7 +116,19 @@ private:
         bool invisible = false;
     };
 
+    // The billboards of one asset: the batch manager's terrain material and entry mesh last handed
+    // to them, and their entries.
+    struct BillboardBatchRecord
+    {
+        int32_t asset = 0;
+        InstanceID material = 0;
+        InstanceID mesh = 0;
+        std::vector<int> entries;
+    };
+
     TreeCellContext MakeContext(bool linear);
+    // Hands every batch's billboards the batch manager's current material and mesh where they changed.
+    void RefreshBillboardBatches();
     void BuildLODTrees();
     // Takes up a prototype's wind asset that changed since the build.
     void RefreshWindAssets();
@@ -144,6 +167,7 @@ private:
     std::vector<PrototypeLOD> m_PrototypeLODs;
     std::vector<WindRecord> m_WindRecords;
     std::vector<LODEntry> m_LODEntries;
+    std::vector<BillboardBatchRecord> m_BillboardBatches;
     int m_LightProbeFirst = -1;
     int m_LightProbeCount = 0;
     float m_MeshDistance = 0.0f;

@@ -900,6 +900,9 @@ TEST_F(BundleBuildTest, ScriptClassReferencesTakeTheFirstBehaviourOfThatClassOrA
 
 TEST_F(BundleBuildTest, BadSourcesNameTheirFileAndLineAndKeepThePreviousFolder)
 {
+    // A billboard's name, size, image and material, without its end.
+    const std::string kBillboard =
+        "asset BillboardAsset \"B\"\n  width = 1\n  height = 2\n  imageTexCoords = [(0, 0, 1, 1)]\n  material = @M\n";
     struct Case
     {
         const char* file;
@@ -1006,6 +1009,26 @@ TEST_F(BundleBuildTest, BadSourcesNameTheirFileAndLineAndKeepThePreviousFolder)
          project + "asset Mesh \"M\"\n  positions = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]\n"
                    "  subMeshes = [{ topology = 0, indices = [0, 1, 2] }]\n  m_VertexData = null\nend\n",
          "ProjectSettings.txt:16: 'm_VertexData' is set by the builder and cannot be given"},
+        // A billboard asset: lines 13 to 17 give its name, size, image and material.
+        {"ProjectSettings.txt", project + "asset BillboardAsset \"B\"\n  imageTexCoords = [(0, 0, 1, 1)]\n  material = @M\nend\n",
+         "ProjectSettings.txt:13: a billboard gives its size: width = n and height = n, both above 0"},
+        {"ProjectSettings.txt", project + "asset BillboardAsset \"B\"\n  width = 1\n  height = -2\nend\n",
+         "ProjectSettings.txt:15: 'height' must be above 0"},
+        {"ProjectSettings.txt", project + "asset BillboardAsset \"B\"\n  width = 1\n  height = 2\nend\n",
+         "ProjectSettings.txt:13: a billboard names the material drawing it: material = @Name"},
+        {"ProjectSettings.txt", project + "asset BillboardAsset \"B\"\n  width = 1\n  height = 2\n  material = @M\n  imageTexCoords = []\nend\n",
+         "ProjectSettings.txt:17: 'imageTexCoords' lists 1 to 32 atlas rectangles (x, y, width, height), one per viewing angle"},
+        {"ProjectSettings.txt", project + kBillboard + "  rotated = [0, 1]\nend\n",
+         "ProjectSettings.txt:18: 'rotated' gives one 0 or 1 per image: 1 of them"},
+        {"ProjectSettings.txt", project + kBillboard + "  rotated = [2]\nend\n", "ProjectSettings.txt:18: 'rotated' gives one 0 or 1 per image"},
+        {"ProjectSettings.txt", project + kBillboard + "  vertices = [(0, 0), (1, 0), (1, 1)]\nend\n",
+         "ProjectSettings.txt:18: a billboard's outline gives both 'vertices' and 'indices', or neither for the unit square"},
+        {"ProjectSettings.txt", project + kBillboard + "  vertices = [(0, 0),\n    (2, 0), (1, 1)]\n  indices = [0, 1, 2]\nend\n",
+         "ProjectSettings.txt:19: an outline point lies in the billboard's unit square: x and y from 0 to 1"},
+        {"ProjectSettings.txt", project + kBillboard + "  vertices = [(0, 0), (1, 0), (1, 1)]\n  indices = [0, 1, 3]\nend\n",
+         "ProjectSettings.txt:19: an index names one of the 3 outline points, from 0"},
+        {"ProjectSettings.txt", project + kBillboard + "  vertices = [(0, 0), (1, 0), (1, 1)]\n  indices = [0, 1]\nend\n",
+         "ProjectSettings.txt:19: 'indices' lists the outline's triangles, three indices each"},
     };
 
     std::string error;
