@@ -1,5 +1,7 @@
 #include "Runtime/Terrain/Trees/TreeInstanceRenderers.h"
 
+#include <algorithm>
+
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/GraphicsDevice/GraphicsHelpers.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -119,16 +121,11 @@ void ApplyBlock(GfxDevice& device, const ShaderPropertyBlock& block)
 }
 } // namespace
 
-BillboardTreeInstanceRenderer::BillboardTreeInstanceRenderer(TreeRenderer& owner, int instance, int32_t assetID, const Vector3f& position,
-                                                             const AABB& localBounds, float width, float height, float rotation, int layer,
-                                                             int windRecord)
-    : TreeIntermediateRenderer(owner, instance, kBillboard),
-      m_AssetID(assetID),
-      m_Width(width),
-      m_Height(height),
-      m_Rotation(rotation),
-      m_WindRecord(windRecord)
+BillboardTreeInstanceRenderer::BillboardTreeInstanceRenderer(TreeRenderer& owner, int instance, BillboardTreeDrawRecord& record,
+                                                             const Vector3f& position, const AABB& localBounds, int layer, int windRecord)
+    : TreeIntermediateRenderer(owner, instance, kBillboard), m_Record(&record), m_WindRecord(windRecord)
 {
+    record.owner = this;
     Matrix4x4f matrix;
     matrix.SetTranslate(position);
     Initialize(matrix, localBounds, PPtr<Material>(), layer, 0, false);
@@ -138,16 +135,17 @@ BillboardTreeInstanceRenderer::~BillboardTreeInstanceRenderer()
 {
     // The wind block belongs to the tree renderer's record.
     m_CustomProperties = nullptr;
+    m_Record->owner = nullptr;
 }
 
 void BillboardTreeInstanceRenderer::SetBatchMaterialAndMesh(Material* material, Mesh* mesh)
 {
     m_Material = PPtr<Material>(material);
     m_NoWind = WithoutWind({material});
-    if (mesh == m_Mesh)
+    if (mesh == m_Record->mesh && m_MeshNode.IsLinked() == (mesh != nullptr))
         return;
     m_MeshNode.Unlink();
-    m_Mesh = mesh;
+    m_Record->mesh = mesh;
     if (mesh != nullptr)
         mesh->GetIntermediateRenderers().Add(m_MeshNode);
 }
@@ -166,15 +164,15 @@ void BillboardTreeInstanceRenderer::ApplyProperties() const
 void BillboardTreeInstanceRenderer::DrawSingle(const ChannelAssigns& channels) const
 {
     ShaderPropertyBlock instance;
-    const float values[4] = {m_Width, m_Height, m_Rotation, m_WindValue};
+    const float values[4] = {m_Record->width, m_Record->height, m_Record->rotation, m_Record->windValue};
     instance.AddVector(InstanceDataName(), values);
     ApplyBlock(GetGfxDevice(), instance);
-    DrawMeshRaw(channels, *m_Mesh, 0, nullptr);
+    DrawMeshRaw(channels, *m_Record->mesh, 0, nullptr);
 }
 
 bool BillboardTreeInstanceRenderer::Render(int, const ChannelAssigns& channels)
 {
-    if (m_Mesh == nullptr)
+    if (m_Record->mesh == nullptr)
         return false;
     ApplyProperties();
     DrawSingle(channels);
@@ -184,49 +182,90 @@ bool BillboardTreeInstanceRenderer::Render(int, const ChannelAssigns& channels)
 void BillboardTreeInstanceRenderer::RenderDynamicBatch(const MeshBatch& batch, const ChannelAssigns& channels)
 {
     GfxDevice& device = GetGfxDevice();
-    // Every instance draws with the batch material of its asset, which only tree billboards use:
-    // each names a BillboardTreeInstanceRenderer.
-    const auto rendererOf = [&](uint32_t i) { return static_cast<const BillboardTreeInstanceRenderer*>(batch.instances[i].renderer); };
-    const auto verticesOf = [](const BillboardTreeInstanceRenderer& r) { return r.m_Mesh != nullptr ? r.m_Mesh->GetVertexCount() : 0u; };
-    const auto indicesOf = [](const BillboardTreeInstanceRenderer& r) { return r.m_Mesh != nullptr ? r.m_Mesh->GetIndexCount() : 0u; };
     BillboardBatchManager* manager = GetBillboardBatchManagerPtr();
+    // Every instance draws with the batch material of its asset, which only tree billboards use:
+    // each names a tree billboard's draw record.
+    const auto recordOf = [&](uint32_t i) { return static_cast<const BillboardTreeDrawRecord*>(batch.instances[i].renderer); };
+    // Runs mostly repeat one asset's mesh: its sizes are read again only when it changes.
+    const Mesh* sizedMesh = nullptr;
+    uint32_t meshVertices = 0;
+    uint32_t meshIndices = 0;
+    const auto sizesOf = [&](const BillboardTreeDrawRecord& record) {
+        if (record.mesh == sizedMesh)
+            return;
+        sizedMesh = record.mesh;
+        meshVertices = sizedMesh != nullptr ? sizedMesh->GetVertexCount() : 0;
+        meshIndices = sizedMesh != nullptr ? sizedMesh->GetIndexCount() : 0;
+    };
+    const uint32_t count = batch.instanceCount;
     uint32_t i = 0;
-    while (i < batch.instanceCount)
+    while (i < count)
     {
-        // The run from i: entries while their meshes' sizes stay within one batch.
-        const uint32_t begin = i;
-        uint32_t vertices = verticesOf(*rendererOf(i));
-        uint32_t indices = indicesOf(*rendererOf(i));
-        ++i;
-        if (batch.allowDynamicBatching)
-            while (i < batch.instanceCount && vertices + verticesOf(*rendererOf(i)) <= kMaxBillboardRunVertices &&
-                   indices + indicesOf(*rendererOf(i)) <= kMaxBillboardRunIndices)
-            {
-                vertices += verticesOf(*rendererOf(i));
-                indices += indicesOf(*rendererOf(i));
-                ++i;
-            }
-        const BillboardTreeInstanceRenderer& first = *rendererOf(begin);
-        first.ApplyProperties();
-        if (i - begin > 1 && manager != nullptr && manager->FindBatch(first.m_Material, channels))
+        const BillboardTreeDrawRecord& first = *recordOf(i);
+        const BillboardTreeInstanceRenderer& owner = *first.owner;
+        owner.ApplyProperties();
+        // A run holds two or more billboards whose meshes fit one batch of the manager; alone, or
+        // without such a batch, a billboard is drawn with its entry mesh.
+        bool batched = false;
+        if (batch.allowDynamicBatching && i + 1 < count && manager != nullptr)
         {
-            for (uint32_t k = begin; k < i; ++k)
+            sizesOf(first);
+            const uint32_t firstVertices = meshVertices, firstIndices = meshIndices;
+            sizesOf(*recordOf(i + 1));
+            batched = firstVertices + meshVertices <= kMaxBillboardRunVertices && firstIndices + meshIndices <= kMaxBillboardRunIndices &&
+                      manager->FindBatch(owner.m_Material, channels);
+        }
+        if (!batched)
+        {
+            if (first.mesh != nullptr)
             {
-                const BillboardTreeInstanceRenderer& r = *rendererOf(k);
-                if (r.m_Mesh != nullptr)
-                    manager->AddInstance(r.m_AssetID, batch.instances[k].world.GetPosition(), r.m_Width, r.m_Height, r.m_Rotation,
-                                         r.m_WindValue);
+                device.SetWorldMatrixAndType(batch.instances[i].world, batch.instances[i].transformType);
+                owner.DrawSingle(channels);
             }
-            manager->DrawRun();
+            ++i;
             continue;
         }
-        for (uint32_t k = begin; k < i; ++k)
+        // Stretches of one mesh and asset are written into the run in place, as many as fit.
+        uint32_t vertices = 0;
+        uint32_t indices = 0;
+        bool taken = false;
+        while (i < count)
         {
-            const BillboardTreeInstanceRenderer& r = *rendererOf(k);
-            if (r.m_Mesh == nullptr)
-                continue;
-            device.SetWorldMatrixAndType(batch.instances[k].world, batch.instances[k].transformType);
-            r.DrawSingle(channels);
+            const BillboardTreeDrawRecord* record = recordOf(i);
+            sizesOf(*record);
+            if (taken && (vertices + meshVertices > kMaxBillboardRunVertices || indices + meshIndices > kMaxBillboardRunIndices))
+                break;
+            uint32_t fitting = count - i;
+            if (meshVertices != 0)
+                fitting = std::min(fitting, std::max(1u, (kMaxBillboardRunVertices - vertices) / meshVertices));
+            if (meshIndices != 0)
+                fitting = std::min(fitting, std::max(1u, (kMaxBillboardRunIndices - indices) / meshIndices));
+            const Mesh* const mesh = record->mesh;
+            const int32_t asset = record->assetID;
+            uint32_t slotWord = 0;
+            BillboardInstance* const start = manager->ReserveInstances(asset, fitting, slotWord);
+            BillboardInstance* out = start;
+            const uint32_t end = i + fitting;
+            uint32_t k = i;
+            for (;;)
+            {
+                // As AddInstance: nothing of no size.
+                if (start != nullptr && record->width > 0.0f && record->height > 0.0f)
+                    *out++ = BillboardInstance{batch.instances[k].world.GetPosition(), slotWord, record->width, record->height,
+                                               record->rotation, record->windValue};
+                if (++k == end)
+                    break;
+                record = recordOf(k);
+                if (record->mesh != mesh || record->assetID != asset)
+                    break;
+            }
+            if (start != nullptr)
+                manager->CommitInstances(uint32_t(out - start));
+            vertices += (k - i) * meshVertices;
+            indices += (k - i) * meshIndices;
+            i = k;
+            taken = true;
         }
+        manager->DrawRun();
     }
 }

@@ -99,21 +99,13 @@ private:
     bool m_HasWind = false;
 };
 
-// The billboard of a LOD tree's last LOD at one tree: the batch manager's terrain material and
-// entry mesh for the prefab's billboard asset (both the manager's, refreshed by the tree renderer),
-// placed at the tree and sized by its scales. Runs of them become one batch of the manager.
-class BillboardTreeInstanceRenderer final : public TreeIntermediateRenderer, public IBatchRenderer
-{
-public:
-    BillboardTreeInstanceRenderer(TreeRenderer& owner, int instance, int32_t assetID, const Vector3f& position, const AABB& localBounds,
-                                  float width, float height, float rotation, int layer, int windRecord);
-    ~BillboardTreeInstanceRenderer() override;
+class BillboardTreeInstanceRenderer;
 
-    bool Render(int subsetIndex, const ChannelAssigns& channels) override;
-    bool CanDynamicBatch() const override { return m_Mesh != nullptr; }
-    void RenderDynamicBatch(const MeshBatch& batch, const ChannelAssigns& channels) override;
-    Mesh* GetMesh() const override { return m_Mesh; }
-    void OnMeshDeleted() override { m_Mesh = nullptr; }
+// What a batched draw reads of one tree billboard, and its batch interface. The tree renderer keeps
+// them side by side in one array, so a run reads them as one stream instead of a line or two of
+// every renderer.
+struct BillboardTreeDrawRecord final : IBatchRenderer
+{
     // A billboard has no mesh of its own to batch.
     bool GetRendererMeshInfo(RendererMeshInfo& info) const override
     {
@@ -121,7 +113,36 @@ public:
         return false;
     }
 
-    int32_t GetAssetID() const { return m_AssetID; }
+    const BillboardTreeInstanceRenderer* owner = nullptr;
+    // The asset's entry mesh, from the batch manager.
+    Mesh* mesh = nullptr;
+    int32_t assetID = 0;
+    float width = 0.0f;
+    float height = 0.0f;
+    float rotation = 0.0f;
+    // The tree wind's first oscillator phase.
+    float windValue = 0.0f;
+};
+
+// The billboard of a LOD tree's last LOD at one tree: the batch manager's terrain material and
+// entry mesh for the prefab's billboard asset (both the manager's, refreshed by the tree renderer),
+// placed at the tree and sized by its scales. Runs of them become one batch of the manager. Its
+// draw record belongs to the tree renderer and outlives it.
+class BillboardTreeInstanceRenderer final : public TreeIntermediateRenderer
+{
+public:
+    BillboardTreeInstanceRenderer(TreeRenderer& owner, int instance, BillboardTreeDrawRecord& record, const Vector3f& position,
+                                  const AABB& localBounds, int layer, int windRecord);
+    ~BillboardTreeInstanceRenderer() override;
+
+    bool Render(int subsetIndex, const ChannelAssigns& channels) override;
+    bool CanDynamicBatch() const override { return m_Record->mesh != nullptr; }
+    IBatchRenderer* GetBatchRenderer() override { return m_Record; }
+    void RenderDynamicBatch(const MeshBatch& batch, const ChannelAssigns& channels) override;
+    Mesh* GetMesh() const override { return m_Record->mesh; }
+    void OnMeshDeleted() override { m_Record->mesh = nullptr; }
+
+    int32_t GetAssetID() const { return m_Record->assetID; }
     void SetBatchMaterialAndMesh(Material* material, Mesh* mesh);
     // -1 when the batch material has no "_WindQuality" or it is 0.
     int GetWindRecord() const { return m_NoWind ? -1 : m_WindRecord; }
@@ -129,24 +150,19 @@ public:
     void SetWind(ShaderPropertyBlock* block, float value)
     {
         m_CustomProperties = block;
-        m_WindValue = value;
+        m_Record->windValue = value;
     }
-    float GetWindValue() const { return m_WindValue; }
-    float GetWidth() const { return m_Width; }
-    float GetHeight() const { return m_Height; }
-    float GetRotation() const { return m_Rotation; }
+    float GetWindValue() const { return m_Record->windValue; }
+    float GetWidth() const { return m_Record->width; }
+    float GetHeight() const { return m_Record->height; }
+    float GetRotation() const { return m_Record->rotation; }
 
 private:
     // The batch manager's camera block, then the own block when it is another.
     void ApplyProperties() const;
     void DrawSingle(const ChannelAssigns& channels) const;
 
-    int32_t m_AssetID;
-    Mesh* m_Mesh = nullptr;
-    float m_Width;
-    float m_Height;
-    float m_Rotation;
-    float m_WindValue = 0.0f;
+    BillboardTreeDrawRecord* m_Record;
     int m_WindRecord;
     bool m_NoWind = true;
 };

@@ -168,6 +168,11 @@ void TreeRenderer::BuildInstanceRenderers()
     const std::vector<TreePrototypeRecord>& records = m_Database->GetPrototypeRecords();
     m_InstanceEntries.assign(instances.size(), -1);
     BuildLODTrees();
+    size_t billboards = 0;
+    for (const TreeInstance& tree : instances)
+        if (tree.index >= 0 && size_t(tree.index) < m_PrototypeLODs.size() && m_PrototypeLODs[size_t(tree.index)].billboardBatch >= 0)
+            ++billboards;
+    m_BillboardRecords.reserve(billboards);
     const TreeCellContext context = MakeContext(false);
     for (size_t i = 0; i < instances.size(); ++i)
     {
@@ -310,11 +315,18 @@ void TreeRenderer::BuildLODInstance(int instance, const TreePrototypeRecord& rec
     BillboardBatchRecord& batch = m_BillboardBatches[size_t(lod.billboardBatch)];
     const Vector3f scale(tree.widthScale, tree.heightScale, tree.widthScale);
     const AABB bounds(Scale(record.bounds.m_Center, scale), Scale(record.bounds.m_Extent, scale));
+    BillboardTreeDrawRecord& drawRecord = m_BillboardRecords.emplace_back();
+    drawRecord.assetID = batch.asset;
+    drawRecord.width = tree.widthScale;
+    drawRecord.height = tree.heightScale;
+    drawRecord.rotation = tree.rotation;
     BillboardTreeInstanceRenderer* billboard =
-        m_Arena.New<BillboardTreeInstanceRenderer>(*this, instance, batch.asset, position, bounds, tree.widthScale, tree.heightScale,
-                                                   tree.rotation, std::max(m_Layer, 0), windRecord);
+        m_Arena.New<BillboardTreeInstanceRenderer>(*this, instance, drawRecord, position, bounds, std::max(m_Layer, 0), windRecord);
     if (billboard == nullptr)
+    {
+        m_BillboardRecords.pop_back();
         return;
+    }
     Material* material = PPtr<Material>(batch.material).Resolve();
     Mesh* mesh = PPtr<Mesh>(batch.mesh).Resolve();
     billboard->SetBatchMaterialAndMesh(material, mesh);
@@ -388,6 +400,7 @@ void TreeRenderer::ClearInstanceRenderers()
         for (const BillboardBatchRecord& batch : m_BillboardBatches)
             batches->RemoveBillboardAsset(batch.asset);
     m_BillboardBatches.clear();
+    m_BillboardRecords.clear();
     m_PrototypeLODs.clear();
     m_Arena.FreeAll();
 }

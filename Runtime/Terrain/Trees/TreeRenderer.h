@@ -12,6 +12,7 @@
 #include "Runtime/ObjectModel/InstanceID.h"
 #include "Runtime/Shaders/ShaderPropertyBlock.h"
 #include "Runtime/Terrain/Trees/ImposterRenderTexture.h"
+#include "Runtime/Terrain/Trees/TreeInstanceRenderers.h"
 #include "Runtime/Terrain/Trees/TreeCells.h"
 #include "Runtime/Terrain/Wind/TreeWindSystem.h"
 
@@ -22,7 +23,6 @@ class Material;
 class SpeedTreeWindAsset;
 class Mesh;
 class TreeDatabase;
-class TreeIntermediateRenderer;
 
 // Draws the trees of one terrain for one camera. Near mesh trees are culling entries of their
 // own, with per-tree bend, wind, colour and squash values; far ones are billboards from the
@@ -168,6 +168,8 @@ private:
     std::vector<WindRecord> m_WindRecords;
     std::vector<LODEntry> m_LODEntries;
     std::vector<BillboardBatchRecord> m_BillboardBatches;
+    // The billboards' draw records, reserved for every tree at a build so that none moves.
+    std::vector<BillboardTreeDrawRecord> m_BillboardRecords;
     int m_LightProbeFirst = -1;
     int m_LightProbeCount = 0;
     float m_MeshDistance = 0.0f;
