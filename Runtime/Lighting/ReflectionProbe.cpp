@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Runtime/Cameras/QualitySettings.h"
+#include "Runtime/Cameras/RenderLoops/Blit.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Math/ColorSpaceConversion.h"
 #include "Runtime/CoreServices/Math/Quaternion.h"
@@ -18,6 +19,7 @@
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Serialization/TransferSlots.h"
+#include "Runtime/Shaders/ShaderGlobalState.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -185,6 +187,11 @@ void ReflectionProbe::RequestFullRender()
         manager->QueueStep(kProbeStepFullRender, *this, 63);
 }
 
+bool ReflectionProbe::WantsMipMaps() const
+{
+    return m_Type == kTypeCube && GetGraphicsCaps().shaderLevel > 20;
+}
+
 RenderTexture* ReflectionProbe::CreateProbeTexture(bool mipMaps) const
 {
     const bool cube = m_Type == kTypeCube;
@@ -262,7 +269,8 @@ void ReflectionProbe::RenderInto(Camera& camera, RenderTexture& target, int face
         camera.SetOrthographicSize(height);
         camera.SetAspect(std::max(scale.x, 0.01f) / height);
         camera.SetTargetTexture(&target);
-        camera.StandaloneRender(0, nullptr, "");
+        // A stand-alone render draws into the active target unless asked to make its own active.
+        camera.StandaloneRender(kRenderSetupTargets, nullptr, "");
         camera.SetTargetTexture(nullptr);
     }
     if (quality != nullptr)
@@ -280,12 +288,16 @@ void ReflectionProbe::FinishRender()
         RenderTexture* own = m_RealtimeTexture.Resolve();
         if (own == nullptr)
         {
-            own = CreateProbeTexture(GetGraphicsCaps().shaderLevel > 20);
+            own = CreateProbeTexture(WantsMipMaps());
             m_RealtimeTexture = PPtr<RenderTexture>(own);
         }
         if (own != nullptr)
         {
-            BlendCubes(rendered, rendered, own, 1.0f);
+            // The cube blend reads and writes cube faces; a card's one picture is copied as it is.
+            if (m_Type == kTypeCube)
+                BlendCubes(rendered, rendered, own, 1.0f);
+            else
+                BlitCopy(rendered, own, GetShaderGlobalState());
             m_RealtimeTextureValid = true;
         }
         const TimeManager* time = GetTimeManager();

@@ -116,6 +116,10 @@ public:
     // A hidden render texture of the probe's size and format (cube or 2D), created on the device;
     // null when the device cannot make it (logged).
     RenderTexture* CreateProbeTexture(bool mipMaps) const;
+    // Whether the probe's textures carry mip maps: a cube's, for the blurred mips rough surfaces
+    // read, on devices above shader level 20. A card's picture is never convolved (the blur passes
+    // work on cube faces), so its textures have mip 0 only.
+    bool WantsMipMaps() const;
 
     // The probe's place in the manager's arrays, -1 outside them (set by the manager).
     int64_t GetArrayIndex() const { return m_ArrayIndex; }

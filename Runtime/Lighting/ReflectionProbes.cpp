@@ -280,7 +280,7 @@ ProbeRenderPair* ReflectionProbes::AcquireRenderTexturePair(const ReflectionProb
             return pair;
         }
     }
-    const bool mipMaps = GetGraphicsCaps().shaderLevel > 20;
+    const bool mipMaps = probe.WantsMipMaps();
     RenderTexture* a = probe.CreateProbeTexture(mipMaps);
     RenderTexture* b = a != nullptr ? probe.CreateProbeTexture(mipMaps) : nullptr;
     if (b == nullptr)

@@ -278,6 +278,46 @@ TEST_F(ReflectionProbeRenderingTest, AProbeDisabledMidRenderLosesItsStepsPairAnd
     EXPECT_EQ(black != nullptr ? black->GetInstanceID() : 0, probe.GetTexture()) << "without its texture it offers the black cube";
 }
 
+// What the probe camera's render loop drew into, and what it was given, at each card render.
+struct CardDraw
+{
+    const RenderTexture* active;
+    const RenderTexture* target;
+};
+std::vector<CardDraw> s_CardDraws;
+
+TEST_F(ReflectionProbeRenderingTest, ACardDrawsIntoItsOwnTextureAndIsCopiedWithoutCubePasses)
+{
+    SetDefaultCameraRenderFunction([](Camera& camera, const CameraCullData&, int) {
+        s_CardDraws.push_back(CardDraw{RenderTexture::GetActive(), camera.GetTargetTexture()});
+    });
+    s_CardDraws.clear();
+    ReflectionProbe& card = MakeRealtimeProbe(Vector3f(0.0f, 0.0f, 0.0f), ReflectionProbe::kNoTimeSlicing);
+    card.SetType(ReflectionProbe::kTypeCard);
+    {
+        // This test has no copy shader: the one complaint shows the picture went to the plain
+        // copy, not through the cube blend.
+        LogCapture log;
+        EXPECT_EQ(1, Frame()) << "one view, not six faces";
+        EXPECT_EQ(log.Text().find("Unable to use Blit"), log.Text().rfind("Unable to use Blit"));
+        EXPECT_NE(std::string::npos, log.Text().find("Unable to use Blit"));
+    }
+    SetDefaultCameraRenderFunction(nullptr);
+
+    ASSERT_EQ(1u, s_CardDraws.size());
+    ASSERT_NE(nullptr, s_CardDraws[0].target);
+    EXPECT_EQ(s_CardDraws[0].target, s_CardDraws[0].active) << "the stand-alone render made texture A active";
+    EXPECT_EQ(kTexDim2D, s_CardDraws[0].target->GetDimension());
+    EXPECT_FALSE(s_CardDraws[0].target->HasMipMap()) << "nothing fills a card's mips";
+    const RenderTexture* own = card.GetRealtimeTexture();
+    ASSERT_NE(nullptr, own);
+    EXPECT_TRUE(Offers(card, own));
+    EXPECT_EQ(kTexDim2D, own->GetDimension());
+    EXPECT_FALSE(own->HasMipMap());
+    EXPECT_EQ(nullptr, RenderTexture::GetActive()) << "the screen is the target again";
+    card.SetEnabled(false);
+}
+
 TEST_F(ReflectionProbeRenderingTest, AProbeTextureTheDeviceCannotMakeEndsTheStepWithoutDrawing)
 {
     const size_t pairs = Manager().GetPairCount();
