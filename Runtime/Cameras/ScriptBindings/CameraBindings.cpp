@@ -2,6 +2,7 @@
 #include "Runtime/Mono/ScriptBindings/BindingsCommon.h"
 
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/RenderLoops/Blit.h"
 #include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/CoreServices/Math/Ray.h"
 #include "Runtime/CoreServices/Math/Rect.h"
@@ -10,6 +11,8 @@
 #include "Runtime/ObjectModel/Modules/IPhysics2D.h"
 #include "Runtime/ObjectModel/Modules/IRaycast.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderGlobalState.h"
 #include "Runtime/Textures/RenderTexture.h"
 
 // The camera's settings, conversions and lists for scripts, and the two ray tests through a
@@ -184,6 +187,20 @@ ScriptingObject* Camera_INTERNAL_CALL_RaycastTry2D(ScriptingObject* self, Ray* r
     return RaycastThroughCamera(self, *ray, distance, GetIPhysics2D(), &IPhysics2D::GetRayIntersection,
                                 &IPhysics2D::GetHitGameObject);
 }
+// Graphics.Blit, the copies image filters make: with the built-in copy material, or with a
+// material's pass (every pass for -1), drawn into the destination made active (null: the screen).
+void Graphics_Internal_BlitCopy(ScriptingObject* source, ScriptingObject* destination)
+{
+    BlitCopy(ScriptingObjectToEngineObjectOrNull<Texture>(source), ScriptingObjectToEngineObjectOrNull<RenderTexture>(destination),
+             GetShaderGlobalState());
+}
+
+void Graphics_Internal_BlitMaterial(ScriptingObject* source, ScriptingObject* destination, ScriptingObject* material, int pass)
+{
+    Material& drawn = ScriptingObjectToEngineObject<Material>(material);
+    BlitWithMaterial(ScriptingObjectToEngineObjectOrNull<Texture>(source), ScriptingObjectToEngineObjectOrNull<RenderTexture>(destination),
+                     drawn, pass, true, -1, GetShaderGlobalState());
+}
 } // namespace
 
 void AppendCameraBindings(InternalCallBindingList& bindings)
@@ -209,6 +226,8 @@ void AppendCameraBindings(InternalCallBindingList& bindings)
         { "ZolvaEngine.Camera::GetAllCameras", ScriptingInternalCallEntry<&Camera_GetAllCameras>() },
         { "ZolvaEngine.Camera::INTERNAL_CALL_RaycastTry", ScriptingInternalCallEntry<&Camera_INTERNAL_CALL_RaycastTry>() },
         { "ZolvaEngine.Camera::INTERNAL_CALL_RaycastTry2D", ScriptingInternalCallEntry<&Camera_INTERNAL_CALL_RaycastTry2D>() },
+        { "ZolvaEngine.Graphics::Internal_BlitCopy", ScriptingInternalCallEntry<&Graphics_Internal_BlitCopy>() },
+        { "ZolvaEngine.Graphics::Internal_BlitMaterial", ScriptingInternalCallEntry<&Graphics_Internal_BlitMaterial>() },
     });
 }
 

@@ -2,7 +2,7 @@
 
 #include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
 
-// The internal calls of ZolvaEngine.Camera.
+// The internal calls of ZolvaEngine.Camera, and of ZolvaEngine.Graphics, its blits for image filters.
 
 // The family's table.
 void AppendCameraBindings(InternalCallBindingList& bindings);

@@ -227,3 +227,24 @@ TEST_F(MaterialBindingsTest, SortingOrderKeepsItsSign)
     EXPECT_EQ(Value<int>("RendererCalls", "SortingOrder", { Wrap(renderer) }), -1);
     EXPECT_EQ(Value<int>("RendererCalls", "SortingLayerID", { Wrap(renderer) }), renderer->GetSortingLayerID());
 }
+
+TEST_F(MaterialBindingsTest, BlitTakesAMaterialPassAndRefusesAMissingMaterialOrPass)
+{
+    Material* material = MakeMaterial("Tinted");
+    BindingsLogRecorder recorder;
+    for (int pass : {0, -1})
+    {
+        CallOk("MaterialCalls", "BlitToScreen", { Wrap(material), &pass });
+        EXPECT_TRUE(recorder.entries.empty()) << "pass " << pass;
+    }
+    int outside = 5;
+    CallOk("MaterialCalls", "BlitToScreen", { Wrap(material), &outside });
+    ASSERT_EQ(recorder.entries.size(), 1u);
+    const std::string& text = recorder.entries[0].text;
+    EXPECT_EQ(text.substr(0, text.find('\n')), "Invalid pass number (5) for Graphics.Blit. Material=Tinted, npasses=1");
+
+    ScriptingException* exception = nullptr;
+    int first = 0;
+    Call("MaterialCalls", "BlitToScreen", { nullptr, &first }, &exception);
+    EXPECT_EQ(Describe(exception), "System.NullReferenceException: ");
+}

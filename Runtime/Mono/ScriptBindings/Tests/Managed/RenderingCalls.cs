@@ -105,6 +105,7 @@ namespace BindingsTests
         public static Color MainColor(Material material) { return material.color; }
         public static void SetMainColor(Material material, Color color) { material.color = color; }
         public static Texture MainTexture(Material material) { return material.mainTexture; }
+        public static void BlitToScreen(Material material, int pass) { Graphics.Blit(null, null, material, pass); }
     }
 
     // Sprite geometry as scripts and UI images read it.
