@@ -2,6 +2,7 @@
 """Which functions of some engine libraries the headless player reaches in the CTest player runs.
 
     scripts/player-survey.py [--build DIR] [--libs Meshes,Cameras] [--objects DynamicBatching]
+                             [--managed 'ZolvaEngine.UI;ZolvaEngine:GUI,GUILayout']
                              [--tests REGEX] [--jobs N] [--out DIR]
 
 Every player run CTest knows (the zolva-player commands of the end-to-end tests, as
@@ -11,6 +12,10 @@ files of the graphics device library define. The report, per object file, counts
 reached by at least one run and lists the others. Functions the optimiser inlined into their
 callers are never hit through their own address, so a missed helper is not proof that its work
 never ran. Runs that start other processes (network peers, damaged-bundle drivers) are left out.
+
+With --managed, the runs also preload player-survey-managed.c (built into the output folder), which
+records the first call of each managed method of the listed assemblies (or of the listed outermost
+classes of an assembly); the report then counts those methods per class as well.
 """
 import argparse
 import collections
@@ -109,6 +114,7 @@ def main():
     parser.add_argument("--build", default="build")
     parser.add_argument("--libs", default="Meshes,Cameras")
     parser.add_argument("--objects", default="DynamicBatching", help="object files of the graphics device library")
+    parser.add_argument("--managed", default="", help="assemblies, or assembly:Class,Class, ';'-separated")
     parser.add_argument("--tests", default="", help="only the CTest tests whose names match")
     parser.add_argument("--jobs", type=int, default=3)
     parser.add_argument("--out", default=None, help="folder for the runs' logs and the report")
@@ -133,11 +139,16 @@ def main():
         if name.startswith(("std::", "__gnu_cxx")) or symbol.startswith("_GLOBAL__sub_I") or symbol not in addresses:
             continue
         surveyed.append((member, name, addresses[symbol]))
-    if not surveyed:
+    if not surveyed and not options.managed:
         sys.exit("player-survey: no function of the libraries is in %s" % player)
 
     out = options.out or tempfile.mkdtemp(prefix="player-survey.")
     os.makedirs(out, exist_ok=True)
+    preload = None
+    if options.managed:
+        preload = os.path.join(out, "player-survey-managed.so")
+        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "player-survey-managed.c")
+        subprocess.run(["cc", "-shared", "-fPIC", "-O2", "-o", preload, source, "-ldl", "-lpthread"], check=True)
     with open(os.path.join(out, "addresses"), "w") as file:
         file.write("\n".join(sorted({address for _, _, address in surveyed})) + "\n")
     with open(os.path.join(out, "survey.gdb.py"), "w") as file:
@@ -150,6 +161,9 @@ def main():
         env = dict(os.environ, **environment)
         env.update(SURVEY_ADDRESSES=os.path.join(out, "addresses"), SURVEY_BASE=str(PIE_BASE),
                    SURVEY_REACHED=os.path.join(out, name + ".reached"))
+        if preload:
+            env.update(SURVEY_MANAGED=options.managed, SURVEY_MANAGED_OUT=os.path.join(out, name + ".managed"),
+                       LD_PRELOAD=" ".join(filter(None, [env.get("LD_PRELOAD"), preload])))
         with open(os.path.join(out, name + ".log"), "w") as log:
             try:
                 subprocess.run(["gdb", "-q", "-batch", "-x", os.path.join(out, "survey.gdb.py"), "--args"] + command,
@@ -157,12 +171,24 @@ def main():
             except subprocess.TimeoutExpired:
                 log.write("player-survey: the run took longer than 600 s\n")
         reached_file = os.path.join(out, name + ".reached")
-        return set(open(reached_file).read().split()) if os.path.exists(reached_file) else set()
+        found = set(open(reached_file).read().split()) if os.path.exists(reached_file) else set()
+        methods, called = {}, set()
+        managed_file = os.path.join(out, name + ".managed")
+        if preload and os.path.exists(managed_file):
+            for line in open(managed_file):
+                fields = line.rstrip("\n").split("\t")
+                if fields[0] == "M" and len(fields) == 4:
+                    methods[(fields[1], fields[2])] = fields[3]
+                elif fields[0] == "R" and len(fields) == 3:
+                    called.add((fields[1], fields[2]))
+        return found, methods, called
 
-    reached = set()
+    reached, methods, called = set(), {}, set()
     with ThreadPoolExecutor(options.jobs) as pool:
-        for found in pool.map(survey, runs):
+        for found, listed, hit in pool.map(survey, runs):
             reached |= found
+            methods.update(listed)
+            called |= hit
 
     by_object = collections.defaultdict(lambda: [0, []])
     for member, name, address in surveyed:
@@ -172,6 +198,16 @@ def main():
         else:
             entry[1].append(name)
     report = ["%d player runs; %d of %d functions reached" % (len(runs), sum(e[0] for e in by_object.values()), len(surveyed))]
+    by_class = collections.defaultdict(lambda: [0, []])
+    for key, name in methods.items():
+        entry = by_class[key[0] + " " + name.split(":")[0]]
+        if key in called:
+            entry[0] += 1
+        else:
+            entry[1].append(name)
+    if preload:
+        report.append("%d of %d managed methods called" % (sum(e[0] for e in by_class.values()), len(methods)))
+        by_object.update(by_class)
     for member in sorted(by_object, key=lambda m: (by_object[m][0] / (by_object[m][0] + len(by_object[m][1])), m)):
         hit, missed = by_object[member]
         report.append("%-44s %4d/%4d" % (member, hit, hit + len(missed)))
@@ -180,7 +216,7 @@ def main():
         file.write("\n".join(report) + "\n")
     with open(os.path.join(out, "missed.json"), "w") as file:
         json.dump({member: entry[1] for member, entry in by_object.items()}, file, indent=1)
-    print(report[0])
+    print("\n".join(report[: 2 if preload else 1]))
     print("player-survey: report in %s" % os.path.join(out, "report.txt"))
 
 
