@@ -44,14 +44,19 @@ class Once(gdb.Breakpoint):
         return False
 gdb.execute("set pagination off")
 gdb.execute("set confirm off")
+# The managed runtime's collector stops its threads with signals, and null references fault on
+# purpose: none of them may end the run.
+gdb.execute("handle all nostop noprint pass")
 gdb.execute("break main")
 gdb.execute("run")
 for address in addresses:
     Once(address)
-try:
-    gdb.execute("continue")
-except gdb.error as error:
-    print("survey: " + str(error))
+while gdb.selected_inferior().pid != 0:
+    try:
+        gdb.execute("continue")
+    except gdb.error as error:
+        print("survey: " + str(error))
+        break
 with open(os.environ["SURVEY_REACHED"], "w") as out:
     out.write("\n".join(sorted(reached)) + "\n")
 '''
