@@ -132,6 +132,7 @@ TEST_F(CanvasScalerTest, EachModeGivesTheCanvasItsFactorAndReferencePixels)
         {"picas", 320, 480, 326, {kMatchPhysicalSize, 1, 100, kBlend, 0, kPicas}, 326 / 6.0f, 100 * 6.0f / 96},
         {"an unknown unit counts one per inch", 320, 480, 326, {kMatchPhysicalSize, 1, 100, kBlend, 0, 9}, 326, 100.0f / 96},
         {"a screen reporting 0 dpi uses the fallback", 320, 480, 0, {kMatchPhysicalSize, 1, 100, kBlend, 0, kPoints}, 96 / 72.0f, 75},
+        {"a screen of unknown density (-1 dpi) uses the fallback", 320, 480, -1, {kMatchPhysicalSize, 1, 100, kBlend, 0, kPoints}, 96 / 72.0f, 75},
     };
     for (const auto& c : cases)
     {

@@ -199,10 +199,12 @@ namespace ZolvaEngine.UI
             SetCanvasReferencePixelsPerUnit(m_ReferencePixelsPerUnit);
         }
 
+        // A screen of unknown density reports 0 or, from the device table, -1: either would give
+        // the canvas a factor of 0 or below, so both take the fallback.
         protected virtual void ApplyPhysicalSize()
         {
             float dpi = Screen.dpi;
-            if (dpi == 0)
+            if (dpi <= 0)
                 dpi = m_FallbackScreenDPI;
             float unitsPerInch = UnitsPerInch(m_PhysicalUnit);
             SetCanvasScaleFactor(dpi / unitsPerInch);
