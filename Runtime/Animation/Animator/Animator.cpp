@@ -46,6 +46,8 @@ enum : uint32_t
     kSupportsOnAnimatorIK = 0x80
 };
 constexpr int kCloneHideFlags = 61;
+// A generic rig's records fit one chunk; larger rigs chain more.
+constexpr uint64_t kRuntimeChunkSize = 8 * 1024;
 
 const StateMachineBehaviourVectorDescription kNoBehaviours;
 
@@ -169,7 +171,7 @@ ZOLVA_DEFINE_TRANSFER_SLOTS(Animator)
 
 Animator::Animator(MemLabelId label)
     : Behaviour(label),
-      m_Allocator(kMemAnimation),
+      m_Allocator(kRuntimeChunkSize),
       m_Renderers(kMemDynamicArray),
       m_PropertyRenderers(kMemDynamicArray),
       m_BehaviourInstances(kMemAnimation),
@@ -398,6 +400,7 @@ void Animator::Unbind()
     DestroyAvatarWorkspace(m_Bindings.workspace, m_Allocator);
     if (m_Bindings.ownsAvatarConstant)
         DestroyAvatarConstant(const_cast<AvatarConstant*>(m_Bindings.avatarConstant), m_Allocator);
+    m_Allocator.Reset();
     m_Bindings = AnimatorBindings();
     m_ControllerLink.Unlink();
     m_AvatarLink.Unlink();

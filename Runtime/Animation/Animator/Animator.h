@@ -231,7 +231,9 @@ private:
     int32_t m_UpdateMode = kUpdateNormal;
     PPtr<Avatar> m_Avatar;
     PPtr<RuntimeAnimatorController> m_Controller;
-    torvane::memory::TorvaneAllocator m_Allocator;
+    // The runtime records of one binding, packed together so that an evaluation walks few cache
+    // lines; freed as a whole when the animator unbinds.
+    torvane::memory::ChainedAllocator m_Allocator;
     AnimatorBindings m_Bindings;
     JobFence m_AnimatedPoseFence;
     bool m_ApplyRootMotion = false;

@@ -266,8 +266,7 @@ bool BlendLayerValues(const Evaluation& e, const Layer& layer)
         pool.m_Values[0] = first;
     }
     ValueArray& kept = *layer.state.m_DynamicValuesBlending;
-    ValueArrayCopyUnmasked(defaults, kept, written);
-    ValueArrayCopyMasked(direct ? *layer.direct : result, kept, written);
+    ValueArraySelect(direct ? *layer.direct : result, defaults, kept, written);
     MaskFill(*layer.state.m_DynamicValuesBlendingMask, true);
     return direct;
 }

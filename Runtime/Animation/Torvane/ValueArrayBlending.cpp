@@ -16,13 +16,6 @@ namespace animation
 {
 namespace
 {
-enum VectorKind
-{
-    kPositions,
-    kQuaternions,
-    kScales
-};
-
 float4 Add(const float4& a, const float4& b)
 {
     return float4(a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w);
@@ -49,138 +42,234 @@ float4 ScaledTurn(const float4& q, float w)
     return QuatNormalize(float4(w * q.x, w * q.y, w * q.z, q.w));
 }
 
+// One typed array resolved once: every pass runs over plain pointers. An array without storage
+// counts as empty.
 template<class T>
-T* Values(const OffsetPtr<T>& pointer, uint32_t count)
+struct Span
 {
-    return count == 0 || pointer.IsNull() ? nullptr : pointer.Get();
-}
+    T* data = nullptr;
+    uint32_t count = 0;
 
-template<class T>
-const T* ConstValues(const OffsetPtr<T>& pointer, uint32_t count)
-{
-    return count == 0 || pointer.IsNull() ? nullptr : pointer.Get();
-}
-
-struct MaskArray
-{
-    bool* bytes;
-    uint32_t count;
+    T& operator[](uint32_t i) const { return data[i]; }
 };
 
-// The mask arrays in the order ints, floats, positions, quaternions, scales.
-void MaskArrays(ValueArrayMask& mask, MaskArray (&arrays)[5])
+template<class T>
+Span<T> Write(const OffsetPtr<T>& pointer, uint32_t count)
 {
-    arrays[0] = {Values(mask.m_IntValues, mask.m_IntCount), mask.m_IntCount};
-    arrays[1] = {Values(mask.m_FloatValues, mask.m_FloatCount), mask.m_FloatCount};
-    arrays[2] = {Values(mask.m_PositionValues, mask.m_PositionCount), mask.m_PositionCount};
-    arrays[3] = {Values(mask.m_QuaternionValues, mask.m_QuaternionCount), mask.m_QuaternionCount};
-    arrays[4] = {Values(mask.m_ScaleValues, mask.m_ScaleCount), mask.m_ScaleCount};
+    if (count == 0 || pointer.IsNull())
+        return {};
+    return {pointer.Get(), count};
 }
+
+template<class T>
+Span<const T> Read(const OffsetPtr<T>& pointer, uint32_t count)
+{
+    if (count == 0 || pointer.IsNull())
+        return {};
+    return {pointer.Get(), count};
+}
+
+bool IsSet(const Span<bool>& mask, uint32_t i)
+{
+    return i < mask.count && mask.data[i];
+}
+
+bool IsSet(const Span<const bool>& mask, uint32_t i)
+{
+    return i < mask.count && mask.data[i];
+}
+
+// The vector arrays; a pass over them runs once per kind.
+enum VectorKind
+{
+    kPositions,
+    kQuaternions,
+    kScales
+};
+constexpr VectorKind kVectorKinds[] = {kPositions, kQuaternions, kScales};
+
+Span<float4> Vectors(ValueArray& values, VectorKind kind)
+{
+    switch (kind)
+    {
+    case kPositions:
+        return Write(values.m_PositionValues, values.m_PositionCount);
+    case kQuaternions:
+        return Write(values.m_QuaternionValues, values.m_QuaternionCount);
+    default:
+        return Write(values.m_ScaleValues, values.m_ScaleCount);
+    }
+}
+
+Span<const float4> Vectors(const ValueArray& values, VectorKind kind)
+{
+    switch (kind)
+    {
+    case kPositions:
+        return Read(values.m_PositionValues, values.m_PositionCount);
+    case kQuaternions:
+        return Read(values.m_QuaternionValues, values.m_QuaternionCount);
+    default:
+        return Read(values.m_ScaleValues, values.m_ScaleCount);
+    }
+}
+
+Span<bool> VectorMask(ValueArrayMask& mask, VectorKind kind)
+{
+    switch (kind)
+    {
+    case kPositions:
+        return Write(mask.m_PositionValues, mask.m_PositionCount);
+    case kQuaternions:
+        return Write(mask.m_QuaternionValues, mask.m_QuaternionCount);
+    default:
+        return Write(mask.m_ScaleValues, mask.m_ScaleCount);
+    }
+}
+
+Span<const bool> VectorMask(const ValueArrayMask& mask, VectorKind kind)
+{
+    switch (kind)
+    {
+    case kPositions:
+        return Read(mask.m_PositionValues, mask.m_PositionCount);
+    case kQuaternions:
+        return Read(mask.m_QuaternionValues, mask.m_QuaternionCount);
+    default:
+        return Read(mask.m_ScaleValues, mask.m_ScaleCount);
+    }
+}
+
+// The mask arrays in the order ints, floats, positions, quaternions, scales.
+struct MaskArrays
+{
+    Span<bool> arrays[5];
+
+    explicit MaskArrays(ValueArrayMask& mask)
+        : arrays{Write(mask.m_IntValues, mask.m_IntCount), Write(mask.m_FloatValues, mask.m_FloatCount),
+                 Write(mask.m_PositionValues, mask.m_PositionCount), Write(mask.m_QuaternionValues, mask.m_QuaternionCount),
+                 Write(mask.m_ScaleValues, mask.m_ScaleCount)}
+    {
+    }
+};
 
 template<class Combine>
 void CombineMasks(ValueArrayMask& destination, const ValueArrayMask& source, Combine&& combine)
 {
-    MaskArray to[5], from[5];
-    MaskArrays(destination, to);
-    MaskArrays(const_cast<ValueArrayMask&>(source), from);
+    const MaskArrays to(destination);
+    const MaskArrays from(const_cast<ValueArrayMask&>(source));
     for (int a = 0; a < 5; ++a)
-        for (uint32_t i = 0; i < std::min(to[a].count, from[a].count); ++i)
-            to[a].bytes[i] = combine(to[a].bytes[i], from[a].bytes[i]);
-}
-
-bool MaskByte(const OffsetPtr<bool>& bytes, uint32_t count, uint32_t i)
-{
-    return i < count && !bytes.IsNull() && bytes.Get()[i];
-}
-
-const float4* VectorsOf(const ValueArray& values, VectorKind kind, uint32_t& count)
-{
-    switch (kind)
     {
-    case kPositions:
-        count = values.m_PositionCount;
-        return ConstValues(values.m_PositionValues, count);
-    case kQuaternions:
-        count = values.m_QuaternionCount;
-        return ConstValues(values.m_QuaternionValues, count);
-    default:
-        count = values.m_ScaleCount;
-        return ConstValues(values.m_ScaleValues, count);
+        const uint32_t n = std::min(to.arrays[a].count, from.arrays[a].count);
+        bool* out = to.arrays[a].data;
+        const bool* in = from.arrays[a].data;
+        for (uint32_t i = 0; i < n; ++i)
+            out[i] = combine(out[i], in[i]);
     }
 }
 
-float4* VectorsOf(ValueArray& values, VectorKind kind, uint32_t& count)
+// to[i] = from[i] wherever the mask byte (0 past the mask's end) equals wanted.
+template<class T>
+void CopySelected(Span<T> to, Span<const T> from, Span<const bool> mask, bool wanted)
 {
-    return const_cast<float4*>(VectorsOf(static_cast<const ValueArray&>(values), kind, count));
-}
-
-bool VectorMask(const ValueArrayMask& mask, VectorKind kind, uint32_t i)
-{
-    switch (kind)
-    {
-    case kPositions:
-        return MaskByte(mask.m_PositionValues, mask.m_PositionCount, i);
-    case kQuaternions:
-        return MaskByte(mask.m_QuaternionValues, mask.m_QuaternionCount, i);
-    default:
-        return MaskByte(mask.m_ScaleValues, mask.m_ScaleCount, i);
-    }
-}
-
-// Calls visit(kind, index) for every masked value of a kind (ints 0 and floats 1 as scalars).
-template<class Visit>
-void ForEachMaskedValue(const ValueArray& values, const ValueArrayMask& mask, Visit&& visit)
-{
-    for (uint32_t i = 0; i < values.m_IntCount; ++i)
-        if (MaskByte(mask.m_IntValues, mask.m_IntCount, i))
-            visit(-1, i);
-    for (uint32_t i = 0; i < values.m_FloatCount; ++i)
-        if (MaskByte(mask.m_FloatValues, mask.m_FloatCount, i))
-            visit(-2, i);
-    for (VectorKind kind : {kPositions, kQuaternions, kScales})
-    {
-        uint32_t count = 0;
-        VectorsOf(values, kind, count);
-        for (uint32_t i = 0; i < count; ++i)
-            if (VectorMask(mask, kind, i))
-                visit(int(kind), i);
-    }
+    const uint32_t n = std::min(to.count, from.count);
+    const uint32_t masked = std::min(n, mask.count);
+    for (uint32_t i = 0; i < masked; ++i)
+        if (mask[i] == wanted)
+            to[i] = from[i];
+    if (!wanted)
+        for (uint32_t i = masked; i < n; ++i)
+            to[i] = from[i];
 }
 
 void CopyWhere(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask, bool where)
 {
-    auto copy = [](auto* to, uint32_t toCount, const auto* from, uint32_t fromCount, const OffsetPtr<bool>& bytes, uint32_t byteCount,
-                   bool wanted) {
-        for (uint32_t i = 0; i < std::min(toCount, fromCount); ++i)
-            if (MaskByte(bytes, byteCount, i) == wanted)
-                to[i] = from[i];
-    };
-    copy(Values(destination.m_IntValues, destination.m_IntCount), destination.m_IntCount, ConstValues(source.m_IntValues, source.m_IntCount),
-         source.m_IntCount, mask.m_IntValues, mask.m_IntCount, where);
-    copy(Values(destination.m_FloatValues, destination.m_FloatCount), destination.m_FloatCount,
-         ConstValues(source.m_FloatValues, source.m_FloatCount), source.m_FloatCount, mask.m_FloatValues, mask.m_FloatCount, where);
-    copy(Values(destination.m_PositionValues, destination.m_PositionCount), destination.m_PositionCount,
-         ConstValues(source.m_PositionValues, source.m_PositionCount), source.m_PositionCount, mask.m_PositionValues, mask.m_PositionCount,
-         where);
-    copy(Values(destination.m_QuaternionValues, destination.m_QuaternionCount), destination.m_QuaternionCount,
-         ConstValues(source.m_QuaternionValues, source.m_QuaternionCount), source.m_QuaternionCount, mask.m_QuaternionValues,
-         mask.m_QuaternionCount, where);
-    copy(Values(destination.m_ScaleValues, destination.m_ScaleCount), destination.m_ScaleCount,
-         ConstValues(source.m_ScaleValues, source.m_ScaleCount), source.m_ScaleCount, mask.m_ScaleValues, mask.m_ScaleCount, where);
+    CopySelected(Write(destination.m_IntValues, destination.m_IntCount), Read(source.m_IntValues, source.m_IntCount),
+                 Read(mask.m_IntValues, mask.m_IntCount), where);
+    CopySelected(Write(destination.m_FloatValues, destination.m_FloatCount), Read(source.m_FloatValues, source.m_FloatCount),
+                 Read(mask.m_FloatValues, mask.m_FloatCount), where);
+    for (VectorKind kind : kVectorKinds)
+        CopySelected(Vectors(destination, kind), Vectors(source, kind), VectorMask(mask, kind), where);
 }
 
-float SampleOrDefault(const float* curves, int16_t index, float fallback)
+// to[i] = masked ? whereSet[i] : whereClear[i], each only where that source has the value.
+template<class T>
+void SelectValues(Span<T> to, Span<const T> whereSet, Span<const T> whereClear, Span<const bool> mask)
 {
-    return index < 0 ? fallback : curves[index];
+    for (uint32_t i = 0; i < to.count; ++i)
+    {
+        if (IsSet(mask, i))
+        {
+            if (i < whereSet.count)
+                to[i] = whereSet[i];
+        }
+        else if (i < whereClear.count)
+            to[i] = whereClear[i];
+    }
+}
+
+// The weighted sum of the slots' vectors of one kind where the mask is set, quaternions summed
+// on the running sum's side and normalised.
+void BlendVectors(ValueArray& destination, VectorKind kind, const ValueArray* const* slots, const float* weights, uint32_t count,
+                  const ValueArray* defaults, float rest, Span<const bool> mask)
+{
+    const Span<float4> out = Vectors(destination, kind);
+    const bool quaternions = kind == kQuaternions;
+    auto add = [&](uint32_t n, Span<const float4> from, float weight) {
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            if (!IsSet(mask, i))
+                continue;
+            const float w = quaternions && Dot(out[i], from[i]) < 0.0f ? -weight : weight;
+            out[i] = Add(out[i], Scale(from[i], w));
+        }
+    };
+    for (uint32_t i = 0; i < out.count; ++i)
+        if (IsSet(mask, i))
+            out[i] = float4();
+    for (uint32_t j = 0; j < count; ++j)
+    {
+        const Span<const float4> from = Vectors(*slots[j], kind);
+        add(std::min(out.count, from.count), from, weights[j]);
+    }
+    if (rest != 0.0f && defaults != nullptr)
+    {
+        const Span<const float4> from = Vectors(*defaults, kind);
+        add(std::min(out.count, from.count), from, rest);
+    }
+    if (quaternions)
+        for (uint32_t i = 0; i < out.count; ++i)
+            if (IsSet(mask, i))
+                out[i] = QuatNormalize(out[i]);
+}
+
+// Binds one kind of vectors from the curves: positions w 0, scales w 1, quaternions four curves.
+void BindVectors(const float* curves, const int16_t* map, VectorKind kind, Span<const float4> fallback, bool unboundWritten,
+                 Span<float4> out, Span<bool> bytes)
+{
+    const float w = kind == kScales ? 1.0f : 0.0f;
+    for (uint32_t i = 0; i < out.count; ++i)
+    {
+        const int16_t index = map != nullptr ? map[i] : -1;
+        if (index < 0)
+        {
+            if (i < fallback.count)
+                out[i] = fallback[i];
+        }
+        else if (kind == kQuaternions)
+            out[i] = float4(curves[index], curves[index + 1], curves[index + 2], curves[index + 3]);
+        else
+            out[i] = float4(curves[index], curves[index + 1], curves[index + 2], w);
+        if (i < bytes.count)
+            bytes[i] = index >= 0 || unboundWritten;
+    }
 }
 } // namespace
 
 void MaskFill(ValueArrayMask& mask, bool value)
 {
-    MaskArray arrays[5];
-    MaskArrays(mask, arrays);
-    for (const MaskArray& array : arrays)
-        std::fill(array.bytes, array.bytes + (array.bytes != nullptr ? array.count : 0), value);
+    for (const Span<bool>& bytes : MaskArrays(mask).arrays)
+        std::fill_n(bytes.data, bytes.count, value);
 }
 
 void MaskCopy(ValueArrayMask& destination, const ValueArrayMask& source)
@@ -200,11 +289,9 @@ void MaskAnd(ValueArrayMask& destination, const ValueArrayMask& source)
 
 void MaskInvert(ValueArrayMask& mask)
 {
-    MaskArray arrays[5];
-    MaskArrays(mask, arrays);
-    for (const MaskArray& array : arrays)
-        for (uint32_t i = 0; array.bytes != nullptr && i < array.count; ++i)
-            array.bytes[i] = !array.bytes[i];
+    for (const Span<bool>& bytes : MaskArrays(mask).arrays)
+        for (uint32_t i = 0; i < bytes.count; ++i)
+            bytes[i] = !bytes[i];
 }
 
 void ValueArrayCopyMasked(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask)
@@ -217,6 +304,16 @@ void ValueArrayCopyUnmasked(const ValueArray& source, ValueArray& destination, c
     CopyWhere(source, destination, mask, false);
 }
 
+void ValueArraySelect(const ValueArray& whereSet, const ValueArray& whereClear, ValueArray& destination, const ValueArrayMask& mask)
+{
+    SelectValues(Write(destination.m_IntValues, destination.m_IntCount), Read(whereSet.m_IntValues, whereSet.m_IntCount),
+                 Read(whereClear.m_IntValues, whereClear.m_IntCount), Read(mask.m_IntValues, mask.m_IntCount));
+    SelectValues(Write(destination.m_FloatValues, destination.m_FloatCount), Read(whereSet.m_FloatValues, whereSet.m_FloatCount),
+                 Read(whereClear.m_FloatValues, whereClear.m_FloatCount), Read(mask.m_FloatValues, mask.m_FloatCount));
+    for (VectorKind kind : kVectorKinds)
+        SelectValues(Vectors(destination, kind), Vectors(whereSet, kind), Vectors(whereClear, kind), VectorMask(mask, kind));
+}
+
 void ValueArrayBlend(ValueArray& destination, const ValueArray* const* slots, const float* weights, uint32_t count, const ValueArray* defaults,
                      const ValueArrayMask& mask)
 {
@@ -224,213 +321,185 @@ void ValueArrayBlend(ValueArray& destination, const ValueArray* const* slots, co
     for (uint32_t j = 0; j < count; ++j)
         sum += weights[j];
     const float rest = defaults != nullptr && sum < 1.0f ? 1.0f - sum : 0.0f;
-    ForEachMaskedValue(destination, mask, [&](int kind, uint32_t i) {
-        if (kind == -1)
-        {
-            // The heaviest slot's integer, the first on ties.
-            uint32_t best = 0;
-            for (uint32_t j = 1; j < count; ++j)
-                if (weights[j] > weights[best])
-                    best = j;
-            if (count != 0 && i < slots[best]->m_IntCount)
-                destination.m_IntValues.Get()[i] = slots[best]->m_IntValues.Get()[i];
-            return;
-        }
-        if (kind == -2)
-        {
-            float value = rest != 0.0f && i < defaults->m_FloatCount ? rest * defaults->m_FloatValues.Get()[i] : 0.0f;
-            for (uint32_t j = 0; j < count; ++j)
-                if (i < slots[j]->m_FloatCount)
-                    value += weights[j] * slots[j]->m_FloatValues.Get()[i];
-            destination.m_FloatValues.Get()[i] = value;
-            return;
-        }
-        const auto vectorKind = VectorKind(kind);
-        uint32_t destinationCount = 0;
-        float4& out = VectorsOf(destination, vectorKind, destinationCount)[i];
-        float4 value;
-        auto add = [&](const float4& v, float w) {
-            if (vectorKind == kQuaternions && Dot(value, v) < 0.0f)
-                w = -w;
-            value = Add(value, Scale(v, w));
-        };
-        for (uint32_t j = 0; j < count; ++j)
-        {
-            uint32_t slotCount = 0;
-            const float4* slot = VectorsOf(*slots[j], vectorKind, slotCount);
-            if (i < slotCount)
-                add(slot[i], weights[j]);
-        }
-        uint32_t defaultCount = 0;
-        const float4* fallback = defaults != nullptr ? VectorsOf(*defaults, vectorKind, defaultCount) : nullptr;
-        if (rest != 0.0f && i < defaultCount)
-            add(fallback[i], rest);
-        out = vectorKind == kQuaternions ? QuatNormalize(value) : value;
-    });
+    // Integers: the heaviest slot's, the first on ties.
+    const Span<int32_t> ints = Write(destination.m_IntValues, destination.m_IntCount);
+    if (count != 0 && ints.count != 0)
+    {
+        uint32_t best = 0;
+        for (uint32_t j = 1; j < count; ++j)
+            if (weights[j] > weights[best])
+                best = j;
+        CopySelected(ints, Read(slots[best]->m_IntValues, slots[best]->m_IntCount), Read(mask.m_IntValues, mask.m_IntCount), true);
+    }
+    // Floats: the defaults' share first, then the slots in order.
+    const Span<float> floats = Write(destination.m_FloatValues, destination.m_FloatCount);
+    const Span<const bool> floatMask = Read(mask.m_FloatValues, mask.m_FloatCount);
+    const Span<const float> floatDefaults = rest != 0.0f ? Read(defaults->m_FloatValues, defaults->m_FloatCount) : Span<const float>();
+    for (uint32_t i = 0; i < floats.count; ++i)
+        if (IsSet(floatMask, i))
+            floats[i] = i < floatDefaults.count ? rest * floatDefaults[i] : 0.0f;
+    for (uint32_t j = 0; j < count; ++j)
+    {
+        const Span<const float> from = Read(slots[j]->m_FloatValues, slots[j]->m_FloatCount);
+        for (uint32_t i = 0; i < std::min(floats.count, from.count); ++i)
+            if (IsSet(floatMask, i))
+                floats[i] += weights[j] * from[i];
+    }
+    for (VectorKind kind : kVectorKinds)
+        BlendVectors(destination, kind, slots, weights, count, defaults, rest, VectorMask(mask, kind));
 }
 
 void ValueArrayLayerBlend(ValueArray& output, const ValueArray& layer, const ValueArray& defaults, const ValueArrayMask& layerMask,
                           bool additive, ValueArrayMask& untouched, float weight)
 {
     const float w = weight;
-    ForEachMaskedValue(output, layerMask, [&](int kind, uint32_t i) {
-        if (kind == -1)
+    {
+        const Span<int32_t> out = Write(output.m_IntValues, output.m_IntCount);
+        const Span<const int32_t> from = Read(layer.m_IntValues, layer.m_IntCount);
+        const Span<const int32_t> fallback = Read(defaults.m_IntValues, defaults.m_IntCount);
+        const Span<const bool> mask = Read(layerMask.m_IntValues, layerMask.m_IntCount);
+        const Span<bool> fresh = Write(untouched.m_IntValues, untouched.m_IntCount);
+        for (uint32_t i = 0; i < out.count; ++i)
         {
-            const bool fresh = MaskByte(untouched.m_IntValues, untouched.m_IntCount, i);
-            int32_t& out = output.m_IntValues.Get()[i];
-            const int32_t base = fresh && i < defaults.m_IntCount ? defaults.m_IntValues.Get()[i] : out;
-            out = w > 0.5f && i < layer.m_IntCount ? layer.m_IntValues.Get()[i] : base;
-            if (fresh)
-                untouched.m_IntValues.Get()[i] = false;
-            return;
+            if (!IsSet(mask, i))
+                continue;
+            const bool first = IsSet(fresh, i);
+            const int32_t base = first && i < fallback.count ? fallback[i] : out[i];
+            out[i] = w > 0.5f && i < from.count ? from[i] : base;
+            if (first)
+                fresh[i] = false;
         }
-        if (kind == -2)
+    }
+    {
+        const Span<float> out = Write(output.m_FloatValues, output.m_FloatCount);
+        const Span<const float> from = Read(layer.m_FloatValues, layer.m_FloatCount);
+        const Span<const float> fallback = Read(defaults.m_FloatValues, defaults.m_FloatCount);
+        const Span<const bool> mask = Read(layerMask.m_FloatValues, layerMask.m_FloatCount);
+        const Span<bool> fresh = Write(untouched.m_FloatValues, untouched.m_FloatCount);
+        for (uint32_t i = 0; i < out.count; ++i)
         {
-            const bool fresh = MaskByte(untouched.m_FloatValues, untouched.m_FloatCount, i);
-            float& out = output.m_FloatValues.Get()[i];
-            const float base = fresh && i < defaults.m_FloatCount ? defaults.m_FloatValues.Get()[i] : out;
-            const float v = i < layer.m_FloatCount ? layer.m_FloatValues.Get()[i] : base;
-            out = additive ? w * v + base : (w >= 1.0f ? v : w * v + (1.0f - w) * base);
-            if (fresh)
-                untouched.m_FloatValues.Get()[i] = false;
-            return;
+            if (!IsSet(mask, i))
+                continue;
+            const bool first = IsSet(fresh, i);
+            const float base = first && i < fallback.count ? fallback[i] : out[i];
+            const float v = i < from.count ? from[i] : base;
+            out[i] = additive ? w * v + base : (w >= 1.0f ? v : w * v + (1.0f - w) * base);
+            if (first)
+                fresh[i] = false;
         }
-        const auto vectorKind = VectorKind(kind);
-        bool* freshBytes = nullptr;
-        uint32_t freshCount = 0;
-        switch (vectorKind)
+    }
+    for (VectorKind kind : kVectorKinds)
+    {
+        const Span<float4> out = Vectors(output, kind);
+        const Span<const float4> from = Vectors(layer, kind);
+        const Span<const float4> fallback = Vectors(defaults, kind);
+        const Span<const bool> mask = VectorMask(layerMask, kind);
+        const Span<bool> fresh = VectorMask(untouched, kind);
+        for (uint32_t i = 0; i < out.count; ++i)
         {
-        case kPositions:
-            freshBytes = Values(untouched.m_PositionValues, untouched.m_PositionCount), freshCount = untouched.m_PositionCount;
-            break;
-        case kQuaternions:
-            freshBytes = Values(untouched.m_QuaternionValues, untouched.m_QuaternionCount), freshCount = untouched.m_QuaternionCount;
-            break;
-        default:
-            freshBytes = Values(untouched.m_ScaleValues, untouched.m_ScaleCount), freshCount = untouched.m_ScaleCount;
-            break;
-        }
-        const bool fresh = freshBytes != nullptr && i < freshCount && freshBytes[i];
-        uint32_t count = 0;
-        float4& out = VectorsOf(output, vectorKind, count)[i];
-        uint32_t defaultCount = 0, layerCount = 0;
-        const float4* fallback = VectorsOf(defaults, vectorKind, defaultCount);
-        const float4* values = VectorsOf(layer, vectorKind, layerCount);
-        const float4 base = fresh && i < defaultCount ? fallback[i] : out;
-        float4 v = i < layerCount ? values[i] : base;
-        if (vectorKind == kQuaternions)
-        {
-            if (additive)
-                out = QuatMul(base, ScaledTurn(v, w));
-            else if (w >= 1.0f)
-                out = v;
-            else
+            if (!IsSet(mask, i))
+                continue;
+            const bool first = IsSet(fresh, i);
+            const float4 base = first && i < fallback.count ? fallback[i] : out[i];
+            float4 v = i < from.count ? from[i] : base;
+            if (kind == kQuaternions)
             {
-                if (Dot(v, base) < 0.0f)
-                    v = Scale(v, -1.0f);
-                out = QuatNormalize(Add(base, Scale(Sub(v, base), w)));
+                if (additive)
+                    out[i] = QuatMul(base, ScaledTurn(v, w));
+                else if (w >= 1.0f)
+                    out[i] = v;
+                else
+                {
+                    if (Dot(v, base) < 0.0f)
+                        v = Scale(v, -1.0f);
+                    out[i] = QuatNormalize(Add(base, Scale(Sub(v, base), w)));
+                }
             }
+            else
+                out[i] = additive ? Add(Scale(v, w), base) : (w >= 1.0f ? v : Add(base, Scale(Sub(v, base), w)));
+            if (first)
+                fresh[i] = false;
         }
-        else
-            out = additive ? Add(Scale(v, w), base) : (w >= 1.0f ? v : Add(base, Scale(Sub(v, base), w)));
-        if (fresh)
-            freshBytes[i] = false;
-    });
+    }
 }
 
 void ValueArraySubtract(ValueArray& values, const ValueArray& reference, const ValueArrayMask& mask)
 {
-    ForEachMaskedValue(values, mask, [&](int kind, uint32_t i) {
-        if (kind == -1)
-            return;
-        if (kind == -2)
-        {
-            if (i < reference.m_FloatCount)
-                values.m_FloatValues.Get()[i] -= reference.m_FloatValues.Get()[i];
-            return;
-        }
-        const auto vectorKind = VectorKind(kind);
-        uint32_t count = 0, referenceCount = 0;
-        float4& v = VectorsOf(values, vectorKind, count)[i];
-        const float4* ref = VectorsOf(reference, vectorKind, referenceCount);
-        if (i >= referenceCount)
-            return;
-        v = vectorKind == kQuaternions ? QuatNormalize(QuatMul(QuatConj(ref[i]), v)) : Sub(v, ref[i]);
-    });
+    const Span<float> floats = Write(values.m_FloatValues, values.m_FloatCount);
+    const Span<const float> referenceFloats = Read(reference.m_FloatValues, reference.m_FloatCount);
+    const Span<const bool> floatMask = Read(mask.m_FloatValues, mask.m_FloatCount);
+    for (uint32_t i = 0; i < std::min(floats.count, referenceFloats.count); ++i)
+        if (IsSet(floatMask, i))
+            floats[i] -= referenceFloats[i];
+    for (VectorKind kind : kVectorKinds)
+    {
+        const Span<float4> out = Vectors(values, kind);
+        const Span<const float4> ref = Vectors(reference, kind);
+        const Span<const bool> bytes = VectorMask(mask, kind);
+        for (uint32_t i = 0; i < std::min(out.count, ref.count); ++i)
+            if (IsSet(bytes, i))
+                out[i] = kind == kQuaternions ? QuatNormalize(QuatMul(QuatConj(ref[i]), out[i])) : Sub(out[i], ref[i]);
+    }
 }
 
 void ValueArrayLoopBlend(ValueArray& values, const ValueArray& start, const ValueArray& stop, const ValueArrayMask& mask, float u)
 {
-    ForEachMaskedValue(values, mask, [&](int kind, uint32_t i) {
-        if (kind == -1)
-            return;
-        if (kind == -2)
+    const Span<float> floats = Write(values.m_FloatValues, values.m_FloatCount);
+    const Span<const float> firstFloats = Read(start.m_FloatValues, start.m_FloatCount);
+    const Span<const float> lastFloats = Read(stop.m_FloatValues, stop.m_FloatCount);
+    const Span<const bool> floatMask = Read(mask.m_FloatValues, mask.m_FloatCount);
+    for (uint32_t i = 0; i < std::min({floats.count, firstFloats.count, lastFloats.count}); ++i)
+        if (IsSet(floatMask, i))
+            floats[i] += u * (firstFloats[i] - lastFloats[i]);
+    for (VectorKind kind : kVectorKinds)
+    {
+        const Span<float4> out = Vectors(values, kind);
+        const Span<const float4> first = Vectors(start, kind);
+        const Span<const float4> last = Vectors(stop, kind);
+        const Span<const bool> bytes = VectorMask(mask, kind);
+        for (uint32_t i = 0; i < std::min({out.count, first.count, last.count}); ++i)
         {
-            if (i < start.m_FloatCount && i < stop.m_FloatCount)
-                values.m_FloatValues.Get()[i] += u * (start.m_FloatValues.Get()[i] - stop.m_FloatValues.Get()[i]);
-            return;
+            if (!IsSet(bytes, i))
+                continue;
+            if (kind == kQuaternions)
+                out[i] = QuatNormalize(QuatMul(out[i], ScaledTurn(QuatMul(QuatConj(last[i]), first[i]), u)));
+            else
+                out[i] = Add(out[i], Scale(Sub(first[i], last[i]), u));
         }
-        const auto vectorKind = VectorKind(kind);
-        uint32_t count = 0, startCount = 0, stopCount = 0;
-        float4& v = VectorsOf(values, vectorKind, count)[i];
-        const float4* first = VectorsOf(start, vectorKind, startCount);
-        const float4* last = VectorsOf(stop, vectorKind, stopCount);
-        if (i >= startCount || i >= stopCount)
-            return;
-        if (vectorKind == kQuaternions)
-            v = QuatNormalize(QuatMul(v, ScaledTurn(QuatMul(QuatConj(last[i]), first[i]), u)));
-        else
-            v = Add(v, Scale(Sub(first[i], last[i]), u));
-    });
+    }
 }
 
 void BindCurveValues(const float* curves, const AnimationSetClip& clip, uint32_t stride, const ValueArray& defaults,
                      bool unboundWritten, ValueArray& values, ValueArrayMask& clipMask)
 {
     const int16_t* maps[3] = {clip.m_PositionCurveMap, clip.m_RotationCurveMap, clip.m_ScaleCurveMap};
-    for (VectorKind kind : {kPositions, kQuaternions, kScales})
-    {
-        uint32_t count = 0, defaultCount = 0;
-        float4* out = VectorsOf(values, kind, count);
-        const float4* fallback = VectorsOf(defaults, kind, defaultCount);
-        bool* bytes = kind == kPositions     ? Values(clipMask.m_PositionValues, clipMask.m_PositionCount)
-                      : kind == kQuaternions ? Values(clipMask.m_QuaternionValues, clipMask.m_QuaternionCount)
-                                             : Values(clipMask.m_ScaleValues, clipMask.m_ScaleCount);
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            const int16_t index = maps[kind] != nullptr ? maps[kind][i] : -1;
-            if (index < 0)
-            {
-                if (i < defaultCount)
-                    out[i] = fallback[i];
-            }
-            else if (kind == kQuaternions)
-                out[i] = float4(curves[index], curves[index + 1], curves[index + 2], curves[index + 3]);
-            else
-                out[i] = float4(curves[index], curves[index + 1], curves[index + 2], kind == kScales ? 1.0f : 0.0f);
-            if (bytes != nullptr)
-                bytes[i] = index >= 0 || unboundWritten;
-        }
-    }
-    float* floats = Values(values.m_FloatValues, values.m_FloatCount);
-    for (uint32_t i = 0; i < values.m_FloatCount; ++i)
+    for (VectorKind kind : kVectorKinds)
+        BindVectors(curves, maps[kind], kind, Vectors(defaults, kind), unboundWritten, Vectors(values, kind), VectorMask(clipMask, kind));
+    const Span<float> floats = Write(values.m_FloatValues, values.m_FloatCount);
+    const Span<const float> floatDefaults = Read(defaults.m_FloatValues, defaults.m_FloatCount);
+    const Span<bool> floatBytes = Write(clipMask.m_FloatValues, clipMask.m_FloatCount);
+    for (uint32_t i = 0; i < floats.count; ++i)
     {
         const int16_t index = clip.m_FloatCurveMap != nullptr ? clip.m_FloatCurveMap[i] : -1;
-        const float fallback = i < defaults.m_FloatCount ? defaults.m_FloatValues.Get()[i] : floats[i];
-        floats[i] = SampleOrDefault(curves, index, fallback);
-        if (i < clipMask.m_FloatCount)
-            clipMask.m_FloatValues.Get()[i] = index >= 0 || unboundWritten;
+        if (index >= 0)
+            floats[i] = curves[index];
+        else if (i < floatDefaults.count)
+            floats[i] = floatDefaults[i];
+        if (i < floatBytes.count)
+            floatBytes[i] = index >= 0 || unboundWritten;
     }
-    int32_t* integers = Values(values.m_IntValues, values.m_IntCount);
+    const Span<int32_t> integers = Write(values.m_IntValues, values.m_IntCount);
+    const Span<const int32_t> intDefaults = Read(defaults.m_IntValues, defaults.m_IntCount);
+    const Span<bool> intBytes = Write(clipMask.m_IntValues, clipMask.m_IntCount);
     const auto* references = reinterpret_cast<const uint8_t*>(clip.m_ObjectReferences);
     const uint32_t referenceCount = references != nullptr ? clip.m_ObjectReferenceCount : 0;
-    for (uint32_t i = 0; i < values.m_IntCount; ++i)
+    for (uint32_t i = 0; i < integers.count; ++i)
     {
         const int16_t index = clip.m_IntCurveMap != nullptr ? clip.m_IntCurveMap[i] : -1;
         if (index < 0)
         {
-            if (i < defaults.m_IntCount)
-                integers[i] = defaults.m_IntValues.Get()[i];
+            if (i < intDefaults.count)
+                integers[i] = intDefaults[i];
         }
         else
         {
@@ -442,8 +511,8 @@ void BindCurveValues(const float* curves, const AnimationSetClip& clip, uint32_t
                 std::memcpy(&id, references + offset, sizeof(id));
             integers[i] = id;
         }
-        if (i < clipMask.m_IntCount)
-            clipMask.m_IntValues.Get()[i] = index >= 0 || unboundWritten;
+        if (i < intBytes.count)
+            intBytes[i] = index >= 0 || unboundWritten;
     }
 }
 
@@ -459,15 +528,15 @@ void ReadStartStopValues(const ClipMuscleConstant& clip, const AnimationSetClip&
         return isStop ? deltas[curve].m_Stop : deltas[curve].m_Start;
     };
     const int16_t* maps[3] = {entry.m_PositionCurveMap, entry.m_RotationCurveMap, entry.m_ScaleCurveMap};
-    for (VectorKind kind : {kPositions, kQuaternions, kScales})
+    for (VectorKind kind : kVectorKinds)
     {
-        uint32_t startCount = 0, stopCount = 0;
-        float4* first = VectorsOf(start, kind, startCount);
-        float4* last = VectorsOf(stop, kind, stopCount);
-        for (uint32_t i = 0; i < std::min(startCount, stopCount); ++i)
+        const Span<float4> first = Vectors(start, kind);
+        const Span<float4> last = Vectors(stop, kind);
+        const Span<const bool> bytes = VectorMask(clipMask, kind);
+        for (uint32_t i = 0; i < std::min(first.count, last.count); ++i)
         {
             const int16_t index = maps[kind] != nullptr ? maps[kind][i] : -1;
-            if (!VectorMask(clipMask, kind, i) || index < 0)
+            if (!IsSet(bytes, i) || index < 0)
                 continue;
             for (bool isStop : {false, true})
             {
@@ -477,13 +546,16 @@ void ReadStartStopValues(const ClipMuscleConstant& clip, const AnimationSetClip&
             }
         }
     }
-    for (uint32_t i = 0; i < std::min(start.m_FloatCount, stop.m_FloatCount); ++i)
+    const Span<float> firstFloats = Write(start.m_FloatValues, start.m_FloatCount);
+    const Span<float> lastFloats = Write(stop.m_FloatValues, stop.m_FloatCount);
+    const Span<const bool> floatBytes = Read(clipMask.m_FloatValues, clipMask.m_FloatCount);
+    for (uint32_t i = 0; i < std::min(firstFloats.count, lastFloats.count); ++i)
     {
         const int16_t index = entry.m_FloatCurveMap != nullptr ? entry.m_FloatCurveMap[i] : -1;
-        if (!MaskByte(clipMask.m_FloatValues, clipMask.m_FloatCount, i) || index < 0)
+        if (!IsSet(floatBytes, i) || index < 0)
             continue;
-        start.m_FloatValues.Get()[i] = read(index, 0, false);
-        stop.m_FloatValues.Get()[i] = read(index, 0, true);
+        firstFloats[i] = read(index, 0, false);
+        lastFloats[i] = read(index, 0, true);
     }
 }
 
@@ -501,34 +573,28 @@ void WriteCurveDrivenParameters(const AnimationSet& set, const ValueArrayConstan
         const ValueConstant& from = animatedRecords[a];
         if (to.m_Type != from.m_Type)
             continue;
-        auto copy = [&](auto* destination, uint32_t destinationCount, const auto* source, uint32_t sourceCount) {
-            if (to.m_Index < destinationCount && from.m_Index < sourceCount)
+        auto copy = [&](auto destination, auto source) {
+            if (to.m_Index < destination.count && from.m_Index < source.count)
                 destination[to.m_Index] = source[from.m_Index];
         };
         switch (to.m_Type)
         {
         case kFloatType:
-            copy(Values(parameterValues.m_FloatValues, parameterValues.m_FloatCount), parameterValues.m_FloatCount,
-                 ConstValues(output.m_FloatValues, output.m_FloatCount), output.m_FloatCount);
+            copy(Write(parameterValues.m_FloatValues, parameterValues.m_FloatCount), Read(output.m_FloatValues, output.m_FloatCount));
             break;
         case kInt32Type:
-            copy(Values(parameterValues.m_IntValues, parameterValues.m_IntCount), parameterValues.m_IntCount,
-                 ConstValues(output.m_IntValues, output.m_IntCount), output.m_IntCount);
+            copy(Write(parameterValues.m_IntValues, parameterValues.m_IntCount), Read(output.m_IntValues, output.m_IntCount));
             break;
         case kBoolType:
         case kTriggerType:
-            copy(Values(parameterValues.m_BoolValues, parameterValues.m_BoolCount), parameterValues.m_BoolCount,
-                 ConstValues(output.m_BoolValues, output.m_BoolCount), output.m_BoolCount);
+            copy(Write(parameterValues.m_BoolValues, parameterValues.m_BoolCount), Read(output.m_BoolValues, output.m_BoolCount));
             break;
         case kPositionType:
         case kQuaternionType:
         case kScaleType:
         {
             const VectorKind kind = to.m_Type == kPositionType ? kPositions : to.m_Type == kQuaternionType ? kQuaternions : kScales;
-            uint32_t destinationCount = 0, sourceCount = 0;
-            float4* destination = VectorsOf(parameterValues, kind, destinationCount);
-            const float4* source = VectorsOf(output, kind, sourceCount);
-            copy(destination, destinationCount, source, sourceCount);
+            copy(Vectors(parameterValues, kind), Vectors(output, kind));
             break;
         }
         default:

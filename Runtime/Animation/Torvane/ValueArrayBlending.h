@@ -25,8 +25,10 @@ void MaskInvert(ValueArrayMask& mask);
 
 void ValueArrayCopyMasked(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask);
 void ValueArrayCopyUnmasked(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask);
+// Both copies in one pass: whereSet where the mask is set, whereClear where it is not.
+void ValueArraySelect(const ValueArray& whereSet, const ValueArray& whereClear, ValueArray& destination, const ValueArrayMask& mask);
 // The weighted sum of the slots where mask is set, with (1 - sum) of the defaults when given;
-// integers from the heaviest slot (the first on ties).
+// integers from the heaviest slot (the first on ties). The destination is none of the slots.
 void ValueArrayBlend(ValueArray& destination, const ValueArray* const* slots, const float* weights, uint32_t count, const ValueArray* defaults,
                      const ValueArrayMask& mask);
 // A layer's values into the output where the layer wrote: over the defaults where nothing wrote yet.

@@ -16,15 +16,6 @@ float4 QuatMul(const float4& a, const float4& b)
                   a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
 }
 
-float4 QuatNormalize(const float4& q)
-{
-    const float lengthSquared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
-    if (lengthSquared == 0.0f)
-        return float4(0.0f, 0.0f, 0.0f, 1.0f);
-    const float scale = 1.0f / std::sqrt(lengthSquared);
-    return float4(q.x * scale, q.y * scale, q.z * scale, q.w * scale);
-}
-
 float4 QuatRotate(const float4& q, const float4& v)
 {
     // v + 2w(u × v) + 2u × (u × v), u the vector part of q.

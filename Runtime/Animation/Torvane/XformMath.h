@@ -3,6 +3,8 @@
 // Quaternion and transform arithmetic over float4 and xform: Hamilton products, conjugates,
 // rotations of vectors, inverses and the heading part of a rotation.
 
+#include <cmath>
+
 #include "Runtime/Animation/Torvane/MathTypes.h"
 
 namespace torvane
@@ -12,8 +14,15 @@ inline float4 QuatConj(const float4& q)
 {
     return float4(-q.x, -q.y, -q.z, q.w);
 }
-// q / |q|; a quaternion of length 0 becomes the identity.
-float4 QuatNormalize(const float4& q);
+// q / |q|; a quaternion of length 0 becomes the identity. Inline: every blend of rotations calls it.
+inline float4 QuatNormalize(const float4& q)
+{
+    const float lengthSquared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    if (lengthSquared == 0.0f)
+        return float4(0.0f, 0.0f, 0.0f, 1.0f);
+    const float scale = 1.0f / std::sqrt(lengthSquared);
+    return float4(q.x * scale, q.y * scale, q.z * scale, q.w * scale);
+}
 // v rotated by q (x, y, z; w is 0).
 float4 QuatRotate(const float4& q, const float4& v);
 // The rotation about y by the degrees, the angle first wrapped into [-pi, pi].
