@@ -391,6 +391,7 @@ void EvaluateLayers(const ControllerBindings& bindings, const AvatarInput& input
     {
         const Evaluation e{*avatar,         bindings,        *bindings.m_Set, *controller,      input,   output, memory, controllerMemory, workspace,
                            controllerWorkspace, clipMemories, humanoid ? human : nullptr, humanoid, rootBone, genericRoot, motion != nullptr};
+        bool untouchedHoldDefaults = false;
         for (uint32_t i = 0; i < controller->m_LayerCount; ++i)
         {
             const LayerConstant& constant = *controller->m_LayerArray[i];
@@ -418,10 +419,21 @@ void EvaluateLayers(const ControllerBindings& bindings, const AvatarInput& input
             ValueArrayMask& written = *controllerWorkspace.m_LayerWrittenMask;
             if (i < e.set.m_LayerCount && e.set.m_LayerMaskArray != nullptr && e.set.m_LayerMaskArray[i] != nullptr)
                 MaskAnd(written, *e.set.m_LayerMaskArray[i]);
+            ValueArrayMask& untouched = *controllerWorkspace.m_UntouchedMask;
             if (direct)
             {
-                MaskCopy(*controllerWorkspace.m_UntouchedMask, written);
-                MaskInvert(*controllerWorkspace.m_UntouchedMask);
+                MaskCopy(untouched, written);
+                MaskInvert(untouched);
+            }
+            else if (i == 0 && !layer.additive && HaveSameShape(values, *controllerWorkspace.m_Values) &&
+                     HaveSameShape(values, *bindings.m_Defaults) && HaveSameShape(values, written) && HaveSameShape(values, untouched))
+            {
+                // Layer 0 overrides at weight 1 over untouched values: the output is its result where
+                // it wrote and the defaults elsewhere, and nothing left untouched needs its default again.
+                ValueArraySelect(*controllerWorkspace.m_Values, *bindings.m_Defaults, values, written);
+                MaskCopy(untouched, written);
+                MaskInvert(untouched);
+                untouchedHoldDefaults = true;
             }
             else
                 ValueArrayLayerBlend(values, *controllerWorkspace.m_Values, *bindings.m_Defaults, written, layer.additive,
@@ -447,7 +459,8 @@ void EvaluateLayers(const ControllerBindings& bindings, const AvatarInput& input
                                    *output.m_HumanPoseBaseOutput, weight);
             }
         }
-        ValueArrayCopyMasked(*bindings.m_Defaults, values, *controllerWorkspace.m_UntouchedMask);
+        if (!untouchedHoldDefaults)
+            ValueArrayCopyMasked(*bindings.m_Defaults, values, *controllerWorkspace.m_UntouchedMask);
         if (!controllerMemory.m_Values.IsNull() && !controller->m_Values.IsNull() && bindings.m_Values != nullptr)
             WriteCurveDrivenParameters(*bindings.m_Set, *controller->m_Values, *bindings.m_Values, values, *controllerMemory.m_Values);
     }

@@ -114,6 +114,12 @@ Span<const float4> Vectors(const ValueArray& values, VectorKind kind)
     }
 }
 
+// Passes resolve a kind's other arrays only when the array they write has values of it.
+uint32_t VectorCount(const ValueArray& values, VectorKind kind)
+{
+    return kind == kPositions ? values.m_PositionCount : kind == kQuaternions ? values.m_QuaternionCount : values.m_ScaleCount;
+}
+
 Span<bool> VectorMask(ValueArrayMask& mask, VectorKind kind)
 {
     switch (kind)
@@ -184,12 +190,15 @@ void CopySelected(Span<T> to, Span<const T> from, Span<const bool> mask, bool wa
 
 void CopyWhere(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask, bool where)
 {
-    CopySelected(Write(destination.m_IntValues, destination.m_IntCount), Read(source.m_IntValues, source.m_IntCount),
-                 Read(mask.m_IntValues, mask.m_IntCount), where);
-    CopySelected(Write(destination.m_FloatValues, destination.m_FloatCount), Read(source.m_FloatValues, source.m_FloatCount),
-                 Read(mask.m_FloatValues, mask.m_FloatCount), where);
+    if (destination.m_IntCount != 0)
+        CopySelected(Write(destination.m_IntValues, destination.m_IntCount), Read(source.m_IntValues, source.m_IntCount),
+                     Read(mask.m_IntValues, mask.m_IntCount), where);
+    if (destination.m_FloatCount != 0)
+        CopySelected(Write(destination.m_FloatValues, destination.m_FloatCount), Read(source.m_FloatValues, source.m_FloatCount),
+                     Read(mask.m_FloatValues, mask.m_FloatCount), where);
     for (VectorKind kind : kVectorKinds)
-        CopySelected(Vectors(destination, kind), Vectors(source, kind), VectorMask(mask, kind), where);
+        if (VectorCount(destination, kind) != 0)
+            CopySelected(Vectors(destination, kind), Vectors(source, kind), VectorMask(mask, kind), where);
 }
 
 // to[i] = masked ? whereSet[i] : whereClear[i], each only where that source has the value.
@@ -208,39 +217,48 @@ void SelectValues(Span<T> to, Span<const T> whereSet, Span<const T> whereClear, 
     }
 }
 
-// The weighted sum of the slots' vectors of one kind where the mask is set, quaternions summed
-// on the running sum's side and normalised.
+// The weighted sum of the slots' vectors of one kind where the mask is set (then the defaults'
+// share), quaternions summed on the running sum's side and normalised. Each value is summed in a
+// register over a group of sources at a time.
 void BlendVectors(ValueArray& destination, VectorKind kind, const ValueArray* const* slots, const float* weights, uint32_t count,
                   const ValueArray* defaults, float rest, Span<const bool> mask)
 {
+    constexpr uint32_t kGroup = 8;
+    struct Source
+    {
+        Span<const float4> values;
+        float weight;
+    };
     const Span<float4> out = Vectors(destination, kind);
     const bool quaternions = kind == kQuaternions;
-    auto add = [&](uint32_t n, Span<const float4> from, float weight) {
-        for (uint32_t i = 0; i < n; ++i)
+    const bool withDefaults = rest != 0.0f && defaults != nullptr;
+    const uint32_t sources = count + (withDefaults ? 1 : 0);
+    for (uint32_t first = 0; first == 0 || first < sources; first += kGroup)
+    {
+        Source group[kGroup];
+        const uint32_t n = std::min(kGroup, sources - first);
+        for (uint32_t k = 0; k < n; ++k)
+        {
+            const uint32_t j = first + k;
+            group[k] = j < count ? Source{Vectors(*slots[j], kind), weights[j]} : Source{Vectors(*defaults, kind), rest};
+        }
+        const bool last = first + kGroup >= sources;
+        for (uint32_t i = 0; i < out.count; ++i)
         {
             if (!IsSet(mask, i))
                 continue;
-            const float w = quaternions && Dot(out[i], from[i]) < 0.0f ? -weight : weight;
-            out[i] = Add(out[i], Scale(from[i], w));
+            float4 value = first == 0 ? float4() : out[i];
+            for (uint32_t k = 0; k < n; ++k)
+            {
+                if (i >= group[k].values.count)
+                    continue;
+                const float4& v = group[k].values[i];
+                const float w = quaternions && Dot(value, v) < 0.0f ? -group[k].weight : group[k].weight;
+                value = Add(value, Scale(v, w));
+            }
+            out[i] = quaternions && last ? QuatNormalize(value) : value;
         }
-    };
-    for (uint32_t i = 0; i < out.count; ++i)
-        if (IsSet(mask, i))
-            out[i] = float4();
-    for (uint32_t j = 0; j < count; ++j)
-    {
-        const Span<const float4> from = Vectors(*slots[j], kind);
-        add(std::min(out.count, from.count), from, weights[j]);
     }
-    if (rest != 0.0f && defaults != nullptr)
-    {
-        const Span<const float4> from = Vectors(*defaults, kind);
-        add(std::min(out.count, from.count), from, rest);
-    }
-    if (quaternions)
-        for (uint32_t i = 0; i < out.count; ++i)
-            if (IsSet(mask, i))
-                out[i] = QuatNormalize(out[i]);
 }
 
 // Binds one kind of vectors from the curves: positions w 0, scales w 1, quaternions four curves.
@@ -265,6 +283,18 @@ void BindVectors(const float* curves, const int16_t* map, VectorKind kind, Span<
     }
 }
 } // namespace
+
+bool HaveSameShape(const ValueArray& values, const ValueArray& other)
+{
+    return values.m_IntCount == other.m_IntCount && values.m_FloatCount == other.m_FloatCount && values.m_PositionCount == other.m_PositionCount &&
+           values.m_QuaternionCount == other.m_QuaternionCount && values.m_ScaleCount == other.m_ScaleCount;
+}
+
+bool HaveSameShape(const ValueArray& values, const ValueArrayMask& mask)
+{
+    return values.m_IntCount == mask.m_IntCount && values.m_FloatCount == mask.m_FloatCount && values.m_PositionCount == mask.m_PositionCount &&
+           values.m_QuaternionCount == mask.m_QuaternionCount && values.m_ScaleCount == mask.m_ScaleCount;
+}
 
 void MaskFill(ValueArrayMask& mask, bool value)
 {
@@ -306,12 +336,15 @@ void ValueArrayCopyUnmasked(const ValueArray& source, ValueArray& destination, c
 
 void ValueArraySelect(const ValueArray& whereSet, const ValueArray& whereClear, ValueArray& destination, const ValueArrayMask& mask)
 {
-    SelectValues(Write(destination.m_IntValues, destination.m_IntCount), Read(whereSet.m_IntValues, whereSet.m_IntCount),
-                 Read(whereClear.m_IntValues, whereClear.m_IntCount), Read(mask.m_IntValues, mask.m_IntCount));
-    SelectValues(Write(destination.m_FloatValues, destination.m_FloatCount), Read(whereSet.m_FloatValues, whereSet.m_FloatCount),
-                 Read(whereClear.m_FloatValues, whereClear.m_FloatCount), Read(mask.m_FloatValues, mask.m_FloatCount));
+    if (destination.m_IntCount != 0)
+        SelectValues(Write(destination.m_IntValues, destination.m_IntCount), Read(whereSet.m_IntValues, whereSet.m_IntCount),
+                     Read(whereClear.m_IntValues, whereClear.m_IntCount), Read(mask.m_IntValues, mask.m_IntCount));
+    if (destination.m_FloatCount != 0)
+        SelectValues(Write(destination.m_FloatValues, destination.m_FloatCount), Read(whereSet.m_FloatValues, whereSet.m_FloatCount),
+                     Read(whereClear.m_FloatValues, whereClear.m_FloatCount), Read(mask.m_FloatValues, mask.m_FloatCount));
     for (VectorKind kind : kVectorKinds)
-        SelectValues(Vectors(destination, kind), Vectors(whereSet, kind), Vectors(whereClear, kind), VectorMask(mask, kind));
+        if (VectorCount(destination, kind) != 0)
+            SelectValues(Vectors(destination, kind), Vectors(whereSet, kind), Vectors(whereClear, kind), VectorMask(mask, kind));
 }
 
 void ValueArrayBlend(ValueArray& destination, const ValueArray* const* slots, const float* weights, uint32_t count, const ValueArray* defaults,
@@ -332,27 +365,32 @@ void ValueArrayBlend(ValueArray& destination, const ValueArray* const* slots, co
         CopySelected(ints, Read(slots[best]->m_IntValues, slots[best]->m_IntCount), Read(mask.m_IntValues, mask.m_IntCount), true);
     }
     // Floats: the defaults' share first, then the slots in order.
-    const Span<float> floats = Write(destination.m_FloatValues, destination.m_FloatCount);
-    const Span<const bool> floatMask = Read(mask.m_FloatValues, mask.m_FloatCount);
-    const Span<const float> floatDefaults = rest != 0.0f ? Read(defaults->m_FloatValues, defaults->m_FloatCount) : Span<const float>();
-    for (uint32_t i = 0; i < floats.count; ++i)
-        if (IsSet(floatMask, i))
-            floats[i] = i < floatDefaults.count ? rest * floatDefaults[i] : 0.0f;
-    for (uint32_t j = 0; j < count; ++j)
+    if (destination.m_FloatCount != 0)
     {
-        const Span<const float> from = Read(slots[j]->m_FloatValues, slots[j]->m_FloatCount);
-        for (uint32_t i = 0; i < std::min(floats.count, from.count); ++i)
+        const Span<float> floats = Write(destination.m_FloatValues, destination.m_FloatCount);
+        const Span<const bool> floatMask = Read(mask.m_FloatValues, mask.m_FloatCount);
+        const Span<const float> floatDefaults = rest != 0.0f ? Read(defaults->m_FloatValues, defaults->m_FloatCount) : Span<const float>();
+        for (uint32_t i = 0; i < floats.count; ++i)
             if (IsSet(floatMask, i))
-                floats[i] += weights[j] * from[i];
+                floats[i] = i < floatDefaults.count ? rest * floatDefaults[i] : 0.0f;
+        for (uint32_t j = 0; j < count; ++j)
+        {
+            const Span<const float> from = Read(slots[j]->m_FloatValues, slots[j]->m_FloatCount);
+            for (uint32_t i = 0; i < std::min(floats.count, from.count); ++i)
+                if (IsSet(floatMask, i))
+                    floats[i] += weights[j] * from[i];
+        }
     }
     for (VectorKind kind : kVectorKinds)
-        BlendVectors(destination, kind, slots, weights, count, defaults, rest, VectorMask(mask, kind));
+        if (VectorCount(destination, kind) != 0)
+            BlendVectors(destination, kind, slots, weights, count, defaults, rest, VectorMask(mask, kind));
 }
 
 void ValueArrayLayerBlend(ValueArray& output, const ValueArray& layer, const ValueArray& defaults, const ValueArrayMask& layerMask,
                           bool additive, ValueArrayMask& untouched, float weight)
 {
     const float w = weight;
+    if (output.m_IntCount != 0)
     {
         const Span<int32_t> out = Write(output.m_IntValues, output.m_IntCount);
         const Span<const int32_t> from = Read(layer.m_IntValues, layer.m_IntCount);
@@ -370,6 +408,7 @@ void ValueArrayLayerBlend(ValueArray& output, const ValueArray& layer, const Val
                 fresh[i] = false;
         }
     }
+    if (output.m_FloatCount != 0)
     {
         const Span<float> out = Write(output.m_FloatValues, output.m_FloatCount);
         const Span<const float> from = Read(layer.m_FloatValues, layer.m_FloatCount);
@@ -390,6 +429,8 @@ void ValueArrayLayerBlend(ValueArray& output, const ValueArray& layer, const Val
     }
     for (VectorKind kind : kVectorKinds)
     {
+        if (VectorCount(output, kind) == 0)
+            continue;
         const Span<float4> out = Vectors(output, kind);
         const Span<const float4> from = Vectors(layer, kind);
         const Span<const float4> fallback = Vectors(defaults, kind);
@@ -474,10 +515,11 @@ void BindCurveValues(const float* curves, const AnimationSetClip& clip, uint32_t
 {
     const int16_t* maps[3] = {clip.m_PositionCurveMap, clip.m_RotationCurveMap, clip.m_ScaleCurveMap};
     for (VectorKind kind : kVectorKinds)
-        BindVectors(curves, maps[kind], kind, Vectors(defaults, kind), unboundWritten, Vectors(values, kind), VectorMask(clipMask, kind));
+        if (VectorCount(values, kind) != 0)
+            BindVectors(curves, maps[kind], kind, Vectors(defaults, kind), unboundWritten, Vectors(values, kind), VectorMask(clipMask, kind));
     const Span<float> floats = Write(values.m_FloatValues, values.m_FloatCount);
-    const Span<const float> floatDefaults = Read(defaults.m_FloatValues, defaults.m_FloatCount);
-    const Span<bool> floatBytes = Write(clipMask.m_FloatValues, clipMask.m_FloatCount);
+    const Span<const float> floatDefaults = floats.count != 0 ? Read(defaults.m_FloatValues, defaults.m_FloatCount) : Span<const float>();
+    const Span<bool> floatBytes = floats.count != 0 ? Write(clipMask.m_FloatValues, clipMask.m_FloatCount) : Span<bool>();
     for (uint32_t i = 0; i < floats.count; ++i)
     {
         const int16_t index = clip.m_FloatCurveMap != nullptr ? clip.m_FloatCurveMap[i] : -1;
@@ -489,6 +531,8 @@ void BindCurveValues(const float* curves, const AnimationSetClip& clip, uint32_t
             floatBytes[i] = index >= 0 || unboundWritten;
     }
     const Span<int32_t> integers = Write(values.m_IntValues, values.m_IntCount);
+    if (integers.count == 0)
+        return;
     const Span<const int32_t> intDefaults = Read(defaults.m_IntValues, defaults.m_IntCount);
     const Span<bool> intBytes = Write(clipMask.m_IntValues, clipMask.m_IntCount);
     const auto* references = reinterpret_cast<const uint8_t*>(clip.m_ObjectReferences);

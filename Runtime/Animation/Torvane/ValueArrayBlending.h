@@ -17,6 +17,10 @@ struct AnimationSet;
 struct AnimationSetClip;
 struct ClipMuscleConstant;
 
+// Whether both hold as many values of every kind but booleans.
+bool HaveSameShape(const ValueArray& values, const ValueArray& other);
+bool HaveSameShape(const ValueArray& values, const ValueArrayMask& mask);
+
 void MaskFill(ValueArrayMask& mask, bool value);
 void MaskCopy(ValueArrayMask& destination, const ValueArrayMask& source);
 void MaskOr(ValueArrayMask& destination, const ValueArrayMask& source);
