@@ -362,6 +362,42 @@ TEST(LayerEvaluationTests, AnExitingLoopReportsTheTimeItsTransitionEnds)
 
 namespace layerevaluationtests
 {
+TEST(LayerEvaluationTests, LayerZeroBlendingTwoClipsKeepsItsWholeResultAndOutputsOnlyWhatItsMaskLets)
+{
+    LayerRig rig(1);
+    rig.Step(0.1f);
+    // Layer 0 may write the position but not b; the set frees the mask.
+    ValueArrayMask* mask = CreateValueArrayMask(*rig.values, rig.allocator);
+    MaskFill(*mask, true);
+    mask->m_FloatValues[1] = false;
+    rig.set->m_LayerMaskArray[0] = mask;
+    MotionSetLeafList& leaves = rig.MachineOutput(0).m_Current.m_MotionSetLeafListArray[0];
+    ASSERT_LE(2u, leaves.m_Capacity);
+    leaves.m_Count = 2;
+    for (uint32_t k = 0; k < 2; ++k)
+    {
+        leaves.m_ClipIndexArray[k] = k;
+        leaves.m_WeightArray[k] = 0.5f;
+        leaves.m_SpeedArray[k] = 1.0f;
+        leaves.m_MirrorArray[k] = false;
+        leaves.m_CycleOffsetArray[k] = 0.0f;
+    }
+    rig.Layers();
+    EXPECT_FLOAT_EQ(1.5f, rig.Out().m_PositionValues[0].x);
+    // Outside the mask and never animated: the defaults.
+    EXPECT_EQ(0.0f, rig.Out().m_FloatValues[1]);
+    EXPECT_EQ(7.0f, rig.Out().m_FloatValues[0]);
+    const ValueArrayMask& untouched = *rig.workspace->m_UntouchedMask;
+    EXPECT_TRUE(untouched.m_FloatValues[0]);
+    EXPECT_TRUE(untouched.m_FloatValues[1]);
+    EXPECT_FALSE(untouched.m_PositionValues[0]);
+    // The layer keeps the blend of everything its clips wrote.
+    const ValueArray& kept = *rig.controllerMemory->m_BlendingStateArray[0].m_DynamicValuesBlending;
+    EXPECT_FLOAT_EQ(15.0f, kept.m_FloatValues[1]);
+    EXPECT_FLOAT_EQ(1.5f, kept.m_PositionValues[0].x);
+    EXPECT_EQ(7.0f, kept.m_FloatValues[0]);
+}
+
 TEST(LayerEvaluationTests, ALayersMaskDropsTheValuesOutsideIt)
 {
     LayerRig rig(2);

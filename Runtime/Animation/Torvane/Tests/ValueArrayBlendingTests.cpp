@@ -116,6 +116,55 @@ TEST(ValueArrayBlendingTests, SlotsBlendWithTheDefaultsRemainderAndIntegersFromT
     }
 }
 
+TEST(ValueArrayBlendingTests, ManySlotsSumInOrderWithEachTurnAlignedToTheRunningSum)
+{
+    // More slots than one pass sums at a time; every other turn is written the other way round.
+    constexpr uint32_t kSlots = 19;
+    ValueFixture fixture;
+    const ValueArray* slots[kSlots];
+    float weights[kSlots];
+    float4 position, rotation;
+    for (uint32_t j = 0; j < kSlots; ++j)
+    {
+        const float4 turn = QuatAboutY(float(j));
+        const float4 written = j % 2 == 0 ? turn : Times(turn, -1.0f);
+        slots[j] = &fixture.Values(int32_t(j), float(j), float4(float(j), 1, 0, 0), written, float4(1, 1, 1, 1));
+        weights[j] = 0.05f;
+        position = Plus(position, Times(slots[j]->m_PositionValues.Get()[0], weights[j]));
+        rotation = Plus(rotation, Times(written, Dot4(rotation, written) < 0.0f ? -weights[j] : weights[j]));
+    }
+    const ValueArray& defaults = fixture.Values(0, 0.0f, float4(0, 0, 8, 0), float4(0, 0, 0, 1), float4(1, 1, 1, 1));
+    const float rest = 1.0f - kSlots * 0.05f;
+    position = Plus(position, Times(defaults.m_PositionValues.Get()[0], rest));
+    rotation = QuatNormalize(Plus(rotation, Times(float4(0, 0, 0, 1), rest)));
+    ValueArray& out = fixture.Values(0, 0.0f, float4(), float4(), float4());
+    ValueArrayBlend(out, slots, weights, kSlots, &defaults, fixture.Mask(true));
+    ExpectNear(position, out.m_PositionValues.Get()[0]);
+    ExpectNear(rotation, out.m_QuaternionValues.Get()[0]);
+}
+
+TEST(ValueArrayBlendingTests, ASelectTakesTheFirstSourceWhereMaskedAndTheSecondElsewhere)
+{
+    for (bool masked : {true, false})
+    {
+        SCOPED_TRACE(masked);
+        ValueFixture fixture;
+        const ValueArray& set = fixture.Values(1, 1.0f, float4(1, 0, 0, 0), kQuarter, float4(2, 2, 2, 1));
+        const ValueArray& clear = fixture.Values(2, 2.0f, float4(2, 0, 0, 0), float4(0, 0, 0, 1), float4(3, 3, 3, 1));
+        ValueArray& out = fixture.Values(0, 0.0f, float4(), float4(), float4());
+        out.m_BoolValues.Get()[0] = true;
+        ValueArraySelect(set, clear, out, fixture.Mask(masked));
+        const ValueArray& from = masked ? set : clear;
+        EXPECT_EQ(from.m_IntValues.Get()[0], out.m_IntValues.Get()[0]);
+        EXPECT_EQ(from.m_FloatValues.Get()[0], out.m_FloatValues.Get()[0]);
+        ExpectNear(from.m_PositionValues.Get()[0], out.m_PositionValues.Get()[0]);
+        ExpectNear(from.m_QuaternionValues.Get()[0], out.m_QuaternionValues.Get()[0]);
+        ExpectNear(from.m_ScaleValues.Get()[0], out.m_ScaleValues.Get()[0]);
+        // Booleans have no mask byte and are left alone.
+        EXPECT_TRUE(out.m_BoolValues.Get()[0]);
+    }
+}
+
 TEST(ValueArrayBlendingTests, LayersOverrideOrAddBelowAtAndAboveWeightOne)
 {
     struct Case
