@@ -178,7 +178,9 @@ void AnimatorManager::UpdateFixedWriteBack()
 
 void UpdateAnimators(Animator* const* animators, size_t count, bool firstPass, bool secondPass, float deltaTime, float realDeltaTime)
 {
+    // Sized once for the whole list: neither pass grows it.
     dynamic_array<Animator*> selected(kMemTempAlloc);
+    selected.reserve(count);
     AnimatorJobScratch entries(count);
     if (firstPass)
     {
