@@ -20,6 +20,20 @@
 #include "Runtime/Serialization/Tests/TestEngine.h"
 #include "Runtime/Textures/Sprites/Sprite.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZOLVA_ANIMATION_TESTS_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(ZOLVA_ANIMATION_TESTS_UNDER_ASAN)
+// A chunk the chained allocator cannot have must come back null, as it does without the
+// sanitizer, instead of stopping the process.
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+#endif
+
 namespace
 {
 MonoManager* s_Manager = nullptr;
