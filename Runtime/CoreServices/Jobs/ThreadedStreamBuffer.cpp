@@ -9,6 +9,7 @@
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/System/Ticks.h"
 #include "Runtime/CoreServices/Threads/Semaphore.h"
+#include "Runtime/CoreServices/Threads/SpinLock.h"
 
 namespace
 {
@@ -38,20 +39,6 @@ bool HasProcessBarrier()
     }();
     return available;
 }
-
-void Publish(std::atomic<uint32_t>& total, uint32_t value)
-{
-    if (HasProcessBarrier())
-    {
-        total.store(value, std::memory_order_release);
-        // Keeps the compiler from moving the flag read in the wake before the store.
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-    }
-    else
-    {
-        total.store(value, std::memory_order_seq_cst);
-    }
-}
 }
 
 ThreadedStreamBuffer::ThreadedStreamBuffer()
@@ -77,6 +64,7 @@ void ThreadedStreamBuffer::ResetFields()
     m_Size = 0;
     m_GrowMinimum = kDefaultGrowMinimum;
     m_SpinCount = kDefaultSpinCount;
+    m_ProcessBarrier = false;
     for (Side* side : {&m_Reader, &m_Writer})
     {
         side->publishedTotal.store(0);
@@ -103,6 +91,7 @@ void ThreadedStreamBuffer::Create(Mode mode, uint32_t size)
     {
         m_Reader.semaphore = ZOLVA_NEW(Semaphore, kMemUtility)();
         m_Writer.semaphore = ZOLVA_NEW(Semaphore, kMemUtility)();
+        m_ProcessBarrier = HasProcessBarrier();
     }
 }
 
@@ -139,7 +128,7 @@ uint32_t ThreadedStreamBuffer::GetDataSize() const
     return m_Mode == kModeGrowable ? m_Writer.position : m_Size;
 }
 
-void* ThreadedStreamBuffer::GetWriteDataPointer(uint32_t size, uint32_t alignment)
+void* ThreadedStreamBuffer::ReserveWriteRange(uint32_t size, uint32_t alignment)
 {
     uint64_t wideStart = AlignUp(uint64_t(m_Writer.position), alignment);
     uint64_t wideEnd = wideStart + AlignUp(uint64_t(size), alignment);
@@ -173,17 +162,7 @@ bool ThreadedStreamBuffer::WriteValue(uint32_t value)
     return true;
 }
 
-// The data written before the publish is visible with the total. The publish is ordered before
-// the read of the other side's waiting flag in Wake (by a full barrier here, or by the process
-// barrier a sleeper runs), which pairs with the flag a sleeper raises before it reads this total
-// again.
-void ThreadedStreamBuffer::PublishWritePosition()
-{
-    Publish(m_Writer.publishedTotal, m_Writer.base + m_Writer.position);
-    WakeReader();
-}
-
-const void* ThreadedStreamBuffer::GetReadDataPointer(uint32_t size, uint32_t alignment)
+const void* ThreadedStreamBuffer::ReserveReadRange(uint32_t size, uint32_t alignment)
 {
     uint64_t wideStart = AlignUp(uint64_t(m_Reader.position), alignment);
     uint64_t wideEnd = wideStart + AlignUp(uint64_t(size), alignment);
@@ -211,20 +190,14 @@ uint32_t ThreadedStreamBuffer::ReadValue()
     return value;
 }
 
-void ThreadedStreamBuffer::PublishReadPosition()
+uint32_t ThreadedStreamBuffer::WriterLimit(uint32_t readTotal) const
 {
-    Publish(m_Reader.publishedTotal, m_Reader.base + m_Reader.position);
-    WakeWriter();
+    return ClampedAvailable(readTotal + m_Size, m_Writer.base, m_Size);
 }
 
-uint32_t ThreadedStreamBuffer::WriterLimit() const
+uint32_t ThreadedStreamBuffer::ReaderLimit(uint32_t writeTotal) const
 {
-    return ClampedAvailable(m_Reader.publishedTotal.load(std::memory_order_acquire) + m_Size, m_Writer.base, m_Size);
-}
-
-uint32_t ThreadedStreamBuffer::ReaderLimit() const
-{
-    return ClampedAvailable(m_Writer.publishedTotal.load(std::memory_order_acquire), m_Reader.base, m_Size);
+    return ClampedAvailable(writeTotal, m_Reader.base, m_Size);
 }
 
 bool ThreadedStreamBuffer::WaitForWriteSpace(uint32_t& start, uint32_t& end)
@@ -255,7 +228,7 @@ void ThreadedStreamBuffer::WaitForReadData(uint32_t& start, uint32_t& end)
     WaitForRange(m_Reader, m_Writer, &ThreadedStreamBuffer::ReaderLimit, start, end);
 }
 
-void ThreadedStreamBuffer::WaitForRange(Side& side, Side& other, uint32_t (ThreadedStreamBuffer::*limit)() const,
+void ThreadedStreamBuffer::WaitForRange(Side& side, Side& other, uint32_t (ThreadedStreamBuffer::*limit)(uint32_t) const,
                                         uint32_t& start, uint32_t& end)
 {
     // Both sides make the same wrap decision from the same sizes: a range passing the end of the
@@ -269,17 +242,20 @@ void ThreadedStreamBuffer::WaitForRange(Side& side, Side& other, uint32_t (Threa
     }
     // The total each limit was computed from: a publish after it must cut the coming sleep short.
     uint32_t seenTotal = other.publishedTotal.load(std::memory_order_acquire);
-    side.limit = (this->*limit)();
+    side.limit = (this->*limit)(seenTotal);
+    // Each poll pauses: a poll that hammered the line the other side publishes to would take it
+    // away from that side at every message.
     for (uint32_t spin = 0; end > side.limit && spin < m_SpinCount; ++spin)
     {
+        CpuPause();
         seenTotal = other.publishedTotal.load(std::memory_order_acquire);
-        side.limit = (this->*limit)();
+        side.limit = (this->*limit)(seenTotal);
     }
     while (end > side.limit)
     {
         Sleep(side, other, seenTotal);
         seenTotal = other.publishedTotal.load(std::memory_order_acquire);
-        side.limit = (this->*limit)();
+        side.limit = (this->*limit)(seenTotal);
     }
 }
 
@@ -287,7 +263,7 @@ void ThreadedStreamBuffer::Sleep(Side& side, Side& other, uint32_t seenTotal)
 {
     side.waiting.fetch_add(1, std::memory_order_seq_cst);
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (HasProcessBarrier())
+    if (m_ProcessBarrier)
         syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
     // The other side published since the limit was computed (its wake found no raised flag):
     // signal ourselves so the wait returns at once and the flag and semaphore stay balanced.
@@ -306,23 +282,9 @@ void ThreadedStreamBuffer::Sleep(Side& side, Side& other, uint32_t seenTotal)
 
 void ThreadedStreamBuffer::Wake(Side& side)
 {
-    // A plain read first: the side is awake nearly always, and a locked operation on a line the
-    // other side writes would cost every publish.
-    if (side.waiting.load(std::memory_order_seq_cst) != 1)
-        return;
     int32_t expected = 1;
     if (side.waiting.compare_exchange_strong(expected, 0, std::memory_order_seq_cst) && side.semaphore != nullptr)
         side.semaphore->Signal();
-}
-
-void ThreadedStreamBuffer::WakeReader()
-{
-    Wake(m_Reader);
-}
-
-void ThreadedStreamBuffer::WakeWriter()
-{
-    Wake(m_Writer);
 }
 
 bool ThreadedStreamBuffer::WriteChunked(const void* data, uint32_t size, uint32_t alignment, uint32_t chunkSize)

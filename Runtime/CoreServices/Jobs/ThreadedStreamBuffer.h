@@ -49,7 +49,17 @@ public:
     // Writer side. A write that can never be stored (into a read-only view or an empty buffer, or
     // growing a growable buffer past 4 GB or past what memory allows) logs an error and returns
     // null (false), leaving the buffer as it was.
-    void* GetWriteDataPointer(uint32_t size, uint32_t alignment);
+    void* GetWriteDataPointer(uint32_t size, uint32_t alignment)
+    {
+        uint64_t start;
+        uint64_t end;
+        if (AlignedRange(m_Writer.position, size, alignment, start, end) && end <= m_Writer.limit)
+        {
+            m_Writer.position = uint32_t(end);
+            return m_Buffer + start;
+        }
+        return ReserveWriteRange(size, alignment);
+    }
     bool WriteValue(uint32_t value);
     template<class T>
     bool WriteValueType(const T& value)
@@ -60,12 +70,30 @@ public:
         memcpy(data, &value, sizeof(T));
         return true;
     }
-    void PublishWritePosition();
+    // The data written before the publish is visible with the total. The publish is ordered before
+    // the read of the reader's waiting flag in the wake (by a full barrier, or by the process
+    // barrier a sleeper runs), which pairs with the flag a sleeper raises before it reads this
+    // total again.
+    void PublishWritePosition()
+    {
+        Publish(m_Writer.publishedTotal, m_Writer.base + m_Writer.position);
+        WakeReader();
+    }
     bool WriteChunked(const void* data, uint32_t size, uint32_t alignment, uint32_t chunkSize);
 
     // Reader side. A read past the data of a read-only or growable buffer can never be satisfied:
     // it logs an error and returns null (ReadValue returns 0).
-    const void* GetReadDataPointer(uint32_t size, uint32_t alignment);
+    const void* GetReadDataPointer(uint32_t size, uint32_t alignment)
+    {
+        uint64_t start;
+        uint64_t end;
+        if (AlignedRange(m_Reader.position, size, alignment, start, end) && end <= m_Reader.limit)
+        {
+            m_Reader.position = uint32_t(end);
+            return m_Buffer + start;
+        }
+        return ReserveReadRange(size, alignment);
+    }
     uint32_t ReadValue();
     template<class T>
     bool ReadValueType(T& value)
@@ -76,12 +104,26 @@ public:
         memcpy(&value, data, sizeof(T));
         return true;
     }
-    void PublishReadPosition();
+    void PublishReadPosition()
+    {
+        Publish(m_Reader.publishedTotal, m_Reader.base + m_Reader.position);
+        WakeWriter();
+    }
     // A null destination only consumes the data.
     void ReadChunked(void* destination, uint32_t size, uint32_t alignment, uint32_t chunkSize);
 
-    void WakeReader();
-    void WakeWriter();
+    // A plain read of the flag first: the other side is awake nearly always, and a locked
+    // operation on a line it writes would cost every publish.
+    void WakeReader()
+    {
+        if (m_Reader.waiting.load(std::memory_order_seq_cst) == 1)
+            Wake(m_Reader);
+    }
+    void WakeWriter()
+    {
+        if (m_Writer.waiting.load(std::memory_order_seq_cst) == 1)
+            Wake(m_Writer);
+    }
 
     void SetReaderWaitCallback(WaitCallback callback) { m_Reader.waitCallback = callback; }
     void SetWriterWaitCallback(WaitCallback callback) { m_Writer.waitCallback = callback; }
@@ -108,12 +150,39 @@ private:
         WaitCallback waitCallback = nullptr;
     };
 
+    // The range of a reservation of size bytes at position, both rounded up to the alignment, when
+    // the alignment is a power of two (or 0); false for any other alignment.
+    static bool AlignedRange(uint32_t position, uint32_t size, uint32_t alignment, uint64_t& start, uint64_t& end)
+    {
+        const uint64_t mask = alignment > 1 ? alignment - 1 : 0;
+        start = (uint64_t(position) + mask) & ~mask;
+        end = start + ((uint64_t(size) + mask) & ~mask);
+        return (alignment & mask) == 0;
+    }
+    void Publish(std::atomic<uint32_t>& total, uint32_t value)
+    {
+        if (m_ProcessBarrier)
+        {
+            total.store(value, std::memory_order_release);
+            // Keeps the compiler from moving the flag read in the wake before the store.
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+        }
+        else
+        {
+            total.store(value, std::memory_order_seq_cst);
+        }
+    }
+
     void ResetFields();
+    // The reservations past the limit (waiting, wrapping, growing) and with any other alignment.
+    void* ReserveWriteRange(uint32_t size, uint32_t alignment);
+    const void* ReserveReadRange(uint32_t size, uint32_t alignment);
     bool WaitForWriteSpace(uint32_t& start, uint32_t& end);
     void WaitForReadData(uint32_t& start, uint32_t& end);
-    void WaitForRange(Side& side, Side& other, uint32_t (ThreadedStreamBuffer::*limit)() const, uint32_t& start, uint32_t& end);
-    uint32_t WriterLimit() const;
-    uint32_t ReaderLimit() const;
+    void WaitForRange(Side& side, Side& other, uint32_t (ThreadedStreamBuffer::*limit)(uint32_t) const, uint32_t& start, uint32_t& end);
+    // The limits from the other side's published total.
+    uint32_t WriterLimit(uint32_t readTotal) const;
+    uint32_t ReaderLimit(uint32_t writeTotal) const;
     void Sleep(Side& side, Side& other, uint32_t seenTotal);
     static void Wake(Side& side);
 
@@ -122,6 +191,8 @@ private:
     uint32_t m_Size;
     uint32_t m_GrowMinimum;
     uint32_t m_SpinCount;
+    // Whether sleepers run the process barrier, so that a publish needs no full barrier of its own.
+    bool m_ProcessBarrier;
     Side m_Reader;
     Side m_Writer;
 };
