@@ -8,15 +8,19 @@
 
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Jobs/ThreadedStreamBuffer.h"
+#include "Runtime/CoreServices/System/SystemInfo.h"
 #include "Runtime/CoreServices/Threads/SpinLock.h"
 
 namespace
 {
 void EmptyJob(void*) {}
 
+// As many workers as the player starts: one for each processor the process may run on but one
+// (hardware_concurrency counts the whole machine, so a pinned run would start more workers than
+// it has processors).
 unsigned BenchmarkWorkerCount()
 {
-    return std::max(1u, std::thread::hardware_concurrency()) - 1;
+    return unsigned(std::max(GetPhysicalCPUCount(), 2)) - 1;
 }
 
 void BM_TenThousandEmptyJobs(benchmark::State& state)
