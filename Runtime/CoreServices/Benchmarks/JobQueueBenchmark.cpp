@@ -123,29 +123,28 @@ void BM_PlainLoopMillionElements(benchmark::State& state)
 }
 BENCHMARK(BM_PlainLoopMillionElements)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// What the machine gives at best: the same 16 ranges over the calling thread and 7 threads that
-// poll without ever sleeping, each range claimed with one atomic add. No job system can beat it.
+// What the machine gives at best: the same 16 ranges over the calling thread and as many threads
+// as the queue has workers, polling without ever sleeping, each thread running the same ranges
+// every round (range i on thread i modulo the thread count), so every range finds its data in the
+// cache of the core that ran it last. No job system can beat it.
 void BM_ParallelForMillionElementsPollingThreads(benchmark::State& state)
 {
     std::vector<float> values(kParallelItems, 1.0f);
     ParallelForData data{values.data(), {}};
     const unsigned workers = BenchmarkWorkerCount();
-    const int jobs = int(SplitJobRanges(data.ranges, kParallelItems, CalculateJobCount(workers, kParallelItems, 1024)));
+    const unsigned threadCount = workers + 1;
+    const unsigned jobs = SplitJobRanges(data.ranges, kParallelItems, CalculateJobCount(workers, kParallelItems, 1024));
     std::atomic<int> round{0};
-    std::atomic<int> nextJob{jobs};
-    std::atomic<int> jobsDone{0};
+    std::atomic<unsigned> threadsDone{0};
     std::atomic<bool> quit{false};
-    auto runJobs = [&] {
-        for (int job = nextJob.fetch_add(1); job < jobs; job = nextJob.fetch_add(1))
-        {
-            ScaleRange<Scale>(&data, unsigned(job));
-            jobsDone.fetch_add(1);
-        }
+    auto runRanges = [&](unsigned thread) {
+        for (unsigned job = thread; job < jobs; job += threadCount)
+            ScaleRange<Scale>(&data, job);
     };
     std::vector<std::thread> threads;
-    for (unsigned i = 0; i < workers; ++i)
+    for (unsigned i = 1; i <= workers; ++i)
     {
-        threads.emplace_back([&] {
+        threads.emplace_back([&, i] {
             int seen = 0;
             while (!quit.load(std::memory_order_relaxed))
             {
@@ -155,17 +154,17 @@ void BM_ParallelForMillionElementsPollingThreads(benchmark::State& state)
                     continue;
                 }
                 ++seen;
-                runJobs();
+                runRanges(i);
+                threadsDone.fetch_add(1, std::memory_order_release);
             }
         });
     }
     for (auto _ : state)
     {
-        jobsDone.store(0);
-        nextJob.store(0);
-        round.fetch_add(1);
-        runJobs();
-        while (jobsDone.load() < jobs)
+        threadsDone.store(0, std::memory_order_relaxed);
+        round.fetch_add(1, std::memory_order_release);
+        runRanges(0);
+        while (threadsDone.load(std::memory_order_acquire) < workers)
             CpuPause();
         benchmark::DoNotOptimize(values.data());
     }

@@ -31,6 +31,10 @@ const std::chrono::nanoseconds kWorkerPollTime = std::chrono::microseconds(30);
 // short poll and a sleep.
 const std::chrono::nanoseconds kMaxWorkerPollTime = std::chrono::microseconds(200);
 const int kPollsPerClockRead = 32;
+// How long a thread without work of its own leaves the jobs on the stack of a thread that is awake
+// to that thread. Run elsewhere, a job reads its data from the other core's cache (several times
+// its own run time for a loop over memory); a thread that ran out of work takes them after this.
+const std::chrono::nanoseconds kStealPatience = std::chrono::microseconds(20);
 // A waiter whose group runs on other threads polls this long before it gives up its core.
 const int kWaiterSpinPolls = 1000;
 
@@ -415,7 +419,7 @@ void JobQueue::SyncFence(JobFence& fence)
 
 bool JobQueue::ExecuteOneJob()
 {
-    return ExecuteReadyJob() || ExecutePendingGroup() || ExecuteReadyJobFrom(StealJob(CurrentSlot()));
+    return ExecuteReadyJob() || ExecutePendingGroup() || ExecuteReadyJobFrom(StealJob(CurrentSlot(), true));
 }
 
 int JobQueue::CurrentSlot() const
@@ -433,18 +437,31 @@ void* JobQueue::WorkerLoop(void* argument)
     const int slot = queue->m_NextWorkerSlot.fetch_add(1, std::memory_order_relaxed);
     t_WorkerSlot = WorkerSlot{queue, slot};
     std::chrono::nanoseconds pollTime = kWorkerPollTime;
+    // Since when the worker has found no work but other threads' (none: it ran a job last).
+    std::chrono::steady_clock::time_point idleSince{};
     while (queue->m_QuitState.load(std::memory_order_acquire) != kQuitNow)
     {
-        // Another thread's jobs only when nothing else is left: the owner is likely to come for
-        // them within the job it runs, with their data still in its caches.
-        if (queue->ExecuteReadyJob() || queue->ExecutePendingGroup() || queue->ExecuteReadyJobFrom(queue->StealJob(slot)))
+        // Another thread's jobs only when nothing else is left, and an awake thread's only after
+        // the patience: the owner is likely to come for them within the job it runs, with their
+        // data still in its caches.
+        const bool idle = idleSince != std::chrono::steady_clock::time_point{};
+        const bool fromAwake = idle && std::chrono::steady_clock::now() - idleSince >= kStealPatience;
+        if (queue->ExecuteReadyJob() || queue->ExecutePendingGroup() || queue->ExecuteReadyJobFrom(queue->StealJob(slot, fromAwake)))
+        {
+            idleSince = {};
             continue;
+        }
         if (queue->m_QuitState.load(std::memory_order_acquire) == kQuitWhenIdle)
             break;
-        const auto idleSince = std::chrono::steady_clock::now();
-        if (!queue->SpinForWork(pollTime.count()))
-            queue->WaitForWork();
-        const auto waited = std::chrono::steady_clock::now() - idleSince;
+        const auto spinSince = std::chrono::steady_clock::now();
+        if (!idle)
+            idleSince = spinSince;
+        if (!queue->SpinForWork(slot, pollTime.count(), idleSince + kStealPatience))
+        {
+            queue->WaitForWork(slot);
+            idleSince = {};
+        }
+        const auto waited = std::chrono::steady_clock::now() - spinSince;
         pollTime = waited <= kMaxWorkerPollTime ? std::clamp<std::chrono::nanoseconds>(waited * 3 / 2, kWorkerPollTime, kMaxWorkerPollTime)
                                                 : kWorkerPollTime;
     }
@@ -452,13 +469,18 @@ void* JobQueue::WorkerLoop(void* argument)
     return nullptr;
 }
 
-bool JobQueue::MayHaveWork() const
+bool JobQueue::MayTakeFrom(unsigned other, int slot, bool fromAwake) const
+{
+    return int(other) == slot || fromAwake || m_SlotStacks[other].ownerSleeping.load(std::memory_order_relaxed);
+}
+
+bool JobQueue::MayHaveWork(int slot, bool fromAwake) const
 {
     if (m_ReadyStack.MayHaveItems() || m_PendingQueue->MayHaveItems() || m_QuitState.load(std::memory_order_relaxed) == kQuitNow)
         return true;
-    for (unsigned slot = 0; slot < m_SlotCount; ++slot)
+    for (unsigned other = 0; other < m_SlotCount; ++other)
     {
-        if (m_SlotStacks[slot].jobs.MayHaveItems())
+        if (m_SlotStacks[other].jobs.MayHaveItems() && MayTakeFrom(other, slot, fromAwake))
             return true;
     }
     return false;
@@ -467,19 +489,22 @@ bool JobQueue::MayHaveWork() const
 // A worker that ran out of work polls for a short while before it sleeps: work scheduled within
 // a few microseconds (the next job of a frame, the next batch of a loop) is taken without a sleep
 // and a wake-up on either side. The polls read without locked operations.
-bool JobQueue::SpinForWork(int64_t pollNanoseconds)
+bool JobQueue::SpinForWork(int slot, int64_t pollNanoseconds, std::chrono::steady_clock::time_point stealFrom)
 {
     m_Polling.fetch_add(1, std::memory_order_seq_cst);
     bool found = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(pollNanoseconds);
+    auto now = std::chrono::steady_clock::now();
+    const auto deadline = now + std::chrono::nanoseconds(pollNanoseconds);
     while (!found)
     {
+        const bool fromAwake = now >= stealFrom;
         for (int poll = 0; poll < kPollsPerClockRead && !found; ++poll)
         {
             CpuPause();
-            found = MayHaveWork();
+            found = MayHaveWork(slot, fromAwake);
         }
-        if (std::chrono::steady_clock::now() >= deadline)
+        now = std::chrono::steady_clock::now();
+        if (now >= deadline)
             break;
     }
     m_Polling.fetch_sub(1, std::memory_order_seq_cst);
@@ -492,7 +517,7 @@ bool JobQueue::SpinForWork(int64_t pollNanoseconds)
     // Nor did such a scheduler wake anyone for its work: look once more (pairs with the fence in
     // WakeWorkers).
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    return MayHaveWork();
+    return MayHaveWork(slot, now >= stealFrom);
 }
 
 JobInfo* JobQueue::PopOwnOrSharedJob(int slot)
@@ -505,14 +530,14 @@ JobInfo* JobQueue::PopOwnOrSharedJob(int slot)
     return static_cast<JobInfo*>(m_ReadyStack.Pop());
 }
 
-JobInfo* JobQueue::StealJob(int slot)
+JobInfo* JobQueue::StealJob(int slot, bool fromAwake)
 {
     // Starting after the thief's own slot spreads the thieves over the others' stacks.
     const unsigned start = slot >= 0 ? unsigned(slot) + 1 : 0;
     for (unsigned i = 0; i < m_SlotCount; ++i)
     {
         const unsigned other = (start + i) % m_SlotCount;
-        if (int(other) == slot)
+        if (int(other) == slot || !MayTakeFrom(other, slot, fromAwake))
             continue;
         if (AtomicNode* job = m_SlotStacks[other].jobs.Pop())
             return static_cast<JobInfo*>(job);
@@ -700,17 +725,26 @@ void JobQueue::WaitForGroup(JobGroup* group, int32_t fenceTag)
             return;
         head = AtomicPeekHead(&group->head);
     }
+    // Since when the waiter has found no job of the group but on awake threads' stacks.
+    std::chrono::steady_clock::time_point idleSince{};
+    bool fromAwake = false;
     while (int32_t(head.tag) == fenceTag - 1)
     {
-        JobInfo* job = PopReadyJobOfGroup(group, fenceTag);
+        JobInfo* job = PopReadyJobOfGroup(group, fenceTag, fromAwake);
         if (job != nullptr)
         {
             if (ExecuteJob(job, head.tag + 1, 1))
                 return;
+            idleSince = {};
+            fromAwake = false;
         }
         else
         {
             WaitBrieflyForGroup(group, fenceTag - 1);
+            const auto now = std::chrono::steady_clock::now();
+            if (idleSince == std::chrono::steady_clock::time_point{})
+                idleSince = now;
+            fromAwake = now - idleSince >= kStealPatience;
         }
         head = AtomicPeekHead(&group->head);
     }
@@ -737,7 +771,7 @@ void JobQueue::WaitBrieflyForGroup(const JobGroup* group, int32_t claimedTag) co
     sched_yield();
 }
 
-JobInfo* JobQueue::PopReadyJobOfGroup(JobGroup* group, int32_t fenceTag)
+JobInfo* JobQueue::PopReadyJobOfGroup(JobGroup* group, int32_t fenceTag, bool fromAwake)
 {
     // The waiter's own stack, the shared one, then every other thread's: a job of the group may
     // wait on the stack of a thread that is busy or asleep.
@@ -751,7 +785,7 @@ JobInfo* JobQueue::PopReadyJobOfGroup(JobGroup* group, int32_t fenceTag)
         return job;
     for (unsigned other = 0; other < m_SlotCount; ++other)
     {
-        if (int(other) == slot || !m_SlotStacks[other].jobs.MayHaveItems())
+        if (int(other) == slot || !m_SlotStacks[other].jobs.MayHaveItems() || !MayTakeFrom(other, slot, fromAwake))
             continue;
         if (JobInfo* job = PopJobOfGroup(m_SlotStacks[other].jobs, group, fenceTag))
             return job;
@@ -837,7 +871,7 @@ void JobQueue::WakeWorkers(unsigned count)
         FutexWake(m_WakeTokens, 1);
 }
 
-void JobQueue::WaitForWork()
+void JobQueue::WaitForWork(int slot)
 {
     int32_t value = m_WakeCounter.load(std::memory_order_acquire);
     for (;;)
@@ -848,6 +882,8 @@ void JobQueue::WaitForWork()
     }
     if (value > 0)
         return;
+    std::atomic<bool>& sleeping = m_SlotStacks[slot].ownerSleeping;
+    sleeping.store(true, std::memory_order_relaxed);
     for (;;)
     {
         uint32_t tokens = m_WakeTokens.load(std::memory_order_acquire);
@@ -855,6 +891,7 @@ void JobQueue::WaitForWork()
         {
             if (m_WakeTokens.compare_exchange_weak(tokens, tokens - 1, std::memory_order_acq_rel))
             {
+                sleeping.store(false, std::memory_order_relaxed);
                 // The first worker woken for several owed wake-ups passes the rest on in one call;
                 // a worker woken after the tokens are gone simply sleeps again.
                 if (tokens > 1)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 #include "Runtime/CoreServices/Jobs/AtomicContainers.h"
@@ -80,7 +81,9 @@ struct JobGroup
 // Each worker and the main thread also have a stack of their own: the claimed jobs of a group that
 // the group keeps from one use to the next go to the stack of the thread that ran them last, so a
 // job that comes back every frame finds its data in that core's caches. A thread takes from its
-// own stack first and from the others' only when the shared stack and the queue are empty.
+// own stack first and from the others' only when the shared stack and the queue are empty, and
+// from the stack of a thread that is awake only after it has waited a while for work of its own:
+// that thread is about to run the job itself, with the job's data in its caches.
 class JobQueue
 {
 public:
@@ -130,7 +133,8 @@ private:
     bool ExecuteJob(JobInfo* job, uint64_t newTag, int32_t count);
     void WaitForGroup(JobGroup* group, int32_t fenceTag);
     void WaitForDependency(JobGroup* group);
-    JobInfo* PopReadyJobOfGroup(JobGroup* group, int32_t fenceTag);
+    // fromAwake: also from the stacks of other threads that are awake.
+    JobInfo* PopReadyJobOfGroup(JobGroup* group, int32_t fenceTag, bool fromAwake);
     void WaitBrieflyForGroup(const JobGroup* group, int32_t claimedTag) const;
     void ReleasePendingGroup();
 
@@ -145,14 +149,18 @@ private:
     // Whether another thread's slot ran the job last.
     bool ForOtherSlot(const JobInfo* job, int slot) const;
     JobInfo* PopOwnOrSharedJob(int slot);
-    JobInfo* StealJob(int slot);
+    JobInfo* StealJob(int slot, bool fromAwake);
+    // Whether another thread's stack may be taken from: its owner sleeps, or fromAwake.
+    bool MayTakeFrom(unsigned other, int slot, bool fromAwake) const;
     bool ExecuteReadyJobFrom(JobInfo* job);
     JobInfo* PopJobOfGroup(AtomicStack& stack, JobGroup* group, int32_t fenceTag);
 
     void WakeWorkers(unsigned count);
-    bool MayHaveWork() const;
-    bool SpinForWork(int64_t pollNanoseconds);
-    void WaitForWork();
+    bool MayHaveWork(int slot, bool fromAwake) const;
+    // Polls until work turns up or the poll time ends; the stacks of awake threads count once
+    // stealFrom has passed.
+    bool SpinForWork(int slot, int64_t pollNanoseconds, std::chrono::steady_clock::time_point stealFrom);
+    void WaitForWork(int slot);
 
     // Lines written by every thread are kept apart, from each other and from the fields every
     // thread only reads, so traffic on one does not slow the others.
@@ -167,6 +175,8 @@ private:
     struct alignas(64) SlotStack
     {
         AtomicStack jobs;
+        // Set while the owner sleeps for work: its jobs are taken at once.
+        std::atomic<bool> ownerSleeping{false};
     };
     SlotStack* m_SlotStacks;
     unsigned m_SlotCount;

@@ -491,6 +491,9 @@ struct JobQueueTestAccess
     {
         return queue.DistributeJobs(first, last, jobCount, slot, handOver);
     }
+    static void PushOnStack(JobQueue& queue, unsigned slot, JobInfo* job) { queue.m_SlotStacks[slot].jobs.Push(job); }
+    static JobInfo* StealJob(JobQueue& queue, int slot, bool fromAwake) { return queue.StealJob(slot, fromAwake); }
+    static bool OwnerSleeps(JobQueue& queue, unsigned slot) { return queue.m_SlotStacks[slot].ownerSleeping.load(); }
     // Empties the stack of a slot (the shared stack for the worker count + 1), top first.
     static std::vector<JobInfo*> TakeStack(JobQueue& queue, unsigned slot)
     {
@@ -621,4 +624,33 @@ TEST(JobQueue, AWaiterRunsItsJobsFromTheStacksOfBusyThreads)
     }
     for (int index = 0; index < 3; ++index)
         EXPECT_EQ(std::this_thread::get_id(), threads.ranOn[index]) << "index " << index;
+}
+
+// A thread out of work leaves the jobs on an awake thread's stack to that thread until it has
+// waited a while (fromAwake), and takes those of a sleeping thread at once.
+TEST(JobQueue, JobsOfAnAwakeThreadAreLeftToItThoseOfASleepingOneAreTaken)
+{
+    // Kept, so a shutdown that found it on a stack would leave it alone.
+    JobInfo job;
+    job.kept = true;
+    job.lastSlot = 0;
+    {
+        // Both workers awake, busy in a job: slot 2 is the main thread's.
+        JobQueue queue(2, -1, 0, "ZolvaWorker");
+        BlockedWorkers blocked(queue, 2);
+        ASSERT_TRUE(blocked.AllBlocked());
+        JobQueueTestAccess::PushOnStack(queue, 0, &job);
+        EXPECT_EQ(nullptr, JobQueueTestAccess::StealJob(queue, 2, false));
+        EXPECT_EQ(nullptr, JobQueueTestAccess::StealJob(queue, -1, false));
+        EXPECT_EQ(&job, JobQueueTestAccess::StealJob(queue, 2, true));
+    }
+    {
+        JobQueue queue(1, -1, 0, "ZolvaWorker");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!JobQueueTestAccess::OwnerSleeps(queue, 0) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(JobQueueTestAccess::OwnerSleeps(queue, 0));
+        JobQueueTestAccess::PushOnStack(queue, 0, &job);
+        EXPECT_EQ(&job, JobQueueTestAccess::StealJob(queue, 1, false));
+    }
 }
