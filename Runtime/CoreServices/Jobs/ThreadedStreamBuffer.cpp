@@ -241,16 +241,17 @@ void ThreadedStreamBuffer::WaitForRange(Side& side, Side& other, uint32_t (Threa
         side.base += m_Size;
     }
     // The total each limit was computed from: a publish after it must cut the coming sleep short.
-    uint32_t seenTotal = other.publishedTotal.load(std::memory_order_acquire);
-    side.limit = (this->*limit)(seenTotal);
-    // Each poll pauses: a poll that hammered the line the other side publishes to would take it
-    // away from that side at every message.
-    for (uint32_t spin = 0; end > side.limit && spin < m_SpinCount; ++spin)
+    uint32_t seenTotal = 0;
+    // Each poll, the first too, comes after a pause: a side that polled the line the other side
+    // publishes to as soon as it ran out would take that line away from it at every message,
+    // where after the pause it finds several messages at once.
+    uint32_t spin = 0;
+    do
     {
         CpuPause();
         seenTotal = other.publishedTotal.load(std::memory_order_acquire);
         side.limit = (this->*limit)(seenTotal);
-    }
+    } while (end > side.limit && ++spin < m_SpinCount);
     while (end > side.limit)
     {
         Sleep(side, other, seenTotal);
