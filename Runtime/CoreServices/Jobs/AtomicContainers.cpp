@@ -44,7 +44,7 @@ void AtomicStack::PushAll(AtomicNode* first, AtomicNode* last)
     AtomicHead current = AtomicPeekHead(&m_Head);
     for (;;)
     {
-        last->next = static_cast<AtomicNode*>(current.pointer);
+        last->SetNext(static_cast<AtomicNode*>(current.pointer));
         if (AtomicCompareExchangeHead(&m_Head, current, AtomicHead{first, current.tag + 1}))
             return;
     }
@@ -80,7 +80,7 @@ AtomicNode* AtomicStack::PopAll()
 
 AtomicQueue::AtomicQueue(AtomicQueueNode* dummy)
 {
-    dummy->next = nullptr;
+    dummy->SetNext(nullptr);
     AtomicStoreHead(&m_Head, AtomicHead{dummy, 0});
     m_Tail.store(dummy, std::memory_order_release);
 }
@@ -92,7 +92,7 @@ void AtomicQueue::Enqueue(AtomicQueueNode* node)
 
 void AtomicQueue::EnqueueAll(AtomicQueueNode* first, AtomicQueueNode* last)
 {
-    last->next = nullptr;
+    last->SetNext(nullptr);
     AtomicQueueNode* previous = m_Tail.exchange(last, std::memory_order_acq_rel);
     __atomic_store_n(&previous->next, static_cast<AtomicNode*>(first), __ATOMIC_RELEASE);
 }
@@ -106,12 +106,15 @@ AtomicQueueNode* AtomicQueue::Dequeue()
         AtomicQueueNode* next = static_cast<AtomicQueueNode*>(__atomic_load_n(&head->next, __ATOMIC_ACQUIRE));
         if (next == nullptr)
             return nullptr;
-        void* payload[3] = {next->data[0], next->data[1], next->data[2]};
+        // The payload is read before the claim, so a thread that loses the claim has read it while
+        // the winner hands the node back: both sides access it atomically (relaxed).
+        void* payload[3];
+        for (int i = 0; i < 3; ++i)
+            payload[i] = __atomic_load_n(&next->data[i], __ATOMIC_RELAXED);
         if (AtomicCompareExchangeHead(&m_Head, current, AtomicHead{next, current.tag + 1}))
         {
-            head->data[0] = payload[0];
-            head->data[1] = payload[1];
-            head->data[2] = payload[2];
+            for (int i = 0; i < 3; ++i)
+                __atomic_store_n(&head->data[i], payload[i], __ATOMIC_RELAXED);
             return head;
         }
     }

@@ -10,6 +10,11 @@
 struct AtomicNode
 {
     AtomicNode* next;
+
+    // A node is recycled, never freed, while its containers live, so a thread that lost a race for
+    // it may still read its link: the link is written atomically (relaxed; a plain store on the
+    // processors this runs on).
+    void SetNext(AtomicNode* node) { __atomic_store_n(&next, node, __ATOMIC_RELAXED); }
 };
 
 // A queue node carries three payload words; a dequeue hands back the old dummy node with the

@@ -234,7 +234,7 @@ JobGroup* JobQueue::CreateGroup(unsigned jobCount, const JobFence& dependency)
         node->data[1] = node->data[2] = nullptr;
     }
     group->node = node;
-    node->next = nullptr;
+    node->SetNext(nullptr);
 
     JobInfo* first = nullptr;
     JobInfo* last = nullptr;
@@ -257,9 +257,9 @@ JobGroup* JobQueue::CreateGroup(unsigned jobCount, const JobFence& dependency)
         }
         if (job->kept)
             keptLink = &job->nextKept;
-        job->next = nullptr;
+        job->SetNext(nullptr);
         if (last != nullptr)
-            last->next = job;
+            last->SetNext(job);
         else
             first = job;
         last = job;
@@ -279,7 +279,8 @@ JobGroup* JobQueue::CreateGroup(unsigned jobCount, const JobFence& dependency)
 void JobQueue::ReleaseGroupNode(JobGroup* group)
 {
     AtomicQueueNode* node = group->node;
-    node->data[0] = group;
+    // A dequeue that lost its claim may still read the payload (see AtomicQueue::Dequeue).
+    __atomic_store_n(&node->data[0], static_cast<void*>(group), __ATOMIC_RELAXED);
     m_FreeGroups.Push(node);
 }
 
@@ -664,11 +665,11 @@ JobInfo* JobQueue::DistributeJobs(JobInfo* first, JobInfo* last, unsigned jobCou
             unsigned target = job->lastSlot >= 0 && unsigned(job->lastSlot) < m_SlotCount ? unsigned(job->lastSlot) : sharedSlot;
             if (target != sharedSlot && counts[target]++ >= share)
                 target = sharedSlot;
-            job->next = nullptr;
+            job->SetNext(nullptr);
             uint64_t& word = used[target / 64];
             const uint64_t bit = uint64_t(1) << (target % 64);
             if (word & bit)
-                tails[target]->next = job;
+                tails[target]->SetNext(job);
             else
                 heads[target] = job;
             word |= bit;
@@ -806,7 +807,7 @@ JobInfo* JobQueue::PopJobOfGroup(AtomicStack& stack, JobGroup* group, int32_t fe
             found = job;
             break;
         }
-        job->next = asideFirst;
+        job->SetNext(asideFirst);
         asideFirst = job;
         if (asideLast == nullptr)
             asideLast = job;
@@ -1051,7 +1052,7 @@ void JobBatchDispatcher::ScheduleJob(JobFence& fence, JobFunction function, void
     job->index = 0;
     group->remaining.fetch_or(kPendingBit, std::memory_order_relaxed);
     if (m_Last != nullptr)
-        m_Last->node->next = group->node;
+        m_Last->node->SetNext(group->node);
     else
         m_First = group;
     m_Last = group;

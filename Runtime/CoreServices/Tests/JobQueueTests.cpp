@@ -25,7 +25,8 @@ struct ForEachData
     std::atomic<int> hits[64] = {};
     std::atomic<int> jobsRun{0};
     std::atomic<int> completions{0};
-    int jobsRunAtCompletion = -1;
+    // Atomic: groups sharing the data complete on different threads.
+    std::atomic<int> jobsRunAtCompletion{-1};
 };
 
 void MarkIndex(void* data, unsigned index)
@@ -38,7 +39,7 @@ void MarkIndex(void* data, unsigned index)
 void Complete(void* data)
 {
     ForEachData* forEach = static_cast<ForEachData*>(data);
-    forEach->jobsRunAtCompletion = forEach->jobsRun.load();
+    forEach->jobsRunAtCompletion.store(forEach->jobsRun.load());
     forEach->completions.fetch_add(1);
 }
 
@@ -75,7 +76,7 @@ TEST_P(JobQueueWorkers, ForEachRunsEveryIndexOnceAndCompletesAfterTheLastJob)
         EXPECT_EQ(1, data.hits[i].load()) << "index " << i;
     EXPECT_EQ(0, data.hits[10].load());
     EXPECT_EQ(1, data.completions.load());
-    EXPECT_EQ(10, data.jobsRunAtCompletion);
+    EXPECT_EQ(10, data.jobsRunAtCompletion.load());
 }
 
 TEST_P(JobQueueWorkers, BatchRunsEachJobWithItsOwnData)
