@@ -1576,9 +1576,17 @@ TEST_F(TreeBillboardTest, ABillboardTakesItsTreesBillboardWindAndNeverWithWindQu
 {
     TreeWindSystem* system = GetTreeWindSystem();
     ASSERT_NE(nullptr, system);
+    // Oscillators that move once a zone blows.
+    TreeWind& wind = windAsset->GetWind();
+    wind.m_sParams.m_fStrengthResponse = 0.5f;
+    wind.m_sParams.m_fDirectionResponse = 0.5f;
+    for (int k = 0; k < kTreeWindOscillators; ++k)
+        for (int j = 0; j < kTreeWindSamples; ++j)
+            wind.m_sParams.m_Oscillation[k][j] = float(k + 1);
     windAsset->AwakeAfterLoad(kDefaultAwakeFromLoad);
     system->Update(system->GetFrameTime() + 0.5f);
     AddTree(Vector3f(0.5f, 0.0f, 0.25f));
+    AddTree(Vector3f(0.75f, 0.0f, 0.25f));
     {
         TreeRenderer renderer(trees(), Vector3f(0, 0, 0));
         BillboardTreeInstanceRenderer& billboard = BillboardOf(Entries(renderer, TreeIntermediateRenderer::kBillboard)[0]);
@@ -1593,6 +1601,28 @@ TEST_F(TreeBillboardTest, ABillboardTakesItsTreesBillboardWindAndNeverWithWindQu
         renderer.UpdateWind(crown);
         EXPECT_NE(block, crown.GetCustomProperties()) << "a block of its own for the mesh LODs";
         EXPECT_NE(nullptr, crown.GetCustomProperties());
+        // A zone blows; a later pass gathers the steps of the record it advanced into each tree's
+        // phases, and a batch carries each billboard's first phase as its fourth instance value.
+        GameObject* object = CreateGameObject("zone", "Transform", "WindZone", nullptr);
+        Keep(object);
+        static_cast<WindZone*>(object->QueryComponentExactType(WindZone::kClassID))->SetWindMain(1.0f);
+        for (int pass = 0; pass < 3; ++pass)
+        {
+            system->Update(system->GetFrameTime() + 0.25f);
+            for (const SceneNode& node : Entries(renderer, TreeIntermediateRenderer::kBillboard))
+                renderer.UpdateWind(BillboardOf(node));
+        }
+        const std::vector<SceneNode> billboards = Entries(renderer, TreeIntermediateRenderer::kBillboard);
+        EXPECT_GT(BillboardOf(billboards[0]).GetWindValue(), 0.0f);
+        DrawBatch(billboards, true);
+        ASSERT_EQ(1u, device.draws.size());
+        for (size_t i = 0; i < billboards.size(); ++i)
+        {
+            BillboardBatchVertex vertex;
+            std::memcpy(&vertex, device.draws[0].vertices.data() + (device.draws[0].range.firstVertex + i * 4) * sizeof(vertex),
+                        sizeof(vertex));
+            EXPECT_EQ(BillboardOf(billboards[i]).GetWindValue(), vertex.instance[3]);
+        }
     }
     // "_WindQuality" 0 on the asset's material reaches the batch material: no wind is asked.
     assetMaterial->SetFloat(FastPropertyName("_WindQuality"), 0.0f);

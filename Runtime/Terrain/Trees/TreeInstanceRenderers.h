@@ -142,7 +142,6 @@ public:
     Mesh* GetMesh() const override { return m_Record->mesh; }
     void OnMeshDeleted() override { m_Record->mesh = nullptr; }
 
-    int32_t GetAssetID() const { return m_Record->assetID; }
     void SetBatchMaterialAndMesh(Material* material, Mesh* mesh);
     // -1 when the batch material has no "_WindQuality" or it is 0.
     int GetWindRecord() const { return m_NoWind ? -1 : m_WindRecord; }

@@ -26,8 +26,10 @@ class TreeDatabase;
 
 // Draws the trees of one terrain for one camera. Near mesh trees are culling entries of their
 // own, with per-tree bend, wind, colour and squash values; far ones are billboards from the
-// imposter atlas, batched per cell of a spatial tree. Owned by the terrain's renderer set of the
-// camera; it owns its imposter, billboard material, meshes and instance renderers. Main thread.
+// imposter atlas, batched per cell of a spatial tree. LOD trees are entries of its own LOD groups,
+// one per mesh renderer of their LODs and one for a last-level billboard, which the billboard
+// batch manager draws in batches. Owned by the terrain's renderer set of the camera; it owns its
+// imposter, billboard material, meshes and instance renderers. Main thread.
 class TreeRenderer
 {
 public:
