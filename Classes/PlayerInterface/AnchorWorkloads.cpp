@@ -92,6 +92,7 @@ struct FrameCount
     double seconds = 5.0;
     bool measuring = false;
     Clock::time_point measureStart;
+    double measureStartThreadSeconds = 0.0;
     long frames = 0;
     bool finished = false;
 };
@@ -101,6 +102,15 @@ FrameCount s_Count;
 double SecondsSince(Clock::time_point start, Clock::time_point now)
 {
     return std::chrono::duration<double>(now - start).count();
+}
+
+// CPU time of the calling (main) thread: with a threaded device the driver's work moves to the
+// render thread, and this is the part the game's own loop still pays.
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 // A window may still hold the frame back (it shows it while the next frame is prepared): a
@@ -124,6 +134,7 @@ bool CountFrame()
             return false;
         s_Count.measuring = true;
         s_Count.measureStart = now;
+        s_Count.measureStartThreadSeconds = ThreadCpuSeconds();
         return false;
     }
     ++s_Count.frames;
@@ -137,8 +148,10 @@ bool CountFrame()
 void PrintFramesLine(const char* workload, const char* extra)
 {
     const double elapsed = SecondsSince(s_Count.measureStart, Clock::now());
-    printf("ANCHOR workload=%s engine=zolva%s frames=%ld seconds=%.3f fps=%.2f\n", workload, extra, s_Count.frames, elapsed,
-           elapsed > 0.0 ? double(s_Count.frames) / elapsed : 0.0);
+    const double mainCpu = ThreadCpuSeconds() - s_Count.measureStartThreadSeconds;
+    printf("ANCHOR workload=%s engine=zolva%s frames=%ld seconds=%.3f fps=%.2f main_cpu_ms=%.3f\n", workload, extra,
+           s_Count.frames, elapsed, elapsed > 0.0 ? double(s_Count.frames) / elapsed : 0.0,
+           s_Count.frames > 0 ? 1000.0 * mainCpu / double(s_Count.frames) : 0.0);
     fflush(stdout);
     RequestQuit();
 }

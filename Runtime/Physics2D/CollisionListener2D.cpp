@@ -71,16 +71,122 @@ bool FixturesOverlap(b2Fixture* a, b2Fixture* b)
 }
 } // namespace
 
-size_t CollisionListener2D::KeyHash::operator()(const Key& key) const
+uint32_t CollisionListener2D::PairIndex::Hash(Collider2D* a, Collider2D* b)
 {
-    const uint64_t a = uint32_t(key.first->GetInstanceID());
-    const uint64_t b = uint32_t(key.second->GetInstanceID());
-    return std::hash<uint64_t>()((a << 32) | b);
+    // Both orders of a pair are one entry.
+    uint64_t low = uint64_t(reinterpret_cast<uintptr_t>(a)), high = uint64_t(reinterpret_cast<uintptr_t>(b));
+    if (low > high)
+        std::swap(low, high);
+    uint64_t hash = low * 0x9E3779B97F4A7C15ull ^ high * 0xC2B2AE3D27D4EB4Full;
+    hash ^= hash >> 32;
+    return uint32_t(hash);
 }
 
-CollisionListener2D::Key CollisionListener2D::MakeKey(Collider2D* a, Collider2D* b)
+size_t CollisionListener2D::PairIndex::SlotOf(uint32_t hash, uint32_t record) const
 {
-    return a->GetInstanceID() <= b->GetInstanceID() ? Key(a, b) : Key(b, a);
+    const size_t mask = m_Slots.size() - 1;
+    size_t slot = hash & mask;
+    while (m_Slots[slot].record != kNone && m_Slots[slot].record != record)
+        slot = (slot + 1) & mask;
+    return slot;
+}
+
+uint32_t CollisionListener2D::PairIndex::Find(const std::vector<Collision2DRecord>& records, Collider2D* a, Collider2D* b) const
+{
+    if (m_Count == 0)
+        return kNone;
+    const uint32_t hash = Hash(a, b);
+    const size_t mask = m_Slots.size() - 1;
+    for (size_t slot = hash & mask; m_Slots[slot].record != kNone; slot = (slot + 1) & mask)
+    {
+        if (m_Slots[slot].hash != hash)
+            continue;
+        const Collision2DRecord& record = records[m_Slots[slot].record];
+        if ((record.colliderA == a && record.colliderB == b) || (record.colliderA == b && record.colliderB == a))
+            return m_Slots[slot].record;
+    }
+    return kNone;
+}
+
+void CollisionListener2D::PairIndex::Insert(Collider2D* a, Collider2D* b, uint32_t record)
+{
+    // At most half full, so every probe run ends at an empty slot soon.
+    if (2 * (m_Count + 1) > m_Slots.size())
+        Grow();
+    const uint32_t hash = Hash(a, b);
+    m_Slots[SlotOf(hash, kNone)] = Slot{hash, record};
+    ++m_Count;
+}
+
+void CollisionListener2D::PairIndex::Repoint(const std::vector<Collision2DRecord>& records, uint32_t from, uint32_t to)
+{
+    Slot& slot = m_Slots[SlotOf(Hash(records[from].colliderA, records[from].colliderB), from)];
+    if (slot.record == from)
+        slot.record = to;
+}
+
+void CollisionListener2D::PairIndex::Erase(const std::vector<Collision2DRecord>& records, uint32_t index)
+{
+    if (m_Count == 0)
+        return;
+    const size_t mask = m_Slots.size() - 1;
+    size_t hole = SlotOf(Hash(records[index].colliderA, records[index].colliderB), index);
+    if (m_Slots[hole].record == kNone)
+        return;
+    --m_Count;
+    // Later entries of the run move back into the hole when their home is not between the hole
+    // and them, so no probe run is broken and no tombstones are left.
+    for (size_t next = (hole + 1) & mask; m_Slots[next].record != kNone; next = (next + 1) & mask)
+    {
+        const size_t home = m_Slots[next].hash & mask;
+        const bool stays = hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
+        if (stays)
+            continue;
+        m_Slots[hole] = m_Slots[next];
+        hole = next;
+    }
+    m_Slots[hole] = Slot{};
+}
+
+void CollisionListener2D::PairIndex::Grow()
+{
+    std::vector<Slot> old = std::move(m_Slots);
+    m_Slots.assign(std::max<size_t>(64, old.size() * 2), Slot{});
+    for (const Slot& slot : old)
+    {
+        if (slot.record != kNone)
+            m_Slots[SlotOf(slot.hash, kNone)] = slot;
+    }
+}
+
+Collision2DRecord* CollisionListener2D::Find(Collider2D* a, Collider2D* b)
+{
+    const uint32_t index = m_Index.Find(m_Records, a, b);
+    return index != PairIndex::kNone ? &m_Records[index] : nullptr;
+}
+
+void CollisionListener2D::EraseRecord(size_t index)
+{
+    m_Index.Erase(m_Records, uint32_t(index));
+    const size_t last = m_Records.size() - 1;
+    if (index != last)
+    {
+        m_Index.Repoint(m_Records, uint32_t(last), uint32_t(index));
+        m_Records[index] = m_Records[last];
+    }
+    m_Records.pop_back();
+}
+
+template <typename Predicate>
+void CollisionListener2D::EraseRecordsIf(Predicate predicate)
+{
+    for (size_t i = 0; i < m_Records.size();)
+    {
+        if (predicate(m_Records[i]))
+            EraseRecord(i);
+        else
+            ++i;
+    }
 }
 
 void CollisionListener2D::BeginContact(b2Contact* contact)
@@ -96,8 +202,14 @@ void CollisionListener2D::Begin(b2Fixture* fixtureA, b2Fixture* fixtureB, b2Cont
     Collider2D* colliderB = GetFixtureCollider(fixtureB);
     if (colliderA == nullptr || colliderB == nullptr)
         return;
-    auto [entry, inserted] = m_Records.try_emplace(MakeKey(colliderA, colliderB));
-    Collision2DRecord& record = entry->second;
+    Collision2DRecord* found = Find(colliderA, colliderB);
+    const bool inserted = found == nullptr;
+    if (inserted)
+    {
+        m_Index.Insert(colliderA, colliderB, uint32_t(m_Records.size()));
+        found = &m_Records.emplace_back();
+    }
+    Collision2DRecord& record = *found;
     if (!inserted && (record.state == kContactEnter || record.state == kContactStay))
     {
         record.enabled = enabled;
@@ -122,7 +234,7 @@ void CollisionListener2D::Begin(b2Fixture* fixtureA, b2Fixture* fixtureB, b2Cont
 
 void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold* oldManifold)
 {
-    if (m_DisabledUntilEnd.count(contact) != 0)
+    if (!m_DisabledUntilEnd.empty() && m_DisabledUntilEnd.count(contact) != 0)
         contact->SetEnabled(false);
     else
         Effector2D::OnPreSolve(contact);
@@ -131,10 +243,10 @@ void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold* oldMani
     if (colliderA == nullptr || colliderB == nullptr)
         return;
     // A pair without a record (its collider was destroyed meanwhile) gets none.
-    auto entry = m_Records.find(MakeKey(colliderA, colliderB));
-    if (entry == m_Records.end())
+    Collision2DRecord* found = Find(colliderA, colliderB);
+    if (found == nullptr)
         return;
-    Collision2DRecord& record = entry->second;
+    Collision2DRecord& record = *found;
     record.enabled = contact->IsEnabled();
     if (record.state != kContactEnter && record.state != kContactStay && record.state != kContactRebuilt)
         return;
@@ -156,7 +268,8 @@ void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold* oldMani
 
 void CollisionListener2D::EndContact(b2Contact* contact)
 {
-    m_DisabledUntilEnd.erase(contact);
+    if (!m_DisabledUntilEnd.empty())
+        m_DisabledUntilEnd.erase(contact);
     contact->SetEnabled(true);
     End(contact->GetFixtureA(), contact->GetFixtureB(), contact);
 }
@@ -169,10 +282,10 @@ void CollisionListener2D::End(b2Fixture* fixtureA, b2Fixture* fixtureB, b2Contac
     if (colliderA == nullptr || colliderB == nullptr)
         return;
     // An end without a record (erased when a rigid body went) changes nothing.
-    auto entry = m_Records.find(MakeKey(colliderA, colliderB));
-    if (entry == m_Records.end())
+    const uint32_t index = m_Index.Find(m_Records, colliderA, colliderB);
+    if (index == PairIndex::kNone)
         return;
-    Collision2DRecord& record = entry->second;
+    Collision2DRecord& record = m_Records[index];
     if (record.fixtureContactCount > 0)
         --record.fixtureContactCount;
     if (record.fixtureContactCount > 0)
@@ -188,7 +301,7 @@ void CollisionListener2D::End(b2Fixture* fixtureA, b2Fixture* fixtureB, b2Contac
         if (record.reported)
             record.state = kContactExit;
         else
-            m_Records.erase(entry);
+            EraseRecord(index);
     }
 }
 
@@ -251,22 +364,22 @@ void CollisionListener2D::FixtureWillBeDestroyed(b2Fixture* fixture)
 
 void CollisionListener2D::ReportContacts()
 {
-    for (auto entry = m_Records.begin(); entry != m_Records.end();)
+    for (size_t i = 0; i < m_Records.size();)
     {
-        Collision2DRecord& record = entry->second;
+        Collision2DRecord& record = m_Records[i];
         switch (record.state)
         {
         case kContactNone:
-            entry = m_Records.erase(entry);
+            EraseRecord(i);
             continue;
         case kContactExit:
             m_ReportList.push_back(record);
-            entry = m_Records.erase(entry);
+            EraseRecord(i);
             continue;
         case kContactRebuilt:
             record.state = kContactExit;
             m_ReportList.push_back(record);
-            entry = m_Records.erase(entry);
+            EraseRecord(i);
             continue;
         case kContactEnter:
             record.reported = true;
@@ -280,7 +393,7 @@ void CollisionListener2D::ReportContacts()
                 m_ReportList.push_back(record);
             break;
         }
-        ++entry;
+        ++i;
     }
     // Reactions may cancel entries (state 0) but never add any while the list is sent.
     for (size_t i = 0; i < m_ReportList.size(); ++i)
@@ -345,9 +458,9 @@ void CollisionListener2D::CancelReports(Collider2D* collider, Rigidbody2D* rigid
 
 void CollisionListener2D::RemoveColliderContacts(Collider2D* collider, int state)
 {
-    for (auto& [key, record] : m_Records)
+    for (Collision2DRecord& record : m_Records)
     {
-        if ((key.first == collider || key.second == collider) && record.state != kContactNone)
+        if ((record.colliderA == collider || record.colliderB == collider) && record.state != kContactNone)
             record.state = state;
     }
     CancelReports(collider, nullptr);
@@ -355,20 +468,18 @@ void CollisionListener2D::RemoveColliderContacts(Collider2D* collider, int state
 
 void CollisionListener2D::DestroyColliderContacts(Collider2D* collider)
 {
-    std::erase_if(m_Records, [&](const auto& entry) { return entry.first.first == collider || entry.first.second == collider; });
+    EraseRecordsIf([&](const Collision2DRecord& record) { return record.colliderA == collider || record.colliderB == collider; });
     CancelReports(collider, nullptr);
 }
 
 void CollisionListener2D::RemoveRigidbodyContacts(Rigidbody2D* rigidbody)
 {
-    std::erase_if(m_Records, [&](const auto& entry) {
-        return entry.second.rigidbodyA == rigidbody || entry.second.rigidbodyB == rigidbody;
-    });
+    EraseRecordsIf([&](const Collision2DRecord& record) { return record.rigidbodyA == rigidbody || record.rigidbodyB == rigidbody; });
     CancelReports(nullptr, rigidbody);
 }
 
 const Collision2DRecord* CollisionListener2D::FindRecord(Collider2D* a, Collider2D* b) const
 {
-    auto entry = m_Records.find(MakeKey(a, b));
-    return entry != m_Records.end() ? &entry->second : nullptr;
+    const uint32_t index = m_Index.Find(m_Records, a, b);
+    return index != PairIndex::kNone ? &m_Records[index] : nullptr;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -89,20 +88,51 @@ public:
     size_t GetRecordCount() const { return m_Records.size(); }
 
 private:
-    using Key = std::pair<Collider2D*, Collider2D*>;
-    struct KeyHash
+    // Finds a pair's record in m_Records: an open-addressing table of 32-bit hashes of the two
+    // colliders' addresses and record indices, checked against the record's own pair. Pre-solve
+    // looks a pair up for every touching contact in every step, so the table stays small enough
+    // for the nearest caches and never reads the colliders themselves.
+    class PairIndex
     {
-        size_t operator()(const Key& key) const;
+    public:
+        static constexpr uint32_t kNone = UINT32_MAX;
+        uint32_t Find(const std::vector<Collision2DRecord>& records, Collider2D* a, Collider2D* b) const;
+        // Adds a pair that is not in the table.
+        void Insert(Collider2D* a, Collider2D* b, uint32_t record);
+        // Points the entry of records[from] at another index (the record moved there).
+        void Repoint(const std::vector<Collision2DRecord>& records, uint32_t from, uint32_t to);
+        // Removes the entry of records[index].
+        void Erase(const std::vector<Collision2DRecord>& records, uint32_t index);
+
+    private:
+        struct Slot
+        {
+            uint32_t hash = 0;
+            uint32_t record = kNone;
+        };
+        static uint32_t Hash(Collider2D* a, Collider2D* b);
+        // The slot holding the record, or the empty slot that ends its probe run.
+        size_t SlotOf(uint32_t hash, uint32_t record) const;
+        void Grow();
+
+        std::vector<Slot> m_Slots;
+        size_t m_Count = 0;
     };
 
-    static Key MakeKey(Collider2D* a, Collider2D* b);
     // A null contact is a pair of the kinematic pass.
     void Begin(b2Fixture* fixtureA, b2Fixture* fixtureB, b2Contact* contact);
     void End(b2Fixture* fixtureA, b2Fixture* fixtureB, b2Contact* contact);
+    Collision2DRecord* Find(Collider2D* a, Collider2D* b);
+    // Removes the record at the index; the last record takes its place.
+    void EraseRecord(size_t index);
+    template <typename Predicate>
+    void EraseRecordsIf(Predicate predicate);
     void SendRecord(Collision2DRecord& record);
     void CancelReports(Collider2D* collider, Rigidbody2D* rigidbody);
 
-    std::unordered_map<Key, Collision2DRecord, KeyHash> m_Records;
+    // One record per pair of colliders in contact, in no particular order.
+    std::vector<Collision2DRecord> m_Records;
+    PairIndex m_Index;
     std::vector<Collision2DRecord> m_ReportList;
     // The touching pairs found by the kinematic pass, fixture A first.
     std::vector<std::pair<b2Fixture*, b2Fixture*>> m_KinematicContacts;

@@ -1,5 +1,7 @@
 #include "Runtime/Physics2D/Effector2D.h"
 
+#include <atomic>
+
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/Physics2D/Box2DAdapter.h"
 #include "Runtime/Physics2D/Collider2D.h"
@@ -8,6 +10,9 @@
 
 namespace
 {
+// Effectors in existence, on any thread that makes objects.
+std::atomic<int> s_LiveEffectors{0};
+
 // The effector a collider takes part in: none unless its used-by-effector flag is set.
 Effector2D* UsedEffector(b2Fixture* fixture)
 {
@@ -39,6 +44,12 @@ bool IsRecordOf(const EffectorContact2D& record, b2Fixture* fixtureA, b2Fixture*
 
 Effector2D::Effector2D(MemLabelId label) : Behaviour(label), m_EffectorNode(this)
 {
+    s_LiveEffectors.fetch_add(1, std::memory_order_relaxed);
+}
+
+Effector2D::~Effector2D()
+{
+    s_LiveEffectors.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void Effector2D::CleanupBeforeDestroy()
@@ -112,6 +123,9 @@ void Effector2D::DispatchBeginContact(b2Fixture* fixture, b2Fixture* other, b2Co
 
 void Effector2D::OnPreSolve(b2Contact* contact)
 {
+    // Every touching contact comes through here each step; without effectors none has one.
+    if (s_LiveEffectors.load(std::memory_order_relaxed) == 0)
+        return;
     b2Fixture* fixtures[2] = {contact->GetFixtureA(), contact->GetFixtureB()};
     for (int side = 0; side < 2; ++side)
     {

@@ -75,6 +75,7 @@ class Effector2D : public Behaviour
 {
 public:
     explicit Effector2D(MemLabelId label);
+    ~Effector2D() override;
 
     void CleanupBeforeDestroy() override;
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;

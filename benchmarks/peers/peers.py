@@ -60,6 +60,10 @@ LOVE = ["love", os.path.join(OUT, "love")]
 # (engine, workload, series name, command, extra environment)
 SERIES = [
     ("zolva", "sprites", "Zolva", [PLAYER, "--data", os.path.join(ANCHORS, "Sprites/Data")], {}),
+    ("zolva-threaded", "sprites", "Zolva, --gfx-client threaded",
+     [PLAYER, "--gfx-client", "threaded", "--data", os.path.join(ANCHORS, "Sprites/Data")], {}),
+    ("floor", "sprites", "Floor: bare OpenGL ES drawing the engine's quads, presented as the player does",
+     [os.path.join(BIN, "SpritesFloor")], {}),
     ("love", "sprites", "LÖVE, love.graphics.draw per bunny", LOVE, {"ANCHOR_VARIANT": "draw"}),
     ("love", "sprites", "LÖVE, one SpriteBatch", LOVE, {"ANCHOR_VARIANT": "batch"}),
     ("godot", "sprites", "Godot 3 GLES2, a Sprite node per bunny", GODOT + ["res://sprites.tscn"], {"ANCHOR_VARIANT": "nodes"}),
@@ -121,14 +125,29 @@ def run(series, workload, extra):
     return values, started, ended
 
 
-def sprite_fps(series, count):
-    rates = []
+def sprite_runs(series, count):
+    """The median frame rate of REPS runs at N bunnies, and the median main-thread CPU ms a frame
+    where the engine reports it (None otherwise)."""
+    rates, main_cpu = [], []
     for _ in range(REPS):
         values, _, _ = run(series, "sprites", {"ANCHOR_N": str(count), "ANCHOR_WARMUP": str(WARMUP),
                                                "ANCHOR_SECONDS": str(SECONDS)})
         if values is not None:
             rates.append(float(values["fps"]))
-    return statistics.median(rates) if rates else None
+            if "main_cpu_ms" in values:
+                main_cpu.append(float(values["main_cpu_ms"]))
+    return (statistics.median(rates) if rates else None), (statistics.median(main_cpu) if main_cpu else None)
+
+
+def sprite_fps(series, count):
+    return sprite_runs(series, count)[0]
+
+
+def sprite_cell(series, count):
+    rate, main_cpu = sprite_runs(series, count)
+    if rate is None or main_cpu is None:
+        return cell(rate)
+    return "%.1f (main thread %.2f ms)" % (rate, main_cpu)
 
 
 def largest_count(series, target):
@@ -184,7 +203,7 @@ def sprites_table():
     print(header)
     print("|---" * (len(SPRITE_COUNTS) + 1 + (1 if SEARCH else 0)) + "|")
     for series in selected("sprites"):
-        row = [cell(sprite_fps(series, n)) for n in SPRITE_COUNTS]
+        row = [sprite_cell(series, n) for n in SPRITE_COUNTS]
         if SEARCH:
             found = [largest_count(series, 60) for _ in range(REPS)]
             target = 60

@@ -234,3 +234,39 @@ TEST_F(ContactsTest, APairIsRefusedWhenEitherMatrixEntryIgnoresTheOtherLayer)
     matrix[3] = 0xFFFFFFFFu;
 }
 } // namespace
+
+TEST_F(ContactsTest, EveryPairKeepsItsRecordWhileOthersAreErasedInAnyOrder)
+{
+    // Twenty overlapping triggers make 190 pairs, enough to grow the pair index several times.
+    std::vector<Collider2D*> colliders;
+    for (int i = 0; i < 20; ++i)
+    {
+        GameObject* gameObject = MakeObject(("Trigger" + std::to_string(i)).c_str(), Vector3f(0.01f * float(i), 0.0f, 0.0f));
+        AddBody(*gameObject)->SetGravityScale(0.0f);
+        colliders.push_back(AddBox(*gameObject, Vector2f(1.0f, 1.0f), true));
+    }
+    Step();
+    CollisionListener2D& listener = *GetPhysics2DCollisionListener();
+    ASSERT_EQ(190u, listener.GetRecordCount());
+
+    std::vector<bool> erased(colliders.size(), false);
+    size_t left = colliders.size();
+    for (size_t k = 0; k < colliders.size(); ++k)
+    {
+        const size_t victim = (k * 7) % colliders.size();
+        listener.DestroyColliderContacts(colliders[victim]);
+        erased[victim] = true;
+        --left;
+        ASSERT_EQ(left * (left - 1) / 2, listener.GetRecordCount()) << "after erasing " << victim;
+        for (size_t a = 0; a < colliders.size(); ++a)
+        {
+            for (size_t b = a + 1; b < colliders.size(); ++b)
+            {
+                const Collision2DRecord* record = listener.FindRecord(colliders[b], colliders[a]);
+                ASSERT_EQ(!erased[a] && !erased[b], record != nullptr) << a << "-" << b << " after erasing " << victim;
+                if (record != nullptr)
+                    EXPECT_TRUE((record->colliderA == colliders[a]) != (record->colliderB == colliders[a]));
+            }
+        }
+    }
+}
