@@ -25,6 +25,8 @@ def knob(name, default, quick):
 SECONDS = float(knob("SECONDS_PER_RUN", 5, 2))
 WARMUP = float(knob("WARMUP", 1, 0.5))
 REPS = int(knob("REPS", 1, 1))
+# Largest-N searches per sprite series (the median is shown); each probe takes REPS runs.
+SEARCHES = int(knob("SEARCHES", REPS, REPS))
 STARTUP_REPS = int(knob("STARTUP_REPS", 5, 3))
 PHYSICS_REPS = int(knob("PHYSICS_REPS", 3, 1))
 SPRITE_COUNTS = [int(n) for n in knob("SPRITE_COUNTS", "1000 5000 10000 20000", "1000 5000 10000 20000").split()]
@@ -205,13 +207,14 @@ def sprites_table():
     for series in selected("sprites"):
         row = [sprite_cell(series, n) for n in SPRITE_COUNTS]
         if SEARCH:
-            found = [largest_count(series, 60) for _ in range(REPS)]
+            found = [largest_count(series, 60) for _ in range(SEARCHES)]
             target = 60
             if all(n is None for n in found):
-                found = [largest_count(series, 30) for _ in range(REPS)]
+                found = [largest_count(series, 30) for _ in range(SEARCHES)]
                 target = 30
             found = [n for n in found if n is not None]
-            row.append("%d @ %d fps" % (statistics.median(found), target) if found else "never 30 fps")
+            each = " (%s)" % ", ".join(str(n) for n in found) if len(found) > 1 else ""
+            row.append("%d @ %d fps%s" % (statistics.median(found), target, each) if found else "never 30 fps")
         print("| %s | %s |" % (series[2], " | ".join(row)), flush=True)
 
 
@@ -284,8 +287,9 @@ def main():
         time.strftime("%Y-%m-%d %H:%M", time.gmtime()), CPUS, cpu_count(CPUS)))
     print("Machine: %s; load average at start %s" % (machine(), load()))
     print("Peers: %s" % versions())
-    print("Settings: %s s runs after %s s warm-up, %d run(s) per sprite probe, %d start-ups after one discarded, "
-          "%d physics run(s)%s" % (SECONDS, WARMUP, REPS, STARTUP_REPS, PHYSICS_REPS, " (QUICK=1)" if QUICK else ""))
+    print("Settings: %s s runs after %s s warm-up, %d run(s) per sprite probe, %d search(es) a sprite series, "
+          "%d start-ups after one discarded, %d physics run(s)%s" % (
+              SECONDS, WARMUP, REPS, SEARCHES, STARTUP_REPS, PHYSICS_REPS, " (QUICK=1)" if QUICK else ""))
     for workload, table in (("sprites", sprites_table), ("startup", startup_table), ("physics", physics_table)):
         if workload not in WORKLOADS:
             continue

@@ -2,13 +2,15 @@
 # Runs the peer comparison: the sprites, start-up and 2D physics workloads for zolva-player, LÖVE 11
 # and Godot 3, with the floors no engine can pass (a bare SDL2 window's first frame, bare Box2D),
 # all under one Xvfb and pinned to the same CPUs, and prints one table per workload.
-# Installs the peers (Debian's love, godot3-runner, godot3-server) and what the harness needs when
-# they are missing; the player must be built (scripts/build.sh).
+# Installs what the harness needs and the peers that ENGINES names (Debian's love, godot3-runner,
+# godot3-server) when they are missing; the player must be built (scripts/build.sh).
 #
 #   benchmarks/peers/run.sh
 #   knobs: CPUS=0-1 (taskset list, default: every CPU; Xvfb and Mesa's LP_NUM_THREADS follow it)
-#          ENGINES="zolva floor love godot"  WORKLOADS="sprites startup physics"
-#          SPRITE_COUNTS="1000 5000 10000 20000"  SECONDS_PER_RUN=5  WARMUP=1  REPS=1
+#          ENGINES="zolva floor love godot"  (also zolva-threaded: the player behind the threaded
+#          device, sprites only)  WORKLOADS="sprites startup physics"
+#          SPRITE_COUNTS="1000 5000 10000 20000"  SECONDS_PER_RUN=5  WARMUP=1  REPS=1 (runs a probe)
+#          SEARCHES=REPS (largest-N searches a sprite series)
 #          STARTUP_REPS=5  PHYSICS_REPS=3  SEARCH=1 (the largest N at 60 fps; 0 skips it)
 #          QUICK=1 (short settings: 2 s runs, 0.5 s warm-up, 3 start-ups, 1 physics run)
 #          PEERS_OUT=DIR (results, logs and working copies; default /tmp/zolva-peers-<time>)
@@ -18,7 +20,11 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 build_dir="${ZOLVA_BUILD_DIR:-$root/build}"
 
-"$root/scripts/install-deps.sh" love godot3-runner godot3-server xvfb xauth python3 util-linux
+packages=(xvfb xauth python3 util-linux)
+engines=" ${ENGINES:-zolva floor love godot} "
+[[ "$engines" == *" love "* ]] && packages+=(love)
+[[ "$engines" == *" godot "* ]] && packages+=(godot3-runner godot3-server)
+"$root/scripts/install-deps.sh" "${packages[@]}"
 
 for data in Anchors/Sprites/Data Anchors/Startup/Data Anchors/Physics/Data; do
   [ -f "$build_dir/$data/mainData" ] || { echo "run.sh: no $build_dir/$data; build first (scripts/build.sh)" >&2; exit 2; }
