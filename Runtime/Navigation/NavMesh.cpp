@@ -322,16 +322,14 @@ NavMeshStatus NavMesh::insertTile(unsigned char* blob, int blobSize, int flags, 
     tile.flags = flags;
 
     linkInternal(tile);
-    for (int side = 0; side < 8; ++side)
+    // Only the four straight sides: a border line towards a diagonal neighbour has no length along
+    // the border, so it never overlaps one of the neighbour's.
+    for (int side = 0; side < 8; side += 2)
     {
         const MeshTile* neighbours[kMaxTilesPerLocation];
         const int count = neighbourTilesAt(header->x, header->y, side, neighbours, kMaxTilesPerLocation);
         for (int k = 0; k < count; ++k)
-        {
-            const int32_t neighbour = int32_t(neighbours[k] - m_Tiles);
-            linkTileEdges(index, neighbour, side);
-            linkTileEdges(neighbour, index, OppositeSide(side));
-        }
+            linkTilePair(index, int32_t(neighbours[k] - m_Tiles), side);
     }
     attachConnectionsOnTile(header->x, header->y);
 
@@ -442,109 +440,99 @@ bool LinesConnect(const ProjectedPoint* a, int na, const ProjectedPoint* b, int 
 }
 }
 
-// One polygon edge on a tile's border: its polygon, its place across the border (the slab axis)
-// and its surface line projected onto the border.
+// One polygon edge on a tile's border: its polygon and edge, its place across the border (the
+// slab axis) and its surface line projected onto the border.
 struct NavBorderLine
 {
     int polyIndex;
+    int edge;
     float slab;
     int count;
     ProjectedPoint points[kMaxEdgePoints];
 };
 
-int NavMesh::collectBorderLines(const MeshTile& target, int side)
+int NavMesh::collectBorderLines(const MeshTile& tile, int side, int first)
 {
     const int slabAxis = SlabAxis(side);
-    int count = 0;
-    for (int k = 0; k < target.header->polyCount; ++k)
+    int count = first;
+    for (int k = 0; k < tile.header->polyCount; ++k)
     {
-        const NavMeshPoly& other = target.polys[k];
-        for (int e = 0; e < other.vertCount; ++e)
+        const NavMeshPoly& poly = tile.polys[k];
+        for (int e = 0; e < poly.vertCount; ++e)
         {
-            if (other.neighbours[e] != (kNavExternalLink | side))
+            if (poly.neighbours[e] != (kNavExternalLink | side))
                 continue;
             if (!navGrowArray(m_BorderLines, m_BorderLineCapacity, count + 1, 64))
                 return -1;
             NavBorderLine& line = m_BorderLines[count++];
             line.polyIndex = k;
-            line.slab = slabAxis >= 0 ? target.verts[other.verts[e] * 3 + slabAxis] : 0.0f;
+            line.edge = e;
+            line.slab = slabAxis >= 0 ? tile.verts[poly.verts[e] * 3 + slabAxis] : 0.0f;
             float points[kMaxEdgePoints * 3];
-            line.count = ProjectLine(points, EdgeSurfaceLine(target, k, e, kMaxEdgePoints, points), side, line.points);
+            line.count = ProjectLine(points, EdgeSurfaceLine(tile, k, e, kMaxEdgePoints, points), side, line.points);
         }
     }
-    return count;
+    return count - first;
 }
 
-void NavMesh::linkTileEdges(int32_t tileIndex, int32_t targetIndex, int side)
+void NavMesh::linkTilePair(int32_t tileIndex, int32_t neighbourIndex, int side)
+{
+    if (m_Tiles[tileIndex].surfaceId != m_Tiles[neighbourIndex].surfaceId)
+        return;
+    // Each tile's border lines serve both directions: made once.
+    const int count = collectBorderLines(m_Tiles[tileIndex], side, 0);
+    const int neighbourCount = count < 0 ? -1 : collectBorderLines(m_Tiles[neighbourIndex], OppositeSide(side), count);
+    if (neighbourCount < 0)
+        return;
+    linkBorderLines(tileIndex, side, 0, count, neighbourIndex, count, neighbourCount);
+    linkBorderLines(neighbourIndex, OppositeSide(side), count, neighbourCount, tileIndex, 0, count);
+}
+
+void NavMesh::linkBorderLines(int32_t tileIndex, int side, int lines, int lineCount, int32_t targetIndex, int targetLines, int targetLineCount)
 {
     MeshTile& tile = m_Tiles[tileIndex];
-    const MeshTile& target = m_Tiles[targetIndex];
-    if (tile.surfaceId != target.surfaceId)
-        return;
-    const int targetSide = OppositeSide(side);
-    const int borderAxis = BorderAxis(targetSide);
-    const int slabAxis = SlabAxis(targetSide);
-    const NavMeshPolyRef targetBase = tileRefBase(&target);
-    // The target's border lines are the same for every edge of this tile: made once.
-    int targetLineCount = -2;
-    for (int i = 0; i < tile.header->polyCount; ++i)
+    const int borderAxis = BorderAxis(side);
+    const NavMeshPolyRef targetBase = tileRefBase(&m_Tiles[targetIndex]);
+    for (int l = lines; l < lines + lineCount; ++l)
     {
-        const NavMeshPoly& poly = tile.polys[i];
-        for (int j = 0; j < poly.vertCount; ++j)
+        const NavBorderLine& own = m_BorderLines[l];
+        const ProjectedPoint* projected = own.points;
+        const int pointCount = own.count;
+
+        // The partners of this edge among the target's polygons, each with the overlap of the
+        // two border lines; a polygon partners at most once, by its first edge that connects.
+        NavMeshPolyRef partners[kMaxEdgePartners];
+        float intervals[kMaxEdgePartners][2];
+        int partnerCount = 0;
+        int joinedPoly = -1;
+        for (int b = targetLines; b < targetLines + targetLineCount && pointCount >= 2; ++b)
         {
-            const uint16_t neighbour = poly.neighbours[j];
-            if ((neighbour & kNavExternalLink) == 0 || (neighbour & 0xFF) != side)
+            const NavBorderLine& other = m_BorderLines[b];
+            if (other.polyIndex == joinedPoly || std::fabs(own.slab - other.slab) > 0.01f)
                 continue;
-            if (targetLineCount == -2)
-                targetLineCount = collectBorderLines(target, targetSide);
-            if (targetLineCount < 0)
-                return;
-            float line[kMaxEdgePoints * 3];
-            const int lineCount = EdgeSurfaceLine(tile, i, j, kMaxEdgePoints, line);
-            ProjectedPoint projected[kMaxEdgePoints];
-            ProjectLine(line, lineCount, targetSide, projected);
-            const float slab = slabAxis >= 0 ? line[slabAxis] : 0.0f;
-
-            // The partners of this edge among the target's polygons, each with the overlap of the
-            // two border lines; a polygon partners at most once, by its first edge that connects.
-            NavMeshPolyRef partners[kMaxEdgePartners];
-            float intervals[kMaxEdgePartners][2];
-            int partnerCount = 0;
-            int joinedPoly = -1;
-            for (int b = 0; b < targetLineCount && lineCount >= 2; ++b)
+            const float lo = std::fmax(projected[0].u, other.points[0].u) + 0.01f;
+            const float hi = std::fmin(projected[pointCount - 1].u, other.points[other.count - 1].u) - 0.01f;
+            if (!(lo <= hi) || !LinesConnect(projected, pointCount, other.points, other.count, m_Params.cellSize))
+                continue;
+            joinedPoly = other.polyIndex;
+            if (partnerCount < kMaxEdgePartners)
             {
-                const NavBorderLine& other = m_BorderLines[b];
-                if (other.polyIndex == joinedPoly || std::fabs(slab - other.slab) > 0.01f)
-                    continue;
-                const float lo = std::fmax(projected[0].u, other.points[0].u) + 0.01f;
-                const float hi = std::fmin(projected[lineCount - 1].u, other.points[other.count - 1].u) - 0.01f;
-                if (!(lo <= hi) || !LinesConnect(projected, lineCount, other.points, other.count, m_Params.cellSize))
-                    continue;
-                joinedPoly = other.polyIndex;
-                if (partnerCount < kMaxEdgePartners)
-                {
-                    partners[partnerCount] = targetBase | NavMeshPolyRef(other.polyIndex);
-                    intervals[partnerCount][0] = std::fmax(projected[0].u, other.points[0].u);
-                    intervals[partnerCount][1] = std::fmin(projected[lineCount - 1].u, other.points[other.count - 1].u);
-                    ++partnerCount;
-                }
+                partners[partnerCount] = targetBase | NavMeshPolyRef(other.polyIndex);
+                intervals[partnerCount][0] = std::fmax(projected[0].u, other.points[0].u);
+                intervals[partnerCount][1] = std::fmin(projected[pointCount - 1].u, other.points[other.count - 1].u);
+                ++partnerCount;
             }
+        }
 
-            const float* va = &tile.verts[poly.verts[j] * 3];
-            const float* vb = &tile.verts[poly.verts[(j + 1) % poly.vertCount] * 3];
-            for (int k = 0; k < partnerCount; ++k)
-            {
-                uint8_t portalMin = 0, portalMax = 0;
-                if (borderAxis >= 0)
-                {
-                    const float span = vb[borderAxis] - va[borderAxis];
-                    const float t1 = (intervals[k][0] - va[borderAxis]) / span;
-                    const float t2 = (intervals[k][1] - va[borderAxis]) / span;
-                    portalMin = PortalByte(std::fmin(t1, t2));
-                    portalMax = PortalByte(std::fmax(t1, t2));
-                }
-                addLink(tile.firstLinks[i], partners[k], j, side, portalMin, portalMax);
-            }
+        const NavMeshPoly& poly = tile.polys[own.polyIndex];
+        const float* va = &tile.verts[poly.verts[own.edge] * 3];
+        const float* vb = &tile.verts[poly.verts[(own.edge + 1) % poly.vertCount] * 3];
+        for (int k = 0; k < partnerCount; ++k)
+        {
+            const float span = vb[borderAxis] - va[borderAxis];
+            const float t1 = (intervals[k][0] - va[borderAxis]) / span;
+            const float t2 = (intervals[k][1] - va[borderAxis]) / span;
+            addLink(tile.firstLinks[own.polyIndex], partners[k], own.edge, side, PortalByte(std::fmin(t1, t2)), PortalByte(std::fmax(t1, t2)));
         }
     }
 }
@@ -595,17 +583,19 @@ NavMeshStatus NavMesh::eraseTile(NavMeshPolyRef ref, unsigned char** blob, int* 
 void NavMesh::unlinkTile(MeshTile& tile)
 {
     const NavMeshPolyRef base = tileRefBase(&tile);
+    const uint32_t tileIndex = uint32_t(&tile - m_Tiles);
     for (int i = 0; i < tile.header->polyCount; ++i)
     {
-        // The list is taken off the polygon first, so that the reverse removals (which may reach
-        // polygons of this tile) never walk it.
+        // The list is taken off the polygon first, so that the reverse removals never walk it.
         int32_t index = tile.firstLinks[i];
         tile.firstLinks[i] = -1;
         while (index != -1)
         {
             const NavMeshLink link = m_Links[index];
-            const int endpoint = NavIsConnectionRef(link.ref) ? link.edge : -1;
-            removeLink(link.ref, base | NavMeshPolyRef(i), endpoint);
+            // A link inside the tile has its reverse in a list of this tile, which goes whole.
+            const bool inside = !NavIsConnectionRef(link.ref) && NavDecodeTileIndex(link.ref) == tileIndex;
+            if (!inside)
+                removeLink(link.ref, base | NavMeshPolyRef(i), NavIsConnectionRef(link.ref) ? link.edge : -1);
             releaseLink(index);
             index = link.next;
         }

@@ -136,10 +136,14 @@ private:
     void addLink(int32_t& head, NavMeshPolyRef ref, int edge, int side, uint8_t portalMin = 0, uint8_t portalMax = 0);
 
     void linkInternal(MeshTile& tile);
-    void linkTileEdges(int32_t tileIndex, int32_t targetIndex, int side);
-    // The target tile's polygon edges on a side as border lines, in polygon and edge order, in the
-    // mesh's scratch; -1 when it cannot grow.
-    int collectBorderLines(const MeshTile& target, int side);
+    // Links a tile's edges on a straight side to its neighbour there, then the neighbour's back.
+    void linkTilePair(int32_t tileIndex, int32_t neighbourIndex, int side);
+    // Links the tile's border lines [lines, lines + lineCount) of the scratch, on side, to the
+    // target's lines [targetLines, targetLines + targetLineCount) on the opposite side.
+    void linkBorderLines(int32_t tileIndex, int side, int lines, int lineCount, int32_t targetIndex, int targetLines, int targetLineCount);
+    // Appends a tile's polygon edges on a side as border lines to the mesh's scratch from index
+    // first, in polygon and edge order; the number appended, -1 when the scratch cannot grow.
+    int collectBorderLines(const MeshTile& tile, int side, int first);
     void unlinkTile(MeshTile& tile);
     // Removes from's first link to "to"; endpoint >= 0 also asks that link's edge to be it.
     void removeLink(NavMeshPolyRef from, NavMeshPolyRef to, int endpoint);
@@ -170,7 +174,7 @@ private:
     int32_t m_FirstConnection;
     int32_t m_ConnectionStamp;
 
-    // Reused by every linkTileEdges, which runs on the thread that changes the mesh.
+    // Reused by every linkTilePair, which runs on the thread that changes the mesh.
     int32_t m_BorderLineCapacity;
     NavBorderLine* m_BorderLines;
 

@@ -425,6 +425,13 @@ NavMeshStatus NavMeshManager::RemoveTile(int surfaceId, int x, int y)
     return ref != 0 ? m_Mesh->eraseTile(ref, nullptr, nullptr) : kNavSuccess;
 }
 
+bool NavMeshManager::HoldsBakedTile(int surfaceId, int x, int y) const
+{
+    const NavMeshTileData* baked = FindTileData(surfaceId, x, y);
+    const MeshTile* tile = m_Mesh != nullptr ? m_Mesh->tileAt(x, y, uint32_t(surfaceId)) : nullptr;
+    return baked != nullptr && !baked->m_MeshData.empty() && tile != nullptr && tile->blob == baked->m_MeshData.data();
+}
+
 NavMeshStatus NavMeshManager::RestoreTile(int surfaceId, int x, int y)
 {
     const NavMeshTileData* baked = FindTileData(surfaceId, x, y);

@@ -124,6 +124,8 @@ public:
     const NavMeshTileData* FindTileData(int surfaceId, int x, int y) const;
     NavMeshStatus RemoveTile(int surfaceId, int x, int y);
     NavMeshStatus RestoreTile(int surfaceId, int x, int y);
+    // Whether the mesh's tile there is the baked blob itself.
+    bool HoldsBakedTile(int surfaceId, int x, int y) const;
     // The mesh owns blob from here on; a refused blob is freed at once.
     NavMeshStatus AddCarvedTile(unsigned char* blob, int size, int surfaceId);
 

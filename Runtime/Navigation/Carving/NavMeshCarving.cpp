@@ -192,6 +192,16 @@ void NavMeshCarving::CarveTileJob(void* data, unsigned index)
 void NavMeshCarving::ApplyCarveResults()
 {
     WaitForBatch();
+    // Every old tile goes before a new one comes, so that a border between two tiles of the batch
+    // is linked once, not also to the old tile on its other side first. Removing in reverse order
+    // hands the slots back so that, when every record replaces its tile, each new tile takes the
+    // slot of the tile it replaces.
+    for (size_t i = m_Records.size(); i-- > 0;)
+    {
+        const CarveTileRecord& record = m_Records[i];
+        if (m_Results[i].status != kCarveTileNothingToCut || !m_Manager.HoldsBakedTile(record.surfaceId, record.tileX, record.tileY))
+            m_Manager.RemoveTile(record.surfaceId, record.tileX, record.tileY);
+    }
     for (size_t i = 0; i < m_Records.size(); ++i)
     {
         const CarveTileRecord& record = m_Records[i];
@@ -199,12 +209,12 @@ void NavMeshCarving::ApplyCarveResults()
         if (result.status == kCarveTileNothingToCut)
         {
             m_Manager.RestoreTile(record.surfaceId, record.tileX, record.tileY);
-            continue;
         }
-        m_Manager.RemoveTile(record.surfaceId, record.tileX, record.tileY);
-        if (result.status == kCarveTileBuilt && result.data != nullptr && result.dataSize >= 1)
+        else if (result.status == kCarveTileBuilt && result.data != nullptr && result.dataSize >= 1)
+        {
             m_Manager.AddCarvedTile(result.data, result.dataSize, record.surfaceId);
-        result.data = nullptr;
+            result.data = nullptr;
+        }
     }
     FreeResults();
 }

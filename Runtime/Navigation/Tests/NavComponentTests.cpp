@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <map>
 #include <optional>
+#include <vector>
 #include <string>
 
 #include "Runtime/CoreServices/Math/Rotations.h"
@@ -685,6 +688,68 @@ TEST_F(NavCarvingTest, AMoveTheObstacleDoesNotCountIsNotCarved)
     Frame();
     EXPECT_EQ(obstacle.GetVersion(), version) << "within the move threshold";
     EXPECT_TRUE(m_Carving->GetRecords().empty()) << "an unchanged count is not refreshed";
+}
+
+// One polygon's links as (target tile x, y, polygon index, edge, side, portal limits), in list order.
+using LinkList = std::vector<std::array<int, 7>>;
+
+std::map<std::array<int, 3>, LinkList> LinksByPolygon(const NavMesh& mesh)
+{
+    std::map<std::array<int, 3>, LinkList> links;
+    for (int t = 0; t < mesh.tileCapacity(); ++t)
+    {
+        const MeshTile& tile = *mesh.tileAtIndex(t);
+        if (tile.header == nullptr)
+            continue;
+        for (int p = 0; p < tile.header->polyCount; ++p)
+        {
+            LinkList& list = links[{tile.header->x, tile.header->y, p}];
+            for (const NavMeshLink* link = mesh.firstLinkOf(mesh.tileRefBase(&tile) | NavMeshPolyRef(p)); link != nullptr; link = mesh.linkAt(link->next))
+            {
+                const NavMeshTileHeader& target = *mesh.tileByRef(link->ref)->header;
+                list.push_back({target.x, target.y, int(NavDecodeIndex(link->ref)), link->edge, link->side, link->portalMin, link->portalMax});
+            }
+        }
+    }
+    return links;
+}
+
+TEST_F(NavComponentTest, ABatchLeavesTheTilesAndLinksThatReplacingTileByTileWould)
+{
+    NavMeshData& data = Load({{0, 0}, {1, 0}, {0, 1}, {1, 1}});
+    NavMeshCarving& carving = *m_Manager->GetCarving();
+    // Boxes across the borders between the four tiles, and one on a single tile.
+    for (const Vector3f& position : {Vector3f(4, 0, 2), Vector3f(2, 0, 4), Vector3f(6, 0, 4), Vector3f(6, 0, 6.5f)})
+    {
+        auto& obstacle = Add<NavMeshObstacle>(MakeObject("Carver", position), kNavMeshObstacleClassID);
+        obstacle.SetCarve(true);
+    }
+    Frame();
+    ASSERT_EQ(carving.GetRecords().size(), 4u);
+
+    // The same mesh made in the same order, its tiles then replaced one by one.
+    const NavMesh& carved = *m_Manager->GetNavMesh();
+    NavMesh* reference = NavMesh::Create();
+    reference->setup(carved.params());
+    for (NavMeshTileData& tile : data.GetNavMeshTiles())
+        ASSERT_EQ(reference->insertTile(tile.m_MeshData.data(), int(tile.m_MeshData.size()), 0, 1, nullptr), kNavSuccess);
+    std::vector<std::vector<unsigned char>> blobs;
+    blobs.reserve(carving.GetRecords().size());
+    for (size_t i = 0; i < carving.GetRecords().size(); ++i)
+    {
+        const CarveTileRecord& record = carving.GetRecords()[i];
+        const CarveTileResult& result = carving.GetResults()[i];
+        ASSERT_EQ(result.status, kCarveTileBuilt);
+        reference->eraseTile(reference->tileRefAt(record.tileX, record.tileY, 1), nullptr, nullptr);
+        blobs.emplace_back(result.data, result.data + result.dataSize);
+        ASSERT_EQ(reference->insertTile(blobs.back().data(), result.dataSize, 0, 1, nullptr), kNavSuccess);
+    }
+    Frame();
+
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}})
+        EXPECT_EQ(carved.tileRefAt(x, y, 1), reference->tileRefAt(x, y, 1)) << "the same slot and salt for tile " << x << ", " << y;
+    EXPECT_EQ(LinksByPolygon(carved), LinksByPolygon(*reference));
+    NavMesh::Destroy(reference);
 }
 
 TEST_F(NavCarvingTest, ASurfaceRemovedWhileABatchRunsTakesTheResultsFirst)
