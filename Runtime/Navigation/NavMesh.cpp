@@ -179,7 +179,7 @@ const float* NavDetailVertex(const MeshTile& tile, const NavMeshPoly& poly, cons
 
 NavMesh::NavMesh()
     : m_LookupSize(0), m_LookupMask(0), m_Lookup(nullptr), m_TileFree(-1), m_TileCapacity(0), m_Tiles(nullptr), m_TileCount(0),
-      m_LinkFree(-1), m_LinkCapacity(0), m_Links(nullptr), m_ConnectionFree(-1), m_ConnectionCapacity(0), m_Connections(nullptr),
+      m_LinkCapacity(0), m_Links(nullptr), m_FreeLinkCount(0), m_FreeLinks(nullptr), m_ConnectionFree(-1), m_ConnectionCapacity(0), m_Connections(nullptr),
       m_FirstConnection(-1), m_ConnectionStamp(1), m_BorderLineCapacity(0), m_BorderLines(nullptr), m_MinTileX(2147483647), m_MinTileY(2147483647), m_MaxTileX(-2147483647 - 1),
       m_MaxTileY(-2147483647 - 1), m_Params()
 {
@@ -198,6 +198,7 @@ NavMesh::~NavMesh()
     }
     navFree(m_Tiles);
     navFree(m_Links);
+    navFree(m_FreeLinks);
     navFree(m_Connections);
     navFree(m_BorderLines);
     navFree(m_Lookup);
@@ -241,7 +242,25 @@ int32_t NavMesh::takeTile()
 
 int32_t NavMesh::takeLink()
 {
-    return TakeFromPool(m_Links, m_LinkCapacity, m_LinkFree, kMaxLinks, [](NavMeshLink& link) { std::memset(&link, 0, sizeof(link)); });
+    if (m_FreeLinkCount == 0)
+    {
+        const int64_t grown = m_LinkCapacity == 0 ? 4 : int64_t(m_LinkCapacity) * 2;
+        if (grown > kMaxLinks)
+            return -1;
+        NavMeshLink* links = static_cast<NavMeshLink*>(navRealloc(m_Links, size_t(grown) * sizeof(NavMeshLink)));
+        if (links == nullptr)
+            return -1;
+        m_Links = links;
+        int32_t* free = static_cast<int32_t*>(navRealloc(m_FreeLinks, size_t(grown) * sizeof(int32_t)));
+        if (free == nullptr)
+            return -1;
+        m_FreeLinks = free;
+        std::memset(&m_Links[m_LinkCapacity], 0, size_t(grown - m_LinkCapacity) * sizeof(NavMeshLink));
+        for (int64_t i = grown - 1; i >= m_LinkCapacity; --i)
+            m_FreeLinks[m_FreeLinkCount++] = int32_t(i);
+        m_LinkCapacity = int32_t(grown);
+    }
+    return m_FreeLinks[--m_FreeLinkCount];
 }
 
 int32_t NavMesh::takeConnection()
@@ -255,8 +274,7 @@ int32_t NavMesh::takeConnection()
 
 void NavMesh::releaseLink(int32_t index)
 {
-    m_Links[index].next = m_LinkFree;
-    m_LinkFree = index;
+    m_FreeLinks[m_FreeLinkCount++] = index;
 }
 
 void NavMesh::addLink(int32_t& head, NavMeshPolyRef ref, int edge, int side, uint8_t portalMin, uint8_t portalMax)

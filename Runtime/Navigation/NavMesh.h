@@ -164,9 +164,13 @@ private:
     MeshTile* m_Tiles;
     int32_t m_TileCount;
 
-    int32_t m_LinkFree;
+    // The free links are a stack of indices rather than a list through the links' next fields:
+    // taking one then reads no link, so a run of takes does not wait on one load after another.
+    // The order is the list's: the last released is taken first, new ones lowest first.
     int32_t m_LinkCapacity;
     NavMeshLink* m_Links;
+    int32_t m_FreeLinkCount;
+    int32_t* m_FreeLinks;
 
     int32_t m_ConnectionFree;
     int32_t m_ConnectionCapacity;
