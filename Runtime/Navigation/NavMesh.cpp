@@ -195,6 +195,7 @@ NavMesh::~NavMesh()
         if ((tile.flags & kTileFreeBlob) != 0)
             navFree(tile.blob);
         navFree(tile.firstLinks);
+        NavFreeTileBorder(tile.border);
     }
     navFree(m_Tiles);
     navFree(m_Links);
@@ -242,25 +243,29 @@ int32_t NavMesh::takeTile()
 
 int32_t NavMesh::takeLink()
 {
-    if (m_FreeLinkCount == 0)
-    {
-        const int64_t grown = m_LinkCapacity == 0 ? 4 : int64_t(m_LinkCapacity) * 2;
-        if (grown > kMaxLinks)
-            return -1;
-        NavMeshLink* links = static_cast<NavMeshLink*>(navRealloc(m_Links, size_t(grown) * sizeof(NavMeshLink)));
-        if (links == nullptr)
-            return -1;
-        m_Links = links;
-        int32_t* free = static_cast<int32_t*>(navRealloc(m_FreeLinks, size_t(grown) * sizeof(int32_t)));
-        if (free == nullptr)
-            return -1;
-        m_FreeLinks = free;
-        std::memset(&m_Links[m_LinkCapacity], 0, size_t(grown - m_LinkCapacity) * sizeof(NavMeshLink));
-        for (int64_t i = grown - 1; i >= m_LinkCapacity; --i)
-            m_FreeLinks[m_FreeLinkCount++] = int32_t(i);
-        m_LinkCapacity = int32_t(grown);
-    }
+    if (m_FreeLinkCount == 0 && !growLinks())
+        return -1;
     return m_FreeLinks[--m_FreeLinkCount];
+}
+
+bool NavMesh::growLinks()
+{
+    const int64_t grown = m_LinkCapacity == 0 ? 4 : int64_t(m_LinkCapacity) * 2;
+    if (grown > kMaxLinks)
+        return false;
+    NavMeshLink* links = static_cast<NavMeshLink*>(navRealloc(m_Links, size_t(grown) * sizeof(NavMeshLink)));
+    if (links == nullptr)
+        return false;
+    m_Links = links;
+    int32_t* free = static_cast<int32_t*>(navRealloc(m_FreeLinks, size_t(grown) * sizeof(int32_t)));
+    if (free == nullptr)
+        return false;
+    m_FreeLinks = free;
+    std::memset(&m_Links[m_LinkCapacity], 0, size_t(grown - m_LinkCapacity) * sizeof(NavMeshLink));
+    for (int64_t i = grown - 1; i >= m_LinkCapacity; --i)
+        m_FreeLinks[m_FreeLinkCount++] = int32_t(i);
+    m_LinkCapacity = int32_t(grown);
+    return true;
 }
 
 int32_t NavMesh::takeConnection()
@@ -292,20 +297,24 @@ void NavMesh::addLink(int32_t& head, NavMeshPolyRef ref, int edge, int side, uin
     head = index;
 }
 
-NavMeshStatus NavMesh::insertTile(unsigned char* blob, int blobSize, int flags, uint32_t surfaceId, NavMeshPolyRef* result)
+NavMeshStatus NavMesh::insertTile(unsigned char* blob, int blobSize, int flags, uint32_t surfaceId, NavMeshPolyRef* result, NavTileBorder* border)
 {
+    const auto refuse = [border](NavMeshStatus status) {
+        NavFreeTileBorder(border);
+        return status;
+    };
     const NavMeshStatus headerStatus = NavCheckTileHeader(blob, blobSize);
     if (headerStatus != kNavSuccess)
-        return headerStatus;
+        return refuse(headerStatus);
     const NavMeshTileHeader* header = reinterpret_cast<const NavMeshTileHeader*>(blob);
     if (m_Lookup == nullptr || tileAt(header->x, header->y, surfaceId) != nullptr)
-        return kNavFailure;
+        return refuse(kNavFailure);
     if (!NavCheckTileBody(blob, blobSize))
-        return kNavFailure;
+        return refuse(kNavFailure);
 
     const int32_t index = takeTile();
     if (index < 0)
-        return kNavFailure | kNavOutOfMemory;
+        return refuse(kNavFailure | kNavOutOfMemory);
     MeshTile& tile = m_Tiles[index];
     int32_t* firstLinks = nullptr;
     if (header->polyCount > 0)
@@ -315,7 +324,7 @@ NavMeshStatus NavMesh::insertTile(unsigned char* blob, int blobSize, int flags, 
         {
             tile.next = m_TileFree;
             m_TileFree = index;
-            return kNavFailure | kNavOutOfMemory;
+            return refuse(kNavFailure | kNavOutOfMemory);
         }
         for (int i = 0; i < header->polyCount; ++i)
             firstLinks[i] = -1;
@@ -335,6 +344,7 @@ NavMeshStatus NavMesh::insertTile(unsigned char* blob, int blobSize, int flags, 
     tile.detailVerts = reinterpret_cast<const float*>(blob + layout.detailVerts);
     tile.detailTris = reinterpret_cast<const NavMeshDetailTri*>(blob + layout.detailTris);
     tile.bvTree = header->bvNodeCount > 0 ? reinterpret_cast<const NavMeshBVNode*>(blob + layout.bvNodes) : nullptr;
+    tile.border = border;
     tile.blob = blob;
     tile.blobSize = blobSize;
     tile.flags = flags;
@@ -364,15 +374,18 @@ NavMeshStatus NavMesh::insertTile(unsigned char* blob, int blobSize, int flags, 
 void NavMesh::linkInternal(MeshTile& tile)
 {
     const NavMeshPolyRef base = tileRefBase(&tile);
-    for (int i = 0; i < tile.header->polyCount; ++i)
+    const NavMeshPoly* polys = tile.polys;
+    int32_t* firstLinks = tile.firstLinks;
+    const int polyCount = tile.header->polyCount;
+    for (int i = 0; i < polyCount; ++i)
     {
-        const NavMeshPoly& poly = tile.polys[i];
+        const NavMeshPoly& poly = polys[i];
         for (int j = poly.vertCount - 1; j >= 0; --j)
         {
             const uint16_t neighbour = poly.neighbours[j];
             if (neighbour == 0 || (neighbour & kNavExternalLink) != 0)
                 continue;
-            addLink(tile.firstLinks[i], base | NavMeshPolyRef(neighbour - 1), j, kNavLinkInternalSide);
+            addLink(firstLinks[i], base | NavMeshPolyRef(neighbour - 1), j, kNavLinkInternalSide);
         }
     }
 }
@@ -465,13 +478,98 @@ struct NavBorderLine
     int polyIndex;
     int edge;
     float slab;
+    // The span along the border: the first and last points' u.
+    float uFirst, uLast;
     int count;
     ProjectedPoint points[kMaxEdgePoints];
 };
 
-int NavMesh::collectBorderLines(const MeshTile& tile, int side, int first)
+// Per straight side (0, 2, 4, 6 as 0 to 3) the first of its lines and their number; the lines
+// follow the record in the same block, side by side, each side's in polygon and edge order.
+struct NavTileBorder
+{
+    int32_t first[4];
+    int32_t count[4];
+};
+
+namespace
+{
+NavBorderLine* LinesOf(NavTileBorder* border)
+{
+    return reinterpret_cast<NavBorderLine*>(border + 1);
+}
+
+void MakeBorderLine(const MeshTile& tile, int polyIndex, int edge, int side, NavBorderLine& line)
 {
     const int slabAxis = SlabAxis(side);
+    line.polyIndex = polyIndex;
+    line.edge = edge;
+    line.slab = slabAxis >= 0 ? tile.verts[tile.polys[polyIndex].verts[edge] * 3 + slabAxis] : 0.0f;
+    float points[kMaxEdgePoints * 3];
+    line.count = ProjectLine(points, EdgeSurfaceLine(tile, polyIndex, edge, kMaxEdgePoints, points), side, line.points);
+    line.uFirst = line.points[0].u;
+    line.uLast = line.points[line.count - 1].u;
+}
+
+// The straight side (as 0 to 3) an edge's neighbour value names, or -1.
+int StraightBorderOf(uint16_t neighbour)
+{
+    return (neighbour & ~uint16_t(6)) == kNavExternalLink ? (neighbour & 6) >> 1 : -1;
+}
+}
+
+NavTileBorder* NavBuildTileBorder(const unsigned char* blob, int blobSize)
+{
+    if (NavCheckTileHeader(blob, blobSize) != kNavSuccess || !NavCheckTileBody(blob, blobSize))
+        return nullptr;
+    const NavMeshTileHeader& header = *reinterpret_cast<const NavMeshTileHeader*>(blob);
+    const NavTileLayout layout = NavTileLayoutOf(header);
+    MeshTile tile{};
+    tile.header = &header;
+    tile.verts = reinterpret_cast<const float*>(blob + layout.verts);
+    tile.polys = reinterpret_cast<const NavMeshPoly*>(blob + layout.polys);
+    tile.detailMeshes = reinterpret_cast<const NavMeshPolyDetail*>(blob + layout.detailMeshes);
+    tile.detailVerts = reinterpret_cast<const float*>(blob + layout.detailVerts);
+
+    int32_t counts[4] = {0, 0, 0, 0};
+    for (int k = 0; k < header.polyCount; ++k)
+    {
+        for (int e = 0; e < tile.polys[k].vertCount; ++e)
+        {
+            if (const int border = StraightBorderOf(tile.polys[k].neighbours[e]); border >= 0)
+                ++counts[border];
+        }
+    }
+    const int64_t total = int64_t(counts[0]) + counts[1] + counts[2] + counts[3];
+    auto* border = static_cast<NavTileBorder*>(navAlloc(sizeof(NavTileBorder) + size_t(total) * sizeof(NavBorderLine)));
+    if (border == nullptr)
+        return nullptr;
+    int32_t next[4];
+    for (int b = 0, first = 0; b < 4; first += counts[b], ++b)
+    {
+        border->first[b] = first;
+        border->count[b] = counts[b];
+        next[b] = first;
+    }
+    NavBorderLine* lines = LinesOf(border);
+    for (int k = 0; k < header.polyCount; ++k)
+    {
+        for (int e = 0; e < tile.polys[k].vertCount; ++e)
+        {
+            if (const int b = StraightBorderOf(tile.polys[k].neighbours[e]); b >= 0)
+                MakeBorderLine(tile, k, e, b * 2, lines[next[b]++]);
+        }
+    }
+    return border;
+}
+
+void NavFreeTileBorder(NavTileBorder* border)
+{
+    navFree(border);
+}
+
+int NavMesh::collectBorderLines(const MeshTile& tile, int side, int first)
+{
     int count = first;
     for (int k = 0; k < tile.header->polyCount; ++k)
     {
@@ -482,38 +580,48 @@ int NavMesh::collectBorderLines(const MeshTile& tile, int side, int first)
                 continue;
             if (!navGrowArray(m_BorderLines, m_BorderLineCapacity, count + 1, 64))
                 return -1;
-            NavBorderLine& line = m_BorderLines[count++];
-            line.polyIndex = k;
-            line.edge = e;
-            line.slab = slabAxis >= 0 ? tile.verts[poly.verts[e] * 3 + slabAxis] : 0.0f;
-            float points[kMaxEdgePoints * 3];
-            line.count = ProjectLine(points, EdgeSurfaceLine(tile, k, e, kMaxEdgePoints, points), side, line.points);
+            MakeBorderLine(tile, k, e, side, m_BorderLines[count++]);
         }
     }
     return count - first;
 }
 
-void NavMesh::linkTilePair(int32_t tileIndex, int32_t neighbourIndex, int side)
+const NavBorderLine* NavMesh::borderLinesOf(const MeshTile& tile, int side, int first, int& count) const
 {
-    if (m_Tiles[tileIndex].surfaceId != m_Tiles[neighbourIndex].surfaceId)
-        return;
-    // Each tile's border lines serve both directions: made once.
-    const int count = collectBorderLines(m_Tiles[tileIndex], side, 0);
-    const int neighbourCount = count < 0 ? -1 : collectBorderLines(m_Tiles[neighbourIndex], OppositeSide(side), count);
-    if (neighbourCount < 0)
-        return;
-    linkBorderLines(tileIndex, side, 0, count, neighbourIndex, count, neighbourCount);
-    linkBorderLines(neighbourIndex, OppositeSide(side), count, neighbourCount, tileIndex, 0, count);
+    if (tile.border == nullptr)
+        return m_BorderLines + first;
+    count = tile.border->count[side >> 1];
+    return LinesOf(tile.border) + tile.border->first[side >> 1];
 }
 
-void NavMesh::linkBorderLines(int32_t tileIndex, int side, int lines, int lineCount, int32_t targetIndex, int targetLines, int targetLineCount)
+void NavMesh::linkTilePair(int32_t tileIndex, int32_t neighbourIndex, int side)
+{
+    const MeshTile& tile = m_Tiles[tileIndex];
+    const MeshTile& neighbour = m_Tiles[neighbourIndex];
+    if (tile.surfaceId != neighbour.surfaceId)
+        return;
+    // Lines a tile does not carry are made into the scratch, once for both directions; pointers
+    // into it are taken when both are made, as it moves when it grows.
+    const int opposite = OppositeSide(side);
+    int count = tile.border != nullptr ? 0 : collectBorderLines(tile, side, 0);
+    int neighbourCount = count < 0 ? -1 : neighbour.border != nullptr ? 0 : collectBorderLines(neighbour, opposite, count);
+    if (neighbourCount < 0)
+        return;
+    const NavBorderLine* neighbourLines = borderLinesOf(neighbour, opposite, count, neighbourCount);
+    const NavBorderLine* lines = borderLinesOf(tile, side, 0, count);
+    linkBorderLines(tileIndex, side, lines, count, neighbourIndex, neighbourLines, neighbourCount);
+    linkBorderLines(neighbourIndex, opposite, neighbourLines, neighbourCount, tileIndex, lines, count);
+}
+
+void NavMesh::linkBorderLines(int32_t tileIndex, int side, const NavBorderLine* lines, int lineCount, int32_t targetIndex,
+                              const NavBorderLine* targetLines, int targetLineCount)
 {
     MeshTile& tile = m_Tiles[tileIndex];
     const int borderAxis = BorderAxis(side);
     const NavMeshPolyRef targetBase = tileRefBase(&m_Tiles[targetIndex]);
-    for (int l = lines; l < lines + lineCount; ++l)
+    for (int l = 0; l < lineCount; ++l)
     {
-        const NavBorderLine& own = m_BorderLines[l];
+        const NavBorderLine& own = lines[l];
         const ProjectedPoint* projected = own.points;
         const int pointCount = own.count;
 
@@ -523,9 +631,13 @@ void NavMesh::linkBorderLines(int32_t tileIndex, int side, int lines, int lineCo
         float intervals[kMaxEdgePartners][2];
         int partnerCount = 0;
         int joinedPoly = -1;
-        for (int b = targetLines; b < targetLines + targetLineCount && pointCount >= 2; ++b)
+        for (int b = 0; b < targetLineCount && pointCount >= 2; ++b)
         {
-            const NavBorderLine& other = m_BorderLines[b];
+            const NavBorderLine& other = targetLines[b];
+            // Spans that do not even touch cannot overlap by the tolerance (written so that a NaN
+            // goes on to the full test).
+            if (other.uFirst > own.uLast || other.uLast < own.uFirst)
+                continue;
             if (other.polyIndex == joinedPoly || std::fabs(own.slab - other.slab) > 0.01f)
                 continue;
             const float lo = std::fmax(projected[0].u, other.points[0].u) + 0.01f;
@@ -589,6 +701,7 @@ NavMeshStatus NavMesh::eraseTile(NavMeshPolyRef ref, unsigned char** blob, int* 
             *blobSize = tile.blobSize;
     }
     navFree(tile.firstLinks);
+    NavFreeTileBorder(tile.border);
     const uint32_t salt = (tile.salt + 1) & 0xFFFF;
     std::memset(&tile, 0, sizeof(tile));
     tile.salt = salt == 0 ? 1 : salt;
@@ -602,11 +715,13 @@ void NavMesh::unlinkTile(MeshTile& tile)
 {
     const NavMeshPolyRef base = tileRefBase(&tile);
     const uint32_t tileIndex = uint32_t(&tile - m_Tiles);
-    for (int i = 0; i < tile.header->polyCount; ++i)
+    int32_t* firstLinks = tile.firstLinks;
+    const int polyCount = tile.header->polyCount;
+    for (int i = 0; i < polyCount; ++i)
     {
         // The list is taken off the polygon first, so that the reverse removals never walk it.
-        int32_t index = tile.firstLinks[i];
-        tile.firstLinks[i] = -1;
+        int32_t index = firstLinks[i];
+        firstLinks[i] = -1;
         while (index != -1)
         {
             const NavMeshLink link = m_Links[index];

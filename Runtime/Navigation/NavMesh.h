@@ -4,6 +4,15 @@
 
 #include "Runtime/Navigation/NavMeshTypes.h"
 
+struct NavBorderLine;
+struct NavTileBorder;
+
+// The border lines of a blob's polygon edges on the four straight sides, for insertTile to link
+// with: made from the blob alone, so on any thread (a carving job), in one block from the
+// navigation hooks. Null for a blob that fails the tile checks or when out of memory.
+NavTileBorder* NavBuildTileBorder(const unsigned char* blob, int blobSize);
+void NavFreeTileBorder(NavTileBorder* border);
+
 // One tile slot of the mesh. The views point into the blob, which the tile never copies; a slot
 // without a header is free.
 struct MeshTile
@@ -20,6 +29,9 @@ struct MeshTile
     const float* detailVerts;
     const NavMeshDetailTri* detailTris;
     const NavMeshBVNode* bvTree;
+    // The border lines that came with the tile (NavBuildTileBorder), or null: then linking makes
+    // them from the blob each time.
+    NavTileBorder* border;
     unsigned char* blob;
     int32_t blobSize;
     int32_t flags;
@@ -50,8 +62,6 @@ public:
 // that was added. Blobs are read in place and must stay put and 16-byte aligned while added. The
 // mesh holds no lock: change it on one thread, and read it from several only while nothing
 // changes it.
-struct NavBorderLine;
-
 class NavMesh
 {
 public:
@@ -64,8 +74,10 @@ public:
     const NavMeshParams& params() const { return m_Params; }
 
     // flags: kTileFreeBlob hands the blob to the mesh (freed through the hooks). The blob's checks
-    // run here; a refused blob leaves the mesh as it was.
-    NavMeshStatus insertTile(unsigned char* blob, int blobSize, int flags, uint32_t surfaceId, NavMeshPolyRef* result);
+    // run here; a refused blob leaves the mesh as it was. border, when given, holds the blob's
+    // border lines and belongs to the mesh from the call on (freed also when the blob is refused).
+    NavMeshStatus insertTile(unsigned char* blob, int blobSize, int flags, uint32_t surfaceId, NavMeshPolyRef* result,
+                             NavTileBorder* border = nullptr);
     // An owned blob is freed and the outputs get null and 0; otherwise they get the blob and size.
     NavMeshStatus eraseTile(NavMeshPolyRef ref, unsigned char** blob, int* blobSize);
 
@@ -129,6 +141,8 @@ private:
 
     int32_t takeTile();
     int32_t takeLink();
+    // Doubles the link pool (4 from empty), the new links free lowest first; false when it cannot.
+    bool growLinks();
     int32_t takeConnection();
     void releaseLink(int32_t index);
     // Puts a new link at the head of a list whose head lives outside the link pool; a link that
@@ -138,9 +152,11 @@ private:
     void linkInternal(MeshTile& tile);
     // Links a tile's edges on a straight side to its neighbour there, then the neighbour's back.
     void linkTilePair(int32_t tileIndex, int32_t neighbourIndex, int side);
-    // Links the tile's border lines [lines, lines + lineCount) of the scratch, on side, to the
-    // target's lines [targetLines, targetLines + targetLineCount) on the opposite side.
-    void linkBorderLines(int32_t tileIndex, int side, int lines, int lineCount, int32_t targetIndex, int targetLines, int targetLineCount);
+    // The tile's border lines on a side: those it carries, else count lines of the scratch from first.
+    const NavBorderLine* borderLinesOf(const MeshTile& tile, int side, int first, int& count) const;
+    // Links the tile's border lines on side to the target's on the opposite side.
+    void linkBorderLines(int32_t tileIndex, int side, const NavBorderLine* lines, int lineCount, int32_t targetIndex, const NavBorderLine* targetLines,
+                         int targetLineCount);
     // Appends a tile's polygon edges on a side as border lines to the mesh's scratch from index
     // first, in polygon and edge order; the number appended, -1 when the scratch cannot grow.
     int collectBorderLines(const MeshTile& tile, int side, int first);

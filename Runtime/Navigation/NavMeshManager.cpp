@@ -447,9 +447,15 @@ NavMeshStatus NavMeshManager::RestoreTile(int surfaceId, int x, int y)
     return m_Mesh->insertTile(blob, int(baked->m_MeshData.size()), 0, uint32_t(surfaceId), nullptr);
 }
 
-NavMeshStatus NavMeshManager::AddCarvedTile(unsigned char* blob, int size, int surfaceId)
+NavMeshStatus NavMeshManager::AddCarvedTile(unsigned char* blob, int size, int surfaceId, NavTileBorder* border)
 {
-    const NavMeshStatus status = m_Mesh != nullptr ? m_Mesh->insertTile(blob, size, kTileFreeBlob, uint32_t(surfaceId), nullptr) : kNavFailure;
+    if (m_Mesh == nullptr)
+    {
+        navFree(blob);
+        NavFreeTileBorder(border);
+        return kNavFailure;
+    }
+    const NavMeshStatus status = m_Mesh->insertTile(blob, size, kTileFreeBlob, uint32_t(surfaceId), nullptr, border);
     if (NavStatusFailed(status))
         navFree(blob);
     return status;

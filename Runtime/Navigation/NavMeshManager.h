@@ -16,6 +16,7 @@ class NavMeshData;
 class NavMeshAgent;
 class NavMeshObstacle;
 class NavMeshQuery;
+struct NavTileBorder;
 class OffMeshLink;
 struct NavMeshTileData;
 
@@ -126,8 +127,9 @@ public:
     NavMeshStatus RestoreTile(int surfaceId, int x, int y);
     // Whether the mesh's tile there is the baked blob itself.
     bool HoldsBakedTile(int surfaceId, int x, int y) const;
-    // The mesh owns blob from here on; a refused blob is freed at once.
-    NavMeshStatus AddCarvedTile(unsigned char* blob, int size, int surfaceId);
+    // The mesh owns blob (and border, the blob's border lines or null) from here on; a refused
+    // blob is freed at once.
+    NavMeshStatus AddCarvedTile(unsigned char* blob, int size, int surfaceId, NavTileBorder* border = nullptr);
 
     NavMesh* GetNavMesh() const { return m_Mesh; }
     NavMeshQuery* GetNavMeshQuery() const { return m_Query; }

@@ -6,6 +6,7 @@
 #include "Runtime/Navigation/Carving/CarvedTile.h"
 #include "Runtime/Navigation/Components/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMemory.h"
+#include "Runtime/Navigation/NavMesh.h"
 #include "Runtime/Navigation/NavMeshData.h"
 #include "Runtime/Navigation/NavMeshManager.h"
 
@@ -65,7 +66,9 @@ void NavMeshCarving::FreeResults()
     for (CarveTileResult& result : m_Results)
     {
         navFree(result.data);
+        NavFreeTileBorder(result.border);
         result.data = nullptr;
+        result.border = nullptr;
     }
     m_Results.clear();
     m_Records.clear();
@@ -153,7 +156,7 @@ void NavMeshCarving::PrepareCarving()
             m_Records.push_back(std::move(record));
     }
     m_Results.resize(m_Records.size());
-    std::fill(m_Results.begin(), m_Results.end(), CarveTileResult{nullptr, 0, 0});
+    std::fill(m_Results.begin(), m_Results.end(), CarveTileResult{nullptr, 0, 0, nullptr});
     m_NewSurfaces.clear();
     m_DirtyRegions.clear();
 }
@@ -178,7 +181,7 @@ void NavMeshCarving::CarveTileJob(void* data, unsigned index)
 {
     const JobData& job = *static_cast<const JobData*>(data);
     CarveTileResult& result = job.results[index];
-    result = CarveTileResult{nullptr, 0, kCarveTileUnusable};
+    result = CarveTileResult{nullptr, 0, kCarveTileUnusable, nullptr};
     CarveTileRecord& record = job.records[index];
     const NavMeshTileData* baked = job.manager->FindTileData(record.surfaceId, record.tileX, record.tileY);
     if (baked == nullptr)
@@ -187,6 +190,8 @@ void NavMeshCarving::CarveTileJob(void* data, unsigned index)
     const NavMeshParams& params = job.manager->GetNavMeshParams();
     result.status = CarveNavMeshTile(result.data, result.dataSize, baked->m_MeshData.data(), int(baked->m_MeshData.size()), int(record.shapes.size()),
                                      record.shapes.data(), params.walkableHeight, params.walkableRadius, params.tileSize);
+    if (result.status == kCarveTileBuilt && result.data != nullptr && result.dataSize >= 1)
+        result.border = NavBuildTileBorder(result.data, result.dataSize);
 }
 
 void NavMeshCarving::ApplyCarveResults()
@@ -212,8 +217,9 @@ void NavMeshCarving::ApplyCarveResults()
         }
         else if (result.status == kCarveTileBuilt && result.data != nullptr && result.dataSize >= 1)
         {
-            m_Manager.AddCarvedTile(result.data, result.dataSize, record.surfaceId);
+            m_Manager.AddCarvedTile(result.data, result.dataSize, record.surfaceId, result.border);
             result.data = nullptr;
+            result.border = nullptr;
         }
     }
     FreeResults();

@@ -8,6 +8,8 @@
 #include "Runtime/CoreServices/Memory/DynamicArray.h"
 #include "Runtime/Navigation/Geometry/ObstacleHull.h"
 
+struct NavTileBorder;
+
 class NavMeshManager;
 class NavMeshObstacle;
 
@@ -36,6 +38,9 @@ struct CarveTileResult
     int dataSize;
     // A CarveTileStatus; kCarveTileUnusable until the job ran.
     int status;
+    // The carved blob's border lines, made in the job so that the main thread links the tile
+    // without making them; null without a blob.
+    NavTileBorder* border = nullptr;
 };
 
 // Cuts the shapes of resting carving obstacles out of the loaded surfaces' baked tiles. Each

@@ -271,6 +271,62 @@ TEST_F(TileMeshTest, AHalfCoveredEdgeGetsPortalLimits)
     EXPECT_EQ(fromHalf[0].portalMax, 255);
 }
 
+TEST_F(TileMeshTest, BorderLinesMadeAheadLinkAsTheOnesMadeFromTheBlob)
+{
+    std::vector<unsigned char>& whole = Keep(GridBlob(0, 0, 2));
+    std::vector<unsigned char>& half = Keep(QuadBlob(1, 0, 4.0f, 0.0f, 8.0f, 2.0f));
+    std::vector<unsigned char>& above = Keep(GridBlob(0, 1, 3));
+    NavMesh* plain = NavMesh::Create();
+    ASSERT_EQ(plain->setup(TestNavParams()), kNavSuccess);
+    for (std::vector<unsigned char>* blob : {&whole, &half, &above})
+    {
+        ASSERT_EQ(plain->insertTile(blob->data(), int(blob->size()), 0, 1, nullptr), kNavSuccess);
+        // The middle tile alone comes without its lines.
+        NavTileBorder* border = blob == &half ? nullptr : NavBuildTileBorder(blob->data(), int(blob->size()));
+        ASSERT_EQ(m_Mesh->insertTile(blob->data(), int(blob->size()), 0, 1, nullptr, border), kNavSuccess);
+    }
+    size_t borderLinks = 0;
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}})
+    {
+        const MeshTile& tile = *m_Mesh->tileAt(x, y, 1);
+        for (int p = 0; p < tile.header->polyCount; ++p)
+        {
+            const NavMeshPolyRef ref = m_Mesh->tileRefBase(&tile) | NavMeshPolyRef(p);
+            const std::vector<NavMeshLink> links = LinksOf(*m_Mesh, ref), expected = LinksOf(*plain, ref);
+            ASSERT_EQ(links.size(), expected.size()) << x << ", " << y << " polygon " << p;
+            for (size_t k = 0; k < links.size(); ++k)
+            {
+                EXPECT_EQ(links[k].ref, expected[k].ref);
+                EXPECT_EQ(links[k].edge, expected[k].edge);
+                EXPECT_EQ(links[k].side, expected[k].side);
+                EXPECT_EQ(links[k].portalMin, expected[k].portalMin);
+                EXPECT_EQ(links[k].portalMax, expected[k].portalMax);
+                borderLinks += links[k].side != kNavLinkInternalSide ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_EQ(borderLinks, 2u + 2u * 4u) << "one pair across x = 4, four across z = 4, each both ways";
+    NavMesh::Destroy(plain);
+}
+
+TEST_F(TileMeshTest, BorderLinesComeOnlyFromACheckedBlobAndGoWithARefusedOne)
+{
+    std::vector<unsigned char>& blob = Keep(GridBlob(0, 0, 1));
+    NavTileBorder* border = NavBuildTileBorder(blob.data(), int(blob.size()));
+    ASSERT_NE(border, nullptr);
+    NavFreeTileBorder(border);
+    EXPECT_EQ(NavBuildTileBorder(blob.data(), int(blob.size()) - 1), nullptr);
+    std::vector<unsigned char> old = blob;
+    BlobField<int32_t>(old, 4) = 15;
+    EXPECT_EQ(NavBuildTileBorder(old.data(), int(old.size())), nullptr);
+
+    ASSERT_EQ(Add(blob), kNavSuccess);
+    std::vector<unsigned char>& again = Keep(GridBlob(0, 0, 1));
+    // The position is taken: the tile and its lines are refused, and the fixture's count of live
+    // blocks shows the lines freed.
+    EXPECT_EQ(m_Mesh->insertTile(again.data(), int(again.size()), 0, 1, nullptr, NavBuildTileBorder(again.data(), int(again.size()))), kNavFailure);
+}
+
 TEST_F(TileMeshTest, RemovingATileUnlinksItsNeighbours)
 {
     const NavMeshPolyRef left = AddGrid(0, 0, 1);
