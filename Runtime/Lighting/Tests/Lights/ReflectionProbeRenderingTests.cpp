@@ -1,6 +1,5 @@
 #include "Runtime/Lighting/Tests/Lights/LightTestSupport.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -151,6 +150,16 @@ protected:
 
     bool Offers(const ReflectionProbe& probe, const RenderTexture* texture) { return probe.GetTexture() == texture->GetInstanceID(); }
 
+    // The pool outlives the tests and holds pairs of other formats too: makes sure it holds a free
+    // pair of probe's format and returns its size, which renders of that format must keep.
+    size_t PoolWithAPairFor(const ReflectionProbe& probe)
+    {
+        ProbeRenderPair* pair = Manager().AcquireRenderTexturePair(probe);
+        if (pair != nullptr)
+            pair->free = true;
+        return Manager().GetPairCount();
+    }
+
     RenderTargetDevice m_Targets;
     QualitySettings* m_Quality = nullptr;
     GraphicsCaps m_SavedCaps;
@@ -185,8 +194,9 @@ TEST_F(ReflectionProbeRenderingTest, TimeSlicingSpreadsARenderOverFrames)
         {"one face a frame", ReflectionProbe::kIndividualFaces, {1, 1, 1, 1, 1, 1, 0, 0, 1}, 8},
         {"no time slicing", ReflectionProbe::kNoTimeSlicing, {6, 6}, 1},
     };
-    // The pool lives with the manager, across tests.
-    const size_t pairs = Manager().GetPairCount();
+    ReflectionProbe& sample = MakeRealtimeProbe(Vector3f(0.0f, 0.0f, 0.0f), ReflectionProbe::kAllFacesAtOnce);
+    const size_t pairs = PoolWithAPairFor(sample);
+    sample.SetEnabled(false);
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
@@ -213,13 +223,13 @@ TEST_F(ReflectionProbeRenderingTest, TimeSlicingSpreadsARenderOverFrames)
         EXPECT_EQ(nullptr, probe.GetRealtimeTexture());
         EXPECT_EQ(0u, Manager().GetQueuedStepCount());
     }
-    EXPECT_EQ(std::max<size_t>(pairs, 1), Manager().GetPairCount()) << "every render took the one pair of its format";
+    EXPECT_EQ(pairs, Manager().GetPairCount()) << "every render took the one pair of its format";
 }
 
 TEST_F(ReflectionProbeRenderingTest, TwoProbesTakeTurnsInRequestOrder)
 {
-    const size_t pairs = Manager().GetPairCount();
-    MakeRealtimeProbe(Vector3f(1.0f, 0.0f, 0.0f), ReflectionProbe::kAllFacesAtOnce);
+    ReflectionProbe& first = MakeRealtimeProbe(Vector3f(1.0f, 0.0f, 0.0f), ReflectionProbe::kAllFacesAtOnce);
+    const size_t pairs = PoolWithAPairFor(first);
     MakeRealtimeProbe(Vector3f(2.0f, 0.0f, 0.0f), ReflectionProbe::kAllFacesAtOnce);
     const std::vector<int> faces = {6, 0, 0, 6, 0, 0, 6};
     for (size_t frame = 0; frame < faces.size(); ++frame)
@@ -228,7 +238,7 @@ TEST_F(ReflectionProbeRenderingTest, TwoProbesTakeTurnsInRequestOrder)
     EXPECT_EQ(1.0f, s_Renders[0].position.x);
     EXPECT_EQ(2.0f, s_Renders[6].position.x);
     EXPECT_EQ(1.0f, s_Renders[12].position.x) << "the first probe asked again once its render ended";
-    EXPECT_EQ(std::max<size_t>(pairs, 1), Manager().GetPairCount()) << "one render after the other, they share a pair";
+    EXPECT_EQ(pairs, Manager().GetPairCount()) << "one render after the other, they share a pair";
 }
 
 TEST_F(ReflectionProbeRenderingTest, BouncesRenderAgainSeeingTheLastBounce)
