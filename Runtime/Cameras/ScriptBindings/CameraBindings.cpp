@@ -187,6 +187,7 @@ ScriptingObject* Camera_INTERNAL_CALL_RaycastTry2D(ScriptingObject* self, Ray* r
     return RaycastThroughCamera(self, *ray, distance, GetIPhysics2D(), &IPhysics2D::GetRayIntersection,
                                 &IPhysics2D::GetHitGameObject);
 }
+
 // Graphics.Blit, the copies image filters make: with the built-in copy material, or with a
 // material's pass (every pass for -1), drawn into the destination made active (null: the screen).
 void Graphics_Internal_BlitCopy(ScriptingObject* source, ScriptingObject* destination)
