@@ -337,6 +337,21 @@ uint32_t GeometryQuery::raycast(const Vec3& origin, const Vec3& unitDirection, c
     btCollisionObject object;
     object.setCollisionShape(shape);
     object.setWorldTransform(ToBullet(pose) * offset);
+    bool exactHit = false;
+    btScalar fraction = 1.0f;
+    btVector3 normal;
+    if (RayTestExactly(*shape, object.getWorldTransform(), from, to, exactHit, fraction, normal))
+    {
+        delete shape;
+        if (!exactHit)
+            return 0;
+        hit.distance = fraction * length;
+        hit.position = FromBullet(from.lerp(to, fraction));
+        hit.normal = FromBullet(normal.normalized());
+        hit.faceIndex = 0xFFFFFFFFu;
+        hit.u = hit.v = 0.0f;
+        return 1;
+    }
     btCollisionWorld::ClosestRayResultCallback result(from, to);
     if (geometry.type == kGeometryTriangleMesh)
         result.m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;

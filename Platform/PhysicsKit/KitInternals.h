@@ -332,6 +332,14 @@ SharedKitObject* SharedObjectOf(const Geometry& geometry);
 // The exact volume, used as the geometry's share of its actor's mass.
 float GeometryVolume(const Geometry& geometry);
 
+// Bullet's convex casts miss a segment that starts within about a centimetre of a box's or a
+// capsule's surface, as the short steps of slow particles do. For a segment from..to that starts
+// outside one of those two shapes the first hit is found exactly: true then, with hit telling
+// whether the segment meets the shape, at which fraction of its length and with which world
+// normal. False for other shapes and for segments starting inside, which Bullet answers.
+bool RayTestExactly(const btCollisionShape& shape, const btTransform& world, const btVector3& from, const btVector3& to,
+                    bool& hit, btScalar& fraction, btVector3& normal);
+
 // The kit shape standing for a part of the object: a compound's child by its index, else the
 // object's own shape; null for objects the kit does not own.
 Shape* ShapeOf(const btCollisionObject& object, int childIndex);

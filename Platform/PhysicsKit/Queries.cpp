@@ -70,10 +70,134 @@ public:
     int m_Triangle = -1;
 };
 
+// The first hit of the segment a + t d (t in [0, 1]) on the sphere of radius r about the origin,
+// for a segment starting outside it: the smallest root of |a + t d|² = r².
+bool SegmentMeetsSphere(const btVector3& a, const btVector3& d, btScalar r, btScalar& t)
+{
+    const btScalar qa = d.dot(d), qb = 2.0f * a.dot(d), qc = a.dot(a) - r * r;
+    const btScalar discriminant = qb * qb - 4.0f * qa * qc;
+    if (qa <= 0.0f || discriminant < 0.0f)
+        return false;
+    t = (-qb - std::sqrt(discriminant)) / (2.0f * qa);
+    return t >= 0.0f && t <= 1.0f;
+}
+
+// Slabs: the segment enters the box where the last of its three entry planes is crossed.
+bool RayTestBox(const btVector3& extents, const btVector3& from, const btVector3& to, bool& hit, btScalar& fraction,
+                btVector3& normal)
+{
+    if (std::fabs(from.x()) <= extents.x() && std::fabs(from.y()) <= extents.y() && std::fabs(from.z()) <= extents.z())
+        return false;
+    const btVector3 d = to - from;
+    btScalar enter = 0.0f, leave = 1.0f;
+    int enterAxis = -1;
+    hit = false;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        if (std::fabs(d[axis]) < SIMD_EPSILON)
+        {
+            if (std::fabs(from[axis]) > extents[axis])
+                return true;
+            continue;
+        }
+        btScalar near = (-extents[axis] - from[axis]) / d[axis], far = (extents[axis] - from[axis]) / d[axis];
+        if (near > far)
+            std::swap(near, far);
+        if (near > enter || enterAxis < 0)
+        {
+            enter = std::max(near, btScalar(0.0f));
+            enterAxis = axis;
+        }
+        leave = std::min(leave, far);
+        if (enter > leave)
+            return true;
+    }
+    if (enterAxis < 0 || enter > 1.0f)
+        return true;
+    hit = true;
+    fraction = enter;
+    normal = btVector3(0.0f, 0.0f, 0.0f);
+    normal[enterAxis] = d[enterAxis] > 0.0f ? -1.0f : 1.0f;
+    return true;
+}
+
+// The capsule about its up axis: the cylinder between the two cap centres, then the caps.
+bool RayTestCapsule(const btCapsuleShape& capsule, const btVector3& from, const btVector3& to, bool& hit, btScalar& fraction,
+                    btVector3& normal)
+{
+    const int up = capsule.getUpAxis();
+    const btScalar radius = capsule.getRadius(), half = capsule.getHalfHeight();
+    btVector3 axisPoint(0.0f, 0.0f, 0.0f);
+    axisPoint[up] = btClamped(from[up], -half, half);
+    if ((from - axisPoint).length2() <= radius * radius)
+        return false;
+    const btVector3 d = to - from;
+    hit = false;
+    btVector3 flatFrom = from, flatD = d;
+    flatFrom[up] = 0.0f;
+    flatD[up] = 0.0f;
+    btScalar t;
+    if (SegmentMeetsSphere(flatFrom, flatD, radius, t) && std::fabs(from[up] + t * d[up]) <= half)
+    {
+        hit = true;
+        fraction = t;
+        normal = (flatFrom + t * flatD) / radius;
+    }
+    for (const btScalar side : {-half, half})
+    {
+        btVector3 centre(0.0f, 0.0f, 0.0f);
+        centre[up] = side;
+        if (SegmentMeetsSphere(from - centre, d, radius, t) && (!hit || t < fraction))
+        {
+            hit = true;
+            fraction = t;
+            normal = (from + t * d - centre) / radius;
+        }
+    }
+    return true;
+}
+} // namespace
+
+bool RayTestExactly(const btCollisionShape& shape, const btTransform& world, const btVector3& from, const btVector3& to,
+                    bool& hit, btScalar& fraction, btVector3& normal)
+{
+    const btVector3 localFrom = world.invXform(from), localTo = world.invXform(to);
+    btVector3 localNormal;
+    bool handled;
+    if (shape.getShapeType() == BOX_SHAPE_PROXYTYPE)
+        handled = RayTestBox(static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin(), localFrom, localTo, hit, fraction,
+                             localNormal);
+    else if (shape.getShapeType() == CAPSULE_SHAPE_PROXYTYPE)
+        handled = RayTestCapsule(static_cast<const btCapsuleShape&>(shape), localFrom, localTo, hit, fraction, localNormal);
+    else
+        return false;
+    if (handled && hit)
+        normal = world.getBasis() * localNormal;
+    return handled;
+}
+
+namespace
+{
 // The part's first hit of the segment from..to (length long) into hit; false without one.
 bool RaycastPart(const btCollisionObject& object, const ShapePart& part, const btVector3& from, const btVector3& to, float length,
                  RaycastHit& hit)
 {
+    bool exactHit = false;
+    btScalar fraction = 1.0f;
+    btVector3 normal;
+    if (RayTestExactly(*part.geometry, part.world, from, to, exactHit, fraction, normal))
+    {
+        if (!exactHit)
+            return false;
+        hit.distance = fraction * length;
+        hit.position = FromBullet(from.lerp(to, fraction));
+        hit.normal = FromBullet(normal.normalized());
+        hit.faceIndex = 0xFFFFFFFFu;
+        hit.u = hit.v = 0.0f;
+        hit.shape = part.shape;
+        hit.actor = &part.shape->getActor();
+        return true;
+    }
     PartRayCallback callback(*part.shape);
     callback.m_World = part.world;
     btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from), btTransform(btQuaternion::getIdentity(), to),

@@ -722,6 +722,50 @@ TEST_F(PhysicsKitActorTest, ARayStartingInsideAShapeDoesNotHitIt)
     EXPECT_FALSE(scene->raycast({0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, 10.0f, hit, QueryFilterData(), nullptr));
 }
 
+// The short steps of slow particles start within a centimetre of a surface, closer than Bullet's
+// convex casts see: boxes and capsules are hit from any distance outside them.
+TEST_F(PhysicsKitActorTest, ARayStartingJustOutsideABoxOrCapsuleHitsIt)
+{
+    const Quat turned{0.0f, 0.25881905f, 0.0f, 0.96592583f};
+    RigidStatic* box = keep(physics->createRigidStatic(Transform{turned, {0.0f, 0.0f, 0.0f}}));
+    box->createShape(Geometry::Box({1.0f, 1.0f, 1.0f}), *material, kShapeSimulation | kShapeSceneQuery);
+    scene->addActor(*box);
+    RigidStatic* capsule = keep(physics->createRigidStatic(Transform{{}, {10.0f, 0.0f, 0.0f}}));
+    capsule->createShape(Geometry::Capsule(0.5f, 1.0f), *material, kShapeSimulation | kShapeSceneQuery);
+    scene->addActor(*capsule);
+
+    struct Case
+    {
+        const char* name;
+        Vec3 surface;
+        Vec3 outward;
+    };
+    const Case cases[] = {
+        {"the box's top", {0.3f, 1.0f, 0.2f}, {0.0f, 1.0f, 0.0f}},
+        {"the capsule's side", {10.4f, 0.5f, 0.0f}, {0.0f, 1.0f, 0.0f}},
+        {"the capsule's cap", {11.5f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}},
+    };
+    for (const Case& c : cases)
+    {
+        for (const float away : {0.0001f, 0.005f, 0.009f, 0.3f})
+        {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << away << " away");
+            const Vec3 origin{c.surface.x + c.outward.x * away, c.surface.y + c.outward.y * away, c.surface.z + c.outward.z * away};
+            const Vec3 inward{-c.outward.x, -c.outward.y, -c.outward.z};
+            RaycastHit hit;
+            ASSERT_TRUE(scene->raycast(origin, inward, away + 1.0f / 60.0f, hit, QueryFilterData(), nullptr));
+            EXPECT_NEAR(hit.distance, away, 1e-4f);
+            EXPECT_NEAR(hit.normal.x, c.outward.x, 1e-3f);
+            EXPECT_NEAR(hit.normal.y, c.outward.y, 1e-3f);
+            EXPECT_EQ(GeometryQuery::raycast(origin, inward, Geometry::Box({1.0f, 1.0f, 1.0f}), Transform{turned, {0.0f, 0.0f, 0.0f}},
+                                             away + 1.0f / 60.0f, kHitDistance, 1, hit),
+                      c.surface.x < 5.0f ? 1u : 0u);
+            // Short of the surface, nothing.
+            EXPECT_FALSE(scene->raycast(origin, inward, away * 0.5f, hit, QueryFilterData(), nullptr));
+        }
+    }
+}
+
 TEST_F(PhysicsKitActorTest, SceneRaycastsAreRefusedDuringAStep)
 {
     makeGround();
