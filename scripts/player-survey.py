@@ -3,7 +3,7 @@
 
     scripts/player-survey.py [--build DIR] [--libs Meshes,Cameras] [--objects DynamicBatching]
                              [--managed 'ZolvaEngine.UI;ZolvaEngine:GUI,GUILayout']
-                             [--tests REGEX] [--jobs N] [--out DIR]
+                             [--tests REGEX] [--jobs N] [--out DIR [--resume]]
 
 Every player run CTest knows (the zolva-player commands of the end-to-end tests, as
 CheckRun.cmake and CheckAlikeRuns.cmake are given them) is repeated under gdb with a one-shot
@@ -123,6 +123,7 @@ def main():
     parser.add_argument("--tests", default="", help="only the CTest tests whose names match")
     parser.add_argument("--jobs", type=int, default=3)
     parser.add_argument("--out", default=None, help="folder for the runs' logs and the report")
+    parser.add_argument("--resume", action="store_true", help="keep the results of runs the output folder already holds (from the same player binary)")
     options = parser.parse_args()
 
     build = os.path.abspath(options.build)
@@ -163,6 +164,12 @@ def main():
 
     def survey(run):
         name, environment, command = run
+        reached_file = os.path.join(out, name + ".reached")
+        if not (options.resume and os.path.exists(reached_file)):
+            execute(name, environment, command)
+        return collect(name)
+
+    def execute(name, environment, command):
         env = dict(os.environ, **environment)
         env.update(SURVEY_ADDRESSES=os.path.join(out, "addresses"), SURVEY_BASE=str(PIE_BASE),
                    SURVEY_REACHED=os.path.join(out, name + ".reached"))
@@ -175,6 +182,8 @@ def main():
                                env=env, stdout=log, stderr=subprocess.STDOUT, timeout=600, cwd=out)
             except subprocess.TimeoutExpired:
                 log.write("player-survey: the run took longer than 600 s\n")
+
+    def collect(name):
         reached_file = os.path.join(out, name + ".reached")
         found = set(open(reached_file).read().split()) if os.path.exists(reached_file) else set()
         methods, called = {}, set()
