@@ -1,7 +1,8 @@
-# The mesh emitter's three cyan particles sit on the mesh's vertices; the falling orange particle
-# rests on the box with its centre half its size (and a little) above the top, at y = -0.245;
-# the hit, first on frame 39 and then every frame as the animator's force presses it into the box,
-# is told to the emitter's object first, then to the box's.
+# The mesh emitter's three cyan particles sit on the mesh's vertices, the interpolating one's
+# magenta particles fill the triangle between its vertices and nothing beside it; the falling
+# orange particle rests on the box with its centre half its size (and a little) above the top, at
+# y = -0.245; the hit, first on frame 39 and then every frame as the animator's force presses it
+# into the box, is told to the emitter's object first, then to the box's.
 # One unit is 76.8 pixels; the origin is pixel (512, 384).
 zolva_add_end_to_end_bundle(LegacyMeshEmitter LegacyMeshEmitterScripts)
 zolva_add_player_test(PlayerEmitsFromMeshVerticesAndCollidesLegacyParticles DATA ${CMAKE_CURRENT_BINARY_DIR}/LegacyMeshEmitter/Data
@@ -11,6 +12,9 @@ zolva_add_player_test(PlayerEmitsFromMeshVerticesAndCollidesLegacyParticles DATA
     "281,384=0,255,255"     # (-3, 0)
     "435,230=0,255,255"     # (-1, 2)
     "281,230=64,64,64"      # nothing between the vertices
+    "260,560-300,600~255,0,255>=300"   # the triangle (-5, -2), (-3, -4), (-1, -2) filled
+    "150,650=64,64,64"      # and nothing beside its lower edges
+    "412,650=64,64,64"
     "742,403=255,128,0"     # on the box
     "742,430=64,64,64"      # nothing below its top
     "742,100=64,64,64"
