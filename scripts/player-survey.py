@@ -11,7 +11,8 @@ breakpoint on each function the listed libraries (build/lib/lib<Name>.a) and the
 files of the graphics device library define. The report, per object file, counts the functions
 reached by at least one run and lists the others. Functions the optimiser inlined into their
 callers are never hit through their own address, so a missed helper is not proof that its work
-never ran. Runs that start other processes (network peers, damaged-bundle drivers) are left out.
+never ran. Runs that start other processes (network peers, damaged-bundle drivers) and runs with
+no frame limit (they end on a signal their test driver sends) are left out.
 
 With --managed, the runs also preload player-survey-managed.c (built into the output folder), which
 records the first call of each managed method of the listed assemblies (or of the listed outermost
@@ -109,7 +110,8 @@ def player_runs(build, pattern):
                     variable, value = parts.pop(0).split("=", 1)
                     environment[variable] = value
             player = [i for i, part in enumerate(parts) if part.endswith("/zolva-player")]
-            if player:
+            # A run without a frame limit ends on a signal only its test driver sends.
+            if player and "--frames" in parts[player[0]:]:
                 runs.append(("%s.%s" % (name, key) if key != "COMMAND" else name, environment, parts[player[0]:]))
     return runs
 
