@@ -48,6 +48,9 @@ constexpr uint8_t kDitherThresholds[8][8] = {
     {41, 25, 37, 21, 44, 28, 40, 24}, {3, 51, 15, 63, 2, 50, 14, 62}, {35, 19, 47, 31, 34, 18, 46, 30},
     {11, 59, 7, 55, 10, 58, 6, 54},   {43, 27, 39, 23, 42, 26, 38, 22}};
 
+// How many of a cell's instances are placed, raised and coloured together.
+constexpr int kInstanceChunk = 64;
+
 int CellInstances(float count, float density, int x, int y)
 {
     return int(count * density + (float(kDitherThresholds[x & 7][y & 7]) - 0.5f) / 64.0f);
@@ -379,68 +382,86 @@ Mesh* DetailDatabase::BuildPatchMesh(int px, int pz, int mode, float sizeX, floa
                     const float u0 = float(px) / patches + float(x) * cellSize, v0 = float(pz) / patches + float(y) * cellSize;
                     heightmap.PrefetchArea(u0, v0, u0 + cellSize, v0 + cellSize);
                 }
-                for (int instance = 0; instance < instances; ++instance)
+                for (int chunk = 0; chunk < instances; chunk += kInstanceChunk)
                 {
-                    const float r1 = random.Next(), r2 = random.Next();
-                    const float u = float(px) / patches + float(x) * cellSize + r1 * cellSize;
-                    const float v = float(pz) / patches + float(y) * cellSize + r2 * cellSize;
+                    // A chunk's draws in the order the instances take them, then its heights and
+                    // normals, then its noise (each point's steps are independent of the others',
+                    // so consecutive points overlap), then its vertices.
+                    const int chunkCount = std::min(kInstanceChunk, instances - chunk);
+                    float us[kInstanceChunk], vs[kInstanceChunk], turns[kInstanceChunk], heights[kInstanceChunk];
+                    Vector3f groundNormals[kInstanceChunk];
+                    for (int i = 0; i < chunkCount; ++i)
+                    {
+                        const float r1 = random.Next(), r2 = random.Next();
+                        us[i] = float(px) / patches + float(x) * cellSize + r1 * cellSize;
+                        vs[i] = float(pz) / patches + float(y) * cellSize + r2 * cellSize;
+                        if (mode != kDetailBillboard)
+                            turns[i] = random.Next();
+                    }
                     // The ground normal is wanted by every mode but the prototype meshes' own normals.
-                    float height;
-                    Vector3f groundNormal;
                     if (mode == kDetailMeshLit)
-                        height = heightmap.InterpolateHeight(u, v);
+                        for (int i = 0; i < chunkCount; ++i)
+                            heights[i] = heightmap.InterpolateHeight(us[i], vs[i]);
                     else
-                        heightmap.InterpolateHeightAndNormal(u, v, height, groundNormal);
-                    const Vector3f position(u * sizeX, height, v * sizeZ);
-                    const float t = (PerlinNoise2D(prototype.noiseSpread * position.x, prototype.noiseSpread * position.z) + 0.69f) / 1.483f;
-                    const ColorRGBA& healthy = prototype.healthyColor;
-                    const ColorRGBA& dry = prototype.dryColor;
-                    ColorRGBA32 tint;
-                    ColorRGBA32::FromFloat(tint, ColorRGBA(healthy.r * t + dry.r * (1.0f - t), healthy.g * t + dry.g * (1.0f - t),
-                                                           healthy.b * t + dry.b * (1.0f - t), healthy.a * t + dry.a * (1.0f - t)));
-                    const size_t first = written;
-                    for (size_t k = 0; k < perInstance; ++k)
+                        heightmap.InterpolateHeightsAndNormals(us, vs, size_t(chunkCount), heights, groundNormals);
+                    float noises[kInstanceChunk];
+                    for (int i = 0; i < chunkCount; ++i)
+                        noises[i] = (PerlinNoise2D(prototype.noiseSpread * (us[i] * sizeX), prototype.noiseSpread * (vs[i] * sizeZ)) + 0.69f) / 1.483f;
+                    for (int i = 0; i < chunkCount; ++i)
                     {
-                        const ColorRGBA32& colour = data.colors[k];
-                        outColors.At(first + k) =
-                            ColorRGBA32(Tint(tint.r, colour.r), Tint(tint.g, colour.g), Tint(tint.b, colour.b), Tint(tint.a, colour.a));
-                        outTerrainUVs.At(first + k) = Vector2f(u, v);
-                        outUVs.At(first + k) = data.uvs[k];
-                    }
-                    if (mode == kDetailBillboard)
-                    {
-                        const float halfWidth = prototype.minWidth * 0.5f + (prototype.maxWidth - prototype.minWidth) * 0.5f * t;
-                        const float height = prototype.minHeight + (prototype.maxHeight - prototype.minHeight) * t;
-                        largestHalfWidth = std::max(largestHalfWidth, halfWidth);
-                        largestHeight = std::max(largestHeight, height);
-                        // Four corner offsets; a mesh of more vertices repeats them.
-                        const Vector4f corners[4] = {Vector4f(-halfWidth, 0.0f, 0.0f, 0.0f), Vector4f(-halfWidth, height, 0.0f, 0.0f),
-                                                     Vector4f(halfWidth, height, 0.0f, 0.0f), Vector4f(halfWidth, 0.0f, 0.0f, 0.0f)};
+                        const float u = us[i], v = vs[i], height = heights[i];
+                        const Vector3f& groundNormal = groundNormals[i];
+                        const Vector3f position(u * sizeX, height, v * sizeZ);
+                        const float t = noises[i];
+                        const ColorRGBA& healthy = prototype.healthyColor;
+                        const ColorRGBA& dry = prototype.dryColor;
+                        ColorRGBA32 tint;
+                        ColorRGBA32::FromFloat(tint, ColorRGBA(healthy.r * t + dry.r * (1.0f - t), healthy.g * t + dry.g * (1.0f - t),
+                                                               healthy.b * t + dry.b * (1.0f - t), healthy.a * t + dry.a * (1.0f - t)));
+                        const size_t first = written;
                         for (size_t k = 0; k < perInstance; ++k)
                         {
-                            outPositions.At(first + k) = position;
-                            outTangents.At(first + k) = corners[k % 4];
-                            outNormals.At(first + k) = groundNormal;
+                            const ColorRGBA32& colour = data.colors[k];
+                            outColors.At(first + k) =
+                                ColorRGBA32(Tint(tint.r, colour.r), Tint(tint.g, colour.g), Tint(tint.b, colour.b), Tint(tint.a, colour.a));
+                            outTerrainUVs.At(first + k) = Vector2f(u, v);
+                            outUVs.At(first + k) = data.uvs[k];
                         }
-                    }
-                    else
-                    {
-                        const float r3 = random.Next();
-                        const Quaternionf rotation(0.0f, std::sin(r3 * float(M_PI)), 0.0f, std::cos(r3 * float(M_PI)));
-                        const float width = prototype.minWidth * (1.0f - t) + prototype.maxWidth * t;
-                        const float height = prototype.minHeight * (1.0f - t) + prototype.maxHeight * t;
-                        Matrix4x4f matrix;
-                        matrix.SetTRS(position, rotation, Vector3f(width, height, width));
-                        for (size_t k = 0; k < perInstance; ++k)
+                        if (mode == kDetailBillboard)
                         {
-                            outPositions.At(first + k) = matrix.MultiplyPoint3(data.vertices[k]);
-                            outNormals.At(first + k) =
-                                mode == kDetailMeshGrass ? groundNormal : RotateVectorByQuat(rotation, data.normals[k]);
+                            const float halfWidth = prototype.minWidth * 0.5f + (prototype.maxWidth - prototype.minWidth) * 0.5f * t;
+                            const float height = prototype.minHeight + (prototype.maxHeight - prototype.minHeight) * t;
+                            largestHalfWidth = std::max(largestHalfWidth, halfWidth);
+                            largestHeight = std::max(largestHeight, height);
+                            // Four corner offsets; a mesh of more vertices repeats them.
+                            const Vector4f corners[4] = {Vector4f(-halfWidth, 0.0f, 0.0f, 0.0f), Vector4f(-halfWidth, height, 0.0f, 0.0f),
+                                                         Vector4f(halfWidth, height, 0.0f, 0.0f), Vector4f(halfWidth, 0.0f, 0.0f, 0.0f)};
+                            for (size_t k = 0; k < perInstance; ++k)
+                            {
+                                outPositions.At(first + k) = position;
+                                outTangents.At(first + k) = corners[k % 4];
+                                outNormals.At(first + k) = groundNormal;
+                            }
                         }
+                        else
+                        {
+                            const float r3 = turns[i];
+                            const Quaternionf rotation(0.0f, std::sin(r3 * float(M_PI)), 0.0f, std::cos(r3 * float(M_PI)));
+                            const float width = prototype.minWidth * (1.0f - t) + prototype.maxWidth * t;
+                            const float height = prototype.minHeight * (1.0f - t) + prototype.maxHeight * t;
+                            Matrix4x4f matrix;
+                            matrix.SetTRS(position, rotation, Vector3f(width, height, width));
+                            for (size_t k = 0; k < perInstance; ++k)
+                            {
+                                outPositions.At(first + k) = matrix.MultiplyPoint3(data.vertices[k]);
+                                outNormals.At(first + k) =
+                                    mode == kDetailMeshGrass ? groundNormal : RotateVectorByQuat(rotation, data.normals[k]);
+                            }
+                        }
+                        written += perInstance;
+                        for (uint16_t index : data.triangles)
+                            indices[indicesWritten++] = uint16_t(first + index);
                     }
-                    written += perInstance;
-                    for (uint16_t index : data.triangles)
-                        indices[indicesWritten++] = uint16_t(first + index);
                 }
             }
     }

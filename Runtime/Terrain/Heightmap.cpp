@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/Modules/IPhysics.h"
@@ -14,6 +18,17 @@
 namespace
 {
 using Float4 = float __attribute__((vector_size(16)));
+using Short4 = int16_t __attribute__((vector_size(8)));
+
+// Each lane's correctly rounded square root, as std::sqrt gives it.
+Float4 SquareRoots(Float4 values)
+{
+#if defined(__SSE__)
+    return _mm_sqrt_ps(values);
+#else
+    return Float4{std::sqrt(values[0]), std::sqrt(values[1]), std::sqrt(values[2]), std::sqrt(values[3])};
+#endif
+}
 
 // A non-finite normalised coordinate is taken as the grid edge nearest to it (NaN as 0), since
 // converting it to a grid index is undefined.
@@ -55,6 +70,86 @@ const TerrainRenderer* CountingNeighbor(const TerrainRenderer* renderer, Terrain
         return nullptr;
     data = neighbor->GetTerrainData();
     return data != nullptr ? neighbor : nullptr;
+}
+
+// Heightmap::InterpolateHeightAndNormal over a grid of countX x countZ samples (x major) under
+// scale; inlined into the one-point and the many-point forms.
+inline __attribute__((always_inline)) void InterpolateHeightAndNormalAt(const int16_t* samples, int countX, int countZ,
+                                                                        const Vector3f& scale, float u, float v, float& height,
+                                                                        Vector3f& normal)
+{
+    float fx = float(countX - 1) * FiniteCoordinate(u);
+    float fz = float(countZ - 1) * FiniteCoordinate(v);
+    const int ix = int(fx);
+    const int iz = int(fz);
+    fx -= float(ix);
+    fz -= float(iz);
+    const Vector3f scales(scale.x, scale.y / Heightmap::kMaxSampleValue, scale.z);
+    // The 4 x 4 samples around the cell, read once, a row of four along z per x: the cell's
+    // corners give the height as InterpolateHeight computes it, and the four corners' Sobel
+    // normals are computed from them exactly as ComputeSampleNormal computes each.
+    Float4 raw[4] = {};
+    if (countX > 0 && countZ > 0 && samples != nullptr)
+    {
+        if (ix >= 1 && ix + 2 < countX && iz >= 1 && iz + 2 < countZ)
+        {
+            // Inside, no sample is clamped: each row's four are side by side.
+            const int16_t* first = samples + size_t(ix - 1) * size_t(countZ) + size_t(iz - 1);
+            for (int a = 0; a < 4; ++a)
+            {
+                Short4 row;
+                std::memcpy(&row, first + size_t(a) * size_t(countZ), sizeof(row));
+                raw[a] = __builtin_convertvector(row, Float4);
+            }
+        }
+        else
+        {
+            size_t columns[4];
+            for (int b = 0; b < 4; ++b)
+                columns[b] = size_t(std::clamp(iz - 1 + b, 0, countZ - 1));
+            for (int a = 0; a < 4; ++a)
+            {
+                const int16_t* row = samples + size_t(std::clamp(ix - 1 + a, 0, countX - 1)) * size_t(countZ);
+                raw[a] = Float4{float(row[columns[0]]), float(row[columns[1]]), float(row[columns[2]]), float(row[columns[3]])};
+            }
+        }
+    }
+    const auto sampleHeight = [&](int a, int b) { return raw[a][b] * scale.y / Heightmap::kMaxSampleValue; };
+    const float h00 = sampleHeight(1, 1), h11 = sampleHeight(2, 2);
+    if (fx > fz)
+    {
+        const float h10 = sampleHeight(2, 1);
+        height = (h00 + fx * (h10 - h00)) + fz * (h11 - h10);
+    }
+    else
+    {
+        const float h01 = sampleHeight(1, 2);
+        height = (h00 + fx * (h11 - h01)) + fz * (h01 - h00);
+    }
+    Float4 block[4];
+    for (int a = 0; a < 4; ++a)
+        block[a] = scales.y * raw[a];
+    // The corners (ix, iz), (ix + 1, iz), (ix, iz + 1), (ix + 1, iz + 1) in the lanes, each lane
+    // taking the steps NormalFromHeights takes in the same order.
+    const auto lanes = [&](int di, int dj) {
+        return Float4{block[1 + di][1 + dj], block[2 + di][1 + dj], block[1 + di][2 + dj], block[2 + di][2 + dj]};
+    };
+    const Float4 dX = (lanes(1, -1) + 2.0f * lanes(1, 0) + lanes(1, 1) - lanes(-1, -1) - 2.0f * lanes(-1, 0) - lanes(-1, 1)) / scales.x;
+    const Float4 dZ = (lanes(-1, 1) + 2.0f * lanes(0, 1) + lanes(1, 1) - lanes(-1, -1) - 2.0f * lanes(0, -1) - lanes(1, -1)) / scales.z;
+    const Float4 lengths = SquareRoots(dX * dX + 64.0f + dZ * dZ);
+    const Float4 corner[3] = {-dX / lengths, 8.0f / lengths, -dZ / lengths};
+    // The blend of the corners per component (x, y, z in the lanes), then the normalisation, in
+    // the order of the per-component formula.
+    const auto cornerOf = [&](int k) { return Float4{corner[0][k], corner[1][k], corner[2][k], 0.0f}; };
+    const Float4 n = (1.0f - fz) * ((1.0f - fx) * cornerOf(0) + fx * cornerOf(1)) + fz * ((1.0f - fx) * cornerOf(2) + fx * cornerOf(3));
+    const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (length == 0.0f)
+    {
+        normal = Vector3f(n[0], n[1], n[2]);
+        return;
+    }
+    const Float4 unit = n / length;
+    normal = Vector3f(unit[0], unit[1], unit[2]);
 }
 } // namespace
 
@@ -153,62 +248,15 @@ Vector3f Heightmap::InterpolateNormal(float u, float v) const
 
 void Heightmap::InterpolateHeightAndNormal(float u, float v, float& height, Vector3f& normal) const
 {
-    float fx = float(m_Width - 1) * FiniteCoordinate(u);
-    float fz = float(m_Height - 1) * FiniteCoordinate(v);
-    const int ix = int(fx);
-    const int iz = int(fz);
-    fx -= float(ix);
-    fz -= float(iz);
-    const Vector3f scales(m_Scale.x, m_Scale.y / kMaxSampleValue, m_Scale.z);
-    // The 4 x 4 samples around the cell, read once: the cell's corners give the height as
-    // InterpolateHeight computes it, and the four corners' Sobel normals are computed from them
-    // exactly as ComputeSampleNormal computes each.
-    float raw[4][4] = {};
-    if (m_Width > 0 && m_Height > 0 && !m_Heights.empty())
-    {
-        size_t columns[4];
-        for (int b = 0; b < 4; ++b)
-            columns[b] = size_t(std::clamp(iz - 1 + b, 0, m_Height - 1));
-        for (int a = 0; a < 4; ++a)
-        {
-            const int16_t* row = m_Heights.data() + size_t(std::clamp(ix - 1 + a, 0, m_Width - 1)) * size_t(m_Height);
-            for (int b = 0; b < 4; ++b)
-                raw[a][b] = float(row[columns[b]]);
-        }
-    }
-    const auto sampleHeight = [&](int a, int b) { return raw[a][b] * m_Scale.y / kMaxSampleValue; };
-    const float h00 = sampleHeight(1, 1), h11 = sampleHeight(2, 2);
-    if (fx > fz)
-    {
-        const float h10 = sampleHeight(2, 1);
-        height = (h00 + fx * (h10 - h00)) + fz * (h11 - h10);
-    }
-    else
-    {
-        const float h01 = sampleHeight(1, 2);
-        height = (h00 + fx * (h11 - h01)) + fz * (h01 - h00);
-    }
-    float block[4][4];
-    for (int a = 0; a < 4; ++a)
-        for (int b = 0; b < 4; ++b)
-            block[a][b] = scales.y * raw[a][b];
-    // The corners (ix, iz), (ix + 1, iz), (ix, iz + 1), (ix + 1, iz + 1) in the lanes, each lane
-    // taking the steps NormalFromHeights takes in the same order.
-    const auto lanes = [&](int di, int dj) {
-        return Float4{block[1 + di][1 + dj], block[2 + di][1 + dj], block[1 + di][2 + dj], block[2 + di][2 + dj]};
-    };
-    const Float4 dX = (lanes(1, -1) + 2.0f * lanes(1, 0) + lanes(1, 1) - lanes(-1, -1) - 2.0f * lanes(-1, 0) - lanes(-1, 1)) / scales.x;
-    const Float4 dZ = (lanes(-1, 1) + 2.0f * lanes(0, 1) + lanes(1, 1) - lanes(-1, -1) - 2.0f * lanes(0, -1) - lanes(1, -1)) / scales.z;
-    const Float4 squared = dX * dX + 64.0f + dZ * dZ;
-    Float4 lengths;
-    for (int k = 0; k < 4; ++k)
-        lengths[k] = std::sqrt(squared[k]);
-    const Float4 corner[3] = {-dX / lengths, 8.0f / lengths, -dZ / lengths};
-    Vector3f n;
-    for (int c = 0; c < 3; ++c)
-        n[c] = (1.0f - fz) * ((1.0f - fx) * corner[c][0] + fx * corner[c][1]) + fz * ((1.0f - fx) * corner[c][2] + fx * corner[c][3]);
-    const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-    normal = length == 0.0f ? n : Vector3f(n.x / length, n.y / length, n.z / length);
+    InterpolateHeightAndNormalAt(m_Heights.empty() ? nullptr : m_Heights.data(), m_Width, m_Height, m_Scale, u, v, height, normal);
+}
+
+void Heightmap::InterpolateHeightsAndNormals(const float* u, const float* v, size_t count, float* heights, Vector3f* normals) const
+{
+    // Each point's steps are independent of the others', so consecutive points overlap.
+    const int16_t* samples = m_Heights.empty() ? nullptr : m_Heights.data();
+    for (size_t i = 0; i < count; ++i)
+        InterpolateHeightAndNormalAt(samples, m_Width, m_Height, m_Scale, u[i], v[i], heights[i], normals[i]);
 }
 
 void Heightmap::PrefetchArea(float u0, float v0, float u1, float v1) const

@@ -62,6 +62,8 @@ public:
     Vector3f InterpolateNormal(float u, float v) const;
     // Both of the above at one point, from one read of the samples around it.
     void InterpolateHeightAndNormal(float u, float v, float& height, Vector3f& normal) const;
+    // InterpolateHeightAndNormal at count points (u[i], v[i]).
+    void InterpolateHeightsAndNormals(const float* u, const float* v, size_t count, float* heights, Vector3f* normals) const;
     // Starts fetching the samples that interpolating anywhere in the normalised rectangle
     // [u0, u1] x [v0, v1] reads, for callers about to sample it at scattered points.
     void PrefetchArea(float u0, float v0, float u1, float v1) const;
