@@ -187,12 +187,12 @@ void TerrainRenderer::SetupCamera(Camera& camera, int maximumLOD, float pixelErr
     ChooseNode(Root());
 }
 
-void TerrainRenderer::MarkDrawn(QuadTreeNode& node)
+void TerrainRenderer::MarkDrawn(QuadTreeNode& node, float squaredDistance)
 {
     // Below a drawn patch or one not drawn nothing is drawn: only a split patch has descendants to clear.
     const bool split = node.state == QuadTreeNode::kSplit;
     node.state = QuadTreeNode::kDrawn;
-    const bool near = SquaredDistance(node) < m_BaseMapDistanceSquared;
+    const bool near = squaredDistance < m_BaseMapDistanceSquared;
     node.flags = uint8_t((node.flags & ~QuadTreeNode::kWithinBaseMapDistance) | (near ? QuadTreeNode::kWithinBaseMapDistance : 0));
     if (split)
         SetDescendantsNotDrawn(node);
@@ -204,7 +204,7 @@ void TerrainRenderer::ChooseNode(QuadTreeNode& node)
     const float errorDistance = m_ErrorScale * node.error;
     if (distance > errorDistance * errorDistance || node.level == m_MaximumLOD)
     {
-        MarkDrawn(node);
+        MarkDrawn(node, distance);
         m_ChosenNodes.push_back(&node);
         return;
     }
@@ -286,7 +286,10 @@ void TerrainRenderer::ForceNode(QuadTreeNode& node)
     if (parent.state != QuadTreeNode::kDrawn)
         return;
     for (int child = 0; child < 4; ++child)
-        MarkDrawn(Child(parent, child));
+    {
+        QuadTreeNode& drawn = Child(parent, child);
+        MarkDrawn(drawn, SquaredDistance(drawn));
+    }
     for (int child = 0; child < 4; ++child)
         RestrictNode(Child(parent, child));
     parent.state = QuadTreeNode::kSplit;

@@ -134,7 +134,8 @@ private:
     void SetDescendantsNotDrawn(const QuadTreeNode& node);
     void RestrictNode(QuadTreeNode& node);
     void ForceNode(QuadTreeNode& node);
-    void MarkDrawn(QuadTreeNode& node);
+    // squaredDistance: the camera's from the node's bounds.
+    void MarkDrawn(QuadTreeNode& node, float squaredDistance);
     void EmitNode(QuadTreeNode& node);
     void ReleaseDrawnDescendants(const QuadTreeNode& node);
     void ReleaseNodeVertices(QuadTreeNode& node);
