@@ -82,6 +82,7 @@ TerrainData* TerrainRenderer::GetTerrainData() const
 void TerrainRenderer::BuildNodes()
 {
     m_ChosenNodes.clear();
+    m_EmittedNodes.clear();
     m_Nodes.assign(size_t(GetNodeIndex(m_Levels, 0, 0, m_Levels) + 1), QuadTreeNode());
     TerrainData* data = GetTerrainData();
     for (int level = 0; level <= m_Levels; ++level)
@@ -310,70 +311,56 @@ void TerrainRenderer::Render(Camera& camera, int layer, bool castShadows, int re
     TerrainData* data = GetTerrainData();
     if (data == nullptr || !data->GetHeightmap().HasPatches())
         return;
-    EmitNode(Root());
+    // The patches drawn last time and not now give their vertices back, in tree order, as a walk
+    // from the root comparing each node's state with its last would.
+    for (QuadTreeNode* node : m_EmittedNodes)
+    {
+        if (node->state == QuadTreeNode::kDrawn)
+            continue;
+        ReleaseNodeVertices(*node);
+        node->previousState = node->state;
+    }
+    m_EmittedNodes.clear();
+    // Every drawn patch lies in the subtree of a chosen one (enforcing the levels only splits
+    // drawn patches), and the chosen ones are in tree order.
+    for (QuadTreeNode* node : m_ChosenNodes)
+        EmitNode(*node);
 }
 
 void TerrainRenderer::EmitNode(QuadTreeNode& node)
 {
-    switch (node.state)
+    if (node.state == QuadTreeNode::kSplit)
     {
-    case QuadTreeNode::kDrawn:
-    {
-        if (node.previousState != QuadTreeNode::kDrawn || !std::isfinite(node.error))
-        {
-            if (TerrainData* data = GetTerrainData())
-                node.localBounds = data->GetHeightmap().GetPatchBounds(node.x, node.z, node.level);
-            node.flags |= QuadTreeNode::kVerticesDirty;
-        }
-        // Edges found full while the levels were enforced in this pass stay full.
-        int mask = node.fullEdgesPass == m_Pass ? node.fullEdges : SiblingEdges(node, m_Levels);
-        for (int direction = 0; direction < 4; ++direction)
-        {
-            if ((mask & (1 << direction)) != 0)
-                continue;
-            const QuadTreeNode* neighbor = FindNeighbour(node, direction, nullptr);
-            if (neighbor == nullptr || neighbor->state != QuadTreeNode::kNotDrawn)
-                mask |= 1 << direction;
-        }
-        if (mask != node.edgeMask)
-        {
-            node.edgeMask = mask;
-            node.flags |= QuadTreeNode::kIndicesDirty;
-        }
-        AddNodeRenderers(node);
-        if (node.previousState == QuadTreeNode::kSplit)
-            ReleaseDrawnDescendants(node);
-        break;
-    }
-    case QuadTreeNode::kSplit:
-        if (node.previousState == QuadTreeNode::kDrawn)
-            ReleaseNodeVertices(node);
         for (int child = 0; child < 4; ++child)
             EmitNode(Child(node, child));
-        break;
-    default:
-        if (node.previousState == QuadTreeNode::kDrawn)
-            ReleaseNodeVertices(node);
-        else if (node.previousState == QuadTreeNode::kSplit)
-            ReleaseDrawnDescendants(node);
-        break;
-    }
-    node.previousState = node.state;
-}
-
-void TerrainRenderer::ReleaseDrawnDescendants(const QuadTreeNode& node)
-{
-    if (node.level == 0)
         return;
-    for (int child = 0; child < 4; ++child)
-    {
-        QuadTreeNode& descendant = Child(node, child);
-        if (descendant.previousState == QuadTreeNode::kDrawn)
-            ReleaseNodeVertices(descendant);
-        else if (descendant.previousState == QuadTreeNode::kSplit)
-            ReleaseDrawnDescendants(descendant);
-        descendant.previousState = QuadTreeNode::kNotDrawn;
     }
+    if (node.state != QuadTreeNode::kDrawn)
+        return;
+    if (node.previousState != QuadTreeNode::kDrawn || !std::isfinite(node.error))
+    {
+        if (TerrainData* data = GetTerrainData())
+            node.localBounds = data->GetHeightmap().GetPatchBounds(node.x, node.z, node.level);
+        node.flags |= QuadTreeNode::kVerticesDirty;
+    }
+    // Edges found full while the levels were enforced in this pass stay full.
+    int mask = node.fullEdgesPass == m_Pass ? node.fullEdges : SiblingEdges(node, m_Levels);
+    for (int direction = 0; direction < 4; ++direction)
+    {
+        if ((mask & (1 << direction)) != 0)
+            continue;
+        const QuadTreeNode* neighbor = FindNeighbour(node, direction, nullptr);
+        if (neighbor == nullptr || neighbor->state != QuadTreeNode::kNotDrawn)
+            mask |= 1 << direction;
+    }
+    if (mask != node.edgeMask)
+    {
+        node.edgeMask = mask;
+        node.flags |= QuadTreeNode::kIndicesDirty;
+    }
+    AddNodeRenderers(node);
+    node.previousState = QuadTreeNode::kDrawn;
+    m_EmittedNodes.push_back(&node);
 }
 
 void TerrainRenderer::ReleaseNodeVertices(QuadTreeNode& node)

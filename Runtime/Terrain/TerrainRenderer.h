@@ -40,6 +40,8 @@ struct alignas(64) QuadTreeNode
     };
 
     int state = kNotDrawn;
+    // kDrawn exactly when the last render drew the node; otherwise what it was when it stopped
+    // being drawn, or kNotDrawn.
     int previousState = kNotDrawn;
     float error = 1.0f;
     int x = 0;
@@ -137,7 +139,6 @@ private:
     // squaredDistance: the camera's from the node's bounds.
     void MarkDrawn(QuadTreeNode& node, float squaredDistance);
     void EmitNode(QuadTreeNode& node);
-    void ReleaseDrawnDescendants(const QuadTreeNode& node);
     void ReleaseNodeVertices(QuadTreeNode& node);
     void AddNodeRenderers(QuadTreeNode& node);
     QuadTreeNode& Child(const QuadTreeNode& node, int child);
@@ -150,6 +151,8 @@ private:
     std::vector<QuadTreeNode> m_Nodes;
     // The nodes the last camera set-up chose to draw, in tree order.
     std::vector<QuadTreeNode*> m_ChosenNodes;
+    // The nodes the last render drew, in tree order: exactly those whose previous state is drawn.
+    std::vector<QuadTreeNode*> m_EmittedNodes;
     int m_Levels = 0;
     Vector3f m_TerrainPosition;
     // The translation to the terrain's position every patch renderer of a pass is placed by.
