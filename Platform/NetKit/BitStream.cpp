@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -35,37 +36,73 @@ BitStream::BitStream(const uint8_t* data, size_t byteCount) : m_Data(data, data 
 {
 }
 
-void BitStream::Reset()
+void BitStream::Grow(size_t bitCount)
 {
-    m_Data.clear();
-    m_WriteBit = 0;
-    m_ReadBit = 0;
+    const size_t needed = (m_WriteBit + bitCount) / 8 + kWordSlack + 1;
+    m_Data.resize(std::max({needed, m_Data.size() * 2, size_t{64}}));
+}
+
+uint8_t* BitStream::WriteRun::Regrow(BitStream& stream, size_t writtenBytes)
+{
+    // The bytes before the run's word are written; the word itself stays in the run.
+    stream.m_WriteBit = writtenBytes * 8;
+    stream.MakeRoom(64);
+    return stream.m_Data.data();
+}
+
+void BitStream::Write(bool bit)
+{
+    WriteRun run(*this, 1);
+    run.Write(bit);
+}
+
+void BitStream::WriteU8(uint8_t value)
+{
+    WriteRun run(*this, 8);
+    run.WriteU8(value);
+}
+
+void BitStream::WriteU16(uint16_t value)
+{
+    WriteRun run(*this, 16);
+    run.WriteU16(value);
+}
+
+void BitStream::WriteU32(uint32_t value)
+{
+    WriteRun run(*this, 32);
+    run.WriteU32(value);
+}
+
+void BitStream::WriteU64(uint64_t value)
+{
+    WriteRun run(*this, 64);
+    run.WriteU64(value);
 }
 
 void BitStream::WriteBits(const uint8_t* data, size_t bitCount)
 {
-    if (m_WriteBit % 8 == 0 && bitCount % 8 == 0)
-    {
-        m_Data.insert(m_Data.end(), data, data + bitCount / 8);
-        m_WriteBit += bitCount;
+    if (bitCount == 0)
         return;
-    }
-    // Whole bytes straddle two stream bytes: their high bits finish the partial byte.
-    const size_t shift = m_WriteBit % 8;
     const size_t wholeBytes = bitCount / 8;
-    if (shift == 0)
-        m_Data.insert(m_Data.end(), data, data + wholeBytes);
-    else
+    const unsigned rest = unsigned(bitCount % 8);
+    size_t first = 0;
+    if (m_WriteBit % 8 == 0)
     {
-        for (size_t i = 0; i < wholeBytes; ++i)
-        {
-            m_Data.back() |= static_cast<uint8_t>(data[i] >> shift);
-            m_Data.push_back(static_cast<uint8_t>(data[i] << (8 - shift)));
-        }
+        // Aligned, the whole bytes go in one copy.
+        MakeRoom(wholeBytes * 8);
+        std::memcpy(m_Data.data() + m_WriteBit / 8, data, wholeBytes);
+        m_WriteBit += wholeBytes * 8;
+        first = wholeBytes;
+        if (rest == 0)
+            return;
     }
-    m_WriteBit += wholeBytes * 8;
-    for (size_t i = wholeBytes * 8; i < bitCount; ++i)
-        Write((data[i / 8] & (0x80u >> (i % 8))) != 0);
+    WriteRun run(*this, (wholeBytes - first) * 8 + rest);
+    // Otherwise each whole byte straddles two stream bytes.
+    for (size_t i = first; i < wholeBytes; ++i)
+        run.WriteU8(data[i]);
+    if (rest != 0)
+        run.WriteField(uint32_t(data[wholeBytes] >> (8 - rest)), rest);
 }
 
 void BitStream::WriteTimeStamp(uint64_t milliseconds)

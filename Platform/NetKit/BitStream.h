@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -39,28 +40,28 @@ inline constexpr size_t kMaximumCompressedStringCharacters = 4096;
 class BitStream
 {
 public:
+    class WriteRun;
+
     BitStream() = default;
     // A stream holding a copy of the given bytes, ready to be read from the start.
     BitStream(const uint8_t* data, size_t byteCount);
 
-    void Reset();
+    // Empties the stream; its room stays for the next message.
+    void Reset()
+    {
+        m_WriteBit = 0;
+        m_ReadBit = 0;
+    }
     void ResetReadPointer() { m_ReadBit = 0; }
 
-    void Write(bool bit)
-    {
-        if (m_WriteBit % 8 == 0)
-            m_Data.push_back(0);
-        if (bit)
-            m_Data[m_WriteBit / 8] |= static_cast<uint8_t>(0x80u >> (m_WriteBit % 8));
-        ++m_WriteBit;
-    }
+    void Write(bool bit);
     // The low bitCount bits of the bytes; a partial last byte is taken from its high bits.
     void WriteBits(const uint8_t* data, size_t bitCount);
     void WriteBytes(const void* data, size_t byteCount) { WriteBits(static_cast<const uint8_t*>(data), byteCount * 8); }
-    void WriteU8(uint8_t value) { WriteBigEndian(value, 1); }
-    void WriteU16(uint16_t value) { WriteBigEndian(value, 2); }
-    void WriteU32(uint32_t value) { WriteBigEndian(value, 4); }
-    void WriteU64(uint64_t value) { WriteBigEndian(value, 8); }
+    void WriteU8(uint8_t value);
+    void WriteU16(uint16_t value);
+    void WriteU32(uint32_t value);
+    void WriteU64(uint64_t value);
     void WriteFloat(float value) { WriteU32(std::bit_cast<uint32_t>(value)); }
     // Byte 27 and the time in milliseconds.
     void WriteTimeStamp(uint64_t milliseconds);
@@ -94,38 +95,118 @@ public:
     bool SetReadOffset(size_t bit);
 
 private:
-    // The low byteCount bytes of value, the most significant first. State packing writes many
-    // small values behind single bits, so this stays inline.
-    void WriteBigEndian(uint64_t value, unsigned byteCount)
-    {
-        const unsigned shift = m_WriteBit % 8;
-        if (shift == 0 && byteCount >= 4)
-        {
-            // Aligned, as a header's time stamp is: one append.
-            uint8_t bytes[8];
-            for (unsigned i = 0; i < byteCount; ++i)
-                bytes[i] = static_cast<uint8_t>(value >> (8 * (byteCount - 1 - i)));
-            m_Data.insert(m_Data.end(), bytes, bytes + byteCount);
-            m_WriteBit += 8 * size_t(byteCount);
-            return;
-        }
-        for (unsigned i = byteCount; i-- > 0;)
-        {
-            const auto byte = static_cast<uint8_t>(value >> (8 * i));
-            if (shift == 0)
-                m_Data.push_back(byte);
-            else
-            {
-                m_Data.back() |= static_cast<uint8_t>(byte >> shift);
-                m_Data.push_back(static_cast<uint8_t>(byte << (8 - shift)));
-            }
-        }
-        m_WriteBit += 8 * size_t(byteCount);
-    }
+    // A write run stores whole 8-byte words at its position; this much room stays past its bits.
+    static constexpr size_t kWordSlack = 8;
 
+    // Room for bitCount more bits and the slack, growing the buffer (by doubling) when short.
+    void MakeRoom(size_t bitCount)
+    {
+        if ((m_WriteBit + bitCount) / 8 + kWordSlack + 1 > m_Data.size())
+            Grow(bitCount);
+    }
+    void Grow(size_t bitCount);
+
+    // The buffer, every byte of it room for writing: the bytes past the written bits are scratch,
+    // but the unwritten low bits of a partly written last byte are always clear.
     std::vector<uint8_t> m_Data;
     size_t m_WriteBit = 0;
     size_t m_ReadBit = 0;
+};
+
+// Writes to a stream without a bounds check per value: room for the run's maximum is made once
+// when it starts, and its bits gather in a register word stored eight bytes at a time. Writing past
+// the maximum stays safe (the room is checked again at each store and grows), only slower. The
+// stream takes the bits when the run ends; nothing else may touch the stream while a run is open.
+class BitStream::WriteRun
+{
+public:
+    WriteRun(BitStream& stream, size_t maximumBits) : m_Stream(stream)
+    {
+        // Read before the room is made, so that a position known here stays known.
+        const size_t writeBit = stream.m_WriteBit;
+        stream.MakeRoom(maximumBits);
+        Attach(writeBit);
+    }
+    ~WriteRun() { Finish(); }
+    WriteRun(const WriteRun&) = delete;
+    WriteRun& operator=(const WriteRun&) = delete;
+
+    // The writes stay inline: state packing calls them in loops where a call costs more than they do.
+    [[gnu::always_inline]] void Write(bool bit) { WriteField(bit ? 1u : 0u, 1); }
+    // The low bitCount bits of value (1 to 33, so that a flag and a 32-bit value go as one
+    // field), the most significant first.
+    [[gnu::always_inline]] void WriteField(uint64_t value, unsigned bitCount)
+    {
+        const uint64_t field = value & ((uint64_t{1} << bitCount) - 1);
+        const unsigned free = 64 - m_PendingBits;
+        if (bitCount < free)
+        {
+            m_Pending |= field << (free - bitCount);
+            m_PendingBits += bitCount;
+            return;
+        }
+        // The word fills with the field's first bits and goes out; the rest start the next word
+        // (shifted in two steps: a field that just fills the word leaves nothing).
+        const unsigned rest = bitCount - free;
+        m_Pending |= field >> rest;
+        Store();
+        m_Pending = (field << (63 - rest)) << 1;
+        m_PendingBits = rest;
+    }
+    [[gnu::always_inline]] void WriteU8(uint8_t value) { WriteField(value, 8); }
+    [[gnu::always_inline]] void WriteU16(uint16_t value) { WriteField(value, 16); }
+    [[gnu::always_inline]] void WriteU32(uint32_t value) { WriteField(value, 32); }
+    [[gnu::always_inline]] void WriteU64(uint64_t value)
+    {
+        WriteField(value >> 32, 32);
+        WriteField(value & 0xFFFFFFFFu, 32);
+    }
+    [[gnu::always_inline]] void WriteFloat(float value) { WriteU32(std::bit_cast<uint32_t>(value)); }
+
+private:
+    // The stream's partly written last byte becomes the start of the word.
+    void Attach(size_t writeBit)
+    {
+        m_Base = m_Stream.m_Data.data();
+        m_Out = m_Base + writeBit / 8;
+        m_End = m_Base + m_Stream.m_Data.size();
+        m_PendingBits = unsigned(writeBit % 8);
+        m_Pending = uint64_t(*m_Out & uint8_t(0xFF00u >> m_PendingBits)) << 56;
+    }
+    void StoreWord() const
+    {
+        uint64_t word = m_Pending;
+        if constexpr (std::endian::native == std::endian::little)
+            word = __builtin_bswap64(word);
+        std::memcpy(m_Out, &word, 8);
+    }
+    // A full word goes out; the room for the next one is checked here.
+    void Store()
+    {
+        StoreWord();
+        m_Out += 8;
+        if (m_Out + kWordSlack > m_End) [[unlikely]]
+        {
+            const size_t written = size_t(m_Out - m_Base);
+            m_Base = Regrow(m_Stream, written);
+            m_Out = m_Base + written;
+            m_End = m_Base + m_Stream.m_Data.size();
+        }
+    }
+    // Grows the stream's room past the run's written bytes; answers the buffer's new start.
+    static uint8_t* Regrow(BitStream& stream, size_t writtenBytes);
+    void Finish()
+    {
+        StoreWord();
+        m_Stream.m_WriteBit = size_t(m_Out - m_Base) * 8 + m_PendingBits;
+    }
+
+    BitStream& m_Stream;
+    uint8_t* m_Base = nullptr;
+    uint8_t* m_Out = nullptr;
+    uint8_t* m_End = nullptr;
+    uint64_t m_Pending = 0;
+    unsigned m_PendingBits = 0;
 };
 
 // The identifier that matters in a packet: the byte after a time-stamp prefix when the packet is

@@ -70,6 +70,63 @@ TEST(BitStream, SingleBitsPackFromTheHighBitAndShiftLaterValues)
     EXPECT_EQ(stream.GetReadOffset(), 22u);
 }
 
+// The bits of a value, most significant first, appended to a plain bit list.
+void AppendBits(std::vector<bool>& bits, uint32_t value, unsigned count)
+{
+    for (unsigned i = count; i-- > 0;)
+        bits.push_back(((value >> i) & 1u) != 0);
+}
+
+std::vector<uint8_t> PackBits(const std::vector<bool>& bits)
+{
+    std::vector<uint8_t> bytes((bits.size() + 7) / 8, 0);
+    for (size_t i = 0; i < bits.size(); ++i)
+        if (bits[i])
+            bytes[i / 8] |= static_cast<uint8_t>(0x80u >> (i % 8));
+    return bytes;
+}
+
+TEST(BitStream, WriteRunsGiveTheSameBitsAtEveryAlignmentAndPastTheirMaximum)
+{
+    const uint8_t start[] = {0xC3, 0x5A};
+    for (unsigned lead = 0; lead < 8; ++lead)
+    {
+        SCOPED_TRACE(lead);
+        // A stream made from bytes has no room to spare: the writes grow it.
+        BitStream stream(start, sizeof(start));
+        std::vector<bool> expected;
+        AppendBits(expected, 0xC35A, 16);
+        for (unsigned i = 0; i < lead; ++i)
+        {
+            stream.Write(i % 2 == 0);
+            expected.push_back(i % 2 == 0);
+        }
+        {
+            // Room made for 8 bits, given 380: past its maximum a run grows the room as it goes.
+            BitStream::WriteRun run(stream, 8);
+            for (uint32_t i = 0; i < 10; ++i)
+            {
+                const uint32_t word = 0x9E3779B9u * (i + 1);
+                run.Write(i % 3 == 0);
+                run.WriteU32(word);
+                run.WriteField(i, 5);
+                expected.push_back(i % 3 == 0);
+                AppendBits(expected, word, 32);
+                AppendBits(expected, i, 5);
+            }
+        }
+        stream.WriteU16(0xBEEF);
+        AppendBits(expected, 0xBEEF, 16);
+        ASSERT_EQ(stream.GetNumberOfBitsUsed(), expected.size());
+        EXPECT_EQ(Bytes(stream), PackBits(expected));
+
+        ASSERT_TRUE(stream.IgnoreBits(16 + lead + 1));
+        uint32_t word = 0;
+        ASSERT_TRUE(stream.ReadU32(word));
+        EXPECT_EQ(word, 0x9E3779B9u);
+    }
+}
+
 TEST(BitStream, TimeStampPrefixAndPacketIdentifier)
 {
     BitStream stream;

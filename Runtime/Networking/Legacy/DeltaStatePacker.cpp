@@ -1,5 +1,7 @@
 #include "Runtime/Networking/Legacy/DeltaStatePacker.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -7,15 +9,6 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Math/Quaternion.h"
 #include "Runtime/CoreServices/Math/Vector3.h"
-
-DeltaStatePacker::DeltaStatePacker(bool reading, NetKit::BitStream* stream, const std::vector<uint8_t>* previous,
-                                   std::vector<uint8_t>* newState)
-    : m_Stream(stream), m_Previous(previous), m_NewState(newState), m_Reading(reading)
-{
-    // A pass records about as much as the previous one did.
-    if (m_NewState != nullptr && m_Previous != nullptr)
-        m_NewState->reserve(m_NewState->size() + m_Previous->size());
-}
 
 void DeltaStatePacker::TakePrevious(void* out, size_t size)
 {
@@ -28,6 +21,19 @@ void DeltaStatePacker::TakePrevious(void* out, size_t size)
     m_PreviousCursor += size;
 }
 
+void DeltaStatePacker::TakePreviousRun(void* out, size_t count, size_t elementSize)
+{
+    // Each element as TakePrevious would take it alone: those past the previous state's end are zero.
+    const size_t size = m_Previous != nullptr ? m_Previous->size() : 0;
+    const size_t available = size > m_PreviousCursor ? (size - m_PreviousCursor) / elementSize : 0;
+    const size_t taken = std::min(count, available) * elementSize;
+    if (taken != 0)
+        std::memcpy(out, m_Previous->data() + m_PreviousCursor, taken);
+    if (taken < count * elementSize)
+        std::memset(static_cast<uint8_t*>(out) + taken, 0, count * elementSize - taken);
+    m_PreviousCursor += count * elementSize;
+}
+
 void DeltaStatePacker::Record(const void* data, size_t size)
 {
     if (size == 0)
@@ -35,19 +41,6 @@ void DeltaStatePacker::Record(const void* data, size_t size)
     const auto* bytes = static_cast<const uint8_t*>(data);
     m_NewState->insert(m_NewState->end(), bytes, bytes + size);
 }
-
-namespace
-{
-// A fixed-size value appended byte by byte into reserved space: packing records a few bytes per
-// value, where a general insert or resize costs more than the copy.
-template<class T>
-inline void RecordValue(std::vector<uint8_t>& state, const T& value)
-{
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
-    for (size_t i = 0; i < sizeof(T); ++i)
-        state.push_back(bytes[i]);
-}
-} // namespace
 
 template<class T, class Equal, class WriteValue, class ReadValue>
 void DeltaStatePacker::SerializeDelta(T& value, Equal equal, WriteValue write, ReadValue read)
@@ -58,7 +51,8 @@ void DeltaStatePacker::SerializeDelta(T& value, Equal equal, WriteValue write, R
             m_Ok = read(value) && m_Ok;
         else
         {
-            write(value);
+            NetKit::BitStream::WriteRun run(*m_Stream, kMaximumValueBits);
+            write(run, value);
             m_Written = true;
         }
         return;
@@ -77,19 +71,20 @@ void DeltaStatePacker::SerializeDelta(T& value, Equal equal, WriteValue write, R
             m_Ok = false;
         }
         value = used;
-        RecordValue(*m_NewState, value);
+        Record(&value, sizeof(T));
         return;
     }
+    NetKit::BitStream::WriteRun run(*m_Stream, 1 + kMaximumValueBits);
     if (equal(value, previous))
     {
         // The reference stays the last value actually sent, so small drifts add up.
-        m_Stream->Write(false);
-        RecordValue(*m_NewState, previous);
+        run.Write(false);
+        Record(&previous, sizeof(T));
         return;
     }
-    m_Stream->Write(true);
-    write(value);
-    RecordValue(*m_NewState, value);
+    run.Write(true);
+    write(run, value);
+    Record(&value, sizeof(T));
     m_Written = true;
 }
 
@@ -116,20 +111,21 @@ void DeltaStatePacker::SerializeBool(bool& value)
         if (value != (previous != 0))
             m_Written = true;
     }
-    m_NewState->push_back(value ? 1 : 0);
+    const uint8_t recorded = value ? 1 : 0;
+    Record(&recorded, 1);
 }
 
 void DeltaStatePacker::SerializeByte(uint8_t& value)
 {
     SerializeDelta(
-        value, [](uint8_t a, uint8_t b) { return a == b; }, [this](uint8_t v) { m_Stream->WriteU8(v); },
+        value, [](uint8_t a, uint8_t b) { return a == b; }, [](NetKit::BitStream::WriteRun& run, uint8_t v) { run.WriteU8(v); },
         [this](uint8_t& v) { return m_Stream->ReadU8(v); });
 }
 
 void DeltaStatePacker::SerializeInt(int32_t& value)
 {
     SerializeDelta(
-        value, [](int32_t a, int32_t b) { return a == b; }, [this](int32_t v) { m_Stream->WriteU32(uint32_t(v)); },
+        value, [](int32_t a, int32_t b) { return a == b; }, [](NetKit::BitStream::WriteRun& run, int32_t v) { run.WriteU32(uint32_t(v)); },
         [this](int32_t& v) {
             uint32_t read = 0;
             if (!m_Stream->ReadU32(read))
@@ -143,42 +139,82 @@ void DeltaStatePacker::SerializeFloat(float& value, float epsilon)
 {
     SerializeDelta(
         value, [epsilon](float a, float b) { return std::fabs(a - b) <= epsilon; },
-        [this](float v) { m_Stream->WriteFloat(v); }, [this](float& v) { return m_Stream->ReadFloat(v); });
+        [](NetKit::BitStream::WriteRun& run, float v) { run.WriteFloat(v); }, [this](float& v) { return m_Stream->ReadFloat(v); });
 }
 
-void DeltaStatePacker::SerializeFloats(float* values, const float* epsilons, size_t count)
+template<size_t Count>
+void DeltaStatePacker::WriteFloatRun(const float* values, const float* epsilons)
 {
-    if (!KeepsDelta() || m_Reading || count > kMaximumFloatRun)
+    // The same bits and record as one SerializeFloat per value, with one bounds check each for the
+    // previous values, the stream and the record. The previous values are read where they are
+    // (copied only when the previous state ends early) and recorded from there, then patched:
+    // a wide copy of floats just stored one by one would stall on the stores.
+    constexpr size_t kBytes = Count * sizeof(float);
+    float zeroExtended[Count];
+    const uint8_t* previous = reinterpret_cast<const uint8_t*>(zeroExtended);
+    if (m_Previous != nullptr && m_PreviousCursor + kBytes <= m_Previous->size())
     {
-        for (size_t i = 0; i < count; ++i)
-            SerializeFloat(values[i], epsilons[i]);
+        previous = m_Previous->data() + m_PreviousCursor;
+        m_PreviousCursor += kBytes;
+    }
+    else
+        TakePreviousRun(zeroExtended, Count, sizeof(float));
+    const auto changed = [&](size_t i) {
+        float last;
+        std::memcpy(&last, previous + i * sizeof(float), sizeof(float));
+        return !(std::fabs(values[i] - last) <= epsilons[i]);
+    };
+    size_t first = 0;
+    while (first < Count && !changed(first))
+        ++first;
+    const size_t at = m_NewState->size();
+    m_NewState->insert(m_NewState->end(), previous, previous + kBytes);
+    NetKit::BitStream::WriteRun run(*m_Stream, Count * (1 + 32));
+    if (first == Count)
+    {
+        // A zero bit per value, and the record stays the previous state.
+        run.WriteField(0, unsigned(Count));
         return;
     }
-    // The same bits and record as one SerializeFloat per value, with one append for the run.
-    float recorded[kMaximumFloatRun];
-    for (size_t i = 0; i < count; ++i)
+    if (first != 0)
+        run.WriteField(0, unsigned(first));
+    uint8_t* record = m_NewState->data() + at;
+    for (size_t i = first; i < Count; ++i)
     {
-        float previous = 0.0f;
-        TakePrevious(&previous, sizeof(float));
-        if (std::fabs(values[i] - previous) <= epsilons[i])
+        if (i != first && !changed(i))
         {
-            m_Stream->Write(false);
-            recorded[i] = previous;
+            run.Write(false);
             continue;
         }
-        m_Stream->Write(true);
-        m_Stream->WriteFloat(values[i]);
-        recorded[i] = values[i];
-        m_Written = true;
+        // The flag and the value as one field.
+        run.WriteField((uint64_t{1} << 32) | std::bit_cast<uint32_t>(values[i]), 33);
+        std::memcpy(record + i * sizeof(float), &values[i], sizeof(float));
     }
-    Record(recorded, count * sizeof(float));
+    m_Written = true;
 }
+
+template<size_t Count>
+void DeltaStatePacker::SerializeFloats(float (&values)[Count], const float (&epsilons)[Count])
+{
+    if (KeepsDelta() && !m_Reading)
+    {
+        WriteFloatRun<Count>(values, epsilons);
+        return;
+    }
+    for (size_t i = 0; i < Count; ++i)
+        SerializeFloat(values[i], epsilons[i]);
+}
+
+// The runs the serializers write: a vector, a rotation and a pose.
+template void DeltaStatePacker::SerializeFloats<3>(float (&)[3], const float (&)[3]);
+template void DeltaStatePacker::SerializeFloats<4>(float (&)[4], const float (&)[4]);
+template void DeltaStatePacker::SerializeFloats<10>(float (&)[10], const float (&)[10]);
 
 void DeltaStatePacker::SerializeVector3(Vector3f& value, float epsilon)
 {
     float values[3] = {value[0], value[1], value[2]};
     const float epsilons[3] = {epsilon, epsilon, epsilon};
-    SerializeFloats(values, epsilons, 3);
+    SerializeFloats(values, epsilons);
     value = Vector3f(values[0], values[1], values[2]);
 }
 
@@ -186,26 +222,23 @@ void DeltaStatePacker::SerializeQuaternion(Quaternionf& value, float epsilon)
 {
     float values[4] = {value[0], value[1], value[2], value[3]};
     const float epsilons[4] = {epsilon, epsilon, epsilon, epsilon};
-    SerializeFloats(values, epsilons, 4);
+    SerializeFloats(values, epsilons);
     value = Quaternionf(values[0], values[1], values[2], values[3]);
 }
 
 void DeltaStatePacker::SerializeViewID(NetworkViewID& value)
 {
-    if (!m_Reading)
+    ViewIDCode code;
+    if (!m_Reading && !EncodeViewID(value, code))
     {
-        NetKit::BitStream probe;
-        if (!WriteViewID(value, probe))
-        {
-            // A receiver would read the following bits as the view ID: nothing goes out instead.
-            ErrorStringMsg("View ID %s is too large for the network encoding and cannot be sent", value.ToString().c_str());
-            m_Ok = false;
-            return;
-        }
+        // A receiver would read the following bits as the view ID: nothing goes out instead.
+        ErrorStringMsg("View ID %s is too large for the network encoding and cannot be sent", value.ToString().c_str());
+        m_Ok = false;
+        return;
     }
     SerializeDelta(
         value, [](const NetworkViewID& a, const NetworkViewID& b) { return a == b; },
-        [this](const NetworkViewID& v) { WriteViewID(v, *m_Stream); },
+        [&code](NetKit::BitStream::WriteRun& run, const NetworkViewID&) { run.WriteField(code.bits, code.bitCount); },
         [this](NetworkViewID& v) { return ReadViewID(v, *m_Stream); });
 }
 

@@ -21,16 +21,25 @@ struct Quaternionf;
 class DeltaStatePacker
 {
 public:
-    // previous may be null (no earlier pass); newState null keeps no delta.
+    // previous may be null (no earlier pass); newState null keeps no delta. The two are different
+    // vectors.
     DeltaStatePacker(bool reading, NetKit::BitStream* stream, const std::vector<uint8_t>* previous,
-                     std::vector<uint8_t>* newState);
+                     std::vector<uint8_t>* newState)
+        : m_Stream(stream), m_Previous(previous), m_NewState(newState), m_Reading(reading)
+    {
+        // A pass records about as much as the previous one did.
+        if (m_NewState != nullptr && m_Previous != nullptr)
+            m_NewState->reserve(m_NewState->size() + m_Previous->size());
+    }
 
     void SerializeBool(bool& value);
     void SerializeByte(uint8_t& value);
     void SerializeInt(int32_t& value);
     void SerializeFloat(float& value, float epsilon);
-    // Floats one after the other, each with its epsilon, as that many SerializeFloat calls.
-    void SerializeFloats(float* values, const float* epsilons, size_t count);
+    // Floats one after the other, each with its epsilon, as that many SerializeFloat calls. Made
+    // for runs of 3, 4 and 10.
+    template<size_t Count>
+    void SerializeFloats(float (&values)[Count], const float (&epsilons)[Count]);
     void SerializeVector3(Vector3f& value, float epsilon);
     void SerializeQuaternion(Quaternionf& value, float epsilon);
     // A view ID the encoding cannot hold is not written: ok is cleared with an error, and the
@@ -46,11 +55,17 @@ public:
     NetKit::BitStream* GetStream() const { return m_Stream; }
 
 private:
-    static constexpr size_t kMaximumFloatRun = 10;
+    // The widest value SerializeDelta writes: an int, a float or a view ID.
+    static constexpr size_t kMaximumValueBits = 32;
     bool KeepsDelta() const { return m_NewState != nullptr; }
     // The next size bytes of the previous state, zero past its end.
     void TakePrevious(void* out, size_t size);
+    // The next count values of elementSize bytes, each zero past the previous state's end.
+    void TakePreviousRun(void* out, size_t count, size_t elementSize);
     void Record(const void* data, size_t size);
+    // Count floats written against the previous state at once.
+    template<size_t Count>
+    void WriteFloatRun(const float* values, const float* epsilons);
     template<class T, class Equal, class WriteValue, class ReadValue>
     void SerializeDelta(T& value, Equal equal, WriteValue write, ReadValue read);
 

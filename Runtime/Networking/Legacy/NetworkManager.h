@@ -282,6 +282,8 @@ public:
     // from 0; errors always go to the log.
     void LogInfo(const std::string& text, InstanceID context = InstanceID()) const;
     void LogFull(const std::string& text, InstanceID context = InstanceID()) const;
+    // Whether LogFull writes anything: per-view lines are not formatted for nothing.
+    bool IsLoggingFull() const { return m_DebugLevel >= 2; }
     void LogNetworkError(const std::string& text, InstanceID context = InstanceID()) const;
 
     static void RegisterClass();

@@ -15,6 +15,7 @@
 #include "Runtime/Networking/Legacy/NetworkManager.h"
 #include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/ObjectModel/GameManager.h"
+#include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/ObjectModel/Modules/IAnimationStateNetworkProvider.h"
 #include "Runtime/ObjectModel/Modules/IPhysics.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
@@ -68,13 +69,22 @@ void SerializeRigidbody(Component& rigidbody, DeltaStatePacker& packer)
 // floats, as a vector, a rotation and a vector would go.
 void SerializeTransform(Transform& transform, DeltaStatePacker& packer)
 {
-    const Vector3f position = transform.GetPosition();
-    const Quaternionf rotation = transform.GetRotation();
-    const Vector3f scale = transform.GetLocalScale();
-    float values[10] = {position.x, position.y, position.z, rotation.x, rotation.y, rotation.z, rotation.w, scale.x, scale.y, scale.z};
+    // A root's world pose is its local one, read in place rather than through a copy.
+    Vector3f worldPosition;
+    Quaternionf worldRotation;
+    const Vector3f* position = &transform.GetLocalPosition();
+    const Quaternionf* rotation = &transform.GetLocalRotation();
+    if (transform.GetParent() != nullptr)
+    {
+        transform.GetPositionAndRotation(worldPosition, worldRotation);
+        position = &worldPosition;
+        rotation = &worldRotation;
+    }
+    const Vector3f& scale = transform.GetLocalScale();
+    float values[10] = {position->x, position->y, position->z, rotation->x, rotation->y, rotation->z, rotation->w, scale.x, scale.y, scale.z};
     static const float kEpsilons[10] = {kPositionEpsilon, kPositionEpsilon, kPositionEpsilon, kRotationEpsilon, kRotationEpsilon,
                                         kRotationEpsilon, kRotationEpsilon, kPositionEpsilon, kPositionEpsilon, kPositionEpsilon};
-    packer.SerializeFloats(values, kEpsilons, 10);
+    packer.SerializeFloats(values, kEpsilons);
     if (packer.IsReading())
     {
         transform.SetPositionAndRotation(Vector3f(values[0], values[1], values[2]), Quaternionf(values[3], values[4], values[5], values[6]));
@@ -273,9 +283,17 @@ bool NetworkView::PackState(NetKit::BitStream& stream, const std::vector<uint8_t
                             uint8_t identifier, uint64_t timeStamp)
 {
     stream.Reset();
-    stream.WriteTimeStamp(timeStamp);
-    stream.WriteU8(identifier);
-    WriteViewID(m_ViewID, stream);
+    {
+        ViewIDCode code;
+        EncodeViewID(m_ViewID, code);
+        // Byte 27, the time, the identifier and the view ID.
+        NetKit::BitStream::WriteRun header(stream, 8 + 64 + 8 + 32);
+        header.WriteU8(NetKit::kTimeStampIdentifier);
+        header.WriteU64(timeStamp);
+        header.WriteU8(identifier);
+        if (code.bitCount != 0)
+            header.WriteField(code.bits, code.bitCount);
+    }
     DeltaStatePacker packer(false, &stream, previous, newState);
     NetworkMessageInfo info;
     info.viewID = m_ViewID;
@@ -284,12 +302,22 @@ bool NetworkView::PackState(NetKit::BitStream& stream, const std::vector<uint8_t
 
 Component* NetworkView::ResolveObserved() const
 {
-    // Every send resolves the observed component: a class-ID test instead of the reference's
-    // dynamic cast, which reports a target of another class just the same.
-    Object* object = InstanceIDToObject(m_Observed.GetInstanceID());
+    // Every send resolves the observed component: the object table unchanged since the last
+    // lookup of the same ID holds the same object, so most sends look nothing up.
+    const InstanceID instanceID = m_Observed.GetInstanceID();
+    const uint32_t changeCount = InstanceIDMap::GetChangeCount();
+    if (m_ResolvedObserved != nullptr && instanceID == m_ResolvedObservedID && changeCount == m_ResolvedChangeCount)
+        return m_ResolvedObserved;
+    // A class-ID test instead of the reference's dynamic cast, which reports a target of another
+    // class just the same.
+    Object* object = InstanceIDToObject(instanceID);
     if (object == nullptr || !object->IsDerivedFrom(kComponentClassID))
         return m_Observed.Resolve();
-    return static_cast<Component*>(object);
+    m_ResolvedObserved = static_cast<Component*>(object);
+    m_ResolvedObservedID = instanceID;
+    // Taken after the lookup, which may have loaded the object and so changed the table.
+    m_ResolvedChangeCount = InstanceIDMap::GetChangeCount();
+    return m_ResolvedObserved;
 }
 
 bool NetworkView::SerializeObserved(DeltaStatePacker& packer, const NetworkMessageInfo& info)
@@ -364,8 +392,8 @@ void NetworkView::SendState(const NetKit::SystemAddress& target, bool broadcast,
     NetworkManager* manager = GetNetworkManager();
     if (manager == nullptr)
         return;
-    NetKit::BitStream probe;
-    if (!WriteViewID(m_ViewID, probe))
+    ViewIDCode code;
+    if (!EncodeViewID(m_ViewID, code))
     {
         // A receiver would take the state's first bits for the view ID.
         manager->LogNetworkError(Format("View ID %s is too large for the network encoding; its state is not sent",
@@ -393,27 +421,31 @@ void NetworkView::SendState(const NetKit::SystemAddress& target, bool broadcast,
         }
     }
     const bool delta = m_StateSynchronization == kReliableDeltaCompressed;
+    // The state is recorded into the scratch, which then trades places with the last state: both
+    // keep their room from send to send.
     if (!updates.empty())
     {
-        std::vector<uint8_t> recorded;
-        if (PackState(m_Stream, delta ? &m_LastSentState : nullptr, delta ? &recorded : nullptr, kIdStateUpdate, timeStamp))
+        m_RecordedState.clear();
+        if (PackState(m_Stream, delta ? &m_LastSentState : nullptr, delta ? &m_RecordedState : nullptr, kIdStateUpdate, timeStamp))
         {
             SendToPlayers(updates, delta ? NetKit::kReliableOrdered : NetKit::kUnreliableSequenced, "Failed to send state update");
-            manager->LogFull(Format("Sending generic state update, broadcast %s, view ID '%s'\n", OnOff(broadcast),
-                                    m_ViewID.ToString().c_str()));
+            if (manager->IsLoggingFull())
+                manager->LogFull(Format("Sending generic state update, broadcast %s, view ID '%s'\n", OnOff(broadcast),
+                                        m_ViewID.ToString().c_str()));
             if (delta)
-                m_LastSentState = std::move(recorded);
+                m_LastSentState.swap(m_RecordedState);
         }
     }
     if (!initials.empty())
     {
-        std::vector<uint8_t> recorded;
-        PackState(m_Stream, nullptr, delta ? &recorded : nullptr, kIdInitialState, timeStamp);
+        m_RecordedState.clear();
+        PackState(m_Stream, nullptr, delta ? &m_RecordedState : nullptr, kIdInitialState, timeStamp);
         SendToPlayers(initials, NetKit::kReliableOrdered, "Failed to send initial update");
-        manager->LogFull(Format("Sending generic initial state update, broadcast %s, view ID '%s'\n", OnOff(broadcast),
-                                m_ViewID.ToString().c_str()));
+        if (manager->IsLoggingFull())
+            manager->LogFull(Format("Sending generic initial state update, broadcast %s, view ID '%s'\n", OnOff(broadcast),
+                                    m_ViewID.ToString().c_str()));
         if (delta)
-            m_LastSentState = std::move(recorded);
+            m_LastSentState.swap(m_RecordedState);
     }
 }
 
@@ -433,13 +465,13 @@ void NetworkView::ReceiveState(NetKit::BitStream& stream, const NetworkMessageIn
                                             m_ViewID.ToString().c_str()));
         return;
     }
-    std::vector<uint8_t> recorded;
-    DeltaStatePacker packer(true, &stream, delta ? &m_LastReceivedState : nullptr, delta ? &recorded : nullptr);
+    m_RecordedState.clear();
+    DeltaStatePacker packer(true, &stream, delta ? &m_LastReceivedState : nullptr, delta ? &m_RecordedState : nullptr);
     SerializeObserved(packer, info);
-    if (manager != nullptr)
+    if (manager != nullptr && manager->IsLoggingFull())
         manager->LogFull(Format("Received state update for view ID %s\n", m_ViewID.ToString().c_str()));
     if (delta)
-        m_LastReceivedState = std::move(recorded);
+        m_LastReceivedState.swap(m_RecordedState);
 }
 
 void NetworkView::RegisterClass()

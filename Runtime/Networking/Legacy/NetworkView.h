@@ -126,6 +126,12 @@ private:
     int m_Group = 0;
     std::vector<uint8_t> m_LastSentState;
     std::vector<uint8_t> m_LastReceivedState;
+    // Where a pass records the state that replaces the last sent or received one.
+    std::vector<uint8_t> m_RecordedState;
+    // The observed component as last resolved, valid while the object table has not changed.
+    mutable Component* m_ResolvedObserved = nullptr;
+    mutable InstanceID m_ResolvedObservedID = InstanceID();
+    mutable uint32_t m_ResolvedChangeCount = 0;
     bool m_ReceivedInitialState = false;
     std::vector<bool> m_InitialStateSent;
     std::vector<bool> m_Scope;

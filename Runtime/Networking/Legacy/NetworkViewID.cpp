@@ -4,23 +4,8 @@
 
 #include "Platform/NetKit/BitStream.h"
 
-// The first bits give the form: 0 a 16-bit form, 1 0 a 32-bit form, 1 1 a 64-bit form that
-// nothing writes and whose reading yields only the type. Then the type bit (1 allocated, 0 scene)
-// and the fields, each holding the low bits of its value, most significant bit first:
-//   scene, ID < 1024, prefix <= 15:          0 0 prefix:4 ID:10
-//   scene, ID <= 16383, prefix <= 32767:     1 0 0 prefix:15 ID:14
-//   allocated, ID <= 16383:                  0 1 ID:14
-//   allocated, ID <= 0x1FFFFFFF:             1 0 1 ID:29
 namespace
 {
-// The code's low bits, most significant first, in one write.
-void WriteCode(NetKit::BitStream& stream, uint32_t code, int bits)
-{
-    code <<= 32 - bits;
-    const uint8_t bytes[4] = {uint8_t(code >> 24), uint8_t(code >> 16), uint8_t(code >> 8), uint8_t(code)};
-    stream.WriteBits(bytes, size_t(bits));
-}
-
 // The caller has checked that the bits are there.
 uint32_t ReadField(NetKit::BitStream& stream, int bits)
 {
@@ -54,31 +39,12 @@ std::string NetworkViewID::ToString() const
 
 bool WriteViewID(const NetworkViewID& viewID, NetKit::BitStream& stream)
 {
-    if (viewID.IsScene())
-    {
-        if (viewID.id < 1024 && viewID.levelPrefix <= 15)
-        {
-            WriteCode(stream, (viewID.levelPrefix << 10) | viewID.id, 16);
-            return true;
-        }
-        if (viewID.id <= 16383 && viewID.levelPrefix <= 32767)
-        {
-            WriteCode(stream, (0b100u << 29) | (viewID.levelPrefix << 14) | viewID.id, 32);
-            return true;
-        }
+    ViewIDCode code;
+    if (!EncodeViewID(viewID, code))
         return false;
-    }
-    if (viewID.id <= 16383)
-    {
-        WriteCode(stream, (0b01u << 14) | viewID.id, 16);
-        return true;
-    }
-    if (viewID.id <= 0x1FFFFFFFu)
-    {
-        WriteCode(stream, (0b101u << 29) | viewID.id, 32);
-        return true;
-    }
-    return false;
+    NetKit::BitStream::WriteRun run(stream, code.bitCount);
+    run.WriteField(code.bits, code.bitCount);
+    return true;
 }
 
 bool ReadViewID(NetworkViewID& viewID, NetKit::BitStream& stream)
