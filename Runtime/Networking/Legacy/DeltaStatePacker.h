@@ -63,9 +63,10 @@ private:
     // The next count values of elementSize bytes, each zero past the previous state's end.
     void TakePreviousRun(void* out, size_t count, size_t elementSize);
     void Record(const void* data, size_t size);
-    // Count floats written against the previous state at once.
+    // Count floats written against the previous state at once; inline in SerializeFloats, the
+    // one caller, where a call of its own costs a tenth of a Transform's packing.
     template<size_t Count>
-    void WriteFloatRun(const float* values, const float* epsilons);
+    [[gnu::always_inline]] void WriteFloatRun(const float* values, const float* epsilons);
     template<class T, class Equal, class WriteValue, class ReadValue>
     void SerializeDelta(T& value, Equal equal, WriteValue write, ReadValue read);
 
