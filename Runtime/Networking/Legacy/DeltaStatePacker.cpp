@@ -159,13 +159,13 @@ void DeltaStatePacker::WriteFloatRun(const float* values, const float* epsilons)
     }
     else
         TakePreviousRun(zeroExtended, Count, sizeof(float));
-    const auto changed = [&](size_t i) {
-        float last;
-        std::memcpy(&last, previous + i * sizeof(float), sizeof(float));
-        return !(std::fabs(values[i] - last) <= epsilons[i]);
+    const auto changed = [&](const uint8_t* last, size_t i) {
+        float value;
+        std::memcpy(&value, last + i * sizeof(float), sizeof(float));
+        return !(std::fabs(values[i] - value) <= epsilons[i]);
     };
     size_t first = 0;
-    while (first < Count && !changed(first))
+    while (first < Count && !changed(previous, first))
         ++first;
     const size_t at = m_NewState->size();
     m_NewState->insert(m_NewState->end(), previous, previous + kBytes);
@@ -178,17 +178,20 @@ void DeltaStatePacker::WriteFloatRun(const float* values, const float* epsilons)
     }
     if (first != 0)
         run.WriteField(0, unsigned(first));
+    // The record holds the previous values until a changed one replaces its own.
     uint8_t* record = m_NewState->data() + at;
-    for (size_t i = first; i < Count; ++i)
-    {
-        if (i != first && !changed(i))
-        {
-            run.Write(false);
-            continue;
-        }
+    const auto send = [&](size_t i) {
         // The flag and the value as one field.
         run.WriteField((uint64_t{1} << 32) | std::bit_cast<uint32_t>(values[i]), 33);
         std::memcpy(record + i * sizeof(float), &values[i], sizeof(float));
+    };
+    send(first);
+    for (size_t i = first + 1; i < Count; ++i)
+    {
+        if (changed(record, i))
+            send(i);
+        else
+            run.Write(false);
     }
     m_Written = true;
 }
