@@ -1,11 +1,9 @@
 #include "Runtime/Networking/Legacy/DeltaStatePacker.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 
-#include "Platform/NetKit/BitStream.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Math/Quaternion.h"
 #include "Runtime/CoreServices/Math/Vector3.h"
@@ -141,77 +139,6 @@ void DeltaStatePacker::SerializeFloat(float& value, float epsilon)
         value, [epsilon](float a, float b) { return std::fabs(a - b) <= epsilon; },
         [](NetKit::BitStream::WriteRun& run, float v) { run.WriteFloat(v); }, [this](float& v) { return m_Stream->ReadFloat(v); });
 }
-
-template<size_t Count>
-void DeltaStatePacker::WriteFloatRun(const float* values, const float* epsilons)
-{
-    // The same bits and record as one SerializeFloat per value, with one bounds check each for the
-    // previous values, the stream and the record. The previous values are read where they are
-    // (copied only when the previous state ends early) and recorded from there, then patched:
-    // a wide copy of floats just stored one by one would stall on the stores.
-    constexpr size_t kBytes = Count * sizeof(float);
-    float zeroExtended[Count];
-    const uint8_t* previous = reinterpret_cast<const uint8_t*>(zeroExtended);
-    if (m_Previous != nullptr && m_PreviousCursor + kBytes <= m_Previous->size())
-    {
-        previous = m_Previous->data() + m_PreviousCursor;
-        m_PreviousCursor += kBytes;
-    }
-    else
-        TakePreviousRun(zeroExtended, Count, sizeof(float));
-    const auto changed = [&](const uint8_t* last, size_t i) {
-        float value;
-        std::memcpy(&value, last + i * sizeof(float), sizeof(float));
-        return !(std::fabs(values[i] - value) <= epsilons[i]);
-    };
-    size_t first = 0;
-    while (first < Count && !changed(previous, first))
-        ++first;
-    const size_t at = m_NewState->size();
-    m_NewState->insert(m_NewState->end(), previous, previous + kBytes);
-    NetKit::BitStream::WriteRun run(*m_Stream, Count * (1 + 32));
-    if (first == Count)
-    {
-        // A zero bit per value, and the record stays the previous state.
-        run.WriteField(0, unsigned(Count));
-        return;
-    }
-    if (first != 0)
-        run.WriteField(0, unsigned(first));
-    // The record holds the previous values until a changed one replaces its own.
-    uint8_t* record = m_NewState->data() + at;
-    const auto send = [&](size_t i) {
-        // The flag and the value as one field.
-        run.WriteField((uint64_t{1} << 32) | std::bit_cast<uint32_t>(values[i]), 33);
-        std::memcpy(record + i * sizeof(float), &values[i], sizeof(float));
-    };
-    send(first);
-    for (size_t i = first + 1; i < Count; ++i)
-    {
-        if (changed(record, i))
-            send(i);
-        else
-            run.Write(false);
-    }
-    m_Written = true;
-}
-
-template<size_t Count>
-void DeltaStatePacker::SerializeFloats(float (&values)[Count], const float (&epsilons)[Count])
-{
-    if (KeepsDelta() && !m_Reading)
-    {
-        WriteFloatRun<Count>(values, epsilons);
-        return;
-    }
-    for (size_t i = 0; i < Count; ++i)
-        SerializeFloat(values[i], epsilons[i]);
-}
-
-// The runs the serializers write: a vector, a rotation and a pose.
-template void DeltaStatePacker::SerializeFloats<3>(float (&)[3], const float (&)[3]);
-template void DeltaStatePacker::SerializeFloats<4>(float (&)[4], const float (&)[4]);
-template void DeltaStatePacker::SerializeFloats<10>(float (&)[10], const float (&)[10]);
 
 void DeltaStatePacker::SerializeVector3(Vector3f& value, float epsilon)
 {

@@ -1,15 +1,15 @@
 #pragma once
 
+#include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
+#include "Platform/NetKit/BitStream.h"
 #include "Runtime/Networking/Legacy/NetworkViewID.h"
 
-namespace NetKit
-{
-class BitStream;
-}
 struct Vector3f;
 struct Quaternionf;
 
@@ -36,10 +36,10 @@ public:
     void SerializeByte(uint8_t& value);
     void SerializeInt(int32_t& value);
     void SerializeFloat(float& value, float epsilon);
-    // Floats one after the other, each with its epsilon, as that many SerializeFloat calls. Made
-    // for runs of 3, 4 and 10.
+    // Floats one after the other, each with its epsilon, as that many SerializeFloat calls. Inline,
+    // so that a serializer's run compiles into its packing.
     template<size_t Count>
-    void SerializeFloats(float (&values)[Count], const float (&epsilons)[Count]);
+    [[gnu::always_inline]] void SerializeFloats(float (&values)[Count], const float (&epsilons)[Count]);
     void SerializeVector3(Vector3f& value, float epsilon);
     void SerializeQuaternion(Quaternionf& value, float epsilon);
     // A view ID the encoding cannot hold is not written: ok is cleared with an error, and the
@@ -63,8 +63,7 @@ private:
     // The next count values of elementSize bytes, each zero past the previous state's end.
     void TakePreviousRun(void* out, size_t count, size_t elementSize);
     void Record(const void* data, size_t size);
-    // Count floats written against the previous state at once; inline in SerializeFloats, the
-    // one caller, where a call of its own costs a tenth of a Transform's packing.
+    // Count floats written against the previous state at once.
     template<size_t Count>
     [[gnu::always_inline]] void WriteFloatRun(const float* values, const float* epsilons);
     template<class T, class Equal, class WriteValue, class ReadValue>
@@ -78,3 +77,70 @@ private:
     bool m_Written = false;
     bool m_Ok = true;
 };
+
+template<size_t Count>
+inline void DeltaStatePacker::WriteFloatRun(const float* values, const float* epsilons)
+{
+    static_assert(Count <= 32, "a run's zero bits go as one field");
+    // The same bits and record as one SerializeFloat per value, with one bounds check each for the
+    // previous values, the stream and the record. The previous values are read where they are
+    // (copied only when the previous state ends early) and recorded from there, then patched:
+    // a wide copy of floats just stored one by one would stall on the stores.
+    constexpr size_t kBytes = Count * sizeof(float);
+    float zeroExtended[Count];
+    const uint8_t* previous = reinterpret_cast<const uint8_t*>(zeroExtended);
+    if (m_Previous != nullptr && m_PreviousCursor + kBytes <= m_Previous->size())
+    {
+        previous = m_Previous->data() + m_PreviousCursor;
+        m_PreviousCursor += kBytes;
+    }
+    else
+        TakePreviousRun(zeroExtended, Count, sizeof(float));
+    const auto changed = [&](const uint8_t* last, size_t i) {
+        float value;
+        std::memcpy(&value, last + i * sizeof(float), sizeof(float));
+        return !(std::fabs(values[i] - value) <= epsilons[i]);
+    };
+    size_t first = 0;
+    while (first < Count && !changed(previous, first))
+        ++first;
+    const size_t at = m_NewState->size();
+    m_NewState->insert(m_NewState->end(), previous, previous + kBytes);
+    NetKit::BitStream::WriteRun run(*m_Stream, Count * (1 + 32));
+    if (first == Count)
+    {
+        // A zero bit per value, and the record stays the previous state.
+        run.WriteField(0, unsigned(Count));
+        return;
+    }
+    if (first != 0)
+        run.WriteField(0, unsigned(first));
+    // The record holds the previous values until a changed one replaces its own.
+    uint8_t* record = m_NewState->data() + at;
+    const auto send = [&](size_t i) {
+        // The flag and the value as one field.
+        run.WriteField((uint64_t{1} << 32) | std::bit_cast<uint32_t>(values[i]), 33);
+        std::memcpy(record + i * sizeof(float), &values[i], sizeof(float));
+    };
+    send(first);
+    for (size_t i = first + 1; i < Count; ++i)
+    {
+        if (changed(record, i))
+            send(i);
+        else
+            run.Write(false);
+    }
+    m_Written = true;
+}
+
+template<size_t Count>
+inline void DeltaStatePacker::SerializeFloats(float (&values)[Count], const float (&epsilons)[Count])
+{
+    if (KeepsDelta() && !m_Reading)
+    {
+        WriteFloatRun<Count>(values, epsilons);
+        return;
+    }
+    for (size_t i = 0; i < Count; ++i)
+        SerializeFloat(values[i], epsilons[i]);
+}

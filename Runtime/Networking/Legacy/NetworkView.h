@@ -112,12 +112,13 @@ public:
     BehaviourListNode m_AllNode{this};
 
 private:
-    // Runs the observed component's serializer; false when nothing was written to apply.
-    bool SerializeObserved(DeltaStatePacker& packer, const NetworkMessageInfo& info);
+    // Runs the observed component's serializer; false when nothing was written to apply. Inline,
+    // as the resolve below: both run in every view's packing.
+    [[gnu::always_inline]] bool SerializeObserved(DeltaStatePacker& packer, const NetworkMessageInfo& info);
     bool SerializeScript(DeltaStatePacker& packer, const NetworkMessageInfo& info);
     void SendToPlayers(const std::vector<NetKit::SystemAddress>& players, int reliability, const char* failure);
 
-    Component* ResolveObserved() const;
+    [[gnu::always_inline]] Component* ResolveObserved() const;
 
     int m_StateSynchronization = kReliableDeltaCompressed;
     PPtr<Component> m_Observed;
