@@ -51,6 +51,22 @@ constexpr uint64_t kRuntimeChunkSize = 8 * 1024;
 
 const StateMachineBehaviourVectorDescription kNoBehaviours;
 
+// The evaluation reaches its records through offsets, in an order no hardware prefetcher follows;
+// asking for the whole packed block first overlaps their cache misses instead of taking them one
+// after another. Only the first bytes of a large rig's records are asked for.
+void PrefetchRuntimeRecords(const memory::ChainedAllocator& allocator)
+{
+    constexpr size_t kLine = 64;
+    constexpr size_t kMaxPrefetch = 16 * 1024;
+    size_t asked = 0;
+    for (const memory::ChainedAllocator::Chunk* chunk = allocator.GetHead(); chunk != nullptr && asked < kMaxPrefetch; chunk = chunk->next)
+    {
+        const uint8_t* end = chunk == allocator.GetCurrent() ? allocator.GetCursor() : chunk->dataStart + chunk->capacity;
+        for (const uint8_t* line = chunk->dataStart; line < end && asked < kMaxPrefetch; line += kLine, asked += kLine)
+            __builtin_prefetch(line);
+    }
+}
+
 xform WorldXform(const Transform& transform)
 {
     const Vector3f position = transform.GetPosition();
@@ -743,6 +759,7 @@ void Animator::Evaluate()
 {
     if (!IsBound())
         return;
+    PrefetchRuntimeRecords(m_Allocator);
     if (m_MultiThreadedStateMachine)
         EvaluateStateMachines(*m_Bindings.input, *m_Bindings.memory, *m_Bindings.workspace, *m_Bindings.controllerConstant,
                               *m_Bindings.setBindings->animationSet);
