@@ -3,7 +3,8 @@
 // updated through both passes a frame, against a bare loop that samples the same clips at the same
 // times, blends them and stores the same transforms with their change notifications, in the same
 // run. The goals: the animators at most 2x the bare loop on one thread, and at least 3x faster on
-// 8 job workers than on the calling thread alone.
+// 8 job workers than on the calling thread alone. A row of empty jobs in the same groups shows the
+// job queue's own share.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -235,6 +236,26 @@ void UpdateAnimatorsBothPasses(benchmark::State& state)
     state.counters["workers"] = double(GetJobQueueThreadCount());
 }
 
+void DoNothing(void*) {}
+
+// The job queue's own share: the two job groups of both passes, one job per animator, with jobs
+// that do nothing.
+void EmptyJobsOfBothPasses(benchmark::State& state)
+{
+    StartJobQueue(unsigned(state.range(0)));
+    const std::vector<JobBatchEntry> entries(kAnimatorCount, JobBatchEntry{&DoNothing, nullptr});
+    for (auto _ : state)
+    {
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            JobFence fence;
+            ScheduleJobBatch(fence, entries.data(), unsigned(entries.size()), kJobHighPriority);
+            SyncFence(fence);
+        }
+    }
+    state.counters["workers"] = double(GetJobQueueThreadCount());
+}
+
 // The same clips at the times the animators' loops reach, blended half and half and stored into
 // the same children, each root announcing the change.
 void SampleBlendAndStoreBare(benchmark::State& state)
@@ -282,6 +303,7 @@ void SampleBlendAndStoreBare(benchmark::State& state)
 } // namespace
 
 BENCHMARK(UpdateAnimatorsBothPasses)->Arg(0)->Arg(8)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(EmptyJobsOfBothPasses)->Arg(0)->Arg(8)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(SampleBlendAndStoreBare)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv)
