@@ -18,16 +18,8 @@ bool IsUsable(Collider2D* collider)
     return gameObject != nullptr && gameObject->IsActive() && collider->GetEnabled();
 }
 
-b2Body* VelocityBody(Rigidbody2D* rigidbody)
-{
-    b2Body* body = rigidbody != nullptr ? rigidbody->GetBody() : nullptr;
-    return body != nullptr ? body : GetPhysics2DGroundBody();
-}
-
 b2Vec2 PointVelocity(b2Body* body, const b2Vec2& point)
 {
-    if (body == nullptr)
-        return b2Vec2(0.0f, 0.0f);
     return body->GetLinearVelocity() + b2Cross(body->GetAngularVelocity(), point - body->GetWorldCenter());
 }
 
@@ -261,8 +253,13 @@ void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold* oldMani
     record.normal = Vector2f(world.normal.x, world.normal.y);
     for (int i = 0; i < 2; ++i)
         record.points[i] = Vector2f(world.points[i].x, world.points[i].y);
-    const b2Vec2 relative = PointVelocity(VelocityBody(record.rigidbodyB), world.points[0]) -
-                            PointVelocity(VelocityBody(record.rigidbodyA), world.points[0]);
+    // The record's sides move with the bodies their fixtures are on (a collider without a rigid
+    // body sits on a static body, which never moves); those bodies are in the cache already,
+    // their rigid bodies are not.
+    const bool sameSides = colliderA == record.colliderA;
+    b2Body* bodyA = (sameSides ? fixtureA : fixtureB)->GetBody();
+    b2Body* bodyB = (sameSides ? fixtureB : fixtureA)->GetBody();
+    const b2Vec2 relative = PointVelocity(bodyB, world.points[0]) - PointVelocity(bodyA, world.points[0]);
     record.relativeVelocity = Vector2f(relative.x, relative.y);
 }
 

@@ -270,3 +270,31 @@ TEST_F(ContactsTest, EveryPairKeepsItsRecordWhileOthersAreErasedInAnyOrder)
         }
     }
 }
+
+TEST_F(ContactsTest, ARecordsRelativeVelocityIsItsSideBMinusItsSideAInEitherMakingOrder)
+{
+    for (bool leftFirst : {true, false})
+    {
+        SCOPED_TRACE(leftFirst ? "left made first" : "right made first");
+        // Each case in a lane of its own.
+        const float lane = leftFirst ? 0.0f : 10.0f;
+        Rigidbody2D* left = nullptr;
+        if (leftFirst)
+            left = MakeMover("Left", Vector3f(-1.2f, lane, 0.0f), Vector2f(3.0f, 0.0f));
+        Rigidbody2D* right = MakeMover("Right", Vector3f(1.2f, lane, 0.0f), Vector2f(-2.0f, 0.0f));
+        if (!leftFirst)
+            left = MakeMover("Left", Vector3f(-1.2f, lane, 0.0f), Vector2f(3.0f, 0.0f));
+        b2World& world = *GetPhysics2DWorld();
+        const Collision2DRecord* record = nullptr;
+        for (int i = 0; i < 40 && record == nullptr; ++i)
+        {
+            world.Step(kStep, 8, 3);
+            record = GetPhysics2DCollisionListener()->FindRecord(ColliderOf(*left), ColliderOf(*right));
+        }
+        ASSERT_NE(nullptr, record);
+        // Taken before the solver: the approach speed, 5, signed by which side is A.
+        const float expected = record->colliderA == ColliderOf(*left) ? -5.0f : 5.0f;
+        EXPECT_NEAR(expected, record->relativeVelocity.x, 1e-3f);
+        EXPECT_NEAR(0.0f, record->relativeVelocity.y, 1e-3f);
+    }
+}
