@@ -1,5 +1,9 @@
 #include "Runtime/Meshes/Renderers/BillboardAsset.h"
 
+#include <algorithm>
+
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/TransferSlots.h"
 #include "Runtime/Shaders/Material.h"
 
@@ -24,6 +28,31 @@ void BillboardAsset::SetGeometry(const Vector2f* vertices, int vertexCount, cons
 {
     m_Vertices.assign(vertices, vertices + vertexCount);
     m_Indices.assign(indices, indices + indexCount);
+}
+
+const char* BillboardAsset::FindDamage() const
+{
+    if (m_Rotated.size() < m_ImageTexCoords.size())
+        return "fewer rotation flags than images";
+    const auto largest = std::max_element(m_Indices.begin(), m_Indices.end());
+    if (largest != m_Indices.end() && *largest >= m_Vertices.size())
+        return "an index past its vertices";
+    return nullptr;
+}
+
+void BillboardAsset::CheckConsistency()
+{
+    NamedObject::CheckConsistency();
+    const char* damage = FindDamage();
+    if (damage == nullptr)
+        return;
+    PersistentManager* persistent = GetPersistentManagerPtr();
+    FileIdentifier location;
+    if (persistent != nullptr && persistent->GetFileIdentifier(GetInstanceID(), location))
+        ErrorStringObjectMsg(GetInstanceID(), "BillboardAsset '%s' in '%s' is damaged (%s) and is not drawn", GetName(),
+                             persistent->PathIndexToPathName(location.fileIndex).c_str(), damage);
+    else
+        ErrorStringObjectMsg(GetInstanceID(), "BillboardAsset '%s' is damaged (%s) and is not drawn", GetName(), damage);
 }
 
 void BillboardAsset::RegisterClass()

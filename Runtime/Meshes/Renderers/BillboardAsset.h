@@ -24,6 +24,8 @@ public:
 
     int GetClassIDVirtual() const override { return kBillboardAssetClassID; }
     ZOLVA_TRANSFER_SLOTS
+    // Reports stored arrays that disagree (see FindDamage), naming the asset and its file.
+    void CheckConsistency() override;
 
     float GetWidth() const { return m_Width; }
     float GetBottom() const { return m_Bottom; }
@@ -40,6 +42,9 @@ public:
     // Replaces the images; rotated has count entries, or is null for none rotated.
     void SetImages(const Vector4f* rectangles, const uint8_t* rotated, int count);
     void SetGeometry(const Vector2f* vertices, int vertexCount, const uint16_t* indices, int indexCount);
+    // What makes the arrays unsafe to draw from, or null when they agree: fewer rotation flags
+    // than images, or an index past the vertices. Stored data is not trusted to agree.
+    const char* FindDamage() const;
     PPtr<Material> GetMaterial() const { return m_Material; }
     void SetMaterial(PPtr<Material> material) { m_Material = material; }
 

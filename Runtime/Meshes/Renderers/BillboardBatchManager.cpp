@@ -191,6 +191,16 @@ bool BillboardBatchManager::AssignBatch(AssetEntry& entry)
                              int(kMaxImages));
         return false;
     }
+    // The device's batch writer and the material build index the copies by image and vertex.
+    if (const char* damage = asset->FindDamage())
+    {
+        if (!entry.damageReported)
+            ErrorStringObjectMsg(asset->GetInstanceID(), "BillboardAsset '%s' is damaged (%s) and is not drawn",
+                                 asset->GetName(), damage);
+        entry.damageReported = true;
+        return false;
+    }
+    entry.damageReported = false;
     const uint32_t key = ComputeBatchKey(material);
     Batch* batch = nullptr;
     for (Batch* candidate : m_Batches)
@@ -325,19 +335,27 @@ void BillboardBatchManager::RefreshEntries()
             AssignBatch(entry);
             continue;
         }
+        const uint32_t imageHash = ComputeImageHash(*asset);
+        const uint32_t geometryHash = ComputeGeometryHash(*asset);
+        if ((imageHash != entry.imageHash || geometryHash != entry.geometryHash) && asset->FindDamage() != nullptr)
+        {
+            // Out of the batch before anything copies the new arrays; the next refresh reports it.
+            RemoveFromBatch(entry);
+            continue;
+        }
         bool changed = false;
-        if (const uint32_t hash = ComputeImageHash(*asset); hash != entry.imageHash)
+        if (imageHash != entry.imageHash)
         {
             SetDirty(batch);
-            entry.imageHash = hash;
+            entry.imageHash = imageHash;
             changed = true;
         }
-        if (const uint32_t hash = ComputeGeometryHash(*asset); hash != entry.geometryHash)
+        if (geometryHash != entry.geometryHash)
         {
             DestroyEntryMesh(entry);
             const auto slot = std::find(batch.slots.begin(), batch.slots.end(), &entry);
             entry.mesh = CreateEntryMesh(*asset, int(slot - batch.slots.begin()));
-            entry.geometryHash = hash;
+            entry.geometryHash = geometryHash;
             changed = true;
         }
         if (changed)

@@ -44,6 +44,8 @@ struct BillboardBatchMember
     Mesh* mesh = nullptr;
     // Device fence of the last batch draw that read the copies; 0 for none.
     uint32_t fence = 0;
+    // The asset's arrays were found to disagree and that was logged; refreshes retry quietly.
+    bool damageReported = false;
 };
 
 // Up to four assets whose materials are interchangeable, 32 images at most between them, drawn

@@ -14,6 +14,9 @@
 #include "Runtime/Meshes/Renderers/BillboardAsset.h"
 #include "Runtime/Meshes/Renderers/BillboardBatchManager.h"
 #include "Runtime/Meshes/Tests/MeshTestSupport.h"
+#include "Runtime/Serialization/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialization/NativeStreamReader.h"
+#include "Runtime/Serialization/Tests/StreamWriteSupport.h"
 #include "Runtime/Shaders/Material.h"
 
 namespace
@@ -22,6 +25,38 @@ const Vector2f kQuadCorners[4] = {Vector2f(-0.5f, 0.0f), Vector2f(0.5f, 0.0f), V
 const uint16_t kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
 
 bool s_BillboardsFaceCamera = false;
+
+// A billboard asset's stored fields, free to disagree with each other as a damaged file's may.
+struct StoredBillboard
+{
+    std::string name;
+    float width = 2.0f;
+    float bottom = 0.5f;
+    float height = 3.0f;
+    std::vector<Vector4f> imageTexCoords;
+    std::vector<uint8_t> rotated;
+    std::vector<Vector2f> vertices;
+    std::vector<uint16_t> indices;
+    PPtr<Material> material;
+
+    static const char* GetTypeString() { return "BillboardAsset"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(name, "m_Name", 1);
+        transfer.Transfer(width, "width");
+        transfer.Transfer(bottom, "bottom");
+        transfer.Transfer(height, "height");
+        transfer.Transfer(imageTexCoords, "imageTexCoords");
+        transfer.Transfer(rotated, "rotated");
+        transfer.Align();
+        transfer.Transfer(vertices, "vertices");
+        transfer.Align();
+        transfer.Transfer(indices, "indices");
+        transfer.Align();
+        transfer.Transfer(material, "material");
+    }
+};
 
 // A batch manager of the test's own over billboard assets it makes; registrations are undone at
 // the end, which destroys the batch materials and entry meshes.
@@ -65,6 +100,22 @@ protected:
         asset->SetImages(images.data(), rotated.data(), imageCount);
         asset->SetGeometry(kQuadCorners, 4, kQuadIndices, 6);
         asset->SetMaterial(PPtr<Material>(material));
+        return asset;
+    }
+
+    // An asset read from stored fields, checked as the loader checks what it has read.
+    BillboardAsset* LoadAsset(StoredBillboard& stored)
+    {
+        std::vector<uint8_t> bytes = WriteFields(stored);
+        const size_t length = bytes.size();
+        bytes.resize(BlockMemoryCacheWriter::kBlockSize, 0);
+        uint8_t* blocks[] = {bytes.data()};
+        MemoryCacherReadBlocks cacher(blocks, length, bytes.size());
+        NativeStreamReader reader(0, kMemBaseObject);
+        reader.GetCacheReader().InitRead(cacher, 0, length);
+        auto* asset = Make<BillboardAsset>(kBillboardAssetClassID);
+        asset->TransferRead(reader);
+        asset->CheckConsistency();
         return asset;
     }
 
@@ -403,5 +454,102 @@ TEST_F(BillboardBatchManagerTest, ARunIsOneDynamicBatchOfTheDevice)
     EXPECT_EQ((std::vector<uint16_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7, 8, 9, 10, 8, 10, 11}), device.draws[0].indices);
     m_Manager.DrawRun();
     EXPECT_EQ(1u, device.draws.size()) << "nothing without a run";
+}
+struct DamagedBillboardCase
+{
+    const char* name;
+    int images;
+    int rotated;
+    int vertices;
+    std::vector<uint16_t> indices;
+    // Null for an asset whose arrays agree.
+    const char* damage;
+};
+
+TEST_F(BillboardBatchManagerTest, AStoredAssetWhoseArraysDisagreeIsReportedAndNeverBatched)
+{
+    const DamagedBillboardCase cases[] = {
+        {"FewFlags", 3, 1, 4, {0, 1, 2, 0, 2, 3}, "fewer rotation flags than images"},
+        {"NoFlags", 2, 0, 4, {0, 1, 2}, "fewer rotation flags than images"},
+        {"FarIndex", 2, 2, 4, {0, 1, 2, 0, 2, 4}, "an index past its vertices"},
+        {"NoPoints", 1, 1, 0, {0, 0, 0}, "an index past its vertices"},
+        {"SpareFlags", 2, 5, 4, {0, 1, 2, 0, 2, 3}, nullptr},
+        {"NoIndices", 1, 1, 0, {}, nullptr},
+    };
+    Material* material = MakeMaterial();
+    for (const DamagedBillboardCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        StoredBillboard stored;
+        stored.name = c.name;
+        stored.imageTexCoords.assign(size_t(c.images), Vector4f(0.0f, 0.0f, 0.5f, 0.5f));
+        stored.rotated.assign(size_t(c.rotated), 1);
+        stored.vertices.assign(kQuadCorners, kQuadCorners + c.vertices);
+        stored.indices = c.indices;
+        stored.material = PPtr<Material>(material);
+        LogCapture log;
+        BillboardAsset* asset = LoadAsset(stored);
+        ASSERT_EQ(size_t(c.rotated), asset->GetRotated().size()) << "the stored arrays are kept as read";
+        const std::string report =
+            c.damage != nullptr ? "BillboardAsset '" + std::string(c.name) + "' is damaged (" + c.damage + ") and is not drawn"
+                                : "";
+        if (c.damage == nullptr)
+        {
+            EXPECT_EQ(nullptr, asset->FindDamage());
+            EXPECT_EQ("", log.Text());
+        }
+        else
+        {
+            EXPECT_STREQ(c.damage, asset->FindDamage());
+            EXPECT_NE(std::string::npos, log.Text().find(report)) << log.Text();
+        }
+
+        log.Clear();
+        Register(asset);
+        const int32_t id = asset->GetInstanceID();
+        m_Manager.OnBeforeCameraRender(UnrotatedCameraToWorld(), 1);
+        m_Manager.OnBeforeCameraRender(UnrotatedCameraToWorld(), 1);
+        if (c.damage == nullptr)
+        {
+            EXPECT_NE(nullptr, BatchOf(asset));
+            EXPECT_NE(nullptr, m_Manager.GetRendererBatchMaterial(id));
+            EXPECT_EQ("", log.Text());
+            continue;
+        }
+        EXPECT_EQ(nullptr, BatchOf(asset));
+        EXPECT_EQ(nullptr, m_Manager.GetEntryMesh(id));
+        EXPECT_EQ(nullptr, m_Manager.GetRendererBatchMaterial(id));
+        EXPECT_EQ(nullptr, m_Manager.GetBatchMaterial(id));
+        const std::string text = log.Text();
+        const size_t first = text.find(report);
+        EXPECT_NE(std::string::npos, first) << text;
+        EXPECT_EQ(std::string::npos, text.find(report, first + 1)) << "reported once, not at every refresh";
+    }
+}
+
+TEST_F(BillboardBatchManagerTest, AnAssetChangedToDisagreeLeavesItsBatchUntilMended)
+{
+    BillboardAsset* asset = MakeAsset(2, MakeMaterial(), "Mended");
+    Register(asset);
+    const int32_t id = asset->GetInstanceID();
+    ASSERT_NE(nullptr, m_Manager.GetEntryMesh(id));
+
+    LogCapture log;
+    const uint16_t farIndices[3] = {0, 1, 9};
+    asset->SetGeometry(kQuadCorners, 4, farIndices, 3);
+    m_Manager.OnBeforeCameraRender(UnrotatedCameraToWorld(), 1);
+    EXPECT_EQ(nullptr, BatchOf(asset));
+    EXPECT_EQ(nullptr, m_Manager.GetEntryMesh(id));
+    EXPECT_EQ(0u, m_Manager.GetBatchCount());
+    m_Manager.OnBeforeCameraRender(UnrotatedCameraToWorld(), 1);
+    EXPECT_NE(std::string::npos, log.Text().find("BillboardAsset 'Mended' is damaged (an index past its vertices)"))
+        << log.Text();
+
+    asset->SetGeometry(kQuadCorners, 4, kQuadIndices, 6);
+    m_Manager.OnBeforeCameraRender(UnrotatedCameraToWorld(), 1);
+    ASSERT_NE(nullptr, BatchOf(asset));
+    ASSERT_NE(nullptr, m_Manager.FindEntry(id));
+    EXPECT_EQ(6u, m_Manager.FindEntry(id)->indices.size());
+    EXPECT_NE(nullptr, m_Manager.GetEntryMesh(id));
 }
 } // namespace
