@@ -31,6 +31,7 @@ bool s_Discard = false;
 bool s_Multisample = false;
 bool s_PackedDepthStencil = false;
 bool s_TextureSystemBuffer = false;
+bool s_Depth24 = false;
 
 bool HasExtension(const char* name)
 {
@@ -52,10 +53,23 @@ void ReleaseTargetCache(ZolvaDisplaySurfaceGLES* s)
     s->cvTextureCacheTexture = s->cvPixelBuffer = s->cvTextureCache = nullptr;
 }
 
+// The target framebuffers are attached to and checked through: ES 2 has no separate draw target.
+GLenum DrawTarget(const ZolvaDisplaySurfaceGLES* surface)
+{
+    return IsES3(surface) ? GL_DRAW_FRAMEBUFFER : GL_FRAMEBUFFER;
+}
+
 void Invalidate(const ZolvaDisplaySurfaceGLES* surface, GLenum target, const GLenum* attachments, GLsizei count)
 {
     if (IsES3(surface))
+    {
         GLES_CHK(glInvalidateFramebuffer(target, count, attachments));
+        return;
+    }
+    // The device loads the discard extension's entry point in the invalidation's place.
+    ApiGLES* api = GetActiveApiGLES();
+    if (api && api->gl.glInvalidateFramebuffer)
+        GLES_CHK(api->gl.glInvalidateFramebuffer(GL_FRAMEBUFFER, count, attachments));
 }
 
 // Makes the record's context current. Each display shares the engine's one context on this
@@ -100,9 +114,10 @@ void InitRenderingGLES()
     s_TextureSystemBuffer = HasExtension("GL_EXT_texture_format_BGRA8888");
     if (api == apiOpenGLES3)
     {
-        s_Discard = s_Multisample = s_PackedDepthStencil = true;
+        s_Discard = s_Multisample = s_PackedDepthStencil = s_Depth24 = true;
         return;
     }
+    s_Depth24 = HasExtension("GL_OES_depth24");
     s_Discard = HasExtension("GL_EXT_discard_framebuffer");
     s_Multisample = HasExtension("GL_APPLE_framebuffer_multisample");
     s_PackedDepthStencil = HasExtension("GL_OES_packed_depth_stencil");
@@ -112,17 +127,15 @@ void ZolvaBindFramebufferGLES(int slot, uint32_t framebuffer)
 {
     // Through the device's binding cache: a bind it did not see would leave it believing its
     // own framebuffer is still bound, so it would skip its next bind and work on ours.
+    // Without separate read and draw targets the device binds both slots at once.
     ApiGLES* api = GetActiveApiGLES();
-    if (api && GetGraphicsCaps().gles.hasSeparateReadDrawFramebuffer)
+    if (api)
     {
         GLES_CHK(api->BindFramebuffer(slot == 1 ? kFramebufferRead : kFramebufferDraw, framebuffer));
         return;
     }
-    // A device at the ES 2 level binds read and draw together, but the copies here need them
-    // apart: the slot is bound alone and the device's next bind goes through whatever it cached.
+    // The stand-in engine has no device: the slot is bound alone.
     GLES_CHK(glBindFramebuffer(slot == 1 ? GL_READ_FRAMEBUFFER : GL_DRAW_FRAMEBUFFER, framebuffer));
-    if (api)
-        api->ForgetFramebufferBindings();
 }
 
 void FreeSystemBufferGLES(ZolvaDisplaySurfaceGLES* s)
@@ -181,9 +194,9 @@ void MakeSystemBufferGLES(ZolvaDisplaySurfaceGLES* s)
     GLES_CHK(glGenFramebuffers(1, &s->systemFramebuffer));
     ZolvaBindFramebufferGLES(0, s->systemFramebuffer);
     if (s->systemColorTexture)
-        GLES_CHK(glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s->systemColorTexture, 0));
+        GLES_CHK(glFramebufferTexture2D(DrawTarget(s), GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s->systemColorTexture, 0));
     else
-        GLES_CHK(glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s->systemColorRenderbuffer));
+        GLES_CHK(glFramebufferRenderbuffer(DrawTarget(s), GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s->systemColorRenderbuffer));
     // A new buffer shows opaque black rather than whatever the memory held.
     GLES_CHK(glClearColor(0, 0, 0, 1));
     GLES_CHK(glClear(GL_COLOR_BUFFER_BIT));
@@ -243,7 +256,7 @@ void MakeRenderBufferGLES(ZolvaDisplaySurfaceGLES* s)
             GLES_CHK(glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr));
         GLES_CHK(glGenFramebuffers(1, &s->targetFramebuffer));
         ZolvaBindFramebufferGLES(0, s->targetFramebuffer);
-        GLES_CHK(glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s->targetColorRT, 0));
+        GLES_CHK(glFramebufferTexture2D(DrawTarget(s), GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s->targetColorRT, 0));
         GLES_CHK(glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(saved)));
     }
     // Multisampled storage needs the ES 3 call on this platform; a record without it gets no
@@ -255,7 +268,7 @@ void MakeRenderBufferGLES(ZolvaDisplaySurfaceGLES* s)
         GLES_CHK(glGenFramebuffers(1, &s->msaaFramebuffer));
         ZolvaBindFramebufferGLES(0, s->msaaFramebuffer);
         GLES_CHK(glRenderbufferStorageMultisample(GL_RENDERBUFFER, s->msaaSamples, s->colorFormat, width, height));
-        GLES_CHK(glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s->msaaColorRenderbuffer));
+        GLES_CHK(glFramebufferRenderbuffer(DrawTarget(s), GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s->msaaColorRenderbuffer));
     }
 }
 
@@ -272,7 +285,11 @@ void MakeDepthBufferGLES(ZolvaDisplaySurfaceGLES* s)
     FreeDepthBufferGLES(s);
     if (s->noDepthStencil)
         return;
-    s->depthFormat = s_PackedDepthStencil ? GL_DEPTH24_STENCIL8_OES : GL_DEPTH_COMPONENT24_OES;
+    // ES 2 itself renders only 16-bit depth; 24 bits need one of the two extensions.
+    if (s_PackedDepthStencil)
+        s->depthFormat = GL_DEPTH24_STENCIL8_OES;
+    else
+        s->depthFormat = s_Depth24 ? GL_DEPTH_COMPONENT24_OES : GL_DEPTH_COMPONENT16;
     GLES_CHK(glGenRenderbuffers(1, &s->depthRenderbuffer));
     GLES_CHK(glBindRenderbuffer(GL_RENDERBUFFER, s->depthRenderbuffer));
     const GLsizei width = static_cast<GLsizei>(s->renderWidth);
@@ -282,9 +299,9 @@ void MakeDepthBufferGLES(ZolvaDisplaySurfaceGLES* s)
     else
         GLES_CHK(glRenderbufferStorage(GL_RENDERBUFFER, s->depthFormat, width, height));
     ZolvaBindFramebufferGLES(0, RenderingFramebufferGLES(s));
-    GLES_CHK(glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, s->depthRenderbuffer));
+    GLES_CHK(glFramebufferRenderbuffer(DrawTarget(s), GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, s->depthRenderbuffer));
     if (s_PackedDepthStencil)
-        GLES_CHK(glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, s->depthRenderbuffer));
+        GLES_CHK(glFramebufferRenderbuffer(DrawTarget(s), GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, s->depthRenderbuffer));
 }
 
 void WrapEngineSurfacesGLES(ZolvaDisplaySurfaceGLES* s)
@@ -352,7 +369,7 @@ bool CheckFramebufferGLES(ZolvaDisplaySurfaceGLES* s)
     for (uint32_t framebuffer : {RenderingFramebufferGLES(s), s->systemFramebuffer})
     {
         ZolvaBindFramebufferGLES(0, framebuffer);
-        const GLenum status = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER);
+        const GLenum status = glCheckFramebufferStatus(DrawTarget(s));
         if (status != GL_FRAMEBUFFER_COMPLETE)
         {
             ErrorStringMsg("OpenGLES framebuffer %u is incomplete (status 0x%04X)", framebuffer, status);

@@ -13,3 +13,10 @@ zolva_add_player_test(PlayerConvertsHalfFloatMeshesForTheDevice DATA ${CMAKE_CUR
   ARGS -no-extensions
   EXPECT_COUNT "RayProbe: left square hit at distance 10\\.0=1" "RayProbe: gap missed=1" "RayProbe: right square hit at distance 10\\.0=1"
   PNG_CHECK 282,307=255,64,0 435,307=0,0,255 589,307=128,255,0 512,538=0,191,0 512,420=0,0,255 700,307=0,0,255)
+# The same picture on an OpenGL ES 2.0 context without half-float vertex data (Mesa then offers no
+# ES 3): the half-float texture coordinates are converted to floats as the meshes are uploaded.
+zolva_add_player_test(PlayerDrawsHalfFloatMeshesOnAnES2Context DATA ${CMAKE_CURRENT_BINARY_DIR}/MeshFormats/Data FRAMES 3
+  ENV MESA_EXTENSION_OVERRIDE=-GL_OES_vertex_half_float
+  EXPECT_COUNT "Creating OpenGL ES 2\\.0 graphics device=1" "OpenGLES error=0" "incomplete=0"
+    "RayProbe: left square hit at distance 10\\.0=1" "RayProbe: gap missed=1" "RayProbe: right square hit at distance 10\\.0=1"
+  PNG_CHECK 282,307=255,64,0 435,307=0,0,255 589,307=128,255,0 512,538=0,191,0 512,420=0,0,255 700,307=0,0,255)
