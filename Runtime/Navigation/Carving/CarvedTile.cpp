@@ -18,6 +18,9 @@ const float kBorderTolerance = 0.01f;
 const float kDetailEdgeDistanceSqr = 1e-4f;
 const int kMaxTilePolys = 0x7FFF;
 const int kMaxTileVerts = 0xFFFF;
+// What room to keep per polygon a hull may cut: the pieces of one cut polygon, and as many new
+// vertices.
+const size_t kPiecesPerCutPolygon = 8;
 
 MeshTile ViewOf(const unsigned char* blob)
 {
@@ -243,7 +246,13 @@ int CarveNavMeshTile(unsigned char*& blob, int& size, const unsigned char* baked
 
     const float weldDistance = tileSize / 16384.0f;
     DynamicMesh mesh(weldDistance);
-    mesh.Reserve(header.vertCount, header.polyCount);
+    // Room for the pieces of the polygons the hulls may cut, so that the arrays need not move
+    // (and leave holes in the thread's temporary stack) while they are cut.
+    size_t cuttable = 0;
+    for (const DynamicMesh::DetailHull& hull : hulls)
+        cuttable += hull.polys.size();
+    const int pieces = int(std::min<size_t>(cuttable * kPiecesPerCutPolygon, size_t(kMaxTilePolys)));
+    mesh.Reserve(header.vertCount + pieces, header.polyCount + pieces);
     for (int v = 0; v < header.vertCount; ++v)
         mesh.AddVertex(Vector3f(tile.verts[v * 3], tile.verts[v * 3 + 1], tile.verts[v * 3 + 2]) - centre);
     for (int k = 0; k < header.polyCount; ++k)

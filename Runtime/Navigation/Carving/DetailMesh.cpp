@@ -241,6 +241,10 @@ void BuildDetailMesh(DetailMesh& out, const MeshTile& tile, const Vector3f& cent
     const NavMeshTileHeader& header = *tile.header;
     out.polys.resize(size_t(header.polyCount));
     out.triangles.resize(size_t(header.detailTriCount) * 4);
+    size_t vertexCount = 0;
+    for (int k = 0; k < header.polyCount; ++k)
+        vertexCount += size_t(tile.polys[k].vertCount) + tile.detailMeshes[k].vertCount;
+    out.vertices.reserve(vertexCount);
     std::copy(&tile.detailTris[0].index[0], &tile.detailTris[0].index[0] + size_t(header.detailTriCount) * 4, out.triangles.begin());
     auto point = [&centre](const float* v) { return Vector3f(v[0], v[1], v[2]) - centre; };
     for (int k = 0; k < header.polyCount; ++k)

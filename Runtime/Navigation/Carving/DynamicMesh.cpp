@@ -476,12 +476,20 @@ void DynamicMesh::ConnectNeighbours()
     {
         uint16_t vertA, vertB, polyA, polyB, edgeA, edgeB;
     };
+    // Exactly the records the first pass makes, which keeps this peak of the tile build small.
+    size_t recordCount = 0;
+    for (const Poly& poly : m_Polys)
+    {
+        for (int e = 0; e < poly.vertCount; ++e)
+            recordCount += poly.verts[e] < poly.verts[(e + 1) % poly.vertCount] ? 1 : 0;
+    }
     dynamic_array<Edge> edges(kMemTempAlloc);
-    edges.reserve(m_Polys.size() * kMaxVerts);
-    dynamic_array<uint16_t> firstEdge(m_Vertices.size(), kMemTempAlloc);
-    std::fill(firstEdge.begin(), firstEdge.end(), kNoEntry);
-    dynamic_array<uint16_t> nextEdge(kMemTempAlloc);
-    nextEdge.reserve(m_Polys.size() * kMaxVerts);
+    edges.reserve(recordCount);
+    // Record indices may pass 16 bits: a tile can have 0x7FFF polygons of six edges.
+    dynamic_array<int32_t> firstEdge(m_Vertices.size(), kMemTempAlloc);
+    std::fill(firstEdge.begin(), firstEdge.end(), -1);
+    dynamic_array<int32_t> nextEdge(kMemTempAlloc);
+    nextEdge.reserve(recordCount);
     for (size_t i = 0; i < m_Polys.size(); ++i)
     {
         const Poly& poly = m_Polys[i];
@@ -492,7 +500,7 @@ void DynamicMesh::ConnectNeighbours()
                 continue;
             edges.push_back(Edge{a, b, uint16_t(i), kNoEntry, uint16_t(e), kNoEntry});
             nextEdge.push_back(firstEdge[a]);
-            firstEdge[a] = uint16_t(edges.size() - 1);
+            firstEdge[a] = int32_t(edges.size() - 1);
         }
     }
     for (size_t i = 0; i < m_Polys.size(); ++i)
@@ -503,12 +511,13 @@ void DynamicMesh::ConnectNeighbours()
             const uint16_t a = poly.verts[e], b = poly.verts[(e + 1) % poly.vertCount];
             if (b >= a)
                 continue;
-            for (uint16_t k = firstEdge[b]; k != kNoEntry; k = nextEdge[k])
+            for (int32_t k = firstEdge[b]; k != -1; k = nextEdge[size_t(k)])
             {
-                if (edges[k].vertA == b && edges[k].vertB == a)
+                Edge& edge = edges[size_t(k)];
+                if (edge.vertA == b && edge.vertB == a)
                 {
-                    edges[k].polyB = uint16_t(i);
-                    edges[k].edgeB = uint16_t(e);
+                    edge.polyB = uint16_t(i);
+                    edge.edgeB = uint16_t(e);
                     break;
                 }
             }

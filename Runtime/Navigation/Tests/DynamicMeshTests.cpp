@@ -199,6 +199,28 @@ TEST(DynamicMeshTidy, OnlyEdgesRunInOppositeDirectionsAreLinked)
     }
 }
 
+TEST(DynamicMeshTidy, MoreEdgesThanSixteenBitsCountStillLink)
+{
+    // A strip of 44,000 triangles over vertices 0, 1, 2, ...: (k, k + 1, k + 2) for even k and
+    // (k + 1, k, k + 2) for odd k, 66,000 edges that run up from a lower vertex in all. Each
+    // triangle shares the edge (k + 1, k + 2) with the next, as its edge 1 (even) or 2 (odd).
+    const int triangles = 44000;
+    DynamicMesh mesh(0.01f);
+    for (int v = 0; v < triangles + 2; ++v)
+        mesh.AddVertex(Vector3f(float(v / 2), 0.0f, float(v % 2)));
+    for (int k = 0; k < triangles; ++k)
+    {
+        const uint16_t a = uint16_t(k), b = uint16_t(k + 1), c = uint16_t(k + 2);
+        const uint16_t even[] = {a, b, c}, odd[] = {b, a, c};
+        mesh.AddPolygon(k % 2 == 0 ? even : odd, 3, k);
+    }
+    mesh.ConnectNeighbours();
+    int wrong = 0;
+    for (int k = 0; k + 1 < triangles; ++k)
+        wrong += (mesh.poly(k).neighbours[k % 2 == 0 ? 1 : 2] != k + 2 || mesh.poly(k + 1).neighbours[0] != k + 1) ? 1 : 0;
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST(DynamicMeshClipping, PiecesOfAnEarlierHullAreCutAgainByALaterOne)
 {
     DynamicMesh mesh = SquareMesh(5);
