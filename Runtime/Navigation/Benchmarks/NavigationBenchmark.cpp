@@ -13,8 +13,9 @@
 // - per agent at 1,000 agents on 64 x 64 against 100 agents on 20 x 20, both on the calling
 //   thread; goal within 1.5x.
 // Carving rows: 16 tiles of 16 x 16 quads, each cut by one box that moves every cycle:
-// - the whole cycle (prepare, schedule, apply) with the job workers against on the calling
-//   thread; goal at least 3x faster with 8 or more workers;
+// - the whole cycle (prepare, schedule, apply) with 8 job workers against on the calling thread;
+//   goal at least 3x faster with 8 or more workers (a row with 7 shows one thread per CPU of an
+//   8-CPU set);
 // - applying the 16 carved tiles (the main thread's share) against adding the 16 baked tiles to an
 //   empty mesh; goal within 3x.
 #include <benchmark/benchmark.h>
@@ -460,13 +461,12 @@ CarvingWorld& Carving()
     return *s_Carving;
 }
 
-// arg: 1 on the job workers.
+// arg: the number of job workers; 0 runs the jobs on the calling thread.
 void BM_CarveTiles(benchmark::State& state)
 {
+    DestroyJobQueue();
     if (state.range(0) != 0)
-        CreateJobQueue();
-    else
-        DestroyJobQueue();
+        CreateJobQueue(unsigned(state.range(0)));
     CarvingWorld& world = Carving();
     for (auto _ : state)
     {
@@ -520,7 +520,7 @@ BENCHMARK(BM_CrowdUpdate)
 BENCHMARK(BM_NavSlicedSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NavPlainAStar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NavAgentQuery)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CarveTiles)->ArgName("jobs")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CarveTiles)->ArgName("workers")->Arg(8)->Arg(7)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyCarvedTiles)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AddBakedTiles)->Unit(benchmark::kMicrosecond);
 

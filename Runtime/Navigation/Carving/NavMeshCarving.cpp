@@ -196,15 +196,23 @@ void NavMeshCarving::CarveTileJob(void* data, unsigned index)
 
 void NavMeshCarving::ApplyCarveResults()
 {
-    WaitForBatch();
     // Every old tile goes before a new one comes, so that a border between two tiles of the batch
     // is linked once, not also to the old tile on its other side first. Removing in reverse order
     // hands the slots back so that, when every record replaces its tile, each new tile takes the
-    // slot of the tile it replaces.
+    // slot of the tile it replaces. A tile other than the baked one goes whatever its job answers
+    // (it is replaced, or the baked tile comes back), and the jobs read no tile of the mesh: those
+    // go while the jobs still run.
     for (size_t i = m_Records.size(); i-- > 0;)
     {
         const CarveTileRecord& record = m_Records[i];
-        if (m_Results[i].status != kCarveTileNothingToCut || !m_Manager.HoldsBakedTile(record.surfaceId, record.tileX, record.tileY))
+        if (!m_Manager.HoldsBakedTile(record.surfaceId, record.tileX, record.tileY))
+            m_Manager.RemoveTile(record.surfaceId, record.tileX, record.tileY);
+    }
+    WaitForBatch();
+    for (size_t i = m_Records.size(); i-- > 0;)
+    {
+        const CarveTileRecord& record = m_Records[i];
+        if (m_Results[i].status != kCarveTileNothingToCut)
             m_Manager.RemoveTile(record.surfaceId, record.tileX, record.tileY);
     }
     for (size_t i = 0; i < m_Records.size(); ++i)
