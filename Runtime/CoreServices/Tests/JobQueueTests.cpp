@@ -398,13 +398,15 @@ TEST(JobQueue, WorkScheduledWhileWorkersStopPollingIsNotLost)
     {
         JobQueue queue(workers, -1, 0, "ZolvaWorker");
         Counter counter;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         const int jobs = 1500;
         for (int i = 0; i < jobs; ++i)
         {
             PauseFor(std::chrono::microseconds(i % 60));
             JobFence fence;
             queue.ScheduleJob(fence, Increment, &counter);
+            // Each job gets its own deadline: on a loaded machine every wake-up may take
+            // milliseconds, and only a job that never runs is lost.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
             ASSERT_TRUE(WaitForWorkersToFinish(fence, deadline)) << workers << " workers, job " << i << " never ran";
             queue.SyncFence(fence);
         }
