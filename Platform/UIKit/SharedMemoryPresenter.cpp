@@ -77,15 +77,17 @@ bool SharedMemoryPresenter::Present(uint32_t framebuffer, uint32_t width, uint32
     if ((server.image == nullptr || static_cast<uint32_t>(server.image->width) != width ||
          static_cast<uint32_t>(server.image->height) != height) && !Create(width, height))
         return false;
+    const bool readTarget = CurrentContextHasReadFramebuffer();
+    const GLenum target = readTarget ? GL_READ_FRAMEBUFFER : GL_FRAMEBUFFER;
     GLint savedRead = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &savedRead);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glGetIntegerv(readTarget ? GL_READ_FRAMEBUFFER_BINDING : GL_FRAMEBUFFER_BINDING, &savedRead);
+    glBindFramebuffer(target, framebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     const size_t row = static_cast<size_t>(width) * 4;
     server.rows.resize(row * height);
     glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_BGRA_EXT, GL_UNSIGNED_BYTE,
                  server.rows.data());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(savedRead));
+    glBindFramebuffer(target, static_cast<GLuint>(savedRead));
     // The server is done with the segment once it answered the requests before this one, the
     // last frame's put among them.
     XSync(server.display, False);
@@ -177,4 +179,10 @@ bool SharedMemoryPresenter::Create(uint32_t width, uint32_t height)
     }
     server.gc = XCreateGC(server.display, server.window, 0, nullptr);
     return true;
+}
+
+bool CurrentContextHasReadFramebuffer()
+{
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    return version == nullptr || strncmp(version, "OpenGL ES 2.", 12) != 0;
 }

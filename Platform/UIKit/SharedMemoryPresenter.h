@@ -40,3 +40,7 @@ private:
     bool m_Started = false;
     bool m_Refused = false;
 };
+
+// Whether the current context binds a read framebuffer apart from the draw one; OpenGL ES 2.0
+// binds one framebuffer for both.
+bool CurrentContextHasReadFramebuffer();

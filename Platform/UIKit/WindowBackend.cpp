@@ -51,6 +51,16 @@ private:
 // and the scissor test are put back as found (the engine's graphics device caches them).
 void CopyAndSwap(SDL_Window* window, uint32_t framebuffer, uint32_t width, uint32_t height)
 {
+    // OpenGL ES 2.0 has no framebuffer copy: its frames reach the window through shared memory.
+    if (!CurrentContextHasReadFramebuffer())
+    {
+        static bool reported = false;
+        if (!reported)
+            fprintf(stderr, "UIKit: an OpenGL ES 2.0 context shows frames only through shared-memory images "
+                            "as large as the window\n");
+        reported = true;
+        return;
+    }
     int drawableWidth = 0, drawableHeight = 0;
     SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
     GLint savedRead = 0, savedDraw = 0;
