@@ -105,7 +105,12 @@ inline void DeltaStatePacker::WriteFloatRun(const float* values, const float* ep
     while (first < Count && !changed(previous, first))
         ++first;
     const size_t at = m_NewState->size();
-    m_NewState->insert(m_NewState->end(), previous, previous + kBytes);
+    // A serializer's one run fills an empty record: assigning compiles to a copy, where the
+    // general insert is a call.
+    if (at == 0)
+        m_NewState->assign(previous, previous + kBytes);
+    else
+        m_NewState->insert(m_NewState->end(), previous, previous + kBytes);
     NetKit::BitStream::WriteRun run(*m_Stream, Count * (1 + 32));
     if (first == Count)
     {
