@@ -20,6 +20,7 @@
 #include "Runtime/Networking/CloudServices/DataBlock.h"
 #include "Runtime/Networking/CloudServices/DataBlockStore.h"
 #include "Runtime/Networking/CloudServices/DataDispatcher.h"
+#include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/ObjectModel/Object.h"
 
 // A running player posts blocks of events through the scene's cloud service handler: the handler
@@ -48,6 +49,7 @@ Run s_Run;
 LoopbackHttpServer* s_Server = nullptr;
 std::string s_BlockFolder;
 CloudServiceHandlerBehaviour* s_Handler = nullptr;
+InstanceID s_HandlerID = 0;
 Clock::time_point s_Changed;
 Clock::time_point s_QuitAsked;
 double s_FirstPostAfter = -1.0;
@@ -96,6 +98,7 @@ bool StartHandler()
     std::vector<Object*> handlers;
     Object::FindObjectsOfType(kCloudServiceHandlerBehaviourClassID, &handlers, false);
     s_Handler = handlers.empty() ? nullptr : static_cast<CloudServiceHandlerBehaviour*>(handlers.front());
+    s_HandlerID = s_Handler != nullptr ? s_Handler->GetInstanceID() : 0;
     CloudServiceHandlerConfig config;
     config.maxEventsPerRequest = 2;
     if (s_Handler == nullptr || !s_Handler->Initialize(7, s_BlockFolder + "-downloads", config))
@@ -225,7 +228,9 @@ int RunPlayer(Run run, const std::string& dataFolder)
     fprintf(stderr, "quit took %.2f s\n", quitSeconds);
     if (!s_Failure.empty())
         return Fail(s_Failure);
-    if (s_Handler->IsInitialized())
+    // Terminating destroys every object, and the handler stops its threads as it goes: one still
+    // alive would still run.
+    if (s_HandlerID == 0 || FindLiveObject(s_HandlerID) != nullptr)
         return Fail("the handler still runs after the quit");
     if (!OnlyBlockFiles(s_BlockFolder))
         return Fail("a file other than a block's is left in the data folder");
