@@ -25,7 +25,6 @@ namespace
 constexpr float kTeleportTolerance = 0.0001f;
 // The freeze joints let the body slide along their axis without a spring.
 constexpr float kFreezeJointDampingRatio = 0.7f;
-
 } // namespace
 
 Rigidbody2D::Rigidbody2D(MemLabelId label) : Component(label), m_DepthNode(this), m_InterpolationNode(this)
@@ -327,8 +326,8 @@ void Rigidbody2D::UpdateConstraintJoints(bool destroyOnly)
     auto createFreezeJoint = [&](const b2Vec2& axis) {
         b2WheelJointDef definition;
         definition.Initialize(ground, m_Body, m_Body->GetWorldCenter(), axis);
-        definition.stiffness = 0.0f;
-        definition.damping = 0.0f;
+        // No spring (frequency 0) at the joint's damping ratio: both come out as 0.
+        b2LinearStiffness(definition.stiffness, definition.damping, 0.0f, kFreezeJointDampingRatio, ground, m_Body);
         definition.enableMotor = false;
         definition.collideConnected = true;
         return world->CreateJoint(&definition);
