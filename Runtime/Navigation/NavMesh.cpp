@@ -518,10 +518,8 @@ int StraightBorderOf(uint16_t neighbour)
 }
 }
 
-NavTileBorder* NavBuildTileBorder(const unsigned char* blob, int blobSize)
+MeshTile NavTileViewOf(const unsigned char* blob)
 {
-    if (NavCheckTileHeader(blob, blobSize) != kNavSuccess || !NavCheckTileBody(blob, blobSize))
-        return nullptr;
     const NavMeshTileHeader& header = *reinterpret_cast<const NavMeshTileHeader*>(blob);
     const NavTileLayout layout = NavTileLayoutOf(header);
     MeshTile tile{};
@@ -530,6 +528,16 @@ NavTileBorder* NavBuildTileBorder(const unsigned char* blob, int blobSize)
     tile.polys = reinterpret_cast<const NavMeshPoly*>(blob + layout.polys);
     tile.detailMeshes = reinterpret_cast<const NavMeshPolyDetail*>(blob + layout.detailMeshes);
     tile.detailVerts = reinterpret_cast<const float*>(blob + layout.detailVerts);
+    tile.detailTris = reinterpret_cast<const NavMeshDetailTri*>(blob + layout.detailTris);
+    return tile;
+}
+
+NavTileBorder* NavBuildTileBorder(const unsigned char* blob, int blobSize)
+{
+    if (NavCheckTileHeader(blob, blobSize) != kNavSuccess || !NavCheckTileBody(blob, blobSize))
+        return nullptr;
+    const MeshTile tile = NavTileViewOf(blob);
+    const NavMeshTileHeader& header = *tile.header;
 
     int32_t counts[4] = {0, 0, 0, 0};
     for (int k = 0; k < header.polyCount; ++k)

@@ -39,6 +39,10 @@ struct MeshTile
     int32_t next;
 };
 
+// A tile record over a checked blob's arrays (header, vertices, polygons and detail mesh), not in
+// any mesh: for reading a blob as the mesh would.
+MeshTile NavTileViewOf(const unsigned char* blob);
+
 enum
 {
     // insertTile: the mesh frees the blob when the tile goes.

@@ -22,20 +22,6 @@ const int kMaxTileVerts = 0xFFFF;
 // vertices.
 const size_t kPiecesPerCutPolygon = 8;
 
-MeshTile ViewOf(const unsigned char* blob)
-{
-    const NavMeshTileHeader& header = *reinterpret_cast<const NavMeshTileHeader*>(blob);
-    const NavTileLayout layout = NavTileLayoutOf(header);
-    MeshTile tile{};
-    tile.header = &header;
-    tile.verts = reinterpret_cast<const float*>(blob + layout.verts);
-    tile.polys = reinterpret_cast<const NavMeshPoly*>(blob + layout.polys);
-    tile.detailMeshes = reinterpret_cast<const NavMeshPolyDetail*>(blob + layout.detailMeshes);
-    tile.detailVerts = reinterpret_cast<const float*>(blob + layout.detailVerts);
-    tile.detailTris = reinterpret_cast<const NavMeshDetailTri*>(blob + layout.detailTris);
-    return tile;
-}
-
 void AddShapeHulls(DynamicMesh::HullList& hulls, const CarveShape& shape, const Vector3f& centre, float h, float r, const DetailMesh& detail,
                    const MeshTile& tile)
 {
@@ -234,7 +220,7 @@ int CarveNavMeshTile(unsigned char*& blob, int& size, const unsigned char* baked
     if (NavStatusFailed(NavCheckTileHeader(baked, bakedSize)) || !NavCheckTileBody(baked, bakedSize))
         return kCarveTileUnusable;
 
-    const MeshTile tile = ViewOf(baked);
+    const MeshTile tile = NavTileViewOf(baked);
     const NavMeshTileHeader& header = *tile.header;
     const Vector3f centre((header.boundsMin[0] + header.boundsMax[0]) * 0.5f, (header.boundsMin[1] + header.boundsMax[1]) * 0.5f,
                           (header.boundsMin[2] + header.boundsMax[2]) * 0.5f);
