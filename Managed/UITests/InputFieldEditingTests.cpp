@@ -143,6 +143,27 @@ TEST_F(InputFieldTest, DoneEndsEditingAndCancelRestoresTheTextBeforeTheEdit)
     EXPECT_EQ(Events(), "changed:kept end:kept");
 }
 
+TEST_F(InputFieldTest, TextTypedInTheFrameTheKeyboardClosesIsKeptUnlessCancelled)
+{
+    MadeField f = Field("before");
+    StartEditing(f);
+    KeyboardSetText("typed");
+    KeyboardFinish(false);
+    StepFrames(1);
+    EXPECT_FALSE(IsEditing(f.field));
+    EXPECT_EQ(Say("Text", {f.field}), "typed");
+    EXPECT_EQ(Events(), "changed:typed end:typed");
+
+    StartEditing(f);
+    Events();
+    KeyboardSetText("dropped");
+    KeyboardFinish(true);
+    StepFrames(1);
+    EXPECT_FALSE(IsEditing(f.field));
+    EXPECT_EQ(Say("Text", {f.field}), "typed");
+    EXPECT_EQ(Events(), "end:typed");
+}
+
 TEST_F(InputFieldTest, APressWhileEditingPutsTheCaretAtThePressedCharacter)
 {
     SetPlatform(kInPlace);

@@ -166,6 +166,10 @@ namespace ZolvaEngine.UI
             {
                 if (s_ActiveKeyboard != null && s_ActiveKeyboard.wasCanceled)
                     m_WasCanceled = true;
+                // A keyboard closed by its own Done may still hold text typed since the last
+                // frame; taking it first keeps those characters instead of ending without them.
+                else if (s_ActiveKeyboard != null && s_ActiveKeyboard.done && !MirrorKeyboardText())
+                    return;
                 OnDeselect(null);
                 return;
             }
