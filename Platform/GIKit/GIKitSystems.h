@@ -70,10 +70,11 @@ private:
     bool m_Changed = true;
 };
 
-// L1 spherical harmonics of one probe: 4 coefficients of RGB.
+// L1 spherical harmonics of one probe: per colour channel (red, green, blue) its four
+// coefficients, the constant term first; the layout the host's light probes read.
 struct ProbeL1Output
 {
-    float coefficients[4][3];
+    float coefficients[3][4];
 };
 
 // A probe set of the kit: it writes one ProbeL1Output per probe into the host's array, from the

@@ -375,8 +375,8 @@ void MultithreadCpuUpdateManager::Update()
             ProbeL1Output& output = probeSet.GetOutput()[probe];
             memset(&output, 0, sizeof(output));
             output.coefficients[0][0] = environment.x;
-            output.coefficients[0][1] = environment.y;
-            output.coefficients[0][2] = environment.z;
+            output.coefficients[1][0] = environment.y;
+            output.coefficients[2][0] = environment.z;
         }
         probeSet.RaiseOutputChanged();
     }

@@ -96,9 +96,9 @@ struct Command
 // bound outputs 0 and 1 get, per texel, the system's albedo × the mean colour of its environment
 // plus its emission (the albedo and emission texel under the output texel), RGBM-encoded, and are
 // marked written; the systems then commit their written outputs. Every added probe set writes the
-// mean environment colour as each probe's first coefficient (the others 0) and raises its
-// output-changed flag. An object whose environment GUID is not the current environment's sees
-// black.
+// mean environment colour as each probe's constant terms, one per colour channel (the linear terms
+// 0), and raises its output-changed flag. An object whose environment GUID is not the current
+// environment's sees black.
 class MultithreadCpuUpdateManager : public IReleasable
 {
 public:

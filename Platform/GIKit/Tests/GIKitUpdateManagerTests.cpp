@@ -338,10 +338,11 @@ TEST(GIKitUpdateManager, AnUpdateFillsTheBoundOutputsAndTheProbeOutputsFromTheIn
     }
     EXPECT_EQ(0, system->bindCount[2]) << "the kit computes outputs 0 and 1";
     const GIKit::ProbeSet* probeSet = manager->FindProbeSet(GIKit::Guid{2, ~uint64_t(2)});
-    EXPECT_FLOAT_EQ(1.0f, probes[1].coefficients[0][0]);
-    EXPECT_FLOAT_EQ(0.5f, probes[1].coefficients[0][1]);
-    EXPECT_FLOAT_EQ(2.0f, probes[1].coefficients[0][2]);
-    EXPECT_FLOAT_EQ(0.0f, probes[1].coefficients[3][2]);
+    // Each channel's constant term; the linear terms stay 0.
+    const float expected[3][4] = {{1.0f, 0, 0, 0}, {0.5f, 0, 0, 0}, {2.0f, 0, 0, 0}};
+    for (int channel = 0; channel < 3; ++channel)
+        for (int coefficient = 0; coefficient < 4; ++coefficient)
+            EXPECT_FLOAT_EQ(expected[channel][coefficient], probes[1].coefficients[channel][coefficient]) << channel << " " << coefficient;
     EXPECT_EQ(1, const_cast<GIKit::ProbeSet*>(probeSet)->ExchangeOutputChanged());
     EXPECT_EQ(0, const_cast<GIKit::ProbeSet*>(probeSet)->ExchangeOutputChanged());
 
