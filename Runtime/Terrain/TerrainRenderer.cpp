@@ -1,6 +1,7 @@
 #include "Runtime/Terrain/TerrainRenderer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "Runtime/Cameras/Camera.h"
@@ -8,6 +9,8 @@
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/Meshes/VertexData/TriangleStrips.h"
+#include "Runtime/Meshes/IntermediateRenderer.h"
+#include "Runtime/Meshes/RendererServices.h"
 #include "Runtime/Meshes/VertexData/VertexFormat.h"
 #include "Runtime/ObjectModel/PPtr.h"
 #include "Runtime/ObjectModel/Transform.h"
@@ -258,10 +261,10 @@ void TerrainRenderer::RestrictNode(QuadTreeNode& node)
     }
     node.fullEdges = uint8_t(SiblingEdges(node, m_Levels));
     node.fullEdgesPass = m_Pass;
-    for (int direction = 0; direction < 4; ++direction)
+    // The directions that are not siblings', in direction order: two of them below the root.
+    for (int open = ~node.fullEdges & 15; open != 0; open &= open - 1)
     {
-        if ((node.fullEdges & (1 << direction)) != 0)
-            continue;
+        const int direction = std::countr_zero(unsigned(open));
         TerrainRenderer* owner = nullptr;
         QuadTreeNode* neighbor = FindNeighbour(node, direction, &owner);
         if (neighbor == nullptr || neighbor->state != QuadTreeNode::kNotDrawn)
@@ -321,34 +324,35 @@ void TerrainRenderer::Render(Camera& camera, int layer, bool castShadows, int re
         node->previousState = node->state;
     }
     m_EmittedNodes.clear();
+    // Every patch renderer of the pass joins the camera's list; without one, none is made.
+    IntermediateRenderers* list = GetRendererServices().cameraIntermediateRenderers(camera);
     // Every drawn patch lies in the subtree of a chosen one (enforcing the levels only splits
     // drawn patches), and the chosen ones are in tree order.
+    const Heightmap& map = data->GetHeightmap();
     for (QuadTreeNode* node : m_ChosenNodes)
-        EmitNode(*node);
+        EmitNode(*node, map, list);
 }
 
-void TerrainRenderer::EmitNode(QuadTreeNode& node)
+void TerrainRenderer::EmitNode(QuadTreeNode& node, const Heightmap& map, IntermediateRenderers* list)
 {
     if (node.state == QuadTreeNode::kSplit)
     {
         for (int child = 0; child < 4; ++child)
-            EmitNode(Child(node, child));
+            EmitNode(Child(node, child), map, list);
         return;
     }
     if (node.state != QuadTreeNode::kDrawn)
         return;
     if (node.previousState != QuadTreeNode::kDrawn || !std::isfinite(node.error))
     {
-        if (TerrainData* data = GetTerrainData())
-            node.localBounds = data->GetHeightmap().GetPatchBounds(node.x, node.z, node.level);
+        node.localBounds = map.GetPatchBounds(node.x, node.z, node.level);
         node.flags |= QuadTreeNode::kVerticesDirty;
     }
     // Edges found full while the levels were enforced in this pass stay full.
     int mask = node.fullEdgesPass == m_Pass ? node.fullEdges : SiblingEdges(node, m_Levels);
-    for (int direction = 0; direction < 4; ++direction)
+    for (int open = ~mask & 15; open != 0; open &= open - 1)
     {
-        if ((mask & (1 << direction)) != 0)
-            continue;
+        const int direction = std::countr_zero(unsigned(open));
         const QuadTreeNode* neighbor = FindNeighbour(node, direction, nullptr);
         if (neighbor == nullptr || neighbor->state != QuadTreeNode::kNotDrawn)
             mask |= 1 << direction;
@@ -358,7 +362,8 @@ void TerrainRenderer::EmitNode(QuadTreeNode& node)
         node.edgeMask = mask;
         node.flags |= QuadTreeNode::kIndicesDirty;
     }
-    AddNodeRenderers(node);
+    if (list != nullptr)
+        AddNodeRenderers(node, *list);
     node.previousState = QuadTreeNode::kDrawn;
     m_EmittedNodes.push_back(&node);
 }
@@ -371,26 +376,19 @@ void TerrainRenderer::ReleaseNodeVertices(QuadTreeNode& node)
     node.flags &= uint8_t(~kBufferBits);
 }
 
-void TerrainRenderer::AddNodeRenderers(QuadTreeNode& node)
+void TerrainRenderer::AddNodeRenderers(QuadTreeNode& node, IntermediateRenderers& list)
 {
     const bool splat = (node.flags & QuadTreeNode::kWithinBaseMapDistance) != 0;
     const int count = splat ? int(m_SplatMaterials.size()) : 1;
+    const QuadTreeNodeRenderer::Placement placement{m_TerrainMatrix, m_Layer, uint8_t(m_CastShadows ? 2 : 0), m_ReflectionProbeUsage,
+                                                    m_ProbeAnchor, m_LightmapIndices, m_LightmapScaleOffsets};
     for (int i = 0; i < count; ++i)
     {
         QuadTreeNodeRenderer* renderer = new QuadTreeNodeRenderer();
         if (renderer == nullptr)
             return;
-        renderer->Initialize(m_TerrainMatrix, node.localBounds, PPtr<Material>(splat ? m_SplatMaterials[size_t(i)] : m_BaseMapMaterial),
-                             m_Layer, m_CastShadows ? 2 : 0, true);
-        renderer->Initialize(this, &node, m_ReflectionProbeUsage, m_ProbeAnchor);
-        for (int slot = 0; slot < 2; ++slot)
-        {
-            renderer->SetLightmapIndexInt(m_LightmapIndices[slot], slot);
-            // The shared defaults hold until a slot differs from them.
-            if (!(renderer->GetLightmapST(slot) == m_LightmapScaleOffsets[slot]))
-                renderer->SetLightmapST(slot, m_LightmapScaleOffsets[slot]);
-        }
-        AddIntermediateRendererToList(*renderer, m_Camera);
+        renderer->Initialize(placement, this, &node, PPtr<Material>(splat ? m_SplatMaterials[size_t(i)] : m_BaseMapMaterial));
+        list.Add(*renderer);
     }
 }
 

@@ -12,6 +12,8 @@
 #include "Runtime/ObjectModel/InstanceID.h"
 
 class Camera;
+class Heightmap;
+class IntermediateRenderers;
 class Material;
 class TerrainData;
 class Transform;
@@ -138,9 +140,10 @@ private:
     void ForceNode(QuadTreeNode& node);
     // squaredDistance: the camera's from the node's bounds.
     void MarkDrawn(QuadTreeNode& node, float squaredDistance);
-    void EmitNode(QuadTreeNode& node);
+    // map: the terrain data's, resolved once a pass; list: the camera's renderers, or null for none.
+    void EmitNode(QuadTreeNode& node, const Heightmap& map, IntermediateRenderers* list);
     void ReleaseNodeVertices(QuadTreeNode& node);
-    void AddNodeRenderers(QuadTreeNode& node);
+    void AddNodeRenderers(QuadTreeNode& node, IntermediateRenderers& list);
     QuadTreeNode& Child(const QuadTreeNode& node, int child);
     // FindNode of the node's same-level neighbour in direction (the edge-mask order).
     QuadTreeNode* FindNeighbour(QuadTreeNode& node, int direction, TerrainRenderer** owner);
