@@ -201,7 +201,11 @@ Material* Terrain::GetBaseMapMaterial() const
 
 TerrainCameraRenderers* Terrain::GetOrCreateCameraRenderers()
 {
-    Camera* camera = GetRenderManagerPtr() != nullptr ? GetRenderManager().GetCurrentCamera() : nullptr;
+    return GetOrCreateCameraRenderers(GetRenderManagerPtr() != nullptr ? GetRenderManager().GetCurrentCamera() : nullptr);
+}
+
+TerrainCameraRenderers* Terrain::GetOrCreateCameraRenderers(Camera* camera)
+{
     const GameObject* owner = GetGameObjectPtr();
     if (camera == nullptr || owner == nullptr || (camera->GetCullingMask() & (1u << (owner->GetLayer() & 31))) == 0)
         return nullptr;
@@ -275,9 +279,10 @@ void Terrain::OnTerrainChanged(int flags)
     m_PendingChangeFlags |= flags;
 }
 
-void Terrain::FlushDirty()
+TerrainData* Terrain::FlushDirty()
 {
-    if (m_TerrainData.Resolve() == nullptr)
+    TerrainData* data = m_TerrainData.Resolve();
+    if (data == nullptr)
         DestroyCameraRenderers();
     if (m_PendingChangeFlags & kTerrainChangedDelayedHeightmapUpdate)
         for (TerrainCameraRenderers& set : m_CameraRenderers)
@@ -294,6 +299,7 @@ void Terrain::FlushDirty()
     if (m_SplatMaterials != nullptr)
         m_SplatMaterials->UpdateMaterials();
     m_PendingChangeFlags = 0;
+    return data;
 }
 
 Vector4f Terrain::GetLightmapScaleOffset(int slot) const

@@ -74,6 +74,8 @@ public:
     // The set of the render manager's current camera, made when needed; null when the camera does
     // not see the terrain's layer or there is no terrain data.
     TerrainCameraRenderers* GetOrCreateCameraRenderers();
+    // The same for the current camera, already resolved (null for none).
+    TerrainCameraRenderers* GetOrCreateCameraRenderers(Camera* currentCamera);
     TerrainRenderer* GetTerrainRendererForCurrentCamera() const;
     const std::vector<TerrainCameraRenderers>& GetCameraRenderers() const { return m_CameraRenderers; }
     void DestroyCameraRenderers();
@@ -82,7 +84,8 @@ public:
 
     // The TerrainData changed (flags as it sends them); applied at the next FlushDirty.
     void OnTerrainChanged(int flags);
-    void FlushDirty();
+    // Returns the terrain data as it resolved, null when it is gone.
+    TerrainData* FlushDirty();
     int GetPendingChangeFlags() const { return m_PendingChangeFlags; }
 
     // Slot 0 static, 1 dynamic (combined with m_DynamicUVST).

@@ -126,13 +126,14 @@ void TerrainManager::CullAllTerrains(uint32_t cullingMask)
             terrain.DestroyCameraRenderers();
         }
         terrain.CollectUnusedCameraRenderers();
-        terrain.FlushDirty();
-        TerrainCameraRenderers* set = terrain.GetOrCreateCameraRenderers();
+        TerrainData* data = terrain.FlushDirty();
+        TerrainCameraRenderers* set = terrain.GetOrCreateCameraRenderers(camera);
         m_CulledSets.push_back(set);
         m_CulledRenderers.push_back(set != nullptr && DrawsHeightmap(terrain) ? set->terrainRenderer.get() : nullptr);
+        // A set is made only with terrain data.
         if (set == nullptr)
             continue;
-        terrain.GetTerrainData()->GetSplatDatabase().UpdateBasemapIfDirty();
+        data->GetSplatDatabase().UpdateBasemapIfDirty();
         if (DrawsHeightmap(terrain))
         {
             // A terrain that draws only its height map uses its splat materials at every distance.
@@ -156,7 +157,7 @@ void TerrainManager::CullAllTerrains(uint32_t cullingMask)
         if (renderer != nullptr)
             renderer->EnforceNeighbourLevels();
     }
-    std::vector<Material*> splatMaterials;
+    std::vector<Material*>& splatMaterials = m_PassSplatMaterials;
     for (size_t i = 0; i < m_CulledTerrains.size(); ++i)
     {
         Terrain* terrain = m_CulledTerrains[i];

@@ -4,6 +4,7 @@
 
 #include "Runtime/ObjectModel/Modules/ITerrainManager.h"
 
+class Material;
 class Terrain;
 class TerrainRenderer;
 struct TerrainCameraRenderers;
@@ -59,6 +60,8 @@ private:
     // looked up once a pass rather than at every step.
     std::vector<TerrainCameraRenderers*> m_CulledSets;
     std::vector<TerrainRenderer*> m_CulledRenderers;
+    // One terrain's splat materials at a time in the pass's last step, kept to spare an allocation.
+    std::vector<Material*> m_PassSplatMaterials;
     std::vector<Object*> m_ActiveTerrains;
     dynamic_array<uint8_t> m_ProcessedTreeNodes;
 };

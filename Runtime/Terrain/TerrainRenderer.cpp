@@ -246,7 +246,7 @@ void TerrainRenderer::EnforceNeighbourLevels()
     // restricted when it was split.
     for (QuadTreeNode* node : m_ChosenNodes)
         if (node->state == QuadTreeNode::kDrawn)
-            RestrictNode(*node);
+            RestrictDrawnNode(*node);
 }
 
 void TerrainRenderer::RestrictNode(QuadTreeNode& node)
@@ -259,6 +259,11 @@ void TerrainRenderer::RestrictNode(QuadTreeNode& node)
             RestrictNode(Child(node, child));
         return;
     }
+    RestrictDrawnNode(node);
+}
+
+inline void TerrainRenderer::RestrictDrawnNode(QuadTreeNode& node)
+{
     node.fullEdges = uint8_t(SiblingEdges(node, m_Levels));
     node.fullEdgesPass = m_Pass;
     // The directions that are not siblings', in direction order: two of them below the root.
@@ -330,7 +335,12 @@ void TerrainRenderer::Render(Camera& camera, int layer, bool castShadows, int re
     // drawn patches), and the chosen ones are in tree order.
     const Heightmap& map = data->GetHeightmap();
     for (QuadTreeNode* node : m_ChosenNodes)
-        EmitNode(*node, map, list);
+    {
+        if (node->state == QuadTreeNode::kDrawn)
+            EmitDrawnNode(*node, map, list);
+        else
+            EmitNode(*node, map, list);
+    }
 }
 
 void TerrainRenderer::EmitNode(QuadTreeNode& node, const Heightmap& map, IntermediateRenderers* list)
@@ -341,8 +351,12 @@ void TerrainRenderer::EmitNode(QuadTreeNode& node, const Heightmap& map, Interme
             EmitNode(Child(node, child), map, list);
         return;
     }
-    if (node.state != QuadTreeNode::kDrawn)
-        return;
+    if (node.state == QuadTreeNode::kDrawn)
+        EmitDrawnNode(node, map, list);
+}
+
+inline void TerrainRenderer::EmitDrawnNode(QuadTreeNode& node, const Heightmap& map, IntermediateRenderers* list)
+{
     if (node.previousState != QuadTreeNode::kDrawn || !std::isfinite(node.error))
     {
         node.localBounds = map.GetPatchBounds(node.x, node.z, node.level);

@@ -137,11 +137,15 @@ private:
     void ChooseNode(QuadTreeNode& node);
     void SetDescendantsNotDrawn(const QuadTreeNode& node);
     void RestrictNode(QuadTreeNode& node);
+    // RestrictNode of a drawn node.
+    void RestrictDrawnNode(QuadTreeNode& node);
     void ForceNode(QuadTreeNode& node);
     // squaredDistance: the camera's from the node's bounds.
     void MarkDrawn(QuadTreeNode& node, float squaredDistance);
     // map: the terrain data's, resolved once a pass; list: the camera's renderers, or null for none.
     void EmitNode(QuadTreeNode& node, const Heightmap& map, IntermediateRenderers* list);
+    // EmitNode of a drawn node.
+    void EmitDrawnNode(QuadTreeNode& node, const Heightmap& map, IntermediateRenderers* list);
     void ReleaseNodeVertices(QuadTreeNode& node);
     void AddNodeRenderers(QuadTreeNode& node, IntermediateRenderers& list);
     QuadTreeNode& Child(const QuadTreeNode& node, int child);
