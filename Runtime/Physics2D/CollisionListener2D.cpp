@@ -53,6 +53,14 @@ private:
     b2Body* m_Self;
 };
 
+bool IsRecordOf(const Collision2DRecord& record, Collider2D* a, Collider2D* b)
+{
+    return (record.colliderA == a && record.colliderB == b) || (record.colliderA == b && record.colliderB == a);
+}
+
+// Below this many records they all stay in the nearest caches, and their order does not matter.
+constexpr size_t kRecordsWorthOrdering = 64;
+
 bool FixturesOverlap(b2Fixture* a, b2Fixture* b)
 {
     for (int i = 0; i < a->GetShape()->GetChildCount(); ++i)
@@ -93,11 +101,16 @@ uint32_t CollisionListener2D::PairIndex::Find(const std::vector<Collision2DRecor
     {
         if (m_Slots[slot].hash != hash)
             continue;
-        const Collision2DRecord& record = records[m_Slots[slot].record];
-        if ((record.colliderA == a && record.colliderB == b) || (record.colliderA == b && record.colliderB == a))
+        if (IsRecordOf(records[m_Slots[slot].record], a, b))
             return m_Slots[slot].record;
     }
     return kNone;
+}
+
+void CollisionListener2D::PairIndex::Clear()
+{
+    std::fill(m_Slots.begin(), m_Slots.end(), Slot{});
+    m_Count = 0;
 }
 
 void CollisionListener2D::PairIndex::Insert(Collider2D* a, Collider2D* b, uint32_t record)
@@ -157,6 +170,59 @@ Collision2DRecord* CollisionListener2D::Find(Collider2D* a, Collider2D* b)
     return index != PairIndex::kNone ? &m_Records[index] : nullptr;
 }
 
+uint32_t CollisionListener2D::FindVisited(Collider2D* a, Collider2D* b)
+{
+    uint32_t index = m_NextVisit;
+    if (index >= m_Records.size() || !IsRecordOf(m_Records[index], a, b))
+    {
+        index = m_Index.Find(m_Records, a, b);
+        if (index == PairIndex::kNone)
+            return index;
+        // Only first visits count: continuous collision visits its contacts again out of order.
+        if (m_FirstVisits[index] == kNotVisited)
+            ++m_MissedVisits;
+    }
+    m_NextVisit = index + 1;
+    if (m_FirstVisits[index] == kNotVisited)
+        m_FirstVisits[index] = m_VisitCount++;
+    return index;
+}
+
+void CollisionListener2D::OrderRecordsByVisits()
+{
+    // Reordering copies the records once, about what a few dozen missed look-ups cost in a step;
+    // it pays from a step on where one visit in 32 missed.
+    if (m_Records.size() >= kRecordsWorthOrdering && m_MissedVisits * 32 > m_VisitCount)
+    {
+        m_VisitOrder.assign(m_VisitCount, kNotVisited);
+        for (uint32_t i = 0; i < m_Records.size(); ++i)
+        {
+            if (m_FirstVisits[i] != kNotVisited)
+                m_VisitOrder[m_FirstVisits[i]] = i;
+        }
+        m_OrderedRecords.clear();
+        m_OrderedRecords.reserve(m_Records.size());
+        for (uint32_t index : m_VisitOrder)
+        {
+            if (index != kNotVisited)
+                m_OrderedRecords.push_back(m_Records[index]);
+        }
+        for (uint32_t i = 0; i < m_Records.size(); ++i)
+        {
+            if (m_FirstVisits[i] == kNotVisited)
+                m_OrderedRecords.push_back(m_Records[i]);
+        }
+        m_Records.swap(m_OrderedRecords);
+        m_Index.Clear();
+        for (uint32_t i = 0; i < m_Records.size(); ++i)
+            m_Index.Insert(m_Records[i].colliderA, m_Records[i].colliderB, i);
+    }
+    std::fill(m_FirstVisits.begin(), m_FirstVisits.end(), kNotVisited);
+    m_NextVisit = 0;
+    m_VisitCount = 0;
+    m_MissedVisits = 0;
+}
+
 void CollisionListener2D::EraseRecord(size_t index)
 {
     m_Index.Erase(m_Records, uint32_t(index));
@@ -165,8 +231,10 @@ void CollisionListener2D::EraseRecord(size_t index)
     {
         m_Index.Repoint(m_Records, uint32_t(last), uint32_t(index));
         m_Records[index] = m_Records[last];
+        m_FirstVisits[index] = m_FirstVisits[last];
     }
     m_Records.pop_back();
+    m_FirstVisits.pop_back();
 }
 
 template <typename Predicate>
@@ -200,6 +268,7 @@ void CollisionListener2D::Begin(b2Fixture* fixtureA, b2Fixture* fixtureB, b2Cont
     {
         m_Index.Insert(colliderA, colliderB, uint32_t(m_Records.size()));
         found = &m_Records.emplace_back();
+        m_FirstVisits.push_back(kNotVisited);
     }
     Collision2DRecord& record = *found;
     if (!inserted && (record.state == kContactEnter || record.state == kContactStay))
@@ -235,10 +304,10 @@ void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold* oldMani
     if (colliderA == nullptr || colliderB == nullptr)
         return;
     // A pair without a record (its collider was destroyed meanwhile) gets none.
-    Collision2DRecord* found = Find(colliderA, colliderB);
-    if (found == nullptr)
+    const uint32_t index = FindVisited(colliderA, colliderB);
+    if (index == PairIndex::kNone)
         return;
-    Collision2DRecord& record = *found;
+    Collision2DRecord& record = m_Records[index];
     record.enabled = contact->IsEnabled();
     if (record.state != kContactEnter && record.state != kContactStay && record.state != kContactRebuilt)
         return;
@@ -396,6 +465,7 @@ void CollisionListener2D::ReportContacts()
     for (size_t i = 0; i < m_ReportList.size(); ++i)
         SendRecord(m_ReportList[i]);
     m_ReportList.clear();
+    OrderRecordsByVisits();
 }
 
 void CollisionListener2D::SendRecord(Collision2DRecord& record)

@@ -97,6 +97,8 @@ private:
     public:
         static constexpr uint32_t kNone = UINT32_MAX;
         uint32_t Find(const std::vector<Collision2DRecord>& records, Collider2D* a, Collider2D* b) const;
+        // Empties the table, keeping its size.
+        void Clear();
         // Adds a pair that is not in the table.
         void Insert(Collider2D* a, Collider2D* b, uint32_t record);
         // Points the entry of records[from] at another index (the record moved there).
@@ -123,6 +125,11 @@ private:
     void Begin(b2Fixture* fixtureA, b2Fixture* fixtureB, b2Contact* contact);
     void End(b2Fixture* fixtureA, b2Fixture* fixtureB, b2Contact* contact);
     Collision2DRecord* Find(Collider2D* a, Collider2D* b);
+    // The pre-solve's record: the one after the last visited when it is the pair's, else looked up.
+    uint32_t FindVisited(Collider2D* a, Collider2D* b);
+    // Puts the records the step visited first, in the order of their first visit, and starts the
+    // next step's visits.
+    void OrderRecordsByVisits();
     // Removes the record at the index; the last record takes its place.
     void EraseRecord(size_t index);
     template <typename Predicate>
@@ -130,9 +137,19 @@ private:
     void SendRecord(Collision2DRecord& record);
     void CancelReports(Collider2D* collider, Rigidbody2D* rigidbody);
 
-    // One record per pair of colliders in contact, in no particular order.
+    // One record per pair of colliders in contact. Box2D pre-solves the touching contacts in the
+    // same order step after step, so the records are kept in that order when it drifts: the
+    // pre-solve then finds each record right after the last one, in the cache lines just read.
     std::vector<Collision2DRecord> m_Records;
     PairIndex m_Index;
+    // Per record: the number of its first pre-solve in the current step, kNotVisited before it.
+    static constexpr uint32_t kNotVisited = UINT32_MAX;
+    std::vector<uint32_t> m_FirstVisits;
+    uint32_t m_NextVisit = 0;
+    uint32_t m_VisitCount = 0;
+    uint32_t m_MissedVisits = 0;
+    std::vector<uint32_t> m_VisitOrder;
+    std::vector<Collision2DRecord> m_OrderedRecords;
     std::vector<Collision2DRecord> m_ReportList;
     // The touching pairs found by the kinematic pass, fixture A first.
     std::vector<std::pair<b2Fixture*, b2Fixture*>> m_KinematicContacts;

@@ -51,9 +51,14 @@ void WriteBackBodyPose(Rigidbody2D& body)
     Quaternionf worldRotation;
     transform.GetPositionAndRotation(worldPosition, worldRotation);
     const Vector3f newPosition(position.x, position.y, worldPosition.z);
-    // Only the rotation about the world z axis follows the body; a tilt about x and y stays.
-    const float currentHalfAngle = std::atan2(worldRotation.z, worldRotation.w);
-    const Quaternionf newRotation = ZRotation(angle * 0.5f) * Conjugate(ZRotation(currentHalfAngle)) * worldRotation;
+    // Only the rotation about the world z axis follows the body; a tilt about x and y stays. A
+    // rotation without tilt is the body's alone.
+    Quaternionf newRotation = ZRotation(angle * 0.5f);
+    if (worldRotation.x != 0.0f || worldRotation.y != 0.0f)
+    {
+        const float currentHalfAngle = std::atan2(worldRotation.z, worldRotation.w);
+        newRotation = newRotation * Conjugate(ZRotation(currentHalfAngle)) * worldRotation;
+    }
 
     WritePose(body, transform, newPosition, newRotation);
     Physics2DInterpolationRecord& record = body.GetInterpolationRecord();

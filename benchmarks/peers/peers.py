@@ -244,12 +244,15 @@ def startup_table():
 def physics_table():
     print("| series | step ms, mean (median of runs) | runs' means | step ms, median | frame ms, mean | inside | asleep |")
     print("|---|---|---|---|---|---|---|")
-    for series in selected("physics"):
-        runs = []
-        for _ in range(PHYSICS_REPS):
+    # The series take turns, so a slow spell of the machine falls on all of them alike.
+    chosen = selected("physics")
+    results = [[] for _ in chosen]
+    for _ in range(PHYSICS_REPS):
+        for series, runs in zip(chosen, results):
             values, _, _ = run(series, "physics", {"ANCHOR_N": "500", "ANCHOR_STEPS": "300"})
             if values is not None:
                 runs.append(values)
+    for series, runs in zip(chosen, results):
         if not runs:
             print("| %s | failed | | | | | |" % series[2], flush=True)
             continue

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/Physics2D/BoxCollider2D.h"
+#include "Runtime/Physics2D/CircleCollider2D.h"
 #include "Runtime/Physics2D/PolygonCollider2D.h"
 
 namespace
@@ -269,6 +270,58 @@ TEST_F(ContactsTest, EveryPairKeepsItsRecordWhileOthersAreErasedInAnyOrder)
             }
         }
     }
+}
+
+TEST_F(ContactsTest, EveryPreSolveFillsItsOwnPairsRecordWhileTheRecordsAreReordered)
+{
+    // A hundred circles dropped into a box begin and end contacts every step, so the records'
+    // order drifts from the pre-solve's and they are put back into it again and again.
+    std::vector<Collider2D*> colliders;
+    std::vector<GameObject*> walls = {MakeObject("Floor", Vector3f(0.0f, -0.5f, 0.0f)), MakeObject("Left", Vector3f(-3.5f, 5.0f, 0.0f)),
+                                      MakeObject("Right", Vector3f(3.5f, 5.0f, 0.0f))};
+    colliders.push_back(AddBox(*walls[0], Vector2f(8.0f, 1.0f), false));
+    colliders.push_back(AddBox(*walls[1], Vector2f(1.0f, 12.0f), false));
+    colliders.push_back(AddBox(*walls[2], Vector2f(1.0f, 12.0f), false));
+    for (int i = 0; i < 100; ++i)
+    {
+        const float x = -2.5f + 0.5f * float(i % 10) + (i / 10 % 2 == 1 ? 0.25f : 0.0f);
+        GameObject* ball = MakeObject(("Ball" + std::to_string(i)).c_str(), Vector3f(x, 0.5f + 0.5f * float(i / 10), 0.0f));
+        AddBody(*ball);
+        auto* circle = AddCollider<CircleCollider2D>(*ball, kCircleCollider2DClassID);
+        circle->SetRadius(0.24f);
+        circle->Recreate(false, nullptr);
+        colliders.push_back(circle);
+    }
+
+    CollisionListener2D& listener = *GetPhysics2DCollisionListener();
+    size_t mostRecords = 0;
+    for (int step = 0; step < 100; ++step)
+    {
+        Step();
+        mostRecords = std::max(mostRecords, listener.GetRecordCount());
+        size_t found = 0;
+        for (size_t a = 0; a < colliders.size(); ++a)
+        {
+            for (size_t b = a + 1; b < colliders.size(); ++b)
+            {
+                const Collision2DRecord* record = listener.FindRecord(colliders[a], colliders[b]);
+                if (record == nullptr)
+                    continue;
+                ++found;
+                ASSERT_TRUE((record->colliderA == colliders[a] && record->colliderB == colliders[b]) ||
+                            (record->colliderA == colliders[b] && record->colliderB == colliders[a]));
+                if (record->state != kContactStay || record->pointCount == 0)
+                    continue;
+                // The normal points from A to B, as the two bodies still lie.
+                const Vector3f apart = PositionOf(*record->colliderB) - PositionOf(*record->colliderA);
+                EXPECT_GT(record->normal.x * apart.x + record->normal.y * apart.y, 0.0f)
+                    << "step " << step << ": " << record->colliderA->GetGameObject().GetName() << "-"
+                    << record->colliderB->GetGameObject().GetName();
+            }
+        }
+        ASSERT_EQ(listener.GetRecordCount(), found) << "step " << step;
+    }
+    EXPECT_GT(mostRecords, 100u);
 }
 
 TEST_F(ContactsTest, ARecordsRelativeVelocityIsItsSideBMinusItsSideAInEitherMakingOrder)
