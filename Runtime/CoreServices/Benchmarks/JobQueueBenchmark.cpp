@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <pthread.h>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -50,6 +53,39 @@ void BM_OneEmptyJobScheduledAndSynced(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OneEmptyJobScheduledAndSynced)->UseRealTime();
+
+// The floor for the row above: one cache line handed to a second thread and back, the least a
+// job that another thread may take has to cost. Each iteration is one round trip.
+void BM_CacheLineToAnotherThreadAndBack(benchmark::State& state)
+{
+    alignas(64) std::atomic<uint64_t> ball{0};
+    std::atomic<bool> quit{false};
+    std::thread partner([&] {
+        uint64_t seen = 0;
+        while (!quit.load(std::memory_order_relaxed))
+        {
+            const uint64_t value = ball.load(std::memory_order_acquire);
+            if ((value & 1) == 0 || value == seen)
+            {
+                CpuPause();
+                continue;
+            }
+            seen = value + 1;
+            ball.store(seen, std::memory_order_release);
+        }
+    });
+    uint64_t value = 0;
+    for (auto _ : state)
+    {
+        ball.store(++value, std::memory_order_release);
+        while (ball.load(std::memory_order_acquire) != value + 1)
+            CpuPause();
+        ++value;
+    }
+    quit.store(true);
+    partner.join();
+}
+BENCHMARK(BM_CacheLineToAnotherThreadAndBack)->UseRealTime();
 
 struct ParallelForData
 {
@@ -282,6 +318,97 @@ void BM_BareRingThroughput(benchmark::State& state)
         });
 }
 BENCHMARK(BM_BareRingThroughput)->Arg(64)->Arg(64 * 1024)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Both rings by turns within every iteration, 16 MB of the row's messages each, over the same two
+// processors: the two threads' placement decides the throughput of both (it differs by up to four
+// times from one placement to another here), so the ratio is taken within one placement.
+// "stream_to_bare" is the stream buffer's throughput over the bare ring's.
+void BM_StreamBufferToBareRing(benchmark::State& state)
+{
+    const uint32_t messageSize = uint32_t(state.range(0));
+    const uint32_t ringSize = 1 << 20;
+    const uint32_t messages = uint32_t((16ull << 20) / messageSize);
+    std::vector<char> message(messageSize, 'z');
+    // The calling thread and the reader stay on the first two processors the process may use.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    sched_getaffinity(0, sizeof(allowed), &allowed);
+    int cpus[2] = {-1, -1};
+    for (int cpu = 0, found = 0; cpu < CPU_SETSIZE && found < 2; ++cpu)
+    {
+        if (CPU_ISSET(cpu, &allowed))
+            cpus[found++] = cpu;
+    }
+    auto pin = [](int cpu) {
+        if (cpu < 0)
+            return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        pthread_setaffinity_np(pthread_self(), sizeof(one), &one);
+    };
+    cpu_set_t original;
+    pthread_getaffinity_np(pthread_self(), sizeof(original), &original);
+    pin(cpus[0]);
+
+    auto timeRun = [&](auto& ring, auto write, auto read) {
+        const auto start = std::chrono::steady_clock::now();
+        std::thread reader([&] {
+            pin(cpus[1]);
+            for (uint32_t i = 0; i < messages; ++i)
+                read(ring, messageSize);
+        });
+        for (uint32_t i = 0; i < messages; ++i)
+            write(ring, message.data(), messageSize);
+        reader.join();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    auto runStream = [&] {
+        ThreadedStreamBuffer buffer(ThreadedStreamBuffer::kModeThreaded, ringSize);
+        return timeRun(
+            buffer,
+            [](ThreadedStreamBuffer& ring, const char* data, uint32_t size) {
+                memcpy(ring.GetWriteDataPointer(size, 4), data, size);
+                ring.PublishWritePosition();
+            },
+            [](ThreadedStreamBuffer& ring, uint32_t size) {
+                benchmark::DoNotOptimize(ring.GetReadDataPointer(size, 4));
+                ring.PublishReadPosition();
+            });
+    };
+    auto runBare = [&] {
+        BareRing ring(ringSize);
+        return timeRun(
+            ring, [](BareRing& bare, const char* data, uint32_t size) { bare.Write(data, size); },
+            [](BareRing& bare, uint32_t size) {
+                benchmark::DoNotOptimize(bare.Read(size));
+                bare.PublishRead();
+            });
+    };
+    double streamSeconds = 0;
+    double bareSeconds = 0;
+    bool streamFirst = true;
+    for (auto _ : state)
+    {
+        if (streamFirst)
+        {
+            streamSeconds += runStream();
+            bareSeconds += runBare();
+        }
+        else
+        {
+            bareSeconds += runBare();
+            streamSeconds += runStream();
+        }
+        streamFirst = !streamFirst;
+    }
+    pthread_setaffinity_np(pthread_self(), sizeof(original), &original);
+    const double bytes = double(state.iterations()) * double(messages) * messageSize;
+    state.counters["stream_GBps"] = bytes / streamSeconds * 1e-9;
+    state.counters["bare_GBps"] = bytes / bareSeconds * 1e-9;
+    state.counters["stream_to_bare"] = bareSeconds / streamSeconds;
+}
+BENCHMARK(BM_StreamBufferToBareRing)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 BENCHMARK_MAIN();

@@ -99,6 +99,16 @@ void AtomicQueue::EnqueueAll(AtomicQueueNode* first, AtomicQueueNode* last)
 
 AtomicQueueNode* AtomicQueue::Dequeue()
 {
+    return DequeueMatching(nullptr);
+}
+
+AtomicQueueNode* AtomicQueue::DequeueIfFirstCarries(const void* payload)
+{
+    return DequeueMatching(payload);
+}
+
+AtomicQueueNode* AtomicQueue::DequeueMatching(const void* payload)
+{
     AtomicHead current = AtomicPeekHead(&m_Head);
     for (;;)
     {
@@ -108,13 +118,17 @@ AtomicQueueNode* AtomicQueue::Dequeue()
             return nullptr;
         // The payload is read before the claim, so a thread that loses the claim has read it while
         // the winner hands the node back: both sides access it atomically (relaxed).
-        void* payload[3];
+        void* data[3];
         for (int i = 0; i < 3; ++i)
-            payload[i] = __atomic_load_n(&next->data[i], __ATOMIC_RELAXED);
+            data[i] = __atomic_load_n(&next->data[i], __ATOMIC_RELAXED);
+        // A successful swap proves the head unchanged since it was read (the tag grows with every
+        // dequeue), so the node checked is the one taken.
+        if (payload != nullptr && data[0] != payload)
+            return nullptr;
         if (AtomicCompareExchangeHead(&m_Head, current, AtomicHead{next, current.tag + 1}))
         {
             for (int i = 0; i < 3; ++i)
-                __atomic_store_n(&head->data[i], payload[i], __ATOMIC_RELAXED);
+                __atomic_store_n(&head->data[i], data[i], __ATOMIC_RELAXED);
             return head;
         }
     }
@@ -127,6 +141,7 @@ AtomicQueueNode* AtomicQueue::GetDummy()
 
 bool AtomicQueue::MayHaveItems() const
 {
-    const AtomicQueueNode* dummy = static_cast<const AtomicQueueNode*>(__atomic_load_n(&m_Head.pointer, __ATOMIC_ACQUIRE));
-    return dummy != nullptr && __atomic_load_n(&dummy->next, __ATOMIC_RELAXED) != nullptr;
+    // The tail moves past the dummy as soon as a node is enqueued (its link follows a moment
+    // later, which a dequeue then waits out by finding the queue empty once more).
+    return m_Tail.load(std::memory_order_acquire) != __atomic_load_n(&m_Head.pointer, __ATOMIC_ACQUIRE);
 }

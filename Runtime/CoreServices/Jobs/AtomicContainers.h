@@ -67,7 +67,9 @@ private:
     AtomicHead m_Head;
 };
 
-class AtomicQueue
+// Head and tail share a line: a poller learns whether the queue holds a node from that line
+// alone, without touching the nodes the producers and consumers are writing.
+class alignas(64) AtomicQueue
 {
 public:
     // The queue owns one dummy node at all times; it is handed in and taken back by the owner.
@@ -78,12 +80,19 @@ public:
     void Enqueue(AtomicQueueNode* node);
     void EnqueueAll(AtomicQueueNode* first, AtomicQueueNode* last);
     AtomicQueueNode* Dequeue();
+    // Dequeues only when the first node carries payload as its first word; null otherwise.
+    AtomicQueueNode* DequeueIfFirstCarries(const void* payload);
     // The current dummy; only meaningful once the queue is empty and no longer used.
     AtomicQueueNode* GetDummy();
     // A hint without a locked operation: whether the queue held a node a moment ago.
     bool MayHaveItems() const;
+    // The node enqueued last, a hint: it changes with every enqueue.
+    const void* PeekTail() const { return m_Tail.load(std::memory_order_relaxed); }
 
 private:
+    // payload null: any first node.
+    AtomicQueueNode* DequeueMatching(const void* payload);
+
     AtomicHead m_Head;
     std::atomic<AtomicQueueNode*> m_Tail;
 };

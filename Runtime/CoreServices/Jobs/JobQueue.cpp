@@ -31,6 +31,8 @@ const std::chrono::nanoseconds kWorkerPollTime = std::chrono::microseconds(30);
 // short poll and a sleep.
 const std::chrono::nanoseconds kMaxWorkerPollTime = std::chrono::microseconds(200);
 const int kPollsPerClockRead = 32;
+// Polls (of about 50 ns each here) between two looks of any worker at the lines all threads write.
+const unsigned kSharedPollSpacing = 16;
 // How long a thread without work of its own leaves the jobs on the stack of a thread that is awake
 // to that thread. Run elsewhere, a job reads its data from the other core's cache (several times
 // its own run time for a loop over memory); a thread that ran out of work takes them after this.
@@ -301,7 +303,8 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int flags)
     }
     else
     {
-        AddWrapping(group->remaining, kPendingBit);
+        // Nobody else sees the group before it is enqueued.
+        group->remaining.store(jobCount | kPendingBit, std::memory_order_relaxed);
         m_PendingQueue->Enqueue(group->node);
     }
     WakeWorkers(unsigned(jobCount));
@@ -475,6 +478,11 @@ bool JobQueue::MayTakeFrom(unsigned other, int slot, bool fromAwake) const
     return int(other) == slot || fromAwake || m_SlotStacks[other].ownerSleeping.load(std::memory_order_relaxed);
 }
 
+bool JobQueue::OwnOrSharedStackMayHaveJobs(int slot) const
+{
+    return m_SlotStacks[slot].jobs.MayHaveItems() || m_ReadyStack.MayHaveItems();
+}
+
 bool JobQueue::MayHaveWork(int slot, bool fromAwake) const
 {
     if (m_ReadyStack.MayHaveItems() || m_PendingQueue->MayHaveItems() || m_QuitState.load(std::memory_order_relaxed) == kQuitNow)
@@ -495,16 +503,37 @@ bool JobQueue::SpinForWork(int slot, int64_t pollNanoseconds, std::chrono::stead
     m_Polling.fetch_add(1, std::memory_order_seq_cst);
     bool found = false;
     auto now = std::chrono::steady_clock::now();
-    const auto deadline = now + std::chrono::nanoseconds(pollNanoseconds);
+    auto deadline = now + std::chrono::nanoseconds(pollNanoseconds);
+    // Each look at the lines every thread writes (the pending queue, the other threads' stacks)
+    // takes that line from the thread writing it next, which then waits for it to come back: the
+    // workers take turns, so all of them together look about once per kSharedPollSpacing polls.
+    // The worker's own stack and the shared stack are looked at on every poll.
+    const unsigned sharedPollInterval = kSharedPollSpacing * m_WorkerCount;
+    unsigned pollIndex = unsigned(slot) * kSharedPollSpacing;
+    const void* seenTail = m_PendingQueue->PeekTail();
     while (!found)
     {
         const bool fromAwake = now >= stealFrom;
+        bool scheduled = false;
         for (int poll = 0; poll < kPollsPerClockRead && !found; ++poll)
         {
             CpuPause();
+            if (++pollIndex < sharedPollInterval)
+            {
+                found = OwnOrSharedStackMayHaveJobs(slot);
+                continue;
+            }
+            pollIndex = 0;
             found = MayHaveWork(slot, fromAwake);
+            // Groups went through the queue since the last look (taken by the threads that
+            // waited for them): work is coming at a steady pace, so polling goes on.
+            const void* tail = m_PendingQueue->PeekTail();
+            scheduled = scheduled || tail != seenTail;
+            seenTail = tail;
         }
         now = std::chrono::steady_clock::now();
+        if (scheduled)
+            deadline = now + std::chrono::nanoseconds(pollNanoseconds);
         if (now >= deadline)
             break;
     }
@@ -568,7 +597,7 @@ bool JobQueue::ExecutePendingGroup()
     group->node = node;
     AtomicHead head = AtomicPeekHead(&group->head);
     if (head.pointer != nullptr)
-        ClaimAndRunGroup(group, static_cast<JobInfo*>(head.pointer), head.tag, int32_t(0x80000001u));
+        ClaimAndRunGroup(group, static_cast<JobInfo*>(head.pointer), head.tag, int32_t(0x80000001u), true);
     else
         DropPendingReference(group);
     return true;
@@ -584,7 +613,7 @@ void JobQueue::DropPendingReference(JobGroup* group)
     ReleaseGroupNode(group);
 }
 
-int JobQueue::ClaimAndRunGroup(JobGroup* group, JobInfo* first, uint64_t tag, int32_t count)
+int JobQueue::ClaimAndRunGroup(JobGroup* group, JobInfo* first, uint64_t tag, int32_t count, bool handOver)
 {
     AtomicHead expected{first, tag};
     if (!AtomicCompareExchangeHead(&group->head, expected, AtomicHead{nullptr, tag + 1}))
@@ -595,7 +624,6 @@ int JobQueue::ClaimAndRunGroup(JobGroup* group, JobInfo* first, uint64_t tag, in
     }
     // A worker that took the group from the queue hands every job another thread ran last to
     // that thread; a waiter runs one job itself in any case.
-    const bool handOver = (count & kPendingBit) != 0;
     JobInfo* run = first;
     if (first != group->lastJob || (handOver && ForOtherSlot(first, CurrentSlot())))
         run = DistributeJobs(first, group->lastJob, unsigned(group->remaining.load(std::memory_order_relaxed) & 0x7fffffff), CurrentSlot(), handOver);
@@ -722,7 +750,21 @@ void JobQueue::WaitForGroup(JobGroup* group, int32_t fenceTag)
     AtomicHead head = AtomicPeekHead(&group->head);
     if (int32_t(head.tag) == fenceTag - 2 && head.pointer != nullptr)
     {
-        if (ClaimAndRunGroup(group, static_cast<JobInfo*>(head.pointer), head.tag, 1) == 1)
+        // While the group is still first in the pending queue the waiter takes it from there as
+        // well, as a worker would: no other thread touches the group or its records again, and
+        // the queue's order is kept.
+        JobInfo* first = static_cast<JobInfo*>(head.pointer);
+        int claimed;
+        if (AtomicQueueNode* node = m_PendingQueue->DequeueIfFirstCarries(group))
+        {
+            group->node = node;
+            claimed = ClaimAndRunGroup(group, first, head.tag, int32_t(0x80000001u), false);
+        }
+        else
+        {
+            claimed = ClaimAndRunGroup(group, first, head.tag, 1, false);
+        }
+        if (claimed == 1)
             return;
         head = AtomicPeekHead(&group->head);
     }

@@ -128,7 +128,8 @@ private:
     static void* WorkerLoop(void* queue);
     bool ExecuteReadyJob();
     bool ExecutePendingGroup();
-    int ClaimAndRunGroup(JobGroup* group, JobInfo* first, uint64_t tag, int32_t count);
+    // handOver: the claiming thread may hand every job to the threads that ran them last.
+    int ClaimAndRunGroup(JobGroup* group, JobInfo* first, uint64_t tag, int32_t count, bool handOver);
     void DropPendingReference(JobGroup* group);
     bool ExecuteJob(JobInfo* job, uint64_t newTag, int32_t count);
     void WaitForGroup(JobGroup* group, int32_t fenceTag);
@@ -157,6 +158,7 @@ private:
 
     void WakeWorkers(unsigned count);
     bool MayHaveWork(int slot, bool fromAwake) const;
+    bool OwnOrSharedStackMayHaveJobs(int slot) const;
     // Polls until work turns up or the poll time ends; the stacks of awake threads count once
     // stealFrom has passed.
     bool SpinForWork(int slot, int64_t pollNanoseconds, std::chrono::steady_clock::time_point stealFrom);

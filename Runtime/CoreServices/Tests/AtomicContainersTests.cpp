@@ -122,3 +122,31 @@ TEST(AtomicQueue, RecycledNodesDeliverEveryPayloadOnceInProducerOrder)
         EXPECT_EQ(perProducer * (perProducer + 1) / 2, total) << "producer " << p;
     }
 }
+
+// A conditional dequeue takes the first node only when it carries the payload named; the queue
+// reads as empty once its last node is taken.
+TEST(AtomicQueue, ConditionalDequeueTakesOnlyTheFirstNodeWhenItCarriesThePayload)
+{
+    std::vector<AtomicQueueNode> storage(3);
+    AtomicQueue queue(&storage[0]);
+    int first = 0;
+    int second = 0;
+    EXPECT_FALSE(queue.MayHaveItems());
+    EXPECT_EQ(nullptr, queue.DequeueIfFirstCarries(&first));
+    storage[1].data[0] = &first;
+    storage[2].data[0] = &second;
+    queue.Enqueue(&storage[1]);
+    queue.Enqueue(&storage[2]);
+    EXPECT_TRUE(queue.MayHaveItems());
+
+    EXPECT_EQ(nullptr, queue.DequeueIfFirstCarries(&second));
+    AtomicQueueNode* node = queue.DequeueIfFirstCarries(&first);
+    ASSERT_NE(nullptr, node);
+    EXPECT_EQ(&first, node->data[0]);
+    EXPECT_TRUE(queue.MayHaveItems());
+    node = queue.Dequeue();
+    ASSERT_NE(nullptr, node);
+    EXPECT_EQ(&second, node->data[0]);
+    EXPECT_FALSE(queue.MayHaveItems());
+    EXPECT_EQ(nullptr, queue.DequeueIfFirstCarries(&second));
+}

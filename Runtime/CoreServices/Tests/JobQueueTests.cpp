@@ -608,6 +608,41 @@ TEST(JobQueue, ClaimedJobsGoToTheStacksOfTheThreadsThatRanThemLast)
     }
 }
 
+// A waiter takes its group out of the pending queue while the group is first there, so no worker
+// touches the group again; a group further back stays where it is, referenced by the queue, and
+// the queue keeps its order.
+TEST(JobQueue, AWaiterTakesItsGroupFromThePendingQueueOnlyWhenItIsFirst)
+{
+    JobQueue queue(2, -1, 0, "ZolvaWorker");
+    Counter counter;
+    JobGroup* firstGroup = nullptr;
+    JobGroup* secondGroup = nullptr;
+    {
+        BlockedWorkers blocked(queue, 2);
+        ASSERT_TRUE(blocked.AllBlocked());
+        JobFence first;
+        JobFence second;
+        queue.ScheduleJob(first, Increment, &counter);
+        queue.ScheduleJob(second, Increment, &counter);
+        firstGroup = first.group;
+        secondGroup = second.group;
+
+        queue.SyncFence(second);
+        EXPECT_EQ(1, counter.value.load());
+        EXPECT_EQ(int32_t(0x80000000u), secondGroup->remaining.load());
+        queue.SyncFence(first);
+        EXPECT_EQ(2, counter.value.load());
+        EXPECT_EQ(0, firstGroup->remaining.load());
+        EXPECT_EQ(int32_t(0x80000000u), secondGroup->remaining.load());
+        EXPECT_TRUE(blocked.AllBlocked());
+    }
+    // Released, a worker takes the second group from the queue and recycles it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (secondGroup->remaining.load() != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_EQ(0, secondGroup->remaining.load());
+}
+
 // A waiter finds the jobs of its group on the stacks of threads that are busy, and runs them.
 TEST(JobQueue, AWaiterRunsItsJobsFromTheStacksOfBusyThreads)
 {
