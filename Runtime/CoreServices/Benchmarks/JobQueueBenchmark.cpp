@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
-#include <pthread.h>
-#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -162,7 +161,11 @@ BENCHMARK(BM_PlainLoopMillionElements)->Unit(benchmark::kMicrosecond)->UseRealTi
 // What the machine gives at best: the same 16 ranges over the calling thread and as many threads
 // as the queue has workers, polling without ever sleeping, each thread running the same ranges
 // every round (range i on thread i modulo the thread count), so every range finds its data in the
-// cache of the core that ran it last. No job system can beat it.
+// cache of the core that ran it last. No job system can beat it. Each thread also times its own
+// ranges: "thread_mean_us" is their time averaged over the threads and rounds, "thread_slowest_us"
+// that of the slowest thread of each round, averaged over the rounds; a round lasts at least as
+// long as its slowest thread. "thread_alone_us" is the calling thread's time for its ranges while
+// the other threads wait.
 void BM_ParallelForMillionElementsPollingThreads(benchmark::State& state)
 {
     std::vector<float> values(kParallelItems, 1.0f);
@@ -173,9 +176,17 @@ void BM_ParallelForMillionElementsPollingThreads(benchmark::State& state)
     std::atomic<int> round{0};
     std::atomic<unsigned> threadsDone{0};
     std::atomic<bool> quit{false};
+    // Each thread's time for its ranges in the current round, on a line of its own.
+    struct alignas(64) ThreadTime
+    {
+        double seconds = 0;
+    };
+    std::vector<ThreadTime> times(threadCount);
     auto runRanges = [&](unsigned thread) {
+        const auto start = std::chrono::steady_clock::now();
         for (unsigned job = thread; job < jobs; job += threadCount)
             ScaleRange<Scale>(&data, job);
+        times[thread].seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
     std::vector<std::thread> threads;
     for (unsigned i = 1; i <= workers; ++i)
@@ -195,6 +206,15 @@ void BM_ParallelForMillionElementsPollingThreads(benchmark::State& state)
             }
         });
     }
+    const int aloneRounds = 200;
+    double aloneSum = 0;
+    for (int i = 0; i < aloneRounds; ++i)
+    {
+        runRanges(0);
+        aloneSum += times[0].seconds;
+    }
+    double meanSum = 0;
+    double slowestSum = 0;
     for (auto _ : state)
     {
         threadsDone.store(0, std::memory_order_relaxed);
@@ -203,10 +223,23 @@ void BM_ParallelForMillionElementsPollingThreads(benchmark::State& state)
         while (threadsDone.load(std::memory_order_acquire) < workers)
             CpuPause();
         benchmark::DoNotOptimize(values.data());
+        double sum = 0;
+        double slowest = 0;
+        for (const ThreadTime& time : times)
+        {
+            sum += time.seconds;
+            slowest = std::max(slowest, time.seconds);
+        }
+        meanSum += sum / threadCount;
+        slowestSum += slowest;
     }
     quit.store(true);
     for (std::thread& thread : threads)
         thread.join();
+    const double rounds = double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["thread_mean_us"] = meanSum / rounds * 1e6;
+    state.counters["thread_slowest_us"] = slowestSum / rounds * 1e6;
+    state.counters["thread_alone_us"] = aloneSum / aloneRounds * 1e6;
 }
 BENCHMARK(BM_ParallelForMillionElementsPollingThreads)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -319,9 +352,9 @@ void BM_BareRingThroughput(benchmark::State& state)
 }
 BENCHMARK(BM_BareRingThroughput)->Arg(64)->Arg(64 * 1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Both rings by turns within every iteration, 16 MB of the row's messages each, over the same two
-// processors: the two threads' placement decides the throughput of both (it differs by up to four
-// times from one placement to another here), so the ratio is taken within one placement.
+// Both rings by turns within every iteration, 16 MB of the row's messages each, between the
+// same two threads: where the two threads land decides the throughput of both rings (by up to
+// four times from one placement to another here), so the ratio is taken within one placement.
 // "stream_to_bare" is the stream buffer's throughput over the bare ring's.
 void BM_StreamBufferToBareRing(benchmark::State& state)
 {
@@ -329,38 +362,37 @@ void BM_StreamBufferToBareRing(benchmark::State& state)
     const uint32_t ringSize = 1 << 20;
     const uint32_t messages = uint32_t((16ull << 20) / messageSize);
     std::vector<char> message(messageSize, 'z');
-    // The calling thread and the reader stay on the first two processors the process may use.
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    sched_getaffinity(0, sizeof(allowed), &allowed);
-    int cpus[2] = {-1, -1};
-    for (int cpu = 0, found = 0; cpu < CPU_SETSIZE && found < 2; ++cpu)
-    {
-        if (CPU_ISSET(cpu, &allowed))
-            cpus[found++] = cpu;
-    }
-    auto pin = [](int cpu) {
-        if (cpu < 0)
-            return;
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(cpu, &one);
-        pthread_setaffinity_np(pthread_self(), sizeof(one), &one);
-    };
-    cpu_set_t original;
-    pthread_getaffinity_np(pthread_self(), sizeof(original), &original);
-    pin(cpus[0]);
 
+    // One reader thread for the whole row, handed one ring at a time.
+    std::function<void()> readAll;
+    std::atomic<int> handedOver{0};
+    std::atomic<int> finished{0};
+    std::atomic<bool> quit{false};
+    std::thread reader([&] {
+        int seen = 0;
+        while (!quit.load(std::memory_order_acquire))
+        {
+            if (handedOver.load(std::memory_order_acquire) == seen)
+            {
+                CpuPause();
+                continue;
+            }
+            ++seen;
+            readAll();
+            finished.store(seen, std::memory_order_release);
+        }
+    });
     auto timeRun = [&](auto& ring, auto write, auto read) {
-        const auto start = std::chrono::steady_clock::now();
-        std::thread reader([&] {
-            pin(cpus[1]);
+        readAll = [&] {
             for (uint32_t i = 0; i < messages; ++i)
                 read(ring, messageSize);
-        });
+        };
+        const auto start = std::chrono::steady_clock::now();
+        const int turn = handedOver.fetch_add(1, std::memory_order_acq_rel) + 1;
         for (uint32_t i = 0; i < messages; ++i)
             write(ring, message.data(), messageSize);
-        reader.join();
+        while (finished.load(std::memory_order_acquire) != turn)
+            CpuPause();
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
     auto runStream = [&] {
@@ -402,7 +434,8 @@ void BM_StreamBufferToBareRing(benchmark::State& state)
         }
         streamFirst = !streamFirst;
     }
-    pthread_setaffinity_np(pthread_self(), sizeof(original), &original);
+    quit.store(true, std::memory_order_release);
+    reader.join();
     const double bytes = double(state.iterations()) * double(messages) * messageSize;
     state.counters["stream_GBps"] = bytes / streamSeconds * 1e-9;
     state.counters["bare_GBps"] = bytes / bareSeconds * 1e-9;
