@@ -138,20 +138,19 @@ public:
     [[gnu::always_inline]] void WriteField(uint64_t value, unsigned bitCount)
     {
         const uint64_t field = value & ((uint64_t{1} << bitCount) - 1);
-        const unsigned free = 64 - m_PendingBits;
-        if (bitCount < free)
+        if (bitCount < m_Free)
         {
-            m_Pending |= field << (free - bitCount);
-            m_PendingBits += bitCount;
+            m_Free -= bitCount;
+            m_Pending |= field << m_Free;
             return;
         }
         // The word fills with the field's first bits and goes out; the rest start the next word
         // (shifted in two steps: a field that just fills the word leaves nothing).
-        const unsigned rest = bitCount - free;
+        const unsigned rest = bitCount - m_Free;
         m_Pending |= field >> rest;
         Store();
-        m_Pending = (field << (63 - rest)) << 1;
-        m_PendingBits = rest;
+        m_Free = 64 - rest;
+        m_Pending = (field << (m_Free - 1)) << 1;
     }
     [[gnu::always_inline]] void WriteU8(uint8_t value) { WriteField(value, 8); }
     [[gnu::always_inline]] void WriteU16(uint16_t value) { WriteField(value, 16); }
@@ -170,8 +169,9 @@ private:
         m_Base = m_Stream.m_Data.data();
         m_Out = m_Base + writeBit / 8;
         m_End = m_Base + m_Stream.m_Data.size();
-        m_PendingBits = unsigned(writeBit % 8);
-        m_Pending = uint64_t(*m_Out & uint8_t(0xFF00u >> m_PendingBits)) << 56;
+        const unsigned used = unsigned(writeBit % 8);
+        m_Free = 64 - used;
+        m_Pending = uint64_t(*m_Out & uint8_t(0xFF00u >> used)) << 56;
     }
     void StoreWord() const
     {
@@ -198,15 +198,17 @@ private:
     void Finish()
     {
         StoreWord();
-        m_Stream.m_WriteBit = size_t(m_Out - m_Base) * 8 + m_PendingBits;
+        m_Stream.m_WriteBit = size_t(m_Out - m_Base) * 8 + (64 - m_Free);
     }
 
     BitStream& m_Stream;
     uint8_t* m_Base = nullptr;
     uint8_t* m_Out = nullptr;
     uint8_t* m_End = nullptr;
+    // The word's bits from the most significant down; m_Free of its low bits are still free
+    // (1 to 64).
     uint64_t m_Pending = 0;
-    unsigned m_PendingBits = 0;
+    unsigned m_Free = 64;
 };
 
 // The identifier that matters in a packet: the byte after a time-stamp prefix when the packet is

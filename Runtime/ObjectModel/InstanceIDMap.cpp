@@ -15,6 +15,11 @@
 #include "Runtime/ObjectModel/ObjectModelHooks.h"
 #include "Runtime/ObjectModel/PPtr.h"
 
+struct InstanceIDMapChanges
+{
+    static void Note() { ++InstanceIDMap::s_ChangeCount; }
+};
+
 namespace
 {
 // Robert Jenkins' 32-bit integer hash.
@@ -71,7 +76,6 @@ enum : InstanceID
 };
 
 IDMap* s_IDMap = nullptr;
-uint32_t s_ChangeCount = 0;
 InstanceID s_LowestInstanceID = kFirstRunTimeCounter;
 Mutex s_ObjectLock;
 
@@ -82,7 +86,7 @@ void CreateInstanceIDMap(void*)
     // The map sizes itself to keep the expected count under half full: asking for just under
     // half the bucket count gives exactly kInitialBucketCount buckets.
     s_IDMap = ZOLVA_NEW(IDMap, kMemBaseObject)(InstanceIDMap::kInitialBucketCount / 2 - 1);
-    ++s_ChangeCount;
+    InstanceIDMapChanges::Note();
     s_IDMap->set_empty_key(kEmptyKey);
     s_IDMap->set_deleted_key(kDeletedKey);
 }
@@ -91,7 +95,7 @@ void DestroyInstanceIDMap(void*)
 {
     ZOLVA_DELETE(s_IDMap, kMemBaseObject);
     s_IDMap = nullptr;
-    ++s_ChangeCount;
+    InstanceIDMapChanges::Note();
 }
 
 RuntimeInitCallbacks::Registration s_InstanceIDMapInit(CreateInstanceIDMap, DestroyInstanceIDMap, 0);
@@ -169,11 +173,6 @@ size_t InstanceIDMap::GetSize()
     return s_IDMap != nullptr ? s_IDMap->size() : 0;
 }
 
-uint32_t InstanceIDMap::GetChangeCount()
-{
-    return s_ChangeCount;
-}
-
 Object* FindLiveObject(InstanceID instanceID)
 {
     return LookupInTable(instanceID);
@@ -188,7 +187,7 @@ void UnregisterInstanceID(Object* object)
     if (found != s_IDMap->end() && found->second == object)
     {
         s_IDMap->erase(found);
-        ++s_ChangeCount;
+        InstanceIDMapChanges::Note();
     }
 }
 
@@ -214,7 +213,7 @@ void Object::RegisterInstanceID(Object* object)
     }
     s_IDMap->resize(s_IDMap->size() + 1);
     s_IDMap->insert(IDMap::value_type(instanceID, object));
-    ++s_ChangeCount;
+    InstanceIDMapChanges::Note();
 }
 
 void Object::RegisterInstanceIDLocked(Object* object)

@@ -21,8 +21,14 @@ public:
     static size_t GetBucketCount();
     static size_t GetSize();
     // Counts every change of the table (an entry added or removed, the table made or freed): a
-    // cache of lookups that saw the same count sees the same objects.
-    static uint32_t GetChangeCount();
+    // cache of lookups that saw the same count sees the same objects. Inline: caches ask it on
+    // every use.
+    static uint32_t GetChangeCount() { return s_ChangeCount; }
+
+private:
+    // Only the table's own code counts its changes.
+    friend struct InstanceIDMapChanges;
+    static inline uint32_t s_ChangeCount = 0;
 };
 
 // The live object with that ID, or null; never loads. Main thread, or with the object lock held.

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <bit>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "Platform/NetKit/BitStream.h"
@@ -27,9 +27,6 @@ public:
                      std::vector<uint8_t>* newState)
         : m_Stream(stream), m_Previous(previous), m_NewState(newState), m_Reading(reading)
     {
-        // A pass records about as much as the previous one did.
-        if (m_NewState != nullptr && m_Previous != nullptr)
-            m_NewState->reserve(m_NewState->size() + m_Previous->size());
     }
 
     void SerializeBool(bool& value);
@@ -66,6 +63,11 @@ private:
     // Count floats written against the previous state at once.
     template<size_t Count>
     [[gnu::always_inline]] void WriteFloatRun(const float* values, const float* epsilons);
+    // Which of count values moved past their epsilons from the previous ones (bit i for value i),
+    // with the record: the previous values, the moved ones replaced.
+    template<size_t Count>
+    [[gnu::always_inline]] static uint32_t CompareFloatRun(const float* values, const uint8_t* previous, const float* epsilons,
+                                                           float* record);
     template<class T, class Equal, class WriteValue, class ReadValue>
     void SerializeDelta(T& value, Equal equal, WriteValue write, ReadValue read);
 
@@ -79,13 +81,37 @@ private:
 };
 
 template<size_t Count>
+inline uint32_t DeltaStatePacker::CompareFloatRun(const float* values, const uint8_t* previous, const float* epsilons, float* record)
+{
+    using Float4 = float __attribute__((vector_size(16)));
+    using Int4 = int32_t __attribute__((vector_size(16)));
+    // Four values a step, with the scalar test's arithmetic (a float difference, its magnitude, a
+    // comparison a NaN fails); lanes past the run compare zeros and are masked off.
+    Int4 keptBits{};
+    for (size_t at = 0; at < Count; at += 4)
+    {
+        const size_t bytes = (Count - at < 4 ? Count - at : 4) * sizeof(float);
+        Float4 value{}, last{}, epsilon{};
+        std::memcpy(&value, values + at, bytes);
+        std::memcpy(&last, previous + at * sizeof(float), bytes);
+        std::memcpy(&epsilon, epsilons + at, bytes);
+        const Int4 magnitude = std::bit_cast<Int4>(value - last) & 0x7FFFFFFF;
+        const Int4 kept = std::bit_cast<Float4>(magnitude) <= epsilon;
+        const Int4 recorded = (std::bit_cast<Int4>(last) & kept) | (std::bit_cast<Int4>(value) & ~kept);
+        std::memcpy(record + at, &recorded, bytes);
+        keptBits |= kept & (Int4{1, 2, 4, 8} * int32_t(1u << at));
+    }
+    const uint32_t kept = uint32_t(keptBits[0] | keptBits[1] | keptBits[2] | keptBits[3]);
+    return ~kept & uint32_t((uint64_t{1} << Count) - 1);
+}
+
+template<size_t Count>
 inline void DeltaStatePacker::WriteFloatRun(const float* values, const float* epsilons)
 {
     static_assert(Count <= 32, "a run's zero bits go as one field");
     // The same bits and record as one SerializeFloat per value, with one bounds check each for the
     // previous values, the stream and the record. The previous values are read where they are
-    // (copied only when the previous state ends early) and recorded from there, then patched:
-    // a wide copy of floats just stored one by one would stall on the stores.
+    // (copied only when the previous state ends early).
     constexpr size_t kBytes = Count * sizeof(float);
     float zeroExtended[Count];
     const uint8_t* previous = reinterpret_cast<const uint8_t*>(zeroExtended);
@@ -96,45 +122,35 @@ inline void DeltaStatePacker::WriteFloatRun(const float* values, const float* ep
     }
     else
         TakePreviousRun(zeroExtended, Count, sizeof(float));
-    const auto changed = [&](const uint8_t* last, size_t i) {
-        float value;
-        std::memcpy(&value, last + i * sizeof(float), sizeof(float));
-        return !(std::fabs(values[i] - value) <= epsilons[i]);
-    };
-    size_t first = 0;
-    while (first < Count && !changed(previous, first))
-        ++first;
-    const size_t at = m_NewState->size();
+    // A changed value replaces its previous one in the record, as each value's own pass would:
+    // every value is compared with its previous one only.
+    float record[Count];
+    const uint32_t changed = CompareFloatRun<Count>(values, previous, epsilons, record);
+    const uint8_t* recordBytes = reinterpret_cast<const uint8_t*>(record);
     // A serializer's one run fills an empty record: assigning compiles to a copy, where the
     // general insert is a call.
-    if (at == 0)
-        m_NewState->assign(previous, previous + kBytes);
+    if (m_NewState->empty())
+        m_NewState->assign(recordBytes, recordBytes + kBytes);
     else
-        m_NewState->insert(m_NewState->end(), previous, previous + kBytes);
-    NetKit::BitStream::WriteRun run(*m_Stream, Count * (1 + 32));
-    if (first == Count)
+        m_NewState->insert(m_NewState->end(), recordBytes, recordBytes + kBytes);
+    if (changed == 0)
     {
-        // A zero bit per value, and the record stays the previous state.
-        run.WriteField(0, unsigned(Count));
+        // A zero bit per value.
+        NetKit::BitStream::WriteRun(*m_Stream, Count).WriteField(0, unsigned(Count));
         return;
     }
-    if (first != 0)
-        run.WriteField(0, unsigned(first));
-    // The record holds the previous values until a changed one replaces its own.
-    uint8_t* record = m_NewState->data() + at;
-    const auto send = [&](size_t i) {
-        // The flag and the value as one field.
-        run.WriteField((uint64_t{1} << 32) | std::bit_cast<uint32_t>(values[i]), 33);
-        std::memcpy(record + i * sizeof(float), &values[i], sizeof(float));
-    };
-    send(first);
-    for (size_t i = first + 1; i < Count; ++i)
-    {
-        if (changed(record, i))
-            send(i);
-        else
-            run.Write(false);
-    }
+    NetKit::BitStream::WriteRun run(*m_Stream, Count * (1 + 32));
+    // Each value in turn, unrolled: a changed one's flag and the value go as one field, an
+    // unchanged one as a zero bit.
+    [&]<size_t... Index>(std::index_sequence<Index...>) __attribute__((always_inline)) {
+        const auto write = [&](size_t i) __attribute__((always_inline)) {
+            if ((changed >> i) & 1)
+                run.WriteField((uint64_t{1} << 32) | std::bit_cast<uint32_t>(values[i]), 33);
+            else
+                run.Write(false);
+        };
+        (write(Index), ...);
+    }(std::make_index_sequence<Count>{});
     m_Written = true;
 }
 

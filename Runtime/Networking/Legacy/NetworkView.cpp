@@ -1,5 +1,7 @@
 #include "Runtime/Networking/Legacy/NetworkView.h"
 
+#include <cstring>
+
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Math/Quaternion.h"
 #include "Runtime/CoreServices/Math/Vector3.h"
@@ -81,7 +83,14 @@ void SerializeTransform(Transform& transform, DeltaStatePacker& packer)
         rotation = &worldRotation;
     }
     const Vector3f& scale = transform.GetLocalScale();
-    float values[10] = {position->x, position->y, position->z, rotation->x, rotation->y, rotation->z, rotation->w, scale.x, scale.y, scale.z};
+    // Gathered four at a time in registers, as the packer compares them: four values read back as
+    // one from four separate stores would wait for the stores.
+    using Float4 = float __attribute__((vector_size(16)));
+    const Float4 words[3] = {{position->x, position->y, position->z, rotation->x},
+                             {rotation->y, rotation->z, rotation->w, scale.x},
+                             {scale.y, scale.z, 0.0f, 0.0f}};
+    float values[10];
+    std::memcpy(values, words, sizeof(values));
     static const float kEpsilons[10] = {kPositionEpsilon, kPositionEpsilon, kPositionEpsilon, kRotationEpsilon, kRotationEpsilon,
                                         kRotationEpsilon, kRotationEpsilon, kPositionEpsilon, kPositionEpsilon, kPositionEpsilon};
     packer.SerializeFloats(values, kEpsilons);
@@ -295,68 +304,84 @@ bool NetworkView::PackState(NetKit::BitStream& stream, const std::vector<uint8_t
             header.WriteField(code.bits, code.bitCount);
     }
     DeltaStatePacker packer(false, &stream, previous, newState);
-    NetworkMessageInfo info;
-    info.viewID = m_ViewID;
-    return SerializeObserved(packer, info) && packer.HasWritten();
+    return SerializeObserved(packer, nullptr) && packer.HasWritten();
 }
 
-Component* NetworkView::ResolveObserved() const
+NetworkView::ObservedSerializer NetworkView::SerializerOf(int classID)
+{
+    if (Object::IsDerivedFromClassID(classID, kRigidbodyClassID))
+        return ObservedSerializer::kRigidbody;
+    if (Object::IsDerivedFromClassID(classID, kTransformClassID))
+        return ObservedSerializer::kTransform;
+    if (Object::IsDerivedFromClassID(classID, kAnimationClassID))
+        return ObservedSerializer::kAnimation;
+    if (Object::IsDerivedFromClassID(classID, kMonoBehaviourClassID))
+        return ObservedSerializer::kScript;
+    return ObservedSerializer::kUnsupported;
+}
+
+NetworkView::Observed NetworkView::ResolveObserved() const
 {
     // Every send resolves the observed component: the object table unchanged since the last
-    // lookup of the same ID holds the same object, so most sends look nothing up.
+    // lookup of the same ID holds the same object, so most sends look nothing up. An object keeps
+    // its class, so its serializer is kept with it.
     const InstanceID instanceID = m_Observed.GetInstanceID();
-    const uint32_t changeCount = InstanceIDMap::GetChangeCount();
-    if (m_ResolvedObserved != nullptr && instanceID == m_ResolvedObservedID && changeCount == m_ResolvedChangeCount)
-        return m_ResolvedObserved;
+    if (m_ResolvedObserved != nullptr && instanceID == m_ResolvedObservedID && InstanceIDMap::GetChangeCount() == m_ResolvedChangeCount)
+        return {m_ResolvedObserved, m_ResolvedSerializer};
     // A class-ID test instead of the reference's dynamic cast, which reports a target of another
     // class just the same.
     Object* object = InstanceIDToObject(instanceID);
     if (object == nullptr || !object->IsDerivedFrom(kComponentClassID))
-        return m_Observed.Resolve();
+    {
+        Component* component = m_Observed.Resolve();
+        return {component, component != nullptr ? SerializerOf(component->GetClassID()) : ObservedSerializer::kUnsupported};
+    }
     m_ResolvedObserved = static_cast<Component*>(object);
     m_ResolvedObservedID = instanceID;
+    m_ResolvedSerializer = SerializerOf(object->GetClassID());
     // Taken after the lookup, which may have loaded the object and so changed the table.
     m_ResolvedChangeCount = InstanceIDMap::GetChangeCount();
-    return m_ResolvedObserved;
+    return {m_ResolvedObserved, m_ResolvedSerializer};
 }
 
-bool NetworkView::SerializeObserved(DeltaStatePacker& packer, const NetworkMessageInfo& info)
+bool NetworkView::SerializeObserved(DeltaStatePacker& packer, const NetworkMessageInfo* info)
 {
-    Component* observed = ResolveObserved();
-    if (observed == nullptr)
+    const Observed observed = ResolveObserved();
+    if (observed.component == nullptr)
     {
         if (packer.IsReading())
             LogMessage("Receiving state for an object whose network view exists but the observed object no longer exists", 0, "",
                        __LINE__, kLogModeLog, GetInstanceID());
         return false;
     }
-    const int classID = observed->GetClassID();
-    if (Object::IsDerivedFromClassID(classID, kRigidbodyClassID))
-        SerializeRigidbody(*observed, packer);
-    else if (Object::IsDerivedFromClassID(classID, kTransformClassID))
-        SerializeTransform(static_cast<Transform&>(*observed), packer);
-    else if (Object::IsDerivedFromClassID(classID, kAnimationClassID))
-        return SerializeAnimation(*observed, packer);
-    else if (Object::IsDerivedFromClassID(classID, kMonoBehaviourClassID))
-        return SerializeScript(packer, info);
-    else
+    switch (observed.serializer)
     {
-        if (packer.IsReading())
-            ErrorStringObject("Network View synchronization error. Received packet but the observed class is not supported as a "
-                              "synchronization type",
-                              GetInstanceID());
-        else if (NetworkManager* manager = GetNetworkManager())
-            manager->LogNetworkError(Format("Network View synchronization of  %s is not supported. Pack the state manually from a script.",
-                                            observed->GetClassName()),
-                                     GetInstanceID());
-        return false;
+    case ObservedSerializer::kRigidbody:
+        SerializeRigidbody(*observed.component, packer);
+        return true;
+    case ObservedSerializer::kTransform:
+        SerializeTransform(static_cast<Transform&>(*observed.component), packer);
+        return true;
+    case ObservedSerializer::kAnimation:
+        return SerializeAnimation(*observed.component, packer);
+    case ObservedSerializer::kScript:
+        return SerializeScript(packer, static_cast<MonoBehaviour&>(*observed.component), info);
+    case ObservedSerializer::kUnsupported:
+        break;
     }
-    return true;
+    if (packer.IsReading())
+        ErrorStringObject("Network View synchronization error. Received packet but the observed class is not supported as a "
+                          "synchronization type",
+                          GetInstanceID());
+    else if (NetworkManager* manager = GetNetworkManager())
+        manager->LogNetworkError(Format("Network View synchronization of  %s is not supported. Pack the state manually from a script.",
+                                        observed.component->GetClassName()),
+                                 GetInstanceID());
+    return false;
 }
 
-bool NetworkView::SerializeScript(DeltaStatePacker& packer, const NetworkMessageInfo& info)
+bool NetworkView::SerializeScript(DeltaStatePacker& packer, MonoBehaviour& script, const NetworkMessageInfo* info)
 {
-    MonoBehaviour& script = static_cast<MonoBehaviour&>(*ResolveObserved());
     ScriptingObject* instance = script.GetInstance();
     ScriptingMethod* method = script.GetCachedMethod(kScriptMessageSerializeNetworkView);
     const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
@@ -368,7 +393,11 @@ bool NetworkView::SerializeScript(DeltaStatePacker& packer, const NetworkMessage
     invocation.object = instance;
     invocation.logInstanceID = script.GetInstanceID();
     invocation.arguments.AddObject(stream);
-    NetworkMessageInfo copy = info;
+    NetworkMessageInfo copy;
+    if (info != nullptr)
+        copy = *info;
+    else
+        copy.viewID = m_ViewID;
     invocation.arguments.AddStruct(&copy);
     ScriptingException* exception = nullptr;
     invocation.Invoke(&exception);
@@ -467,7 +496,7 @@ void NetworkView::ReceiveState(NetKit::BitStream& stream, const NetworkMessageIn
     }
     m_RecordedState.clear();
     DeltaStatePacker packer(true, &stream, delta ? &m_LastReceivedState : nullptr, delta ? &m_RecordedState : nullptr);
-    SerializeObserved(packer, info);
+    SerializeObserved(packer, &info);
     if (manager != nullptr && manager->IsLoggingFull())
         manager->LogFull(Format("Received state update for view ID %s\n", m_ViewID.ToString().c_str()));
     if (delta)

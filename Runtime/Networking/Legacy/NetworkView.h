@@ -11,6 +11,7 @@
 #include "Runtime/ObjectModel/TransferSlots.h"
 
 class DeltaStatePacker;
+class MonoBehaviour;
 
 // What a state or a call carries about where it came from; laid out as the managed
 // NetworkMessageInfo.
@@ -112,13 +113,30 @@ public:
     BehaviourListNode m_AllNode{this};
 
 private:
-    // Runs the observed component's serializer; false when nothing was written to apply. Inline,
-    // as the resolve below: both run in every view's packing.
-    [[gnu::always_inline]] bool SerializeObserved(DeltaStatePacker& packer, const NetworkMessageInfo& info);
-    bool SerializeScript(DeltaStatePacker& packer, const NetworkMessageInfo& info);
+    // The serializer an observed component's class takes, in the order the classes are tried.
+    enum class ObservedSerializer : uint8_t
+    {
+        kRigidbody,
+        kTransform,
+        kAnimation,
+        kScript,
+        kUnsupported
+    };
+    struct Observed
+    {
+        Component* component;
+        ObservedSerializer serializer;
+    };
+
+    // Runs the observed component's serializer; false when nothing was written to apply. A send
+    // gives no info: the script's then carries the view's ID. Inline, as the resolve below: both
+    // run in every view's packing.
+    [[gnu::always_inline]] bool SerializeObserved(DeltaStatePacker& packer, const NetworkMessageInfo* info);
+    bool SerializeScript(DeltaStatePacker& packer, MonoBehaviour& script, const NetworkMessageInfo* info);
     void SendToPlayers(const std::vector<NetKit::SystemAddress>& players, int reliability, const char* failure);
 
-    [[gnu::always_inline]] Component* ResolveObserved() const;
+    [[gnu::always_inline]] Observed ResolveObserved() const;
+    static ObservedSerializer SerializerOf(int classID);
 
     int m_StateSynchronization = kReliableDeltaCompressed;
     PPtr<Component> m_Observed;
@@ -129,10 +147,12 @@ private:
     std::vector<uint8_t> m_LastReceivedState;
     // Where a pass records the state that replaces the last sent or received one.
     std::vector<uint8_t> m_RecordedState;
-    // The observed component as last resolved, valid while the object table has not changed.
+    // The observed component as last resolved, with its serializer, valid while the object table
+    // has not changed.
     mutable Component* m_ResolvedObserved = nullptr;
     mutable InstanceID m_ResolvedObservedID = InstanceID();
     mutable uint32_t m_ResolvedChangeCount = 0;
+    mutable ObservedSerializer m_ResolvedSerializer = ObservedSerializer::kUnsupported;
     bool m_ReceivedInitialState = false;
     std::vector<bool> m_InitialStateSent;
     std::vector<bool> m_Scope;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "Platform/NetKit/BitStream.h"
@@ -73,6 +76,70 @@ TEST(DeltaStatePacker, BoolsAlwaysGoAsOneBitAndCountOnlyWhenChanged)
         EXPECT_EQ(written, pass.written);
         ASSERT_EQ(stream.GetNumberOfBitsUsed(), 1u);
         EXPECT_EQ((stream.GetData()[0] & 0x80) != 0, pass.value);
+    }
+}
+
+TEST(DeltaStatePacker, AFloatRunWritesAndRecordsAsItsValuesOneByOne)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float kEpsilons[10] = {1e-5f, 1e-5f, 1e-5f, 1e-4f, 1e-4f, 1e-4f, 1e-4f, 0.5f, 0.5f, 0.0f};
+    const float kPrevious[10] = {1.0f, -2.0f, 3.0f, 0.0f, 0.6f, 0.0f, 0.8f, 2.0f, 2.0f, 2.0f};
+    struct Case
+    {
+        const char* name;
+        float values[10];
+        // Floats of the previous state kept (the rest are missing), and bits written before the run.
+        size_t previousCount;
+        unsigned leadingBits;
+        // An int serialized before the run, so that the record is not empty when the run starts.
+        bool intFirst;
+    };
+    const Case cases[] = {
+        {"nothing changed", {1.0f, -2.0f, 3.0f, 0.0f, 0.6f, 0.0f, 0.8f, 2.0f, 2.0f, 2.0f}, 10, 0, false},
+        {"everything changed", {5.0f, 6.0f, 7.0f, 0.5f, 0.5f, 0.5f, 0.5f, 9.0f, 9.0f, 9.0f}, 10, 0, false},
+        {"within and just past each epsilon", {1.000005f, -2.00002f, 3.0f, 0.00005f, 0.6002f, 0.0f, 0.8f, 2.5f, 2.6f, 2.0f}, 10, 3, false},
+        {"only the last changed", {1.0f, -2.0f, 3.0f, 0.0f, 0.6f, 0.0f, 0.8f, 2.0f, 2.0f, 2.5f}, 10, 7, true},
+        {"not-a-number values", {nan, -2.0f, 3.0f, 0.0f, nan, 0.0f, 0.8f, 2.0f, 2.0f, nan}, 10, 5, false},
+        {"a previous state ending early", {1.0f, -2.0f, 3.0f, 0.0f, 0.6f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f}, 6, 1, false},
+        {"no previous state", {0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.4f, 0.6f, 0.0f}, 0, 0, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> previous;
+        if (c.intFirst)
+            previous = {7, 0, 0, 0};
+        const size_t floatsAt = previous.size();
+        previous.resize(floatsAt + c.previousCount * sizeof(float));
+        std::memcpy(previous.data() + floatsAt, kPrevious, c.previousCount * sizeof(float));
+        if (c.name == std::string("not-a-number values"))
+            std::memcpy(previous.data() + floatsAt + 9 * sizeof(float), &nan, sizeof(float));
+        // The stream's bytes, then its bit count's last three bits.
+        const auto pass = [&](bool asRun, std::vector<uint8_t>& record, bool& written) {
+            NetKit::BitStream stream;
+            for (unsigned i = 0; i < c.leadingBits; ++i)
+                stream.Write(i % 2 == 0);
+            DeltaStatePacker packer(false, &stream, &previous, &record);
+            int32_t number = 7;
+            if (c.intFirst)
+                packer.SerializeInt(number);
+            float values[10];
+            std::memcpy(values, c.values, sizeof(values));
+            if (asRun)
+                packer.SerializeFloats(values, kEpsilons);
+            else
+                for (size_t i = 0; i < 10; ++i)
+                    packer.SerializeFloat(values[i], kEpsilons[i]);
+            written = packer.HasWritten();
+            std::vector<uint8_t> bits(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
+            bits.push_back(uint8_t(stream.GetNumberOfBitsUsed() % 8));
+            return bits;
+        };
+        std::vector<uint8_t> runRecord, oneByOneRecord;
+        bool runWritten = false, oneByOneWritten = false;
+        EXPECT_EQ(pass(true, runRecord, runWritten), pass(false, oneByOneRecord, oneByOneWritten));
+        EXPECT_EQ(runRecord, oneByOneRecord);
+        EXPECT_EQ(runWritten, oneByOneWritten);
     }
 }
 
