@@ -112,6 +112,7 @@ public:
     float GetTreeBillboardDistance() const { return m_TreeBillboardDistance; }
     float GetTreeCrossFadeLength() const { return m_TreeCrossFadeLength; }
     bool GetBakeLightProbesForTrees() const { return m_BakeLightProbesForTrees; }
+    const Vector4f& GetChunkDynamicUVST() const { return m_ChunkDynamicUVST; }
     bool GetDrawTreesAndFoliage() const { return m_DrawTreesAndFoliage; }
     bool GetCollectDetailPatches() const { return m_CollectDetailPatches; }
     int GetRenderFlags() const { return m_RenderFlags; }

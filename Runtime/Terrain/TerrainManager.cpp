@@ -267,6 +267,12 @@ Mesh* TerrainManager::GetTerrainQuadMesh(Object& terrain)
     return component != nullptr ? component->GetQuadMesh() : nullptr;
 }
 
+Vector4f TerrainManager::GetChunkDynamicUVST(Object& terrain)
+{
+    Terrain* component = AsTerrain(&terrain);
+    return component != nullptr ? component->GetChunkDynamicUVST() : Vector4f(1, 1, 0, 0);
+}
+
 void TerrainManager::CollectTreeRenderers(dynamic_array<SceneNode, kDefaultMemoryAlignment>& nodes, dynamic_array<AABB>& bounds)
 {
     for (Object* object : m_ActiveTerrains)

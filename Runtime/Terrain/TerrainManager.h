@@ -38,6 +38,7 @@ public:
     AABB GetTerrainBounds(Object& terrain) override;
     AABB GetTerrainBoundsForProbes(Object& terrain) override;
     Mesh* GetTerrainQuadMesh(Object& terrain) override;
+    Vector4f GetChunkDynamicUVST(Object& terrain) override;
     void CollectTreeRenderers(dynamic_array<SceneNode, kDefaultMemoryAlignment>& nodes, dynamic_array<AABB>& bounds) override;
     void CollectTreeLODGroupManagers(Camera* camera, LODGroupManager** managers, size_t managerCount) override;
     GameObject* CreateTerrainGameObject(Object* terrainData) override;

@@ -23,6 +23,8 @@
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Lighting/Skybox.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/ObjectModel/Modules/ITerrainManager.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderGlobalState.h"
@@ -290,9 +292,22 @@ bool UpdateSystemAlbedoAndEmission(RadiosityDataManager& repository, const Realt
             GIMetaPassInstance instance;
             instance.instanceID = renderers[i].renderer.GetInstanceID();
             const MeshRenderer* renderer = FindMeshRendererByInstanceID(instance.instanceID);
-            const Vector4f st = GetDynamicLightmapSTForRenderer(renderer, renderers[i]);
+            Vector4f st = GetDynamicLightmapSTForRenderer(renderer, renderers[i]);
+            // A terrain split into chunk systems draws the chunk of this system, placed within
+            // the terrain's own realtime lightmap rectangle.
+            Vector4f chunk(1, 1, 0, 0);
+            Object* terrain = FindTerrainByInstanceID(instance.instanceID);
+            ITerrainManager* terrains = GetITerrainManager();
+            if (terrain != nullptr && terrains != nullptr &&
+                mapping.GetTerrainChunkUVST(chunk, instance.instanceID, system.inputSystemHash))
+            {
+                const Vector4f c = terrains->GetChunkDynamicUVST(*terrain);
+                st = Vector4f(st.x * c.x, st.y * c.y, st.z + st.x * c.z, st.w + st.y * c.w);
+            }
             const float scaleOffset[4] = {st.x, st.y, st.z, st.w};
             memcpy(instance.atlasScaleOffset, scaleOffset, sizeof(scaleOffset));
+            const float chunkScaleOffset[4] = {chunk.x, chunk.y, chunk.z, chunk.w};
+            memcpy(instance.terrainScaleOffset, chunkScaleOffset, sizeof(chunkScaleOffset));
             instances.push_back(instance);
         }
     }

@@ -69,8 +69,9 @@ bool DrawsInThisKind(const Material& material, int flags, int kind)
            ((flags & kGIMetaBakedEmission) != 0 && HasBakedEmission(material));
 }
 
-// A terrain draws its base-map material's meta pass over its unit quad, the main texture placed
-// by the instance's scale-offset for the draw; without the terrain module it draws nothing.
+// A terrain draws its base-map material's meta pass over its unit quad at the instance's atlas
+// scale-offset, its main texture placed by the instance's terrain scale-offset (a chunk's part of
+// the terrain) for the draw; without the terrain module it draws nothing.
 void DrawTerrainInstance(Object& terrain, const GIMetaPassInstance& instance, int flags, int kind)
 {
     ITerrainManager* terrains = GetITerrainManager();
@@ -82,10 +83,10 @@ void DrawTerrainInstance(Object& terrain, const GIMetaPassInstance& instance, in
     if (pass < 0 || !DrawsInThisKind(*material, flags, kind))
         return;
     const FastPropertyName mainTexture = FastPropertyName::FromIndex(terrains->GetMainTexturePropertyName());
-    const float (&scaleOffset)[4] = instance.atlasScaleOffset;
-    SetLightmapScaleOffsetBuiltins(scaleOffset);
-    material->SetTextureScale(mainTexture, scaleOffset[0], scaleOffset[1]);
-    material->SetTextureOffset(mainTexture, scaleOffset[2], scaleOffset[3]);
+    SetLightmapScaleOffsetBuiltins(instance.atlasScaleOffset);
+    const float (&chunk)[4] = instance.terrainScaleOffset;
+    material->SetTextureScale(mainTexture, chunk[0], chunk[1]);
+    material->SetTextureOffset(mainTexture, chunk[2], chunk[3]);
     if (const ChannelAssigns* channels = material->SetPass(pass, GetShaderGlobalState(), material->GetActiveSubShaderIndex()))
         DrawMeshRaw(*channels, *quad, 0, nullptr);
     material->SetTextureScale(mainTexture, 1.0f, 1.0f);

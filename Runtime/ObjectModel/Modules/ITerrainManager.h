@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Math/AABB.h"
+#include "Runtime/CoreServices/Math/Vector4.h"
 #include "Runtime/CoreServices/Memory/DynamicArray.h"
 
 class Camera;
@@ -48,6 +49,8 @@ public:
     virtual AABB GetTerrainBounds(Object& terrain) = 0;
     virtual AABB GetTerrainBoundsForProbes(Object& terrain) { return GetTerrainBounds(terrain); }
     virtual Mesh* GetTerrainQuadMesh(Object& terrain) { return nullptr; }
+    // Where the terrain's chunk systems place it in realtime lightmaps (scale x, y, offset x, y).
+    virtual Vector4f GetChunkDynamicUVST(Object& terrain) { return Vector4f(1, 1, 0, 0); }
     // The arrays are the culling's scene nodes and their bounds (alignment spelled out so that the
     // node type may stay incomplete here).
     virtual void CollectTreeRenderers(dynamic_array<SceneNode, kDefaultMemoryAlignment>& nodes, dynamic_array<AABB>& bounds) {}

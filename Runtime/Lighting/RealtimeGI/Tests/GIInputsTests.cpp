@@ -18,12 +18,15 @@
 #include "Runtime/Lighting/RealtimeGI/GIInputs.h"
 #include "Runtime/Lighting/RealtimeGI/GIMetaPass.h"
 #include "Runtime/Lighting/RealtimeGI/RadiosityData.h"
+#include "Runtime/Lighting/RealtimeGI/Tests/FakeTerrain.h"
 #include "Runtime/Lighting/RealtimeGI/Tests/GIDataFileWriter.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Lighting/Skybox.h"
 #include "Runtime/Lighting/Tests/Lights/LightTestSupport.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/ObjectModel/Modules/ITerrainManager.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Serialization/Tests/CheckedReadSupport.h"
 #include "Runtime/Shaders/Material.h"
@@ -334,6 +337,17 @@ protected:
         return *renderer;
     }
 
+    // A terrain component (the tests' stand-in for class 218) on its own game object.
+    Component* MakeInputsTerrain()
+    {
+        GameObject* gameObject = CreateGameObjectWithTransform("GI terrain");
+        m_Owned.insert(m_Owned.begin(), gameObject->GetInstanceID());
+        std::string error;
+        Component* terrain = AddComponent(*gameObject, FakeTerrain::kClassID, nullptr, &error);
+        EXPECT_NE(nullptr, terrain) << error;
+        return terrain;
+    }
+
     GIInputsDevice device;
     RenderSettings* settings = nullptr;
     LightmapSettings* lightmapSettings = nullptr;
@@ -561,6 +575,75 @@ TEST_F(GIInputsTest, ASystemsAlbedoAndEmissionAreRenderedFromItsRenderersPerTheF
     device.readbackSucceeds = false;
     EXPECT_FALSE(UpdateSystemAlbedoAndEmission(repository, system, true, true));
     EXPECT_EQ(albedo, std::vector<uint8_t>(data->GetCurrentAlbedoBuffer(), data->GetCurrentAlbedoBuffer() + 16));
+}
+
+namespace
+{
+// A terrain module whose every terrain has one base-map material, one quad and a chunk placement.
+class ChunkedTerrainManager final : public ITerrainManager
+{
+public:
+    bool SampleHeight(Object*, const Vector3f&, const Vector3f&, float&) override { return false; }
+    AABB GetTerrainBounds(Object&) override { return AABB(); }
+    Material* GetBaseMapMaterial(Object&) override { return material; }
+    int GetMainTexturePropertyName() override { return FastPropertyName("_MainTex").index; }
+    Mesh* GetTerrainQuadMesh(Object&) override { return quad; }
+    Vector4f GetChunkDynamicUVST(Object&) override { return Vector4f(0.5f, 0.25f, 0.5f, 0.75f); }
+
+    Material* material = nullptr;
+    Mesh* quad = nullptr;
+};
+} // namespace
+
+TEST_F(GIInputsTest, ATerrainChunkSystemDrawsItsChunkWithinTheTerrainsRectangle)
+{
+    Shader* meta = MakeShader(ShaderText("GIInputs/TerrainMeta", {ProgramPass() + ProgramPass("Tags { \"LightMode\" = \"Meta\" }")}));
+    ChunkedTerrainManager terrains;
+    terrains.material = &MakeInputsMaterial(meta);
+    terrains.quad = MakeInputsRenderer(*terrains.material).GetCachedMesh();
+    Component* terrain = MakeInputsTerrain();
+    ASSERT_NE(nullptr, terrain);
+
+    // A terrain of 2 x 1 chunk systems; each lists the terrain at the system's scale-offset.
+    RealtimeGISceneMapping& mapping = lightmapSettings->GetRealtimeGISceneMapping();
+    Hash128 radiosity[2];
+    for (int chunk = 0; chunk < 2; ++chunk)
+    {
+        radiosity[chunk].bytes[0] = uint8_t(0x70 + chunk);
+        WriteGIFixtureSystem(m_Folder, radiosity[chunk], 2, 2, {1, 2, 3, 4}, 4, 4);
+        ASSERT_TRUE(repository.LoadSystem(m_Folder, radiosity[chunk]));
+        RealtimeGIRendererInformation entry;
+        entry.renderer = PPtr<Object>(terrain->GetInstanceID());
+        entry.dynamicLightmapSTInSystem = Vector4f(2.0f, 4.0f, 0.125f, 0.0625f);
+        entry.systemId = chunk;
+        mapping.GetRenderers().push_back(entry);
+        RealtimeGISystemInformation system;
+        system.rendererIndex = uint32_t(chunk);
+        system.rendererSize = 1;
+        system.inputSystemHash.bytes[0] = uint8_t(0x80 + chunk);
+        memcpy(system.radiositySystemHash.bytes, radiosity[chunk].bytes, 16);
+        mapping.GetSystems().push_back(system);
+    }
+    RealtimeGITerrainChunksInformation chunks;
+    chunks.firstSystemId = 0;
+    chunks.numChunksInX = 2;
+    chunks.numChunksInY = 1;
+    mapping.GetTerrainChunks().push_back(chunks);
+    mapping.BuildRendererIndex();
+
+    SetITerrainManager(&terrains);
+    const bool drawn = UpdateSystemAlbedoAndEmission(repository, mapping.GetSystems()[1], false, false);
+    SetITerrainManager(nullptr);
+    ASSERT_TRUE(drawn);
+    // The system's scale-offset moved into the terrain's rectangle (0.5, 0.25, 0.5, 0.75): each
+    // scale times the rectangle's, each offset plus the scale times the rectangle's offset.
+    ASSERT_EQ(2u, device.draws.size());
+    EXPECT_EQ(Vector4f(1.0f, 1.0f, 1.125f, 3.0625f), device.draws[0].dynamicLightmapST);
+
+    // Without the terrain module the terrain is neither placed nor drawn.
+    device.draws.clear();
+    ASSERT_TRUE(UpdateSystemAlbedoAndEmission(repository, mapping.GetSystems()[1], false, false));
+    EXPECT_TRUE(device.draws.empty());
 }
 
 TEST_F(GIInputsTest, AnInstancesEmissiveColourReachesTheKitWithItsArguments)

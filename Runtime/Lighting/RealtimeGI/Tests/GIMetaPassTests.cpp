@@ -44,6 +44,8 @@ public:
     {
         bool wireframe;
         Vector4f lightmapST, dynamicLightmapST;
+        // The watched material's "_MainTex" scale and offset at the draw.
+        Vector4f mainTexture;
     };
 
     MetaPassDevice() { m_Renderer = kGfxRendererOpenGLES3x; }
@@ -65,7 +67,13 @@ public:
                      int rangeCount, VertexDeclaration* declaration, const ChannelAssigns& channels) override
     {
         MemoryGfxDevice::DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels);
-        metaDraws.push_back({m_Wireframe, Builtin("zolva_LightmapST"), Builtin("zolva_DynamicLightmapST")});
+        Vector4f mainTexture(0, 0, 0, 0);
+        if (watched != nullptr)
+        {
+            const ZolvaTexEnv& env = watched->GetSavedProperties().m_TexEnvs.at(FastPropertyName("_MainTex"));
+            mainTexture = Vector4f(env.m_Scale.x, env.m_Scale.y, env.m_Offset.x, env.m_Offset.y);
+        }
+        metaDraws.push_back({m_Wireframe, Builtin("zolva_LightmapST"), Builtin("zolva_DynamicLightmapST"), mainTexture});
     }
     bool ReadbackImage(const ReadbackImageDesc& image, int, int, int width, int height, int, int) override
     {
@@ -87,6 +95,7 @@ public:
 
     std::vector<std::string> calls;
     std::vector<MetaDraw> metaDraws;
+    const Material* watched = nullptr;
     bool readbackSucceeds = true;
     uint8_t readbackTexel[4] = {255, 10, 20, 30};
 
@@ -264,7 +273,10 @@ TEST_F(GIMetaPassTest, ATerrainDrawsItsBaseMapMaterialOverItsQuad)
     instance.instanceID = terrain->GetInstanceID();
     const float scaleOffset[4] = {0.25f, 0.5f, 0.125f, 0.75f};
     memcpy(instance.atlasScaleOffset, scaleOffset, sizeof(scaleOffset));
+    const float chunk[4] = {0.5f, 1.0f, 0.5f, 0.0f};
+    memcpy(instance.terrainScaleOffset, chunk, sizeof(chunk));
     std::vector<uint8_t> output(4 * 4 * 4, 0xEE);
+    device.watched = terrains.material;
 
     // Without the terrain module nothing is drawn for it.
     ASSERT_TRUE(RenderGIAlbedo(8, 8, &instance, 1, output.data(), 1, 1, kGIMetaAlbedo, true, nullptr));
@@ -275,6 +287,8 @@ TEST_F(GIMetaPassTest, ATerrainDrawsItsBaseMapMaterialOverItsQuad)
     SetITerrainManager(nullptr);
     ASSERT_EQ(2u, device.metaDraws.size());
     EXPECT_EQ(Vector4f(0.25f, 0.5f, 0.125f, 0.75f), device.metaDraws[0].lightmapST);
+    // The quad lies at the atlas scale-offset; the main texture shows the chunk's part.
+    EXPECT_EQ(Vector4f(0.5f, 1.0f, 0.5f, 0.0f), device.metaDraws[0].mainTexture);
     // The main texture's placement is put back after the draw.
     const ZolvaTexEnv& mainTexture = terrains.material->GetSavedProperties().m_TexEnvs.at(FastPropertyName("_MainTex"));
     EXPECT_EQ(1.0f, mainTexture.m_Scale.x);
