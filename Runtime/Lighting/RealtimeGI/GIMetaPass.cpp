@@ -69,35 +69,54 @@ bool DrawsInThisKind(const Material& material, int flags, int kind)
            ((flags & kGIMetaBakedEmission) != 0 && HasBakedEmission(material));
 }
 
-// A terrain draws its base-map material's meta pass over its unit quad at the instance's atlas
-// scale-offset, its main texture placed by the instance's terrain scale-offset (a chunk's part of
-// the terrain) for the draw; without the terrain module it draws nothing.
-void DrawTerrainInstance(Object& terrain, const GIMetaPassInstance& instance, int flags, int kind)
+// The material and meta pass that draw a slot: the slot's own, else the default material's;
+// false, reported, when neither has one.
+bool ChooseMetaPass(Material*& material, int& pass, Material* defaultMaterial, int defaultPass)
+{
+    pass = material != nullptr ? GetMetaPassIndex(*material) : -1;
+    if (pass < 0)
+    {
+        material = defaultMaterial;
+        pass = defaultPass;
+    }
+    if (material != nullptr && pass >= 0)
+        return true;
+    ConsolePrintf("GI: material does not have Meta pass, and could not find default material. Object will not be affecting GI.\n");
+    return false;
+}
+
+// A terrain draws its base-map material's meta pass (else the default material's) over its unit
+// quad at the instance's atlas scale-offset, the base-map material's main texture placed by the
+// instance's terrain scale-offset (a chunk's part of the terrain) for the draw; without the
+// terrain module it draws nothing.
+void DrawTerrainInstance(Object& terrain, const GIMetaPassInstance& instance, int flags, int kind, Material* defaultMaterial,
+                         int defaultPass)
 {
     ITerrainManager* terrains = GetITerrainManager();
-    Material* material = terrains != nullptr ? terrains->GetBaseMapMaterial(terrain) : nullptr;
+    Material* baseMap = terrains != nullptr ? terrains->GetBaseMapMaterial(terrain) : nullptr;
     Mesh* quad = terrains != nullptr ? terrains->GetTerrainQuadMesh(terrain) : nullptr;
-    if (material == nullptr || quad == nullptr)
+    if (baseMap == nullptr || quad == nullptr)
         return;
-    const int pass = GetMetaPassIndex(*material);
-    if (pass < 0 || !DrawsInThisKind(*material, flags, kind))
+    Material* material = baseMap;
+    int pass = -1;
+    if (!ChooseMetaPass(material, pass, defaultMaterial, defaultPass) || !DrawsInThisKind(*material, flags, kind))
         return;
     const FastPropertyName mainTexture = FastPropertyName::FromIndex(terrains->GetMainTexturePropertyName());
     SetLightmapScaleOffsetBuiltins(instance.atlasScaleOffset);
     const float (&chunk)[4] = instance.terrainScaleOffset;
-    material->SetTextureScale(mainTexture, chunk[0], chunk[1]);
-    material->SetTextureOffset(mainTexture, chunk[2], chunk[3]);
+    baseMap->SetTextureScale(mainTexture, chunk[0], chunk[1]);
+    baseMap->SetTextureOffset(mainTexture, chunk[2], chunk[3]);
     if (const ChannelAssigns* channels = material->SetPass(pass, GetShaderGlobalState(), material->GetActiveSubShaderIndex()))
         DrawMeshRaw(*channels, *quad, 0, nullptr);
-    material->SetTextureScale(mainTexture, 1.0f, 1.0f);
-    material->SetTextureOffset(mainTexture, 0.0f, 0.0f);
+    baseMap->SetTextureScale(mainTexture, 1.0f, 1.0f);
+    baseMap->SetTextureOffset(mainTexture, 0.0f, 0.0f);
 }
 
 void DrawInstance(const GIMetaPassInstance& instance, int flags, int kind, Material* defaultMaterial, int defaultPass)
 {
     if (Object* terrain = FindTerrainByInstanceID(instance.instanceID))
     {
-        DrawTerrainInstance(*terrain, instance, flags, kind);
+        DrawTerrainInstance(*terrain, instance, flags, kind, defaultMaterial, defaultPass);
         return;
     }
     MeshRenderer* renderer = FindMeshRendererByInstanceID(instance.instanceID);
@@ -109,18 +128,8 @@ void DrawInstance(const GIMetaPassInstance& instance, int flags, int kind, Mater
     for (int slot = 0; slot < renderer->GetMaterialCount(); ++slot)
     {
         Material* material = renderer->GetMaterial(slot);
-        int pass = material != nullptr ? GetMetaPassIndex(*material) : -1;
-        if (pass < 0)
-        {
-            material = defaultMaterial;
-            pass = defaultPass;
-        }
-        if (material == nullptr || pass < 0)
-        {
-            ConsolePrintf("GI: material does not have Meta pass, and could not find default material. Object will not be affecting GI.\n");
-            continue;
-        }
-        if (!DrawsInThisKind(*material, flags, kind))
+        int pass = -1;
+        if (!ChooseMetaPass(material, pass, defaultMaterial, defaultPass) || !DrawsInThisKind(*material, flags, kind))
             continue;
         if (const ChannelAssigns* channels = material->SetPass(pass, state, material->GetActiveSubShaderIndex()))
             DrawMeshRaw(*channels, *mesh, renderer->GetSubsetIndex(slot), renderer->GetAdditionalVertexStreamsMesh());

@@ -293,6 +293,16 @@ TEST_F(GIMetaPassTest, ATerrainDrawsItsBaseMapMaterialOverItsQuad)
     const ZolvaTexEnv& mainTexture = terrains.material->GetSavedProperties().m_TexEnvs.at(FastPropertyName("_MainTex"));
     EXPECT_EQ(1.0f, mainTexture.m_Scale.x);
     EXPECT_EQ(0.0f, mainTexture.m_Offset.y);
+
+    // A base map without a meta pass falls back to the default material, which has none here.
+    terrains.material = &MakeMaterial(MakeShader(MetaShaderText("GIMetaTest/PlainTerrainBase", false)));
+    device.metaDraws.clear();
+    LogCapture capture;
+    SetITerrainManager(&terrains);
+    ASSERT_TRUE(RenderGIAlbedo(8, 8, &instance, 1, output.data(), 1, 1, kGIMetaAlbedo, true, nullptr));
+    SetITerrainManager(nullptr);
+    EXPECT_TRUE(device.metaDraws.empty());
+    EXPECT_NE(std::string::npos, LogCapture::Text().find("GI: material does not have Meta pass")) << LogCapture::Text();
 }
 
 TEST_F(GIMetaPassTest, TheAlbedoBoostAndTheLinearSpaceReachTheGlobals)
