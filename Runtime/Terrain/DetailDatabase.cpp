@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <iterator>
 #include <set>
+#include <utility>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
@@ -79,9 +83,76 @@ struct CellRandom
     }
 };
 
-uint8_t Tint(uint8_t colour, uint8_t vertex)
+using Float4 = float __attribute__((vector_size(16)));
+using Int4 = int32_t __attribute__((vector_size(16)));
+using Short4 = uint16_t __attribute__((vector_size(8)));
+using Byte4 = uint8_t __attribute__((vector_size(4)));
+
+// The tint of noise t between the healthy and the dry colour, each channel converted as
+// ColorRGBA32::FromFloat converts it, plus one: the factor that scales the vertex colours.
+Short4 TintPlusOne(const Float4& healthy, const Float4& dry, float t)
 {
-    return uint8_t(((uint32_t(colour) + 1u) * uint32_t(vertex)) >> 8);
+    const Float4 colour = healthy * t + dry * (1.0f - t);
+    Int4 channels = __builtin_convertvector(colour * 255.0f + 0.5f, Int4);
+    channels = colour > 1.0f ? 255 : channels;
+    channels = colour >= 0.0f ? channels : 0;
+    return __builtin_convertvector(channels, Short4) + 1;
+}
+
+// A vertex colour's channels scaled by a tint plus one, in 256ths.
+ColorRGBA32 Tinted(const Short4& tintPlusOne, const Short4& vertex)
+{
+    const Byte4 bytes = __builtin_convertvector((tintPlusOne * vertex) >> 8, Byte4);
+    ColorRGBA32 colour;
+    std::memcpy(&colour, &bytes, sizeof(colour));
+    return colour;
+}
+
+// A patch mesh's vertex as its one stream holds it: the channels in channel order, packed.
+struct MeshVertex
+{
+    Vector3f position;
+    Vector3f normal;
+    ColorRGBA32 color;
+    Vector2f uv;
+    Vector2f terrainUV;
+};
+struct BillboardVertex
+{
+    Vector3f position;
+    Vector3f normal;
+    ColorRGBA32 color;
+    Vector2f uv;
+    Vector2f terrainUV;
+    Vector4f tangent;
+};
+static_assert(sizeof(MeshVertex) == 44 && sizeof(BillboardVertex) == 60, "patch vertices are packed");
+
+// The channels of each vertex type and their offsets.
+constexpr std::pair<int, size_t> kMeshVertexChannels[] = {
+    {kShaderChannelVertex, offsetof(MeshVertex, position)},
+    {kShaderChannelNormal, offsetof(MeshVertex, normal)},
+    {kShaderChannelColor, offsetof(MeshVertex, color)},
+    {kShaderChannelTexCoord0, offsetof(MeshVertex, uv)},
+    {kShaderChannelTexCoord1, offsetof(MeshVertex, terrainUV)},
+};
+constexpr std::pair<int, size_t> kBillboardVertexChannels[] = {
+    {kShaderChannelVertex, offsetof(BillboardVertex, position)},
+    {kShaderChannelNormal, offsetof(BillboardVertex, normal)},
+    {kShaderChannelColor, offsetof(BillboardVertex, color)},
+    {kShaderChannelTexCoord0, offsetof(BillboardVertex, uv)},
+    {kShaderChannelTexCoord1, offsetof(BillboardVertex, terrainUV)},
+    {kShaderChannelTangent, offsetof(BillboardVertex, tangent)},
+};
+
+// Whether each (channel, offset) starts at first + offset in a stream of stride.
+template<size_t count>
+bool ChannelsAt(const VertexData& data, const uint8_t* first, size_t stride, const std::pair<int, size_t> (&channels)[count])
+{
+    return first != nullptr && std::all_of(std::begin(channels), std::end(channels), [&](const std::pair<int, size_t>& channel) {
+               const VertexData::StridedPointer at = data.GetStridedChannelAt(channel.first, 0);
+               return at.data == first + channel.second && at.stride == stride;
+           });
 }
 
 // The mesh data of a prototype's game object: its one material's texture, its mesh's vertices,
@@ -347,14 +418,20 @@ Mesh* DetailDatabase::BuildPatchMesh(int px, int pz, int mode, float sizeX, floa
     if (mode == kDetailBillboard)
         channels |= 1u << kShaderChannelTangent;
     mesh->ResizeVertices(uint32_t(vertexCount), channels);
-    const StridedChannel<Vector3f> outPositions = mesh->GetStridedChannel<Vector3f>(kShaderChannelVertex, kChannelFormatFloat, 3);
-    const StridedChannel<Vector3f> outNormals = mesh->GetStridedChannel<Vector3f>(kShaderChannelNormal, kChannelFormatFloat, 3);
-    const StridedChannel<ColorRGBA32> outColors = mesh->GetStridedChannel<ColorRGBA32>(kShaderChannelColor, kChannelFormatColor, 4);
-    const StridedChannel<Vector2f> outUVs = mesh->GetStridedChannel<Vector2f>(kShaderChannelTexCoord0, kChannelFormatFloat, 2);
-    const StridedChannel<Vector2f> outTerrainUVs = mesh->GetStridedChannel<Vector2f>(kShaderChannelTexCoord1, kChannelFormatFloat, 2);
-    StridedChannel<Vector4f> outTangents{};
-    if (mode == kDetailBillboard)
-        outTangents = mesh->GetStridedChannel<Vector4f>(kShaderChannelTangent, kChannelFormatFloat, 4);
+    // A new mesh holds its channels in one stream, packed in channel order: the vertices are
+    // written whole.
+    uint8_t* const vertexBytes = mesh->GetStridedChannel<uint8_t>(kShaderChannelVertex, kChannelFormatFloat, 3).data;
+    const VertexData& vertexData = mesh->GetVertexData();
+    const bool packed = mode == kDetailBillboard ? ChannelsAt(vertexData, vertexBytes, sizeof(BillboardVertex), kBillboardVertexChannels)
+                                                 : ChannelsAt(vertexData, vertexBytes, sizeof(MeshVertex), kMeshVertexChannels);
+    if (!packed)
+    {
+        ErrorString("A detail patch mesh's vertices are not in one packed stream; the patch is not built");
+        DestroySingleObject(mesh);
+        return nullptr;
+    }
+    auto* const billboardVertices = reinterpret_cast<BillboardVertex*>(vertexBytes);
+    auto* const meshVertices = reinterpret_cast<MeshVertex*>(vertexBytes);
     std::vector<uint16_t> indices(indexCount);
 
     const Heightmap& heightmap = m_Owner->GetHeightmap();
@@ -366,6 +443,11 @@ Mesh* DetailDatabase::BuildPatchMesh(int px, int pz, int mode, float sizeX, floa
         const DetailPrototype& prototype = m_DetailPrototypes[patch->layerIndices[slot]];
         const DetailMeshData& data = m_PrototypeMeshes[patch->layerIndices[slot]];
         const size_t perInstance = data.vertices.size();
+        const Float4 healthy = {prototype.healthyColor.r, prototype.healthyColor.g, prototype.healthyColor.b, prototype.healthyColor.a};
+        const Float4 dry = {prototype.dryColor.r, prototype.dryColor.g, prototype.dryColor.b, prototype.dryColor.a};
+        std::vector<Short4> vertexColours(perInstance);
+        for (size_t k = 0; k < perInstance; ++k)
+            vertexColours[k] = Short4{data.colors[k].r, data.colors[k].g, data.colors[k].b, data.colors[k].a};
         for (int y = 0; y < res; ++y)
             for (int x = 0; x < res; ++x)
             {
@@ -404,29 +486,22 @@ Mesh* DetailDatabase::BuildPatchMesh(int px, int pz, int mode, float sizeX, floa
                             heights[i] = heightmap.InterpolateHeight(us[i], vs[i]);
                     else
                         heightmap.InterpolateHeightsAndNormals(us, vs, size_t(chunkCount), heights, groundNormals);
-                    float noises[kInstanceChunk];
-                    for (int i = 0; i < chunkCount; ++i)
-                        noises[i] = (PerlinNoise2D(prototype.noiseSpread * (us[i] * sizeX), prototype.noiseSpread * (vs[i] * sizeZ)) + 0.69f) / 1.483f;
+                    float noiseXs[kInstanceChunk], noiseZs[kInstanceChunk], noises[kInstanceChunk];
                     for (int i = 0; i < chunkCount; ++i)
                     {
-                        const float u = us[i], v = vs[i], height = heights[i];
-                        const Vector3f& groundNormal = groundNormals[i];
-                        const Vector3f position(u * sizeX, height, v * sizeZ);
-                        const float t = noises[i];
-                        const ColorRGBA& healthy = prototype.healthyColor;
-                        const ColorRGBA& dry = prototype.dryColor;
-                        ColorRGBA32 tint;
-                        ColorRGBA32::FromFloat(tint, ColorRGBA(healthy.r * t + dry.r * (1.0f - t), healthy.g * t + dry.g * (1.0f - t),
-                                                               healthy.b * t + dry.b * (1.0f - t), healthy.a * t + dry.a * (1.0f - t)));
+                        noiseXs[i] = prototype.noiseSpread * (us[i] * sizeX);
+                        noiseZs[i] = prototype.noiseSpread * (vs[i] * sizeZ);
+                    }
+                    PerlinNoise2D(noiseXs, noiseZs, size_t(chunkCount), noises);
+                    for (int i = 0; i < chunkCount; ++i)
+                        noises[i] = (noises[i] + 0.69f) / 1.483f;
+                    for (int i = 0; i < chunkCount; ++i)
+                    {
+                        const float u = us[i], v = vs[i], t = noises[i];
+                        const Vector3f position(u * sizeX, heights[i], v * sizeZ);
+                        const Vector2f terrainUV(u, v);
+                        const Short4 tint = TintPlusOne(healthy, dry, t);
                         const size_t first = written;
-                        for (size_t k = 0; k < perInstance; ++k)
-                        {
-                            const ColorRGBA32& colour = data.colors[k];
-                            outColors.At(first + k) =
-                                ColorRGBA32(Tint(tint.r, colour.r), Tint(tint.g, colour.g), Tint(tint.b, colour.b), Tint(tint.a, colour.a));
-                            outTerrainUVs.At(first + k) = Vector2f(u, v);
-                            outUVs.At(first + k) = data.uvs[k];
-                        }
                         if (mode == kDetailBillboard)
                         {
                             const float halfWidth = prototype.minWidth * 0.5f + (prototype.maxWidth - prototype.minWidth) * 0.5f * t;
@@ -434,13 +509,17 @@ Mesh* DetailDatabase::BuildPatchMesh(int px, int pz, int mode, float sizeX, floa
                             largestHalfWidth = std::max(largestHalfWidth, halfWidth);
                             largestHeight = std::max(largestHeight, height);
                             // Four corner offsets; a mesh of more vertices repeats them.
-                            const Vector4f corners[4] = {Vector4f(-halfWidth, 0.0f, 0.0f, 0.0f), Vector4f(-halfWidth, height, 0.0f, 0.0f),
-                                                         Vector4f(halfWidth, height, 0.0f, 0.0f), Vector4f(halfWidth, 0.0f, 0.0f, 0.0f)};
+                            const Float4 corners[4] = {Float4{-halfWidth, 0.0f, 0.0f, 0.0f}, Float4{-halfWidth, height, 0.0f, 0.0f},
+                                                       Float4{halfWidth, height, 0.0f, 0.0f}, Float4{halfWidth, 0.0f, 0.0f, 0.0f}};
+                            BillboardVertex* out = billboardVertices + first;
                             for (size_t k = 0; k < perInstance; ++k)
                             {
-                                outPositions.At(first + k) = position;
-                                outTangents.At(first + k) = corners[k % 4];
-                                outNormals.At(first + k) = groundNormal;
+                                out[k].position = position;
+                                out[k].normal = groundNormals[i];
+                                out[k].color = Tinted(tint, vertexColours[k]);
+                                out[k].uv = data.uvs[k];
+                                out[k].terrainUV = terrainUV;
+                                std::memcpy(&out[k].tangent, &corners[k & 3], sizeof(out[k].tangent));
                             }
                         }
                         else
@@ -451,11 +530,14 @@ Mesh* DetailDatabase::BuildPatchMesh(int px, int pz, int mode, float sizeX, floa
                             const float height = prototype.minHeight * (1.0f - t) + prototype.maxHeight * t;
                             Matrix4x4f matrix;
                             matrix.SetTRS(position, rotation, Vector3f(width, height, width));
+                            MeshVertex* out = meshVertices + first;
                             for (size_t k = 0; k < perInstance; ++k)
                             {
-                                outPositions.At(first + k) = matrix.MultiplyPoint3(data.vertices[k]);
-                                outNormals.At(first + k) =
-                                    mode == kDetailMeshGrass ? groundNormal : RotateVectorByQuat(rotation, data.normals[k]);
+                                out[k].position = matrix.MultiplyPoint3(data.vertices[k]);
+                                out[k].normal = mode == kDetailMeshGrass ? groundNormals[i] : RotateVectorByQuat(rotation, data.normals[k]);
+                                out[k].color = Tinted(tint, vertexColours[k]);
+                                out[k].uv = data.uvs[k];
+                                out[k].terrainUV = terrainUV;
                             }
                         }
                         written += perInstance;

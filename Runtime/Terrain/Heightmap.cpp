@@ -151,6 +151,98 @@ inline __attribute__((always_inline)) void InterpolateHeightAndNormalAt(const in
     const Float4 unit = n / length;
     normal = Vector3f(unit[0], unit[1], unit[2]);
 }
+
+using Int4 = int32_t __attribute__((vector_size(16)));
+
+// The four rows of four consecutive values at first, first + stride, ..., one Float4 per value
+// of a row: out[b][r] is row r's value b.
+inline __attribute__((always_inline)) void TransposeRows(const Float4 rows[4], Float4 out[4])
+{
+    for (int b = 0; b < 4; ++b)
+        out[b] = Float4{rows[0][b], rows[1][b], rows[2][b], rows[3][b]};
+}
+
+// InterpolateHeightAndNormalAt at four points at once, one point per lane, when every point's
+// 4 x 4 samples lie inside the grid (false, nothing written, otherwise). Each lane takes the
+// steps the one-point form takes, in the same order, so the results are the same bits.
+inline __attribute__((always_inline)) bool InterpolateFourInside(const int16_t* samples, int countX, int countZ,
+                                                                 const Vector3f& scale, const float* u, const float* v,
+                                                                 float* heights, Vector3f* normals)
+{
+    Float4 us, vs;
+    std::memcpy(&us, u, sizeof(us));
+    std::memcpy(&vs, v, sizeof(vs));
+    // Inside the unit square, the coordinates are finite and need no clamping.
+    const Int4 inUnit = (us >= 0.0f) & (us <= 1.0f) & (vs >= 0.0f) & (vs <= 1.0f);
+    if ((inUnit[0] & inUnit[1] & inUnit[2] & inUnit[3]) == 0)
+        return false;
+    Float4 fx = float(countX - 1) * us;
+    Float4 fz = float(countZ - 1) * vs;
+    const Int4 ix = __builtin_convertvector(fx, Int4);
+    const Int4 iz = __builtin_convertvector(fz, Int4);
+    const Int4 inside = (ix >= 1) & (ix + 2 < countX) & (iz >= 1) & (iz + 2 < countZ);
+    if ((inside[0] & inside[1] & inside[2] & inside[3]) == 0)
+        return false;
+    fx -= __builtin_convertvector(ix, Float4);
+    fz -= __builtin_convertvector(iz, Float4);
+    // raw[a][b]: sample (ix - 1 + a, iz - 1 + b) of each point in the lanes.
+    Float4 raw[4][4];
+    {
+        Float4 rows[4][4];
+        for (int p = 0; p < 4; ++p)
+        {
+            const int16_t* first = samples + size_t(ix[p] - 1) * size_t(countZ) + size_t(iz[p] - 1);
+            for (int a = 0; a < 4; ++a)
+            {
+                Short4 row;
+                std::memcpy(&row, first + size_t(a) * size_t(countZ), sizeof(row));
+                rows[a][p] = __builtin_convertvector(row, Float4);
+            }
+        }
+        for (int a = 0; a < 4; ++a)
+            TransposeRows(rows[a], raw[a]);
+    }
+    const float scaleY = scale.y, sampleScale = scale.y / Heightmap::kMaxSampleValue;
+    const auto sampleHeight = [&](int a, int b) { return raw[a][b] * scaleY / Heightmap::kMaxSampleValue; };
+    const Float4 h00 = sampleHeight(1, 1), h11 = sampleHeight(2, 2), h10 = sampleHeight(2, 1), h01 = sampleHeight(1, 2);
+    const Int4 below = fx > fz;
+    const Float4 lower = (h00 + fx * (h10 - h00)) + fz * (h11 - h10);
+    const Float4 upper = (h00 + fx * (h11 - h01)) + fz * (h01 - h00);
+    const Float4 height = below ? lower : upper;
+    Float4 block[4][4];
+    for (int a = 0; a < 4; ++a)
+        for (int b = 0; b < 4; ++b)
+            block[a][b] = sampleScale * raw[a][b];
+    // The Sobel normal of the sample at block (a, b), as NormalFromHeights computes it.
+    Float4 corner[4][3];
+    const auto sobel = [&](int a, int b, Float4* out) {
+        const Float4 dX = (block[a + 1][b - 1] + 2.0f * block[a + 1][b] + block[a + 1][b + 1] - block[a - 1][b - 1] -
+                           2.0f * block[a - 1][b] - block[a - 1][b + 1]) /
+                          scale.x;
+        const Float4 dZ = (block[a - 1][b + 1] + 2.0f * block[a][b + 1] + block[a + 1][b + 1] - block[a - 1][b - 1] -
+                           2.0f * block[a][b - 1] - block[a + 1][b - 1]) /
+                          scale.z;
+        const Float4 length = SquareRoots(dX * dX + 64.0f + dZ * dZ);
+        out[0] = -dX / length;
+        out[1] = 8.0f / length;
+        out[2] = -dZ / length;
+    };
+    sobel(1, 1, corner[0]);
+    sobel(2, 1, corner[1]);
+    sobel(1, 2, corner[2]);
+    sobel(2, 2, corner[3]);
+    Float4 n[3];
+    for (int k = 0; k < 3; ++k)
+        n[k] = (1.0f - fz) * ((1.0f - fx) * corner[0][k] + fx * corner[1][k]) + fz * ((1.0f - fx) * corner[2][k] + fx * corner[3][k]);
+    const Float4 length = SquareRoots(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    const Int4 zero = length == 0.0f;
+    for (int k = 0; k < 3; ++k)
+        n[k] = zero ? n[k] : n[k] / length;
+    std::memcpy(heights, &height, sizeof(height));
+    for (int p = 0; p < 4; ++p)
+        normals[p] = Vector3f(n[0][p], n[1][p], n[2][p]);
+    return true;
+}
 } // namespace
 
 void HeightmapColliderLink::InsertAfter(HeightmapColliderLink& head)
@@ -253,9 +345,16 @@ void Heightmap::InterpolateHeightAndNormal(float u, float v, float& height, Vect
 
 void Heightmap::InterpolateHeightsAndNormals(const float* u, const float* v, size_t count, float* heights, Vector3f* normals) const
 {
-    // Each point's steps are independent of the others', so consecutive points overlap.
     const int16_t* samples = m_Heights.empty() ? nullptr : m_Heights.data();
-    for (size_t i = 0; i < count; ++i)
+    size_t i = 0;
+    if (samples != nullptr && m_Width >= 4 && m_Height >= 4)
+    {
+        for (; i + 4 <= count; i += 4)
+            if (!InterpolateFourInside(samples, m_Width, m_Height, m_Scale, u + i, v + i, heights + i, normals + i))
+                for (size_t k = i; k < i + 4; ++k)
+                    InterpolateHeightAndNormalAt(samples, m_Width, m_Height, m_Scale, u[k], v[k], heights[k], normals[k]);
+    }
+    for (; i < count; ++i)
         InterpolateHeightAndNormalAt(samples, m_Width, m_Height, m_Scale, u[i], v[i], heights[i], normals[i]);
 }
 

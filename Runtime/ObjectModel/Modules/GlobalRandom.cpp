@@ -1,6 +1,7 @@
 #include "Runtime/ObjectModel/Modules/GlobalRandom.h"
 
 #include <cmath>
+#include <cstring>
 #include <ctime>
 
 namespace
@@ -78,4 +79,74 @@ float PerlinNoise2D(float x, float y)
     int B = P(X + 1) + Y;
     return Lerp(v, Lerp(u, Grad(P(P(A)), fx, fy), Grad(P(P(B)), fx - 1.0f, fy)),
                 Lerp(u, Grad(P(P(A + 1)), fx, fy - 1.0f), Grad(P(P(B + 1)), fx - 1.0f, fy - 1.0f)));
+}
+
+namespace
+{
+using Float4 = float __attribute__((vector_size(16)));
+using Int4 = int32_t __attribute__((vector_size(16)));
+
+// Grad in each lane.
+Float4 Grads(Int4 hash, Float4 a, Float4 b)
+{
+    const Int4 h = hash & 15;
+    const Float4 first = h < 8 ? a : b;
+    const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    const Float4 second = h < 4 ? b : (((h == 12) | (h == 14)) ? a : zero);
+    return ((h & 1) != 0 ? -first : first) + ((h & 2) != 0 ? -second : second);
+}
+
+Float4 Lerps(Float4 t, Float4 a, Float4 b)
+{
+    return a + t * (b - a);
+}
+
+Float4 Fades(Float4 t)
+{
+    return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f);
+}
+
+// PerlinNoise2D at four points, one per lane, when every coordinate's magnitude is below 2^23 (so
+// that truncation is its floor and the lattice cell its low byte); false, nothing written,
+// otherwise. Each lane takes the one-point steps in the same order.
+bool PerlinNoise2DFour(const float* xs, const float* ys, float* noise)
+{
+    Float4 x, y;
+    std::memcpy(&x, xs, sizeof(x));
+    std::memcpy(&y, ys, sizeof(y));
+    const Int4 magnitude = {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF};
+    x = reinterpret_cast<Float4>(reinterpret_cast<Int4>(x) & magnitude);
+    y = reinterpret_cast<Float4>(reinterpret_cast<Int4>(y) & magnitude);
+    const Int4 small = (x < 8388608.0f) & (y < 8388608.0f);
+    if ((small[0] & small[1] & small[2] & small[3]) == 0)
+        return false;
+    const Int4 cellX = __builtin_convertvector(x, Int4), cellY = __builtin_convertvector(y, Int4);
+    const Float4 fx = x - __builtin_convertvector(cellX, Float4);
+    const Float4 fy = y - __builtin_convertvector(cellY, Float4);
+    const Float4 u = Fades(fx), v = Fades(fy);
+    // The corners' hashes, gathered lane by lane into registers.
+    const auto hashes = [&](int lane) {
+        const int X = cellX[lane] & 255, Y = cellY[lane] & 255;
+        const int A = P(X) + Y, B = P(X + 1) + Y;
+        return Int4{P(P(A)), P(P(B)), P(P(A + 1)), P(P(B + 1))};
+    };
+    const Int4 h0 = hashes(0), h1 = hashes(1), h2 = hashes(2), h3 = hashes(3);
+    const Int4 aa = {h0[0], h1[0], h2[0], h3[0]}, ba = {h0[1], h1[1], h2[1], h3[1]};
+    const Int4 ab = {h0[2], h1[2], h2[2], h3[2]}, bb = {h0[3], h1[3], h2[3], h3[3]};
+    const Float4 result = Lerps(v, Lerps(u, Grads(aa, fx, fy), Grads(ba, fx - 1.0f, fy)),
+                                Lerps(u, Grads(ab, fx, fy - 1.0f), Grads(bb, fx - 1.0f, fy - 1.0f)));
+    std::memcpy(noise, &result, sizeof(result));
+    return true;
+}
+} // namespace
+
+void PerlinNoise2D(const float* x, const float* y, size_t count, float* noise)
+{
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4)
+        if (!PerlinNoise2DFour(x + i, y + i, noise + i))
+            for (size_t k = i; k < i + 4; ++k)
+                noise[k] = PerlinNoise2D(x[k], y[k]);
+    for (; i < count; ++i)
+        noise[i] = PerlinNoise2D(x[i], y[i]);
 }

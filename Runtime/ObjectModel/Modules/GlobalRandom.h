@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Marsaglia's xorshift128 generator.
@@ -37,3 +38,5 @@ Rand& GetGlobalRandom();
 
 // Improved gradient noise at (|x|, |y|, 0); not rescaled (roughly -1 to 1).
 float PerlinNoise2D(float x, float y);
+// PerlinNoise2D at count points (x[i], y[i]) into noise[i], the same bits as one at a time.
+void PerlinNoise2D(const float* x, const float* y, size_t count, float* noise);

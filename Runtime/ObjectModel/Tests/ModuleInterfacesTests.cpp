@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "Runtime/ObjectModel/Modules/GlobalRandom.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
@@ -88,4 +90,29 @@ TEST(PerlinNoise, LatticeWrapsEvenBeyondTheIntRange)
     EXPECT_FLOAT_EQ(PerlinNoise2D(0.75f, 1.0e12f), PerlinNoise2D(0.75f, 0.0f));
     EXPECT_TRUE(std::isfinite(PerlinNoise2D(std::nanf(""), 0.5f)));
     EXPECT_TRUE(std::isfinite(PerlinNoise2D(INFINITY, 0.5f)));
+}
+
+TEST(PerlinNoise, ManyPointsAtOnceGiveEachPointsBits)
+{
+    // Runs of four in range, runs holding one point beyond 2^23, a negative, NaN or infinite
+    // coordinate, and a remainder.
+    std::vector<float> xs, ys;
+    for (int i = 0; i < 1001; ++i)
+    {
+        xs.push_back(float(i) * 0.37f - 150.0f);
+        ys.push_back(float(i % 53) * 1.9f + 0.125f);
+    }
+    const float odd[] = {8388608.5f, 16777254.0f, -3.5f, std::nanf(""), INFINITY, 1.0e12f, 8388607.0f, -0.0f};
+    for (size_t i = 0; i < sizeof(odd) / sizeof(odd[0]); ++i)
+    {
+        xs[i * 8 + 1] = odd[i];
+        ys[i * 8 + 102] = odd[i];
+    }
+    std::vector<float> noise(xs.size());
+    PerlinNoise2D(xs.data(), ys.data(), xs.size(), noise.data());
+    for (size_t i = 0; i < xs.size(); ++i)
+    {
+        const float one = PerlinNoise2D(xs[i], ys[i]);
+        ASSERT_EQ(0, std::memcmp(&one, &noise[i], sizeof(one))) << xs[i] << ", " << ys[i];
+    }
 }

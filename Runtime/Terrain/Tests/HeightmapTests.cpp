@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -166,6 +167,28 @@ TEST_F(HeightmapTest, TheInterpolatedNormalBlendsTheFourSampleNormalsBitForBitWi
         map.InterpolateHeightAndNormal(point[0], point[1], height, both);
         EXPECT_EQ(map.InterpolateHeight(point[0], point[1]), height);
         EXPECT_EQ(normal, both);
+    }
+    // Many points at once (four at a time where all four are inside, alone near an edge or
+    // outside the unit square) give each point's one-point bits.
+    std::vector<float> us, vs;
+    for (int i = 0; i <= 40; ++i)
+        for (int j = 0; j <= 36; ++j)
+        {
+            us.push_back(-0.05f + 1.1f * float(i) / 40.0f);
+            vs.push_back(-0.05f + 1.1f * float((j * 7 + i) % 37) / 36.0f);
+        }
+    us.push_back(std::nanf(""));
+    vs.push_back(0.5f);
+    std::vector<float> heights(us.size());
+    std::vector<Vector3f> normals(us.size());
+    map.InterpolateHeightsAndNormals(us.data(), vs.data(), us.size(), heights.data(), normals.data());
+    for (size_t i = 0; i < us.size(); ++i)
+    {
+        float height = 0.0f;
+        Vector3f normal;
+        map.InterpolateHeightAndNormal(us[i], vs[i], height, normal);
+        ASSERT_EQ(0, std::memcmp(&height, &heights[i], sizeof(height))) << us[i] << ", " << vs[i];
+        ASSERT_EQ(0, std::memcmp(&normal, &normals[i], sizeof(normal))) << us[i] << ", " << vs[i];
     }
 }
 
