@@ -53,17 +53,25 @@ const StateMachineBehaviourVectorDescription kNoBehaviours;
 
 // The evaluation reaches its records through offsets, in an order no hardware prefetcher follows;
 // asking for the whole packed block first overlaps their cache misses instead of taking them one
-// after another. Only the first bytes of a large rig's records are asked for.
+// after another. Only the first bytes of a large rig's records are asked for. Four lines go per
+// step: a prefetch past the block's end is harmless, it never faults.
 void PrefetchRuntimeRecords(const memory::ChainedAllocator& allocator)
 {
     constexpr size_t kLine = 64;
-    constexpr size_t kMaxPrefetch = 16 * 1024;
-    size_t asked = 0;
-    for (const memory::ChainedAllocator::Chunk* chunk = allocator.GetHead(); chunk != nullptr && asked < kMaxPrefetch; chunk = chunk->next)
+    size_t left = 16 * 1024;
+    for (const memory::ChainedAllocator::Chunk* chunk = allocator.GetHead(); chunk != nullptr && left != 0; chunk = chunk->next)
     {
         const uint8_t* end = chunk == allocator.GetCurrent() ? allocator.GetCursor() : chunk->dataStart + chunk->capacity;
-        for (const uint8_t* line = chunk->dataStart; line < end && asked < kMaxPrefetch; line += kLine, asked += kLine)
-            __builtin_prefetch(line);
+        const size_t bytes = std::min(size_t(end - chunk->dataStart), left);
+        left -= bytes;
+        const uintptr_t first = reinterpret_cast<uintptr_t>(chunk->dataStart);
+        for (uintptr_t line = first; line < first + bytes; line += 4 * kLine)
+        {
+            __builtin_prefetch(reinterpret_cast<const void*>(line));
+            __builtin_prefetch(reinterpret_cast<const void*>(line + kLine));
+            __builtin_prefetch(reinterpret_cast<const void*>(line + 2 * kLine));
+            __builtin_prefetch(reinterpret_cast<const void*>(line + 3 * kLine));
+        }
     }
 }
 

@@ -240,6 +240,86 @@ void EvaluateStateMotionSet(const Evaluation& e, Layer& layer, const StateOutput
         PushBlendingState(e, layer, layer.state, weight);
 }
 
+constexpr uint32_t kMostCurveSlots = 16;
+
+// Layer 0 overriding, without root motion or human poses: when every slot is a clip with data and
+// no loop blend, and neither state holds the layer's previous result, each clip's curves are
+// summed into the layer's result as it is sampled instead of bound into a slot that is blended
+// afterwards, and the output and the kept state come out of one pass. The weights are known
+// before any clip is sampled, so the sums run in the slots' order, as the blend's do. False, with
+// nothing touched, when the layer needs the slot-by-slot path.
+bool EvaluateLayerFromCurves(const Evaluation& e, Layer& layer, const ValueArrayMask* layerMask)
+{
+    const StateMachineOutput& output = layer.machineOutput;
+    if (output.m_Interrupted || layer.machine.m_InInterruptedTransition)
+        return false;
+    ControllerWorkspace& workspace = e.workspace;
+    LeafBlendingWorkspace& pool = *workspace.m_LeafBlendingWorkspace;
+    const uint32_t motionSet = layer.constant.m_StateMachineMotionSetIndex;
+    const float blend = output.m_BlendFactor;
+    const bool nextHolds = output.m_Next.m_WriteDefaultValues && !HasLeaves(output.m_Next, motionSet);
+    const bool currentHolds = output.m_Current.m_WriteDefaultValues && !HasLeaves(output.m_Current, motionSet);
+    const StateOutput* const states[2] = {&output.m_Current, &output.m_Next};
+    const float stateWeights[2] = {nextHolds ? 1.0f : 1.0f - blend, currentHolds ? 1.0f : blend};
+    struct Slot
+    {
+        const StateOutput* state;
+        const MotionSetLeafList* leaves;
+        uint32_t leaf;
+        uint32_t clipIndex;
+    };
+    Slot slots[kMostCurveSlots];
+    float weights[kMostCurveSlots];
+    uint32_t count = 0;
+    for (int s = 0; s < 2; ++s)
+    {
+        const StateOutput& state = *states[s];
+        const MotionSetLeafList* leaves = LeavesOf(state, motionSet);
+        const uint32_t leafCount = leaves != nullptr ? leaves->m_Count : 0;
+        for (uint32_t k = 0; k < leafCount && count < pool.m_SlotCount; ++k)
+        {
+            const uint32_t clipIndex = leaves->m_ClipIndexArray[k];
+            if (clipIndex >= e.set.m_ClipCount || clipIndex >= e.clips.m_Count)
+                continue;
+            const AnimationSetClip& entry = e.set.m_ClipArray[clipIndex];
+            if (entry.m_Clip == nullptr || entry.m_Clip->m_Clip.IsNull() || e.clips.m_Memories[clipIndex] == nullptr)
+                continue;
+            if ((entry.m_Clip->m_LoopTime && entry.m_Clip->m_LoopBlend) || count == kMostCurveSlots)
+                return false;
+            slots[count] = {&state, leaves, k, clipIndex};
+            weights[count] = leaves->m_WeightArray[k] * stateWeights[s];
+            ++count;
+        }
+        if (!state.m_WriteDefaultValues && leafCount == 0 && stateWeights[s] > 0.0f)
+            return false;
+    }
+    const CurveBlend plan = PlanCurveBlend(weights, count, kWholeWeight);
+    const ValueArray& defaults = *e.bindings.m_Defaults;
+    ValueArray& kept = *layer.state.m_DynamicValuesBlending;
+    for (uint32_t slot = 0; slot < count; ++slot)
+    {
+        const StateOutput& state = *slots[slot].state;
+        const MotionSetLeafList& leaves = *slots[slot].leaves;
+        const AnimationSetClip& entry = e.set.m_ClipArray[slots[slot].clipIndex];
+        const ClipMuscleConstant& clip = *entry.m_Clip;
+        const float timeScale = leaves.m_SpeedArray[slots[slot].leaf];
+        const float cycleOffset = leaves.m_CycleOffsetArray[slots[slot].leaf];
+        float position = 0.0f;
+        const float time = ClipTimeOf(clip, state.m_StateTime, state.m_StateTime < 0.0f, cycleOffset, timeScale, position);
+        ClipSampleAll(*clip.m_Clip, time, *e.clips.m_Memories[slots[slot].clipIndex], e.clips.m_Buffer);
+        AccumulateCurveValues(plan, slot, weights[slot], e.clips.m_Buffer, entry, e.set.m_IntegerRemapStride,
+                              state.m_WriteDefaultValues ? defaults : kept, !state.m_WriteDefaultValues, defaults, *workspace.m_Values,
+                              *workspace.m_LayerWrittenMask);
+        pool.m_Weights[slot] = weights[slot];
+        AppendEvaluatedClip(e, layer, state, entry, weights[slot], time, timeScale, cycleOffset);
+        ++layer.slots;
+    }
+    FinishCurveBlend(plan, defaults, layerMask, *workspace.m_Values, *layer.direct, kept, *workspace.m_LayerWrittenMask,
+                     *workspace.m_UntouchedMask);
+    MaskFill(*layer.state.m_DynamicValuesBlendingMask, true);
+    return true;
+}
+
 bool BlendLayerValues(const Evaluation& e, const Layer& layer)
 {
     ControllerWorkspace& workspace = e.workspace;
@@ -410,6 +490,17 @@ void EvaluateLayers(const ControllerBindings& bindings, const AvatarInput& input
                         constant.m_LayerBlendingMode == kLayerBlendingAdditive,
                         genericRoot && movesRoot,
                         i == 0 ? &values : nullptr};
+            const ValueArrayMask* layerMask =
+                i < e.set.m_LayerCount && e.set.m_LayerMaskArray != nullptr ? e.set.m_LayerMaskArray[i] : nullptr;
+            const ValueArray& kept = *layer.state.m_DynamicValuesBlending;
+            if (i == 0 && !layer.additive && motion == nullptr && !humanoid && HaveSameShape(values, *controllerWorkspace.m_Values) &&
+                HaveSameShape(values, *bindings.m_Defaults) && HaveSameShape(values, kept) &&
+                HaveSameShape(values, *controllerWorkspace.m_LayerWrittenMask) && HaveSameShape(values, *controllerWorkspace.m_UntouchedMask) &&
+                EvaluateLayerFromCurves(e, layer, layerMask))
+            {
+                untouchedHoldDefaults = true;
+                continue;
+            }
             const uint32_t motionSet = constant.m_StateMachineMotionSetIndex;
             const float weight = i == 0 ? 1.0f
                                         : controllerMemory.m_LayerWeights[i] *
@@ -417,8 +508,8 @@ void EvaluateLayers(const ControllerBindings& bindings, const AvatarInput& input
             bool direct = false;
             const uint32_t slots = EvaluateLayer(e, layer, direct);
             ValueArrayMask& written = *controllerWorkspace.m_LayerWrittenMask;
-            if (i < e.set.m_LayerCount && e.set.m_LayerMaskArray != nullptr && e.set.m_LayerMaskArray[i] != nullptr)
-                MaskAnd(written, *e.set.m_LayerMaskArray[i]);
+            if (layerMask != nullptr)
+                MaskAnd(written, *layerMask);
             ValueArrayMask& untouched = *controllerWorkspace.m_UntouchedMask;
             if (direct)
             {

@@ -282,6 +282,97 @@ void BindVectors(const float* curves, const int16_t* map, VectorKind kind, Span<
             bytes[i] = index >= 0 || unboundWritten;
     }
 }
+
+// The object a curve's value names in the clip's reference table, in strides of the given bytes;
+// a value outside the table names no object (0).
+int32_t ReferencedObjectID(float value, const AnimationSetClip& clip, uint32_t stride)
+{
+    const auto* references = reinterpret_cast<const uint8_t*>(clip.m_ObjectReferences);
+    const uint32_t referenceCount = references != nullptr ? clip.m_ObjectReferenceCount : 0;
+    const uint64_t offset = value >= 0.0f && value < float(referenceCount) ? uint64_t(uint32_t(value)) * stride : UINT64_MAX;
+    int32_t id = 0;
+    if (references != nullptr && offset != UINT64_MAX && offset + sizeof(id) <= uint64_t(referenceCount) * sizeof(PPtr<Object>))
+        std::memcpy(&id, references + offset, sizeof(id));
+    return id;
+}
+
+// Four lanes for the curve blend's sums: each lane's product and sum is the one the scalar
+// float4 arithmetic above computes, and dot products still add their lanes in x, y, z, w order.
+using Lanes = float __attribute__((vector_size(16)));
+
+Lanes LanesOf(const float4& v)
+{
+    Lanes lanes;
+    std::memcpy(&lanes, &v, sizeof(lanes));
+    return lanes;
+}
+
+float4 Float4Of(Lanes lanes)
+{
+    float4 v;
+    std::memcpy(&v, &lanes, sizeof(v));
+    return v;
+}
+
+float LaneDot(Lanes a, Lanes b)
+{
+    const Lanes products = a * b;
+    return products[0] + products[1] + products[2] + products[3];
+}
+
+// One kind of vectors of a slot bound and added into the sums, in the order and with the
+// quaternion sign rule of BlendVectors; the first slot starts from zero.
+template<VectorKind kind>
+void AccumulateVectors(const CurveBlend& blend, bool first, float weight, const float* curves, const int16_t* map,
+                       Span<const float4> fallback, bool unboundWritten, Span<float4> sums, Span<bool> written)
+{
+    const float fourth = kind == kScales ? 1.0f : 0.0f;
+    const uint32_t n = std::min({sums.count, fallback.count, written.count});
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const int16_t index = map != nullptr ? map[i] : -1;
+        Lanes v;
+        if (index < 0)
+            v = LanesOf(fallback[i]);
+        else
+            v = Lanes{curves[index], curves[index + 1], curves[index + 2], kind == kQuaternions ? curves[index + 3] : fourth};
+        if (blend.copy)
+            sums[i] = Float4Of(v);
+        else
+        {
+            const Lanes value = first ? Lanes{0.0f, 0.0f, 0.0f, 0.0f} : LanesOf(sums[i]);
+            const float sided = kind == kQuaternions && LaneDot(value, v) < 0.0f ? -weight : weight;
+            const Lanes scaled = v * sided;
+            sums[i] = Float4Of(value + scaled);
+        }
+        const bool wrote = index >= 0 || unboundWritten;
+        written[i] = first ? wrote : (written[i] || wrote);
+    }
+}
+
+// Where the layer mask lets a value through: past a mask array's end every value passes.
+bool Passes(Span<const bool> layerMask, uint32_t i)
+{
+    return i >= layerMask.count || layerMask.data[i];
+}
+
+// The finished value of a kind: kept where any slot wrote, shown where the layer mask passes.
+template<class T, class Finish>
+void FinishValues(bool anyWrote, Span<const T> sums, Span<const T> defaults, Span<const bool> layerMask, Span<T> output, Span<T> kept,
+                  Span<bool> written, Span<bool> untouched, Finish&& finish)
+{
+    const uint32_t n = std::min({output.count, sums.count, defaults.count, kept.count, written.count, untouched.count});
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const bool wrote = anyWrote && written[i];
+        const bool shown = wrote && Passes(layerMask, i);
+        const T value = wrote ? finish(sums[i], defaults[i]) : defaults[i];
+        kept[i] = value;
+        output[i] = shown ? value : defaults[i];
+        written[i] = shown;
+        untouched[i] = !shown;
+    }
+}
 } // namespace
 
 bool HaveSameShape(const ValueArray& values, const ValueArray& other)
@@ -535,8 +626,6 @@ void BindCurveValues(const float* curves, const AnimationSetClip& clip, uint32_t
         return;
     const Span<const int32_t> intDefaults = Read(defaults.m_IntValues, defaults.m_IntCount);
     const Span<bool> intBytes = Write(clipMask.m_IntValues, clipMask.m_IntCount);
-    const auto* references = reinterpret_cast<const uint8_t*>(clip.m_ObjectReferences);
-    const uint32_t referenceCount = references != nullptr ? clip.m_ObjectReferenceCount : 0;
     for (uint32_t i = 0; i < integers.count; ++i)
     {
         const int16_t index = clip.m_IntCurveMap != nullptr ? clip.m_IntCurveMap[i] : -1;
@@ -546,17 +635,115 @@ void BindCurveValues(const float* curves, const AnimationSetClip& clip, uint32_t
                 integers[i] = intDefaults[i];
         }
         else
-        {
-            // A value outside the clip's reference table names no object.
-            const float value = curves[index];
-            const uint64_t offset = value >= 0.0f && value < float(referenceCount) ? uint64_t(uint32_t(value)) * stride : UINT64_MAX;
-            int32_t id = 0;
-            if (references != nullptr && offset != UINT64_MAX && offset + sizeof(id) <= uint64_t(referenceCount) * sizeof(PPtr<Object>))
-                std::memcpy(&id, references + offset, sizeof(id));
-            integers[i] = id;
-        }
+            integers[i] = ReferencedObjectID(curves[index], clip, stride);
         if (i < intBytes.count)
             intBytes[i] = index >= 0 || unboundWritten;
+    }
+}
+
+CurveBlend PlanCurveBlend(const float* weights, uint32_t count, float wholeWeightTolerance)
+{
+    CurveBlend blend;
+    blend.slots = count;
+    blend.copy = count == 1 && std::fabs(weights[0] - 1.0f) <= wholeWeightTolerance;
+    float sum = 0.0f;
+    for (uint32_t j = 0; j < count; ++j)
+    {
+        sum += weights[j];
+        if (weights[j] > weights[blend.intSlot])
+            blend.intSlot = j;
+    }
+    blend.rest = !blend.copy && sum < 1.0f ? 1.0f - sum : 0.0f;
+    return blend;
+}
+
+void AccumulateCurveValues(const CurveBlend& blend, uint32_t slot, float weight, const float* curves, const AnimationSetClip& clip,
+                           uint32_t stride, const ValueArray& fallback, bool unboundWritten, const ValueArray& defaults, ValueArray& result,
+                           ValueArrayMask& written)
+{
+    const bool first = slot == 0;
+    if (result.m_PositionCount != 0)
+        AccumulateVectors<kPositions>(blend, first, weight, curves, clip.m_PositionCurveMap, Vectors(fallback, kPositions), unboundWritten,
+                                      Vectors(result, kPositions), VectorMask(written, kPositions));
+    if (result.m_QuaternionCount != 0)
+        AccumulateVectors<kQuaternions>(blend, first, weight, curves, clip.m_RotationCurveMap, Vectors(fallback, kQuaternions),
+                                        unboundWritten, Vectors(result, kQuaternions), VectorMask(written, kQuaternions));
+    if (result.m_ScaleCount != 0)
+        AccumulateVectors<kScales>(blend, first, weight, curves, clip.m_ScaleCurveMap, Vectors(fallback, kScales), unboundWritten,
+                                   Vectors(result, kScales), VectorMask(written, kScales));
+    if (result.m_FloatCount != 0)
+    {
+        const Span<float> sums = Write(result.m_FloatValues, result.m_FloatCount);
+        const Span<const float> from = Read(fallback.m_FloatValues, fallback.m_FloatCount);
+        const Span<bool> bytes = Write(written.m_FloatValues, written.m_FloatCount);
+        // Floats take the defaults' share first, vectors last.
+        const Span<const float> shares = blend.rest != 0.0f ? Read(defaults.m_FloatValues, defaults.m_FloatCount) : Span<const float>();
+        const uint32_t n = std::min({sums.count, from.count, bytes.count});
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            const int16_t index = clip.m_FloatCurveMap != nullptr ? clip.m_FloatCurveMap[i] : -1;
+            const float v = index >= 0 ? curves[index] : from[i];
+            const float start = first ? (i < shares.count ? blend.rest * shares[i] : 0.0f) : sums[i];
+            sums[i] = blend.copy ? v : start + weight * v;
+            const bool wrote = index >= 0 || unboundWritten;
+            bytes[i] = first ? wrote : (bytes[i] || wrote);
+        }
+    }
+    if (result.m_IntCount != 0)
+    {
+        const Span<int32_t> integers = Write(result.m_IntValues, result.m_IntCount);
+        const Span<const int32_t> from = Read(fallback.m_IntValues, fallback.m_IntCount);
+        const Span<bool> bytes = Write(written.m_IntValues, written.m_IntCount);
+        const uint32_t n = std::min({integers.count, from.count, bytes.count});
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            const int16_t index = clip.m_IntCurveMap != nullptr ? clip.m_IntCurveMap[i] : -1;
+            if (slot == blend.intSlot)
+                integers[i] = index >= 0 ? ReferencedObjectID(curves[index], clip, stride) : from[i];
+            const bool wrote = index >= 0 || unboundWritten;
+            bytes[i] = first ? wrote : (bytes[i] || wrote);
+        }
+    }
+}
+
+void FinishCurveBlend(const CurveBlend& blend, const ValueArray& defaults, const ValueArrayMask* layerMask, const ValueArray& result,
+                      ValueArray& output, ValueArray& kept, ValueArrayMask& written, ValueArrayMask& untouched)
+{
+    const bool anyWrote = blend.slots != 0;
+    const ValueArrayMask none;
+    const ValueArrayMask& passes = layerMask != nullptr ? *layerMask : none;
+    const auto asIs = [](const auto& value, const auto&) { return value; };
+    if (output.m_IntCount != 0)
+        FinishValues(anyWrote, Read(result.m_IntValues, result.m_IntCount), Read(defaults.m_IntValues, defaults.m_IntCount),
+                     Read(passes.m_IntValues, passes.m_IntCount), Write(output.m_IntValues, output.m_IntCount),
+                     Write(kept.m_IntValues, kept.m_IntCount), Write(written.m_IntValues, written.m_IntCount),
+                     Write(untouched.m_IntValues, untouched.m_IntCount), asIs);
+    if (output.m_FloatCount != 0)
+        FinishValues(anyWrote, Read(result.m_FloatValues, result.m_FloatCount), Read(defaults.m_FloatValues, defaults.m_FloatCount),
+                     Read(passes.m_FloatValues, passes.m_FloatCount), Write(output.m_FloatValues, output.m_FloatCount),
+                     Write(kept.m_FloatValues, kept.m_FloatCount), Write(written.m_FloatValues, written.m_FloatCount),
+                     Write(untouched.m_FloatValues, untouched.m_FloatCount), asIs);
+    for (VectorKind kind : kVectorKinds)
+    {
+        if (VectorCount(output, kind) == 0)
+            continue;
+        const bool quaternions = kind == kQuaternions;
+        // The defaults' share last, then the quaternions normalised, as a blend of the slots does.
+        const auto finish = [&](const float4& sum, const float4& fallback) {
+            if (blend.copy)
+                return sum;
+            Lanes value = LanesOf(sum);
+            if (blend.rest != 0.0f)
+            {
+                const Lanes share = LanesOf(fallback);
+                const float w = quaternions && LaneDot(value, share) < 0.0f ? -blend.rest : blend.rest;
+                const Lanes scaled = share * w;
+                value = value + scaled;
+            }
+            return quaternions ? QuatNormalize(Float4Of(value)) : Float4Of(value);
+        };
+        FinishValues(anyWrote, Vectors(result, kind), Vectors(defaults, kind), VectorMask(passes, kind), Vectors(output, kind),
+                     Vectors(kept, kind), VectorMask(written, kind), VectorMask(untouched, kind), finish);
     }
 }
 

@@ -47,6 +47,33 @@ void ValueArrayLoopBlend(ValueArray& values, const ValueArray& start, const Valu
 // references in strides of the given bytes; one outside them is no object (0).
 void BindCurveValues(const float* curves, const AnimationSetClip& clip, uint32_t stride, const ValueArray& defaults,
                      bool unboundWritten, ValueArray& values, ValueArrayMask& clipMask);
+// A layer's result summed while its clips are sampled, when every slot of the layer is a clip
+// bound from its curves: the same values, bit for bit, as binding each clip into a slot of its own,
+// blending the slots (or taking the single whole-weight slot as it is) and selecting the result
+// over the defaults. Every array and mask has the shape of the output.
+struct CurveBlend
+{
+    uint32_t slots = 0;
+    // One slot at weight 1, taken as bound.
+    bool copy = false;
+    // The defaults' share: 1 less the weights' sum when that is below 1.
+    float rest = 0.0f;
+    // The slot whose integers the result takes: the heaviest, the first on ties.
+    uint32_t intSlot = 0;
+};
+// The plan of slots of these weights (in slot order) at which the one slot counts as whole.
+CurveBlend PlanCurveBlend(const float* weights, uint32_t count, float wholeWeightTolerance);
+// Adds slot `slot` (weight given) into result: values bound from the sampled curves, the unbound
+// ones from fallback and written only when unboundWritten; the first slot also takes the floats'
+// share of the defaults. Slots come in order from 0; written gathers every slot's writes.
+void AccumulateCurveValues(const CurveBlend& blend, uint32_t slot, float weight, const float* curves, const AnimationSetClip& clip,
+                           uint32_t stride, const ValueArray& fallback, bool unboundWritten, const ValueArray& defaults, ValueArray& result,
+                           ValueArrayMask& written);
+// The result finished (the defaults' share, quaternions normalised) into kept where any slot wrote
+// and into output where the layer mask (null: none) also lets it through, the defaults elsewhere.
+// written then holds what the output took from the layer and untouched the rest.
+void FinishCurveBlend(const CurveBlend& blend, const ValueArray& defaults, const ValueArrayMask* layerMask, const ValueArray& result,
+                      ValueArray& output, ValueArray& kept, ValueArrayMask& written, ValueArrayMask& untouched);
 // The start and stop values of the masked positions, rotations, scales and floats.
 void ReadStartStopValues(const ClipMuscleConstant& clip, const AnimationSetClip& entry, const ValueArrayMask& clipMask, ValueArray& start,
                          ValueArray& stop);

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Animation/Controller/AnimationSetBindings.h"
@@ -363,4 +367,266 @@ TEST(ValueArrayBlendingTests, CurveDrivenParametersAreWrittenBackByType)
     EXPECT_EQ(0.75f, parameterValues->m_FloatValues.Get()[0]);
     EXPECT_FALSE(parameterValues->m_BoolValues.Get()[0]);
     EXPECT_EQ(3, parameterValues->m_IntValues.Get()[0]);
+}
+
+namespace
+{
+// Values of every kind, several of each, for comparing the curve blend with the slot blend.
+struct BlendCase
+{
+    static constexpr uint32_t kMostSlots = 12;
+    static constexpr uint32_t kCurveCount = 40;
+    ValueConstant records[21];
+    ValueArrayConstant constant;
+    RefusingAllocator allocator;
+    std::vector<ValueArray*> arrays;
+    std::vector<ValueArrayMask*> masks;
+
+    BlendCase()
+    {
+        const uint32_t counts[6] = {3, 4, 5, 5, 3, 1};
+        const uint32_t types[6] = {kInt32Type, kFloatType, kPositionType, kQuaternionType, kScaleType, kBoolType};
+        uint32_t n = 0;
+        for (uint32_t kind = 0; kind < 6; ++kind)
+            for (uint32_t i = 0; i < counts[kind]; ++i, ++n)
+                records[n] = ValueConstant{200 + n, 0, types[kind], i};
+        constant.m_Count = n;
+        constant.m_ValueArray.Set(records);
+    }
+    ~BlendCase()
+    {
+        for (ValueArray* values : arrays)
+            DestroyValueArray(values, allocator);
+        for (ValueArrayMask* mask : masks)
+            DestroyValueArrayMask(mask, allocator);
+    }
+    ValueArray& Values()
+    {
+        arrays.push_back(CreateValueArray(constant, allocator));
+        return *arrays.back();
+    }
+    ValueArrayMask& Mask()
+    {
+        masks.push_back(CreateValueArrayMask(constant, allocator));
+        return *masks.back();
+    }
+};
+
+// Ordinary values mixed with the ones that tell arithmetic paths apart: signed zeros, NaN,
+// infinities, tiny and huge values.
+float AnyFloat(std::mt19937& random)
+{
+    const float special[] = {0.0f, -0.0f, NAN, INFINITY, -INFINITY, 1e-40f, -3e38f, 1.0f, -1.0f, 0.5f};
+    if (random() % 6 == 0)
+        return special[random() % 10];
+    return std::uniform_real_distribution<float>(-2.0f, 2.0f)(random);
+}
+
+// Whole weights, nearly whole ones on both sides of the tolerance, zeros and fractions.
+float AnyWeight(std::mt19937& random)
+{
+    const float special[] = {1.0f, 0.0f, 0.5f, 0.25f, 1.0f - 1e-7f, 1.0f + 5e-7f, 1.0f - 3e-6f, -0.0f};
+    if (random() % 3 == 0)
+        return special[random() % 8];
+    return std::uniform_real_distribution<float>(0.0f, 1.0f)(random);
+}
+
+void Scramble(ValueArray& values, std::mt19937& random)
+{
+    for (uint32_t i = 0; i < values.m_BoolCount; ++i)
+        values.m_BoolValues.Get()[i] = random() % 2 != 0;
+    for (uint32_t i = 0; i < values.m_IntCount; ++i)
+        values.m_IntValues.Get()[i] = int32_t(random() % 100) - 50;
+    for (uint32_t i = 0; i < values.m_FloatCount; ++i)
+        values.m_FloatValues.Get()[i] = AnyFloat(random);
+    for (auto [vectors, count] : {std::pair{&values.m_PositionValues, values.m_PositionCount},
+                                  std::pair{&values.m_QuaternionValues, values.m_QuaternionCount},
+                                  std::pair{&values.m_ScaleValues, values.m_ScaleCount}})
+        for (uint32_t i = 0; i < count; ++i)
+            vectors->Get()[i] = float4(AnyFloat(random), AnyFloat(random), AnyFloat(random), AnyFloat(random));
+}
+
+void Scramble(ValueArrayMask& mask, std::mt19937& random)
+{
+    for (auto [bytes, count] : {std::pair{&mask.m_BoolValues, mask.m_BoolCount}, std::pair{&mask.m_IntValues, mask.m_IntCount},
+                                std::pair{&mask.m_FloatValues, mask.m_FloatCount}, std::pair{&mask.m_PositionValues, mask.m_PositionCount},
+                                std::pair{&mask.m_QuaternionValues, mask.m_QuaternionCount}, std::pair{&mask.m_ScaleValues, mask.m_ScaleCount}})
+        for (uint32_t i = 0; i < count; ++i)
+            bytes->Get()[i] = random() % 3 != 0;
+}
+
+void CopyMaskBytes(const ValueArrayMask& source, ValueArrayMask& destination)
+{
+    MaskCopy(destination, source);
+    std::copy_n(source.m_BoolValues.Get(), source.m_BoolCount, destination.m_BoolValues.Get());
+}
+
+bool SameBytes(const void* a, const void* b, size_t bytes)
+{
+    return bytes == 0 || std::memcmp(a, b, bytes) == 0;
+}
+
+// Floats byte for byte, but a NaN matches any NaN: which operand's NaN an operation passes on is
+// the compiler's choice of operand order, not the arithmetic's.
+bool SameFloats(const float* a, const float* b, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (!(std::isnan(a[i]) && std::isnan(b[i])) && !SameBytes(&a[i], &b[i], sizeof(float)))
+            return false;
+    return true;
+}
+
+bool SameBytes(const ValueArray& a, const ValueArray& b)
+{
+    return SameBytes(a.m_BoolValues.Get(), b.m_BoolValues.Get(), a.m_BoolCount) &&
+           SameBytes(a.m_IntValues.Get(), b.m_IntValues.Get(), a.m_IntCount * sizeof(int32_t)) &&
+           SameFloats(a.m_FloatValues.Get(), b.m_FloatValues.Get(), a.m_FloatCount) &&
+           SameFloats(&a.m_PositionValues.Get()->x, &b.m_PositionValues.Get()->x, a.m_PositionCount * 4) &&
+           SameFloats(&a.m_QuaternionValues.Get()->x, &b.m_QuaternionValues.Get()->x, a.m_QuaternionCount * 4) &&
+           SameFloats(&a.m_ScaleValues.Get()->x, &b.m_ScaleValues.Get()->x, a.m_ScaleCount * 4);
+}
+
+bool SameBytes(const ValueArrayMask& a, const ValueArrayMask& b)
+{
+    return SameBytes(a.m_BoolValues.Get(), b.m_BoolValues.Get(), a.m_BoolCount) &&
+           SameBytes(a.m_IntValues.Get(), b.m_IntValues.Get(), a.m_IntCount) &&
+           SameBytes(a.m_FloatValues.Get(), b.m_FloatValues.Get(), a.m_FloatCount) &&
+           SameBytes(a.m_PositionValues.Get(), b.m_PositionValues.Get(), a.m_PositionCount) &&
+           SameBytes(a.m_QuaternionValues.Get(), b.m_QuaternionValues.Get(), a.m_QuaternionCount) &&
+           SameBytes(a.m_ScaleValues.Get(), b.m_ScaleValues.Get(), a.m_ScaleCount);
+}
+} // namespace
+
+// The curve blend against the slot-by-slot path it stands for: each clip bound into a slot (slot 0
+// the output itself), the slots blended over the defaults or the single whole slot taken as it is,
+// the kept state selected, the layer mask applied and the output selected over the defaults.
+TEST(ValueArrayBlendingTests, CurvesBlendedAsSampledMatchTheSlotsByteForByte)
+{
+    constexpr float kTolerance = 1e-6f;
+    BlendCase fixture;
+    ValueArray& defaults = fixture.Values();
+    ValueArray& keptBefore = fixture.Values();
+    ValueArray& stale = fixture.Values();
+    ValueArrayMask& staleMask = fixture.Mask();
+    ValueArrayMask& layerMask = fixture.Mask();
+    ValueArray& output = fixture.Values();
+    ValueArray& kept = fixture.Values();
+    ValueArray& result = fixture.Values();
+    ValueArrayMask& written = fixture.Mask();
+    ValueArrayMask& untouched = fixture.Mask();
+    ValueArrayMask& clipMask = fixture.Mask();
+    ValueArray& curveOutput = fixture.Values();
+    ValueArray& curveKept = fixture.Values();
+    ValueArray& curveResult = fixture.Values();
+    ValueArrayMask& curveWritten = fixture.Mask();
+    ValueArrayMask& curveUntouched = fixture.Mask();
+    ValueArray* slots[BlendCase::kMostSlots];
+    for (ValueArray*& slot : slots)
+        slot = &fixture.Values();
+    slots[0] = &output;
+
+    const PPtr<Object> references[] = {PPtr<Object>(InstanceID(42)), PPtr<Object>(InstanceID(43)), PPtr<Object>(InstanceID(44))};
+    float curves[BlendCase::kMostSlots][BlendCase::kCurveCount];
+    int16_t maps[BlendCase::kMostSlots][5][5];
+    AnimationSetClip clips[BlendCase::kMostSlots];
+    int16_t* AnimationSetClip::*const kMaps[5] = {&AnimationSetClip::m_IntCurveMap, &AnimationSetClip::m_FloatCurveMap,
+                                                  &AnimationSetClip::m_PositionCurveMap, &AnimationSetClip::m_RotationCurveMap,
+                                                  &AnimationSetClip::m_ScaleCurveMap};
+    for (uint32_t k = 0; k < BlendCase::kMostSlots; ++k)
+    {
+        for (int m = 0; m < 5; ++m)
+            clips[k].*kMaps[m] = maps[k][m];
+        clips[k].m_ObjectReferences = references;
+        clips[k].m_ObjectReferenceCount = 3;
+    }
+
+    std::mt19937 random(198);
+    int mismatches = 0;
+    for (int trial = 0; trial < 20000 && mismatches < 5; ++trial)
+    {
+        const uint32_t count = random() % 4 == 0 ? random() % (BlendCase::kMostSlots + 1) : random() % 4;
+        float weights[BlendCase::kMostSlots];
+        bool unboundWritten[BlendCase::kMostSlots];
+        bool fallsBackToKept[BlendCase::kMostSlots];
+        for (uint32_t k = 0; k < count; ++k)
+        {
+            weights[k] = AnyWeight(random);
+            unboundWritten[k] = random() % 2 != 0;
+            fallsBackToKept[k] = unboundWritten[k] && random() % 2 != 0;
+            for (float& curve : curves[k])
+                curve = AnyFloat(random);
+            // Integer curves hold reference indices, some outside the table.
+            const float indices[] = {0.0f, 1.0f, 2.0f, 3.0f, -1.0f, 1.5f, NAN};
+            for (int c = 0; c < 8; ++c)
+                curves[k][c] = indices[random() % 7];
+            for (auto& kindMap : maps[k])
+                for (int16_t& index : kindMap)
+                    index = random() % 3 == 0 ? int16_t(-1) : int16_t(random() % (BlendCase::kCurveCount - 4));
+            for (int16_t& index : maps[k][0])
+                index = random() % 3 == 0 ? int16_t(-1) : int16_t(random() % 8);
+            // Now and then a clip binds no value of a kind at all.
+            if (random() % 8 == 0)
+                clips[k].*kMaps[random() % 5] = nullptr;
+        }
+        Scramble(defaults, random);
+        Scramble(keptBefore, random);
+        Scramble(stale, random);
+        Scramble(staleMask, random);
+        Scramble(layerMask, random);
+        const bool masked = random() % 2 != 0;
+
+        // The slot-by-slot path.
+        for (ValueArray* values : {&output, &kept, &result})
+            CopyValueArray(values == &kept ? keptBefore : stale, *values);
+        for (uint32_t k = 1; k < BlendCase::kMostSlots; ++k)
+            CopyValueArray(stale, *slots[k]);
+        CopyMaskBytes(staleMask, written);
+        CopyMaskBytes(staleMask, untouched);
+        MaskFill(written, false);
+        for (uint32_t k = 0; k < count; ++k)
+        {
+            BindCurveValues(curves[k], clips[k], 4, fallsBackToKept[k] ? kept : defaults, unboundWritten[k], *slots[k], clipMask);
+            MaskOr(written, clipMask);
+        }
+        const bool direct = count == 1 && std::fabs(weights[0] - 1.0f) <= kTolerance;
+        if (count == 0)
+            ValueArrayCopyMasked(defaults, result, written);
+        else if (!direct)
+            ValueArrayBlend(result, slots, weights, count, &defaults, written);
+        ValueArraySelect(direct ? output : result, defaults, kept, written);
+        if (masked)
+            MaskAnd(written, layerMask);
+        if (direct)
+        {
+            MaskCopy(untouched, written);
+            MaskInvert(untouched);
+            ValueArrayCopyMasked(defaults, output, untouched);
+        }
+        else
+        {
+            ValueArraySelect(result, defaults, output, written);
+            MaskCopy(untouched, written);
+            MaskInvert(untouched);
+        }
+
+        // The curve blend.
+        for (ValueArray* values : {&curveOutput, &curveKept, &curveResult})
+            CopyValueArray(values == &curveKept ? keptBefore : stale, *values);
+        CopyMaskBytes(staleMask, curveWritten);
+        CopyMaskBytes(staleMask, curveUntouched);
+        const CurveBlend plan = PlanCurveBlend(weights, count, kTolerance);
+        for (uint32_t k = 0; k < count; ++k)
+            AccumulateCurveValues(plan, k, weights[k], curves[k], clips[k], 4, fallsBackToKept[k] ? curveKept : defaults, unboundWritten[k],
+                                  defaults, curveResult, curveWritten);
+        FinishCurveBlend(plan, defaults, masked ? &layerMask : nullptr, curveResult, curveOutput, curveKept, curveWritten, curveUntouched);
+
+        const bool same = SameBytes(output, curveOutput) && SameBytes(kept, curveKept) && SameBytes(written, curveWritten) &&
+                          SameBytes(untouched, curveUntouched);
+        if (!same)
+            ++mismatches;
+        EXPECT_TRUE(same) << "trial " << trial << ", " << count << " slots";
+        for (uint32_t k = 0; k < BlendCase::kMostSlots; ++k)
+            for (int m = 0; m < 5; ++m)
+                clips[k].*kMaps[m] = maps[k][m];
+    }
 }
