@@ -461,7 +461,6 @@ void EvaluateLayers(const ControllerBindings& bindings, const AvatarInput& input
     const bool rootBone = avatar != nullptr && avatar->m_RootMotionBoneIndex != -1;
     const bool genericRoot = !humanoid && (rootBone || (bindings.m_Set != nullptr && bindings.m_Set->m_GenericRootMotion));
     MotionOutput* motion = humanoid || genericRoot ? output.m_MotionOutput : nullptr;
-    MaskFill(*controllerWorkspace.m_UntouchedMask, true);
     controllerWorkspace.m_EvaluatedClipCount = 0;
     if (motion != nullptr)
         MotionOutputReset(*motion);
@@ -472,6 +471,8 @@ void EvaluateLayers(const ControllerBindings& bindings, const AvatarInput& input
         const Evaluation e{*avatar,         bindings,        *bindings.m_Set, *controller,      input,   output, memory, controllerMemory, workspace,
                            controllerWorkspace, clipMemories, humanoid ? human : nullptr, humanoid, rootBone, genericRoot, motion != nullptr};
         bool untouchedHoldDefaults = false;
+        // Every value starts untouched; a layer 0 summed from its curves writes the whole mask.
+        bool untouchedFilled = false;
         for (uint32_t i = 0; i < controller->m_LayerCount; ++i)
         {
             const LayerConstant& constant = *controller->m_LayerArray[i];
@@ -499,8 +500,12 @@ void EvaluateLayers(const ControllerBindings& bindings, const AvatarInput& input
                 EvaluateLayerFromCurves(e, layer, layerMask))
             {
                 untouchedHoldDefaults = true;
+                untouchedFilled = true;
                 continue;
             }
+            if (!untouchedFilled)
+                MaskFill(*controllerWorkspace.m_UntouchedMask, true);
+            untouchedFilled = true;
             const uint32_t motionSet = constant.m_StateMachineMotionSetIndex;
             const float weight = i == 0 ? 1.0f
                                         : controllerMemory.m_LayerWeights[i] *
@@ -550,11 +555,15 @@ void EvaluateLayers(const ControllerBindings& bindings, const AvatarInput& input
                                    *output.m_HumanPoseBaseOutput, weight);
             }
         }
+        if (!untouchedFilled)
+            MaskFill(*controllerWorkspace.m_UntouchedMask, true);
         if (!untouchedHoldDefaults)
             ValueArrayCopyMasked(*bindings.m_Defaults, values, *controllerWorkspace.m_UntouchedMask);
         if (!controllerMemory.m_Values.IsNull() && !controller->m_Values.IsNull() && bindings.m_Values != nullptr)
             WriteCurveDrivenParameters(*bindings.m_Set, *controller->m_Values, *bindings.m_Values, values, *controllerMemory.m_Values);
     }
+    else
+        MaskFill(*controllerWorkspace.m_UntouchedMask, true);
     if (motion != nullptr)
     {
         motion->m_DeltaTime = input.m_DeltaTime;

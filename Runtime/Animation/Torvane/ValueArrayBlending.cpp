@@ -706,6 +706,55 @@ void AccumulateCurveValues(const CurveBlend& blend, uint32_t slot, float weight,
     }
 }
 
+namespace
+{
+// FinishValues for one kind of vectors: the defaults' share last, then quaternions normalised, as
+// a blend of the slots does; a copied slot as it is.
+template<VectorKind kind>
+void FinishVectors(const CurveBlend& blend, bool anyWrote, const ValueArray& defaults, const ValueArrayMask& passes, const ValueArray& result,
+                   ValueArray& output, ValueArray& kept, ValueArrayMask& written, ValueArrayMask& untouched)
+{
+    const Span<float4> out = Vectors(output, kind);
+    if (out.count == 0)
+        return;
+    const Span<const float4> sums = Vectors(result, kind);
+    const Span<const float4> fallback = Vectors(defaults, kind);
+    const Span<const bool> layerMask = VectorMask(passes, kind);
+    const Span<float4> keep = Vectors(kept, kind);
+    const Span<bool> wrote = VectorMask(written, kind);
+    const Span<bool> fresh = VectorMask(untouched, kind);
+    const uint32_t n = std::min({out.count, sums.count, fallback.count, keep.count, wrote.count, fresh.count});
+    const bool blended = !blend.copy;
+    const bool withDefaults = blended && blend.rest != 0.0f;
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const bool any = anyWrote && wrote[i];
+        const bool shown = any && Passes(layerMask, i);
+        float4 value = fallback[i];
+        if (any)
+        {
+            value = sums[i];
+            if (blended)
+            {
+                Lanes sum = LanesOf(value);
+                if (withDefaults)
+                {
+                    const Lanes share = LanesOf(fallback[i]);
+                    const float w = kind == kQuaternions && LaneDot(sum, share) < 0.0f ? -blend.rest : blend.rest;
+                    const Lanes scaled = share * w;
+                    sum = sum + scaled;
+                }
+                value = kind == kQuaternions ? QuatNormalize(Float4Of(sum)) : Float4Of(sum);
+            }
+        }
+        keep[i] = value;
+        out[i] = shown ? value : fallback[i];
+        wrote[i] = shown;
+        fresh[i] = !shown;
+    }
+}
+} // namespace
+
 void FinishCurveBlend(const CurveBlend& blend, const ValueArray& defaults, const ValueArrayMask* layerMask, const ValueArray& result,
                       ValueArray& output, ValueArray& kept, ValueArrayMask& written, ValueArrayMask& untouched)
 {
@@ -723,28 +772,9 @@ void FinishCurveBlend(const CurveBlend& blend, const ValueArray& defaults, const
                      Read(passes.m_FloatValues, passes.m_FloatCount), Write(output.m_FloatValues, output.m_FloatCount),
                      Write(kept.m_FloatValues, kept.m_FloatCount), Write(written.m_FloatValues, written.m_FloatCount),
                      Write(untouched.m_FloatValues, untouched.m_FloatCount), asIs);
-    for (VectorKind kind : kVectorKinds)
-    {
-        if (VectorCount(output, kind) == 0)
-            continue;
-        const bool quaternions = kind == kQuaternions;
-        // The defaults' share last, then the quaternions normalised, as a blend of the slots does.
-        const auto finish = [&](const float4& sum, const float4& fallback) {
-            if (blend.copy)
-                return sum;
-            Lanes value = LanesOf(sum);
-            if (blend.rest != 0.0f)
-            {
-                const Lanes share = LanesOf(fallback);
-                const float w = quaternions && LaneDot(value, share) < 0.0f ? -blend.rest : blend.rest;
-                const Lanes scaled = share * w;
-                value = value + scaled;
-            }
-            return quaternions ? QuatNormalize(Float4Of(value)) : Float4Of(value);
-        };
-        FinishValues(anyWrote, Vectors(result, kind), Vectors(defaults, kind), VectorMask(passes, kind), Vectors(output, kind),
-                     Vectors(kept, kind), VectorMask(written, kind), VectorMask(untouched, kind), finish);
-    }
+    FinishVectors<kPositions>(blend, anyWrote, defaults, passes, result, output, kept, written, untouched);
+    FinishVectors<kQuaternions>(blend, anyWrote, defaults, passes, result, output, kept, written, untouched);
+    FinishVectors<kScales>(blend, anyWrote, defaults, passes, result, output, kept, written, untouched);
 }
 
 void ReadStartStopValues(const ClipMuscleConstant& clip, const AnimationSetClip& entry, const ValueArrayMask& clipMask, ValueArray& start,
