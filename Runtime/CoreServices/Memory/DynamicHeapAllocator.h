@@ -87,30 +87,33 @@ public:
         return rounded;
     }
 
+    // Most requests ask for the least alignment, come from a thread that holds its part's lock as
+    // owner and are cut from the head of a free list of the front pool: that way is inline and
+    // calls nothing; every other way is a call of its own. It counts the block before cutting it,
+    // so that little stays live across the cut.
     void* Allocate(size_t size, size_t alignment) override
     {
-        alignment = NormalizeAlignment(alignment);
-        // A request of a pool's size or more never goes to a pool; nor does one whose alignment
-        // alone would not leave it room in one.
-        if (size < m_PoolSize && alignment < m_PoolSize)
+        uint32_t index = t_HeapPart;
+        if (m_UseLocking && alignment - 1 < kLeastAlignment && size - 1 < m_PoolSize - 1 && index != UINT32_MAX)
         {
-            size_t rounded = GetRoundedSize(size, alignment);
-            PartLock lock(*this);
-            Part& part = lock.GetPart();
-            // Most requests fit in the front pool; the rest of the search stays out of line.
-            if (Pool* front = ListFor(part, rounded).head)
+            Part& own = m_Parts[index];
+            if (own.lock.TryLockAsOwner())
             {
-                if (void* ptr = AllocateInPool(part, front, rounded, alignment))
-                    return ptr;
-            }
-            if (void* ptr = AllocateInOtherPools(part, size, rounded, alignment))
+                size_t rounded = GetRoundedSize(size, kLeastAlignment);
+                Pool* front = ListFor(own, rounded).head;
+                if (front == nullptr || !TlsfHeap::IsListHeadRequest(rounded) ||
+                    !m_Used.TryAddWithinRoom(own.unpublished, TlsfHeap::ListHeadBlockSize(rounded)))
+                    return AllocateUnderOwnLock(own, size, rounded, kLeastAlignment);
+                front->liveAllocations++;
+                Add(own.count, 1);
+                void* ptr = front->heap->TryAllocateFromListHead(rounded);
+                if (ptr == nullptr)
+                    return UncountAndAllocateUnderOwnLock(own, front, size, rounded);
+                own.lock.UnlockAsOwner();
                 return ptr;
+            }
         }
-        // Also refuses a request whose block size does not fit.
-        size_t rawSize;
-        if (!AllocationHeader::GetRawSize(size, alignment, rawSize))
-            return nullptr;
-        return AllocateLargeBlock(size, alignment, rawSize);
+        return AllocateAnyWay(size, NormalizeAlignment(alignment));
     }
 
     void* Reallocate(void* ptr, size_t size, size_t alignment) override
@@ -210,7 +213,7 @@ public:
     {
         int64_t used = m_Used.GetShared();
         for (const Part& part : m_Parts)
-            used += part.unpublished.load(std::memory_order_relaxed);
+            used += part.unpublished.pending.load(std::memory_order_relaxed);
         return used > 0 ? size_t(used) : 0;
     }
 
@@ -274,8 +277,9 @@ private:
         PoolList largePools;
         std::atomic<uint32_t> count{0};
         std::atomic<size_t> reserved{0};
-        // Used bytes of the part not yet moved into the shared total (negative after frees).
-        std::atomic<int64_t> unpublished{0};
+        // Used bytes of the part not yet moved into the shared total (negative after frees), and
+        // the room its adds have before they must look at the shared total and the peak.
+        SteppedByteSlot unpublished{{0}, 0};
         alignas(64) PoolTable table;
     };
 
@@ -341,8 +345,102 @@ private:
         SpinLock* m_Lock;
     };
 
-    // Deallocate and TryDeallocate without a second virtual call.
+    // Deallocate and TryDeallocate without a second virtual call. Inline and without a call for
+    // a block of the calling thread's part, freed under the part's lock taken as owner, that
+    // leaves its pool in use and takes the place of a free list's head.
     bool Free(void* ptr)
+    {
+        uint32_t index = t_HeapPart;
+        if (m_UseLocking && ptr != nullptr && index != UINT32_MAX)
+        {
+            Part& own = m_Parts[index];
+            if (own.lock.TryLockAsOwner())
+            {
+                Pool* pool = FindPoolInPart(own, ptr);
+                if (pool == nullptr || pool->liveAllocations == 1)
+                    return FreeUnderOwnLock(own, pool, ptr);
+                pool->liveAllocations--;
+                Add(own.count, -1);
+                CountFreed(own, TlsfHeap::GetBlockSize(ptr));
+                TlsfHeap* heap = pool->heap;
+                if (!heap->TryFreeIntoListHead(ptr))
+                    return FreeMergingUnderOwnLock(own, heap, ptr);
+                own.lock.UnlockAsOwner();
+                return true;
+            }
+        }
+        return FreeAnyWay(ptr);
+    }
+
+    static const size_t kLeastAlignment = 16;
+
+    void UnlockOwnPart(Part& own)
+    {
+        if (m_UseLocking)
+            own.lock.UnlockAsOwner();
+    }
+
+    // Allocate past its inline way, with the calling thread's part locked as owner.
+    __attribute__((noinline)) void* AllocateUnderOwnLock(Part& own, size_t size, size_t rounded, size_t alignment)
+    {
+        void* ptr = nullptr;
+        if (Pool* front = ListFor(own, rounded).head)
+            ptr = AllocateInPool(own, front, rounded, alignment);
+        if (ptr == nullptr)
+            ptr = AllocateInOtherPools(own, size, rounded, alignment);
+        UnlockOwnPart(own);
+        return ptr != nullptr ? ptr : AllocateLargeBlock(size, alignment);
+    }
+
+    // The inline way counted a block it then could not cut.
+    __attribute__((noinline)) void* UncountAndAllocateUnderOwnLock(Part& own, Pool* front, size_t size, size_t rounded)
+    {
+        front->liveAllocations--;
+        Add(own.count, -1);
+        m_Used.AddWithinRoom(own.unpublished, size_t(0) - TlsfHeap::ListHeadBlockSize(rounded));
+        return AllocateUnderOwnLock(own, size, rounded, kLeastAlignment);
+    }
+
+    // The inline way's block, counted, goes back to its heap the general way.
+    __attribute__((noinline)) bool FreeMergingUnderOwnLock(Part& own, TlsfHeap* heap, void* ptr)
+    {
+        heap->Free(ptr);
+        own.lock.UnlockAsOwner();
+        return true;
+    }
+
+    // Allocate when the calling thread does not hold its part as owner: its part, or when another
+    // thread holds it, the first free one after it.
+    __attribute__((noinline)) void* AllocateAnyWay(size_t size, size_t alignment)
+    {
+        if (size < m_PoolSize && alignment < m_PoolSize)
+        {
+            size_t rounded = GetRoundedSize(size, alignment);
+            PartLock lock(*this);
+            Part& part = lock.GetPart();
+            void* ptr = nullptr;
+            if (Pool* front = ListFor(part, rounded).head)
+                ptr = AllocateInPool(part, front, rounded, alignment);
+            if (ptr == nullptr)
+                ptr = AllocateInOtherPools(part, size, rounded, alignment);
+            if (ptr != nullptr)
+                return ptr;
+        }
+        return AllocateLargeBlock(size, alignment);
+    }
+
+    // Free past its inline way, with the calling thread's part locked as owner; `pool` is the
+    // part's pool holding the block, if one does.
+    __attribute__((noinline)) bool FreeUnderOwnLock(Part& own, Pool* pool, void* ptr)
+    {
+        if (pool != nullptr)
+            FreeInPool(own, pool, ptr);
+        UnlockOwnPart(own);
+        return pool != nullptr || FreeOutsideOwnPart(ptr);
+    }
+
+    // Free when the calling thread does not hold its part as owner.
+    __attribute__((noinline)) bool FreeAnyWay(void* ptr)
     {
         if (ptr == nullptr)
             return true;
@@ -354,7 +452,13 @@ private:
                 return true;
             }
         }
-        // Without locking every pool is in the one part searched above.
+        return FreeOutsideOwnPart(ptr);
+    }
+
+    // A block in another part's pool, or a large block.
+    __attribute__((noinline)) bool FreeOutsideOwnPart(void* ptr)
+    {
+        // Without locking every pool is in the one part searched first.
         if (m_UseLocking)
         {
             if (Pool* pool = FindPoolInTables(ptr, true))
@@ -608,8 +712,12 @@ private:
     }
 
     // Runs outside the parts' locks: only linking the block and counting it take the large-block lock.
-    void* AllocateLargeBlock(size_t size, size_t alignment, size_t rawSize)
+    // Also refuses a request whose block size does not fit.
+    __attribute__((noinline)) void* AllocateLargeBlock(size_t size, size_t alignment)
     {
+        size_t rawSize;
+        if (!AllocationHeader::GetRawSize(size, alignment, rawSize))
+            return nullptr;
         LargeBlock* block = static_cast<LargeBlock*>(LowLevel::Malloc(sizeof(LargeBlock)));
         void* raw = block != nullptr ? LowLevel::Malloc(rawSize) : nullptr;
         if (raw == nullptr)
@@ -619,7 +727,6 @@ private:
             return nullptr;
         }
         void* user = AllocationHeader::Write(raw, size, alignment);
-        int64_t total;
         {
             OptionalSpinLock lock(m_LargeLock, m_UseLocking);
             *block = LargeBlock{m_LargeBlocks, raw, user, rawSize, size};
@@ -627,11 +734,11 @@ private:
             Add(m_LargeCount, 1);
             Add(m_LargeUsed, size);
             Add(m_LargeOverhead, rawSize - size);
-            total = m_Used.AddShared(int64_t(size));
         }
-        for (const Part& part : m_Parts)
-            total += part.unpublished.load(std::memory_order_relaxed);
-        m_Used.RaisePeak(total);
+        // Through the calling thread's slot, whose room for pool blocks the bytes then use up, so
+        // that one thread's peak stays exact.
+        PartLock lock(*this, m_Parts[GetOwnPartIndex()]);
+        CountAllocated(lock.GetPart(), size);
         return user;
     }
 

@@ -51,6 +51,10 @@ public:
             m_SharedLock.Unlock();
     }
 
+    // The owner's way alone, for callers that inline it and take a slower way on failure.
+    bool TryLockAsOwner() { return TryOwnerLock(CurrentThreadTag()); }
+    void UnlockAsOwner() { m_OwnerInside.store(false, std::memory_order_release); }
+
     // Unique among the live threads; the thread's control block address.
     static uintptr_t CurrentThreadTag() { return reinterpret_cast<uintptr_t>(__builtin_thread_pointer()); }
 

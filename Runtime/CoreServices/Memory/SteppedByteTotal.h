@@ -34,6 +34,15 @@ public:
         if (pending > slot.room)
             MakeRoom(slot, step);
     }
+    // An Add when it stays within the slot's room (true); otherwise nothing is counted (false).
+    bool TryAddWithinRoom(SteppedByteSlot& slot, size_t bytes)
+    {
+        int64_t pending = slot.pending.load(std::memory_order_relaxed) + int64_t(bytes);
+        if (pending > slot.room)
+            return false;
+        slot.pending.store(pending, std::memory_order_relaxed);
+        return true;
+    }
     // An Add the caller knows to stay within the slot's room: nothing to move, no peak to raise.
     void AddWithinRoom(SteppedByteSlot& slot, size_t bytes)
     {

@@ -125,12 +125,75 @@ TlsfHeap::BlockHeader* TlsfHeap::LocateFree(size_t size)
     return block;
 }
 
+void TlsfHeap::FreeMerging(BlockHeader* block)
+{
+    size_t size = BlockSize(block);
+    ZOLVA_HEAP_UNPOISON(ToPointer(block), size);
+    if (IsPrevFree(block))
+    {
+        Block* previous = block->prevPhysical;
+        RemoveBlock(previous);
+        size += BlockSize(previous) + kBlockOverhead;
+        block = previous;
+    }
+    Block* next = PhysicalNext(block, size);
+    Block* replaced = nullptr;
+    bool mergedNext = IsFree(next);
+    int fl, sl;
+    if (mergedNext)
+    {
+        MappingInsert(BlockSize(next), &fl, &sl);
+        // Only a list's head links back to the null block.
+        replaced = next->prevFree == &m_BlockNull ? next : nullptr;
+        if (replaced == nullptr)
+            RemoveFreeBlock(next, fl, sl);
+        size += BlockSize(next) + kBlockOverhead;
+        next = PhysicalNext(block, size);
+    }
+    // Free blocks never touch, so the merged block's predecessor is in use; a merged free
+    // follower had already marked the block after it.
+    block->size = size | kFreeBit;
+    next->prevPhysical = block;
+    if (!mergedNext)
+        next->size |= kPrevFreeBit;
+    int mergedFl, mergedSl;
+    MappingInsert(size, &mergedFl, &mergedSl);
+    if (replaced != nullptr && mergedFl == fl && mergedSl == sl)
+        ReplaceListHead(replaced, block, &m_Blocks[fl][sl]);
+    else
+    {
+        if (replaced != nullptr)
+            RemoveFreeBlock(replaced, fl, sl);
+        InsertFreeBlock(block, mergedFl, mergedSl);
+    }
+}
+
 namespace
 {
 char* AlignPointerTo(char* ptr, size_t alignment)
 {
     return reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(ptr) + alignment - 1) & ~(uintptr_t(alignment) - 1));
 }
+}
+
+void* TlsfHeap::AllocateAlignedGeneral(size_t alignment, size_t size)
+{
+    if (alignment == 2 * kAlignSize && size != 0 && size < kBlockSizeMax - kAlignSize)
+    {
+        size_t spaced = SpacedSize(AdjustRequestSize(size));
+        int fl, sl;
+        MappingSearch(spaced, &fl, &sl);
+        if (fl < kFlIndexCount)
+        {
+            Block* block = SearchSuitableBlock(&fl, &sl);
+            if (block != nullptr && (reinterpret_cast<uintptr_t>(ToPointer(block)) & (alignment - 1)) == 0)
+            {
+                RemoveFreeBlock(block, fl, sl);
+                return UseFreeBlock(block, spaced);
+            }
+        }
+    }
+    return AllocateAlignedWithGap(alignment, size);
 }
 
 // The general way: a block large enough for the request after a leading gap up to the alignment,

@@ -44,72 +44,86 @@ public:
     // Nothing to release: the heap lives inside the caller's memory.
     void Destroy() {}
 
-    // Inline up to the common case, a request aligned to twice the granularity met by a free block
-    // that already has that alignment: one straight run of code with no call.
     __attribute__((always_inline)) void* AllocateAligned(size_t alignment, size_t size)
     {
-        if (alignment == 2 * kAlignSize && size != 0 && size < kBlockSizeMax - kAlignSize)
+        if (alignment == 2 * kAlignSize && IsListHeadRequest(size))
         {
-            size_t spaced = SpacedSize(AdjustRequestSize(size));
-            int fl, sl;
-            MappingSearch(spaced, &fl, &sl);
-            if (fl < kFlIndexCount)
-            {
-                BlockHeader* block = SearchSuitableBlock(&fl, &sl);
-                if (block != nullptr && block != &m_BlockNull && (reinterpret_cast<uintptr_t>(ToPointer(block)) & (alignment - 1)) == 0)
-                    return UseListHead(block, fl, sl, spaced);
-            }
+            if (void* ptr = TryAllocateFromListHead(size))
+                return ptr;
         }
-        return AllocateAlignedWithGap(alignment, size);
+        return AllocateAlignedGeneral(alignment, size);
+    }
+
+    // Requests TryAllocateFromListHead takes: non-zero multiples of twice the granularity that a
+    // block can hold, aligned to twice the granularity.
+    static bool IsListHeadRequest(size_t size) { return size % (2 * kAlignSize) == 0 && size - 1 < kBlockSizeMax - 2 * kAlignSize; }
+    // The block size TryAllocateFromListHead gives such a request: spaced by its size word, so
+    // that the block after it keeps the alignment.
+    static size_t ListHeadBlockSize(size_t size) { return size + kBlockOverhead; }
+
+    // The common case of AllocateAligned, inline and without a call: cut from the front of the
+    // head of the first list that can serve the request, when that block has the alignment and
+    // what is left of it stays in its class, which takes its place at the head. Null otherwise
+    // (AllocateAligned then takes the general way, which may still succeed).
+    __attribute__((always_inline)) void* TryAllocateFromListHead(size_t size)
+    {
+        size_t spaced = ListHeadBlockSize(size);
+        // The class that holds only blocks large enough: the size rounded up past its own class
+        // (spaced sizes are multiples of the granularity, so the small classes need no rounding).
+        int shift = ClassShift(spaced);
+        size_t searched = spaced + (size_t(1) << shift) - 1;
+        int fl, sl;
+        MappingInsert(searched, &fl, &sl);
+        if (fl >= kFlIndexCount)
+            return nullptr;
+        BlockHeader* block = SearchSuitableBlock(&fl, &sl);
+        if (block == nullptr || (reinterpret_cast<uintptr_t>(ToPointer(block)) & (2 * kAlignSize - 1)) != 0)
+            return nullptr;
+        // A free block's predecessor is in use: its size word holds the size and the free bit.
+        size_t blockSize = block->size & ~size_t(kFreeBit);
+        size_t remainingSize = blockSize - spaced - kBlockOverhead;
+        if (blockSize < sizeof(BlockHeader) + spaced || ((remainingSize ^ blockSize) >> ClassShift(blockSize)) != 0)
+            return nullptr;
+        BlockHeader* remaining = PhysicalNext(block, spaced);
+        remaining->size = remainingSize | kFreeBit;
+        PhysicalNext(remaining, remainingSize)->prevPhysical = remaining;
+        ReplaceListHead(block, remaining, m_Blocks[0] + (fl * kSlIndexCount + sl));
+        block->size = spaced;
+        return ToPointer(block);
     }
 
     // Inline: merges with free neighbours and files the result in one pass.
     __attribute__((always_inline)) void Free(void* ptr)
     {
-        if (ptr == nullptr)
-            return;
+        if (ptr != nullptr && !TryFreeIntoListHead(ptr))
+            FreeMerging(FromPointer(ptr));
+    }
+
+    // The common case of Free, inline and without a call: a block whose predecessor is in use and
+    // whose follower heads a free list that the merged block still belongs to takes the
+    // follower's place there, without touching the bitmaps. False (nothing done) otherwise.
+    __attribute__((always_inline)) bool TryFreeIntoListHead(void* ptr)
+    {
         BlockHeader* block = FromPointer(ptr);
-        size_t size = BlockSize(block);
+        size_t word = block->size;
+        size_t size = word & ~size_t(kFreeBit | kPrevFreeBit);
+        BlockHeader* next = PhysicalNext(block, size);
+        size_t nextWord = next->size;
+        if ((word & kPrevFreeBit) != 0 || (nextWord & kFreeBit) == 0 || next->prevFree != &m_BlockNull)
+            return false;
+        size_t nextSize = nextWord & ~size_t(kFreeBit | kPrevFreeBit);
+        size_t merged = size + nextSize + kBlockOverhead;
+        int shift = ClassShift(nextSize);
+        if (((merged ^ nextSize) >> shift) != 0)
+            return false;
         // The free lists live in freed blocks; under the sanitizer the block's user may have left
         // parts of it poisoned (the compiler poisons array cookies of new[] in the block itself).
         ZOLVA_HEAP_UNPOISON(ptr, size);
-        if (IsPrevFree(block))
-        {
-            BlockHeader* previous = block->prevPhysical;
-            RemoveBlock(previous);
-            size += BlockSize(previous) + kBlockOverhead;
-            block = previous;
-        }
-        BlockHeader* next = OffsetToBlock(ToPointer(block), ptrdiff_t(size) - ptrdiff_t(kBlockOverhead));
-        BlockHeader* replaced = nullptr;
-        bool mergedNext = IsFree(next);
-        int fl, sl;
-        if (mergedNext)
-        {
-            MappingInsert(BlockSize(next), &fl, &sl);
-            // Only a list's head links back to the null block.
-            replaced = next->prevFree == &m_BlockNull ? next : nullptr;
-            if (replaced == nullptr)
-                RemoveFreeBlock(next, fl, sl);
-            size += BlockSize(next) + kBlockOverhead;
-            next = OffsetToBlock(ToPointer(block), ptrdiff_t(size) - ptrdiff_t(kBlockOverhead));
-        }
-        // Free blocks never touch, so the merged block's predecessor is in use; a merged free
-        // follower had already marked the block after it.
-        block->size = size | kFreeBit;
-        next->prevPhysical = block;
-        if (!mergedNext)
-            next->size |= kPrevFreeBit;
-        int mergedFl, mergedSl;
-        MappingInsert(size, &mergedFl, &mergedSl);
-        if (replaced != nullptr && mergedFl == fl && mergedSl == sl)
-            ReplaceListHead(replaced, block, fl, sl);
-        else
-        {
-            if (replaced != nullptr)
-                RemoveFreeBlock(replaced, fl, sl);
-            InsertFreeBlock(block, mergedFl, mergedSl);
-        }
+        // The block after the follower already marks its predecessor free.
+        block->size = merged | kFreeBit;
+        PhysicalNext(block, merged)->prevPhysical = block;
+        ReplaceListHead(next, block, m_Blocks[0] + ClassIndex(nextSize, shift));
+        return true;
     }
 
     // Resizes in place when the pointer already has the alignment and the block (with a free
@@ -136,7 +150,6 @@ private:
     TlsfHeap();
 
     static int FindLastSet(size_t value) { return value == 0 ? -1 : 63 - __builtin_clzll(value); }
-    static int FindFirstSet(uint32_t value) { return value == 0 ? -1 : __builtin_ctz(value); }
 
     static size_t BlockSize(const BlockHeader* block) { return block->size & ~size_t(kFreeBit | kPrevFreeBit); }
     static void SetBlockSize(BlockHeader* block, size_t size) { block->size = size | (block->size & (kFreeBit | kPrevFreeBit)); }
@@ -160,9 +173,20 @@ private:
     {
         return reinterpret_cast<BlockHeader*>(const_cast<char*>(static_cast<const char*>(ptr)) + offset);
     }
-    static BlockHeader* NextBlock(const BlockHeader* block)
+    static BlockHeader* NextBlock(const BlockHeader* block) { return PhysicalNext(block, BlockSize(block)); }
+    // The block after one of `size` bytes.
+    static BlockHeader* PhysicalNext(const BlockHeader* block, size_t size)
     {
-        return OffsetToBlock(ToPointer(block), ptrdiff_t(BlockSize(block)) - ptrdiff_t(kBlockOverhead));
+        return OffsetToBlock(ToPointer(block), ptrdiff_t(size) - ptrdiff_t(kBlockOverhead));
+    }
+    // How far a size's second-level class lies above the granule: the bits of a size above it
+    // pick its class (first and second level), so two sizes share a class when those agree. The
+    // small classes are 8 bytes wide, like the second-level classes of the first power of two.
+    static int ClassShift(size_t size) { return FindLastSet(size | kSmallBlockSize) - kSlIndexCountLog2; }
+    // The class of a size as one index, first level times kSlIndexCount plus second level.
+    static int ClassIndex(size_t size, int shift)
+    {
+        return ((shift + kSlIndexCountLog2 - kFlIndexShift) << kSlIndexCountLog2) + int(size >> shift);
     }
 
     // A request in granules, at least the smallest block; the caller bounds it below the largest.
@@ -205,18 +229,21 @@ private:
         MappingInsert(size, fl, sl);
     }
 
+    // For a class below kFlIndexCount: the head of the first non-empty list of that class or
+    // above, one bit scan per level; null when there is none. A set bit always has a head.
     BlockHeader* SearchSuitableBlock(int* fl, int* sl)
     {
+        static_assert(kFlIndexCount < 32, "a first-level class above the last still shifts within the bitmap");
         uint32_t slMap = m_SlBitmap[*fl] & (~0u << *sl);
         if (slMap == 0)
         {
-            uint32_t flMap = *fl + 1 >= 32 ? 0 : m_FlBitmap & (~0u << (*fl + 1));
+            uint32_t flMap = m_FlBitmap & (~0u << (*fl + 1));
             if (flMap == 0)
                 return nullptr;
-            *fl = FindFirstSet(flMap);
+            *fl = __builtin_ctz(flMap);
             slMap = m_SlBitmap[*fl];
         }
-        *sl = FindFirstSet(slMap);
+        *sl = __builtin_ctz(slMap);
         return m_Blocks[*fl][*sl];
     }
 
@@ -268,13 +295,13 @@ private:
     // The head of a free list gives way to a block of the same class: the lists end as they would
     // after removing the head and filing the new block, which goes to the front, without touching
     // the bitmaps.
-    void ReplaceListHead(BlockHeader* head, BlockHeader* block, int fl, int sl)
+    void ReplaceListHead(BlockHeader* head, BlockHeader* block, BlockHeader** list)
     {
         BlockHeader* following = head->nextFree;
         block->nextFree = following;
         block->prevFree = &m_BlockNull;
         following->prevFree = block;
-        m_Blocks[fl][sl] = block;
+        *list = block;
     }
 
     // Marks a block taken off the free lists as used, first splitting off and filing what lies
@@ -300,32 +327,12 @@ private:
         return ToPointer(block);
     }
 
-    // UseFreeBlock for the head of list (fl, sl), still on it: a remainder of the same class takes
-    // its place (a large free block serving many small requests stays in its class for long).
-    __attribute__((always_inline)) void* UseListHead(BlockHeader* block, int fl, int sl, size_t size)
-    {
-        size_t blockSize = BlockSize(block);
-        if (blockSize >= sizeof(BlockHeader) + size)
-        {
-            size_t remainingSize = blockSize - size - kBlockOverhead;
-            int remainingFl, remainingSl;
-            MappingInsert(remainingSize, &remainingFl, &remainingSl);
-            if (remainingFl == fl && remainingSl == sl)
-            {
-                BlockHeader* next = OffsetToBlock(ToPointer(block), ptrdiff_t(blockSize) - ptrdiff_t(kBlockOverhead));
-                BlockHeader* remaining = OffsetToBlock(ToPointer(block), ptrdiff_t(size) - ptrdiff_t(kBlockOverhead));
-                remaining->size = remainingSize | kFreeBit;
-                next->prevPhysical = remaining;
-                ReplaceListHead(block, remaining, fl, sl);
-                block->size = size | (block->size & kPrevFreeBit);
-                return ToPointer(block);
-            }
-        }
-        RemoveFreeBlock(block, fl, sl);
-        return UseFreeBlock(block, size);
-    }
-
+    // AllocateAligned past its common case: a request aligned to twice the granularity still
+    // takes a block with that alignment whole when there is one, otherwise a leading gap is cut.
+    void* AllocateAlignedGeneral(size_t alignment, size_t size);
     void* AllocateAlignedWithGap(size_t alignment, size_t size);
+    // Free's general case: merges with the free neighbours and files the result.
+    void FreeMerging(BlockHeader* block);
     static BlockHeader* LinkNext(BlockHeader* block);
     static BlockHeader* Split(BlockHeader* block, size_t size);
     static BlockHeader* Absorb(BlockHeader* previous, BlockHeader* block);
