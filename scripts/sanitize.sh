@@ -2,15 +2,17 @@
 # Builds Zolva with AddressSanitizer and UndefinedBehaviorSanitizer into build-sanitize/ (or
 # $ZOLVA_BUILD_DIR) and runs the whole suite there. Leaks at exit fail a test, except those of the
 # third-party libraries listed in cmake/LeakSanitizer.supp.
-# With --threads it builds the small-block heap's own tests under ThreadSanitizer instead (into
-# build-tsan/ or $ZOLVA_BUILD_DIR; only that test binary) and runs them.
+# With --threads it builds the core runtime's tests (the allocators, the job queue, the stream
+# buffer and the rest of CoreServicesTests) under ThreadSanitizer instead, into build-tsan/ or
+# $ZOLVA_BUILD_DIR, and runs them; any report fails the run.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 if [ "${1:-}" = "--threads" ]; then
   shift
   export ZOLVA_BUILD_DIR="${ZOLVA_BUILD_DIR:-$root/build-tsan}"
-  ZOLVA_BUILD_TARGET=SmallBlockHeapThreadTests "$root/scripts/build.sh" -DZOLVA_SANITIZE_HEAP_THREADS=ON -DZOLVA_BUILD_BENCHMARKS=OFF "$@"
-  TSAN_OPTIONS="halt_on_error=1:${TSAN_OPTIONS:-}" "$ZOLVA_BUILD_DIR/bin/SmallBlockHeapThreadTests"
+  ZOLVA_BUILD_TARGET=CoreServicesTests "$root/scripts/build.sh" -DZOLVA_SANITIZE_THREADS=ON -DZOLVA_BUILD_BENCHMARKS=OFF "$@"
+  cd "$ZOLVA_BUILD_DIR"
+  TSAN_OPTIONS="halt_on_error=1:${TSAN_OPTIONS:-}" ctest --output-on-failure -R '^CoreServicesTests$'
   exit
 fi
 export ZOLVA_BUILD_DIR="${ZOLVA_BUILD_DIR:-$root/build-sanitize}"

@@ -25,3 +25,20 @@
 #define ZOLVA_HEAP_POISON(ptr, size) ((void)(ptr), (void)(size))
 #define ZOLVA_HEAP_UNPOISON(ptr, size) ((void)(ptr), (void)(size))
 #endif
+
+// ThreadSanitizer replaces the operators new and delete itself: the engine's global ones then give
+// way (MemoryManager.cpp).
+#if defined(__SANITIZE_THREAD__)
+#define ZOLVA_THREAD_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZOLVA_THREAD_SANITIZED 1
+#endif
+#endif
+
+// Whether the engine's global operators new and delete serve the process.
+#if defined(ZOLVA_THREAD_SANITIZED)
+inline constexpr bool kEngineServesGlobalNew = false;
+#else
+inline constexpr bool kEngineServesGlobalNew = true;
+#endif

@@ -7,6 +7,7 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/DynamicHeapAllocator.h"
+#include "Runtime/CoreServices/Memory/HeapSanitizer.h"
 #include "Runtime/CoreServices/Memory/IphoneNewLabelAllocator.h"
 #include "Runtime/CoreServices/Memory/StackAllocator.h"
 #include "Runtime/CoreServices/Memory/TLSAllocator.h"
@@ -529,7 +530,9 @@ void CleanupThreadTempAllocator()
 // The global operators new and delete of the whole process (every C++ library in it included)
 // go through the memory manager under kMemNewDelete; they may run before main and after static
 // destruction, on any thread. They live beside GetMemoryManager so that every program using
-// the manager links them, even when another library on the link line also defines them.
+// the manager links them, even when another library on the link line also defines them. Under
+// ThreadSanitizer the sanitizer's own operators, which it needs, serve instead.
+#if !defined(ZOLVA_THREAD_SANITIZED)
 namespace
 {
 __attribute__((noinline)) void* AllocateNewGeneral(size_t size, size_t alignment, const char* file)
@@ -588,3 +591,4 @@ void operator delete(void* ptr, const std::nothrow_t&) noexcept { DeleteBlock(pt
 void operator delete[](void* ptr, const std::nothrow_t&) noexcept { DeleteBlock(ptr); }
 void operator delete(void* ptr, std::align_val_t, const std::nothrow_t&) noexcept { DeleteBlock(ptr); }
 void operator delete[](void* ptr, std::align_val_t, const std::nothrow_t&) noexcept { DeleteBlock(ptr); }
+#endif

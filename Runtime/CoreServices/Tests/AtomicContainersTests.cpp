@@ -78,8 +78,9 @@ TEST(AtomicQueue, RecycledNodesDeliverEveryPayloadOnceInProducerOrder)
                 AtomicQueueNode* node;
                 while ((node = static_cast<AtomicQueueNode*>(freeNodes.Pop())) == nullptr)
                     std::this_thread::yield();
-                node->data[0] = reinterpret_cast<void*>(intptr_t(p));
-                node->data[1] = reinterpret_cast<void*>(sequence);
+                // A consumer that lost the claim of this node may still read its payload.
+                __atomic_store_n(&node->data[0], reinterpret_cast<void*>(intptr_t(p)), __ATOMIC_RELAXED);
+                __atomic_store_n(&node->data[1], reinterpret_cast<void*>(sequence), __ATOMIC_RELAXED);
                 queue.Enqueue(node);
             }
         });

@@ -7,6 +7,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "Runtime/CoreServices/Memory/HeapSanitizer.h"
+
 // Exhausts the system heap for real: the address space is capped a little above what the
 // process uses and filled with blocks until malloc refuses even the smallest, in every arena. Only for a child
 // process (EXPECT_SUCCEEDS_IN_CHILD).
@@ -68,6 +70,12 @@ inline void RunAndExit(int (*body)())
 #define EXPECT_SUCCEEDS_IN_CHILD(body) \
     static_cast<void>(body);           \
     GTEST_SKIP() << "The system heap cannot be exhausted under the address sanitizer"
+#elif defined(ZOLVA_THREAD_SANITIZED)
+// The thread sanitizer's allocator maps its memory in large pieces: in a capped address space it
+// stops the process instead of refusing a block.
+#define EXPECT_SUCCEEDS_IN_CHILD(body) \
+    static_cast<void>(body);           \
+    GTEST_SKIP() << "The system heap cannot be exhausted under the thread sanitizer"
 #else
 #define EXPECT_SUCCEEDS_IN_CHILD(body) EXPECT_EXIT(RunAndExit(body), testing::ExitedWithCode(0), "")
 #endif

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Memory/DynamicHeapAllocator.h"
+#include "Runtime/CoreServices/Memory/OwnerBiasedLock.h"
 #include "Runtime/CoreServices/Memory/TlsfHeap.h"
 
 namespace
@@ -425,6 +426,81 @@ TEST(DynamicHeapAllocator, OneThreadKeepsEveryCounterAndThePeakExact)
     }
     EXPECT_EQ(0u, heap.GetReservedMemorySize());
     EXPECT_EQ(0u, heap.GetAllocatorOverheadSize());
+}
+
+// A thread that keeps to its part takes the part's lock as owner, and then most blocks are cut from
+// and merged back into the heads of free lists inline: batches freed in reverse order (every free
+// merges into the list head that follows it), in a shuffled order and with other alignments mixed
+// in, across pools made and released, keep the contents, the counters and the peak exact.
+TEST(DynamicHeapAllocator, TheOwnersInlineWayKeepsContentsCountersAndThePeakExact)
+{
+    OwnerBiasedLock probe;
+    for (int i = 0; i <= OwnerBiasedLock::kBiasAfter; ++i)
+        probe.Unlock(probe.Lock());
+    OwnerBiasedLock::Mode mode = probe.Lock();
+    probe.Unlock(mode);
+    if (mode != OwnerBiasedLock::kOwner)
+        GTEST_SKIP() << "The kernel offers no expedited process-wide barrier: no lock is ever biased";
+
+    Heap heap(64 * 1024, 0, true, "test");
+    for (int i = 0; i <= OwnerBiasedLock::kBiasAfter; ++i)
+        heap.Deallocate(heap.Allocate(64, 16));
+    struct Live
+    {
+        unsigned char* ptr;
+        size_t size;
+        unsigned char fill;
+    };
+    std::mt19937 random(5);
+    std::vector<Live> live;
+    size_t peak = 0;
+    auto check = [&](int round) {
+        size_t used = 0;
+        for (const Live& entry : live)
+        {
+            ASSERT_EQ(entry.fill, entry.ptr[0]) << round;
+            ASSERT_EQ(entry.fill, entry.ptr[entry.size - 1]) << round;
+            used += heap.GetPtrSize(entry.ptr);
+        }
+        peak = std::max(peak, used);
+        ASSERT_EQ(used, heap.GetAllocatedMemorySize()) << round;
+        ASSERT_EQ(live.size(), heap.GetNumberOfAllocations()) << round;
+        ASSERT_EQ(peak, heap.GetPeakAllocatedMemorySize()) << round;
+    };
+    for (int round = 0; round < 300; ++round)
+    {
+        int count = 1 + int(random() % 64);
+        for (int i = 0; i < count; ++i)
+        {
+            size_t size = 1 + random() % (random() % 16 == 0 ? 40000 : 256);
+            size_t alignment = random() % 8 == 0 ? size_t(32) << (random() % 2) : size_t(1) << (random() % 5);
+            unsigned char* ptr = static_cast<unsigned char*>(heap.Allocate(size, alignment));
+            ASSERT_NE(nullptr, ptr);
+            ASSERT_EQ(0u, reinterpret_cast<uintptr_t>(ptr) % std::max<size_t>(alignment, 16));
+            unsigned char fill = static_cast<unsigned char>(round * 7 + i);
+            memset(ptr, fill, size);
+            live.push_back({ptr, size, fill});
+            check(round);
+        }
+        if (round % 3 == 0)
+            std::shuffle(live.begin(), live.end(), random);
+        // Most rounds free everything, the rest keep a few blocks for the next round.
+        size_t keep = round % 4 == 3 ? live.size() / 4 : 0;
+        while (live.size() > keep)
+        {
+            heap.Deallocate(live.back().ptr);
+            live.pop_back();
+            check(round);
+        }
+        if (round % 16 == 0)
+            ASSERT_TRUE(heap.CheckIntegrity()) << round;
+    }
+    for (const Live& entry : live)
+        heap.Deallocate(entry.ptr);
+    EXPECT_TRUE(heap.CheckIntegrity());
+    EXPECT_EQ(0u, heap.GetAllocatedMemorySize());
+    EXPECT_EQ(0u, heap.GetNumberOfAllocations());
+    EXPECT_EQ(0u, heap.GetReservedMemorySize());
 }
 
 // Blocks made on one thread are reallocated and freed on another, so frees reach parts of the heap

@@ -7,6 +7,7 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/BaseAllocator.h"
+#include "Runtime/CoreServices/Memory/HeapSanitizer.h"
 #include "Runtime/CoreServices/Memory/StackAllocator.h"
 #include "Runtime/CoreServices/Memory/TLSAllocator.h"
 #include "Runtime/CoreServices/Tests/ExhaustedHeap.h"
@@ -132,6 +133,8 @@ TEST(MemoryManager, EmptyRequestsGiveDistinctBlocks)
     ZOLVA_FREE(kMemDefault, a);
     ZOLVA_FREE(kMemDefault, b);
 
+    if (!kEngineServesGlobalNew)
+        GTEST_SKIP() << "The sanitizer's operators new and delete serve the process";
     void* c = ::operator new(0);
     void* d = ::operator new[](0);
     EXPECT_NE(c, d);
@@ -142,6 +145,8 @@ TEST(MemoryManager, EmptyRequestsGiveDistinctBlocks)
 
 TEST(MemoryManager, GlobalNewIsServedUnderNewDelete)
 {
+    if (!kEngineServesGlobalNew)
+        GTEST_SKIP() << "The sanitizer's operators new and delete serve the process";
     int* value = new int(5);
     BaseAllocator* owner = GetMemoryManager().GetAllocatorContainingPtr(value);
     ASSERT_NE(nullptr, owner);
@@ -309,6 +314,8 @@ TEST(MemoryManager, SilentNullWithOptionBit0)
 
 TEST(MemoryManager, GlobalNewThrowsAfterTheReportAndNothrowReturnsNull)
 {
+    if (!kEngineServesGlobalNew)
+        GTEST_SKIP() << "The sanitizer's operators new and delete serve the process";
     testing::internal::CaptureStdout();
     EXPECT_THROW(static_cast<void>(::operator new(kImpossibleSize)), std::bad_alloc);
     std::string output = testing::internal::GetCapturedStdout();

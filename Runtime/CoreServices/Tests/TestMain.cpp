@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/CoreServices/Memory/HeapSanitizer.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 
 #if defined(__has_feature)
@@ -10,6 +11,13 @@
 #if defined(__SANITIZE_ADDRESS__) || defined(ZOLVA_ADDRESS_SANITIZER)
 // The out-of-memory tests ask for impossible sizes and expect null, not a sanitizer stop.
 extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+#endif
+#if defined(ZOLVA_THREAD_SANITIZED)
+// The same for ThreadSanitizer's allocator.
+extern "C" const char* __tsan_default_options()
 {
     return "allocator_may_return_null=1";
 }

@@ -6,6 +6,7 @@
 #include <sched.h>
 #include <string>
 
+#include "Runtime/CoreServices/Memory/HeapSanitizer.h"
 #include "Runtime/CoreServices/Tests/LogCapture.h"
 #include "Runtime/CoreServices/Threads/Mutex.h"
 #include "Runtime/CoreServices/Threads/Semaphore.h"
@@ -134,6 +135,11 @@ void* JoinSelf(void* userData)
 
 TEST(Thread, JoiningItselfLogsAndContinues)
 {
+#if defined(ZOLVA_THREAD_SANITIZED)
+    // Its join of the calling thread forgets the thread although the join fails, and the detach
+    // that follows then stops the process.
+    GTEST_SKIP() << "The thread sanitizer cannot follow a thread that joins itself";
+#endif
     // Outlives the test: the thread may still be finishing when the test ends.
     static SelfJoinState state;
     LogCapture capture;
