@@ -39,6 +39,8 @@ public:
     enum { kPartCount = kHeapPartCount };
     static_assert(kPartCount < 32, "a part's mark is a bit of one word");
     static const int64_t kPublishBytes = 64 * 1024;
+    // The alignment every request gets at least.
+    static const size_t kLeastAlignment = 16;
 
     DynamicHeapAllocator(size_t poolSize, size_t splitSize, bool useLocking, const char* name)
         : BaseAllocator(name), m_SplitSize(splitSize), m_UseLocking(useLocking), m_PoolSize(poolSize)
@@ -75,6 +77,13 @@ public:
 
     // The size a request occupies before the TLSF search: the alignment, then a granule of
     // 1/32 to 1/64 of the size above 32 bytes, so that similar sizes share free blocks.
+    // GetRoundedSize for the least alignment: below 64 granules of it the granule is no coarser.
+    static size_t GetRoundedSizeForLeastAlignment(size_t size)
+    {
+        size_t rounded = (size + kLeastAlignment - 1) & ~(kLeastAlignment - 1);
+        return rounded < 64 * kLeastAlignment ? rounded : GetRoundedSize(size, kLeastAlignment);
+    }
+
     static size_t GetRoundedSize(size_t size, size_t alignment)
     {
         size_t rounded = (size + alignment - 1) & ~(alignment - 1);
@@ -99,7 +108,7 @@ public:
             Part& own = m_Parts[index];
             if (own.lock.TryLockAsOwner())
             {
-                size_t rounded = GetRoundedSize(size, kLeastAlignment);
+                size_t rounded = GetRoundedSizeForLeastAlignment(size);
                 Pool* front = ListFor(own, rounded).head;
                 if (front == nullptr || !TlsfHeap::IsListHeadRequest(rounded) ||
                     !m_Used.TryAddWithinRoom(own.unpublished, TlsfHeap::ListHeadBlockSize(rounded)))
@@ -372,8 +381,6 @@ private:
         return FreeAnyWay(ptr);
     }
 
-    static const size_t kLeastAlignment = 16;
-
     void UnlockOwnPart(Part& own)
     {
         if (m_UseLocking)
@@ -557,7 +564,9 @@ private:
             table.capacity = capacity;
         }
         Pool** slot = TableSlot(table, pool);
-        memmove(slot + 1, slot, size_t(table.pools + table.count - slot) * sizeof(Pool*));
+        // A part whose pools come and go one at a time has none to move.
+        if (Pool** end = table.pools + table.count; slot != end)
+            memmove(slot + 1, slot, size_t(end - slot) * sizeof(Pool*));
         *slot = pool;
         if (table.count++ == 0)
             m_PartsWithPools.fetch_or(PartBit(*pool->part), std::memory_order_release);
@@ -568,7 +577,8 @@ private:
     {
         OptionalSpinLock lock(table.lock, m_UseLocking);
         Pool** slot = TableSlot(table, pool);
-        memmove(slot, slot + 1, size_t(table.pools + table.count - slot - 1) * sizeof(Pool*));
+        if (Pool** last = table.pools + table.count - 1; slot != last)
+            memmove(slot, slot + 1, size_t(last - slot) * sizeof(Pool*));
         if (--table.count == 0)
             m_PartsWithPools.fetch_and(~PartBit(*pool->part), std::memory_order_relaxed);
     }
