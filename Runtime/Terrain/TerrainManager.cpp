@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/Culling/CullingParameters.h"
@@ -10,6 +11,8 @@
 #include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
+#include "Runtime/Lighting/LightProbes.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Modules/ITerrainPhysics.h"
@@ -43,6 +46,18 @@ std::vector<Light*> DirectionalLightsOf(int layer)
 bool DrawsHeightmap(const Terrain& terrain)
 {
     return (terrain.GetRenderFlags() & Terrain::kRenderHeightmap) != 0 && terrain.GetDrawHeightmap();
+}
+
+// The first probe and the probe count that light the terrain's trees: the scene's light probes'
+// set that the GI scene mapping names for the terrain, when the terrain bakes probes for its trees;
+// (-1, 0), no probes of their own, otherwise.
+std::pair<int, int> TreeLightProbeRange(const Terrain& terrain)
+{
+    LightmapSettings* settings = GetLightmapSettingsPtr();
+    const LightProbes* probes = settings != nullptr ? settings->GetLightProbes() : nullptr;
+    if (!terrain.GetBakeLightProbesForTrees() || terrain.GetTerrainData() == nullptr || probes == nullptr)
+        return std::make_pair(-1, 0);
+    return probes->FindProbeSetOffset(settings->GetRealtimeGISceneMapping().GetInstanceHash(terrain.GetInstanceID()));
 }
 
 // The current camera's terrain renderer of a terrain that draws its height map, or null.
@@ -184,8 +199,8 @@ void TerrainManager::CullAllTerrains(uint32_t cullingMask)
                                         terrain->GetDetailObjectDensity());
         if (DrawsTrees(*terrain))
         {
-            // Light probes baked for trees are not carried by any light-probe set here: no range.
-            set->treeRenderer->SetLightProbeRange(-1, 0);
+            const std::pair<int, int> probes = TreeLightProbeRange(*terrain);
+            set->treeRenderer->SetLightProbeRange(probes.first, probes.second);
             set->treeRenderer->Render(*camera, DirectionalLightsOf(layer), layer, terrain->GetTreeDistance(),
                                       terrain->GetTreeBillboardDistance(), terrain->GetTreeCrossFadeLength());
         }
