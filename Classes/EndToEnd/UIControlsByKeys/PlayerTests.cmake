@@ -2,10 +2,11 @@
 # moves the selection to "Bar" by its explicit navigation and right on frame 8 steps it to 0.25. A
 # tap on frame 10 on the bar's track right of its handle pages it twice (at once and at the end of
 # the frame) to 0.75. Down on frame 14 selects "ToggleB", and return on frame 16 turns it on and
-# "ToggleA" off; return again on frame 18 cannot switch the group off. A drag up "Tall" from
-# frame 20 fills it to three quarters. Points are in picture pixels from the top left: the rows
-# of "Slider", "Bar" and "Flipped" are 128 to 168, 228 to 268 and 328 to 368 from x 100, "Tall" is
-# rows 168 to 468 at x 600, the toggles rows 458 to 518 and the buttons rows 608 to 668.
+# "ToggleA" off; return again on frame 18 cannot switch the group off, which on frame 21 has
+# "ToggleB" alone on. A drag up "Tall" from frame 20 fills it to three quarters. Points are in
+# picture pixels from the top left: the rows of "Slider", "Bar" and "Flipped" are 128 to 168, 228
+# to 268 and 328 to 368 from x 100, "Tall" is rows 168 to 468 at x 600, the toggles rows 458 to 518
+# and the buttons rows 608 to 668.
 zolva_add_end_to_end_bundle(UIControlsByKeys UIControlsByKeysScripts ZolvaEngineUIAssembly)
 add_dependencies(UIControlsByKeysBundle ZolvaEngineUIAssembly)
 zolva_add_player_test(PlayerDrivesControlsByKeysAndDrags DATA ${CMAKE_CURRENT_BINARY_DIR}/UIControlsByKeys/Data
@@ -29,6 +30,6 @@ zolva_add_player_test(PlayerDrivesControlsByKeysAndDrags DATA ${CMAKE_CURRENT_BI
                "ValueLog: bar 0.25 at frame 9\\.=1" "ValueLog: bar 0.50 at frame 11\\.=1" "ValueLog: bar 0.75 at frame 11\\.=1"
                "ValueLog: bar=3" "ValueLog: toggle A False at frame 17\\.=1" "ValueLog: toggle A True=0"
                "ValueLog: toggle B True at frame 17\\.=1" "ValueLog: toggle B True at frame 19\\.=1" "ValueLog: toggle B False=0"
-               "ValueLog: tall 0.75 at frame 25\\.=1"
+               "ValueLog: tall 0.75 at frame 25\\.=1" "ValueLog: group on: ToggleB\\.=1"
                Exception=0 "was not found=0" "Internal call .* has no engine function=0"
   EXPECT_OUTPUT "ValueLog: tall 0.01.*ValueLog: tall 0.20.*ValueLog: tall 0.38.*ValueLog: tall 0.57.*ValueLog: tall 0.75")
