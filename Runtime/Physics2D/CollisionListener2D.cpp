@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/Physics2D/Box2DAdapter.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Effector2D.h"
@@ -53,6 +55,9 @@ private:
     b2Body* m_Self;
 };
 
+// The supported-message bit of a game object one of whose scripts has a 2D collision message.
+constexpr uint32_t kSupportsCollision2DMessages = 0x100;
+
 bool IsRecordOf(const Collision2DRecord& record, Collider2D* a, Collider2D* b)
 {
     return (record.colliderA == a && record.colliderB == b) || (record.colliderA == b && record.colliderB == a);
@@ -70,6 +75,27 @@ bool FixturesOverlap(b2Fixture* a, b2Fixture* b)
     return false;
 }
 } // namespace
+
+bool CollisionListener2D::CollisionMessagesReachScriptsAlone()
+{
+    MessageHandler* handler = GetMessageHandler();
+    if (handler == nullptr)
+        return false;
+    for (const MessageIdentifier* message : {&kCollisionEnter2D, &kCollisionStay2D, &kCollisionExit2D})
+    {
+        const int messageID = message->messageID;
+        for (int classID = 0; classID < handler->GetClassCount(); ++classID)
+        {
+            if (!handler->HandlesMessage(classID, messageID))
+                continue;
+            const ClassMessageCallbacks& callbacks = handler->GetClassCallbacks(classID);
+            const bool native = size_t(messageID) < callbacks.callbacks.size() && callbacks.callbacks[size_t(messageID)] != nullptr;
+            if (native || callbacks.defaultCallback != &MonoBehaviour::HandleMessage)
+                return false;
+        }
+    }
+    return true;
+}
 
 uint32_t CollisionListener2D::PairIndex::Hash(Collider2D* a, Collider2D* b)
 {
@@ -462,15 +488,17 @@ void CollisionListener2D::ReportContacts()
         ++i;
     }
     // Reactions may cancel entries (state 0) but never add any while the list is sent.
+    const bool scriptsAlone = !m_ReportList.empty() && CollisionMessagesReachScriptsAlone();
+    const Physics2DSettings* settings = GetPhysics2DSettings();
     for (size_t i = 0; i < m_ReportList.size(); ++i)
-        SendRecord(m_ReportList[i]);
+        SendRecord(m_ReportList[i], settings, scriptsAlone);
     m_ReportList.clear();
     OrderRecordsByVisits();
 }
 
-void CollisionListener2D::SendRecord(Collision2DRecord& record)
+void CollisionListener2D::SendRecord(Collision2DRecord& record, const Physics2DSettings* settings, bool collisionsToScriptsAlone)
 {
-    Physics2DSettings* settings = GetPhysics2DSettings();
+    // Read per entry: a script's reaction to an earlier entry may have changed it.
     const bool changeStops = settings != nullptr && settings->GetChangeStopsCallbacks();
     // Targets in order; a collider on its rigid body's game object is reached through the body.
     struct Target
@@ -493,6 +521,14 @@ void CollisionListener2D::SendRecord(Collision2DRecord& record)
 
     for (int i = 0; i < count; ++i)
     {
+        // Asked at each target: an earlier target's script may have given this one a receiver.
+        // Skipping a target without one leaves out a message nothing would take.
+        if (collisionsToScriptsAlone && !record.isTrigger)
+        {
+            GameObject* gameObject = targets[i].receiver->GetGameObjectPtr();
+            if (gameObject == nullptr || (gameObject->GetSupportedMessages() & kSupportsCollision2DMessages) == 0)
+                continue;
+        }
         const MessageIdentifier& message = MessageFor(record.state, record.isTrigger);
         if (record.isTrigger)
         {

@@ -10,6 +10,7 @@
 #include "Runtime/CoreServices/Math/Vector2.h"
 
 class Collider2D;
+class Physics2DSettings;
 class Rigidbody2D;
 
 // The state of a collider pair's contact between two reports.
@@ -83,6 +84,11 @@ public:
     void DisableContactUntilEnd(b2Contact* contact);
     bool IsContactDisabledUntilEnd(b2Contact* contact) const { return m_DisabledUntilEnd.count(contact) != 0; }
 
+    // True when every class that handles the 2D collision messages hands them to its scripts: a
+    // game object whose supported messages lack their bit then has no receiver for them, and the
+    // report leaves it out.
+    static bool CollisionMessagesReachScriptsAlone();
+
     // For tests and diagnostics: the record of a pair, or null.
     const Collision2DRecord* FindRecord(Collider2D* a, Collider2D* b) const;
     size_t GetRecordCount() const { return m_Records.size(); }
@@ -134,7 +140,9 @@ private:
     void EraseRecord(size_t index);
     template <typename Predicate>
     void EraseRecordsIf(Predicate predicate);
-    void SendRecord(Collision2DRecord& record);
+    // collisionsToScriptsAlone: a target whose game object's scripts take no collision message
+    // is left out.
+    void SendRecord(Collision2DRecord& record, const Physics2DSettings* settings, bool collisionsToScriptsAlone);
     void CancelReports(Collider2D* collider, Rigidbody2D* rigidbody);
 
     // One record per pair of colliders in contact. Box2D pre-solves the touching contacts in the

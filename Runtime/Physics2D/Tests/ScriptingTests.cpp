@@ -9,6 +9,7 @@
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/CollisionListener2D.h"
 
@@ -374,4 +375,68 @@ TEST_F(ScriptingTest, AContactMarkedDisabledUntilItEndsLetsTheBodyPassThrough)
     Step(40);
     EXPECT_LT(PositionOf(*body).y, -1.0f) << "the marked contact never pushed back";
     EXPECT_FALSE(listener.IsContactDisabledUntilEnd(marked)) << "the mark goes with the contact";
+}
+
+TEST_F(ScriptingTest, AScriptGivenToAGameObjectDuringTheReportGetsThatReportsCollisionMessage)
+{
+    // The recorder's class takes collision messages too; without it only scripts do, and the
+    // report leaves out the game objects whose scripts have none.
+    MessageHandler& handler = *GetMessageHandler();
+    const MessageIdentifier* collisionMessages[] = {&kCollisionEnter2D, &kCollisionStay2D, &kCollisionExit2D};
+    for (const MessageIdentifier* message : collisionMessages)
+        handler.SetHandlesMessage(kContactRecorderClassID, message->messageID, false);
+    struct RestoreRecorder
+    {
+        MessageHandler& handler;
+        const MessageIdentifier* const* messages;
+        ~RestoreRecorder()
+        {
+            for (int i = 0; i < 3; ++i)
+                handler.SetHandlesMessage(kContactRecorderClassID, messages[i]->messageID, true);
+        }
+    } restore{handler, collisionMessages};
+    ASSERT_TRUE(CollisionListener2D::CollisionMessagesReachScriptsAlone());
+
+    // The crate starts inside the gate's trigger, so that pair's record comes first in the
+    // report, and falls onto the ground, which has no script.
+    GameObject* gate = MakeObject("gate", Vector3f(0.0f, 1.0f, 0.0f));
+    AddBox(*gate, Vector2f(3.0f, 3.0f), true);
+    ContactRecorder* recorder = AddRecorder(*gate, "gate");
+    GameObject* ground = MakeObject("ground", Vector3f(0.0f, 0.0f, 0.0f));
+    BoxCollider2D* groundBox = AddBox(*ground, Vector2f(10.0f, 1.0f));
+    GameObject* crate = MakeObject("crate", Vector3f(0.0f, 1.2f, 0.0f));
+    Rigidbody2D* body = AddBody(*crate);
+    BoxCollider2D* crateBox = AddBox(*crate, Vector2f(1.0f, 1.0f));
+    body->SetVelocity(Vector2f(0.0f, -2.0f));
+
+    CollisionListener2D& listener = *GetPhysics2DCollisionListener();
+    for (int i = 0; i < 30; ++i)
+    {
+        const Collision2DRecord* resting = listener.FindRecord(groundBox, crateBox);
+        if (resting != nullptr && resting->state == kContactStay)
+            break;
+        Step();
+    }
+    ASSERT_NE(nullptr, listener.FindRecord(groundBox, crateBox));
+    ASSERT_EQ("", Drain()) << "no script yet";
+
+    MonoBehaviour* crateScript = nullptr;
+    recorder->m_Reaction = [&] {
+        if (crateScript == nullptr)
+            crateScript = AddScript(*crate);
+    };
+    Step();
+    ASSERT_NE(nullptr, crateScript);
+    std::vector<NotedMessage> stays;
+    for (const NotedMessage& note : ParseNotes(Drain()))
+    {
+        if (note.name == "OnCollisionStay2D")
+            stays.push_back(note);
+    }
+    ASSERT_EQ(1u, stays.size());
+    EXPECT_EQ(Id(crateScript), stays[0].values.at("self"));
+    EXPECT_EQ(Id(groundBox), stays[0].values.at("collider"));
+    ASSERT_EQ(2u, stays[0].contacts.size());
+    EXPECT_EQ("[" + Id(groundBox) + "," + Id(crateBox) + ",(0,1)]", stays[0].contacts[0]);
+    recorder->m_Reaction = nullptr;
 }
