@@ -40,6 +40,28 @@ void BM_TenThousandEmptyJobs(benchmark::State& state)
 }
 BENCHMARK(BM_TenThousandEmptyJobs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One group of 1,000 different empty jobs, scheduled with high priority and synced, the way the
+// animators' passes schedule one job per animator. arg: workers (0: the calling thread runs them
+// all, the reference; -1: as many as the player starts). "schedule_us" is the scheduling call's
+// share of an iteration.
+void BM_ThousandEmptyJobsInOneBatch(benchmark::State& state)
+{
+    JobQueue queue(state.range(0) < 0 ? BenchmarkWorkerCount() : unsigned(state.range(0)), -1, 0, "ZolvaWorker");
+    const std::vector<JobBatchEntry> entries(1000, JobBatchEntry{EmptyJob, nullptr});
+    double scheduleSeconds = 0;
+    for (auto _ : state)
+    {
+        JobFence fence;
+        const auto start = std::chrono::steady_clock::now();
+        queue.ScheduleJobBatch(fence, entries.data(), unsigned(entries.size()), kJobHighPriority);
+        scheduleSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        queue.SyncFence(fence);
+    }
+    state.counters["schedule_us"] = scheduleSeconds / double(std::max<int64_t>(state.iterations(), 1)) * 1e6;
+    state.counters["workers"] = double(queue.GetWorkerCount());
+}
+BENCHMARK(BM_ThousandEmptyJobsInOneBatch)->Arg(0)->Arg(-1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 // Latency of one job: scheduled, then synced at once.
 void BM_OneEmptyJobScheduledAndSynced(benchmark::State& state)
 {

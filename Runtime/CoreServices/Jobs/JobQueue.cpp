@@ -37,6 +37,11 @@ const unsigned kSharedPollSpacing = 16;
 // to that thread. Run elsewhere, a job reads its data from the other core's cache (several times
 // its own run time for a loop over memory); a thread that ran out of work takes them after this.
 const std::chrono::nanoseconds kStealPatience = std::chrono::microseconds(20);
+// Jobs that no thread ran last are dealt out, in runs of neighbours, to the claiming thread and the
+// workers polling for work when each of them gets at least this many; fewer go to the shared
+// stack. A long chain on the shared stack is taken one job per locked operation, every thread
+// contending for its one line.
+const unsigned kMinDealtJobsPerThread = 2;
 // A waiter whose group runs on other threads polls this long before it gives up its core.
 const int kWaiterSpinPolls = 1000;
 
@@ -83,12 +88,20 @@ inline int32_t AddWrapping(std::atomic<int32_t>& value, int32_t delta)
     return int32_t(old + uint32_t(delta));
 }
 
+// The first unclaimed job of a group that was just created. The head and the links are read as
+// the other threads write them, atomically: a thread that lost a race on the group's last use
+// may still be reading them.
+JobInfo* FirstJobOfNewGroup(const JobGroup* group)
+{
+    return static_cast<JobInfo*>(__atomic_load_n(&group->head.pointer, __ATOMIC_RELAXED));
+}
+
 // Visits the unclaimed jobs of a group that was just created, in order.
 template<class Visit>
 void ForEachJobOfGroup(JobGroup* group, Visit visit)
 {
     unsigned index = 0;
-    for (AtomicNode* job = static_cast<JobInfo*>(group->head.pointer); job != nullptr; job = job->next)
+    for (AtomicNode* job = FirstJobOfNewGroup(group); job != nullptr; job = __atomic_load_n(&job->next, __ATOMIC_RELAXED))
         visit(static_cast<JobInfo*>(job), index++);
 }
 
@@ -299,7 +312,9 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int flags)
     if (flags & kJobHighPriority)
     {
         AtomicStoreHead(&group->head, AtomicHead{nullptr, head.tag + 1});
-        m_ReadyStack.PushAll(static_cast<JobInfo*>(head.pointer), group->lastJob);
+        JobInfo* first = static_cast<JobInfo*>(head.pointer);
+        if (!DealJobs(first, group->lastJob, unsigned(jobCount), CurrentSlot()))
+            m_ReadyStack.PushAll(first, group->lastJob);
     }
     else
     {
@@ -501,6 +516,7 @@ bool JobQueue::MayHaveWork(int slot, bool fromAwake) const
 bool JobQueue::SpinForWork(int slot, int64_t pollNanoseconds, std::chrono::steady_clock::time_point stealFrom)
 {
     m_Polling.fetch_add(1, std::memory_order_seq_cst);
+    m_SlotStacks[slot].ownerPolling.store(true, std::memory_order_relaxed);
     bool found = false;
     auto now = std::chrono::steady_clock::now();
     auto deadline = now + std::chrono::nanoseconds(pollNanoseconds);
@@ -537,6 +553,7 @@ bool JobQueue::SpinForWork(int slot, int64_t pollNanoseconds, std::chrono::stead
         if (now >= deadline)
             break;
     }
+    m_SlotStacks[slot].ownerPolling.store(false, std::memory_order_relaxed);
     m_Polling.fetch_sub(1, std::memory_order_seq_cst);
     // A scheduler that still counted this worker as polling left the sleepers' wake-ups to it
     // (pairs with the token count and the polling count in WakeWorkers).
@@ -548,16 +565,6 @@ bool JobQueue::SpinForWork(int slot, int64_t pollNanoseconds, std::chrono::stead
     // WakeWorkers).
     std::atomic_thread_fence(std::memory_order_seq_cst);
     return MayHaveWork(slot, now >= stealFrom);
-}
-
-JobInfo* JobQueue::PopOwnOrSharedJob(int slot)
-{
-    if (slot >= 0)
-    {
-        if (AtomicNode* job = m_SlotStacks[slot].jobs.Pop())
-            return static_cast<JobInfo*>(job);
-    }
-    return static_cast<JobInfo*>(m_ReadyStack.Pop());
 }
 
 JobInfo* JobQueue::StealJob(int slot, bool fromAwake)
@@ -575,17 +582,24 @@ JobInfo* JobQueue::StealJob(int slot, bool fromAwake)
     return nullptr;
 }
 
-bool JobQueue::ExecuteReadyJobFrom(JobInfo* job)
+bool JobQueue::ExecuteReadyJobFrom(JobInfo* job, AtomicStack* own)
 {
     if (job == nullptr)
         return false;
-    ExecuteJob(job, uint64_t(PeekGroupTag(job->group)) + 1, 1);
+    ExecuteJob(job, uint64_t(PeekGroupTag(job->group)) + 1, 1, own);
     return true;
 }
 
 bool JobQueue::ExecuteReadyJob()
 {
-    return ExecuteReadyJobFrom(PopOwnOrSharedJob(CurrentSlot()));
+    const int slot = CurrentSlot();
+    if (slot >= 0)
+    {
+        AtomicStack& own = m_SlotStacks[slot].jobs;
+        if (JobInfo* job = static_cast<JobInfo*>(own.Pop()))
+            return ExecuteReadyJobFrom(job, &own);
+    }
+    return ExecuteReadyJobFrom(static_cast<JobInfo*>(m_ReadyStack.Pop()));
 }
 
 bool JobQueue::ExecutePendingGroup()
@@ -633,7 +647,7 @@ int JobQueue::ClaimAndRunGroup(JobGroup* group, JobInfo* first, uint64_t tag, in
         return -1;
     }
     const int result = first != group->lastJob ? -1 : 1;
-    ExecuteJob(run, tag + 2, count);
+    ExecuteJob(run, tag + 2, count, OwnStack());
     return result;
 }
 
@@ -654,25 +668,29 @@ JobInfo* JobQueue::DistributeJobs(JobInfo* first, JobInfo* last, unsigned jobCou
     // (unless it hands everything over) the first; every other job goes to its last thread's
     // stack, in order, or the shared stack. No thread is handed more than its even share: a
     // thread that took more jobs on a slow frame would otherwise keep them ever after.
+    auto unowned = [this](const JobInfo* job) { return job->lastSlot < 0 || unsigned(job->lastSlot) >= m_SlotCount; };
     JobInfo* run = nullptr;
     JobInfo* shared = nullptr;
+    unsigned unownedCount = 0;
     for (JobInfo* job = first;; job = static_cast<JobInfo*>(job->next))
     {
-        const bool own = job->lastSlot == slot && slot >= 0;
-        if (own || (shared == nullptr && (job->lastSlot < 0 || unsigned(job->lastSlot) >= m_SlotCount)))
+        if (run == nullptr && job->lastSlot == slot && slot >= 0)
+            run = job;
+        if (unowned(job))
         {
-            if (own)
-            {
-                run = job;
-                break;
-            }
-            shared = job;
+            if (shared == nullptr)
+                shared = job;
+            ++unownedCount;
         }
         if (job == last)
             break;
     }
     if (run == nullptr)
         run = shared != nullptr ? shared : (handOver ? nullptr : first);
+
+    // The claimer's run of dealt jobs starts with the job it runs.
+    unsigned dealTargets[kMaxWorkers + 1];
+    const unsigned dealtPerThread = DealtJobsPerThread(unownedCount, slot, dealTargets);
 
     JobInfo* heads[kMaxWorkers + 2];
     JobInfo* tails[kMaxWorkers + 2];
@@ -684,15 +702,29 @@ JobInfo* JobQueue::DistributeJobs(JobInfo* first, JobInfo* last, unsigned jobCou
     uint64_t used[(kMaxWorkers + 2 + 63) / 64] = {};
     // The shared stack is the extra slot after the threads'.
     const unsigned sharedSlot = m_SlotCount;
+    unsigned unownedIndex = 0;
     for (JobInfo* job = first;;)
     {
         JobInfo* next = static_cast<JobInfo*>(job->next);
         const bool end = job == last;
-        if (job != run)
+        if (job == run)
         {
-            unsigned target = job->lastSlot >= 0 && unsigned(job->lastSlot) < m_SlotCount ? unsigned(job->lastSlot) : sharedSlot;
-            if (target != sharedSlot && counts[target]++ >= share)
-                target = sharedSlot;
+            if (unowned(job))
+                ++unownedIndex;
+        }
+        else
+        {
+            unsigned target;
+            if (unowned(job))
+            {
+                target = dealtPerThread != 0 ? dealTargets[unownedIndex++ / dealtPerThread] : sharedSlot;
+            }
+            else
+            {
+                target = unsigned(job->lastSlot);
+                if (counts[target]++ >= share)
+                    target = sharedSlot;
+            }
             job->SetNext(nullptr);
             uint64_t& word = used[target / 64];
             const uint64_t bit = uint64_t(1) << (target % 64);
@@ -718,16 +750,95 @@ JobInfo* JobQueue::DistributeJobs(JobInfo* first, JobInfo* last, unsigned jobCou
     return run;
 }
 
-bool JobQueue::ExecuteJob(JobInfo* job, uint64_t newTag, int32_t count)
+unsigned JobQueue::DealtJobsPerThread(unsigned jobCount, int slot, unsigned* targets) const
+{
+    if (m_SlotCount == 0)
+        return 0;
+    unsigned targetCount = 0;
+    if (slot >= 0 && unsigned(slot) < m_SlotCount)
+        targets[targetCount++] = unsigned(slot);
+    for (unsigned worker = 0; worker < m_WorkerCount; ++worker)
+    {
+        if (int(worker) != slot && m_SlotStacks[worker].ownerPolling.load(std::memory_order_relaxed))
+            targets[targetCount++] = worker;
+    }
+    if (targetCount < 2 || jobCount < kMinDealtJobsPerThread * targetCount)
+        return 0;
+    return (jobCount + targetCount - 1) / targetCount;
+}
+
+bool JobQueue::DealJobs(JobInfo* first, JobInfo* last, unsigned jobCount, int slot)
+{
+    unsigned targets[kMaxWorkers + 1];
+    const unsigned perThread = DealtJobsPerThread(jobCount, slot, targets);
+    if (perThread == 0)
+        return false;
+    // Each run of neighbours is a piece of the chain as it is; pushing a piece relinks its end.
+    JobInfo* pieceFirst = first;
+    unsigned index = 0;
+    for (JobInfo* job = first;;)
+    {
+        JobInfo* next = static_cast<JobInfo*>(job->next);
+        const bool end = job == last;
+        ++index;
+        if (end || index % perThread == 0)
+        {
+            m_SlotStacks[targets[(index - 1) / perThread]].jobs.PushAll(pieceFirst, job);
+            pieceFirst = next;
+        }
+        if (end)
+            break;
+        job = next;
+    }
+    return true;
+}
+
+bool JobQueue::ExecuteJob(JobInfo* job, uint64_t newTag, int32_t count, AtomicStack* own)
 {
     JobGroup* group = job->group;
     if (group->dependency != nullptr && group->dependency != m_DefaultGroup)
         WaitForDependency(group);
 
-    job->lastSlot = CurrentSlot();
-    RunJobFunction(job);
-    if (!job->kept)
-        m_FreeJobs.Push(job);
+    // The jobs of the group right under this one on the thread's own stack run here too and are
+    // accounted for with it: every account is a locked operation on the group's counter and on
+    // the free-record list, lines all the group's threads share. The group cannot finish (and its
+    // tag cannot move on) while this thread holds unaccounted jobs, so they are of the same use.
+    const int slot = CurrentSlot();
+    JobInfo* freeFirst = nullptr;
+    JobInfo* freeLast = nullptr;
+    for (;;)
+    {
+        if (own != nullptr)
+        {
+            // The job under this one on the stack, most likely the next to run here, was written by
+            // the thread that scheduled it: its line is fetched while this job runs.
+            __builtin_prefetch(__atomic_load_n(&job->next, __ATOMIC_RELAXED));
+        }
+        if (job->lastSlot != slot)
+            job->lastSlot = slot;
+        RunJobFunction(job);
+        if (!job->kept)
+        {
+            job->SetNext(freeFirst);
+            freeFirst = job;
+            if (freeLast == nullptr)
+                freeLast = job;
+        }
+        if (own == nullptr || !TopIsJobOf(*own, group))
+            break;
+        job = static_cast<JobInfo*>(own->Pop());
+        if (job == nullptr)
+            break;
+        if (job->group != group)
+        {
+            // Another thread took the one looked at meanwhile.
+            own->Push(job);
+            break;
+        }
+        ++count;
+    }
+    if (freeFirst != nullptr)
+        m_FreeJobs.PushAll(freeFirst, freeLast);
 
     int32_t remaining = AddWrapping(group->remaining, -count);
     bool finished = (remaining & 0x7fffffff) == 0;
@@ -741,6 +852,12 @@ bool JobQueue::ExecuteJob(JobInfo* job, uint64_t newTag, int32_t count)
             ReleaseGroupNode(group);
     }
     return finished;
+}
+
+AtomicStack* JobQueue::OwnStack()
+{
+    const int slot = CurrentSlot();
+    return slot >= 0 ? &m_SlotStacks[slot].jobs : nullptr;
 }
 
 void JobQueue::WaitForGroup(JobGroup* group, int32_t fenceTag)
@@ -776,7 +893,7 @@ void JobQueue::WaitForGroup(JobGroup* group, int32_t fenceTag)
         JobInfo* job = PopReadyJobOfGroup(group, fenceTag, fromAwake);
         if (job != nullptr)
         {
-            if (ExecuteJob(job, head.tag + 1, 1))
+            if (ExecuteJob(job, head.tag + 1, 1, OwnStack()))
                 return;
             idleSince = {};
             fromAwake = false;
@@ -1088,7 +1205,7 @@ void JobBatchDispatcher::ScheduleJob(JobFence& fence, JobFunction function, void
     if (!fence.IsEmpty())
         m_Queue->SyncFence(fence);
     JobGroup* group = m_Queue->CreateGroup(1, dependsOn.IsEmpty() || dependsOn.IsList() ? m_DefaultDependency : dependsOn);
-    JobInfo* job = static_cast<JobInfo*>(group->head.pointer);
+    JobInfo* job = FirstJobOfNewGroup(group);
     job->function = reinterpret_cast<void*>(function);
     job->userData = userData;
     job->index = 0;

@@ -131,7 +131,11 @@ private:
     // handOver: the claiming thread may hand every job to the threads that ran them last.
     int ClaimAndRunGroup(JobGroup* group, JobInfo* first, uint64_t tag, int32_t count, bool handOver);
     void DropPendingReference(JobGroup* group);
-    bool ExecuteJob(JobInfo* job, uint64_t newTag, int32_t count);
+    // Runs job and, when own is this thread's stack, the jobs of the same group on top of it;
+    // count is what the job stands for in the group's counter. Whether the group finished.
+    bool ExecuteJob(JobInfo* job, uint64_t newTag, int32_t count, AtomicStack* own = nullptr);
+    // The calling thread's own stack, null for a thread without one.
+    AtomicStack* OwnStack();
     void WaitForGroup(JobGroup* group, int32_t fenceTag);
     void WaitForDependency(JobGroup* group);
     // fromAwake: also from the stacks of other threads that are awake.
@@ -143,17 +147,24 @@ private:
     // -1 for any other thread (and on a queue without workers).
     int CurrentSlot() const;
     // Hands out the claimed chain first..last: returns the job the claiming thread (in slot) runs
-    // and pushes every other onto the stack of the slot that ran it last, or the shared stack.
+    // and pushes every other onto the stack of the slot that ran it last, or the shared stack;
+    // a long run of jobs no thread ran last is dealt to the claimer and the polling workers.
     // With handOver, null when every job belongs to other threads (all are pushed). jobCount is
     // the chain's length.
     JobInfo* DistributeJobs(JobInfo* first, JobInfo* last, unsigned jobCount, int slot, bool handOver);
+    // How many jobs of jobCount each thread that takes them at once is dealt (0: too few such
+    // threads or jobs for dealing); targets receives those threads' slots, slot's own first.
+    unsigned DealtJobsPerThread(unsigned jobCount, int slot, unsigned* targets) const;
+    // Deals the chain first..last (jobCount jobs) in runs of neighbours to the stacks of slot's
+    // thread and the workers polling for work; false, leaving the chain alone, when it cannot.
+    bool DealJobs(JobInfo* first, JobInfo* last, unsigned jobCount, int slot);
     // Whether another thread's slot ran the job last.
     bool ForOtherSlot(const JobInfo* job, int slot) const;
-    JobInfo* PopOwnOrSharedJob(int slot);
     JobInfo* StealJob(int slot, bool fromAwake);
     // Whether another thread's stack may be taken from: its owner sleeps, or fromAwake.
     bool MayTakeFrom(unsigned other, int slot, bool fromAwake) const;
-    bool ExecuteReadyJobFrom(JobInfo* job);
+    // own: the stack the job came from when it is the calling thread's own.
+    bool ExecuteReadyJobFrom(JobInfo* job, AtomicStack* own = nullptr);
     JobInfo* PopJobOfGroup(AtomicStack& stack, JobGroup* group, int32_t fenceTag);
 
     void WakeWorkers(unsigned count);
@@ -179,6 +190,8 @@ private:
         AtomicStack jobs;
         // Set while the owner sleeps for work: its jobs are taken at once.
         std::atomic<bool> ownerSleeping{false};
+        // Set while the owner polls for work: it takes jobs dealt to it at once.
+        std::atomic<bool> ownerPolling{false};
     };
     SlotStack* m_SlotStacks;
     unsigned m_SlotCount;

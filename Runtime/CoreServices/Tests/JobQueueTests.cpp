@@ -497,6 +497,11 @@ struct JobQueueTestAccess
     static void PushOnStack(JobQueue& queue, unsigned slot, JobInfo* job) { queue.m_SlotStacks[slot].jobs.Push(job); }
     static JobInfo* StealJob(JobQueue& queue, int slot, bool fromAwake) { return queue.StealJob(slot, fromAwake); }
     static bool OwnerSleeps(JobQueue& queue, unsigned slot) { return queue.m_SlotStacks[slot].ownerSleeping.load(); }
+    static void SetOwnerPolling(JobQueue& queue, unsigned slot, bool polling) { queue.m_SlotStacks[slot].ownerPolling.store(polling); }
+    static bool DealJobs(JobQueue& queue, JobInfo* first, JobInfo* last, unsigned jobCount, int slot)
+    {
+        return queue.DealJobs(first, last, jobCount, slot);
+    }
     // Empties the stack of a slot (the shared stack for the worker count + 1), top first.
     static std::vector<JobInfo*> TakeStack(JobQueue& queue, unsigned slot)
     {
@@ -606,6 +611,80 @@ TEST(JobQueue, ClaimedJobsGoToTheStacksOfTheThreadsThatRanThemLast)
             EXPECT_EQ(expected, JobQueueTestAccess::TakeStack(queue, slot)) << "row " << r << ", slot " << slot;
         }
     }
+}
+
+// Jobs no thread ran last are dealt in runs of neighbours to the claimer (its run starting with the
+// job it runs) and the workers polling for work, when each gets at least two; otherwise they go to
+// the shared stack. Jobs a thread ran last still go to it. A chain of such jobs scheduled with high
+// priority is dealt whole, and left to the shared stack when it cannot be.
+TEST(JobQueue, LongRunsOfUnownedJobsAreDealtToTheClaimerAndThePollingWorkers)
+{
+    JobQueue queue(2, -1, 0, "ZolvaWorker");
+    BlockedWorkers blocked(queue, 2);
+    ASSERT_TRUE(blocked.AllBlocked());
+    struct Row
+    {
+        std::vector<int32_t> lastSlots;
+        int slot;
+        bool handOver;
+        std::vector<unsigned> polling;
+        int run;
+        std::vector<std::vector<int>> stacks; // slots 0, 1, 2, then the shared stack, top first
+    };
+    const Row rows[] = {
+        {{-1, -1, -1, -1, -1, -1, -1}, 2, false, {0, 1}, 0, {{3, 4, 5}, {6}, {1, 2}, {}}},
+        {{-1, -1, -1, -1, -1}, 2, false, {0, 1}, 0, {{}, {}, {}, {1, 2, 3, 4}}},
+        {{0, -1, -1, -1, -1, 1}, 2, false, {0}, 1, {{0, 3, 4}, {5}, {2}, {}}},
+        {{-1, -1, -1, -1}, 0, true, {1}, 0, {{1}, {2, 3}, {}, {}}},
+        {{-1, -1, -1, -1}, 0, true, {}, 0, {{}, {}, {}, {1, 2, 3}}},
+    };
+    auto takeStacks = [&] {
+        std::vector<std::vector<JobInfo*>> stacks;
+        for (unsigned slot = 0; slot < 4; ++slot)
+            stacks.push_back(JobQueueTestAccess::TakeStack(queue, slot));
+        return stacks;
+    };
+    for (size_t r = 0; r < std::size(rows); ++r)
+    {
+        const Row& row = rows[r];
+        for (unsigned worker : row.polling)
+            JobQueueTestAccess::SetOwnerPolling(queue, worker, true);
+        std::vector<JobInfo> jobs(row.lastSlots.size());
+        for (size_t i = 0; i < jobs.size(); ++i)
+        {
+            jobs[i].lastSlot = row.lastSlots[i];
+            jobs[i].next = i + 1 < jobs.size() ? &jobs[i + 1] : nullptr;
+        }
+        JobInfo* run = JobQueueTestAccess::DistributeJobs(queue, &jobs.front(), &jobs.back(), unsigned(jobs.size()), row.slot,
+                                                          row.handOver);
+        for (unsigned worker : row.polling)
+            JobQueueTestAccess::SetOwnerPolling(queue, worker, false);
+        EXPECT_EQ(&jobs[size_t(row.run)], run) << "row " << r;
+        const std::vector<std::vector<JobInfo*>> stacks = takeStacks();
+        for (unsigned slot = 0; slot < 4; ++slot)
+        {
+            std::vector<JobInfo*> expected;
+            for (int index : row.stacks[slot])
+                expected.push_back(&jobs[size_t(index)]);
+            EXPECT_EQ(expected, stacks[slot]) << "row " << r << ", slot " << slot;
+        }
+    }
+
+    // A whole chain, from a thread without a stack of its own, over the two polling workers.
+    std::vector<JobInfo> chain(5);
+    for (size_t i = 0; i < chain.size(); ++i)
+        chain[i].next = i + 1 < chain.size() ? &chain[i + 1] : nullptr;
+    JobQueueTestAccess::SetOwnerPolling(queue, 0, true);
+    EXPECT_FALSE(JobQueueTestAccess::DealJobs(queue, &chain.front(), &chain.back(), 5, -1));
+    JobQueueTestAccess::SetOwnerPolling(queue, 1, true);
+    EXPECT_TRUE(JobQueueTestAccess::DealJobs(queue, &chain.front(), &chain.back(), 5, -1));
+    JobQueueTestAccess::SetOwnerPolling(queue, 0, false);
+    JobQueueTestAccess::SetOwnerPolling(queue, 1, false);
+    const std::vector<std::vector<JobInfo*>> stacks = takeStacks();
+    EXPECT_EQ((std::vector<JobInfo*>{&chain[0], &chain[1], &chain[2]}), stacks[0]);
+    EXPECT_EQ((std::vector<JobInfo*>{&chain[3], &chain[4]}), stacks[1]);
+    EXPECT_TRUE(stacks[2].empty());
+    EXPECT_TRUE(stacks[3].empty());
 }
 
 // A waiter takes its group out of the pending queue while the group is first there, so no worker
