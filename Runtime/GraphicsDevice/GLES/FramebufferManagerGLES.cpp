@@ -713,13 +713,17 @@ bool FramebufferManagerGLES::ReadPixels(const ReadbackImageDesc& image, int x, i
     bool succeeded = true;
     uint8_t* destination =
         image.data + int64_t(destinationY) * image.rowBytes + int64_t(destinationX) * bytesPerPixel;
-    const bool halfIntoFloat = GLenum(readType) == caps.gles.halfFloatType && image.format == 20;
+    // An ES 2 level device on an ES 3 context is told GL_HALF_FLOAT, not its own GL_HALF_FLOAT_OES:
+    // either names half floats, which only a float read takes.
+    const bool halfRead = GLenum(readType) == caps.gles.halfFloatType || GLenum(readType) == GL_HALF_FLOAT ||
+                          GLenum(readType) == GL_HALF_FLOAT_OES;
+    const bool halfIntoFloat = halfRead && image.format == 20;
     const bool viaTemporary = (GLenum(readFormat) != wantedFormat || GLenum(readType) != wantedType ||
                                image.width > width) && !halfIntoFloat;
     const bool floatRead = GLenum(readType) == GL_FLOAT && caps.isDesktopGL && image.format == 17;
     if (viaTemporary && !floatRead)
     {
-        const bool floatSource = GLenum(readType) == caps.gles.halfFloatType || GLenum(readType) == GL_FLOAT;
+        const bool floatSource = halfRead || GLenum(readType) == GL_FLOAT;
         const int temporaryFormat =
             floatSource && (image.format == 6 || image.format == 17 || image.format == 20) ? 20 : 4;
         const GLenum temporaryInternal = InternalFormatGLES(temporaryFormat, false);
