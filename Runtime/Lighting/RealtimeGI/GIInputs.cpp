@@ -38,7 +38,9 @@ namespace
 const int kRenderTextureFormatDefault = 0;
 const int kRenderTextureFormatFloat = 2;
 
-// The cube faces' view bases (x, y and z axes), as the kit orders its environment faces.
+// The cube faces' camera bases (x, y and z axes in the world), as the kit orders its environment
+// faces: each face looks along its -z, at the sky's box face its pass draws (+X, -X, +Y, -Y, +Z,
+// -Z), so its view matrix is the basis's inverse.
 const Vector3f kFaceAxes[6][3] = {
     {Vector3f(0, 0, -1), Vector3f(0, -1, 0), Vector3f(-1, 0, 0)}, {Vector3f(0, 0, 1), Vector3f(0, -1, 0), Vector3f(1, 0, 0)},
     {Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector3f(0, -1, 0)},   {Vector3f(1, 0, 0), Vector3f(0, 0, -1), Vector3f(0, 1, 0)},
@@ -167,7 +169,7 @@ bool CaptureSkyEnvironment(Material& sky, float intensity, int resolution, float
     for (int face = 0; face < 6 && readBack; ++face)
     {
         Matrix4x4f view;
-        view.SetBasis(kFaceAxes[face][0], kFaceAxes[face][1], kFaceAxes[face][2]);
+        view.SetBasisTransposed(kFaceAxes[face][0], kFaceAxes[face][1], kFaceAxes[face][2]);
         device.SetViewMatrix(view);
         Matrix4x4f identity;
         identity.SetIdentity();

@@ -449,11 +449,16 @@ TEST_F(GIInputsTest, ASkyIsCapturedFacePerFaceWithTheIntensityAsLinearMultiplier
         const float red = GammaToLinearSpace(float(100 + face) / 255.0f) * multiplier;
         ExpectTexel({red, 0.0f, multiplier, 1.0f}, EnvironmentTexel(buffer, 4, face, 15), "8-bit face " + std::to_string(face));
     }
-    // The face bases are the view's columns: face 0 has x (0, 0, -1), y (0, -1, 0), z (-1, 0, 0).
-    EXPECT_FLOAT_EQ(-1.0f, device.draws[0].view.Get(2, 0));
-    EXPECT_FLOAT_EQ(-1.0f, device.draws[0].view.Get(1, 1));
-    EXPECT_FLOAT_EQ(-1.0f, device.draws[0].view.Get(0, 2));
-    EXPECT_FLOAT_EQ(1.0f, device.draws[3].view.Get(1, 2)) << "face 3's z is (0, 1, 0)";
+    // Each face looks straight at the box face its pass draws (passes 0 to 5: +Z, -Z, +X, -X, +Y,
+    // -Y), with its basis's y axis up: face 2 (sky up, ground below it) looks along +Y with +Z up.
+    const Vector3f looks[6] = {Vector3f(1, 0, 0),  Vector3f(-1, 0, 0), Vector3f(0, 1, 0),
+                               Vector3f(0, -1, 0), Vector3f(0, 0, 1),  Vector3f(0, 0, -1)};
+    for (int face = 0; face < 6; ++face)
+    {
+        const Vector3f ahead = device.draws[size_t(face)].view.MultiplyVector3(looks[face]);
+        EXPECT_FLOAT_EQ(-1.0f, ahead.z) << "face " << face << " looks along its view's -z";
+    }
+    EXPECT_FLOAT_EQ(1.0f, device.draws[2].view.MultiplyVector3(Vector3f(0, 0, 1)).y) << "face 2's up is +Z";
     EXPECT_FALSE(device.GetUserBackfaceMode());
     int index = -1;
     ASSERT_TRUE(FindBuiltinVectorParam("_LightColor0", index));
