@@ -32,6 +32,8 @@ public:
         size_t size;
         return m_Small.OwnsAddress(ptr) && m_Small.TryDeallocate(ptr, size);
     }
+    // For the memory manager's label table, which calls it directly.
+    SmallBlockHeap& GetSmallBlockHeap() { return m_Small; }
     void* Reallocate(void* ptr, size_t size, size_t alignment) override;
     void Deallocate(void* ptr) override;
     bool TryDeallocate(void* ptr) override

@@ -81,7 +81,7 @@ BaseAllocator* MemoryManager::GetFallbackAllocator() const
 void MemoryManager::ResetLabelTable()
 {
     for (LabelEntry& entry : m_Labels)
-        entry = LabelEntry{m_FallbackHeap, 0};
+        entry = LabelEntry{m_FallbackHeap, 0, -1, nullptr};
 }
 
 // Label-table flags private to the manager: the built-in allocator class serving the label. The
@@ -89,7 +89,9 @@ void MemoryManager::ResetLabelTable()
 enum
 {
     kLabelFlagDefaultAllocator = 4,
-    kLabelFlagNewDeleteAllocator = 8
+    kLabelFlagNewDeleteAllocator = 8,
+    // The entry's small-block heap keeps statistics.
+    kLabelFlagSmallStatistics = 16
 };
 
 namespace
@@ -131,21 +133,18 @@ __attribute__((always_inline)) void* MemoryManager::TryAllocateSmall(size_t size
     if (size - 1 >= SmallBlockHeap::kMaxBlockSize || alignment > SmallBlockHeap::kGranule)
         return nullptr;
     const LabelEntry& entry = m_Labels[TableLabel(label)];
-    if ((entry.flags & kLabelFlagDefaultAllocator) != 0)
-        return static_cast<DefaultAllocator*>(entry.allocator)->TryAllocateSmall(size);
-    if ((entry.flags & kLabelFlagNewDeleteAllocator) != 0)
-        return static_cast<IphoneNewLabelAllocator*>(entry.allocator)->TryAllocateSmall(size);
-    return nullptr;
+    if (entry.smallNumber < 0)
+        return nullptr;
+    return SmallBlockHeap::TryAllocateIn(entry.smallNumber, (entry.flags & kLabelFlagSmallStatistics) != 0, size);
 }
 
 __attribute__((always_inline)) bool MemoryManager::TryDeallocateSmall(void* ptr, MemLabelId label) const
 {
     const LabelEntry& entry = m_Labels[TableLabel(label)];
-    if ((entry.flags & kLabelFlagDefaultAllocator) != 0)
-        return static_cast<DefaultAllocator*>(entry.allocator)->TryDeallocateSmall(ptr);
-    if ((entry.flags & kLabelFlagNewDeleteAllocator) != 0)
-        return static_cast<IphoneNewLabelAllocator*>(entry.allocator)->TryDeallocateSmall(ptr);
-    return false;
+    SmallBlockHeap* small = entry.small;
+    size_t size;
+    return small != nullptr && small->OwnsAddress(ptr) &&
+           small->TryDeallocateIn(ptr, size, entry.smallNumber, (entry.flags & kLabelFlagSmallStatistics) != 0);
 }
 
 void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line)
@@ -326,19 +325,19 @@ void MemoryManager::InitializeDefaultAllocators()
     BaseAllocator* defaultAllocator = CreateBuiltIn<DefaultAllocator>("ALLOC_DEFAULT");
     RegisterAllocator(defaultAllocator);
     for (LabelEntry& entry : m_Labels)
-        entry = LabelEntry{defaultAllocator, kLabelFlagDefaultAllocator};
+        entry = LabelEntry{defaultAllocator, kLabelFlagDefaultAllocator, -1, nullptr};
 
     m_ThreadTemp = CreateBuiltIn<ThreadTempAllocator>("ALLOC_TEMP_THREAD", this);
-    m_Labels[kMemTempAlloc] = LabelEntry{m_ThreadTemp, kLabelFlagTemporary};
+    m_Labels[kMemTempAlloc] = LabelEntry{m_ThreadTemp, kLabelFlagTemporary, -1, nullptr};
 
     BaseAllocator* tempJob = CreateBuiltIn<ThreadsafeLinearAllocator>(int32_t(kTempJobBlockSize), int32_t(kTempJobMaxBlocks), "ALLOC_TEMP_JOB", this);
     RegisterAllocator(tempJob);
-    m_Labels[kMemTempJobAlloc] = LabelEntry{tempJob, kLabelFlagTemporary};
+    m_Labels[kMemTempJobAlloc] = LabelEntry{tempJob, kLabelFlagTemporary, -1, nullptr};
     m_Labels[kMemTempOverflow].flags = kLabelFlagTemporary;
 
     BaseAllocator* newDelete = CreateBuiltIn<IphoneNewLabelAllocator>("IOS new_delete");
     RegisterAllocator(newDelete);
-    m_Labels[kMemNewDelete] = LabelEntry{newDelete, kLabelFlagNewDeleteAllocator};
+    m_Labels[kMemNewDelete] = LabelEntry{newDelete, kLabelFlagNewDeleteAllocator, -1, nullptr};
 
     BaseAllocator* gameObject = CreateBuiltIn<DefaultAllocator>("ALLOC_GAMEOBJECT");
     BaseAllocator* gfx = CreateBuiltIn<DefaultAllocator>("ALLOC_GFX");
@@ -352,8 +351,27 @@ void MemoryManager::InitializeDefaultAllocators()
     for (MemLabelId label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
         m_Labels[label].allocator = profiler;
 
+    LinkSmallBlockHeaps();
+
     m_DefaultAllocatorsCreated = true;
     m_Ready.store(true, std::memory_order_release);
+}
+
+void MemoryManager::LinkSmallBlockHeaps()
+{
+    for (LabelEntry& entry : m_Labels)
+    {
+        SmallBlockHeap* small = nullptr;
+        if ((entry.flags & kLabelFlagDefaultAllocator) != 0)
+            small = &static_cast<DefaultAllocator*>(entry.allocator)->GetSmallBlockHeap();
+        else if ((entry.flags & kLabelFlagNewDeleteAllocator) != 0)
+            small = &static_cast<IphoneNewLabelAllocator*>(entry.allocator)->GetSmallBlockHeap();
+        bool serves = small != nullptr && small->GetNumber() >= 0;
+        entry.small = serves ? small : nullptr;
+        entry.smallNumber = serves ? small->GetNumber() : -1;
+        if (serves && small->KeepsStatistics())
+            entry.flags |= kLabelFlagSmallStatistics;
+    }
 }
 
 void MemoryManager::ThreadInitialize(size_t size)

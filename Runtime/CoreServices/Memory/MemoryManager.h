@@ -19,6 +19,7 @@ enum AllocateOptions
 enum { kDefaultMemoryAlignment = 16 };
 
 class BaseAllocator;
+class SmallBlockHeap;
 class StackAllocator;
 template<class Allocator> class TLSAllocator;
 struct LowLevelAllocator;
@@ -92,6 +93,10 @@ private:
     {
         BaseAllocator* allocator;
         int32_t flags;
+        // The allocator's small-block heap, which most calls go to directly, and its number;
+        // null and negative when it has none.
+        int32_t smallNumber;
+        SmallBlockHeap* small;
     };
 
     // The path of most calls: a small block under a label of a built-in default or new/delete
@@ -106,6 +111,8 @@ private:
     friend struct MemoryManagerEntry;
     void InitializeDefaultAllocators();
     void RegisterAllocator(BaseAllocator* allocator);
+    // Fills in the entries' small-block heaps once their allocators are set.
+    void LinkSmallBlockHeaps();
     void ResetLabelTable();
     void DestroyAllocators();
     void LogUnownedPointer(const void* ptr, const char* action) const;

@@ -110,16 +110,14 @@ public:
     // free slot listed for the size class and room in its byte slot for the request.
     ZOLVA_HEAP_UNCHECKED __attribute__((always_inline)) void* TryAllocate(size_t size)
     {
-        ThreadHeap* heap = PeekThreadHeap();
-        if (heap == nullptr)
-            return nullptr;
-        unsigned cls = SmallBlockClasses::kClassOfGranules.classes[(size + kGranule - 1) / kGranule];
-        if (heap->classes[cls].freeList == nullptr)
-            return nullptr;
-        if (m_Bytes != nullptr && heap->bytes.pending.load(std::memory_order_relaxed) + int64_t(size) > heap->bytes.room)
-            return nullptr;
-        return Pop<true>(heap, cls, size);
+        return m_Id >= 0 ? TryAllocateIn(m_Id, m_Bytes != nullptr, size) : nullptr;
     }
+    // TryAllocate for a caller that keeps the heap's number (GetNumber, not negative) and whether
+    // it keeps statistics, so that nothing of the heap itself is read on the way.
+    ZOLVA_HEAP_UNCHECKED __attribute__((always_inline)) static inline void* TryAllocateIn(int number, bool counted, size_t size);
+    // The heap's slot among each thread's heaps; negative when it serves nothing.
+    int GetNumber() const { return m_Id; }
+    bool KeepsStatistics() const { return m_Bytes != nullptr; }
 
     // Whether the address lies in one of this heap's segments (then only this heap can own it). A
     // disabled heap has no segment.
@@ -138,18 +136,27 @@ public:
     // page in use or is its current page.
     ZOLVA_HEAP_UNCHECKED __attribute__((always_inline)) bool TryDeallocate(void* ptr, size_t& size)
     {
+        return TryDeallocateIn(ptr, size, m_Id, m_Bytes != nullptr);
+    }
+    // TryDeallocate for a caller that keeps the heap's number and whether it keeps statistics.
+    ZOLVA_HEAP_UNCHECKED __attribute__((always_inline)) bool TryDeallocateIn(void* ptr, size_t& size, int number, bool counted)
+    {
         Page* page = PageOf(ptr);
         uint8_t record = RecordOf(page, ptr);
         if (!IsLiveRecord(record))
             return false;
         size = RecordSize(page, record);
-        ThreadHeap* heap = PeekThreadHeap();
+        ThreadHeap* heap = number >= 0 ? ThreadHeapOf(number) : nullptr;
         if (heap == nullptr || page->owner.load(std::memory_order_relaxed) != heap || (page->used == 1 && !page->current))
         {
             FreeSlow(page, static_cast<char*>(ptr), record);
             return true;
         }
-        CountFree(heap, size);
+        if (counted)
+        {
+            heap->blocks.store(heap->blocks.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+            m_Bytes->Subtract(heap->bytes, size, kByteStep);
+        }
         char* block = static_cast<char*>(ptr);
         Uncount(page, block);
         ZOLVA_HEAP_POISON(block, page->slotSize.load(std::memory_order_relaxed));
@@ -277,9 +284,28 @@ private:
     inline ThreadHeap* GetThreadHeap();
     // The calling thread's heap if it has one.
     inline ThreadHeap* PeekThreadHeap() const;
+    // The same for the heap numbered `number` (not negative).
+    static inline ThreadHeap* ThreadHeapOf(int number);
 
-    // kWithinRoom: the caller has checked that the size fits the room of the thread's byte slot.
-    template<bool kWithinRoom>
+    // Hand for a size the caller has checked fits the room of the thread's byte slot.
+    ZOLVA_HEAP_UNCHECKED static void* HandWithinRoom(ThreadHeap* heap, Page* page, char* block, size_t size, bool counted)
+    {
+        std::atomic<uint8_t>& record = RecordAt(page, block);
+        // A slot another thread freed, handed out again before its release, is still counted.
+        bool wasCounted = (record.load(std::memory_order_relaxed) & kRemoteFreed) != 0;
+        record.store(MakeRecord(page, size), std::memory_order_relaxed);
+        if (!wasCounted)
+            page->used++;
+        if (counted)
+        {
+            SteppedByteTotal::AddWithinRoom(heap->bytes, size);
+            heap->blocks.store(heap->blocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        }
+        ZOLVA_HEAP_UNPOISON(block, size);
+        return block;
+    }
+
+    // Marks a slot taken off a free list as live and counts it.
     ZOLVA_HEAP_UNCHECKED void* Hand(ThreadHeap* heap, Page* page, char* block, size_t size)
     {
         std::atomic<uint8_t>& record = RecordAt(page, block);
@@ -290,10 +316,7 @@ private:
             page->used++;
         if (m_Bytes != nullptr)
         {
-            if (kWithinRoom)
-                m_Bytes->AddWithinRoom(heap->bytes, size);
-            else
-                m_Bytes->Add(heap->bytes, size, kByteStep);
+            m_Bytes->Add(heap->bytes, size, kByteStep);
             heap->blocks.store(heap->blocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         }
         ZOLVA_HEAP_UNPOISON(block, size);
@@ -317,13 +340,12 @@ private:
     ZOLVA_HEAP_UNCHECKED static bool Carve(Page* page, char*& freeList);
     // Under m_PageLock: a fresh page from a segment (mapped when none has one); null on failure.
     Page* TakeFreshPage(ThreadHeap* heap, unsigned cls);
-    template<bool kWithinRoom = false>
     ZOLVA_HEAP_UNCHECKED void* Pop(ThreadHeap* heap, unsigned cls, size_t size)
     {
         ClassPages& pages = heap->classes[cls];
         char* block = pages.freeList;
         pages.freeList = NextFree(block);
-        return Hand<kWithinRoom>(heap, pages.current, block, size);
+        return Hand(heap, pages.current, block, size);
     }
     // Takes back the blocks other threads freed.
     ZOLVA_HEAP_UNCHECKED static void CollectRemoteFrees(Page* page);
@@ -409,6 +431,27 @@ inline const SmallBlockHeap* SmallBlockHeap::LookUpSegment(const void* ptr)
     if (second == nullptr)
         return nullptr;
     return second[(address >> kSegmentShift) & (kSecondLevelEntries - 1)].load(std::memory_order_acquire);
+}
+
+inline SmallBlockHeap::ThreadHeap* SmallBlockHeap::ThreadHeapOf(int number)
+{
+    return SmallBlockHeapDetail::t_Heaps[number].load(std::memory_order_relaxed);
+}
+
+inline void* SmallBlockHeap::TryAllocateIn(int number, bool counted, size_t size)
+{
+    ThreadHeap* heap = ThreadHeapOf(number);
+    if (heap == nullptr)
+        return nullptr;
+    unsigned cls = SmallBlockClasses::kClassOfGranules.classes[(size + kGranule - 1) / kGranule];
+    ClassPages& pages = heap->classes[cls];
+    char* block = pages.freeList;
+    if (block == nullptr)
+        return nullptr;
+    if (counted && heap->bytes.pending.load(std::memory_order_relaxed) + int64_t(size) > heap->bytes.room)
+        return nullptr;
+    pages.freeList = NextFree(block);
+    return HandWithinRoom(heap, pages.current, block, size, counted);
 }
 
 inline SmallBlockHeap::ThreadHeap* SmallBlockHeap::PeekThreadHeap() const

@@ -44,7 +44,7 @@ public:
         return true;
     }
     // An Add the caller knows to stay within the slot's room: nothing to move, no peak to raise.
-    void AddWithinRoom(SteppedByteSlot& slot, size_t bytes)
+    static void AddWithinRoom(SteppedByteSlot& slot, size_t bytes)
     {
         slot.pending.store(slot.pending.load(std::memory_order_relaxed) + int64_t(bytes), std::memory_order_relaxed);
     }

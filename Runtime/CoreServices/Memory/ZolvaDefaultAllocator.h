@@ -45,6 +45,8 @@ public:
     __attribute__((always_inline)) void* TryAllocateSmall(size_t size) { return m_Small.TryAllocate(size); }
     // Frees a live block of the small-block heap; false for any other pointer.
     __attribute__((always_inline)) bool TryDeallocateSmall(void* ptr) { return m_Small.OwnsAddress(ptr) && ReleaseSmall(ptr); }
+    // For the memory manager's label table, which calls it directly.
+    SmallBlockHeap& GetSmallBlockHeap() { return m_Small; }
 
     void* Reallocate(void* ptr, size_t size, size_t alignment) override
     {
