@@ -568,8 +568,11 @@ private:
         if (Pool** end = table.pools + table.count; slot != end)
             memmove(slot + 1, slot, size_t(end - slot) * sizeof(Pool*));
         *slot = pool;
-        if (table.count++ == 0)
-            m_PartsWithPools.fetch_or(PartBit(*pool->part), std::memory_order_release);
+        // Once marked, a part stays marked: a thread whose pools come and go does not write the
+        // heap-wide word, and so the other threads' lines, with every pool.
+        uint32_t bit = PartBit(*pool->part);
+        if (table.count++ == 0 && (m_PartsWithPools.load(std::memory_order_relaxed) & bit) == 0)
+            m_PartsWithPools.fetch_or(bit, std::memory_order_release);
         return true;
     }
 
@@ -579,8 +582,7 @@ private:
         Pool** slot = TableSlot(table, pool);
         if (Pool** last = table.pools + table.count - 1; slot != last)
             memmove(slot, slot + 1, size_t(last - slot) * sizeof(Pool*));
-        if (--table.count == 0)
-            m_PartsWithPools.fetch_and(~PartBit(*pool->part), std::memory_order_relaxed);
+        table.count--;
     }
 
     uint32_t PartBit(const Part& part) const { return 1u << uint32_t(&part - m_Parts); }
@@ -782,9 +784,9 @@ private:
     bool m_UseLocking;
     size_t m_PoolSize;
     mutable Part m_Parts[kPartCount];
-    // A bit per part whose table holds a pool, so that a pointer search visits only those parts.
-    // Set before a pool's first block exists and cleared after its last is gone, so a caller
-    // that owns a block always finds its part marked.
+    // A bit per part whose table holds or has held a pool, so that a pointer search visits only
+    // those parts (an emptied part's table holds nothing to find). Set before the part's first
+    // pool has a block, so a caller that owns a block always finds its part marked.
     std::atomic<uint32_t> m_PartsWithPools{0};
     static const uint32_t kAllParts = (1u << kPartCount) - 1;
 
