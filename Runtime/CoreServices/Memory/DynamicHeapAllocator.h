@@ -117,7 +117,7 @@ public:
                 Add(own.count, 1);
                 void* ptr = front->heap->TryAllocateFromListHead(rounded);
                 if (ptr == nullptr)
-                    return UncountAndAllocateUnderOwnLock(own, front, size, rounded);
+                    return UncountAndAllocateUnderOwnLock(size);
                 own.lock.UnlockAsOwner();
                 return ptr;
             }
@@ -399,10 +399,13 @@ private:
         return ptr != nullptr ? ptr : AllocateLargeBlock(size, alignment);
     }
 
-    // The inline way counted a block it then could not cut.
-    __attribute__((noinline)) void* UncountAndAllocateUnderOwnLock(Part& own, Pool* front, size_t size, size_t rounded)
+    // The inline way counted a block it then could not cut. It found the part, the size and the
+    // front pool as here; nothing has changed them since, under the part's lock.
+    __attribute__((noinline)) void* UncountAndAllocateUnderOwnLock(size_t size)
     {
-        front->liveAllocations--;
+        Part& own = m_Parts[t_HeapPart];
+        size_t rounded = GetRoundedSizeForLeastAlignment(size);
+        ListFor(own, rounded).head->liveAllocations--;
         Add(own.count, -1);
         m_Used.AddWithinRoom(own.unpublished, size_t(0) - TlsfHeap::ListHeadBlockSize(rounded));
         return AllocateUnderOwnLock(own, size, rounded, kLeastAlignment);
