@@ -68,21 +68,27 @@ public:
     __attribute__((always_inline)) void* TryAllocateFromListHead(size_t size)
     {
         size_t spaced = ListHeadBlockSize(size);
-        // The class that holds only blocks large enough: the size rounded up past its own class
-        // (spaced sizes are multiples of the granularity, so the small classes need no rounding).
-        int shift = ClassShift(spaced);
-        size_t searched = spaced + (size_t(1) << shift) - 1;
-        int fl, sl;
-        MappingInsert(searched, &fl, &sl);
-        if (fl >= kFlIndexCount)
-            return nullptr;
+        // The class that holds only blocks large enough: the size rounded up past its own class.
+        // Spaced sizes are multiples of the granularity, which a small class spans exactly.
+        int fl = 0, sl;
+        if (spaced < kSmallBlockSize)
+            sl = int(spaced >> kAlignSizeLog2);
+        else
+        {
+            MappingInsert(spaced + (size_t(1) << ClassShift(spaced)) - 1, &fl, &sl);
+            if (fl >= kFlIndexCount)
+                return nullptr;
+        }
         BlockHeader* block = SearchSuitableBlock(&fl, &sl);
         if (block == nullptr || (reinterpret_cast<uintptr_t>(ToPointer(block)) & (2 * kAlignSize - 1)) != 0)
             return nullptr;
         // A free block's predecessor is in use: its size word holds the size and the free bit.
         size_t blockSize = block->size & ~size_t(kFreeBit);
         size_t remainingSize = blockSize - spaced - kBlockOverhead;
-        if (blockSize < sizeof(BlockHeader) + spaced || ((remainingSize ^ blockSize) >> ClassShift(blockSize)) != 0)
+        // The found block's class is (fl, sl): the remainder keeps it when the bits above its
+        // width agree.
+        int shift = fl == 0 ? kAlignSizeLog2 : fl + kFlIndexShift - 1 - kSlIndexCountLog2;
+        if (blockSize < sizeof(BlockHeader) + spaced || ((remainingSize ^ blockSize) >> shift) != 0)
             return nullptr;
         BlockHeader* remaining = PhysicalNext(block, spaced);
         remaining->size = remainingSize | kFreeBit;
