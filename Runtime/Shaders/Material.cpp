@@ -83,6 +83,7 @@ Material::Material(MemLabelId label)
     , m_StateKey(0)
     , m_LightmapFlags(5)
     , m_StateKeyDirty(false)
+    , m_ChangeCount(0)
 {
 }
 
@@ -103,6 +104,7 @@ void Material::CleanupBeforeDestroy()
 void Material::AwakeAfterLoad(AwakeFromLoadMode mode)
 {
     NamedObject::AwakeAfterLoad(mode);
+    ++m_ChangeCount;
     ShaderKeywordSet keywords;
     ShaderKeywordSetFromString(m_ShaderKeywords, keywords);
     m_ShaderKeywordSet = keywords;
@@ -113,6 +115,7 @@ void Material::AwakeAfterLoad(AwakeFromLoadMode mode)
 void Material::SetDefaults()
 {
     m_CustomRenderQueue = -1;
+    ++m_ChangeCount;
     ReleaseProperties();
     m_SavedProperties.Clear();
     if (ResolveShader() == nullptr)
@@ -255,6 +258,7 @@ Shader* Material::GetShader() const
 void Material::SetShader(Shader* shader)
 {
     m_Shader = PPtr<Shader>(shader);
+    ++m_ChangeCount;
     if (shader != nullptr)
         BuildProperties();
 }
@@ -358,6 +362,7 @@ void Material::ReleaseProperties()
     {
         m_Properties->Release();
         m_Properties = nullptr;
+        ++m_ChangeCount;
     }
 }
 
@@ -395,6 +400,7 @@ void Material::BuildProperties()
     if (runtime == nullptr)
         return;
     m_Properties = shader->CreatePropertySheet();
+    ++m_ChangeCount;
     if (runtime->defaultProperties != nullptr)
         m_SavedProperties.AddDefaultsFromSheet(*runtime->defaultProperties);
     m_SavedProperties.AssignDefinedPropertiesTo(*m_Properties);
@@ -451,6 +457,7 @@ bool Material::IsLinearGammaProperty(FastPropertyName name) const
 void Material::SetFloat(FastPropertyName name, float value)
 {
     EnsurePropertiesBuilt();
+    ++m_ChangeCount;
     ZolvaPropertySheet::FloatMap::iterator saved = m_SavedProperties.m_Floats.find(name);
     if (saved != m_SavedProperties.m_Floats.end())
         saved->second = value;
@@ -474,6 +481,7 @@ float Material::GetFloat(FastPropertyName name)
 void Material::SetColor(FastPropertyName name, const ColorRGBA& color)
 {
     EnsurePropertiesBuilt();
+    ++m_ChangeCount;
     ZolvaPropertySheet::ColorMap::iterator saved = m_SavedProperties.m_Colors.find(name);
     if (saved != m_SavedProperties.m_Colors.end())
         saved->second = color;
@@ -493,6 +501,7 @@ void Material::SetColorComponent(FastPropertyName name, int component, float val
         return;
     }
     EnsurePropertiesBuilt();
+    ++m_ChangeCount;
     ZolvaPropertySheet::ColorMap::iterator saved = m_SavedProperties.m_Colors.find(name);
     if (saved != m_SavedProperties.m_Colors.end())
         saved->second[component] = value;
@@ -518,6 +527,7 @@ ColorRGBA Material::GetColor(FastPropertyName name)
 void Material::SetMatrix(FastPropertyName name, const Matrix4x4f& matrix)
 {
     EnsurePropertiesBuilt();
+    ++m_ChangeCount;
     if (m_Properties == nullptr)
         return;
     m_Properties->SetMatrix(name, matrix);
@@ -527,6 +537,7 @@ void Material::SetMatrix(FastPropertyName name, const Matrix4x4f& matrix)
 void Material::SetTexture(FastPropertyName name, Texture* texture)
 {
     EnsurePropertiesBuilt();
+    ++m_ChangeCount;
     ZolvaPropertySheet::TexEnvMap::iterator saved = m_SavedProperties.m_TexEnvs.find(name);
     if (saved != m_SavedProperties.m_TexEnvs.end())
         saved->second.m_Texture = PPtr<Texture>(texture);
@@ -545,6 +556,7 @@ Texture* Material::GetTexture(FastPropertyName name) const
 void Material::SetTextureOffset(FastPropertyName name, float x, float y)
 {
     EnsurePropertiesBuilt();
+    ++m_ChangeCount;
     ZolvaPropertySheet::TexEnvMap::iterator saved = m_SavedProperties.m_TexEnvs.find(name);
     if (saved != m_SavedProperties.m_TexEnvs.end())
         saved->second.m_Offset = Vector2f(x, y);
@@ -557,6 +569,7 @@ void Material::SetTextureOffset(FastPropertyName name, float x, float y)
 void Material::SetTextureScale(FastPropertyName name, float x, float y)
 {
     EnsurePropertiesBuilt();
+    ++m_ChangeCount;
     ZolvaPropertySheet::TexEnvMap::iterator saved = m_SavedProperties.m_TexEnvs.find(name);
     if (saved != m_SavedProperties.m_TexEnvs.end())
         saved->second.m_Scale = Vector2f(x, y);
@@ -575,6 +588,7 @@ void Material::SetTextureScaleOffsetComponent(FastPropertyName name, int compone
         return;
     }
     EnsurePropertiesBuilt();
+    ++m_ChangeCount;
     ZolvaPropertySheet::TexEnvMap::iterator saved = m_SavedProperties.m_TexEnvs.find(name);
     if (saved != m_SavedProperties.m_TexEnvs.end())
     {
@@ -598,6 +612,7 @@ void Material::CopyPropertiesFromMaterial(Material& other)
 {
     if (&other == this)
         return;
+    ++m_ChangeCount;
     m_SavedProperties = other.m_SavedProperties;
     other.EnsurePropertiesBuilt();
     ReleaseProperties();
@@ -638,6 +653,7 @@ void Material::StoreKeywordSet(const ShaderKeywordSet& keywords)
     m_ShaderKeywordSet = keywords;
     ShaderKeywordSetToString(m_ShaderKeywordSet, m_ShaderKeywords);
     m_StateKeyDirty = true;
+    ++m_ChangeCount;
 }
 
 void Material::SetShaderKeywordSet(const ShaderKeywordSet& keywords)

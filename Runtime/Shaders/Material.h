@@ -83,7 +83,11 @@ public:
     // The queue override when set (>= 0), else the shader's queue; -1 when neither is known.
     int GetActualRenderQueue() const;
     int GetCustomRenderQueue() const { return m_CustomRenderQueue; }
-    void SetCustomRenderQueue(int queue) { m_CustomRenderQueue = queue; }
+    void SetCustomRenderQueue(int queue)
+    {
+        m_CustomRenderQueue = queue;
+        ++m_ChangeCount;
+    }
 
     // Apply one pass to the device with the material's keywords merged into the global ones
     // for the call; each returns the vertex bindings of the applied pass, null when nothing
@@ -140,15 +144,32 @@ public:
     const ZolvaPropertySheet& GetSavedProperties() const { return m_SavedProperties; }
     // For code that rebuilds the saved values wholesale, as stored (no colour conversion);
     // ClearPropertySheet afterwards makes the next use build the sheet from them.
-    ZolvaPropertySheet& GetSavedPropertiesForEditing() { return m_SavedProperties; }
+    ZolvaPropertySheet& GetSavedPropertiesForEditing()
+    {
+        ++m_ChangeCount;
+        return m_SavedProperties;
+    }
     InstanceID GetOwnerRendererID() const { return m_OwnerRendererID; }
     uint32_t GetLightmapFlags() const { return m_LightmapFlags; }
-    void SetLightmapFlags(uint32_t flags) { m_LightmapFlags = flags; }
+    void SetLightmapFlags(uint32_t flags)
+    {
+        m_LightmapFlags = flags;
+        ++m_ChangeCount;
+    }
     uint32_t GetStateKey() const { return m_StateKey; }
     uint32_t GetShadowCasterHash() const { return m_ShadowCasterHash; }
     bool IsStateKeyDirty() const { return m_StateKeyDirty; }
     // Set on every live material when the shaders were rebuilt.
-    void SetStateKeyDirty() { m_StateKeyDirty = true; }
+    void SetStateKeyDirty()
+    {
+        m_StateKeyDirty = true;
+        ++m_ChangeCount;
+    }
+    // Counts every change of the material (shader, saved values, sheet made, dropped or written,
+    // keywords, queue, lightmap flags, a transfer, a shader rebuild): a cache of what the material
+    // holds that saw the same count sees the same material. Also counts some calls that change
+    // nothing.
+    uint32_t GetChangeCount() const { return m_ChangeCount; }
 
     static void RegisterClass();
     static void InstallClassCallbacks();
@@ -182,6 +203,7 @@ private:
     uint32_t m_StateKey;
     uint32_t m_LightmapFlags;
     bool m_StateKeyDirty;
+    uint32_t m_ChangeCount;
     std::map<int, int> m_StringTagMap;
 };
 
@@ -196,6 +218,7 @@ template<class TransferFunction>
 void Material::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(6);
+    ++m_ChangeCount;
     NamedObject::Transfer(transfer);
     if (transfer.IsWriting() && m_Properties == nullptr)
         AddShaderDefaultsToSavedProperties();

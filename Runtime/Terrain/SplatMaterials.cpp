@@ -1,7 +1,9 @@
 #include "Runtime/Terrain/SplatMaterials.h"
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/ObjectModel/PPtr.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Language/ShaderTags.h"
 #include "Runtime/Shaders/Material.h"
@@ -84,6 +86,7 @@ void SplatMaterials::SetTerrainData(InstanceID terrainData)
     if (terrainData == m_TerrainData)
         return;
     m_TerrainData = terrainData;
+    m_LastUpdate.valid = false;
     UpdateMaterials();
 }
 
@@ -129,19 +132,24 @@ void SplatMaterials::FindShaders()
 
 void SplatMaterials::UpdateMaterials()
 {
+    if (IsUpToDate())
+        return;
     Material* templateMaterial = PPtr<Material>(m_Template).Resolve();
     const int32_t crc = templateMaterial != nullptr ? int32_t(templateMaterial->ComputeCRC()) : 0;
     Material* changedTemplate = crc != m_TemplateCRC ? templateMaterial : nullptr;
     TerrainData* data = PPtr<TerrainData>(m_TerrainData).Resolve();
     SplatDatabase* splats = data != nullptr ? &data->GetSplatDatabase() : nullptr;
     UpdateSplatMaterials(changedTemplate, templateMaterial == nullptr, splats);
-    UpdateBaseMapMaterial(changedTemplate, templateMaterial == nullptr, splats);
+    // Asked once: the splat materials are done changing.
+    const bool metallic = AnySplatMaterialHas(Properties().metallic[0]);
+    UpdateBaseMapMaterial(changedTemplate, templateMaterial == nullptr, splats, metallic);
     if (splats != nullptr)
     {
         splats->SetSmoothnessInAlpha(AnySplatMaterialHas(Properties().smoothness[0]));
-        splats->SetBaseMetallic(AnySplatMaterialHas(Properties().metallic[0]));
+        splats->SetBaseMetallic(metallic);
     }
     m_TemplateCRC = crc;
+    RecordUpdate(data, templateMaterial);
 }
 
 bool SplatMaterials::AnySplatMaterialHas(FastPropertyName name) const
@@ -150,6 +158,101 @@ bool SplatMaterials::AnySplatMaterialHas(FastPropertyName name) const
         if (material != nullptr && material->HasProperty(name))
             return true;
     return false;
+}
+
+void SplatMaterials::RecordUpdate(TerrainData* data, Material* templateMaterial)
+{
+    UpdateRecord& last = m_LastUpdate;
+    // A base map still to be baked for the colour space is left to the next update.
+    last.valid = data == nullptr || data->GetSplatDatabase().GetColorSpace() == GetActiveColorSpace();
+    if (!last.valid)
+        return;
+    last.data = data;
+    last.templateMaterial = templateMaterial;
+    for (int i = 0; i <= kMaxSplatMaterials; ++i)
+    {
+        const Material* material = i < kMaxSplatMaterials ? m_SplatMaterials[i] : m_BaseMapMaterial;
+        last.materialChanges[i] = material != nullptr ? material->GetChangeCount() : 0;
+        last.shaders[i] = material != nullptr ? material->GetShader() : nullptr;
+    }
+    last.layers.clear();
+    last.layerTextures.clear();
+    last.layerFormats.clear();
+    last.alphamaps.clear();
+    if (data != nullptr)
+    {
+        SplatDatabase& splats = data->GetSplatDatabase();
+        last.layers = splats.GetSplatPrototypes();
+        for (const SplatPrototype& layer : last.layers)
+        {
+            Texture2D* texture = layer.texture.Resolve();
+            last.layerTextures.push_back(texture);
+            last.layerFormats.push_back(texture != nullptr ? int(texture->GetTextureFormat()) : -1);
+        }
+        for (const PPtr<Texture2D>& alphamap : splats.GetAlphaTextures())
+            last.alphamaps.push_back(alphamap.GetInstanceID());
+        last.terrainSize = data->GetHeightmap().GetSize();
+        last.baseMap = splats.GetBasemap();
+        last.baseMetallic = splats.GetBaseMetallicTexture();
+        last.requiresMetallic = splats.GetMaterialRequiresMetallic();
+        last.requiresSmoothness = splats.GetMaterialRequiresSmoothness();
+    }
+    // Last: resolving may have loaded objects.
+    last.objectTableChanges = InstanceIDMap::GetChangeCount();
+}
+
+bool SplatMaterials::IsUpToDate() const
+{
+    const UpdateRecord& last = m_LastUpdate;
+    if (!last.valid || InstanceIDMap::GetChangeCount() != last.objectTableChanges)
+        return false;
+    // A template's values are copied when they change.
+    if (last.templateMaterial != nullptr && int32_t(last.templateMaterial->ComputeCRC()) != m_TemplateCRC)
+        return false;
+    const int passCount = last.data != nullptr ? std::max<int>(1, int(last.alphamaps.size())) : 1;
+    for (int i = 0; i <= kMaxSplatMaterials; ++i)
+    {
+        const Material* material = i < kMaxSplatMaterials ? m_SplatMaterials[i] : m_BaseMapMaterial;
+        // A material still to be made is tried again (and its failure logged again).
+        if (material == nullptr)
+        {
+            if (i < passCount || (i == kMaxSplatMaterials && m_BaseMapShader != nullptr && last.data != nullptr))
+                return false;
+            continue;
+        }
+        if (material->GetChangeCount() != last.materialChanges[i])
+            return false;
+        if (material->GetPropertySheet() == nullptr && last.shaders[i] != nullptr && last.shaders[i]->GetRuntimeShader() != nullptr)
+            return false;
+    }
+    if (last.data == nullptr)
+        return true;
+    SplatDatabase& splats = last.data->GetSplatDatabase();
+    if (splats.GetColorSpace() != GetActiveColorSpace())
+        return false;
+    const std::vector<SplatPrototype>& layers = splats.GetSplatPrototypes();
+    if (layers.size() != last.layers.size())
+        return false;
+    for (size_t k = 0; k < layers.size(); ++k)
+    {
+        const SplatPrototype &now = layers[k], &then = last.layers[k];
+        if (now.texture != then.texture || now.normalMap != then.normalMap || !(now.tileSize == then.tileSize) ||
+            !(now.tileOffset == then.tileOffset) || !(now.specularMetallic == then.specularMetallic) || !(now.smoothness == then.smoothness))
+            return false;
+        const Texture2D* texture = last.layerTextures[k];
+        if ((texture != nullptr ? int(texture->GetTextureFormat()) : -1) != last.layerFormats[k])
+            return false;
+    }
+    const std::vector<PPtr<Texture2D>>& alphamaps = splats.GetAlphaTextures();
+    if (alphamaps.size() != last.alphamaps.size())
+        return false;
+    for (size_t i = 0; i < alphamaps.size(); ++i)
+        if (alphamaps[i].GetInstanceID() != last.alphamaps[i])
+            return false;
+    // Without a colour-space change the base map is not baked by asking for it.
+    return last.data->GetHeightmap().GetSize() == last.terrainSize && splats.GetBasemap() == last.baseMap &&
+           splats.GetBaseMetallicTexture() == last.baseMetallic && splats.GetMaterialRequiresMetallic() == last.requiresMetallic &&
+           splats.GetMaterialRequiresSmoothness() == last.requiresSmoothness;
 }
 
 void SplatMaterials::ApplyLegacyValues(Material& material) const
@@ -254,7 +357,7 @@ void SplatMaterials::UpdateSplatMaterials(Material* changedTemplate, bool noTemp
     }
 }
 
-void SplatMaterials::UpdateBaseMapMaterial(Material* changedTemplate, bool noTemplate, SplatDatabase* splats)
+void SplatMaterials::UpdateBaseMapMaterial(Material* changedTemplate, bool noTemplate, SplatDatabase* splats, bool metallic)
 {
     if (m_BaseMapShader == nullptr || splats == nullptr)
     {
@@ -266,7 +369,7 @@ void SplatMaterials::UpdateBaseMapMaterial(Material* changedTemplate, bool noTem
     if (m_BaseMapMaterial == nullptr)
         return;
     const SplatProperties& names = Properties();
-    const FastPropertyName& companion = AnySplatMaterialHas(names.metallic[0]) ? names.metallicTex : names.specularTex;
+    const FastPropertyName& companion = metallic ? names.metallicTex : names.specularTex;
     if (changedTemplate != nullptr)
     {
         m_BaseMapMaterial->CopyPropertiesFromMaterial(*changedTemplate);
@@ -294,4 +397,5 @@ void SplatMaterials::Cleanup()
         DestroyMaterial(material);
     DestroyMaterial(m_BaseMapMaterial);
     m_TemplateCRC = -1;
+    m_LastUpdate.valid = false;
 }

@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Math/Color.h"
+#include "Runtime/CoreServices/Math/Vector3.h"
 #include "Runtime/ObjectModel/InstanceID.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Terrain/SplatDatabase.h"
 
 class Material;
 class Shader;
-class SplatDatabase;
+class TerrainData;
 
 // The shader names of one terrain material type: first pass, add pass, base map.
 struct TerrainShaderNames
@@ -28,7 +30,8 @@ const TerrainShaderNames& GetTerrainShaderNames(int materialType);
 // The materials one enabled Terrain draws with: a first-pass material for layers 0-3, an add-pass
 // material per further four layers (at most 8 in all) and the base-map material for distant
 // patches. Owned by the Terrain while it is registered; it owns its materials and updates them in
-// place every culling pass. Main thread.
+// place every culling pass; an update that would write what the materials already hold is
+// skipped. Main thread.
 class SplatMaterials
 {
 public:
@@ -56,9 +59,39 @@ public:
 private:
     void FindShaders();
     void UpdateSplatMaterials(Material* changedTemplate, bool noTemplate, SplatDatabase* splats);
-    void UpdateBaseMapMaterial(Material* changedTemplate, bool noTemplate, SplatDatabase* splats);
+    // metallic: whether any splat material has "_Metallic0".
+    void UpdateBaseMapMaterial(Material* changedTemplate, bool noTemplate, SplatDatabase* splats, bool metallic);
     void ApplyLegacyValues(Material& material) const;
     bool AnySplatMaterialHas(FastPropertyName name) const;
+    // Remembers what the update that just ran read and left.
+    void RecordUpdate(TerrainData* data, Material* templateMaterial);
+    // Whether an update now would read what the last one read and find its materials as it left
+    // them, so that it would change nothing.
+    bool IsUpToDate() const;
+
+    // What the last update read and left. Under the same object table every reference resolves
+    // to the object it did, so only values are compared.
+    struct UpdateRecord
+    {
+        bool valid = false;
+        uint32_t objectTableChanges = 0;
+        TerrainData* data = nullptr;
+        Material* templateMaterial = nullptr;
+        // Per material, the splat materials then the base-map material: its change count, and
+        // the shader it draws with (a shader that gains a program lets a material without a sheet
+        // build one).
+        uint32_t materialChanges[kMaxSplatMaterials + 1] = {};
+        Shader* shaders[kMaxSplatMaterials + 1] = {};
+        std::vector<SplatPrototype> layers;
+        std::vector<Texture2D*> layerTextures;
+        std::vector<int> layerFormats;
+        std::vector<InstanceID> alphamaps;
+        Vector3f terrainSize = Vector3f(0.0f, 0.0f, 0.0f);
+        Texture2D* baseMap = nullptr;
+        Texture2D* baseMetallic = nullptr;
+        bool requiresMetallic = false;
+        bool requiresSmoothness = false;
+    };
 
     InstanceID m_TerrainData;
     InstanceID m_Template;
@@ -74,4 +107,5 @@ private:
     // The "SplatCount" tag and its value "4", interned once: materials are updated every frame.
     int m_SplatCountTag;
     int m_FourLayersTag;
+    UpdateRecord m_LastUpdate;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "Runtime/CoreServices/Utilities/CRC32.h"
 #include "Runtime/ObjectModel/GameManager.h"
@@ -355,6 +356,57 @@ TEST_F(MaterialTest, CopiesTakeSavedValuesButNotKeywordsOrQueue)
     EXPECT_NE(nullptr, fromShader->GetPropertySheet());
     LogCapture log;
     EXPECT_EQ(nullptr, Material::CreateMaterialFromShader(nullptr, 0));
+}
+
+TEST_F(MaterialTest, EveryChangeCountsAndReadsDoNot)
+{
+    Material* material = MakeMaterial(lit);
+    Texture2D* texture = static_cast<Texture2D*>(Keep(Object::Produce(kTexture2DClassID, 0, kMemBaseObject, kCreateObjectDefault)));
+    ASSERT_TRUE(texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1));
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    const struct
+    {
+        const char* change;
+        std::function<void(Material&)> apply;
+    } changes[] = {
+        {"SetFloat", [](Material& m) { m.SetFloat(Name("_Shininess"), 0.5f); }},
+        {"SetFloat, a value only the sheet holds", [](Material& m) { m.SetFloat(Name("_NotSaved"), 1.0f); }},
+        {"SetColor", [](Material& m) { m.SetColor(Name("_Color"), ColorRGBA(1, 0, 0, 1)); }},
+        {"SetColorComponent", [](Material& m) { m.SetColorComponent(Name("_Color"), 2, 0.5f); }},
+        {"SetMatrix", [&](Material& m) { m.SetMatrix(Name("_Matrix"), identity); }},
+        {"SetTexture", [&](Material& m) { m.SetTexture(Name("_MainTex"), texture); }},
+        {"SetTextureOffset", [](Material& m) { m.SetTextureOffset(Name("_MainTex"), 0.5f, 0.5f); }},
+        {"SetTextureScale", [](Material& m) { m.SetTextureScale(Name("_MainTex"), 2, 2); }},
+        {"SetTextureScaleOffsetComponent", [](Material& m) { m.SetTextureScaleOffsetComponent(Name("_MainTex"), 3, 1.0f); }},
+        {"a keyword", [](Material& m) { m.EnableKeyword("_SOME_KEYWORD"); }},
+        {"the keywords as text", [](Material& m) { m.SetShaderKeywords("_OTHER_KEYWORD"); }},
+        {"the queue", [](Material& m) { m.SetCustomRenderQueue(2100); }},
+        {"the lightmap flags", [](Material& m) { m.SetLightmapFlags(2); }},
+        {"the saved values edited", [](Material& m) { m.GetSavedPropertiesForEditing().m_Floats[Name("_Shininess")] = 0.25f; }},
+        {"the sheet dropped", [](Material& m) { m.ClearPropertySheet(); }},
+        {"the sheet built", [](Material& m) { m.EnsurePropertiesBuilt(); }},
+        {"the shader", [&](Material& m) { m.SetShader(unlit); }},
+        {"a copy of another's values", [&](Material& m) { m.CopyPropertiesFromMaterial(*MakeMaterial(lit, "Other")); }},
+        {"a shader rebuild", [](Material& m) { m.SetStateKeyDirty(); }},
+        {"its defaults", [](Material& m) { m.SetDefaults(); }},
+        {"a load", [](Material& m) { m.AwakeAfterLoad(kDefaultAwakeFromLoad); }},
+    };
+    for (const auto& c : changes)
+    {
+        SCOPED_TRACE(c.change);
+        const uint32_t before = material->GetChangeCount();
+        c.apply(*material);
+        EXPECT_NE(before, material->GetChangeCount());
+    }
+    // Reading changes nothing, a sheet already built included.
+    const uint32_t before = material->GetChangeCount();
+    EXPECT_TRUE(material->HasProperty(Name("_Color")));
+    material->GetColor(Name("_Color"));
+    material->GetTexture(Name("_MainTex"));
+    material->ComputeCRC();
+    material->EnsurePropertiesBuilt();
+    EXPECT_EQ(before, material->GetChangeCount());
 }
 
 TEST_F(MaterialTest, CRCFollowsTheSavedValuesInMapOrder)

@@ -1,4 +1,9 @@
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +15,7 @@
 #include "Runtime/Serialization/Tests/StreamWriteSupport.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/Tests/ShaderAssetTestSupport.h"
 #include "Runtime/Terrain/SplatMaterials.h"
@@ -149,6 +155,46 @@ private:
     std::vector<InstanceID> m_Made;
     bool m_SavedSRGB = false;
 };
+
+// Everything a material holds that a terrain update writes or reads, one entry a line, sorted:
+// shader, queue, keywords, saved values and the sheet's values.
+std::string StateOf(const Material& material)
+{
+    std::map<std::string, std::string> entries;
+    auto put = [&](const std::string& key, auto... values) {
+        std::ostringstream text;
+        ((text << values << " "), ...);
+        entries[key] = text.str();
+    };
+    put("shader", material.GetShaderInstanceID());
+    put("queue", material.GetCustomRenderQueue());
+    put("keywords", material.GetShaderKeywords());
+    const ZolvaPropertySheet& saved = material.GetSavedProperties();
+    for (const auto& [name, slot] : saved.m_TexEnvs)
+        put(std::string("saved texture ") + name.GetName(), slot.m_Texture.GetInstanceID(), slot.m_Scale.x, slot.m_Scale.y,
+            slot.m_Offset.x, slot.m_Offset.y);
+    for (const auto& [name, value] : saved.m_Floats)
+        put(std::string("saved float ") + name.GetName(), value);
+    for (const auto& [name, value] : saved.m_Colors)
+        put(std::string("saved colour ") + name.GetName(), value.r, value.g, value.b, value.a);
+    if (const Quorvel::PropertySheet* sheet = material.GetPropertySheet())
+    {
+        for (const auto& [name, value] : sheet->GetFloats())
+            put(std::string("sheet float ") + name.GetName(), value);
+        for (const auto& [name, value] : sheet->GetVectors())
+            put(std::string("sheet vector ") + name.GetName(), value.x, value.y, value.z, value.w);
+        for (const auto& [name, property] : sheet->GetTextures())
+        {
+            uint64_t texture = 0;
+            std::memcpy(&texture, &property.texEnv->texture, std::min(sizeof(texture), sizeof(property.texEnv->texture)));
+            put(std::string("sheet texture ") + name.GetName(), texture);
+        }
+    }
+    std::string text;
+    for (const auto& [key, value] : entries)
+        text += key + ": " + value + "\n";
+    return text;
+}
 
 // Layer weights of alphamap texel (x, y): layer 0 falls off to the right, layer 1 takes the rest.
 ColorRGBA32 Weights(int x, int)
@@ -383,6 +429,80 @@ TEST_F(SplatTest, MaterialsFollowTheAlphamapsWithRisingQueuesAndTheLayersValues)
     splats.clear();
     materials->GetSplatMaterials(splats);
     EXPECT_EQ(1u, splats.size());
+}
+
+TEST_F(SplatTest, AnUpdateThatWouldChangeNothingIsSkippedAndAnyChangeIsApplied)
+{
+    MakeTerrainShaders();
+    TerrainData* data = MakeTerrainData(4, 8);
+    SplatDatabase& database = data->GetSplatDatabase();
+    Texture2D* plain = MakeTexture(4, 3, [](int, int) { return ColorRGBA32(10, 20, 30, 255); });
+    Texture2D* clear = MakeTexture(4, 4, [](int, int) { return ColorRGBA32(40, 50, 60, 70); });
+    Texture2D* normal = MakeTexture(4, 4, [](int, int) { return ColorRGBA32(128, 128, 255, 255); });
+    AddLayer(*data, plain);
+    AddLayer(*data, clear);
+    LogCapture quiet;
+    database.CreateMissingAlphamaps();
+    materials = std::make_unique<SplatMaterials>(data->GetInstanceID(), 0, &GetTerrainShaderNames(1), ColorRGBA32(255, 0, 0, 255), 0.25f);
+    std::vector<Material*> splats;
+    materials->GetSplatMaterials(splats);
+    ASSERT_EQ(1u, splats.size());
+    Material& first = *splats[0];
+    auto layers = [&]() -> std::vector<SplatPrototype>& { return database.GetSplatPrototypes(); };
+    const struct
+    {
+        const char* change;
+        std::function<void()> apply;
+    } changes[] = {
+        {"nothing", [] {}},
+        {"a tile size", [&] { layers()[0].tileSize = Vector2f(8, 4); }},
+        {"a tile offset", [&] { layers()[1].tileOffset = Vector2f(1, 2); }},
+        {"specular and metallic", [&] { layers()[0].specularMetallic = Vector4f(0.25f, 0.5f, 0.75f, 0.125f); }},
+        {"smoothness", [&] { layers()[0].smoothness = 0.375f; }},
+        {"a normal map", [&] { layers()[0].normalMap = normal; }},
+        {"a layer's texture", [&] { layers()[1].texture = plain; }},
+        {"a texture's format", [&] { plain->InitTexture(4, 4, 4, 0, 1); }},
+        {"the terrain's size", [&] { FillGrid(data->GetHeightmap(), 1, Vector3f(2, 10, 1), [](int, int) { return 0; }); }},
+        {"a splat texture written from outside", [&] { first.SetTexture(FastPropertyName("_Splat0"), clear); }},
+        {"a layer value written from outside", [&] { first.SetFloat(FastPropertyName("_Metallic1"), 0.5f); }},
+        {"the normal-map keyword cleared from outside", [&] { first.DisableKeyword("_TERRAIN_NORMAL_MAP"); }},
+        {"the companion's kind set from outside", [&] { database.SetBaseMetallic(false); }},
+        {"three more layers and their alphamap", [&] {
+             for (int i = 0; i < 3; ++i)
+                 AddLayer(*data, clear);
+             database.CreateMissingAlphamaps();
+         }},
+        {"an alphamap dropped", [&] { database.GetAlphaTextures().resize(1); }},
+        {"a layer dropped", [&] { layers().pop_back(); }},
+    };
+    for (const auto& c : changes)
+    {
+        SCOPED_TRACE(c.change);
+        // Settled first: the last case's own materials came and went since.
+        materials->UpdateMaterials();
+        c.apply();
+        materials->UpdateMaterials();
+        splats.clear();
+        materials->GetSplatMaterials(splats);
+        // A second update finds nothing changed and writes nothing.
+        std::vector<uint32_t> counts;
+        for (Material* material : splats)
+            counts.push_back(material->GetChangeCount());
+        counts.push_back(materials->GetBaseMapMaterial()->GetChangeCount());
+        materials->UpdateMaterials();
+        for (size_t i = 0; i < splats.size(); ++i)
+            EXPECT_EQ(counts[i], splats[i]->GetChangeCount()) << "material " << i;
+        EXPECT_EQ(counts.back(), materials->GetBaseMapMaterial()->GetChangeCount());
+        // The materials are as a first update over the same data leaves them.
+        SplatMaterials fresh(data->GetInstanceID(), 0, &GetTerrainShaderNames(1), ColorRGBA32(255, 0, 0, 255), 0.25f);
+        std::vector<Material*> expected;
+        fresh.GetSplatMaterials(expected);
+        ASSERT_EQ(expected.size(), splats.size());
+        for (size_t i = 0; i < splats.size(); ++i)
+            EXPECT_EQ(StateOf(*expected[i]), StateOf(*splats[i])) << "material " << i;
+        EXPECT_EQ(StateOf(*fresh.GetBaseMapMaterial()), StateOf(*materials->GetBaseMapMaterial()));
+        EXPECT_TRUE(database.GetMaterialRequiresMetallic());
+    }
 }
 
 TEST_F(SplatTest, ATemplateIsCopiedOnlyWhenItChanges)
