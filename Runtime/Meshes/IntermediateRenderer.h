@@ -69,14 +69,15 @@ protected:
     void FixTransformInfo(const Matrix4x4f& matrix, const AABB& localBounds, PPtr<Material> material, int layer,
                           uint8_t castShadows, bool receiveShadows)
     {
-        m_Material = material;
-        m_Layer = layer < 32 ? layer : 0;
-        m_CastShadows = castShadows;
-        m_ReceiveShadows = receiveShadows;
-        m_WorldMatrix = matrix;
-        ClassifyFixedMatrixScaleLater();
-        m_LocalAABB = localBounds;
+        FixTransformInfoExceptWorldBounds(matrix, localBounds, material, layer, castShadows, receiveShadows);
         TransformAABB(localBounds, matrix, m_WorldAABB);
+    }
+    // The same for a creator that has the world bounds TransformAABB would give already.
+    void FixTransformInfo(const Matrix4x4f& matrix, const AABB& localBounds, const AABB& worldBounds, PPtr<Material> material,
+                          int layer, uint8_t castShadows, bool receiveShadows)
+    {
+        FixTransformInfoExceptWorldBounds(matrix, localBounds, material, layer, castShadows, receiveShadows);
+        m_WorldAABB = worldBounds;
     }
 
     // Links the renderer into a mesh's list of intermediate renderers; the mesh calls back with
@@ -89,6 +90,18 @@ protected:
     ShaderPropertyBlock* m_Properties = nullptr;
 
 private:
+    void FixTransformInfoExceptWorldBounds(const Matrix4x4f& matrix, const AABB& localBounds, PPtr<Material> material, int layer,
+                                           uint8_t castShadows, bool receiveShadows)
+    {
+        m_Material = material;
+        m_Layer = layer < 32 ? layer : 0;
+        m_CastShadows = castShadows;
+        m_ReceiveShadows = receiveShadows;
+        m_WorldMatrix = matrix;
+        ClassifyFixedMatrixScaleLater();
+        m_LocalAABB = localBounds;
+    }
+
     static void MeshListCallback(void* renderer, int kind);
     void DestroyProperties();
 };

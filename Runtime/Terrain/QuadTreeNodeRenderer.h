@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 
 #include "Runtime/Meshes/IntermediateRenderer.h"
@@ -17,7 +18,9 @@ public:
     // What every patch renderer of one terrain's pass shares.
     struct Placement
     {
+        // A translation by the terrain's position.
         const Matrix4x4f& matrix;
+        const Vector3f& translation;
         int layer;
         uint8_t castShadows;
         int reflectionProbeUsage;
@@ -33,9 +36,11 @@ public:
     void Initialize(TerrainRenderer* terrain, QuadTreeNode* node, int reflectionProbeUsage, Transform* probeAnchor);
     // Both initialisations and both lightmap slots, in that order, for a node drawn with material
     // (receiving shadows).
-    void Initialize(const Placement& placement, TerrainRenderer* terrain, QuadTreeNode* node, PPtr<Material> material)
+    __attribute__((always_inline)) void Initialize(const Placement& placement, TerrainRenderer* terrain, QuadTreeNode* node,
+                                                   PPtr<Material> material)
     {
-        FixTransformInfo(placement.matrix, node->localBounds, material, placement.layer, placement.castShadows, true);
+        FixTransformInfo(placement.matrix, node->localBounds, Translated(node->localBounds, placement.translation), material,
+                         placement.layer, placement.castShadows, true);
         RendererBecameVisible();
         ClearTransformInfoDirty();
         Initialize(terrain, node, placement.reflectionProbeUsage, placement.probeAnchor);
@@ -46,6 +51,19 @@ public:
             if (!(GetLightmapST(slot) == placement.lightmapScaleOffsets[slot]))
                 SetLightmapST(slot, placement.lightmapScaleOffsets[slot]);
         }
+    }
+    // The bounds TransformAABB gives for a translation matrix: its products and sums, in its order,
+    // with the matrix's ones and zeros (a zero times a negative value, say, is a negative zero).
+    static AABB Translated(const AABB& bounds, const Vector3f& translation)
+    {
+        const Vector3f& c = bounds.m_Center;
+        const Vector3f& e = bounds.m_Extent;
+        const Vector3f center(c.x * 1.0f + c.y * 0.0f + c.z * 0.0f + translation.x, c.x * 0.0f + c.y * 1.0f + c.z * 0.0f + translation.y,
+                              c.x * 0.0f + c.y * 0.0f + c.z * 1.0f + translation.z);
+        const Vector3f extent(std::fabs(e.x * 1.0f) + std::fabs(e.y * 0.0f) + std::fabs(e.z * 0.0f),
+                              std::fabs(e.x * 0.0f) + std::fabs(e.y * 1.0f) + std::fabs(e.z * 0.0f),
+                              std::fabs(e.x * 0.0f) + std::fabs(e.y * 0.0f) + std::fabs(e.z * 1.0f));
+        return AABB(center, extent);
     }
     // Final, so that the initialisation marks the renderer visible without a virtual call.
     void RendererBecameVisible() final { BaseRenderer::RendererBecameVisible(); }

@@ -262,7 +262,7 @@ void TerrainRenderer::RestrictNode(QuadTreeNode& node)
     RestrictDrawnNode(node);
 }
 
-inline void TerrainRenderer::RestrictDrawnNode(QuadTreeNode& node)
+inline __attribute__((always_inline)) void TerrainRenderer::RestrictDrawnNode(QuadTreeNode& node)
 {
     node.fullEdges = uint8_t(SiblingEdges(node, m_Levels));
     node.fullEdgesPass = m_Pass;
@@ -355,7 +355,7 @@ void TerrainRenderer::EmitNode(QuadTreeNode& node, const Heightmap& map, Interme
         EmitDrawnNode(node, map, list);
 }
 
-inline void TerrainRenderer::EmitDrawnNode(QuadTreeNode& node, const Heightmap& map, IntermediateRenderers* list)
+inline __attribute__((always_inline)) void TerrainRenderer::EmitDrawnNode(QuadTreeNode& node, const Heightmap& map, IntermediateRenderers* list)
 {
     if (node.previousState != QuadTreeNode::kDrawn || !std::isfinite(node.error))
     {
@@ -394,7 +394,7 @@ void TerrainRenderer::AddNodeRenderers(QuadTreeNode& node, IntermediateRenderers
 {
     const bool splat = (node.flags & QuadTreeNode::kWithinBaseMapDistance) != 0;
     const int count = splat ? int(m_SplatMaterials.size()) : 1;
-    const QuadTreeNodeRenderer::Placement placement{m_TerrainMatrix, m_Layer, uint8_t(m_CastShadows ? 2 : 0), m_ReflectionProbeUsage,
+    const QuadTreeNodeRenderer::Placement placement{m_TerrainMatrix, m_TerrainPosition, m_Layer, uint8_t(m_CastShadows ? 2 : 0), m_ReflectionProbeUsage,
                                                     m_ProbeAnchor, m_LightmapIndices, m_LightmapScaleOffsets};
     for (int i = 0; i < count; ++i)
     {

@@ -1,3 +1,6 @@
+#include <cstring>
+
+#include "Runtime/CoreServices/Math/Intersection.h"
 #include "Runtime/Shaders/ShaderPropertyBlock.h"
 #include "Runtime/Terrain/Tests/TerrainRendererTestSupport.h"
 
@@ -121,4 +124,30 @@ TEST_F(QuadTreeNodeRendererTest, TheRendererTakesTheTerrainsLightmapAndProbeSett
     EXPECT_EQ(2, patch->GetCastShadows());
     EXPECT_EQ(4.0f, patch->GetWorldMatrix().m_Data[12]);
     EXPECT_EQ(2.0f, patch->GetWorldMatrix().m_Data[14]);
+}
+
+TEST(QuadTreeNodeRendererBounds, TranslatedBoundsAreTransformAABBsBitForBit)
+{
+    const float negativeZero = -0.0f;
+    const struct
+    {
+        AABB bounds;
+        Vector3f translation;
+    } cases[] = {
+        {AABB(Vector3f(8, 2.5f, 8), Vector3f(8, 2.5f, 8)), Vector3f(512, 0, 1024)},
+        {AABB(Vector3f(-3.25f, -1e-30f, 7e20f), Vector3f(0.1f, 0, 3)), Vector3f(-0.3f, 1e-7f, -7e20f)},
+        {AABB(Vector3f(negativeZero, negativeZero, negativeZero), Vector3f(negativeZero, 1, negativeZero)),
+         Vector3f(negativeZero, negativeZero, 0)},
+        {AABB(Vector3f(negativeZero, -2, 0), Vector3f(-1, -2, -3)), Vector3f(negativeZero, 2, negativeZero)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.bounds.m_Center.x << " " << c.bounds.m_Center.y << " " << c.translation.x);
+        Matrix4x4f matrix;
+        matrix.SetTranslate(c.translation);
+        AABB expected;
+        TransformAABB(c.bounds, matrix, expected);
+        const AABB translated = QuadTreeNodeRenderer::Translated(c.bounds, c.translation);
+        EXPECT_EQ(0, std::memcmp(&expected, &translated, sizeof(AABB)));
+    }
 }
