@@ -26,6 +26,9 @@ constexpr uint8_t kBufferBits = QuadTreeNode::kVerticesDirty | QuadTreeNode::kIn
 // Same-level neighbours in direction order: -x, +x, +z, -z (the edge-mask bits).
 constexpr int kDirectionX[4] = {-1, 1, 0, 0};
 constexpr int kDirectionZ[4] = {0, 0, 1, -1};
+// The neighbour renderer a step in each direction leads onto.
+constexpr TerrainRenderer::Neighbor kNeighborOfDirection[4] = {TerrainRenderer::kNeighborLeft, TerrainRenderer::kNeighborRight,
+                                                              TerrainRenderer::kNeighborTop, TerrainRenderer::kNeighborBottom};
 
 // The directions in which a node's neighbour is its sibling: a split node's children are all
 // drawn or split, so those edges are full without looking. The root has no siblings.
@@ -164,7 +167,7 @@ inline QuadTreeNode* TerrainRenderer::FindNeighbour(QuadTreeNode& node, int dire
     const int count = 1 << (m_Levels - node.level);
     const int x = node.x + kDirectionX[direction], z = node.z + kDirectionZ[direction];
     if (x < 0 || x >= count || z < 0 || z >= count)
-        return FindNode(x, z, node.level, owner);
+        return m_Neighbors[kNeighborOfDirection[direction]] != nullptr ? FindNode(x, z, node.level, owner) : nullptr;
     if (owner != nullptr)
         *owner = this;
     return &node + (kDirectionX[direction] + kDirectionZ[direction] * count);
@@ -181,7 +184,13 @@ void TerrainRenderer::SetupCamera(Camera& camera, int maximumLOD, float pixelErr
     const float halfFov = camera.GetFieldOfView() * 0.5f / 360.0f * 2.0f * float(M_PI);
     const float nearPlane = camera.GetNear();
     const float viewportHeight = camera.GetRenderTargetRect(true).height;
-    m_ErrorScale = nearPlane / std::fabs(nearPlane * std::tan(halfFov)) / (2.0f * pixelError / viewportHeight);
+    // The field of view seldom changes from one pass to the next.
+    if (!(halfFov == m_TangentOf))
+    {
+        m_TangentOf = halfFov;
+        m_Tangent = std::tan(halfFov);
+    }
+    m_ErrorScale = nearPlane / std::fabs(nearPlane * m_Tangent) / (2.0f * pixelError / viewportHeight);
     m_CameraPosition = camera.GetPosition();
     m_BaseMapDistanceSquared = baseMapDistance * baseMapDistance;
     // Pass 0 is never current, so a node's zeroed record never counts as this pass's.
@@ -264,25 +273,34 @@ void TerrainRenderer::RestrictNode(QuadTreeNode& node)
 
 inline __attribute__((always_inline)) void TerrainRenderer::RestrictDrawnNode(QuadTreeNode& node)
 {
-    node.fullEdges = uint8_t(SiblingEdges(node, m_Levels));
+    const int siblings = SiblingEdges(node, m_Levels);
+    node.fullEdges = uint8_t(siblings);
     node.fullEdgesPass = m_Pass;
-    // The directions that are not siblings', in direction order: two of them below the root.
-    for (int open = ~node.fullEdges & 15; open != 0; open &= open - 1)
+    if (siblings == 0)
     {
-        const int direction = std::countr_zero(unsigned(open));
-        TerrainRenderer* owner = nullptr;
-        QuadTreeNode* neighbor = FindNeighbour(node, direction, &owner);
-        if (neighbor == nullptr || neighbor->state != QuadTreeNode::kNotDrawn)
-        {
-            node.fullEdges |= uint8_t(1 << direction);
-            continue;
-        }
-        if (neighbor->level >= owner->m_Levels)
-            continue;
-        QuadTreeNode& parent = owner->m_Nodes[size_t(GetNodeIndex(owner->m_Levels, neighbor->x / 2, neighbor->z / 2, neighbor->level + 1))];
-        if (parent.state == QuadTreeNode::kNotDrawn)
-            owner->ForceNode(parent);
+        for (int direction = 0; direction < 4; ++direction)
+            RestrictEdge(node, direction);
+        return;
     }
+    // The two directions that are not siblings', in direction order.
+    RestrictEdge(node, (node.x & 1) != 0 ? 1 : 0);
+    RestrictEdge(node, (node.z & 1) != 0 ? 2 : 3);
+}
+
+inline __attribute__((always_inline)) void TerrainRenderer::RestrictEdge(QuadTreeNode& node, int direction)
+{
+    TerrainRenderer* owner = nullptr;
+    QuadTreeNode* neighbor = FindNeighbour(node, direction, &owner);
+    if (neighbor == nullptr || neighbor->state != QuadTreeNode::kNotDrawn)
+    {
+        node.fullEdges |= uint8_t(1 << direction);
+        return;
+    }
+    if (neighbor->level >= owner->m_Levels)
+        return;
+    QuadTreeNode& parent = owner->m_Nodes[size_t(GetNodeIndex(owner->m_Levels, neighbor->x / 2, neighbor->z / 2, neighbor->level + 1))];
+    if (parent.state == QuadTreeNode::kNotDrawn)
+        owner->ForceNode(parent);
 }
 
 void TerrainRenderer::ForceNode(QuadTreeNode& node)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "Runtime/CoreServices/Math/AABB.h"
@@ -139,6 +140,8 @@ private:
     void RestrictNode(QuadTreeNode& node);
     // RestrictNode of a drawn node.
     void RestrictDrawnNode(QuadTreeNode& node);
+    // Its part for the neighbour in direction (the edge-mask order).
+    void RestrictEdge(QuadTreeNode& node, int direction);
     void ForceNode(QuadTreeNode& node);
     // squaredDistance: the camera's from the node's bounds.
     void MarkDrawn(QuadTreeNode& node, float squaredDistance);
@@ -170,6 +173,9 @@ private:
     // Counts the camera set-ups, so that a node's full edges are known to be this pass's.
     uint32_t m_Pass = 0;
     float m_ErrorScale = 0.0f;
+    // The tangent of the last half field of view (radians) the error scale was made from.
+    float m_TangentOf = std::numeric_limits<float>::quiet_NaN();
+    float m_Tangent = 0.0f;
     float m_BaseMapDistanceSquared = 0.0f;
     int m_Layer = 0;
     Camera* m_Camera = nullptr;
