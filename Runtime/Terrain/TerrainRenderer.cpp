@@ -412,8 +412,9 @@ void TerrainRenderer::AddNodeRenderers(QuadTreeNode& node, IntermediateRenderers
 {
     const bool splat = (node.flags & QuadTreeNode::kWithinBaseMapDistance) != 0;
     const int count = splat ? int(m_SplatMaterials.size()) : 1;
-    const QuadTreeNodeRenderer::Placement placement{m_TerrainMatrix, m_TerrainPosition, m_Layer, uint8_t(m_CastShadows ? 2 : 0), m_ReflectionProbeUsage,
-                                                    m_ProbeAnchor, m_LightmapIndices, m_LightmapScaleOffsets};
+    const QuadTreeNodeRenderer::Placement placement{m_TerrainMatrix, m_TerrainPosition, m_Layer,
+                                                    uint8_t(m_CastShadows ? 2 : 0), m_ReflectionProbeUsage, m_ProbeAnchor,
+                                                    m_LightmapIndices, m_LightmapScaleOffsets};
     for (int i = 0; i < count; ++i)
     {
         QuadTreeNodeRenderer* renderer = new QuadTreeNodeRenderer();
