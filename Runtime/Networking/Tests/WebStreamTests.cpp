@@ -252,13 +252,15 @@ TEST_F(WebStreamTest, ReleasingAWaitingStreamStopsItsThreadAndRemovesItsFiles)
 
 TEST_F(WebStreamTest, AFeedWaitsAtNineChunksAndDropsTheRestOnceTheStreamFailed)
 {
-    // The first chunk fails the stream; the feed then fills nine more chunks and drops the rest
-    // instead of waiting for a thread that has ended.
+    // The first chunk fails the stream; the feed then fills chunks up to the limit of nine and
+    // drops the rest instead of waiting for a thread that has ended. Whether the failed chunk was
+    // handed back before the feed reached the limit decides whether eight or nine stay queued.
     std::vector<uint8_t> bytes(20 * kChunk, 0);
     StreamHold hold;
     hold.stream->Feed(bytes.data(), bytes.size(), false);
     EXPECT_TRUE(hold.stream->IsFailed());
-    EXPECT_EQ(hold.stream->GetOutstandingChunkCount(), 9);
+    EXPECT_GE(hold.stream->GetOutstandingChunkCount(), 8);
+    EXPECT_LE(hold.stream->GetOutstandingChunkCount(), 9);
 }
 
 TEST_F(WebStreamTest, ALevelTableOfNoLevelsIsUsableOnceDecodingHasFinished)
