@@ -8,7 +8,9 @@
 // kHeapPartCount live threads the parts are shared round robin.
 enum { kHeapPartCount = 8 };
 
-inline thread_local uint32_t t_HeapPart = UINT32_MAX;
+// Initial-exec, as the small-block heap's thread slots: the engine's code lives in executables, and
+// the general model's lookup is a call on every allocation.
+inline thread_local uint32_t t_HeapPart __attribute__((tls_model("initial-exec"))) = UINT32_MAX;
 
 // The first call of a thread: picks its part.
 uint32_t ClaimHeapPart();
