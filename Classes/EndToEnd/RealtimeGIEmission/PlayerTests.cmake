@@ -2,21 +2,8 @@
 # white albedo times the flat ambient colour (0.8, 0.6, 0.4) in linear space, (154, 81, 34) within
 # RGBM's rounding; after it (frame 50) the emission (0.5, 0.5, 0.5), 0.216 in linear space as an
 # 8-bit texel, adds to every channel: (209, 136, 89). Outside the quad the camera's black stays.
-zolva_add_end_to_end_bundle(RealtimeGIEmission "")
-add_executable(WriteGIEmissionData ${CMAKE_CURRENT_LIST_DIR}/WriteGIEmissionData.cpp)
-target_link_libraries(WriteGIEmissionData PRIVATE Lighting)
-zolva_apply_warnings(WriteGIEmissionData)
-set(realtime_gi_emission_data ${CMAKE_CURRENT_BINARY_DIR}/RealtimeGIEmission/Data)
-set(realtime_gi_emission_stamp ${CMAKE_CURRENT_BINARY_DIR}/RealtimeGIEmission/gi-data.stamp)
-add_custom_command(
-  OUTPUT ${realtime_gi_emission_stamp}
-  COMMAND ${ZOLVA_TOOL_LAUNCHER} $<TARGET_FILE:WriteGIEmissionData> ${realtime_gi_emission_data}
-  COMMAND ${CMAKE_COMMAND} -E touch ${realtime_gi_emission_stamp}
-  DEPENDS WriteGIEmissionData ${realtime_gi_emission_data}/mainData
-  COMMENT "Writing the realtime GI emission bundle's GI data"
-  VERBATIM)
-add_custom_target(RealtimeGIEmissionData ALL DEPENDS ${realtime_gi_emission_stamp})
-add_dependencies(RealtimeGIEmissionData RealtimeGIEmissionBundle)
-zolva_add_player_test(PlayerLightsAQuadWithAnimatedRealtimeGIEmission DATA ${realtime_gi_emission_data} FRAMES 51
+zolva_add_gi_data_writer(WriteGIEmissionData ${CMAKE_CURRENT_LIST_DIR}/WriteGIEmissionData.cpp)
+zolva_add_end_to_end_bundle_with_gi_data(RealtimeGIEmission WriteGIEmissionData)
+zolva_add_player_test(PlayerLightsAQuadWithAnimatedRealtimeGIEmission DATA ${CMAKE_CURRENT_BINARY_DIR}/RealtimeGIEmission/Data FRAMES 51
   SHOTS 10 "512,384=154,81,34,4|512,200=0,0,0" 50 "512,384=209,136,89,4|450,322=209,136,89,4|574,446=209,136,89,4|512,200=0,0,0"
   EXPECT_COUNT "Failed opening GI file=0" "Failed loading system data=0" "Error adding system=0" "Failed to update GI systems=0")

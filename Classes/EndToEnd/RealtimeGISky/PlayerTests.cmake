@@ -4,18 +4,7 @@
 # channel, so the kit stand-in lights the quad's white albedo to grey (127) within RGBM's rounding.
 # A face looking away from its box face, or a read-back that fails, leaves that face black and
 # tints or darkens the quad. Outside the quad the camera's black stays.
-zolva_add_end_to_end_bundle(RealtimeGISky "")
-set(realtime_gi_sky_data ${CMAKE_CURRENT_BINARY_DIR}/RealtimeGISky/Data)
-set(realtime_gi_sky_stamp ${CMAKE_CURRENT_BINARY_DIR}/RealtimeGISky/gi-data.stamp)
-add_custom_command(
-  OUTPUT ${realtime_gi_sky_stamp}
-  COMMAND ${ZOLVA_TOOL_LAUNCHER} $<TARGET_FILE:WriteGIData> ${realtime_gi_sky_data}
-  COMMAND ${CMAKE_COMMAND} -E touch ${realtime_gi_sky_stamp}
-  DEPENDS WriteGIData ${realtime_gi_sky_data}/mainData
-  COMMENT "Writing the realtime GI sky bundle's GI data"
-  VERBATIM)
-add_custom_target(RealtimeGISkyData ALL DEPENDS ${realtime_gi_sky_stamp})
-add_dependencies(RealtimeGISkyData RealtimeGISkyBundle)
-zolva_add_player_test(PlayerLightsAQuadWithRealtimeGIFromTheSky DATA ${realtime_gi_sky_data} FRAMES 4
+zolva_add_end_to_end_bundle_with_gi_data(RealtimeGISky WriteGIData)
+zolva_add_player_test(PlayerLightsAQuadWithRealtimeGIFromTheSky DATA ${CMAKE_CURRENT_BINARY_DIR}/RealtimeGISky/Data FRAMES 4
   PNG_CHECK 512,384=127,127,127,3 450,322=127,127,127,3 574,446=127,127,127,3 512,200=0,0,0 300,384=0,0,0
   EXPECT_COUNT "OpenGLES error=0" "Failed opening GI file=0" "Failed loading system data=0" "Error adding system=0" "Failed to update GI systems=0")
