@@ -609,12 +609,22 @@ bool JobQueue::ExecutePendingGroup()
         return false;
     JobGroup* group = static_cast<JobGroup*>(node->data[0]);
     group->node = node;
+    RunDequeuedGroup(group);
+    return true;
+}
+
+void JobQueue::RunDequeuedGroup(JobGroup* group)
+{
     AtomicHead head = AtomicPeekHead(&group->head);
     if (head.pointer != nullptr)
         ClaimAndRunGroup(group, static_cast<JobInfo*>(head.pointer), head.tag, int32_t(0x80000001u), true);
     else
         DropPendingReference(group);
-    return true;
+}
+
+__attribute__((noinline, cold)) void JobQueue::RunDequeuedGroupAfterLostClaim(JobGroup* group)
+{
+    RunDequeuedGroup(group);
 }
 
 void JobQueue::DropPendingReference(JobGroup* group)
@@ -627,13 +637,22 @@ void JobQueue::DropPendingReference(JobGroup* group)
     ReleaseGroupNode(group);
 }
 
-int JobQueue::ClaimAndRunGroup(JobGroup* group, JobInfo* first, uint64_t tag, int32_t count, bool handOver)
+int JobQueue::ClaimAndRunGroup(JobGroup* group, JobInfo* first, uint64_t tag, int32_t count, bool handOver,
+                               bool headReadBeforeNode)
 {
     AtomicHead expected{first, tag};
     if (!AtomicCompareExchangeHead(&group->head, expected, AtomicHead{nullptr, tag + 1}))
     {
+        // The caller holds the group's pending node. One that read the head before taking the
+        // node may hold a later use's node: its use finished and the group was scheduled again
+        // meanwhile. Those jobs nobody else can find any more, so they are run here.
         if (count & kPendingBit)
-            DropPendingReference(group);
+        {
+            if (headReadBeforeNode)
+                RunDequeuedGroupAfterLostClaim(group);
+            else
+                DropPendingReference(group);
+        }
         return 0;
     }
     // A worker that took the group from the queue hands every job another thread ran last to
@@ -875,7 +894,7 @@ void JobQueue::WaitForGroup(JobGroup* group, int32_t fenceTag)
         if (AtomicQueueNode* node = m_PendingQueue->DequeueIfFirstCarries(group))
         {
             group->node = node;
-            claimed = ClaimAndRunGroup(group, first, head.tag, int32_t(0x80000001u), false);
+            claimed = ClaimAndRunGroup(group, first, head.tag, int32_t(0x80000001u), false, true);
         }
         else
         {

@@ -223,27 +223,44 @@ TEST(JobQueue, FenceOnARecycledGroupReadsAsComplete)
 
 TEST(JobQueue, ManyGroupsFromSeveralThreadsAllFinish)
 {
-    JobQueue queue(3, -1, 0, "ZolvaWorker");
-    Counter counter;
-    std::vector<std::thread> producers;
-    for (int t = 0; t < 4; ++t)
+    // Groups are recycled as fast as they finish, so a waiter that read a group's head may find
+    // the group finished and scheduled again by another thread before it acts: the later use must
+    // still run. The rounds make such an interleaving likely within one run of the test.
+    for (int round = 0; round < 40; ++round)
     {
-        producers.emplace_back([&] {
-            for (int i = 0; i < 500; ++i)
-            {
-                JobFence fence;
-                queue.ScheduleJob(fence, Increment, &counter);
-                if (i % 3 == 0)
-                    queue.SyncFence(fence);
-                else
-                    while (!JobQueue::IsFenceDone(fence))
+        JobQueue queue(3, -1, 0, "ZolvaWorker");
+        Counter counter;
+        std::atomic<int> lost{0};
+        std::vector<std::thread> producers;
+        for (int t = 0; t < 4; ++t)
+        {
+            producers.emplace_back([&] {
+                for (int i = 0; i < 500; ++i)
+                {
+                    JobFence fence;
+                    queue.ScheduleJob(fence, Increment, &counter);
+                    if (i % 3 == 0)
+                    {
+                        queue.SyncFence(fence);
+                        continue;
+                    }
+                    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                    while (!JobQueue::IsFenceDone(fence) && std::chrono::steady_clock::now() < deadline)
                         queue.ExecuteOneJob();
-            }
-        });
+                    if (!JobQueue::IsFenceDone(fence))
+                    {
+                        lost.fetch_add(1);
+                        return;
+                    }
+                }
+            });
+        }
+        for (std::thread& producer : producers)
+            producer.join();
+        // A lost job would also keep the queue from shutting down.
+        ASSERT_EQ(lost.load(), 0) << "round " << round << ": a job no thread could find never ran";
+        EXPECT_EQ(2000, counter.value.load());
     }
-    for (std::thread& producer : producers)
-        producer.join();
-    EXPECT_EQ(2000, counter.value.load());
 }
 
 namespace
