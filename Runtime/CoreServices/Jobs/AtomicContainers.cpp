@@ -102,12 +102,13 @@ AtomicQueueNode* AtomicQueue::Dequeue()
     return DequeueMatching(nullptr);
 }
 
-AtomicQueueNode* AtomicQueue::DequeueIfFirstCarries(const void* payload)
+AtomicQueueNode* AtomicQueue::DequeueIfFirstCarries(const void* first, const void* second)
 {
-    return DequeueMatching(payload);
+    const void* const match[2] = {first, second};
+    return DequeueMatching(match);
 }
 
-AtomicQueueNode* AtomicQueue::DequeueMatching(const void* payload)
+AtomicQueueNode* AtomicQueue::DequeueMatching(const void* const* match)
 {
     AtomicHead current = AtomicPeekHead(&m_Head);
     for (;;)
@@ -123,7 +124,7 @@ AtomicQueueNode* AtomicQueue::DequeueMatching(const void* payload)
             data[i] = __atomic_load_n(&next->data[i], __ATOMIC_RELAXED);
         // A successful swap proves the head unchanged since it was read (the tag grows with every
         // dequeue), so the node checked is the one taken.
-        if (payload != nullptr && data[0] != payload)
+        if (match != nullptr && (data[0] != match[0] || data[1] != match[1]))
             return nullptr;
         if (AtomicCompareExchangeHead(&m_Head, current, AtomicHead{next, current.tag + 1}))
         {

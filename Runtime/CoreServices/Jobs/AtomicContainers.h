@@ -80,8 +80,9 @@ public:
     void Enqueue(AtomicQueueNode* node);
     void EnqueueAll(AtomicQueueNode* first, AtomicQueueNode* last);
     AtomicQueueNode* Dequeue();
-    // Dequeues only when the first node carries payload as its first word; null otherwise.
-    AtomicQueueNode* DequeueIfFirstCarries(const void* payload);
+    // Dequeues only when the first node carries first and second as its first two words; null
+    // otherwise.
+    AtomicQueueNode* DequeueIfFirstCarries(const void* first, const void* second);
     // The current dummy; only meaningful once the queue is empty and no longer used.
     AtomicQueueNode* GetDummy();
     // A hint without a locked operation: whether the queue held a node a moment ago.
@@ -90,8 +91,8 @@ public:
     const void* PeekTail() const { return m_Tail.load(std::memory_order_relaxed); }
 
 private:
-    // payload null: any first node.
-    AtomicQueueNode* DequeueMatching(const void* payload);
+    // match null: any first node; else its first two words.
+    AtomicQueueNode* DequeueMatching(const void* const* match);
 
     AtomicHead m_Head;
     std::atomic<AtomicQueueNode*> m_Tail;

@@ -96,6 +96,12 @@ JobInfo* FirstJobOfNewGroup(const JobGroup* group)
     return static_cast<JobInfo*>(__atomic_load_n(&group->head.pointer, __ATOMIC_RELAXED));
 }
 
+// A group's tag as its queue node carries it: which use of the group the node was queued for.
+void* UsePayload(uint64_t tag)
+{
+    return reinterpret_cast<void*>(uintptr_t(tag));
+}
+
 // Visits the unclaimed jobs of a group that was just created, in order.
 template<class Visit>
 void ForEachJobOfGroup(JobGroup* group, Visit visit)
@@ -285,6 +291,9 @@ JobGroup* JobQueue::CreateGroup(unsigned jobCount, const JobFence& dependency)
     group->completionData = nullptr;
     group->dependency = dependency.group;
     group->dependencyTag = dependency.tag;
+    // The node names the use it is queued for, so a waiter that read the head before it takes
+    // the node takes only its own use's (a dequeue that lost its claim may still read the word).
+    __atomic_store_n(&node->data[1], UsePayload(group->head.tag), __ATOMIC_RELAXED);
     // The tag is kept and nobody swaps the head of a free group (every claim expects a first
     // job), so publishing the first job is one store.
     __atomic_store_n(&group->head.pointer, static_cast<void*>(first), __ATOMIC_RELEASE);
@@ -609,22 +618,12 @@ bool JobQueue::ExecutePendingGroup()
         return false;
     JobGroup* group = static_cast<JobGroup*>(node->data[0]);
     group->node = node;
-    RunDequeuedGroup(group);
-    return true;
-}
-
-void JobQueue::RunDequeuedGroup(JobGroup* group)
-{
     AtomicHead head = AtomicPeekHead(&group->head);
     if (head.pointer != nullptr)
         ClaimAndRunGroup(group, static_cast<JobInfo*>(head.pointer), head.tag, int32_t(0x80000001u), true);
     else
         DropPendingReference(group);
-}
-
-__attribute__((noinline, cold)) void JobQueue::RunDequeuedGroupAfterLostClaim(JobGroup* group)
-{
-    RunDequeuedGroup(group);
+    return true;
 }
 
 void JobQueue::DropPendingReference(JobGroup* group)
@@ -637,22 +636,13 @@ void JobQueue::DropPendingReference(JobGroup* group)
     ReleaseGroupNode(group);
 }
 
-int JobQueue::ClaimAndRunGroup(JobGroup* group, JobInfo* first, uint64_t tag, int32_t count, bool handOver,
-                               bool headReadBeforeNode)
+int JobQueue::ClaimAndRunGroup(JobGroup* group, JobInfo* first, uint64_t tag, int32_t count, bool handOver)
 {
     AtomicHead expected{first, tag};
     if (!AtomicCompareExchangeHead(&group->head, expected, AtomicHead{nullptr, tag + 1}))
     {
-        // The caller holds the group's pending node. One that read the head before taking the
-        // node may hold a later use's node: its use finished and the group was scheduled again
-        // meanwhile. Those jobs nobody else can find any more, so they are run here.
         if (count & kPendingBit)
-        {
-            if (headReadBeforeNode)
-                RunDequeuedGroupAfterLostClaim(group);
-            else
-                DropPendingReference(group);
-        }
+            DropPendingReference(group);
         return 0;
     }
     // A worker that took the group from the queue hands every job another thread ran last to
@@ -888,13 +878,15 @@ void JobQueue::WaitForGroup(JobGroup* group, int32_t fenceTag)
     {
         // While the group is still first in the pending queue the waiter takes it from there as
         // well, as a worker would: no other thread touches the group or its records again, and
-        // the queue's order is kept.
+        // the queue's order is kept. Only this use's node will do: since the head was read, the
+        // use may have been run by others and the group scheduled again, and a later use's node
+        // taken here would leave that use's jobs where no worker looks.
         JobInfo* first = static_cast<JobInfo*>(head.pointer);
         int claimed;
-        if (AtomicQueueNode* node = m_PendingQueue->DequeueIfFirstCarries(group))
+        if (AtomicQueueNode* node = m_PendingQueue->DequeueIfFirstCarries(group, UsePayload(head.tag)))
         {
             group->node = node;
-            claimed = ClaimAndRunGroup(group, first, head.tag, int32_t(0x80000001u), false, true);
+            claimed = ClaimAndRunGroup(group, first, head.tag, int32_t(0x80000001u), false);
         }
         else
         {

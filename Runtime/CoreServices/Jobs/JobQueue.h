@@ -129,16 +129,8 @@ private:
     bool ExecuteReadyJob();
     bool ExecutePendingGroup();
     // handOver: the claiming thread may hand every job to the threads that ran them last.
-    // headReadBeforeNode: the caller holds the pending node (count has the pending bit) but read
-    // the head before it took the node.
-    int ClaimAndRunGroup(JobGroup* group, JobInfo* first, uint64_t tag, int32_t count, bool handOver,
-                         bool headReadBeforeNode = false);
+    int ClaimAndRunGroup(JobGroup* group, JobInfo* first, uint64_t tag, int32_t count, bool handOver);
     void DropPendingReference(JobGroup* group);
-    // Claims and runs the jobs of a group whose node was just taken from the pending queue, as a
-    // worker does, or drops its pending reference when another thread claimed them.
-    void RunDequeuedGroup(JobGroup* group);
-    // The same, out of the way of the claims that succeed.
-    void RunDequeuedGroupAfterLostClaim(JobGroup* group);
     // Runs job and, when own is this thread's stack, the jobs of the same group on top of it;
     // count is what the job stands for in the group's counter. Whether the group finished.
     bool ExecuteJob(JobInfo* job, uint64_t newTag, int32_t count, AtomicStack* own = nullptr);

@@ -124,8 +124,8 @@ TEST(AtomicQueue, RecycledNodesDeliverEveryPayloadOnceInProducerOrder)
     }
 }
 
-// A conditional dequeue takes the first node only when it carries the payload named; the queue
-// reads as empty once its last node is taken.
+// A conditional dequeue takes the first node only when it carries both payload words named; the
+// queue reads as empty once its last node is taken.
 TEST(AtomicQueue, ConditionalDequeueTakesOnlyTheFirstNodeWhenItCarriesThePayload)
 {
     std::vector<AtomicQueueNode> storage(3);
@@ -133,15 +133,16 @@ TEST(AtomicQueue, ConditionalDequeueTakesOnlyTheFirstNodeWhenItCarriesThePayload
     int first = 0;
     int second = 0;
     EXPECT_FALSE(queue.MayHaveItems());
-    EXPECT_EQ(nullptr, queue.DequeueIfFirstCarries(&first));
+    EXPECT_EQ(nullptr, queue.DequeueIfFirstCarries(&first, nullptr));
     storage[1].data[0] = &first;
     storage[2].data[0] = &second;
     queue.Enqueue(&storage[1]);
     queue.Enqueue(&storage[2]);
     EXPECT_TRUE(queue.MayHaveItems());
 
-    EXPECT_EQ(nullptr, queue.DequeueIfFirstCarries(&second));
-    AtomicQueueNode* node = queue.DequeueIfFirstCarries(&first);
+    EXPECT_EQ(nullptr, queue.DequeueIfFirstCarries(&second, nullptr));
+    EXPECT_EQ(nullptr, queue.DequeueIfFirstCarries(&first, &second));
+    AtomicQueueNode* node = queue.DequeueIfFirstCarries(&first, nullptr);
     ASSERT_NE(nullptr, node);
     EXPECT_EQ(&first, node->data[0]);
     EXPECT_TRUE(queue.MayHaveItems());
@@ -149,5 +150,5 @@ TEST(AtomicQueue, ConditionalDequeueTakesOnlyTheFirstNodeWhenItCarriesThePayload
     ASSERT_NE(nullptr, node);
     EXPECT_EQ(&second, node->data[0]);
     EXPECT_FALSE(queue.MayHaveItems());
-    EXPECT_EQ(nullptr, queue.DequeueIfFirstCarries(&second));
+    EXPECT_EQ(nullptr, queue.DequeueIfFirstCarries(&second, nullptr));
 }
