@@ -44,6 +44,10 @@ const std::chrono::nanoseconds kStealPatience = std::chrono::microseconds(20);
 const unsigned kMinDealtJobsPerThread = 2;
 // A waiter whose group runs on other threads polls this long before it gives up its core.
 const int kWaiterSpinPolls = 1000;
+// A claim from a range takes this share of the entries left per thread that may claim: the first
+// claims are long (few locked operations on the cursor, neighbouring entries on one core) and
+// the last ones single entries, so threads that started late or ran slow entries even out.
+const unsigned kRangeClaimsPerThread = 2;
 
 JobQueue* g_JobQueue = nullptr;
 
@@ -109,6 +113,12 @@ void ForEachJobOfGroup(JobGroup* group, Visit visit)
     unsigned index = 0;
     for (AtomicNode* job = FirstJobOfNewGroup(group); job != nullptr; job = __atomic_load_n(&job->next, __ATOMIC_RELAXED))
         visit(static_cast<JobInfo*>(job), index++);
+}
+
+// A range cursor's pointer word: the next entry to claim and the end.
+void* RangePosition(unsigned next, unsigned end)
+{
+    return reinterpret_cast<void*>(uintptr_t(next) | uintptr_t(end) << 32);
 }
 
 void RunJobFunction(JobInfo* job)
@@ -210,6 +220,8 @@ void JobQueue::Shutdown(QuitState mode)
             group->keptJobs = job->nextKept;
             ZOLVA_DELETE(job, kMemThread);
         }
+        if (group->rangeEntries != nullptr)
+            ZOLVA_FREE(kMemThread, group->rangeEntries);
         ZOLVA_DELETE(group, kMemThread);
         ZOLVA_FREE(kMemThread, node);
     }
@@ -291,6 +303,8 @@ JobGroup* JobQueue::CreateGroup(unsigned jobCount, const JobFence& dependency)
     group->completionData = nullptr;
     group->dependency = dependency.group;
     group->dependencyTag = dependency.tag;
+    group->rangeCount = 0;
+    group->runnerCount = 0;
     // The node names the use it is queued for, so a waiter that read the head before it takes
     // the node takes only its own use's (a dequeue that lost its claim may still read the word).
     __atomic_store_n(&node->data[1], UsePayload(group->head.tag), __ATOMIC_RELAXED);
@@ -308,6 +322,108 @@ void JobQueue::ReleaseGroupNode(JobGroup* group)
     m_FreeGroups.Push(node);
 }
 
+bool JobQueue::UsesRange(unsigned count) const
+{
+    // Without workers the jobs run on the waiting thread in any case, one record at a time.
+    return m_WorkerCount > 0 && count > kMaxSplitJobs;
+}
+
+JobGroup* JobQueue::CreateRangeGroup(unsigned count, const JobFence& dependency)
+{
+    const unsigned runners = std::min(count, m_WorkerCount);
+    JobGroup* group = CreateGroup(runners, dependency);
+    ForEachJobOfGroup(group, [](JobInfo* job, unsigned) {
+        job->function = nullptr;
+        job->userData = nullptr;
+        job->index = 0;
+    });
+    group->rangeCount = count;
+    group->runnerCount = runners;
+    group->rangeFunction = nullptr;
+    group->rangeUserData = nullptr;
+    group->remaining.store(int32_t(count + runners), std::memory_order_relaxed);
+    return group;
+}
+
+void JobQueue::PublishRange(JobGroup* group)
+{
+    // Every claim reads the entries after its compare-and-swap on the cursor, so this store
+    // publishes them (and a thread still reading an earlier use's cursor fails on the tag).
+    AtomicStoreHead(&group->rangeCursor, AtomicHead{RangePosition(0, group->rangeCount), __atomic_load_n(&group->head.tag, __ATOMIC_RELAXED)});
+}
+
+bool JobQueue::ClaimRange(JobGroup* group, int32_t useTag, unsigned& begin, unsigned& end) const
+{
+    // The words may be torn: the pointer word is read first and only grows within a use, so a
+    // torn pair shows an earlier position (the swap then fails) or an earlier use's cursor (an
+    // exhausted one: a waiter looks again on its next round, a runner cannot see it).
+    AtomicHead current = AtomicPeekHead(&group->rangeCursor);
+    const unsigned threads = m_WorkerCount + 1;
+    for (;;)
+    {
+        if (int32_t(current.tag) != useTag)
+            return false;
+        const uintptr_t position = reinterpret_cast<uintptr_t>(current.pointer);
+        const unsigned next = unsigned(position);
+        const unsigned last = unsigned(position >> 32);
+        if (next >= last)
+            return false;
+        const unsigned run = std::max((last - next) / (kRangeClaimsPerThread * threads), 1u);
+        if (AtomicCompareExchangeHead(&group->rangeCursor, current, AtomicHead{RangePosition(next + run, last), current.tag}))
+        {
+            begin = next;
+            end = next + run;
+            return true;
+        }
+    }
+}
+
+void JobQueue::RunRangeEntries(const JobGroup* group, unsigned begin, unsigned end)
+{
+    if (group->rangeFunction != nullptr)
+    {
+        for (unsigned i = begin; i < end; ++i)
+            group->rangeFunction(group->rangeUserData, i);
+        return;
+    }
+    const JobBatchEntry* entries = group->rangeEntries;
+    for (unsigned i = begin; i < end; ++i)
+        entries[i].function(entries[i].userData);
+}
+
+int32_t JobQueue::RunRange(JobGroup* group, int32_t useTag, bool waiter)
+{
+    // Unfinished claimed entries keep the use from finishing, so the group's fields read after a
+    // claim are this use's.
+    int32_t ran = 0;
+    unsigned begin;
+    unsigned end;
+    while (ClaimRange(group, useTag, begin, end))
+    {
+        if (waiter && ran == 0 && group->dependency != nullptr && group->dependency != m_DefaultGroup)
+            WaitForDependency(group);
+        RunRangeEntries(group, begin, end);
+        ran += int32_t(end - begin);
+    }
+    return ran;
+}
+
+bool JobQueue::AccountJobs(JobGroup* group, int32_t count, uint64_t newTag)
+{
+    int32_t remaining = AddWrapping(group->remaining, -count);
+    bool finished = (remaining & 0x7fffffff) == 0;
+    if (finished)
+    {
+        if (group->completion != nullptr)
+            group->completion(group->completionData);
+        // The head's pointer is already null (claimed), so marking the group done is one store.
+        __atomic_store_n(&group->head.tag, newTag, __ATOMIC_RELEASE);
+        if (remaining == 0)
+            ReleaseGroupNode(group);
+    }
+    return finished;
+}
+
 JobFence JobQueue::ScheduleGroup(JobGroup* group, int flags)
 {
     int32_t jobCount = group->remaining.load(std::memory_order_relaxed);
@@ -318,11 +434,14 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int flags)
         return JobFence();
     }
     JobFence fence{group, int32_t(head.tag) + 2};
+    // A range's runners all go to the shared stack: whichever threads come first run the range.
+    const bool range = group->rangeCount != 0;
+    const unsigned records = range ? group->runnerCount : unsigned(jobCount);
     if (flags & kJobHighPriority)
     {
         AtomicStoreHead(&group->head, AtomicHead{nullptr, head.tag + 1});
         JobInfo* first = static_cast<JobInfo*>(head.pointer);
-        if (!DealJobs(first, group->lastJob, unsigned(jobCount), CurrentSlot()))
+        if (range || !DealJobs(first, group->lastJob, records, CurrentSlot()))
             m_ReadyStack.PushAll(first, group->lastJob);
     }
     else
@@ -331,7 +450,7 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int flags)
         group->remaining.store(jobCount | kPendingBit, std::memory_order_relaxed);
         m_PendingQueue->Enqueue(group->node);
     }
-    WakeWorkers(unsigned(jobCount));
+    WakeWorkers(records);
     return fence;
 }
 
@@ -380,12 +499,23 @@ void JobQueue::ScheduleJobForEachDepends(JobFence& fence, JobForEachFunction fun
 {
     if (!fence.IsEmpty())
         SyncFence(fence);
-    JobGroup* group = CreateGroup(count, DependencyFor(dependsOn, flags));
-    ForEachJobOfGroup(group, [&](JobInfo* job, unsigned index) {
-        job->function = reinterpret_cast<void*>(function);
-        job->userData = userData;
-        job->index = int32_t(index) | kForEachBit;
-    });
+    JobGroup* group;
+    if (UsesRange(count))
+    {
+        group = CreateRangeGroup(count, DependencyFor(dependsOn, flags));
+        group->rangeFunction = function;
+        group->rangeUserData = userData;
+        PublishRange(group);
+    }
+    else
+    {
+        group = CreateGroup(count, DependencyFor(dependsOn, flags));
+        ForEachJobOfGroup(group, [&](JobInfo* job, unsigned index) {
+            job->function = reinterpret_cast<void*>(function);
+            job->userData = userData;
+            job->index = int32_t(index) | kForEachBit;
+        });
+    }
     group->completion = completion;
     group->completionData = userData;
     fence = ScheduleGroup(group, flags);
@@ -402,6 +532,22 @@ void JobQueue::ScheduleJobBatchDepends(JobFence& fence, const JobBatchEntry* job
         return;
     if (!fence.IsEmpty())
         SyncFence(fence);
+    if (UsesRange(count))
+    {
+        JobGroup* group = CreateRangeGroup(count, DependencyFor(dependsOn, flags));
+        // The caller's array may change once this returns, so the group keeps a copy.
+        if (group->rangeCapacity < count)
+        {
+            if (group->rangeEntries != nullptr)
+                ZOLVA_FREE(kMemThread, group->rangeEntries);
+            group->rangeEntries = static_cast<JobBatchEntry*>(ZOLVA_MALLOC(kMemThread, sizeof(JobBatchEntry) * count));
+            group->rangeCapacity = count;
+        }
+        std::copy(jobs, jobs + count, group->rangeEntries);
+        PublishRange(group);
+        fence = ScheduleGroup(group, flags);
+        return;
+    }
     JobGroup* group = CreateGroup(count, DependencyFor(dependsOn, flags));
     ForEachJobOfGroup(group, [&](JobInfo* job, unsigned index) {
         job->function = reinterpret_cast<void*>(jobs[index].function);
@@ -646,16 +792,26 @@ int JobQueue::ClaimAndRunGroup(JobGroup* group, JobInfo* first, uint64_t tag, in
         return 0;
     }
     // A worker that took the group from the queue hands every job another thread ran last to
-    // that thread; a waiter runs one job itself in any case.
+    // that thread; a waiter runs one job itself in any case. A range's claimer runs a runner
+    // and leaves the others to whichever threads come first.
     JobInfo* run = first;
-    if (first != group->lastJob || (handOver && ForOtherSlot(first, CurrentSlot())))
+    const bool range = group->rangeCount != 0;
+    if (range)
+    {
+        if (first != group->lastJob)
+            m_ReadyStack.PushAll(first->next, group->lastJob);
+    }
+    else if (first != group->lastJob || (handOver && ForOtherSlot(first, CurrentSlot())))
+    {
         run = DistributeJobs(first, group->lastJob, unsigned(group->remaining.load(std::memory_order_relaxed) & 0x7fffffff), CurrentSlot(), handOver);
+    }
     if (run == nullptr)
     {
         DropPendingReference(group);
         return -1;
     }
-    const int result = first != group->lastJob ? -1 : 1;
+    // Another waiter may still run entries of a range when this thread's runner finds none left.
+    const int result = first != group->lastJob || range ? -1 : 1;
     ExecuteJob(run, tag + 2, count, OwnStack());
     return result;
 }
@@ -815,6 +971,9 @@ bool JobQueue::ExecuteJob(JobInfo* job, uint64_t newTag, int32_t count, AtomicSt
     const int slot = CurrentSlot();
     JobInfo* freeFirst = nullptr;
     JobInfo* freeLast = nullptr;
+    const bool range = group->rangeCount != 0;
+    const int32_t useTag = int32_t(newTag) - 2;
+    int32_t rangeJobs = 0;
     for (;;)
     {
         if (own != nullptr)
@@ -825,7 +984,10 @@ bool JobQueue::ExecuteJob(JobInfo* job, uint64_t newTag, int32_t count, AtomicSt
         }
         if (job->lastSlot != slot)
             job->lastSlot = slot;
-        RunJobFunction(job);
+        if (range)
+            rangeJobs += RunRange(group, useTag, false);
+        else
+            RunJobFunction(job);
         if (!job->kept)
         {
             job->SetNext(freeFirst);
@@ -848,19 +1010,7 @@ bool JobQueue::ExecuteJob(JobInfo* job, uint64_t newTag, int32_t count, AtomicSt
     }
     if (freeFirst != nullptr)
         m_FreeJobs.PushAll(freeFirst, freeLast);
-
-    int32_t remaining = AddWrapping(group->remaining, -count);
-    bool finished = (remaining & 0x7fffffff) == 0;
-    if (finished)
-    {
-        if (group->completion != nullptr)
-            group->completion(group->completionData);
-        // The head's pointer is already null (claimed), so marking the group done is one store.
-        __atomic_store_n(&group->head.tag, newTag, __ATOMIC_RELEASE);
-        if (remaining == 0)
-            ReleaseGroupNode(group);
-    }
-    return finished;
+    return AccountJobs(group, count + rangeJobs, newTag);
 }
 
 AtomicStack* JobQueue::OwnStack()
@@ -901,6 +1051,14 @@ void JobQueue::WaitForGroup(JobGroup* group, int32_t fenceTag)
     bool fromAwake = false;
     while (int32_t(head.tag) == fenceTag - 1)
     {
+        // The waiter takes its share of a range straight from the cursor, as the runners do.
+        if (const int32_t ran = RunRange(group, fenceTag - 2, true))
+        {
+            if (AccountJobs(group, ran, head.tag + 1))
+                return;
+            head = AtomicPeekHead(&group->head);
+            continue;
+        }
         JobInfo* job = PopReadyJobOfGroup(group, fenceTag, fromAwake);
         if (job != nullptr)
         {

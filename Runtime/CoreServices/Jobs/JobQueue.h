@@ -74,6 +74,23 @@ struct JobGroup
     // the common small groups neither take records from nor return them to the shared list.
     JobInfo* keptJobs = nullptr;
     unsigned keptCount = 0;
+
+    // A large group is handed out as one range instead of a record per job: its records are
+    // runners (one per worker at most), each of which, like a waiting thread, claims a run of
+    // entries at a time from the cursor until none is left. remaining counts the entries and
+    // the runners, so the group cannot finish while a runner is still on a stack.
+    // {next entry in bits 0..31 and end in bits 32..63 of the pointer word, tag of the use}; the
+    // tag keeps a thread that read the cursor of an earlier use from claiming entries of a later
+    // one (a group's tags are even, so the odd start matches no use).
+    alignas(64) AtomicHead rangeCursor{nullptr, 1};
+    // Entries of the use (0: the group is no range); a batch's copies of its entries, grown and
+    // reused from one use to the next, or for a for-each range its function and data.
+    unsigned rangeCount = 0;
+    unsigned runnerCount = 0;
+    JobBatchEntry* rangeEntries = nullptr;
+    unsigned rangeCapacity = 0;
+    JobForEachFunction rangeFunction = nullptr;
+    void* rangeUserData = nullptr;
 };
 
 // The worker pool. Workers take claimed jobs from a lock-free stack and scheduled groups from a
@@ -83,7 +100,9 @@ struct JobGroup
 // job that comes back every frame finds its data in that core's caches. A thread takes from its
 // own stack first and from the others' only when the shared stack and the queue are empty, and
 // from the stack of a thread that is awake only after it has waited a while for work of its own:
-// that thread is about to run the job itself, with the job's data in its caches.
+// that thread is about to run the job itself, with the job's data in its caches. A group of more
+// jobs than a split loop makes is handed out as a range of entries (see JobGroup), so a thread
+// takes many jobs with one locked operation, the later runs smaller so the threads end together.
 class JobQueue
 {
 public:
@@ -124,6 +143,22 @@ private:
     JobFence DependencyFor(const JobFence& dependsOn, int flags) const;
     JobInfo* AllocateJob();
     void ReleaseGroupNode(JobGroup* group);
+    // Whether a group of count jobs is handed out as a range.
+    bool UsesRange(unsigned count) const;
+    // A group of count entries with one runner per worker (at most); the caller fills the entries
+    // and publishes them with PublishRange.
+    JobGroup* CreateRangeGroup(unsigned count, const JobFence& dependency);
+    static void PublishRange(JobGroup* group);
+    // Claims the next run of entries of the use whose tag is useTag; false when none is left (or
+    // the use is over).
+    bool ClaimRange(JobGroup* group, int32_t useTag, unsigned& begin, unsigned& end) const;
+    static void RunRangeEntries(const JobGroup* group, unsigned begin, unsigned end);
+    // Runs runs of entries until none is left; how many it ran. A waiter (not holding a runner)
+    // first waits for the group's dependency once it holds a claim.
+    int32_t RunRange(JobGroup* group, int32_t useTag, bool waiter);
+    // Accounts count finished jobs of the group; the thread that finishes it runs its completion
+    // and marks it done with newTag. Whether the group finished.
+    bool AccountJobs(JobGroup* group, int32_t count, uint64_t newTag);
 
     static void* WorkerLoop(void* queue);
     bool ExecuteReadyJob();

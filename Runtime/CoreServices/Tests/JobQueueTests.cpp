@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <iterator>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -161,6 +162,119 @@ void SecondStep(void* data)
 }
 }
 
+namespace
+{
+struct LargeGroupData
+{
+    explicit LargeGroupData(unsigned count) : hits(count) {}
+    std::vector<std::atomic<int>> hits;
+    std::atomic<int> jobsRun{0};
+    std::atomic<int> completions{0};
+    std::atomic<int> jobsRunAtCompletion{-1};
+};
+
+struct LargeGroupEntry
+{
+    LargeGroupData* data;
+    unsigned index;
+};
+
+void MarkLargeIndex(void* data, unsigned index)
+{
+    LargeGroupData* group = static_cast<LargeGroupData*>(data);
+    group->hits[index].fetch_add(1);
+    group->jobsRun.fetch_add(1);
+}
+
+void MarkLargeEntry(void* data)
+{
+    const LargeGroupEntry* entry = static_cast<const LargeGroupEntry*>(data);
+    MarkLargeIndex(entry->data, entry->index);
+}
+
+void CompleteLargeGroup(void* data)
+{
+    LargeGroupData* group = static_cast<LargeGroupData*>(data);
+    group->jobsRunAtCompletion.store(group->jobsRun.load());
+    group->completions.fetch_add(1);
+}
+}
+
+// Groups larger than a split loop are handed out in runs of entries; every job still runs once,
+// batches with their own data, and a for-each group completes once, after its last job.
+TEST_P(JobQueueWorkers, LargeGroupsRunEveryJobOnceAndCompleteAfterTheLast)
+{
+    JobQueue queue(GetParam(), -1, 0, "ZolvaWorker");
+    for (unsigned count : {17u, 100u, 1000u, 4097u, 20u})
+    {
+        for (int flags : {0, int(kJobHighPriority)})
+        {
+            LargeGroupData forEach(count);
+            LargeGroupData batch(count);
+            std::vector<LargeGroupEntry> entries(count);
+            std::vector<JobBatchEntry> jobs(count);
+            for (unsigned i = 0; i < count; ++i)
+            {
+                entries[i] = LargeGroupEntry{&batch, i};
+                jobs[i] = JobBatchEntry{MarkLargeEntry, &entries[i]};
+            }
+            JobFence forEachFence;
+            JobFence batchFence;
+            queue.ScheduleJobForEach(forEachFence, MarkLargeIndex, &forEach, count, CompleteLargeGroup, flags);
+            queue.ScheduleJobBatch(batchFence, jobs.data(), count, flags);
+            // The batch keeps its own copy of the entries.
+            std::fill(jobs.begin(), jobs.end(), JobBatchEntry{nullptr, nullptr});
+            queue.SyncFence(batchFence);
+            queue.SyncFence(forEachFence);
+            for (unsigned i = 0; i < count; ++i)
+            {
+                ASSERT_EQ(1, forEach.hits[i].load()) << count << " jobs, flags " << flags << ", index " << i;
+                ASSERT_EQ(1, batch.hits[i].load()) << count << " jobs, flags " << flags << ", entry " << i;
+            }
+            EXPECT_EQ(1, forEach.completions.load()) << count << " jobs, flags " << flags;
+            EXPECT_EQ(int(count), forEach.jobsRunAtCompletion.load()) << count << " jobs, flags " << flags;
+        }
+    }
+}
+
+namespace
+{
+struct StepCheck
+{
+    Chain* chain;
+    std::atomic<int> early{0};
+    std::atomic<int> ran{0};
+};
+
+void CheckFirstStepDone(void* data)
+{
+    StepCheck* check = static_cast<StepCheck*>(data);
+    if (check->chain->step.load() == 0)
+        check->early.fetch_add(1);
+    check->ran.fetch_add(1);
+}
+}
+
+// The waiter takes entries of a large group itself, and it too waits for the group's dependency.
+TEST_P(JobQueueWorkers, NoJobOfALargeGroupRunsBeforeItsDependency)
+{
+    JobQueue queue(GetParam(), -1, 0, "ZolvaWorker");
+    for (int flags : {0, int(kJobHighPriority)})
+    {
+        Chain chain;
+        StepCheck check{&chain};
+        const std::vector<JobBatchEntry> jobs(200, JobBatchEntry{CheckFirstStepDone, &check});
+        JobFence first;
+        JobFence second;
+        queue.ScheduleJob(first, FirstStep, &chain);
+        queue.ScheduleJobBatchDepends(second, jobs.data(), unsigned(jobs.size()), first, flags);
+        queue.SyncFence(second);
+        EXPECT_EQ(200, check.ran.load()) << "flags " << flags;
+        EXPECT_EQ(0, check.early.load()) << "flags " << flags;
+        EXPECT_TRUE(JobQueue::IsFenceDone(first));
+    }
+}
+
 TEST_P(JobQueueWorkers, DependentJobRunsAfterItsDependency)
 {
     JobQueue queue(GetParam(), -1, 0, "ZolvaWorker");
@@ -260,6 +374,63 @@ TEST(JobQueue, ManyGroupsFromSeveralThreadsAllFinish)
         // A lost job would also keep the queue from shutting down.
         ASSERT_EQ(lost.load(), 0) << "round " << round << ": a job no thread could find never ran";
         EXPECT_EQ(2000, counter.value.load());
+    }
+}
+
+// Large groups recycled as fast as they finish, each also waited for by another producer that may
+// read its fence after the group was reused: an entry runs exactly once and no wait is lost.
+TEST(JobQueue, LargeGroupsFromSeveralThreadsRunEachJobOnce)
+{
+    const int producerCount = 4;
+    const int groupsPerProducer = 150;
+    const unsigned sizes[] = {17, 60, 300};
+    for (int round = 0; round < 10; ++round)
+    {
+        JobQueue queue(3, -1, 0, "ZolvaWorker");
+        Counter counter;
+        std::atomic<int> lost{0};
+        std::mutex fencesLock;
+        JobFence lastFences[producerCount];
+        std::vector<std::thread> producers;
+        for (int t = 0; t < producerCount; ++t)
+        {
+            producers.emplace_back([&, t] {
+                const std::vector<JobBatchEntry> jobs(300, JobBatchEntry{Increment, &counter});
+                for (int i = 0; i < groupsPerProducer; ++i)
+                {
+                    JobFence fence;
+                    queue.ScheduleJobBatch(fence, jobs.data(), sizes[(i + t) % 3], (i % 2) ? int(kJobHighPriority) : 0);
+                    JobFence other;
+                    {
+                        std::lock_guard<std::mutex> lock(fencesLock);
+                        lastFences[t] = fence;
+                        other = lastFences[(t + 1) % producerCount];
+                    }
+                    queue.SyncFence(other);
+                    if (i % 3 == 0)
+                    {
+                        queue.SyncFence(fence);
+                        continue;
+                    }
+                    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                    while (!JobQueue::IsFenceDone(fence) && std::chrono::steady_clock::now() < deadline)
+                        queue.ExecuteOneJob();
+                    if (!JobQueue::IsFenceDone(fence))
+                    {
+                        lost.fetch_add(1);
+                        return;
+                    }
+                }
+            });
+        }
+        for (std::thread& producer : producers)
+            producer.join();
+        ASSERT_EQ(lost.load(), 0) << "round " << round << ": a job no thread could find never ran";
+        int expected = 0;
+        for (int t = 0; t < producerCount; ++t)
+            for (int i = 0; i < groupsPerProducer; ++i)
+                expected += int(sizes[(i + t) % 3]);
+        ASSERT_EQ(expected, counter.value.load()) << "round " << round;
     }
 }
 
