@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Torvane/BlendTree.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "Runtime/Animation/Controller/AnimationSetBindings.h"
@@ -399,6 +400,51 @@ void EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeEvaluationC
         output.m_Duration = 1.0f;
     else if (totalWeight < 1.0f)
         output.m_Duration /= totalWeight;
+}
+
+namespace
+{
+// One one-dimensional root whose children are all leaves: its result hangs on one parameter only.
+bool IsSingleBlend1d(const BlendTreeConstant& tree, const BlendTreeNodeBuffers& buffers)
+{
+    if (tree.m_NodeCount == 0 || tree.m_NodeCount > buffers.m_NodeCount)
+        return false;
+    const BlendTreeNodeConstant& root = *tree.m_NodeArray[0];
+    if (root.m_ClipID != kNoIndex || root.m_BlendType != kSimple1D)
+        return false;
+    for (uint32_t k = 1; k < tree.m_NodeCount; ++k)
+        if (tree.m_NodeArray[k]->m_ClipID == kNoIndex)
+            return false;
+    return true;
+}
+} // namespace
+
+void EvaluateBlendTreeReusing(const BlendTreeConstant& tree, BlendTreeMotionSetWorkspace& workspace, const AnimationSet& set,
+                              uint32_t leafIndexOffset)
+{
+    const BlendTreeEvaluationContext& context = workspace.m_Context;
+    BlendTreeReuseKey& key = workspace.m_Reuse;
+    float x = 0.0f;
+    bool found = false;
+    if (key.m_Tree == &tree && key.m_Set == &set && key.m_LeafIndexOffset == leafIndexOffset &&
+        key.m_Context.m_Parameters == context.m_Parameters && key.m_Context.m_Values == context.m_Values && context.m_Values != nullptr)
+    {
+        found = GetFloatParameter(context.m_Parameters, *context.m_Values, tree.m_NodeArray[0]->m_BlendEventID, x);
+        if (found == key.m_ParameterFound && (!found || std::bit_cast<uint32_t>(x) == key.m_ParameterBits))
+            return;
+    }
+    EvaluateBlendTree(tree, context, workspace.m_Output, workspace.m_Buffers, set, leafIndexOffset);
+    ++workspace.m_Output.m_Generation;
+    key.m_Tree = nullptr;
+    if (context.m_Values == nullptr || !IsSingleBlend1d(tree, workspace.m_Buffers))
+        return;
+    found = GetFloatParameter(context.m_Parameters, *context.m_Values, tree.m_NodeArray[0]->m_BlendEventID, x);
+    key.m_Tree = &tree;
+    key.m_Set = &set;
+    key.m_Context = context;
+    key.m_LeafIndexOffset = leafIndexOffset;
+    key.m_ParameterFound = found;
+    key.m_ParameterBits = found ? std::bit_cast<uint32_t>(x) : 0;
 }
 
 BlendTreeWorkspace* CreateBlendTreeWorkspace(uint32_t motionSetCount, uint32_t nodeCount, uint32_t maxLeaves, memory::Allocator& allocator)

@@ -31,6 +31,9 @@ struct BlendTreeOutput
     BlendTreeLeaf* m_Leaves = nullptr;
     uint32_t m_Capacity = 0;
     float m_Duration = 0.0f;
+    // Counts the evaluations written into the output, so that what was built from it can tell
+    // whether it still holds the same leaves.
+    uint64_t m_Generation = 0;
 };
 
 struct BlendTreeEvaluationContext
@@ -48,11 +51,25 @@ struct BlendTreeNodeBuffers
     uint32_t m_NodeCount = 0;
 };
 
+// What the output was last evaluated from, when the tree is one one-dimensional node over leaves:
+// the output then stays valid while the parameter keeps its bits.
+struct BlendTreeReuseKey
+{
+    // Null when the output holds nothing reusable.
+    const BlendTreeConstant* m_Tree = nullptr;
+    const AnimationSet* m_Set = nullptr;
+    BlendTreeEvaluationContext m_Context;
+    uint32_t m_LeafIndexOffset = 0;
+    uint32_t m_ParameterBits = 0;
+    bool m_ParameterFound = false;
+};
+
 struct BlendTreeMotionSetWorkspace
 {
     BlendTreeEvaluationContext m_Context;
     BlendTreeOutput m_Output;
     BlendTreeNodeBuffers m_Buffers;
+    BlendTreeReuseKey m_Reuse;
 };
 
 struct BlendTreeWorkspace
@@ -73,6 +90,12 @@ bool GetFloatParameter(const ValueArrayConstant* parameters, const ValueArray& v
 // leaves in the set's clip list. The tree must fit the buffers.
 void EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeEvaluationContext& context, BlendTreeOutput& output,
                        BlendTreeNodeBuffers& buffers, const AnimationSet& set, uint32_t leafIndexOffset);
+
+// EvaluateBlendTree into the workspace's output with its context, unless the output already holds
+// the same tree's result for an unchanged parameter (a tree whose only blend node is a
+// one-dimensional root over leaves). The output's generation moves on every evaluation.
+void EvaluateBlendTreeReusing(const BlendTreeConstant& tree, BlendTreeMotionSetWorkspace& workspace, const AnimationSet& set,
+                              uint32_t leafIndexOffset);
 
 // One weight per child of a node of the four computed types (one- and two-dimensional); x and y
 // are the blend parameters' values. Other types write nothing.

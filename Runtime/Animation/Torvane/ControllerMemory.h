@@ -133,6 +133,15 @@ struct MotionSetLeafList
     float* m_SpeedArray = nullptr;
     bool* m_MirrorArray = nullptr;
     float* m_CycleOffsetArray = nullptr;
+    // What the entries were last built from: a blend tree's output at a generation and the state's
+    // settings. The same sources give the same entries, which then stay as they are.
+    const BlendTreeOutput* m_Source = nullptr;
+    uint64_t m_SourceGeneration = 0;
+    const StateConstant* m_SourceState = nullptr;
+    uint32_t m_SourceWeightScaleBits = 0;
+    uint32_t m_SourceCycleBits = 0;
+    bool m_SourceMirror = false;
+    uint32_t m_SourceCount = 0;
 };
 
 enum StateMessageBits : uint32_t

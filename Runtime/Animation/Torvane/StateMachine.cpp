@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Torvane/StateMachine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -345,12 +346,18 @@ float EvaluateStateLeaves(const StateConstant& state, StateOutput& output, Blend
         const LeafInfoConstant& leafInfo = state.m_LeafInfoArray[i];
         tree.m_Context.m_Parameters = parameters;
         tree.m_Context.m_Values = input.m_Values;
-        EvaluateBlendTree(*state.m_BlendTreeConstantArray[treeIndex], tree.m_Context, tree.m_Output, tree.m_Buffers, set,
-                          leafInfo.m_IndexOffset);
+        EvaluateBlendTreeReusing(*state.m_BlendTreeConstantArray[treeIndex], tree, set, leafInfo.m_IndexOffset);
 
         MotionSetLeafList& list = output.m_MotionSetLeafListArray[i];
+        const uint32_t weightScaleBits = std::bit_cast<uint32_t>(weightScale);
+        const uint32_t cycleBits = std::bit_cast<uint32_t>(cycle);
+        const bool unchanged = list.m_Source == &tree.m_Output && list.m_SourceGeneration == tree.m_Output.m_Generation &&
+                               list.m_SourceState == &state && list.m_SourceWeightScaleBits == weightScaleBits &&
+                               list.m_SourceCycleBits == cycleBits && list.m_SourceMirror == mirror && list.m_Count == 0;
+        if (unchanged)
+            list.m_Count = list.m_SourceCount;
         uint32_t search = 0;
-        for (uint32_t e = 0; e < tree.m_Output.m_Capacity && list.m_Count < list.m_Capacity; ++e)
+        for (uint32_t e = 0; !unchanged && e < tree.m_Output.m_Capacity && list.m_Count < list.m_Capacity; ++e)
         {
             const BlendTreeLeaf& leaf = tree.m_Output.m_Leaves[e];
             if (leaf.m_ClipID == kNoIndex)
@@ -372,6 +379,16 @@ float EvaluateStateLeaves(const StateConstant& state, StateOutput& output, Blend
             }
             else
                 search = leafInfo.m_Count;
+        }
+        if (!unchanged)
+        {
+            list.m_Source = &tree.m_Output;
+            list.m_SourceGeneration = tree.m_Output.m_Generation;
+            list.m_SourceState = &state;
+            list.m_SourceWeightScaleBits = weightScaleBits;
+            list.m_SourceCycleBits = cycleBits;
+            list.m_SourceMirror = mirror;
+            list.m_SourceCount = list.m_Count;
         }
 
         // A synchronized layer that affects timing overrides the durations below it by its weight.
@@ -493,6 +510,12 @@ void EvaluateStateMachine(const StateMachineConstant& machine, const StateMachin
             output.m_Next.m_MessageMask = kStateMessagesEntered;
         }
     }
+
+    // Outside a transition with no transition to test, the search below finds nothing and the
+    // step ends.
+    if (!machineMemory.m_InTransition && machine.m_AnyStateTransitionConstantCount == 0 &&
+        machine.m_StateConstantArray[machineMemory.m_CurrentStateIndex]->m_TransitionConstantCount == 0)
+        return;
 
     const TransitionConstant* active = GetActiveTransition(machine, machineMemory);
     const uint32_t passes = active == nullptr ? 2 : PassCount(active->m_InterruptionSource);

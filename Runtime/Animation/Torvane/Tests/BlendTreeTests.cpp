@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <limits>
 #include <vector>
 
 #include "Runtime/Animation/Torvane/Tests/StateMachineTestSupport.h"
@@ -356,5 +358,95 @@ TEST(BlendTreeTests, LeavesBeyondTheCapacityAreDropped)
     EXPECT_EQ(output.m_Leaves[1].m_ClipID, 101u);
     // Only the kept leaves count: 1 + 2 seconds.
     EXPECT_FLOAT_EQ(output.m_Duration, 3.0f);
+}
+
+TEST(BlendTreeTests, AReusedOutputIsTheOneAnEvaluationWouldWrite)
+{
+    TreeFixture fixture(kSimple1D, 3);
+    fixture.Thresholds({0.0f, 1.0f, 2.0f});
+    // Not reusable: a single leaf, and a one-dimensional root over a nested node.
+    BlendTreeConstant* leafOnly = Tree(fixture.blob, {Leaf(fixture.blob, 100)});
+    BlendTreeNodeConstant* outer = controllertest::BlendNode(fixture.blob, kNoIndex);
+    outer->m_BlendEventID = TorvaneCRC32("X");
+    SetValues<uint32_t>(fixture.blob, outer->m_ChildCount, outer->m_ChildIndices, {1, 2});
+    SetValues<float>(fixture.blob, outer->m_Blend1dData->m_ChildCount, outer->m_Blend1dData->m_ChildThresholdArray, {0.0f, 1.0f});
+    BlendTreeNodeConstant* inner = controllertest::BlendNode(fixture.blob, kNoIndex);
+    inner->m_BlendType = kDirect;
+    SetValues<uint32_t>(fixture.blob, inner->m_ChildCount, inner->m_ChildIndices, {3});
+    SetValues<uint32_t>(fixture.blob, inner->m_BlendDirectData->m_ChildCount, inner->m_BlendDirectData->m_ChildBlendEventIDArray,
+                        {TorvaneCRC32("C0")});
+    BlendTreeConstant* nested = Tree(fixture.blob, {outer, Leaf(fixture.blob, 101), inner, Leaf(fixture.blob, 102)});
+    // Reusable too, over the same parameter.
+    BlendTreeNodeConstant* otherRoot = controllertest::BlendNode(fixture.blob, kNoIndex);
+    otherRoot->m_BlendEventID = TorvaneCRC32("X");
+    SetValues<uint32_t>(fixture.blob, otherRoot->m_ChildCount, otherRoot->m_ChildIndices, {1, 2});
+    SetValues<float>(fixture.blob, otherRoot->m_Blend1dData->m_ChildCount, otherRoot->m_Blend1dData->m_ChildThresholdArray, {0.0f, 4.0f});
+    BlendTreeConstant* other = Tree(fixture.blob, {otherRoot, Leaf(fixture.blob, 102), Leaf(fixture.blob, 101)});
+    BlendTreeWorkspace* fresh = CreateBlendTreeWorkspace(1, 4, 8, fixture.allocator);
+    ASSERT_NE(fresh, nullptr);
+    const uint32_t missing = TorvaneCRC32("Missing");
+    const uint32_t x = fixture.root->m_BlendEventID;
+
+    struct Step
+    {
+        const BlendTreeConstant* tree;
+        float x, c0;
+        uint32_t offset;
+        uint32_t blendEventID;
+        bool evaluated;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Step steps[] = {
+        {fixture.tree, 0.25f, 0.0f, 0, x, true},
+        {fixture.tree, 0.25f, 0.0f, 0, x, false},
+        {fixture.tree, 0.25f, 1.0f, 0, x, false},
+        {fixture.tree, 1.5f, 0.0f, 0, x, true},
+        {fixture.tree, 1.5f, 0.0f, 1, x, true},
+        {fixture.tree, 1.5f, 0.0f, 1, x, false},
+        {leafOnly, 1.5f, 0.0f, 1, x, true},
+        {leafOnly, 1.5f, 0.0f, 1, x, true},
+        {fixture.tree, 1.5f, 0.0f, 1, x, true},
+        {fixture.tree, 0.0f, 0.0f, 1, x, true},
+        {fixture.tree, -0.0f, 0.0f, 1, x, true},
+        {fixture.tree, nan, 0.0f, 1, x, true},
+        {fixture.tree, nan, 0.0f, 1, x, false},
+        {fixture.tree, nan, 0.0f, 1, missing, true},
+        {fixture.tree, 2.0f, 0.0f, 1, missing, false},
+        {fixture.tree, 2.0f, 0.0f, 1, x, true},
+        {fixture.tree, 0.5f, 0.0f, 1, x, true},
+        {other, 0.5f, 0.0f, 1, x, true},
+        {other, 0.5f, 0.0f, 1, x, false},
+        {fixture.tree, 0.5f, 0.0f, 1, x, true},
+        {nested, 0.5f, 0.5f, 0, x, true},
+        {nested, 0.5f, 1.0f, 0, x, true},
+    };
+    BlendTreeMotionSetWorkspace& reused = fixture.workspace->m_MotionSets[0];
+    reused.m_Context = {fixture.parameters, fixture.values};
+    fresh->m_MotionSets[0].m_Context = reused.m_Context;
+    int index = 0;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(index++);
+        fixture.Set(0, step.x);
+        fixture.Set(2, step.c0);
+        fixture.root->m_BlendEventID = step.blendEventID;
+        const uint64_t generation = reused.m_Output.m_Generation;
+        EvaluateBlendTreeReusing(*step.tree, reused, fixture.set, step.offset);
+        EXPECT_EQ(reused.m_Output.m_Generation, generation + (step.evaluated ? 1 : 0));
+        BlendTreeMotionSetWorkspace& expected = fresh->m_MotionSets[0];
+        EvaluateBlendTree(*step.tree, expected.m_Context, expected.m_Output, expected.m_Buffers, fixture.set, step.offset);
+        EXPECT_EQ(std::bit_cast<uint32_t>(reused.m_Output.m_Duration), std::bit_cast<uint32_t>(expected.m_Output.m_Duration));
+        for (uint32_t e = 0; e < expected.m_Output.m_Capacity; ++e)
+        {
+            const BlendTreeLeaf& a = reused.m_Output.m_Leaves[e];
+            const BlendTreeLeaf& b = expected.m_Output.m_Leaves[e];
+            EXPECT_EQ(a.m_ClipID, b.m_ClipID) << e;
+            EXPECT_EQ(std::bit_cast<uint32_t>(a.m_Weight), std::bit_cast<uint32_t>(b.m_Weight)) << e;
+            EXPECT_EQ(a.m_TimeScale, b.m_TimeScale) << e;
+            EXPECT_EQ(a.m_Mirror, b.m_Mirror) << e;
+            EXPECT_EQ(a.m_CycleOffset, b.m_CycleOffset) << e;
+        }
+    }
+    DestroyBlendTreeWorkspace(fresh, fixture.allocator);
 }
 } // namespace blendtreetests

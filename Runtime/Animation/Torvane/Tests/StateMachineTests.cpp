@@ -627,4 +627,89 @@ TEST(StateMachineTests, StateLeavesCarryTheStateSpeedMirrorAndCycle)
     EXPECT_FLOAT_EQ(rig.Machine().m_CurrentStateDuration, 1.0f);
     EXPECT_FLOAT_EQ(rig.Output().m_Current.m_StateTime, 0.5f);
 }
+
+TEST(StateMachineTests, AStateWithoutTransitionsLeavesOnlyByTheAnyStateList)
+{
+    for (const bool anyState : {false, true})
+    {
+        SCOPED_TRACE(anyState);
+        TwoStates fixture;
+        if (anyState)
+        {
+            TransitionConstant* back = Transition(fixture.blob, 0, {Condition(fixture.blob, kConditionModeIf, "Go")});
+            back->m_TransitionDuration = 1.0f;
+            SetAnyState(fixture.blob, *fixture.machine, {back});
+        }
+        Rig rig(*fixture.controller, {2.0f, 1.0f});
+        rig.SetBool("Flag", true);
+        rig.Step(0.1f);
+        rig.SetBool("Flag", false);
+        rig.Step(0.1f);
+        ASSERT_EQ(rig.Machine().m_CurrentStateIndex, 1u);
+        ASSERT_FALSE(rig.Machine().m_InTransition);
+        // B has no transitions of its own: it stays until the any-state list takes it back.
+        rig.Step(0.1f);
+        EXPECT_EQ(rig.Machine().m_CurrentStateIndex, 1u);
+        rig.SetBool("Go", true);
+        rig.Step(0.1f);
+        EXPECT_EQ(rig.Machine().m_InTransition, anyState);
+        EXPECT_EQ(rig.Machine().m_NextStateIndex, anyState ? 0u : 1u);
+        EXPECT_EQ(rig.Machine().m_CurrentStateIndex, 1u);
+        EXPECT_EQ(rig.GetBool("Go"), !anyState);
+    }
+}
+
+TEST(StateMachineTests, LeafListsFollowTheBlendParameterAndTheState)
+{
+    memory::ChainedAllocator blob(4096);
+    ValueArrayConstant* parameters = Parameters(blob, {{"Blend", kFloatType}, {"Flag", kBoolType}});
+    BlendTreeNodeConstant* root = controllertest::BlendNode(blob, kNoIndex);
+    root->m_BlendEventID = TorvaneCRC32("Blend");
+    SetValues<uint32_t>(blob, root->m_ChildCount, root->m_ChildIndices, {1, 2});
+    SetValues<float>(blob, root->m_Blend1dData->m_ChildCount, root->m_Blend1dData->m_ChildThresholdArray, {0.0f, 1.0f});
+    StateConstant* blended = State(blob, "Blended", {Tree(blob, {root, Leaf(blob, 1), Leaf(blob, 2)})}, {0});
+    StateConstant* single = ClipState(blob, "Single", 3, 2);
+    TransitionConstant* toSingle = Transition(blob, 1, {Condition(blob, kConditionModeIf, "Flag")});
+    toSingle->m_TransitionDuration = 10.0f;
+    SetTransitions(blob, *blended, {toSingle});
+    SetTransitions(blob, *single, {Transition(blob, 0, {Condition(blob, kConditionModeIfNot, "Flag")})});
+    ControllerConstant* controller = Controller(blob, {Machine(blob, {blended, single})}, {Layer(blob, 0)}, parameters);
+    Rig rig(*controller, {1.0f, 3.0f, 2.0f});
+
+    // Per step: the parameters, then the current and next leaves as (clip index, weight).
+    struct Step
+    {
+        float blend;
+        bool flag;
+        std::vector<std::pair<uint32_t, float>> current, next;
+    };
+    const Step steps[] = {
+        {0.25f, false, {{0, 0.75f}, {1, 0.25f}}, {}},
+        {0.25f, false, {{0, 0.75f}, {1, 0.25f}}, {}},
+        {0.5f, false, {{0, 0.5f}, {1, 0.5f}}, {}},
+        {1.0f, false, {{1, 1.0f}}, {}},
+        {1.0f, false, {{1, 1.0f}}, {}},
+        // The transition to Single starts: both states' leaves, the blended ones unchanged.
+        {1.0f, true, {{1, 1.0f}}, {{2, 1.0f}}},
+        {0.0f, true, {{0, 1.0f}}, {{2, 1.0f}}},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(testing::Message() << step.blend << " " << step.flag);
+        rig.SetFloat("Blend", step.blend);
+        rig.SetBool("Flag", step.flag);
+        rig.Step(0.05f);
+        const StateMachineOutput& output = rig.Output();
+        for (const auto& [state, expected] : {std::pair{&output.m_Current, &step.current}, std::pair{&output.m_Next, &step.next}})
+        {
+            const MotionSetLeafList& list = state->m_MotionSetLeafListArray[0];
+            ASSERT_EQ(list.m_Count, expected->size());
+            for (uint32_t k = 0; k < list.m_Count; ++k)
+            {
+                EXPECT_EQ(list.m_ClipIndexArray[k], (*expected)[k].first);
+                EXPECT_FLOAT_EQ(list.m_WeightArray[k], (*expected)[k].second);
+            }
+        }
+    }
+}
 } // namespace statemachinetests
