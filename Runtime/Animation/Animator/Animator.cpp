@@ -195,13 +195,13 @@ ZOLVA_DEFINE_TRANSFER_SLOTS(Animator)
 
 Animator::Animator(MemLabelId label)
     : Behaviour(label),
+      m_BehaviourInstances(kMemAnimation),
+      m_Clips(kMemAnimation),
       m_Allocator(kRuntimeChunkSize),
       m_Renderers(kMemDynamicArray),
       m_PropertyRenderers(kMemDynamicArray),
-      m_BehaviourInstances(kMemAnimation),
       m_AvatarLink(this),
-      m_ControllerLink(this),
-      m_Clips(kMemAnimation)
+      m_ControllerLink(this)
 {
 }
 
@@ -282,11 +282,6 @@ bool Animator::SendStateMachineMessage(uint32_t stateMachinePathID, uint32_t mes
 {
     StateMachineBehaviourDispatch dispatch{&GetVectorDescription(), &m_BehaviourInstances, this};
     return ::SendStateMachineMessage(dispatch, stateMachinePathID, messageID);
-}
-
-bool Animator::IsBound() const
-{
-    return m_Bindings.memory != nullptr && !m_Bindings.memory->m_ControllerMemory.IsNull();
 }
 
 bool Animator::EnsureBound()
@@ -383,6 +378,7 @@ bool Animator::BindControllerRuntime(const ControllerConstant& controller, const
     const ValueArrayConstant& valueTable = set.m_DynamicFullValuesConstant != nullptr ? *set.m_DynamicFullValuesConstant : empty;
     ControllerMemory* controllerMemory = CreateControllerMemory(controller, avatar, set, valueTable, rootMotion, m_Allocator);
     m_Bindings.memory->m_ControllerMemory.Set(controllerMemory);
+    m_Bindings.bound = controllerMemory != nullptr;
     m_Bindings.clipMemories = CreateClipMemories(set, m_Bindings.genericBindings->m_ConstantsAreDefaults, m_Allocator);
     m_Bindings.workspace->m_ControllerWorkspace = CreateControllerWorkspace(controller, avatar, set, valueTable, rootMotion, m_Allocator);
     if (controllerMemory == nullptr || m_Bindings.clipMemories == nullptr || m_Bindings.workspace->m_ControllerWorkspace == nullptr)

@@ -55,6 +55,10 @@ enum AnimatorUpdateMode : int32_t
 // The runtime records of a bound animator; every pointer is null while unbound.
 struct AnimatorBindings
 {
+    // The controller memory is made: the animator is bound.
+    bool bound = false;
+    // The animator made the avatar constant (it has no avatar of its own).
+    bool ownsAvatarConstant = false;
     const torvane::AvatarConstant* avatarConstant = nullptr;
     torvane::animation::AvatarInput* input = nullptr;
     torvane::animation::AvatarOutput* output = nullptr;
@@ -65,8 +69,6 @@ struct AnimatorBindings
     torvane::animation::AnimatorGenericBindings* genericBindings = nullptr;
     torvane::animation::AvatarBindings* avatarBindings = nullptr;
     const torvane::animation::AnimationSetBindings* setBindings = nullptr;
-    // The animator made the avatar constant (it has no avatar of its own).
-    bool ownsAvatarConstant = false;
 };
 
 class Animator final : public Behaviour, public torvane::animation::IStateMachineBehaviourSender
@@ -111,7 +113,7 @@ public:
 
     void Bind();
     void Unbind();
-    bool IsBound() const;
+    bool IsBound() const { return m_Bindings.bound; }
     bool EnsureBound();
     const torvane::AvatarConstant* GetBoundAvatarConstant();
     const AnimatorBindings& GetBindings() const { return m_Bindings; }
@@ -226,26 +228,28 @@ private:
     static void OnRendererEvent(void* userData, Object* renderer, int eventKind);
     void ApplyBuiltinRootMotion(Transform& transform);
 
+    // What the update's steps read of every animator comes first and together, so that each walk
+    // over the list touches few cache lines of it.
     bool m_Visible = false;
+    bool m_ApplyRootMotion = false;
+    bool m_LinearVelocityBlending = false;
+    bool m_MultiThreadedStateMachine = true;
+    bool m_HasTransformHierarchy = true;
+    bool m_AllowConstantClipSamplingOptimization = true;
     int32_t m_CullingMode = kCullingAlwaysEvaluate;
     int32_t m_UpdateMode = kUpdateNormal;
     PPtr<Avatar> m_Avatar;
+    AnimatorBindings m_Bindings;
+    JobFence m_AnimatedPoseFence;
+    dynamic_array<InstanceID> m_BehaviourInstances;
+    dynamic_array<AnimationClip*> m_Clips;
+    Vector3f m_RootMotion{0.0f, 0.0f, 0.0f};
     PPtr<RuntimeAnimatorController> m_Controller;
     // The runtime records of one binding, packed together so that an evaluation walks few cache
     // lines; freed as a whole when the animator unbinds.
     torvane::memory::ChainedAllocator m_Allocator;
-    AnimatorBindings m_Bindings;
-    JobFence m_AnimatedPoseFence;
-    bool m_ApplyRootMotion = false;
-    Vector3f m_RootMotion{0.0f, 0.0f, 0.0f};
-    bool m_LinearVelocityBlending = false;
     dynamic_array<Renderer*> m_Renderers;
     dynamic_array<Renderer*> m_PropertyRenderers;
-    dynamic_array<InstanceID> m_BehaviourInstances;
-    bool m_MultiThreadedStateMachine = true;
     ObjectBackLink m_AvatarLink;
     ObjectBackLink m_ControllerLink;
-    bool m_AllowConstantClipSamplingOptimization = true;
-    bool m_HasTransformHierarchy = true;
-    dynamic_array<AnimationClip*> m_Clips;
 };
