@@ -4,6 +4,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "Runtime/CoreServices/Threads/SpinLock.h"
+
 namespace
 {
 long Membarrier(int command)
@@ -36,15 +38,18 @@ void BarrierOnEveryThread()
 
 void OwnerBiasedLock::LockShared()
 {
-    m_SharedLock.Lock();
+    // Waiters look before they take, so that they leave the holder's line alone.
+    if (!TryTake())
+        BackOffWhile([this] { return (m_Word.load(std::memory_order_relaxed) & kTakenBit) != 0 || !TryTake(); });
     EnterShared(CurrentThreadTag());
 }
 
 bool OwnerBiasedLock::TryLockShared()
 {
     uintptr_t self = CurrentThreadTag();
-    uintptr_t owner = m_Owner.load(std::memory_order_relaxed);
-    if ((owner != 0 && owner != self) || !m_SharedLock.TryLock())
+    uintptr_t word = m_Word.load(std::memory_order_relaxed);
+    uintptr_t owner = word & ~kTakenBit;
+    if ((owner != 0 && owner != self) || (word & kTakenBit) != 0 || !TryTake())
         return false;
     EnterShared(self);
     return true;
@@ -52,7 +57,7 @@ bool OwnerBiasedLock::TryLockShared()
 
 void OwnerBiasedLock::EnterShared(uintptr_t self)
 {
-    uintptr_t owner = m_Owner.load(std::memory_order_relaxed);
+    uintptr_t owner = Owner();
     // The owner itself found the lock word taken and waited for it: it keeps its bias.
     if (owner == self)
         return;
@@ -60,7 +65,7 @@ void OwnerBiasedLock::EnterShared(uintptr_t self)
     {
         BarrierOnEveryThread();
         BackOffWhile([this] { return m_OwnerInside.load(std::memory_order_acquire); });
-        m_Owner.store(0, std::memory_order_relaxed);
+        m_Word.store(kTakenBit, std::memory_order_relaxed);
         m_Run = 0;
     }
     if (m_LastTaker == self)
@@ -72,7 +77,7 @@ void OwnerBiasedLock::EnterShared(uintptr_t self)
     }
     if (m_Run >= kBiasAfter && BarrierAvailable())
     {
-        m_Owner.store(self, std::memory_order_relaxed);
+        m_Word.store(self | kTakenBit, std::memory_order_relaxed);
         m_Run = 0;
     }
 }

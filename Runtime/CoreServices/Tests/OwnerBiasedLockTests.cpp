@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "Runtime/CoreServices/Memory/OwnerBiasedLock.h"
+#include "Runtime/CoreServices/Threads/SpinLock.h"
 
 namespace
 {
@@ -86,4 +88,62 @@ TEST(OwnerBiasedLock, OwnerAndOtherThreadsExcludeEachOther)
         expected += kOwnerTakes + kOtherTakes * kOthers;
         ASSERT_EQ(expected, counter) << "round " << round;
     }
+}
+
+// The owner keeps taking the lock while other threads keep taking the bias away from it, so that
+// their barriers land at every point of the owner's way in, the narrow spots between its looks at
+// the lock word and its "inside" flag included: no increment of a plain counter is lost.
+TEST(OwnerBiasedLock, BiasTakenAwayWhileTheOwnerKeepsTakingLosesNoIncrement)
+{
+    OwnerBiasedLock lock;
+    long counter = 0;
+    std::atomic<bool> stop{false};
+    std::atomic<long> otherTakes{0};
+    const int kOthers = 2;
+    std::thread others[kOthers];
+    for (std::thread& thread : others)
+    {
+        thread = std::thread([&] {
+            while (!stop.load(std::memory_order_relaxed))
+            {
+                TakeRepeatedly(lock, counter, 1, 8);
+                otherTakes.fetch_add(1, std::memory_order_relaxed);
+                for (int i = 0; i < 2000; ++i)
+                    CpuPause();
+            }
+        });
+    }
+    long ownerTakes = 0;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        TakeRepeatedly(lock, counter, 1000, 16);
+        ownerTakes += 1000;
+    }
+    stop.store(true);
+    for (std::thread& thread : others)
+        thread.join();
+    EXPECT_EQ(ownerTakes + otherTakes.load(), counter);
+}
+
+// The take that earns a thread the bias is a shared one: until its unlock the lock stays taken,
+// and another thread's take waits for it.
+TEST(OwnerBiasedLock, TheTakeThatEarnsTheBiasExcludesOthersUntilItsUnlock)
+{
+    OwnerBiasedLock lock;
+    long counter = 0;
+    TakeRepeatedly(lock, counter, OwnerBiasedLock::kBiasAfter - 1);
+    OwnerBiasedLock::Mode mode = lock.Lock();
+    ASSERT_EQ(OwnerBiasedLock::kShared, mode);
+    std::atomic<bool> taken{false};
+    std::thread other([&] {
+        OwnerBiasedLock::Mode otherMode = lock.Lock();
+        taken.store(true);
+        lock.Unlock(otherMode);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(taken.load());
+    lock.Unlock(mode);
+    other.join();
+    EXPECT_TRUE(taken.load());
 }
