@@ -41,6 +41,9 @@ public:
     static const int64_t kPublishBytes = 64 * 1024;
     // The alignment every request gets at least.
     static const size_t kLeastAlignment = 16;
+    // Requests below it may take the inline way: a pool may hold them, and their rounded size is a
+    // multiple of the least alignment that a TLSF block can hold.
+    static const size_t kInlineSizeLimit = kPublishBytes;
 
     DynamicHeapAllocator(size_t poolSize, size_t splitSize, bool useLocking, const char* name)
         : BaseAllocator(name), m_SplitSize(splitSize), m_UseLocking(useLocking), m_PoolSize(poolSize)
@@ -99,19 +102,20 @@ public:
     // Most requests ask for the least alignment, come from a thread that holds its part's lock as
     // owner and are cut from the head of a free list of the front pool: that way is inline and
     // calls nothing; every other way is a call of its own. It counts the block before cutting it,
-    // so that little stays live across the cut.
+    // so that little stays live across the cut. Without the locking flag no part's lock is ever
+    // taken, so none is biased and the owner's way is never open.
     void* Allocate(size_t size, size_t alignment) override
     {
         uint32_t index = t_HeapPart;
-        if (m_UseLocking && alignment - 1 < kLeastAlignment && size - 1 < m_PoolSize - 1 && index != UINT32_MAX)
+        if (alignment - 1 < kLeastAlignment && size - 1 < kInlineSizeLimit && index != UINT32_MAX)
         {
             Part& own = m_Parts[index];
             if (own.lock.TryLockAsOwner())
             {
+                // Below the limit the rounded size is a request the list head's cut takes.
                 size_t rounded = GetRoundedSizeForLeastAlignment(size);
                 Pool* front = ListFor(own, rounded).head;
-                if (front == nullptr || !TlsfHeap::IsListHeadRequest(rounded) ||
-                    !m_Used.TryAddWithinRoom(own.unpublished, TlsfHeap::ListHeadBlockSize(rounded)))
+                if (front == nullptr || !m_Used.TryAddWithinRoom(own.unpublished, TlsfHeap::ListHeadBlockSize(rounded)))
                     return AllocateUnderOwnLock(own, size, rounded, kLeastAlignment);
                 front->liveAllocations++;
                 Add(own.count, 1);
@@ -360,7 +364,7 @@ private:
     bool Free(void* ptr)
     {
         uint32_t index = t_HeapPart;
-        if (m_UseLocking && ptr != nullptr && index != UINT32_MAX)
+        if (ptr != nullptr && index != UINT32_MAX)
         {
             Part& own = m_Parts[index];
             if (own.lock.TryLockAsOwner())

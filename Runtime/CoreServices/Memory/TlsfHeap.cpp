@@ -159,7 +159,7 @@ void TlsfHeap::FreeMerging(BlockHeader* block)
     int mergedFl, mergedSl;
     MappingInsert(size, &mergedFl, &mergedSl);
     if (replaced != nullptr && mergedFl == fl && mergedSl == sl)
-        ReplaceListHead(replaced, block, &m_Blocks[fl][sl]);
+        ReplaceListHead(replaced, block, &ListHead(fl, sl));
     else
     {
         if (replaced != nullptr)
@@ -286,7 +286,7 @@ bool TlsfHeap::Check() const
             // An empty list's head is not kept.
             if (!slBit)
                 continue;
-            const Block* block = m_Blocks[i][j];
+            const Block* block = ListHead(i, j);
             if (block == &m_BlockNull)
                 sound = false;
             for (; block != &m_BlockNull; block = block->nextFree)

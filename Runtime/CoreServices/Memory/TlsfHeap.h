@@ -68,16 +68,20 @@ public:
     __attribute__((always_inline)) void* TryAllocateFromListHead(size_t size)
     {
         size_t spaced = ListHeadBlockSize(size);
-        // The class that holds only blocks large enough: the size rounded up past its own class.
-        // Spaced sizes are multiples of the granularity, which a small class spans exactly.
+        // The class that holds only blocks large enough: the size rounded up past its own class
+        // (into the next first level when it passes the last second-level class). Spaced sizes
+        // are multiples of the granularity, which a small class spans exactly.
         int fl = 0, sl;
         if (spaced < kSmallBlockSize)
             sl = int(spaced >> kAlignSizeLog2);
         else
         {
-            MappingInsert(spaced + (size_t(1) << ClassShift(spaced)) - 1, &fl, &sl);
-            if (fl >= kFlIndexCount)
+            int shift = ClassShift(spaced);
+            int index = ClassIndex(spaced + (size_t(1) << shift) - 1, shift);
+            if (index >= kFlIndexCount * kSlIndexCount)
                 return nullptr;
+            fl = index >> kSlIndexCountLog2;
+            sl = index & (kSlIndexCount - 1);
         }
         BlockHeader* block = SearchSuitableBlock(&fl, &sl);
         if (block == nullptr || (reinterpret_cast<uintptr_t>(ToPointer(block)) & (2 * kAlignSize - 1)) != 0)
@@ -85,15 +89,20 @@ public:
         // A free block's predecessor is in use: its size word holds the size and the free bit.
         size_t blockSize = block->size & ~size_t(kFreeBit);
         size_t remainingSize = blockSize - spaced - kBlockOverhead;
-        // The found block's class is (fl, sl): the remainder keeps it when the bits above its
-        // width agree.
-        int shift = fl == 0 ? kAlignSizeLog2 : fl + kFlIndexShift - 1 - kSlIndexCountLog2;
-        if (blockSize < sizeof(BlockHeader) + spaced || ((remainingSize ^ blockSize) >> shift) != 0)
+        // The remainder keeps the found block's class when their bits above the class width agree.
+        // That also answers whether the block is large enough: a remainder that wrapped around
+        // below zero differs in its high bits, and one in the class of its block is at least the
+        // class's lower bound, far more than a free block needs. The width of first-level class fl
+        // is 2^(fl + 2) bytes for fl >= 1; for the small classes (fl 0) that shift is too fine
+        // for any remainder to agree, so a small block is never cut here, as its remainder could
+        // never stay in its class anyway.
+        int shift = fl + kFlIndexShift - 1 - kSlIndexCountLog2;
+        if (((remainingSize ^ blockSize) >> shift) != 0)
             return nullptr;
         BlockHeader* remaining = PhysicalNext(block, spaced);
         remaining->size = remainingSize | kFreeBit;
         PhysicalNext(remaining, remainingSize)->prevPhysical = remaining;
-        ReplaceListHead(block, remaining, m_Blocks[0] + (fl * kSlIndexCount + sl));
+        ReplaceListHead(block, remaining, &m_ListHeads[fl * kSlIndexCount + sl]);
         block->size = spaced;
         return ToPointer(block);
     }
@@ -128,7 +137,7 @@ public:
         // The block after the follower already marks its predecessor free.
         block->size = merged | kFreeBit;
         PhysicalNext(block, merged)->prevPhysical = block;
-        ReplaceListHead(next, block, m_Blocks[0] + ClassIndex(nextSize, shift));
+        ReplaceListHead(next, block, &m_ListHeads[ClassIndex(nextSize, shift)]);
         return true;
     }
 
@@ -235,6 +244,9 @@ private:
         MappingInsert(size, fl, sl);
     }
 
+    BlockHeader*& ListHead(int fl, int sl) { return m_ListHeads[fl * kSlIndexCount + sl]; }
+    BlockHeader* ListHead(int fl, int sl) const { return m_ListHeads[fl * kSlIndexCount + sl]; }
+
     // For a class below kFlIndexCount: the head of the first non-empty list of that class or
     // above, one bit scan per level; null when there is none. A set bit always has a head.
     BlockHeader* SearchSuitableBlock(int* fl, int* sl)
@@ -250,7 +262,7 @@ private:
             slMap = m_SlBitmap[*fl];
         }
         *sl = __builtin_ctz(slMap);
-        return m_Blocks[*fl][*sl];
+        return ListHead(*fl, *sl);
     }
 
     void RemoveFreeBlock(BlockHeader* block, int fl, int sl)
@@ -259,9 +271,9 @@ private:
         BlockHeader* next = block->nextFree;
         next->prevFree = previous;
         previous->nextFree = next;
-        if (m_Blocks[fl][sl] == block)
+        if (ListHead(fl, sl) == block)
         {
-            m_Blocks[fl][sl] = next;
+            ListHead(fl, sl) = next;
             if (next == &m_BlockNull)
             {
                 m_SlBitmap[fl] &= ~(1u << sl);
@@ -273,11 +285,11 @@ private:
 
     void InsertFreeBlock(BlockHeader* block, int fl, int sl)
     {
-        BlockHeader* current = (m_SlBitmap[fl] & (1u << sl)) != 0 ? m_Blocks[fl][sl] : &m_BlockNull;
+        BlockHeader* current = (m_SlBitmap[fl] & (1u << sl)) != 0 ? ListHead(fl, sl) : &m_BlockNull;
         block->nextFree = current;
         block->prevFree = &m_BlockNull;
         current->prevFree = block;
-        m_Blocks[fl][sl] = block;
+        ListHead(fl, sl) = block;
         m_FlBitmap |= 1u << fl;
         m_SlBitmap[fl] |= 1u << sl;
     }
@@ -351,5 +363,6 @@ private:
     BlockHeader m_BlockNull;
     uint32_t m_FlBitmap;
     uint32_t m_SlBitmap[kFlIndexCount];
-    BlockHeader* m_Blocks[kFlIndexCount][kSlIndexCount];
+    // The free lists' heads, first level times kSlIndexCount plus second level.
+    BlockHeader* m_ListHeads[kFlIndexCount * kSlIndexCount];
 };

@@ -15,6 +15,17 @@ namespace
 {
 const size_t kPool = 1024 * 1024;
 using Heap = DynamicHeapAllocator<LowLevelAllocator>;
+
+// Whether a thread that keeps taking a lock gets its bias here (the kernel may lack the barrier).
+bool LocksAreBiased()
+{
+    OwnerBiasedLock probe;
+    for (int i = 0; i <= OwnerBiasedLock::kBiasAfter; ++i)
+        probe.Unlock(probe.Lock());
+    OwnerBiasedLock::Mode mode = probe.Lock();
+    probe.Unlock(mode);
+    return mode == OwnerBiasedLock::kOwner;
+}
 }
 
 TEST(TlsfHeap, PoolsBelowTheMinimumAreRefused)
@@ -428,18 +439,72 @@ TEST(DynamicHeapAllocator, OneThreadKeepsEveryCounterAndThePeakExact)
     EXPECT_EQ(0u, heap.GetAllocatorOverheadSize());
 }
 
+// Requests below the inline way's size limit but too large for the front pool, counted by the inline
+// way first (the peak leaves the part room for them): they still get a pool or a large block of
+// their own as on the other ways, and the counters stay exact.
+TEST(DynamicHeapAllocator, RequestsTheFrontPoolCannotHoldLeaveTheInlineWayWithExactCounters)
+{
+    if (!LocksAreBiased())
+        GTEST_SKIP() << "The kernel offers no expedited process-wide barrier: no lock is ever biased";
+    const size_t kSmallPool = 8 * 1024;
+    Heap heap(kSmallPool, 0, true, "test");
+    for (int i = 0; i <= OwnerBiasedLock::kBiasAfter; ++i)
+        heap.Deallocate(heap.Allocate(64, 16));
+    // Two large blocks move the part's bytes into the shared total and raise the peak, so that the
+    // part's room afterwards is a whole step.
+    void* first = heap.Allocate(60000, 16);
+    void* second = heap.Allocate(10000, 16);
+    heap.Deallocate(first);
+    heap.Deallocate(second);
+    void* keep = heap.Allocate(64, 16);
+    const size_t reservedWithPool = heap.GetReservedMemorySize();
+    ASSERT_EQ(kSmallPool, reservedWithPool);
+    struct Case
+    {
+        size_t size;
+        bool large;
+    };
+    // Below half the pool size a request gets a new pool, which cannot hold 3,000 bytes beside the
+    // heap's own record; from half the pool size on only the front pool is tried.
+    const Case cases[] = {{200, false}, {1000, false}, {3000, true}, {5000, true}, {10000, true}, {40000, true}, {70000, true}};
+    for (const Case& c : cases)
+    {
+        size_t usedBefore = heap.GetAllocatedMemorySize();
+        void* ptr = heap.Allocate(c.size, 16);
+        ASSERT_NE(nullptr, ptr) << c.size;
+        memset(ptr, 0x5a, c.size);
+        EXPECT_TRUE(heap.Contains(ptr)) << c.size;
+        EXPECT_EQ(2u, heap.GetNumberOfAllocations()) << c.size;
+        EXPECT_EQ(usedBefore + heap.GetPtrSize(ptr), heap.GetAllocatedMemorySize()) << c.size;
+        if (c.large)
+        {
+            EXPECT_EQ(c.size, heap.GetPtrSize(ptr)) << c.size;
+            EXPECT_EQ(reservedWithPool + c.size, heap.GetReservedMemorySize()) << c.size;
+        }
+        else
+        {
+            EXPECT_LE(c.size, heap.GetPtrSize(ptr)) << c.size;
+            EXPECT_EQ(reservedWithPool, heap.GetReservedMemorySize()) << c.size;
+        }
+        heap.Deallocate(ptr);
+        EXPECT_EQ(usedBefore, heap.GetAllocatedMemorySize()) << c.size;
+        EXPECT_EQ(1u, heap.GetNumberOfAllocations()) << c.size;
+        EXPECT_EQ(reservedWithPool, heap.GetReservedMemorySize()) << c.size;
+        EXPECT_TRUE(heap.CheckIntegrity()) << c.size;
+    }
+    heap.Deallocate(keep);
+    EXPECT_EQ(0u, heap.GetAllocatedMemorySize());
+    EXPECT_EQ(0u, heap.GetNumberOfAllocations());
+    EXPECT_EQ(0u, heap.GetReservedMemorySize());
+}
+
 // A thread that keeps to its part takes the part's lock as owner, and then most blocks are cut from
 // and merged back into the heads of free lists inline: batches freed in reverse order (every free
 // merges into the list head that follows it), in a shuffled order and with other alignments mixed
 // in, across pools made and released, keep the contents, the counters and the peak exact.
 TEST(DynamicHeapAllocator, TheOwnersInlineWayKeepsContentsCountersAndThePeakExact)
 {
-    OwnerBiasedLock probe;
-    for (int i = 0; i <= OwnerBiasedLock::kBiasAfter; ++i)
-        probe.Unlock(probe.Lock());
-    OwnerBiasedLock::Mode mode = probe.Lock();
-    probe.Unlock(mode);
-    if (mode != OwnerBiasedLock::kOwner)
+    if (!LocksAreBiased())
         GTEST_SKIP() << "The kernel offers no expedited process-wide barrier: no lock is ever biased";
 
     Heap heap(64 * 1024, 0, true, "test");
