@@ -5,7 +5,8 @@
 // temporary-job labels, and the global new and delete) on 1, 4 and 8 threads. Each iteration
 // allocates a batch of blocks and frees it in reverse order; the small rows of malloc, the global
 // new and delete and the default label are also timed freeing in a random order, and with every
-// thread's batches freed by a consumer thread of its own.
+// thread's batches freed by a consumer thread of its own. The fallback heap is also timed by turns
+// with malloc on one thread, and four threads sharing it by turns with one of them alone.
 // Run with the system heap's trim and mmap thresholds raised, so malloc does not hand memory
 // back to the system after every batch:
 //   GLIBC_TUNABLES=glibc.malloc.trim_threshold=268435456:glibc.malloc.mmap_threshold=33554432
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -23,6 +25,7 @@
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Memory/StackAllocator.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitialize.h"
+#include "Runtime/CoreServices/Threads/SpinLock.h"
 
 namespace
 {
@@ -38,19 +41,54 @@ std::vector<size_t> MakeSizes(size_t minimum, size_t maximum)
 }
 
 template<class Allocate, class Free>
-void RunBatches(benchmark::State& state, const std::vector<size_t>& sizes, Allocate allocate, Free free)
+void RunBatch(const std::vector<size_t>& sizes, Allocate allocate, Free free)
 {
     void* blocks[kBatch];
+    for (int i = 0; i < kBatch; ++i)
+        blocks[i] = allocate(sizes[i]);
+    benchmark::DoNotOptimize(blocks);
+    for (int i = kBatch - 1; i >= 0; --i)
+        free(blocks[i]);
+}
+
+template<class Allocate, class Free>
+void RunBatches(benchmark::State& state, const std::vector<size_t>& sizes, Allocate allocate, Free free)
+{
     for (auto _ : state)
-    {
-        for (int i = 0; i < kBatch; ++i)
-            blocks[i] = allocate(sizes[i]);
-        benchmark::DoNotOptimize(blocks);
-        for (int i = kBatch - 1; i >= 0; --i)
-            free(blocks[i]);
-    }
+        RunBatch(sizes, allocate, free);
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
+
+double NowInNanoseconds()
+{
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// A spin barrier: the rows timed by turns hand over in microseconds, which waking sleepers would
+// swamp.
+class SpinBarrier
+{
+public:
+    explicit SpinBarrier(int threads) : m_Threads(threads) {}
+
+    void Wait()
+    {
+        int generation = m_Generation.load(std::memory_order_acquire);
+        if (m_Arrived.fetch_add(1, std::memory_order_acq_rel) + 1 == m_Threads)
+        {
+            m_Arrived.store(0, std::memory_order_relaxed);
+            m_Generation.store(generation + 1, std::memory_order_release);
+            return;
+        }
+        while (m_Generation.load(std::memory_order_acquire) == generation)
+            CpuPause();
+    }
+
+private:
+    const int m_Threads;
+    alignas(64) std::atomic<int> m_Arrived{0};
+    alignas(64) std::atomic<int> m_Generation{0};
+};
 
 // One heap shared by all benchmark threads, with locking on as the fallback heap has it.
 DynamicHeapAllocator<LowLevelAllocator>& SharedHeap()
@@ -70,6 +108,85 @@ void DynamicHeap(benchmark::State& state)
     std::vector<size_t> sizes = MakeSizes(size_t(state.range(0)), size_t(state.range(1)));
     DynamicHeapAllocator<LowLevelAllocator>& heap = SharedHeap();
     RunBatches(state, sizes, [&](size_t size) { return heap.Allocate(size, 16); }, [&](void* ptr) { heap.Deallocate(ptr); });
+}
+
+// The fallback heap and malloc by turns on one thread, kTurn batches of each an iteration, so that
+// both see the processor alike: on a shared virtual machine a processor's speed for such loops can
+// change a lot from one process or minute to the next, and two rows of one run can land apart.
+// Counters: each one's time a batch and the heap's time over malloc's.
+void DynamicHeapBySystemMallocTurns(benchmark::State& state)
+{
+    const int kTurn = 16;
+    std::vector<size_t> sizes = MakeSizes(16, 256);
+    DynamicHeapAllocator<LowLevelAllocator>& heap = SharedHeap();
+    auto allocate = [&](size_t size) { return heap.Allocate(size, 16); };
+    auto deallocate = [&](void* ptr) { heap.Deallocate(ptr); };
+    auto mallocBlock = [](size_t size) { return malloc(size); };
+    auto freeBlock = [](void* ptr) { free(ptr); };
+    double heapTime = 0, mallocTime = 0;
+    for (auto _ : state)
+    {
+        double start = NowInNanoseconds();
+        for (int turn = 0; turn < kTurn; ++turn)
+            RunBatch(sizes, allocate, deallocate);
+        double middle = NowInNanoseconds();
+        for (int turn = 0; turn < kTurn; ++turn)
+            RunBatch(sizes, mallocBlock, freeBlock);
+        double end = NowInNanoseconds();
+        heapTime += middle - start;
+        mallocTime += end - middle;
+    }
+    double batches = double(state.iterations()) * kTurn;
+    state.counters["heap_ns"] = heapTime / batches;
+    state.counters["malloc_ns"] = mallocTime / batches;
+    state.counters["heap_to_malloc"] = heapTime / mallocTime;
+}
+
+// Four threads sharing the fallback heap against one of them alone, by turns: each iteration the
+// first thread runs kTurn batches while the others wait, then all four run kTurn batches each, each
+// timing its own. Counters: the first thread's time a batch alone, the four threads' mean time a
+// batch together (as the rows on several threads time them), and the four threads' rate over the
+// one thread's.
+void DynamicHeapFourThreadsByOneTurns(benchmark::State& state)
+{
+    const int kTurn = 16;
+    const int kThreads = 4;
+    static SpinBarrier barrier(kThreads);
+    static double togetherTimes[kThreads];
+    std::vector<size_t> sizes = MakeSizes(16, 256);
+    DynamicHeapAllocator<LowLevelAllocator>& heap = SharedHeap();
+    auto allocate = [&](size_t size) { return heap.Allocate(size, 16); };
+    auto deallocate = [&](void* ptr) { heap.Deallocate(ptr); };
+    bool first = state.thread_index() == 0;
+    double aloneTime = 0, togetherTime = 0;
+    for (auto _ : state)
+    {
+        barrier.Wait();
+        if (first)
+        {
+            double start = NowInNanoseconds();
+            for (int turn = 0; turn < kTurn; ++turn)
+                RunBatch(sizes, allocate, deallocate);
+            aloneTime += NowInNanoseconds() - start;
+        }
+        barrier.Wait();
+        double start = NowInNanoseconds();
+        for (int turn = 0; turn < kTurn; ++turn)
+            RunBatch(sizes, allocate, deallocate);
+        togetherTime += NowInNanoseconds() - start;
+    }
+    togetherTimes[state.thread_index()] = togetherTime;
+    barrier.Wait();
+    if (first)
+    {
+        double together = 0;
+        for (double time : togetherTimes)
+            together += time / kThreads;
+        double batches = double(state.iterations()) * kTurn;
+        state.counters["alone_ns"] = aloneTime / batches;
+        state.counters["four_ns"] = together / batches;
+        state.counters["four_to_one_rate"] = kThreads * aloneTime / together;
+    }
 }
 
 // The same blocks freed as the memory manager frees a block whose label it cannot trust (before
@@ -259,6 +376,8 @@ void SmallProducerConsumer(benchmark::State& state)
 BENCHMARK(SystemMalloc)->Apply(Ranges);
 BENCHMARK(DynamicHeap)->Apply(Ranges);
 BENCHMARK(DynamicHeapFreedByOwnerSearch)->Apply(Ranges);
+BENCHMARK(DynamicHeapBySystemMallocTurns)->UseRealTime();
+BENCHMARK(DynamicHeapFourThreadsByOneTurns)->Threads(4)->UseRealTime();
 BENCHMARK(ThreadStack)->Apply(Ranges);
 BENCHMARK(SystemMallocSmall)->Apply(EngineThreads);
 BENCHMARK(SystemMallocWithOneAtomicPerCall)->Apply(EngineThreads);
