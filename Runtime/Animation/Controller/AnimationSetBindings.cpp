@@ -381,7 +381,7 @@ AnimationSetBindings* BuildAnimationSetBindings(const ControllerConstant* consta
         entry.m_ScaleCurveMap = NewCurveMap(allocator, next[kScaleType]);
         entry.m_FloatCurveMap = NewCurveMap(allocator, next[kFloatType]);
         entry.m_IntCurveMap = NewCurveMap(allocator, next[kInt32Type]);
-        int32_t c = 0, used = 0;
+        int32_t c = 0, used = 0, mappedEnd = 0;
         for (size_t b = 0; b < fitting[i]; ++b)
         {
             const BindingEntry& found = table.find(clips[i].bindings[b])->second;
@@ -398,6 +398,8 @@ AnimationSetBindings* BuildAnimationSetBindings(const ControllerConstant* consta
             if (map != nullptr)
                 map[found.index] = int16_t(c);
             c += found.count;
+            if (map != nullptr)
+                mappedEnd = c;
             if (found.state == kAnimated)
                 used = c;
         }
@@ -405,6 +407,7 @@ AnimationSetBindings* BuildAnimationSetBindings(const ControllerConstant* consta
             used = std::max(used, index + 1);
         uint32_t sampled = 0;
         entry.m_TotalUsedOptimizedCurveCount = std::min(used, int32_t(CurveCount(*entry.m_Clip, sampled)));
+        entry.m_MappedCurveEnd = uint32_t(mappedEnd);
     }
 
     const uint32_t valueCount = uint32_t(floats.size() + integers.size() + transforms.size());

@@ -37,6 +37,9 @@ struct AnimationSetClip
     int16_t* m_ScaleCurveMap = nullptr;
     int16_t* m_FloatCurveMap = nullptr;
     int16_t* m_IntCurveMap = nullptr;
+    // One past the last curve a map reads; unknown (the largest count) unless the set's builder made
+    // the maps.
+    uint32_t m_MappedCurveEnd = UINT32_MAX;
     // The clip's "pptrCurveMapping": an integer value indexes it.
     const PPtr<Object>* m_ObjectReferences = nullptr;
     uint32_t m_ObjectReferenceCount = 0;

@@ -131,10 +131,14 @@ void OnTargetDestroyed(void* userData, Object* object, int eventKind)
 {
     if (eventKind != kObjectEventDestroyed)
         return;
-    ForEachCurve(*static_cast<AnimatorGenericBindings*>(userData), [object](BoundCurve& curve) {
+    auto& bindings = *static_cast<AnimatorGenericBindings*>(userData);
+    ForEachCurve(bindings, [object](BoundCurve& curve) {
         if (curve.targetObject == object)
             curve = BoundCurve();
     });
+    for (size_t i = 0; i < bindings.m_TransformCount; ++i)
+        if (bindings.m_TransformWrites[i].transform == object)
+            bindings.m_TransformWrites[i].transform = nullptr;
 }
 
 void OnBoneDestroyed(void* userData, Object* object, int eventKind)
@@ -300,6 +304,7 @@ AnimatorGenericBindings* NewBindings(const AnimationSetBindings& setBindings, si
     bindings->m_FloatCount = setBindings.floatBindingsCount;
     bindings->m_IntCount = setBindings.intBindingsCount;
     if (!memory::NewArrayInto(bindings->m_Transforms, transforms, allocator) ||
+        !memory::NewArrayInto(bindings->m_TransformWrites, transforms, allocator) ||
         !memory::NewArrayInto(bindings->m_Floats, bindings->m_FloatCount, allocator) ||
         !memory::NewArrayInto(bindings->m_Ints, bindings->m_IntCount, allocator))
     {
@@ -425,6 +430,7 @@ AnimatorGenericBindings* CreateGenericBindings(const AnimationSetBindings& setBi
             continue;
         Transform* transform = paths[entries[i]].transform;
         curve.targetObject = transform;
+        bindings->m_TransformWrites[i] = {transform, index, binding.attribute};
         bindings->m_HasRectTransforms = bindings->m_HasRectTransforms || transform->GetClassID() == kRectTransformClassID;
         bindings->m_TransformChangeMask |= binding.attribute == kBindTransformScale ? kPositionChanged | kRotationChanged | kScaleChanged
                                                                                     : kPositionChanged | kRotationChanged;
@@ -502,6 +508,7 @@ void DestroyGenericBindings(AnimatorGenericBindings* bindings, memory::Allocator
     ForEachCurve(*bindings, [bindings](BoundCurve& curve) { Unwatch(curve.targetObject, OnTargetDestroyed, bindings); });
     DestroyControllerBindings(bindings->m_ControllerBindings, allocator);
     memory::DeleteArray(bindings->m_Transforms, allocator);
+    memory::DeleteArray(bindings->m_TransformWrites, allocator);
     memory::DeleteArray(bindings->m_Floats, allocator);
     memory::DeleteArray(bindings->m_Ints, allocator);
     memory::DeleteArray(bindings->m_ExposedScaleFlags, allocator);
@@ -671,15 +678,30 @@ void WriteTransformValue(Transform& transform, uint32_t attribute, int32_t index
 
 void WriteTransformBindings(const AnimatorGenericBindings& bindings, const ValueArray& values, const Transform& root)
 {
-    AttributeCounter counter;
+    const TransformWrite* writes = bindings.m_TransformWrites;
+    if (bindings.m_HasRectTransforms)
+    {
+        for (size_t i = 0; i < bindings.m_TransformCount; ++i)
+            if (writes[i].transform != nullptr && writes[i].transform != &root)
+                WriteTransformValue(*writes[i].transform, writes[i].attribute, writes[i].index, values, true);
+        return;
+    }
+    const float4* positions = values.m_PositionCount != 0 ? values.m_PositionValues.Get() : nullptr;
+    const float4* rotations = values.m_QuaternionCount != 0 ? values.m_QuaternionValues.Get() : nullptr;
+    const float4* scales = values.m_ScaleCount != 0 ? values.m_ScaleValues.Get() : nullptr;
     for (size_t i = 0; i < bindings.m_TransformCount; ++i)
     {
-        const BoundCurve& curve = bindings.m_Transforms[i];
-        const uint32_t attribute = uint32_t(curve.bindType);
-        const int32_t index = counter.Next(attribute);
-        auto* transform = static_cast<Transform*>(curve.targetObject);
-        if (transform != nullptr && transform != &root)
-            WriteTransformValue(*transform, attribute, index, values, bindings.m_HasRectTransforms);
+        const TransformWrite& write = writes[i];
+        Transform* transform = write.transform;
+        const uint32_t index = uint32_t(write.index);
+        if (transform == nullptr || transform == &root)
+            continue;
+        if (write.attribute == kBindTransformPosition && index < values.m_PositionCount)
+            transform->StoreLocalPosition(ToVector(positions[index]));
+        else if (write.attribute == kBindTransformRotation && index < values.m_QuaternionCount)
+            transform->StoreLocalRotation(NormalizedRotation(rotations[index]));
+        else if (write.attribute == kBindTransformScale && index < values.m_ScaleCount)
+            transform->StoreLocalScale(ToVector(scales[index]));
     }
 }
 

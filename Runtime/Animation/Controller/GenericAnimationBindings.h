@@ -44,10 +44,21 @@ struct ControllerBindings
     const AnimationSet* m_Set = nullptr;
 };
 
+// A transform curve as the write-back reads it: the target (null when unbound or destroyed) and
+// the index of its value among the values of its attribute, both fixed when bound.
+struct TransformWrite
+{
+    Transform* transform = nullptr;
+    int32_t index = -1;
+    uint32_t attribute = 0;
+};
+
 struct AnimatorGenericBindings
 {
     size_t m_TransformCount = 0;
     BoundCurve* m_Transforms = nullptr;
+    // Per transform curve.
+    TransformWrite* m_TransformWrites = nullptr;
     size_t m_FloatCount = 0;
     BoundCurve* m_Floats = nullptr;
     size_t m_IntCount = 0;

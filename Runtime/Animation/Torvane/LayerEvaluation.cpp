@@ -1,5 +1,6 @@
 #include "Runtime/Animation/Torvane/LayerEvaluation.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Runtime/Animation/Controller/GenericAnimationBindings.h"
@@ -240,14 +241,61 @@ void EvaluateStateMotionSet(const Evaluation& e, Layer& layer, const StateOutput
         PushBlendingState(e, layer, layer.state, weight);
 }
 
-constexpr uint32_t kMostCurveSlots = 16;
+// How the curve blend reads a slot's clip.
+enum class SlotReading
+{
+    // Straight from its dense rows.
+    kRows,
+    // Sampled into a block of its own first.
+    kSampled,
+    // Only through the set's one sampling buffer: its maps name curves sampling leaves unwritten.
+    kBuffer
+};
+
+// The slot's reading at the time, and its rows when they are read straight: the clip streams
+// nothing and every curve its maps name is a dense one inside both rows.
+SlotReading PlanSlotReading(const AnimationSetClip& entry, const ClipMemory& memory, float time, CurveSlot& slot)
+{
+    const Clip& clip = *entry.m_Clip->m_Clip;
+    const DenseClip& dense = clip.m_DenseClip;
+    slot.clip = &entry;
+    slot.row0 = slot.row1 = nullptr;
+    slot.curveCount = 0;
+    slot.fraction = 0.0f;
+    if (clip.m_StreamedClip.curveCount == 0 && entry.m_MappedCurveEnd <= dense.m_CurveCount)
+    {
+        if (entry.m_MappedCurveEnd == 0)
+            return SlotReading::kRows;
+        if (dense.m_FrameCount > 0 && !dense.m_SampleArray.IsNull())
+        {
+            const DenseFrames frames = DenseClipFrames(dense, time);
+            if ((uint64_t(uint32_t(frames.row1)) + 1) * dense.m_CurveCount <= dense.m_SampleArraySize)
+            {
+                const float* samples = dense.m_SampleArray.Get();
+                slot.row0 = samples + size_t(uint32_t(frames.row0)) * dense.m_CurveCount;
+                slot.row1 = samples + size_t(uint32_t(frames.row1)) * dense.m_CurveCount;
+                slot.curveCount = dense.m_CurveCount;
+                slot.fraction = frames.fraction;
+                return SlotReading::kRows;
+            }
+        }
+    }
+    // As many curves as sampling the clip writes.
+    slot.curveCount = clip.m_StreamedClip.curveCount + dense.m_CurveCount + std::min(memory.m_ConstantCount, clip.m_ConstantClip.dataSize);
+    return entry.m_MappedCurveEnd <= slot.curveCount ? SlotReading::kSampled : SlotReading::kBuffer;
+}
+
+// Curves of the slots sampled on the stack for one curve blend; slots beyond take the buffer path.
+constexpr uint32_t kMostSampledCurves = 1024;
 
 // Layer 0 overriding, without root motion or human poses: when every slot is a clip with data and
 // no loop blend, and neither state holds the layer's previous result, each clip's curves are
-// summed into the layer's result as it is sampled instead of bound into a slot that is blended
-// afterwards, and the output and the kept state come out of one pass. The weights are known
-// before any clip is sampled, so the sums run in the slots' order, as the blend's do. False, with
-// nothing touched, when the layer needs the slot-by-slot path.
+// summed into the layer's result instead of bound into a slot that is blended afterwards, and the
+// output and the kept state come out of the same pass. The weights are known before any clip is
+// read, so the sums run in the slots' order, as the blend's do. Each value is read once from
+// every slot where the clips allow it (BlendCurveSlots), else the clips are sampled one by one
+// into the set's buffer and summed. False, with nothing touched, when the layer needs the
+// slot-by-slot path.
 bool EvaluateLayerFromCurves(const Evaluation& e, Layer& layer, const ValueArrayMask* layerMask)
 {
     const StateMachineOutput& output = layer.machineOutput;
@@ -296,26 +344,67 @@ bool EvaluateLayerFromCurves(const Evaluation& e, Layer& layer, const ValueArray
     const CurveBlend plan = PlanCurveBlend(weights, count, kWholeWeight);
     const ValueArray& defaults = *e.bindings.m_Defaults;
     ValueArray& kept = *layer.state.m_DynamicValuesBlending;
+    float times[kMostCurveSlots];
+    CurveSlot curves[kMostCurveSlots];
+    // Per slot, where its clip is sampled to; null when it is read where it lies.
+    float* sampleInto[kMostCurveSlots];
+    float sampled[kMostSampledCurves];
+    uint32_t sampledCount = 0;
+    // Whether every slot can be read where it lies, or sampled on the stack.
+    bool fused = true;
     for (uint32_t slot = 0; slot < count; ++slot)
     {
         const StateOutput& state = *slots[slot].state;
         const MotionSetLeafList& leaves = *slots[slot].leaves;
         const AnimationSetClip& entry = e.set.m_ClipArray[slots[slot].clipIndex];
-        const ClipMuscleConstant& clip = *entry.m_Clip;
-        const float timeScale = leaves.m_SpeedArray[slots[slot].leaf];
-        const float cycleOffset = leaves.m_CycleOffsetArray[slots[slot].leaf];
         float position = 0.0f;
-        const float time = ClipTimeOf(clip, state.m_StateTime, state.m_StateTime < 0.0f, cycleOffset, timeScale, position);
-        ClipSampleAll(*clip.m_Clip, time, *e.clips.m_Memories[slots[slot].clipIndex], e.clips.m_Buffer);
-        AccumulateCurveValues(plan, slot, weights[slot], e.clips.m_Buffer, entry, e.set.m_IntegerRemapStride,
-                              state.m_WriteDefaultValues ? defaults : kept, !state.m_WriteDefaultValues, defaults, *workspace.m_Values,
-                              *workspace.m_LayerWrittenMask);
+        times[slot] = ClipTimeOf(*entry.m_Clip, state.m_StateTime, state.m_StateTime < 0.0f, leaves.m_CycleOffsetArray[slots[slot].leaf],
+                                 leaves.m_SpeedArray[slots[slot].leaf], position);
+        CurveSlot& curveSlot = curves[slot];
+        const SlotReading reading = fused ? PlanSlotReading(entry, *e.clips.m_Memories[slots[slot].clipIndex], times[slot], curveSlot)
+                                          : SlotReading::kBuffer;
+        sampleInto[slot] = nullptr;
+        if (reading == SlotReading::kSampled && curveSlot.curveCount <= kMostSampledCurves - sampledCount)
+        {
+            sampleInto[slot] = sampled + sampledCount;
+            curveSlot.row0 = sampleInto[slot];
+            sampledCount += curveSlot.curveCount;
+        }
+        else if (reading != SlotReading::kRows)
+            fused = false;
+        curveSlot.weight = weights[slot];
+        curveSlot.fallback = state.m_WriteDefaultValues ? &defaults : &kept;
+        curveSlot.unboundWritten = !state.m_WriteDefaultValues;
+    }
+    if (fused)
+    {
+        for (uint32_t slot = 0; slot < count; ++slot)
+            if (sampleInto[slot] != nullptr)
+                ClipSampleAll(*e.set.m_ClipArray[slots[slot].clipIndex].m_Clip->m_Clip, times[slot],
+                              *e.clips.m_Memories[slots[slot].clipIndex], sampleInto[slot]);
+        BlendCurveSlots(plan, curves, e.set.m_IntegerRemapStride, defaults, layerMask, *layer.direct, kept, workspace.m_LayerWrittenMask,
+                        workspace.m_UntouchedMask);
+    }
+    else
+    {
+        for (uint32_t slot = 0; slot < count; ++slot)
+        {
+            const AnimationSetClip& entry = e.set.m_ClipArray[slots[slot].clipIndex];
+            ClipSampleAll(*entry.m_Clip->m_Clip, times[slot], *e.clips.m_Memories[slots[slot].clipIndex], e.clips.m_Buffer);
+            AccumulateCurveValues(plan, slot, weights[slot], e.clips.m_Buffer, entry, e.set.m_IntegerRemapStride, *curves[slot].fallback,
+                                  curves[slot].unboundWritten, defaults, *workspace.m_Values, *workspace.m_LayerWrittenMask);
+        }
+        FinishCurveBlend(plan, defaults, layerMask, *workspace.m_Values, *layer.direct, kept, *workspace.m_LayerWrittenMask,
+                         *workspace.m_UntouchedMask);
+    }
+    for (uint32_t slot = 0; slot < count; ++slot)
+    {
+        const MotionSetLeafList& leaves = *slots[slot].leaves;
         pool.m_Weights[slot] = weights[slot];
-        AppendEvaluatedClip(e, layer, state, entry, weights[slot], time, timeScale, cycleOffset);
+        AppendEvaluatedClip(e, layer, *slots[slot].state, e.set.m_ClipArray[slots[slot].clipIndex], weights[slot], times[slot],
+                            leaves.m_SpeedArray[slots[slot].leaf], leaves.m_CycleOffsetArray[slots[slot].leaf]);
         ++layer.slots;
     }
-    FinishCurveBlend(plan, defaults, layerMask, *workspace.m_Values, *layer.direct, kept, *workspace.m_LayerWrittenMask,
-                     *workspace.m_UntouchedMask);
     MaskFill(*layer.state.m_DynamicValuesBlendingMask, true);
     return true;
 }

@@ -777,6 +777,239 @@ void FinishCurveBlend(const CurveBlend& blend, const ValueArray& defaults, const
     FinishVectors<kScales>(blend, anyWrote, defaults, passes, result, output, kept, written, untouched);
 }
 
+namespace
+{
+// One slot of BlendCurveSlots with one kind's arrays resolved.
+// No member initializers: the arrays of them are filled for as many slots as there are.
+template<class T>
+struct SlotSource
+{
+    const int16_t* map;
+    const float* row0;
+    const float* row1;
+    uint32_t curveCount;
+    float fraction;
+    float weight;
+    const T* fallback;
+    bool unboundWritten;
+};
+
+// A curve of the slot: sampled, or interpolated between the rows with the dense sampling's
+// arithmetic.
+template<class T>
+float SlotCurve(const SlotSource<T>& source, int32_t curve)
+{
+    const float s0 = source.row0[curve];
+    if (source.row1 == nullptr)
+        return s0;
+    const float s1 = source.row1[curve];
+    return s0 + source.fraction * (s1 - s0);
+}
+
+// Four neighbouring curves at once, each lane as SlotCurve gives it.
+Lanes SlotLanes(const SlotSource<float4>& source, int32_t first)
+{
+    Lanes s0;
+    std::memcpy(&s0, source.row0 + first, sizeof(s0));
+    if (source.row1 == nullptr)
+        return s0;
+    Lanes s1;
+    std::memcpy(&s1, source.row1 + first, sizeof(s1));
+    return s0 + source.fraction * (s1 - s0);
+}
+
+// A vector value of the slot: quaternions four curves, positions and scales three and the fourth
+// component fixed. Four curves are read at once where the rows hold a fourth.
+template<VectorKind kind>
+Lanes SlotVector(const SlotSource<float4>& source, int32_t index)
+{
+    if (kind == kQuaternions)
+        return SlotLanes(source, index);
+    const float fourth = kind == kScales ? 1.0f : 0.0f;
+    if (uint32_t(index) + 4 <= source.curveCount)
+    {
+        Lanes v = SlotLanes(source, index);
+        v[3] = fourth;
+        return v;
+    }
+    return Lanes{SlotCurve(source, index), SlotCurve(source, index + 1), SlotCurve(source, index + 2), fourth};
+}
+
+// Resolves the slots' arrays of one kind; n drops to the shortest fallback's count.
+template<class T, class Fallback>
+void ResolveSources(const CurveSlot* slots, uint32_t count, int16_t* AnimationSetClip::*map, Fallback&& fallbackOf, SlotSource<T>* sources,
+                    uint32_t& n)
+{
+    for (uint32_t s = 0; s < count; ++s)
+    {
+        const CurveSlot& slot = slots[s];
+        const Span<const T> fallback = fallbackOf(*slot.fallback);
+        n = std::min(n, fallback.count);
+        sources[s] = {slot.clip->*map, slot.row0, slot.row1, slot.curveCount, slot.fraction, slot.weight, fallback.data, slot.unboundWritten};
+    }
+}
+
+template<VectorKind kind>
+void BlendSlotVectors(const CurveBlend& blend, const CurveSlot* slots, const ValueArray& defaults, const ValueArrayMask& passes,
+                       ValueArray& output, ValueArray& kept, ValueArrayMask* written, ValueArrayMask* untouched)
+{
+    const Span<float4> out = Vectors(output, kind);
+    if (out.count == 0)
+        return;
+    const Span<const float4> fallback = Vectors(defaults, kind);
+    const Span<float4> keep = Vectors(kept, kind);
+    const Span<const bool> layerMask = VectorMask(passes, kind);
+    const Span<bool> wrote = written != nullptr ? VectorMask(*written, kind) : Span<bool>();
+    const Span<bool> fresh = untouched != nullptr ? VectorMask(*untouched, kind) : Span<bool>();
+    uint32_t n = std::min({out.count, fallback.count, keep.count, written != nullptr ? wrote.count : out.count,
+                               untouched != nullptr ? fresh.count : out.count});
+    int16_t* AnimationSetClip::*const map = kind == kPositions     ? &AnimationSetClip::m_PositionCurveMap
+                                            : kind == kQuaternions ? &AnimationSetClip::m_RotationCurveMap
+                                                                   : &AnimationSetClip::m_ScaleCurveMap;
+    SlotSource<float4> sources[kMostCurveSlots];
+    const uint32_t count = blend.slots;
+    ResolveSources(slots, count, map, [](const ValueArray& values) { return Vectors(values, kind); }, sources, n);
+    const bool blended = !blend.copy;
+    const bool withDefaults = blended && blend.rest != 0.0f;
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        bool any = false;
+        Lanes sum = {0.0f, 0.0f, 0.0f, 0.0f};
+        for (uint32_t s = 0; s < count; ++s)
+        {
+            const SlotSource<float4>& source = sources[s];
+            const int16_t index = source.map != nullptr ? source.map[i] : -1;
+            const Lanes v = index < 0 ? LanesOf(source.fallback[i]) : SlotVector<kind>(source, index);
+            any = any || index >= 0 || source.unboundWritten;
+            if (!blended)
+                sum = v;
+            else
+            {
+                // Against the zero the sums start from no dot product is negative.
+                const float sided = kind == kQuaternions && s != 0 && LaneDot(sum, v) < 0.0f ? -source.weight : source.weight;
+                const Lanes scaled = v * sided;
+                sum = sum + scaled;
+            }
+        }
+        const bool shown = any && Passes(layerMask, i);
+        float4 value = fallback[i];
+        if (any)
+        {
+            if (withDefaults)
+            {
+                const Lanes share = LanesOf(fallback[i]);
+                const float w = kind == kQuaternions && LaneDot(sum, share) < 0.0f ? -blend.rest : blend.rest;
+                const Lanes scaled = share * w;
+                sum = sum + scaled;
+            }
+            value = kind == kQuaternions && blended ? QuatNormalize(Float4Of(sum)) : Float4Of(sum);
+        }
+        keep[i] = value;
+        out[i] = shown ? value : fallback[i];
+        if (wrote.data != nullptr)
+            wrote[i] = shown;
+        if (fresh.data != nullptr)
+            fresh[i] = !shown;
+    }
+}
+
+void BlendSlotFloats(const CurveBlend& blend, const CurveSlot* slots, const ValueArray& defaults, const ValueArrayMask& passes,
+                      ValueArray& output, ValueArray& kept, ValueArrayMask* written, ValueArrayMask* untouched)
+{
+    const Span<float> out = Write(output.m_FloatValues, output.m_FloatCount);
+    if (out.count == 0)
+        return;
+    const Span<const float> fallback = Read(defaults.m_FloatValues, defaults.m_FloatCount);
+    const Span<float> keep = Write(kept.m_FloatValues, kept.m_FloatCount);
+    const Span<const bool> layerMask = Read(passes.m_FloatValues, passes.m_FloatCount);
+    const Span<bool> wrote = written != nullptr ? Write(written->m_FloatValues, written->m_FloatCount) : Span<bool>();
+    const Span<bool> fresh = untouched != nullptr ? Write(untouched->m_FloatValues, untouched->m_FloatCount) : Span<bool>();
+    uint32_t n = std::min({out.count, fallback.count, keep.count, written != nullptr ? wrote.count : out.count,
+                               untouched != nullptr ? fresh.count : out.count});
+    SlotSource<float> sources[kMostCurveSlots];
+    const uint32_t count = blend.slots;
+    ResolveSources(slots, count, &AnimationSetClip::m_FloatCurveMap,
+                   [](const ValueArray& values) { return Read(values.m_FloatValues, values.m_FloatCount); }, sources, n);
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        bool any = false;
+        // The defaults' share first, as the slots' blend adds it.
+        float sum = blend.rest != 0.0f ? blend.rest * fallback[i] : 0.0f;
+        for (uint32_t s = 0; s < count; ++s)
+        {
+            const SlotSource<float>& source = sources[s];
+            const int16_t index = source.map != nullptr ? source.map[i] : -1;
+            const float v = index >= 0 ? SlotCurve(source, index) : source.fallback[i];
+            any = any || index >= 0 || source.unboundWritten;
+            sum = blend.copy ? v : sum + source.weight * v;
+        }
+        const bool shown = any && Passes(layerMask, i);
+        const float value = any ? sum : fallback[i];
+        keep[i] = value;
+        out[i] = shown ? value : fallback[i];
+        if (wrote.data != nullptr)
+            wrote[i] = shown;
+        if (fresh.data != nullptr)
+            fresh[i] = !shown;
+    }
+}
+
+void BlendSlotIntegers(const CurveBlend& blend, const CurveSlot* slots, uint32_t stride, const ValueArray& defaults,
+                        const ValueArrayMask& passes, ValueArray& output, ValueArray& kept, ValueArrayMask* written, ValueArrayMask* untouched)
+{
+    const Span<int32_t> out = Write(output.m_IntValues, output.m_IntCount);
+    if (out.count == 0)
+        return;
+    const Span<const int32_t> fallback = Read(defaults.m_IntValues, defaults.m_IntCount);
+    const Span<int32_t> keep = Write(kept.m_IntValues, kept.m_IntCount);
+    const Span<const bool> layerMask = Read(passes.m_IntValues, passes.m_IntCount);
+    const Span<bool> wrote = written != nullptr ? Write(written->m_IntValues, written->m_IntCount) : Span<bool>();
+    const Span<bool> fresh = untouched != nullptr ? Write(untouched->m_IntValues, untouched->m_IntCount) : Span<bool>();
+    uint32_t n = std::min({out.count, fallback.count, keep.count, written != nullptr ? wrote.count : out.count,
+                               untouched != nullptr ? fresh.count : out.count});
+    SlotSource<int32_t> sources[kMostCurveSlots];
+    const uint32_t count = blend.slots;
+    ResolveSources(slots, count, &AnimationSetClip::m_IntCurveMap,
+                   [](const ValueArray& values) { return Read(values.m_IntValues, values.m_IntCount); }, sources, n);
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        bool any = false;
+        int32_t value = fallback[i];
+        for (uint32_t s = 0; s < count; ++s)
+        {
+            const SlotSource<int32_t>& source = sources[s];
+            const int16_t index = source.map != nullptr ? source.map[i] : -1;
+            if (s == blend.intSlot)
+                value = index >= 0 ? ReferencedObjectID(SlotCurve(source, index), *slots[s].clip, stride) : source.fallback[i];
+            any = any || index >= 0 || source.unboundWritten;
+        }
+        const bool shown = any && Passes(layerMask, i);
+        if (!any)
+            value = fallback[i];
+        keep[i] = value;
+        out[i] = shown ? value : fallback[i];
+        if (wrote.data != nullptr)
+            wrote[i] = shown;
+        if (fresh.data != nullptr)
+            fresh[i] = !shown;
+    }
+}
+} // namespace
+
+void BlendCurveSlots(const CurveBlend& blend, const CurveSlot* slots, uint32_t stride, const ValueArray& defaults,
+                      const ValueArrayMask* layerMask, ValueArray& output, ValueArray& kept, ValueArrayMask* written, ValueArrayMask* untouched)
+{
+    if (blend.slots > kMostCurveSlots)
+        return;
+    const ValueArrayMask none;
+    const ValueArrayMask& passes = layerMask != nullptr ? *layerMask : none;
+    BlendSlotIntegers(blend, slots, stride, defaults, passes, output, kept, written, untouched);
+    BlendSlotFloats(blend, slots, defaults, passes, output, kept, written, untouched);
+    BlendSlotVectors<kPositions>(blend, slots, defaults, passes, output, kept, written, untouched);
+    BlendSlotVectors<kQuaternions>(blend, slots, defaults, passes, output, kept, written, untouched);
+    BlendSlotVectors<kScales>(blend, slots, defaults, passes, output, kept, written, untouched);
+}
+
 void ReadStartStopValues(const ClipMuscleConstant& clip, const AnimationSetClip& entry, const ValueArrayMask& clipMask, ValueArray& start,
                          ValueArray& stop)
 {

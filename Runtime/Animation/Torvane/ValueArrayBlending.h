@@ -74,6 +74,32 @@ void AccumulateCurveValues(const CurveBlend& blend, uint32_t slot, float weight,
 // written then holds what the output took from the layer and untouched the rest.
 void FinishCurveBlend(const CurveBlend& blend, const ValueArray& defaults, const ValueArrayMask* layerMask, const ValueArray& result,
                       ValueArray& output, ValueArray& kept, ValueArrayMask& written, ValueArrayMask& untouched);
+// A slot's clip as the blend reads it: sampled into curves (row0 holds them, row1 is null), or
+// straight from its two dense rows around the time, curve k being row0[k] + fraction * (row1[k] -
+// row0[k]) as sampling the clip would give it. Every curve a map of the clip names lies in the
+// rows. Filled whole by the caller (no member initializers, so that an array of them costs
+// nothing until used).
+struct CurveSlot
+{
+    const AnimationSetClip* clip;
+    const float* row0;
+    const float* row1;
+    // The rows' length.
+    uint32_t curveCount;
+    float fraction;
+    float weight;
+    // Where an unbound value comes from; it counts as written when unboundWritten.
+    const ValueArray* fallback;
+    bool unboundWritten;
+};
+constexpr uint32_t kMostCurveSlots = 16;
+// AccumulateCurveValues for every slot followed by FinishCurveBlend, value by value: each value
+// is read, summed and finished in registers and stored once, into kept and output. written and
+// untouched get what FinishCurveBlend gives them; either may be null when nothing reads it. At
+// most kMostCurveSlots slots (nothing is written for more); every array and mask has the output's
+// shape.
+void BlendCurveSlots(const CurveBlend& blend, const CurveSlot* slots, uint32_t stride, const ValueArray& defaults,
+                     const ValueArrayMask* layerMask, ValueArray& output, ValueArray& kept, ValueArrayMask* written, ValueArrayMask* untouched);
 // The start and stop values of the masked positions, rotations, scales and floats.
 void ReadStartStopValues(const ClipMuscleConstant& clip, const AnimationSetClip& entry, const ValueArrayMask& clipMask, ValueArray& start,
                          ValueArray& stop);

@@ -510,6 +510,29 @@ TEST_F(GenericBindingTest, ADestroyedTargetIsClearedAndSkipped)
     WriteTransformBindings(bindings, values, Root());
 }
 
+// Each transform curve keeps the value it was bound to after another curve's target is destroyed.
+TEST_F(GenericBindingTest, TransformsKeepTheirOwnValuesAfterAnEarlierTargetIsDestroyed)
+{
+    Transform& a = Add(Root(), "A");
+    Transform& b = Add(Root(), "B");
+    Transform& c = Add(Root(), "C");
+    SetFixture set({}, {},
+                   {TransformAt("A", kBindTransformPosition), TransformAt("A", kBindTransformRotation), TransformAt("B", kBindTransformPosition),
+                    TransformAt("B", kBindTransformRotation), TransformAt("C", kBindTransformScale)});
+    AnimatorGenericBindings& bindings = *Bind(set);
+    ValueArray& values = *bindings.m_ControllerBindings->m_Defaults;
+    values.m_PositionValues[0] = float4(1, 0, 0, 0);
+    values.m_PositionValues[1] = float4(2, 0, 0, 0);
+    values.m_QuaternionValues[0] = float4(0, 0, 0, 3);
+    values.m_QuaternionValues[1] = float4(0, 4, 0, 0);
+    values.m_ScaleValues[0] = float4(5, 5, 5, 1);
+    DestroyObjectImmediately(a.GetGameObjectPtr(), false);
+    WriteTransformBindings(bindings, values, Root());
+    EXPECT_EQ(b.GetLocalPosition().x, 2.0f);
+    EXPECT_EQ(b.GetLocalRotation().y, 1.0f);
+    EXPECT_EQ(c.GetLocalScale().x, 5.0f);
+}
+
 TEST_F(GenericBindingTest, AnOptimizedHierarchyPlacesItsExposedTransformsFromThePose)
 {
     // Skeleton: the root, Hips, Hips/Hand; the exposed children Hand (by name) and Body (a

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "Runtime/Animation/Controller/AnimationSetBindings.h"
+#include "Runtime/Animation/Torvane/ClipMemory.h"
+#include "Runtime/Animation/Torvane/ClipMuscleConstant.h"
+#include "Runtime/Animation/Torvane/ClipSampling.h"
 #include "Runtime/Animation/Torvane/Tests/ClipBuilding.h"
 #include "Runtime/Animation/Torvane/Tests/RefusingAllocator.h"
 #include "Runtime/Animation/Torvane/ValueArray.h"
@@ -499,7 +502,9 @@ bool SameBytes(const ValueArrayMask& a, const ValueArrayMask& b)
 
 // The curve blend against the slot-by-slot path it stands for: each clip bound into a slot (slot 0
 // the output itself), the slots blended over the defaults or the single whole slot taken as it is,
-// the kept state selected, the layer mask applied and the output selected over the defaults.
+// the kept state selected, the layer mask applied and the output selected over the defaults. The
+// clips are dense, sampled at times before, inside and past their frames; the blend of slots read
+// straight from their rows or from their sampled curves must match too, with and without the masks.
 TEST(ValueArrayBlendingTests, CurvesBlendedAsSampledMatchTheSlotsByteForByte)
 {
     constexpr float kTolerance = 1e-6f;
@@ -520,12 +525,23 @@ TEST(ValueArrayBlendingTests, CurvesBlendedAsSampledMatchTheSlotsByteForByte)
     ValueArray& curveResult = fixture.Values();
     ValueArrayMask& curveWritten = fixture.Mask();
     ValueArrayMask& curveUntouched = fixture.Mask();
+    ValueArray& rowsOutput = fixture.Values();
+    ValueArray& rowsKept = fixture.Values();
+    ValueArrayMask& rowsWritten = fixture.Mask();
+    ValueArrayMask& rowsUntouched = fixture.Mask();
+    ValueArray& unmaskedOutput = fixture.Values();
+    ValueArray& unmaskedKept = fixture.Values();
     ValueArray* slots[BlendCase::kMostSlots];
     for (ValueArray*& slot : slots)
         slot = &fixture.Values();
     slots[0] = &output;
 
     const PPtr<Object> references[] = {PPtr<Object>(InstanceID(42)), PPtr<Object>(InstanceID(43)), PPtr<Object>(InstanceID(44))};
+    constexpr int32_t kMostFrames = 4;
+    float samples[BlendCase::kMostSlots][kMostFrames * BlendCase::kCurveCount];
+    Clip denseClips[BlendCase::kMostSlots];
+    ClipMemory clipMemory;
+    CurveSlot rows[BlendCase::kMostSlots];
     float curves[BlendCase::kMostSlots][BlendCase::kCurveCount];
     int16_t maps[BlendCase::kMostSlots][5][5];
     AnimationSetClip clips[BlendCase::kMostSlots];
@@ -553,15 +569,42 @@ TEST(ValueArrayBlendingTests, CurvesBlendedAsSampledMatchTheSlotsByteForByte)
             weights[k] = AnyWeight(random);
             unboundWritten[k] = random() % 2 != 0;
             fallsBackToKept[k] = unboundWritten[k] && random() % 2 != 0;
-            for (float& curve : curves[k])
-                curve = AnyFloat(random);
-            // Integer curves hold reference indices, some outside the table.
+            DenseClip& dense = denseClips[k].m_DenseClip;
+            dense.m_FrameCount = 1 + int32_t(random() % kMostFrames);
+            dense.m_CurveCount = BlendCase::kCurveCount;
+            dense.m_SampleRate = 30.0f;
+            dense.m_SampleArraySize = uint32_t(dense.m_FrameCount) * BlendCase::kCurveCount;
+            dense.m_SampleArray.Set(samples[k]);
+            for (uint32_t i = 0; i < dense.m_SampleArraySize; ++i)
+                samples[k][i] = AnyFloat(random);
+            // Integer curves hold reference indices, some outside the table, the same in every frame.
             const float indices[] = {0.0f, 1.0f, 2.0f, 3.0f, -1.0f, 1.5f, NAN};
             for (int c = 0; c < 8; ++c)
-                curves[k][c] = indices[random() % 7];
-            for (auto& kindMap : maps[k])
-                for (int16_t& index : kindMap)
-                    index = random() % 3 == 0 ? int16_t(-1) : int16_t(random() % (BlendCase::kCurveCount - 4));
+            {
+                const float index = indices[random() % 7];
+                for (int32_t frame = 0; frame < dense.m_FrameCount; ++frame)
+                    samples[k][frame * BlendCase::kCurveCount + c] = index;
+            }
+            // Before the first frame, on a frame, between frames and past the last.
+            const float length = float(dense.m_FrameCount) / dense.m_SampleRate;
+            const float times[] = {-0.5f, 0.0f, 1.0f / 30.0f, length, 2.0f * length};
+            const float time = random() % 2 == 0 ? times[random() % 5] : std::uniform_real_distribution<float>(-0.1f, length + 0.1f)(random);
+            ClipSampleAll(denseClips[k], time, clipMemory, curves[k]);
+            const DenseFrames frames = DenseClipFrames(dense, time);
+            // A slot reads either the rows or the curves sampled from them.
+            const bool fromRows = random() % 3 != 0;
+            rows[k].clip = &clips[k];
+            rows[k].row0 = fromRows ? samples[k] + frames.row0 * BlendCase::kCurveCount : curves[k];
+            rows[k].row1 = fromRows ? samples[k] + frames.row1 * BlendCase::kCurveCount : nullptr;
+            rows[k].curveCount = BlendCase::kCurveCount;
+            rows[k].fraction = frames.fraction;
+            rows[k].weight = weights[k];
+            rows[k].unboundWritten = unboundWritten[k];
+            // Up to the last curves of a clip, which have no neighbours after them.
+            const uint32_t widths[5] = {1, 1, 3, 4, 3};
+            for (int m = 0; m < 5; ++m)
+                for (int16_t& index : maps[k][m])
+                    index = random() % 3 == 0 ? int16_t(-1) : int16_t(random() % (BlendCase::kCurveCount - widths[m] + 1));
             for (int16_t& index : maps[k][0])
                 index = random() % 3 == 0 ? int16_t(-1) : int16_t(random() % 8);
             // Now and then a clip binds no value of a kind at all.
@@ -620,8 +663,24 @@ TEST(ValueArrayBlendingTests, CurvesBlendedAsSampledMatchTheSlotsByteForByte)
                                   defaults, curveResult, curveWritten);
         FinishCurveBlend(plan, defaults, masked ? &layerMask : nullptr, curveResult, curveOutput, curveKept, curveWritten, curveUntouched);
 
+        // Straight from the rows, with the masks and without them.
+        CopyValueArray(stale, rowsOutput);
+        CopyValueArray(keptBefore, rowsKept);
+        CopyMaskBytes(staleMask, rowsWritten);
+        CopyMaskBytes(staleMask, rowsUntouched);
+        for (uint32_t k = 0; k < count; ++k)
+            rows[k].fallback = fallsBackToKept[k] ? &rowsKept : &defaults;
+        BlendCurveSlots(plan, rows, 4, defaults, masked ? &layerMask : nullptr, rowsOutput, rowsKept, &rowsWritten, &rowsUntouched);
+        CopyValueArray(stale, unmaskedOutput);
+        CopyValueArray(keptBefore, unmaskedKept);
+        for (uint32_t k = 0; k < count; ++k)
+            rows[k].fallback = fallsBackToKept[k] ? &unmaskedKept : &defaults;
+        BlendCurveSlots(plan, rows, 4, defaults, masked ? &layerMask : nullptr, unmaskedOutput, unmaskedKept, nullptr, nullptr);
+
         const bool same = SameBytes(output, curveOutput) && SameBytes(kept, curveKept) && SameBytes(written, curveWritten) &&
-                          SameBytes(untouched, curveUntouched);
+                          SameBytes(untouched, curveUntouched) && SameBytes(output, rowsOutput) && SameBytes(kept, rowsKept) &&
+                          SameBytes(written, rowsWritten) && SameBytes(untouched, rowsUntouched) && SameBytes(output, unmaskedOutput) &&
+                          SameBytes(kept, unmaskedKept);
         if (!same)
             ++mismatches;
         EXPECT_TRUE(same) << "trial " << trial << ", " << count << " slots";
